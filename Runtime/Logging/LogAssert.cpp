@@ -1,0 +1,141 @@
+#include "Runtime/Logging/LogAssert.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+std::atomic<ConsolePrintCallback> g_ConsolePrintCallback{nullptr};
+std::atomic<LogEntryCallback> g_LogEntryCallback{nullptr};
+std::atomic<FatalStopHook> g_FatalStopHook{nullptr};
+
+const char* KindPrefix(LogType type)
+{
+    switch (type)
+    {
+        case LogType_Error: return "Error";
+        case LogType_Assert: return "Assertion";
+        case LogType_Warning: return "Warning";
+        case LogType_Exception: return "Exception";
+        default: return nullptr;
+    }
+}
+
+void PrintConsoleMode(int mode, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    PrintConsoleV(mode, format, args);
+    va_end(args);
+}
+}
+
+LogType LogTypeFromMode(int mode)
+{
+    if (mode & 0x20000)
+        return LogType_Exception;
+    if (mode & 0x2951)
+        return LogType_Error;
+    if (mode & 0x200002)
+        return LogType_Assert;
+    if (mode & 0x1280)
+        return LogType_Warning;
+    return LogType_Log;
+}
+
+void PrintConsoleV(int mode, const char* format, va_list args)
+{
+    ConsolePrintCallback cb = g_ConsolePrintCallback.load(std::memory_order_acquire);
+    if (cb != nullptr)
+    {
+        va_list copy;
+        va_copy(copy, args);
+        bool goOn = cb(mode, format, copy);
+        va_end(copy);
+        if (!goOn)
+            return;
+    }
+    vfprintf(stdout, format, args);
+    fflush(stdout);
+}
+
+void PrintConsole(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    PrintConsoleV(5, format, args);
+    va_end(args);
+}
+
+void SetConsolePrintCallback(ConsolePrintCallback callback)
+{
+    g_ConsolePrintCallback.store(callback, std::memory_order_release);
+}
+
+void SetLogEntryCallback(LogEntryCallback callback)
+{
+    g_LogEntryCallback.store(callback, std::memory_order_release);
+}
+
+void SetFatalStopHook(FatalStopHook hook)
+{
+    g_FatalStopHook.store(hook, std::memory_order_release);
+}
+
+void FatalStop()
+{
+    FatalStopHook hook = g_FatalStopHook.load(std::memory_order_acquire);
+    if (hook != nullptr)
+        hook();
+    fflush(stdout);
+    fflush(stderr);
+    raise(SIGTRAP);
+    abort();
+}
+
+void LogMessageEntry(const LogEntry& entry)
+{
+    LogEntryCallback cb = g_LogEntryCallback.load(std::memory_order_acquire);
+    bool print = cb == nullptr || cb(entry);
+    if (print && entry.toConsole)
+    {
+        const char* message = entry.message != nullptr ? entry.message : "";
+        const char* prefix = KindPrefix(LogTypeFromMode(entry.mode));
+        if (prefix != nullptr)
+            PrintConsoleMode(entry.mode, "%s: %s\n", prefix, message);
+        else
+            PrintConsoleMode(entry.mode, "%s\n", message);
+        const bool wantsTrace = (entry.mode & kDontExtractStacktrace) == 0;
+        if (wantsTrace && entry.stacktrace != nullptr && entry.stacktrace[0] != '\0')
+            PrintConsoleMode(entry.mode, "%s\n", entry.stacktrace);
+        if (entry.file != nullptr && entry.file[0] != '\0')
+            PrintConsoleMode(entry.mode, "(Filename: %s Line: %d)\n\n", entry.file, entry.line);
+    }
+    if (entry.mode & kFatal)
+        FatalStop();
+}
+
+void DebugStringToFile(const char* message, int errorNum, const char* file, int line, int mode, int instanceID, int identifier)
+{
+    LogEntry entry;
+    entry.message = message != nullptr ? message : "";
+    entry.file = file != nullptr ? file : "";
+    entry.line = line;
+    entry.errorNum = errorNum;
+    entry.mode = mode;
+    entry.instanceID = instanceID;
+    entry.identifier = identifier;
+    LogMessageEntry(entry);
+}
+
+void DebugStringToFileFormat(const char* file, int line, int mode, const char* format, ...)
+{
+    char buffer[10241];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    DebugStringToFile(buffer, 0, file, line, mode);
+}

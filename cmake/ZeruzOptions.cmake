@@ -1,0 +1,43 @@
+# Shared compiler settings for every target of the project.
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_C_STANDARD 11)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "" FORCE)
+endif()
+
+find_program(ZERUZ_CCACHE ccache)
+if(ZERUZ_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${ZERUZ_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${ZERUZ_CCACHE})
+endif()
+
+# ZERUZ_SANITIZE: "" (none), "address" (ASan + UBSan) or "thread" (TSan).
+set(ZERUZ_SANITIZE "" CACHE STRING "Sanitizer build: '', address or thread")
+# In sanitizer builds every label can be served by plain malloc so that the
+# sanitizer sees each block on its own.
+option(ZERUZ_MALLOC_ONLY "Route every memory label to plain malloc" OFF)
+
+set(ZERUZ_WARNINGS -Wall -Wextra)
+set(ZERUZ_SANITIZER_FLAGS "")
+if(ZERUZ_SANITIZE STREQUAL "address")
+  set(ZERUZ_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+elseif(ZERUZ_SANITIZE STREQUAL "thread")
+  set(ZERUZ_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+endif()
+if(ZERUZ_SANITIZER_FLAGS)
+  add_compile_options(${ZERUZ_SANITIZER_FLAGS})
+  add_link_options(${ZERUZ_SANITIZER_FLAGS})
+  add_compile_definitions(ZERUZ_SANITIZER_BUILD=1)
+endif()
+if(ZERUZ_MALLOC_ONLY)
+  add_compile_definitions(ZERUZ_MALLOC_ONLY=1)
+endif()
+
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)

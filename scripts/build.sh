@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the release configuration: build/release/bin/zeruz-player and the
+# demo bundle in build/release/bin/Demo/.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${ZERUZ_BUILD_DIR:-$root/build/release}"
+jobs="${ZERUZ_JOBS:-$(nproc)}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+cmake --build "$build" --parallel "$jobs"

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs every test, then builds the threaded
+# tests with ThreadSanitizer and runs them again.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="${ZERUZ_JOBS:-$(nproc)}"
+bash "$root/scripts/setup.sh"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+
+asan="$root/build/asan"
+echo "== ASan/UBSan build"
+cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZERUZ_SANITIZE=address -DZERUZ_MALLOC_ONLY=ON >/dev/null
+cmake --build "$asan" --parallel "$jobs"
+echo "== tests (ASan/UBSan)"
+(cd "$asan" && ctest --output-on-failure --parallel "$jobs" --timeout 600)
+
+tsan="$root/build/tsan"
+echo "== ThreadSanitizer build of the threaded tests"
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZERUZ_SANITIZE=thread -DZERUZ_MALLOC_ONLY=ON >/dev/null
+cmake --build "$tsan" --parallel "$jobs" --target zeruz_threaded_tests
+if (cd "$tsan" && ctest -N -L threads | grep -q 'Total Tests: [1-9]'); then
+    echo "== tests (ThreadSanitizer)"
+    (cd "$tsan" && ctest --output-on-failure --parallel "$jobs" --timeout 600 -L threads)
+else
+    echo "== no threaded tests yet"
+fi
