@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "Runtime/Memory/MemoryMacros.h"
 
@@ -307,9 +308,11 @@ bool BootConfig::Load(const char* const* arguments, int argumentCount, const cha
     if (file == nullptr)
         return false;
 
-    // A file whose size cannot be found counts as missing.
+    // A file whose size cannot be found counts as missing; so does anything
+    // that is not a regular file (a folder reports no usable size).
     long fileSize = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
+    struct stat info;
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && std::fseek(file, 0, SEEK_END) == 0)
         fileSize = std::ftell(file);
     if (fileSize < 0 || std::fseek(file, 0, SEEK_SET) != 0)
     {

@@ -5,26 +5,21 @@
 
 namespace
 {
-int64_t SaturatingAdd(int64_t a, int64_t b)
+// Exact in 128 bits, then clamped: a time outside the tick range becomes the
+// nearest representable one instead of wrapping around.
+int64_t Clamp(__int128 ticks)
 {
-    int64_t r;
-    if (__builtin_add_overflow(a, b, &r))
-        return b > 0 ? INT64_MAX : INT64_MIN;
-    return r;
-}
-
-int64_t SaturatingMul(int64_t a, int64_t b)
-{
-    int64_t r;
-    if (__builtin_mul_overflow(a, b, &r))
-        return ((a < 0) != (b < 0)) ? INT64_MIN : INT64_MAX;
-    return r;
+    if (ticks > INT64_MAX)
+        return INT64_MAX;
+    if (ticks < INT64_MIN)
+        return INT64_MIN;
+    return static_cast<int64_t>(ticks);
 }
 }
 
 int64_t TimevalToTicks(int64_t seconds, int64_t microseconds)
 {
-    return SaturatingAdd(SaturatingAdd(SaturatingMul(seconds, kTicksPerSecond), SaturatingMul(microseconds, 10)), kUnixEpochTicks);
+    return Clamp(static_cast<__int128>(seconds) * kTicksPerSecond + static_cast<__int128>(microseconds) * 10 + kUnixEpochTicks);
 }
 
 int64_t CurrentTicks()
@@ -36,5 +31,5 @@ int64_t CurrentTicks()
 
 int64_t UnixSecondsToTicks(int64_t seconds)
 {
-    return SaturatingAdd(SaturatingMul(seconds, kTicksPerSecond), kUnixEpochTicks);
+    return Clamp(static_cast<__int128>(seconds) * kTicksPerSecond + kUnixEpochTicks);
 }
