@@ -376,7 +376,7 @@ namespace
 {
 // Constant-initialised, so modules' static constructors may use it in any
 // order; its destructor empties it at process exit.
-BootConfig s_BootConfig;
+constinit BootConfig s_BootConfig;
 }
 
 BootConfig& GetBootConfig()

@@ -1,5 +1,6 @@
 #include "Runtime/Misc/Crc32.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "Runtime/Misc/StaticInitializer.h"
@@ -29,8 +30,9 @@ struct ConstantTable
 constexpr ConstantTable kConstantTable;
 
 // Built by the order -1 initialiser, before any order-0 initialiser runs.
+// The flag is published with release order after the table is complete.
 uint32_t s_ComputedTable[256];
-bool s_ComputedTableReady = false;
+std::atomic<bool> s_ComputedTableReady{false};
 
 uint32_t Reverse32(uint32_t v)
 {
@@ -65,16 +67,17 @@ void BuildComputedTable(void*)
             c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : c << 1;
         s_ComputedTable[Reverse8(i)] = Reverse32(c);
     }
-    s_ComputedTableReady = true;
+    s_ComputedTableReady.store(true, std::memory_order_release);
 }
 
 ZERUZ_STATIC_INITIALIZER(s_Crc32Table, &BuildComputedTable, nullptr, -1, nullptr);
 
 const uint32_t* ComputedTable()
 {
-    // Code that runs before the static initialisers still gets a valid table.
-    if (!s_ComputedTableReady)
-        BuildComputedTable(nullptr);
+    // Code that runs before the static initialisers gets the equal constant
+    // table rather than an unbuilt one.
+    if (!s_ComputedTableReady.load(std::memory_order_acquire))
+        return kConstantTable.entries;
     return s_ComputedTable;
 }
 
@@ -137,7 +140,7 @@ void Crc32UpdateUtf16(uint32_t* state, const char16_t* first, const char16_t* la
 
 bool Crc32ComputedTableReady()
 {
-    return s_ComputedTableReady;
+    return s_ComputedTableReady.load(std::memory_order_acquire);
 }
 
 uint32_t StringCrc32(const char16_t* units, size_t length)

@@ -168,8 +168,18 @@ void LazyStaticObject::EnsureCreated(LazyStaticObject* holder, size_t size, Cons
     {
         // Out of memory is reported and fatal here, never a null instance.
         void* memory = MallocWithLabel(size, holder->alignment, holder->label, kAllocateOptionNone, __FILE__, __LINE__);
-        void* object = constructor(memory, holder->label);
-        holder->object.store(object, std::memory_order_release);
+        try
+        {
+            void* object = constructor(memory, holder->label);
+            holder->object.store(object, std::memory_order_release);
+        }
+        catch (...)
+        {
+            // A throwing constructor leaves the holder empty and unlocked.
+            FreeWithLabel(memory, holder->label);
+            WriteUnlock(holder->lock);
+            throw;
+        }
     }
     WriteUnlock(holder->lock);
 }

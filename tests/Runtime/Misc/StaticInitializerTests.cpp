@@ -217,3 +217,33 @@ TEST(LazyStaticObject, NamesAreCutAndNullIsEmpty)
         EXPECT_EQ(c.out, other.objectName);
     }
 }
+
+namespace
+{
+bool g_ConstructorThrows = false;
+
+struct SometimesThrows
+{
+    SometimesThrows()
+    {
+        if (g_ConstructorThrows)
+            throw 1;
+    }
+    int value = 9;
+};
+
+LazyStatic<SometimesThrows> s_SometimesThrows(kMemDefault);
+}
+
+TEST(LazyStaticObject, ThrowingConstructorLeavesHolderUsable)
+{
+    ExecuteStaticCleanups();
+    ASSERT_FALSE(s_SometimesThrows.IsCreated());
+    g_ConstructorThrows = true;
+    EXPECT_THROW(s_SometimesThrows.Get(), int);
+    g_ConstructorThrows = false;
+    EXPECT_FALSE(s_SometimesThrows.IsCreated());
+    EXPECT_EQ(0u, s_SometimesThrows.GetHolder().lock.load());
+    EXPECT_EQ(9, s_SometimesThrows->value);
+    ExecuteStaticCleanups();
+}
