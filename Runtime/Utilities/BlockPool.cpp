@@ -2,8 +2,50 @@
 
 #include <cstring>
 
+#include <new>
+#include <vector>
+
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Utilities/stl_allocator.h"
+
+namespace
+{
+typedef std::vector<BlockPool*, stl_allocator<BlockPool*>> BlockPoolList;
+BlockPoolList* s_BlockPools = nullptr;
+
+void CreateBlockPoolList(void*)
+{
+    if (s_BlockPools == nullptr)
+        s_BlockPools = ZERUZ_NEW(BlockPoolList, kMemPoolAlloc, stl_allocator<BlockPool*>(kMemPoolAlloc));
+}
+
+void DestroyBlockPoolList(void*)
+{
+    ZERUZ_DELETE(s_BlockPools, kMemPoolAlloc);
+    s_BlockPools = nullptr;
+}
+
+ZERUZ_STATIC_INITIALIZER(s_BlockPoolList, &CreateBlockPoolList, &DestroyBlockPoolList, 0, nullptr);
+}
+
+void RegisterBlockPool(BlockPool* pool)
+{
+    // A pool built before the initialisers ran still gets listed.
+    CreateBlockPoolList(nullptr);
+    s_BlockPools->push_back(pool);
+}
+
+size_t GetRegisteredBlockPoolCount()
+{
+    return s_BlockPools == nullptr ? 0 : s_BlockPools->size();
+}
+
+BlockPool* GetRegisteredBlockPool(size_t index)
+{
+    return s_BlockPools != nullptr && index < s_BlockPools->size() ? (*s_BlockPools)[index] : nullptr;
+}
 
 BlockPool::~BlockPool()
 {

@@ -15,12 +15,12 @@ public:
 
     struct Entry
     {
-        AnyFunction function;
-        const void* userData;
-        bool withUserData;
+        AnyFunction function = nullptr;
+        const void* userData = nullptr;
+        bool withUserData = false;
     };
 
-    constexpr CallbackArrayCore() : m_Entries(), m_Count(0), m_Invoking(nullptr), m_CompactionPending(false) {}
+    constexpr CallbackArrayCore() {}
     CallbackArrayCore(const CallbackArrayCore&) = delete;
     CallbackArrayCore& operator=(const CallbackArrayCore&) = delete;
 
@@ -42,10 +42,10 @@ protected:
     }
     void EndInvoke(const CallbackArrayCore* outer);
 
-    Entry m_Entries[kMaxCallback];
-    uint32_t m_Count;
-    const CallbackArrayCore* m_Invoking;
-    bool m_CompactionPending;
+    Entry m_Entries[kMaxCallback] = {};
+    uint32_t m_Count = 0;
+    const CallbackArrayCore* m_Invoking = nullptr;
+    bool m_CompactionPending = false;
 };
 
 // Callbacks take the event's arguments; those registered with user data get
@@ -57,7 +57,7 @@ public:
     typedef void (*FunctionType)(Args...);
     typedef void (*FunctionTypeWithUserData)(const void* userData, Args...);
 
-    constexpr CallbackArrayBase() = default;
+    constexpr CallbackArrayBase() : CallbackArrayCore() {}
 
     // With f0 set the entry calls f0 without user data, otherwise f1 with it.
     void Register(FunctionType f0, FunctionTypeWithUserData f1 = nullptr, const void* userData = nullptr)

@@ -16,7 +16,17 @@ void SetCapacity(DynamicArrayStorage& array, uint64_t capacity, size_t elementSi
 {
     CheckCapacity(capacity, elementSize);
     const size_t bytes = static_cast<size_t>(capacity) * elementSize;
-    if (array.OwnsStorage())
+    if (array.OwnsStorage() && alignment > 16 && capacity != 0 && array.m_ptr != nullptr)
+    {
+        // Not every allocator can realloc at a larger alignment: move by hand.
+        void* block = MallocWithLabel(bytes, alignment, array.m_label, kAllocateOptionNone, __FILE__, __LINE__);
+        const uint64_t keep = array.m_size < capacity ? array.m_size : capacity;
+        if (keep != 0)
+            std::memcpy(block, array.m_ptr, static_cast<size_t>(keep) * elementSize);
+        FreeWithLabel(array.m_ptr, array.m_label);
+        array.m_ptr = block;
+    }
+    else if (array.OwnsStorage())
     {
         if (capacity == 0)
         {
