@@ -1,6 +1,5 @@
 #include "Runtime/File/EngineFile.h"
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -12,12 +11,7 @@
 namespace
 {
 constexpr int kOpenAttemptsWithRetry = 5;
-std::atomic<double> g_RetryDelaySeconds{0.2};
-}
-
-void SetEngineFileRetryDelayForTests(double seconds)
-{
-    g_RetryDelaySeconds.store(seconds, std::memory_order_relaxed);
+constexpr std::chrono::milliseconds kRetryPause{200};
 }
 
 EngineFile::EngineFile() : m_Entry(nullptr), m_Accessor(nullptr), m_Position(0), m_Name(kMemString), m_State(0) {}
@@ -51,7 +45,7 @@ bool EngineFile::Open(const FileEntryData& entry, int mode, int flags)
     for (int attempt = 0; attempt < attempts && !opened; ++attempt)
     {
         if (attempt > 0)
-            std::this_thread::sleep_for(std::chrono::duration<double>(g_RetryDelaySeconds.load(std::memory_order_relaxed)));
+            std::this_thread::sleep_for(kRetryPause);
         opened = m_Accessor->Open(*m_Entry, mode, flags);
     }
     if (!opened)

@@ -43,6 +43,3 @@ private:
     core::string m_Name;
     int32_t m_State;
 };
-
-// Pause between open attempts of kEngineFileRetryOpen.  Tests may shorten it.
-void SetEngineFileRetryDelayForTests(double seconds);
