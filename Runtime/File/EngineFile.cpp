@@ -42,7 +42,9 @@ bool EngineFile::Open(const FileEntryData& entry, int mode, int flags)
 
     const int attempts = (flags & kEngineFileRetryOpen) ? kOpenAttemptsWithRetry : 1;
     bool opened = false;
-    for (int attempt = 0; attempt < attempts && !opened; ++attempt)
+    // An entry no handler serves (a refused path) cannot start to open later.
+    const int tries = m_Entry->m_AccessHandler != nullptr ? attempts : 1;
+    for (int attempt = 0; attempt < tries && !opened; ++attempt)
     {
         if (attempt > 0)
             std::this_thread::sleep_for(kRetryPause);

@@ -43,19 +43,9 @@ FileSystemHandler* FileSystem::FindHandler(const char* path)
 
 void FileSystem::AttachEntryToHandler(FileEntryData& entry)
 {
-    // Bound under the read lock so that an unmount waits until the entry
-    // knows its handler.
-    std::shared_lock<std::shared_mutex> guard(m_Lock);
-    FileSystemHandler* handler = m_Front;
-    for (auto it = m_Mounted.rbegin(); it != m_Mounted.rend(); ++it)
-    {
-        if ((*it)->HandlesPath(entry.m_Path))
-        {
-            handler = *it;
-            break;
-        }
-    }
-    handler->AttachEntry(entry);
+    // Bound outside the lock: a handler's AttachEntry may itself ask the file
+    // system, and the read side is not reentrant while a writer waits.
+    FindHandler(entry.m_Path)->AttachEntry(entry);
 }
 
 bool FileSystem::Mount(FileSystemHandler* handler)
