@@ -1,0 +1,70 @@
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Threads/Semaphore.h"
+
+void PlatformSemaphore::Create()
+{
+    m_Semaphore = static_cast<sem_t*>(ZERUZ_MALLOC(kMemThread, sizeof(sem_t)));
+    if (sem_init(m_Semaphore, 0, 0) != 0)
+        FatalErrorMsg("Failed to create a semaphore: %d", errno);
+}
+
+void PlatformSemaphore::Destroy()
+{
+    if (m_Semaphore == nullptr)
+        return;
+    sem_destroy(m_Semaphore);
+    ZERUZ_FREE(kMemThread, m_Semaphore);
+    m_Semaphore = nullptr;
+}
+
+void PlatformSemaphore::WaitForSignal()
+{
+    // Signals interrupt sem_wait; the wait itself has no time-out.
+    while (sem_wait(m_Semaphore) != 0 && errno == EINTR)
+    {
+    }
+}
+
+void PlatformSemaphore::Signal()
+{
+    sem_post(m_Semaphore);
+}
+
+void PlatformSemaphore::Reset()
+{
+    Destroy();
+    Create();
+}
+
+void CappedSemaphore::Signal(int32_t n)
+{
+    if (n <= 0)
+        return;
+    int32_t oldCount = m_Count.load(std::memory_order_relaxed);
+    int32_t newCount;
+    do
+    {
+        int64_t sum = static_cast<int64_t>(oldCount) + n;
+        newCount = static_cast<int32_t>(std::min<int64_t>(sum, m_Cap));
+    } while (!m_Count.compare_exchange_weak(oldCount, newCount, std::memory_order_seq_cst, std::memory_order_relaxed));
+    int32_t wake = std::min(newCount, 0) - std::min(oldCount, 0);
+    for (int32_t i = 0; i < wake; ++i)
+        m_Semaphore.Signal();
+}
+
+void CappedSemaphore::WaitForSignal()
+{
+    int32_t oldCount = m_Count.load(std::memory_order_relaxed);
+    do
+    {
+        if (oldCount == INT_MIN)
+            break;
+    } while (!m_Count.compare_exchange_weak(oldCount, oldCount - 1, std::memory_order_seq_cst, std::memory_order_relaxed));
+    if (oldCount <= 0)
+        m_Semaphore.WaitForSignal();
+}

@@ -1,0 +1,323 @@
+#include <cerrno>
+#include <cmath>
+#include <dlfcn.h>
+#include <sched.h>
+
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/ReadWriteSpinLock.h"
+#include "Runtime/Threads/Thread.h"
+
+namespace
+{
+typedef int (*QosSetter)(pthread_attr_t*, int, int);
+typedef int (*NameSetter)(pthread_t, const char*);
+
+std::atomic<QosSetter> s_QosSetter { nullptr };
+std::atomic<ThreadMemoryInitializeHook> s_MemoryInitialize { nullptr };
+std::atomic<ThreadMemoryCleanupHook> s_MemoryCleanup { nullptr };
+
+int NoQosClass(pthread_attr_t*, int, int)
+{
+    return 0;
+}
+
+QosSetter GetQosSetter()
+{
+    QosSetter setter = s_QosSetter.load(std::memory_order_acquire);
+    if (setter == nullptr)
+    {
+        setter = reinterpret_cast<QosSetter>(dlsym(RTLD_DEFAULT, "pthread_attr_set_qos_class_np"));
+        if (setter == nullptr)
+            setter = &NoQosClass;
+        s_QosSetter.store(setter, std::memory_order_release);
+    }
+    return setter;
+}
+
+// Main thread id: pthread_t is an integer on Linux, so it can be atomic.
+std::atomic<pthread_t> s_MainThreadID { 0 };
+
+struct MainThreadRecorder
+{
+    MainThreadRecorder() { RecordMainThreadID(); }
+} s_MainThreadRecorder;
+
+void LogError(const char* text)
+{
+    LogEntry entry;
+    entry.message = text;
+    entry.file = "";
+    entry.line = 0;
+    entry.mode = kError;
+    LogMessageEntry(entry);
+}
+}
+
+namespace ThreadPlatform
+{
+int QosClassForPriority(int32_t priority)
+{
+    switch (priority)
+    {
+        case 0: return 0x09;
+        case 1: return 0x11;
+        case 4: return 0x19;
+        case 5: return 0x21;
+        default: return 0x15;
+    }
+}
+
+int SchedulerPriorityFor(int32_t priority, int minimum, int maximum, int defaultPriority)
+{
+    switch (priority)
+    {
+        case 4:
+        case 5: return maximum;
+        case 2: return defaultPriority;
+        case 1: return minimum + (defaultPriority - minimum) / 2;
+        default: return minimum;
+    }
+}
+
+int32_t PriorityFromGranted(int granted, int minimum, int maximum, int defaultPriority, int32_t current)
+{
+    if (granted == minimum)
+        return 0;
+    if (granted == minimum + (defaultPriority - minimum) / 2)
+        return 1;
+    if (granted == defaultPriority)
+        return 2;
+    if (granted == maximum)
+        return 4;
+    return current;
+}
+
+timespec SleepRequest(double seconds)
+{
+    float value = static_cast<float>(seconds);
+    float whole = value >= 0.0f ? std::trunc(value) : std::trunc(value - 0.99999994f);
+    timespec request;
+    request.tv_sec = static_cast<time_t>(whole);
+    request.tv_nsec = static_cast<long>(static_cast<long>((value - whole) * 1000000.0f) * 1000);
+    return request;
+}
+
+std::string OsThreadName(const char* name)
+{
+    std::string s = name ? name : "";
+    if (s.size() > 15)
+        s.resize(15);
+    return s;
+}
+}
+
+void PlatformThreadUpdatePriority(PlatformThread& platform, Thread& thread)
+{
+    int policy = 0;
+    sched_param param {};
+    pthread_t handle = platform.handle.load(std::memory_order_acquire);
+    if (handle == 0 || pthread_getschedparam(handle, &policy, &param) != 0)
+        return;
+    int minimum = sched_get_priority_min(policy);
+    int maximum = sched_get_priority_max(policy);
+    int target = ThreadPlatform::SchedulerPriorityFor(thread.m_Priority, minimum, maximum, platform.defaultSchedulerPriority);
+    if (target == param.sched_priority)
+        return;
+    sched_param wanted = param;
+    wanted.sched_priority = target;
+    pthread_setschedparam(handle, policy, &wanted);
+    if (pthread_getschedparam(handle, &policy, &param) != 0)
+        return;
+    if (param.sched_priority != target)
+        thread.m_Priority = ThreadPlatform::PriorityFromGranted(param.sched_priority, minimum, maximum, platform.defaultSchedulerPriority, thread.m_Priority);
+}
+
+void PlatformThreadCreate(PlatformThread& platform, Thread& thread, uint32_t stackSize, int affinityMask)
+{
+    platform.defaultSchedulerPriority = 0;
+    platform.affinityMask = affinityMask;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    if (stackSize != 0)
+        pthread_attr_setstacksize(&attr, stackSize);
+    else
+        GetQosSetter()(&attr, ThreadPlatform::QosClassForPriority(thread.m_Priority), 0);
+    pthread_t handle = 0;
+    if (pthread_create(&handle, &attr, &Thread::RunThreadWrapper, &thread) != 0)
+    {
+        // The entry function will never run: say so and leave the thread
+        // not running, so a join returns at once and callers see the failure.
+        handle = 0;
+        thread.m_Running.store(false, std::memory_order_release);
+        ErrorStringMsg("Failed to create thread '%s'", thread.GetName());
+    }
+    pthread_attr_destroy(&attr);
+    platform.handle.store(handle, std::memory_order_release);
+    if (handle == 0)
+        return;
+    int policy = 0;
+    sched_param param {};
+    if (pthread_getschedparam(handle, &policy, &param) == 0)
+        platform.defaultSchedulerPriority = param.sched_priority;
+    if (thread.m_Priority != kThreadPriorityNormal)
+        PlatformThreadUpdatePriority(platform, thread);
+}
+
+void PlatformThreadJoin(PlatformThread& platform, Thread& thread)
+{
+    pthread_t handle = platform.handle.load(std::memory_order_acquire);
+    bool self = handle != 0 && Thread::EqualsCurrentThreadID(handle);
+    if (self)
+    {
+        char text[512];
+        snprintf(text, sizeof(text), "***Thread '%s' tried to join itself!***", thread.GetName());
+        LogError(text);
+    }
+    if (handle == 0)
+        return;
+    int result = self ? EDEADLK : pthread_join(handle, nullptr);
+    if (result != 0)
+    {
+        char text[64];
+        snprintf(text, sizeof(text), "Error joining threads: %d", result);
+        LogError(text);
+    }
+    platform.handle.store(0, std::memory_order_release);
+}
+
+Thread::Thread()
+    : m_UserData(nullptr), m_Entry(nullptr), m_Running(false), m_QuitRequested(false), m_Priority(kThreadPriorityNormal),
+      m_TempAllocatorSize(0x10000)
+{
+}
+
+Thread::~Thread() = default;
+
+void Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int affinityMask)
+{
+    m_QuitRequested.store(false, std::memory_order_relaxed);
+    m_UserData = userData;
+    m_Entry = entry;
+    m_Running.store(true, std::memory_order_release);
+    PlatformThreadCreate(m_Thread, *this, stackSize, affinityMask);
+}
+
+void Thread::WaitForExit(bool signalQuit)
+{
+    if (IsRunning() && signalQuit)
+        m_QuitRequested.store(true, std::memory_order_seq_cst);
+    PlatformThreadJoin(m_Thread, *this);
+    m_Running.store(false, std::memory_order_release);
+}
+
+void Thread::SignalQuit()
+{
+    m_QuitRequested.store(true, std::memory_order_seq_cst);
+}
+
+void Thread::SetPriority(int32_t priority)
+{
+    if (priority == m_Priority)
+        return;
+    m_Priority = priority;
+    if (IsRunning() && m_Thread.handle.load(std::memory_order_acquire) != 0)
+        PlatformThreadUpdatePriority(m_Thread, *this);
+}
+
+void Thread::Sleep(double seconds)
+{
+    timespec request = ThreadPlatform::SleepRequest(seconds);
+    nanosleep(&request, nullptr);
+}
+
+void Thread::YieldProcessor()
+{
+    sched_yield();
+}
+
+ThreadId Thread::GetCurrentThreadID()
+{
+    return pthread_self();
+}
+
+void* Thread::RunThreadWrapper(void* argument)
+{
+    Thread* thread = static_cast<Thread*>(argument);
+    thread->m_Thread.handle.store(pthread_self(), std::memory_order_release);
+    if (ThreadMemoryInitializeHook init = s_MemoryInitialize.load(std::memory_order_acquire))
+        init(thread->m_TempAllocatorSize);
+    if (!thread->m_Name.empty())
+    {
+        if (NameSetter setName = reinterpret_cast<NameSetter>(dlsym(RTLD_DEFAULT, "pthread_setname_np")))
+            setName(pthread_self(), ThreadPlatform::OsThreadName(thread->m_Name.c_str()).c_str());
+    }
+    void* result = thread->m_Entry(thread->m_UserData);
+    thread->m_Running.store(false, std::memory_order_seq_cst);
+    if (ThreadMemoryCleanupHook cleanup = s_MemoryCleanup.load(std::memory_order_acquire))
+        cleanup();
+    return result;
+}
+
+void RecordMainThreadID()
+{
+    s_MainThreadID.store(pthread_self(), std::memory_order_release);
+}
+
+void SetMainThreadID(ThreadId id)
+{
+    s_MainThreadID.store(id, std::memory_order_release);
+}
+
+ThreadId GetMainThreadID()
+{
+    return s_MainThreadID.load(std::memory_order_acquire);
+}
+
+bool CurrentThreadIsMainThread()
+{
+    return pthread_equal(pthread_self(), s_MainThreadID.load(std::memory_order_acquire)) != 0;
+}
+
+void SetThreadMemoryHooks(ThreadMemoryInitializeHook initialize, ThreadMemoryCleanupHook cleanup)
+{
+    s_MemoryInitialize.store(initialize, std::memory_order_release);
+    s_MemoryCleanup.store(cleanup, std::memory_order_release);
+}
+
+void ReadWriteSpinLock::ReadLock()
+{
+    uint64_t expected = 0;
+    int rounds = 0;
+    for (;;)
+    {
+        if (expected == kWriterMarker)
+        {
+            if (++rounds >= 100)
+            {
+                Thread::YieldProcessor();
+                rounds = 0;
+            }
+            expected = m_Counter.load(std::memory_order_relaxed);
+            if (expected == kWriterMarker)
+                continue;
+        }
+        if (m_Counter.compare_exchange_weak(expected, expected + 1, std::memory_order_acquire, std::memory_order_relaxed))
+            return;
+    }
+}
+
+void ReadWriteSpinLock::WriteLock()
+{
+    int failures = 0;
+    for (;;)
+    {
+        uint64_t expected = 0;
+        if (m_Counter.compare_exchange_weak(expected, kWriterMarker, std::memory_order_acquire, std::memory_order_relaxed))
+            return;
+        if (++failures >= 100)
+        {
+            Thread::YieldProcessor();
+            failures = 0;
+        }
+    }
+}
