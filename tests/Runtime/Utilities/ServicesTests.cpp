@@ -209,3 +209,86 @@ TEST(InstanceIDMap, Dereference)
     SetLoadObjectForInstanceIDFunction(nullptr);
 }
 }
+
+#include "Runtime/Utilities/Utf16Text.h"
+
+namespace
+{
+std::vector<uint16_t> Units(const Utf16Text& t)
+{
+    return t.GetText() == nullptr ? std::vector<uint16_t>{} : std::vector<uint16_t>(t.GetText(), t.GetText() + t.GetLength());
+}
+
+TEST(Utf16Text, ConversionCopyAndBorrow)
+{
+    struct Case
+    {
+        const char* name;
+        std::string utf8;
+        std::vector<uint16_t> units;
+        bool owns;
+    };
+    const Case cases[] = {
+        {"empty", "", {}, false},
+        {"ascii", "Ab", {0x41, 0x62}, true},
+        {"two and three bytes", "\xC3\xA9\xE2\x82\xAC", {0x00E9, 0x20AC}, true},
+        {"surrogate pair", "\xF0\x9F\x98\x80!", {0xD83D, 0xDE00, 0x21}, true},
+        {"truncated sequence", "a\xE2\x82", {}, true},
+        {"stray continuation", "\x80", {}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Utf16Text t(kMemString);
+        t.Assign(c.utf8.data(), c.utf8.size());
+        EXPECT_EQ(Units(t), c.units);
+        EXPECT_EQ(t.OwnsText(), c.owns);
+        if (c.utf8.empty())
+        {
+            EXPECT_EQ(t.GetText(), nullptr);
+        }
+
+        Utf16Text copy(t, kMemDefault);
+        EXPECT_EQ(Units(copy), c.units);
+        EXPECT_EQ(copy.OwnsText(), !c.units.empty());
+        if (!c.units.empty())
+        {
+            EXPECT_NE(copy.GetText(), t.GetText());
+        }
+        Utf16Text assigned("replaced", kMemString);
+        assigned = t;
+        EXPECT_EQ(Units(assigned), c.units);
+        Utf16Text& same = assigned;
+        assigned = same;
+        EXPECT_EQ(Units(assigned), c.units);
+    }
+
+    Utf16Text fromCString("xyz", kMemString);
+    EXPECT_EQ(Units(fromCString), (std::vector<uint16_t>{'x', 'y', 'z'}));
+
+    // A managed string: length at byte 16, characters from byte 20.
+    alignas(8) unsigned char managed[32] = {};
+    const int32_t length = 3;
+    const uint16_t chars[3] = {'h', 0x00E9, 'y'};
+    std::memcpy(managed + kManagedStringLengthOffset, &length, sizeof(length));
+    std::memcpy(managed + kManagedStringCharsOffset, chars, sizeof(chars));
+    fromCString.BorrowManagedString(managed); // frees the owned text first
+    EXPECT_FALSE(fromCString.OwnsText());
+    EXPECT_EQ(reinterpret_cast<const unsigned char*>(fromCString.GetText()), managed + kManagedStringCharsOffset);
+    EXPECT_EQ(Units(fromCString), (std::vector<uint16_t>{'h', 0x00E9, 'y'}));
+    Utf16Text ownedCopy(fromCString);
+    EXPECT_TRUE(ownedCopy.OwnsText());
+    EXPECT_EQ(Units(ownedCopy), Units(fromCString));
+
+    const int32_t negative = -5;
+    std::memcpy(managed + kManagedStringLengthOffset, &negative, sizeof(negative));
+    for (const void* m : {static_cast<const void*>(nullptr), static_cast<const void*>(managed)})
+    {
+        fromCString.BorrowManagedString(m);
+        EXPECT_EQ(fromCString.GetText(), nullptr);
+        EXPECT_EQ(fromCString.GetLength(), 0);
+        EXPECT_FALSE(fromCString.OwnsText());
+    }
+    // The borrowed characters are never freed (they are on the stack here).
+}
+}
