@@ -1,0 +1,60 @@
+// Four-lane fused multiply-add a * b + c rounded once, on SSE2.
+//
+// With FMA enabled by the build this is the hardware instruction.  Without it,
+// each lane is computed in double precision: the product of two floats is
+// exact in a double, the sum is rounded to odd (round to nearest, then the
+// exact remainder from a two-sum picks the odd neighbour when the sum was
+// inexact), and the final conversion to float rounds to nearest.  A result
+// rounded to odd with 53 bits rounds to 24 bits exactly as the exact value
+// would, so the lanes equal std::fma bit for bit.
+#pragma once
+#include <emmintrin.h>
+#if defined(__FMA__)
+#include <immintrin.h>
+#endif
+
+namespace simd_detail
+{
+inline __m128d SumRoundedToOdd(__m128d p, __m128d c)
+{
+    const __m128d s = _mm_add_pd(p, c);
+    const __m128d bb = _mm_sub_pd(s, p);
+    const __m128d err = _mm_add_pd(_mm_sub_pd(p, _mm_sub_pd(s, bb)), _mm_sub_pd(c, bb));
+
+    const __m128i sbits = _mm_castpd_si128(s);
+    // Inexact: err is neither +0 nor -0 (a NaN remainder only comes from an
+    // infinite or NaN sum, which must stay as it is).
+    const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    const __m128d inexact = _mm_and_pd(_mm_cmpneq_pd(err, _mm_setzero_pd()), _mm_cmpord_pd(err, err));
+    const __m128d finite = _mm_cmplt_pd(_mm_and_pd(s, absMask), _mm_set1_pd(__builtin_inf()));
+    // Even mantissa: low bit of the 64-bit lane is 0.
+    const __m128i lowBit = _mm_and_si128(sbits, _mm_set1_epi64x(1));
+    const __m128i even32 = _mm_cmpeq_epi32(lowBit, _mm_setzero_si128());
+    const __m128i even = _mm_shuffle_epi32(even32, _MM_SHUFFLE(2, 2, 0, 0));
+    const __m128i adjust = _mm_and_si128(_mm_and_si128(_mm_castpd_si128(_mm_and_pd(inexact, finite)), even), _mm_set1_epi64x(1));
+    // The exact value lies beyond s away from zero when err has the sign of s:
+    // step the magnitude up (+1 on the bits), otherwise down (-1).
+    const __m128i signDiffers = _mm_srai_epi32(_mm_xor_si128(sbits, _mm_castpd_si128(err)), 31);
+    const __m128i signMask = _mm_shuffle_epi32(signDiffers, _MM_SHUFFLE(3, 3, 1, 1));
+    // adjust * (signMask ? -1 : +1) == (adjust ^ signMask) - signMask
+    const __m128i step = _mm_sub_epi64(_mm_xor_si128(adjust, signMask), signMask);
+    return _mm_castsi128_pd(_mm_add_epi64(sbits, step));
+}
+
+inline __m128 FusedMultiplyAddEmulated(__m128 a, __m128 b, __m128 c)
+{
+    const __m128d lo = SumRoundedToOdd(_mm_mul_pd(_mm_cvtps_pd(a), _mm_cvtps_pd(b)), _mm_cvtps_pd(c));
+    const __m128 ah = _mm_movehl_ps(a, a), bh = _mm_movehl_ps(b, b), ch = _mm_movehl_ps(c, c);
+    const __m128d hi = SumRoundedToOdd(_mm_mul_pd(_mm_cvtps_pd(ah), _mm_cvtps_pd(bh)), _mm_cvtps_pd(ch));
+    return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+}
+}
+
+inline __m128 FusedMultiplyAdd4(__m128 a, __m128 b, __m128 c)
+{
+#if defined(__FMA__)
+    return _mm_fmadd_ps(a, b, c);
+#else
+    return simd_detail::FusedMultiplyAddEmulated(a, b, c);
+#endif
+}

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <Eigen/Geometry>
+#include <cmath>
+
+#include "Runtime/Math/Rotations.h"
+#include "tests/Runtime/Math/MathTestSupport.h"
+
+using math_test::Random;
+
+namespace
+{
+Eigen::Quaternionf ToEigen(const Quaternionf& q) { return Eigen::Quaternionf(q.w, q.x, q.y, q.z); }
+Eigen::Vector3f ToEigen(const Vector3f& v) { return Eigen::Vector3f(v.x, v.y, v.z); }
+
+// The rotation of the order's definition, built from Eigen's axis rotations.
+Eigen::Quaternionf EigenEuler(const Vector3f& e, int order)
+{
+    const Eigen::Quaternionf qx(Eigen::AngleAxisf(e.x, Eigen::Vector3f::UnitX()));
+    const Eigen::Quaternionf qy(Eigen::AngleAxisf(e.y, Eigen::Vector3f::UnitY()));
+    const Eigen::Quaternionf qz(Eigen::AngleAxisf(e.z, Eigen::Vector3f::UnitZ()));
+    switch (order)
+    {
+        case 0: return qz * qy * qx;
+        case 1: return qy * qz * qx;
+        case 2: return qx * qz * qy;
+        case 3: return qz * qx * qy;
+        case 4: return qy * qx * qz;
+        default: return qx * qy * qz;
+    }
+}
+
+// Distance between two rotations (a quaternion and its negation are equal).
+float RotationDistance(const Eigen::Quaternionf& a, const Eigen::Quaternionf& b)
+{
+    return (a.toRotationMatrix() - b.toRotationMatrix()).cwiseAbs().maxCoeff();
+}
+
+float QuaternionDistance(const Quaternionf& a, const Eigen::Quaternionf& b)
+{
+    const Eigen::Vector4f va(a.x, a.y, a.z, a.w), vb(b.x(), b.y(), b.z(), b.w());
+    return std::min((va - vb).cwiseAbs().maxCoeff(), (va + vb).cwiseAbs().maxCoeff());
+}
+
+// The axis that is applied in the middle of each order.
+constexpr int kMiddleAxis[6] = {1, 2, 2, 0, 0, 1};
+constexpr int kFirstAxis[6] = {0, 0, 1, 1, 2, 2};
+
+Quaternionf RandomRotation(Random& rnd)
+{
+    Quaternionf q(rnd.Uniform(-1, 1), rnd.Uniform(-1, 1), rnd.Uniform(-1, 1), rnd.Uniform(-1, 1));
+    return Normalize(q);
+}
+}
+
+// Tolerances: quaternion components 2e-6, rotation matrix elements 2e-5,
+// angles 5e-5 rad away from gimbal lock.
+TEST(Rotations, EulerToQuaternionMatchesReferenceInAllOrders)
+{
+    const uint32_t seed = math_test::TestSeed();
+    SCOPED_TRACE(math_test::SeedTrace(seed));
+    Random rnd(seed);
+    for (int order = 0; order < 6; ++order)
+        for (int i = 0; i < 200; ++i)
+        {
+            const Vector3f e(rnd.Uniform(-7, 7), rnd.Uniform(-7, 7), rnd.Uniform(-7, 7));
+            const Quaternionf q = EulerToQuaternion(e, order);
+            const Eigen::Quaternionf ref = EigenEuler(e, order);
+            ASSERT_NEAR(q.x, ref.x(), 2e-6f) << order;
+            ASSERT_NEAR(q.y, ref.y(), 2e-6f) << order;
+            ASSERT_NEAR(q.z, ref.z(), 2e-6f) << order;
+            ASSERT_NEAR(q.w, ref.w(), 2e-6f) << order;
+        }
+    const Quaternionf q = EulerToQuaternion(Vector3f(static_cast<float>(M_PI / 2), 0, 0), 0);
+    EXPECT_NEAR(q.x, std::sin(M_PI / 4), 1e-7);
+    EXPECT_NEAR(q.w, std::cos(M_PI / 4), 1e-7);
+    EXPECT_EQ(EulerToQuaternion(Vector3f(1, 2, 3), 6), Quaternionf(0, 0, 0, 0));
+    EXPECT_EQ(EulerToQuaternion(Vector3f(1, 2, 3), -1), Quaternionf(0, 0, 0, 0));
+}
+
+TEST(Rotations, QuaternionToEulerInvertsEulerToQuaternion)
+{
+    const uint32_t seed = math_test::TestSeed();
+    SCOPED_TRACE(math_test::SeedTrace(seed));
+    Random rnd(seed);
+    for (int order = 0; order < 6; ++order)
+    {
+        SCOPED_TRACE(order);
+        // Angles in the principal ranges come back as they went in.
+        for (int i = 0; i < 300; ++i)
+        {
+            Vector3f e(rnd.Uniform(-3.1f, 3.1f), rnd.Uniform(-3.1f, 3.1f), rnd.Uniform(-3.1f, 3.1f));
+            e[kMiddleAxis[order]] = rnd.Uniform(-1.55f, 1.55f);
+            const Vector3f back = QuaternionToEuler(EulerToQuaternion(e, order), order);
+            for (int k = 0; k < 3; ++k)
+                ASSERT_NEAR(back[k], e[k], 5e-4f) << "axis " << k;
+        }
+        // Any rotation: the angles rebuild the same rotation.
+        for (int i = 0; i < 300; ++i)
+        {
+            const Quaternionf q = RandomRotation(rnd);
+            const Vector3f e = QuaternionToEuler(q, order);
+            ASSERT_LT(RotationDistance(EigenEuler(e, order), ToEigen(q)), 2e-5f);
+        }
+    }
+    EXPECT_EQ(QuaternionToEuler(Quaternionf(0.1f, 0.2f, 0.3f, 0.9f), 7), Vector3f(0, 0, 0));
+}
+
+TEST(Rotations, QuaternionToEulerInGimbalLockPutsRotationIntoLastAxis)
+{
+    const uint32_t seed = math_test::TestSeed();
+    SCOPED_TRACE(math_test::SeedTrace(seed));
+    Random rnd(seed);
+    for (int order = 0; order < 6; ++order)
+        for (float middle : {static_cast<float>(M_PI / 2), static_cast<float>(-M_PI / 2)})
+            for (int i = 0; i < 50; ++i)
+            {
+                SCOPED_TRACE(testing::Message() << "order " << order << " middle " << middle);
+                Vector3f e(rnd.Uniform(-3, 3), rnd.Uniform(-3, 3), rnd.Uniform(-3, 3));
+                if (i == 0)
+                    e = Vector3f(0, 0, 0);
+                e[kMiddleAxis[order]] = middle;
+                const Quaternionf q = EulerToQuaternion(e, order);
+                const Vector3f back = QuaternionToEuler(q, order);
+                EXPECT_EQ(back[kFirstAxis[order]], 0.0f);
+                EXPECT_NEAR(back[kMiddleAxis[order]], middle, 2e-3f);
+                ASSERT_LT(RotationDistance(EigenEuler(back, order), ToEigen(q)), 2e-3f);
+            }
+}
+
+TEST(Rotations, QuaternionAndMatrixConversionsMatchReference)
+{
+    const uint32_t seed = math_test::TestSeed();
+    SCOPED_TRACE(math_test::SeedTrace(seed));
+    Random rnd(seed);
+    std::vector<Quaternionf> table = {
+        Quaternionf(0, 0, 0, 1),
+        Quaternionf(1, 0, 0, 0), Quaternionf(0, 1, 0, 0), Quaternionf(0, 0, 1, 0),  // half turns: trace -1
+        Normalize(Quaternionf(1, 1, 0, 0)), Normalize(Quaternionf(0, 1, 1, 0.01f)), Normalize(Quaternionf(1, 1, 1, 0)),
+        Normalize(Quaternionf(0.7f, 0.0f, 0.7f, -0.1f)),
+    };
+    for (int i = 0; i < 300; ++i)
+        table.push_back(RandomRotation(rnd));
+    for (const Quaternionf& q : table)
+    {
+        SCOPED_TRACE(testing::Message() << q.x << " " << q.y << " " << q.z << " " << q.w);
+        Matrix4x4f m;
+        QuaternionToMatrix(q, m);
+        const Eigen::Matrix3f ref = ToEigen(q).toRotationMatrix();
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                ASSERT_NEAR(m.Get(r, c), r < 3 && c < 3 ? ref(r, c) : (r == c ? 1.0f : 0.0f), 2e-6f);
+
+        Quaternionf back;
+        Matrix4x4fToQuaternion(m, back);
+        ASSERT_LT(QuaternionDistance(back, Eigen::Quaternionf(ref)), 2e-6f);
+        Matrix3x3f m3;
+        QuaternionToMatrix(q, m3);
+        MatrixToQuaternion(m3, back);
+        ASSERT_LT(QuaternionDistance(back, ToEigen(q)), 2e-6f);
+    }
+}
+
+TEST(Rotations, LookRotationMatchesReferenceBasisAndRejectsDegenerateInput)
+{
+    const uint32_t seed = math_test::TestSeed();
+    SCOPED_TRACE(math_test::SeedTrace(seed));
+    Random rnd(seed);
+    std::vector<std::pair<Vector3f, Vector3f>> table = {
+        {Vector3f(0, 0, 1), Vector3f(0, 1, 0)}, {Vector3f(0, 0, -1), Vector3f(0, 1, 0)}, {Vector3f(1, 0, 0), Vector3f(0, 1, 0)},
+        {Vector3f(0, 5, 0.001f), Vector3f(0, 1, 0)}, {Vector3f(3, -4, 12), Vector3f(1, 1, 1)}, {Vector3f(0, -1, 0), Vector3f(0, 0, 1)},
+    };
+    for (int i = 0; i < 100; ++i)
+        table.push_back({Vector3f(rnd.Uniform(-5, 5), rnd.Uniform(-5, 5), rnd.Uniform(-5, 5)),
+                         Vector3f(rnd.Uniform(-5, 5), rnd.Uniform(-5, 5), rnd.Uniform(-5, 5))});
+    for (const auto& [forward, up] : table)
+    {
+        SCOPED_TRACE(testing::Message() << forward.x << "," << forward.y << "," << forward.z);
+        const Eigen::Vector3f z = ToEigen(forward).normalized();
+        const Eigen::Vector3f x = ToEigen(up).cross(z).normalized();
+        Eigen::Matrix3f basis;
+        basis << x, z.cross(x), z;
+        Quaternionf q;
+        ASSERT_TRUE(LookRotationToQuaternion(forward, up, &q));
+        ASSERT_LT(RotationDistance(ToEigen(q), Eigen::Quaternionf(basis)), 2e-5f);
+        // The rotation turns +z into the forward direction.
+        const Eigen::Vector3f turned = ToEigen(q) * Eigen::Vector3f::UnitZ();
+        ASSERT_LT((turned - z).cwiseAbs().maxCoeff(), 2e-5f);
+    }
+
+    const float nan = NAN;
+    const std::pair<Vector3f, Vector3f> degenerate[] = {
+        {Vector3f(0, 0, 0), Vector3f(0, 1, 0)},        {Vector3f(0, 2, 0), Vector3f(0, 1, 0)},  {Vector3f(0, -2, 0), Vector3f(0, 3, 0)},
+        {Vector3f(1, 0, 0), Vector3f(0, 0, 0)},        {Vector3f(nan, 0, 1), Vector3f(0, 1, 0)}, {Vector3f(0, 0, 1), Vector3f(nan, 1, 0)},
+        {Vector3f(1e-7f, 0, 0), Vector3f(0, 1, 0)},
+    };
+    for (const auto& [forward, up] : degenerate)
+    {
+        Quaternionf q(0.5f, 0.5f, 0.5f, 0.5f);
+        EXPECT_FALSE(LookRotationToQuaternion(forward, up, &q));
+        EXPECT_EQ(q, Quaternionf(0, 0, 0, 1));
+        Matrix3x3f m;
+        EXPECT_FALSE(MatrixFromLookDirection(forward, up, &m));
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(m[i], i % 4 == 0 ? 1.0f : 0.0f);
+    }
+}
+
+TEST(Rotations, FromToRotationMatchesReference)
+{
+    const uint32_t seed = math_test::TestSeed();
+    SCOPED_TRACE(math_test::SeedTrace(seed));
+    Random rnd(seed);
+    std::vector<std::pair<Vector3f, Vector3f>> table = {
+        {Vector3f(1, 0, 0), Vector3f(0, 1, 0)}, {Vector3f(0, 0, 2), Vector3f(0, 0, 5)}, {Vector3f(1, 2, 3), Vector3f(-1, -2, -3)},
+        {Vector3f(0, 0, 1), Vector3f(0, 0, -1)}, {Vector3f(1, 0, 0), Vector3f(-1, 1e-4f, 0)},
+    };
+    for (int i = 0; i < 200; ++i)
+        table.push_back({Vector3f(rnd.Uniform(-3, 3), rnd.Uniform(-3, 3), rnd.Uniform(-3, 3)),
+                         Vector3f(rnd.Uniform(-3, 3), rnd.Uniform(-3, 3), rnd.Uniform(-3, 3))});
+    for (const auto& [from, to] : table)
+    {
+        SCOPED_TRACE(testing::Message() << from.x << "," << from.y << "," << from.z << " -> " << to.x << "," << to.y << "," << to.z);
+        const Quaternionf q = FromToRotation(from, to);
+        EXPECT_NEAR(Magnitude(q), 1.0f, 1e-5f);
+        const Eigen::Vector3f turned = ToEigen(q) * ToEigen(from).normalized();
+        ASSERT_LT((turned - ToEigen(to).normalized()).cwiseAbs().maxCoeff(), 1e-4f);
+        // Away from opposite directions the rotation is the shortest one.
+        if (Dot(Normalize(from), Normalize(to)) > -0.99f)
+        {
+            ASSERT_LT(QuaternionDistance(q, Eigen::Quaternionf::FromTwoVectors(ToEigen(from), ToEigen(to))), 2e-4f);
+        }
+    }
+    EXPECT_EQ(FromToRotation(Vector3f(0, 0, 0), Vector3f(1, 0, 0)), Quaternionf(0, 0, 0, 1));
+    EXPECT_EQ(FromToRotation(Vector3f(1, 0, 0), Vector3f(0, 1e-6f, 0)), Quaternionf(0, 0, 0, 1));
+}
+
+TEST(Rotations, SlerpMatchesReference)
+{
+    const uint32_t seed = math_test::TestSeed();
+    SCOPED_TRACE(math_test::SeedTrace(seed));
+    Random rnd(seed);
+    for (int i = 0; i < 300; ++i)
+    {
+        const Quaternionf a = RandomRotation(rnd);
+        // Every third pair is close together, where interpolation is linear.
+        const Quaternionf b = i % 3 ? RandomRotation(rnd) : Normalize(a + Quaternionf(rnd.Uniform(-0.1f, 0.1f), 0.05f, 0, 0));
+        const float t = rnd.Uniform(0, 1);
+        const Quaternionf s = QuaternionSlerp(a, b, t);
+        const float cosine = std::fabs(Dot(a, b));
+        // Linear interpolation departs from the arc by at most ~3e-3 below 18 degrees.
+        const float tolerance = cosine < 0.95f ? 2e-5f : 3e-3f;
+        ASSERT_LT(QuaternionDistance(s, ToEigen(a).slerp(t, ToEigen(b))), tolerance) << "cos " << cosine << " t " << t;
+        EXPECT_NEAR(Magnitude(s), 1.0f, 1e-5f);
+    }
+    // Ends, and the shorter way round when b is given negated.
+    const Quaternionf a = EulerToQuaternion(Vector3f(0.1f, 0.2f, 0.3f), 0), b = EulerToQuaternion(Vector3f(1, -1, 2), 0);
+    EXPECT_LT(QuaternionDistance(QuaternionSlerp(a, b, 0), ToEigen(a)), 1e-6f);
+    EXPECT_LT(QuaternionDistance(QuaternionSlerp(a, b, 1), ToEigen(b)), 1e-6f);
+    EXPECT_LT(QuaternionDistance(QuaternionSlerp(a, -b, 0.3f), ToEigen(QuaternionSlerp(a, b, 0.3f))), 1e-6f);
+}
