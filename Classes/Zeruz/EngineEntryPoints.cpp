@@ -1,0 +1,567 @@
+#include "Classes/Zeruz/EngineEntryPoints.h"
+
+#include "Classes/ShellViews.h"
+#include "Classes/ZeruzAppController.h"
+#include "Classes/Zeruz/DeferredPlatformEvents.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "Runtime/BaseClasses/GameManagers.h"
+#include "Runtime/BaseClasses/MessageBroadcast.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/TimeSinceStartup.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "platform/app/Application.h"
+#include "platform/app/Foundation.h"
+#include "platform/app/Screen.h"
+#include "platform/gl/EAGLContext.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The "res:" asset-catalog handler: created at start-up and released at
+// shutdown.  The catalog's file access comes with the asset-catalog work.
+struct AssetCatalogHandler
+{
+    bool HandlesPath(const char* path) const { return path != nullptr && strncmp(path, "res:", 4) == 0; }
+};
+AssetCatalogHandler* g_AssetCatalogHandler = nullptr;
+
+// The first scene's load operation while it loads behind the splash screen.
+// Reference counted: the loading side holds references too.
+struct FirstSceneOperation
+{
+    int references = 1;
+    bool allowSceneActivation = true;
+    bool IsDone() const { return allowSceneActivation; }
+};
+FirstSceneOperation* g_FirstSceneOperation = nullptr;
+bool g_FirstSceneLoaded = false;
+bool g_PauseEventSent = false;
+bool g_InputResetDone = false;
+bool g_RenderThisFrame = true;
+
+DisplayInfo g_Displays[kMaxDisplays];
+int g_DisplayCount = 0;
+
+void Fail(const char* what)
+{
+    PrintConsole("   %s\n", what);
+    exit(1);
+}
+
+void WarnIfNotMainThread()
+{
+    if (!IsRuntimeMainThread())
+    {
+        printf("Warning: Calling ZeruzPause functions should be done on the main thread!");
+        fflush(stdout);
+    }
+}
+
+std::string JoinPath(const std::string& a, const std::string& b)
+{
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    if (a.back() == '/')
+        return a + b;
+    return a + "/" + b;
+}
+
+void ReleaseFirstSceneOperation()
+{
+    if (g_FirstSceneOperation != nullptr && --g_FirstSceneOperation->references == 0)
+        delete g_FirstSceneOperation;
+    g_FirstSceneOperation = nullptr;
+}
+
+void LoadFirstSceneWithSplash(bool async)
+{
+    // No scene data exists yet: the load completes as soon as activation is
+    // allowed.
+    if (async)
+        g_FirstSceneOperation = new FirstSceneOperation();
+}
+}
+
+void EngineRecordStartupTime()
+{
+    GetTimeSinceStartup();
+}
+
+void EngineInitRuntime(int argc, char** argv)
+{
+    app::NSLog("Built from '%s' branch, Version '%s', Build type '%s', Scripting Backend '%s'",
+               "2018.4/staging", "2018.4.27f1 (4e283b7d3f88)", "Release", "da2vov");
+    const char* const* arguments = argc >= 2 ? argv + 1 : nullptr;
+    const int argumentCount = argc >= 2 ? argc - 1 : 0;
+    if (!GetBootConfig().Load(arguments, argumentCount, "%s/%s/%s", GetAppBundlePath(), "Data", "boot.config"))
+    {
+        WarningString("no boot config - using default values");
+        GetBootConfig().InitFromArguments(arguments, argumentCount);
+    }
+    ParseCommandLine(argc, argv);
+    RuntimeInitialize();
+}
+
+void EngineInitWithoutGraphics(const char* bundlePath)
+{
+    const std::string dataFolder = JoinPath(bundlePath != nullptr ? bundlePath : "", "Data");
+    const std::string managedFolder = JoinPath(dataFolder, "Managed");
+
+    const char* runtimeArguments[] = {""};
+    if (!InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), 1, runtimeArguments))
+        Fail("DA2VOV intialization failed");
+
+    g_AssetCatalogHandler = new AssetCatalogHandler();
+
+    if (!PlayerInitEngineNoGraphics(dataFolder.c_str(), bundlePath))
+        Fail("engine intialization failed");
+    RegisterPlayerLoopStep("EarlyUpdate/DeliverIosPlatformEvents", &DeliverIosPlatformEvents);
+
+    ScreenManagerIPhone& screen = GetScreenManager();
+    const PlayerSettings& settings = GetPlayerSettings();
+    screen.SetOrientationEnabled(OrientationBit(kPortrait), settings.allowedAutorotateToPortrait);
+    screen.SetOrientationEnabled(OrientationBit(kPortraitUpsideDown), settings.allowedAutorotateToPortraitUpsideDown);
+    screen.SetOrientationEnabled(OrientationBit(kLandscapeRight), settings.allowedAutorotateToLandscapeRight);
+    screen.SetOrientationEnabled(OrientationBit(kLandscapeLeft), settings.allowedAutorotateToLandscapeLeft);
+    switch (settings.defaultScreenOrientation)
+    {
+        case 0: screen.RequestOrientation(kPortrait); break;
+        case 1: screen.RequestOrientation(kPortraitUpsideDown); break;
+        case 2: screen.RequestOrientation(kLandscapeRight); break;
+        case 3: screen.RequestOrientation(kLandscapeLeft); break;
+        case 4: screen.RequestOrientation(kAutoRotation); break;
+        default: break;
+    }
+}
+
+void EngineInitGraphics()
+{
+    if (!InitializeGfxDevice())
+        Fail("gfx device intialization failed");
+    ScreenManagerIPhone& screen = GetScreenManager();
+    if (!screen.HasLowerResBlitTexture())
+        screen.CreateLowerResBlitTexture();
+    if (!PlayerInitEngineGraphics())
+        Fail("gfx intialization failed");
+    if (!GetPlayerSettings().disableOldInputManagerSupport)
+        StartMotionSensors();
+    InitInput();
+}
+
+void EngineLoadFirstScene()
+{
+    NotifyManagedDisplaysChanged();
+    // No VR device exists on this platform.
+    if (!IsSplashScreenEnabled())
+    {
+        LoadFirstSceneWithSplash(false);
+        g_FirstSceneLoaded = true;
+    }
+    else
+    {
+        LoadFirstSceneWithSplash(true);
+        g_FirstSceneOperation->allowSceneActivation = false;
+    }
+    GfxDeviceRestartFrameTiming();
+}
+
+bool IsFirstSceneLoaded()
+{
+    return g_FirstSceneLoaded;
+}
+
+void EngineRunFrame()
+{
+    EngineRunFrameImpl(false);
+}
+
+void EngineRunFrameImpl(bool skipRendering)
+{
+    SetBatchModeActive(skipRendering);
+    g_RenderThisFrame = !skipRendering;
+    if (g_FirstSceneLoaded)
+        PlayerLoop();
+    else if (IsSplashScreenAtFinalFade() || IsSplashScreenFinished())
+    {
+        if (g_FirstSceneOperation != nullptr && !g_FirstSceneOperation->allowSceneActivation)
+        {
+            g_FirstSceneOperation->allowSceneActivation = true;
+            SetSplashScreenHold(true);
+        }
+        if (g_FirstSceneOperation == nullptr || g_FirstSceneOperation->IsDone())
+        {
+            ReleaseFirstSceneOperation();
+            g_FirstSceneLoaded = true;
+            SetSplashScreenHold(false);
+            PlayerLoop();
+        }
+        else
+            PlayerRenderFrame(true);
+    }
+    else
+        PlayerRenderFrame(true);
+
+    if (GetInputManager().ShouldQuit())
+    {
+        EngineShutdown();
+        CallQuitHandler();
+    }
+}
+
+void EngineShutdown()
+{
+    if (g_AssetCatalogHandler != nullptr)
+    {
+        delete g_AssetCatalogHandler;
+        g_AssetCatalogHandler = nullptr;
+    }
+    PlayerCleanup(true);
+    CleanupDisplays();
+    DestroyGfxDevice();
+    RuntimeCleanup();
+}
+
+void ZeruzPause(int pause)
+{
+    WarnIfNotMainThread();
+    if (!g_PauseEventSent)
+        SendMessageToEveryone("OnApplicationPause", pause == 1);
+    g_PauseEventSent = false;
+    SetPlayerPause(pause != 0 ? kPlayerPausedHard : kPlayerRunning, true);
+    // The preferences store is synchronised here once it exists.
+}
+
+bool EngineIsPaused()
+{
+    return GetPlayerPause() == kPlayerPausedHard;
+}
+
+void EngineWillResignActive()
+{
+    WarnIfNotMainThread();
+    if (GetPlayerPause() != kPlayerPausedHard && !IsDeferredResumeEventPending())
+    {
+        g_PauseEventSent = true;
+        QueueDeferredPauseEvent(true);
+    }
+}
+
+void EngineDidBecomeActive()
+{
+    WarnIfNotMainThread();
+    if (GetPlayerPause() == kPlayerPausedHard && !IsDeferredPauseEventPending())
+    {
+        g_PauseEventSent = true;
+        QueueDeferredPauseEvent(false);
+    }
+}
+
+void EngineSetFocus(bool focus)
+{
+    SetApplicationFocus(focus, false);
+    if (ScreenManagerIPhone* screen = GetScreenManagerPtr())
+        screen->SetFocus(focus);
+}
+
+void EngineLowMemoryWarning()
+{
+    OnLowMemory();
+}
+
+void EngineUpdateInputBeforeFrame()
+{
+    if (GetPlayerPause() != kPlayerRunning || !IsSplashScreenFinished())
+        return;
+    if (!g_InputResetDone)
+    {
+        ResetInput();
+        g_InputResetDone = true;
+    }
+    UpdateGyroAndDeviceMotion();
+    UpdateAccelerometerData();
+    UpdateTouchPool();
+}
+
+void EngineProcessDeferredShellRequests()
+{
+    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    if (screen == nullptr)
+        return;
+    IPhoneScreenState& s = screen->State();
+    if (s.keyboardShowRequested)
+    {
+        s.keyboardShowRequested = false;
+        KeyboardShow();
+    }
+    if (s.hideHomeButtonChanged)
+    {
+        s.hideHomeButtonChanged = false;
+        NotifyHideHomeButtonChange();
+    }
+    if (s.deferSystemGesturesChanged)
+    {
+        s.deferSystemGesturesChanged = false;
+        NotifyDeferSystemGesturesChange();
+    }
+    // The fourth request has no shell side: only its flag is cleared.
+    s.otherShellRequest = false;
+}
+
+// ---- display table ----
+
+void UpdateDisplayListCache(const void* const* screens, int count)
+{
+    if (count < 0 || (count > 0 && screens == nullptr))
+        count = 0;
+    auto listed = [&](const void* screen) {
+        for (int i = 0; i < count; ++i)
+            if (screens[i] == screen)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < g_DisplayCount; ++i)
+        if (g_Displays[i].screen != nullptr && !listed(g_Displays[i].screen))
+            g_Displays[i] = DisplayInfo();
+    for (int n = 0; n < count; ++n)
+    {
+        const void* screen = screens[n];
+        if (screen == nullptr)
+            continue;
+        bool present = false;
+        for (int i = 0; i < g_DisplayCount && !present; ++i)
+            present = g_Displays[i].screen == screen;
+        if (present)
+            continue;
+        int slot = -1;
+        for (int i = 0; i < g_DisplayCount && slot < 0; ++i)
+            if (g_Displays[i].screen == nullptr)
+                slot = i;
+        if (slot < 0 && g_DisplayCount < kMaxDisplays)
+            slot = g_DisplayCount++;
+        if (slot < 0)
+            continue;  // a ninth display has no slot
+        g_Displays[slot] = DisplayInfo();
+        g_Displays[slot].screen = screen;
+    }
+    for (int i = 0; i < g_DisplayCount; ++i)
+        g_Displays[i].sizeKnown = false;
+    QueueDeferredDisplaysUpdated();
+}
+
+void NotifyManagedDisplaysChanged()
+{
+    std::vector<intptr_t> displays(static_cast<size_t>(g_DisplayCount));
+    for (int i = 0; i < g_DisplayCount; ++i)
+        displays[static_cast<size_t>(i)] = reinterpret_cast<intptr_t>(g_Displays[i].screen);
+    ScriptingDisplayRecreateDisplayList(displays.data(), displays.size());
+}
+
+void NotifyManagedDisplaysUpdated()
+{
+    NotifyManagedDisplaysChanged();
+    ScriptingDisplayFireDisplaysUpdated();
+}
+
+void InvalidateDisplayInfo(const void* screen)
+{
+    for (int i = 0; i < g_DisplayCount; ++i)
+        if (screen != nullptr && g_Displays[i].screen == screen)
+            g_Displays[i].sizeKnown = false;
+}
+
+DisplayInfo* GetDisplayInfo(int index)
+{
+    if (index < 0 || index >= g_DisplayCount || g_Displays[index].screen == nullptr)
+        return nullptr;
+    DisplayInfo& info = g_Displays[index];
+    if (!info.sizeKnown)
+    {
+        GetDisplayRenderingSize(static_cast<const app::ScreenInfo*>(info.screen), &info.renderingWidth, &info.renderingHeight);
+        info.sizeKnown = true;
+    }
+    return &info;
+}
+
+int GetDisplayCount()
+{
+    return g_DisplayCount;
+}
+
+bool IsMainDisplay(int index)
+{
+    return index == 0;
+}
+
+int RelativeMouseAt(int x, int y, int* outDisplay, int* outRelativeX, int* outRelativeY)
+{
+    (void)x;
+    (void)y;
+    if (outDisplay != nullptr)
+        *outDisplay = 0;
+    if (outRelativeX != nullptr)
+        *outRelativeX = 0;
+    if (outRelativeY != nullptr)
+        *outRelativeY = 0;
+    return 0;
+}
+
+// ---- orientation and screen ----
+
+int ReportScreenSize(int width, int height, int orientation)
+{
+    return GetScreenManager().UpdateScreenSizeAndOrientation(width, height, orientation);
+}
+
+void ReportSafeArea(float x, float y, float width, float height)
+{
+    GetScreenManager().SetSafeArea(x, y, width, height);
+}
+
+void GetSystemScreenSize(int* width, int* height)
+{
+    const IPhoneScreenState& s = GetScreenManager().State();
+    *width = s.screenWidth;
+    *height = s.screenHeight;
+}
+
+void GetRenderingSize(int* width, int* height)
+{
+    const IPhoneScreenState& s = GetScreenManager().State();
+    *width = s.requestedWidth > 0 ? s.requestedWidth : s.renderingWidth;
+    *height = s.requestedHeight > 0 ? s.requestedHeight : s.renderingHeight;
+}
+
+int GetRequestedOrientation()
+{
+    return GetScreenManager().GetEffectiveOrientation();
+}
+
+bool IsOrientationRequestPending()
+{
+    return GetScreenManager().State().orientationRequested;
+}
+
+bool IsAutorotating()
+{
+    return GetScreenManager().State().autorotationRequested;
+}
+
+bool IsAutorotationChangePending()
+{
+    return GetScreenManager().State().orientationSettingsChanged;
+}
+
+void ClearOrientationRequest()
+{
+    IPhoneScreenState& s = GetScreenManager().State();
+    s.orientationSettingsChanged = false;
+    s.orientationRequested = false;
+    s.requestedOrientation = 0;
+}
+
+bool IsOrientationAllowed(int orientation)
+{
+    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    if (screen == nullptr)
+        return true;
+    if (orientation < 1 || orientation > 32)
+        return false;
+    return (screen->GetAutorotationMask() & OrientationBit(orientation)) != 0;
+}
+
+float GetTargetScreenScale(const app::ScreenInfo* screenInfo)
+{
+    const PlayerSettings& settings = GetPlayerSettings();
+    if (settings.resolutionScalingMode != 1 || settings.targetPixelDensity <= 0)
+        return -1.0f;
+    const float target = static_cast<float>(settings.targetPixelDensity) * GetQualitySettings().resolutionScalingFixedDPIFactor;
+    const float dpi = GetScreenManager().GetDPI();
+    if (dpi > target)
+        return target / dpi * (screenInfo != nullptr ? screenInfo->scale : 1.0f);
+    return -1.0f;
+}
+
+void FinishGraphicsCommands()
+{
+    GfxDeviceFinishCommands();
+}
+
+void SetMainDisplaySurfaces(RenderSurfaceBase* colour, RenderSurfaceBase* depth)
+{
+    // The null device has no render thread, so the calling thread owns it.
+    SetBackBufferSurfaces(colour, depth);
+    if (colour != nullptr)
+    {
+        const uint32_t packed = (static_cast<uint32_t>(colour->width) & 0xFFFF) | (static_cast<uint32_t>(colour->height) << 16);
+        GetScreenManager().SetRenderingSize(static_cast<int>(packed & 0xFFFF), static_cast<int>(packed >> 16));
+    }
+}
+
+bool IosUseCustomAppBackgroundBehavior()
+{
+    return GetPlayerSettings().iosUseCustomAppBackgroundBehavior;
+}
+
+bool UseOSAutorotation()
+{
+    return GetPlayerSettings().useOSAutorotation;
+}
+
+int AccelerometerFrequency()
+{
+    return GetPlayerSettings().accelerometerFrequency;
+}
+
+bool HideHomeButton()
+{
+    return GetPlayerSettings().hideHomeButton;
+}
+
+bool HasGLESExtension(const char* name)
+{
+    std::shared_ptr<EAGLContext> context = GetEAGLContext();
+    return context != nullptr && name != nullptr && context->HasExtension(name);
+}
+
+bool IsOpenableURL(const char* url)
+{
+    if (url == nullptr)
+        return false;
+    size_t schemeLength = 0;
+    if (strncasecmp(url, "http://", 7) == 0)
+        schemeLength = 7;
+    else if (strncasecmp(url, "https://", 8) == 0)
+        schemeLength = 8;
+    else
+        return false;
+    if (url[schemeLength] == '\0')
+        return false;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(url); *p != 0; ++p)
+        if (*p <= 0x20 || *p == 0x7F)
+            return false;
+    return true;
+}
+
+bool OpenURL(const char* url)
+{
+    if (!IsOpenableURL(url))
+    {
+        WarningString("OpenURL: only http and https addresses are opened");
+        return false;
+    }
+    app::Application* application = app::Application::Shared();
+    return application != nullptr && application->GetHost().OpenURL(url);
+}

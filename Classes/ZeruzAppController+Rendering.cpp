@@ -1,0 +1,267 @@
+#include "Classes/ShellAssert.h"
+#include "Classes/ZeruzAppController.h"
+#include "Classes/Zeruz/EngineEntryPoints.h"
+#include "Runtime/BaseClasses/GameManagers.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/Player.h"
+#include "platform/app/RunLoop.h"
+#include "platform/app/Screen.h"
+#include "platform/gl/EAGLContext.h"
+#include "platform/metal/Metal.h"
+
+#include <algorithm>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+const char* const kRenderingSource = "ZeruzAppController+Rendering";
+
+// Makes the main display's context current for one frame and restores the
+// previous one on every way out.
+class ScopedEAGLContext
+{
+public:
+    explicit ScopedEAGLContext(const std::shared_ptr<EAGLContext>& context) : m_Previous(GetCurrentEAGLContext())
+    {
+        SetCurrentEAGLContext(context);
+    }
+    ~ScopedEAGLContext() { SetCurrentEAGLContext(m_Previous); }
+
+private:
+    std::shared_ptr<EAGLContext> m_Previous;
+};
+
+int ProcessorCount()
+{
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+}
+
+void ZeruzAppController::selectRenderingAPI()
+{
+    ZERUZ_SHELL_ASSERT(!m_APISelected, "-[ZeruzAppController selectRenderingAPI]", kRenderingSource,
+                       "[ZeruzAppController selectRenderingApi] called twice");
+    m_APISelected = true;
+
+    std::vector<int> apis;
+    const std::vector<int32_t>& listed = GetBuildSettings().m_GraphicsAPIs;
+    for (size_t i = 0; i < listed.size() && i < 3; ++i)
+    {
+        switch (listed[i])
+        {
+            case kGfxRendererMetal: apis.push_back(apiMetal); break;
+            case kGfxRendererOpenGLES3x: apis.push_back(apiOpenGLES3); break;
+            case kGfxRendererOpenGLES20: apis.push_back(apiOpenGLES2); break;
+            default: break;
+        }
+    }
+    if (apis.empty())
+        apis.push_back(apiOpenGLES2);
+
+    for (int api : apis)
+    {
+        if (api == apiMetal)
+        {
+            // The device query lives in the Metal stand-in, linked in, so no
+            // symbol lookup is needed to reach it.
+            auto bundle = std::make_unique<MetalFrameworkBundle>();
+            bundle->Load();
+            MTLDevice* device = MTLCreateSystemDefaultDevice();
+            if (device != nullptr)
+            {
+                m_MetalBundle = std::move(bundle);
+                m_MetalDevice = device;
+                m_RenderingAPI = apiMetal;
+                return;
+            }
+            bundle->Unload();
+            continue;
+        }
+        std::shared_ptr<EAGLContext> context = CreateEAGLContext(api);
+        m_Context = context;
+        if (context)
+        {
+            m_RenderingAPI = api;
+            return;
+        }
+    }
+}
+
+int ZeruzAppController::renderingAPI() const
+{
+    ZERUZ_SHELL_ASSERT(m_RenderingAPI != apiNone, "-[ZeruzAppController renderingAPI]", kRenderingSource,
+                       "[ZeruzAppController renderingAPI] called before [ZeruzAppController selectRenderingApi]");
+    return m_RenderingAPI;
+}
+
+void ZeruzAppController::createDisplayLink()
+{
+    if (_displayLink)
+        return;
+    _displayLink = std::make_unique<app::DisplayLink>([this](app::DisplayLink&) { repaintDisplayLink(); });
+    callbackFramerateChange(-1);
+    if (app::RunLoop* loop = app::GetMainRunLoop())
+        _displayLink->AddToRunLoop(*loop);
+}
+
+void ZeruzAppController::destroyDisplayLink()
+{
+    if (!_displayLink)
+        return;
+    _displayLink->Invalidate();
+    // A tick may be running this very call: the link object stays alive
+    // until the next destroy or the controller goes.
+    m_RetiredDisplayLink = std::move(_displayLink);
+}
+
+void ZeruzAppController::repaintDisplayLink()
+{
+    app::DisplayLink* link = _displayLink.get();
+    if (link != nullptr)
+        link->SetPaused(true);
+    if (!m_AppInactive)
+    {
+        repaint();
+        processTouchEvents();
+    }
+    // The tick may have destroyed the link (quit); only a live one resumes.
+    if (link != nullptr && link == _displayLink.get())
+        link->SetPaused(false);
+}
+
+void ZeruzAppController::repaint()
+{
+    // Orientation requests are applied by the view controllers once they
+    // exist; surfaces and keyboard go through the engine view.
+    if (_zeruzView)
+    {
+        _zeruzView->recreateRenderingSurfaceIfNeeded();
+        _zeruzView->processKeyboard();
+    }
+    EngineProcessDeferredShellRequests();
+    if (EngineIsPaused())
+        return;
+    if (m_RenderingAPI == apiOpenGLES2 || m_RenderingAPI == apiOpenGLES3)
+    {
+        ScopedEAGLContext scope(m_Context);
+        EngineUpdateInputBeforeFrame();
+        EngineRunFrame();
+    }
+    else
+    {
+        EngineUpdateInputBeforeFrame();
+        EngineRunFrame();
+    }
+}
+
+void ZeruzAppController::processTouchEvents()
+{
+    app::Application* application = app::Application::Shared();
+    if (application == nullptr || application->IsIgnoringInteractionEvents() || !m_ProcessTouchEvents)
+        return;
+    // Deliver input that arrived during the frame without waiting for the
+    // next turn.
+    if (app::EventSource* source = application->GetHost().GetEventSource())
+        source->PumpEvents();
+}
+
+void ZeruzAppController::callbackGfxInited()
+{
+    if (m_RenderingAPI == apiMetal)
+    {
+        // Metal surface set-up comes with the Metal surface work.
+    }
+    else
+    {
+        ZERUZ_SHELL_ASSERT(m_RenderingAPI == apiOpenGLES2 || m_RenderingAPI == apiOpenGLES3, "InitRenderingGLES",
+                           kRenderingSource, "api == apiOpenGLES2 || api == apiOpenGLES3");
+    }
+    m_GfxInited = true;
+    shouldAttachRenderDelegate();
+    if (_renderDelegate != nullptr)
+        _renderDelegate->mainDisplayInited(_mainDisplay);
+    if (_zeruzView)
+        _zeruzView->recreateRenderingSurface();
+    if (_mainDisplay != nullptr)
+        _mainDisplay->allowScreenCapture = true;
+}
+
+void ZeruzAppController::callbackPresent()
+{
+    if (m_SkipPresent || m_AppInactive)
+        return;
+    if (DisplayManager* dm = DisplayManager::Instance())
+        dm->present();
+}
+
+void ZeruzAppController::callbackFramerateChange(int fps)
+{
+    const int max = std::max(1, app::MainScreen().maximumFramesPerSecond);
+    if (fps <= 0)
+    {
+        // No VR device exists here: the scripts' target, else 30.
+        fps = GetTargetFrameRate() > 0 ? GetTargetFrameRate() : 30;
+    }
+    m_ProcessTouchEvents = fps >= max && ProcessorCount() > 1;
+    if (_displayLink)
+        _displayLink->SetPreferredFramesPerSecond(std::min(fps, max));
+}
+
+extern "C" {
+int ZeruzSelectedRenderingAPI()
+{
+    ZeruzAppController* c = GetAppController();
+    return c != nullptr ? c->selectedRenderingAPI() : apiNone;
+}
+
+MetalFrameworkBundle* GetMetalBundle()
+{
+    ZeruzAppController* c = GetAppController();
+    return c != nullptr ? c->metalBundle() : nullptr;
+}
+
+MTLDevice* GetMetalDevice()
+{
+    ZeruzAppController* c = GetAppController();
+    return c != nullptr ? c->metalDevice() : nullptr;
+}
+
+void NotifyGfxInited()
+{
+    if (ZeruzAppController* c = GetAppController())
+        c->callbackGfxInited();
+}
+
+void NotifyPresent()
+{
+    if (ZeruzAppController* c = GetAppController())
+        c->callbackPresent();
+}
+
+void NotifyFramerateChange(int fps)
+{
+    if (ZeruzAppController* c = GetAppController())
+        c->callbackFramerateChange(fps);
+}
+
+void InitMainDisplayRendering()
+{
+    if (ZeruzAppController* c = GetAppController())
+        if (c->mainDisplay() != nullptr)
+            c->mainDisplay()->initRendering();
+}
+
+void DestroyDisplayLink()
+{
+    if (ZeruzAppController* c = GetAppController())
+        c->destroyDisplayLink();
+}
+}
+
+std::shared_ptr<EAGLContext> GetEAGLContext()
+{
+    ZeruzAppController* c = GetAppController();
+    return c != nullptr ? c->eaglContext() : nullptr;
+}

@@ -1,0 +1,184 @@
+// The application delegate: brings the engine up in the order the start-up
+// sequence fixes, turns life-cycle events into engine calls and drives the
+// frames from its display link.
+#pragma once
+#include "Classes/ShellViews.h"
+#include "platform/app/Application.h"
+#include "platform/app/DisplayLink.h"
+
+#include <functional>
+#include <memory>
+
+struct MTLDevice;
+class EAGLContext;
+class MetalFrameworkBundle;
+
+enum ZeruzRenderingAPI
+{
+    apiNone = 0,
+    apiOpenGLES2 = 2,
+    apiOpenGLES3 = 3,
+    apiMetal = 4,
+};
+
+// Listener of the main display's set-up (render plug-ins).
+class RenderPluginDelegate
+{
+public:
+    virtual ~RenderPluginDelegate() = default;
+    virtual void mainDisplayInited(DisplayConnection* display) { (void)display; }
+};
+
+class ZeruzAppController : public app::ApplicationDelegate
+{
+public:
+    ZeruzAppController();
+    ~ZeruzAppController() override;
+
+    // Stores the instance as the application controller and refuses a
+    // subclass that still implements a withdrawn hook.  The factory calls it
+    // once the object is fully built (see MakeAppController).
+    void init(unsigned withdrawnHooksImplemented);
+
+    // Application delegate.
+    bool WillFinishLaunchingWithOptions(app::Application& app, const app::LaunchOptions& options) override;
+    bool DidFinishLaunchingWithOptions(app::Application& app, const app::LaunchOptions& options) override;
+    void DidBecomeActive(app::Application& app) override;
+    void WillResignActive(app::Application& app) override;
+    void DidEnterBackground(app::Application& app) override;
+    void WillEnterForeground(app::Application& app) override;
+    void DidReceiveMemoryWarning(app::Application& app) override;
+    void WillTerminate(app::Application& app) override;
+
+    // Overridable hooks.
+    virtual std::unique_ptr<ZeruzView> createZeruzView();
+    virtual void shouldAttachRenderDelegate() {}
+    virtual void preStartZeruz() {}
+    virtual void createUI();
+    virtual void showGameUI();
+
+    // Rendering.
+    void selectRenderingAPI();
+    int renderingAPI() const;
+    // The chosen API without the check (0 before a choice).
+    int selectedRenderingAPI() const { return m_RenderingAPI; }
+    void startZeruz(app::Application* application);
+    void createDisplayLink();
+    void destroyDisplayLink();
+    void repaintDisplayLink();
+    void repaint();
+    void processTouchEvents();
+    void callbackGfxInited();
+    void callbackPresent();
+    void callbackFramerateChange(int fps);
+
+    // Snapshot over the game while inactive.
+    void addSnapshotViewController();
+    void removeSnapshotViewController();
+
+    bool paused() const;
+    void setPaused(bool paused);
+
+    ZeruzView* zeruzView() const { return _zeruzView.get(); }
+    app::DisplayLink* zeruzDisplayLink() const { return _displayLink.get(); }
+    UIWindow* window() const { return _window.get(); }
+    DisplayConnection* mainDisplay() const { return _mainDisplay; }
+    UIViewController* rootViewController() const { return _rootController.get(); }
+    long long interfaceOrientation() const { return _curOrientation; }
+    RenderPluginDelegate* renderDelegate() const { return _renderDelegate; }
+    void setRenderDelegate(RenderPluginDelegate* d) { _renderDelegate = d; }
+    const std::function<void()>& quitHandler() const { return _quitHandler; }
+    void setQuitHandler(std::function<void()> handler) { _quitHandler = std::move(handler); }
+    // The window is made by the delegate itself.
+    void setWindow(UIWindow*) {}
+
+    // Shell state shared with the C API.
+    bool engineReady() const { return m_EngineReady; }
+    bool startQueued() const { return m_StartQueued; }
+    bool graphicsInitialized() const { return m_GfxInited; }
+    bool applicationInactive() const { return m_AppInactive; }
+    void setApplicationInactive(bool inactive) { m_AppInactive = inactive; }
+    bool processTouchEventsEnabled() const { return m_ProcessTouchEvents; }
+    MTLDevice* metalDevice() const { return m_MetalDevice; }
+    MetalFrameworkBundle* metalBundle() const { return m_MetalBundle.get(); }
+    const std::shared_ptr<EAGLContext>& eaglContext() const { return m_Context; }
+    UIViewController* snapshotViewController() const { return _snapshotViewController.get(); }
+
+private:
+    std::unique_ptr<ZeruzView> _zeruzView;
+    std::unique_ptr<app::DisplayLink> _displayLink;
+    std::unique_ptr<app::DisplayLink> m_RetiredDisplayLink;
+    std::unique_ptr<UIWindow> _window;
+    std::unique_ptr<UIViewController> _rootController;
+    std::unique_ptr<UIViewController> _snapshotViewController;
+    DisplayConnection* _mainDisplay = nullptr;
+    UIViewController* _viewControllerForOrientation[5] = {};
+    long long _curOrientation = 0;
+    RenderPluginDelegate* _renderDelegate = nullptr;
+    std::function<void()> _quitHandler;
+
+    int m_RenderingAPI = apiNone;
+    bool m_APISelected = false;
+    std::unique_ptr<MetalFrameworkBundle> m_MetalBundle;
+    MTLDevice* m_MetalDevice = nullptr;
+    std::shared_ptr<EAGLContext> m_Context;
+    bool m_EngineReady = false;
+    bool m_StartQueued = false;
+    bool m_GfxInited = false;
+    bool m_AppInactive = false;
+    bool m_WasPausedAtResign = false;
+    bool m_SkipPresent = false;
+    bool m_ProcessTouchEvents = false;
+};
+
+// Withdrawn hooks: a subclass that still declares one of them is refused at
+// init, since nothing would ever call it.
+enum WithdrawnHook : unsigned
+{
+    kHookCreateZeruzViewImpl = 1u << 0,
+    kHookCreateViewHierarchyImpl = 1u << 1,
+    kHookCreateViewHierarchy = 1u << 2,
+};
+
+template<class T>
+constexpr unsigned WithdrawnHooksOf()
+{
+    unsigned hooks = 0;
+    if constexpr (requires { &T::createZeruzViewImpl; })
+        hooks |= kHookCreateZeruzViewImpl;
+    if constexpr (requires { &T::createViewHierarchyImpl; })
+        hooks |= kHookCreateViewHierarchyImpl;
+    if constexpr (requires { &T::createViewHierarchy; })
+        hooks |= kHookCreateViewHierarchy;
+    return hooks;
+}
+
+// Builds a controller (or subclass) the way the application main does.
+template<class T>
+std::unique_ptr<app::ApplicationDelegate> MakeAppController()
+{
+    auto controller = std::make_unique<T>();
+    controller->init(WithdrawnHooksOf<T>());
+    return controller;
+}
+
+// Registers "ZeruzAppController" with the application main's class registry.
+void RegisterZeruzAppControllerClass();
+
+// The application controller (the last one initialised), or null.
+ZeruzAppController* GetAppController();
+
+// Shell C API reached by the engine.
+extern "C" {
+int ZeruzSelectedRenderingAPI();
+MetalFrameworkBundle* GetMetalBundle();
+MTLDevice* GetMetalDevice();
+void NotifyGfxInited();
+void NotifyPresent();
+void NotifyFramerateChange(int fps);
+void InitMainDisplayRendering();
+const char* GetAppBundlePath();
+void CallQuitHandler();
+void DestroyDisplayLink();
+}
+std::shared_ptr<EAGLContext> GetEAGLContext();

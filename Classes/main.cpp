@@ -1,0 +1,74 @@
+// zeruz-player [host options] [-- engine options]
+#include "Classes/ProcessEntry.h"
+#include "Classes/Zeruz/EngineEntryPoints.h"
+#include "platform/app/Application.h"
+#include "platform/app/Foundation.h"
+#include "platform/host/HostOptions.h"
+#include "platform/host/HostTable.h"
+#include "platform/host/headless/EventScript.h"
+#include "platform/metal/Metal.h"
+
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+std::string ExecutableFolder()
+{
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (n <= 0)
+        return ".";
+    path[n] = '\0';
+    std::string s(path);
+    size_t slash = s.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : s.substr(0, slash));
+}
+}
+
+int main(int argc, char** argv)
+{
+    // The start-up clock starts before anything else of the process.
+    EngineRecordStartupTime();
+
+    host::SetHostOptionSupported("--metal", true);
+    host::HostOptions options;
+    std::string error;
+    if (!host::ParseHostOptions(argc, argv, options, error))
+    {
+        fprintf(stderr, "zeruz-player: %s\nusage: zeruz-player [host options] [-- engine options]\n", error.c_str());
+        return 2;
+    }
+    if (!options.events.empty())
+    {
+        std::vector<headless::ScriptEvent> events;
+        if (!headless::LoadEventScript(options.events, events, error))
+        {
+            fprintf(stderr, "zeruz-player: --events: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    for (const std::string& option : options.notYetSupported)
+        fprintf(stderr, "zeruz-player: %s is not supported yet; ignored\n", option.c_str());
+
+    app::SetMainBundlePath(options.bundle.empty() ? ExecutableFolder() + "/Demo" : options.bundle);
+    SetMetalStandInEnabled(options.metal);
+
+    const host::HostEntry& entry = host::ChooseHost(options);
+    std::unique_ptr<app::Host> hostObject = entry.create(options);
+    app::SetApplicationHost(hostObject.get());
+
+    // The engine keeps argv: these strings live until the process ends.
+    static std::vector<std::string> engineArguments;
+    static std::vector<char*> engineArgv;
+    engineArguments = options.engineArguments;
+    for (std::string& a : engineArguments)
+        engineArgv.push_back(a.data());
+    engineArgv.push_back(nullptr);
+    int status = ZeruzProcessEntry(static_cast<int>(engineArguments.size()), engineArgv.data());
+    app::SetApplicationHost(nullptr);
+    return status;
+}

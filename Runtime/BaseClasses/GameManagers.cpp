@@ -1,0 +1,19 @@
+#include "Runtime/BaseClasses/GameManagers.h"
+
+BuildSettings& GetBuildSettings()
+{
+    static BuildSettings settings;
+    return settings;
+}
+
+PlayerSettings& GetPlayerSettings()
+{
+    static PlayerSettings settings;
+    return settings;
+}
+
+QualitySettings& GetQualitySettings()
+{
+    static QualitySettings settings;
+    return settings;
+}

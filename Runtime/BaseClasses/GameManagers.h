@@ -1,0 +1,47 @@
+// The global game managers the shell and start-up read.  Until the managers
+// are loaded from the player data they hold their defaults: an empty
+// graphics API list, no splash screen, every orientation allowed.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+enum GfxDeviceRendererNumber : int32_t
+{
+    kGfxRendererOpenGLES20 = 8,
+    kGfxRendererOpenGLES3x = 11,
+    kGfxRendererMetal = 16,
+};
+
+struct BuildSettings
+{
+    std::vector<int32_t> m_GraphicsAPIs;  // renderer numbers, in build order
+};
+
+struct PlayerSettings
+{
+    int defaultScreenOrientation = 4;  // 0 portrait .. 3 landscape left, 4 auto-rotation
+    bool allowedAutorotateToPortrait = true;
+    bool allowedAutorotateToPortraitUpsideDown = true;
+    bool allowedAutorotateToLandscapeRight = true;
+    bool allowedAutorotateToLandscapeLeft = true;
+    bool useOSAutorotation = true;
+    bool iosUseCustomAppBackgroundBehavior = false;
+    bool disableDepthAndStencilBuffers = false;
+    bool disableOldInputManagerSupport = false;
+    bool hideHomeButton = false;
+    int deferSystemGesturesMode = 0;
+    int targetPixelDensity = 0;
+    int resolutionScalingMode = 0;  // 1: fixed DPI
+    int accelerometerFrequency = 60;
+    bool m_ShowZeruzSplashScreen = false;
+};
+
+struct QualitySettings
+{
+    int antiAliasing = 0;
+    float resolutionScalingFixedDPIFactor = 1.0f;
+};
+
+BuildSettings& GetBuildSettings();
+PlayerSettings& GetPlayerSettings();
+QualitySettings& GetQualitySettings();

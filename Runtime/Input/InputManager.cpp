@@ -1,0 +1,7 @@
+#include "Runtime/Input/InputManager.h"
+
+InputManager& GetInputManager()
+{
+    static InputManager manager;
+    return manager;
+}

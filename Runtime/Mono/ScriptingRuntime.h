@@ -1,0 +1,28 @@
+// Start of the scripting runtime and the few managed calls start-up makes.
+// Until the managed runtime exists, starting checks that the managed folder
+// is there (the assemblies live in it) and the managed calls reach only an
+// installed listener.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// monoPaths and dataPath are the managed folder; the arguments are handed to
+// the runtime.  False when the folder is missing or not a readable directory.
+bool InitializeScriptingRuntime(const char* monoPaths, const char* dataPath, int argc, const char* const* argv);
+bool IsScriptingRuntimeStarted();
+void CleanupScriptingRuntime();
+// The root domain's name once started, else null.
+const char* GetScriptingRootDomainName();
+
+// Managed static calls of start-up and the display table.
+struct ManagedCallListener
+{
+    void (*recreateDisplayList)(const intptr_t* displays, size_t count) = nullptr;
+    void (*fireDisplaysUpdated)() = nullptr;
+    void (*callLowMemory)() = nullptr;
+};
+void SetManagedCallListener(const ManagedCallListener& listener);
+
+void ScriptingDisplayRecreateDisplayList(const intptr_t* displays, size_t count);
+void ScriptingDisplayFireDisplaysUpdated();
+void ScriptingApplicationCallLowMemory();

@@ -1,0 +1,10 @@
+#include "platform/app/Screen.h"
+
+namespace app
+{
+ScreenInfo& MainScreen()
+{
+    static ScreenInfo screen;
+    return screen;
+}
+}

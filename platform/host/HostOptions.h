@@ -1,0 +1,32 @@
+// Options of the host, taken off the command line before the engine sees it:
+//   zeruz-player [host options] [-- engine options]
+#pragma once
+#include <string>
+#include <vector>
+
+namespace host
+{
+struct HostOptions
+{
+    std::string bundle;          // --bundle DIR (empty: the default bundle)
+    bool headless = false;       // --headless
+    long long frames = -1;       // --frames N (-1: run until terminated)
+    int fps = 60;                // --fps N, the headless display's rate
+    std::string screenshot;      // --screenshot FILE
+    bool traceTime = false;      // --trace-time
+    std::string events;          // --events FILE
+    std::string device;          // --device FILE
+    bool metal = false;          // --metal
+    // The engine's arguments: the program name, then everything after "--".
+    std::vector<std::string> engineArguments;
+    // Options given that nothing acts on yet, in the order first given.
+    std::vector<std::string> notYetSupported;
+};
+
+// Parses argv.  On a bad option or value returns false with a message; the
+// player then exits with status 2.
+bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, std::string& error);
+
+// Names the options whose subsystem is not built yet (set before a run).
+void SetHostOptionSupported(const char* option, bool supported);
+}

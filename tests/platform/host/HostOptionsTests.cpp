@@ -1,0 +1,120 @@
+#include "platform/host/HostOptions.h"
+#include "platform/host/HostTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+bool Parse(std::vector<const char*> args, host::HostOptions& options, std::string& error)
+{
+    args.insert(args.begin(), "zeruz-player");
+    return host::ParseHostOptions(static_cast<int>(args.size()), args.data(), options, error);
+}
+
+TEST(HostOptions, GoodArgumentListsAreParsedAndRemovedBeforeTheEngine)
+{
+    struct Case
+    {
+        std::vector<const char*> args;
+        std::string bundle;
+        bool headless;
+        long long frames;
+        int fps;
+        std::vector<std::string> engine;
+        std::vector<std::string> notYet;
+    };
+    const Case cases[] = {
+        {{}, "", false, -1, 60, {"zeruz-player"}, {}},
+        {{"--bundle", "/b", "--headless", "--frames", "120"}, "/b", true, 120, 60, {"zeruz-player"}, {}},
+        {{"--frames", "0", "--fps", "30"}, "", false, 0, 30, {"zeruz-player"}, {}},
+        {{"--headless", "--", "-batchmode", "--frames", "3"}, "", true, -1, 60, {"zeruz-player", "-batchmode", "--frames", "3"}, {}},
+        {{"--screenshot", "a.png", "--trace-time", "--device", "d.txt", "--screenshot", "b.png"}, "", false, -1, 60,
+         {"zeruz-player"}, {"--screenshot", "--trace-time", "--device"}},
+        {{"--fps", "1000", "--frames", "999999999999"}, "", false, 999999999999LL, 1000, {"zeruz-player"}, {}},
+        {{"--"}, "", false, -1, 60, {"zeruz-player"}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        host::HostOptions options;
+        std::string error;
+        ASSERT_TRUE(Parse(c.args, options, error)) << error;
+        EXPECT_EQ(options.bundle, c.bundle);
+        EXPECT_EQ(options.headless, c.headless);
+        EXPECT_EQ(options.frames, c.frames);
+        EXPECT_EQ(options.fps, c.fps);
+        EXPECT_EQ(options.engineArguments, c.engine);
+        EXPECT_EQ(options.notYetSupported, c.notYet);
+    }
+    host::HostOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--events", "e.txt", "--metal", "--screenshot", "s.png"}, options, error));
+    EXPECT_EQ(options.events, "e.txt");
+    EXPECT_TRUE(options.metal);
+    EXPECT_EQ(options.screenshot, "s.png");
+}
+
+TEST(HostOptions, BadArgumentListsAreRefusedWithAMessageNamingTheOption)
+{
+    struct Case
+    {
+        std::vector<const char*> args;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {{"--frames"}, "--frames"},
+        {{"--frames", "abc"}, "abc"},
+        {{"--frames", "-1"}, "-1"},
+        {{"--frames", "1.5"}, "1.5"},
+        {{"--frames", "+3"}, "+3"},
+        {{"--frames", ""}, "--frames"},
+        {{"--frames", "99999999999999999999"}, "--frames"},
+        {{"--fps", "0"}, "--fps"},
+        {{"--fps", "1001"}, "--fps"},
+        {{"--bundle"}, "--bundle"},
+        {{"--bundle", "--"}, "--bundle"},
+        {{"--events"}, "--events"},
+        {{"--screenshot"}, "--screenshot"},
+        {{"--device"}, "--device"},
+        {{"--bogus"}, "--bogus"},
+        {{"-batchmode"}, "-batchmode"},
+        {{"stray"}, "stray"},
+    };
+    for (const Case& c : cases)
+    {
+        host::HostOptions options;
+        std::string error;
+        EXPECT_FALSE(Parse(c.args, options, error)) << c.mentions;
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+    }
+}
+
+TEST(HostTable, HeadlessIsChosenWhenAskedOrWhenNoDisplayIsReachable)
+{
+    ASSERT_NE(host::FindHost("headless"), nullptr);
+    ASSERT_NE(host::FindHost("sdl"), nullptr);
+    EXPECT_EQ(host::FindHost("nope"), nullptr);
+    host::HostOptions options;
+    options.headless = true;
+    EXPECT_STREQ(host::ChooseHost(options).name, "headless");
+
+    const char* display = getenv("DISPLAY");
+    std::string saved = display != nullptr ? display : "";
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    std::string savedWayland = wayland != nullptr ? wayland : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    options.headless = false;
+    EXPECT_STREQ(host::ChooseHost(options).name, "headless");
+    if (display != nullptr)
+        setenv("DISPLAY", saved.c_str(), 1);
+    if (wayland != nullptr)
+        setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
+
+    options.frames = 4;
+    auto created = host::ChooseHost(options).create(options);
+    EXPECT_EQ(created->terminateAfterTicks, 4);
+}
+}
