@@ -55,10 +55,9 @@ basic_string<T, S>& basic_string<T, S>::operator=(basic_string&& other) noexcept
 }
 
 template<class T, class S>
-void basic_string<T, S>::deallocate_storage() noexcept
+void basic_string<T, S>::free_block() noexcept
 {
-    if (m_Data != nullptr && m_Buffer.capacity != 0)
-        FreeWithLabel(m_Data, m_Label);
+    FreeWithLabel(m_Data, m_Label);
 }
 
 template<class T, class S>
@@ -141,7 +140,7 @@ void basic_string<T, S>::reallocate(size_t n)
 }
 
 template<class T, class S>
-basic_string<T, S>& basic_string<T, S>::assign(const T* s, size_t n)
+basic_string<T, S>& basic_string<T, S>::assign_slow(const T* s, size_t n)
 {
     if (is_external())
     {
@@ -294,21 +293,12 @@ T& basic_string<T, S>::at(size_t i)
 }
 
 template<class T, class S>
-basic_string<T, S>& basic_string<T, S>::append(const T* s, size_t n)
+basic_string<T, S>& basic_string<T, S>::append_slow(const T* s, size_t n)
 {
     if (n == 0)
         return *this;
     size_t oldSize = m_Size;
     const T* oldText = c_str();
-    // Fast path: room in the storage we own.
-    if (!is_external() && capacity() >= oldSize + n)
-    {
-        T* dst = mutable_storage();
-        std::memmove(dst + oldSize, s, n);
-        m_Size = oldSize + n;
-        dst[m_Size] = 0;
-        return *this;
-    }
     bool inside = s >= oldText && s < oldText + oldSize;
     size_t offset = inside ? static_cast<size_t>(s - oldText) : 0;
     resize(oldSize + n, true);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iosfwd>
+#include <type_traits>
 
 #include "Runtime/Memory/MemLabel.h"
 
@@ -48,7 +49,19 @@ public:
     basic_string(const T* s, MemLabelId label) : basic_string(label) { assign(s, s ? std::strlen(s) : 0); }
     basic_string(const T* s, size_t n, MemLabelId label = kMemString) : basic_string(label) { assign(s, n); }
     basic_string(size_t n, T c, MemLabelId label = kMemString) : basic_string(label) { assign(n, c); }
-    basic_string(const basic_string& other) : basic_string(other.m_Label) { assign(other); }
+    basic_string(const basic_string& other) : m_Data(nullptr), m_Size(other.m_Size), m_Label(other.m_Label)
+    {
+        // An embedded source: copy its text and NUL only (copying the whole
+        // buffer right after a short write stalls on store forwarding).
+        if (other.m_Data == nullptr)
+        {
+            std::memcpy(m_Buffer.embedded, other.m_Buffer.embedded, static_cast<size_t>(other.m_Size) + 1);
+            return;
+        }
+        m_Size = 0;
+        m_Buffer.capacity = 0;
+        assign(other);
+    }
     basic_string(const basic_string& other, MemLabelId label) : basic_string(label) { assign(other); }
     basic_string(const basic_string& other, size_t pos, size_t n = npos);
     basic_string(basic_string&& other) noexcept;
@@ -60,12 +73,25 @@ public:
     basic_string& operator=(T c) { return assign(&c, 1); }
 
     // Assignment.  The string's own label is kept.
-    basic_string& assign(const T* s, size_t n);
+    basic_string& assign(const T* s, size_t n)
+    {
+        // Fast path: short text into an embedded string, from elsewhere.
+        if (m_Data == nullptr && n <= kEmbeddedCapacity && (s < m_Buffer.embedded || s >= m_Buffer.embedded + 16))
+        {
+            if (n != 0)
+                std::memcpy(m_Buffer.embedded, s, n);
+            m_Buffer.embedded[n] = 0;
+            m_Size = n;
+            return *this;
+        }
+        return assign_slow(s, n);
+    }
     basic_string& assign(const T* s) { return assign(s, std::strlen(s)); }
     basic_string& assign(const basic_string& other);
     basic_string& assign(const basic_string& other, size_t pos, size_t n = npos);
     basic_string& assign(size_t n, T c);
-    basic_string& assign(const T* first, const T* last) { return assign(first, static_cast<size_t>(last - first)); }
+    template<class P, class = std::enable_if_t<std::is_pointer_v<P>>>
+    basic_string& assign(P first, P last) { return assign(first, static_cast<size_t>(last - first)); }
     // Become a borrowed view of text that must outlive the string.
     basic_string& assign_external(const T* s, size_t n);
     basic_string& assign_external(const T* s) { return assign_external(s, std::strlen(s)); }
@@ -124,17 +150,47 @@ public:
     T& back() { return begin()[m_Size - 1]; }
 
     // Appending.  Growth is geometric.
-    basic_string& append(const T* s, size_t n);
+    basic_string& append(const T* s, size_t n)
+    {
+        // Fast path: room in storage this string owns.
+        size_t newSize = static_cast<size_t>(m_Size) + n;
+        if (m_Data == nullptr ? newSize <= kEmbeddedCapacity : (m_Buffer.capacity != 0 && m_Buffer.capacity >= newSize))
+        {
+            T* dst = mutable_storage();
+            std::memmove(dst + m_Size, s, n);
+            dst[newSize] = 0;
+            m_Size = newSize;
+            return *this;
+        }
+        return append_slow(s, n);
+    }
     basic_string& append(const T* s) { return append(s, std::strlen(s)); }
     basic_string& append(const basic_string& s) { return append(s.c_str(), s.size()); }
     basic_string& append(const basic_string& s, size_t pos, size_t n = npos);
     basic_string& append(size_t n, T c);
-    basic_string& append(const T* first, const T* last) { return append(first, static_cast<size_t>(last - first)); }
-    void push_back(T c) { append(&c, 1); }
+    template<class P, class = std::enable_if_t<std::is_pointer_v<P>>>
+    basic_string& append(P first, P last) { return append(first, static_cast<size_t>(last - first)); }
+    void push_back(T c)
+    {
+        size_t newSize = static_cast<size_t>(m_Size) + 1;
+        if (m_Data == nullptr ? newSize <= kEmbeddedCapacity : (m_Buffer.capacity != 0 && m_Buffer.capacity >= newSize))
+        {
+            T* dst = mutable_storage();
+            dst[m_Size] = c;
+            dst[newSize] = 0;
+            m_Size = newSize;
+            return;
+        }
+        append_slow(&c, 1);
+    }
     void pop_back() { resize(m_Size - 1); }
     basic_string& operator+=(const basic_string& s) { return append(s.c_str(), s.size()); }
     basic_string& operator+=(const T* s) { return append(s, std::strlen(s)); }
-    basic_string& operator+=(T c) { return append(&c, 1); }
+    basic_string& operator+=(T c)
+    {
+        push_back(c);
+        return *this;
+    }
 
     // Editing.  Positions past the end are clamped to the end.
     basic_string& insert(size_t pos, const T* s, size_t n);
@@ -185,7 +241,14 @@ private:
     };
 
     T* mutable_storage() noexcept { return m_Data != nullptr ? m_Data : m_Buffer.embedded; }
-    void deallocate_storage() noexcept;
+    void deallocate_storage() noexcept
+    {
+        if (m_Data != nullptr && m_Buffer.capacity != 0)
+            free_block();
+    }
+    void free_block() noexcept;
+    basic_string& assign_slow(const T* s, size_t n);
+    basic_string& append_slow(const T* s, size_t n);
     // New storage for n characters, the old content not kept.
     void allocate(size_t n);
     // New storage for n characters keeping the text.

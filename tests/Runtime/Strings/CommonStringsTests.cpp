@@ -110,7 +110,8 @@ TEST_F(CommonStrings, SharedStringSharesAndCounts)
         EXPECT_EQ(text, c1.c_str());
         EXPECT_EQ(text, c2.c_str());
         EXPECT_EQ(3, h.GetRefCount());
-        c2 = c2;
+        SharedString& alias = c2;
+        c2 = alias; // self-assignment keeps the count
         EXPECT_EQ(3, h.GetRefCount());
     }
     EXPECT_EQ(1, h.GetRefCount()); // the last release below frees the block

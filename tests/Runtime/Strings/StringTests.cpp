@@ -114,6 +114,14 @@ TEST(EngineString, BorrowedTextIsCopiedOnFirstWrite)
     EXPECT_TRUE(d.is_embedded());
     EXPECT_STREQ("abc", shortText);
 
+    // Appending nothing to empty borrowed text must not write into it
+    // (a literal may live in read-only memory).
+    core::string e;
+    e.assign_external("", 0);
+    e.append("", 0);
+    e += core::string();
+    EXPECT_TRUE(e.empty());
+
     // Every other writer takes a copy as well.
     struct Writer { const char* name; void (*write)(core::string&); const char* expect; };
     const Writer writers[] = {
