@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Misc/StaticInitializer.h"
@@ -132,6 +135,54 @@ TEST(WeakPtrSharedData, LastReleaseDeletesUnderItsLabel)
     EXPECT_EQ(block->GetRefCount(), 1);
     block->Release(); // through the base: the derived destructor runs
     EXPECT_EQ(g_Destroyed, 1);
+}
+
+int g_Touches = 0;
+
+// Owners on several threads take and drop references; the block is destroyed
+// exactly once, by whichever release is last, after every owner is done.
+struct SharedCounter : WeakPtrSharedData
+{
+    explicit SharedCounter(MemLabelId label) : WeakPtrSharedData(label) {}
+    ~SharedCounter() override
+    {
+        g_Touches = touches;
+        ++g_Destroyed;
+    }
+    int touches = 0; // written by every owner before its release, read by the destructor
+};
+
+TEST(WeakPtrSharedData, ReleasesFromSeveralThreads)
+{
+    g_Destroyed = 0;
+    SharedCounter* block = ZERUZ_NEW(SharedCounter, kMemAudio, kMemAudio);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> owners;
+    for (int t = 0; t < 4; ++t)
+    {
+        block->AddRef();
+        owners.emplace_back([block, &ready, t] {
+            ready.fetch_add(1);
+            while (ready.load() < 4)
+                std::this_thread::yield();
+            for (int i = 0; i < 1000; ++i)
+            {
+                block->AddRef();
+                block->Release();
+            }
+            static std::mutex m;
+            {
+                std::lock_guard<std::mutex> lock(m);
+                block->touches += t + 1;
+            }
+            block->Release();
+        });
+    }
+    block->Release(); // the creator's reference
+    for (std::thread& t : owners)
+        t.join();
+    EXPECT_EQ(g_Destroyed, 1);
+    EXPECT_EQ(g_Touches, 1 + 2 + 3 + 4);
 }
 
 TEST(StlAllocator, CarriesItsLabelAndRefusesHugeCounts)
