@@ -12,6 +12,7 @@ void* MallocWithLabel(size_t size, size_t alignment, MemLabelId label, int optio
 void* ReallocWithLabel(void* ptr, size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
 void FreeWithLabel(void* ptr, MemLabelId label);
 void* NewWithLabel(size_t size, MemLabelId label, size_t alignment, const char* file, int line);
+void* NewWithLabelPtrOnly(size_t size, MemLabelId label, size_t alignment, const char* file, int line);
 void DeleteWithLabel(void* ptr, MemLabelId label) noexcept;
 
 #define ZERUZ_MALLOC_ALIGNED(label, size, align) MallocWithLabel((size), (align), (label), kAllocateOptionNone, __FILE__, __LINE__)
