@@ -179,41 +179,21 @@ uint32_t CommonStringHash(const char* text, size_t length)
 
 CommonStringTable::CommonStringTable(MemLabelId label) : m_Label(label)
 {
-    // Two walks over the block: count per bucket, then fill, so every
-    // bucket is allocated at its exact size.
-    size_t counts[kBucketCount] = {};
-    for (size_t offset = 0; offset < kCommonStringBlockSize;)
-    {
-        size_t length = std::strlen(kCommonStringBlock + offset);
-        ++counts[CommonStringHash(kCommonStringBlock + offset, length) % kBucketCount];
-        offset += length + 1;
-    }
-    for (int b = 0; b < kBucketCount; ++b)
-    {
-        m_Buckets[b].count = 0;
-        m_Buckets[b].entries = counts[b]
-            ? static_cast<Entry*>(MallocWithLabel(counts[b] * sizeof(Entry), 16, m_Label, kAllocateOptionNone, __FILE__, __LINE__))
-            : nullptr;
-    }
+    for (dynamic_array<Entry>& bucket : m_Buckets)
+        bucket.set_memory_label(label);
     for (size_t offset = 0; offset < kCommonStringBlockSize;)
     {
         const char* text = kCommonStringBlock + offset;
         size_t length = std::strlen(text);
         uint32_t hash = CommonStringHash(text, length);
-        Bucket& bucket = m_Buckets[hash % kBucketCount];
-        bucket.entries[bucket.count++] = Entry{hash, text};
+        m_Buckets[hash % kBucketCount].push_back(Entry{hash, text});
         offset += length + 1;
     }
+    for (dynamic_array<Entry>& bucket : m_Buckets)
+        bucket.shrink_to_fit();
 }
 
-CommonStringTable::~CommonStringTable()
-{
-    for (Bucket& bucket : m_Buckets)
-    {
-        if (bucket.entries != nullptr)
-            FreeWithLabel(bucket.entries, m_Label);
-    }
-}
+CommonStringTable::~CommonStringTable() = default;
 
 const char* CommonStringTable::Find(const char* text) const
 {
@@ -231,10 +211,8 @@ const char* CommonStringTable::Find(const char* text, size_t length) const
     if (IsCommonStringPointer(text) && text + length < kCommonStringBlock + kCommonStringBlockSize && text[length] == 0)
         return text;
     uint32_t hash = CommonStringHash(text, length);
-    const Bucket& bucket = m_Buckets[hash % kBucketCount];
-    for (size_t i = 0; i < bucket.count; ++i)
+    for (const Entry& e : m_Buckets[hash % kBucketCount])
     {
-        const Entry& e = bucket.entries[i];
         // The entry's text is NUL-terminated inside the block, so equal
         // bytes plus a NUL at length mean equal strings.
         if (e.hash == hash && std::memcmp(e.text, text, length) == 0 && e.text[length] == 0)

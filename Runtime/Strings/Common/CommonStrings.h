@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Runtime/Memory/MemLabel.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 // The block: 108 NUL-terminated strings without gaps, 1,153 bytes.
 const char* GetCommonStringBlock();
@@ -46,19 +47,14 @@ public:
     // The same for text that need not be NUL-terminated.
     const char* Find(const char* text, size_t length) const;
 
-    size_t GetBucketSize(int bucket) const { return m_Buckets[bucket].count; }
-    const Entry& GetBucketEntry(int bucket, size_t i) const { return m_Buckets[bucket].entries[i]; }
+    size_t GetBucketSize(int bucket) const { return m_Buckets[bucket].size(); }
+    size_t GetBucketCapacity(int bucket) const { return m_Buckets[bucket].capacity(); }
+    const Entry& GetBucketEntry(int bucket, size_t i) const { return m_Buckets[bucket][i]; }
     MemLabelId GetMemoryLabel() const { return m_Label; }
 
 private:
-    struct Bucket
-    {
-        Entry* entries;
-        size_t count;
-    };
-
     MemLabelId m_Label;
-    Bucket m_Buckets[kBucketCount];
+    dynamic_array<Entry> m_Buckets[kBucketCount];
 };
 
 // 32-bit FNV-1a over bytes taken as unsigned.

@@ -58,6 +58,7 @@ TEST_F(CommonStrings, TableFindsEveryStringOnce)
     size_t total = 0;
     for (int b = 0; b < CommonStringTable::kBucketCount; ++b)
     {
+        EXPECT_EQ(table->GetBucketSize(b), table->GetBucketCapacity(b)) << "bucket " << b << " not shrunk";
         for (size_t i = 0; i < table->GetBucketSize(b); ++i)
         {
             const CommonStringTable::Entry& e = table->GetBucketEntry(b, i);

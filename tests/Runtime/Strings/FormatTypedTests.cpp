@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "Runtime/Strings/BlockTextWriter.h"
+#include "Runtime/Strings/Common/BlockTextWriter.h"
 #include "Runtime/Strings/FormatTyped.h"
 
 namespace

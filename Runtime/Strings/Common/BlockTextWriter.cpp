@@ -1,4 +1,4 @@
-#include "Runtime/Strings/BlockTextWriter.h"
+#include "Runtime/Strings/Common/BlockTextWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "Runtime/Strings/Format.h"
 
 BlockTextWriter::BlockTextWriter(size_t blockSize, MemLabelId label)
-    : m_FinishedLength(0), m_BlockSize(blockSize ? blockSize : 1), m_Label(label), m_Blocks(nullptr), m_BlockCount(0), m_BlockCapacity(0)
+    : m_FinishedLength(0), m_BlockSize(blockSize ? blockSize : 1), m_Label(label), m_Blocks(label)
 {
 }
 
@@ -18,39 +18,31 @@ BlockTextWriter::~BlockTextWriter()
 
 void BlockTextWriter::Clear()
 {
-    for (size_t i = 0; i < m_BlockCount; ++i)
-        FreeWithLabel(m_Blocks[i].data, m_Label);
-    if (m_Blocks != nullptr)
-        FreeWithLabel(m_Blocks, m_Label);
-    m_Blocks = nullptr;
-    m_BlockCount = 0;
-    m_BlockCapacity = 0;
+    for (const Block& block : m_Blocks)
+        FreeWithLabel(block.data, m_Label);
+    dynamic_array<Block> empty(m_Label);
+    m_Blocks.swap(empty);
     m_FinishedLength = 0;
 }
 
 void BlockTextWriter::AddBlock()
 {
-    if (m_BlockCount == m_BlockCapacity)
-    {
-        size_t capacity = m_BlockCapacity ? m_BlockCapacity * 2 : 4;
-        m_Blocks = static_cast<Block*>(ReallocWithLabel(m_Blocks, capacity * sizeof(Block), 16, m_Label, kAllocateOptionNone, __FILE__, __LINE__));
-        m_BlockCapacity = capacity;
-    }
-    if (m_BlockCount != 0)
-        m_FinishedLength += m_Blocks[m_BlockCount - 1].used;
-    Block& block = m_Blocks[m_BlockCount++];
+    if (!m_Blocks.empty())
+        m_FinishedLength += m_Blocks.back().used;
+    Block block;
     block.data = static_cast<char*>(MallocWithLabel(static_cast<size_t>(m_BlockSize), 16, m_Label, kAllocateOptionNone, __FILE__, __LINE__));
     block.used = 0;
     block.capacity = m_BlockSize;
+    m_Blocks.push_back(block);
 }
 
 void BlockTextWriter::Append(const char* bytes, size_t length)
 {
     while (length != 0)
     {
-        if (m_BlockCount == 0 || m_Blocks[m_BlockCount - 1].used == m_Blocks[m_BlockCount - 1].capacity)
+        if (m_Blocks.empty() || m_Blocks.back().used == m_Blocks.back().capacity)
             AddBlock();
-        Block& block = m_Blocks[m_BlockCount - 1];
+        Block& block = m_Blocks.back();
         size_t n = std::min(length, static_cast<size_t>(block.capacity - block.used));
         std::memcpy(block.data + block.used, bytes, n);
         block.used += n;
@@ -75,7 +67,7 @@ core::string BlockTextWriter::ToString(MemLabelId label) const
 {
     core::string out(label);
     out.reserve(GetLength());
-    for (size_t i = 0; i < m_BlockCount; ++i)
-        out.append(m_Blocks[i].data, static_cast<size_t>(m_Blocks[i].used));
+    for (const Block& block : m_Blocks)
+        out.append(block.data, static_cast<size_t>(block.used));
     return out;
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Memory/MemLabel.h"
 #include "Runtime/Strings/String.h"
 #include "Runtime/Strings/StringRef.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class BlockTextWriter
 {
@@ -30,8 +31,8 @@ public:
     void AppendInt32(int32_t value);
     void AppendUInt32(uint32_t value);
 
-    size_t GetLength() const { return static_cast<size_t>(m_FinishedLength) + (m_BlockCount ? m_Blocks[m_BlockCount - 1].used : 0); }
-    size_t GetBlockCount() const { return m_BlockCount; }
+    size_t GetLength() const { return static_cast<size_t>(m_FinishedLength) + (m_Blocks.empty() ? 0 : m_Blocks.back().used); }
+    size_t GetBlockCount() const { return m_Blocks.size(); }
     const Block& GetBlock(size_t i) const { return m_Blocks[i]; }
     size_t GetBlockSize() const { return static_cast<size_t>(m_BlockSize); }
     MemLabelId GetMemoryLabel() const { return m_Label; }
@@ -47,7 +48,5 @@ private:
     uint64_t m_FinishedLength;
     uint64_t m_BlockSize;
     MemLabelId m_Label;
-    Block* m_Blocks;
-    size_t m_BlockCount;
-    size_t m_BlockCapacity;
+    dynamic_array<Block> m_Blocks;
 };
