@@ -200,6 +200,38 @@ TEST(OpenHashMap, StringKeysAreCopiedUnderTheMapLabel)
     EXPECT_EQ(m.find(core::string(""))->value(), 4);
 }
 
+TEST(OpenHashMap, OwningValuesSurviveRebuildsEraseAndClear)
+{
+    // Heap-backed values must be moved, not copied bitwise and freed twice.
+    open_hash_map<int32_t, core::string> m(kMemDefault);
+    auto text = [](int i) { return core::string(("value number " + std::to_string(i) + " on the heap").c_str()); };
+    for (int i = 0; i < 300; ++i)
+        m[i] = text(i);
+    for (int i = 0; i < 300; i += 3)
+        m.erase(i);
+    for (int i = 300; i < 400; ++i)
+        m[i] = text(i);
+    EXPECT_EQ(m.size(), 300u);
+    for (int i = 0; i < 400; ++i)
+    {
+        auto it = m.find(i);
+        if (i < 300 && i % 3 == 0)
+        {
+            EXPECT_EQ(it, m.end()) << i;
+            continue;
+        }
+        ASSERT_NE(it, m.end()) << i;
+        EXPECT_EQ(it->value(), text(i));
+    }
+    open_hash_map<int32_t, core::string> moved(static_cast<open_hash_map<int32_t, core::string>&&>(m));
+    EXPECT_TRUE(m.is_shared_empty());
+    EXPECT_EQ(moved.size(), 300u);
+    moved.clear();
+    EXPECT_EQ(moved.begin(), moved.end());
+    moved[5] = text(5);
+    EXPECT_EQ(moved.find(5)->value(), text(5));
+}
+
 TEST(OpenHashMap, StringHashIsSeededXXH32)
 {
     zeruz_test::TempDir dir;
