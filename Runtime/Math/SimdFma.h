@@ -2,11 +2,12 @@
 //
 // With FMA enabled by the build this is the hardware instruction.  Without it,
 // each lane is computed in double precision: the product of two floats is
-// exact in a double, the sum is rounded to odd (round to nearest, then the
-// exact remainder from a two-sum picks the odd neighbour when the sum was
-// inexact), and the final conversion to float rounds to nearest.  A result
-// rounded to odd with 53 bits rounds to 24 bits exactly as the exact value
-// would, so the lanes equal std::fma bit for bit.
+// exact in a double and the sum is rounded once more to float.  Where that
+// double rounding could differ from one rounding (rare), the sum is rounded
+// to odd instead (round to nearest, then the exact remainder from a two-sum
+// picks the odd neighbour when the sum was inexact): a result rounded to odd
+// with 53 bits rounds to 24 bits exactly as the exact value would.  So the
+// lanes equal std::fma bit for bit.
 #pragma once
 #include <emmintrin.h>
 #if defined(__FMA__)
@@ -41,11 +42,32 @@ inline __m128d SumRoundedToOdd(__m128d p, __m128d c)
     return _mm_castsi128_pd(_mm_add_epi64(sbits, step));
 }
 
+// The plain double sum s rounds to the same float as the exact value unless
+// s lands exactly on a float midpoint (low 29 fraction bits 1 << 28) while
+// the exact value does not, or the result is a nonzero float subnormal,
+// whose midpoints lie elsewhere.  Only then is the exact path needed.
+inline int NeedsExactRounding(__m128d s)
+{
+    const __m128i low = _mm_and_si128(_mm_castpd_si128(s), _mm_set1_epi64x(0x1FFFFFFF));
+    const __m128i midpoint = _mm_cmpeq_epi32(low, _mm_set1_epi64x(0x10000000));
+    const int midMask = _mm_movemask_ps(_mm_castsi128_ps(midpoint)) & 0x5;
+    const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    const __m128d tiny = _mm_and_pd(_mm_cmplt_pd(_mm_and_pd(s, absMask), _mm_set1_pd(0x1p-126)), _mm_cmpneq_pd(s, _mm_setzero_pd()));
+    return midMask | _mm_movemask_pd(tiny);
+}
+
 inline __m128 FusedMultiplyAddEmulated(__m128 a, __m128 b, __m128 c)
 {
-    const __m128d lo = SumRoundedToOdd(_mm_mul_pd(_mm_cvtps_pd(a), _mm_cvtps_pd(b)), _mm_cvtps_pd(c));
     const __m128 ah = _mm_movehl_ps(a, a), bh = _mm_movehl_ps(b, b), ch = _mm_movehl_ps(c, c);
-    const __m128d hi = SumRoundedToOdd(_mm_mul_pd(_mm_cvtps_pd(ah), _mm_cvtps_pd(bh)), _mm_cvtps_pd(ch));
+    const __m128d plo = _mm_mul_pd(_mm_cvtps_pd(a), _mm_cvtps_pd(b)), clo = _mm_cvtps_pd(c);
+    const __m128d phi = _mm_mul_pd(_mm_cvtps_pd(ah), _mm_cvtps_pd(bh)), chi = _mm_cvtps_pd(ch);
+    __m128d lo = _mm_add_pd(plo, clo);
+    __m128d hi = _mm_add_pd(phi, chi);
+    if (__builtin_expect(NeedsExactRounding(lo) | NeedsExactRounding(hi), 0))
+    {
+        lo = SumRoundedToOdd(plo, clo);
+        hi = SumRoundedToOdd(phi, chi);
+    }
     return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
 }
 }
