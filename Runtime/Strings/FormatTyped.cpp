@@ -198,15 +198,19 @@ void FormatTypedInto(core::string& output, core::string_ref format, const Format
         AppendReducingBraces(text, core::string_ref(f + i + 1, j - i - 1));
         i = j + 1;
 
-        size_t colon = text.find(':');
-        size_t keyEnd = colon == core::string::npos ? text.size() : colon;
+        // key[,width][:spec]: the first ',' and the first ':' after it.
         size_t comma = text.find(',');
-        if (comma >= keyEnd)
-            comma = core::string::npos;
-        core::string_ref key(text.c_str(), comma != core::string::npos ? comma : keyEnd);
+        size_t colon = text.find(':', comma == core::string::npos ? 0 : comma + 1);
+        size_t keyEnd = std::min(comma, colon);
+        if (keyEnd == core::string::npos)
+            keyEnd = text.size();
+        core::string_ref key(text.c_str(), keyEnd);
         int width = 0;
         if (comma != core::string::npos)
-            width = StringToInt(core::string_ref(text.c_str() + comma + 1, keyEnd - comma - 1));
+        {
+            size_t widthEnd = colon == core::string::npos ? text.size() : colon;
+            width = StringToInt(core::string_ref(text.c_str() + comma + 1, widthEnd - comma - 1));
+        }
         core::string_ref spec;
         if (colon != core::string::npos)
             spec = core::string_ref(text.c_str() + colon + 1, text.size() - colon - 1);

@@ -106,6 +106,9 @@ TEST(FormatTyped, PlaceholdersWidthsAndNames)
     EXPECT_EQ("42   ", Str(FormatTypedArgs("{0,-5}", 42)));
     EXPECT_EQ("12345", Str(FormatTypedArgs("{0,3}", 12345)));
     EXPECT_EQ("  007|", Str(FormatTypedArgs("{0,5:D3}|", 7)));
+    EXPECT_EQ("007:", Str(FormatTypedArgs("{0:D3}:", 7)));
+    EXPECT_EQ("  7", Str(FormatTypedArgs("{0:D3,3}", 7))); // the ':' counts only after the ','
+    EXPECT_EQ("  x", Str(FormatTypedArgs("{0,3:}", "x")));
     EXPECT_EQ("a}b", Str(FormatTypedArgs("a}b", 1)));
     EXPECT_EQ("{x}", Str(FormatTypedArgs("{{x}}", 1)));
     EXPECT_EQ("{1}", Str(FormatTypedArgs("{1}", 1)));
