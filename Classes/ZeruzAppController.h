@@ -62,7 +62,7 @@ public:
     int renderingAPI() const;
     // The chosen API without the check (0 before a choice).
     int selectedRenderingAPI() const { return m_RenderingAPI; }
-    void startZeruz(app::Application* application);
+    virtual void startZeruz(app::Application* application);
     void createDisplayLink();
     void destroyDisplayLink();
     void repaintDisplayLink();

@@ -1,0 +1,212 @@
+// Runs the real player binary on bundles made in a temporary folder.
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+struct PlayerRun
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+    std::vector<std::string> lines;
+};
+
+std::string PlayerPath()
+{
+    const char* dir = getenv("ZERUZ_BINARY_DIR");
+    if (dir != nullptr && dir[0] != '\0')
+        return std::string(dir) + "/bin/zeruz-player";
+    // Without the variable: the player is built beside this test binary.
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
+    return path.substr(0, path.rfind('/') + 1) + "zeruz-player";
+}
+
+std::string Quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+PlayerRun RunPlayer(const zeruz_test::TempDir& dir, const std::vector<std::string>& args)
+{
+    std::string command = Quote(PlayerPath());
+    for (const std::string& a : args)
+        command += " " + Quote(a);
+    const std::string out = dir.File("stdout.txt"), err = dir.File("stderr.txt");
+    command += " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
+    PlayerRun run;
+    int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+    run.out = zeruz_test::ReadFile(out);
+    run.err = zeruz_test::ReadFile(err);
+    std::istringstream in(run.out);
+    for (std::string line; std::getline(in, line);)
+        run.lines.push_back(line);
+    return run;
+}
+
+std::string MakeBundle(const zeruz_test::TempDir& dir, const std::string& name, const std::string* bootConfig, bool managed = true)
+{
+    const std::string bundle = dir.File(name);
+    if (managed)
+        dir.Write(name + "/Data/Managed/.keep", "");
+    else
+        dir.Write(name + "/Data/.keep", "");
+    if (bootConfig != nullptr)
+        dir.Write(name + "/Data/boot.config", *bootConfig);
+    return bundle;
+}
+
+// Lines of the run that appear in `wanted`, in the order they came.
+std::vector<std::string> Only(const PlayerRun& run, const std::vector<std::string>& wanted)
+{
+    std::vector<std::string> seen;
+    for (const std::string& line : run.lines)
+        for (const std::string& w : wanted)
+            if (line == w)
+                seen.push_back(line);
+    return seen;
+}
+
+const std::vector<std::string> kLifeCycleLines = {
+    "-> applicationDidFinishLaunching()", "-> applicationDidBecomeActive()",   "-> applicationWillResignActive()",
+    "-> applicationDidEnterBackground()", "-> applicationWillEnterForeground()", "WARNING -> applicationDidReceiveMemoryWarning()",
+    "-> applicationWillTerminate()",
+};
+
+TEST(PlayerBinary, StartsPrintsTheLifeCycleInOrderAndQuitsAfterTheFrames)
+{
+    zeruz_test::TempDir dir;
+    const std::string config = "wait-for-native-debugger=0\n";
+    const std::string bundle = MakeBundle(dir, "App", &config);
+    // The display link runs at the engine's default 30 per second, so 30
+    // ticks end the run at virtual time 1.0: the event at 1.01 never comes.
+    const std::string events = dir.Write("events.txt",
+                                         "0.2 resign-active\n0.3 enter-background\n0.4 enter-foreground\n0.5 become-active\n"
+                                         "0.6 memory-warning\n0.99 resign-active\n1.01 memory-warning\n");
+    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "30", "--events", events});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(Only(run, kLifeCycleLines),
+              (std::vector<std::string>{"-> applicationDidFinishLaunching()", "-> applicationDidBecomeActive()",
+                                        "-> applicationWillResignActive()", "-> applicationDidEnterBackground()",
+                                        "-> applicationWillEnterForeground()", "-> applicationDidBecomeActive()",
+                                        "WARNING -> applicationDidReceiveMemoryWarning()", "-> applicationWillResignActive()",
+                                        "-> applicationWillTerminate()"}));
+    EXPECT_EQ(run.out.find("no boot config"), std::string::npos);
+    EXPECT_NE(run.err.find("Built from '2018.4/staging' branch, Version '2018.4.27f1 (4e283b7d3f88)', Build type 'Release', "
+                           "Scripting Backend 'da2vov'"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("-> registered mono modules 0x"), std::string::npos);
+}
+
+TEST(PlayerBinary, BootConfigThatIsMissingEmptyHugeOrBinaryNeverStopsTheStart)
+{
+    zeruz_test::TempDir dir;
+    std::string huge;
+    for (int i = 0; i < 2000; ++i)
+        huge += "key" + std::to_string(i) + "=" + std::string(40, 'v') + "\n";
+    huge += std::string(100000, 'x') + "\n";
+    std::string binary;
+    for (int i = 0; i < 70000; ++i)
+        binary += static_cast<char>((i * 131 + 7) & 0xFF);
+    struct Case
+    {
+        const char* name;
+        const std::string* config;
+        bool warns;
+    };
+    const std::string empty;
+    const std::string odd = "=novalue\nnoequals\n\n=\n==\nkey==v\n";
+    const Case cases[] = {{"missing", nullptr, true}, {"empty", &empty, false}, {"huge", &huge, false},
+                          {"binary", &binary, false}, {"odd", &odd, false}};
+    for (const Case& c : cases)
+    {
+        const std::string bundle = MakeBundle(dir, c.name, c.config);
+        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "2"});
+        EXPECT_EQ(run.status, 0) << c.name << "\n" << run.out << run.err;
+        EXPECT_EQ(run.out.find("no boot config - using default values") != std::string::npos, c.warns) << c.name;
+        ASSERT_FALSE(run.lines.empty()) << c.name;
+        EXPECT_EQ(run.lines.back(), "-> applicationWillTerminate()") << c.name;
+    }
+}
+
+TEST(PlayerBinary, StartUpFailuresPrintTheirLineAndExitWithStatusOne)
+{
+    zeruz_test::TempDir dir;
+    const std::string config = "";
+    // A data folder path over the engine's 1,040-byte path limit cannot be
+    // used, though the scripting runtime finds its folder below it.
+    std::string deep = "deep";
+    for (int i = 0; i < 6; ++i)
+        deep += "/" + std::string(200, 'd');
+    struct Case
+    {
+        std::string bundle;
+        const char* line;
+    };
+    const Case cases[] = {
+        {MakeBundle(dir, "NoManaged", &config, false), "   DA2VOV intialization failed"},
+        {dir.File("NoSuchBundle"), "   DA2VOV intialization failed"},
+        {MakeBundle(dir, deep, &config), "   engine intialization failed"},
+    };
+    for (const Case& c : cases)
+    {
+        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", c.bundle, "--frames", "5"});
+        EXPECT_EQ(run.status, 1) << c.line << "\n" << run.out << run.err;
+        ASSERT_FALSE(run.lines.empty());
+        EXPECT_EQ(run.lines.back(), c.line);
+        EXPECT_EQ(run.out.find("-> applicationDidBecomeActive()"), std::string::npos);
+    }
+}
+
+TEST(PlayerBinary, BadHostOptionsExitWithStatusTwoAndUnbuiltOnesAreReportedOnce)
+{
+    zeruz_test::TempDir dir;
+    const std::vector<std::vector<std::string>> bad = {
+        {"--frames", "abc"}, {"--frames", "-4"}, {"--frames"}, {"--fps", "0"}, {"--bogus"}, {"--events", dir.File("none.txt")},
+    };
+    for (const auto& args : bad)
+    {
+        PlayerRun run = RunPlayer(dir, args);
+        EXPECT_EQ(run.status, 2) << args[0];
+        EXPECT_EQ(run.err.rfind("zeruz-player: ", 0), 0u) << run.err;
+        EXPECT_TRUE(run.lines.empty()) << "nothing starts: " << run.out;
+    }
+    const std::string config = "";
+    const std::string bundle = MakeBundle(dir, "App", &config);
+    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "1", "--trace-time", "--screenshot", "a.png",
+                              "--screenshot", "b.png", "--", "-logFile", "-"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char* option : {"--screenshot", "--trace-time"})
+    {
+        const std::string note = std::string("zeruz-player: ") + option + " is not supported yet";
+        size_t first = run.err.find(note);
+        EXPECT_NE(first, std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find(note, first + 1), std::string::npos) << "reported once";
+    }
+}
+
+TEST(PlayerBinary, DefaultBundleIsTheDemoBesideTheExecutable)
+{
+    zeruz_test::TempDir dir;
+    PlayerRun run = RunPlayer(dir, {"--headless", "--frames", "3"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find("no boot config"), std::string::npos) << "the demo bundle has a boot.config";
+    EXPECT_EQ(Only(run, kLifeCycleLines), (std::vector<std::string>{"-> applicationDidFinishLaunching()", "-> applicationDidBecomeActive()",
+                                                                     "-> applicationWillTerminate()"}));
+}
+}

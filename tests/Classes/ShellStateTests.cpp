@@ -1,0 +1,240 @@
+#include "Classes/ProcessEntry.h"
+#include "Classes/ZeruzAppController.h"
+#include "Classes/Zeruz/DeferredPlatformEvents.h"
+#include "Classes/Zeruz/EngineEntryPoints.h"
+#include "Runtime/BaseClasses/MessageBroadcast.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "platform/app/RunLoop.h"
+#include "platform/app/Screen.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::pair<std::string, bool>> g_Messages;
+std::vector<size_t> g_ManagedListSizes;
+
+void RecordMessage(const char* message, bool argument)
+{
+    g_Messages.emplace_back(message, argument);
+}
+
+void RecordManagedList(const intptr_t*, size_t count)
+{
+    g_ManagedListSizes.push_back(count);
+}
+
+TEST(DisplayTable, SlotsAreReusedNinthDisplayIsDroppedAndBadIndicesGiveNull)
+{
+    zeruz_test::TempDir dir;
+    dir.Write("Data/Managed/.keep", "");
+    const char* noArgs[] = {""};
+    ASSERT_TRUE(InitializeScriptingRuntime(dir.File("Data/Managed").c_str(), dir.File("Data/Managed").c_str(), 1, noArgs));
+    ManagedCallListener listener;
+    listener.recreateDisplayList = &RecordManagedList;
+    SetManagedCallListener(listener);
+
+    app::ScreenInfo screens[10];
+    for (int i = 0; i < 10; ++i)
+    {
+        screens[i].widthPoints = 100 + i;
+        screens[i].heightPoints = 50;
+        screens[i].scale = 2.0f;
+    }
+    auto list = [&](std::initializer_list<int> which) {
+        std::vector<const void*> v;
+        for (int i : which)
+            v.push_back(&screens[i]);
+        UpdateDisplayListCache(v.data(), static_cast<int>(v.size()));
+    };
+
+    EXPECT_EQ(GetDisplayInfo(0), nullptr) << "the table starts empty";
+    list({0, 1, 2, 3, 4, 5, 6, 7, 8});
+    EXPECT_EQ(GetDisplayCount(), 8) << "a ninth display is not entered";
+    NotifyManagedDisplaysChanged();
+    ASSERT_FALSE(g_ManagedListSizes.empty());
+    EXPECT_EQ(g_ManagedListSizes.back(), 8u);
+    EXPECT_EQ(GetDisplayInfo(7)->screen, &screens[7]);
+
+    // Display 3 goes and 9 arrives in one update: 9 takes slot 3, the others
+    // keep their indices.
+    list({0, 1, 2, 4, 5, 6, 7, 9});
+    EXPECT_EQ(GetDisplayCount(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(GetDisplayInfo(i)->screen, &screens[i == 3 ? 9 : i]) << i;
+
+    // Removing displays frees their slots; the count stays.
+    list({0, 9});
+    EXPECT_EQ(GetDisplayCount(), 8);
+    EXPECT_EQ(GetDisplayInfo(1), nullptr);
+    EXPECT_EQ(GetDisplayInfo(3)->screen, &screens[9]);
+    for (int bad : {-1, 8, 100})
+        EXPECT_EQ(GetDisplayInfo(bad), nullptr) << bad;
+
+    // Sizes are fetched on first use after an invalidation.
+    DisplayInfo* main = GetDisplayInfo(0);
+    EXPECT_EQ(main->renderingWidth, 200);
+    EXPECT_EQ(main->renderingHeight, 100);
+    screens[0].widthPoints = 300;
+    EXPECT_EQ(GetDisplayInfo(0)->renderingWidth, 200) << "cached until invalidated";
+    InvalidateDisplayInfo(&screens[0]);
+    EXPECT_EQ(GetDisplayInfo(0)->renderingWidth, 600);
+    EXPECT_TRUE(IsMainDisplay(0));
+    EXPECT_FALSE(IsMainDisplay(1));
+    int display = 5, rx = 5, ry = 5;
+    EXPECT_EQ(RelativeMouseAt(10, 10, &display, &rx, &ry), 0);
+    EXPECT_EQ(display + rx + ry, 0);
+
+    // The update also queued a displays-updated event for the next frame.
+    g_ManagedListSizes.clear();
+    DeliverIosPlatformEvents();
+    EXPECT_EQ(g_ManagedListSizes, (std::vector<size_t>{8u}));
+    SetManagedCallListener(ManagedCallListener());
+    CleanupScriptingRuntime();
+}
+
+TEST(PauseMessages, ResignAndBecomeActiveSendEachPauseMessageOnce)
+{
+    SetMessageBroadcastListener(&RecordMessage);
+    g_Messages.clear();
+    SetPlayerPause(kPlayerRunning);
+
+    EngineWillResignActive();
+    ZeruzPause(1);
+    EXPECT_TRUE(g_Messages.empty()) << "the deferred message stands for this pause";
+    EXPECT_TRUE(EngineIsPaused());
+    DeliverIosPlatformEvents();
+    EXPECT_EQ(g_Messages, (std::vector<std::pair<std::string, bool>>{{"OnApplicationPause", true}}));
+
+    g_Messages.clear();
+    EngineWillResignActive();  // already paused hard: nothing queued
+    EngineDidBecomeActive();
+    ZeruzPause(0);
+    EXPECT_FALSE(EngineIsPaused());
+    DeliverIosPlatformEvents();
+    EXPECT_EQ(g_Messages, (std::vector<std::pair<std::string, bool>>{{"OnApplicationPause", false}}));
+
+    // Without a deferred message the pause entry sends its own.
+    g_Messages.clear();
+    ZeruzPause(1);
+    ZeruzPause(0);
+    DeliverIosPlatformEvents();
+    EXPECT_EQ(g_Messages, (std::vector<std::pair<std::string, bool>>{{"OnApplicationPause", true}, {"OnApplicationPause", false}}));
+
+    // A hard pause is not turned into a soft one.
+    SetPlayerPause(kPlayerPausedHard);
+    SetPlayerPause(kPlayerPaused);
+    EXPECT_EQ(GetPlayerPause(), kPlayerPausedHard);
+    SetPlayerPause(kPlayerRunning);
+    SetMessageBroadcastListener(nullptr);
+}
+
+struct CountingController : ZeruzAppController
+{
+    void startZeruz(app::Application*) override { ++starts; }
+    int starts = 0;
+};
+
+TEST(AppControllerLifeCycle, SecondBecomeActiveBeforeTheStartDoesNotQueueItAgain)
+{
+    app::ManualClock clock;
+    app::RunLoop loop(clock);
+    app::SetMainRunLoop(&loop);
+    auto delegate = MakeAppController<CountingController>();
+    auto* controller = static_cast<CountingController*>(delegate.get());
+
+    // The delegate methods do not use the application object beyond passing
+    // it on; a stand-in host is enough to make one.
+    struct NoHost : app::Host
+    {
+        const char* Name() const override { return "none"; }
+        bool Start(app::Application&) override { return true; }
+    } host;
+    app::Application application(host, nullptr);
+
+    controller->DidBecomeActive(application);
+    EXPECT_EQ(controller->starts, 0) << "queued, not called";
+    controller->DidBecomeActive(application);
+    EXPECT_TRUE(controller->startQueued());
+    while (loop.RunOnce(true))
+    {
+    }
+    EXPECT_EQ(controller->starts, 1);
+    app::SetMainRunLoop(nullptr);
+}
+
+TEST(FrameRateTarget, EngineTargetDefaultsTo30AndRequestsAreCappedAtTheScreen)
+{
+    struct Case
+    {
+        int screen;
+        int scriptsTarget;
+        int request;
+        double linkRate;
+    };
+    const Case cases[] = {{60, -1, -1, 30}, {60, 45, 0, 45}, {60, -1, 120, 60}, {60, -1, 24, 24}, {120, -1, 90, 90}};
+    for (const Case& c : cases)
+    {
+        app::MainScreen().maximumFramesPerSecond = c.screen;
+        SetTargetFrameRate(c.scriptsTarget);
+        auto controller = MakeAppController<ZeruzAppController>();
+        auto* zc = static_cast<ZeruzAppController*>(controller.get());
+        zc->createDisplayLink();
+        zc->callbackFramerateChange(c.request);
+        ASSERT_NE(zc->zeruzDisplayLink(), nullptr);
+        EXPECT_EQ(zc->zeruzDisplayLink()->FramesPerSecond(), c.linkRate) << c.request;
+        const bool fullRate = (c.request > 0 ? c.request : (c.scriptsTarget > 0 ? c.scriptsTarget : 30)) >= c.screen;
+        EXPECT_EQ(zc->processTouchEventsEnabled(), fullRate && sysconf(_SC_NPROCESSORS_ONLN) > 1);
+        zc->destroyDisplayLink();
+        EXPECT_EQ(zc->zeruzDisplayLink(), nullptr);
+    }
+    SetTargetFrameRate(-1);
+    app::MainScreen().maximumFramesPerSecond = 60;
+}
+
+TEST(OpenURL, OnlyPlainHttpAndHttpsAddressesArePassedOn)
+{
+    struct Case
+    {
+        const char* url;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"http://example.org/", true},   {"HTTPS://example.org/a?b=c#d", true}, {"https://", false},
+        {"file:///etc/passwd", false},   {"javascript:alert(1)", false},       {"tel:123", false},
+        {"http://a b", false},           {"http://a\nb", false},               {"https://x\x7f", false},
+        {"", false},                     {nullptr, false},                     {" http://x", false},
+        {"http://x; rm -rf /", false},   {"httpx://x", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsOpenableURL(c.url), c.ok) << (c.url ? c.url : "(null)");
+    EXPECT_FALSE(OpenURL("file:///etc/passwd"));
+    EXPECT_FALSE(OpenURL("https://example.org/")) << "no application, no opener";
+}
+
+TEST(SystemVersion, ComparesNumericallyAsTheVersionFlagsNeed)
+{
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        int expected;
+    };
+    const Case cases[] = {{"9.1", "9.1", 0},   {"9.10", "9.2", 1}, {"9.0.2", "9.1", -1}, {"11.0", "9.1", 1},
+                          {"10.3.4", "11.0", -1}, {"09.1", "9.1", 0}, {"9.1.1", "9.1", 1},  {"", "9.1", -1}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(CompareVersionsNumerically(c.a, c.b), c.expected) << c.a << " vs " << c.b;
+        EXPECT_EQ(CompareVersionsNumerically(c.b, c.a), -c.expected) << c.b << " vs " << c.a;
+    }
+    ZeruzInitShellRuntime();
+    EXPECT_TRUE(g_IOS91OrLater);
+    EXPECT_TRUE(g_IOS110OrLater);
+}
+}
