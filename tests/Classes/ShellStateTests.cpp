@@ -3,11 +3,13 @@
 #include "Classes/Zeruz/DeferredPlatformEvents.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "Runtime/BaseClasses/MessageBroadcast.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "platform/app/RunLoop.h"
 #include "platform/app/Screen.h"
 
+#include "tests/support/DeathTest.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -236,5 +238,29 @@ TEST(SystemVersion, ComparesNumericallyAsTheVersionFlagsNeed)
     ZeruzInitShellRuntime();
     EXPECT_TRUE(g_IOS91OrLater);
     EXPECT_TRUE(g_IOS110OrLater);
+}
+}
+
+namespace
+{
+TEST(ScriptQuit, ShutsTheEngineDownThenRunsTheQuitHandlerOrExitsWithZero)
+{
+    zeruz_test::TempDir dir;
+    dir.Write("Data/Managed/.keep", "");
+    const std::string bundle = dir.Path();
+    auto startAndQuit = [&](bool withHandler) {
+        auto delegate = MakeAppController<ZeruzAppController>();
+        auto* controller = static_cast<ZeruzAppController*>(delegate.get());
+        bool handled = false;
+        if (withHandler)
+            controller->setQuitHandler([&] { handled = true; });
+        EngineInitWithoutGraphics(bundle.c_str());
+        GetInputManager().RequestQuit(0);
+        EngineRunFrame();
+        // Only reached when a handler took over the quit.
+        exit(handled && !IsEngineInitialized() && controller->applicationInactive() ? 3 : 4);
+    };
+    ZERUZ_EXPECT_EXIT(startAndQuit(false), testing::ExitedWithCode(0), "");
+    ZERUZ_EXPECT_EXIT(startAndQuit(true), testing::ExitedWithCode(3), "");
 }
 }
