@@ -183,6 +183,30 @@ TEST(FormatTyped, HugeCountsAreBounded)
     EXPECT_EQ("1", Str(FormatTypedArgs("{0:D-5}", 1)));
 }
 
+TEST(FormatTyped, MalformedFormatsStayInBounds)
+{
+    // Brace soup in exact-size blocks (no terminator is read: both
+    // formatters get the length or stop at the NUL); the output never grows
+    // beyond the format plus bounded substitutions.
+    const unsigned seed = std::random_device{}();
+    std::mt19937 rng(seed);
+    const char alphabet[] = "{}{}0123,:-Dx9 ";
+    const char* const args[] = {"A", "BB"};
+    for (int i = 0; i < 3000; ++i)
+    {
+        size_t n = rng() % 16;
+        std::vector<char> format(n + 1);
+        for (size_t k = 0; k < n; ++k)
+            format[k] = alphabet[rng() % (sizeof(alphabet) - 1)];
+        format[n] = 0;
+        const size_t placeholders = n / 2 + 1;
+        core::string indexed = FormatIndexedArray(format.data(), args, 2);
+        ASSERT_LE(indexed.size(), n + placeholders * 2) << format.data() << " seed " << seed;
+        core::string typed = FormatTypedArgs(core::string_ref(format.data(), n), "A", -12345);
+        ASSERT_LE(typed.size(), n + placeholders * 4200) << format.data() << " seed " << seed;
+    }
+}
+
 TEST(BlockTextWriter, BlocksFillInOrder)
 {
     struct Case { size_t blockSize; std::vector<size_t> appends; std::vector<size_t> used; };

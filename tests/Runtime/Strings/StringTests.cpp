@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Runtime/Strings/String.h"
+#include "tests/support/DeathTest.h"
 
 namespace
 {
@@ -263,4 +264,11 @@ TEST(EngineString, CopiesMovesAndLabels)
     EXPECT_EQ(core::string("abcdefg"), sum);
     std::string iterated(sum.begin(), sum.end());
     EXPECT_EQ("abcdefg", iterated);
+}
+
+TEST(EngineStringDeathTest, CheckedAccessOutOfRangeStops)
+{
+    core::string s("abc");
+    EXPECT_EQ('c', s.at(2));
+    ZERUZ_EXPECT_DEATH(s.at(3), "String index 3 out of range");
 }
