@@ -177,6 +177,25 @@ TEST(VectorMathKernels, EmulatedFusedMultiplyAddMatchesStdFma)
         b.push_back(nearOne);
         c.push_back(tiny);
     }
+    // A subnormal result whose double sum sits on a midpoint of the subnormal
+    // grid: (2^-130 + 2^-149) + 2^-150 (1 - 2^-40) must round down.
+    for (float sign : {1.0f, -1.0f})
+    {
+        a.push_back(sign * std::ldexp(1.0f + std::ldexp(1.0f, -20), -75));
+        b.push_back(std::ldexp(1.0f - std::ldexp(1.0f, -20), -75));
+        c.push_back(sign * (std::ldexp(1.0f, -130) + std::ldexp(1.0f, -149)));
+    }
+    // (1 + i 2^-12)^2 with i odd is exactly a float midpoint; scaled by a
+    // power of two (subnormal results included) and nudged by a small c.
+    for (int n = 0; n < 2000; ++n)
+    {
+        const int i = 2 * rnd.Int(0, 1023) + 1;
+        const int e = rnd.Int(-75, 60);
+        const float x = std::ldexp(1.0f + i * std::ldexp(1.0f, -12), e);
+        a.push_back(x);
+        b.push_back(n % 3 ? 1.0f + i * std::ldexp(1.0f, -12) : -(1.0f + i * std::ldexp(1.0f, -12)));
+        c.push_back(n % 4 == 0 ? 0.0f : std::ldexp(rnd.Uniform(-1.0f, 1.0f), e - rnd.Int(26, 60)));
+    }
     // Exact cancellation, signed zeros, infinities, NaN, subnormals, overflow.
     const float inf = INFINITY;
     const float specials[][3] = {{3.0f, 5.0f, -15.0f}, {-0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, -0.0f}, {-0.0f, 1.0f, -0.0f},
@@ -198,19 +217,18 @@ TEST(VectorMathKernels, EmulatedFusedMultiplyAddMatchesStdFma)
         b.push_back(y);
         c.push_back(i % 2 ? std::bit_cast<float>(rnd.Bits()) : -(x * y) * rnd.Uniform(0.999f, 1.001f));
     }
-    while (a.size() % 4)
+    // Each case alone in its lane, the other lanes exact, so that no other
+    // lane's need for the careful path hides a wrong fast result.
+    for (size_t i = 0; i < a.size(); ++i)
     {
-        a.push_back(1.0f);
-        b.push_back(1.0f);
-        c.push_back(1.0f);
-    }
-    for (size_t i = 0; i < a.size(); i += 4)
-    {
-        float out[4];
-        _mm_storeu_ps(out, simd_detail::FusedMultiplyAddEmulated(_mm_loadu_ps(&a[i]), _mm_loadu_ps(&b[i]), _mm_loadu_ps(&c[i])));
-        for (int k = 0; k < 4; ++k)
-            ASSERT_TRUE(SameFloat(out[k], std::fma(a[i + k], b[i + k], c[i + k])))
-                << a[i + k] << " * " << b[i + k] << " + " << c[i + k] << " gave " << out[k];
+        float va[4] = {1, 1, 1, 1}, vb[4] = {1, 1, 1, 1}, vc[4] = {1, 1, 1, 1}, out[4];
+        const int lane = static_cast<int>(i % 4);
+        va[lane] = a[i];
+        vb[lane] = b[i];
+        vc[lane] = c[i];
+        _mm_storeu_ps(out, simd_detail::FusedMultiplyAddEmulated(_mm_loadu_ps(va), _mm_loadu_ps(vb), _mm_loadu_ps(vc)));
+        ASSERT_TRUE(SameFloat(out[lane], std::fma(a[i], b[i], c[i]))) << a[i] << " * " << b[i] << " + " << c[i] << " gave " << out[lane];
+        ASSERT_EQ(out[(lane + 1) % 4], 2.0f);
     }
 }
 
