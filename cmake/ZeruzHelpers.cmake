@@ -67,6 +67,10 @@ function(zeruz_test name)
     set(Z_TIMEOUT 300)
   endif()
   if(ZERUZ_SANITIZE STREQUAL "thread" AND NOT Z_THREADED)
+    # The ThreadSanitizer build runs only threaded tests; the target still
+    # exists (out of the default build) so folders may set its properties.
+    add_executable(${name} EXCLUDE_FROM_ALL ${Z_SOURCES})
+    target_link_libraries(${name} PRIVATE ${Z_DEPS} zeruz_test_support GTest::gtest GTest::gmock Threads::Threads)
     return()
   endif()
   add_executable(${name} ${Z_SOURCES})
