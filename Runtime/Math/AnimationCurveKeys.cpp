@@ -1,6 +1,7 @@
 #include "Runtime/Math/AnimationCurveKeys.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Runtime/Logging/LogAssert.h"
@@ -57,13 +58,17 @@ bool KeysEqual(const KeyframeTpl<T>& a, const KeyframeTpl<T>& b)
            a.weightedMode == b.weightedMode && SameBits(a.inWeight, b.inWeight) && SameBits(a.outWeight, b.outWeight);
 }
 
-CurveEvaluateFunction<float> gFloatEvaluator = nullptr;
-CurveEvaluateFunction<Vector3f> gVector3Evaluator = nullptr;
-CurveEvaluateFunction<Quaternionf> gQuaternionEvaluator = nullptr;
+// Installed once at start-up, read by bakes on any thread.
+std::atomic<CurveEvaluateFunction<float>> gFloatEvaluator{nullptr};
+std::atomic<CurveEvaluateFunction<Vector3f>> gVector3Evaluator{nullptr};
+std::atomic<CurveEvaluateFunction<Quaternionf>> gQuaternionEvaluator{nullptr};
 
-CurveEvaluateFunction<float> GetEvaluator(const AnimationCurveTpl<float>*) { return gFloatEvaluator; }
-CurveEvaluateFunction<Vector3f> GetEvaluator(const AnimationCurveTpl<Vector3f>*) { return gVector3Evaluator; }
-CurveEvaluateFunction<Quaternionf> GetEvaluator(const AnimationCurveTpl<Quaternionf>*) { return gQuaternionEvaluator; }
+CurveEvaluateFunction<float> GetEvaluator(const AnimationCurveTpl<float>*) { return gFloatEvaluator.load(std::memory_order_acquire); }
+CurveEvaluateFunction<Vector3f> GetEvaluator(const AnimationCurveTpl<Vector3f>*) { return gVector3Evaluator.load(std::memory_order_acquire); }
+CurveEvaluateFunction<Quaternionf> GetEvaluator(const AnimationCurveTpl<Quaternionf>*)
+{
+    return gQuaternionEvaluator.load(std::memory_order_acquire);
+}
 
 // A key as the bake writes it: slopes 0, default weights, no weighting.
 template<class T>
@@ -89,9 +94,9 @@ int64_t FrameIndex(float time, float rate)
 constexpr int64_t kMaxBakedFramesPerSegment = 1 << 20;
 }
 
-void SetCurveEvaluator(CurveEvaluateFunction<float> f) { gFloatEvaluator = f; }
-void SetCurveEvaluator(CurveEvaluateFunction<Vector3f> f) { gVector3Evaluator = f; }
-void SetCurveEvaluator(CurveEvaluateFunction<Quaternionf> f) { gQuaternionEvaluator = f; }
+void SetCurveEvaluator(CurveEvaluateFunction<float> f) { gFloatEvaluator.store(f, std::memory_order_release); }
+void SetCurveEvaluator(CurveEvaluateFunction<Vector3f> f) { gVector3Evaluator.store(f, std::memory_order_release); }
+void SetCurveEvaluator(CurveEvaluateFunction<Quaternionf> f) { gQuaternionEvaluator.store(f, std::memory_order_release); }
 
 template<class T>
 void AnimationCurveTpl<T>::StripInvalidKeys()
@@ -234,7 +239,7 @@ bool BakeWeightedCurveSegments(const AnimationCurveTpl<T>& source, AnimationCurv
         const int64_t to = std::min(FrameIndex(kn.time, sampleRate), from + kMaxBakedFramesPerSegment + 1);
         for (int64_t i = from + 1; i < to; ++i)
         {
-            const float t = static_cast<float>(static_cast<double>(i) / sampleRate);
+            const float t = static_cast<float>(i) / sampleRate;
             baked.m_Curve.push_back(BakedKey(t, evaluate(source, t)));
             SetLinearTangent(baked, baked.GetKeyCount() - 2);
         }

@@ -115,10 +115,9 @@ void MatrixToQuaternion(const Matrix3x3f& m, Quaternionf& q)
     {
         const float s = std::sqrt(trace + 1.0f);
         q.w = s * 0.5f;
-        const float h = 0.5f / s;
-        q.x = (m.Get(2, 1) - m.Get(1, 2)) * h;
-        q.y = (m.Get(0, 2) - m.Get(2, 0)) * h;
-        q.z = (m.Get(1, 0) - m.Get(0, 1)) * h;
+        q.x = (m.Get(2, 1) - m.Get(1, 2)) * 0.5f / s;
+        q.y = (m.Get(0, 2) - m.Get(2, 0)) * 0.5f / s;
+        q.z = (m.Get(1, 0) - m.Get(0, 1)) * 0.5f / s;
     }
     else
     {
@@ -133,10 +132,9 @@ void MatrixToQuaternion(const Matrix3x3f& m, Quaternionf& q)
         const float s = std::sqrt(m.Get(i, i) - m.Get(j, j) - m.Get(k, k) + 1.0f);
         float v[3];
         v[i] = s * 0.5f;
-        const float h = 0.5f / s;
-        q.w = (m.Get(k, j) - m.Get(j, k)) * h;
-        v[j] = (m.Get(j, i) + m.Get(i, j)) * h;
-        v[k] = (m.Get(k, i) + m.Get(i, k)) * h;
+        q.w = (m.Get(k, j) - m.Get(j, k)) * 0.5f / s;
+        v[j] = (m.Get(j, i) + m.Get(i, j)) * 0.5f / s;
+        v[k] = (m.Get(k, i) + m.Get(i, k)) * 0.5f / s;
         q.x = v[0];
         q.y = v[1];
         q.z = v[2];

@@ -95,11 +95,14 @@ TEST(Matrix, FullInverseMatchesReferenceAndRefusesSingularInput)
         table.push_back(RandomAffine(rnd));
         table.push_back(RandomMatrix(rnd));
     }
-    for (const Matrix4x4f& in : table)
+    const size_t handWritten = table.size();
+    for (size_t i = 0; i < table.size(); ++i)
     {
+        const Matrix4x4f& in = table[i];
         const Eigen::Matrix4f ref = ToEigen(in);
-        if (Eigen::FullPivLU<Eigen::Matrix4d>(ref.cast<double>()).rcond() < 1e-3)
-            continue;  // too badly conditioned for a float comparison
+        // Random matrices too badly conditioned for a float comparison are skipped.
+        if (i >= handWritten && Eigen::FullPivLU<Eigen::Matrix4d>(ref.cast<double>()).rcond() < 1e-3)
+            continue;
         Matrix4x4f out;
         ASSERT_TRUE(InvertMatrix4x4Full(in, out));
         const Eigen::Matrix4f inv = ref.cast<double>().inverse().cast<float>();
