@@ -4,7 +4,7 @@
 
 struct AddressRegistry::Leaf
 {
-    std::atomic<uint64_t> words[(size_t(1) << kLeafBits) / 64];
+    std::atomic<uint8_t> marks[size_t(1) << kLeafBits];
 };
 
 struct AddressRegistry::Middle
@@ -63,15 +63,16 @@ AddressRegistry::~AddressRegistry()
     munmap(top, sizeof(std::atomic<Middle*>) << kTopBits);
 }
 
-std::atomic<uint64_t>* AddressRegistry::WordFor(const void* p, bool create, uint64_t* bit, uint64_t* mappedBytes) const
+std::atomic<uint8_t>* AddressRegistry::MarkFor(const void* p, bool create, uint64_t* mappedBytes) const
 {
     const uint64_t address = reinterpret_cast<uintptr_t>(p);
     if (address == 0 || (address >> kAddressBits) != 0 || (address & ((1u << kUnitShift) - 1)) != 0)
         return nullptr;
     const uint64_t unit = address >> kUnitShift;
     const uint64_t leafIndex = unit & ((uint64_t(1) << kLeafBits) - 1);
-    const uint64_t middleIndex = (unit >> kLeafBits) & ((uint64_t(1) << kMiddleBits) - 1);
-    const uint64_t topIndex = unit >> (kLeafBits + kMiddleBits);
+    const uint64_t region = unit >> kLeafBits;
+    const uint64_t middleIndex = region & ((uint64_t(1) << kMiddleBits) - 1);
+    const uint64_t topIndex = region >> kMiddleBits;
 
     std::atomic<Middle*>* top = m_Top.load(std::memory_order_acquire);
     if (top == nullptr)
@@ -98,36 +99,8 @@ std::atomic<uint64_t>* AddressRegistry::WordFor(const void* p, bool create, uint
     Leaf* leaf = GetOrCreate(middle->leaves[middleIndex], create, m_TableBytes, mappedBytes);
     if (leaf == nullptr)
         return nullptr;
-    *bit = uint64_t(1) << (leafIndex & 63);
-    return &leaf->words[leafIndex >> 6];
+    static_assert(kRegionBits + (kAddressBits - 12) <= 64, "leaf pointer and region fit one word");
+    m_LastLeaf.store(((reinterpret_cast<uintptr_t>(leaf) >> 12) << kRegionBits) | region, std::memory_order_release);
+    return &leaf->marks[leafIndex];
 }
 
-bool AddressRegistry::Add(const void* p, uint64_t* mappedBytes)
-{
-    uint64_t bit = 0;
-    std::atomic<uint64_t>* word = WordFor(p, true, &bit, mappedBytes);
-    if (word == nullptr)
-        return false;
-    word->fetch_or(bit, std::memory_order_release);
-    return true;
-}
-
-bool AddressRegistry::Remove(const void* p)
-{
-    uint64_t bit = 0;
-    std::atomic<uint64_t>* word = WordFor(p, false, &bit, nullptr);
-    if (word == nullptr)
-        return false;
-    // Only the caller whose clear flipped the bit owns the free, so two
-    // threads freeing one block cannot both release it.
-    if ((word->load(std::memory_order_relaxed) & bit) == 0)
-        return false;
-    return (word->fetch_and(~bit, std::memory_order_acq_rel) & bit) != 0;
-}
-
-bool AddressRegistry::Contains(const void* p) const
-{
-    uint64_t bit = 0;
-    std::atomic<uint64_t>* word = WordFor(p, false, &bit, nullptr);
-    return word != nullptr && (word->load(std::memory_order_acquire) & bit) != 0;
-}

@@ -1,7 +1,8 @@
-// Exact block membership for heap-backed allocators: one bit per 8-byte unit
-// of the 47-bit user address space, in a three-level tree of tables mapped on
-// demand.  Set, test and clear are single atomic operations, so membership
-// checks take no lock and never touch memory the owner did not hand out.
+// Exact block membership for heap-backed allocators: one byte per 16-byte
+// unit of the 47-bit user address space, in a three-level tree of tables
+// mapped on demand.  A unit can start at most one live block, so marking and
+// clearing are plain atomic stores (no lock, no read-modify-write), and
+// membership checks never touch memory the owner did not hand out.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -18,25 +19,63 @@ public:
     AddressRegistry& operator=(const AddressRegistry&) = delete;
 
     // Marks p as a live block start.  Returns false (and marks nothing) when
-    // p lies outside the covered address space or a table could not be
-    // mapped.  *mappedBytes grows by the bytes of tables mapped for it.
-    bool Add(const void* p, uint64_t* mappedBytes);
+    // p is not 16-byte aligned, lies outside the covered address space or a
+    // table could not be mapped.  *mappedBytes grows by the bytes of tables
+    // mapped for it.
+    bool Add(const void* p, uint64_t* mappedBytes)
+    {
+        std::atomic<uint8_t>* mark = CachedMark(p);
+        if (mark == nullptr && (mark = MarkFor(p, true, mappedBytes)) == nullptr)
+            return false;
+        mark->store(1, std::memory_order_release);
+        return true;
+    }
     // Clears the mark; answers whether it was set (the one owner check of a free).
-    bool Remove(const void* p);
-    bool Contains(const void* p) const;
+    bool Remove(const void* p)
+    {
+        std::atomic<uint8_t>* mark = CachedMark(p);
+        if (mark == nullptr && (mark = MarkFor(p, false, nullptr)) == nullptr)
+            return false;
+        if (mark->load(std::memory_order_acquire) == 0)
+            return false;
+        mark->store(0, std::memory_order_release);
+        return true;
+    }
+    bool Contains(const void* p) const
+    {
+        std::atomic<uint8_t>* mark = CachedMark(p);
+        if (mark == nullptr && (mark = MarkFor(p, false, nullptr)) == nullptr)
+            return false;
+        return mark->load(std::memory_order_acquire) != 0;
+    }
     // Bytes of all tables mapped so far.
     uint64_t TableBytes() const { return m_TableBytes.load(std::memory_order_relaxed); }
 
 private:
     struct Leaf;
     struct Middle;
-    static constexpr int kUnitShift = 3;
-    static constexpr int kLeafBits = 15;
+    static constexpr int kUnitShift = 4;
+    static constexpr int kLeafBits = 16;
     static constexpr int kMiddleBits = 12;
     static constexpr int kTopBits = kAddressBits - kUnitShift - kLeafBits - kMiddleBits;
 
-    std::atomic<uint64_t>* WordFor(const void* p, bool create, uint64_t* bit, uint64_t* mappedBytes) const;
+    static constexpr int kRegionBits = kAddressBits - kUnitShift - kLeafBits;
+
+    // The mark of p when p lies in the region of the last leaf looked up.
+    std::atomic<uint8_t>* CachedMark(const void* p) const
+    {
+        const uint64_t address = reinterpret_cast<uintptr_t>(p);
+        const uint64_t cached = m_LastLeaf.load(std::memory_order_acquire);
+        if ((address & ((1u << kUnitShift) - 1)) != 0 || cached == 0 || (address >> (kUnitShift + kLeafBits)) != (cached & ((uint64_t(1) << kRegionBits) - 1)))
+            return nullptr;
+        auto* marks = reinterpret_cast<std::atomic<uint8_t>*>((cached >> kRegionBits) << 12);
+        return &marks[(address >> kUnitShift) & ((uint64_t(1) << kLeafBits) - 1)];
+    }
+    std::atomic<uint8_t>* MarkFor(const void* p, bool create, uint64_t* mappedBytes) const;
 
     mutable std::atomic<std::atomic<Middle*>*> m_Top{nullptr};
+    // The last leaf looked up, packed with its region number into one word
+    // (leaves are page aligned): most lookups stay in one region.
+    mutable std::atomic<uint64_t> m_LastLeaf{0};
     mutable std::atomic<uint64_t> m_TableBytes{0};
 };

@@ -7,6 +7,33 @@
 
 #include "Runtime/Memory/ReadWriteSpinLock.h"
 
+namespace memory_detail
+{
+constexpr int kStatisticsSlots = 64;
+
+// One thread's share of every slotted allocator's counters.  Only the owning
+// thread writes a block; readers on any thread load the fields.  Blocks are
+// never freed, so the contribution of a thread that ended stays counted.
+struct ThreadStatistics
+{
+    // One allocator's counters share a cache line.
+    struct Counters
+    {
+        std::atomic<int64_t> used, overhead, reserved, count;
+    };
+    Counters slots[kStatisticsSlots];
+    ThreadStatistics* next;
+};
+
+extern constinit thread_local ThreadStatistics* t_ThreadStatistics;
+ThreadStatistics* RegisterThreadStatistics();
+
+inline void Bump(std::atomic<int64_t>& field, int64_t delta)
+{
+    field.store(field.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+}
+}
+
 class BaseAllocator
 {
 public:
@@ -25,11 +52,13 @@ public:
     virtual size_t GetPtrSize(const void* p) const = 0;
     virtual bool IsAssigned() const { return true; }
     virtual bool CheckIntegrity() { return true; }
-    virtual uint64_t GetAllocatedMemorySize() const { return m_UsedBytes.load(std::memory_order_relaxed); }
-    virtual uint64_t GetReservedMemorySize() const { return m_ReservedBytes.load(std::memory_order_relaxed); }
-    virtual uint64_t GetPeakAllocatedMemorySize() const { return m_PeakUsedBytes.load(std::memory_order_relaxed); }
-    virtual uint64_t GetAllocatorOverheadSize() const { return m_OverheadBytes.load(std::memory_order_relaxed); }
-    virtual int32_t GetNumberOfAllocations() const { return m_AllocationCount.load(std::memory_order_relaxed); }
+    virtual uint64_t GetAllocatedMemorySize() const;
+    virtual uint64_t GetReservedMemorySize() const;
+    // With per-thread counters the peak is the largest total seen when the
+    // statistics were read (the memory manager reads them every frame).
+    virtual uint64_t GetPeakAllocatedMemorySize() const;
+    virtual uint64_t GetAllocatorOverheadSize() const;
+    virtual int32_t GetNumberOfAllocations() const;
     virtual void ReservedHookA() {}
     virtual void ReservedHookB() {}
     virtual void ThreadInitialize(BaseAllocator* allocator) { (void)allocator; }
@@ -43,34 +72,48 @@ public:
     int32_t GetAllocatorIdentifier() const { return m_Identifier; }
 
 protected:
-    // All counters change together under the statistics lock; readers read
-    // them without it.  Deltas are signed so one call can add and remove.
+    // All counters of one change move together.  Allocators whose counters
+    // live in per-thread slots (the common case) update them with plain
+    // stores on the calling thread, so the hot paths take no lock and no
+    // atomic read-modify-write; readers add the threads' slots up.  Past
+    // the slot limit the counters are changed under the statistics lock.
     void UpdateStatistics(int64_t used, int64_t overhead, int64_t reserved, int32_t count)
     {
-        m_StatisticsLock.WriteLock();
-        ApplyStatisticsLocked(used, overhead, reserved, count);
-        m_StatisticsLock.WriteUnlock();
+        using namespace memory_detail;
+        if (__builtin_expect(m_StatisticsSlot >= 0, 1))
+        {
+            ThreadStatistics* t = t_ThreadStatistics;
+            if (__builtin_expect(t != nullptr, 1) || (t = RegisterThreadStatistics()) != nullptr)
+            {
+                ThreadStatistics::Counters& c = t->slots[m_StatisticsSlot];
+                Bump(c.used, used);
+                Bump(c.overhead, overhead);
+                Bump(c.reserved, reserved);
+                Bump(c.count, count);
+                return;
+            }
+        }
+        UpdateStatisticsLocked(used, overhead, reserved, count);
     }
-    void ApplyStatisticsLocked(int64_t used, int64_t overhead, int64_t reserved, int32_t count)
-    {
-        const uint64_t newUsed = m_UsedBytes.load(std::memory_order_relaxed) + static_cast<uint64_t>(used);
-        m_UsedBytes.store(newUsed, std::memory_order_relaxed);
-        if (newUsed > m_PeakUsedBytes.load(std::memory_order_relaxed))
-            m_PeakUsedBytes.store(newUsed, std::memory_order_relaxed);
-        m_OverheadBytes.store(m_OverheadBytes.load(std::memory_order_relaxed) + static_cast<uint64_t>(overhead), std::memory_order_relaxed);
-        m_ReservedBytes.store(m_ReservedBytes.load(std::memory_order_relaxed) + static_cast<uint64_t>(reserved), std::memory_order_relaxed);
-        m_AllocationCount.store(m_AllocationCount.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
-    }
+    void UpdateStatisticsLocked(int64_t used, int64_t overhead, int64_t reserved, int32_t count);
     ReadWriteSpinLock& StatisticsLock() { return m_StatisticsLock; }
 
 private:
+    struct Totals
+    {
+        int64_t used, overhead, reserved, count;
+    };
+    Totals ReadTotals() const;
+    void NotePeak(uint64_t used) const;
+
     const char* m_Name;
     int32_t m_Identifier;
+    int32_t m_StatisticsSlot;
     alignas(64) ReadWriteSpinLock m_StatisticsLock;
     alignas(64) std::atomic<int32_t> m_AllocationCount{0};
     std::atomic<uint64_t> m_UsedBytes{0};
     std::atomic<uint64_t> m_ReservedBytes{0};
-    std::atomic<uint64_t> m_PeakUsedBytes{0};
+    mutable std::atomic<uint64_t> m_PeakUsedBytes{0};
     std::atomic<uint64_t> m_OverheadBytes{0};
 };
 

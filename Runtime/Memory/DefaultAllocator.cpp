@@ -36,6 +36,8 @@ namespace
 // Block layout: [padding (0xAB) | padding length x 2 + 1 (32 bits)] [size x 2 | has-padding (64 bits)] [user bytes]
 size_t PaddingFor(uintptr_t blockStart, size_t alignment)
 {
+    if ((alignment & (alignment - 1)) == 0)
+        return (0 - (blockStart + 8)) & (alignment - 1);
     return (alignment - ((blockStart + 8) % alignment)) % alignment;
 }
 
@@ -44,7 +46,12 @@ void WriteHeader(uint8_t* block, size_t padding, size_t size)
     uint8_t* p = block + padding + 8;
     if (padding != 0)
     {
-        if (padding >= 5)
+        if (padding == 8)
+        {
+            const uint32_t fill = 0xABABABABu;
+            memcpy(block, &fill, sizeof(fill));
+        }
+        else if (padding >= 5)
             memset(block, 0xAB, padding - 4);
         const uint32_t word = static_cast<uint32_t>(padding * 2 + 1);
         memcpy(p - 12, &word, sizeof(word));
@@ -91,11 +98,22 @@ bool ZeruzDefaultAllocator<LLAlloc>::Register(void* p)
 {
     uint64_t mapped = 0;
     const bool added = m_Registry.Add(p, &mapped);
+    if (__builtin_expect(added && mapped == 0, 1))
+        return true;
     if (mapped != 0)
         UpdateStatistics(0, static_cast<int64_t>(mapped), 0, 0);
     if (!added && (reinterpret_cast<uintptr_t>(p) >> AddressRegistry::kAddressBits) != 0)
         ErrorString("Using memoryadresses from more that 16GB of memory");
     return added;
+}
+
+template<class LLAlloc>
+void ZeruzDefaultAllocator<LLAlloc>::Release(void* p)
+{
+    const size_t size = static_cast<size_t>(SizeWord(p) >> 1);
+    uint8_t* block = BlockStart(p, PaddingOf(p));
+    UpdateStatistics(-static_cast<int64_t>(size), -static_cast<int64_t>(kBlockOverhead), -static_cast<int64_t>(size + kBlockOverhead), -1);
+    LLAlloc::Free(block);
 }
 
 template<class LLAlloc>
@@ -165,15 +183,6 @@ void* ZeruzDefaultAllocator<LLAlloc>::Reallocate(void* p, size_t size, int align
     }
     UpdateStatistics(static_cast<int64_t>(size) - static_cast<int64_t>(oldSize), 0, static_cast<int64_t>(size) - static_cast<int64_t>(oldSize), 0);
     return result;
-}
-
-template<class LLAlloc>
-void ZeruzDefaultAllocator<LLAlloc>::Release(void* p)
-{
-    const size_t size = static_cast<size_t>(SizeWord(p) >> 1);
-    uint8_t* block = BlockStart(p, PaddingOf(p));
-    UpdateStatistics(-static_cast<int64_t>(size), -static_cast<int64_t>(kBlockOverhead), -static_cast<int64_t>(size + kBlockOverhead), -1);
-    LLAlloc::Free(block);
 }
 
 template<class LLAlloc>

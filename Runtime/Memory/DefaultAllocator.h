@@ -23,8 +23,8 @@ public:
     static constexpr uint64_t kBlockOverhead = 23;
 
 private:
-    void Release(void* p);
-    bool Register(void* p);
+    inline void Release(void* p);
+    inline bool Register(void* p);
 
     AddressRegistry m_Registry;
 };

@@ -24,9 +24,14 @@ void* AlignedBlock(size_t size, size_t alignment)
 
 void* IphoneNewLabelAllocator::Allocate(size_t size, int alignment)
 {
-    // The heap's own alignment already covers 16 bytes; the registry needs
-    // at least 8-byte aligned starts, which every form here gives.
+    // The registry needs 16-byte aligned starts; the system heap gives them
+    // for plain requests, sanitizer heaps need not.
     void* p = alignment > 16 ? AlignedBlock(size, static_cast<size_t>(alignment)) : malloc(size == 0 ? 1 : size);
+    if (p != nullptr && (reinterpret_cast<uintptr_t>(p) & 15) != 0)
+    {
+        free(p);
+        p = AlignedBlock(size, 16);
+    }
     if (p == nullptr)
         return nullptr;
     if (!m_Registry.Add(p, nullptr))
@@ -41,9 +46,9 @@ void* IphoneNewLabelAllocator::Reallocate(void* p, size_t size, int alignment)
 {
     if (p != nullptr && !m_Registry.Contains(p))
         return nullptr;
-    if (size != 0 && alignment > 16)
+    if (size != 0 && (alignment > 16 || (p != nullptr && (reinterpret_cast<uintptr_t>(p) & 15) != 0)))
     {
-        void* n = AlignedBlock(size, static_cast<size_t>(alignment));
+        void* n = AlignedBlock(size, alignment > 16 ? static_cast<size_t>(alignment) : 16);
         if (n == nullptr)
             return nullptr;
         if (!m_Registry.Add(n, nullptr))
@@ -73,6 +78,16 @@ void* IphoneNewLabelAllocator::Reallocate(void* p, size_t size, int alignment)
     {
         m_Registry.Add(p, nullptr);
         return nullptr;
+    }
+    if ((reinterpret_cast<uintptr_t>(n) & 15) != 0)
+    {
+        void* aligned = AlignedBlock(size, 16);
+        if (aligned != nullptr)
+            memcpy(aligned, n, size);
+        free(n);
+        n = aligned;
+        if (n == nullptr)
+            return nullptr;
     }
     if (!m_Registry.Add(n, nullptr))
     {

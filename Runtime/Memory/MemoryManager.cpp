@@ -40,7 +40,6 @@ static_assert(sizeof(StackAllocator) <= 256, "thread stack allocators are alloca
 // Constant-initialised, so the first allocation of any static constructor
 // finds a usable arena whatever the order of initialisation.
 alignas(64) constinit unsigned char g_Arena[kArenaSize] = {};
-constinit std::atomic<MemoryManager*> g_Manager{nullptr};
 constinit std::atomic<int> g_ManagerCreation{0};
 constinit MemoryManager::CommandLineQuery g_PendingCommandLineQuery = nullptr;
 
@@ -87,10 +86,14 @@ size_t MemoryManager::AllocatorArenaSize()
     return kAllocatorArenaSize;
 }
 
-MemoryManager& GetMemoryManager()
+namespace memory_detail
+{
+constinit std::atomic<MemoryManager*> g_Manager{nullptr};
+
+MemoryManager& CreateMemoryManager()
 {
     MemoryManager* manager = g_Manager.load(std::memory_order_acquire);
-    if (__builtin_expect(manager != nullptr, 1))
+    if (manager != nullptr)
         return *manager;
     int expected = 0;
     if (g_ManagerCreation.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
@@ -102,6 +105,7 @@ MemoryManager& GetMemoryManager()
     while ((manager = g_Manager.load(std::memory_order_acquire)) == nullptr)
         sched_yield();
     return *manager;
+}
 }
 
 void SetMemoryManagerCommandLineQuery(MemoryManager::CommandLineQuery query)
@@ -169,11 +173,8 @@ bool MemoryManager::IsMainThread() const
     return m_HasMainThread.load(std::memory_order_acquire) && pthread_equal(pthread_self(), m_MainThread.load(std::memory_order_relaxed));
 }
 
-BaseAllocator* MemoryManager::GetAllocator(MemLabelId label) const
+BaseAllocator* MemoryManager::GetCustomAllocator(int32_t id) const
 {
-    const int32_t id = label.identifier;
-    if (id >= 0 && id < kMemLabelCount)
-        return m_DebugForAll ? m_Allocators[0] : m_Labels[id].allocator;
     if (id < kMemLabelCount + kCustomLabelCount && id >= kMemLabelCount)
     {
         std::lock_guard<std::mutex> lock(m_Lock);
@@ -217,7 +218,7 @@ void* MemoryManager::MallocOnlyReallocate(void* p, size_t size, size_t alignment
     return n;
 }
 
-void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
+void* MemoryManager::AllocateSlow(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
 {
     for (;;)
     {
@@ -289,7 +290,7 @@ void MemoryManager::FreeByOwnerSearch(void* p)
         free(p);
 }
 
-void MemoryManager::Deallocate(void* p, MemLabelId label)
+void MemoryManager::DeallocateSlow(void* p, MemLabelId label)
 {
     if (p == nullptr)
         return;
@@ -530,7 +531,11 @@ void MemoryManager::FrameMaintenance(bool cleanup)
 {
     const int count = m_AllocatorCount.load(std::memory_order_relaxed);
     for (int i = 0; i < count; ++i)
+    {
+        // Reading the statistics once a frame keeps the peaks current.
+        m_Allocators[i]->GetPeakAllocatedMemorySize();
         m_Allocators[i]->FrameMaintenance(cleanup);
+    }
 }
 
 void MemoryManager::ThreadFrameMaintenance()

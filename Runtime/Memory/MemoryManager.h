@@ -9,9 +9,9 @@
 
 #include <pthread.h>
 
+#include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/MemLabel.h"
 
-class BaseAllocator;
 class IphoneNewLabelAllocator;
 class StackAllocator;
 template<class T>
@@ -41,11 +41,35 @@ public:
 
     static size_t AllocatorArenaSize();
 
-    void* Allocate(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
-    void Deallocate(void* p, MemLabelId label);
+    void* Allocate(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
+    {
+        // Fast path: a regular built-in label of the active manager.
+        if (__builtin_expect(IsRegularRoutable(label) && size - 1 < kFastPathSizeLimit, 1))
+        {
+            const size_t a = alignment <= 16 ? 16 : ((alignment - 1) | 15) + 1;
+            void* p = RoutedAllocate(label, size, a);
+            if (__builtin_expect(p != nullptr, 1) || (options & kAllocateOptionReturnNullIfOutOfMemory) != 0)
+                return p;
+            ReportOutOfMemory(size, a, label, line, file);
+            return nullptr;
+        }
+        return AllocateSlow(size, alignment, label, options, file, line);
+    }
+    void Deallocate(void* p, MemLabelId label)
+    {
+        if (__builtin_expect(p != nullptr && IsRegularRoutable(label), 1) && RoutedTryDeallocate(label, p))
+            return;
+        DeallocateSlow(p, label);
+    }
     void* Reallocate(void* p, size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
 
-    BaseAllocator* GetAllocator(MemLabelId label) const;
+    BaseAllocator* GetAllocator(MemLabelId label) const
+    {
+        const int32_t id = label.identifier;
+        if (static_cast<uint32_t>(id) < static_cast<uint32_t>(kMemLabelCount))
+            return m_DebugForAll ? m_Allocators[0] : m_Labels[id].allocator;
+        return GetCustomAllocator(id);
+    }
     MemLabelId RemapLabel(MemLabelId label) const;
 
     void InitializeMainThread();
@@ -74,6 +98,17 @@ public:
     static int TempJobBlockSize(uint64_t physicalMemoryMB);
 
 private:
+    static constexpr size_t kFastPathSizeLimit = size_t(1) << 46;
+
+    bool IsRegularRoutable(MemLabelId label) const
+    {
+        return static_cast<uint32_t>(label.identifier - 5) < static_cast<uint32_t>(kMemLabelCount - 5) && !m_MallocOnly && m_Active.load(std::memory_order_relaxed);
+    }
+    void* RoutedAllocate(MemLabelId label, size_t size, size_t alignment) { return GetAllocator(label)->Allocate(size, static_cast<int>(alignment)); }
+    bool RoutedTryDeallocate(MemLabelId label, void* p) { return GetAllocator(label)->TryDeallocate(p); }
+    void* AllocateSlow(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
+    void DeallocateSlow(void* p, MemLabelId label);
+
     struct LabelEntry
     {
         BaseAllocator* allocator;
@@ -81,6 +116,7 @@ private:
     };
 
     void Construct();
+    BaseAllocator* GetCustomAllocator(int32_t id) const;
     void* PlaceInArena(size_t size);
     void InitializeAllocators();
     void RegisterAllocator(BaseAllocator* allocator);
@@ -116,9 +152,21 @@ private:
     size_t m_ArenaUsed = 0;
 };
 
+namespace memory_detail
+{
+extern constinit std::atomic<MemoryManager*> g_Manager;
+MemoryManager& CreateMemoryManager();
+}
+
 // Creates the manager in the static arena on the first call; safe from any
 // static constructor.
-MemoryManager& GetMemoryManager();
+inline MemoryManager& GetMemoryManager()
+{
+    MemoryManager* manager = memory_detail::g_Manager.load(std::memory_order_acquire);
+    if (__builtin_expect(manager != nullptr, 1))
+        return *manager;
+    return memory_detail::CreateMemoryManager();
+}
 
 // Installed by engine start-up before RuntimeInitialize.
 void SetMemoryManagerCommandLineQuery(MemoryManager::CommandLineQuery query);
