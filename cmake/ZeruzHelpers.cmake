@@ -104,3 +104,41 @@ function(zeruz_bench name)
   target_link_libraries(${name} PRIVATE ${Z_DEPS} benchmark::benchmark Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# zeruz_fuzz(NAME SOURCES ... [DEPS ...] SEEDS <seed-writer target> [SECONDS s])
+# A fuzz target: SOURCES define LLVMFuzzerTestOneInput.  The seed writer is a
+# program of the project (built from its own writers) that fills the folder
+# given as its first argument with seed inputs.
+# - Every build makes NAME_replay (the standalone driver) and a ctest that
+#   writes the seeds and replays them with seeded random mutations for a
+#   few seconds.
+# - With ZERUZ_FUZZ=ON under clang, NAME is also built with libFuzzer and
+#   listed in the zeruz_fuzzers target, which scripts/test.sh runs for a
+#   bounded time.
+option(ZERUZ_FUZZ "Build libFuzzer targets (clang only)" OFF)
+function(zeruz_fuzz name)
+  cmake_parse_arguments(Z "" "SEEDS;SECONDS" "SOURCES;DEPS" ${ARGN})
+  if(NOT Z_SECONDS)
+    set(Z_SECONDS 5)
+  endif()
+  if(ZERUZ_SANITIZE STREQUAL "thread")
+    return()
+  endif()
+  add_executable(${name}_replay ${Z_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz/ReplayMain.cpp)
+  target_compile_options(${name}_replay PRIVATE ${ZERUZ_WARNINGS})
+  target_link_libraries(${name}_replay PRIVATE ${Z_DEPS} Threads::Threads)
+  set(seeddir ${CMAKE_CURRENT_BINARY_DIR}/${name}_seeds)
+  add_test(NAME ${name}.replay
+    COMMAND ${CMAKE_COMMAND} -E env ZERUZ_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+      sh -c "rm -rf '${seeddir}' && mkdir -p '${seeddir}' && '$<TARGET_FILE:${Z_SEEDS}>' '${seeddir}' && '$<TARGET_FILE:${name}_replay>' '${seeddir}' --seconds=${Z_SECONDS} --seed=1")
+  set_tests_properties(${name}.replay PROPERTIES TIMEOUT 300 LABELS fuzz)
+  if(ZERUZ_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_executable(${name} ${Z_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${name} PRIVATE ${Z_DEPS} Threads::Threads)
+    set_property(GLOBAL APPEND PROPERTY ZERUZ_FUZZERS ${name})
+    set_property(GLOBAL APPEND PROPERTY ZERUZ_FUZZER_SEEDS "${name}=$<TARGET_FILE:${name}>=$<TARGET_FILE:${Z_SEEDS}>")
+    set_property(GLOBAL APPEND PROPERTY ZERUZ_FUZZER_SEED_TARGETS ${Z_SEEDS})
+  endif()
+endfunction()

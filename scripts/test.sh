@@ -28,3 +28,20 @@ if (cd "$tsan" && ctest -N -L threads | grep -q 'Total Tests: [1-9]'); then
 else
     echo "== no threaded tests yet"
 fi
+
+# libFuzzer runs of every fuzz target, each for a bounded time on the seeds
+# its own writer makes.
+fuzz="$root/build/fuzz"
+fuzz_seconds="${ZERUZ_FUZZ_SECONDS:-60}"
+echo "== libFuzzer build"
+CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERUZ_FUZZ=ON -DZERUZ_MALLOC_ONLY=ON >/dev/null
+cmake --build "$fuzz" --parallel "$jobs" --target zeruz_fuzzers
+while IFS='=' read -r name fuzzer seeds; do
+    [ -n "$name" ] || continue
+    echo "== fuzzing $name for ${fuzz_seconds}s"
+    corpus="$fuzz/corpus/$name"
+    rm -rf "$corpus" && mkdir -p "$corpus"
+    "$seeds" "$corpus"
+    (cd "$fuzz" && "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 "$corpus" 2>&1 | tail -n 15)
+done < "$fuzz/fuzzers.txt"
+echo "== all test stages passed"
