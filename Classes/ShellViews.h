@@ -9,6 +9,8 @@
 
 struct UIViewController
 {
+    // Orientations the controller supports (1 << interface orientation).
+    unsigned supportedInterfaceOrientations = 30;
     bool presented = false;
     UIViewController* presentedViewController = nullptr;
 };

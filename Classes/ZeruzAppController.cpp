@@ -233,6 +233,48 @@ void ZeruzAppController::removeSnapshotViewController()
     });
 }
 
+bool ZeruzAppController::openURL(const std::string& url, const std::string* sourceApplication, const std::string* annotation)
+{
+    app::NotificationUserInfo info;
+    info["url"] = url;
+    if (sourceApplication != nullptr)
+        info["sourceApplication"] = *sourceApplication;
+    if (annotation != nullptr)
+        info["annotation"] = *annotation;
+    app::PostNotification("kZeruzOnOpenURL", this, info);
+    return true;
+}
+
+void ZeruzAppController::didReceiveLocalNotification(const std::string& notification)
+{
+    app::PostNotification("kZeruzDidReceiveLocalNotification", this, {{"notification", notification}});
+}
+
+void ZeruzAppController::handleEventsForBackgroundURLSession(const std::string& identifier, std::function<void()> completionHandler)
+{
+    // The listeners get the session identifier; the handler is kept for the
+    // one that finishes the session's events.
+    m_BackgroundSessionHandlers[identifier] = std::move(completionHandler);
+    app::PostNotification("kZeruzHandleEventsForBackgroundURLSession", this, {{identifier, "completionHandler"}});
+}
+
+unsigned ZeruzAppController::supportedInterfaceOrientationsForWindow(const UIWindow* window) const
+{
+    if (window == nullptr || window->rootViewController == nullptr)
+        return 30;
+    if (m_EngineReady)
+        return window->rootViewController->supportedInterfaceOrientations | m_StatusBarOrientationMask;
+    return _rootController ? _rootController->supportedInterfaceOrientations : 30;
+}
+
+void ZeruzAppController::willChangeStatusBarOrientation(long long orientation)
+{
+    long long bit = orientation % 32;
+    if (bit < 0)
+        bit += 32;
+    m_StatusBarOrientationMask = 1u << bit;
+}
+
 bool ZeruzAppController::paused() const
 {
     return EngineIsPaused();
@@ -251,6 +293,47 @@ const char* GetAppBundlePath()
     return app::MainBundlePath().c_str();
 }
 
+}
+
+UIViewController* GetRootViewController()
+{
+    return g_AppController != nullptr ? g_AppController->rootViewController() : nullptr;
+}
+
+ZeruzView* GetZeruzView()
+{
+    return g_AppController != nullptr ? g_AppController->zeruzView() : nullptr;
+}
+
+void PostRootViewControllerNotification(const char* name)
+{
+    app::PostNotification(name != nullptr ? name : "", GetRootViewController());
+}
+
+RenderSurfaceBase* GetMainDisplayColorSurface()
+{
+    DisplayConnection* main = g_AppController != nullptr ? g_AppController->mainDisplay() : nullptr;
+    return main != nullptr ? &main->colorSurface() : nullptr;
+}
+
+RenderSurfaceBase* GetMainDisplayDepthSurface()
+{
+    DisplayConnection* main = g_AppController != nullptr ? g_AppController->mainDisplay() : nullptr;
+    return main != nullptr ? &main->depthSurface() : nullptr;
+}
+
+void SetMainDisplayAsRenderTarget()
+{
+    SetBackBufferSurfaces(GetMainDisplayColorSurface(), GetMainDisplayDepthSurface());
+}
+
+void EndFrameRendering()
+{
+    if (DisplayManager* dm = DisplayManager::Instance())
+        dm->endFrameRendering();
+}
+
+extern "C" {
 void CallQuitHandler()
 {
     ZeruzAppController* controller = g_AppController;

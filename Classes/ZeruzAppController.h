@@ -7,7 +7,9 @@
 #include "platform/app/DisplayLink.h"
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 struct MTLDevice;
 class EAGLContext;
@@ -72,6 +74,14 @@ public:
     void callbackPresent();
     void callbackFramerateChange(int fps);
 
+    // Events handed on to outside listeners as notifications.
+    bool openURL(const std::string& url, const std::string* sourceApplication, const std::string* annotation);
+    void didReceiveLocalNotification(const std::string& notification);
+    void handleEventsForBackgroundURLSession(const std::string& identifier, std::function<void()> completionHandler);
+    // Interface orientations the window may take (a mask of 1 << orientation).
+    unsigned supportedInterfaceOrientationsForWindow(const UIWindow* window) const;
+    void willChangeStatusBarOrientation(long long orientation);
+
     // Snapshot over the game while inactive.
     void addSnapshotViewController();
     void removeSnapshotViewController();
@@ -129,6 +139,8 @@ private:
     bool m_WasPausedAtResign = false;
     bool m_SkipPresent = false;
     bool m_ProcessTouchEvents = false;
+    unsigned m_StatusBarOrientationMask = 0;
+    std::map<std::string, std::function<void()>> m_BackgroundSessionHandlers;
 };
 
 // Withdrawn hooks: a subclass that still declares one of them is refused at
@@ -182,3 +194,10 @@ void CallQuitHandler();
 void DestroyDisplayLink();
 }
 std::shared_ptr<EAGLContext> GetEAGLContext();
+UIViewController* GetRootViewController();
+ZeruzView* GetZeruzView();
+void PostRootViewControllerNotification(const char* name);
+RenderSurfaceBase* GetMainDisplayColorSurface();
+RenderSurfaceBase* GetMainDisplayDepthSurface();
+void SetMainDisplayAsRenderTarget();
+void EndFrameRendering();

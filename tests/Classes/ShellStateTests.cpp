@@ -6,6 +6,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "platform/app/Foundation.h"
 #include "platform/app/RunLoop.h"
 #include "platform/app/Screen.h"
 
@@ -262,5 +263,45 @@ TEST(ScriptQuit, ShutsTheEngineDownThenRunsTheQuitHandlerOrExitsWithZero)
     };
     ZERUZ_EXPECT_EXIT(startAndQuit(false), testing::ExitedWithCode(0), "");
     ZERUZ_EXPECT_EXIT(startAndQuit(true), testing::ExitedWithCode(3), "");
+}
+}
+
+namespace
+{
+TEST(AppControllerNotifications, OpenURLPostsOnlyTheKeysItHasAndLaunchOptionsAreHandedOn)
+{
+    auto delegate = MakeAppController<ZeruzAppController>();
+    auto* c = static_cast<ZeruzAppController*>(delegate.get());
+    std::vector<app::NotificationUserInfo> seen;
+    std::vector<const void*> objects;
+    auto observe = [&](const std::string&, const void* object, const app::NotificationUserInfo& info) {
+        objects.push_back(object);
+        seen.push_back(info);
+    };
+    int urlToken = app::AddNotificationObserver("kZeruzOnOpenURL", observe);
+    int launchToken = app::AddNotificationObserver("kZeruzWillFinishLaunchingWithOptions", observe);
+    const std::string source = "org.example.mail";
+    const std::string note = "a note";
+    EXPECT_TRUE(c->openURL("https://example.org/x", nullptr, nullptr));
+    EXPECT_TRUE(c->openURL("https://example.org/y", &source, nullptr));
+    EXPECT_TRUE(c->openURL("https://example.org/z", &source, &note));
+    struct NoHost : app::Host
+    {
+        const char* Name() const override { return "none"; }
+        bool Start(app::Application&) override { return true; }
+    } host;
+    app::Application application(host, nullptr);
+    EXPECT_TRUE(c->WillFinishLaunchingWithOptions(application, {{"launchKey", "v"}}));
+    app::RemoveNotificationObserver(urlToken);
+    app::RemoveNotificationObserver(launchToken);
+    EXPECT_TRUE(c->openURL("https://example.org/after", nullptr, nullptr));
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0], (app::NotificationUserInfo{{"url", "https://example.org/x"}}));
+    EXPECT_EQ(seen[1], (app::NotificationUserInfo{{"url", "https://example.org/y"}, {"sourceApplication", source}}));
+    EXPECT_EQ(seen[2], (app::NotificationUserInfo{{"url", "https://example.org/z"}, {"sourceApplication", source}, {"annotation", note}}));
+    EXPECT_EQ(seen[3], (app::NotificationUserInfo{{"launchKey", "v"}}));
+    for (const void* o : objects)
+        EXPECT_EQ(o, c);
+    EXPECT_EQ(c->supportedInterfaceOrientationsForWindow(nullptr), 30u) << "a window without a root controller allows all four";
 }
 }
