@@ -45,15 +45,18 @@ inline __m128d SumRoundedToOdd(__m128d p, __m128d c)
 // The plain double sum s rounds to the same float as the exact value unless
 // s lands exactly on a float midpoint (low 29 fraction bits 1 << 28) while
 // the exact value does not, or the result is a nonzero float subnormal,
-// whose midpoints lie elsewhere.  Only then is the exact path needed.
-inline int NeedsExactRounding(__m128d s)
+// whose midpoints lie elsewhere.  Only then is the exact path needed.  Both
+// tests read the two 32-bit halves of the four sums: the low halves hold the
+// 29 fraction bits, the high halves sign and exponent (|s| < 2^-126 is a high
+// half below 0x38100000; a nonzero s has a nonzero high half here).
+inline bool NeedsExactRounding(__m128d lo, __m128d hi)
 {
-    const __m128i low = _mm_and_si128(_mm_castpd_si128(s), _mm_set1_epi64x(0x1FFFFFFF));
-    const __m128i midpoint = _mm_cmpeq_epi32(low, _mm_set1_epi64x(0x10000000));
-    const int midMask = _mm_movemask_ps(_mm_castsi128_ps(midpoint)) & 0x5;
-    const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
-    const __m128d tiny = _mm_and_pd(_mm_cmplt_pd(_mm_and_pd(s, absMask), _mm_set1_pd(0x1p-126)), _mm_cmpneq_pd(s, _mm_setzero_pd()));
-    return midMask | _mm_movemask_pd(tiny);
+    const __m128 l = _mm_castpd_ps(lo), h = _mm_castpd_ps(hi);
+    const __m128i lowHalves = _mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i highHalves = _mm_and_si128(_mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1))), _mm_set1_epi32(0x7FFFFFFF));
+    const __m128i midpoint = _mm_cmpeq_epi32(_mm_and_si128(lowHalves, _mm_set1_epi32(0x1FFFFFFF)), _mm_set1_epi32(0x10000000));
+    const __m128i tiny = _mm_and_si128(_mm_cmpgt_epi32(highHalves, _mm_setzero_si128()), _mm_cmplt_epi32(highHalves, _mm_set1_epi32(0x38100000)));
+    return _mm_movemask_epi8(_mm_or_si128(midpoint, tiny)) != 0;
 }
 
 inline __m128 FusedMultiplyAddEmulated(__m128 a, __m128 b, __m128 c)
@@ -63,7 +66,7 @@ inline __m128 FusedMultiplyAddEmulated(__m128 a, __m128 b, __m128 c)
     const __m128d phi = _mm_mul_pd(_mm_cvtps_pd(ah), _mm_cvtps_pd(bh)), chi = _mm_cvtps_pd(ch);
     __m128d lo = _mm_add_pd(plo, clo);
     __m128d hi = _mm_add_pd(phi, chi);
-    if (__builtin_expect(NeedsExactRounding(lo) | NeedsExactRounding(hi), 0))
+    if (__builtin_expect(NeedsExactRounding(lo, hi), 0))
     {
         lo = SumRoundedToOdd(plo, clo);
         hi = SumRoundedToOdd(phi, chi);

@@ -177,14 +177,16 @@ TEST(VectorMathKernels, EmulatedFusedMultiplyAddMatchesStdFma)
         b.push_back(nearOne);
         c.push_back(tiny);
     }
-    // A subnormal result whose double sum sits on a midpoint of the subnormal
-    // grid: (2^-130 + 2^-149) + 2^-150 (1 - 2^-40) must round down.
-    for (float sign : {1.0f, -1.0f})
-    {
-        a.push_back(sign * std::ldexp(1.0f + std::ldexp(1.0f, -20), -75));
-        b.push_back(std::ldexp(1.0f - std::ldexp(1.0f, -20), -75));
-        c.push_back(sign * (std::ldexp(1.0f, -130) + std::ldexp(1.0f, -149)));
-    }
+    // Subnormal results whose double sum sits on a midpoint of the subnormal
+    // grid: (2^e + 2^-149) + 2^-150 (1 - 2^-40) must round down, up to the
+    // top of the subnormal range.
+    for (int e : {-127, -130, -133})
+        for (float sign : {1.0f, -1.0f})
+        {
+            a.push_back(sign * std::ldexp(1.0f + std::ldexp(1.0f, -20), -75));
+            b.push_back(std::ldexp(1.0f - std::ldexp(1.0f, -20), -75));
+            c.push_back(sign * (std::ldexp(1.0f, e) + std::ldexp(1.0f, -149)));
+        }
     // (1 + i 2^-12)^2 with i odd is exactly a float midpoint; scaled by a
     // power of two (subnormal results included) and nudged by a small c.
     for (int n = 0; n < 2000; ++n)
