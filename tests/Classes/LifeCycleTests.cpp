@@ -76,9 +76,12 @@ void Scenario(const std::string& bundle)
     CHECK(c->engineReady());
     CHECK(c->zeruzDisplayLink() != nullptr);
     CHECK(c->graphicsInitialized());
+    // The frame showGameUI renders is not presented; every tick's frame is.
+    CHECK(c->mainDisplay() != nullptr && c->mainDisplay()->presents() == 0);
     const unsigned long long framesAtStart = GetPlayerLoopFrameCount();
     turns(3);
     CHECK(GetPlayerLoopFrameCount() == framesAtStart + 3);
+    CHECK(c->mainDisplay()->presents() == 3);
 
     // Resigning pauses, sends one pause message and shows the snapshot once
     // the deferred step runs.
