@@ -78,6 +78,30 @@ TEST(Matrix, ProductsMatchReference)
     }
 }
 
+TEST(Matrix, ProductsPropagateNaNAndInfinityLikeReference)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    Matrix4x4f a = FromRows({1, 2, 0, 4, 0, 1, 0, 0, 3, 0, 1, 0, 0, 0, 0, 1});
+    Matrix4x4f b = FromRows({1, 0, 0, 0, 2, 1, 0, 0, 0, 0, 1, 5, 0, 0, 0, 1});
+    for (float bad : {nan, inf})
+        for (int e = 0; e < 16; ++e)
+        {
+            Matrix4x4f x = a;
+            x[e] = bad;
+            Matrix4x4f p = x;
+            p *= b;
+            const Eigen::Matrix4f ref = ToEigen(x) * ToEigen(b);
+            for (int i = 0; i < 16; ++i)
+            {
+                ASSERT_EQ(std::isnan(p[i]), std::isnan(ref.data()[i])) << e << ":" << i;
+                if (!std::isnan(p[i]))
+                {
+                    ASSERT_EQ(p[i], ref.data()[i]) << e << ":" << i;  // small integers: exact
+                }
+            }
+        }
+}
+
 TEST(Matrix, FullInverseMatchesReferenceAndRefusesSingularInput)
 {
     const uint32_t seed = math_test::TestSeed();

@@ -259,3 +259,33 @@ TEST(Rotations, SlerpMatchesReference)
     EXPECT_LT(QuaternionDistance(QuaternionSlerp(a, b, 1), ToEigen(b)), 1e-6f);
     EXPECT_LT(QuaternionDistance(QuaternionSlerp(a, -b, 0.3f), ToEigen(QuaternionSlerp(a, b, 0.3f))), 1e-6f);
 }
+
+TEST(Rotations, DegenerateInputsPropagateLikeReference)
+{
+    const float nan = NAN;
+    // A NaN angle poisons exactly the components the reference poisons.
+    for (int order = 0; order < 6; ++order)
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            Vector3f e(0.3f, -0.2f, 0.1f);
+            e[axis] = nan;
+            const Quaternionf q = EulerToQuaternion(e, order);
+            const Eigen::Quaternionf ref = EigenEuler(e, order);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(std::isnan(q[k]), std::isnan(ref.coeffs()[k])) << order << " " << axis << " " << k;
+        }
+    const Quaternionf withNaN(nan, 0, 0, 1);
+    Matrix3x3f m;
+    QuaternionToMatrix(withNaN, m);
+    const Eigen::Matrix3f ref = Eigen::Quaternionf(1, nan, 0, 0).toRotationMatrix();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(std::isnan(m.Get(r, c)), std::isnan(ref(r, c))) << r << "," << c;
+
+    // A zero quaternion has no rotation: the angles come out finite.
+    for (int order = 0; order < 6; ++order)
+    {
+        const Vector3f e = QuaternionToEuler(Quaternionf(0, 0, 0, 0), order);
+        EXPECT_TRUE(std::isfinite(e.x) && std::isfinite(e.y) && std::isfinite(e.z)) << order;
+    }
+}
