@@ -163,8 +163,9 @@ Quaternionf QuaternionSlerp(const Quaternionf& a, const Quaternionf& bIn, float 
     if (cosine < 0.95f)
     {
         const float angle = std::acos(cosine);
-        const float invSin = 1.0f / std::sin(angle);
-        return (a * std::sin((1.0f - t) * angle) + b * std::sin(t * angle)) * invSin;
+        const float sine = std::sin(angle);
+        const Quaternionf r = a * std::sin((1.0f - t) * angle) + b * std::sin(t * angle);
+        return Quaternionf(r.x / sine, r.y / sine, r.z / sine, r.w / sine);
     }
     return Normalize(a + (b - a) * t);
 }
