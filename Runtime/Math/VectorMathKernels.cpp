@@ -215,7 +215,7 @@ void StridedTransform(const void* srcBegin, const void* srcEnd, const void* extr
 
 constexpr size_t kSpriteSourceBytes = 20;
 
-template<int Channels, bool Last>
+template<int Channels>
 inline void SpriteVertex(const Columns& m, __m128 normal, __m128 tangent, uint32_t color, const unsigned char* s, unsigned char* d)
 {
     const __m128 p = StridedPointP(m, Splat(s), Splat(s + 4), Splat(s + 8));
@@ -253,7 +253,7 @@ void TransformSprite(const void* srcBegin, const void* srcEnd, const Matrix4x4f&
     // The position is always followed by further fields, so every store can
     // be wide: the last field is the 8-byte texture coordinate copy.
     for (size_t i = 0; i < count; ++i, s += kSpriteSourceBytes, d += kDstStride)
-        SpriteVertex<Channels, false>(m, normal, tangent, color, s, d);
+        SpriteVertex<Channels>(m, normal, tangent, color, s, d);
 }
 
 // --- matrices -------------------------------------------------------------------
