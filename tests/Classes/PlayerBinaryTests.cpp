@@ -139,6 +139,8 @@ TEST(PlayerBinary, BootConfigThatIsMissingEmptyHugeOrBinaryNeverStopsTheStart)
         PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "2"});
         EXPECT_EQ(run.status, 0) << c.name << "\n" << run.out << run.err;
         EXPECT_EQ(run.out.find("no boot config - using default values") != std::string::npos, c.warns) << c.name;
+        // Without a debugger the console is copied to the system log.
+        EXPECT_EQ(run.err.find("no boot config - using default values") != std::string::npos, c.warns) << c.name;
         ASSERT_FALSE(run.lines.empty()) << c.name;
         EXPECT_EQ(run.lines.back(), "-> applicationWillTerminate()") << c.name;
     }
