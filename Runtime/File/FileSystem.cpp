@@ -5,7 +5,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "Runtime/File/HandlerChain.h"
 #include "Runtime/File/LocalFileSystem.h"
+#include "Runtime/File/MemoryFileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 
@@ -18,16 +20,74 @@ std::atomic<FileSystem*> g_FileSystem{nullptr};
 // lock keeps those reads whole.
 std::mutex g_CurrentDirectoryLock;
 char g_CurrentDirectory[kPathBufferSize] = "";
+
+std::atomic<ArchiveFileSystemFactory> g_ArchiveFactory{nullptr};
+std::atomic<ArchiveFileSystemDestroyer> g_ArchiveDestroyer{nullptr};
 }
 
-FileSystem::FileSystem() : m_Local(ZERUZ_NEW(LocalFileSystemPosix, kMemFile))
+void SetArchiveFileSystemFactory(ArchiveFileSystemFactory create, ArchiveFileSystemDestroyer destroy)
+{
+    g_ArchiveDestroyer.store(destroy, std::memory_order_release);
+    g_ArchiveFactory.store(create, std::memory_order_release);
+}
+
+FileSystem::FileSystem()
+    : m_Local(ZERUZ_NEW(LocalFileSystemiPhone, kMemFile)),
+      m_Memory(ZERUZ_NEW(MemoryFileSystem, kMemFile, "mem:/")),
+      m_Archive(nullptr),
+      m_Chain(nullptr)
 {
     m_Front = m_Local;
 }
 
 FileSystem::~FileSystem()
 {
+    ZERUZ_DELETE(m_Memory, kMemFile);
+    if (m_Archive != nullptr)
+    {
+        if (ArchiveFileSystemDestroyer destroy = g_ArchiveDestroyer.load(std::memory_order_acquire))
+            destroy(m_Archive, kMemFile);
+    }
+    // The chain only lists its members; it goes with the object here so that
+    // a file system made again (tests) does not leak one per round.
+    ZERUZ_DELETE(m_Chain, kMemFile);
     ZERUZ_DELETE(m_Local, kMemFile);
+}
+
+FileSystemHandler* FileSystem::GetFront()
+{
+    std::shared_lock<std::shared_mutex> guard(m_Lock);
+    return m_Front;
+}
+
+bool FileSystem::InstallPlayerDataArchive(const char* dataFolder, const char* archivePath)
+{
+    FileEntryData entry(archivePath);
+    if (entry.m_Handler == nullptr || !entry.m_Handler->Exists(entry))
+        return false;
+    PrintConsole("Loading player data from %s\n", archivePath);
+    {
+        std::unique_lock<std::shared_mutex> guard(m_Lock);
+        if (m_Archive == nullptr)
+        {
+            ArchiveFileSystemFactory create = g_ArchiveFactory.load(std::memory_order_acquire);
+            if (create != nullptr)
+                m_Archive = create(kMemFile, dataFolder);
+            if (m_Archive != nullptr)
+            {
+                m_Chain = ZERUZ_NEW(HandlerChain, kMemFile);
+                m_Chain->Add(m_Local);
+                m_Chain->Add(m_Archive);
+                m_Front = m_Chain;
+            }
+        }
+    }
+    if (m_Archive == nullptr || !m_Archive->MountArchive(archivePath, nullptr))
+    {
+        PrintConsole("Failed to install Player data archive: %s!\n", archivePath);
+        return false;
+    }
+    return true;
 }
 
 FileSystemHandler* FileSystem::FindHandler(const char* path)

@@ -7,6 +7,20 @@
 #include "Runtime/File/FileSystemHandler.h"
 
 class LocalFileSystemPosix;
+class MemoryFileSystem;
+class HandlerChain;
+
+// What the file system needs of the archive file system, which lives in a
+// library above this one and registers its factory at start-up.
+class ArchiveMountingHandler : public FileSystemHandler
+{
+public:
+    // Mounts the archive file; its nodes are named prefix + node path.
+    virtual bool MountArchive(const char* archivePath, const char* namePrefix) = 0;
+};
+typedef ArchiveMountingHandler* (*ArchiveFileSystemFactory)(MemLabelId label, const char* root);
+typedef void (*ArchiveFileSystemDestroyer)(ArchiveMountingHandler* handler, MemLabelId label);
+void SetArchiveFileSystemFactory(ArchiveFileSystemFactory create, ArchiveFileSystemDestroyer destroy);
 
 class FileSystem
 {
@@ -39,11 +53,22 @@ public:
     core::string GetCurrentDirectory();
     core::string SetCurrentDirectory(const char* path);
 
+    // Creates the handler chain of the local and the archive file system
+    // once (the archive rooted at the data folder), then mounts the archive
+    // file in it.  False, quietly, when the archive file does not exist.
+    bool InstallPlayerDataArchive(const char* dataFolder, const char* archivePath);
+
     LocalFileSystemPosix& GetLocal() { return *m_Local; }
+    MemoryFileSystem& GetMemory() { return *m_Memory; }
+    ArchiveMountingHandler* GetArchive() { return m_Archive; }
+    FileSystemHandler* GetFront();
 
 private:
     std::shared_mutex m_Lock; // guards the mount list and the front handler
     LocalFileSystemPosix* m_Local;
+    MemoryFileSystem* m_Memory;
+    ArchiveMountingHandler* m_Archive;
+    HandlerChain* m_Chain;
     FileSystemHandler* m_Front;
     std::vector<FileSystemHandler*> m_Mounted;
 };

@@ -4,6 +4,7 @@
 
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
 
 DateTime DateTimeFromUnixSeconds(int64_t seconds)
 {
@@ -244,6 +245,10 @@ bool FileEntryData::IsDirectoryCreated() { return IsDirectory() && Exists(); }
 bool FileEntryData::CreateAsDirectory() { return m_Handler != nullptr && m_Handler->CreateDirectory(*this); }
 bool FileEntryData::Delete(bool recursive) { return m_Handler != nullptr && m_Handler->Delete(*this, recursive); }
 bool FileEntryData::IsLocked() { return m_Handler != nullptr && m_Handler->IsLocked(*this); }
+bool FileEntryData::GetPhysicalLocation(core::string& path, uint64_t& offset, uint64_t& size)
+{
+    return m_Handler != nullptr && m_Handler->GetPhysicalLocation(*this, path, offset, size);
+}
 uint64_t FileEntryData::GetSize() { return m_AccessHandler != nullptr ? m_AccessHandler->Size(*this) : 0; }
 
 bool FileEntryData::Lock(FileLockOperation operation, FileAccessor* accessor)
@@ -337,4 +342,79 @@ bool FileAccessor::Close()
     // isOpen stays set: a second Close asks the handler again, which answers
     // true for an entry with nothing open.
     return m_Entry.m_AccessHandler == nullptr || m_Entry.m_AccessHandler->Close(m_Entry);
+}
+
+// ---------------------------------------------------------------------------
+// IFileAdapter
+
+bool IFileAdapter::Open(FileEntryData& entry, int, int)
+{
+    if (m_File == nullptr || !m_File->IsOpen())
+        return false;
+    entry.m_OpenFile = m_File;
+    return true;
+}
+
+bool IFileAdapter::ReadAt(FileEntryData&, uint64_t position, uint64_t size, void* buffer, uint64_t& actual)
+{
+    return m_File != nullptr && m_File->ReadAt(position, size, buffer, actual);
+}
+
+bool IFileAdapter::Read(FileEntryData&, uint64_t size, void* buffer, uint64_t& actual)
+{
+    return m_File != nullptr && m_File->Read(size, buffer, actual);
+}
+
+bool IFileAdapter::WriteAt(FileEntryData&, uint64_t position, uint64_t size, const void* data, uint64_t& actual)
+{
+    return m_File != nullptr && m_File->WriteAt(position, size, data, actual);
+}
+
+bool IFileAdapter::Write(FileEntryData&, uint64_t size, const void* data, uint64_t& actual)
+{
+    return m_File != nullptr && m_File->Write(size, data, actual);
+}
+
+bool IFileAdapter::Close(FileEntryData& entry)
+{
+    bool result = true;
+    if (m_OwnsFile && m_File != nullptr)
+    {
+        result = m_File->Close();
+        ZERUZ_DELETE(m_File, m_Label);
+    }
+    m_File = nullptr;
+    entry.m_OpenFile = nullptr;
+    entry.m_AccessHandler = nullptr;
+    const MemLabelId label = m_Label;
+    IFileAdapter* self = this;
+    ZERUZ_DELETE(self, label);
+    return result;
+}
+
+bool IFileAdapter::Seek(FileEntryData&, int64_t offset, int origin)
+{
+    return m_File != nullptr && m_File->Seek(offset, origin);
+}
+
+int64_t IFileAdapter::Position(FileEntryData&)
+{
+    return m_File != nullptr ? static_cast<int64_t>(m_File->Position()) : 0;
+}
+
+bool IFileAdapter::SetLength(FileEntryData&, uint64_t length)
+{
+    return m_File != nullptr && m_File->SetLength(length);
+}
+
+uint64_t IFileAdapter::Size(FileEntryData&)
+{
+    return m_File != nullptr ? m_File->Length() : 0;
+}
+
+FileEntryData MakeEntryForFile(MemLabelId label, IFile* file, bool ownsFile)
+{
+    FileEntryData entry;
+    entry.m_AccessHandler = ZERUZ_NEW(IFileAdapter, label, label, file, ownsFile);
+    return entry;
 }

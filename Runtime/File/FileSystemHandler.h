@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/File/PathNameUtility.h"
+#include "Runtime/Memory/MemLabel.h"
 #include "Runtime/Strings/String.h"
 
 enum FileSystemError : int32_t
@@ -97,6 +98,7 @@ struct FileEntryData
     bool Delete(bool recursive);
     bool IsLocked();
     uint64_t GetSize();
+    bool GetPhysicalLocation(core::string& path, uint64_t& offset, uint64_t& size);
     // The handler's Lock; when it succeeds and an accessor is given, the
     // accessor's entry becomes a copy of this one and takes over its open file.
     bool Lock(FileLockOperation operation, FileAccessor* accessor = nullptr);
@@ -222,3 +224,54 @@ private:
     FileEntryData m_Entry;
     bool m_IsOpen;
 };
+
+// An open file that is not a path of a handler (archive nodes, memory files).
+// Not copyable.
+class IFile
+{
+public:
+    IFile() = default;
+    IFile(const IFile&) = delete;
+    IFile& operator=(const IFile&) = delete;
+    virtual ~IFile() = default;
+
+    virtual bool IsOpen() = 0;
+    virtual bool Close() = 0;
+    virtual bool ReadAt(uint64_t position, uint64_t size, void* buffer, uint64_t& actual) = 0;
+    virtual bool Read(uint64_t size, void* buffer, uint64_t& actual) = 0;
+    virtual bool WriteAt(uint64_t position, uint64_t size, const void* data, uint64_t& actual) = 0;
+    virtual bool Write(uint64_t size, const void* data, uint64_t& actual) = 0;
+    virtual bool Seek(int64_t offset, int origin) = 0;
+    virtual uint64_t Position() = 0;
+    virtual bool SetLength(uint64_t length) = 0;
+    virtual uint64_t Length() = 0;
+    virtual bool IsAvailable() { return true; }
+};
+
+// Presents one IFile as an access handler.  It lives until the entry it was
+// made for is closed, and destroys itself then (and the file when it owns it).
+class IFileAdapter : public FileAccessorHandler
+{
+public:
+    IFileAdapter(MemLabelId label, IFile* file, bool ownsFile) : m_File(file), m_Label(label), m_OwnsFile(ownsFile) {}
+
+    bool Open(FileEntryData& entry, int mode, int flags) override;
+    bool ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t& actual) override;
+    bool Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t& actual) override;
+    bool WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data, uint64_t& actual) override;
+    bool Write(FileEntryData& entry, uint64_t size, const void* data, uint64_t& actual) override;
+    bool Close(FileEntryData& entry) override;
+    bool Seek(FileEntryData& entry, int64_t offset, int origin) override;
+    int64_t Position(FileEntryData& entry) override;
+    bool SetLength(FileEntryData& entry, uint64_t length) override;
+    uint64_t Size(FileEntryData& entry) override;
+
+private:
+    IFile* m_File;
+    MemLabelId m_Label;
+    bool m_OwnsFile;
+};
+
+// An entry without owning handler whose I/O goes to the file.  Meant to be
+// opened and closed once through a FileAccessor.
+FileEntryData MakeEntryForFile(MemLabelId label, IFile* file, bool ownsFile);

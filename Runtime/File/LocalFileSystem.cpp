@@ -5,6 +5,9 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/time.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +16,8 @@
 #include <cstring>
 
 #include "Runtime/File/FileSystem.h"
+#include "Runtime/File/FileUtilities.h"
+#include "Runtime/File/ShellPaths.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 
@@ -551,4 +556,263 @@ bool LocalFileSystemPosix::Enumerate(FileEntryData& entry, FileEntryInfoList& li
     }
     ::closedir(dir);
     return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Remaining file operations
+
+bool LocalFileSystemPosix::GetParentDirectory(const char* path, core::string& parent)
+{
+    core::string copy(path);
+    for (size_t i = 0; i < copy.size(); ++i)
+    {
+        if (copy[i] == '\\')
+            copy[i] = '/';
+    }
+    while (!copy.empty() && copy.back() == '/')
+        copy.pop_back();
+    const size_t slash = copy.rfind('/');
+    if (slash == core::string::npos)
+        return false;
+    parent = copy.substr(0, slash);
+    return true;
+}
+
+const char* LocalFileSystemPosix::GetFileName(const char* path)
+{
+    if (const char* slash = std::strrchr(path, '/'))
+        return slash + 1;
+    if (const char* backslash = std::strrchr(path, '\\'))
+        return backslash + 1;
+    return path;
+}
+
+bool LocalFileSystemPosix::IsReadOnly(FileEntryData& entry)
+{
+    struct stat st;
+    return ::lstat(entry.m_Path, &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+}
+
+bool LocalFileSystemPosix::SetFlags(FileEntryData&, uint32_t, uint32_t) { return true; }
+
+bool LocalFileSystemPosix::CreateFile(FileEntryData& entry)
+{
+    if (Exists(entry))
+        return false;
+    // O_EXCL: a file made by someone else in between is not truncated.
+    int fd;
+    do
+        fd = ::open(entry.m_Path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+    {
+        entry.m_LastError = FileErrorFromErrno(errno);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+bool LocalFileSystemPosix::GetRealPath(FileEntryData& entry, FileEntryData& result)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(entry.m_Path, resolved) == nullptr)
+    {
+        entry.m_LastError = FileErrorFromErrno(errno);
+        return false;
+    }
+    return result.SetPath(resolved);
+}
+
+bool LocalFileSystemPosix::SetReadOnly(FileEntryData& entry, bool readOnly)
+{
+    struct stat st;
+    if (::lstat(entry.m_Path, &st) != 0)
+    {
+        entry.m_LastError = FileErrorFromErrno(errno);
+        return false;
+    }
+    const mode_t mode = readOnly ? (st.st_mode & ~0222) : (st.st_mode | 0200);
+    if (::chmod(entry.m_Path, mode & 07777) != 0)
+    {
+        entry.m_LastError = FileErrorFromErrno(errno);
+        return false;
+    }
+    return true;
+}
+
+namespace
+{
+bool CopyPermissions(FileEntryData& source, FileEntryData& destination)
+{
+    struct stat st;
+    if (::stat(source.m_Path, &st) != 0)
+    {
+        source.m_LastError = FileErrorFromErrno(errno);
+        return false;
+    }
+    if (::chmod(destination.m_Path, st.st_mode & 07777) != 0)
+    {
+        destination.m_LastError = FileErrorFromErrno(errno);
+        return false;
+    }
+    return true;
+}
+}
+
+bool LocalFileSystemPosix::Copy(FileEntryData& source, FileEntryData& destination)
+{
+    FileAccessor in;
+    FileAccessor out;
+    if (!in.Open(source, kFileOpenRead) || !out.Open(destination, kFileOpenWrite))
+        return false;
+    const uint64_t size = in.GetSize();
+    if (size == 0)
+        return CopyPermissions(source, destination);
+    const uint64_t bufferSize = size < 65536 ? size : 65536;
+    uint8_t* buffer = static_cast<uint8_t*>(ZERUZ_MALLOC(kMemTempAlloc, static_cast<size_t>(bufferSize)));
+    uint64_t written = 0;
+    bool ok = true;
+    while (written != size)
+    {
+        uint64_t got = 0;
+        if (!in.Read(bufferSize, buffer, got))
+        {
+            ok = false;
+            break;
+        }
+        uint64_t put = 0;
+        const bool wrote = out.Write(got, buffer, put);
+        written += put;
+        if (!wrote)
+        {
+            ok = false;
+            break;
+        }
+    }
+    ZERUZ_FREE(kMemTempAlloc, buffer);
+    return ok && CopyPermissions(source, destination);
+}
+
+bool LocalFileSystemPosix::Move(FileEntryData& source, FileEntryData& destination)
+{
+    const core::string from = ToAbsolutePath(source.m_Path);
+    const core::string to = ToAbsolutePath(destination.m_Path);
+    const int result = ::rename(from.c_str(), to.c_str());
+    source.m_LastError = FileErrorFromErrno(result == 0 ? 0 : errno);
+    return result == 0;
+}
+
+bool LocalFileSystemPosix::Touch(FileEntryData& entry)
+{
+    return ::utimes(entry.m_Path, nullptr) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Application folders
+
+namespace
+{
+std::mutex g_ApplicationPathLock;
+core::string g_ApplicationPath;
+
+core::string ExecutableFolder()
+{
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (n <= 0)
+        return core::string();
+    buffer[n] = '\0';
+    return ParentPath(core::string(buffer));
+}
+
+// Below HOME: two fixed levels of per-user configuration.
+constexpr const char* kUserConfigFolder = ".config/zeruz";
+}
+
+void SetApplicationPath(const char* path)
+{
+    std::lock_guard<std::mutex> guard(g_ApplicationPathLock);
+    g_ApplicationPath = path != nullptr ? path : "";
+}
+
+core::string LocalFileSystemPosix::GetApplicationPath()
+{
+    {
+        std::lock_guard<std::mutex> guard(g_ApplicationPathLock);
+        if (!g_ApplicationPath.empty())
+            return g_ApplicationPath;
+    }
+    return ExecutableFolder();
+}
+
+core::string LocalFileSystemPosix::GetApplicationContentsPath() { return ParentPath(GetApplicationPath()); }
+core::string LocalFileSystemPosix::GetManagedPath() { return JoinPath(GetDataPath(), core::string("Managed")); }
+core::string LocalFileSystemPosix::GetDataPath() { return JoinPath(GetApplicationContentsPath(), core::string("Data")); }
+core::string LocalFileSystemPosix::GetApplicationFolder() { return GetApplicationPath(); }
+
+core::string LocalFileSystemPosix::GetCachesFolder()
+{
+    const core::string library = GetLibraryFolder();
+    if (library.empty())
+        return core::string();
+    const core::string caches = JoinPath(library, core::string("Caches"));
+    ::CreateDirectory(caches);
+    return caches;
+}
+
+core::string LocalFileSystemPosix::GetLibraryFolder() { return GetUserConfigPath(); }
+
+core::string LocalFileSystemPosix::GetUserConfigPath()
+{
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0')
+        return core::string();
+    const core::string path = JoinPath(core::string(home), core::string(kUserConfigFolder));
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    {
+        PrintConsole("Creating user config folder: %s\n", path.c_str());
+        ::mkdir(path.c_str(), 0700);
+    }
+    return path;
+}
+
+bool LocalFileSystemPosix::GetAvailableDiskSpace(const char* path, uint64_t& bytes)
+{
+    struct statvfs st;
+    if (::statvfs(path, &st) != 0)
+    {
+        PrintConsole("statvfs failed with errno=%d; path was %s\n", errno, path);
+        return false;
+    }
+    bytes = static_cast<uint64_t>(st.f_bavail) * static_cast<uint64_t>(st.f_frsize);
+    return true;
+}
+
+core::string LocalFileSystemiPhone::GetApplicationPath() { return ShellAppBundlePath(); }
+core::string LocalFileSystemiPhone::GetApplicationContentsPath() { return GetApplicationPath(); }
+core::string LocalFileSystemiPhone::GetCachesFolder() { return ShellCachesPath(); }
+core::string LocalFileSystemiPhone::GetLibraryFolder() { return ShellLibraryPath(); }
+
+int SetNoBackupFlag(const char* path, bool set)
+{
+    if (set)
+    {
+        const uint8_t value = 1;
+        return ::setxattr(path, kNoBackupAttributeName, &value, 1, 0) == 0 ? 1 : 0;
+    }
+    if (::removexattr(path, kNoBackupAttributeName) == 0)
+        return 1;
+    // Nothing to remove counts as done.
+    return errno == ENODATA ? 1 : 0;
+}
+
+bool LocalFileSystemiPhone::SetFlags(FileEntryData& entry, uint32_t mask, uint32_t values)
+{
+    const bool answer = LocalFileSystemPosix::SetFlags(entry, mask, values);
+    const uint32_t backupBits = 1 | 8;
+    if ((mask & backupBits) != 0 && ((mask & 8) != 0 || (values & backupBits) != 0))
+        return SetNoBackupFlag(entry.m_Path, (values & backupBits) != 0) > 0;
+    return answer;
 }

@@ -4,7 +4,30 @@
 
 #include "Runtime/File/FileSystemHandler.h"
 
-class LocalFileSystemPosix : public FileSystemHandler
+// Adds the application-folder queries to the handler interface.
+class LocalFileSystemHandler : public FileSystemHandler
+{
+public:
+    virtual core::string GetApplicationPath() = 0;
+    virtual core::string GetApplicationContentsPath() = 0;
+    virtual core::string GetManagedPath() = 0;
+    virtual core::string GetDataPath() = 0;
+    virtual core::string GetApplicationFolder() = 0;
+    virtual core::string GetCachesFolder() = 0;
+    virtual core::string GetLibraryFolder() = 0;
+    virtual core::string GetUserConfigPath() = 0;
+    virtual core::string GetAuxiliaryPath() { return core::string(); }
+    // Empty for local files: errors are told by the entry's error code.
+    virtual core::string GetLastErrorText() { return core::string(); }
+    virtual int GetAuxiliaryValue() { return 0; }
+    virtual bool GetAvailableDiskSpace(const char* path, uint64_t& bytes) = 0;
+};
+
+// The application path that the process recorded at start (the executable's
+// folder when nothing was recorded).
+void SetApplicationPath(const char* path);
+
+class LocalFileSystemPosix : public LocalFileSystemHandler
 {
 public:
     bool Open(FileEntryData& entry, int mode, int flags) override;
@@ -37,9 +60,27 @@ public:
     bool Exists(FileEntryData& entry) override;
     bool IsNativePath(const char* path) override;
     core::string ToNativePath(const char* path) override;
+    bool GetParentDirectory(const char* path, core::string& parent) override;
+    const char* GetFileName(const char* path) override;
+    bool IsFlagged(FileEntryData&) override { return false; }
+    bool IsReadOnly(FileEntryData& entry) override;
+    bool SetFlags(FileEntryData& entry, uint32_t mask, uint32_t values) override;
+    bool CreateFile(FileEntryData& entry) override;
+    bool GetRealPath(FileEntryData& entry, FileEntryData& result) override;
+    bool SetReadOnly(FileEntryData& entry, bool readOnly) override;
+    bool Copy(FileEntryData& source, FileEntryData& destination) override;
+    bool Move(FileEntryData& source, FileEntryData& destination) override;
+    bool Touch(FileEntryData& entry) override;
 
-    // Empty for local files: errors are told by the entry's error code.
-    core::string GetLastErrorText() { return core::string(); }
+    core::string GetApplicationPath() override;
+    core::string GetApplicationContentsPath() override;
+    core::string GetManagedPath() override;
+    core::string GetDataPath() override;
+    core::string GetApplicationFolder() override;
+    core::string GetCachesFolder() override;
+    core::string GetLibraryFolder() override;
+    core::string GetUserConfigPath() override;
+    bool GetAvailableDiskSpace(const char* path, uint64_t& bytes) override;
 
     // HOME, else the password entry's folder; empty when neither is known
     // (looked up again next time).
@@ -52,3 +93,21 @@ private:
 
 // The system error number as a FileSystemError.
 FileSystemError FileErrorFromErrno(int error);
+
+// The device's local file system: the application folders come from the
+// shell, and the backup-exclusion flag is set through it.
+class LocalFileSystemiPhone : public LocalFileSystemPosix
+{
+public:
+    core::string GetApplicationPath() override;
+    core::string GetApplicationContentsPath() override;
+    core::string GetCachesFolder() override;
+    core::string GetLibraryFolder() override;
+    bool SetFlags(FileEntryData& entry, uint32_t mask, uint32_t values) override;
+};
+
+// Gives the file (set) or takes from it (not set) the attribute that keeps
+// it out of device backups; 1 on success, 0 on failure.
+int SetNoBackupFlag(const char* path, bool set);
+// The extended attribute that stands for the backup exclusion here.
+inline constexpr const char* kNoBackupAttributeName = "user.zeruz.exclude-from-backup";
