@@ -81,8 +81,9 @@ function(zeruz_test name)
     list(APPEND labels threads)
     set_property(GLOBAL APPEND PROPERTY ZERUZ_THREADED_TESTS ${name})
   endif()
-  set(props TIMEOUT ${Z_TIMEOUT}
-      ENVIRONMENT "ZERUZ_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZERUZ_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  # ZERUZ_SOURCE_DIR and ZERUZ_BINARY_DIR reach every test through the test
+  # main (tests/support/TestMain.cpp).
+  set(props TIMEOUT ${Z_TIMEOUT})
   if(labels)
     list(APPEND props LABELS "${labels}")
   endif()

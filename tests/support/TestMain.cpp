@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 int main(int argc, char** argv)
 {
+    // Tests find the sources and the built programs through these; an
+    // outside value wins so a copied build can point elsewhere.
+    setenv("ZERUZ_SOURCE_DIR", ZERUZ_TEST_SOURCE_DIR, 0);
+    setenv("ZERUZ_BINARY_DIR", ZERUZ_TEST_BINARY_DIR, 0);
     // Death tests re-execute the binary so that threads started by earlier
     // tests do not haunt the child.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
