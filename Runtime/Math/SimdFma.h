@@ -49,7 +49,7 @@ inline __m128d SumRoundedToOdd(__m128d p, __m128d c)
 // tests read the two 32-bit halves of the four sums: the low halves hold the
 // 29 fraction bits, the high halves sign and exponent (|s| < 2^-126 is a high
 // half below 0x38100000; a nonzero s has a nonzero high half here).
-inline bool NeedsExactRounding(__m128d lo, __m128d hi)
+__attribute__((always_inline)) inline bool NeedsExactRounding(__m128d lo, __m128d hi)
 {
     const __m128 l = _mm_castpd_ps(lo), h = _mm_castpd_ps(hi);
     const __m128i lowHalves = _mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0)));
@@ -59,19 +59,27 @@ inline bool NeedsExactRounding(__m128d lo, __m128d hi)
     return _mm_movemask_epi8(_mm_or_si128(midpoint, tiny)) != 0;
 }
 
-inline __m128 FusedMultiplyAddEmulated(__m128 a, __m128 b, __m128 c)
+// Kept out of line: the hot loops only pay for the test.
+__attribute__((noinline, cold)) inline __m128 ExactSums(__m128d plo, __m128d phi, __m128d clo, __m128d chi)
 {
-    const __m128 ah = _mm_movehl_ps(a, a), bh = _mm_movehl_ps(b, b), ch = _mm_movehl_ps(c, c);
-    const __m128d plo = _mm_mul_pd(_mm_cvtps_pd(a), _mm_cvtps_pd(b)), clo = _mm_cvtps_pd(c);
-    const __m128d phi = _mm_mul_pd(_mm_cvtps_pd(ah), _mm_cvtps_pd(bh)), chi = _mm_cvtps_pd(ch);
+    return _mm_movelh_ps(_mm_cvtpd_ps(SumRoundedToOdd(plo, clo)), _mm_cvtpd_ps(SumRoundedToOdd(phi, chi)));
+}
+
+// Exact products of the four lanes (low and high pairs) plus c, rounded once.
+__attribute__((always_inline)) inline __m128 FusedAddProducts(__m128d plo, __m128d phi, __m128 c)
+{
+    const __m128d clo = _mm_cvtps_pd(c), chi = _mm_cvtps_pd(_mm_movehl_ps(c, c));
     __m128d lo = _mm_add_pd(plo, clo);
     __m128d hi = _mm_add_pd(phi, chi);
     if (__builtin_expect(NeedsExactRounding(lo, hi), 0))
-    {
-        lo = SumRoundedToOdd(plo, clo);
-        hi = SumRoundedToOdd(phi, chi);
-    }
+        return ExactSums(plo, phi, clo, chi);
     return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+}
+
+inline __m128 FusedMultiplyAddEmulated(__m128 a, __m128 b, __m128 c)
+{
+    const __m128 ah = _mm_movehl_ps(a, a), bh = _mm_movehl_ps(b, b);
+    return FusedAddProducts(_mm_mul_pd(_mm_cvtps_pd(a), _mm_cvtps_pd(b)), _mm_mul_pd(_mm_cvtps_pd(ah), _mm_cvtps_pd(bh)), c);
 }
 }
 
@@ -83,3 +91,27 @@ inline __m128 FusedMultiplyAdd4(__m128 a, __m128 b, __m128 c)
     return simd_detail::FusedMultiplyAddEmulated(a, b, c);
 #endif
 }
+
+// A multiplicand prepared once for several fused multiply-adds: the vector
+// itself with hardware FMA, its lanes widened to double otherwise, so that
+// reused matrix columns and splats are converted only once.
+#if defined(__FMA__)
+typedef __m128 FmaOperand;
+inline FmaOperand MakeFmaOperand(__m128 v) { return v; }
+inline FmaOperand SplatFmaOperand(float f) { return _mm_set1_ps(f); }
+#else
+struct FmaOperand
+{
+    __m128d lo, hi;
+};
+inline FmaOperand MakeFmaOperand(__m128 v) { return {_mm_cvtps_pd(v), _mm_cvtps_pd(_mm_movehl_ps(v, v))}; }
+inline FmaOperand SplatFmaOperand(float f)
+{
+    const __m128d d = _mm_set1_pd(f);
+    return {d, d};
+}
+inline __m128 FusedMultiplyAdd4(const FmaOperand& a, const FmaOperand& b, __m128 c)
+{
+    return simd_detail::FusedAddProducts(_mm_mul_pd(a.lo, b.lo), _mm_mul_pd(a.hi, b.hi), c);
+}
+#endif

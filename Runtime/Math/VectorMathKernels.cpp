@@ -7,6 +7,10 @@
 
 #include "Runtime/Math/SimdFma.h"
 
+// The per-vertex helpers must inline into the loops: their results are
+// vector registers that would otherwise travel through memory.
+#define KERNEL_INLINE __attribute__((always_inline)) inline
+
 namespace
 {
 struct Columns
@@ -14,24 +18,24 @@ struct Columns
     __m128 c0, c1, c2, c3;
 };
 
-inline Columns LoadColumns(const float* m)
+KERNEL_INLINE Columns LoadColumns(const float* m)
 {
     return {_mm_loadu_ps(m), _mm_loadu_ps(m + 4), _mm_loadu_ps(m + 8), _mm_loadu_ps(m + 12)};
 }
 
-inline float LoadFloat(const unsigned char* p)
+KERNEL_INLINE float LoadFloat(const unsigned char* p)
 {
     float f;
     std::memcpy(&f, p, sizeof(f));
     return f;
 }
 
-inline __m128 Splat(const unsigned char* p) { return _mm_set1_ps(LoadFloat(p)); }
+KERNEL_INLINE __m128 Splat(const unsigned char* p) { return _mm_set1_ps(LoadFloat(p)); }
 
 // Three floats; wide stores write a spare fourth float that the next field
 // overwrites, the last vertex's stores stay inside the destination.
 template<bool Last>
-inline void Store3(unsigned char* d, __m128 v)
+KERNEL_INLINE void Store3(unsigned char* d, __m128 v)
 {
     if constexpr (Last)
     {
@@ -44,67 +48,88 @@ inline void Store3(unsigned char* d, __m128 v)
     }
 }
 
-inline void Store4(unsigned char* d, __m128 v) { _mm_storeu_ps(reinterpret_cast<float*>(d), v); }
+KERNEL_INLINE void Store4(unsigned char* d, __m128 v) { _mm_storeu_ps(reinterpret_cast<float*>(d), v); }
 
 // (v.x, v.y, v.z, w)
-inline __m128 WithW(__m128 v, float w)
+KERNEL_INLINE __m128 WithW(__m128 v, float w)
 {
     const __m128 hi = _mm_unpackhi_ps(v, _mm_set1_ps(w));
     return _mm_movelh_ps(v, hi);
 }
 
-inline __m128 SkinPoint(const Columns& m, __m128 x, __m128 y, __m128 z)
+// A matrix about to transform several vectors: its float columns and the
+// prepared multiplicands of columns 0 to 2.
+struct TransformColumns
 {
-    return _mm_add_ps(FusedMultiplyAdd4(m.c2, z, FusedMultiplyAdd4(m.c1, y, _mm_mul_ps(m.c0, x))), m.c3);
+    Columns f;
+    FmaOperand o0, o1, o2;
+};
+
+KERNEL_INLINE TransformColumns Prepare(const Columns& m)
+{
+    return {m, MakeFmaOperand(m.c0), MakeFmaOperand(m.c1), MakeFmaOperand(m.c2)};
 }
 
-inline __m128 SkinDirection(const Columns& m, __m128 x, __m128 y, __m128 z)
+KERNEL_INLINE FmaOperand SplatOperand(const unsigned char* p) { return SplatFmaOperand(LoadFloat(p)); }
+
+// fma(c2, z, fma(c1, y, c0 * x)) + c3
+KERNEL_INLINE __m128 SkinPoint(const TransformColumns& m, const unsigned char* v)
 {
-    return FusedMultiplyAdd4(m.c2, z, FusedMultiplyAdd4(m.c1, y, _mm_mul_ps(m.c0, x)));
+    return _mm_add_ps(FusedMultiplyAdd4(m.o2, SplatOperand(v + 8), FusedMultiplyAdd4(m.o1, SplatOperand(v + 4), _mm_mul_ps(m.f.c0, Splat(v)))),
+                      m.f.c3);
 }
 
-inline __m128 StridedPointP(const Columns& m, __m128 x, __m128 y, __m128 z)
+// fma(c2, z, fma(c1, y, c0 * x))
+KERNEL_INLINE __m128 SkinDirection(const TransformColumns& m, const unsigned char* v)
 {
-    return _mm_add_ps(_mm_add_ps(FusedMultiplyAdd4(m.c0, x, m.c3), _mm_mul_ps(m.c1, y)), _mm_mul_ps(m.c2, z));
+    return FusedMultiplyAdd4(m.o2, SplatOperand(v + 8), FusedMultiplyAdd4(m.o1, SplatOperand(v + 4), _mm_mul_ps(m.f.c0, Splat(v))));
 }
 
-inline __m128 StridedPointPN(const Columns& m, __m128 x, __m128 y, __m128 z)
+// (fma(c0, x, c3) + c1 * y) + c2 * z
+KERNEL_INLINE __m128 StridedPointP(const TransformColumns& m, const unsigned char* v)
 {
-    return FusedMultiplyAdd4(m.c2, z, FusedMultiplyAdd4(m.c1, y, FusedMultiplyAdd4(m.c0, x, m.c3)));
+    return _mm_add_ps(_mm_add_ps(FusedMultiplyAdd4(m.o0, SplatOperand(v), m.f.c3), _mm_mul_ps(m.f.c1, Splat(v + 4))),
+                      _mm_mul_ps(m.f.c2, Splat(v + 8)));
+}
+
+// fma(c2, z, fma(c1, y, fma(c0, x, c3)))
+KERNEL_INLINE __m128 StridedPointPN(const TransformColumns& m, const unsigned char* v)
+{
+    return FusedMultiplyAdd4(m.o2, SplatOperand(v + 8), FusedMultiplyAdd4(m.o1, SplatOperand(v + 4), FusedMultiplyAdd4(m.o0, SplatOperand(v), m.f.c3)));
 }
 
 // --- blend matrices -----------------------------------------------------------
 
-inline Columns BlendMatrix(const Matrix4x4f* bones, const BoneInfluence1& inf)
+KERNEL_INLINE Columns BlendMatrix(const Matrix4x4f* bones, const BoneInfluence1& inf)
 {
     return LoadColumns(bones[inf.boneIndex].m_Data);
 }
 
-inline Columns BlendMatrix(const Matrix4x4f* bones, const BoneInfluence2& inf)
+// acc + w * b per column, fused.
+KERNEL_INLINE Columns AddWeighted(const Columns& acc, float weight, const Columns& b)
 {
-    const Columns b0 = LoadColumns(bones[inf.boneIndex[0]].m_Data);
-    const Columns b1 = LoadColumns(bones[inf.boneIndex[1]].m_Data);
-    const __m128 w0 = _mm_set1_ps(inf.weight[0]);
-    const __m128 w1 = _mm_set1_ps(inf.weight[1]);
-    return {FusedMultiplyAdd4(w1, b1.c0, _mm_mul_ps(w0, b0.c0)), FusedMultiplyAdd4(w1, b1.c1, _mm_mul_ps(w0, b0.c1)),
-            FusedMultiplyAdd4(w1, b1.c2, _mm_mul_ps(w0, b0.c2)), FusedMultiplyAdd4(w1, b1.c3, _mm_mul_ps(w0, b0.c3))};
+    const FmaOperand w = SplatFmaOperand(weight);
+    return {FusedMultiplyAdd4(w, MakeFmaOperand(b.c0), acc.c0), FusedMultiplyAdd4(w, MakeFmaOperand(b.c1), acc.c1),
+            FusedMultiplyAdd4(w, MakeFmaOperand(b.c2), acc.c2), FusedMultiplyAdd4(w, MakeFmaOperand(b.c3), acc.c3)};
 }
 
-inline Columns BlendMatrix(const Matrix4x4f* bones, const BoneInfluence4& inf)
+KERNEL_INLINE Columns Weighted(float weight, const Columns& b)
 {
-    Columns m;
-    {
-        const Columns b0 = LoadColumns(bones[inf.boneIndex[0]].m_Data);
-        const __m128 w0 = _mm_set1_ps(inf.weight[0]);
-        m = {_mm_mul_ps(w0, b0.c0), _mm_mul_ps(w0, b0.c1), _mm_mul_ps(w0, b0.c2), _mm_mul_ps(w0, b0.c3)};
-    }
+    const __m128 w = _mm_set1_ps(weight);
+    return {_mm_mul_ps(w, b.c0), _mm_mul_ps(w, b.c1), _mm_mul_ps(w, b.c2), _mm_mul_ps(w, b.c3)};
+}
+
+KERNEL_INLINE Columns BlendMatrix(const Matrix4x4f* bones, const BoneInfluence2& inf)
+{
+    const Columns m = Weighted(inf.weight[0], LoadColumns(bones[inf.boneIndex[0]].m_Data));
+    return AddWeighted(m, inf.weight[1], LoadColumns(bones[inf.boneIndex[1]].m_Data));
+}
+
+KERNEL_INLINE Columns BlendMatrix(const Matrix4x4f* bones, const BoneInfluence4& inf)
+{
+    Columns m = Weighted(inf.weight[0], LoadColumns(bones[inf.boneIndex[0]].m_Data));
     for (int k = 1; k < 4; ++k)
-    {
-        const Columns b = LoadColumns(bones[inf.boneIndex[k]].m_Data);
-        const __m128 w = _mm_set1_ps(inf.weight[k]);
-        m = {FusedMultiplyAdd4(w, b.c0, m.c0), FusedMultiplyAdd4(w, b.c1, m.c1), FusedMultiplyAdd4(w, b.c2, m.c2),
-             FusedMultiplyAdd4(w, b.c3, m.c3)};
-    }
+        m = AddWeighted(m, inf.weight[k], LoadColumns(bones[inf.boneIndex[k]].m_Data));
     return m;
 }
 
@@ -114,16 +139,17 @@ inline Columns BlendMatrix(const Matrix4x4f* bones, const BoneInfluence4& inf)
 constexpr size_t ChannelBytes(int channels) { return channels == 1 ? 12 : channels == 2 ? 24 : 40; }
 
 template<int Channels, bool Last>
-inline void SkinVertex(const Columns& m, const unsigned char* s, unsigned char* d)
+KERNEL_INLINE void SkinVertex(const Columns& blended, const unsigned char* s, unsigned char* d)
 {
-    const __m128 p = SkinPoint(m, Splat(s), Splat(s + 4), Splat(s + 8));
+    const TransformColumns m = Prepare(blended);
+    const __m128 p = SkinPoint(m, s);
     if constexpr (Channels == 1)
     {
         Store3<Last>(d, p);
     }
     else
     {
-        const __m128 n = SkinDirection(m, Splat(s + 12), Splat(s + 16), Splat(s + 20));
+        const __m128 n = SkinDirection(m, s + 12);
         if constexpr (Channels == 2)
         {
             Store3<false>(d, p);
@@ -131,7 +157,7 @@ inline void SkinVertex(const Columns& m, const unsigned char* s, unsigned char* 
         }
         else
         {
-            const __m128 t = SkinDirection(m, Splat(s + 24), Splat(s + 28), Splat(s + 32));
+            const __m128 t = SkinDirection(m, s + 24);
             const float tw = LoadFloat(s + 36);
             Store3<false>(d, p);
             Store3<false>(d + 12, n);
@@ -159,21 +185,20 @@ void Skin(const Matrix4x4f* bones, const float* srcBegin, const float* srcEnd, c
 // --- strided transform -------------------------------------------------------
 
 template<int Channels, int ExtraWords, bool Last>
-inline void StridedVertex(const Columns& m, const unsigned char* s, const unsigned char* e, unsigned char* d)
+KERNEL_INLINE void StridedVertex(const TransformColumns& m, const unsigned char* s, const unsigned char* e, unsigned char* d)
 {
     constexpr size_t kBytes = ChannelBytes(Channels);
-    const __m128 x = Splat(s), y = Splat(s + 4), z = Splat(s + 8);
     // A wide store of the last channel may spill into the extra bytes, which
     // are written after it.
     constexpr bool kLastChannelNarrow = Last && ExtraWords == 0;
     if constexpr (Channels == 1)
     {
-        Store3<kLastChannelNarrow>(d, StridedPointP(m, x, y, z));
+        Store3<kLastChannelNarrow>(d, StridedPointP(m, s));
     }
     else
     {
-        const __m128 p = StridedPointPN(m, x, y, z);
-        const __m128 n = SkinDirection(m, Splat(s + 12), Splat(s + 16), Splat(s + 20));
+        const __m128 p = StridedPointPN(m, s);
+        const __m128 n = SkinDirection(m, s + 12);
         if constexpr (Channels == 2)
         {
             Store3<false>(d, p);
@@ -181,7 +206,7 @@ inline void StridedVertex(const Columns& m, const unsigned char* s, const unsign
         }
         else
         {
-            const __m128 t = SkinDirection(m, Splat(s + 24), Splat(s + 28), Splat(s + 32));
+            const __m128 t = SkinDirection(m, s + 24);
             const float tw = LoadFloat(s + 36);
             Store3<false>(d, p);
             Store3<false>(d + 12, n);
@@ -203,7 +228,7 @@ void StridedTransform(const void* srcBegin, const void* srcEnd, const void* extr
     if (count == 0)
         return;
     constexpr size_t kDstStride = ChannelBytes(Channels) + 4 * ExtraWords;
-    const Columns m = LoadColumns(matrix.m_Data);
+    const TransformColumns m = Prepare(LoadColumns(matrix.m_Data));
     const unsigned char* e = static_cast<const unsigned char*>(extraSrc);
     unsigned char* d = static_cast<unsigned char*>(dst);
     for (size_t i = 0; i + 1 < count; ++i, s += srcStride, e += srcStride, d += kDstStride)
@@ -216,9 +241,9 @@ void StridedTransform(const void* srcBegin, const void* srcEnd, const void* extr
 constexpr size_t kSpriteSourceBytes = 20;
 
 template<int Channels>
-inline void SpriteVertex(const Columns& m, __m128 normal, __m128 tangent, uint32_t color, const unsigned char* s, unsigned char* d)
+KERNEL_INLINE void SpriteVertex(const TransformColumns& m, __m128 normal, __m128 tangent, uint32_t color, const unsigned char* s, unsigned char* d)
 {
-    const __m128 p = StridedPointP(m, Splat(s), Splat(s + 4), Splat(s + 8));
+    const __m128 p = StridedPointP(m, s);
     Store3<false>(d, p);
     size_t off = 12;
     if constexpr (Channels >= 2)
@@ -246,9 +271,9 @@ void TransformSprite(const void* srcBegin, const void* srcEnd, const Matrix4x4f&
     if (count == 0)
         return;
     constexpr size_t kDstStride = ChannelBytes(Channels) + 12;
-    const Columns m = LoadColumns(matrix.m_Data);
-    const __m128 normal = _mm_sub_ps(_mm_setzero_ps(), m.c2);
-    const __m128 tangent = WithW(m.c0, -1.0f);
+    const TransformColumns m = Prepare(LoadColumns(matrix.m_Data));
+    const __m128 normal = _mm_sub_ps(_mm_setzero_ps(), m.f.c2);
+    const __m128 tangent = WithW(m.f.c0, -1.0f);
     unsigned char* d = static_cast<unsigned char*>(dst);
     // The position is always followed by further fields, so every store can
     // be wide: the last field is the 8-byte texture coordinate copy.
@@ -258,14 +283,24 @@ void TransformSprite(const void* srcBegin, const void* srcEnd, const Matrix4x4f&
 
 // --- matrices -------------------------------------------------------------------
 
-inline __m128 ColumnProduct(const Columns& a, const float* bColumn)
+struct ProductColumns
 {
-    const __m128 x = _mm_set1_ps(bColumn[0]), y = _mm_set1_ps(bColumn[1]), z = _mm_set1_ps(bColumn[2]), w = _mm_set1_ps(bColumn[3]);
-    return FusedMultiplyAdd4(a.c3, w, FusedMultiplyAdd4(a.c2, z, FusedMultiplyAdd4(a.c1, y, _mm_mul_ps(a.c0, x))));
+    __m128 c0;
+    FmaOperand o1, o2, o3;
+};
+
+// fma(a3, w, fma(a2, z, fma(a1, y, a0 * x))) for column (x, y, z, w) of b.
+KERNEL_INLINE __m128 ColumnProduct(const ProductColumns& a, const float* bColumn)
+{
+    return FusedMultiplyAdd4(
+        a.o3, SplatFmaOperand(bColumn[3]),
+        FusedMultiplyAdd4(a.o2, SplatFmaOperand(bColumn[2]),
+                          FusedMultiplyAdd4(a.o1, SplatFmaOperand(bColumn[1]), _mm_mul_ps(a.c0, _mm_set1_ps(bColumn[0])))));
 }
 
-inline void Product(const Columns& a, const float* b, float* out)
+KERNEL_INLINE void Product(const Columns& ac, const float* b, float* out)
 {
+    const ProductColumns a = {ac.c0, MakeFmaOperand(ac.c1), MakeFmaOperand(ac.c2), MakeFmaOperand(ac.c3)};
     // Every input is read before the first store, so out may alias a or b.
     const __m128 r0 = ColumnProduct(a, b);
     const __m128 r1 = ColumnProduct(a, b + 4);
