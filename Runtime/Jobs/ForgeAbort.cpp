@@ -1,0 +1,121 @@
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Runtime/Jobs/ForgeAbort.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
+
+namespace
+{
+struct alignas(64) SlotLink
+{
+    std::atomic<int32_t> next;
+};
+
+struct ForgeLandingSlots
+{
+    jmp_buf buffers[kForgeLandingSlotCount];
+    SlotLink links[kForgeLandingSlotCount];
+    // Index of the first free slot in the low 32 bits, a tag against ABA in
+    // the high 32 bits.
+    alignas(64) std::atomic<uint64_t> head;
+
+    ForgeLandingSlots()
+    {
+        for (int i = 0; i < kForgeLandingSlotCount; ++i)
+            links[i].next.store(i + 1 < kForgeLandingSlotCount ? i + 1 : -1, std::memory_order_relaxed);
+        head.store(0, std::memory_order_relaxed);
+    }
+};
+
+ForgeLandingSlots& Slots()
+{
+    static ForgeLandingSlots s_Slots;
+    return s_Slots;
+}
+
+// Current slot index + 1 of the thread that runs a separately compiled job.
+thread_local int t_SlotKey = 0;
+
+uint64_t Pack(int32_t index, uint64_t tag)
+{
+    return (tag << 32) | static_cast<uint32_t>(index);
+}
+}
+
+int AcquireForgeLandingSlot()
+{
+    ForgeLandingSlots& slots = Slots();
+    uint64_t seen = slots.head.load(std::memory_order_acquire);
+    for (;;)
+    {
+        int32_t index = static_cast<int32_t>(static_cast<uint32_t>(seen));
+        if (index < 0)
+            return -1;
+        int32_t next = slots.links[index].next.load(std::memory_order_relaxed);
+        if (slots.head.compare_exchange_weak(seen, Pack(next, (seen >> 32) + 1), std::memory_order_acq_rel, std::memory_order_acquire))
+        {
+            t_SlotKey = index + 1;
+            return index;
+        }
+    }
+}
+
+void ReleaseForgeLandingSlot(int slot)
+{
+    if (slot < 0 || slot >= kForgeLandingSlotCount)
+        return;
+    if (t_SlotKey == slot + 1)
+        t_SlotKey = 0;
+    ForgeLandingSlots& slots = Slots();
+    uint64_t seen = slots.head.load(std::memory_order_relaxed);
+    for (;;)
+    {
+        slots.links[slot].next.store(static_cast<int32_t>(static_cast<uint32_t>(seen)), std::memory_order_relaxed);
+        if (slots.head.compare_exchange_weak(seen, Pack(slot, (seen >> 32) + 1), std::memory_order_release, std::memory_order_relaxed))
+            return;
+    }
+}
+
+jmp_buf* GetForgeLandingBuffer(int slot)
+{
+    if (slot < 0 || slot >= kForgeLandingSlotCount)
+        return nullptr;
+    return &Slots().buffers[slot];
+}
+
+int GetCurrentForgeLandingSlot()
+{
+    return t_SlotKey - 1;
+}
+
+void ForgeAbort(const char* exceptionType, const char* message)
+{
+    static const char kFormat[] =
+        "%s: %s\nThis Exception was thrown from a job compiled with Forge, which has limited exception support. "
+        "Turn off forge (Jobs -> Enable Forge Compiler) to inspect full exceptions & stacktraces.";
+    const char* type = exceptionType ? exceptionType : "";
+    const char* text = message ? message : "";
+    int length = snprintf(nullptr, 0, kFormat, type, text);
+    char* formatted = static_cast<char*>(ZERUZ_MALLOC(kMemTempAlloc, static_cast<size_t>(length) + 1));
+    snprintf(formatted, static_cast<size_t>(length) + 1, kFormat, type, text);
+    LogEntry entry;
+    entry.message = formatted;
+    entry.file = "";
+    entry.line = -1;
+    entry.errorNum = 0;
+    entry.mode = 0x460100;
+    LogMessageEntry(entry);
+    ZERUZ_FREE(kMemTempAlloc, formatted);
+    int slot = t_SlotKey - 1;
+    if (slot < 0 || slot >= kForgeLandingSlotCount)
+    {
+        // No landing point to return to: jumping through an unset buffer
+        // would corrupt the thread, so the process stops here instead.
+        FatalErrorMsg("ForgeAbort called outside a job with a landing slot");
+        FatalStop();
+    }
+    longjmp(Slots().buffers[slot], 1);
+}

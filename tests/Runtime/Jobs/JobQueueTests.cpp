@@ -1,0 +1,446 @@
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <pthread.h>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Jobs/JobBatcher.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/Thread.h"
+
+namespace
+{
+struct QueueScope
+{
+    explicit QueueScope(int workers, int maxIdleLoops = 10)
+    {
+        SetMaxLoopsWithoutJobBeforeIdle(maxIdleLoops);
+        CreateJobQueue("Job", "Worker", workers);
+    }
+    ~QueueScope()
+    {
+        DestroyJobQueue();
+        SetMaxLoopsWithoutJobBeforeIdle(10);
+    }
+};
+
+// A job that holds its worker until released, so tests can make sure the
+// only worker is busy.
+struct Gate
+{
+    std::atomic<bool> started { false };
+    std::atomic<bool> open { false };
+
+    static void Run(void* data)
+    {
+        Gate* g = static_cast<Gate*>(data);
+        g->started.store(true);
+        while (!g->open.load())
+            Thread::Sleep(0.0002);
+    }
+    void WaitStarted()
+    {
+        while (!started.load())
+            Thread::Sleep(0.0002);
+    }
+};
+
+struct Recorder
+{
+    std::mutex mutex;
+    std::vector<std::string> events;
+    std::vector<bool> onMain;
+
+    void Add(const std::string& e)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        events.push_back(e);
+        onMain.push_back(CurrentThreadIsMainThread());
+    }
+};
+
+struct Step
+{
+    Recorder* recorder;
+    const char* name;
+    static void Run(void* data)
+    {
+        Step* s = static_cast<Step*>(data);
+        s->recorder->Add(s->name);
+    }
+};
+
+void CountUp(void* data)
+{
+    static_cast<std::atomic<int>*>(data)->fetch_add(1);
+}
+
+void NameOfWorker(void* data)
+{
+    char name[32] = {};
+    pthread_getname_np(pthread_self(), name, sizeof(name));
+    *static_cast<std::string*>(data) = name;
+}
+}
+
+TEST(JobQueue, WorkersAreNamedAndJobsRunOnce)
+{
+    QueueScope scope(2);
+    EXPECT_EQ(2u, GetJobQueueThreadCount());
+    std::string name;
+    JobWaitHandle handle;
+    ScheduleJob(handle, &NameOfWorker, &name, kJobScheduleImmediate);
+    // Wait without helping, so that a worker runs it.
+    while (!IsJobComplete(handle))
+        Thread::Sleep(0.0005);
+    EXPECT_TRUE(name == "Job.Worker 0" || name == "Job.Worker 1") << name;
+
+    std::atomic<int> count { 0 };
+    for (int i = 0; i < 50; ++i)
+        ScheduleJob(handle, &CountUp, &count, i % 2);  // each waits for the previous
+    WaitForJobAndClear(handle);
+    EXPECT_EQ(50, count.load());
+    EXPECT_TRUE(handle.IsNull());
+}
+
+// With the only worker held, waiting on queued work makes the waiting thread
+// claim and run it; the chain C <- B <- A is started from C, and A, B, C run
+// in dependency order on the main thread.  The queue entries that workers
+// later dequeue only drop their holds.
+TEST(JobQueue, WaiterClaimsQueuedChainAndRunsItInOrder)
+{
+    QueueScope scope(1);
+    Gate gate;
+    JobWaitHandle gateHandle;
+    ScheduleJob(gateHandle, &Gate::Run, &gate);
+    gate.WaitStarted();
+
+    Recorder recorder;
+    Step a { &recorder, "A" }, b { &recorder, "B" }, c { &recorder, "C" }, single { &recorder, "single" };
+    JobWaitHandle ha, hb, hc, hs;
+    ScheduleJob(hs, &Step::Run, &single);
+    WaitForJob(hs);
+    ASSERT_EQ(1u, recorder.events.size());
+    EXPECT_TRUE(recorder.onMain[0]);
+
+    ScheduleJob(ha, &Step::Run, &a);
+    ScheduleJobDepends(hb, &Step::Run, &b, ha);
+    ScheduleJobDepends(hc, &Step::Run, &c, hb);
+    EXPECT_FALSE(IsJobComplete(ha));
+    WaitForJob(hc);
+    EXPECT_TRUE(IsJobComplete(ha));
+    EXPECT_TRUE(IsJobComplete(hb));
+    ASSERT_EQ(4u, recorder.events.size());
+    EXPECT_EQ("A", recorder.events[1]);
+    EXPECT_EQ("B", recorder.events[2]);
+    EXPECT_EQ("C", recorder.events[3]);
+    for (bool main : recorder.onMain)
+        EXPECT_TRUE(main);
+
+    gate.open.store(true);
+    WaitForJobAndClear(gateHandle);
+    // The worker now drains the stale queue entries; new work still flows.
+    std::atomic<int> count { 0 };
+    JobWaitHandle after;
+    ScheduleJobForEach(after, [](void* d, unsigned) { static_cast<std::atomic<int>*>(d)->fetch_add(1); }, &count, 40, nullptr);
+    WaitForJobAndClear(after);
+    EXPECT_EQ(40, count.load());
+}
+
+namespace
+{
+struct ForEachProbe
+{
+    std::atomic<int> runs[64];
+    std::atomic<int> combines { 0 };
+    std::atomic<int> finishedBeforeCombine { -1 };
+    std::atomic<int> finished { 0 };
+    ForEachProbe()
+    {
+        for (auto& r : runs)
+            r.store(0);
+    }
+    static void Each(void* d, unsigned i)
+    {
+        ForEachProbe* p = static_cast<ForEachProbe*>(d);
+        p->runs[i].fetch_add(1);
+        p->finished.fetch_add(1);
+    }
+    static void Combine(void* d)
+    {
+        ForEachProbe* p = static_cast<ForEachProbe*>(d);
+        p->finishedBeforeCombine.store(p->finished.load());
+        p->combines.fetch_add(1);
+    }
+};
+}
+
+TEST(JobQueue, ForEachCombineDifferentJobsAndEmptyCases)
+{
+    QueueScope scope(3);
+    ForEachProbe probe;
+    JobWaitHandle handle;
+    ScheduleJobForEach(handle, &ForEachProbe::Each, &probe, 64, &ForEachProbe::Combine);
+    WaitForJobAndClear(handle);
+    EXPECT_EQ(1, probe.combines.load());
+    EXPECT_EQ(64, probe.finishedBeforeCombine.load());
+    for (auto& r : probe.runs)
+        EXPECT_EQ(1, r.load());
+
+    // No iterations: a null handle at once and no combine call.
+    ForEachProbe empty;
+    ScheduleJobForEach(handle, &ForEachProbe::Each, &empty, 0, &ForEachProbe::Combine);
+    EXPECT_TRUE(handle.IsNull());
+    EXPECT_EQ(0, empty.combines.load());
+
+    // Different jobs; count 0 leaves the handle as it was.
+    std::atomic<int> x { 0 }, y { 0 };
+    JobFunctionAndData jobs[] = { { &CountUp, &x }, { &CountUp, &y }, { &CountUp, &y } };
+    ScheduleDifferentJobsNoDependency(handle, jobs, 3);
+    JobWaitHandle kept = handle;
+    ScheduleDifferentJobs(handle, jobs, 0, JobWaitHandle());
+    EXPECT_TRUE(handle == kept);
+    WaitForJobAndClear(handle);
+    EXPECT_EQ(1, x.load());
+    EXPECT_EQ(2, y.load());
+
+    // Dependencies on the default group, or none at all, run at once.
+    JobWaitHandle defaults[2];
+    ScheduleJobDepends(defaults[0], &CountUp, &x, GetJobQueue()->GetDefaultDependency(), kJobScheduleImmediate);
+    ScheduleJob(defaults[1], &CountUp, &x, kJobScheduleImmediate | kJobScheduleNoDefaultDependency);
+    WaitForJobs(defaults, 2);
+    EXPECT_EQ(3, x.load());
+    WaitForJobs(nullptr, 0);
+
+    // Combining null and finished handles with a running one.
+    Gate gate;
+    JobWaitHandle running;
+    ScheduleJob(running, &Gate::Run, &gate, kJobScheduleImmediate);
+    gate.WaitStarted();
+    JobWaitHandle mixed[3] = { JobWaitHandle(), defaults[0], running };
+    JobWaitHandle combined = GetJobQueue()->CombineDependencies(nullptr, nullptr, mixed, 3);
+    Thread::Sleep(0.005);
+    EXPECT_FALSE(IsJobComplete(combined));
+    gate.open.store(true);
+    WaitForJob(combined);
+    EXPECT_TRUE(IsJobComplete(running));
+}
+
+// A record recycled for new work: the handle of its previous use reads
+// complete while the record is busy again.
+TEST(JobQueue, StaleHandleOfRecycledGroupReadsComplete)
+{
+    QueueScope scope(2);
+    std::atomic<int> count { 0 };
+    JobWaitHandle old;
+    ScheduleJob(old, &CountUp, &count, kJobScheduleImmediate);
+    WaitForJob(old);
+    JobQueue* queue = GetJobQueue();
+    JobGroup* reused = nullptr;
+    std::vector<JobGroup*> others;
+    // The record returns to the free list when its last job finishes.
+    for (int tries = 0; tries < 2000 && reused == nullptr; ++tries)
+    {
+        JobGroup* g = queue->CreateJobGroup(1, JobWaitHandle());
+        if (g == old.group)
+            reused = g;
+        else
+        {
+            queue->RecycleGroup(g);
+            Thread::Sleep(0.0005);
+        }
+    }
+    ASSERT_NE(nullptr, reused);
+    EXPECT_TRUE(IsJobComplete(old));  // built, not started
+    Gate gate;
+    JobInfo* job = reinterpret_cast<JobInfo*>(reused->taggedList.Word());
+    job->function = &Gate::Run;
+    job->userData = &gate;
+    JobWaitHandle fresh = queue->ScheduleGroup(reused, kJobScheduleImmediate);
+    gate.WaitStarted();
+    EXPECT_FALSE(IsJobComplete(fresh));
+    EXPECT_TRUE(IsJobComplete(old));  // running
+    gate.open.store(true);
+    WaitForJob(fresh);
+    EXPECT_TRUE(IsJobComplete(old));
+    EXPECT_TRUE(IsJobComplete(fresh));
+}
+
+// Version comparison works in 32 bits: a record whose tag passed 2^32 still
+// reports a running use as running.
+TEST(JobQueue, TagsBeyond32BitsStillCompare)
+{
+    const uint64_t tag = (uint64_t(1) << 32) + 6;
+    const uint32_t version = static_cast<uint32_t>(tag + 2);
+    EXPECT_TRUE(TagMatches(tag, version, 2));
+    EXPECT_TRUE(TagMatches(tag + 1, version, 1));
+    EXPECT_FALSE(TagMatches(tag + 2, version, 2));
+    EXPECT_FALSE(TagMatches(tag + 2, version, 1));
+
+    QueueScope scope(1);
+    JobQueue* queue = GetJobQueue();
+    JobGroup* g = queue->CreateJobGroup(1, JobWaitHandle());
+    JobInfo* job = reinterpret_cast<JobInfo*>(g->taggedList.Word());
+    g->taggedList.StorePrivate(TaggedValue { reinterpret_cast<uint64_t>(job), tag });
+    Gate gate;
+    job->function = &Gate::Run;
+    job->userData = &gate;
+    JobWaitHandle h = queue->ScheduleGroup(g, kJobScheduleImmediate);
+    EXPECT_EQ(version, h.version);
+    gate.WaitStarted();
+    EXPECT_FALSE(IsJobComplete(h));
+    gate.open.store(true);
+    WaitForJob(h);
+    EXPECT_TRUE(IsJobComplete(h));
+}
+
+namespace
+{
+struct MainWaitProbe
+{
+    std::atomic<bool> started { false };
+    std::atomic<bool> done { false };
+    static void Slow(void* d)
+    {
+        MainWaitProbe* p = static_cast<MainWaitProbe*>(d);
+        p->started.store(true);
+        Thread::Sleep(0.03);
+        p->done.store(true);
+    }
+};
+}
+
+// The main thread finds nothing to run and sleeps until the worker's
+// completion wakes it; no log entry (the legacy resolver never runs).
+TEST(JobQueue, MainThreadSleepsUntilCompletion)
+{
+    for (int maxIdle : { 10, 0 })
+    {
+        QueueScope scope(1, maxIdle);
+        MainWaitProbe probe;
+        JobWaitHandle h;
+        ScheduleJob(h, &MainWaitProbe::Slow, &probe, kJobScheduleImmediate);
+        while (!probe.started.load())
+            Thread::Sleep(0.0002);
+        WaitForJobAndClear(h);
+        EXPECT_TRUE(probe.done.load());
+    }
+}
+
+TEST(JobBatcher, HoldsGroupsUntilKickedAndKicksAtItsLimit)
+{
+    QueueScope scope(2);
+    std::atomic<int> count { 0 };
+    {
+        JobBatcher batcher(0, -1);
+        JobWaitHandle handles[3];
+        for (auto& h : handles)
+            batcher.ScheduleJob(h, &CountUp, &count);
+        EXPECT_EQ(3, batcher.GetPendingJobCount());
+        Thread::Sleep(0.01);
+        EXPECT_EQ(0, count.load());  // not visible to workers yet
+        JobWaitHandle same;
+        JobWaitHandle three[3] = { handles[0], handles[0], handles[0] };
+        batcher.CombineDependencies(same, three, 3);
+        EXPECT_TRUE(same == handles[0]);
+        EXPECT_FALSE(batcher.IsEmpty());  // not kicked by that
+        // Waiting on an unkicked group runs it here.
+        WaitForJob(handles[1]);
+        EXPECT_EQ(1, count.load());
+        JobWaitHandle all;
+        batcher.CombineDependencies(all, handles, 3);
+        EXPECT_TRUE(batcher.IsEmpty());
+        WaitForJob(all);
+        EXPECT_EQ(3, count.load());
+    }
+    {
+        JobBatcher limited(0, 64);
+        JobWaitHandle a, b;
+        ForEachProbe probe;
+        limited.ScheduleJob(a, &CountUp, &count);
+        EXPECT_EQ(1, limited.GetPendingJobCount());
+        limited.ScheduleJobForEach(b, &ForEachProbe::Each, &probe, 64, &ForEachProbe::Combine);
+        EXPECT_TRUE(limited.IsEmpty());  // 65 >= 64 kicked it
+        while (!IsJobComplete(b) || !IsJobComplete(a))
+            Thread::Sleep(0.0005);
+        EXPECT_EQ(1, probe.combines.load());
+        JobWaitHandle none;
+        limited.ScheduleJobForEach(none, &ForEachProbe::Each, &probe, 0, &ForEachProbe::Combine);
+        EXPECT_TRUE(none.IsNull());
+    }
+    {
+        JobBatcher byWorkers(kJobScheduleNoDefaultDependency, -2);
+        EXPECT_EQ(2, byWorkers.GetBatchLimit());
+        JobWaitHandle h;
+        byWorkers.ScheduleJob(h, &CountUp, &count);
+        // Destroying the batcher kicks what it holds.
+    }
+    while (count.load() < 5)
+        Thread::Sleep(0.0005);
+    EXPECT_EQ(5, count.load());
+}
+
+namespace
+{
+struct MainThreadChain
+{
+    BackgroundJobQueue* queue;
+    std::vector<int> order;
+    static void Second(void* d) { static_cast<MainThreadChain*>(d)->order.push_back(2); }
+    static void First(void* d)
+    {
+        MainThreadChain* c = static_cast<MainThreadChain*>(d);
+        c->order.push_back(1);
+        c->queue->ScheduleMainThreadJob(&Second, c);
+    }
+    static void PostFromWorker(void* d)
+    {
+        MainThreadChain* c = static_cast<MainThreadChain*>(d);
+        c->queue->ScheduleMainThreadJob(&First, c);
+    }
+};
+}
+
+TEST(BackgroundJobQueue, RunsJobsAndMainThreadCallbacks)
+{
+    SetMaxLoopsWithoutJobBeforeIdle(10);
+    CreateJobSystem();
+    BackgroundJobQueue* background = GetBackgroundJobQueue();
+    ASSERT_NE(nullptr, background);
+    EXPECT_EQ(16u, background->GetWorkerCount());
+    ASSERT_NE(nullptr, GetGlobalJobBatcher());
+    background->ExecuteMainThreadJobs();  // empty: returns at once
+
+    MainThreadChain chain { background, {} };
+    JobWaitHandle h = background->ScheduleJob(&MainThreadChain::PostFromWorker, &chain, JobWaitHandle(), 0);
+    while (!background->GetQueue().IsGroupComplete(h.group, h.version))
+        Thread::Sleep(0.0005);
+    EXPECT_TRUE(chain.order.empty());
+    background->ExecuteMainThreadJobs();
+    ASSERT_EQ(2u, chain.order.size());  // the callback's own post ran in the same pass
+    EXPECT_EQ(1, chain.order[0]);
+    EXPECT_EQ(2, chain.order[1]);
+
+    std::string name;
+    h = background->ScheduleJob(&NameOfWorker, &name, JobWaitHandle(), 0);
+    while (!background->GetQueue().IsGroupComplete(h.group, h.version))
+        Thread::Sleep(0.0005);
+    EXPECT_EQ("Background Job.", name);  // "Background Job.Worker N" cut to 15 bytes
+
+    // Callbacks still queued at destruction are dropped, not called.
+    background->ScheduleMainThreadJob(&MainThreadChain::First, &chain);
+    ShutdownJobQueues();
+    DestroyJobSystem();
+    EXPECT_EQ(2u, chain.order.size());
+    EXPECT_EQ(nullptr, GetBackgroundJobQueue());
+    EXPECT_FALSE(JobQueueExists());
+}
