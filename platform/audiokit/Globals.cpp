@@ -78,6 +78,59 @@ void KitFree(void* block, FMOD_MEMORY_TYPE type)
 
 void NoteSystemCreated() { g_Systems.fetch_add(1); }
 void NoteSystemReleased() { g_Systems.fetch_sub(1); }
+
+namespace
+{
+constexpr int kSystemSlots = 64;
+std::atomic<SystemImpl*> g_SystemSlots[kSystemSlots];
+constexpr uint64_t kHandleTag = 1ull << 62;
+}
+
+int RegisterSystem(SystemImpl* s)
+{
+    for (int i = 0; i < kSystemSlots; ++i)
+    {
+        SystemImpl* expected = nullptr;
+        if (g_SystemSlots[i].compare_exchange_strong(expected, s))
+            return i;
+    }
+    return -1;
+}
+
+void UnregisterSystem(int slot)
+{
+    if (slot >= 0 && slot < kSystemSlots)
+        g_SystemSlots[slot].store(nullptr);
+}
+
+FMOD::Channel* ChannelHandle(const ChannelImpl* c)
+{
+    const uint64_t v = kHandleTag | (static_cast<uint64_t>(c->system->slot) << 52) | (static_cast<uint64_t>(c->generation & 0xFFFFFFu) << 28) |
+                       (static_cast<uint64_t>(c->index) << 4);
+    return reinterpret_cast<FMOD::Channel*>(v);
+}
+
+SystemImpl* SystemOfHandle(const FMOD::Channel* handle)
+{
+    const uint64_t v = reinterpret_cast<uint64_t>(handle);
+    if ((v >> 62) != 1)
+        return nullptr;
+    const int slot = static_cast<int>((v >> 52) & 0x3F);
+    return g_SystemSlots[slot].load();
+}
+
+ChannelImpl* ChannelOfHandle(SystemImpl* s, const FMOD::Channel* handle)
+{
+    const uint64_t v = reinterpret_cast<uint64_t>(handle);
+    const size_t index = static_cast<size_t>((v >> 4) & 0xFFFFFF);
+    const unsigned generation = static_cast<unsigned>((v >> 28) & 0xFFFFFF);
+    if (index >= s->channels.size())
+        return nullptr;
+    ChannelImpl* c = s->channels[index].get();
+    if ((c->generation & 0xFFFFFFu) != generation || c->state == ChannelState::Free)
+        return nullptr;
+    return c;
+}
 }
 
 FMOD_RESULT FMOD_Memory_Initialize(void* poolmem, int poollen, FMOD_MEMORY_ALLOCCALLBACK useralloc, FMOD_MEMORY_REALLOCCALLBACK userrealloc, FMOD_MEMORY_FREECALLBACK userfree, FMOD_MEMORY_TYPE memtypeflags)

@@ -136,7 +136,7 @@ struct Feeder
     FMOD_RESULT error = FMOD_OK;
 };
 
-struct ChannelImpl final : FMOD::Channel
+struct ChannelImpl final
 {
     SystemImpl* system = nullptr;
     int index = 0;
@@ -259,6 +259,7 @@ struct SystemImpl final : FMOD::System, MixSource
     FMOD_RESULT FinishOpen(SoundImpl* sound, std::unique_ptr<Decoder> decoder);
 
     std::recursive_mutex lock;
+    int slot = -1; // in the registry channel handles name their system by
     std::atomic<uint64_t> dspClock{0};
     bool initialised = false;
     bool inCallback = false;
@@ -314,11 +315,20 @@ struct SystemImpl final : FMOD::System, MixSource
 
 inline SystemImpl* Impl(FMOD::System* s) { return static_cast<SystemImpl*>(s); }
 inline SoundImpl* Impl(FMOD::Sound* s) { return static_cast<SoundImpl*>(s); }
-inline ChannelImpl* Impl(FMOD::Channel* c) { return static_cast<ChannelImpl*>(c); }
 inline GroupImpl* Impl(FMOD::ChannelGroup* g) { return static_cast<GroupImpl*>(g); }
 inline DspImpl* Impl(FMOD::DSP* d) { return static_cast<DspImpl*>(d); }
 inline ConnectionImpl* Impl(FMOD::DSPConnection* c) { return static_cast<ConnectionImpl*>(c); }
 inline ReverbImpl* Impl(FMOD::Reverb* r) { return static_cast<ReverbImpl*>(r); }
+
+// Channels are handed out as handles, not addresses: a system slot, the
+// channel's index and its generation, so a handle kept past its voice's end
+// is recognised as stale instead of steering the slot's next voice.
+FMOD::Channel* ChannelHandle(const ChannelImpl* c);
+SystemImpl* SystemOfHandle(const FMOD::Channel* handle);
+// With the system's lock held: the channel a handle names, or null when stale.
+ChannelImpl* ChannelOfHandle(SystemImpl* s, const FMOD::Channel* handle);
+int RegisterSystem(SystemImpl* s);
+void UnregisterSystem(int slot);
 
 // Speaker layout of an output mode: channel count and azimuths in degrees
 // (0 ahead, positive to the right); NaN marks the low-frequency channel.

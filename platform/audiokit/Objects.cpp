@@ -14,10 +14,17 @@ bool Finite(float v) { return std::isfinite(v); }
 
 // A channel's operations need it playing; an ended one still answers for its
 // user data until its END callback has run.
-#define CHANNEL_BEGIN()                                  \
-    ChannelImpl* c = Impl(this);                         \
-    SystemImpl* s = c->system;                           \
+#define CHANNEL_LOOKUP()                                 \
+    SystemImpl* s = SystemOfHandle(this);                \
+    if (!s)                                              \
+        return FMOD_ERR_INVALID_HANDLE;                  \
     Guard guard(s->lock);                                \
+    ChannelImpl* c = ChannelOfHandle(s, this);           \
+    if (!c)                                              \
+        return FMOD_ERR_INVALID_HANDLE;
+
+#define CHANNEL_BEGIN()                                  \
+    CHANNEL_LOOKUP()                                     \
     if (c->state != ChannelState::Playing)               \
         return FMOD_ERR_INVALID_HANDLE;
 
@@ -337,17 +344,15 @@ FMOD_RESULT Channel::getSystemObject(System** system)
 {
     if (!system)
         return FMOD_ERR_INVALID_PARAM;
-    *system = Impl(this)->system;
+    CHANNEL_LOOKUP();
+    (void)c;
+    *system = s;
     return FMOD_OK;
 }
 
 FMOD_RESULT Channel::stop()
 {
-    ChannelImpl* c = Impl(this);
-    SystemImpl* s = c->system;
-    Guard guard(s->lock);
-    if (c->state == ChannelState::Free)
-        return FMOD_ERR_INVALID_HANDLE;
+    CHANNEL_LOOKUP();
     s->EndChannel(c, true); // an ended channel's queued END runs now instead
     return FMOD_OK;
 }
@@ -692,10 +697,7 @@ FMOD_RESULT Channel::setCallback(FMOD_CHANNEL_CALLBACK callback)
 
 FMOD_RESULT Channel::setUserData(void* userdata)
 {
-    ChannelImpl* c = Impl(this);
-    Guard guard(c->system->lock);
-    if (c->state == ChannelState::Free)
-        return FMOD_ERR_INVALID_HANDLE;
+    CHANNEL_LOOKUP();
     c->userData = userdata;
     return FMOD_OK;
 }
@@ -704,10 +706,7 @@ FMOD_RESULT Channel::getUserData(void** userdata)
 {
     if (!userdata)
         return FMOD_ERR_INVALID_PARAM;
-    ChannelImpl* c = Impl(this);
-    Guard guard(c->system->lock);
-    if (c->state == ChannelState::Free)
-        return FMOD_ERR_INVALID_HANDLE;
+    CHANNEL_LOOKUP();
     *userdata = c->userData;
     return FMOD_OK;
 }
@@ -716,9 +715,13 @@ FMOD_RESULT Channel::isPlaying(bool* isplaying)
 {
     if (!isplaying)
         return FMOD_ERR_INVALID_PARAM;
-    ChannelImpl* c = Impl(this);
-    Guard guard(c->system->lock);
-    *isplaying = c->state == ChannelState::Playing;
+    *isplaying = false;
+    SystemImpl* s = SystemOfHandle(this);
+    if (!s)
+        return FMOD_ERR_INVALID_HANDLE;
+    Guard guard(s->lock);
+    ChannelImpl* c = ChannelOfHandle(s, this); // a stale handle's voice is simply not playing
+    *isplaying = c && c->state == ChannelState::Playing;
     return FMOD_OK;
 }
 
@@ -872,7 +875,7 @@ FMOD_RESULT ChannelGroup::getChannel(int index, Channel** channel)
     Guard guard(g->system->lock);
     if (index < 0 || index >= static_cast<int>(g->channels.size()))
         return FMOD_ERR_INVALID_PARAM;
-    *channel = g->channels[static_cast<size_t>(index)];
+    *channel = ChannelHandle(g->channels[static_cast<size_t>(index)]);
     return FMOD_OK;
 }
 

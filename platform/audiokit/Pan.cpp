@@ -189,7 +189,7 @@ void SystemImpl::ComputeGains(const ChannelImpl* c, float gains[kMaxSoundChannel
         const float distance = Length(d) / (distanceFactor > 0 ? distanceFactor : 1.0f);
         float att;
         if (rolloffCallback)
-            att = rolloffCallback(const_cast<ChannelImpl*>(c), distance);
+            att = rolloffCallback(ChannelHandle(c), distance);
         else
         {
             const float clamped = std::fmin(std::fmax(distance, c->minDistance), c->maxDistance);
@@ -210,17 +210,18 @@ void SystemImpl::ComputeGains(const ChannelImpl* c, float gains[kMaxSoundChannel
             const float offset = sc > 1 ? c->spread * ((s + 0.5f) / sc - 0.5f) : 0.0f;
             if (sc == 1 && c->spread > 0.0f)
             {
-                // A wide mono source: the power average of three points across the spread.
+                // A wide mono source: the power average of points across the spread.
+                constexpr int kPoints = 8;
                 float sum[kMaxOutputChannels] = {};
-                for (int k = -1; k <= 1; ++k)
+                for (int k = 0; k < kPoints; ++k)
                 {
                     float p[kMaxOutputChannels];
-                    PanAzimuth(azimuth + k * c->spread * 0.5f, oc, p);
+                    PanAzimuth(azimuth + c->spread * ((k + 0.5f) / kPoints - 0.5f), oc, p);
                     for (int o = 0; o < oc; ++o)
                         sum[o] += p[o] * p[o];
                 }
                 for (int o = 0; o < oc; ++o)
-                    g3[s][o] = std::sqrt(sum[o] / 3.0f);
+                    g3[s][o] = std::sqrt(sum[o] / kPoints);
             }
             else
                 PanAzimuth(azimuth + offset, oc, g3[s]);

@@ -20,7 +20,11 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 bool Finite(float v) { return std::isfinite(v); }
 }
 
-SystemImpl::SystemImpl() { NoteSystemCreated(); }
+SystemImpl::SystemImpl()
+{
+    slot = RegisterSystem(this);
+    NoteSystemCreated();
+}
 
 SystemImpl::~SystemImpl()
 {
@@ -31,6 +35,7 @@ SystemImpl::~SystemImpl()
     loaderWake.notify_all();
     if (loader.joinable())
         loader.join();
+    UnregisterSystem(slot);
     NoteSystemReleased();
 }
 
@@ -216,7 +221,7 @@ void SystemImpl::EndChannel(ChannelImpl* c, bool callNow)
     {
         const bool wasInCallback = inCallback;
         inCallback = true;
-        c->callback(c, FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
+        c->callback(ChannelHandle(c), FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
         inCallback = wasInCallback;
     }
     FreeChannel(c);
@@ -232,9 +237,7 @@ FMOD_RESULT SystemImpl::PlayOn(FMOD_CHANNELINDEX id, SoundImpl* sound, DspImpl* 
         c = AllocateChannel(priority);
     else if (id == FMOD_CHANNEL_REUSE)
     {
-        c = out && *out ? Impl(*out) : nullptr;
-        if (c && (c->system != this || c->state == ChannelState::Free))
-            c = nullptr;
+        c = out && *out && SystemOfHandle(*out) == this ? ChannelOfHandle(this, *out) : nullptr;
         if (c)
             EndChannel(c, true);
         else
@@ -307,7 +310,7 @@ FMOD_RESULT SystemImpl::PlayOn(FMOD_CHANNELINDEX id, SoundImpl* sound, DspImpl* 
     ResetFeeder(c, 0);
     AttachChannel(c, masterGroup);
     if (out)
-        *out = c;
+        *out = ChannelHandle(c);
     return FMOD_OK;
 }
 
@@ -570,15 +573,23 @@ FMOD_RESULT System_Create(System** system)
 {
     if (!system)
         return FMOD_ERR_INVALID_PARAM;
+    SystemImpl* s = nullptr;
     try
     {
-        *system = new SystemImpl();
+        s = new SystemImpl();
     }
     catch (const std::bad_alloc&)
     {
         *system = nullptr;
         return FMOD_ERR_MEMORY;
     }
+    if (s->slot < 0)
+    {
+        delete s; // every slot taken: channel handles could not name this system
+        *system = nullptr;
+        return FMOD_ERR_MEMORY;
+    }
+    *system = s;
     return FMOD_OK;
 }
 
