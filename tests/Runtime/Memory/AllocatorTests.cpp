@@ -353,3 +353,48 @@ TEST(TLSAllocator, EachThreadUsesItsOwnStack)
     EXPECT_TRUE(tls->Contains(mine));
     EXPECT_TRUE(tls->TryDeallocate(mine));
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZERUZ_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZERUZ_TEST_ASAN 1
+#endif
+#endif
+
+#if defined(ZERUZ_TEST_ASAN)
+// Bytes the program must not touch are poisoned, so the sanitizer reports
+// overruns into allocator padding and use of freed stack memory.
+TEST(AllocatorPoisoning, PaddingAndFreedBytesAreReported)
+{
+    DefaultAllocator def("ALLOC_DEFAULT");
+    std::vector<void*> blocks;
+    uint8_t* padded = nullptr;
+    size_t padding = 0;
+    for (int i = 0; i < 64 && padded == nullptr; ++i)
+    {
+        uint8_t* p = static_cast<uint8_t*>(def.Allocate(40, 256));
+        blocks.push_back(p);
+        uint32_t word;
+        memcpy(&word, p - 12, sizeof(word));
+        if ((word >> 1) >= 16)
+        {
+            padded = p;
+            padding = word >> 1;
+        }
+    }
+    ASSERT_NE(padded, nullptr);
+    EXPECT_DEATH(static_cast<volatile uint8_t*>(padded)[-static_cast<ptrdiff_t>(8 + padding)] = 1, "use-after-poison");
+    for (void* p : blocks)
+        def.Deallocate(p);
+
+    PrivateManager manager;
+    StackAllocator s(1 << 16, kMemTempOverflow, "ALLOC_TEMP_THREAD", manager.get());
+    volatile uint8_t* a = static_cast<uint8_t*>(s.Allocate(64, 16));
+    void* b = s.Allocate(64, 16);
+    a[63] = 1;
+    s.Deallocate(const_cast<uint8_t*>(a));
+    EXPECT_DEATH(a[0] = 1, "use-after-poison");
+    s.Deallocate(b);
+}
+#endif

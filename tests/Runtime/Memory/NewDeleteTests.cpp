@@ -74,11 +74,19 @@ TEST_F(NewDelete, EveryFormIsServedUnderTheNewDeleteLabel)
     }
     // Size 0 asks for 4 usable bytes.
     static_cast<volatile char*>(zero)[3] = 1;
+#if defined(__cpp_sized_deallocation)
     ::operator delete(plain, 24);
+#else
+    ::operator delete(plain);
+#endif
     ::operator delete[](array);
     ::operator delete(zero);
     ::operator delete(nothrowZero, std::nothrow);
+#if defined(__cpp_sized_deallocation)
     ::operator delete(aligned, 64, std::align_val_t(256));
+#else
+    ::operator delete(aligned, std::align_val_t(256));
+#endif
     ::operator delete[](alignedArray, std::align_val_t(512));
     ::operator delete(nothrowAligned, std::align_val_t(1024), std::nothrow);
     delete[] wide;
