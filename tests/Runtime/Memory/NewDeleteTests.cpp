@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <sstream>
@@ -73,7 +74,8 @@ TEST_F(NewDelete, EveryFormIsServedUnderTheNewDeleteLabel)
         }
     }
     // Size 0 asks for 4 usable bytes.
-    static_cast<volatile char*>(zero)[3] = 1;
+    volatile size_t four = 4;
+    memset(zero, 1, four);
 #if defined(__cpp_sized_deallocation)
     ::operator delete(plain, 24);
 #else
