@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -67,6 +68,7 @@ TEST(AudioKitClock, ScheduledStartsLandOnTheirSample)
         {"exactly one block", 1, 1024.0 / 48000, 48000, 1024},
         {"several blocks, 44.1 kHz, 256-frame blocks", 5, 0.25, 44100, 256},
         {"no delay", 2, 0.0, 48000, 1024},
+        {"a start already past plays at once", 3, -500.0 / 48000, 48000, 1024},
     };
     for (const Case& k : cases)
     {
@@ -90,9 +92,10 @@ TEST(AudioKitClock, ScheduledStartsLandOnTheirSample)
         KIT_OK(s->playSound(FMOD_CHANNEL_FREE, clip, true, &ch));
         SetStart(ch, start);
         KIT_OK(ch->setPaused(false));
-        KIT_OK(s->stepOutput(static_cast<unsigned>((start - now) / k.block + 3)));
-        EXPECT_EQ(static_cast<long>(start), FirstNonZero(cap.samples, 2, 0));
-        EXPECT_EQ(static_cast<long>(start), FirstNonZero(cap.samples, 2, 1));
+        const uint64_t heard = std::max(start, now);
+        KIT_OK(s->stepOutput(static_cast<unsigned>((heard - now) / k.block + 3)));
+        EXPECT_EQ(static_cast<long>(heard), FirstNonZero(cap.samples, 2, 0));
+        EXPECT_EQ(static_cast<long>(heard), FirstNonZero(cap.samples, 2, 1));
         if (k.seconds == 1.0 / 120)
         {
             EXPECT_NEAR(400.0, static_cast<double>(start - now), 1.0); // 400 less the truncated fraction

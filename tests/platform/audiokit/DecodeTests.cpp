@@ -280,4 +280,77 @@ TEST(AudioKitDecode, StreamedAndCompressedVoicesPlayLikeDecodedOnes)
             ASSERT_EQ(decoded[i], streamed[i]) << "frame " << i / 2;
     }
 }
+
+struct Feed
+{
+    int reads = 0;
+    unsigned next = 0; // frame the next read starts at
+    unsigned lastSeek = ~0u;
+};
+
+FMOD_RESULT FeedRead(FMOD_SOUND* sound, void* data, unsigned bytes)
+{
+    void* ud = nullptr;
+    sound->getUserData(&ud);
+    auto* feed = static_cast<Feed*>(ud);
+    ++feed->reads;
+    auto* out = static_cast<int16_t*>(data);
+    for (unsigned i = 0; i < bytes / 2; ++i)
+        out[i] = static_cast<int16_t>((feed->next + i) % 1000 * 16);
+    feed->next += bytes / 2;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FeedSeek(FMOD_SOUND* sound, int, unsigned position, FMOD_TIMEUNIT)
+{
+    void* ud = nullptr;
+    sound->getUserData(&ud);
+    auto* feed = static_cast<Feed*>(ud);
+    feed->lastSeek = position;
+    feed->next = position;
+    return FMOD_OK;
+}
+
+TEST(AudioKitDecode, UserCallbacksFeedSamplesAndStreams)
+{
+    SystemPtr sys = StartSystem();
+    ASSERT_NE(nullptr, sys);
+    Capture cap;
+    cap.Attach(sys.get());
+    for (FMOD_MODE kind : {FMOD_CREATESAMPLE, FMOD_CREATESTREAM})
+    {
+        SCOPED_TRACE(kind == FMOD_CREATESAMPLE ? "sample" : "stream");
+        Feed feed;
+        FMOD_CREATESOUNDEXINFO ex{};
+        ex.cbsize = sizeof(ex);
+        ex.format = FMOD_SOUND_FORMAT_PCM16;
+        ex.numchannels = 1;
+        ex.defaultfrequency = 48000;
+        ex.length = 48000 * 2;
+        ex.decodebuffersize = 512;
+        ex.pcmreadcallback = FeedRead;
+        ex.pcmsetposcallback = FeedSeek;
+        ex.userdata = &feed;
+        FMOD::Sound* sound = nullptr;
+        KIT_OK(sys->createSound(nullptr, FMOD_OPENUSER | kind | FMOD_LOOP_OFF | FMOD_2D, &ex, &sound));
+        unsigned length = 0;
+        KIT_OK(sound->getLength(&length, FMOD_TIMEUNIT_PCM));
+        EXPECT_EQ(48000u, length);
+        EXPECT_EQ(kind == FMOD_CREATESAMPLE ? 48000 / 512 + 1 : 0, feed.reads); // a sample is read whole at creation
+        FMOD::Channel* c = nullptr;
+        KIT_OK(sys->playSound(FMOD_CHANNEL_FREE, sound, true, &c));
+        KIT_OK(c->setPosition(3000, FMOD_TIMEUNIT_PCM));
+        KIT_OK(c->setPaused(false));
+        cap.samples.clear();
+        KIT_OK(sys->stepOutput(1));
+        if (kind == FMOD_CREATESTREAM)
+        {
+            EXPECT_EQ(3000u, feed.lastSeek);
+        }
+        for (unsigned f = 0; f < 1024; ++f)
+            ASSERT_FLOAT_EQ(static_cast<float>((3000 + f) % 1000 * 16) / 32768.0f, cap.samples[2 * f]) << f;
+        KIT_OK(c->stop());
+        KIT_OK(sound->release());
+    }
+}
 }

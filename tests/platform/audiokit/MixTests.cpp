@@ -341,6 +341,59 @@ TEST(AudioKitMix, GroupsConnectionsAndUnitsShapeTheMix)
     EXPECT_FLOAT_EQ(1.0f, level());
 }
 
+FMOD_RESULT Generate(FMOD_DSP_STATE*, float*, float* out, unsigned length, int, int outch)
+{
+    for (unsigned i = 0; i < length * static_cast<unsigned>(outch); ++i)
+        out[i] = 0.25f;
+    return FMOD_OK;
+}
+
+TEST(AudioKitMix, UnitsPlayAsVoicesAndRideOnChannels)
+{
+    SystemPtr sys = StartSystem();
+    ASSERT_NE(nullptr, sys);
+    FMOD::System* s = sys.get();
+    Capture cap;
+    cap.Attach(s);
+    FMOD_DSP_DESCRIPTION gen{};
+    std::strcpy(gen.name, "generator");
+    gen.read = Generate;
+    FMOD::DSP* source = nullptr;
+    KIT_OK(s->createDSP(&gen, &source));
+    FMOD::Channel* voice = nullptr;
+    KIT_OK(s->playDSP(FMOD_CHANNEL_FREE, source, true, &voice));
+    EXPECT_EQ(FMOD_ERR_DSP_INUSE, s->playDSP(FMOD_CHANNEL_FREE, source, true, nullptr));
+    KIT_OK(voice->setVolume(0.5f));
+    KIT_OK(voice->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, 100));
+    KIT_OK(voice->setPaused(false));
+    // A filter on a sound's own channel: a deep low-pass on a fast square wave.
+    std::vector<float> square(4800);
+    for (size_t i = 0; i < square.size(); ++i)
+        square[i] = (i / 2) % 2 ? 0.5f : -0.5f;
+    FMOD::Sound* buzz = MemorySound(s, WavBytes(3, 1, 48000, 32, std::string(reinterpret_cast<const char*>(square.data()), square.size() * 4)), FMOD_LOOP_NORMAL | FMOD_2D);
+    FMOD::Channel* filtered = nullptr;
+    KIT_OK(s->playSound(FMOD_CHANNEL_FREE, buzz, false, &filtered));
+    KIT_OK(filtered->setPan(1.0f)); // right only; the generator is on both sides
+    FMOD::DSP* lowpass = nullptr;
+    KIT_OK(s->createDSPByType(FMOD_DSP_TYPE_LOWPASS, &lowpass));
+    KIT_OK(lowpass->setParameter(0, 200.0f));
+    KIT_OK(filtered->addDSP(lowpass, nullptr));
+    KIT_OK(s->stepOutput(2));
+    EXPECT_EQ(0.0f, cap.samples[2 * 99]);
+    EXPECT_FLOAT_EQ(0.125f, cap.samples[2 * 100]);
+    float ripple = 0;
+    for (size_t f = 1024; f < 2048; ++f)
+        ripple = std::fmax(ripple, std::fabs(cap.samples[2 * f + 1] - 0.125f));
+    EXPECT_LT(ripple, 0.05f); // the filter took the 12 kHz square almost away
+    KIT_OK(voice->stop());
+    KIT_OK(lowpass->setBypass(true));
+    cap.samples.clear();
+    KIT_OK(s->stepOutput(1));
+    EXPECT_EQ(0.0f, cap.samples[0]);
+    EXPECT_GT(std::fabs(cap.samples[1]), 0.4f); // bypassed: the square passes
+    KIT_OK(source->release());
+}
+
 TEST(AudioKitMix, ReverbRegionsAddATailThatRoutesLikeAnyUnit)
 {
     zeruz_test::TempDir dir;
