@@ -1,0 +1,787 @@
+// The stand-in device: its GPU-order and completion threads, queues,
+// command buffers and the objects it creates.
+#include "platform/metal/MetalInternal.h"
+#include "Runtime/Logging/LogAssert.h"
+
+#include <chrono>
+#include <cstring>
+#include <pthread.h>
+
+namespace metal_standin
+{
+double Now()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+namespace
+{
+void NameThread(const char* name)
+{
+    char cut[16];
+    snprintf(cut, sizeof(cut), "%s", name);
+    pthread_setname_np(pthread_self(), cut);
+}
+}
+
+DeviceCore::DeviceCore() = default;
+
+DeviceCore::~DeviceCore()
+{
+    if (gpuThread.joinable())
+        gpuThread.detach();
+    if (completionThread.joinable())
+        completionThread.detach();
+}
+
+void DeviceCore::Start()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (started)
+        return;
+    started = true;
+    // The threads keep the core alive: the last device reference may go on
+    // the completion thread, which then leaves its loop on its own.
+    std::shared_ptr<DeviceCore> self = shared_from_this();
+    gpuThread = std::thread([self] { self->GpuLoop(); });
+    completionThread = std::thread([self] { self->CompletionLoop(); });
+}
+
+void DeviceCore::Shutdown()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        // Buffers a test never completed finish now, so their handlers run.
+        while (!manualQueue.empty())
+        {
+            completionQueue.push_back(manualQueue.front());
+            manualQueue.pop_front();
+        }
+        manual = false;
+        stop = true;
+    }
+    changed.notify_all();
+    std::thread::id self = std::this_thread::get_id();
+    for (std::thread* t : {&gpuThread, &completionThread})
+    {
+        if (!t->joinable())
+            continue;
+        // The last reference may go on the completion thread itself: it
+        // leaves its loop on its own.
+        if (t->get_id() == self)
+            t->detach();
+        else
+            t->join();
+    }
+}
+
+void DeviceCore::Enqueue(MTLCommandBuffer* buffer)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    buffer->retain();
+    enqueued[buffer->m_Queue->m_Id].push_back(buffer);
+    buffer->m_Status.store(MTLCommandBufferStatusEnqueued, std::memory_order_release);
+}
+
+void DeviceCore::Commit(MTLCommandBuffer* buffer)
+{
+    Start();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        buffer->m_Status.store(MTLCommandBufferStatusCommitted, std::memory_order_release);
+        ++committed;
+        // A queue hands its buffers on in enqueue order: a committed buffer
+        // waits for every buffer enqueued before it.
+        std::deque<MTLCommandBuffer*>& q = enqueued[buffer->m_Queue->m_Id];
+        while (!q.empty() && q.front()->status() == MTLCommandBufferStatusCommitted)
+        {
+            gpuQueue.push_back(q.front());
+            q.pop_front();
+        }
+    }
+    changed.notify_all();
+}
+
+void DeviceCore::GpuLoop()
+{
+    NameThread("ZeruzMTLGPU");
+    for (;;)
+    {
+        MTLCommandBuffer* buffer = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [this] { return stop || !gpuQueue.empty(); });
+            if (gpuQueue.empty())
+                return;
+            buffer = gpuQueue.front();
+            gpuQueue.pop_front();
+        }
+        CommandBufferWork& work = *buffer->m_Work;
+        double start = Now();
+        {
+            std::lock_guard<std::mutex> memory(memoryMutex);
+            for (std::function<void()>& w : work.work)
+                w();
+        }
+        work.work.clear();
+        work.gpuStart = start;
+        work.gpuEnd = Now();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            buffer->m_Status.store(MTLCommandBufferStatusScheduled, std::memory_order_release);
+            if (manual)
+                manualQueue.push_back(buffer);
+            else
+                completionQueue.push_back(buffer);
+        }
+        changed.notify_all();
+    }
+}
+
+void DeviceCore::CompletionLoop()
+{
+    NameThread("ZeruzMTLDone");
+    for (;;)
+    {
+        MTLCommandBuffer* buffer = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [this] { return !completionQueue.empty() || (stop && gpuQueue.empty()); });
+            if (completionQueue.empty())
+                return;
+            buffer = completionQueue.front();
+            completionQueue.pop_front();
+        }
+        CommandBufferWork& work = *buffer->m_Work;
+        {
+            std::lock_guard<std::mutex> memory(memoryMutex);
+            for (MTLRef<CAMetalDrawable>& d : work.presents)
+                d->Presented();
+        }
+        buffer->m_Status.store(MTLCommandBufferStatusCompleted, std::memory_order_release);
+        std::vector<MTLCommandBuffer::Handler> handlers;
+        handlers.swap(work.handlers);
+        {
+            MTLAutoreleasePool pool;
+            for (MTLCommandBuffer::Handler& h : handlers)
+                h(buffer);
+            handlers.clear();
+        }
+        std::vector<MTLRef<CAMetalDrawable>> presents;
+        presents.swap(work.presents);
+        presents.clear();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            work.handlersDone = true;
+            ++finished;
+        }
+        changed.notify_all();
+        // May be the last reference to the device.
+        buffer->release();
+    }
+}
+
+void DeviceCore::WaitForStatus(MTLCommandBuffer* buffer, MTLCommandBufferStatus status)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return buffer->status() >= status; });
+}
+
+void DeviceCore::WaitUntilCompleted(MTLCommandBuffer* buffer)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return buffer->m_Work->handlersDone; });
+}
+
+bool DeviceCore::CompleteNext(double timeoutSeconds)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!changed.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), [this] { return !manualQueue.empty(); }))
+        return false;
+    completionQueue.push_back(manualQueue.front());
+    manualQueue.pop_front();
+    lock.unlock();
+    changed.notify_all();
+    return true;
+}
+
+size_t DeviceCore::PendingCompletions()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return manualQueue.size();
+}
+
+void DeviceCore::WaitUntilIdle()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return finished == committed || (manual && finished + manualQueue.size() == committed); });
+}
+
+void DeviceCore::SetManual(bool value)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        manual = value;
+        if (!value)
+        {
+            while (!manualQueue.empty())
+            {
+                completionQueue.push_back(manualQueue.front());
+                manualQueue.pop_front();
+            }
+        }
+    }
+    changed.notify_all();
+}
+
+void DeviceCore::Report(MTLValidation kind, const std::string& message)
+{
+    ErrorStringMsg("Metal validation (%s): %s", MTLValidationName(kind), message.c_str());
+    std::lock_guard<std::mutex> lock(reportMutex);
+    reports.push_back(MTLValidationReport{kind, message});
+}
+
+std::vector<MTLValidationReport> DeviceCore::Reports()
+{
+    std::lock_guard<std::mutex> lock(reportMutex);
+    return reports;
+}
+
+void DeviceCore::ClearReports()
+{
+    std::lock_guard<std::mutex> lock(reportMutex);
+    reports.clear();
+}
+}
+
+using metal_standin::DeviceCore;
+using metal_standin::FormatInfo;
+using metal_standin::GetFormatInfo;
+
+// ---- device
+
+MTLDevice::MTLDevice(const MTLStandInDeviceConfig& config)
+    : MTLObject("MTLDevice"), m_Config(config), m_Core(std::make_shared<DeviceCore>())
+{
+}
+
+MTLDevice::~MTLDevice()
+{
+    m_Core->Shutdown();
+}
+
+bool MTLDevice::supportsFeatureSet(MTLFeatureSet featureSet) const
+{
+    return featureSet < 64 && (m_Config.featureSets >> featureSet & 1) != 0;
+}
+
+bool MTLDevice::supportsTextureSampleCount(NSUInteger count) const
+{
+    return count == 1 || (count < 32 && (m_Config.sampleCounts >> count & 1) != 0);
+}
+
+void MTLDevice::setManualCompletion(bool manual)
+{
+    m_Core->SetManual(manual);
+}
+
+bool MTLDevice::completeNextCommandBuffer(double timeoutSeconds)
+{
+    return m_Core->CompleteNext(timeoutSeconds);
+}
+
+size_t MTLDevice::pendingCompletionCount() const
+{
+    return m_Core->PendingCompletions();
+}
+
+void MTLDevice::waitUntilIdle()
+{
+    m_Core->WaitUntilIdle();
+}
+
+std::vector<MTLValidationReport> MTLDevice::validationReports() const
+{
+    return m_Core->Reports();
+}
+
+void MTLDevice::clearValidationReports()
+{
+    m_Core->ClearReports();
+}
+
+void MTLDevice::reportValidation(MTLValidation kind, const std::string& message)
+{
+    m_Core->Report(kind, message);
+}
+
+MTLCommandQueue* MTLDevice::newCommandQueue()
+{
+    return new MTLCommandQueue(this);
+}
+
+MTLBuffer* MTLDevice::newBufferWithLength(NSUInteger length, MTLResourceOptions options)
+{
+    // Larger requests fail as a real device's would, with nil.
+    constexpr NSUInteger kMaxBufferLength = NSUInteger(1) << 30;
+    if (length == 0 || length > kMaxBufferLength)
+        return nullptr;
+    return new MTLBuffer(this, length, options);
+}
+
+MTLBuffer* MTLDevice::newBufferWithBytes(const void* bytes, NSUInteger length, MTLResourceOptions options)
+{
+    if (bytes == nullptr)
+        return nullptr;
+    MTLStorageMode storage = static_cast<MTLStorageMode>(options >> kMTLResourceStorageModeShift & 0xF);
+    if (storage == MTLStorageModePrivate || storage == MTLStorageModeMemoryless)
+    {
+        reportValidation(MTLValidation::kCPUAccessPrivate, "newBufferWithBytes:length:options: with private storage");
+        return nullptr;
+    }
+    MTLBuffer* b = newBufferWithLength(length, options);
+    if (b != nullptr)
+        memcpy(b->bytes(), bytes, length);
+    return b;
+}
+
+MTLTexture* MTLDevice::newTextureWithDescriptor(MTLTextureDescriptor* d)
+{
+    if (d == nullptr)
+        return nullptr;
+    const FormatInfo* info = GetFormatInfo(d->pixelFormat);
+    if (info == nullptr || d->width == 0 || d->height == 0 || d->depth == 0 || d->arrayLength == 0 ||
+        d->mipmapLevelCount == 0 || d->width > 16384 || d->height > 16384 || d->depth > 2048 || d->arrayLength > 2048)
+        return nullptr;
+    NSUInteger longest = std::max({d->width, d->height, d->textureType == MTLTextureType3D ? d->depth : 1});
+    NSUInteger chain = 1;
+    while (longest > 1)
+    {
+        longest >>= 1;
+        ++chain;
+    }
+    if (d->mipmapLevelCount > chain)
+        return nullptr;
+    bool multisample = d->textureType == MTLTextureType2DMultisample;
+    if (!supportsTextureSampleCount(d->sampleCount) || (d->sampleCount > 1) != multisample ||
+        (multisample && d->mipmapLevelCount != 1))
+        return nullptr;
+    if (d->textureType == MTLTextureTypeCube && d->width != d->height)
+        return nullptr;
+    if (info->kind == metal_standin::FormatKind::kCompressed && (d->usage & MTLTextureUsageRenderTarget) != 0)
+        return nullptr;
+    if (d->storageMode == MTLStorageModeMemoryless && (d->usage & MTLTextureUsageRenderTarget) == 0)
+        return nullptr;
+    return new MTLTexture(this, *d);
+}
+
+MTLSamplerState* MTLDevice::newSamplerStateWithDescriptor(MTLSamplerDescriptor* d)
+{
+    if (d == nullptr)
+        return nullptr;
+    return new MTLSamplerState(this, *d);
+}
+
+MTLDepthStencilState* MTLDevice::newDepthStencilStateWithDescriptor(MTLDepthStencilDescriptor* d)
+{
+    if (d == nullptr)
+        return nullptr;
+    MTLDepthStencilState* s = new MTLDepthStencilState(this);
+    s->depthCompareFunction = d->depthCompareFunction;
+    s->depthWriteEnabled = d->depthWriteEnabled;
+    auto copyStencil = [](MTLStencilDescriptor* from) {
+        MTLStencilDescriptor* to = new MTLStencilDescriptor();
+        to->stencilCompareFunction = from->stencilCompareFunction;
+        to->stencilFailureOperation = from->stencilFailureOperation;
+        to->depthFailureOperation = from->depthFailureOperation;
+        to->depthStencilPassOperation = from->depthStencilPassOperation;
+        to->readMask = from->readMask;
+        to->writeMask = from->writeMask;
+        return MTLRef<MTLStencilDescriptor>::Adopt(to);
+    };
+    if (d->frontFaceStencil)
+    {
+        s->m_Front = copyStencil(d->frontFaceStencil.get());
+        s->hasFrontStencil = true;
+    }
+    if (d->backFaceStencil)
+    {
+        s->m_Back = copyStencil(d->backFaceStencil.get());
+        s->hasBackStencil = true;
+    }
+    s->setLabel(d->label());
+    return s;
+}
+
+namespace
+{
+void SetError(NSError** error, const char* domain, NSInteger code, const std::string& description,
+              const std::string& reason)
+{
+    if (error == nullptr)
+        return;
+    NSError* e = new NSError(domain, code, description, reason);
+    e->autorelease();
+    *error = e;
+}
+}
+
+MTLLibrary* MTLDevice::newLibraryWithSource(const std::string& source, MTLCompileOptions* options, NSError** error)
+{
+    if (error != nullptr)
+        *error = nullptr;
+    metal_standin::ScanResult scan = metal_standin::ScanLibrarySource(source);
+    if (!scan.ok)
+    {
+        SetError(error, "MTLLibraryErrorDomain", 3, "Compilation failed", scan.failureReason);
+        return nullptr;
+    }
+    bool fastMath = options == nullptr || options->fastMathEnabled();
+    return new MTLLibrary(this, source, fastMath, std::move(scan.entries));
+}
+
+MTLRenderPipelineState* MTLDevice::newRenderPipelineStateWithDescriptor(MTLRenderPipelineDescriptor* d, NSError** error)
+{
+    if (error != nullptr)
+        *error = nullptr;
+    auto fail = [&](const std::string& reason) -> MTLRenderPipelineState* {
+        SetError(error, "CompilerError", 1, "Render pipeline state creation failed", reason);
+        return nullptr;
+    };
+    if (d == nullptr)
+        return fail("no descriptor");
+    if (!d->vertexFunction)
+        return fail("Vertex function is not set");
+    if (d->vertexFunction->functionType() != MTLFunctionTypeVertex)
+        return fail("Function '" + d->vertexFunction->name() + "' is not a vertex function");
+    if (d->fragmentFunction && d->fragmentFunction->functionType() != MTLFunctionTypeFragment)
+        return fail("Function '" + d->fragmentFunction->name() + "' is not a fragment function");
+    if (!supportsTextureSampleCount(d->sampleCount) || d->sampleCount == 0)
+        return fail("Sample count " + std::to_string(d->sampleCount) + " is not supported");
+    for (int i = 0; i < kMTLMaxColorAttachments; ++i)
+    {
+        const MTLRenderPipelineColorAttachmentDescriptor& a = d->colorAttachments[i];
+        if (a.pixelFormat == MTLPixelFormatInvalid)
+            continue;
+        const FormatInfo* info = GetFormatInfo(a.pixelFormat);
+        if (info == nullptr || !info->renderable || metal_standin::IsDepthFormat(a.pixelFormat) ||
+            metal_standin::IsStencilFormat(a.pixelFormat))
+            return fail("Color attachment " + std::to_string(i) + " has a pixel format that cannot be rendered to");
+        if (a.blendingEnabled && !info->blendable)
+            return fail("Color attachment " + std::to_string(i) + " has blending enabled on a pixel format that cannot blend");
+    }
+    if (d->depthAttachmentPixelFormat != MTLPixelFormatInvalid && !metal_standin::IsDepthFormat(d->depthAttachmentPixelFormat))
+        return fail("depthAttachmentPixelFormat is not a depth format");
+    if (d->stencilAttachmentPixelFormat != MTLPixelFormatInvalid &&
+        !metal_standin::IsStencilFormat(d->stencilAttachmentPixelFormat))
+        return fail("stencilAttachmentPixelFormat is not a stencil format");
+    bool tessellation = d->vertexFunction->patchType() != MTLPatchTypeNone;
+    if (tessellation && (d->maxTessellationFactor == 0 || d->maxTessellationFactor > 16))
+        return fail("maxTessellationFactor must lie in 1..16");
+    if (d->vertexDescriptor)
+    {
+        for (int i = 0; i < kMTLMaxBufferArguments; ++i)
+        {
+            const MTLVertexAttributeDescriptor& a = d->vertexDescriptor->attributes[i];
+            if (a.format != MTLVertexFormatInvalid && a.bufferIndex >= static_cast<NSUInteger>(kMTLMaxBufferArguments))
+                return fail("Vertex attribute " + std::to_string(i) + " names buffer index out of range");
+        }
+    }
+    MTLRenderPipelineState* s = new MTLRenderPipelineState(this);
+    for (int i = 0; i < kMTLMaxColorAttachments; ++i)
+        s->colorFormats[i] = d->colorAttachments[i].pixelFormat;
+    s->depthFormat = d->depthAttachmentPixelFormat;
+    s->stencilFormat = d->stencilAttachmentPixelFormat;
+    s->sampleCount = d->sampleCount;
+    s->tessellation = tessellation;
+    s->descriptor = MTLRef<MTLRenderPipelineDescriptor>(d);
+    s->setLabel(d->label());
+    return s;
+}
+
+MTLComputePipelineState* MTLDevice::newComputePipelineStateWithDescriptor(MTLComputePipelineDescriptor* d,
+                                                                          MTLPipelineOption, void*, NSError** error)
+{
+    if (error != nullptr)
+        *error = nullptr;
+    if (d == nullptr || !d->computeFunction || d->computeFunction->functionType() != MTLFunctionTypeKernel)
+    {
+        SetError(error, "CompilerError", 1, "Compute pipeline state creation failed",
+                 d != nullptr && d->computeFunction ? "Function '" + d->computeFunction->name() + "' is not a kernel"
+                                                    : "Compute function is not set");
+        return nullptr;
+    }
+    MTLComputePipelineState* s = newComputePipelineStateWithFunction(d->computeFunction.get(), error);
+    if (s != nullptr)
+    {
+        s->hasStageInput = static_cast<bool>(d->stageInputDescriptor);
+        s->setLabel(d->label());
+    }
+    return s;
+}
+
+MTLComputePipelineState* MTLDevice::newComputePipelineStateWithFunction(MTLFunction* function, NSError** error)
+{
+    if (error != nullptr)
+        *error = nullptr;
+    if (function == nullptr || function->functionType() != MTLFunctionTypeKernel)
+    {
+        SetError(error, "CompilerError", 1, "Compute pipeline state creation failed",
+                 function != nullptr ? "Function '" + function->name() + "' is not a kernel" : "Compute function is not set");
+        return nullptr;
+    }
+    MTLComputePipelineState* s = new MTLComputePipelineState(this);
+    s->m_Function = MTLRef<MTLFunction>(function);
+    return s;
+}
+
+MTLHeap* MTLDevice::newHeapWithDescriptor(MTLHeapDescriptor* d)
+{
+    if (!m_Config.heaps || d == nullptr || d->size == 0)
+        return nullptr;
+    return new MTLHeap(this, *d);
+}
+
+MTLSizeAndAlign MTLDevice::heapBufferSizeAndAlignWithLength(NSUInteger length, MTLResourceOptions) const
+{
+    constexpr NSUInteger kAlign = 256;
+    return MTLSizeAndAlign{(std::max<NSUInteger>(length, 1) + kAlign - 1) / kAlign * kAlign, kAlign};
+}
+
+MTLFence* MTLDevice::newFence()
+{
+    return new MTLFence(this);
+}
+
+// ---- heaps
+
+MTLHeap::MTLHeap(MTLDevice* device, const MTLHeapDescriptor& d)
+    : MTLObject("MTLHeap"), m_Device(device), m_Size(d.size), m_StorageMode(d.storageMode)
+{
+    setLabel(d.label());
+}
+
+NSUInteger MTLHeap::usedSize() const
+{
+    return m_Used.load(std::memory_order_relaxed);
+}
+
+MTLPurgeableState MTLHeap::setPurgeableState(MTLPurgeableState state)
+{
+    MTLPurgeableState old = m_Purgeable;
+    if (state != MTLPurgeableStateKeepCurrent)
+        m_Purgeable = state;
+    return old;
+}
+
+MTLBuffer* MTLHeap::newBufferWithLength(NSUInteger length, MTLResourceOptions options)
+{
+    MTLStorageMode storage = static_cast<MTLStorageMode>(options >> kMTLResourceStorageModeShift & 0xF);
+    if (storage != m_StorageMode || length == 0)
+        return nullptr;
+    NSUInteger size = m_Device->heapBufferSizeAndAlignWithLength(length, options).size;
+    NSUInteger used = m_Used.load(std::memory_order_relaxed);
+    do
+    {
+        if (used + size > m_Size)
+            return nullptr;
+    } while (!m_Used.compare_exchange_weak(used, used + size, std::memory_order_relaxed));
+    MTLBuffer* b = new MTLBuffer(m_Device, length, options);
+    b->m_Heap = this;
+    b->m_HeapSize = size;
+    retain();
+    return b;
+}
+
+void MTLHeap::Give(NSUInteger bytes)
+{
+    m_Used.fetch_sub(bytes, std::memory_order_relaxed);
+}
+
+// ---- queues and command buffers
+
+MTLCommandQueue::MTLCommandQueue(MTLDevice* device) : MTLObject("MTLCommandQueue"), m_Device(device)
+{
+    device->retain();
+    std::lock_guard<std::mutex> lock(device->core()->mutex);
+    m_Id = device->core()->nextQueueId++;
+}
+
+MTLCommandQueue::~MTLCommandQueue()
+{
+    m_Device->release();
+}
+
+MTLCommandBuffer* MTLCommandQueue::commandBuffer()
+{
+    MTLCommandBuffer* b = new MTLCommandBuffer(m_Device, this);
+    b->autorelease();
+    return b;
+}
+
+MTLCommandBuffer::MTLCommandBuffer(MTLDevice* device, MTLCommandQueue* queue)
+    : MTLObject("MTLCommandBuffer"), m_Device(device), m_Queue(queue), m_Core(device->core()),
+      m_Work(std::make_unique<metal_standin::CommandBufferWork>())
+{
+    device->retain();
+    queue->retain();
+}
+
+MTLCommandBuffer::~MTLCommandBuffer()
+{
+    m_Work.reset();
+    MTLCommandQueue* queue = m_Queue;
+    MTLDevice* device = m_Device;
+    queue->release();
+    device->release();
+}
+
+void MTLCommandBuffer::Record(MTLTraceEncoder encoder, int encoderIndex, const char* op, std::vector<int64_t> args)
+{
+    std::lock_guard<std::mutex> lock(m_Work->traceMutex);
+    m_Work->trace.push_back(MTLTraceCommand{encoder, encoderIndex, op, std::move(args)});
+}
+
+std::vector<MTLTraceCommand> MTLCommandBuffer::trace() const
+{
+    std::lock_guard<std::mutex> lock(m_Work->traceMutex);
+    return m_Work->trace;
+}
+
+void MTLCommandBuffer::AddWork(std::function<void()> work)
+{
+    m_Work->work.push_back(std::move(work));
+}
+
+bool MTLCommandBuffer::CanEncode(const char* op)
+{
+    if (status() >= MTLCommandBufferStatusCommitted)
+    {
+        m_Device->reportValidation(MTLValidation::kEncodeAfterCommit,
+                                   std::string(op) + " on a command buffer that was already committed");
+        return false;
+    }
+    if (m_OpenEncoder != nullptr)
+    {
+        m_Device->reportValidation(MTLValidation::kTwoOpenEncoders,
+                                   std::string(op) + " while another encoder of this command buffer is still open");
+        return false;
+    }
+    return true;
+}
+
+void MTLCommandBuffer::addCompletedHandler(Handler handler)
+{
+    if (status() >= MTLCommandBufferStatusCommitted)
+    {
+        m_Device->reportValidation(MTLValidation::kHandlerAfterCommit, "addCompletedHandler: after commit");
+        return;
+    }
+    Record(MTLTraceEncoder::kCommandBuffer, -1, "addCompletedHandler:", {});
+    m_Work->handlers.push_back(std::move(handler));
+}
+
+void MTLCommandBuffer::enqueue()
+{
+    if (status() != MTLCommandBufferStatusNotEnqueued)
+        return;
+    Record(MTLTraceEncoder::kCommandBuffer, -1, "enqueue", {});
+    m_Core->Enqueue(this);
+}
+
+void MTLCommandBuffer::commit()
+{
+    if (status() >= MTLCommandBufferStatusCommitted)
+    {
+        m_Device->reportValidation(MTLValidation::kCommitTwice, "commit on a command buffer that was already committed");
+        return;
+    }
+    if (m_OpenEncoder != nullptr)
+    {
+        m_Device->reportValidation(MTLValidation::kCommitWithOpenEncoder,
+                                   std::string("commit while a ") + m_OpenEncoder->className() + " is still open");
+        // The open encoder's work is lost; the buffer itself still runs.
+        m_OpenEncoder = nullptr;
+    }
+    if (status() == MTLCommandBufferStatusNotEnqueued)
+        enqueue();
+    Record(MTLTraceEncoder::kCommandBuffer, -1, "commit", {});
+    m_Core->Commit(this);
+}
+
+void MTLCommandBuffer::waitUntilScheduled()
+{
+    if (status() < MTLCommandBufferStatusCommitted)
+    {
+        m_Device->reportValidation(MTLValidation::kInvalidArgument, "waitUntilScheduled on a buffer that was not committed");
+        return;
+    }
+    m_Core->WaitForStatus(this, MTLCommandBufferStatusScheduled);
+}
+
+void MTLCommandBuffer::waitUntilCompleted()
+{
+    if (status() < MTLCommandBufferStatusCommitted)
+    {
+        m_Device->reportValidation(MTLValidation::kInvalidArgument, "waitUntilCompleted on a buffer that was not committed");
+        return;
+    }
+    m_Core->WaitUntilCompleted(this);
+}
+
+CFTimeInterval MTLCommandBuffer::GPUStartTime() const
+{
+    return status() >= MTLCommandBufferStatusCompleted ? m_Work->gpuStart : 0.0;
+}
+
+CFTimeInterval MTLCommandBuffer::GPUEndTime() const
+{
+    return status() >= MTLCommandBufferStatusCompleted ? m_Work->gpuEnd : 0.0;
+}
+
+MTLRenderCommandEncoder* MTLCommandBuffer::renderCommandEncoderWithDescriptor(MTLRenderPassDescriptor* descriptor)
+{
+    if (descriptor == nullptr)
+    {
+        m_Device->reportValidation(MTLValidation::kInvalidArgument, "renderCommandEncoderWithDescriptor: with nil");
+        return nullptr;
+    }
+    if (!CanEncode("renderCommandEncoderWithDescriptor:"))
+        return nullptr;
+    MTLRenderCommandEncoder* e = new MTLRenderCommandEncoder(this, descriptor);
+    e->autorelease();
+    return e;
+}
+
+MTLComputeCommandEncoder* MTLCommandBuffer::computeCommandEncoder()
+{
+    if (!CanEncode("computeCommandEncoder"))
+        return nullptr;
+    MTLComputeCommandEncoder* e = new MTLComputeCommandEncoder(this);
+    e->autorelease();
+    return e;
+}
+
+MTLBlitCommandEncoder* MTLCommandBuffer::blitCommandEncoder()
+{
+    if (!CanEncode("blitCommandEncoder"))
+        return nullptr;
+    MTLBlitCommandEncoder* e = new MTLBlitCommandEncoder(this);
+    e->autorelease();
+    return e;
+}
+
+void MTLCommandBuffer::presentDrawable(CAMetalDrawable* drawable)
+{
+    if (drawable == nullptr)
+        return;
+    if (status() >= MTLCommandBufferStatusCommitted)
+    {
+        m_Device->reportValidation(MTLValidation::kEncodeAfterCommit, "presentDrawable: after commit");
+        return;
+    }
+    Record(MTLTraceEncoder::kCommandBuffer, -1, "presentDrawable:", {});
+    drawable->m_PresentPending.store(true, std::memory_order_release);
+    m_Work->presents.push_back(MTLRef<CAMetalDrawable>(drawable));
+}
