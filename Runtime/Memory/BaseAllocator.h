@@ -47,7 +47,10 @@ public:
     virtual void Deallocate(void* p) = 0;
     // Frees the block when this allocator owns it; false leaves it alone.
     virtual bool TryDeallocate(void* p);
-    // Exact membership: true only for live blocks this allocator handed out.
+    // Membership without guessing: heap-backed allocators answer from a
+    // registry of the blocks they handed out; block-based ones (stacks, job
+    // blocks) for any address inside their own blocks.  Never reads memory
+    // the allocator does not own.
     virtual bool Contains(const void* p) const = 0;
     virtual size_t GetPtrSize(const void* p) const = 0;
     virtual bool IsAssigned() const { return true; }
