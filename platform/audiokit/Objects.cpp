@@ -290,7 +290,8 @@ FMOD_RESULT Sound::readData(void* buffer, unsigned int lenbytes, unsigned int* r
     {
         const uint64_t left = snd->length - std::min(snd->readPos, snd->length);
         got = static_cast<unsigned>(std::min<uint64_t>(frames, left));
-        std::memcpy(buffer, snd->samples.data() + snd->readPos * ch, static_cast<size_t>(got) * ch * sizeof(float));
+        if (got > 0)
+            std::memcpy(buffer, snd->samples.data() + snd->readPos * ch, static_cast<size_t>(got) * ch * sizeof(float));
     }
     else
     {

@@ -406,14 +406,15 @@ private:
                 const uint8_t byte = data[nibbleIndex / 2];
                 const int nibble = (nibbleIndex & 1) ? (byte & 0xF) : (byte >> 4);
                 const int signedNibble = nibble >= 8 ? nibble - 16 : nibble;
-                int predicted = (s1[c] * coef1[c] + s2[c] * coef2[c]) >> 8;
-                predicted = Clamp16(predicted + signedNibble * delta[c]);
+                const int predicted = (s1[c] * coef1[c] + s2[c] * coef2[c]) >> 8;
+                // In 64 bits: a hostile block can grow the step without bound.
+                const int64_t next = static_cast<int64_t>(predicted) + static_cast<int64_t>(signedNibble) * delta[c];
+                const int sample = static_cast<int>(std::clamp<int64_t>(next, -32768, 32767));
                 s2[c] = s1[c];
-                s1[c] = predicted;
-                delta[c] = (kMsAdaptTable[nibble] * delta[c]) >> 8;
-                if (delta[c] < 16)
-                    delta[c] = 16;
-                m_Decoded[static_cast<size_t>(frame) * ch + c] = static_cast<int16_t>(predicted);
+                s1[c] = sample;
+                const int64_t step = (static_cast<int64_t>(kMsAdaptTable[nibble]) * delta[c]) >> 8;
+                delta[c] = static_cast<int>(std::clamp<int64_t>(step, 16, 0x7FFFFFFF));
+                m_Decoded[static_cast<size_t>(frame) * ch + c] = static_cast<int16_t>(sample);
             }
         }
         return true;
