@@ -201,7 +201,8 @@ bool DeviceCore::CompleteNext(double timeoutSeconds)
         return false;
     completionQueue.push_back(manualQueue.front());
     manualQueue.pop_front();
-    lock.unlock();
+    // Notified under the lock: the completion thread may drop the last
+    // reference to the device as soon as the lock is free.
     changed.notify_all();
     return true;
 }

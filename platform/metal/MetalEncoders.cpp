@@ -170,7 +170,10 @@ MTLCommandEncoderBase::~MTLCommandEncoderBase()
     if (!m_Ended)
     {
         if (m_Buffer->m_OpenEncoder == this)
+        {
+            Report(MTLValidation::kInvalidArgument, std::string(className()) + " released without endEncoding");
             m_Buffer->m_OpenEncoder = nullptr;
+        }
         m_Buffer->release();
     }
 }

@@ -89,6 +89,82 @@ TEST(MetalTextures, ALoadActionClearWritesTheClearColourInTheTargetsFormat)
     EXPECT_TRUE(f.device->validationReports().empty());
 }
 
+TEST(MetalTextures, DepthAndStencilClearsWriteTheirClearValues)
+{
+    Fixture f;
+    MTLRef<MTLTexture> color = f.Texture(MTLPixelFormatRGBA8Unorm, 2, 2);
+    MTLRef<MTLTexture> combined = f.Texture(MTLPixelFormatDepth32Float_Stencil8, 2, 2, MTLTextureUsageRenderTarget);
+    MTLRef<MTLTexture> depth = f.Texture(MTLPixelFormatDepth32Float, 2, 2, MTLTextureUsageRenderTarget);
+    MTLRef<MTLTexture> stencil = f.Texture(MTLPixelFormatStencil8, 2, 2, MTLTextureUsageRenderTarget);
+    ASSERT_TRUE(color && combined && depth && stencil);
+    auto clearPass = [&](MTLTexture* d, MTLTexture* s) {
+        MTLRenderPassDescriptor* pass = Fixture::ClearPass(color.get(), {0, 0, 0, 1});
+        pass->depthAttachment.texture = MTLRef<MTLTexture>(d);
+        pass->depthAttachment.loadAction = MTLLoadActionClear;
+        pass->depthAttachment.storeAction = MTLStoreActionStore;
+        pass->depthAttachment.clearDepth = 0.25;
+        pass->stencilAttachment.texture = MTLRef<MTLTexture>(s);
+        pass->stencilAttachment.loadAction = MTLLoadActionClear;
+        pass->stencilAttachment.storeAction = MTLStoreActionStore;
+        pass->stencilAttachment.clearStencil = 7;
+        return pass;
+    };
+    Encode(f, [&](MTLCommandBuffer* cb) {
+        cb->renderCommandEncoderWithDescriptor(clearPass(combined.get(), combined.get()))->endEncoding();
+        cb->renderCommandEncoderWithDescriptor(clearPass(depth.get(), stencil.get()))->endEncoding();
+    });
+    std::vector<uint8_t> both(2 * 2 * 8), d(2 * 2 * 4), st(2 * 2);
+    combined->getBytes(both.data(), 16, MTLRegionMake2D(0, 0, 2, 2), 0);
+    depth->getBytes(d.data(), 8, MTLRegionMake2D(0, 0, 2, 2), 0);
+    stencil->getBytes(st.data(), 2, MTLRegionMake2D(0, 0, 2, 2), 0);
+    for (int i = 0; i < 4; ++i)
+    {
+        float a, b;
+        memcpy(&a, &both[i * 8], 4);
+        memcpy(&b, &d[i * 4], 4);
+        EXPECT_EQ(a, 0.25f);
+        EXPECT_EQ(b, 0.25f);
+        EXPECT_EQ(both[i * 8 + 4], 7);
+        EXPECT_EQ(st[i], 7);
+    }
+    EXPECT_TRUE(f.device->validationReports().empty());
+}
+
+TEST(MetalTextures, StatesKeepTheirDescriptorsValuesWhenTheDescriptorChangesLater)
+{
+    Fixture f;
+    MTLRef<MTLDepthStencilDescriptor> d = MTLRef<MTLDepthStencilDescriptor>::Adopt(new MTLDepthStencilDescriptor());
+    d->depthCompareFunction = MTLCompareFunctionGreater;
+    d->depthWriteEnabled = true;
+    d->frontFaceStencil = MTLRef<MTLStencilDescriptor>::Adopt(new MTLStencilDescriptor());
+    d->frontFaceStencil->depthStencilPassOperation = MTLStencilOperationReplace;
+    d->frontFaceStencil->readMask = 0x0F;
+    d->setLabel("DepthState");
+    MTLRef<MTLDepthStencilState> s = MTLRef<MTLDepthStencilState>::Adopt(f.device->newDepthStencilStateWithDescriptor(d.get()));
+    d->depthCompareFunction = MTLCompareFunctionLess;
+    d->frontFaceStencil->readMask = 0xFF;
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->depthCompareFunction, MTLCompareFunctionGreater);
+    EXPECT_TRUE(s->depthWriteEnabled);
+    ASSERT_TRUE(s->hasFrontStencil);
+    EXPECT_FALSE(s->hasBackStencil);
+    EXPECT_EQ(s->frontFaceStencil()->depthStencilPassOperation, MTLStencilOperationReplace);
+    EXPECT_EQ(s->frontFaceStencil()->readMask, 0x0Fu);
+    EXPECT_EQ(s->label(), "DepthState");
+
+    MTLRef<MTLSamplerDescriptor> sd = MTLRef<MTLSamplerDescriptor>::Adopt(new MTLSamplerDescriptor());
+    sd->minFilter = MTLSamplerMinMagFilterLinear;
+    sd->mipFilter = MTLSamplerMipFilterLinear;
+    sd->maxAnisotropy = 16;
+    sd->tAddressMode = MTLSamplerAddressModeMirrorRepeat;
+    MTLRef<MTLSamplerState> sampler = MTLRef<MTLSamplerState>::Adopt(f.device->newSamplerStateWithDescriptor(sd.get()));
+    sd->minFilter = MTLSamplerMinMagFilterNearest;
+    EXPECT_EQ(sampler->minFilter, MTLSamplerMinMagFilterLinear);
+    EXPECT_EQ(sampler->mipFilter, MTLSamplerMipFilterLinear);
+    EXPECT_EQ(sampler->maxAnisotropy, 16u);
+    EXPECT_EQ(sampler->tAddressMode, MTLSamplerAddressModeMirrorRepeat);
+}
+
 TEST(MetalTextures, StoreActionsKeepResolveOrDropTheContents)
 {
     Fixture f;
