@@ -275,7 +275,7 @@ ConvexMeshImpl* ReadCookedConvexMesh(const PxU8* data, size_t size)
     r.bytes(idx.data(), idx.size());
     for (HullPolygon& h : polys)
     {
-        PxU32 packed;
+        PxU32 packed = 0;
         r.bytes(&h.normal, 12);
         r.bytes(&h.d, 4);
         r.u32(packed);

@@ -357,17 +357,16 @@ struct MeshRayCallback final : btTriangleCallback
         PxReal t = e2.dot(qv) * inv;
         if (t < 0 || t > maxT)
             return;
-        Hit h{t, u, v, PxU32(triangleIndex), gn, backFace};
         if (multiple)
         {
             if (hits->size() < maxHits)
-                hits->push_back(h);
+                hits->emplace_back(Hit{t, u, v, PxU32(triangleIndex), gn, backFace});
             if (hits->size() >= maxHits)
                 done = true;
             return;
         }
         if (t < best.t)
-            best = h;
+            best = Hit{t, u, v, PxU32(triangleIndex), gn, backFace};
         if (any)
             done = true;
     }
