@@ -22,7 +22,7 @@ bool CountErrors(const LogEntry& entry)
 {
     if (entry.mode & kError)
         ++g_Errors;
-    return true;
+    return false;  // counted, not printed
 }
 }
 

@@ -18,7 +18,7 @@ bool CountLog(const LogEntry& entry)
         ++g_LoggedErrors;
         g_LoggedWithLocation = g_LoggedWithLocation && entry.file[0] != '\0' && entry.line > 0;
     }
-    return true;
+    return false;  // counted, not printed
 }
 
 const char* kShaders = R"(
