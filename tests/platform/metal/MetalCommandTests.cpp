@@ -63,6 +63,47 @@ TEST(MetalCommandBuffers, CompletedHandlersRunOnceOnAnotherThreadAfterTheWorkInQ
     EXPECT_TRUE(f.device->validationReports().empty());
 }
 
+TEST(MetalCommandBuffers, QueuesCommittingFromSeveralThreadsEachKeepTheirOrder)
+{
+    Fixture f;
+    constexpr int kQueues = 3, kPairs = 10;
+    std::mutex mutex;
+    std::vector<std::vector<int>> seen(kQueues);
+    std::vector<std::thread> threads;
+    for (int q = 0; q < kQueues; ++q)
+    {
+        threads.emplace_back([&, q] {
+            MTLAutoreleasePool pool;
+            MTLRef<MTLCommandQueue> queue = MTLRef<MTLCommandQueue>::Adopt(f.device->newCommandQueue());
+            for (int i = 0; i < 2 * kPairs; i += 2)
+            {
+                MTLCommandBuffer* a = queue->commandBuffer();
+                MTLCommandBuffer* b = queue->commandBuffer();
+                for (auto [cb, n] : {std::pair{a, i}, std::pair{b, i + 1}})
+                {
+                    cb->addCompletedHandler([&mutex, &seen, q, n = n](MTLCommandBuffer*) {
+                        std::lock_guard<std::mutex> lock(mutex);
+                        seen[q].push_back(n);
+                    });
+                }
+                a->enqueue();
+                b->enqueue();
+                b->commit();
+                a->commit();
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    f.device->waitUntilIdle();
+    std::vector<int> expected(2 * kPairs);
+    for (int i = 0; i < 2 * kPairs; ++i)
+        expected[i] = i;
+    std::lock_guard<std::mutex> lock(mutex);
+    for (int q = 0; q < kQueues; ++q)
+        EXPECT_EQ(seen[q], expected) << "queue " << q;
+}
+
 TEST(MetalCommandBuffers, StatusMovesThroughEveryStateAndWaitsReturnInOrder)
 {
     Fixture f;
