@@ -574,14 +574,22 @@ void SystemImpl::MixBlock(float* out)
             reverbProps = r->properties;
         }
     }
-    if (reverbSend.size() != blockLength)
-        reverbSend.assign(blockLength, 0.0f);
-    std::fill(reverbSend.begin(), reverbSend.end(), 0.0f);
-    RankVoices();
-    for (ChannelImpl* c : ranked)
-        RenderVoice(c, blockStart);
-    const float* mix = Process(root);
-    std::memcpy(out, mix, samples * sizeof(float));
+    try
+    {
+        if (reverbSend.size() != blockLength)
+            reverbSend.assign(blockLength, 0.0f);
+        std::fill(reverbSend.begin(), reverbSend.end(), 0.0f);
+        RankVoices();
+        for (ChannelImpl* c : ranked)
+            RenderVoice(c, blockStart);
+        const float* mix = Process(root);
+        std::memcpy(out, mix, samples * sizeof(float));
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Out of memory for a buffer: this block is silent, the clock still moves on.
+        std::memset(out, 0, samples * sizeof(float));
+    }
     // Voices that ended in this block were heard to their last frame; now they leave the graph.
     for (ChannelImpl* c : ranked)
         if (c->state == ChannelState::Ended && c->group)
