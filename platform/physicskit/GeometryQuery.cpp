@@ -617,7 +617,9 @@ PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, cons
 bool PxGeometryQuery::sweep(const PxVec3& unitDir, PxReal maxDist, const PxGeometry& geom0, const PxTransform& pose0,
                             const PxGeometry& geom1, const PxTransform& pose1, PxSweepHit& hit, PxHitFlags hitFlags, PxReal)
 {
-    if (!unitDir.isNormalized() || !pose0.isValid() || !pose1.isValid() || !(maxDist >= 0) || !IsSweepable(geom0.getType()) ||
+    // A zero direction is allowed: only an initial overlap can then be found.
+    if (!(unitDir.isNormalized() || unitDir.isZero()) || !pose0.isValid() || !pose1.isValid() || !(maxDist >= 0) ||
+        !IsSweepable(geom0.getType()) ||
         !ValidGeometry(geom0) || !ValidGeometry(geom1))
     {
         PXK_ERROR(PxErrorCode::eINVALID_PARAMETER, "PxGeometryQuery::sweep(): invalid arguments.");

@@ -569,6 +569,7 @@ public:
     void* userData = nullptr;
 };
 
+// nbDynamicBodies counts every rigid dynamic actor, kinematic ones included.
 struct PxSimulationStatistics
 {
     PxU32 nbActiveConstraints = 0;

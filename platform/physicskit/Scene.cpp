@@ -517,15 +517,16 @@ void SceneImpl::getSimulationStatistics(PxSimulationStatistics& s) const
     {
         if (!a->isDynamic())
             ++s.nbStaticBodies;
-        else if (a->isKinematic())
-        {
-            ++s.nbKinematicBodies;
-            ++s.nbActiveKinematicBodies;
-        }
         else
         {
+            // Kinematic bodies are dynamic bodies too, counted again apart.
             ++s.nbDynamicBodies;
-            if (Awake(*a))
+            if (a->isKinematic())
+            {
+                ++s.nbKinematicBodies;
+                ++s.nbActiveKinematicBodies;
+            }
+            else if (Awake(*a))
                 ++s.nbActiveDynamicBodies;
         }
         for (const ShapeImpl* sh : a->shapes)

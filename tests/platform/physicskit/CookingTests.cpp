@@ -241,6 +241,34 @@ TEST_F(CookingTest, CorruptCookedBytesAreRefused)
         EXPECT_EQ(physics->createTriangleMesh(bad), nullptr);
     }
     EXPECT_EQ(physics->getNbTriangleMeshes(), 0u);
+
+    // Cooked hulls get the same checks.
+    PxConvexMeshDesc cd;
+    std::vector<PxVec3> pts = CubePoints(1.0f);
+    cd.points.data = pts.data();
+    cd.points.count = 8;
+    cd.points.stride = sizeof(PxVec3);
+    cd.flags = PxConvexFlag::eCOMPUTE_CONVEX;
+    MemoryStream hull;
+    ASSERT_TRUE(cooking->cookConvexMesh(cd, hull));
+    const size_t polys = 20 + 8 * 12 + 24;  // header, vertices, indices (6 quads)
+    const Case hullCases[] = {
+        {"polygon count above the limit", 12, 300u, 0},
+        {"vertex index out of range", 20 + 8 * 12, 0x09090909u, 0},
+        {"polygon reaching past the indices", polys + 16, 4u | (30u << 16), 0},
+        {"truncated", SIZE_MAX, 0, 50},
+    };
+    for (const Case& c : hullCases)
+    {
+        SCOPED_TRACE(c.name);
+        MemoryStream bad = hull;
+        if (c.offset == SIZE_MAX)
+            bad.bytes.resize(c.truncateTo);
+        else
+            std::memcpy(bad.bytes.data() + c.offset, &c.value, 4);
+        EXPECT_EQ(physics->createConvexMesh(bad), nullptr);
+    }
+    EXPECT_EQ(physics->getNbConvexMeshes(), 0u);
 }
 } // namespace
 } // namespace kittest

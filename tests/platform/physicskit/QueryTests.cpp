@@ -1,7 +1,9 @@
 #include "tests/platform/physicskit/KitTestSupport.h"
 
 #include <cmath>
+#include <random>
 #include <set>
+#include <thread>
 
 namespace kittest
 {
@@ -257,6 +259,13 @@ TEST_F(QueryTest, SphereSweepFromInsideGivesZeroOrMinimumTranslation)
                                        PxHitFlag::eDEFAULT | PxHitFlag::eMTD));
     EXPECT_NEAR(mtd.distance, -0.3f, 1e-3f);
     ExpectVec(mtd.normal, PxVec3(0, 1, 0), 1e-3f, "separating direction");
+    // Without motion only the starting overlap is found.
+    PxSweepHit still;
+    ASSERT_TRUE(PxGeometryQuery::sweep(PxVec3(0, 0, 0), 0.1f, ball, start, PxBoxGeometry(1, 2, 3), boxPose, still,
+                                       PxHitFlag::eDEFAULT | PxHitFlag::eMTD));
+    EXPECT_NEAR(still.distance, -0.3f, 1e-3f);
+    EXPECT_FALSE(PxGeometryQuery::sweep(PxVec3(0, 0, 0), 0.1f, ball, PxTransform(PxVec3(10, 3, 0)), PxBoxGeometry(1, 2, 3), boxPose,
+                                        still, PxHitFlag::eDEFAULT | PxHitFlag::eMTD));
     // A sweep that starts clear never reports a negative distance.
     PxSweepHit clear;
     ASSERT_TRUE(PxGeometryQuery::sweep(PxVec3(0, -1, 0), 5.0f, ball, PxTransform(PxVec3(10, 3, 0)), PxBoxGeometry(1, 2, 3), boxPose,
@@ -321,6 +330,88 @@ TEST_F(QueryTest, WorldBoundsOfGeometries)
         ExpectVec(b.minimum, c.mn, 1e-5f, "minimum");
         ExpectVec(b.maximum, c.mx, 1e-5f, "maximum");
     }
+}
+
+TEST_F(QueryTest, CapsuleGeometryRaycast)
+{
+    // Capsule of radius 0.5 whose core runs from x = -1 to x = 1, at (0, 0, -10).
+    const PxCapsuleGeometry capsule(0.5f, 1.0f);
+    const PxTransform pose(PxVec3(0, 0, -10));
+    struct Case
+    {
+        const char* name;
+        PxVec3 origin, dir;
+        PxReal distance;
+        PxVec3 normal;
+    };
+    const Case cases[] = {
+        {"cylinder side", {0.5f, 5, -10}, {0, -1, 0}, 4.5f, {0, 1, 0}},
+        {"end cap", {5, 0, -10}, {-1, 0, 0}, 3.5f, {1, 0, 0}},
+        {"end cap off-axis", {5, 0.3f, -10}, {-1, 0, 0}, 3.6f, {0.8f, 0.6f, 0}},
+        {"inside", {1.2f, 0, -10}, {0, 1, 0}, 0, {0, -1, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PxRaycastHit h;
+        ASSERT_EQ(PxGeometryQuery::raycast(c.origin, c.dir, capsule, pose, 100, PxHitFlag::eDEFAULT, 1, &h), 1u);
+        EXPECT_NEAR(h.distance, c.distance, kTol);
+        ExpectVec(h.normal, c.normal, kTol, "normal");
+        EXPECT_EQ(h.faceIndex, kPrimitive);
+    }
+    PxRaycastHit miss;
+    EXPECT_EQ(PxGeometryQuery::raycast(PxVec3(0, 0.6f, -5), PxVec3(0, 0, -1), capsule, pose, 100, PxHitFlag::eDEFAULT, 1, &miss), 0u);
+}
+
+// Queries only read the scene: threads running them at once agree with one
+// thread running them alone.
+TEST_F(QueryTest, ConcurrentQueriesMatchSingleThreaded)
+{
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<PxReal> pos(-5, 35), jitter(-1.5f, 1.5f);
+    const PxVec3 targets[] = {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {0, 0, 20}, {30, 0, 0}};
+    struct Query
+    {
+        PxVec3 origin, dir;
+    };
+    std::vector<Query> queries;
+    for (int i = 0; i < 300; ++i)
+    {
+        PxVec3 origin(pos(rng), pos(rng) * 0.3f, pos(rng));
+        PxVec3 aim = targets[i % 5] + PxVec3(jitter(rng), jitter(rng), jitter(rng));
+        PxVec3 d = aim - origin;
+        if (d.magnitude() < 0.1f)
+            d = PxVec3(1, 0, 0);
+        queries.push_back({origin, d.getNormalized()});
+    }
+    auto runAll = [&](std::vector<PxReal>& out) {
+        out.clear();
+        for (const Query& q : queries)
+        {
+            PxRaycastBuffer ray;
+            scene->raycast(q.origin, q.dir, 50.0f, ray, PxHitFlag::eDEFAULT | PxHitFlag::eMESH_BOTH_SIDES);
+            out.push_back(ray.hasBlock ? ray.block.distance : -1.0f);
+            PxSweepBuffer sweep;
+            scene->sweep(PxSphereGeometry(0.3f), PxTransform(q.origin), q.dir, 50.0f, sweep);
+            out.push_back(sweep.hasBlock ? sweep.block.distance : -1.0f);
+            PxOverlapBufferN<8> over;
+            scene->overlap(PxSphereGeometry(2.0f), PxTransform(q.origin), over, PxQueryFilterData(PxQueryFlag::eSTATIC | PxQueryFlag::eNO_BLOCK));
+            out.push_back(PxReal(over.nbTouches));
+        }
+    };
+    std::vector<PxReal> expected;
+    runAll(expected);
+    EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](PxReal v) { return v > 0; }), 200);
+    std::vector<std::vector<PxReal>> results(4);
+    std::vector<std::thread> threads;
+    for (auto& r : results)
+        threads.emplace_back([&runAll, &r] { runAll(r); });
+    for (auto& t : threads)
+        t.join();
+    for (const auto& r : results)
+        EXPECT_EQ(r, expected);
 }
 
 class TouchQueryTest : public KitFixture

@@ -168,6 +168,32 @@ TEST_P(SimulationTest, IgnoredPairsNeitherCollideNorReport)
     EXPECT_TRUE(recorder.contacts.empty());
 }
 
+std::atomic<int> g_ShaderCalls{0};
+PxFilterFlags CountingShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterObjectAttributes a1, PxFilterData d1,
+                             PxPairFlags& flags, const void* block, PxU32 size)
+{
+    g_ShaderCalls.fetch_add(1);
+    return ReportingShader(a0, d0, a1, d1, flags, block, size);
+}
+
+TEST_P(SimulationTest, FilterShaderRunsOncePerPairAndAgainAfterRefilter)
+{
+    g_ShaderCalls = 0;
+    scene = makeScene(*dispatcher, CountingShader, &recorder);
+    PxRigidStatic* ground = addStatic(*scene, PxBoxGeometry(5, 0.5f, 5), PxTransform(PxVec3(0, -0.5f, 0)));
+    PxRigidDynamic* ball = addDynamic(*scene, PxSphereGeometry(0.5f), PxTransform(PxVec3(0, 0.6f, 0)));
+    run(40);
+    EXPECT_EQ(g_ShaderCalls.load(), 1) << "one pair, filtered once while it lasts";
+    EXPECT_TRUE(recorder.contacts.empty()) << "no report flags yet";
+    // New filter data: the pair is filtered again and its new flags apply,
+    // the touch it already had goes on (persists, not found).
+    FirstShape(ball)->setSimulationFilterData(PxFilterData(kReportStay, 0, 2, 0));
+    run(3);
+    EXPECT_EQ(g_ShaderCalls.load(), 2);
+    EXPECT_EQ(eventsFor(FirstShape(ground), FirstShape(ball)),
+              (std::vector<PxPairFlags>(3, PxPairFlags(PxPairFlag::eNOTIFY_TOUCH_PERSISTS))));
+}
+
 TEST_P(SimulationTest, TriggerEnterAndExit)
 {
     scene = makeScene(*dispatcher, ReportingShader, &recorder);
@@ -238,7 +264,7 @@ TEST_P(SimulationTest, BodyControls)
 
     PxSimulationStatistics stats;
     scene->getSimulationStatistics(stats);
-    EXPECT_EQ(stats.nbDynamicBodies, 2u);
+    EXPECT_EQ(stats.nbDynamicBodies, 3u);
     EXPECT_EQ(stats.nbKinematicBodies, 1u);
     EXPECT_EQ(stats.nbStaticBodies, 0u);
     EXPECT_EQ(stats.nbShapes[PxGeometryType::eBOX], 2u);
