@@ -335,12 +335,7 @@ MTLBuffer* MTLDevice::newBufferWithBytes(const void* bytes, NSUInteger length, M
 {
     if (bytes == nullptr)
         return nullptr;
-    MTLStorageMode storage = static_cast<MTLStorageMode>(options >> kMTLResourceStorageModeShift & 0xF);
-    if (storage == MTLStorageModePrivate || storage == MTLStorageModeMemoryless)
-    {
-        reportValidation(MTLValidation::kCPUAccessPrivate, "newBufferWithBytes:length:options: with private storage");
-        return nullptr;
-    }
+    // The bytes are the buffer's initial contents whatever its storage.
     MTLBuffer* b = newBufferWithLength(length, options);
     if (b != nullptr)
         memcpy(b->bytes(), bytes, length);

@@ -248,7 +248,8 @@ MTLRenderCommandEncoder::MTLRenderCommandEncoder(MTLCommandBuffer* buffer, MTLRe
             Report(MTLValidation::kMissingUsage, name + " texture lacks MTLTextureUsageRenderTarget");
             ok = false;
         }
-        if (depth != metal_standin::IsDepthFormat(t->pixelFormat()) && !stencil)
+        bool colorFormat = !metal_standin::IsDepthFormat(t->pixelFormat()) && !metal_standin::IsStencilFormat(t->pixelFormat());
+        if (!stencil && (depth ? !metal_standin::IsDepthFormat(t->pixelFormat()) : !colorFormat))
         {
             Report(MTLValidation::kInvalidArgument, name + " texture has the wrong kind of pixel format");
             ok = false;
@@ -371,6 +372,8 @@ void MTLRenderCommandEncoder::OnEnd()
             Report(MTLValidation::kUnresolvedStoreAction, name + " store action still unknown at endEncoding");
             a.storeAction = MTLStoreActionStore;
         }
+        if (a.texture->storageMode() == MTLStorageModeMemoryless && Stores(a.storeAction))
+            Report(MTLValidation::kInvalidArgument, name + " is memoryless and cannot be stored");
         Store s;
         s.target = Target(a.texture.get(), a.level, a.slice, a.depthPlane);
         s.doResolve = IsResolve(a.storeAction) && a.resolveTexture;
@@ -911,7 +914,7 @@ void MTLBlitCommandEncoder::copyFromTexture(MTLTexture* source, NSUInteger sourc
         size_t rows = metal_standin::BlockRows(*a.info, sourceSize.height);
         for (NSUInteger z = 0; z < sourceSize.depth; ++z)
             for (size_t r = 0; r < rows; ++r)
-                memcpy(b.image->data() + b.Offset(destinationOrigin.x, destinationOrigin.y + r * b.info->blockHeight,
+                memmove(b.image->data() + b.Offset(destinationOrigin.x, destinationOrigin.y + r * b.info->blockHeight,
                                                   destinationOrigin.z + z),
                        a.image->data() + a.Offset(sourceOrigin.x, sourceOrigin.y + r * a.info->blockHeight, sourceOrigin.z + z),
                        rowBytes);

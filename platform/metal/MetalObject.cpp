@@ -39,8 +39,13 @@ struct ThreadPools
     {
         while (!marks.empty())
             MTLAutoreleasePoolPop(reinterpret_cast<void*>(marks.size()));
-        for (MTLObject* o : orphans)
+        // Releasing may orphan further objects: take them in turns.
+        while (!orphans.empty())
+        {
+            MTLObject* o = orphans.back();
+            orphans.pop_back();
             o->release();
+        }
     }
 };
 
@@ -242,23 +247,31 @@ bool MTLClass::hasProperty(const char* property) const
     return false;
 }
 
-bool MTLClass::respondsToSelector(const char* selector) const
+namespace
 {
-    std::lock_guard<std::mutex> lock(g_ClassMutex);
-    for (const std::string& p : m_Properties)
+bool Answers(const MTLClass& c, const char* selector)
+{
+    for (const std::string& p : c.m_Properties)
         if (p == selector || SetterFor(p) == selector)
             return true;
-    for (const std::string& s : m_Selectors)
+    for (const std::string& s : c.m_Selectors)
         if (s == selector)
             return true;
     return false;
 }
+}
+
+bool MTLClass::respondsToSelector(const char* selector) const
+{
+    std::lock_guard<std::mutex> lock(g_ClassMutex);
+    return Answers(*this, selector);
+}
 
 bool MTLClass::addMethod(const char* selector)
 {
-    if (respondsToSelector(selector))
-        return false;
     std::lock_guard<std::mutex> lock(g_ClassMutex);
+    if (Answers(*this, selector))
+        return false;
     m_Selectors.push_back(selector);
     return true;
 }

@@ -247,6 +247,16 @@ TEST(MetalValidation, EachMisuseIsReportedOnce)
              MTLRef<MTLTexture> t = f.Texture(MTLPixelFormatRGBA8Unorm, 8, 8);
              cb->renderCommandEncoderWithDescriptor(Fixture::ClearPass(t.get(), {0, 0, 0, 1}, MTLStoreActionUnknown))->endEncoding();
          }},
+        {"storing a memoryless attachment", MTLValidation::kInvalidArgument,
+         [](Fixture& f, MTLCommandBuffer* cb) {
+             MTLRef<MTLTexture> t = f.Texture(MTLPixelFormatRGBA8Unorm, 8, 8, MTLTextureUsageRenderTarget, MTLStorageModeMemoryless);
+             cb->renderCommandEncoderWithDescriptor(Fixture::ClearPass(t.get(), {0, 0, 0, 1}, MTLStoreActionStore))->endEncoding();
+         }},
+        {"a stencil texture as colour attachment", MTLValidation::kInvalidArgument,
+         [](Fixture& f, MTLCommandBuffer* cb) {
+             MTLRef<MTLTexture> t = f.Texture(MTLPixelFormatStencil8, 8, 8, MTLTextureUsageRenderTarget);
+             cb->renderCommandEncoderWithDescriptor(Fixture::ClearPass(t.get(), {0, 0, 0, 1}))->endEncoding();
+         }},
         {"resolve without a resolve texture", MTLValidation::kMissingResolveTexture,
          [](Fixture& f, MTLCommandBuffer* cb) {
              MTLRef<MTLTexture> ms = f.Texture(MTLPixelFormatRGBA8Unorm, 8, 8, MTLTextureUsageRenderTarget, MTLStorageModePrivate, 4);
