@@ -611,11 +611,10 @@ FMOD_RESULT Channel::set3DMinMaxDistance(float mindistance, float maxdistance)
 {
     if (!Finite(mindistance) || !Finite(maxdistance))
         return FMOD_ERR_INVALID_FLOAT;
-    if (mindistance < 0 || maxdistance < mindistance)
-        return FMOD_ERR_INVALID_PARAM;
     CHANNEL_BEGIN();
-    c->minDistance = mindistance;
-    c->maxDistance = maxdistance;
+    // Out-of-order values are made usable rather than refused: hosts pass stored settings through.
+    c->minDistance = std::max(0.0f, mindistance);
+    c->maxDistance = std::max(c->minDistance, maxdistance);
     return FMOD_OK;
 }
 
@@ -633,10 +632,8 @@ FMOD_RESULT Channel::set3DPanLevel(float level)
 {
     if (!Finite(level))
         return FMOD_ERR_INVALID_FLOAT;
-    if (level < 0 || level > 1)
-        return FMOD_ERR_INVALID_PARAM;
     CHANNEL_BEGIN();
-    c->panLevel = level;
+    c->panLevel = std::clamp(level, 0.0f, 1.0f);
     return FMOD_OK;
 }
 
@@ -653,10 +650,8 @@ FMOD_RESULT Channel::set3DSpread(float angle)
 {
     if (!Finite(angle))
         return FMOD_ERR_INVALID_FLOAT;
-    if (angle < 0 || angle > 360)
-        return FMOD_ERR_INVALID_PARAM;
     CHANNEL_BEGIN();
-    c->spread = angle;
+    c->spread = std::clamp(angle, 0.0f, 360.0f);
     return FMOD_OK;
 }
 

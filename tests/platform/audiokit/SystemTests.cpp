@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -151,5 +152,62 @@ TEST(AudioKitSystem, SampleMemoryGoesThroughTheHostsCallbacks)
     }
     EXPECT_EQ(0, g_HostBlocks.load()); // every block came back to the allocator that made it
     KIT_OK(FMOD::Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, FMOD_MEMORY_ALL));
+}
+
+TEST(AudioKitSystem, ChannelSettersKeepValuesUsableAndRefuseNonNumbers)
+{
+    SystemPtr sys = StartSystem();
+    ASSERT_NE(nullptr, sys);
+    const std::string wav = WavBytes(1, 1, 48000, 16, Pcm16(std::vector<float>(1000, 0.2f)));
+    FMOD_CREATESOUNDEXINFO ex{};
+    ex.cbsize = sizeof(ex);
+    ex.length = static_cast<unsigned>(wav.size());
+    FMOD::Sound* sound = nullptr;
+    KIT_OK(sys->createSound(wav.data(), FMOD_OPENMEMORY | FMOD_CREATESAMPLE | FMOD_3D, &ex, &sound));
+    FMOD::Channel* c = nullptr;
+    KIT_OK(sys->playSound(FMOD_CHANNEL_FREE, sound, true, &c));
+    const struct
+    {
+        float min, max, wantMin, wantMax;
+    } distances[] = {{-1, 5, 0, 5}, {20, 12, 20, 20}, {2, 50, 2, 50}};
+    for (const auto& d : distances)
+    {
+        float lo = 0, hi = 0;
+        KIT_OK(c->set3DMinMaxDistance(d.min, d.max));
+        KIT_OK(c->get3DMinMaxDistance(&lo, &hi));
+        EXPECT_EQ(d.wantMin, lo);
+        EXPECT_EQ(d.wantMax, hi);
+    }
+    float v = 0;
+    KIT_OK(c->set3DPanLevel(1.5f));
+    KIT_OK(c->get3DPanLevel(&v));
+    EXPECT_EQ(1.0f, v);
+    KIT_OK(c->set3DSpread(400.0f));
+    KIT_OK(c->get3DSpread(&v));
+    EXPECT_EQ(360.0f, v);
+    KIT_OK(c->setVolume(2.0f));
+    KIT_OK(c->getVolume(&v));
+    EXPECT_EQ(1.0f, v);
+    KIT_OK(c->setPan(-3.0f));
+    KIT_OK(c->getPan(&v));
+    EXPECT_EQ(-1.0f, v);
+    const float nan = std::nanf("");
+    EXPECT_EQ(FMOD_ERR_INVALID_FLOAT, c->setVolume(nan));
+    EXPECT_EQ(FMOD_ERR_INVALID_FLOAT, c->setFrequency(nan));
+    const FMOD_VECTOR bad{nan, 0, 0};
+    EXPECT_EQ(FMOD_ERR_INVALID_VECTOR, c->set3DAttributes(&bad, nullptr));
+    KIT_OK(c->getVolume(&v));
+    EXPECT_EQ(1.0f, v); // a refused value leaves the last good one
+    // A handle kept past its voice names nothing, even once the slot plays again.
+    KIT_OK(c->stop());
+    FMOD::Channel* next = nullptr;
+    KIT_OK(sys->playSound(FMOD_CHANNEL_FREE, sound, true, &next));
+    EXPECT_NE(c, next);
+    EXPECT_EQ(FMOD_ERR_INVALID_HANDLE, c->setVolume(0.5f));
+    bool playing = true;
+    KIT_OK(c->isPlaying(&playing));
+    EXPECT_FALSE(playing);
+    KIT_OK(next->isPlaying(&playing));
+    EXPECT_TRUE(playing);
 }
 }
