@@ -78,7 +78,7 @@ std::vector<float> RenderScene(const zeruz_test::TempDir& dir, const std::string
     if (!Shell("test -f " + Quote(clips[2])))
     {
         EXPECT_TRUE(Shell("sox -n -r 48000 -c 1 -b 16 " + Quote(clips[0]) + " synth 0.5 sine 220-880"));
-        EXPECT_TRUE(Shell("sox -n -r 44100 -c 2 -b 16 " + Quote(clips[1]) + " synth 0.3 square 330 sine 500"));
+        EXPECT_TRUE(Shell("sox -n -r 44100 -c 2 -b 16 " + Quote(clips[1]) + " synth 0.3 square 330 sine 500 vol 0.5"));
         EXPECT_TRUE(Shell("sox -n -r 22050 -c 1 -b 16 " + Quote(dir.File("c.wav")) + " synth 0.7 triangle 150"));
         EXPECT_TRUE(Shell("oggenc -Q -o " + Quote(clips[2]) + " " + Quote(dir.File("c.wav"))));
     }

@@ -68,7 +68,7 @@ public:
         const size_t blockBytes = m_Block.size() * sizeof(float);
         for (unsigned i = 0; i < blocks; ++i)
         {
-            if (m_DataBytes + blockBytes > 0xFFFFFFF0ull - 44)
+            if (m_DataBytes + blockBytes > 0xFFFFFFF0ull - kHeaderBytes)
                 return FMOD_ERR_OUTPUT_FILE; // a WAV file cannot say more
             m_Mixer->MixBlock(m_Block.data());
             if (std::fwrite(m_Block.data(), 1, blockBytes, m_File) != blockBytes)
@@ -81,22 +81,29 @@ public:
 private:
     bool WriteHeader()
     {
-        uint8_t h[44];
+        // Float samples: an 18-byte format chunk and a fact chunk with the frame count.
+        const uint32_t frameBytes = static_cast<uint32_t>(m_Settings.channels * 4);
+        uint8_t h[kHeaderBytes];
         std::memcpy(h, "RIFF", 4);
-        Put32(h + 4, static_cast<uint32_t>(36 + m_DataBytes));
+        Put32(h + 4, static_cast<uint32_t>(kHeaderBytes - 8 + m_DataBytes));
         std::memcpy(h + 8, "WAVEfmt ", 8);
-        Put32(h + 16, 16);
-        Put16(h + 20, 3); // float samples
+        Put32(h + 16, 18);
+        Put16(h + 20, 3);
         Put16(h + 22, static_cast<uint16_t>(m_Settings.channels));
         Put32(h + 24, static_cast<uint32_t>(m_Settings.rate));
-        Put32(h + 28, static_cast<uint32_t>(m_Settings.rate * m_Settings.channels * 4));
-        Put16(h + 32, static_cast<uint16_t>(m_Settings.channels * 4));
+        Put32(h + 28, static_cast<uint32_t>(m_Settings.rate) * frameBytes);
+        Put16(h + 32, static_cast<uint16_t>(frameBytes));
         Put16(h + 34, 32);
-        std::memcpy(h + 36, "data", 4);
-        Put32(h + 40, static_cast<uint32_t>(m_DataBytes));
+        Put16(h + 36, 0);
+        std::memcpy(h + 38, "fact", 4);
+        Put32(h + 42, 4);
+        Put32(h + 46, static_cast<uint32_t>(m_DataBytes / frameBytes));
+        std::memcpy(h + 50, "data", 4);
+        Put32(h + 54, static_cast<uint32_t>(m_DataBytes));
         return std::fwrite(h, 1, sizeof(h), m_File) == sizeof(h);
     }
 
+    static constexpr size_t kHeaderBytes = 58;
     OutputSettings m_Settings;
     MixSource* m_Mixer = nullptr;
     std::FILE* m_File = nullptr;
