@@ -9,6 +9,13 @@
 // actions, blits and presents on real texture memory; their completed
 // handlers run once each on the device's completion thread.  Misuse is logged
 // and kept as a validation report on the device.  Nothing is rasterised.
+//
+// Threads: a command buffer and its encoders are encoded by one thread at a
+// time; commit, the waits, status and the trace may be used from any
+// thread.  Devices, queues and resource creation are thread-safe; a
+// texture's CPU uploads and reads are serialised against the GPU-order
+// thread.  A layer is driven by one thread; its presented frame may be read
+// from any thread.  Labels belong to the thread that owns the object.
 #pragma once
 #include <atomic>
 #include <cstddef>
