@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "Runtime/Jobs/BackgroundJobQueue.h"
@@ -58,6 +59,11 @@ void LogResolveError(const char* text)
 }
 
 int s_MaxLoopsWithoutJob = 10;
+
+// Pause rounds (about 100 us) that an idle worker, and a main
+// thread about to block, watch for work before they sleep.
+const int kWorkerSpinRounds = 5000;
+const int kWaiterSpinRounds = 5000;
 }
 
 // Until the boot settings are read by the job module, the value lives here;
@@ -143,6 +149,10 @@ void* JobQueue::WorkerThreadEntry(void* queue)
 
 void JobQueue::WorkerLoop()
 {
+    // The zero-length sleep between empty rounds is meant as a short
+    // back-off; with Linux's default 50 us timer slack it would be a long
+    // one, so workers ask for the smallest slack.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     const int maxIdleLoops = MaxLoopsWithoutJobBeforeIdle();
     m_ActiveWorkers.fetch_add(1, std::memory_order_seq_cst);
     int idleLoops = 0;
@@ -161,12 +171,27 @@ void JobQueue::WorkerLoop()
             ++idleLoops;
             continue;
         }
+        // Waking a sleeping thread costs far more than a job; with spinning
+        // allowed, watch for new work a little longer before sleeping.
+        if (maxIdleLoops != 0 && SpinForWork(kWorkerSpinRounds))
+            continue;
         m_ActiveWorkers.fetch_sub(1, std::memory_order_seq_cst);
         m_IdleSemaphore.WaitForSignal();
         m_ActiveWorkers.fetch_add(1, std::memory_order_seq_cst);
         idleLoops = 0;
     }
     m_ActiveWorkers.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+bool JobQueue::SpinForWork(int rounds) const
+{
+    for (int i = 0; i < rounds; ++i)
+    {
+        if (!m_ReadyStack->IsEmpty() || !m_GroupQueue->IsEmpty() || m_QuitMode.load(std::memory_order_relaxed) != 0)
+            return true;
+        __builtin_ia32_pause();
+    }
+    return false;
 }
 
 void JobQueue::Wake(unsigned jobs)
@@ -623,7 +648,7 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t version)
                 return;
             continue;
         }
-        if (CurrentThreadIsMainThread())
+        if (CurrentThreadIsMainThread() && !SpinForCompletion(group, version))
         {
             if (t_WaitRecord == nullptr)
                 t_WaitRecord = ZERUZ_NEW(JobWaitRecord, kMemThread);
@@ -631,6 +656,19 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t version)
                 t_WaitRecord->semaphore.WaitForSignal();
         }
     }
+}
+
+bool JobQueue::SpinForCompletion(JobGroup* group, uint32_t version) const
+{
+    if (MaxLoopsWithoutJobBeforeIdle() == 0)
+        return false;
+    for (int i = 0; i < kWaiterSpinRounds; ++i)
+    {
+        if (!TagMatches(group->taggedList.Tag(), version, 1) || !m_ReadyStack->IsEmpty())
+            return true;
+        __builtin_ia32_pause();
+    }
+    return false;
 }
 
 bool JobQueue::AddWaiter(JobGroup* group, uint32_t version, JobWaitRecord* record)

@@ -66,6 +66,8 @@ private:
     void PushRun(JobInfo* first, JobInfo* last);
     void DropHold(JobGroup* group);
     void Wake(unsigned jobs);
+    bool SpinForWork(int rounds) const;
+    bool SpinForCompletion(JobGroup* group, uint32_t version) const;
 
     AtomicStack* m_ReadyStack;
     AtomicQueue* m_GroupQueue;

@@ -51,6 +51,9 @@ void CappedSemaphore::Signal(int32_t n)
     {
         int64_t sum = static_cast<int64_t>(oldCount) + n;
         newCount = static_cast<int32_t>(std::min<int64_t>(sum, m_Cap));
+        // Already at the cap: the signals are dropped without a write.
+        if (newCount == oldCount)
+            return;
     } while (!m_Count.compare_exchange_weak(oldCount, newCount, std::memory_order_seq_cst, std::memory_order_relaxed));
     int32_t wake = std::min(newCount, 0) - std::min(oldCount, 0);
     for (int32_t i = 0; i < wake; ++i)

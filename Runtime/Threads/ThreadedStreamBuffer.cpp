@@ -203,6 +203,13 @@ ThreadedStreamBuffer::BufferRange ThreadedStreamBuffer::HandleWriteOverflow(Buff
     }
     uint32_t seenRead = m_PublishedReadPosition.load(std::memory_order_acquire);
     m_Writer.limit = WriteLimitFor(seenRead);
+    if (range.end > m_Writer.limit)
+    {
+        // Everything before this range is written: publish it, or a reader
+        // waiting for it could never free the space this write waits for.
+        PublishWritePosition();
+        WakeReaderIfWaiting();
+    }
     int spins = 0;
     while (range.end > m_Writer.limit)
     {
@@ -244,6 +251,13 @@ ThreadedStreamBuffer::BufferRange ThreadedStreamBuffer::HandleReadOverflow(Buffe
         // Recorded data has an end; reading past it would read outside it.
         FatalErrorMsg("ThreadedStreamBuffer: read of %u bytes past the end of the data", range.end - range.start);
         return range;
+    }
+    if (range.end > m_Reader.limit)
+    {
+        // Release what was read before this range, or a writer waiting for
+        // that space could never write what this read waits for.
+        PublishReadPosition();
+        WakeWriterIfWaiting();
     }
     int spins = 0;
     while (range.end > m_Reader.limit)

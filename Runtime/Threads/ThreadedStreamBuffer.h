@@ -63,7 +63,10 @@ public:
     void SetReaderPoll(ReaderPoll f) { m_ReaderPoll = f; }
     void SetReaderObserver(ReaderObserver f) { m_ReaderObserver.store(f, std::memory_order_release); }
 
-    // Client protocol: values start at multiples of 4 bytes.
+    // Client protocol: values start at multiples of 4 bytes.  A side that
+    // must wait for the other publishes what it has written (or releases what
+    // it has read) first, so a pointer from GetReadPointer is valid only
+    // until the next read.
     void* GetWritePointer(uint32_t size)
     {
         BufferRange range { m_Writer.position, m_Writer.position + RoundUp4(size) };

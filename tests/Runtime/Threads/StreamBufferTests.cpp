@@ -160,6 +160,35 @@ TEST(ThreadedStreamBuffer, ProducerConsumer)
     EXPECT_GT(g_ReaderWaits.load(), 0);
 }
 
+// A streamed block whose first chunk wraps while the message's leading values
+// are neither published by the writer nor released by the reader: both sides
+// must hand over what they have before they wait, or each waits for the other.
+TEST(ThreadedStreamBuffer, WrappingChunkBehindUnpublishedValues)
+{
+    ThreadedStreamBuffer buffer(ThreadedStreamBuffer::kModeThreaded, 8192, kMemThread);
+    std::vector<uint8_t> block(8000);
+    for (uint32_t b = 0; b < block.size(); ++b)
+        block[b] = PatternByte(1, b);
+    std::atomic<int> errors { 0 };
+    std::thread reader([&] {
+        buffer.GetReadPointer(4084);
+        buffer.ReadReleaseData();
+        if (buffer.ReadValue<int32_t>() != 1 || buffer.ReadValue<uint64_t>() != 2)
+            errors.fetch_add(1);
+        std::vector<uint8_t> got(block.size());
+        buffer.ReadStreamingData(got.data(), static_cast<uint32_t>(got.size()));
+        if (got != block)
+            errors.fetch_add(1);
+    });
+    memset(buffer.GetWritePointer(4084), 0, 4084);
+    buffer.WriteSubmitData();
+    buffer.WriteValue<int32_t>(1);
+    buffer.WriteValue<uint64_t>(2);
+    buffer.WriteStreamingData(block.data(), static_cast<uint32_t>(block.size()));
+    reader.join();
+    EXPECT_EQ(0, errors.load());
+}
+
 TEST(EventRingBuffer, RefusesWhatWouldFillOrOverrunTheRing)
 {
     EventRingBuffer ring;
