@@ -135,7 +135,17 @@ public:
     explicit PxGeometryHolder(const PxGeometry& g) { storeAny(g); }
     void storeAny(const PxGeometry& g);
     PxGeometryType::Enum getType() const { return invalid ? PxGeometryType::eINVALID : any().getType(); }
-    const PxGeometry& any() const { return mSphere; }
+    const PxGeometry& any() const
+    {
+        switch (invalid ? PxGeometryType::eINVALID : mSphere.getType())
+        {
+        case PxGeometryType::eCAPSULE: return mCapsule;
+        case PxGeometryType::eBOX: return mBox;
+        case PxGeometryType::eCONVEXMESH: return mConvex;
+        case PxGeometryType::eTRIANGLEMESH: return mMesh;
+        default: return mSphere;
+        }
+    }
     PxSphereGeometry& sphere() { return mSphere; }
     const PxSphereGeometry& sphere() const { return mSphere; }
     PxCapsuleGeometry& capsule() { return mCapsule; }

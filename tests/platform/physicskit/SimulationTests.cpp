@@ -141,6 +141,31 @@ TEST_P(SimulationTest, LandingRestingAndLeavingReportFoundPersistLost)
     EXPECT_GT(ball->getGlobalPose().p.y, 1.0f);
 }
 
+TEST_P(SimulationTest, BodiesRestOnTriangleMeshesAndReportTheTouchedTriangle)
+{
+    scene = makeScene(*dispatcher, ReportingShader, &recorder);
+    // Two triangles facing +y covering |x|, |z| <= 5 at y = 0.
+    std::vector<PxVec3> v = {{-5, 0, -5}, {5, 0, -5}, {-5, 0, 5}, {5, 0, 5}};
+    std::vector<PxU32> t = {0, 2, 1, 1, 2, 3};
+    PxTriangleMesh* mesh = cookMesh(v, t);
+    ASSERT_NE(mesh, nullptr);
+    PxRigidStatic* ground = addStatic(*scene, PxTriangleMeshGeometry(mesh), PxTransform());
+    mesh->release();  // the shape keeps its own reference
+    PxRigidDynamic* ball = addDynamic(*scene, PxSphereGeometry(0.5f), PxTransform(PxVec3(-2, 1.5f, -2)));
+    FirstShape(ball)->setSimulationFilterData(PxFilterData(kReportStay, 0, 2, 0));
+    PxRigidDynamic* box = addDynamic(*scene, PxBoxGeometry(0.5f, 0.5f, 0.5f), PxTransform(PxVec3(2, 1.5f, 2)));
+    run(90);
+    EXPECT_NEAR(ball->getGlobalPose().p.y, 0.5f, 0.05f);
+    EXPECT_NEAR(box->getGlobalPose().p.y, 0.5f, 0.05f);
+    ASSERT_FALSE(recorder.contacts.empty());
+    const Event& found = recorder.contacts.front();
+    EXPECT_EQ(found.events, PxPairFlags(PxPairFlag::eNOTIFY_TOUCH_FOUND));
+    ASSERT_FALSE(found.points.empty());
+    const bool meshFirst = found.s0 == FirstShape(ground);
+    const PxU32 face = meshFirst ? found.points[0].internalFaceIndex0 : found.points[0].internalFaceIndex1;
+    EXPECT_EQ(face, 0u) << "the ball lands on the first triangle";
+}
+
 TEST_P(SimulationTest, EnterAndExitOnlyWithoutStay)
 {
     scene = makeScene(*dispatcher, ReportingShader, &recorder);
