@@ -35,6 +35,7 @@ int main(int argc, char** argv)
     EngineRecordStartupTime();
 
     host::SetHostOptionSupported("--metal", true);
+    host::SetHostOptionSupported("--trace-time", true);
     host::HostOptions options;
     std::string error;
     if (!host::ParseHostOptions(argc, argv, options, error))
@@ -56,6 +57,7 @@ int main(int argc, char** argv)
 
     app::SetMainBundlePath(options.bundle.empty() ? ExecutableFolder() + "/Demo" : options.bundle);
     SetMetalStandInEnabled(options.metal);
+    SetEngineFrameTrace(options.traceTime);
 
     const host::HostEntry& entry = host::ChooseHost(options);
     std::unique_ptr<app::Host> hostObject = entry.create(options);

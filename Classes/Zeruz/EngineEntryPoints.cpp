@@ -12,9 +12,11 @@
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Misc/TimeSinceStartup.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "platform/app/Application.h"
+#include "platform/app/Clock.h"
 #include "platform/app/Foundation.h"
 #include "platform/app/Screen.h"
 #include "platform/gl/EAGLContext.h"
@@ -37,18 +39,12 @@ struct AssetCatalogHandler
 AssetCatalogHandler* g_AssetCatalogHandler = nullptr;
 
 // The first scene's load operation while it loads behind the splash screen.
-// Reference counted: the loading side holds references too.
-struct FirstSceneOperation
-{
-    int references = 1;
-    bool allowSceneActivation = true;
-    bool IsDone() const { return allowSceneActivation; }
-};
-FirstSceneOperation* g_FirstSceneOperation = nullptr;
+LoadSceneOperation* g_FirstSceneOperation = nullptr;
 bool g_FirstSceneLoaded = false;
 bool g_PauseEventSent = false;
 bool g_InputResetDone = false;
-bool g_RenderThisFrame = true;
+bool g_CommandLineBatchMode = false;
+bool g_TraceTime = false;
 
 DisplayInfo g_Displays[kMaxDisplays];
 int g_DisplayCount = 0;
@@ -81,18 +77,56 @@ std::string JoinPath(const std::string& a, const std::string& b)
 
 void ReleaseFirstSceneOperation()
 {
-    if (g_FirstSceneOperation != nullptr && --g_FirstSceneOperation->references == 0)
-        delete g_FirstSceneOperation;
+    if (g_FirstSceneOperation != nullptr)
+        g_FirstSceneOperation->Release();
     g_FirstSceneOperation = nullptr;
 }
 
-void LoadFirstSceneWithSplash(bool async)
+// Game time follows the application clock, so a virtual clock drives it.
+double ApplicationClockNow()
 {
-    // No scene data exists yet: the load completes as soon as activation is
-    // allowed.
-    if (async)
-        g_FirstSceneOperation = new FirstSceneOperation();
+    return app::GetClock().Now();
 }
+
+int ShellDisplayCount()
+{
+    return GetDisplayCount();
+}
+
+bool ShellDisplayActive(int index)
+{
+    return GetDisplayInfo(index) != nullptr;
+}
+
+void InstallEngineHooks()
+{
+    PlayerShellHooks hooks;
+    hooks.notifyFramerateChange = &NotifyFramerateChange;
+    hooks.deliverPlatformEvents = &DeliverIosPlatformEvents;
+    hooks.displayCount = &ShellDisplayCount;
+    hooks.isDisplayActive = &ShellDisplayActive;
+    SetPlayerShellHooks(hooks);
+    SetTimeManagerClock(&ApplicationClockNow);
+}
+
+void RunPlayerLoopPass()
+{
+    PlayerLoop();
+    if (!g_TraceTime)
+        return;
+    if (const TimeManager* time = GetTimeManagerPtr())
+    {
+        printf("frame=%lld time=%.9g deltaTime=%.9g unscaledTime=%.9g fixedSteps=%d\n", static_cast<long long>(time->GetFrameCount()),
+               static_cast<double>(time->GetCurTime()), static_cast<double>(time->GetDeltaTime()),
+               static_cast<double>(time->GetUnscaledTime()), time->GetFixedStepsSinceUpdate());
+        fflush(stdout);
+    }
+}
+}
+
+void SetEngineFrameTrace(bool enabled)
+{
+    g_TraceTime = enabled;
 }
 
 void EngineRecordStartupTime()
@@ -112,6 +146,7 @@ void EngineInitRuntime(int argc, char** argv)
         GetBootConfig().InitFromArguments(arguments, argumentCount);
     }
     ParseCommandLine(argc, argv);
+    g_CommandLineBatchMode = IsBatchModeActive();
     RuntimeInitialize();
 }
 
@@ -126,9 +161,9 @@ void EngineInitWithoutGraphics(const char* bundlePath)
 
     g_AssetCatalogHandler = new AssetCatalogHandler();
 
+    InstallEngineHooks();
     if (!PlayerInitEngineNoGraphics(dataFolder.c_str(), bundlePath))
         Fail("engine intialization failed");
-    RegisterPlayerLoopStep("EarlyUpdate/DeliverIosPlatformEvents", &DeliverIosPlatformEvents);
 
     ScreenManagerIPhone& screen = GetScreenManager();
     const PlayerSettings& settings = GetPlayerSettings();
@@ -172,8 +207,9 @@ void EngineLoadFirstScene()
     }
     else
     {
-        LoadFirstSceneWithSplash(true);
-        g_FirstSceneOperation->allowSceneActivation = false;
+        g_FirstSceneOperation = LoadFirstSceneWithSplash(true);
+        if (g_FirstSceneOperation != nullptr)
+            g_FirstSceneOperation->SetAllowSceneActivation(false);
     }
     GfxDeviceRestartFrameTiming();
 }
@@ -190,23 +226,26 @@ void EngineRunFrame()
 
 void EngineRunFrameImpl(bool skipRendering)
 {
-    SetBatchModeActive(skipRendering);
-    g_RenderThisFrame = !skipRendering;
+    // A frame the shell skips runs in batch mode; the command line's batch
+    // mode holds for every frame.
+    SetBatchModeActive(g_CommandLineBatchMode || skipRendering);
+    SetShouldRenderFrame(!skipRendering);
     if (g_FirstSceneLoaded)
-        PlayerLoop();
+        RunPlayerLoopPass();
     else if (IsSplashScreenAtFinalFade() || IsSplashScreenFinished())
     {
-        if (g_FirstSceneOperation != nullptr && !g_FirstSceneOperation->allowSceneActivation)
+        if (g_FirstSceneOperation != nullptr && !g_FirstSceneOperation->GetAllowSceneActivation())
         {
-            g_FirstSceneOperation->allowSceneActivation = true;
+            g_FirstSceneOperation->SetAllowSceneActivation(true);
             SetSplashScreenHold(true);
         }
+        UpdatePreloadOperations();
         if (g_FirstSceneOperation == nullptr || g_FirstSceneOperation->IsDone())
         {
             ReleaseFirstSceneOperation();
             g_FirstSceneLoaded = true;
             SetSplashScreenHold(false);
-            PlayerLoop();
+            RunPlayerLoopPass();
         }
         else
             PlayerRenderFrame(true);
@@ -228,6 +267,7 @@ void EngineShutdown()
         delete g_AssetCatalogHandler;
         g_AssetCatalogHandler = nullptr;
     }
+    ReleaseFirstSceneOperation();
     PlayerCleanup(true);
     CleanupDisplays();
     DestroyGfxDevice();

@@ -19,6 +19,8 @@ void EngineLoadFirstScene();
 void EngineRunFrame();
 void EngineRunFrameImpl(bool skipRendering);
 void EngineShutdown();
+// Prints one line of the frame's time values after every player-loop pass.
+void SetEngineFrameTrace(bool enabled);
 
 // Pause, focus and memory.
 void ZeruzPause(int pause);

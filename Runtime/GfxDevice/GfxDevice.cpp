@@ -2,15 +2,19 @@
 
 #include "Runtime/BaseClasses/GameManagers.h"
 
+#include <new>
+
 namespace
 {
 GfxDeviceShellHooks g_Hooks;
-bool g_Created = false;
+alignas(GfxDevice) unsigned char g_DeviceStorage[sizeof(GfxDevice)];
+GfxDevice* g_Device = nullptr;
 int g_API = 0;
 RenderSurfaceBase* g_Colour = nullptr;
 RenderSurfaceBase* g_Depth = nullptr;
 unsigned long long g_Presents = 0;
 bool g_SplashHeld = false;
+ZeruzFrameStats g_FrameStats;
 }
 
 void SetGfxDeviceShellHooks(const GfxDeviceShellHooks& hooks)
@@ -18,13 +22,69 @@ void SetGfxDeviceShellHooks(const GfxDeviceShellHooks& hooks)
     g_Hooks = hooks;
 }
 
+const ZeruzFrameStats* GetFrameTimingStats()
+{
+    return &g_FrameStats;
+}
+
+void GfxDevice::BeginFrame()
+{
+    m_InsideFrame = true;
+    ++m_BeginFrames;
+}
+
+void GfxDevice::EndFrame()
+{
+    m_InsideFrame = false;
+    ++m_EndFrames;
+}
+
+bool GfxDevice::HandleInvalidState()
+{
+    if (m_Valid)
+        return true;
+    if (!m_Recoverable)
+        return false;
+    m_Valid = true;
+    return true;
+}
+
+void GfxDevice::SetDeviceLost(bool lost, bool recoverable)
+{
+    m_Valid = !lost;
+    m_Recoverable = recoverable;
+}
+
+void GfxDevice::SetActiveDisplay(int index, int width, int height)
+{
+    (void)width;
+    (void)height;
+    m_ActiveDisplay = index;
+}
+
+void GfxDevice::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB)
+{
+    // No resources are streamed to the null device.
+    (void)timeSliceMs;
+    (void)bufferSizeMB;
+}
+
+void GfxDevice::PresentFrame()
+{
+    ++m_Presents;
+    ++g_Presents;
+    if (g_Hooks.notifyPresent != nullptr)
+        g_Hooks.notifyPresent();
+}
+
 bool InitializeGfxDevice()
 {
     int api = g_Hooks.selectedRenderingAPI != nullptr ? g_Hooks.selectedRenderingAPI() : 0;
     if (api == 0)
         return false;
+    if (g_Device == nullptr)
+        g_Device = new (g_DeviceStorage) GfxDevice();
     g_API = api;
-    g_Created = true;
     if (g_Hooks.notifyGfxInited != nullptr)
         g_Hooks.notifyGfxInited();
     return true;
@@ -32,7 +92,9 @@ bool InitializeGfxDevice()
 
 void DestroyGfxDevice()
 {
-    g_Created = false;
+    if (g_Device != nullptr)
+        g_Device->~GfxDevice();
+    g_Device = nullptr;
     g_API = 0;
     g_Colour = nullptr;
     g_Depth = nullptr;
@@ -40,12 +102,22 @@ void DestroyGfxDevice()
 
 bool IsGfxDeviceCreated()
 {
-    return g_Created;
+    return g_Device != nullptr;
+}
+
+GfxDevice& GetGfxDevice()
+{
+    return *g_Device;
 }
 
 int GetGfxDeviceRenderingAPI()
 {
     return g_API;
+}
+
+const char* CheckGpuSupport()
+{
+    return "";
 }
 
 void SetBackBufferSurfaces(RenderSurfaceBase* colour, RenderSurfaceBase* depth)
@@ -70,11 +142,8 @@ void GfxDeviceRestartFrameTiming() {}
 
 void GfxDevicePresentFrame()
 {
-    if (!g_Created)
-        return;
-    ++g_Presents;
-    if (g_Hooks.notifyPresent != nullptr)
-        g_Hooks.notifyPresent();
+    if (g_Device != nullptr)
+        g_Device->PresentFrame();
 }
 
 unsigned long long GfxDevicePresentCount()

@@ -1,24 +1,37 @@
 #include "Runtime/Misc/Player.h"
 
+#include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/BaseClasses/MessageBroadcast.h"
+#include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
+#if ZERUZ_HAVE_JOB_SYSTEM
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Jobs/JobQueue.h"
+#endif
 
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <string>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
-#include <utility>
-#include <vector>
 
 namespace
 {
+bool g_RuntimeInitialized = false;
 bool g_EngineInitialized = false;
 bool g_GraphicsInitialized = false;
-unsigned long long g_Frames = 0;
-std::vector<std::pair<std::string, PlayerLoopStepFunction>> g_Steps;
+bool g_NoGraphicsStarted = false;
 int g_TargetFrameRate = -1;
 int g_Pause = kPlayerRunning;
 bool g_Focus = false;
@@ -26,13 +39,117 @@ bool g_FocusKnown = false;
 unsigned g_LowMemoryEvents = 0;
 std::thread::id g_MainThread;
 bool g_MainThreadRecorded = false;
+bool g_NativeDebuggerOffered = false;
+bool g_ManagedDebuggerOffered = false;
+PlayerServiceHooks g_ServiceHooks;
+// Threads of the process before the engine started any.
+int g_ThreadBaseline = -1;
+
+int CountProcessThreads()
+{
+    DIR* dir = opendir("/proc/self/task");
+    if (dir == nullptr)
+        return 0;
+    int n = 0;
+    while (dirent* entry = readdir(dir))
+        n += entry->d_name[0] != '.';
+    closedir(dir);
+    return n;
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string JoinPath(const char* folder, const char* name)
+{
+    std::string s = folder != nullptr ? folder : "";
+    if (!s.empty() && s.back() != '/')
+        s += '/';
+    return s + name;
+}
+
+void RecordMainThread()
+{
+    g_MainThread = std::this_thread::get_id();
+    g_MainThreadRecorded = true;
+    RecordMainThreadID();
+}
+
+const BootConfig::Parameter<bool>& NativeDebuggerSetting()
+{
+    static const BootConfig::Parameter<bool> setting("wait-for-native-debugger", false);
+    return setting;
+}
+
+const BootConfig::Parameter<bool>& ManagedDebuggerSetting()
+{
+    static const BootConfig::Parameter<bool> setting("wait-for-managed-debugger", false);
+    return setting;
+}
+
+void ShowDebugAlert(const char* text)
+{
+    if (g_ServiceHooks.showBlockingDebugAlert != nullptr)
+        g_ServiceHooks.showBlockingDebugAlert(text);
+    else
+        PrintConsole("%s\n", text);
+}
+
+void StartEngineThreads()
+{
+    g_ThreadBaseline = CountProcessThreads();
+#if ZERUZ_HAVE_JOB_SYSTEM
+    CreateJobSystem();
+#endif
+    // The batch-delete and asynchronous-read threads start here once their
+    // subsystems exist.
+}
+
+void ExecuteMainThreadJobsStep()
+{
+#if ZERUZ_HAVE_JOB_SYSTEM
+    if (BackgroundJobQueue* queue = GetBackgroundJobQueue())
+        queue->ExecuteMainThreadJobs();
+#endif
+}
+}
+
+void ExecutePlayerMainThreadJobs()
+{
+    ExecuteMainThreadJobsStep();
 }
 
 void RuntimeInitialize()
 {
-    g_MainThread = std::this_thread::get_id();
-    g_MainThreadRecorded = true;
+    if (g_RuntimeInitialized)
+        return;
+    RecordMainThread();
+    g_RuntimeInitialized = true;
+    GetMemoryManager().InitializeMainThread();
+    CreateFileSystem();
     ExecuteStaticInitializers();
+}
+
+void RuntimeCleanup()
+{
+    if (!g_RuntimeInitialized)
+        return;
+    g_RuntimeInitialized = false;
+    ExecuteStaticCleanups();
+    if (FileSystem* fs = GetFileSystem())
+        fs->SetCurrentDirectory("");
+    DestroyFileSystem();
+    ShutdownPlayerLoop();
+    GetMemoryManager().FrameMaintenance(true);
+    GetMemoryManager().ThreadCleanup();
+}
+
+bool IsRuntimeInitialized()
+{
+    return g_RuntimeInitialized;
 }
 
 bool IsRuntimeMainThread()
@@ -40,42 +157,142 @@ bool IsRuntimeMainThread()
     return !g_MainThreadRecorded || std::this_thread::get_id() == g_MainThread;
 }
 
-void RuntimeCleanup()
+void SetPlayerServiceHooks(const PlayerServiceHooks& hooks)
 {
-    ExecuteStaticCleanups();
+    g_ServiceHooks = hooks;
+}
+
+void WaitForNativeDebuggerIfRequested()
+{
+    if (g_NativeDebuggerOffered)
+        return;
+    if (NativeDebuggerSetting().Get())
+    {
+        g_NativeDebuggerOffered = true;
+        ShowDebugAlert("You can attach a native debugger now if you want");
+    }
+}
+
+void WaitForManagedDebuggerIfRequested()
+{
+    if (g_ManagedDebuggerOffered)
+        return;
+    if (getenv("ZERUZ_GIVE_CHANCE_TO_ATTACH_DEBUGGER") != nullptr || ManagedDebuggerSetting().Get())
+    {
+        g_ManagedDebuggerOffered = true;
+        ShowDebugAlert("You can attach a managed debugger now if you want");
+    }
+}
+
+bool InitializeEngine()
+{
+    // A second start-up attempt (after a failed one) reuses the running
+    // engine instead of starting its threads again.
+    if (g_EngineInitialized)
+        return true;
+    RecordMainThread();
+    StartEngineThreads();
+    // Engine classes, the type registry, the object-model tables, the render
+    // buffer pools and the runtime modules are set up here as their
+    // subsystems arrive.
+    RegisterPlayerFrameSteps();
+    g_EngineInitialized = true;
+    return true;
 }
 
 bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationFolder)
 {
     (void)applicationFolder;
+    WaitForNativeDebuggerIfRequested();
     // Every engine path must fit the file system's 1,040-byte path buffer; a
     // longer data folder would be cut and name some other folder.
-    struct stat st;
     if (dataFolder == nullptr || strlen(dataFolder) >= kMaxEnginePathLength)
         return false;
-    if (stat(dataFolder, &st) != 0 || !S_ISDIR(st.st_mode) || access(dataFolder, R_OK | X_OK) != 0)
+    if (GetFileSystem() == nullptr)
+        CreateFileSystem();
+    GetFileSystem()->SetCurrentDirectory(dataFolder);
+    // The built-in resource files are registered with the persistent
+    // manager here once it exists.
+    if (!InitializeEngine())
+    {
+        PrintConsole("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
         return false;
-    g_EngineInitialized = true;
+    }
+    // Quiet when there is no archive; the file system reports the attempt.
+    const std::string archive = JoinPath(dataFolder, kPlayerDataArchiveName);
+    GetFileSystem()->InstallPlayerDataArchive(dataFolder, archive.c_str());
+    // Checked on disk: the managers are read from the folder even when the
+    // archive holds a copy.
+    const std::string managers = JoinPath(dataFolder, "globalgamemanagers");
+    if (!FileExists(managers))
+    {
+        PrintConsole("No GlobalGameManagers file was found at %s, quitting player!\n", dataFolder);
+        return false;
+    }
+    const std::string error = LoadFirstGlobalManagers(managers.c_str());
+    if (!error.empty())
+    {
+        PrintConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    g_NoGraphicsStarted = true;
+    GetEngineCallbackRegistry().firstManagersLoaded.Invoke();
     return true;
+}
+
+bool InitializeEngineGraphics()
+{
+    if (g_GraphicsInitialized)
+        return true;
+    PrintConsole("Initialize engine version: %s\n", "2018.4.27f1 (4e283b7d3f88)");
+    // Shader property sheet, built-in resources, keyword tables and the
+    // error shader come with the shader subsystem.
+    g_GraphicsInitialized = true;
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().SetSRGBWrite(false);
+    GetEngineCallbackRegistry().graphicsInitialized.Invoke();
+    return true;
+}
+
+void CleanupEngineGraphics()
+{
+    if (!g_GraphicsInitialized)
+        return;
+    if (IsGfxDeviceCreated())
+        GfxDeviceFinishCommands();
+    g_GraphicsInitialized = false;
 }
 
 bool PlayerInitEngineGraphics(bool batchmode)
 {
     (void)batchmode;
-    if (!g_EngineInitialized || !IsGfxDeviceCreated())
+    // The graphics stage needs the engine and a device.
+    if (!g_NoGraphicsStarted || !IsGfxDeviceCreated())
         return false;
-    g_GraphicsInitialized = true;
+    if (!InitializeEngineGraphics())
+    {
+        PrintConsole("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    const char* reason = CheckGpuSupport();
+    if (reason != nullptr && reason[0] != '\0')
+    {
+        PrintConsole("PlayerInitEngineGraphics: GPU not supported; %s\n", reason);
+        return false;
+    }
+    WaitForManagedDebuggerIfRequested();
+    const std::string managers = JoinPath(GetFileSystem() != nullptr ? GetFileSystem()->GetCurrentDirectory().c_str() : "",
+                                          "globalgamemanagers");
+    const std::string assets = managers + ".assets";
+    const std::string error = LoadRemainingGlobalManagers(managers.c_str(), assets.c_str(), -1);
+    if (!error.empty())
+    {
+        PrintConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    GetGfxDevice().SetSRGBWrite(false);
+    GetEngineCallbackRegistry().playerGraphicsInitialized.Invoke();
     return true;
-}
-
-bool PlayerCleanup(bool forceQuit)
-{
-    (void)forceQuit;
-    bool wasRunning = g_EngineInitialized;
-    g_EngineInitialized = false;
-    g_GraphicsInitialized = false;
-    CleanupScriptingRuntime();
-    return wasRunning;
 }
 
 bool IsEngineInitialized()
@@ -83,35 +300,106 @@ bool IsEngineInitialized()
     return g_EngineInitialized;
 }
 
-void RegisterPlayerLoopStep(const char* name, PlayerLoopStepFunction function)
+bool IsEngineGraphicsInitialized()
 {
-    for (auto& step : g_Steps)
-        if (step.first == name)
-        {
-            step.second = function;
-            return;
-        }
-    g_Steps.emplace_back(name, function);
+    return g_GraphicsInitialized;
 }
 
-void PlayerLoop()
+LoadSceneOperation* LoadFirstScene(bool async)
 {
-    ++g_Frames;
-    for (const auto& step : g_Steps)
-        if (step.second != nullptr)
-            step.second();
-    GfxDevicePresentFrame();
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->ResetTime(true);
+    // The first scene of the build settings, "level0" with
+    // "sharedassets0.assets", once scene files exist.
+    LoadSceneOperation* op = CreateLoadSceneOperation(true);
+    if (async)
+        return op;
+    UpdatePreloadOperations();
+    op->Release();
+    return nullptr;
 }
 
-void PlayerRenderFrame(bool presentNow)
+LoadSceneOperation* LoadFirstSceneWithSplash(bool async)
 {
-    if (presentNow)
-        GfxDevicePresentFrame();
+    GetEngineCallbackRegistry().beforeFirstScene.Invoke();
+    // The splash screen of the null device is never still showing.
+    return LoadFirstScene(async);
 }
 
-unsigned long long GetPlayerLoopFrameCount()
+bool RequestQuit(bool forceQuit)
 {
-    return g_Frames;
+    if (!AreFirstGlobalManagersLoaded())
+        return true;
+    InputManager& input = GetInputManager();
+    input.RequestQuit(0);
+    SendMessageToEveryone("OnApplicationQuit", false);
+    if (!forceQuit && g_ServiceHooks.applicationWantsToQuit != nullptr && !g_ServiceHooks.applicationWantsToQuit())
+        input.ResetQuit();
+    if (forceQuit || input.ShouldQuit())
+    {
+        if (g_ServiceHooks.applicationQuit != nullptr)
+            g_ServiceHooks.applicationQuit();
+        // Audio output, the screen's default orientation and the loading
+        // thread are stopped here as those subsystems arrive.
+        return true;
+    }
+    return false;
+}
+
+void CleanupEngine()
+{
+    if (IsGfxDeviceCreated())
+        GfxDeviceFinishCommands();
+    GetEngineCallbackRegistry().beforeObjectsDestroyed.Invoke();
+    GetEngineCallbackRegistry().afterSceneObjectsDestroyed.Invoke();
+    DestroyGlobalManagers();
+    GetEngineCallbackRegistry().afterAllObjectsDestroyed.Invoke();
+    CleanupEngineGraphics();
+#if ZERUZ_HAVE_JOB_SYSTEM
+    ShutdownJobQueues();
+#endif
+    g_EngineInitialized = false;
+    g_NoGraphicsStarted = false;
+}
+
+bool PlayerCleanup(bool forceQuit)
+{
+    if (!g_EngineInitialized)
+    {
+        CleanupScriptingRuntime();
+        return false;
+    }
+    g_Pause = kPlayerPausedHard;
+    if (!RequestQuit(forceQuit))
+    {
+        g_Pause = kPlayerRunning;
+        return false;
+    }
+    GetEngineCallbackRegistry().playerQuit.Invoke();
+    DestroyPreloadManager();
+    CleanupEngine();
+#if ZERUZ_HAVE_JOB_SYSTEM
+    DestroyJobSystem();
+#endif
+    CleanupScriptingRuntime();
+    return true;
+}
+
+int GetRunningEngineThreadCount()
+{
+    if (g_ThreadBaseline < 0)
+        return 0;
+    const int extra = CountProcessThreads() - g_ThreadBaseline;
+    return extra > 0 ? extra : 0;
+}
+
+bool RegisterPlayerLoopStep(const char* path, PlayerLoopStepFunction function)
+{
+    const int index = FindPlayerLoopSystem(path);
+    if (index < 0)
+        return false;
+    PlayerLoopSlot(index) = function;
+    return true;
 }
 
 int GetTargetFrameRate()
@@ -122,6 +410,8 @@ int GetTargetFrameRate()
 void SetTargetFrameRate(int fps)
 {
     g_TargetFrameRate = fps;
+    if (GetPlayerShellHooks().notifyFramerateChange != nullptr)
+        GetPlayerShellHooks().notifyFramerateChange(g_TargetFrameRate);
 }
 
 void SetPlayerPause(int pause, bool notify)
@@ -131,6 +421,9 @@ void SetPlayerPause(int pause, bool notify)
         return;
     if (g_Pause == kPlayerPausedHard && pause == kPlayerPaused)
         return;
+    if (g_Pause != pause)
+        if (TimeManager* time = GetTimeManagerPtr())
+            time->SetAfterPauseFlag();
     g_Pause = pause;
 }
 
@@ -156,6 +449,7 @@ bool GetApplicationFocus()
 void OnLowMemory()
 {
     ++g_LowMemoryEvents;
+    GetEngineCallbackRegistry().lowMemory.Invoke();
     if (IsScriptingRuntimeStarted())
         ScriptingApplicationCallLowMemory();
 }

@@ -1,40 +1,78 @@
-// Engine start-up, the frame and shutdown as the shell calls them.  Until
-// the engine's subsystems exist these hold the least each step needs: the
-// runtime records the main thread and runs the static initialisers, the
-// engine checks that its data folder can be used, and the player loop runs
-// the step functions registered with it.
+// Engine start-up and shutdown as the shell calls them: the runtime start
+// before the application delegate exists, the engine without and then with
+// graphics, the first scene, and the orderly shutdown.  Also the player's
+// pause, focus, low-memory and frame-rate state.  Main thread only.
 #pragma once
 
-// Runtime start: records the main thread and runs the static initialisers.
+#include "Runtime/Misc/GlobalManagers.h"
+#include "Runtime/Misc/PlayerFrameSteps.h"
+#include "Runtime/Misc/PlayerLoop.h"
+
+// Runtime start: records the main thread, starts the memory manager's main
+// thread, creates the file system and runs the static initialisers.  A second
+// call does nothing.
 void RuntimeInitialize();
+// Reverse of RuntimeInitialize; does nothing unless initialised.
 void RuntimeCleanup();
+bool IsRuntimeInitialized();
 // True on the thread that ran RuntimeInitialize (and before it ran).
 bool IsRuntimeMainThread();
 
 // Longest path the engine's file layer holds, terminator included.
 constexpr unsigned kMaxEnginePathLength = 1040;
 
-// Engine start without graphics.  Fails (false) when the data folder is not
-// a readable directory or its path does not fit kMaxEnginePathLength: none
-// of the player's data could be loaded from it.
+// The packed player-data archive in the data folder, mounted when present.
+constexpr const char* kPlayerDataArchiveName = "data.zeruzpack";
+
+// Engine start without graphics: current directory, engine, player-data
+// archive, then the first global managers from "globalgamemanagers".
+// False (after printing why) makes the shell end the process.  A data folder
+// whose path does not fit kMaxEnginePathLength fails quietly: none of the
+// player's data could be named through it.
 bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationFolder);
-// Graphics part of the start; fails when no graphics device exists.
+bool InitializeEngine();
+void CleanupEngine();
+// Graphics stage; needs the no-graphics stage and a graphics device.
 bool PlayerInitEngineGraphics(bool batchmode = false);
-// Shuts the engine down; true when it was running.
-bool PlayerCleanup(bool forceQuit);
+bool InitializeEngineGraphics();
+void CleanupEngineGraphics();
 bool IsEngineInitialized();
+bool IsEngineGraphicsInitialized();
 
-// One pass of the player loop: every registered step in order.
-void PlayerLoop();
-// Renders (and with presentNow presents) a frame without the player loop.
-void PlayerRenderFrame(bool presentNow);
-unsigned long long GetPlayerLoopFrameCount();
+// The first scene: synchronous loads finish before returning (null);
+// asynchronous ones return the operation, which the caller releases.
+LoadSceneOperation* LoadFirstScene(bool async);
+LoadSceneOperation* LoadFirstSceneWithSplash(bool async);
 
-// A step of the player loop, such as "EarlyUpdate/DeliverIosPlatformEvents".
-typedef void (*PlayerLoopStepFunction)();
-void RegisterPlayerLoopStep(const char* name, PlayerLoopStepFunction function);
+// Asks the scripts whether to quit (force: they cannot refuse) and, when
+// quitting, shuts the engine down.  False when the quit was cancelled.
+bool PlayerCleanup(bool forceQuit);
+bool RequestQuit(bool forceQuit);
 
-// The scripts' target frame rate (-1: the platform default).
+// Debugger waits offered once per process.
+void WaitForNativeDebuggerIfRequested();
+void WaitForManagedDebuggerIfRequested();
+
+// What start-up and quitting ask of the scripting layer and the shell; each
+// may be null.
+struct PlayerServiceHooks
+{
+    // False when the scripts refuse a normal quit.
+    bool (*applicationWantsToQuit)() = nullptr;
+    void (*applicationQuit)() = nullptr;
+    void (*showBlockingDebugAlert)(const char* text) = nullptr;
+};
+void SetPlayerServiceHooks(const PlayerServiceHooks& hooks);
+
+// Threads the engine started and has not joined (job workers and the rest);
+// 0 once shutdown is complete.
+int GetRunningEngineThreadCount();
+
+// Fills a step slot by its "Phase/System" path; false for an unknown path.
+bool RegisterPlayerLoopStep(const char* path, PlayerLoopStepFunction function);
+
+// The scripts' target frame rate (-1: the platform default).  Setting it
+// tells the shell, which re-paces its display link.
 int GetTargetFrameRate();
 void SetTargetFrameRate(int fps);
 
@@ -48,6 +86,7 @@ enum PlayerPauseState
 };
 void SetPlayerPause(int pause, bool notify = true);
 int GetPlayerPause();
+inline int GetPlayerPauseState() { return GetPlayerPause(); }
 
 // Application focus: the "OnApplicationFocus" message; a repeated value is
 // ignored unless forced.

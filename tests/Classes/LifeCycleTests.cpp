@@ -136,6 +136,7 @@ TEST(AppControllerLifeCycle, PauseFocusAndSnapshotFollowTheRules)
 {
     zeruz_test::TempDir dir;
     dir.Write("Data/Managed/.keep", "");
+    dir.Write("Data/globalgamemanagers", "");
     const std::string bundle = dir.Path();
     ZERUZ_EXPECT_EXIT(Scenario(bundle), testing::ExitedWithCode(0), "");
 }

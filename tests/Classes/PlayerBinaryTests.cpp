@@ -58,9 +58,12 @@ PlayerRun RunPlayer(const zeruz_test::TempDir& dir, const std::vector<std::strin
     return run;
 }
 
-std::string MakeBundle(const zeruz_test::TempDir& dir, const std::string& name, const std::string* bootConfig, bool managed = true)
+std::string MakeBundle(const zeruz_test::TempDir& dir, const std::string& name, const std::string* bootConfig, bool managed = true,
+                       bool managers = true)
 {
     const std::string bundle = dir.File(name);
+    if (managers)
+        dir.Write(name + "/Data/globalgamemanagers", "");
     if (managed)
         dir.Write(name + "/Data/Managed/.keep", "");
     else
@@ -164,6 +167,7 @@ TEST(PlayerBinary, StartUpFailuresPrintTheirLineAndExitWithStatusOne)
         {MakeBundle(dir, "NoManaged", &config, false), "   DA2VOV intialization failed"},
         {dir.File("NoSuchBundle"), "   DA2VOV intialization failed"},
         {MakeBundle(dir, deep, &config), "   engine intialization failed"},
+        {MakeBundle(dir, "NoManagers", &config, true, false), "   engine intialization failed"},
     };
     for (const Case& c : cases)
     {
@@ -173,6 +177,11 @@ TEST(PlayerBinary, StartUpFailuresPrintTheirLineAndExitWithStatusOne)
         EXPECT_EQ(run.lines.back(), c.line);
         EXPECT_EQ(run.out.find("-> applicationDidBecomeActive()"), std::string::npos);
     }
+    // The missing managers file names the data folder on the line before.
+    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", dir.File("NoManagers"), "--frames", "5"});
+    ASSERT_GE(run.lines.size(), 2u);
+    EXPECT_EQ(run.lines[run.lines.size() - 2],
+              "No GlobalGameManagers file was found at " + dir.File("NoManagers") + "/Data, quitting player!");
 }
 
 TEST(PlayerBinary, BadHostOptionsExitWithStatusTwoAndUnbuiltOnesAreReportedOnce)
@@ -190,10 +199,10 @@ TEST(PlayerBinary, BadHostOptionsExitWithStatusTwoAndUnbuiltOnesAreReportedOnce)
     }
     const std::string config = "";
     const std::string bundle = MakeBundle(dir, "App", &config);
-    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "1", "--trace-time", "--screenshot", "a.png",
+    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "1", "--screenshot", "a.png",
                               "--screenshot", "b.png", "--", "-logFile", "-"});
     EXPECT_EQ(run.status, 0) << run.err;
-    for (const char* option : {"--screenshot", "--trace-time"})
+    for (const char* option : {"--screenshot"})
     {
         const std::string note = std::string("zeruz-player: ") + option + " is not supported yet";
         size_t first = run.err.find(note);

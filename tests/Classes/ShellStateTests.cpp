@@ -248,6 +248,7 @@ TEST(ScriptQuit, ShutsTheEngineDownThenRunsTheQuitHandlerOrExitsWithZero)
 {
     zeruz_test::TempDir dir;
     dir.Write("Data/Managed/.keep", "");
+    dir.Write("Data/globalgamemanagers", "");
     const std::string bundle = dir.Path();
     auto startAndQuit = [&](bool withHandler) {
         auto delegate = MakeAppController<ZeruzAppController>();

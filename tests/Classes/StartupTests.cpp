@@ -131,6 +131,7 @@ TEST(AppControllerInit, WithdrawnHooksAreRefusedAndTheControllerIsStored)
 std::string MakeBundle(const zeruz_test::TempDir& dir, bool managed)
 {
     dir.Write(managed ? "B/Data/Managed/.keep" : "B/Data/.keep", "");
+    dir.Write("B/Data/globalgamemanagers", "");
     return dir.File("B");
 }
 

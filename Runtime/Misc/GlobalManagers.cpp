@@ -1,0 +1,154 @@
+#include "Runtime/Misc/GlobalManagers.h"
+
+#include "Runtime/Misc/TimeManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+PlayerGlobalManager* g_Managers[kGlobalManagerCount];
+bool g_FirstLoaded = false;
+std::vector<LoadSceneOperation*> g_Queued;
+int g_LoadedScenes = 0;
+
+std::string FailedToLoad(const char* path, int index)
+{
+    char text[2048];
+    snprintf(text, sizeof(text),
+             "Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built with mismatching\r\neditor "
+             "and platform support versions.",
+             path != nullptr ? path : "", index);
+    return text;
+}
+
+// The whole file must be readable: a folder or an unreadable file under the
+// name is refused, as a real load would refuse it.
+bool ReadableFile(const char* path)
+{
+    FILE* f = path != nullptr ? fopen(path, "rb") : nullptr;
+    if (f == nullptr)
+        return false;
+    char buffer[4096];
+    while (fread(buffer, 1, sizeof(buffer), f) == sizeof(buffer))
+    {
+    }
+    const bool ok = ferror(f) == 0;
+    fclose(f);
+    return ok;
+}
+}
+
+PlayerGlobalManager* GetGlobalManagerSlot(int index)
+{
+    return index >= 0 && index < kGlobalManagerCount ? g_Managers[index] : nullptr;
+}
+
+void SetGlobalManagerSlot(int index, PlayerGlobalManager* manager)
+{
+    if (index < 0 || index >= kGlobalManagerCount)
+    {
+        delete manager;
+        return;
+    }
+    if (g_Managers[index] != manager)
+        delete g_Managers[index];
+    g_Managers[index] = manager;
+}
+
+std::string LoadFirstGlobalManagers(const char* path)
+{
+    // Indices 0, 1, 10, 6, 11, 16 in this order; the first object read is
+    // the player settings (path id 1).
+    if (!ReadableFile(path))
+        return FailedToLoad(path, kPlayerSettingsManager);
+    g_FirstLoaded = true;
+    return std::string();
+}
+
+std::string LoadRemainingGlobalManagers(const char* path, const char* assetsPath, int index)
+{
+    (void)assetsPath;
+    (void)index;
+    if (!ReadableFile(path))
+        return FailedToLoad(path, kTimeManagerManager);
+    if (g_Managers[kTimeManagerManager] == nullptr)
+    {
+        TimeManager* time = new TimeManager();
+        time->Reset();
+        time->CheckConsistency();
+        time->AwakeFromLoad();
+        SetGlobalManagerSlot(kTimeManagerManager, time);
+    }
+    return std::string();
+}
+
+bool AreFirstGlobalManagersLoaded()
+{
+    return g_FirstLoaded;
+}
+
+void DestroyGlobalManagers()
+{
+    for (int i = kGlobalManagerCount - 1; i >= 0; --i)
+        SetGlobalManagerSlot(i, nullptr);
+    g_FirstLoaded = false;
+}
+
+LoadSceneOperation* CreateLoadSceneOperation(bool allowActivation)
+{
+    LoadSceneOperation* op = new LoadSceneOperation();
+    op->m_AllowActivation = allowActivation;
+    op->Retain();  // the queue's reference
+    g_Queued.push_back(op);
+    return op;
+}
+
+void LoadSceneOperation::SetAllowSceneActivation(bool allow)
+{
+    m_AllowActivation = allow;
+}
+
+void LoadSceneOperation::Integrate()
+{
+    if (m_Done || !m_AllowActivation)
+        return;
+    m_Done = true;
+    ++g_LoadedScenes;
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->OnSceneLoaded();
+}
+
+void LoadSceneOperation::Release()
+{
+    if (--m_References == 0)
+        delete this;
+}
+
+bool UpdatePreloadOperations()
+{
+    // Operations finish in queue order: a later one waits for the earlier.
+    while (!g_Queued.empty())
+    {
+        LoadSceneOperation* op = g_Queued.front();
+        op->Integrate();
+        if (!op->IsDone())
+            return false;
+        g_Queued.erase(g_Queued.begin());
+        op->Release();
+    }
+    return true;
+}
+
+int GetLoadedSceneCount()
+{
+    return g_LoadedScenes;
+}
+
+void DestroyPreloadManager()
+{
+    for (LoadSceneOperation* op : g_Queued)
+        op->Release();
+    g_Queued.clear();
+}

@@ -1,0 +1,424 @@
+#include "Runtime/Misc/PlayerFrameSteps.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Misc/GlobalManagers.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Threads/AtomicNode.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+
+// The job system's main-thread jobs (Player.cpp knows whether it exists).
+void ExecutePlayerMainThreadJobs();
+
+namespace
+{
+PlayerShellHooks g_ShellHooks;
+PlayerFrameHooks g_FrameHooks;
+bool g_ShouldRenderFrame = true;
+bool g_PresentOwed = true;
+bool g_FirstPresent = true;
+// What "CheckTexFieldInput" saw, for "ResetInputAxis".
+bool g_TextFieldInputAtCheck = false;
+
+// The quality level's upload budget until quality settings carry it.
+constexpr int kAsyncUploadTimeSliceMs = 2;
+constexpr int kAsyncUploadBufferSizeMB = 4;
+
+bool HasDevice()
+{
+    return IsGfxDeviceCreated();
+}
+
+int PresentQuery()
+{
+    return HasDevice() ? GetGfxDevice().GetPresentQuery() : -1;
+}
+
+// ---- end-of-frame callbacks ----
+
+std::once_flag g_EndOfFrameOnce;
+AtomicQueue* g_EndOfFrameQueues[2] = {nullptr, nullptr};
+std::atomic<int> g_EndOfFrameIndex{0};
+
+void DrainEndOfFrameQueue(AtomicQueue* queue)
+{
+    while (AtomicNode* node = queue->Dequeue())
+    {
+        EndOfFrameCallback* callback = static_cast<EndOfFrameCallback*>(node->GetData(0));
+        DeleteAtomicNode(node, kMemThread);
+        if (callback != nullptr)
+            callback->OnEndOfFrame();
+    }
+}
+
+void ShutdownEndOfFrameQueues()
+{
+    for (AtomicQueue*& queue : g_EndOfFrameQueues)
+    {
+        if (queue == nullptr)
+            continue;
+        DrainEndOfFrameQueue(queue);
+        DestroyAtomicQueue(queue, kMemThread);
+        queue = nullptr;
+    }
+}
+
+void CreateEndOfFrameQueues()
+{
+    std::call_once(g_EndOfFrameOnce, [] {
+        g_EndOfFrameQueues[0] = CreateAtomicQueue(kMemThread);
+        g_EndOfFrameQueues[1] = CreateAtomicQueue(kMemThread);
+        atexit(&ShutdownEndOfFrameQueues);
+    });
+}
+
+// ---- the player core's steps ----
+
+void StepPlayerUpdateTime()
+{
+    // No camera asks for motion vectors until cameras exist.
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->Update();
+}
+
+void StepAsyncUploadTimeSlicedUpdate()
+{
+    if (HasDevice())
+        GetGfxDevice().AsyncResourceUpload(kAsyncUploadTimeSliceMs, kAsyncUploadBufferSizeMB);
+}
+
+void StepEmpty() {}
+
+void StepExecuteMainThreadJobs()
+{
+    ExecutePlayerMainThreadJobs();
+}
+
+void StepProcessMouseInWindow()
+{
+    if (IsBatchModeActive())
+        return;
+    // The screen manager learns of the mouse once an input manager reports a
+    // mouse position; there is none yet.
+}
+
+void StepPresentBeforeUpdate()
+{
+    if (PresentQuery() == 0 && g_PresentOwed)
+        PresentFrameWithCallbacks();
+}
+
+void StepResetFrameStatsAfterPresent()
+{
+    if (PresentQuery() == 0)
+        GetGfxDevice().ResetFrameStats();
+}
+
+void StepUpdatePreloading()
+{
+    UpdatePreloadOperations();
+}
+
+void StepPlayerCleanupCachedData()
+{
+    if (g_FrameHooks.cachedDataCleanup != nullptr)
+        g_FrameHooks.cachedDataCleanup(0, 0);
+}
+
+void StepDeliverIosPlatformEvents()
+{
+    if (g_ShellHooks.deliverPlatformEvents != nullptr)
+        g_ShellHooks.deliverPlatformEvents();
+}
+
+void StepCheckTexFieldInput()
+{
+    g_TextFieldInputAtCheck = false;
+}
+
+void StepPlayerSendFrameStarted()
+{
+    const void* frameData = nullptr;
+    if (g_FrameHooks.frameStarted1 != nullptr)
+        g_FrameHooks.frameStarted1(frameData);
+    if (g_FrameHooks.frameStarted2 != nullptr)
+        g_FrameHooks.frameStarted2(frameData);
+    if (g_FrameHooks.frameStarted3 != nullptr)
+        frameData = g_FrameHooks.frameStarted3(frameData);
+    if (g_FrameHooks.beforeRender != nullptr)
+        g_FrameHooks.beforeRender(frameData);
+}
+
+void StepPlayerUpdateCanvases()
+{
+    if (g_FrameHooks.canvasUpdateBegin != nullptr)
+        g_FrameHooks.canvasUpdateBegin();
+    if (g_FrameHooks.canvasUpdate != nullptr)
+        g_FrameHooks.canvasUpdate();
+}
+
+void StepUpdateCustomRenderTextures()
+{
+    if (!g_ShouldRenderFrame || !HasDevice() || !GetGfxDevice().IsValidState())
+        return;
+    // No custom render textures exist yet.
+}
+
+void StepPlayerEmitCanvasGeometry()
+{
+    if (!g_ShouldRenderFrame)
+        return;
+    if (g_FrameHooks.canvasEmitBegin != nullptr)
+        g_FrameHooks.canvasEmitBegin();
+    if (g_FrameHooks.canvasEmit != nullptr)
+        g_FrameHooks.canvasEmit();
+}
+
+void StepFinishFrameRendering()
+{
+    if (g_ShouldRenderFrame && !IsBatchModeActive())
+        PlayerRenderFrame(false);
+}
+
+void StepBatchModeUpdate()
+{
+    if (g_ShouldRenderFrame && IsBatchModeActive() && HasDevice())
+        GetGfxDevice().CloseTargetState();
+}
+
+void StepPlayerSendFrameComplete()
+{
+    if (!g_ShouldRenderFrame)
+        return;
+    if (g_FrameHooks.frameComplete != nullptr)
+        g_FrameHooks.frameComplete();
+}
+
+void StepPresentAfterDraw()
+{
+    if (!g_ShouldRenderFrame || !HasDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const int answer = device.GetPresentQuery();
+    if (!IsBatchModeActive() && device.IsInsideFrame())
+        device.EndFrame();
+    PresentAfterDrawIfNeeded(answer);
+}
+
+void StepPlayerSendFramePostPresent()
+{
+    if (g_ShouldRenderFrame && g_FrameHooks.postPresent != nullptr)
+        g_FrameHooks.postPresent();
+}
+
+void StepTriggerEndOfFrameCallbacks()
+{
+    RunEndOfFrameCallbacks();
+}
+
+void StepResetInputAxis()
+{
+    // Text-field input is reported by the input manager once it exists.
+    (void)g_TextFieldInputAtCheck;
+}
+
+void StepMemoryFrameMaintenance()
+{
+    GetMemoryManager().FrameMaintenance(false);
+}
+
+void StepProfilerEndFrame()
+{
+    if (PresentQuery() == 1)
+        GetGfxDevice().ResetFrameStats();
+}
+
+struct StepRecord
+{
+    int system;
+    PlayerLoopStepFunction step;
+};
+
+// The 45 systems of the player core.  Steps of modules not built yet do
+// nothing here; the modules replace them when they arrive.
+const StepRecord kPlayerSteps[] = {
+    {kPlayerLoop_Initialization_PlayerUpdateTime, &StepPlayerUpdateTime},
+    {kPlayerLoop_Initialization_AsyncUploadTimeSlicedUpdate, &StepAsyncUploadTimeSlicedUpdate},
+    {kPlayerLoop_EarlyUpdate_GpuTimestamp, &StepEmpty},
+    {kPlayerLoop_EarlyUpdate_ExecuteMainThreadJobs, &StepExecuteMainThreadJobs},
+    {kPlayerLoop_EarlyUpdate_ProcessMouseInWindow, &StepProcessMouseInWindow},
+    {kPlayerLoop_EarlyUpdate_ClearLines, &StepEmpty},
+    {kPlayerLoop_EarlyUpdate_PresentBeforeUpdate, &StepPresentBeforeUpdate},
+    {kPlayerLoop_EarlyUpdate_ResetFrameStatsAfterPresent, &StepResetFrameStatsAfterPresent},
+    {kPlayerLoop_EarlyUpdate_UpdateTextureStreamingManager, &StepEmpty},
+    {kPlayerLoop_EarlyUpdate_UpdatePreloading, &StepUpdatePreloading},
+    {kPlayerLoop_EarlyUpdate_RendererNotifyInvisible, &StepEmpty},
+    {kPlayerLoop_EarlyUpdate_PlayerCleanupCachedData, &StepPlayerCleanupCachedData},
+    {kPlayerLoop_EarlyUpdate_UpdateInputManager, &StepEmpty},
+    {kPlayerLoop_EarlyUpdate_ScriptRunDelayedStartupFrame, &StepEmpty},
+    {kPlayerLoop_EarlyUpdate_DeliverIosPlatformEvents, &StepDeliverIosPlatformEvents},
+    {kPlayerLoop_FixedUpdate_ClearLines, &StepEmpty},
+    {kPlayerLoop_FixedUpdate_ScriptRunBehaviourFixedUpdate, &StepEmpty},
+    {kPlayerLoop_FixedUpdate_ScriptRunDelayedFixedFrameRate, &StepEmpty},
+    {kPlayerLoop_PreUpdate_CheckTexFieldInput, &StepCheckTexFieldInput},
+    {kPlayerLoop_PreUpdate_SendMouseEvents, &StepEmpty},
+    {kPlayerLoop_Update_ScriptRunBehaviourUpdate, &StepEmpty},
+    {kPlayerLoop_Update_ScriptRunDelayedDynamicFrameRate, &StepEmpty},
+    {kPlayerLoop_Update_ScriptRunDelayedTasks, &StepEmpty},
+    {kPlayerLoop_PreLateUpdate_ScriptRunBehaviourLateUpdate, &StepEmpty},
+    {kPlayerLoop_PostLateUpdate_PlayerSendFrameStarted, &StepPlayerSendFrameStarted},
+    {kPlayerLoop_PostLateUpdate_ScriptRunDelayedDynamicFrameRate, &StepEmpty},
+    {kPlayerLoop_PostLateUpdate_PlayerUpdateCanvases, &StepPlayerUpdateCanvases},
+    {kPlayerLoop_PostLateUpdate_UpdateCustomRenderTextures, &StepUpdateCustomRenderTextures},
+    {kPlayerLoop_PostLateUpdate_UpdateAllRenderers, &StepEmpty},
+    {kPlayerLoop_PostLateUpdate_ProcessWebSendMessages, &StepEmpty},
+    {kPlayerLoop_PostLateUpdate_PlayerEmitCanvasGeometry, &StepPlayerEmitCanvasGeometry},
+    {kPlayerLoop_PostLateUpdate_FinishFrameRendering, &StepFinishFrameRendering},
+    {kPlayerLoop_PostLateUpdate_BatchModeUpdate, &StepBatchModeUpdate},
+    {kPlayerLoop_PostLateUpdate_PlayerSendFrameComplete, &StepPlayerSendFrameComplete},
+    {kPlayerLoop_PostLateUpdate_PresentAfterDraw, &StepPresentAfterDraw},
+    {kPlayerLoop_PostLateUpdate_ClearImmediateRenderers, &StepEmpty},
+    {kPlayerLoop_PostLateUpdate_PlayerSendFramePostPresent, &StepPlayerSendFramePostPresent},
+    {kPlayerLoop_PostLateUpdate_UpdateResolution, &StepEmpty},
+    {kPlayerLoop_PostLateUpdate_InputEndFrame, &StepEmpty},
+    {kPlayerLoop_PostLateUpdate_TriggerEndOfFrameCallbacks, &StepTriggerEndOfFrameCallbacks},
+    {kPlayerLoop_PostLateUpdate_GUIClearEvents, &StepEmpty},
+    {kPlayerLoop_PostLateUpdate_ShaderHandleErrors, &StepEmpty},
+    {kPlayerLoop_PostLateUpdate_ResetInputAxis, &StepResetInputAxis},
+    {kPlayerLoop_PostLateUpdate_MemoryFrameMaintenance, &StepMemoryFrameMaintenance},
+    {kPlayerLoop_PostLateUpdate_ProfilerEndFrame, &StepProfilerEndFrame},
+};
+static_assert(sizeof(kPlayerSteps) / sizeof(kPlayerSteps[0]) == 45, "the player core owns 45 systems");
+}
+
+void SetPlayerShellHooks(const PlayerShellHooks& hooks)
+{
+    g_ShellHooks = hooks;
+}
+
+const PlayerShellHooks& GetPlayerShellHooks()
+{
+    return g_ShellHooks;
+}
+
+PlayerFrameHooks& GetPlayerFrameHooks()
+{
+    return g_FrameHooks;
+}
+
+void RegisterPlayerFrameSteps()
+{
+    for (const StepRecord& record : kPlayerSteps)
+        PlayerLoopSlot(record.system) = record.step;
+    // The before-render hook reaches the scripts' OnBeforeRender once the
+    // scripting host offers managed calls.
+}
+
+bool ShouldRenderFrame() { return g_ShouldRenderFrame; }
+void SetShouldRenderFrame(bool render) { g_ShouldRenderFrame = render; }
+bool IsPresentOwed() { return g_PresentOwed; }
+void SetPresentOwed(bool owed) { g_PresentOwed = owed; }
+bool IsFirstPresent() { return g_FirstPresent; }
+void SetFirstPresent(bool first) { g_FirstPresent = first; }
+
+void PlayerPresentFrame()
+{
+    if (HasDevice())
+    {
+        GfxDevice& device = GetGfxDevice();
+        device.ReleaseFrameGeometryBuffers();
+        device.PresentFrame();
+    }
+    g_PresentOwed = false;
+}
+
+void PresentFrameWithCallbacks()
+{
+    if (IsBatchModeActive())
+    {
+        if (HasDevice())
+            GetGfxDevice().ReleaseFrameGeometryBuffers();
+        return;
+    }
+    if (g_FrameHooks.prePresent != nullptr)
+        g_FrameHooks.prePresent(1);
+    PlayerPresentFrame();
+    if (g_FrameHooks.prePresent != nullptr)
+        g_FrameHooks.prePresent(0);
+}
+
+void PresentAfterDrawIfNeeded(int presentQuery)
+{
+    if (presentQuery == 1 || (presentQuery == 0 && g_FirstPresent))
+        PresentFrameWithCallbacks();
+    g_FirstPresent = false;
+}
+
+void PlayerRenderFrame(bool presentNow)
+{
+    if (!HasDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    while (!device.IsValidState())
+    {
+        if (!device.HandleInvalidState())
+        {
+            ErrorString("Skipped rendering frame because GfxDevice is in invalid state (device lost)");
+            return;
+        }
+    }
+    // Linear colour space needs sRGB writes; the colour space comes with the
+    // player settings' loader (gamma until then).
+    device.SetSRGBWrite(false);
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+
+    const int displays = g_ShellHooks.displayCount != nullptr ? g_ShellHooks.displayCount() : 1;
+    for (int i = 0; i < displays; ++i)
+    {
+        if (g_ShellHooks.isDisplayActive != nullptr && !g_ShellHooks.isDisplayActive(i))
+            continue;
+        device.SetActiveDisplay(i, 0, 0);
+        // Cameras render here once they exist.
+        if (g_FrameHooks.displayBegin != nullptr)
+            g_FrameHooks.displayBegin(i);
+        // Display overlay: sRGB writes off around it.
+        const bool srgb = device.GetSRGBWrite();
+        device.SetSRGBWrite(false);
+        if (g_FrameHooks.displayOverlay != nullptr)
+            g_FrameHooks.displayOverlay(i, nullptr);
+        device.SetSRGBWrite(srgb);
+    }
+    device.CloseTargetState();
+    g_PresentOwed = true;
+    if (presentNow)
+    {
+        device.EndFrame();
+        PlayerPresentFrame();
+    }
+    device.SetActiveDisplay(0, 0, 0);
+}
+
+void RegisterEndOfFrameCallback(EndOfFrameCallback* callback, bool nextFrame)
+{
+    CreateEndOfFrameQueues();
+    AtomicNode* node = NewAtomicNode(kMemThread);
+    node->SetData(0, callback);
+    const int current = g_EndOfFrameIndex.load(std::memory_order_acquire);
+    g_EndOfFrameQueues[nextFrame ? 1 - current : current]->Enqueue(node);
+}
+
+void RunEndOfFrameCallbacks()
+{
+    CreateEndOfFrameQueues();
+    const int current = g_EndOfFrameIndex.load(std::memory_order_acquire);
+    DrainEndOfFrameQueue(g_EndOfFrameQueues[current]);
+    g_EndOfFrameIndex.store(1 - current, std::memory_order_release);
+}

@@ -1,0 +1,66 @@
+// The player core's own frame steps, the frame's rendering and presentation,
+// the per-frame flags the shell and the steps read, optional frame hooks of
+// other modules, and the end-of-frame callbacks.  Main thread only, except
+// RegisterEndOfFrameCallback.
+#pragma once
+
+// What the engine asks of the shell during a frame; installed by the shell.
+struct PlayerShellHooks
+{
+    void (*notifyFramerateChange)(int fps) = nullptr;
+    void (*deliverPlatformEvents)() = nullptr;
+    int (*displayCount)() = nullptr;
+    bool (*isDisplayActive)(int index) = nullptr;
+};
+void SetPlayerShellHooks(const PlayerShellHooks& hooks);
+const PlayerShellHooks& GetPlayerShellHooks();
+
+// Writes the player core's steps into their slots and installs the
+// before-render hook.
+void RegisterPlayerFrameSteps();
+
+void PlayerRenderFrame(bool presentNow);
+void PresentFrameWithCallbacks();
+void PresentAfterDrawIfNeeded(int presentQuery);
+// Presents now: releases the per-frame geometry buffers, asks the device to
+// present, and clears the present-owed flag.
+void PlayerPresentFrame();
+
+bool ShouldRenderFrame();
+void SetShouldRenderFrame(bool render);
+bool IsPresentOwed();
+void SetPresentOwed(bool owed);
+bool IsFirstPresent();
+void SetFirstPresent(bool first);
+
+// Hooks other modules install (null: skipped).
+struct PlayerFrameHooks
+{
+    void (*canvasUpdateBegin)() = nullptr;
+    void (*canvasUpdate)() = nullptr;
+    void (*canvasEmitBegin)() = nullptr;
+    void (*canvasEmit)() = nullptr;
+    void (*displayBegin)(int display) = nullptr;
+    const void* (*displayOverlay)(int display, const void* viewData) = nullptr;
+    // The third may replace the frame data passed to the later ones.
+    void (*frameStarted1)(const void* frameData) = nullptr;
+    void (*frameStarted2)(const void* frameData) = nullptr;
+    const void* (*frameStarted3)(const void* frameData) = nullptr;
+    void (*beforeRender)(const void* frameData) = nullptr;
+    void (*frameComplete)() = nullptr;
+    void (*postPresent)() = nullptr;
+    void (*prePresent)(int beforePresenting) = nullptr;
+    void (*cachedDataCleanup)(int flags, int freeRenderBuffers) = nullptr;
+};
+PlayerFrameHooks& GetPlayerFrameHooks();
+
+// Callbacks run once when the frame ends ("TriggerEndOfFrameCallbacks"),
+// or at the end of the next frame when nextFrame is set.
+class EndOfFrameCallback
+{
+public:
+    virtual ~EndOfFrameCallback() = default;
+    virtual void OnEndOfFrame() = 0;
+};
+void RegisterEndOfFrameCallback(EndOfFrameCallback* callback, bool nextFrame);
+void RunEndOfFrameCallbacks();

@@ -1,0 +1,192 @@
+// Engine start-up and shutdown on data folders made at test time.
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
+#include "tests/Runtime/Misc/PlayerTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> g_Console;
+bool RecordConsole(int, const char* format, va_list args)
+{
+    char text[4096];
+    vsnprintf(text, sizeof(text), format, args);
+    g_Console.push_back(text);
+    return false;
+}
+
+int ProcessThreads()
+{
+    DIR* dir = opendir("/proc/self/task");
+    int n = 0;
+    while (dirent* entry = readdir(dir))
+        n += entry->d_name[0] != '.';
+    closedir(dir);
+    return n;
+}
+
+int ChooseGLES3() { return 3; }
+
+std::vector<std::string> g_Alerts;
+void RecordAlert(const char* text) { g_Alerts.push_back(text); }
+
+bool g_ScriptsAllowQuit = true;
+bool ScriptsWantToQuit() { return g_ScriptsAllowQuit; }
+
+int g_Events = 0;
+void CountEvent() { ++g_Events; }
+
+TEST(EngineStartup, MissingOrUnreadableManagersFailWithTheirText)
+{
+    zeruz_test::TempDir dir;
+    dir.Write("Empty/.keep", "");
+    dir.Write("Folder/globalgamemanagers/.keep", "");
+    dir.Write("Archive/" + std::string(kPlayerDataArchiveName), "not an archive");
+    struct Case
+    {
+        std::string folder;
+        std::vector<std::string> console;
+    };
+    const std::string folderManagers = dir.File("Folder") + "/globalgamemanagers";
+    const Case cases[] = {
+        {dir.File("Empty"), {"No GlobalGameManagers file was found at " + dir.File("Empty") + ", quitting player!\n"}},
+        // A managers entry that is not a file counts as missing.
+        {dir.File("Folder"), {"No GlobalGameManagers file was found at " + dir.File("Folder") + ", quitting player!\n"}},
+        // The archive is tried first; the managers must still be on disk.
+        {dir.File("Archive"),
+         {"Loading player data from " + dir.File("Archive") + "/" + kPlayerDataArchiveName + "\n",
+          "Failed to install Player data archive: " + dir.File("Archive") + "/" + kPlayerDataArchiveName + "!\n",
+          "No GlobalGameManagers file was found at " + dir.File("Archive") + ", quitting player!\n"}},
+    };
+    RuntimeInitialize();
+    SetConsolePrintCallback(&RecordConsole);
+    for (const Case& c : cases)
+    {
+        g_Console.clear();
+        EXPECT_FALSE(PlayerInitEngineNoGraphics(c.folder.c_str(), dir.Path().c_str())) << c.folder;
+        EXPECT_EQ(g_Console, c.console);
+    }
+    // The graphics stage refuses to run without the first.
+    EXPECT_FALSE(PlayerInitEngineGraphics());
+    SetConsolePrintCallback(nullptr);
+    PlayerCleanup(true);
+    RuntimeCleanup();
+}
+
+TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
+{
+    zeruz_test::TempDir dir;
+    dir.Write("Data/globalgamemanagers", "");
+    const int threadsBefore = ProcessThreads();
+    GetEngineCallbackRegistry().firstManagersLoaded.Register(&CountEvent);
+    GetEngineCallbackRegistry().playerGraphicsInitialized.Register(&CountEvent);
+    RuntimeInitialize();
+    RuntimeInitialize();  // once only
+    EXPECT_TRUE(IsRuntimeInitialized());
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(dir.File("Data").c_str(), dir.Path().c_str()));
+    EXPECT_EQ(GetFileSystem()->GetCurrentDirectory(), dir.File("Data").c_str());
+    EXPECT_EQ(g_Events, 1);
+    EXPECT_EQ(GetTimeManagerPtr(), nullptr) << "the time manager comes with the remaining managers";
+
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = &ChooseGLES3;
+    SetGfxDeviceShellHooks(hooks);
+    EXPECT_FALSE(PlayerInitEngineGraphics()) << "no device yet";
+    ASSERT_TRUE(InitializeGfxDevice());
+    g_Console.clear();
+    SetConsolePrintCallback(&RecordConsole);
+    ASSERT_TRUE(PlayerInitEngineGraphics());
+    EXPECT_TRUE(InitializeEngineGraphics());
+    SetConsolePrintCallback(nullptr);
+    EXPECT_EQ(g_Console, std::vector<std::string>{"Initialize engine version: 2018.4.27f1 (4e283b7d3f88)\n"}) << "printed once";
+    EXPECT_EQ(g_Events, 2);
+    ASSERT_NE(GetTimeManagerPtr(), nullptr);
+
+    player_test::g_Now = 10.0;
+    SetTimeManagerClock(&player_test::VirtualNow);
+    EXPECT_EQ(LoadFirstSceneWithSplash(false), nullptr) << "a synchronous load finishes before returning";
+    EXPECT_EQ(GetLoadedSceneCount(), 1);
+    PlayerLoop();
+    player_test::g_Now += 0.25;
+    PlayerLoop();
+    EXPECT_FLOAT_EQ(GetTimeManager().GetCurTime(), 0.02f) << "first frame, then the after-pause step";
+    EXPECT_EQ(GfxDevicePresentCount(), 2u);
+
+    LoadSceneOperation* later = LoadFirstScene(true);
+    ASSERT_NE(later, nullptr);
+    later->SetAllowSceneActivation(false);
+    PlayerLoop();
+    EXPECT_FALSE(later->IsDone()) << "held while activation is not allowed";
+    later->SetAllowSceneActivation(true);
+    PlayerLoop();
+    EXPECT_TRUE(later->IsDone()) << "finished by the preloading step";
+    later->Release();
+    EXPECT_EQ(GetLoadedSceneCount(), 2);
+
+    EXPECT_TRUE(PlayerCleanup(true));
+    EXPECT_EQ(GetPlayerPause(), kPlayerPausedHard);
+    EXPECT_FALSE(IsEngineInitialized());
+    EXPECT_EQ(GetTimeManagerPtr(), nullptr) << "managers are destroyed";
+    DestroyGfxDevice();
+    RuntimeCleanup();
+    EXPECT_FALSE(IsRuntimeInitialized());
+    RuntimeCleanup();  // not initialised: nothing
+    EXPECT_EQ(GetFileSystem(), nullptr);
+    EXPECT_EQ(GetRunningEngineThreadCount(), 0);
+    EXPECT_EQ(ProcessThreads(), threadsBefore) << "every engine thread was joined";
+}
+
+TEST(EngineStartup, ScriptsMayCancelANormalQuitButNotAForcedOne)
+{
+    zeruz_test::TempDir dir;
+    dir.Write("Data/globalgamemanagers", "");
+    RuntimeInitialize();
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(dir.File("Data").c_str(), dir.Path().c_str()));
+    PlayerServiceHooks hooks;
+    hooks.applicationWantsToQuit = &ScriptsWantToQuit;
+    SetPlayerServiceHooks(hooks);
+    GetEngineCallbackRegistry().playerQuit.Register(&CountEvent);
+    g_ScriptsAllowQuit = false;
+    EXPECT_FALSE(PlayerCleanup(false));
+    EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
+    EXPECT_TRUE(IsEngineInitialized()) << "the engine is untouched";
+    EXPECT_EQ(g_Events, 0);
+    EXPECT_TRUE(PlayerCleanup(true));
+    EXPECT_EQ(g_Events, 1);
+    EXPECT_FALSE(IsEngineInitialized());
+    RuntimeCleanup();
+}
+
+TEST(EngineStartup, DebuggerPromptsFollowTheirSettingsOncePerProcess)
+{
+    PlayerServiceHooks hooks;
+    hooks.showBlockingDebugAlert = &RecordAlert;
+    SetPlayerServiceHooks(hooks);
+    WaitForNativeDebuggerIfRequested();
+    WaitForManagedDebuggerIfRequested();
+    EXPECT_TRUE(g_Alerts.empty()) << "both settings default to false";
+    setenv("ZERUZ_GIVE_CHANCE_TO_ATTACH_DEBUGGER", "", 1);
+    WaitForManagedDebuggerIfRequested();
+    WaitForManagedDebuggerIfRequested();
+    unsetenv("ZERUZ_GIVE_CHANCE_TO_ATTACH_DEBUGGER");
+    EXPECT_EQ(g_Alerts, std::vector<std::string>{"You can attach a managed debugger now if you want"});
+    const char* args[] = {"-wait-for-native-debugger"};
+    GetBootConfig().InitFromArguments(args, 1);
+    WaitForNativeDebuggerIfRequested();
+    WaitForNativeDebuggerIfRequested();
+    EXPECT_EQ(g_Alerts, (std::vector<std::string>{"You can attach a managed debugger now if you want",
+                                                  "You can attach a native debugger now if you want"}));
+}
+}

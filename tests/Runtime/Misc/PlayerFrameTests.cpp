@@ -1,0 +1,184 @@
+// The player core's frame steps against the null graphics device: when
+// frames are drawn and presented, lost devices, end-of-frame callbacks.
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Misc/Player.h"
+#include "tests/Runtime/Misc/PlayerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using player_test::g_Errors;
+
+int ChooseGLES3() { return 3; }
+
+int g_GfxInitedCalls = 0;
+void CountGfxInited() { ++g_GfxInitedCalls; }
+
+unsigned long long g_PresentsAtUpdate = 0;
+void RecordPresentsAtUpdate() { g_PresentsAtUpdate = GetGfxDevice().GetPresentCount(); }
+
+int g_ScriptRuns = 0;
+void CountScriptRun() { ++g_ScriptRuns; }
+
+void StartNullDevice()
+{
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = &ChooseGLES3;
+    hooks.notifyGfxInited = &CountGfxInited;
+    SetGfxDeviceShellHooks(hooks);
+    ASSERT_TRUE(InitializeGfxDevice());
+    RegisterPlayerFrameSteps();
+    PlayerLoopSlot(kPlayerLoop_Update_ScriptRunBehaviourUpdate) = &RecordPresentsAtUpdate;
+    PlayerLoopSlot(kPlayerLoop_PreLateUpdate_ScriptRunBehaviourLateUpdate) = &CountScriptRun;
+}
+
+TEST(PlayerFrame, PresentQueryDecidesWhereTheFrameIsPresented)
+{
+    struct Case
+    {
+        int query;
+        bool render;
+        // Presents seen by the Update step and at the end, for three frames.
+        std::vector<unsigned long long> atUpdate, atEnd;
+        unsigned long long beginFrames;
+    };
+    const Case cases[] = {
+        {1, true, {0, 1, 2}, {1, 2, 3}, 3},
+        // Owed from the start and first-present: the first frame presents
+        // twice; then a frame is presented at the start of the next one
+        // that finds it owed.
+        {0, true, {1, 2, 3}, {2, 2, 3}, 3},
+        {2, true, {0, 0, 0}, {0, 0, 0}, 3},
+        {1, false, {0, 0, 0}, {0, 0, 0}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "query " << c.query << " render " << c.render);
+        DestroyGfxDevice();
+        g_GfxInitedCalls = 0;
+        StartNullDevice();
+        EXPECT_EQ(g_GfxInitedCalls, 1) << "the shell hears of the device";
+        SetFirstPresent(true);
+        SetPresentOwed(true);
+        SetShouldRenderFrame(c.render);
+        g_ScriptRuns = 0;
+        GfxDevice& device = GetGfxDevice();
+        device.SetPresentQuery(c.query);
+        for (size_t frame = 0; frame < 3; ++frame)
+        {
+            PlayerLoop();
+            EXPECT_EQ(g_PresentsAtUpdate, c.atUpdate[frame]) << frame;
+            EXPECT_EQ(device.GetPresentCount(), c.atEnd[frame]) << frame;
+            EXPECT_FALSE(device.IsInsideFrame()) << frame;
+        }
+        EXPECT_EQ(device.GetBeginFrameCount(), c.beginFrames);
+        EXPECT_EQ(g_ScriptRuns, 3) << "scripts run whether or not the frame renders";
+        EXPECT_EQ(device.GetFrameStatsResetCount(), c.query == 0 || c.query == 1 ? 3u : 0u);
+    }
+    SetShouldRenderFrame(true);
+}
+
+TEST(PlayerFrame, BatchModeAndLostDevicesSkipDrawingButNotTheFrame)
+{
+    StartNullDevice();
+    GfxDevice& device = GetGfxDevice();
+    SetBatchModeActive(true);
+    PlayerLoop();
+    EXPECT_EQ(device.GetBeginFrameCount(), 0u) << "batch mode draws nothing";
+    EXPECT_EQ(device.GetPresentCount(), 0u) << "nor presents";
+    SetBatchModeActive(false);
+
+    struct Case
+    {
+        bool recoverable;
+        unsigned long long frames;
+        size_t errors;
+    };
+    for (const Case& c : {Case{false, 0, 2}, Case{true, 1, 0}})
+    {
+        const unsigned long long begun = device.GetBeginFrameCount();
+        g_ScriptRuns = 0;
+        g_Errors.clear();
+        device.SetDeviceLost(true, c.recoverable);
+        SetLogEntryCallback(&player_test::RecordErrors);
+        PlayerLoop();
+        PlayerLoop();
+        SetLogEntryCallback(nullptr);
+        EXPECT_EQ(g_ScriptRuns, 2);
+        EXPECT_EQ(g_Errors.size(), c.errors);
+        for (const std::string& e : g_Errors)
+            EXPECT_EQ(e, "Skipped rendering frame because GfxDevice is in invalid state (device lost)");
+        EXPECT_EQ(device.GetBeginFrameCount() - begun, c.recoverable ? 2u : 0u);
+        device.SetDeviceLost(false, true);
+    }
+    // Rendering outside the loop with present-now presents at once.
+    const unsigned long long presents = device.GetPresentCount();
+    PlayerRenderFrame(true);
+    EXPECT_EQ(device.GetPresentCount(), presents + 1);
+    EXPECT_FALSE(IsPresentOwed());
+    EXPECT_EQ(device.GetActiveDisplay(), 0);
+}
+
+struct Recorder : EndOfFrameCallback
+{
+    std::vector<int>* log;
+    int id;
+    bool registerNext = false;
+    Recorder* next = nullptr;
+    void OnEndOfFrame() override
+    {
+        log->push_back(id);
+        if (registerNext && next != nullptr)
+            RegisterEndOfFrameCallback(next, true);
+    }
+};
+
+TEST(PlayerFrame, EndOfFrameCallbacksRunOnceAndNextFrameOnesWait)
+{
+    std::vector<int> log;
+    Recorder a, b, c;
+    a.log = b.log = c.log = &log;
+    a.id = 1;
+    b.id = 2;
+    c.id = 3;
+    a.registerNext = true;
+    a.next = &c;
+    RegisterEndOfFrameCallback(&a, false);
+    RegisterEndOfFrameCallback(&b, true);
+    RunEndOfFrameCallbacks();
+    EXPECT_EQ(log, (std::vector<int>{1})) << "the next-frame callback and the one added during the pass wait";
+    RunEndOfFrameCallbacks();
+    EXPECT_EQ(log, (std::vector<int>{1, 2, 3}));
+    RunEndOfFrameCallbacks();
+    EXPECT_EQ(log.size(), 3u) << "each ran once";
+
+    // Registrations from other threads all arrive.
+    struct Counter : EndOfFrameCallback
+    {
+        std::atomic<int>* n;
+        void OnEndOfFrame() override { ++*n; }
+    };
+    std::atomic<int> n{0};
+    std::vector<Counter> counters(400);
+    for (Counter& counter : counters)
+        counter.n = &n;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&counters, t] {
+            for (int i = 0; i < 100; ++i)
+                RegisterEndOfFrameCallback(&counters[static_cast<size_t>(t * 100 + i)], false);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    RunEndOfFrameCallbacks();
+    RunEndOfFrameCallbacks();
+    EXPECT_EQ(n.load(), 400);
+}
+}
