@@ -1,0 +1,135 @@
+#include "Runtime/BaseClasses/ComponentRequirement.h"
+
+#include <map>
+
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/StaticInitializer.h"
+
+namespace
+{
+struct RequirementTables
+{
+    std::map<const RuntimeTypeRecord*, ComponentTypeList> required;
+    std::map<const RuntimeTypeRecord*, ComponentTypeList> conflicts;
+    ComponentTypeList multiple;
+};
+RequirementTables* s_Tables = nullptr;
+bool s_Built = false;
+
+// The core classes are named: most of them belong to units that register
+// later (or not at all in this build), and a pair with a class that is not
+// registered has no effect.
+struct NamedPair
+{
+    const char* dependent;
+    const char* required;
+};
+const NamedPair kCoreRequirements[] = {
+    {"Camera", "Transform"},
+    {"GUILayer", "Camera"},
+    {"Renderer", "Transform"},
+    {"Light", "Transform"},
+    {"Light", "Transform"},
+    {"MeshFilter", "Transform"},
+    {"SkinnedMeshRenderer", "Transform"},
+    {"MeshRenderer", "Transform"},
+};
+const NamedPair kConflicts[] = {
+    {"MeshFilter", "TextMesh"},
+    {"TextMesh", "MeshFilter"},
+};
+const char* const kMultipleInstanceClasses[] = {"AudioSource", "VideoPlayer", "MonoBehaviour", "BoxCollider", "SphereCollider", "MeshCollider"};
+
+void CreateTables(void*)
+{
+    if (s_Tables == nullptr)
+        s_Tables = ZERUZ_NEW(RequirementTables, kMemResource);
+}
+
+void DestroyTables(void*)
+{
+    ZERUZ_DELETE(s_Tables, kMemResource);
+    s_Tables = nullptr;
+    s_Built = false;
+}
+
+bool IsNumbered(const RuntimeTypeRecord* t)
+{
+    return t != nullptr && t->runtimeTypeIndex != kRuntimeTypeIndexUnset;
+}
+
+void AddToDerived(std::map<const RuntimeTypeRecord*, ComponentTypeList>& map, const RuntimeTypeRecord* a, const RuntimeTypeRecord* b)
+{
+    if (!IsNumbered(a) || !IsNumbered(b))
+        return;
+    std::vector<const RuntimeTypeRecord*> derived;
+    CollectDerivedTypes(a, derived, 0);
+    for (const RuntimeTypeRecord* t : derived)
+        map[t].push_back(b);
+}
+
+void Build()
+{
+    CreateTables(nullptr);
+    s_Built = true;
+    s_Tables->required.clear();
+    s_Tables->conflicts.clear();
+    s_Tables->multiple.clear();
+    for (const NamedPair& p : kCoreRequirements)
+        AddToDerived(s_Tables->required, FindTypeByName(p.dependent, 0), FindTypeByName(p.required, 0));
+    for (const ComponentRequirementList& list : RuntimeModuleRegistry::Get().requirementLists)
+        for (size_t i = 0; i < list.count; ++i)
+            AddToDerived(s_Tables->required, list.pairs[i].dependent, list.pairs[i].required);
+    for (const NamedPair& p : kConflicts)
+        AddToDerived(s_Tables->conflicts, FindTypeByName(p.dependent, 0), FindTypeByName(p.required, 0));
+    for (const char* name : kMultipleInstanceClasses)
+        if (const RuntimeTypeRecord* t = FindTypeByName(name, 0))
+            s_Tables->multiple.push_back(t);
+}
+
+void EnsureBuilt()
+{
+    if (!s_Built)
+        Build();
+}
+}
+
+ZERUZ_STATIC_INITIALIZER(s_RequirementTables, CreateTables, DestroyTables, 0, nullptr);
+
+RuntimeModuleRegistry& RuntimeModuleRegistry::Get()
+{
+    static RuntimeModuleRegistry s_Registry;
+    return s_Registry;
+}
+
+const ComponentTypeList& FindRequiredComponents(const RuntimeTypeRecord* type)
+{
+    EnsureBuilt();
+    return s_Tables->required[type];
+}
+
+const ComponentTypeList& FindConflictingComponents(const RuntimeTypeRecord* type)
+{
+    EnsureBuilt();
+    return s_Tables->conflicts[type];
+}
+
+bool AllowsMultipleComponents(const RuntimeTypeRecord* type)
+{
+    EnsureBuilt();
+    for (const RuntimeTypeRecord* t : s_Tables->multiple)
+        if (t == type)
+            return true;
+    return false;
+}
+
+void ClearComponentRequirementTables()
+{
+    s_Built = false;
+    if (s_Tables != nullptr)
+    {
+        s_Tables->required.clear();
+        s_Tables->conflicts.clear();
+        s_Tables->multiple.clear();
+    }
+}

@@ -1,0 +1,476 @@
+#include "Runtime/BaseClasses/GameObject.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/InstanceIDMap.h"
+
+RuntimeTypeRecord GameObject::s_TypeRecord;
+
+namespace
+{
+std::atomic<const TransformHierarchyInterface*> s_Hierarchy{nullptr};
+
+struct ActiveGameObjectLists
+{
+    ActiveListNode tagged;
+    ActiveListNode untagged;
+};
+ActiveGameObjectLists* s_ActiveLists = nullptr;
+
+void InitEmptyList(ActiveListNode& head)
+{
+    head.previous = &head;
+    head.next = &head;
+}
+
+void UnlinkAll(ActiveListNode& head)
+{
+    ActiveListNode* node = head.next;
+    while (node != &head)
+    {
+        ActiveListNode* next = node->next;
+        node->previous = node->next = nullptr;
+        node = next;
+    }
+    InitEmptyList(head);
+}
+
+void ErrorWithContext(const char* message, const Object* context)
+{
+    DebugStringToFile(message, 0, __FILE__, __LINE__, kError, context != nullptr ? context->GetInstanceID() : 0);
+}
+
+bool IsLiveObject(int32_t id, const Object* expected)
+{
+    InstanceIDToObjectMap* map = GetInstanceIDToObjectMap();
+    if (map == nullptr || id == 0)
+        return false;
+    InstanceIDToObjectMap::iterator it = map->find(id);
+    return it != map->end() && it->value() == expected;
+}
+}
+
+void SetTransformHierarchyInterface(const TransformHierarchyInterface* hierarchy)
+{
+    s_Hierarchy.store(hierarchy, std::memory_order_release);
+}
+
+const TransformHierarchyInterface* GetTransformHierarchyInterface()
+{
+    return s_Hierarchy.load(std::memory_order_acquire);
+}
+
+void CreateActiveGameObjectLists()
+{
+    if (s_ActiveLists != nullptr)
+        return;
+    s_ActiveLists = ZERUZ_NEW(ActiveGameObjectLists, kMemBaseObject);
+    InitEmptyList(s_ActiveLists->tagged);
+    InitEmptyList(s_ActiveLists->untagged);
+}
+
+void DestroyActiveGameObjectLists()
+{
+    if (s_ActiveLists == nullptr)
+        return;
+    UnlinkAll(s_ActiveLists->tagged);
+    UnlinkAll(s_ActiveLists->untagged);
+    ZERUZ_DELETE(s_ActiveLists, kMemBaseObject);
+    s_ActiveLists = nullptr;
+}
+
+void GetActiveGameObjects(bool tagged, std::vector<GameObject*>& out)
+{
+    if (s_ActiveLists == nullptr)
+        return;
+    ActiveListNode& head = tagged ? s_ActiveLists->tagged : s_ActiveLists->untagged;
+    for (ActiveListNode* node = head.next; node != &head; node = node->next)
+        out.push_back(node->owner);
+}
+
+// ---------------------------------------------------------------------------
+
+void ActivationAwakeQueue::Add(Object* object)
+{
+    m_IDs.push_back(object->GetInstanceID());
+}
+
+void ActivationAwakeQueue::AwakeAll(int awakeMode)
+{
+    InstanceIDToObjectMap* map = GetInstanceIDToObjectMap();
+    for (int32_t id : m_IDs)
+    {
+        if (map == nullptr)
+            break;
+        InstanceIDToObjectMap::iterator it = map->find(id);
+        if (it != map->end() && it->value() != nullptr)
+            it->value()->AwakeFromLoad(awakeMode);
+    }
+    m_IDs.clear();
+}
+
+// ---------------------------------------------------------------------------
+
+GameObject::GameObject(MemLabelId label)
+    : EditorExtension(label)
+    , m_Components(label)
+    , m_Name(label)
+{
+    m_ActiveNode.owner = this;
+}
+
+GameObject::~GameObject()
+{
+    // A destroyed object must not stay in an active list.
+    UnlinkActiveNode();
+}
+
+void GameObject::Reset()
+{
+    EditorExtension::Reset();
+    m_Layer = 0;
+    m_Tag = 0;
+}
+
+void GameObject::SetName(const char* name)
+{
+    if (name == nullptr)
+        name = "";
+    m_Name.assign(name, std::strlen(name));
+}
+
+void GameObject::SetHideFlags(uint32_t flags)
+{
+    SetHideFlagsBits(flags);
+    for (size_t i = 0; i < m_Components.size(); ++i)
+        m_Components[i].component->SetHideFlags(flags);
+}
+
+Zeruz::Component* GameObject::QueryComponentByType(const RuntimeTypeRecord* type) const
+{
+    for (const ComponentPair& pair : m_Components)
+        if (pair.typeIndex - type->runtimeTypeIndex < type->descendantCount)
+            return pair.component;
+    return nullptr;
+}
+
+Zeruz::Component* GameObject::FindComponentByExactType(uint32_t runtimeTypeIndex) const
+{
+    for (const ComponentPair& pair : m_Components)
+        if (pair.typeIndex == runtimeTypeIndex)
+            return pair.component;
+    return nullptr;
+}
+
+int GameObject::FindComponentIndex(const Zeruz::Component* component) const
+{
+    for (size_t i = 0; i < m_Components.size(); ++i)
+        if (m_Components[i].component == component)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void GameObject::AppendComponent(Zeruz::Component* component)
+{
+    m_Components.push_back({component->GetType()->runtimeTypeIndex, component});
+    AttachComponent(component);
+}
+
+void GameObject::InsertComponentAtFront(Zeruz::Component* component)
+{
+    m_Components.push_back();
+    std::memmove(static_cast<void*>(m_Components.data() + 1), static_cast<const void*>(m_Components.data()), (m_Components.size() - 1) * sizeof(ComponentPair));
+    m_Components[0] = {component->GetType()->runtimeTypeIndex, component};
+    AttachComponent(component);
+}
+
+void GameObject::AppendComponentNoAwake(Zeruz::Component* component)
+{
+    m_Components.push_back({component->GetType()->runtimeTypeIndex, component});
+    component->SetGameObjectInternal(this);
+}
+
+void GameObject::AttachComponent(Zeruz::Component* component)
+{
+    component->SetGameObjectInternal(this);
+    component->SetHideFlags(GetHideFlags());
+    UpdateMessageMask();
+    component->AwakeFromLoad(IsActive() ? kActivateAwakeFromLoad : kDefaultAwakeFromLoad);
+}
+
+void GameObject::DropComponentEntry(size_t index)
+{
+    if (index >= m_Components.size())
+        return;
+    Zeruz::Component* removed = m_Components[index].component;
+    m_Components.erase(m_Components.begin() + index);
+    removed->SetGameObjectInternal(nullptr);
+    MessageData data;
+    data.SetData<Zeruz::Component*>(removed, TypeOf<Zeruz::Component>());
+    SendMessageAny(kOnDidRemoveComponent, data);
+    UpdateMessageMask();
+}
+
+Zeruz::Component* GameObject::GetTransformComponent() const
+{
+    const TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface();
+    if (hierarchy == nullptr || hierarchy->transformType == nullptr)
+        return nullptr;
+    return QueryComponentByType(hierarchy->transformType);
+}
+
+bool GameObject::IsActive() const
+{
+    if (m_ActiveCache != 255)
+        return m_ActiveCache != 0;
+    return ComputeActive();
+}
+
+bool GameObject::ComputeActive() const
+{
+    const bool own = m_IsActive != 0 && !IsPersistent();
+    m_ActiveCache = own ? 1 : 0;
+    Zeruz::Component* transform = GetTransformComponent();
+    if (transform == nullptr)
+        return own;
+    const TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface();
+    GameObject* parent = hierarchy->getParentGameObject != nullptr ? hierarchy->getParentGameObject(transform) : nullptr;
+    if (parent == nullptr || !own)
+        return own;
+    const bool active = parent->IsActive();
+    m_ActiveCache = active ? 1 : 0;
+    return active;
+}
+
+void GameObject::SetActive(bool active)
+{
+    if (active)
+        MakeActive();
+    else
+        MakeInactive(0);
+}
+
+void GameObject::MakeActive()
+{
+    if (IsActive())
+        return;
+    if ((m_ActivationState & kBeingDestroyed) != 0)
+    {
+        ErrorWithContext("GameObjects can not be made active when they are being destroyed.", this);
+        return;
+    }
+    m_IsActive = 1;
+    RefreshActivation(0);
+}
+
+void GameObject::MakeInactive(int operation)
+{
+    if (IsActive())
+    {
+        m_IsActive = 0;
+        RefreshActivation(operation);
+    }
+    else
+        m_IsActive = 0;
+}
+
+void GameObject::RefreshActivation(int operation)
+{
+    ActivationAwakeQueue queue;
+    ActivationStep(operation, queue);
+    queue.AwakeAll(kActivateAwakeFromLoad);
+}
+
+void GameObject::RefreshActivationAfterReparent()
+{
+    if (m_ActiveCache != 255)
+        RefreshActivation(0);
+}
+
+void GameObject::ActivationStep(int operation, ActivationAwakeQueue& queue)
+{
+    if ((m_ActivationState & kActivationBusyMask) != 0)
+    {
+        ErrorWithContext("GameObject is already being activated or deactivated.", this);
+        return;
+    }
+    bool active;
+    bool changed;
+    if (m_ActiveCache == 255)
+    {
+        active = IsActive();
+        changed = true;
+    }
+    else
+    {
+        const uint8_t old = m_ActiveCache;
+        m_ActiveCache = 255;
+        active = IsActive();
+        changed = (old != 0) != active;
+    }
+    m_ActivationState = active ? kActivatingWalk : kDeactivatingWalk;
+
+    if (Zeruz::Component* transform = GetTransformComponent())
+    {
+        const TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface();
+        std::vector<GameObject*> children;
+        if (hierarchy->getChildGameObjects != nullptr)
+            hierarchy->getChildGameObjects(transform, children);
+        for (GameObject* child : children)
+            if (child != nullptr)
+                child->ActivationStep(operation, queue);
+    }
+
+    if (changed)
+    {
+        m_ActivationState = active ? kActivatingComponents : kDeactivatingComponents;
+        for (size_t i = 0; i < m_Components.size(); ++i)
+        {
+            Zeruz::Component* component = m_Components[i].component;
+            if (active)
+            {
+                component->SetGameObjectInternal(this);
+                queue.Add(component);
+            }
+            else
+                component->Deactivate(operation);
+        }
+    }
+    if (active)
+        RelinkActiveNode();
+    else
+        UnlinkActiveNode();
+    m_ActivationState = 0;
+}
+
+void GameObject::AwakeFromLoad(int awakeMode)
+{
+    EditorExtension::AwakeFromLoad(awakeMode);
+    if (awakeMode == kDidLoadThreaded)
+        m_ActiveCache = 255;
+    UpdateMessageMask();
+    RelinkActiveNode();
+}
+
+void GameObject::UnlinkActiveNode()
+{
+    if (!m_ActiveNode.IsLinked())
+        return;
+    m_ActiveNode.previous->next = m_ActiveNode.next;
+    m_ActiveNode.next->previous = m_ActiveNode.previous;
+    m_ActiveNode.previous = m_ActiveNode.next = nullptr;
+}
+
+void GameObject::RelinkActiveNode()
+{
+    UnlinkActiveNode();
+    if (s_ActiveLists == nullptr || !IsActive())
+        return;
+    ActiveListNode& head = m_Tag != 0 ? s_ActiveLists->tagged : s_ActiveLists->untagged;
+    m_ActiveNode.previous = head.previous;
+    m_ActiveNode.next = &head;
+    head.previous->next = &m_ActiveNode;
+    head.previous = &m_ActiveNode;
+}
+
+void GameObject::SetTag(uint16_t tag)
+{
+    m_Tag = tag;
+    if (m_ActiveNode.IsLinked())
+        RelinkActiveNode();
+}
+
+void GameObject::UpdateMessageMask()
+{
+    const uint32_t old = m_MessageMask;
+    m_MessageMask = 0;
+    if ((m_ActivationState & kBeingDestroyed) != 0)
+        return;
+    uint32_t mask = 0;
+    for (const ComponentPair& pair : m_Components)
+        mask |= pair.component->GetMessageMask();
+    m_MessageMask = mask;
+    if (mask != old)
+        for (size_t i = 0; i < m_Components.size(); ++i)
+            m_Components[i].component->MessageMaskChanged(mask);
+}
+
+void GameObject::SetLayer(uint32_t layer)
+{
+    if (layer >= 32)
+    {
+        ErrorString("A game object can only be in one layer. The layer needs to be in the range [0...31]");
+        return;
+    }
+    m_Layer = layer;
+    MessageData data;
+    SendMessageAny(kOnLayersChanged, data);
+}
+
+void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& data)
+{
+    if ((GetObjectCallbackGuardFlags() & kGuardNoSendMessage) != 0)
+        WarningString("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate");
+    const ScriptingObjectPtr wrapper = GetCachedScriptingObject();
+    const int32_t id = GetInstanceID();
+    const MessageHandler& handler = MessageHandler::Get();
+    for (size_t i = 0; i < m_Components.size(); ++i)
+    {
+        const uint32_t typeIndex = m_Components[i].typeIndex;
+        if (!handler.HasMessageCallback(typeIndex, message))
+            continue;
+        handler.HandleMessage(typeIndex, m_Components[i].component, message.messageIndex, data);
+        if (wrapper != nullptr && GetCachedPtrFromScriptingWrapper(wrapper) == nullptr)
+            return;
+        // A receiver may have destroyed this object; without a wrapper the
+        // id map is the only safe witness.
+        if (id != 0 && !IsLiveObject(id, this))
+            return;
+    }
+}
+
+bool GameObject::AnyComponentHandles(const MessageIdentifier& message) const
+{
+    const MessageHandler& handler = MessageHandler::Get();
+    for (const ComponentPair& pair : m_Components)
+        if (handler.HasMessageCallback(pair.typeIndex, message) && handler.CanHandleMessage(pair.component, pair.typeIndex, message))
+            return true;
+    return false;
+}
+
+void GameObject::MarkBeingDestroyed()
+{
+    m_ActivationState = kBeingDestroyed;
+    for (size_t i = 0; i < m_Components.size(); ++i)
+        m_Components[i].component->PrepareForDestroy();
+}
+
+void GameObject::CopyStateForClone(const GameObject& source)
+{
+    m_Layer = source.m_Layer;
+    m_Tag = source.m_Tag;
+    m_IsActive = source.m_IsActive;
+    m_Name.assign(source.m_Name.c_str(), source.m_Name.size());
+    m_ActiveCache = 255;
+}
+
+void SendMessageToAllActiveGameObjects(const MessageIdentifier& message, MessageData& data)
+{
+    InstanceIDToObjectMap* map = GetInstanceIDToObjectMap();
+    if (map == nullptr || GetRuntimeTypeRegistry() == nullptr)
+        return;
+    std::vector<int32_t> ids;
+    Object::FindInstanceIDsOfType(TypeOf<GameObject>(), ids, false);
+    for (int32_t id : ids)
+    {
+        InstanceIDToObjectMap::iterator it = map->find(id);
+        if (it == map->end() || it->value() == nullptr)
+            continue;
+        GameObject* gameObject = static_cast<GameObject*>(it->value());
+        if (gameObject->IsActive())
+            gameObject->SendMessageAny(message, data);
+    }
+}

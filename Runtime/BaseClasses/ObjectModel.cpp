@@ -1,0 +1,60 @@
+#include "Runtime/BaseClasses/ObjectModel.h"
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TagManager.h"
+
+namespace
+{
+void GameObjectTypeInit()
+{
+    CreateActiveGameObjectLists();
+}
+
+void GameObjectTypeCleanup()
+{
+    DestroyActiveGameObjectLists();
+}
+}
+
+void RegisterCoreModuleTypes()
+{
+    CreateObjectModelStructures();
+    RegisterMessageParameterTypes();
+    const char* const core = "Core";
+    RegisterObjectClass(&EditorExtension::s_TypeRecord, {"EditorExtension", "", 18, TypeOf<Object>(), true, false}, nullptr, sizeof(EditorExtension), core);
+    RegisterObjectClass(&NamedObject::s_TypeRecord, {"NamedObject", "", 130, TypeOf<EditorExtension>(), true, false}, nullptr, sizeof(NamedObject), core);
+    RegisterObjectClass(&GameObject::s_TypeRecord, {"GameObject", "", 1, TypeOf<EditorExtension>(), false, false},
+        &ProduceObjectOfClass<GameObject>, sizeof(GameObject), core, &GameObjectTypeInit, nullptr, &GameObjectTypeCleanup);
+    RegisterObjectClass(&Zeruz::Component::s_TypeRecord, {"Component", "Zeruz", 2, TypeOf<EditorExtension>(), false, false},
+        &ProduceObjectOfClass<Zeruz::Component>, sizeof(Zeruz::Component), core);
+    RegisterObjectClass(&Behaviour::s_TypeRecord, {"Behaviour", "", 8, TypeOf<Zeruz::Component>(), true, false}, nullptr, sizeof(Behaviour), core);
+    RegisterObjectClass(&GameManager::s_TypeRecord, {"GameManager", "", 9, TypeOf<EditorExtension>(), true, false}, nullptr, sizeof(GameManager), core);
+    RegisterObjectClass(&GlobalGameManager::s_TypeRecord, {"GlobalGameManager", "", 6, TypeOf<GameManager>(), true, false}, nullptr, sizeof(GlobalGameManager), core);
+    RegisterObjectClass(&LevelGameManager::s_TypeRecord, {"LevelGameManager", "", 3, TypeOf<GameManager>(), true, false}, nullptr, sizeof(LevelGameManager), core);
+    RegisterObjectClass(&TagManager::s_TypeRecord, {"TagManager", "", 78, TypeOf<GlobalGameManager>(), false, true},
+        &ProduceObjectOfClass<TagManager>, sizeof(TagManager), core);
+}
+
+void InitializeObjectModel()
+{
+    RuntimeTypeRegistry* registry = GetRuntimeTypeRegistry();
+    registry->FinishRegistration();
+    MessageHandler::Get().Initialize(TypeOf<Object>());
+    FillManagerClassTable();
+    registry->RunInitCallbacks();
+}
+
+void InitializeObjectModelGraphics()
+{
+    GetRuntimeTypeRegistry()->RunPostInitCallbacks();
+    MessageHandler::Get().ResolveCallbacks();
+}
+
+void ShutdownObjectModel()
+{
+    if (RuntimeTypeRegistry* registry = GetRuntimeTypeRegistry())
+        registry->RunCleanupCallbacks();
+    MessageHandler::Get().Shutdown();
+}
