@@ -93,6 +93,7 @@ struct DspImpl final : FMOD::DSP
     ChannelImpl* channel = nullptr; // ChannelHead
     MixVector buffer;               // channels x block frames
     MixVector scratch;
+    MixVector convertIn, convertOut; // a unit with a channel count of its own
     uint64_t stamp = ~0ull;
     BiquadState biquad;
 };
@@ -336,4 +337,6 @@ int SpeakerCount(FMOD_SPEAKERMODE mode);
 const float* SpeakerAzimuths(int channels);
 // Constant-power gains of a point source at azimuth onto a layout.
 void PanAzimuth(float azimuth, int channels, float* gains);
+// How sc channels are laid onto oc channels with no panning (up- and down-mixes).
+void ChannelMatrix(int sc, int oc, float gains[kMaxSoundChannels][kMaxOutputChannels]);
 }

@@ -254,7 +254,36 @@ const float* SystemImpl::Process(DspImpl* dsp)
             break;
         }
         case DspKind::User:
-            if (!dsp->bypass && dsp->description.read)
+            if (!dsp->bypass && dsp->description.read && dsp->description.channels > 0 && dsp->description.channels <= kMaxOutputChannels &&
+                dsp->description.channels != oc)
+            {
+                // The unit works in its own channel count: the block is mixed into it and back.
+                const int dc = dsp->description.channels;
+                const size_t own = static_cast<size_t>(frames) * dc;
+                dsp->convertIn.assign(own, 0.0f);
+                dsp->convertOut.assign(own, 0.0f);
+                float down[kMaxSoundChannels][kMaxOutputChannels];
+                ChannelMatrix(oc, dc, down);
+                for (unsigned i = 0; i < frames; ++i)
+                    for (int s = 0; s < oc; ++s)
+                        for (int d = 0; d < dc; ++d)
+                            dsp->convertIn[i * dc + d] += buf[i * oc + s] * down[s][d];
+                const bool wasInCallback = inCallback;
+                inCallback = true;
+                const FMOD_RESULT r = dsp->description.read(&dsp->state, dsp->convertIn.data(), dsp->convertOut.data(), frames, dc, dc);
+                inCallback = wasInCallback;
+                if (r == FMOD_OK)
+                {
+                    float up[kMaxSoundChannels][kMaxOutputChannels];
+                    ChannelMatrix(dc, oc, up);
+                    std::memset(buf, 0, samples * sizeof(float));
+                    for (unsigned i = 0; i < frames; ++i)
+                        for (int d = 0; d < dc; ++d)
+                            for (int o = 0; o < oc; ++o)
+                                buf[i * oc + o] += dsp->convertOut[i * dc + d] * up[d][o];
+                }
+            }
+            else if (!dsp->bypass && dsp->description.read)
             {
                 if (dsp->scratch.size() != samples)
                     dsp->scratch.assign(samples, 0.0f);

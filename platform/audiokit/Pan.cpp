@@ -173,6 +173,8 @@ FMOD_VECTOR Cross(const FMOD_VECTOR& a, const FMOD_VECTOR& b)
 
 float MillibelGain(int mb) { return Millibels(mb); }
 
+void ChannelMatrix(int sc, int oc, float gains[kMaxSoundChannels][kMaxOutputChannels]) { Gains2D(sc, oc, 0.0f, gains); }
+
 void SystemImpl::ComputeGains(const ChannelImpl* c, float gains[kMaxSoundChannels][kMaxOutputChannels], float* reverbSendGain) const
 {
     const int oc = outputChannels;

@@ -341,8 +341,10 @@ TEST(AudioKitMix, GroupsConnectionsAndUnitsShapeTheMix)
     EXPECT_FLOAT_EQ(1.0f, level());
 }
 
+int g_GeneratorChannels = 0;
 FMOD_RESULT Generate(FMOD_DSP_STATE*, float*, float* out, unsigned length, int, int outch)
 {
+    g_GeneratorChannels = outch;
     for (unsigned i = 0; i < length * static_cast<unsigned>(outch); ++i)
         out[i] = 0.25f;
     return FMOD_OK;
@@ -392,6 +394,17 @@ TEST(AudioKitMix, UnitsPlayAsVoicesAndRideOnChannels)
     EXPECT_EQ(0.0f, cap.samples[0]);
     EXPECT_GT(std::fabs(cap.samples[1]), 0.4f); // bypassed: the square passes
     KIT_OK(source->release());
+
+    // A unit with a channel count of its own runs in it; its output is laid onto the speakers.
+    gen.channels = 1;
+    KIT_OK(s->createDSP(&gen, &source));
+    KIT_OK(s->playDSP(FMOD_CHANNEL_FREE, source, false, &voice));
+    KIT_OK(filtered->stop());
+    cap.samples.clear();
+    KIT_OK(s->stepOutput(1));
+    EXPECT_EQ(1, g_GeneratorChannels);
+    EXPECT_FLOAT_EQ(0.25f, cap.samples[0]);
+    EXPECT_FLOAT_EQ(0.25f, cap.samples[1]);
 }
 
 TEST(AudioKitMix, ReverbRegionsAddATailThatRoutesLikeAnyUnit)
