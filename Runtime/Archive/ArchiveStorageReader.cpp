@@ -16,7 +16,7 @@ namespace
 constexpr size_t kMaxArchiveStringLength = 4096;
 // The old "ZeruzWeb" form names its directory only inside its data: at most
 // this much of the stream is decoded at open to find it.
-constexpr uint64_t kMaxDirectoryDiscoveryBytes = 64u << 20;
+constexpr uint64_t kMaxDirectoryDiscoveryBytes = 4u << 20;
 // Smallest records on disk, for checking counts against the bytes left.
 constexpr uint64_t kStorageBlockBytes = 10;
 constexpr uint64_t kArchiveNodeMinBytes = 8 + 8 + 4 + 1;
@@ -214,6 +214,7 @@ int ArchiveStorageReader::ReadDirectory(uint64_t startOffset)
     m_Blocks.clear();
     m_Nodes.clear();
     m_DirectoryComplete = false;
+    m_DirectoryInvalid = false;
     m_SkipWebSizeField = false;
     m_FileSize = m_Accessor.GetSize();
     m_StartOffset = startOffset;
@@ -627,8 +628,13 @@ void ArchiveStorageReader::DiscoverDirectory(uint64_t offset, const void* bytes,
             return;
         }
         if (r == kArchiveFormatError)
+        {
+            m_DirectoryInvalid = true;
             return;
+        }
     }
+    if (m_DirectoryInvalid)
+        return;
     if (m_PendingDirectoryFile == nullptr)
     {
         MultiBlocksMemoryFileData* data = ZERUZ_NEW(MultiBlocksMemoryFileData, kMemTempAlloc, kMemTempAlloc, 8192);
@@ -652,6 +658,8 @@ void ArchiveStorageReader::DiscoverDirectory(uint64_t offset, const void* bytes,
         ZERUZ_DELETE(m_PendingDirectoryFile, kMemTempAlloc);
         m_PendingDirectoryFile = nullptr;
     }
+    else if (r == kArchiveFormatError)
+        m_DirectoryInvalid = true;
 }
 
 void ArchiveStorageReader::CompleteDirectoryAtOpen()
@@ -659,7 +667,7 @@ void ArchiveStorageReader::CompleteDirectoryAtOpen()
     // Reading the start of the stream feeds the directory discovery.
     const uint64_t end = std::min(GetStreamLength(), kMaxDirectoryDiscoveryBytes);
     std::vector<uint8_t> chunk(kArchiveStreamWindowSize);
-    for (uint64_t offset = 0; offset < end && !m_DirectoryComplete;)
+    for (uint64_t offset = 0; offset < end && !m_DirectoryComplete && !m_DirectoryInvalid;)
     {
         uint64_t got = 0;
         const uint64_t want = std::min<uint64_t>(chunk.size(), end - offset);

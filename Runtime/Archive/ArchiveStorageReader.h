@@ -122,6 +122,8 @@ private:
     std::vector<uint64_t> m_CompressedOffsets;
     MemoryFile* m_PendingDirectoryFile;
     bool m_DirectoryComplete;
+    // The old form's directory cannot be read from the stream's start.
+    bool m_DirectoryInvalid = false;
     FileEntryData m_ArchiveEntry;
     FileAccessor m_Accessor;
     uint64_t m_FileSize;

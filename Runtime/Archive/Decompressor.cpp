@@ -11,6 +11,8 @@
 
 namespace
 {
+constexpr uint64_t kMaxLzmaStreamDictionary = 64u << 20;
+
 void* LzmaAlloc(void*, size_t size)
 {
     return size == 0 ? nullptr : ZERUZ_MALLOC_ALIGNED(kMemFile, size, 16);
@@ -114,11 +116,14 @@ public:
             // so a dictionary larger than that is never needed: the
             // properties' size would otherwise be an allocation chosen by
             // the file.
+            // Past 64 MiB (the largest window the common coders choose) a
+            // stream that needs more fails to decode instead.
             Byte props5[LZMA_PROPS_SIZE];
             std::memcpy(props5, s->props, LZMA_PROPS_SIZE);
-            if (s->maxOutput != 0 && props.dicSize > s->maxOutput)
+            const uint64_t limit = std::min<uint64_t>(s->maxOutput != 0 ? s->maxOutput : kMaxLzmaStreamDictionary, kMaxLzmaStreamDictionary);
+            if (props.dicSize > limit)
             {
-                const UInt32 capped = static_cast<UInt32>(std::max<uint64_t>(s->maxOutput, 4096));
+                const UInt32 capped = static_cast<UInt32>(std::max<uint64_t>(limit, 4096));
                 props5[1] = static_cast<Byte>(capped);
                 props5[2] = static_cast<Byte>(capped >> 8);
                 props5[3] = static_cast<Byte>(capped >> 16);

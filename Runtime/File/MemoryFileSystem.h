@@ -103,6 +103,7 @@ public:
     uint64_t Length() override;
 
     MemoryFileData* GetData() { return m_Data; }
+    MemLabelId GetLabel() const { return m_Label; }
 
 private:
     MemoryFileData* m_Data;

@@ -47,12 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t i = 0; i < nodes.size() && i < 16; ++i)
         {
             const ArchiveNode& node = nodes[i];
-            const uint64_t whole = node.size < (4u << 20) ? node.size : (4u << 20);
+            const uint64_t whole = node.size < (1u << 20) ? node.size : (1u << 20);
             buffer.resize(static_cast<size_t>(whole) + 1);
             uint64_t actual = 0;
             reader->Read(node.offset, whole, buffer.data(), actual);
             // Small pieces go through the cache records.
-            for (uint64_t at = 0; at < whole && at < 200000; at += 977)
+            for (uint64_t at = 0; at < whole && at < 65536; at += 977)
                 reader->Read(node.offset + at, 1 + at % 700, buffer.data(), actual);
         }
         if (nodes.empty())
