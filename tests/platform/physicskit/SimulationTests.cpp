@@ -166,6 +166,47 @@ TEST_P(SimulationTest, BodiesRestOnTriangleMeshesAndReportTheTouchedTriangle)
     EXPECT_EQ(face, 0u) << "the ball lands on the first triangle";
 }
 
+TEST_P(SimulationTest, MaterialsSetBounceAndFriction)
+{
+    scene = makeScene(*dispatcher, ReportingShader, &recorder);
+    scene->setBounceThresholdVelocity(0.5f);
+    PxMaterial* bouncy = physics->createMaterial(0.5f, 0.5f, 1.0f);
+    PxMaterial* slippery = physics->createMaterial(0.0f, 0.0f, 0.0f);
+    PxMaterial* rough = physics->createMaterial(1.0f, 1.0f, 0.0f);
+    for (PxMaterial* m : {bouncy, slippery, rough})
+        m->setRestitutionCombineMode(PxCombineMode::eMAX);
+    slippery->setFrictionCombineMode(PxCombineMode::eMIN);
+    addStatic(*scene, PxBoxGeometry(50, 0.5f, 50), PxTransform(PxVec3(0, -0.5f, 0)));
+    auto body = [&](const PxGeometry& g, PxVec3 at, PxMaterial* m) {
+        PxRigidDynamic* a = addDynamic(*scene, g, PxTransform(at));
+        FirstShape(a)->setMaterials(&m, 1);
+        return a;
+    };
+    PxRigidDynamic* ball = body(PxSphereGeometry(0.5f), PxVec3(-20, 2.5f, 0), bouncy);
+    PxRigidDynamic* dull = body(PxSphereGeometry(0.5f), PxVec3(-10, 2.5f, 0), rough);
+    PxRigidDynamic* skate = body(PxBoxGeometry(0.5f, 0.5f, 0.5f), PxVec3(0, 0.5f, 0), slippery);
+    PxRigidDynamic* brick = body(PxBoxGeometry(0.5f, 0.5f, 0.5f), PxVec3(0, 0.5f, 10), rough);
+    skate->setLinearVelocity(PxVec3(4, 0, 0));
+    brick->setLinearVelocity(PxVec3(4, 0, 0));
+    PxReal ballPeak = 0, dullPeak = 0;
+    bool ballLanded = false, dullLanded = false;
+    for (int i = 0; i < 90; ++i)
+    {
+        step(*scene);
+        PxReal by = ball->getGlobalPose().p.y, dy = dull->getGlobalPose().p.y;
+        ballLanded |= by < 0.6f;
+        dullLanded |= dy < 0.6f;
+        if (ballLanded)
+            ballPeak = std::max(ballPeak, by);
+        if (dullLanded)
+            dullPeak = std::max(dullPeak, dy);
+    }
+    EXPECT_GT(ballPeak, 1.5f) << "a restitution of 1 bounces back up";
+    EXPECT_LT(dullPeak, 0.7f) << "a restitution of 0 does not";
+    EXPECT_GT(skate->getGlobalPose().p.x, 5.0f) << "no friction: keeps sliding";
+    EXPECT_LT(brick->getGlobalPose().p.x, 2.0f) << "friction 1 stops it within a metre or two";
+}
+
 TEST_P(SimulationTest, EnterAndExitOnlyWithoutStay)
 {
     scene = makeScene(*dispatcher, ReportingShader, &recorder);
