@@ -224,7 +224,7 @@ enum FMOD_SOUND_FORMAT
 enum FMOD_SOUND_TYPE
 {
     FMOD_SOUND_TYPE_UNKNOWN = 0,
-    FMOD_SOUND_TYPE_FSB = 8, // sound-bank container: not provided by this kit
+    FMOD_SOUND_TYPE_SOUNDBANK = 8, // sound-bank container: not provided by this kit
     FMOD_SOUND_TYPE_IT = 10,
     FMOD_SOUND_TYPE_MOD = 12,
     FMOD_SOUND_TYPE_MPEG = 13,

@@ -127,7 +127,7 @@ TEST(AudioKitMalformed, VorbisWithDamagedHeadersIsRefused)
     }
     // A hint for a container the kit does not carry is refused the same way,
     // so a caller can retry without the hint.
-    EXPECT_EQ(FMOD_ERR_FORMAT, OpenBytes(sys.get(), good, FMOD_CREATESAMPLE, FMOD_SOUND_TYPE_FSB));
+    EXPECT_EQ(FMOD_ERR_FORMAT, OpenBytes(sys.get(), good, FMOD_CREATESAMPLE, FMOD_SOUND_TYPE_SOUNDBANK));
     EXPECT_EQ(FMOD_OK, OpenBytes(sys.get(), good, FMOD_CREATESAMPLE, FMOD_SOUND_TYPE_UNKNOWN));
 }
 
