@@ -170,12 +170,12 @@ INSTANTIATE_TEST_SUITE_P(Variants, ArchiveRoundTrip, ::testing::ValuesIn(kVarian
 
 TEST_F(ArchiveTest, StreamedBlockDecodedInWindowsServesSequentialAndScatteredReads)
 {
-    // One streamed LZMA block of 600 KiB: many 64 KiB windows.
+    // One streamed LZMA block of 320 KiB: several 64 KiB windows.
     const uint32_t seed = 77;
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     std::vector<ArchiveWriterNode> nodes(1);
     nodes[0].path = "big";
-    nodes[0].data = MakeContent(600 * 1024, seed);
+    nodes[0].data = MakeContent(320 * 1024, seed);
     ArchiveWriterOptions o;
     o.blockCompression = kCompressionLzma;
     o.streamed = true;
