@@ -246,7 +246,7 @@ struct SystemImpl final : FMOD::System, MixSource
     void InsertAbove(DspImpl*& top, DspImpl* dsp);
     const float* Process(DspImpl* dsp);
     void RenderVoice(ChannelImpl* c, uint64_t blockStart);
-    void RankVoices();
+    void RankVoices(uint64_t blockStart);
     void ComputeGains(const ChannelImpl* c, float gains[kMaxSoundChannels][kMaxOutputChannels], float* reverbSend) const;
     float EffectivePitch(const ChannelImpl* c) const;
     bool EffectivePaused(const ChannelImpl* c) const;

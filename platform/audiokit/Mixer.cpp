@@ -337,13 +337,15 @@ float SystemImpl::Audibility(const ChannelImpl* c) const
     return a;
 }
 
-void SystemImpl::RankVoices()
+void SystemImpl::RankVoices(uint64_t blockStart)
 {
     ranked.clear();
+    const uint64_t blockEnd = blockStart + blockLength;
     for (auto& c : channels)
     {
         c->isVirtual = false;
-        if (c->state == ChannelState::Playing && !EffectivePaused(c.get()))
+        // Voices waiting for a later start take no real voice yet.
+        if (c->state == ChannelState::Playing && !EffectivePaused(c.get()) && c->delayClock[FMOD_DELAYTYPE_DSPCLOCK_START] < blockEnd)
             ranked.push_back(c.get());
     }
     if (static_cast<int>(ranked.size()) <= softwareChannels)
@@ -608,7 +610,7 @@ void SystemImpl::MixBlock(float* out)
         if (reverbSend.size() != blockLength)
             reverbSend.assign(blockLength, 0.0f);
         std::fill(reverbSend.begin(), reverbSend.end(), 0.0f);
-        RankVoices();
+        RankVoices(blockStart);
         for (ChannelImpl* c : ranked)
             RenderVoice(c, blockStart);
         const float* mix = Process(root);

@@ -283,6 +283,26 @@ TEST(AudioKitMix, PrioritiesDecideRealVoicesAndSteals)
     EXPECT_FALSE(playing); // priority 30 was stolen
     KIT_OK(dc->setDefaults(48000, 1.0f, 0.0f, 256));
     EXPECT_EQ(FMOD_ERR_CHANNEL_ALLOC, sys->playSound(FMOD_CHANNEL_FREE, dc, false, &extra));
+
+    // A voice waiting for a later start does not hold a real voice meanwhile.
+    for (FMOD::Channel* v : voices)
+        v->stop();
+    extra->stop();
+    FMOD::Channel *later = nullptr, *now1 = nullptr, *now2 = nullptr;
+    KIT_OK(sys->playSound(FMOD_CHANNEL_FREE, dc, true, &later));
+    KIT_OK(later->setPriority(0));
+    unsigned hi = 0, lo = 0;
+    KIT_OK(sys->getDSPClock(&hi, &lo));
+    KIT_OK(later->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, hi, lo + 4096));
+    KIT_OK(later->setPaused(false));
+    KIT_OK(sys->playSound(FMOD_CHANNEL_FREE, dc, false, &now1));
+    KIT_OK(sys->playSound(FMOD_CHANNEL_FREE, dc, false, &now2));
+    KIT_OK(sys->stepOutput(1));
+    bool v1 = true, v2 = true;
+    KIT_OK(now1->isVirtual(&v1));
+    KIT_OK(now2->isVirtual(&v2));
+    EXPECT_FALSE(v1);
+    EXPECT_FALSE(v2);
 }
 
 TEST(AudioKitMix, GroupsConnectionsAndUnitsShapeTheMix)
