@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -208,6 +210,74 @@ TEST(PlayerBinary, BadHostOptionsExitWithStatusTwoAndUnbuiltOnesAreReportedOnce)
         size_t first = run.err.find(note);
         EXPECT_NE(first, std::string::npos) << run.err;
         EXPECT_EQ(run.err.find(note, first + 1), std::string::npos) << "reported once";
+    }
+}
+
+struct TraceLine
+{
+    long long frame = -1;
+    double time = 0, deltaTime = 0, unscaledTime = 0;
+    int fixedSteps = -1;
+};
+
+std::vector<TraceLine> TraceLines(const PlayerRun& run)
+{
+    std::vector<TraceLine> lines;
+    for (const std::string& text : run.lines)
+    {
+        TraceLine t;
+        char end = 0;
+        if (sscanf(text.c_str(), "frame=%lld time=%lf deltaTime=%lf unscaledTime=%lf fixedSteps=%d%c", &t.frame, &t.time,
+                   &t.deltaTime, &t.unscaledTime, &t.fixedSteps, &end) == 5)
+            lines.push_back(t);
+    }
+    return lines;
+}
+
+TEST(PlayerBinary, TraceTimePrintsEachFrameOnTheVirtualClock)
+{
+    zeruz_test::TempDir dir;
+    const std::string config = "";
+    const std::string bundle = MakeBundle(dir, "App", &config);
+    struct Case
+    {
+        const char* fps;
+        double linkRate;  // the engine's default target is 30, capped at the screen
+    };
+    for (const Case& c : {Case{"60", 30}, Case{"20", 20}})
+    {
+        SCOPED_TRACE(c.fps);
+        const int ticks = 12;
+        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--fps", c.fps, "--frames", std::to_string(ticks), "--trace-time"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::vector<TraceLine> lines = TraceLines(run);
+        // The shell's forced first frame, then one frame per tick.
+        ASSERT_EQ(lines.size(), static_cast<size_t>(ticks + 1)) << run.out;
+        EXPECT_EQ(run.err.find("--trace-time is not supported"), std::string::npos);
+        int fixedSteps = 0;
+        for (size_t i = 0; i < lines.size(); ++i)
+        {
+            const TraceLine& t = lines[i];
+            EXPECT_EQ(t.frame, static_cast<long long>(i + 1));
+            fixedSteps += t.fixedSteps;
+            if (i == 0)
+            {
+                EXPECT_EQ(t.time, 0.0);
+                EXPECT_EQ(t.fixedSteps, 1);
+                continue;
+            }
+            EXPECT_NEAR(t.unscaledTime, static_cast<double>(i) / c.linkRate, 1e-6);
+            if (i == 1)
+            {
+                EXPECT_EQ(static_cast<float>(t.time), 0.02f) << "the after-pause step";
+                EXPECT_EQ(static_cast<float>(t.deltaTime), 0.02f);
+                continue;
+            }
+            EXPECT_NEAR(t.deltaTime, 1.0 / c.linkRate, 1e-6);
+            EXPECT_NEAR(t.time, 0.02 + static_cast<double>(i - 1) / c.linkRate, 1e-6);
+        }
+        // One step at 0, then one per whole fixed delta of game time.
+        EXPECT_EQ(fixedSteps, 1 + static_cast<int>(std::floor(lines.back().time / static_cast<double>(0.02f) + 1e-5)));
     }
 }
 

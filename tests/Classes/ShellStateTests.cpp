@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <string>
 #include <vector>
 
@@ -197,8 +199,22 @@ TEST(FrameRateTarget, EngineTargetDefaultsTo30AndRequestsAreCappedAtTheScreen)
         zc->destroyDisplayLink();
         EXPECT_EQ(zc->zeruzDisplayLink(), nullptr);
     }
-    SetTargetFrameRate(-1);
+    // The scripts' setter re-paces a running link through the shell.
     app::MainScreen().maximumFramesPerSecond = 60;
+    PlayerShellHooks hooks;
+    hooks.notifyFramerateChange = &NotifyFramerateChange;
+    SetPlayerShellHooks(hooks);
+    SetTargetFrameRate(-1);
+    auto controller = MakeAppController<ZeruzAppController>();
+    auto* zc = static_cast<ZeruzAppController*>(controller.get());
+    zc->createDisplayLink();
+    for (const auto& [target, rate] : {std::pair<int, double>{120, 60}, {20, 20}, {-1, 30}})
+    {
+        SetTargetFrameRate(target);
+        EXPECT_EQ(zc->zeruzDisplayLink()->FramesPerSecond(), rate) << target;
+    }
+    zc->destroyDisplayLink();
+    SetPlayerShellHooks(PlayerShellHooks());
 }
 
 TEST(OpenURL, OnlyPlainHttpAndHttpsAddressesArePassedOn)

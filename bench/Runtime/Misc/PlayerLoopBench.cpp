@@ -1,0 +1,57 @@
+// The cost of one player-loop pass over the default tree with every slot
+// empty, beside a flat loop over the same 112 slots (the least a pass can
+// cost) and a pass with every slot filled with an empty step.
+#include "Runtime/Misc/PlayerLoop.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+void EmptyStep()
+{
+    benchmark::ClobberMemory();
+}
+
+void BM_EmptyPlayerLoopPass(benchmark::State& state)
+{
+    for (int i = 0; i < kPlayerLoopSystemCount; ++i)
+        PlayerLoopSlot(i) = nullptr;
+    PlayerLoop();  // builds the tree
+    for (auto _ : state)
+        PlayerLoop();
+}
+BENCHMARK(BM_EmptyPlayerLoopPass);
+
+void BM_FlatSlotWalkBaseline(benchmark::State& state)
+{
+    for (int i = 0; i < kPlayerLoopSystemCount; ++i)
+        PlayerLoopSlot(i) = nullptr;
+    PlayerLoopStepFunction* slots[kPlayerLoopSystemCount];
+    for (int i = 0; i < kPlayerLoopSystemCount; ++i)
+        slots[i] = &PlayerLoopSlot(i);
+    benchmark::DoNotOptimize(slots);
+    for (auto _ : state)
+    {
+        for (PlayerLoopStepFunction* slot : slots)
+        {
+            PlayerLoopStepFunction f = *slot;
+            benchmark::DoNotOptimize(f);
+            if (f != nullptr)
+                f();
+        }
+    }
+}
+BENCHMARK(BM_FlatSlotWalkBaseline);
+
+void BM_PlayerLoopPassEveryStepFilled(benchmark::State& state)
+{
+    for (int i = 0; i < kPlayerLoopSystemCount; ++i)
+        PlayerLoopSlot(i) = &EmptyStep;
+    PlayerLoop();
+    for (auto _ : state)
+        PlayerLoop();
+    for (int i = 0; i < kPlayerLoopSystemCount; ++i)
+        PlayerLoopSlot(i) = nullptr;
+}
+BENCHMARK(BM_PlayerLoopPassEveryStepFilled);
+}
