@@ -4,7 +4,7 @@
 #include <sched.h>
 
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Threads/ReadWriteSpinLock.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/Thread.h"
 
 namespace
@@ -13,8 +13,6 @@ typedef int (*QosSetter)(pthread_attr_t*, int, int);
 typedef int (*NameSetter)(pthread_t, const char*);
 
 std::atomic<QosSetter> s_QosSetter { nullptr };
-std::atomic<ThreadMemoryInitializeHook> s_MemoryInitialize { nullptr };
-std::atomic<ThreadMemoryCleanupHook> s_MemoryCleanup { nullptr };
 
 int NoQosClass(pthread_attr_t*, int, int)
 {
@@ -244,8 +242,7 @@ void* Thread::RunThreadWrapper(void* argument)
 {
     Thread* thread = static_cast<Thread*>(argument);
     thread->m_Thread.handle.store(pthread_self(), std::memory_order_release);
-    if (ThreadMemoryInitializeHook init = s_MemoryInitialize.load(std::memory_order_acquire))
-        init(thread->m_TempAllocatorSize);
+    GetMemoryManager().ThreadInitialize(static_cast<size_t>(thread->m_TempAllocatorSize));
     if (!thread->m_Name.empty())
     {
         if (NameSetter setName = reinterpret_cast<NameSetter>(dlsym(RTLD_DEFAULT, "pthread_setname_np")))
@@ -253,8 +250,7 @@ void* Thread::RunThreadWrapper(void* argument)
     }
     void* result = thread->m_Entry(thread->m_UserData);
     thread->m_Running.store(false, std::memory_order_seq_cst);
-    if (ThreadMemoryCleanupHook cleanup = s_MemoryCleanup.load(std::memory_order_acquire))
-        cleanup();
+    GetMemoryManager().ThreadCleanup();
     return result;
 }
 
@@ -276,48 +272,4 @@ ThreadId GetMainThreadID()
 bool CurrentThreadIsMainThread()
 {
     return pthread_equal(pthread_self(), s_MainThreadID.load(std::memory_order_acquire)) != 0;
-}
-
-void SetThreadMemoryHooks(ThreadMemoryInitializeHook initialize, ThreadMemoryCleanupHook cleanup)
-{
-    s_MemoryInitialize.store(initialize, std::memory_order_release);
-    s_MemoryCleanup.store(cleanup, std::memory_order_release);
-}
-
-void ReadWriteSpinLock::ReadLock()
-{
-    uint64_t expected = 0;
-    int rounds = 0;
-    for (;;)
-    {
-        if (expected == kWriterMarker)
-        {
-            if (++rounds >= 100)
-            {
-                Thread::YieldProcessor();
-                rounds = 0;
-            }
-            expected = m_Counter.load(std::memory_order_relaxed);
-            if (expected == kWriterMarker)
-                continue;
-        }
-        if (m_Counter.compare_exchange_weak(expected, expected + 1, std::memory_order_acquire, std::memory_order_relaxed))
-            return;
-    }
-}
-
-void ReadWriteSpinLock::WriteLock()
-{
-    int failures = 0;
-    for (;;)
-    {
-        uint64_t expected = 0;
-        if (m_Counter.compare_exchange_weak(expected, kWriterMarker, std::memory_order_acquire, std::memory_order_relaxed))
-            return;
-        if (++failures >= 100)
-        {
-            Thread::YieldProcessor();
-            failures = 0;
-        }
-    }
 }

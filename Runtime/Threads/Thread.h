@@ -100,9 +100,3 @@ void RecordMainThreadID();
 void SetMainThreadID(ThreadId id);
 ThreadId GetMainThreadID();
 bool CurrentThreadIsMainThread();
-
-// Per-thread memory set-up and tear-down run by every engine thread; the
-// memory manager installs them when it starts.
-typedef void (*ThreadMemoryInitializeHook)(uint64_t tempAllocatorSize);
-typedef void (*ThreadMemoryCleanupHook)();
-void SetThreadMemoryHooks(ThreadMemoryInitializeHook initialize, ThreadMemoryCleanupHook cleanup);

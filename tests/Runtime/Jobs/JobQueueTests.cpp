@@ -248,17 +248,27 @@ TEST(JobQueue, StaleHandleOfRecycledGroupReadsComplete)
     JobGroup* reused = nullptr;
     std::vector<JobGroup*> others;
     // The record returns to the free list when its last job finishes.
-    for (int tries = 0; tries < 2000 && reused == nullptr; ++tries)
+    // Records above it on the free list are set aside until it comes up.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (reused == nullptr && std::chrono::steady_clock::now() < deadline)
     {
         JobGroup* g = queue->CreateJobGroup(1, JobWaitHandle());
         if (g == old.group)
             reused = g;
         else
         {
-            queue->RecycleGroup(g);
-            Thread::Sleep(0.0005);
+            others.push_back(g);
+            if (others.size() % 8 == 0)
+            {
+                for (JobGroup* o : others)
+                    queue->RecycleGroup(o);
+                others.clear();
+                Thread::Sleep(0.0005);
+            }
         }
     }
+    for (JobGroup* o : others)
+        queue->RecycleGroup(o);
     ASSERT_NE(nullptr, reused);
     EXPECT_TRUE(IsJobComplete(old));  // built, not started
     Gate gate;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Threads/ReadWriteSpinLock.h"
+#include "Runtime/Memory/ReadWriteSpinLock.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
 

@@ -127,37 +127,22 @@ void* SelfJoinEntry(void* data)
     r->runs.fetch_add(1);
     return nullptr;
 }
-
-std::atomic<uint64_t> g_HookSize { 0 };
-std::atomic<int> g_HookCleanups { 0 };
-void InitHook(uint64_t size)
-{
-    g_HookSize.store(size);
-}
-void CleanupHook()
-{
-    g_HookCleanups.fetch_add(1);
-}
 }
 
 TEST(Thread, RunsEntryNamedAndOffTheMainThread)
 {
     EXPECT_TRUE(CurrentThreadIsMainThread());
-    SetThreadMemoryHooks(&InitHook, &CleanupHook);
-    g_HookCleanups = 0;
     RunRecord record;
     Thread thread;
     thread.SetName("Background Job.Worker 15");
     thread.SetTempAllocatorSize(0x8000);
     thread.Run(&RecordingEntry, &record);
     thread.WaitForExit();
-    SetThreadMemoryHooks(nullptr, nullptr);
     EXPECT_EQ(1, record.runs.load());
     EXPECT_FALSE(record.sawMain.load());
     EXPECT_STREQ("Background Job.", record.osName);
     EXPECT_FALSE(thread.IsRunning());
-    EXPECT_EQ(0x8000u, g_HookSize.load());
-    EXPECT_EQ(1, g_HookCleanups.load());
+    EXPECT_EQ(0x8000u, thread.GetTempAllocatorSize());
     EXPECT_EQ(0u, thread.GetPlatformThread().handle.load());
 
     // The object can run again after the join.
