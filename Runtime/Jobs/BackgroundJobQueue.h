@@ -24,6 +24,7 @@ public:
 
     unsigned GetWorkerCount() const { return m_Queue->GetWorkerCount(); }
     JobQueue& GetQueue() { return *m_Queue; }
+    MemLabelId GetLabel() const { return m_Label; }
 
     static void Destroy();
 

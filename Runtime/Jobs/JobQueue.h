@@ -22,6 +22,8 @@ public:
     void Shutdown(unsigned mode);
     void SetWorkerPriority(int priority);
     unsigned GetWorkerCount() const { return m_WorkerCount; }
+    const char* GetGroupName() const { return m_GroupName; }
+    const char* GetThreadName() const { return m_ThreadName; }
     JobWaitHandle GetDefaultDependency() const { return JobWaitHandle { m_DefaultGroup, m_DefaultGroupVersion }; }
     int32_t GetPendingJobs() const { return m_PendingJobs.load(std::memory_order_relaxed); }
     int32_t GetActiveWorkers() const { return m_ActiveWorkers.load(std::memory_order_relaxed); }

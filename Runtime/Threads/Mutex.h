@@ -50,6 +50,5 @@ public:
     };
 
 private:
-    void* m_Reserved = nullptr;
     PlatformMutex m_Mutex;
 };
