@@ -4,6 +4,8 @@
 // microseconds.  Run with --benchmark_repetitions=N for medians.
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -24,8 +26,11 @@ const int kRanges = 16;
 const int kChainDepth = 64;
 const int kCombineWidth = 64;
 
+// Workers: processors - 1 as at start-up, or ZERUZ_BENCH_WORKERS.
 unsigned WorkerCount()
 {
+    if (const char* env = getenv("ZERUZ_BENCH_WORKERS"))
+        return JobWorkerCountFor(atoi(env), 1);
     return JobWorkerCountFor(-1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
