@@ -1,0 +1,109 @@
+// Block cursors of the streamed and by-name transfer kinds: they walk a
+// stream one fixed-size block at a time and copy straight out of, or into,
+// the current block.
+#pragma once
+#include <cstring>
+
+#include "Runtime/Serialize/CacheReaderBase.h"
+
+struct ResourceImage;
+
+class CachedReader
+{
+public:
+    CachedReader() = default;
+    CachedReader(const CachedReader&) = delete;
+    CachedReader& operator=(const CachedReader&) = delete;
+    ~CachedReader();
+
+    // Readable range [position, position + size); the cursor at position.
+    void InitRead(CacheReaderBase& cache, size_t position, size_t size);
+
+    void Read(void* data, size_t size)
+    {
+        if (m_Cursor + size <= m_BlockEnd)
+        {
+            std::memcpy(data, m_Cursor, size);
+            m_Cursor += size;
+        }
+        else
+            UpdateReadCache(data, size);
+    }
+    template<class T>
+    void Read(T& value) { Read(&value, sizeof(T)); }
+    // Any size; whole blocks go straight to the destination.
+    void ReadDirect(void* data, size_t size);
+    void ReadAt(void* data, size_t size, size_t position)
+    {
+        SetPosition(position);
+        Read(data, size);
+    }
+    void Skip(size_t size) { SetPosition(GetPosition() + size); }
+    void SetPosition(size_t position);
+    size_t GetPosition() const { return static_cast<size_t>(m_Cursor - m_BlockStart) + static_cast<size_t>(m_BlockIndex) * m_BlockSize; }
+    // To the next multiple of 4 relative to the block start.
+    void Align();
+    // Checks the final position, unlocks; answers the position.
+    size_t End();
+
+    bool IsOutOfBounds() const { return m_OutOfBounds; }
+    CacheReaderBase* GetCacher() { return m_Cache; }
+
+    // The serialized file's resource images ("resG", "res", "resS").
+    ResourceImage* resourceImages[3] = {nullptr, nullptr, nullptr};
+
+private:
+    void UpdateReadCache(void* data, size_t size);
+    void LockBlock(int blockIndex);
+    void UnlockBlock();
+    // False (after the corruption message, once) when the range is wrong.
+    bool Check(size_t position, size_t size);
+
+    uint8_t* m_Cursor = nullptr;
+    uint8_t* m_BlockStart = nullptr;
+    uint8_t* m_BlockEnd = nullptr;
+    CacheReaderBase* m_Cache = nullptr;
+    int32_t m_BlockIndex = -1;
+    size_t m_BlockSize = 0;
+    size_t m_RangeStart = 0;
+    size_t m_RangeEnd = 0;
+    bool m_OutOfBounds = false;
+};
+
+class CachedWriter
+{
+public:
+    CachedWriter() = default;
+    CachedWriter(const CachedWriter&) = delete;
+    CachedWriter& operator=(const CachedWriter&) = delete;
+
+    void InitWrite(CacheWriterBase& cache);
+    void Write(const void* data, size_t size)
+    {
+        if (m_Cursor + size < m_BlockEnd)
+        {
+            std::memcpy(m_Cursor, data, size);
+            m_Cursor += size;
+        }
+        else
+            UpdateWriteCache(data, size);
+    }
+    template<class T>
+    void Write(const T& value) { Write(&value, sizeof(T)); }
+    void Align();
+    size_t GetPosition() const { return static_cast<size_t>(m_Cursor - m_BlockStart) + static_cast<size_t>(m_BlockIndex) * m_BlockSize; }
+    void SetPosition(size_t position);
+    bool CompleteWriting();
+    CacheWriterBase* GetCacher() { return m_Cache; }
+
+private:
+    void UpdateWriteCache(const void* data, size_t size);
+    void LockBlock(int blockIndex);
+
+    uint8_t* m_Cursor = nullptr;
+    uint8_t* m_BlockStart = nullptr;
+    uint8_t* m_BlockEnd = nullptr;
+    int32_t m_BlockIndex = -1;
+    size_t m_BlockSize = 0;
+    CacheWriterBase* m_Cache = nullptr;
+};

@@ -1,0 +1,148 @@
+#include "Runtime/Serialize/FileCacherRead.h"
+
+#include <algorithm>
+
+#include "Runtime/File/FileSystemHandler.h"
+#include "Runtime/File/FileUtilities.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
+
+FileCacherRead::FileCacherRead(MemLabelId label, const core::string& path, size_t blockSize, bool readAhead)
+    : m_Label(label), m_BlockSize(blockSize), m_FileLength(0), m_Path(ToAbsolutePath(path)), m_ReadAhead(readAhead)
+{
+    FileEntryData entry(m_Path);
+    m_FileLength = static_cast<size_t>(entry.GetSize());
+    for (Block& block : m_Blocks)
+    {
+        block.buffer = static_cast<uint8_t*>(ZERUZ_MALLOC_ALIGNED(m_Label, m_BlockSize, 16));
+        block.owner = this;
+        block.request.userData = &block;
+        block.request.callback = ReadAheadDone;
+    }
+}
+
+FileCacherRead::~FileCacherRead()
+{
+    for (Block& block : m_Blocks)
+    {
+        WaitForPending(block);
+        ZERUZ_FREE(m_Label, block.buffer);
+    }
+}
+
+void FileCacherRead::ReadAheadDone(AsyncReadCommand& command, int status)
+{
+    Block& block = *static_cast<Block*>(command.userData);
+    std::lock_guard<std::mutex> guard(block.mutex);
+    if (status != kAsyncReadSuccess)
+    {
+        // A failed read leaves nothing to serve.
+        block.index = -1;
+        block.bytes = 0;
+    }
+    block.pending = false;
+    block.done.notify_all();
+}
+
+void FileCacherRead::WaitForPending(Block& block)
+{
+    std::unique_lock<std::mutex> lock(block.mutex);
+    block.done.wait(lock, [&block]() { return !block.pending; });
+}
+
+bool FileCacherRead::ReadBlock(Block& block, int blockIndex, bool async)
+{
+    const size_t offset = static_cast<size_t>(blockIndex) * m_BlockSize;
+    if (offset >= m_FileLength)
+        return false;
+    const size_t size = std::min(m_BlockSize, m_FileLength - offset);
+    block.request.path = m_Path;
+    block.request.buffer = block.buffer;
+    block.request.size = size;
+    block.request.offset = offset;
+    block.index = blockIndex;
+    block.bytes = size;
+    if (async)
+    {
+        {
+            std::lock_guard<std::mutex> guard(block.mutex);
+            block.pending = true;
+        }
+        AsyncReadManager::Get().Request(block.request);
+        return true;
+    }
+    ++m_SyncReads;
+    AsyncReadManager::Get().ReadSync(block.request);
+    if (block.request.status.load(std::memory_order_acquire) != kAsyncReadSuccess)
+    {
+        // Never the bytes of an earlier block under this one's index.
+        block.index = -1;
+        block.bytes = 0;
+        return false;
+    }
+    return true;
+}
+
+void FileCacherRead::LockCacheBlock(int blockIndex, uint8_t** start, uint8_t** end)
+{
+    Block* chosen = nullptr;
+    for (Block& block : m_Blocks)
+    {
+        WaitForPending(block);
+        if (block.index == blockIndex)
+            chosen = &block;
+    }
+    if (chosen == nullptr)
+    {
+        chosen = &m_Blocks[0];
+        for (int i = 1; i >= 0; --i)
+        {
+            if (!m_Blocks[i].locked)
+            {
+                chosen = &m_Blocks[i];
+                break;
+            }
+        }
+        ReadBlock(*chosen, blockIndex, false);
+    }
+    chosen->locked = true;
+    *start = chosen->buffer;
+    *end = chosen->buffer + (chosen->index == blockIndex ? chosen->bytes : 0);
+
+    if (m_ReadAhead)
+    {
+        Block& other = chosen == &m_Blocks[0] ? m_Blocks[1] : m_Blocks[0];
+        if (!other.locked && other.index != blockIndex + 1)
+            ReadBlock(other, blockIndex + 1, true);
+    }
+}
+
+void FileCacherRead::UnlockCacheBlock(int blockIndex)
+{
+    for (Block& block : m_Blocks)
+    {
+        if (block.index == blockIndex && block.locked)
+        {
+            block.locked = false;
+            return;
+        }
+    }
+    // A block whose read failed was handed out under no index.
+    for (Block& block : m_Blocks)
+    {
+        if (block.index == -1)
+            block.locked = false;
+    }
+}
+
+void FileCacherRead::DirectRead(void* destination, size_t position, size_t size)
+{
+    if (position > m_FileLength || m_FileLength - position < size)
+        AssertMsg(false, "m_FileSize - position < size");
+    AsyncReadCommand command;
+    command.path = m_Path;
+    command.buffer = destination;
+    command.size = size;
+    command.offset = position;
+    AsyncReadManager::Get().ReadSync(command);
+}
