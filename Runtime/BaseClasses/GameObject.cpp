@@ -311,7 +311,10 @@ void GameObject::ActivationStep(int operation, ActivationAwakeQueue& queue)
         active = IsActive();
         changed = (old != 0) != active;
     }
-    m_ActivationState = active ? kActivatingWalk : kDeactivatingWalk;
+    // The walk's steps keep the being-destroyed mark: losing it would let a
+    // later call activate an object that is on its way out.
+    const uint32_t keep = m_ActivationState & kBeingDestroyed;
+    m_ActivationState = keep | (active ? kActivatingWalk : kDeactivatingWalk);
 
     if (Zeruz::Component* transform = GetTransformComponent())
     {
@@ -326,7 +329,7 @@ void GameObject::ActivationStep(int operation, ActivationAwakeQueue& queue)
 
     if (changed)
     {
-        m_ActivationState = active ? kActivatingComponents : kDeactivatingComponents;
+        m_ActivationState = keep | (active ? kActivatingComponents : kDeactivatingComponents);
         for (size_t i = 0; i < m_Components.size(); ++i)
         {
             Zeruz::Component* component = m_Components[i].component;
@@ -343,7 +346,7 @@ void GameObject::ActivationStep(int operation, ActivationAwakeQueue& queue)
         RelinkActiveNode();
     else
         UnlinkActiveNode();
-    m_ActivationState = 0;
+    m_ActivationState = keep;
 }
 
 void GameObject::AwakeFromLoad(int awakeMode)

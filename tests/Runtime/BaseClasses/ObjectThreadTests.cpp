@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Utilities/InstanceIDMap.h"
+#include "tests/Runtime/BaseClasses/ObjectTestSupport.h"
+
+using namespace objtest;
+
+// Objects are produced, looked up and destroyed on a second thread while the
+// main thread does the same; both use the locked paths only.
+TEST(ObjectThreads, RegistrationFromSecondThreadIsConsistent)
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        constexpr int kCount = 2000;
+        std::vector<int32_t> workerIDs(kCount);
+        std::atomic<int> published{0};
+        std::vector<int32_t> mainIDs;
+        std::thread worker([&] {
+            std::vector<Object*> objects;
+            for (int i = 0; i < kCount; ++i)
+            {
+                Object* o = Object::Produce(TypeOf<Zeruz::Component>(), TypeOf<TestReceiver>(), 0, kMemBaseObject, kCreateObjectDefault);
+                workerIDs[static_cast<size_t>(i)] = o->GetInstanceID();
+                published.store(i + 1, std::memory_order_release);
+                objects.push_back(o);
+            }
+            // Half are destroyed here, the rest by the main thread.
+            for (size_t i = 0; i < objects.size(); i += 2)
+                DestroySingleObject(objects[i]);
+        });
+        std::vector<Object*> mine;
+        int seen = 0;
+        while (seen < kCount)
+        {
+            Object* o = Object::Produce(nullptr, TypeOf<Zeruz::Component>(), 0, kMemBaseObject, kCreateObjectDefault);
+            mine.push_back(o);
+            mainIDs.push_back(o->GetInstanceID());
+            const int now = published.load(std::memory_order_acquire);
+            for (; seen < now; ++seen)
+            {
+                // Live or already destroyed by the worker: either the object
+                // with that id or nothing, never another object.
+                Object* found = Object::IDToPointer(workerIDs[static_cast<size_t>(seen)], true);
+                if (found != nullptr)
+                {
+                    EXPECT_TRUE(found->Is<TestReceiver>());
+                }
+            }
+        }
+        worker.join();
+        for (size_t i = 1; i < workerIDs.size(); i += 2)
+        {
+            Object* o = Object::IDToPointer(workerIDs[i], true);
+            ASSERT_NE(o, nullptr);
+            EXPECT_EQ(o->GetInstanceID(), workerIDs[i]);
+            DestroySingleObject(o);
+        }
+        for (size_t i = 0; i < workerIDs.size(); i += 2)
+            EXPECT_EQ(Object::IDToPointer(workerIDs[i], true), nullptr);
+        std::set<int32_t> unique(workerIDs.begin(), workerIDs.end());
+        unique.insert(mainIDs.begin(), mainIDs.end());
+        EXPECT_EQ(unique.size(), workerIDs.size() + mainIDs.size());
+        for (Object* o : mine)
+            DestroySingleObject(o);
+        EXPECT_EQ(Object::CountObjectsOfExactType(TypeOf<TestReceiver>()), 0u);
+    }
+}
