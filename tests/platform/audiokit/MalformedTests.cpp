@@ -43,7 +43,7 @@ FMOD_RESULT OpenBytes(FMOD::System* s, const std::string& bytes, FMOD_MODE mode 
     // Memory the size of the clip exactly, so any over-read is caught.
     char* copy = static_cast<char*>(std::malloc(bytes.size() ? bytes.size() : 1));
     std::memcpy(copy, bytes.data(), bytes.size());
-    const FMOD_RESULT r = bytes.empty() ? s->createSound(copy, mode, &ex, &sound) : s->createSound(copy, mode | FMOD_OPENMEMORY, &ex, &sound);
+    const FMOD_RESULT r = s->createSound(copy, mode | FMOD_OPENMEMORY, &ex, &sound);
     std::free(copy);
     if (sound)
     {
@@ -73,6 +73,7 @@ TEST(AudioKitMalformed, DamagedClipsAreRefusedWithTheirCode)
     const Case cases[] = {
         {"valid, for reference", Riff(goodFmt + Chunk("data", pcm, static_cast<uint32_t>(pcm.size()))), FMOD_OK},
         {"not a sound at all", std::string("hello, this is text and not audio"), FMOD_ERR_FORMAT},
+        {"no bytes", std::string(), FMOD_ERR_INVALID_PARAM},
         {"riff header only", std::string("RIFF\x10\0\0\0WAVE", 12), FMOD_ERR_FORMAT},
         {"truncated data", Riff(goodFmt + Chunk("data", pcm.substr(0, 100), 400)), FMOD_ERR_FILE_BAD},
         {"absurd data size", Riff(goodFmt + Chunk("data", pcm, 0xFFFFFFF0u)), FMOD_ERR_FILE_BAD},
@@ -174,7 +175,7 @@ TEST(AudioKitMalformed, RandomDamageNeverReadsOutOfBounds)
     {
         std::string bytes = seeds[static_cast<size_t>(i) % seeds.size()];
         if (rng() % 2)
-            bytes.resize(rng() % bytes.size());
+            bytes.resize(1 + rng() % bytes.size());
         const int flips = 1 + static_cast<int>(rng() % 8);
         for (int f = 0; f < flips && !bytes.empty(); ++f)
             bytes[rng() % std::min<size_t>(bytes.size(), 200)] = static_cast<char>(rng());
