@@ -116,7 +116,6 @@ endfunction()
 # - With ZERUZ_FUZZ=ON under clang, NAME is also built with libFuzzer and
 #   listed in the zeruz_fuzzers target, which scripts/test.sh runs for a
 #   bounded time.
-option(ZERUZ_FUZZ "Build libFuzzer targets (clang only)" OFF)
 function(zeruz_fuzz name)
   cmake_parse_arguments(Z "" "SEEDS;SECONDS" "SOURCES;DEPS" ${ARGN})
   if(NOT Z_SECONDS)
@@ -135,8 +134,8 @@ function(zeruz_fuzz name)
   set_tests_properties(${name}.replay PROPERTIES TIMEOUT 300 LABELS fuzz)
   if(ZERUZ_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     add_executable(${name} ${Z_SOURCES})
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${Z_DEPS} Threads::Threads)
     set_property(GLOBAL APPEND PROPERTY ZERUZ_FUZZERS ${name})
     set_property(GLOBAL APPEND PROPERTY ZERUZ_FUZZER_SEEDS "${name}=$<TARGET_FILE:${name}>=$<TARGET_FILE:${Z_SEEDS}>")

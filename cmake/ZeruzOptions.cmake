@@ -29,6 +29,13 @@ if(ZERUZ_SANITIZE STREQUAL "address")
 elseif(ZERUZ_SANITIZE STREQUAL "thread")
   set(ZERUZ_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 endif()
+# libFuzzer builds instrument every library for coverage, not just the
+# fuzz target's own sources.
+option(ZERUZ_FUZZ "Build libFuzzer targets (clang only)" OFF)
+if(ZERUZ_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(ZERUZ_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 if(ZERUZ_SANITIZER_FLAGS)
   add_compile_options(${ZERUZ_SANITIZER_FLAGS})
   add_link_options(${ZERUZ_SANITIZER_FLAGS})
