@@ -18,6 +18,12 @@ ArchiveReadFile::~ArchiveReadFile()
     Close();
 }
 
+void ArchiveReadFile::OpenReader()
+{
+    if (m_Reader != nullptr)
+        m_Reader->OpenFile(true);
+}
+
 bool ArchiveReadFile::Close()
 {
     if (m_Reader != nullptr)
@@ -139,8 +145,10 @@ bool ArchiveFileSystem::Open(FileEntryData& entry, int mode, int)
         if (!FindNodeLocked(entry.m_Path, node))
             return false;
         file = ZERUZ_NEW(ArchiveReadFile, m_Label, node.first, node.second);
-        node.first->OpenFile(true);
     }
+    // Outside the mutex: opening the archive file may come back through
+    // the handler chain to this file system (reader lock, then ours).
+    file->OpenReader();
     if (file->IsOpen())
     {
         entry.m_Handler = this;
@@ -329,22 +337,26 @@ bool ArchiveFileSystem::MountArchive(const char* archivePath, const char* namePr
         return false;
     }
     reader->SetNamePrefix(core::string(namePrefix != nullptr ? namePrefix : ""));
+    bool duplicate = false;
     {
         std::lock_guard<std::recursive_mutex> guard(m_Mutex);
         const core::string key(archivePath);
-        if (m_ByArchivePath.find(key) != m_ByArchivePath.end())
+        duplicate = m_ByArchivePath.find(key) != m_ByArchivePath.end();
+        if (!duplicate)
         {
-            reader->ReleaseFile();
-            reader->Release();
-            return false;
-        }
         m_ByArchivePath[key] = reader;
         reader->SetMountDirectory(ParentPath(key));
         m_Readers.push_back(reader);
         for (const ArchiveNode& node : reader->GetNodes())
             m_NodeMap[reader->GetNamePrefix() + node.path] = NodeRef(reader, &node);
+        }
     }
     reader->ReleaseFile();
+    if (duplicate)
+    {
+        reader->Release();
+        return false;
+    }
     return true;
 }
 

@@ -17,6 +17,8 @@ public:
     ArchiveReadFile(ArchiveStorageReader* reader, const ArchiveNode* node);
     ~ArchiveReadFile() override;
 
+    // The reader's archive file stays open while this file exists.
+    void OpenReader();
     bool IsOpen() override { return m_Reader != nullptr; }
     bool Close() override;
     bool ReadAt(uint64_t position, uint64_t size, void* buffer, uint64_t& actual) override;
