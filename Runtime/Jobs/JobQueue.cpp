@@ -301,7 +301,7 @@ JobGroup* JobQueue::CreateSingleJobGroup(JobFunc function, void* userData, const
     job->userData = userData;
     job->flags = 0;
     if (previous != nullptr)
-        previous->node->next.store(group->node, std::memory_order_relaxed);
+        previous->node->next.store(group->node, std::memory_order_release);
     group->jobCount.fetch_or(kJobCountHeld, std::memory_order_relaxed);
     return group;
 }
@@ -311,7 +311,7 @@ JobGroup* JobQueue::CreateBatchedForEachJobGroup(JobForEachFunc function, void* 
 {
     JobGroup* group = CreateForEachJobGroup(function, userData, count, combine, dependency);
     if (previous != nullptr)
-        previous->node->next.store(group->node, std::memory_order_relaxed);
+        previous->node->next.store(group->node, std::memory_order_release);
     group->jobCount.fetch_or(kJobCountHeld, std::memory_order_relaxed);
     return group;
 }

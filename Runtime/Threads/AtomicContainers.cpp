@@ -13,7 +13,10 @@ void AtomicStack::PushAll(AtomicStackLink* first, AtomicStackLink* last)
     TaggedValue seen = m_Head.Load();
     for (;;)
     {
-        last->next.store(reinterpret_cast<AtomicStackLink*>(seen.word), std::memory_order_relaxed);
+        // Release: a stale reader of another structure (a queue consumer
+        // holding an old head) may follow this link before the exchange
+        // fails, and must see the node it leads to fully built.
+        last->next.store(reinterpret_cast<AtomicStackLink*>(seen.word), std::memory_order_release);
         if (m_Head.CompareExchange(seen, TaggedValue { reinterpret_cast<uint64_t>(first), seen.tag + 1 }))
             return;
     }
