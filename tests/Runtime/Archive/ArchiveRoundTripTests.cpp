@@ -1,5 +1,7 @@
 // Archives written by the project's writer read back through the storage
 // reader and the archive file system, in every signature, flag and block kind.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -285,5 +287,43 @@ TEST_F(ArchiveTest, LeastRecentlyUsedFreeRecordIsReused)
     EXPECT_EQ(reader->GetCachedBlockCount(), 1u);
     reader->ReleaseFile();
     reader->Release();
+}
+}
+
+namespace
+{
+TEST_F(ArchiveTest, APackedFolderMountsWithItsRelativeNames)
+{
+    const std::string folder = m_Dir.Path() + "/bundle";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((folder + "/sub").c_str(), 0755), 0);
+    WriteBytes(folder + "/level0", MakeContent(3000, 1));
+    WriteBytes(folder + "/sub/sharedassets0.assets", MakeContent(5000, 2));
+    WriteBytes(folder + "/sub/texture.resS", MakeContent(100, 3));
+    std::vector<ArchiveWriterNode> nodes;
+    ASSERT_EQ(CollectFolderNodes(folder, nodes), "");
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(nodes[0].path, "level0");
+    EXPECT_EQ(nodes[1].path, "sub/sharedassets0.assets");
+    EXPECT_EQ(nodes[1].flags, uint32_t(kNodeIsSerializedFile));
+    EXPECT_EQ(nodes[2].flags, 0u);
+    ArchiveWriterOptions o;
+    o.blockCompression = kCompressionLz4High;
+    const std::string path = WriteArchiveHere("packed", nodes, o);
+    ArchiveFileSystem fs(kMemFile, m_Dir.Path().c_str());
+    ASSERT_TRUE(fs.MountArchive(path.c_str(), nullptr));
+    for (const ArchiveWriterNode& n : nodes)
+    {
+        FileEntryData entry;
+        std::strcpy(entry.m_Path, n.path.c_str());
+        fs.AttachEntry(entry);
+        ASSERT_TRUE(fs.Open(entry, kFileOpenRead, 0)) << n.path;
+        std::vector<uint8_t> got(n.data.size());
+        uint64_t actual = 0;
+        ASSERT_TRUE(fs.Read(entry, got.size(), got.data(), actual));
+        EXPECT_TRUE(got == ReadBytes(folder + "/" + n.path)) << n.path;
+        fs.Close(entry);
+    }
+    EXPECT_NE(CollectFolderNodes(folder + "/missing", nodes), "");
 }
 }
