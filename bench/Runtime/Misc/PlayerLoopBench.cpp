@@ -29,16 +29,14 @@ void BM_FlatSlotWalkBaseline(benchmark::State& state)
     PlayerLoopStepFunction* slots[kPlayerLoopSystemCount];
     for (int i = 0; i < kPlayerLoopSystemCount; ++i)
         slots[i] = &PlayerLoopSlot(i);
-    benchmark::DoNotOptimize(slots);
     for (auto _ : state)
     {
+        // The slots may have changed since the last pass: read them again.
+        benchmark::DoNotOptimize(slots);
+        benchmark::ClobberMemory();
         for (PlayerLoopStepFunction* slot : slots)
-        {
-            PlayerLoopStepFunction f = *slot;
-            benchmark::DoNotOptimize(f);
-            if (f != nullptr)
+            if (PlayerLoopStepFunction f = *slot)
                 f();
-        }
     }
 }
 BENCHMARK(BM_FlatSlotWalkBaseline);
@@ -55,3 +53,4 @@ void BM_PlayerLoopPassEveryStepFilled(benchmark::State& state)
 }
 BENCHMARK(BM_PlayerLoopPassEveryStepFilled);
 }
+BENCHMARK_MAIN();

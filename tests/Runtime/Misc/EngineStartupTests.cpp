@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -89,6 +90,9 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
 {
     zeruz_test::TempDir dir;
     dir.Write("Data/globalgamemanagers", "");
+    // A sanitizer starts its helper thread with the first thread created:
+    // let that happen before counting.
+    std::thread([] {}).join();
     const int threadsBefore = ProcessThreads();
     GetEngineCallbackRegistry().firstManagersLoaded.Register(&CountEvent);
     GetEngineCallbackRegistry().playerGraphicsInitialized.Register(&CountEvent);
