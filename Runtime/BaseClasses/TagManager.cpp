@@ -232,3 +232,21 @@ void FindGameObjectsWithTagNumber(uint32_t tag, std::vector<GameObject*>& out)
         if (gameObject->GetTag() == tag)
             out.push_back(gameObject);
 }
+
+Zeruz::Component* FindMainCamera()
+{
+    // The camera class belongs to the rendering unit; it is found by name so
+    // that this unit does not depend on it.
+    const RuntimeTypeRecord* cameraType = FindTypeByName("Camera", 0);
+    if (cameraType == nullptr)
+        return nullptr;
+    std::vector<GameObject*> tagged;
+    FindGameObjectsWithTagNumber(kMainCameraTag, tagged);
+    for (GameObject* gameObject : tagged)
+    {
+        Zeruz::Component* camera = gameObject->QueryComponentByType(cameraType);
+        if (camera != nullptr && camera->GetEnabled())
+            return camera;
+    }
+    return nullptr;
+}

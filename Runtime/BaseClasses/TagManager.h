@@ -10,6 +10,10 @@
 #include "Runtime/Strings/String.h"
 
 class GameObject;
+namespace Zeruz
+{
+class Component;
+}
 
 struct SortingLayerEntry
 {
@@ -75,3 +79,6 @@ TagManager& GetTagManager();
 // -1 and an error naming the context object for an empty or unknown name.
 int StringToTagChecked(const char* name, const Object* context);
 void FindGameObjectsWithTagNumber(uint32_t tag, std::vector<GameObject*>& out);
+// The enabled "Camera" component of the first active game object tagged
+// "MainCamera"; null when there is none.
+Zeruz::Component* FindMainCamera();

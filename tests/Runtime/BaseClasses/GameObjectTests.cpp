@@ -292,6 +292,32 @@ TEST(GameObjectLayers, ActiveListsFollowTagsInActivationOrder)
     EXPECT_TRUE(tagged.empty());
 }
 
+TEST(GameObjectLayers, MainCameraIsTheFirstEnabledCameraTaggedMainCamera)
+{
+    EXPECT_EQ(FindMainCamera(), nullptr);
+    GameObject* untaggedGo = MakeGameObject("untagged");
+    GameObject* disabledGo = MakeGameObject("disabled");
+    GameObject* noCameraGo = MakeGameObject("no camera");
+    GameObject* mainGo = MakeGameObject("main");
+    GameObject* laterGo = MakeGameObject("later");
+    TestCamera* cameras[4];
+    GameObject* withCamera[] = {untaggedGo, disabledGo, mainGo, laterGo};
+    for (int i = 0; i < 4; ++i)
+    {
+        cameras[i] = Make<TestCamera>();
+        withCamera[i]->AppendComponent(cameras[i]);
+    }
+    for (GameObject* go : {disabledGo, noCameraGo, mainGo, laterGo})
+        go->SetTag(kMainCameraTag);
+    cameras[1]->SetEnabled(false);
+    EXPECT_EQ(FindMainCamera(), cameras[2]);
+    mainGo->SetActive(false);
+    EXPECT_EQ(FindMainCamera(), cameras[3]);
+    for (GameObject* go : {untaggedGo, disabledGo, noCameraGo, mainGo, laterGo})
+        DestroyGameObject(go);
+    EXPECT_EQ(FindMainCamera(), nullptr);
+}
+
 TEST(GameObjectClone, CopyStateTakesLayerTagActiveAndName)
 {
     GameObject* source = MakeGameObject("source");

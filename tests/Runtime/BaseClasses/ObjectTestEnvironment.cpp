@@ -15,10 +15,7 @@ RuntimeTypeRecord TestBehaviour::s_TypeRecord;
 RuntimeTypeRecord TestReceiver::s_TypeRecord;
 RuntimeTypeRecord TestDerivedReceiver::s_TypeRecord;
 RuntimeTypeRecord TestAsset::s_TypeRecord;
-template<int ID>
-RuntimeTypeRecord TestManager<ID>::s_TypeRecord;
-template<int ID>
-RuntimeTypeRecord NamedComponent<ID>::s_TypeRecord;
+RuntimeTypeRecord TestCamera::s_TypeRecord;
 
 int32_t g_FirstRuntimeIDs[3];
 MessageIdentifier kTestPing("OnTestPing", MessageIdentifier::kNoOptions, &GetMessageParameterTypes().intType);
@@ -125,6 +122,7 @@ public:
         RegisterTest<TestBehaviour>("TestBehaviour", "", 900001, TypeOf<Behaviour>());
         RegisterTest<TestReceiver>("TestReceiver", "", 900002, TypeOf<Zeruz::Component>(), false, &TestReceiverTypeInit);
         RegisterTest<TestDerivedReceiver>("TestDerivedReceiver", "", 900003, TypeOf<TestReceiver>());
+        RegisterTest<TestCamera>("Camera", "", 20, TypeOf<Behaviour>());
         RegisterTest<TestAsset>("TestAsset", "", 900004, TypeOf<NamedObject>());
         RegisterTest<TestManager<0>>("PlayerSettings", "", 129, TypeOf<GlobalGameManager>());
         RegisterTest<TestManager<1>>("InputManager", "", 13, TypeOf<GlobalGameManager>());

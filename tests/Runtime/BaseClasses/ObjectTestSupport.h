@@ -91,6 +91,16 @@ public:
     explicit TestDerivedReceiver(MemLabelId label) : TestReceiver(label) {}
 };
 
+// Stands in for the rendering unit's camera.
+class TestCamera : public Behaviour
+{
+    ZERUZ_OBJECT_TYPE(TestCamera)
+public:
+    explicit TestCamera(MemLabelId label) : Behaviour(label) {}
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+};
+
 class TestAsset : public NamedObject
 {
     ZERUZ_OBJECT_TYPE(TestAsset)
@@ -115,6 +125,11 @@ class NamedComponent : public Zeruz::Component
 public:
     explicit NamedComponent(MemLabelId label) : Zeruz::Component(label) {}
 };
+
+template<int ID>
+RuntimeTypeRecord TestManager<ID>::s_TypeRecord;
+template<int ID>
+RuntimeTypeRecord NamedComponent<ID>::s_TypeRecord;
 
 // Record of a registered test class by name (fails the test when absent).
 const RuntimeTypeRecord* TypeNamed(const char* name);
