@@ -3,6 +3,7 @@
 #include "Classes/Zeruz/DeferredPlatformEvents.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "Runtime/BaseClasses/MessageBroadcast.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -280,6 +281,43 @@ TEST(ScriptQuit, ShutsTheEngineDownThenRunsTheQuitHandlerOrExitsWithZero)
     };
     ZERUZ_EXPECT_EXIT(startAndQuit(false), testing::ExitedWithCode(0), "");
     ZERUZ_EXPECT_EXIT(startAndQuit(true), testing::ExitedWithCode(3), "");
+}
+}
+
+namespace
+{
+// Frames the shell skips, and every frame under "-batchmode", run the player
+// loop without drawing or presenting.
+TEST(FrameEntry, SkippedFramesAndCommandLineBatchModeRunTheLoopWithoutDrawing)
+{
+    zeruz_test::TempDir dir;
+    dir.Write("Data/Managed/.keep", "");
+    dir.Write("Data/globalgamemanagers", "");
+    const std::string bundle = dir.Path();
+    auto run = [&](bool batchmode) {
+        app::SetMainBundlePath(bundle);
+        auto delegate = MakeAppController<ZeruzAppController>();
+        auto* controller = static_cast<ZeruzAppController*>(delegate.get());
+        char program[] = "zeruz-player";
+        char batch[] = "-batchmode";
+        char* argv[] = {program, batchmode ? batch : nullptr, nullptr};
+        EngineInitRuntime(batchmode ? 2 : 1, argv);
+        EngineInitWithoutGraphics(bundle.c_str());
+        controller->selectRenderingAPI();
+        EngineInitGraphics();
+        EngineLoadFirstScene();
+        const unsigned long long loops = GetPlayerLoopFrameCount();
+        EngineRunFrameImpl(false);
+        EngineRunFrameImpl(true);
+        EngineRunFrameImpl(false);
+        const unsigned long long begun = GetGfxDevice().GetBeginFrameCount();
+        const unsigned long long presented = GetGfxDevice().GetPresentCount();
+        const unsigned long long ran = GetPlayerLoopFrameCount() - loops;
+        fprintf(stderr, "begun=%llu presented=%llu ran=%llu\n", begun, presented, ran);
+        exit(ran == 3 && begun == (batchmode ? 0u : 2u) && presented == begun ? 0 : 1);
+    };
+    ZERUZ_EXPECT_EXIT(run(false), testing::ExitedWithCode(0), "begun=2 presented=2 ran=3");
+    ZERUZ_EXPECT_EXIT(run(true), testing::ExitedWithCode(0), "begun=0 presented=0 ran=3");
 }
 }
 
