@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <semaphore.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "platform/managed/Coroutine.h"
+#include "tests/platform/managed/ManagedFixtures.h"
+
+using namespace Fixture;
+using rt::Ref;
+
+namespace
+{
+constexpr int kObjects = 32;
+
+// Builds objects in a frame of its own so no pointer to them stays live in
+// the caller once it returns (and the stack is scrubbed).
+__attribute__((noinline)) void MakeHandled(std::vector<RuntimeGCHandle>& weak, std::vector<RuntimeGCHandle>& strong)
+{
+    for (int i = 0; i < kObjects; ++i)
+    {
+        Node* dropped = rt::New<Node>();
+        dropped->value = i;
+        weak.push_back(RuntimeGCHandleNewWeak(dropped, false));
+        Node* kept = rt::New<Node>();
+        kept->value = 1000 + i;
+        kept->payload = rt::NewString("payload");
+        strong.push_back(RuntimeGCHandleNew(kept, true));
+        // A weak handle to a strongly held object must keep reading it.
+        weak.push_back(RuntimeGCHandleNewWeak(kept, false));
+    }
+}
+
+__attribute__((noinline)) void MakeFinalizables(int count)
+{
+    for (int i = 0; i < count; ++i)
+        rt::New<Finalizable>()->payload = i;
+}
+
+void CollectScrubbed()
+{
+    ScrubStack();
+    RuntimeGCCollect();
+}
+}  // namespace
+
+TEST(ManagedCollection, WeakHandlesClearWhileStrongHandlesKeepTargets)
+{
+    if (!RuntimeCollectionEnabled())
+        GTEST_SKIP() << "collection is off in this build";
+    std::vector<RuntimeGCHandle> weak, strong;
+    MakeHandled(weak, strong);
+    CollectScrubbed();
+    for (int i = 0; i < kObjects; ++i)
+    {
+        EXPECT_EQ(RuntimeGCHandleGetTarget(weak[2 * i]), nullptr) << "dropped object " << i;
+        auto* kept = static_cast<Node*>(RuntimeGCHandleGetTarget(strong[static_cast<size_t>(i)]));
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->value, 1000 + i);
+        EXPECT_EQ(rt::ToUtf8(static_cast<System::String*>(kept->payload.Get())), "payload") << "objects reachable from a kept object survive";
+        EXPECT_EQ(RuntimeGCHandleGetTarget(weak[2 * i + 1]), kept);
+    }
+    // Freed handles read null, and freeing twice or freeing none is harmless.
+    for (RuntimeGCHandle h : strong)
+        RuntimeGCHandleFree(h);
+    for (RuntimeGCHandle h : weak)
+        RuntimeGCHandleFree(h);
+    RuntimeGCHandleFree(0);
+    EXPECT_EQ(RuntimeGCHandleGetTarget(strong[0]), nullptr);
+    CollectScrubbed();
+    EXPECT_EQ(RuntimeGCHandleGetTarget(weak[1]), nullptr);
+}
+
+TEST(ManagedCollection, FinalizersRunOnlyInTheMainThreadDrain)
+{
+    if (!RuntimeCollectionEnabled())
+        GTEST_SKIP() << "collection is off in this build";
+    RuntimeRunFinalizers();
+    g_Finalized.store(0);
+    MakeFinalizables(64);
+    CollectScrubbed();
+    EXPECT_EQ(g_Finalized.load(), 0) << "collection alone runs no finalizer";
+    int fromOtherThread = -1;
+    std::thread([&] {
+        RuntimeAttachThread(RuntimeGetDomain());
+        fromOtherThread = RuntimeRunFinalizers();
+    }).join();
+    EXPECT_EQ(fromOtherThread, 0);
+    EXPECT_EQ(g_Finalized.load(), 0);
+    int ran = RuntimeRunFinalizers();
+    EXPECT_GT(ran, 0);
+    EXPECT_EQ(g_Finalized.load(), ran);
+}
+
+namespace
+{
+rt::Coroutine HoldAcrossYield(RuntimeGCHandle* weakOut)
+{
+    Ref<Node> local = rt::New<Node>();
+    local->value = 77;
+    *weakOut = RuntimeGCHandleNewWeak(local.Get(), false);
+    co_yield nullptr;
+    co_yield local;
+}
+
+__attribute__((noinline)) RuntimeGCHandle StartCoroutine(RuntimeGCHandle* weakOut)
+{
+    rt::Coroutine c = HoldAcrossYield(weakOut);
+    Ref<rt::CoroutineEnumerator> e = c.GetEnumerator();
+    EXPECT_TRUE(e->MoveNext());
+    return RuntimeGCHandleNew(e.Get(), true);
+}
+}  // namespace
+
+TEST(ManagedCollection, ObjectsHeldByACoroutineFrameSurvive)
+{
+    RuntimeGCHandle weak = 0;
+    RuntimeGCHandle enumerator = StartCoroutine(&weak);
+    CollectScrubbed();
+    ASSERT_NE(RuntimeGCHandleGetTarget(weak), nullptr) << "the frame's local keeps its object";
+    auto* e = dynamic_cast<rt::CoroutineEnumerator*>(RuntimeGCHandleGetTarget(enumerator));
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->MoveNext());
+    Ref<Node> current = rt::Cast<Node>(e->get_Current());
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->value, 77);
+    EXPECT_EQ(current.GetObject(), RuntimeGCHandleGetTarget(weak));
+    EXPECT_FALSE(e->MoveNext());
+    EXPECT_FALSE(e->MoveNext()) << "a finished coroutine stays finished";
+    RuntimeGCHandleFree(enumerator);
+    RuntimeGCHandleFree(weak);
+}
+
+TEST(ManagedCollection, ObjectsOnAnAttachedThreadsStackSurvive)
+{
+    sem_t ready, collected;
+    sem_init(&ready, 0, 0);
+    sem_init(&collected, 0, 0);
+    RuntimeGCHandle weak = 0;
+    bool intact = false;
+    bool attachedBefore = true;
+    std::thread worker([&] {
+        attachedBefore = RuntimeGetCurrentThread() != nullptr;
+        RuntimeAttachThread(RuntimeGetDomain());
+        Node* volatile local = rt::New<Node>();
+        local->value = 5;
+        local->payload = rt::NewString("on the worker's stack");
+        weak = RuntimeGCHandleNewWeak(local, false);
+        sem_post(&ready);
+        sem_wait(&collected);
+        intact = local->value == 5 && rt::ToUtf8(static_cast<System::String*>(local->payload.Get())) == "on the worker's stack";
+    });
+    sem_wait(&ready);
+    CollectScrubbed();
+    RuntimeObject* target = RuntimeGCHandleGetTarget(weak);
+    sem_post(&collected);
+    worker.join();
+    EXPECT_FALSE(attachedBefore);
+    EXPECT_NE(RuntimeGetCurrentThread(), nullptr) << "the initialising thread is attached";
+    EXPECT_NE(target, nullptr);
+    EXPECT_TRUE(intact);
+    RuntimeGCHandleFree(weak);
+    sem_destroy(&ready);
+    sem_destroy(&collected);
+}
+
+TEST(ManagedCollection, ReachabilityPassFindsObjectsOfTheFilterClass)
+{
+    // Root -> node -> node(asset) and a list holding another asset; a static
+    // field holds a third; an unreferenced asset is never reported.
+    Ref<Node> root = rt::New<Node>();
+    root->next = rt::New<Node>();
+    Asset* a1 = rt::New<Asset>();
+    root->next->payload = a1;
+    auto* list = rt::New<System::Collections::Generic::List<Ref<Asset>>>();
+    Asset* a2 = rt::New<Asset>();
+    list->Add(a2);
+    list->Add(a1);
+    root->payload = list;
+    Asset* pinned = rt::New<Asset>();
+    Asset::s_Pinned = pinned;
+    Asset* loose = rt::New<Asset>();
+
+    struct Found
+    {
+        std::vector<RuntimeObject*> objects;
+    } found;
+    auto cb = [](RuntimeObject** objects, int count, void* user) {
+        for (int i = 0; i < count; ++i)
+            static_cast<Found*>(user)->objects.push_back(objects[i]);
+    };
+    RuntimeLivenessState* s = RuntimeLivenessBegin(rt::ClassOf<Asset>(), cb, &found);
+    RuntimeLivenessFromRoot(root.Get(), s);
+    size_t fromRoot = found.objects.size();
+    RuntimeLivenessFromRoot(root.Get(), s);  // already visited: nothing again
+    RuntimeLivenessFromStatics(s);
+    RuntimeLivenessEnd(s);
+    Asset::s_Pinned = nullptr;
+
+    EXPECT_EQ(fromRoot, 2u);
+    ASSERT_EQ(found.objects.size(), 3u);
+    auto has = [&](RuntimeObject* o) { return std::find(found.objects.begin(), found.objects.end(), o) != found.objects.end(); };
+    EXPECT_TRUE(has(a1));
+    EXPECT_TRUE(has(a2));
+    EXPECT_TRUE(has(pinned));
+    EXPECT_FALSE(has(loose));
+}

@@ -1,0 +1,45 @@
+#include "tests/platform/managed/ManagedFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace Fixture
+{
+std::atomic<int> g_Finalized{0};
+Ref<Asset> Asset::s_Pinned;
+}  // namespace Fixture
+
+ZERUZ_REGISTER(Fixture::SerializeField)
+ZERUZ_REGISTER(Fixture::Point)
+ZERUZ_REGISTER(Fixture::Mode)
+ZERUZ_REGISTER(Fixture::IShape)
+ZERUZ_REGISTER(Fixture::Base)
+ZERUZ_REGISTER(Fixture::Derived)
+ZERUZ_REGISTER(Fixture::Derived::Inner)
+ZERUZ_REGISTER(Fixture::Holder<int32_t>)
+ZERUZ_REGISTER(Fixture::Finalizable)
+ZERUZ_REGISTER(Fixture::Node)
+ZERUZ_REGISTER(Fixture::Asset)
+
+__attribute__((noinline)) void ScrubStack()
+{
+    volatile char buffer[16384];
+    std::memset(const_cast<char*>(buffer), 0, sizeof(buffer));
+    asm volatile("" ::: "memory");
+}
+
+namespace
+{
+// The runtime starts once, on the main thread, before any test.
+class RuntimeEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        RuntimeSetUnhandledExceptionPolicy(0);
+        RuntimeInit("Test Root Domain");
+    }
+};
+const testing::Environment* g_Env = testing::AddGlobalTestEnvironment(new RuntimeEnvironment);
+}  // namespace
