@@ -300,6 +300,8 @@ struct TrackedRequest
 void RecordCompletion(AsyncReadRequest& request, int32_t status)
 {
     TrackedRequest& tracked = *static_cast<TrackedRequest*>(request.userData);
+    // Once the completion is recorded the test may free the request.
+    Gate* gate = tracked.gate;
     char name[32] = {};
     pthread_getname_np(pthread_self(), name, sizeof(name));
     {
@@ -309,8 +311,8 @@ void RecordCompletion(AsyncReadRequest& request, int32_t status)
         tracked.completions->threadNames.push_back(name);
         tracked.completions->changed.notify_all();
     }
-    if (tracked.gate != nullptr)
-        tracked.gate->Enter();
+    if (gate != nullptr)
+        gate->Enter();
 }
 }
 

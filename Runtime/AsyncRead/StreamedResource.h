@@ -1,0 +1,32 @@
+// A byte range of an external file (the data of audio and video clips), as
+// serialized; its fields are what an asynchronous read of that data needs.
+#pragma once
+#include <cstdint>
+
+#include "Runtime/Memory/MemLabel.h"
+#include "Runtime/Strings/String.h"
+
+struct StreamedResource
+{
+    core::string m_Source { kMemFile };
+    uint64_t m_Offset = 0;
+    uint64_t m_Size = 0;
+
+    // The field order is the stored layout: the source string, aligned to 4
+    // bytes, then the two 64-bit fields.  The transfer does the byte order
+    // and the type names.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Source, "m_Source", 0);
+        transfer.Align();
+        transfer.Transfer(m_Offset, "m_Offset", 0);
+        transfer.Transfer(m_Size, "m_Size", 0);
+    }
+
+    friend bool operator==(const StreamedResource& a, const StreamedResource& b)
+    {
+        return a.m_Source == b.m_Source && a.m_Offset == b.m_Offset && a.m_Size == b.m_Size;
+    }
+    friend bool operator!=(const StreamedResource& a, const StreamedResource& b) { return !(a == b); }
+};
