@@ -579,14 +579,18 @@ void ArchiveStorageReader::BuildOffsets()
 
 int ArchiveStorageReader::ReadLegacyDirectory(const uint8_t* bytes, uint64_t length)
 {
-    if (length == 0)
-        return kArchiveReadFailure;
-    FileEntryData entry = MakeMemoryFileEntry(kMemTempAlloc, kFileOpenRead, const_cast<uint8_t*>(bytes), length, false);
-    FileAccessor accessor;
-    accessor.Open(entry, kFileOpenRead);
-    Stream in(accessor, 0, length);
+    // Parsed straight from the bytes: the search below may run it on a
+    // growing prefix of the stream several times.
+    uint64_t at = 0;
+    auto readU32 = [&](uint32_t& value) {
+        if (length - at < 4)
+            return false;
+        value = (uint32_t(bytes[at]) << 24) | (uint32_t(bytes[at + 1]) << 16) | (uint32_t(bytes[at + 2]) << 8) | uint32_t(bytes[at + 3]);
+        at += 4;
+        return true;
+    };
     uint32_t count = 0;
-    if (!in.ReadU32(count))
+    if (!readU32(count))
         return kArchiveReadFailure;
     const uint64_t stream = GetStreamLength();
     if (uint64_t(count) * kLegacyNodeMinBytes > stream)
@@ -594,15 +598,16 @@ int ArchiveStorageReader::ReadLegacyDirectory(const uint8_t* bytes, uint64_t len
     std::vector<ArchiveNode> nodes;
     for (uint32_t i = 0; i < count; ++i)
     {
+        const uint64_t room = std::min<uint64_t>(length - at, kMaxArchiveStringLength + 1);
+        const void* nul = std::memchr(bytes + at, '\0', static_cast<size_t>(room));
+        if (nul == nullptr)
+            return room > kMaxArchiveStringLength ? kArchiveFormatError : kArchiveReadFailure;
         ArchiveNode node;
-        const uint64_t at = in.Position();
-        if (in.ReadString(node.path) != kArchiveReadOk)
-            return kArchiveFormatError;
-        // A name that reached the end of the bytes may still go on.
-        if (in.Position() == length && (at == length || bytes[length - 1] != '\0'))
-            return kArchiveReadFailure;
+        const size_t nameLength = static_cast<size_t>(static_cast<const uint8_t*>(nul) - (bytes + at));
+        node.path.assign(reinterpret_cast<const char*>(bytes + at), nameLength);
+        at += nameLength + 1;
         uint32_t offset, size;
-        if (!in.ReadU32(offset) || !in.ReadU32(size))
+        if (!readU32(offset) || !readU32(size))
             return kArchiveReadFailure;
         node.offset = offset;
         node.size = size;
@@ -649,8 +654,10 @@ void ArchiveStorageReader::DiscoverDirectory(uint64_t offset, const void* bytes,
     m_PendingDirectoryFile->WriteAt(have, length - (have - offset), static_cast<const uint8_t*>(bytes) + (have - offset), written);
     void* all = nullptr;
     MemoryFileData* data = m_PendingDirectoryFile->GetData();
+    // The length first: the data's lock is held from LockData on.
+    const uint64_t collected = data->Length();
     data->LockData(all);
-    const int r = ReadLegacyDirectory(static_cast<const uint8_t*>(all), data->Length());
+    const int r = ReadLegacyDirectory(static_cast<const uint8_t*>(all), collected);
     data->UnlockData(all);
     if (r == kArchiveReadOk)
     {
@@ -665,12 +672,15 @@ void ArchiveStorageReader::DiscoverDirectory(uint64_t offset, const void* bytes,
 void ArchiveStorageReader::CompleteDirectoryAtOpen()
 {
     // Reading the start of the stream feeds the directory discovery.
+    // Pieces double in size, so the directory is parsed a few times only.
     const uint64_t end = std::min(GetStreamLength(), kMaxDirectoryDiscoveryBytes);
-    std::vector<uint8_t> chunk(kArchiveStreamWindowSize);
-    for (uint64_t offset = 0; offset < end && !m_DirectoryComplete && !m_DirectoryInvalid;)
+    std::vector<uint8_t> chunk;
+    uint64_t piece = kArchiveStreamWindowSize;
+    for (uint64_t offset = 0; offset < end && !m_DirectoryComplete && !m_DirectoryInvalid; piece *= 2)
     {
         uint64_t got = 0;
-        const uint64_t want = std::min<uint64_t>(chunk.size(), end - offset);
+        const uint64_t want = std::min<uint64_t>(piece, end - offset);
+        chunk.resize(static_cast<size_t>(want));
         if (!Read(offset, want, chunk.data(), got) || got == 0)
             break;
         offset += got;

@@ -327,3 +327,38 @@ TEST_F(ArchiveTest, APackedFolderMountsWithItsRelativeNames)
     EXPECT_NE(CollectFolderNodes(folder + "/missing", nodes), "");
 }
 }
+
+namespace
+{
+TEST_F(ArchiveTest, OldWebDirectoryLargerThanOneWindowIsFoundAtOpen)
+{
+    // The directory of an old "ZeruzWeb" archive is known only once enough
+    // of its stream has been decoded: here it spans several windows.
+    std::vector<ArchiveWriterNode> nodes;
+    for (int i = 0; i < 2500; ++i)
+    {
+        ArchiveWriterNode n;
+        n.path = "CAB-0123456789abcdef0123456789/node" + std::to_string(i * 7919);
+        n.data = MakeContent(8, static_cast<uint32_t>(i));
+        nodes.push_back(n);
+    }
+    ArchiveWriterOptions o;
+    o.signature = kSignatureWeb;
+    o.formatVersion = 3;
+    o.blockCompression = kCompressionLzma;
+    o.streamed = true;
+    o.blockSize = 0;
+    int result = 0;
+    ArchiveStorageReader* reader = OpenReader(WriteArchiveHere("bigweb", nodes, o), result);
+    ASSERT_EQ(result, kArchiveReadOk);
+    ASSERT_EQ(reader->GetNodes().size(), nodes.size());
+    const ArchiveNode& last = reader->GetNodes().back();
+    EXPECT_STREQ(last.path.c_str(), nodes.back().path.c_str());
+    uint8_t bytes[8];
+    uint64_t actual = 0;
+    ASSERT_TRUE(reader->Read(last.offset, 8, bytes, actual));
+    EXPECT_EQ(0, std::memcmp(bytes, nodes.back().data.data(), 8));
+    reader->ReleaseFile();
+    reader->Release();
+}
+}
