@@ -327,7 +327,9 @@ RectTransform::WorldRectState RectTransform::GetWorldRectState()
 void RectTransform::RestoreWorldRectState(const WorldRectState& state, bool sendMessage)
 {
     CounterScope scope;
-    const Rectf current = GetRect();
+    // The cached rect still describes the old parent: measure under the new one.
+    UpdateRect();
+    const Rectf current = m_Rect;
     m_SizeDelta = m_SizeDelta + (state.size - Vector2f(current.width, current.height));
     UpdateRect();
     const Vector3f difference = state.position - GetPosition();

@@ -836,6 +836,10 @@ void Transform::CleanupBeforeDestroy()
 {
     if (m_Father == nullptr && s_Scenes != nullptr && s_Scenes->removeRootTransform != nullptr && m_SceneRootNode.IsLinked())
         s_Scenes->removeRootTransform(this);
+    // A child still linked into its parent's block leaves only its own
+    // subtree; the block belongs to the parent's root.
+    if (m_Hierarchy != nullptr && m_Father != nullptr)
+        RemoveFromHierarchyOnDestroy();
     if (m_Hierarchy != nullptr)
     {
         WaitForFence();
