@@ -42,6 +42,15 @@ while IFS='=' read -r name fuzzer seeds; do
     corpus="$fuzz/corpus/$name"
     rm -rf "$corpus" && mkdir -p "$corpus"
     "$seeds" "$corpus"
-    (cd "$fuzz" && "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 "$corpus" 2>&1 | tail -n 15)
+    log="$fuzz/$name.log"
+    # A fixed seed keeps the run repeatable for a given build.
+    if (cd "$fuzz" && "$fuzzer" -seed=1 -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 \
+            -print_final_stats=1 "$corpus" >"$log" 2>&1); then
+        tail -n 8 "$log"
+    else
+        tail -n 80 "$log"
+        echo "fuzzing $name failed; the input is in $fuzz"
+        exit 1
+    fi
 done < "$fuzz/fuzzers.txt"
 echo "== all test stages passed"
