@@ -100,7 +100,13 @@ std::atomic<uint8_t>* AddressRegistry::MarkFor(const void* p, bool create, uint6
     if (leaf == nullptr)
         return nullptr;
     static_assert(kRegionBits + (kAddressBits - 12) <= 64, "leaf pointer and region fit one word");
-    m_LastLeaf.store(((reinterpret_cast<uintptr_t>(leaf) >> 12) << kRegionBits) | region, std::memory_order_release);
+    const uint64_t packed = ((reinterpret_cast<uintptr_t>(leaf) >> 12) << kRegionBits) | region;
+    const uint64_t recent = m_RecentLeaves[0].load(std::memory_order_acquire);
+    if (recent != packed)
+    {
+        m_RecentLeaves[1].store(recent, std::memory_order_release);
+        m_RecentLeaves[0].store(packed, std::memory_order_release);
+    }
     return &leaf->marks[leafIndex];
 }
 

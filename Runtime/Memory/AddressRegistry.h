@@ -30,6 +30,16 @@ public:
         mark->store(1, std::memory_order_release);
         return true;
     }
+    // Add for the common case of p in the region of the last leaf looked
+    // up; false means nothing was marked and Add must be asked.
+    bool AddCached(const void* p)
+    {
+        std::atomic<uint8_t>* mark = CachedMark(p);
+        if (mark == nullptr)
+            return false;
+        mark->store(1, std::memory_order_release);
+        return true;
+    }
     // Clears the mark; answers whether it was set (the one owner check of a free).
     bool Remove(const void* p)
     {
@@ -61,21 +71,32 @@ private:
 
     static constexpr int kRegionBits = kAddressBits - kUnitShift - kLeafBits;
 
-    // The mark of p when p lies in the region of the last leaf looked up.
+    static constexpr uint64_t kRegionMask = (uint64_t(1) << kRegionBits) - 1;
+
+    // The mark of p when p lies in the region of one of the two leaves
+    // looked up last (a heap often spans a region boundary).
     std::atomic<uint8_t>* CachedMark(const void* p) const
     {
         const uint64_t address = reinterpret_cast<uintptr_t>(p);
-        const uint64_t cached = m_LastLeaf.load(std::memory_order_acquire);
-        if ((address & ((1u << kUnitShift) - 1)) != 0 || cached == 0 || (address >> (kUnitShift + kLeafBits)) != (cached & ((uint64_t(1) << kRegionBits) - 1)))
+        const uint64_t region = address >> (kUnitShift + kLeafBits);
+        if ((address & ((1u << kUnitShift) - 1)) != 0)
             return nullptr;
+        uint64_t cached = m_RecentLeaves[0].load(std::memory_order_acquire);
+        if (cached == 0 || (cached & kRegionMask) != region)
+        {
+            cached = m_RecentLeaves[1].load(std::memory_order_acquire);
+            if (cached == 0 || (cached & kRegionMask) != region)
+                return nullptr;
+        }
         auto* marks = reinterpret_cast<std::atomic<uint8_t>*>((cached >> kRegionBits) << 12);
         return &marks[(address >> kUnitShift) & ((uint64_t(1) << kLeafBits) - 1)];
     }
     std::atomic<uint8_t>* MarkFor(const void* p, bool create, uint64_t* mappedBytes) const;
 
     mutable std::atomic<std::atomic<Middle*>*> m_Top{nullptr};
-    // The last leaf looked up, packed with its region number into one word
-    // (leaves are page aligned): most lookups stay in one region.
-    mutable std::atomic<uint64_t> m_LastLeaf{0};
+    // The two leaves looked up last, most recent first, each packed with its
+    // region number into one word (leaves are page aligned) so that a reader
+    // never pairs one leaf with another's region.
+    mutable std::atomic<uint64_t> m_RecentLeaves[2] = {};
     mutable std::atomic<uint64_t> m_TableBytes{0};
 };

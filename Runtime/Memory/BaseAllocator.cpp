@@ -117,6 +117,11 @@ BaseAllocator::Totals BaseAllocator::ReadTotals() const
             totals.count += c.count.load(std::memory_order_relaxed);
         });
     }
+    if (m_OverheadPerBlock >= 0)
+    {
+        totals.overhead += totals.count * m_OverheadPerBlock;
+        totals.reserved += totals.used + totals.count * m_OverheadPerBlock;
+    }
     NotePeak(totals.used > 0 ? static_cast<uint64_t>(totals.used) : 0);
     return totals;
 }

@@ -99,6 +99,26 @@ protected:
         UpdateStatisticsLocked(used, overhead, reserved, count);
     }
     void UpdateStatisticsLocked(int64_t used, int64_t overhead, int64_t reserved, int32_t count);
+    // For allocators whose every block costs the same fixed overhead and
+    // reserves exactly its size plus that overhead: blocks then change only
+    // the used bytes and the count, and the readers derive the rest.
+    void DeriveBlockStatistics(int64_t overheadPerBlock) { m_OverheadPerBlock = overheadPerBlock; }
+    void UpdateBlockStatistics(int64_t used, int32_t count)
+    {
+        using namespace memory_detail;
+        if (__builtin_expect(m_StatisticsSlot >= 0, 1))
+        {
+            ThreadStatistics* t = t_ThreadStatistics;
+            if (__builtin_expect(t != nullptr, 1) || (t = RegisterThreadStatistics()) != nullptr)
+            {
+                ThreadStatistics::Counters& c = t->slots[m_StatisticsSlot];
+                Bump(c.used, used);
+                Bump(c.count, count);
+                return;
+            }
+        }
+        UpdateStatisticsLocked(used, 0, 0, count);
+    }
     ReadWriteSpinLock& StatisticsLock() { return m_StatisticsLock; }
 
 private:
@@ -110,6 +130,8 @@ private:
     void NotePeak(uint64_t used) const;
 
     const char* m_Name;
+    // Negative: blocks report their overhead and reservation themselves.
+    int64_t m_OverheadPerBlock = -1;
     int32_t m_Identifier;
     int32_t m_StatisticsSlot;
     alignas(64) ReadWriteSpinLock m_StatisticsLock;

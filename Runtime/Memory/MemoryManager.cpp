@@ -422,6 +422,7 @@ void MemoryManager::PointAllLabelsAt(BaseAllocator* allocator)
 void MemoryManager::InitializeAllocators()
 {
     char value[64] = {};
+    DefaultAllocator* defaultFast = nullptr;
     if (m_CommandLineQuery != nullptr && m_CommandLineQuery("debugallocator", value, sizeof(value)))
     {
         auto* debug = new (PlaceInArena(sizeof(DebugAllocator))) DebugAllocator("ALLOC_DEBUG");
@@ -435,6 +436,7 @@ void MemoryManager::InitializeAllocators()
         auto* def = new (PlaceInArena(sizeof(DefaultAllocator))) DefaultAllocator("ALLOC_DEFAULT");
         RegisterAllocator(def);
         PointAllLabelsAt(def);
+        defaultFast = m_MallocOnly ? nullptr : def;
 
         const int blockSize = TempJobBlockSize(GetPhysicalMemoryMBForMemoryManager());
         auto* job = new (PlaceInArena(sizeof(ThreadsafeLinearAllocator))) ThreadsafeLinearAllocator(blockSize, 64, true, "ALLOC_TEMP_JOB", this);
@@ -468,6 +470,8 @@ void MemoryManager::InitializeAllocators()
     RegisterAllocator(temp);
 
     m_MainThreadInitialized = true;
+    // Published after the label table is complete.
+    m_DefaultFast.store(defaultFast, std::memory_order_release);
     m_Active.store(true, std::memory_order_release);
 }
 
@@ -506,6 +510,7 @@ void MemoryManager::ThreadCleanup()
         return;
 
     TLSAllocator<StackAllocator>* temp = m_ThreadTemp.exchange(nullptr, std::memory_order_acq_rel);
+    m_DefaultFast.store(nullptr, std::memory_order_release);
     m_Active.store(false, std::memory_order_release);
     // Routing goes back to the bootstrap allocator.  The thread temporary
     // allocator is destroyed (its stacks end with their threads); the others
@@ -593,11 +598,46 @@ void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, MemLabelId 
         Deallocate(buffer, kMemTempAlloc);
 }
 
-// The labelled entry points of the whole engine.
+// The labelled entry points of the whole engine.  A label routed to the
+// default allocator (most of them) goes straight to its inline fast path;
+// everything else takes the manager's general routing.
+struct MemoryEntryPoints
+{
+    static DefaultAllocator* DefaultFor(const MemoryManager& m, MemLabelId label)
+    {
+        DefaultAllocator* def = m.m_DefaultFast.load(std::memory_order_acquire);
+        const bool routed = def != nullptr && static_cast<uint32_t>(label.identifier - 5) < static_cast<uint32_t>(kMemLabelCount - 5) && m.m_Labels[label.identifier].allocator == def;
+        return routed ? def : nullptr;
+    }
+
+    static void* Allocate(MemoryManager& m, size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
+    {
+        DefaultAllocator* def = DefaultFor(m, label);
+        if (__builtin_expect(def != nullptr && alignment <= 16 && size - 1 < MemoryManager::kFastPathSizeLimit, 1))
+        {
+            void* p = def->AllocateBlock(size, 16);
+            if (__builtin_expect(p != nullptr, 1) || (options & kAllocateOptionReturnNullIfOutOfMemory) != 0)
+                return p;
+            m.ReportOutOfMemory(size, 16, label, line, file);
+            return nullptr;
+        }
+        return m.Allocate(size, alignment, label, options, file, line);
+    }
+
+    static void Deallocate(MemoryManager& m, void* p, MemLabelId label)
+    {
+        DefaultAllocator* def = DefaultFor(m, label);
+        if (__builtin_expect(def == nullptr, 0))
+            m.Deallocate(p, label);
+        else if (!def->TryDeallocateBlock(p))
+            // Null, or a block of another allocator freed under this label.
+            m.DeallocateSlow(p, label);
+    }
+};
 
 void* MallocWithLabel(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
 {
-    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+    return MemoryEntryPoints::Allocate(GetMemoryManager(), size, alignment, label, options, file, line);
 }
 
 void* ReallocWithLabel(void* ptr, size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
@@ -607,20 +647,20 @@ void* ReallocWithLabel(void* ptr, size_t size, size_t alignment, MemLabelId labe
 
 void FreeWithLabel(void* ptr, MemLabelId label)
 {
-    GetMemoryManager().Deallocate(ptr, label);
+    MemoryEntryPoints::Deallocate(GetMemoryManager(), ptr, label);
 }
 
 void* NewWithLabel(size_t size, MemLabelId label, size_t alignment, const char* file, int line)
 {
-    return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
+    return MemoryEntryPoints::Allocate(GetMemoryManager(), size, alignment, label, kAllocateOptionNone, file, line);
 }
 
 void* NewWithLabelPtrOnly(size_t size, MemLabelId label, size_t alignment, const char* file, int line)
 {
-    return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
+    return MemoryEntryPoints::Allocate(GetMemoryManager(), size, alignment, label, kAllocateOptionNone, file, line);
 }
 
 void DeleteWithLabel(void* ptr, MemLabelId label) noexcept
 {
-    GetMemoryManager().Deallocate(ptr, label);
+    MemoryEntryPoints::Deallocate(GetMemoryManager(), ptr, label);
 }
