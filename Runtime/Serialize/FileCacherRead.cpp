@@ -30,11 +30,36 @@ FileCacherRead::~FileCacherRead()
     }
 }
 
-void FileCacherRead::ReadAheadDone(AsyncReadCommand& command, int status)
+bool FileCacherRead::ReadNow(const core::string& path, void* buffer, uint64_t offset, uint64_t size)
 {
-    Block& block = *static_cast<Block*>(command.userData);
+    if (AsyncReadManager* manager = GetAsyncReadManager())
+    {
+        AsyncReadRequest request;
+        request.path = path;
+        request.buffer = buffer;
+        request.size = size;
+        request.offset = offset;
+        manager->ReadNow(request);
+        return request.status.load(std::memory_order_acquire) == kAsyncReadRequestComplete;
+    }
+    FileAccessor file;
+    uint64_t done = 0;
+    bool ok = file.Open(path.c_str(), kFileOpenRead);
+    while (ok && done < size)
+    {
+        uint64_t got = 0;
+        ok = file.ReadAt(offset + done, size - done, static_cast<uint8_t*>(buffer) + done, got) && got > 0;
+        done += got;
+    }
+    file.Close();
+    return done == size;
+}
+
+void FileCacherRead::ReadAheadDone(AsyncReadRequest& request, int32_t status)
+{
+    Block& block = *static_cast<Block*>(request.userData);
     std::lock_guard<std::mutex> guard(block.mutex);
-    if (status != kAsyncReadSuccess)
+    if (status != kAsyncReadRequestComplete)
     {
         // A failed read leaves nothing to serve.
         block.index = -1;
@@ -56,24 +81,31 @@ bool FileCacherRead::ReadBlock(Block& block, int blockIndex, bool async)
     if (offset >= m_FileLength)
         return false;
     const size_t size = std::min(m_BlockSize, m_FileLength - offset);
-    block.request.path = m_Path;
-    block.request.buffer = block.buffer;
-    block.request.size = size;
-    block.request.offset = offset;
     block.index = blockIndex;
     block.bytes = size;
-    if (async)
+    AsyncReadManager* manager = async ? GetAsyncReadManager() : nullptr;
+    if (manager != nullptr)
     {
+        block.request.path = m_Path;
+        block.request.buffer = block.buffer;
+        block.request.size = size;
+        block.request.offset = offset;
         {
             std::lock_guard<std::mutex> guard(block.mutex);
             block.pending = true;
         }
-        AsyncReadManager::Get().Request(block.request);
+        manager->QueueRequest(block.request);
         return true;
     }
+    if (async)
+    {
+        // Nothing reads ahead without the asynchronous reader.
+        block.index = -1;
+        block.bytes = 0;
+        return false;
+    }
     ++m_SyncReads;
-    AsyncReadManager::Get().ReadSync(block.request);
-    if (block.request.status.load(std::memory_order_acquire) != kAsyncReadSuccess)
+    if (!ReadNow(m_Path, block.buffer, offset, size))
     {
         // Never the bytes of an earlier block under this one's index.
         block.index = -1;
@@ -139,10 +171,5 @@ void FileCacherRead::DirectRead(void* destination, size_t position, size_t size)
 {
     if (position > m_FileLength || m_FileLength - position < size)
         AssertMsg(false, "m_FileSize - position < size");
-    AsyncReadCommand command;
-    command.path = m_Path;
-    command.buffer = destination;
-    command.size = size;
-    command.offset = position;
-    AsyncReadManager::Get().ReadSync(command);
+    ReadNow(m_Path, destination, position, size);
 }

@@ -1,10 +1,11 @@
 // A file read in blocks for the block cursors: two block buffers, the next
-// block optionally read ahead on the asynchronous reader.
+// block optionally read ahead on the asynchronous reader (when one exists;
+// without it every read is made at once and nothing is read ahead).
 #pragma once
 #include <condition_variable>
 #include <mutex>
 
-#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/AsyncRead/AsyncReadManager.h"
 #include "Runtime/Memory/MemLabel.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 
@@ -31,14 +32,15 @@ private:
         int index = -1;
         bool locked = false;
         size_t bytes = 0;
-        AsyncReadCommand request;
+        AsyncReadRequest request;
         bool pending = false;
         std::mutex mutex;
         std::condition_variable done;
         FileCacherRead* owner = nullptr;
     };
 
-    static void ReadAheadDone(AsyncReadCommand& command, int status);
+    static void ReadAheadDone(AsyncReadRequest& request, int32_t status);
+    static bool ReadNow(const core::string& path, void* buffer, uint64_t offset, uint64_t size);
     void WaitForPending(Block& block);
     bool ReadBlock(Block& block, int blockIndex, bool async);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/AsyncRead/AsyncReadManager.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/CachedReader.h"
@@ -202,18 +203,33 @@ TEST_F(CachedReaderTest, FileReaderReadsAheadAndClipsShortFiles)
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
     }
-    FileCacherRead cache(kMemFile, core::string(path.c_str()), 7168, true);
-    EXPECT_EQ(cache.GetFileLength(), data.size());
-    CachedReader reader;
-    reader.InitRead(cache, 0, data.size());
-    EXPECT_EQ(cache.GetSyncReadCount(), 1);
-    std::vector<uint8_t> out(data.size());
-    for (size_t at = 0; at < out.size(); at += 1000)
-        reader.Read(out.data() + at, std::min<size_t>(1000, out.size() - at));
-    EXPECT_TRUE(out == data);
-    EXPECT_EQ(cache.GetSyncReadCount(), 1) << "later blocks came from read-ahead";
-    reader.End();
-    EXPECT_FALSE(reader.IsOutOfBounds());
+    // With the asynchronous reader later blocks come from read-ahead;
+    // without it each block is read when it is locked.
+    for (bool withManager : {true, false})
+    {
+        SCOPED_TRACE(withManager);
+        if (withManager)
+            CreateAsyncReadManager();
+        {
+            FileCacherRead cache(kMemFile, core::string(path.c_str()), 7168, true);
+            EXPECT_EQ(cache.GetFileLength(), data.size());
+            CachedReader reader;
+            reader.InitRead(cache, 0, data.size());
+            EXPECT_EQ(cache.GetSyncReadCount(), 1);
+            std::vector<uint8_t> out(data.size());
+            for (size_t at = 0; at < out.size(); at += 1000)
+                reader.Read(out.data() + at, std::min<size_t>(1000, out.size() - at));
+            EXPECT_TRUE(out == data);
+            EXPECT_EQ(cache.GetSyncReadCount(), withManager ? 1 : 4);
+            reader.End();
+            EXPECT_FALSE(reader.IsOutOfBounds());
+            std::vector<uint8_t> direct(7168 * 2);
+            cache.DirectRead(direct.data(), 100, direct.size());
+            EXPECT_EQ(0, std::memcmp(direct.data(), data.data() + 100, direct.size()));
+        }
+        if (withManager)
+            DestroyAsyncReadManager();
+    }
 
     // A file shorter than one block: the block ends at the file's end.
     const std::string small = m_Dir.File("small");
