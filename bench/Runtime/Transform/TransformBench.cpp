@@ -1,0 +1,157 @@
+// Update of 100,000 transforms in chains of depth 1, 8 and 64: every root's
+// rotation is written (marking its whole chain), then one change sweep hands
+// every changed transform to a system that computes its local-to-world
+// matrix.  Single-threaded (the sweep runs inline without a job queue)
+// against the job system with N workers, in the same run, so each figure
+// reads as a ratio.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+
+namespace
+{
+constexpr int kTransforms = 100000;
+
+struct Scene
+{
+    std::vector<Transform*> roots;
+    std::vector<Transform*> all;
+    int system = -1;
+    float angle = 0.0f;
+
+    explicit Scene(int depth)
+    {
+        TransformChangeDispatch& d = *GetTransformChangeDispatch();
+        system = d.RegisterSystem("bench", KindBit(kTransformChangePosition) | KindBit(kTransformChangeRotation) | KindBit(kTransformChangeScale));
+        for (int made = 0; made < kTransforms;)
+        {
+            Transform* parent = nullptr;
+            for (int level = 0; level < depth && made < kTransforms; ++level, ++made)
+            {
+                Transform* t = static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault));
+                t->Reset();
+                t->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+                t->SetLocalPosition(Vector3f(0.1f * level, 1.0f, 0.0f));
+                if (parent != nullptr)
+                    t->SetParent(parent, Transform::kKeepLocal);
+                else
+                    roots.push_back(t);
+                all.push_back(t);
+                parent = t;
+            }
+        }
+        for (Transform* t : all)
+            d.SetSystemInterested(t->GetTransformAccess(), system, true);
+        Sweep();
+    }
+    ~Scene()
+    {
+        GetTransformChangeDispatch()->UnregisterSystem(system);
+        // Deepest first: every transform leaves its parent's block alone.
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            DestroySingleObject(*it);
+    }
+    void Write()
+    {
+        angle += 0.01f;
+        const Quaternionf q(0.0f, std::sin(angle), 0.0f, std::cos(angle));
+        for (Transform* r : roots)
+            r->SetLocalRotation(q);
+    }
+    struct Sink
+    {
+        std::atomic<uint64_t> count{0};
+        std::atomic<float> sum{0.0f};
+    };
+    static void Consume(void* user, unsigned, const TransformAccess* a, const uint64_t*, unsigned n)
+    {
+        Sink* s = static_cast<Sink*>(user);
+        float local = 0.0f;
+        for (unsigned i = 0; i < n; ++i)
+        {
+            Matrix4x4f m;
+            CalculateLocalToWorld(a[i].hierarchy, static_cast<int32_t>(a[i].index), m);
+            local += m[12];
+        }
+        s->count.fetch_add(n, std::memory_order_relaxed);
+        float old = s->sum.load(std::memory_order_relaxed);
+        while (!s->sum.compare_exchange_weak(old, old + local, std::memory_order_relaxed))
+        {
+        }
+    }
+    uint64_t Sweep()
+    {
+        Sink sink;
+        GetTransformChangeDispatch()->FindChangedTransforms(1ull << system, &Consume, &sink, nullptr);
+        benchmark::DoNotOptimize(sink.sum.load());
+        return sink.count.load();
+    }
+};
+
+// Arguments: depth, workers (0: no job queue, the sweep runs inline).
+void BM_TransformUpdate(benchmark::State& state)
+{
+    const int depth = static_cast<int>(state.range(0));
+    const int workers = static_cast<int>(state.range(1));
+    if (workers > 0)
+        CreateJobQueue("Job", "Worker", workers);
+    {
+        Scene scene(depth);
+        double sweepSeconds = 0.0;
+        for (auto _ : state)
+        {
+            scene.Write();
+            const auto start = std::chrono::steady_clock::now();
+            const uint64_t n = scene.Sweep();
+            sweepSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (n != static_cast<uint64_t>(kTransforms))
+                state.SkipWithError("sweep missed transforms");
+        }
+        state.counters["sweep_ms"] = benchmark::Counter(sweepSeconds * 1e3 / static_cast<double>(state.iterations()));
+        state.SetItemsProcessed(state.iterations() * kTransforms);
+    }
+    if (workers > 0)
+        DestroyJobQueue();
+}
+
+int Workers()
+{
+    const unsigned n = std::thread::hardware_concurrency();
+    return n > 1 ? static_cast<int>(n) - 1 : 1;
+}
+
+void Arguments(benchmark::internal::Benchmark* b)
+{
+    for (int depth : {1, 8, 64})
+        for (int workers : {0, Workers()})
+            b->Args({depth, workers});
+    b->ArgNames({"depth", "workers"})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(BM_TransformUpdate)->Apply(Arguments);
+}
+
+int main(int argc, char** argv)
+{
+    ExecuteStaticInitializers();
+    RegisterCoreModuleTypes();
+    RegisterTransformClasses();
+    InitializeObjectModel();
+    InitializeObjectModelGraphics();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ShutdownObjectModel();
+    ExecuteStaticCleanups();
+    return 0;
+}
