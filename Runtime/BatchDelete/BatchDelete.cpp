@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -159,7 +160,9 @@ void DeleteObjectsByInstanceID(const int32_t* instanceIDs, uint64_t count)
         // commit has unregistered it by then.
         for (uint64_t i = 0; i < n; ++i)
             sorted[i] = {batch.objects[i], static_cast<uint32_t>(i)};
-        std::sort(sorted, sorted + n);
+        std::sort(sorted, sorted + n, [](const std::pair<Object*, uint32_t>& x, const std::pair<Object*, uint32_t>& y) {
+            return x.first != y.first ? std::less<Object*>()(x.first, y.first) : x.second < y.second;
+        });
         for (uint64_t i = 1; i < n; ++i)
             if (sorted[i].first != nullptr && sorted[i].first == sorted[i - 1].first)
                 batch.objects[sorted[i].second] = nullptr;
