@@ -156,7 +156,10 @@ struct IDisposable
 {
     virtual ~IDisposable() {}
     virtual void Dispose() = 0;
-    ZERUZ_INTERFACE(IDisposable, "mscorlib.dll", "System", "IDisposable") {}
+    ZERUZ_INTERFACE(IDisposable, "mscorlib.dll", "System", "IDisposable")
+    {
+        b.Method<&IDisposable::Dispose>("Dispose");
+    }
 };
 
 namespace Collections
@@ -167,7 +170,10 @@ struct IEnumerator
     virtual bool MoveNext() = 0;
     virtual Ref<Object> get_Current() = 0;
     virtual void Reset() {}
-    ZERUZ_INTERFACE(IEnumerator, "mscorlib.dll", "System.Collections", "IEnumerator") {}
+    ZERUZ_INTERFACE(IEnumerator, "mscorlib.dll", "System.Collections", "IEnumerator")
+    {
+        b.Method<&IEnumerator::MoveNext>("MoveNext").Method<&IEnumerator::get_Current>("get_Current");
+    }
 };
 
 struct IEnumerable

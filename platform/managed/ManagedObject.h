@@ -321,8 +321,8 @@ constexpr int PrimitiveKindOf()
         return kTypeR4;
     else if constexpr (std::is_same_v<T, double>)
         return kTypeR8;
-    else if constexpr (std::is_pointer_v<T> && !std::is_class_v<std::remove_pointer_t<T>>)
-        return kTypeI;  // raw native pointers pass as IntPtr
+    else if constexpr (std::is_same_v<T, void*> || std::is_same_v<T, const void*>)
+        return kTypeI;  // untyped native pointers pass as IntPtr; typed ones by reference
     else
         return 0;
 }

@@ -997,7 +997,11 @@ static std::string FullClassName(const rt::RuntimeClass* k)
     {
         n += "<";
         for (size_t i = 0; i < k->genericArgs.size(); ++i)
-            n += (i ? "," : "") + (k->genericArgs[i] ? FullClassName(k->genericArgs[i]) : std::string("?"));
+        {
+            if (i != 0)
+                n += ",";
+            n += k->genericArgs[i] ? FullClassName(k->genericArgs[i]) : std::string("?");
+        }
         n += ">";
     }
     return n;
