@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "tests/Runtime/Scripting/ScriptingFixtures.h"
 #include "tests/support/DeathTest.h"
@@ -21,7 +22,10 @@ protected:
     void TearDown() override { SetExtractStringFromExceptionMethod(nullptr); }
     static ScriptingMethodPtr Method(const char* name) { return ScriptingClassGetMethodByName(rt::ClassOf<Runner>(), name); }
 };
+}  // namespace
 
+namespace ScriptFixture
+{
 // Stand-ins for the engine's managed stack-trace helper.
 struct TraceHelper : System::Object
 {
@@ -39,8 +43,28 @@ struct TraceHelper : System::Object
         b.Method<&TraceHelper::Extract>("Extract").Method<&TraceHelper::Broken>("Broken");
     }
 };
-}  // namespace
-ZERUZ_REGISTER(TraceHelper)
+}  // namespace ScriptFixture
+
+namespace ZeruzEngine
+{
+struct StackTraceUtility : System::Object
+{
+    static bool s_Throw;
+    static Ref<System::String> ExtractStackTrace()
+    {
+        if (s_Throw)
+            RaiseExceptionFormatted("System", "InvalidOperationException", "no trace");
+        return rt::NewString("Game.Player:Update ()  in /proj/Assets/P.cs:3");
+    }
+    ZERUZ_CLASS(StackTraceUtility, System::Object, "ZeruzEngine.dll", "ZeruzEngine", "StackTraceUtility")
+    {
+        b.Method<&StackTraceUtility::ExtractStackTrace>("ExtractStackTrace");
+    }
+};
+bool StackTraceUtility::s_Throw = false;
+}  // namespace ZeruzEngine
+ZERUZ_REGISTER(ScriptFixture::TraceHelper)
+ZERUZ_REGISTER(ZeruzEngine::StackTraceUtility)
 
 TEST_F(ScriptingInvocationTest, EveryArgumentKindReachesTheMethod)
 {
@@ -258,6 +282,48 @@ TEST_F(ScriptingInvocationTest, DefaultConstructorExceptionsAreLogged)
     RunDefaultConstructorLogged(nullptr);
     RunDefaultConstructorLogged(ScriptingObjectNew(rt::ClassOf<Walker>()));
     EXPECT_TRUE(LogCapture::Entries().empty());
+}
+
+TEST_F(ScriptingInvocationTest, StackTraceProviderForLogEntries)
+{
+    struct Case
+    {
+        int mode;
+        bool throws;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {kError, false, "Game.Player:Update ()  in /proj/Assets/P.cs:3\n[Assets/Player.cs line 5]"},
+        {kError | kMayIgnoreLineNumber, false, "Game.Player:Update ()  in /proj/Assets/P.cs:3"},
+        {kError | kDontExtractStacktrace, false, ""},
+        {kError, true, ""},
+    };
+    for (const Case& c : cases)
+    {
+        ZeruzEngine::StackTraceUtility::s_Throw = c.throws;
+        core::string stripped, trace;
+        LogCapture capture;
+        LogStackTraceProvider("msg", stripped, trace, 0, "Assets/Player.cs", 5, c.mode);
+        EXPECT_EQ(std::string(trace.c_str()), c.expected) << c.mode;
+        if (trace.size() != 0)
+            EXPECT_NE(std::string(stripped.c_str()).find(" (at "), std::string::npos);
+        EXPECT_TRUE(LogCapture::Entries().empty()) << "the provider's own call logs nothing";
+    }
+    ZeruzEngine::StackTraceUtility::s_Throw = false;
+
+    // Threads that are not attached get no trace; an attach scope attaches.
+    bool before = true, inside = false;
+    core::string offThread;
+    std::thread([&] {
+        core::string stripped;
+        LogStackTraceProvider("msg", stripped, offThread, 0, "f", 1, kError);
+        before = ScriptingIsThreadAttached();
+        ScriptingThreadAttachScope scope;
+        inside = ScriptingIsThreadAttached();
+    }).join();
+    EXPECT_EQ(offThread.size(), 0u);
+    EXPECT_FALSE(before);
+    EXPECT_TRUE(inside);
 }
 
 TEST(ScriptingInvocationDeathTest, FatalSettingEndsTheProcessAfterTheLogEntry)
