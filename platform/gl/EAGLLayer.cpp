@@ -1,0 +1,44 @@
+#include "platform/gl/EAGLLayer.h"
+
+#include <cmath>
+
+namespace
+{
+int DrawableSize(double points, float scale)
+{
+    const double pixels = std::round(points * static_cast<double>(scale));
+    // A NaN or negative size has no drawable; huge ones are refused by GL.
+    if (!(pixels > 0))
+        return 0;
+    return pixels > 65536 ? 65536 : static_cast<int>(pixels);
+}
+}
+
+int CAEAGLLayer::drawableWidth() const
+{
+    return DrawableSize(boundsWidth, contentsScale);
+}
+
+int CAEAGLLayer::drawableHeight() const
+{
+    return DrawableSize(boundsHeight, contentsScale);
+}
+
+void CAEAGLLayer::SetPresentedFrame(EAGLFrame frame)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Frame = std::move(frame);
+    ++m_Presents;
+}
+
+EAGLFrame CAEAGLLayer::PresentedFrame() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Frame;
+}
+
+unsigned long long CAEAGLLayer::PresentCount() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Presents;
+}

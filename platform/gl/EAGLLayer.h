@@ -1,0 +1,54 @@
+// The layer an OpenGL ES view draws into.  Its drawable is a renderbuffer
+// that a context gave the layer's storage (EAGLContext::renderbufferStorage);
+// presenting copies that renderbuffer's pixels into the layer, which keeps
+// the last presented frame for read-back (screenshots, tests).
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+enum EAGLColorFormat
+{
+    kEAGLColorFormatRGBA8 = 0,
+    kEAGLColorFormatRGB565 = 1,
+};
+
+struct EAGLDrawableProperties
+{
+    bool retainedBacking = false;
+    EAGLColorFormat colorFormat = kEAGLColorFormatRGBA8;
+};
+
+// A presented frame: RGBA, 8 bits per channel, rows from the top.
+struct EAGLFrame
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+class CAEAGLLayer
+{
+public:
+    // Bounds in points and the content scale: the drawable is their
+    // product, rounded to whole pixels.
+    double boundsWidth = 0;
+    double boundsHeight = 0;
+    float contentsScale = 1.0f;
+    bool opaque = false;
+    EAGLDrawableProperties drawableProperties;
+
+    int drawableWidth() const;
+    int drawableHeight() const;
+
+    // Called by the context on present; may run on the render thread.
+    void SetPresentedFrame(EAGLFrame frame);
+    // A copy of the last presented frame (empty before the first present).
+    EAGLFrame PresentedFrame() const;
+    unsigned long long PresentCount() const;
+
+private:
+    mutable std::mutex m_Mutex;
+    EAGLFrame m_Frame;
+    unsigned long long m_Presents = 0;
+};
