@@ -617,6 +617,11 @@ bool Transform::SetParent(Transform* newParent, int options)
     for (Transform* p = newParent; p != nullptr; p = p->m_Father)
         if (p == this)
             return false;
+    // Transforms not awake yet have no block: give them one before moving.
+    if (m_Hierarchy == nullptr)
+        RebuildHierarchyFromTree(this);
+    if (newParent != nullptr && newParent->m_Hierarchy == nullptr)
+        RebuildHierarchyFromTree(newParent);
 
     MessageData none;
     SendMessageToSelfAndChildren(kOnBeforeTransformParentChanged, none);

@@ -134,8 +134,9 @@ int Workers()
 void Arguments(benchmark::internal::Benchmark* b)
 {
     for (int depth : {1, 8, 64})
-        for (int workers : {0, Workers()})
-            b->Args({depth, workers});
+        for (int workers : {0, 1, 3, Workers()})
+            if (workers <= Workers())
+                b->Args({depth, workers});
     b->ArgNames({"depth", "workers"})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 BENCHMARK(BM_TransformUpdate)->Apply(Arguments);
