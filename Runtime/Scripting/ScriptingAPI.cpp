@@ -111,7 +111,12 @@ ScriptingTypePtr ScriptingFieldGetType(ScriptingFieldPtr f) { return RuntimeFiel
 bool ScriptingFieldHasAttribute(ScriptingFieldPtr f, ScriptingClassPtr a) { return RuntimeFieldHasAttribute(f, a); }
 
 int ScriptingTypeGetKind(ScriptingTypePtr t) { return RuntimeTypeGetKind(t); }
-ScriptingClassPtr ScriptingTypeGetClassOrElementClass(ScriptingTypePtr t) { return RuntimeTypeGetClass(t); }
+ScriptingClassPtr ScriptingTypeGetClassOrElementClass(ScriptingTypePtr t)
+{
+    ScriptingClassPtr k = RuntimeTypeGetClass(t);
+    ScriptingClassPtr element = RuntimeArrayClassGetElementClass(k);
+    return element ? element : k;
+}
 char* ScriptingTypeGetName(ScriptingTypePtr t) { return RuntimeTypeGetName(t); }
 bool ScriptingTypeIsByRef(ScriptingTypePtr t) { return RuntimeTypeIsByRef(t); }
 bool ScriptingTypeIsOutParameter(ScriptingTypePtr t) { return RuntimeTypeIsByRef(t) && (RuntimeTypeGetAttrs(t) & rt::kParamOut); }

@@ -637,8 +637,15 @@ std::string ToUtf8(const System::String* s)
 
 // --- raising ------------------------------------------------------------------------
 
+// The thrown pointer lives in the C++ exception object, which the collector
+// does not scan; the last raised exceptions stay rooted here (static data is
+// scanned) until well after any unwinding that raised them has finished.
+static std::atomic<System::Object*> g_RecentlyRaised[64];
+static std::atomic<uint32_t> g_RecentlyRaisedNext{0};
+
 [[noreturn]] void RaiseObject(System::Object* exception)
 {
+    g_RecentlyRaised[g_RecentlyRaisedNext.fetch_add(1, std::memory_order_relaxed) % 64].store(exception, std::memory_order_relaxed);
     if (exception != nullptr && exception->rt_class && exception->rt_class->raise)
         exception->rt_class->raise(exception);
     throw static_cast<System::Exception*>(exception);
@@ -1207,6 +1214,8 @@ RuntimeObject* RuntimeInvoke(RuntimeMethod* method, void* object, void** params,
         if (!(method->flags & rt::kMethodStatic) && object == nullptr)
             rt::RaiseNullReference();
         void* none[1] = {nullptr};
+        if (params == nullptr && !method->params.empty())
+            rt::RaiseNamed("System", "ArgumentException", "Parameter count mismatch.");
         return method->invoke(object, params ? params : none);
     }
     catch (System::Exception* e)

@@ -157,6 +157,8 @@ TEST_F(ScriptingAPI, StringsArraysAndNullArguments)
                    Size{"System", "Double", 8}, Size{"System", "Guid", 16}, Size{"System", "String", 8}})
         EXPECT_EQ(ScriptingClassArrayElementSize(RequireCorlibClass(s.ns, s.name)), s.size) << s.name;
 
+    EXPECT_EQ(ScriptingTypeGetClassOrElementClass(ScriptingClassGetType(ScriptingObjectGetClass(objects))), walker);
+    EXPECT_EQ(ScriptingTypeGetClassOrElementClass(ScriptingClassGetType(walker)), walker);
     ScriptingFieldPtr steps = ScriptingClassGetField(walker, "steps");
     EXPECT_EQ(FormatUnsupportedEnumTypeMessage(steps), core::string("Unsupported enum type 'System.Int32' used for field 'steps' in class 'Walker'"));
 }

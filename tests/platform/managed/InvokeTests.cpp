@@ -149,6 +149,11 @@ TEST(ManagedInvoke, EveryArgumentKindByPointerAndByObject)
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(RuntimeObjectGetClass(slot), rt::ClassOf<Base>());
 
+    // Missing argument pointers are refused, not read.
+    RuntimeInvoke(MethodOf(k, "AddBias"), c, nullptr, &exc);
+    ASSERT_NE(exc, nullptr);
+    EXPECT_STREQ(RuntimeClassGetName(RuntimeObjectGetClass(exc)), "ArgumentException");
+
     // An instance method on null raises NullReferenceException.
     RuntimeInvoke(MethodOf(k, "AddBias"), nullptr, one, &exc);
     ASSERT_NE(exc, nullptr);
