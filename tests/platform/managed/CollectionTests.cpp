@@ -3,6 +3,8 @@
 #include <semaphore.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -207,4 +209,57 @@ TEST(ManagedCollection, ReachabilityPassFindsObjectsOfTheFilterClass)
     EXPECT_TRUE(has(a2));
     EXPECT_TRUE(has(pinned));
     EXPECT_FALSE(has(loose));
+}
+
+namespace
+{
+// Collections whose storage is managed arrays keep their contents alive.
+__attribute__((noinline)) RuntimeGCHandle BuildCollections(unsigned seed, int count)
+{
+    srand(seed);
+    auto* holder = rt::New<Node>();
+    auto* dict = rt::New<System::Collections::Generic::Dictionary<int32_t, Ref<Node>>>();
+    auto* list = rt::New<System::Collections::Generic::List<Ref<System::String>>>();
+    for (int i = 0; i < count; ++i)
+    {
+        Node* n = rt::New<Node>();
+        n->value = rand();
+        dict->Add(i, n);
+        list->Add(rt::NewString(std::to_string(n->value).c_str()));
+        rt::New<Node>()->value = -1;  // garbage between the live objects
+    }
+    holder->next = rt::New<Node>();
+    holder->next->payload = dict;
+    holder->payload = list;
+    return RuntimeGCHandleNew(holder, true);
+}
+}  // namespace
+
+TEST(ManagedCollection, CollectionContentsSurviveRepeatedCollections)
+{
+    unsigned seed = static_cast<unsigned>(std::getenv("ZERUZ_SEED") ? std::atoi(std::getenv("ZERUZ_SEED")) : 2024);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const int count = 3000;
+    RuntimeGCHandle h = BuildCollections(seed, count);
+    for (int round = 0; round < 3; ++round)
+    {
+        CollectScrubbed();
+        for (int i = 0; i < 2000; ++i)
+            rt::NewArray<int32_t>(16);  // reuse of freed memory would overwrite lost objects
+    }
+    auto* holder = static_cast<Node*>(RuntimeGCHandleGetTarget(h));
+    auto* dict = static_cast<System::Collections::Generic::Dictionary<int32_t, Ref<Node>>*>(holder->next->payload.Get());
+    auto* list = static_cast<System::Collections::Generic::List<Ref<System::String>>*>(holder->payload.Get());
+    ASSERT_EQ(dict->get_Count(), count);
+    ASSERT_EQ(list->get_Count(), count);
+    srand(seed);
+    int mismatches = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        int expected = rand();
+        mismatches += dict->get_Item(i)->value != expected;
+        mismatches += rt::ToUtf8(list->get_Item(i).Get()) != std::to_string(expected);
+    }
+    EXPECT_EQ(mismatches, 0);
+    RuntimeGCHandleFree(h);
 }
