@@ -260,7 +260,9 @@ void TransformChangeDispatch::FindChangedTransforms(uint64_t systems, TransformC
             for (uint32_t i = 0; i < jobs[r].count; ++i)
             {
                 TransformHierarchy* h = m_Queue[jobs[r].start + i];
-                if (!h->fence.IsNull() && (fences.empty() || !(fences.back() == h->fence)))
+                if (h->fence.IsNull())
+                    continue;
+                if (fences.empty() || !(fences.back() == h->fence))
                     fences.push_back(h->fence);
                 h->fence.Clear();
             }

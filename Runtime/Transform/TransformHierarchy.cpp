@@ -333,6 +333,34 @@ void CopySubtree(const TransformHierarchy* src, int32_t srcIndex, TransformHiera
     }
 }
 
+void CopySubtreeFiltered(const TransformHierarchy* src, int32_t srcIndex, TransformHierarchy* dst, uint64_t extraChanged, int32_t* first, int32_t* last)
+{
+    const TransformChangeDispatch* cd = GetTransformChangeDispatch();
+    const TransformHierarchyChangeDispatch* hd = GetTransformHierarchyChangeDispatch();
+    const uint64_t typeSystems = cd != nullptr ? cd->GetTypeInterestSystems() : 0;
+    const uint32_t typeHierarchySystems = hd != nullptr ? hd->GetTypeInterestSystems() : 0;
+    const uint32_t n = src->subtreeCount[srcIndex];
+    TakeFreeSlots(dst, n, first, last);
+    int32_t s = srcIndex;
+    for (int32_t d = *first;; d = dst->next[d])
+    {
+        dst->localTRS[d] = src->localTRS[s];
+        dst->transformType[d] = src->transformType[s];
+        dst->subtreeCount[d] = src->subtreeCount[s];
+        dst->transform[d] = src->transform[s];
+        const uint64_t interest = src->interest[s] & typeSystems;
+        const uint64_t changed = interest & (extraChanged | src->changed[s]);
+        dst->interest[d] = interest;
+        dst->changed[d] = changed;
+        dst->combinedChanged |= changed;
+        dst->combinedInterest |= interest;
+        dst->hierarchyInterest[d] = src->hierarchyInterest[s] & typeHierarchySystems;
+        if (d == *last)
+            break;
+        s = src->next[s];
+    }
+}
+
 Vector3f CalculateGlobalPosition(const TransformHierarchy* h, int32_t index)
 {
     Vector3f p = h->localTRS[index].t;

@@ -94,6 +94,12 @@ int32_t RunLast(const TransformHierarchy* h, int32_t first, uint32_t n);
 // copy lands compacted in slots 0 .. n-1.
 void CopySubtree(const TransformHierarchy* src, int32_t srcIndex, TransformHierarchy* dst, int32_t* first, int32_t* last);
 
+// The instantiation form: interest keeps only the bits of systems that
+// registered per component class, changed becomes that reduced interest &
+// (extraChanged | old changed), hierarchy interest keeps only per-class
+// hierarchy systems.
+void CopySubtreeFiltered(const TransformHierarchy* src, int32_t srcIndex, TransformHierarchy* dst, uint64_t extraChanged, int32_t* first, int32_t* last);
+
 // World-space math over the parent chain of a slot.
 Vector3f CalculateGlobalPosition(const TransformHierarchy* h, int32_t index);
 Quaternionf CalculateGlobalRotation(const TransformHierarchy* h, int32_t index);

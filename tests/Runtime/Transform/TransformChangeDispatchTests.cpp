@@ -295,4 +295,38 @@ TEST(TransformChangeDispatchTest, PerClassInterestFollowsComponents)
     DestroyTree(with);
     DestroyTree(without);
 }
+
+TEST(TransformChangeDispatchTest, FilteredCopyKeepsOnlyPerClassInterest)
+{
+    int marker = Changes().RegisterSystemForType("marker", TypeOf<MarkerComponent>(), KindBit(kTransformChangePosition));
+    int plain = Changes().RegisterSystem("plain", KindBit(kTransformChangePosition));
+    Transform* a = MakeTransform("a");
+    Transform* b = MakeTransform("b");
+    b->SetParent(a);
+    for (Transform* t : {a, b})
+        for (int s : {marker, plain})
+            Changes().SetSystemInterested(t->GetTransformAccess(), s, true);
+    Swept(marker);
+    Swept(plain);
+    TransformHierarchy* src = a->GetTransformAccess().hierarchy;
+    src->changed[1] |= 1ull << plain;
+    TransformHierarchy* copy = CreateTransformHierarchy(2, kMemTransform);
+    int32_t first, last;
+    CopySubtreeFiltered(src, 0, copy, 1ull << marker, &first, &last);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 1);
+    const uint64_t typeSystems = Changes().GetTypeInterestSystems();
+    for (int slot : {0, 1})
+    {
+        EXPECT_EQ(copy->interest[slot], src->interest[slot] & typeSystems);
+        EXPECT_EQ(copy->changed[slot] & (1ull << plain), 0u);
+        EXPECT_NE(copy->changed[slot] & (1ull << marker), 0u);
+        EXPECT_EQ(copy->localTRS[slot].t, src->localTRS[slot].t);
+    }
+    EXPECT_EQ(copy->subtreeCount[0], 2u);
+    DestroyTransformHierarchy(copy);
+    Changes().UnregisterSystem(marker);
+    Changes().UnregisterSystem(plain);
+    DestroyTree(a);
+}
 }
