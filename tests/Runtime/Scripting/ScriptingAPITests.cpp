@@ -102,7 +102,9 @@ TEST_F(ScriptingAPI, MethodSearchRules)
         ScriptingMethodPtr m = FindScriptingMethodWithFlags(runner, c.name, c.count, c.flags, c.param ? &c.param : nullptr, &instance);
         EXPECT_EQ(ScriptingMethodGetClass(m), c.expectedClass);
         if (m)
+        {
             EXPECT_EQ(instance, c.instance);
+        }
     }
     EXPECT_EQ(ScriptingClassGetMethodByName(nullptr, "Step"), nullptr);
     EXPECT_EQ(ScriptingMethodGetClass(FindScriptingMethodBelow("Step", runner, walker)), runner);

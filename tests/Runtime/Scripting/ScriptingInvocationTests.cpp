@@ -306,7 +306,9 @@ TEST_F(ScriptingInvocationTest, StackTraceProviderForLogEntries)
         LogStackTraceProvider("msg", stripped, trace, 0, "Assets/Player.cs", 5, c.mode);
         EXPECT_EQ(std::string(trace.c_str()), c.expected) << c.mode;
         if (trace.size() != 0)
+        {
             EXPECT_NE(std::string(stripped.c_str()).find(" (at "), std::string::npos);
+        }
         EXPECT_TRUE(LogCapture::Entries().empty()) << "the provider's own call logs nothing";
     }
     ZeruzEngine::StackTraceUtility::s_Throw = false;
