@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -442,8 +444,12 @@ void ShowBlockingDebugAlert(const char* message, DebugAlertCallback callback)
 void ResetDeviceInfoCaches()
 {
     // Earlier answers stay allocated: callers may still hold them.
+    static std::mutex retiredLock;
+    static std::vector<const char*>* retired = new std::vector<const char*>();
+    std::lock_guard<std::mutex> guard(retiredLock);
     for (CachedText* c : {&g_Vendor, &g_DeviceName, &g_SystemName, &g_SystemVersion, &g_Model, &g_Language, &g_Storyboard})
-        c->value.store(nullptr, std::memory_order_release);
+        if (const char* old = c->value.exchange(nullptr, std::memory_order_acq_rel))
+            retired->push_back(old);
     g_ProcessorCount = 0;
     g_Generation = 0;
     g_DPI = -1.0f;

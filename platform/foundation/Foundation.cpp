@@ -373,6 +373,8 @@ bool ParseFloats(const std::string& s, float* out, int count)
 
 std::mutex g_ProfileLock;
 std::unique_ptr<DeviceProfile> g_Profile;
+// Profiles replaced while answers taken from them may still be referenced.
+std::vector<std::unique_ptr<DeviceProfile>> g_RetiredProfiles;
 }
 
 DeviceProfile DefaultDeviceProfile()
@@ -515,9 +517,8 @@ const DeviceProfile& CurrentDeviceProfile()
 void SetCurrentDeviceProfile(const DeviceProfile& profile)
 {
     std::lock_guard<std::mutex> guard(g_ProfileLock);
-    // Earlier answers may still be referenced: keep them alive.
     if (g_Profile)
-        g_Profile.release();
+        g_RetiredProfiles.push_back(std::move(g_Profile));
     g_Profile = std::make_unique<DeviceProfile>(profile);
 }
 
