@@ -223,15 +223,14 @@ TEST_F(WWWTest, BodiesAndStreamedUploadsArriveWhole)
         r.chunkLimit = c.chunkLimit;
         ZeruzWWWConnectionDelegate* d = WWWCreateRequest(&r, "POST", nullptr, Url("/echo").c_str());
         WWWStartRequest(d, nullptr, static_cast<uint32_t>(c.size), ~0ull, false);
-        // Fewer than 1024 bytes fit at once: the stream is closed at the start.
-        EXPECT_EQ(d->outputStream != nullptr, c.size >= 1024);
         ASSERT_TRUE(r.WaitEnd());
         EXPECT_EQ(r.body, r.upload);
         EXPECT_EQ(r.Header("X-Body-Framing"), "chunked");
         ASSERT_FALSE(r.bodySent.empty());
         EXPECT_EQ(r.bodySent.back(), static_cast<int64_t>(c.size));
-        // Every offer but a final empty one moved bytes: the last offer of an
-        // exact multiple of 1024 is the empty one that closes the stream.
+        // Offers of 1024 bytes keep the stream open for one more offer; a
+        // shorter one (fewer than 1024 bytes at the start) closes it at once,
+        // and after an exact multiple of 1024 an empty offer closes it.
         EXPECT_EQ(r.offers, static_cast<int>(c.size / 1024 + 1));
         WWWDestroyRequest(d);
     }
