@@ -2,7 +2,9 @@
 // keep the least state start-up and the life cycle need; the view, display
 // and keyboard work fills them in.
 #pragma once
+#include "Classes/DisplaySurface.h"
 #include "platform/app/Screen.h"
+#include "platform/gl/EAGLLayer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 #include <memory>
@@ -43,20 +45,46 @@ private:
 class DisplayConnection
 {
 public:
-    explicit DisplayConnection(const app::ScreenInfo* screen) : m_Screen(screen) {}
+    explicit DisplayConnection(const app::ScreenInfo* screen);
+    ~DisplayConnection();
+    DisplayConnection(const DisplayConnection&) = delete;
+    DisplayConnection& operator=(const DisplayConnection&) = delete;
+
     void createWithWindow(UIWindow* window, ZeruzView* view);
+    // Allocates the surface record for the selected API (once).
     void initRendering();
+    // (Re)builds the parts of the surface the request changes.
+    void recreateSurface(const RenderingSurfaceParams& params);
+    // Presents this display's frame, then applies a pending resolution.
     void present();
+    void requestRenderingResolution(double width, double height);
     const app::ScreenInfo* screen() const { return m_Screen; }
-    RenderSurfaceBase& colorSurface() { return m_Colour; }
-    RenderSurfaceBase& depthSurface() { return m_Depth; }
+    ZeruzDisplaySurfaceBase* surface() const { return _surface; }
+    // The engine's colour and depth surfaces of this display (placeholders
+    // sized like the screen until a surface exists).
+    RenderSurfaceBase& colorSurface();
+    RenderSurfaceBase& depthSurface();
+    // The view's layer: the screen's size in points and its scale.
+    CAEAGLLayer& layer() { return m_Layer; }
+    double screenWidth() const { return _screenSize[0]; }
+    double screenHeight() const { return _screenSize[1]; }
+    bool needRecreateSurface() const { return _needRecreateSurface; }
+    double requestedRenderingWidth() const { return _requestedRenderingSize[0]; }
+    double requestedRenderingHeight() const { return _requestedRenderingSize[1]; }
     unsigned presents() const { return m_Presents; }
     bool allowScreenCapture = false;
 
 private:
+    void releaseSurface();
+
+    bool _needRecreateSurface = false;
+    double _requestedRenderingSize[2] = {-1, -1};
     const app::ScreenInfo* m_Screen;
     UIWindow* m_Window = nullptr;
     ZeruzView* m_View = nullptr;
+    double _screenSize[2] = {0, 0};
+    ZeruzDisplaySurfaceBase* _surface = nullptr;
+    CAEAGLLayer m_Layer;
     RenderSurfaceBase m_Colour;
     RenderSurfaceBase m_Depth;
     unsigned m_Presents = 0;
@@ -80,6 +108,9 @@ private:
 // Rendering size of a display, in pixels.
 void GetDisplayRenderingSize(const app::ScreenInfo* screen, int* width, int* height);
 void CleanupDisplays();
+// Called once with the main display's last presented frame just before the
+// displays are released at shutdown (the screenshot host option).
+void SetDisplayCleanupFrameHandler(void (*handler)(const EAGLFrame& frame));
 
 // The on-screen keyboard's delegate.
 class KeyboardDelegate

@@ -1,3 +1,4 @@
+#include "Classes/GLESRenderingSurface.h"
 #include "Classes/ShellAssert.h"
 #include "Classes/ZeruzAppController.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
@@ -16,21 +17,6 @@
 namespace
 {
 const char* const kRenderingSource = "ZeruzAppController+Rendering";
-
-// Makes the main display's context current for one frame and restores the
-// previous one on every way out.
-class ScopedEAGLContext
-{
-public:
-    explicit ScopedEAGLContext(const std::shared_ptr<EAGLContext>& context) : m_Previous(GetCurrentEAGLContext())
-    {
-        SetCurrentEAGLContext(context);
-    }
-    ~ScopedEAGLContext() { SetCurrentEAGLContext(m_Previous); }
-
-private:
-    std::shared_ptr<EAGLContext> m_Previous;
-};
 
 int ProcessorCount()
 {
@@ -175,8 +161,7 @@ void ZeruzAppController::callbackGfxInited()
     }
     else
     {
-        ZERUZ_SHELL_ASSERT(m_RenderingAPI == apiOpenGLES2 || m_RenderingAPI == apiOpenGLES3, "InitRenderingGLES",
-                           kRenderingSource, "api == apiOpenGLES2 || api == apiOpenGLES3");
+        InitRenderingGLES();
     }
     m_GfxInited = true;
     shouldAttachRenderDelegate();
@@ -185,7 +170,11 @@ void ZeruzAppController::callbackGfxInited()
     if (_zeruzView)
         _zeruzView->recreateRenderingSurface();
     if (_mainDisplay != nullptr)
+    {
         _mainDisplay->allowScreenCapture = true;
+        if (_mainDisplay->surface() != nullptr)
+            _mainDisplay->surface()->allowScreenshot = 1;
+    }
 }
 
 void ZeruzAppController::callbackPresent()

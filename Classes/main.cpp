@@ -1,11 +1,13 @@
 // zeruz-player [host options] [-- engine options]
 #include "Classes/ProcessEntry.h"
+#include "Classes/ShellViews.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "platform/app/Application.h"
 #include "platform/app/Foundation.h"
 #include "platform/host/HostOptions.h"
 #include "platform/host/HostTable.h"
 #include "platform/host/headless/EventScript.h"
+#include "platform/gl/FramePNG.h"
 #include "platform/metal/Metal.h"
 
 #include <climits>
@@ -27,6 +29,20 @@ std::string ExecutableFolder()
     size_t slash = s.rfind('/');
     return slash == std::string::npos ? "." : (slash == 0 ? "/" : s.substr(0, slash));
 }
+
+std::string g_ScreenshotPath;
+bool g_ScreenshotFailed = false;
+
+// The displays hand over the last presented frame as they are released.
+void WriteScreenshot(const EAGLFrame& frame)
+{
+    std::string error;
+    if (!WriteFramePNG(frame, g_ScreenshotPath, error))
+    {
+        fprintf(stderr, "zeruz-player: --screenshot: %s\n", error.c_str());
+        g_ScreenshotFailed = true;
+    }
+}
 }
 
 int main(int argc, char** argv)
@@ -36,6 +52,7 @@ int main(int argc, char** argv)
 
     host::SetHostOptionSupported("--metal", true);
     host::SetHostOptionSupported("--trace-time", true);
+    host::SetHostOptionSupported("--screenshot", true);
     host::HostOptions options;
     std::string error;
     if (!host::ParseHostOptions(argc, argv, options, error))
@@ -58,6 +75,11 @@ int main(int argc, char** argv)
     app::SetMainBundlePath(options.bundle.empty() ? ExecutableFolder() + "/Demo" : options.bundle);
     SetMetalStandInEnabled(options.metal);
     SetEngineFrameTrace(options.traceTime);
+    if (!options.screenshot.empty())
+    {
+        g_ScreenshotPath = options.screenshot;
+        SetDisplayCleanupFrameHandler(&WriteScreenshot);
+    }
 
     const host::HostEntry& entry = host::ChooseHost(options);
     std::unique_ptr<app::Host> hostObject = entry.create(options);
@@ -72,5 +94,5 @@ int main(int argc, char** argv)
     engineArgv.push_back(nullptr);
     int status = ZeruzProcessEntry(static_cast<int>(engineArguments.size()), engineArgv.data());
     app::SetApplicationHost(nullptr);
-    return status;
+    return g_ScreenshotFailed && status == 0 ? 1 : status;
 }

@@ -47,6 +47,7 @@ typedef void(GL_APIENTRYP ZeruzPFNGLRESOLVEMULTISAMPLEFRAMEBUFFERAPPLE)(void);
     X(glPixelStorei, void, (GLenum pname, GLint param))                                                          \
     X(glBindBuffer, void, (GLenum target, GLuint buffer))                                                        \
     X(glViewport, void, (GLint x, GLint y, GLsizei width, GLsizei height))                                       \
+    X(glScissor, void, (GLint x, GLint y, GLsizei width, GLsizei height))                                        \
     X(glClearColor, void, (GLfloat r, GLfloat g, GLfloat b, GLfloat a))                                          \
     X(glClearDepthf, void, (GLfloat d))                                                                          \
     X(glClearStencil, void, (GLint s))                                                                           \

@@ -2,6 +2,7 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cmath>
 #include <cstdio>
@@ -201,10 +202,10 @@ TEST(PlayerBinary, BadHostOptionsExitWithStatusTwoAndUnbuiltOnesAreReportedOnce)
     }
     const std::string config = "";
     const std::string bundle = MakeBundle(dir, "App", &config);
-    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "1", "--screenshot", "a.png",
-                              "--screenshot", "b.png", "--", "-logFile", "-"});
+    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "1", "--device", dir.File("a.txt"),
+                              "--device", dir.File("b.txt"), "--", "-logFile", "-"});
     EXPECT_EQ(run.status, 0) << run.err;
-    for (const char* option : {"--screenshot"})
+    for (const char* option : {"--device"})
     {
         const std::string note = std::string("zeruz-player: ") + option + " is not supported yet";
         size_t first = run.err.find(note);
@@ -289,5 +290,60 @@ TEST(PlayerBinary, DefaultBundleIsTheDemoBesideTheExecutable)
     EXPECT_EQ(run.out.find("no boot config"), std::string::npos) << "the demo bundle has a boot.config";
     EXPECT_EQ(Only(run, kLifeCycleLines), (std::vector<std::string>{"-> applicationDidFinishLaunching()", "-> applicationDidBecomeActive()",
                                                                      "-> applicationWillTerminate()"}));
+}
+
+struct Png
+{
+    bool read = false;
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+Png ReadPng(const std::string& path)
+{
+    Png png;
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return png;
+    image.format = PNG_FORMAT_RGBA;
+    png.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, png.rgba.data(), 0, nullptr))
+    {
+        png_image_free(&image);
+        return png;
+    }
+    png.read = true;
+    png.width = static_cast<int>(image.width);
+    png.height = static_cast<int>(image.height);
+    return png;
+}
+
+TEST(PlayerBinary, ScreenshotWritesTheLastPresentedFrameAsPng)
+{
+    zeruz_test::TempDir dir;
+    const std::string config = "";
+    const std::string bundle = MakeBundle(dir, "App", &config);
+    const std::string out = dir.File("out.png");
+    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "3", "--screenshot", out});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err.find("--screenshot"), std::string::npos) << run.err;
+    const Png png = ReadPng(out);
+    ASSERT_TRUE(png.read);
+    // The headless main screen is 1334 x 750 points at scale 1; the null
+    // device draws nothing, so every pixel is the surface's opaque black.
+    ASSERT_EQ(png.width, 1334);
+    ASSERT_EQ(png.height, 750);
+    size_t wrong = 0;
+    for (size_t i = 0; i < png.rgba.size(); i += 4)
+        wrong += png.rgba[i] != 0 || png.rgba[i + 1] != 0 || png.rgba[i + 2] != 0 || png.rgba[i + 3] != 255;
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(zeruz_test::ReadFile(out + ".tmp"), "") << "no temporary file is left behind";
+
+    // A file that cannot be written is reported and fails the run.
+    const std::string missing = dir.File("no/such/folder/out.png");
+    run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "2", "--screenshot", missing});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("zeruz-player: --screenshot: cannot write " + missing), std::string::npos) << run.err;
 }
 }
