@@ -24,8 +24,8 @@ public:
     // mapped for it.
     bool Add(const void* p, uint64_t* mappedBytes)
     {
-        std::atomic<uint8_t>* mark = CachedMark(p);
-        if (mark == nullptr && (mark = MarkFor(p, true, mappedBytes)) == nullptr)
+        std::atomic<uint8_t>* mark = nullptr;
+        if (!CachedMark(p, &mark) && (mark = MarkFor(p, true, mappedBytes)) == nullptr)
             return false;
         mark->store(1, std::memory_order_release);
         return true;
@@ -34,8 +34,8 @@ public:
     // up; false means nothing was marked and Add must be asked.
     bool AddCached(const void* p)
     {
-        std::atomic<uint8_t>* mark = CachedMark(p);
-        if (mark == nullptr)
+        std::atomic<uint8_t>* mark = nullptr;
+        if (!CachedMark(p, &mark))
             return false;
         mark->store(1, std::memory_order_release);
         return true;
@@ -43,8 +43,8 @@ public:
     // Clears the mark; answers whether it was set (the one owner check of a free).
     bool Remove(const void* p)
     {
-        std::atomic<uint8_t>* mark = CachedMark(p);
-        if (mark == nullptr && (mark = MarkFor(p, false, nullptr)) == nullptr)
+        std::atomic<uint8_t>* mark = nullptr;
+        if (!CachedMark(p, &mark) && (mark = MarkFor(p, false, nullptr)) == nullptr)
             return false;
         if (mark->load(std::memory_order_acquire) == 0)
             return false;
@@ -53,8 +53,8 @@ public:
     }
     bool Contains(const void* p) const
     {
-        std::atomic<uint8_t>* mark = CachedMark(p);
-        if (mark == nullptr && (mark = MarkFor(p, false, nullptr)) == nullptr)
+        std::atomic<uint8_t>* mark = nullptr;
+        if (!CachedMark(p, &mark) && (mark = MarkFor(p, false, nullptr)) == nullptr)
             return false;
         return mark->load(std::memory_order_acquire) != 0;
     }
@@ -75,21 +75,22 @@ private:
 
     // The mark of p when p lies in the region of one of the two leaves
     // looked up last (a heap often spans a region boundary).
-    std::atomic<uint8_t>* CachedMark(const void* p) const
+    bool CachedMark(const void* p, std::atomic<uint8_t>** mark) const
     {
         const uint64_t address = reinterpret_cast<uintptr_t>(p);
         const uint64_t region = address >> (kUnitShift + kLeafBits);
         if ((address & ((1u << kUnitShift) - 1)) != 0)
-            return nullptr;
+            return false;
         uint64_t cached = m_RecentLeaves[0].load(std::memory_order_acquire);
         if (cached == 0 || (cached & kRegionMask) != region)
         {
             cached = m_RecentLeaves[1].load(std::memory_order_acquire);
             if (cached == 0 || (cached & kRegionMask) != region)
-                return nullptr;
+                return false;
         }
         auto* marks = reinterpret_cast<std::atomic<uint8_t>*>((cached >> kRegionBits) << 12);
-        return &marks[(address >> kUnitShift) & ((uint64_t(1) << kLeafBits) - 1)];
+        *mark = &marks[(address >> kUnitShift) & ((uint64_t(1) << kLeafBits) - 1)];
+        return true;
     }
     std::atomic<uint8_t>* MarkFor(const void* p, bool create, uint64_t* mappedBytes) const;
 

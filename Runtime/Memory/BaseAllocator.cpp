@@ -15,7 +15,7 @@ constinit std::atomic<uint64_t> g_UsedSlots{0};
 
 namespace memory_detail
 {
-constinit thread_local ThreadStatistics* t_ThreadStatistics = nullptr;
+constinit thread_local ThreadStatistics* t_ThreadStatistics __attribute__((tls_model("initial-exec"))) = nullptr;
 
 // The system heap, not the memory manager: statistics are kept for it.
 ThreadStatistics* RegisterThreadStatistics()
@@ -109,13 +109,27 @@ BaseAllocator::Totals BaseAllocator::ReadTotals() const
     if (m_StatisticsSlot >= 0)
     {
         const int s = m_StatisticsSlot;
+        // Summed modulo 2^64: the per-thread words of block statistics are
+        // packed and individually may be negative.
+        uint64_t used = 0;
         ForEachThread([&](const ThreadStatistics& t) {
             const ThreadStatistics::Counters& c = t.slots[s];
-            totals.used += c.used.load(std::memory_order_relaxed);
+            used += static_cast<uint64_t>(c.used.load(std::memory_order_relaxed));
             totals.overhead += c.overhead.load(std::memory_order_relaxed);
             totals.reserved += c.reserved.load(std::memory_order_relaxed);
             totals.count += c.count.load(std::memory_order_relaxed);
         });
+        if (m_OverheadPerBlock >= 0)
+        {
+            // The low bits are the used bytes, signed (a free seen before
+            // the allocation it undoes makes them briefly negative).
+            constexpr int kSpare = 64 - kBlockCountShift;
+            const int64_t usedBytes = static_cast<int64_t>(used << kSpare) >> kSpare;
+            totals.used += usedBytes;
+            totals.count += static_cast<int64_t>(used - static_cast<uint64_t>(usedBytes)) >> kBlockCountShift;
+        }
+        else
+            totals.used += static_cast<int64_t>(used);
     }
     if (m_OverheadPerBlock >= 0)
     {

@@ -25,7 +25,9 @@ struct ThreadStatistics
     ThreadStatistics* next;
 };
 
-extern constinit thread_local ThreadStatistics* t_ThreadStatistics;
+// Initial-exec: the engine links this library into its executables, and the
+// allocation fast path reads the pointer on every call.
+extern constinit thread_local ThreadStatistics* t_ThreadStatistics __attribute__((tls_model("initial-exec")));
 ThreadStatistics* RegisterThreadStatistics();
 
 inline void Bump(std::atomic<int64_t>& field, int64_t delta)
@@ -100,8 +102,12 @@ protected:
     }
     void UpdateStatisticsLocked(int64_t used, int64_t overhead, int64_t reserved, int32_t count);
     // For allocators whose every block costs the same fixed overhead and
-    // reserves exactly its size plus that overhead: blocks then change only
-    // the used bytes and the count, and the readers derive the rest.
+    // reserves exactly its size plus that overhead: blocks then change one
+    // per-thread word, used bytes + count x 2^kBlockCountShift, and the
+    // readers derive the rest.  The sum over the threads decodes exactly
+    // while the used bytes stay within +-64 GiB and the count within +-2^26
+    // (67 million blocks), far beyond what one process's heap holds.
+    static constexpr int kBlockCountShift = 37;
     void DeriveBlockStatistics(int64_t overheadPerBlock) { m_OverheadPerBlock = overheadPerBlock; }
     void UpdateBlockStatistics(int64_t used, int32_t count)
     {
@@ -111,9 +117,7 @@ protected:
             ThreadStatistics* t = t_ThreadStatistics;
             if (__builtin_expect(t != nullptr, 1) || (t = RegisterThreadStatistics()) != nullptr)
             {
-                ThreadStatistics::Counters& c = t->slots[m_StatisticsSlot];
-                Bump(c.used, used);
-                Bump(c.count, count);
+                Bump(t->slots[m_StatisticsSlot].used, static_cast<int64_t>(static_cast<uint64_t>(used) + (static_cast<uint64_t>(static_cast<int64_t>(count)) << kBlockCountShift)));
                 return;
             }
         }

@@ -42,6 +42,21 @@ bool ZeruzDefaultAllocator<LLAlloc>::RegisterSlow(void* p)
     return added;
 }
 
+// The rest of AllocateBlock16 when the block is outside the cached leaves.
+template<class LLAlloc>
+void* ZeruzDefaultAllocator<LLAlloc>::FinishRegistration(uint8_t* block, size_t size)
+{
+    void* p = block + 16;
+    if (!RegisterSlow(p))
+    {
+        UnpoisonMemory(block, 8);
+        LLAlloc::Free(block);
+        return nullptr;
+    }
+    UpdateBlockStatistics(static_cast<int64_t>(size), 1);
+    return p;
+}
+
 // A heap block less aligned than the request assumed: ask again with room
 // for the worst padding.
 template<class LLAlloc>

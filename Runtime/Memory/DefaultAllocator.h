@@ -121,6 +121,21 @@ public:
         UpdateBlockStatistics(static_cast<int64_t>(size), 1);
         return p;
     }
+    // AllocateBlock for 16-byte alignment, what nearly every request asks.
+    // size must be below 2^46 (the caller checks), so the request cannot
+    // overflow.
+    void* AllocateBlock16(size_t size)
+    {
+        uint8_t* block = static_cast<uint8_t*>(LLAlloc::Malloc(size + 16));
+        if (__builtin_expect(block == nullptr || (reinterpret_cast<uintptr_t>(block) & 15) != 0, 0))
+            return block == nullptr ? nullptr : AllocateMisaligned(block, size, 16);
+        default_allocator_detail::WriteHeader(block, 8, size);
+        void* p = block + 16;
+        if (__builtin_expect(!m_Registry.AddCached(p), 0))
+            return FinishRegistration(block, size);
+        UpdateBlockStatistics(static_cast<int64_t>(size), 1);
+        return p;
+    }
     bool TryDeallocateBlock(void* p)
     {
         if (p == nullptr || !m_Registry.Remove(p))
@@ -160,6 +175,7 @@ private:
         return RegisterSlow(p);
     }
     bool RegisterSlow(void* p);
+    void* FinishRegistration(uint8_t* block, size_t size);
     void* AllocateMisaligned(uint8_t* block, size_t size, size_t alignment);
 
     AddressRegistry m_Registry;

@@ -45,6 +45,13 @@ constinit MemoryManager::CommandLineQuery g_PendingCommandLineQuery = nullptr;
 
 constexpr uint64_t kCustomFreeLimit = MemoryManager::kCustomLabelCount;
 
+// Per label, the process manager's default allocator while the label is
+// routed to it with labelled routing on, else null: the entry points call it
+// directly, without a virtual call.
+constinit std::atomic<DefaultAllocator*> g_DefaultRoutes[kMemLabelCount] = {};
+// Sizes the entry points' fast path takes (below 2^46: no overflow).
+constexpr size_t kFastSizeLimit = size_t(1) << 46;
+
 #if defined(ZERUZ_MALLOC_ONLY)
 constexpr bool kProcessMallocOnly = true;
 #else
@@ -470,8 +477,13 @@ void MemoryManager::InitializeAllocators()
     RegisterAllocator(temp);
 
     m_MainThreadInitialized = true;
-    // Published after the label table is complete.
-    m_DefaultFast.store(defaultFast, std::memory_order_release);
+    // Published after the label table is complete, for the process's
+    // manager only (the entry points serve no other).  Temporary labels
+    // (0 to 4) keep their own routing.
+    if (defaultFast != nullptr && memory_detail::g_Manager.load(std::memory_order_acquire) == this)
+        for (int id = 5; id < kMemLabelCount; ++id)
+            if (m_Labels[id].allocator == defaultFast)
+                g_DefaultRoutes[id].store(defaultFast, std::memory_order_release);
     m_Active.store(true, std::memory_order_release);
 }
 
@@ -510,7 +522,9 @@ void MemoryManager::ThreadCleanup()
         return;
 
     TLSAllocator<StackAllocator>* temp = m_ThreadTemp.exchange(nullptr, std::memory_order_acq_rel);
-    m_DefaultFast.store(nullptr, std::memory_order_release);
+    if (memory_detail::g_Manager.load(std::memory_order_acquire) == this)
+        for (auto& route : g_DefaultRoutes)
+            route.store(nullptr, std::memory_order_release);
     m_Active.store(false, std::memory_order_release);
     // Routing goes back to the bootstrap allocator.  The thread temporary
     // allocator is destroyed (its stacks end with their threads); the others
@@ -601,43 +615,43 @@ void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, MemLabelId 
 // The labelled entry points of the whole engine.  A label routed to the
 // default allocator (most of them) goes straight to its inline fast path;
 // everything else takes the manager's general routing.
-struct MemoryEntryPoints
+namespace
 {
-    static DefaultAllocator* DefaultFor(const MemoryManager& m, MemLabelId label)
-    {
-        DefaultAllocator* def = m.m_DefaultFast.load(std::memory_order_acquire);
-        const bool routed = def != nullptr && static_cast<uint32_t>(label.identifier - 5) < static_cast<uint32_t>(kMemLabelCount - 5) && m.m_Labels[label.identifier].allocator == def;
-        return routed ? def : nullptr;
-    }
+DefaultAllocator* DefaultRoute(MemLabelId label)
+{
+    if (static_cast<uint32_t>(label.identifier) >= static_cast<uint32_t>(kMemLabelCount))
+        return nullptr;
+    return g_DefaultRoutes[label.identifier].load(std::memory_order_acquire);
+}
 
-    static void* Allocate(MemoryManager& m, size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
+inline void* EntryAllocate(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
+{
+    DefaultAllocator* def = DefaultRoute(label);
+    if (__builtin_expect(def != nullptr && alignment <= 16 && size - 1 < kFastSizeLimit, 1))
     {
-        DefaultAllocator* def = DefaultFor(m, label);
-        if (__builtin_expect(def != nullptr && alignment <= 16 && size - 1 < MemoryManager::kFastPathSizeLimit, 1))
-        {
-            void* p = def->AllocateBlock(size, 16);
-            if (__builtin_expect(p != nullptr, 1) || (options & kAllocateOptionReturnNullIfOutOfMemory) != 0)
-                return p;
-            m.ReportOutOfMemory(size, 16, label, line, file);
-            return nullptr;
-        }
-        return m.Allocate(size, alignment, label, options, file, line);
+        void* p = def->AllocateBlock16(size);
+        if (__builtin_expect(p != nullptr, 1) || (options & kAllocateOptionReturnNullIfOutOfMemory) != 0)
+            return p;
+        GetMemoryManager().ReportOutOfMemory(size, 16, label, line, file);
+        return nullptr;
     }
+    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+}
 
-    static void Deallocate(MemoryManager& m, void* p, MemLabelId label)
-    {
-        DefaultAllocator* def = DefaultFor(m, label);
-        if (__builtin_expect(def == nullptr, 0))
-            m.Deallocate(p, label);
-        else if (!def->TryDeallocateBlock(p))
-            // Null, or a block of another allocator freed under this label.
-            m.DeallocateSlow(p, label);
-    }
-};
+inline void EntryDeallocate(void* p, MemLabelId label)
+{
+    DefaultAllocator* def = DefaultRoute(label);
+    if (__builtin_expect(def != nullptr, 1) && def->TryDeallocateBlock(p))
+        return;
+    // Null, another label, or a block of another allocator freed under this
+    // label.
+    GetMemoryManager().Deallocate(p, label);
+}
+}
 
 void* MallocWithLabel(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
 {
-    return MemoryEntryPoints::Allocate(GetMemoryManager(), size, alignment, label, options, file, line);
+    return EntryAllocate(size, alignment, label, options, file, line);
 }
 
 void* ReallocWithLabel(void* ptr, size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
@@ -647,20 +661,20 @@ void* ReallocWithLabel(void* ptr, size_t size, size_t alignment, MemLabelId labe
 
 void FreeWithLabel(void* ptr, MemLabelId label)
 {
-    MemoryEntryPoints::Deallocate(GetMemoryManager(), ptr, label);
+    EntryDeallocate(ptr, label);
 }
 
 void* NewWithLabel(size_t size, MemLabelId label, size_t alignment, const char* file, int line)
 {
-    return MemoryEntryPoints::Allocate(GetMemoryManager(), size, alignment, label, kAllocateOptionNone, file, line);
+    return EntryAllocate(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
 void* NewWithLabelPtrOnly(size_t size, MemLabelId label, size_t alignment, const char* file, int line)
 {
-    return MemoryEntryPoints::Allocate(GetMemoryManager(), size, alignment, label, kAllocateOptionNone, file, line);
+    return EntryAllocate(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
 void DeleteWithLabel(void* ptr, MemLabelId label) noexcept
 {
-    MemoryEntryPoints::Deallocate(GetMemoryManager(), ptr, label);
+    EntryDeallocate(ptr, label);
 }

@@ -14,9 +14,6 @@
 
 class IphoneNewLabelAllocator;
 class StackAllocator;
-struct LowLevelAllocator;
-template<class LLAlloc>
-class ZeruzDefaultAllocator;
 template<class T>
 class TLSAllocator;
 
@@ -101,9 +98,6 @@ public:
     static int TempJobBlockSize(uint64_t physicalMemoryMB);
 
 private:
-    // The labelled entry points' own fast path (MemoryManager.cpp).
-    friend struct MemoryEntryPoints;
-
     static constexpr size_t kFastPathSizeLimit = size_t(1) << 46;
 
     bool IsRegularRoutable(MemLabelId label) const
@@ -138,9 +132,6 @@ private:
     bool m_DebugForAll = false;
     bool m_MallocOnly = false;
     std::atomic<TLSAllocator<StackAllocator>*> m_ThreadTemp{nullptr};
-    // The allocator of the default label while labelled routing is on (null
-    // otherwise): the entry points call it directly, without a virtual call.
-    std::atomic<ZeruzDefaultAllocator<LowLevelAllocator>*> m_DefaultFast{nullptr};
     IphoneNewLabelAllocator* m_Bootstrap = nullptr;
     BaseAllocator* m_Allocators[kMaxAllocators] = {};
     // Heap-backed allocators taken out of routing at clean-up: they stay

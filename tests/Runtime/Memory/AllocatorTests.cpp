@@ -142,6 +142,56 @@ TEST(DefaultAllocator, StatisticsAndHeaderLayout)
     EXPECT_EQ(a.GetNumberOfAllocations(), 0);
 }
 
+// Blocks change one packed word per thread; a thread that frees blocks it
+// did not allocate holds negative totals, and reallocation changes only the
+// bytes.  Every phase must read back exactly, from either thread.
+TEST(DefaultAllocator, StatisticsStayExactWhenBlocksMoveBetweenThreads)
+{
+    DefaultAllocator a("ALLOC_DEFAULT");
+    const uint64_t k = DefaultAllocator::kBlockOverhead;
+    auto expectTotals = [&](uint64_t used, int32_t count, const char* phase) {
+        EXPECT_EQ(a.GetAllocatedMemorySize(), used) << phase;
+        EXPECT_EQ(a.GetNumberOfAllocations(), count) << phase;
+        EXPECT_EQ(a.GetReservedMemorySize(), used + static_cast<uint64_t>(count) * k) << phase;
+        EXPECT_GE(a.GetAllocatorOverheadSize(), static_cast<uint64_t>(count) * k) << phase;
+        EXPECT_GE(a.GetPeakAllocatedMemorySize(), used) << phase;
+    };
+
+    const size_t sizes[] = {1, 28, 100, 4096, size_t(1) << 20};
+    std::vector<void*> blocks;
+    uint64_t used = 0;
+    for (size_t n : sizes)
+    {
+        blocks.push_back(a.Allocate(n, 16));
+        ASSERT_NE(blocks.back(), nullptr);
+        used += n;
+    }
+    expectTotals(used, 5, "allocated on the main thread");
+
+    void* theirs = nullptr;
+    std::thread([&] {
+        // This thread's own word goes below zero.
+        for (int i = 0; i < 4; ++i)
+            a.Deallocate(blocks[i]);
+        expectTotals(sizes[4], 1, "freed on a second thread, read there");
+        theirs = a.Allocate(5000, 64);
+        ASSERT_NE(theirs, nullptr);
+        expectTotals(sizes[4] + 5000, 2, "allocated on the second thread");
+    }).join();
+    expectTotals(sizes[4] + 5000, 2, "read back on the main thread");
+
+    void* moved = a.Reallocate(theirs, 70000, 16);
+    ASSERT_NE(moved, nullptr);
+    expectTotals(sizes[4] + 70000, 2, "reallocated on the main thread");
+    void* shrunk = a.Reallocate(blocks[4], 10, 16);
+    ASSERT_NE(shrunk, nullptr);
+    expectTotals(10 + 70000, 2, "shrunk on the main thread");
+
+    std::thread([&] { a.Deallocate(moved); }).join();
+    a.Deallocate(shrunk);
+    expectTotals(0, 0, "all freed");
+}
+
 TEST(LowLevelAllocator, CallocOverflowIsReportedAndFatal)
 {
     void* p = LowLevelAllocator::Calloc(4, 8);
