@@ -182,6 +182,22 @@ TEST_F(WWWTest, RedirectsAreReportedWithAbsoluteLocationAndNeverFollowed)
     EXPECT_EQ(notModified.finished, 1);
 }
 
+TEST_F(WWWTest, TheEngineWalksARedirectChainOneReportAtATime)
+{
+    std::string next = Url("/redirect/301?to=/redirect/307%3Fto%3D/redirect/308%253Fto%253D/status/200");
+    std::vector<int> seen;
+    for (int hop = 0; hop < 5 && !next.empty(); ++hop)
+    {
+        Recorder r;
+        Run(r, "GET", next);
+        ASSERT_EQ(r.statuses.size(), 1u);
+        seen.push_back(r.statuses[0]);
+        next = r.statuses[0] >= 300 && r.statuses[0] < 400 ? r.Header("Location") : "";
+        EXPECT_EQ(r.finished, r.statuses[0] == 200 ? 1 : 0);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{301, 307, 308, 200}));
+}
+
 TEST_F(WWWTest, SlowReplyTimesOutWithTimeoutCodeThenFinish)
 {
     Recorder r;
@@ -399,6 +415,19 @@ TEST_F(WWWTlsTest, CertificatesAreVerifiedByDefaultAndTheCallbackSeesTheLeaf)
         EXPECT_TRUE(refusing.statuses.empty());
         EXPECT_EQ(refusing.finished, 1);
     }
+}
+
+TEST_F(WWWTlsTest, TheTrustAnythingDelegateDoesNotWeakenServerTrust)
+{
+    ServerProcess server;
+    ASSERT_TRUE(server.StartOpenSSL(s_Certs->Pem("selfsigned"), s_Certs->Key("selfsigned")));
+    WWWDelegateClassName = "ZeruzWWWConnectionSelfSignedCertDelegate";
+    Recorder r;
+    RunTls(r, server.Port(), false);
+    WWWDelegateClassName = "ZeruzWWWConnectionDelegate";
+    // Server-trust challenges are taken before the hook is asked.
+    EXPECT_EQ(r.errors, std::vector<int64_t>{net::kURLErrorServerCertificateHasUnknownRoot});
+    EXPECT_TRUE(r.statuses.empty());
 }
 
 TEST_F(WWWTlsTest, UrlCredentialsAreOfferedOnceOverHttps)
