@@ -385,8 +385,9 @@ extern "C" void WWWStartRequest(ZeruzWWWConnectionDelegate* delegate, const void
     if (bodyLength != 0 && body != nullptr)
     {
         request.body.assign(static_cast<const char*>(body), bodyLength);
+        // Unsigned: a body over 2 GiB must not announce a negative length.
         char length[16];
-        std::snprintf(length, sizeof(length), "%d", static_cast<int>(bodyLength));
+        std::snprintf(length, sizeof(length), "%u", static_cast<unsigned>(bodyLength));
         request.SetHeader("Content-Length", length);
     }
     else if (bodyLength != 0)
