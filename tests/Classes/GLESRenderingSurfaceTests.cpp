@@ -2,6 +2,12 @@
 // request builds, and the pixels that reach the layer through the resolve,
 // the copy to the system buffer and the present.
 #include "Classes/GLESRenderingSurface.h"
+#include "Classes/ShellViews.h"
+#include "Classes/ZeruzAppController.h"
+#include "Classes/Zeruz/EngineEntryPoints.h"
+#include "Runtime/BaseClasses/GameManagers.h"
+#include "platform/app/Screen.h"
+#include "platform/metal/Metal.h"
 #include "platform/gl/EAGLContext.h"
 #include "platform/gl/EAGLLayer.h"
 #include "platform/gl/GLESFunctions.h"
@@ -203,5 +209,136 @@ TEST(ScopedEAGLContextTest, SwitchesOnlyWhenNeededAndRestores)
     }
     EXPECT_EQ(GetCurrentEAGLContext(), a);
     SetCurrentEAGLContext(nullptr);
+}
+
+// Every colour pixel of the presented frame, compared with one colour.
+size_t PixelsOtherThan(const EAGLFrame& frame, const std::vector<uint8_t>& colour)
+{
+    size_t n = 0;
+    for (size_t i = 0; i + 3 < frame.pixels.size(); i += 4)
+        n += !Near(std::vector<uint8_t>(&frame.pixels[i], &frame.pixels[i] + 4), colour);
+    return n;
+}
+
+// Paints the engine's colour target of the main display red.
+void PaintEngineTarget(ZeruzDisplaySurfaceGLES* s)
+{
+    ScopedEAGLContext scope(s);
+    const GLESFunctions& gl = *s->context->GL();
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, s->msaaFramebuffer != 0 ? s->msaaFramebuffer : s->targetFramebuffer != 0 ? s->targetFramebuffer : s->systemFramebuffer);
+    gl.glClearColor(1, 0, 0, 1);
+    gl.glClear(GL_COLOR_BUFFER_BIT);
+    gl.glFlush();
+}
+
+TEST(MainDisplaySurface, ApiChoiceFallsThroughToGles3AndRequestsRebuildOnlyWhatChanged)
+{
+    ASSERT_TRUE(IsEGLAvailable());
+    const app::ScreenInfo savedScreen = app::MainScreen();
+    app::MainScreen().widthPoints = 80;
+    app::MainScreen().heightPoints = 45;
+    app::MainScreen().scale = 2.0f;
+    const bool saved[3] = {SupportsDiscardFramebuffer, SupportsMultisample, SupportsPackedDepthStencil};
+
+    // Metal listed first but not available: the real EGL factory gives GLES 3.
+    GetBuildSettings().m_GraphicsAPIs = {16, 11, 8};
+    SetMetalStandInEnabled(false);
+    auto controller = std::make_unique<ZeruzAppController>();
+    controller->init(WithdrawnHooksOf<ZeruzAppController>());
+    controller->selectRenderingAPI();
+    ASSERT_EQ(controller->selectedRenderingAPI(), apiOpenGLES3);
+    ASSERT_NE(GetEAGLContext(), nullptr);
+    ASSERT_NE(GetEAGLContext()->GL(), nullptr) << "a real context, not a bare one";
+    ASSERT_TRUE(SetCurrentEAGLContext(GetEAGLContext()));
+    InitRenderingGLES();
+    EXPECT_TRUE(SupportsDiscardFramebuffer && SupportsMultisample && SupportsPackedDepthStencil);
+
+    DisplayManager::Initialize();
+    DisplayConnection* main = DisplayManager::Instance()->mainDisplay();
+    ASSERT_NE(main, nullptr);
+    main->createWithWindow(nullptr, nullptr);
+    EXPECT_EQ(main->screenWidth(), 160);
+    EXPECT_EQ(main->screenHeight(), 90);
+    DisplayManager::Instance()->updateDisplayListCacheInZeruz();
+    DisplayInfo* info = GetDisplayInfo(0);
+    ASSERT_NE(info, nullptr);
+
+    RenderingSurfaceParams request;
+    main->recreateSurface(request);
+    auto* s = static_cast<ZeruzDisplaySurfaceGLES*>(main->surface());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->api, apiOpenGLES3);
+    EXPECT_EQ(s->context->sharegroup(), GetEAGLContext()->sharegroup());
+    EXPECT_EQ(GetCurrentEAGLContext(), GetEAGLContext());
+    EXPECT_EQ(s->targetWidth, 160u);
+    EXPECT_EQ(s->targetHeight, 90u);
+    EXPECT_EQ(s->targetFramebuffer, 0u);
+    EXPECT_NE(s->depthRenderbuffer, 0u);
+    EXPECT_EQ(&main->colorSurface(), s->engineColorBuffer);
+
+    // An identical request rebuilds nothing (the painted target survives the
+    // present) yet the engine must read the display's size again.
+    GetDisplayInfo(0);
+    ASSERT_TRUE(info->sizeKnown);
+    PaintEngineTarget(s);
+    main->recreateSurface(request);
+    EXPECT_FALSE(info->sizeKnown);
+    main->present();
+    EAGLFrame frame = main->layer().PresentedFrame();
+    ASSERT_EQ(frame.width, 160);
+    ASSERT_EQ(frame.height, 90);
+    EXPECT_EQ(PixelsOtherThan(frame, kRed), 0u);
+
+    // Only the depth mode changes: depth and engine surfaces are rebuilt
+    // (the new surfaces start as the clear colour), nothing else.
+    const unsigned systemFramebuffer = s->systemFramebuffer;
+    request.disableDepthAndStencil = 1;
+    main->recreateSurface(request);
+    EXPECT_EQ(s->systemFramebuffer, systemFramebuffer);
+    EXPECT_EQ(s->targetFramebuffer, 0u);
+    EXPECT_EQ(s->depthRenderbuffer, 0u);
+    EXPECT_TRUE(static_cast<const GLESRenderSurface*>(s->engineDepthBuffer)->placeholder);
+    main->present();
+    EXPECT_EQ(PixelsOtherThan(main->layer().PresentedFrame(), {0, 0, 0, 255}), 0u);
+
+    // Without multisampling a request for 4 samples stores 0 and changes
+    // nothing.
+    SupportsMultisample = false;
+    request.sampleCount = 4;
+    PaintEngineTarget(s);
+    main->recreateSurface(request);
+    EXPECT_EQ(s->sampleCount, 0);
+    EXPECT_EQ(s->msaaFramebuffer, 0u);
+    main->present();
+    EXPECT_EQ(PixelsOtherThan(main->layer().PresentedFrame(), kRed), 0u);
+    SupportsMultisample = true;
+
+    // A resolution request waits for the next present; then the engine
+    // renders at that size into a target drawn over the whole view.
+    main->requestRenderingResolution(40.9, 20.2);
+    EXPECT_EQ(s->targetWidth, 160u);
+    main->present();
+    EXPECT_FALSE(main->needRecreateSurface());
+    EXPECT_EQ(s->targetWidth, 40u);
+    EXPECT_EQ(s->targetHeight, 20u);
+    EXPECT_EQ(main->requestedRenderingWidth(), 40);
+    EXPECT_EQ(main->requestedRenderingHeight(), 20);
+    EXPECT_NE(s->targetFramebuffer, 0u);
+    ASSERT_NE(s->systemColorBuffer, nullptr);
+    EXPECT_EQ(s->engineColorBuffer->width, 40);
+    PaintEngineTarget(s);
+    main->present();
+    frame = main->layer().PresentedFrame();
+    ASSERT_EQ(frame.width, 160);
+    EXPECT_EQ(PixelsOtherThan(frame, kRed), 0u);
+
+    CleanupDisplays();
+    SetCurrentEAGLContext(nullptr);
+    controller.reset();
+    GetBuildSettings().m_GraphicsAPIs.clear();
+    SupportsDiscardFramebuffer = saved[0];
+    SupportsMultisample = saved[1];
+    SupportsPackedDepthStencil = saved[2];
+    app::MainScreen() = savedScreen;
 }
 }
