@@ -1,6 +1,8 @@
 #include "Runtime/Misc/Player.h"
 
+#include "Runtime/AsyncRead/AsyncReadManager.h"
 #include "Runtime/BaseClasses/GameManagers.h"
+#include "Runtime/BatchDelete/BatchDelete.h"
 #include "Runtime/BaseClasses/MessageBroadcast.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -102,10 +104,13 @@ void StartEngineThreads()
 {
     g_ThreadBaseline = CountProcessThreads();
 #if ZERUZ_HAVE_JOB_SYSTEM
+    // Workers read how many empty rounds they spin before sleeping when they start.
+    static const BootConfig::Parameter<int> idleLoops("max-num-loops-no-job-before-going-idle", 10);
+    SetMaxLoopsWithoutJobBeforeIdle(idleLoops.Get());
     CreateJobSystem();
 #endif
-    // The batch-delete and asynchronous-read threads start here once their
-    // subsystems exist.
+    CreateBatchDeleteThread();
+    CreateAsyncReadManager();
 }
 
 void ExecuteMainThreadJobsStep()
@@ -355,6 +360,7 @@ void CleanupEngine()
     DestroyGlobalManagers();
     GetEngineCallbackRegistry().afterAllObjectsDestroyed.Invoke();
     CleanupEngineGraphics();
+    ShutdownBatchDeleteThread();
 #if ZERUZ_HAVE_JOB_SYSTEM
     ShutdownJobQueues();
 #endif
@@ -378,6 +384,7 @@ bool PlayerCleanup(bool forceQuit)
     GetEngineCallbackRegistry().playerQuit.Invoke();
     DestroyPreloadManager();
     CleanupEngine();
+    DestroyAsyncReadManager();
 #if ZERUZ_HAVE_JOB_SYSTEM
     DestroyJobSystem();
 #endif
