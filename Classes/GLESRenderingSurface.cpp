@@ -369,7 +369,6 @@ void BuildEngineSurfacesGLES(ZeruzDisplaySurfaceGLES* surface)
             CreateExternalSurfaceGLES(surface->engineDepthBuffer, false, 0, surface->depthRenderbuffer, surface->depthFormat, engineSize);
     else
         surface->engineDepthBuffer = CreateDummySurface(surface->engineDepthBuffer, false, engineSize);
-    (void)framebuffer;  // the GLES device attaches the pair to it once it exists
 
     if (surface->msaaFramebuffer != 0 || surface->targetFramebuffer != 0)
     {
@@ -398,6 +397,8 @@ void BuildEngineSurfacesGLES(ZeruzDisplaySurfaceGLES* surface)
         ClearFramebuffer(surface, surface->msaaFramebuffer, true);
         ClearFramebuffer(surface, surface->targetFramebuffer, surface->msaaFramebuffer == 0);
         ClearFramebuffer(surface, surface->systemFramebuffer, surface->msaaFramebuffer == 0 && surface->targetFramebuffer == 0);
+        // The engine renders into F; the GLES device will attach the
+        // engine pair to it once it exists.
         BindFramebuffer(surface, 0, framebuffer);
     }
 }
