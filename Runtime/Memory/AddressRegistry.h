@@ -79,13 +79,15 @@ private:
     {
         const uint64_t address = reinterpret_cast<uintptr_t>(p);
         const uint64_t region = address >> (kUnitShift + kLeafBits);
-        if ((address & ((1u << kUnitShift) - 1)) != 0)
+        // Region 0 (the lowest megabyte, never heap) is left to MarkFor, so
+        // an empty cache word (region 0) can never match.
+        if ((address & ((1u << kUnitShift) - 1)) != 0 || region == 0)
             return false;
         uint64_t cached = m_RecentLeaves[0].load(std::memory_order_acquire);
-        if (cached == 0 || (cached & kRegionMask) != region)
+        if ((cached & kRegionMask) != region)
         {
             cached = m_RecentLeaves[1].load(std::memory_order_acquire);
-            if (cached == 0 || (cached & kRegionMask) != region)
+            if ((cached & kRegionMask) != region)
                 return false;
         }
         auto* marks = reinterpret_cast<std::atomic<uint8_t>*>((cached >> kRegionBits) << 12);
