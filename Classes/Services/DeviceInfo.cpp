@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/File/LocalFileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Strings/Format.h"
@@ -374,27 +375,10 @@ void SetScreenSleepTimeout(int timeout)
     SetIdleTimerEnabled(timeout != -1);
 }
 
-namespace
-{
-const char* const kBackupAttribute = "user.com.apple.MobileBackup";
-}
-
-bool SetNoBackupFlag(const char* path, bool exclude)
-{
-    if (path == nullptr)
-        return false;
-    if (exclude)
-    {
-        const unsigned char one = 1;
-        return ::setxattr(path, kBackupAttribute, &one, 1, 0) == 0;
-    }
-    return ::removexattr(path, kBackupAttribute) == 0 || errno == ENODATA;
-}
-
 bool HasNoBackupFlag(const char* path)
 {
     unsigned char value = 0;
-    return path != nullptr && ::getxattr(path, kBackupAttribute, &value, 1) == 1 && value != 0;
+    return path != nullptr && ::getxattr(path, kNoBackupAttributeName, &value, 1) == 1 && value != 0;
 }
 
 bool SetFileBackupFlags(const char* path, uint32_t mask, uint32_t values)
@@ -403,7 +387,7 @@ bool SetFileBackupFlags(const char* path, uint32_t mask, uint32_t values)
     if ((mask & both) == 0)
         return true;
     if ((mask & kFileFlagExcludeFromBackup) != 0 || (values & both) != 0)
-        return SetNoBackupFlag(path, (values & both) != 0);
+        return SetNoBackupFlag(path, (values & both) != 0) > 0;
     return true;
 }
 

@@ -61,8 +61,10 @@ enum FileBackupFlags : uint32_t
     kFileFlagExcludeFromBackup = 8,
 };
 bool SetFileBackupFlags(const char* path, uint32_t mask, uint32_t values);
-// The exclude-from-backup mark of a file (an extended attribute).
-bool SetNoBackupFlag(const char* path, bool exclude);
+// The exclude-from-backup mark of a file (an extended attribute).  The mark
+// itself is the file layer's (Runtime/File/LocalFileSystem.h): 1 on success,
+// 0 on failure.
+int SetNoBackupFlag(const char* path, bool set);
 bool HasNoBackupFlag(const char* path);
 
 // Blocks the caller until the alert is dismissed, calling the callback and
