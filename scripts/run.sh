@@ -5,7 +5,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh"
+bash "$root/scripts/build.sh" zeruz-player zeruz_demo_bundle
 bin="$root/build/release/bin"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${ZERUZ_HEADLESS:-}" ]; then
     exec "$bin/zeruz-player" --bundle "$bin/Demo" "$@"
