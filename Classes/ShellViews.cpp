@@ -1,6 +1,8 @@
 #include "Classes/ShellViews.h"
 
 #include "Classes/GLESRenderingSurface.h"
+#include "Classes/Input/HardwareKeyboard.h"
+#include "Classes/Input/TouchTracking.h"
 #include "Classes/ZeruzAppController.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "Runtime/BaseClasses/GameManagers.h"
@@ -310,8 +312,15 @@ bool AreMotionSensorsRunning()
     return g_MotionSensors;
 }
 
-void InitInput() {}
-void ResetInput() {}
+void InitInput()
+{
+    SetTouchTrackingEnabled(!GetPlayerSettings().disableOldInputManagerSupport);
+}
 void UpdateGyroAndDeviceMotion() {}
 void UpdateAccelerometerData() {}
-void UpdateTouchPool() {}
+
+// Held keys are released here once their commands stop arriving.
+void ZeruzView::processKeyboard()
+{
+    ProcessKeyboard();
+}

@@ -34,7 +34,7 @@ public:
     static std::unique_ptr<ZeruzView> initFromMainScreen();
     virtual void recreateRenderingSurfaceIfNeeded();
     virtual void recreateRenderingSurface();
-    virtual void processKeyboard() {}
+    virtual void processKeyboard();
     unsigned surfaceRebuilds() const { return m_SurfaceRebuilds; }
 
 private:

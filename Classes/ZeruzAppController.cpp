@@ -1,5 +1,6 @@
 #include "Classes/ZeruzAppController.h"
 
+#include "Classes/Input/TouchTracking.h"
 #include "Classes/ShellAssert.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "platform/app/Foundation.h"
@@ -83,7 +84,7 @@ void ZeruzAppController::createUI()
     _window->keyAndVisible = true;
 }
 
-bool ZeruzAppController::DidFinishLaunchingWithOptions(app::Application&, const app::LaunchOptions&)
+bool ZeruzAppController::DidFinishLaunchingWithOptions(app::Application& application, const app::LaunchOptions&)
 {
     Say("-> applicationDidFinishLaunching()");
     // Device-orientation notifications: the screen reports orientation with
@@ -108,6 +109,15 @@ bool ZeruzAppController::DidFinishLaunchingWithOptions(app::Application&, const 
     preStartZeruz();
     KeyboardDelegate::Initialize();
     _window->gestureRecognizersDelayTouchesBegan = false;
+    // Fingers land on the whole screen; touch positions convert to the
+    // screen's pixels.
+    SetHostTouchScreenSize(static_cast<float>(screen.widthPoints), static_cast<float>(screen.heightPoints));
+    SetTouchScreenPixelSizeSource([](float& w, float& h) {
+        const app::ScreenInfo& s = app::MainScreen();
+        w = static_cast<float>(s.widthPoints) * s.scale;
+        h = static_cast<float>(s.heightPoints) * s.scale;
+    });
+    application.SetInputEventHandler(HandleHostInputEvent);
     return true;
 }
 
