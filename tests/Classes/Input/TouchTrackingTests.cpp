@@ -259,3 +259,35 @@ TEST_F(TouchTrackingTest, WithoutTrackingTouchesBecomeGUIMouseEvents)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(TouchTrackingTest, LocationViewFollowsThePolicy)
+{
+    TouchView child{100, 100, 50, 50};
+    struct Case { int policy; float rawX, rawY, pixelX, pixelY; };
+    const Case cases[] = {
+        {2, 20, 30, kW * 20 / 50, kH * (1 - 30.0f / 50)},   // own coordinate space
+        {1, 120, 130, PixelX(120), PixelY(130)},           // the engine view's
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.policy);
+        ResetInput();
+        SetViewTouchPolicy(&child, c.policy);
+        auto t = std::make_shared<ShellTouch>();
+        t->view = &child;
+        t->phase = kTouchPhaseBegan;
+        t->location[0] = t->previousLocation[0] = 120;
+        t->location[1] = t->previousLocation[1] = 130;
+        ProcessTouches({t}, {t});
+        const auto snap = Frame();
+        ASSERT_EQ(snap.size(), 1u);
+        EXPECT_FLOAT_EQ(snap[0].rawPosition[0], c.rawX);
+        EXPECT_FLOAT_EQ(snap[0].rawPosition[1], c.rawY);
+        EXPECT_FLOAT_EQ(snap[0].position[0], c.pixelX);
+        EXPECT_FLOAT_EQ(snap[0].position[1], c.pixelY);
+    }
+    SetViewTouchPolicy(&child, 2);
+}
+} // namespace
