@@ -198,7 +198,7 @@ void FormatTypedInto(core::string& output, core::string_ref format, const Format
         AppendReducingBraces(text, core::string_ref(f + i + 1, j - i - 1));
         i = j + 1;
 
-        // key[,width][:spec]: the first ',' and the first ':' after it.
+        // key[,width][:style]: the first ',' and the first ':' after it.
         size_t comma = text.find(',');
         size_t colon = text.find(':', comma == core::string::npos ? 0 : comma + 1);
         size_t keyEnd = std::min(comma, colon);
@@ -211,9 +211,9 @@ void FormatTypedInto(core::string& output, core::string_ref format, const Format
             size_t widthEnd = colon == core::string::npos ? text.size() : colon;
             width = StringToInt(core::string_ref(text.c_str() + comma + 1, widthEnd - comma - 1));
         }
-        core::string_ref spec;
+        core::string_ref style;
         if (colon != core::string::npos)
-            spec = core::string_ref(text.c_str() + colon + 1, text.size() - colon - 1);
+            style = core::string_ref(text.c_str() + colon + 1, text.size() - colon - 1);
 
         int index = SelectArgument(key, table, arguments);
         if (index < 0)
@@ -224,7 +224,7 @@ void FormatTypedInto(core::string& output, core::string_ref format, const Format
             continue;
         }
         size_t start = output.size();
-        table.entries[index].formatter(output, spec, &arguments[index]);
+        table.entries[index].formatter(output, style, &arguments[index]);
         int64_t absWidth = std::min<int64_t>(width < 0 ? -static_cast<int64_t>(width) : width, kMaxFormatCount);
         size_t written = output.size() - start;
         if (width != 0 && static_cast<int64_t>(written) < absWidth)
@@ -315,11 +315,11 @@ void AppendScientific(core::string& out, const char* digits, size_t length, int 
 
 // The integer formatter.  wide selects a 64-bit threshold for the general
 // form instead of the 32-bit wrapping one.
-void AppendInteger(core::string& out, core::string_ref spec, bool negative, uint64_t magnitude, bool wide)
+void AppendInteger(core::string& out, core::string_ref style, bool negative, uint64_t magnitude, bool wide)
 {
-    char letter = spec.empty() ? 0 : spec[0];
-    bool hasNumber = spec.size() > 1;
-    int number = hasNumber ? StringToInt(spec.substr(1)) : 0;
+    char letter = style.empty() ? 0 : style[0];
+    bool hasNumber = style.size() > 1;
+    int number = hasNumber ? StringToInt(style.substr(1)) : 0;
     if (negative)
         out.push_back('-');
     char digits[24];
@@ -419,26 +419,26 @@ void FormatArgumentString(core::string& output, core::string_ref, const void* co
     output.append(ValueOf<core::string>(valuePointer));
 }
 
-void FormatArgumentInt32(core::string& output, core::string_ref spec, const void* const* valuePointer)
+void FormatArgumentInt32(core::string& output, core::string_ref style, const void* const* valuePointer)
 {
     int32_t v = ValueOf<int32_t>(valuePointer);
-    AppendInteger(output, spec, v < 0, Magnitude(v), false);
+    AppendInteger(output, style, v < 0, Magnitude(v), false);
 }
 
-void FormatArgumentUInt32(core::string& output, core::string_ref spec, const void* const* valuePointer)
+void FormatArgumentUInt32(core::string& output, core::string_ref style, const void* const* valuePointer)
 {
-    AppendInteger(output, spec, false, ValueOf<uint32_t>(valuePointer), true);
+    AppendInteger(output, style, false, ValueOf<uint32_t>(valuePointer), true);
 }
 
-void FormatArgumentInt64(core::string& output, core::string_ref spec, const void* const* valuePointer)
+void FormatArgumentInt64(core::string& output, core::string_ref style, const void* const* valuePointer)
 {
     int64_t v = ValueOf<int64_t>(valuePointer);
-    AppendInteger(output, spec, v < 0, Magnitude(v), true);
+    AppendInteger(output, style, v < 0, Magnitude(v), true);
 }
 
-void FormatArgumentUInt64(core::string& output, core::string_ref spec, const void* const* valuePointer)
+void FormatArgumentUInt64(core::string& output, core::string_ref style, const void* const* valuePointer)
 {
-    AppendInteger(output, spec, false, ValueOf<uint64_t>(valuePointer), true);
+    AppendInteger(output, style, false, ValueOf<uint64_t>(valuePointer), true);
 }
 
 namespace
@@ -446,11 +446,11 @@ namespace
 // Floating point: F/E with a digit count (defaults 2 and 6) as printf does;
 // otherwise the shortest text that reads back as the same value, or the
 // given number of significant digits.
-void AppendFloating(core::string& out, core::string_ref spec, double v, int shortestLimit)
+void AppendFloating(core::string& out, core::string_ref style, double v, int shortestLimit)
 {
-    char letter = spec.empty() ? 0 : spec[0];
-    bool hasNumber = spec.size() > 1;
-    int number = hasNumber ? std::min(ClampCount(StringToInt(spec.substr(1))), 100) : -1;
+    char letter = style.empty() ? 0 : style[0];
+    bool hasNumber = style.size() > 1;
+    int number = hasNumber ? std::min(ClampCount(StringToInt(style.substr(1))), 100) : -1;
     char buffer[512];
     int n;
     switch (letter)
@@ -482,18 +482,18 @@ void AppendFloating(core::string& out, core::string_ref spec, double v, int shor
 }
 }
 
-void FormatArgumentDouble(core::string& output, core::string_ref spec, const void* const* valuePointer)
+void FormatArgumentDouble(core::string& output, core::string_ref style, const void* const* valuePointer)
 {
-    AppendFloating(output, spec, ValueOf<double>(valuePointer), 17);
+    AppendFloating(output, style, ValueOf<double>(valuePointer), 17);
 }
 
-void FormatArgumentFloat(core::string& output, core::string_ref spec, const void* const* valuePointer)
+void FormatArgumentFloat(core::string& output, core::string_ref style, const void* const* valuePointer)
 {
     float f = ValueOf<float>(valuePointer);
-    char letter = spec.empty() ? 0 : spec[0];
-    if (letter == 'F' || letter == 'f' || letter == 'E' || letter == 'e' || spec.size() > 1)
+    char letter = style.empty() ? 0 : style[0];
+    if (letter == 'F' || letter == 'f' || letter == 'E' || letter == 'e' || style.size() > 1)
     {
-        AppendFloating(output, spec, f, 9);
+        AppendFloating(output, style, f, 9);
         return;
     }
     char buffer[64];

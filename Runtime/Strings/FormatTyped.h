@@ -2,8 +2,8 @@
 //
 // FormatIndexed substitutes up to ten C strings into "{0}" to "{9}".
 // FormatTyped takes an argument table (one per call-site signature), with
-// indexed or named placeholders, a field width and a format specification:
-// "{index[,width][:spec]}" or "{name[,width][:spec]}".  The variadic helpers
+// indexed or named placeholders, a field width and a format style:
+// "{index[,width][:style]}" or "{name[,width][:style]}".  The variadic helpers
 // FormatTypedArgs / FormatTypedArgsInto build the table for a call site.
 #pragma once
 #include <cstddef>
@@ -23,7 +23,7 @@ core::string FormatIndexedArray(const char* format, const char* const* arguments
 // Appends the text of one argument.  valuePointer points at the pointer to
 // the argument's value (for a named argument: its value record, whose first
 // member is the value).
-typedef void (*FormatArgumentFormatter)(core::string& output, core::string_ref specification, const void* const* valuePointer);
+typedef void (*FormatArgumentFormatter)(core::string& output, core::string_ref style, const void* const* valuePointer);
 
 struct FormatArgumentEntry
 {
@@ -45,16 +45,16 @@ core::string FormatTyped(core::string_ref format, const FormatArgumentTable& tab
 void FormatTypedInto(core::string& output, core::string_ref format, const FormatArgumentTable& table, const void* const* arguments);
 
 // The formatters of this unit.
-void FormatArgumentCString(core::string& output, core::string_ref specification, const void* const* valuePointer);
-void FormatArgumentString(core::string& output, core::string_ref specification, const void* const* valuePointer);
-void FormatArgumentInt32(core::string& output, core::string_ref specification, const void* const* valuePointer);
-void FormatArgumentUInt32(core::string& output, core::string_ref specification, const void* const* valuePointer);
-void FormatArgumentInt64(core::string& output, core::string_ref specification, const void* const* valuePointer);
-void FormatArgumentUInt64(core::string& output, core::string_ref specification, const void* const* valuePointer);
-void FormatArgumentDouble(core::string& output, core::string_ref specification, const void* const* valuePointer);
-void FormatArgumentFloat(core::string& output, core::string_ref specification, const void* const* valuePointer);
-void FormatArgumentBool(core::string& output, core::string_ref specification, const void* const* valuePointer);
-void FormatArgumentChar(core::string& output, core::string_ref specification, const void* const* valuePointer);
+void FormatArgumentCString(core::string& output, core::string_ref style, const void* const* valuePointer);
+void FormatArgumentString(core::string& output, core::string_ref style, const void* const* valuePointer);
+void FormatArgumentInt32(core::string& output, core::string_ref style, const void* const* valuePointer);
+void FormatArgumentUInt32(core::string& output, core::string_ref style, const void* const* valuePointer);
+void FormatArgumentInt64(core::string& output, core::string_ref style, const void* const* valuePointer);
+void FormatArgumentUInt64(core::string& output, core::string_ref style, const void* const* valuePointer);
+void FormatArgumentDouble(core::string& output, core::string_ref style, const void* const* valuePointer);
+void FormatArgumentFloat(core::string& output, core::string_ref style, const void* const* valuePointer);
+void FormatArgumentBool(core::string& output, core::string_ref style, const void* const* valuePointer);
+void FormatArgumentChar(core::string& output, core::string_ref style, const void* const* valuePointer);
 
 // A named argument: the value, then its name.
 template<class T>

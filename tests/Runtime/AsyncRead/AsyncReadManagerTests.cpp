@@ -318,9 +318,9 @@ void RecordCompletion(AsyncReadRequest& request, int32_t status)
 
 TEST_F(AsyncReadTest, HighPriorityFirstThenQueueOrderAndSkippedRequestsFail)
 {
-    struct Spec { const char* name; int32_t priority; bool skip; };
+    struct RequestCase { const char* name; int32_t priority; bool skip; };
     // Queued while the worker is held; served highs first, each kind in order.
-    const Spec specs[] = {
+    const RequestCase cases[] = {
         {"n1", 0, false}, {"n2", 0, false}, {"h1", 1, false}, {"skipped", 0, true},
         {"n3", 0, false}, {"h2", -3, false}, {"h-skipped", 1, true},
     };
@@ -333,13 +333,13 @@ TEST_F(AsyncReadTest, HighPriorityFirstThenQueueOrderAndSkippedRequestsFail)
 
     Completions completions;
     Gate gate;
-    const size_t total = std::size(specs) + 1;
+    const size_t total = std::size(cases) + 1;
     std::vector<TrackedRequest> requests(total);
     std::vector<std::string> buffers(total, std::string(kSize, '\0'));
     for (size_t i = 0; i < total; ++i)
     {
         TrackedRequest& t = requests[i];
-        t.name = i == 0 ? "gate" : specs[i - 1].name;
+        t.name = i == 0 ? "gate" : cases[i - 1].name;
         t.completions = &completions;
         t.gate = i == 0 ? &gate : nullptr;
         t.request.path = C(files[i % files.size()]);
@@ -347,8 +347,8 @@ TEST_F(AsyncReadTest, HighPriorityFirstThenQueueOrderAndSkippedRequestsFail)
         t.request.size = kSize;
         t.request.userData = &t;
         t.request.callback = &RecordCompletion;
-        t.request.priority = i == 0 ? 0 : specs[i - 1].priority;
-        t.request.skip.store(i != 0 && specs[i - 1].skip ? 1 : 0);
+        t.request.priority = i == 0 ? 0 : cases[i - 1].priority;
+        t.request.skip.store(i != 0 && cases[i - 1].skip ? 1 : 0);
     }
 
     m_Manager->QueueRequest(requests[0].request);
@@ -364,7 +364,7 @@ TEST_F(AsyncReadTest, HighPriorityFirstThenQueueOrderAndSkippedRequestsFail)
     {
         const TrackedRequest& t = requests[i];
         SCOPED_TRACE(t.name);
-        const bool skipped = i != 0 && specs[i - 1].skip;
+        const bool skipped = i != 0 && cases[i - 1].skip;
         const size_t at = std::find(completions.order.begin(), completions.order.end(), t.name) - completions.order.begin();
         EXPECT_EQ(skipped ? kAsyncReadRequestFailed : kAsyncReadRequestComplete, completions.results[at]);
         EXPECT_EQ(skipped ? std::string(kSize, '\0') : Pattern(kSize, static_cast<int>(i % files.size())), buffers[i]);

@@ -15,9 +15,9 @@ namespace
 {
 std::string Str(const core::string& s) { return std::string(s.c_str(), s.size()); }
 
-std::string Int32Spec(const char* spec, int32_t v)
+std::string Int32Spec(const char* style, int32_t v)
 {
-    return Str(FormatTypedArgs(std::string("{0:").append(spec).append("}").c_str(), v));
+    return Str(FormatTypedArgs(std::string("{0:").append(style).append("}").c_str(), v));
 }
 }
 
@@ -59,9 +59,9 @@ TEST(FormatIndexed, PlaceholdersAndBraces)
     EXPECT_EQ("[" + big + "][" + big + "]", Str(r));
 }
 
-TEST(FormatTyped, IntegerSpecifications)
+TEST(FormatTyped, IntegerStyles)
 {
-    struct Case { const char* spec; int32_t value; const char* expect; };
+    struct Case { const char* style; int32_t value; const char* expect; };
     const Case cases[] = {
         {"D3", 7, "007"}, {"d", 42, "42"}, {"D3", -7, "-007"}, {"D1", 1234, "1234"},
         {"X", 10, "0A"}, {"x", 10, "0a"}, {"X", 0x1234, "1234"}, {"X", 0x123, "0123"}, {"X6", 255, "0000FF"}, {"x", 0, "00"},
@@ -76,7 +76,7 @@ TEST(FormatTyped, IntegerSpecifications)
         {"G12", 5, "5.000000000000E+00"}, // 10^12 wraps negative in 32 bits
     };
     for (const Case& c : cases)
-        EXPECT_EQ(std::string(c.expect), Int32Spec(c.spec, c.value)) << c.spec << " " << c.value;
+        EXPECT_EQ(std::string(c.expect), Int32Spec(c.style, c.value)) << c.style << " " << c.value;
 
     // Plain decimal and scientific forms agree with printf where both define them.
     const unsigned seed = std::random_device{}();
@@ -85,15 +85,15 @@ TEST(FormatTyped, IntegerSpecifications)
     {
         int32_t v = static_cast<int32_t>(rng());
         int digits = static_cast<int>(rng() % 8);
-        char spec[8];
-        std::snprintf(spec, sizeof(spec), "D%d", digits);
+        char style[8];
+        std::snprintf(style, sizeof(style), "D%d", digits);
         char expect[32];
         std::snprintf(expect, sizeof(expect), v < 0 ? "-%0*u" : "%0*u", digits, v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v));
-        ASSERT_EQ(std::string(expect), Int32Spec(spec, v)) << "seed " << seed;
+        ASSERT_EQ(std::string(expect), Int32Spec(style, v)) << "seed " << seed;
         // Scientific: same digits and exponent as printf's %E of the value
         // when rounding halves up agrees (it does for integers held exactly).
-        std::snprintf(spec, sizeof(spec), "E%d", digits);
-        std::string ours = Int32Spec(spec, v);
+        std::snprintf(style, sizeof(style), "E%d", digits);
+        std::string ours = Int32Spec(style, v);
         double back = std::strtod(ours.c_str(), nullptr);
         double tolerance = std::abs(static_cast<double>(v)) * 0.5 * std::pow(10.0, -digits) + 1e-9;
         ASSERT_LE(std::abs(back - v), tolerance) << ours << " seed " << seed;
