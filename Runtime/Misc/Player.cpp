@@ -25,7 +25,6 @@
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace
@@ -39,7 +38,6 @@ int g_Pause = kPlayerRunning;
 bool g_Focus = false;
 bool g_FocusKnown = false;
 unsigned g_LowMemoryEvents = 0;
-std::thread::id g_MainThread;
 bool g_MainThreadRecorded = false;
 bool g_NativeDebuggerOffered = false;
 bool g_ManagedDebuggerOffered = false;
@@ -75,9 +73,8 @@ std::string JoinPath(const char* folder, const char* name)
 
 void RecordMainThread()
 {
-    g_MainThread = std::this_thread::get_id();
-    g_MainThreadRecorded = true;
     RecordMainThreadID();
+    g_MainThreadRecorded = true;
 }
 
 const BootConfig::Parameter<bool>& NativeDebuggerSetting()
@@ -159,7 +156,7 @@ bool IsRuntimeInitialized()
 
 bool IsRuntimeMainThread()
 {
-    return !g_MainThreadRecorded || std::this_thread::get_id() == g_MainThread;
+    return !g_MainThreadRecorded || CurrentThreadIsMainThread();
 }
 
 void SetPlayerServiceHooks(const PlayerServiceHooks& hooks)

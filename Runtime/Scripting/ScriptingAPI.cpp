@@ -23,31 +23,9 @@ int ScriptingClassArrayElementSize(ScriptingClassPtr k)
 {
     if (k == nullptr)
         return 0;
-    if (!RuntimeClassIsValueType(k))
-        return 8;
-    switch (RuntimeTypeGetKind(RuntimeClassGetType(k)))
-    {
-        case rt::kTypeBoolean:
-        case rt::kTypeI1:
-        case rt::kTypeU1:
-            return 1;
-        case rt::kTypeChar:
-        case rt::kTypeI2:
-        case rt::kTypeU2:
-            return 2;
-        case rt::kTypeI4:
-        case rt::kTypeU4:
-        case rt::kTypeR4:
-            return 4;
-        case rt::kTypeI8:
-        case rt::kTypeU8:
-        case rt::kTypeR8:
-        case rt::kTypeI:
-        case rt::kTypeU:
-            return 8;
-        default:
-            return RuntimeClassArrayElementSize(k);  // structs and enums: the value size
-    }
+    // References take a pointer; value types (primitives, enums, structs)
+    // take the value size the runtime records for them.
+    return RuntimeClassIsValueType(k) ? RuntimeClassArrayElementSize(k) : 8;
 }
 
 int ScriptingArrayElementSize(ScriptingClassPtr arrayClass) { return RuntimeClassArrayElementSize(arrayClass); }
