@@ -12,7 +12,10 @@
 using namespace objtest;
 
 // Objects are produced, looked up and destroyed on a second thread while the
-// main thread does the same; both use the locked paths only.
+// main thread does the same; both use the locked paths only. A pointer from a
+// lookup is only safe to read while nobody may destroy the object, so the
+// worker destroys its half once the main thread has finished its checks, while
+// the main thread goes on producing and destroying objects of its own.
 TEST(ObjectThreads, RegistrationFromSecondThreadIsConsistent)
 {
     for (int round = 0; round < 3; ++round)
@@ -20,6 +23,8 @@ TEST(ObjectThreads, RegistrationFromSecondThreadIsConsistent)
         constexpr int kCount = 2000;
         std::vector<int32_t> workerIDs(kCount);
         std::atomic<int> published{0};
+        std::atomic<bool> checked{false};
+        std::atomic<bool> workerDone{false};
         std::vector<int32_t> mainIDs;
         std::thread worker([&] {
             std::vector<Object*> objects;
@@ -30,9 +35,12 @@ TEST(ObjectThreads, RegistrationFromSecondThreadIsConsistent)
                 published.store(i + 1, std::memory_order_release);
                 objects.push_back(o);
             }
+            while (!checked.load(std::memory_order_acquire))
+                std::this_thread::yield();
             // Half are destroyed here, the rest by the main thread.
             for (size_t i = 0; i < objects.size(); i += 2)
                 DestroySingleObject(objects[i]);
+            workerDone.store(true, std::memory_order_release);
         });
         std::vector<Object*> mine;
         int seen = 0;
@@ -44,14 +52,21 @@ TEST(ObjectThreads, RegistrationFromSecondThreadIsConsistent)
             const int now = published.load(std::memory_order_acquire);
             for (; seen < now; ++seen)
             {
-                // Live or already destroyed by the worker: either the object
-                // with that id or nothing, never another object.
-                Object* found = Object::IDToPointer(workerIDs[static_cast<size_t>(seen)], true);
-                if (found != nullptr)
-                {
-                    EXPECT_TRUE(found->Is<TestReceiver>());
-                }
+                // Registered on the other thread: the lookup finds exactly
+                // that object, never nothing and never another object.
+                const int32_t id = workerIDs[static_cast<size_t>(seen)];
+                Object* found = Object::IDToPointer(id, true);
+                ASSERT_NE(found, nullptr);
+                EXPECT_TRUE(found->Is<TestReceiver>());
+                EXPECT_EQ(found->GetInstanceID(), id);
             }
+        }
+        checked.store(true, std::memory_order_release);
+        while (!workerDone.load(std::memory_order_acquire))
+        {
+            Object* o = Object::Produce(nullptr, TypeOf<Zeruz::Component>(), 0, kMemBaseObject, kCreateObjectDefault);
+            mainIDs.push_back(o->GetInstanceID());
+            DestroySingleObject(o);
         }
         worker.join();
         for (size_t i = 1; i < workerIDs.size(); i += 2)
