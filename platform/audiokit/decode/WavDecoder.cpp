@@ -59,7 +59,9 @@ public:
             const uint64_t remaining = m_Source->Remaining();
             if (std::memcmp(chunk, "fmt ", 4) == 0)
             {
-                if (size < 16 || size > 4096 || size > remaining)
+                // A second format chunk would describe data already set up
+                // for the first (an ADPCM block size under a PCM layout).
+                if (haveFormat || size < 16 || size > 4096 || size > remaining)
                     return FMOD_ERR_FORMAT;
                 std::vector<uint8_t> fmt(size);
                 if (!m_Source->Read(fmt.data(), size, &got) || got < size)

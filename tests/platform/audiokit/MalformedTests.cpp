@@ -93,6 +93,7 @@ TEST(AudioKitMalformed, DamagedClipsAreRefusedWithTheirCode)
         {"ima samples per block too many", Riff(Chunk("fmt ", Fmt(0x11, 1, 44100, 4, 256) + Le16(2) + Le16(60000), 20) + Chunk("data", pcm, 400)), FMOD_ERR_FORMAT},
         {"ms adpcm coefficient count past its chunk", Riff(Chunk("fmt ", Fmt(2, 1, 22050, 4, 256) + Le16(4) + Le16(500) + Le16(200), 22) + Chunk("data", pcm, 400)), FMOD_ERR_FORMAT},
         {"ms adpcm predictor out of table", Riff(Chunk("fmt ", Fmt(2, 1, 22050, 4, 64) + Le16(4) + Le16(116) + Le16(1) + Le16(256) + Le16(0), 26) + Chunk("data", std::string(64, '\x05'), 64)), FMOD_ERR_FORMAT, true},
+        {"second format chunk", Riff(Chunk("fmt ", Fmt(2, 1, 22050, 4, 64), 16) + Chunk("fmt ", Fmt(1, 1, 48000, 24, 3), 16) + Chunk("data", std::string(64, '\x05'), 64)), FMOD_ERR_FORMAT},
         {"unknown codec", Riff(Chunk("fmt ", Fmt(0x55, 2, 44100, 16, 4), 16) + Chunk("data", pcm, 400)), FMOD_ERR_FORMAT},
         {"ogg page of garbage", std::string("OggS") + std::string(200, '\x7f'), FMOD_ERR_FORMAT},
     };
