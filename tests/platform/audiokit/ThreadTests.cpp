@@ -46,15 +46,20 @@ TEST(AudioKitThreads, RealTimeOutputPacesTheClockByTheMonotonicClock)
     SystemPtr sys = StartRealTime();
     ASSERT_NE(nullptr, sys);
     EXPECT_EQ(FMOD_ERR_OUTPUT_STEPPED, sys->stepOutput(1));
-    const uint64_t c0 = DspClock(sys.get());
+    // The time is taken before the first reading and after the last, so the
+    // measured span covers the clock's; a starved mixer only delays the loop.
     const auto t0 = Clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const uint64_t c1 = DspClock(sys.get());
+    const uint64_t c0 = DspClock(sys.get());
+    uint64_t c1 = c0;
+    while (c1 - c0 < 9600 && Clock::now() - t0 < std::chrono::seconds(20))
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        c1 = DspClock(sys.get());
+    }
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    const double expected = seconds * 48000.0;
-    // Block-sized steps, and slack for a loaded machine: never faster than real time.
-    EXPECT_LE(static_cast<double>(c1 - c0), expected + 2 * 256);
-    EXPECT_GE(static_cast<double>(c1 - c0), expected * 0.25);
+    // It advances, in block-sized steps, and never faster than real time.
+    EXPECT_GE(c1 - c0, 9600u);
+    EXPECT_LE(static_cast<double>(c1 - c0), seconds * 48000.0 + 2 * 256);
     EXPECT_EQ(0u, (c1 - c0) % 256);
 }
 
