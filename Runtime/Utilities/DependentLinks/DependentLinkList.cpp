@@ -56,7 +56,10 @@ void LinkSingle(DependentLinkList& list, DependentLink& link)
 void LinkBoth(DependentLinkList& a, DependentLinkList& b)
 {
     const int32_t sizeOfA = SizeOf(a);
-    a.entries.push_back(DependentLinkEntry{&b, SizeOf(b)});
+    // A list linked to itself gets both entries: the partner of the first
+    // lands one slot further.
+    const int32_t partnerIndex = &a == &b ? sizeOfA + 1 : SizeOf(b);
+    a.entries.push_back(DependentLinkEntry{&b, partnerIndex});
     b.entries.push_back(DependentLinkEntry{&a, sizeOfA});
 }
 
