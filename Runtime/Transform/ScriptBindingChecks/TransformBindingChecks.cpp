@@ -1,4 +1,4 @@
-#include "Runtime/Transform/BindingChecks/TransformBindingChecks.h"
+#include "Runtime/Transform/ScriptBindingChecks/TransformBindingChecks.h"
 
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
