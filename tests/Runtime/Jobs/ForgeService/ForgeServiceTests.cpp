@@ -9,19 +9,13 @@
 #include "Runtime/Jobs/ForgeAbort.h"
 #include "Runtime/Jobs/ForgeService/ForgeCompilerService.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/StaticInitializer.h"
+#include "tests/support/StaticInitializerEnvironment.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 
 namespace
 {
-class StaticsEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override { ExecuteStaticInitializers(); }
-    void TearDown() override { ExecuteStaticCleanups(); }
-};
-[[maybe_unused]] testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new StaticsEnvironment);
+ZERUZ_TEST_STATIC_INITIALIZER_ENVIRONMENT();
 
 std::mutex s_LogMutex;
 std::vector<std::string> s_Log;

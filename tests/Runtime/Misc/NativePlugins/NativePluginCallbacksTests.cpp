@@ -6,18 +6,12 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/NativePlugins/NativePluginCallbacks.h"
-#include "Runtime/Misc/StaticInitializer.h"
+#include "tests/support/StaticInitializerEnvironment.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 
 namespace
 {
-class StaticsEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override { ExecuteStaticInitializers(); }
-    void TearDown() override { ExecuteStaticCleanups(); }
-};
-[[maybe_unused]] testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new StaticsEnvironment);
+ZERUZ_TEST_STATIC_INITIALIZER_ENVIRONMENT();
 
 std::vector<std::string> s_Calls;
 int s_Context = 0;

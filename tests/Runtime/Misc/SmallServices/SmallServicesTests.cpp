@@ -7,17 +7,11 @@
 #include "Runtime/Misc/SmallServices/CursorState.h"
 #include "Runtime/Misc/SmallServices/FileEntryBlockList.h"
 #include "Runtime/Misc/SmallServices/JoystickNames.h"
-#include "Runtime/Misc/StaticInitializer.h"
+#include "tests/support/StaticInitializerEnvironment.h"
 
 namespace
 {
-class StaticsEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override { ExecuteStaticInitializers(); }
-    void TearDown() override { ExecuteStaticCleanups(); }
-};
-[[maybe_unused]] testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new StaticsEnvironment);
+ZERUZ_TEST_STATIC_INITIALIZER_ENVIRONMENT();
 
 std::vector<std::string> Names()
 {
