@@ -15,7 +15,10 @@ bool SameName(const core::string& a, const char* b)
 }
 }
 
-JoystickNameRegistry::JoystickNameRegistry() : m_RefreshTime(-2.0) {}
+JoystickNameRegistry::JoystickNameRegistry()
+    : m_RefreshTime(-2.0), m_NameCache(stl_allocator<core::string>(kMemInput)), m_Entries(stl_allocator<Entry>(kMemInput))
+{
+}
 
 int JoystickNameRegistry::IndexForName(const char* name, bool add)
 {
@@ -41,7 +44,7 @@ void JoystickNameRegistry::Refresh()
     const double now = GetTimeSinceStartup();
     if (now - m_RefreshTime > 1.0)
     {
-        std::vector<core::string>().swap(m_NameCache);
+        NameList(m_NameCache.get_allocator()).swap(m_NameCache);
         m_RefreshTime = now;
     }
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Strings/String.h"
+#include "Runtime/Utilities/stl_allocator.h"
 
 class JoystickNameRegistry
 {
@@ -29,14 +30,16 @@ public:
     void SetConnected(const char* name, bool connected);
 
     double GetRefreshTime() const { return m_RefreshTime; }
-    const std::vector<Entry>& GetEntries() const { return m_Entries; }
+    typedef std::vector<Entry, stl_allocator<Entry>> EntryList;
+    const EntryList& GetEntries() const { return m_Entries; }
 
 private:
+    typedef std::vector<core::string, stl_allocator<core::string>> NameList;
     double m_RefreshTime;
     // Nothing in this player adds to the cache; it offsets the numbers of
     // the entries when a platform layer does.
-    std::vector<core::string> m_NameCache;
-    std::vector<Entry> m_Entries;
+    NameList m_NameCache;
+    EntryList m_Entries;
 };
 
 JoystickNameRegistry& GetJoystickNameRegistry();
