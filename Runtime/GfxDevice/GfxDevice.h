@@ -50,7 +50,14 @@ public:
     // Tests: make the device lost, and whether a recovery attempt succeeds.
     void SetDeviceLost(bool lost, bool recoverable);
 
-    void InvalidateState() {}
+    void InvalidateState() { ++m_StateInvalidations; }
+    unsigned long long GetStateInvalidationCount() const { return m_StateInvalidations; }
+    // Bracket a native plugin's render event: the device hands its state to
+    // the plugin and takes it back afterwards (the null device has none).
+    void BeforeNativePluginEvent() { ++m_NativePluginEvents; }
+    void AfterNativePluginEvent() { ++m_NativePluginEventsEnded; }
+    unsigned long long GetNativePluginEventCount() const { return m_NativePluginEvents; }
+    unsigned long long GetNativePluginEventEndCount() const { return m_NativePluginEventsEnded; }
     void ResetFrameStats() { ++m_FrameStatsResets; }
     void SetSRGBWrite(bool enable) { m_SRGBWrite = enable; }
     bool GetSRGBWrite() const { return m_SRGBWrite; }
@@ -83,6 +90,9 @@ private:
     unsigned long long m_BeginFrames = 0;
     unsigned long long m_EndFrames = 0;
     unsigned long long m_FrameStatsResets = 0;
+    unsigned long long m_StateInvalidations = 0;
+    unsigned long long m_NativePluginEvents = 0;
+    unsigned long long m_NativePluginEventsEnded = 0;
 };
 
 // Creates the device for the shell's rendering API; false when no API was

@@ -18,6 +18,13 @@ struct ForgeLandingSlots
 {
     jmp_buf buffers[kForgeLandingSlotCount];
     SlotLink links[kForgeLandingSlotCount];
+    // The thread's key when the slot was taken, given back on release so a
+    // job run from inside another keeps the outer landing point.  Only the
+    // thread holding the slot touches its entry.
+    int32_t previousKey[kForgeLandingSlotCount];
+    // The thread holding each slot (the address of its key), so that a
+    // release never hands back a slot the thread no longer holds.
+    std::atomic<const void*> owner[kForgeLandingSlotCount];
     // Index of the first free slot in the low 32 bits, a tag against ABA in
     // the high 32 bits.
     alignas(64) std::atomic<uint64_t> head;
@@ -57,6 +64,8 @@ int AcquireForgeLandingSlot()
         int32_t next = slots.links[index].next.load(std::memory_order_relaxed);
         if (slots.head.compare_exchange_weak(seen, Pack(next, (seen >> 32) + 1), std::memory_order_acq_rel, std::memory_order_acquire))
         {
+            slots.previousKey[index] = t_SlotKey;
+            slots.owner[index].store(&t_SlotKey, std::memory_order_relaxed);
             t_SlotKey = index + 1;
             return index;
         }
@@ -67,9 +76,14 @@ void ReleaseForgeLandingSlot(int slot)
 {
     if (slot < 0 || slot >= kForgeLandingSlotCount)
         return;
-    if (t_SlotKey == slot + 1)
-        t_SlotKey = 0;
     ForgeLandingSlots& slots = Slots();
+    if (t_SlotKey == slot + 1)
+    {
+        const int32_t previous = slots.previousKey[slot];
+        const bool stillHeld = previous > 0 && slots.owner[previous - 1].load(std::memory_order_relaxed) == &t_SlotKey;
+        t_SlotKey = stillHeld ? previous : 0;
+    }
+    slots.owner[slot].store(nullptr, std::memory_order_relaxed);
     uint64_t seen = slots.head.load(std::memory_order_relaxed);
     for (;;)
     {
@@ -118,4 +132,36 @@ void ForgeAbort(const char* exceptionType, const char* message)
         FatalStop();
     }
     longjmp(Slots().buffers[slot], 1);
+}
+
+namespace
+{
+// Kept out of line and free of objects with destructors: the long jump of an
+// abort lands in this frame, and only the compiled job's own frames (which
+// own nothing the engine must release) lie between it and the abort.
+__attribute__((noinline)) bool RunInLandingSlot(int slot, ForgeCompiledJobFunction job, void* userData)
+{
+    volatile bool completed = false;
+    if (setjmp(*GetForgeLandingBuffer(slot)) == 0)
+    {
+        job(userData);
+        completed = true;
+    }
+    return completed;
+}
+}
+
+bool RunForgeCompiledJob(ForgeCompiledJobFunction job, void* userData)
+{
+    if (job == nullptr)
+        return false;
+    const int slot = AcquireForgeLandingSlot();
+    if (slot < 0)
+    {
+        ErrorString("No free landing slot for a Forge-compiled job: the job did not run");
+        return false;
+    }
+    const bool completed = RunInLandingSlot(slot, job, userData);
+    ReleaseForgeLandingSlot(slot);
+    return completed;
 }

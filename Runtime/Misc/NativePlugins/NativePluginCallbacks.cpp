@@ -1,0 +1,99 @@
+#include "Runtime/Misc/NativePlugins/NativePluginCallbacks.h"
+
+#include <atomic>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
+#include "Runtime/Utilities/stl_allocator.h"
+
+namespace
+{
+typedef std::vector<NativePluginEntry, stl_allocator<NativePluginEntry>> PluginTable;
+
+struct PluginTableHolder
+{
+    PluginTable plugins{stl_allocator<NativePluginEntry>(kMemManager)};
+};
+
+LazyStatic<PluginTableHolder> s_Table(kMemManager, "", "NativePlugins");
+Mutex s_PluginMutex;
+std::atomic<int> s_RendererType{kInitialPluginRendererType};
+// Set while this thread walks the table with the mutex held.
+thread_local bool t_Walking = false;
+
+struct WalkScope
+{
+    WalkScope() { t_Walking = true; }
+    ~WalkScope() { t_Walking = false; }
+};
+}
+
+void DispatchGfxDeviceEvent(void* context, int rendererType, int eventType)
+{
+    if (eventType == kGfxDeviceEventInitialize)
+        s_RendererType.store(rendererType, std::memory_order_relaxed);
+    GetEngineCallbackRegistry().graphicsDeviceEvent.Invoke(eventType);
+    Mutex::AutoLock lock(s_PluginMutex);
+    WalkScope walking;
+    for (const NativePluginEntry& entry : s_Table->plugins)
+    {
+        if (entry.deviceEvent != nullptr)
+            entry.deviceEvent(context, rendererType, eventType);
+    }
+}
+
+void DispatchRenderEvent(int eventID)
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    Mutex::AutoLock lock(s_PluginMutex);
+    WalkScope walking;
+    for (const NativePluginEntry& entry : s_Table->plugins)
+    {
+        if (entry.renderEvent == nullptr)
+            continue;
+        device.BeforeNativePluginEvent();
+        entry.renderEvent(eventID);
+        device.AfterNativePluginEvent();
+    }
+}
+
+size_t GetPluginCount()
+{
+    Mutex::AutoLock lock(s_PluginMutex);
+    return s_Table->plugins.size();
+}
+
+int GetPluginAudioEffectDefinitions(size_t index, void* definitions)
+{
+    NativePluginAudioEffectDefinitionsFunction query = nullptr;
+    {
+        Mutex::AutoLock lock(s_PluginMutex);
+        const PluginTable& plugins = s_Table->plugins;
+        if (index < plugins.size())
+            query = plugins[index].audioEffectDefinitions;
+    }
+    return query != nullptr ? query(definitions) : 0;
+}
+
+int GetCurrentPluginRendererType()
+{
+    return s_RendererType.load(std::memory_order_relaxed);
+}
+
+bool RegisterNativePlugin(const NativePluginEntry& entry)
+{
+    if (t_Walking)
+    {
+        ErrorString("A native plugin cannot be registered from inside a plugin callback");
+        return false;
+    }
+    Mutex::AutoLock lock(s_PluginMutex);
+    s_Table->plugins.push_back(entry);
+    return true;
+}
