@@ -12,6 +12,9 @@
 const char* const AVPlayerItemDidPlayToEndTimeNotification = "AVPlayerItemDidPlayToEndTimeNotification";
 const char* const AVPlayerItemFailedToPlayToEndTimeNotification = "AVPlayerItemFailedToPlayToEndTimeNotification";
 const char* const AVAudioSessionRouteChangeNotification = "AVAudioSessionRouteChangeNotification";
+const char* const AVLayerVideoGravityResize = "AVLayerVideoGravityResize";
+const char* const AVLayerVideoGravityResizeAspect = "AVLayerVideoGravityResizeAspect";
+const char* const AVLayerVideoGravityResizeAspectFill = "AVLayerVideoGravityResizeAspectFill";
 
 namespace
 {

@@ -72,6 +72,11 @@ extern const char* const AVPlayerItemDidPlayToEndTimeNotification;
 extern const char* const AVPlayerItemFailedToPlayToEndTimeNotification;
 extern const char* const AVAudioSessionRouteChangeNotification;
 
+// How a player layer fits the video into its bounds.
+extern const char* const AVLayerVideoGravityResize;
+extern const char* const AVLayerVideoGravityResizeAspect;
+extern const char* const AVLayerVideoGravityResizeAspectFill;
+
 enum AVKeyValueStatus
 {
     AVKeyValueStatusUnknown = 0,

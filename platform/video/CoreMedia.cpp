@@ -81,7 +81,7 @@ CVReturn CVPixelBufferCreate(uint32_t width, uint32_t height, uint32_t pixelForm
         return kCVReturnInvalidArgument;
     *out = nullptr;
     size_t bpp = 0;
-    if (pixelFormat == kCVPixelFormatType_32BGRA)
+    if (pixelFormat == kCVPixelFormatType_32BGRA || pixelFormat == kCVPixelFormatType_32RGBA)
         bpp = 4;
     else if (pixelFormat == kCVPixelFormatType_DepthFloat16)
         bpp = 2;

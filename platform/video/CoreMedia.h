@@ -38,6 +38,7 @@ constexpr uint32_t FourCC(const char (&c)[5])
 }
 constexpr uint32_t kCVPixelFormatType_32BGRA = FourCC("BGRA");
 constexpr uint32_t kCVPixelFormatType_DepthFloat16 = FourCC("hdep");
+constexpr uint32_t kCVPixelFormatType_32RGBA = FourCC("RGBA");
 
 // Media time: value / timescale seconds.
 struct CMTime
@@ -67,8 +68,8 @@ enum CVReturn : int32_t
     kCVReturnInvalidSize = -6681,
 };
 
-// A block of pixels.  BGRA buffers hold 4 bytes per pixel; 'hdep' buffers
-// 2 bytes (one half float).
+// A block of pixels.  BGRA and RGBA buffers hold 4 bytes per pixel; 'hdep'
+// buffers 2 bytes (one half float).
 class CVPixelBuffer final : public CFObject
 {
 public:
