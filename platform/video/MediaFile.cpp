@@ -132,9 +132,9 @@ std::string AVErrorText(int code)
     return buf;
 }
 
-bool FrameSizeAcceptable(int w, int h)
+bool FrameSizeAcceptable(int w, int h, int64_t maxPixels)
 {
-    return w > 0 && h > 0 && static_cast<int64_t>(w) * h <= kMaxVideoPixels && w <= int(kCVPixelBufferMaxSide) &&
+    return w > 0 && h > 0 && static_cast<int64_t>(w) * h <= maxPixels && w <= int(kCVPixelBufferMaxSide) &&
            h <= int(kCVPixelBufferMaxSide) && av_image_check_size(static_cast<unsigned>(w), static_cast<unsigned>(h), 0, nullptr) == 0;
 }
 
@@ -231,11 +231,12 @@ MediaFile::~MediaFile()
     }
 }
 
-std::unique_ptr<MediaFile> MediaFile::Open(std::shared_ptr<ByteSource> source, std::string* error)
+std::unique_ptr<MediaFile> MediaFile::Open(std::shared_ptr<ByteSource> source, std::string* error, int64_t maxVideoPixels)
 {
     std::string why;
     std::unique_ptr<MediaFile> file(new MediaFile());
     file->m_Source = std::move(source);
+    file->m_MaxPixels = std::clamp<int64_t>(maxVideoPixels, 1, kMaxVideoPixels);
     if (file->m_Source == nullptr)
         why = "no source";
     else if (!file->OpenInternal(&why))
@@ -345,7 +346,7 @@ bool MediaFile::OpenVideoDecoder(std::string* error)
         *error = std::string("no decoder for ") + avcodec_get_name(st->codecpar->codec_id);
         return false;
     }
-    if (!FrameSizeAcceptable(st->codecpar->width, st->codecpar->height))
+    if (!FrameSizeAcceptable(st->codecpar->width, st->codecpar->height, m_MaxPixels))
     {
         *error = "unsupported video size " + std::to_string(st->codecpar->width) + " x " + std::to_string(st->codecpar->height);
         return false;
@@ -365,6 +366,10 @@ bool MediaFile::OpenVideoDecoder(std::string* error)
         m_Codec->pkt_timebase = st->time_base;
         // One thread: decoding stays on the caller's thread and in order.
         m_Codec->thread_count = 1;
+        // The decoder refuses pictures larger than the stream's header said
+        // before allocating them.  Its check counts padded working storage,
+        // so it gets ample room; the exact limit is checked on each frame.
+        m_Codec->max_pixels = std::max<int64_t>(m_MaxPixels * 4, int64_t(1) << 22);
         r = avcodec_open2(m_Codec, codec, nullptr);
     }
     if (r < 0)
@@ -450,7 +455,7 @@ bool MediaFile::DecodeOne()
         int r = avcodec_receive_frame(m_Codec, m_Frame);
         if (r == 0)
         {
-            if (!FrameSizeAcceptable(m_Frame->width, m_Frame->height))
+            if (!FrameSizeAcceptable(m_Frame->width, m_Frame->height, m_MaxPixels))
             {
                 Fail("a video frame has an unsupported size");
                 return false;

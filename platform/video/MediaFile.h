@@ -84,7 +84,10 @@ public:
 
     // Reads the container's header and track facts.  Null with the reason in
     // `error` when the bytes are not a movie this build can read.
-    static std::unique_ptr<MediaFile> Open(std::shared_ptr<ByteSource> source, std::string* error);
+    // Frames larger than `maxVideoPixels` are refused before they are
+    // allocated.
+    static std::unique_ptr<MediaFile> Open(std::shared_ptr<ByteSource> source, std::string* error,
+                                           int64_t maxVideoPixels = kMaxVideoPixels);
 
     const MediaInfo& Info() const { return m_Info; }
     const std::shared_ptr<ByteSource>& Source() const { return m_Source; }
@@ -128,6 +131,7 @@ private:
     AVPacket* m_Packet = nullptr;
     SwsContext* m_Sws = nullptr;
     int m_VideoStream = -1;
+    int64_t m_MaxPixels = kMaxVideoPixels;
     bool m_DecoderDrained = false;  // the end-of-stream flush was sent
     bool m_AtEnd = false;
     std::string m_Error;

@@ -203,6 +203,22 @@ TEST(MediaFileTest, MalformedMoviesAreRefusedWithAReason)
     }
 }
 
+TEST(MediaFileTest, PicturesLargerThanTheLimitAreRefused)
+{
+    zeruz_test::TempDir dir;
+    std::string why;
+    auto src = OpenFileSource(video_test::MakeClip(dir, "v.mp4", ClipOptions()), &why);
+    ASSERT_NE(src, nullptr) << why;
+    std::unique_ptr<MediaFile> file = MediaFile::Open(src, &why, 64 * 48 - 1);
+    ASSERT_NE(file, nullptr) << "the track facts still read";
+    EXPECT_EQ(file->NextVideoFrame(), nullptr);
+    EXPECT_TRUE(file->Failed());
+    EXPECT_NE(file->Error().find("64 x 48"), std::string::npos) << file->Error();
+    std::unique_ptr<MediaFile> exact = MediaFile::Open(src, &why, 64 * 48);
+    Released f(exact->NextVideoFrame());
+    EXPECT_EQ(f.index(), 0) << exact->Error();
+}
+
 TEST(MediaFileTest, CutDataAfterAKeptIndexFailsAfterTheWholeFrames)
 {
     zeruz_test::TempDir dir;
