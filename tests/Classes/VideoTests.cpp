@@ -212,6 +212,23 @@ void SamplingScenario(const std::string& bundle)
     CFRelease(target);
     CFRelease(pixelBuffer);
 
+    // The main display's colour target over a pixel buffer through a cache,
+    // and back to a plain texture.
+    DisplayConnection* display = shell.controller->mainDisplay();
+    auto* surface = static_cast<ZeruzDisplaySurfaceGLES*>(display->surface());
+    RenderingSurfaceParams params;
+    params.useVideoTextureCache = 1;
+    display->recreateSurface(params);
+    CHECK(surface->cvTextureCache != nullptr && surface->cvTextureCacheTexture != nullptr && surface->cvPixelBuffer != nullptr);
+    CHECK(surface->targetColorTexture == GetGLTextureFromCVTextureCache(surface->cvTextureCacheTexture));
+    CHECK(CVPixelBufferGetWidth(static_cast<CVPixelBufferRef>(surface->cvPixelBuffer)) == surface->targetWidth);
+    shell.Turns(2);
+    const std::vector<uint8_t> shown = CentrePixel(surface->context, surface->targetColorTexture, 8, 8);
+    CHECK(shown[3] == 255);  // cleared to the opaque clear colour like any new target
+    params.useVideoTextureCache = 0;
+    display->recreateSurface(params);
+    CHECK(surface->cvTextureCache == nullptr && surface->cvTextureCacheTexture == nullptr && surface->cvPixelBuffer == nullptr);
+
     CMVideoSampling_End(&sampling);
     CHECK(sampling.cvTextureCache == nullptr && sampling.cvTextureCacheTexture == nullptr && sampling.cvImageBuffer == nullptr);
     for (CVPixelBufferRef p : {a, b, rgba, depth})
