@@ -396,7 +396,7 @@ bool AVPlayerItem::stepByCount(int count)
     AVPlayer* player = m_Player;
     player->pause();
     const double index = std::floor(player->currentSeconds() / m_FrameDuration + 1e-6) + count;
-    player->seekToTime(CMTimeMakeWithSeconds(std::max(0.0, index) * m_FrameDuration + 1e-7, kPlayerTimescale));
+    player->seekToTime(CMTimeMakeWithSeconds(std::max(0.0, index) * m_FrameDuration, kPlayerTimescale));
     return true;
 }
 
@@ -627,7 +627,13 @@ CVPixelBufferRef AVPlayerItemVideoOutput::copyPixelBufferForItemTime(CMTime time
     CMSampleBufferRef s = m_File->VideoFrameAt(CMTimeGetSeconds(time));
     if (s == nullptr)
     {
-        m_Failed = m_File->Failed();
+        if (m_File->Failed() && !m_Failed)
+        {
+            // The movie broke off while playing: told once, with the item.
+            m_Failed = true;
+            if (std::shared_ptr<AVPlayerItem> item = m_Item.lock())
+                app::PostNotification(AVPlayerItemFailedToPlayToEndTimeNotification, item.get(), {{"error", m_File->Error()}});
+        }
         return nullptr;
     }
     CVPixelBufferRef image = static_cast<CVPixelBufferRef>(const_cast<void*>(CFRetain(s->imageBuffer())));

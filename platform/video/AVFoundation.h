@@ -270,6 +270,9 @@ public:
     bool hasNewPixelBufferForItemTime(CMTime time);
     // The frame shown at `time` (the caller releases it), with its start in
     // `displayTime`; null past the end, without a video track or on failure.
+    // A movie that breaks off while its frames are read posts
+    // AVPlayerItemFailedToPlayToEndTimeNotification once (user info
+    // "error": the reason).
     CVPixelBufferRef copyPixelBufferForItemTime(CMTime time, CMTime* displayTime);
     bool failed() const { return m_Failed; }
 

@@ -36,7 +36,7 @@ CMTime CMTimeMakeWithSeconds(double seconds, int32_t timescale)
 {
     if (!std::isfinite(seconds) || timescale <= 0)
         return kCMTimeInvalid;
-    const double v = std::trunc(seconds * timescale);
+    const double v = std::round(seconds * timescale);
     // Out-of-range times clamp rather than overflow the conversion.
     const double lim = static_cast<double>(std::numeric_limits<int64_t>::max() / 2);
     return CMTimeMake(static_cast<int64_t>(v > lim ? lim : v < -lim ? -lim : v), timescale);

@@ -50,7 +50,7 @@ struct CMTime
 };
 constexpr uint32_t kCMTimeFlags_Valid = 1;
 CMTime CMTimeMake(int64_t value, int32_t timescale);
-// Seconds at the given timescale, truncated towards zero.
+// Seconds at the given timescale, rounded to the nearest step.
 CMTime CMTimeMakeWithSeconds(double seconds, int32_t timescale);
 double CMTimeGetSeconds(CMTime time);
 // -1, 0 or 1; an invalid time orders before every valid one.

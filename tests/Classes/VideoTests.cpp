@@ -287,6 +287,8 @@ void TextureScenario(const std::string& bundle, const std::string& clip)
 
     // Seeks take whole seconds.
     player->seekTo(1.7f);
+    CHECK(std::fabs(player->player()->currentSeconds() - 2.0) < 1e-6);
+    player->seekTo(1.2f);
     CHECK(std::fabs(player->player()->currentSeconds() - 1.0) < 1e-6);
     player->rewind();
     CHECK(player->player()->currentSeconds() == 0.0);

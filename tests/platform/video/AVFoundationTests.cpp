@@ -272,4 +272,40 @@ TEST_F(PlayerWorld, ItemOutputAnswersTheFrameForThePlayersTime)
         CFRelease(image);
     }
 }
+
+TEST_F(PlayerWorld, AMovieThatBreaksOffWhilePlayingPostsOneFailure)
+{
+    ClipOptions o;
+    o.faststart = true;  // the index survives the cut: the item is ready
+    const std::string cut = video_test::WriteTruncatedCopy(m_Dir, video_test::MakeClip(m_Dir, "v.mp4", o), "cut.mp4", 0.6);
+    std::vector<std::string> failures;
+    const int token = app::AddNotificationObserver(AVPlayerItemFailedToPlayToEndTimeNotification,
+                                                   [&](const std::string&, const void*, const app::NotificationUserInfo& info) {
+                                                       failures.push_back(info.count("error") ? info.at("error") : "");
+                                                   });
+    std::shared_ptr<AVPlayerItem> item = ReadyItem(cut);
+    auto output = AVPlayerItemVideoOutput::make();
+    item->addOutput(output);
+    std::shared_ptr<AVPlayer> player = AVPlayer::playerWithPlayerItem(item);
+    ASSERT_TRUE(RunUntil([&] { return item->status() == AVPlayerItemStatusReadyToPlay; }));
+    player->play();
+    int shown = 0;
+    for (int i = 0; i < 20; ++i)
+    {
+        CVPixelBufferRef image = output->copyPixelBufferForItemTime(item->currentTime(), nullptr);
+        if (image != nullptr)
+        {
+            EXPECT_EQ(FrameIndexOf(image), i);
+            ++shown;
+        }
+        CFRelease(image);
+        m_Clock.Advance(0.1);
+    }
+    app::RemoveNotificationObserver(token);
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, 20);
+    EXPECT_TRUE(output->failed());
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_FALSE(failures[0].empty());
+}
 }
