@@ -576,7 +576,11 @@ bool MediaFile::SeekVideo(double seconds)
     }
     const AVStream* st = m_Format->streams[m_VideoStream];
     const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
-    const int64_t ts = start + av_rescale_q(static_cast<int64_t>(seconds * AV_TIME_BASE), AV_TIME_BASE_Q, st->time_base);
+    // Times past the movie's end only need to land after its last frame.
+    const double target = std::min({seconds, std::max(m_Info.duration, 0.0) + 1.0, 1e12});
+    int64_t ts = 0;
+    if (__builtin_add_overflow(start, av_rescale_q(static_cast<int64_t>(target * AV_TIME_BASE), AV_TIME_BASE_Q, st->time_base), &ts))
+        ts = start;
     int r = av_seek_frame(m_Format, m_VideoStream, ts, AVSEEK_FLAG_BACKWARD);
     if (r < 0)
         r = av_seek_frame(m_Format, m_VideoStream, start, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
