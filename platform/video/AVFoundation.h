@@ -258,7 +258,6 @@ private:
     float m_Volume = 1;
     uint64_t m_EndTask = 0;
     uint64_t m_Generation = 0;
-    uint64_t m_PrepareTask = 0;
 };
 
 // The BGRA frame of an item for a given item time.

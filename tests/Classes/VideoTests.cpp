@@ -495,6 +495,28 @@ TEST_F(PlayerErrors, ByteRangeAssetsPlayButNotIntoTextures)
     EXPECT_FALSE(player->isPlaying());
 }
 
+TEST_F(PlayerErrors, ASoundTrackAlonePlaysButHasNoFramesForTextures)
+{
+    video_test::ClipOptions o;
+    o.video = false;
+    const std::string clip = video_test::MakeClip(m_Dir, "sound.m4a", o);
+    RecordingDelegate d;
+    std::shared_ptr<VideoPlayer> player = VideoPlayer::make();
+    player->setDelegate(&d);
+    ASSERT_TRUE(player->loadVideo("file://" + clip));
+    ASSERT_TRUE(Until([&] { return d.ready + d.errors > 0; }));
+    ASSERT_EQ(d.ready, 1);
+    EXPECT_EQ(player->videoSize().width, 0);
+    EXPECT_TRUE(player->setAudioVolume(0.25f));
+    EXPECT_EQ(player->player()->currentItem()->audioMix()->inputParameters.size(), 1u);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(player->playToTexture());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[prepareReader]Error: no video track. no video to texture.\n");
+    EXPECT_EQ(d.errors, 1);
+    EXPECT_TRUE(player->playVideoPlayer());
+    EXPECT_TRUE(player->isPlaying());
+}
+
 TEST(ShellVideo, FullScreenPlaybackPausesTheEngineAndEndsOnATouchTheEndOrAnError)
 {
     zeruz_test::TempDir dir;

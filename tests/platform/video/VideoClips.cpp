@@ -14,11 +14,16 @@ std::string MakeClip(const zeruz_test::TempDir& dir, const std::string& name, co
     const std::string path = dir.File(name);
     const double seconds = static_cast<double>(o.frames) / o.fps;
     std::ostringstream cmd;
-    cmd << "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i 'color=c=black:s=" << o.width << "x" << o.height << ":r=" << o.fps
-        << ":d=" << seconds << ",format=yuv420p,geq=lum=20+10*N:cb=128:cr=128'";
-    if (o.audio)
+    cmd << "ffmpeg -nostdin -hide_banner -loglevel error -y";
+    if (o.video)
+        cmd << " -f lavfi -i 'color=c=black:s=" << o.width << "x" << o.height << ":r=" << o.fps << ":d=" << seconds
+            << ",format=yuv420p,geq=lum=20+10*N:cb=128:cr=128'";
+    if (o.audio || !o.video)
         cmd << " -f lavfi -i 'sine=frequency=440:sample_rate=22050:duration=" << seconds << "'";
-    cmd << " -frames:v " << o.frames << " -c:v mpeg4 -q:v 2 -bf 0 -g " << o.keyInterval;
+    if (o.video)
+        cmd << " -frames:v " << o.frames << " -c:v mpeg4 -q:v 2 -bf 0 -g " << o.keyInterval;
+    if (!o.video)
+        cmd << " -c:a aac";
     if (o.audio)
         cmd << " -c:a aac";
     if (o.faststart)

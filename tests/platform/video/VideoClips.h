@@ -14,6 +14,7 @@ struct ClipOptions
     int fps = 10;
     int width = 64, height = 48;
     bool audio = false;
+    bool video = true;  // false: a sound track alone
     int keyInterval = 5;
     // Index at the file's front, so a cut keeps the header.
     bool faststart = false;
