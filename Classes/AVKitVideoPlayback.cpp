@@ -5,10 +5,17 @@
 #include "platform/app/Application.h"
 #include "platform/app/RunLoop.h"
 
+#include <utility>
+
 namespace
 {
-// The playback the shell keeps alive until it finishes.
-std::shared_ptr<AVKitVideoPlayback> g_CurrentPlayback;
+// The playback the shell keeps alive until it finishes.  Never destroyed:
+// a playback still current at exit must not finish during static clean-up.
+std::shared_ptr<AVKitVideoPlayback>& Current()
+{
+    static auto* current = new std::shared_ptr<AVKitVideoPlayback>();
+    return *current;
+}
 
 // The root view controller's own answers.
 unsigned RootSupportedOrientations()
@@ -71,6 +78,10 @@ std::shared_ptr<AVKitVideoPlayback> AVKitVideoPlayback::initAndPlay(const std::s
                                                                    const std::string& videoGravity, bool cancelOnTouch)
 {
     std::shared_ptr<AVKitVideoPlayback> p(new AVKitVideoPlayback());
+    // The current playback from now on; a previous one finishes first, so
+    // its resuming of the engine comes before this pause.
+    if (std::shared_ptr<AVKitVideoPlayback> previous = std::exchange(Current(), p))
+        previous->finish();
     ZeruzPause(1);
     p->m_BgColor = bgColor;
     p->m_ShowControls = showControls;
@@ -170,29 +181,29 @@ void AVKitVideoPlayback::finish()
     // Dropped in a local first: a release that re-enters finish finds none.
     std::shared_ptr<VideoPlayer> player = std::move(m_VideoPlayer);
     std::unique_ptr<AVPlayerViewController> controller = std::move(m_VideoViewController);
-    if (g_CurrentPlayback.get() == this)
-        g_CurrentPlayback.reset();
+    if (Current().get() == this)
+        Current().reset();
     player.reset();
     controller.reset();
     if (EngineIsPaused())
         ZeruzPause(0);
 }
 
-AVKitVideoPlayback* CurrentVideoPlayback() { return g_CurrentPlayback.get(); }
+AVKitVideoPlayback* CurrentVideoPlayback() { return Current().get(); }
 
-bool IsFullScreenVideoPlaying() { return g_CurrentPlayback != nullptr; }
+bool IsFullScreenVideoPlaying() { return Current() != nullptr; }
 
 void TryResumeFullScreenVideo()
 {
-    if (std::shared_ptr<AVKitVideoPlayback> p = g_CurrentPlayback)
+    if (std::shared_ptr<AVKitVideoPlayback> p = Current())
         p->onPlayerTryResume();
 }
 
 bool PlayFullScreenMovie(const std::string& url, UIColor bgColor, bool showControls, const std::string& videoGravity, bool cancelOnTouch)
 {
-    if (g_CurrentPlayback != nullptr)
+    if (Current() != nullptr)
         return false;
-    g_CurrentPlayback = AVKitVideoPlayback::initAndPlay(url, bgColor, showControls, videoGravity, cancelOnTouch);
+    AVKitVideoPlayback::initAndPlay(url, bgColor, showControls, videoGravity, cancelOnTouch);
     return true;
 }
 
@@ -201,7 +212,7 @@ bool DeliverInputToFullScreenVideo(const app::InputEvent& event)
     if (event.type != app::InputEvent::kTouchBegan && event.type != app::InputEvent::kTouchMoved &&
         event.type != app::InputEvent::kTouchEnded && event.type != app::InputEvent::kTouchCancelled)
         return false;
-    std::shared_ptr<AVKitVideoPlayback> p = g_CurrentPlayback;
+    std::shared_ptr<AVKitVideoPlayback> p = Current();
     AVPlayerViewController* c = p != nullptr ? p->videoViewController() : nullptr;
     if (c == nullptr || !c->presented || TopMostViewController() != c)
         return false;

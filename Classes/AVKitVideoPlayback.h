@@ -71,8 +71,9 @@ public:
 class AVKitVideoPlayback : public VideoPlayerDelegate, public std::enable_shared_from_this<AVKitVideoPlayback>
 {
 public:
-    // Pauses the engine, keeps the settings, makes the playback current and
-    // starts the movie on the next turn of the main run loop.
+    // Pauses the engine, keeps the settings, makes the playback current (the
+    // shell holds it until it finishes; a previous one finishes) and starts
+    // the movie on the next turn of the main run loop.
     static std::shared_ptr<AVKitVideoPlayback> initAndPlay(const std::string& url, UIColor bgColor, bool showControls,
                                                            const std::string& videoGravity, bool cancelOnTouch);
     ~AVKitVideoPlayback() override;

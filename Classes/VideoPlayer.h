@@ -76,6 +76,8 @@ public:
     VideoSize videoSize() const { return _videoSize; }
     bool readyToPlay() const { return _playerReady; }
     const std::shared_ptr<AVPlayer>& player() const { return _player; }
+    // The delegate is not owned: its owner (the full-screen playback) owns
+    // this player, and an owning link back would keep both alive.
     VideoPlayerDelegate* delegate() const { return m_Delegate; }
     void setDelegate(VideoPlayerDelegate* delegate) { m_Delegate = delegate; }
     void unloadPlayer();

@@ -395,6 +395,19 @@ void FullScreenScenario(const std::string& bundle, const std::string& clip, cons
     p->videoViewController()->dismiss();
     CHECK(CurrentVideoPlayback() == nullptr && !EngineIsPaused() && root->presentedViewController == nullptr);
 
+    // A playback started while one is current replaces it: the engine
+    // stays paused for the new one.
+    std::shared_ptr<AVKitVideoPlayback> first = AVKitVideoPlayback::initAndPlay("file://" + clip, UIColor{}, true, AVLayerVideoGravityResizeAspect, false);
+    CHECK(shell.Until([&] { return first->videoViewController() != nullptr && first->videoViewController()->presented; }));
+    std::shared_ptr<AVKitVideoPlayback> second = AVKitVideoPlayback::initAndPlay("file://" + clip, UIColor{}, true, AVLayerVideoGravityResizeAspect, false);
+    CHECK(CurrentVideoPlayback() == second.get() && first->videoViewController() == nullptr && first->videoPlayer() == nullptr);
+    CHECK(EngineIsPaused() && root->presentedViewController == nullptr);
+    CHECK(shell.Until([&] { return second->videoViewController() != nullptr && second->videoViewController()->presented; }));
+    second->finish();
+    CHECK(CurrentVideoPlayback() == nullptr && !EngineIsPaused());
+    first.reset();
+    second.reset();
+
     // A movie that fails to load never shows; the engine resumes.
     CHECK(PlayFullScreenMovie("file://" + cut, UIColor{}, false, AVLayerVideoGravityResizeAspect, true));
     CHECK(EngineIsPaused());
