@@ -153,9 +153,12 @@ void* CreatePixelBufferBGRA(size_t width, size_t height)
 void* CreateTargetTextureFromCVTextureCache(void* cache, size_t width, size_t height, void** pixelBuffer)
 {
     void* buffer = CreatePixelBufferBGRA(width, height);
+    void* texture = CreateBGRATextureFromCVTextureCache(cache, buffer, width, height);
     if (pixelBuffer != nullptr)
         *pixelBuffer = buffer;
-    return CreateBGRATextureFromCVTextureCache(cache, buffer, width, height);
+    else if (buffer != nullptr)
+        CFRelease(buffer);  // nobody asked to keep it
+    return texture;
 }
 
 void CMVideoSampling_Begin(CMVideoSampling* sampling)

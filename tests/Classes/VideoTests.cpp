@@ -11,6 +11,7 @@
 #include "Classes/VideoTextureCache.h"
 #include "Classes/ZeruzAppController.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
+#include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "platform/app/Application.h"
 #include "platform/app/Foundation.h"
@@ -18,6 +19,7 @@
 #include "platform/app/Screen.h"
 #include "platform/gl/EAGLContext.h"
 #include "platform/gl/GLESFunctions.h"
+#include "platform/metal/Metal.h"
 #include "platform/video/TextureCache.h"
 #include "tests/platform/video/VideoClips.h"
 
@@ -559,6 +561,48 @@ TEST(ShellVideo, TexturesFollowThePlayersClockUntilTheLastFrame)
     o.audio = true;
     const std::string clip = video_test::MakeClip(dir, "clip.mp4", o);
     ZERUZ_EXPECT_EXIT(TextureScenario(bundle, clip), testing::ExitedWithCode(0), "");
+}
+
+void MetalSamplingScenario()
+{
+    GetBuildSettings().m_GraphicsAPIs = {16};
+    SetMetalStandInEnabled(true);
+    auto controller = std::make_unique<ZeruzAppController>();
+    controller->init(WithdrawnHooksOf<ZeruzAppController>());
+    controller->selectRenderingAPI();
+    CHECK(ZeruzSelectedRenderingAPI() == apiMetal && GetMetalDevice() != nullptr);
+    CMVideoSampling sampling;
+    CMVideoSampling_Begin(&sampling);
+    CHECK(sampling.cvTextureCache != nullptr);
+    CHECK(static_cast<CVMetalTextureCacheRef>(sampling.cvTextureCache)->device() == GetMetalDevice());
+    CVPixelBufferRef image = static_cast<CVPixelBufferRef>(CreatePixelBufferBGRA(6, 4));
+    CHECK(image != nullptr && image->metalCompatible && !image->openGLESCompatible);
+    image->baseAddress()[0] = 77;
+    size_t w = 0, h = 0;
+    const VideoTextureHandle handle = CMVideoSampling_SampleBuffer(&sampling, image, &w, &h);
+    MTLTexture* texture = reinterpret_cast<MTLTexture*>(handle);
+    CHECK(texture != nullptr && texture == GetMetalTextureFromCVTextureCache(sampling.cvTextureCacheTexture));
+    CHECK(texture->width() == 6 && texture->height() == 4 && texture->pixelFormat() == MTLPixelFormatBGRA8Unorm);
+    CHECK(texture->standInReadLevel(0, 0)[0] == 77);
+    CHECK(CMVideoSampling_CurrentTexture(&sampling) == handle);
+    CVPixelBufferRef depth = nullptr;
+    CHECK(CVPixelBufferCreate(4, 4, kCVPixelFormatType_DepthFloat16, nullptr, &depth) == kCVReturnSuccess);
+    MTLTexture* half = reinterpret_cast<MTLTexture*>(CMVideoSampling_SampleBuffer(&sampling, depth, &w, &h));
+    CHECK(half != nullptr && half->pixelFormat() == MTLPixelFormatR16Float);
+    CMVideoSampling_End(&sampling);
+    CFRelease(image);
+    CFRelease(depth);
+    // The GL name of a Metal texture is a programming error.
+    void* cache = CreateVideoTextureCache();
+    void* target = CreateTargetTextureFromCVTextureCache(cache, 8, 8, nullptr);
+    CHECK(target != nullptr);
+    GetGLTextureFromCVTextureCache(target);
+    exit(0);
+}
+
+TEST(ShellVideo, MetalSamplingMakesMetalTexturesAndRefusesGLNames)
+{
+    ZERUZ_EXPECT_DEATH(MetalSamplingScenario(), "ZeruzSelectedRenderingAPI\\(\\) != apiMetal");
 }
 
 TEST(ShellVideo, AskingForTheOtherAPIsTextureStops)
