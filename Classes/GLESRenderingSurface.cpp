@@ -2,6 +2,7 @@
 
 #include "Classes/ShellAssert.h"
 #include "Classes/ShellViews.h"
+#include "Classes/VideoTextureCache.h"
 #include "Classes/ZeruzAppController.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -261,11 +262,17 @@ void BuildTargetBuffersGLES(ZeruzDisplaySurfaceGLES* surface)
     if (gl == nullptr)
         return;
     const GLsizei w = static_cast<GLsizei>(surface->targetWidth), h = static_cast<GLsizei>(surface->targetHeight);
-    // The video texture cache has no stand-in here: a request for it is
-    // served by a plain texture of the target size.
     if (surface->targetWidth != surface->systemWidth || surface->targetHeight != surface->systemHeight || surface->useVideoTextureCache)
     {
-        gl->glGenTextures(1, &surface->targetColorTexture);
+        if (surface->useVideoTextureCache)
+            surface->cvTextureCache = CreateVideoTextureCache();
+        if (surface->cvTextureCache != nullptr)
+            surface->cvTextureCacheTexture = CreateTargetTextureFromCVTextureCache(surface->cvTextureCache, surface->targetWidth,
+                                                                                   surface->targetHeight, &surface->cvPixelBuffer);
+        if (surface->cvTextureCacheTexture != nullptr)
+            surface->targetColorTexture = GetGLTextureFromCVTextureCache(surface->cvTextureCacheTexture);
+        else
+            gl->glGenTextures(1, &surface->targetColorTexture);
         GLint previous = 0;
         gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
         gl->glBindTexture(GL_TEXTURE_2D, surface->targetColorTexture);
@@ -273,7 +280,8 @@ void BuildTargetBuffersGLES(ZeruzDisplaySurfaceGLES* surface)
         gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        if (surface->cvTextureCacheTexture == nullptr)
+            gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         gl->glGenFramebuffers(1, &surface->targetFramebuffer);
         BindFramebuffer(surface, 0, surface->targetFramebuffer);
         gl->glFramebufferTexture2D(DrawTarget(surface), GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface->targetColorTexture, 0);
@@ -301,6 +309,9 @@ void ReleaseTargetBuffersGLES(ZeruzDisplaySurfaceGLES* surface)
     surface->targetColorTexture = 0;
     BindFramebuffer(surface, 0, 0);
     BindFramebuffer(surface, 1, 0);
+    CFRelease(surface->cvTextureCacheTexture);
+    CFRelease(surface->cvPixelBuffer);
+    CFRelease(surface->cvTextureCache);
     surface->cvTextureCacheTexture = surface->cvPixelBuffer = surface->cvTextureCache = nullptr;
     DeleteFramebuffer(*gl, surface->targetFramebuffer);
     DeleteRenderbuffer(*gl, surface->msaaColorRenderbuffer);

@@ -1,5 +1,6 @@
 #include "Classes/ZeruzAppController.h"
 
+#include "Classes/AVKitVideoPlayback.h"
 #include "Classes/Input/TouchTracking.h"
 #include "Classes/ShellAssert.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
@@ -117,7 +118,11 @@ bool ZeruzAppController::DidFinishLaunchingWithOptions(app::Application& applica
         w = static_cast<float>(s.widthPoints) * s.scale;
         h = static_cast<float>(s.heightPoints) * s.scale;
     });
-    application.SetInputEventHandler(HandleHostInputEvent);
+    // A movie playing full screen covers the engine's view.
+    application.SetInputEventHandler([](const app::InputEvent& event) {
+        if (!DeliverInputToFullScreenVideo(event))
+            HandleHostInputEvent(event);
+    });
     return true;
 }
 
@@ -172,6 +177,8 @@ void ZeruzAppController::DidBecomeActive(app::Application& application)
             EngineDidBecomeActive();
             ZeruzPause(0);
         }
+        else if (m_WasPausedAtResign && IsFullScreenVideoPlaying())
+            TryResumeFullScreenVideo();
         EngineSetFocus(true);
     }
     else if (!m_StartQueued)

@@ -1,0 +1,352 @@
+// The media framework's player objects as the shell uses them: assets that
+// load their track facts asynchronously, player items with a ready or failed
+// status, a player whose clock follows the application clock (so a test's
+// manual clock drives it), end notifications, looping, seeks and stepping,
+// asset readers that hand out BGRA frames in order, and item outputs that
+// answer the BGRA frame for a given time.
+//
+// Thread rule: everything runs on the main thread (the thread that runs the
+// main run loop), except the completion of an asset's asynchronous loading,
+// which arrives on a loader thread.  Status changes reach observers on the
+// main run loop; without one, players post no end notifications.
+#pragma once
+#include "platform/video/CoreMedia.h"
+#include "platform/video/MediaFile.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Key-value observation of a few properties ("status", "currentItem",
+// "rate").  Observers are told with the new value on each change, and once
+// at once when they ask for the initial value.
+enum : unsigned
+{
+    NSKeyValueObservingOptionNew = 1,
+    NSKeyValueObservingOptionOld = 2,
+    NSKeyValueObservingOptionInitial = 4,
+};
+
+struct KVChange
+{
+    int64_t newValue = 0;               // numbers and states
+    const void* newObject = nullptr;    // objects (null for none)
+};
+
+class KVObserver
+{
+public:
+    virtual ~KVObserver() = default;
+    virtual void observeValueForKeyPath(const std::string& keyPath, const void* object, const KVChange& change, void* context) = 0;
+};
+
+class KVObservable
+{
+public:
+    virtual ~KVObservable() = default;
+    void addObserver(KVObserver* observer, const std::string& keyPath, unsigned options, void* context);
+    void removeObserver(KVObserver* observer, const std::string& keyPath);
+    size_t observerCount() const { return m_Observers.size(); }
+
+protected:
+    virtual KVChange currentValue(const std::string& keyPath) const = 0;
+    void didChange(const std::string& keyPath);
+
+private:
+    struct Entry
+    {
+        KVObserver* observer;
+        std::string keyPath;
+        void* context;
+    };
+    std::vector<Entry> m_Observers;
+};
+
+// Notification names, posted through the application's notification centre
+// (platform/app/Foundation.h) with the item or session as the object.
+extern const char* const AVPlayerItemDidPlayToEndTimeNotification;
+extern const char* const AVPlayerItemFailedToPlayToEndTimeNotification;
+extern const char* const AVAudioSessionRouteChangeNotification;
+
+// How a player layer fits the video into its bounds.
+extern const char* const AVLayerVideoGravityResize;
+extern const char* const AVLayerVideoGravityResizeAspect;
+extern const char* const AVLayerVideoGravityResizeAspectFill;
+
+enum AVKeyValueStatus
+{
+    AVKeyValueStatusUnknown = 0,
+    AVKeyValueStatusLoading = 1,
+    AVKeyValueStatusLoaded = 2,
+    AVKeyValueStatusFailed = 3,
+    AVKeyValueStatusCancelled = 4,
+};
+
+enum class AVMediaType
+{
+    Video,
+    Audio,
+};
+
+struct AVAssetTrack
+{
+    int trackID = 0;
+    AVMediaType mediaType = AVMediaType::Video;
+    double naturalWidth = 0, naturalHeight = 0;
+    double nominalFrameRate = 0;
+};
+
+class AVURLAsset : public std::enable_shared_from_this<AVURLAsset>
+{
+public:
+    // An asset for a URL: "file://" URLs (and plain absolute paths) name
+    // files; other schemes make an asset whose loading fails, since no
+    // network protocol is available.  Null for an empty URL.
+    static std::shared_ptr<AVURLAsset> URLAssetWithURL(const std::string& url);
+    // An asset over the engine's own byte source (a part of a file, an
+    // archive entry); `url` names it in messages and is not a file URL.
+    static std::shared_ptr<AVURLAsset> AssetWithByteSource(std::shared_ptr<video::ByteSource> source, const std::string& url);
+    ~AVURLAsset();
+
+    const std::string& URL() const { return m_URL; }
+    bool isFileURL() const { return m_IsFile; }
+
+    // Loads the keys ("tracks", "playable") on a loader thread and then
+    // calls the completion there.  A second call while loading only calls
+    // its completion once the first load is done.
+    void loadValuesAsynchronouslyForKeys(const std::vector<std::string>& keys, std::function<void()> completion);
+    // Loads synchronously on the calling thread (what the loader does).
+    void loadNow();
+    AVKeyValueStatus statusOfValueForKey(const std::string& key, std::string* error) const;
+    bool isPlayable() const;
+    std::vector<AVAssetTrack> tracksWithMediaType(AVMediaType type) const;
+    CMTime duration() const;
+    // Track facts once loaded (empty before).
+    video::MediaInfo info() const;
+    std::shared_ptr<video::ByteSource> source() const;
+
+private:
+    AVURLAsset() = default;
+    struct State;
+    std::shared_ptr<State> m_State;
+    std::string m_URL;
+    bool m_IsFile = false;
+    std::string m_Path;
+    std::thread m_Loader;
+};
+
+struct AVAudioMixInputParameters
+{
+    int trackID = 0;
+    float volume = 1;
+    CMTime time = kCMTimeZero;
+};
+struct AVAudioMix
+{
+    std::vector<AVAudioMixInputParameters> inputParameters;
+};
+
+class AVPlayer;
+class AVPlayerItemVideoOutput;
+
+enum AVPlayerItemStatus
+{
+    AVPlayerItemStatusUnknown = 0,
+    AVPlayerItemStatusReadyToPlay = 1,
+    AVPlayerItemStatusFailed = 2,
+};
+
+class AVPlayerItem : public KVObservable, public std::enable_shared_from_this<AVPlayerItem>
+{
+public:
+    static std::shared_ptr<AVPlayerItem> playerItemWithAsset(std::shared_ptr<AVURLAsset> asset);
+
+    const std::shared_ptr<AVURLAsset>& asset() const { return m_Asset; }
+    AVPlayerItemStatus status() const { return m_Status; }
+    // The reason of a failed status.
+    const std::string& error() const { return m_Error; }
+    // Invalid until the item is ready.
+    CMTime duration() const;
+    double frameDuration() const { return m_FrameDuration; }
+    void setAudioMix(std::shared_ptr<AVAudioMix> mix) { m_AudioMix = std::move(mix); }
+    const std::shared_ptr<AVAudioMix>& audioMix() const { return m_AudioMix; }
+    // Moves its player's time by `count` frames (negative: back) and pauses;
+    // false when the item is not ready or not any player's current item.
+    bool stepByCount(int count);
+    void addOutput(const std::shared_ptr<AVPlayerItemVideoOutput>& output);
+    CMTime currentTime() const;
+
+protected:
+    KVChange currentValue(const std::string& keyPath) const override;
+
+private:
+    friend class AVPlayer;
+    AVPlayerItem() = default;
+    // Opens the movie and becomes ready or failed (told to observers).
+    void prepare();
+
+    std::shared_ptr<AVURLAsset> m_Asset;
+    AVPlayerItemStatus m_Status = AVPlayerItemStatusUnknown;
+    std::string m_Error;
+    double m_Duration = 0;
+    double m_FrameDuration = 0;
+    std::shared_ptr<AVAudioMix> m_AudioMix;
+    std::vector<std::shared_ptr<AVPlayerItemVideoOutput>> m_Outputs;
+    AVPlayer* m_Player = nullptr;  // the player whose current item this is
+};
+
+enum AVPlayerActionAtItemEnd
+{
+    AVPlayerActionAtItemEndAdvance = 0,
+    AVPlayerActionAtItemEndPause = 1,
+    AVPlayerActionAtItemEndNone = 2,
+};
+
+class AVPlayer : public KVObservable, public std::enable_shared_from_this<AVPlayer>
+{
+public:
+    static std::shared_ptr<AVPlayer> playerWithPlayerItem(std::shared_ptr<AVPlayerItem> item);
+    ~AVPlayer() override;
+
+    const std::shared_ptr<AVPlayerItem>& currentItem() const { return m_Item; }
+    void replaceCurrentItemWithPlayerItem(std::shared_ptr<AVPlayerItem> item);
+
+    float rate() const { return m_Rate; }
+    void setRate(float rate);
+    void play() { setRate(1); }
+    void pause() { setRate(0); }
+    // The item's time now, between zero and the item's duration.
+    CMTime currentTime() const;
+    double currentSeconds() const;
+    void seekToTime(CMTime time);
+
+    // At the item's end: pause there (default) or, while looping, post the
+    // end notification and go on from zero.
+    void setActionAtItemEnd(AVPlayerActionAtItemEnd action) { m_ActionAtItemEnd = action; }
+    AVPlayerActionAtItemEnd actionAtItemEnd() const { return m_ActionAtItemEnd; }
+    void setLooping(bool looping);
+    bool looping() const { return m_Looping; }
+    void setAllowsExternalPlayback(bool allows) { m_AllowsExternalPlayback = allows; }
+    bool allowsExternalPlayback() const { return m_AllowsExternalPlayback; }
+    void setVolume(float volume) { m_Volume = volume; }
+    float volume() const { return m_Volume; }
+
+protected:
+    KVChange currentValue(const std::string& keyPath) const override;
+
+private:
+    friend class AVPlayerItem;
+    AVPlayer() = default;
+    void attach(const std::shared_ptr<AVPlayerItem>& item);
+    void rebase(double seconds);
+    void scheduleEnd();
+    void cancelEnd();
+    void reachedEnd(uint64_t generation);
+    double itemDuration() const;
+
+    std::shared_ptr<AVPlayerItem> m_Item;
+    float m_Rate = 0;
+    double m_BaseSeconds = 0;  // item time at m_BaseClock
+    double m_BaseClock = 0;
+    AVPlayerActionAtItemEnd m_ActionAtItemEnd = AVPlayerActionAtItemEndPause;
+    bool m_Looping = false;
+    bool m_AllowsExternalPlayback = true;
+    float m_Volume = 1;
+    uint64_t m_EndTask = 0;
+    uint64_t m_Generation = 0;
+};
+
+// The BGRA frame of an item for a given item time.
+class AVPlayerItemVideoOutput
+{
+public:
+    static std::shared_ptr<AVPlayerItemVideoOutput> make() { return std::shared_ptr<AVPlayerItemVideoOutput>(new AVPlayerItemVideoOutput()); }
+    // Whether the frame for `time` differs from the one handed out last.
+    bool hasNewPixelBufferForItemTime(CMTime time);
+    // The frame shown at `time` (the caller releases it), with its start in
+    // `displayTime`; null past the end, without a video track or on failure.
+    // A movie that breaks off while its frames are read posts
+    // AVPlayerItemFailedToPlayToEndTimeNotification once (user info
+    // "error": the reason).
+    CVPixelBufferRef copyPixelBufferForItemTime(CMTime time, CMTime* displayTime);
+    bool failed() const { return m_Failed; }
+
+private:
+    friend class AVPlayerItem;
+    AVPlayerItemVideoOutput() = default;
+    bool ensureOpen();
+    std::weak_ptr<AVPlayerItem> m_Item;
+    std::unique_ptr<video::MediaFile> m_File;
+    bool m_Failed = false;
+    CMTime m_LastTime = kCMTimeInvalid;
+};
+
+enum AVAssetReaderStatus
+{
+    AVAssetReaderStatusUnknown = 0,
+    AVAssetReaderStatusReading = 1,
+    AVAssetReaderStatusCompleted = 2,
+    AVAssetReaderStatusFailed = 3,
+    AVAssetReaderStatusCancelled = 4,
+};
+
+class AVAssetReader;
+
+class AVAssetReaderTrackOutput
+{
+public:
+    // Output settings: the pixel format frames are converted to (only
+    // 'BGRA' is offered).
+    static std::shared_ptr<AVAssetReaderTrackOutput> assetReaderTrackOutputWithTrack(const AVAssetTrack& track, uint32_t pixelFormat);
+    void setAlwaysCopiesSampleData(bool copies) { m_AlwaysCopies = copies; }
+    bool alwaysCopiesSampleData() const { return m_AlwaysCopies; }
+    // The next frame in presentation order (the caller releases it); null
+    // at the end of the time range or on failure (see the reader's status).
+    CMSampleBufferRef copyNextSampleBuffer();
+
+private:
+    friend class AVAssetReader;
+    AVAssetReaderTrackOutput() = default;
+    AVAssetTrack m_Track;
+    uint32_t m_PixelFormat = 0;
+    bool m_AlwaysCopies = true;
+    AVAssetReader* m_Reader = nullptr;
+};
+
+class AVAssetReader
+{
+public:
+    // Null with the reason in `error` when the asset has no readable source.
+    static std::shared_ptr<AVAssetReader> assetReaderWithAsset(const std::shared_ptr<AVURLAsset>& asset, std::string* error);
+    ~AVAssetReader();
+    void setTimeRange(CMTime start, CMTime duration);
+    bool canAddOutput(const std::shared_ptr<AVAssetReaderTrackOutput>& output) const;
+    void addOutput(const std::shared_ptr<AVAssetReaderTrackOutput>& output);
+    bool startReading();
+    void cancelReading();
+    AVAssetReaderStatus status() const { return m_Status; }
+    const std::string& error() const { return m_Error; }
+
+private:
+    friend class AVAssetReaderTrackOutput;
+    AVAssetReader() = default;
+    CMSampleBufferRef next();
+
+    std::shared_ptr<AVURLAsset> m_Asset;
+    std::unique_ptr<video::MediaFile> m_File;
+    std::vector<std::shared_ptr<AVAssetReaderTrackOutput>> m_Outputs;
+    AVAssetReaderStatus m_Status = AVAssetReaderStatusUnknown;
+    std::string m_Error;
+    double m_Start = 0;
+    double m_Duration = -1;  // below zero: to the end
+};
+
+// The shared audio session.  There is no audio route here; tests announce a
+// route change, which posts the notification.
+void AVAudioSessionSetActive(bool active);
+bool AVAudioSessionIsActive();
+void AVAudioSessionPostRouteChange();

@@ -1,0 +1,205 @@
+#include "platform/video/TextureCache.h"
+
+#include "platform/gl/EAGLContext.h"
+#include "platform/gl/GLESFunctions.h"
+#include "platform/metal/Metal.h"
+
+namespace
+{
+constexpr unsigned kGL_BGRA_EXT = 0x80E1;
+constexpr unsigned kGL_HALF_FLOAT_OES = 0x8D61;
+
+// Makes the cache's context current for the scope and restores the
+// caller's afterwards.
+class ContextScope
+{
+public:
+    explicit ContextScope(const std::shared_ptr<EAGLContext>& context) : m_Previous(GetCurrentEAGLContext())
+    {
+        m_Switched = m_Previous != context;
+        m_Ok = !m_Switched || SetCurrentEAGLContext(context);
+    }
+    ~ContextScope()
+    {
+        if (m_Switched)
+            SetCurrentEAGLContext(m_Previous);
+    }
+    bool ok() const { return m_Ok; }
+
+private:
+    std::shared_ptr<EAGLContext> m_Previous;
+    bool m_Switched = false;
+    bool m_Ok = false;
+};
+}
+
+CVOpenGLESTextureCache::~CVOpenGLESTextureCache() { deleteNames(); }
+
+size_t CVOpenGLESTextureCache::pendingDeletes() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Released.size();
+}
+
+void CVOpenGLESTextureCache::deleteNames()
+{
+    std::vector<unsigned> names;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        names.swap(m_Released);
+    }
+    if (names.empty())
+        return;
+    ContextScope scope(m_Context);
+    const GLESFunctions* gl = m_Context->GL();
+    if (scope.ok() && gl != nullptr)
+        gl->glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
+}
+
+CVOpenGLESTexture::CVOpenGLESTexture(CVOpenGLESTextureCache* cache, unsigned target, unsigned name)
+    : m_Cache(cache), m_Target(target), m_Name(name)
+{
+    CFRetain(m_Cache);
+}
+
+CVOpenGLESTexture::~CVOpenGLESTexture()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Cache->m_Mutex);
+        m_Cache->m_Released.push_back(m_Name);
+    }
+    CFRelease(m_Cache);
+}
+
+CVReturn CVOpenGLESTextureCacheCreate(const std::shared_ptr<EAGLContext>& context, CVOpenGLESTextureCacheRef* out)
+{
+    if (out == nullptr)
+        return kCVReturnInvalidArgument;
+    *out = nullptr;
+    if (context == nullptr || context->GL() == nullptr)
+        return kCVReturnInvalidArgument;
+    *out = new CVOpenGLESTextureCache(context);
+    return kCVReturnSuccess;
+}
+
+CVReturn CVOpenGLESTextureCacheCreateTextureFromImage(CVOpenGLESTextureCacheRef cache, CVImageBufferRef image, unsigned target,
+                                                      int internalFormat, int width, int height, unsigned format, unsigned type,
+                                                      size_t planeIndex, CVOpenGLESTextureRef* out)
+{
+    if (out == nullptr)
+        return kCVReturnInvalidArgument;
+    *out = nullptr;
+    if (cache == nullptr || image == nullptr || target != GL_TEXTURE_2D || planeIndex != 0 || width != int(image->width()) ||
+        height != int(image->height()))
+        return kCVReturnInvalidArgument;
+    const bool bgra = image->pixelFormat() == kCVPixelFormatType_32BGRA && internalFormat == GL_RGBA && format == kGL_BGRA_EXT &&
+                      type == GL_UNSIGNED_BYTE;
+    const bool halfES3 = image->pixelFormat() == kCVPixelFormatType_DepthFloat16 && internalFormat == GL_R16F && format == GL_RED &&
+                         type == GL_HALF_FLOAT;
+    const bool halfES2 = image->pixelFormat() == kCVPixelFormatType_DepthFloat16 && internalFormat == GL_RED && format == GL_RED &&
+                         type == kGL_HALF_FLOAT_OES;
+    if (!bgra && !halfES3 && !halfES2)
+        return kCVReturnInvalidPixelFormat;
+
+    ContextScope scope(cache->context());
+    const GLESFunctions* gl = cache->context()->GL();
+    if (!scope.ok() || gl == nullptr)
+        return kCVReturnError;
+    while (gl->glGetError() != GL_NO_ERROR)
+    {
+    }
+    GLint previousTexture = 0, previousAlignment = 4;
+    gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
+    gl->glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
+    GLuint name = 0;
+    gl->glGenTextures(1, &name);
+    gl->glBindTexture(GL_TEXTURE_2D, name);
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, bgra ? 4 : 2);
+    if (bgra)
+    {
+        // GL ES takes BGRA only through an extension whose internal-format
+        // rules differ between drivers: hand it RGBA bytes instead.
+        std::vector<uint8_t> rgba(image->dataSize());
+        const uint8_t* src = image->baseAddress();
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        {
+            rgba[i] = src[i + 2];
+            rgba[i + 1] = src[i + 1];
+            rgba[i + 2] = src[i];
+            rgba[i + 3] = src[i + 3];
+        }
+        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    }
+    else
+    {
+        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_R16F, width, height, 0, GL_RED, GL_HALF_FLOAT, image->baseAddress());
+    }
+    const GLenum error = gl->glGetError();
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
+    gl->glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
+    if (error != GL_NO_ERROR)
+    {
+        gl->glDeleteTextures(1, &name);
+        return kCVReturnError;
+    }
+    *out = new CVOpenGLESTexture(cache, target, name);
+    return kCVReturnSuccess;
+}
+
+void CVOpenGLESTextureCacheFlush(CVOpenGLESTextureCacheRef cache, uint64_t)
+{
+    if (cache != nullptr)
+        cache->deleteNames();
+}
+
+CVMetalTextureCache::CVMetalTextureCache(MTLDevice* device) : m_Device(MTLRetain(device)) {}
+CVMetalTextureCache::~CVMetalTextureCache() { MTLRelease(m_Device); }
+
+CVMetalTexture::CVMetalTexture(CVMetalTextureCache* cache, MTLTexture* texture) : m_Cache(cache), m_Texture(texture)
+{
+    CFRetain(m_Cache);
+}
+
+CVMetalTexture::~CVMetalTexture()
+{
+    MTLRelease(m_Texture);
+    CFRelease(m_Cache);
+}
+
+CVReturn CVMetalTextureCacheCreate(MTLDevice* device, CVMetalTextureCacheRef* out)
+{
+    if (out == nullptr)
+        return kCVReturnInvalidArgument;
+    *out = nullptr;
+    if (device == nullptr)
+        return kCVReturnInvalidArgument;
+    *out = new CVMetalTextureCache(device);
+    return kCVReturnSuccess;
+}
+
+CVReturn CVMetalTextureCacheCreateTextureFromImage(CVMetalTextureCacheRef cache, CVImageBufferRef image, unsigned long pixelFormat,
+                                                   size_t width, size_t height, size_t planeIndex, CVMetalTextureRef* out)
+{
+    if (out == nullptr)
+        return kCVReturnInvalidArgument;
+    *out = nullptr;
+    if (cache == nullptr || image == nullptr || planeIndex != 0 || width != image->width() || height != image->height())
+        return kCVReturnInvalidArgument;
+    const bool bgra = image->pixelFormat() == kCVPixelFormatType_32BGRA &&
+                      (pixelFormat == MTLPixelFormatBGRA8Unorm || pixelFormat == MTLPixelFormatBGRA8Unorm_sRGB);
+    const bool half = image->pixelFormat() == kCVPixelFormatType_DepthFloat16 && pixelFormat == MTLPixelFormatR16Float;
+    if (!bgra && !half)
+        return kCVReturnInvalidPixelFormat;
+    MTLAutoreleasePool pool;
+    MTLTextureDescriptor* desc =
+        MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(static_cast<MTLPixelFormat>(pixelFormat), width, height, false);
+    desc->usage = static_cast<MTLTextureUsage>(MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget);
+    MTLTexture* texture = cache->device()->newTextureWithDescriptor(desc);
+    if (texture == nullptr)
+        return kCVReturnError;
+    texture->replaceRegion(MTLRegionMake2D(0, 0, width, height), 0, image->baseAddress(), image->bytesPerRow());
+    *out = new CVMetalTexture(cache, texture);
+    return kCVReturnSuccess;
+}
+
+void CVMetalTextureCacheFlush(CVMetalTextureCacheRef, uint64_t) {}
