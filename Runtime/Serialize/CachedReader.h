@@ -47,6 +47,10 @@ public:
     size_t End();
 
     bool IsOutOfBounds() const { return m_OutOfBounds; }
+    size_t GetRangeEnd() const { return m_RangeEnd; }
+    // False (after the corruption message, once) when size bytes from the
+    // cursor leave the readable range; from then on reads yield zeros.
+    bool RequireBytes(size_t size) { return Check(GetPosition(), size); }
     CacheReaderBase* GetCacher() { return m_Cache; }
 
     // The serialized file's resource images ("resG", "res", "resS").
