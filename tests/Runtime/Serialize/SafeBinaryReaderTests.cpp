@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/StoredValueConversions.h"
+#include "tests/Runtime/Serialize/SerializeTestSupport.h"
+
+namespace
+{
+using namespace serializetest;
+
+struct Inner
+{
+    uint8_t flag = 1;
+    int32_t value = 5;
+    static const char* GetTypeString() { return "Inner"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.Transfer(flag, "flag");
+        t.Align();
+        t.Transfer(value, "value");
+    }
+};
+
+// The layout as it was stored.
+struct Stored
+{
+    int32_t a = -7;
+    float b = 2.5f;
+    core::string name = "stored name";
+    Inner inner;
+    std::vector<core::string> list = {"one", "", "three!"};
+    int16_t small = -300;
+    std::vector<int32_t> numbers = {1, 2, 3, 4};
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.Transfer(a, "a");
+        t.Transfer(b, "b");
+        t.Transfer(name, "name");
+        t.Transfer(inner, "inner");
+        t.Transfer(list, "list");
+        t.Transfer(small, "small");
+        t.Transfer(numbers, "numbers");
+    }
+};
+
+// The layout the running code asks for: reordered, one field renamed, one
+// added, two of another basic type.
+struct Current
+{
+    std::vector<int32_t> numbers;
+    std::vector<core::string> list;
+    core::string title;
+    float a = 0;
+    int32_t added = 77;
+    int32_t small = 0;
+    Inner inner{0, 0};
+    double b = 0;
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.Transfer(numbers, "numbers");
+        t.Transfer(list, "list");
+        t.Transfer(title, "title");
+        t.Transfer(a, "a");
+        t.Transfer(added, "added");
+        t.Transfer(small, "small");
+        t.Transfer(inner, "inner");
+        t.Transfer(b, "b");
+    }
+};
+
+class SafeReadTest : public testing::Test
+{
+protected:
+    void SetUp() override { RegisterStoredValueConversions(); }
+};
+
+TEST_F(SafeReadTest, StreamedBytesMatchTheGeneratedTree)
+{
+    Stored s;
+    TypeTree tree;
+    GenerateStructTree(s, tree, "Stored");
+    const std::vector<uint8_t> bytes = WriteStruct(s);
+    EXPECT_EQ(WalkBytes(tree.Root(), bytes, 0), bytes.size());
+    // A string is an aligned "Array" of "char"; a nested record that aligns
+    // inside is marked so readers skip it child by child.
+    TypeTreeIterator name = tree.Root().FindChildByPath("name");
+    EXPECT_STREQ(name.TypeName(), "string");
+    EXPECT_EQ(name.GetNode()->m_ByteSize, -1);
+    EXPECT_TRUE(name.GetNode()->m_MetaFlag & 0x8000);
+    EXPECT_TRUE(name.FirstChild().GetNode()->m_MetaFlag & 0x4000);
+    EXPECT_STREQ(name.FindChildByPath("Array.data").TypeName(), "char");
+    TypeTreeIterator inner = tree.Root().FindChildByPath("inner");
+    EXPECT_EQ(inner.GetNode()->m_ByteSize, 5);
+    EXPECT_TRUE(inner.GetNode()->m_MetaFlag & 0x8000);
+    // Node indices in visiting order.
+    for (uint32_t i = 0; i < tree.Nodes().size(); ++i)
+        EXPECT_EQ(tree.Nodes()[i].m_Index, static_cast<int32_t>(i));
+}
+
+TEST_F(SafeReadTest, ReadsRenamedReorderedMissingAndConvertedFields)
+{
+    Stored s;
+    TypeTree tree;
+    GenerateStructTree(s, tree, "Stored");
+    const std::vector<uint8_t> bytes = WriteStruct(s);
+
+    SerializedFieldRenameTable renames;
+    renames.Add("Current", "name", "title");
+    Current c;
+    ASSERT_TRUE(SafeReadStruct(c, tree, bytes, "Current", 0, &renames));
+    EXPECT_EQ(c.numbers, (std::vector<int32_t>{1, 2, 3, 4}));
+    ASSERT_EQ(c.list.size(), 3u);
+    EXPECT_STREQ(c.list[0].c_str(), "one");
+    EXPECT_STREQ(c.list[1].c_str(), "");
+    EXPECT_STREQ(c.list[2].c_str(), "three!");
+    EXPECT_STREQ(c.title.c_str(), "stored name");
+    EXPECT_EQ(c.a, -7.0f);       // "int" -> "float"
+    EXPECT_EQ(c.added, 77);      // not stored: keeps its default
+    EXPECT_EQ(c.small, -300);    // "SInt16" -> "int", sign-extended
+    EXPECT_EQ(c.inner.flag, 1);
+    EXPECT_EQ(c.inner.value, 5);
+    EXPECT_EQ(c.b, 2.5);         // "float" -> "double"
+
+    // Without the rename the field is simply not found.
+    Current plain;
+    ASSERT_TRUE(SafeReadStruct(plain, tree, bytes, "Current"));
+    EXPECT_STREQ(plain.title.c_str(), "");
+    // A global rename applies under the class's type name.
+    RegisterSerializedFieldRename("Current", "name", "title");
+    Current global;
+    ASSERT_TRUE(SafeReadStruct(global, tree, bytes, "Current"));
+    EXPECT_STREQ(global.title.c_str(), "stored name");
+}
+
+struct TypeMismatch
+{
+    core::string a;  // stored "int": no conversion to "string"
+    int64_t small = 11;  // stored "SInt16" -> "SInt64" converts
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.Transfer(a, "a");
+        t.Transfer(small, "small");
+    }
+};
+
+TEST_F(SafeReadTest, AStoredTypeWithoutConversionLeavesTheField)
+{
+    Stored s;
+    TypeTree tree;
+    GenerateStructTree(s, tree, "Stored");
+    const std::vector<uint8_t> bytes = WriteStruct(s);
+    TypeMismatch m;
+    m.a = "kept";
+    ASSERT_TRUE(SafeReadStruct(m, tree, bytes, "TypeMismatch"));
+    EXPECT_STREQ(m.a.c_str(), "kept");
+    EXPECT_EQ(m.small, -300);
+}
+
+TEST_F(SafeReadTest, CorruptCountsAreRefusedWithoutAllocating)
+{
+    Stored s;
+    TypeTree tree;
+    GenerateStructTree(s, tree, "Stored");
+    std::vector<uint8_t> bytes = WriteStruct(s);
+    // The "list" count follows a, b, name (4 + 12 bytes) and inner (8).
+    const size_t listAt = 4 + 4 + 4 + 12 + 8;
+    int32_t count;
+    std::memcpy(&count, bytes.data() + listAt, 4);
+    ASSERT_EQ(count, 3);
+    count = 0x7FFFFFFF;
+    std::memcpy(bytes.data() + listAt, &count, 4);
+    SetLogEntryCallback([](const LogEntry&) { return false; });
+    Current c;
+    EXPECT_FALSE(SafeReadStruct(c, tree, bytes, "Current"));
+    EXPECT_TRUE(c.list.empty());
+    Stored streamed;
+    MemoryCacheReader cache(bytes);
+    StreamedBinaryReader reader(0);
+    reader.GetCachedReader().InitRead(cache, 0, bytes.size());
+    streamed.Transfer(reader);
+    EXPECT_TRUE(reader.GetCachedReader().IsOutOfBounds());
+    EXPECT_TRUE(streamed.list.empty());
+    SetLogEntryCallback(nullptr);
+}
+} // namespace
