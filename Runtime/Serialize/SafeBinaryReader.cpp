@@ -63,6 +63,11 @@ ConversionFunction* FindConversion(const char* storedType, const char* expectedT
     return it == table.end() ? nullptr : it->second;
 }
 
+size_t GetConversionCount()
+{
+    return Conversions().size();
+}
+
 void ClearConversions()
 {
     Conversions().clear();

@@ -46,6 +46,7 @@ void RegisterSerializedFieldRename(const char* className, const char* oldName, c
 void RegisterConversion(const char* storedType, const char* expectedType, ConversionFunction* function);
 ConversionFunction* FindConversion(const char* storedType, const char* expectedType);
 void ClearConversions();
+size_t GetConversionCount();
 
 class SafeBinaryReader : public TransferBase
 {
