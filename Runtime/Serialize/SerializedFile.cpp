@@ -13,7 +13,6 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Strings/Format.h"
 
-const char kEngineVersionText[] = "2018.4.27f1";
 const char* GetEngineBranchName() { return "2018.4/staging"; }
 const char* GetEngineVersionWithRevision() { return "2018.4.27f1 (4e283b7d3f88)"; }
 const char* GetEngineVersionRevisionId() { return "2018.4.27f1_4e283b7d3f88"; }
@@ -51,8 +50,11 @@ struct MetadataCursor
     }
     const char* ReadString()
     {
-        if (!ok)
+        if (!ok || Left() == 0)
+        {
+            ok = false;
             return "";
+        }
         const void* nul = std::memchr(at, 0, Left());
         if (nul == nullptr)
         {

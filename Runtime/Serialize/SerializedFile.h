@@ -12,6 +12,7 @@
 #include "Runtime/Memory/MemLabel.h"
 #include "Runtime/Serialize/SerializedTypes.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Strings/Common/Version.h"
 #include "Runtime/Strings/String.h"
 
 struct RuntimeTypeRecord;
@@ -41,7 +42,6 @@ enum SerializedFileResult : int
     kSerializedFileTooLarge = 2,
 };
 
-extern const char kEngineVersionText[];          // "2018.4.27f1"
 const char* GetEngineBranchName();
 const char* GetEngineVersionWithRevision();
 const char* GetEngineVersionRevisionId();

@@ -38,6 +38,8 @@ bool ReadValue(const uint8_t*& cursor, const uint8_t* end, bool swap, T& out)
 // A NUL-terminated string inside [cursor, end).
 const char* ReadCString(const uint8_t*& cursor, const uint8_t* end)
 {
+    if (cursor >= end)
+        return nullptr;
     const void* nul = std::memchr(cursor, 0, static_cast<size_t>(end - cursor));
     if (nul == nullptr)
         return nullptr;

@@ -238,7 +238,9 @@ TEST_F(SerializedFileTest, MalformedFilesAreRefusedWithTheirMessages)
         EXPECT_EQ(Open(c.make(*this), file), c.result) << c.what;
         EXPECT_TRUE(Logged(c.message)) << c.what;
         if (c.result == -1 && c.message != unknown)
+        {
             EXPECT_TRUE(Logged(unknown)) << c.what;
+        }
         file->Release();
     }
 }
