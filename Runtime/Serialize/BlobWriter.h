@@ -21,6 +21,7 @@ public:
     bool UsesWideOffsets() const { return m_WideOffsets; }
     void SetReduceCopy(bool on) { m_ReduceCopy = on; }
     uint32_t GetFlags() const { return m_Flags; }
+    int GetTargetPlatform() const { return m_TargetPlatform; }
 
     // One value of n bytes and alignment a (basic values, fixed records).
     void TransferValue(const void* bytes, size_t size, size_t alignment);

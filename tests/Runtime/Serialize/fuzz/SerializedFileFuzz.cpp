@@ -18,7 +18,7 @@
 
 namespace
 {
-bool Quiet(const LogEntry&) { return true; }
+bool Quiet(const LogEntry&) { return false; }
 bool QuietConsole(int, const char*, va_list) { return true; }
 void NoFileID(int32_t, int32_t& fileID, int64_t& pathID) { fileID = 0, pathID = 0; }
 int32_t NoInstanceID(int32_t, int64_t) { return 0; }
