@@ -38,6 +38,24 @@ public:
         SetPosition(position);
         Read(data, size);
     }
+    // One value at an absolute position: straight from the locked block when
+    // it lies there, else through the checked reposition.
+    template<class T>
+    void ReadAt(T& value, size_t position)
+    {
+        const size_t blockPosition = static_cast<size_t>(m_BlockIndex) * m_BlockSize;
+        if (!m_OutOfBounds && m_BlockIndex >= 0 && position >= blockPosition && position >= m_RangeStart)
+        {
+            uint8_t* at = m_BlockStart + (position - blockPosition);
+            if (at >= m_BlockStart && at + sizeof(T) <= m_BlockEnd)
+            {
+                std::memcpy(&value, at, sizeof(T));
+                m_Cursor = at + sizeof(T);
+                return;
+            }
+        }
+        ReadAt(&value, sizeof(T), position);
+    }
     void Skip(size_t size) { SetPosition(GetPosition() + size); }
     void SetPosition(size_t position);
     size_t GetPosition() const { return static_cast<size_t>(m_Cursor - m_BlockStart) + static_cast<size_t>(m_BlockIndex) * m_BlockSize; }

@@ -112,7 +112,7 @@ public:
         }
         else
         {
-            m_Cache.ReadAt(&data, sizeof(T), m_Frames.back().dataPosition);
+            m_Cache.ReadAt(data, m_Frames.back().dataPosition);
             if (ConvertEndianess())
                 SwapEndianBytes(data);
         }

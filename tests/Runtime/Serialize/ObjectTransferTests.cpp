@@ -199,7 +199,9 @@ TEST_F(ObjectTransferTest, EveryClassRoundTripsThroughAllKinds)
         EXPECT_STREQ(tree.Root().TypeName(), object->GetType()->className);
         EXPECT_EQ(WalkBytes(tree.Root(), bytes, 0), bytes.size());
         if (tree.Nodes()[0].m_ByteSize != -1)
+        {
             EXPECT_EQ(static_cast<size_t>(tree.Nodes()[0].m_ByteSize), bytes.size());
+        }
 
         Object* streamed = Object::Produce(object->GetType(), object->GetType(), 0, kMemBaseObject, kCreateObjectDefault);
         ReadObjectFromVector(*streamed, bytes);

@@ -29,7 +29,7 @@ D Convert(S stored, D initial, bool bigEndian = false)
     if (bigEndian)
         std::reverse(bytes.begin(), bytes.end());
     One<D> out{initial};
-    SafeReadStruct(out, tree, bytes, "One", bigEndian ? kSwapEndianess : 0);
+    SafeReadStruct(out, tree, bytes, "One", bigEndian ? uint32_t(kSwapEndianess) : 0u);
     return out.value;
 }
 
