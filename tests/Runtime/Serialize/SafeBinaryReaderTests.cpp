@@ -187,3 +187,86 @@ TEST_F(SafeReadTest, CorruptCountsAreRefusedWithoutAllocating)
     SetLogEntryCallback(nullptr);
 }
 } // namespace
+
+namespace
+{
+using namespace serializetest;
+
+// A reference as older data stored it: only the file ID.
+struct OldReference
+{
+    int32_t m_FileID = 0;
+    static const char* GetTypeString() { return "PPtr<Object>"; }
+    template<class T>
+    void Transfer(T& t) { t.Transfer(m_FileID, "m_FileID"); }
+};
+struct OldHolder
+{
+    OldReference ref;
+    template<class T>
+    void Transfer(T& t) { t.Transfer(ref, "m_Ref"); }
+};
+struct NewHolder
+{
+    PPtr<Object> ref;
+    template<class T>
+    void Transfer(T& t) { t.Transfer(ref, "m_Ref"); }
+};
+
+int64_t s_SeenPathID = -1;
+int32_t RecordPair(int32_t fileID, int64_t pathID)
+{
+    s_SeenPathID = pathID;
+    return fileID * 10;
+}
+void NoPair(int32_t, int32_t& f, int64_t& p) { f = 0, p = 0; }
+
+TEST(SafeReadReference, AReferenceWithoutPathIDStillReadsItsFileID)
+{
+    OldHolder old;
+    old.ref.m_FileID = 3;
+    TypeTree tree;
+    GenerateStructTree(old, tree, "Holder");
+    const std::vector<uint8_t> bytes = WriteStruct(old);
+    NewHolder plain;
+    ASSERT_TRUE(SafeReadStruct(plain, tree, bytes, "Holder"));
+    EXPECT_EQ(plain.ref.m_InstanceID, 3);
+    // Converted: the pair (3, 0) goes to the persistent manager.
+    const PersistentReferenceHooks hooks{&NoPair, &RecordPair};
+    SetPersistentReferenceHooks(&hooks);
+    NewHolder converted;
+    ASSERT_TRUE(SafeReadStruct(converted, tree, bytes, "Holder", kReadWriteFromSerializedFile));
+    SetPersistentReferenceHooks(nullptr);
+    EXPECT_EQ(converted.ref.m_InstanceID, 30);
+    EXPECT_EQ(s_SeenPathID, 0);
+}
+
+struct Two
+{
+    core::string a;
+    int32_t b = 9;
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.Transfer(a, "a");
+        t.Transfer(b, "b");
+    }
+};
+
+TEST(SafeReadReference, EmptyStringsReadNothingElse)
+{
+    Two two;
+    const std::vector<uint8_t> bytes = WriteStruct(two);
+    EXPECT_EQ(bytes.size(), 8u);
+    Two back;
+    back.a = "x";
+    back.b = 0;
+    MemoryCacheReader cache(bytes);
+    StreamedBinaryReader reader(0);
+    reader.GetCachedReader().InitRead(cache, 0, bytes.size());
+    back.Transfer(reader);
+    EXPECT_EQ(reader.GetCachedReader().End(), 8u);
+    EXPECT_TRUE(back.a.empty());
+    EXPECT_EQ(back.b, 9);
+}
+} // namespace

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
@@ -357,5 +358,73 @@ TEST_F(SerializedFileTest, FilesOnDiskAndTheSizeLimit)
         unlink(big.c_str());
     }
     DestroyFileSystem();
+}
+} // namespace
+
+namespace
+{
+// An old script-backed object: owner, enabled flag, then its script.
+struct OldBehaviour
+{
+    GameObject* owner = nullptr;
+    uint8_t enabled = 1;
+    core::string label;
+    Object* script = nullptr;
+    bool withLabel = false;
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.Transfer(owner, "m_GameObject");
+        t.Transfer(enabled, "m_Enabled");
+        t.Align();
+        if (withLabel)
+            t.Transfer(label, "m_Label");
+        t.Transfer(script, "m_Script");
+    }
+};
+
+TEST_F(SerializedFileTest, OldScriptObjectsNameTheirScriptFromTheirBytes)
+{
+    for (bool withLabel : {false, true})
+    {
+        m_Lines.clear();
+        OldBehaviour b;
+        b.withLabel = withLabel;
+        TypeTree tree;
+        serializetest::GenerateStructTree(b, tree, "MonoBehaviour");
+        std::vector<uint8_t> bytes = serializetest::WriteStruct(b);
+        const size_t scriptAt = withLabel ? 20 : 16;
+        const int32_t fileIndex = 1, pathID = 7;
+        std::memcpy(bytes.data() + scriptAt, &fileIndex, 4);
+        std::memcpy(bytes.data() + scriptAt + 4, &pathID, 4);
+        SerializedFileDescription d;
+        d.version = 9;
+        SerializedFileTypeDescription type;
+        type.classID = 114;
+        type.tree = &tree;
+        d.types.push_back(type);
+        SerializedFileObjectDescription object;
+        object.pathID = 1;
+        object.bytes = bytes;
+        d.objects.push_back(object);
+        d.externals.push_back({"sharedassets0.assets", GUID(), 0});
+        SerializedFile* file = nullptr;
+        const int result = Open(WriteSerializedFile(d), file);
+        if (withLabel)
+        {
+            // A variable-size field before "m_Script": its place is unknown.
+            EXPECT_EQ(result, kSerializedFileInvalid);
+            EXPECT_TRUE(Logged("Script extraction failure"));
+        }
+        else
+        {
+            ASSERT_EQ(result, kSerializedFileOK);
+            ASSERT_EQ(file->GetScriptTypes().size(), 1u);
+            EXPECT_EQ(file->GetScriptTypes()[0].fileIndex, 1);
+            EXPECT_EQ(file->GetScriptTypes()[0].localIdentifier, 7);
+            EXPECT_EQ(file->GetTypes()[file->GetObjects()[0].typeIndex].scriptTypeIndex, 0);
+        }
+        file->Release();
+    }
 }
 } // namespace
