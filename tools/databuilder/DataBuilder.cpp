@@ -32,6 +32,7 @@ struct PendingFile
     int version = 17;
     bool bigEndian = false;
     bool typeTrees = true;
+    std::vector<std::string> externals;
     std::vector<PendingObject> objects;
 };
 
@@ -209,6 +210,8 @@ bool WriteFile(PendingFile& file, const std::string& folder, std::string& error)
     d.version = file.version;
     d.bigEndian = file.bigEndian;
     d.typeTrees = file.typeTrees;
+    for (const std::string& path : file.externals)
+        d.externals.push_back({path, GUID(), 0});
     std::vector<std::unique_ptr<TypeTree>> trees;
     std::map<const RuntimeTypeRecord*, uint32_t> typeIndex;
     std::vector<PendingObject*> order;
@@ -317,6 +320,8 @@ bool BuildDataFromDescription(const std::string& description, const std::string&
             file.bigEndian = values[0] == "1";
         else if (key == "typetrees" && values.size() == 1)
             file.typeTrees = values[0] == "1";
+        else if (key == "external" && values.size() == 1)
+            file.externals.push_back(values[0]);
         else if (key == "object")
         {
             if (values.size() != 2 || !ParseInt(values[0], n) || n <= 0)

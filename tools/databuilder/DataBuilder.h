@@ -5,6 +5,7 @@
 // Description, one statement a line ('#' starts a comment):
 //   file NAME                       start a file (written as OUTDIR/NAME)
 //   version N | bigendian 0/1 | typetrees 0/1   options of the current file
+//   external PATH                   a referenced file (file ID = its place + 1)
 //   object LOCALID CLASS            start an object of an engine class
 //   KEY VALUES...                   a field of the current object (below)
 // GameObject: name TEXT, layer N, tag N, active 0/1, component LOCALID

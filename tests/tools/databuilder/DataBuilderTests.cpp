@@ -41,6 +41,7 @@ TEST_F(DataBuilderTest, WritesFilesTheEngineReadsBack)
 {
     const char* description = R"(
 file level0
+external sharedassets0.assets
 object 1 GameObject
 name Player One
 layer 8
@@ -68,6 +69,8 @@ layer 9 Glass Panes
     SerializedFile* level = new SerializedFile();
     ASSERT_EQ(level->InitializeRead(core::string(m_Dir.File("level0").c_str())), kSerializedFileOK);
     ASSERT_EQ(level->GetObjects().size(), 5u);
+    ASSERT_EQ(level->GetExternals().size(), 1u);
+    EXPECT_STREQ(level->GetExternals()[0].path.c_str(), "sharedassets0.assets");
     for (const FileObjectEntry& e : level->GetObjects())
     {
         const RuntimeTypeRecord* type = level->GetTypes()[e.typeIndex].type;
