@@ -69,6 +69,7 @@ public:
                 Transfer(e.second, "second");
         }
     }
+    void TransferStreamingInfo(const char* name, StreamingInfo& info) { Transfer(info, name); }
     void TransferString(core::string&) {}
     void TransferPPtr(int32_t& instanceID, uint32_t = kPPtrFieldMetaFlags)
     {

@@ -179,6 +179,14 @@ public:
         }
         EndArrayTransfer();
     }
+    // Read whatever record type the data stored under the name.
+    void TransferStreamingInfo(const char* name, StreamingInfo& info)
+    {
+        if (BeginTransfer(name, "StreamingInfo", nullptr, true) == 0)
+            return;
+        info.Transfer(*this);
+        EndTransfer();
+    }
     void TransferString(core::string& data);
     void TransferPPtr(int32_t& instanceID, uint32_t childMetaFlags = kPPtrFieldMetaFlags);
     void TransferTypePointer(const RuntimeTypeRecord*& type);

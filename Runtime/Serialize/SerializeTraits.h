@@ -212,3 +212,21 @@ struct SerializeTraits<const RuntimeTypeRecord*>
     template<class TransferFunction>
     static void Transfer(const RuntimeTypeRecord*& data, TransferFunction& transfer) { transfer.TransferTypePointer(data); }
 };
+
+// Where a resource's bytes lie in a resource file.
+struct StreamingInfo
+{
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    core::string path;
+    static const char* GetTypeString() { return "StreamingInfo"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(offset, "offset");
+        transfer.Align();
+        transfer.Transfer(size, "size");
+        transfer.Align();
+        transfer.Transfer(path, "path");
+    }
+};

@@ -79,6 +79,7 @@ public:
             data.insert(std::move(p));
         }
     }
+    void TransferStreamingInfo(const char* name, StreamingInfo& info) { Transfer(info, name); }
     void TransferString(core::string& data);
     void TransferPPtr(int32_t& instanceID, uint32_t childMetaFlags = kPPtrFieldMetaFlags);
     void TransferTypePointer(const RuntimeTypeRecord*& type);

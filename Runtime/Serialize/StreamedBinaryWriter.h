@@ -62,6 +62,7 @@ public:
             Transfer(p, "data");
         }
     }
+    void TransferStreamingInfo(const char* name, StreamingInfo& info) { Transfer(info, name); }
     void TransferString(core::string& data);
     void TransferPPtr(int32_t& instanceID, uint32_t childMetaFlags = kPPtrFieldMetaFlags);
     void TransferTypePointer(const RuntimeTypeRecord*& type);

@@ -66,6 +66,7 @@ public:
         EndArrayTransfer();
         (void)data;
     }
+    void TransferStreamingInfo(const char* name, StreamingInfo& info) { Transfer(info, name); }
     void TransferString(core::string& data);
     void TransferPPtr(int32_t& instanceID, uint32_t childMetaFlags = kPPtrFieldMetaFlags);
     void TransferTypePointer(const RuntimeTypeRecord*&) { SetByteSize(4); }

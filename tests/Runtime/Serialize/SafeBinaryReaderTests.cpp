@@ -270,3 +270,95 @@ TEST(SafeReadReference, EmptyStringsReadNothingElse)
     EXPECT_EQ(back.b, 9);
 }
 } // namespace
+
+namespace
+{
+using namespace serializetest;
+
+struct WithStreamingInfo
+{
+    int32_t before = 1;
+    StreamingInfo info;
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.Transfer(before, "before");
+        t.TransferStreamingInfo("m_StreamData", info);
+    }
+};
+
+TEST(StreamingInfoTransfer, OffsetSizeAndPathInEveryKind)
+{
+    WithStreamingInfo w;
+    w.info.offset = 4096;
+    w.info.size = 77;
+    w.info.path = "sharedassets0.assets.resS";
+    TypeTree tree;
+    GenerateStructTree(w, tree, "Holder");
+    TypeTreeIterator node = tree.Root().FindChildByPath("m_StreamData");
+    ASSERT_TRUE(node);
+    EXPECT_STREQ(node.TypeName(), "StreamingInfo");
+    EXPECT_TRUE(node.FindChildByPath("offset").GetNode()->m_MetaFlag & 0x4000);
+    EXPECT_STREQ(node.FindChildByPath("path").TypeName(), "string");
+    const std::vector<uint8_t> bytes = WriteStruct(w);
+    EXPECT_EQ(WalkBytes(tree.Root(), bytes, 0), bytes.size());
+    // A stored record of another type name is read all the same.
+    tree.SetTypeName(node, "StreamedResourceInfo");
+    WithStreamingInfo back;
+    ASSERT_TRUE(SafeReadStruct(back, tree, bytes, "Holder"));
+    EXPECT_EQ(back.info.offset, 4096u);
+    EXPECT_EQ(back.info.size, 77u);
+    EXPECT_STREQ(back.info.path.c_str(), "sharedassets0.assets.resS");
+}
+} // namespace
+
+namespace
+{
+using namespace serializetest;
+
+struct WithTypeless
+{
+    std::vector<uint8_t> image{1, 2, 3, 4, 5};
+    int32_t after = 42;
+    template<class T>
+    void Transfer(T& t)
+    {
+        uint32_t size = static_cast<uint32_t>(image.size());
+        t.TransferTypelessData(size, "image data");
+        if (T::IsReading())
+            image.resize(size);
+        t.TransferTypelessDataBytes(size, image.data());
+        t.Transfer(after, "after");
+    }
+};
+
+TEST(TypelessDataTransfer, SizeThenBytesThenAlignment)
+{
+    WithTypeless w;
+    TypeTree tree;
+    GenerateStructTree(w, tree, "Holder");
+    EXPECT_STREQ(tree.Root().FindChildByPath("image data").TypeName(), "TypelessData");
+    EXPECT_STREQ(tree.Root().FindChildByPath("image data.data").TypeName(), "UInt8");
+    const std::vector<uint8_t> bytes = WriteStruct(w);
+    ASSERT_EQ(bytes.size(), 4u + 8u + 4u);
+    EXPECT_EQ(WalkBytes(tree.Root(), bytes, 0), bytes.size());
+    for (bool byName : {false, true})
+    {
+        WithTypeless back;
+        back.image.clear();
+        back.after = 0;
+        if (byName)
+            ASSERT_TRUE(SafeReadStruct(back, tree, bytes, "Holder"));
+        else
+        {
+            MemoryCacheReader cache(bytes);
+            StreamedBinaryReader reader(0);
+            reader.GetCachedReader().InitRead(cache, 0, bytes.size());
+            back.Transfer(reader);
+            EXPECT_EQ(reader.GetCachedReader().End(), bytes.size());
+        }
+        EXPECT_EQ(back.image, (std::vector<uint8_t>{1, 2, 3, 4, 5})) << byName;
+        EXPECT_EQ(back.after, 42) << byName;
+    }
+}
+} // namespace
