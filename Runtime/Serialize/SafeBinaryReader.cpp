@@ -161,17 +161,12 @@ size_t SafeBinaryReader::Skip(const TypeTreeIterator& node, size_t position)
     return position;
 }
 
-bool SafeBinaryReader::NameMatches(const TypeTreeIterator& child, const char* name, bool withRenames) const
+bool SafeBinaryReader::NameMatches(const TypeTreeIterator& child, const char* name, const SerializedFieldRenameTable* renames) const
 {
     const char* stored = child.Name();
     if (NamesEqual(stored, name))
         return true;
-    if (!withRenames)
-        return false;
-    const char* className = m_Frames.back().expectedType;
-    if (m_RenameTable != nullptr && m_RenameTable->IsOldName(className, name, stored))
-        return true;
-    return GetGlobalSerializedFieldRenameTable().IsOldName(className, name, stored);
+    return renames != nullptr && renames->IsOldName(m_Frames.back().expectedType, name, stored);
 }
 
 int SafeBinaryReader::BeginTransfer(const char* name, const char* typeName, ConversionFunction** conversion, bool acceptAnyType)
@@ -193,19 +188,24 @@ int SafeBinaryReader::BeginTransfer(const char* name, const char* typeName, Conv
     size_t position = top.childPosition;
     for (TypeTreeIterator c = top.lastMatch; c && position <= m_BaseEnd; c = c.NextSibling())
     {
-        if (NameMatches(c, name, false))
+        if (NameMatches(c, name, nullptr))
         {
             found = c;
             break;
         }
         position = Skip(c, position);
     }
-    if (!found)
+    // From the first child: the exact name or an old name, the per-read
+    // renames before the global ones.
+    const SerializedFieldRenameTable* const tables[2] = {m_RenameTable, &GetGlobalSerializedFieldRenameTable()};
+    for (const SerializedFieldRenameTable* renames : tables)
     {
+        if (found || (renames == m_RenameTable && renames == nullptr))
+            continue;
         position = top.dataPosition;
         for (TypeTreeIterator c = top.node.FirstChild(); c && position <= m_BaseEnd; c = c.NextSibling())
         {
-            if (NameMatches(c, name, true))
+            if (NameMatches(c, name, renames))
             {
                 found = c;
                 break;

@@ -216,7 +216,7 @@ private:
     };
 
     int StoredVersion() const { return static_cast<int16_t>(m_Frames.back().node.GetNode()->m_Version); }
-    bool NameMatches(const TypeTreeIterator& child, const char* name, bool withRenames) const;
+    bool NameMatches(const TypeTreeIterator& child, const char* name, const SerializedFieldRenameTable* renames) const;
     // The position after the stored node at position; past the object's end
     // when the stored data is inconsistent.
     size_t Skip(const TypeTreeIterator& node, size_t position);

@@ -257,6 +257,14 @@ TEST_F(ObjectTransferTest, StoredFieldsFollowTheClassLayouts)
         GenerateTypeTree(*c.object, tree, 0);
         EXPECT_EQ(DumpTree(tree), c.expected) << c.object->GetClassName();
     }
+    // Fields inside the object record where they lie in it.
+    TypeTree gameObject;
+    GenerateTypeTree(*s.go, gameObject, 0);
+    const int32_t layerOffset = gameObject.Root().FindChildByPath("m_Layer").ByteOffset();
+    EXPECT_GE(layerOffset, static_cast<int32_t>(sizeof(Object)));
+    EXPECT_LT(layerOffset, static_cast<int32_t>(sizeof(GameObject)));
+    EXPECT_EQ(gameObject.Root().FindChildByPath("m_Component.Array").ByteOffset(), -1);
+
     TypeTree transform;
     GenerateTypeTree(*s.root, transform, 0);
     const char* const order[] = {"m_GameObject", "m_LocalRotation", "m_LocalPosition", "m_LocalScale", "m_Children", "m_Father"};

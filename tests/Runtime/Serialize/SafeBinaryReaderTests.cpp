@@ -362,3 +362,43 @@ TEST(TypelessDataTransfer, SizeThenBytesThenAlignment)
     }
 }
 } // namespace
+
+namespace
+{
+using namespace serializetest;
+
+struct TwoOldNames
+{
+    int32_t oldA = 1;
+    int32_t oldB = 2;
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.Transfer(oldA, "oldA");
+        t.Transfer(oldB, "oldB");
+    }
+};
+struct Renamed
+{
+    int32_t value = 0;
+    template<class T>
+    void Transfer(T& t) { t.Transfer(value, "value"); }
+};
+
+TEST(SafeReadRenames, PerReadRenamesComeBeforeGlobalOnes)
+{
+    TwoOldNames old;
+    TypeTree tree;
+    GenerateStructTree(old, tree, "Renamed");
+    const std::vector<uint8_t> bytes = WriteStruct(old);
+    RegisterSerializedFieldRename("Renamed", "oldA", "value");
+    Renamed global;
+    ASSERT_TRUE(SafeReadStruct(global, tree, bytes, "Renamed"));
+    EXPECT_EQ(global.value, 1);
+    SerializedFieldRenameTable perRead;
+    perRead.Add("Renamed", "oldB", "value");
+    Renamed local;
+    ASSERT_TRUE(SafeReadStruct(local, tree, bytes, "Renamed", 0, &perRead));
+    EXPECT_EQ(local.value, 2);
+}
+} // namespace

@@ -246,6 +246,19 @@ TEST_F(SerializedFileTest, MalformedFilesAreRefusedWithTheirMessages)
     }
 }
 
+TEST_F(SerializedFileTest, AnEmptyTypeTableIsValidFromVersion16)
+{
+    for (int version : {15, 16, 17})
+    {
+        SerializedFileDescription d = Describe(version, false);
+        d.types.clear();
+        d.objects.clear();
+        SerializedFile* file = nullptr;
+        EXPECT_EQ(Open(WriteSerializedFile(d), file), version >= 16 ? kSerializedFileOK : kSerializedFileInvalid) << version;
+        file->Release();
+    }
+}
+
 TEST_F(SerializedFileTest, DifferentScriptIndexesOfOneEntryMakeASecondEntry)
 {
     SerializedFileDescription d = Describe(15, false);
