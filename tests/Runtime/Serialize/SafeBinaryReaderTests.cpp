@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "Runtime/AsyncRead/StreamedResource.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/StoredValueConversions.h"
 #include "tests/Runtime/Serialize/SerializeTestSupport.h"
@@ -400,5 +403,41 @@ TEST(SafeReadRenames, PerReadRenamesComeBeforeGlobalOnes)
     Renamed local;
     ASSERT_TRUE(SafeReadStruct(local, tree, bytes, "Renamed", 0, &perRead));
     EXPECT_EQ(local.value, 2);
+}
+} // namespace
+
+namespace
+{
+using namespace serializetest;
+
+struct ClipLike
+{
+    StreamedResource resource;
+    template<class T>
+    void Transfer(T& t) { t.Transfer(resource, "m_Resource"); }
+};
+
+TEST(StreamedResourceTransfer, StoredFormAndBigEndianReadByName)
+{
+    ClipLike clip;
+    clip.resource.m_Source = "sharedassets0.resource";
+    clip.resource.m_Offset = 0x0102030405060708ull;
+    clip.resource.m_Size = 99;
+    TypeTree tree;
+    GenerateStructTree(clip, tree, "Clip");
+    EXPECT_STREQ(tree.Root().FindChildByPath("m_Resource").TypeName(), "StreamedResource");
+    EXPECT_STREQ(tree.Root().FindChildByPath("m_Resource.m_Offset").TypeName(), "UInt64");
+    EXPECT_STREQ(tree.Root().FindChildByPath("m_Resource.m_Source").TypeName(), "string");
+    const std::vector<uint8_t> bytes = WriteStruct(clip);
+    EXPECT_EQ(bytes.size(), 4u + 24u + 16u);
+    EXPECT_EQ(WalkBytes(tree.Root(), bytes, 0), bytes.size());
+    // The same record stored big-endian: every number swapped in place.
+    std::vector<uint8_t> big = bytes;
+    std::reverse(big.begin(), big.begin() + 4);
+    std::reverse(big.begin() + 28, big.begin() + 36);
+    std::reverse(big.begin() + 36, big.begin() + 44);
+    ClipLike back;
+    ASSERT_TRUE(SafeReadStruct(back, tree, big, "Clip", kSwapEndianess));
+    EXPECT_EQ(back.resource, clip.resource);
 }
 } // namespace
