@@ -483,7 +483,7 @@ bool SerializedFile::ReadMetadata(const uint8_t* data, size_t size, uint64_t dat
                 int32_t fileIndex = 0;
                 int64_t scriptPath = 0;
                 if (entry.tree == nullptr ||
-                    !ReadScriptReference(*entry.tree, *m_Reader, static_cast<size_t>(m_StartOffset + absoluteStart), byteSize, m_SwapEndian, fileIndex, scriptPath))
+                    !TypeTree::ReadScriptReference(*entry.tree, *m_Reader, static_cast<size_t>(m_StartOffset + absoluteStart), byteSize, m_SwapEndian, fileIndex, scriptPath))
                 {
                     ErrorString("Script extraction failure");
                     return false;

@@ -354,7 +354,7 @@ bool TypeTree::Equals(const TypeTreeIterator& a, const TypeTreeIterator& b)
     return !ca && !cb;
 }
 
-bool ReadScriptReference(const TypeTree& tree, CacheReaderBase& reader, size_t objectPosition, size_t objectSize, bool swap, int32_t& fileIndex, int64_t& pathID)
+bool TypeTree::ReadScriptReference(const TypeTree& tree, CacheReaderBase& reader, size_t objectPosition, size_t objectSize, bool swap, int32_t& fileIndex, int64_t& pathID)
 {
     uint64_t offset = 0;
     for (TypeTreeIterator c = tree.Root().FirstChild(); c; c = c.NextSibling())

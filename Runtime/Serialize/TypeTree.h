@@ -28,6 +28,7 @@ struct TypeTreeNode
 static_assert(sizeof(TypeTreeNode) == 24, "the node record is its stored blob form");
 
 class TypeTree;
+class CacheReaderBase;
 
 class TypeTreeIterator
 {
@@ -88,6 +89,11 @@ public:
     bool ReadLegacy(const uint8_t*& cursor, const uint8_t* end, int fileVersion, bool swap);
     // Layout equality of two subtrees.
     static bool Equals(const TypeTreeIterator& a, const TypeTreeIterator& b);
+    // The "m_Script" reference (file index, path ID) of an object of an old
+    // file, found by summing the fixed sizes of the fields before it; false
+    // when it cannot be located or lies outside the object.
+    static bool ReadScriptReference(const TypeTree& tree, CacheReaderBase& reader, size_t objectPosition, size_t objectSize, bool swap,
+        int32_t& fileIndex, int64_t& pathID);
 
     const std::vector<TypeTreeNode>& Nodes() const { return m_Nodes; }
     std::vector<TypeTreeNode>& Nodes() { return m_Nodes; }
@@ -106,8 +112,3 @@ private:
     std::vector<int32_t> m_ByteOffsets;
 };
 
-// The "m_Script" reference (file index, path ID) of an object of an old file,
-// found by summing the fixed sizes of the fields before it; false when it
-// cannot be located or lies outside the object.
-class CacheReaderBase;
-bool ReadScriptReference(const TypeTree& tree, CacheReaderBase& reader, size_t objectPosition, size_t objectSize, bool swap, int32_t& fileIndex, int64_t& pathID);

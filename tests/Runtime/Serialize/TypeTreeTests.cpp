@@ -204,7 +204,7 @@ TEST(TypeTree, ScriptReferenceNeedsFixedFieldsBeforeIt)
         tree.Node(script).m_ByteSize = 12;
         int32_t file = 0;
         int64_t path = 0;
-        EXPECT_EQ(ReadScriptReference(tree, cache, 0, object.size(), false, file, path), !variableFirst);
+        EXPECT_EQ(TypeTree::ReadScriptReference(tree, cache, 0, object.size(), false, file, path), !variableFirst);
         if (!variableFirst)
         {
             EXPECT_EQ(file, 1);
