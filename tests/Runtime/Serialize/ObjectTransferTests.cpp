@@ -10,15 +10,29 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/StoredValueConversions.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Serialize/SerializeTestSupport.h"
 
+// A class that older files stored under other class IDs.
+class AliasedAsset : public NamedObject
+{
+    ZERUZ_OBJECT_TYPE(AliasedAsset)
+public:
+    explicit AliasedAsset(MemLabelId label) : NamedObject(label) {}
+};
+RuntimeTypeRecord AliasedAsset::s_TypeRecord;
+
 namespace
 {
 using namespace serializetest;
+
+const int32_t kAliasSingle = 9999;
+const int32_t kAliasList[3] = {2, 5000, 5001};
+const RuntimeTypeAttribute kAliasAttributes[2] = {{GetClassIDAliasAttributeType(), &kAliasSingle}, {GetClassIDAliasListAttributeType(), kAliasList}};
 
 class ObjectEnvironment : public testing::Environment
 {
@@ -29,6 +43,8 @@ public:
         RegisterCoreModuleTypes();
         RegisterTransformClasses();
         RegisterRuntimeInitializeOnLoadManagerClass();
+        RegisterObjectClass(&AliasedAsset::s_TypeRecord, {"AliasedAsset", "", 910100, TypeOf<NamedObject>(), false, false},
+            &ProduceObjectOfClass<AliasedAsset>, sizeof(AliasedAsset), "Test", nullptr, nullptr, nullptr, kAliasAttributes, 2);
         InitializeObjectModel();
         InitializeObjectModelGraphics();
         RegisterStoredValueConversions();
@@ -368,5 +384,19 @@ TEST_F(ObjectTransferTest, CollectPPtrsFollowsMarkedReferencesOnce)
     std::set<int32_t> fromChild;
     CollectPPtrs(*s.childA, fromChild);
     EXPECT_EQ(fromChild, (std::set<int32_t>{s.childA->GetInstanceID(), s.childA->GetGameObjectPtr()->GetInstanceID()}));
+}
+} // namespace
+
+namespace
+{
+TEST(ClassIDRemap, BuiltFromTheAliasAttributesOfRegisteredClasses)
+{
+    ClassIDRemapTable::Build();
+    EXPECT_EQ(ClassIDRemapTable::Remap(9999), 910100);
+    EXPECT_EQ(ClassIDRemapTable::Remap(5000), 910100);
+    EXPECT_EQ(ClassIDRemapTable::Remap(5001), 910100);
+    EXPECT_EQ(ClassIDRemapTable::Remap(5002), 5002);
+    ClassIDRemapTable::Clear();
+    EXPECT_EQ(ClassIDRemapTable::Remap(9999), 9999);
 }
 } // namespace
