@@ -666,21 +666,20 @@ bool SerializedFile::ReadObject(int64_t pathID, Object& object, uint32_t flags)
         type.UpdateLayoutState(&current);
     }
     const size_t position = m_StartOffset + entry->byteStart;
-    size_t consumed;
-    const bool safe = m_HasTypeTrees && type.tree != nullptr && (type.layoutState != 0 || m_SwapEndian);
-    if (safe)
+    // Big-endian data always goes by name: only that reader swaps.
+    const bool byName = m_HasTypeTrees && type.tree != nullptr && (type.layoutState != 0 || m_SwapEndian);
+    if (byName)
     {
         SafeBinaryReader reader(flags, object.GetMemoryLabel());
         reader.Init(type.tree->Root(), *m_Reader, position, entry->byteSize);
         object.VirtualRedirectTransfer(reader);
-        consumed = reader.GetCachedReader().End() - position;
-        (void)consumed;
+        reader.GetCachedReader().End();
         return !reader.GetCachedReader().IsOutOfBounds();
     }
     StreamedBinaryReader reader(flags, object.GetMemoryLabel());
     reader.GetCachedReader().InitRead(*m_Reader, position, entry->byteSize);
     object.VirtualRedirectTransfer(reader);
-    consumed = reader.GetCachedReader().End() - position;
+    const size_t consumed = reader.GetCachedReader().End() - position;
     if (consumed != entry->byteSize)
     {
         ReportLayoutMismatch(object.GetType(), static_cast<int>(entry->byteSize), static_cast<int>(consumed), &object);

@@ -246,6 +246,21 @@ TEST_F(SerializedFileTest, MalformedFilesAreRefusedWithTheirMessages)
     }
 }
 
+TEST_F(SerializedFileTest, AStreamedReadOfTheWrongLengthIsReported)
+{
+    SerializedFileDescription d = Describe(17, false, false);
+    d.objects[0].bytes.resize(d.objects[0].bytes.size() + 4, 0);
+    SerializedFile* file = nullptr;
+    ASSERT_EQ(Open(WriteSerializedFile(d), file), kSerializedFileOK);
+    TagManager* tags = Make<TagManager>();
+    EXPECT_FALSE(file->ReadObject(3, *tags, kReadWriteFromSerializedFile));
+    const std::string expected = "Mismatched serialization in the builtin class 'TagManager'. (Read " + std::to_string(m_TagBytes.size()) +
+        " bytes but expected " + std::to_string(m_TagBytes.size() + 4) + " bytes)";
+    EXPECT_TRUE(Logged(expected));
+    DestroySingleObject(tags);
+    file->Release();
+}
+
 TEST_F(SerializedFileTest, AnEmptyTypeTableIsValidFromVersion16)
 {
     for (int version : {15, 16, 17})
