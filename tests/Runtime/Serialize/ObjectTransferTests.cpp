@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/SerializedFile.h"
@@ -359,6 +360,83 @@ TEST_F(ObjectTransferTest, TagManagerReadsVersionOneLayerFields)
     EXPECT_STREQ(copy->LayerToString(12).c_str(), "Twelve");
     EXPECT_STREQ(copy->LayerToString(0).c_str(), "Default");
     DestroySingleObject(copy);
+}
+
+// Game objects of class version 4 paired each component with a class number.
+struct OldGameObject
+{
+    std::vector<std::pair<int32_t, Zeruz::Component*>> components;
+    uint32_t layer = 5;
+    core::string name = "Old";
+    uint16_t tag = 0;
+    uint8_t active = 1;
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.Transfer(components, "m_Component");
+        t.Transfer(layer, "m_Layer");
+        t.Transfer(name, "m_Name");
+        t.Transfer(tag, "m_Tag");
+        t.TransferWithTypeString(active, "m_IsActive", "bool");
+    }
+};
+
+TEST_F(ObjectTransferTest, GameObjectReadsItsOldComponentPairs)
+{
+    OldGameObject old;
+    old.components = {{4, s.extra}, {1, nullptr}};
+    TypeTree tree;
+    GenerateStructTree(old, tree, "GameObject");
+    tree.Nodes()[0].m_Version = 4;
+    const std::vector<uint8_t> bytes = WriteStruct(old);
+    GameObject* copy = Make<GameObject>();
+    MemoryCacheReader cache(bytes);
+    SafeBinaryReader reader(0, kMemBaseObject);
+    reader.Init(tree.Root(), cache, 0, bytes.size());
+    copy->VirtualRedirectTransfer(reader);
+    ASSERT_EQ(copy->GetComponentCount(), 1u);
+    EXPECT_EQ(copy->ComponentAt(0), s.extra);
+    EXPECT_EQ(copy->ComponentTypeIndexAt(0), s.extra->GetType()->runtimeTypeIndex);
+    EXPECT_STREQ(copy->GetName(), "Old");
+    EXPECT_EQ(copy->GetLayer(), 5u);
+    DestroyCopy(copy);
+}
+
+int s_Warnings = 0;
+bool CountWarning(const LogEntry& entry)
+{
+    if (std::string(entry.message) == "GameObject contains a component type that is not recognized")
+        ++s_Warnings;
+    return false;
+}
+
+TEST_F(ObjectTransferTest, UnresolvedComponentsAreDroppedWithOneWarningPerTransfer)
+{
+    // The current form: count, then (file ID, path ID) per component.  Both
+    // of the game object's entries are made to name objects that do not
+    // exist.
+    std::vector<uint8_t> current = Write(*s.go);
+    const int32_t missing = 987654;
+    std::memcpy(current.data() + 4, &missing, 4);
+    std::memcpy(current.data() + 4 + 12, &missing, 4);
+    TypeTree tree;
+    GenerateTypeTree(*s.go, tree, 0);
+    GameObject* streamed = Make<GameObject>();
+    GameObject* byName = Make<GameObject>();
+    s_Warnings = 0;
+    SetLogEntryCallback(&CountWarning);
+    ReadObjectFromVector(*streamed, current);
+    MemoryCacheReader cache(current);
+    SafeBinaryReader reader(0, kMemBaseObject);
+    reader.Init(tree.Root(), cache, 0, current.size());
+    byName->VirtualRedirectTransfer(reader);
+    SetLogEntryCallback(nullptr);
+    EXPECT_EQ(s_Warnings, 2);
+    EXPECT_EQ(streamed->GetComponentCount(), 0u);
+    EXPECT_EQ(byName->GetComponentCount(), 0u);
+    EXPECT_STREQ(byName->GetName(), "Root");
+    DestroyCopy(streamed);
+    DestroyCopy(byName);
 }
 
 TEST_F(ObjectTransferTest, CopySerializedCopiesPoseButNotLinks)
