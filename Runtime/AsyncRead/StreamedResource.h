@@ -15,6 +15,7 @@ struct StreamedResource
     // The field order is the stored layout: the source string, aligned to 4
     // bytes, then the two 64-bit fields.  The transfer does the byte order
     // and the type names.
+    static const char* GetTypeString() { return "StreamedResource"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {

@@ -6,6 +6,7 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/BlockPool.h"
 #include "Runtime/Utilities/InstanceIDMap.h"
@@ -582,3 +583,20 @@ void ScriptingObjectSetCachedPtr(ScriptingObjectPtr wrapper, void* native)
     if (wrapper != nullptr && hooks != nullptr && hooks->setCachedPtr != nullptr)
         hooks->setCachedPtr(wrapper, native);
 }
+
+// ---------------------------------------------------------------------------
+// Transfers
+
+void Object::VirtualRedirectTransfer(StreamedBinaryWriter& transfer) { Transfer(transfer); }
+void Object::VirtualRedirectTransfer(StreamedBinaryReader& transfer) { Transfer(transfer); }
+void Object::VirtualRedirectTransfer(PPtrRemapper& transfer) { Transfer(transfer); }
+void Object::VirtualRedirectTransfer(TypeTreeGenerator& transfer) { TransferObjectRoot(*this, transfer); }
+void Object::VirtualRedirectTransfer(SafeBinaryReader& transfer) { TransferObjectRoot(*this, transfer); }
+
+template<class TransferFunction>
+void NamedObject::Transfer(TransferFunction& transfer)
+{
+    EditorExtension::Transfer(transfer);
+    transfer.Transfer(m_Name, "m_Name", 0x80001);
+}
+ZERUZ_IMPLEMENT_TRANSFER(NamedObject)

@@ -18,6 +18,7 @@
 #include "Runtime/BaseClasses/ScriptingObjectLink.h"
 #include "Runtime/Memory/MemLabel.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Strings/String.h"
 
 class Object;
@@ -84,6 +85,18 @@ public:
     virtual void SetCachedScriptingObject(ScriptingObjectPtr wrapper);
     // True for objects with a managed serialized layout.
     virtual bool HasManagedLayout() const { return false; }
+    // True when the serialized layout depends on the instance (script-backed
+    // behaviours); copies then compare generated type trees.
+    virtual bool HasInstanceDependentLayout() const { return false; }
+    // The five transfer kinds (Runtime/Serialize); the root class transfers
+    // nothing.
+    virtual void VirtualRedirectTransfer(StreamedBinaryWriter& transfer);
+    virtual void VirtualRedirectTransfer(StreamedBinaryReader& transfer);
+    virtual void VirtualRedirectTransfer(PPtrRemapper& transfer);
+    virtual void VirtualRedirectTransfer(TypeTreeGenerator& transfer);
+    virtual void VirtualRedirectTransfer(SafeBinaryReader& transfer);
+    template<class TransferFunction>
+    void Transfer(TransferFunction&) {}
 
     static RuntimeTypeRecord s_TypeRecord;
     static const RuntimeTypeRecord* GetTypeStatic() { return &s_TypeRecord; }
@@ -163,6 +176,7 @@ public:
 class NamedObject : public EditorExtension
 {
     ZERUZ_OBJECT_TYPE(NamedObject)
+    ZERUZ_DECLARE_TRANSFER(NamedObject)
 public:
     explicit NamedObject(MemLabelId label) : EditorExtension(label), m_Name(label) {}
     const char* GetName() const override { return m_Name.c_str(); }

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Strings/Format.h"
 
 RuntimeTypeRecord Zeruz::Component::s_TypeRecord;
@@ -86,3 +87,25 @@ void Behaviour::UpdateEnabledState(bool active)
         RemoveFromManager();
     }
 }
+
+// ---------------------------------------------------------------------------
+// Transfers
+
+template<class TransferFunction>
+void Zeruz::Component::Transfer(TransferFunction& transfer)
+{
+    EditorExtension::Transfer(transfer);
+    // Copies keep the owner link made while producing them.
+    if (!transfer.IsCloning())
+        transfer.Transfer(m_GameObject, "m_GameObject", kHideInEditorMask | kCollectReferencesFlag);
+}
+ZERUZ_IMPLEMENT_TRANSFER(Zeruz::Component)
+
+template<class TransferFunction>
+void Behaviour::Transfer(TransferFunction& transfer)
+{
+    Zeruz::Component::Transfer(transfer);
+    transfer.Transfer(m_Enabled, "m_Enabled", 0x101);
+    transfer.Align();
+}
+ZERUZ_IMPLEMENT_TRANSFER(Behaviour)

@@ -14,6 +14,7 @@ namespace Zeruz
 class Component : public EditorExtension
 {
     ZERUZ_OBJECT_TYPE(Component)
+    ZERUZ_DECLARE_TRANSFER(Component)
 public:
     explicit Component(MemLabelId label) : EditorExtension(label) {}
 
@@ -48,6 +49,7 @@ protected:
 class Behaviour : public Zeruz::Component
 {
     ZERUZ_OBJECT_TYPE(Behaviour)
+    ZERUZ_DECLARE_TRANSFER(Behaviour)
 public:
     explicit Behaviour(MemLabelId label) : Zeruz::Component(label) {}
 

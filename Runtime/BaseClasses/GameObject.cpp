@@ -5,6 +5,7 @@
 
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Utilities/InstanceIDMap.h"
 
 RuntimeTypeRecord GameObject::s_TypeRecord;
@@ -477,3 +478,79 @@ void SendMessageToAllActiveGameObjects(const MessageIdentifier& message, Message
             gameObject->SendMessageAny(message, data);
     }
 }
+
+// ---------------------------------------------------------------------------
+// Transfers
+
+template<class TransferFunction>
+void ComponentPair::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(component, "component");
+}
+
+namespace
+{
+// The list after a transfer of "m_Component": unresolved entries are
+// dropped (one warning per transfer) and the cached class indices refreshed.
+void TidyComponentList(dynamic_array<ComponentPair>& components)
+{
+    bool warned = false;
+    for (size_t i = 0; i < components.size();)
+    {
+        ComponentPair& entry = components[i];
+        if (entry.component == nullptr)
+        {
+            if (!warned)
+                WarningString("GameObject contains a component type that is not recognized");
+            warned = true;
+            components.erase(components.begin() + i);
+            continue;
+        }
+        entry.typeIndex = entry.component->GetType()->runtimeTypeIndex;
+        ++i;
+    }
+}
+} // namespace
+
+template<class TransferFunction>
+void GameObject::Transfer(TransferFunction& transfer)
+{
+    EditorExtension::Transfer(transfer);
+    transfer.SetVersion(6);
+    if (!transfer.IsCloning())
+    {
+        constexpr uint32_t kComponentListFlags = 0x10000041;
+        if constexpr (std::is_same_v<TransferFunction, SafeBinaryReader>)
+        {
+            if (transfer.IsVersionSmallerOrEqual(4))
+            {
+                // Old lists paired each component with its class number.
+                std::vector<std::pair<int32_t, Zeruz::Component*>> old;
+                transfer.Transfer(old, "m_Component", kComponentListFlags);
+                if (transfer.DidReadLastProperty())
+                {
+                    m_Components.clear();
+                    for (auto& entry : old)
+                        if (entry.second != nullptr)
+                            m_Components.push_back({entry.second->GetType()->runtimeTypeIndex, entry.second});
+                }
+            }
+            else
+            {
+                transfer.Transfer(m_Components, "m_Component", kComponentListFlags);
+                TidyComponentList(m_Components);
+            }
+        }
+        else
+        {
+            transfer.Transfer(m_Components, "m_Component", kComponentListFlags);
+            if (transfer.IsReading() || (transfer.IsRemapPPtrTransfer() && transfer.ResolvesPPtr()))
+                TidyComponentList(m_Components);
+        }
+    }
+    transfer.Transfer(m_Layer, "m_Layer");
+    transfer.Transfer(m_Name, "m_Name");
+    transfer.Transfer(m_Tag, "m_Tag");
+    transfer.TransferWithTypeString(m_IsActive, "m_IsActive", "bool");
+}
+ZERUZ_IMPLEMENT_TRANSFER(GameObject)

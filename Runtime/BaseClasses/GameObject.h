@@ -15,6 +15,9 @@ struct ComponentPair
 {
     uint32_t typeIndex;  // cached class index; kRuntimeTypeIndexUnset for a missing component
     Zeruz::Component* component;
+    static const char* GetTypeString() { return "ComponentPair"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 // The Transform unit's side of the hierarchy, installed when it registers:
@@ -72,6 +75,7 @@ enum GameObjectActivationState : uint32_t
 class GameObject : public EditorExtension
 {
     ZERUZ_OBJECT_TYPE(GameObject)
+    ZERUZ_DECLARE_TRANSFER(GameObject)
 public:
     explicit GameObject(MemLabelId label);
     ~GameObject() override;

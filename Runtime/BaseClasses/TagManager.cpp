@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Strings/Format.h"
 
 RuntimeTypeRecord TagManager::s_TypeRecord;
@@ -250,3 +251,50 @@ Zeruz::Component* FindMainCamera()
     }
     return nullptr;
 }
+
+// ---------------------------------------------------------------------------
+// Transfers
+
+template<class TransferFunction>
+void SortingLayerEntry::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(name, "name");
+    transfer.Transfer(uniqueID, "uniqueID");
+}
+
+template<class TransferFunction>
+void TagManager::Transfer(TransferFunction& transfer)
+{
+    GlobalGameManager::Transfer(transfer);
+    transfer.SetVersion(2);
+    std::vector<core::string> tags;
+    std::vector<core::string> layers;
+    std::vector<SortingLayerEntry> sortingLayers;
+    if (!transfer.IsReading())
+        CollectStoredSettings((transfer.GetFlags() & kReadWriteFromSerializedFile) != 0, tags, layers, sortingLayers);
+    transfer.Transfer(tags, "tags");
+    bool tagsStored = true;
+    if constexpr (std::is_same_v<TransferFunction, SafeBinaryReader>)
+    {
+        tagsStored = transfer.DidReadLastProperty();
+        if (transfer.IsOldVersion(1))
+        {
+            // Version 1 kept one string field per layer.
+            layers.resize(kLayerCount);
+            char name[32];
+            for (int i = 0; i < kLayerCount; ++i)
+            {
+                snprintf(name, sizeof(name), i < 8 ? "Builtin Layer %d" : "User Layer %d", i);
+                transfer.Transfer(layers[static_cast<size_t>(i)], name);
+            }
+        }
+        else
+            transfer.Transfer(layers, "layers");
+    }
+    else
+        transfer.Transfer(layers, "layers");
+    transfer.Transfer(sortingLayers, "m_SortingLayers");
+    if (transfer.IsReading())
+        ApplyStoredSettings(tagsStored ? &tags : nullptr, layers, sortingLayers);
+}
+ZERUZ_IMPLEMENT_TRANSFER(TagManager)

@@ -20,6 +20,9 @@ struct SortingLayerEntry
     core::string name;
     uint32_t uniqueID = 1;
     bool locked = false;
+    static const char* GetTypeString() { return "SortingLayerEntry"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 enum : int
@@ -33,6 +36,7 @@ enum : int
 class TagManager : public GlobalGameManager
 {
     ZERUZ_OBJECT_TYPE(TagManager)
+    ZERUZ_DECLARE_TRANSFER(TagManager)
 public:
     explicit TagManager(MemLabelId label);
     ~TagManager() override;

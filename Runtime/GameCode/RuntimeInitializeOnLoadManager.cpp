@@ -1,4 +1,5 @@
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Serialize/TransferImplementation.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
@@ -132,3 +133,20 @@ void RegisterRuntimeInitializeOnLoadManagerClass()
         &ProduceObjectOfClass<RuntimeInitializeOnLoadManager>, sizeof(RuntimeInitializeOnLoadManager), "Core", &TypeInit,
         nullptr, &TypeCleanup);
 }
+
+template<class TransferFunction>
+void RuntimeInitializeOnLoadManager::Transfer(TransferFunction& transfer)
+{
+    GlobalGameManager::Transfer(transfer);
+    transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
+    transfer.Transfer(m_NamespaceNames, "m_NamespaceNames");
+    transfer.Align();
+    transfer.Transfer(m_ClassInfos, "m_ClassInfos");
+    transfer.Transfer(m_ClassMethodInfos, "m_ClassMethodInfos");
+    transfer.Transfer(m_BeforeZeruzMethodExecutionOrders, "m_BeforeZeruzMethodExecutionOrders");
+    transfer.Transfer(m_AfterZeruzMethodExecutionOrders, "m_AfterZeruzMethodExecutionOrders");
+    transfer.Transfer(m_BeforeMethodExecutionOrders, "m_BeforeMethodExecutionOrders");
+    transfer.Transfer(m_AfterMethodExecutionOrders, "m_AfterMethodExecutionOrders");
+    transfer.Align();
+}
+ZERUZ_IMPLEMENT_TRANSFER(RuntimeInitializeOnLoadManager)

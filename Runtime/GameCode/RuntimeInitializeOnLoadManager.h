@@ -26,7 +26,7 @@ struct RuntimeInitializeClassInfo
     int32_t m_MethodIndex = 0;
     bool m_IsZeruzClass = false;
 
-    // Field order of the stored form; the type name is "ClassInfo".
+    static const char* GetTypeString() { return "ClassInfo"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
@@ -48,7 +48,7 @@ struct RuntimeInitializeClassMethodInfo
     // Kept, not used: the order vectors are already sorted.
     int32_t m_OrderNumber = 0;
 
-    // Field order of the stored form; the type name is "ClassMethodInfo".
+    static const char* GetTypeString() { return "ClassMethodInfo"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
@@ -62,28 +62,13 @@ struct RuntimeInitializeClassMethodInfo
 class RuntimeInitializeOnLoadManager : public GlobalGameManager
 {
     ZERUZ_OBJECT_TYPE(RuntimeInitializeOnLoadManager)
+    ZERUZ_DECLARE_TRANSFER(RuntimeInitializeOnLoadManager)
 public:
     typedef RuntimeInitializeClassInfo ClassInfo;
     typedef RuntimeInitializeClassMethodInfo ClassMethodInfo;
 
     explicit RuntimeInitializeOnLoadManager(MemLabelId label);
     ~RuntimeInitializeOnLoadManager() override;
-
-    // Field order of the stored form, after the base manager's fields.
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
-        transfer.Transfer(m_NamespaceNames, "m_NamespaceNames");
-        transfer.Align();
-        transfer.Transfer(m_ClassInfos, "m_ClassInfos");
-        transfer.Transfer(m_ClassMethodInfos, "m_ClassMethodInfos");
-        transfer.Transfer(m_BeforeZeruzMethodExecutionOrders, "m_BeforeZeruzMethodExecutionOrders");
-        transfer.Transfer(m_AfterZeruzMethodExecutionOrders, "m_AfterZeruzMethodExecutionOrders");
-        transfer.Transfer(m_BeforeMethodExecutionOrders, "m_BeforeMethodExecutionOrders");
-        transfer.Transfer(m_AfterMethodExecutionOrders, "m_AfterMethodExecutionOrders");
-        transfer.Align();
-    }
 
     ManagerVector<core::string> m_AssemblyNames;
     ManagerVector<core::string> m_NamespaceNames;

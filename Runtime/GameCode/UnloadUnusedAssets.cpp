@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
 #include "Runtime/BatchDelete/BatchDelete.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/PPtrRemapper.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 
@@ -64,6 +65,25 @@ void MarkObject(const Object* object, GenericSlowGarbageCollector& collector)
         MarkInstanceID(object->GetInstanceID(), collector);
 }
 
+// Every reference the object's remap transfer visits goes through the
+// collector; nothing is written back.
+class CollectorFunctor : public GenerateIDFunctor
+{
+public:
+    explicit CollectorFunctor(GenericSlowGarbageCollector& collector) : m_Collector(collector) {}
+    int32_t GenerateInstanceID(int32_t instanceID, uint32_t) override { return m_Collector.Remap(instanceID); }
+
+private:
+    GenericSlowGarbageCollector& m_Collector;
+};
+
+void VisitByRemapTransfer(Object& object, GenericSlowGarbageCollector& collector)
+{
+    CollectorFunctor functor(collector);
+    PPtrRemapper remapper(functor, 0x2002000, false);
+    object.VirtualRedirectTransfer(remapper);
+}
+
 void VisitEntry(GenericSlowGarbageCollector& collector, uint32_t index)
 {
     UnloadEntry& entry = collector.m_State->entries[index];
@@ -92,6 +112,8 @@ void VisitEntry(GenericSlowGarbageCollector& collector, uint32_t index)
         MarkObject(static_cast<Zeruz::Component*>(object)->GetGameObjectPtr(), collector);
     if (g_ReferenceVisitor != nullptr)
         g_ReferenceVisitor(*object, collector);
+    else
+        VisitByRemapTransfer(*object, collector);
 }
 }
 

@@ -27,9 +27,9 @@ public:
 
 void MarkInstanceID(int32_t instanceID, GenericSlowGarbageCollector& collector);
 
-// Follows an object's references by its reference-remapping transfer, every
-// referenced ID going through collector.Remap.  Installed by the transfer
-// code; without one, objects of kinds without a direct visit refer to nothing.
+// Replaces how objects of kinds without a direct visit are followed; without
+// one their reference-remapping transfer sends every referenced ID through
+// collector.Remap.
 typedef void (*UnloadReferenceVisitor)(Object& object, GenericSlowGarbageCollector& collector);
 void SetUnloadReferenceVisitor(UnloadReferenceVisitor visitor);
 

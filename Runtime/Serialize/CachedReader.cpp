@@ -177,7 +177,7 @@ void CachedReader::ReadDirect(void* data, size_t size)
         std::memset(out + done, 0, size - done);
 }
 
-void CachedReader::Align()
+void CachedReader::AlignSlow()
 {
     const size_t inBlock = static_cast<size_t>(m_Cursor - m_BlockStart);
     const size_t aligned = (inBlock + 3) & ~size_t(3);

@@ -30,7 +30,20 @@ public:
             UpdateReadCache(data, size);
     }
     template<class T>
-    void Read(T& value) { Read(&value, sizeof(T)); }
+    void Read(T& value)
+    {
+        // Through a local: a typed store cannot alias the cursor, so the
+        // cursor stays in a register across a run of reads.
+        if (m_Cursor + sizeof(T) <= m_BlockEnd)
+        {
+            T local;
+            std::memcpy(&local, m_Cursor, sizeof(T));
+            m_Cursor += sizeof(T);
+            value = local;
+        }
+        else
+            UpdateReadCache(&value, sizeof(T));
+    }
     // Any size; whole blocks go straight to the destination.
     void ReadDirect(void* data, size_t size);
     void ReadAt(void* data, size_t size, size_t position)
@@ -38,15 +51,45 @@ public:
         SetPosition(position);
         Read(data, size);
     }
+    // One value at an absolute position: straight from the locked block when
+    // it lies there, else through the checked reposition.
+    template<class T>
+    void ReadAt(T& value, size_t position)
+    {
+        const size_t blockPosition = static_cast<size_t>(m_BlockIndex) * m_BlockSize;
+        if (!m_OutOfBounds && m_BlockIndex >= 0 && position >= blockPosition && position >= m_RangeStart)
+        {
+            uint8_t* at = m_BlockStart + (position - blockPosition);
+            if (at >= m_BlockStart && at + sizeof(T) <= m_BlockEnd)
+            {
+                std::memcpy(&value, at, sizeof(T));
+                m_Cursor = at + sizeof(T);
+                return;
+            }
+        }
+        ReadAt(&value, sizeof(T), position);
+    }
     void Skip(size_t size) { SetPosition(GetPosition() + size); }
     void SetPosition(size_t position);
     size_t GetPosition() const { return static_cast<size_t>(m_Cursor - m_BlockStart) + static_cast<size_t>(m_BlockIndex) * m_BlockSize; }
-    // To the next multiple of 4 relative to the block start.
-    void Align();
+    // To the next multiple of 4 relative to the block start; inside the
+    // locked block this is a cursor step, only a step past it repositions.
+    void Align()
+    {
+        const size_t pad = (4 - static_cast<size_t>(m_Cursor - m_BlockStart) % 4) % 4;
+        if (m_Cursor + pad <= m_BlockEnd)
+            m_Cursor += pad;
+        else
+            AlignSlow();
+    }
     // Checks the final position, unlocks; answers the position.
     size_t End();
 
     bool IsOutOfBounds() const { return m_OutOfBounds; }
+    size_t GetRangeEnd() const { return m_RangeEnd; }
+    // False (after the corruption message, once) when size bytes from the
+    // cursor leave the readable range; from then on reads yield zeros.
+    bool RequireBytes(size_t size) { return Check(GetPosition(), size); }
     CacheReaderBase* GetCacher() { return m_Cache; }
 
     // The serialized file's resource images ("resG", "res", "resS").
@@ -54,6 +97,7 @@ public:
 
 private:
     void UpdateReadCache(void* data, size_t size);
+    void AlignSlow();
     void LockBlock(int blockIndex);
     void UnlockBlock();
     // False (after the corruption message, once) when the range is wrong.

@@ -5,7 +5,21 @@
 
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+
+template<>
+struct SerializeTraits<Vector2f>
+{
+    static const char* GetTypeString() { return "Vector2f"; }
+    static constexpr bool kIsBasic = false;
+    template<class TransferFunction>
+    static void Transfer(Vector2f& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.x, "x");
+        transfer.Transfer(data.y, "y");
+    }
+};
 
 RuntimeTypeRecord UI::RectTransform::s_TypeRecord;
 
@@ -68,12 +82,6 @@ void RectTransformTypeCleanup()
         d->UnregisterSystem(s_ParentHierarchySystem);
 }
 
-const TransferFieldRename s_Rename{"RectTransform", "m_Position", "m_AnchoredPosition"};
-}
-
-const TransferFieldRename& GetRectTransformFieldRename()
-{
-    return s_Rename;
 }
 
 bool FloatsEqualWithinUlps(float a, float b, int32_t ulps)
@@ -345,8 +353,24 @@ void UpdateRectTransformStep()
     UI::RectTransform::ProcessAllPendingMoves();
 }
 
+template<class TransferFunction>
+void UI::RectTransform::Transfer(TransferFunction& transfer)
+{
+    Transform::Transfer(transfer);
+    transfer.Transfer(m_AnchorMin, "m_AnchorMin");
+    transfer.Transfer(m_AnchorMax, "m_AnchorMax");
+    transfer.Transfer(m_AnchoredPosition, "m_AnchoredPosition");
+    transfer.Transfer(m_SizeDelta, "m_SizeDelta");
+    transfer.Transfer(m_Pivot, "m_Pivot");
+    if (transfer.IsReading())
+        m_RectDirty = true;
+}
+ZERUZ_IMPLEMENT_TRANSFER(UI::RectTransform)
+
 void UI::RegisterRectTransformClass()
 {
+    // Data stored before the field was renamed.
+    RegisterSerializedFieldRename("RectTransform", "m_Position", "m_AnchoredPosition");
     RegisterObjectClass(&RectTransform::s_TypeRecord, {"RectTransform", "UI", 224, TypeOf<Transform>(), false, false}, &ProduceObjectOfClass<RectTransform>,
         sizeof(RectTransform), "UI", &RectTransformTypeInit, nullptr, &RectTransformTypeCleanup);
 }

@@ -27,21 +27,12 @@ struct Rectf
     constexpr bool operator!=(const Rectf& o) const { return !(*this == o); }
 };
 
-// Stored field names read under another name: a stored "m_Position" is the
-// anchored position.
-struct TransferFieldRename
-{
-    const char* className;
-    const char* storedName;
-    const char* fieldName;
-};
-const TransferFieldRename& GetRectTransformFieldRename();
-
 namespace UI
 {
 class RectTransform : public Transform
 {
     ZERUZ_OBJECT_TYPE(RectTransform)
+    ZERUZ_DECLARE_TRANSFER(RectTransform)
 public:
     explicit RectTransform(MemLabelId label);
     ~RectTransform() override;
@@ -53,9 +44,6 @@ public:
     // The reset run after the component is added: nothing of this system's
     // sprite classes is there to adapt to.
     void ResetAfterAdd() {}
-
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
 
     bool SetAnchoredPosition(const Vector2f& v);
     bool SetSizeDelta(const Vector2f& v);
@@ -109,18 +97,6 @@ private:
     bool m_RectDirty = true;
 };
 
-template<class TransferFunction>
-void RectTransform::Transfer(TransferFunction& transfer)
-{
-    Transform::Transfer(transfer);
-    transfer.Transfer(m_AnchorMin, "m_AnchorMin", 0);
-    transfer.Transfer(m_AnchorMax, "m_AnchorMax", 0);
-    transfer.Transfer(m_AnchoredPosition, "m_AnchoredPosition", 0);
-    transfer.Transfer(m_SizeDelta, "m_SizeDelta", 0);
-    transfer.Transfer(m_Pivot, "m_Pivot", 0);
-    if (transfer.IsReading())
-        m_RectDirty = true;
-}
 }
 namespace UI
 {

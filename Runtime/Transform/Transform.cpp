@@ -10,6 +10,7 @@
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Rotations.h"
+#include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
@@ -1338,3 +1339,26 @@ void RegisterTransformClasses()
         sizeof(Transform), "Core", &TransformTypeInit, nullptr, &TransformTypeCleanup);
     UI::RegisterRectTransformClass();
 }
+
+// ---------------------------------------------------------------------------
+// Transfers
+
+template<class TransferFunction>
+void Transform::Transfer(TransferFunction& transfer)
+{
+    Zeruz::Component::Transfer(transfer);
+    if (transfer.IsWriting())
+        SyncPoseFromHierarchy();
+    transfer.Transfer(m_LocalRotation, "m_LocalRotation");
+    transfer.Transfer(m_LocalPosition, "m_LocalPosition");
+    transfer.Transfer(m_LocalScale, "m_LocalScale");
+    if (!transfer.IsCloning())
+    {
+        transfer.Transfer(m_Children, "m_Children", kTransferMetaChildren);
+        transfer.Align();
+        transfer.Transfer(m_Father, "m_Father", kTransferMetaParent);
+    }
+    if (transfer.IsReading() && m_Hierarchy != nullptr)
+        SyncPoseToHierarchy();
+}
+ZERUZ_IMPLEMENT_TRANSFER(Transform)

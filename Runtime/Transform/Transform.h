@@ -57,6 +57,7 @@ struct TransformSceneRootNode
 class Transform : public Zeruz::Component
 {
     ZERUZ_OBJECT_TYPE(Transform)
+    ZERUZ_DECLARE_TRANSFER(Transform)
 public:
     enum SetParentOption : int
     {
@@ -74,10 +75,6 @@ public:
     // Class reset hook, overridden by the rect transform.
     virtual void ResetClassFields() {}
 
-    // The serialized fields, in stored order.  TransferFunction offers
-    // IsReading(), IsWriting(), GetFlags() and Transfer(field, name, metaFlags).
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
 
     // Parenting and order.
     bool SetParent(Transform* newParent, int options = kWorldPositionStays);
@@ -207,19 +204,3 @@ int CollectAndClearFences(TransformHierarchy* const* hierarchies, int count, Job
 // UI::RectTransform, their messages, change systems and hooks.
 void RegisterTransformClasses();
 
-template<class TransferFunction>
-void Transform::Transfer(TransferFunction& transfer)
-{
-    if (transfer.IsWriting())
-        SyncPoseFromHierarchy();
-    transfer.Transfer(m_LocalRotation, "m_LocalRotation", 0);
-    transfer.Transfer(m_LocalPosition, "m_LocalPosition", 0);
-    transfer.Transfer(m_LocalScale, "m_LocalScale", 0);
-    if ((transfer.GetFlags() & kTransferFlagCopyThroughMemory) == 0)
-    {
-        transfer.Transfer(m_Children, "m_Children", kTransferMetaChildren);
-        transfer.Transfer(m_Father, "m_Father", kTransferMetaParent);
-    }
-    if (transfer.IsReading() && m_Hierarchy != nullptr)
-        SyncPoseToHierarchy();
-}

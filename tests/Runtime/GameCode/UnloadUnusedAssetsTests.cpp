@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BatchDelete/BatchDelete.h"
 #include "Runtime/GameCode/UnloadUnusedAssets.h"
+#include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Transform/Transform.h"
@@ -26,8 +27,25 @@ public:
     explicit RefAsset(MemLabelId label) : NamedObject(label) {}
     std::vector<int32_t> refs;
 };
+// An object whose one reference is found only through its transfer.
+class TransferAsset : public NamedObject
+{
+    ZERUZ_OBJECT_TYPE(TransferAsset)
+    ZERUZ_DECLARE_TRANSFER(TransferAsset)
+public:
+    explicit TransferAsset(MemLabelId label) : NamedObject(label) {}
+    PPtr<Object> target;
+};
 }  // namespace
 RuntimeTypeRecord RefAsset::s_TypeRecord;
+RuntimeTypeRecord TransferAsset::s_TypeRecord;
+template<class TransferFunction>
+void TransferAsset::Transfer(TransferFunction& transfer)
+{
+    NamedObject::Transfer(transfer);
+    transfer.Transfer(target, "m_Target");
+}
+ZERUZ_IMPLEMENT_TRANSFER(TransferAsset)
 
 namespace
 {
@@ -57,6 +75,8 @@ public:
         RegisterTransformClasses();
         RegisterObjectClass(&RefAsset::s_TypeRecord, {"RefAsset", "", 970001, TypeOf<NamedObject>(), false, false},
                             &ProduceObjectOfClass<RefAsset>, sizeof(RefAsset), "Test");
+        RegisterObjectClass(&TransferAsset::s_TypeRecord, {"TransferAsset", "", 970002, TypeOf<NamedObject>(), false, false},
+                            &ProduceObjectOfClass<TransferAsset>, sizeof(TransferAsset), "Test");
         InitializeObjectModel();
         CreateBatchDeleteThread();
     }
@@ -101,6 +121,21 @@ protected:
     static bool Alive(int32_t id) { return Object::IDToPointer(id) != nullptr; }
     std::vector<int32_t> m_Made;
 };
+
+TEST_F(UnloadTest, WithoutAVisitorReferencesAreFollowedThroughTheRemapTransfer)
+{
+    SetUnloadReferenceVisitor(nullptr);
+    RefAsset* target = Make(true);
+    RefAsset* orphan = Make(true);
+    TransferAsset* scene = static_cast<TransferAsset*>(Object::Produce(TypeOf<TransferAsset>(), TypeOf<TransferAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
+    scene->target.m_InstanceID = target->GetInstanceID();
+    m_Made.push_back(scene->GetInstanceID());
+    const int32_t ids[3] = {scene->GetInstanceID(), target->GetInstanceID(), orphan->GetInstanceID()};
+    UnloadUnusedAssets(false, true);
+    EXPECT_TRUE(Alive(ids[0]));
+    EXPECT_TRUE(Alive(ids[1]));
+    EXPECT_FALSE(Alive(ids[2]));
+}
 
 TEST_F(UnloadTest, ReachableAssetsSurviveAndTheRestAreDeleted)
 {

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Serialize/BlobWriter.h"
+#include "Runtime/Serialize/PPtrRemapper.h"
+#include "Runtime/Serialize/SerializableManagedRef.h"
+
+namespace
+{
+int64_t OffsetAt(const std::vector<uint8_t>& data, size_t at, bool wide)
+{
+    if (wide)
+    {
+        int64_t v;
+        std::memcpy(&v, data.data() + at, 8);
+        return v;
+    }
+    int32_t v;
+    std::memcpy(&v, data.data() + at, 4);
+    return v;
+}
+
+TEST(BlobWriter, OffsetWidthFollowsTheTargetPlatform)
+{
+    const struct
+    {
+        int platform;
+        bool wide;
+    } cases[] = {{-2, true}, {19, true}, {24, true}, {25, true}, {9, false}, {13, false}};
+    for (const auto& c : cases)
+    {
+        std::vector<uint8_t> data;
+        BlobWriter writer(data, c.platform);
+        EXPECT_EQ(writer.UsesWideOffsets(), c.wide) << c.platform;
+    }
+}
+
+TEST(BlobWriter, PointersStoreTheDistanceToTheirTargets)
+{
+    for (int platform : {-2, 9})
+    {
+        std::vector<uint8_t> data;
+        BlobWriter writer(data, platform);
+        const bool wide = writer.UsesWideOffsets();
+        const size_t width = wide ? 8 : 4;
+        // A record: one int, a pointer to a float, a null pointer, one int.
+        const int32_t first = 11, last = 22;
+        writer.Transfer(first);
+        BlobOffsetPtrInfo info;
+        writer.TransferOffsetPtr(true, 4, &info);
+        const float target = 1.5f;
+        writer.Transfer(target);
+        EXPECT_EQ(info.fieldPosition % width, 0u);
+        EXPECT_EQ(info.targetPosition, info.fieldPosition + width);
+        const int64_t offset = OffsetAt(data, info.fieldPosition, wide);
+        float read;
+        std::memcpy(&read, data.data() + info.fieldPosition + offset, 4);
+        EXPECT_EQ(read, 1.5f) << platform;
+        // A null pointer stores 0 and the next value follows it directly.
+        BlobOffsetPtrInfo none;
+        const size_t before = data.size();
+        writer.TransferOffsetPtr(false, 4, &none);
+        EXPECT_EQ(none.fieldPosition, 0xFFFFFu);
+        EXPECT_LE(data.size(), before + 2 * width);
+        EXPECT_EQ(OffsetAt(data, data.size() - width, wide), 0);
+        writer.Transfer(last);
+        int32_t after;
+        std::memcpy(&after, data.data() + data.size() - 4, 4);
+        EXPECT_EQ(after, 22);
+    }
+}
+
+TEST(BlobWriter, ReduceCopySharesAnIdenticalTarget)
+{
+    std::vector<uint8_t> data;
+    BlobWriter writer(data, 9);
+    writer.SetReduceCopy(true);
+    const int32_t value = 0x12345678;
+    const int32_t head = 1;
+    writer.Transfer(head);
+    BlobOffsetPtrInfo a, b;
+    writer.TransferOffsetPtr(true, 4, &a);
+    writer.Transfer(value);
+    writer.ReduceCopy(a, 4);
+    const size_t before = data.size();
+    // The second pointer is a field of the first area; its target equals
+    // the first target.
+    writer.TransferOffsetPtr(true, 4, &b);
+    writer.Transfer(value);
+    writer.ReduceCopy(b, 4);
+    EXPECT_LE(data.size(), before + 4);
+    int32_t shared;
+    std::memcpy(&shared, data.data() + b.fieldPosition + OffsetAt(data, b.fieldPosition, false), 4);
+    EXPECT_EQ(shared, value);
+}
+
+struct Recorder : GenerateIDFunctor
+{
+    int32_t GenerateInstanceID(int32_t id, uint32_t flags) override
+    {
+        lastFlags = flags;
+        return id + 100;
+    }
+    uint32_t lastFlags = 0;
+};
+
+TEST(SerializableManagedRef, DefaultsAndScriptRemap)
+{
+    SerializableManagedRef ref;
+    EXPECT_TRUE(ref.CanSerialize());
+    EXPECT_TRUE(ref.CanRemapReferences());
+    EXPECT_TRUE(SerializableManagedRef::IsSerializableInstanceID(-2));
+    EXPECT_TRUE(SerializableManagedRef::IsSerializableInstanceID(0));
+    EXPECT_FALSE(SerializableManagedRef::IsSerializableInstanceID(-4));
+    ref.SetClassNames("Game", "Runner");
+    EXPECT_EQ(SerializableManagedRef::GetFullScriptClassName(ref), "Game.Runner");
+    ref.SetClassNames("", "Runner");
+    EXPECT_EQ(SerializableManagedRef::GetFullScriptClassName(ref), "Runner");
+
+    Object* owner = Object::Produce(TypeOf<GameObject>(), TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(owner, nullptr);
+    Recorder functor;
+    PPtrRemapper visit(functor, 0, false);
+    SerializableManagedRef::SetScriptByInstanceID(ref, *owner, 6);
+    RemapManagedReferences(*owner, ref, visit, 0x41);
+    EXPECT_EQ(functor.lastFlags, 0x41u);
+    EXPECT_EQ(ref.GetScriptInstanceID(), 6);
+    PPtrRemapper write(functor, 0, true);
+    RemapManagedReferences(*owner, ref, write, 0x41);
+    EXPECT_EQ(ref.GetScriptInstanceID(), 106);
+    DestroySingleObject(owner);
+}
+} // namespace

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/TransferBase.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/support/TempDir.h"
+#include "tools/databuilder/DataBuilder.h"
+
+namespace
+{
+// The objects read back, by path ID: references resolve through this map
+// the way the persistent manager resolves them.
+std::map<int64_t, Object*> s_Loaded;
+int32_t ToInstanceID(int32_t fileID, int64_t pathID)
+{
+    auto it = s_Loaded.find(pathID);
+    return fileID == 0 && it != s_Loaded.end() ? it->second->GetInstanceID() : 0;
+}
+void ToFileID(int32_t, int32_t& fileID, int64_t& pathID) { fileID = 0, pathID = 0; }
+const PersistentReferenceHooks s_Hooks{&ToFileID, &ToInstanceID};
+
+class DataBuilderTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitializeDataBuilder();
+        CreateFileSystem();
+    }
+    void TearDown() override { DestroyFileSystem(); }
+    zeruz_test::TempDir m_Dir;
+};
+
+TEST_F(DataBuilderTest, WritesFilesTheEngineReadsBack)
+{
+    const char* description = R"(
+file level0
+external sharedassets0.assets
+object 1 GameObject
+name Player One
+layer 8
+component 2
+component 3
+object 2 Transform
+position 1 2 3
+object 3 Component
+object 4 GameObject
+name Child
+component 5
+object 5 Transform
+parent 2
+scale 2 2 2
+file globalgamemanagers   # managers
+version 15
+bigendian 1
+object 3 TagManager
+tag Enemy
+layer 9 Glass Panes
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+
+    SerializedFile* level = new SerializedFile();
+    ASSERT_EQ(level->InitializeRead(core::string(m_Dir.File("level0").c_str())), kSerializedFileOK);
+    ASSERT_EQ(level->GetObjects().size(), 5u);
+    ASSERT_EQ(level->GetExternals().size(), 1u);
+    EXPECT_STREQ(level->GetExternals()[0].path.c_str(), "sharedassets0.assets");
+    for (const FileObjectEntry& e : level->GetObjects())
+    {
+        const RuntimeTypeRecord* type = level->GetTypes()[e.typeIndex].type;
+        s_Loaded[e.pathID] = Object::Produce(type, type, 0, kMemBaseObject, kCreateObjectDefault);
+    }
+    SetPersistentReferenceHooks(&s_Hooks);
+    for (const FileObjectEntry& e : level->GetObjects())
+        EXPECT_TRUE(level->ReadObject(e.pathID, *s_Loaded[e.pathID], kReadWriteFromSerializedFile)) << e.pathID;
+    SetPersistentReferenceHooks(nullptr);
+
+    GameObject* player = static_cast<GameObject*>(s_Loaded[1]);
+    EXPECT_STREQ(player->GetName(), "Player One");
+    EXPECT_EQ(player->GetLayer(), 8u);
+    ASSERT_EQ(player->GetComponentCount(), 2u);
+    EXPECT_EQ(player->ComponentAt(0), s_Loaded[2]);
+    EXPECT_EQ(player->ComponentAt(1), s_Loaded[3]);
+    Transform* root = static_cast<Transform*>(s_Loaded[2]);
+    Transform* child = static_cast<Transform*>(s_Loaded[5]);
+    EXPECT_EQ(root->GetGameObjectPtr(), player);
+    EXPECT_EQ(root->GetLocalPosition().z, 3.0f);
+    ASSERT_EQ(root->GetChildCount(), 1u);
+    EXPECT_EQ(root->GetChild(0), child);
+    EXPECT_EQ(child->GetParent(), root);
+    EXPECT_EQ(child->GetLocalScale().y, 2.0f);
+    level->Release();
+
+    SerializedFile* managers = new SerializedFile();
+    ASSERT_EQ(managers->InitializeRead(core::string(m_Dir.File("globalgamemanagers").c_str())), kSerializedFileOK);
+    EXPECT_EQ(managers->GetVersion(), 15);
+    EXPECT_TRUE(managers->ShouldSwapEndian());
+    TagManager* tags = static_cast<TagManager*>(Object::Produce(TypeOf<TagManager>(), TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_TRUE(managers->ReadObject(3, *tags, kReadWriteFromSerializedFile));
+    EXPECT_EQ(tags->StringToTag("Enemy"), static_cast<int>(kFirstUserTag));
+    EXPECT_STREQ(tags->LayerToString(9).c_str(), "Glass Panes");
+    DestroySingleObject(tags);
+    managers->Release();
+
+    // Loaded copies hold plain links (no hierarchy): drop them before the
+    // objects go.
+    for (auto& [id, object] : s_Loaded)
+        if (id != 1 && id != 4)
+            DestroySingleObject(object);
+    DestroySingleObject(s_Loaded[1]);
+    DestroySingleObject(s_Loaded[4]);
+    s_Loaded.clear();
+}
+
+TEST_F(DataBuilderTest, FaultsNameTheirLine)
+{
+    const struct
+    {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"object 1 GameObject\n", "line 1: 'object' before any file"},
+        {"file a\nobject 1 NoSuchClass\n", "line 2: no engine class named NoSuchClass"},
+        {"file a\nobject 1 TagManager\nobject 1 TagManager\n", "line 3: local ID 1 is used twice"},
+        {"file a\nobject 1 GameObject\ncomponent 9\n", "a: line 2: no object with local ID 9 in this file"},
+        {"file a\nobject 1 Transform\nposition 1 2\n", "a: line 2: unknown or malformed field 'position' for Transform"},
+        {"file ../a\n", "line 1: a file takes one plain name"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string error;
+        EXPECT_FALSE(BuildDataFromDescription(c.text, m_Dir.Path(), error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+} // namespace

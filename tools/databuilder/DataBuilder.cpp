@@ -1,0 +1,363 @@
+#include "tools/databuilder/DataBuilder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Transform/Transform.h"
+#include "tools/serialize/SerializedFileWriter.h"
+
+namespace
+{
+struct PendingObject
+{
+    int64_t localID = 0;
+    Object* object = nullptr;
+    std::vector<std::pair<std::string, std::vector<std::string>>> fields;
+    int line = 0;
+};
+
+struct PendingFile
+{
+    std::string name;
+    int version = 17;
+    bool bigEndian = false;
+    bool typeTrees = true;
+    std::vector<std::string> externals;
+    std::vector<PendingObject> objects;
+};
+
+// The file being written: instance IDs of its objects to local IDs.
+const std::map<int32_t, int64_t>* s_LocalIDs = nullptr;
+
+void ToFileReference(int32_t instanceID, int32_t& fileID, int64_t& pathID)
+{
+    fileID = 0;
+    pathID = 0;
+    if (s_LocalIDs == nullptr || instanceID == 0)
+        return;
+    auto it = s_LocalIDs->find(instanceID);
+    if (it != s_LocalIDs->end())
+        pathID = it->second;
+}
+
+int32_t FromFileReference(int32_t, int64_t) { return 0; }
+
+const PersistentReferenceHooks s_Hooks{&ToFileReference, &FromFileReference};
+
+bool ParseFloats(const std::vector<std::string>& values, float* out, size_t count)
+{
+    if (values.size() != count)
+        return false;
+    for (size_t i = 0; i < count; ++i)
+    {
+        char* end = nullptr;
+        out[i] = std::strtof(values[i].c_str(), &end);
+        if (end == values[i].c_str() || *end != '\0')
+            return false;
+    }
+    return true;
+}
+
+bool ParseInt(const std::string& text, long long& out)
+{
+    char* end = nullptr;
+    out = std::strtoll(text.c_str(), &end, 10);
+    return end != text.c_str() && *end == '\0';
+}
+
+std::string Join(const std::vector<std::string>& values)
+{
+    std::string s;
+    for (size_t i = 0; i < values.size(); ++i)
+        s += (i ? " " : "") + values[i];
+    return s;
+}
+
+class Builder
+{
+public:
+    std::string error;
+
+    bool Apply(PendingFile& file, PendingObject& pending)
+    {
+        Object* o = pending.object;
+        for (auto& [key, values] : pending.fields)
+        {
+            if (!ApplyField(file, o, key, values))
+            {
+                if (error.empty())
+                    error = "unknown or malformed field '" + key + "' for " + o->GetClassName();
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    Object* Find(PendingFile& file, const std::string& text)
+    {
+        long long id = 0;
+        if (!ParseInt(text, id))
+            return nullptr;
+        for (PendingObject& p : file.objects)
+            if (p.localID == id)
+                return p.object;
+        error = "no object with local ID " + text + " in this file";
+        return nullptr;
+    }
+
+    bool ApplyField(PendingFile& file, Object* o, const std::string& key, const std::vector<std::string>& values)
+    {
+        long long n = 0;
+        if (GameObject* go = dynamic_cast<GameObject*>(o))
+        {
+            if (key == "name")
+                return go->SetName(Join(values).c_str()), true;
+            if (key == "layer" && values.size() == 1 && ParseInt(values[0], n) && n >= 0 && n < 32)
+                return go->SetLayer(static_cast<uint32_t>(n)), true;
+            if (key == "tag" && values.size() == 1 && ParseInt(values[0], n) && n >= 0 && n <= 0xFFFF)
+                return go->SetTag(static_cast<uint16_t>(n)), true;
+            if (key == "active" && values.size() == 1)
+                return go->SetSelfActiveFromData(values[0] == "1"), true;
+            if (key == "component" && values.size() == 1)
+            {
+                Zeruz::Component* c = dynamic_cast<Zeruz::Component*>(Find(file, values[0]));
+                if (c == nullptr)
+                    return false;
+                go->AppendComponentNoAwake(c);
+                return true;
+            }
+            return false;
+        }
+        if (Transform* t = dynamic_cast<Transform*>(o))
+        {
+            float f[4];
+            if (key == "position" && ParseFloats(values, f, 3))
+                return t->SetLocalPosition(Vector3f(f[0], f[1], f[2])), true;
+            if (key == "scale" && ParseFloats(values, f, 3))
+                return t->SetLocalScale(Vector3f(f[0], f[1], f[2])), true;
+            if (key == "rotation" && ParseFloats(values, f, 4))
+                return t->SetLocalRotation(Quaternionf(f[0], f[1], f[2], f[3])), true;
+            if (key == "parent" && values.size() == 1)
+            {
+                Transform* parent = dynamic_cast<Transform*>(Find(file, values[0]));
+                return parent != nullptr && t->SetParent(parent, Transform::kKeepLocal);
+            }
+            return false;
+        }
+        if (TagManager* tags = dynamic_cast<TagManager*>(o))
+        {
+            if (key == "tag" && values.size() == 1)
+            {
+                uint32_t number = kFirstUserTag;
+                while (!tags->TagToString(number).empty() && number < kLastUserTag)
+                    ++number;
+                tags->RegisterTag(number, core::string(values[0].c_str()));
+                return true;
+            }
+            if (key == "layer" && values.size() >= 2 && ParseInt(values[0], n) && n >= 8 && n < 32)
+            {
+                std::vector<std::string> rest(values.begin() + 1, values.end());
+                tags->RegisterLayer(static_cast<uint32_t>(n), core::string(Join(rest).c_str()));
+                return true;
+            }
+            return false;
+        }
+        if (RuntimeInitializeOnLoadManager* m = dynamic_cast<RuntimeInitializeOnLoadManager*>(o))
+        {
+            if (key == "assembly" && values.size() == 1)
+                return m->m_AssemblyNames.push_back(core::string(values[0].c_str())), true;
+            if (key == "namespace" && values.size() == 1)
+                return m->m_NamespaceNames.push_back(core::string(values[0].c_str())), true;
+            return false;
+        }
+        return false;
+    }
+};
+
+bool WriteFile(PendingFile& file, const std::string& folder, std::string& error)
+{
+    // Components join their game objects before their own fields apply, so
+    // a transform is awake (has its hierarchy) when it is parented.
+    Builder builder;
+    for (PendingObject& p : file.objects)
+        if (dynamic_cast<GameObject*>(p.object) != nullptr && !builder.Apply(file, p))
+            return error = "line " + std::to_string(p.line) + ": " + builder.error, false;
+    for (PendingObject& p : file.objects)
+        if (Transform* t = dynamic_cast<Transform*>(p.object))
+            t->AwakeFromLoad(0);
+    for (PendingObject& p : file.objects)
+        if (dynamic_cast<GameObject*>(p.object) == nullptr && !builder.Apply(file, p))
+            return error = "line " + std::to_string(p.line) + ": " + builder.error, false;
+
+    std::map<int32_t, int64_t> localIDs;
+    for (PendingObject& p : file.objects)
+        localIDs[p.object->GetInstanceID()] = p.localID;
+    s_LocalIDs = &localIDs;
+    SetPersistentReferenceHooks(&s_Hooks);
+
+    SerializedFileDescription d;
+    d.version = file.version;
+    d.bigEndian = file.bigEndian;
+    d.typeTrees = file.typeTrees;
+    for (const std::string& path : file.externals)
+        d.externals.push_back({path, GUID(), 0});
+    std::vector<std::unique_ptr<TypeTree>> trees;
+    std::map<const RuntimeTypeRecord*, uint32_t> typeIndex;
+    std::vector<PendingObject*> order;
+    for (PendingObject& p : file.objects)
+        order.push_back(&p);
+    std::sort(order.begin(), order.end(), [](const PendingObject* a, const PendingObject* b) { return a->localID < b->localID; });
+    for (PendingObject* p : order)
+    {
+        const RuntimeTypeRecord* type = p->object->GetType();
+        if (typeIndex.find(type) == typeIndex.end())
+        {
+            trees.push_back(std::make_unique<TypeTree>());
+            GenerateTypeTree(*p->object, *trees.back(), 0);
+            SerializedFileTypeDescription t;
+            t.classID = type->persistentTypeID;
+            t.tree = trees.back().get();
+            typeIndex[type] = static_cast<uint32_t>(d.types.size());
+            d.types.push_back(t);
+        }
+        SerializedFileObjectDescription o;
+        o.pathID = p->localID;
+        o.typeIndex = typeIndex[type];
+        WriteObjectToVector(*p->object, o.bytes, kReadWriteFromSerializedFile);
+        d.objects.push_back(std::move(o));
+    }
+    SetPersistentReferenceHooks(nullptr);
+    s_LocalIDs = nullptr;
+
+    const std::vector<uint8_t> bytes = WriteSerializedFile(d);
+    const std::string path = folder + "/" + file.name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        return error = "cannot write " + path, false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return (std::fclose(f) == 0 && ok) || (error = "cannot write " + path, false);
+}
+
+void DestroyObjects(PendingFile& file)
+{
+    // Components first, then their game objects.
+    std::vector<Object*> gameObjects, others;
+    for (PendingObject& p : file.objects)
+        (dynamic_cast<GameObject*>(p.object) != nullptr ? gameObjects : others).push_back(p.object);
+    for (Object* o : others)
+        DestroySingleObject(o);
+    for (Object* o : gameObjects)
+        DestroySingleObject(o);
+    file.objects.clear();
+}
+} // namespace
+
+void InitializeDataBuilder()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    ExecuteStaticInitializers();
+    RegisterCoreModuleTypes();
+    RegisterTransformClasses();
+    RegisterRuntimeInitializeOnLoadManagerClass();
+    InitializeObjectModel();
+    InitializeObjectModelGraphics();
+}
+
+bool BuildDataFromDescription(const std::string& description, const std::string& outputFolder, std::string& error)
+{
+    std::istringstream in(description);
+    std::string line;
+    int number = 0;
+    std::vector<PendingFile> files;
+    auto fail = [&](const std::string& why) {
+        error = "line " + std::to_string(number) + ": " + why;
+        for (PendingFile& f : files)
+            DestroyObjects(f);
+        return false;
+    };
+    while (std::getline(in, line))
+    {
+        ++number;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.resize(hash);
+        std::istringstream words(line);
+        std::string key;
+        if (!(words >> key))
+            continue;
+        std::vector<std::string> values;
+        for (std::string w; words >> w;)
+            values.push_back(w);
+        long long n = 0;
+        if (key == "file")
+        {
+            if (values.size() != 1 || values[0].find('/') != std::string::npos || values[0] == "..")
+                return fail("a file takes one plain name");
+            files.emplace_back();
+            files.back().name = values[0];
+            continue;
+        }
+        if (files.empty())
+            return fail("'" + key + "' before any file");
+        PendingFile& file = files.back();
+        if (key == "version" && values.size() == 1 && ParseInt(values[0], n) && n >= 7 && n <= 17)
+            file.version = static_cast<int>(n);
+        else if (key == "bigendian" && values.size() == 1)
+            file.bigEndian = values[0] == "1";
+        else if (key == "typetrees" && values.size() == 1)
+            file.typeTrees = values[0] == "1";
+        else if (key == "external" && values.size() == 1)
+            file.externals.push_back(values[0]);
+        else if (key == "object")
+        {
+            if (values.size() != 2 || !ParseInt(values[0], n) || n <= 0)
+                return fail("an object takes a positive local ID and a class name");
+            for (const PendingObject& p : file.objects)
+                if (p.localID == n)
+                    return fail("local ID " + values[0] + " is used twice");
+            const RuntimeTypeRecord* type = FindTypeByName(values[1].c_str());
+            if (type == nullptr || type->factory == nullptr)
+                return fail("no engine class named " + values[1]);
+            PendingObject p;
+            p.localID = n;
+            p.line = number;
+            p.object = Object::Produce(type, type, 0, kMemBaseObject, kCreateObjectDefault);
+            if (p.object == nullptr)
+                return fail("cannot make a " + values[1]);
+            p.object->Reset();
+            file.objects.push_back(std::move(p));
+        }
+        else if (file.objects.empty())
+            return fail("'" + key + "' outside an object");
+        else
+            file.objects.back().fields.push_back({key, values});
+    }
+    for (PendingFile& file : files)
+    {
+        std::string why;
+        if (!WriteFile(file, outputFolder, why))
+        {
+            error = file.name + ": " + why;
+            for (PendingFile& f : files)
+                DestroyObjects(f);
+            return false;
+        }
+    }
+    for (PendingFile& f : files)
+        DestroyObjects(f);
+    return true;
+}

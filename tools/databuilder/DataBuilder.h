@@ -1,0 +1,23 @@
+// The data builder: turns a small text description into the engine's
+// serialized files ("globalgamemanagers", "level0", ...).  Objects are made
+// with the engine's own classes and written with their own transfer code.
+//
+// Description, one statement a line ('#' starts a comment):
+//   file NAME                       start a file (written as OUTDIR/NAME)
+//   version N | bigendian 0/1 | typetrees 0/1   options of the current file
+//   external PATH                   a referenced file (file ID = its place + 1)
+//   object LOCALID CLASS            start an object of an engine class
+//   KEY VALUES...                   a field of the current object (below)
+// GameObject: name TEXT, layer N, tag N, active 0/1, component LOCALID
+// Transform: position X Y Z, rotation X Y Z W, scale X Y Z, parent LOCALID
+// TagManager: tag NAME, layer N NAME, sortinglayer NAME ID
+// RuntimeInitializeOnLoadManager: assembly NAME, namespace NAME
+// References name objects of the same file by local ID.
+#pragma once
+#include <string>
+
+// Registers the engine classes the builder knows (once per process).
+void InitializeDataBuilder();
+// Writes every file of the description into outputFolder; false, with the
+// line and reason in error, on the first fault.
+bool BuildDataFromDescription(const std::string& description, const std::string& outputFolder, std::string& error);

@@ -1,0 +1,99 @@
+// Fills a folder with small serialized files of every read version in both
+// byte orders, holding the engine's own classes: the seed corpus of the
+// serialized-file reader's fuzz target.
+#include <cstdio>
+#include <string>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Transform/Transform.h"
+#include "tools/serialize/SerializedFileWriter.h"
+
+namespace
+{
+template<class T>
+T* Make()
+{
+    return static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    ExecuteStaticInitializers();
+    RegisterCoreModuleTypes();
+    RegisterTransformClasses();
+    RegisterRuntimeInitializeOnLoadManagerClass();
+    InitializeObjectModel();
+    InitializeObjectModelGraphics();
+
+    TagManager* tags = Make<TagManager>();
+    tags->RegisterTag(kFirstUserTag, "Enemy");
+    RuntimeInitializeOnLoadManager* methods = Make<RuntimeInitializeOnLoadManager>();
+    methods->m_AssemblyNames.push_back(core::string("Game.dll"));
+    methods->m_BeforeMethodExecutionOrders.push_back(1);
+    GameObject* go = Make<GameObject>();
+    go->SetName("Seed");
+    Transform* transform = Make<Transform>();
+    go->AppendComponentNoAwake(transform);
+    Object* objects[] = {tags, methods, go, transform};
+    TypeTree trees[4];
+    std::vector<uint8_t> bytes[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        GenerateTypeTree(*objects[i], trees[i], 0);
+        WriteObjectToVector(*objects[i], bytes[i], kReadWriteFromSerializedFile);
+    }
+    int written = 0;
+    for (int version : {7, 9, 10, 11, 14, 15, 16, 17})
+    {
+        for (bool bigEndian : {false, true})
+        {
+            for (bool typeTrees : {true, false})
+            {
+                if (!typeTrees && version < 13)
+                    continue;
+                SerializedFileDescription d;
+                d.version = version;
+                d.bigEndian = bigEndian;
+                d.typeTrees = typeTrees;
+                for (int i = 0; i < 4; ++i)
+                {
+                    SerializedFileTypeDescription type;
+                    type.classID = objects[i]->GetType()->persistentTypeID;
+                    type.tree = &trees[i];
+                    d.types.push_back(type);
+                    SerializedFileObjectDescription object;
+                    object.pathID = i + 1;
+                    object.typeIndex = static_cast<uint32_t>(i);
+                    object.bytes = bytes[i];
+                    d.objects.push_back(object);
+                }
+                SerializedFileExternalDescription external;
+                external.path = "sharedassets0.assets";
+                d.externals.push_back(external);
+                d.scriptTypes.push_back({1, 12000});
+                const std::vector<uint8_t> file = WriteSerializedFile(d);
+                const std::string path = std::string(argv[1]) + "/seed_v" + std::to_string(version) + (bigEndian ? "_be" : "_le") +
+                    (typeTrees ? "" : "_notrees") + ".assets";
+                FILE* f = std::fopen(path.c_str(), "wb");
+                if (f == nullptr)
+                    return 1;
+                std::fwrite(file.data(), 1, file.size(), f);
+                std::fclose(f);
+                ++written;
+            }
+        }
+    }
+    std::printf("%d seeds\n", written);
+    return 0;
+}
