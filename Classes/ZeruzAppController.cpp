@@ -1,7 +1,11 @@
 #include "Classes/ZeruzAppController.h"
 
 #include "Classes/Input/TouchTracking.h"
+#include "Classes/GLESRenderingSurface.h"
 #include "Classes/ShellAssert.h"
+#include "Classes/ZeruzViewControllers.h"
+#include "platform/foundation/Foundation.h"
+#include "platform/foundation/PropertyList.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "platform/app/Foundation.h"
 #include "platform/app/RunLoop.h"
@@ -79,9 +83,36 @@ std::unique_ptr<ZeruzView> ZeruzAppController::createZeruzView()
 
 void ZeruzAppController::createUI()
 {
-    _rootController = std::make_unique<UIViewController>();
-    _window->rootViewController = _rootController.get();
-    _window->keyAndVisible = true;
+    ZERUZ_SHELL_ASSERT(_zeruzView != nullptr, "-[ZeruzAppController createUI]", "ZeruzAppController+ViewHandling",
+                       "_zeruzView should be inited at this point");
+    ZERUZ_SHELL_ASSERT(_window != nullptr, "-[ZeruzAppController createUI]", "ZeruzAppController+ViewHandling",
+                       "_window should be inited at this point");
+    _rootController = createRootViewController();
+    willStartWithViewController(_rootController);
+    ZERUZ_SHELL_ASSERT(_rootView != nullptr, "-[ZeruzAppController createUI]", "ZeruzAppController+ViewHandling",
+                       "_rootView  should be inited at this point");
+    ZERUZ_SHELL_ASSERT(_rootController != nullptr, "-[ZeruzAppController createUI]", "ZeruzAppController+ViewHandling",
+                       "_rootController should be inited at this point");
+    ui::SetAnimationsEnabled(false);
+    // The launch screen: a blank view under its own controller until the
+    // game view is ready (no launch images or storyboards exist here).
+    m_LaunchController = std::make_unique<SplashScreenController>();
+    const app::ScreenInfo& screen = app::MainScreen();
+    m_SplashView = std::make_unique<UIView>(screen.widthPoints, screen.heightPoints);
+    m_SplashView->setContentScaleFactor(screen.scale);
+    m_SplashView->flexibleSize = true;
+    m_LaunchController->setView(m_SplashView.get());
+    _window->setRootViewController(m_LaunchController.get());
+    _window->bringSubviewToFront(m_SplashView.get());
+    _window->makeKeyAndVisible();
+    updateAppOrientation(ControllerCurrentOrientation(_window->rootViewController()));
+    const foundation::Value* plistValue = foundation::InfoDictionaryValue("UIViewControllerBasedStatusBarAppearance");
+    if (plistValue != nullptr && !plistValue->BoolValue())
+    {
+        printf("\nSetting UIViewControllerBasedStatusBarAppearance to NO is no longer supported.\n"
+               "Apple actively discourages that, and all application-wide methods of changing status bar appearance are deprecated\n");
+        fflush(stdout);
+    }
 }
 
 bool ZeruzAppController::DidFinishLaunchingWithOptions(app::Application& application, const app::LaunchOptions&)
@@ -93,12 +124,11 @@ bool ZeruzAppController::DidFinishLaunchingWithOptions(app::Application& applica
     selectRenderingAPI();
     // The rendering view's layer class follows the API; asking for it stops
     // the process when no API could be chosen.
-    (void)renderingAPI();
+    ZeruzRenderingView::InitializeForAPI(renderingAPI());
 
     const app::ScreenInfo& screen = app::MainScreen();
-    _window = std::make_unique<UIWindow>();
-    _window->width = screen.widthPoints;
-    _window->height = screen.heightPoints;
+    _window = std::make_unique<UIWindow>(&app::MainScreen());
+    ui::SetSupportedOrientationsForWindowSource([this](const UIWindow* window) { return supportedInterfaceOrientationsForWindow(window); });
     _zeruzView = createZeruzView();
 
     DisplayManager::Initialize();
@@ -136,11 +166,39 @@ void ZeruzAppController::startZeruz(app::Application*)
 
 void ZeruzAppController::showGameUI()
 {
+    // The launch screen goes.
+    if (m_SplashView)
+        m_SplashView->removeFromSuperview();
+    checkOrientationRequest();
+    if (_zeruzView)
+        _zeruzView->recreateRenderingSurface();
+    if (_window && _rootView != nullptr)
+    {
+        _window->addSubview(_rootView);
+        _window->setRootViewController(_rootController);
+        _window->bringSubviewToFront(_rootView);
+    }
+    m_LaunchController.reset();
+    m_SplashView.reset();
+    updateAppOrientation(ControllerCurrentOrientation(_rootController));
     m_EngineReady = true;
     // One frame so the first presented frame is not empty; it is not shown.
-    m_SkipPresent = true;
+    renderFramesWithoutPresenting(1);
     repaint();
-    m_SkipPresent = false;
+    ui::SetAnimationsEnabled(true);
+}
+
+void ZeruzAppController::renderFramesWithoutPresenting(int frames)
+{
+    const bool saved = m_SkipPresent;
+    m_SkipPresent = true;
+    for (int i = 0; i < frames && !EngineIsPaused(); ++i)
+    {
+        ScopedEAGLContext scope(m_Context);
+        EngineUpdateInputBeforeFrame();
+        EngineRunFrame();
+    }
+    m_SkipPresent = saved;
 }
 
 void ZeruzAppController::WillResignActive(app::Application&)
@@ -220,10 +278,16 @@ void ZeruzAppController::addSnapshotViewController()
     RunOnMainQueue([this] {
         if (!m_AppInactive || _snapshotViewController)
             return;
-        if (!_rootController)
+        if (_rootController == nullptr)
             return;
+        // The snapshot shows the last frame over the game; here it is a
+        // plain full-screen view.
+        const app::ScreenInfo& screen = app::MainScreen();
+        m_SnapshotView = std::make_unique<UIView>(screen.widthPoints, screen.heightPoints);
         _snapshotViewController = std::make_unique<UIViewController>();
-        _snapshotViewController->presented = true;
+        _snapshotViewController->modalPresentationStyle = 0;
+        _snapshotViewController->setView(m_SnapshotView.get());
+        _rootController->presentViewController(_snapshotViewController.get());
     });
 }
 
@@ -232,12 +296,14 @@ void ZeruzAppController::removeSnapshotViewController()
     RunOnMainQueue([this] {
         if (!_snapshotViewController)
             return;
-        if (_snapshotViewController->presentedViewController != nullptr)
+        if (_snapshotViewController->presentedViewController() != nullptr)
         {
             RunOnMainQueue([this] { removeSnapshotViewController(); }, 0.05);
             return;
         }
+        _snapshotViewController->dismissViewController();
         _snapshotViewController.reset();
+        m_SnapshotView.reset();
         if (KeyboardDelegate* keyboard = KeyboardDelegate::Instance())
             keyboard->becomeFirstResponder();
     });
@@ -270,11 +336,11 @@ void ZeruzAppController::handleEventsForBackgroundURLSession(const std::string& 
 
 unsigned ZeruzAppController::supportedInterfaceOrientationsForWindow(const UIWindow* window) const
 {
-    if (window == nullptr || window->rootViewController == nullptr)
+    if (window == nullptr || window->rootViewController() == nullptr)
         return 30;
     if (m_EngineReady)
-        return window->rootViewController->supportedInterfaceOrientations | m_StatusBarOrientationMask;
-    return _rootController ? _rootController->supportedInterfaceOrientations : 30;
+        return window->rootViewController()->supportedInterfaceOrientations() | m_StatusBarOrientationMask;
+    return _rootController != nullptr ? _rootController->supportedInterfaceOrientations() : 30;
 }
 
 void ZeruzAppController::willChangeStatusBarOrientation(long long orientation)

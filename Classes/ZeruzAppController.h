@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct MTLDevice;
 class EAGLContext;
@@ -23,12 +24,22 @@ enum ZeruzRenderingAPI
     apiMetal = 4,
 };
 
-// Listener of the main display's set-up (render plug-ins).
+class ZeruzViewControllerBase;
+class SplashScreenController;
+
+// What render plug-ins hear of the main display's surface (every method may
+// be left as it is: the default does nothing).
 class RenderPluginDelegate
 {
 public:
     virtual ~RenderPluginDelegate() = default;
-    virtual void mainDisplayInited(DisplayConnection* display) { (void)display; }
+    virtual void mainDisplayInited(ZeruzDisplaySurfaceBase* surface) { mainDisplaySurface = surface; }
+    // The delegate may change the request.
+    virtual void onBeforeMainDisplaySurfaceRecreate(RenderingSurfaceParams* params) { (void)params; }
+    virtual void onAfterMainDisplaySurfaceRecreate() {}
+    // After the frame's multisample resolve, before it is presented.
+    virtual void onFrameResolved() {}
+    ZeruzDisplaySurfaceBase* mainDisplaySurface = nullptr;
 };
 
 class ZeruzAppController : public app::ApplicationDelegate
@@ -58,6 +69,33 @@ public:
     virtual void preStartZeruz() {}
     virtual void createUI();
     virtual void showGameUI();
+
+    // View handling: the root view controllers and orientation.
+    ZeruzViewControllerBase* createZeruzViewControllerDefault();
+    ZeruzViewControllerBase* createZeruzViewControllerForOrientation(int orientation);
+    UIViewController* createRootViewControllerForOrientation(int orientation);
+    UIViewController* createRootViewController();
+    void willStartWithViewController(UIViewController* controller);
+    void transitionToViewController(UIViewController* controller);
+    virtual void willTransitionToViewController(UIViewController* to, UIViewController* from)
+    {
+        (void)to;
+        (void)from;
+    }
+    void didTransitionToViewController(UIViewController* to, UIViewController* from);
+    void interfaceWillChangeOrientationTo(int orientation);
+    void interfaceDidChangeOrientationFrom(int orientation);
+    void updateAppOrientation(int orientation);
+    void checkOrientationRequest();
+    void orientInterface(int orientation);
+    void orientZeruz(int orientation) { orientInterface(orientation); }
+    UIViewController* topMostController() const;
+    void executeForEveryViewController(const std::function<void(UIViewController*)>& block);
+    void notifyHideHomeButtonChange();
+    void notifyDeferSystemGesturesChange();
+    // Engine frames whose result is not presented (surface rebuilds).
+    void renderFramesWithoutPresenting(int frames);
+    UIViewController* viewControllerForOrientation(int slot) const;
 
     // Rendering.
     void selectRenderingAPI();
@@ -90,10 +128,11 @@ public:
     void setPaused(bool paused);
 
     ZeruzView* zeruzView() const { return _zeruzView.get(); }
+    UIView* rootView() const { return _rootView; }
     app::DisplayLink* zeruzDisplayLink() const { return _displayLink.get(); }
     UIWindow* window() const { return _window.get(); }
     DisplayConnection* mainDisplay() const { return _mainDisplay; }
-    UIViewController* rootViewController() const { return _rootController.get(); }
+    UIViewController* rootViewController() const { return _rootController; }
     long long interfaceOrientation() const { return _curOrientation; }
     RenderPluginDelegate* renderDelegate() const { return _renderDelegate; }
     void setRenderDelegate(RenderPluginDelegate* d) { _renderDelegate = d; }
@@ -101,6 +140,7 @@ public:
     void setQuitHandler(std::function<void()> handler) { _quitHandler = std::move(handler); }
     // The window is made by the delegate itself.
     void setWindow(UIWindow*) {}
+    SplashScreenController* launchController() const { return m_LaunchController.get(); }
 
     // Shell state shared with the C API.
     bool engineReady() const { return m_EngineReady; }
@@ -119,10 +159,16 @@ private:
     std::unique_ptr<app::DisplayLink> _displayLink;
     std::unique_ptr<app::DisplayLink> m_RetiredDisplayLink;
     std::unique_ptr<UIWindow> _window;
-    std::unique_ptr<UIViewController> _rootController;
+    UIViewController* _rootController = nullptr;
+    UIView* _rootView = nullptr;
+    std::unique_ptr<ZeruzViewControllerBase> m_ControllerSlots[5];
+    // Slot-0 controllers replaced while they may still be shown.
+    std::vector<std::unique_ptr<ZeruzViewControllerBase>> m_RetiredControllers;
+    std::unique_ptr<SplashScreenController> m_LaunchController;
+    std::unique_ptr<UIView> m_SplashView;
     std::unique_ptr<UIViewController> _snapshotViewController;
+    std::unique_ptr<UIView> m_SnapshotView;
     DisplayConnection* _mainDisplay = nullptr;
-    UIViewController* _viewControllerForOrientation[5] = {};
     long long _curOrientation = 0;
     RenderPluginDelegate* _renderDelegate = nullptr;
     std::function<void()> _quitHandler;
@@ -140,6 +186,7 @@ private:
     bool m_SkipPresent = false;
     bool m_ProcessTouchEvents = false;
     unsigned m_StatusBarOrientationMask = 0;
+    int m_StatusBarInterfaceOrientation = 0;
     std::map<std::string, std::function<void()>> m_BackgroundSessionHandlers;
 };
 

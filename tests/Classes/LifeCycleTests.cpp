@@ -69,19 +69,20 @@ void Scenario(const std::string& bundle)
     };
 
     c->DidFinishLaunchingWithOptions(application, {});
-    CHECK(c->window() != nullptr && c->window()->keyAndVisible);
+    CHECK(c->window() != nullptr && c->window()->isKeyWindow());
     c->DidBecomeActive(application);
     CHECK(!c->engineReady());
     turns(1);
     CHECK(c->engineReady());
     CHECK(c->zeruzDisplayLink() != nullptr);
     CHECK(c->graphicsInitialized());
-    // The frame showGameUI renders is not presented; every tick's frame is.
-    CHECK(c->mainDisplay() != nullptr && c->mainDisplay()->presents() == 0);
+    // Of the two frames showGameUI renders only the repaint is presented;
+    // every tick's frame is.
+    CHECK(c->mainDisplay() != nullptr && c->mainDisplay()->presents() == 1);
     const unsigned long long framesAtStart = GetPlayerLoopFrameCount();
     turns(3);
     CHECK(GetPlayerLoopFrameCount() == framesAtStart + 3);
-    CHECK(c->mainDisplay()->presents() == 3);
+    CHECK(c->mainDisplay()->presents() == 4);
 
     // Resigning pauses, sends one pause message and shows the snapshot once
     // the deferred step runs.

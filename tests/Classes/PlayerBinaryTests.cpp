@@ -252,8 +252,9 @@ TEST(PlayerBinary, TraceTimePrintsEachFrameOnTheVirtualClock)
         PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--fps", c.fps, "--frames", std::to_string(ticks), "--trace-time"});
         EXPECT_EQ(run.status, 0) << run.err;
         const std::vector<TraceLine> lines = TraceLines(run);
-        // The shell's forced first frame, then one frame per tick.
-        ASSERT_EQ(lines.size(), static_cast<size_t>(ticks + 1)) << run.out;
+        // The shell's unpresented first frame and the first repaint, then one
+        // frame per tick.
+        ASSERT_EQ(lines.size(), static_cast<size_t>(ticks + 2)) << run.out;
         EXPECT_EQ(run.err.find("--trace-time is not supported"), std::string::npos);
         int fixedSteps = 0;
         for (size_t i = 0; i < lines.size(); ++i)
@@ -267,7 +268,8 @@ TEST(PlayerBinary, TraceTimePrintsEachFrameOnTheVirtualClock)
                 EXPECT_EQ(t.fixedSteps, 1);
                 continue;
             }
-            EXPECT_NEAR(t.unscaledTime, static_cast<double>(i) / c.linkRate, 1e-6);
+            // The first repaint runs at the same instant as the first frame.
+            EXPECT_NEAR(t.unscaledTime, static_cast<double>(i - 1) / c.linkRate, 1e-6);
             if (i == 1)
             {
                 EXPECT_EQ(static_cast<float>(t.time), 0.02f) << "the after-pause step";
@@ -276,6 +278,7 @@ TEST(PlayerBinary, TraceTimePrintsEachFrameOnTheVirtualClock)
             }
             EXPECT_NEAR(t.deltaTime, 1.0 / c.linkRate, 1e-6);
             EXPECT_NEAR(t.time, 0.02 + static_cast<double>(i - 1) / c.linkRate, 1e-6);
+            EXPECT_NEAR(t.unscaledTime, static_cast<double>(i - 1) / c.linkRate, 1e-6);
         }
         // One step at 0, then one per whole fixed delta of game time.
         EXPECT_EQ(fixedSteps, 1 + static_cast<int>(std::floor(lines.back().time / static_cast<double>(0.02f) + 1e-5)));

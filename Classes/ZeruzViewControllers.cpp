@@ -1,0 +1,201 @@
+#include "Classes/ZeruzViewControllers.h"
+
+#include "Classes/ShellAssert.h"
+#include "Classes/ShellViews.h"
+#include "Classes/ZeruzAppController.h"
+#include "Classes/Zeruz/EngineEntryPoints.h"
+#include "platform/foundation/Foundation.h"
+#include "platform/foundation/PropertyList.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+const char* const kBaseSource = "ZeruzViewControllerBase+iOS";
+
+bool NearZero(double v)
+{
+    return std::fabs(v) <= 1.0 / 8388608.0;
+}
+}
+
+int OrientationAfterTransform(int current, float a, float b)
+{
+    const float degrees = std::round(std::atan2(b, a) * 180.0f / static_cast<float>(M_PI));
+    const int rot = static_cast<int>(degrees);
+    if (rot == 0)
+        return current;
+    ZERUZ_SHELL_ASSERT(rot == 90 || rot == -90 || rot == 180 || rot == -180, "OrientationAfterTransform", kBaseSource,
+                       "rotDeg == 0 || rotDeg == 90 || rotDeg == -90 || rotDeg == 180 || rotDeg == -180");
+    if (current < 1 || current > 4)
+    {
+        printf("rotation unhandled: %d\n", rot);
+        fflush(stdout);
+        return current;
+    }
+    static const int k90[4] = {3, 4, 2, 1};
+    static const int kMinus90[4] = {4, 3, 1, 2};
+    static const int k180[4] = {2, 1, 4, 3};
+    if (rot == 90)
+        return k90[current - 1];
+    if (rot == -90)
+        return kMinus90[current - 1];
+    return k180[current - 1];
+}
+
+void OrientationRotationBetween(int from, int to, float& a, float& b)
+{
+    a = 1;
+    b = 0;
+    if (from < 1 || from > 4 || to < 1 || to > 4 || from == to)
+        return;
+    if (OrientationAfterTransform(from, 0, 1) == to)
+        a = 0, b = 1;
+    else if (OrientationAfterTransform(from, 0, -1) == to)
+        a = 0, b = -1;
+    else
+        a = -1, b = 0;
+}
+
+int ControllerCurrentOrientation(const ui::UIViewController*)
+{
+    // Every controller here shows on the main screen.
+    double x = 0, y = 0;
+    ui::ConvertPointToFixedCoordinateSpace(x, y);
+    int o;
+    if (NearZero(x) && NearZero(y))
+        o = 1;
+    else if (NearZero(x))
+        o = 4;
+    else if (NearZero(y))
+        o = 3;
+    else
+        o = 2;
+    return o > 4 ? 1 : o;
+}
+
+bool ZeruzViewControllerBase::prefersStatusBarHidden() const
+{
+    static const bool hidden = [] {
+        const foundation::Value* v = foundation::InfoDictionaryValue("UIStatusBarHidden");
+        return v == nullptr || v->BoolValue();
+    }();
+    return hidden;
+}
+
+int ZeruzViewControllerBase::preferredStatusBarStyle() const
+{
+    static const int style = foundation::InfoDictionaryString("UIStatusBarStyle") == "UIStatusBarStyleLightContent" ? 1 : 0;
+    return style;
+}
+
+unsigned ZeruzViewControllerBase::preferredScreenEdgesDeferringSystemGestures() const
+{
+    // The engine's bits are the edges' own: 1 top, 2 left, 4 bottom, 8 right.
+    return static_cast<unsigned>(DeferSystemGesturesMode()) & 15u;
+}
+
+bool ZeruzViewControllerBase::prefersHomeIndicatorAutoHidden() const
+{
+    return HideHomeButton();
+}
+
+void ZeruzViewControllerBase::viewWillTransitionToSize(double, double, ui::TransitionCoordinator* coordinator)
+{
+    const int current = ControllerCurrentOrientation(this);
+    const int target = coordinator != nullptr ? OrientationAfterTransform(current, coordinator->a, coordinator->b) : current;
+    ZeruzAppController* app = GetAppController();
+    if (app != nullptr && target >= 1 && target <= 4 && (supportedInterfaceOrientations() & (1u << target)) != 0)
+    {
+        ui::SetAnimationsEnabled(UseOSAutorotation());
+        app->interfaceWillChangeOrientationTo(target);
+        auto finish = [this, current] {
+            if (view() != nullptr)
+                view()->setNeedsLayout();
+            if (ZeruzAppController* c = GetAppController())
+                c->interfaceDidChangeOrientationFrom(current);
+            ui::SetAnimationsEnabled(true);
+        };
+        if (coordinator != nullptr)
+            coordinator->animateAlongsideTransition(finish);
+        else
+            finish();
+    }
+}
+
+void ZeruzViewControllerBase::viewWillLayoutSubviews()
+{
+    PostRootViewControllerNotification("kZeruzViewWillLayoutSubviews");
+}
+
+void ZeruzViewControllerBase::viewDidLayoutSubviews()
+{
+    PostRootViewControllerNotification("kZeruzViewDidLayoutSubviews");
+}
+
+void ZeruzViewControllerBase::viewWillDisappear(bool)
+{
+    PostRootViewControllerNotification("kZeruzViewWillDisappear");
+}
+
+void ZeruzViewControllerBase::viewDidDisappear(bool)
+{
+    PostRootViewControllerNotification("kZeruzViewDidDisappear");
+}
+
+void ZeruzViewControllerBase::viewWillAppear(bool)
+{
+    PostRootViewControllerNotification("kZeruzViewWillAppear");
+}
+
+void ZeruzViewControllerBase::viewDidAppear(bool)
+{
+    PostRootViewControllerNotification("kZeruzViewDidAppear");
+}
+
+unsigned ZeruzDefaultViewController::supportedInterfaceOrientations() const
+{
+    ZERUZ_SHELL_ASSERT(IsAutorotating(), "-[ZeruzDefaultViewController supportedInterfaceOrientations]", kBaseSource,
+                       "ZeruzDefaultViewController should be used only if zeruz is set to autorotate");
+    unsigned mask = 0;
+    if (IsOrientationAllowed(1))
+        mask |= 2;
+    if (IsOrientationAllowed(2))
+        mask |= 4;
+    if (IsOrientationAllowed(3))
+        mask |= 8;
+    if (IsOrientationAllowed(4))
+        mask |= 16;
+    return mask;
+}
+
+void ZeruzLockedViewController::viewWillAppear(bool animated)
+{
+    ZeruzViewControllerBase::viewWillAppear(animated);
+    if (ZeruzAppController* app = GetAppController())
+        app->updateAppOrientation(m_Orientation);
+}
+
+SplashScreenController::SplashScreenController()
+{
+    const foundation::Value* list = foundation::InfoDictionaryValue("UISupportedInterfaceOrientations");
+    if (list != nullptr && list->IsArray())
+        for (const foundation::Value& v : list->ArrayValue())
+        {
+            const std::string& name = v.StringValue();
+            _supportedOrientations.portrait |= name == "UIInterfaceOrientationPortrait";
+            _supportedOrientations.portraitUpsideDown |= name == "UIInterfaceOrientationPortraitUpsideDown";
+            _supportedOrientations.landscapeLeft |= name == "UIInterfaceOrientationLandscapeRight";
+            _supportedOrientations.landscapeRight |= name == "UIInterfaceOrientationLandscapeLeft";
+        }
+    OrientationMask& m = _supportedOrientations;
+    if (!m.portrait && !m.portraitUpsideDown && !m.landscapeLeft && !m.landscapeRight)
+        m.portrait = m.portraitUpsideDown = m.landscapeLeft = m.landscapeRight = true;
+}
+
+unsigned SplashScreenController::supportedInterfaceOrientations() const
+{
+    const OrientationMask& m = _supportedOrientations;
+    return (m.portrait ? 2u : 0u) | (m.portraitUpsideDown ? 4u : 0u) | (m.landscapeLeft ? 8u : 0u) | (m.landscapeRight ? 16u : 0u);
+}
