@@ -61,6 +61,7 @@ void DisplayConnection::createWithWindow(UIWindow* window, UIView* view)
 {
     m_Window = window;
     m_View = view;
+    m_Layer.showsInWindow = m_Screen == &app::MainScreen();
     measureLayer();
     _screenSize[0] = std::round(m_Layer.contentsScale * static_cast<float>(m_Layer.boundsWidth));
     _screenSize[1] = std::round(m_Layer.contentsScale * static_cast<float>(m_Layer.boundsHeight));

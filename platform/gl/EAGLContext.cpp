@@ -234,6 +234,8 @@ public:
         if (!ReadRenderbuffer(static_cast<GLuint>(bound), frame))
             return false;
         NoteGLESCall("presentRenderbuffer(" + std::to_string(bound) + ")");
+        if (ShowFrameInWindow(*layer, frame))
+            eglMakeCurrent(Display(), EGL_NO_SURFACE, EGL_NO_SURFACE, m_Context);
         layer->SetPresentedFrame(std::move(frame));
         return true;
     }
