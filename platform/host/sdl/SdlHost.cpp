@@ -58,6 +58,12 @@ bool SdlHost::Start(app::Application& app)
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_Window* window = SDL_CreateWindow("zeruz-player", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           screen.widthPoints, screen.heightPoints, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL);
+    // A video driver without OpenGL (SDL's dummy one) still gets a window;
+    // frames then stay off screen.
+    const bool hasGL = window != nullptr;
+    if (window == nullptr)
+        window = SDL_CreateWindow("zeruz-player", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen.widthPoints, screen.heightPoints,
+                                  SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr)
     {
         fprintf(stderr, "sdl host: cannot open a window: %s\n", SDL_GetError());
@@ -65,9 +71,7 @@ bool SdlHost::Start(app::Application& app)
     }
     m_Window = window;
     m_App = &app;
-    // A window system without OpenGL ES (SDL's dummy driver) still runs the
-    // application; frames then stay off screen.
-    SDL_GLContext context = SDL_GL_CreateContext(window);
+    SDL_GLContext context = hasGL ? SDL_GL_CreateContext(window) : nullptr;
     if (context != nullptr)
     {
         m_Context = context;
