@@ -200,17 +200,17 @@ TEST(PlayerBinary, BadHostOptionsExitWithStatusTwoAndUnbuiltOnesAreReportedOnce)
         EXPECT_EQ(run.err.rfind("zeruz-player: ", 0), 0u) << run.err;
         EXPECT_TRUE(run.lines.empty()) << "nothing starts: " << run.out;
     }
+    // A device profile that cannot be read or parsed stops before anything
+    // starts.
     const std::string config = "";
     const std::string bundle = MakeBundle(dir, "App", &config);
-    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "1", "--device", dir.File("a.txt"),
-                              "--device", dir.File("b.txt"), "--", "-logFile", "-"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    for (const char* option : {"--device"})
+    dir.Write("bad-profile.txt", "screen = wide\n");
+    for (const std::string& profile : {dir.File("missing.txt"), dir.File("bad-profile.txt")})
     {
-        const std::string note = std::string("zeruz-player: ") + option + " is not supported yet";
-        size_t first = run.err.find(note);
-        EXPECT_NE(first, std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find(note, first + 1), std::string::npos) << "reported once";
+        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "1", "--device", profile});
+        EXPECT_EQ(run.status, 2) << profile;
+        EXPECT_EQ(run.err.rfind("zeruz-player: --device: ", 0), 0u) << run.err;
+        EXPECT_TRUE(run.lines.empty()) << run.out;
     }
 }
 
@@ -348,5 +348,22 @@ TEST(PlayerBinary, ScreenshotWritesTheLastPresentedFrameAsPng)
     run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "2", "--screenshot", missing});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find("zeruz-player: --screenshot: cannot write " + missing), std::string::npos) << run.err;
+}
+}
+
+namespace
+{
+TEST(PlayerBinary, DeviceProfileGivesTheScreenItsSizeAndScale)
+{
+    zeruz_test::TempDir dir;
+    const std::string config = "";
+    const std::string bundle = MakeBundle(dir, "App", &config);
+    dir.Write("phone.txt", "model = iPhone12,1\nscreen = 120x260\nscale = 2\nsafeArea = 0 20 0 10\n");
+    const std::string out = dir.File("shot.png");
+    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "2", "--device", dir.File("phone.txt"), "--screenshot", out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Png png = ReadPng(out);
+    EXPECT_EQ(png.width, 240);
+    EXPECT_EQ(png.height, 520);
 }
 }
