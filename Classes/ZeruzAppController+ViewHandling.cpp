@@ -167,6 +167,10 @@ void ZeruzAppController::checkOrientationRequest()
         if (_rootController != m_ControllerSlots[o].get() || !m_ControllerSlots[o])
             orientInterface(o);
     }
+    // The layout pass that follows: the view reports its size with the
+    // orientation it now has (a half turn leaves the bounds as they were).
+    _zeruzView->setNeedsLayout();
+    _window->layoutIfNeeded();
     ClearOrientationRequest();
 }
 

@@ -1,0 +1,237 @@
+// Orientation: the screen manager's rules, the rotation table of the view
+// controllers, and script requests switching the root view controller on a
+// started engine, with the size and safe area the engine view reports.
+#include "Classes/ShellViews.h"
+#include "Classes/ZeruzAppController.h"
+#include "Classes/ZeruzViewControllers.h"
+#include "Classes/Zeruz/EngineEntryPoints.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "platform/app/Foundation.h"
+#include "platform/app/RunLoop.h"
+#include "platform/foundation/Foundation.h"
+#include "platform/ui/UIKit.h"
+
+#include "tests/support/DeathTest.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+TEST(ScreenManagerIPhone, RequestsTurnWithTheOrientationAndSafeAreaScalesToTheRenderingSize)
+{
+    ScreenManagerIPhone screen;
+    // Nothing reported yet: the request is kept as asked.
+    screen.SetRequestedResolution(1280, 720, 1, 60);
+    EXPECT_EQ(screen.State().requestedWidth, 1280);
+    // A portrait view: the request turns, and becomes the rendering size.
+    EXPECT_EQ(screen.UpdateScreenSizeAndOrientation(1170, 2532, kPortrait), kPortrait);
+    EXPECT_EQ(screen.State().requestedWidth, 720);
+    EXPECT_EQ(screen.State().requestedHeight, 1280);
+    EXPECT_EQ(screen.GetWidth(), 720);
+    EXPECT_EQ(screen.GetHeight(), 1280);
+
+    // The code follows the view's shape.
+    ScreenManagerIPhone other;
+    EXPECT_EQ(other.UpdateScreenSizeAndOrientation(2532, 1170, kPortrait), kLandscapeLeft);
+    EXPECT_EQ(other.UpdateScreenSizeAndOrientation(2532, 1170, kPortraitUpsideDown), kLandscapeRight);
+    EXPECT_EQ(other.UpdateScreenSizeAndOrientation(1170, 2532, kLandscapeRight), kPortrait);
+    EXPECT_EQ(other.UpdateScreenSizeAndOrientation(1170, 2532, kOrientationUnknown), kOrientationUnknown);
+    EXPECT_EQ(other.GetScreenOrientation(), kOrientationUnknown);
+    EXPECT_EQ(other.GetWidth(), 1170) << "the rendering size is left as it was";
+
+    // Code 0 asks for nothing; 5 asks for auto-rotation.
+    other.RequestOrientation(0);
+    EXPECT_FALSE(other.State().orientationRequested);
+    other.RequestOrientation(kAutoRotation);
+    EXPECT_TRUE(other.State().orientationRequested && other.State().autorotationRequested);
+    EXPECT_EQ(other.GetEffectiveOrientation(), kAutoRotation);
+
+    // The safe area in rendering pixels, rounded.
+    ScreenManagerIPhone scaled;
+    scaled.UpdateScreenSizeAndOrientation(2532, 1170, kLandscapeLeft);
+    scaled.SetRenderingSize(1280, 590);
+    scaled.SetSafeArea(132, 0, 2268, 1149);
+    const ScreenRect r = scaled.GetSafeArea();
+    EXPECT_EQ(r.x, 67);
+    EXPECT_EQ(r.y, 0);
+    EXPECT_EQ(r.width, 1147);
+    EXPECT_EQ(r.height, 579);
+    EXPECT_EQ(scaled.GetNativeResolution().width, 2532);
+    EXPECT_EQ(scaled.GetCurrentResolution().width, 1280);
+
+    // The idle timer: -1 keeps the device awake, anything else lets it sleep.
+    scaled.SetSleepTimeout(-1);
+    EXPECT_EQ(scaled.GetSleepTimeout(), -1);
+    scaled.SetSleepTimeout(0);
+    EXPECT_EQ(scaled.GetSleepTimeout(), 15);
+}
+
+TEST(ViewControllerOrientation, RotationsFollowTheTableAndTheControllersOrientationComesFromTheScreen)
+{
+    struct Case
+    {
+        int current;
+        float a, b;
+        int expected;
+    };
+    for (const Case& c : {Case{1, 1, 0, 1}, Case{1, 0, 1, 3}, Case{2, 0, 1, 4}, Case{3, 0, 1, 2}, Case{4, 0, 1, 1}, Case{1, 0, -1, 4},
+                          Case{3, 0, -1, 1}, Case{1, -1, 0, 2}, Case{3, -1, 0, 4}, Case{4, -1, -0.0f, 3}})
+        EXPECT_EQ(OrientationAfterTransform(c.current, c.a, c.b), c.expected) << c.current << " " << c.a << " " << c.b;
+    ZERUZ_EXPECT_DEATH(OrientationAfterTransform(1, 0.7071f, 0.7071f), "rotDeg == 0 \\|\\| rotDeg == 90");
+    for (int from = 1; from <= 4; ++from)
+        for (int to = 1; to <= 4; ++to)
+        {
+            float a = 0, b = 0;
+            OrientationRotationBetween(from, to, a, b);
+            EXPECT_EQ(OrientationAfterTransform(from, a, b), to) << from << " -> " << to;
+        }
+}
+
+#define CHECK(cond)                                                              \
+    do                                                                           \
+    {                                                                            \
+        if (!(cond))                                                             \
+        {                                                                        \
+            fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #cond);   \
+            exit(10);                                                            \
+        }                                                                        \
+    } while (0)
+
+struct NoHost : app::Host
+{
+    const char* Name() const override { return "none"; }
+    bool Start(app::Application&) override { return true; }
+};
+
+bool SafeAreaIs(float x, float y, float w, float h)
+{
+    const float* s = GetScreenManager().State().safeArea;
+    if (s[0] == x && s[1] == y && s[2] == w && s[3] == h)
+        return true;
+    fprintf(stderr, "safe area (%g, %g, %g, %g)\n", s[0], s[1], s[2], s[3]);
+    return false;
+}
+
+void OrientationScenario(const std::string& bundle)
+{
+    // A phone of 390 x 844 points at scale 3 with a notch and a home bar.
+    foundation::DeviceProfile phone;
+    std::string error;
+    CHECK(foundation::ParseDeviceProfile("screen = 390x844\nscale = 3\nsafeArea = 0 47 0 34\n", phone, error));
+    ui::ApplyDeviceProfile(phone);
+    app::ManualClock clock;
+    app::RunLoop loop(clock);
+    app::SetMainRunLoop(&loop);
+    app::SetMainBundlePath(bundle);
+    NoHost host;
+    app::Application application(host, nullptr);
+    auto delegate = MakeAppController<ZeruzAppController>();
+    auto* c = static_cast<ZeruzAppController*>(delegate.get());
+    auto turns = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            loop.RunOnce(true);
+    };
+    c->DidFinishLaunchingWithOptions(application, {});
+    c->DidBecomeActive(application);
+    turns(2);
+    CHECK(c->engineReady());
+    IPhoneScreenState& state = GetScreenManager().State();
+
+    // The player settings' default is auto-rotation: the default controller,
+    // upright, with the notch and home bar outside the safe area.
+    CHECK(c->rootViewController() == c->viewControllerForOrientation(0));
+    CHECK(ui::InterfaceOrientation() == 1);
+    CHECK(state.screenWidth == 1170 && state.screenHeight == 2532);
+    CHECK(state.orientation == 1);
+    CHECK(SafeAreaIs(0, 102, 1170, 2289));
+    CHECK(c->mainDisplay()->surface()->targetWidth == 1170);
+
+    // The scripts ask for landscape (engine 3, the interface's landscape
+    // right): a locked controller is installed at the next frame and the
+    // view reports the turned size and insets.
+    GetScreenManager().RequestOrientation(3);
+    CHECK(state.orientationRequested);
+    turns(1);
+    CHECK(!state.orientationRequested);
+    UIViewController* landscape = c->viewControllerForOrientation(3);
+    CHECK(landscape != nullptr && c->rootViewController() == landscape);
+    CHECK(landscape->supportedInterfaceOrientations() == 8);
+    CHECK(c->window()->rootViewController() == landscape);
+    CHECK(ui::InterfaceOrientation() == 3);
+    CHECK(c->interfaceOrientation() == 3);
+    CHECK(state.screenWidth == 2532 && state.screenHeight == 1170);
+    CHECK(state.orientation == 3);
+    CHECK(c->zeruzView()->contentOrientation() == 3);
+    CHECK(SafeAreaIs(141, 0, 2289, 1170));
+    // The surface was rebuilt for the new shape.
+    CHECK(c->mainDisplay()->surface()->targetWidth == 2532 && c->mainDisplay()->surface()->targetHeight == 1170);
+    CHECK(!c->zeruzView()->shouldRecreateView());
+
+    // Asking for the installed orientation again only clears the request.
+    const unsigned rebuilds = c->zeruzView()->surfaceRebuilds();
+    GetScreenManager().RequestOrientation(3);
+    turns(1);
+    CHECK(!state.orientationRequested);
+    CHECK(c->rootViewController() == landscape);
+    CHECK(c->zeruzView()->surfaceRebuilds() == rebuilds);
+
+    // Upside down: the home bar is now at the top.
+    GetScreenManager().RequestOrientation(2);
+    turns(1);
+    CHECK(c->rootViewController() == c->viewControllerForOrientation(2));
+    CHECK(ui::InterfaceOrientation() == 2);
+    CHECK(state.orientation == 2);
+    CHECK(SafeAreaIs(0, 141, 1170, 2289));
+
+    // Auto-rotation again: the default controller follows the device, which
+    // is still held upright.
+    GetScreenManager().RequestOrientation(5);
+    turns(1);
+    CHECK(c->rootViewController() == c->viewControllerForOrientation(0));
+    CHECK(ui::InterfaceOrientation() == 1);
+    CHECK(state.orientation == 1);
+    CHECK(SafeAreaIs(0, 102, 1170, 2289));
+
+    // The device turns to landscape left: the controller hears of the
+    // transition and the engine view follows it.
+    ui::SetDeviceOrientation(4);
+    CHECK(ui::InterfaceOrientation() == 4);
+    CHECK(c->interfaceOrientation() == 4);
+    CHECK(state.orientation == 4);
+    CHECK(state.screenWidth == 2532);
+    CHECK(SafeAreaIs(102, 0, 2289, 1170));
+    turns(1);
+    CHECK(c->mainDisplay()->surface()->targetWidth == 2532);
+
+    // Landscape left only allowed while auto-rotating and the device turns
+    // upright: the interface stays.
+    GetScreenManager().SetOrientationEnabled(OrientationBit(1) | OrientationBit(2) | OrientationBit(3), false);
+    turns(1);
+    ui::SetDeviceOrientation(1);
+    CHECK(ui::InterfaceOrientation() == 4);
+
+    c->WillTerminate(application);
+    app::SetMainRunLoop(nullptr);
+    exit(0);
+}
+
+TEST(ViewControllerOrientation, ScriptRequestsSwitchTheRootControllerAndTheViewReportsSizeAndSafeArea)
+{
+    zeruz_test::TempDir dir;
+    dir.Write("Data/Managed/.keep", "");
+    dir.Write("Data/globalgamemanagers", "");
+    fflush(stdout);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        OrientationScenario(dir.Path());
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+}
