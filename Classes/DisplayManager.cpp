@@ -194,9 +194,6 @@ void DisplayConnection::present()
     {
         auto* gles = static_cast<ZeruzDisplaySurfaceGLES*>(_surface);
         PreparePresentGLES(gles);
-        if (ZeruzAppController* c = GetAppController())
-            if (c->renderDelegate() != nullptr && c->mainDisplay() == this)
-                c->renderDelegate()->onFrameResolved();
         PresentGLES(gles);
     }
     if (_needRecreateSurface && _surface != nullptr)

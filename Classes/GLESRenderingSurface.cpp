@@ -1,4 +1,5 @@
 #include "Classes/GLESRenderingSurface.h"
+#include "Classes/Zeruz/DisplaySurfaceServices.h"
 
 #include "Classes/ShellAssert.h"
 #include "Classes/ShellViews.h"
@@ -432,8 +433,11 @@ void PreparePresentGLES(ZeruzDisplaySurfaceGLES* surface)
             gl->glResolveMultisampleFramebufferAPPLE();
     }
 
-    // Engine screenshots and render-plugin resolve hooks come with the
-    // engine's display services.
+    if (surface->allowScreenshot && IsScreenshotRequested())
+        CaptureRequestedScreenshot();
+    if (ZeruzAppController* app = GetAppController())
+        if (app->renderDelegate() != nullptr && surface == GetMainDisplaySurfaceGLES())
+            app->renderDelegate()->onFrameResolved();
 
     if (surface->targetColorTexture != 0)
     {

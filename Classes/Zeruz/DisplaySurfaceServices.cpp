@@ -74,3 +74,10 @@ void DetachDisplayFromCameras(RenderSurfaceBase* colour, RenderSurfaceBase* dept
     // Cameras come with the rendering loop; until then none can hold the
     // display's surfaces as its target.
 }
+
+bool IsScreenshotRequested()
+{
+    return false;
+}
+
+void CaptureRequestedScreenshot() {}

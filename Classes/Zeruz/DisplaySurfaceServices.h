@@ -20,3 +20,7 @@ bool GetDisableDepthAndStencil();
 // The display's surfaces are going away: GL work is finished first and every
 // camera rendering into them loses its target.
 void DetachDisplayFromCameras(RenderSurfaceBase* colour, RenderSurfaceBase* depth);
+// The screenshot module's pending capture, taken before a frame is presented
+// (no screenshot module exists yet: never requested).
+bool IsScreenshotRequested();
+void CaptureRequestedScreenshot();
