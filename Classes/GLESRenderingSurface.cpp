@@ -436,7 +436,7 @@ void PreparePresentGLES(ZeruzDisplaySurfaceGLES* surface)
     if (surface->allowScreenshot && IsScreenshotRequested())
         CaptureRequestedScreenshot();
     if (ZeruzAppController* app = GetAppController())
-        if (app->renderDelegate() != nullptr && surface == GetMainDisplaySurfaceGLES())
+        if (app->renderDelegate() != nullptr && app->renderDelegate()->respondsTo(kFrameResolved) && surface == GetMainDisplaySurfaceGLES())
             app->renderDelegate()->onFrameResolved();
 
     if (surface->targetColorTexture != 0)

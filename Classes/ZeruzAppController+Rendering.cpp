@@ -164,8 +164,10 @@ void ZeruzAppController::callbackGfxInited()
         InitRenderingGLES();
     }
     m_GfxInited = true;
+    if (_mainDisplay != nullptr)
+        _mainDisplay->initRendering();
     shouldAttachRenderDelegate();
-    if (_renderDelegate != nullptr && _mainDisplay != nullptr)
+    if (_renderDelegate != nullptr && _renderDelegate->respondsTo(kMainDisplayInited) && _mainDisplay != nullptr)
         _renderDelegate->mainDisplayInited(_mainDisplay->surface());
     if (_zeruzView)
         _zeruzView->recreateRenderingSurface();

@@ -2,6 +2,7 @@
 // sequence fixes, turns life-cycle events into engine calls and drives the
 // frames from its display link.
 #pragma once
+#include "Classes/RenderPluginDelegate.h"
 #include "Classes/ShellViews.h"
 #include "platform/app/Application.h"
 #include "platform/app/DisplayLink.h"
@@ -26,21 +27,6 @@ enum ZeruzRenderingAPI
 
 class ZeruzViewControllerBase;
 class SplashScreenController;
-
-// What render plug-ins hear of the main display's surface (every method may
-// be left as it is: the default does nothing).
-class RenderPluginDelegate
-{
-public:
-    virtual ~RenderPluginDelegate() = default;
-    virtual void mainDisplayInited(ZeruzDisplaySurfaceBase* surface) { mainDisplaySurface = surface; }
-    // The delegate may change the request.
-    virtual void onBeforeMainDisplaySurfaceRecreate(RenderingSurfaceParams* params) { (void)params; }
-    virtual void onAfterMainDisplaySurfaceRecreate() {}
-    // After the frame's multisample resolve, before it is presented.
-    virtual void onFrameResolved() {}
-    ZeruzDisplaySurfaceBase* mainDisplaySurface = nullptr;
-};
 
 class ZeruzAppController : public app::ApplicationDelegate
 {

@@ -114,11 +114,11 @@ void ZeruzView::recreateRenderingSurface()
         ++m_SurfaceRebuilds;
         RenderingSurfaceParams params = CurrentSurfaceParams();
         RenderPluginDelegate* delegate = controller->renderDelegate();
-        if (delegate != nullptr)
+        if (delegate != nullptr && delegate->respondsTo(kBeforeMainDisplaySurfaceRecreate))
             delegate->onBeforeMainDisplaySurfaceRecreate(&params);
         main->recreateSurface(params);
         SetMainDisplaySurfaces(&main->colorSurface(), &main->depthSurface());
-        if (delegate != nullptr)
+        if (delegate != nullptr && delegate->respondsTo(kAfterMainDisplaySurfaceRecreate))
             delegate->onAfterMainDisplaySurfaceRecreate();
         if (controller->engineReady())
             controller->renderFramesWithoutPresenting(_viewIsRotating ? 2 : 1);
