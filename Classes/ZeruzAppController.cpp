@@ -98,12 +98,16 @@ void ZeruzAppController::createUI()
     // game view is ready (no launch images or storyboards exist here).
     m_LaunchController = std::make_unique<SplashScreenController>();
     const app::ScreenInfo& screen = app::MainScreen();
-    m_SplashView = std::make_unique<UIView>(screen.widthPoints, screen.heightPoints);
-    m_SplashView->setContentScaleFactor(screen.scale);
-    m_SplashView->flexibleSize = true;
-    m_LaunchController->setView(m_SplashView.get());
+    auto splash = std::make_unique<SplashScreen>(screen.widthPoints, screen.heightPoints);
+    splash->setContentScaleFactor(screen.scale);
+    splash->flexibleSize = true;
+    m_LaunchController->setView(splash.get());
     _window->setRootViewController(m_LaunchController.get());
-    _window->bringSubviewToFront(m_SplashView.get());
+    _window->bringSubviewToFront(splash.get());
+    const SplashScreenController::OrientationMask& mask = m_LaunchController->_supportedOrientations;
+    splash->updateOrientation(ControllerCurrentOrientation(m_LaunchController.get()), mask.portrait || mask.portraitUpsideDown,
+                              mask.landscapeLeft || mask.landscapeRight);
+    m_SplashView = std::move(splash);
     _window->makeKeyAndVisible();
     updateAppOrientation(ControllerCurrentOrientation(_window->rootViewController()));
     const foundation::Value* plistValue = foundation::InfoDictionaryValue("UIViewControllerBasedStatusBarAppearance");

@@ -1,5 +1,6 @@
 #include "Classes/ZeruzViewControllers.h"
 
+#include "Classes/Services/DeviceInfo.h"
 #include "Classes/ShellAssert.h"
 #include "Classes/ShellViews.h"
 #include "Classes/ZeruzAppController.h"
@@ -190,8 +191,91 @@ SplashScreenController::SplashScreenController()
             _supportedOrientations.landscapeRight |= name == "UIInterfaceOrientationLandscapeLeft";
         }
     OrientationMask& m = _supportedOrientations;
+    // An Info.plist that lists none allows every orientation.
     if (!m.portrait && !m.portraitUpsideDown && !m.landscapeLeft && !m.landscapeRight)
         m.portrait = m.portraitUpsideDown = m.landscapeLeft = m.landscapeRight = true;
+    if (!DeviceSupportsUpsideDown())
+    {
+        m.portraitUpsideDown = false;
+        if (!m.portrait && !m.landscapeLeft && !m.landscapeRight)
+        {
+            m.portrait = true;
+            printf("This device does not support UpsideDown orientation, so we switched to Portrait.\n");
+            fflush(stdout);
+        }
+    }
+}
+
+std::vector<std::string> LaunchImageCandidates(bool iPad, double width, double height, float scale, int orientation,
+                                               bool portraitSupported, bool landscapeSupported)
+{
+    const char* suffix = "-Portrait";
+    if ((orientation == 3 || orientation == 4) && landscapeSupported)
+        suffix = "-Landscape";
+    else if ((orientation == 1 || orientation == 2) && portraitSupported)
+        suffix = "-Portrait";
+    else if (!portraitSupported)
+        suffix = "-Landscape";
+    auto format = [](const char* f, const char* a) {
+        char name[128];
+        snprintf(name, sizeof(name), f, a);
+        return std::string(name);
+    };
+    std::vector<std::string> c;
+    if (iPad)
+    {
+        char name[128];
+        snprintf(name, sizeof(name), "LaunchImage%s%s%s~ipad", "-700", suffix, scale > 1 ? "@2x" : "");
+        c.push_back(name);
+        c.push_back("LaunchImage");
+        return c;
+    }
+    auto is = [&](double size) { return width == size || height == size; };
+    if (is(568))
+    {
+        c.push_back("LaunchImage-700-568h@2x");
+        c.push_back("LaunchImage~568h");
+    }
+    else if (is(667))
+    {
+        if (scale < 2)
+            c.push_back("LaunchImage-800-667h");
+        c.push_back("LaunchImage-800-667h@2x");
+        c.push_back("LaunchImage~667h");
+    }
+    else if (is(736))
+    {
+        if (scale < 3)
+            c.push_back(format("LaunchImage-800%s-736h", suffix));
+        c.push_back(format("LaunchImage-800%s-736h@3x", suffix));
+        c.push_back("LaunchImage~736h");
+    }
+    else if (is(812))
+    {
+        if (scale < 3)
+            c.push_back(format("LaunchImage-1100%s-2436h", suffix));
+        c.push_back(format("LaunchImage-1100%s-2436h@3x", suffix));
+    }
+    if (scale > 1)
+        c.push_back("LaunchImage@2x");
+    c.push_back("LaunchImage");
+    return c;
+}
+
+void SplashScreen::updateOrientation(int orientation, bool portraitSupported, bool landscapeSupported)
+{
+    const float s = ScreenScaleFactor(&app::MainScreen());
+    ReportScreenSize(static_cast<int>(boundsWidth() * s), static_cast<int>(boundsHeight() * s), orientation);
+    const std::string model = GetDeviceModelString() != nullptr ? GetDeviceModelString() : "";
+    const app::ScreenInfo& screen = app::MainScreen();
+    m_ImageName.clear();
+    for (const std::string& name : LaunchImageCandidates(model.rfind("iPad", 0) == 0, screen.widthPoints, screen.heightPoints, screen.scale,
+                                                         orientation, portraitSupported, landscapeSupported))
+        if (!foundation::PathForResource(name, "png").empty())
+        {
+            m_ImageName = name;
+            break;
+        }
 }
 
 unsigned SplashScreenController::supportedInterfaceOrientations() const

@@ -4,6 +4,9 @@
 #pragma once
 #include "platform/ui/UIKit.h"
 
+#include <string>
+#include <vector>
+
 // The orientation a rotation by the transform (a, b) leads to from the
 // current one (1-4); 0 degrees keeps it.  Any angle but 0, 90, -90 and 180
 // is an internal error.
@@ -70,6 +73,25 @@ class ZeruzLandscapeLeftOnlyViewController : public ZeruzLockedViewController
 {
 public:
     ZeruzLandscapeLeftOnlyViewController() : ZeruzLockedViewController(4) {}
+};
+
+// The launch images to try, in order, for a device and screen (points), its
+// scale and the orientation shown.
+std::vector<std::string> LaunchImageCandidates(bool iPad, double width, double height, float scale, int orientation,
+                                               bool portraitSupported, bool landscapeSupported);
+
+// The launch screen's view: the first launch image of the bundle that
+// matches the device, or nothing.
+class SplashScreen : public ui::UIView
+{
+public:
+    using ui::UIView::UIView;
+    // Reports the view's size to the engine and picks the image.
+    void updateOrientation(int orientation, bool portraitSupported, bool landscapeSupported);
+    const std::string& imageName() const { return m_ImageName; }
+
+private:
+    std::string m_ImageName;
 };
 
 // The launch screen's controller: the orientations the Info.plist lists.

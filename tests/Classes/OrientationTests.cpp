@@ -6,6 +6,7 @@
 #include "Classes/ZeruzViewControllers.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "platform/app/Foundation.h"
 #include "platform/app/RunLoop.h"
 #include "platform/foundation/Foundation.h"
@@ -156,8 +157,14 @@ void OrientationScenario(const std::string& bundle)
     // view reports the turned size and insets.
     GetScreenManager().RequestOrientation(3);
     CHECK(state.orientationRequested);
+    const unsigned long long frames = GetPlayerLoopFrameCount();
+    const unsigned presents = c->mainDisplay()->presents();
     turns(1);
     CHECK(!state.orientationRequested);
+    // The rebuild during the rotation renders two frames that are not
+    // presented, then the tick's own frame is.
+    CHECK(GetPlayerLoopFrameCount() == frames + 3);
+    CHECK(c->mainDisplay()->presents() == presents + 1);
     UIViewController* landscape = c->viewControllerForOrientation(3);
     CHECK(landscape != nullptr && c->rootViewController() == landscape);
     CHECK(landscape->supportedInterfaceOrientations() == 8);
@@ -233,5 +240,24 @@ TEST(ViewControllerOrientation, ScriptRequestsSwitchTheRootControllerAndTheViewR
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+}
+
+namespace
+{
+TEST(LaunchScreen, LaunchImageCandidatesFollowTheScreenSizeScaleAndOrientation)
+{
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(LaunchImageCandidates(false, 375, 667, 2, 1, true, true),
+              (Names{"LaunchImage-800-667h@2x", "LaunchImage~667h", "LaunchImage@2x", "LaunchImage"}));
+    EXPECT_EQ(LaunchImageCandidates(false, 667, 375, 1, 3, true, true),
+              (Names{"LaunchImage-800-667h", "LaunchImage-800-667h@2x", "LaunchImage~667h", "LaunchImage"}));
+    EXPECT_EQ(LaunchImageCandidates(false, 414, 736, 3, 3, true, true),
+              (Names{"LaunchImage-800-Landscape-736h@3x", "LaunchImage~736h", "LaunchImage@2x", "LaunchImage"}));
+    // No portrait orientation: the landscape images even while upright.
+    EXPECT_EQ(LaunchImageCandidates(false, 375, 812, 2, 1, false, true),
+              (Names{"LaunchImage-1100-Landscape-2436h", "LaunchImage-1100-Landscape-2436h@3x", "LaunchImage@2x", "LaunchImage"}));
+    EXPECT_EQ(LaunchImageCandidates(true, 768, 1024, 2, 4, true, true), (Names{"LaunchImage-700-Landscape@2x~ipad", "LaunchImage"}));
+    EXPECT_EQ(LaunchImageCandidates(false, 320, 480, 1, 1, true, true), (Names{"LaunchImage"}));
 }
 }
