@@ -432,6 +432,13 @@ void GetDisplayRenderingSize(const app::ScreenInfo* screen, int* width, int* hei
     }
 }
 
+std::shared_ptr<EAGLContext> GetMainDisplayEAGLContext()
+{
+    DisplayConnection* main = g_DisplayManager != nullptr ? g_DisplayManager->mainDisplay() : nullptr;
+    ZeruzDisplaySurfaceGLES* surface = main != nullptr ? main->surfaceGLES() : nullptr;
+    return surface != nullptr ? surface->context : nullptr;
+}
+
 int GetMainDisplayIndex()
 {
     return 0;

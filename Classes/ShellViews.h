@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+class EAGLContext;
+
 using UIView = ui::UIView;
 using UIViewController = ui::UIViewController;
 using UIWindow = ui::UIWindow;
@@ -159,6 +161,8 @@ private:
 void EnsureDisplaySurface(DisplayConnection* connection);
 void GetDisplaySystemSize(const app::ScreenInfo* screen, int* width, int* height);
 int GetMainDisplayIndex();
+// The OpenGL ES context of the main display's surface, or null.
+std::shared_ptr<EAGLContext> GetMainDisplayEAGLContext();
 int GetScreenMaximumFramesPerSecond();
 float ScreenScaleFactor(const app::ScreenInfo* screen);
 

@@ -43,7 +43,10 @@ ZeruzAppController::ZeruzAppController() = default;
 ZeruzAppController::~ZeruzAppController()
 {
     if (g_AppController == this)
+    {
         g_AppController = nullptr;
+        ui::SetSupportedOrientationsForWindowSource(nullptr);
+    }
 }
 
 void ZeruzAppController::init(unsigned withdrawnHooksImplemented)
@@ -110,6 +113,16 @@ void ZeruzAppController::createUI()
     m_SplashView = std::move(splash);
     _window->makeKeyAndVisible();
     updateAppOrientation(ControllerCurrentOrientation(_window->rootViewController()));
+    const foundation::Value* style = foundation::InfoDictionaryValue("Zeruz_LoadingActivityIndicatorStyle");
+    const int indicatorStyle = style != nullptr && style->IsNumber() ? static_cast<int>(style->IntegerValue()) : -1;
+    if (indicatorStyle >= 0 && !m_ActivityIndicator)
+    {
+        m_ActivityIndicator = std::make_unique<ActivityIndicator>(indicatorStyle);
+        m_ActivityIndicator->setContentScaleFactor(screen.scale);
+        m_SplashView->addSubview(m_ActivityIndicator.get());
+        m_ActivityIndicator->animating = true;
+        m_SplashView->layoutIfNeeded();
+    }
     const foundation::Value* plistValue = foundation::InfoDictionaryValue("UIViewControllerBasedStatusBarAppearance");
     if (plistValue != nullptr && !plistValue->BoolValue())
     {
@@ -170,6 +183,12 @@ void ZeruzAppController::startZeruz(app::Application*)
 
 void ZeruzAppController::showGameUI()
 {
+    if (m_ActivityIndicator)
+    {
+        m_ActivityIndicator->animating = false;
+        m_ActivityIndicator->removeFromSuperview();
+        m_ActivityIndicator.reset();
+    }
     // The launch screen goes.
     if (m_SplashView)
         m_SplashView->removeFromSuperview();
@@ -383,6 +402,12 @@ UIViewController* GetRootViewController()
 ZeruzView* GetZeruzView()
 {
     return g_AppController != nullptr ? g_AppController->zeruzView() : nullptr;
+}
+
+int GetZeruzViewContentOrientation()
+{
+    ZeruzView* view = GetZeruzView();
+    return view != nullptr ? view->contentOrientation() : 0;
 }
 
 void PostRootViewControllerNotification(const char* name)

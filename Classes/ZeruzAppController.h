@@ -27,6 +27,7 @@ enum ZeruzRenderingAPI
 
 class ZeruzViewControllerBase;
 class SplashScreenController;
+class ActivityIndicator;
 
 class ZeruzAppController : public app::ApplicationDelegate
 {
@@ -127,6 +128,7 @@ public:
     // The window is made by the delegate itself.
     void setWindow(UIWindow*) {}
     SplashScreenController* launchController() const { return m_LaunchController.get(); }
+    ActivityIndicator* activityIndicator() const { return m_ActivityIndicator.get(); }
 
     // Shell state shared with the C API.
     bool engineReady() const { return m_EngineReady; }
@@ -152,6 +154,7 @@ private:
     std::vector<std::unique_ptr<ZeruzViewControllerBase>> m_RetiredControllers;
     std::unique_ptr<SplashScreenController> m_LaunchController;
     std::unique_ptr<UIView> m_SplashView;
+    std::unique_ptr<ActivityIndicator> m_ActivityIndicator;
     std::unique_ptr<UIViewController> _snapshotViewController;
     std::unique_ptr<UIView> m_SnapshotView;
     DisplayConnection* _mainDisplay = nullptr;
@@ -229,6 +232,9 @@ void DestroyDisplayLink();
 std::shared_ptr<EAGLContext> GetEAGLContext();
 UIViewController* GetRootViewController();
 ZeruzView* GetZeruzView();
+// The orientation the engine view last reported (the sensors turn their
+// readings by it).
+int GetZeruzViewContentOrientation();
 void PostRootViewControllerNotification(const char* name);
 RenderSurfaceBase* GetMainDisplayColorSurface();
 RenderSurfaceBase* GetMainDisplayDepthSurface();

@@ -283,3 +283,9 @@ unsigned SplashScreenController::supportedInterfaceOrientations() const
     const OrientationMask& m = _supportedOrientations;
     return (m.portrait ? 2u : 0u) | (m.portraitUpsideDown ? 4u : 0u) | (m.landscapeLeft ? 8u : 0u) | (m.landscapeRight ? 16u : 0u);
 }
+
+void ActivityIndicator::layoutSubviews()
+{
+    if (superview() != nullptr)
+        setCenter(superview()->boundsWidth() / 2, superview()->boundsHeight() / 2);
+}

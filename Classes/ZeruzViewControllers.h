@@ -94,6 +94,19 @@ private:
     std::string m_ImageName;
 };
 
+// The spinning indicator over the launch screen, centred on its parent.
+class ActivityIndicator : public ui::UIView
+{
+public:
+    explicit ActivityIndicator(int style) : m_Style(style) {}
+    int style() const { return m_Style; }
+    bool animating = false;
+    void layoutSubviews() override;
+
+private:
+    int m_Style;
+};
+
 // The launch screen's controller: the orientations the Info.plist lists.
 class SplashScreenController : public ZeruzViewControllerBase
 {

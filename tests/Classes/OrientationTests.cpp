@@ -138,9 +138,15 @@ void OrientationScenario(const std::string& bundle)
             loop.RunOnce(true);
     };
     c->DidFinishLaunchingWithOptions(application, {});
+    // The launch screen shows with its activity indicator until the game
+    // view is ready.
+    CHECK(c->launchController() != nullptr && c->window()->rootViewController() == c->launchController());
+    CHECK(c->activityIndicator() != nullptr && c->activityIndicator()->style() == 2 && c->activityIndicator()->animating);
+    CHECK(c->activityIndicator()->centerX() == 195 && c->activityIndicator()->centerY() == 422);
     c->DidBecomeActive(application);
     turns(2);
     CHECK(c->engineReady());
+    CHECK(c->launchController() == nullptr && c->activityIndicator() == nullptr);
     IPhoneScreenState& state = GetScreenManager().State();
 
     // The player settings' default is auto-rotation: the default controller,
@@ -232,6 +238,8 @@ TEST(ViewControllerOrientation, ScriptRequestsSwitchTheRootControllerAndTheViewR
     zeruz_test::TempDir dir;
     dir.Write("Data/Managed/.keep", "");
     dir.Write("Data/globalgamemanagers", "");
+    dir.Write("Info.plist", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                            "<key>Zeruz_LoadingActivityIndicatorStyle</key><integer>2</integer></dict></plist>\n");
     fflush(stdout);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
