@@ -97,8 +97,9 @@ void ZeruzAppController::createUI()
     ZERUZ_SHELL_ASSERT(_rootController != nullptr, "-[ZeruzAppController createUI]", "ZeruzAppController+ViewHandling",
                        "_rootController should be inited at this point");
     ui::SetAnimationsEnabled(false);
-    // The launch screen: a blank view under its own controller until the
-    // game view is ready (no launch images or storyboards exist here).
+    // The launch screen: the launch image's view under its own controller
+    // until the game view is ready (launch storyboards and nibs are not
+    // read here).
     m_LaunchController = std::make_unique<SplashScreenController>();
     const app::ScreenInfo& screen = app::MainScreen();
     auto splash = std::make_unique<SplashScreen>(screen.widthPoints, screen.heightPoints);
