@@ -1,8 +1,12 @@
 #include "Classes/Zeruz/DisplaySurfaceServices.h"
 
+#include "Classes/DisplaySurface.h"
 #include "Classes/Services/DeviceInfo.h"
 #include "Classes/ZeruzAppController.h"
 #include "Runtime/BaseClasses/GameManagers.h"
+#include "Runtime/GfxDevice/ResourceIdMap.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/LogMessageOnce.h"
 #include "platform/gl/EAGLContext.h"
 #include "platform/gl/GLESFunctions.h"
 
@@ -81,3 +85,46 @@ bool IsScreenshotRequested()
 }
 
 void CaptureRequestedScreenshot() {}
+
+void SetBackbufferSurfaceSize(BackbufferTexture& record, int api, void* nativeTexture, int width, int height)
+{
+    record.width = width;
+    record.height = height;
+    record.texelScale[0] = width != 0 ? 1.0f / static_cast<float>(width) : 0.0f;
+    const float v = height != 0 ? 1.0f / static_cast<float>(height) : 0.0f;
+    record.texelScale[1] = api == apiMetal ? -v : v;
+    if (record.resourceId != 0)
+        GetResourceIdMap().UpdateResource(record.resourceId, nativeTexture);
+}
+
+namespace
+{
+bool IsMemoryless(const RenderSurfaceBase* surface)
+{
+    return surface != nullptr && (surface->flags & kSurfaceFlagMemoryless) != 0;
+}
+
+void DropActions(RenderTargetAttachment& a, const char* loadMessage, const char* storeMessage)
+{
+    if (!IsMemoryless(a.surface))
+        return;
+    if (a.loadAction == 0)
+    {
+        a.loadAction = 2;
+        LogMessageOnce(loadMessage, kLog, 0);
+    }
+    if (a.storeAction == 0)
+    {
+        a.storeAction = 3;
+        LogMessageOnce(storeMessage, kLog, 0);
+    }
+}
+}
+
+void DisableMemorylessActions(RenderTargetAttachment* colour, int colourCount, RenderTargetAttachment* depth)
+{
+    for (int i = 0; colour != nullptr && i < colourCount; ++i)
+        DropActions(colour[i], "Ignoring color surface load action as it is memoryless", "Ignoring color surface store action as it is memoryless");
+    if (depth != nullptr)
+        DropActions(*depth, "Ignoring depth surface load action as it is memoryless", "Ignoring depth surface store action as it is memoryless");
+}
