@@ -304,15 +304,23 @@ void ZeruzAppController::addSnapshotViewController()
             return;
         if (_rootController == nullptr)
             return;
-        // The snapshot shows the last frame over the game; here it is a
-        // plain full-screen view.
-        const app::ScreenInfo& screen = app::MainScreen();
-        m_SnapshotView = std::make_unique<UIView>(screen.widthPoints, screen.heightPoints);
+        m_SnapshotView = createSnapshotView();
+        if (!m_SnapshotView)
+            return;
         _snapshotViewController = std::make_unique<UIViewController>();
         _snapshotViewController->modalPresentationStyle = 0;
         _snapshotViewController->setView(m_SnapshotView.get());
         _rootController->presentViewController(_snapshotViewController.get());
     });
+}
+
+std::unique_ptr<UIView> ZeruzAppController::createSnapshotView()
+{
+    // A still of the root view: a view of its size (the last frame stays in
+    // the layer underneath).
+    if (_rootView == nullptr)
+        return nullptr;
+    return std::make_unique<UIView>(_rootView->boundsWidth(), _rootView->boundsHeight());
 }
 
 void ZeruzAppController::removeSnapshotViewController()

@@ -110,6 +110,8 @@ public:
     // Snapshot over the game while inactive.
     void addSnapshotViewController();
     void removeSnapshotViewController();
+    // The view shown over the game while inactive; null shows none.
+    virtual std::unique_ptr<UIView> createSnapshotView();
 
     bool paused() const;
     void setPaused(bool paused);
