@@ -21,7 +21,7 @@ int GetSurfaceAntiAliasing(int defaultValue)
 
 bool IsLinearColorSpace()
 {
-    return GetPlayerSettings().activeColorSpace == 1;
+    return GetActiveColorSpace() == 1;
 }
 
 bool IsWideColorSupported()

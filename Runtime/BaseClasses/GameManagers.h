@@ -50,3 +50,6 @@ struct QualitySettings
 BuildSettings& GetBuildSettings();
 PlayerSettings& GetPlayerSettings();
 QualitySettings& GetQualitySettings();
+// The player settings' active colour space (1 linear); the settings always
+// exist here.
+inline int GetActiveColorSpace() { return GetPlayerSettings().activeColorSpace; }

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/BatchDelete/BatchDelete.h"
 #include "Runtime/BaseClasses/MessageBroadcast.h"
+#include "Runtime/Director/PlayableDirectorManager.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/InputManager.h"
@@ -430,6 +431,7 @@ void SetPlayerPause(int pause, bool notify)
     const PlayerShellHooks& shell = GetPlayerShellHooks();
     if (shell.setAudioPaused != nullptr)
         shell.setAudioPaused(pause != kPlayerRunning);
+    GetPlayableDirectorManager().SetPaused(pause != kPlayerRunning);
     if (TimeManager* time = GetTimeManagerPtr())
         time->SetAfterPauseFlag();
     if (pause == kPlayerPausedHard && shell.clearScreenRequestedState != nullptr)

@@ -1,6 +1,7 @@
 // Player pause and focus as the engine takes them from the shell, the
 // platform identity answers, and the deferred platform events.
 #include "Classes/Zeruz/DeferredPlatformEvents.h"
+#include "Runtime/Director/PlayableDirectorManager.h"
 #include "Runtime/BaseClasses/MessageBroadcast.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
@@ -76,8 +77,15 @@ protected:
 TEST_F(PauseFocusTest, AHardPauseIsNotWeakenedRepeatsChangeNothingAndOnlyRunningAndHardAreAnnounced)
 {
     using Calls = std::vector<std::string>;
+    struct Director : PausableDirector
+    {
+        void SetPaused(bool p) override { Note(p ? "director(true)" : "director(false)"); }
+    } director;
+    GetPlayableDirectorManager().Register(&director);
     SetPlayerPause(kPlayerPaused);
-    EXPECT_EQ(g_Calls, (Calls{"audioPaused(true)", "screenBit(1, set)"}));
+    EXPECT_EQ(g_Calls, (Calls{"audioPaused(true)", "director(true)", "screenBit(1, set)"}));
+    EXPECT_TRUE(GetPlayableDirectorManager().IsPaused());
+    GetPlayableDirectorManager().Unregister(&director);
     g_Calls.clear();
     SetPlayerPause(kPlayerPaused);
     EXPECT_TRUE(g_Calls.empty());
