@@ -125,6 +125,25 @@ void Scenario(const std::string& bundle)
     CHECK(Count("OnApplicationPause", true) + Count("OnApplicationPause", false) == 0);
     c->setPaused(false);
 
+    // A snapshot that is itself presenting another controller when it should
+    // go is removed once that one is gone (it is tried again every 0.05 s).
+    c->WillResignActive(application);
+    turns(2);
+    UIViewController* snapshot = c->snapshotViewController();
+    CHECK(snapshot != nullptr && snapshot->presentingViewController() == c->rootViewController());
+    UIViewController alert;
+    snapshot->presentViewController(&alert);
+    c->DidBecomeActive(application);
+    turns(6);
+    CHECK(c->snapshotViewController() == snapshot);
+    snapshot->dismissViewController();
+    const double dismissedAt = clock.Now();
+    while (c->snapshotViewController() != nullptr && clock.Now() < dismissedAt + 1.0)
+        turns(1);
+    CHECK(c->snapshotViewController() == nullptr);
+    CHECK(clock.Now() - dismissedAt <= 0.05 + 1e-9);
+    CHECK(c->rootViewController()->presentedViewController() == nullptr);
+
     // Resign and become active before the deferred step ran: no snapshot.
     c->WillResignActive(application);
     c->DidBecomeActive(application);
