@@ -1,6 +1,6 @@
-// The views, window and display objects the start-up sequence creates.  They
-// keep the least state start-up and the life cycle need; the view, display
-// and keyboard work fills them in.
+// The engine view, the rendering view class, the display manager and its
+// display connections, and the keyboard and motion-sensor entry points the
+// input work fills in.
 #pragma once
 #include "Classes/DisplaySurface.h"
 #include "platform/app/Screen.h"

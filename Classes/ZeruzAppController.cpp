@@ -216,9 +216,11 @@ void ZeruzAppController::renderFramesWithoutPresenting(int frames)
 {
     const bool saved = m_SkipPresent;
     m_SkipPresent = true;
+    const bool gles = m_RenderingAPI == apiOpenGLES2 || m_RenderingAPI == apiOpenGLES3;
     for (int i = 0; i < frames && !EngineIsPaused(); ++i)
     {
-        ScopedEAGLContext scope(m_Context);
+        // OpenGL ES frames run with the engine's context current.
+        ScopedEAGLContext scope(gles ? m_Context : GetCurrentEAGLContext());
         EngineUpdateInputBeforeFrame();
         EngineRunFrame();
     }
