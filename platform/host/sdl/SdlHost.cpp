@@ -179,6 +179,19 @@ void SdlHost::ShowFrame(const EAGLFrame& frame, void* user)
     if (window == nullptr || gl == nullptr || frame.width <= 0 || frame.height <= 0 ||
         SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(self->m_Context)) != 0)
         return;
+    // The interface turned (or the rendering size changed shape): the
+    // window takes the frame's size in points, so nothing is stretched.
+    if (frame.width != self->m_FrameWidth || frame.height != self->m_FrameHeight)
+    {
+        if (self->m_FrameWidth != 0)
+        {
+            const float scale = app::MainScreen().scale > 0 ? app::MainScreen().scale : 1.0f;
+            SDL_SetWindowSize(window, static_cast<int>(static_cast<float>(frame.width) / scale),
+                              static_cast<int>(static_cast<float>(frame.height) / scale));
+        }
+        self->m_FrameWidth = frame.width;
+        self->m_FrameHeight = frame.height;
+    }
     if (self->m_Texture == 0)
     {
         gl->glGenTextures(1, &self->m_Texture);

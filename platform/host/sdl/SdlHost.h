@@ -41,6 +41,8 @@ private:
     unsigned m_Texture = 0;
     unsigned m_ReadFramebuffer = 0;
     unsigned long long m_FramesShown = 0;
+    int m_FrameWidth = 0;
+    int m_FrameHeight = 0;
     bool m_VideoStarted = false;
     bool m_MouseDown = false;
 };
