@@ -104,13 +104,7 @@ void ZeruzAppController::createUI()
     const app::ScreenInfo& screen = app::MainScreen();
     auto splash = std::make_unique<SplashScreen>(screen.widthPoints, screen.heightPoints);
     splash->setContentScaleFactor(screen.scale);
-    splash->flexibleSize = true;
-    m_LaunchController->setView(splash.get());
-    _window->setRootViewController(m_LaunchController.get());
-    _window->bringSubviewToFront(splash.get());
-    const SplashScreenController::OrientationMask& mask = m_LaunchController->_supportedOrientations;
-    splash->updateOrientation(ControllerCurrentOrientation(m_LaunchController.get()), mask.portrait || mask.portraitUpsideDown,
-                              mask.landscapeLeft || mask.landscapeRight);
+    m_LaunchController->create(_window.get(), splash.get());
     m_SplashView = std::move(splash);
     _window->makeKeyAndVisible();
     updateAppOrientation(ControllerCurrentOrientation(_window->rootViewController()));

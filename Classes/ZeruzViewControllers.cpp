@@ -1,6 +1,7 @@
 #include "Classes/ZeruzViewControllers.h"
 
 #include "Classes/Services/DeviceInfo.h"
+#include "Classes/ProcessEntry.h"
 #include "Classes/ShellAssert.h"
 #include "Classes/ShellViews.h"
 #include "Classes/ZeruzAppController.h"
@@ -288,4 +289,86 @@ void ActivityIndicator::layoutSubviews()
 {
     if (superview() != nullptr)
         setCenter(superview()->boundsWidth() / 2, superview()->boundsHeight() / 2);
+}
+
+double OrientationRotation(int orientation)
+{
+    switch (orientation)
+    {
+        case 2: return M_PI;
+        case 3: return M_PI / 2;
+        case 4: return -M_PI / 2;
+        default: return 0.0;
+    }
+}
+
+void SplashScreenController::rotateSplashTo(int target, int current)
+{
+    if (m_Splash == nullptr)
+        return;
+    const double before = m_Splash->transformAngle;
+    m_Splash->transformAngle = OrientationRotation(target) - OrientationRotation(current);
+    // A quarter turn more or less swaps the bounds.
+    const double change = std::fmod(std::fabs(m_Splash->transformAngle - before), M_PI);
+    if (std::fabs(change - M_PI / 2) < 1e-6)
+        m_Splash->setBounds(m_Splash->boundsHeight(), m_Splash->boundsWidth());
+}
+
+void SplashScreenController::create(ui::UIWindow* window, SplashScreen* splash)
+{
+    const app::ScreenInfo& screen = app::MainScreen();
+    const std::string model = GetDeviceModelString() != nullptr ? GetDeviceModelString() : "";
+    const bool iPad = model.rfind("iPad", 0) == 0;
+    auto screenIs = [&](int size) { return screen.widthPoints == size || screen.heightPoints == size; };
+    OrientationMask& m = _supportedOrientations;
+    followsRotation = iPad || screenIs(736) || g_IOS110OrLater;
+    useLaunchNib = false;
+    launchOrientation = 1;
+    const char* storyboard = GetLaunchStoryboardName();
+    if (storyboard != nullptr && std::string(storyboard) == (iPad ? "LaunchScreen-iPad" : "LaunchScreen-iPhone"))
+    {
+        useLaunchNib = true;
+        launchOrientation = m.portrait || m.portraitUpsideDown ? 1 : 3;
+    }
+    m_Splash = splash;
+    if (followsRotation)
+        splash->flexibleSize = true;
+    else if (m.portrait || m.portraitUpsideDown)
+        m.landscapeLeft = m.landscapeRight = false;
+    if (!followsRotation && useLaunchNib && m.landscapeRight)
+    {
+        if (m.landscapeLeft)
+            m.landscapeRight = false;
+        else
+            launchOrientation = 4;
+    }
+    setView(splash);
+    window->setRootViewController(this);
+    window->addSubview(splash);
+    window->bringSubviewToFront(splash);
+    const int current = ControllerCurrentOrientation(this);
+    splash->updateOrientation(current, m.portrait || m.portraitUpsideDown, m.landscapeLeft || m.landscapeRight);
+    int target = followsRotation ? current : launchOrientation;
+    if (!iPad && followsRotation && (screenIs(568) || screenIs(667)) && !useLaunchNib)
+        target = 1;
+    rotateSplashTo(target, current);
+}
+
+void SplashScreenController::viewWillTransitionToSize(double, double, ui::TransitionCoordinator* coordinator)
+{
+    const int current = ControllerCurrentOrientation(this);
+    const int next = coordinator != nullptr ? OrientationAfterTransform(current, coordinator->a, coordinator->b) : current;
+    const OrientationMask& m = _supportedOrientations;
+    if (followsRotation)
+    {
+        if (m_Splash != nullptr)
+            m_Splash->updateOrientation(next, m.portrait || m.portraitUpsideDown, m.landscapeLeft || m.landscapeRight);
+        return;
+    }
+    // Drawn for one orientation: turned back to it once the turn is done.
+    auto back = [this, next] { rotateSplashTo(launchOrientation, next); };
+    if (coordinator != nullptr)
+        coordinator->animateAlongsideTransition(back);
+    else
+        back();
 }

@@ -113,8 +113,22 @@ class SplashScreenController : public ZeruzViewControllerBase
 public:
     SplashScreenController();
     unsigned supportedInterfaceOrientations() const override;
+    // Shows the splash view as the window's root and turns it to the
+    // orientation the launch screen is drawn for.
+    void create(ui::UIWindow* window, SplashScreen* splash);
+    void viewWillTransitionToSize(double width, double height, ui::TransitionCoordinator* coordinator) override;
     struct OrientationMask
     {
         bool portrait = false, portraitUpsideDown = false, landscapeLeft = false, landscapeRight = false;
     } _supportedOrientations;
+    bool followsRotation = false;
+    bool useLaunchNib = false;
+    int launchOrientation = 1;
+
+private:
+    void rotateSplashTo(int target, int current);
+    SplashScreen* m_Splash = nullptr;
 };
+
+// The rotation of the interface in an orientation, in radians.
+double OrientationRotation(int orientation);

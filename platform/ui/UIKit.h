@@ -103,6 +103,8 @@ public:
     void setContentScaleFactor(float scale) { m_Scale = scale; }
     bool flexibleSize = false;
     bool hidden = false;
+    // The view's rotation about its centre, in radians.
+    double transformAngle = 0;
 
     void addSubview(UIView* view);
     void removeFromSuperview();

@@ -1,6 +1,7 @@
 // Orientation: the screen manager's rules, the rotation table of the view
 // controllers, and script requests switching the root view controller on a
 // started engine, with the size and safe area the engine view reports.
+#include "Classes/ProcessEntry.h"
 #include "Classes/ShellViews.h"
 #include "Classes/ZeruzAppController.h"
 #include "Classes/ZeruzViewControllers.h"
@@ -17,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -268,4 +271,93 @@ TEST(LaunchScreen, LaunchImageCandidatesFollowTheScreenSizeScaleAndOrientation)
     EXPECT_EQ(LaunchImageCandidates(true, 768, 1024, 2, 4, true, true), (Names{"LaunchImage-700-Landscape@2x~ipad", "LaunchImage"}));
     EXPECT_EQ(LaunchImageCandidates(false, 320, 480, 1, 1, true, true), (Names{"LaunchImage"}));
 }
+}
+
+namespace
+{
+struct LaunchCase
+{
+    const char* name;
+    bool ios11;
+    int width, height;        // the main screen in points, as the interface shows it
+    const char* orientations; // Info.plist entries
+    const char* model;
+    // Results.
+    bool follows;
+    double angle;
+    double boundsWidth;
+    unsigned mask;
+    unsigned reportedWidth;  // pixels, before the splash is turned
+    const char* message;     // printed on the console, or ""
+};
+
+void LaunchScenario(const LaunchCase& c, const std::string& bundle)
+{
+    app::SetMainBundlePath(bundle);
+    foundation::DeviceProfile profile = foundation::DefaultDeviceProfile();
+    profile.model = c.model;
+    profile.screenWidth = c.width;
+    profile.screenHeight = c.height;
+    profile.scale = 2;
+    foundation::SetCurrentDeviceProfile(profile);
+    ui::ApplyDeviceProfile(profile);
+    g_IOS110OrLater = c.ios11;
+    ui::UIWindow window(&app::MainScreen());
+    window.makeKeyAndVisible();
+    SplashScreen splash(c.width, c.height);
+    SplashScreenController controller;
+    controller.create(&window, &splash);
+    CHECK(window.rootViewController() == &controller);
+    CHECK(splash.superview() == &window);
+    CHECK(controller.followsRotation == c.follows);
+    CHECK(splash.flexibleSize == c.follows);
+    CHECK(std::fabs(splash.transformAngle - c.angle) < 1e-9);
+    CHECK(splash.boundsWidth() == c.boundsWidth);
+    CHECK(controller.supportedInterfaceOrientations() == c.mask);
+    // The splash view reported its size in pixels.
+    CHECK(GetScreenManager().State().screenWidth == c.reportedWidth);
+    exit(0);
+}
+
+class LaunchScreenCreate : public ::testing::TestWithParam<LaunchCase>
+{
+};
+
+TEST_P(LaunchScreenCreate, TheSplashFollowsOrKeepsItsOrientation)
+{
+    const LaunchCase& c = GetParam();
+    zeruz_test::TempDir dir;
+    std::string list;
+    for (const char* p = c.orientations; *p != '\0';)
+    {
+        const char* end = strchr(p, ' ');
+        const std::string item = end != nullptr ? std::string(p, end) : std::string(p);
+        list += "<string>" + item + "</string>";
+        p = end != nullptr ? end + 1 : p + item.size();
+    }
+    dir.Write("Info.plist", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                            "<key>UISupportedInterfaceOrientations</key><array>" + list + "</array></dict></plist>\n");
+    const std::string bundle = dir.Path();
+    ZERUZ_EXPECT_EXIT(LaunchScenario(c, bundle), testing::ExitedWithCode(0), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, LaunchScreenCreate,
+    ::testing::Values(
+        // An older system on a 667-point phone, portrait only, held in
+        // landscape: the launch controller turns the interface upright.
+        LaunchCase{"OldSystemPortraitOnlyTurnsTheInterface", false, 667, 375, "UIInterfaceOrientationPortrait", "iPhone9,3", false, 0, 375, 2,
+                   750, ""},
+        // The same held upright: no turn.
+        LaunchCase{"OldSystemUpright", false, 375, 667, "UIInterfaceOrientationPortrait UIInterfaceOrientationLandscapeLeft", "iPhone9,3",
+                   false, 0, 375, 2, 750, ""},
+        // A current system follows rotation, but a 667-point phone draws the
+        // launch screen upright: turned against the landscape interface.
+        LaunchCase{"FollowsButDrawsUprightOn667", true, 667, 375, "UIInterfaceOrientationLandscapeLeft UIInterfaceOrientationLandscapeRight",
+                   "iPhone9,3", true, -M_PI / 2, 375, 24, 1334, ""},
+        LaunchCase{"FollowsOnOtherScreens", true, 812, 375, "UIInterfaceOrientationLandscapeLeft", "iPhone10,3", true, 0, 812, 16, 1624, ""},
+        // Upside down only, on a phone without it: portrait, with the note.
+        LaunchCase{"UpsideDownOnlyWithoutUpsideDown", true, 375, 812, "UIInterfaceOrientationPortraitUpsideDown", "iPhone10,3", true, 0, 375,
+                   2, 750, "This device does not support UpsideDown orientation, so we switched to Portrait."}),
+    [](const ::testing::TestParamInfo<LaunchCase>& info) { return std::string(info.param.name); });
 }
