@@ -1,12 +1,14 @@
 // Orientation: the screen manager's rules, the rotation table of the view
 // controllers, and script requests switching the root view controller on a
 // started engine, with the size and safe area the engine view reports.
+#include "Classes/GLESRenderingSurface.h"
 #include "Classes/ProcessEntry.h"
 #include "Classes/ShellViews.h"
 #include "Classes/ZeruzAppController.h"
 #include "Classes/ZeruzViewControllers.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "platform/app/Foundation.h"
 #include "platform/app/RunLoop.h"
@@ -195,6 +197,21 @@ void OrientationScenario(const std::string& bundle)
     CHECK(!state.orientationRequested);
     CHECK(c->rootViewController() == landscape);
     CHECK(c->zeruzView()->surfaceRebuilds() == rebuilds);
+
+    // The quality level's anti-aliasing rebuilds the surface only where
+    // multisampling exists.
+    const bool multisample = SupportsMultisample;
+    SupportsMultisample = false;
+    GetQualitySettings().antiAliasing = 4;
+    turns(1);
+    CHECK(c->zeruzView()->surfaceRebuilds() == rebuilds);
+    SupportsMultisample = true;
+    turns(1);
+    CHECK(c->zeruzView()->surfaceRebuilds() == rebuilds + 1);
+    CHECK(c->mainDisplay()->surface()->sampleCount == 4);
+    SupportsMultisample = multisample;
+    GetQualitySettings().antiAliasing = 0;
+    turns(1);
 
     // Upside down: the home bar is now at the top.
     GetScreenManager().RequestOrientation(2);
