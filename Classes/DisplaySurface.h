@@ -55,6 +55,18 @@ struct GLESRenderSurface : RenderSurfaceBase
     unsigned renderbufferName = 0;  // colour or depth over a renderbuffer
     unsigned format = 0;            // GL format
     int samples = 1;
+    uint32_t resourceId = 0;        // its texture's entry in the resource table, 0 for none
+};
+
+// RenderSurfaceBase::flags.
+constexpr unsigned kSurfaceFlagNoStorage = 0x40;
+constexpr unsigned kSurfaceFlagMemoryless = 0x2000;
+
+// A GL texture as the resource table holds it.
+struct GLESTextureEntry
+{
+    unsigned target = 0;
+    unsigned name = 0;
 };
 
 // Engine surface size record: {width, height, depth slices, samples, mips}.
@@ -68,9 +80,11 @@ struct RenderSurfaceSize
 };
 
 // Makes (or refreshes in place, when `reuse` is given) an engine surface over
-// a GL texture or renderbuffer name.
+// a GL texture or renderbuffer name.  A texture gets an entry in the resource
+// table: the surface's own id, or a new one.
 RenderSurfaceBase* CreateExternalSurfaceGLES(RenderSurfaceBase* reuse, bool colour, unsigned textureName, unsigned renderbufferName,
                                              unsigned format, const RenderSurfaceSize& size);
-// A depth surface without storage.
+// A surface without storage (its texture entry, if any, is released).
 RenderSurfaceBase* CreateDummySurface(RenderSurfaceBase* reuse, bool colour, const RenderSurfaceSize& size);
+// Releases the surface's texture entry and frees it.
 void DestroyRenderSurface(RenderSurfaceBase* surface);

@@ -1,14 +1,18 @@
 #include "Classes/GLESRenderingSurface.h"
+#include "Classes/Zeruz/DisplaySurfaceServices.h"
 
 #include "Classes/ShellAssert.h"
 #include "Classes/ShellViews.h"
 #include "Classes/VideoTextureCache.h"
 #include "Classes/ZeruzAppController.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
+#include "Runtime/GfxDevice/ResourceIdMap.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "platform/gl/EAGLContext.h"
 #include "platform/gl/EAGLLayer.h"
 #include "platform/gl/GLESFunctions.h"
+
+#include <atomic>
 
 bool SupportsDiscardFramebuffer = false;
 bool SupportsMultisample = false;
@@ -118,16 +122,46 @@ ZeruzDisplaySurfaceGLES* AsGLES(const ZeruzDisplaySurfaceBase* surface)
 }
 }
 
+namespace
+{
+// Resource ids handed out to surfaces' textures; the graphics device's own
+// allocator replaces this once the GLES back end exists.
+std::atomic<uint32_t> g_NextResourceId{1};
+
+void ReleaseTextureEntry(GLESRenderSurface* s)
+{
+    if (s->resourceId == 0)
+        return;
+    delete static_cast<GLESTextureEntry*>(GetResourceIdMap().GetResource(s->resourceId));
+    GetResourceIdMap().UpdateResource(s->resourceId, nullptr);
+    s->resourceId = 0;
+}
+}
+
 RenderSurfaceBase* CreateExternalSurfaceGLES(RenderSurfaceBase* reuse, bool colour, unsigned textureName, unsigned renderbufferName,
                                              unsigned format, const RenderSurfaceSize& size)
 {
     GLESRenderSurface* s = static_cast<GLESRenderSurface*>(reuse);
     if (s == nullptr)
         s = new GLESRenderSurface();
+    if (s->resourceId == 0 && textureName != 0)
+        s->resourceId = g_NextResourceId.fetch_add(1, std::memory_order_relaxed);
+    if (s->resourceId != 0)
+    {
+        auto* entry = static_cast<GLESTextureEntry*>(GetResourceIdMap().GetResource(s->resourceId));
+        if (entry == nullptr)
+        {
+            entry = new GLESTextureEntry();
+            entry->target = GL_TEXTURE_2D;
+            GetResourceIdMap().UpdateResource(s->resourceId, entry);
+        }
+        entry->name = textureName;
+    }
     s->width = static_cast<int>(size.width);
     s->height = static_cast<int>(size.height);
     s->colour = colour;
     s->placeholder = false;
+    s->flags = 0;
     s->textureName = textureName;
     s->renderbufferName = renderbufferName;
     s->format = format;
@@ -137,14 +171,21 @@ RenderSurfaceBase* CreateExternalSurfaceGLES(RenderSurfaceBase* reuse, bool colo
 
 RenderSurfaceBase* CreateDummySurface(RenderSurfaceBase* reuse, bool colour, const RenderSurfaceSize& size)
 {
+    if (reuse != nullptr)
+        ReleaseTextureEntry(static_cast<GLESRenderSurface*>(reuse));
     GLESRenderSurface* s = static_cast<GLESRenderSurface*>(CreateExternalSurfaceGLES(reuse, colour, 0, 0, 0, size));
     s->placeholder = true;
+    s->flags = kSurfaceFlagNoStorage;
     return s;
 }
 
 void DestroyRenderSurface(RenderSurfaceBase* surface)
 {
-    delete static_cast<GLESRenderSurface*>(surface);
+    if (surface == nullptr)
+        return;
+    auto* s = static_cast<GLESRenderSurface*>(surface);
+    ReleaseTextureEntry(s);
+    delete s;
 }
 
 void InitRenderingGLES()
@@ -443,8 +484,11 @@ void PreparePresentGLES(ZeruzDisplaySurfaceGLES* surface)
             gl->glResolveMultisampleFramebufferAPPLE();
     }
 
-    // Engine screenshots and render-plugin resolve hooks come with the
-    // engine's display services.
+    if (surface->allowScreenshot && IsScreenshotRequested())
+        CaptureRequestedScreenshot();
+    if (ZeruzAppController* app = GetAppController())
+        if (app->renderDelegate() != nullptr && app->renderDelegate()->respondsTo(kFrameResolved) && surface == GetMainDisplaySurfaceGLES())
+            app->renderDelegate()->onFrameResolved();
 
     if (surface->targetColorTexture != 0)
     {

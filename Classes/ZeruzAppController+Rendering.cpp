@@ -119,8 +119,8 @@ void ZeruzAppController::repaintDisplayLink()
 
 void ZeruzAppController::repaint()
 {
-    // Orientation requests are applied by the view controllers once they
-    // exist; surfaces and keyboard go through the engine view.
+    if (_window && _zeruzView && _rootController != nullptr)
+        checkOrientationRequest();
     if (_zeruzView)
     {
         _zeruzView->recreateRenderingSurfaceIfNeeded();
@@ -164,9 +164,11 @@ void ZeruzAppController::callbackGfxInited()
         InitRenderingGLES();
     }
     m_GfxInited = true;
+    if (_mainDisplay != nullptr)
+        _mainDisplay->initRendering();
     shouldAttachRenderDelegate();
-    if (_renderDelegate != nullptr)
-        _renderDelegate->mainDisplayInited(_mainDisplay);
+    if (_renderDelegate != nullptr && _renderDelegate->respondsTo(kMainDisplayInited) && _mainDisplay != nullptr)
+        _renderDelegate->mainDisplayInited(_mainDisplay->surface());
     if (_zeruzView)
         _zeruzView->recreateRenderingSurface();
     if (_mainDisplay != nullptr)

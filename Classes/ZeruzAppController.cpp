@@ -2,7 +2,11 @@
 
 #include "Classes/AVKitVideoPlayback.h"
 #include "Classes/Input/TouchTracking.h"
+#include "Classes/GLESRenderingSurface.h"
 #include "Classes/ShellAssert.h"
+#include "Classes/ZeruzViewControllers.h"
+#include "platform/foundation/Foundation.h"
+#include "platform/foundation/PropertyList.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "platform/app/Foundation.h"
 #include "platform/app/RunLoop.h"
@@ -40,7 +44,10 @@ ZeruzAppController::ZeruzAppController() = default;
 ZeruzAppController::~ZeruzAppController()
 {
     if (g_AppController == this)
+    {
         g_AppController = nullptr;
+        ui::SetSupportedOrientationsForWindowSource(nullptr);
+    }
 }
 
 void ZeruzAppController::init(unsigned withdrawnHooksImplemented)
@@ -80,9 +87,45 @@ std::unique_ptr<ZeruzView> ZeruzAppController::createZeruzView()
 
 void ZeruzAppController::createUI()
 {
-    _rootController = std::make_unique<UIViewController>();
-    _window->rootViewController = _rootController.get();
-    _window->keyAndVisible = true;
+    ZERUZ_SHELL_ASSERT(_zeruzView != nullptr, "-[ZeruzAppController createUI]", "ZeruzAppController+ViewHandling",
+                       "_zeruzView should be inited at this point");
+    ZERUZ_SHELL_ASSERT(_window != nullptr, "-[ZeruzAppController createUI]", "ZeruzAppController+ViewHandling",
+                       "_window should be inited at this point");
+    _rootController = createRootViewController();
+    willStartWithViewController(_rootController);
+    ZERUZ_SHELL_ASSERT(_rootView != nullptr, "-[ZeruzAppController createUI]", "ZeruzAppController+ViewHandling",
+                       "_rootView  should be inited at this point");
+    ZERUZ_SHELL_ASSERT(_rootController != nullptr, "-[ZeruzAppController createUI]", "ZeruzAppController+ViewHandling",
+                       "_rootController should be inited at this point");
+    ui::SetAnimationsEnabled(false);
+    // The launch screen: the launch image's view under its own controller
+    // until the game view is ready (launch storyboards and nibs are not
+    // read here).
+    m_LaunchController = std::make_unique<SplashScreenController>();
+    const app::ScreenInfo& screen = app::MainScreen();
+    auto splash = std::make_unique<SplashScreen>(screen.widthPoints, screen.heightPoints);
+    splash->setContentScaleFactor(screen.scale);
+    m_LaunchController->create(_window.get(), splash.get());
+    m_SplashView = std::move(splash);
+    _window->makeKeyAndVisible();
+    updateAppOrientation(ControllerCurrentOrientation(_window->rootViewController()));
+    const foundation::Value* style = foundation::InfoDictionaryValue("Zeruz_LoadingActivityIndicatorStyle");
+    const int indicatorStyle = style != nullptr && style->IsNumber() ? static_cast<int>(style->IntegerValue()) : -1;
+    if (indicatorStyle >= 0 && !m_ActivityIndicator)
+    {
+        m_ActivityIndicator = std::make_unique<ActivityIndicator>(indicatorStyle);
+        m_ActivityIndicator->setContentScaleFactor(screen.scale);
+        m_SplashView->addSubview(m_ActivityIndicator.get());
+        m_ActivityIndicator->animating = true;
+        m_SplashView->layoutIfNeeded();
+    }
+    const foundation::Value* plistValue = foundation::InfoDictionaryValue("UIViewControllerBasedStatusBarAppearance");
+    if (plistValue != nullptr && !plistValue->BoolValue())
+    {
+        printf("\nSetting UIViewControllerBasedStatusBarAppearance to NO is no longer supported.\n"
+               "Apple actively discourages that, and all application-wide methods of changing status bar appearance are deprecated\n");
+        fflush(stdout);
+    }
 }
 
 bool ZeruzAppController::DidFinishLaunchingWithOptions(app::Application& application, const app::LaunchOptions&)
@@ -94,12 +137,11 @@ bool ZeruzAppController::DidFinishLaunchingWithOptions(app::Application& applica
     selectRenderingAPI();
     // The rendering view's layer class follows the API; asking for it stops
     // the process when no API could be chosen.
-    (void)renderingAPI();
+    ZeruzRenderingView::InitializeForAPI(renderingAPI());
 
     const app::ScreenInfo& screen = app::MainScreen();
-    _window = std::make_unique<UIWindow>();
-    _window->width = screen.widthPoints;
-    _window->height = screen.heightPoints;
+    _window = std::make_unique<UIWindow>(&app::MainScreen());
+    ui::SetSupportedOrientationsForWindowSource([this](const UIWindow* window) { return supportedInterfaceOrientationsForWindow(window); });
     _zeruzView = createZeruzView();
 
     DisplayManager::Initialize();
@@ -141,11 +183,47 @@ void ZeruzAppController::startZeruz(app::Application*)
 
 void ZeruzAppController::showGameUI()
 {
+    if (m_ActivityIndicator)
+    {
+        m_ActivityIndicator->animating = false;
+        m_ActivityIndicator->removeFromSuperview();
+        m_ActivityIndicator.reset();
+    }
+    // The launch screen goes.
+    if (m_SplashView)
+        m_SplashView->removeFromSuperview();
+    checkOrientationRequest();
+    if (_zeruzView)
+        _zeruzView->recreateRenderingSurface();
+    if (_window && _rootView != nullptr)
+    {
+        _window->addSubview(_rootView);
+        _window->setRootViewController(_rootController);
+        _window->bringSubviewToFront(_rootView);
+    }
+    m_LaunchController.reset();
+    m_SplashView.reset();
+    updateAppOrientation(ControllerCurrentOrientation(_rootController));
     m_EngineReady = true;
     // One frame so the first presented frame is not empty; it is not shown.
-    m_SkipPresent = true;
+    renderFramesWithoutPresenting(1);
     repaint();
-    m_SkipPresent = false;
+    ui::SetAnimationsEnabled(true);
+}
+
+void ZeruzAppController::renderFramesWithoutPresenting(int frames)
+{
+    const bool saved = m_SkipPresent;
+    m_SkipPresent = true;
+    const bool gles = m_RenderingAPI == apiOpenGLES2 || m_RenderingAPI == apiOpenGLES3;
+    for (int i = 0; i < frames && !EngineIsPaused(); ++i)
+    {
+        // OpenGL ES frames run with the engine's context current.
+        ScopedEAGLContext scope(gles ? m_Context : GetCurrentEAGLContext());
+        EngineUpdateInputBeforeFrame();
+        EngineRunFrame();
+    }
+    m_SkipPresent = saved;
 }
 
 void ZeruzAppController::WillResignActive(app::Application&)
@@ -227,11 +305,25 @@ void ZeruzAppController::addSnapshotViewController()
     RunOnMainQueue([this] {
         if (!m_AppInactive || _snapshotViewController)
             return;
-        if (!_rootController)
+        if (_rootController == nullptr)
+            return;
+        m_SnapshotView = createSnapshotView();
+        if (!m_SnapshotView)
             return;
         _snapshotViewController = std::make_unique<UIViewController>();
-        _snapshotViewController->presented = true;
+        _snapshotViewController->modalPresentationStyle = 0;
+        _snapshotViewController->setView(m_SnapshotView.get());
+        _rootController->presentViewController(_snapshotViewController.get());
     });
+}
+
+std::unique_ptr<UIView> ZeruzAppController::createSnapshotView()
+{
+    // A still of the root view: a view of its size (the last frame stays in
+    // the layer underneath).
+    if (_rootView == nullptr)
+        return nullptr;
+    return std::make_unique<UIView>(_rootView->boundsWidth(), _rootView->boundsHeight());
 }
 
 void ZeruzAppController::removeSnapshotViewController()
@@ -239,12 +331,14 @@ void ZeruzAppController::removeSnapshotViewController()
     RunOnMainQueue([this] {
         if (!_snapshotViewController)
             return;
-        if (_snapshotViewController->presentedViewController != nullptr)
+        if (_snapshotViewController->presentedViewController() != nullptr)
         {
             RunOnMainQueue([this] { removeSnapshotViewController(); }, 0.05);
             return;
         }
+        _snapshotViewController->dismissViewController();
         _snapshotViewController.reset();
+        m_SnapshotView.reset();
         if (KeyboardDelegate* keyboard = KeyboardDelegate::Instance())
             keyboard->becomeFirstResponder();
     });
@@ -277,11 +371,11 @@ void ZeruzAppController::handleEventsForBackgroundURLSession(const std::string& 
 
 unsigned ZeruzAppController::supportedInterfaceOrientationsForWindow(const UIWindow* window) const
 {
-    if (window == nullptr || window->rootViewController == nullptr)
+    if (window == nullptr || window->rootViewController() == nullptr)
         return 30;
     if (m_EngineReady)
-        return window->rootViewController->supportedInterfaceOrientations | m_StatusBarOrientationMask;
-    return _rootController ? _rootController->supportedInterfaceOrientations : 30;
+        return window->rootViewController()->supportedInterfaceOrientations() | m_StatusBarOrientationMask;
+    return _rootController != nullptr ? _rootController->supportedInterfaceOrientations() : 30;
 }
 
 void ZeruzAppController::willChangeStatusBarOrientation(long long orientation)
@@ -320,6 +414,12 @@ UIViewController* GetRootViewController()
 ZeruzView* GetZeruzView()
 {
     return g_AppController != nullptr ? g_AppController->zeruzView() : nullptr;
+}
+
+int GetZeruzViewContentOrientation()
+{
+    ZeruzView* view = GetZeruzView();
+    return view != nullptr ? view->contentOrientation() : 0;
 }
 
 void PostRootViewControllerNotification(const char* name)

@@ -2,6 +2,7 @@
 // sequence fixes, turns life-cycle events into engine calls and drives the
 // frames from its display link.
 #pragma once
+#include "Classes/RenderPluginDelegate.h"
 #include "Classes/ShellViews.h"
 #include "platform/app/Application.h"
 #include "platform/app/DisplayLink.h"
@@ -10,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct MTLDevice;
 class EAGLContext;
@@ -23,13 +25,9 @@ enum ZeruzRenderingAPI
     apiMetal = 4,
 };
 
-// Listener of the main display's set-up (render plug-ins).
-class RenderPluginDelegate
-{
-public:
-    virtual ~RenderPluginDelegate() = default;
-    virtual void mainDisplayInited(DisplayConnection* display) { (void)display; }
-};
+class ZeruzViewControllerBase;
+class SplashScreenController;
+class ActivityIndicator;
 
 class ZeruzAppController : public app::ApplicationDelegate
 {
@@ -59,6 +57,33 @@ public:
     virtual void createUI();
     virtual void showGameUI();
 
+    // View handling: the root view controllers and orientation.
+    ZeruzViewControllerBase* createZeruzViewControllerDefault();
+    ZeruzViewControllerBase* createZeruzViewControllerForOrientation(int orientation);
+    UIViewController* createRootViewControllerForOrientation(int orientation);
+    UIViewController* createRootViewController();
+    void willStartWithViewController(UIViewController* controller);
+    void transitionToViewController(UIViewController* controller);
+    virtual void willTransitionToViewController(UIViewController* to, UIViewController* from)
+    {
+        (void)to;
+        (void)from;
+    }
+    void didTransitionToViewController(UIViewController* to, UIViewController* from);
+    void interfaceWillChangeOrientationTo(int orientation);
+    void interfaceDidChangeOrientationFrom(int orientation);
+    void updateAppOrientation(int orientation);
+    void checkOrientationRequest();
+    void orientInterface(int orientation);
+    void orientZeruz(int orientation) { orientInterface(orientation); }
+    UIViewController* topMostController() const;
+    void executeForEveryViewController(const std::function<void(UIViewController*)>& block);
+    void notifyHideHomeButtonChange();
+    void notifyDeferSystemGesturesChange();
+    // Engine frames whose result is not presented (surface rebuilds).
+    void renderFramesWithoutPresenting(int frames);
+    UIViewController* viewControllerForOrientation(int slot) const;
+
     // Rendering.
     void selectRenderingAPI();
     int renderingAPI() const;
@@ -85,15 +110,18 @@ public:
     // Snapshot over the game while inactive.
     void addSnapshotViewController();
     void removeSnapshotViewController();
+    // The view shown over the game while inactive; null shows none.
+    virtual std::unique_ptr<UIView> createSnapshotView();
 
     bool paused() const;
     void setPaused(bool paused);
 
     ZeruzView* zeruzView() const { return _zeruzView.get(); }
+    UIView* rootView() const { return _rootView; }
     app::DisplayLink* zeruzDisplayLink() const { return _displayLink.get(); }
     UIWindow* window() const { return _window.get(); }
     DisplayConnection* mainDisplay() const { return _mainDisplay; }
-    UIViewController* rootViewController() const { return _rootController.get(); }
+    UIViewController* rootViewController() const { return _rootController; }
     long long interfaceOrientation() const { return _curOrientation; }
     RenderPluginDelegate* renderDelegate() const { return _renderDelegate; }
     void setRenderDelegate(RenderPluginDelegate* d) { _renderDelegate = d; }
@@ -101,6 +129,8 @@ public:
     void setQuitHandler(std::function<void()> handler) { _quitHandler = std::move(handler); }
     // The window is made by the delegate itself.
     void setWindow(UIWindow*) {}
+    SplashScreenController* launchController() const { return m_LaunchController.get(); }
+    ActivityIndicator* activityIndicator() const { return m_ActivityIndicator.get(); }
 
     // Shell state shared with the C API.
     bool engineReady() const { return m_EngineReady; }
@@ -119,10 +149,17 @@ private:
     std::unique_ptr<app::DisplayLink> _displayLink;
     std::unique_ptr<app::DisplayLink> m_RetiredDisplayLink;
     std::unique_ptr<UIWindow> _window;
-    std::unique_ptr<UIViewController> _rootController;
+    UIViewController* _rootController = nullptr;
+    UIView* _rootView = nullptr;
+    std::unique_ptr<ZeruzViewControllerBase> m_ControllerSlots[5];
+    // Slot-0 controllers replaced while they may still be shown.
+    std::vector<std::unique_ptr<ZeruzViewControllerBase>> m_RetiredControllers;
+    std::unique_ptr<SplashScreenController> m_LaunchController;
+    std::unique_ptr<UIView> m_SplashView;
+    std::unique_ptr<ActivityIndicator> m_ActivityIndicator;
     std::unique_ptr<UIViewController> _snapshotViewController;
+    std::unique_ptr<UIView> m_SnapshotView;
     DisplayConnection* _mainDisplay = nullptr;
-    UIViewController* _viewControllerForOrientation[5] = {};
     long long _curOrientation = 0;
     RenderPluginDelegate* _renderDelegate = nullptr;
     std::function<void()> _quitHandler;
@@ -140,6 +177,7 @@ private:
     bool m_SkipPresent = false;
     bool m_ProcessTouchEvents = false;
     unsigned m_StatusBarOrientationMask = 0;
+    int m_StatusBarInterfaceOrientation = 0;
     std::map<std::string, std::function<void()>> m_BackgroundSessionHandlers;
 };
 
@@ -196,6 +234,9 @@ void DestroyDisplayLink();
 std::shared_ptr<EAGLContext> GetEAGLContext();
 UIViewController* GetRootViewController();
 ZeruzView* GetZeruzView();
+// The orientation the engine view last reported (the sensors turn their
+// readings by it).
+int GetZeruzViewContentOrientation();
 void PostRootViewControllerNotification(const char* name);
 RenderSurfaceBase* GetMainDisplayColorSurface();
 RenderSurfaceBase* GetMainDisplayDepthSurface();

@@ -4,6 +4,8 @@
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "platform/app/Application.h"
 #include "platform/app/Foundation.h"
+#include "platform/foundation/Foundation.h"
+#include "platform/ui/UIKit.h"
 #include "platform/host/HostOptions.h"
 #include "platform/host/HostTable.h"
 #include "platform/host/headless/EventScript.h"
@@ -53,6 +55,7 @@ int main(int argc, char** argv)
     host::SetHostOptionSupported("--metal", true);
     host::SetHostOptionSupported("--trace-time", true);
     host::SetHostOptionSupported("--screenshot", true);
+    host::SetHostOptionSupported("--device", true);
     host::HostOptions options;
     std::string error;
     if (!host::ParseHostOptions(argc, argv, options, error))
@@ -68,6 +71,17 @@ int main(int argc, char** argv)
             fprintf(stderr, "zeruz-player: --events: %s\n", error.c_str());
             return 2;
         }
+    }
+    if (!options.device.empty())
+    {
+        foundation::DeviceProfile profile;
+        if (!foundation::LoadDeviceProfile(options.device, profile, error))
+        {
+            fprintf(stderr, "zeruz-player: --device: %s\n", error.c_str());
+            return 2;
+        }
+        foundation::SetCurrentDeviceProfile(profile);
+        ui::ApplyDeviceProfile(profile);
     }
     for (const std::string& option : options.notYetSupported)
         fprintf(stderr, "zeruz-player: %s is not supported yet; ignored\n", option.c_str());

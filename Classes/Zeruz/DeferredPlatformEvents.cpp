@@ -1,61 +1,71 @@
 #include "Classes/Zeruz/DeferredPlatformEvents.h"
 
+#include "Classes/ShellViews.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "Runtime/BaseClasses/MessageBroadcast.h"
 
-#include <vector>
-
 namespace
 {
-enum DeferredEvent
-{
-    kPause,
-    kResume,
-    kDisplaysUpdated,
-};
-std::vector<DeferredEvent> g_Events;
-
-bool Pending(DeferredEvent e)
-{
-    for (DeferredEvent x : g_Events)
-        if (x == e)
-            return true;
-    return false;
-}
+bool g_DisplayListChanged = false;
+bool g_PausePending = false;
+bool g_ResumePending = false;
+bool g_KeyboardShowPending = false;
 }
 
-void QueueDeferredPauseEvent(bool pause)
+void RaiseDisplayListChanged()
 {
-    g_Events.push_back(pause ? kPause : kResume);
+    g_DisplayListChanged = true;
 }
 
-void QueueDeferredDisplaysUpdated()
+void RaisePausePending()
 {
-    if (!Pending(kDisplaysUpdated))
-        g_Events.push_back(kDisplaysUpdated);
+    g_PausePending = true;
 }
 
-bool IsDeferredPauseEventPending()
+void RaiseResumePending()
 {
-    return Pending(kPause);
+    g_ResumePending = true;
 }
 
-bool IsDeferredResumeEventPending()
+void RaiseKeyboardShowPending()
 {
-    return Pending(kResume);
+    g_KeyboardShowPending = true;
+}
+
+bool IsPausePending()
+{
+    return g_PausePending;
+}
+
+bool IsResumePending()
+{
+    return g_ResumePending;
 }
 
 void DeliverIosPlatformEvents()
 {
-    std::vector<DeferredEvent> events;
-    events.swap(g_Events);
-    for (DeferredEvent e : events)
+    if (g_DisplayListChanged)
     {
-        switch (e)
-        {
-            case kPause: SendMessageToEveryone("OnApplicationPause", true); break;
-            case kResume: SendMessageToEveryone("OnApplicationPause", false); break;
-            case kDisplaysUpdated: NotifyManagedDisplaysUpdated(); break;
-        }
+        NotifyManagedDisplaysUpdated();
+        g_DisplayListChanged = false;
+    }
+    if (g_PausePending)
+    {
+        SendMessageToEveryone("OnApplicationPause", true);
+        g_PausePending = false;
+    }
+    if (g_ResumePending)
+    {
+        SendMessageToEveryone("OnApplicationPause", false);
+        g_ResumePending = false;
+    }
+}
+
+void ProcessDeferredShellRequests()
+{
+    if (g_KeyboardShowPending)
+    {
+        KeyboardShow();
+        g_KeyboardShowPending = false;
     }
 }

@@ -105,6 +105,15 @@ void InstallEngineHooks()
     hooks.deliverPlatformEvents = &DeliverIosPlatformEvents;
     hooks.displayCount = &ShellDisplayCount;
     hooks.isDisplayActive = &ShellDisplayActive;
+    hooks.setScreenStateBit = [](unsigned bit, bool set) {
+        if (ScreenManagerIPhone* screen = GetScreenManagerPtr())
+            screen->SetStateBit(bit, set);
+    };
+    hooks.clearScreenRequestedState = [] {
+        if (ScreenManagerIPhone* screen = GetScreenManagerPtr())
+            screen->ClearRequestedState();
+    };
+    hooks.resetInput = &ResetInput;
     SetPlayerShellHooks(hooks);
     SetTimeManagerClock(&ApplicationClockNow);
 }
@@ -292,28 +301,26 @@ bool EngineIsPaused()
 void EngineWillResignActive()
 {
     WarnIfNotMainThread();
-    if (GetPlayerPause() != kPlayerPausedHard && !IsDeferredResumeEventPending())
+    if (GetPlayerPause() != kPlayerPausedHard && !IsResumePending())
     {
         g_PauseEventSent = true;
-        QueueDeferredPauseEvent(true);
+        RaisePausePending();
     }
 }
 
 void EngineDidBecomeActive()
 {
     WarnIfNotMainThread();
-    if (GetPlayerPause() == kPlayerPausedHard && !IsDeferredPauseEventPending())
+    if (GetPlayerPause() == kPlayerPausedHard && !IsPausePending())
     {
         g_PauseEventSent = true;
-        QueueDeferredPauseEvent(false);
+        RaiseResumePending();
     }
 }
 
 void EngineSetFocus(bool focus)
 {
     SetApplicationFocus(focus, false);
-    if (ScreenManagerIPhone* screen = GetScreenManagerPtr())
-        screen->SetFocus(focus);
 }
 
 void EngineLowMemoryWarning()
@@ -337,15 +344,11 @@ void EngineUpdateInputBeforeFrame()
 
 void EngineProcessDeferredShellRequests()
 {
+    ProcessDeferredShellRequests();
     ScreenManagerIPhone* screen = GetScreenManagerPtr();
     if (screen == nullptr)
         return;
     IPhoneScreenState& s = screen->State();
-    if (s.keyboardShowRequested)
-    {
-        s.keyboardShowRequested = false;
-        KeyboardShow();
-    }
     if (s.hideHomeButtonChanged)
     {
         s.hideHomeButtonChanged = false;
@@ -398,7 +401,7 @@ void UpdateDisplayListCache(const void* const* screens, int count)
     }
     for (int i = 0; i < g_DisplayCount; ++i)
         g_Displays[i].sizeKnown = false;
-    QueueDeferredDisplaysUpdated();
+    RaiseDisplayListChanged();
 }
 
 void NotifyManagedDisplaysChanged()
@@ -568,6 +571,11 @@ int AccelerometerFrequency()
 bool HideHomeButton()
 {
     return GetPlayerSettings().hideHomeButton;
+}
+
+int DeferSystemGesturesMode()
+{
+    return GetPlayerSettings().deferSystemGesturesMode;
 }
 
 bool HasGLESExtension(const char* name)

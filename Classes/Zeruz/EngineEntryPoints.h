@@ -73,6 +73,8 @@ bool IosUseCustomAppBackgroundBehavior();
 bool UseOSAutorotation();
 int AccelerometerFrequency();
 bool HideHomeButton();
+// The defer-system-gestures edge bits: 1 top, 2 left, 4 bottom, 8 right.
+int DeferSystemGesturesMode();
 
 bool HasGLESExtension(const char* name);
 

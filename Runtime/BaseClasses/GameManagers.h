@@ -34,6 +34,11 @@ struct PlayerSettings
     int resolutionScalingMode = 0;  // 1: fixed DPI
     int accelerometerFrequency = 60;
     bool m_ShowZeruzSplashScreen = false;
+    bool runInBackground = false;
+    int activeColorSpace = 0;  // 1: linear
+    std::vector<int> colorGamuts = {0};
+    bool metalFramebufferOnly = false;
+    int framebufferDepthMemorylessMode = 0;
 };
 
 struct QualitySettings
@@ -45,3 +50,6 @@ struct QualitySettings
 BuildSettings& GetBuildSettings();
 PlayerSettings& GetPlayerSettings();
 QualitySettings& GetQualitySettings();
+// The player settings' active colour space (1 linear); the settings always
+// exist here.
+inline int GetActiveColorSpace() { return GetPlayerSettings().activeColorSpace; }

@@ -20,6 +20,7 @@ struct RenderSurfaceBase
 {
     int width = 0;
     int height = 0;
+    unsigned flags = 0;  // 0x40 no storage, 0x2000 memoryless
 };
 
 // The frame-timing record handed to the shell with each present: seven

@@ -4,12 +4,14 @@
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/BatchDelete/BatchDelete.h"
 #include "Runtime/BaseClasses/MessageBroadcast.h"
+#include "Runtime/Director/PlayableDirectorManager.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -35,8 +37,7 @@ bool g_GraphicsInitialized = false;
 bool g_NoGraphicsStarted = false;
 int g_TargetFrameRate = -1;
 int g_Pause = kPlayerRunning;
-bool g_Focus = false;
-bool g_FocusKnown = false;
+bool g_Focus = true;
 unsigned g_LowMemoryEvents = 0;
 bool g_MainThreadRecorded = false;
 bool g_NativeDebuggerOffered = false;
@@ -420,15 +421,34 @@ void SetTargetFrameRate(int fps)
 
 void SetPlayerPause(int pause, bool notify)
 {
-    (void)notify;
     if (pause < kPlayerRunning || pause > kPlayerPausedHard)
         return;
-    if (g_Pause == kPlayerPausedHard && pause == kPlayerPaused)
+    // No VR device exists on this platform, so nothing can refuse the change.
+    if (pause == g_Pause)
         return;
-    if (g_Pause != pause)
-        if (TimeManager* time = GetTimeManagerPtr())
-            time->SetAfterPauseFlag();
+    if (pause == kPlayerPaused && g_Pause == kPlayerPausedHard)
+        return;
+    const PlayerShellHooks& shell = GetPlayerShellHooks();
+    if (shell.setAudioPaused != nullptr)
+        shell.setAudioPaused(pause != kPlayerRunning);
+    GetPlayableDirectorManager().SetPaused(pause != kPlayerRunning);
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->SetAfterPauseFlag();
+    if (pause == kPlayerPausedHard && shell.clearScreenRequestedState != nullptr)
+        shell.clearScreenRequestedState();
+    if (shell.setScreenStateBit != nullptr)
+    {
+        shell.setScreenStateBit(kScreenPausedBit, pause != kPlayerRunning);
+        if (pause == kPlayerRunning)
+        {
+            if (shell.resetInput != nullptr)
+                shell.resetInput();
+            shell.setScreenStateBit(kScreenPausedBit, false);
+        }
+    }
     g_Pause = pause;
+    if ((pause == kPlayerRunning || pause == kPlayerPausedHard) && notify)
+        GetEngineCallbackRegistry().pauseStateChanged.Invoke(pause == kPlayerPausedHard ? kPlayerPausedHard : kPlayerRunning);
 }
 
 int GetPlayerPause()
@@ -438,10 +458,15 @@ int GetPlayerPause()
 
 void SetApplicationFocus(bool focus, bool force)
 {
-    if (g_FocusKnown && g_Focus == focus && !force)
+    const PlayerShellHooks& shell = GetPlayerShellHooks();
+    if (shell.setScreenStateBit != nullptr)
+        shell.setScreenStateBit(kScreenUnfocusedBit, !focus);
+    if (focus == g_Focus && !force)
         return;
-    g_FocusKnown = true;
     g_Focus = focus;
+    if (!focus && shell.resetInput != nullptr)
+        shell.resetInput();
+    ScriptingApplicationInvokeFocusChanged(focus);
     SendMessageToEveryone("OnApplicationFocus", focus);
 }
 
@@ -456,6 +481,39 @@ void OnLowMemory()
     GetEngineCallbackRegistry().lowMemory.Invoke();
     if (IsScriptingRuntimeStarted())
         ScriptingApplicationCallLowMemory();
+}
+
+bool GetRunInBackground()
+{
+    return GetPlayerSettings().runInBackground;
+}
+
+int GetRuntimePlatform()
+{
+    return 8;
+}
+
+const char* GetPlatformName()
+{
+    return "iPhonePlayer";
+}
+
+int GetOperatingSystemFamily()
+{
+    return 0;
+}
+
+const char* GetSystemLanguageCode(int index)
+{
+    static const char* const kCodes[42] = {"af", "ar", "eu", "be", "bg", "ca", "zh", "cs", "da", "nl", "en", "et", "fo", "fi",
+                                           "fr", "de", "el", "he", "hu", "is", "id", "it", "ja", "ko", "lv", "lt", "no", "pl",
+                                           "pt", "ro", "ru", "hr", "sk", "sl", "es", "sv", "th", "tr", "uk", "vi", "zh-hant", "zh-hans"};
+    return index >= 0 && index < 42 ? kCodes[index] : "";
+}
+
+void SleepTenMilliseconds()
+{
+    Thread::Sleep(0.01);
 }
 
 unsigned GetLowMemoryEventCount()

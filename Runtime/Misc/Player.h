@@ -96,3 +96,12 @@ bool GetApplicationFocus();
 // The engine's low-memory event, then the managed low-memory call.
 void OnLowMemory();
 unsigned GetLowMemoryEventCount();
+
+// Platform identity for the scripts.
+bool GetRunInBackground();
+int GetRuntimePlatform();
+const char* GetPlatformName();
+int GetOperatingSystemFamily();
+// The code of a system language index (0 to 41), else "".
+const char* GetSystemLanguageCode(int index);
+void SleepTenMilliseconds();

@@ -11,7 +11,15 @@ struct PlayerShellHooks
     void (*deliverPlatformEvents)() = nullptr;
     int (*displayCount)() = nullptr;
     bool (*isDisplayActive)(int index) = nullptr;
+    // Pause and focus: the screen manager's state bits, its requested state,
+    // the input reset and the audio pause.
+    void (*setScreenStateBit)(unsigned bit, bool set) = nullptr;
+    void (*clearScreenRequestedState)() = nullptr;
+    void (*resetInput)() = nullptr;
+    void (*setAudioPaused)(bool paused) = nullptr;
 };
+constexpr unsigned kScreenPausedBit = 1;
+constexpr unsigned kScreenUnfocusedBit = 4;
 void SetPlayerShellHooks(const PlayerShellHooks& hooks);
 const PlayerShellHooks& GetPlayerShellHooks();
 

@@ -59,3 +59,9 @@ void ScriptingApplicationCallLowMemory()
     if (g_Started && g_Listener.callLowMemory != nullptr)
         g_Listener.callLowMemory();
 }
+
+void ScriptingApplicationInvokeFocusChanged(bool focused)
+{
+    if (g_Started && g_Listener.invokeFocusChanged != nullptr)
+        g_Listener.invokeFocusChanged(focused);
+}

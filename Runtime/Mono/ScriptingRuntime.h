@@ -20,9 +20,11 @@ struct ManagedCallListener
     void (*recreateDisplayList)(const intptr_t* displays, size_t count) = nullptr;
     void (*fireDisplaysUpdated)() = nullptr;
     void (*callLowMemory)() = nullptr;
+    void (*invokeFocusChanged)(bool focused) = nullptr;
 };
 void SetManagedCallListener(const ManagedCallListener& listener);
 
 void ScriptingDisplayRecreateDisplayList(const intptr_t* displays, size_t count);
 void ScriptingDisplayFireDisplaysUpdated();
 void ScriptingApplicationCallLowMemory();
+void ScriptingApplicationInvokeFocusChanged(bool focused);

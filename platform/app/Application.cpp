@@ -1,9 +1,19 @@
 #include "platform/app/Application.h"
 
+#include "platform/app/Foundation.h"
+
 #include <cstdio>
 
 namespace app
 {
+const char* const kApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
+const char* const kApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+const char* const kApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+const char* const kApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+const char* const kApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+const char* const kApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+const char* const kApplicationDidReceiveMemoryWarningNotification = "UIApplicationDidReceiveMemoryWarningNotification";
+
 bool ApplicationDelegate::WillFinishLaunchingWithOptions(Application&, const LaunchOptions&) { return true; }
 bool ApplicationDelegate::DidFinishLaunchingWithOptions(Application&, const LaunchOptions&) { return true; }
 void ApplicationDelegate::DidBecomeActive(Application&) {}
@@ -81,6 +91,7 @@ int Application::Run()
         m_Delegate->WillFinishLaunchingWithOptions(*this, options);
         m_Delegate->DidFinishLaunchingWithOptions(*this, options);
     }
+    PostNotification(kApplicationDidFinishLaunchingNotification, this);
     if (m_TickLimit == 0)
         Terminate();
     // Activation is its own event, after launching has returned.
@@ -94,6 +105,7 @@ int Application::Run()
     }
     if (m_Delegate)
         m_Delegate->WillTerminate(*this);
+    PostNotification(kApplicationWillTerminateNotification, this);
     m_State = ApplicationState::kNotRunning;
     m_Host.Stop(*this);
     SetMainRunLoop(nullptr);
@@ -121,6 +133,7 @@ void Application::HandleLifecycleEvent(LifecycleEvent event)
                 m_State = ApplicationState::kInactive;
                 if (d)
                     d->WillResignActive(*this);
+                PostNotification(kApplicationWillResignActiveNotification, this);
             }
             break;
         case LifecycleEvent::kEnterBackground:
@@ -130,6 +143,7 @@ void Application::HandleLifecycleEvent(LifecycleEvent event)
                 m_State = ApplicationState::kBackground;
                 if (d)
                     d->DidEnterBackground(*this);
+                PostNotification(kApplicationDidEnterBackgroundNotification, this);
             }
             break;
         case LifecycleEvent::kEnterForeground:
@@ -138,6 +152,7 @@ void Application::HandleLifecycleEvent(LifecycleEvent event)
                 m_State = ApplicationState::kInactive;
                 if (d)
                     d->WillEnterForeground(*this);
+                PostNotification(kApplicationWillEnterForegroundNotification, this);
             }
             break;
         case LifecycleEvent::kBecomeActive:
@@ -147,11 +162,13 @@ void Application::HandleLifecycleEvent(LifecycleEvent event)
                 m_State = ApplicationState::kActive;
                 if (d)
                     d->DidBecomeActive(*this);
+                PostNotification(kApplicationDidBecomeActiveNotification, this);
             }
             break;
         case LifecycleEvent::kMemoryWarning:
             if (d)
                 d->DidReceiveMemoryWarning(*this);
+            PostNotification(kApplicationDidReceiveMemoryWarningNotification, this);
             break;
         case LifecycleEvent::kTerminate:
             Terminate();

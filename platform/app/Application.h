@@ -57,6 +57,16 @@ struct InputEvent
     double time = 0.0;
 };
 
+// Posted on the default notification centre with the application as object,
+// each right after the delegate heard of the event.
+extern const char* const kApplicationDidFinishLaunchingNotification;
+extern const char* const kApplicationDidBecomeActiveNotification;
+extern const char* const kApplicationWillResignActiveNotification;
+extern const char* const kApplicationDidEnterBackgroundNotification;
+extern const char* const kApplicationWillEnterForegroundNotification;
+extern const char* const kApplicationWillTerminateNotification;
+extern const char* const kApplicationDidReceiveMemoryWarningNotification;
+
 enum class LifecycleEvent
 {
     kResignActive,

@@ -2,6 +2,7 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "platform/gl/EAGLLayer.h"
+#include "platform/gl/GLESCallRecorder.h"
 #include "platform/gl/GLESFunctions.h"
 
 #include <EGL/egl.h>
@@ -172,7 +173,7 @@ public:
     }
 
     bool HasExtension(const char* name) const override { return ExtensionListContains(m_Extensions.c_str(), name); }
-    const GLESFunctions* GL() const override { return &m_GL; }
+    const GLESFunctions* GL() const override { return RecordingGLESFunctions(&m_GL); }
 
     bool MakeCurrentOnThisThread() override
     {
@@ -232,6 +233,9 @@ public:
         EAGLFrame frame;
         if (!ReadRenderbuffer(static_cast<GLuint>(bound), frame))
             return false;
+        NoteGLESCall("presentRenderbuffer(" + std::to_string(bound) + ")");
+        if (ShowFrameInWindow(*layer, frame))
+            eglMakeCurrent(Display(), EGL_NO_SURFACE, EGL_NO_SURFACE, m_Context);
         layer->SetPresentedFrame(std::move(frame));
         return true;
     }

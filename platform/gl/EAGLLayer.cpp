@@ -42,3 +42,34 @@ unsigned long long CAEAGLLayer::PresentCount() const
     std::lock_guard<std::mutex> lock(m_Mutex);
     return m_Presents;
 }
+
+namespace
+{
+std::mutex g_SinkLock;
+EAGLPresentSink g_Sink = nullptr;
+void* g_SinkUser = nullptr;
+}
+
+void SetEAGLPresentSink(EAGLPresentSink sink, void* user)
+{
+    std::lock_guard<std::mutex> lock(g_SinkLock);
+    g_Sink = sink;
+    g_SinkUser = user;
+}
+
+bool ShowFrameInWindow(const CAEAGLLayer& layer, const EAGLFrame& frame)
+{
+    if (!layer.showsInWindow)
+        return false;
+    EAGLPresentSink sink;
+    void* user;
+    {
+        std::lock_guard<std::mutex> lock(g_SinkLock);
+        sink = g_Sink;
+        user = g_SinkUser;
+    }
+    if (sink == nullptr)
+        return false;
+    sink(frame, user);
+    return true;
+}

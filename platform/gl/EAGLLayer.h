@@ -37,6 +37,9 @@ public:
     float contentsScale = 1.0f;
     bool opaque = false;
     EAGLDrawableProperties drawableProperties;
+    // The layer's frames are also shown in the host's window (the main
+    // display's layer).
+    bool showsInWindow = false;
 
     int drawableWidth() const;
     int drawableHeight() const;
@@ -52,3 +55,13 @@ private:
     EAGLFrame m_Frame;
     unsigned long long m_Presents = 0;
 };
+
+// Where frames of layers that show in a window go (the desktop host's
+// window); null: nowhere.  Called on the presenting thread right after the
+// present, with the presenting context current; the sink may switch
+// contexts, the presenting context is made current again afterwards.
+using EAGLPresentSink = void (*)(const EAGLFrame& frame, void* user);
+void SetEAGLPresentSink(EAGLPresentSink sink, void* user);
+// Hands the frame to the sink when the layer shows in a window; true when a
+// sink took it.
+bool ShowFrameInWindow(const CAEAGLLayer& layer, const EAGLFrame& frame);

@@ -10,10 +10,13 @@
 #include "platform/metal/Metal.h"
 #include "platform/gl/EAGLContext.h"
 #include "platform/gl/EAGLLayer.h"
+#include "platform/gl/GLESCallRecorder.h"
 #include "platform/gl/GLESFunctions.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace
@@ -339,6 +342,254 @@ TEST(MainDisplaySurface, ApiChoiceFallsThroughToGles3AndRequestsRebuildOnlyWhatC
     SupportsDiscardFramebuffer = saved[0];
     SupportsMultisample = saved[1];
     SupportsPackedDepthStencil = saved[2];
+    app::MainScreen() = savedScreen;
+}
+}
+
+namespace
+{
+using Calls = std::vector<std::string>;
+
+size_t CountCalls(const Calls& calls, const std::string& prefix)
+{
+    size_t n = 0;
+    for (const std::string& c : calls)
+        n += c.rfind(prefix, 0) == 0;
+    return n;
+}
+
+std::string Joined(const Calls& calls)
+{
+    std::string s;
+    for (const std::string& c : calls)
+        s += c + "\n";
+    return s;
+}
+
+std::string Call(const char* name, std::initializer_list<long long> arguments)
+{
+    std::string s = std::string(name) + "(";
+    bool first = true;
+    for (long long a : arguments)
+    {
+        s += (first ? "" : ", ") + std::to_string(a);
+        first = false;
+    }
+    return s + ")";
+}
+
+bool Has(const Calls& calls, const std::string& call)
+{
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+// Storage made or dropped: what a rebuild does to GL objects.
+size_t StorageCalls(const Calls& calls)
+{
+    return CountCalls(calls, "glGen") + CountCalls(calls, "glDelete") + CountCalls(calls, "glRenderbufferStorage") +
+           CountCalls(calls, "glTexImage2D");
+}
+
+TEST(MainDisplaySurface, RebuildDecisionsMatchTheRecordedGLCallsAndThePresentedPixels)
+{
+    ASSERT_TRUE(IsEGLAvailable());
+    const app::ScreenInfo savedScreen = app::MainScreen();
+    app::MainScreen().widthPoints = 80;
+    app::MainScreen().heightPoints = 45;
+    app::MainScreen().scale = 2.0f;
+    const bool saved[3] = {SupportsDiscardFramebuffer, SupportsMultisample, SupportsPackedDepthStencil};
+    GetBuildSettings().m_GraphicsAPIs = {11};
+    auto controller = std::make_unique<ZeruzAppController>();
+    controller->init(WithdrawnHooksOf<ZeruzAppController>());
+    controller->selectRenderingAPI();
+    ASSERT_EQ(controller->selectedRenderingAPI(), apiOpenGLES3);
+    ASSERT_TRUE(SetCurrentEAGLContext(GetEAGLContext()));
+    InitRenderingGLES();
+    ASSERT_TRUE(SupportsMultisample && SupportsDiscardFramebuffer);
+    DisplayManager* dm = DisplayManager::Instance();
+    DisplayConnection* main = dm->mainDisplay();
+    main->createWithWindow(nullptr, nullptr);
+
+    // First build: system, depth and the engine pair; no target (same size)
+    // and no multisampling.
+    RenderingSurfaceParams request;
+    request.sampleCount = 1;
+    StartGLESCallRecording();
+    main->recreateSurface(request);
+    Calls calls = StopGLESCallRecording();
+    auto* s = static_cast<ZeruzDisplaySurfaceGLES*>(main->surface());
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(Has(calls, Call("glRenderbufferStorage", {GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 160, 90}))) << Joined(calls);
+    EXPECT_EQ(CountCalls(calls, "glTexImage2D"), 0u) << Joined(calls);
+    EXPECT_EQ(CountCalls(calls, "glRenderbufferStorageMultisample"), 0u);
+
+    // An identical request makes and drops nothing.
+    StartGLESCallRecording();
+    main->recreateSurface(request);
+    calls = StopGLESCallRecording();
+    EXPECT_EQ(StorageCalls(calls), 0u) << Joined(calls);
+
+    // Presenting a plain surface: no resolve and no copy, the depth and
+    // stencil are discarded, then the system renderbuffer is presented.
+    PaintEngineTarget(s);
+    StartGLESCallRecording();
+    main->present();
+    calls = StopGLESCallRecording();
+    EXPECT_EQ(CountCalls(calls, "glBlitFramebuffer"), 0u) << Joined(calls);
+    EXPECT_GE(CountCalls(calls, "glInvalidateFramebuffer"), 1u) << Joined(calls);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), Call("presentRenderbuffer", {static_cast<long long>(s->systemColorRenderbuffer)})) << Joined(calls);
+    EXPECT_EQ(PixelsOtherThan(main->layer().PresentedFrame(), kRed), 0u);
+
+    // Depth off: only the depth renderbuffer goes.
+    request.disableDepthAndStencil = 1;
+    StartGLESCallRecording();
+    main->recreateSurface(request);
+    calls = StopGLESCallRecording();
+    // Pointer arguments are noted as "p".
+    EXPECT_EQ(CountCalls(calls, "glDeleteRenderbuffers(1, p)"), 1u) << Joined(calls);
+    EXPECT_EQ(CountCalls(calls, "glGen"), 0u) << Joined(calls);
+    EXPECT_EQ(CountCalls(calls, "glRenderbufferStorage"), 0u) << Joined(calls);
+    EXPECT_EQ(s->depthRenderbuffer, 0u);
+
+    // Four samples: multisampled colour and depth storage of the target
+    // size; each present resolves into the system buffer, discards and
+    // presents.
+    request.disableDepthAndStencil = 0;
+    request.sampleCount = 4;
+    StartGLESCallRecording();
+    main->recreateSurface(request);
+    calls = StopGLESCallRecording();
+    EXPECT_TRUE(Has(calls, Call("glRenderbufferStorageMultisample", {GL_RENDERBUFFER, 4, GL_RGBA8, 160, 90}))) << Joined(calls);
+    EXPECT_TRUE(Has(calls, Call("glRenderbufferStorageMultisample", {GL_RENDERBUFFER, 4, GL_DEPTH24_STENCIL8, 160, 90}))) << Joined(calls);
+    EXPECT_NE(s->msaaFramebuffer, 0u);
+    PaintEngineTarget(s);
+    StartGLESCallRecording();
+    main->present();
+    calls = StopGLESCallRecording();
+    EXPECT_TRUE(Has(calls, Call("glBlitFramebuffer", {0, 0, 160, 90, 0, 0, 160, 90, GL_COLOR_BUFFER_BIT, GL_NEAREST}))) << Joined(calls);
+    EXPECT_EQ(calls.back(), Call("presentRenderbuffer", {static_cast<long long>(s->systemColorRenderbuffer)})) << Joined(calls);
+    EXPECT_EQ(PixelsOtherThan(main->layer().PresentedFrame(), kRed), 0u) << "the resolve carried the engine's image";
+
+    // A smaller rendering size asked for at run time: the target texture of
+    // that size is made at the next present, the system buffer is kept, and
+    // the frame after is drawn over the whole view.
+    const unsigned system = s->systemColorRenderbuffer;
+    main->requestRenderingResolution(40, 20);
+    StartGLESCallRecording();
+    main->present();
+    calls = StopGLESCallRecording();
+    const std::string targetStorage = Call("glTexImage2D", {GL_TEXTURE_2D, 0, GL_RGBA, 40, 20, 0, GL_RGBA, GL_UNSIGNED_BYTE});
+    EXPECT_EQ(CountCalls(calls, targetStorage.substr(0, targetStorage.size() - 1) + ", p)"), 1u) << Joined(calls);
+    EXPECT_EQ(s->systemColorRenderbuffer, system);
+    PaintEngineTarget(s);
+    StartGLESCallRecording();
+    main->present();
+    calls = StopGLESCallRecording();
+    EXPECT_TRUE(Has(calls, Call("glBlitFramebuffer", {0, 0, 40, 20, 0, 0, 40, 20, GL_COLOR_BUFFER_BIT, GL_NEAREST}))) << Joined(calls);
+    EXPECT_TRUE(Has(calls, Call("glBlitFramebuffer", {0, 0, 40, 20, 0, 0, 160, 90, GL_COLOR_BUFFER_BIT, GL_LINEAR}))) << Joined(calls);
+    EXPECT_EQ(PixelsOtherThan(main->layer().PresentedFrame(), kRed), 0u);
+
+    CleanupDisplays();
+    SetCurrentEAGLContext(nullptr);
+    controller.reset();
+    GetBuildSettings().m_GraphicsAPIs.clear();
+    SupportsDiscardFramebuffer = saved[0];
+    SupportsMultisample = saved[1];
+    SupportsPackedDepthStencil = saved[2];
+    app::MainScreen() = savedScreen;
+}
+}
+
+namespace
+{
+TEST(DisplayManager, ScreensConnectAndDisconnectAndOtherDisplaysGetASurfaceWhenFirstAskedForTheirSize)
+{
+    ASSERT_TRUE(IsEGLAvailable());
+    const app::ScreenInfo savedScreen = app::MainScreen();
+    app::MainScreen().widthPoints = 80;
+    app::MainScreen().heightPoints = 45;
+    app::MainScreen().scale = 2.0f;
+    GetBuildSettings().m_GraphicsAPIs = {11};
+    auto controller = std::make_unique<ZeruzAppController>();
+    controller->init(WithdrawnHooksOf<ZeruzAppController>());
+    controller->selectRenderingAPI();
+    ASSERT_TRUE(SetCurrentEAGLContext(GetEAGLContext()));
+    InitRenderingGLES();
+    DisplayManager* dm = DisplayManager::Instance();
+    dm->mainDisplay()->createWithWindow(nullptr, nullptr);
+    dm->updateDisplayListCacheInZeruz();
+    EXPECT_EQ(dm->displayCount(), 1);
+    EXPECT_EQ(GetDisplayCount(), 1);
+
+    app::ScreenInfo tv, projector;
+    tv.widthPoints = 64;
+    tv.heightPoints = 36;
+    tv.scale = 1.0f;
+    projector.widthPoints = 32;
+    projector.heightPoints = 24;
+    projector.scale = 0.0f;  // no native scale: the factor is 1
+    ui::ConnectScreen(&tv);
+    ui::ConnectScreen(&projector);
+    EXPECT_EQ(dm->displayCount(), 3);
+    ASSERT_EQ(GetDisplayCount(), 3);
+    EXPECT_EQ(ScreenScaleFactor(&projector), 1.0f);
+
+    // A connected screen has no view or surface until the engine first asks
+    // for its size; then it gets both, and the engine's context stays
+    // current.
+    DisplayConnection* tvDisplay = dm->display(&tv);
+    ASSERT_NE(tvDisplay, nullptr);
+    EXPECT_EQ(tvDisplay->view(), nullptr);
+    EXPECT_EQ(tvDisplay->surface(), nullptr);
+    EXPECT_EQ(GetDisplayInfo(0)->screen, &app::MainScreen());
+    ASSERT_NE(GetDisplayInfo(1), nullptr);
+    EXPECT_EQ(GetDisplayInfo(1)->screen, &tv);
+    EXPECT_EQ(GetDisplayInfo(1)->renderingWidth, 64);
+    ASSERT_NE(tvDisplay->surface(), nullptr);
+    ASSERT_NE(tvDisplay->window(), nullptr);
+    EXPECT_FALSE(tvDisplay->window()->hidden);
+    EXPECT_EQ(GetCurrentEAGLContext(), GetEAGLContext());
+    int width = -1, height = -1;
+    GetDisplaySystemSize(&tv, &width, &height);
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 36);
+    EXPECT_EQ(dm->display(&projector)->surface(), nullptr);
+    // A screen nobody connected answers nothing.
+    app::ScreenInfo stranger;
+    width = height = -1;
+    GetDisplayRenderingSize(&stranger, &width, &height);
+    GetDisplayRenderingSize(nullptr, &width, &height);
+    EXPECT_EQ(width, -1);
+
+    // Every display with a surface presents.
+    {
+        RenderingSurfaceParams request;
+        dm->mainDisplay()->recreateSurface(request);
+        const unsigned mainPresents = dm->mainDisplay()->presents(), tvPresents = tvDisplay->presents();
+        dm->present();
+        EXPECT_EQ(dm->mainDisplay()->presents(), mainPresents + 1);
+        EXPECT_EQ(tvDisplay->presents(), tvPresents + 1);
+        EXPECT_EQ(tvDisplay->layer().PresentedFrame().width, 64);
+        EXPECT_EQ(dm->display(&projector)->presents(), 0u) << "no surface, no present";
+    }
+
+    // The TV goes: its connection and surface are released and the engine's
+    // list is main and projector, the projector keeping its slot.
+    ui::DisconnectScreen(&tv);
+    EXPECT_EQ(dm->displayCount(), 2);
+    EXPECT_EQ(dm->display(&tv), nullptr);
+    EXPECT_EQ(GetDisplayInfo(1), nullptr);
+    ASSERT_NE(GetDisplayInfo(2), nullptr);
+    EXPECT_EQ(GetDisplayInfo(2)->screen, &projector);
+    EXPECT_NE(dm->display(&projector)->surface(), nullptr);
+    ui::DisconnectScreen(&projector);
+    EXPECT_EQ(dm->displayCount(), 1);
+
+    CleanupDisplays();
+    SetCurrentEAGLContext(nullptr);
+    controller.reset();
+    GetBuildSettings().m_GraphicsAPIs.clear();
     app::MainScreen() = savedScreen;
 }
 }

@@ -200,17 +200,17 @@ TEST(PlayerBinary, BadHostOptionsExitWithStatusTwoAndUnbuiltOnesAreReportedOnce)
         EXPECT_EQ(run.err.rfind("zeruz-player: ", 0), 0u) << run.err;
         EXPECT_TRUE(run.lines.empty()) << "nothing starts: " << run.out;
     }
+    // A device profile that cannot be read or parsed stops before anything
+    // starts.
     const std::string config = "";
     const std::string bundle = MakeBundle(dir, "App", &config);
-    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "1", "--device", dir.File("a.txt"),
-                              "--device", dir.File("b.txt"), "--", "-logFile", "-"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    for (const char* option : {"--device"})
+    dir.Write("bad-profile.txt", "screen = wide\n");
+    for (const std::string& profile : {dir.File("missing.txt"), dir.File("bad-profile.txt")})
     {
-        const std::string note = std::string("zeruz-player: ") + option + " is not supported yet";
-        size_t first = run.err.find(note);
-        EXPECT_NE(first, std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find(note, first + 1), std::string::npos) << "reported once";
+        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "1", "--device", profile});
+        EXPECT_EQ(run.status, 2) << profile;
+        EXPECT_EQ(run.err.rfind("zeruz-player: --device: ", 0), 0u) << run.err;
+        EXPECT_TRUE(run.lines.empty()) << run.out;
     }
 }
 
@@ -252,8 +252,9 @@ TEST(PlayerBinary, TraceTimePrintsEachFrameOnTheVirtualClock)
         PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--fps", c.fps, "--frames", std::to_string(ticks), "--trace-time"});
         EXPECT_EQ(run.status, 0) << run.err;
         const std::vector<TraceLine> lines = TraceLines(run);
-        // The shell's forced first frame, then one frame per tick.
-        ASSERT_EQ(lines.size(), static_cast<size_t>(ticks + 1)) << run.out;
+        // The shell's unpresented first frame and the first repaint, then one
+        // frame per tick.
+        ASSERT_EQ(lines.size(), static_cast<size_t>(ticks + 2)) << run.out;
         EXPECT_EQ(run.err.find("--trace-time is not supported"), std::string::npos);
         int fixedSteps = 0;
         for (size_t i = 0; i < lines.size(); ++i)
@@ -267,7 +268,8 @@ TEST(PlayerBinary, TraceTimePrintsEachFrameOnTheVirtualClock)
                 EXPECT_EQ(t.fixedSteps, 1);
                 continue;
             }
-            EXPECT_NEAR(t.unscaledTime, static_cast<double>(i) / c.linkRate, 1e-6);
+            // The first repaint runs at the same instant as the first frame.
+            EXPECT_NEAR(t.unscaledTime, static_cast<double>(i - 1) / c.linkRate, 1e-6);
             if (i == 1)
             {
                 EXPECT_EQ(static_cast<float>(t.time), 0.02f) << "the after-pause step";
@@ -276,6 +278,7 @@ TEST(PlayerBinary, TraceTimePrintsEachFrameOnTheVirtualClock)
             }
             EXPECT_NEAR(t.deltaTime, 1.0 / c.linkRate, 1e-6);
             EXPECT_NEAR(t.time, 0.02 + static_cast<double>(i - 1) / c.linkRate, 1e-6);
+            EXPECT_NEAR(t.unscaledTime, static_cast<double>(i - 1) / c.linkRate, 1e-6);
         }
         // One step at 0, then one per whole fixed delta of game time.
         EXPECT_EQ(fixedSteps, 1 + static_cast<int>(std::floor(lines.back().time / static_cast<double>(0.02f) + 1e-5)));
@@ -345,5 +348,22 @@ TEST(PlayerBinary, ScreenshotWritesTheLastPresentedFrameAsPng)
     run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "2", "--screenshot", missing});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find("zeruz-player: --screenshot: cannot write " + missing), std::string::npos) << run.err;
+}
+}
+
+namespace
+{
+TEST(PlayerBinary, DeviceProfileGivesTheScreenItsSizeAndScale)
+{
+    zeruz_test::TempDir dir;
+    const std::string config = "";
+    const std::string bundle = MakeBundle(dir, "App", &config);
+    dir.Write("phone.txt", "model = iPhone12,1\nscreen = 120x260\nscale = 2\nsafeArea = 0 20 0 10\n");
+    const std::string out = dir.File("shot.png");
+    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "2", "--device", dir.File("phone.txt"), "--screenshot", out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Png png = ReadPng(out);
+    EXPECT_EQ(png.width, 240);
+    EXPECT_EQ(png.height, 520);
 }
 }

@@ -2,6 +2,8 @@
 
 #include "platform/app/Clock.h"
 #include "platform/app/Screen.h"
+#include "platform/gl/EAGLLayer.h"
+#include "platform/gl/GLESFunctions.h"
 
 #include <SDL.h>
 
@@ -27,6 +29,8 @@ SdlHost::SdlHost() = default;
 
 SdlHost::~SdlHost()
 {
+    if (m_Context != nullptr)
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_Context));
     if (m_Window != nullptr)
         SDL_DestroyWindow(static_cast<SDL_Window*>(m_Window));
     if (m_VideoStarted)
@@ -35,6 +39,9 @@ SdlHost::~SdlHost()
 
 bool SdlHost::Start(app::Application& app)
 {
+    // The engine's own contexts are EGL ones; the window's context is made
+    // through EGL too, so the thread can switch between them.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     {
         fprintf(stderr, "sdl host: cannot start video: %s\n", SDL_GetError());
@@ -45,8 +52,18 @@ bool SdlHost::Start(app::Application& app)
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
         screen.maximumFramesPerSecond = mode.refresh_rate;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_Window* window = SDL_CreateWindow("zeruz-player", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          screen.widthPoints, screen.heightPoints, SDL_WINDOW_ALLOW_HIGHDPI);
+                                          screen.widthPoints, screen.heightPoints, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL);
+    // A video driver without OpenGL (SDL's dummy one) still gets a window;
+    // frames then stay off screen.
+    const bool hasGL = window != nullptr;
+    if (window == nullptr)
+        window = SDL_CreateWindow("zeruz-player", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen.widthPoints, screen.heightPoints,
+                                  SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr)
     {
         fprintf(stderr, "sdl host: cannot open a window: %s\n", SDL_GetError());
@@ -54,12 +71,36 @@ bool SdlHost::Start(app::Application& app)
     }
     m_Window = window;
     m_App = &app;
+    SDL_GLContext context = hasGL ? SDL_GL_CreateContext(window) : nullptr;
+    if (context != nullptr)
+    {
+        m_Context = context;
+        SDL_GL_SetSwapInterval(0);
+        SDL_GL_MakeCurrent(window, nullptr);
+        SetEAGLPresentSink(&SdlHost::ShowFrame, this);
+    }
+    else
+        fprintf(stderr, "sdl host: no OpenGL ES 3 context for the window (%s); frames are not shown\n", SDL_GetError());
     app::SetClock(nullptr);
     return true;
 }
 
 void SdlHost::Stop(app::Application&)
 {
+    SetEAGLPresentSink(nullptr, nullptr);
+    if (m_Context != nullptr)
+    {
+        if (SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_Window), static_cast<SDL_GLContext>(m_Context)) == 0)
+            if (const GLESFunctions* gl = GetGLESFunctions())
+            {
+                gl->glDeleteFramebuffers(1, &m_ReadFramebuffer);
+                gl->glDeleteTextures(1, &m_Texture);
+            }
+        SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_Window), nullptr);
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_Context));
+        m_Context = nullptr;
+        m_Texture = m_ReadFramebuffer = 0;
+    }
     if (m_Window != nullptr)
         SDL_DestroyWindow(static_cast<SDL_Window*>(m_Window));
     m_Window = nullptr;
@@ -81,14 +122,7 @@ void SdlHost::PumpEvents()
                 m_App->HandleLifecycleEvent(app::LifecycleEvent::kTerminate);
                 break;
             case SDL_WINDOWEVENT:
-                switch (e.window.event)
-                {
-                    case SDL_WINDOWEVENT_FOCUS_LOST: m_App->HandleLifecycleEvent(app::LifecycleEvent::kResignActive); break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: m_App->HandleLifecycleEvent(app::LifecycleEvent::kBecomeActive); break;
-                    case SDL_WINDOWEVENT_MINIMIZED: m_App->HandleLifecycleEvent(app::LifecycleEvent::kEnterBackground); break;
-                    case SDL_WINDOWEVENT_RESTORED: m_App->HandleLifecycleEvent(app::LifecycleEvent::kEnterForeground); break;
-                    default: break;
-                }
+                HandleWindowEvent(e.window.event);
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
@@ -122,6 +156,60 @@ void SdlHost::PumpEvents()
                 break;
         }
     }
+}
+
+void SdlHost::HandleWindowEvent(int event)
+{
+    switch (event)
+    {
+        case SDL_WINDOWEVENT_FOCUS_LOST: m_App->HandleLifecycleEvent(app::LifecycleEvent::kResignActive); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: m_App->HandleLifecycleEvent(app::LifecycleEvent::kBecomeActive); break;
+        case SDL_WINDOWEVENT_MINIMIZED: m_App->HandleLifecycleEvent(app::LifecycleEvent::kEnterBackground); break;
+        case SDL_WINDOWEVENT_RESTORED: m_App->HandleLifecycleEvent(app::LifecycleEvent::kEnterForeground); break;
+        case SDL_WINDOWEVENT_CLOSE: m_App->HandleLifecycleEvent(app::LifecycleEvent::kTerminate); break;
+        default: break;
+    }
+}
+
+void SdlHost::ShowFrame(const EAGLFrame& frame, void* user)
+{
+    auto* self = static_cast<SdlHost*>(user);
+    auto* window = static_cast<SDL_Window*>(self->m_Window);
+    const GLESFunctions* gl = GetGLESFunctions();
+    if (window == nullptr || gl == nullptr || frame.width <= 0 || frame.height <= 0 ||
+        SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(self->m_Context)) != 0)
+        return;
+    // The interface turned (or the rendering size changed shape): the
+    // window takes the frame's size in points, so nothing is stretched.
+    if (frame.width != self->m_FrameWidth || frame.height != self->m_FrameHeight)
+    {
+        if (self->m_FrameWidth != 0)
+        {
+            const float scale = app::MainScreen().scale > 0 ? app::MainScreen().scale : 1.0f;
+            SDL_SetWindowSize(window, static_cast<int>(static_cast<float>(frame.width) / scale),
+                              static_cast<int>(static_cast<float>(frame.height) / scale));
+        }
+        self->m_FrameWidth = frame.width;
+        self->m_FrameHeight = frame.height;
+    }
+    if (self->m_Texture == 0)
+    {
+        gl->glGenTextures(1, &self->m_Texture);
+        gl->glGenFramebuffers(1, &self->m_ReadFramebuffer);
+    }
+    gl->glBindTexture(GL_TEXTURE_2D, self->m_Texture);
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, frame.width, frame.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels.data());
+    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, self->m_ReadFramebuffer);
+    gl->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, self->m_Texture, 0);
+    gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    gl->glViewport(0, 0, width, height);
+    // The frame's rows run from the top; the window's from the bottom.
+    gl->glBlitFramebuffer(0, 0, frame.width, frame.height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    SDL_GL_SwapWindow(window);
+    ++self->m_FramesShown;
 }
 
 bool SdlHost::OpenURL(const std::string& url)

@@ -1,9 +1,13 @@
-// The desktop host: an SDL2 window whose frames are driven by the shared run
-// loop and display link on the process's steady clock.  For now it opens the
-// window, pumps events (mouse as touches, keys, focus and minimising as the
-// life cycle, closing as termination) and quits.
+// The desktop host: an SDL2 window with an OpenGL ES 3 context, whose frames
+// are driven by the shared run loop and display link on the process's steady
+// clock.  The engine renders off screen; each frame the main display presents
+// is copied into the window and shown.  Events: mouse as touches, keys, focus
+// as resign/become active, minimising and restoring as background and
+// foreground, closing the window or quitting as termination.
 #pragma once
 #include "platform/app/Application.h"
+
+struct EAGLFrame;
 
 namespace sdlhost
 {
@@ -22,12 +26,23 @@ public:
     app::EventSource* GetEventSource() override { return this; }
     bool OpenURL(const std::string& url) override;
 
+    // Frames shown in the window so far.
+    unsigned long long FramesShown() const { return m_FramesShown; }
+
 private:
     void PumpEvents() override;
     void WaitForEvents(double seconds) override;
+    void HandleWindowEvent(int event);
+    static void ShowFrame(const EAGLFrame& frame, void* self);
 
     app::Application* m_App = nullptr;
     void* m_Window = nullptr;
+    void* m_Context = nullptr;
+    unsigned m_Texture = 0;
+    unsigned m_ReadFramebuffer = 0;
+    unsigned long long m_FramesShown = 0;
+    int m_FrameWidth = 0;
+    int m_FrameHeight = 0;
     bool m_VideoStarted = false;
     bool m_MouseDown = false;
 };

@@ -1,0 +1,224 @@
+// The desktop host on a real X server (Xvfb): the player opens its window,
+// shows the frames it presents in it, and quits when the window is closed.
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+// After the test framework: X11's macros (None, Bool) clash with its names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+std::string BinaryDir()
+{
+    const char* dir = getenv("ZERUZ_BINARY_DIR");
+    if (dir != nullptr && dir[0] != '\0')
+        return std::string(dir) + "/bin";
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
+    return path.substr(0, path.rfind('/'));
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, int stdoutFd, int keepFd)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e != nullptr; ++e)
+    {
+        bool replaced = false;
+        for (const std::string& x : extraEnv)
+            replaced |= strncmp(*e, x.c_str(), x.find('=') + 1) == 0;
+        if (!replaced)
+            envStrings.emplace_back(*e);
+    }
+    envStrings.insert(envStrings.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> envp;
+    for (std::string& e : envStrings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdoutFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+    (void)keepFd;
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Waits for the child to end; -1 when it is still running at the deadline.
+int WaitFor(pid_t pid, double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+}
+
+Window FindWindow(Display* display, Window parent, const char* name)
+{
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root, &up, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && found == 0; ++i)
+    {
+        char* title = nullptr;
+        if (XFetchName(display, children[i], &title) && title != nullptr)
+        {
+            if (strcmp(title, name) == 0)
+                found = children[i];
+            XFree(title);
+        }
+        if (found == 0)
+            found = FindWindow(display, children[i], name);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
+// The share of the window's pixels that are black (the player's cleared
+// frames); the X server's root is white, so a window nothing was drawn into
+// shows white or garbage.
+double BlackShare(Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+        return 0.0;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width), static_cast<unsigned>(attributes.height),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return 0.0;
+    size_t black = 0, total = 0;
+    for (int y = 0; y < attributes.height; y += 7)
+        for (int x = 0; x < attributes.width; x += 7)
+        {
+            black += (XGetPixel(image, x, y) & 0xFFFFFFu) == 0;
+            ++total;
+        }
+    XDestroyImage(image);
+    return total != 0 ? static_cast<double>(black) / static_cast<double>(total) : 0.0;
+}
+
+TEST(DesktopWindow, OpensAWindowShowsPresentedFramesAndQuitsWhenTheWindowCloses)
+{
+    const char* xvfb = "/usr/bin/Xvfb";
+    ASSERT_EQ(access(xvfb, X_OK), 0) << "Xvfb is installed by scripts/setup.sh (package xvfb)";
+    zeruz_test::TempDir dir;
+
+    // Xvfb picks a free display and writes its number to the pipe.
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t server = Spawn({xvfb, "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1920x1200x24", "-wr", "-nolisten", "tcp",
+                                "-noreset"},
+                               {}, -1, pipeFds[1]);
+    close(pipeFds[1]);
+    ASSERT_GT(server, 0);
+    std::string number;
+    pollfd pfd{pipeFds[0], POLLIN, 0};
+    while (number.find('\n') == std::string::npos && poll(&pfd, 1, 20000) > 0)
+    {
+        char buffer[16];
+        ssize_t n = read(pipeFds[0], buffer, sizeof(buffer));
+        if (n <= 0)
+            break;
+        number.append(buffer, static_cast<size_t>(n));
+    }
+    close(pipeFds[0]);
+    ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
+    const std::string displayName = ":" + number.substr(0, number.find('\n'));
+    Display* display = XOpenDisplay(displayName.c_str());
+    ASSERT_NE(display, nullptr);
+    // A window that goes away between two requests is an error the test
+    // rides out: the next poll looks again.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+
+    // libdbus, which SDL uses on a desktop session, keeps one buffer to the
+    // end of the process.
+    dir.Write("lsan.supp", "leak:libdbus-1.so\n");
+    const char* lsan = getenv("LSAN_OPTIONS");
+    std::string lsanOptions = std::string("LSAN_OPTIONS=") + (lsan != nullptr ? std::string(lsan) + ":" : "") + "suppressions=" + dir.File("lsan.supp");
+    const std::string out = dir.File("stdout.txt");
+    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(outFd, 0);
+    const std::string shot = dir.File("last.png");
+    const pid_t player = Spawn({BinaryDir() + "/zeruz-player", "--screenshot", shot}, {"DISPLAY=" + displayName, lsanOptions}, outFd, -1);
+    close(outFd);
+    ASSERT_GT(player, 0);
+
+    // The window appears and fills with the presented (black) frames.
+    Window window = 0;
+    double black = 0.0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline && black < 0.99)
+    {
+        if (window == 0)
+            window = FindWindow(display, DefaultRootWindow(display), "zeruz-player");
+        if (window != 0)
+            black = BlackShare(display, window);
+        if (black < 0.99)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_NE(window, 0u) << "no window named zeruz-player";
+    EXPECT_GE(black, 0.99) << "the window never showed a presented frame";
+
+    int status = -1;
+    if (window != 0)
+    {
+        // Close it as a window manager would.
+        XEvent e;
+        memset(&e, 0, sizeof(e));
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window;
+        e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &e);
+        XFlush(display);
+        status = WaitFor(player, 30);
+    }
+    if (status == -1)
+    {
+        kill(player, SIGKILL);
+        WaitFor(player, 10);
+    }
+    EXPECT_EQ(status, 0);
+    const std::string text = zeruz_test::ReadFile(out);
+    EXPECT_NE(text.find("-> applicationDidBecomeActive()"), std::string::npos) << text;
+    EXPECT_NE(text.find("-> applicationWillTerminate()"), std::string::npos) << text;
+    EXPECT_EQ(access(shot.c_str(), R_OK), 0) << "the last presented frame is written at exit";
+
+    XCloseDisplay(display);
+    kill(server, SIGTERM);
+    WaitFor(server, 10);
+}
+}
