@@ -21,7 +21,7 @@ std::shared_ptr<AVKitVideoPlayback>& Current()
 unsigned RootSupportedOrientations()
 {
     UIViewController* root = GetRootViewController();
-    return root != nullptr ? root->supportedInterfaceOrientations : 30;
+    return root != nullptr ? root->supportedInterfaceOrientations() : 30;
 }
 bool RootPrefersStatusBarHidden() { return false; }
 }
@@ -29,8 +29,8 @@ bool RootPrefersStatusBarHidden() { return false; }
 UIViewController* TopMostViewController()
 {
     UIViewController* c = GetRootViewController();
-    while (c != nullptr && c->presentedViewController != nullptr)
-        c = c->presentedViewController;
+    while (c != nullptr && c->presentedViewController() != nullptr)
+        c = c->presentedViewController();
     return c;
 }
 
@@ -42,12 +42,8 @@ void UICancelGestureRecognizer::touchesBegan()
         m_Target->handleTap(this);
 }
 
-AVPlayerViewController::~AVPlayerViewController()
-{
-    // Nothing may keep pointing at a released controller.
-    if (presentingViewController != nullptr && presentingViewController->presentedViewController == this)
-        presentingViewController->presentedViewController = nullptr;
-}
+// The base controller unlinks a released controller from its presenter.
+AVPlayerViewController::~AVPlayerViewController() = default;
 
 unsigned AVPlayerViewController::supportedOrientations() const { return RootSupportedOrientations(); }
 
@@ -63,9 +59,8 @@ void AVPlayerViewController::dismiss()
     if (!presented || isBeingDismissed)
         return;
     isBeingDismissed = true;
-    if (presentingViewController != nullptr && presentingViewController->presentedViewController == this)
-        presentingViewController->presentedViewController = nullptr;
-    presentingViewController = nullptr;
+    if (presentingViewController() != nullptr && presentingViewController()->presentedViewController() == this)
+        dismissViewController();
     presented = false;
     AVKitVideoPlayback* d = transitioningDelegate;
     isBeingDismissed = false;
@@ -129,7 +124,7 @@ void AVKitVideoPlayback::onPlayerReady()
     VideoSize screen;
     if (ZeruzAppController* c = GetAppController())
         if (UIWindow* w = c->window())
-            screen = VideoSize{static_cast<double>(w->width), static_cast<double>(w->height)};
+            screen = VideoSize{w->boundsWidth(), w->boundsHeight()};
     if (VideoPlayer::CheckScalingModeAspectFill(m_VideoPlayer->videoSize(), screen) &&
         m_VideoViewController->videoGravity == AVLayerVideoGravityResizeAspect)
         m_VideoViewController->videoGravity = AVLayerVideoGravityResizeAspectFill;
@@ -137,9 +132,8 @@ void AVKitVideoPlayback::onPlayerReady()
     UIViewController* top = TopMostViewController();
     if (top != nullptr && top != m_VideoViewController.get() && !m_VideoViewController->isBeingPresented)
     {
-        top->presentedViewController = m_VideoViewController.get();
-        m_VideoViewController->presentingViewController = top;
-        m_VideoViewController->presented = true;
+        top->presentViewController(m_VideoViewController.get());
+        m_VideoViewController->presented = m_VideoViewController->presentingViewController() == top;
     }
 }
 

@@ -53,7 +53,7 @@ public:
     std::string videoGravity = "AVLayerVideoGravityResizeAspect";
     AVKitVideoPlayback* transitioningDelegate = nullptr;
     std::shared_ptr<AVPlayer> player;
-    UIViewController* presentingViewController = nullptr;
+    bool presented = false;
     bool isBeingPresented = false;
     bool isBeingDismissed = false;
     std::vector<std::unique_ptr<UICancelGestureRecognizer>> viewGestureRecognizers;

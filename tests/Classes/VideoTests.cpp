@@ -353,18 +353,18 @@ void FullScreenScenario(const std::string& bundle, const std::string& clip, cons
     CHECK(other.prefersStatusBarHidden());  // controls hidden while current
     CHECK(shell.Until([&] { return p->videoViewController() != nullptr && p->videoViewController()->presented; }));
     AVPlayerViewController* vc = p->videoViewController();
-    CHECK(TopMostViewController() == vc && root->presentedViewController == vc);
+    CHECK(TopMostViewController() == vc && root->presentedViewController() == vc);
     CHECK(vc->videoGravity == AVLayerVideoGravityResizeAspectFill);  // 192 x 108 on 667 x 375
     CHECK(!vc->allowsPictureInPicturePlayback && !vc->showsPlaybackControls && vc->transitioningDelegate == p);
     CHECK(vc->player != nullptr && vc->player == p->videoPlayer()->player() && p->videoPlayer()->isPlaying());
-    CHECK(vc->supportedOrientations() == root->supportedInterfaceOrientations);
+    CHECK(vc->supportedOrientations() == root->supportedInterfaceOrientations());
     shell.Turns(5);
     CHECK(GetPlayerLoopFrameCount() == frames0);
     CHECK(vc->viewGestureRecognizers.size() == 1);
     shell.Touch(app::InputEvent::kTouchBegan);
     CHECK(CurrentVideoPlayback() == nullptr && !IsFullScreenVideoPlaying());
     CHECK(!EngineIsPaused());
-    CHECK(TopMostViewController() == root && root->presentedViewController == nullptr);
+    CHECK(TopMostViewController() == root && root->presentedViewController() == nullptr);
     CHECK(!other.prefersStatusBarHidden());
     shell.Touch(app::InputEvent::kTouchEnded);
     shell.Turns(3);
@@ -395,7 +395,7 @@ void FullScreenScenario(const std::string& bundle, const std::string& clip, cons
     p = CurrentVideoPlayback();
     CHECK(shell.Until([&] { return p->videoViewController() != nullptr && p->videoViewController()->presented; }));
     p->videoViewController()->dismiss();
-    CHECK(CurrentVideoPlayback() == nullptr && !EngineIsPaused() && root->presentedViewController == nullptr);
+    CHECK(CurrentVideoPlayback() == nullptr && !EngineIsPaused() && root->presentedViewController() == nullptr);
 
     // A playback started while one is current replaces it: the engine
     // stays paused for the new one.
@@ -403,7 +403,7 @@ void FullScreenScenario(const std::string& bundle, const std::string& clip, cons
     CHECK(shell.Until([&] { return first->videoViewController() != nullptr && first->videoViewController()->presented; }));
     std::shared_ptr<AVKitVideoPlayback> second = AVKitVideoPlayback::initAndPlay("file://" + clip, UIColor{}, true, AVLayerVideoGravityResizeAspect, false);
     CHECK(CurrentVideoPlayback() == second.get() && first->videoViewController() == nullptr && first->videoPlayer() == nullptr);
-    CHECK(EngineIsPaused() && root->presentedViewController == nullptr);
+    CHECK(EngineIsPaused() && root->presentedViewController() == nullptr);
     CHECK(shell.Until([&] { return second->videoViewController() != nullptr && second->videoViewController()->presented; }));
     second->finish();
     CHECK(CurrentVideoPlayback() == nullptr && !EngineIsPaused());
@@ -414,7 +414,7 @@ void FullScreenScenario(const std::string& bundle, const std::string& clip, cons
     CHECK(PlayFullScreenMovie("file://" + cut, UIColor{}, false, AVLayerVideoGravityResizeAspect, true));
     CHECK(EngineIsPaused());
     CHECK(shell.Until([] { return CurrentVideoPlayback() == nullptr; }));
-    CHECK(!EngineIsPaused() && root->presentedViewController == nullptr);
+    CHECK(!EngineIsPaused() && root->presentedViewController() == nullptr);
     // So does a URL no asset can be made for.
     CHECK(PlayFullScreenMovie("", UIColor{}, false, AVLayerVideoGravityResizeAspect, true));
     shell.Turns(1);
