@@ -369,6 +369,11 @@ void ResetInput()
         Settings().clearAcceleration();
 }
 
+uint32_t GetInputFrameCounter()
+{
+    return Pool().frame;
+}
+
 void SetTouchTrackingEnabled(bool enabled)
 {
     Settings().tracking = enabled;

@@ -91,6 +91,8 @@ bool GetTouch(uint32_t index, TouchPublicData& out);
 int CountActiveTouches();
 void ClearTouchPool();
 void ResetInput();
+// The input frame counter: 1 after a reset, one more after each pool update.
+uint32_t GetInputFrameCounter();
 
 void SetTouchTrackingEnabled(bool enabled);
 bool IsTouchTrackingEnabled();
