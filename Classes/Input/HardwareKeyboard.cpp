@@ -331,6 +331,26 @@ void LegacyKeyInput::ClearFrameKeys()
     m_WentUp.assign(kKeyCount, false);
 }
 
+void LegacyKeyInput::SetJoystickAxisValue(int joystick, int axis, float value)
+{
+    if (joystick >= 0 && joystick < kJoystickRows && axis >= 0 && axis < kJoystickAxes)
+        m_Axes[joystick][axis] = value;
+}
+
+float LegacyKeyInput::GetJoystickAxisValue(int joystick, int axis) const
+{
+    if (joystick >= 0 && joystick < kJoystickRows && axis >= 0 && axis < kJoystickAxes)
+        return m_Axes[joystick][axis];
+    return 0.0f;
+}
+
+void LegacyKeyInput::ResetJoystickAxes()
+{
+    for (auto& row : m_Axes)
+        for (float& v : row)
+            v = 0.0f;
+}
+
 LegacyKeyInput& GetLegacyKeyInput()
 {
     static LegacyKeyInput s_Input;

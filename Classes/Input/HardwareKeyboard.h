@@ -60,9 +60,18 @@ public:
     void AppendInputChar(char c) { m_InputString.push_back(c); }
     const std::string& GetInputString() const { return m_InputString; }
     void ClearInputString() { m_InputString.clear(); }
+    // Joystick positions: rows 1-16 (row 0 unused), 28 axes each; values
+    // outside the table are ignored.
+    void SetJoystickAxisValue(int joystick, int axis, float value);
+    float GetJoystickAxisValue(int joystick, int axis) const;
+    void ResetJoystickAxes();
+
+    static constexpr int kJoystickRows = 17;
+    static constexpr int kJoystickAxes = 28;
 
 private:
     static constexpr int kKeyCount = 670;
+    float m_Axes[kJoystickRows][kJoystickAxes] = {};
     std::vector<bool> m_Down = std::vector<bool>(kKeyCount);
     std::vector<bool> m_WentDown = std::vector<bool>(kKeyCount);
     std::vector<bool> m_WentUp = std::vector<bool>(kKeyCount);
