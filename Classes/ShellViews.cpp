@@ -14,7 +14,6 @@
 
 #include <vector>
 
-bool g_GyroAndDeviceMotionEnabled = true;
 bool g_ReadStylusDetails = true;
 
 std::unique_ptr<ZeruzView> ZeruzView::initFromMainScreen()
@@ -219,7 +218,6 @@ namespace
 void (*g_CleanupFrameHandler)(const EAGLFrame&) = nullptr;
 DisplayManager* g_DisplayManager = nullptr;
 KeyboardDelegate* g_Keyboard = nullptr;
-bool g_MotionSensors = false;
 }
 
 void DisplayManager::Initialize()
@@ -297,27 +295,6 @@ void KeyboardShow() {}
 void NotifyHideHomeButtonChange() {}
 void NotifyDeferSystemGesturesChange() {}
 
-void StartMotionSensors()
-{
-    g_MotionSensors = true;
-}
-
-void StopMotionSensors()
-{
-    g_MotionSensors = false;
-}
-
-bool AreMotionSensorsRunning()
-{
-    return g_MotionSensors;
-}
-
-void InitInput()
-{
-    SetTouchTrackingEnabled(!GetPlayerSettings().disableOldInputManagerSupport);
-}
-void UpdateGyroAndDeviceMotion() {}
-void UpdateAccelerometerData() {}
 
 // Held keys are released here once their commands stop arriving.
 void ZeruzView::processKeyboard()

@@ -128,14 +128,6 @@ void KeyboardShow();
 void NotifyHideHomeButtonChange();
 void NotifyDeferSystemGesturesChange();
 
-// Motion sensors and touches: the sensor and touch layers replace these.
-void StartMotionSensors();
-void StopMotionSensors();
-bool AreMotionSensorsRunning();
-void InitInput();
-void ResetInput();
-void UpdateGyroAndDeviceMotion();
-void UpdateAccelerometerData();
-void UpdateTouchPool();
-extern bool g_GyroAndDeviceMotionEnabled;
+// Motion sensors, touches and the input layer's start-up and shut-down.
+#include "Classes/Input/InputSetup.h"
 extern bool g_ReadStylusDetails;

@@ -1,6 +1,8 @@
 #include "Classes/ZeruzAppController.h"
 
+#include "Classes/Input/InputSetup.h"
 #include "Classes/Input/TouchTracking.h"
+#include "Classes/ProcessEntry.h"
 #include "Classes/ShellAssert.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "platform/app/Foundation.h"
@@ -118,6 +120,7 @@ bool ZeruzAppController::DidFinishLaunchingWithOptions(app::Application& applica
         h = static_cast<float>(s.heightPoints) * s.scale;
     });
     application.SetInputEventHandler(HandleHostInputEvent);
+    SetupHostInput(application.GetHost().Name(), GetSystemVersion);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "Classes/Input/HardwareKeyboard.h"
 
+#include "Classes/Input/NewInputBackend.h"
+
 #include "Runtime/IMGUI/GUIEventManager.h"
 
 #include <sys/time.h>
@@ -100,7 +102,7 @@ void HandleKeyCommand(const KeyCommand& command)
     const char16_t* input = command.input ? command.input : u"";
     const int c = static_cast<int8_t>(static_cast<uint8_t>(input[0] & 0xff));
     int code = c;
-    // Text events go to the input-system keyboard, which is not built yet.
+    ReportKeyCommandText(command);
     if (!IsValidCodeForButton(code))
         code = 0;
     const uint32_t f = command.modifierFlags;
@@ -184,9 +186,16 @@ void ClearHardwareKeys()
 
 void ReportHardwareKey(int code, bool down)
 {
-    // The input-system keyboard comes first once it exists.
+    if (NewInputBackend* backend = GetNewInputBackend())
+        backend->SetKey(code, down);
     if (!State().oldInputDisabled)
         ReportKeyToInputManager(code, down);
+}
+
+void ReportKeyCommandText(const KeyCommand& command)
+{
+    if (NewInputBackend* backend = GetNewInputBackend())
+        backend->SendKeyCommandText(command);
 }
 
 void ReportKeyToInputManager(int code, bool down)

@@ -40,6 +40,7 @@ void HandleKeyCommand(const KeyCommand& command);
 void ProcessKeyboard();  // releases keys whose last command is over 0.5 s old
 
 void ReportHardwareKey(int code, bool down);
+void ReportKeyCommandText(const KeyCommand& command);
 void ReportKeyToInputManager(int code, bool down);
 bool IsHardwareKeyHeld(int code);
 void ClearHardwareKeys();

@@ -1,6 +1,7 @@
 #include "Classes/Input/MotionSensors.h"
 
 #include "Classes/Input/TouchTracking.h"
+#include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/Threads/Mutex.h"
 #include "platform/motion/MotionManager.h"
 
@@ -111,7 +112,7 @@ void StartMotionSensors()
     }
     if (existed)
         return;
-    const int frequency = s.accelerometerFrequency ? s.accelerometerFrequency() : 0;
+    const int frequency = s.accelerometerFrequency ? s.accelerometerFrequency() : GetPlayerSettings().accelerometerFrequency;
     if (m.isAccelerometerAvailable() && frequency >= 1)
     {
         m.setAccelerometerUpdateInterval(1.0 / frequency);

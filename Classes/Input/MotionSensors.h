@@ -43,7 +43,7 @@ motion::CMMotionManager* GetShellMotionManager();
 // The interface orientation samples are turned into (engine numbers: 1
 // portrait, 2 upside down, 3 landscape left, 4 landscape right), filled by the
 // shell's view controllers; portrait until set.  The accelerometer frequency
-// in Hz comes from the player settings.
+// in Hz comes from the player settings unless a source is set.
 void SetSensorInterfaceOrientationSource(std::function<int()> source);
 void SetAccelerometerFrequencySource(std::function<int()> source);
 

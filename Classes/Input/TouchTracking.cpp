@@ -1,5 +1,7 @@
 #include "Classes/Input/TouchTracking.h"
 
+#include "Classes/Input/NewInputBackend.h"
+
 #include "Runtime/IMGUI/GUIEventManager.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -38,6 +40,7 @@ struct TouchSettings
 {
     bool tracking = false;
     bool preciseLocation = false;
+    bool stylus = false;
     std::atomic<bool> multiTouch{false};
     const TouchView* engineView = nullptr;
     std::set<const TouchView*> engineViewSet;
@@ -259,6 +262,8 @@ void ViewPointToScreenPixels(const float point[2], const TouchView* view, float 
 
 void ProcessTouches(const std::vector<ShellTouchRef>& changed, const std::vector<ShellTouchRef>& all)
 {
+    if (NewInputBackend* backend = GetNewInputBackend())
+        backend->ProcessTouches(changed);
     if (Settings().tracking)
         UpdatePool(changed, all);
     else
@@ -410,7 +415,7 @@ bool IsMultiTouchEnabled()
     return Settings().multiTouch.load();
 }
 
-// The hosts offer neither force-sensing screens nor a stylus.
+// The hosts offer no force-sensing screens and no stylus.
 bool IsForceTouchAvailable()
 {
     return false;
@@ -418,13 +423,17 @@ bool IsForceTouchAvailable()
 
 bool IsStylusSupported()
 {
-    return false;
+    return Settings().stylus;
+}
+
+void SetStylusSupported(bool supported)
+{
+    Settings().stylus = supported;
 }
 
 bool IsTouchPressureSupported()
 {
-    static const bool s_Supported = IsForceTouchAvailable() || IsStylusSupported();
-    return s_Supported;
+    return IsForceTouchAvailable() || IsStylusSupported();
 }
 
 bool IsMousePresent()
@@ -435,6 +444,11 @@ bool IsMousePresent()
 void SetTouchEngineView(const TouchView* view)
 {
     Settings().engineView = view;
+}
+
+const TouchView* GetTouchEngineView()
+{
+    return Settings().engineView;
 }
 
 void SetTouchScreenPixelSizeSource(std::function<void(float&, float&)> source)

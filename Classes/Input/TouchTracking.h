@@ -102,12 +102,15 @@ void SetMultiTouchEnabled(bool enabled);
 bool IsMultiTouchEnabled();
 bool IsForceTouchAvailable();
 bool IsStylusSupported();
+// Whether the host has a stylus (none of the hosts do; tests set it).
+void SetStylusSupported(bool supported);
 bool IsTouchPressureSupported();
 bool IsMousePresent();
 
 // The engine view (whose bounds scale GUI event positions) and the rendering
 // size in pixels that touch positions are converted to.
 void SetTouchEngineView(const TouchView* view);
+const TouchView* GetTouchEngineView();
 void SetTouchScreenPixelSizeSource(std::function<void(float& width, float& height)> source);
 void ViewPointToScreenPixels(const float point[2], const TouchView* view, float out[2]);
 

@@ -268,6 +268,7 @@ void EngineShutdown()
         g_AssetCatalogHandler = nullptr;
     }
     ReleaseFirstSceneOperation();
+    ShutdownInput();
     PlayerCleanup(true);
     CleanupDisplays();
     DestroyGfxDevice();
