@@ -55,10 +55,11 @@ struct Registry
     }
 };
 
+// Never destroyed: controllers may outlive static destruction elsewhere.
 Registry& Reg()
 {
-    static Registry s_Registry;
-    return s_Registry;
+    static Registry* s_Registry = new Registry();
+    return *s_Registry;
 }
 
 float Axis(SDL_GameController* pad, SDL_GameControllerAxis axis)

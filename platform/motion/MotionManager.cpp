@@ -86,10 +86,11 @@ struct MotionHub
 
 namespace
 {
+// Never destroyed: managers owned by other statics unregister at exit.
 MotionHub& Hub()
 {
-    static MotionHub s_Hub;
-    return s_Hub;
+    static MotionHub* s_Hub = new MotionHub();
+    return *s_Hub;
 }
 
 bool Available(bool injected, SDL_Sensor* sdl)
