@@ -217,7 +217,6 @@ namespace
 {
 void (*g_CleanupFrameHandler)(const EAGLFrame&) = nullptr;
 DisplayManager* g_DisplayManager = nullptr;
-KeyboardDelegate* g_Keyboard = nullptr;
 }
 
 void DisplayManager::Initialize()
@@ -280,18 +279,6 @@ void CleanupDisplays()
     g_DisplayManager = nullptr;
 }
 
-void KeyboardDelegate::Initialize()
-{
-    if (g_Keyboard == nullptr)
-        g_Keyboard = new KeyboardDelegate();
-}
-
-KeyboardDelegate* KeyboardDelegate::Instance()
-{
-    return g_Keyboard;
-}
-
-void KeyboardShow() {}
 void NotifyHideHomeButtonChange() {}
 void NotifyDeferSystemGesturesChange() {}
 

@@ -112,19 +112,8 @@ void CleanupDisplays();
 // displays are released at shutdown (the screenshot host option).
 void SetDisplayCleanupFrameHandler(void (*handler)(const EAGLFrame& frame));
 
-// The on-screen keyboard's delegate.
-class KeyboardDelegate
-{
-public:
-    static void Initialize();
-    static KeyboardDelegate* Instance();
-    void becomeFirstResponder() { ++m_FirstResponderCount; }
-    unsigned firstResponderCount() const { return m_FirstResponderCount; }
-
-private:
-    unsigned m_FirstResponderCount = 0;
-};
-void KeyboardShow();
+// The on-screen keyboard.
+#include "Classes/Input/Keyboard.h"
 void NotifyHideHomeButtonChange();
 void NotifyDeferSystemGesturesChange();
 
