@@ -62,12 +62,15 @@ DeviceDescription IOSDevice(const char* type)
 
 // Touch positions: the location in the touch's own view, scaled with the
 // engine view's bounds into screen pixels (origin bottom left).
-void TouchPosition(const ShellTouch& touch, float out[2])
+void TouchPosition(const ShellTouch& touch, float& outX, float& outY)
 {
     const TouchView* view = touch.view;
     const float loc[2] = {touch.location[0] - (view ? view->originX : 0.0f), touch.location[1] - (view ? view->originY : 0.0f)};
     const TouchView* engine = GetTouchEngineView();
+    float out[2];
     ViewPointToScreenPixels(loc, engine != nullptr ? engine : view, out);
+    outX = out[0];
+    outY = out[1];
 }
 
 void SetButton(ControllerStateEvent& s, int index, bool pressed, float value)
@@ -248,7 +251,12 @@ void NewInputBackend::ProcessTouches(const std::vector<ShellTouchRef>& changed)
         PrepareState(e.base, sizeof(e), m_TouchscreenDeviceId, kStateFormatTouch);
         e.base.header.time = EventTimeFromSensorTimestamp(t.timestamp);
         e.touchId = id;
-        TouchPosition(t, e.position);
+        {
+            float x, y;
+            TouchPosition(t, x, y);
+            e.position[0] = x;
+            e.position[1] = y;
+        }
         e.flags = t.type == kTouchTypeIndirect ? 1 : 0;
         e.pressure = IsForceTouchAvailable() ? t.force : 1.0f;
         e.radius[0] = e.radius[1] = t.majorRadius;
@@ -293,7 +301,10 @@ void NewInputBackend::ProcessPenTouch(const ShellTouch& t)
         e.buttons &= static_cast<uint16_t>(~1u);
     else
         ErrorStringMsg("Unknown stylus event: %d", t.phase);
-    TouchPosition(t, e.position);
+    float x, y;
+    TouchPosition(t, x, y);
+    e.position[0] = x;
+    e.position[1] = y;
     e.tilt[0] = std::cos(t.altitudeAngle) * std::cos(t.azimuthAngle);
     e.tilt[1] = std::cos(t.altitudeAngle) * std::sin(t.azimuthAngle);
     // A pen that reports no force range has no pressure to scale.
@@ -520,11 +531,11 @@ namespace NewInput
 {
 namespace
 {
-void SetVector(float out[3], double x, double y, double z)
+void SetVector(Vector3StateEvent& e, double x, double y, double z)
 {
-    out[0] = static_cast<float>(x);
-    out[1] = static_cast<float>(y);
-    out[2] = static_cast<float>(z);
+    e.value[0] = static_cast<float>(x);
+    e.value[1] = static_cast<float>(y);
+    e.value[2] = static_cast<float>(z);
 }
 }
 
@@ -548,7 +559,7 @@ int64_t AccelerometerDevice::DeviceCommand(uint32_t code, void* buffer, int32_t 
         [this, &m] {
             m.startAccelerometerUpdates([this](const motion::CMAccelerometerData& d) {
                 m_State.base.header.time = EventTimeFromSensorTimestamp(d.timestamp);
-                SetVector(m_State.value, d.acceleration.x, d.acceleration.y, d.acceleration.z);
+                SetVector(m_State, d.acceleration.x, d.acceleration.y, d.acceleration.z);
                 Queue(m_State.base);
             });
         },
@@ -575,7 +586,7 @@ int64_t GyroscopeDevice::DeviceCommand(uint32_t code, void* buffer, int32_t size
         [this, &m] {
             m.startGyroUpdates([this](const motion::CMGyroData& d) {
                 m_State.base.header.time = EventTimeFromSensorTimestamp(d.timestamp);
-                SetVector(m_State.value, d.rotationRate.x, d.rotationRate.y, d.rotationRate.z);
+                SetVector(m_State, d.rotationRate.x, d.rotationRate.y, d.rotationRate.z);
                 Queue(m_State.base);
             });
         },
@@ -615,8 +626,8 @@ int64_t MotionDevice::DeviceCommand(uint32_t code, void* buffer, int32_t size)
                 m_Attitude.value[1] = static_cast<float>(q.y);
                 m_Attitude.value[2] = static_cast<float>(q.z);
                 m_Attitude.value[3] = static_cast<float>(q.w);
-                SetVector(m_LinearAcceleration.value, d.userAcceleration.x, d.userAcceleration.y, d.userAcceleration.z);
-                SetVector(m_Gravity.value, d.gravity.x, d.gravity.y, d.gravity.z);
+                SetVector(m_LinearAcceleration, d.userAcceleration.x, d.userAcceleration.y, d.userAcceleration.z);
+                SetVector(m_Gravity, d.gravity.x, d.gravity.y, d.gravity.z);
                 Queue(m_LinearAcceleration.base);
                 Queue(m_Attitude.base);
                 Queue(m_Gravity.base);
