@@ -1,6 +1,7 @@
 #include "Classes/Input/GameControllers.h"
 
 #include "Classes/Input/HardwareKeyboard.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "platform/controller/GameController.h"
 
@@ -282,7 +283,7 @@ void ReportJoystickButton(int joystick, int button, bool pressed)
 
 void ReportJoystickAxis(int joystick, int axis, float value)
 {
-    GetLegacyKeyInput().SetJoystickAxisValue(joystick, axis, value);
+    GetInputManager().SetJoystickAxisValue(joystick, axis, value);
 }
 
 void OnControllerPaused(gc::GCController& controller)

@@ -3,6 +3,7 @@
 #include "Classes/Input/NewInputBackend.h"
 
 #include "Runtime/IMGUI/GUIEventManager.h"
+#include "Runtime/Input/InputManager.h"
 
 #include <sys/time.h>
 
@@ -200,7 +201,7 @@ void ReportKeyCommandText(const KeyCommand& command)
 
 void ReportKeyToInputManager(int code, bool down)
 {
-    GetLegacyKeyInput().RecordKeyState(code, down);
+    GetInputManager().RecordKeyState(code, down);
     InputEvent ev(0);
     ev.type = down ? InputEvent::kKeyDown : InputEvent::kKeyUp;
     ev.keycode = static_cast<uint16_t>(code);
@@ -210,7 +211,7 @@ void ReportKeyToInputManager(int code, bool down)
         ev.character = name.size() == 1 ? static_cast<uint16_t>(static_cast<unsigned char>(name[0]))
                                         : static_cast<uint16_t>(code);
         if (down)
-            GetLegacyKeyInput().AppendInputChar(static_cast<char>(code));
+            GetInputManager().AppendInputChar(static_cast<char>(code));
     }
     GetGUIEventManager().QueueEvent(ev);
 }
@@ -308,63 +309,6 @@ int KeyCodeFromName(const std::string& name)
     return it == s_Codes.end() ? 0 : it->second;
 }
 
-void LegacyKeyInput::RecordKeyState(int code, bool down)
-{
-    if (code < 0 || code >= kKeyCount)
-        return;
-    if (down && !m_Down[code])
-        m_WentDown[code] = true;
-    if (!down && m_Down[code])
-        m_WentUp[code] = true;
-    m_Down[code] = down;
-}
-
-bool LegacyKeyInput::GetKey(int code) const
-{
-    return code >= 0 && code < kKeyCount && m_Down[code];
-}
-
-bool LegacyKeyInput::GetKeyDown(int code) const
-{
-    return code >= 0 && code < kKeyCount && m_WentDown[code];
-}
-
-bool LegacyKeyInput::GetKeyUp(int code) const
-{
-    return code >= 0 && code < kKeyCount && m_WentUp[code];
-}
-
-void LegacyKeyInput::ClearFrameKeys()
-{
-    m_WentDown.assign(kKeyCount, false);
-    m_WentUp.assign(kKeyCount, false);
-}
-
-void LegacyKeyInput::SetJoystickAxisValue(int joystick, int axis, float value)
-{
-    if (joystick >= 0 && joystick < kJoystickRows && axis >= 0 && axis < kJoystickAxes)
-        m_Axes[joystick][axis] = value;
-}
-
-float LegacyKeyInput::GetJoystickAxisValue(int joystick, int axis) const
-{
-    if (joystick >= 0 && joystick < kJoystickRows && axis >= 0 && axis < kJoystickAxes)
-        return m_Axes[joystick][axis];
-    return 0.0f;
-}
-
-void LegacyKeyInput::ResetJoystickAxes()
-{
-    for (auto& row : m_Axes)
-        for (float& v : row)
-            v = 0.0f;
-}
-
-LegacyKeyInput& GetLegacyKeyInput()
-{
-    static LegacyKeyInput s_Input;
-    return s_Input;
-}
 
 void SetKeyboardStatusSource(std::function<int()> source)
 {

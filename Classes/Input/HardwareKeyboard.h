@@ -49,36 +49,6 @@ void ClearHardwareKeys();
 std::string KeyCodeToName(int code);
 int KeyCodeFromName(const std::string& name);
 
-// What the legacy input manager takes from this layer until it exists.
-class LegacyKeyInput
-{
-public:
-    void RecordKeyState(int code, bool down);
-    bool GetKey(int code) const;
-    bool GetKeyDown(int code) const;
-    bool GetKeyUp(int code) const;
-    void ClearFrameKeys();
-    void AppendInputChar(char c) { m_InputString.push_back(c); }
-    const std::string& GetInputString() const { return m_InputString; }
-    void ClearInputString() { m_InputString.clear(); }
-    // Joystick positions: rows 1-16 (row 0 unused), 28 axes each; values
-    // outside the table are ignored.
-    void SetJoystickAxisValue(int joystick, int axis, float value);
-    float GetJoystickAxisValue(int joystick, int axis) const;
-    void ResetJoystickAxes();
-
-    static constexpr int kJoystickRows = 17;
-    static constexpr int kJoystickAxes = 28;
-
-private:
-    static constexpr int kKeyCount = 670;
-    float m_Axes[kJoystickRows][kJoystickAxes] = {};
-    std::vector<bool> m_Down = std::vector<bool>(kKeyCount);
-    std::vector<bool> m_WentDown = std::vector<bool>(kKeyCount);
-    std::vector<bool> m_WentUp = std::vector<bool>(kKeyCount);
-    std::string m_InputString;
-};
-LegacyKeyInput& GetLegacyKeyInput();
 
 // Sources outside this layer: the on-screen keyboard's status, whether the old
 // input manager is disabled, and the clock (seconds; gettimeofday by default).

@@ -1,6 +1,7 @@
 #include "Classes/Input/GameControllers.h"
 
 #include "Classes/Input/HardwareKeyboard.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/IMGUI/GUIEventManager.h"
 #include "platform/controller/GameController.h"
 
@@ -38,10 +39,10 @@ protected:
     }
     static void Reset()
     {
-        LegacyKeyInput& in = GetLegacyKeyInput();
+        InputManager& in = GetInputManager();
         for (int code = 0; code < 670; ++code)
             in.RecordKeyState(code, false);
-        in.ClearFrameKeys();
+        in.InputEndFrame();
         in.ResetJoystickAxes();
         GetGUIEventManager().Clear();
     }
@@ -52,8 +53,8 @@ protected:
         attached.push_back(c);
         return c;
     }
-    static bool Key(int code) { return GetLegacyKeyInput().GetKey(code); }
-    static float Axis(int joystick, int axis) { return GetLegacyKeyInput().GetJoystickAxisValue(joystick, axis); }
+    static bool Key(int code) { return GetInputManager().GetKey(code); }
+    static float Axis(int joystick, int axis) { return GetInputManager().GetJoystickAxisValue(joystick, axis); }
     // Key events of one code queued for the GUI, in order (true = down).
     static std::vector<bool> KeyEvents(int code)
     {
@@ -254,7 +255,7 @@ TEST_F(GameControllersTest, WithoutTheFrameworkThePollOnlyReleases)
     EXPECT_TRUE(Key(JoyKey(1, 13)));
     gc::SetControllerSource(gc::ControllerSource::kNone);
     ResetGameControllers();
-    GetLegacyKeyInput().RecordKeyState(JoyKey(1, 13), false);
+    GetInputManager().RecordKeyState(JoyKey(1, 13), false);
     UpdateGameControllers();
     EXPECT_TRUE(GetGameControllers().empty());
     EXPECT_FALSE(Key(JoyKey(1, 13)));
