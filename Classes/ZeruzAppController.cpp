@@ -120,7 +120,7 @@ bool ZeruzAppController::DidFinishLaunchingWithOptions(app::Application& applica
         h = static_cast<float>(s.heightPoints) * s.scale;
     });
     application.SetInputEventHandler(HandleHostInputEvent);
-    SetupHostInput(application.GetHost().Name(), GetSystemVersion);
+    SetupHostInput(application, GetSystemVersion);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "Classes/Input/NewInputBackend.h"
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "platform/app/Application.h"
 #include "platform/controller/GameController.h"
 #include "platform/motion/MotionManager.h"
 
@@ -48,11 +49,19 @@ void ShutdownInput()
     }
 }
 
-void SetupHostInput(const char* hostName, std::function<const char*()> systemVersion)
+void SetupHostInput(app::Application& application, std::function<const char*()> systemVersion)
 {
+    const char* hostName = application.GetHost().Name();
     const bool desktop = hostName != nullptr && std::strcmp(hostName, "sdl") == 0;
     const bool headless = hostName != nullptr && std::strcmp(hostName, "headless") == 0;
     motion::SetSensorSource(desktop ? motion::SensorSource::kSdl : headless ? motion::SensorSource::kInjected : motion::SensorSource::kNone);
     gc::SetControllerSource(desktop ? gc::ControllerSource::kSdl : headless ? gc::ControllerSource::kAttached : gc::ControllerSource::kNone);
     SetGameControllerSystemVersionSource(std::move(systemVersion));
+    if (desktop)
+    {
+        application.GetRunLoop().AddTickObserver([] {
+            motion::CMMotionManager::PollSdlSensors();
+            gc::PollSdlControllers();
+        });
+    }
 }

@@ -15,7 +15,10 @@ void InitInput();
 // At engine shut-down.
 void ShutdownInput();
 
-// Sensors and controllers follow the host: SDL's on the desktop, injected
-// ones headless, none elsewhere.  The system version decides which
-// controller elements exist.
-void SetupHostInput(const char* hostName, std::function<const char*()> systemVersion);
+namespace app { class Application; }
+
+// Sensors and controllers follow the host: SDL's on the desktop (read after
+// every display-link tick, so pushed samples and controller changes reach
+// the input-system devices), injected ones headless, none elsewhere.  The
+// system version decides which controller elements exist.
+void SetupHostInput(app::Application& application, std::function<const char*()> systemVersion);

@@ -4,6 +4,7 @@
 #include "Classes/Input/InputSetup.h"
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "platform/app/Application.h"
 #include "platform/controller/GameController.h"
 #include "platform/motion/MotionManager.h"
 
@@ -424,5 +425,52 @@ TEST(InputSetup, InitInputFollowsThePlayerSettings)
     ps = saved;
     SetOldInputManagerDisabled(false);
     Drain();
+}
+}
+
+namespace
+{
+class NamedHost final : public app::Host
+{
+public:
+    explicit NamedHost(const char* name) : m_Name(name) {}
+    const char* Name() const override { return m_Name; }
+    bool Start(app::Application&) override { return true; }
+
+private:
+    const char* m_Name;
+};
+
+class SetupOnLaunch : public app::ApplicationDelegate
+{
+public:
+    bool DidFinishLaunchingWithOptions(app::Application& a, const app::LaunchOptions&) override
+    {
+        SetupHostInput(a, [] { return "13.0"; });
+        a.Terminate();
+        return true;
+    }
+};
+
+TEST(InputSetup, SourcesFollowTheHost)
+{
+    struct Case { const char* host; motion::SensorSource sensors; gc::ControllerSource controllers; };
+    const Case cases[] = {
+        {"headless", motion::SensorSource::kInjected, gc::ControllerSource::kAttached},
+        {"sdl", motion::SensorSource::kSdl, gc::ControllerSource::kSdl},
+        {"other", motion::SensorSource::kNone, gc::ControllerSource::kNone},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.host);
+        NamedHost host(c.host);
+        app::Application application(host, std::make_unique<SetupOnLaunch>());
+        EXPECT_EQ(application.Run(), 0);
+        EXPECT_EQ(motion::GetSensorSource(), c.sensors);
+        EXPECT_EQ(gc::GetControllerSource(), c.controllers);
+    }
+    motion::SetSensorSource(motion::SensorSource::kNone);
+    gc::SetControllerSource(gc::ControllerSource::kNone);
+    SetGameControllerSystemVersionSource(nullptr);
 }
 }
