@@ -41,6 +41,7 @@ struct TouchSettings
     bool tracking = false;
     bool preciseLocation = false;
     bool stylus = false;
+    int pressureSupported = -1;  // unknown until first asked
     std::atomic<bool> multiTouch{false};
     const TouchView* engineView = nullptr;
     std::set<const TouchView*> engineViewSet;
@@ -429,11 +430,16 @@ bool IsStylusSupported()
 void SetStylusSupported(bool supported)
 {
     Settings().stylus = supported;
+    Settings().pressureSupported = -1;
 }
 
+// Computed once; a host that declares its stylus does so before any use.
 bool IsTouchPressureSupported()
 {
-    return IsForceTouchAvailable() || IsStylusSupported();
+    TouchSettings& s = Settings();
+    if (s.pressureSupported < 0)
+        s.pressureSupported = IsForceTouchAvailable() || IsStylusSupported() ? 1 : 0;
+    return s.pressureSupported != 0;
 }
 
 bool IsMousePresent()
