@@ -1,6 +1,7 @@
 #include "Classes/Input/MotionSensors.h"
 
 #include "Classes/Input/TouchTracking.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/Threads/Mutex.h"
 #include "platform/motion/MotionManager.h"
@@ -47,9 +48,14 @@ EngineSensors& Engine()
     return s_Engine;
 }
 
+// The engine view reports its content orientation to the screen manager;
+// that is the orientation samples are turned into unless a source is set.
 int InterfaceOrientation()
 {
-    return Shell().orientation ? Shell().orientation() : 1;
+    if (Shell().orientation)
+        return Shell().orientation();
+    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->State().orientation : kPortrait;
 }
 
 SensorVector3 Compensated(int o, double x, double y, double z)

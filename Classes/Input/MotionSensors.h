@@ -41,8 +41,9 @@ bool IsCompensatedSensorSupported();
 motion::CMMotionManager* GetShellMotionManager();
 
 // The interface orientation samples are turned into (engine numbers: 1
-// portrait, 2 upside down, 3 landscape left, 4 landscape right), filled by the
-// shell's view controllers; portrait until set.  The accelerometer frequency
+// portrait, 2 upside down, 3 landscape left, 4 landscape right): the screen
+// manager's orientation as the engine view reports it, portrait without a
+// screen manager, or the source set here.  The accelerometer frequency
 // in Hz comes from the player settings unless a source is set.
 void SetSensorInterfaceOrientationSource(std::function<int()> source);
 void SetAccelerometerFrequencySource(std::function<int()> source);

@@ -1,6 +1,7 @@
 #include "Classes/Input/MotionSensors.h"
 
 #include "Classes/Input/TouchTracking.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "platform/motion/MotionManager.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,19 @@ TEST_F(MotionSensorsTest, AccelerationFollowsTheInterfaceOrientationTable)
     Sample(1.0, 0.0, 0.3, t += 0.1);
     UpdateAccelerometerData();
     ExpectVector(GetAcceleration(), 0.0f, 1.0f, 0.3f);
+}
+
+TEST_F(MotionSensorsTest, WithoutASourceTheScreenManagersOrientationCounts)
+{
+    SetSensorInterfaceOrientationSource(nullptr);
+    IPhoneScreenState& screen = GetScreenManager().State();
+    const int saved = screen.orientation;
+    screen.orientation = kLandscapeRight;
+    StartMotionSensors();
+    Sample(1.0, 0.0, 0.5, 20.0);
+    UpdateAccelerometerData();
+    ExpectVector(GetAcceleration(), 0.0f, -1.0f, 0.5f);
+    screen.orientation = saved;
 }
 
 TEST_F(MotionSensorsTest, GyroAndDeviceMotionAreCompensatedAndAttitudeRotated)
