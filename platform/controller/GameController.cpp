@@ -37,6 +37,7 @@ struct Registry
     std::map<SDL_JoystickID, SdlPad> sdl;
     std::vector<SDL_JoystickID> sdlOrder;
     bool sdlStarted = false;
+    bool polling = false;
     GCControllerClass controllerClass;
 
     void StopSdl()
@@ -256,7 +257,9 @@ void DetachController(const std::shared_ptr<GCController>& controller)
 void PollSdlControllers()
 {
     Registry& r = Reg();
-    if (r.source != ControllerSource::kSdl)
+    // Handlers and observers may ask for the controller list while a poll
+    // runs; they get it as it stands.
+    if (r.source != ControllerSource::kSdl || r.polling)
         return;
     if (!r.sdlStarted)
     {
@@ -264,8 +267,9 @@ void PollSdlControllers()
             return;
         r.sdlStarted = true;
     }
+    r.polling = true;
     SDL_GameControllerUpdate();
-    // Controllers that went away disconnect first.
+    std::vector<std::shared_ptr<GCController>> gone, added;
     for (auto it = r.sdlOrder.begin(); it != r.sdlOrder.end();)
     {
         SdlPad& pad = r.sdl[*it];
@@ -274,11 +278,10 @@ void PollSdlControllers()
             ++it;
             continue;
         }
-        std::shared_ptr<GCController> gone = pad.controller;
+        gone.push_back(pad.controller);
         SDL_GameControllerClose(pad.handle);
         r.sdl.erase(*it);
         it = r.sdlOrder.erase(it);
-        app::PostNotification(kGCControllerDidDisconnectNotification, gone.get());
     }
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
     {
@@ -294,9 +297,15 @@ void PollSdlControllers()
         // SDL cannot tell a cable from a radio link.
         pad.controller = std::make_shared<GCController>(GCProfileKind::kExtended, name != nullptr ? name : "", false, false);
         r.sdlOrder.push_back(id);
-        app::PostNotification(kGCControllerDidConnectNotification, pad.controller.get());
+        added.push_back(pad.controller);
     }
     for (SDL_JoystickID id : r.sdlOrder)
         ReadPad(r.sdl[id]);
+    r.polling = false;
+    // Observers hear of the changes once the registry is consistent again.
+    for (const auto& c : gone)
+        app::PostNotification(kGCControllerDidDisconnectNotification, c.get());
+    for (const auto& c : added)
+        app::PostNotification(kGCControllerDidConnectNotification, c.get());
 }
 }

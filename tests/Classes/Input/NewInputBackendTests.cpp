@@ -8,6 +8,7 @@
 #include "platform/controller/GameController.h"
 #include "platform/motion/MotionManager.h"
 
+#include <SDL.h>
 #include <rapidjson/document.h>
 #include <gtest/gtest.h>
 
@@ -472,5 +473,50 @@ TEST(InputSetup, SourcesFollowTheHost)
     motion::SetSensorSource(motion::SensorSource::kNone);
     gc::SetControllerSource(gc::ControllerSource::kNone);
     SetGameControllerSystemVersionSource(nullptr);
+}
+}
+
+namespace
+{
+// A virtual SDL pad through the desktop source: connecting registers it,
+// a press is a state event, detaching removes the device.
+TEST_F(NewInputBackendTest, VirtualSdlPadBecomesADevice)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    gc::SetControllerSource(gc::ControllerSource::kSdl);
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = 6;
+    desc.nbuttons = 15;
+    desc.name = "Desk Pad";
+    const int device = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    SDL_Joystick* joy = SDL_JoystickOpen(device);
+    ASSERT_NE(joy, nullptr);
+    gc::PollSdlControllers();
+    ASSERT_EQ(backend->controllers().size(), 1u);
+    const uint32_t id = backend->controllers().begin()->first;
+    EXPECT_STREQ(Parse(InputSystemBackend::GetDeviceDescriptor(id))["product"].GetString(), "Desk Pad");
+    Drain();
+
+    SDL_JoystickSetVirtualButton(joy, 0, 1);  // A
+    gc::PollSdlControllers();
+    std::vector<Bytes> events = Drain();
+    ASSERT_EQ(events.size(), 1u);
+    uint32_t buttons;
+    std::memcpy(&buttons, events[0].data() + 24, 4);
+    EXPECT_EQ(buttons, 1u << 12);
+
+    SDL_JoystickClose(joy);
+    SDL_JoystickDetachVirtual(device);
+    gc::PollSdlControllers();
+    events = Drain();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(TypeOf(events[0]), kInputEventDeviceRemoved);
+    EXPECT_EQ(DeviceOf(events[0]), id);
+    EXPECT_TRUE(backend->controllers().empty());
+    gc::SetControllerSource(gc::ControllerSource::kNone);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 }
