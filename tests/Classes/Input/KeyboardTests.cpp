@@ -277,3 +277,77 @@ TEST_F(KeyboardTest, OnlyOneInstance)
     ZERUZ_EXPECT_DEATH(KeyboardDelegate second, "You can have only one instance of KeyboardDelegate");
 }
 }
+
+#include <random>
+
+namespace
+{
+// Random edits on character boundaries under random limits: an accepted
+// change is applied as asked; a refused one leaves the text alone or puts in
+// a prefix of the replacement that fits; no cut splits a character.
+TEST_F(KeyboardTest, RandomEditsKeepTheLimitAndWholeCharacters)
+{
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 rng(seed);
+    const std::u16string pieces[] = {u"a", u"b", u"\u00e9", u"\U00010400", u"\u65e5"};
+    auto randomText = [&](int maxChars) {
+        std::u16string t;
+        const int n = static_cast<int>(rng() % (maxChars + 1));
+        for (int i = 0; i < n; ++i)
+            t += pieces[rng() % std::size(pieces)];
+        return t;
+    };
+    auto boundaries = [](const std::u16string& t) {
+        std::vector<size_t> b{0};
+        for (size_t i = 0; i < t.size(); ++i)
+            if (!(t[i] >= 0xDC00 && t[i] <= 0xDFFF))
+                b.push_back(i + (t[i] >= 0xD800 && t[i] <= 0xDBFF ? 2 : 1));
+        return b;
+    };
+    auto whole = [](const std::u16string& t) {
+        for (size_t i = 0; i < t.size(); ++i)
+        {
+            const bool high = t[i] >= 0xD800 && t[i] <= 0xDBFF, low = t[i] >= 0xDC00 && t[i] <= 0xDFFF;
+            if (high && (i + 1 >= t.size() || !(t[i + 1] >= 0xDC00 && t[i + 1] <= 0xDFFF)))
+                return false;
+            if (low && (i == 0 || !(t[i - 1] >= 0xD800 && t[i - 1] <= 0xDBFF)))
+                return false;
+        }
+        return true;
+    };
+    Open("", 0);
+    for (int round = 0; round < 2000; ++round)
+    {
+        const int32_t limit = static_cast<int32_t>(rng() % 12);
+        K().setCharacterLimit(limit);
+        K().textField().text = randomText(8);
+        const std::u16string before = K().textField().text;
+        const std::vector<size_t> b = boundaries(before);
+        size_t from = b[rng() % b.size()], to = b[rng() % b.size()];
+        if (from > to)
+            std::swap(from, to);
+        const std::u16string with = randomText(5);
+        const bool accepted = K().UserReplaces({from, to - from}, with);
+        const std::u16string& after = K().textField().text;
+        std::u16string asked = before;
+        asked.replace(from, to - from, with);
+        ASSERT_TRUE(whole(after)) << round;
+        if (accepted)
+        {
+            ASSERT_EQ(after, asked) << round;
+            ASSERT_TRUE(limit == 0 || asked.size() <= static_cast<size_t>(limit) || asked.size() < before.size()) << round;
+            continue;
+        }
+        if (after == before)
+            continue;
+        // Cut: the replacement's prefix, within the limit (text that was
+        // already longer only loses the replaced range).
+        ASSERT_LE(after.size(), std::max<size_t>(limit, before.size() - (to - from))) << round;
+        const size_t kept = after.size() - (before.size() - (to - from));
+        std::u16string cut = before;
+        cut.replace(from, to - from, with.substr(0, kept));
+        ASSERT_EQ(after, cut) << round;
+    }
+}
+}
