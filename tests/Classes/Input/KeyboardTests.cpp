@@ -278,6 +278,7 @@ TEST_F(KeyboardTest, OnlyOneInstance)
 }
 }
 
+#include <cstdlib>
 #include <random>
 
 namespace
@@ -287,7 +288,7 @@ namespace
 // a prefix of the replacement that fits; no cut splits a character.
 TEST_F(KeyboardTest, RandomEditsKeepTheLimitAndWholeCharacters)
 {
-    const unsigned seed = std::random_device{}();
+    const unsigned seed = static_cast<unsigned>(std::getenv("ZERUZ_SEED") ? std::atoi(std::getenv("ZERUZ_SEED")) : 2201);
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 rng(seed);
     const std::u16string pieces[] = {u"a", u"b", u"\u00e9", u"\U00010400", u"\u65e5"};
