@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "platform/app/Application.h"
+#include "platform/app/Clock.h"
 #include "platform/controller/GameController.h"
 #include "platform/motion/MotionManager.h"
 
@@ -57,6 +58,9 @@ void SetupHostInput(app::Application& application, std::function<const char*()> 
     motion::SetSensorSource(desktop ? motion::SensorSource::kSdl : headless ? motion::SensorSource::kInjected : motion::SensorSource::kNone);
     gc::SetControllerSource(desktop ? gc::ControllerSource::kSdl : headless ? gc::ControllerSource::kAttached : gc::ControllerSource::kNone);
     SetGameControllerSystemVersionSource(std::move(systemVersion));
+    // The headless host's time is its virtual clock.
+    if (headless)
+        SetKeyboardClock([] { return app::GetClock().Now(); });
     if (desktop)
     {
         application.GetRunLoop().AddTickObserver([] {

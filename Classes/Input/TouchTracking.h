@@ -125,6 +125,8 @@ void SetClearAccelerationEventsHook(std::function<void()> hook);
 namespace app { struct InputEvent; }
 void HandleHostInputEvent(const app::InputEvent& event);
 void ResetHostTouches();
+// Held host keys repeat their commands until let go; this lets them all go.
+void ResetHostKeys();
 // The view the hosts' fingers land in: the whole screen, in points.
 void SetHostTouchScreenSize(float width, float height);
 const TouchView* GetHostTouchView();

@@ -3,6 +3,12 @@
 // frame driver does.
 #include "Classes/Input/TouchTracking.h"
 
+#include "Classes/Input/HardwareKeyboard.h"
+#include "Classes/Input/InputSetup.h"
+#include "Runtime/Input/InputManager.h"
+#include "platform/controller/GameController.h"
+#include "platform/motion/MotionManager.h"
+
 #include "Runtime/IMGUI/GUIEventManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "platform/app/DisplayLink.h"
@@ -28,6 +34,7 @@ bool CaptureLog(const LogEntry& entry)
 struct FrameRecord
 {
     std::vector<TouchPublicData> touches;
+    bool keyA = false;
 };
 
 class TouchApp : public app::ApplicationDelegate
@@ -42,9 +49,12 @@ public:
         ResetHostTouches();
         ResetInput();
         a.SetInputEventHandler(HandleHostInputEvent);
+        SetupHostInput(a, nullptr);
         m_Link = std::make_unique<app::DisplayLink>([this](app::DisplayLink&) {
             UpdateTouchPool();
+            ProcessKeyboard();
             FrameRecord f;
+            f.keyA = GetInputManager().GetKey('a');
             f.touches.resize(GetTouchCount());
             for (uint32_t i = 0; i < f.touches.size(); ++i)
                 GetTouch(i, f.touches[i]);
@@ -75,6 +85,12 @@ protected:
         SetTouchScreenPixelSizeSource(nullptr);
         SetTouchTrackingEnabled(false);
         ResetHostTouches();
+        ResetHostKeys();
+        ClearHardwareKeys();
+        SetKeyboardClock(nullptr);
+        GetInputManager() = InputManager();
+        motion::SetSensorSource(motion::SensorSource::kNone);
+        gc::SetControllerSource(gc::ControllerSource::kNone);
         ResetInput();
         GetGUIEventManager().Clear();
     }
@@ -178,5 +194,22 @@ TEST_F(HeadlessTouchScriptTest, WithoutTrackingTouchesBecomeGUIMouseEvents)
             EXPECT_EQ(ev.clickCount, 1);
         }
     }
+}
+
+// A scripted key held for over a second stays pressed through the host's key
+// repeat and is let go half a second after its last repeat.
+TEST_F(HeadlessTouchScriptTest, HeldKeysRepeatUntilLetGo)
+{
+    const std::vector<FrameRecord> frames = Run("0.05 key-down 97\n1.25 key-up 97\n", 20);
+    ASSERT_EQ(frames.size(), 20u);
+    for (size_t f = 0; f < 12; ++f)  // ticks at 0.1 .. 1.2 s
+        EXPECT_TRUE(frames[f].keyA) << "tick " << f;
+    for (size_t f = 18; f < 20; ++f)  // 1.9 s and later
+        EXPECT_FALSE(frames[f].keyA) << "tick " << f;
+    // One press in all: repeats refresh the key without new presses.
+    size_t changes = 0;
+    for (size_t f = 1; f < frames.size(); ++f)
+        changes += frames[f].keyA != frames[f - 1].keyA;
+    EXPECT_EQ(changes, 1u);
 }
 }
