@@ -1,5 +1,7 @@
 #include "platform/host/sdl/SdlHost.h"
 
+#include "platform/host/sdl/SdlTouchInput.h"
+
 #include "platform/app/Clock.h"
 #include "platform/app/Screen.h"
 
@@ -92,7 +94,8 @@ void SdlHost::PumpEvents()
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
-                if (e.button.button != SDL_BUTTON_LEFT)
+                // Mouse events SDL makes up from fingers come as fingers.
+                if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID)
                     break;
                 m_MouseDown = e.type == SDL_MOUSEBUTTONDOWN;
                 in.type = m_MouseDown ? app::InputEvent::kTouchBegan : app::InputEvent::kTouchEnded;
@@ -101,7 +104,7 @@ void SdlHost::PumpEvents()
                 m_App->DeliverInputEvent(in);
                 break;
             case SDL_MOUSEMOTION:
-                if (!m_MouseDown)
+                if (!m_MouseDown || e.motion.which == SDL_TOUCH_MOUSEID)
                     break;
                 in.type = app::InputEvent::kTouchMoved;
                 in.x = static_cast<float>(e.motion.x);
@@ -119,6 +122,7 @@ void SdlHost::PumpEvents()
                 m_App->DeliverInputEvent(in);
                 break;
             default:
+                ForwardSdlFingerEvent(e, static_cast<SDL_Window*>(m_Window), *m_App);
                 break;
         }
     }
