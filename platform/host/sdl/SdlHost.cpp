@@ -1,6 +1,6 @@
 #include "platform/host/sdl/SdlHost.h"
 
-#include "platform/host/sdl/SdlTouchInput.h"
+#include "platform/host/sdl/SdlInput.h"
 
 #include "platform/app/Clock.h"
 #include "platform/app/Screen.h"
@@ -116,9 +116,7 @@ void SdlHost::PumpEvents()
                 if (e.key.repeat)
                     break;
                 in.type = e.type == SDL_KEYDOWN ? app::InputEvent::kKeyDown : app::InputEvent::kKeyUp;
-                // SDL's key symbols match the engine's codes for the ASCII
-                // range; others wait for the keyboard layer's mapping.
-                in.keyCode = (e.key.keysym.sym >= 0 && e.key.keysym.sym < 128) ? e.key.keysym.sym : 0;
+                in.keyCode = EngineKeyCodeFromSdl(e.key.keysym.sym);
                 m_App->DeliverInputEvent(in);
                 break;
             default:

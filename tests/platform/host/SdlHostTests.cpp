@@ -118,3 +118,24 @@ TEST(SdlHost, FingersBecomeTouches)
     unsetenv("SDL_VIDEODRIVER");
 }
 }
+
+#include "platform/host/sdl/SdlInput.h"
+
+namespace
+{
+TEST(SdlHost, KeySymbolsBecomeEngineKeyCodes)
+{
+    struct Case { SDL_Keycode symbol; int code; };
+    const Case cases[] = {
+        {SDLK_a, 'a'}, {SDLK_RETURN, 13}, {SDLK_ESCAPE, 27}, {SDLK_SPACE, 32},
+        {SDLK_UP, 273}, {SDLK_DOWN, 274}, {SDLK_RIGHT, 275}, {SDLK_LEFT, 276},
+        {SDLK_LSHIFT, 304}, {SDLK_RSHIFT, 303}, {SDLK_LCTRL, 306}, {SDLK_LALT, 308}, {SDLK_LGUI, 310}, {SDLK_CAPSLOCK, 301},
+        {SDLK_KP_0, 256}, {SDLK_KP_5, 261}, {SDLK_KP_9, 265}, {SDLK_KP_PERIOD, 266}, {SDLK_KP_DIVIDE, 267},
+        {SDLK_KP_MULTIPLY, 268}, {SDLK_KP_MINUS, 269}, {SDLK_KP_PLUS, 270}, {SDLK_KP_ENTER, 271}, {SDLK_KP_EQUALS, 272},
+        {SDLK_F1, 282}, {SDLK_F12, 293}, {SDLK_F13, 294}, {SDLK_F15, 296},
+        {SDLK_AUDIOPLAY, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sdlhost::EngineKeyCodeFromSdl(c.symbol), c.code) << SDL_GetKeyName(c.symbol);
+}
+}
