@@ -113,7 +113,7 @@ int ZeruzProcessEntry(int argc, char** argv)
     ZeruzInitShellRuntime();
     EngineInitRuntime(argc, argv);
     app::NSLog("-> registered mono modules %p\n", static_cast<const void*>(kRegisteredModules));
-    g_GyroAndDeviceMotionEnabled = false;
+    SetGyroEnabled(false);
     g_ReadStylusDetails = false;
     signal(SIGPIPE, SIG_IGN);
     RegisterZeruzAppControllerClass();

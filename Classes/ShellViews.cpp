@@ -14,27 +14,8 @@
 
 #include <vector>
 
-bool g_GyroAndDeviceMotionEnabled = true;
 bool g_ReadStylusDetails = true;
 
-namespace
-{
-KeyboardDelegate* g_Keyboard = nullptr;
-bool g_MotionSensors = false;
-}
-
-void KeyboardDelegate::Initialize()
-{
-    if (g_Keyboard == nullptr)
-        g_Keyboard = new KeyboardDelegate();
-}
-
-KeyboardDelegate* KeyboardDelegate::Instance()
-{
-    return g_Keyboard;
-}
-
-void KeyboardShow() {}
 void NotifyHideHomeButtonChange()
 {
     if (ZeruzAppController* c = GetAppController())
@@ -47,27 +28,6 @@ void NotifyDeferSystemGesturesChange()
         c->notifyDeferSystemGesturesChange();
 }
 
-void StartMotionSensors()
-{
-    g_MotionSensors = true;
-}
-
-void StopMotionSensors()
-{
-    g_MotionSensors = false;
-}
-
-bool AreMotionSensorsRunning()
-{
-    return g_MotionSensors;
-}
-
-void InitInput()
-{
-    SetTouchTrackingEnabled(!GetPlayerSettings().disableOldInputManagerSupport);
-}
-void UpdateGyroAndDeviceMotion() {}
-void UpdateAccelerometerData() {}
 
 // Held keys are released here once their commands stop arriving.
 void ZeruzView::processKeyboard()

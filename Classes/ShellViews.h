@@ -174,30 +174,11 @@ void CleanupDisplays();
 // displays are released at shutdown (the screenshot host option).
 void SetDisplayCleanupFrameHandler(void (*handler)(const EAGLFrame& frame));
 
-// The on-screen keyboard's delegate.
-class KeyboardDelegate
-{
-public:
-    static void Initialize();
-    static KeyboardDelegate* Instance();
-    void becomeFirstResponder() { ++m_FirstResponderCount; }
-    unsigned firstResponderCount() const { return m_FirstResponderCount; }
-
-private:
-    unsigned m_FirstResponderCount = 0;
-};
-void KeyboardShow();
+// The on-screen keyboard.
+#include "Classes/Input/Keyboard.h"
 void NotifyHideHomeButtonChange();
 void NotifyDeferSystemGesturesChange();
 
-// Motion sensors and touches: the sensor and touch layers replace these.
-void StartMotionSensors();
-void StopMotionSensors();
-bool AreMotionSensorsRunning();
-void InitInput();
-void ResetInput();
-void UpdateGyroAndDeviceMotion();
-void UpdateAccelerometerData();
-void UpdateTouchPool();
-extern bool g_GyroAndDeviceMotionEnabled;
+// Motion sensors, touches and the input layer's start-up and shut-down.
+#include "Classes/Input/InputSetup.h"
 extern bool g_ReadStylusDetails;

@@ -1,8 +1,10 @@
 #include "Classes/ZeruzAppController.h"
 
 #include "Classes/AVKitVideoPlayback.h"
-#include "Classes/Input/TouchTracking.h"
 #include "Classes/GLESRenderingSurface.h"
+#include "Classes/Input/InputSetup.h"
+#include "Classes/Input/TouchTracking.h"
+#include "Classes/ProcessEntry.h"
 #include "Classes/ShellAssert.h"
 #include "Classes/ZeruzViewControllers.h"
 #include "platform/foundation/Foundation.h"
@@ -165,6 +167,7 @@ bool ZeruzAppController::DidFinishLaunchingWithOptions(app::Application& applica
         if (!DeliverInputToFullScreenVideo(event))
             HandleHostInputEvent(event);
     });
+    SetupHostInput(application, GetSystemVersion);
     return true;
 }
 

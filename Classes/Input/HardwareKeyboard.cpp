@@ -1,6 +1,9 @@
 #include "Classes/Input/HardwareKeyboard.h"
 
+#include "Classes/Input/NewInputBackend.h"
+
 #include "Runtime/IMGUI/GUIEventManager.h"
+#include "Runtime/Input/InputManager.h"
 
 #include <sys/time.h>
 
@@ -100,7 +103,7 @@ void HandleKeyCommand(const KeyCommand& command)
     const char16_t* input = command.input ? command.input : u"";
     const int c = static_cast<int8_t>(static_cast<uint8_t>(input[0] & 0xff));
     int code = c;
-    // Text events go to the input-system keyboard, which is not built yet.
+    ReportKeyCommandText(command);
     if (!IsValidCodeForButton(code))
         code = 0;
     const uint32_t f = command.modifierFlags;
@@ -184,14 +187,21 @@ void ClearHardwareKeys()
 
 void ReportHardwareKey(int code, bool down)
 {
-    // The input-system keyboard comes first once it exists.
+    if (NewInputBackend* backend = GetNewInputBackend())
+        backend->SetKey(code, down);
     if (!State().oldInputDisabled)
         ReportKeyToInputManager(code, down);
 }
 
+void ReportKeyCommandText(const KeyCommand& command)
+{
+    if (NewInputBackend* backend = GetNewInputBackend())
+        backend->SendKeyCommandText(command);
+}
+
 void ReportKeyToInputManager(int code, bool down)
 {
-    GetLegacyKeyInput().RecordKeyState(code, down);
+    GetInputManager().RecordKeyState(code, down);
     InputEvent ev(0);
     ev.type = down ? InputEvent::kKeyDown : InputEvent::kKeyUp;
     ev.keycode = static_cast<uint16_t>(code);
@@ -201,7 +211,7 @@ void ReportKeyToInputManager(int code, bool down)
         ev.character = name.size() == 1 ? static_cast<uint16_t>(static_cast<unsigned char>(name[0]))
                                         : static_cast<uint16_t>(code);
         if (down)
-            GetLegacyKeyInput().AppendInputChar(static_cast<char>(code));
+            GetInputManager().AppendInputChar(static_cast<char>(code));
     }
     GetGUIEventManager().QueueEvent(ev);
 }
@@ -299,43 +309,6 @@ int KeyCodeFromName(const std::string& name)
     return it == s_Codes.end() ? 0 : it->second;
 }
 
-void LegacyKeyInput::RecordKeyState(int code, bool down)
-{
-    if (code < 0 || code >= kKeyCount)
-        return;
-    if (down && !m_Down[code])
-        m_WentDown[code] = true;
-    if (!down && m_Down[code])
-        m_WentUp[code] = true;
-    m_Down[code] = down;
-}
-
-bool LegacyKeyInput::GetKey(int code) const
-{
-    return code >= 0 && code < kKeyCount && m_Down[code];
-}
-
-bool LegacyKeyInput::GetKeyDown(int code) const
-{
-    return code >= 0 && code < kKeyCount && m_WentDown[code];
-}
-
-bool LegacyKeyInput::GetKeyUp(int code) const
-{
-    return code >= 0 && code < kKeyCount && m_WentUp[code];
-}
-
-void LegacyKeyInput::ClearFrameKeys()
-{
-    m_WentDown.assign(kKeyCount, false);
-    m_WentUp.assign(kKeyCount, false);
-}
-
-LegacyKeyInput& GetLegacyKeyInput()
-{
-    static LegacyKeyInput s_Input;
-    return s_Input;
-}
 
 void SetKeyboardStatusSource(std::function<int()> source)
 {

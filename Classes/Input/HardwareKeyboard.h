@@ -40,6 +40,7 @@ void HandleKeyCommand(const KeyCommand& command);
 void ProcessKeyboard();  // releases keys whose last command is over 0.5 s old
 
 void ReportHardwareKey(int code, bool down);
+void ReportKeyCommandText(const KeyCommand& command);
 void ReportKeyToInputManager(int code, bool down);
 bool IsHardwareKeyHeld(int code);
 void ClearHardwareKeys();
@@ -48,27 +49,6 @@ void ClearHardwareKeys();
 std::string KeyCodeToName(int code);
 int KeyCodeFromName(const std::string& name);
 
-// What the legacy input manager takes from this layer until it exists.
-class LegacyKeyInput
-{
-public:
-    void RecordKeyState(int code, bool down);
-    bool GetKey(int code) const;
-    bool GetKeyDown(int code) const;
-    bool GetKeyUp(int code) const;
-    void ClearFrameKeys();
-    void AppendInputChar(char c) { m_InputString.push_back(c); }
-    const std::string& GetInputString() const { return m_InputString; }
-    void ClearInputString() { m_InputString.clear(); }
-
-private:
-    static constexpr int kKeyCount = 670;
-    std::vector<bool> m_Down = std::vector<bool>(kKeyCount);
-    std::vector<bool> m_WentDown = std::vector<bool>(kKeyCount);
-    std::vector<bool> m_WentUp = std::vector<bool>(kKeyCount);
-    std::string m_InputString;
-};
-LegacyKeyInput& GetLegacyKeyInput();
 
 // Sources outside this layer: the on-screen keyboard's status, whether the old
 // input manager is disabled, and the clock (seconds; gettimeofday by default).

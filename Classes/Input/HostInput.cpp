@@ -15,6 +15,18 @@ namespace
 constexpr double kMultiTapInterval = 0.35;
 constexpr float kMultiTapDistance = 20.0f;
 
+// A held host key repeats its command like the platform's key repeat: first
+// after this delay, then at this interval, until the key is let go.  Both
+// stay below the half second after which the keyboard layer releases a key.
+constexpr double kKeyRepeatDelay = 0.35;
+constexpr double kKeyRepeatInterval = 0.1;
+
+struct HeldKey
+{
+    KeyCommand command;
+    app::RunLoop::TaskId repeat = 0;
+};
+
 struct HostTouches
 {
     std::map<int, ShellTouchRef> active;  // host finger id -> touch
@@ -22,6 +34,7 @@ struct HostTouches
     double lastTapEnd = -1.0;
     float lastTapPos[2] = {0.0f, 0.0f};
     int lastTapCount = 0;
+    std::map<int, HeldKey> keys;  // engine key code -> its repeating command
 };
 
 HostTouches& Host()
@@ -34,7 +47,42 @@ const TouchView* EventView()
 {
     return &Host().screenView;
 }
+
+void ScheduleKeyRepeat(int code, double delay)
+{
+    app::Application* application = app::Application::Shared();
+    auto it = Host().keys.find(code);
+    if (application == nullptr || it == Host().keys.end())
+        return;
+    it->second.repeat = application->GetRunLoop().PostDelayed(
+        [code] {
+            auto held = Host().keys.find(code);
+            if (held == Host().keys.end())
+                return;
+            // While the on-screen keyboard edits there are no key commands.
+            if (GetKeyCommands() != nullptr)
+                HandleKeyCommand(held->second.command);
+            ScheduleKeyRepeat(code, kKeyRepeatInterval);
+        },
+        delay);
+}
+
+void ReleaseHostKey(int code)
+{
+    auto it = Host().keys.find(code);
+    if (it == Host().keys.end())
+        return;
+    if (app::Application* application = app::Application::Shared())
+        application->GetRunLoop().Cancel(it->second.repeat);
+    Host().keys.erase(it);
+}
 } // namespace
+
+void ResetHostKeys()
+{
+    while (!Host().keys.empty())
+        ReleaseHostKey(Host().keys.begin()->first);
+}
 
 void ResetHostTouches()
 {
@@ -50,13 +98,20 @@ void HandleHostInputEvent(const app::InputEvent& event)
     {
         case app::InputEvent::kKeyDown:
         {
+            // A key-down for a held key counts as one more repeat.
+            ReleaseHostKey(event.keyCode);
             KeyCommand cmd;
-            if (KeyCommandForKeyCode(event.keyCode, cmd))
-                HandleKeyCommand(cmd);
+            if (!KeyCommandForKeyCode(event.keyCode, cmd))
+                return;
+            HandleKeyCommand(cmd);
+            h.keys[event.keyCode].command = cmd;
+            ScheduleKeyRepeat(event.keyCode, kKeyRepeatDelay);
             return;
         }
         case app::InputEvent::kKeyUp:
-            // Key commands have no release: the layer lets keys go itself.
+            // Key commands have no release: the repeat stops and the layer
+            // lets the key go itself.
+            ReleaseHostKey(event.keyCode);
             return;
         default:
             break;

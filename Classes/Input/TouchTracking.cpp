@@ -1,5 +1,7 @@
 #include "Classes/Input/TouchTracking.h"
 
+#include "Classes/Input/NewInputBackend.h"
+
 #include "Runtime/IMGUI/GUIEventManager.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -38,6 +40,8 @@ struct TouchSettings
 {
     bool tracking = false;
     bool preciseLocation = false;
+    bool stylus = false;
+    int pressureSupported = -1;  // unknown until first asked
     std::atomic<bool> multiTouch{false};
     const TouchView* engineView = nullptr;
     std::set<const TouchView*> engineViewSet;
@@ -259,6 +263,8 @@ void ViewPointToScreenPixels(const float point[2], const TouchView* view, float 
 
 void ProcessTouches(const std::vector<ShellTouchRef>& changed, const std::vector<ShellTouchRef>& all)
 {
+    if (NewInputBackend* backend = GetNewInputBackend())
+        backend->ProcessTouches(changed);
     if (Settings().tracking)
         UpdatePool(changed, all);
     else
@@ -369,6 +375,11 @@ void ResetInput()
         Settings().clearAcceleration();
 }
 
+uint32_t GetInputFrameCounter()
+{
+    return Pool().frame;
+}
+
 void SetTouchTrackingEnabled(bool enabled)
 {
     Settings().tracking = enabled;
@@ -405,7 +416,7 @@ bool IsMultiTouchEnabled()
     return Settings().multiTouch.load();
 }
 
-// The hosts offer neither force-sensing screens nor a stylus.
+// The hosts offer no force-sensing screens and no stylus.
 bool IsForceTouchAvailable()
 {
     return false;
@@ -413,13 +424,22 @@ bool IsForceTouchAvailable()
 
 bool IsStylusSupported()
 {
-    return false;
+    return Settings().stylus;
 }
 
+void SetStylusSupported(bool supported)
+{
+    Settings().stylus = supported;
+    Settings().pressureSupported = -1;
+}
+
+// Computed once; a host that declares its stylus does so before any use.
 bool IsTouchPressureSupported()
 {
-    static const bool s_Supported = IsForceTouchAvailable() || IsStylusSupported();
-    return s_Supported;
+    TouchSettings& s = Settings();
+    if (s.pressureSupported < 0)
+        s.pressureSupported = IsForceTouchAvailable() || IsStylusSupported() ? 1 : 0;
+    return s.pressureSupported != 0;
 }
 
 bool IsMousePresent()
@@ -430,6 +450,11 @@ bool IsMousePresent()
 void SetTouchEngineView(const TouchView* view)
 {
     Settings().engineView = view;
+}
+
+const TouchView* GetTouchEngineView()
+{
+    return Settings().engineView;
 }
 
 void SetTouchScreenPixelSizeSource(std::function<void(float&, float&)> source)

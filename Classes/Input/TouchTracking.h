@@ -91,6 +91,8 @@ bool GetTouch(uint32_t index, TouchPublicData& out);
 int CountActiveTouches();
 void ClearTouchPool();
 void ResetInput();
+// The input frame counter: 1 after a reset, one more after each pool update.
+uint32_t GetInputFrameCounter();
 
 void SetTouchTrackingEnabled(bool enabled);
 bool IsTouchTrackingEnabled();
@@ -100,12 +102,15 @@ void SetMultiTouchEnabled(bool enabled);
 bool IsMultiTouchEnabled();
 bool IsForceTouchAvailable();
 bool IsStylusSupported();
+// Whether the host has a stylus (none of the hosts do; tests set it).
+void SetStylusSupported(bool supported);
 bool IsTouchPressureSupported();
 bool IsMousePresent();
 
 // The engine view (whose bounds scale GUI event positions) and the rendering
 // size in pixels that touch positions are converted to.
 void SetTouchEngineView(const TouchView* view);
+const TouchView* GetTouchEngineView();
 void SetTouchScreenPixelSizeSource(std::function<void(float& width, float& height)> source);
 void ViewPointToScreenPixels(const float point[2], const TouchView* view, float out[2]);
 
@@ -120,6 +125,8 @@ void SetClearAccelerationEventsHook(std::function<void()> hook);
 namespace app { struct InputEvent; }
 void HandleHostInputEvent(const app::InputEvent& event);
 void ResetHostTouches();
+// Held host keys repeat their commands until let go; this lets them all go.
+void ResetHostKeys();
 // The view the hosts' fingers land in: the whole screen, in points.
 void SetHostTouchScreenSize(float width, float height);
 const TouchView* GetHostTouchView();

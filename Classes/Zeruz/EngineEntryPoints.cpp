@@ -277,6 +277,7 @@ void EngineShutdown()
         g_AssetCatalogHandler = nullptr;
     }
     ReleaseFirstSceneOperation();
+    ShutdownInput();
     PlayerCleanup(true);
     CleanupDisplays();
     DestroyGfxDevice();

@@ -28,6 +28,7 @@ struct PlayerSettings
     bool iosUseCustomAppBackgroundBehavior = false;
     bool disableDepthAndStencilBuffers = false;
     bool disableOldInputManagerSupport = false;
+    bool enableNativePlatformBackendsForNewInputSystem = false;
     bool hideHomeButton = false;
     int deferSystemGesturesMode = 0;
     int targetPixelDensity = 0;

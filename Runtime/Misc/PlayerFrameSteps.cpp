@@ -1,6 +1,7 @@
 #include "Runtime/Misc/PlayerFrameSteps.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/CommandLine.h"
@@ -95,6 +96,11 @@ void StepAsyncUploadTimeSlicedUpdate()
 }
 
 void StepEmpty() {}
+
+void StepInputEndFrame()
+{
+    GetInputManager().InputEndFrame();
+}
 
 void StepExecuteMainThreadJobs()
 {
@@ -287,7 +293,7 @@ const StepRecord kPlayerSteps[] = {
     {kPlayerLoop_PostLateUpdate_ClearImmediateRenderers, &StepEmpty},
     {kPlayerLoop_PostLateUpdate_PlayerSendFramePostPresent, &StepPlayerSendFramePostPresent},
     {kPlayerLoop_PostLateUpdate_UpdateResolution, &StepEmpty},
-    {kPlayerLoop_PostLateUpdate_InputEndFrame, &StepEmpty},
+    {kPlayerLoop_PostLateUpdate_InputEndFrame, &StepInputEndFrame},
     {kPlayerLoop_PostLateUpdate_TriggerEndOfFrameCallbacks, &StepTriggerEndOfFrameCallbacks},
     {kPlayerLoop_PostLateUpdate_GUIClearEvents, &StepEmpty},
     {kPlayerLoop_PostLateUpdate_ShaderHandleErrors, &StepEmpty},

@@ -1,5 +1,7 @@
 #include "platform/host/sdl/SdlHost.h"
 
+#include "platform/host/sdl/SdlInput.h"
+
 #include "platform/app/Clock.h"
 #include "platform/app/Screen.h"
 #include "platform/gl/EAGLLayer.h"
@@ -126,7 +128,8 @@ void SdlHost::PumpEvents()
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
-                if (e.button.button != SDL_BUTTON_LEFT)
+                // Mouse events SDL makes up from fingers come as fingers.
+                if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID)
                     break;
                 m_MouseDown = e.type == SDL_MOUSEBUTTONDOWN;
                 in.type = m_MouseDown ? app::InputEvent::kTouchBegan : app::InputEvent::kTouchEnded;
@@ -135,7 +138,7 @@ void SdlHost::PumpEvents()
                 m_App->DeliverInputEvent(in);
                 break;
             case SDL_MOUSEMOTION:
-                if (!m_MouseDown)
+                if (!m_MouseDown || e.motion.which == SDL_TOUCH_MOUSEID)
                     break;
                 in.type = app::InputEvent::kTouchMoved;
                 in.x = static_cast<float>(e.motion.x);
@@ -147,12 +150,11 @@ void SdlHost::PumpEvents()
                 if (e.key.repeat)
                     break;
                 in.type = e.type == SDL_KEYDOWN ? app::InputEvent::kKeyDown : app::InputEvent::kKeyUp;
-                // SDL's key symbols match the engine's codes for the ASCII
-                // range; others wait for the keyboard layer's mapping.
-                in.keyCode = (e.key.keysym.sym >= 0 && e.key.keysym.sym < 128) ? e.key.keysym.sym : 0;
+                in.keyCode = EngineKeyCodeFromSdl(e.key.keysym.sym);
                 m_App->DeliverInputEvent(in);
                 break;
             default:
+                ForwardSdlFingerEvent(e, static_cast<SDL_Window*>(m_Window), *m_App);
                 break;
         }
     }

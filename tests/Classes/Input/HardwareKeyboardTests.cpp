@@ -1,4 +1,5 @@
 #include "Classes/Input/HardwareKeyboard.h"
+#include "Runtime/Input/InputManager.h"
 #include "Classes/Input/TouchTracking.h"
 
 #include "Runtime/IMGUI/GUIEventManager.h"
@@ -25,7 +26,7 @@ protected:
         SetKeyboardStatusSource(nullptr);
         SetOldInputManagerDisabled(false);
         ClearHardwareKeys();
-        GetLegacyKeyInput() = LegacyKeyInput();
+        GetInputManager() = InputManager();
         GetGUIEventManager().Clear();
     }
     void TearDown() override
@@ -107,7 +108,7 @@ TEST_F(HardwareKeyboardTest, CommandsMapToKeyCodes)
         EXPECT_EQ(reports[0].code, c.code);
         EXPECT_EQ(reports[0].character, c.character);
         EXPECT_TRUE(IsHardwareKeyHeld(c.code));
-        EXPECT_TRUE(GetLegacyKeyInput().GetKey(c.code));
+        EXPECT_TRUE(GetInputManager().GetKey(c.code));
     }
 }
 
@@ -128,15 +129,15 @@ TEST_F(HardwareKeyboardTest, KeysReleaseHalfASecondAfterTheLastCommand)
             Repaint(t + 0.01);
         }
         Repaint(c.releasedAfter - 0.02);  // just under 0.5 s: still held
-        EXPECT_TRUE(GetLegacyKeyInput().GetKey('a'));
+        EXPECT_TRUE(GetInputManager().GetKey('a'));
         Repaint(c.releasedAfter + 0.05);
-        EXPECT_FALSE(GetLegacyKeyInput().GetKey('a'));
+        EXPECT_FALSE(GetInputManager().GetKey('a'));
         const auto reports = Drain();
         ASSERT_EQ(reports.size(), 2u);
         EXPECT_EQ(reports[0].type, InputEvent::kKeyDown);
         EXPECT_EQ(reports[1].type, InputEvent::kKeyUp);
         EXPECT_EQ(reports[1].code, 'a');
-        EXPECT_EQ(GetLegacyKeyInput().GetInputString(), "a");
+        EXPECT_EQ(GetInputManager().GetInputString(), "a");
     }
 }
 
@@ -171,7 +172,7 @@ TEST_F(HardwareKeyboardTest, HostKeysBecomeCommandsUnlessTheOnScreenKeyboardEdit
     Key('b', 103.0);
     EXPECT_TRUE(IsHardwareKeyHeld('b'));
     EXPECT_TRUE(Drain().empty());
-    EXPECT_FALSE(GetLegacyKeyInput().GetKey('b'));
+    EXPECT_FALSE(GetInputManager().GetKey('b'));
 }
 
 TEST_F(HardwareKeyboardTest, KeyNameTableRoundTrips)

@@ -107,3 +107,88 @@ TEST(SdlHost, FocusAndMinimisingBecomeTheLifeCycleAndClosingTheWindowTerminates)
     unsetenv("SDL_VIDEODRIVER");
 }
 }
+
+
+namespace
+{
+// Fingers pushed into SDL's queue arrive as touches in window points, each
+// finger with its own id; mouse events SDL makes up from them are ignored.
+class FingerDelegate : public app::ApplicationDelegate
+{
+public:
+    bool DidFinishLaunchingWithOptions(app::Application& a, const app::LaunchOptions&) override
+    {
+        a.SetInputEventHandler([this](const app::InputEvent& e) { events.push_back(e); });
+        m_Link = std::make_unique<app::DisplayLink>([](app::DisplayLink&) {});
+        m_Link->AddToRunLoop(a.GetRunLoop());
+        auto finger = [](Uint32 type, SDL_FingerID id, float x, float y) {
+            SDL_Event e{};
+            e.type = type;
+            e.tfinger.fingerId = id;
+            e.tfinger.x = x;
+            e.tfinger.y = y;
+            SDL_PushEvent(&e);
+        };
+        finger(SDL_FINGERDOWN, 77, 0.5f, 0.25f);
+        finger(SDL_FINGERDOWN, 78, 0.1f, 0.1f);
+        finger(SDL_FINGERMOTION, 77, 0.75f, 0.25f);
+        finger(SDL_FINGERUP, 77, 0.75f, 0.25f);
+        SDL_Event mouse{};
+        mouse.type = SDL_MOUSEBUTTONDOWN;
+        mouse.button.button = SDL_BUTTON_LEFT;
+        mouse.button.which = SDL_TOUCH_MOUSEID;
+        SDL_PushEvent(&mouse);
+        return true;
+    }
+    std::vector<app::InputEvent> events;
+
+private:
+    std::unique_ptr<app::DisplayLink> m_Link;
+};
+
+TEST(SdlHost, FingersBecomeTouches)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    sdlhost::SdlHost host;
+    host.terminateAfterTicks = 2;
+    auto delegate = std::make_unique<FingerDelegate>();
+    FingerDelegate* d = delegate.get();
+    app::Application application(host, std::move(delegate));
+    ASSERT_EQ(application.Run(), 0);
+    const float w = static_cast<float>(app::MainScreen().widthPoints), h = static_cast<float>(app::MainScreen().heightPoints);
+    ASSERT_EQ(d->events.size(), 4u);
+    EXPECT_EQ(d->events[0].type, app::InputEvent::kTouchBegan);
+    EXPECT_FLOAT_EQ(d->events[0].x, 0.5f * w);
+    EXPECT_FLOAT_EQ(d->events[0].y, 0.25f * h);
+    EXPECT_EQ(d->events[1].type, app::InputEvent::kTouchBegan);
+    EXPECT_NE(d->events[1].touchId, d->events[0].touchId);
+    EXPECT_NE(d->events[0].touchId, 0);  // 0 is the mouse's
+    EXPECT_EQ(d->events[2].type, app::InputEvent::kTouchMoved);
+    EXPECT_EQ(d->events[2].touchId, d->events[0].touchId);
+    EXPECT_FLOAT_EQ(d->events[2].x, 0.75f * w);
+    EXPECT_EQ(d->events[3].type, app::InputEvent::kTouchEnded);
+    EXPECT_EQ(d->events[3].touchId, d->events[0].touchId);
+    unsetenv("SDL_VIDEODRIVER");
+}
+}
+
+#include "platform/host/sdl/SdlInput.h"
+
+namespace
+{
+TEST(SdlHost, KeySymbolsBecomeEngineKeyCodes)
+{
+    struct Case { SDL_Keycode symbol; int code; };
+    const Case cases[] = {
+        {SDLK_a, 'a'}, {SDLK_RETURN, 13}, {SDLK_ESCAPE, 27}, {SDLK_SPACE, 32},
+        {SDLK_UP, 273}, {SDLK_DOWN, 274}, {SDLK_RIGHT, 275}, {SDLK_LEFT, 276},
+        {SDLK_LSHIFT, 304}, {SDLK_RSHIFT, 303}, {SDLK_LCTRL, 306}, {SDLK_LALT, 308}, {SDLK_LGUI, 310}, {SDLK_CAPSLOCK, 301},
+        {SDLK_KP_0, 256}, {SDLK_KP_5, 261}, {SDLK_KP_9, 265}, {SDLK_KP_PERIOD, 266}, {SDLK_KP_DIVIDE, 267},
+        {SDLK_KP_MULTIPLY, 268}, {SDLK_KP_MINUS, 269}, {SDLK_KP_PLUS, 270}, {SDLK_KP_ENTER, 271}, {SDLK_KP_EQUALS, 272},
+        {SDLK_F1, 282}, {SDLK_F12, 293}, {SDLK_F13, 294}, {SDLK_F15, 296},
+        {SDLK_AUDIOPLAY, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sdlhost::EngineKeyCodeFromSdl(c.symbol), c.code) << SDL_GetKeyName(c.symbol);
+}
+}

@@ -1,0 +1,71 @@
+#include "Classes/Input/InputSetup.h"
+
+#include "Classes/Input/HardwareKeyboard.h"
+#include "Classes/Input/NewInputBackend.h"
+#include "Runtime/BaseClasses/GameManagers.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "platform/app/Application.h"
+#include "platform/app/Clock.h"
+#include "platform/controller/GameController.h"
+#include "platform/motion/MotionManager.h"
+
+#include <cstring>
+
+void InitInput()
+{
+    const PlayerSettings& settings = GetPlayerSettings();
+    if (settings.enableNativePlatformBackendsForNewInputSystem && GetNewInputBackend() == nullptr)
+    {
+        // Published before it starts: connect notifications during start-up
+        // look the back end up.
+        NewInputBackend* backend = ZERUZ_NEW(NewInputBackend, kMemInput);
+        SetNewInputBackend(backend);
+        backend->Initialize();
+    }
+    SetOldInputManagerDisabled(settings.disableOldInputManagerSupport);
+    SetClearAccelerationEventsHook(ClearAccelerationEvents);
+    SetAfterTouchPoolUpdateHook(UpdateGameControllers);
+    if (settings.disableOldInputManagerSupport)
+    {
+        SetTouchTrackingEnabled(false);
+        return;
+    }
+    SetTouchTrackingEnabled(true);
+    ResetInput();
+}
+
+void ShutdownInput()
+{
+    if (NewInputBackend* backend = GetNewInputBackend())
+    {
+        backend->Shutdown();
+        SetNewInputBackend(nullptr);
+        ZERUZ_DELETE(backend, kMemInput);
+    }
+    if (IsTouchTrackingEnabled())
+    {
+        ClearTouchPool();
+        ClearAccelerationEvents();
+        StopDeviceOrientationNotifications();
+    }
+}
+
+void SetupHostInput(app::Application& application, std::function<const char*()> systemVersion)
+{
+    const char* hostName = application.GetHost().Name();
+    const bool desktop = hostName != nullptr && std::strcmp(hostName, "sdl") == 0;
+    const bool headless = hostName != nullptr && std::strcmp(hostName, "headless") == 0;
+    motion::SetSensorSource(desktop ? motion::SensorSource::kSdl : headless ? motion::SensorSource::kInjected : motion::SensorSource::kNone);
+    gc::SetControllerSource(desktop ? gc::ControllerSource::kSdl : headless ? gc::ControllerSource::kAttached : gc::ControllerSource::kNone);
+    SetGameControllerSystemVersionSource(std::move(systemVersion));
+    // The headless host's time is its virtual clock.
+    if (headless)
+        SetKeyboardClock([] { return app::GetClock().Now(); });
+    if (desktop)
+    {
+        application.GetRunLoop().AddTickObserver([] {
+            motion::CMMotionManager::PollSdlSensors();
+            gc::PollSdlControllers();
+        });
+    }
+}
