@@ -28,7 +28,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def reply(self, code, body, headers=()):
-        data = body.encode()
+        # 204 and 304 replies carry no body: bytes sent anyway would be read
+        # as the start of the next reply on a kept-alive connection.
+        data = b"" if code in (204, 304) else body.encode()
         self.send_response(code)
         for k, v in headers:
             self.send_header(k, v)

@@ -190,7 +190,7 @@ TEST_F(WWWTest, TheEngineWalksARedirectChainOneReportAtATime)
     {
         Recorder r;
         Run(r, "GET", next);
-        ASSERT_EQ(r.statuses.size(), 1u) << "errors: " << (r.errors.empty() ? 0 : r.errors[0]) << " finished " << r.finished;
+        ASSERT_EQ(r.statuses.size(), 1u) << "error " << (r.errors.empty() ? 0 : r.errors[0]);
         seen.push_back(r.statuses[0]);
         next = r.statuses[0] >= 300 && r.statuses[0] < 400 ? r.Header("Location") : "";
         EXPECT_EQ(r.finished, r.statuses[0] == 200 ? 1 : 0);
