@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Runtime/BaseClasses/ScriptingObjectLink.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "platform/managed/ManagedRuntime.h"
+
 namespace
 {
 bool g_Started = false;
@@ -11,13 +15,21 @@ ManagedCallListener g_Listener;
 
 bool InitializeScriptingRuntime(const char* monoPaths, const char* dataPath, int argc, const char* const* argv)
 {
-    (void)argc;
-    (void)argv;
     if (monoPaths == nullptr || dataPath == nullptr)
         return false;
     struct stat st;
     if (stat(monoPaths, &st) != 0 || !S_ISDIR(st.st_mode) || access(monoPaths, R_OK | X_OK) != 0)
         return false;
+    if (g_Started)
+        return true;
+    RuntimeSetUnhandledExceptionPolicy(0);
+    RuntimeSetCommandLine(argc, argv);
+    RuntimeSetConfigDir(monoPaths);
+    RuntimeSetDataDir(dataPath);
+    RuntimeSetDebuggerAgentOptions("");
+    RuntimeInit("DA2VOV Root Domain");
+    RuntimeSetConfig("unused_application_configuration");
+    InstallScriptingObjectHooks();
     g_Started = true;
     return true;
 }
@@ -29,6 +41,10 @@ bool IsScriptingRuntimeStarted()
 
 void CleanupScriptingRuntime()
 {
+    if (!g_Started)
+        return;
+    SetScriptingObjectHooks(nullptr);
+    RuntimeShutdown();
     g_Started = false;
 }
 

@@ -1,7 +1,7 @@
 // Start of the scripting runtime and the few managed calls start-up makes.
-// Until the managed runtime exists, starting checks that the managed folder
-// is there (the assemblies live in it) and the managed calls reach only an
-// installed listener.
+// Starting checks that the managed folder is there (the assemblies live in
+// it), then starts the managed runtime's root domain and lets engine objects
+// reach their wrappers; the managed calls reach only an installed listener.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,0 +1,117 @@
+#include <cstring>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Mono/ManagedAttributeManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "tests/Runtime/Mono/MonoTestSupport.h"
+
+namespace monotest
+{
+RuntimeTypeRecord TestMonoBehaviour::s_TypeRecord;
+RuntimeTypeRecord TestInternalManager::s_TypeRecord;
+RuntimeTypeRecord TestCamera::s_TypeRecord;
+
+namespace
+{
+std::vector<LoggedEntry>* g_Captured = nullptr;
+std::vector<LoggedEntry> g_DomainStart;
+MonoManager* g_Manager = nullptr;
+
+bool Capture(const LogEntry& entry)
+{
+    if (g_Captured == nullptr)
+        return true;
+    g_Captured->push_back({entry.message, entry.mode, entry.instanceID, entry.identifier});
+    return false;
+}
+
+std::vector<LoggedEntry> g_Entries;
+
+template<class T>
+void RegisterTest(const char* name, int id, const RuntimeTypeRecord* base)
+{
+    RegisterObjectClass(&T::s_TypeRecord, {name, "", id, base, false, false}, &ProduceObjectOfClass<T>, sizeof(T), "Test");
+}
+
+class MonoEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        SetLogEntryCallback(&Capture);
+        ExecuteStaticInitializers();
+        RegisterCoreModuleTypes();
+        RegisterMonoManagerClass();
+        RegisterTest<TestMonoBehaviour>("MonoBehaviour", 114, TypeOf<Behaviour>());
+        RegisterTest<TestInternalManager>("TestInternalManager", 900100, TypeOf<GlobalGameManager>());
+        RegisterTest<TestCamera>("Camera", 20, TypeOf<Behaviour>());
+        InitializeObjectModel();
+        InitializeObjectModelGraphics();
+
+        const char* const args[] = {""};
+        ASSERT_TRUE(InitializeScriptingRuntime(".", ".", 1, args));
+        CreateManagedAttributeManager();
+
+        Object* o = Object::Produce(nullptr, TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault);
+        g_Manager = static_cast<MonoManager*>(o);
+        g_Manager->m_AssemblyNames.push_back(core::string("ZeruzEngine.dll", kMemString));
+        g_Manager->m_AssemblyNames.push_back(core::string("ZeruzEngine.CoreModule.dll", kMemString));
+        g_Manager->m_AssemblyNames.push_back(core::string("Game.dll", kMemString));
+        g_Manager->m_AssemblyNames.push_back(core::string("Missing.dll", kMemString));
+        g_Manager->m_AssemblyNames.push_back(core::string("ZeruzEngine.PhysicsModule.dll", kMemString));
+        g_Manager->m_AssemblyTypes = {2, 2, 1, 2, 2};
+        g_Captured = &g_DomainStart;
+        g_Manager->AwakeFromLoad(0);
+        g_Captured = nullptr;
+    }
+
+    void TearDown() override
+    {
+        DestroySingleObject(g_Manager);
+        g_Manager = nullptr;
+        DestroyManagedAttributeManager();
+        CleanupScriptingRuntime();
+        ShutdownObjectModel();
+        SetLogEntryCallback(nullptr);
+    }
+};
+
+[[maybe_unused]] testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new MonoEnvironment);
+}  // namespace
+
+LogCapture::LogCapture()
+{
+    g_Entries.clear();
+    g_Captured = &g_Entries;
+}
+
+LogCapture::~LogCapture()
+{
+    g_Captured = nullptr;
+}
+
+const std::vector<LoggedEntry>& LogCapture::Entries() const
+{
+    return g_Entries;
+}
+
+size_t LogCapture::CountContaining(const std::string& fragment) const
+{
+    size_t n = 0;
+    for (const LoggedEntry& e : g_Entries)
+        n += e.message.find(fragment) != std::string::npos;
+    return n;
+}
+
+const std::vector<LoggedEntry>& DomainStartEntries()
+{
+    return g_DomainStart;
+}
+
+MonoManager& Manager()
+{
+    return *g_Manager;
+}
+}  // namespace monotest
