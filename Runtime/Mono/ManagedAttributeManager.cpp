@@ -18,10 +18,6 @@ namespace
 {
 ManagedAttributeManager* g_Manager = nullptr;
 
-// The caches live in the manager; without one nothing is cached and the
-// helper is asked every time.
-ManagedAttributeManager g_Uncached;
-
 ScriptingObjectPtr AskHelper(ScriptingMethodPtr method, ScriptingClassPtr klass, bool& threw)
 {
     threw = false;
@@ -69,34 +65,36 @@ void FlushManagedAttributeCaches()
 void GetRequiredComponentClasses(ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& result)
 {
     result.clear();
-    ManagedAttributeManager& m = g_Manager != nullptr ? *g_Manager : g_Uncached;
-    auto it = m.required.find(klass);
-    if (it == m.required.end())
+    // The caches live in the manager; without one the helper is asked
+    // every time.
+    if (g_Manager != nullptr)
     {
-        bool threw = false;
-        ScriptingObjectPtr answer = AskHelper(GetCoreScriptingClasses().AttributeHelperEngine_GetRequiredComponents, klass, threw);
-        std::vector<ScriptingClassPtr> classes;
-        if (answer != nullptr && !threw)
+        auto it = g_Manager->required.find(klass);
+        if (it != g_Manager->required.end())
         {
-            ScriptingArrayPtr array = reinterpret_cast<ScriptingArrayPtr>(ToRuntimeObject(answer));
-            for (uintptr_t i = 0; i < ScriptingArrayLength(array); ++i)
-            {
-                ScriptingObjectPtr typeObject = *static_cast<ScriptingObjectPtr*>(ScriptingArrayElementPtr(array, i, sizeof(void*)));
-                if (typeObject != nullptr)
-                    if (ScriptingClassPtr k = ScriptingClassFromSystemType(typeObject))
-                        classes.push_back(k);
-            }
-        }
-        if (g_Manager == nullptr)
-        {
-            for (ScriptingClassPtr k : classes)
+            for (ScriptingClassPtr k : it->second)
                 result.push_back(k);
             return;
         }
-        it = m.required.emplace(klass, std::move(classes)).first;
     }
-    for (ScriptingClassPtr k : it->second)
+    bool threw = false;
+    ScriptingObjectPtr answer = AskHelper(GetCoreScriptingClasses().AttributeHelperEngine_GetRequiredComponents, klass, threw);
+    std::vector<ScriptingClassPtr> classes;
+    if (answer != nullptr && !threw)
+    {
+        ScriptingArrayPtr array = reinterpret_cast<ScriptingArrayPtr>(ToRuntimeObject(answer));
+        for (uintptr_t i = 0; i < ScriptingArrayLength(array); ++i)
+        {
+            ScriptingObjectPtr typeObject = *static_cast<ScriptingObjectPtr*>(ScriptingArrayElementPtr(array, i, sizeof(void*)));
+            if (typeObject != nullptr)
+                if (ScriptingClassPtr k = ScriptingClassFromSystemType(typeObject))
+                    classes.push_back(k);
+        }
+    }
+    for (ScriptingClassPtr k : classes)
         result.push_back(k);
+    if (g_Manager != nullptr)
+        g_Manager->required.emplace(klass, std::move(classes));
 }
 
 ScriptingClassPtr GetDisallowMultipleParentClass(ScriptingClassPtr klass)

@@ -36,7 +36,6 @@ public:
     // nearest base's), or null.
     ScriptingClassPtr TypeToClass(const RuntimeTypeRecord* type) const;
     ScriptingObjectPtr NewInstance(ScriptingClassPtr klass) const;
-    virtual bool IsMonoManager() const { return false; }
 
     // Fills the class-per-type table and the reverse pairs.
     void RebuildClassTypeTables();
@@ -72,7 +71,6 @@ public:
 
     // Brings the domain up: assemblies, class tables, proxies, type tables.
     void AwakeFromLoad(int awakeMode) override;
-    bool IsMonoManager() const override { return true; }
 
     ScriptingClassPtr FindClass(const char* assembly, const char* ns, const char* name) const;
     int GetAssemblyIndexFromImage(ScriptingImagePtr image) const;

@@ -12,6 +12,49 @@ namespace monotest
 RuntimeTypeRecord TestMonoBehaviour::s_TypeRecord;
 RuntimeTypeRecord TestInternalManager::s_TypeRecord;
 RuntimeTypeRecord TestCamera::s_TypeRecord;
+RuntimeTypeRecord TestTransform::s_TypeRecord;
+RuntimeTypeRecord TestCollider::s_TypeRecord;
+
+void TestTransform::SetParent(TestTransform* newParent)
+{
+    if (parent != nullptr)
+        std::erase(parent->children, this);
+    parent = newParent;
+    if (parent != nullptr)
+        parent->children.push_back(this);
+}
+
+GameObject* MakeGameObject(const char* name, TestTransform** transform, bool active)
+{
+    GameObject* go = Make<GameObject>();
+    go->SetName(name);
+    TestTransform* t = Make<TestTransform>();
+    go->AppendComponentNoAwake(t);
+    if (transform != nullptr)
+        *transform = t;
+    if (active)
+        go->SetActive(true);
+    return go;
+}
+
+void DestroyGameObject(GameObject* gameObject)
+{
+    std::vector<Zeruz::Component*> components;
+    for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+        components.push_back(gameObject->ComponentAt(i));
+    gameObject->MarkBeingDestroyed();
+    for (Zeruz::Component* c : components)
+    {
+        if (TestTransform* t = dynamic_cast<TestTransform*>(c))
+        {
+            for (TestTransform* child : std::vector<TestTransform*>(t->children))
+                child->SetParent(nullptr);
+            t->SetParent(nullptr);
+        }
+        DestroySingleObject(c);
+    }
+    DestroySingleObject(gameObject);
+}
 
 namespace
 {
@@ -28,6 +71,23 @@ bool Capture(const LogEntry& entry)
 }
 
 std::vector<LoggedEntry> g_Entries;
+
+GameObject* ParentGameObject(Zeruz::Component* transform)
+{
+    TestTransform* t = static_cast<TestTransform*>(transform);
+    return t->parent != nullptr ? t->parent->GetGameObjectPtr() : nullptr;
+}
+
+void ChildGameObjects(Zeruz::Component* transform, std::vector<GameObject*>& out)
+{
+    TestTransform* t = static_cast<TestTransform*>(transform);
+    for (TestTransform* child : t->children)
+        out.push_back(child->GetGameObjectPtr());
+    if (t->loadingChild)
+        out.push_back(nullptr);
+}
+
+TransformHierarchyInterface s_Hierarchy;
 
 template<class T>
 void RegisterTest(const char* name, int id, const RuntimeTypeRecord* base)
@@ -47,8 +107,14 @@ public:
         RegisterTest<TestMonoBehaviour>("MonoBehaviour", 114, TypeOf<Behaviour>());
         RegisterTest<TestInternalManager>("TestInternalManager", 900100, TypeOf<GlobalGameManager>());
         RegisterTest<TestCamera>("Camera", 20, TypeOf<Behaviour>());
+        RegisterTest<TestTransform>("Transform", 4, TypeOf<Zeruz::Component>());
+        RegisterTest<TestCollider>("TestCollider", 900101, TypeOf<Zeruz::Component>());
         InitializeObjectModel();
         InitializeObjectModelGraphics();
+        s_Hierarchy.transformType = TypeOf<TestTransform>();
+        s_Hierarchy.getParentGameObject = &ParentGameObject;
+        s_Hierarchy.getChildGameObjects = &ChildGameObjects;
+        SetTransformHierarchyInterface(&s_Hierarchy);
 
         const char* const args[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(".", ".", 1, args));
@@ -61,7 +127,10 @@ public:
         g_Manager->m_AssemblyNames.push_back(core::string("Game.dll", kMemString));
         g_Manager->m_AssemblyNames.push_back(core::string("Missing.dll", kMemString));
         g_Manager->m_AssemblyNames.push_back(core::string("ZeruzEngine.PhysicsModule.dll", kMemString));
-        g_Manager->m_AssemblyTypes = {2, 2, 1, 2, 2};
+        for (const char* module : {"ZeruzEngine.VideoModule.dll", "ZeruzEngine.XRModule.dll", "ZeruzEngine.GameCenterModule.dll",
+                                   "ZeruzEngine.ZeruzWebRequestModule.dll", "ZeruzEngine.IMGUIModule.dll"})
+            g_Manager->m_AssemblyNames.push_back(core::string(module, kMemString));
+        g_Manager->m_AssemblyTypes = {2, 2, 1, 2, 2, 2, 2, 2, 2, 2};
         g_Captured = &g_DomainStart;
         g_Manager->AwakeFromLoad(0);
         g_Captured = nullptr;
@@ -73,6 +142,7 @@ public:
         g_Manager = nullptr;
         DestroyManagedAttributeManager();
         CleanupScriptingRuntime();
+        SetTransformHierarchyInterface(nullptr);
         ShutdownObjectModel();
         SetLogEntryCallback(nullptr);
     }

@@ -63,5 +63,35 @@ public:
     void RemoveFromManager() override {}
 };
 
+// A Transform-kind component with a parent and ordered children; a null
+// child stands for a child whose game object is still loading.
+class TestTransform : public Zeruz::Component
+{
+    ZERUZ_OBJECT_TYPE(TestTransform)
+public:
+    explicit TestTransform(MemLabelId label) : Zeruz::Component(label) {}
+    void SetParent(TestTransform* parent);
+    TestTransform* parent = nullptr;
+    std::vector<TestTransform*> children;
+    bool loadingChild = false;
+};
+
+// An engine component whose managed class implements an interface.
+class TestCollider : public Zeruz::Component
+{
+    ZERUZ_OBJECT_TYPE(TestCollider)
+public:
+    explicit TestCollider(MemLabelId label) : Zeruz::Component(label) {}
+};
+
+template<class T>
+T* Make()
+{
+    return static_cast<T*>(Object::Produce(nullptr, TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+// A game object with a transform, active unless told otherwise.
+GameObject* MakeGameObject(const char* name, TestTransform** transform = nullptr, bool active = true);
+void DestroyGameObject(GameObject* gameObject);
+
 MonoManager& Manager();
 }  // namespace monotest

@@ -15,6 +15,35 @@ struct Collision : System::Object
     ZERUZ_CLASS(Collision, System::Object, "ZeruzEngine.PhysicsModule.dll", "ZeruzEngine", "Collision") {}
 };
 
+struct IDamageable
+{
+    virtual ~IDamageable() {}
+    ZERUZ_INTERFACE(IDamageable, "Game.dll", "Game", "IDamageable") {}
+};
+
+// The managed class of the engine's TestCollider, found from the engine
+// assembly through the module fallback.
+struct TestCollider : ZeruzEngine::Component, virtual IDamageable
+{
+    ZERUZ_CLASS(TestCollider, ZeruzEngine::Component, "ZeruzEngine.PhysicsModule.dll", "ZeruzEngine", "TestCollider")
+    {
+        b.Implements<IDamageable>();
+    }
+};
+
+struct Enemy : MonoBehaviour, virtual IDamageable
+{
+    ZERUZ_CLASS(Enemy, MonoBehaviour, "Game.dll", "Game", "Enemy")
+    {
+        b.Implements<IDamageable>();
+    }
+};
+
+struct Boss : Enemy
+{
+    ZERUZ_CLASS(Boss, Enemy, "Game.dll", "Game", "Boss") {}
+};
+
 // Counts the calls of every script method, by name.
 int& Calls(const char* name);
 void ResetCalls();

@@ -48,7 +48,7 @@ TEST(ScriptingManager, FindClassByAssemblyName)
 TEST(ScriptingManager, AssemblyIndexAndNames)
 {
     MonoManager& m = Manager();
-    ASSERT_EQ(m.GetAssemblyCount(), 5u);
+    ASSERT_EQ(m.GetAssemblyCount(), 10u);
     ScriptingImagePtr core = m.GetAssemblyImage(1);
     ASSERT_NE(core, nullptr);
     EXPECT_EQ(m.GetAssemblyIndexFromImage(core), 1);

@@ -8,12 +8,6 @@ using namespace monotest;
 
 namespace
 {
-template<class T>
-T* Make()
-{
-    return static_cast<T*>(Object::Produce(nullptr, TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
-}
-
 ScriptingClassPtr EngineClass(const char* name)
 {
     return RuntimeClassFromName(rt::ClassOf<ZeruzEngine::Object>()->image, "ZeruzEngine", name);
