@@ -12,6 +12,7 @@
 #include "Modules/ZeruzWebRequest/ZeruzWebRequestScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
+#include "Runtime/Scripting/ScriptingClassProxy.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "tests/Runtime/Mono/MonoTestSupport.h"
 #include "tests/Runtime/Mono/ScriptFixtures.h"
@@ -160,5 +161,28 @@ TEST(ModuleScriptingClassTables, IntInvokerGivesZeroAfterAnException)
     gui.GUITargetAttribute_GetGUITargetAttrValue = saved;
     EXPECT_EQ(&GetIMGUIScriptingClasses(), &gui);
     ReleaseIMGUIScriptingClasses();
+}
+}  // namespace
+
+namespace
+{
+TEST(ModuleScriptingClassProxies, ModuleRowsFollowTheirAssemblies)
+{
+    ScriptingClassProxyRegistry* registry = GetScriptingClassProxyRegistry();
+    registry->ReleaseAll();
+    registry->AcquireAll();
+    ScriptingClassProxy* player = FindScriptingClassProxy("::Scripting::ZeruzEngine::Video::VideoPlayerProxy");
+    ScriptingClassProxy* score = FindScriptingClassProxy("::Scripting::ZeruzEngine::SocialPlatforms::GameCenter::GcScoreDataProxy");
+    ScriptingClassProxy* profile = FindScriptingClassProxy("::Scripting::ZeruzEngine::SocialPlatforms::GameCenter::GcUserProfileDataProxy");
+    ScriptingClassProxy* navMesh = FindScriptingClassProxy("::Scripting::ZeruzEngine::AI::NavMeshProxy");
+    ASSERT_TRUE(player && score && profile && navMesh);
+    EXPECT_EQ(player->klass, GetVideoScriptingClasses().VideoPlayer);
+    EXPECT_NE(player->emptyArray.handle, -1);
+    EXPECT_NE(score->klass, nullptr);
+    // A class its assembly lacks, and an assembly absent from the build.
+    EXPECT_EQ(profile->klass, nullptr);
+    EXPECT_EQ(profile->emptyArray.handle, -1);
+    EXPECT_EQ(navMesh->klass, nullptr);
+    ReleaseVideoScriptingClasses();
 }
 }  // namespace

@@ -340,3 +340,22 @@ TEST(CoreScriptingClassTable, InvokersReportOrLogExceptions)
     EXPECT_TRUE(log.Entries().empty());
 }
 }  // namespace
+
+namespace
+{
+TEST(ScriptingManager, NewInstanceAndManagerSlot)
+{
+    MonoManager& m = Manager();
+    EXPECT_EQ(&GetMonoManager(), &m);
+    EXPECT_EQ(m.NewInstance(nullptr), nullptr);
+    ScriptingObjectPtr o = m.NewInstance(rt::ClassOf<fixture::Plain>());
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(ScriptingObjectGetClass(o), rt::ClassOf<fixture::Plain>());
+    EXPECT_FALSE(m.IsDestroying());
+    // Exception texts come from the core module's helper once the domain is up.
+    ScriptingExceptionInfo info;
+    ExtractStringFromException(CreateArgumentException("bad %d", 3), info);
+    EXPECT_STREQ(info.message.c_str(), "System.ArgumentException: bad 3");
+    EXPECT_STREQ(info.file.c_str(), "currently not available on da2vov");
+}
+}  // namespace
