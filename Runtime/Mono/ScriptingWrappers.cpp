@@ -105,3 +105,27 @@ ScriptingObjectPtr GetOrCreateTrackedReferenceWrapper(ScriptingGCHandle* record,
     ScriptingObjectSetCachedPtr(wrapper, record);
     return wrapper;
 }
+
+const RuntimeTypeRecord* GetManagedObjectHostAttributeType()
+{
+    static RuntimeTypeRecord s_Attribute;  // a marker, never registered
+    return &s_Attribute;
+}
+
+IManagedObjectHost* GetManagedObjectHost(Object* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    const RuntimeTypeRecord* type = object->GetType();
+    if (type == nullptr || type->attributes == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < type->attributeCount; ++i)
+    {
+        const RuntimeTypeAttribute& a = type->attributes[i];
+        if (a.attributeType != GetManagedObjectHostAttributeType())
+            continue;
+        ManagedObjectHostGetter getter = reinterpret_cast<ManagedObjectHostGetter>(const_cast<void*>(a.value));
+        return getter != nullptr ? getter(object) : nullptr;
+    }
+    return nullptr;
+}

@@ -29,3 +29,12 @@ GameObject* InstanceIDToGameObject(const int32_t* instanceID);
 ScriptingObjectPtr InstanceIDToScriptingWrapper(int32_t instanceID);
 
 ScriptingObjectPtr GetOrCreateTrackedReferenceWrapper(ScriptingGCHandle* record, ScriptingClassPtr klass);
+
+// The script side of an engine object whose managed instance its script
+// makes.  A class marks itself a host with a type attribute whose value is
+// a ManagedObjectHostGetter.
+struct IManagedObjectHost;
+typedef IManagedObjectHost* (*ManagedObjectHostGetter)(Object* object);
+struct RuntimeTypeRecord;
+const RuntimeTypeRecord* GetManagedObjectHostAttributeType();
+IManagedObjectHost* GetManagedObjectHost(Object* object);

@@ -5,6 +5,7 @@
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Mono/ManagedAttributeManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "tests/Runtime/Mono/MonoTestSupport.h"
 
 namespace monotest
@@ -14,6 +15,7 @@ RuntimeTypeRecord TestInternalManager::s_TypeRecord;
 RuntimeTypeRecord TestCamera::s_TypeRecord;
 RuntimeTypeRecord TestTransform::s_TypeRecord;
 RuntimeTypeRecord TestCollider::s_TypeRecord;
+RuntimeTypeRecord TestHostBehaviour::s_TypeRecord;
 
 void TestTransform::SetParent(TestTransform* newParent)
 {
@@ -89,6 +91,13 @@ void ChildGameObjects(Zeruz::Component* transform, std::vector<GameObject*>& out
 
 TransformHierarchyInterface s_Hierarchy;
 
+// The host of a test behaviour is the behaviour itself, seen opaquely.
+IManagedObjectHost* HostOf(Object* object)
+{
+    return reinterpret_cast<IManagedObjectHost*>(object);
+}
+RuntimeTypeAttribute s_HostAttribute[1];
+
 template<class T>
 void RegisterTest(const char* name, int id, const RuntimeTypeRecord* base)
 {
@@ -109,6 +118,10 @@ public:
         RegisterTest<TestCamera>("Camera", 20, TypeOf<Behaviour>());
         RegisterTest<TestTransform>("Transform", 4, TypeOf<Zeruz::Component>());
         RegisterTest<TestCollider>("TestCollider", 900101, TypeOf<Zeruz::Component>());
+        s_HostAttribute[0] = {GetManagedObjectHostAttributeType(), reinterpret_cast<const void*>(&HostOf)};
+        RegisterObjectClass(&TestHostBehaviour::s_TypeRecord, {"TestHostBehaviour", "", 900102, TypeOf<Behaviour>(), false, false},
+                            &ProduceObjectOfClass<TestHostBehaviour>, sizeof(TestHostBehaviour), "Test", nullptr, nullptr, nullptr,
+                            s_HostAttribute, 1);
         InitializeObjectModel();
         InitializeObjectModelGraphics();
         s_Hierarchy.transformType = TypeOf<TestTransform>();

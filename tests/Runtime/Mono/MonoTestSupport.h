@@ -84,6 +84,17 @@ public:
     explicit TestCollider(MemLabelId label) : Zeruz::Component(label) {}
 };
 
+// A script component type that marks itself a managed-object host.
+class TestHostBehaviour : public Behaviour
+{
+    ZERUZ_OBJECT_TYPE(TestHostBehaviour)
+public:
+    explicit TestHostBehaviour(MemLabelId label) : Behaviour(label) {}
+    bool IsScriptComponent() const override { return true; }
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+};
+
 template<class T>
 T* Make()
 {

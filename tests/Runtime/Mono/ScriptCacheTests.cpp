@@ -140,7 +140,9 @@ TEST(ScriptMethodCache, ScriptTypes)
         MonoScriptCache* cache = BuildScriptMethodCache(r.klass, 0, 0);
         EXPECT_EQ(cache->scriptType, r.type);
         if (r.type < 0)
+        {
             EXPECT_TRUE(cache->methods.empty());
+        }
         MonoScriptCache::Release(cache, false);
     }
     EXPECT_STREQ(GetScriptTypeWarning(kScriptTypeClassIsAbstract), "The class named '%s' is abstract. The script class can't be abstract!");

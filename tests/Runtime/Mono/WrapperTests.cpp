@@ -106,4 +106,14 @@ TEST(ManagedWrappers, TrackedReferenceWrapper)
     ScriptingGCHandleRelease(record.handle);
     EXPECT_EQ(record.handle.handle, -1);
 }
+TEST(ManagedWrappers, ManagedObjectHostFromTheTypeAttribute)
+{
+    TestHostBehaviour* host = Make<TestHostBehaviour>();
+    TestCamera* camera = Make<TestCamera>();
+    EXPECT_EQ(reinterpret_cast<void*>(GetManagedObjectHost(host)), static_cast<void*>(host));
+    EXPECT_EQ(GetManagedObjectHost(camera), nullptr);
+    EXPECT_EQ(GetManagedObjectHost(nullptr), nullptr);
+    DestroySingleObject(host);
+    DestroySingleObject(camera);
+}
 }  // namespace
