@@ -88,7 +88,16 @@ struct LookupKeyHash
     uint32_t operator()(const LookupKey& key) const { return XXH32(&key, sizeof key, kNameHashSeed); }
 };
 
-typedef open_hash_map<LookupKey, ScriptingMethodPtr, LookupKeyHash> MethodLookupMap;
+// A second hash of the name, under another seed, tells two names with one
+// key hash apart: a collision would otherwise answer another method.
+struct LookupEntry
+{
+    ScriptingMethodPtr method;
+    uint32_t checkHash;
+};
+const uint32_t kCheckHashSeed = 0x2545f491u;
+
+typedef open_hash_map<LookupKey, LookupEntry, LookupKeyHash> MethodLookupMap;
 MethodLookupMap* g_LookupCache = nullptr;
 
 void ClearLookupCache()
@@ -419,12 +428,17 @@ ScriptingMethodPtr FindMethodCached(ScriptingClassPtr klass, const char* name)
         return nullptr;
     if (g_LookupCache == nullptr)
         CreateLookupCache(nullptr);
-    LookupKey key{klass, XXH32(name, std::strlen(name), kNameHashSeed), 0};
+    const size_t length = std::strlen(name);
+    LookupKey key{klass, XXH32(name, length, kNameHashSeed), 0};
+    const uint32_t check = XXH32(name, length, kCheckHashSeed);
     auto it = g_LookupCache->find(key);
-    if (it != g_LookupCache->end())
-        return it->value();
+    if (it != g_LookupCache->end() && it->value().checkHash == check)
+        return it->value().method;
     ScriptingMethodPtr method = FindScriptingMethodInHierarchy(klass, name, kSearchInstanceOnly);
-    (*g_LookupCache)[key] = method;
+    // On a collision the first name keeps the entry; the other is looked
+    // up every time.
+    if (it == g_LookupCache->end())
+        (*g_LookupCache)[key] = LookupEntry{method, check};
     return method;
 }
 

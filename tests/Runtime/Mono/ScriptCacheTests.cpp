@@ -186,5 +186,49 @@ TEST(ScriptMethodCache, LookupCacheKeepsAnswersByNameHash)
     EXPECT_EQ(GetScriptMethodLookupCacheSize(), 3u);
     ClearScriptMethodLookupCache();
     EXPECT_EQ(GetScriptMethodLookupCacheSize(), 0u);
+
+    // Names with one hash still find their own methods.
+    ScriptingClassPtr colliding = rt::ClassOf<fixture::Colliding>();
+    for (int round = 0; round < 2; ++round)
+    {
+        EXPECT_EQ(FindMethodCached(colliding, "Method16992"), MethodOf(colliding, "Method16992"));
+        EXPECT_EQ(FindMethodCached(colliding, "Method120989"), MethodOf(colliding, "Method120989"));
+    }
+    EXPECT_EQ(GetScriptMethodLookupCacheSize(), 1u);
+    ClearScriptMethodLookupCache();
+}
+}  // namespace
+
+namespace
+{
+int g_CheckerCalls = 0;
+ScriptingMethodPtr RejectStateMethod(ScriptingMethodPtr, ScriptingClassPtr, int)
+{
+    ++g_CheckerCalls;
+    return nullptr;
+}
+ScriptingMethodPtr AcceptStateMethod(ScriptingMethodPtr method, ScriptingClassPtr, int)
+{
+    ++g_CheckerCalls;
+    return method;
+}
+
+TEST(ScriptMethodCache, ModuleSlotsUseTheirCheckers)
+{
+    // Slot 21 as the animation module fills it; the Player class has a
+    // method of that name through its "Update".
+    RegisterBuiltinScriptMethod(21, &AcceptStateMethod, "Update");
+    RegisterBuiltinScriptMethod(22, &RejectStateMethod, "Update");
+    g_CheckerCalls = 0;
+    LogCapture log;
+    MonoScriptCache* cache = BuildScriptMethodCache(rt::ClassOf<fixture::HidesUpdate>(), 0, 0);
+    EXPECT_EQ(g_CheckerCalls, 2);
+    EXPECT_EQ(cache->GetMethod(21), MethodOf(rt::ClassOf<fixture::HidesUpdate>(), "Update"));
+    EXPECT_EQ(cache->GetMethod(22), nullptr);
+    MonoScriptCache::Release(cache, false);
+    RegisterBuiltinScriptMethod(21, nullptr, nullptr);
+    RegisterBuiltinScriptMethod(22, nullptr, nullptr);
+    EXPECT_EQ(GetBuiltinScriptMethodName(21), nullptr);
+    EXPECT_STREQ(GetBuiltinScriptMethodName(12), "Start");
 }
 }  // namespace

@@ -44,6 +44,17 @@ struct Boss : Enemy
     ZERUZ_CLASS(Boss, Enemy, "Game.dll", "Game", "Boss") {}
 };
 
+// Two method names whose XXH32 hashes (the lookup cache's seed) are equal.
+struct Colliding : MonoBehaviour
+{
+    void First() {}
+    void Second() {}
+    ZERUZ_CLASS(Colliding, MonoBehaviour, "Game.dll", "Game", "Colliding")
+    {
+        b.Method<&Colliding::First>("Method16992").Method<&Colliding::Second>("Method120989");
+    }
+};
+
 // Counts the calls of every script method, by name.
 int& Calls(const char* name);
 void ResetCalls();
