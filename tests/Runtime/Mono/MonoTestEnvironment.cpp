@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Mono/ManagedAttributeManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "tests/Runtime/Mono/MonoTestSupport.h"
@@ -113,6 +114,7 @@ public:
         ExecuteStaticInitializers();
         RegisterCoreModuleTypes();
         RegisterMonoManagerClass();
+        RegisterMonoScriptClass();
         RegisterTest<TestMonoBehaviour>("MonoBehaviour", 114, TypeOf<Behaviour>());
         RegisterTest<TestInternalManager>("TestInternalManager", 900100, TypeOf<GlobalGameManager>());
         RegisterTest<TestCamera>("Camera", 20, TypeOf<Behaviour>());
