@@ -7,6 +7,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 
 RuntimeTypeRecord MonoScript::s_TypeRecord;
@@ -158,6 +159,20 @@ bool CanInstantiateScript(const MonoScript* script, const char* className)
         return true;
     ErrorStringMsg("Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.", className);
     return false;
+}
+
+ScriptingObjectPtr InstanceIDToScriptingObjectForTransfer(int32_t instanceID, uint32_t transferFlags)
+{
+    if ((transferFlags & 0x800000u) == 0)
+        return InstanceIDToScriptingWrapper(instanceID);
+    if (instanceID == 0)
+        return nullptr;
+    {
+        ObjectRegistryLock lock;
+        if (Object* o = Object::IDToPointer(instanceID, true))
+            return GetOrCreateScriptingWrapper(o);
+    }
+    return GetOrCreateScriptingWrapper(InstanceIDToObject(instanceID));
 }
 
 void RegisterMonoScriptClass()

@@ -65,4 +65,8 @@ MonoScript* FindMonoScriptByName(const int32_t* scripts, size_t count, const cha
 // classes that are no scripts log why not.
 bool CanInstantiateScript(const MonoScript* script, const char* className);
 
+// Object references of managed-field transfers: with flag 0x800000 (the
+// loading thread) the id map is read under the object registry lock.
+ScriptingObjectPtr InstanceIDToScriptingObjectForTransfer(int32_t instanceID, uint32_t transferFlags);
+
 void RegisterMonoScriptClass();

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -253,10 +254,13 @@ ScriptingObjectPtr FindComponentByName(GameObject* gameObject, const char* name)
         Zeruz::Component* c = gameObject->QueryComponentByType(type);
         return c != nullptr ? GetOrCreateScriptingWrapper(c) : nullptr;
     }
-    // The script assets of the build are not searched yet: the class comes
-    // from a script component on the game object.
+    // The class of the script asset of that name, else of the last script
+    // component on the game object with that class name.
     ScriptingClassPtr klass = nullptr;
-    if (*name != '\0')
+    if (MonoManager* m = GetMonoManagerPtr())
+        if (MonoScript* script = FindMonoScriptByName(m->m_Scripts.data(), m->m_Scripts.size(), name))
+            klass = script->GetClass();
+    if (klass == nullptr && *name != '\0')
         for (const ComponentPair& pair : gameObject->GetComponentList())
             if (pair.component != nullptr && IsScriptComponent(pair.component))
                 if (ScriptingClassPtr k = ScriptClassOf(pair.component); k != nullptr && std::strcmp(ScriptingClassGetName(k), name) == 0)

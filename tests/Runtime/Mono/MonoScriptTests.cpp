@@ -1,4 +1,6 @@
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingObjectSearch.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include <algorithm>
 
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -66,5 +68,26 @@ TEST(ScriptAssets, LookupsByClassAndName)
     list.erase(std::find(list.begin(), list.end(), made->GetInstanceID()));
     for (MonoScript* s : {player, settings, made})
         DestroySingleObject(s);
+}
+TEST(ScriptAssets, ComponentByScriptNameAndTransferReferences)
+{
+    GameObject* go = MakeGameObject("holder");
+    TestMonoBehaviour* script = Make<TestMonoBehaviour>();
+    go->AppendComponentNoAwake(script);
+    ScriptingObjectPtr boss = ScriptingObjectNew(rt::ClassOf<fixture::Boss>());
+    ConnectScriptingWrapperToObject(script, boss);
+    // "Enemy" is known only as a script asset: the boss derives from it.
+    MonoScript* enemy = MakeScript("Enemy", "Game", "Game.dll");
+    Manager().m_Scripts.push_back(enemy->GetInstanceID());
+    EXPECT_EQ(FindComponentByName(go, "Enemy"), boss);
+    EXPECT_EQ(FindComponentByName(go, "Game.Enemy"), boss);
+    Manager().m_Scripts.pop_back();
+    EXPECT_EQ(FindComponentByName(go, "Enemy"), nullptr);
+
+    EXPECT_EQ(InstanceIDToScriptingObjectForTransfer(go->GetInstanceID(), 0), GetOrCreateScriptingWrapper(go));
+    EXPECT_EQ(InstanceIDToScriptingObjectForTransfer(go->GetInstanceID(), 0x800000), GetOrCreateScriptingWrapper(go));
+    EXPECT_EQ(InstanceIDToScriptingObjectForTransfer(0, 0x800000), nullptr);
+    DestroySingleObject(enemy);
+    DestroyGameObject(go);
 }
 }  // namespace
