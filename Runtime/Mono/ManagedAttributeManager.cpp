@@ -6,6 +6,7 @@
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 
 struct ManagedAttributeManager
 {
@@ -36,14 +37,29 @@ ScriptingObjectPtr AskHelper(ScriptingMethodPtr method, ScriptingClassPtr klass,
 }
 }  // namespace
 
+namespace
+{
+// Script-related caches are flushed when a scene goes away (the same event
+// empties the method lookup cache).
+void FlushOnUnload(int)
+{
+    FlushManagedAttributeCaches();
+}
+}  // namespace
+
 void CreateManagedAttributeManager()
 {
-    if (g_Manager == nullptr)
-        g_Manager = ZERUZ_NEW(ManagedAttributeManager, kMemManagedAttributeManager);
+    if (g_Manager != nullptr)
+        return;
+    g_Manager = ZERUZ_NEW(ManagedAttributeManager, kMemManagedAttributeManager);
+    GetEngineCallbackRegistry().sceneUnloaded.Register(&FlushOnUnload);
 }
 
 void DestroyManagedAttributeManager()
 {
+    if (g_Manager == nullptr)
+        return;
+    GetEngineCallbackRegistry().sceneUnloaded.Unregister(&FlushOnUnload);
     ZERUZ_DELETE(g_Manager, kMemManagedAttributeManager);
     g_Manager = nullptr;
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Mono/ManagedAttributeManager.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "tests/Runtime/Mono/MonoTestSupport.h"
@@ -54,7 +55,8 @@ TEST(ScriptAttributeCaches, EachClassAskedOnceUntilFlushed)
     EXPECT_EQ(required.size(), 2u);
     EXPECT_EQ(fixture::Calls("RequiredComponentsFor"), 1);
 
-    FlushManagedAttributeCaches();
+    // A scene going away flushes the caches.
+    GetEngineCallbackRegistry().sceneUnloaded.Invoke(1);
     EXPECT_EQ(GetDefaultExecutionOrder(player), 7);
     GetRequiredComponentClasses(player, required);
     EXPECT_EQ(fixture::Calls("ExecutionOrderFor"), 2);

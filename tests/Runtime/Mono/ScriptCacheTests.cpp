@@ -3,6 +3,7 @@
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "tests/Runtime/Mono/MonoTestSupport.h"
 #include "tests/Runtime/Mono/ScriptFixtures.h"
@@ -184,7 +185,8 @@ TEST(ScriptMethodCache, LookupCacheKeepsAnswersByNameHash)
     EXPECT_EQ(GetScriptMethodLookupCacheSize(), 2u);  // misses are kept too
     EXPECT_EQ(FindMethodCached(rt::ClassOf<fixture::HidesUpdate>(), "Update"), MethodOf(rt::ClassOf<fixture::HidesUpdate>(), "Update"));
     EXPECT_EQ(GetScriptMethodLookupCacheSize(), 3u);
-    ClearScriptMethodLookupCache();
+    // Emptied when a scene goes away.
+    GetEngineCallbackRegistry().sceneUnloaded.Invoke(1);
     EXPECT_EQ(GetScriptMethodLookupCacheSize(), 0u);
 
     // Names with one hash still find their own methods.

@@ -54,7 +54,7 @@ TEST(ManagedWrappers, DestroyedObjectsWrapperEqualsNull)
     EXPECT_FALSE(static_cast<bool>(ref));
     EXPECT_EQ(GetCachedPtrFromScriptingWrapper(ref.GetObject()), nullptr);
     EXPECT_EQ(GetInstanceIDFromScriptingWrapper(ref.GetObject()), 0);
-    EXPECT_THROW(ref->m_CachedPtr, System::NullReferenceException*);
+    EXPECT_THROW((void)ref->m_CachedPtr, System::NullReferenceException*);
     EXPECT_EQ(InstanceIDToScriptingWrapper(id), nullptr);
 }
 
