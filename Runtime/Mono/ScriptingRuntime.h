@@ -14,6 +14,12 @@ void CleanupScriptingRuntime();
 // The root domain's name once started, else null.
 const char* GetScriptingRootDomainName();
 
+// The script profiling record made at start: two semaphores, an empty
+// buffer and whether "deepprofiling" was given; null while not started.
+struct ScriptProfilingRecord;
+const ScriptProfilingRecord* GetScriptProfilingRecord();
+bool ScriptProfilingRecordIsDeep(const ScriptProfilingRecord* record);
+
 // Managed static calls of start-up and the display table.
 struct ManagedCallListener
 {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingClassProxy.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -352,6 +353,10 @@ TEST(ScriptingManager, NewInstanceAndManagerSlot)
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(ScriptingObjectGetClass(o), rt::ClassOf<fixture::Plain>());
     EXPECT_FALSE(m.IsDestroying());
+    EXPECT_TRUE(IsScriptingRuntimeStarted());
+    EXPECT_STREQ(GetScriptingRootDomainName(), "DA2VOV Root Domain");
+    ASSERT_NE(GetScriptProfilingRecord(), nullptr);
+    EXPECT_FALSE(ScriptProfilingRecordIsDeep(GetScriptProfilingRecord()));
     // Exception texts come from the core module's helper once the domain is up.
     ScriptingExceptionInfo info;
     ExtractStringFromException(CreateArgumentException("bad %d", 3), info);
