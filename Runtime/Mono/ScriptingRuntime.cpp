@@ -3,23 +3,60 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Runtime/BaseClasses/ScriptingObjectLink.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "platform/managed/ManagedRuntime.h"
+
+struct ScriptProfilingRecord
+{
+    Semaphore first;
+    Semaphore second;
+    dynamic_array<uint8_t> buffer{kMemProfiler};
+    bool deepProfiling = false;
+};
+
 namespace
 {
+ScriptProfilingRecord* g_Profiling = nullptr;
 bool g_Started = false;
 ManagedCallListener g_Listener;
 }
 
 bool InitializeScriptingRuntime(const char* monoPaths, const char* dataPath, int argc, const char* const* argv)
 {
-    (void)argc;
-    (void)argv;
     if (monoPaths == nullptr || dataPath == nullptr)
         return false;
     struct stat st;
     if (stat(monoPaths, &st) != 0 || !S_ISDIR(st.st_mode) || access(monoPaths, R_OK | X_OK) != 0)
         return false;
+    if (g_Started)
+        return true;
+    RuntimeSetUnhandledExceptionPolicy(0);
+    RuntimeSetCommandLine(argc, argv);
+    RuntimeSetConfigDir(monoPaths);
+    RuntimeSetDataDir(dataPath);
+    RuntimeSetDebuggerAgentOptions("");
+    g_Profiling = ZERUZ_NEW(ScriptProfilingRecord, kMemProfiler);
+    g_Profiling->deepProfiling = HasCommandLineArgument("deepprofiling");
+    RuntimeInit("DA2VOV Root Domain");
+    RuntimeSetConfig("unused_application_configuration");
+    InstallScriptingObjectHooks();
     g_Started = true;
     return true;
+}
+
+const ScriptProfilingRecord* GetScriptProfilingRecord()
+{
+    return g_Profiling;
+}
+
+bool ScriptProfilingRecordIsDeep(const ScriptProfilingRecord* record)
+{
+    return record != nullptr && record->deepProfiling;
 }
 
 bool IsScriptingRuntimeStarted()
@@ -29,6 +66,12 @@ bool IsScriptingRuntimeStarted()
 
 void CleanupScriptingRuntime()
 {
+    if (!g_Started)
+        return;
+    SetScriptingObjectHooks(nullptr);
+    RuntimeShutdown();
+    ZERUZ_DELETE(g_Profiling, kMemProfiler);
+    g_Profiling = nullptr;
     g_Started = false;
 }
 

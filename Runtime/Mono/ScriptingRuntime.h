@@ -1,7 +1,7 @@
 // Start of the scripting runtime and the few managed calls start-up makes.
-// Until the managed runtime exists, starting checks that the managed folder
-// is there (the assemblies live in it) and the managed calls reach only an
-// installed listener.
+// Starting checks that the managed folder is there (the assemblies live in
+// it), then starts the managed runtime's root domain and lets engine objects
+// reach their wrappers; the managed calls reach only an installed listener.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +13,12 @@ bool IsScriptingRuntimeStarted();
 void CleanupScriptingRuntime();
 // The root domain's name once started, else null.
 const char* GetScriptingRootDomainName();
+
+// The script profiling record made at start: two semaphores, an empty
+// buffer and whether "deepprofiling" was given; null while not started.
+struct ScriptProfilingRecord;
+const ScriptProfilingRecord* GetScriptProfilingRecord();
+bool ScriptProfilingRecordIsDeep(const ScriptProfilingRecord* record);
 
 // Managed static calls of start-up and the display table.
 struct ManagedCallListener

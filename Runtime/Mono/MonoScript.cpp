@@ -1,0 +1,182 @@
+#include "Runtime/Mono/MonoScript.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Scripting/ScriptingAPI.h"
+
+RuntimeTypeRecord MonoScript::s_TypeRecord;
+
+MonoScript::MonoScript(MemLabelId label)
+    : NamedObject(label), m_ClassName(label), m_Namespace(label), m_AssemblyName(label)
+{
+    std::memset(m_PropertiesHash, 0, sizeof m_PropertiesHash);
+}
+
+MonoScript::~MonoScript()
+{
+    ReleaseCache();
+}
+
+void MonoScript::AwakeFromLoad(int awakeMode)
+{
+    NamedObject::AwakeFromLoad(awakeMode);
+    // Objects made from code (mode 4) bind in the step that follows.
+    if ((awakeMode & 4) == 0)
+        RebuildCache();
+}
+
+void MonoScript::Init(const char* className, const char* ns, const char* assemblyName)
+{
+    m_ClassName = className ? className : "";
+    m_Namespace = ns ? ns : "";
+    m_AssemblyName = assemblyName ? assemblyName : "";
+    std::memset(m_PropertiesHash, 0, sizeof m_PropertiesHash);
+}
+
+void MonoScript::RebuildCache()
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    if (manager == nullptr || manager->m_AssemblyNames.empty())
+        return;
+    ScriptingClassPtr klass = GetScriptingClass(m_AssemblyName.c_str(), m_Namespace.c_str(), m_ClassName.c_str());
+    SetCache(GetOrBuildScriptCache(klass, GetInstanceID(), m_ExecutionOrder));
+}
+
+void MonoScript::ReleaseCache()
+{
+    if (m_ScriptCache == nullptr)
+        return;
+    MonoScriptCache* cache = m_ScriptCache;
+    m_ScriptCache = nullptr;
+    MonoScriptCache::Release(cache);
+}
+
+void MonoScript::SetCache(MonoScriptCache* cache)
+{
+    ReleaseCache();
+    if (cache == nullptr)
+        return;
+    MonoScriptCache::RetainAndRegister(cache);
+    m_ScriptCache = cache;
+}
+
+ScriptingClassPtr MonoScript::GetClass() const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->klass : nullptr;
+}
+
+int32_t MonoScript::GetScriptType() const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->scriptType : kScriptTypeNotInitialized;
+}
+
+core::string MonoScript::GetScriptFullClassName() const
+{
+    if (m_Namespace.empty())
+        return m_ClassName;
+    std::string full = std::string(m_Namespace.c_str()) + "." + m_ClassName.c_str();
+    return core::string(full.c_str(), full.size(), kMemString);
+}
+
+MonoScript* CreateMonoScriptForClass(ScriptingClassPtr klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    MonoScript* script = static_cast<MonoScript*>(Object::Produce(nullptr, TypeOf<MonoScript>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (script == nullptr)
+        return nullptr;
+    script->Reset();
+    std::string name = ScriptingClassGetName(klass);
+    ScriptingClassPtr outer = klass;
+    while (ScriptingClassPtr d = ScriptingClassGetDeclaringType(outer))
+    {
+        name = std::string(ScriptingClassGetName(d)) + "/" + name;
+        outer = d;
+    }
+    script->Init(name.c_str(), ScriptingClassGetNamespace(outer), ScriptingClassGetAssemblyName(klass));
+    if (MonoManager* manager = GetMonoManagerPtr())
+    {
+        auto& list = manager->m_Scripts;
+        auto at = std::lower_bound(list.begin(), list.end(), script->GetInstanceID());
+        if (at == list.end() || *at != script->GetInstanceID())
+            list.insert(at, script->GetInstanceID());
+    }
+    script->AwakeFromLoad(4);
+    script->RebuildCache();
+    return script;
+}
+
+namespace
+{
+MonoScript* ScriptAt(int32_t id)
+{
+    Object* o = InstanceIDToObject(id);
+    return o != nullptr && o->Is<MonoScript>() ? static_cast<MonoScript*>(o) : nullptr;
+}
+}  // namespace
+
+MonoScript* FindMonoScriptForClass(const int32_t* scripts, size_t count, ScriptingClassPtr klass)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (MonoScript* s = ScriptAt(scripts[i]); s != nullptr && s->GetClass() == klass)
+            return s;
+    return nullptr;
+}
+
+MonoScript* FindMonoScriptByName(const int32_t* scripts, size_t count, const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    const char* dot = std::strrchr(name, '.');
+    const std::string className = dot ? std::string(dot + 1) : std::string(name);
+    const std::string ns = dot ? std::string(name, static_cast<size_t>(dot - name)) : std::string();
+    for (size_t i = 0; i < count; ++i)
+    {
+        MonoScript* s = ScriptAt(scripts[i]);
+        if (s == nullptr || className != s->GetScriptClassName().c_str())
+            continue;
+        if (dot == nullptr || ns == s->GetNamespace().c_str())
+            return s;
+    }
+    return nullptr;
+}
+
+bool CanInstantiateScript(const MonoScript* script, const char* className)
+{
+    const int32_t type = script != nullptr ? script->GetScriptType() : kScriptTypeNotInitialized;
+    if (type == kScriptTypeClassIsAbstract)
+    {
+        ErrorStringMsg("Can not create instance of abstract class '%s'.", className);
+        return false;
+    }
+    if (type >= 0 && type <= 2)
+        return true;
+    ErrorStringMsg("Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.", className);
+    return false;
+}
+
+ScriptingObjectPtr InstanceIDToScriptingObjectForTransfer(int32_t instanceID, uint32_t transferFlags)
+{
+    if ((transferFlags & 0x800000u) == 0)
+        return InstanceIDToScriptingWrapper(instanceID);
+    if (instanceID == 0)
+        return nullptr;
+    {
+        ObjectRegistryLock lock;
+        if (Object* o = Object::IDToPointer(instanceID, true))
+            return GetOrCreateScriptingWrapper(o);
+    }
+    return GetOrCreateScriptingWrapper(InstanceIDToObject(instanceID));
+}
+
+void RegisterMonoScriptClass()
+{
+    RegisterObjectClass(&MonoScript::s_TypeRecord, {"MonoScript", "", 115, TypeOf<NamedObject>(), false, true},
+                        &ProduceObjectOfClass<MonoScript>, sizeof(MonoScript), "Core");
+}

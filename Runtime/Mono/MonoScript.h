@@ -1,0 +1,72 @@
+// The script asset: one script class named by assembly, namespace and class
+// name, its execution order and properties hash, and the class's shared
+// script cache once the class is bound.  Its text-asset base and stored
+// form come with the text asset and the serialization layer.  Lookups of script assets by class
+// and by name over the scripting manager's script list.
+//
+// Thread rule: main thread.
+#pragma once
+#include <cstdint>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Strings/String.h"
+
+struct MonoScriptCache;
+
+class MonoScript : public NamedObject
+{
+    ZERUZ_OBJECT_TYPE(MonoScript)
+public:
+    explicit MonoScript(MemLabelId label);
+    ~MonoScript() override;
+
+    void CleanupBeforeDestroy() override { ReleaseCache(); }
+    // Binds the class, except for objects made from code (mode bit 4),
+    // which bind in the step after the awake.
+    void AwakeFromLoad(int awakeMode) override;
+
+    void Init(const char* className, const char* ns, const char* assemblyName);
+    // Binds the class (a missing one gives a cache of type -7) once the
+    // scripting manager lists assemblies.
+    void RebuildCache();
+    void ReleaseCache();
+    void SetCache(MonoScriptCache* cache);
+
+    ScriptingClassPtr GetClass() const;
+    int32_t GetScriptType() const;
+    MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
+    const core::string& GetScriptClassName() const { return m_ClassName; }
+    const core::string& GetNamespace() const { return m_Namespace; }
+    const core::string& GetAssemblyName() const { return m_AssemblyName; }
+    core::string GetScriptFullClassName() const;
+    int32_t GetExecutionOrder() const { return m_ExecutionOrder; }
+    void SetExecutionOrder(int32_t order) { m_ExecutionOrder = order; }
+
+    // Stored as sixteen bytes in order (the stored form is written by the
+    // serialization layer).
+    uint8_t m_PropertiesHash[16];
+
+private:
+    int32_t m_ExecutionOrder = 0;
+    MonoScriptCache* m_ScriptCache = nullptr;
+    core::string m_ClassName;
+    core::string m_Namespace;
+    core::string m_AssemblyName;
+};
+
+// A script asset made at run time for a class that has none; entered in
+// the scripting manager's script list.
+MonoScript* CreateMonoScriptForClass(ScriptingClassPtr klass);
+MonoScript* FindMonoScriptForClass(const int32_t* scripts, size_t count, ScriptingClassPtr klass);
+// "Class" compares class names only; "Name.Space.Class" splits at the last dot.
+MonoScript* FindMonoScriptByName(const int32_t* scripts, size_t count, const char* name);
+// Whether a script object of the class may be made: abstract classes and
+// classes that are no scripts log why not.
+bool CanInstantiateScript(const MonoScript* script, const char* className);
+
+// Object references of managed-field transfers: with flag 0x800000 (the
+// loading thread) the id map is read under the object registry lock.
+ScriptingObjectPtr InstanceIDToScriptingObjectForTransfer(int32_t instanceID, uint32_t transferFlags);
+
+void RegisterMonoScriptClass();

@@ -1,0 +1,210 @@
+// The core module's classes that the engine names but whose managed code is
+// not written yet: each is declared as metadata (name, namespace, base,
+// nesting and the methods the engine looks up), so that lookups by name
+// succeed; an instance of one is an instance of its base.  Their methods have empty bodies: void methods return at once and
+// others answer null.  Classes with a body live in EngineObjects.h.
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "Runtime/Scripting/CoreScriptingClassList.h"
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+
+namespace ZeruzEngine
+{
+namespace
+{
+std::string g_ProjectFolder;
+
+std::string FullName(const rt::RuntimeClass* k)
+{
+    return k->ns.empty() ? k->name : k->ns + "." + k->name;
+}
+}  // namespace
+
+void StackTraceUtility::SetProjectFolder(rt::Ref<System::String> folder)
+{
+    g_ProjectFolder = folder.Get() ? rt::ToUtf8(folder.Get()) : std::string();
+}
+
+std::string StackTraceUtility::GetProjectFolder()
+{
+    return g_ProjectFolder;
+}
+
+rt::Ref<System::String> StackTraceUtility::ExtractStackTrace()
+{
+    // The runtime keeps no managed frames; the trace is empty.
+    return rt::NewString("");
+}
+
+void StackTraceUtility::ExtractStringFromExceptionInternal(rt::Ref<System::Object> exception, rt::Ref<System::String>* message,
+                                                           rt::Ref<System::String>* stackTrace)
+{
+    std::string text;
+    std::string trace;
+    if (System::Object* o = exception.Get())
+    {
+        text = FullName(o->rt_class);
+        if (auto* e = dynamic_cast<System::Exception*>(o))
+        {
+            if (e->_message.Get() != nullptr)
+                text += ": " + rt::ToUtf8(e->_message.Get());
+            if (e->_stackTraceString.Get() != nullptr)
+                trace = rt::ToUtf8(e->_stackTraceString.Get());
+        }
+    }
+    if (message != nullptr)
+        *message = rt::NewString(text.c_str());
+    if (stackTrace != nullptr)
+        *stackTrace = rt::NewString(trace.c_str());
+}
+}  // namespace ZeruzEngine
+
+ZERUZ_REGISTER(ZeruzEngine::Object)
+ZERUZ_REGISTER(ZeruzEngine::Component)
+ZERUZ_REGISTER(ZeruzEngine::Behaviour)
+ZERUZ_REGISTER(ZeruzEngine::MonoBehaviour)
+ZERUZ_REGISTER(ZeruzEngine::ScriptableObject)
+ZERUZ_REGISTER(ZeruzEngine::GameObject)
+ZERUZ_REGISTER(ZeruzEngine::Transform)
+ZERUZ_REGISTER(ZeruzEngine::Texture)
+ZERUZ_REGISTER(ZeruzEngine::RenderTexture)
+ZERUZ_REGISTER(ZeruzEngine::YieldInstruction)
+ZERUZ_REGISTER(ZeruzEngine::StackTraceUtility)
+
+namespace
+{
+// Bases of the named classes where the engine tests them.
+const std::pair<const char*, const char*> kBases[] = {
+    {"AsyncOperation", "YieldInstruction"},   {"ResourceRequest", "AsyncOperation"},
+    {"Coroutine", "YieldInstruction"},        {"WaitForEndOfFrame", "YieldInstruction"},
+    {"WaitForFixedUpdate", "YieldInstruction"}, {"WaitForSeconds", "YieldInstruction"},
+    {"Camera", "Behaviour"},                  {"Renderer", "Component"},
+    {"Mesh", "Object"},                       {"AnimationCurve", "System.Object"},
+    {"CustomRenderTexture", "RenderTexture"}, {"Texture2D", "Texture"},
+    {"ComputeShader", "Object"},              {"PlayableAsset", "ScriptableObject"},
+};
+
+const char* const kInterfaces[] = {"ISerializationCallbackReceiver", "INotificationReceiver", "IPlayableBehaviour"};
+
+// A class left out of this build (tests of the lookup messages), by name.
+#ifdef ZERUZ_CORE_METADATA_OMIT
+const char* const kOmitted = ZERUZ_CORE_METADATA_OMIT;
+#else
+const char* const kOmitted = nullptr;
+#endif
+
+System::Object* EmptyBody(void*, void**)
+{
+    return nullptr;
+}
+
+struct Builder
+{
+    rt::RuntimeImage* image;
+    std::map<std::string, rt::RuntimeClass*> made;  // "ns|outer/inner"
+
+    rt::RuntimeClass* Existing(const std::string& ns, const std::string& name)
+    {
+        for (rt::RuntimeClass* k : image->classes)
+            if (k->declaring == nullptr && k->ns == ns && k->name == name)
+                return k;
+        return nullptr;
+    }
+
+    rt::RuntimeClass* Base(const std::string& name)
+    {
+        for (const auto& b : kBases)
+            if (name == b.first)
+            {
+                if (std::strcmp(b.second, "System.Object") == 0)
+                    return rt::ClassOf<System::Object>();
+                rt::RuntimeClass* k = Existing("ZeruzEngine", b.second);
+                if (k == nullptr)
+                    k = Make("ZeruzEngine", b.second);
+                return k;
+            }
+        if (name.size() > 9 && name.compare(name.size() - 9, 9, "Attribute") == 0)
+            return rt::ClassOf<System::Attribute>();
+        return rt::ClassOf<System::Object>();
+    }
+
+    rt::RuntimeClass* Make(const std::string& ns, const std::string& path)
+    {
+        if (kOmitted != nullptr && path == kOmitted)
+            return nullptr;
+        std::string key = ns + "|" + path;
+        auto it = made.find(key);
+        if (it != made.end())
+            return it->second;
+        size_t slash = path.rfind('/');
+        rt::RuntimeClass* declaring = nullptr;
+        std::string name = path;
+        if (slash != std::string::npos)
+        {
+            declaring = Make(ns, path.substr(0, slash));
+            if (declaring == nullptr)
+                return nullptr;
+            name = path.substr(slash + 1);
+        }
+        else if (rt::RuntimeClass* k = Existing(ns, name))
+        {
+            made[key] = k;
+            return k;
+        }
+        rt::RuntimeClass* k = rt::NewClassRecord(image->name.c_str(), declaring ? "" : ns.c_str(), name.c_str());
+        rt::RuntimeClass* base = Base(name);
+        rt::LinkClass(k, base, declaring);
+        k->instanceSize = base->instanceSize;
+        // No fields of its own: an instance is its base's object with this
+        // class in its header, so engine objects of the type get wrappers.
+        k->construct = base->construct;
+        for (const char* i : kInterfaces)
+            if (name == i)
+            {
+                k->isInterface = true;
+                k->flags |= rt::kClassInterface | rt::kClassAbstract;
+                k->instanceSize = 0;
+                k->construct = nullptr;
+            }
+        size_t tick = name.find('`');
+        if (tick != std::string::npos)
+        {
+            k->generic = true;
+            k->construct = nullptr;
+        }
+        if (!rt::FinishClass(k))
+            return nullptr;
+        made[key] = k;
+        return k;
+    }
+
+    void Method(const std::string& ns, const std::string& klass, const char* method)
+    {
+        rt::RuntimeClass* k = Make(ns, klass);
+        if (k == nullptr)
+            return;
+        for (rt::RuntimeMethod* m : k->methods)
+            if (m->name == method)
+                return;
+        bool instance = k->isInterface || std::strcmp(method, "Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes") == 0;
+        rt::ClassBuilderBase b{k, nullptr, 0};
+        b.AddMethod(method, &EmptyBody, instance, rt::TypeOf<void>(), {}, rt::kMethodPublic);
+    }
+};
+
+rt::RuntimeClass* BuildNamedCoreClasses()
+{
+    Builder b{rt::ClassOf<ZeruzEngine::Object>()->image, {}};
+#define ZERUZ_META_CLASS(slot, ns, name, lookup) b.Make(ns, name);
+#define ZERUZ_META_METHOD(slot, ns, klass, method, lookup) b.Method(ns, klass, method);
+    ZERUZ_CORE_SCRIPTING_CLASSES(ZERUZ_META_CLASS, ZERUZ_META_METHOD)
+#undef ZERUZ_META_CLASS
+#undef ZERUZ_META_METHOD
+    return rt::ClassOf<ZeruzEngine::Object>();
+}
+
+ZERUZ_MANAGED_SECTION const rt::ClassDecl g_NamedCoreClasses = {&BuildNamedCoreClasses};
+}  // namespace

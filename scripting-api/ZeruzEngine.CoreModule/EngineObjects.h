@@ -1,0 +1,82 @@
+// The managed classes of the core module that engine objects are seen
+// through.  An engine object's wrapper keeps the native object's address in
+// m_CachedPtr (byte 16); once the native object is gone the wrapper compares
+// equal to null.
+#pragma once
+#include "platform/managed/Corlib.h"
+
+namespace ZeruzEngine
+{
+#define ZERUZ_CORE_MODULE "ZeruzEngine.CoreModule.dll"
+
+struct Object : System::Object
+{
+    void* m_CachedPtr;
+    bool ScriptingEqualsNull() const override { return m_CachedPtr == nullptr; }
+    ZERUZ_CLASS(Object, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "Object")
+    {
+        b.Field("m_CachedPtr", &Object::m_CachedPtr, rt::kFieldPrivate);
+    }
+};
+
+struct Component : Object
+{
+    ZERUZ_CLASS(Component, Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "Component") {}
+};
+
+struct Behaviour : Component
+{
+    ZERUZ_CLASS(Behaviour, Component, ZERUZ_CORE_MODULE, "ZeruzEngine", "Behaviour") {}
+};
+
+struct MonoBehaviour : Behaviour
+{
+    ZERUZ_CLASS(MonoBehaviour, Behaviour, ZERUZ_CORE_MODULE, "ZeruzEngine", "MonoBehaviour") {}
+};
+
+struct ScriptableObject : Object
+{
+    ZERUZ_CLASS(ScriptableObject, Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "ScriptableObject") {}
+};
+
+struct GameObject : Object
+{
+    ZERUZ_CLASS(GameObject, Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "GameObject") {}
+};
+
+struct Transform : Component
+{
+    ZERUZ_CLASS(Transform, Component, ZERUZ_CORE_MODULE, "ZeruzEngine", "Transform") {}
+};
+
+struct Texture : Object
+{
+    ZERUZ_CLASS(Texture, Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "Texture") {}
+};
+
+struct RenderTexture : Texture
+{
+    ZERUZ_CLASS(RenderTexture, Texture, ZERUZ_CORE_MODULE, "ZeruzEngine", "RenderTexture") {}
+};
+
+struct YieldInstruction : System::Object
+{
+    ZERUZ_CLASS(YieldInstruction, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "YieldInstruction") {}
+};
+
+// Turns exceptions into message and stack-trace text for the engine's log.
+struct StackTraceUtility : System::Object
+{
+    static void SetProjectFolder(rt::Ref<System::String> folder);
+    static rt::Ref<System::String> ExtractStackTrace();
+    static void ExtractStringFromExceptionInternal(rt::Ref<System::Object> exception, rt::Ref<System::String>* message,
+                                                   rt::Ref<System::String>* stackTrace);
+    static std::string GetProjectFolder();
+    ZERUZ_CLASS(StackTraceUtility, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "StackTraceUtility")
+    {
+        b.Method<&StackTraceUtility::SetProjectFolder>("SetProjectFolder", rt::kMethodPublic)
+            .Method<&StackTraceUtility::ExtractStackTrace>("ExtractStackTrace", rt::kMethodPublic)
+            .Method<&StackTraceUtility::ExtractStringFromExceptionInternal>("ExtractStringFromExceptionInternal", rt::kMethodPublic);
+    }
+};
+}  // namespace ZeruzEngine
