@@ -535,9 +535,27 @@ CMSampleBufferRef MediaFile::ConvertFrame(const AVFrame* frame)
         Fail("out of memory for a video frame");
         return nullptr;
     }
-    uint8_t* dst[4] = {image->baseAddress(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {static_cast<int>(image->bytesPerRow()), 0, 0, 0};
-    if (sws_scale(m_Sws, frame->data, frame->linesize, 0, h, dst, dstStride) != h)
+    // The converter's vector code may write whole blocks past the end of a
+    // row, so it converts into an aligned image with room to spare, and the
+    // rows are then copied into the pixel buffer.
+    uint8_t* scratch[4] = {};
+    int scratchStride[4] = {};
+    const int paddedWidth = (w + 63) & ~63;
+    if (av_image_alloc(scratch, scratchStride, paddedWidth, h + 1, AV_PIX_FMT_BGRA, 64) < 0)
+    {
+        CFRelease(image);
+        Fail("out of memory for a video frame");
+        return nullptr;
+    }
+    const bool converted = sws_scale(m_Sws, frame->data, frame->linesize, 0, h, scratch, scratchStride) == h;
+    if (converted)
+    {
+        const size_t rowBytes = std::min<size_t>(image->bytesPerRow(), static_cast<size_t>(w) * 4);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(image->baseAddress() + static_cast<size_t>(y) * image->bytesPerRow(), scratch[0] + static_cast<size_t>(y) * scratchStride[0], rowBytes);
+    }
+    av_freep(&scratch[0]);
+    if (!converted)
     {
         CFRelease(image);
         Fail("cannot convert a video frame");
