@@ -12,7 +12,8 @@
 // Transform: position X Y Z, rotation X Y Z W, scale X Y Z, parent LOCALID
 // TagManager: tag NAME, layer N NAME, sortinglayer NAME ID
 // RuntimeInitializeOnLoadManager: assembly NAME, namespace NAME
-// References name objects of the same file by local ID.
+// References name objects of the same file by local ID, or objects of another
+// file as FILEID:LOCALID (FILEID counts the file's externals from 1).
 #pragma once
 #include <string>
 
