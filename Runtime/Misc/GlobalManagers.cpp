@@ -1,5 +1,7 @@
 #include "Runtime/Misc/GlobalManagers.h"
 
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/TimeManager.h"
 
 #include <algorithm>
@@ -59,10 +61,15 @@ void SetGlobalManagerSlot(int index, PlayerGlobalManager* manager)
 
 std::string LoadFirstGlobalManagers(const char* path)
 {
-    // Indices 0, 1, 10, 6, 11, 16 in this order; the first object read is
-    // the player settings (path id 1).
-    if (!ReadableFile(path))
-        return FailedToLoad(path, kPlayerSettingsManager);
+    // Indices 0, 1, 10, 6, 11, 16 in this order, through the object model's
+    // manager table; each must hold its slot's class.
+    const core::string error = LoadGlobalManagersNoGraphics(path);
+    if (!error.empty())
+        return error.c_str();
+    // Data of an engine older than this player reads is refused.
+    const BuildSettings* build = GetBuildSettingsPtr();
+    if (build != nullptr && build->IsIncompatible())
+        return "Incompatible build settings.";
     g_FirstLoaded = true;
     return std::string();
 }
@@ -93,6 +100,14 @@ void DestroyGlobalManagers()
 {
     for (int i = kGlobalManagerCount - 1; i >= 0; --i)
         SetGlobalManagerSlot(i, nullptr);
+    // The loaded manager objects, slots 23 down to 1, then slot 0.
+    for (int i = kManagerCount - 1; i >= 0; --i)
+    {
+        Object* manager = GetManagerFromContext(i);
+        SetManagerPtrInContext(i, nullptr);
+        if (manager != nullptr)
+            DestroySingleObject(manager);
+    }
     g_FirstLoaded = false;
 }
 

@@ -1,6 +1,14 @@
 #include "Runtime/Misc/Player.h"
 
+#include "Runtime/Archive/ArchiveFileSystem.h"
 #include "Runtime/AsyncRead/AsyncReadManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Misc/ProjectSettings/BuildSettings.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/BatchDelete/BatchDelete.h"
 #include "Runtime/BaseClasses/MessageBroadcast.h"
@@ -194,9 +202,18 @@ bool InitializeEngine()
         return true;
     RecordMainThread();
     StartEngineThreads();
-    // Engine classes, the type registry, the object-model tables, the render
-    // buffer pools and the runtime modules are set up here as their
-    // subsystems arrive.
+    // The engine classes register once per type registry (a restart after
+    // shutdown finds them registered); then the types are numbered and the
+    // message and manager tables built.  Render buffer pools and the other
+    // runtime modules join here as their subsystems arrive.
+    if (FindTypeByName("PlayerSettings") == nullptr)
+    {
+        RegisterCoreModuleTypes();
+        RegisterTransformClasses();
+        RegisterRuntimeInitializeOnLoadManagerClass();
+        RegisterProjectSettingsClasses();
+        InitializeObjectModel();
+    }
     RegisterPlayerFrameSteps();
     g_EngineInitialized = true;
     return true;
@@ -221,8 +238,12 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
         return false;
     }
     // Quiet when there is no archive; the file system reports the attempt.
+    RegisterArchiveFileSystemFactory();
     const std::string archive = JoinPath(dataFolder, kPlayerDataArchiveName);
     GetFileSystem()->InstallPlayerDataArchive(dataFolder, archive.c_str());
+    // Every file objects are read from is found through the persistent
+    // manager, relative to the data folder.
+    CreatePersistentManager(dataFolder);
     // Checked on disk: the managers are read from the folder even when the
     // archive holds a copy.
     const std::string managers = JoinPath(dataFolder, "globalgamemanagers");
@@ -231,7 +252,7 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
         PrintConsole("No GlobalGameManagers file was found at %s, quitting player!\n", dataFolder);
         return false;
     }
-    const std::string error = LoadFirstGlobalManagers(managers.c_str());
+    const std::string error = LoadFirstGlobalManagers("globalgamemanagers");
     if (!error.empty())
     {
         PrintConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
@@ -355,6 +376,7 @@ void CleanupEngine()
     GetEngineCallbackRegistry().beforeObjectsDestroyed.Invoke();
     GetEngineCallbackRegistry().afterSceneObjectsDestroyed.Invoke();
     DestroyGlobalManagers();
+    DestroyPersistentManager();
     GetEngineCallbackRegistry().afterAllObjectsDestroyed.Invoke();
     CleanupEngineGraphics();
     ShutdownBatchDeleteThread();

@@ -11,6 +11,10 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Misc/ProjectSettings/BuildSettings.h"
+#include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
+#include "Runtime/Strings/Common/Version.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Transform/Transform.h"
@@ -198,6 +202,24 @@ private:
             }
             return false;
         }
+        if (PlayerSettings* p = dynamic_cast<PlayerSettings*>(o))
+        {
+            if (key == "company" && !values.empty())
+                return p->companyName = Join(values).c_str(), true;
+            if (key == "product" && !values.empty())
+                return p->productName = Join(values).c_str(), true;
+            if (key == "colorspace" && values.size() == 1 && ParseInt(values[0], n))
+                return p->m_ActiveColorSpace = static_cast<int>(n), true;
+            return false;
+        }
+        if (BuildSettings* b = dynamic_cast<BuildSettings*>(o))
+        {
+            if (key == "scene" && values.size() == 1)
+                return b->scenes.push_back(core::string(values[0].c_str())), true;
+            if (key == "version" && values.size() == 1)
+                return b->m_Version = values[0].c_str(), true;
+            return false;
+        }
         if (RuntimeInitializeOnLoadManager* m = dynamic_cast<RuntimeInitializeOnLoadManager*>(o))
         {
             if (key == "assembly" && values.size() == 1)
@@ -304,6 +326,7 @@ void InitializeDataBuilder()
     RegisterCoreModuleTypes();
     RegisterTransformClasses();
     RegisterRuntimeInitializeOnLoadManagerClass();
+    RegisterProjectSettingsClasses();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
 }
@@ -370,6 +393,9 @@ bool BuildDataFromDescription(const std::string& description, const std::string&
             if (p.object == nullptr)
                 return fail("cannot make a " + values[1]);
             p.object->Reset();
+            // Build settings carry the version of the engine that wrote them.
+            if (BuildSettings* b = dynamic_cast<BuildSettings*>(p.object))
+                b->m_Version = kEngineVersionText;
             file.objects.push_back(std::move(p));
         }
         else if (file.objects.empty())

@@ -12,6 +12,8 @@
 // Transform: position X Y Z, rotation X Y Z W, scale X Y Z, parent LOCALID
 // TagManager: tag NAME, layer N NAME, sortinglayer NAME ID
 // RuntimeInitializeOnLoadManager: assembly NAME, namespace NAME
+// PlayerSettings: company NAME, product NAME, colorspace N
+// BuildSettings: scene PATH (in build order), version TEXT (default: this engine's)
 // References name objects of the same file by local ID, or objects of another
 // file as FILEID:LOCALID (FILEID counts the file's externals from 1).
 #pragma once
