@@ -68,6 +68,7 @@ TEST(EngineStartup, MissingOrUnreadableManagersFailWithTheirText)
         // The archive is tried first; the managers must still be on disk.
         {dir.File("Archive"),
          {"Loading player data from " + dir.File("Archive") + "/" + kPlayerDataArchiveName + "\n",
+          "Error: Unable to read header from archive file: " + dir.File("Archive") + "/" + kPlayerDataArchiveName + "\n",
           "Failed to install Player data archive: " + dir.File("Archive") + "/" + kPlayerDataArchiveName + "!\n",
           "No GlobalGameManagers file was found at " + dir.File("Archive") + ", quitting player!\n"}},
     };
@@ -77,7 +78,12 @@ TEST(EngineStartup, MissingOrUnreadableManagersFailWithTheirText)
     {
         g_Console.clear();
         EXPECT_FALSE(PlayerInitEngineNoGraphics(c.folder.c_str(), dir.Path().c_str())) << c.folder;
-        EXPECT_EQ(g_Console, c.console);
+        // The source position an error carries is not part of the text.
+        std::vector<std::string> printed;
+        for (const std::string& line : g_Console)
+            if (line.rfind("(Filename:", 0) != 0)
+                printed.push_back(line);
+        EXPECT_EQ(printed, c.console);
     }
     // The graphics stage refuses to run without the first.
     EXPECT_FALSE(PlayerInitEngineGraphics());
@@ -89,7 +95,7 @@ TEST(EngineStartup, MissingOrUnreadableManagersFailWithTheirText)
 TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
 {
     zeruz_test::TempDir dir;
-    dir.Write("Data/globalgamemanagers", "");
+    dir.Write("Data/globalgamemanagers", zeruz_test::DemoGlobalGameManagers());
     // A sanitizer starts its helper thread with the first thread created:
     // let that happen before counting.
     std::thread([] {}).join();
@@ -155,7 +161,7 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
 TEST(EngineStartup, ScriptsMayCancelANormalQuitButNotAForcedOne)
 {
     zeruz_test::TempDir dir;
-    dir.Write("Data/globalgamemanagers", "");
+    dir.Write("Data/globalgamemanagers", zeruz_test::DemoGlobalGameManagers());
     RuntimeInitialize();
     ASSERT_TRUE(PlayerInitEngineNoGraphics(dir.File("Data").c_str(), dir.Path().c_str()));
     PlayerServiceHooks hooks;
