@@ -1,6 +1,7 @@
 #include "Runtime/Misc/GlobalManagers.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/File/FileUtilities.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/TimeManager.h"
 
@@ -25,20 +26,11 @@ std::string FailedToLoad(const char* path, int index)
     return text;
 }
 
-// The whole file must be readable: a folder or an unreadable file under the
-// name is refused, as a real load would refuse it.
+// Found through the file system, so a copy in the player-data archive
+// counts; a folder under the name does not.
 bool ReadableFile(const char* path)
 {
-    FILE* f = path != nullptr ? fopen(path, "rb") : nullptr;
-    if (f == nullptr)
-        return false;
-    char buffer[4096];
-    while (fread(buffer, 1, sizeof(buffer), f) == sizeof(buffer))
-    {
-    }
-    const bool ok = ferror(f) == 0;
-    fclose(f);
-    return ok;
+    return path != nullptr && FileExists(core::string(path));
 }
 }
 

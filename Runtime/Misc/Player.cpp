@@ -13,6 +13,7 @@
 #include "Runtime/BatchDelete/BatchDelete.h"
 #include "Runtime/BaseClasses/MessageBroadcast.h"
 #include "Runtime/File/FileSystem.h"
+#include "Runtime/File/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -244,10 +245,10 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
     // Every file objects are read from is found through the persistent
     // manager, relative to the data folder.
     CreatePersistentManager(dataFolder);
-    // Checked on disk: the managers are read from the folder even when the
-    // archive holds a copy.
+    // Through the file system: the player-data archive may hold the
+    // managers instead of the folder.
     const std::string managers = JoinPath(dataFolder, "globalgamemanagers");
-    if (!FileExists(managers))
+    if (!::FileExists(core::string(managers.c_str())))
     {
         PrintConsole("No GlobalGameManagers file was found at %s, quitting player!\n", dataFolder);
         return false;

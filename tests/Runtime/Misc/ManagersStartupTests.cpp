@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 
 #include "Runtime/File/FileSystem.h"
+#include "Runtime/Misc/Player.h"
+#include "tools/archive/ArchiveWriter.h"
 #include "tests/support/TempDir.h"
 #include "tools/databuilder/DataBuilder.h"
 
@@ -78,6 +80,18 @@ TEST(ManagersStartup, ManagersLoadIntoTheirSlotsOrTheStartStops)
         EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out;
         EXPECT_NE(run.out.find(c.text), std::string::npos) << c.name << "\n" << run.out;
     }
+
+    // The managers only inside the player-data archive: found there.
+    const std::string good = zeruz_test::ReadFile(dir.File("Good/Data/globalgamemanagers"));
+    ASSERT_FALSE(good.empty());
+    dir.Write("Packed/Data/Managed/.keep", "");
+    ArchiveWriterNode node;
+    node.path = "globalgamemanagers";
+    node.data.assign(good.begin(), good.end());
+    ASSERT_EQ(WriteArchiveFile({node}, ArchiveWriterOptions(), dir.File("Packed/Data/") + kPlayerDataArchiveName), "");
+    const PlayerRun packed = RunPlayer(dir, dir.File("Packed"));
+    EXPECT_EQ(packed.status, 0) << packed.out;
+    EXPECT_NE(packed.out.find("-> applicationDidBecomeActive()"), std::string::npos) << packed.out;
 
     // A file that is not a serialized file: the first manager fails.
     dir.Write("Corrupt/Data/Managed/.keep", "");
