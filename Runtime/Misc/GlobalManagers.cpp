@@ -4,6 +4,7 @@
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -72,6 +73,23 @@ std::string LoadRemainingGlobalManagers(const char* path, const char* assetsPath
     (void)index;
     if (!ReadableFile(path))
         return FailedToLoad(path, kTimeManagerManager);
+    // The other project-wide managers the file holds (local ID = slot + 1)
+    // whose classes this build has.
+    if (PersistentManager* pm = GetPersistentManagerPtr())
+    {
+        for (int slot = 0; slot < kGlobalManagerSlotCount; ++slot)
+        {
+            const RuntimeTypeRecord* required = GetManagerContext().classes[slot];
+            if (GetManagerFromContext(slot) != nullptr || required == nullptr)
+                continue;
+            const int32_t id = pm->GetInstanceIDFromPathAndLocalID("globalgamemanagers", slot + 1);
+            if (!pm->IsObjectAvailable(id))
+                continue;
+            Object* manager = InstanceIDToObject(id);
+            if (manager != nullptr && manager->IsDerivedFromType(required))
+                SetManagerPtrInContext(slot, manager);
+        }
+    }
     if (g_Managers[kTimeManagerManager] == nullptr)
     {
         TimeManager* time = new TimeManager();

@@ -6,6 +6,10 @@
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "tests/Runtime/Misc/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/ProjectSettings/BuildSettings.h"
+#include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
+#include "Runtime/Serialize/PersistentManager.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +113,16 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
     EXPECT_EQ(GetFileSystem()->GetCurrentDirectory(), dir.File("Data").c_str());
     EXPECT_EQ(g_Events, 1);
     EXPECT_EQ(GetTimeManagerPtr(), nullptr) << "the time manager comes with the remaining managers";
+    // The first managers from the demo's file, in their slots.
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_STREQ(settings->productName.c_str(), "Zeruz Demo");
+    ASSERT_NE(GetBuildSettingsPtr(), nullptr);
+    EXPECT_EQ(GetBuildSettingsPtr()->GetBuildIndexForScene("Level"), 1);
+    EXPECT_STREQ(GetBuildSettingsPtr()->GetLevelFileName(1).c_str(), "level1");
+    for (int slot : {kInputManager, kGraphicsSettings, kQualitySettings, kRuntimeInitializeOnLoadManager})
+        EXPECT_NE(GetManagerFromContext(slot), nullptr) << slot;
+    EXPECT_EQ(GetManagerFromContext(kTagManager), nullptr) << "the tag manager comes with the remaining managers";
 
     GfxDeviceShellHooks hooks;
     hooks.selectedRenderingAPI = &ChooseGLES3;
@@ -123,6 +137,8 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
     EXPECT_EQ(g_Console, std::vector<std::string>{"Initialize engine version: 2018.4.27f1 (4e283b7d3f88)\n"}) << "printed once";
     EXPECT_EQ(g_Events, 2);
     ASSERT_NE(GetTimeManagerPtr(), nullptr);
+    ASSERT_NE(GetManagerFromContext(kTagManager), nullptr);
+    EXPECT_STREQ(GetManagerFromContext(kTagManager)->GetClassName(), "TagManager");
 
     player_test::g_Now = 10.0;
     SetTimeManagerClock(&player_test::VirtualNow);
@@ -149,6 +165,9 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
     EXPECT_EQ(GetPlayerPause(), kPlayerPausedHard);
     EXPECT_FALSE(IsEngineInitialized());
     EXPECT_EQ(GetTimeManagerPtr(), nullptr) << "managers are destroyed";
+    EXPECT_EQ(GetPlayerSettingsPtr(), nullptr);
+    EXPECT_EQ(GetManagerFromContext(kTagManager), nullptr);
+    EXPECT_EQ(GetPersistentManagerPtr(), nullptr);
     DestroyGfxDevice();
     RuntimeCleanup();
     EXPECT_FALSE(IsRuntimeInitialized());
