@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/StoredValueConversions.h"
 #include "Runtime/Serialize/TransferBase.h"
@@ -305,6 +306,9 @@ SerializedFile* PersistentManager::GetSerializedFile(int slot, int lockFlags)
     const uint32_t options = EqualsNoCase(path, kDefaultResourcesPath) || EqualsNoCase(path, kEditorResourcesPath) ? static_cast<uint32_t>(kSerializedFileBuiltinResourcesOption) : 0u;
 
     SerializedFile* file = new SerializedFile(kMemSerialization);
+    // Resource files read whole up front; the streamed one stays on disk.
+    file->SetResourceImage(kResourceImageGPU, LoadResourceImage(absolute + ".resG"));
+    file->SetResourceImage(kResourceImageMain, LoadResourceImage(absolute + ".res"));
     const int result = file->InitializeRead(core::string(absolute.c_str()), 7168, false, options);
     if (result != kSerializedFileOK)
     {

@@ -18,6 +18,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -482,6 +483,27 @@ TEST_F(PersistentManagerTest, PreallocatedReferencesAreReadLater)
     pm().MakeObjectUnpersistent(otherID, 1);
     EXPECT_FALSE(pm().IsObjectAvailable(pm().GetInstanceIDFromPathAndLocalID("other", 4)));
     EXPECT_TRUE(pm().IsObjectAvailable(pm().GetInstanceIDFromPathAndLocalID("main", 2)));
+}
+
+TEST_F(PersistentManagerTest, ResourceImagesAreReadWithTheirFile)
+{
+    WriteProbeFile("assets", {{1, TypeOf<ProbeAsset>(), 1}});
+    m_Dir.Write("assets.resG", std::string(40, 'g'));
+    m_Dir.Write("assets.resS", std::string(8, 's'));
+    WriteProbeFile("plain", {{1, TypeOf<ProbeAsset>(), 2}});
+    Start();
+    SerializedFile* file = pm().GetSerializedFileAtPath("assets");
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(file->GetResourceImage(kResourceImageGPU), nullptr);
+    EXPECT_EQ(file->GetResourceImage(kResourceImageGPU)->size, 40u);
+    EXPECT_EQ(file->GetResourceImage(kResourceImageGPU)->data[39], 'g');
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(file->GetResourceImage(kResourceImageGPU)->data) % 16, 0u);
+    EXPECT_EQ(file->GetResourceImage(kResourceImageMain), nullptr);
+    EXPECT_EQ(file->GetResourceImage(kResourceImageStream), nullptr) << "the streamed resource file is never preloaded";
+    SerializedFile* plain = pm().GetSerializedFileAtPath("plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetResourceImage(kResourceImageGPU), nullptr);
+    EXPECT_NE(InstanceIDToObject(pm().GetInstanceIDFromPathAndLocalID("assets", 1)), nullptr);
 }
 
 TEST_F(PersistentManagerTest, DereferencingWhileReadingIsRefused)
