@@ -42,6 +42,7 @@ bool g_RuntimeInitialized = false;
 bool g_EngineInitialized = false;
 bool g_GraphicsInitialized = false;
 bool g_NoGraphicsStarted = false;
+bool g_ObjectModelGraphicsPending = false;
 int g_TargetFrameRate = -1;
 int g_Pause = kPlayerRunning;
 bool g_Focus = false;
@@ -214,6 +215,7 @@ bool InitializeEngine()
         RegisterRuntimeInitializeOnLoadManagerClass();
         RegisterProjectSettingsClasses();
         InitializeObjectModel();
+        g_ObjectModelGraphicsPending = true;
     }
     RegisterPlayerFrameSteps();
     g_EngineInitialized = true;
@@ -269,6 +271,13 @@ bool InitializeEngineGraphics()
     if (g_GraphicsInitialized)
         return true;
     PrintConsole("Initialize engine version: %s\n", "2018.4.27f1 (4e283b7d3f88)");
+    // The types' post-init callbacks and the message callbacks, once per
+    // registration.
+    if (g_ObjectModelGraphicsPending)
+    {
+        InitializeObjectModelGraphics();
+        g_ObjectModelGraphicsPending = false;
+    }
     // Shader property sheet, built-in resources, keyword tables and the
     // error shader come with the shader subsystem.
     g_GraphicsInitialized = true;
