@@ -506,6 +506,39 @@ TEST_F(PersistentManagerTest, ResourceImagesAreReadWithTheirFile)
     EXPECT_NE(InstanceIDToObject(pm().GetInstanceIDFromPathAndLocalID("assets", 1)), nullptr);
 }
 
+TEST_F(PersistentManagerTest, BuiltInResourcesAreFoundByTheirRemapAndHidden)
+{
+    WriteProbeFile("zeruz default resources", {{1, TypeOf<ProbeAsset>(), 1}});
+    WriteProbeFile("Library/Zeruz Default Resources", {{1, TypeOf<ProbeAsset>(), 2}});
+    WriteProbeFile("ordinary", {{1, TypeOf<ProbeAsset>(), 3}});
+    Start();
+    // Another spelling of the engine's name is not remapped (it is opened
+    // where it lies) but still reads as built-in resources.
+    const struct
+    {
+        const char* path;
+        int value;
+        uint32_t hideFlags;
+    } cases[] = {{"Library/Zeruz Default Resources", 2, 63}, {"ordinary", 3, 0}};
+    for (const auto& c : cases)
+    {
+        ProbeAsset* asset = dynamic_cast<ProbeAsset*>(InstanceIDToObject(pm().GetInstanceIDFromPathAndLocalID(c.path, 1)));
+        ASSERT_NE(asset, nullptr) << c.path;
+        EXPECT_EQ(asset->value, c.value) << c.path;
+        EXPECT_EQ(asset->GetHideFlags(), c.hideFlags) << c.path;
+    }
+}
+
+TEST_F(PersistentManagerTest, TheDefaultResourcesNameIsRemappedIntoTheDataFolder)
+{
+    WriteProbeFile("zeruz default resources", {{1, TypeOf<ProbeAsset>(), 1}});
+    Start();
+    ProbeAsset* asset = dynamic_cast<ProbeAsset*>(InstanceIDToObject(pm().GetInstanceIDFromPathAndLocalID("library/zeruz default resources", 1)));
+    ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(asset->value, 1);
+    EXPECT_EQ(asset->GetHideFlags(), 63u);
+}
+
 TEST_F(PersistentManagerTest, DereferencingWhileReadingIsRefused)
 {
     WriteProbeFile("main", {{1, TypeOf<ProbeAsset>(), 1, Encode(0, 2)}, {2, TypeOf<ProbeAsset>(), 2}});
