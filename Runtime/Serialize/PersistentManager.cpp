@@ -597,6 +597,11 @@ Object* PersistentManager::LoadAndReadObject(int32_t id, int slot, int64_t local
     {
         ScopedLock integration(*this, kPersistentIntegrationLock, held);
         auto it = m_Pending.find(id);
+        // The main thread may have integrated it since the caller looked:
+        // never a second object under the ID.
+        if (it == m_Pending.end())
+            if (Object* live = LiveObject(id))
+                return live;
         if (it == m_Pending.end())
         {
             object = ProduceObjectFromFile(*file, slot, localID, id, held | kPersistentIntegrationLock);
@@ -679,12 +684,13 @@ Object* PersistentManager::PreallocateObject(int32_t id, int lockFlags)
 {
     if (id == 0)
         return nullptr;
-    if (Object* live = LiveObject(id))
-        return live;
     ScopedLock lock(*this, kPersistentAllLocks, lockFlags);
     auto it = m_Pending.find(id);
     if (it != m_Pending.end())
         return it->second.object;
+    // Checked under the locks, so an object integrated meanwhile is found.
+    if (Object* live = LiveObject(id))
+        return live;
     int slot = -1;
     int64_t localID = 0;
     if (!m_Remapper.InstanceIDToLocalIdentifier(id, slot, localID))
@@ -739,9 +745,9 @@ Object* PersistentManager::LoadObject(int32_t id)
         {
             Object* object = it->second.object;
             m_Pending.erase(it);
+            RegisterLoaded(object);
             integration.unlock();
             stream.unlock();
-            RegisterLoaded(object);
             AwakeObject(object);
             return object;
         }
@@ -787,8 +793,10 @@ void PersistentManager::IntegrateAllPending(int lockFlags)
             else
                 ++it;
         }
+        // Registered before the integration mutex is released, so a reader
+        // on another thread always finds each object pending or live.
+        queues.RegisterAll();
     }
-    queues.RegisterAll();
     queues.AwakeAllSorted(3);
 }
 

@@ -606,6 +606,11 @@ TEST_F(PersistentManagerTest, LoadingThreadAndMainThreadTogether)
         ProbeAsset* asset = dynamic_cast<ProbeAsset*>(InstanceIDToObject(singleIDs[i]));
         ASSERT_NE(asset, nullptr);
         EXPECT_EQ(asset->value, 3001 + i);
+        // The same objects the loader's lists ask for: each is made once,
+        // whoever reads it first.
+        ProbeAsset* listedAsset = dynamic_cast<ProbeAsset*>(InstanceIDToObject(listedIDs[kCount - 1 - i]));
+        ASSERT_NE(listedAsset, nullptr);
+        EXPECT_EQ(listedAsset->value, 2000 + kCount - i);
         // Hand over whatever the loader finished so far.
         if (pm().TryLockIntegrationMutex())
         {
