@@ -578,8 +578,20 @@ Object* PersistentManager::ProduceObjectFromFile(SerializedFile& file, int slot,
                 typeEntry.classID);
         else
             ErrorString("Could not produce class with NULL type.");
+        return nullptr;
     }
+    const bool scripted = typeEntry.scriptTypeIndex >= 0 && static_cast<size_t>(typeEntry.scriptTypeIndex) < file.GetScriptTypes().size();
+    if (!scripted && m_ObjectCreatedCallback != nullptr)
+        if (ScriptingObjectPtr wrapper = m_ObjectCreatedCallback(m_CallbackUserData, object))
+            ConnectScriptingWrapperToObject(object, wrapper);
     return object;
+}
+
+void PersistentManager::SetObjectCreatedCallback(ObjectCreatedCallback callback, void* userData)
+{
+    std::lock_guard<std::recursive_mutex> stream(m_StreamMutex);
+    m_ObjectCreatedCallback = callback;
+    m_CallbackUserData = userData;
 }
 
 Object* PersistentManager::LoadAndReadObject(int32_t id, int slot, int64_t localID, SerializedFile* file, bool persistent, int lockFlags)

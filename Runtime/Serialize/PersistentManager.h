@@ -154,6 +154,12 @@ public:
     Object* IntegrateObjectAndUnlockIntegrationMutex(int32_t id);
     void ExtractPendingObjects(const int32_t* ids, int count, AwakeQueues& queues, int lockFlags = 0);
 
+    // Called (on the reading thread) after an object without a script is
+    // produced from a file; a managed object it answers becomes the
+    // object's wrapper.  None unless a scripting host installs one.
+    typedef void* (*ObjectCreatedCallback)(void* userData, Object* object);
+    void SetObjectCreatedCallback(ObjectCreatedCallback callback, void* userData);
+
     void Lock(int lockFlags);
     void Unlock(int lockFlags);
     void SetAbortLoading(bool abort) { m_AbortLoading.store(abort, std::memory_order_relaxed); }
@@ -194,6 +200,8 @@ private:
     std::recursive_mutex m_IntegrationMutex;
     mutable std::recursive_mutex m_PathMutex;
     bool m_PreallocateReferences = false;
+    ObjectCreatedCallback m_ObjectCreatedCallback = nullptr;
+    void* m_CallbackUserData = nullptr;
     std::atomic<bool> m_AbortLoading{false};
 };
 

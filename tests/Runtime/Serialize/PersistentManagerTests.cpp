@@ -342,9 +342,15 @@ object 7 Component
     Start();
     const int32_t heroID = pm().GetInstanceIDFromPathAndLocalID("level0", 1);
     EXPECT_EQ(heroID, 2);
+    std::vector<Object*> created;
+    pm().SetObjectCreatedCallback([](void* list, Object* o) -> void* {
+        static_cast<std::vector<Object*>*>(list)->push_back(o);
+        return nullptr;
+    }, &created);
     EXPECT_EQ(pm().GetSlotCount(), 1u);
     ASSERT_NE(pm().GetSerializedFileAtPath("level0"), nullptr);
     EXPECT_EQ(pm().GetSlotCount(), 2u) << "the external's slot is made when the referring file opens";
+    EXPECT_EQ(pm().GetStoredTypeForInstanceID(heroID), TypeOf<GameObject>()) << "known without loading";
 
     // A dereference of an ID nobody holds goes through the manager.
     GameObject* hero = dynamic_cast<GameObject*>(InstanceIDToObject(heroID));
@@ -362,6 +368,8 @@ object 7 Component
     EXPECT_EQ(InstanceIDToObject(shared->GetInstanceID()), shared) << "integrated with the object that referenced it";
     EXPECT_EQ(pm().GetPendingCount(), 0u);
     EXPECT_EQ(InstanceIDToObject(hero->ComponentAt(0)->GetInstanceID()), hero->ComponentAt(0));
+    EXPECT_EQ(created.size(), 3u) << "the hook sees every object produced from a file";
+    pm().SetObjectCreatedCallback(nullptr, nullptr);
 
     // A missing object or file gives null without a message.
     const size_t before = m_Log.size();
