@@ -753,7 +753,7 @@ Object* PersistentManager::LoadObject(int32_t id)
     {
         std::unique_lock<std::recursive_mutex> integration(m_IntegrationMutex);
         auto it = m_Pending.find(id);
-        if (it != m_Pending.end() && it->second.readComplete && m_ActiveReadSlot == -1)
+        if (it != m_Pending.end() && it->second.readComplete)
         {
             Object* object = it->second.object;
             m_Pending.erase(it);
