@@ -561,6 +561,35 @@ TEST_F(PersistentManagerTest, DereferencingWhileReadingIsRefused)
     EXPECT_NE(InstanceIDToObject(static_cast<ProbeAsset*>(first)->reference.m_InstanceID), nullptr);
 }
 
+TEST_F(PersistentManagerTest, ReloadingFromDiskAndUnloadingAStream)
+{
+    WriteProbeFile("assets", {{1, TypeOf<ProbeAsset>(), 7}});
+    Start();
+    ProbeAsset* asset = dynamic_cast<ProbeAsset*>(InstanceIDToObject(pm().GetInstanceIDFromPathAndLocalID("assets", 1)));
+    ASSERT_NE(asset, nullptr);
+    asset->value = 99;
+    EXPECT_TRUE(pm().ReloadFromDisk(asset));
+    EXPECT_EQ(asset->value, 7);
+    EXPECT_EQ(asset->awakeMode, 3);
+
+    pm().RetainPath("assets");
+    EXPECT_TRUE(pm().IsPathRetained("assets"));
+    pm().UnloadStream("assets", true);
+    EXPECT_FALSE(pm().IsPathRetained("assets")) << "an unloaded stream is no longer retained";
+    asset->value = 5;
+    EXPECT_TRUE(pm().ReloadFromDisk(asset)) << "the file opens again";
+    EXPECT_EQ(asset->value, 7);
+
+    ProbeAsset* runtime = static_cast<ProbeAsset*>(Object::Produce(TypeOf<ProbeAsset>(), TypeOf<ProbeAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
+    EXPECT_FALSE(pm().ReloadFromDisk(runtime));
+    EXPECT_EQ(Logged("Trying to reload asset from disk that is not stored on disk"), 1u);
+    std::remove(m_Dir.File("assets").c_str());
+    pm().UnloadStream("assets", true);
+    EXPECT_FALSE(pm().ReloadFromDisk(asset));
+    EXPECT_EQ(Logged("Trying to reload asset but can't find object on disk"), 1u);
+    DestroySingleObject(runtime);
+}
+
 TEST_F(PersistentManagerTest, UnloadingStreamsKeepsFilesWithDestroyedObjects)
 {
     WriteProbeFile("a", {{1, TypeOf<ProbeAsset>(), 1}});
