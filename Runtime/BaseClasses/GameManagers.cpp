@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/GameManagers.h"
 
+namespace shellview
+{
 BuildSettings& GetBuildSettings()
 {
     static BuildSettings settings;
@@ -17,3 +19,4 @@ QualitySettings& GetQualitySettings()
     static QualitySettings settings;
     return settings;
 }
+} // namespace shellview

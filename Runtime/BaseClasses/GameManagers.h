@@ -1,6 +1,8 @@
-// The global game managers the shell and start-up read.  Until the managers
-// are loaded from the player data they hold their defaults: an empty
-// graphics API list, no splash screen, every orientation allowed.
+// The shell's view of the global game managers: the few settings the shell
+// and the graphics device read, with their defaults (an empty graphics API
+// list, no splash screen, every orientation allowed).  The loaded managers
+// themselves are Runtime/Misc/ProjectSettings; this view keeps its own
+// namespace so the two never share a name.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -12,6 +14,8 @@ enum GfxDeviceRendererNumber : int32_t
     kGfxRendererMetal = 16,
 };
 
+namespace shellview
+{
 struct BuildSettings
 {
     std::vector<int32_t> m_GraphicsAPIs;  // renderer numbers, in build order
@@ -54,3 +58,5 @@ QualitySettings& GetQualitySettings();
 // The player settings' active colour space (1 linear); the settings always
 // exist here.
 inline int GetActiveColorSpace() { return GetPlayerSettings().activeColorSpace; }
+} // namespace shellview
+using namespace shellview;

@@ -104,6 +104,8 @@ public:
 
     // Activation.
     bool IsActive() const;
+    // Forgets the cached hierarchy activity (loaded objects recompute it).
+    void ResetActiveCache() { m_ActiveCache = 255; }
     bool IsSelfActive() const { return m_IsActive != 0; }
     void SetActive(bool active);
     void MakeActive();

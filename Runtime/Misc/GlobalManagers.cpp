@@ -1,6 +1,10 @@
 #include "Runtime/Misc/GlobalManagers.h"
 
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/File/FileUtilities.h"
+#include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,20 +27,11 @@ std::string FailedToLoad(const char* path, int index)
     return text;
 }
 
-// The whole file must be readable: a folder or an unreadable file under the
-// name is refused, as a real load would refuse it.
+// Found through the file system, so a copy in the player-data archive
+// counts; a folder under the name does not.
 bool ReadableFile(const char* path)
 {
-    FILE* f = path != nullptr ? fopen(path, "rb") : nullptr;
-    if (f == nullptr)
-        return false;
-    char buffer[4096];
-    while (fread(buffer, 1, sizeof(buffer), f) == sizeof(buffer))
-    {
-    }
-    const bool ok = ferror(f) == 0;
-    fclose(f);
-    return ok;
+    return path != nullptr && FileExists(core::string(path));
 }
 }
 
@@ -59,10 +54,15 @@ void SetGlobalManagerSlot(int index, PlayerGlobalManager* manager)
 
 std::string LoadFirstGlobalManagers(const char* path)
 {
-    // Indices 0, 1, 10, 6, 11, 16 in this order; the first object read is
-    // the player settings (path id 1).
-    if (!ReadableFile(path))
-        return FailedToLoad(path, kPlayerSettingsManager);
+    // Indices 0, 1, 10, 6, 11, 16 in this order, through the object model's
+    // manager table; each must hold its slot's class.
+    const core::string error = LoadGlobalManagersNoGraphics(path);
+    if (!error.empty())
+        return error.c_str();
+    // Data of an engine older than this player reads is refused.
+    const BuildSettings* build = GetBuildSettingsPtr();
+    if (build != nullptr && build->IsIncompatible())
+        return "Incompatible build settings.";
     g_FirstLoaded = true;
     return std::string();
 }
@@ -73,6 +73,23 @@ std::string LoadRemainingGlobalManagers(const char* path, const char* assetsPath
     (void)index;
     if (!ReadableFile(path))
         return FailedToLoad(path, kTimeManagerManager);
+    // The other project-wide managers the file holds (local ID = slot + 1)
+    // whose classes this build has.
+    if (PersistentManager* pm = GetPersistentManagerPtr())
+    {
+        for (int slot = 0; slot < kGlobalManagerSlotCount; ++slot)
+        {
+            const RuntimeTypeRecord* required = GetManagerContext().classes[slot];
+            if (GetManagerFromContext(slot) != nullptr || required == nullptr)
+                continue;
+            const int32_t id = pm->GetInstanceIDFromPathAndLocalID("globalgamemanagers", slot + 1);
+            if (!pm->IsObjectAvailable(id))
+                continue;
+            Object* manager = InstanceIDToObject(id);
+            if (manager != nullptr && manager->IsDerivedFromType(required))
+                SetManagerPtrInContext(slot, manager);
+        }
+    }
     if (g_Managers[kTimeManagerManager] == nullptr)
     {
         TimeManager* time = new TimeManager();
@@ -93,6 +110,14 @@ void DestroyGlobalManagers()
 {
     for (int i = kGlobalManagerCount - 1; i >= 0; --i)
         SetGlobalManagerSlot(i, nullptr);
+    // The loaded manager objects, slots 23 down to 1, then slot 0.
+    for (int i = kManagerCount - 1; i >= 0; --i)
+    {
+        Object* manager = GetManagerFromContext(i);
+        SetManagerPtrInContext(i, nullptr);
+        if (manager != nullptr)
+            DestroySingleObject(manager);
+    }
     g_FirstLoaded = false;
 }
 

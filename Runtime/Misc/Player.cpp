@@ -1,11 +1,20 @@
 #include "Runtime/Misc/Player.h"
 
+#include "Runtime/Archive/ArchiveFileSystem.h"
 #include "Runtime/AsyncRead/AsyncReadManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Misc/ProjectSettings/BuildSettings.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/BatchDelete/BatchDelete.h"
 #include "Runtime/BaseClasses/MessageBroadcast.h"
 #include "Runtime/Director/PlayableDirectorManager.h"
 #include "Runtime/File/FileSystem.h"
+#include "Runtime/File/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -35,6 +44,7 @@ bool g_RuntimeInitialized = false;
 bool g_EngineInitialized = false;
 bool g_GraphicsInitialized = false;
 bool g_NoGraphicsStarted = false;
+bool g_ObjectModelGraphicsPending = false;
 int g_TargetFrameRate = -1;
 int g_Pause = kPlayerRunning;
 bool g_Focus = true;
@@ -195,9 +205,19 @@ bool InitializeEngine()
         return true;
     RecordMainThread();
     StartEngineThreads();
-    // Engine classes, the type registry, the object-model tables, the render
-    // buffer pools and the runtime modules are set up here as their
-    // subsystems arrive.
+    // The engine classes register once per type registry (a restart after
+    // shutdown finds them registered); then the types are numbered and the
+    // message and manager tables built.  Render buffer pools and the other
+    // runtime modules join here as their subsystems arrive.
+    if (FindTypeByName("PlayerSettings") == nullptr)
+    {
+        RegisterCoreModuleTypes();
+        RegisterTransformClasses();
+        RegisterRuntimeInitializeOnLoadManagerClass();
+        RegisterProjectSettingsClasses();
+        InitializeObjectModel();
+        g_ObjectModelGraphicsPending = true;
+    }
     RegisterPlayerFrameSteps();
     g_EngineInitialized = true;
     return true;
@@ -222,17 +242,21 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
         return false;
     }
     // Quiet when there is no archive; the file system reports the attempt.
+    RegisterArchiveFileSystemFactory();
     const std::string archive = JoinPath(dataFolder, kPlayerDataArchiveName);
     GetFileSystem()->InstallPlayerDataArchive(dataFolder, archive.c_str());
-    // Checked on disk: the managers are read from the folder even when the
-    // archive holds a copy.
+    // Every file objects are read from is found through the persistent
+    // manager, relative to the data folder.
+    CreatePersistentManager(dataFolder);
+    // Through the file system: the player-data archive may hold the
+    // managers instead of the folder.
     const std::string managers = JoinPath(dataFolder, "globalgamemanagers");
-    if (!FileExists(managers))
+    if (!::FileExists(core::string(managers.c_str())))
     {
         PrintConsole("No GlobalGameManagers file was found at %s, quitting player!\n", dataFolder);
         return false;
     }
-    const std::string error = LoadFirstGlobalManagers(managers.c_str());
+    const std::string error = LoadFirstGlobalManagers("globalgamemanagers");
     if (!error.empty())
     {
         PrintConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
@@ -248,6 +272,13 @@ bool InitializeEngineGraphics()
     if (g_GraphicsInitialized)
         return true;
     PrintConsole("Initialize engine version: %s\n", "2018.4.27f1 (4e283b7d3f88)");
+    // The types' post-init callbacks and the message callbacks, once per
+    // registration.
+    if (g_ObjectModelGraphicsPending)
+    {
+        InitializeObjectModelGraphics();
+        g_ObjectModelGraphicsPending = false;
+    }
     // Shader property sheet, built-in resources, keyword tables and the
     // error shader come with the shader subsystem.
     g_GraphicsInitialized = true;
@@ -356,6 +387,7 @@ void CleanupEngine()
     GetEngineCallbackRegistry().beforeObjectsDestroyed.Invoke();
     GetEngineCallbackRegistry().afterSceneObjectsDestroyed.Invoke();
     DestroyGlobalManagers();
+    DestroyPersistentManager();
     GetEngineCallbackRegistry().afterAllObjectsDestroyed.Invoke();
     CleanupEngineGraphics();
     ShutdownBatchDeleteThread();

@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/ResourceImage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -211,6 +212,19 @@ SerializedFile::SerializedFile(MemLabelId label) : m_Label(label) {}
 SerializedFile::~SerializedFile()
 {
     delete m_OwnedReader;
+    for (ResourceImage* image : m_ResourceImages)
+        DestroyResourceImage(image);
+}
+
+void SerializedFile::SetResourceImage(int kind, ResourceImage* image)
+{
+    if (kind < 0 || kind >= 3)
+    {
+        DestroyResourceImage(image);
+        return;
+    }
+    DestroyResourceImage(m_ResourceImages[kind]);
+    m_ResourceImages[kind] = image;
 }
 
 void SerializedFile::Release()
@@ -678,6 +692,8 @@ bool SerializedFile::ReadObject(int64_t pathID, Object& object, uint32_t flags)
     }
     StreamedBinaryReader reader(flags, object.GetMemoryLabel());
     reader.GetCachedReader().InitRead(*m_Reader, position, entry->byteSize);
+    for (int i = 0; i < 3; ++i)
+        reader.GetCachedReader().resourceImages[i] = m_ResourceImages[i];
     object.VirtualRedirectTransfer(reader);
     const size_t consumed = reader.GetCachedReader().End() - position;
     if (consumed != entry->byteSize)

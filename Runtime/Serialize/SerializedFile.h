@@ -18,6 +18,7 @@
 struct RuntimeTypeRecord;
 class CacheReaderBase;
 class FileCacherRead;
+struct ResourceImage;
 class Object;
 
 enum : int
@@ -110,6 +111,11 @@ public:
     // unknown or the stored class is not the object's.
     bool ReadObject(int64_t pathID, Object& object, uint32_t flags);
 
+    // The resource images objects' streamed data may point into; the file
+    // owns them from then on (kinds of ResourceImage.h).
+    void SetResourceImage(int kind, ResourceImage* image);
+    const ResourceImage* GetResourceImage(int kind) const { return kind >= 0 && kind < 3 ? m_ResourceImages[kind] : nullptr; }
+
     // Around a batch of reads: 1 MiB blocks with read-ahead.
     class ReaderSwapScope
     {
@@ -162,6 +168,7 @@ private:
     core::string m_PathName;
     FileCacherRead* m_OwnedReader = nullptr;
     std::atomic<int32_t> m_RefCount{1};
+    ResourceImage* m_ResourceImages[3] = {nullptr, nullptr, nullptr};
 };
 
 // Stored class IDs that now load as another class.

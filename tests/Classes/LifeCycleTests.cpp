@@ -162,7 +162,7 @@ TEST(AppControllerLifeCycle, PauseFocusAndSnapshotFollowTheRules)
 {
     zeruz_test::TempDir dir;
     dir.Write("Data/Managed/.keep", "");
-    dir.Write("Data/globalgamemanagers", "");
+    dir.Write("Data/globalgamemanagers", zeruz_test::DemoGlobalGameManagers());
     const std::string bundle = dir.Path();
     ZERUZ_EXPECT_EXIT(Scenario(bundle), testing::ExitedWithCode(0), "");
 }

@@ -66,7 +66,7 @@ std::string MakeBundle(const zeruz_test::TempDir& dir, const std::string& name, 
 {
     const std::string bundle = dir.File(name);
     if (managers)
-        dir.Write(name + "/Data/globalgamemanagers", "");
+        dir.Write(name + "/Data/globalgamemanagers", zeruz_test::DemoGlobalGameManagers());
     if (managed)
         dir.Write(name + "/Data/Managed/.keep", "");
     else

@@ -39,4 +39,10 @@ std::string ReadFile(const std::string& path)
     s << in.rdbuf();
     return s.str();
 }
+
+std::string DemoGlobalGameManagers()
+{
+    const char* dir = getenv("ZERUZ_BINARY_DIR");
+    return ReadFile(std::string(dir != nullptr ? dir : ZERUZ_TEST_BINARY_DIR) + "/bin/Demo/Data/globalgamemanagers");
+}
 }

@@ -25,4 +25,8 @@ private:
 
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
+
+// The bytes of the demo bundle's "globalgamemanagers" (written by the data
+// builder at build time): a managers file the player starts with.
+std::string DemoGlobalGameManagers();
 }

@@ -11,6 +11,10 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Misc/ProjectSettings/BuildSettings.h"
+#include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
+#include "Runtime/Strings/Common/Version.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Transform/Transform.h"
@@ -34,10 +38,15 @@ struct PendingFile
     bool typeTrees = true;
     std::vector<std::string> externals;
     std::vector<PendingObject> objects;
+    // Stand-ins for objects of other files, named "FILEID:LOCALID": never
+    // written, only their references are.
+    std::vector<Object*> standIns;
+    std::map<int32_t, std::pair<int32_t, int64_t>> externalPlaces;
 };
 
 // The file being written: instance IDs of its objects to local IDs.
 const std::map<int32_t, int64_t>* s_LocalIDs = nullptr;
+const std::map<int32_t, std::pair<int32_t, int64_t>>* s_ExternalPlaces = nullptr;
 
 void ToFileReference(int32_t instanceID, int32_t& fileID, int64_t& pathID)
 {
@@ -48,6 +57,11 @@ void ToFileReference(int32_t instanceID, int32_t& fileID, int64_t& pathID)
     auto it = s_LocalIDs->find(instanceID);
     if (it != s_LocalIDs->end())
         pathID = it->second;
+    if (s_ExternalPlaces == nullptr)
+        return;
+    auto ext = s_ExternalPlaces->find(instanceID);
+    if (ext != s_ExternalPlaces->end())
+        fileID = ext->second.first, pathID = ext->second.second;
 }
 
 int32_t FromFileReference(int32_t, int64_t) { return 0; }
@@ -104,9 +118,24 @@ public:
     }
 
 private:
-    Object* Find(PendingFile& file, const std::string& text)
+    Object* Find(PendingFile& file, const std::string& text, const RuntimeTypeRecord* standInType)
     {
         long long id = 0;
+        const size_t colon = text.find(':');
+        if (colon != std::string::npos)
+        {
+            long long fileID = 0;
+            if (!ParseInt(text.substr(0, colon), fileID) || !ParseInt(text.substr(colon + 1), id) || fileID < 1 ||
+                fileID > static_cast<long long>(file.externals.size()) || id == 0)
+            {
+                error = "no external object " + text + " in this file";
+                return nullptr;
+            }
+            Object* standIn = Object::Produce(standInType, standInType, 0, kMemBaseObject, kCreateObjectDefault);
+            file.standIns.push_back(standIn);
+            file.externalPlaces[standIn->GetInstanceID()] = {static_cast<int32_t>(fileID), id};
+            return standIn;
+        }
         if (!ParseInt(text, id))
             return nullptr;
         for (PendingObject& p : file.objects)
@@ -131,7 +160,7 @@ private:
                 return go->SetSelfActiveFromData(values[0] == "1"), true;
             if (key == "component" && values.size() == 1)
             {
-                Zeruz::Component* c = dynamic_cast<Zeruz::Component*>(Find(file, values[0]));
+                Zeruz::Component* c = dynamic_cast<Zeruz::Component*>(Find(file, values[0], TypeOf<Zeruz::Component>()));
                 if (c == nullptr)
                     return false;
                 go->AppendComponentNoAwake(c);
@@ -150,7 +179,7 @@ private:
                 return t->SetLocalRotation(Quaternionf(f[0], f[1], f[2], f[3])), true;
             if (key == "parent" && values.size() == 1)
             {
-                Transform* parent = dynamic_cast<Transform*>(Find(file, values[0]));
+                Transform* parent = dynamic_cast<Transform*>(Find(file, values[0], TypeOf<Transform>()));
                 return parent != nullptr && t->SetParent(parent, Transform::kKeepLocal);
             }
             return false;
@@ -171,6 +200,24 @@ private:
                 tags->RegisterLayer(static_cast<uint32_t>(n), core::string(Join(rest).c_str()));
                 return true;
             }
+            return false;
+        }
+        if (PlayerSettings* p = dynamic_cast<PlayerSettings*>(o))
+        {
+            if (key == "company" && !values.empty())
+                return p->companyName = Join(values).c_str(), true;
+            if (key == "product" && !values.empty())
+                return p->productName = Join(values).c_str(), true;
+            if (key == "colorspace" && values.size() == 1 && ParseInt(values[0], n))
+                return p->m_ActiveColorSpace = static_cast<int>(n), true;
+            return false;
+        }
+        if (BuildSettings* b = dynamic_cast<BuildSettings*>(o))
+        {
+            if (key == "scene" && values.size() == 1)
+                return b->scenes.push_back(core::string(values[0].c_str())), true;
+            if (key == "version" && values.size() == 1)
+                return b->m_Version = values[0].c_str(), true;
             return false;
         }
         if (RuntimeInitializeOnLoadManager* m = dynamic_cast<RuntimeInitializeOnLoadManager*>(o))
@@ -204,6 +251,7 @@ bool WriteFile(PendingFile& file, const std::string& folder, std::string& error)
     for (PendingObject& p : file.objects)
         localIDs[p.object->GetInstanceID()] = p.localID;
     s_LocalIDs = &localIDs;
+    s_ExternalPlaces = &file.externalPlaces;
     SetPersistentReferenceHooks(&s_Hooks);
 
     SerializedFileDescription d;
@@ -239,6 +287,7 @@ bool WriteFile(PendingFile& file, const std::string& folder, std::string& error)
     }
     SetPersistentReferenceHooks(nullptr);
     s_LocalIDs = nullptr;
+    s_ExternalPlaces = nullptr;
 
     const std::vector<uint8_t> bytes = WriteSerializedFile(d);
     const std::string path = folder + "/" + file.name;
@@ -257,6 +306,10 @@ void DestroyObjects(PendingFile& file)
         (dynamic_cast<GameObject*>(p.object) != nullptr ? gameObjects : others).push_back(p.object);
     for (Object* o : others)
         DestroySingleObject(o);
+    for (Object* o : file.standIns)
+        DestroySingleObject(o);
+    file.standIns.clear();
+    file.externalPlaces.clear();
     for (Object* o : gameObjects)
         DestroySingleObject(o);
     file.objects.clear();
@@ -273,6 +326,7 @@ void InitializeDataBuilder()
     RegisterCoreModuleTypes();
     RegisterTransformClasses();
     RegisterRuntimeInitializeOnLoadManagerClass();
+    RegisterProjectSettingsClasses();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
 }
@@ -339,6 +393,9 @@ bool BuildDataFromDescription(const std::string& description, const std::string&
             if (p.object == nullptr)
                 return fail("cannot make a " + values[1]);
             p.object->Reset();
+            // Build settings carry the version of the engine that wrote them.
+            if (BuildSettings* b = dynamic_cast<BuildSettings*>(p.object))
+                b->m_Version = kEngineVersionText;
             file.objects.push_back(std::move(p));
         }
         else if (file.objects.empty())

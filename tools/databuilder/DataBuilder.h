@@ -12,7 +12,10 @@
 // Transform: position X Y Z, rotation X Y Z W, scale X Y Z, parent LOCALID
 // TagManager: tag NAME, layer N NAME, sortinglayer NAME ID
 // RuntimeInitializeOnLoadManager: assembly NAME, namespace NAME
-// References name objects of the same file by local ID.
+// PlayerSettings: company NAME, product NAME, colorspace N
+// BuildSettings: scene PATH (in build order), version TEXT (default: this engine's)
+// References name objects of the same file by local ID, or objects of another
+// file as FILEID:LOCALID (FILEID counts the file's externals from 1).
 #pragma once
 #include <string>
 

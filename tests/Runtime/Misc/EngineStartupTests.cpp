@@ -6,6 +6,10 @@
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "tests/Runtime/Misc/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/ProjectSettings/BuildSettings.h"
+#include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
+#include "Runtime/Serialize/PersistentManager.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +72,7 @@ TEST(EngineStartup, MissingOrUnreadableManagersFailWithTheirText)
         // The archive is tried first; the managers must still be on disk.
         {dir.File("Archive"),
          {"Loading player data from " + dir.File("Archive") + "/" + kPlayerDataArchiveName + "\n",
+          "Error: Unable to read header from archive file: " + dir.File("Archive") + "/" + kPlayerDataArchiveName + "\n",
           "Failed to install Player data archive: " + dir.File("Archive") + "/" + kPlayerDataArchiveName + "!\n",
           "No GlobalGameManagers file was found at " + dir.File("Archive") + ", quitting player!\n"}},
     };
@@ -77,7 +82,12 @@ TEST(EngineStartup, MissingOrUnreadableManagersFailWithTheirText)
     {
         g_Console.clear();
         EXPECT_FALSE(PlayerInitEngineNoGraphics(c.folder.c_str(), dir.Path().c_str())) << c.folder;
-        EXPECT_EQ(g_Console, c.console);
+        // The source position an error carries is not part of the text.
+        std::vector<std::string> printed;
+        for (const std::string& line : g_Console)
+            if (line.rfind("(Filename:", 0) != 0)
+                printed.push_back(line);
+        EXPECT_EQ(printed, c.console);
     }
     // The graphics stage refuses to run without the first.
     EXPECT_FALSE(PlayerInitEngineGraphics());
@@ -89,7 +99,7 @@ TEST(EngineStartup, MissingOrUnreadableManagersFailWithTheirText)
 TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
 {
     zeruz_test::TempDir dir;
-    dir.Write("Data/globalgamemanagers", "");
+    dir.Write("Data/globalgamemanagers", zeruz_test::DemoGlobalGameManagers());
     // A sanitizer starts its helper thread with the first thread created:
     // let that happen before counting.
     std::thread([] {}).join();
@@ -103,6 +113,16 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
     EXPECT_EQ(GetFileSystem()->GetCurrentDirectory(), dir.File("Data").c_str());
     EXPECT_EQ(g_Events, 1);
     EXPECT_EQ(GetTimeManagerPtr(), nullptr) << "the time manager comes with the remaining managers";
+    // The first managers from the demo's file, in their slots.
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_STREQ(settings->productName.c_str(), "Zeruz Demo");
+    ASSERT_NE(GetBuildSettingsPtr(), nullptr);
+    EXPECT_EQ(GetBuildSettingsPtr()->GetBuildIndexForScene("Level"), 1);
+    EXPECT_STREQ(GetBuildSettingsPtr()->GetLevelFileName(1).c_str(), "level1");
+    for (int slot : {kInputManager, kGraphicsSettings, kQualitySettings, kRuntimeInitializeOnLoadManager})
+        EXPECT_NE(GetManagerFromContext(slot), nullptr) << slot;
+    EXPECT_EQ(GetManagerFromContext(kTagManager), nullptr) << "the tag manager comes with the remaining managers";
 
     GfxDeviceShellHooks hooks;
     hooks.selectedRenderingAPI = &ChooseGLES3;
@@ -117,6 +137,8 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
     EXPECT_EQ(g_Console, std::vector<std::string>{"Initialize engine version: 2018.4.27f1 (4e283b7d3f88)\n"}) << "printed once";
     EXPECT_EQ(g_Events, 2);
     ASSERT_NE(GetTimeManagerPtr(), nullptr);
+    ASSERT_NE(GetManagerFromContext(kTagManager), nullptr);
+    EXPECT_STREQ(GetManagerFromContext(kTagManager)->GetClassName(), "TagManager");
 
     player_test::g_Now = 10.0;
     SetTimeManagerClock(&player_test::VirtualNow);
@@ -143,6 +165,9 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
     EXPECT_EQ(GetPlayerPause(), kPlayerPausedHard);
     EXPECT_FALSE(IsEngineInitialized());
     EXPECT_EQ(GetTimeManagerPtr(), nullptr) << "managers are destroyed";
+    EXPECT_EQ(GetPlayerSettingsPtr(), nullptr);
+    EXPECT_EQ(GetManagerFromContext(kTagManager), nullptr);
+    EXPECT_EQ(GetPersistentManagerPtr(), nullptr);
     DestroyGfxDevice();
     RuntimeCleanup();
     EXPECT_FALSE(IsRuntimeInitialized());
@@ -155,7 +180,7 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
 TEST(EngineStartup, ScriptsMayCancelANormalQuitButNotAForcedOne)
 {
     zeruz_test::TempDir dir;
-    dir.Write("Data/globalgamemanagers", "");
+    dir.Write("Data/globalgamemanagers", zeruz_test::DemoGlobalGameManagers());
     RuntimeInitialize();
     ASSERT_TRUE(PlayerInitEngineNoGraphics(dir.File("Data").c_str(), dir.Path().c_str()));
     PlayerServiceHooks hooks;

@@ -1,0 +1,30 @@
+// Registration of the project-wide managers start-up loads, and the
+// managers of subsystems not built yet: held in their slots by class so the
+// slot checks of start-up hold, with no settings of their own so far.
+#pragma once
+#include "Runtime/BaseClasses/GameManager.h"
+
+class InputManagerSettings : public GlobalGameManager
+{
+    ZERUZ_OBJECT_TYPE(InputManagerSettings)
+public:
+    explicit InputManagerSettings(MemLabelId label) : GlobalGameManager(label) {}
+};
+
+class GraphicsSettings : public GlobalGameManager
+{
+    ZERUZ_OBJECT_TYPE(GraphicsSettings)
+public:
+    explicit GraphicsSettings(MemLabelId label) : GlobalGameManager(label) {}
+};
+
+class QualitySettings : public GlobalGameManager
+{
+    ZERUZ_OBJECT_TYPE(QualitySettings)
+public:
+    explicit QualitySettings(MemLabelId label) : GlobalGameManager(label) {}
+};
+
+// Player settings, build settings, and the three above ("InputManager",
+// "GraphicsSettings", "QualitySettings").
+void RegisterProjectSettingsClasses();

@@ -1,0 +1,104 @@
+// The real player binary on bundles whose managers file the data builder
+// writes: the managers load into their slots, and a wrong class, a missing
+// manager, an old build or a corrupt file stops the start with status 1.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/wait.h>
+
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/Misc/Player.h"
+#include "tools/archive/ArchiveWriter.h"
+#include "tests/support/TempDir.h"
+#include "tools/databuilder/DataBuilder.h"
+
+namespace
+{
+const char kManagers[] = R"(
+file globalgamemanagers
+object 1 PlayerSettings
+product Probe
+object 2 %INPUT%
+object 3 TagManager
+object 7 GraphicsSettings
+%BUILD%
+object 12 QualitySettings
+object 17 RuntimeInitializeOnLoadManager
+)";
+
+std::string Replace(std::string text, const std::string& what, const std::string& with)
+{
+    const size_t at = text.find(what);
+    return at == std::string::npos ? text : text.replace(at, what.size(), with);
+}
+
+struct PlayerRun
+{
+    int status = -1;
+    std::string out;
+};
+
+PlayerRun RunPlayer(const zeruz_test::TempDir& dir, const std::string& bundle)
+{
+    const char* binary = getenv("ZERUZ_BINARY_DIR");
+    const std::string player = std::string(binary != nullptr ? binary : ".") + "/bin/zeruz-player";
+    const std::string out = dir.File("out.txt");
+    const std::string command = "'" + player + "' --headless --bundle '" + bundle + "' --frames 2 >'" + out + "' 2>&1 </dev/null";
+    PlayerRun run;
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = zeruz_test::ReadFile(out);
+    return run;
+}
+
+TEST(ManagersStartup, ManagersLoadIntoTheirSlotsOrTheStartStops)
+{
+    InitializeDataBuilder();
+    CreateFileSystem();
+    zeruz_test::TempDir dir;
+    const struct
+    {
+        const char* name;
+        const char* input;
+        const char* build;
+        int status;
+        const char* text;
+    } cases[] = {
+        {"Good", "InputManager", "object 11 BuildSettings\nscene Assets/Title.zeruz", 0, "-> applicationDidBecomeActive()"},
+        {"WrongClass", "TagManager", "object 11 BuildSettings", 1,
+            "PlayerInitEngineNoGraphics settings: Failed to load InputManager (internal index #1).\r\nMost likely data file is corrupted"},
+        {"NoBuildSettings", "InputManager", "", 1, "PlayerInitEngineNoGraphics settings: Failed to load BuildSettings (internal index #10)."},
+        {"OldBuild", "InputManager", "object 11 BuildSettings\nversion 4.6.1f1", 1, "Incompatible build settings."},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string data = dir.File(std::string(c.name) + "/Data");
+        dir.Write(std::string(c.name) + "/Data/Managed/.keep", "");
+        std::string error;
+        ASSERT_TRUE(BuildDataFromDescription(Replace(Replace(kManagers, "%INPUT%", c.input), "%BUILD%", c.build), data, error)) << error;
+        const PlayerRun run = RunPlayer(dir, dir.File(c.name));
+        EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.text), std::string::npos) << c.name << "\n" << run.out;
+    }
+
+    // The managers only inside the player-data archive: found there.
+    const std::string good = zeruz_test::ReadFile(dir.File("Good/Data/globalgamemanagers"));
+    ASSERT_FALSE(good.empty());
+    dir.Write("Packed/Data/Managed/.keep", "");
+    ArchiveWriterNode node;
+    node.path = "globalgamemanagers";
+    node.data.assign(good.begin(), good.end());
+    ASSERT_EQ(WriteArchiveFile({node}, ArchiveWriterOptions(), dir.File("Packed/Data/") + kPlayerDataArchiveName), "");
+    const PlayerRun packed = RunPlayer(dir, dir.File("Packed"));
+    EXPECT_EQ(packed.status, 0) << packed.out;
+    EXPECT_NE(packed.out.find("-> applicationDidBecomeActive()"), std::string::npos) << packed.out;
+
+    // A file that is not a serialized file: the first manager fails.
+    dir.Write("Corrupt/Data/Managed/.keep", "");
+    dir.Write("Corrupt/Data/globalgamemanagers", std::string(64, 'x'));
+    const PlayerRun run = RunPlayer(dir, dir.File("Corrupt"));
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("PlayerInitEngineNoGraphics settings: Failed to load PlayerSettings (internal index #0)."), std::string::npos) << run.out;
+    DestroyFileSystem();
+}
+} // namespace
