@@ -319,6 +319,9 @@ std::vector<std::string> GetJoystickNames()
 
 void FillJoystickNames(std::vector<std::string>& names)
 {
+    // The registry may ask before the first poll (or with no polling at all
+    // while the old input manager is off): load the framework here too.
+    InitGameControllers();
     names = GetJoystickNames();
 }
 

@@ -1,9 +1,11 @@
 #include "Classes/Input/InputSetup.h"
 
+#include "Classes/Input/GameControllers.h"
 #include "Classes/Input/HardwareKeyboard.h"
 #include "Classes/Input/NewInputBackend.h"
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/SmallServices/JoystickNames.h"
 #include "platform/app/Application.h"
 #include "platform/app/Clock.h"
 #include "platform/controller/GameController.h"
@@ -23,6 +25,8 @@ void InitInput()
         backend->Initialize();
     }
     SetOldInputManagerDisabled(settings.disableOldInputManagerSupport);
+    // Joystick names come from the connected controllers either way.
+    SetJoystickNameSource(FillJoystickNames);
     SetClearAccelerationEventsHook(ClearAccelerationEvents);
     SetAfterTouchPoolUpdateHook(UpdateGameControllers);
     if (settings.disableOldInputManagerSupport)
@@ -42,6 +46,7 @@ void ShutdownInput()
         SetNewInputBackend(nullptr);
         ZERUZ_DELETE(backend, kMemInput);
     }
+    SetJoystickNameSource(nullptr);
     if (IsTouchTrackingEnabled())
     {
         ClearTouchPool();

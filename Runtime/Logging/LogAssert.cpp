@@ -1,15 +1,22 @@
 #include "Runtime/Logging/LogAssert.h"
 
+#include "Runtime/Logging/LogStackTrace.h"
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace
 {
 std::atomic<ConsolePrintCallback> g_ConsolePrintCallback{nullptr};
 std::atomic<LogEntryCallback> g_LogEntryCallback{nullptr};
 std::atomic<FatalStopHook> g_FatalStopHook{nullptr};
+std::atomic<LogStackTraceProviderFunc> g_StackTraceProvider{nullptr};
+// Set while this thread's provider runs: what the provider logs itself gets
+// no stack trace (it would ask the provider again).
+thread_local bool t_InStackTraceProvider = false;
 
 const char* KindPrefix(LogType type)
 {
@@ -95,7 +102,57 @@ void FatalStop()
     abort();
 }
 
+void SetLogStackTraceProvider(LogStackTraceProviderFunc provider)
+{
+    g_StackTraceProvider.store(provider, std::memory_order_release);
+}
+
+LogStackTraceProviderFunc GetLogStackTraceProvider()
+{
+    return g_StackTraceProvider.load(std::memory_order_acquire);
+}
+
+namespace
+{
+void PrintLogEntry(const LogEntry& entry);
+
+// Every log type but plain messages asks for script stack traces; an entry
+// may refuse them, or bring its own.
+bool WantsScriptStackTrace(int mode)
+{
+    if ((mode & kDontExtractStacktrace) || (mode & kStackTraceSupplied))
+        return false;
+    return LogTypeFromMode(mode) != LogType_Log;
+}
+}
+
 void LogMessageEntry(const LogEntry& entry)
+{
+    LogStackTraceProviderFunc provider = g_StackTraceProvider.load(std::memory_order_acquire);
+    if (provider == nullptr || t_InStackTraceProvider || !WantsScriptStackTrace(entry.mode))
+    {
+        PrintLogEntry(entry);
+        return;
+    }
+    std::string stripped, trace;
+    {
+        struct Guard
+        {
+            Guard() { t_InStackTraceProvider = true; }
+            ~Guard() { t_InStackTraceProvider = false; }
+        } guard;
+        provider(entry.message != nullptr ? entry.message : "", stripped, trace, entry.errorNum,
+                 entry.file != nullptr ? entry.file : "", entry.line, entry.mode);
+    }
+    LogEntry copy = entry;
+    copy.strippedStacktrace = stripped.c_str();
+    copy.stacktrace = trace.c_str();
+    PrintLogEntry(copy);
+}
+
+namespace
+{
+void PrintLogEntry(const LogEntry& entry)
 {
     LogEntryCallback cb = g_LogEntryCallback.load(std::memory_order_acquire);
     bool print = cb == nullptr || cb(entry);
@@ -115,6 +172,7 @@ void LogMessageEntry(const LogEntry& entry)
     }
     if (entry.mode & kFatal)
         FatalStop();
+}
 }
 
 void DebugStringToFile(const char* message, int errorNum, const char* file, int line, int mode, int instanceID, int identifier)

@@ -26,6 +26,7 @@ enum LogMessageFlags : int
     kShouldClearOnPlay = 1 << 19,
     kGraphCompileError = 1 << 20,
     kScriptingAssertion = 1 << 21,
+    kStackTraceSupplied = 1 << 22,  // the entry's own stack traces are used as they are
 };
 
 // Kind of a logged message, the log types of the scripting API.
@@ -57,7 +58,8 @@ struct LogEntry
 LogType LogTypeFromMode(int mode);
 
 // Prints the entry (unless a log callback swallowed it) and, for kFatal,
-// stops the process afterwards.
+// stops the process afterwards.  Errors, assertions, warnings and exceptions
+// get their stack traces from the installed provider (LogStackTrace.h).
 void LogMessageEntry(const LogEntry& entry);
 
 // Convenience: builds an entry from a message, file and line.

@@ -7,6 +7,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogStackTrace.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingClassProxy.h"
@@ -123,11 +124,15 @@ void ScriptingManager::RebuildClassTypeTables()
 
 // --- MonoManager ----------------------------------------------------------------------------
 
-MonoManager::MonoManager(MemLabelId label) : ScriptingManager(label) {}
+MonoManager::MonoManager(MemLabelId label) : ScriptingManager(label)
+{
+    SetLogStackTraceProvider(nullptr);
+}
 
 MonoManager::~MonoManager()
 {
     m_Destroying = 1;
+    SetLogStackTraceProvider(nullptr);
     if (m_DomainUp)
     {
         SetExtractStringFromExceptionMethod(nullptr);
@@ -180,6 +185,7 @@ void MonoManager::AwakeFromLoad(int awakeMode)
     SetupDomainScriptingClasses(m_CommonClasses);
     SetExtractStringFromExceptionMethod(GetCoreScriptingClasses().StackTraceUtility_ExtractStringFromExceptionInternal);
     RebuildClassTypeTables();
+    SetLogStackTraceProvider(LogStackTraceProvider);
 }
 
 ScriptingClassPtr MonoManager::FindClass(const char* assembly, const char* ns, const char* name) const

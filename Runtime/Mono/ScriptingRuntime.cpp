@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "Runtime/BaseClasses/ScriptingObjectLink.h"
+#include "Runtime/Logging/LogStackTrace.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Threads/Semaphore.h"
@@ -68,6 +69,7 @@ void CleanupScriptingRuntime()
 {
     if (!g_Started)
         return;
+    SetLogStackTraceProvider(nullptr);
     SetScriptingObjectHooks(nullptr);
     RuntimeShutdown();
     ZERUZ_DELETE(g_Profiling, kMemProfiler);

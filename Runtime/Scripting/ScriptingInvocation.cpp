@@ -532,3 +532,12 @@ void LogStackTraceProvider(const char*, core::string& strippedStackTrace, core::
     stackTrace = trace;
     PostprocessStacktrace(stackTrace.c_str(), strippedStackTrace);
 }
+
+void LogStackTraceProvider(const char* message, std::string& strippedStackTrace, std::string& stackTrace, int errorNum,
+                           const char* file, int line, int mode)
+{
+    core::string stripped, trace;
+    LogStackTraceProvider(message, stripped, trace, errorNum, file, line, mode);
+    strippedStackTrace.assign(stripped.c_str(), stripped.size());
+    stackTrace.assign(trace.c_str(), trace.size());
+}

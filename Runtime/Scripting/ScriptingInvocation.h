@@ -3,6 +3,7 @@
 // receive and the logging of a managed exception with a cleaned stack trace.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Strings/String.h"
@@ -134,4 +135,7 @@ void PostprocessStacktrace(const char* raw, core::string& result);
 void PostprocessStacktrace(const char* raw, core::string& result, const char* projectFolder);
 // The log sink's provider of script stack traces.
 void LogStackTraceProvider(const char* message, core::string& strippedStackTrace, core::string& stackTrace, int errorNum,
+                           const char* file, int line, int mode);
+// The same in the form the sink installs (SetLogStackTraceProvider).
+void LogStackTraceProvider(const char* message, std::string& strippedStackTrace, std::string& stackTrace, int errorNum,
                            const char* file, int line, int mode);

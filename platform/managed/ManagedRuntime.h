@@ -144,6 +144,9 @@ RuntimeException* RuntimeArgumentNullException(const char* paramName);
 RuntimeObject* RuntimeInvoke(RuntimeMethod* method, void* object, void** params, RuntimeException** exception);
 RuntimeObject* RuntimeInvokeConvertArgs(RuntimeMethod* method, void* object, RuntimeObject** params, int count,
                                         RuntimeException** exception);
+// The methods the calling thread is inside through RuntimeInvoke, innermost
+// first (script code that calls script code directly adds no frame).
+std::vector<RuntimeMethod*> RuntimeGetInvocationFrames();
 
 // --- collector -------------------------------------------------------------------
 // False in builds where collection is off (ThreadSanitizer: the collector's

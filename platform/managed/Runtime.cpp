@@ -1203,12 +1203,33 @@ RuntimeException* RuntimeArgumentNullException(const char* paramName)
 
 // --- invocation --------------------------------------------------------------------------
 
+namespace
+{
+// The calling thread's invocations, outermost first.  Methods are metadata
+// and live as long as their images.
+thread_local std::vector<RuntimeMethod*> t_InvocationFrames;
+
+struct InvocationFrame
+{
+    explicit InvocationFrame(RuntimeMethod* method) { t_InvocationFrames.push_back(method); }
+    ~InvocationFrame() { t_InvocationFrames.pop_back(); }
+    InvocationFrame(const InvocationFrame&) = delete;
+    InvocationFrame& operator=(const InvocationFrame&) = delete;
+};
+}
+
+std::vector<RuntimeMethod*> RuntimeGetInvocationFrames()
+{
+    return std::vector<RuntimeMethod*>(t_InvocationFrames.rbegin(), t_InvocationFrames.rend());
+}
+
 RuntimeObject* RuntimeInvoke(RuntimeMethod* method, void* object, void** params, RuntimeException** exception)
 {
     if (exception)
         *exception = nullptr;
     if (method == nullptr || method->invoke == nullptr)
         return nullptr;
+    InvocationFrame frame(method);
     try
     {
         if (!(method->flags & rt::kMethodStatic) && object == nullptr)

@@ -7,8 +7,10 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Runtime/Scripting/CoreScriptingClassList.h"
+#include "platform/managed/ManagedRuntime.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 
 namespace ZeruzEngine
@@ -35,8 +37,16 @@ std::string StackTraceUtility::GetProjectFolder()
 
 rt::Ref<System::String> StackTraceUtility::ExtractStackTrace()
 {
-    // The runtime keeps no managed frames; the trace is empty.
-    return rt::NewString("");
+    // The frames the runtime knows are the methods entered through its
+    // invocation, innermost first; the first is this call itself.
+    const std::vector<rt::RuntimeMethod*> frames = RuntimeGetInvocationFrames();
+    std::string trace;
+    for (size_t i = 1; i < frames.size(); ++i)
+    {
+        const rt::RuntimeMethod* m = frames[i];
+        trace += (m->klass != nullptr ? FullName(m->klass) : std::string("<unknown>")) + ":" + m->name + " ()\n";
+    }
+    return rt::NewString(trace.c_str());
 }
 
 void StackTraceUtility::ExtractStringFromExceptionInternal(rt::Ref<System::Object> exception, rt::Ref<System::String>* message,

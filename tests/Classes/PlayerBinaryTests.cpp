@@ -119,6 +119,29 @@ TEST(PlayerBinary, StartsPrintsTheLifeCycleInOrderAndQuitsAfterTheFrames)
     EXPECT_NE(run.err.find("-> registered mono modules 0x"), std::string::npos);
 }
 
+// Sensor and controller lines drive a real run; a bad one stops the start
+// with the line named.
+TEST(PlayerBinary, EventScriptWithSensorsAndControllersRunsAndBadLinesStopTheStart)
+{
+    zeruz_test::TempDir dir;
+    const std::string config = "wait-for-native-debugger=0\n";
+    const std::string bundle = MakeBundle(dir, "App", &config);
+    const std::string events = dir.Write("events.txt",
+                                         "0.1 accelerometer 0 0 -1\n0.1 gyro 0.5 0 0\n"
+                                         "0.1 controller-connect 1 extended wireless motion Script Pad\n"
+                                         "0.2 controller-button 1 a 1\n0.2 controller-axis 1 left-stick 0.5 -0.5\n"
+                                         "0.3 controller-pause 1\n0.4 controller-disconnect 1\n");
+    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "20", "--events", events});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(Only(run, {"-> applicationWillTerminate()"}).size(), 1u) << run.out;
+
+    const std::string bad = dir.Write("bad.txt", "0.1 accelerometer 0 0 -1\n0.2 controller-pause 9\n");
+    run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "20", "--events", bad});
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("line 2: controller 9 is not connected"), std::string::npos) << run.err;
+    EXPECT_TRUE(Only(run, kLifeCycleLines).empty()) << run.out;
+}
+
 TEST(PlayerBinary, BootConfigThatIsMissingEmptyHugeOrBinaryNeverStopsTheStart)
 {
     zeruz_test::TempDir dir;

@@ -1,5 +1,6 @@
 #include "Runtime/Misc/SmallServices/JoystickNames.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Misc/StaticInitializer.h"
@@ -34,23 +35,43 @@ int JoystickNameRegistry::IndexForName(const char* name, bool add)
     }
     if (!add)
         return -1;
+    // The refresh may append the source's new names after this one.
+    const size_t position = m_Entries.size();
     m_Entries.push_back(Entry{core::string(name, kMemInput), true});
     Refresh();
-    return static_cast<int>(m_Entries.size() - 1 + m_NameCache.size());
+    return static_cast<int>(position + m_NameCache.size());
 }
 
 void JoystickNameRegistry::Refresh()
 {
-    const double now = GetTimeSinceStartup();
-    if (now - m_RefreshTime > 1.0)
+    const double now = m_Clock ? m_Clock() : GetTimeSinceStartup();
+    if (now - m_RefreshTime <= 1.0)
+        return;
+    NameList(m_NameCache.get_allocator()).swap(m_NameCache);
+    m_RefreshTime = now;
+    if (m_NameSource == nullptr)
+        return;
+    std::vector<std::string> names;
+    m_NameSource(names);
+    for (Entry& e : m_Entries)
+        if (e.fromSource)
+            e.connected = false;
+    for (const std::string& n : names)
     {
-        NameList(m_NameCache.get_allocator()).swap(m_NameCache);
-        m_RefreshTime = now;
+        auto it = std::find_if(m_Entries.begin(), m_Entries.end(), [&](const Entry& e) { return SameName(e.name, n.c_str()); });
+        if (it == m_Entries.end())
+        {
+            m_Entries.push_back(Entry{core::string(n.c_str(), n.size(), kMemInput), true, true});
+            continue;
+        }
+        it->connected = true;
+        it->fromSource = true;
     }
 }
 
-void JoystickNameRegistry::GetNames(std::vector<core::string>& out) const
+void JoystickNameRegistry::GetNames(std::vector<core::string>& out)
 {
+    Refresh();
     out.clear();
     for (const Entry& e : m_Entries)
         out.push_back(e.connected ? e.name : core::string());
@@ -68,6 +89,11 @@ void JoystickNameRegistry::SetConnected(const char* name, bool connected)
 JoystickNameRegistry& GetJoystickNameRegistry()
 {
     return *s_Registry;
+}
+
+void SetJoystickNameSource(JoystickNameRegistry::NameSource source)
+{
+    GetJoystickNameRegistry().SetNameSource(source);
 }
 
 int GetJoystickIndexForName(const char* name)

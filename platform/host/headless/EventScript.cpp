@@ -19,6 +19,37 @@
 //   memory-warning
 //   terminate
 //
+// Motion sensors (the injected device's samples; g, radians per second):
+//
+//   accelerometer <x> <y> <z>
+//   gyro <x> <y> <z>                rotation rate
+//   device-motion <qx> <qy> <qz> <qw> <rx> <ry> <rz> <gx> <gy> <gz> <ux> <uy> <uz>
+//                                   attitude, rotation rate, gravity and user
+//                                   acceleration
+//
+// Game controllers, numbered by the script (<id> 0 or more):
+//
+//   controller-connect <id> <extended|basic> <wired|wireless> <motion|no-motion> <vendor name>
+//                                   the vendor name is the rest of the line
+//   controller-disconnect <id>
+//   controller-button <id> <button> <value>
+//                                   value 0 to 1 (pressed above 0.5); buttons:
+//                                   a b x y left-shoulder right-shoulder, and on
+//                                   extended controllers left-trigger
+//                                   right-trigger left-stick-button
+//                                   right-stick-button menu options
+//   controller-axis <id> <dpad|left-stick|right-stick> <x> <y>
+//                                   -1 to 1 each, y up; the sticks on extended
+//                                   controllers only
+//   controller-pause <id>           the pause button is pressed
+//   controller-motion <id> <gx> <gy> <gz> <ux> <uy> <uz> <rx> <ry> <rz> <qx> <qy> <qz> <qw>
+//                                   gravity, user acceleration, rotation rate
+//                                   and attitude of a controller with motion
+//
+// A controller must be connected (at an earlier or the same time, earlier in
+// the file) before other lines name it, and an id is connected once at a
+// time.
+//
 // Example:
 //   0.5 touch-began 1 100 200
 //   0.6 touch-ended 1 100 200
@@ -35,6 +66,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace headless
@@ -75,6 +107,216 @@ struct Name
     app::LifecycleEvent lifecycle;
     int arguments;
 };
+
+struct WordValue
+{
+    const char* word;
+    int value;
+};
+
+const WordValue kButtons[] = {
+    {"a", kButtonA},
+    {"b", kButtonB},
+    {"x", kButtonX},
+    {"y", kButtonY},
+    {"left-shoulder", kButtonLeftShoulder},
+    {"right-shoulder", kButtonRightShoulder},
+    {"left-trigger", kButtonLeftTrigger},
+    {"right-trigger", kButtonRightTrigger},
+    {"left-stick-button", kButtonLeftStick},
+    {"right-stick-button", kButtonRightStick},
+    {"menu", kButtonMenu},
+    {"options", kButtonOptions},
+};
+const WordValue kPads[] = {
+    {"dpad", kPadDpad},
+    {"left-stick", kPadLeftStick},
+    {"right-stick", kPadRightStick},
+};
+
+bool FindWord(const WordValue* table, size_t count, const std::string& word, int& out)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (word == table[i].word)
+        {
+            out = table[i].value;
+            return true;
+        }
+    return false;
+}
+
+// Reads count numbers from words[first...]; lo..hi bounds each when lo < hi.
+bool ParseNumbers(const std::vector<std::string>& words, size_t first, int count, double* out, double lo = 0.0, double hi = 0.0)
+{
+    for (int i = 0; i < count; ++i)
+        if (!ParseNumber(words[first + i], out[i]) || (lo < hi && (out[i] < lo || out[i] > hi)))
+            return false;
+    return true;
+}
+
+struct SensorName
+{
+    const char* word;
+    ScriptMotionSample::Sensor sensor;
+    int values;
+};
+const SensorName kSensors[] = {
+    {"accelerometer", ScriptMotionSample::kAccelerometer, 3},
+    {"gyro", ScriptMotionSample::kGyro, 3},
+    {"device-motion", ScriptMotionSample::kDeviceMotion, 13},
+};
+
+struct ControllerName
+{
+    const char* word;
+    ScriptControllerEvent::Action action;
+    int arguments;  // after the id; -1: checked by the action's own parsing
+};
+const ControllerName kControllerEvents[] = {
+    {"controller-connect", ScriptControllerEvent::kConnect, -1},
+    {"controller-disconnect", ScriptControllerEvent::kDisconnect, 0},
+    {"controller-button", ScriptControllerEvent::kButton, 2},
+    {"controller-axis", ScriptControllerEvent::kPad, 3},
+    {"controller-pause", ScriptControllerEvent::kPause, 0},
+    {"controller-motion", ScriptControllerEvent::kMotion, 13},
+};
+
+// Parses a motion or controller line (words[1] is the event); false with
+// `why` set when the line is bad, and `known` false when the event is not
+// one of these.
+bool ParseDeviceEvent(const std::vector<std::string>& words, ScriptEvent& ev, bool& known, std::string& why)
+{
+    known = true;
+    const size_t given = words.size() - 2;
+    for (const SensorName& s : kSensors)
+    {
+        if (words[1] != s.word)
+            continue;
+        if (given != static_cast<size_t>(s.values))
+        {
+            why = "'" + words[1] + "' takes " + std::to_string(s.values) + " argument(s)";
+            return false;
+        }
+        ev.kind = ScriptEvent::kMotion;
+        ev.motion.sensor = s.sensor;
+        if (!ParseNumbers(words, 2, s.values, ev.motion.values))
+        {
+            why = "bad " + words[1] + " value";
+            return false;
+        }
+        return true;
+    }
+    const ControllerName* name = nullptr;
+    for (const ControllerName& c : kControllerEvents)
+        if (words[1] == c.word)
+            name = &c;
+    if (name == nullptr)
+    {
+        known = false;
+        return false;
+    }
+    ScriptControllerEvent& c = ev.controller;
+    ev.kind = ScriptEvent::kController;
+    c.action = name->action;
+    if (name->arguments >= 0 && given != static_cast<size_t>(name->arguments) + 1)
+    {
+        why = "'" + words[1] + "' takes " + std::to_string(name->arguments + 1) + " argument(s)";
+        return false;
+    }
+    if (name->arguments < 0 && given < 5)
+    {
+        why = "'" + words[1] + "' takes <id> <extended|basic> <wired|wireless> <motion|no-motion> <vendor name>";
+        return false;
+    }
+    if (!ParseInt(words[2], 0, 1 << 30, c.id))
+    {
+        why = "bad controller id '" + words[2] + "'";
+        return false;
+    }
+    switch (c.action)
+    {
+        case ScriptControllerEvent::kConnect:
+        {
+            const std::string& profile = words[3];
+            const std::string& attachment = words[4];
+            const std::string& motion = words[5];
+            if (profile != "extended" && profile != "basic")
+                why = "bad controller profile '" + profile + "' (extended or basic)";
+            else if (attachment != "wired" && attachment != "wireless")
+                why = "bad controller attachment '" + attachment + "' (wired or wireless)";
+            else if (motion != "motion" && motion != "no-motion")
+                why = "bad controller motion '" + motion + "' (motion or no-motion)";
+            if (!why.empty())
+                return false;
+            c.extended = profile == "extended";
+            c.wired = attachment == "wired";
+            c.hasMotion = motion == "motion";
+            for (size_t i = 6; i < words.size(); ++i)
+                c.vendor += (i > 6 ? " " : "") + words[i];
+            return true;
+        }
+        case ScriptControllerEvent::kButton:
+            if (!FindWord(kButtons, std::size(kButtons), words[3], c.element))
+                why = "unknown controller button '" + words[3] + "'";
+            else if (!ParseNumbers(words, 4, 1, c.values, 0.0, 1.0))
+                why = "bad button value '" + words[4] + "' (0 to 1)";
+            return why.empty();
+        case ScriptControllerEvent::kPad:
+            if (!FindWord(kPads, std::size(kPads), words[3], c.element))
+                why = "unknown controller axis pair '" + words[3] + "' (dpad, left-stick or right-stick)";
+            else if (!ParseNumbers(words, 4, 2, c.values, -1.0, 1.0))
+                why = "bad axis value (-1 to 1)";
+            return why.empty();
+        case ScriptControllerEvent::kMotion:
+            if (!ParseNumbers(words, 3, 13, c.values))
+                why = "bad controller motion value";
+            return why.empty();
+        case ScriptControllerEvent::kDisconnect:
+        case ScriptControllerEvent::kPause: return true;
+    }
+    return true;
+}
+
+// Walks the sorted events as they will be delivered and refuses lines that
+// name a controller that is not connected then, or that its kind lacks.
+bool CheckControllers(const std::vector<ScriptEvent>& events, std::string& error)
+{
+    struct Connected
+    {
+        int id;
+        bool extended;
+        bool hasMotion;
+    };
+    std::vector<Connected> connected;
+    for (const ScriptEvent& ev : events)
+    {
+        if (ev.kind != ScriptEvent::kController)
+            continue;
+        const ScriptControllerEvent& c = ev.controller;
+        auto it = std::find_if(connected.begin(), connected.end(), [&](const Connected& k) { return k.id == c.id; });
+        auto fail = [&](const std::string& why) {
+            error = "line " + std::to_string(ev.line) + ": controller " + std::to_string(c.id) + " " + why;
+            return false;
+        };
+        if (c.action == ScriptControllerEvent::kConnect)
+        {
+            if (it != connected.end())
+                return fail("is already connected");
+            connected.push_back({c.id, c.extended, c.hasMotion});
+            continue;
+        }
+        if (it == connected.end())
+            return fail("is not connected");
+        if (c.action == ScriptControllerEvent::kDisconnect)
+            connected.erase(it);
+        else if (!it->extended && ((c.action == ScriptControllerEvent::kButton && c.element >= kButtonLeftTrigger) ||
+                                   (c.action == ScriptControllerEvent::kPad && c.element != kPadDpad)))
+            return fail("is a basic controller without that element");
+        else if (!it->hasMotion && c.action == ScriptControllerEvent::kMotion)
+            return fail("has no motion");
+    }
+    return true;
+}
 
 const Name kNames[] = {
     {"touch-began", ScriptEvent::kInput, app::InputEvent::kTouchBegan, {}, 3},
@@ -119,6 +361,15 @@ bool ParseEventScript(const std::string& text, std::vector<ScriptEvent>& events,
             return fail("bad time '" + words[0] + "' (seconds, 0 or more)");
         if (words.size() < 2)
             return fail("missing event after the time");
+        bool known = false;
+        std::string why;
+        if (ParseDeviceEvent(words, ev, known, why))
+        {
+            events.push_back(ev);
+            continue;
+        }
+        if (known)
+            return fail(why);
         const Name* name = nullptr;
         for (const Name& n : kNames)
             if (words[1] == n.word)
@@ -149,7 +400,7 @@ bool ParseEventScript(const std::string& text, std::vector<ScriptEvent>& events,
         events.push_back(ev);
     }
     std::stable_sort(events.begin(), events.end(), [](const ScriptEvent& a, const ScriptEvent& b) { return a.time < b.time; });
-    return true;
+    return CheckControllers(events, error);
 }
 
 bool LoadEventScript(const std::string& path, std::vector<ScriptEvent>& events, std::string& error)

@@ -1,27 +1,173 @@
 #include "platform/host/headless/HeadlessHost.h"
 
 #include "platform/app/Screen.h"
+#include "platform/controller/GameController.h"
+#include "platform/motion/MotionManager.h"
 
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <memory>
 
 namespace headless
 {
+namespace
+{
+// The controllers scripts connected, by script id.  Main thread only.
+std::map<int, std::shared_ptr<gc::GCController>>& ScriptedControllers()
+{
+    static std::map<int, std::shared_ptr<gc::GCController>> s_Controllers;
+    return s_Controllers;
+}
+
+void DeliverMotion(const ScriptMotionSample& m, double timestamp)
+{
+    const double* v = m.values;
+    switch (m.sensor)
+    {
+        case ScriptMotionSample::kAccelerometer:
+        {
+            motion::CMAccelerometerData d;
+            d.timestamp = timestamp;
+            d.acceleration = {v[0], v[1], v[2]};
+            motion::InjectAccelerometerData(d);
+            break;
+        }
+        case ScriptMotionSample::kGyro:
+        {
+            motion::CMGyroData d;
+            d.timestamp = timestamp;
+            d.rotationRate = {v[0], v[1], v[2]};
+            motion::InjectGyroData(d);
+            break;
+        }
+        case ScriptMotionSample::kDeviceMotion:
+        {
+            motion::CMDeviceMotion d;
+            d.timestamp = timestamp;
+            d.attitude.quaternion = {v[0], v[1], v[2], v[3]};
+            d.rotationRate = {v[4], v[5], v[6]};
+            d.gravity = {v[7], v[8], v[9]};
+            d.userAcceleration = {v[10], v[11], v[12]};
+            motion::InjectDeviceMotion(d);
+            break;
+        }
+    }
+}
+
+gc::GCControllerButtonInput* FindButton(gc::GCController& c, int button)
+{
+    gc::GCGamepadProfile* p = c.profile();
+    gc::GCExtendedGamepad* x = c.extendedGamepad();
+    switch (button)
+    {
+        case kButtonA: return &p->buttonA();
+        case kButtonB: return &p->buttonB();
+        case kButtonX: return &p->buttonX();
+        case kButtonY: return &p->buttonY();
+        case kButtonLeftShoulder: return &p->leftShoulder();
+        case kButtonRightShoulder: return &p->rightShoulder();
+    }
+    if (x == nullptr)
+        return nullptr;
+    switch (button)
+    {
+        case kButtonLeftTrigger: return &x->leftTrigger();
+        case kButtonRightTrigger: return &x->rightTrigger();
+        case kButtonLeftStick: return &x->leftThumbstickButton();
+        case kButtonRightStick: return &x->rightThumbstickButton();
+        case kButtonMenu: return &x->buttonMenu();
+        case kButtonOptions: return &x->buttonOptions();
+    }
+    return nullptr;
+}
+
+gc::GCControllerDirectionPad* FindPad(gc::GCController& c, int pad)
+{
+    if (pad == kPadDpad)
+        return &c.profile()->dpad();
+    gc::GCExtendedGamepad* x = c.extendedGamepad();
+    if (x == nullptr)
+        return nullptr;
+    return pad == kPadLeftStick ? &x->leftThumbstick() : &x->rightThumbstick();
+}
+
+void DeliverController(const ScriptControllerEvent& e)
+{
+    auto& controllers = ScriptedControllers();
+    if (e.action == ScriptControllerEvent::kConnect)
+    {
+        auto c = std::make_shared<gc::GCController>(e.extended ? gc::GCProfileKind::kExtended : gc::GCProfileKind::kBasic, e.vendor,
+                                                    e.wired, e.hasMotion);
+        controllers[e.id] = c;
+        gc::AttachController(c);
+        return;
+    }
+    auto it = controllers.find(e.id);
+    // The parser refuses scripts that name unconnected controllers; events
+    // injected by tests without parsing may still do it.
+    if (it == controllers.end())
+        return;
+    std::shared_ptr<gc::GCController> c = it->second;
+    const double* v = e.values;
+    switch (e.action)
+    {
+        case ScriptControllerEvent::kConnect: break;
+        case ScriptControllerEvent::kDisconnect:
+            controllers.erase(it);
+            gc::DetachController(c);
+            break;
+        case ScriptControllerEvent::kButton:
+            if (gc::GCControllerButtonInput* b = FindButton(*c, e.element))
+                b->SetValue(static_cast<float>(v[0]));
+            break;
+        case ScriptControllerEvent::kPad:
+            if (gc::GCControllerDirectionPad* p = FindPad(*c, e.element))
+                p->SetValues(static_cast<float>(v[0]), static_cast<float>(v[1]));
+            break;
+        case ScriptControllerEvent::kPause: c->PressPause(); break;
+        case ScriptControllerEvent::kMotion:
+            if (gc::GCMotion* m = c->motion())
+            {
+                m->gravity = {v[0], v[1], v[2]};
+                m->userAcceleration = {v[3], v[4], v[5]};
+                m->rotationRate = {v[6], v[7], v[8]};
+                m->attitude = {v[9], v[10], v[11], v[12]};
+            }
+            break;
+    }
+}
+}
+
 HeadlessHost::HeadlessHost(HeadlessOptions options) : m_Options(std::move(options)) {}
 
 HeadlessHost::~HeadlessHost()
 {
     if (m_ClockInstalled && &app::GetClock() == &m_Clock)
         app::SetClock(nullptr);
+    DisconnectScriptedControllers();
+}
+
+void DisconnectScriptedControllers()
+{
+    auto& controllers = ScriptedControllers();
+    while (!controllers.empty())
+    {
+        std::shared_ptr<gc::GCController> c = controllers.begin()->second;
+        controllers.erase(controllers.begin());
+        gc::DetachController(c);
+    }
 }
 
 void DeliverScriptEvent(app::Application& app, const ScriptEvent& event)
 {
-    if (event.kind == ScriptEvent::kLifecycle)
-        app.HandleLifecycleEvent(event.lifecycle);
-    else
-        app.DeliverInputEvent(event.input);
+    switch (event.kind)
+    {
+        case ScriptEvent::kLifecycle: app.HandleLifecycleEvent(event.lifecycle); break;
+        case ScriptEvent::kInput: app.DeliverInputEvent(event.input); break;
+        case ScriptEvent::kMotion: DeliverMotion(event.motion, event.time); break;
+        case ScriptEvent::kController: DeliverController(event.controller); break;
+    }
 }
 
 bool HeadlessHost::Start(app::Application&)

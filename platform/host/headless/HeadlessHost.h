@@ -37,8 +37,13 @@ private:
     bool m_ClockInstalled = false;
 };
 
-// Delivers one scripted event to the application now.
+// Delivers one scripted event now: touches, keys and life-cycle events to the
+// application, sensor samples to the motion stand-in's injected device,
+// controller events to the controller stand-in.
 void DeliverScriptEvent(app::Application& app, const ScriptEvent& event);
+// Disconnects every controller scripts connected (the host's destructor does
+// it, so none outlives the run).
+void DisconnectScriptedControllers();
 
 // Manual display-link stepping: runs turns of the loop (a manual clock jumps
 // to each next deadline) until the loop's display links have ticked the given

@@ -1,6 +1,7 @@
 #include "Classes/Input/GameControllers.h"
 
 #include "Classes/Input/HardwareKeyboard.h"
+#include "Runtime/Misc/SmallServices/JoystickNames.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/IMGUI/GUIEventManager.h"
 #include "platform/controller/GameController.h"
@@ -192,6 +193,51 @@ TEST_F(GameControllersTest, NamesTellProfileAttachmentPositionAndVendor)
     EXPECT_EQ(names, (std::vector<std::string>{"[extended,wireless] joystick 1 by V", "[basic,wired] joystick 2 by W",
                                                "[extended,unknown] joystick 3 by Forwarded Pad"}));
     EXPECT_EQ(GetJoystickName(nullptr, 0), "unknown");
+}
+
+// The joystick-name registry takes the connected controllers' names at most
+// once a second; numbers stay with names, gone controllers leave "" behind.
+TEST_F(GameControllersTest, JoystickNameRegistryFollowsTheConnectedControllers)
+{
+    double clock = 10.0;
+    JoystickNameRegistry registry;
+    registry.SetClock([&clock] { return clock; });
+    registry.SetNameSource(FillJoystickNames);
+    auto a = Attach(gc::GCProfileKind::kExtended, "V");
+    auto b = Attach(gc::GCProfileKind::kBasic, "W", true);
+    auto names = [&registry] {
+        std::vector<core::string> list;
+        registry.GetNames(list);
+        std::vector<std::string> out;
+        for (const core::string& n : list)
+            out.emplace_back(n.c_str());
+        return out;
+    };
+    // A name asked for first keeps number 0 although the refresh it causes
+    // appends the controllers after it.
+    EXPECT_EQ(registry.IndexForName("XR Hand", true), 0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"XR Hand", "[extended,wireless] joystick 1 by V", "[basic,wired] joystick 2 by W"}));
+    EXPECT_EQ(registry.IndexForName("[basic,wired] joystick 2 by W", false), 2);
+
+    // Within a second of the last refresh the source is not asked again.
+    gc::DetachController(a);
+    attached.erase(attached.begin());
+    clock = 11.0;
+    EXPECT_EQ(names(), (std::vector<std::string>{"XR Hand", "[extended,wireless] joystick 1 by V", "[basic,wired] joystick 2 by W"}));
+    // Later the gone controller's entry is empty, the moved one is a new
+    // name at the end, and a name the source never gave keeps its flag.
+    clock = 11.5;
+    EXPECT_EQ(names(), (std::vector<std::string>{"XR Hand", "", "", "[basic,wired] joystick 1 by W"}));
+    EXPECT_EQ(registry.IndexForName("[basic,wired] joystick 1 by W", true), 3);
+    EXPECT_EQ(registry.GetEntries().size(), 4u);
+
+    // The same controller coming back gets its old entry and number again.
+    gc::DetachController(b);
+    attached.clear();
+    a = Attach(gc::GCProfileKind::kExtended, "V");
+    clock = 13.0;
+    EXPECT_EQ(names(), (std::vector<std::string>{"XR Hand", "[extended,wireless] joystick 1 by V", "", ""}));
+    EXPECT_EQ(registry.IndexForName("[extended,wireless] joystick 1 by V", false), 1);
 }
 
 TEST_F(GameControllersTest, GravityOnlyMotionGivesAttitudeAndRate)

@@ -1,9 +1,11 @@
 #include "Classes/Input/NewInputBackend.h"
 
+#include "Classes/Input/GameControllers.h"
 #include "Classes/Input/HardwareKeyboard.h"
 #include "Classes/Input/InputSetup.h"
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/SmallServices/JoystickNames.h"
 #include "platform/app/Application.h"
 #include "platform/controller/GameController.h"
 #include "platform/motion/MotionManager.h"
@@ -422,7 +424,9 @@ TEST(InputSetup, InitInputFollowsThePlayerSettings)
     EXPECT_EQ(GetNewInputBackend(), nullptr);
     EXPECT_TRUE(IsTouchTrackingEnabled());
     EXPECT_EQ(GetInputFrameCounter(), 1u);
+    EXPECT_EQ(GetJoystickNameRegistry().GetNameSource(), &FillJoystickNames);
     ShutdownInput();
+    EXPECT_EQ(GetJoystickNameRegistry().GetNameSource(), nullptr);
     ps = saved;
     SetOldInputManagerDisabled(false);
     Drain();

@@ -69,7 +69,8 @@ bool Capture(const LogEntry& entry)
 {
     if (g_Captured == nullptr)
         return true;
-    g_Captured->push_back({entry.message, entry.mode, entry.instanceID, entry.identifier});
+    g_Captured->push_back({entry.message, entry.mode, entry.instanceID, entry.identifier,
+                           entry.strippedStacktrace ? entry.strippedStacktrace : "", entry.stacktrace ? entry.stacktrace : ""});
     return false;
 }
 

@@ -20,6 +20,8 @@ struct LoggedEntry
     int mode;
     int instanceID;
     int identifier;
+    std::string strippedStacktrace;
+    std::string stacktrace;
 };
 
 // Captures every log entry while alive and keeps them off the console.

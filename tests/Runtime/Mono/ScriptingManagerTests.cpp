@@ -1,6 +1,8 @@
 #include <set>
 #include <string>
+#include <vector>
 
+#include "Runtime/Logging/LogStackTrace.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -362,5 +364,63 @@ TEST(ScriptingManager, NewInstanceAndManagerSlot)
     ExtractStringFromException(CreateArgumentException("bad %d", 3), info);
     EXPECT_STREQ(info.message.c_str(), "System.ArgumentException: bad 3");
     EXPECT_STREQ(info.file.c_str(), "currently not available on da2vov");
+}
+}  // namespace
+
+// --- script stack traces of log entries ----------------------------------------------------
+
+namespace logfixture
+{
+// Script code that reports through the engine's log, two invocations deep.
+struct Reporter : System::Object
+{
+    static void Report()
+    {
+        ErrorString("Boss not found");
+        LogString("plain message");
+    }
+    static void Outer()
+    {
+        ScriptingInvocation call(ScriptingClassGetMethodByName(rt::ClassOf<Reporter>(), "Report"));
+        ScriptingExceptionPtr exception = nullptr;
+        InvokeScriptingMethod(call, &exception, false);
+    }
+    ZERUZ_CLASS(Reporter, System::Object, "Game.dll", "Game", "Reporter")
+    {
+        b.Method<&Reporter::Report>("Report").Method<&Reporter::Outer>("Outer");
+    }
+};
+}  // namespace logfixture
+ZERUZ_REGISTER(logfixture::Reporter)
+
+namespace
+{
+TEST(ScriptStackTraces, ErrorLoggedFromManagedCodeCarriesTheManagedStackTrace)
+{
+    Manager();  // the domain is up
+    EXPECT_EQ(GetLogStackTraceProvider(), static_cast<LogStackTraceProviderFunc>(&LogStackTraceProvider));
+    {
+        LogCapture log;
+        ScriptingInvocation call(ScriptingClassGetMethodByName(rt::ClassOf<logfixture::Reporter>(), "Outer"));
+        ScriptingExceptionPtr exception = nullptr;
+        InvokeScriptingMethod(call, &exception, false);
+        EXPECT_EQ(exception, nullptr);
+        const std::vector<LoggedEntry>& traced = log.Entries();
+        ASSERT_EQ(traced.size(), 2u);
+        EXPECT_EQ(traced[0].message, "Boss not found");
+        // Innermost first, then the file and line of the report.
+        const std::string frames = "Game.Reporter:Report ()\nGame.Reporter:Outer ()\n";
+        EXPECT_EQ(traced[0].stacktrace.rfind(frames + "\n[", 0), 0u) << traced[0].stacktrace;
+        EXPECT_NE(traced[0].stacktrace.find("ScriptingManagerTests.cpp line "), std::string::npos) << traced[0].stacktrace;
+        EXPECT_EQ(traced[0].strippedStacktrace, frames);
+        // Plain messages ask for no stack trace.
+        EXPECT_EQ(traced[1].message, "plain message");
+        EXPECT_EQ(traced[1].stacktrace, "");
+    }
+    // Outside managed code an error has no managed frames, so no trace.
+    LogCapture log;
+    ErrorString("engine side");
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].stacktrace, "");
 }
 }  // namespace

@@ -66,6 +66,29 @@ TEST(EventScript, BadLinesAreRefusedNamingTheLine)
         {"1 touch-began 1 2 y\n", "bad touch position"},
         {"1 key-down 670\n", "bad key code"},
         {"1 key-down 3.5\n", "bad key code"},
+        {"1 accelerometer 1 2\n", "'accelerometer' takes 3"},
+        {"1 gyro 1 2 x\n", "bad gyro value"},
+        {"1 device-motion 0 0 0 1 0 0 0 0 0 -1 0 0\n", "takes 13"},
+        {"1 controller-connect 1 extended wired motion\n", "takes <id>"},
+        {"1 controller-connect -2 extended wired motion V\n", "bad controller id"},
+        {"1 controller-connect 1 fancy wired motion V\n", "bad controller profile 'fancy'"},
+        {"1 controller-connect 1 basic bluetooth motion V\n", "bad controller attachment"},
+        {"1 controller-connect 1 basic wired yes V\n", "bad controller motion"},
+        {"1 controller-button 1 a\n", "'controller-button' takes 3"},
+        {"0 controller-connect 1 basic wired motion V\n1 controller-button 1 z 1\n", "line 2: unknown controller button 'z'"},
+        {"0 controller-connect 1 basic wired motion V\n1 controller-button 1 a 1.5\n", "bad button value"},
+        {"0 controller-connect 1 basic wired motion V\n1 controller-axis 1 dpad 0 -2\n", "bad axis value"},
+        {"0 controller-connect 1 basic wired motion V\n1 controller-axis 1 wheel 0 0\n", "unknown controller axis pair"},
+        {"0 controller-connect 1 basic wired motion V\n1 controller-motion 1 0 0 -1\n", "takes 14"},
+        // Checked in delivery order: a line after the connect in the file but
+        // earlier in time is refused.
+        {"2 controller-connect 1 basic wired motion V\n1 controller-pause 1\n", "line 2: controller 1 is not connected"},
+        {"0 controller-connect 1 basic wired motion V\n1 controller-disconnect 1\n2 controller-pause 1\n",
+         "line 3: controller 1 is not connected"},
+        {"0 controller-connect 3 basic wired motion V\n0 controller-connect 3 basic wired motion V\n", "line 2: controller 3 is already connected"},
+        {"0 controller-connect 1 basic wired motion V\n1 controller-button 1 left-trigger 1\n", "basic controller without that element"},
+        {"0 controller-connect 1 basic wired motion V\n1 controller-axis 1 right-stick 0 0\n", "basic controller without that element"},
+        {"0 controller-connect 1 extended wired no-motion V\n1 controller-motion 1 0 0 -1 0 0 0 0 0 0 0 0 0 1\n", "has no motion"},
     };
     for (const Case& c : cases)
     {
@@ -78,6 +101,54 @@ TEST(EventScript, BadLinesAreRefusedNamingTheLine)
     std::string error;
     EXPECT_FALSE(headless::LoadEventScript("/nonexistent/events.txt", events, error));
     EXPECT_NE(error.find("cannot read"), std::string::npos);
+}
+
+TEST(EventScript, ParsesSensorSamplesAndControllerEvents)
+{
+    const std::string text =
+        "0.1 accelerometer 0.5 -1 0.25\n"
+        "0.1 gyro 1 2 3\n"
+        "0.2 device-motion 0.1 0.2 0.3 0.9 1 2 3 0 -1 0 0.1 0.2 0.3\n"
+        "0 controller-connect 4 basic wired motion Pad  Maker  Two\n"
+        "0.3 controller-button 4 y 0.5\n"
+        "0.3 controller-axis 4 dpad -1 1\n"
+        "0.3 controller-pause 4\n"
+        "0.3 controller-motion 4 1 2 3 4 5 6 7 8 9 10 11 12 13\n"
+        "0.4 controller-disconnect 4\n"
+        "0.5 controller-connect 4 extended wireless no-motion V\n"
+        "0.6 controller-button 4 options 1\n"
+        "0.6 controller-axis 4 right-stick 0.5 -0.5\n";
+    std::vector<ScriptEvent> events;
+    std::string error;
+    ASSERT_TRUE(headless::ParseEventScript(text, events, error)) << error;
+    ASSERT_EQ(events.size(), 12u);
+    const ScriptEvent& connect = events[0];
+    EXPECT_EQ(connect.kind, ScriptEvent::kController);
+    EXPECT_EQ(connect.controller.action, headless::ScriptControllerEvent::kConnect);
+    EXPECT_EQ(connect.controller.id, 4);
+    EXPECT_FALSE(connect.controller.extended);
+    EXPECT_TRUE(connect.controller.wired);
+    EXPECT_TRUE(connect.controller.hasMotion);
+    EXPECT_EQ(connect.controller.vendor, "Pad Maker Two");
+    EXPECT_EQ(events[1].kind, ScriptEvent::kMotion);
+    EXPECT_EQ(events[1].motion.sensor, headless::ScriptMotionSample::kAccelerometer);
+    EXPECT_DOUBLE_EQ(events[1].motion.values[1], -1.0);
+    EXPECT_EQ(events[2].motion.sensor, headless::ScriptMotionSample::kGyro);
+    EXPECT_EQ(events[3].motion.sensor, headless::ScriptMotionSample::kDeviceMotion);
+    EXPECT_DOUBLE_EQ(events[3].motion.values[3], 0.9);
+    EXPECT_DOUBLE_EQ(events[3].motion.values[12], 0.3);
+    EXPECT_EQ(events[4].controller.element, headless::kButtonY);
+    EXPECT_DOUBLE_EQ(events[4].controller.values[0], 0.5);
+    EXPECT_EQ(events[5].controller.action, headless::ScriptControllerEvent::kPad);
+    EXPECT_EQ(events[5].controller.element, headless::kPadDpad);
+    EXPECT_DOUBLE_EQ(events[5].controller.values[0], -1.0);
+    EXPECT_EQ(events[6].controller.action, headless::ScriptControllerEvent::kPause);
+    EXPECT_DOUBLE_EQ(events[7].controller.values[12], 13.0);
+    EXPECT_EQ(events[8].controller.action, headless::ScriptControllerEvent::kDisconnect);
+    EXPECT_TRUE(events[9].controller.extended);
+    EXPECT_EQ(events[10].controller.element, headless::kButtonOptions);
+    EXPECT_EQ(events[11].controller.element, headless::kPadRightStick);
+    EXPECT_EQ(events[11].line, 12);
 }
 
 // Records what reaches the delegate and the input handler, with the virtual
