@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/SerializationCommands.h"
 
 #include <unistd.h>
 
@@ -131,6 +132,7 @@ MonoManager::~MonoManager()
     if (m_DomainUp)
     {
         SetExtractStringFromExceptionMethod(nullptr);
+        CleanupBuiltinSerializationTables();
         CleanupDomainScriptingClasses(m_CommonClasses);
         SetScriptingClassFinder(nullptr);
     }
@@ -180,6 +182,7 @@ void MonoManager::AwakeFromLoad(int awakeMode)
     SetupDomainScriptingClasses(m_CommonClasses);
     SetExtractStringFromExceptionMethod(GetCoreScriptingClasses().StackTraceUtility_ExtractStringFromExceptionInternal);
     RebuildClassTypeTables();
+    RegisterBuiltinSerializationTables();
 }
 
 ScriptingClassPtr MonoManager::FindClass(const char* assembly, const char* ns, const char* name) const
