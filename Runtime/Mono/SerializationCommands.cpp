@@ -115,11 +115,27 @@ void TransferStringField(const SerializationCommandArgs& a, SerializationCommand
 
 // --- arrays and lists of builtin values ----------------------------------------
 
-template<class T>
-struct NativeElement
+// The "vector" form: its "Array" aligned after, and the vector itself too
+// for 1- and 2-byte elements.  In a type tree the marks go on the nodes; in
+// streams the align steps pad to 4 bytes.
+template<class Tr, class V>
+void TransferArrayForm(Tr& t, V& values, const char* name, uint32_t metaFlags, bool smallElements)
 {
-    typedef T Type;
-};
+    if constexpr (KindOf<Tr>() == kSerializationKindTypeTree)
+    {
+        t.BeginTransfer(name, "vector", &values, metaFlags);
+        t.TransferSTLStyleArray(values);
+        t.Align();
+        t.EndTransfer();
+        if (smallElements)
+            t.Align();
+    }
+    else
+    {
+        t.Transfer(values, name, metaFlags);
+        t.Align();
+    }
+}
 
 template<class Tr, class T>
 void TransferValueArray(const SerializationCommandArgs& a, SerializationCommandContext& c)
@@ -136,7 +152,7 @@ void TransferValueArray(const SerializationCommandArgs& a, SerializationCommandC
             values.resize(static_cast<size_t>(ref.length));
             std::memcpy(values.data(), ScriptingArrayElementPtr(ref.array, 0, sizeof(T)), sizeof(T) * values.size());
         }
-        t.Transfer(values, a.fieldName, a.metaFlags | kAlignAfter);
+        TransferArrayForm(t, values, a.fieldName, a.metaFlags, sizeof(T) <= 2);
         if constexpr (Tr::IsReading())
         {
             if constexpr (KindOf<Tr>() == kSerializationKindSafeReader)
@@ -174,7 +190,7 @@ void TransferStringArray(const SerializationCommandArgs& a, SerializationCommand
                     values[i] = ScriptingStringToCoreString(s);
             }
         }
-        t.Transfer(values, a.fieldName, a.metaFlags | kAlignAfter);
+        TransferArrayForm(t, values, a.fieldName, a.metaFlags, false);
         if constexpr (Tr::IsReading())
         {
             if constexpr (KindOf<Tr>() == kSerializationKindSafeReader)

@@ -1,0 +1,190 @@
+// Script classes whose fields exercise the field-serialization rules.
+#pragma once
+#include "Runtime/Scripting/ScriptingTypes.h"
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+
+namespace sertest
+{
+using rt::Ref;
+using System::String;
+template<class T>
+using List = System::Collections::Generic::List<T>;
+
+enum class ByteMode : uint8_t
+{
+    Off = 0,
+    On = 9,
+};
+enum class LongMode : int64_t
+{
+    Big = 1,
+};
+}  // namespace sertest
+ZERUZ_ENUM(sertest::ByteMode, "Game.dll", "Game", "ByteMode")
+ZERUZ_ENUM(sertest::LongMode, "Game.dll", "Game", "LongMode")
+
+namespace sertest
+{
+struct Point
+{
+    int32_t x;
+    float y;
+    ZERUZ_STRUCT(Point, "Game.dll", "Game", "Point", false)
+    {
+        b.Field("x", &Point::x).Field("y", &Point::y).Flags(rt::kClassSerializable);
+    }
+};
+
+struct Inner : System::Object
+{
+    int32_t value;
+    Ref<String> label;
+    void Ctor() { value = 5; }
+    ZERUZ_CLASS(Inner, System::Object, "Game.dll", "Game", "Inner")
+    {
+        b.Field("value", &Inner::value).Field("label", &Inner::label).Ctor<&Inner::Ctor>().Flags(rt::kClassSerializable);
+    }
+};
+
+// Not marked serializable: never nested.
+struct Plain : System::Object
+{
+    int32_t value;
+    ZERUZ_CLASS(Plain, System::Object, "Game.dll", "Game", "Plain") { b.Field("value", &Plain::value); }
+};
+
+struct SelfHolder : System::Object
+{
+    int32_t v;
+    Ref<SelfHolder> next;
+    ZERUZ_CLASS(SelfHolder, System::Object, "Game.dll", "Game", "SelfHolder")
+    {
+        b.Field("v", &SelfHolder::v).Field("next", &SelfHolder::next).Flags(rt::kClassSerializable);
+    }
+};
+
+struct CycleB;
+struct CycleA : System::Object
+{
+    int32_t a;
+    Point p;
+    Ref<CycleB> b;
+    ZERUZ_CLASS(CycleA, System::Object, "Game.dll", "Game", "CycleA");
+};
+struct CycleB : System::Object
+{
+    int32_t b;
+    Ref<CycleA> a;
+    ZERUZ_CLASS(CycleB, System::Object, "Game.dll", "Game", "CycleB")
+    {
+        b.Field("b", &CycleB::b).Field("a", &CycleB::a).Flags(rt::kClassSerializable);
+    }
+};
+inline void CycleA::rt_Describe(::rt::ClassBuilder<CycleA>& b)
+{
+    b.Field("a", &CycleA::a).Field("p", &CycleA::p).Field("b", &CycleA::b).Flags(rt::kClassSerializable);
+}
+
+struct CycleHost : ZeruzEngine::MonoBehaviour
+{
+    Ref<CycleA> root;
+    ZERUZ_CLASS(CycleHost, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "CycleHost") { b.Field("root", &CycleHost::root); }
+};
+
+struct BaseScript : ZeruzEngine::MonoBehaviour
+{
+    int64_t baseValue;  // 8 bytes: no tail padding for the derived class to reuse
+    ZERUZ_CLASS(BaseScript, ZeruzEngine::MonoBehaviour, "Game.dll", "SerTest", "BaseScript") { b.Field("baseValue", &BaseScript::baseValue); }
+};
+
+// One field of every kind the rules tell apart.
+struct AllFields : BaseScript
+{
+    int32_t publicInt;
+    int32_t privateSerialized;
+    int32_t privatePlain;
+    int32_t notSerialized;
+    int32_t readOnly;
+    int32_t dotted;
+    static int32_t s_Static;
+    Ref<System::MulticastDelegate> callback;
+    Ref<System::Collections::Generic::Dictionary<int32_t, int32_t>> table;
+    bool flag;
+    uint8_t byteValue;
+    int8_t sbyteValue;
+    int16_t shortValue;
+    uint16_t ushortValue;
+    char16_t charValue;
+    int32_t intValue;
+    uint32_t uintValue;
+    int64_t longValue;
+    uint64_t ulongValue;
+    float floatValue;
+    double doubleValue;
+    Ref<String> text;
+    Ref<rt::Array<int32_t>> ints;
+    Ref<List<float>> floats;
+    Ref<rt::Array<Ref<String>>> texts;
+    Ref<rt::Array<Ref<rt::Array<int32_t>>>> jagged;
+    Ref<Inner> inner;
+    Point point;
+    Ref<Plain> plain;
+    Ref<SelfHolder> self;
+    Ref<AllFields> sameScript;
+    Ref<rt::Array<Ref<Inner>>> inners;
+    Ref<List<Point>> points;
+    Ref<ZeruzEngine::GameObject> target;
+    Ref<List<Ref<ZeruzEngine::GameObject>>> targets;
+    ByteMode mode;
+    LongMode longMode;
+    ZERUZ_CLASS(AllFields, BaseScript, "Game.dll", "SerTest", "AllFields");
+};
+
+// Private fields serialized through the class attribute (added at run time).
+struct Secretive : ZeruzEngine::MonoBehaviour
+{
+    int32_t hidden;
+    ZERUZ_CLASS(Secretive, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "Secretive") { b.Field("hidden", &Secretive::hidden, rt::kFieldPrivate); }
+};
+
+// A compact class for hand-computed streams.
+struct Compact : ZeruzEngine::MonoBehaviour
+{
+    bool flag;
+    int32_t count;
+    Ref<String> name;
+    Ref<rt::Array<uint8_t>> bytes;
+    Ref<List<int32_t>> numbers;
+    Ref<Inner> inner;
+    Point point;
+    Ref<ZeruzEngine::GameObject> target;
+    Ref<rt::Array<Ref<Inner>>> inners;
+    Ref<rt::Array<Ref<ZeruzEngine::GameObject>>> others;
+    ZERUZ_CLASS(Compact, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "Compact")
+    {
+        b.Field("flag", &Compact::flag)
+            .Field("count", &Compact::count)
+            .Field("name", &Compact::name)
+            .Field("bytes", &Compact::bytes)
+            .Field("numbers", &Compact::numbers)
+            .Field("inner", &Compact::inner)
+            .Field("point", &Compact::point)
+            .Field("target", &Compact::target)
+            .Field("inners", &Compact::inners)
+            .Field("others", &Compact::others);
+    }
+};
+
+// Compact's data in another order, with one field missing and one added.
+struct Shuffled : ZeruzEngine::MonoBehaviour
+{
+    Ref<String> name;
+    int64_t extra;
+    int16_t count;  // stored as another primitive type
+    bool flag;
+    ZERUZ_CLASS(Shuffled, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "Shuffled")
+    {
+        b.Field("name", &Shuffled::name).Field("extra", &Shuffled::extra).Field("count", &Shuffled::count).Field("flag", &Shuffled::flag);
+    }
+};
+}  // namespace sertest

@@ -1,0 +1,496 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Mono/SerializationCommands.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingAPI.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
+#include "Runtime/Serialize/PPtrRemapper.h"
+#include "Runtime/Serialize/SafeBinaryReader.h"
+#include "Runtime/Serialize/StoredValueConversions.h"
+#include "Runtime/Serialize/StreamedBinaryReader.h"
+#include "Runtime/Serialize/StreamedBinaryWriter.h"
+#include "Runtime/Serialize/TypeTreeGenerator.h"
+#include "tests/Runtime/Mono/FieldSerializationFixtures.h"
+#include "tests/Runtime/Mono/MonoTestSupport.h"
+
+int32_t sertest::AllFields::s_Static = 0;
+
+void sertest::AllFields::rt_Describe(::rt::ClassBuilder<AllFields>& b)
+{
+    b.Field("publicInt", &AllFields::publicInt)
+        .Field("privateSerialized", &AllFields::privateSerialized, rt::kFieldPrivate)
+        .Field("privatePlain", &AllFields::privatePlain, rt::kFieldPrivate)
+        .Field("notSerialized", &AllFields::notSerialized, rt::kFieldPublic | rt::kFieldNotSerialized)
+        .Field("readOnly", &AllFields::readOnly, rt::kFieldPublic | rt::kFieldInitOnly)
+        .Field("a.b", &AllFields::dotted)
+        .StaticField("s_Static", &AllFields::s_Static)
+        .Field("callback", &AllFields::callback)
+        .Field("table", &AllFields::table)
+        .Field("flag", &AllFields::flag)
+        .Field("byteValue", &AllFields::byteValue)
+        .Field("sbyteValue", &AllFields::sbyteValue)
+        .Field("shortValue", &AllFields::shortValue)
+        .Field("ushortValue", &AllFields::ushortValue)
+        .Field("charValue", &AllFields::charValue)
+        .Field("intValue", &AllFields::intValue)
+        .Field("uintValue", &AllFields::uintValue)
+        .Field("longValue", &AllFields::longValue)
+        .Field("ulongValue", &AllFields::ulongValue)
+        .Field("floatValue", &AllFields::floatValue)
+        .Field("doubleValue", &AllFields::doubleValue)
+        .Field("text", &AllFields::text)
+        .Field("ints", &AllFields::ints)
+        .Field("floats", &AllFields::floats)
+        .Field("texts", &AllFields::texts)
+        .Field("jagged", &AllFields::jagged)
+        .Field("inner", &AllFields::inner)
+        .Field("point", &AllFields::point)
+        .Field("plain", &AllFields::plain)
+        .Field("self", &AllFields::self)
+        .Field("sameScript", &AllFields::sameScript)
+        .Field("inners", &AllFields::inners)
+        .Field("points", &AllFields::points)
+        .Field("target", &AllFields::target)
+        .Field("targets", &AllFields::targets)
+        .Field("mode", &AllFields::mode)
+        .Field("longMode", &AllFields::longMode);
+}
+
+ZERUZ_REGISTER(sertest::ByteMode)
+ZERUZ_REGISTER(sertest::LongMode)
+ZERUZ_REGISTER(sertest::Point)
+ZERUZ_REGISTER(sertest::Inner)
+ZERUZ_REGISTER(sertest::Plain)
+ZERUZ_REGISTER(sertest::SelfHolder)
+ZERUZ_REGISTER(sertest::CycleA)
+ZERUZ_REGISTER(sertest::CycleB)
+ZERUZ_REGISTER(sertest::CycleHost)
+ZERUZ_REGISTER(sertest::BaseScript)
+ZERUZ_REGISTER(sertest::AllFields)
+ZERUZ_REGISTER(sertest::Secretive)
+ZERUZ_REGISTER(sertest::Compact)
+ZERUZ_REGISTER(sertest::Shuffled)
+
+namespace
+{
+using namespace sertest;
+using monotest::LogCapture;
+
+// The attributes script code would declare; the core module's attribute
+// classes exist only by name, so they are attached once here.
+void AttachAttributes()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    RuntimeClassGetFieldFromName(rt::ClassOf<AllFields>(), "privateSerialized")->attributes.push_back(core.SerializeField);
+    rt::ClassOf<Secretive>()->attributes.push_back(core.SerializePrivateVariables);
+}
+
+// Names of the top-level commands (nested groups are skipped as a whole).
+std::vector<std::string> TopLevelNames(const SerializationCommandList& list)
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i < list.commands.size(); ++i)
+    {
+        const SerializationCommandArgs& a = list.commands[i].args;
+        names.push_back(a.fieldName != nullptr ? a.fieldName : "<callback>");
+        i += static_cast<size_t>(a.nestedCount);
+    }
+    return names;
+}
+
+const SerializationCommandArgs* FindCommand(const SerializationCommandList& list, const char* name)
+{
+    for (const SerializationCommand& c : list.commands)
+        if (c.args.fieldName != nullptr && std::strcmp(c.args.fieldName, name) == 0)
+            return &c.args;
+    return nullptr;
+}
+
+template<class T>
+T* NewScript()
+{
+    return reinterpret_cast<T*>(ScriptingObjectNew(rt::ClassOf<T>()));
+}
+
+std::vector<uint8_t> Write(ScriptingObjectPtr instance, ScriptingClassPtr klass, MonoScriptCache* cache = nullptr)
+{
+    std::vector<uint8_t> bytes;
+    MemoryCacheWriter memory(bytes);
+    StreamedBinaryWriter writer(0);
+    writer.GetCachedWriter().InitWrite(memory);
+    TransferScriptingObject(writer, instance, klass, cache);
+    writer.GetCachedWriter().CompleteWriting();
+    return bytes;
+}
+
+size_t Read(ScriptingObjectPtr instance, ScriptingClassPtr klass, const std::vector<uint8_t>& bytes, uint32_t flags = 0)
+{
+    MemoryCacheReader memory(bytes);
+    StreamedBinaryReader reader(flags);
+    reader.GetCachedReader().InitRead(memory, 0, bytes.size());
+    TransferScriptingObject(reader, instance, klass, nullptr);
+    return reader.GetCachedReader().End();
+}
+
+void Tree(ScriptingClassPtr klass, TypeTree& tree, ScriptingObjectPtr instance = nullptr)
+{
+    TypeTreeGenerator generator(tree, 0);
+    generator.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
+    TransferScriptingObject(generator, instance, klass, nullptr);
+    generator.EndTransfer();
+}
+
+void SafeRead(ScriptingObjectPtr instance, ScriptingClassPtr klass, const TypeTree& tree, const std::vector<uint8_t>& bytes, uint32_t flags = 0)
+{
+    MemoryCacheReader memory(bytes);
+    SafeBinaryReader reader(flags);
+    reader.Init(tree.Root(), memory, 0, bytes.size());
+    reader.BeginTransfer("Base", "MonoBehaviour", nullptr, true);
+    TransferScriptingObject(reader, instance, klass, nullptr);
+    reader.EndTransfer();
+}
+
+void Append(std::vector<uint8_t>& out, std::initializer_list<int> bytes)
+{
+    for (int b : bytes)
+        out.push_back(static_cast<uint8_t>(b));
+}
+void AppendInt(std::vector<uint8_t>& out, int32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+}
+
+TEST(FieldSerialization, InclusionRulesOverEveryFieldKind)
+{
+    AttachAttributes();
+    LogCapture capture;
+    SerializationCommandList list;
+    BuildSerializationCommandList(rt::ClassOf<AllFields>(), {3, 0}, list);
+    const std::vector<std::string> expected = {
+        "baseValue", "publicInt", "privateSerialized", "flag", "byteValue", "sbyteValue", "shortValue", "ushortValue",
+        "charValue", "intValue", "uintValue", "longValue", "ulongValue", "floatValue", "doubleValue", "text",
+        "ints", "floats", "texts", "inner", "point", "self", "sameScript", "inners", "points",
+        "target", "targets", "mode"};
+    EXPECT_EQ(TopLevelNames(list), expected);
+    // The 64-bit enum is refused with its message; the byte enum is a Byte.
+    EXPECT_EQ(capture.CountContaining("Unsupported enum type"), 1u);
+    EXPECT_EQ(FindCommand(list, "flag")->metaFlags, 0x100u);
+    EXPECT_EQ(FindCommand(list, "charValue")->metaFlags, 0x2000000u);
+    EXPECT_EQ(FindCommand(list, "ushortValue")->metaFlags, 0u);
+    // A nested class holding a field of its own class keeps only its value.
+    const SerializationCommandArgs* self = FindCommand(list, "self");
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(self->nestedCount, 1);
+    EXPECT_EQ(FindCommand(list, "next"), nullptr);
+    EXPECT_EQ(FindCommand(list, "inners")->nestedCount, 2);
+
+    SerializationCommandList references;
+    BuildSerializationCommandList(rt::ClassOf<AllFields>(), {7, 1}, references);
+    EXPECT_EQ(TopLevelNames(references), (std::vector<std::string>{"sameScript", "target", "targets"}));
+
+    SerializationCommandList secretive;
+    BuildSerializationCommandList(rt::ClassOf<Secretive>(), {3, 0}, secretive);
+    EXPECT_EQ(TopLevelNames(secretive), (std::vector<std::string>{"hidden"}));
+    SerializationCommandList plain;
+    BuildSerializationCommandList(rt::ClassOf<AllFields>(), {1, 0}, plain);
+    EXPECT_EQ(TopLevelNames(plain), expected);
+}
+
+TEST(FieldSerialization, DepthLimitLoggedOncePerClassWithTheHierarchy)
+{
+    LogCapture capture;
+    ClassSerializationCommands* commands = BuildClassSerializationCommands(rt::ClassOf<CycleHost>(), 0);
+    ASSERT_EQ(capture.CountContaining("Serialization depth limit 7 exceeded at 'Game::CycleB.a'"), 1u);
+    std::string message;
+    for (const auto& e : capture.Entries())
+        if (e.message.find("depth limit") != std::string::npos)
+            message = e.message;
+    EXPECT_NE(message.find("8: Game::CycleB.a\n7: Game::CycleA.b\n6: Game::CycleB.a\n"), std::string::npos) << message;
+    EXPECT_NE(message.find("1: Game::CycleA.b\n0: Game::CycleHost.root\n"), std::string::npos) << message;
+    EXPECT_EQ(commands->used, 5u);
+    EXPECT_EQ(commands->slots[3].key.Value(), kRemapperCommandKey);
+    // The integer at depth 8 is kept; the struct at depth 7 with its fields too.
+    const SerializationCommandList& writer = commands->slots[1].list;
+    int deepInts = 0;
+    for (const SerializationCommand& c : writer.commands)
+        if (std::strcmp(c.args.fieldName != nullptr ? c.args.fieldName : "", "b") == 0 && c.args.nestedCount == 0)
+            ++deepInts;
+    EXPECT_EQ(deepInts, 4);  // CycleB.b at depths 2, 4, 6 and 8
+    EXPECT_TRUE(writer.depthErrorReported);
+    DestroyClassSerializationCommands(commands);
+}
+
+struct CompactValues
+{
+    GameObject* target = nullptr;
+    GameObject* other = nullptr;
+    Compact* script = nullptr;
+};
+
+CompactValues MakeCompact()
+{
+    CompactValues v;
+    v.target = monotest::MakeGameObject("Target");
+    v.other = monotest::MakeGameObject("Other");
+    Compact* c = NewScript<Compact>();
+    c->flag = true;
+    c->count = 0x01020304;
+    c->name = rt::NewString("hi");
+    c->bytes = rt::NewArray<uint8_t>(3);
+    for (int i = 0; i < 3; ++i)
+        c->bytes->data()[i] = static_cast<uint8_t>(i + 1);
+    c->numbers = rt::New<List<int32_t>>();
+    c->numbers->Add(7);
+    c->numbers->Add(8);
+    c->inner = rt::New<Inner>();
+    c->inner->value = 9;
+    c->inner->label = rt::NewString("x");
+    c->point = Point{-1, 1.5f};
+    c->target = reinterpret_cast<ZeruzEngine::GameObject*>(GetOrCreateScriptingWrapper(v.target));
+    c->inners = rt::NewArray<Ref<Inner>>(1);  // one null element
+    v.script = c;
+    return v;
+}
+
+std::vector<uint8_t> CompactStream(int32_t targetID, int32_t innerValue)
+{
+    std::vector<uint8_t> b;
+    Append(b, {1, 0, 0, 0});
+    Append(b, {4, 3, 2, 1});
+    Append(b, {2, 0, 0, 0, 'h', 'i', 0, 0});
+    Append(b, {3, 0, 0, 0, 1, 2, 3, 0});
+    Append(b, {2, 0, 0, 0, 7, 0, 0, 0, 8, 0, 0, 0});
+    Append(b, {9, 0, 0, 0, 1, 0, 0, 0, 'x', 0, 0, 0});
+    Append(b, {0xff, 0xff, 0xff, 0xff, 0, 0, 0xc0, 0x3f});
+    AppendInt(b, targetID);
+    Append(b, {0, 0, 0, 0, 0, 0, 0, 0});
+    Append(b, {1, 0, 0, 0});
+    AppendInt(b, innerValue);
+    Append(b, {0, 0, 0, 0});
+    Append(b, {0, 0, 0, 0});
+    return b;
+}
+
+TEST(FieldSerialization, StreamedWriteIsByteExactAndReadsBack)
+{
+    CompactValues v = MakeCompact();
+    ScriptingClassPtr klass = rt::ClassOf<Compact>();
+    const std::vector<uint8_t> bytes = Write(reinterpret_cast<ScriptingObjectPtr>(v.script), klass);
+    // The null element of the nested array became a constructed instance.
+    ASSERT_TRUE(v.script->inners->data()[0]);
+    EXPECT_EQ(v.script->inners->data()[0]->value, 5);
+    EXPECT_EQ(bytes, CompactStream(v.target->GetInstanceID(), 5));
+    // A null array is written as empty and stays null.
+    EXPECT_FALSE(v.script->others);
+
+    Compact* copy = NewScript<Compact>();
+    EXPECT_EQ(Read(reinterpret_cast<ScriptingObjectPtr>(copy), klass, bytes), bytes.size());
+    EXPECT_TRUE(copy->flag);
+    EXPECT_EQ(copy->count, 0x01020304);
+    EXPECT_EQ(rt::ToUtf8(copy->name.Get()), "hi");
+    ASSERT_TRUE(copy->bytes);
+    EXPECT_EQ(copy->bytes->get_Length(), 3);
+    EXPECT_EQ(copy->bytes->data()[2], 3);
+    ASSERT_TRUE(copy->numbers);  // a null list is created
+    EXPECT_EQ(copy->numbers->get_Count(), 2);
+    EXPECT_EQ(copy->numbers->get_Item(1), 8);
+    EXPECT_EQ(copy->inner->value, 9);
+    EXPECT_EQ(copy->point.x, -1);
+    EXPECT_EQ(copy->point.y, 1.5f);
+    EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>(copy->target.Get()), GetOrCreateScriptingWrapper(v.target));
+    ASSERT_TRUE(copy->others);  // count 0 read into a null array stores an empty one
+    EXPECT_EQ(copy->others->get_Length(), 0);
+    EXPECT_EQ(Write(reinterpret_cast<ScriptingObjectPtr>(copy), klass), bytes);
+
+    // Same count: the array objects stay; another count: new ones.
+    rt::Array<uint8_t>* sameBytes = copy->bytes.Get();
+    rt::Array<int32_t>* listItems = copy->numbers->_items.Get();
+    Read(reinterpret_cast<ScriptingObjectPtr>(copy), klass, bytes);
+    EXPECT_EQ(copy->bytes.Get(), sameBytes);
+    EXPECT_EQ(copy->numbers->_items.Get(), listItems);
+    copy->numbers->Add(9);
+    copy->bytes = rt::NewArray<uint8_t>(5);
+    sameBytes = copy->bytes.Get();
+    Read(reinterpret_cast<ScriptingObjectPtr>(copy), klass, bytes);
+    EXPECT_NE(copy->bytes.Get(), sameBytes);
+    EXPECT_EQ(copy->bytes->get_Length(), 3);
+    EXPECT_NE(copy->numbers->_items.Get(), listItems);
+    EXPECT_EQ(copy->numbers->_items->get_Length(), 2);
+    EXPECT_EQ(copy->numbers->get_Count(), 2);
+
+    monotest::DestroyGameObject(v.target);
+    monotest::DestroyGameObject(v.other);
+}
+
+TEST(FieldSerialization, TruncatedAndCorruptStreamsStayInBounds)
+{
+    CompactValues v = MakeCompact();
+    ScriptingClassPtr klass = rt::ClassOf<Compact>();
+    std::vector<uint8_t> bytes = Write(reinterpret_cast<ScriptingObjectPtr>(v.script), klass);
+    // A huge element count for the nested array: read as empty, nothing allocated.
+    std::vector<uint8_t> corrupt = bytes;
+    const size_t innersAt = bytes.size() - 16;
+    corrupt[innersAt + 3] = 0x7f;
+    Compact* copy = NewScript<Compact>();
+    Read(reinterpret_cast<ScriptingObjectPtr>(copy), klass, corrupt);
+    ASSERT_TRUE(copy->inners);
+    EXPECT_EQ(copy->inners->get_Length(), 0);
+    bytes.resize(10);
+    Compact* partial = NewScript<Compact>();
+    LogCapture capture;
+    Read(reinterpret_cast<ScriptingObjectPtr>(partial), klass, bytes);
+    EXPECT_EQ(partial->count, 0x01020304);
+    EXPECT_EQ(rt::ToUtf8(partial->name.Get()), "");  // its bytes ran past the end: zero-filled
+    EXPECT_EQ(capture.CountContaining("out of bounds"), 1u);
+    monotest::DestroyGameObject(v.target);
+    monotest::DestroyGameObject(v.other);
+}
+
+TEST(FieldSerialization, TypeTreeDescribesTheFields)
+{
+    TypeTree tree;
+    Tree(rt::ClassOf<Compact>(), tree);
+    const TypeTreeIterator root = tree.Root();
+    const TypeTreeIterator flag = root.FindChildByPath("flag");
+    ASSERT_TRUE(flag);
+    EXPECT_STREQ(flag.TypeName(), "UInt8");
+    EXPECT_EQ(flag.GetNode()->m_ByteSize, 1);
+    EXPECT_EQ(flag.GetNode()->m_MetaFlag & 0x4100u, 0x4100u);
+    EXPECT_STREQ(root.FindChildByPath("name").TypeName(), "string");
+    EXPECT_STREQ(root.FindChildByPath("bytes").TypeName(), "vector");
+    // Byte arrays: both the vector and its "Array" align after; int arrays
+    // only the "Array".
+    EXPECT_TRUE(root.FindChildByPath("bytes").GetNode()->m_MetaFlag & kAlignBytesFlag);
+    EXPECT_TRUE(root.FindChildByPath("bytes.Array").GetNode()->m_MetaFlag & kAlignBytesFlag);
+    EXPECT_FALSE(root.FindChildByPath("bytes.Array.data").GetNode()->m_MetaFlag & kAlignBytesFlag);
+    EXPECT_FALSE(root.FindChildByPath("numbers").GetNode()->m_MetaFlag & kAlignBytesFlag);
+    EXPECT_TRUE(root.FindChildByPath("numbers.Array").GetNode()->m_MetaFlag & kAlignBytesFlag);
+    EXPECT_STREQ(root.FindChildByPath("numbers").TypeName(), "vector");
+    EXPECT_STREQ(root.FindChildByPath("inner").TypeName(), "Inner");
+    EXPECT_STREQ(root.FindChildByPath("inner.label").TypeName(), "string");
+    EXPECT_STREQ(root.FindChildByPath("point").TypeName(), "Point");
+    EXPECT_STREQ(root.FindChildByPath("target").TypeName(), "PPtr<$GameObject>");
+    EXPECT_TRUE(root.FindChildByPath("target.m_FileID"));
+    const TypeTreeIterator inners = root.FindChildByPath("inners");
+    EXPECT_STREQ(inners.TypeName(), "Inner");
+    EXPECT_STREQ(root.FindChildByPath("inners.Array.data").TypeName(), "Inner");
+    EXPECT_STREQ(root.FindChildByPath("inners.Array.data.value").TypeName(), "int");
+    EXPECT_STREQ(root.FindChildByPath("others.Array.data").TypeName(), "PPtr<$GameObject>");
+}
+
+TEST(FieldSerialization, SafeReadMatchesByNameAcrossLayouts)
+{
+    RegisterStoredValueConversions();
+    CompactValues v = MakeCompact();
+    ScriptingClassPtr klass = rt::ClassOf<Compact>();
+    const std::vector<uint8_t> bytes = Write(reinterpret_cast<ScriptingObjectPtr>(v.script), klass);
+    TypeTree tree;
+    Tree(klass, tree);
+    Compact* same = NewScript<Compact>();
+    SafeRead(reinterpret_cast<ScriptingObjectPtr>(same), klass, tree, bytes);
+    EXPECT_EQ(Write(reinterpret_cast<ScriptingObjectPtr>(same), klass), bytes);
+
+    // Data of another class: reordered, one field of another type, the rest
+    // missing (left as they were).
+    Shuffled* source = NewScript<Shuffled>();
+    source->name = rt::NewString("moved");
+    source->extra = 77;
+    source->count = -3;
+    source->flag = true;
+    const std::vector<uint8_t> shuffled = Write(reinterpret_cast<ScriptingObjectPtr>(source), rt::ClassOf<Shuffled>());
+    TypeTree shuffledTree;
+    Tree(rt::ClassOf<Shuffled>(), shuffledTree);
+    Compact* target = v.script;
+    rt::Array<uint8_t>* keptBytes = target->bytes.Get();
+    SafeRead(reinterpret_cast<ScriptingObjectPtr>(target), klass, shuffledTree, shuffled);
+    EXPECT_EQ(rt::ToUtf8(target->name.Get()), "moved");
+    EXPECT_EQ(target->count, -3);
+    EXPECT_TRUE(target->flag);
+    EXPECT_EQ(target->bytes.Get(), keptBytes);
+    EXPECT_EQ(target->bytes->get_Length(), 3);
+    EXPECT_EQ(target->inner->value, 9);
+    EXPECT_EQ(target->point.x, -1);
+
+    // Hand-made big-endian data of the same tree reads the same values.
+    std::vector<uint8_t> big;
+    Append(big, {0, 0, 0, 2, 'o', 'k', 0, 0});
+    Append(big, {0, 0, 0, 0, 0, 0, 0x01, 0x02});
+    Append(big, {0xff, 0xfe, 0, 0});
+    Append(big, {1, 0, 0, 0});
+    Shuffled* swapped = NewScript<Shuffled>();
+    SafeRead(reinterpret_cast<ScriptingObjectPtr>(swapped), rt::ClassOf<Shuffled>(), shuffledTree, big, kSwapEndianess);
+    EXPECT_EQ(rt::ToUtf8(swapped->name.Get()), "ok");
+    EXPECT_EQ(swapped->extra, 0x102);
+    EXPECT_EQ(swapped->count, -2);
+    EXPECT_TRUE(swapped->flag);
+    monotest::DestroyGameObject(v.target);
+    monotest::DestroyGameObject(v.other);
+}
+
+class MapFunctor : public GenerateIDFunctor
+{
+public:
+    int32_t from = 0;
+    int32_t to = 0;
+    std::vector<int32_t> seen;
+    int32_t GenerateInstanceID(int32_t id, uint32_t) override
+    {
+        seen.push_back(id);
+        return id == from ? to : id;
+    }
+};
+
+TEST(FieldSerialization, RemapWithAndWithoutWriteBack)
+{
+    CompactValues v = MakeCompact();
+    ScriptingClassPtr klass = rt::ClassOf<Compact>();
+    MapFunctor functor;
+    functor.from = v.target->GetInstanceID();
+    functor.to = v.other->GetInstanceID();
+    {
+        PPtrRemapper visit(functor, 0, false);
+        TransferScriptingObject(visit, reinterpret_cast<ScriptingObjectPtr>(v.script), klass, nullptr);
+    }
+    EXPECT_EQ(functor.seen, std::vector<int32_t>{v.target->GetInstanceID()});
+    EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>(v.script->target.Get()), GetOrCreateScriptingWrapper(v.target));
+    EXPECT_FALSE(v.script->others);
+    {
+        PPtrRemapper write(functor, 0, true);
+        TransferScriptingObject(write, reinterpret_cast<ScriptingObjectPtr>(v.script), klass, nullptr);
+    }
+    EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>(v.script->target.Get()), GetOrCreateScriptingWrapper(v.other));
+    ASSERT_TRUE(v.script->others);  // written back as an empty array
+    EXPECT_EQ(v.script->others->get_Length(), 0);
+    monotest::DestroyGameObject(v.target);
+    monotest::DestroyGameObject(v.other);
+}
+
+TEST(FieldSerialization, CachedListsArePublishedOnceAndFreedWithTheCache)
+{
+    MonoScriptCache* cache = BuildScriptMethodCache(rt::ClassOf<Compact>(), 0, 0);
+    ASSERT_NE(cache, nullptr);
+    const SerializationCommandList* first = GetSerializationCommands(cache, {3, 0});
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetSerializationCommands(cache, {3, 0}), first);
+    EXPECT_NE(GetSerializationCommands(cache, {7, 1}), first);
+    EXPECT_EQ(GetSerializationCommands(cache, {2, 0}), nullptr);
+    EXPECT_EQ(GetSerializationCommands(nullptr, {3, 0}), nullptr);
+    CompactValues v = MakeCompact();
+    EXPECT_EQ(Write(reinterpret_cast<ScriptingObjectPtr>(v.script), rt::ClassOf<Compact>(), cache),
+              CompactStream(v.target->GetInstanceID(), 5));
+    MonoScriptCache::Release(cache, false);
+    monotest::DestroyGameObject(v.target);
+    monotest::DestroyGameObject(v.other);
+}
+}  // namespace
