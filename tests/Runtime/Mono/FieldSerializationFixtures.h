@@ -147,6 +147,24 @@ struct Secretive : ZeruzEngine::MonoBehaviour
     ZERUZ_CLASS(Secretive, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "Secretive") { b.Field("hidden", &Secretive::hidden, rt::kFieldPrivate); }
 };
 
+// Counts its serialization callbacks; the interface is attached at run time.
+struct Receiver : ZeruzEngine::MonoBehaviour
+{
+    int32_t value;
+    int32_t before;
+    int32_t after;
+    void OnBeforeSerialize() { ++before; }
+    void OnAfterDeserialize() { ++after; }
+    ZERUZ_CLASS(Receiver, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "Receiver")
+    {
+        b.Field("value", &Receiver::value)
+            .Field("before", &Receiver::before, rt::kFieldPublic | rt::kFieldNotSerialized)
+            .Field("after", &Receiver::after, rt::kFieldPublic | rt::kFieldNotSerialized)
+            .Method<&Receiver::OnBeforeSerialize>("OnBeforeSerialize")
+            .Method<&Receiver::OnAfterDeserialize>("OnAfterDeserialize");
+    }
+};
+
 // A compact class for hand-computed streams.
 struct Compact : ZeruzEngine::MonoBehaviour
 {

@@ -75,6 +75,7 @@ ZERUZ_REGISTER(sertest::BaseScript)
 ZERUZ_REGISTER(sertest::AllFields)
 ZERUZ_REGISTER(sertest::Secretive)
 ZERUZ_REGISTER(sertest::Compact)
+ZERUZ_REGISTER(sertest::Receiver)
 ZERUZ_REGISTER(sertest::Shuffled)
 
 namespace
@@ -93,6 +94,7 @@ void AttachAttributes()
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
     RuntimeClassGetFieldFromName(rt::ClassOf<AllFields>(), "privateSerialized")->attributes.push_back(core.SerializeField);
     rt::ClassOf<Secretive>()->attributes.push_back(core.SerializePrivateVariables);
+    rt::ClassOf<Receiver>()->interfaces.push_back(core.ISerializationCallbackReceiver);
 }
 
 // Names of the top-level commands (nested groups are skipped as a whole).
@@ -436,6 +438,43 @@ TEST(FieldSerialization, SafeReadMatchesByNameAcrossLayouts)
     EXPECT_TRUE(swapped->flag);
     monotest::DestroyGameObject(v.target);
     monotest::DestroyGameObject(v.other);
+}
+
+TEST(FieldSerialization, CallbacksRunPerKindAndOptionFlag)
+{
+    AttachAttributes();
+    ScriptingClassPtr klass = rt::ClassOf<Receiver>();
+    SerializationCommandList list;
+    BuildSerializationCommandList(klass, {3, 0}, list);
+    ASSERT_EQ(list.commands.size(), 3u);
+    EXPECT_EQ(list.commands[0].args.isBefore, 1);
+    EXPECT_STREQ(list.commands[1].args.fieldName, "value");
+    EXPECT_EQ(list.commands[2].args.isAfter, 1);
+
+    Receiver* r = NewScript<Receiver>();
+    r->value = 4;
+    const std::vector<uint8_t> bytes = Write(reinterpret_cast<ScriptingObjectPtr>(r), klass);
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{4, 0, 0, 0}));
+    EXPECT_EQ(r->before, 1);
+    EXPECT_EQ(r->after, 0);
+    Read(reinterpret_cast<ScriptingObjectPtr>(r), klass, bytes);
+    EXPECT_EQ(r->after, 1);
+    Read(reinterpret_cast<ScriptingObjectPtr>(r), klass, bytes, 0x80);
+    EXPECT_EQ(r->after, 1);
+    EXPECT_EQ(r->before, 1);
+
+    class Same : public GenerateIDFunctor
+    {
+        int32_t GenerateInstanceID(int32_t id, uint32_t) override { return id; }
+    } same;
+    PPtrRemapper visit(same, 0x80, false);
+    TransferScriptingObject(visit, reinterpret_cast<ScriptingObjectPtr>(r), klass, nullptr);
+    EXPECT_EQ(r->before, 1);
+    EXPECT_EQ(r->after, 1);
+    PPtrRemapper write(same, 0, true);
+    TransferScriptingObject(write, reinterpret_cast<ScriptingObjectPtr>(r), klass, nullptr);
+    EXPECT_EQ(r->before, 2);
+    EXPECT_EQ(r->after, 2);
 }
 
 class MapFunctor : public GenerateIDFunctor
