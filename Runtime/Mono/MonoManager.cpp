@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ManagedReferenceBindings.h"
 #include "Runtime/Mono/SerializationCommands.h"
 
 #include <unistd.h>
@@ -132,6 +133,7 @@ MonoManager::~MonoManager()
     if (m_DomainUp)
     {
         SetExtractStringFromExceptionMethod(nullptr);
+        ClearManagedReferenceHooks();
         CleanupBuiltinSerializationTables();
         CleanupDomainScriptingClasses(m_CommonClasses);
         SetScriptingClassFinder(nullptr);
@@ -183,6 +185,7 @@ void MonoManager::AwakeFromLoad(int awakeMode)
     SetExtractStringFromExceptionMethod(GetCoreScriptingClasses().StackTraceUtility_ExtractStringFromExceptionInternal);
     RebuildClassTypeTables();
     RegisterBuiltinSerializationTables();
+    InstallManagedReferenceHooks();
 }
 
 ScriptingClassPtr MonoManager::FindClass(const char* assembly, const char* ns, const char* name) const

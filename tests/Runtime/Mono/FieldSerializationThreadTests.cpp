@@ -4,7 +4,10 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Mono/ManagedReferenceBindings.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Serialize/PPtrRemapper.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/SerializationCommands.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
@@ -89,5 +92,79 @@ TEST(FieldSerializationThreads, FieldsReadOnTheLoadingThread)
     EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>(loaded->target.Get()), GetOrCreateScriptingWrapper(target));
     MonoScriptCache::Release(cache, false);
     monotest::DestroyGameObject(target);
+}
+class MapFunctor : public GenerateIDFunctor
+{
+public:
+    int32_t from = 0;
+    int32_t to = 0;
+    int32_t GenerateInstanceID(int32_t id, uint32_t) override { return id == from ? to : id; }
+};
+
+// A script component's reference: its script gives the instance, whose
+// fields are saved on the main thread, loaded into another component on a
+// loading thread, and remapped.
+TEST(FieldSerializationThreads, ScriptComponentLoadsItsFieldsOnTheLoadingThread)
+{
+    ScriptingClassPtr klass = rt::ClassOf<Compact>();
+    MonoScript* script = CreateMonoScriptForClass(klass);
+    ASSERT_NE(script, nullptr);
+    GameObject* target = monotest::MakeGameObject("Target");
+    GameObject* other = monotest::MakeGameObject("Other");
+    auto* saved = monotest::Make<monotest::TestMonoBehaviour>();
+    SerializableManagedRef savedRef;
+    SerializableManagedRef::SetScriptByInstanceID(savedRef, *saved, script->GetInstanceID());
+    ASSERT_NE(savedRef.GetInstance(), nullptr);
+    EXPECT_EQ(ScriptingObjectGetClass(savedRef.GetInstance()), klass);
+    EXPECT_EQ(saved->GetCachedScriptingObject(), savedRef.GetInstance());
+    EXPECT_EQ(SerializableManagedRef::GetFullScriptClassName(savedRef), "Game.Compact");
+
+    Compact* fields = reinterpret_cast<Compact*>(savedRef.GetInstance());
+    fields->count = 8;
+    fields->name = rt::NewString("scene");
+    fields->numbers = rt::New<List<int32_t>>();
+    fields->numbers->Add(21);
+    fields->target = reinterpret_cast<ZeruzEngine::GameObject*>(GetOrCreateScriptingWrapper(target));
+    std::vector<uint8_t> bytes;
+    {
+        MemoryCacheWriter memory(bytes);
+        StreamedBinaryWriter writer(0);
+        writer.GetCachedWriter().InitWrite(memory);
+        TransferManagedFields(writer, savedRef);
+        writer.GetCachedWriter().CompleteWriting();
+    }
+
+    auto* loaded = monotest::Make<monotest::TestMonoBehaviour>();
+    SerializableManagedRef loadedRef;
+    SerializableManagedRef::SetScriptByInstanceID(loadedRef, *loaded, script->GetInstanceID());
+    size_t consumed = 0;
+    std::thread loader([&] {
+        ScriptingThreadAttachScope attach;
+        MemoryCacheReader memory(bytes);
+        StreamedBinaryReader reader(kLoadingFromPersistentManager);
+        reader.GetCachedReader().InitRead(memory, 0, bytes.size());
+        TransferManagedFields(reader, loadedRef);
+        consumed = reader.GetCachedReader().End();
+    });
+    loader.join();
+    EXPECT_EQ(consumed, bytes.size());
+    Compact* read = reinterpret_cast<Compact*>(loadedRef.GetInstance());
+    EXPECT_EQ(read->count, 8);
+    EXPECT_EQ(rt::ToUtf8(read->name.Get()), "scene");
+    EXPECT_EQ(read->numbers->get_Item(0), 21);
+    EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>(read->target.Get()), GetOrCreateScriptingWrapper(target));
+
+    // The fields part of the remap (meta flags 0) reaches the instance.
+    MapFunctor functor;
+    functor.from = target->GetInstanceID();
+    functor.to = other->GetInstanceID();
+    PPtrRemapper remapper(functor, 0, true);
+    RemapManagedReferences(*loaded, loadedRef, remapper, 0);
+    EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>(read->target.Get()), GetOrCreateScriptingWrapper(other));
+
+    DestroySingleObject(saved);
+    DestroySingleObject(loaded);
+    monotest::DestroyGameObject(target);
+    monotest::DestroyGameObject(other);
 }
 }  // namespace
