@@ -36,30 +36,180 @@ enum : uint32_t
     kMaxDepth = 7,
 };
 
-// Engine value forms the managed structs share their bytes with.
-#define ZERUZ_FLOAT_STRUCT(Name, TypeName, ...)                                   \
-    struct Name                                                                   \
-    {                                                                             \
-        float __VA_ARGS__;                                                        \
-        static const char* GetTypeString() { return TypeName; }                   \
-        template<class T>                                                         \
-        void Transfer(T& t);                                                      \
-    };
-ZERUZ_FLOAT_STRUCT(ManagedVector2, "Vector2f", x, y)
-ZERUZ_FLOAT_STRUCT(ManagedVector4, "Vector4f", x, y, z, w)
-ZERUZ_FLOAT_STRUCT(ManagedColor, "ColorRGBA", r, g, b, a)
-#undef ZERUZ_FLOAT_STRUCT
-template<class T>
-void ManagedVector2::Transfer(T& t) { t.Transfer(x, "x"); t.Transfer(y, "y"); }
-template<class T>
-void ManagedVector4::Transfer(T& t) { t.Transfer(x, "x"); t.Transfer(y, "y"); t.Transfer(z, "z"); t.Transfer(w, "w"); }
-template<class T>
-void ManagedColor::Transfer(T& t) { t.Transfer(r, "r"); t.Transfer(g, "g"); t.Transfer(b, "b"); t.Transfer(a, "a"); }
+// Engine value forms the managed structs share their bytes with.  kNodeFlags
+// go on the struct's own node.
+struct ManagedVector2
+{
+    float x, y;
+    static constexpr uint32_t kNodeFlags = kStructNodeFlag;
+    static const char* GetTypeString() { return "Vector2f"; }
+    template<class T>
+    void Transfer(T& t) { t.Transfer(x, "x"); t.Transfer(y, "y"); }
+};
+struct ManagedVector4
+{
+    float x, y, z, w;
+    static constexpr uint32_t kNodeFlags = kStructNodeFlag;
+    static const char* GetTypeString() { return "Vector4f"; }
+    template<class T>
+    void Transfer(T& t) { t.Transfer(x, "x"); t.Transfer(y, "y"); t.Transfer(z, "z"); t.Transfer(w, "w"); }
+};
+struct ManagedColor
+{
+    float r, g, b, a;
+    static constexpr uint32_t kNodeFlags = kStructNodeFlag;
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template<class T>
+    void Transfer(T& t) { t.Transfer(r, "r"); t.Transfer(g, "g"); t.Transfer(b, "b"); t.Transfer(a, "a"); }
+};
+struct ManagedInt2
+{
+    int32_t x, y;
+    static constexpr uint32_t kNodeFlags = kStructNodeFlag;
+    static const char* GetTypeString() { return "int2_storage"; }
+    template<class T>
+    void Transfer(T& t) { t.Transfer(x, "x"); t.Transfer(y, "y"); }
+};
+struct ManagedInt3
+{
+    int32_t x, y, z;
+    static constexpr uint32_t kNodeFlags = kStructNodeFlag;
+    static const char* GetTypeString() { return "int3_storage"; }
+    template<class T>
+    void Transfer(T& t) { t.Transfer(x, "x"); t.Transfer(y, "y"); t.Transfer(z, "z"); }
+};
+struct ManagedBounds
+{
+    Vector3f center, extent;
+    static constexpr uint32_t kNodeFlags = 0;
+    static const char* GetTypeString() { return "AABB"; }
+    template<class T>
+    void Transfer(T& t) { t.Transfer(center, "m_Center", kStructNodeFlag); t.Transfer(extent, "m_Extent", kStructNodeFlag); }
+};
+struct ManagedBoundsInt
+{
+    ManagedInt3 position, size;
+    static constexpr uint32_t kNodeFlags = 0;
+    static const char* GetTypeString() { return "BoundsInt"; }
+    template<class T>
+    void Transfer(T& t) { t.Transfer(position, "m_Position", kStructNodeFlag); t.Transfer(size, "m_Size", kStructNodeFlag); }
+};
+struct ManagedRect
+{
+    float x, y, width, height;
+    static constexpr uint32_t kNodeFlags = 0;
+    static const char* GetTypeString() { return "Rectf"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.SetVersion(2);
+        t.Transfer(x, "x"); t.Transfer(y, "y"); t.Transfer(width, "width"); t.Transfer(height, "height");
+    }
+};
+struct ManagedRectInt
+{
+    int32_t x, y, width, height;
+    static constexpr uint32_t kNodeFlags = 0;
+    static const char* GetTypeString() { return "RectInt"; }
+    template<class T>
+    void Transfer(T& t) { t.Transfer(x, "x"); t.Transfer(y, "y"); t.Transfer(width, "width"); t.Transfer(height, "height"); }
+};
+// Column-major in memory; the names give row then column, so the stream
+// goes row by row.
+struct ManagedMatrix
+{
+    float m[16];
+    static constexpr uint32_t kNodeFlags = 0;
+    static const char* GetTypeString() { return "Matrix4x4f"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
+                                               "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                t.Transfer(m[row + 4 * column], kNames[row * 4 + column]);
+    }
+};
+// Four bytes r, g, b, a moved as one 32-bit value; swapped data is swapped
+// back so the bytes keep their stored order.
+struct ManagedColor32
+{
+    uint32_t rgba;
+    static constexpr uint32_t kNodeFlags = 0;
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.SetVersion(2);
+        t.Transfer(rgba, "rgba", 1);
+        if constexpr (std::is_same_v<T, SafeBinaryReader>)
+            if (t.ConvertEndianess() && t.DidReadLastProperty())
+                rgba = __builtin_bswap32(rgba);
+    }
+};
+struct ManagedLayerMask
+{
+    uint32_t bits;
+    static constexpr uint32_t kNodeFlags = 0;
+    static const char* GetTypeString() { return "BitField"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.SetVersion(2);
+        t.Transfer(bits, "m_Bits", 0x400001);
+    }
+};
+
+// The id in decimal text: leading white space, one optional sign, digits up
+// to the first non-digit; no digits read as 0.
+int32_t ParsePropertyNameText(const char* text)
+{
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+        ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-')
+        negative = *text++ == '-';
+    uint32_t value = 0;
+    while (*text >= '0' && *text <= '9')
+        value = value * 10u + static_cast<uint32_t>(*text++ - '0');
+    return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+struct ManagedPropertyName
+{
+    int32_t id;
+    static constexpr uint32_t kNodeFlags = 0;
+    static const char* GetTypeString() { return "string"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        core::string text;
+        if constexpr (!T::IsReading())
+            text = std::to_string(id).c_str();
+        t.Transfer(text, "id", kAlignAfter);
+        if constexpr (T::IsReading())
+        {
+            if constexpr (std::is_same_v<T, SafeBinaryReader>)
+                if (!t.DidReadLastProperty())
+                    return;
+            id = ParsePropertyNameText(text.c_str());
+        }
+    }
+};
 
 template<class T>
 constexpr uint32_t AlignFlagOf() { return sizeof(T) <= 2 ? kAlignAfter : 0; }
 template<class T>
-constexpr uint32_t StructFlagOf() { return std::is_class_v<T> ? kStructNodeFlag : 0; }
+constexpr uint32_t StructFlagOf()
+{
+    if constexpr (std::is_same_v<T, Vector3f> || std::is_same_v<T, Quaternionf>)
+        return kStructNodeFlag;
+    else if constexpr (std::is_class_v<T>)
+        return T::kNodeFlags;
+    else
+        return 0;
+}
 
 template<class Tr>
 Tr& TransferOf(const SerializationCommandContext& c) { return *static_cast<Tr*>(c.transfer); }
@@ -731,14 +881,24 @@ BuiltinSerializationTable* BuildBuiltinSerializationTable()
     text.arrayElements = &TransferStringArray<Tr>;
     e.push_back(text);
     e.push_back(ValueEntry<Tr, Vector3f>(core.Vector3, 0, false));
+    e.push_back(ValueEntry<Tr, ManagedInt3>(core.Vector3Int, 0, false));
     e.push_back(ValueEntry<Tr, ManagedVector2>(core.Vector2, 0, false));
+    e.push_back(ValueEntry<Tr, ManagedInt2>(core.Vector2Int, 0, false));
     e.push_back(ValueEntry<Tr, Quaternionf>(core.Quaternion, 0, false));
     e.push_back(ValueEntry<Tr, ManagedColor>(core.Color, 0, false));
+    e.push_back(ValueEntry<Tr, ManagedBounds>(core.Bounds, 0, false));
+    e.push_back(ValueEntry<Tr, ManagedBoundsInt>(core.BoundsInt, 0, false));
     e.push_back(ValueEntry<Tr, uint8_t>(common.byteClass, 0, true));
     e.push_back(ValueEntry<Tr, int16_t>(common.int16, 0, true));
     e.push_back(ValueEntry<Tr, int64_t>(common.int64, 0, true));
     e.push_back(ValueEntry<Tr, uint16_t>(common.charClass, 0x2000000, true));
     e.push_back(ValueEntry<Tr, ManagedVector4>(core.Vector4, 0, false));
+    e.push_back(ValueEntry<Tr, ManagedRect>(core.Rect, 0, false));
+    e.push_back(ValueEntry<Tr, ManagedRectInt>(core.RectInt, 0, false));
+    e.push_back(ValueEntry<Tr, ManagedMatrix>(core.Matrix4x4, 0, false));
+    e.push_back(ValueEntry<Tr, ManagedColor32>(core.Color32, 0, false));
+    e.push_back(ValueEntry<Tr, ManagedLayerMask>(core.LayerMask, 0, false));
+    e.push_back(ValueEntry<Tr, ManagedPropertyName>(core.PropertyName, 0, false));
     e.push_back(ValueEntry<Tr, int8_t>(common.sByte, 0, true));
     e.push_back(ValueEntry<Tr, uint16_t>(common.uInt16, 0, true));
     e.push_back(ValueEntry<Tr, uint32_t>(common.uInt32, 0, true));

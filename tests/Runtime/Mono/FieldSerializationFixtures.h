@@ -165,6 +165,44 @@ struct Receiver : ZeruzEngine::MonoBehaviour
     }
 };
 
+// The engine's own value types as script code declares them.
+struct Matrix4x4
+{
+    float m00, m10, m20, m30, m01, m11, m21, m31, m02, m12, m22, m32, m03, m13, m23, m33;
+    ZERUZ_STRUCT(Matrix4x4, ZERUZ_CORE_MODULE, "ZeruzEngine", "Matrix4x4", false)
+    {
+        b.Field("m00", &Matrix4x4::m00).Field("m10", &Matrix4x4::m10).Field("m20", &Matrix4x4::m20).Field("m30", &Matrix4x4::m30);
+        b.Field("m01", &Matrix4x4::m01).Field("m11", &Matrix4x4::m11).Field("m21", &Matrix4x4::m21).Field("m31", &Matrix4x4::m31);
+        b.Field("m02", &Matrix4x4::m02).Field("m12", &Matrix4x4::m12).Field("m22", &Matrix4x4::m22).Field("m32", &Matrix4x4::m32);
+        b.Field("m03", &Matrix4x4::m03).Field("m13", &Matrix4x4::m13).Field("m23", &Matrix4x4::m23).Field("m33", &Matrix4x4::m33);
+    }
+};
+struct Color32
+{
+    uint8_t r, g, b, a;
+    ZERUZ_STRUCT(Color32, ZERUZ_CORE_MODULE, "ZeruzEngine", "Color32", false)
+    {
+        b.Field("r", &Color32::r).Field("g", &Color32::g).Field("b", &Color32::b).Field("a", &Color32::a);
+    }
+};
+struct PropertyName
+{
+    int32_t id;
+    ZERUZ_STRUCT(PropertyName, ZERUZ_CORE_MODULE, "ZeruzEngine", "PropertyName", false) { b.Field("id", &PropertyName::id); }
+};
+
+struct Builtins : ZeruzEngine::MonoBehaviour
+{
+    Matrix4x4 matrix;
+    Color32 color;
+    PropertyName property;
+    Ref<rt::Array<Color32>> colors;
+    ZERUZ_CLASS(Builtins, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "Builtins")
+    {
+        b.Field("matrix", &Builtins::matrix).Field("color", &Builtins::color).Field("property", &Builtins::property).Field("colors", &Builtins::colors);
+    }
+};
+
 // A compact class for hand-computed streams.
 struct Compact : ZeruzEngine::MonoBehaviour
 {

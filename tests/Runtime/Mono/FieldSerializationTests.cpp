@@ -76,6 +76,10 @@ ZERUZ_REGISTER(sertest::AllFields)
 ZERUZ_REGISTER(sertest::Secretive)
 ZERUZ_REGISTER(sertest::Compact)
 ZERUZ_REGISTER(sertest::Receiver)
+ZERUZ_REGISTER(sertest::Matrix4x4)
+ZERUZ_REGISTER(sertest::Color32)
+ZERUZ_REGISTER(sertest::PropertyName)
+ZERUZ_REGISTER(sertest::Builtins)
 ZERUZ_REGISTER(sertest::Shuffled)
 
 namespace
@@ -475,6 +479,89 @@ TEST(FieldSerialization, CallbacksRunPerKindAndOptionFlag)
     TransferScriptingObject(write, reinterpret_cast<ScriptingObjectPtr>(r), klass, nullptr);
     EXPECT_EQ(r->before, 2);
     EXPECT_EQ(r->after, 2);
+}
+
+TEST(FieldSerialization, BuiltinStructForms)
+{
+    // The core module here names these types without their fields; the
+    // test's declarations take their places in the class table.
+    CoreScriptingClasses& core = GetCoreScriptingClasses();
+    const CoreScriptingClasses saved = core;
+    core.Matrix4x4 = rt::ClassOf<Matrix4x4>();
+    core.Color32 = rt::ClassOf<Color32>();
+    core.PropertyName = rt::ClassOf<PropertyName>();
+    RegisterBuiltinSerializationTables();
+    struct Restore
+    {
+        CoreScriptingClasses& core;
+        const CoreScriptingClasses& saved;
+        ~Restore()
+        {
+            core.Matrix4x4 = saved.Matrix4x4;
+            core.Color32 = saved.Color32;
+            core.PropertyName = saved.PropertyName;
+            RegisterBuiltinSerializationTables();
+        }
+    } restore{core, saved};
+    ScriptingClassPtr klass = rt::ClassOf<Builtins>();
+    Builtins* v = NewScript<Builtins>();
+    v->matrix.m01 = 5;  // row 0, column 1
+    v->matrix.m10 = 2;
+    v->color = Color32{1, 2, 3, 4};
+    v->property.id = 42;
+    std::vector<uint8_t> bytes = Write(reinterpret_cast<ScriptingObjectPtr>(v), klass);
+    std::vector<uint8_t> expected(64, 0);
+    expected[4 + 2] = 0xa0;  // e01 = 5.0f, the second value
+    expected[4 + 3] = 0x40;
+    expected[16 + 3] = 0x40;  // e10 = 2.0f, the fifth value
+    Append(expected, {1, 2, 3, 4});
+    Append(expected, {2, 0, 0, 0, '4', '2', 0, 0});
+    Append(expected, {0, 0, 0, 0});
+    EXPECT_EQ(bytes, expected);
+
+    TypeTree tree;
+    Tree(klass, tree);
+    const TypeTreeIterator root = tree.Root();
+    EXPECT_STREQ(root.FindChildByPath("matrix").TypeName(), "Matrix4x4f");
+    EXPECT_STREQ(root.FindChildByPath("matrix").FirstChild().NextSibling().Name(), "e01");
+    EXPECT_STREQ(root.FindChildByPath("color").TypeName(), "ColorRGBA");
+    EXPECT_EQ(root.FindChildByPath("color").GetNode()->m_Version, 2);
+    EXPECT_STREQ(root.FindChildByPath("color.rgba").TypeName(), "unsigned int");
+    EXPECT_STREQ(root.FindChildByPath("property").TypeName(), "string");
+    EXPECT_STREQ(root.FindChildByPath("property.id").TypeName(), "string");
+    EXPECT_STREQ(root.FindChildByPath("colors").TypeName(), "vector");
+
+    // Property name text: white space, sign, digits to the first non-digit.
+    struct Case
+    {
+        const char* text;
+        int32_t id;
+    };
+    for (const Case& c : {Case{"  \t-7x", -7}, Case{"+12", 12}, Case{"abc", 0}, Case{"", 0}})
+    {
+        std::vector<uint8_t> data(64, 0);
+        Append(data, {1, 2, 3, 4});
+        AppendInt(data, static_cast<int32_t>(std::strlen(c.text)));
+        for (const char* p = c.text; *p; ++p)
+            data.push_back(static_cast<uint8_t>(*p));
+        while (data.size() % 4 != 0)
+            data.push_back(0);
+        Append(data, {0, 0, 0, 0});
+        Builtins* r = NewScript<Builtins>();
+        EXPECT_EQ(Read(reinterpret_cast<ScriptingObjectPtr>(r), klass, data), data.size()) << c.text;
+        EXPECT_EQ(r->property.id, c.id) << c.text;
+    }
+
+    // Big-endian data keeps the colour's bytes in their stored order.
+    Builtins* swapped = NewScript<Builtins>();
+    std::vector<uint8_t> big(64, 0);
+    Append(big, {9, 8, 7, 6});
+    Append(big, {0, 0, 0, 1, '3', 0, 0, 0});
+    Append(big, {0, 0, 0, 0});
+    SafeRead(reinterpret_cast<ScriptingObjectPtr>(swapped), klass, tree, big, kSwapEndianess);
+    EXPECT_EQ(swapped->color.r, 9);
+    EXPECT_EQ(swapped->color.a, 6);
+    EXPECT_EQ(swapped->property.id, 3);
 }
 
 class MapFunctor : public GenerateIDFunctor
