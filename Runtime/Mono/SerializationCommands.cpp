@@ -1,5 +1,6 @@
 #include "Runtime/Mono/SerializationCommands.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -316,6 +317,37 @@ void TransferValueArray(const SerializationCommandArgs& a, SerializationCommandC
             }
             if (count > 0)
                 std::memcpy(ScriptingArrayElementPtr(ref.array, 0, sizeof(T)), values.data(), sizeof(T) * values.size());
+        }
+    }
+}
+
+// A fixed-size buffer inside a struct: the whole capacity is written; a
+// read copies at most the capacity and leaves the rest of the buffer as it
+// was.
+template<class Tr, class T>
+void TransferFixedBuffer(const SerializationCommandArgs& a, SerializationCommandContext& c)
+{
+    if constexpr (KindOf<Tr>() == kSerializationKindRemapper)
+        return;
+    else
+    {
+        Tr& t = TransferOf<Tr>(c);
+        const size_t capacity = static_cast<size_t>(ScriptingClassArrayElementSize(a.fieldClass)) / sizeof(T);
+        uint8_t* buffer = c.base != nullptr ? c.FieldAddress(a.fieldOffset) : nullptr;
+        std::vector<T> values;
+        if (!Tr::IsReading() && KindOf<Tr>() != kSerializationKindTypeTree && buffer != nullptr)
+        {
+            values.resize(capacity);
+            std::memcpy(values.data(), buffer, capacity * sizeof(T));
+        }
+        TransferArrayForm(t, values, a.fieldName, a.metaFlags, sizeof(T) <= 2);
+        if constexpr (Tr::IsReading())
+        {
+            if constexpr (KindOf<Tr>() == kSerializationKindSafeReader)
+                if (!t.DidReadLastProperty())
+                    return;
+            if (buffer != nullptr)
+                std::memcpy(buffer, values.data(), std::min(values.size(), capacity) * sizeof(T));
         }
     }
 }
@@ -860,7 +892,10 @@ BuiltinSerializationEntry ValueEntry(ScriptingClassPtr klass, uint32_t metaFlags
     e.klass = klass;
     e.single = &TransferValueField<Tr, T>;
     e.arrayElements = &TransferValueArray<Tr, T>;
-    e.fixedBuffer = fixedBuffer ? &TransferValueArray<Tr, T> : nullptr;
+    if constexpr (std::is_arithmetic_v<T>)
+        e.fixedBuffer = fixedBuffer ? &TransferFixedBuffer<Tr, T> : nullptr;
+    else
+        (void)fixedBuffer;
     e.metaFlags = metaFlags;
     return e;
 }
@@ -1144,6 +1179,25 @@ void AppendFieldCommand(const BuildContext& context, SerializationCommandList& l
             a.elementClassName = ScriptingClassGetName(element);
             AppendNested(context, list, element, info, command);
         }
+        return;
+    }
+    ScriptingClassPtr fixedBufferAttribute = GetMonoManager().GetCommonClasses().fixedBufferAttribute;
+    if (info.typeKind == rt::kTypeValueType && info.enclosing != nullptr && fixedBufferAttribute != nullptr &&
+        ScriptingFieldHasAttribute(info.field, fixedBufferAttribute))
+    {
+        // The element type is that of the buffer struct's one field; only the
+        // exact class counts.
+        ScriptingFieldPtr elementField = ScriptingClassGetField(info.fieldClass, "FixedElementField");
+        ScriptingClassPtr element = elementField != nullptr ? ScriptingClassFromType(ScriptingFieldGetType(elementField)) : nullptr;
+        for (const BuiltinSerializationEntry& e : table.entries)
+            if (element != nullptr && e.klass == element && e.fixedBuffer != nullptr)
+            {
+                command.execute = e.fixedBuffer;
+                a.elementClass = element;
+                a.metaFlags |= e.metaFlags | 0x8000000;
+                list.commands.push_back(command);
+                break;
+            }
         return;
     }
     const BuiltinSerializationEntry* entry = FindBuiltinSerializationEntry(table, info.fieldClass, info.field);

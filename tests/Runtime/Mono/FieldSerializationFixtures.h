@@ -203,6 +203,27 @@ struct Builtins : ZeruzEngine::MonoBehaviour
     }
 };
 
+// A fixed buffer of four ints inside a nested struct.
+struct Buffer4
+{
+    int32_t FixedElementField;
+    int32_t rest[3];
+    ZERUZ_STRUCT(Buffer4, "Game.dll", "Game", "Buffer4", false) { b.Field("FixedElementField", &Buffer4::FixedElementField); }
+};
+struct WithBuffer
+{
+    Buffer4 values;
+    ZERUZ_STRUCT(WithBuffer, "Game.dll", "Game", "WithBuffer", false)
+    {
+        b.Field("values", &WithBuffer::values).Attribute<System::Runtime::CompilerServices::FixedBufferAttribute>().Flags(rt::kClassSerializable);
+    }
+};
+struct BufferScript : ZeruzEngine::MonoBehaviour
+{
+    WithBuffer data;
+    ZERUZ_CLASS(BufferScript, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "BufferScript") { b.Field("data", &BufferScript::data); }
+};
+
 // A compact class for hand-computed streams.
 struct Compact : ZeruzEngine::MonoBehaviour
 {

@@ -80,6 +80,9 @@ ZERUZ_REGISTER(sertest::Matrix4x4)
 ZERUZ_REGISTER(sertest::Color32)
 ZERUZ_REGISTER(sertest::PropertyName)
 ZERUZ_REGISTER(sertest::Builtins)
+ZERUZ_REGISTER(sertest::Buffer4)
+ZERUZ_REGISTER(sertest::WithBuffer)
+ZERUZ_REGISTER(sertest::BufferScript)
 ZERUZ_REGISTER(sertest::Shuffled)
 
 namespace
@@ -562,6 +565,41 @@ TEST(FieldSerialization, BuiltinStructForms)
     EXPECT_EQ(swapped->color.r, 9);
     EXPECT_EQ(swapped->color.a, 6);
     EXPECT_EQ(swapped->property.id, 3);
+}
+
+TEST(FieldSerialization, FixedBuffersKeepTheirCapacity)
+{
+    ScriptingClassPtr klass = rt::ClassOf<BufferScript>();
+    SerializationCommandList references;
+    BuildSerializationCommandList(klass, {7, 1}, references);
+    ASSERT_EQ(references.commands.size(), 2u);  // the nested group and its buffer
+    EXPECT_EQ(references.commands[1].args.metaFlags & 0x8000000u, 0x8000000u);
+
+    BufferScript* s = NewScript<BufferScript>();
+    int32_t* buffer = &s->data.values.FixedElementField;
+    for (int i = 0; i < 4; ++i)
+        buffer[i] = i + 1;
+    std::vector<uint8_t> expected;
+    for (int v : {4, 1, 2, 3, 4})
+        AppendInt(expected, v);
+    EXPECT_EQ(Write(reinterpret_cast<ScriptingObjectPtr>(s), klass), expected);
+
+    struct Case
+    {
+        std::vector<int32_t> stored;
+        std::vector<int32_t> after;
+    };
+    for (const Case& c : {Case{{9, 8, 7, 6, 5, 4}, {9, 8, 7, 6}}, Case{{9, 8}, {9, 8, 3, 4}}})
+    {
+        std::vector<uint8_t> data;
+        AppendInt(data, static_cast<int32_t>(c.stored.size()));
+        for (int32_t v : c.stored)
+            AppendInt(data, v);
+        for (int i = 0; i < 4; ++i)
+            buffer[i] = i + 1;
+        EXPECT_EQ(Read(reinterpret_cast<ScriptingObjectPtr>(s), klass, data), data.size());
+        EXPECT_EQ(std::vector<int32_t>(buffer, buffer + 4), c.after);
+    }
 }
 
 class MapFunctor : public GenerateIDFunctor
