@@ -216,6 +216,75 @@ TEST(FieldSerialization, InclusionRulesOverEveryFieldKind)
     EXPECT_EQ(TopLevelNames(plain), expected);
 }
 
+// Every field kind through all three readers: what the streamed and the
+// safe reader load writes back to the same bytes.
+TEST(FieldSerialization, EveryFieldKindRoundTripsThroughBothReaders)
+{
+    AttachAttributes();
+    RegisterStoredValueConversions();
+    LogCapture capture;  // the 64-bit enum field is reported at each build
+    GameObject* go = monotest::MakeGameObject("Referenced");
+    ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(go);
+    ScriptingClassPtr klass = rt::ClassOf<AllFields>();
+    AllFields* a = NewScript<AllFields>();
+    a->baseValue = -9;
+    a->publicInt = 1;
+    a->privateSerialized = 2;
+    a->flag = true;
+    a->byteValue = 200;
+    a->sbyteValue = -5;
+    a->shortValue = -300;
+    a->ushortValue = 60000;
+    a->charValue = u'Z';
+    a->intValue = -70000;
+    a->uintValue = 4000000000u;
+    a->longValue = -(1ll << 40);
+    a->ulongValue = 1ull << 63;
+    a->floatValue = 0.25f;
+    a->doubleValue = -2.5;
+    a->text = rt::NewString("text");
+    a->ints = rt::NewArray<int32_t>(2);
+    a->ints->data()[1] = 6;
+    a->floats = rt::New<List<float>>();
+    a->floats->Add(1.5f);
+    a->texts = rt::NewArray<Ref<String>>(2);
+    a->texts->data()[0] = rt::NewString("one");
+    a->inner = rt::New<Inner>();
+    a->inner->label = rt::NewString("in");
+    a->point = Point{3, 4.5f};
+    a->self = reinterpret_cast<SelfHolder*>(rt::NewObject(rt::ClassOf<SelfHolder>()));
+    a->self->v = 11;
+    a->sameScript = a;  // not an engine object: written as reference 0
+    a->inners = rt::NewArray<Ref<Inner>>(2);
+    a->points = rt::New<List<Point>>();
+    a->points->Add(Point{7, 8});
+    a->target = reinterpret_cast<ZeruzEngine::GameObject*>(wrapper);
+    a->targets = rt::New<List<Ref<ZeruzEngine::GameObject>>>();
+    a->targets->Add(reinterpret_cast<ZeruzEngine::GameObject*>(wrapper));
+    a->targets->Add(nullptr);
+    a->mode = ByteMode::On;
+    const std::vector<uint8_t> bytes = Write(reinterpret_cast<ScriptingObjectPtr>(a), klass);
+
+    AllFields* streamed = NewScript<AllFields>();
+    EXPECT_EQ(Read(reinterpret_cast<ScriptingObjectPtr>(streamed), klass, bytes), bytes.size());
+    EXPECT_EQ(Write(reinterpret_cast<ScriptingObjectPtr>(streamed), klass), bytes);
+    EXPECT_EQ(streamed->ulongValue, 1ull << 63);
+    EXPECT_EQ(streamed->charValue, u'Z');
+    EXPECT_EQ(streamed->mode, ByteMode::On);
+    EXPECT_EQ(rt::ToUtf8(streamed->texts->data()[1].Get()), "");  // a null string element reads as empty
+    EXPECT_EQ(streamed->points->get_Item(0).y, 8.0f);
+    EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>(streamed->targets->get_Item(0).Get()), wrapper);
+    EXPECT_FALSE(streamed->targets->get_Item(1));
+
+    TypeTree tree;
+    Tree(klass, tree);
+    AllFields* safe = NewScript<AllFields>();
+    SafeRead(reinterpret_cast<ScriptingObjectPtr>(safe), klass, tree, bytes);
+    EXPECT_EQ(Write(reinterpret_cast<ScriptingObjectPtr>(safe), klass), bytes);
+    EXPECT_EQ(safe->self->v, 11);
+    monotest::DestroyGameObject(go);
+}
+
 TEST(FieldSerialization, DepthLimitLoggedOncePerClassWithTheHierarchy)
 {
     LogCapture capture;
