@@ -1,5 +1,7 @@
 #include "Runtime/Mono/ManagedReferenceBindings.h"
 
+#include <cstdio>
+
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -42,6 +44,22 @@ ScriptingClassPtr ClassOfScript(int32_t instanceID)
 // the instance kept.
 ScriptingObjectPtr SetupManagedInstance(SerializableManagedRef& reference, Object& owner, ScriptingClassPtr klass, ScriptingObjectPtr preset)
 {
+    // A script whose class cannot have instances (abstract, generic, ...)
+    // says why, against the host, and gets none.
+    if (MonoScript* script = LoadedScript(reference.GetScriptInstanceID()))
+    {
+        const int32_t type = script->GetScriptType();
+        if (!SerializableManagedRef::IsSerializableInstanceID(type))
+        {
+            if (const char* warning = GetScriptTypeWarning(type))
+            {
+                char message[1024];
+                std::snprintf(message, sizeof(message), warning, ScriptingClassGetName(klass));
+                DebugStringToFile(message, 0, __FILE__, __LINE__, kScriptingWarning, owner.GetInstanceID());
+            }
+            return nullptr;
+        }
+    }
     if (preset != nullptr && ScriptingObjectGetClass(preset) == klass)
     {
         if (owner.GetCachedScriptingObject() != nullptr)

@@ -224,6 +224,15 @@ struct BufferScript : ZeruzEngine::MonoBehaviour
     ZERUZ_CLASS(BufferScript, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "BufferScript") { b.Field("data", &BufferScript::data); }
 };
 
+struct AbstractScript : ZeruzEngine::MonoBehaviour
+{
+    int32_t value;
+    ZERUZ_CLASS(AbstractScript, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "AbstractScript")
+    {
+        b.Field("value", &AbstractScript::value).Flags(rt::kClassAbstract);
+    }
+};
+
 // A compact class for hand-computed streams.
 struct Compact : ZeruzEngine::MonoBehaviour
 {

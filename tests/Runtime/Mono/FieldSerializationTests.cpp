@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Mono/ManagedReferenceBindings.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/SerializationCommands.h"
@@ -83,6 +85,7 @@ ZERUZ_REGISTER(sertest::Builtins)
 ZERUZ_REGISTER(sertest::Buffer4)
 ZERUZ_REGISTER(sertest::WithBuffer)
 ZERUZ_REGISTER(sertest::BufferScript)
+ZERUZ_REGISTER(sertest::AbstractScript)
 ZERUZ_REGISTER(sertest::Shuffled)
 
 namespace
@@ -669,6 +672,40 @@ TEST(FieldSerialization, FixedBuffersKeepTheirCapacity)
         EXPECT_EQ(Read(reinterpret_cast<ScriptingObjectPtr>(s), klass, data), data.size());
         EXPECT_EQ(std::vector<int32_t>(buffer, buffer + 4), c.after);
     }
+}
+
+TEST(ManagedReference, ScriptsBindInstancesOrSayWhyNot)
+{
+    auto* host = monotest::Make<monotest::TestMonoBehaviour>();
+    MonoScript* script = CreateMonoScriptForClass(rt::ClassOf<Compact>());
+    SerializableManagedRef reference;
+    SerializableManagedRef::SetScriptByInstanceID(reference, *host, script->GetInstanceID());
+    ScriptingObjectPtr instance = reference.GetInstance();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(GetInstanceIDFromScriptingWrapper(instance), host->GetInstanceID());
+
+    MonoScript* abstractScript = CreateMonoScriptForClass(rt::ClassOf<AbstractScript>());
+    ASSERT_NE(abstractScript, nullptr);
+    auto* other = monotest::Make<monotest::TestMonoBehaviour>();
+    SerializableManagedRef abstractReference;
+    LogCapture capture;
+    SerializableManagedRef::SetScriptByInstanceID(abstractReference, *other, abstractScript->GetInstanceID());
+    EXPECT_EQ(abstractReference.GetInstance(), nullptr);
+    ASSERT_EQ(capture.CountContaining("The class named 'AbstractScript' is abstract."), 1u);
+    for (const auto& e : capture.Entries())
+        if (e.message.find("abstract") != std::string::npos)
+            EXPECT_EQ(e.instanceID, other->GetInstanceID());
+
+    // Without an instance the field transfers do nothing.
+    std::vector<uint8_t> bytes;
+    MemoryCacheWriter memory(bytes);
+    StreamedBinaryWriter writer(0);
+    writer.GetCachedWriter().InitWrite(memory);
+    TransferManagedFields(writer, abstractReference);
+    writer.GetCachedWriter().CompleteWriting();
+    EXPECT_TRUE(bytes.empty());
+    DestroySingleObject(host);
+    DestroySingleObject(other);
 }
 
 class MapFunctor : public GenerateIDFunctor
