@@ -997,7 +997,7 @@ const BuiltinSerializationEntry* FindBuiltinSerializationEntry(const BuiltinSeri
         if (baseKind == rt::kTypeI8 || baseKind == rt::kTypeU8)
         {
             if (field != nullptr)
-                DebugStringToFile(FormatUnsupportedEnumTypeMessage(field).c_str(), 0, __FILE__, __LINE__, kLog);
+                DebugStringToFile(FormatUnsupportedEnumTypeMessage(field).c_str(), 0, __FILE__, __LINE__, kError);
             return nullptr;
         }
         klass = base;
@@ -1046,7 +1046,14 @@ void ReportDepthLimit(const SerializationFieldInfo& info)
     char head[512];
     std::snprintf(head, sizeof(head), "Serialization depth limit %i exceeded at '%s'. There may be an object composition cycle in one or more of your serialized classes.\n\nSerialization hierarchy:\n", kMaxDepth,
                   FieldPath(info).c_str());
-    DebugStringToFile((std::string(head) + hierarchy).c_str(), 0, __FILE__, __LINE__, 0x200, 0);
+    // On the main thread the message points at the script of the class that
+    // declares the refused field, when there is one.
+    int instanceID = 0;
+    MonoManager* manager = GetMonoManagerPtr();
+    if (manager != nullptr && CurrentThreadIsMainThread())
+        if (MonoScript* script = FindMonoScriptForClass(manager->m_Scripts.data(), manager->m_Scripts.size(), ScriptingFieldGetParent(info.field)))
+            instanceID = script->GetInstanceID();
+    DebugStringToFile((std::string(head) + hierarchy).c_str(), 0, __FILE__, __LINE__, kScriptingWarning, instanceID);
 }
 
 bool IsListOrArray(const SerializationFieldInfo& info)

@@ -196,7 +196,9 @@ TEST(FieldSerialization, InclusionRulesOverEveryFieldKind)
         "target", "targets", "mode"};
     EXPECT_EQ(TopLevelNames(list), expected);
     // The 64-bit enum is refused with its message; the byte enum is a Byte.
-    EXPECT_EQ(capture.CountContaining("Unsupported enum type"), 1u);
+    ASSERT_EQ(capture.CountContaining("Unsupported enum type"), 1u);
+    for (const auto& e : capture.Entries())
+        EXPECT_EQ(e.mode, kError) << e.message;
     EXPECT_EQ(FindCommand(list, "flag")->metaFlags, 0x100u);
     EXPECT_EQ(FindCommand(list, "charValue")->metaFlags, 0x2000000u);
     EXPECT_EQ(FindCommand(list, "ushortValue")->metaFlags, 0u);
@@ -290,13 +292,23 @@ TEST(FieldSerialization, EveryFieldKindRoundTripsThroughBothReaders)
 
 TEST(FieldSerialization, DepthLimitLoggedOncePerClassWithTheHierarchy)
 {
+    // The script of the refused field's class is named in the message.
+    MonoScript* script = CreateMonoScriptForClass(rt::ClassOf<CycleB>());
+    ASSERT_NE(script, nullptr);
+    auto& scripts = monotest::Manager().m_Scripts;
+    scripts.push_back(script->GetInstanceID());
     LogCapture capture;
     ClassSerializationCommands* commands = BuildClassSerializationCommands(rt::ClassOf<CycleHost>(), 0);
+    scripts.pop_back();
     ASSERT_EQ(capture.CountContaining("Serialization depth limit 7 exceeded at 'Game::CycleB.a'"), 1u);
     std::string message;
     for (const auto& e : capture.Entries())
         if (e.message.find("depth limit") != std::string::npos)
+        {
             message = e.message;
+            EXPECT_EQ(e.mode, kScriptingWarning);
+            EXPECT_EQ(e.instanceID, script->GetInstanceID());
+        }
     EXPECT_NE(message.find("8: Game::CycleB.a\n7: Game::CycleA.b\n6: Game::CycleB.a\n"), std::string::npos) << message;
     EXPECT_NE(message.find("1: Game::CycleA.b\n0: Game::CycleHost.root\n"), std::string::npos) << message;
     EXPECT_EQ(commands->used, 5u);
