@@ -1217,7 +1217,11 @@ void AppendFieldCommand(const BuildContext& context, SerializationCommandList& l
         list.commands.push_back(command);
         return;
     }
-    if ((info.typeKind == rt::kTypeValueType || info.typeKind == rt::kTypeClass) && !ScriptingClassIsEnum(info.fieldClass) &&
+    // Exposed references are generic structs serialized like nested ones.
+    ScriptingClassPtr exposed = GetCoreScriptingClasses().ExposedReference_1;
+    const bool exposedReference = info.typeKind == rt::kTypeGenericInst && exposed != nullptr && info.fieldClass != nullptr &&
+                                  std::strcmp(ScriptingClassGetName(info.fieldClass), ScriptingClassGetName(exposed)) == 0;
+    if ((info.typeKind == rt::kTypeValueType || info.typeKind == rt::kTypeClass || exposedReference) && !ScriptingClassIsEnum(info.fieldClass) &&
         IsSerializableNestedClass(info.fieldClass))
     {
         command.execute = table.nestedClass;
