@@ -200,7 +200,7 @@ struct ManagedPropertyName
 };
 
 template<class T>
-constexpr uint32_t AlignFlagOf() { return sizeof(T) <= 2 ? kAlignAfter : 0; }
+constexpr uint32_t AlignFlagOf() { return sizeof(T) <= 2 ? static_cast<uint32_t>(kAlignAfter) : 0u; }
 template<class T>
 constexpr uint32_t StructFlagOf()
 {
@@ -1080,7 +1080,7 @@ bool IsFieldSerialized(SerializationCommandList& list, ScriptingClassPtr declari
         if (info->fieldClass == declaringClass && !(core.Object != nullptr && ScriptingClassIsSubclassOf(info->fieldClass, core.Object)))
             return false;
     }
-    if (depth > kMaxDepth && (info->typeKind == rt::kTypeClass || IsListOrArray(*info)))
+    if (depth > static_cast<int>(kMaxDepth) && (info->typeKind == rt::kTypeClass || IsListOrArray(*info)))
     {
         if (!list.depthErrorReported)
         {

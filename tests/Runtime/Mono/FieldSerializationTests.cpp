@@ -705,8 +705,12 @@ TEST(ManagedReference, ScriptsBindInstancesOrSayWhyNot)
     EXPECT_EQ(abstractReference.GetInstance(), nullptr);
     ASSERT_EQ(capture.CountContaining("The class named 'AbstractScript' is abstract."), 1u);
     for (const auto& e : capture.Entries())
+    {
         if (e.message.find("abstract") != std::string::npos)
+        {
             EXPECT_EQ(e.instanceID, other->GetInstanceID());
+        }
+    }
 
     // Without an instance the field transfers do nothing.
     std::vector<uint8_t> bytes;
