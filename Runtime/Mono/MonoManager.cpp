@@ -1,4 +1,6 @@
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ManagedReferenceBindings.h"
+#include "Runtime/Mono/SerializationCommands.h"
 
 #include <unistd.h>
 
@@ -136,6 +138,8 @@ MonoManager::~MonoManager()
     if (m_DomainUp)
     {
         SetExtractStringFromExceptionMethod(nullptr);
+        ClearManagedReferenceHooks();
+        CleanupBuiltinSerializationTables();
         CleanupDomainScriptingClasses(m_CommonClasses);
         SetScriptingClassFinder(nullptr);
     }
@@ -186,6 +190,8 @@ void MonoManager::AwakeFromLoad(int awakeMode)
     SetExtractStringFromExceptionMethod(GetCoreScriptingClasses().StackTraceUtility_ExtractStringFromExceptionInternal);
     RebuildClassTypeTables();
     SetLogStackTraceProvider(LogStackTraceProvider);
+    RegisterBuiltinSerializationTables();
+    InstallManagedReferenceHooks();
 }
 
 ScriptingClassPtr MonoManager::FindClass(const char* assembly, const char* ns, const char* name) const

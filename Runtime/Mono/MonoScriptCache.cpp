@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/SerializationCommands.h"
 
 #include <xxhash.h>
 
@@ -134,8 +135,13 @@ ZERUZ_STATIC_INITIALIZER(s_LookupCache, &CreateLookupCache, &DestroyLookupCache,
 
 MonoScriptCache::MonoScriptCache()
     : refCount(1), klass(nullptr), methods(kMemScriptManager), scriptType(kScriptTypeNotInitialized), classKey(0),
-      isStateMachineBehaviour(0), sharedBetweenAnimators(0), executionOrder(0)
+      isStateMachineBehaviour(0), sharedBetweenAnimators(0), executionOrder(0), serializationCommands(nullptr)
 {
+}
+
+MonoScriptCache::~MonoScriptCache()
+{
+    DestroyClassSerializationCommands(serializationCommands.exchange(nullptr));
 }
 
 uint64_t ScriptCacheKeyOfClass(ScriptingClassPtr klass)

@@ -62,6 +62,8 @@ enum BuiltinScriptMethod : int
     kOnDidApplyAnimationProperties,
 };
 
+struct ClassSerializationCommands;
+
 struct MonoScriptCache
 {
     std::atomic<int32_t> refCount;
@@ -72,8 +74,11 @@ struct MonoScriptCache
     uint8_t isStateMachineBehaviour;
     uint8_t sharedBetweenAnimators;
     int32_t executionOrder;
+    // The field command lists, built on first use and published once.
+    std::atomic<ClassSerializationCommands*> serializationCommands;
 
     MonoScriptCache();
+    ~MonoScriptCache();
 
     // Entry of a builtin slot (0..27) or of native message i (28 + i).
     ScriptingMethodPtr GetMethod(int index) const { return index >= 0 && static_cast<size_t>(index) < methods.size() ? methods[index] : nullptr; }

@@ -8,7 +8,11 @@
 
 #include "Runtime/BaseClasses/ScriptingObjectLink.h"
 
+namespace rt
+{
 struct RuntimeClass;
+}
+typedef rt::RuntimeClass RuntimeClass;
 typedef RuntimeClass* ScriptingClassPtr;
 
 class Object;
