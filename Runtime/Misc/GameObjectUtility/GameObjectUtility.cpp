@@ -294,15 +294,16 @@ void DestroyGameObjectHierarchy(GameObject* go)
         return;
     }
     BatchDelete batch;
-    CreateBatchDelete(batch, std::min<size_t>(count, kMaxBatchDeleteObjects));
-    for (Object* o : objects)
+    CreateBatchDelete(batch, std::min<size_t>(objects.size(), kMaxBatchDeleteObjects));
+    for (size_t i = 0; i < objects.size(); ++i)
     {
         if (batch.objectCount == batch.reservedObjectCount)
         {
             CommitBatchDelete(batch);
-            CreateBatchDelete(batch, kMaxBatchDeleteObjects);
+            // Sized to what is left, so the last batch carries no empty slots.
+            CreateBatchDelete(batch, std::min<size_t>(objects.size() - i, kMaxBatchDeleteObjects));
         }
-        batch.objects[batch.objectCount++] = o;
+        batch.objects[batch.objectCount++] = objects[i];
     }
     CommitBatchDelete(batch);
 }
