@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/BaseClasses/ComponentRequirement.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BatchDelete/BatchDelete.h"
@@ -563,4 +564,22 @@ bool DestroyObjectChecked(Object* object, bool skipDependencyCheck)
         return false;
     DestroyObject(object);
     return true;
+}
+
+namespace
+{
+int DelayedDestroy(Object* object, void*)
+{
+    DestroyObjectChecked(object, false);
+    return 0;
+}
+}
+
+void ScheduleDestroy(Object* object, float delay)
+{
+    DelayedCallManager* manager = DelayedCallManager::Instance();
+    if (manager == nullptr)
+        return;
+    manager->Schedule(&DelayedDestroy, object != nullptr ? object->GetInstanceID() : 0, nullptr, nullptr,
+        kRunFixedFrameRate | kRunDynamicFrameRate | kRunOnClearAll, delay, 0.0f);
 }

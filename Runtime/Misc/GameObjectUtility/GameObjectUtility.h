@@ -47,3 +47,7 @@ Transform* GetTransformOfObject(Object* object);
 std::string GetObjectDescription(Object* object);
 std::string GetHierarchyPath(Object* object);
 std::string GetHierarchyPathForMessage(Object* object);
+
+// Destroys the object through the destroy rules after the delay (seconds);
+// the destroy still happens when the delayed calls are cleared first.
+void ScheduleDestroy(Object* object, float delay);

@@ -1,6 +1,7 @@
 #include "tests/Runtime/Misc/GameObjectUtility/GameObjectUtilityTestSupport.h"
 
 #include "Runtime/BaseClasses/ComponentRequirement.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
@@ -64,6 +65,7 @@ public:
         ExecuteStaticInitializers();
         RegisterCoreModuleTypes();
         RegisterTransformClasses();
+        RegisterDelayedCallManagerClass();
         const RuntimeTypeRecord* component = TypeOf<Zeruz::Component>();
         Register<NeedA>("NeedA", 920001, component);
         Register<NeedB>("NeedB", 920002, component);
