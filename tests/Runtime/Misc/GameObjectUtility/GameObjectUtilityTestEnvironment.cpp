@@ -24,6 +24,9 @@ RuntimeTypeRecord MeshFilter::s_TypeRecord;
 RuntimeTypeRecord TextMesh::s_TypeRecord;
 RuntimeTypeRecord Plain::s_TypeRecord;
 
+std::function<void(Zeruz::Component&, int)> g_OnAwake;
+std::function<void(Zeruz::Component&)> g_OnDeactivate;
+
 namespace
 {
 std::vector<std::string> s_Events;

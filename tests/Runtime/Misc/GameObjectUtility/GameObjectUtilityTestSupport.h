@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ namespace goutest
 {
 // "<class>:reset", "<class>:afterReset", "<class>:awake<mode>", "<go>:didAdd:<class>".
 std::vector<std::string>& Events();
+// Run by every test component's awake call, when set.
+extern std::function<void(Zeruz::Component&, int)> g_OnAwake;
+// Run by every test component's deactivation, when set.
+extern std::function<void(Zeruz::Component&)> g_OnDeactivate;
 
 #define GOU_TEST_COMPONENT(Name)                                            \
     class Name : public Zeruz::Component                                    \
@@ -24,7 +29,18 @@ std::vector<std::string>& Events();
         explicit Name(MemLabelId label) : Zeruz::Component(label) {}        \
         void Reset() override { Zeruz::Component::Reset(); Events().push_back(#Name ":reset"); }       \
         void AfterReset() override { Events().push_back(#Name ":afterReset"); } \
-        void AwakeFromLoad(int mode) override { Zeruz::Component::AwakeFromLoad(mode); Events().push_back(#Name ":awake" + std::to_string(mode)); } \
+        void AwakeFromLoad(int mode) override                               \
+        {                                                                   \
+            Zeruz::Component::AwakeFromLoad(mode);                          \
+            Events().push_back(#Name ":awake" + std::to_string(mode));     \
+            if (g_OnAwake)                                                  \
+                g_OnAwake(*this, mode);                                     \
+        }                                                                   \
+        void Deactivate(int) override                                       \
+        {                                                                   \
+            if (g_OnDeactivate)                                             \
+                g_OnDeactivate(*this);                                      \
+        } \
     };
 
 // NeedsTwo requires NeedA then NeedB; CycleX and CycleY require each other;

@@ -253,3 +253,24 @@ TEST_F(GameObjectUtilityTest, DescriptionsAndHierarchyPaths)
     EXPECT_EQ(GetHierarchyPathForMessage(loose), "");
     DestroyObject(loose);
 }
+
+TEST_F(GameObjectUtilityTest, NothingIsDestroyedImmediatelyWhileADeactivationWalkRuns)
+{
+    GameObject* parent = Root("P");
+    GameObject* child = MakeGameObject("C", parent);
+    Zeruz::Component* a = AddComponentChecked(*child, TypeOf<NeedA>(), nullptr);
+    std::vector<bool> answers;
+    g_OnDeactivate = [&](Zeruz::Component& self) {
+        answers.push_back(DestroyObjectChecked(&self, false));
+        answers.push_back(DestroyObjectChecked(self.GetGameObjectPtr(), false));
+    };
+    {
+        LogCapture log;
+        parent->SetActive(false);
+        g_OnDeactivate = nullptr;
+        EXPECT_EQ(log.Count("Cannot destroy Component while GameObject is being activated or deactivated."), 1u);
+        EXPECT_EQ(log.Count("Cannot destroy GameObject while it is being activated or deactivated."), 1u);
+    }
+    EXPECT_EQ(answers, (std::vector<bool>{false, false}));
+    EXPECT_EQ(child->QueryComponent<NeedA>(), a);
+}
