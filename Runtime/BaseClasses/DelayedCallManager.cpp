@@ -172,14 +172,17 @@ void DelayedCallManager::RemoveAllCalls()
         if ((record.mode & kRunOnClearAll) != 0)
             if (Object* object = Object::IDToPointer(record.objectID))
                 record.call(object, record.userData);
-        // The call may have changed the set: remove the record it ran for, if still there.
+        // The call may have changed the set: remove the record it ran for if it is
+        // still there; one the call cancelled has had its cleanup already.
+        bool removed = false;
         for (Records::iterator it = m_Records.begin(); it != m_Records.end() && !(record < *it); ++it)
             if (it->call == record.call && it->userData == record.userData && it->objectID == record.objectID && it->timeStamp == record.timeStamp)
             {
                 Remove(it);
+                removed = true;
                 break;
             }
-        if (record.cleanup != nullptr)
+        if (removed && record.cleanup != nullptr)
             record.cleanup(record.userData);
     }
 }

@@ -218,3 +218,13 @@ TEST_F(DelayedCallTest, DelayedDestroyHappensWhenDue)
     s_Manager->Update(kRunDynamicFrameRate);
     EXPECT_EQ(Object::IDToPointer(m_ID), nullptr);
 }
+
+TEST_F(DelayedCallTest, ACallThatCancelsItselfWhileClearingIsCleanedUpOnce)
+{
+    Tag* self = NewTag("self");
+    self->during = [&] { s_Manager->Cancel(m_ID, &Call, nullptr, nullptr); };
+    Schedule(self, kRunDynamicFrameRate | kRunOnClearAll, 1.0f);
+    s_Manager->RemoveAllCalls();
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"self"}));
+    EXPECT_EQ(s_Cleanups, (std::vector<std::string>{"self"}));
+}
