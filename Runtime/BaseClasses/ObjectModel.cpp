@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 
+#include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -29,7 +30,8 @@ void RegisterCoreModuleTypes()
         &ProduceObjectOfClass<GameObject>, sizeof(GameObject), core, &GameObjectTypeInit, nullptr, &GameObjectTypeCleanup);
     RegisterObjectClass(&Zeruz::Component::s_TypeRecord, {"Component", "Zeruz", 2, TypeOf<EditorExtension>(), false, false},
         &ProduceObjectOfClass<Zeruz::Component>, sizeof(Zeruz::Component), core);
-    RegisterObjectClass(&Behaviour::s_TypeRecord, {"Behaviour", "", 8, TypeOf<Zeruz::Component>(), true, false}, nullptr, sizeof(Behaviour), core);
+    RegisterObjectClass(&Behaviour::s_TypeRecord, {"Behaviour", "", 8, TypeOf<Zeruz::Component>(), true, false}, nullptr, sizeof(Behaviour), core,
+        &CreateBehaviourManagers, nullptr, &DestroyBehaviourManagers);
     RegisterObjectClass(&GameManager::s_TypeRecord, {"GameManager", "", 9, TypeOf<EditorExtension>(), true, false}, nullptr, sizeof(GameManager), core);
     RegisterObjectClass(&GlobalGameManager::s_TypeRecord, {"GlobalGameManager", "", 6, TypeOf<GameManager>(), true, false}, nullptr, sizeof(GlobalGameManager), core);
     RegisterObjectClass(&LevelGameManager::s_TypeRecord, {"LevelGameManager", "", 3, TypeOf<GameManager>(), true, false}, nullptr, sizeof(LevelGameManager), core);

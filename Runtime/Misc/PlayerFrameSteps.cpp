@@ -1,5 +1,8 @@
 #include "Runtime/Misc/PlayerFrameSteps.h"
 
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -199,10 +202,77 @@ void StepBatchModeUpdate()
         GetGfxDevice().CloseTargetState();
 }
 
+// The delayed calls count on the time manager's clocks.
+double DelayedFixedTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetFixedTime().m_CurFrameTime : 0.0;
+}
+double DelayedFrameTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetDynamicTime().m_CurFrameTime : 0.0;
+}
+double DelayedCurrentTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetCurTimeDouble() : 0.0;
+}
+int64_t DelayedFrameCount()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetFrameCount() : 0;
+}
+const DelayedCallClock g_DelayedCallClock{&DelayedFixedTime, &DelayedFrameTime, &DelayedCurrentTime, &DelayedFrameCount};
+
+void RunDelayedCalls(int32_t mask)
+{
+    if (DelayedCallManager* manager = DelayedCallManager::Instance())
+    {
+        SetDelayedCallClock(&g_DelayedCallClock);
+        manager->Update(mask);
+    }
+}
+
+void StepScriptRunDelayedStartupFrame()
+{
+    RunDelayedCalls(kRunStartupFrame);
+}
+
+void StepScriptRunDelayedFixedFrameRate()
+{
+    if (IsWorldPlaying())
+        RunDelayedCalls(kRunFixedFrameRate);
+}
+
+void StepScriptRunDelayedDynamicFrameRate()
+{
+    RunDelayedCalls(kRunDynamicFrameRate);
+}
+
+void StepScriptRunBehaviourUpdate()
+{
+    if (BehaviourManagersExist())
+        BehaviourManager::Instance().Update();
+}
+
+void StepScriptRunBehaviourFixedUpdate()
+{
+    if (BehaviourManagersExist() && IsWorldPlaying())
+        FixedBehaviourManager::Instance().Update();
+}
+
+void StepScriptRunBehaviourLateUpdate()
+{
+    if (BehaviourManagersExist())
+        LateBehaviourManager::Instance().Update();
+}
+
 void StepPlayerSendFrameComplete()
 {
     if (!g_ShouldRenderFrame)
         return;
+    RunDelayedCalls(kEndOfFrame);
     if (g_FrameHooks.frameComplete != nullptr)
         g_FrameHooks.frameComplete();
 }
@@ -268,19 +338,19 @@ const StepRecord kPlayerSteps[] = {
     {kPlayerLoop_EarlyUpdate_RendererNotifyInvisible, &StepEmpty},
     {kPlayerLoop_EarlyUpdate_PlayerCleanupCachedData, &StepPlayerCleanupCachedData},
     {kPlayerLoop_EarlyUpdate_UpdateInputManager, &StepEmpty},
-    {kPlayerLoop_EarlyUpdate_ScriptRunDelayedStartupFrame, &StepEmpty},
+    {kPlayerLoop_EarlyUpdate_ScriptRunDelayedStartupFrame, &StepScriptRunDelayedStartupFrame},
     {kPlayerLoop_EarlyUpdate_DeliverIosPlatformEvents, &StepDeliverIosPlatformEvents},
     {kPlayerLoop_FixedUpdate_ClearLines, &StepEmpty},
-    {kPlayerLoop_FixedUpdate_ScriptRunBehaviourFixedUpdate, &StepEmpty},
-    {kPlayerLoop_FixedUpdate_ScriptRunDelayedFixedFrameRate, &StepEmpty},
+    {kPlayerLoop_FixedUpdate_ScriptRunBehaviourFixedUpdate, &StepScriptRunBehaviourFixedUpdate},
+    {kPlayerLoop_FixedUpdate_ScriptRunDelayedFixedFrameRate, &StepScriptRunDelayedFixedFrameRate},
     {kPlayerLoop_PreUpdate_CheckTexFieldInput, &StepCheckTexFieldInput},
     {kPlayerLoop_PreUpdate_SendMouseEvents, &StepEmpty},
-    {kPlayerLoop_Update_ScriptRunBehaviourUpdate, &StepEmpty},
-    {kPlayerLoop_Update_ScriptRunDelayedDynamicFrameRate, &StepEmpty},
+    {kPlayerLoop_Update_ScriptRunBehaviourUpdate, &StepScriptRunBehaviourUpdate},
+    {kPlayerLoop_Update_ScriptRunDelayedDynamicFrameRate, &StepScriptRunDelayedDynamicFrameRate},
     {kPlayerLoop_Update_ScriptRunDelayedTasks, &StepEmpty},
-    {kPlayerLoop_PreLateUpdate_ScriptRunBehaviourLateUpdate, &StepEmpty},
+    {kPlayerLoop_PreLateUpdate_ScriptRunBehaviourLateUpdate, &StepScriptRunBehaviourLateUpdate},
     {kPlayerLoop_PostLateUpdate_PlayerSendFrameStarted, &StepPlayerSendFrameStarted},
-    {kPlayerLoop_PostLateUpdate_ScriptRunDelayedDynamicFrameRate, &StepEmpty},
+    {kPlayerLoop_PostLateUpdate_ScriptRunDelayedDynamicFrameRate, &StepScriptRunDelayedDynamicFrameRate},
     {kPlayerLoop_PostLateUpdate_PlayerUpdateCanvases, &StepPlayerUpdateCanvases},
     {kPlayerLoop_PostLateUpdate_UpdateCustomRenderTextures, &StepUpdateCustomRenderTextures},
     {kPlayerLoop_PostLateUpdate_UpdateAllRenderers, &StepEmpty},

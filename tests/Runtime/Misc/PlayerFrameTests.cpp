@@ -1,5 +1,7 @@
 // The player core's frame steps against the null graphics device: when
 // frames are drawn and presented, lost devices, end-of-frame callbacks.
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/Component.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/Player.h"
@@ -181,4 +183,38 @@ TEST(PlayerFrame, EndOfFrameCallbacksRunOnceAndNextFrameOnesWait)
     RunEndOfFrameCallbacks();
     EXPECT_EQ(n.load(), 400);
 }
+}
+
+namespace
+{
+class FrameBehaviour : public Behaviour
+{
+    ZERUZ_OBJECT_TYPE(FrameBehaviour)
+public:
+    FrameBehaviour() : Behaviour(kMemBaseObject), node(this) {}
+    void Update() override { calls.push_back("update"); }
+    void LateUpdate() override { calls.push_back("late"); }
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+    std::vector<std::string> calls;
+    BehaviourListNode node;
+};
+}
+RuntimeTypeRecord FrameBehaviour::s_TypeRecord;
+
+TEST(PlayerFrame, TheFrameRunsTheBehaviourUpdateLists)
+{
+    StartNullDevice();
+    // The default steps, not the recorders the other tests put in.
+    RegisterPlayerFrameSteps();
+    CreateBehaviourManagers();
+    FrameBehaviour behaviour;
+    BehaviourManager::Instance().AddBehaviour(behaviour.node, 0);
+    LateBehaviourManager& late = LateBehaviourManager::Instance();
+    BehaviourListNode lateNode(&behaviour);
+    late.AddBehaviour(lateNode, 0);
+    PlayerLoop();
+    EXPECT_EQ(behaviour.calls, (std::vector<std::string>{"update", "late"}));
+    behaviour.node.RemoveFromList();
+    lateNode.RemoveFromList();
 }

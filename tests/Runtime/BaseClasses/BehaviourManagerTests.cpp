@@ -1,0 +1,126 @@
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/Component.h"
+
+namespace
+{
+std::vector<std::string> s_Calls;
+
+// A behaviour that records its calls and may run extra work in them; it is
+// listed by the test, not by an owner.
+class ListedBehaviour : public Behaviour
+{
+    ZERUZ_OBJECT_TYPE(ListedBehaviour)
+public:
+    explicit ListedBehaviour(std::string n) : Behaviour(kMemBaseObject), name(std::move(n)), node(this) {}
+    void Update() override { Called("update"); }
+    void FixedUpdate() override { Called("fixed"); }
+    void LateUpdate() override { Called("late"); }
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+    void Called(const char* kind)
+    {
+        s_Calls.push_back(name + ":" + kind);
+        if (during)
+            during();
+    }
+    std::string name;
+    BehaviourListNode node;
+    std::function<void()> during;
+};
+
+class BehaviourListTest : public testing::Test
+{
+protected:
+    void SetUp() override { s_Calls.clear(); }
+    ListedBehaviour* Make(const char* name)
+    {
+        m_Behaviours.emplace_back(new ListedBehaviour(name));
+        return m_Behaviours.back().get();
+    }
+    // The manager goes first: nodes outliving it must still unlink safely.
+    std::vector<std::unique_ptr<ListedBehaviour>> m_Behaviours;
+    BehaviourManager m_Manager;
+};
+}
+
+RuntimeTypeRecord ListedBehaviour::s_TypeRecord;
+
+TEST_F(BehaviourListTest, CallsByExecutionOrderThenRegistrationOrder)
+{
+    m_Manager.AddBehaviour(Make("a100")->node, 100);
+    m_Manager.AddBehaviour(Make("b-5")->node, -5);
+    m_Manager.AddBehaviour(Make("c0")->node, 0);
+    m_Manager.AddBehaviour(Make("d0")->node, 0);
+    m_Manager.Update();
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"b-5:update", "c0:update", "d0:update", "a100:update"}));
+    s_Calls.clear();
+    m_Manager.AddBehaviour(Make("e0")->node, 0);
+    m_Manager.Update();
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"b-5:update", "c0:update", "d0:update", "e0:update", "a100:update"}));
+}
+
+TEST_F(BehaviourListTest, RegisteringDuringAPassWaitsForTheNextPass)
+{
+    ListedBehaviour* a = Make("a");
+    ListedBehaviour* late = Make("late");
+    ListedBehaviour* again = Make("again");
+    m_Manager.AddBehaviour(a->node, 0);
+    m_Manager.AddBehaviour(again->node, 0);
+    a->during = [&] {
+        m_Manager.AddBehaviour(late->node, 0);
+        // Leaving and joining again also waits for the next pass.
+        m_Manager.AddBehaviour(again->node, 0);
+    };
+    m_Manager.Update();
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"a:update"}));
+    a->during = nullptr;
+    s_Calls.clear();
+    m_Manager.Update();
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"a:update", "late:update", "again:update"}));
+}
+
+TEST_F(BehaviourListTest, UnlinkingDuringAPassSkipsOnlyTheUnlinked)
+{
+    ListedBehaviour* a = Make("a");
+    ListedBehaviour* b = Make("b");
+    ListedBehaviour* c = Make("c");
+    for (ListedBehaviour* x : {a, b, c})
+        m_Manager.AddBehaviour(x->node, 0);
+    a->during = [&] { b->node.RemoveFromList(); };
+    // The current one leaving its own list does not disturb the pass.
+    c->during = [&] { c->node.RemoveFromList(); };
+    m_Manager.Update();
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"a:update", "c:update"}));
+    EXPECT_FALSE(b->node.IsInList());
+    EXPECT_FALSE(c->node.IsInList());
+    s_Calls.clear();
+    m_Manager.Update();
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"a:update"}));
+}
+
+TEST_F(BehaviourListTest, EachManagerCallsItsOwnOperation)
+{
+    FixedBehaviourManager fixed;
+    LateBehaviourManager late;
+    ListedBehaviour* a = Make("a");
+    ListedBehaviour* b = Make("b");
+    fixed.AddBehaviour(a->node, 0);
+    late.AddBehaviour(b->node, 0);
+    fixed.Update();
+    late.Update();
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"a:fixed", "b:late"}));
+    a->node.RemoveFromList();
+    b->node.RemoveFromList();
+}
+
+TEST(BehaviourManagers, CreatedWithTheBehaviourClass)
+{
+    // The object-model start-up of this binary ran the Behaviour class's init callback.
+    EXPECT_TRUE(BehaviourManagersExist());
+    EXPECT_NE(&BehaviourManager::Instance(), static_cast<BaseBehaviourManager*>(&LateBehaviourManager::Instance()));
+}
