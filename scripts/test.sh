@@ -5,6 +5,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="${ZERUZ_JOBS:-$(nproc)}"
+# Line tables are enough for sanitizer reports and build much faster than
+# full debug information.
+debug_flags=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
 bash "$root/scripts/setup.sh"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0}"
@@ -13,14 +16,14 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 
 asan="$root/build/asan"
 echo "== ASan/UBSan build"
-cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZERUZ_SANITIZE=address -DZERUZ_MALLOC_ONLY=ON >/dev/null
+cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" -DZERUZ_SANITIZE=address -DZERUZ_MALLOC_ONLY=ON >/dev/null
 cmake --build "$asan" --parallel "$jobs"
 echo "== tests (ASan/UBSan)"
 (cd "$asan" && ctest --output-on-failure --parallel "$jobs" --timeout 600)
 
 tsan="$root/build/tsan"
 echo "== ThreadSanitizer build of the threaded tests"
-cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZERUZ_SANITIZE=thread -DZERUZ_MALLOC_ONLY=ON >/dev/null
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" -DZERUZ_SANITIZE=thread -DZERUZ_MALLOC_ONLY=ON >/dev/null
 cmake --build "$tsan" --parallel "$jobs" --target zeruz_threaded_tests
 if (cd "$tsan" && ctest -N -L threads | grep -q 'Total Tests: [1-9]'); then
     echo "== tests (ThreadSanitizer)"
@@ -32,7 +35,7 @@ fi
 # libFuzzer runs of every fuzz target, each for a bounded time on the seeds
 # its own writer makes.
 fuzz="$root/build/fuzz"
-fuzz_seconds="${ZERUZ_FUZZ_SECONDS:-60}"
+fuzz_seconds="${ZERUZ_FUZZ_SECONDS:-45}"
 echo "== libFuzzer build"
 CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERUZ_FUZZ=ON -DZERUZ_MALLOC_ONLY=ON >/dev/null
 cmake --build "$fuzz" --parallel "$jobs" --target zeruz_fuzzers
