@@ -9,13 +9,13 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
+#include "Runtime/Serialize/TransferImplementation.h"
 
 RuntimeTypeRecord MonoScript::s_TypeRecord;
 
 MonoScript::MonoScript(MemLabelId label)
-    : NamedObject(label), m_ClassName(label), m_Namespace(label), m_AssemblyName(label)
+    : TextAsset(label), m_ClassName(label), m_Namespace(label), m_AssemblyName(label)
 {
-    std::memset(m_PropertiesHash, 0, sizeof m_PropertiesHash);
 }
 
 MonoScript::~MonoScript()
@@ -25,19 +25,36 @@ MonoScript::~MonoScript()
 
 void MonoScript::AwakeFromLoad(int awakeMode)
 {
-    NamedObject::AwakeFromLoad(awakeMode);
+    TextAsset::AwakeFromLoad(awakeMode);
     // Objects made from code (mode 4) bind in the step that follows.
     if ((awakeMode & 4) == 0)
         RebuildCache();
 }
 
-void MonoScript::Init(const char* className, const char* ns, const char* assemblyName)
+void MonoScript::Init(const core::string& text, const char* className, const char* ns, const char* assemblyName)
 {
+    SetScript(text);
     m_ClassName = className ? className : "";
     m_Namespace = ns ? ns : "";
     m_AssemblyName = assemblyName ? assemblyName : "";
-    std::memset(m_PropertiesHash, 0, sizeof m_PropertiesHash);
+    m_PropertiesHash = Hash128();
 }
+
+// The script's text is not stored: the named object's fields, then the
+// class's identity.  The assembly name is written too, so that what this
+// writer produces reads back whole with both readers.
+template<class TransferFunction>
+void MonoScript::Transfer(TransferFunction& transfer)
+{
+    NamedObject::Transfer(transfer);
+    transfer.SetVersion(5);
+    transfer.Transfer(m_ExecutionOrder, "m_ExecutionOrder", 0x10);
+    transfer.Transfer(m_PropertiesHash, "m_PropertiesHash", 0x10);
+    transfer.Transfer(m_ClassName, "m_ClassName", 0x10);
+    transfer.Transfer(m_Namespace, "m_Namespace", 0x10);
+    transfer.Transfer(m_AssemblyName, "m_AssemblyName", 0x10);
+}
+ZERUZ_IMPLEMENT_TRANSFER(MonoScript)
 
 void MonoScript::RebuildCache()
 {
@@ -99,7 +116,7 @@ MonoScript* CreateMonoScriptForClass(ScriptingClassPtr klass)
         name = std::string(ScriptingClassGetName(d)) + "/" + name;
         outer = d;
     }
-    script->Init(name.c_str(), ScriptingClassGetNamespace(outer), ScriptingClassGetAssemblyName(klass));
+    script->Init(core::string(), name.c_str(), ScriptingClassGetNamespace(outer), ScriptingClassGetAssemblyName(klass));
     if (MonoManager* manager = GetMonoManagerPtr())
     {
         auto& list = manager->m_Scripts;
@@ -177,6 +194,7 @@ ScriptingObjectPtr InstanceIDToScriptingObjectForTransfer(int32_t instanceID, ui
 
 void RegisterMonoScriptClass()
 {
-    RegisterObjectClass(&MonoScript::s_TypeRecord, {"MonoScript", "", 115, TypeOf<NamedObject>(), false, true},
+    RegisterTextAssetClass();
+    RegisterObjectClass(&MonoScript::s_TypeRecord, {"MonoScript", "", 115, TypeOf<TextAsset>(), false, true},
                         &ProduceObjectOfClass<MonoScript>, sizeof(MonoScript), "Core");
 }

@@ -1,8 +1,8 @@
 // The script asset: one script class named by assembly, namespace and class
 // name, its execution order and properties hash, and the class's shared
-// script cache once the class is bound.  Its text-asset base and stored
-// form come with the text asset and the serialization layer.  Lookups of script assets by class
-// and by name over the scripting manager's script list.
+// script cache once the class is bound.  It derives from the text asset but
+// does not store the text.  Lookups of script assets by class and by name
+// over the scripting manager's script list.
 //
 // Thread rule: main thread.
 #pragma once
@@ -10,13 +10,16 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Serialize/SerializedTypes.h"
 #include "Runtime/Strings/String.h"
 
 struct MonoScriptCache;
 
-class MonoScript : public NamedObject
+class MonoScript : public TextAsset
 {
     ZERUZ_OBJECT_TYPE(MonoScript)
+    ZERUZ_DECLARE_TRANSFER(MonoScript)
 public:
     explicit MonoScript(MemLabelId label);
     ~MonoScript() override;
@@ -26,7 +29,7 @@ public:
     // which bind in the step after the awake.
     void AwakeFromLoad(int awakeMode) override;
 
-    void Init(const char* className, const char* ns, const char* assemblyName);
+    void Init(const core::string& text, const char* className, const char* ns, const char* assemblyName);
     // Binds the class (a missing one gives a cache of type -7) once the
     // scripting manager lists assemblies.
     void RebuildCache();
@@ -43,9 +46,7 @@ public:
     int32_t GetExecutionOrder() const { return m_ExecutionOrder; }
     void SetExecutionOrder(int32_t order) { m_ExecutionOrder = order; }
 
-    // Stored as sixteen bytes in order (the stored form is written by the
-    // serialization layer).
-    uint8_t m_PropertiesHash[16];
+    Hash128 m_PropertiesHash;
 
 private:
     int32_t m_ExecutionOrder = 0;

@@ -14,7 +14,7 @@ namespace
 MonoScript* MakeScript(const char* klass, const char* ns, const char* assembly)
 {
     MonoScript* s = Make<MonoScript>();
-    s->Init(klass, ns, assembly);
+    s->Init(core::string(), klass, ns, assembly);
     s->AwakeFromLoad(0);
     return s;
 }
