@@ -1,7 +1,9 @@
 #include "tools/databuilder/DataBuilder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cctype>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -11,6 +13,7 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
@@ -220,6 +223,16 @@ private:
                 return b->m_Version = values[0].c_str(), true;
             return false;
         }
+        if (MonoScript* script = dynamic_cast<MonoScript*>(o))
+            return ApplyScriptField(script, key, values);
+        if (TextAsset* text = dynamic_cast<TextAsset*>(o))
+        {
+            if (key == "name" && !values.empty())
+                return text->SetName(Join(values).c_str()), true;
+            if (key == "text")
+                return text->SetScript(core::string(Join(values).c_str())), true;
+            return false;
+        }
         if (RuntimeInitializeOnLoadManager* m = dynamic_cast<RuntimeInitializeOnLoadManager*>(o))
         {
             if (key == "assembly" && values.size() == 1)
@@ -229,6 +242,36 @@ private:
             return false;
         }
         return false;
+    }
+
+    static bool ApplyScriptField(MonoScript* s, const std::string& key, const std::vector<std::string>& values)
+    {
+        long long n = 0;
+        if (key == "name" && !values.empty())
+            return s->SetName(Join(values).c_str()), true;
+        if (key == "order" && values.size() == 1 && ParseInt(values[0], n) && n >= INT32_MIN && n <= INT32_MAX)
+            return s->SetExecutionOrder(static_cast<int32_t>(n)), true;
+        if (key == "hash" && values.size() == 1 && values[0].size() == 32)
+        {
+            Hash128 hash;
+            for (char c : values[0])
+                if (!std::isxdigit(static_cast<unsigned char>(c)))
+                    return false;
+            for (size_t i = 0; i < 16; ++i)
+                hash.bytes[i] = static_cast<uint8_t>(std::stoul(values[0].substr(i * 2, 2), nullptr, 16));
+            s->m_PropertiesHash = hash;
+            return true;
+        }
+        if ((key != "class" && key != "namespace" && key != "assembly") || values.size() != 1)
+            return false;
+        // Init sets the three names together and clears the hash.
+        const Hash128 hash = s->m_PropertiesHash;
+        const std::string className = key == "class" ? values[0] : s->GetScriptClassName().c_str();
+        const std::string ns = key == "namespace" ? values[0] : s->GetNamespace().c_str();
+        const std::string assembly = key == "assembly" ? values[0] : s->GetAssemblyName().c_str();
+        s->Init(s->GetScript(), className.c_str(), ns.c_str(), assembly.c_str());
+        s->m_PropertiesHash = hash;
+        return true;
     }
 };
 
@@ -327,6 +370,7 @@ void InitializeDataBuilder()
     RegisterTransformClasses();
     RegisterRuntimeInitializeOnLoadManagerClass();
     RegisterProjectSettingsClasses();
+    RegisterMonoScriptClass();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
 }

@@ -14,6 +14,9 @@
 // RuntimeInitializeOnLoadManager: assembly NAME, namespace NAME
 // PlayerSettings: company NAME, product NAME, colorspace N
 // BuildSettings: scene PATH (in build order), version TEXT (default: this engine's)
+// TextAsset: name TEXT, text TEXT
+// MonoScript: name TEXT, class NAME, namespace NAME, assembly NAME, order N,
+//   hash 32 HEX DIGITS (byte order)
 // References name objects of the same file by local ID, or objects of another
 // file as FILEID:LOCALID (FILEID counts the file's externals from 1).
 #pragma once

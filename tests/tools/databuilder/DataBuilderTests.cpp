@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/File/FileSystem.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Transform/Transform.h"
@@ -118,6 +119,42 @@ layer 9 Glass Panes
     s_Loaded.clear();
 }
 
+TEST_F(DataBuilderTest, WritesScriptAndTextAssets)
+{
+    const char* description = R"(
+file sharedassets0.assets
+object 1 MonoScript
+name Boss
+hash 000102030405060708090a0b0c0d0eFF
+class Boss
+namespace Game.Enemies
+assembly Assembly-CSharp.dll
+order -40
+object 2 TextAsset
+name credits
+text Made by the team
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("sharedassets0.assets").c_str())), kSerializedFileOK);
+    MonoScript* script = static_cast<MonoScript*>(Object::Produce(TypeOf<MonoScript>(), TypeOf<MonoScript>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_TRUE(file->ReadObject(1, *script, kReadWriteFromSerializedFile));
+    EXPECT_STREQ(script->GetName(), "Boss");
+    EXPECT_STREQ(script->GetScriptFullClassName().c_str(), "Game.Enemies.Boss");
+    EXPECT_STREQ(script->GetAssemblyName().c_str(), "Assembly-CSharp.dll");
+    EXPECT_EQ(script->GetExecutionOrder(), -40);
+    EXPECT_EQ(script->m_PropertiesHash.bytes[1], 1);
+    EXPECT_EQ(script->m_PropertiesHash.bytes[15], 0xFF) << "the hash set before the names is kept";
+    TextAsset* text = static_cast<TextAsset*>(Object::Produce(TypeOf<TextAsset>(), TypeOf<TextAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_TRUE(file->ReadObject(2, *text, kReadWriteFromSerializedFile));
+    EXPECT_STREQ(text->GetName(), "credits");
+    EXPECT_STREQ(text->GetScript().c_str(), "Made by the team");
+    DestroySingleObject(script);
+    DestroySingleObject(text);
+    file->Release();
+}
+
 TEST_F(DataBuilderTest, FaultsNameTheirLine)
 {
     const struct
@@ -131,6 +168,9 @@ TEST_F(DataBuilderTest, FaultsNameTheirLine)
         {"file a\nobject 1 GameObject\ncomponent 9\n", "a: line 2: no object with local ID 9 in this file"},
         {"file a\nobject 1 Transform\nposition 1 2\n", "a: line 2: unknown or malformed field 'position' for Transform"},
         {"file ../a\n", "line 1: a file takes one plain name"},
+        {"file a\nobject 1 MonoScript\nhash 00112233\n", "a: line 2: unknown or malformed field 'hash' for MonoScript"},
+        {"file a\nobject 1 MonoScript\nhash 0011223344556677889900112233445g\n", "a: line 2: unknown or malformed field 'hash' for MonoScript"},
+        {"file a\nobject 1 MonoScript\nclass A B\n", "a: line 2: unknown or malformed field 'class' for MonoScript"},
     };
     for (const auto& c : cases)
     {
