@@ -178,6 +178,41 @@ bool CanInstantiateScript(const MonoScript* script, const char* className)
     return false;
 }
 
+namespace
+{
+bool IsScriptableObjectType(int32_t type) { return type == kScriptTypeScriptableObject || type == 2; }
+}  // namespace
+
+bool BehaviourCanAssignScript(bool hostHasGameObject, int32_t currentScriptID, int32_t scriptID)
+{
+    MonoScript* script = ScriptAt(scriptID);
+    if (script == nullptr)
+        return true;
+    const int32_t type = script->GetScriptType();
+    if (hostHasGameObject)
+        return !IsScriptableObjectType(type);
+    if (currentScriptID == 0)
+        return true;
+    MonoScript* current = ScriptAt(currentScriptID);
+    const int32_t currentType = current != nullptr ? current->GetScriptType() : kScriptTypeNotInitialized;
+    if (IsScriptableObjectType(currentType))
+        return type != kScriptTypeMonoBehaviour;
+    return !IsScriptableObjectType(type);
+}
+
+core::string BehaviourInvalidScriptMessage(int32_t scriptType, const core::string& fullClassName)
+{
+    if (scriptType >= 0)
+        return core::string();
+    const char* format = GetScriptTypeWarning(scriptType);
+    if (format == nullptr)
+        return core::string();
+    std::string text(format);
+    const size_t at = text.find("%s");
+    text.replace(at, 2, fullClassName.empty() ? std::string("Unknown") : std::string(fullClassName.data(), fullClassName.size()));
+    return core::string(text.c_str(), text.size(), kMemString);
+}
+
 ScriptingObjectPtr InstanceIDToScriptingObjectForTransfer(int32_t instanceID, uint32_t transferFlags)
 {
     if ((transferFlags & 0x800000u) == 0)

@@ -66,6 +66,17 @@ MonoScript* FindMonoScriptByName(const int32_t* scripts, size_t count, const cha
 // classes that are no scripts log why not.
 bool CanInstantiateScript(const MonoScript* script, const char* className);
 
+// The rules a behaviour's script reference applies.  Which scripts a
+// behaviour may take: one on a game object never takes a scriptable-object
+// script; one without a game object keeps to the kind of script it holds.
+// A script that cannot be found is always accepted.
+bool BehaviourCanAssignScript(bool hostHasGameObject, int32_t currentScriptID, int32_t scriptID);
+// Behaviours and scriptable objects (script types 0, 1 and 2) only.
+inline bool IsValidBehaviourScriptType(int32_t scriptType) { return scriptType >= 0 && scriptType <= 2; }
+// Why a script of this type cannot back a behaviour ("Unknown" stands for
+// an empty class name); empty for the valid types.
+core::string BehaviourInvalidScriptMessage(int32_t scriptType, const core::string& fullClassName);
+
 // Object references of managed-field transfers: with flag 0x800000 (the
 // loading thread) the id map is read under the object registry lock.
 ScriptingObjectPtr InstanceIDToScriptingObjectForTransfer(int32_t instanceID, uint32_t transferFlags);

@@ -357,3 +357,65 @@ TEST(ScriptAssetStorage, NameWithSeveralDotsSplitsAtTheLastOne)
     DestroySingleObject(flat);
 }
 }  // namespace
+
+namespace
+{
+MonoScript* BoundScript(const char* className)
+{
+    MonoScript* s = Make<MonoScript>();
+    s->Init(core::string(), className, "Game", "Game.dll");
+    s->AwakeFromLoad(0);
+    return s;
+}
+
+TEST(BehaviourScriptRules, WhichScriptsABehaviourMayTake)
+{
+    MonoScript* behaviour = BoundScript("Player");
+    MonoScript* scriptable = BoundScript("Settings");
+    MonoScript* missing = BoundScript("Vanished");
+    ASSERT_EQ(behaviour->GetScriptType(), kScriptTypeMonoBehaviour);
+    ASSERT_EQ(scriptable->GetScriptType(), kScriptTypeScriptableObject);
+    ASSERT_EQ(missing->GetScriptType(), kScriptTypeMissingClass);
+    const int32_t b = behaviour->GetInstanceID(), so = scriptable->GetInstanceID(), m = missing->GetInstanceID();
+    const int32_t unknown = 0x7FFFFF00;
+    const struct
+    {
+        bool onGameObject;
+        int32_t current;
+        int32_t next;
+        bool allowed;
+    } cases[] = {
+        {true, 0, b, true},
+        {true, 0, so, false},
+        {true, b, m, true},
+        {true, 0, unknown, true},
+        {false, 0, b, true},
+        {false, 0, so, true},
+        {false, so, b, false},
+        {false, so, so, true},
+        {false, so, m, true},
+        {false, b, so, false},
+        {false, m, so, false},
+        {false, b, b, true},
+        {false, so, unknown, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BehaviourCanAssignScript(c.onGameObject, c.current, c.next), c.allowed)
+            << c.onGameObject << " " << c.current << " -> " << c.next;
+    for (MonoScript* s : {behaviour, scriptable, missing})
+        DestroySingleObject(s);
+}
+
+TEST(BehaviourScriptRules, InvalidScriptTextsAndValidTypes)
+{
+    EXPECT_STREQ(BehaviourInvalidScriptMessage(kScriptTypeMissingClass, core::string("Game.Boss")).c_str(),
+        "The referenced script (Game.Boss) on this Behaviour is missing!");
+    EXPECT_STREQ(BehaviourInvalidScriptMessage(kScriptTypeClassIsGeneric, core::string()).c_str(),
+        "The class named 'Unknown' is generic. Generic MonoBehaviours are not supported!");
+    EXPECT_STREQ(BehaviourInvalidScriptMessage(kScriptTypeClassNotDerived, core::string("100%s")).c_str(),
+        "The class named '100%s' is not derived from MonoBehaviour or ScriptableObject!");
+    EXPECT_TRUE(BehaviourInvalidScriptMessage(kScriptTypeScriptableObject, core::string("X")).empty());
+    for (int32_t type = -8; type <= 3; ++type)
+        EXPECT_EQ(IsValidBehaviourScriptType(type), type >= 0 && type <= 2) << type;
+}
+}  // namespace
