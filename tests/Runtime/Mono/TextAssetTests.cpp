@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Mono/MonoScript.h"
@@ -44,10 +45,13 @@ bool SafeRead(Object& o, const TypeTree& tree, const std::vector<uint8_t>& bytes
 struct Encoder
 {
     std::vector<uint8_t> out;
+    bool bigEndian = false;
     void Int(int32_t v)
     {
         uint8_t b[4];
         std::memcpy(b, &v, 4);
+        if (bigEndian)
+            std::swap(b[0], b[3]), std::swap(b[1], b[2]);
         out.insert(out.end(), b, b + 4);
     }
     void Bytes(const void* p, size_t n) { out.insert(out.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n); }
@@ -309,6 +313,31 @@ TEST(ScriptAssetStorage, SafeReaderMatchesFieldsByNameAndKeepsAbsentOnes)
     EXPECT_EQ(Str(script->GetNamespace()), c.ns);
     EXPECT_EQ(Str(script->GetAssemblyName()), "Kept.dll") << "absent fields keep their values";
     EXPECT_TRUE(script->m_PropertiesHash == stored.hash);
+    DestroySingleObject(script);
+}
+
+TEST(ScriptAssetStorage, BigEndianSourceIsSwappedBySafeReader)
+{
+    MonoScript* script = Make<MonoScript>();
+    TypeTree tree;
+    GenerateTypeTree(*script, tree, 0);
+    Encoder e;
+    e.bigEndian = true;
+    e.String("Boss");
+    e.Int(-300);
+    uint8_t hash[16];
+    for (int i = 0; i < 16; ++i)
+        hash[i] = static_cast<uint8_t>(i * 3);
+    e.Bytes(hash, 16);
+    e.String("Boss");
+    e.String("Game");
+    e.String("Game.dll");
+    ASSERT_TRUE(SafeRead(*script, tree, e.out, kSwapEndianess));
+    EXPECT_STREQ(script->GetName(), "Boss");
+    EXPECT_EQ(script->GetExecutionOrder(), -300);
+    EXPECT_EQ(std::memcmp(script->m_PropertiesHash.bytes, hash, 16), 0) << "bytes keep their order";
+    EXPECT_EQ(script->GetScriptFullClassName(), core::string("Game.Boss"));
+    EXPECT_EQ(Str(script->GetAssemblyName()), "Game.dll");
     DestroySingleObject(script);
 }
 
