@@ -25,6 +25,8 @@ public:
     ~MonoScript() override;
 
     void CleanupBeforeDestroy() override { ReleaseCache(); }
+    // The asset collector does not follow a script asset's references.
+    bool IgnoredByReferenceCollection() const override { return true; }
     // Binds the class, except for objects made from code (mode bit 4),
     // which bind in the step after the awake.
     void AwakeFromLoad(int awakeMode) override;

@@ -254,6 +254,10 @@ TEST(ScriptAssetStorage, TreeHasVersionFiveAndNoText)
     EXPECT_EQ(bytes, 16);
     for (const char* f : {"m_ExecutionOrder", "m_PropertiesHash", "m_ClassName", "m_Namespace"})
         EXPECT_EQ(root.FindChildByPath(f).GetNode()->m_MetaFlag & 0x10u, 0x10u) << f;
+    EXPECT_TRUE(script->IgnoredByReferenceCollection());
+    TextAsset* text = Make<TextAsset>();
+    EXPECT_FALSE(text->IgnoredByReferenceCollection());
+    DestroySingleObject(text);
     DestroySingleObject(script);
 }
 
