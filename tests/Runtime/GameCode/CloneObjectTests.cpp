@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -350,6 +352,55 @@ TEST_F(CloneObjectTest, ParentVariantsPlaceTheCopy)
         ExpectNear(ct->GetChild(0)->GetPosition(), c.expectedWorld + Vector3f(0, 1, 0));
         EXPECT_STREQ(result->GetName(), "Source(Clone)");
     }
+}
+
+TEST_F(CloneObjectTest, WorldPoseStaysUnderATurnedAndScaledParent)
+{
+    GameObject* source = Own(Make("Source", nullptr, Vector3f(1, 2, 3)));
+    Transform* st = source->QueryComponent<Transform>();
+    const Quaternionf sourceRotation(0, 0, 0.38268343f, 0.92387953f);
+    st->SetLocalRotation(sourceRotation);
+    st->SetLocalScale(Vector3f(2, 2, 2));
+    GameObject* parent = Own(Make("Parent", nullptr, Vector3f(-4, 0, 1)));
+    Transform* pt = parent->QueryComponent<Transform>();
+    pt->SetLocalRotation(Quaternionf(0, 0.70710678f, 0, 0.70710678f));
+    pt->SetLocalScale(Vector3f(4, 4, 4));
+    Object* result = InstantiateObjectWithParent(*source, *pt, true);
+    ASSERT_NE(result, nullptr);
+    Transform* ct = T(result);
+    ExpectNear(ct->GetPosition(), Vector3f(1, 2, 3));
+    const Quaternionf r = ct->GetRotation();
+    EXPECT_NEAR(std::fabs(r.x * sourceRotation.x + r.y * sourceRotation.y + r.z * sourceRotation.z + r.w * sourceRotation.w), 1.0f, 1e-4f);
+    ExpectNear(ct->GetWorldScaleLossy(), Vector3f(2, 2, 2));
+    ExpectNear(ct->GetLocalScale(), Vector3f(0.5f, 0.5f, 0.5f));
+}
+
+TEST_F(CloneObjectTest, CopyUnderTheSourcesOwnParentGrowsTheSharedHierarchy)
+{
+    GameObject* root = Own(Make("Root"));
+    GameObject* child = Make("Child", root, Vector3f(1, 0, 0));
+    Make("Leaf", child, Vector3f(0, 1, 0));
+    Holder* holder = AddHolder(child, 4);
+    holder->root = child;
+    Transform* rt = root->QueryComponent<Transform>();
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        Object* result = InstantiateObjectWithParent(*child, *rt, false);
+        ASSERT_NE(result, nullptr);
+        GameObject* copy = static_cast<GameObject*>(result);
+        Transform* ct = copy->QueryComponent<Transform>();
+        EXPECT_EQ(ct->GetParent(), rt);
+        EXPECT_EQ(ct->GetHierarchyUnchecked(), rt->GetHierarchyUnchecked());
+        EXPECT_EQ(rt->CountTransformsInSubtree(), 3 + 2 * (i + 1));
+        EXPECT_EQ(rt->GetChildCount(), static_cast<size_t>(i + 2));
+        ExpectNear(ct->GetChild(0)->GetPosition(), Vector3f(1, 1, 0));
+        EXPECT_EQ(copy->QueryComponent<Holder>()->root, copy);
+        EXPECT_EQ(holder->root, child);
+    }
+    // The source keeps its place and pose after the block moved.
+    EXPECT_EQ(rt->GetChild(0), child->QueryComponent<Transform>());
+    ExpectNear(child->QueryComponent<Transform>()->GetChild(0)->GetPosition(), Vector3f(1, 1, 0));
 }
 
 TEST_F(CloneObjectTest, PersistentParentIsRefusedAndTheCopyHasNoParent)
