@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/GameCode/BlockMemoryCacheWriter.h"
 #include "Runtime/GameCode/CloneObject.h"
@@ -87,6 +88,16 @@ RuntimeTypeRecord Holder::s_TypeRecord;
 namespace
 {
 std::vector<std::string>* s_Lines = nullptr;
+
+void RecordChildrenChanged(void* receiver, int, MessageData&)
+{
+    s_Events.push_back(std::string(static_cast<Holder*>(receiver)->GetGameObject().GetName()) + ":childrenChanged");
+}
+
+void HolderInit()
+{
+    MessageHandler::Get().RegisterMessageCallback(TypeOf<Holder>(), kOnTransformChildrenChanged, &RecordChildrenChanged, nullptr);
+}
 bool CaptureLog(const LogEntry& entry)
 {
     if (s_Lines == nullptr)
@@ -104,7 +115,7 @@ public:
         RegisterCoreModuleTypes();
         RegisterTransformClasses();
         RegisterObjectClass(&TestMaterial::s_TypeRecord, {"TestMaterial", "", 930001, TypeOf<NamedObject>(), false, false}, &ProduceObjectOfClass<TestMaterial>, sizeof(TestMaterial), "Test");
-        RegisterObjectClass(&Holder::s_TypeRecord, {"Holder", "", 930002, TypeOf<Behaviour>(), false, false}, &ProduceObjectOfClass<Holder>, sizeof(Holder), "Test");
+        RegisterObjectClass(&Holder::s_TypeRecord, {"Holder", "", 930002, TypeOf<Behaviour>(), false, false}, &ProduceObjectOfClass<Holder>, sizeof(Holder), "Test", &HolderInit);
         InitializeObjectModel();
         InitializeObjectModelGraphics();
     }
@@ -339,6 +350,8 @@ TEST_F(CloneObjectTest, ParentVariantsPlaceTheCopy)
         Make("Below", source, Vector3f(0, 1, 0));
         GameObject* parent = Own(Make("Parent", nullptr, Vector3f(10, 0, 0)));
         Make("Existing", parent);
+        AddHolder(parent, 0);
+        s_Events.clear();
         Object* result = InstantiateObjectWithParent(*source, *parent->QueryComponent<Transform>(), c.worldPositionStays);
         ASSERT_NE(result, nullptr);
         Transform* ct = T(result);
@@ -351,6 +364,8 @@ TEST_F(CloneObjectTest, ParentVariantsPlaceTheCopy)
         ExpectNear(ct->GetPosition(), c.expectedWorld);
         ExpectNear(ct->GetChild(0)->GetPosition(), c.expectedWorld + Vector3f(0, 1, 0));
         EXPECT_STREQ(result->GetName(), "Source(Clone)");
+        // The parent hears of its new child once, after the copies awoke.
+        EXPECT_EQ(s_Events, std::vector<std::string>{"Parent:childrenChanged"});
     }
 }
 
