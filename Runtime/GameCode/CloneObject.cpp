@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/BlockMemoryCacheWriter.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Serialize/AwakeQueues.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/TransferImplementation.h"
@@ -41,10 +42,35 @@ private:
     const InstantiateRemapTable& m_Table;
 };
 
+// A per-slot table on the stack while small, else in temporary memory.
+template<class T>
+class TempSlotTable
+{
+public:
+    TempSlotTable(size_t count, T fill)
+    {
+        m_Data = count * sizeof(T) < kStackBytes ? m_Inline : static_cast<T*>(NewWithLabel(count * sizeof(T), kMemTempAlloc, alignof(T), __FILE__, __LINE__));
+        std::fill_n(m_Data, count, fill);
+    }
+    ~TempSlotTable()
+    {
+        if (m_Data != m_Inline)
+            FreeWithLabel(m_Data, kMemTempAlloc);
+    }
+    TempSlotTable(const TempSlotTable&) = delete;
+    TempSlotTable& operator=(const TempSlotTable&) = delete;
+    T& operator[](size_t i) { return m_Data[i]; }
+
+private:
+    static constexpr size_t kStackBytes = 2000;
+    T m_Inline[kStackBytes / sizeof(T)];
+    T* m_Data;
+};
+
 Object* MakeEmptyCopy(Object& source)
 {
-    // Script-backed classes would bind the copy to the source's script here;
-    // no class of this build carries that attribute yet.
+    // Script-backed copies are not bound to their source's script here: the
+    // managed-host attribute carries no accessor to the script reference.
     return Object::Produce(source.GetType(), source.GetType(), 0, kMemBaseObject, kCreateObjectLockHeld);
 }
 
@@ -89,8 +115,8 @@ Transform* CopyTransformSubtree(Transform& sourceRoot, Transform* parent, Instan
     int32_t first, last;
     CopySubtreeFiltered(src, srcRootSlot, dst, ~0ull, &first, &last);
 
-    std::vector<Transform*> sourceOfSlot(dst->capacity, nullptr);
-    std::vector<int32_t> copySlotOfSource(src->capacity, -1);
+    TempSlotTable<Transform*> sourceOfSlot(dst->capacity, nullptr);
+    TempSlotTable<int32_t> copySlotOfSource(src->capacity, -1);
     const RuntimeTypeRecord* transformKind = TypeOf<Transform>();
     for (int32_t d = first;; d = dst->next[d])
     {

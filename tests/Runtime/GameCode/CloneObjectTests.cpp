@@ -418,6 +418,25 @@ TEST_F(CloneObjectTest, CopyUnderTheSourcesOwnParentGrowsTheSharedHierarchy)
     ExpectNear(child->QueryComponent<Transform>()->GetChild(0)->GetPosition(), Vector3f(1, 1, 0));
 }
 
+TEST_F(CloneObjectTest, WideHierarchyCopiesEveryChildInOrder)
+{
+    // Enough transforms that the copy's slot tables leave the stack.
+    GameObject* root = Own(Make("Wide"));
+    const int kChildren = 600;
+    for (int i = 0; i < kChildren; ++i)
+        Make(std::to_string(i).c_str(), root, Vector3f(static_cast<float>(i), 0, 0));
+    Object* result = Own(InstantiateObjectAtPosition(*root, Vector3f(0, 10, 0), Quaternionf()));
+    ASSERT_NE(result, nullptr);
+    Transform* ct = T(result);
+    ASSERT_EQ(ct->GetChildCount(), static_cast<size_t>(kChildren));
+    EXPECT_EQ(ct->CountTransformsInSubtree(), kChildren + 1);
+    for (int i = 0; i < kChildren; i += 97)
+    {
+        EXPECT_STREQ(ct->GetChild(static_cast<size_t>(i))->GetGameObject().GetName(), std::to_string(i).c_str());
+        ExpectNear(ct->GetChild(static_cast<size_t>(i))->GetPosition(), Vector3f(static_cast<float>(i), 10, 0));
+    }
+}
+
 TEST_F(CloneObjectTest, PersistentParentIsRefusedAndTheCopyHasNoParent)
 {
     GameObject* source = Own(Make("Source"));
