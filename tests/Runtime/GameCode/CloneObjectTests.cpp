@@ -437,6 +437,57 @@ TEST_F(CloneObjectTest, WideHierarchyCopiesEveryChildInOrder)
     }
 }
 
+namespace scenes
+{
+std::vector<std::string> calls;
+RuntimeScene* current = nullptr;
+void AddRoot(RuntimeScene* scene, Transform* root)
+{
+    root->SetSceneInternal(scene);
+    calls.push_back(std::string("addRoot:") + root->GetGameObject().GetName());
+}
+void RemoveRoot(Transform* root)
+{
+    root->SetSceneInternal(nullptr);
+}
+RuntimeScene* ForNewRoots()
+{
+    return current;
+}
+void Notify(GameObject* go, RuntimeScene* now, RuntimeScene* previous)
+{
+    calls.push_back(std::string("changed:") + go->GetName() + (now == current ? ":current" : ":other") + (previous == nullptr ? ":fromNone" : ":fromSome"));
+}
+}
+
+TEST_F(CloneObjectTest, CopiesJoinTheSourceOrParentScene)
+{
+    alignas(16) static char sceneA[64];
+    alignas(16) static char sceneB[64];
+    static TransformSceneInterface hooks;
+    hooks.addRootTransform = &scenes::AddRoot;
+    hooks.removeRootTransform = &scenes::RemoveRoot;
+    hooks.sceneForNewRoots = &scenes::ForNewRoots;
+    hooks.notifyGameObjectChangedScene = &scenes::Notify;
+    SetTransformSceneInterface(&hooks);
+    scenes::current = reinterpret_cast<RuntimeScene*>(sceneA);
+    GameObject* source = Own(Make("Source"));
+    GameObject* parent = Own(Make("Parent"));
+    // A later scene takes new roots; the copy first hears of its source's
+    // (before it is named), then joins the roots when it awakes.
+    scenes::current = reinterpret_cast<RuntimeScene*>(sceneB);
+    scenes::calls.clear();
+    Object* loose = Own(InstantiateObject(*source));
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(scenes::calls, (std::vector<std::string>{"changed:Source:other:fromNone", "addRoot:Source(Clone)", "changed:Source(Clone):current:fromNone"}));
+    scenes::calls.clear();
+    Object* placed = InstantiateObjectWithParent(*source, *parent->QueryComponent<Transform>(), false);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(scenes::calls, std::vector<std::string>{"changed:Source:other:fromNone"});
+    EXPECT_EQ(T(placed)->GetScene(), reinterpret_cast<RuntimeScene*>(sceneA));
+    SetTransformSceneInterface(nullptr);
+}
+
 TEST_F(CloneObjectTest, PersistentParentIsRefusedAndTheCopyHasNoParent)
 {
     GameObject* source = Own(Make("Source"));
