@@ -592,6 +592,31 @@ void InsertAt(dynamic_array<Transform*>& list, size_t at, Transform* t)
 }
 }
 
+void Transform::ApplyWorldPoseUnqueued(const Vector3f& worldPosition, const Quaternionf& worldRotation, const Matrix3x3f& worldRS)
+{
+    SetPositionAndRotationMarked(&worldPosition, &worldRotation, false);
+    TransformHierarchy* h = m_Hierarchy;
+    Matrix3x3f localRotationInverse, rt;
+    QuaternionToMatrix(h->localTRS[m_Index].q, rt);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            localRotationInverse.Get(r, c) = rt.Get(c, r);
+    Matrix3x3f parentInverse;
+    if (m_Father != nullptr)
+        parentInverse = InverseWorldRS(h, h->parentIndex[m_Index]);
+    else
+        parentInverse.SetIdentity();
+    const Matrix3x3f s = Mul3(Mul3(localRotationInverse, parentInverse), worldRS);
+    SetLocalScaleMarked(Vector3f(s.Get(0, 0), s.Get(1, 1), s.Get(2, 2)), 0, false);
+}
+
+void Transform::ApplyWorldPose(const Vector3f& worldPosition, const Quaternionf& worldRotation, const Matrix3x3f& worldRS)
+{
+    WaitForFence();
+    ApplyWorldPoseUnqueued(worldPosition, worldRotation, worldRS);
+    QueueIn(m_Hierarchy);
+}
+
 bool Transform::SetParent(Transform* newParent, int options)
 {
     WaitForFence();
@@ -714,20 +739,7 @@ bool Transform::SetParent(Transform* newParent, int options)
 
     if (keepWorld)
     {
-        SetPositionAndRotationMarked(&worldPosition, &worldRotation, false);
-        TransformHierarchy* h = m_Hierarchy;
-        Matrix3x3f localRotationInverse, rt;
-        QuaternionToMatrix(h->localTRS[m_Index].q, rt);
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                localRotationInverse.Get(r, c) = rt.Get(c, r);
-        Matrix3x3f parentInverse;
-        if (m_Father != nullptr)
-            parentInverse = InverseWorldRS(h, h->parentIndex[m_Index]);
-        else
-            parentInverse.SetIdentity();
-        const Matrix3x3f s = Mul3(Mul3(localRotationInverse, parentInverse), worldRS);
-        SetLocalScaleMarked(Vector3f(s.Get(0, 0), s.Get(1, 1), s.Get(2, 2)), 0, false);
+        ApplyWorldPoseUnqueued(worldPosition, worldRotation, worldRS);
         if (rect != nullptr)
             rect->RestoreWorldRectState(rectState, true);
         QueueIn(m_Hierarchy);

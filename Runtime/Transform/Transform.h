@@ -135,6 +135,10 @@ public:
     void SetPosition(const Vector3f& w);
     void SetRotation(const Quaternionf& w);
     void SetPositionAndRotation(const Vector3f& w, const Quaternionf& r);
+    // Sets position, rotation and scale so the transform reaches the given
+    // world pose under its current parent (scale from the world
+    // rotation-and-scale matrix), as re-parenting that keeps the world pose does.
+    void ApplyWorldPose(const Vector3f& worldPosition, const Quaternionf& worldRotation, const Matrix3x3f& worldRS);
     void SetPositionWithoutNotify(const Vector3f& w);
     void SetRotationWithoutNotify(const Quaternionf& w);
     void RotateAround(const Vector3f& axis, float angle);
@@ -166,6 +170,7 @@ public:
 
 private:
     friend void AssignHierarchyRun(TransformHierarchy* dst, int32_t startIndex);
+    void ApplyWorldPoseUnqueued(const Vector3f& worldPosition, const Quaternionf& worldRotation, const Matrix3x3f& worldRS);
     void SetLocalPositionMarked(const Vector3f& v, uint64_t extra, uint64_t excluded, bool queue);
     void SetLocalRotationMarked(const Quaternionf& q, uint64_t extra, bool queue);
     void SetLocalScaleMarked(const Vector3f& s, uint64_t extra, bool queue);
