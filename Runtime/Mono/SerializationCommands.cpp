@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/AnimationCurveKeys.h"
+#include "Runtime/Math/Gradient.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -386,6 +388,207 @@ void TransferStringArray(const SerializationCommandArgs& a, SerializationCommand
             }
             for (int32_t i = 0; i < count; ++i)
                 ScriptingArraySetElement(ref.array, i, reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNewFromCString(values[i].c_str())));
+        }
+    }
+}
+
+// --- engine objects behind managed wrappers ------------------------------------------
+
+// The serialized forms of the engine values that managed curve, gradient
+// and rect-offset objects wrap.  Each form holds a native value; a
+// default-constructed form is the native default.
+struct KeyframeForm
+{
+    Keyframe key;
+    static const char* GetTypeString() { return "Keyframe"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.SetVersion(3);
+        t.Transfer(key.time, "time");
+        t.Transfer(key.value, "value");
+        t.Transfer(key.inSlope, "inSlope");
+        t.Transfer(key.outSlope, "outSlope");
+        t.Transfer(key.weightedMode, "weightedMode");
+        t.Transfer(key.inWeight, "inWeight");
+        t.Transfer(key.outWeight, "outWeight");
+    }
+};
+
+struct CurveForm
+{
+    typedef AnimationCurve Native;
+    Native value;
+    static const char* GetTypeString() { return "AnimationCurve"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.SetVersion(2);
+        // Starting from the current keys leaves them as they are when the
+        // stored data has no "m_Curve".
+        std::vector<KeyframeForm> keys(value.m_Curve.size());
+        for (size_t i = 0; i < keys.size(); ++i)
+            keys[i].key = value.m_Curve[i];
+        // The curve's vector is aligned after, whatever its element size.
+        TransferArrayForm(t, keys, "m_Curve", 1, true);
+        if constexpr (T::IsReading())
+        {
+            value.m_Curve.resize_uninitialized(keys.size());
+            for (size_t i = 0; i < keys.size(); ++i)
+                value.m_Curve[i] = keys[i].key;
+            value.InvalidateCache();
+        }
+        t.Transfer(value.m_PreInfinity, "m_PreInfinity", 1);
+        t.Transfer(value.m_PostInfinity, "m_PostInfinity", 1);
+        t.Transfer(value.m_RotationOrder, "m_RotationOrder", 1);
+    }
+};
+
+struct GradientForm
+{
+    typedef Gradient Native;
+    Native value;
+    static const char* GetTypeString() { return "Gradient"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        static_assert(sizeof(ManagedColor) == sizeof(ColorRGBAf), "a gradient key is four floats");
+        static const char* const kKeys[8] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
+        static const char* const kColorTimes[8] = {"ctime0", "ctime1", "ctime2", "ctime3", "ctime4", "ctime5", "ctime6", "ctime7"};
+        static const char* const kAlphaTimes[8] = {"atime0", "atime1", "atime2", "atime3", "atime4", "atime5", "atime6", "atime7"};
+        t.SetVersion(2);
+        for (int i = 0; i < Gradient::kMaxKeys; ++i)
+        {
+            ManagedColor key;
+            std::memcpy(&key, &value.m_Keys[i], sizeof(key));
+            t.Transfer(key, kKeys[i], 1);
+            std::memcpy(&value.m_Keys[i], &key, sizeof(key));
+        }
+        for (int i = 0; i < Gradient::kMaxKeys; ++i)
+            t.Transfer(value.m_ColorTimes[i], kColorTimes[i], 1);
+        for (int i = 0; i < Gradient::kMaxKeys; ++i)
+            t.Transfer(value.m_AlphaTimes[i], kAlphaTimes[i], 1);
+        t.Transfer(value.m_Mode, "m_Mode", 1);
+        t.Transfer(value.m_NumColorKeys, "m_NumColorKeys", 1);
+        t.Transfer(value.m_NumAlphaKeys, "m_NumAlphaKeys", 1);
+        t.Align();
+    }
+};
+
+struct RectOffsetForm
+{
+    struct Native
+    {
+        int32_t left = 0, right = 0, top = 0, bottom = 0;
+    };
+    Native value;
+    static const char* GetTypeString() { return "RectOffset"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.Transfer(value.left, "m_Left");
+        t.Transfer(value.right, "m_Right");
+        t.Transfer(value.top, "m_Top");
+        t.Transfer(value.bottom, "m_Bottom");
+    }
+};
+
+// A wrapper's first instance field points to the engine value it wraps.
+template<class F>
+typename F::Native* WrappedValue(ScriptingObjectPtr object)
+{
+    if (object == nullptr)
+        return nullptr;
+    dynamic_array<ScriptingFieldPtr> fields(kMemTempAlloc);
+    ScriptingClassGetFields(ScriptingObjectGetClass(object), fields);
+    int offset = -1;
+    for (ScriptingFieldPtr f : fields)
+        if ((ScriptingFieldGetFlags(f) & rt::kFieldStatic) == 0 && (offset < 0 || ScriptingFieldGetOffset(f) < offset))
+            offset = ScriptingFieldGetOffset(f);
+    if (offset < 0)
+        return nullptr;
+    return *reinterpret_cast<typename F::Native**>(reinterpret_cast<uint8_t*>(object) + offset);
+}
+
+// Allocated, then its parameterless constructor (an exception is logged and
+// the object used all the same); a wrapper's constructor makes its value.
+ScriptingObjectPtr NewConstructed(ScriptingClassPtr klass);
+
+template<class F>
+void StoreIntoWrapper(ScriptingObjectPtr& slot, ScriptingClassPtr klass, const F& form)
+{
+    if (slot == nullptr)
+        slot = klass != nullptr ? NewConstructed(klass) : nullptr;
+    if (typename F::Native* native = WrappedValue<F>(slot))
+        *native = form.value;
+}
+
+template<class Tr, class F>
+void TransferWrappedField(const SerializationCommandArgs& a, SerializationCommandContext& c)
+{
+    if constexpr (KindOf<Tr>() == kSerializationKindRemapper)
+        return;
+    else
+    {
+        Tr& t = TransferOf<Tr>(c);
+        ScriptingObjectPtr* slot = c.base != nullptr ? reinterpret_cast<ScriptingObjectPtr*>(c.FieldAddress(a.fieldOffset)) : nullptr;
+        // A null field is written as the default value; the tree always
+        // describes the default.
+        F form;
+        if constexpr (KindOf<Tr>() == kSerializationKindStreamedWriter)
+            if (slot != nullptr)
+                if (const typename F::Native* native = WrappedValue<F>(*slot))
+                    form.value = *native;
+        t.Transfer(form, a.fieldName, a.metaFlags);
+        if constexpr (Tr::IsReading())
+        {
+            if constexpr (KindOf<Tr>() == kSerializationKindSafeReader)
+                if (!t.DidReadLastProperty())
+                    return;
+            if (slot != nullptr)
+                StoreIntoWrapper(*slot, a.elementClass, form);
+        }
+    }
+}
+
+template<class Tr, class F>
+void TransferWrappedArray(const SerializationCommandArgs& a, SerializationCommandContext& c)
+{
+    if constexpr (KindOf<Tr>() == kSerializationKindRemapper)
+        return;
+    else
+    {
+        Tr& t = TransferOf<Tr>(c);
+        ManagedArrayRef& ref = *c.arrayRef;
+        std::vector<F> values;
+        if (KindOf<Tr>() == kSerializationKindStreamedWriter && ref.array != nullptr && ref.length > 0)
+        {
+            values.resize(static_cast<size_t>(ref.length));
+            for (int32_t i = 0; i < ref.length; ++i)
+                if (const typename F::Native* native =
+                        WrappedValue<F>(*static_cast<ScriptingObjectPtr*>(ScriptingArrayElementPtr(ref.array, i, sizeof(void*)))))
+                    values[i].value = *native;
+        }
+        TransferArrayForm(t, values, a.fieldName, a.metaFlags, false);
+        if constexpr (Tr::IsReading())
+        {
+            if constexpr (KindOf<Tr>() == kSerializationKindSafeReader)
+                if (!t.DidReadLastProperty())
+                    return;
+            const int32_t count = static_cast<int32_t>(values.size());
+            if (ref.array == nullptr || count != ref.length)
+            {
+                ref.array = ScriptingArrayNew(a.elementClass, sizeof(void*), static_cast<uintptr_t>(count));
+                ref.length = count;
+            }
+            for (int32_t i = 0; i < count; ++i)
+            {
+                ScriptingObjectPtr element = *static_cast<ScriptingObjectPtr*>(ScriptingArrayElementPtr(ref.array, i, sizeof(void*)));
+                const bool created = element == nullptr;
+                StoreIntoWrapper(element, a.elementClass, values[i]);
+                if (created)
+                    ScriptingArraySetElement(ref.array, i, element);
+            }
         }
     }
 }
@@ -900,6 +1103,16 @@ BuiltinSerializationEntry ValueEntry(ScriptingClassPtr klass, uint32_t metaFlags
     return e;
 }
 
+template<class Tr, class F>
+BuiltinSerializationEntry WrapperEntry(ScriptingClassPtr klass)
+{
+    BuiltinSerializationEntry e;
+    e.klass = klass;
+    e.single = &TransferWrappedField<Tr, F>;
+    e.arrayElements = &TransferWrappedArray<Tr, F>;
+    return e;
+}
+
 template<class Tr>
 BuiltinSerializationTable* BuildBuiltinSerializationTable()
 {
@@ -934,6 +1147,9 @@ BuiltinSerializationTable* BuildBuiltinSerializationTable()
     e.push_back(ValueEntry<Tr, ManagedColor32>(core.Color32, 0, false));
     e.push_back(ValueEntry<Tr, ManagedLayerMask>(core.LayerMask, 0, false));
     e.push_back(ValueEntry<Tr, ManagedPropertyName>(core.PropertyName, 0, false));
+    e.push_back(WrapperEntry<Tr, CurveForm>(core.AnimationCurve));
+    e.push_back(WrapperEntry<Tr, GradientForm>(core.Gradient));
+    e.push_back(WrapperEntry<Tr, RectOffsetForm>(core.RectOffset));
     e.push_back(ValueEntry<Tr, int8_t>(common.sByte, 0, true));
     e.push_back(ValueEntry<Tr, uint16_t>(common.uInt16, 0, true));
     e.push_back(ValueEntry<Tr, uint32_t>(common.uInt32, 0, true));

@@ -196,6 +196,9 @@ public:
     // For conversion functions: the stored node of the current field and its
     // data position.
     const TypeTreeIterator& GetActiveNode() const { return m_Frames.back().node; }
+    // Where the stored tree says the object's bytes end, walking the stored
+    // data; past the object's end when the data is shorter than its tree.
+    size_t StoredLayoutEnd() { return Skip(m_Root, m_BaseStart); }
     size_t GetActivePosition() const { return m_Frames.back().dataPosition; }
 
 private:

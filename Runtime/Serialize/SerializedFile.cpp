@@ -687,7 +687,17 @@ bool SerializedFile::ReadObject(int64_t pathID, Object& object, uint32_t flags)
         SafeBinaryReader reader(flags, object.GetMemoryLabel());
         reader.Init(type.tree->Root(), *m_Reader, position, entry->byteSize);
         object.VirtualRedirectTransfer(reader);
+        // The class may read only some of the stored fields, so its own read
+        // says little; the stored layout must span the object's bytes
+        // exactly, or every field it places is shifted.
+        const size_t layoutEnd = reader.StoredLayoutEnd();
         reader.GetCachedReader().End();
+        if (layoutEnd != position + entry->byteSize)
+        {
+            ReportLayoutMismatch(object.GetType(), static_cast<int>(entry->byteSize), static_cast<int>(layoutEnd - position), &object,
+                m_PathName.c_str(), pathID);
+            return false;
+        }
         return !reader.GetCachedReader().IsOutOfBounds();
     }
     StreamedBinaryReader reader(flags, object.GetMemoryLabel());
@@ -698,7 +708,7 @@ bool SerializedFile::ReadObject(int64_t pathID, Object& object, uint32_t flags)
     const size_t consumed = reader.GetCachedReader().End() - position;
     if (consumed != entry->byteSize)
     {
-        ReportLayoutMismatch(object.GetType(), static_cast<int>(entry->byteSize), static_cast<int>(consumed), &object);
+        ReportLayoutMismatch(object.GetType(), static_cast<int>(entry->byteSize), static_cast<int>(consumed), &object, m_PathName.c_str(), pathID);
         return false;
     }
     return true;
@@ -719,16 +729,19 @@ SerializedFile::ReaderSwapScope::~ReaderSwapScope()
     delete m_Temporary;
 }
 
-void ReportLayoutMismatch(const RuntimeTypeRecord* type, int expected, int read, const Object* object)
+void ReportLayoutMismatch(const RuntimeTypeRecord* type, int expected, int read, const Object* object, const char* filePath, int64_t pathID)
 {
-    (void)object;
+    core::string message;
     if (type == nullptr)
-        ErrorStringMsg("Mismatched serialization in an unknown class. (Read %d bytes but expected %d bytes)", read, expected);
+        message = Format("Mismatched serialization in an unknown class. (Read %d bytes but expected %d bytes)", read, expected);
     else if (HasManagedHostAttribute(type))
-        ErrorStringMsg("A scripted object (%s) has a different serialization layout when loading. (Read %d bytes but expected %d bytes)\nDid you #ifdef ZERUZ_EDITOR a section of your serialized properties in any of your scripts?",
+        message = Format("A scripted object (%s) has a different serialization layout when loading. (Read %d bytes but expected %d bytes)\nDid you #ifdef ZERUZ_EDITOR a section of your serialized properties in any of your scripts?",
             "script unknown or not yet loaded", read, expected);
     else if (type->factory != nullptr)
-        ErrorStringMsg("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)", type->className, read, expected);
+        message = Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)", type->className, read, expected);
     else
-        ErrorStringMsg("Mismatched serialization in the unknown class with type id '%d'. (Read %d bytes but expected %d bytes)", type->persistentTypeID, read, expected);
+        message = Format("Mismatched serialization in the unknown class with type id '%d'. (Read %d bytes but expected %d bytes)", type->persistentTypeID, read, expected);
+    if (filePath != nullptr)
+        message += Format("\n(object with path ID %lld in the file '%s')", static_cast<long long>(pathID), filePath);
+    DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kError, object != nullptr ? object->GetInstanceID() : 0);
 }

@@ -188,5 +188,7 @@ const RuntimeTypeRecord* GetClassIDAliasAttributeType();
 const RuntimeTypeRecord* GetManagedHostAttributeType();
 bool HasManagedHostAttribute(const RuntimeTypeRecord* type);
 
-// After an object's read consumed a different byte count than stored.
-void ReportLayoutMismatch(const RuntimeTypeRecord* type, int expected, int read, const Object* object);
+// After an object's read consumed a different byte count than stored.  With
+// a file path the message also names the file and the object's path ID.
+void ReportLayoutMismatch(const RuntimeTypeRecord* type, int expected, int read, const Object* object, const char* filePath = nullptr,
+    int64_t pathID = 0);

@@ -1,5 +1,7 @@
 // Script classes whose fields exercise the field-serialization rules.
 #pragma once
+#include "Runtime/Math/AnimationCurveKeys.h"
+#include "Runtime/Math/Gradient.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 
@@ -200,6 +202,58 @@ struct Builtins : ZeruzEngine::MonoBehaviour
     ZERUZ_CLASS(Builtins, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "Builtins")
     {
         b.Field("matrix", &Builtins::matrix).Field("color", &Builtins::color).Field("property", &Builtins::property).Field("colors", &Builtins::colors);
+    }
+};
+
+// Managed wrappers of engine values: the first field points to the value
+// the constructor made.
+struct RectOffsetValue
+{
+    int32_t left = 0, right = 0, top = 0, bottom = 0;
+};
+#define SERTEST_WRAPPER(Self, Native, Name)                                                                      \
+    struct Self : System::Object                                                                                 \
+    {                                                                                                            \
+        void* m_Ptr = nullptr;                                                                                   \
+        void Ctor() { m_Ptr = new Native(); }                                                                    \
+        /* Objects are collected without destructors: tests release. */                                        \
+        void Release()                                                                                           \
+        {                                                                                                        \
+            delete static_cast<Native*>(m_Ptr);                                                                  \
+            m_Ptr = nullptr;                                                                                     \
+        }                                                                                                        \
+        Native& Value() { return *static_cast<Native*>(m_Ptr); }                                                 \
+        ZERUZ_CLASS(Self, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine", Name)                                \
+        {                                                                                                        \
+            b.Field("m_Ptr", &Self::m_Ptr, rt::kFieldPrivate).Ctor<&Self::Ctor>();                               \
+        }                                                                                                        \
+    };
+SERTEST_WRAPPER(AnimationCurve, ::AnimationCurve, "AnimationCurve")
+SERTEST_WRAPPER(Gradient, ::Gradient, "Gradient")
+SERTEST_WRAPPER(RectOffset, RectOffsetValue, "RectOffset")
+#undef SERTEST_WRAPPER
+struct Wrapped : ZeruzEngine::MonoBehaviour
+{
+    Ref<AnimationCurve> curve;
+    Ref<Gradient> gradient;
+    Ref<RectOffset> offset;
+    Ref<rt::Array<Ref<RectOffset>>> offsets;
+    ZERUZ_CLASS(Wrapped, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "Wrapped")
+    {
+        b.Field("curve", &Wrapped::curve).Field("gradient", &Wrapped::gradient).Field("offset", &Wrapped::offset).Field("offsets", &Wrapped::offsets);
+    }
+    void ReleaseValues()
+    {
+        if (curve.Get() != nullptr)
+            curve->Release();
+        if (gradient.Get() != nullptr)
+            gradient->Release();
+        if (offset.Get() != nullptr)
+            offset->Release();
+        if (offsets.Get() != nullptr)
+            for (int32_t i = 0; i < offsets->get_Length(); ++i)
+                if ((*offsets)[i].Get() != nullptr)
+                    (*offsets)[i]->Release();
     }
 };
 

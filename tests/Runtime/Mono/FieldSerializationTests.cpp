@@ -11,6 +11,7 @@
 #include "Runtime/Mono/SerializationCommands.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/PPtrRemapper.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
@@ -82,6 +83,10 @@ ZERUZ_REGISTER(sertest::Matrix4x4)
 ZERUZ_REGISTER(sertest::Color32)
 ZERUZ_REGISTER(sertest::PropertyName)
 ZERUZ_REGISTER(sertest::Builtins)
+ZERUZ_REGISTER(sertest::AnimationCurve)
+ZERUZ_REGISTER(sertest::Gradient)
+ZERUZ_REGISTER(sertest::RectOffset)
+ZERUZ_REGISTER(sertest::Wrapped)
 ZERUZ_REGISTER(sertest::Buffer4)
 ZERUZ_REGISTER(sertest::WithBuffer)
 ZERUZ_REGISTER(sertest::BufferScript)
@@ -616,6 +621,7 @@ TEST(FieldSerialization, BuiltinStructForms)
     EXPECT_STREQ(root.FindChildByPath("color.rgba").TypeName(), "unsigned int");
     EXPECT_STREQ(root.FindChildByPath("property").TypeName(), "string");
     EXPECT_STREQ(root.FindChildByPath("property.id").TypeName(), "string");
+    EXPECT_EQ(root.FindChildByPath("property.id.Array").GetNode()->m_MetaFlag & 1u, 1u);
     EXPECT_STREQ(root.FindChildByPath("colors").TypeName(), "vector");
 
     // Property name text: white space, sign, digits to the first non-digit.
@@ -649,6 +655,162 @@ TEST(FieldSerialization, BuiltinStructForms)
     EXPECT_EQ(swapped->color.r, 9);
     EXPECT_EQ(swapped->color.a, 6);
     EXPECT_EQ(swapped->property.id, 3);
+}
+
+void AppendFloat(std::vector<uint8_t>& out, float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    AppendInt(out, static_cast<int32_t>(bits));
+}
+
+TEST(FieldSerialization, WrappedEngineValues)
+{
+    CoreScriptingClasses& core = GetCoreScriptingClasses();
+    const CoreScriptingClasses saved = core;
+    core.AnimationCurve = rt::ClassOf<sertest::AnimationCurve>();
+    core.Gradient = rt::ClassOf<sertest::Gradient>();
+    core.RectOffset = rt::ClassOf<sertest::RectOffset>();
+    RegisterBuiltinSerializationTables();
+    struct Restore
+    {
+        CoreScriptingClasses& core;
+        const CoreScriptingClasses& saved;
+        ~Restore()
+        {
+            core.AnimationCurve = saved.AnimationCurve;
+            core.Gradient = saved.Gradient;
+            core.RectOffset = saved.RectOffset;
+            RegisterBuiltinSerializationTables();
+        }
+    } restore{core, saved};
+    ScriptingClassPtr klass = rt::ClassOf<Wrapped>();
+
+    auto make = [](auto* type) {
+        using W = std::remove_pointer_t<decltype(type)>;
+        W* w = reinterpret_cast<W*>(ScriptingObjectNew(rt::ClassOf<W>()));
+        RunDefaultConstructorLogged(reinterpret_cast<ScriptingObjectPtr>(w));
+        return w;
+    };
+    Wrapped* v = NewScript<Wrapped>();
+    v->curve = make(static_cast<sertest::AnimationCurve*>(nullptr));
+    Keyframe key(1.0f, 2.0f);
+    key.outSlope = 0.5f;
+    v->curve->Value().m_Curve.push_back(key);
+    v->curve->Value().m_PostInfinity = 8;
+    v->gradient = make(static_cast<sertest::Gradient*>(nullptr));
+    ::Gradient& g = v->gradient->Value();
+    for (int i = 0; i < 8; ++i)
+    {
+        g.m_Keys[i] = ColorRGBAf(static_cast<float>(i), 0.5f, 0.0f, 1.0f);
+        g.m_ColorTimes[i] = static_cast<uint16_t>(i * 100);
+        g.m_AlphaTimes[i] = static_cast<uint16_t>(i * 200 + 1);
+    }
+    g.m_NumColorKeys = 3;
+    g.m_NumAlphaKeys = 2;
+    g.m_Mode = 1;
+    v->offset = make(static_cast<sertest::RectOffset*>(nullptr));
+    v->offset->Value() = RectOffsetValue{1, 2, 3, 4};
+    v->offsets = rt::NewArray<Ref<sertest::RectOffset>>(2);
+    (*v->offsets)[1] = make(static_cast<sertest::RectOffset*>(nullptr));
+    (*v->offsets)[1]->Value() = RectOffsetValue{5, 6, 7, 8};
+
+    std::vector<uint8_t> expected;
+    // The curve: one key, then the wrap modes and rotation order.
+    AppendInt(expected, 1);
+    for (float f : {1.0f, 2.0f, 0.0f, 0.5f})
+        AppendFloat(expected, f);
+    AppendInt(expected, 0);
+    AppendFloat(expected, 1.0f / 3.0f);
+    AppendFloat(expected, 1.0f / 3.0f);
+    AppendInt(expected, 2);
+    AppendInt(expected, 8);
+    AppendInt(expected, 4);
+    // The gradient: eight colours, eight colour and eight alpha times, the
+    // mode, the two counts and two bytes of padding.
+    for (int i = 0; i < 8; ++i)
+        for (float f : {static_cast<float>(i), 0.5f, 0.0f, 1.0f})
+            AppendFloat(expected, f);
+    for (int i = 0; i < 8; ++i)
+        Append(expected, {(i * 100) & 0xff, (i * 100) >> 8});
+    for (int i = 0; i < 8; ++i)
+        Append(expected, {(i * 200 + 1) & 0xff, (i * 200 + 1) >> 8});
+    AppendInt(expected, 1);
+    Append(expected, {3, 2, 0, 0});
+    for (int x : {1, 2, 3, 4})
+        AppendInt(expected, x);
+    // The array: a null element is written as a zero offset.
+    for (int x : {2, 0, 0, 0, 0, 5, 6, 7, 8})
+        AppendInt(expected, x);
+    const std::vector<uint8_t> bytes = Write(reinterpret_cast<ScriptingObjectPtr>(v), klass);
+    EXPECT_EQ(bytes, expected);
+
+    // A null field is written as the default value and left null.
+    Wrapped* empty = NewScript<Wrapped>();
+    const std::vector<uint8_t> defaults = Write(reinterpret_cast<ScriptingObjectPtr>(empty), klass);
+    ASSERT_EQ(defaults.size(), 16u + 168u + 16u + 4u);
+    EXPECT_EQ(std::vector<uint8_t>(defaults.begin(), defaults.begin() + 16), (std::vector<uint8_t>{0, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0}));
+    EXPECT_EQ(empty->curve.Get(), nullptr);
+
+    // Reading creates the missing objects, and reading again fills the same
+    // objects and the same array.
+    Wrapped* r = NewScript<Wrapped>();
+    EXPECT_EQ(Read(reinterpret_cast<ScriptingObjectPtr>(r), klass, bytes), bytes.size());
+    ASSERT_NE(r->curve.Get(), nullptr);
+    ASSERT_EQ(r->curve->Value().GetKeyCount(), 1);
+    EXPECT_EQ(r->curve->Value().GetKey(0).outSlope, 0.5f);
+    EXPECT_EQ(r->curve->Value().m_PostInfinity, 8);
+    ASSERT_NE(r->gradient.Get(), nullptr);
+    EXPECT_TRUE(r->gradient->Value() == g);
+    EXPECT_EQ(r->gradient->Value().m_AlphaTimes[7], 1401);
+    ASSERT_NE(r->offset.Get(), nullptr);
+    EXPECT_EQ(r->offset->Value().bottom, 4);
+    ASSERT_NE(r->offsets.Get(), nullptr);
+    ASSERT_EQ(r->offsets->get_Length(), 2);
+    ASSERT_NE((*r->offsets)[0].Get(), nullptr) << "a null element gets a new object";
+    EXPECT_EQ((*r->offsets)[0]->Value().left, 0);
+    EXPECT_EQ((*r->offsets)[1]->Value().top, 7);
+    sertest::AnimationCurve* curve = r->curve.Get();
+    auto* offsets = r->offsets.Get();
+    sertest::RectOffset* second = (*r->offsets)[1].Get();
+    EXPECT_EQ(Read(reinterpret_cast<ScriptingObjectPtr>(r), klass, bytes), bytes.size());
+    EXPECT_EQ(r->curve.Get(), curve);
+    EXPECT_EQ(r->offsets.Get(), offsets);
+    EXPECT_EQ((*r->offsets)[1].Get(), second);
+
+    // The tree describes the defaults, with the forms' versions and flags.
+    TypeTree tree;
+    Tree(klass, tree, reinterpret_cast<ScriptingObjectPtr>(v));
+    const TypeTreeIterator root = tree.Root();
+    const TypeTreeIterator curveNode = root.FindChildByPath("curve");
+    EXPECT_STREQ(curveNode.TypeName(), "AnimationCurve");
+    EXPECT_EQ(curveNode.GetNode()->m_Version, 2);
+    EXPECT_STREQ(root.FindChildByPath("curve.m_Curve").TypeName(), "vector");
+    EXPECT_NE(root.FindChildByPath("curve.m_Curve").GetNode()->m_MetaFlag & (1u | kAlignBytesFlag), 0u);
+    EXPECT_EQ(root.FindChildByPath("curve.m_Curve.Array.data").GetNode()->m_Version, 3);
+    EXPECT_STREQ(root.FindChildByPath("curve.m_Curve.Array.data").TypeName(), "Keyframe");
+    EXPECT_STREQ(root.FindChildByPath("curve.m_RotationOrder").TypeName(), "int");
+    EXPECT_STREQ(root.FindChildByPath("gradient").TypeName(), "Gradient");
+    EXPECT_EQ(root.FindChildByPath("gradient").GetNode()->m_Version, 2);
+    EXPECT_STREQ(root.FindChildByPath("gradient.key7").TypeName(), "ColorRGBA");
+    EXPECT_STREQ(root.FindChildByPath("gradient.atime7").TypeName(), "UInt16");
+    EXPECT_EQ(root.FindChildByPath("gradient.ctime0").GetNode()->m_MetaFlag & 1u, 1u);
+    EXPECT_NE(root.FindChildByPath("gradient.m_NumAlphaKeys").GetNode()->m_MetaFlag & kAlignBytesFlag, 0u);
+    EXPECT_EQ(root.FindChildByPath("gradient").GetNode()->m_ByteSize, 168 - 2);
+    EXPECT_STREQ(root.FindChildByPath("offset.m_Bottom").TypeName(), "int");
+    EXPECT_STREQ(root.FindChildByPath("offsets.Array.data").TypeName(), "RectOffset");
+
+    // By name, against that tree.
+    Wrapped* s = NewScript<Wrapped>();
+    SafeRead(reinterpret_cast<ScriptingObjectPtr>(s), klass, tree, bytes);
+    ASSERT_NE(s->curve.Get(), nullptr);
+    EXPECT_EQ(s->curve->Value().GetKey(0).value, 2.0f);
+    ASSERT_NE(s->gradient.Get(), nullptr);
+    EXPECT_TRUE(s->gradient->Value() == g);
+    ASSERT_NE(s->offsets.Get(), nullptr);
+    EXPECT_EQ((*s->offsets)[1]->Value().right, 6);
+    for (Wrapped* w : {v, r, s})
+        w->ReleaseValues();
 }
 
 TEST(FieldSerialization, FixedBuffersKeepTheirCapacity)

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <climits>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -209,7 +210,8 @@ protected:
         s_Log = nullptr;
     }
 
-    void WriteProbeFile(const std::string& name, const std::vector<ProbeSpec>& objects, const std::vector<std::string>& externals = {})
+    void WriteProbeFile(const std::string& name, const std::vector<ProbeSpec>& objects, const std::vector<std::string>& externals = {},
+        const std::function<void(SerializedFileDescription&)>& edit = {})
     {
         SetPersistentReferenceHooks(&s_WriteHooks);
         SerializedFileDescription d;
@@ -240,6 +242,8 @@ protected:
             DestroySingleObject(o);
         }
         SetPersistentReferenceHooks(nullptr);
+        if (edit)
+            edit(d);
         const std::vector<uint8_t> bytes = WriteSerializedFile(d);
         m_Dir.Write(name, std::string(bytes.begin(), bytes.end()));
     }
@@ -428,6 +432,67 @@ TEST_F(PersistentManagerTest, DuplicatedLocalIDsAreRefused)
     EXPECT_FALSE(m_Log.empty()) << "the file reports why it was refused";
     EXPECT_EQ(InstanceIDToObject(pm().GetInstanceIDFromPathAndLocalID("twice", 3)), nullptr);
     EXPECT_TRUE(pm().LoadFileCompletely("twice", nullptr, nullptr, -1, 0, nullptr)) << "the error flag";
+}
+
+TEST_F(PersistentManagerTest, AnObjectWhoseBytesDisagreeWithItsLayoutIsReported)
+{
+    // The second probe of each file holds four bytes more or less than its
+    // fields; read in declaration order (stored tree equal to the class) and
+    // by name (the stored tree renamed the reference).
+    const struct
+    {
+        const char* what;
+        int delta;
+        bool byName;
+        bool exactCounts;
+    } cases[] = {
+        {"extra bytes in order", 4, false, true},
+        {"missing bytes in order", -4, false, false},
+        {"extra bytes by name", 4, true, true},
+        {"missing bytes by name", -4, true, true},
+    };
+    std::vector<std::pair<std::string, size_t>> files;
+    TypeTree renamed[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        const std::string name = "shifted" + std::to_string(i);
+        size_t size = 0;
+        WriteProbeFile(name, {{1, TypeOf<ProbeAsset>(), 7}, {2, TypeOf<ProbeAsset>(), 9}}, {}, [&](SerializedFileDescription& d) {
+            std::vector<uint8_t>& bytes = d.objects[1].bytes;
+            size = bytes.size();
+            bytes.resize(size + cases[i].delta, 0xEE);
+            if (cases[i].byName)
+            {
+                renamed[i] = *d.types[0].tree;
+                renamed[i].SetFieldName(renamed[i].Root().FindChildByPath("m_Reference"), "m_OldReference");
+                d.types[0].tree = &renamed[i];
+            }
+        });
+        files.push_back({name, size});
+    }
+    Start();
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto& c = cases[i];
+        const std::string& name = files[i].first;
+        const size_t size = files[i].second;
+        m_Log.clear();
+        ProbeAsset* good = dynamic_cast<ProbeAsset*>(InstanceIDToObject(pm().GetInstanceIDFromPathAndLocalID(name, 1)));
+        ASSERT_NE(good, nullptr) << c.what;
+        EXPECT_EQ(good->value, 7) << c.what;
+        EXPECT_TRUE(m_Log.empty()) << c.what << ": an object of the right length reads quietly";
+
+        ProbeAsset* shifted = dynamic_cast<ProbeAsset*>(InstanceIDToObject(pm().GetInstanceIDFromPathAndLocalID(name, 2)));
+        ASSERT_NE(shifted, nullptr) << c.what << ": the object still loads";
+        EXPECT_EQ(shifted->value, 9) << c.what;
+        const std::string head = c.exactCounts
+            ? "Mismatched serialization in the builtin class 'ProbeAsset'. (Read " + std::to_string(size) + " bytes but expected " +
+                std::to_string(size + c.delta) + " bytes)"
+            : "Mismatched serialization in the builtin class 'ProbeAsset'. (Read ";
+        EXPECT_EQ(Logged(head), 1u) << c.what;
+        EXPECT_EQ(Logged("bytes)\n(object with path ID 2 in the file '"), 1u) << c.what;
+        EXPECT_EQ(Logged(name + "')"), 1u) << c.what;
+    }
 }
 
 TEST_F(PersistentManagerTest, WholeFileLoadWithARangeAndAwakeOrder)
