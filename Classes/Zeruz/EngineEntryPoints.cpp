@@ -5,16 +5,20 @@
 #include "Classes/Zeruz/DeferredPlatformEvents.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/BaseClasses/GameManagers.h"
+#include "Runtime/File/AssetCatalogFileSystem.h"
+#include "Runtime/File/FileSystem.h"
 #include "Runtime/BaseClasses/MessageBroadcast.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Misc/TimeSinceStartup.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "platform/app/Application.h"
 #include "platform/app/Clock.h"
 #include "platform/app/Foundation.h"
@@ -30,13 +34,9 @@
 
 namespace
 {
-// The "res:" asset-catalog handler: created at start-up and released at
-// shutdown.  The catalog's file access comes with the asset-catalog work.
-struct AssetCatalogHandler
-{
-    bool HandlesPath(const char* path) const { return path != nullptr && strncmp(path, "res:", 4) == 0; }
-};
-AssetCatalogHandler* g_AssetCatalogHandler = nullptr;
+// The "res:" asset-catalog handler: mounted at start-up, unmounted and
+// released at shutdown.
+AssetCatalogFileSystemHandler* g_AssetCatalogHandler = nullptr;
 
 // The first scene's load operation while it loads behind the splash screen.
 LoadSceneOperation* g_FirstSceneOperation = nullptr;
@@ -64,7 +64,7 @@ void WarnIfNotMainThread()
     }
 }
 
-std::string JoinPath(const std::string& a, const std::string& b)
+std::string JoinBundlePath(const std::string& a, const std::string& b)
 {
     if (a.empty())
         return b;
@@ -161,14 +161,21 @@ void EngineInitRuntime(int argc, char** argv)
 
 void EngineInitWithoutGraphics(const char* bundlePath)
 {
-    const std::string dataFolder = JoinPath(bundlePath != nullptr ? bundlePath : "", "Data");
-    const std::string managedFolder = JoinPath(dataFolder, "Managed");
+    const std::string dataFolder = JoinBundlePath(bundlePath != nullptr ? bundlePath : "", "Data");
+    const std::string managedFolder = JoinBundlePath(dataFolder, "Managed");
 
     const char* runtimeArguments[] = {""};
     if (!InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), 1, runtimeArguments))
         Fail("DA2VOV intialization failed");
+    // A script exception is logged with its context and the call abandoned,
+    // unless the boot settings ask for it to end the process.
+    static const BootConfig::Parameter<bool> fatalScriptExceptions("script-exceptions-fatal", false);
+    SetScriptExceptionsFatal(fatalScriptExceptions.Get());
 
-    g_AssetCatalogHandler = new AssetCatalogHandler();
+    if (GetFileSystem() == nullptr)
+        CreateFileSystem();
+    g_AssetCatalogHandler = ZERUZ_NEW(AssetCatalogFileSystemHandler, kMemFile, "res:");
+    GetFileSystem()->Mount(g_AssetCatalogHandler);
 
     InstallEngineHooks();
     if (!PlayerInitEngineNoGraphics(dataFolder.c_str(), bundlePath))
@@ -273,7 +280,9 @@ void EngineShutdown()
 {
     if (g_AssetCatalogHandler != nullptr)
     {
-        delete g_AssetCatalogHandler;
+        if (FileSystem* files = GetFileSystem())
+            files->Unmount(g_AssetCatalogHandler);
+        ZERUZ_DELETE(g_AssetCatalogHandler, kMemFile);
         g_AssetCatalogHandler = nullptr;
     }
     ReleaseFirstSceneOperation();

@@ -1,5 +1,6 @@
 #include "Runtime/Misc/EngineGUID.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "Runtime/Misc/SystemRandom.h"
@@ -25,9 +26,10 @@ EngineGUID GenerateGUID()
     uint8_t bytes[16] = {};
     if (!ReadRandomBytes(bytes, sizeof(bytes)))
     {
-        // No random source: still hand out distinct values within the process.
-        static uint64_t s_Fallback = 0;
-        const uint64_t counter = ++s_Fallback;
+        // No random source: still hand out distinct values within the
+        // process, from any thread.
+        static std::atomic<uint64_t> s_Fallback{0};
+        const uint64_t counter = s_Fallback.fetch_add(1, std::memory_order_relaxed) + 1;
         std::memcpy(bytes, &counter, sizeof(counter));
     }
     // Random UUID: version 4, variant 10xx.

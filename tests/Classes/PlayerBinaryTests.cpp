@@ -390,3 +390,16 @@ TEST(PlayerBinary, DeviceProfileGivesTheScreenItsSizeAndScale)
     EXPECT_EQ(png.height, 520);
 }
 }
+
+// The Metal stand-in's entry points are part of the player's dynamic symbol
+// table, so code that looks them up on the main program finds them.
+TEST(PlayerBinary, ExportsTheMetalStandInEntryPoints)
+{
+    zeruz_test::TempDir dir;
+    const std::string listing = dir.File("symbols.txt");
+    const std::string command = "nm -D --defined-only " + Quote(PlayerPath()) + " >" + Quote(listing) + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << zeruz_test::ReadFile(listing);
+    const std::string symbols = zeruz_test::ReadFile(listing);
+    for (const char* name : {"MTLCreateSystemDefaultDevice", "ZeruzMetalStandInEnable", "ZeruzMetalStandInEnabled"})
+        EXPECT_NE(symbols.find(std::string(" T ") + name + "\n"), std::string::npos) << name;
+}

@@ -4,7 +4,11 @@
 #include "Classes/ZeruzAppController.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "Runtime/BaseClasses/GameManagers.h"
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/File/FileSystemHandler.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "platform/app/Foundation.h"
 #include "platform/gl/EAGLContext.h"
 #include "platform/metal/Metal.h"
@@ -211,4 +215,45 @@ TEST(TracedProcessQuery, ReadsTracerPidAndStopsWhenTheQueryFails)
     for (const std::string& path : {dir.File("missing"), noLine, badValue})
         ZERUZ_EXPECT_DEATH(IsDebuggerAttachedToConsole(path.c_str()), "isDebuggerAttachedToConsole, main: junk == 0");
 }
+}
+
+// Script exceptions end the process only when the boot settings say so.
+TEST(StartupSettings, ScriptExceptionsAreFatalOnlyWhenBootSettingsAskForIt)
+{
+    struct Case
+    {
+        const char* text;
+        int expected;
+    };
+    const Case cases[] = {{"", 10}, {"script-exceptions-fatal=1\n", 11}, {"script-exceptions-fatal=0\n", 10}};
+    for (const Case& c : cases)
+    {
+        zeruz_test::TempDir dir;
+        const std::string bundle = MakeBundle(dir, true);
+        ZERUZ_EXPECT_EXIT(
+            {
+                GetBootConfig().InitFromText(nullptr, 0, c.text);
+                EngineInitWithoutGraphics(bundle.c_str());
+                exit(AreScriptExceptionsFatal() ? 11 : 10);
+            },
+            testing::ExitedWithCode(c.expected), "")
+            << c.text;
+    }
+}
+
+// Start-up mounts the asset-catalog handler for "res:" paths; other paths
+// stay with the local file system.
+TEST(StartupSettings, AssetCatalogPathsAreServedByTheirOwnHandler)
+{
+    zeruz_test::TempDir dir;
+    const std::string bundle = MakeBundle(dir, true);
+    ZERUZ_EXPECT_EXIT(
+        {
+            EngineInitWithoutGraphics(bundle.c_str());
+            FileSystemHandler* catalog = GetFileSystem()->FindHandler("res:Data/globalgamemanagers");
+            FileSystemHandler* local = GetFileSystem()->FindHandler("Data/globalgamemanagers");
+            const bool mounted = catalog != nullptr && std::string(catalog->GetName()) == "AssetCatalog";
+            exit(mounted && local != catalog ? 12 : 13);
+        },
+        testing::ExitedWithCode(12), "");
 }

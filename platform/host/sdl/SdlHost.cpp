@@ -4,6 +4,7 @@
 
 #include "platform/app/Clock.h"
 #include "platform/app/Screen.h"
+#include "platform/foundation/Foundation.h"
 #include "platform/gl/EAGLLayer.h"
 #include "platform/gl/GLESFunctions.h"
 
@@ -14,6 +15,31 @@
 
 namespace sdlhost
 {
+namespace
+{
+// The general pasteboard is the window system's clipboard while the window
+// is up.
+bool SdlClipboardGetText(std::string& out)
+{
+    if (!SDL_HasClipboardText())
+        return false;
+    char* text = SDL_GetClipboardText();
+    if (text == nullptr)
+        return false;
+    out = text;
+    SDL_free(text);
+    return true;
+}
+
+void SdlClipboardSetText(const std::string& text)
+{
+    if (SDL_SetClipboardText(text.c_str()) != 0)
+        fprintf(stderr, "sdl host: cannot set the clipboard: %s\n", SDL_GetError());
+}
+
+const foundation::PasteboardBackend kSdlClipboard = {&SdlClipboardGetText, &SdlClipboardSetText};
+}  // namespace
+
 bool CanRunHere()
 {
     const char* x11 = getenv("DISPLAY");
@@ -50,6 +76,7 @@ bool SdlHost::Start(app::Application& app)
         return false;
     }
     m_VideoStarted = true;
+    foundation::SetPasteboardBackend(&kSdlClipboard);
     app::ScreenInfo& screen = app::MainScreen();
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
@@ -89,6 +116,7 @@ bool SdlHost::Start(app::Application& app)
 
 void SdlHost::Stop(app::Application&)
 {
+    foundation::SetPasteboardBackend(nullptr);
     SetEAGLPresentSink(nullptr, nullptr);
     if (m_Context != nullptr)
     {

@@ -1,5 +1,6 @@
 #include "platform/app/DisplayLink.h"
 #include "platform/app/Screen.h"
+#include "platform/foundation/Foundation.h"
 #include "platform/host/sdl/SdlHost.h"
 
 #include <SDL.h>
@@ -191,4 +192,28 @@ TEST(SdlHost, KeySymbolsBecomeEngineKeyCodes)
     for (const Case& c : cases)
         EXPECT_EQ(sdlhost::EngineKeyCodeFromSdl(c.symbol), c.code) << SDL_GetKeyName(c.symbol);
 }
+}
+
+// While the desktop host runs, the pasteboard is the window system's
+// clipboard; once it stops, the pasteboard is held in memory again.
+TEST(SdlHost, PasteboardIsTheWindowSystemClipboardWhileTheHostRuns)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    sdlhost::SdlHost host;
+    app::Application application(host, std::make_unique<TickingDelegate>());
+    foundation::PasteboardSetText("before");
+    ASSERT_TRUE(host.Start(application));
+    foundation::PasteboardSetText("from the engine");
+    char* seen = SDL_GetClipboardText();
+    ASSERT_NE(seen, nullptr);
+    EXPECT_STREQ(seen, "from the engine");
+    SDL_free(seen);
+    ASSERT_EQ(SDL_SetClipboardText("from the desktop"), 0);
+    std::string text;
+    ASSERT_TRUE(foundation::PasteboardGetText(text));
+    EXPECT_EQ(text, "from the desktop");
+    host.Stop(application);
+    ASSERT_TRUE(foundation::PasteboardGetText(text));
+    EXPECT_EQ(text, "before");
+    unsetenv("SDL_VIDEODRIVER");
 }
