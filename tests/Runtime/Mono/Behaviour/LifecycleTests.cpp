@@ -1,0 +1,310 @@
+// The order of a behaviour's builtin calls through the real player loop:
+// adding, enabling, disabling, deactivating, destroying and instantiating,
+// exceptions in the calls, execution order and the behaviour's name.
+#include <gtest/gtest.h>
+
+#include "Runtime/GameCode/CloneObject.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "tests/Runtime/Mono/Behaviour/BehaviourScripts.h"
+
+namespace behaviourtest
+{
+namespace
+{
+class Lifecycle : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetWorld();
+        // Time is running and the first frame's special cases are behind us.
+        Frame();
+        ClearEvents();
+    }
+    void TearDown() override { ResetWorld(); }
+};
+
+void Throw(MonoBehaviour&)
+{
+    rt::RaiseObject(rt::New<System::InvalidOperationException>(rt::NewString("script failed")));
+}
+
+struct Scenario
+{
+    const char* name;
+    void (*run)();
+    const char* expected;
+};
+
+const Scenario kScenarios[] = {
+    {"added to an active game object",
+     [] {
+         AddScript(*MakeGameObject("A"), ClassOf<Recorder>());
+         Frames(2);
+     },
+     "A.Awake A.OnEnable A.Start A.FixedUpdate A.Update A.LateUpdate -- A.FixedUpdate A.Update A.LateUpdate --"},
+    {"disabled on an active game object: woken, enabled and started when first enabled",
+     [] {
+         MonoBehaviour* a = AddScript(*MakeGameObject("A"), ClassOf<Recorder>(), false);
+         Frame();
+         a->SetEnabled(true);
+         Frame();
+     },
+     "A.Awake -- A.OnEnable A.Start A.FixedUpdate A.Update A.LateUpdate --"},
+    {"added to an inactive game object: woken on activation",
+     [] {
+         GameObject* go = MakeGameObject("A", false);
+         AddScript(*go, ClassOf<Recorder>());
+         Frame();
+         go->SetActive(true);
+         Frame();
+     },
+     "-- A.Awake A.OnEnable A.Start A.FixedUpdate A.Update A.LateUpdate --"},
+    {"Awake throws: disabled at once, no OnEnable, no Start",
+     [] {
+         SetAction("A.Awake", &Throw);
+         AddScript(*MakeGameObject("A"), ClassOf<Recorder>());
+         Frames(2);
+     },
+     "A.Awake A.OnDisable -- --"},
+    {"enabled and disabled before any pass: no Start",
+     [] {
+         MonoBehaviour* a = AddScript(*MakeGameObject("A"), ClassOf<Recorder>());
+         a->SetEnabled(false);
+         Frames(2);
+     },
+     "A.Awake A.OnEnable A.OnDisable -- --"},
+    {"disabled and enabled again: no second Awake or Start",
+     [] {
+         MonoBehaviour* a = AddScript(*MakeGameObject("A"), ClassOf<Recorder>());
+         Frame();
+         a->SetEnabled(false);
+         Frame();
+         a->SetEnabled(true);
+         Frame();
+     },
+     "A.Awake A.OnEnable A.Start A.FixedUpdate A.Update A.LateUpdate -- A.OnDisable -- A.OnEnable A.FixedUpdate A.Update A.LateUpdate --"},
+    {"game object deactivated and activated",
+     [] {
+         GameObject* go = MakeGameObject("A");
+         AddScript(*go, ClassOf<Recorder>());
+         Frame();
+         go->SetActive(false);
+         Frame();
+         go->SetActive(true);
+         Frame();
+     },
+     "A.Awake A.OnEnable A.Start A.FixedUpdate A.Update A.LateUpdate -- A.OnDisable -- A.OnEnable A.FixedUpdate A.Update A.LateUpdate --"},
+    {"game object destroyed",
+     [] {
+         GameObject* go = MakeGameObject("A");
+         AddScript(*go, ClassOf<Recorder>());
+         Frame();
+         Destroy(go);
+         Frame();
+     },
+     "A.Awake A.OnEnable A.Start A.FixedUpdate A.Update A.LateUpdate -- A.OnDisable A.OnDestroy --"},
+    {"behaviour destroyed alone",
+     [] {
+         MonoBehaviour* a = AddScript(*MakeGameObject("A"), ClassOf<Recorder>());
+         Frame();
+         Destroy(a);
+         Frame();
+     },
+     "A.Awake A.OnEnable A.Start A.FixedUpdate A.Update A.LateUpdate -- A.OnDisable A.OnDestroy --"},
+    {"never woken (inactive game object): no OnDestroy",
+     [] {
+         GameObject* go = MakeGameObject("A", false);
+         AddScript(*go, ClassOf<Recorder>());
+         Destroy(go);
+         Frame();
+     },
+     "--"},
+    {"destroyed before its first frame: no Start",
+     [] {
+         GameObject* go = MakeGameObject("A");
+         AddScript(*go, ClassOf<Recorder>());
+         Destroy(go);
+         Frame();
+     },
+     "A.Awake A.OnEnable A.OnDisable A.OnDestroy --"},
+    {"Update destroys its own game object; the next behaviour still runs",
+     [] {
+         SetAction("A.Update", [](MonoBehaviour& b) { Destroy(b.GetGameObjectPtr()); });
+         AddScript(*MakeGameObject("A"), ClassOf<Recorder>());
+         AddScript(*MakeGameObject("B"), ClassOf<Recorder>());
+         ClearEvents();
+         Frames(2);
+     },
+     "A.Start B.Start A.FixedUpdate B.FixedUpdate A.Update A.OnDisable A.OnDestroy B.Update B.LateUpdate -- "
+     "B.FixedUpdate B.Update B.LateUpdate --"},
+    {"Start disables the behaviour: no per-frame call that frame",
+     [] {
+         SetAction("A.Start", [](MonoBehaviour& b) { b.SetEnabled(false); });
+         AddScript(*MakeGameObject("A"), ClassOf<Recorder>());
+         Frames(2);
+     },
+     "A.Awake A.OnEnable A.Start A.OnDisable -- --"},
+    {"OnEnable of one behaviour adds another",
+     [] {
+         SetAction("A.OnEnable", [](MonoBehaviour& b) {
+             ClearActions();
+             AddScript(*b.GetGameObjectPtr(), ClassOf<OtherRecorder>());
+         });
+         AddScript(*MakeGameObject("A"), ClassOf<Recorder>());
+         Frame();
+     },
+     "A.Awake A.OnEnable A.Awake A.OnEnable A.Start A.Start A.FixedUpdate A.FixedUpdate A.Update A.Update A.LateUpdate A.LateUpdate --"},
+    {"instantiated copy wakes at once and starts in the next frame",
+     [] {
+         GameObject* go = MakeGameObject("A");
+         AddScript(*go, ClassOf<Recorder>());
+         Frame();
+         InstantiateObject(*go);
+         Frame();
+     },
+     "A.Awake A.OnEnable A.Start A.FixedUpdate A.Update A.LateUpdate -- A(Clone).Awake A(Clone).OnEnable "
+     "A(Clone).Start A.FixedUpdate A(Clone).FixedUpdate A.Update A(Clone).Update A.LateUpdate A(Clone).LateUpdate --"},
+    {"execution orders -100 and 100 regardless of join order",
+     [] {
+         AddScript(*MakeGameObject("Late"), ClassOf<OrderedLate>(), true, 100);
+         AddScript(*MakeGameObject("Early"), ClassOf<OrderedEarly>(), true, -100);
+         ClearEvents();
+         Frame();
+     },
+     "Late.Start Early.Start Early.FixedUpdate Late.FixedUpdate Early.Update Late.Update Early.LateUpdate Late.LateUpdate --"},
+    {"internal hooks around the script's own enable and disable",
+     [] {
+         MonoBehaviour* a = AddScript(*MakeGameObject("A"), ClassOf<InternalHooks>());
+         a->SetEnabled(false);
+     },
+     "A.__internalAwake A.Awake A.OnEnableINTERNAL A.OnEnable A.OnDisable A.OnDisableINTERNAL"},
+};
+
+TEST_F(Lifecycle, ScenarioTable)
+{
+    LogCapture quiet;
+    for (const Scenario& s : kScenarios)
+    {
+        SCOPED_TRACE(s.name);
+        ResetWorld();
+        s.run();
+        EXPECT_EQ(Joined(), s.expected);
+        ResetWorld();
+    }
+}
+
+TEST_F(Lifecycle, UpdateExceptionIsLoggedAgainstItsBehaviourAndTheNextOneRuns)
+{
+    SetAction("A.Update", &Throw);
+    MonoBehaviour* a = AddScript(*MakeGameObject("A"), ClassOf<Recorder>());
+    AddScript(*MakeGameObject("B"), ClassOf<Recorder>());
+    Frame();
+    ClearEvents();
+    LogCapture log;
+    Frame();
+    EXPECT_EQ(Joined(), "A.FixedUpdate B.FixedUpdate A.Update B.Update A.LateUpdate B.LateUpdate --");
+    size_t found = 0;
+    for (const LoggedEntry& e : log.Entries())
+        if (e.message.find("script failed") != std::string::npos)
+        {
+            ++found;
+            EXPECT_EQ(e.instanceID, a->GetInstanceID()) << "the behaviour is the entry's context";
+            EXPECT_NE(e.message.find("InvalidOperationException"), std::string::npos) << e.message;
+        }
+    EXPECT_EQ(found, 1u);
+    EXPECT_TRUE(a->GetEnabled()) << "only an exception in Awake disables";
+}
+
+TEST_F(Lifecycle, AwakeExceptionIsLoggedAgainstItsBehaviour)
+{
+    LogCapture log;
+    SetAction("A.Awake", &Throw);
+    MonoBehaviour* a = AddScript(*MakeGameObject("A"), ClassOf<Recorder>());
+    EXPECT_FALSE(a->GetEnabled());
+    ASSERT_EQ(log.CountContaining("script failed"), 1u);
+    for (const LoggedEntry& e : log.Entries())
+    {
+        if (e.message.find("script failed") != std::string::npos)
+        {
+            EXPECT_EQ(e.instanceID, a->GetInstanceID());
+        }
+    }
+}
+
+TEST_F(Lifecycle, DestroyingTheBehaviourAgainDuringOnDestroyIsRefused)
+{
+    LogCapture log;
+    SetAction("A.OnDestroy", [](MonoBehaviour& b) { b.WillDestroyComponent(); });
+    MonoBehaviour* a = AddScript(*MakeGameObject("A"), ClassOf<Recorder>());
+    const int32_t id = a->GetInstanceID();
+    Destroy(a);
+    EXPECT_EQ(log.Count("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour"), 1u);
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    EXPECT_EQ(Joined(), "A.Awake A.OnEnable A.OnDisable A.OnDestroy");
+}
+
+std::vector<std::string>* g_Console = nullptr;
+bool CaptureConsole(int, const char* format, va_list args)
+{
+    if (g_Console == nullptr)
+        return true;
+    char text[512];
+    vsnprintf(text, sizeof text, format, args);
+    g_Console->push_back(text);
+    return false;
+}
+
+TEST_F(Lifecycle, OnGUIWithoutTheGUIModuleOnlySaysSo)
+{
+    std::vector<std::string> console;
+    g_Console = &console;
+    SetConsolePrintCallback(&CaptureConsole);
+    MonoBehaviour* a = AddScript(*MakeGameObject("A"), ClassOf<GuiOnly>());
+    Frames(2);
+    a->SetEnabled(false);
+    a->SetEnabled(true);
+    SetConsolePrintCallback(nullptr);
+    g_Console = nullptr;
+    const std::string line = "OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n";
+    EXPECT_EQ(console, std::vector<std::string>({line, line})) << "printed at each join";
+    EXPECT_EQ(Joined(), "-- --");
+}
+
+TEST_F(Lifecycle, NameIsTheGameObjectsAndRenamesIt)
+{
+    GameObject* go = MakeGameObject("Hero");
+    MonoBehaviour* a = AddScript(*go, ClassOf<Recorder>());
+    EXPECT_STREQ(a->GetName(), "Hero");
+    a->SetName("Villain");
+    EXPECT_STREQ(go->GetName(), "Villain");
+
+    // Without a game object the behaviour keeps its own name.
+    MonoBehaviour* loose = static_cast<MonoBehaviour*>(Object::Produce(nullptr, TypeOf<MonoBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+    loose->SetName("Settings");
+    EXPECT_STREQ(loose->GetName(), "Settings");
+    DestroySingleObject(loose);
+}
+
+TEST_F(Lifecycle, BehavioursLeaveTheUpdateListsWhenDestroyedInAPass)
+{
+    // Three behaviours; the first destroys the other two during Update.
+    GameObject* b = MakeGameObject("B");
+    GameObject* c = MakeGameObject("C");
+    SetAction("A.Update", [b, c](MonoBehaviour&) {
+        ClearActions();
+        Destroy(b);
+        Destroy(c);
+    });
+    AddScript(*MakeGameObject("A"), ClassOf<Recorder>());
+    AddScript(*b, ClassOf<Recorder>());
+    AddScript(*c, ClassOf<Recorder>());
+    Frame();
+    ClearEvents();
+    Frame();
+    EXPECT_EQ(Joined(), "A.FixedUpdate A.Update A.LateUpdate --");
+}
+}  // namespace
+}  // namespace behaviourtest
