@@ -14,6 +14,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedTypes.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TransferImplementation.h"
@@ -191,6 +192,12 @@ void MonoBehaviour::CleanupBeforeDestroy()
     StopAllCoroutines();
     m_Script.SetScriptCache(nullptr);
     Behaviour::CleanupBeforeDestroy();
+}
+
+void MonoBehaviour::ReleaseManagedInstance()
+{
+    ReleaseScriptingObject();
+    m_Script.SetInstance(nullptr);
 }
 
 void MonoBehaviour::AfterReset()
@@ -658,10 +665,22 @@ void InitializeMonoBehaviourClass()
 {
     MessageHandler::Get().SetScriptDispatch(TypeOf<MonoBehaviour>(), &MonoBehaviour::HandleNativeMessage, &MonoBehaviour::CanHandleNativeMessage);
 }
+
+IManagedObjectHost* HostOfBehaviour(Object* object)
+{
+    return object != nullptr && object->Is<MonoBehaviour>() ? static_cast<MonoBehaviour*>(object) : nullptr;
+}
+
+// Marks the class a managed-object host, for the scripting host and for
+// loading (script-backed objects awake after the other components).
+RuntimeTypeAttribute g_HostAttributes[2];
 }  // namespace
 
 void RegisterMonoBehaviourClass()
 {
+    g_HostAttributes[0] = {GetManagedObjectHostAttributeType(), reinterpret_cast<const void*>(&HostOfBehaviour)};
+    g_HostAttributes[1] = {GetManagedHostAttributeType(), reinterpret_cast<const void*>(&HostOfBehaviour)};
     RegisterObjectClass(&MonoBehaviour::s_TypeRecord, {"MonoBehaviour", "", 114, TypeOf<Behaviour>(), false, false},
-                        &ProduceObjectOfClass<MonoBehaviour>, sizeof(MonoBehaviour), "Core", &InitializeMonoBehaviourClass);
+                        &ProduceObjectOfClass<MonoBehaviour>, sizeof(MonoBehaviour), "Core", &InitializeMonoBehaviourClass, nullptr,
+                        nullptr, g_HostAttributes, 2);
 }

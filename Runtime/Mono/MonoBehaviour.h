@@ -51,6 +51,17 @@ private:
     const ScriptingMethodPtr* m_Methods = nullptr;
 };
 
+// The script side of an engine object whose managed instance comes from its
+// script: its script reference, and the release of the instance.
+struct IManagedObjectHost
+{
+    virtual SerializableManagedRef& GetManagedReference() = 0;
+    virtual void ReleaseManagedInstance() = 0;
+
+protected:
+    ~IManagedObjectHost() = default;
+};
+
 // The intrusive list of a behaviour's running coroutines.
 struct CoroutineListLinks
 {
@@ -69,7 +80,7 @@ struct NativeMessageArgumentConverters
 };
 void SetNativeMessageArgumentConverters(const NativeMessageArgumentConverters* converters);
 
-class MonoBehaviour : public Behaviour
+class MonoBehaviour : public Behaviour, public IManagedObjectHost
 {
     ZERUZ_OBJECT_TYPE(MonoBehaviour)
     ZERUZ_DECLARE_TRANSFER(MonoBehaviour)
@@ -98,6 +109,10 @@ public:
     void FixedUpdate() override { CallBehaviourUpdateMethod(2); }
     void AddToManager() override;
     void RemoveFromManager() override;
+
+    // IManagedObjectHost.
+    SerializableManagedRef& GetManagedReference() override { return m_Script; }
+    void ReleaseManagedInstance() override;
 
     // The script.  Both make the managed instance; the behaviour must not be
     // awake yet (call before adding it to a game object).

@@ -79,6 +79,11 @@ void Receiver::OnCollisionEnter(Ref<System::Object> collision)
     Took(m_CachedPtr, "OnCollisionEnter(" + (c != nullptr ? std::to_string(c->id) : std::string("null")) + ")");
 }
 void Receiver::OnPreCull() { Took(m_CachedPtr, "OnPreCull()"); }
+void Receiver::OnParticleCollision(Ref<ZeruzEngine::GameObject> other)
+{
+    auto* go = other.Get() != nullptr ? static_cast<GameObject*>(other.Get()->m_CachedPtr) : nullptr;
+    Took(m_CachedPtr, std::string("OnParticleCollision(") + (go != nullptr ? go->GetName() : "null") + ")");
+}
 void Receiver::OnBecameVisible() { Took(m_CachedPtr, "OnBecameVisible()"); }
 Ref<System::Collections::IEnumerator> Receiver::OnTransformParentChanged()
 {
@@ -92,6 +97,7 @@ ZERUZ_REGISTER(behaviourtest::OtherRecorder)
 ZERUZ_REGISTER(behaviourtest::OrderedEarly)
 ZERUZ_REGISTER(behaviourtest::OrderedLate)
 ZERUZ_REGISTER(behaviourtest::InternalHooks)
+ZERUZ_REGISTER(behaviourtest::SettingsAsset)
 ZERUZ_REGISTER(behaviourtest::GuiOnly)
 ZERUZ_REGISTER(behaviourtest::Yielder)
 ZERUZ_REGISTER(behaviourtest::CoroutineStart)

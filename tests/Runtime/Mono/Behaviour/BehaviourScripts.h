@@ -66,6 +66,22 @@ struct InternalHooks : Recorder
     }
 };
 
+// A scriptable object: no game object, its own name.
+struct SettingsAsset : ZeruzEngine::ScriptableObject
+{
+    void Awake() { BEHAVIOURTEST_REACH("Awake"); }
+    void OnEnable() { BEHAVIOURTEST_REACH("OnEnable"); }
+    void OnDisable() { BEHAVIOURTEST_REACH("OnDisable"); }
+    void OnDestroy() { BEHAVIOURTEST_REACH("OnDestroy"); }
+    ZERUZ_CLASS(SettingsAsset, ZeruzEngine::ScriptableObject, "Game.dll", "Game", "SettingsAsset")
+    {
+        b.Method<&SettingsAsset::Awake>("Awake")
+            .Method<&SettingsAsset::OnEnable>("OnEnable")
+            .Method<&SettingsAsset::OnDisable>("OnDisable")
+            .Method<&SettingsAsset::OnDestroy>("OnDestroy");
+    }
+};
+
 // Only OnGUI: the GUI module is not part of this build.
 struct GuiOnly : ZeruzEngine::MonoBehaviour
 {
@@ -183,6 +199,7 @@ struct Receiver : ZeruzEngine::MonoBehaviour
     void OnJointBreak(float force);
     void OnCollisionEnter(Ref<System::Object> collision);
     void OnPreCull();
+    void OnParticleCollision(Ref<ZeruzEngine::GameObject> other);
     void OnBecameVisible();
     // A message handler that is a coroutine.
     Ref<System::Collections::IEnumerator> OnTransformParentChanged();
@@ -203,6 +220,7 @@ struct Receiver : ZeruzEngine::MonoBehaviour
             .Method<&Receiver::OnJointBreak>("OnJointBreak")
             .Method<&Receiver::OnCollisionEnter>("OnCollisionEnter")
             .Method<&Receiver::OnPreCull>("OnPreCull")
+            .Method<&Receiver::OnParticleCollision>("OnParticleCollision")
             .Method<&Receiver::OnBecameVisible>("OnBecameVisible")
             .Method<&Receiver::OnTransformParentChanged>("OnTransformParentChanged");
     }

@@ -190,6 +190,22 @@ TEST_F(Coroutines, StoppingByNameEnumeratorAndHandle)
     }
 }
 
+// Started in a frame of its own, so no reference to the enumerator stays
+// on this test's stack.
+[[gnu::noinline]] void StartLoop(MonoBehaviour& y)
+{
+    y.StartCoroutineByName("Loop", nullptr);
+}
+
+TEST_F(Coroutines, APendingCoroutineSurvivesACollection)
+{
+    MonoBehaviour* y = MakeYielder("Y", false);
+    StartLoop(*y);
+    ScriptingGCCollect();
+    Frames(2);
+    EXPECT_EQ(Joined(), "Y.loop Y.loop -- Y.loop --");
+}
+
 TEST_F(Coroutines, TwoOfOneMethodWaitingForTheNextFrameBothStopByName)
 {
     MonoBehaviour* y = MakeYielder("Y", false);

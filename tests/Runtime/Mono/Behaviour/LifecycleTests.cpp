@@ -288,6 +288,19 @@ TEST_F(Lifecycle, NameIsTheGameObjectsAndRenamesIt)
     DestroySingleObject(loose);
 }
 
+TEST_F(Lifecycle, ScriptableObjectWakesWhenLoadedAndIsDisabledWhenDestroyed)
+{
+    MonoBehaviour* s = static_cast<MonoBehaviour*>(Object::Produce(nullptr, TypeOf<MonoBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+    s->SetName("S");
+    s->SetScriptClass(ClassOf<SettingsAsset>());
+    EXPECT_TRUE(s->IsScriptableObjectType());
+    s->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    EXPECT_EQ(Joined(), "S.Awake S.OnEnable");
+    Frame();
+    Destroy(s);
+    EXPECT_EQ(Joined(), "S.Awake S.OnEnable -- S.OnDisable S.OnDestroy");
+}
+
 TEST_F(Lifecycle, BehavioursLeaveTheUpdateListsWhenDestroyedInAPass)
 {
     // Three behaviours; the first destroys the other two during Update.

@@ -120,8 +120,11 @@ const NativeMessageArgumentConverters kConverters = [] {
     return c;
 }();
 
+GameObject* g_Other = nullptr;
+
 TEST_F(Messages, NativeMessagesCarryTheirArgumentKinds)
 {
+    g_Other = MakeGameObject("Other");
     SetNativeMessageArgumentConverters(&kConverters);
     AddScript(*m_Go, ClassOf<BareReceiver>());
     ClearEvents();
@@ -142,6 +145,9 @@ TEST_F(Messages, NativeMessagesCarryTheirArgumentKinds)
         {&kOnCollisionEnter, [](MessageData& d, int32_t* c) { d.SetData<void*>(c, &GetMessageParameterTypes().collisionType); },
          "R.OnCollisionEnter(42) R.OnCollisionEnter()"},
         {&kOnBecameVisible, [](MessageData&, int32_t*) {}, "R.OnBecameVisible()"},
+        // Engine objects arrive as their managed wrappers.
+        {&kOnParticleCollision, [](MessageData& d, int32_t*) { d.SetData<Object*>(g_Other, TypeOf<GameObject>()); },
+         "R.OnParticleCollision(Other)"},
     };
     for (const Case& c : cases)
     {
