@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/ManagedAttributeManager.h"
 #include "Runtime/Mono/ManagedReferenceBindings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -640,6 +641,84 @@ bool IsScriptBehaviourObject(const Object* object)
     return object != nullptr && object->GetInstanceID() != 0 && object->Is<MonoBehaviour>();
 }
 
+// --- per-type order table ----------------------------------------------------------------
+
+namespace
+{
+dynamic_array<TypeOrderEntry>* g_TypeOrder = nullptr;
+constexpr TypeOrderEntry kDefaultTypeOrder = {21, 0};
+
+const TypeOrderEntry* TypeOrderOf(const RuntimeTypeRecord* type)
+{
+    if (g_TypeOrder == nullptr || type == nullptr || type->runtimeTypeIndex == kRuntimeTypeIndexUnset ||
+        type->runtimeTypeIndex >= g_TypeOrder->size())
+        return nullptr;
+    return &(*g_TypeOrder)[type->runtimeTypeIndex];
+}
+}  // namespace
+
+void CreateTypeOrderTable()
+{
+    if (g_TypeOrder != nullptr)
+        return;
+    g_TypeOrder = new dynamic_array<TypeOrderEntry>(kMemBaseObject);
+    const RuntimeTypeRegistry* registry = GetRuntimeTypeRegistry();
+    const int32_t count = registry != nullptr ? registry->GetRuntimeTypeCount() : 0;
+    g_TypeOrder->resize_initialized(static_cast<size_t>(count > 0 ? count : 0), kDefaultTypeOrder);
+}
+
+void DestroyTypeOrderTable()
+{
+    delete g_TypeOrder;
+    g_TypeOrder = nullptr;
+}
+
+int32_t GetTypeLoadOrder(const RuntimeTypeRecord* type)
+{
+    const TypeOrderEntry* entry = TypeOrderOf(type);
+    return entry != nullptr ? entry->loadOrder : kDefaultTypeOrder.loadOrder;
+}
+
+void SetTypeOrder(const RuntimeTypeRecord* type, int32_t loadOrder, int32_t executionOrder)
+{
+    if (type == nullptr || type->runtimeTypeIndex == kRuntimeTypeIndexUnset)
+        return;
+    CreateTypeOrderTable();
+    if (type->runtimeTypeIndex >= g_TypeOrder->size())
+        g_TypeOrder->resize_initialized(type->runtimeTypeIndex + 1, TypeOrderEntry{0, 0});
+    (*g_TypeOrder)[type->runtimeTypeIndex] = {loadOrder, executionOrder};
+}
+
+int32_t GetExecutionOrderFor(int32_t instanceID, const RuntimeTypeRecord* type)
+{
+    Object* object = instanceID != 0 ? Object::IDToPointer(instanceID) : nullptr;
+    if (object != nullptr && object->Is<MonoBehaviour>())
+        return static_cast<MonoBehaviour*>(object)->GetScriptReference().GetExecutionOrder();
+    const TypeOrderEntry* entry = TypeOrderOf(type);
+    return entry != nullptr ? entry->executionOrder : kDefaultTypeOrder.executionOrder;
+}
+
+int32_t GetExecutionOrderForInstanceID(int32_t instanceID)
+{
+    Object* object = instanceID != 0 ? Object::IDToPointer(instanceID) : nullptr;
+    return object != nullptr ? GetExecutionOrderFor(instanceID, object->GetType()) : 0;
+}
+
+bool CompareExecutionOrder(int32_t a, int32_t b)
+{
+    return GetExecutionOrderForInstanceID(a) < GetExecutionOrderForInstanceID(b);
+}
+
+bool MonoBehaviourPropertyBinding::AcceptsAttribute(const char* attribute, uint32_t flags) const
+{
+    return attribute != nullptr && std::strcmp(attribute, "m_Enabled") == 0 && (flags & 1u) == 0;
+}
+
+void GetRequiredComponentsOfScript(ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& result)
+{
+    GetRequiredComponentClasses(klass, result);
+}
+
 // --- stored form ---------------------------------------------------------------------------
 
 template<class TransferFunction>
@@ -664,6 +743,12 @@ namespace
 void InitializeMonoBehaviourClass()
 {
     MessageHandler::Get().SetScriptDispatch(TypeOf<MonoBehaviour>(), &MonoBehaviour::HandleNativeMessage, &MonoBehaviour::CanHandleNativeMessage);
+    CreateTypeOrderTable();
+}
+
+void CleanupMonoBehaviourClass()
+{
+    DestroyTypeOrderTable();
 }
 
 IManagedObjectHost* HostOfBehaviour(Object* object)
@@ -682,5 +767,5 @@ void RegisterMonoBehaviourClass()
     g_HostAttributes[1] = {GetManagedHostAttributeType(), reinterpret_cast<const void*>(&HostOfBehaviour)};
     RegisterObjectClass(&MonoBehaviour::s_TypeRecord, {"MonoBehaviour", "", 114, TypeOf<Behaviour>(), false, false},
                         &ProduceObjectOfClass<MonoBehaviour>, sizeof(MonoBehaviour), "Core", &InitializeMonoBehaviourClass, nullptr,
-                        nullptr, g_HostAttributes, 2);
+                        &CleanupMonoBehaviourClass, g_HostAttributes, 2);
 }

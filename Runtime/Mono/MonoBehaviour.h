@@ -183,6 +183,43 @@ private:
     uint8_t m_IsDestroying = 0;
 };
 
+// Per engine type, by runtime type index: (load order, execution order),
+// (21, 0) until set.  Made when the MonoBehaviour class initializes, with
+// one entry per registered type; freed at its cleanup.
+struct TypeOrderEntry
+{
+    int32_t loadOrder;
+    int32_t executionOrder;
+};
+void CreateTypeOrderTable();
+void DestroyTypeOrderTable();
+int32_t GetTypeLoadOrder(const RuntimeTypeRecord* type);
+// A type without a runtime index is ignored; the table grows as needed.
+void SetTypeOrder(const RuntimeTypeRecord* type, int32_t loadOrder, int32_t executionOrder);
+// The script's execution order for a script-backed object, else the type's.
+int32_t GetExecutionOrderFor(int32_t instanceID, const RuntimeTypeRecord* type);
+int32_t GetExecutionOrderForInstanceID(int32_t instanceID);
+bool CompareExecutionOrder(int32_t a, int32_t b);
+
+// What animation curves drive on a behaviour: its enabled flag, through
+// the attribute "m_Enabled".  The animation module registers it for the
+// MonoBehaviour type when present.
+class MonoBehaviourPropertyBinding
+{
+public:
+    float GetFloatValue(const Behaviour& behaviour) const { return behaviour.GetEnabled() ? 1.0f : 0.0f; }
+    // Enabled exactly when the animated value is away from 0.
+    void SetFloatValue(Behaviour& behaviour, float value) const { behaviour.SetEnabled(value < -0.001f || value > 0.001f); }
+    // The attribute name is compared exactly; the low bit of the second
+    // argument marks a form this binding does not take.
+    bool AcceptsAttribute(const char* attribute, uint32_t flags) const;
+    static constexpr int kBindingNumber = 24;
+};
+
+// The components a script class requires (its attribute), for the object
+// model's component rules.
+void GetRequiredComponentsOfScript(ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& result);
+
 // True when the object has an instance ID and is a MonoBehaviour.
 bool IsScriptBehaviourObject(const Object* object);
 

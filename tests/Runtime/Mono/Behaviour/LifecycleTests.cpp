@@ -7,6 +7,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourScripts.h"
 
 namespace behaviourtest
@@ -299,6 +300,47 @@ TEST_F(Lifecycle, ScriptableObjectWakesWhenLoadedAndIsDisabledWhenDestroyed)
     Frame();
     Destroy(s);
     EXPECT_EQ(Joined(), "S.Awake S.OnEnable -- S.OnDisable S.OnDestroy");
+}
+
+TEST_F(Lifecycle, TypeOrderTableAndExecutionOrderQueries)
+{
+    EXPECT_EQ(GetTypeLoadOrder(TypeOf<Transform>()), 21) << "the default";
+    SetTypeOrder(TypeOf<Transform>(), 3, -5);
+    EXPECT_EQ(GetTypeLoadOrder(TypeOf<Transform>()), 3);
+    GameObject* go = MakeGameObject("A");
+    MonoBehaviour* late = AddScript(*go, ClassOf<OrderedLate>(), true, 100);
+    const int32_t transform = go->QueryComponent<Transform>()->GetInstanceID();
+    EXPECT_EQ(GetExecutionOrderForInstanceID(transform), -5) << "an engine type's own";
+    EXPECT_EQ(GetExecutionOrderForInstanceID(late->GetInstanceID()), 100) << "a script's, not its type's";
+    EXPECT_EQ(GetExecutionOrderForInstanceID(0), 0);
+    EXPECT_TRUE(CompareExecutionOrder(transform, late->GetInstanceID()));
+    EXPECT_FALSE(CompareExecutionOrder(late->GetInstanceID(), transform));
+    SetTypeOrder(TypeOf<Transform>(), 21, 0);
+    RuntimeTypeRecord unnumbered;
+    SetTypeOrder(&unnumbered, 1, 1);
+    EXPECT_EQ(GetTypeLoadOrder(&unnumbered), 21) << "a type without a runtime index is ignored";
+}
+
+TEST_F(Lifecycle, AnimatedEnabledFlag)
+{
+    MonoBehaviour* a = AddScript(*MakeGameObject("A"), ClassOf<Recorder>());
+    const MonoBehaviourPropertyBinding binding;
+    const struct
+    {
+        float value;
+        bool enabled;
+    } cases[] = {{0.0005f, false}, {0.5f, true}, {0.001f, false}, {-0.0011f, true}, {0.0f, false}, {-0.5f, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        binding.SetFloatValue(*a, c.value);
+        EXPECT_EQ(a->GetEnabled(), c.enabled);
+        EXPECT_EQ(binding.GetFloatValue(*a), c.enabled ? 1.0f : 0.0f);
+    }
+    EXPECT_TRUE(binding.AcceptsAttribute("m_Enabled", 0));
+    EXPECT_FALSE(binding.AcceptsAttribute("m_enabled", 0));
+    EXPECT_FALSE(binding.AcceptsAttribute("m_Enabled", 1));
+    EXPECT_FALSE(binding.AcceptsAttribute(nullptr, 0));
 }
 
 TEST_F(Lifecycle, BehavioursLeaveTheUpdateListsWhenDestroyedInAPass)
