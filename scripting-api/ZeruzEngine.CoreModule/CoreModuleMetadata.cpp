@@ -11,6 +11,7 @@
 
 #include "Runtime/Scripting/CoreScriptingClassList.h"
 #include "platform/managed/ManagedRuntime.h"
+#include "scripting-api/ZeruzEngine.CoreModule/CoroutineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 
 namespace ZeruzEngine
@@ -70,6 +71,7 @@ void StackTraceUtility::ExtractStringFromExceptionInternal(rt::Ref<System::Objec
     if (stackTrace != nullptr)
         *stackTrace = rt::NewString(trace.c_str());
 }
+
 void SetupCoroutine::InvokeMoveNext(rt::Ref<System::Collections::IEnumerator> enumerator, void* returnValueAddress)
 {
     const bool more = enumerator->MoveNext();
@@ -120,6 +122,16 @@ rt::Ref<System::Object> SetupCoroutine::InvokeMember(rt::Ref<System::Object> beh
 }
 }  // namespace ZeruzEngine
 
+// Filed before the named classes below are made, so that those find them.
+ZERUZ_REGISTER(ZeruzEngine::WaitForSeconds)
+// The build that leaves a class out (lookup-message tests) leaves this one out.
+#ifndef ZERUZ_CORE_METADATA_OMIT
+ZERUZ_REGISTER(ZeruzEngine::WaitForFixedUpdate)
+#endif
+ZERUZ_REGISTER(ZeruzEngine::WaitForEndOfFrame)
+ZERUZ_REGISTER(ZeruzEngine::Coroutine)
+ZERUZ_REGISTER(ZeruzEngine::SetupCoroutine)
+
 ZERUZ_REGISTER(ZeruzEngine::Object)
 ZERUZ_REGISTER(ZeruzEngine::Component)
 ZERUZ_REGISTER(ZeruzEngine::Behaviour)
@@ -130,14 +142,6 @@ ZERUZ_REGISTER(ZeruzEngine::Transform)
 ZERUZ_REGISTER(ZeruzEngine::Texture)
 ZERUZ_REGISTER(ZeruzEngine::RenderTexture)
 ZERUZ_REGISTER(ZeruzEngine::YieldInstruction)
-ZERUZ_REGISTER(ZeruzEngine::WaitForSeconds)
-// The build that leaves a class out (lookup-message tests) leaves this one out.
-#ifndef ZERUZ_CORE_METADATA_OMIT
-ZERUZ_REGISTER(ZeruzEngine::WaitForFixedUpdate)
-#endif
-ZERUZ_REGISTER(ZeruzEngine::WaitForEndOfFrame)
-ZERUZ_REGISTER(ZeruzEngine::Coroutine)
-ZERUZ_REGISTER(ZeruzEngine::SetupCoroutine)
 ZERUZ_REGISTER(ZeruzEngine::StackTraceUtility)
 
 namespace

@@ -3,6 +3,7 @@
 // attached to it.
 #pragma once
 #include "platform/managed/Coroutine.h"
+#include "scripting-api/ZeruzEngine.CoreModule/CoroutineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 
