@@ -162,6 +162,34 @@ struct Yielder : ZeruzEngine::MonoBehaviour
     }
 };
 
+// A yield instruction of the script's own: an enumerator that keeps the
+// coroutine waiting while MoveNext answers true.
+struct WaitFrames : System::Object, virtual System::Collections::IEnumerator
+{
+    int32_t left;
+    void Ctor(int32_t frames) { left = frames; }
+    bool MoveNext() override { return left-- > 0; }
+    Ref<System::Object> get_Current() override { return nullptr; }
+    ZERUZ_CLASS(WaitFrames, System::Object, "Game.dll", "Game", "WaitFrames")
+    {
+        b.Implements<System::Collections::IEnumerator>()
+            .Method<&WaitFrames::MoveNext>("MoveNext")
+            .Method<&WaitFrames::get_Current>("get_Current");
+    }
+};
+
+// Serialized fields copied with the behaviour.
+struct Stats : ZeruzEngine::MonoBehaviour
+{
+    int32_t health;
+    float speed;
+    void Awake() { BEHAVIOURTEST_REACH("Awake"); }
+    ZERUZ_CLASS(Stats, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "Stats")
+    {
+        b.Field("health", &Stats::health).Field("speed", &Stats::speed).Method<&Stats::Awake>("Awake");
+    }
+};
+
 // A Start that is a coroutine.
 struct CoroutineStart : ZeruzEngine::MonoBehaviour
 {

@@ -51,6 +51,7 @@ Ref<System::Object> YieldSeconds() { return rt::New<ZeruzEngine::WaitForSeconds>
 Ref<System::Object> YieldEndOfFrame() { return rt::New<ZeruzEngine::WaitForEndOfFrame>(); }
 Ref<System::Object> YieldFixedUpdate() { return rt::New<ZeruzEngine::WaitForFixedUpdate>(); }
 Ref<System::Object> YieldPlainObject() { return rt::New<System::Object>(); }
+Ref<System::Object> YieldWaitFrames() { return rt::New<WaitFrames>(2); }
 
 TEST_F(Coroutines, EachYieldKindResumesInItsFrameAndPass)
 {
@@ -72,6 +73,9 @@ TEST_F(Coroutines, EachYieldKindResumesInItsFrameAndPass)
          "Y.step0 Y.FixedUpdate Y.Update Y.LateUpdate Y.step1 -- Y.FixedUpdate Y.Update Y.LateUpdate Y.step2 --"},
         {"fixed update: after the next fixed step's scripts", &YieldFixedUpdate, 2,
          "Y.step0 Y.FixedUpdate Y.step1 Y.Update Y.LateUpdate -- Y.FixedUpdate Y.step2 Y.Update Y.LateUpdate --"},
+        {"an enumerator of the script's own: when its MoveNext ends", &YieldWaitFrames, 4,
+         "Y.step0 Y.FixedUpdate Y.Update Y.LateUpdate -- Y.FixedUpdate Y.Update Y.step1 Y.LateUpdate -- "
+         "Y.FixedUpdate Y.Update Y.LateUpdate -- Y.FixedUpdate Y.Update Y.step2 Y.LateUpdate --"},
         {"0.05 seconds at 50 frames a second: the third frame after", &YieldSeconds, 6,
          "Y.step0 Y.FixedUpdate Y.Update Y.LateUpdate -- Y.FixedUpdate Y.Update Y.LateUpdate -- "
          "Y.FixedUpdate Y.Update Y.step1 Y.LateUpdate -- Y.FixedUpdate Y.Update Y.LateUpdate -- "

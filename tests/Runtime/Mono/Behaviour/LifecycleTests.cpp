@@ -302,6 +302,31 @@ TEST_F(Lifecycle, ScriptableObjectWakesWhenLoadedAndIsDisabledWhenDestroyed)
     EXPECT_EQ(Joined(), "S.Awake S.OnEnable -- S.OnDisable S.OnDestroy");
 }
 
+TEST_F(Lifecycle, InstantiationCopiesTheScriptsFields)
+{
+    GameObject* go = MakeGameObject("A");
+    MonoBehaviour* a = AddScript(*go, ClassOf<Stats>());
+    Stats* stats = rt::FromObject<Stats>(static_cast<System::Object*>(a->GetInstance()));
+    stats->health = 75;
+    stats->speed = 2.5f;
+    ClearEvents();
+    int32_t healthAtAwake = -1;
+    SetAction("A(Clone).Awake", [&healthAtAwake](MonoBehaviour& b) {
+        healthAtAwake = rt::FromObject<Stats>(static_cast<System::Object*>(b.GetInstance()))->health;
+    });
+    GameObject* copy = static_cast<GameObject*>(InstantiateObject(*go));
+    ASSERT_NE(copy, nullptr);
+    MonoBehaviour* b = copy->QueryComponent<MonoBehaviour>();
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b->GetInstance(), a->GetInstance()) << "a managed instance of its own";
+    Stats* copied = rt::FromObject<Stats>(static_cast<System::Object*>(b->GetInstance()));
+    EXPECT_EQ(copied->health, 75);
+    EXPECT_EQ(copied->speed, 2.5f);
+    EXPECT_EQ(b->GetScriptClass(), ClassOf<Stats>());
+    EXPECT_EQ(Joined(), "A(Clone).Awake");
+    EXPECT_EQ(healthAtAwake, 75) << "fields are in place before Awake";
+}
+
 TEST_F(Lifecycle, TypeOrderTableAndExecutionOrderQueries)
 {
     EXPECT_EQ(GetTypeLoadOrder(TypeOf<Transform>()), 21) << "the default";
