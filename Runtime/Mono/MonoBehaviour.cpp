@@ -68,8 +68,10 @@ void ManagedMonoBehaviourRef::SetScriptCache(MonoScriptCache* cache)
 {
     if (cache == m_Cache)
         return;
+    // Caches come registered (a script asset's, or one the caller entered):
+    // holding one is only a count, which loading threads may take too.
     if (cache != nullptr)
-        MonoScriptCache::RetainAndRegister(cache);
+        cache->refCount.fetch_add(1, std::memory_order_relaxed);
     MonoScriptCache* old = m_Cache;
     m_Cache = cache;
     m_Methods = cache != nullptr && cache->methods.size() != 0 ? cache->methods.data() : nullptr;
@@ -151,7 +153,10 @@ void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass)
         return;
     }
     // Without a script asset the class is bound directly.
-    m_Script.SetScriptCache(GetOrBuildScriptCache(klass, GetInstanceID(), 0));
+    MonoScriptCache* cache = GetOrBuildScriptCache(klass, GetInstanceID(), 0);
+    if (MonoManager* manager = GetMonoManagerPtr())
+        cache = manager->RegisterScriptCache(cache);
+    m_Script.SetScriptCache(cache);
     SerializableManagedRef::SetScriptClass(m_Script, *this, klass);
 }
 
@@ -159,7 +164,8 @@ void MonoBehaviour::ApplyScriptFromData(int32_t scriptInstanceID)
 {
     if (scriptInstanceID == m_Script.GetScriptInstanceID() && GetInstance() != nullptr)
         return;
-    Object* o = scriptInstanceID != 0 ? Object::IDToPointer(scriptInstanceID) : nullptr;
+    // Readers may run on the loading thread: the locked lookup.
+    Object* o = scriptInstanceID != 0 ? Object::IDToPointer(scriptInstanceID, true) : nullptr;
     if (o != nullptr && o->Is<MonoScript>())
     {
         SetScript(static_cast<MonoScript*>(o));
@@ -222,17 +228,13 @@ void MonoBehaviour::CallAwake()
 {
     m_DidAwake = 1;
     ScriptingObjectPtr instance = GetInstance();
-    // SendMessage warns while Awake runs.
-    const uint32_t guard = SetObjectCallbackGuardFlags(GetObjectCallbackGuardFlags() | kGuardNoSendMessage);
-    bool threw = false;
     if (ScriptingMethodPtr internalAwake = m_Script.GetMethod(kInternalAwake))
         CallBuiltinMethod(internalAwake);
-    if (IsAlive(instance))
-        if (ScriptingMethodPtr awake = m_Script.GetMethod(kAwake))
-            threw = !CallBuiltinMethod(awake);
-    SetObjectCallbackGuardFlags(guard);
-    if (threw && IsAlive(instance))
-        SetEnabled(false);
+    if (!IsAlive(instance))
+        return;
+    if (ScriptingMethodPtr awake = m_Script.GetMethod(kAwake))
+        if (!CallBuiltinMethod(awake) && IsAlive(instance))
+            SetEnabled(false);
 }
 
 void MonoBehaviour::RunStartMethods()

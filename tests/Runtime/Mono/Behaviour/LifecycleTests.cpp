@@ -158,6 +158,18 @@ const Scenario kScenarios[] = {
          Frame();
      },
      "A.Awake A.OnEnable A.Awake A.OnEnable A.Start A.Start A.FixedUpdate A.FixedUpdate A.Update A.Update A.LateUpdate A.LateUpdate --"},
+    {"added during another's Update: started in that frame's delayed pass, late-updated the same frame",
+     [] {
+         SetAction("A.Update", [](MonoBehaviour&) {
+             ClearActions();
+             AddScript(*MakeGameObject("B"), ClassOf<Recorder>());
+         });
+         AddScript(*MakeGameObject("A"), ClassOf<Recorder>());
+         ClearEvents();
+         Frames(2);
+     },
+     "A.Start A.FixedUpdate A.Update B.Awake B.OnEnable B.Start A.LateUpdate B.LateUpdate -- "
+     "A.FixedUpdate B.FixedUpdate A.Update B.Update A.LateUpdate B.LateUpdate --"},
     {"instantiated copy wakes at once and starts in the next frame",
      [] {
          GameObject* go = MakeGameObject("A");
