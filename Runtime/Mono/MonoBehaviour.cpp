@@ -15,6 +15,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedTypes.h"
 #include "Runtime/Serialize/SerializeTraits.h"
@@ -745,6 +746,9 @@ namespace
 void InitializeMonoBehaviourClass()
 {
     MessageHandler::Get().SetScriptDispatch(TypeOf<MonoBehaviour>(), &MonoBehaviour::HandleNativeMessage, &MonoBehaviour::CanHandleNativeMessage);
+    // Older data is read under today's field names.
+    RegisterSerializedFieldRename("GUISkin", "customStyles", "m_CustomStyles");
+    RegisterSerializedFieldRename("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
     CreateTypeOrderTable();
 }
 

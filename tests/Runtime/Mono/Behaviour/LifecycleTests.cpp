@@ -7,6 +7,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourScripts.h"
 
@@ -356,6 +357,14 @@ TEST_F(Lifecycle, TypeOrderTableAndExecutionOrderQueries)
     RuntimeTypeRecord unnumbered;
     SetTypeOrder(&unnumbered, 1, 1);
     EXPECT_EQ(GetTypeLoadOrder(&unnumbered), 21) << "a type without a runtime index is ignored";
+}
+
+TEST_F(Lifecycle, OlderFieldNamesAreReadUnderTheNewOnes)
+{
+    const SerializedFieldRenameTable& renames = GetGlobalSerializedFieldRenameTable();
+    EXPECT_TRUE(renames.IsOldName("GUISkin", "m_CustomStyles", "customStyles"));
+    EXPECT_TRUE(renames.IsOldName("MonoBehaviour", "m_ScriptingClassIdentifier", "m_EditorClassIdentifier"));
+    EXPECT_FALSE(renames.IsOldName("MonoBehaviour", "m_CustomStyles", "customStyles"));
 }
 
 TEST_F(Lifecycle, AnimatedEnabledFlag)
