@@ -421,18 +421,26 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
     const ScriptingObjectPtr wrapper = GetCachedScriptingObject();
     const int32_t id = GetInstanceID();
     const MessageHandler& handler = MessageHandler::Get();
-    for (size_t i = 0; i < m_Components.size(); ++i)
+    for (size_t i = 0; i < m_Components.size();)
     {
         const uint32_t typeIndex = m_Components[i].typeIndex;
+        Zeruz::Component* receiver = m_Components[i].component;
         if (!handler.HasMessageCallback(typeIndex, message))
+        {
+            ++i;
             continue;
-        handler.HandleMessage(typeIndex, m_Components[i].component, message.messageIndex, data);
+        }
+        handler.HandleMessage(typeIndex, receiver, message.messageIndex, data);
         if (wrapper != nullptr && GetCachedPtrFromScriptingWrapper(wrapper) == nullptr)
             return;
         // A receiver may have destroyed this object; without a wrapper the
         // id map is the only safe witness.
         if (id != 0 && !IsLiveObject(id, this))
             return;
+        // A receiver that destroyed its own component left the list: the
+        // next component now sits at this index.
+        if (i < m_Components.size() && m_Components[i].component == receiver)
+            ++i;
     }
 }
 

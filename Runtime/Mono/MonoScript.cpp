@@ -76,10 +76,12 @@ void MonoScript::ReleaseCache()
 
 void MonoScript::SetCache(MonoScriptCache* cache)
 {
+    // The new cache is held before the old one is let go: rebinding to the
+    // same cache would otherwise free it when this script held its last
+    // reference besides the registry's.
+    if (cache != nullptr)
+        MonoScriptCache::RetainAndRegister(cache);
     ReleaseCache();
-    if (cache == nullptr)
-        return;
-    MonoScriptCache::RetainAndRegister(cache);
     m_ScriptCache = cache;
 }
 

@@ -11,6 +11,7 @@
 
 #include "Runtime/Scripting/CoreScriptingClassList.h"
 #include "platform/managed/ManagedRuntime.h"
+#include "scripting-api/ZeruzEngine.CoreModule/CoroutineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 
 namespace ZeruzEngine
@@ -70,7 +71,66 @@ void StackTraceUtility::ExtractStringFromExceptionInternal(rt::Ref<System::Objec
     if (stackTrace != nullptr)
         *stackTrace = rt::NewString(trace.c_str());
 }
+
+void SetupCoroutine::InvokeMoveNext(rt::Ref<System::Collections::IEnumerator> enumerator, void* returnValueAddress)
+{
+    const bool more = enumerator->MoveNext();
+    if (returnValueAddress != nullptr)
+        *static_cast<bool*>(returnValueAddress) = more;
+}
+
+namespace
+{
+// Whether a call argument can stand for a parameter of this type without
+// conversion: references by class or base (null for any reference), values
+// by their exact class.
+bool ArgumentFits(const rt::RuntimeType* parameter, System::Object* argument)
+{
+    rt::RuntimeClass* p = parameter->klass;
+    if (p == nullptr || parameter->byRef)
+        return false;
+    if (argument == nullptr)
+        return !p->valueType;
+    if (p->valueType)
+        return argument->rt_class == p;
+    return RuntimeClassIsSubclassOf(argument->rt_class, p, true);
+}
+}  // namespace
+
+rt::Ref<System::Object> SetupCoroutine::InvokeMember(rt::Ref<System::Object> behaviour, rt::Ref<System::String> name,
+                                                     rt::Ref<System::Object> variable)
+{
+    System::Object* self = behaviour.Get();
+    if (self == nullptr)
+        rt::RaiseNullReference();
+    const std::string method = name.Get() != nullptr ? rt::ToUtf8(name.Get()) : std::string();
+    for (rt::RuntimeClass* k = self->rt_class; k != nullptr; k = k->parent)
+        for (rt::RuntimeMethod* m : k->methods)
+        {
+            if (m->name != method || (m->flags & rt::kMethodStatic) != 0 || m->params.size() != 1 ||
+                !ArgumentFits(m->params[0], variable.Get()))
+                continue;
+            System::Object* arguments[1] = {variable.Get()};
+            RuntimeException* thrown = nullptr;
+            System::Object* result = RuntimeInvokeConvertArgs(m, self, arguments, 1, &thrown);
+            if (thrown != nullptr)
+                rt::RaiseObject(thrown);
+            return result;
+        }
+    const std::string text = "Method '" + FullName(self->rt_class) + "." + method + "' not found.";
+    rt::RaiseObject(rt::New<System::MissingMethodException>(rt::NewString(text.c_str())));
+}
 }  // namespace ZeruzEngine
+
+// Filed before the named classes below are made, so that those find them.
+ZERUZ_REGISTER(ZeruzEngine::WaitForSeconds)
+// The build that leaves a class out (lookup-message tests) leaves this one out.
+#ifndef ZERUZ_CORE_METADATA_OMIT
+ZERUZ_REGISTER(ZeruzEngine::WaitForFixedUpdate)
+#endif
+ZERUZ_REGISTER(ZeruzEngine::WaitForEndOfFrame)
+ZERUZ_REGISTER(ZeruzEngine::Coroutine)
+ZERUZ_REGISTER(ZeruzEngine::SetupCoroutine)
 
 ZERUZ_REGISTER(ZeruzEngine::Object)
 ZERUZ_REGISTER(ZeruzEngine::Component)
