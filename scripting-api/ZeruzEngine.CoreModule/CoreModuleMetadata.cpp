@@ -84,6 +84,7 @@ ZERUZ_REGISTER(ZeruzEngine::RenderTexture)
 ZERUZ_REGISTER(ZeruzEngine::YieldInstruction)
 ZERUZ_REGISTER(ZeruzEngine::StackTraceUtility)
 ZERUZ_REGISTER(ZeruzEngine::ZeruzException)
+ZERUZ_REGISTER(ZeruzEngine::BootConfigData)
 
 namespace
 {

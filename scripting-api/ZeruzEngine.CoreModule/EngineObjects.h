@@ -86,6 +86,26 @@ struct ZeruzException : System::Exception
     }
 };
 
+// The engine's native boot configuration seen from scripts; only the
+// engine makes one, through WrapBootConfigData.
+struct BootConfigData : System::Object
+{
+    void* m_Ptr;
+    void Ctor(void* nativePtr)
+    {
+        if (nativePtr == nullptr)
+            rt::RaiseNamed("System", "ArgumentException", "native boot configuration pointer is zero");
+        m_Ptr = nativePtr;
+    }
+    static rt::Ref<BootConfigData> WrapBootConfigData(void* nativePtr) { return rt::New<BootConfigData>(nativePtr); }
+    ZERUZ_CLASS(BootConfigData, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "BootConfigData")
+    {
+        b.Field("m_Ptr", &BootConfigData::m_Ptr, rt::kFieldPrivate)
+            .Ctor<&BootConfigData::Ctor>()
+            .Method<&BootConfigData::WrapBootConfigData>("WrapBootConfigData");
+    }
+};
+
 // Turns exceptions into message and stack-trace text for the engine's log.
 struct StackTraceUtility : System::Object
 {

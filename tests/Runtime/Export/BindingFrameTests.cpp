@@ -559,4 +559,22 @@ TEST(ZeruzExceptionClass, CarriesItsHResultHoweverItIsMade)
     EXPECT_EQ(MessageOf(e), "The component is not attached to any game object!");
     EXPECT_THROW(RaiseScriptingException(engineMade), System::Exception*);
 }
+TEST(ZeruzExceptionClass, BootConfigDataIsMadeByTheEngineFromAPointer)
+{
+    ScriptingMethodPtr wrap = FindScriptingMethod("ZeruzEngine.CoreModule.dll", "ZeruzEngine", "BootConfigData", "WrapBootConfigData");
+    ASSERT_NE(wrap, nullptr);
+    int native = 0;
+    void* pointer = &native;
+    void* args[1] = {&pointer};
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr wrapped = RuntimeInvoke(wrap, nullptr, args, &exception);
+    ASSERT_EQ(exception, nullptr);
+    ASSERT_NE(wrapped, nullptr);
+    EXPECT_EQ(GetFirstFieldPointer(wrapped), &native);
+
+    pointer = nullptr;
+    EXPECT_EQ(RuntimeInvoke(wrap, nullptr, args, &exception), nullptr);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_NE(dynamic_cast<System::ArgumentException*>(exception), nullptr);
+}
 }  // namespace
