@@ -123,6 +123,17 @@ TEST(InternalCallList, ProgramRegistersExactlyTheGoldenNames)
     EXPECT_TRUE(r.pendingNotGolden.empty()) << "not-yet-bound names that are not golden:" << Join(r.pendingNotGolden);
     EXPECT_TRUE(r.duplicates.empty()) << "listed or registered twice:" << Join(r.duplicates);
     std::printf("internal calls: %zu golden, %zu registered, %zu not yet bound\n", golden.size(), g_Observed.size(), r.pending);
+    // Which golden names are still waiting for their bindings, by class.
+    std::map<std::string, std::vector<std::string>> waiting;
+    for (const std::string& n : pending)
+        waiting[n.substr(0, n.find("::"))].push_back(n.substr(n.find("::") + 2));
+    for (const auto& [klass, methods] : waiting)
+    {
+        std::string line;
+        for (const std::string& m : methods)
+            line += (line.empty() ? "" : ", ") + m;
+        std::printf("not yet bound: %s (%zu): %s\n", klass.c_str(), methods.size(), line.c_str());
+    }
 }
 
 TEST(InternalCallList, ComparisonReportsEachKindOfFault)
