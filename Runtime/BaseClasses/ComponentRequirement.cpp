@@ -102,6 +102,31 @@ RuntimeModuleRegistry& RuntimeModuleRegistry::Get()
     return s_Registry;
 }
 
+void RuntimeModuleRegistry::Initialize(void (*moduleList)())
+{
+    if (m_Initialized)
+        return;
+    m_Initialized = true;
+    if (moduleList != nullptr)
+        moduleList();
+    ClearComponentRequirementTables();
+}
+
+void RuntimeModuleRegistry::AddModule(const ComponentRequirementList& record, StageFunction initialize, StageFunction secondStage,
+                                      StageFunction cleanup)
+{
+    requirementLists.push_back(record);
+    stages[0].Register(initialize);
+    stages[1].Register(secondStage);
+    stages[2].Register(cleanup);
+}
+
+void RuntimeModuleRegistry::RunStage(int stage, void* argument)
+{
+    if (stage >= 0 && stage < kStageCount)
+        stages[stage].Invoke(argument);
+}
+
 const ComponentTypeList& FindRequiredComponents(const RuntimeTypeRecord* type)
 {
     EnsureBuilt();

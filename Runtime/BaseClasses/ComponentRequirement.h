@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
+#include "Runtime/Utilities/CallbackArray.h"
 
 struct ComponentRequirementPair
 {
@@ -19,12 +20,29 @@ struct ComponentRequirementList
     size_t count;
 };
 
-// The modules' part of the runtime module registry: each module with
-// component classes adds its requirement list once, before the first query.
+// The runtime module registry: each module's registration appends its
+// record (its required-component pairs, possibly none) and one callback to
+// each of the first three stages (0 initializes the module, 1 and 2 clean
+// it up).  Main thread, at start-up.
 struct RuntimeModuleRegistry
 {
+    enum { kStageCount = 4 };
+    typedef void (*StageFunction)(void* argument);
+
     std::vector<ComponentRequirementList> requirementLists;
+    CallbackArray1<void*> stages[kStageCount];
+
     static RuntimeModuleRegistry& Get();
+
+    // The first call runs the module list (later calls do nothing), then
+    // the requirement tables are rebuilt on their next query.
+    void Initialize(void (*moduleList)());
+    bool IsInitialized() const { return m_Initialized; }
+    void AddModule(const ComponentRequirementList& record, StageFunction initialize, StageFunction secondStage, StageFunction cleanup);
+    void RunStage(int stage, void* argument = nullptr);
+
+private:
+    bool m_Initialized = false;
 };
 
 typedef std::vector<const RuntimeTypeRecord*> ComponentTypeList;

@@ -20,6 +20,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Misc/ModuleGlue/RuntimeModuleList.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -218,6 +219,9 @@ bool InitializeEngine()
         InitializeObjectModel();
         g_ObjectModelGraphicsPending = true;
     }
+    // The runtime modules register with the module registry once the
+    // classes their records name exist.
+    InitializeRuntimeModules();
     RegisterPlayerFrameSteps();
     g_EngineInitialized = true;
     return true;
@@ -391,6 +395,7 @@ void CleanupEngine()
     GetEngineCallbackRegistry().afterAllObjectsDestroyed.Invoke();
     CleanupEngineGraphics();
     ShutdownBatchDeleteThread();
+    CleanupRuntimeModules();
 #if ZERUZ_HAVE_JOB_SYSTEM
     ShutdownJobQueues();
 #endif

@@ -12,6 +12,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Mono/PluginMessageQueue.h"
 #include "Runtime/Threads/AtomicNode.h"
 
 #include <atomic>
@@ -99,6 +100,12 @@ void StepAsyncUploadTimeSlicedUpdate()
 }
 
 void StepEmpty() {}
+
+// Native plugins' messages to named script objects.
+void StepProcessWebSendMessages()
+{
+    ProcessScriptMessageQueue();
+}
 
 void StepInputEndFrame()
 {
@@ -354,7 +361,7 @@ const StepRecord kPlayerSteps[] = {
     {kPlayerLoop_PostLateUpdate_PlayerUpdateCanvases, &StepPlayerUpdateCanvases},
     {kPlayerLoop_PostLateUpdate_UpdateCustomRenderTextures, &StepUpdateCustomRenderTextures},
     {kPlayerLoop_PostLateUpdate_UpdateAllRenderers, &StepEmpty},
-    {kPlayerLoop_PostLateUpdate_ProcessWebSendMessages, &StepEmpty},
+    {kPlayerLoop_PostLateUpdate_ProcessWebSendMessages, &StepProcessWebSendMessages},
     {kPlayerLoop_PostLateUpdate_PlayerEmitCanvasGeometry, &StepPlayerEmitCanvasGeometry},
     {kPlayerLoop_PostLateUpdate_FinishFrameRendering, &StepFinishFrameRendering},
     {kPlayerLoop_PostLateUpdate_BatchModeUpdate, &StepBatchModeUpdate},

@@ -10,6 +10,7 @@
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
 #include "platform/managed/ManagedRuntime.h"
 
 struct ScriptProfilingRecord
@@ -41,6 +42,9 @@ bool InitializeScriptingRuntime(const char* monoPaths, const char* dataPath, int
     RuntimeSetConfigDir(monoPaths);
     RuntimeSetDataDir(dataPath);
     RuntimeSetDebuggerAgentOptions("");
+    // Every internal call is bound before the root domain exists, so no
+    // managed code can run against a missing binding that the program has.
+    RegisterAllInternalCalls();
     g_Profiling = ZERUZ_NEW(ScriptProfilingRecord, kMemProfiler);
     g_Profiling->deepProfiling = HasCommandLineArgument("deepprofiling");
     RuntimeInit("DA2VOV Root Domain");

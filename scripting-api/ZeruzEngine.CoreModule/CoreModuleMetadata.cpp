@@ -143,6 +143,8 @@ ZERUZ_REGISTER(ZeruzEngine::Texture)
 ZERUZ_REGISTER(ZeruzEngine::RenderTexture)
 ZERUZ_REGISTER(ZeruzEngine::YieldInstruction)
 ZERUZ_REGISTER(ZeruzEngine::StackTraceUtility)
+ZERUZ_REGISTER(ZeruzEngine::ZeruzException)
+ZERUZ_REGISTER(ZeruzEngine::BootConfigData)
 
 namespace
 {

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Misc/StaticInitializer.h"
@@ -116,6 +117,7 @@ public:
         RegisterCoreModuleTypes();
         RegisterMonoManagerClass();
         RegisterMonoScriptClass();
+        RegisterDelayedCallManagerClass();
         RegisterTest<TestMonoBehaviour>("MonoBehaviour", 114, TypeOf<Behaviour>());
         RegisterTest<TestInternalManager>("TestInternalManager", 900100, TypeOf<GlobalGameManager>());
         RegisterTest<TestCamera>("Camera", 20, TypeOf<Behaviour>());

@@ -1,0 +1,149 @@
+// The runtime module list against a type registry holding a few of the
+// classes the module records name; the requirement tables read the records.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/ComponentRequirement.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Misc/ModuleGlue/ModuleClassLists.h"
+#include "Runtime/Misc/ModuleGlue/RuntimeModuleList.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace modtest
+{
+#define MODTEST_COMPONENT(Name)                                       \
+    class Name : public Zeruz::Component                              \
+    {                                                                 \
+        ZERUZ_OBJECT_TYPE(Name)                                       \
+    public:                                                           \
+        explicit Name(MemLabelId label) : Zeruz::Component(label) {}  \
+    };                                                                \
+    RuntimeTypeRecord Name::s_TypeRecord;
+
+MODTEST_COMPONENT(AudioBehaviour)
+MODTEST_COMPONENT(AudioSource)
+MODTEST_COMPONENT(AudioLowPassFilter)
+MODTEST_COMPONENT(Canvas)
+MODTEST_COMPONENT(TextMesh)
+MODTEST_COMPONENT(MeshRenderer)
+MODTEST_COMPONENT(VideoPlayer)
+MODTEST_COMPONENT(Rigidbody)
+
+template<class T>
+void Register(const char* name, int id, const RuntimeTypeRecord* base, bool isAbstract = false)
+{
+    RegisterObjectClass(&T::s_TypeRecord, {name, "", id, base, isAbstract, false}, &ProduceObjectOfClass<T>, sizeof(T), "Test");
+}
+
+class Environment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ExecuteStaticInitializers();
+        RegisterCoreModuleTypes();
+        RegisterTransformClasses();
+        const RuntimeTypeRecord* component = TypeOf<Zeruz::Component>();
+        Register<AudioBehaviour>("AudioBehaviour", 180, component, true);
+        Register<AudioSource>("AudioSource", 82, TypeOf<AudioBehaviour>());
+        Register<AudioLowPassFilter>("AudioLowPassFilter", 169, TypeOf<AudioBehaviour>());
+        Register<Canvas>("Canvas", 223, component);
+        Register<TextMesh>("TextMesh", 102, component);
+        Register<MeshRenderer>("MeshRenderer", 23, component);
+        Register<VideoPlayer>("VideoPlayer", 328, component);
+        Register<Rigidbody>("Rigidbody", 54, component);
+        InitializeObjectModel();
+    }
+    void TearDown() override
+    {
+        ShutdownObjectModel();
+        ExecuteStaticCleanups();
+    }
+};
+[[maybe_unused]] testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new Environment);
+}  // namespace modtest
+
+namespace
+{
+using namespace modtest;
+
+TEST(RuntimeModuleList, RegistersEveryModuleOnceWithItsRecordAndStages)
+{
+    RuntimeModuleRegistry& registry = RuntimeModuleRegistry::Get();
+    const size_t before = registry.requirementLists.size();
+    InitializeRuntimeModules();
+    ASSERT_EQ(registry.requirementLists.size(), before + 14) << "fourteen modules register a record";
+    for (int stage = 0; stage < 3; ++stage)
+        EXPECT_EQ(registry.stages[stage].GetNumRegistered(), 14u) << stage;
+    EXPECT_EQ(registry.stages[3].GetNumRegistered(), 0u);
+
+    // Records in list order: core, animation, audio, particle system,
+    // physics, text, canvas, GUI, image conversion, TLS, web requests,
+    // video, screen capture, Game Center.
+    const size_t counts[] = {18, 6, 9, 6, 14, 3, 1, 0, 0, 0, 0, 1, 0, 0};
+    for (size_t i = 0; i < 14; ++i)
+    {
+        EXPECT_EQ(registry.requirementLists[before + i].count, counts[i]) << i;
+        EXPECT_EQ(registry.requirementLists[before + i].pairs == nullptr, counts[i] == 0) << i;
+    }
+    for (int m = kModuleCore; m < kRuntimeModuleCount; ++m)
+        EXPECT_TRUE(IsRuntimeModuleLoaded(static_cast<RuntimeModuleIndex>(m))) << GetRuntimeModuleName(static_cast<RuntimeModuleIndex>(m));
+
+    // A second initialisation registers nothing more.
+    InitializeRuntimeModules();
+    EXPECT_EQ(registry.requirementLists.size(), before + 14);
+    EXPECT_EQ(registry.stages[0].GetNumRegistered(), 14u);
+
+    // Clean-up clears the loaded bytes; the next start loads again.
+    CleanupRuntimeModules();
+    EXPECT_FALSE(IsRuntimeModuleLoaded(kModuleAudio));
+    InitializeRuntimeModules();
+    EXPECT_TRUE(IsRuntimeModuleLoaded(kModuleAudio));
+    EXPECT_EQ(registry.requirementLists.size(), before + 14);
+}
+
+TEST(RuntimeModuleList, RequirementTablesFollowTheModuleRecords)
+{
+    InitializeRuntimeModules();
+    const RuntimeTypeRecord* transform = TypeOf<Transform>();
+    struct Case
+    {
+        const RuntimeTypeRecord* type;
+        std::vector<const RuntimeTypeRecord*> required;
+    };
+    const Case cases[] = {
+        {TypeOf<AudioSource>(), {transform}},
+        {TypeOf<AudioLowPassFilter>(), {TypeOf<AudioBehaviour>()}},
+        {TypeOf<Canvas>(), {FindTypeByName("RectTransform")}},
+        {TypeOf<TextMesh>(), {transform, TypeOf<MeshRenderer>()}},
+        {TypeOf<VideoPlayer>(), {transform}},
+        {TypeOf<Rigidbody>(), {transform}},
+        {TypeOf<AudioBehaviour>(), {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindRequiredComponents(c.type), c.required) << c.type->className;
+
+    // Classes this program does not register stay in the records as the
+    // unregistered record; the tables skip them.
+    const ComponentRequirementList& physics = GetRuntimeModuleRecord(kModulePhysics);
+    size_t unregistered = 0;
+    for (size_t i = 0; i < physics.count; ++i)
+        unregistered += physics.pairs[i].dependent == GetUnregisteredTypeRecord();
+    EXPECT_EQ(unregistered, 13u) << "only Rigidbody of the physics classes exists here";
+}
+
+TEST(RuntimeModuleList, AnimationRecordIsFilledByItsBindingUnit)
+{
+    SetAnimationModuleClass(0, TypeOf<Canvas>(), TypeOf<Transform>());
+    SetAnimationModuleClass(kAnimationModuleClassCount, TypeOf<Canvas>(), TypeOf<Transform>());  // ignored
+    const ComponentRequirementList& animation = GetRuntimeModuleRecord(kModuleAnimation);
+    ASSERT_EQ(animation.count, kAnimationModuleClassCount);
+    EXPECT_EQ(animation.pairs[0].dependent, TypeOf<Canvas>());
+    EXPECT_EQ(animation.pairs[1].dependent, GetUnregisteredTypeRecord());
+    SetAnimationModuleClass(0, nullptr, nullptr);
+    EXPECT_EQ(GetRuntimeModuleRecord(kModuleAnimation).pairs[0].dependent, GetUnregisteredTypeRecord());
+}
+}  // namespace
