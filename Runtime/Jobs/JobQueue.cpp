@@ -240,8 +240,10 @@ void JobQueue::WorkerLoop()
             idleLoops = 0;
             continue;
         }
-        if (ExecuteQueuedGroup())
+        JobInfo* next;
+        if (ExecuteQueuedGroup(&next))
         {
+            ExecuteJobAndContinuations(next);
             idleLoops = 0;
             continue;
         }
@@ -674,8 +676,10 @@ void JobQueue::DropHold(JobGroup* group)
     RecycleGroup(group);
 }
 
-int JobQueue::ExecuteGroup(JobGroup* group, JobInfo* list, uint64_t tag, uint32_t decrement, bool runFirstHere)
+int JobQueue::ExecuteGroup(JobGroup* group, JobInfo* list, uint64_t tag, uint32_t decrement, bool runFirstHere, JobInfo** next)
 {
+    if (next != nullptr)
+        *next = nullptr;
     if (list != nullptr && ClaimList(group, TaggedValue { reinterpret_cast<uint64_t>(list), tag }))
     {
         JobInfo* last = group->lastJob;
@@ -688,11 +692,11 @@ int JobQueue::ExecuteGroup(JobGroup* group, JobInfo* list, uint64_t tag, uint32_
         {
             if (list == last)
             {
-                ExecuteJob(list, tag + 2, decrement);
+                ExecuteJob(list, tag + 2, decrement, next);
                 return 1;
             }
             PushRun(list->NextJob(), last);
-            ExecuteJob(list, tag + 2, decrement);
+            ExecuteJob(list, tag + 2, decrement, next);
             return -1;
         }
         else
@@ -721,21 +725,44 @@ void JobQueue::ExecuteJobAndContinuations(JobInfo* job)
 {
     while (job != nullptr)
     {
-        JobInfo* next;
-        ExecuteJob(job, job->group->taggedList.Tag() + 1, 1, &next);
-        job = next;
         // A stopping queue runs nothing more; the job stays where any
         // other pending job would.
-        if (job != nullptr && m_QuitMode.load(std::memory_order_acquire) == 1)
+        if (m_QuitMode.load(std::memory_order_acquire) == 1)
         {
             PushRun(job, job);
             return;
         }
+        JobInfo* next;
+        ExecuteJob(job, job->group->taggedList.Tag() + 1, 1, &next);
+        job = next;
     }
 }
 
-int JobQueue::ExecuteQueuedGroup()
+void JobQueue::RunWhileAwaited(JobInfo* job, JobGroup* group, uint32_t version)
 {
+    // Jobs that the ones run here release are run here too, as long as the
+    // awaited group is still running; a job left over when it completes
+    // goes back to the ready stack.
+    while (job != nullptr)
+    {
+        JobInfo* next;
+        JobGroup* owner = job->group;
+        const int completed = ExecuteJob(job, owner->taggedList.Tag() + 1, 1, &next);
+        job = next;
+        if ((completed == 1 && owner == group) || !TagMatches(group->taggedList.Tag(), version, 1))
+            break;
+    }
+    if (job != nullptr)
+    {
+        PushRun(job, job);
+        Wake(1);
+    }
+}
+
+int JobQueue::ExecuteQueuedGroup(JobInfo** next)
+{
+    if (next != nullptr)
+        *next = nullptr;
     AtomicNode* node = m_GroupQueue->Dequeue();
     if (node == nullptr)
         return 0;
@@ -743,7 +770,7 @@ int JobQueue::ExecuteQueuedGroup()
     group->node = node;
     TaggedValue seen = group->taggedList.Load();
     if (seen.word != 0 && (seen.tag & 1) == 0)
-        ExecuteGroup(group, reinterpret_cast<JobInfo*>(seen.word), seen.tag, kJobCountHeld | 1, true);
+        ExecuteGroup(group, reinterpret_cast<JobInfo*>(seen.word), seen.tag, kJobCountHeld | 1, true, next);
     else
         DropHold(group);
     return 1;
@@ -758,31 +785,24 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t version)
         TaggedValue seen = group->taggedList.Load();
         if (TagMatches(seen.tag, version, 2))
         {
-            if (ExecuteGroup(group, reinterpret_cast<JobInfo*>(seen.word), seen.tag, 1, true) == 1)
+            JobInfo* next;
+            if (ExecuteGroup(group, reinterpret_cast<JobInfo*>(seen.word), seen.tag, 1, true, &next) == 1)
+            {
+                if (next != nullptr)
+                {
+                    PushRun(next, next);
+                    Wake(1);
+                }
                 return;
+            }
+            RunWhileAwaited(next, group, version);
             continue;
         }
         if (!TagMatches(seen.tag, version, 1))
             return;
         if (JobInfo* job = static_cast<JobInfo*>(m_ReadyStack->Pop()))
         {
-            // Jobs that the ones run here release are run here too, as long
-            // as the awaited group is still running; a job left over when it
-            // completes goes back to the ready stack.
-            while (job != nullptr)
-            {
-                JobInfo* next;
-                JobGroup* owner = job->group;
-                const int completed = ExecuteJob(job, owner->taggedList.Tag() + 1, 1, &next);
-                job = next;
-                if ((completed == 1 && owner == group) || !TagMatches(group->taggedList.Tag(), version, 1))
-                    break;
-            }
-            if (job != nullptr)
-            {
-                PushRun(job, job);
-                Wake(1);
-            }
+            RunWhileAwaited(job, group, version);
             continue;
         }
         if (CurrentThreadIsMainThread() && !SpinForCompletion(group, version))

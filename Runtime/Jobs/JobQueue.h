@@ -53,12 +53,12 @@ public:
     // handed back to the caller to run next instead of going through the
     // ready stack (null when there is none).
     int ExecuteJob(JobInfo* job, uint64_t completionTag, uint32_t decrement, JobInfo** next = nullptr);
-    int ExecuteGroup(JobGroup* group, JobInfo* list, uint64_t tag, uint32_t decrement, bool runFirstHere);
+    int ExecuteGroup(JobGroup* group, JobInfo* list, uint64_t tag, uint32_t decrement, bool runFirstHere, JobInfo** next = nullptr);
     int ExecuteOneJob();
     // Runs a popped job and then the jobs its completions release, on this
     // thread, until none is released.
     void ExecuteJobAndContinuations(JobInfo* job);
-    int ExecuteQueuedGroup();
+    int ExecuteQueuedGroup(JobInfo** next = nullptr);
     int ExecuteJobOrQueuedGroup() { return ExecuteOneJob() || ExecuteQueuedGroup(); }
 
     void ReleaseDependents(JobInfo* list, JobInfo** keep = nullptr);
@@ -75,6 +75,7 @@ private:
     void DropHold(JobGroup* group);
     void Wake(unsigned jobs);
     bool SpinForWork(int rounds) const;
+    void RunWhileAwaited(JobInfo* job, JobGroup* group, uint32_t version);
     bool SpinForCompletion(JobGroup* group, uint32_t version) const;
 
     AtomicStack* m_ReadyStack;
