@@ -26,6 +26,71 @@ void EnsureFreeLists()
         s_JobFreeList = CreateAtomicStack();
 }
 
+// Records freed on a worker go to a short local list first and reach the
+// shared free lists a batch at a time: the shared heads are what the
+// scheduling thread pops from, and one push per record would make every
+// finished job fight it for that cache line.
+struct LocalFreeLists
+{
+    static const unsigned kBatch = 32;
+    AtomicStackLink* jobsFirst = nullptr;
+    AtomicStackLink* jobsLast = nullptr;
+    unsigned jobCount = 0;
+    AtomicStackLink* groupsFirst = nullptr;
+    AtomicStackLink* groupsLast = nullptr;
+    unsigned groupCount = 0;
+};
+thread_local LocalFreeLists* t_LocalFree = nullptr;
+
+void FlushLocalJobs(LocalFreeLists& local)
+{
+    if (local.jobsFirst != nullptr)
+        s_JobFreeList->PushAll(local.jobsFirst, local.jobsLast);
+    local.jobsFirst = local.jobsLast = nullptr;
+    local.jobCount = 0;
+}
+
+void FlushLocalGroups(LocalFreeLists& local)
+{
+    if (local.groupsFirst != nullptr)
+        s_GroupFreeList->PushAll(local.groupsFirst, local.groupsLast);
+    local.groupsFirst = local.groupsLast = nullptr;
+    local.groupCount = 0;
+}
+
+void FlushLocalFreeLists()
+{
+    if (LocalFreeLists* local = t_LocalFree)
+    {
+        FlushLocalJobs(*local);
+        FlushLocalGroups(*local);
+    }
+}
+
+// Links a record in front of a local list.  Release, as in the stacks'
+// pushes: a group node may be the old dummy of the group queue, and a stale
+// consumer there follows this link before its exchange fails.
+void LinkLocal(AtomicStackLink*& first, AtomicStackLink*& last, AtomicStackLink* link)
+{
+    link->next.store(first, std::memory_order_release);
+    if (first == nullptr)
+        last = link;
+    first = link;
+}
+
+void FreeGroupNode(AtomicNode* node)
+{
+    LocalFreeLists* local = t_LocalFree;
+    if (local == nullptr)
+    {
+        s_GroupFreeList->Push(node);
+        return;
+    }
+    LinkLocal(local->groupsFirst, local->groupsLast, node);
+    if (++local->groupCount == LocalFreeLists::kBatch)
+        FlushLocalGroups(*local);
+}
+
 JobInfo* AcquireJobInfo()
 {
     if (AtomicStackLink* link = s_JobFreeList->Pop())
@@ -36,7 +101,15 @@ JobInfo* AcquireJobInfo()
 
 void ReleaseJobInfo(JobInfo* job)
 {
-    s_JobFreeList->Push(job);
+    LocalFreeLists* local = t_LocalFree;
+    if (local == nullptr)
+    {
+        s_JobFreeList->Push(job);
+        return;
+    }
+    LinkLocal(local->jobsFirst, local->jobsLast, job);
+    if (++local->jobCount == LocalFreeLists::kBatch)
+        FlushLocalJobs(*local);
 }
 
 void RunCombineNoOp(void*, unsigned)
@@ -64,6 +137,7 @@ int s_MaxLoopsWithoutJob = 10;
 // thread about to block, watch for work before they sleep.
 const int kWorkerSpinRounds = 5000;
 const int kWaiterSpinRounds = 5000;
+const int kSpinMaxGap = 16;
 }
 
 // Until the boot settings are read by the job module, the value lives here;
@@ -156,13 +230,26 @@ void JobQueue::WorkerLoop()
     const int maxIdleLoops = MaxLoopsWithoutJobBeforeIdle();
     m_ActiveWorkers.fetch_add(1, std::memory_order_seq_cst);
     int idleLoops = 0;
+    LocalFreeLists localFree;
+    t_LocalFree = &localFree;
     while (m_QuitMode.load(std::memory_order_acquire) != 1)
     {
-        if (ExecuteOneJob() || ExecuteQueuedGroup())
+        if (JobInfo* job = static_cast<JobInfo*>(m_ReadyStack->Pop()))
         {
+            ExecuteJobAndContinuations(job);
             idleLoops = 0;
             continue;
         }
+        JobInfo* next;
+        if (ExecuteQueuedGroup(&next))
+        {
+            ExecuteJobAndContinuations(next);
+            idleLoops = 0;
+            continue;
+        }
+        // Nothing to run: the records freed so far go back before this
+        // thread spins or sleeps.
+        FlushLocalFreeLists();
         if (m_QuitMode.load(std::memory_order_acquire) == 2)
             break;
         if (idleLoops != maxIdleLoops && m_PendingJobs.load(std::memory_order_seq_cst) >= m_ActiveWorkers.load(std::memory_order_seq_cst))
@@ -180,16 +267,24 @@ void JobQueue::WorkerLoop()
         m_ActiveWorkers.fetch_add(1, std::memory_order_seq_cst);
         idleLoops = 0;
     }
+    FlushLocalFreeLists();
+    t_LocalFree = nullptr;
     m_ActiveWorkers.fetch_sub(1, std::memory_order_seq_cst);
 }
 
 bool JobQueue::SpinForWork(int rounds) const
 {
-    for (int i = 0; i < rounds; ++i)
+    // The heads are looked at with growing gaps: every look takes a copy of
+    // a line that the scheduling thread must then win back for each push.
+    int gap = 1;
+    for (int i = 0; i < rounds; i += gap)
     {
         if (!m_ReadyStack->IsEmpty() || !m_GroupQueue->IsEmpty() || m_QuitMode.load(std::memory_order_relaxed) != 0)
             return true;
-        __builtin_ia32_pause();
+        for (int p = 0; p < gap; ++p)
+            __builtin_ia32_pause();
+        if (gap < kSpinMaxGap)
+            gap *= 2;
     }
     return false;
 }
@@ -474,8 +569,10 @@ void JobQueue::KickGroups(JobGroup* first, JobGroup* last)
     Wake(sum);
 }
 
-int JobQueue::ExecuteJob(JobInfo* job, uint64_t completionTag, uint32_t decrement)
+int JobQueue::ExecuteJob(JobInfo* job, uint64_t completionTag, uint32_t decrement, JobInfo** next)
 {
+    if (next != nullptr)
+        *next = nullptr;
     m_PendingJobs.fetch_sub(1, std::memory_order_seq_cst);
     JobGroup* group = job->group;
     JobFunc completion = group->completionFunction;
@@ -501,14 +598,14 @@ int JobQueue::ExecuteJob(JobInfo* job, uint64_t completionTag, uint32_t decremen
         return 0;
     }
     JobInfo* dependents = reinterpret_cast<JobInfo*>(group->taggedList.Exchange(TaggedValue { 0, completionTag }).word);
-    ReleaseDependents(dependents);
+    ReleaseDependents(dependents, next);
     if (n == 0)
         RecycleGroup(group);
     ReleaseJobInfo(job);
     return 1;
 }
 
-void JobQueue::ReleaseDependents(JobInfo* list)
+void JobQueue::ReleaseDependents(JobInfo* list, JobInfo** keep)
 {
     JobInfo* runFirst = nullptr;
     JobInfo* runLast = nullptr;
@@ -538,6 +635,17 @@ void JobQueue::ReleaseDependents(JobInfo* list)
         }
         job = next;
     }
+    // A released job that the caller runs next needs neither the shared
+    // stack nor a woken worker: a chain of dependent jobs stays on one thread.
+    if (keep != nullptr && runFirst != nullptr)
+    {
+        *keep = runFirst;
+        runFirst = runFirst->NextJob();
+        (*keep)->SetNextJob(nullptr);
+        --count;
+        if (runFirst == nullptr)
+            runLast = nullptr;
+    }
     if (runFirst != nullptr)
     {
         PushRun(runFirst, runLast);
@@ -554,7 +662,7 @@ void JobQueue::RecycleGroup(JobGroup* group)
         ZERUZ_FREE(kMemTempJobAlloc, group->dependencyArray);
         group->dependencyArray = nullptr;
     }
-    s_GroupFreeList->Push(group->node);
+    FreeGroupNode(group->node);
 }
 
 void JobQueue::DropHold(JobGroup* group)
@@ -568,8 +676,10 @@ void JobQueue::DropHold(JobGroup* group)
     RecycleGroup(group);
 }
 
-int JobQueue::ExecuteGroup(JobGroup* group, JobInfo* list, uint64_t tag, uint32_t decrement, bool runFirstHere)
+int JobQueue::ExecuteGroup(JobGroup* group, JobInfo* list, uint64_t tag, uint32_t decrement, bool runFirstHere, JobInfo** next)
 {
+    if (next != nullptr)
+        *next = nullptr;
     if (list != nullptr && ClaimList(group, TaggedValue { reinterpret_cast<uint64_t>(list), tag }))
     {
         JobInfo* last = group->lastJob;
@@ -582,11 +692,11 @@ int JobQueue::ExecuteGroup(JobGroup* group, JobInfo* list, uint64_t tag, uint32_
         {
             if (list == last)
             {
-                ExecuteJob(list, tag + 2, decrement);
+                ExecuteJob(list, tag + 2, decrement, next);
                 return 1;
             }
             PushRun(list->NextJob(), last);
-            ExecuteJob(list, tag + 2, decrement);
+            ExecuteJob(list, tag + 2, decrement, next);
             return -1;
         }
         else
@@ -611,8 +721,48 @@ int JobQueue::ExecuteOneJob()
     return 1;
 }
 
-int JobQueue::ExecuteQueuedGroup()
+void JobQueue::ExecuteJobAndContinuations(JobInfo* job)
 {
+    while (job != nullptr)
+    {
+        // A stopping queue runs nothing more; the job stays where any
+        // other pending job would.
+        if (m_QuitMode.load(std::memory_order_acquire) == 1)
+        {
+            PushRun(job, job);
+            return;
+        }
+        JobInfo* next;
+        ExecuteJob(job, job->group->taggedList.Tag() + 1, 1, &next);
+        job = next;
+    }
+}
+
+void JobQueue::RunWhileAwaited(JobInfo* job, JobGroup* group, uint32_t version)
+{
+    // Jobs that the ones run here release are run here too, as long as the
+    // awaited group is still running; a job left over when it completes
+    // goes back to the ready stack.
+    while (job != nullptr)
+    {
+        JobInfo* next;
+        JobGroup* owner = job->group;
+        const int completed = ExecuteJob(job, owner->taggedList.Tag() + 1, 1, &next);
+        job = next;
+        if ((completed == 1 && owner == group) || !TagMatches(group->taggedList.Tag(), version, 1))
+            break;
+    }
+    if (job != nullptr)
+    {
+        PushRun(job, job);
+        Wake(1);
+    }
+}
+
+int JobQueue::ExecuteQueuedGroup(JobInfo** next)
+{
+    if (next != nullptr)
+        *next = nullptr;
     AtomicNode* node = m_GroupQueue->Dequeue();
     if (node == nullptr)
         return 0;
@@ -620,7 +770,7 @@ int JobQueue::ExecuteQueuedGroup()
     group->node = node;
     TaggedValue seen = group->taggedList.Load();
     if (seen.word != 0 && (seen.tag & 1) == 0)
-        ExecuteGroup(group, reinterpret_cast<JobInfo*>(seen.word), seen.tag, kJobCountHeld | 1, true);
+        ExecuteGroup(group, reinterpret_cast<JobInfo*>(seen.word), seen.tag, kJobCountHeld | 1, true, next);
     else
         DropHold(group);
     return 1;
@@ -635,17 +785,24 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t version)
         TaggedValue seen = group->taggedList.Load();
         if (TagMatches(seen.tag, version, 2))
         {
-            if (ExecuteGroup(group, reinterpret_cast<JobInfo*>(seen.word), seen.tag, 1, true) == 1)
+            JobInfo* next;
+            if (ExecuteGroup(group, reinterpret_cast<JobInfo*>(seen.word), seen.tag, 1, true, &next) == 1)
+            {
+                if (next != nullptr)
+                {
+                    PushRun(next, next);
+                    Wake(1);
+                }
                 return;
+            }
+            RunWhileAwaited(next, group, version);
             continue;
         }
         if (!TagMatches(seen.tag, version, 1))
             return;
         if (JobInfo* job = static_cast<JobInfo*>(m_ReadyStack->Pop()))
         {
-            JobGroup* owner = job->group;
-            if (ExecuteJob(job, owner->taggedList.Tag() + 1, 1) == 1 && owner == group)
-                return;
+            RunWhileAwaited(job, group, version);
             continue;
         }
         if (CurrentThreadIsMainThread() && !SpinForCompletion(group, version))

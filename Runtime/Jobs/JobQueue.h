@@ -49,13 +49,19 @@ public:
     bool IsGroupComplete(JobGroup* group, uint32_t version) const;
     void ResolveDependency(const JobWaitHandle& dependency);
 
-    int ExecuteJob(JobInfo* job, uint64_t completionTag, uint32_t decrement);
-    int ExecuteGroup(JobGroup* group, JobInfo* list, uint64_t tag, uint32_t decrement, bool runFirstHere);
+    // With `next` given, one job that this job's completion released is
+    // handed back to the caller to run next instead of going through the
+    // ready stack (null when there is none).
+    int ExecuteJob(JobInfo* job, uint64_t completionTag, uint32_t decrement, JobInfo** next = nullptr);
+    int ExecuteGroup(JobGroup* group, JobInfo* list, uint64_t tag, uint32_t decrement, bool runFirstHere, JobInfo** next = nullptr);
     int ExecuteOneJob();
-    int ExecuteQueuedGroup();
+    // Runs a popped job and then the jobs its completions release, on this
+    // thread, until none is released.
+    void ExecuteJobAndContinuations(JobInfo* job);
+    int ExecuteQueuedGroup(JobInfo** next = nullptr);
     int ExecuteJobOrQueuedGroup() { return ExecuteOneJob() || ExecuteQueuedGroup(); }
 
-    void ReleaseDependents(JobInfo* list);
+    void ReleaseDependents(JobInfo* list, JobInfo** keep = nullptr);
     void RecycleGroup(JobGroup* group);
 
     // The function of waiter records; never called.
@@ -69,6 +75,7 @@ private:
     void DropHold(JobGroup* group);
     void Wake(unsigned jobs);
     bool SpinForWork(int rounds) const;
+    void RunWhileAwaited(JobInfo* job, JobGroup* group, uint32_t version);
     bool SpinForCompletion(JobGroup* group, uint32_t version) const;
 
     AtomicStack* m_ReadyStack;

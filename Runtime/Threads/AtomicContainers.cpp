@@ -3,6 +3,19 @@
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Threads/AtomicNode.h"
 
+namespace
+{
+// After a lost exchange the winner's line is still moving between caches;
+// retrying at once only takes it away again.  Short, growing pauses.
+inline void BackOff(unsigned& pauses)
+{
+    for (unsigned i = 0; i < pauses; ++i)
+        __builtin_ia32_pause();
+    if (pauses < 64)
+        pauses *= 2;
+}
+}
+
 void AtomicStack::Push(AtomicStackLink* node)
 {
     PushAll(node, node);
@@ -11,7 +24,7 @@ void AtomicStack::Push(AtomicStackLink* node)
 void AtomicStack::PushAll(AtomicStackLink* first, AtomicStackLink* last)
 {
     TaggedValue seen = m_Head.Load();
-    for (;;)
+    for (unsigned pauses = 1;; BackOff(pauses))
     {
         // Release: a stale reader of another structure (a queue consumer
         // holding an old head) may follow this link before the exchange
@@ -25,7 +38,7 @@ void AtomicStack::PushAll(AtomicStackLink* first, AtomicStackLink* last)
 AtomicStackLink* AtomicStack::Pop()
 {
     TaggedValue seen = m_Head.Load();
-    for (;;)
+    for (unsigned pauses = 1;; BackOff(pauses))
     {
         AtomicStackLink* top = reinterpret_cast<AtomicStackLink*>(seen.word);
         if (top == nullptr)

@@ -221,6 +221,11 @@ void RunSweepJob(void* data)
     for (uint32_t i = 0; i < job->count; ++i)
     {
         TransformHierarchy* h = range[i];
+        // A hierarchy's own pending job must finish before it is swept.  The
+        // range's job waits here rather than the calling thread collecting
+        // every fence up front: that walk touched each queued hierarchy once
+        // more, serially, and cost as much as the sweep itself.
+        WaitForHierarchyFence(h);
         if (job->dispatch->SweepHierarchy(h, job->systems, job->callback, job->userData, job->jobIndex, batch, bits, batchCount))
             range[kept++] = h;
         else
@@ -229,6 +234,11 @@ void RunSweepJob(void* data)
     if (batchCount > 0)
         job->callback(job->userData, job->jobIndex, batch, bits, batchCount);
     job->kept = kept;
+}
+
+void RunSweepRange(void* data, unsigned index)
+{
+    RunSweepJob(static_cast<SweepJob*>(data) + index);
 }
 }
 
@@ -249,42 +259,17 @@ void TransformChangeDispatch::FindChangedTransforms(uint64_t systems, TransformC
         jobs[r] = SweepJob{this, m_Queue.data(), systems, callback, userData, static_cast<unsigned>(r),
             static_cast<uint32_t>(ranges[r].startIndex), static_cast<uint32_t>(ranges[r].rangeSize), 0};
 
+    m_PendingSystems &= ~systems;
     if (threaded)
     {
-        JobWaitHandle handles[kMaxBlockRanges];
-        JobBatcher batcher(0, -1);
-        std::vector<JobWaitHandle> fences;
-        for (int r = 0; r < rangeCount; ++r)
-        {
-            fences.clear();
-            for (uint32_t i = 0; i < jobs[r].count; ++i)
-            {
-                TransformHierarchy* h = m_Queue[jobs[r].start + i];
-                if (h->fence.IsNull())
-                    continue;
-                if (fences.empty() || !(fences.back() == h->fence))
-                    fences.push_back(h->fence);
-                h->fence.Clear();
-            }
-            JobWaitHandle dependency;
-            if (fences.size() == 1)
-                dependency = fences[0];
-            else if (fences.size() > 1)
-                batcher.CombineDependencies(dependency, fences.data(), static_cast<unsigned>(fences.size()));
-            batcher.ScheduleJob(handles[r], &RunSweepJob, &jobs[r], dependency);
-        }
-        batcher.Kick();
-        m_PendingSystems &= ~systems;
-        WaitForJobs(handles, static_cast<unsigned>(rangeCount));
+        // One group of range jobs; the calling thread runs ranges too while
+        // it waits.
+        JobWaitHandle handle;
+        ScheduleJobForEach(handle, &RunSweepRange, jobs, static_cast<unsigned>(rangeCount), nullptr, kJobScheduleImmediate);
+        WaitForJobAndClear(handle);
     }
     else
     {
-        for (int r = 0; r < rangeCount; ++r)
-        {
-            for (uint32_t i = 0; i < jobs[r].count; ++i)
-                WaitForHierarchyFence(m_Queue[jobs[r].start + i]);
-        }
-        m_PendingSystems &= ~systems;
         for (int r = 0; r < rangeCount; ++r)
             RunSweepJob(&jobs[r]);
     }

@@ -2,6 +2,7 @@
 // exactly once with exactly the bits its systems asked for, whatever the
 // worker count, including hierarchies whose own jobs are still pending.
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 
@@ -143,6 +144,90 @@ TEST_P(SweepThreadTest, DeliversEachChangeOnceWithItsBits)
 
     for (int* s : {&pos, &rot, &posB})
         d.UnregisterSystem(*s);
+    for (Transform* root : roots)
+        DestroyTree(root);
+    DestroyJobQueue();
+}
+
+struct SlowMark
+{
+    TransformHierarchy* h;
+    uint64_t bits;
+};
+
+void SlowMarkHierarchy(void* data)
+{
+    SlowMark* m = static_cast<SlowMark*>(data);
+    volatile unsigned x = 0;
+    for (unsigned i = 0; i < 20000; ++i)
+        x = x + i;
+    MarkSubtreeChanged(m->h, 0, m->bits, m->bits);
+}
+
+struct Collected
+{
+    std::mutex lock;
+    std::map<std::pair<TransformHierarchy*, uint32_t>, uint64_t> bits;
+    int duplicates = 0;
+};
+
+void CollectLocked(void* userData, unsigned, const TransformAccess* accesses, const uint64_t* masks, unsigned count)
+{
+    Collected* c = static_cast<Collected*>(userData);
+    std::lock_guard<std::mutex> guard(c->lock);
+    for (unsigned i = 0; i < count; ++i)
+        if (!c->bits.emplace(std::make_pair(accesses[i].hierarchy, accesses[i].index), masks[i]).second)
+            ++c->duplicates;
+}
+
+// The sweep itself meets hierarchies whose own jobs have not finished: what
+// those jobs mark must be in the sweep's result.
+TEST_P(SweepThreadTest, SweepWaitsForEachHierarchysPendingJob)
+{
+    const int workers = GetParam();
+    SCOPED_TRACE(testing::Message() << "workers " << workers);
+    SetMaxLoopsWithoutJobBeforeIdle(10);
+    CreateJobQueue("Job", "Worker", workers);
+    TransformChangeDispatch& d = *GetTransformChangeDispatch();
+    int pos = d.RegisterSystem("pos", KindBit(kTransformChangePosition));
+    int rot = d.RegisterSystem("rot", KindBit(kTransformChangeRotation));
+    const uint64_t P = 1ull << pos, R = 1ull << rot;
+    std::vector<Transform*> roots;
+    for (int r = 0; r < 200; ++r)
+    {
+        Transform* t = MakeTransform("root");
+        d.SetSystemInterested(t->GetTransformAccess(), pos, true);
+        d.SetSystemInterested(t->GetTransformAccess(), rot, true);
+        roots.push_back(t);
+    }
+    std::vector<TransformAccess> scratch;
+    std::vector<uint64_t> scratchMasks;
+    d.GetChangedTransformsWithMasks(P | R, scratch, scratchMasks);
+
+    std::vector<SlowMark> marks(roots.size());
+    for (size_t i = 0; i < roots.size(); ++i)
+    {
+        roots[i]->SetLocalRotation(Quaternionf(0, 1, 0, 1));
+        TransformHierarchy* h = roots[i]->GetTransformAccess().hierarchy;
+        marks[i] = SlowMark{h, P};
+        ScheduleJob(h->fence, &SlowMarkHierarchy, &marks[i]);
+    }
+    Collected got;
+    d.FindChangedTransforms(P | R, &CollectLocked, &got, nullptr);
+    EXPECT_EQ(got.duplicates, 0);
+    EXPECT_EQ(got.bits.size(), roots.size());
+    for (Transform* t : roots)
+    {
+        TransformAccess a = t->GetTransformAccess();
+        auto it = got.bits.find({a.hierarchy, a.index});
+        ASSERT_NE(it, got.bits.end());
+        EXPECT_EQ(it->second, P | R);
+        EXPECT_TRUE(a.hierarchy->fence.IsNull());
+    }
+    EXPECT_EQ(d.GetQueueLength(), 0u);
+
+    d.UnregisterSystem(pos);
+    d.UnregisterSystem(rot);
     for (Transform* root : roots)
         DestroyTree(root);
     DestroyJobQueue();
