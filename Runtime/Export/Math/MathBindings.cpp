@@ -5,7 +5,7 @@
 #include <ctime>
 #include <unistd.h>
 
-#include "Runtime/Export/Math/BindingSupport.h"
+#include "Runtime/Export/BindingFrame.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rotations.h"
@@ -13,17 +13,6 @@
 #include "Runtime/Misc/Crc32.h"
 #include "Runtime/Misc/SystemRandom.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
-
-namespace math_bindings
-{
-void RaiseArgumentNull(const char* parameter)
-{
-    auto* e = rt::New<System::ArgumentNullException>();
-    e->_message = rt::NewString("Value cannot be null.");
-    e->m_paramName = rt::NewString(parameter);
-    rt::RaiseObject(e);
-}
-}  // namespace math_bindings
 
 namespace
 {
@@ -164,7 +153,7 @@ float SqrDistance_Injected(Bounds* bounds, Vector3f* point)
 }
 
 // Slab test; on a hit the distance is the near one, negative from inside.
-bool IntersectRayAABB_Injected(Ray* ray, Bounds* bounds, float* distance)
+int32_t IntersectRayAABB_Injected(Ray* ray, Bounds* bounds, float* distance)
 {
     float tmin = -std::numeric_limits<float>::infinity();
     float tmax = std::numeric_limits<float>::infinity();
@@ -185,9 +174,9 @@ bool IntersectRayAABB_Injected(Ray* ray, Bounds* bounds, float* distance)
             tmax = t2;
     }
     if (tmax < tmin || tmax < 0.0f)
-        return false;
+        return 0;
     *distance = tmin;
-    return true;
+    return 1;
 }
 
 // --- Random ------------------------------------------------------------------------
@@ -232,29 +221,24 @@ void Random_GetRandomUnitCircle(Vector2f* out)
 
 // --- identifiers -------------------------------------------------------------------
 
-System::String* Internal_Hash128ToString_Injected(const uint8_t* hash)
+ScriptingStringPtr Internal_Hash128ToString_Injected(const uint8_t* hash)
 {
     char text[33];
     for (int i = 0; i < 16; ++i)
         std::snprintf(text + 2 * i, 3, "%02hhx", hash[i]);
-    return rt::NewString(text, 32);
+    return ScriptingStringNew(text, 32);
 }
 
-void PropertyNameFromString_Injected(System::String* name, int32_t* out)
+void PropertyNameFromString_Injected(ScriptingStringPtr name, int32_t* out)
 {
     if (name == nullptr)
     {
         *out = 0;
         return;
     }
-    *out = static_cast<int32_t>(StringCrc32(name->Chars(), static_cast<size_t>(name->get_Length())));
+    *out = static_cast<int32_t>(StringCrc32(ScriptingStringChars(name), static_cast<size_t>(ScriptingStringLength(name))));
 }
 
-template<class F>
-void Register(const char* name, F function)
-{
-    RegisterInternalCall(name, reinterpret_cast<const void*>(function));
-}
 }  // namespace
 
 uint32_t* GetScriptingRandom()
@@ -285,29 +269,26 @@ uint32_t ScriptingRandomNext(uint32_t* s)
     return s[3];
 }
 
-void RegisterMathBindings()
-{
-    Register("ZeruzEngine.Quaternion::FromToRotation_Injected", &FromToRotation_Injected);
-    Register("ZeruzEngine.Quaternion::Inverse_Injected", &Inverse_Injected);
-    Register("ZeruzEngine.Quaternion::Slerp_Injected", &QuaternionSlerp_Injected);
-    Register("ZeruzEngine.Quaternion::SlerpUnclamped_Injected", &QuaternionSlerpUnclamped_Injected);
-    Register("ZeruzEngine.Quaternion::Lerp_Injected", &QuaternionLerp_Injected);
-    Register("ZeruzEngine.Quaternion::Internal_FromEulerRad_Injected", &Internal_FromEulerRad_Injected);
-    Register("ZeruzEngine.Quaternion::Internal_ToEulerRad_Injected", &Internal_ToEulerRad_Injected);
-    Register("ZeruzEngine.Quaternion::Internal_ToAxisAngleRad_Injected", &Internal_ToAxisAngleRad_Injected);
-    Register("ZeruzEngine.Quaternion::AngleAxis_Injected", &AngleAxis_Injected);
-    Register("ZeruzEngine.Quaternion::LookRotation_Injected", &LookRotation_Injected);
-    Register("ZeruzEngine.Vector3::Slerp_Injected", &Vector3Slerp_Injected);
-    Register("ZeruzEngine.Vector3::SlerpUnclamped_Injected", &Vector3SlerpUnclamped_Injected);
-    Register("ZeruzEngine.Vector3::OrthoNormalize2", &OrthoNormalize2);
-    Register("ZeruzEngine.Vector3::RotateTowards_Injected", &RotateTowards_Injected);
-    Register("ZeruzEngine.Matrix4x4::TRS_Injected", &TRS_Injected);
-    Register("ZeruzEngine.Bounds::SqrDistance_Injected", &SqrDistance_Injected);
-    Register("ZeruzEngine.Bounds::IntersectRayAABB_Injected", &IntersectRayAABB_Injected);
-    Register("ZeruzEngine.Random::get_value", &Random_get_value);
-    Register("ZeruzEngine.Random::Range", &Random_Range);
-    Register("ZeruzEngine.Random::RandomRangeInt", &Random_RandomRangeInt);
-    Register("ZeruzEngine.Random::GetRandomUnitCircle", &Random_GetRandomUnitCircle);
-    Register("ZeruzEngine.Hash128::Internal_Hash128ToString_Injected", &Internal_Hash128ToString_Injected);
-    Register("ZeruzEngine.PropertyNameUtils::PropertyNameFromString_Injected", &PropertyNameFromString_Injected);
-}
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Quaternion::FromToRotation_Injected", FromToRotation_Injected)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Quaternion::Inverse_Injected", Inverse_Injected)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Quaternion::Slerp_Injected", QuaternionSlerp_Injected)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Quaternion::SlerpUnclamped_Injected", QuaternionSlerpUnclamped_Injected)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Quaternion::Lerp_Injected", QuaternionLerp_Injected)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Quaternion::Internal_FromEulerRad_Injected", Internal_FromEulerRad_Injected)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Quaternion::Internal_ToEulerRad_Injected", Internal_ToEulerRad_Injected)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Quaternion::Internal_ToAxisAngleRad_Injected", Internal_ToAxisAngleRad_Injected)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Quaternion::AngleAxis_Injected", AngleAxis_Injected)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Quaternion::LookRotation_Injected", LookRotation_Injected)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Vector3::Slerp_Injected", Vector3Slerp_Injected)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Vector3::SlerpUnclamped_Injected", Vector3SlerpUnclamped_Injected)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Vector3::OrthoNormalize2", OrthoNormalize2)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Vector3::RotateTowards_Injected", RotateTowards_Injected)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Matrix4x4::TRS_Injected", TRS_Injected)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Bounds::SqrDistance_Injected", SqrDistance_Injected)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Bounds::IntersectRayAABB_Injected", IntersectRayAABB_Injected)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Random::get_value", Random_get_value)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Random::Range", Random_Range)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Random::RandomRangeInt", Random_RandomRangeInt)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Random::GetRandomUnitCircle", Random_GetRandomUnitCircle)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Hash128::Internal_Hash128ToString_Injected", Internal_Hash128ToString_Injected)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.PropertyNameUtils::PropertyNameFromString_Injected", PropertyNameFromString_Injected)

@@ -18,8 +18,8 @@ void AnimationCurve::Internal_Destroy(void* ptr)
 
 bool AnimationCurve::Internal_Equals(void* other)
 {
-    typedef bool (*Fn)(AnimationCurve*, void*);
-    return ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.AnimationCurve::Internal_Equals")(this, other);
+    typedef int32_t (*Fn)(AnimationCurve*, void*);
+    return ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.AnimationCurve::Internal_Equals")(this, other) != 0;
 }
 
 void AnimationCurve::Ctor(rt::Ref<KeyframeArray> keys) { m_Ptr = Internal_Create(keys); }
@@ -176,8 +176,8 @@ void Gradient::Cleanup()
 
 bool Gradient::Internal_Equals(void* other)
 {
-    typedef bool (*Fn)(Gradient*, void*);
-    return ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Gradient::Internal_Equals")(this, other);
+    typedef int32_t (*Fn)(Gradient*, void*);
+    return ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Gradient::Internal_Equals")(this, other) != 0;
 }
 
 void Gradient::Ctor() { m_Ptr = Init(); }

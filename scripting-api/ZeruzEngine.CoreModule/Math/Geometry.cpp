@@ -52,8 +52,8 @@ bool Bounds::IntersectRay(Ray ray) const
 
 bool Bounds::IntersectRayAABB(Ray ray, Bounds bounds, float* dist)
 {
-    typedef bool (*Fn)(Ray*, Bounds*, float*);
-    return ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Bounds::IntersectRayAABB_Injected")(&ray, &bounds, dist);
+    typedef int32_t (*Fn)(Ray*, Bounds*, float*);
+    return ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Bounds::IntersectRayAABB_Injected")(&ray, &bounds, dist) != 0;
 }
 
 float Bounds::SqrDistance(Vector3 point) const

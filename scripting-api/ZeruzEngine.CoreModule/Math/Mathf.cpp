@@ -154,6 +154,6 @@ float Mathf::Repeat(float t, float length)
 float Mathf::PerlinNoise(float x, float y)
 {
     typedef float (*Fn)(float, float);
-    return ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Mathf::PerlinNoise")(x, y);
+    return ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Mathf::PerlinNoise(System.Single,System.Single)")(x, y);
 }
 }  // namespace ZeruzEngine

@@ -131,7 +131,7 @@ Quaternion Quaternion::FromToRotation(Vector3 fromDirection, Vector3 toDirection
 {
     typedef void (*Fn)(Vector3*, Vector3*, Quaternion*);
     Quaternion ret;
-    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Quaternion::FromToRotation_Injected")(&fromDirection, &toDirection, &ret);
+    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Quaternion::FromToRotation_Injected(ZeruzEngine.Vector3&,ZeruzEngine.Vector3&,ZeruzEngine.Quaternion&)")(&fromDirection, &toDirection, &ret);
     return ret;
 }
 
@@ -139,7 +139,7 @@ Quaternion Quaternion::Inverse(Quaternion q)
 {
     typedef void (*Fn)(Quaternion*, Quaternion*);
     Quaternion ret;
-    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Quaternion::Inverse_Injected")(&q, &ret);
+    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Quaternion::Inverse_Injected(ZeruzEngine.Quaternion&,ZeruzEngine.Quaternion&)")(&q, &ret);
     return ret;
 }
 
@@ -147,7 +147,7 @@ Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t)
 {
     typedef void (*Fn)(Quaternion*, Quaternion*, float, Quaternion*);
     Quaternion ret;
-    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Quaternion::Slerp_Injected")(&a, &b, t, &ret);
+    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Quaternion::Slerp_Injected(ZeruzEngine.Quaternion&,ZeruzEngine.Quaternion&,System.Single,ZeruzEngine.Quaternion&)")(&a, &b, t, &ret);
     return ret;
 }
 
@@ -155,7 +155,7 @@ Quaternion Quaternion::SlerpUnclamped(Quaternion a, Quaternion b, float t)
 {
     typedef void (*Fn)(Quaternion*, Quaternion*, float, Quaternion*);
     Quaternion ret;
-    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Quaternion::SlerpUnclamped_Injected")(&a, &b, t, &ret);
+    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Quaternion::SlerpUnclamped_Injected(ZeruzEngine.Quaternion&,ZeruzEngine.Quaternion&,System.Single,ZeruzEngine.Quaternion&)")(&a, &b, t, &ret);
     return ret;
 }
 
@@ -163,7 +163,7 @@ Quaternion Quaternion::Lerp(Quaternion a, Quaternion b, float t)
 {
     typedef void (*Fn)(Quaternion*, Quaternion*, float, Quaternion*);
     Quaternion ret;
-    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Quaternion::Lerp_Injected")(&a, &b, t, &ret);
+    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Quaternion::Lerp_Injected(ZeruzEngine.Quaternion&,ZeruzEngine.Quaternion&,System.Single,ZeruzEngine.Quaternion&)")(&a, &b, t, &ret);
     return ret;
 }
 
@@ -171,7 +171,7 @@ Quaternion Quaternion::AngleAxis(float angle, Vector3 axis)
 {
     typedef void (*Fn)(float, Vector3*, Quaternion*);
     Quaternion ret;
-    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Quaternion::AngleAxis_Injected")(angle, &axis, &ret);
+    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Quaternion::AngleAxis_Injected(System.Single,ZeruzEngine.Vector3&,ZeruzEngine.Quaternion&)")(angle, &axis, &ret);
     return ret;
 }
 
@@ -179,7 +179,7 @@ Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 upwards)
 {
     typedef void (*Fn)(Vector3*, Vector3*, Quaternion*);
     Quaternion ret;
-    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Quaternion::LookRotation_Injected")(&forward, &upwards, &ret);
+    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Quaternion::LookRotation_Injected(ZeruzEngine.Vector3&,ZeruzEngine.Vector3&,ZeruzEngine.Quaternion&)")(&forward, &upwards, &ret);
     return ret;
 }
 
@@ -187,7 +187,7 @@ Quaternion Quaternion::Internal_FromEulerRad(Vector3 euler)
 {
     typedef void (*Fn)(Vector3*, Quaternion*);
     Quaternion ret;
-    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Quaternion::Internal_FromEulerRad_Injected")(&euler, &ret);
+    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Quaternion::Internal_FromEulerRad_Injected(ZeruzEngine.Vector3&,ZeruzEngine.Quaternion&)")(&euler, &ret);
     return ret;
 }
 
@@ -195,14 +195,14 @@ Vector3 Quaternion::Internal_ToEulerRad(Quaternion q)
 {
     typedef void (*Fn)(Quaternion*, Vector3*);
     Vector3 ret;
-    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Quaternion::Internal_ToEulerRad_Injected")(&q, &ret);
+    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Quaternion::Internal_ToEulerRad_Injected(ZeruzEngine.Quaternion&,ZeruzEngine.Vector3&)")(&q, &ret);
     return ret;
 }
 
 void Quaternion::Internal_ToAxisAngleRad(Quaternion q, Vector3* axis, float* angle)
 {
     typedef void (*Fn)(Quaternion*, Vector3*, float*);
-    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Quaternion::Internal_ToAxisAngleRad_Injected")(&q, axis, angle);
+    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Quaternion::Internal_ToAxisAngleRad_Injected(ZeruzEngine.Quaternion&,ZeruzEngine.Vector3&,System.Single&)")(&q, axis, angle);
 }
 
 bool Quaternion::Equals(Quaternion o) const

@@ -187,7 +187,7 @@ Vector3 Vector3::Slerp(Vector3 a, Vector3 b, float t)
 {
     typedef void (*Fn)(Vector3*, Vector3*, float, Vector3*);
     Vector3 ret;
-    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Vector3::Slerp_Injected")(&a, &b, t, &ret);
+    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Vector3::Slerp_Injected(ZeruzEngine.Vector3&,ZeruzEngine.Vector3&,System.Single,ZeruzEngine.Vector3&)")(&a, &b, t, &ret);
     return ret;
 }
 
@@ -195,7 +195,7 @@ Vector3 Vector3::SlerpUnclamped(Vector3 a, Vector3 b, float t)
 {
     typedef void (*Fn)(Vector3*, Vector3*, float, Vector3*);
     Vector3 ret;
-    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Vector3::SlerpUnclamped_Injected")(&a, &b, t, &ret);
+    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Vector3::SlerpUnclamped_Injected(ZeruzEngine.Vector3&,ZeruzEngine.Vector3&,System.Single,ZeruzEngine.Vector3&)")(&a, &b, t, &ret);
     return ret;
 }
 
@@ -203,14 +203,14 @@ Vector3 Vector3::RotateTowards(Vector3 current, Vector3 target, float maxRadians
 {
     typedef void (*Fn)(Vector3*, Vector3*, float, float, Vector3*);
     Vector3 ret;
-    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Vector3::RotateTowards_Injected")(&current, &target, maxRadiansDelta, maxMagnitudeDelta, &ret);
+    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Vector3::RotateTowards_Injected(ZeruzEngine.Vector3&,ZeruzEngine.Vector3&,System.Single,System.Single,ZeruzEngine.Vector3&)")(&current, &target, maxRadiansDelta, maxMagnitudeDelta, &ret);
     return ret;
 }
 
 void Vector3::OrthoNormalize(Vector3* normal, Vector3* tangent)
 {
     typedef void (*Fn)(Vector3*, Vector3*);
-    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Vector3::OrthoNormalize2")(normal, tangent);
+    ZERUZ_MATH_ICALL(Fn, "ZeruzEngine.Vector3::OrthoNormalize2(ZeruzEngine.Vector3&,ZeruzEngine.Vector3&)")(normal, tangent);
 }
 
 bool Vector3::Equals(Vector3 o) const
