@@ -111,6 +111,10 @@ float WrapTime(const AnimationCurve& curve, float t)
     const float end = curve.m_Curve[curve.GetKeyCount() - 1].time;
     const float length = end - begin;
     const float x = t - begin;
+    // Keys that all share one time leave no period to wrap by (it would
+    // divide by zero): every time maps to that time.
+    if (!(length > 0.0f))
+        return begin;
     int mode;
     if (t < begin)
         mode = curve.m_PreInfinity;
@@ -256,15 +260,16 @@ float EvaluateCurve(AnimationCurve& curve, float t, AnimationCurve::Cache* cache
         return 0.0f;
     float wrapped = t;
     float offset = 0.0f;
+    const bool repeatable = end - begin > 0.0f;
     if (t >= end)
     {
-        if (curve.m_PostInfinity == kCurveWrapRepeat)
+        if (curve.m_PostInfinity == kCurveWrapRepeat && repeatable)
         {
             wrapped = begin + ((t - begin) - (end - begin) * std::floor((t - begin) / (end - begin)));
             wrapped = std::min(std::max(wrapped, begin), end);
             offset = t - wrapped;
         }
-        else if (curve.m_PostInfinity == kCurveWrapClamp)
+        else if (curve.m_PostInfinity == kCurveWrapClamp || curve.m_PostInfinity == kCurveWrapRepeat)
         {
             FillConstant(c, end, kInfinity, curve.m_Curve[count - 1].value);
             return Polynomial(c, t);
@@ -274,12 +279,12 @@ float EvaluateCurve(AnimationCurve& curve, float t, AnimationCurve::Cache* cache
     }
     else if (t < begin)
     {
-        if (curve.m_PreInfinity == kCurveWrapRepeat)
+        if (curve.m_PreInfinity == kCurveWrapRepeat && repeatable)
         {
             wrapped = begin + ((t - begin) - (end - begin) * std::floor((t - begin) / (end - begin)));
             offset = t - wrapped;
         }
-        else if (curve.m_PreInfinity == kCurveWrapClamp)
+        else if (curve.m_PreInfinity == kCurveWrapClamp || curve.m_PreInfinity == kCurveWrapRepeat)
         {
             FillConstant(c, t - 1000.0f, begin, curve.m_Curve[0].value);
             return Polynomial(c, t);
