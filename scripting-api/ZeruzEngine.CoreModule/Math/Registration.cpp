@@ -2,6 +2,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/ApiStringFormat.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/CustomYieldInstruction.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Geometry.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Matrix4x4.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Rect.h"
@@ -34,3 +35,5 @@ ZERUZ_REGISTER(ZeruzEngine::CombineInstance)
 ZERUZ_REGISTER(ZeruzEngine::Keyframe)
 ZERUZ_REGISTER(ZeruzEngine::AnimationCurve)
 ZERUZ_REGISTER(ZeruzEngine::Gradient)
+ZERUZ_REGISTER(ZeruzEngine::CustomYieldInstruction)
+ZERUZ_REGISTER(ZeruzEngine::WaitForSecondsRealtime)
