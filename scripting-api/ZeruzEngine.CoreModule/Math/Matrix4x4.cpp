@@ -24,7 +24,7 @@ const MatrixStatics& Statics()
 }
 [[noreturn]] void RaiseMatrixIndex()
 {
-    rt::RaiseNamed("System", "IndexOutOfRangeException", "Invalid matrix index!");
+    rt::RaiseNamed("System", "IndexOutOfRangeException", "Matrix4x4: element or column index outside the matrix");
 }
 }  // namespace
 
@@ -55,7 +55,6 @@ Vector4 Matrix4x4::GetColumn(int32_t i) const
 }
 
 Matrix4x4 Matrix4x4::get_identity() { return Statics().identity; }
-Matrix4x4 Matrix4x4::get_zero() { return Statics().zero; }
 
 Matrix4x4 Matrix4x4::Translate(Vector3 v)
 {

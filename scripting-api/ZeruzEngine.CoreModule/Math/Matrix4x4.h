@@ -21,7 +21,6 @@ struct Matrix4x4
     void set_Item(int32_t index, float value);
     Vector4 GetColumn(int32_t index) const;
     static Matrix4x4 get_identity();
-    static Matrix4x4 get_zero();
     static Matrix4x4 Translate(Vector3 v);
     static Matrix4x4 TRS(Vector3 pos, Quaternion q, Vector3 s);
     Vector3 MultiplyPoint(Vector3 p) const;

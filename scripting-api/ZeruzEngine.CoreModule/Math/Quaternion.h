@@ -62,10 +62,39 @@ struct Quaternion
 };
 static_assert(sizeof(Quaternion) == 16, "four packed floats");
 
-// The Hamilton product: r applied first, then l.
-Quaternion operator*(Quaternion l, Quaternion r);
-// p rotated by q through q's rotation matrix (q assumed unit length).
-Vector3 operator*(Quaternion q, Vector3 p);
+// The Hamilton product (r applied first, then l) and p rotated by q through
+// q's rotation matrix (q assumed unit length), inline like the vector
+// arithmetic.
+inline Quaternion operator*(Quaternion l, Quaternion r)
+{
+    return Quaternion(l.w * r.x + l.x * r.w + l.y * r.z - l.z * r.y,
+                      l.w * r.y + l.y * r.w + l.z * r.x - l.x * r.z,
+                      l.w * r.z + l.z * r.w + l.x * r.y - l.y * r.x,
+                      l.w * r.w - l.x * r.x - l.y * r.y - l.z * r.z);
+}
+
+inline Vector3 operator*(Quaternion q, Vector3 p)
+{
+    float x2 = q.x * 2.0f;
+    float y2 = q.y * 2.0f;
+    float z2 = q.z * 2.0f;
+    float xx = q.x * x2;
+    float yy = q.y * y2;
+    float zz = q.z * z2;
+    float xy = q.x * y2;
+    float xz = q.x * z2;
+    float yz = q.y * z2;
+    float wx = q.w * x2;
+    float wy = q.w * y2;
+    float wz = q.w * z2;
+    Vector3 r;
+    r.x = (1.0f - (yy + zz)) * p.x + (xy - wz) * p.y + (xz + wy) * p.z;
+    r.y = (xy + wz) * p.x + (1.0f - (xx + zz)) * p.y + (yz - wx) * p.z;
+    r.z = (xz - wy) * p.x + (yz + wx) * p.y + (1.0f - (xx + yy)) * p.z;
+    return r;
+}
+
+inline float Quaternion::Dot(Quaternion a, Quaternion b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 bool operator==(Quaternion a, Quaternion b);
 bool operator!=(Quaternion a, Quaternion b);
 }  // namespace ZeruzEngine

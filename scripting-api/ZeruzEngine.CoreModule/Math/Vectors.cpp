@@ -47,7 +47,7 @@ const Vector4Statics& V4()
 
 [[noreturn]] void RaiseInvalidIndex(const char* typeName)
 {
-    std::string message = std::string("Invalid ") + typeName + " index!";
+    std::string message = std::string(typeName) + ": component index outside the value";
     rt::RaiseNamed("System", "IndexOutOfRangeException", message.c_str());
 }
 
@@ -89,12 +89,6 @@ void Vector3::set_Item(int32_t index, float value)
     }
 }
 
-Vector3 operator+(Vector3 a, Vector3 b) { return Vector3(a.x + b.x, a.y + b.y, a.z + b.z); }
-Vector3 operator-(Vector3 a, Vector3 b) { return Vector3(a.x - b.x, a.y - b.y, a.z - b.z); }
-Vector3 operator-(Vector3 a) { return Vector3(-a.x, -a.y, -a.z); }
-Vector3 operator*(Vector3 a, float d) { return Vector3(a.x * d, a.y * d, a.z * d); }
-Vector3 operator*(float d, Vector3 a) { return Vector3(a.x * d, a.y * d, a.z * d); }
-Vector3 operator/(Vector3 a, float d) { return Vector3(a.x / d, a.y / d, a.z / d); }
 
 bool operator==(Vector3 a, Vector3 b)
 {
@@ -115,13 +109,6 @@ void Vector3::Scale(Vector3 s)
 Vector3 Vector3::Min(Vector3 a, Vector3 b) { return Vector3(Mathf::Min(a.x, b.x), Mathf::Min(a.y, b.y), Mathf::Min(a.z, b.z)); }
 Vector3 Vector3::Max(Vector3 a, Vector3 b) { return Vector3(Mathf::Max(a.x, b.x), Mathf::Max(a.y, b.y), Mathf::Max(a.z, b.z)); }
 
-float Vector3::Dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vector3 Vector3::Cross(Vector3 l, Vector3 r)
-{
-    return Vector3(l.y * r.z - l.z * r.y, l.z * r.x - l.x * r.z, l.x * r.y - l.y * r.x);
-}
-float Vector3::get_sqrMagnitude() const { return x * x + y * y + z * z; }
-float Vector3::SqrMagnitude(Vector3 v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
 float Vector3::get_magnitude() const { return std::sqrt(x * x + y * y + z * z); }
 float Vector3::Magnitude(Vector3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 float Vector3::Distance(Vector3 a, Vector3 b) { return Magnitude(a - b); }

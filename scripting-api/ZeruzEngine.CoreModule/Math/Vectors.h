@@ -75,14 +75,24 @@ struct Vector3
 };
 static_assert(sizeof(Vector3) == 12, "three packed floats");
 
-Vector3 operator+(Vector3 a, Vector3 b);
-Vector3 operator-(Vector3 a, Vector3 b);
-Vector3 operator-(Vector3 a);
-Vector3 operator*(Vector3 a, float d);
-Vector3 operator*(float d, Vector3 a);
-Vector3 operator/(Vector3 a, float d);
 bool operator==(Vector3 a, Vector3 b);
 bool operator!=(Vector3 a, Vector3 b);
+
+// The hot arithmetic is inline.  Sums run left to right as written; the
+// build targets no fused multiply-add instructions, so none are formed.
+inline Vector3 operator+(Vector3 a, Vector3 b) { return Vector3(a.x + b.x, a.y + b.y, a.z + b.z); }
+inline Vector3 operator-(Vector3 a, Vector3 b) { return Vector3(a.x - b.x, a.y - b.y, a.z - b.z); }
+inline Vector3 operator-(Vector3 a) { return Vector3(-a.x, -a.y, -a.z); }
+inline Vector3 operator*(Vector3 a, float d) { return Vector3(a.x * d, a.y * d, a.z * d); }
+inline Vector3 operator*(float d, Vector3 a) { return Vector3(a.x * d, a.y * d, a.z * d); }
+inline Vector3 operator/(Vector3 a, float d) { return Vector3(a.x / d, a.y / d, a.z / d); }
+inline float Vector3::Dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vector3 Vector3::Cross(Vector3 l, Vector3 r)
+{
+    return Vector3(l.y * r.z - l.z * r.y, l.z * r.x - l.x * r.z, l.x * r.y - l.y * r.x);
+}
+inline float Vector3::get_sqrMagnitude() const { return x * x + y * y + z * z; }
+inline float Vector3::SqrMagnitude(Vector3 v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
 
 struct Vector2
 {

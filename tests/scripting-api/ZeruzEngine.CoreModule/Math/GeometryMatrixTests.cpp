@@ -161,7 +161,6 @@ TEST(Matrix4x4, IndicesAndExactEquality)
     EXPECT_FALSE(n.Equals(m));
     EXPECT_FALSE(m.Equals(rt::Box(Vector4(1, 0, 0, 0))));
     EXPECT_TRUE(m.Equals(rt::Box(m)));
-    EXPECT_TRUE(Matrix4x4::get_zero().Equals(Matrix4x4()));
 }
 
 TEST(Matrix4x4, SingularTransformsHaveNoEngineInverse)
