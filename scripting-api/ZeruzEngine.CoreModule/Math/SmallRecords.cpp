@@ -16,7 +16,12 @@ int32_t LayerMask::NameToLayer(rt::Ref<System::String> layerName)
 int32_t LayerMask::GetMask(rt::Ref<rt::Array<rt::Ref<System::String>>> layerNames)
 {
     if (layerNames.Get() == nullptr)
-        rt::RaiseNamed("System", "ArgumentNullException", "layerNames");
+    {
+        auto* e = rt::New<System::ArgumentNullException>();
+        e->_message = rt::NewString("Value cannot be null: layerNames");
+        e->m_paramName = rt::NewString("layerNames");
+        rt::RaiseObject(e);
+    }
     int32_t mask = 0;
     for (int32_t i = 0; i < layerNames->get_Length(); ++i)
     {

@@ -123,7 +123,7 @@ TEST(Rect, PlainEqualityAgainstExactEquals)
     EXPECT_FALSE(Rect(0, 0, 1, 1) == Rect(0, 0, 1, 1.000001f));
     EXPECT_FALSE(Rect(0, 0, 1, 1).Equals(rt::Box(ZeruzEngine::Vector4(0, 0, 1, 1))));
     // x ^ (width << 2) ^ (y >> 2) ^ (height >> 1)
-    EXPECT_EQ(Rect(1, 2, 3, 4).GetHashCode(), 0x3F800000 ^ (0x40400000 << 2) ^ (0x40000000 >> 2) ^ (0x40800000 >> 1));
+    EXPECT_EQ(Rect(1, 2, 3, 4).GetHashCode(), 0x3F800000 ^ static_cast<int32_t>(0x40400000u << 2) ^ (0x40000000 >> 2) ^ (0x40800000 >> 1));
 }
 
 TEST(RangeInt, EndWraps)

@@ -170,7 +170,15 @@ TEST(LayerMask, GetMaskOrsTheNamedLayers)
     EXPECT_EQ(LayerMask::GetMask(Names({"Default", "Nowhere", "Water"})), 257);
     EXPECT_EQ(LayerMask::GetMask(Names({})), 0);
     EXPECT_EQ(LayerMask::GetMask(Names({"Top"})), static_cast<int32_t>(0x80000000u));
-    EXPECT_THROW(LayerMask::GetMask(nullptr), System::ArgumentNullException*);
+    try
+    {
+        LayerMask::GetMask(nullptr);
+        ADD_FAILURE() << "no exception";
+    }
+    catch (System::ArgumentNullException* e)
+    {
+        EXPECT_EQ(rt::ToUtf8(e->m_paramName.Get()), "layerNames");
+    }
     EXPECT_EQ(LayerMask::ToInt(LayerMask::FromInt(-5)), -5);
 }
 

@@ -76,7 +76,7 @@ TEST(Vector3, EqualsObjectNeedsABoxedVector3)
 TEST(Vector3, HashCombinesBitPatterns)
 {
     // 1.0f = 0x3F800000, 2.0f = 0x40000000, 3.0f = 0x40400000.
-    int32_t expected = 0x3F800000 ^ (0x40000000 << 2) ^ (0x40400000 >> 2);
+    int32_t expected = 0x3F800000 ^ static_cast<int32_t>(0x40000000u << 2) ^ (0x40400000 >> 2);
     EXPECT_EQ(Vector3(1, 2, 3).GetHashCode(), expected);
     // Negative patterns shift arithmetically.
     EXPECT_EQ(Vector3(0, 0, -2).GetHashCode(), static_cast<int32_t>(0xC0000000) >> 2);
@@ -169,7 +169,7 @@ TEST(Vector4, EqualityHashAndConversions)
     EXPECT_FALSE(Vector4(1, 2, 3, 4) == Vector4(1, 2, 3, 4.0001f));
     EXPECT_TRUE(Vector4(1, 2, 3, 4) == Vector4(1, 2, 3, 4.000001f));
     EXPECT_NE(Vector4(1, 2, 3, 4).GetHashCode(), Vector4(1, 2, 4, 3).GetHashCode());
-    EXPECT_EQ(Vector4(1, 2, 3, 4).GetHashCode(), 0x3F800000 ^ (0x40000000 << 2) ^ (0x40400000 >> 2) ^ (0x40800000 >> 1));
+    EXPECT_EQ(Vector4(1, 2, 3, 4).GetHashCode(), 0x3F800000 ^ static_cast<int32_t>(0x40000000u << 2) ^ (0x40400000 >> 2) ^ (0x40800000 >> 1));
     EXPECT_TRUE(Vector4::ToVector2(Vector4(1, 2, 3, 4)).Equals(Vector2(1, 2)));
     EXPECT_TRUE(Vector4::op_Implicit(Vector2(1, 2)).Equals(Vector4(1, 2, 0, 0)));
     EXPECT_TRUE(Vector4::op_Implicit(Vector3(1, 2, 3)).Equals(Vector4(1, 2, 3, 0)));
