@@ -64,10 +64,14 @@ struct AnimationCurveTpl
     typedef KeyframeTpl<T> Keyframe;
     typedef dynamic_array<Keyframe> KeyArray;
 
+    // One evaluated segment: valid for time <= t < timeEnd, value
+    // coeff[3] + d * (coeff[2] + d * (coeff[1] + d * coeff[0])), d = t - time.
     struct Cache
     {
         float time = std::numeric_limits<float>::infinity();
         int index = 0;
+        float timeEnd = 0.0f;
+        T coeff[4] = {MakeUniform<T>(0.0f), MakeUniform<T>(0.0f), MakeUniform<T>(0.0f), MakeUniform<T>(0.0f)};
         void Invalidate()
         {
             time = std::numeric_limits<float>::infinity();

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+
+#include "Runtime/Math/AnimationCurveEvaluate.h"
+
+namespace
+{
+const float kInf = std::numeric_limits<float>::infinity();
+
+Keyframe Key(float time, float value, float inSlope, float outSlope)
+{
+    Keyframe k(time, value);
+    k.inSlope = inSlope;
+    k.outSlope = outSlope;
+    return k;
+}
+
+// (0, 0) and (1, 1) with slopes 1: the straight line.
+AnimationCurve Line()
+{
+    AnimationCurve c;
+    Keyframe keys[] = {Key(0, 0, 1, 1), Key(1, 1, 1, 1)};
+    c.Assign(keys, 2);
+    return c;
+}
+
+TEST(AnimationCurveEvaluate, ClampBeforeTheStartFillsAThousandSecondRecord)
+{
+    AnimationCurve c = Line();
+    EXPECT_EQ(EvaluateCurve(c, -5), 0.0f);
+    EXPECT_EQ(c.m_Cache.time, -1005.0f);
+    EXPECT_EQ(c.m_Cache.timeEnd, 0.0f);
+    // A hit reads the record, not the keys.
+    c.m_Curve[0].value = 42.0f;
+    EXPECT_EQ(EvaluateCurve(c, -500), 0.0f);
+    EXPECT_EQ(EvaluateCurve(c, -1006), 42.0f);
+    c.InvalidateCache();
+    EXPECT_EQ(EvaluateCurve(c, 7), 1.0f);
+    EXPECT_EQ(c.m_Cache.time, 1.0f);
+    EXPECT_EQ(c.m_Cache.timeEnd, kInf);
+}
+
+TEST(AnimationCurveEvaluate, RepeatKeepsHittingOnePeriod)
+{
+    AnimationCurve c = Line();
+    c.m_PostInfinity = kCurveWrapRepeat;
+    c.m_PreInfinity = kCurveWrapRepeat;
+    EXPECT_EQ(EvaluateCurve(c, 1.0f), 0.0f);  // the end wraps to the start
+    EXPECT_FLOAT_EQ(EvaluateCurve(c, 1.25f), 0.25f);
+    EXPECT_EQ(c.m_Cache.time, 1.0f);
+    EXPECT_EQ(c.m_Cache.timeEnd, 2.0f);
+    EXPECT_FLOAT_EQ(EvaluateCurve(c, -0.25f), 0.75f);
+    EXPECT_EQ(c.m_Cache.time, -1.0f);
+    c.m_Curve[1].value = 100.0f;  // not seen while the record covers the time
+    EXPECT_FLOAT_EQ(EvaluateCurve(c, -0.5f), 0.5f);
+}
+
+TEST(AnimationCurveEvaluate, DefaultModeWrapsWithoutTheCache)
+{
+    AnimationCurve c = Line();
+    c.m_PostInfinity = kCurveWrapDefault;
+    EXPECT_EQ(EvaluateCurve(c, 1.0f), 1.0f);  // the last key itself, unlike repeat
+    EXPECT_FLOAT_EQ(EvaluateCurve(c, 1.25f), 0.25f);
+    EXPECT_EQ(c.m_Cache.time, kInf);
+}
+
+TEST(AnimationCurveEvaluate, PingPongMirrorsEverySecondPeriod)
+{
+    AnimationCurve c = Line();
+    c.m_PostInfinity = kCurveWrapPingPong;
+    EXPECT_FLOAT_EQ(EvaluateCurve(c, 1.25f), 0.75f);
+    EXPECT_FLOAT_EQ(EvaluateCurve(c, 2.25f), 0.25f);
+    EXPECT_FLOAT_EQ(EvaluateCurve(c, 3.5f), 0.5f);
+}
+
+TEST(AnimationCurveEvaluate, SteppedAndNegativeInfiniteSlopes)
+{
+    AnimationCurve c;
+    Keyframe keys[] = {Key(0, 3, 0, kInf), Key(1, 8, 0, 0)};
+    c.Assign(keys, 2);
+    EXPECT_EQ(EvaluateCurve(c, 0.5f), 3.0f);
+    EXPECT_EQ(EvaluateCurve(c, 0.99f), 3.0f);
+    EXPECT_EQ(EvaluateCurveWithoutCache(c, 0.5f), 3.0f);
+    c.m_Curve[0].outSlope = -kInf;  // an ordinary, useless slope
+    c.InvalidateCache();
+    EXPECT_FALSE(std::isfinite(EvaluateCurve(c, 0.5f)));
+    EXPECT_FALSE(std::isfinite(EvaluateCurveWithoutCache(c, 0.5f)));
+}
+
+TEST(AnimationCurveEvaluate, WeightedSegmentsAreNeverCached)
+{
+    // Weights of 1/3 put the Bezier handles where the Hermite form has them.
+    AnimationCurve c;
+    Keyframe keys[] = {Key(0, 0, 0, 2), Key(2, 1, -1, 0)};
+    keys[0].weightedMode = kWeightedModeOut;
+    keys[1].weightedMode = kWeightedModeIn;
+    c.Assign(keys, 2);
+    for (float t : {0.1f, 0.5f, 1.0f, 1.7f})
+    {
+        EXPECT_NEAR(EvaluateCurve(c, t), HermiteInterpolate(t, c.m_Curve[0], c.m_Curve[1]), 1e-5f) << t;
+        EXPECT_EQ(c.m_Cache.time, kInf);
+    }
+    // Heavier handles change the shape.
+    c.m_Curve[0].outWeight = 0.9f;
+    EXPECT_GT(std::fabs(EvaluateCurve(c, 0.5f) - HermiteInterpolate(0.5f, c.m_Curve[0], c.m_Curve[1])), 1e-3f);
+}
+
+TEST(AnimationCurveEvaluate, CachedAndUncachedAgreeOnARandomCurve)
+{
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> value(-5, 5);
+    AnimationCurve c;
+    Keyframe keys[12];
+    for (int i = 0; i < 12; ++i)
+        keys[i] = Key(static_cast<float>(i) * 0.5f + value(rng) * 0.05f, value(rng), value(rng), value(rng));
+    c.Assign(keys, 12);
+    const float begin = c.m_Curve[0].time;
+    const float end = c.m_Curve[11].time;
+    for (int i = 0; i <= 400; ++i)
+    {
+        float t = begin + (end - begin) * static_cast<float>(i) / 400.0f;
+        float cached = EvaluateCurve(c, t);
+        float direct = EvaluateCurveWithoutCache(c, t);
+        EXPECT_NEAR(cached, direct, 2e-3f * (1.0f + std::fabs(direct))) << t;
+    }
+    // Backwards, so the hint searches the other way.
+    for (int i = 400; i >= 0; --i)
+    {
+        float t = begin + (end - begin) * static_cast<float>(i) / 400.0f;
+        EXPECT_NEAR(EvaluateCurve(c, t), EvaluateCurveWithoutCache(c, t), 2e-3f * (1.0f + std::fabs(EvaluateCurveWithoutCache(c, t))));
+    }
+}
+
+TEST(AnimationCurveEvaluate, EmptyOneKeyAndNonFiniteEnds)
+{
+    AnimationCurve empty;
+    EXPECT_EQ(EvaluateCurve(empty, 1.0f), 0.0f);
+    AnimationCurve one;
+    Keyframe k = Key(3, 9, 1, 1);
+    one.Assign(&k, 1);
+    one.m_PreInfinity = kCurveWrapPingPong;
+    EXPECT_EQ(EvaluateCurve(one, -50.0f), 9.0f);
+    EXPECT_EQ(EvaluateCurveWithoutCache(one, 50.0f), 9.0f);
+    // Keys read from a stream are not stripped: an infinite end gives 0.
+    AnimationCurve bad = Line();
+    bad.m_Curve[1].time = kInf;
+    bad.InvalidateCache();
+    EXPECT_EQ(EvaluateCurve(bad, 0.5f), 0.0f);
+}
+
+TEST(AnimationCurveEvaluate, KeysSharingOneTimeDoNotWrapIntoNaN)
+{
+    AnimationCurve c;
+    Keyframe keys[] = {Key(1, 3, 0, 0), Key(1, 5, 0, 0)};
+    c.Assign(keys, 2);
+    for (int mode : {kCurveWrapRepeat, kCurveWrapPingPong, kCurveWrapDefault})
+    {
+        c.m_PreInfinity = mode;
+        c.m_PostInfinity = mode;
+        c.InvalidateCache();
+        // One of the keys' values, never the NaN of a zero-length period.
+        for (float t : {4.0f, -4.0f})
+        {
+            float v = EvaluateCurve(c, t);
+            EXPECT_TRUE(v == 3.0f || v == 5.0f) << mode << " " << t << " " << v;
+        }
+    }
+}
+
+TEST(AnimationCurveEvaluate, AddAndRemoveKeys)
+{
+    AnimationCurve c = Line();
+    EXPECT_EQ(EvaluateCurve(c, 0.5f), 0.5f);
+    EXPECT_NE(c.m_Cache.time, kInf);
+    EXPECT_EQ(AddCurveKey(c, Key(1, 7, 0, 0)), -1);
+    EXPECT_EQ(c.m_Cache.time, kInf);  // invalidated even though nothing was added
+    EXPECT_EQ(c.GetKeyCount(), 2);
+    EXPECT_EQ(AddCurveKey(c, Key(0.5f, 7, 0, 0)), 1);
+    EXPECT_EQ(AddCurveKey(c, Key(2, 7, 0, 0)), 3);
+    EXPECT_EQ(c.m_Curve[1].time, 0.5f);
+    RemoveCurveKey(c, 1);
+    EXPECT_EQ(c.GetKeyCount(), 3);
+    EXPECT_EQ(c.m_Curve[1].time, 1.0f);
+}
+}  // namespace
