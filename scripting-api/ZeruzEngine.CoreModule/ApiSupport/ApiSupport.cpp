@@ -1,5 +1,6 @@
 #include "scripting-api/ZeruzEngine.CoreModule/ApiSupport/ApiSupport.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -69,16 +70,21 @@ std::string FloatText(double v, int digits)
         return "NaN";
     if (std::isinf(v))
         return v > 0 ? "Infinity" : "-Infinity";
+    // std::to_chars ignores the C locale, so every device writes a point.
     char buf[64];
-    snprintf(buf, sizeof(buf), "%.*G", digits, v);
-    return buf;
+    auto r = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::general, digits);
+    std::string s(buf, r.ptr);
+    for (char& c : s)
+        if (c == 'e')
+            c = 'E';
+    return s;
 }
 
 std::string FixedText(double v, int decimals, bool grouped)
 {
     char buf[512];
-    snprintf(buf, sizeof(buf), "%.*f", decimals, v);
-    std::string s = buf;
+    auto r = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::fixed, decimals);
+    std::string s = r.ec == std::errc() ? std::string(buf, r.ptr) : FloatText(v, 15);
     if (!grouped)
         return s;
     size_t start = s[0] == '-' ? 1 : 0;

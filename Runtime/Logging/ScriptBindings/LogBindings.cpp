@@ -1,0 +1,138 @@
+#include "Runtime/Logging/ScriptBindings/LogBindings.h"
+
+#include <mutex>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ScriptingObjectLink.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/ProjectSettings/BuildSettings.h"
+#include "Runtime/Scripting/ScriptingAPI.h"
+#include "Runtime/Threads/Thread.h"
+#include "platform/managed/Corlib.h"
+
+namespace
+{
+const char kBindingsFile[] = "Runtime/Export/Debug.bindings";
+const int kBindingsLine = 45;
+
+std::mutex g_CrashLock;
+ManagedCrashInfo g_Crash;
+
+std::string Utf8(RuntimeString* s)
+{
+    return s != nullptr ? rt::ToUtf8(s) : std::string();
+}
+
+// The context contributes its instance id only on the main thread, and only
+// while its native object exists.
+int ContextInstanceID(RuntimeObject* context)
+{
+    if (context == nullptr || !CurrentThreadIsMainThread())
+        return 0;
+    auto* native = static_cast<Object*>(GetCachedPtrFromScriptingWrapper(context));
+    return native != nullptr ? native->GetInstanceID() : 0;
+}
+
+void Internal_Log(int32_t logType, RuntimeString* message, RuntimeObject* context)
+{
+    const std::string text = Utf8(message);
+    DebugStringToFile(text.c_str(), 0, kBindingsFile, kBindingsLine, ScriptLogModeFromLogType(logType), ContextInstanceID(context));
+}
+
+void Internal_LogException(RuntimeObject* exception, RuntimeObject* context)
+{
+    std::string text;
+    std::string trace;
+    if (exception != nullptr)
+    {
+        rt::RuntimeClass* k = exception->rt_class;
+        text = k == nullptr ? std::string() : (k->ns.empty() ? k->name : k->ns + "." + k->name);
+        if (auto* e = dynamic_cast<System::Exception*>(exception))
+        {
+            if (e->_message.Get() != nullptr)
+                text += ": " + rt::ToUtf8(e->_message.Get());
+            if (e->_stackTraceString.Get() != nullptr)
+                trace = rt::ToUtf8(e->_stackTraceString.Get());
+        }
+    }
+    LogEntry entry;
+    entry.message = text.c_str();
+    entry.stacktrace = trace.c_str();
+    entry.strippedStacktrace = trace.c_str();
+    entry.mode = kScriptingException | kMayIgnoreLineNumber | kStackTraceSupplied;
+    entry.instanceID = ContextInstanceID(context);
+    LogMessageEntry(entry);
+}
+
+void WriteStringToZeruzLogImpl(RuntimeString* text)
+{
+    PrintConsole("%s", Utf8(text).c_str());
+}
+
+void NativeUnhandledExceptionHandler(RuntimeString* type, RuntimeString* message, RuntimeString* stackTrace)
+{
+    if (!CurrentThreadIsMainThread())
+        return;
+    std::lock_guard<std::mutex> guard(g_CrashLock);
+    g_Crash.recorded = true;
+    g_Crash.type = Utf8(type);
+    g_Crash.message = Utf8(message);
+    g_Crash.stackTrace = Utf8(stackTrace);
+}
+
+struct Vec3
+{
+    float x, y, z;
+};
+struct Col
+{
+    float r, g, b, a;
+};
+// The player draws no debug lines and has no debugger break.
+void DrawLine_Injected(const Vec3*, const Vec3*, const Col*, float, bool) {}
+void Break() {}
+
+bool get_isDebugBuild()
+{
+    BuildSettings* settings = GetBuildSettingsPtr();
+    return settings != nullptr && settings->isDebugBuild;
+}
+}  // namespace
+
+int ScriptLogModeFromLogType(int32_t logType)
+{
+    int mode;
+    switch (static_cast<uint32_t>(logType))
+    {
+        case 0: mode = kScriptingError; break;
+        case 2: mode = kScriptingWarning; break;
+        case 3: mode = kScriptingLog; break;
+        case 4: mode = kScriptingException; break;
+        default: mode = kScriptingAssertion; break;
+    }
+    return mode | kMayIgnoreLineNumber;
+}
+
+ManagedCrashInfo GetManagedCrashInfo()
+{
+    std::lock_guard<std::mutex> guard(g_CrashLock);
+    return g_Crash;
+}
+
+void ClearManagedCrashInfo()
+{
+    std::lock_guard<std::mutex> guard(g_CrashLock);
+    g_Crash = ManagedCrashInfo();
+}
+
+void RegisterLogScriptBindings()
+{
+    RegisterInternalCall("ZeruzEngine.DebugLogHandler::Internal_Log", reinterpret_cast<const void*>(&Internal_Log));
+    RegisterInternalCall("ZeruzEngine.DebugLogHandler::Internal_LogException", reinterpret_cast<const void*>(&Internal_LogException));
+    RegisterInternalCall("ZeruzEngine.ZeruzLogWriter::WriteStringToZeruzLogImpl", reinterpret_cast<const void*>(&WriteStringToZeruzLogImpl));
+    RegisterInternalCall("ZeruzEngine.UnhandledExceptionHandler::iOSNativeUnhandledExceptionHandler",
+                         reinterpret_cast<const void*>(&NativeUnhandledExceptionHandler));
+    RegisterInternalCall("ZeruzEngine.Debug::DrawLine_Injected", reinterpret_cast<const void*>(&DrawLine_Injected));
+    RegisterInternalCall("ZeruzEngine.Debug::Break", reinterpret_cast<const void*>(&Break));
+    RegisterInternalCall("ZeruzEngine.Debug::get_isDebugBuild", reinterpret_cast<const void*>(&get_isDebugBuild));
+}
