@@ -122,10 +122,17 @@ rt::RuntimeMethod* MakeNativeMethod(rt::RuntimeClass* klass, rt::InvokerFn invok
 System::MulticastDelegate* Create(rt::RuntimeClass* delegateClass, const std::vector<const rt::RuntimeType*>& params,
                                   System::Object* target, rt::RuntimeMethod* method)
 {
+    return CreateWithResult(delegateClass, params, nullptr, target, method);
+}
+
+System::MulticastDelegate* CreateWithResult(rt::RuntimeClass* delegateClass, const std::vector<const rt::RuntimeType*>& params,
+                                            const rt::RuntimeType* ret, System::Object* target, rt::RuntimeMethod* method)
+{
     if (method == nullptr)
         Api::RaiseArgumentNull("method");
-    bool fits = method->invoke != nullptr && !method->generic && method->params.size() == params.size() &&
-                (method->returnType == nullptr || method->returnType->kind == rt::kTypeVoid);
+    const bool returnsNothing = method->returnType == nullptr || method->returnType->kind == rt::kTypeVoid;
+    const bool returnFits = ret == nullptr ? returnsNothing : (!returnsNothing && method->returnType->klass == ret->klass);
+    bool fits = method->invoke != nullptr && !method->generic && method->params.size() == params.size() && returnFits;
     for (size_t i = 0; fits && i < params.size(); ++i)
         fits = ParamFits(params[i], method->params[i]);
     const bool isStatic = (method->flags & rt::kMethodStatic) != 0;

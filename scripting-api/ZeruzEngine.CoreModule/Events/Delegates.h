@@ -57,6 +57,9 @@ rt::RuntimeMethod* MethodOf()
 // ArgumentException.  A null method raises ArgumentNullException.
 System::MulticastDelegate* Create(rt::RuntimeClass* delegateClass, const std::vector<const rt::RuntimeType*>& params,
                                   System::Object* target, rt::RuntimeMethod* method);
+// The same for a delegate type whose methods return `ret`.
+System::MulticastDelegate* CreateWithResult(rt::RuntimeClass* delegateClass, const std::vector<const rt::RuntimeType*>& params,
+                                            const rt::RuntimeType* ret, System::Object* target, rt::RuntimeMethod* method);
 
 // The class library's combination and removal (removal takes out the last
 // occurrence of value's handler list; an empty result is null).
