@@ -1177,7 +1177,20 @@ RuntimeException* RuntimeExceptionFromName(RuntimeImage* image, const char* ns, 
     auto* e = dynamic_cast<System::Exception*>(rt::NewObject(k));
     if (e == nullptr)
         return nullptr;
-    e->_message = rt::NewString(message ? message : "");
+    System::String* text = rt::NewString(message ? message : "");
+    // A class that declares its own message constructor gets it run (it may
+    // set more than the message); otherwise the message is stored directly.
+    for (rt::RuntimeMethod* m : k->methods)
+        if (m->name == ".ctor" && m->params.size() == 1 && m->params[0]->kind == rt::kTypeString && !(m->flags & rt::kMethodStatic))
+        {
+            void* args[1] = {text};
+            RuntimeException* failed = nullptr;
+            RuntimeInvoke(m, e, args, &failed);
+            if (failed == nullptr)
+                return e;
+            break;
+        }
+    e->_message = text;
     return e;
 }
 

@@ -83,6 +83,7 @@ ZERUZ_REGISTER(ZeruzEngine::Texture)
 ZERUZ_REGISTER(ZeruzEngine::RenderTexture)
 ZERUZ_REGISTER(ZeruzEngine::YieldInstruction)
 ZERUZ_REGISTER(ZeruzEngine::StackTraceUtility)
+ZERUZ_REGISTER(ZeruzEngine::ZeruzException)
 
 namespace
 {

@@ -64,6 +64,28 @@ struct YieldInstruction : System::Object
     ZERUZ_CLASS(YieldInstruction, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "YieldInstruction") {}
 };
 
+// The engine API's own exception.  Its message constructor replaces the
+// base class's HResult with E_POINTER's value.
+struct ZeruzException : System::Exception
+{
+    static constexpr int32_t kHResult = -2147467261;  // 0x80004003
+    void Ctor()
+    {
+        System::Exception::Ctor();
+        _HResult = kHResult;
+    }
+    void Ctor(rt::Ref<System::String> message)
+    {
+        System::Exception::Ctor(message);
+        _HResult = kHResult;
+    }
+    ZERUZ_CLASS(ZeruzException, System::Exception, ZERUZ_CORE_MODULE, "ZeruzEngine", "ZeruzException")
+    {
+        b.Ctor<static_cast<void (ZeruzException::*)()>(&ZeruzException::Ctor)>()
+            .Ctor<static_cast<void (ZeruzException::*)(rt::Ref<System::String>)>(&ZeruzException::Ctor)>();
+    }
+};
+
 // Turns exceptions into message and stack-trace text for the engine's log.
 struct StackTraceUtility : System::Object
 {

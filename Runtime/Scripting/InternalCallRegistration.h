@@ -1,0 +1,46 @@
+// Internal-call registration.  Each implementation has one registration
+// function that binds its managed name "Namespace.Class::Method" to its
+// address through RegisterInternalCall and does nothing else.  The
+// functions of a module are filed in a linker section (per-module tables:
+// each entry names its module), so RegisterAllInternalCalls finds every
+// implementation the program links.  Binding units live in OBJECT
+// libraries so that the linker cannot drop them.
+#pragma once
+#include <cstddef>
+
+#include "Runtime/Scripting/ScriptingAPI.h"
+
+struct InternalCallRegistration
+{
+    const char* module;
+    const char* name;
+    void (*registerFunction)();
+};
+
+#define ZERUZ_INTERNAL_CALL_SECTION __attribute__((used, section("zeruz_internal_calls"), aligned(sizeof(void*))))
+#define ZERUZ_ICALL_CAT_(a, b) a##b
+#define ZERUZ_ICALL_CAT(a, b) ZERUZ_ICALL_CAT_(a, b)
+
+// The module name a binding unit files its registrations under; define it
+// before including this header (default "Core").
+#ifndef ZERUZ_INTERNAL_CALL_MODULE
+#define ZERUZ_INTERNAL_CALL_MODULE "Core"
+#endif
+
+// At namespace scope, once per implementation.
+#define ZERUZ_REGISTER_INTERNAL_CALL(Name, Function)                                                                  \
+    static void ZERUZ_ICALL_CAT(Register_, Function)() { RegisterInternalCall(Name, reinterpret_cast<const void*>(&Function)); } \
+    ZERUZ_INTERNAL_CALL_SECTION static const InternalCallRegistration ZERUZ_ICALL_CAT(zeruz_icall_, Function) = {         \
+        ZERUZ_INTERNAL_CALL_MODULE, Name, &ZERUZ_ICALL_CAT(Register_, Function)};
+
+// Every registration the program links, in link order.
+const InternalCallRegistration* InternalCallRegistrationsBegin();
+const InternalCallRegistration* InternalCallRegistrationsEnd();
+size_t InternalCallRegistrationCount();
+
+// Runs every registration function, ordered by name (the order carries no
+// meaning; a sorted run makes it the same in every link).  Observers added
+// with AddInternalCallObserver before this call see every registration.
+// Runs once; later calls do nothing.
+void RegisterAllInternalCalls();
+bool AreInternalCallsRegistered();
