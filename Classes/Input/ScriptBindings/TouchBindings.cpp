@@ -1,8 +1,9 @@
-#include "Classes/Input/ScriptBindings/TouchBindings.h"
-
+// The touch internal calls of the managed input class, over the shell's
+// touch table.
 #include <cstring>
 
 #include "Classes/Input/TouchTracking.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 
@@ -31,10 +32,8 @@ bool get_touchSupported() { return true; }
 bool get_mousePresent() { return false; }
 }  // namespace
 
-void RegisterTouchBindings()
-{
-    RegisterInternalCall("ZeruzEngine.Input::get_touchCount", reinterpret_cast<const void*>(&get_touchCount));
-    RegisterInternalCall("ZeruzEngine.Input::GetTouch_Injected", reinterpret_cast<const void*>(&GetTouch_Injected));
-    RegisterInternalCall("ZeruzEngine.Input::get_touchSupported", reinterpret_cast<const void*>(&get_touchSupported));
-    RegisterInternalCall("ZeruzEngine.Input::get_mousePresent", reinterpret_cast<const void*>(&get_mousePresent));
-}
+// Filed in the program's internal-call table.
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::get_touchCount", get_touchCount)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::GetTouch_Injected", GetTouch_Injected)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::get_touchSupported", get_touchSupported)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::get_mousePresent", get_mousePresent)

@@ -1,6 +1,7 @@
-#include "Classes/Services/ScriptBindings/PlayerPrefsBindings.h"
-
+// The internal calls behind the managed preferences class, over the shell's
+// preferences store.
 #include "Classes/Services/PlayerPrefs.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 
 namespace
@@ -27,16 +28,14 @@ void DeleteAll() { PlayerPrefs::DeleteAll(); }
 void Save() { PlayerPrefs::Sync(); }
 }  // namespace
 
-void RegisterPlayerPrefsBindings()
-{
-    RegisterInternalCall("ZeruzEngine.PlayerPrefs::TrySetInt", reinterpret_cast<const void*>(&TrySetInt));
-    RegisterInternalCall("ZeruzEngine.PlayerPrefs::TrySetFloat", reinterpret_cast<const void*>(&TrySetFloat));
-    RegisterInternalCall("ZeruzEngine.PlayerPrefs::TrySetSetString", reinterpret_cast<const void*>(&TrySetSetString));
-    RegisterInternalCall("ZeruzEngine.PlayerPrefs::GetInt", reinterpret_cast<const void*>(&GetInt));
-    RegisterInternalCall("ZeruzEngine.PlayerPrefs::GetFloat", reinterpret_cast<const void*>(&GetFloat));
-    RegisterInternalCall("ZeruzEngine.PlayerPrefs::GetString", reinterpret_cast<const void*>(&GetString));
-    RegisterInternalCall("ZeruzEngine.PlayerPrefs::HasKey", reinterpret_cast<const void*>(&HasKey));
-    RegisterInternalCall("ZeruzEngine.PlayerPrefs::DeleteKey", reinterpret_cast<const void*>(&DeleteKey));
-    RegisterInternalCall("ZeruzEngine.PlayerPrefs::DeleteAll", reinterpret_cast<const void*>(&DeleteAll));
-    RegisterInternalCall("ZeruzEngine.PlayerPrefs::Save", reinterpret_cast<const void*>(&Save));
-}
+// Filed in the program's internal-call table.
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.PlayerPrefs::TrySetInt", TrySetInt)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.PlayerPrefs::TrySetFloat", TrySetFloat)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.PlayerPrefs::TrySetSetString", TrySetSetString)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.PlayerPrefs::GetInt", GetInt)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.PlayerPrefs::GetFloat", GetFloat)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.PlayerPrefs::GetString", GetString)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.PlayerPrefs::HasKey", HasKey)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.PlayerPrefs::DeleteKey", DeleteKey)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.PlayerPrefs::DeleteAll", DeleteAll)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.PlayerPrefs::Save", Save)

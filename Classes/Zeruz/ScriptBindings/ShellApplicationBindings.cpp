@@ -1,7 +1,8 @@
-#include "Classes/Zeruz/ScriptBindings/ShellApplicationBindings.h"
-
+// The application internal calls the shell answers: the bundle's version and
+// opening a web address.
 #include "Classes/Services/ApplicationInfo.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 
 namespace
@@ -22,8 +23,6 @@ void OpenURL(RuntimeString* url)
 }
 }  // namespace
 
-void RegisterShellApplicationBindings()
-{
-    RegisterInternalCall("ZeruzEngine.Application::get_version", reinterpret_cast<const void*>(&get_version));
-    RegisterInternalCall("ZeruzEngine.Application::OpenURL", reinterpret_cast<const void*>(&OpenURL));
-}
+// Filed in the program's internal-call table.
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Application::get_version", get_version)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Application::OpenURL", OpenURL)

@@ -1,8 +1,9 @@
-#include "PlatformDependent/iPhonePlayer/ScriptBindings/ScreenBindings.h"
-
+// The internal calls behind the managed screen and cursor classes, answered
+// by the iOS screen manager.
 #include <cstdint>
 
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 
 namespace
@@ -51,19 +52,17 @@ void Cursor_set_visible(bool) {}
 int32_t Cursor_get_lockState() { return 0; }
 }  // namespace
 
-void RegisterScreenBindings()
-{
-    RegisterInternalCall("ZeruzEngine.Screen::get_width", reinterpret_cast<const void*>(&get_width));
-    RegisterInternalCall("ZeruzEngine.Screen::get_height", reinterpret_cast<const void*>(&get_height));
-    RegisterInternalCall("ZeruzEngine.Screen::get_dpi", reinterpret_cast<const void*>(&get_dpi));
-    RegisterInternalCall("ZeruzEngine.Screen::RequestOrientation", reinterpret_cast<const void*>(&RequestOrientation));
-    RegisterInternalCall("ZeruzEngine.Screen::SetOrientationEnabled", reinterpret_cast<const void*>(&SetOrientationEnabled));
-    RegisterInternalCall("ZeruzEngine.Screen::set_sleepTimeout", reinterpret_cast<const void*>(&set_sleepTimeout));
-    RegisterInternalCall("ZeruzEngine.Screen::get_currentResolution_Injected", reinterpret_cast<const void*>(&get_currentResolution_Injected));
-    RegisterInternalCall("ZeruzEngine.Screen::get_fullScreen", reinterpret_cast<const void*>(&get_fullScreen));
-    RegisterInternalCall("ZeruzEngine.Screen::get_fullScreenMode", reinterpret_cast<const void*>(&get_fullScreenMode));
-    RegisterInternalCall("ZeruzEngine.Screen::get_resolutions", reinterpret_cast<const void*>(&get_resolutions));
-    RegisterInternalCall("ZeruzEngine.Cursor::get_visible", reinterpret_cast<const void*>(&Cursor_get_visible));
-    RegisterInternalCall("ZeruzEngine.Cursor::set_visible", reinterpret_cast<const void*>(&Cursor_set_visible));
-    RegisterInternalCall("ZeruzEngine.Cursor::get_lockState", reinterpret_cast<const void*>(&Cursor_get_lockState));
-}
+// Filed in the program's internal-call table.
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Screen::get_width", get_width)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Screen::get_height", get_height)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Screen::get_dpi", get_dpi)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Screen::RequestOrientation", RequestOrientation)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Screen::SetOrientationEnabled", SetOrientationEnabled)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Screen::set_sleepTimeout", set_sleepTimeout)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Screen::get_currentResolution_Injected", get_currentResolution_Injected)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Screen::get_fullScreen", get_fullScreen)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Screen::get_fullScreenMode", get_fullScreenMode)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Screen::get_resolutions", get_resolutions)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Cursor::get_visible", Cursor_get_visible)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Cursor::set_visible", Cursor_set_visible)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Cursor::get_lockState", Cursor_get_lockState)

@@ -1,8 +1,9 @@
-#include "Runtime/Input/ScriptBindings/InputBindings.h"
-
+// The key and mouse-button internal calls of the managed input class, over
+// the legacy input manager's key states.
 #include <cstdint>
 
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 
@@ -65,13 +66,11 @@ bool get_anyKey()
 }
 }  // namespace
 
-void RegisterInputKeyBindings()
-{
-    RegisterInternalCall("ZeruzEngine.Input::GetKeyInt", reinterpret_cast<const void*>(&GetKeyInt));
-    RegisterInternalCall("ZeruzEngine.Input::GetKeyDownInt", reinterpret_cast<const void*>(&GetKeyDownInt));
-    RegisterInternalCall("ZeruzEngine.Input::GetKeyUpInt", reinterpret_cast<const void*>(&GetKeyUpInt));
-    RegisterInternalCall("ZeruzEngine.Input::GetMouseButton", reinterpret_cast<const void*>(&GetMouseButton));
-    RegisterInternalCall("ZeruzEngine.Input::GetMouseButtonDown", reinterpret_cast<const void*>(&GetMouseButtonDown));
-    RegisterInternalCall("ZeruzEngine.Input::GetMouseButtonUp", reinterpret_cast<const void*>(&GetMouseButtonUp));
-    RegisterInternalCall("ZeruzEngine.Input::get_anyKey", reinterpret_cast<const void*>(&get_anyKey));
-}
+// Filed in the program's internal-call table.
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::GetKeyInt", GetKeyInt)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::GetKeyDownInt", GetKeyDownInt)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::GetKeyUpInt", GetKeyUpInt)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::GetMouseButton", GetMouseButton)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::GetMouseButtonDown", GetMouseButtonDown)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::GetMouseButtonUp", GetMouseButtonUp)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::get_anyKey", get_anyKey)

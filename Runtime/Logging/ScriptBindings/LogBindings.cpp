@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ScriptingObjectLink.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Threads/Thread.h"
 #include "platform/managed/Corlib.h"
@@ -125,14 +126,11 @@ void ClearManagedCrashInfo()
     g_Crash = ManagedCrashInfo();
 }
 
-void RegisterLogScriptBindings()
-{
-    RegisterInternalCall("ZeruzEngine.DebugLogHandler::Internal_Log", reinterpret_cast<const void*>(&Internal_Log));
-    RegisterInternalCall("ZeruzEngine.DebugLogHandler::Internal_LogException", reinterpret_cast<const void*>(&Internal_LogException));
-    RegisterInternalCall("ZeruzEngine.ZeruzLogWriter::WriteStringToZeruzLogImpl", reinterpret_cast<const void*>(&WriteStringToZeruzLogImpl));
-    RegisterInternalCall("ZeruzEngine.UnhandledExceptionHandler::iOSNativeUnhandledExceptionHandler",
-                         reinterpret_cast<const void*>(&NativeUnhandledExceptionHandler));
-    RegisterInternalCall("ZeruzEngine.Debug::DrawLine_Injected", reinterpret_cast<const void*>(&DrawLine_Injected));
-    RegisterInternalCall("ZeruzEngine.Debug::Break", reinterpret_cast<const void*>(&Break));
-    RegisterInternalCall("ZeruzEngine.Debug::get_isDebugBuild", reinterpret_cast<const void*>(&get_isDebugBuild));
-}
+// Filed in the program's internal-call table.
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.DebugLogHandler::Internal_Log", Internal_Log)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.DebugLogHandler::Internal_LogException", Internal_LogException)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.ZeruzLogWriter::WriteStringToZeruzLogImpl", WriteStringToZeruzLogImpl)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.UnhandledExceptionHandler::iOSNativeUnhandledExceptionHandler", NativeUnhandledExceptionHandler)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Debug::DrawLine_Injected", DrawLine_Injected)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Debug::Break", Break)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Debug::get_isDebugBuild", get_isDebugBuild)

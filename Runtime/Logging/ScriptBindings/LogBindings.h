@@ -20,5 +20,3 @@ struct ManagedCrashInfo
 ManagedCrashInfo GetManagedCrashInfo();
 void ClearManagedCrashInfo();
 
-// Registers the calls under their bare names.
-void RegisterLogScriptBindings();

@@ -11,6 +11,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Threads/Thread.h"
 #include "platform/managed/Corlib.h"
@@ -120,17 +121,14 @@ bool IsScriptLogForwarderRegistered()
     return IsLogCallbackRegistered(&ForwardLogToScripts, nullptr);
 }
 
-void RegisterApplicationBindings()
-{
-    RegisterInternalCall("ZeruzEngine.Application::Quit", reinterpret_cast<const void*>(&Quit));
-    RegisterInternalCall("ZeruzEngine.Application::get_isPlaying", reinterpret_cast<const void*>(&get_isPlaying));
-    RegisterInternalCall("ZeruzEngine.Application::get_platform", reinterpret_cast<const void*>(&get_platform));
-    RegisterInternalCall("ZeruzEngine.Application::get_runInBackground", reinterpret_cast<const void*>(&get_runInBackground));
-    RegisterInternalCall("ZeruzEngine.Application::get_persistentDataPath", reinterpret_cast<const void*>(&get_persistentDataPath));
-    RegisterInternalCall("ZeruzEngine.Application::get_temporaryCachePath", reinterpret_cast<const void*>(&get_temporaryCachePath));
-    RegisterInternalCall("ZeruzEngine.Application::get_zeruzVersion", reinterpret_cast<const void*>(&get_zeruzVersion));
-    RegisterInternalCall("ZeruzEngine.Application::set_targetFrameRate", reinterpret_cast<const void*>(&set_targetFrameRate));
-    RegisterInternalCall("ZeruzEngine.Application::SetLogCallbackDefined", reinterpret_cast<const void*>(&SetLogCallbackDefined));
-    RegisterInternalCall("ZeruzEngine.Application::set_backgroundLoadingPriority",
-                         reinterpret_cast<const void*>(&set_backgroundLoadingPriority));
-}
+// Filed in the program's internal-call table.
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Application::Quit", Quit)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Application::get_isPlaying", get_isPlaying)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Application::get_platform", get_platform)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Application::get_runInBackground", get_runInBackground)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Application::get_persistentDataPath", get_persistentDataPath)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Application::get_temporaryCachePath", get_temporaryCachePath)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Application::get_zeruzVersion", get_zeruzVersion)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Application::set_targetFrameRate", set_targetFrameRate)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Application::SetLogCallbackDefined", SetLogCallbackDefined)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Application::set_backgroundLoadingPriority", set_backgroundLoadingPriority)

@@ -1,10 +1,7 @@
-// The internal calls behind the managed time and application classes, and
-// the log forwarder that hands every log message to the managed log
-// callbacks while scripts listen.
+// What the time and application internal calls keep: the engine version
+// text, the loading priority scripts set, and the log forwarder that hands
+// every log message to the managed log callbacks while scripts listen.
 #pragma once
-
-void RegisterTimeBindings();
-void RegisterApplicationBindings();
 
 // The engine version text scripts read.
 extern const char kZeruzVersionText[];

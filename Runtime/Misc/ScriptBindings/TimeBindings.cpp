@@ -1,6 +1,7 @@
 #include "Runtime/Misc/ScriptBindings/ApplicationBindings.h"
 
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 
 namespace
@@ -45,16 +46,14 @@ float get_realtimeSinceStartup()
 }
 }  // namespace
 
-void RegisterTimeBindings()
-{
-    RegisterInternalCall("ZeruzEngine.Time::get_time", reinterpret_cast<const void*>(&get_time));
-    RegisterInternalCall("ZeruzEngine.Time::get_unscaledTime", reinterpret_cast<const void*>(&get_unscaledTime));
-    RegisterInternalCall("ZeruzEngine.Time::get_deltaTime", reinterpret_cast<const void*>(&get_deltaTime));
-    RegisterInternalCall("ZeruzEngine.Time::get_unscaledDeltaTime", reinterpret_cast<const void*>(&get_unscaledDeltaTime));
-    RegisterInternalCall("ZeruzEngine.Time::get_smoothDeltaTime", reinterpret_cast<const void*>(&get_smoothDeltaTime));
-    RegisterInternalCall("ZeruzEngine.Time::get_maximumDeltaTime", reinterpret_cast<const void*>(&get_maximumDeltaTime));
-    RegisterInternalCall("ZeruzEngine.Time::get_frameCount", reinterpret_cast<const void*>(&get_frameCount));
-    RegisterInternalCall("ZeruzEngine.Time::get_timeScale", reinterpret_cast<const void*>(&get_timeScale));
-    RegisterInternalCall("ZeruzEngine.Time::set_timeScale", reinterpret_cast<const void*>(&set_timeScale));
-    RegisterInternalCall("ZeruzEngine.Time::get_realtimeSinceStartup", reinterpret_cast<const void*>(&get_realtimeSinceStartup));
-}
+// Filed in the program's internal-call table.
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Time::get_time", get_time)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Time::get_unscaledTime", get_unscaledTime)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Time::get_deltaTime", get_deltaTime)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Time::get_unscaledDeltaTime", get_unscaledDeltaTime)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Time::get_smoothDeltaTime", get_smoothDeltaTime)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Time::get_maximumDeltaTime", get_maximumDeltaTime)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Time::get_frameCount", get_frameCount)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Time::get_timeScale", get_timeScale)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Time::set_timeScale", set_timeScale)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Time::get_realtimeSinceStartup", get_realtimeSinceStartup)

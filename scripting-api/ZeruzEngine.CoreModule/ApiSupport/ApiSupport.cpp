@@ -12,25 +12,6 @@ namespace ZeruzEngine
 {
 namespace Api
 {
-const void* ResolveInternalCall(std::atomic<const void*>& slot, const char* name)
-{
-    const void* fn = slot.load(std::memory_order_relaxed);
-    if (fn != nullptr)
-        return fn;
-    fn = RuntimeLookupInternalCall(name);
-    if (fn == nullptr)
-    {
-        // Entry points are registered under the name cut at its "(".
-        const char* paren = std::strchr(name, '(');
-        if (paren != nullptr)
-            fn = RuntimeLookupInternalCall(std::string(name, paren).c_str());
-    }
-    if (fn == nullptr)
-        rt::RaiseNamed("System", "MissingMethodException", name);
-    slot.store(fn, std::memory_order_relaxed);
-    return fn;
-}
-
 void RaiseArgumentNull(const char* paramName)
 {
     rt::RaiseObject(RuntimeArgumentNullException(paramName));

@@ -1,6 +1,6 @@
 // Small services the core module's managed classes share: internal-call
-// slots resolved by name on first use, raising the class library's
-// exceptions, the composite formatting routine and object texts.
+// sites, raising the class library's exceptions, the composite formatting
+// routine and object texts.
 #pragma once
 #include <atomic>
 #include <string>
@@ -8,17 +8,13 @@
 #include "platform/managed/Corlib.h"
 #include "platform/managed/ManagedRuntime.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/InternalCall.h"
 
 namespace ZeruzEngine
 {
 using rt::Ref;
 namespace Api
 {
-// Resolves an internal call by its full name "Namespace.Class::Method(...)"
-// into the call site's slot; an unregistered name raises
-// MissingMethodException.  A repeated store of the same value is harmless.
-const void* ResolveInternalCall(std::atomic<const void*>& slot, const char* name);
-
 [[noreturn]] void RaiseArgumentNull(const char* paramName);
 [[noreturn]] void RaiseArgument(const std::string& message);
 [[noreturn]] void RaiseInvalidCast(const std::string& message);
@@ -52,10 +48,6 @@ Ref<rt::Array<Ref<System::Object>>> ObjectArray(std::initializer_list<Ref<System
 }  // namespace Api
 }  // namespace ZeruzEngine
 
-// The function an internal call resolves to, as a typed pointer.
-#define ZERUZ_ICALL(FnType, name)                                                                   \
-    ([]() -> FnType {                                                                               \
-        static std::atomic<const void*> zeruz_icall_slot{nullptr};                                  \
-        return reinterpret_cast<FnType>(const_cast<void*>(                                          \
-            ::ZeruzEngine::Api::ResolveInternalCall(zeruz_icall_slot, name)));                      \
-    }())
+// One internal-call site with its own slot (InternalCall.h), named by the
+// entry point's pointer type.
+#define ZERUZ_ICALL(FnPointer, Signature) ZERUZ_INTERNAL_CALL(std::remove_pointer_t<FnPointer>, Signature)

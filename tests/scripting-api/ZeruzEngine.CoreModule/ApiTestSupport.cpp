@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "Runtime/Logging/ScriptBindings/LogBindings.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Threads/Thread.h"
 #include "platform/managed/ManagedRuntime.h"
 
@@ -19,7 +19,7 @@ public:
     {
         RecordMainThreadID();
         RuntimeInit("Api Test Domain");
-        RegisterLogScriptBindings();
+        RegisterAllInternalCalls();
     }
 };
 const testing::Environment* g_Env = testing::AddGlobalTestEnvironment(new RuntimeEnvironment);

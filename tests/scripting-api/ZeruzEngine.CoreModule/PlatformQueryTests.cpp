@@ -8,14 +8,10 @@
 #include <cstdlib>
 #include <thread>
 
-#include "Classes/Input/ScriptBindings/TouchBindings.h"
 #include "Classes/Input/TouchTracking.h"
-#include "Classes/Services/ScriptBindings/PlayerPrefsBindings.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
-#include "PlatformDependent/iPhonePlayer/ScriptBindings/ScreenBindings.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Input/InputManager.h"
-#include "Runtime/Input/ScriptBindings/InputBindings.h"
 #include "Runtime/Misc/GlobalManagers.h"
 #include "Runtime/Misc/ScriptBindings/ApplicationBindings.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -41,16 +37,6 @@ double g_Now = 0.0;
 double VirtualNow()
 {
     return g_Now;
-}
-
-void RegisterAll()
-{
-    RegisterTimeBindings();
-    RegisterApplicationBindings();
-    RegisterScreenBindings();
-    RegisterInputKeyBindings();
-    RegisterTouchBindings();
-    RegisterPlayerPrefsBindings();
 }
 
 TimeManager& InstallTimeManager()
@@ -88,7 +74,6 @@ struct PlatformTest : testing::Test
 {
     void SetUp() override
     {
-        RegisterAll();
         apitest::Calls().clear();
     }
     void TearDown() override
@@ -384,7 +369,6 @@ TEST(PlayerPrefsChildProcess, WritesValuesAndSaves)
     const char* root = std::getenv("ZERUZ_API_PREFS_CHILD_ROOT");
     if (root == nullptr)
         GTEST_SKIP() << "only as the writer process of the round-trip test";
-    RegisterPlayerPrefsBindings();
     UseSandbox(root);
     PlayerPrefs::SetInt(S("score"), 1234567);
     PlayerPrefs::SetFloat(S("volume"), 0.75f);
