@@ -12,6 +12,7 @@
 #include "Runtime/Scripting/CoreScriptingClassList.h"
 #include "platform/managed/ManagedRuntime.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Logging/StackTraceFormat.h"
 
 namespace ZeruzEngine
 {
@@ -27,7 +28,7 @@ std::string FullName(const rt::RuntimeClass* k)
 
 void StackTraceUtility::SetProjectFolder(rt::Ref<System::String> folder)
 {
-    g_ProjectFolder = folder.Get() ? rt::ToUtf8(folder.Get()) : std::string();
+    g_ProjectFolder = folder.Get() ? StackTraceFormat::NormalizeFolder(rt::ToUtf8(folder.Get())) : std::string();
 }
 
 std::string StackTraceUtility::GetProjectFolder()
@@ -39,14 +40,14 @@ rt::Ref<System::String> StackTraceUtility::ExtractStackTrace()
 {
     // The frames the runtime knows are the methods entered through its
     // invocation, innermost first; the first is this call itself.
-    const std::vector<rt::RuntimeMethod*> frames = RuntimeGetInvocationFrames();
-    std::string trace;
-    for (size_t i = 1; i < frames.size(); ++i)
-    {
-        const rt::RuntimeMethod* m = frames[i];
-        trace += (m->klass != nullptr ? FullName(m->klass) : std::string("<unknown>")) + ":" + m->name + " ()\n";
-    }
-    return rt::NewString(trace.c_str());
+    rt::Ref<System::Diagnostics::StackTrace> trace = rt::New<System::Diagnostics::StackTrace>(1, true);
+    return ExtractFormattedStackTrace(trace);
+}
+
+rt::Ref<System::String> StackTraceUtility::ExtractFormattedStackTrace(rt::Ref<System::Diagnostics::StackTrace> stackTrace)
+{
+    std::string text = StackTraceFormat::Format(stackTrace.Get(), g_ProjectFolder);
+    return rt::NewString(text.c_str(), text.size());
 }
 
 void StackTraceUtility::ExtractStringFromExceptionInternal(rt::Ref<System::Object> exception, rt::Ref<System::String>* message,

@@ -16,7 +16,7 @@ RuntimeString* get_version()
 
 // Only http and https addresses reach the system's opener, never through a
 // shell (EngineEntryPoints' OpenURL checks and logs a refusal).
-void OpenURL(RuntimeString* url)
+void OpenURLBinding(RuntimeString* url)
 {
     core::string text = url != nullptr ? ScriptingStringToCoreString(url) : core::string();
     ::OpenURL(text.c_str());
@@ -25,4 +25,4 @@ void OpenURL(RuntimeString* url)
 
 // Filed in the program's internal-call table.
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Application::get_version", get_version)
-ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Application::OpenURL", OpenURL)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Application::OpenURL", OpenURLBinding)

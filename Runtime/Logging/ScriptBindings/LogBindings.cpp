@@ -8,6 +8,7 @@
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Threads/Thread.h"
 #include "platform/managed/Corlib.h"
 
@@ -42,27 +43,7 @@ void Internal_Log(int32_t logType, RuntimeString* message, RuntimeObject* contex
 
 void Internal_LogException(RuntimeObject* exception, RuntimeObject* context)
 {
-    std::string text;
-    std::string trace;
-    if (exception != nullptr)
-    {
-        rt::RuntimeClass* k = exception->rt_class;
-        text = k == nullptr ? std::string() : (k->ns.empty() ? k->name : k->ns + "." + k->name);
-        if (auto* e = dynamic_cast<System::Exception*>(exception))
-        {
-            if (e->_message.Get() != nullptr)
-                text += ": " + rt::ToUtf8(e->_message.Get());
-            if (e->_stackTraceString.Get() != nullptr)
-                trace = rt::ToUtf8(e->_stackTraceString.Get());
-        }
-    }
-    LogEntry entry;
-    entry.message = text.c_str();
-    entry.stacktrace = trace.c_str();
-    entry.strippedStacktrace = trace.c_str();
-    entry.mode = kScriptingException | kMayIgnoreLineNumber | kStackTraceSupplied;
-    entry.instanceID = ContextInstanceID(context);
-    LogMessageEntry(entry);
+    LogScriptingException(exception, ContextInstanceID(context), nullptr, true);
 }
 
 void WriteStringToZeruzLogImpl(RuntimeString* text)

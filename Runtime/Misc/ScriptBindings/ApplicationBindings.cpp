@@ -13,6 +13,7 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Threads/Thread.h"
 #include "platform/managed/Corlib.h"
 
@@ -87,16 +88,10 @@ void ForwardLogToScripts(const LogEntry& entry, void*)
     void* args[4] = {condition, stackTrace, &type, &mainThread};
     RuntimeException* exception = nullptr;
     RuntimeInvoke(method, nullptr, args, &exception);
+    // The callback's own failure is logged without a context object; the
+    // forwarder is off while it does, so it is not forwarded again.
     if (exception != nullptr)
-    {
-        // The callback's own failure is logged without a context object; the
-        // forwarder is off while it does, so it is not forwarded again.
-        rt::RuntimeClass* k = RuntimeObjectGetClass(exception);
-        std::string text = k != nullptr ? (k->ns.empty() ? k->name : k->ns + "." + k->name) : std::string("Exception");
-        if (auto* e = dynamic_cast<System::Exception*>(exception); e != nullptr && e->_message.Get() != nullptr)
-            text += ": " + rt::ToUtf8(e->_message.Get());
-        DebugStringToFile(text.c_str(), 0, "", 0, kScriptingException | kMayIgnoreLineNumber);
-    }
+        LogScriptingException(exception, 0, nullptr, true);
 }
 
 void SetLogCallbackDefined(bool defined)

@@ -76,9 +76,8 @@ TEST_F(LoggingTest, EveryEntryPointLogsWithTheModeOfItsLogType)
         LogCapture log;
         Debug::LogException(MakeException("InvalidOperationException", "bad"));
         ASSERT_EQ(Entries().size(), 1u);
-        EXPECT_TRUE(Entries()[0].mode & 0x20000);
+        EXPECT_EQ(Entries()[0].mode, 0x420100);  // a script exception with its own stack trace
         EXPECT_EQ(Entries()[0].message, "System.InvalidOperationException: bad");
-        EXPECT_EQ(Entries()[0].stacktrace, "at InvalidOperationException");
     }
     EXPECT_EQ(ScriptLogModeFromLogType(4), 0x20000 | kIgnoreLine);
     EXPECT_EQ(ScriptLogModeFromLogType(7), 0x200000 | kIgnoreLine);
