@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "Classes/Input/Keyboard.h"
 #include "Classes/Input/TouchTracking.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -21,6 +22,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Input.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/PlayerPrefs.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TouchScreenKeyboard.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ApiTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -404,4 +406,55 @@ TEST_F(PlatformTest, PreferencesWrittenByOneProcessAreReadByTheNext)
     EXPECT_EQ(PlayerPrefs::GetFloat(S("volume")), 0.75f);
     EXPECT_EQ(rt::ToUtf8(PlayerPrefs::GetString(S("save")).Get()), "eyJsZXZlbCI6M30=");
     EXPECT_EQ(access(dir.File("sandbox/Library/Preferences/test.api.plist").c_str(), F_OK), 0);
+}
+
+TEST_F(PlatformTest, TheKeyboardOwnsOneRecordAndChecksItsSelection)
+{
+    SetKeyboardScheduler([](std::function<void()> call, double) -> uint64_t {
+        call();
+        return 1;
+    },
+                         [](uint64_t) {});
+    SetKeyboardHostViewSource([] {
+        KeyboardHostView v;
+        v.width = 800;
+        v.height = 600;
+        return v;
+    });
+    Ref<TouchScreenKeyboard> keyboard =
+        TouchScreenKeyboard::Open(S("hello"), TouchScreenKeyboardType::Default, true, false, false, false, S("name"), 0);
+    ASSERT_NE(keyboard->m_Ptr, nullptr);
+    EXPECT_EQ(rt::ToUtf8(keyboard->get_text().Get()), "hello");
+    keyboard->set_text(S("abc"));
+    EXPECT_EQ(rt::ToUtf8(keyboard->get_text().Get()), "abc");
+    keyboard->set_selection({0, 3});
+    EXPECT_EQ(Thrown([&] { keyboard->set_selection({1, 3}); }), "ArgumentOutOfRangeException");
+    EXPECT_EQ(Thrown([&] { keyboard->set_selection({-1, 0}); }), "ArgumentOutOfRangeException");
+    EXPECT_FALSE(keyboard->get_canGetSelection());
+    keyboard->Destroy();
+    EXPECT_EQ(keyboard->m_Ptr, nullptr);
+    keyboard->Destroy();  // nothing left to release
+    // Without a record every instance call refuses.
+    std::string message;
+    auto* e = [&]() -> System::ArgumentException* {
+        try
+        {
+            keyboard->get_text();
+        }
+        catch (System::ArgumentException* x)
+        {
+            return x;
+        }
+        return nullptr;
+    }();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(rt::ToUtf8(e->m_paramName.Get()), "_zeruz_self");
+    EXPECT_TRUE(TouchScreenKeyboard::get_isSupported());
+    for (int platform : {18, 19, 20, 0, 99})
+        EXPECT_FALSE(TouchScreenKeyboard::IsSupportedOn(platform)) << platform;
+    for (int platform : {8, 11, 31, 32})
+        EXPECT_TRUE(TouchScreenKeyboard::IsSupportedOn(platform)) << platform;
+    DestroyKeyboardDelegate();
+    SetKeyboardScheduler(nullptr, nullptr);
+    SetKeyboardHostViewSource(nullptr);
 }
