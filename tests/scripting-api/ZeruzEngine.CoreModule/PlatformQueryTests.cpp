@@ -10,10 +10,12 @@
 
 #include "Classes/Input/Keyboard.h"
 #include "Classes/Input/TouchTracking.h"
+#include "Classes/Services/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/GlobalManagers.h"
+#include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Misc/ScriptBindings/ApplicationBindings.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "platform/app/Foundation.h"
@@ -21,6 +23,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Input.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/PlayerPrefs.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/SystemInfo.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TouchScreenKeyboard.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ApiTestSupport.h"
@@ -457,4 +460,18 @@ TEST_F(PlatformTest, TheKeyboardOwnsOneRecordAndChecksItsSelection)
     DestroyKeyboardDelegate();
     SetKeyboardScheduler(nullptr, nullptr);
     SetKeyboardHostViewSource(nullptr);
+}
+
+TEST_F(PlatformTest, DeviceIdentityAndColourSpaceComeFromTheEngine)
+{
+    EXPECT_EQ(SystemInfo::get_operatingSystemFamily(), 0);
+    EXPECT_EQ(QualitySettings::get_activeColorSpace(), GetActiveColorSpace());
+    const char* model = GetDeviceModelString();
+    EXPECT_EQ(rt::ToUtf8(SystemInfo::get_deviceModel().Get()), model != nullptr ? model : "");
+    const char* name = GetDeviceName();
+    Ref<System::String> managedName = SystemInfo::get_deviceName();
+    if (name == nullptr)
+        EXPECT_EQ(managedName.Get(), nullptr);
+    else
+        EXPECT_EQ(rt::ToUtf8(managedName.Get()), name);
 }
