@@ -108,8 +108,15 @@ rt::RuntimeMethod* FindDeclared(rt::RuntimeClass* klass, rt::InvokerFn invoke)
 rt::RuntimeMethod* MakeNativeMethod(rt::RuntimeClass* klass, rt::InvokerFn invoke, bool instance,
                                     std::vector<const rt::RuntimeType*> params, const rt::RuntimeType* ret)
 {
-    // Kept for the life of the process, like every metadata record.
+    // Kept for the life of the process, like every metadata record: the list
+    // that holds them is never destroyed.
+    static std::mutex lock;
+    static auto* const records = new std::vector<rt::RuntimeMethod*>();
     auto* m = new rt::RuntimeMethod();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        records->push_back(m);
+    }
     m->name = "<native>";
     m->klass = klass;
     m->flags = rt::kMethodPublic | (instance ? 0u : rt::kMethodStatic);
