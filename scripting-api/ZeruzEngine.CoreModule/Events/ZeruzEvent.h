@@ -99,6 +99,7 @@ struct ArgumentCache : System::Object
     }
 };
 
+// One stored listener, serialized under the names stored data uses.
 struct PersistentCall : System::Object
 {
     Ref<ZeruzEngine::Object> m_Target;
@@ -170,7 +171,7 @@ struct ZeruzEventBase : System::Object
     ZERUZ_CLASS(ZeruzEventBase, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine.Events", "ZeruzEventBase")
     {
         b.Field("m_Calls", &ZeruzEventBase::m_Calls, rt::kFieldPrivate | rt::kFieldNotSerialized)
-            .Field("m_PersistentCalls", &ZeruzEventBase::m_PersistentCalls, rt::kFieldPrivate)
+            .Field("m_PersistentListeners", &ZeruzEventBase::m_PersistentCalls, rt::kFieldPrivate)
             .Field("m_CallsDirty", &ZeruzEventBase::m_CallsDirty, rt::kFieldPrivate | rt::kFieldNotSerialized)
             .Method<&ZeruzEventBase::OnBeforeSerialize>("OnBeforeSerialize")
             .Method<&ZeruzEventBase::OnAfterDeserialize>("OnAfterDeserialize")
