@@ -125,19 +125,19 @@ rt::RuntimeMethod* DeclaredToString(rt::RuntimeClass* k)
     return nullptr;
 }
 
-std::string ItemText(System::Object* o, const std::string& spec)
+std::string ItemText(System::Object* o, const std::string& itemFormat)
 {
     if (o == nullptr)
         return std::string();
     double v = 0;
     bool integral = false;
     std::string text;
-    if (!spec.empty() && PrimitiveNumber(o, v, integral, text) && (spec[0] == 'F' || spec[0] == 'f' || spec[0] == 'N' || spec[0] == 'n'))
+    if (!itemFormat.empty() && PrimitiveNumber(o, v, integral, text) && (itemFormat[0] == 'F' || itemFormat[0] == 'f' || itemFormat[0] == 'N' || itemFormat[0] == 'n'))
     {
-        int decimals = spec.size() > 1 ? std::atoi(spec.c_str() + 1) : 2;
+        int decimals = itemFormat.size() > 1 ? std::atoi(itemFormat.c_str() + 1) : 2;
         if (decimals < 0 || decimals > 99)
             decimals = 2;
-        return FixedText(v, decimals, spec[0] == 'N' || spec[0] == 'n');
+        return FixedText(v, decimals, itemFormat[0] == 'N' || itemFormat[0] == 'n');
     }
     return ObjectToText(o);
 }
@@ -201,11 +201,11 @@ std::string FormatText(const std::string& format, rt::Array<Ref<System::Object>>
             BadFormat();
         std::string item = format.substr(i + 1, end - i - 1);
         i = end;
-        std::string spec;
+        std::string itemFormat;
         size_t colon = item.find(':');
         if (colon != std::string::npos)
         {
-            spec = item.substr(colon + 1);
+            itemFormat = item.substr(colon + 1);
             item = item.substr(0, colon);
         }
         int align = 0;
@@ -225,7 +225,7 @@ std::string FormatText(const std::string& format, rt::Array<Ref<System::Object>>
         int index = std::atoi(item.c_str());
         if (index >= count)
             BadFormat();
-        std::string text = ItemText(args->data()[index].Get(), spec);
+        std::string text = ItemText(args->data()[index].Get(), itemFormat);
         size_t width = static_cast<size_t>(align < 0 ? -align : align);
         if (text.size() < width)
         {
