@@ -6,7 +6,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -86,6 +89,64 @@ void SetLogEntryCallback(LogEntryCallback callback)
     g_LogEntryCallback.store(callback, std::memory_order_release);
 }
 
+namespace
+{
+constexpr size_t kMaxCallback = 128;
+std::mutex g_LogCallbackLock;
+std::vector<std::pair<LogCallbackFunc, void*>> g_LogCallbacks;
+std::atomic<bool> g_HaveLogCallbacks{false};
+
+void CallLogCallbacks(const LogEntry& entry)
+{
+    if (!g_HaveLogCallbacks.load(std::memory_order_acquire))
+        return;
+    std::vector<std::pair<LogCallbackFunc, void*>> callbacks;
+    {
+        std::lock_guard<std::mutex> guard(g_LogCallbackLock);
+        callbacks = g_LogCallbacks;
+    }
+    // Called outside the lock: a callback may log.
+    for (const auto& c : callbacks)
+        c.first(entry, c.second);
+}
+}
+
+bool RegisterLogCallback(LogCallbackFunc callback, void* userData)
+{
+    {
+        std::lock_guard<std::mutex> guard(g_LogCallbackLock);
+        if (g_LogCallbacks.size() < kMaxCallback)
+        {
+            g_LogCallbacks.emplace_back(callback, userData);
+            g_HaveLogCallbacks.store(true, std::memory_order_release);
+            return true;
+        }
+    }
+    ErrorString("Callback registration failed. Increase kMaxCallback.");
+    return false;
+}
+
+bool IsLogCallbackRegistered(LogCallbackFunc callback, void* userData)
+{
+    std::lock_guard<std::mutex> guard(g_LogCallbackLock);
+    for (const auto& c : g_LogCallbacks)
+        if (c.first == callback && c.second == userData)
+            return true;
+    return false;
+}
+
+void UnregisterLogCallback(LogCallbackFunc callback, void* userData)
+{
+    std::lock_guard<std::mutex> guard(g_LogCallbackLock);
+    for (size_t i = 0; i < g_LogCallbacks.size(); ++i)
+        if (g_LogCallbacks[i].first == callback && g_LogCallbacks[i].second == userData)
+        {
+            g_LogCallbacks.erase(g_LogCallbacks.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    g_HaveLogCallbacks.store(!g_LogCallbacks.empty(), std::memory_order_release);
+}
+
 void SetFatalStopHook(FatalStopHook hook)
 {
     g_FatalStopHook.store(hook, std::memory_order_release);
@@ -156,6 +217,7 @@ void PrintLogEntry(const LogEntry& entry)
 {
     LogEntryCallback cb = g_LogEntryCallback.load(std::memory_order_acquire);
     bool print = cb == nullptr || cb(entry);
+    CallLogCallbacks(entry);
     if (print && entry.toConsole)
     {
         const char* message = entry.message != nullptr ? entry.message : "";

@@ -79,6 +79,15 @@ void SetConsolePrintCallback(ConsolePrintCallback callback);
 typedef bool (*LogEntryCallback)(const LogEntry& entry);
 void SetLogEntryCallback(LogEntryCallback callback);
 
+// The log callback list: every callback sees each entry (after the entry
+// callback above, before printing) on the thread that logs.  At most 128;
+// registering more logs "Callback registration failed. Increase
+// kMaxCallback." and fails.  Callbacks must not register or unregister.
+typedef void (*LogCallbackFunc)(const LogEntry& entry, void* userData);
+bool RegisterLogCallback(LogCallbackFunc callback, void* userData);
+bool IsLogCallbackRegistered(LogCallbackFunc callback, void* userData);
+void UnregisterLogCallback(LogCallbackFunc callback, void* userData);
+
 // The one hook every fatal stop goes through: after the message has been
 // printed, the hook runs; the default raises SIGTRAP.  Tests check fatal paths
 // with death tests.

@@ -13,6 +13,7 @@
 #include "platform/managed/ManagedRuntime.h"
 #include "scripting-api/ZeruzEngine.CoreModule/CoroutineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Logging/StackTraceFormat.h"
 
 namespace ZeruzEngine
 {
@@ -28,7 +29,7 @@ std::string FullName(const rt::RuntimeClass* k)
 
 void StackTraceUtility::SetProjectFolder(rt::Ref<System::String> folder)
 {
-    g_ProjectFolder = folder.Get() ? rt::ToUtf8(folder.Get()) : std::string();
+    g_ProjectFolder = folder.Get() ? StackTraceFormat::NormalizeFolder(rt::ToUtf8(folder.Get())) : std::string();
 }
 
 std::string StackTraceUtility::GetProjectFolder()
@@ -40,14 +41,14 @@ rt::Ref<System::String> StackTraceUtility::ExtractStackTrace()
 {
     // The frames the runtime knows are the methods entered through its
     // invocation, innermost first; the first is this call itself.
-    const std::vector<rt::RuntimeMethod*> frames = RuntimeGetInvocationFrames();
-    std::string trace;
-    for (size_t i = 1; i < frames.size(); ++i)
-    {
-        const rt::RuntimeMethod* m = frames[i];
-        trace += (m->klass != nullptr ? FullName(m->klass) : std::string("<unknown>")) + ":" + m->name + " ()\n";
-    }
-    return rt::NewString(trace.c_str());
+    rt::Ref<System::Diagnostics::StackTrace> trace = rt::New<System::Diagnostics::StackTrace>(1, true);
+    return ExtractFormattedStackTrace(trace);
+}
+
+rt::Ref<System::String> StackTraceUtility::ExtractFormattedStackTrace(rt::Ref<System::Diagnostics::StackTrace> stackTrace)
+{
+    std::string text = StackTraceFormat::Format(stackTrace.Get(), g_ProjectFolder);
+    return rt::NewString(text.c_str(), text.size());
 }
 
 void StackTraceUtility::ExtractStringFromExceptionInternal(rt::Ref<System::Object> exception, rt::Ref<System::String>* message,
@@ -267,8 +268,23 @@ struct Builder
     }
 };
 
+rt::RuntimeClass* BuildNamedCoreClasses();
+}  // namespace
+
+extern "C" {
+extern const rt::ClassDecl __start_zeruz_managed_classes[] __attribute__((weak));
+extern const rt::ClassDecl __stop_zeruz_managed_classes[] __attribute__((weak));
+}
+
+namespace
+{
 rt::RuntimeClass* BuildNamedCoreClasses()
 {
+    // Classes written in full come first, wherever the linker placed their
+    // declarations, so that a name is never taken by an empty stand-in.
+    for (const rt::ClassDecl* d = __start_zeruz_managed_classes; d && d < __stop_zeruz_managed_classes; ++d)
+        if (d->build != &BuildNamedCoreClasses)
+            d->build();
     Builder b{rt::ClassOf<ZeruzEngine::Object>()->image, {}};
 #define ZERUZ_META_CLASS(slot, ns, name, lookup) b.Make(ns, name);
 #define ZERUZ_META_METHOD(slot, ns, klass, method, lookup) b.Method(ns, klass, method);

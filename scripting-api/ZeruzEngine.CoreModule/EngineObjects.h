@@ -5,6 +5,11 @@
 #pragma once
 #include "platform/managed/Corlib.h"
 
+namespace System::Diagnostics
+{
+struct StackTrace;
+}
+
 namespace ZeruzEngine
 {
 #define ZERUZ_CORE_MODULE "ZeruzEngine.CoreModule.dll"
@@ -111,6 +116,7 @@ struct StackTraceUtility : System::Object
 {
     static void SetProjectFolder(rt::Ref<System::String> folder);
     static rt::Ref<System::String> ExtractStackTrace();
+    static rt::Ref<System::String> ExtractFormattedStackTrace(rt::Ref<System::Diagnostics::StackTrace> stackTrace);
     static void ExtractStringFromExceptionInternal(rt::Ref<System::Object> exception, rt::Ref<System::String>* message,
                                                    rt::Ref<System::String>* stackTrace);
     static std::string GetProjectFolder();

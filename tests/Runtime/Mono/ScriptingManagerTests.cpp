@@ -334,12 +334,13 @@ TEST(CoreScriptingClassTable, InvokersReportOrLogExceptions)
     }
     core.ZeruzSynchronizationContext_ExecuteTasks = savedTasks;
     core.Application_Internal_ApplicationWantsToQuit = savedQuit;
-    // The metadata-only methods run their empty bodies without a complaint.
+    // The core module's own methods run without a complaint: no context is
+    // installed on this thread, and with no handler a quit may go ahead.
     LogCapture log;
     ScriptingExceptionPtr exception = nullptr;
     EXPECT_EQ(ZeruzSynchronizationContextProxy::ExecuteTasks(&exception), nullptr);
     EXPECT_EQ(exception, nullptr);
-    EXPECT_FALSE(ApplicationProxy::Internal_ApplicationWantsToQuit());
+    EXPECT_TRUE(ApplicationProxy::Internal_ApplicationWantsToQuit());
     EXPECT_TRUE(log.Entries().empty());
 }
 }  // namespace

@@ -1,0 +1,29 @@
+// Device identity and the active colour space as scripts read them.
+#pragma once
+#include "scripting-api/ZeruzEngine.CoreModule/ApiSupport/ApiSupport.h"
+
+namespace ZeruzEngine
+{
+struct SystemInfo : System::Object
+{
+    static int32_t get_operatingSystemFamily();
+    static Ref<System::String> get_deviceName();
+    static Ref<System::String> get_deviceModel();
+    ZERUZ_CLASS(SystemInfo, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "SystemInfo")
+    {
+        b.Method<&SystemInfo::get_operatingSystemFamily>("get_operatingSystemFamily")
+            .Method<&SystemInfo::get_deviceName>("get_deviceName")
+            .Method<&SystemInfo::get_deviceModel>("get_deviceModel");
+    }
+};
+
+struct QualitySettings : System::Object
+{
+    // 1 means linear.
+    static int32_t get_activeColorSpace();
+    ZERUZ_CLASS(QualitySettings, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "QualitySettings")
+    {
+        b.Method<&QualitySettings::get_activeColorSpace>("get_activeColorSpace");
+    }
+};
+}  // namespace ZeruzEngine
