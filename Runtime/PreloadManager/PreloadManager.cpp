@@ -269,14 +269,22 @@ void PreloadManager::Stop()
     if (started)
     {
         m_WorkSemaphore.Signal();
+        // Without the drain the thread may be waiting for a sweep that will
+        // never be integrated now.
+        if (m_SkipDrain)
+            m_IntegratedSemaphore.Signal();
         m_Thread.WaitForExit(true);
     }
     m_WorkSemaphore.Reset();
+    m_IntegratedSemaphore.Reset();
 
     std::vector<AsyncOperation*> cancelled;
     {
         std::lock_guard<std::mutex> lock(m_QueueMutex);
         cancelled.swap(m_Queue);
+        // Left unintegrated only when the drain was skipped.
+        cancelled.insert(cancelled.end(), m_IntegrationList.begin(), m_IntegrationList.end());
+        m_IntegrationList.clear();
     }
     // Callbacks run outside the queue mutex.
     for (AsyncOperation* op : cancelled)

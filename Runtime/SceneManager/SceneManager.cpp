@@ -569,6 +569,15 @@ void RuntimeSceneManager::UnloadAllLoadingScenes()
     }
 }
 
+RuntimeScene* RuntimeSceneManager::FindSceneToUnload(const std::string& name, int buildIndex)
+{
+    if (buildIndex != -1)
+        return GetSceneByBuildIndex(buildIndex);
+    if (name.find('/') != std::string::npos)
+        return GetSceneByPath(CompleteScenePath(core::string(name.c_str())).c_str());
+    return GetSceneByName(name);
+}
+
 bool RuntimeSceneManager::SetActiveScene(RuntimeScene* scene)
 {
     if (scene == nullptr || scene->state != RuntimeScene::kLoaded || scene == m_ActiveScene)

@@ -138,6 +138,10 @@ public:
     void UnloadSceneInternal(RuntimeScene* scene, int options);
     void RemoveScene(RuntimeScene* scene);
     void UnloadAllLoadingScenes();
+    // The script's unload request finds its scene: by build index when one
+    // is given (not -1), else by path (completed to "Assets/....zeruz") when
+    // the name holds a '/', else by name.
+    RuntimeScene* FindSceneToUnload(const std::string& name, int buildIndex);
 
     bool SetActiveScene(RuntimeScene* scene);
 

@@ -394,6 +394,11 @@ TEST_F(ScenesTest, RequestsResolveThroughTheBuildSettings)
     p.mode = kSceneLoadAdditive;
     LoadSceneOperation* op = scenes.LoadSceneByBuildIndexOrName("beta", -1, p, false);
     ASSERT_NE(op, nullptr);
+    for (const auto& [name, index] : std::vector<std::pair<std::string, int>>{{"", 1}, {"BETA", -1}, {"Scenes/Beta", -1}, {"Assets/Scenes/Beta.zeruz", -1}})
+        EXPECT_EQ(scenes.FindSceneToUnload(name, index), op->GetScene()) << name << " " << index;
+    EXPECT_EQ(scenes.FindSceneToUnload("Beta", 2), nullptr) << "a build index wins over the name";
+    EXPECT_EQ(scenes.FindSceneToUnload("Other/Beta", -1), nullptr);
+    ASSERT_NE(op, nullptr);
     EXPECT_EQ(op->GetScene()->buildIndex, 1);
     EXPECT_EQ(op->GetScene()->sharedAssetsPath, "sharedassets1.assets");
     EXPECT_EQ(scenes.GetSceneByName("Beta"), op->GetScene()) << "listed while loading";
