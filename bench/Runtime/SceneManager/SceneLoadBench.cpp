@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -113,8 +114,10 @@ void Open(bool archive)
     Fixture& f = GetFixture();
     const std::string& folder = archive ? f.packed : f.loose;
     GetFileSystem()->SetCurrentDirectory(folder.c_str());
-    if (archive)
-        GetFileSystem()->InstallPlayerDataArchive(folder.c_str(), (folder + "/" + kPlayerDataArchiveName).c_str());
+    // The archive stays mounted once installed.
+    static bool installed = false;
+    if (archive && !installed)
+        installed = GetFileSystem()->InstallPlayerDataArchive(folder.c_str(), (folder + "/" + kPlayerDataArchiveName).c_str());
     CreatePersistentManager(folder);
 }
 
