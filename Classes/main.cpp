@@ -89,6 +89,7 @@ int main(int argc, char** argv)
     app::SetMainBundlePath(options.bundle.empty() ? ExecutableFolder() + "/Demo" : options.bundle);
     SetMetalStandInEnabled(options.metal);
     SetEngineFrameTrace(options.traceTime);
+    SetEngineFirstScenePrint(options.printScene);
     if (!options.screenshot.empty())
     {
         g_ScreenshotPath = options.screenshot;

@@ -18,6 +18,8 @@
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Misc/TimeSinceStartup.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/PreloadManager/LoadSceneOperation.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "platform/app/Application.h"
 #include "platform/app/Clock.h"
@@ -45,6 +47,7 @@ bool g_PauseEventSent = false;
 bool g_InputResetDone = false;
 bool g_CommandLineBatchMode = false;
 bool g_TraceTime = false;
+bool g_PrintFirstScene = false;
 
 DisplayInfo g_Displays[kMaxDisplays];
 int g_DisplayCount = 0;
@@ -73,6 +76,20 @@ std::string JoinBundlePath(const std::string& a, const std::string& b)
     if (a.back() == '/')
         return a + b;
     return a + "/" + b;
+}
+
+void FirstSceneLoaded()
+{
+    g_FirstSceneLoaded = true;
+    if (!g_PrintFirstScene)
+        return;
+    RuntimeSceneManager* scenes = GetSceneManagerPtr();
+    RuntimeScene* scene = scenes != nullptr ? scenes->GetActiveScene() : nullptr;
+    if (scene == nullptr)
+        printf("No scene is loaded\n");
+    else
+        printf("%s", DescribeSceneRoots(*scene).c_str());
+    fflush(stdout);
 }
 
 void ReleaseFirstSceneOperation()
@@ -136,6 +153,11 @@ void RunPlayerLoopPass()
 void SetEngineFrameTrace(bool enabled)
 {
     g_TraceTime = enabled;
+}
+
+void SetEngineFirstScenePrint(bool enabled)
+{
+    g_PrintFirstScene = enabled;
 }
 
 void EngineRecordStartupTime()
@@ -219,7 +241,7 @@ void EngineLoadFirstScene()
     if (!IsSplashScreenEnabled())
     {
         LoadFirstSceneWithSplash(false);
-        g_FirstSceneLoaded = true;
+        FirstSceneLoaded();
     }
     else
     {
@@ -259,7 +281,7 @@ void EngineRunFrameImpl(bool skipRendering)
         if (g_FirstSceneOperation == nullptr || g_FirstSceneOperation->IsDone())
         {
             ReleaseFirstSceneOperation();
-            g_FirstSceneLoaded = true;
+            FirstSceneLoaded();
             SetSplashScreenHold(false);
             RunPlayerLoopPass();
         }

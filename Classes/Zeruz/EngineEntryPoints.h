@@ -21,6 +21,9 @@ void EngineRunFrameImpl(bool skipRendering);
 void EngineShutdown();
 // Prints one line of the frame's time values after every player-loop pass.
 void SetEngineFrameTrace(bool enabled);
+// Prints the first scene's root objects and their components to stdout once
+// the first scene has loaded.
+void SetEngineFirstScenePrint(bool enabled);
 
 // Pause, focus and memory.
 void ZeruzPause(int pause);

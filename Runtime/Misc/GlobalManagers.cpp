@@ -4,6 +4,7 @@
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@ namespace
 {
 PlayerGlobalManager* g_Managers[kGlobalManagerCount];
 bool g_FirstLoaded = false;
-std::vector<LoadSceneOperation*> g_Queued;
 int g_LoadedScenes = 0;
 
 std::string FailedToLoad(const char* path, int index)
@@ -121,59 +121,19 @@ void DestroyGlobalManagers()
     g_FirstLoaded = false;
 }
 
-LoadSceneOperation* CreateLoadSceneOperation(bool allowActivation)
-{
-    LoadSceneOperation* op = new LoadSceneOperation();
-    op->m_AllowActivation = allowActivation;
-    op->Retain();  // the queue's reference
-    g_Queued.push_back(op);
-    return op;
-}
-
-void LoadSceneOperation::SetAllowSceneActivation(bool allow)
-{
-    m_AllowActivation = allow;
-}
-
-void LoadSceneOperation::Integrate()
-{
-    if (m_Done || !m_AllowActivation)
-        return;
-    m_Done = true;
-    ++g_LoadedScenes;
-    if (TimeManager* time = GetTimeManagerPtr())
-        time->OnSceneLoaded();
-}
-
-void LoadSceneOperation::Release()
-{
-    if (--m_References == 0)
-        delete this;
-}
-
 bool UpdatePreloadOperations()
 {
-    // Operations finish in queue order: a later one waits for the earlier.
-    while (!g_Queued.empty())
-    {
-        LoadSceneOperation* op = g_Queued.front();
-        op->Integrate();
-        if (!op->IsDone())
-            return false;
-        g_Queued.erase(g_Queued.begin());
-        op->Release();
-    }
-    return true;
+    PreloadManager& preload = GetPreloadManager();
+    preload.UpdatePreloading();
+    return !preload.IsLoadingOrQueued();
+}
+
+void NoteLevelLoaded()
+{
+    ++g_LoadedScenes;
 }
 
 int GetLoadedSceneCount()
 {
     return g_LoadedScenes;
-}
-
-void DestroyPreloadManager()
-{
-    for (LoadSceneOperation* op : g_Queued)
-        op->Release();
-    g_Queued.clear();
 }

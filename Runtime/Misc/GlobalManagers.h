@@ -52,33 +52,11 @@ bool AreFirstGlobalManagersLoaded();
 // Deletes the managers in slots 23 down to 1, then slot 0.
 void DestroyGlobalManagers();
 
-// The first scene's load operation (reference counted).  Until scene files
-// exist a load finishes as soon as scene activation is allowed; finishing
-// tells the time manager that a scene was loaded.
-class LoadSceneOperation
-{
-public:
-    bool IsDone() const { return m_Done; }
-    bool GetAllowSceneActivation() const { return m_AllowActivation; }
-    void SetAllowSceneActivation(bool allow);
-    void Retain() { ++m_References; }
-    void Release();
-    // Integrates the load when it may finish; the preload step calls it.
-    void Integrate();
-
-private:
-    friend LoadSceneOperation* CreateLoadSceneOperation(bool allowActivation);
-    LoadSceneOperation() = default;
-    ~LoadSceneOperation() = default;
-    int m_References = 1;
-    bool m_AllowActivation = true;
-    bool m_Done = false;
-};
-LoadSceneOperation* CreateLoadSceneOperation(bool allowActivation);
-// Lets every queued scene operation finish that may (the preload manager's
-// per-frame step); true when nothing is left queued.
+class LoadSceneOperation;
+// Runs the preload manager's per-frame step; true when nothing is left
+// loading or queued.
 bool UpdatePreloadOperations();
 // Scenes whose load finished since start-up.
 int GetLoadedSceneCount();
-// Drops the queue's references to unfinished operations (shutdown).
-void DestroyPreloadManager();
+// Counts a finished level load (single and first-scene loads).
+void NoteLevelLoaded();

@@ -2,6 +2,8 @@
 
 #include "Runtime/Archive/ArchiveFileSystem.h"
 #include "Runtime/AsyncRead/AsyncReadManager.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
@@ -20,11 +22,18 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/ModuleGlue/RuntimeModuleList.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Misc/AsyncOperation/LiveObject.h"
+#include "Runtime/PreloadManager/LoadSceneOperation.h"
+#include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/Misc/ResourceManager/ResourceManager.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 #if ZERUZ_HAVE_JOB_SYSTEM
@@ -198,6 +207,69 @@ void WaitForManagedDebuggerIfRequested()
     }
 }
 
+namespace
+{
+void DidFinishLoadingLevel()
+{
+    NoteLevelLoaded();
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->OnSceneLoaded();
+}
+const SceneLoadModuleHooks g_SceneLoadHooks = [] {
+    SceneLoadModuleHooks hooks;
+    hooks.didFinishLoadingLevel = &DidFinishLoadingLevel;
+    return hooks;
+}();
+
+// Every scene's objects, the loading ones included, then the objects kept
+// across loads.
+void DestroyAllScenes()
+{
+    RuntimeSceneManager* scenes = GetSceneManagerPtr();
+    if (scenes == nullptr)
+        return;
+    scenes->UnloadAllLoadingScenes();
+    while (scenes->GetSceneCount() > 0)
+    {
+        RuntimeScene* scene = scenes->GetSceneAt(scenes->GetSceneCount() - 1);
+        scenes->UnloadSceneInternal(scene, kSceneUnloadDestroyEmbeddedAssets);
+        scenes->RemoveScene(scene);
+    }
+    RuntimeScene& kept = scenes->GetDontDestroyOnLoadScene();
+    while (kept.HasRoots())
+    {
+        Transform* root = kept.rootList.next->owner;
+        if (root->GetGameObjectPtr() != nullptr)
+            DestroyObject(root->GetGameObjectPtr());
+        if (kept.HasRoots() && kept.rootList.next->owner == root)
+            RuntimeScene::RemoveRootTransform(root);
+    }
+}
+
+// What the scenes leave: game objects with their hierarchies first, then
+// every other object but the managers (the manager table destroys those).
+void DestroyRemainingObjects()
+{
+    std::vector<int32_t> ids;
+    Object::FindInstanceIDsOfType(TypeOf<GameObject>(), ids);
+    for (int32_t id : ids)
+    {
+        Object* object = FindLiveObject(id);
+        Transform* t = object != nullptr ? static_cast<GameObject*>(object)->QueryComponent<Transform>() : nullptr;
+        if (object != nullptr && (t == nullptr || t->GetParent() == nullptr))
+            DestroyObject(object);
+    }
+    ids.clear();
+    Object::FindInstanceIDsOfType(TypeOf<Object>(), ids);
+    for (int32_t id : ids)
+    {
+        Object* object = FindLiveObject(id);
+        if (object != nullptr && !object->Is<GameManager>())
+            DestroySingleObject(object);
+    }
+}
+}
+
 bool InitializeEngine()
 {
     // A second start-up attempt (after a failed one) reuses the running
@@ -216,6 +288,8 @@ bool InitializeEngine()
         RegisterTransformClasses();
         RegisterRuntimeInitializeOnLoadManagerClass();
         RegisterProjectSettingsClasses();
+        RegisterPreloadDataClass();
+        RegisterResourceManagerClass();
         InitializeObjectModel();
         g_ObjectModelGraphicsPending = true;
     }
@@ -223,6 +297,7 @@ bool InitializeEngine()
     // classes their records name exist.
     InitializeRuntimeModules();
     RegisterPlayerFrameSteps();
+    SetSceneLoadModuleHooks(&g_SceneLoadHooks);
     g_EngineInitialized = true;
     return true;
 }
@@ -266,6 +341,10 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
         PrintConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
         return false;
     }
+    // The shell decides by the loaded settings whether the first scene
+    // loads behind the splash screen (asynchronously) or at once.
+    shellview::PlayerSettings& view = shellview::GetPlayerSettings();
+    view.m_ShowZeruzSplashScreen = IsLoadedSplashScreenEnabled(view.m_ShowZeruzSplashScreen);
     g_NoGraphicsStarted = true;
     GetEngineCallbackRegistry().firstManagersLoaded.Invoke();
     return true;
@@ -348,12 +427,15 @@ LoadSceneOperation* LoadFirstScene(bool async)
     if (TimeManager* time = GetTimeManagerPtr())
         time->ResetTime(true);
     // The first scene of the build settings, "level0" with
-    // "sharedassets0.assets", once scene files exist.
-    LoadSceneOperation* op = CreateLoadSceneOperation(true);
+    // "sharedassets0.assets".
+    const ::BuildSettings* build = GetBuildSettingsPtr();
+    const std::string path = build != nullptr && !build->scenes.empty() ? build->scenes[0].c_str() : "";
+    SceneLoadParameters parameters;
+    parameters.mode = kSceneLoadFirstScene;
+    RuntimeSceneManager& scenes = GetSceneManager();
     if (async)
-        return op;
-    UpdatePreloadOperations();
-    op->Release();
+        return scenes.LoadSceneAsync(path, "level0", "sharedassets0.assets", GUID(), 0, parameters, nullptr);
+    scenes.LoadScene(path, "level0", "sharedassets0.assets", GUID(), 0, parameters);
     return nullptr;
 }
 
@@ -389,10 +471,14 @@ void CleanupEngine()
     if (IsGfxDeviceCreated())
         GfxDeviceFinishCommands();
     GetEngineCallbackRegistry().beforeObjectsDestroyed.Invoke();
+    DestroyAllScenes();
+    DestroyRemainingObjects();
     GetEngineCallbackRegistry().afterSceneObjectsDestroyed.Invoke();
     DestroyGlobalManagers();
     DestroyPersistentManager();
     GetEngineCallbackRegistry().afterAllObjectsDestroyed.Invoke();
+    DestroySceneManager();
+    DestroyAssetReferenceStorage();
     CleanupEngineGraphics();
     ShutdownBatchDeleteThread();
     CleanupRuntimeModules();

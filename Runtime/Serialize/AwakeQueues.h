@@ -42,3 +42,8 @@ public:
 private:
     std::vector<Item> m_Queues[kAwakeQueueCount];
 };
+
+// The awake queue of a scene load, as the scene events hand it on.
+class AwakeFromLoadQueue : public AwakeQueues
+{
+};

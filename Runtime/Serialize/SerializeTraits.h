@@ -105,6 +105,16 @@ struct SerializeTraits<std::map<K, V, C, A>>
     static void Transfer(std::map<K, V, C, A>& data, TransferFunction& transfer) { transfer.TransferSTLStyleMap(data); }
 };
 
+// Equal keys keep their insertion order, in memory and in the stream.
+template<class K, class V, class C, class A>
+struct SerializeTraits<std::multimap<K, V, C, A>>
+{
+    static const char* GetTypeString() { return "map"; }
+    static constexpr bool kIsBasic = false;
+    template<class TransferFunction>
+    static void Transfer(std::multimap<K, V, C, A>& data, TransferFunction& transfer) { transfer.TransferSTLStyleMap(data); }
+};
+
 template<class F, class S>
 struct SerializeTraits<std::pair<F, S>>
 {

@@ -57,6 +57,7 @@ struct PersistentReferenceHooks
     int32_t (*fileIDToInstanceID)(int32_t fileID, int64_t pathID) = nullptr;
 };
 void SetPersistentReferenceHooks(const PersistentReferenceHooks* hooks);
+const PersistentReferenceHooks* GetPersistentReferenceHooks();
 void InstanceIDToFileReference(int32_t instanceID, int32_t& fileID, int64_t& pathID);
 int32_t FileReferenceToInstanceID(int32_t fileID, int64_t pathID);
 

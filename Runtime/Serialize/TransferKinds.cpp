@@ -24,6 +24,11 @@ void SetPersistentReferenceHooks(const PersistentReferenceHooks* hooks)
     g_ReferenceHooks = hooks;
 }
 
+const PersistentReferenceHooks* GetPersistentReferenceHooks()
+{
+    return g_ReferenceHooks;
+}
+
 void InstanceIDToFileReference(int32_t instanceID, int32_t& fileID, int64_t& pathID)
 {
     if (g_ReferenceHooks != nullptr && g_ReferenceHooks->instanceIDToFileID != nullptr)

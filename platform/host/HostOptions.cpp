@@ -117,6 +117,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, s
         }
         else if (arg == "--metal")
             options.metal = true;
+        else if (arg == "--print-scene")
+            options.printScene = true;
         else
         {
             error = "unknown host option '" + arg + "' (engine options go after \"--\")";

@@ -17,6 +17,7 @@ struct HostOptions
     std::string events;          // --events FILE
     std::string device;          // --device FILE
     bool metal = false;          // --metal
+    bool printScene = false;     // --print-scene: the first scene's roots once it is loaded
     // The engine's arguments: the program name, then everything after "--".
     std::vector<std::string> engineArguments;
     // Options given that nothing acts on yet, in the order first given.

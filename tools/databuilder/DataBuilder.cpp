@@ -14,6 +14,8 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
@@ -213,6 +215,8 @@ private:
                 return p->productName = Join(values).c_str(), true;
             if (key == "colorspace" && values.size() == 1 && ParseInt(values[0], n))
                 return p->m_ActiveColorSpace = static_cast<int>(n), true;
+            if (key == "splash" && values.size() == 1)
+                return p->m_Splash.m_ShowZeruzSplashScreen = values[0] == "1", true;
             return false;
         }
         if (BuildSettings* b = dynamic_cast<BuildSettings*>(o))
@@ -231,6 +235,42 @@ private:
                 return text->SetName(Join(values).c_str()), true;
             if (key == "text")
                 return text->SetScript(core::string(Join(values).c_str())), true;
+            return false;
+        }
+        if (PreloadData* preload = dynamic_cast<PreloadData*>(o))
+        {
+            if (key == "asset" && values.size() == 1)
+            {
+                Object* asset = Find(file, values[0], TypeOf<PreloadData>());
+                if (asset == nullptr)
+                    return false;
+                preload->m_Assets.push_back(PPtr<Object>{asset->GetInstanceID()});
+                return true;
+            }
+            if (key == "dependency" && values.size() == 1)
+                return preload->m_Dependencies.push_back(core::string(values[0].c_str())), true;
+            return false;
+        }
+        if (ResourceManager* resources = dynamic_cast<ResourceManager*>(o))
+        {
+            if (key == "resource" && values.size() == 2)
+            {
+                Object* asset = Find(file, values[1], TypeOf<PreloadData>());
+                return asset != nullptr && (resources->AddResource(values[0], asset->GetInstanceID()), true);
+            }
+            if (key == "depends" && values.size() >= 2)
+            {
+                std::vector<int32_t> ids;
+                for (const std::string& v : values)
+                {
+                    Object* asset = Find(file, v, TypeOf<PreloadData>());
+                    if (asset == nullptr)
+                        return false;
+                    ids.push_back(asset->GetInstanceID());
+                }
+                resources->AddDependencies(ids[0], std::vector<int32_t>(ids.begin() + 1, ids.end()));
+                return true;
+            }
             return false;
         }
         if (RuntimeInitializeOnLoadManager* m = dynamic_cast<RuntimeInitializeOnLoadManager*>(o))
@@ -295,6 +335,8 @@ bool WriteFile(PendingFile& file, const std::string& folder, std::string& error)
         localIDs[p.object->GetInstanceID()] = p.localID;
     s_LocalIDs = &localIDs;
     s_ExternalPlaces = &file.externalPlaces;
+    // A persistent manager running in the same process gets its hooks back.
+    const PersistentReferenceHooks* previousHooks = GetPersistentReferenceHooks();
     SetPersistentReferenceHooks(&s_Hooks);
 
     SerializedFileDescription d;
@@ -328,7 +370,7 @@ bool WriteFile(PendingFile& file, const std::string& folder, std::string& error)
         WriteObjectToVector(*p->object, o.bytes, kReadWriteFromSerializedFile);
         d.objects.push_back(std::move(o));
     }
-    SetPersistentReferenceHooks(nullptr);
+    SetPersistentReferenceHooks(previousHooks);
     s_LocalIDs = nullptr;
     s_ExternalPlaces = nullptr;
 
@@ -371,6 +413,8 @@ void InitializeDataBuilder()
     RegisterRuntimeInitializeOnLoadManagerClass();
     RegisterProjectSettingsClasses();
     RegisterMonoScriptClass();
+    RegisterPreloadDataClass();
+    RegisterResourceManagerClass();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
 }

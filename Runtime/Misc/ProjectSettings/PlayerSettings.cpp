@@ -1,4 +1,5 @@
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 
 #include <algorithm>
 
@@ -441,4 +442,10 @@ void RegisterPlayerSettingsClass()
 {
     RegisterObjectClass(&PlayerSettings::s_TypeRecord, {"PlayerSettings", "", 129, TypeOf<GlobalGameManager>(), false, false},
         &ProduceObjectOfClass<PlayerSettings>, sizeof(PlayerSettings), "Core", &TypeInit);
+}
+
+bool IsLoadedSplashScreenEnabled(bool defaultValue)
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->m_Splash.m_ShowZeruzSplashScreen : defaultValue;
 }

@@ -28,3 +28,7 @@ public:
 // Player settings, build settings, and the three above ("InputManager",
 // "GraphicsSettings", "QualitySettings").
 void RegisterProjectSettingsClasses();
+
+// The loaded player settings' splash-screen switch; the default when no
+// player settings are loaded.
+bool IsLoadedSplashScreenEnabled(bool defaultValue);

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/PreloadManager/LoadSceneOperation.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -156,7 +159,13 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
     PlayerLoop();
     EXPECT_FALSE(later->IsDone()) << "held while activation is not allowed";
     later->SetAllowSceneActivation(true);
-    PlayerLoop();
+    // The loading thread performs it; the preloading step then finishes it
+    // within a few frames.
+    for (int frame = 0; frame < 500 && !later->IsDone(); ++frame)
+    {
+        PlayerLoop();
+        Thread::Sleep(0.002);
+    }
     EXPECT_TRUE(later->IsDone()) << "finished by the preloading step";
     later->Release();
     EXPECT_EQ(GetLoadedSceneCount(), 2);

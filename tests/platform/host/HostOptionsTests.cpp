@@ -50,9 +50,12 @@ TEST(HostOptions, GoodArgumentListsAreParsedAndRemovedBeforeTheEngine)
     }
     host::HostOptions options;
     std::string error;
-    ASSERT_TRUE(Parse({"--events", "e.txt", "--metal", "--screenshot", "s.png"}, options, error));
+    EXPECT_FALSE(options.printScene);
+    ASSERT_TRUE(Parse({"--events", "e.txt", "--metal", "--screenshot", "s.png", "--print-scene"}, options, error));
     EXPECT_EQ(options.events, "e.txt");
     EXPECT_TRUE(options.metal);
+    EXPECT_TRUE(options.printScene);
+    EXPECT_EQ(options.engineArguments, std::vector<std::string>{"zeruz-player"}) << "never reaches the engine";
     EXPECT_EQ(options.screenshot, "s.png");
 }
 

@@ -1,0 +1,114 @@
+// The player binary loads the first scene of a bundle after the global
+// managers and prints its root objects (--print-scene): the demo bundle with
+// its files loose and packed into the player-data archive, and bundles whose
+// player settings show the splash screen, so that the first scene loads
+// asynchronously behind it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/Misc/Player.h"
+#include "tests/support/TempDir.h"
+#include "tools/archive/ArchiveWriter.h"
+#include "tools/databuilder/DataBuilder.h"
+
+namespace
+{
+const char kTitleScene[] =
+    "Scene 'Title' (Assets/Scenes/Title.zeruz), build index 0, 3 roots\n"
+    "  Main Camera [Transform]\n"
+    "  Title Canvas [RectTransform]\n"
+    "    Logo [RectTransform]\n"
+    "    Start Prompt [RectTransform]\n"
+    "  Music [Transform]\n";
+
+std::string BinaryDir()
+{
+    const char* binary = getenv("ZERUZ_BINARY_DIR");
+    return binary != nullptr ? binary : ".";
+}
+
+std::string SourceDir()
+{
+    const char* source = getenv("ZERUZ_SOURCE_DIR");
+    return source != nullptr ? source : "..";
+}
+
+struct PlayerRun
+{
+    int status = -1;
+    std::string out;
+};
+
+PlayerRun RunPlayer(const zeruz_test::TempDir& dir, const std::string& bundle, int frames)
+{
+    const std::string out = dir.File("out.txt");
+    const std::string command = "'" + BinaryDir() + "/bin/zeruz-player' --headless --bundle '" + bundle + "' --frames " + std::to_string(frames) +
+        " --print-scene >'" + out + "' 2>&1 </dev/null";
+    PlayerRun run;
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = zeruz_test::ReadFile(out);
+    return run;
+}
+
+std::string Replace(std::string text, const std::string& what, const std::string& with)
+{
+    const size_t at = text.find(what);
+    return at == std::string::npos ? text : text.replace(at, what.size(), with);
+}
+
+// The demo's descriptions, with the splash screen switched on.
+void BuildSplashBundle(const zeruz_test::TempDir& dir, const std::string& name, bool packed)
+{
+    const std::string managers = Replace(zeruz_test::ReadFile(SourceDir() + "/data/descriptions/globalgamemanagers.txt"), "splash 0", "splash 1");
+    const std::string level = zeruz_test::ReadFile(SourceDir() + "/data/descriptions/level0.txt");
+    ASSERT_FALSE(level.empty());
+    ASSERT_NE(managers.find("splash 1"), std::string::npos);
+    // Packed: the files are written beside the bundle and only the archive
+    // goes into its Data folder.
+    const std::string files = packed ? name + "-files" : name + "/Data";
+    dir.Write(name + "/Data/Managed/.keep", "");
+    dir.Write(files + "/.keep", "");
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(managers + "\n" + level, dir.File(files), error)) << error;
+    if (packed)
+    {
+        std::vector<ArchiveWriterNode> nodes;
+        ASSERT_EQ(CollectFolderNodes(dir.File(files), nodes), "");
+        ASSERT_EQ(WriteArchiveFile(nodes, ArchiveWriterOptions(), dir.File(name + "/Data/") + kPlayerDataArchiveName), "");
+    }
+}
+
+TEST(FirstScene, ThePlayerLoadsAndPrintsTheFirstScene)
+{
+    InitializeDataBuilder();
+    zeruz_test::TempDir dir;
+    BuildSplashBundle(dir, "SplashLoose", false);
+    BuildSplashBundle(dir, "SplashPacked", true);
+    const struct
+    {
+        const char* name;
+        std::string bundle;
+        int frames;
+    } cases[] = {
+        {"demo bundle, loose, at once", BinaryDir() + "/bin/Demo", 3},
+        {"demo bundle, packed, at once", BinaryDir() + "/bin/DemoPacked", 3},
+        {"loose behind the splash screen", dir.File("SplashLoose"), 60},
+        {"packed behind the splash screen", dir.File("SplashPacked"), 60},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const PlayerRun run = RunPlayer(dir, c.bundle, c.frames);
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_NE(run.out.find(kTitleScene), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("No scene is loaded"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("Scene '", run.out.find("Scene '") + 1), std::string::npos) << "printed once";
+    }
+    EXPECT_EQ(zeruz_test::ReadFile(BinaryDir() + "/bin/DemoPacked/Data/level0"), "") << "the packed bundle has no loose scene file";
+}
+} // namespace
