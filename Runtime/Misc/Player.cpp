@@ -23,6 +23,8 @@
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
@@ -215,6 +217,8 @@ bool InitializeEngine()
         RegisterTransformClasses();
         RegisterRuntimeInitializeOnLoadManagerClass();
         RegisterProjectSettingsClasses();
+        RegisterMonoScriptClass();
+        RegisterMonoManagerClass();
         InitializeObjectModel();
         g_ObjectModelGraphicsPending = true;
     }
