@@ -12,6 +12,7 @@
 #include "Runtime/Logging/LogStackTrace.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingClassProxy.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -224,6 +225,10 @@ void MonoManager::AwakeFromLoad(int awakeMode)
 {
     (void)awakeMode;
     SetManagerPtrInContext(kMonoManager, this);
+    // A domain is set up only inside a started runtime; an engine started
+    // without one keeps the manager's lists and nothing else.
+    if (!IsScriptingRuntimeStarted())
+        return;
     LoadAssemblies();
     SetScriptingClassFinder(&FindClassThroughManager);
     m_DomainUp = true;
