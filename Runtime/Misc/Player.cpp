@@ -27,6 +27,8 @@
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Misc/AsyncOperation/LiveObject.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
@@ -290,6 +292,8 @@ bool InitializeEngine()
         RegisterProjectSettingsClasses();
         RegisterPreloadDataClass();
         RegisterResourceManagerClass();
+        RegisterMonoScriptClass();
+        RegisterMonoManagerClass();
         InitializeObjectModel();
         g_ObjectModelGraphicsPending = true;
     }

@@ -2,21 +2,40 @@
 #include "Runtime/Mono/ManagedReferenceBindings.h"
 #include "Runtime/Mono/SerializationCommands.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/File/FileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogStackTrace.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingClassProxy.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Serialize/TransferImplementation.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 
 RuntimeTypeRecord ScriptingManager::s_TypeRecord;
 RuntimeTypeRecord MonoManager::s_TypeRecord;
+
+// The script list as it is stored: a set of script references.  In memory
+// the manager keeps the bare instance IDs, sorted and without duplicates.
+struct StoredScriptSet : std::vector<PPtr<MonoScript>>
+{
+};
+
+template<>
+struct SerializeTraits<StoredScriptSet>
+{
+    static const char* GetTypeString() { return "set"; }
+    static constexpr bool kIsBasic = false;
+    template<class TransferFunction>
+    static void Transfer(StoredScriptSet& data, TransferFunction& transfer) { transfer.TransferSTLStyleArray(data); }
+};
 
 namespace
 {
@@ -54,6 +73,38 @@ ScriptingManager::ScriptingManager(MemLabelId label)
 }
 
 ScriptingManager::~ScriptingManager() = default;
+
+template<class TransferFunction>
+void ScriptingManager::Transfer(TransferFunction& transfer)
+{
+    GlobalGameManager::Transfer(transfer);
+    transfer.SetVersion(3);
+    StoredScriptSet scripts;
+    scripts.resize(m_Scripts.size());
+    for (size_t i = 0; i < m_Scripts.size(); ++i)
+        scripts[i].m_InstanceID = m_Scripts[i];
+    transfer.Transfer(scripts, "m_Scripts");
+    // Reading and remapping may have changed the IDs.
+    m_Scripts.resize(scripts.size());
+    for (size_t i = 0; i < scripts.size(); ++i)
+        m_Scripts[i] = scripts[i].m_InstanceID;
+    if (transfer.IsReading())
+    {
+        std::sort(m_Scripts.begin(), m_Scripts.end());
+        m_Scripts.erase(std::unique(m_Scripts.begin(), m_Scripts.end()), m_Scripts.end());
+    }
+    transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
+    transfer.Align();
+    transfer.Transfer(m_AssemblyTypes, "m_AssemblyTypes");
+    transfer.Align();
+}
+
+template<class TransferFunction>
+void MonoManager::Transfer(TransferFunction& transfer)
+{
+    ScriptingManager::Transfer(transfer);
+}
+ZERUZ_IMPLEMENT_TRANSFER(MonoManager)
 
 const RuntimeTypeRecord* ScriptingManager::ClassToType(ScriptingClassPtr klass) const
 {
@@ -174,6 +225,10 @@ void MonoManager::AwakeFromLoad(int awakeMode)
 {
     (void)awakeMode;
     SetManagerPtrInContext(kMonoManager, this);
+    // A domain is set up only inside a started runtime; an engine started
+    // without one keeps the manager's lists and nothing else.
+    if (!IsScriptingRuntimeStarted())
+        return;
     LoadAssemblies();
     SetScriptingClassFinder(&FindClassThroughManager);
     m_DomainUp = true;
@@ -192,6 +247,7 @@ void MonoManager::AwakeFromLoad(int awakeMode)
     SetLogStackTraceProvider(LogStackTraceProvider);
     RegisterBuiltinSerializationTables();
     InstallManagedReferenceHooks();
+    GetEngineCallbackRegistry().domainSetUp.Invoke();
 }
 
 ScriptingClassPtr MonoManager::FindClass(const char* assembly, const char* ns, const char* name) const
@@ -285,8 +341,10 @@ void SetupDomainScriptingClasses(CommonScriptingClasses& common)
         registry->AcquireAll();
     if (ScriptingMethodPtr setFolder = GetCoreScriptingClasses().StackTraceUtility_SetProjectFolder)
     {
-        char buffer[4096];
-        std::string folder = getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
+        // The folder the engine resolves relative paths against (the
+        // player's data folder), not the process's working directory.
+        FileSystem* fs = GetFileSystem();
+        std::string folder = fs != nullptr ? fs->GetCurrentDirectory().c_str() : "";
         if (!folder.empty())
             folder += "/";
         ScriptingInvocation call(setFolder);

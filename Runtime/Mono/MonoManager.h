@@ -15,6 +15,7 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
+#include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Strings/String.h"
 #include "Runtime/Utilities/stl_allocator.h"
 
@@ -41,15 +42,10 @@ public:
     void RebuildClassTypeTables();
     CommonScriptingClasses& GetCommonClasses() { return m_CommonClasses; }
 
+    // Stored form (version 3) after the manager base: the script list as a
+    // set of script references, the assembly names, the assembly types.
     template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Scripts, "m_Scripts");
-        transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
-        transfer.Align();
-        transfer.Transfer(m_AssemblyTypes, "m_AssemblyTypes");
-        transfer.Align();
-    }
+    void Transfer(TransferFunction& transfer);
 
     ScriptingManagerVector<int32_t> m_Scripts;  // instance ids of the script assets
     ScriptingManagerVector<core::string> m_AssemblyNames;
@@ -65,6 +61,7 @@ protected:
 class MonoManager : public ScriptingManager
 {
     ZERUZ_OBJECT_TYPE(MonoManager)
+    ZERUZ_DECLARE_TRANSFER(MonoManager)
 public:
     explicit MonoManager(MemLabelId label);
     ~MonoManager() override;

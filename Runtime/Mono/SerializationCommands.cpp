@@ -1084,7 +1084,9 @@ void CallbackCommand(const SerializationCommandArgs& a, SerializationCommandCont
 
 std::vector<BuiltinSerializationTable*>& Registry()
 {
-    static std::vector<BuiltinSerializationTable*> registry;
+    // Never destroyed: a process that exits with the domain up keeps its
+    // tables reachable to the end.
+    static std::vector<BuiltinSerializationTable*>& registry = *new std::vector<BuiltinSerializationTable*>();
     return registry;
 }
 

@@ -44,6 +44,7 @@ typedef CallbackArray2<GameObject*, int> GameObjectSceneCallbackArray; // object
     X(beforeObjectsDestroyed, CallbackArray)                                                     \
     X(afterSceneObjectsDestroyed, CallbackArray)                                                 \
     X(afterAllObjectsDestroyed, CallbackArray)                                                   \
+    X(domainSetUp, CallbackArray)                                  /* scripting domain is up */  \
     X(beforeDomainUnload, CallbackArray)                                                         \
     X(audioConfigurationChanged, CallbackArray1<bool>)             /* device was changed */      \
     X(pauseStateChanged, CallbackArray1<int>)                      /* 0 playing, 2 paused */     \
@@ -98,7 +99,7 @@ struct EngineCallbackRegistry
 #define ZERUZ_COUNT_ENGINE_EVENT(name, type) +1
 enum { kEngineCallbackEventCount = 0 ZERUZ_ENGINE_CALLBACK_EVENTS(ZERUZ_COUNT_ENGINE_EVENT) + kRendererVisibilityListCount };
 #undef ZERUZ_COUNT_ENGINE_EVENT
-static_assert(kEngineCallbackEventCount == 70, "the registry holds 70 event lists");
+static_assert(kEngineCallbackEventCount == 71, "the registry holds 71 event lists");
 
 // The registry: constant-initialised, so usable from static-initialisation
 // time on, and never destroyed.

@@ -403,3 +403,89 @@ TEST(PlayerBinary, ExportsTheMetalStandInEntryPoints)
     for (const char* name : {"MTLCreateSystemDefaultDevice", "ZeruzMetalStandInEnable", "ZeruzMetalStandInEnabled"})
         EXPECT_NE(symbols.find(std::string(" T ") + name + "\n"), std::string::npos) << name;
 }
+
+namespace
+{
+// The scripting domain starts from the scripting manager stored in the
+// bundle's managers file; files other than the demo's are written by the
+// data builder beside the player.
+std::string BuildManagers(const zeruz_test::TempDir& dir, const std::string& name, const std::string& monoManager)
+{
+    const std::string description = dir.Write(name + ".txt",
+                                              "file globalgamemanagers\n"
+                                              "object 1 PlayerSettings\nobject 2 InputManager\nobject 3 TagManager\n" +
+                                                  monoManager +
+                                                  "object 7 GraphicsSettings\nobject 11 BuildSettings\n"
+                                                  "object 12 QualitySettings\nobject 17 RuntimeInitializeOnLoadManager\n");
+    const std::string out = dir.File(name + "-managers");
+    const std::string builder = PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "zeruz-databuilder";
+    const std::string command = "mkdir -p " + Quote(out) + " && " + Quote(builder) + " " + Quote(description) + " " + Quote(out);
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return zeruz_test::ReadFile(out + "/globalgamemanagers");
+}
+
+size_t CountLookupErrors(const PlayerRun& run)
+{
+    size_t count = 0;
+    for (const std::string* text : {&run.out, &run.err})
+        for (const char* what : {"Unable to find type", "Unable to find method"})
+            for (size_t at = text->find(what); at != std::string::npos; at = text->find(what, at + 1))
+                ++count;
+    return count;
+}
+
+TEST(PlayerBinary, ScriptingDomainStartsFromTheStoredManagerWithoutLookupErrors)
+{
+    zeruz_test::TempDir dir;
+    const std::string config = "";
+    const std::string demo = MakeBundle(dir, "Demo", &config);
+    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", demo, "--frames", "3"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(CountLookupErrors(run), 0u) << run.out << run.err;
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), "-> applicationWillTerminate()");
+
+    // The same start with the core module left out of the stored assembly
+    // list: the core lookups run against it and report each miss, so the
+    // domain is set up from what the file lists.
+    const std::string bundle = MakeBundle(dir, "NoCore", &config, true, false);
+    dir.Write("NoCore/Data/globalgamemanagers", BuildManagers(dir, "nocore", "object 6 MonoManager\nassembly ZeruzEngine.dll 2\n"));
+    run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "3"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("Unable to find type [ZeruzEngine.CoreModule.dll]ZeruzEngine.Object"), std::string::npos) << run.out;
+}
+
+// Without a scripting manager the player runs without a domain (the
+// remaining managers are optional); a scripting manager whose bytes are
+// broken is reported by the reader, which stops at the file's end.
+TEST(PlayerBinary, MissingOrMalformedScriptingManager)
+{
+    zeruz_test::TempDir dir;
+    const std::string config = "";
+    const std::string missing = MakeBundle(dir, "Missing", &config, true, false);
+    dir.Write("Missing/Data/globalgamemanagers", BuildManagers(dir, "missing", ""));
+    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", missing, "--frames", "3"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(CountLookupErrors(run), 0u) << run.out;
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), "-> applicationWillTerminate()");
+
+    // The length of the first assembly name made far larger than the file.
+    std::string bytes = BuildManagers(dir, "broken", "object 6 MonoManager\nassembly ZeruzEngine.dll 2\nassembly ZeruzEngine.CoreModule.dll 2\n");
+    const std::string name = "ZeruzEngine.dll";
+    const size_t at = bytes.find(std::string("\x0f\0\0\0", 4) + name);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 4, std::string("\xff\xff\xff\x3f", 4));
+    const std::string broken = MakeBundle(dir, "Broken", &config, true, false);
+    dir.Write("Broken/Data/globalgamemanagers", bytes);
+    run = RunPlayer(dir, {"--headless", "--bundle", broken, "--frames", "3"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("Error: The file '" + broken + "/Data/globalgamemanagers' is corrupted! Remove it and launch zeruz again!\n"
+                           "[Position out of bounds!]"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Mismatched serialization in the builtin class 'MonoManager'."), std::string::npos) << run.out;
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), "-> applicationWillTerminate()");
+}
+}

@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
@@ -273,6 +274,28 @@ private:
             }
             return false;
         }
+        if (MonoManager* m = dynamic_cast<MonoManager*>(o))
+        {
+            if (key == "assembly" && values.size() == 2 && ParseInt(values[1], n) && n >= INT32_MIN && n <= INT32_MAX)
+            {
+                m->m_AssemblyNames.push_back(core::string(values[0].c_str()));
+                m->m_AssemblyTypes.push_back(static_cast<int32_t>(n));
+                return true;
+            }
+            if (key == "script" && values.size() == 1)
+            {
+                MonoScript* script = dynamic_cast<MonoScript*>(Find(file, values[0], TypeOf<MonoScript>()));
+                if (script == nullptr)
+                    return false;
+                // Kept sorted and without duplicates, as the manager keeps it.
+                auto& list = m->m_Scripts;
+                auto at = std::lower_bound(list.begin(), list.end(), script->GetInstanceID());
+                if (at == list.end() || *at != script->GetInstanceID())
+                    list.insert(at, script->GetInstanceID());
+                return true;
+            }
+            return false;
+        }
         if (RuntimeInitializeOnLoadManager* m = dynamic_cast<RuntimeInitializeOnLoadManager*>(o))
         {
             if (key == "assembly" && values.size() == 1)
@@ -415,6 +438,7 @@ void InitializeDataBuilder()
     RegisterMonoScriptClass();
     RegisterPreloadDataClass();
     RegisterResourceManagerClass();
+    RegisterMonoManagerClass();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
 }

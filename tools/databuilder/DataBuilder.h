@@ -15,6 +15,7 @@
 // PlayerSettings: company NAME, product NAME, colorspace N
 // BuildSettings: scene PATH (in build order), version TEXT (default: this engine's)
 // TextAsset: name TEXT, text TEXT
+// MonoManager: assembly NAME TYPE (in build order), script REFERENCE
 // MonoScript: name TEXT, class NAME, namespace NAME, assembly NAME, order N,
 //   hash 32 HEX DIGITS (byte order)
 // References name objects of the same file by local ID, or objects of another

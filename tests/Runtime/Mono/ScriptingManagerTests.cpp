@@ -2,12 +2,15 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/File/FileSystem.h"
 #include "Runtime/Logging/LogStackTrace.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/SerializationCommands.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingClassProxy.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "tests/Runtime/Mono/MonoTestSupport.h"
 #include "tests/Runtime/Mono/ScriptFixtures.h"
 
@@ -246,6 +249,68 @@ TEST(ScriptingClassProxies, DomainEndReleasesAndStartAcquiresAgain)
     EXPECT_EQ(GetScriptingClassLookupCount(), lookups);
     EXPECT_EQ(log.CountContaining("Unable to find"), 0u);
     SetExtractStringFromExceptionMethod(GetCoreScriptingClasses().StackTraceUtility_ExtractStringFromExceptionInternal);
+}
+
+int g_DomainSetUps = 0;
+ScriptingClassPtr g_ClassAtDomainSetUp = nullptr;
+void CountDomainSetUp()
+{
+    ++g_DomainSetUps;
+    g_ClassAtDomainSetUp = GetMonoManager().TypeToClass(TypeOf<GameObject>());
+}
+
+// A second manager over the same assemblies: its awake takes the slot, sets
+// the domain up with the file system's current directory (not the process's
+// working directory) as the project folder and then fires the set-up event;
+// its destruction ends the domain.  The environment's manager then brings
+// the domain up again, with an empty current directory.
+TEST(ScriptingManager, AwakeStartsAndDestructionEndsTheDomain)
+{
+    MonoManager& env = Manager();
+    ScriptingClassProxy* object = FindScriptingClassProxy("::Scripting::ZeruzEngine::ObjectProxy");
+    ASSERT_NE(object, nullptr);
+    const bool ownFileSystem = GetFileSystem() == nullptr;
+    if (ownFileSystem)
+        CreateFileSystem();
+    const core::string previous = GetFileSystem()->SetCurrentDirectory("/bundles/App/Data");
+    CleanupDomainScriptingClasses(env.GetCommonClasses());
+    CleanupBuiltinSerializationTables();
+
+    MonoManager* second = static_cast<MonoManager*>(Object::Produce(TypeOf<MonoManager>(), TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    second->m_AssemblyNames = env.m_AssemblyNames;
+    second->m_AssemblyTypes = env.m_AssemblyTypes;
+    g_DomainSetUps = 0;
+    g_ClassAtDomainSetUp = nullptr;
+    GetEngineCallbackRegistry().domainSetUp.Register(&CountDomainSetUp);
+    {
+        LogCapture log;
+        second->AwakeFromLoad(0);
+        EXPECT_EQ(log.CountContaining("Unable to find"), 0u);
+    }
+    EXPECT_EQ(g_DomainSetUps, 1);
+    EXPECT_EQ(g_ClassAtDomainSetUp, EngineClass("GameObject")) << "the event comes once the class tables are complete";
+    GetEngineCallbackRegistry().domainSetUp.Unregister(&CountDomainSetUp);
+    EXPECT_EQ(GetMonoManagerPtr(), second);
+    EXPECT_EQ(object->klass, EngineClass("Object"));
+    EXPECT_EQ(ZeruzEngine::StackTraceUtility::GetProjectFolder(), "/bundles/App/Data/");
+
+    DestroySingleObject(second);
+    EXPECT_EQ(object->klass, nullptr) << "the proxies are released at domain end";
+    EXPECT_FALSE(IsCoreScriptingClassesBuilt());
+    EXPECT_EQ(GetMonoManagerPtr(), nullptr);
+
+    GetFileSystem()->SetCurrentDirectory("");
+    {
+        LogCapture log;
+        env.AwakeFromLoad(0);
+        EXPECT_EQ(log.CountContaining("Unable to find"), 0u);
+    }
+    EXPECT_EQ(GetMonoManagerPtr(), &env);
+    EXPECT_EQ(object->klass, EngineClass("Object"));
+    EXPECT_EQ(ZeruzEngine::StackTraceUtility::GetProjectFolder(), "") << "no separator after an empty folder";
+    GetFileSystem()->SetCurrentDirectory(previous.c_str());
+    if (ownFileSystem)
+        DestroyFileSystem();
 }
 
 // --- class tables --------------------------------------------------------------------------

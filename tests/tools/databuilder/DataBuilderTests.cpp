@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/File/FileSystem.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
+#include "Runtime/Serialize/TransferImplementation.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Transform/Transform.h"
@@ -153,6 +158,143 @@ text Made by the team
     DestroySingleObject(script);
     DestroySingleObject(text);
     file->Release();
+}
+
+MonoManager* MakeMonoManager()
+{
+    return static_cast<MonoManager*>(Object::Produce(TypeOf<MonoManager>(), TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+// The scripting manager written by the builder reads back from a little- and
+// a big-endian file: its script set sorted without the duplicate, its
+// assemblies with their types in build order.
+TEST_F(DataBuilderTest, WritesTheScriptingManager)
+{
+    const char* body = R"(
+object 2 MonoScript
+class Boss
+object 4 MonoScript
+class Runner
+object 6 MonoManager
+script 4
+script 2
+script 4
+assembly ZeruzEngine.dll 2
+assembly Game.dll 1
+assembly ZeruzEngine.PhysicsModule.dll 2
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(std::string("file little\n") + body + "file big\nbigendian 1\n" + body, m_Dir.Path(), error))
+        << error;
+    for (const char* name : {"little", "big"})
+    {
+        SerializedFile* file = new SerializedFile();
+        ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File(name).c_str())), kSerializedFileOK);
+        for (const FileObjectEntry& e : file->GetObjects())
+        {
+            const RuntimeTypeRecord* type = file->GetTypes()[e.typeIndex].type;
+            s_Loaded[e.pathID] = Object::Produce(type, type, 0, kMemBaseObject, kCreateObjectDefault);
+        }
+        SetPersistentReferenceHooks(&s_Hooks);
+        for (const FileObjectEntry& e : file->GetObjects())
+            EXPECT_TRUE(file->ReadObject(e.pathID, *s_Loaded[e.pathID], kReadWriteFromSerializedFile)) << name << " " << e.pathID;
+        SetPersistentReferenceHooks(nullptr);
+        MonoManager* m = dynamic_cast<MonoManager*>(s_Loaded[6]);
+        ASSERT_NE(m, nullptr) << name;
+        std::vector<int32_t> scripts{s_Loaded[2]->GetInstanceID(), s_Loaded[4]->GetInstanceID()};
+        std::sort(scripts.begin(), scripts.end());
+        EXPECT_EQ(std::vector<int32_t>(m->m_Scripts.begin(), m->m_Scripts.end()), scripts) << name;
+        ASSERT_EQ(m->m_AssemblyNames.size(), 3u) << name;
+        EXPECT_STREQ(m->m_AssemblyNames[0].c_str(), "ZeruzEngine.dll");
+        EXPECT_STREQ(m->m_AssemblyNames[1].c_str(), "Game.dll");
+        EXPECT_STREQ(m->m_AssemblyNames[2].c_str(), "ZeruzEngine.PhysicsModule.dll");
+        EXPECT_EQ(std::vector<int32_t>(m->m_AssemblyTypes.begin(), m->m_AssemblyTypes.end()), (std::vector<int32_t>{2, 1, 2})) << name;
+        for (auto& [id, object] : s_Loaded)
+            DestroySingleObject(object);
+        s_Loaded.clear();
+        file->Release();
+    }
+
+    const struct
+    {
+        const char* text;
+        const char* error;
+    } faults[] = {
+        {"file a\nobject 1 MonoManager\nassembly A.dll\n", "a: line 2: unknown or malformed field 'assembly' for MonoManager"},
+        {"file a\nobject 1 MonoManager\nassembly A.dll two\n", "a: line 2: unknown or malformed field 'assembly' for MonoManager"},
+        {"file a\nobject 1 MonoManager\nscript 7\n", "a: line 2: no object with local ID 7 in this file"},
+        {"file a\nobject 1 TextAsset\nobject 2 MonoManager\nscript 1\n", "a: line 3: unknown or malformed field 'script' for MonoManager"},
+    };
+    for (const auto& c : faults)
+    {
+        EXPECT_FALSE(BuildDataFromDescription(c.text, m_Dir.Path(), error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+// The stored form: its tree, and the same bytes again after a read through
+// the streamed reader or the by-name reader.
+TEST_F(DataBuilderTest, ScriptingManagerStoredFormRoundTripsByteExact)
+{
+    MonoManager* m = MakeMonoManager();
+    m->m_Scripts = {11, 40, 90000};
+    m->m_AssemblyNames = {core::string("ZeruzEngine.dll"), core::string("Game.dll"), core::string("")};
+    m->m_AssemblyTypes = {2, 1, 6};
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*m, bytes, kReadWriteFromSerializedFile);
+    // Three scripts of (file ID, path ID); 16 + 8 + 0 name bytes each padded
+    // to 4; three types.
+    EXPECT_EQ(bytes.size(), (4 + 3 * 12) + (4 + (4 + 16) + (4 + 8) + 4) + (4 + 3 * 4)) << "names padded, then the types";
+
+    TypeTree tree;
+    GenerateTypeTree(*m, tree, 0);
+    TypeTreeIterator root = tree.Root();
+    EXPECT_STREQ(root.TypeName(), "MonoManager");
+    EXPECT_EQ(root.GetNode()->m_Version, 3);
+    const struct
+    {
+        const char* path;
+        const char* type;
+    } nodes[] = {{"m_Scripts", "set"},          {"m_Scripts.Array", "Array"},         {"m_Scripts.Array.data", "PPtr<MonoScript>"},
+                 {"m_AssemblyNames", "vector"}, {"m_AssemblyNames.Array.data", "string"}, {"m_AssemblyTypes", "vector"},
+                 {"m_AssemblyTypes.Array.data", "int"}};
+    for (const auto& n : nodes)
+    {
+        TypeTreeIterator it = root.FindChildByPath(n.path);
+        ASSERT_TRUE(static_cast<bool>(it)) << n.path;
+        EXPECT_STREQ(it.TypeName(), n.type) << n.path;
+    }
+    EXPECT_NE(root.FindChildByPath("m_AssemblyNames").GetNode()->m_MetaFlag & kAlignBytesFlag, 0u);
+    EXPECT_NE(root.FindChildByPath("m_AssemblyTypes").GetNode()->m_MetaFlag & kAlignBytesFlag, 0u);
+
+    MonoManager* streamed = MakeMonoManager();
+    ReadObjectFromVector(*streamed, bytes, kReadWriteFromSerializedFile);
+    MonoManager* byName = MakeMonoManager();
+    {
+        MemoryCacheReader cache(bytes);
+        SafeBinaryReader reader(kReadWriteFromSerializedFile);
+        reader.Init(tree.Root(), cache, 0, bytes.size());
+        byName->VirtualRedirectTransfer(reader);
+        EXPECT_FALSE(reader.GetCachedReader().IsOutOfBounds());
+    }
+    for (MonoManager* back : {streamed, byName})
+    {
+        EXPECT_EQ(std::vector<int32_t>(back->m_Scripts.begin(), back->m_Scripts.end()), (std::vector<int32_t>{11, 40, 90000}));
+        std::vector<uint8_t> again;
+        WriteObjectToVector(*back, again, kReadWriteFromSerializedFile);
+        EXPECT_EQ(again, bytes);
+        DestroySingleObject(back);
+    }
+
+    // A stored set out of order or with a repeat is kept as a set.
+    m->m_Scripts = {40, 11, 40};
+    bytes.clear();
+    WriteObjectToVector(*m, bytes, kReadWriteFromSerializedFile);
+    streamed = MakeMonoManager();
+    ReadObjectFromVector(*streamed, bytes, kReadWriteFromSerializedFile);
+    EXPECT_EQ(std::vector<int32_t>(streamed->m_Scripts.begin(), streamed->m_Scripts.end()), (std::vector<int32_t>{11, 40}));
+    DestroySingleObject(streamed);
+    DestroySingleObject(m);
 }
 
 TEST_F(DataBuilderTest, FaultsNameTheirLine)
