@@ -1268,6 +1268,8 @@ Transform* Transform::FindRelativeTransformWithPath(const char* path, bool activ
     NestingGuard guard;
     if (s_PathNesting > 2000 || path == nullptr)
         return nullptr;
+    if (path[0] == '\0')
+        return this;
     if (path[0] == '/')
         return FindTransformWithAbsolutePath(path);
     const char* slash = std::strchr(path, '/');

@@ -49,10 +49,7 @@ struct GameObject : Object
     ZERUZ_CLASS(GameObject, Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "GameObject") {}
 };
 
-struct Transform : Component
-{
-    ZERUZ_CLASS(Transform, Component, ZERUZ_CORE_MODULE, "ZeruzEngine", "Transform") {}
-};
+struct Transform;
 
 struct Texture : Object
 {
