@@ -2,18 +2,18 @@
 // and the rectangle through the engine, and the corners and sizing helpers
 // computed from them.
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
-#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Matrix4x4.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Rect.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/TransformCalls.h"
 
 namespace ZeruzEngine
 {
+using namespace TransformCalls;
 namespace
 {
 typedef void Vector2Fn(void*, Vector2*);
-
-void* Self(RectTransform* t)
-{
-    return static_cast<System::Object*>(t);
-}
 
 Vector2 Read(Vector2Fn* fn, RectTransform* t)
 {

@@ -17,13 +17,20 @@
 #include <cstdint>
 
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
-#include "scripting-api/ZeruzEngine.CoreModule/Math/Matrix4x4.h"
-#include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
-#include "scripting-api/ZeruzEngine.CoreModule/Math/Rect.h"
-#include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 
 namespace ZeruzEngine
 {
+// The math value types are only named here, so that code which needs the
+// classes but not the pose (the core module itself, tests with value-type
+// stand-ins) does not take them in; callers of the pose and layout members
+// include scripting-api/ZeruzEngine.CoreModule/Math/{Vectors,Quaternion,
+// Matrix4x4,Rect}.h.
+struct Vector2;
+struct Vector3;
+struct Quaternion;
+struct Matrix4x4;
+struct Rect;
+
 // The reference space of Translate and Rotate.
 enum class Space : int32_t
 {

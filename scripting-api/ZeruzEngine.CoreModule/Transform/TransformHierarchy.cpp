@@ -1,19 +1,19 @@
-// The hierarchy half of the managed Transform, its child enumerator and the
-// rect transform's driven-properties event.  Nothing here touches the math
-// value types, so the core module carries it without them.
+// The hierarchy half of the managed Transform (re-parenting, root, siblings,
+// path lookup, the changed flag) and the rect transform's driven-properties
+// event.  Nothing here touches the math value types, so the core module
+// carries it without them.
 #include <atomic>
 
 #include "scripting-api/ZeruzEngine.CoreModule/ApiSupport/ApiSupport.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
-#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/TransformCalls.h"
 
 namespace ZeruzEngine
 {
+using namespace TransformCalls;
 namespace
 {
 typedef void* ObjectFn(void*);
-typedef void* ObjectIntFn(void*, int32_t);
-typedef int32_t IntFn(void*);
 typedef void VoidFn(void*);
 typedef void SetIntFn(void*, int32_t);
 typedef int32_t BoolFn(void*);
@@ -25,21 +25,6 @@ typedef void* FindFn(void*, System::String*, int32_t);
 const char kRectParentAdvice[] =
     "A RectTransform was re-parented through the parent property, which keeps its world pose. Call SetParent(parent, false) "
     "instead to keep its local layout values.";
-
-void* Self(Transform* t)
-{
-    return static_cast<System::Object*>(t);
-}
-
-void* Arg(const rt::Ref<Transform>& t)
-{
-    return t.GetObject();
-}
-
-rt::Ref<Transform> AsTransform(void* wrapper)
-{
-    return rt::FromObject<Transform>(static_cast<System::Object*>(wrapper));
-}
 }  // namespace
 
 rt::Ref<Transform> Transform::get_parent()
@@ -81,17 +66,6 @@ rt::Ref<Transform> Transform::get_root()
     return AsTransform(ZERUZ_INTERNAL_CALL(ObjectFn, "ZeruzEngine.Transform::GetRoot()")(Self(this)));
 }
 
-int32_t Transform::get_childCount()
-{
-    return ZERUZ_INTERNAL_CALL(IntFn, "ZeruzEngine.Transform::get_childCount()")(Self(this));
-}
-
-rt::Ref<Transform> Transform::GetChild(int32_t index)
-{
-    return AsTransform(
-        ZERUZ_INTERNAL_CALL(ObjectIntFn, "ZeruzEngine.Transform::GetChild(System.Int32)")(Self(this), index));
-}
-
 void Transform::SetAsFirstSibling()
 {
     ZERUZ_INTERNAL_CALL(VoidFn, "ZeruzEngine.Transform::SetAsFirstSibling()")(Self(this));
@@ -131,34 +105,6 @@ rt::Ref<Transform> Transform::Find(rt::Ref<System::String> name)
         Api::RaiseArgumentNull("name");
     // Inactive children are found too.
     return FindRelativeTransformWithPath(rt::Ref<Transform>(this), name, false);
-}
-
-rt::Ref<System::Collections::IEnumerator> Transform::GetEnumerator()
-{
-    return rt::Ref<System::Collections::IEnumerator>(rt::New<TransformEnumerator>(rt::Ref<Transform>(this)));
-}
-
-void TransformEnumerator::Ctor(rt::Ref<Transform> outerTransform)
-{
-    currentIndex = -1;
-    outer = outerTransform;
-}
-
-bool TransformEnumerator::MoveNext()
-{
-    const int32_t count = outer->get_childCount();
-    currentIndex = currentIndex + 1;
-    return currentIndex < count;
-}
-
-rt::Ref<System::Object> TransformEnumerator::get_Current()
-{
-    return rt::Ref<System::Object>(outer->GetChild(currentIndex).Get());
-}
-
-void TransformEnumerator::Reset()
-{
-    currentIndex = -1;
 }
 
 rt::Ref<RectTransformReapplyDrivenProperties> RectTransform::reapplyDrivenProperties;
@@ -203,8 +149,5 @@ void RectTransform::SendReapplyDrivenProperties(rt::Ref<RectTransform> driven)
 }
 }  // namespace ZeruzEngine
 
-ZERUZ_REGISTER(ZeruzEngine::Space)
-ZERUZ_REGISTER(ZeruzEngine::Transform)
-ZERUZ_REGISTER(ZeruzEngine::TransformEnumerator)
 ZERUZ_REGISTER(ZeruzEngine::RectTransform)
 ZERUZ_REGISTER(ZeruzEngine::RectTransformReapplyDrivenProperties)

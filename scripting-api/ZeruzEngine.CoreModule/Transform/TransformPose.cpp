@@ -1,21 +1,21 @@
 // The pose half of the managed Transform: plain "_Injected" calls for the
 // values the engine keeps, and the views and movements composed from them.
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Mathf.h"
-#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Matrix4x4.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Rect.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/TransformCalls.h"
 
 namespace ZeruzEngine
 {
+using namespace TransformCalls;
 namespace
 {
 typedef void Vector3Fn(void*, Vector3*);
 typedef void QuaternionFn(void*, Quaternion*);
 typedef void MatrixFn(void*, Matrix4x4*);
 typedef void MapFn(void*, Vector3*, Vector3*);
-
-void* Self(Transform* t)
-{
-    return static_cast<System::Object*>(t);
-}
 
 template<class T>
 T Read(void (*fn)(void*, T*), Transform* t)

@@ -3,6 +3,7 @@
 #pragma once
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 
 namespace fixture
 {

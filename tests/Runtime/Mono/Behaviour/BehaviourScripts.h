@@ -5,6 +5,7 @@
 #include "platform/managed/Coroutine.h"
 #include "scripting-api/ZeruzEngine.CoreModule/CoroutineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 
 namespace behaviourtest

@@ -52,7 +52,11 @@ std::vector<std::string>& Received()
     static std::vector<std::string> received;
     return received;
 }
+}  // namespace
 
+// A managed class whose methods handle the event.
+namespace transformapi_test
+{
 struct DrivenListener : System::Object
 {
     void OnFirst(Ref<RectTransform> driven) { Received().push_back("first " + NameOf(driven)); }
@@ -68,9 +72,10 @@ struct DrivenListener : System::Object
             .Method<&DrivenListener::OnSecond>("OnSecond");
     }
 };
-}  // namespace
+}  // namespace transformapi_test
 
-ZERUZ_REGISTER(DrivenListener)
+ZERUZ_REGISTER(transformapi_test::DrivenListener)
+using transformapi_test::DrivenListener;
 
 TEST(RectTransformApi, LayoutsMatchHandComputedRectangles)
 {

@@ -11,6 +11,10 @@
 
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Matrix4x4.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Rect.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 
 namespace transformapi
