@@ -78,11 +78,13 @@ bool ManagedMonoBehaviourRef::PrepareRelease(Object* host)
     const bool disables = cache->isStateMachineBehaviour == 0 ? scriptable : (cache->sharedBetweenAnimators != 0 || !host->IsPersistent());
     if (!disables)
         return IsAlive(instance);
-    if (ScriptingMethodPtr disable = GetMethod(kOnDisable))
+    // Both looked up first: OnDisable may destroy the host and this reference.
+    ScriptingMethodPtr disable = GetMethod(kOnDisable);
+    ScriptingMethodPtr disableInternal = GetMethod(kOnDisableInternal);
+    if (disable != nullptr)
         behaviour->CallBuiltinMethod(disable);
-    if (IsAlive(instance))
-        if (ScriptingMethodPtr disableInternal = GetMethod(kOnDisableInternal))
-            behaviour->CallBuiltinMethod(disableInternal);
+    if (disableInternal != nullptr && IsAlive(instance))
+        behaviour->CallBuiltinMethod(disableInternal);
     return IsAlive(instance);
 }
 
