@@ -14,8 +14,14 @@ struct AbstractRecorder : Recorder
 {
     ZERUZ_CLASS(AbstractRecorder, Recorder, "Game.dll", "Game", "AbstractRecorder") { b.Flags(rt::kClassAbstract); }
 };
+// A class no other test gives a script asset.
+struct Unlisted : ZeruzEngine::MonoBehaviour
+{
+    ZERUZ_CLASS(Unlisted, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "Unlisted") {}
+};
 }  // namespace behaviourtest
 ZERUZ_REGISTER(behaviourtest::AbstractRecorder)
+ZERUZ_REGISTER(behaviourtest::Unlisted)
 
 namespace behaviourtest
 {
@@ -84,13 +90,13 @@ TEST_F(ScriptReference, AClassWithoutScriptAssetIsBoundDirectlyAndKeepsTheScript
     GameObject* go = MakeGameObject("A");
     MonoBehaviour* b = AddScript(*go, ClassOf<Recorder>());
     const int32_t script = b->GetScriptReference().GetScriptInstanceID();
-    ASSERT_EQ(FindMonoScriptForClass(GetMonoManager().m_Scripts.data(), GetMonoManager().m_Scripts.size(), ClassOf<GuiOnly>()), nullptr);
+    ASSERT_EQ(FindMonoScriptForClass(GetMonoManager().m_Scripts.data(), GetMonoManager().m_Scripts.size(), ClassOf<Unlisted>()), nullptr);
     ClearEvents();
-    b->GetScriptReference().SetClass(b, ClassOf<GuiOnly>(), nullptr);
+    b->GetScriptReference().SetClass(b, ClassOf<Unlisted>(), nullptr);
     EXPECT_EQ(b->GetScriptReference().GetScriptInstanceID(), script);
-    EXPECT_EQ(b->GetScriptClass(), ClassOf<GuiOnly>());
+    EXPECT_EQ(b->GetScriptClass(), ClassOf<Unlisted>());
     ASSERT_NE(b->GetInstance(), nullptr);
-    EXPECT_EQ(ScriptingObjectGetClass(b->GetInstance()), ClassOf<GuiOnly>());
+    EXPECT_EQ(ScriptingObjectGetClass(b->GetInstance()), ClassOf<Unlisted>());
     // Out of the managers with the old class, back in with the new one
     // (already awake: no second Awake).
     EXPECT_EQ(Joined(), "A.OnDisable");
