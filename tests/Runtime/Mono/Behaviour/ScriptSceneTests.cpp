@@ -322,3 +322,44 @@ TEST_F(ScriptSceneTest, AFieldTableThatNoLongerMatchesIsCaughtByTheByteCount)
     EXPECT_EQ(found, 1u);
 }
 }  // namespace scenescript
+
+namespace scenescript
+{
+TEST_F(ScriptSceneTest, TheBuilderRefusesFieldsItCannotSet)
+{
+    const std::string head = ScriptFile("Loadout") +
+                             "file level0\nexternal scripts.assets\n"
+                             "object 1 GameObject\nname Hero\nactive 1\ncomponent 2\ncomponent 3\n"
+                             "object 2 Transform\nobject 3 MonoBehaviour\n";
+    const struct
+    {
+        const char* lines;
+        const char* reason;
+    } cases[] = {
+        {"field count 1\n", "a field before the script"},
+        {"script 1:1\nfield nothing 1\n", "no field 'nothing' in Loadout"},
+        {"script 1:1\nfield count 4000000000\n", "'4000000000' does not fit the field"},
+        {"script 1:1\nfield count 1 2\n", "one value expected for 'count'"},
+        {"script 1:1\nfield armed maybe\n", "'maybe' is no boolean"},
+        {"script 1:1\nfield speed fast\n", "'fast' is no number"},
+        {"script 1:1\nfield target 2\n", "object 2 is no GameObject"},
+        {"script 1:1\nfield target 9\n", "no object with local ID 9 in this file"},
+        {"script 1:1\nfield count[0] 1\n", "'count' is no array or list"},
+        {"script 1:1\nfield route[x].id 1\n", "bad element index in 'route[x]'"},
+        {"script 1:1\nfield count.level 1\n", "'count': cannot go into a value field"},
+        {"script 2:1\n", "no external object 2:1 in this file"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.lines);
+        std::string error;
+        EXPECT_FALSE(BuildDataFromDescription(head + c.lines, m_Dir.Path(), error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    // A script whose class is not in the domain cannot give fields.
+    std::string error;
+    EXPECT_FALSE(BuildDataFromDescription(ScriptFile("Vanished") + "file level0\nexternal scripts.assets\nobject 3 MonoBehaviour\nscript 1:1\n",
+                                          m_Dir.Path(), error));
+    EXPECT_NE(error.find("no script class SceneTest.Vanished in Game.dll"), std::string::npos) << error;
+}
+}  // namespace scenescript
