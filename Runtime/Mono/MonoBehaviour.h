@@ -49,8 +49,9 @@ public:
     void SetScriptCache(MonoScriptCache* cache) override;
 
     MonoScriptCache* GetCache() const { return GetScriptCache(); }
-    // The cached method table; null without a cache.
-    const ScriptingMethodPtr* GetMethodTable() const { return m_Methods; }
+    // The cached method table; null without a cache (a released cache
+    // leaves the cached pointer behind until the next one is set).
+    const ScriptingMethodPtr* GetMethodTable() const { return GetScriptCache() != nullptr ? m_Methods : nullptr; }
     ScriptingMethodPtr GetMethod(int slot) const { return GetScriptCache() != nullptr ? GetScriptCache()->GetMethod(slot) : nullptr; }
     bool IsStateMachineBehaviour() const { return GetScriptCache() != nullptr && GetScriptCache()->isStateMachineBehaviour != 0; }
 
