@@ -435,7 +435,7 @@ CoroutineRecord* MonoBehaviour::StartCoroutineByName(const char* name, Scripting
         DebugStringToFile(text.c_str(), 0, __FILE__, __LINE__, kError, GetInstanceID());
         return nullptr;
     }
-    ScriptingMethodPtr method = m_Script.FindMethod(name);
+    ScriptingMethodPtr method = m_Script.FindMethod(this, name);
     if (method == nullptr)
     {
         const core::string text = Format("Coroutine '%s' couldn't be started!", shown);

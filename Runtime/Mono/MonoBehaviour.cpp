@@ -8,7 +8,6 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ManagedAttributeManager.h"
-#include "Runtime/Mono/ManagedReferenceBindings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -60,29 +59,84 @@ void SetNativeMessageArgumentConverters(const NativeMessageArgumentConverters* c
 
 // --- the script reference ---------------------------------------------------------------
 
-ManagedMonoBehaviourRef::~ManagedMonoBehaviourRef()
+std::string ManagedMonoBehaviourRef::GetScriptFullClassName(const Object* host) const
 {
-    SetScriptCache(nullptr);
+    const char* name = host != nullptr ? host->GetName() : nullptr;
+    return name != nullptr && *name != '\0' ? std::string(name) : std::string("(null)");
+}
+
+bool ManagedMonoBehaviourRef::PrepareRelease(Object* host)
+{
+    ScriptingObjectPtr instance = GetInstance(host);
+    if (instance == nullptr)
+        return true;
+    const MonoScriptCache* cache = GetScriptCache();
+    MonoBehaviour* behaviour = host != nullptr && host->Is<MonoBehaviour>() ? static_cast<MonoBehaviour*>(host) : nullptr;
+    if (cache == nullptr || behaviour == nullptr)
+        return IsAlive(instance);
+    const bool scriptable = cache->scriptType == kScriptTypeScriptableObject || cache->scriptType == kScriptTypeEditorScriptableObject;
+    const bool disables = cache->isStateMachineBehaviour == 0 ? scriptable : (cache->sharedBetweenAnimators != 0 || !host->IsPersistent());
+    if (!disables)
+        return IsAlive(instance);
+    // Both looked up first: OnDisable may destroy the host and this reference.
+    ScriptingMethodPtr disable = GetMethod(kOnDisable);
+    ScriptingMethodPtr disableInternal = GetMethod(kOnDisableInternal);
+    if (disable != nullptr)
+        behaviour->CallBuiltinMethod(disable);
+    if (disableInternal != nullptr && IsAlive(instance))
+        behaviour->CallBuiltinMethod(disableInternal);
+    return IsAlive(instance);
+}
+
+void ManagedMonoBehaviourRef::RebuildInstance(Object* host, ScriptingClassPtr klass, ScriptingObjectPtr instance)
+{
+    MonoBehaviour* behaviour = host != nullptr && host->Is<MonoBehaviour>() ? static_cast<MonoBehaviour*>(host) : nullptr;
+    const bool inManagers = behaviour != nullptr && behaviour->IsAddedToManager();
+    if (inManagers)
+        behaviour->RemoveFromManager();
+    ObjectStoredSerializableManagedRef::RebuildInstance(host, klass, instance);
+    if (inManagers)
+        behaviour->AddToManager();
+}
+
+void ManagedMonoBehaviourRef::ValidateScript(Object* host)
+{
+    if (!IsWorldPlaying() || GetClass() != nullptr)
+        return;
+    const Zeruz::Component* component = host != nullptr && host->Is<Zeruz::Component>() ? static_cast<const Zeruz::Component*>(host) : nullptr;
+    const GameObject* go = component != nullptr ? component->GetGameObjectPtr() : nullptr;
+    const char* name = go != nullptr ? go->GetName() : nullptr;
+    const core::string text = Format("The referenced script on this Behaviour (Game Object '%s') is missing!",
+                                     name != nullptr && *name != '\0' ? name : "<null>");
+    DebugStringToFile(text.c_str(), 0, __FILE__, __LINE__, kScriptingWarning, host != nullptr ? host->GetInstanceID() : 0);
+}
+
+std::string ManagedMonoBehaviourRef::GetInvalidScriptMessage() const
+{
+    const std::string name = GetScriptFullClassName();
+    return BehaviourInvalidScriptMessage(GetScriptType(), core::string(name.c_str(), name.size(), kMemString)).c_str();
+}
+
+bool ManagedMonoBehaviourRef::CanAssignScript(Object* host, int32_t scriptInstanceID)
+{
+    const Zeruz::Component* component = host != nullptr && host->Is<Zeruz::Component>() ? static_cast<const Zeruz::Component*>(host) : nullptr;
+    return BehaviourCanAssignScript(component != nullptr && component->GetGameObjectPtr() != nullptr, GetScriptInstanceID(), scriptInstanceID);
+}
+
+bool ManagedMonoBehaviourRef::CanInstantiate(const MonoScript* script, ScriptingClassPtr klass)
+{
+    return CanInstantiateScript(script, klass != nullptr ? ScriptingClassGetName(klass) : "");
+}
+
+bool ManagedMonoBehaviourRef::IsValidScriptType(const Object*, int32_t scriptType) const
+{
+    return IsValidBehaviourScriptType(scriptType);
 }
 
 void ManagedMonoBehaviourRef::SetScriptCache(MonoScriptCache* cache)
 {
-    if (cache == m_Cache)
-        return;
-    // Caches come registered (a script asset's, or one the caller entered):
-    // holding one is only a count, which loading threads may take too.
-    if (cache != nullptr)
-        cache->refCount.fetch_add(1, std::memory_order_relaxed);
-    MonoScriptCache* old = m_Cache;
-    m_Cache = cache;
+    ObjectStoredSerializableManagedRef::SetScriptCache(cache);
     m_Methods = cache != nullptr && cache->methods.size() != 0 ? cache->methods.data() : nullptr;
-    MonoScriptCache::Release(old);
-}
-
-ScriptingMethodPtr ManagedMonoBehaviourRef::FindMethod(const char* name) const
-{
-    ScriptingClassPtr klass = GetScriptClass();
-    return klass != nullptr && name != nullptr ? FindScriptingMethodInHierarchy(klass, name, kSearchInstanceOnly) : nullptr;
 }
 
 // --- the behaviour ----------------------------------------------------------------------------
@@ -117,12 +171,7 @@ void MonoBehaviour::SetName(const char* name)
 
 std::string MonoBehaviour::GetScriptClassName() const
 {
-    Object* o = m_Script.GetScriptInstanceID() != 0 ? Object::IDToPointer(m_Script.GetScriptInstanceID()) : nullptr;
-    if (o != nullptr && o->Is<MonoScript>())
-        return static_cast<MonoScript*>(o)->GetScriptClassName().c_str();
-    if (m_Script.GetCache() != nullptr && m_Script.GetCache()->klass != nullptr)
-        return ScriptingClassGetName(m_Script.GetCache()->klass);
-    return std::string();
+    return m_Script.GetScriptClassName();
 }
 
 bool MonoBehaviour::IsScriptableObjectType() const
@@ -135,8 +184,7 @@ void MonoBehaviour::SetScript(MonoScript* script)
 {
     if (script == nullptr)
         return;
-    m_Script.SetScriptCache(script->GetScriptCache());
-    SerializableManagedRef::SetScriptByInstanceID(m_Script, *this, script->GetInstanceID());
+    m_Script.SetScript(this, script->GetInstanceID(), nullptr);
 }
 
 void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass)
@@ -154,26 +202,7 @@ void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass)
         return;
     }
     // Without a script asset the class is bound directly.
-    MonoScriptCache* cache = GetOrBuildScriptCache(klass, GetInstanceID(), 0);
-    if (MonoManager* manager = GetMonoManagerPtr())
-        cache = manager->RegisterScriptCache(cache);
-    m_Script.SetScriptCache(cache);
-    SerializableManagedRef::SetScriptClass(m_Script, *this, klass);
-}
-
-void MonoBehaviour::ApplyScriptFromData(int32_t scriptInstanceID)
-{
-    if (scriptInstanceID == m_Script.GetScriptInstanceID() && GetInstance() != nullptr)
-        return;
-    // Readers may run on the loading thread: the locked lookup.
-    Object* o = scriptInstanceID != 0 ? Object::IDToPointer(scriptInstanceID, true) : nullptr;
-    if (o != nullptr && o->Is<MonoScript>())
-    {
-        SetScript(static_cast<MonoScript*>(o));
-        return;
-    }
-    m_Script.SetScriptCache(nullptr);
-    SerializableManagedRef::SetScriptByInstanceID(m_Script, *this, scriptInstanceID);
+    m_Script.RebuildInstance(this, klass, nullptr);
 }
 
 size_t MonoBehaviour::GetCoroutineCount() const
@@ -198,14 +227,8 @@ void MonoBehaviour::CleanupBeforeDestroy()
     // another behaviour's coroutine, a handle kept by a script): take them
     // off before the behaviour goes.
     StopAllCoroutines();
-    m_Script.SetScriptCache(nullptr);
+    m_Script.Release(this);
     Behaviour::CleanupBeforeDestroy();
-}
-
-void MonoBehaviour::ReleaseManagedInstance()
-{
-    ReleaseScriptingObject();
-    m_Script.SetInstance(nullptr);
 }
 
 void MonoBehaviour::AfterReset()
@@ -728,14 +751,10 @@ template<class TransferFunction>
 void MonoBehaviour::Transfer(TransferFunction& transfer)
 {
     Behaviour::Transfer(transfer);
-    PPtr<MonoScript> script;
-    script.m_InstanceID = m_Script.GetScriptInstanceID();
-    transfer.Transfer(script, "m_Script", 0);
-    if constexpr (TransferFunction::IsReading())
-        ApplyScriptFromData(script.m_InstanceID);
+    m_Script.Transfer(transfer, this, true);
     transfer.Transfer(m_Name, "m_Name", 0x80001);
     transfer.Align();
-    TransferManagedFields(transfer, m_Script);
+    m_Script.Transfer(transfer, this, false);
 }
 ZERUZ_IMPLEMENT_TRANSFER(MonoBehaviour)
 

@@ -17,37 +17,45 @@
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Serialize/SerializableManagedRef.h"
+#include "Runtime/Mono/SerializableManagedRef.h"
 #include "Runtime/Strings/String.h"
 
 class MonoScript;
 struct CoroutineRecord;
 
-// A behaviour's script: the script asset (by instance ID, in the base), the
-// class's shared cache with its method table, and the managed instance,
-// which is the host's own wrapper.
-class ManagedMonoBehaviourRef : public SerializableManagedRef
+// A behaviour's script: the script asset and the class's shared cache (in
+// the base), the cache's method table, and the managed instance, which is
+// the host behaviour's own wrapper.
+class ManagedMonoBehaviourRef : public ObjectStoredSerializableManagedRef
 {
 public:
-    ManagedMonoBehaviourRef() = default;
-    ~ManagedMonoBehaviourRef() override;
-    ManagedMonoBehaviourRef(const ManagedMonoBehaviourRef&) = delete;
-    ManagedMonoBehaviourRef& operator=(const ManagedMonoBehaviourRef&) = delete;
+    using SerializableManagedRef::GetScriptFullClassName;
+    using SerializableManagedRef::FindMethod;
 
-    MonoScriptCache* GetCache() const { return m_Cache; }
-    // The cached method table; null without a cache.
-    const ScriptingMethodPtr* GetMethodTable() const { return m_Methods; }
-    ScriptingMethodPtr GetMethod(int slot) const { return m_Cache != nullptr ? m_Cache->GetMethod(slot) : nullptr; }
-    // Takes a reference on the new cache, drops the one held.
-    void SetScriptCache(MonoScriptCache* cache);
-    int32_t GetExecutionOrder() const { return m_Cache != nullptr ? m_Cache->executionOrder : 0; }
-    int32_t GetScriptType() const { return m_Cache != nullptr ? m_Cache->scriptType : kScriptTypeNotInitialized; }
-    bool IsStateMachineBehaviour() const { return m_Cache != nullptr && m_Cache->isStateMachineBehaviour != 0; }
-    // The first instance method of that name in the script class or its bases.
-    ScriptingMethodPtr FindMethod(const char* name) const;
+    // The host's name, "(null)" without one.
+    std::string GetScriptFullClassName(const Object* host) const override;
+    // Lets the instance know it is disabled; whether it is still alive.
+    bool PrepareRelease(Object* host) override;
+    // Keeps the behaviour managers' lists in step with the new instance.
+    void RebuildInstance(Object* host, ScriptingClassPtr klass, ScriptingObjectPtr instance) override;
+    void ValidateScript(Object* host) override;
+    std::string GetInvalidScriptMessage() const override;
+    bool CanAssignScript(Object* host, int32_t scriptInstanceID) override;
+    int32_t GetReferenceFlags() const override { return 0; }
+    bool CanInstantiate(const MonoScript* script, ScriptingClassPtr klass) override;
+    // Behaviours and scriptable objects only.
+    bool IsValidScriptType(const Object* host, int32_t scriptType) const override;
+    SerializableManagedRef* GetSerializableManagedRef() override { return this; }
+    void SetScriptCache(MonoScriptCache* cache) override;
+
+    MonoScriptCache* GetCache() const { return GetScriptCache(); }
+    // The cached method table; null without a cache (a released cache
+    // leaves the cached pointer behind until the next one is set).
+    const ScriptingMethodPtr* GetMethodTable() const { return GetScriptCache() != nullptr ? m_Methods : nullptr; }
+    ScriptingMethodPtr GetMethod(int slot) const { return GetScriptCache() != nullptr ? GetScriptCache()->GetMethod(slot) : nullptr; }
+    bool IsStateMachineBehaviour() const { return GetScriptCache() != nullptr && GetScriptCache()->isStateMachineBehaviour != 0; }
 
 private:
-    MonoScriptCache* m_Cache = nullptr;
     const ScriptingMethodPtr* m_Methods = nullptr;
 };
 
@@ -112,7 +120,8 @@ public:
 
     // IManagedObjectHost.
     SerializableManagedRef& GetManagedReference() override { return m_Script; }
-    void ReleaseManagedInstance() override;
+    // Drops the instance and the cache.
+    void ReleaseManagedInstance() override { m_Script.Release(this); }
 
     // The script.  Both make the managed instance; the behaviour must not be
     // awake yet (call before adding it to a game object).
@@ -123,7 +132,7 @@ public:
     ManagedMonoBehaviourRef& GetScriptReference() { return m_Script; }
     const ManagedMonoBehaviourRef& GetScriptReference() const { return m_Script; }
     ScriptingObjectPtr GetInstance() const { return GetCachedScriptingObject(); }
-    ScriptingClassPtr GetScriptClass() const { return m_Script.GetScriptClass(); }
+    ScriptingClassPtr GetScriptClass() const { return m_Script.GetClass(); }
     bool IsScriptableObjectType() const;
     // The script asset's class name, else the cached class's, else empty.
     std::string GetScriptClassName() const;
@@ -167,8 +176,6 @@ public:
 
 private:
     bool IsActive() const;
-    // The stored script asset's ID, applied by the readers.
-    void ApplyScriptFromData(int32_t scriptInstanceID);
     void UnlinkFromManagers();
 
     core::string m_Name;

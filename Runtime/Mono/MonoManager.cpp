@@ -1,5 +1,4 @@
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ManagedReferenceBindings.h"
 #include "Runtime/Mono/SerializationCommands.h"
 
 #include <algorithm>
@@ -189,7 +188,6 @@ MonoManager::~MonoManager()
     if (m_DomainUp)
     {
         SetExtractStringFromExceptionMethod(nullptr);
-        ClearManagedReferenceHooks();
         CleanupBuiltinSerializationTables();
         CleanupDomainScriptingClasses(m_CommonClasses);
         SetScriptingClassFinder(nullptr);
@@ -246,7 +244,6 @@ void MonoManager::AwakeFromLoad(int awakeMode)
     RebuildClassTypeTables();
     SetLogStackTraceProvider(LogStackTraceProvider);
     RegisterBuiltinSerializationTables();
-    InstallManagedReferenceHooks();
     GetEngineCallbackRegistry().domainSetUp.Invoke();
 }
 
@@ -297,12 +294,14 @@ core::string MonoManager::GetAssemblyName(int index) const
 
 MonoScriptCache* MonoManager::FindScriptCache(uint64_t key) const
 {
+    std::lock_guard<std::mutex> lock(m_ScriptCacheMutex);
     auto it = m_ScriptCaches.find(key);
     return it != m_ScriptCaches.end() ? it->second : nullptr;
 }
 
 MonoScriptCache* MonoManager::RegisterScriptCache(MonoScriptCache* cache)
 {
+    std::lock_guard<std::mutex> lock(m_ScriptCacheMutex);
     MonoScriptCache*& entry = m_ScriptCaches[cache->classKey];
     if (entry == nullptr)
         entry = cache;
@@ -311,6 +310,7 @@ MonoScriptCache* MonoManager::RegisterScriptCache(MonoScriptCache* cache)
 
 void MonoManager::ReleaseScriptCache(uint64_t key)
 {
+    std::lock_guard<std::mutex> lock(m_ScriptCacheMutex);
     auto it = m_ScriptCaches.find(key);
     if (it == m_ScriptCaches.end() || it->second == nullptr)
         return;

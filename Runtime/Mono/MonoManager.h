@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -55,6 +56,8 @@ protected:
     CommonScriptingClasses m_CommonClasses;
     std::vector<ScriptingClassPtr> m_ClassPerType;
     std::map<uint64_t, MonoScriptCache*> m_ScriptCaches;
+    // Behaviours read on the loading thread find and enter caches too.
+    mutable std::mutex m_ScriptCacheMutex;
     std::vector<std::pair<ScriptingClassPtr, const RuntimeTypeRecord*>> m_ClassToType;
 };
 

@@ -226,7 +226,10 @@ ScriptingObjectPtr InstanceIDToScriptingObjectForTransfer(int32_t instanceID, ui
         if (Object* o = Object::IDToPointer(instanceID, true))
             return GetOrCreateScriptingWrapper(o);
     }
-    return GetOrCreateScriptingWrapper(InstanceIDToObject(instanceID));
+    // While a file is read, an object of it that is not read yet cannot be
+    // loaded recursively: the persistent manager produces it unread and the
+    // read fills it in later, so the reference gets its wrapper now.
+    return GetOrCreateScriptingWrapper(Object::IDToPointerOrLoad(instanceID, true));
 }
 
 void RegisterMonoScriptClass()

@@ -80,7 +80,8 @@ inline bool IsValidBehaviourScriptType(int32_t scriptType) { return scriptType >
 core::string BehaviourInvalidScriptMessage(int32_t scriptType, const core::string& fullClassName);
 
 // Object references of managed-field transfers: with flag 0x800000 (the
-// loading thread) the id map is read under the object registry lock.
+// loading thread) the id map is read under the object registry lock, and an
+// object not loaded yet is produced by the persistent manager, unread.
 ScriptingObjectPtr InstanceIDToScriptingObjectForTransfer(int32_t instanceID, uint32_t transferFlags);
 
 void RegisterMonoScriptClass();

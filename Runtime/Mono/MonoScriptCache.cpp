@@ -421,7 +421,9 @@ MonoScriptCache* GetOrBuildScriptCache(ScriptingClassPtr klass, int context, int
     if (MonoManager* m = GetMonoManagerPtr())
         if (MonoScriptCache* cache = m->FindScriptCache(ScriptCacheKeyOfClass(klass)))
         {
-            if (executionOrder != 0)
+            // Loading threads find caches too: an order already set is not
+            // written again.
+            if (executionOrder != 0 && cache->executionOrder != executionOrder)
                 cache->executionOrder = executionOrder;
             return cache;
         }

@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/PreloadManager/PreloadData.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Transform/Transform.h"
+#include "tools/databuilder/ScriptFields.h"
 #include "tools/serialize/SerializedFileWriter.h"
 
 namespace
@@ -34,6 +36,7 @@ struct PendingObject
     Object* object = nullptr;
     std::vector<std::pair<std::string, std::vector<std::string>>> fields;
     int line = 0;
+    bool applied = false;
 };
 
 struct PendingFile
@@ -107,9 +110,14 @@ class Builder
 {
 public:
     std::string error;
+    // Every file of the description, for references into other files.
+    std::vector<PendingFile>* files = nullptr;
 
     bool Apply(PendingFile& file, PendingObject& pending)
     {
+        if (pending.applied)
+            return true;
+        pending.applied = true;
         Object* o = pending.object;
         for (auto& [key, values] : pending.fields)
         {
@@ -137,6 +145,13 @@ private:
                 error = "no external object " + text + " in this file";
                 return nullptr;
             }
+            // An object of another file of this description is taken itself,
+            // so that its class and fields are known.
+            if (Object* real = FindInFileNamed(file.externals[static_cast<size_t>(fileID - 1)], id))
+            {
+                file.externalPlaces[real->GetInstanceID()] = {static_cast<int32_t>(fileID), id};
+                return real;
+            }
             Object* standIn = Object::Produce(standInType, standInType, 0, kMemBaseObject, kCreateObjectDefault);
             file.standIns.push_back(standIn);
             file.externalPlaces[standIn->GetInstanceID()] = {static_cast<int32_t>(fileID), id};
@@ -151,9 +166,64 @@ private:
         return nullptr;
     }
 
+    Object* FindInFileNamed(const std::string& path, long long localID)
+    {
+        if (files == nullptr)
+            return nullptr;
+        const size_t slash = path.find_last_of('/');
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        for (PendingFile& f : *files)
+            if (f.name == name || f.name == path)
+                for (PendingObject& p : f.objects)
+                    if (p.localID == localID)
+                        return p.object;
+        return nullptr;
+    }
+
+    bool ApplyBehaviourField(PendingFile& file, MonoBehaviour* b, const std::string& key, const std::vector<std::string>& values)
+    {
+        if (key == "enabled" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
+            return b->SetEnabledFlagFromData(values[0] == "1"), true;
+        if (key == "script" && values.size() == 1)
+        {
+            MonoScript* script = dynamic_cast<MonoScript*>(Find(file, values[0], TypeOf<MonoScript>()));
+            if (script == nullptr)
+            {
+                if (error.empty())
+                    error = "no script asset " + values[0];
+                return false;
+            }
+            if (script->GetScriptClassName().empty())
+                return error = "the script asset " + values[0] + " must be described in this description, before its users", false;
+            if (script->GetScriptCache() == nullptr)
+                script->RebuildCache();
+            if (script->GetClass() == nullptr)
+                return error = std::string("no script class ") + script->GetScriptFullClassName().c_str() + " in " +
+                               script->GetAssemblyName().c_str() + " (a running scripting domain with the class is needed)", false;
+            b->SetScript(script);
+            return b->GetInstance() != nullptr || (error = "the script component could not be made", false);
+        }
+        if (key == "field" && !values.empty())
+        {
+            if (b->GetInstance() == nullptr)
+                return error = "a field before the script", false;
+            const std::vector<std::string> words(values.begin() + 1, values.end());
+            ObjectResolver resolve = [&](const std::string& reference, std::string& why) -> Object* {
+                Object* target = Find(file, reference, TypeOf<GameObject>());
+                if (target == nullptr)
+                    why = error.empty() ? "no object " + reference : error;
+                return target;
+            };
+            return SetScriptField(b->GetInstance(), values[0], words, resolve, error);
+        }
+        return false;
+    }
+
     bool ApplyField(PendingFile& file, Object* o, const std::string& key, const std::vector<std::string>& values)
     {
         long long n = 0;
+        if (MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(o))
+            return ApplyBehaviourField(file, behaviour, key, values);
         if (GameObject* go = dynamic_cast<GameObject*>(o))
         {
             if (key == "name")
@@ -338,11 +408,21 @@ private:
     }
 };
 
-bool WriteFile(PendingFile& file, const std::string& folder, std::string& error)
+// A script component's type entry is its script's: each script has its own
+// field layout.
+struct TypeKey
+{
+    const RuntimeTypeRecord* type;
+    int32_t script;
+    bool operator<(const TypeKey& o) const { return type != o.type ? type < o.type : script < o.script; }
+};
+
+bool WriteFile(std::vector<PendingFile>& files, PendingFile& file, const std::string& folder, std::string& error)
 {
     // Components join their game objects before their own fields apply, so
     // a transform is awake (has its hierarchy) when it is parented.
     Builder builder;
+    builder.files = &files;
     for (PendingObject& p : file.objects)
         if (dynamic_cast<GameObject*>(p.object) != nullptr && !builder.Apply(file, p))
             return error = "line " + std::to_string(p.line) + ": " + builder.error, false;
@@ -369,7 +449,7 @@ bool WriteFile(PendingFile& file, const std::string& folder, std::string& error)
     for (const std::string& path : file.externals)
         d.externals.push_back({path, GUID(), 0});
     std::vector<std::unique_ptr<TypeTree>> trees;
-    std::map<const RuntimeTypeRecord*, uint32_t> typeIndex;
+    std::map<TypeKey, uint32_t> typeIndex;
     std::vector<PendingObject*> order;
     for (PendingObject& p : file.objects)
         order.push_back(&p);
@@ -377,19 +457,31 @@ bool WriteFile(PendingFile& file, const std::string& folder, std::string& error)
     for (PendingObject* p : order)
     {
         const RuntimeTypeRecord* type = p->object->GetType();
-        if (typeIndex.find(type) == typeIndex.end())
+        const MonoBehaviour* behaviour = dynamic_cast<const MonoBehaviour*>(p->object);
+        const int32_t script = behaviour != nullptr ? behaviour->GetScriptReference().GetScriptInstanceID() : 0;
+        const TypeKey key{type, script};
+        if (typeIndex.find(key) == typeIndex.end())
         {
             trees.push_back(std::make_unique<TypeTree>());
             GenerateTypeTree(*p->object, *trees.back(), 0);
             SerializedFileTypeDescription t;
             t.classID = type->persistentTypeID;
             t.tree = trees.back().get();
-            typeIndex[type] = static_cast<uint32_t>(d.types.size());
+            if (script != 0)
+            {
+                int32_t fileID = 0;
+                int64_t pathID = 0;
+                ToFileReference(script, fileID, pathID);
+                t.scriptTypeIndex = static_cast<int16_t>(d.scriptTypes.size());
+                d.scriptTypes.push_back({fileID, pathID});
+            }
+            typeIndex[key] = static_cast<uint32_t>(d.types.size());
             d.types.push_back(t);
         }
         SerializedFileObjectDescription o;
         o.pathID = p->localID;
-        o.typeIndex = typeIndex[type];
+        o.typeIndex = typeIndex[key];
+        o.scriptTypeIndex = d.types[o.typeIndex].scriptTypeIndex;
         WriteObjectToVector(*p->object, o.bytes, kReadWriteFromSerializedFile);
         d.objects.push_back(std::move(o));
     }
@@ -439,6 +531,7 @@ void InitializeDataBuilder()
     RegisterPreloadDataClass();
     RegisterResourceManagerClass();
     RegisterMonoManagerClass();
+    RegisterMonoBehaviourClass();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
 }
@@ -515,10 +608,25 @@ bool BuildDataFromDescription(const std::string& description, const std::string&
         else
             file.objects.back().fields.push_back({key, values});
     }
+    // Script assets first: script components of any file take their class
+    // from them.
+    for (PendingFile& file : files)
+        for (PendingObject& p : file.objects)
+            if (dynamic_cast<MonoScript*>(p.object) != nullptr)
+            {
+                Builder builder;
+                if (!builder.Apply(file, p))
+                {
+                    error = file.name + ": line " + std::to_string(p.line) + ": " + builder.error;
+                    for (PendingFile& f : files)
+                        DestroyObjects(f);
+                    return false;
+                }
+            }
     for (PendingFile& file : files)
     {
         std::string why;
-        if (!WriteFile(file, outputFolder, why))
+        if (!WriteFile(files, file, outputFolder, why))
         {
             error = file.name + ": " + why;
             for (PendingFile& f : files)

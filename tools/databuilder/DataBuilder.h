@@ -18,6 +18,13 @@
 // MonoManager: assembly NAME TYPE (in build order), script REFERENCE
 // MonoScript: name TEXT, class NAME, namespace NAME, assembly NAME, order N,
 //   hash 32 HEX DIGITS (byte order)
+// MonoBehaviour (a script component): script REFERENCE (a MonoScript of this
+//   description, written before its users), enabled 0/1, then
+//   field PATH VALUES... for the script instance's fields (ScriptFields.h):
+//   numbers, booleans, strings, object references, arrays and lists (one
+//   element per value), nested serializable classes and elements by path
+//   ("inner.count", "points[1].x").  Script components need the script
+//   classes in a running scripting domain of the builder's process.
 // References name objects of the same file by local ID, or objects of another
 // file as FILEID:LOCALID (FILEID counts the file's externals from 1).
 #pragma once

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Mono/ManagedReferenceBindings.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -852,19 +851,19 @@ TEST(ManagedReference, ScriptsBindInstancesOrSayWhyNot)
 {
     auto* host = monotest::Make<monotest::TestMonoBehaviour>();
     MonoScript* script = CreateMonoScriptForClass(rt::ClassOf<Compact>());
-    SerializableManagedRef reference;
-    SerializableManagedRef::SetScriptByInstanceID(reference, *host, script->GetInstanceID());
-    ScriptingObjectPtr instance = reference.GetInstance();
+    monotest::TestScriptRef reference;
+    reference.SetScript(host, script->GetInstanceID(), nullptr);
+    ScriptingObjectPtr instance = reference.GetInstance(host);
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(GetInstanceIDFromScriptingWrapper(instance), host->GetInstanceID());
 
     MonoScript* abstractScript = CreateMonoScriptForClass(rt::ClassOf<AbstractScript>());
     ASSERT_NE(abstractScript, nullptr);
     auto* other = monotest::Make<monotest::TestMonoBehaviour>();
-    SerializableManagedRef abstractReference;
+    monotest::TestScriptRef abstractReference;
     LogCapture capture;
-    SerializableManagedRef::SetScriptByInstanceID(abstractReference, *other, abstractScript->GetInstanceID());
-    EXPECT_EQ(abstractReference.GetInstance(), nullptr);
+    abstractReference.SetScript(other, abstractScript->GetInstanceID(), nullptr);
+    EXPECT_EQ(abstractReference.GetInstance(other), nullptr);
     ASSERT_EQ(capture.CountContaining("The class named 'AbstractScript' is abstract."), 1u);
     for (const auto& e : capture.Entries())
     {
@@ -879,9 +878,11 @@ TEST(ManagedReference, ScriptsBindInstancesOrSayWhyNot)
     MemoryCacheWriter memory(bytes);
     StreamedBinaryWriter writer(0);
     writer.GetCachedWriter().InitWrite(memory);
-    TransferManagedFields(writer, abstractReference);
+    abstractReference.Transfer(writer, other, false);
     writer.GetCachedWriter().CompleteWriting();
     EXPECT_TRUE(bytes.empty());
+    reference.Release(host);
+    abstractReference.Release(other);
     DestroySingleObject(host);
     DestroySingleObject(other);
 }

@@ -4,7 +4,6 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Mono/ManagedReferenceBindings.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Serialize/PPtrRemapper.h"
@@ -112,14 +111,14 @@ TEST(FieldSerializationThreads, ScriptComponentLoadsItsFieldsOnTheLoadingThread)
     GameObject* target = monotest::MakeGameObject("Target");
     GameObject* other = monotest::MakeGameObject("Other");
     auto* saved = monotest::Make<monotest::TestMonoBehaviour>();
-    SerializableManagedRef savedRef;
-    SerializableManagedRef::SetScriptByInstanceID(savedRef, *saved, script->GetInstanceID());
-    ASSERT_NE(savedRef.GetInstance(), nullptr);
-    EXPECT_EQ(ScriptingObjectGetClass(savedRef.GetInstance()), klass);
-    EXPECT_EQ(saved->GetCachedScriptingObject(), savedRef.GetInstance());
-    EXPECT_EQ(SerializableManagedRef::GetFullScriptClassName(savedRef), "Game.Compact");
+    monotest::TestScriptRef savedRef;
+    savedRef.SetScript(saved, script->GetInstanceID(), nullptr);
+    ASSERT_NE(savedRef.GetInstance(saved), nullptr);
+    EXPECT_EQ(ScriptingObjectGetClass(savedRef.GetInstance(saved)), klass);
+    EXPECT_EQ(saved->GetCachedScriptingObject(), savedRef.GetInstance(saved));
+    EXPECT_EQ(savedRef.GetScriptFullClassName(), "Game.Compact");
 
-    Compact* fields = reinterpret_cast<Compact*>(savedRef.GetInstance());
+    Compact* fields = reinterpret_cast<Compact*>(savedRef.GetInstance(saved));
     fields->count = 8;
     fields->name = rt::NewString("scene");
     fields->numbers = rt::New<List<int32_t>>();
@@ -130,25 +129,25 @@ TEST(FieldSerializationThreads, ScriptComponentLoadsItsFieldsOnTheLoadingThread)
         MemoryCacheWriter memory(bytes);
         StreamedBinaryWriter writer(0);
         writer.GetCachedWriter().InitWrite(memory);
-        TransferManagedFields(writer, savedRef);
+        savedRef.Transfer(writer, saved, false);
         writer.GetCachedWriter().CompleteWriting();
     }
 
     auto* loaded = monotest::Make<monotest::TestMonoBehaviour>();
-    SerializableManagedRef loadedRef;
-    SerializableManagedRef::SetScriptByInstanceID(loadedRef, *loaded, script->GetInstanceID());
+    monotest::TestScriptRef loadedRef;
+    loadedRef.SetScript(loaded, script->GetInstanceID(), nullptr);
     size_t consumed = 0;
     std::thread loader([&] {
         ScriptingThreadAttachScope attach;
         MemoryCacheReader memory(bytes);
         StreamedBinaryReader reader(kLoadingFromPersistentManager);
         reader.GetCachedReader().InitRead(memory, 0, bytes.size());
-        TransferManagedFields(reader, loadedRef);
+        loadedRef.Transfer(reader, loaded, false);
         consumed = reader.GetCachedReader().End();
     });
     loader.join();
     EXPECT_EQ(consumed, bytes.size());
-    Compact* read = reinterpret_cast<Compact*>(loadedRef.GetInstance());
+    Compact* read = reinterpret_cast<Compact*>(loadedRef.GetInstance(loaded));
     EXPECT_EQ(read->count, 8);
     EXPECT_EQ(rt::ToUtf8(read->name.Get()), "scene");
     EXPECT_EQ(read->numbers->get_Item(0), 21);
@@ -159,9 +158,11 @@ TEST(FieldSerializationThreads, ScriptComponentLoadsItsFieldsOnTheLoadingThread)
     functor.from = target->GetInstanceID();
     functor.to = other->GetInstanceID();
     PPtrRemapper remapper(functor, 0, true);
-    RemapManagedReferences(*loaded, loadedRef, remapper, 0);
+    loadedRef.Transfer(remapper, loaded, false);
     EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>(read->target.Get()), GetOrCreateScriptingWrapper(other));
 
+    savedRef.Release(saved);
+    loadedRef.Release(loaded);
     DestroySingleObject(saved);
     DestroySingleObject(loaded);
     monotest::DestroyGameObject(target);

@@ -11,6 +11,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/SerializableManagedRef.h"
 
 namespace monotest
 {
@@ -95,6 +97,22 @@ public:
     bool IsScriptComponent() const override { return true; }
     void AddToManager() override {}
     void RemoveFromManager() override {}
+};
+
+// A script reference whose instance is its host's wrapper and whose
+// invalid-script text is the script type's own warning.
+class TestScriptRef : public ObjectStoredSerializableManagedRef
+{
+public:
+    std::string GetInvalidScriptMessage() const override
+    {
+        const char* format = GetScriptTypeWarning(GetScriptType());
+        if (format == nullptr)
+            return std::string();
+        std::string text(format);
+        const size_t at = text.find("%s");
+        return at == std::string::npos ? text : text.replace(at, 2, GetScriptClassName());
+    }
 };
 
 template<class T>

@@ -2,10 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Serialize/BlobWriter.h"
-#include "Runtime/Serialize/PPtrRemapper.h"
-#include "Runtime/Serialize/SerializableManagedRef.h"
 
 namespace
 {
@@ -96,40 +93,4 @@ TEST(BlobWriter, ReduceCopySharesAnIdenticalTarget)
     EXPECT_EQ(shared, value);
 }
 
-struct Recorder : GenerateIDFunctor
-{
-    int32_t GenerateInstanceID(int32_t id, uint32_t flags) override
-    {
-        lastFlags = flags;
-        return id + 100;
-    }
-    uint32_t lastFlags = 0;
-};
-
-TEST(SerializableManagedRef, DefaultsAndScriptRemap)
-{
-    SerializableManagedRef ref;
-    EXPECT_TRUE(ref.CanSerialize());
-    EXPECT_TRUE(ref.CanRemapReferences());
-    EXPECT_TRUE(SerializableManagedRef::IsSerializableInstanceID(-2));
-    EXPECT_TRUE(SerializableManagedRef::IsSerializableInstanceID(0));
-    EXPECT_FALSE(SerializableManagedRef::IsSerializableInstanceID(-4));
-    ref.SetClassNames("Game", "Runner");
-    EXPECT_EQ(SerializableManagedRef::GetFullScriptClassName(ref), "Game.Runner");
-    ref.SetClassNames("", "Runner");
-    EXPECT_EQ(SerializableManagedRef::GetFullScriptClassName(ref), "Runner");
-
-    Object* owner = Object::Produce(TypeOf<GameObject>(), TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault);
-    ASSERT_NE(owner, nullptr);
-    Recorder functor;
-    PPtrRemapper visit(functor, 0, false);
-    SerializableManagedRef::SetScriptByInstanceID(ref, *owner, 6);
-    RemapManagedReferences(*owner, ref, visit, 0x41);
-    EXPECT_EQ(functor.lastFlags, 0x41u);
-    EXPECT_EQ(ref.GetScriptInstanceID(), 6);
-    PPtrRemapper write(functor, 0, true);
-    RemapManagedReferences(*owner, ref, write, 0x41);
-    EXPECT_EQ(ref.GetScriptInstanceID(), 106);
-    DestroySingleObject(owner);
-}
 } // namespace

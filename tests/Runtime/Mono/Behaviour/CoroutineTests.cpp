@@ -338,7 +338,7 @@ TEST_F(Coroutines, StartRefusals)
         // Starting a coroutine while the game object is being deactivated.
         LogCapture log;
         // A coroutine result of a call made while the components are told.
-        SetAction("Y.OnDisable", [y](MonoBehaviour&) { y->CallMethodOrCoroutine(y->GetScriptReference().FindMethod("Loop"), nullptr); });
+        SetAction("Y.OnDisable", [y](MonoBehaviour&) { y->CallMethodOrCoroutine(y->GetScriptReference().FindMethod(y, "Loop"), nullptr); });
         y->GetGameObjectPtr()->SetActive(false);
         EXPECT_EQ(log.Count("Coroutine 'Loop' couldn't be started because the game object 'Y' is being deactivated!"), 1u);
         EXPECT_EQ(y->GetCoroutineCount(), 0u);

@@ -29,7 +29,7 @@ protected:
     }
     void TearDown() override { ResetWorld(); }
 
-    ScriptingMethodPtr Method(const char* name) { return m_Receiver->GetScriptReference().FindMethod(name); }
+    ScriptingMethodPtr Method(const char* name) { return m_Receiver->GetScriptReference().FindMethod(m_Receiver, name); }
 
     GameObject* m_Go = nullptr;
     MonoBehaviour* m_Receiver = nullptr;

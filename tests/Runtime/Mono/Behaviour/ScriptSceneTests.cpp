@@ -1,0 +1,365 @@
+// Script components in scenes written by the data builder: loaded on the
+// loading thread, their fields read back, their script assets bound to the
+// classes, and what a missing or changed class does to a load.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Transform/Transform.h"
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
+#include "tests/support/TempDir.h"
+#include "tools/databuilder/DataBuilder.h"
+
+namespace scenescript
+{
+using rt::Ref;
+using System::String;
+template<class T>
+using List = System::Collections::Generic::List<T>;
+
+struct Waypoint
+{
+    int32_t id;
+    float weight;
+    ZERUZ_STRUCT(Waypoint, "Game.dll", "SceneTest", "Waypoint", false)
+    {
+        b.Field("id", &Waypoint::id).Field("weight", &Waypoint::weight).Flags(rt::kClassSerializable);
+    }
+};
+
+struct Settings : System::Object
+{
+    int32_t level;
+    Ref<String> title;
+    Ref<List<int32_t>> codes;
+    ZERUZ_CLASS(Settings, System::Object, "Game.dll", "SceneTest", "Settings")
+    {
+        b.Field("level", &Settings::level).Field("title", &Settings::title).Field("codes", &Settings::codes).Flags(rt::kClassSerializable);
+    }
+};
+
+std::atomic<bool> g_ConstructedOffMain{false};
+std::atomic<int> g_CountSeenInAwake{-1};
+
+struct Loadout : ZeruzEngine::MonoBehaviour
+{
+    int32_t count;
+    float speed;
+    bool armed;
+    Ref<String> label;
+    Ref<rt::Array<int32_t>> scores;
+    Ref<List<float>> weights;
+    Ref<Settings> settings;
+    Ref<List<Waypoint>> route;
+    Ref<ZeruzEngine::GameObject> target;
+    Ref<List<Ref<ZeruzEngine::GameObject>>> allies;
+    Ref<ZeruzEngine::Transform> anchor;
+    void Ctor() { g_ConstructedOffMain = !CurrentThreadIsMainThread(); }
+    void Awake() { g_CountSeenInAwake = count; }
+    ZERUZ_CLASS(Loadout, ZeruzEngine::MonoBehaviour, "Game.dll", "SceneTest", "Loadout")
+    {
+        b.Field("count", &Loadout::count)
+            .Field("speed", &Loadout::speed)
+            .Field("armed", &Loadout::armed)
+            .Field("label", &Loadout::label)
+            .Field("scores", &Loadout::scores)
+            .Field("weights", &Loadout::weights)
+            .Field("settings", &Loadout::settings)
+            .Field("route", &Loadout::route)
+            .Field("target", &Loadout::target)
+            .Field("allies", &Loadout::allies)
+            .Field("anchor", &Loadout::anchor)
+            .Ctor<&Loadout::Ctor>()
+            .Method<&Loadout::Awake>("Awake");
+    }
+};
+
+// The same script asset pointing at a class with fewer fields.
+struct LoadoutLite : ZeruzEngine::MonoBehaviour
+{
+    int32_t count;
+    ZERUZ_CLASS(LoadoutLite, ZeruzEngine::MonoBehaviour, "Game.dll", "SceneTest", "LoadoutLite") { b.Field("count", &LoadoutLite::count); }
+};
+
+}  // namespace scenescript
+ZERUZ_REGISTER(scenescript::Waypoint)
+ZERUZ_REGISTER(scenescript::Settings)
+ZERUZ_REGISTER(scenescript::Loadout)
+ZERUZ_REGISTER(scenescript::LoadoutLite)
+
+namespace scenescript
+{
+std::string ScriptFile(const std::string& className)
+{
+    return "file scripts.assets\n"
+           "object 1 MonoScript\nname " + className + "\nclass " + className + "\nnamespace SceneTest\nassembly Game.dll\n";
+}
+
+std::string SceneFile(bool typeTrees)
+{
+    return std::string("file level0\n") + (typeTrees ? "" : "typetrees 0\n") +
+           "external scripts.assets\n"
+           "object 1 GameObject\nname Hero\nactive 1\ncomponent 2\ncomponent 3\n"
+           "object 2 Transform\n"
+           "object 3 MonoBehaviour\n"
+           "script 1:1\n"
+           "field count 7\n"
+           "field speed 2.5\n"
+           "field armed true\n"
+           "field label brave little hero\n"
+           "field scores 3 1 4\n"
+           "field weights 0.5 0.25\n"
+           "field settings.level 12\n"
+           "field settings.title hard mode\n"
+           "field settings.codes 9 8\n"
+           "field route[1].id 5\n"
+           "field route[1].weight 1.5\n"
+           "field route[0].id 4\n"
+           "field target 4\n"
+           "field allies 4 1\n"
+           "field anchor 5\n"
+           "object 4 GameObject\nname Sidekick\nactive 1\ncomponent 5\n"
+           "object 5 Transform\n";
+}
+
+GameObject* FindGameObject(const char* name)
+{
+    std::vector<Object*> all;
+    Object::FindObjectsOfType(TypeOf<GameObject>(), all);
+    for (Object* o : all)
+        if (std::string(name) == o->GetName())
+            return static_cast<GameObject*>(o);
+    return nullptr;
+}
+
+MonoBehaviour* ScriptOf(GameObject* go)
+{
+    for (size_t i = 0; go != nullptr && i < go->GetComponentCount(); ++i)
+        if (MonoBehaviour* b = dynamic_cast<MonoBehaviour*>(go->ComponentAt(i)))
+            return b;
+    return nullptr;
+}
+
+Object* CachedObject(ScriptingObjectPtr wrapper)
+{
+    return wrapper != nullptr ? static_cast<Object*>(GetCachedPtrFromScriptingWrapper(wrapper)) : nullptr;
+}
+
+class ScriptSceneTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RecordMainThreadID();
+        CreateFileSystem();
+        CreatePersistentManager(m_Dir.Path());
+        GetSceneManager();
+        g_ConstructedOffMain = false;
+        g_CountSeenInAwake = -1;
+    }
+    void TearDown() override
+    {
+        DestroyPreloadManager();
+        behaviourtest::ResetWorld();
+        if (RuntimeSceneManager* scenes = GetSceneManagerPtr())
+            while (scenes->GetSceneCount() > 0)
+            {
+                RuntimeScene* scene = scenes->GetSceneAt(0);
+                scenes->UnloadSceneInternal(scene, kSceneUnloadDestroyEmbeddedAssets);
+                scenes->RemoveScene(scene);
+            }
+        DestroySceneManager();
+        if (m_Script != 0)
+            DestroySingleObject(Object::IDToPointer(m_Script));
+        DestroyPersistentManager();
+        DestroyFileSystem();
+    }
+
+    void Build(const std::string& description)
+    {
+        std::string error;
+        ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    }
+
+    // The script assets load first, as the project's managers do at start;
+    // then the scene, whose objects are read on the loading thread.
+    RuntimeScene* Load()
+    {
+        m_Script = GetPersistentManager().GetInstanceIDFromPathAndLocalID("scripts.assets", 1);
+        m_LoadedScript = dynamic_cast<MonoScript*>(InstanceIDToObject(m_Script));
+        EXPECT_NE(m_LoadedScript, nullptr);
+        SceneLoadParameters p;
+        p.mode = kSceneLoadAdditive;
+        return GetSceneManager().LoadScene("Assets/Scenes/Level.zeruz", "level0", "", GUID(), 0, p);
+    }
+
+    zeruz_test::TempDir m_Dir;
+    int32_t m_Script = 0;
+    MonoScript* m_LoadedScript = nullptr;
+};
+
+TEST_F(ScriptSceneTest, FieldsWrittenByTheBuilderReadBackOnTheLoadingThread)
+{
+    for (bool typeTrees : {true, false})
+    {
+        SCOPED_TRACE(typeTrees ? "with type trees" : "without type trees");
+        TearDown();
+        SetUp();
+        Build(ScriptFile("Loadout") + SceneFile(typeTrees));
+        behaviourtest::LogCapture log;
+        ASSERT_NE(Load(), nullptr);
+        for (const auto& e : log.Entries())
+            ADD_FAILURE() << "unexpected log entry: " << e.message;
+
+        ASSERT_NE(m_LoadedScript, nullptr);
+        EXPECT_EQ(m_LoadedScript->GetClass(), rt::ClassOf<Loadout>()) << "the script asset binds to its class";
+        EXPECT_EQ(m_LoadedScript->GetScriptType(), kScriptTypeMonoBehaviour);
+        GameObject* hero = FindGameObject("Hero");
+        GameObject* sidekick = FindGameObject("Sidekick");
+        ASSERT_NE(hero, nullptr);
+        ASSERT_NE(sidekick, nullptr);
+        MonoBehaviour* behaviour = ScriptOf(hero);
+        ASSERT_NE(behaviour, nullptr);
+        EXPECT_EQ(behaviour->GetScriptReference().GetScriptInstanceID(), m_Script);
+        EXPECT_EQ(behaviour->GetScriptClass(), rt::ClassOf<Loadout>());
+        EXPECT_EQ(behaviour->GetScriptReference().GetCache(), m_LoadedScript->GetScriptCache()) << "the class's one cache is shared";
+        EXPECT_TRUE(g_ConstructedOffMain) << "the instance is made where the behaviour is read: the loading thread";
+        EXPECT_EQ(g_CountSeenInAwake, 7) << "Awake runs after the fields were read";
+
+        Loadout* l = reinterpret_cast<Loadout*>(behaviour->GetInstance());
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->count, 7);
+        EXPECT_FLOAT_EQ(l->speed, 2.5f);
+        EXPECT_TRUE(l->armed);
+        EXPECT_EQ(rt::ToUtf8(l->label.Get()), "brave little hero");
+        ASSERT_EQ(l->scores->get_Length(), 3);
+        EXPECT_EQ(l->scores->data()[0] * 100 + l->scores->data()[1] * 10 + l->scores->data()[2], 314);
+        ASSERT_EQ(l->weights->get_Count(), 2);
+        EXPECT_FLOAT_EQ(l->weights->get_Item(1), 0.25f);
+        ASSERT_NE(l->settings.Get(), nullptr);
+        EXPECT_EQ(l->settings->level, 12);
+        EXPECT_EQ(rt::ToUtf8(l->settings->title.Get()), "hard mode");
+        ASSERT_EQ(l->settings->codes->get_Count(), 2);
+        EXPECT_EQ(l->settings->codes->get_Item(0), 9);
+        ASSERT_EQ(l->route->get_Count(), 2) << "an element index grows the list";
+        EXPECT_EQ(l->route->get_Item(0).id, 4);
+        EXPECT_EQ(l->route->get_Item(1).id, 5);
+        EXPECT_FLOAT_EQ(l->route->get_Item(1).weight, 1.5f);
+        EXPECT_EQ(CachedObject(reinterpret_cast<ScriptingObjectPtr>(l->target.Get())), sidekick);
+        ASSERT_EQ(l->allies->get_Count(), 2);
+        EXPECT_EQ(CachedObject(reinterpret_cast<ScriptingObjectPtr>(l->allies->get_Item(0).Get())), sidekick);
+        EXPECT_EQ(CachedObject(reinterpret_cast<ScriptingObjectPtr>(l->allies->get_Item(1).Get())), hero);
+        EXPECT_EQ(CachedObject(reinterpret_cast<ScriptingObjectPtr>(l->anchor.Get())), sidekick->QueryComponent<Transform>());
+    }
+}
+
+TEST_F(ScriptSceneTest, AScriptWhoseClassIsGoneLoadsWithTheMissingTypeAndWarns)
+{
+    Build(ScriptFile("Loadout") + SceneFile(true));
+    // The class is renamed after the scene was built.
+    Build(ScriptFile("Vanished"));
+    MonoBehaviour* behaviour = nullptr;
+    {
+        behaviourtest::LogCapture log;
+        ASSERT_NE(Load(), nullptr);
+        ASSERT_NE(m_LoadedScript, nullptr);
+        EXPECT_EQ(m_LoadedScript->GetClass(), nullptr);
+        EXPECT_EQ(m_LoadedScript->GetScriptType(), kScriptTypeMissingClass);
+        behaviour = ScriptOf(FindGameObject("Hero"));
+        ASSERT_NE(behaviour, nullptr);
+        EXPECT_EQ(behaviour->GetInstance(), nullptr);
+        EXPECT_EQ(behaviour->GetScriptReference().GetScriptType(), kScriptTypeMissingClass);
+        EXPECT_EQ(behaviour->GetScriptReference().GetScriptInstanceID(), m_Script) << "the stored script stays named";
+        EXPECT_EQ(log.Count("The referenced script (SceneTest.Vanished) on this Behaviour is missing!"), 1u);
+        for (const auto& e : log.Entries())
+            if (e.message.find("is missing") != std::string::npos)
+                EXPECT_EQ(e.instanceID, behaviour->GetInstanceID());
+    }
+    // Setting the same script again only validates it, naming the game
+    // object.
+    behaviourtest::LogCapture log;
+    behaviour->GetScriptReference().SetScript(behaviour, m_Script, nullptr);
+    EXPECT_EQ(log.Count("The referenced script on this Behaviour (Game Object 'Hero') is missing!"), 1u);
+    EXPECT_EQ(log.Entries().size(), 1u) << "nothing is rebuilt";
+}
+
+TEST_F(ScriptSceneTest, AFieldTableThatNoLongerMatchesIsCaughtByTheByteCount)
+{
+    // Without type trees the fields are read by position: the class read at
+    // load has fewer fields than the one the scene was written with.
+    Build(ScriptFile("Loadout") + SceneFile(false));
+    Build(ScriptFile("LoadoutLite"));
+    behaviourtest::LogCapture log;
+    Load();
+    ASSERT_NE(m_LoadedScript, nullptr);
+    EXPECT_EQ(m_LoadedScript->GetClass(), rt::ClassOf<LoadoutLite>());
+    const std::string fragment = "has a different serialization layout when loading. (Read ";
+    size_t found = 0;
+    for (const auto& e : log.Entries())
+    {
+        const size_t at = e.message.find(fragment);
+        if (at == std::string::npos)
+            continue;
+        ++found;
+        int read = 0;
+        int expected = 0;
+        ASSERT_EQ(std::sscanf(e.message.c_str() + at + fragment.size(), "%d bytes but expected %d bytes", &read, &expected), 2) << e.message;
+        EXPECT_LT(read, expected) << "the lighter class reads fewer bytes than were stored";
+        EXPECT_NE(e.message.find("level0"), std::string::npos) << "the message names the file";
+    }
+    EXPECT_EQ(found, 1u);
+}
+}  // namespace scenescript
+
+namespace scenescript
+{
+TEST_F(ScriptSceneTest, TheBuilderRefusesFieldsItCannotSet)
+{
+    const std::string head = ScriptFile("Loadout") +
+                             "file level0\nexternal scripts.assets\n"
+                             "object 1 GameObject\nname Hero\nactive 1\ncomponent 2\ncomponent 3\n"
+                             "object 2 Transform\nobject 3 MonoBehaviour\n";
+    const struct
+    {
+        const char* lines;
+        const char* reason;
+    } cases[] = {
+        {"field count 1\n", "a field before the script"},
+        {"script 1:1\nfield nothing 1\n", "no field 'nothing' in Loadout"},
+        {"script 1:1\nfield count 4000000000\n", "'4000000000' does not fit the field"},
+        {"script 1:1\nfield count 1 2\n", "one value expected for 'count'"},
+        {"script 1:1\nfield armed maybe\n", "'maybe' is no boolean"},
+        {"script 1:1\nfield speed fast\n", "'fast' is no number"},
+        {"script 1:1\nfield target 2\n", "object 2 is no GameObject"},
+        {"script 1:1\nfield target 9\n", "no object with local ID 9 in this file"},
+        {"script 1:1\nfield count[0] 1\n", "'count' is no array or list"},
+        {"script 1:1\nfield route[x].id 1\n", "bad element index in 'route[x]'"},
+        {"script 1:1\nfield count.level 1\n", "'count': cannot go into a value field"},
+        {"script 2:1\n", "no external object 2:1 in this file"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.lines);
+        std::string error;
+        EXPECT_FALSE(BuildDataFromDescription(head + c.lines, m_Dir.Path(), error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    // A script whose class is not in the domain cannot give fields.
+    std::string error;
+    EXPECT_FALSE(BuildDataFromDescription(ScriptFile("Vanished") + "file level0\nexternal scripts.assets\nobject 3 MonoBehaviour\nscript 1:1\n",
+                                          m_Dir.Path(), error));
+    EXPECT_NE(error.find("no script class SceneTest.Vanished in Game.dll"), std::string::npos) << error;
+}
+}  // namespace scenescript
