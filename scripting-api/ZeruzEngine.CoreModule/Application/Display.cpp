@@ -40,31 +40,25 @@ void Display::ResetClassState()
     onDisplaysUpdated = nullptr;
 }
 
+namespace
+{
+struct Size
+{
+    int32_t width = 0, height = 0;
+};
 // Both outputs start at 0, so a display the engine cannot measure reads 0.
-int32_t Display::get_systemWidth()
+Size Measure(void (*query)(void*, int32_t*, int32_t*), void* display)
 {
-    int32_t w = 0, h = 0;
-    SystemExt(nativeDisplay, &w, &h);
-    return w;
+    Size size;
+    query(display, &size.width, &size.height);
+    return size;
 }
-int32_t Display::get_systemHeight()
-{
-    int32_t w = 0, h = 0;
-    SystemExt(nativeDisplay, &w, &h);
-    return h;
-}
-int32_t Display::get_renderingWidth()
-{
-    int32_t w = 0, h = 0;
-    RenderingExt(nativeDisplay, &w, &h);
-    return w;
-}
-int32_t Display::get_renderingHeight()
-{
-    int32_t w = 0, h = 0;
-    RenderingExt(nativeDisplay, &w, &h);
-    return h;
-}
+}  // namespace
+
+int32_t Display::get_systemWidth() { return Measure(&SystemExt, nativeDisplay).width; }
+int32_t Display::get_systemHeight() { return Measure(&SystemExt, nativeDisplay).height; }
+int32_t Display::get_renderingWidth() { return Measure(&RenderingExt, nativeDisplay).width; }
+int32_t Display::get_renderingHeight() { return Measure(&RenderingExt, nativeDisplay).height; }
 
 Vector3 Display::RelativeMouseAt(Vector3 inputMouseCoordinates)
 {
