@@ -1,11 +1,47 @@
 // The legacy input manager's state that the platform layer writes: key
 // states with this frame's transitions, the characters typed this frame,
-// joystick axis positions, and the quit request the scripts set and the
+// joystick axis positions, the mouse and input-method fields, the named
+// virtual axes scripts read, and the quit request the scripts set and the
 // shell reads after each frame.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// One named virtual axis.  Several axes may share a name; lookups compare
+// the name's hash first and the text only when the hashes agree.
+struct InputAxis
+{
+    enum Type
+    {
+        kKeyOrMouseButton = 0,
+        kMouseMovement = 1,
+        kJoystickAxis = 2,
+    };
+
+    InputAxis() = default;
+    explicit InputAxis(const std::string& name) { SetName(name); }
+    void SetName(const std::string& name);
+    const std::string& GetName() const { return m_Name; }
+    uint32_t GetNameHash() const { return m_NameHash; }
+
+    // Key codes; 0 is no button.
+    int positiveButton = 0;
+    int negativeButton = 0;
+    int altPositiveButton = 0;
+    int altNegativeButton = 0;
+    int type = kKeyOrMouseButton;
+    float value = 0.0f;
+    float rawValue = 0.0f;
+
+private:
+    std::string m_Name;
+    uint32_t m_NameHash = 0;
+};
+
+// 32-bit FNV-1a over the name's bytes.
+uint32_t InputAxisNameHash(const std::string& name);
 
 class InputManager
 {
@@ -44,6 +80,31 @@ public:
     float GetJoystickAxisValue(int joystick, int axis) const;
     void ResetJoystickAxes();
 
+    // The virtual axes, in evaluation order.
+    std::vector<InputAxis>& GetAxes() { return m_Axes; }
+    const std::vector<InputAxis>& GetAxes() const { return m_Axes; }
+    // Of all axes with the name, the value of largest magnitude (the
+    // earlier axis on ties); 0 when no axis has the name.
+    float GetAxis(const std::string& name) const;
+    // The same over the raw value of key axes and the value of the others.
+    float GetAxisRaw(const std::string& name) const;
+    // Any button of any axis with the name held (or pressed this frame);
+    // the down and up forms look at key axes only.
+    bool GetButton(const std::string& name) const;
+    bool GetButtonDown(const std::string& name) const;
+    bool GetButtonUp(const std::string& name) const;
+
+    struct Point
+    {
+        float x, y;
+    };
+    Point mousePosition = {0.0f, 0.0f};
+    Point scrollDelta = {0.0f, 0.0f};
+    Point compositionCursorPos = {0.0f, 0.0f};
+    std::string compositionString;
+    int imeCompositionMode = 0;
+    bool simulateMouseWithTouches = true;
+
     static constexpr int kKeyCount = 670;
     static constexpr int kJoystickRows = 17;
     static constexpr int kJoystickAxes = 28;
@@ -56,7 +117,8 @@ private:
     std::vector<bool> m_WentDown = std::vector<bool>(kKeyCount);
     std::vector<bool> m_WentUp = std::vector<bool>(kKeyCount);
     std::string m_InputString;
-    float m_Axes[kJoystickRows][kJoystickAxes] = {};
+    std::vector<InputAxis> m_Axes;
+    float m_JoystickAxes[kJoystickRows][kJoystickAxes] = {};
 };
 
 InputManager& GetInputManager();

@@ -10,9 +10,11 @@
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/GlobalManagers.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/PluginMessageQueue.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Threads/AtomicNode.h"
 
 #include <atomic>
@@ -257,6 +259,19 @@ void StepScriptRunDelayedDynamicFrameRate()
     RunDelayedCalls(kRunDynamicFrameRate);
 }
 
+// The managed mouse-event dispatch, while the player loop plays and while
+// the build says some script receives mouse events; render-texture cameras
+// are left out.
+void StepSendMouseEvents()
+{
+    const BuildSettings* build = GetBuildSettingsPtr();
+    if (!GetPlayerLoopIsPlaying() || build == nullptr || !build->usesOnMouseEvents)
+        return;
+    if (GetCoreScriptingClasses().SendMouseEvents_DoSendMouseEvents == nullptr)
+        return;
+    SendMouseEventsProxy::DoSendMouseEvents(1);
+}
+
 void StepScriptRunBehaviourUpdate()
 {
     if (BehaviourManagersExist())
@@ -351,7 +366,7 @@ const StepRecord kPlayerSteps[] = {
     {kPlayerLoop_FixedUpdate_ScriptRunBehaviourFixedUpdate, &StepScriptRunBehaviourFixedUpdate},
     {kPlayerLoop_FixedUpdate_ScriptRunDelayedFixedFrameRate, &StepScriptRunDelayedFixedFrameRate},
     {kPlayerLoop_PreUpdate_CheckTexFieldInput, &StepCheckTexFieldInput},
-    {kPlayerLoop_PreUpdate_SendMouseEvents, &StepEmpty},
+    {kPlayerLoop_PreUpdate_SendMouseEvents, &StepSendMouseEvents},
     {kPlayerLoop_Update_ScriptRunBehaviourUpdate, &StepScriptRunBehaviourUpdate},
     {kPlayerLoop_Update_ScriptRunDelayedDynamicFrameRate, &StepScriptRunDelayedDynamicFrameRate},
     {kPlayerLoop_Update_ScriptRunDelayedTasks, &StepEmpty},

@@ -98,6 +98,12 @@ ScriptingObjectPtr SetMouseMoved(ScriptingExceptionPtr* exception)
 {
     return CallStatic(GetCoreScriptingClasses().SendMouseEvents_SetMouseMoved, exception);
 }
+ScriptingObjectPtr DoSendMouseEvents(int32_t skipRTCameras, ScriptingExceptionPtr* exception)
+{
+    ScriptingInvocation call(GetCoreScriptingClasses().SendMouseEvents_DoSendMouseEvents);
+    call.AddInt(skipRTCameras);
+    return InvokeClassTableMethod(call, exception);
+}
 }  // namespace SendMouseEventsProxy
 
 namespace ZeruzSynchronizationContextProxy

@@ -54,6 +54,7 @@ ScriptingObjectPtr IsLightmapBakeTypeSupportedByRef(int32_t bakeType, void* resu
 namespace SendMouseEventsProxy
 {
 ScriptingObjectPtr SetMouseMoved(ScriptingExceptionPtr* exception = nullptr);
+ScriptingObjectPtr DoSendMouseEvents(int32_t skipRTCameras, ScriptingExceptionPtr* exception = nullptr);
 }
 namespace ZeruzSynchronizationContextProxy
 {

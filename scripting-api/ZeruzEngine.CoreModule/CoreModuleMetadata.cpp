@@ -51,26 +51,48 @@ rt::Ref<System::String> StackTraceUtility::ExtractFormattedStackTrace(rt::Ref<Sy
     return rt::NewString(text.c_str(), text.size());
 }
 
+namespace
+{
+bool IsBlank(const std::string& text)
+{
+    for (char c : text)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f')
+            return false;
+    return true;
+}
+}  // namespace
+
+// The message is the innermost exception's "Type: message"; the trace is
+// each exception's own trace, innermost first, every outer one introduced
+// by a rethrow line, followed by the stack of the caller.
 void StackTraceUtility::ExtractStringFromExceptionInternal(rt::Ref<System::Object> exception, rt::Ref<System::String>* message,
                                                            rt::Ref<System::String>* stackTrace)
 {
+    if (exception.Get() == nullptr)
+        rt::RaiseNamed("System", "ArgumentException", "ExtractStringFromExceptionInternal called with null exception");
+    auto* e = dynamic_cast<System::Exception*>(exception.Get());
+    if (e == nullptr)
+        rt::RaiseNamed("System", "ArgumentException", "ExtractStringFromExceptionInternal called with an exception that was not of type System.Exception");
+
     std::string text;
     std::string trace;
-    if (System::Object* o = exception.Get())
+    for (System::Exception* current = e; current != nullptr; current = current->_innerException.Get())
     {
-        text = FullName(o->rt_class);
-        if (auto* e = dynamic_cast<System::Exception*>(o))
-        {
-            if (e->_message.Get() != nullptr)
-                text += ": " + rt::ToUtf8(e->_message.Get());
-            if (e->_stackTraceString.Get() != nullptr)
-                trace = rt::ToUtf8(e->_stackTraceString.Get());
-        }
+        const std::string own = current->_stackTraceString.Get() != nullptr ? rt::ToUtf8(current->_stackTraceString.Get()) : std::string();
+        trace = trace.empty() ? own : own + "\n" + trace;
+        text = FullName(current->rt_class);
+        const std::string said = current->_message.Get() != nullptr ? rt::ToUtf8(current->_message.Get()) : std::string();
+        if (!IsBlank(said))
+            text += ": " + said;
+        if (current->_innerException.Get() != nullptr)
+            trace = "Rethrow as " + text + "\n" + trace;
     }
+    rt::Ref<System::Diagnostics::StackTrace> caller = rt::New<System::Diagnostics::StackTrace>(1, true);
+    const std::string full = trace + "\n" + StackTraceFormat::Format(caller.Get(), g_ProjectFolder);
     if (message != nullptr)
-        *message = rt::NewString(text.c_str());
+        *message = rt::NewString(text.c_str(), text.size());
     if (stackTrace != nullptr)
-        *stackTrace = rt::NewString(trace.c_str());
+        *stackTrace = rt::NewString(full.c_str(), full.size());
 }
 
 void SetupCoroutine::InvokeMoveNext(rt::Ref<System::Collections::IEnumerator> enumerator, void* returnValueAddress)

@@ -1,5 +1,5 @@
-// The key and mouse-button internal calls of the managed input class, over
-// the legacy input manager's key states.
+// The key, mouse-button, axis, mouse and input-method internal calls of the
+// managed input class, over the legacy input manager's state.
 #include <cstdint>
 
 #include "Runtime/Input/InputManager.h"
@@ -64,6 +64,51 @@ bool get_anyKey()
             return true;
     return false;
 }
+
+// Axis and button names arrive as engine strings (null reads as "").
+float GetAxis(ScriptingStringPtr name) { return GetInputManager().GetAxis(ScriptingStringToCoreString(name).c_str()); }
+float GetAxisRaw(ScriptingStringPtr name) { return GetInputManager().GetAxisRaw(ScriptingStringToCoreString(name).c_str()); }
+bool GetButton(ScriptingStringPtr name) { return GetInputManager().GetButton(ScriptingStringToCoreString(name).c_str()); }
+bool GetButtonDown(ScriptingStringPtr name) { return GetInputManager().GetButtonDown(ScriptingStringToCoreString(name).c_str()); }
+bool GetButtonUp(ScriptingStringPtr name) { return GetInputManager().GetButtonUp(ScriptingStringToCoreString(name).c_str()); }
+
+struct Vector3Out
+{
+    float x, y, z;
+};
+struct Vector2Value
+{
+    float x, y;
+};
+
+void get_mousePosition_Injected(Vector3Out* out)
+{
+    const InputManager::Point p = GetInputManager().mousePosition;
+    *out = {p.x, p.y, 0.0f};
+}
+void get_mouseScrollDelta_Injected(Vector2Value* out)
+{
+    const InputManager::Point p = GetInputManager().scrollDelta;
+    *out = {p.x, p.y};
+}
+void get_compositionCursorPos_Injected(Vector2Value* out)
+{
+    const InputManager::Point p = GetInputManager().compositionCursorPos;
+    *out = {p.x, p.y};
+}
+void set_compositionCursorPos_Injected(const Vector2Value* value)
+{
+    GetInputManager().compositionCursorPos = {value->x, value->y};
+}
+ScriptingStringPtr get_compositionString()
+{
+    const std::string& text = GetInputManager().compositionString;
+    return ScriptingStringNew(text.data(), text.size());
+}
+int32_t get_imeCompositionMode() { return GetInputManager().imeCompositionMode; }
+void set_imeCompositionMode(int32_t mode) { GetInputManager().imeCompositionMode = mode; }
+bool get_simulateMouseWithTouches() { return GetInputManager().simulateMouseWithTouches; }
+void set_simulateMouseWithTouches(bool value) { GetInputManager().simulateMouseWithTouches = value; }
 }  // namespace
 
 // Filed in the program's internal-call table.
@@ -74,3 +119,17 @@ ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::GetMouseButton", GetMouseButton
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::GetMouseButtonDown", GetMouseButtonDown)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::GetMouseButtonUp", GetMouseButtonUp)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::get_anyKey", get_anyKey)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::GetAxis", GetAxis)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::GetAxisRaw", GetAxisRaw)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::GetButton", GetButton)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::GetButtonDown", GetButtonDown)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::GetButtonUp", GetButtonUp)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::get_mousePosition_Injected", get_mousePosition_Injected)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::get_mouseScrollDelta_Injected", get_mouseScrollDelta_Injected)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::get_compositionCursorPos_Injected", get_compositionCursorPos_Injected)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::set_compositionCursorPos_Injected", set_compositionCursorPos_Injected)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::get_compositionString", get_compositionString)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::get_imeCompositionMode", get_imeCompositionMode)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::set_imeCompositionMode", set_imeCompositionMode)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::get_simulateMouseWithTouches", get_simulateMouseWithTouches)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Input::set_simulateMouseWithTouches", set_simulateMouseWithTouches)

@@ -48,6 +48,3 @@ Ref<rt::Array<Ref<System::Object>>> ObjectArray(std::initializer_list<Ref<System
 }  // namespace Api
 }  // namespace ZeruzEngine
 
-// One internal-call site with its own slot (InternalCall.h), named by the
-// entry point's pointer type.
-#define ZERUZ_ICALL(FnPointer, Signature) ZERUZ_INTERNAL_CALL(std::remove_pointer_t<FnPointer>, Signature)

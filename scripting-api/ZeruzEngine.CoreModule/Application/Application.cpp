@@ -24,13 +24,13 @@ namespace ZeruzEngine
 {
 namespace
 {
-typedef void (*QuitFn)(int32_t);
-typedef bool (*BoolFn)();
-typedef int32_t (*IntFn)();
-typedef System::String* (*StringFn)();
-typedef void (*StringArgFn)(System::String*);
-typedef void (*IntArgFn)(int32_t);
-typedef void (*BoolArgFn)(bool);
+typedef void QuitFn(int32_t);
+typedef bool BoolFn();
+typedef int32_t IntFn();
+typedef System::String* StringFn();
+typedef void StringArgFn(System::String*);
+typedef void IntArgFn(int32_t);
+typedef void BoolArgFn(bool);
 }  // namespace
 
 std::recursive_mutex BeforeRenderHelper::s_Lock;
@@ -62,33 +62,33 @@ Ref<System::ActionDelegate<>> Application::quitting;
 
 void Application::Quit(int32_t exitCode)
 {
-    ZERUZ_ICALL(QuitFn, "ZeruzEngine.Application::Quit(System.Int32)")(exitCode);
+    ZERUZ_INTERNAL_CALL(QuitFn, "ZeruzEngine.Application::Quit(System.Int32)")(exitCode);
 }
-bool Application::get_isPlaying() { return ZERUZ_ICALL(BoolFn, "ZeruzEngine.Application::get_isPlaying()")(); }
-int32_t Application::get_platform() { return ZERUZ_ICALL(IntFn, "ZeruzEngine.Application::get_platform()")(); }
-bool Application::get_runInBackground() { return ZERUZ_ICALL(BoolFn, "ZeruzEngine.Application::get_runInBackground()")(); }
+bool Application::get_isPlaying() { return ZERUZ_INTERNAL_CALL(BoolFn, "ZeruzEngine.Application::get_isPlaying()")(); }
+int32_t Application::get_platform() { return ZERUZ_INTERNAL_CALL(IntFn, "ZeruzEngine.Application::get_platform()")(); }
+bool Application::get_runInBackground() { return ZERUZ_INTERNAL_CALL(BoolFn, "ZeruzEngine.Application::get_runInBackground()")(); }
 Ref<System::String> Application::get_persistentDataPath()
 {
-    return ZERUZ_ICALL(StringFn, "ZeruzEngine.Application::get_persistentDataPath()")();
+    return ZERUZ_INTERNAL_CALL(StringFn, "ZeruzEngine.Application::get_persistentDataPath()")();
 }
 Ref<System::String> Application::get_temporaryCachePath()
 {
-    return ZERUZ_ICALL(StringFn, "ZeruzEngine.Application::get_temporaryCachePath()")();
+    return ZERUZ_INTERNAL_CALL(StringFn, "ZeruzEngine.Application::get_temporaryCachePath()")();
 }
-Ref<System::String> Application::get_zeruzVersion() { return ZERUZ_ICALL(StringFn, "ZeruzEngine.Application::get_zeruzVersion()")(); }
-Ref<System::String> Application::get_version() { return ZERUZ_ICALL(StringFn, "ZeruzEngine.Application::get_version()")(); }
-void Application::OpenURL(Ref<System::String> url) { ZERUZ_ICALL(StringArgFn, "ZeruzEngine.Application::OpenURL(System.String)")(url.Get()); }
+Ref<System::String> Application::get_zeruzVersion() { return ZERUZ_INTERNAL_CALL(StringFn, "ZeruzEngine.Application::get_zeruzVersion()")(); }
+Ref<System::String> Application::get_version() { return ZERUZ_INTERNAL_CALL(StringFn, "ZeruzEngine.Application::get_version()")(); }
+void Application::OpenURL(Ref<System::String> url) { ZERUZ_INTERNAL_CALL(StringArgFn, "ZeruzEngine.Application::OpenURL(System.String)")(url.Get()); }
 void Application::set_targetFrameRate(int32_t value)
 {
-    ZERUZ_ICALL(IntArgFn, "ZeruzEngine.Application::set_targetFrameRate(System.Int32)")(value);
+    ZERUZ_INTERNAL_CALL(IntArgFn, "ZeruzEngine.Application::set_targetFrameRate(System.Int32)")(value);
 }
 void Application::SetLogCallbackDefined(bool defined)
 {
-    ZERUZ_ICALL(BoolArgFn, "ZeruzEngine.Application::SetLogCallbackDefined(System.Boolean)")(defined);
+    ZERUZ_INTERNAL_CALL(BoolArgFn, "ZeruzEngine.Application::SetLogCallbackDefined(System.Boolean)")(defined);
 }
 void Application::set_backgroundLoadingPriority(ThreadPriority value)
 {
-    ZERUZ_ICALL(IntArgFn, "ZeruzEngine.Application::set_backgroundLoadingPriority(ZeruzEngine.ThreadPriority)")(static_cast<int32_t>(value));
+    ZERUZ_INTERNAL_CALL(IntArgFn, "ZeruzEngine.Application::set_backgroundLoadingPriority(ZeruzEngine.ThreadPriority)")(static_cast<int32_t>(value));
 }
 
 void Application::add_logMessageReceived(Ref<ApplicationLogCallback> handler)

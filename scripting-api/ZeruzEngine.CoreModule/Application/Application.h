@@ -9,13 +9,13 @@
 
 namespace System
 {
-// The class library's parameterless and one-argument actions and the
-// bool-returning function.
-inline constexpr const char* kSystemActionNames[] = {"Action", "Action`1"};
+// The class library's actions of up to two arguments and the bool-returning
+// function.
+inline constexpr const char* kSystemActionNames[] = {"Action", "Action`1", "Action`2"};
 template<class... T>
 struct ActionDelegate : MulticastDelegate
 {
-    static_assert(sizeof...(T) <= 1, "the forms the application uses");
+    static_assert(sizeof...(T) <= 2, "the forms the core module uses");
     void Invoke(T... args)
     {
         void* slots[sizeof...(T) + 1] = {ZeruzEngine::Delegates::ArgSlot(args)...};

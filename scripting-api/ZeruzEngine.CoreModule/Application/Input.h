@@ -3,6 +3,7 @@
 // input method's composition state.
 #pragma once
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 
 namespace ZeruzEngine
 {
@@ -23,18 +24,13 @@ ZERUZ_ENUM(ZeruzEngine::IMECompositionMode, ZERUZ_CORE_MODULE, "ZeruzEngine", "I
 
 namespace ZeruzEngine
 {
-struct Vector2Lite
-{
-    float x, y;
-};
-
 // One touch, written by the engine as one 68-byte block.
 struct Touch
 {
     int32_t m_FingerId;
-    Vector2Lite m_Position;
-    Vector2Lite m_RawPosition;
-    Vector2Lite m_PositionDelta;
+    Vector2 m_Position;
+    Vector2 m_RawPosition;
+    Vector2 m_PositionDelta;
     float m_TimeDelta;
     int32_t m_TapCount;
     int32_t m_Phase;
@@ -47,13 +43,16 @@ struct Touch
     float m_AzimuthAngle;
 
     int32_t get_fingerId() const { return m_FingerId; }
-    Vector2Lite get_position() const { return m_Position; }
+    Vector2 get_position() const { return m_Position; }
     int32_t get_tapCount() const { return m_TapCount; }
     int32_t get_phase() const { return m_Phase; }
     float get_pressure() const { return m_Pressure; }
     ZERUZ_STRUCT(Touch, ZERUZ_CORE_MODULE, "ZeruzEngine", "Touch", false)
     {
         b.Field("m_FingerId", &Touch::m_FingerId, rt::kFieldPrivate)
+            .Field("m_Position", &Touch::m_Position, rt::kFieldPrivate)
+            .Field("m_RawPosition", &Touch::m_RawPosition, rt::kFieldPrivate)
+            .Field("m_PositionDelta", &Touch::m_PositionDelta, rt::kFieldPrivate)
             .Field("m_TimeDelta", &Touch::m_TimeDelta, rt::kFieldPrivate)
             .Field("m_TapCount", &Touch::m_TapCount, rt::kFieldPrivate)
             .Field("m_Phase", &Touch::m_Phase, rt::kFieldPrivate)
@@ -91,17 +90,17 @@ struct Input : System::Object
     static bool get_multiTouchEnabled();
     static void set_multiTouchEnabled(bool value);
     static int32_t get_deviceOrientation();
-    static Vector3Lite get_acceleration();
+    static Vector3 get_acceleration();
     static bool get_simulateMouseWithTouches();
     static void set_simulateMouseWithTouches(bool value);
     static bool get_anyKey();
-    static Vector3Lite get_mousePosition();
-    static Vector2Lite get_mouseScrollDelta();
+    static Vector3 get_mousePosition();
+    static Vector2 get_mouseScrollDelta();
     static IMECompositionMode get_imeCompositionMode();
     static void set_imeCompositionMode(IMECompositionMode value);
     static Ref<System::String> get_compositionString();
-    static Vector2Lite get_compositionCursorPos();
-    static void set_compositionCursorPos(Vector2Lite value);
+    static Vector2 get_compositionCursorPos();
+    static void set_compositionCursorPos(Vector2 value);
     ZERUZ_CLASS(Input, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "Input")
     {
         b.Method<&Input::GetKey>("GetKey")

@@ -6,17 +6,17 @@ namespace ZeruzEngine
 {
 namespace
 {
-typedef void* (*ConstructFn)(TouchScreenKeyboard_InternalConstructorHelperArguments*, System::String*, System::String*);
-typedef void (*DestroyFn)(void*);
-typedef System::String* (*GetTextFn)(System::Object*);
-typedef void (*SetTextFn)(System::Object*, System::String*);
-typedef int32_t (*GetBoolFn)(System::Object*);
-typedef void (*SetBoolFn)(System::Object*, int32_t);
-typedef void (*StaticSetBoolFn)(int32_t);
-typedef int32_t (*GetIntFn)(System::Object*);
-typedef void (*SetIntFn)(System::Object*, int32_t);
-typedef void (*GetSelectionFn)(int32_t*, int32_t*);
-typedef void (*SetSelectionFn)(int32_t, int32_t);
+typedef void* ConstructFn(TouchScreenKeyboard_InternalConstructorHelperArguments*, System::String*, System::String*);
+typedef void DestroyFn(void*);
+typedef System::String* GetTextFn(System::Object*);
+typedef void SetTextFn(System::Object*, System::String*);
+typedef int32_t GetBoolFn(System::Object*);
+typedef void SetBoolFn(System::Object*, int32_t);
+typedef void StaticSetBoolFn(int32_t);
+typedef int32_t GetIntFn(System::Object*);
+typedef void SetIntFn(System::Object*, int32_t);
+typedef void GetSelectionFn(int32_t*, int32_t*);
+typedef void SetSelectionFn(int32_t, int32_t);
 }  // namespace
 
 // Instance calls pass the managed keyboard itself; the engine finds its
@@ -31,7 +31,7 @@ void TouchScreenKeyboard::Ctor(Ref<System::String> text, TouchScreenKeyboardType
     args.secure = secure ? 1 : 0;
     args.alert = alert ? 1 : 0;
     args.characterLimit = characterLimit;
-    m_Ptr = ZERUZ_ICALL(ConstructFn,
+    m_Ptr = ZERUZ_INTERNAL_CALL(ConstructFn,
                         "ZeruzEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper(ZeruzEngine.TouchScreenKeyboard_"
                         "InternalConstructorHelperArguments&,System.String,System.String)")(&args, text.Get(), textPlaceholder.Get());
 }
@@ -50,7 +50,7 @@ void TouchScreenKeyboard::Destroy()
     if (native == nullptr)
         return;
     m_Ptr = nullptr;
-    ZERUZ_ICALL(DestroyFn, "ZeruzEngine.TouchScreenKeyboard::Internal_Destroy(System.IntPtr)")(native);
+    ZERUZ_INTERNAL_CALL(DestroyFn, "ZeruzEngine.TouchScreenKeyboard::Internal_Destroy(System.IntPtr)")(native);
 }
 
 bool TouchScreenKeyboard::IsSupportedOn(int32_t platform)
@@ -69,41 +69,41 @@ bool TouchScreenKeyboard::get_isSupported()
 
 Ref<System::String> TouchScreenKeyboard::get_text()
 {
-    return ZERUZ_ICALL(GetTextFn, "ZeruzEngine.TouchScreenKeyboard::get_text()")(this);
+    return ZERUZ_INTERNAL_CALL(GetTextFn, "ZeruzEngine.TouchScreenKeyboard::get_text()")(this);
 }
 void TouchScreenKeyboard::set_text(Ref<System::String> value)
 {
-    ZERUZ_ICALL(SetTextFn, "ZeruzEngine.TouchScreenKeyboard::set_text(System.String)")(this, value.Get());
+    ZERUZ_INTERNAL_CALL(SetTextFn, "ZeruzEngine.TouchScreenKeyboard::set_text(System.String)")(this, value.Get());
 }
 void TouchScreenKeyboard::set_hideInput(bool value)
 {
-    ZERUZ_ICALL(StaticSetBoolFn, "ZeruzEngine.TouchScreenKeyboard::set_hideInput(System.Boolean)")(value ? 1 : 0);
+    ZERUZ_INTERNAL_CALL(StaticSetBoolFn, "ZeruzEngine.TouchScreenKeyboard::set_hideInput(System.Boolean)")(value ? 1 : 0);
 }
-bool TouchScreenKeyboard::get_active() { return ZERUZ_ICALL(GetBoolFn, "ZeruzEngine.TouchScreenKeyboard::get_active()")(this) != 0; }
+bool TouchScreenKeyboard::get_active() { return ZERUZ_INTERNAL_CALL(GetBoolFn, "ZeruzEngine.TouchScreenKeyboard::get_active()")(this) != 0; }
 void TouchScreenKeyboard::set_active(bool value)
 {
-    ZERUZ_ICALL(SetBoolFn, "ZeruzEngine.TouchScreenKeyboard::set_active(System.Boolean)")(this, value ? 1 : 0);
+    ZERUZ_INTERNAL_CALL(SetBoolFn, "ZeruzEngine.TouchScreenKeyboard::set_active(System.Boolean)")(this, value ? 1 : 0);
 }
-int32_t TouchScreenKeyboard::get_status() { return ZERUZ_ICALL(GetIntFn, "ZeruzEngine.TouchScreenKeyboard::get_status()")(this); }
+int32_t TouchScreenKeyboard::get_status() { return ZERUZ_INTERNAL_CALL(GetIntFn, "ZeruzEngine.TouchScreenKeyboard::get_status()")(this); }
 void TouchScreenKeyboard::set_characterLimit(int32_t value)
 {
-    ZERUZ_ICALL(SetIntFn, "ZeruzEngine.TouchScreenKeyboard::set_characterLimit(System.Int32)")(this, value);
+    ZERUZ_INTERNAL_CALL(SetIntFn, "ZeruzEngine.TouchScreenKeyboard::set_characterLimit(System.Int32)")(this, value);
 }
 
-RangeIntLite TouchScreenKeyboard::get_selection()
+RangeInt TouchScreenKeyboard::get_selection()
 {
-    RangeIntLite r{0, 0};
-    ZERUZ_ICALL(GetSelectionFn, "ZeruzEngine.TouchScreenKeyboard::GetSelection(System.Int32&,System.Int32&)")(&r.start, &r.length);
+    RangeInt r;
+    ZERUZ_INTERNAL_CALL(GetSelectionFn, "ZeruzEngine.TouchScreenKeyboard::GetSelection(System.Int32&,System.Int32&)")(&r.start, &r.length);
     return r;
 }
 
-void TouchScreenKeyboard::set_selection(RangeIntLite value)
+void TouchScreenKeyboard::set_selection(RangeInt value)
 {
     Ref<System::String> text = get_text();
     const int32_t length = text.Get() != nullptr ? text->get_Length() : 0;
     if (value.start < 0 || value.length < 0 || value.start > length - value.length)
         rt::RaiseNamed("System", "ArgumentOutOfRangeException", "Selection is out of range.");
-    ZERUZ_ICALL(SetSelectionFn, "ZeruzEngine.TouchScreenKeyboard::SetSelection(System.Int32,System.Int32)")(value.start, value.length);
+    ZERUZ_INTERNAL_CALL(SetSelectionFn, "ZeruzEngine.TouchScreenKeyboard::SetSelection(System.Int32,System.Int32)")(value.start, value.length);
 }
 }  // namespace ZeruzEngine
 

@@ -2,6 +2,7 @@
 // that owns one native keyboard record from construction until destroy.
 #pragma once
 #include "scripting-api/ZeruzEngine.CoreModule/ApiSupport/ApiSupport.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Rect.h"
 
 namespace ZeruzEngine
 {
@@ -35,12 +36,6 @@ struct TouchScreenKeyboard_InternalConstructorHelperArguments
     }
 };
 
-struct RangeIntLite
-{
-    int32_t start;
-    int32_t length;
-};
-
 struct TouchScreenKeyboard : System::Object
 {
     void* m_Ptr;
@@ -63,8 +58,8 @@ struct TouchScreenKeyboard : System::Object
     void set_active(bool value);
     int32_t get_status();
     void set_characterLimit(int32_t value);
-    RangeIntLite get_selection();
-    void set_selection(RangeIntLite value);
+    RangeInt get_selection();
+    void set_selection(RangeInt value);
     bool get_canGetSelection() { return m_CanGetSelection; }
     bool get_canSetSelection() { return m_CanSetSelection; }
     ZERUZ_CLASS(TouchScreenKeyboard, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "TouchScreenKeyboard")

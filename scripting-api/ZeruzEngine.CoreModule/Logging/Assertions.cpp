@@ -112,7 +112,7 @@ void ZeruzLogWriter::WriteStringToZeruzLog(Ref<System::String> s)
 
 void ZeruzLogWriter::WriteStringToZeruzLogImpl(Ref<System::String> s)
 {
-    ZERUZ_ICALL(LogCalls::WriteStringFn, "ZeruzEngine.ZeruzLogWriter::WriteStringToZeruzLogImpl(System.String)")(s.Get());
+    ZERUZ_INTERNAL_CALL(LogCalls::WriteStringFn, "ZeruzEngine.ZeruzLogWriter::WriteStringToZeruzLogImpl(System.String)")(s.Get());
 }
 
 namespace Assertions

@@ -118,13 +118,13 @@ void DebugLogHandler::LogException(Ref<System::Exception> exception, Ref<ZeruzEn
 
 void DebugLogHandler::Internal_Log(LogType level, Ref<System::String> msg, Ref<ZeruzEngine::Object> obj)
 {
-    ZERUZ_ICALL(LogCalls::InternalLogFn, "ZeruzEngine.DebugLogHandler::Internal_Log(ZeruzEngine.LogType,System.String,ZeruzEngine.Object)")
+    ZERUZ_INTERNAL_CALL(LogCalls::InternalLogFn, "ZeruzEngine.DebugLogHandler::Internal_Log(ZeruzEngine.LogType,System.String,ZeruzEngine.Object)")
     (static_cast<int32_t>(level), msg.Get(), obj.GetObject());
 }
 
 void DebugLogHandler::Internal_LogException(Ref<System::Exception> exception, Ref<ZeruzEngine::Object> obj)
 {
-    ZERUZ_ICALL(LogCalls::InternalLogExceptionFn, "ZeruzEngine.DebugLogHandler::Internal_LogException(System.Exception,ZeruzEngine.Object)")
+    ZERUZ_INTERNAL_CALL(LogCalls::InternalLogExceptionFn, "ZeruzEngine.DebugLogHandler::Internal_LogException(System.Exception,ZeruzEngine.Object)")
     (exception.GetObject(), obj.GetObject());
 }
 
@@ -195,36 +195,36 @@ void Debug::LogException(Ref<System::Exception> exception, Ref<ZeruzEngine::Obje
     TheLogger()->LogException(exception, context);
 }
 
-void Debug::DrawLine(Vector3Lite start, Vector3Lite end, ColorLite color, float duration, bool depthTest)
+void Debug::DrawLine(Vector3 start, Vector3 end, Color color, float duration, bool depthTest)
 {
-    ZERUZ_ICALL(LogCalls::DrawLineFn,
+    ZERUZ_INTERNAL_CALL(LogCalls::DrawLineFn,
                 "ZeruzEngine.Debug::DrawLine_Injected(ZeruzEngine.Vector3&,ZeruzEngine.Vector3&,ZeruzEngine.Color&,System.Single,System.Boolean)")
     (&start, &end, &color, duration, depthTest);
 }
-void Debug::DrawLine(Vector3Lite start, Vector3Lite end, ColorLite color, float duration)
+void Debug::DrawLine(Vector3 start, Vector3 end, Color color, float duration)
 {
     DrawLine(start, end, color, duration, true);
 }
-void Debug::DrawLine(Vector3Lite start, Vector3Lite end, ColorLite color)
+void Debug::DrawLine(Vector3 start, Vector3 end, Color color)
 {
     DrawLine(start, end, color, 0.0f, true);
 }
-void Debug::DrawRay(Vector3Lite start, Vector3Lite dir, ColorLite color, float duration, bool depthTest)
+void Debug::DrawRay(Vector3 start, Vector3 dir, Color color, float duration, bool depthTest)
 {
-    Vector3Lite end{start.x + dir.x, start.y + dir.y, start.z + dir.z};
+    Vector3 end = start + dir;
     DrawLine(start, end, color, duration, depthTest);
 }
-void Debug::DrawRay(Vector3Lite start, Vector3Lite dir, ColorLite color)
+void Debug::DrawRay(Vector3 start, Vector3 dir, Color color)
 {
     DrawRay(start, dir, color, 0.0f, true);
 }
 void Debug::Break()
 {
-    ZERUZ_ICALL(LogCalls::BreakFn, "ZeruzEngine.Debug::Break()")();
+    ZERUZ_INTERNAL_CALL(LogCalls::BreakFn, "ZeruzEngine.Debug::Break()")();
 }
 bool Debug::get_isDebugBuild()
 {
-    return ZERUZ_ICALL(LogCalls::IsDebugBuildFn, "ZeruzEngine.Debug::get_isDebugBuild()")();
+    return ZERUZ_INTERNAL_CALL(LogCalls::IsDebugBuildFn, "ZeruzEngine.Debug::get_isDebugBuild()")();
 }
 }  // namespace ZeruzEngine
 

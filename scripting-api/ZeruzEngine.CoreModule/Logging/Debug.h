@@ -3,6 +3,8 @@
 // debug facade every script writes through.
 #pragma once
 #include "scripting-api/ZeruzEngine.CoreModule/ApiSupport/ApiSupport.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 
 namespace ZeruzEngine
 {
@@ -21,15 +23,6 @@ ZERUZ_ENUM(ZeruzEngine::LogType, ZERUZ_CORE_MODULE, "ZeruzEngine", "LogType")
 namespace ZeruzEngine
 {
 typedef rt::Array<Ref<System::Object>> ObjectArray;
-
-struct Vector3Lite
-{
-    float x, y, z;
-};
-struct ColorLite
-{
-    float r, g, b, a;
-};
 
 struct ILogHandler
 {
@@ -122,11 +115,11 @@ struct Debug : System::Object
     static void LogWarningFormat(Ref<ZeruzEngine::Object> context, Ref<System::String> format, Ref<ObjectArray> args);
     static void LogException(Ref<System::Exception> exception);
     static void LogException(Ref<System::Exception> exception, Ref<ZeruzEngine::Object> context);
-    static void DrawLine(Vector3Lite start, Vector3Lite end, ColorLite color, float duration, bool depthTest);
-    static void DrawLine(Vector3Lite start, Vector3Lite end, ColorLite color, float duration);
-    static void DrawLine(Vector3Lite start, Vector3Lite end, ColorLite color);
-    static void DrawRay(Vector3Lite start, Vector3Lite dir, ColorLite color, float duration, bool depthTest);
-    static void DrawRay(Vector3Lite start, Vector3Lite dir, ColorLite color);
+    static void DrawLine(Vector3 start, Vector3 end, Color color, float duration, bool depthTest);
+    static void DrawLine(Vector3 start, Vector3 end, Color color, float duration);
+    static void DrawLine(Vector3 start, Vector3 end, Color color);
+    static void DrawRay(Vector3 start, Vector3 dir, Color color, float duration, bool depthTest);
+    static void DrawRay(Vector3 start, Vector3 dir, Color color);
     static void Break();
     static bool get_isDebugBuild();
 
@@ -146,12 +139,12 @@ struct Debug : System::Object
 // Internal-call signatures (engine side registers these names).
 namespace LogCalls
 {
-typedef void (*InternalLogFn)(int32_t logType, System::String* message, System::Object* context);
-typedef void (*InternalLogExceptionFn)(System::Object* exception, System::Object* context);
-typedef void (*DrawLineFn)(const Vector3Lite* start, const Vector3Lite* end, const ColorLite* color, float duration, bool depthTest);
-typedef void (*BreakFn)();
-typedef bool (*IsDebugBuildFn)();
-typedef void (*WriteStringFn)(System::String* text);
-typedef void (*NativeUnhandledExceptionFn)(System::String* type, System::String* message, System::String* stackTrace);
+typedef void InternalLogFn(int32_t logType, System::String* message, System::Object* context);
+typedef void InternalLogExceptionFn(System::Object* exception, System::Object* context);
+typedef void DrawLineFn(const Vector3* start, const Vector3* end, const Color* color, float duration, bool depthTest);
+typedef void BreakFn();
+typedef bool IsDebugBuildFn();
+typedef void WriteStringFn(System::String* text);
+typedef void NativeUnhandledExceptionFn(System::String* type, System::String* message, System::String* stackTrace);
 }  // namespace LogCalls
 }  // namespace ZeruzEngine

@@ -65,7 +65,7 @@ void CoreUnhandledExceptionHandler::PrintException(Ref<System::String> title, Re
 void CoreUnhandledExceptionHandler::iOSNativeUnhandledExceptionHandler(Ref<System::String> managedExceptionType, Ref<System::String> managedExceptionMessage,
                                                                    Ref<System::String> managedExceptionStack)
 {
-    ZERUZ_ICALL(LogCalls::NativeUnhandledExceptionFn,
+    ZERUZ_INTERNAL_CALL(LogCalls::NativeUnhandledExceptionFn,
                 "ZeruzEngine.UnhandledExceptionHandler::iOSNativeUnhandledExceptionHandler(System.String,System.String,System.String)")
     (managedExceptionType.Get(), managedExceptionMessage.Get(), managedExceptionStack.Get());
 }
