@@ -92,7 +92,11 @@ ScriptingObjectPtr Object_Internal_InstantiateSingle_Injected(ScriptingObjectPtr
 
 void Object_Destroy(ScriptingObjectPtr object, float delay)
 {
-    // A null or destroyed object has instance id 0: nothing happens.
+    // A null or destroyed object has instance id 0: nothing happens.  An
+    // object whose destruction is already queued keeps that one: a second
+    // Destroy neither queues another nor disables anything.
+    if (IsDestroyScheduled(BindingOptionalObject<Object>(object)))
+        return;
     ScriptingDestroyDelayed(GetInstanceIDFromScriptingWrapper(object), delay);
 }
 
