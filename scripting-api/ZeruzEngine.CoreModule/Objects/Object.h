@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/managed/Corlib.h"
+#include "platform/managed/ManagedRuntime.h"
 
 #ifndef ZERUZ_CORE_MODULE
 #define ZERUZ_CORE_MODULE "ZeruzEngine.CoreModule.dll"
