@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Attributes.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Behaviour.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/BindingAnnotations.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ApiTestSupport.h"
 
 namespace Z = ZeruzEngine;
@@ -188,5 +190,34 @@ TEST(FieldAttributes, ConstructorDefaultsAndDefaultValueEquality)
             EXPECT_EQ(make(c.a)->GetHashCode(), make(c.b)->GetHashCode());
     }
     EXPECT_FALSE(make(nullptr)->Equals(rt::New<Z::SpaceAttribute>())) << "only another default-value attribute can be equal";
+}
+
+TEST(BindingAnnotations, NamesMustBeNeitherNullNorEmpty)
+{
+    namespace B = Z::Bindings;
+    typedef std::function<void(Ref<System::String>)> Make;
+    const std::pair<const char*, Make> makers[] = {
+        {"header", [](Ref<System::String> v) { rt::New<B::BindingHeaderAttribute>(v); }},
+        {"name", [](Ref<System::String> v) { rt::New<B::BindingNameAttribute>(v); }},
+        {"method name", [](Ref<System::String> v) { rt::New<B::BindingMethodAttribute>(v); }},
+        {"free function", [](Ref<System::String> v) { rt::New<B::BindingFreeFunctionAttribute>(v); }},
+        {"type header", [](Ref<System::String> v) { rt::New<B::BindingTypeAttribute>(v); }},
+        {"accessor", [](Ref<System::String> v) { rt::New<B::BindingStaticAccessorAttribute>(v); }},
+        {"native class", [](Ref<System::String> v) { rt::New<B::BindingClassAttribute>(v); }},
+        {"condition", [](Ref<System::String> v) { rt::New<B::BindingConditionalAttribute>(v); }},
+    };
+    for (const auto& maker : makers)
+    {
+        const char* what = maker.first;
+        const Make& make = maker.second;
+        EXPECT_EQ(apitest::Thrown([&] { make(nullptr); }), "ArgumentNullException") << what;
+        EXPECT_EQ(apitest::Thrown([&] { make(rt::NewString("")); }), "ArgumentException") << what;
+        EXPECT_EQ(apitest::Thrown([&] { make(rt::NewString("Runtime/Math/MathScripting.h")); }), "") << what;
+    }
+    Ref<B::BindingFreeFunctionAttribute> free = rt::New<B::BindingFreeFunctionAttribute>(Ref<System::String>(rt::NewString("CloneObject")));
+    EXPECT_TRUE(free->m_IsFreeFunction);
+    Ref<B::BindingClassAttribute> klass = rt::New<B::BindingClassAttribute>(Ref<System::String>(rt::NewString("Vector3f")));
+    EXPECT_EQ(rt::ToUtf8(klass->m_Declaration.Get()), "class Vector3f");
+    EXPECT_TRUE(rt::New<B::BindingConditionalAttribute>(Ref<System::String>(rt::NewString("PLATFORM_IOS")))->m_Enabled);
 }
 }  // namespace

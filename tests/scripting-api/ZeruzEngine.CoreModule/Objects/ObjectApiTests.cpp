@@ -159,7 +159,9 @@ TEST_F(ObjectApi, DestroyedAndUnboundHandlesBehaveLikeNull)
         std::string message = "unset";
         EXPECT_EQ(Thrown([&] { r.o->get_name(); }, &message), r.alive ? "" : "NullReferenceException") << r.what;
         if (!r.alive)
+        {
             EXPECT_EQ(message, "") << r.what << ": the engine's exception carries no message";
+        }
         // The same instance equals itself in every state; a plain object never.
         EXPECT_TRUE(Z::Object::op_Equality(r.o, r.o)) << r.what;
         EXPECT_FALSE(r.o->Equals(rt::NewString("x"))) << r.what;
