@@ -158,6 +158,9 @@ struct MonoPInvokeCallback : System::Attribute
 struct PropertyAttribute : System::Attribute
 {
     int32_t m_Order;
+    // Keeps subclasses' fields out of this class's tail padding, where the
+    // C++ layout would put a 4-byte field and the managed layout never does.
+    int32_t m_TailPadding;
     void Ctor() {}
     int32_t get_order() const { return m_Order; }
     void set_order(int32_t value) { m_Order = value; }

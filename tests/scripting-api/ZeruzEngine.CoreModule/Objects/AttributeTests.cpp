@@ -57,6 +57,19 @@ struct Derived : SingleBase
 {
     ZERUZ_CLASS(Derived, SingleBase, "Game.dll", "AttrTest", "Derived") { b.ClassAttribute<Z::ExecuteInEditMode>(); }
 };
+// A requirement two levels above the script, not right below MonoBehaviour.
+struct Grand : Z::MonoBehaviour
+{
+    ZERUZ_CLASS(Grand, Z::MonoBehaviour, "Game.dll", "AttrTest", "Grand") {}
+};
+struct Middle : Grand
+{
+    ZERUZ_CLASS(Middle, Grand, "Game.dll", "AttrTest", "Middle") {}
+};
+struct Leaf : Middle
+{
+    ZERUZ_CLASS(Leaf, Middle, "Game.dll", "AttrTest", "Leaf") {}
+};
 struct BothModes : Z::MonoBehaviour
 {
     ZERUZ_CLASS(BothModes, Z::MonoBehaviour, "Game.dll", "AttrTest", "BothModes")
@@ -75,6 +88,10 @@ ZERUZ_CLASS_ATTRIBUTE(attributetest::TwoRequires, &attributetest::NeedsA)
 ZERUZ_CLASS_ATTRIBUTE(attributetest::TwoRequires, &attributetest::NeedsBC)
 ZERUZ_CLASS_ATTRIBUTE(attributetest::SingleBase, &attributetest::NeedsA)
 ZERUZ_CLASS_ATTRIBUTE(attributetest::SingleBase, &attributetest::Order42)
+ZERUZ_CLASS_ATTRIBUTE(attributetest::Middle, &attributetest::NeedsA)
+ZERUZ_REGISTER(attributetest::Grand)
+ZERUZ_REGISTER(attributetest::Middle)
+ZERUZ_REGISTER(attributetest::Leaf)
 ZERUZ_REGISTER(attributetest::PartA)
 ZERUZ_REGISTER(attributetest::PartB)
 ZERUZ_REGISTER(attributetest::PartC)
@@ -120,7 +137,8 @@ TEST(ComponentAttributes, RequiredComponents)
     } cases[] = {
         {"one attribute right below MonoBehaviour keeps its three slots", T_<OneRequire>(), "PartA,-,-"},
         {"two attributes: compact, in attribute order", T_<TwoRequires>(), "PartA,PartB,PartC"},
-        {"only the base requires", T_<Derived>(), "PartA"},
+        {"only the base requires", T_<Leaf>(), "PartA"},
+        {"only the base requires, and it sits right below MonoBehaviour", T_<Derived>(), "PartA,-,-"},
         {"nothing required", T_<Plain>(), "null"},
         {"no class", nullptr, "null"},
     };
@@ -187,7 +205,9 @@ TEST(FieldAttributes, ConstructorDefaultsAndDefaultValueEquality)
     {
         EXPECT_EQ(make(c.a)->Equals(make(c.b)), c.equal) << (c.a ? c.a : "null") << " / " << (c.b ? c.b : "null");
         if (c.equal && c.a != nullptr)
+        {
             EXPECT_EQ(make(c.a)->GetHashCode(), make(c.b)->GetHashCode());
+        }
     }
     EXPECT_FALSE(make(nullptr)->Equals(rt::New<Z::SpaceAttribute>())) << "only another default-value attribute can be equal";
 }
