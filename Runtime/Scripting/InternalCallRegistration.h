@@ -9,12 +9,16 @@
 #include <cstddef>
 
 #include "Runtime/Scripting/ScriptingAPI.h"
+#include "platform/managed/InternalCallShape.h"
 
 struct InternalCallRegistration
 {
     const char* module;
     const char* name;
     void (*registerFunction)();
+    // The entry point's calling shape (InternalCallShape), for comparing it
+    // with the call sites that resolve to it.
+    const char* shape;
 };
 
 #define ZERUZ_INTERNAL_CALL_SECTION __attribute__((used, section("zeruz_internal_calls"), aligned(sizeof(void*))))
@@ -31,7 +35,7 @@ struct InternalCallRegistration
 #define ZERUZ_REGISTER_INTERNAL_CALL(Name, Function)                                                                  \
     static void ZERUZ_ICALL_CAT(Register_, Function)() { RegisterInternalCall(Name, reinterpret_cast<const void*>(&Function)); } \
     ZERUZ_INTERNAL_CALL_SECTION static const InternalCallRegistration ZERUZ_ICALL_CAT(zeruz_icall_, Function) = {         \
-        ZERUZ_INTERNAL_CALL_MODULE, Name, &ZERUZ_ICALL_CAT(Register_, Function)};
+        ZERUZ_INTERNAL_CALL_MODULE, Name, &ZERUZ_ICALL_CAT(Register_, Function), ::rt::InternalCallShape<decltype(&Function)>::value};
 
 // Every registration the program links, in link order.
 const InternalCallRegistration* InternalCallRegistrationsBegin();

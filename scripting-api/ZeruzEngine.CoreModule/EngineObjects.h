@@ -4,6 +4,7 @@
 // equal to null.
 #pragma once
 #include "platform/managed/Corlib.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/Behaviour.h"
 
 namespace System::Diagnostics
 {
@@ -13,41 +14,6 @@ struct StackTrace;
 namespace ZeruzEngine
 {
 #define ZERUZ_CORE_MODULE "ZeruzEngine.CoreModule.dll"
-
-struct Object : System::Object
-{
-    void* m_CachedPtr;
-    bool ScriptingEqualsNull() const override { return m_CachedPtr == nullptr; }
-    ZERUZ_CLASS(Object, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "Object")
-    {
-        b.Field("m_CachedPtr", &Object::m_CachedPtr, rt::kFieldPrivate);
-    }
-};
-
-struct Component : Object
-{
-    ZERUZ_CLASS(Component, Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "Component") {}
-};
-
-struct Behaviour : Component
-{
-    ZERUZ_CLASS(Behaviour, Component, ZERUZ_CORE_MODULE, "ZeruzEngine", "Behaviour") {}
-};
-
-struct MonoBehaviour : Behaviour
-{
-    ZERUZ_CLASS(MonoBehaviour, Behaviour, ZERUZ_CORE_MODULE, "ZeruzEngine", "MonoBehaviour") {}
-};
-
-struct ScriptableObject : Object
-{
-    ZERUZ_CLASS(ScriptableObject, Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "ScriptableObject") {}
-};
-
-struct GameObject : Object
-{
-    ZERUZ_CLASS(GameObject, Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "GameObject") {}
-};
 
 struct Transform;
 

@@ -17,14 +17,20 @@
 // arguments of "_Injected" calls go by address, and a struct result comes
 // back through one final address (InjectedResult::Out, zero-filled).
 //
+// Every site also enrols itself, at static initialisation, in one list of
+// all call sites the program links (signature, calling shape, slot), so a
+// test can walk them and check each against the registered bindings
+// without calling any.
+//
 // Thread rule: none; a slot written by two threads at once gets the same
-// value twice.
+// value twice.  The enrolment runs during static initialisation only.
 #pragma once
 #include <atomic>
 #include <cstring>
 #include <string>
 
 #include "platform/managed/Corlib.h"
+#include "platform/managed/InternalCallShape.h"
 #include "platform/managed/ManagedRuntime.h"
 
 namespace rt
@@ -39,6 +45,32 @@ inline const void* ResolveInternalCall(const char* signature)
             return f;
     RaiseNamed("System", "MissingMethodException", signature);
 }
+
+// One enrolled call site.  Nodes are static objects linked at static
+// initialisation; the list is never changed afterwards.
+struct InternalCallSiteRecord
+{
+    const char* signature;
+    const char* shape;                  // InternalCallShape of the site's function type
+    const void* (*resolved)();          // the site's slot as it stands (null until first use)
+    const InternalCallSiteRecord* next;
+
+    InternalCallSiteRecord(const char* s, const char* sh, const void* (*r)()) : signature(s), shape(sh), resolved(r), next(s_First)
+    {
+        s_First = this;
+    }
+    static const InternalCallSiteRecord* First() { return s_First; }
+
+private:
+    static inline constinit const InternalCallSiteRecord* s_First = nullptr;
+};
+
+// Instantiated once per call site through the site's own local tag type.
+template<class Tag>
+struct InternalCallSiteEnrolment
+{
+    static inline const InternalCallSiteRecord record{Tag::SiteSignature(), Tag::SiteShape(), &Tag::SiteSlot};
+};
 
 template<class Fn>
 class InternalCallSite;
@@ -85,8 +117,17 @@ struct InjectedResult
 
 // One call site: its own constant-initialised slot, never shared.  Fn is the
 // entry point's type written as a function type, e.g. int32_t(void*, float).
-#define ZERUZ_INTERNAL_CALL(Fn, Signature)                                               \
-    ([]() -> ::rt::InternalCallSite<Fn>& {                                               \
-        static constinit ::rt::InternalCallSite<Fn> zeruz_internal_call_site{Signature}; \
-        return zeruz_internal_call_site;                                                 \
+// The site enrols itself (InternalCallSiteRecord) through a tag type local
+// to it, which costs nothing at the call.
+#define ZERUZ_INTERNAL_CALL(Fn, SignatureText)                                                            \
+    ([]() -> ::rt::InternalCallSite<Fn>& {                                                            \
+        static constinit ::rt::InternalCallSite<Fn> zeruz_internal_call_site{SignatureText};              \
+        struct zeruz_internal_call_tag                                                                \
+        {                                                                                             \
+            static const char* SiteSignature() { return zeruz_internal_call_site.Signature(); }           \
+            static const char* SiteShape() { return ::rt::InternalCallShape<Fn>::value; }                 \
+            static const void* SiteSlot() { return reinterpret_cast<const void*>(zeruz_internal_call_site.Resolved()); } \
+        };                                                                                            \
+        (void)&::rt::InternalCallSiteEnrolment<zeruz_internal_call_tag>::record;                      \
+        return zeruz_internal_call_site;                                                              \
     }())

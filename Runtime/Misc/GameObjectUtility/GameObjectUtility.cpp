@@ -575,6 +575,12 @@ int DelayedDestroy(Object* object, void*)
 }
 }
 
+bool IsDestroyScheduled(const Object* object)
+{
+    const DelayedCallManager* manager = DelayedCallManager::Instance();
+    return object != nullptr && manager != nullptr && manager->HasCall(object->GetInstanceID(), &DelayedDestroy, nullptr, nullptr);
+}
+
 void ScheduleDestroy(Object* object, float delay)
 {
     DelayedCallManager* manager = DelayedCallManager::Instance();

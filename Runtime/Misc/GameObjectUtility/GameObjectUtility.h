@@ -51,3 +51,5 @@ std::string GetHierarchyPathForMessage(Object* object);
 // Destroys the object through the destroy rules after the delay (seconds);
 // the destroy still happens when the delayed calls are cleared first.
 void ScheduleDestroy(Object* object, float delay);
+// Whether a destruction of the object is queued and has not run yet.
+bool IsDestroyScheduled(const Object* object);
