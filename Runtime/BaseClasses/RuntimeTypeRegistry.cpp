@@ -184,13 +184,19 @@ uint32_t RuntimeTypeRegistry::AssignRuntimeTypeIndices()
         *link = number;
     };
 
+    std::vector<RuntimeTypeRecord*> all;
+    GetAllTypes(all);
+    // Indices left by an earlier pass would be taken for scratch node
+    // numbers, so every record and base starts unset.
+    for (RuntimeTypeRecord* r : all)
+        for (RuntimeTypeRecord* t = r; t != nullptr; t = const_cast<RuntimeTypeRecord*>(t->base))
+            t->runtimeTypeIndex = kRuntimeTypeIndexUnset;
+
     // Object first, so its tree takes indices 0 .. N-1.
     if (RuntimeTypeRecord* root = FindTypeByPersistentTypeID(0); root != nullptr && !root->isStripped && root->runtimeTypeIndex == kRuntimeTypeIndexUnset)
         addNode(addNode, root);
     // Sorted by class id so that the numbering of unrelated roots does not
     // depend on hash order.
-    std::vector<RuntimeTypeRecord*> all;
-    GetAllTypes(all);
     std::sort(all.begin(), all.end(), [](const RuntimeTypeRecord* a, const RuntimeTypeRecord* b) { return a->persistentTypeID < b->persistentTypeID; });
     for (RuntimeTypeRecord* r : all)
         if (!r->isStripped && r->runtimeTypeIndex == kRuntimeTypeIndexUnset)
