@@ -25,6 +25,18 @@ public:
     void AwakeFromLoad(int mode) override;
 };
 
+// What a test binary adds to the environment (the scripting host): its
+// classes are registered before the object model starts, it starts after
+// the environment is up and stops before it goes.  Set from a static
+// constructor.
+struct EnvironmentExtension
+{
+    void (*registerClasses)();
+    void (*start)();
+    void (*stop)();
+};
+void SetEnvironmentExtension(const EnvironmentExtension* extension);
+
 std::vector<std::string>& Events();
 // Log lines (message texts) while capturing.
 std::vector<std::string>& LogLines();
