@@ -17,6 +17,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "tests/Runtime/SceneManager/SceneTestEnvironment.h"
+#include "tests/scripting-api/ZeruzEngine.CoreModule/SceneApiTestSupport.h"
 
 namespace resourcesapitest
 {
@@ -87,6 +88,7 @@ protected:
     {
         DestroyAssetReferenceStorage();
         SceneFixture::TearDown();
+        sceneapitest::CollectManagedGarbage();
     }
     ResourceManager* m_Manager = nullptr;
     int32_t m_IDs[5] = {};

@@ -20,6 +20,8 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
 #include "scripting-api/ZeruzEngine.CoreModule/SceneManagement/SceneManager.h"
 #include "tests/Runtime/SceneManager/SceneTestEnvironment.h"
+#include "tests/scripting-api/ZeruzEngine.CoreModule/SceneApiTestSupport.h"
+#include "platform/managed/ManagedRuntime.h"
 
 namespace sceneapitest
 {
@@ -50,8 +52,18 @@ void StartScripting()
     g_Manager->AwakeFromLoad(0);
 }
 
+// Kept out of line so that no stale reference of the caller's frame stays
+// in a register or slot the collector scans.
+[[gnu::noinline]] void ScrubStack()
+{
+    volatile char area[4096];
+    for (char& c : const_cast<char(&)[4096]>(area))
+        c = 0;
+}
+
 void StopScripting()
 {
+    CollectManagedGarbage();
     DestroySingleObject(g_Manager);
     g_Manager = nullptr;
     DestroyManagedAttributeManager();
@@ -64,6 +76,20 @@ const scenetest::EnvironmentExtension s_Scripting{&RegisterScriptingClasses, &St
     return true;
 }();
 
+}  // namespace
+
+void CollectManagedGarbage()
+{
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        ScrubStack();
+        RuntimeGCCollect();
+        RuntimeRunFinalizers();
+    }
+}
+
+namespace
+{
 // --- what the managed handlers saw ---------------------------------------------------------
 
 std::vector<std::string> g_Calls;
@@ -146,6 +172,7 @@ protected:
         SceneManager::sceneUnloaded = nullptr;
         SceneManager::activeSceneChanged = nullptr;
         SceneFixture::TearDown();
+        CollectManagedGarbage();
     }
     int Frames(ze::AsyncOperation* operation, bool (*until)(void*), int limit = 500)
     {
