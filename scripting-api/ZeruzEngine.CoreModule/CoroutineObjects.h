@@ -7,6 +7,22 @@
 
 namespace ZeruzEngine
 {
+// A finalizer must not throw: a build without the engine's bindings (or a
+// failing release) leaves the native side as it is.
+template<class Release>
+void ReleaseNativeQuietly(void* ptr, Release release) noexcept
+{
+    if (ptr == nullptr)
+        return;
+    try
+    {
+        release(ptr);
+    }
+    catch (...)
+    {
+    }
+}
+
 // The engine reads the fields directly, at byte 16: the delay of a
 // WaitForSeconds, the native record of a Coroutine.
 struct WaitForSeconds : YieldInstruction

@@ -1,8 +1,6 @@
-// The managed halves of coroutine handles and asynchronous operations.  The
+// The managed half of asynchronous operations.  The
 // handles hold native addresses; every query goes to the engine through an
 // internal call, and the finalizers only hand the address back.
-#include <exception>
-
 #include "scripting-api/ZeruzEngine.CoreModule/ApiSupport/ApiSupport.h"
 #include "scripting-api/ZeruzEngine.CoreModule/CoroutineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
@@ -16,22 +14,6 @@ typedef int32_t (*BoolGetFn)(void*);
 typedef float (*FloatGetFn)(void*);
 typedef void (*BoolSetFn)(void*, int32_t);
 
-// A finalizer must not throw: a build without the engine's bindings (or a
-// failing release) leaves the native side as it is.
-template<class Release>
-void ReleaseQuietly(void* ptr, Release release) noexcept
-{
-    if (ptr == nullptr)
-        return;
-    try
-    {
-        release(ptr);
-    }
-    catch (...)
-    {
-    }
-}
-
 AsyncOperation::CompletedHandler* CheckedHandler(System::Delegate* combined)
 {
     if (combined != nullptr && combined->rt_class != rt::ClassOf<AsyncOperation::CompletedHandler>())
@@ -39,19 +21,6 @@ AsyncOperation::CompletedHandler* CheckedHandler(System::Delegate* combined)
     return static_cast<AsyncOperation::CompletedHandler*>(combined);
 }
 }  // namespace
-
-// --- Coroutine ---------------------------------------------------------------------
-
-void Coroutine::ReleaseCoroutine(void* ptr)
-{
-    ZERUZ_ICALL(ReleaseFn, "ZeruzEngine.Coroutine::ReleaseCoroutine(System.IntPtr)")(ptr);
-}
-
-Coroutine::~Coroutine()
-{
-    ReleaseQuietly(m_Ptr, &Coroutine::ReleaseCoroutine);
-    m_Ptr = nullptr;
-}
 
 // --- AsyncOperation ----------------------------------------------------------------
 
@@ -62,7 +31,7 @@ void AsyncOperation::InternalDestroy(void* ptr)
 
 AsyncOperation::~AsyncOperation()
 {
-    ReleaseQuietly(m_Ptr, &AsyncOperation::InternalDestroy);
+    ReleaseNativeQuietly(m_Ptr, &AsyncOperation::InternalDestroy);
     m_Ptr = nullptr;
 }
 

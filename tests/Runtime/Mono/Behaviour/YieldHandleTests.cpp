@@ -1,7 +1,8 @@
-// Coroutines that yield asynchronous operations, through the real player
-// loop and preload manager: the wait ends with the operation's completion,
-// a done operation resumes next frame, an operation yielded twice is
-// reported, and a stopped coroutine is not resumed.
+// The script handles of coroutines and asynchronous operations, through the
+// real player loop and preload manager: a coroutine yielding an operation
+// waits for its completion, a done operation resumes next frame, an
+// operation yielded twice is reported, a stopped coroutine is not resumed,
+// and letting go of a coroutine handle never stops the coroutine.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -137,6 +138,43 @@ TEST_F(AsyncOperationYields, AStoppedCoroutineIsNotResumedByTheCompletion)
     EXPECT_EQ(Joined(), "Y.step0 -- --");
     EXPECT_TRUE(g_Gate->get_isDone());
     EXPECT_EQ(log.CountContaining("Coroutine continue failure"), 0u);
+}
+Ref<System::Object> YieldNothing()
+{
+    return nullptr;
+}
+
+TEST_F(AsyncOperationYields, LettingGoOfACoroutineHandleLeavesTheCoroutineRunning)
+{
+    MonoBehaviour* y = MakeYielder("Y");
+    Yielder::s_Yield = &YieldNothing;
+    struct Case
+    {
+        const char* name;
+        int framesBeforeRelease;
+        int framesAfterRelease;
+    };
+    const Case cases[] = {
+        {"released while running", 0, 2},
+        {"released after it finished", 2, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClearEvents();
+        Ref<ZeruzEngine::Coroutine> handle = static_cast<ZeruzEngine::Coroutine*>(
+            static_cast<System::Object*>(WrapCoroutineForScript(y->StartCoroutineByName("YieldTwice", nullptr))));
+        ASSERT_NE(handle.Get(), nullptr);
+        Frames(c.framesBeforeRelease);
+        if (c.framesBeforeRelease > 0)
+            EXPECT_EQ(GetLiveCoroutineRecordCount(), m_Records + 1) << "a finished record stays while its handle holds it";
+        // What the handle's finalizer does.
+        ZeruzEngine::Coroutine::ReleaseCoroutine(handle->m_Ptr);
+        handle->m_Ptr = nullptr;
+        Frames(c.framesAfterRelease);
+        EXPECT_EQ(Joined(), "Y.step0 -- Y.step1 -- Y.step2 --");
+        EXPECT_EQ(GetLiveCoroutineRecordCount(), m_Records);
+    }
 }
 }  // namespace
 }  // namespace behaviourtest
