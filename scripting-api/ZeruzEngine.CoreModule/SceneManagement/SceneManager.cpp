@@ -20,21 +20,10 @@ AsyncOperation* AsOperation(void* result)
     return static_cast<AsyncOperation*>(static_cast<System::Object*>(result));
 }
 
-// Combines into (or removes from) a static handler field, retried until no
-// other thread changed the field in between.
 template<class Handler>
 void ExchangeHandler(rt::Ref<Handler>& field, Handler* value, bool add)
 {
-    std::atomic_ref<Handler*> slot(*reinterpret_cast<Handler**>(&field));
-    Handler* seen = slot.load(std::memory_order_acquire);
-    for (;;)
-    {
-        System::Delegate* changed = add ? Delegates::Combine(seen, value) : Delegates::Remove(seen, value);
-        if (changed != nullptr && changed->rt_class != rt::ClassOf<Handler>())
-            Api::RaiseInvalidCast("Specified cast is not valid.");
-        if (slot.compare_exchange_weak(seen, static_cast<Handler*>(changed), std::memory_order_acq_rel, std::memory_order_acquire))
-            return;
-    }
+    Delegates::ExchangeField(*reinterpret_cast<Handler**>(&field), value, add);
 }
 
 template<class Handler>

@@ -177,6 +177,19 @@ void SceneFixture::SetBuildScenes(const std::vector<std::string>& names)
     SetManagerPtrInContext(kBuildSettings, build);
 }
 
+ResourceManager* SceneFixture::InstallResourceManager(const std::string& file, int64_t localID)
+{
+    ResourceManager* manager = dynamic_cast<ResourceManager*>(InstanceIDToObject(InstanceIDOf(file, localID)));
+    if (manager != nullptr)
+        SetManagerPtrInContext(kResourceManager, manager);
+    return manager;
+}
+
+int32_t SceneFixture::InstanceIDOf(const std::string& file, int64_t localID)
+{
+    return GetPersistentManager().GetInstanceIDFromPathAndLocalID(file, localID);
+}
+
 int SceneFixture::RunFrames(bool (*until)(void*), void* context, int limit)
 {
     for (int frame = 1; frame <= limit; ++frame)

@@ -11,6 +11,8 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "tests/support/TempDir.h"
 
+class ResourceManager;
+
 namespace scenetest
 {
 // A behaviour that records "name:awake<mode>" and "name:levelLoaded<index>".
@@ -55,6 +57,10 @@ protected:
     void TearDown() override;
     void Build(const std::string& description);
     void SetBuildScenes(const std::vector<std::string>& names);
+    // The resource manager stored in the file at that local ID, made the
+    // context's (null when there is none).
+    ResourceManager* InstallResourceManager(const std::string& file, int64_t localID);
+    static int32_t InstanceIDOf(const std::string& file, int64_t localID);
     // Steps the preload manager like frames until done or the frame limit.
     int RunFrames(bool (*until)(void*), void* context, int limit);
 

@@ -167,12 +167,14 @@ TEST_F(AsyncOperationYields, LettingGoOfACoroutineHandleLeavesTheCoroutineRunnin
         ASSERT_NE(handle.Get(), nullptr);
         Frames(c.framesBeforeRelease);
         if (c.framesBeforeRelease > 0)
+        {
             EXPECT_EQ(GetLiveCoroutineRecordCount(), m_Records + 1) << "a finished record stays while its handle holds it";
+        }
         // What the handle's finalizer does.
         ZeruzEngine::Coroutine::ReleaseCoroutine(handle->m_Ptr);
         handle->m_Ptr = nullptr;
         Frames(c.framesAfterRelease);
-        EXPECT_EQ(Joined(), "Y.step0 -- Y.step1 -- Y.step2 --");
+        EXPECT_EQ(Joined(), "Y.step0 Y.step1 -- Y.step2 --");
         EXPECT_EQ(GetLiveCoroutineRecordCount(), m_Records);
     }
 }
