@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/Misc/AsyncOperation/AsyncOperation.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -108,6 +109,13 @@ bool InvokeMoveNext(CoroutineRecord* record, int32_t context, ScriptingException
     return *exception == nullptr && more != 0;
 }
 
+// A coroutine stopped while it waited is not resumed.
+void ResumeAfterAsyncOperation(Object* object, void* userData)
+{
+    if (static_cast<CoroutineRecord*>(userData)->owner != nullptr)
+        ContinueCoroutine(object, userData);
+}
+
 void HandleYieldInstruction(CoroutineRecord* record, ScriptingObjectPtr object)
 {
     CoreScriptingClasses& core = GetCoreScriptingClasses();
@@ -175,8 +183,26 @@ void HandleYieldInstruction(CoroutineRecord* record, ScriptingObjectPtr object)
             return;
         }
     }
-    // Asynchronous operations belong to the loading code; like any other
-    // object they resume the coroutine in the next frame here.
+    if (IsOfClass(klass, core.AsyncOperation))
+    {
+        // The managed operation keeps the native one's address at byte 16;
+        // one a script made itself has none and waits like any object.
+        AsyncOperation* operation = nullptr;
+        std::memcpy(&operation, static_cast<const char*>(object) + 16, sizeof operation);
+        if (operation != nullptr && !operation->IsDone())
+        {
+            if (!operation->HasCoroutineCallback())
+            {
+                // Resumed by the operation's completion, which then drops
+                // the reference taken for the wait.
+                record->refCount += 1;
+                operation->SetCoroutineCallback(&ResumeAfterAsyncOperation, owner, record, &CoroutineRecord::ReleaseCallback);
+                return;
+            }
+            DebugStringToFile("This asynchronous operation is already being yielded from another coroutine. An asynchronous operation can only be yielded once.",
+                              0, __FILE__, __LINE__, kError, OwnerID(record));
+        }
+    }
     record->refCount += 1;
     Schedule(record, kResumeNextFrame, 0.0f);
 }

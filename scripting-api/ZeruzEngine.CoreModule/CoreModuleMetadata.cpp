@@ -13,6 +13,7 @@
 #include "platform/managed/ManagedRuntime.h"
 #include "scripting-api/ZeruzEngine.CoreModule/CoroutineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/InternalCall.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/StackTraceFormat.h"
 
 namespace ZeruzEngine
@@ -93,6 +94,17 @@ void StackTraceUtility::ExtractStringFromExceptionInternal(rt::Ref<System::Objec
         *message = rt::NewString(text.c_str(), text.size());
     if (stackTrace != nullptr)
         *stackTrace = rt::NewString(full.c_str(), full.size());
+}
+
+void Coroutine::ReleaseCoroutine(void* ptr)
+{
+    ZERUZ_INTERNAL_CALL(void(void*), "ZeruzEngine.Coroutine::ReleaseCoroutine(System.IntPtr)")(ptr);
+}
+
+Coroutine::~Coroutine()
+{
+    ReleaseNativeQuietly(m_Ptr, &Coroutine::ReleaseCoroutine);
+    m_Ptr = nullptr;
 }
 
 void SetupCoroutine::InvokeMoveNext(rt::Ref<System::Collections::IEnumerator> enumerator, void* returnValueAddress)

@@ -59,6 +59,8 @@ public:
     // The coroutine link: the behaviour's instance ID (0 without one) is the
     // callback object.  All-null arguments clear it.
     void SetCoroutineCallback(CompletionCallback completion, Object* behaviour, void* userData, CleanupCallback cleanup);
+    // Whether a coroutine already waits on this operation.
+    bool HasCoroutineCallback() const { return m_Completion != nullptr; }
     // Shutdown: the cleanup runs instead of the completion.
     void CancelCallbacks();
     // A strong handle on the managed wrapper; InternalDestroy drops it again

@@ -2,6 +2,7 @@
 // one handler (target and method) or, once combined, the list of its
 // handlers; invoking it calls them in the order they were combined.
 #pragma once
+#include <atomic>
 #include <vector>
 
 #include "scripting-api/ZeruzEngine.CoreModule/ApiSupport/ApiSupport.h"
@@ -69,6 +70,24 @@ System::Delegate* Remove(System::Delegate* source, System::Delegate* value);
 void Invoke(System::Delegate* d, void** args);
 int32_t HandlerCount(System::Delegate* d);
 System::Delegate* Handler(System::Delegate* d, int32_t index);
+
+// Combines value into (or removes it from) a delegate field shared between
+// threads, retried until no other thread changed the field in between; a
+// result that is not a Handler raises InvalidCastException.
+template<class Handler>
+void ExchangeField(Handler*& slot, Handler* value, bool add)
+{
+    std::atomic_ref<Handler*> field(slot);
+    Handler* seen = field.load(std::memory_order_acquire);
+    for (;;)
+    {
+        System::Delegate* changed = add ? Combine(seen, value) : Remove(seen, value);
+        if (changed != nullptr && changed->rt_class != rt::ClassOf<Handler>())
+            Api::RaiseInvalidCast("Specified cast is not valid.");
+        if (field.compare_exchange_weak(seen, static_cast<Handler*>(changed), std::memory_order_acq_rel, std::memory_order_acquire))
+            return;
+    }
+}
 
 template<class T>
 inline void* ArgSlot(T& value)

@@ -132,19 +132,7 @@ protected:
     }
 
 private:
-    void Exchange(Action* value, bool add)
-    {
-        std::atomic_ref<Action*> field(Delegate);
-        Action* seen = field.load(std::memory_order_acquire);
-        for (;;)
-        {
-            System::Delegate* combined = add ? Delegates::Combine(seen, value) : Delegates::Remove(seen, value);
-            if (combined != nullptr && combined->rt_class != rt::ClassOf<Action>())
-                Api::RaiseInvalidCast("Specified cast is not valid.");
-            if (field.compare_exchange_weak(seen, static_cast<Action*>(combined), std::memory_order_acq_rel, std::memory_order_acquire))
-                return;
-        }
-    }
+    void Exchange(Action* value, bool add) { Delegates::ExchangeField(Delegate, value, add); }
 
     template<size_t... I>
     void InvokeArray(ObjectArray* args, std::index_sequence<I...>)

@@ -59,12 +59,10 @@ protected:
         SceneFixture::SetUp();
         const std::string text = kResources;
         Build(text);
-        PersistentManager& pm = GetPersistentManager();
-        m_Manager = dynamic_cast<ResourceManager*>(InstanceIDToObject(pm.GetInstanceIDFromPathAndLocalID("globalgamemanagers", 13)));
+        m_Manager = InstallResourceManager("globalgamemanagers", 13);
         ASSERT_NE(m_Manager, nullptr);
-        SetManagerPtrInContext(kResourceManager, m_Manager);
         for (int local = 1; local <= 5; ++local)
-            m_IDs[local] = pm.GetInstanceIDFromPathAndLocalID("resources.assets", local);
+            m_IDs[local] = InstanceIDOf("resources.assets", local);
     }
     void TearDown() override
     {

@@ -43,6 +43,7 @@ std::vector<std::string> s_Events;
 std::vector<std::string> s_Lines;
 bool s_Capture = false;
 int s_Sweeps = 0;
+const EnvironmentExtension* s_Extension = nullptr;
 
 bool Capture(const LogEntry& entry)
 {
@@ -84,15 +85,21 @@ public:
         RegisterResourceManagerClass();
         RegisterObjectClass(&SceneProbe::s_TypeRecord, {"SceneProbe", "", 920001, TypeOf<Behaviour>(), false, false},
             &ProduceObjectOfClass<SceneProbe>, sizeof(SceneProbe), "Test", &ProbeInit);
+        if (s_Extension != nullptr)
+            s_Extension->registerClasses();
         InitializeObjectModel();
         InitializeObjectModelGraphics();
         SetLogEntryCallback(&Capture);
         CreateFileSystem();
         // The unused-asset sweep deletes on the batch-delete thread.
         CreateBatchDeleteThread();
+        if (s_Extension != nullptr)
+            s_Extension->start();
     }
     void TearDown() override
     {
+        if (s_Extension != nullptr)
+            s_Extension->stop();
         ShutdownBatchDeleteThread();
         DestroyFileSystem();
         SetLogEntryCallback(nullptr);
@@ -105,6 +112,11 @@ void SceneProbe::AwakeFromLoad(int mode)
 {
     Behaviour::AwakeFromLoad(mode);
     s_Events.push_back(std::string(GetGameObject().GetName()) + ":awake" + std::to_string(mode));
+}
+
+void SetEnvironmentExtension(const EnvironmentExtension* extension)
+{
+    s_Extension = extension;
 }
 
 std::vector<std::string>& Events()
@@ -165,6 +177,19 @@ void SceneFixture::SetBuildScenes(const std::vector<std::string>& names)
     SetManagerPtrInContext(kBuildSettings, build);
 }
 
+ResourceManager* SceneFixture::InstallResourceManager(const std::string& file, int64_t localID)
+{
+    ResourceManager* manager = dynamic_cast<ResourceManager*>(InstanceIDToObject(InstanceIDOf(file, localID)));
+    if (manager != nullptr)
+        SetManagerPtrInContext(kResourceManager, manager);
+    return manager;
+}
+
+int32_t SceneFixture::InstanceIDOf(const std::string& file, int64_t localID)
+{
+    return GetPersistentManager().GetInstanceIDFromPathAndLocalID(file, localID);
+}
+
 int SceneFixture::RunFrames(bool (*until)(void*), void* context, int limit)
 {
     for (int frame = 1; frame <= limit; ++frame)
@@ -209,7 +234,9 @@ void SceneFixture::TearDown()
     for (int32_t id : ids)
     {
         Object* o = FindLiveObject(id);
-        if (o != nullptr && o != GetManagerPtrFromContext(kBuildSettings) && o != GetManagerPtrFromContext(kResourceManager))
+        // The scripting manager belongs to the environment, when one is there.
+        if (o != nullptr && o != GetManagerPtrFromContext(kBuildSettings) && o != GetManagerPtrFromContext(kResourceManager) &&
+            o != GetManagerPtrFromContext(kMonoManager))
             DestroySingleObject(o);
     }
     if (Object* resources = GetManagerPtrFromContext(kResourceManager))

@@ -11,6 +11,8 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "tests/support/TempDir.h"
 
+class ResourceManager;
+
 namespace scenetest
 {
 // A behaviour that records "name:awake<mode>" and "name:levelLoaded<index>".
@@ -24,6 +26,18 @@ public:
     void RemoveFromManager() override {}
     void AwakeFromLoad(int mode) override;
 };
+
+// What a test binary adds to the environment (the scripting host): its
+// classes are registered before the object model starts, it starts after
+// the environment is up and stops before it goes.  Set from a static
+// constructor.
+struct EnvironmentExtension
+{
+    void (*registerClasses)();
+    void (*start)();
+    void (*stop)();
+};
+void SetEnvironmentExtension(const EnvironmentExtension* extension);
 
 std::vector<std::string>& Events();
 // Log lines (message texts) while capturing.
@@ -43,6 +57,10 @@ protected:
     void TearDown() override;
     void Build(const std::string& description);
     void SetBuildScenes(const std::vector<std::string>& names);
+    // The resource manager stored in the file at that local ID, made the
+    // context's (null when there is none).
+    ResourceManager* InstallResourceManager(const std::string& file, int64_t localID);
+    static int32_t InstanceIDOf(const std::string& file, int64_t localID);
     // Steps the preload manager like frames until done or the frame limit.
     int RunFrames(bool (*until)(void*), void* context, int limit);
 
