@@ -9,10 +9,10 @@ namespace ZeruzEngine
 {
 namespace
 {
-typedef void (*ReleaseFn)(void*);
-typedef int32_t (*BoolGetFn)(void*);
-typedef float (*FloatGetFn)(void*);
-typedef void (*BoolSetFn)(void*, int32_t);
+typedef void ReleaseFn(void*);
+typedef int32_t BoolGetFn(void*);
+typedef float FloatGetFn(void*);
+typedef void BoolSetFn(void*, int32_t);
 
 AsyncOperation::CompletedHandler* CheckedHandler(System::Delegate* combined)
 {
@@ -26,7 +26,7 @@ AsyncOperation::CompletedHandler* CheckedHandler(System::Delegate* combined)
 
 void AsyncOperation::InternalDestroy(void* ptr)
 {
-    ZERUZ_ICALL(ReleaseFn, "ZeruzEngine.AsyncOperation::InternalDestroy(System.IntPtr)")(ptr);
+    ZERUZ_INTERNAL_CALL(ReleaseFn, "ZeruzEngine.AsyncOperation::InternalDestroy(System.IntPtr)")(ptr);
 }
 
 AsyncOperation::~AsyncOperation()
@@ -37,22 +37,22 @@ AsyncOperation::~AsyncOperation()
 
 bool AsyncOperation::get_isDone()
 {
-    return ZERUZ_ICALL(BoolGetFn, "ZeruzEngine.AsyncOperation::get_isDone()")(this) != 0;
+    return ZERUZ_INTERNAL_CALL(BoolGetFn, "ZeruzEngine.AsyncOperation::get_isDone()")(this) != 0;
 }
 
 float AsyncOperation::get_progress()
 {
-    return ZERUZ_ICALL(FloatGetFn, "ZeruzEngine.AsyncOperation::get_progress()")(this);
+    return ZERUZ_INTERNAL_CALL(FloatGetFn, "ZeruzEngine.AsyncOperation::get_progress()")(this);
 }
 
 bool AsyncOperation::get_allowSceneActivation()
 {
-    return ZERUZ_ICALL(BoolGetFn, "ZeruzEngine.AsyncOperation::get_allowSceneActivation()")(this) != 0;
+    return ZERUZ_INTERNAL_CALL(BoolGetFn, "ZeruzEngine.AsyncOperation::get_allowSceneActivation()")(this) != 0;
 }
 
 void AsyncOperation::set_allowSceneActivation(bool value)
 {
-    ZERUZ_ICALL(BoolSetFn, "ZeruzEngine.AsyncOperation::set_allowSceneActivation(System.Boolean)")(this, value ? 1 : 0);
+    ZERUZ_INTERNAL_CALL(BoolSetFn, "ZeruzEngine.AsyncOperation::set_allowSceneActivation(System.Boolean)")(this, value ? 1 : 0);
 }
 
 void AsyncOperation::add_completed(rt::Ref<CompletedHandler> handler)

@@ -4,10 +4,10 @@ namespace ZeruzEngine
 {
 namespace
 {
-typedef void* (*LoadFn)(System::String*, void*);
-typedef void* (*BuiltinFn)(void*, System::String*);
-typedef void (*UnloadAssetFn)(void*);
-typedef void* (*NoArgumentFn)();
+typedef void* LoadFn(System::String*, void*);
+typedef void* BuiltinFn(void*, System::String*);
+typedef void UnloadAssetFn(void*);
+typedef void* NoArgumentFn();
 
 Object* AsEngineObject(void* result)
 {
@@ -37,12 +37,12 @@ rt::Ref<ZeruzEngine::Object> Resources::Load(rt::Ref<System::String> path)
 
 rt::Ref<ZeruzEngine::Object> Resources::Load(rt::Ref<System::String> path, rt::Ref<System::Type> systemTypeInstance)
 {
-    return AsEngineObject(ZERUZ_ICALL(LoadFn, "ZeruzEngine.Resources::Load(System.String,System.Type)")(path.Get(), systemTypeInstance.Get()));
+    return AsEngineObject(ZERUZ_INTERNAL_CALL(LoadFn, "ZeruzEngine.Resources::Load(System.String,System.Type)")(path.Get(), systemTypeInstance.Get()));
 }
 
 rt::Ref<ResourceRequest> Resources::LoadAsyncInternal(rt::Ref<System::String> path, rt::Ref<System::Type> type)
 {
-    void* request = ZERUZ_ICALL(LoadFn, "ZeruzEngine.Resources::LoadAsyncInternal(System.String,System.Type)")(path.Get(), type.Get());
+    void* request = ZERUZ_INTERNAL_CALL(LoadFn, "ZeruzEngine.Resources::LoadAsyncInternal(System.String,System.Type)")(path.Get(), type.Get());
     return static_cast<ResourceRequest*>(static_cast<System::Object*>(request));
 }
 
@@ -57,17 +57,17 @@ rt::Ref<ResourceRequest> Resources::LoadAsync(rt::Ref<System::String> path, rt::
 rt::Ref<ZeruzEngine::Object> Resources::GetBuiltinResource(rt::Ref<System::Type> type, rt::Ref<System::String> path)
 {
     return AsEngineObject(
-        ZERUZ_ICALL(BuiltinFn, "ZeruzEngine.Resources::GetBuiltinResource(System.Type,System.String)")(type.Get(), path.Get()));
+        ZERUZ_INTERNAL_CALL(BuiltinFn, "ZeruzEngine.Resources::GetBuiltinResource(System.Type,System.String)")(type.Get(), path.Get()));
 }
 
 void Resources::UnloadAsset(rt::Ref<ZeruzEngine::Object> assetToUnload)
 {
-    ZERUZ_ICALL(UnloadAssetFn, "ZeruzEngine.Resources::UnloadAsset(ZeruzEngine.Object)")(assetToUnload.GetObject());
+    ZERUZ_INTERNAL_CALL(UnloadAssetFn, "ZeruzEngine.Resources::UnloadAsset(ZeruzEngine.Object)")(assetToUnload.GetObject());
 }
 
 rt::Ref<AsyncOperation> Resources::UnloadUnusedAssets()
 {
-    void* operation = ZERUZ_ICALL(NoArgumentFn, "ZeruzEngine.Resources::UnloadUnusedAssets()")();
+    void* operation = ZERUZ_INTERNAL_CALL(NoArgumentFn, "ZeruzEngine.Resources::UnloadUnusedAssets()")();
     return static_cast<AsyncOperation*>(static_cast<System::Object*>(operation));
 }
 }  // namespace ZeruzEngine

@@ -10,10 +10,10 @@ rt::Ref<SceneManager::ActiveSceneChangedHandler> SceneManager::activeSceneChange
 
 namespace
 {
-typedef int32_t (*CountFn)();
-typedef void (*SceneAtFn)(int32_t, Scene*);
-typedef void* (*LoadFn)(System::String*, int32_t, LoadSceneParameters*, int32_t);
-typedef void* (*UnloadFn)(System::String*, int32_t, int32_t, UnloadSceneOptions, int32_t*);
+typedef int32_t CountFn();
+typedef void SceneAtFn(int32_t, Scene*);
+typedef void* LoadFn(System::String*, int32_t, LoadSceneParameters*, int32_t);
+typedef void* UnloadFn(System::String*, int32_t, int32_t, UnloadSceneOptions, int32_t*);
 
 AsyncOperation* AsOperation(void* result)
 {
@@ -42,13 +42,13 @@ bool Scene::Equals(const System::Object* other) const
 
 int32_t SceneManager::get_sceneCount()
 {
-    return ZERUZ_ICALL(CountFn, "ZeruzEngine.SceneManagement.SceneManager::get_sceneCount()")();
+    return ZERUZ_INTERNAL_CALL(CountFn, "ZeruzEngine.SceneManagement.SceneManager::get_sceneCount()")();
 }
 
 Scene SceneManager::GetSceneAt(int32_t index)
 {
     rt::InjectedResult<Scene> scene;
-    ZERUZ_ICALL(SceneAtFn, "ZeruzEngine.SceneManagement.SceneManager::GetSceneAt_Injected(System.Int32,ZeruzEngine.SceneManagement.Scene&)")(
+    ZERUZ_INTERNAL_CALL(SceneAtFn, "ZeruzEngine.SceneManagement.SceneManager::GetSceneAt_Injected(System.Int32,ZeruzEngine.SceneManagement.Scene&)")(
         index, scene.Out());
     return scene.value;
 }
@@ -56,7 +56,7 @@ Scene SceneManager::GetSceneAt(int32_t index)
 rt::Ref<AsyncOperation> SceneManager::LoadSceneAsyncNameIndexInternal(rt::Ref<System::String> sceneName, int32_t sceneBuildIndex,
                                                                       LoadSceneParameters parameters, bool mustCompleteNextFrame)
 {
-    return AsOperation(ZERUZ_ICALL(LoadFn, "ZeruzEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal_Injected("
+    return AsOperation(ZERUZ_INTERNAL_CALL(LoadFn, "ZeruzEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal_Injected("
                                            "System.String,System.Int32,ZeruzEngine.SceneManagement.LoadSceneParameters&,System.Boolean)")(
         sceneName.Get(), sceneBuildIndex, &parameters, mustCompleteNextFrame ? 1 : 0));
 }
@@ -65,7 +65,7 @@ rt::Ref<AsyncOperation> SceneManager::UnloadSceneNameIndexInternal(rt::Ref<Syste
                                                                    bool immediately, UnloadSceneOptions options, bool* outSuccess)
 {
     int32_t success = 0;
-    void* operation = ZERUZ_ICALL(UnloadFn, "ZeruzEngine.SceneManagement.SceneManager::UnloadSceneNameIndexInternal(System.String,"
+    void* operation = ZERUZ_INTERNAL_CALL(UnloadFn, "ZeruzEngine.SceneManagement.SceneManager::UnloadSceneNameIndexInternal(System.String,"
                                             "System.Int32,System.Boolean,ZeruzEngine.SceneManagement.UnloadSceneOptions,System.Boolean&)")(
         sceneName.Get(), sceneBuildIndex, immediately ? 1 : 0, options, &success);
     if (outSuccess != nullptr)
