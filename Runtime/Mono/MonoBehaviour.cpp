@@ -1,5 +1,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
+#include "Runtime/Serialize/AwakeQueues.h"
+
 #include <cstring>
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -159,6 +161,47 @@ void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass)
         cache = manager->RegisterScriptCache(cache);
     m_Script.SetScriptCache(cache);
     SerializableManagedRef::SetScriptClass(m_Script, *this, klass);
+}
+
+void MonoBehaviour::AdoptScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance)
+{
+    if (klass == nullptr)
+        return;
+    MonoScript* script = nullptr;
+    if (MonoManager* manager = GetMonoManagerPtr())
+        script = FindMonoScriptForClass(manager->m_Scripts.data(), manager->m_Scripts.size(), klass);
+    if (script == nullptr)
+        script = CreateMonoScriptForClass(klass);
+    if (script != nullptr && script->GetScriptCache() != nullptr)
+    {
+        m_Script.SetScriptCache(script->GetScriptCache());
+        SetupManagedInstanceFromScript(m_Script, *this, klass, instance, script->GetInstanceID());
+        return;
+    }
+    MonoScriptCache* cache = GetOrBuildScriptCache(klass, GetInstanceID(), 0);
+    if (MonoManager* manager = GetMonoManagerPtr())
+        cache = manager->RegisterScriptCache(cache);
+    m_Script.SetScriptCache(cache);
+    SetupManagedInstanceFromScript(m_Script, *this, klass, instance, m_Script.GetScriptInstanceID());
+}
+
+bool MonoBehaviour::PrepareRelease()
+{
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr)
+        return true;
+    const MonoScriptCache* cache = m_Script.GetCache();
+    const bool stateMachine = m_Script.IsStateMachineBehaviour();
+    const bool disable = stateMachine ? (cache->sharedBetweenAnimators != 0 || !IsPersistent()) : IsScriptableObjectType();
+    if (disable)
+    {
+        if (ScriptingMethodPtr onDisable = m_Script.GetMethod(kOnDisable))
+            CallBuiltinMethod(onDisable);
+        if (IsAlive(instance))
+            if (ScriptingMethodPtr internal = m_Script.GetMethod(kOnDisableInternal))
+                CallBuiltinMethod(internal);
+    }
+    return IsAlive(instance);
 }
 
 void MonoBehaviour::ApplyScriptFromData(int32_t scriptInstanceID)
@@ -743,8 +786,19 @@ ZERUZ_IMPLEMENT_TRANSFER(MonoBehaviour)
 
 namespace
 {
+// Loading, activation and instantiation awake behaviours in execution
+// order, each without the thread's scripting context.
+const AwakeScriptingHooks kAwakeHooks = [] {
+    AwakeScriptingHooks hooks;
+    hooks.executionOrder = &GetExecutionOrderFor;
+    hooks.getContext = &GetThreadScriptingPair;
+    hooks.setContext = &SetThreadScriptingPair;
+    return hooks;
+}();
+
 void InitializeMonoBehaviourClass()
 {
+    SetAwakeScriptingHooks(&kAwakeHooks);
     MessageHandler::Get().SetScriptDispatch(TypeOf<MonoBehaviour>(), &MonoBehaviour::HandleNativeMessage, &MonoBehaviour::CanHandleNativeMessage);
     // Older data is read under today's field names.
     RegisterSerializedFieldRename("GUISkin", "customStyles", "m_CustomStyles");
@@ -754,6 +808,7 @@ void InitializeMonoBehaviourClass()
 
 void CleanupMonoBehaviourClass()
 {
+    SetAwakeScriptingHooks(nullptr);
     DestroyTypeOrderTable();
 }
 

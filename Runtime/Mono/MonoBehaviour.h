@@ -120,6 +120,13 @@ public:
     // The class's script asset (found in the scripting manager's list or
     // made for it), so that copies find the class through it.
     void SetScriptClass(ScriptingClassPtr klass);
+    // Binds the class as SetScriptClass does but takes the given managed
+    // object (of exactly that class, not yet bound) as the instance.
+    void AdoptScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance);
+    // Before the instance is released: a scriptable object (or a shared or
+    // run-time state machine behaviour) gets OnDisable; true when the
+    // instance is still alive afterwards.
+    bool PrepareRelease();
     ManagedMonoBehaviourRef& GetScriptReference() { return m_Script; }
     const ManagedMonoBehaviourRef& GetScriptReference() const { return m_Script; }
     ScriptingObjectPtr GetInstance() const { return GetCachedScriptingObject(); }

@@ -850,7 +850,7 @@ TEST(FieldSerialization, FixedBuffersKeepTheirCapacity)
 
 TEST(ManagedReference, ScriptsBindInstancesOrSayWhyNot)
 {
-    auto* host = monotest::Make<monotest::TestMonoBehaviour>();
+    auto* host = monotest::Make<MonoBehaviour>();
     MonoScript* script = CreateMonoScriptForClass(rt::ClassOf<Compact>());
     SerializableManagedRef reference;
     SerializableManagedRef::SetScriptByInstanceID(reference, *host, script->GetInstanceID());
@@ -860,7 +860,7 @@ TEST(ManagedReference, ScriptsBindInstancesOrSayWhyNot)
 
     MonoScript* abstractScript = CreateMonoScriptForClass(rt::ClassOf<AbstractScript>());
     ASSERT_NE(abstractScript, nullptr);
-    auto* other = monotest::Make<monotest::TestMonoBehaviour>();
+    auto* other = monotest::Make<MonoBehaviour>();
     SerializableManagedRef abstractReference;
     LogCapture capture;
     SerializableManagedRef::SetScriptByInstanceID(abstractReference, *other, abstractScript->GetInstanceID());

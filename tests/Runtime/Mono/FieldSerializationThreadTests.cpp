@@ -111,7 +111,7 @@ TEST(FieldSerializationThreads, ScriptComponentLoadsItsFieldsOnTheLoadingThread)
     ASSERT_NE(script, nullptr);
     GameObject* target = monotest::MakeGameObject("Target");
     GameObject* other = monotest::MakeGameObject("Other");
-    auto* saved = monotest::Make<monotest::TestMonoBehaviour>();
+    auto* saved = monotest::Make<MonoBehaviour>();
     SerializableManagedRef savedRef;
     SerializableManagedRef::SetScriptByInstanceID(savedRef, *saved, script->GetInstanceID());
     ASSERT_NE(savedRef.GetInstance(), nullptr);
@@ -134,7 +134,7 @@ TEST(FieldSerializationThreads, ScriptComponentLoadsItsFieldsOnTheLoadingThread)
         writer.GetCachedWriter().CompleteWriting();
     }
 
-    auto* loaded = monotest::Make<monotest::TestMonoBehaviour>();
+    auto* loaded = monotest::Make<MonoBehaviour>();
     SerializableManagedRef loadedRef;
     SerializableManagedRef::SetScriptByInstanceID(loadedRef, *loaded, script->GetInstanceID());
     size_t consumed = 0;
