@@ -143,24 +143,7 @@ void MonoBehaviour::SetScript(MonoScript* script)
 
 void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass)
 {
-    if (klass == nullptr)
-        return;
-    MonoScript* script = nullptr;
-    if (MonoManager* manager = GetMonoManagerPtr())
-        script = FindMonoScriptForClass(manager->m_Scripts.data(), manager->m_Scripts.size(), klass);
-    if (script == nullptr)
-        script = CreateMonoScriptForClass(klass);
-    if (script != nullptr && script->GetScriptCache() != nullptr)
-    {
-        SetScript(script);
-        return;
-    }
-    // Without a script asset the class is bound directly.
-    MonoScriptCache* cache = GetOrBuildScriptCache(klass, GetInstanceID(), 0);
-    if (MonoManager* manager = GetMonoManagerPtr())
-        cache = manager->RegisterScriptCache(cache);
-    m_Script.SetScriptCache(cache);
-    SerializableManagedRef::SetScriptClass(m_Script, *this, klass);
+    AdoptScriptInstance(klass, nullptr);
 }
 
 void MonoBehaviour::AdoptScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance)
@@ -178,6 +161,7 @@ void MonoBehaviour::AdoptScriptInstance(ScriptingClassPtr klass, ScriptingObject
         SetupManagedInstanceFromScript(m_Script, *this, klass, instance, script->GetInstanceID());
         return;
     }
+    // Without a script asset the class is bound directly.
     MonoScriptCache* cache = GetOrBuildScriptCache(klass, GetInstanceID(), 0);
     if (MonoManager* manager = GetMonoManagerPtr())
         cache = manager->RegisterScriptCache(cache);
