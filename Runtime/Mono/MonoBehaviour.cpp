@@ -1,7 +1,5 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
-#include "Runtime/Serialize/AwakeQueues.h"
-
 #include <cstring>
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -17,6 +15,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Serialize/AwakeQueues.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedTypes.h"

@@ -531,7 +531,7 @@ TEST(PlayerBinary, SecondStageNeedsThePreloadDataOfTheManagersAssets)
         ASSERT_GE(run.lines.size(), 2u) << c.name;
         EXPECT_EQ(run.lines.back(), "   gfx intialization failed") << c.name;
         EXPECT_EQ(run.lines[run.lines.size() - 2], missingText) << c.name << "\n" << run.out;
-        EXPECT_EQ(run.out.find("-> applicationDidBecomeActive()"), std::string::npos) << c.name;
+        EXPECT_EQ(run.out.find("-> applicationWillTerminate()"), std::string::npos) << c.name << ": no frames run";
     }
 
     // The demo's own file: the stage passes and the frames run.
