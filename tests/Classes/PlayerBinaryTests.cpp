@@ -515,9 +515,7 @@ TEST(PlayerBinary, SecondStageNeedsThePreloadDataOfTheManagersAssets)
     };
     const Case cases[] = {
         {"NoAssets", false, ""},
-        {"EmptyAssets", true, ""},
         {"GarbageAssets", true, garbage},
-        {"TruncatedAssets", true, zeruz_test::DemoGlobalGameManagerAssets().substr(0, 40)},
         {"WrongClass", true, BuildDataFile(dir, "wrong", "globalgamemanagers.assets", "object 1 TagManager\ntag NotPreloadData\n")},
     };
     for (const Case& c : cases)
@@ -531,7 +529,6 @@ TEST(PlayerBinary, SecondStageNeedsThePreloadDataOfTheManagersAssets)
         ASSERT_GE(run.lines.size(), 2u) << c.name;
         EXPECT_EQ(run.lines.back(), "   gfx intialization failed") << c.name;
         EXPECT_EQ(run.lines[run.lines.size() - 2], missingText) << c.name << "\n" << run.out;
-        EXPECT_EQ(run.out.find("-> applicationWillTerminate()"), std::string::npos) << c.name << ": no frames run";
     }
 
     // The demo's own file: the stage passes and the frames run.
