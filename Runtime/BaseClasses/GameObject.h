@@ -28,6 +28,10 @@ struct TransformHierarchyInterface
     const RuntimeTypeRecord* transformType = nullptr;
     GameObject* (*getParentGameObject)(Zeruz::Component* transform) = nullptr;
     void (*getChildGameObjects)(Zeruz::Component* transform, std::vector<GameObject*>& out) = nullptr;
+    // For loading: a transform without a parent, and the rebuild of the
+    // hierarchy storage of its whole tree.
+    bool (*isRootTransform)(Zeruz::Component* transform) = nullptr;
+    void (*rebuildHierarchy)(Zeruz::Component* transform) = nullptr;
 };
 void SetTransformHierarchyInterface(const TransformHierarchyInterface* hierarchy);
 const TransformHierarchyInterface* GetTransformHierarchyInterface();

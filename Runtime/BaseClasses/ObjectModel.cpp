@@ -19,24 +19,83 @@ void GameObjectTypeCleanup()
 }
 }
 
-void RegisterCoreModuleTypes()
+namespace
+{
+const char* const kCoreModule = "Core";
+}
+
+void RegisterNonObjectTypes()
 {
     CreateObjectModelStructures();
     RegisterMessageParameterTypes();
-    const char* const core = "Core";
-    RegisterObjectClass(&EditorExtension::s_TypeRecord, {"EditorExtension", "", 18, TypeOf<Object>(), true, false}, nullptr, sizeof(EditorExtension), core);
-    RegisterObjectClass(&NamedObject::s_TypeRecord, {"NamedObject", "", 130, TypeOf<EditorExtension>(), true, false}, nullptr, sizeof(NamedObject), core);
-    RegisterObjectClass(&GameObject::s_TypeRecord, {"GameObject", "", 1, TypeOf<EditorExtension>(), false, false},
-        &ProduceObjectOfClass<GameObject>, sizeof(GameObject), core, &GameObjectTypeInit, nullptr, &GameObjectTypeCleanup);
+}
+
+void RegisterBehaviourClass()
+{
+    RegisterObjectClass(&Behaviour::s_TypeRecord, {"Behaviour", "", 8, TypeOf<Zeruz::Component>(), true, false}, nullptr, sizeof(Behaviour),
+        kCoreModule, &CreateBehaviourManagers, nullptr, &DestroyBehaviourManagers);
+}
+
+void RegisterComponentClass()
+{
     RegisterObjectClass(&Zeruz::Component::s_TypeRecord, {"Component", "Zeruz", 2, TypeOf<EditorExtension>(), false, false},
-        &ProduceObjectOfClass<Zeruz::Component>, sizeof(Zeruz::Component), core);
-    RegisterObjectClass(&Behaviour::s_TypeRecord, {"Behaviour", "", 8, TypeOf<Zeruz::Component>(), true, false}, nullptr, sizeof(Behaviour), core,
-        &CreateBehaviourManagers, nullptr, &DestroyBehaviourManagers);
-    RegisterObjectClass(&GameManager::s_TypeRecord, {"GameManager", "", 9, TypeOf<EditorExtension>(), true, false}, nullptr, sizeof(GameManager), core);
-    RegisterObjectClass(&GlobalGameManager::s_TypeRecord, {"GlobalGameManager", "", 6, TypeOf<GameManager>(), true, false}, nullptr, sizeof(GlobalGameManager), core);
-    RegisterObjectClass(&LevelGameManager::s_TypeRecord, {"LevelGameManager", "", 3, TypeOf<GameManager>(), true, false}, nullptr, sizeof(LevelGameManager), core);
+        &ProduceObjectOfClass<Zeruz::Component>, sizeof(Zeruz::Component), kCoreModule);
+}
+
+void RegisterEditorExtensionClass()
+{
+    RegisterObjectClass(&EditorExtension::s_TypeRecord, {"EditorExtension", "", 18, TypeOf<Object>(), true, false}, nullptr, sizeof(EditorExtension),
+        kCoreModule);
+}
+
+void RegisterNamedObjectClass()
+{
+    RegisterObjectClass(&NamedObject::s_TypeRecord, {"NamedObject", "", 130, TypeOf<EditorExtension>(), true, false}, nullptr, sizeof(NamedObject),
+        kCoreModule);
+}
+
+void RegisterGameObjectClass()
+{
+    RegisterObjectClass(&GameObject::s_TypeRecord, {"GameObject", "", 1, TypeOf<EditorExtension>(), false, false},
+        &ProduceObjectOfClass<GameObject>, sizeof(GameObject), kCoreModule, &GameObjectTypeInit, nullptr, &GameObjectTypeCleanup);
+}
+
+void RegisterGlobalGameManagerClass()
+{
+    RegisterObjectClass(&GlobalGameManager::s_TypeRecord, {"GlobalGameManager", "", 6, TypeOf<GameManager>(), true, false}, nullptr,
+        sizeof(GlobalGameManager), kCoreModule);
+}
+
+void RegisterGameManagerClass()
+{
+    RegisterObjectClass(&GameManager::s_TypeRecord, {"GameManager", "", 9, TypeOf<EditorExtension>(), true, false}, nullptr, sizeof(GameManager),
+        kCoreModule);
+}
+
+void RegisterLevelGameManagerClass()
+{
+    RegisterObjectClass(&LevelGameManager::s_TypeRecord, {"LevelGameManager", "", 3, TypeOf<GameManager>(), true, false}, nullptr,
+        sizeof(LevelGameManager), kCoreModule);
+}
+
+void RegisterTagManagerClass()
+{
     RegisterObjectClass(&TagManager::s_TypeRecord, {"TagManager", "", 78, TypeOf<GlobalGameManager>(), false, true},
-        &ProduceObjectOfClass<TagManager>, sizeof(TagManager), core);
+        &ProduceObjectOfClass<TagManager>, sizeof(TagManager), kCoreModule);
+}
+
+void RegisterCoreModuleTypes()
+{
+    RegisterNonObjectTypes();
+    RegisterEditorExtensionClass();
+    RegisterNamedObjectClass();
+    RegisterGameObjectClass();
+    RegisterComponentClass();
+    RegisterBehaviourClass();
+    RegisterGameManagerClass();
+    RegisterGlobalGameManagerClass();
+    RegisterLevelGameManagerClass();
+    RegisterTagManagerClass();
 }
 
 void InitializeObjectModel()

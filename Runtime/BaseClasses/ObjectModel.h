@@ -6,7 +6,21 @@
 //   InitializeObjectModelGraphics  ->  ...  ->  ShutdownObjectModel.
 #pragma once
 
-// The message parameter types, then the core module's classes.
+// The message parameter types (with the structures they live in).
+void RegisterNonObjectTypes();
+// One registration per class of this library; the engine's class list
+// calls them in its order.
+void RegisterBehaviourClass();
+void RegisterComponentClass();
+void RegisterEditorExtensionClass();
+void RegisterNamedObjectClass();
+void RegisterGameObjectClass();
+void RegisterGlobalGameManagerClass();
+void RegisterGameManagerClass();
+void RegisterLevelGameManagerClass();
+void RegisterTagManagerClass();
+// The message parameter types, then this library's classes: what tests of
+// the object model alone need.
 void RegisterCoreModuleTypes();
 // Numbers the types, builds the message list and the manager class table
 // and runs the type init callbacks.

@@ -265,7 +265,7 @@ Object* AwakeCopies(InstantiateRemapTable& table, Object* answer)
             copy->SetHideFlags(0);
             queues.Add(copy);
         }
-    queues.AwakeAllSorted(kInstantiateAwakeMode);
+    queues.AwakeAllForInstantiation(kInstantiateAwakeMode);
     if (answerID == 0 || InstanceIDToObject(answerID) == nullptr)
         return nullptr;
     if (answerOwner != nullptr)

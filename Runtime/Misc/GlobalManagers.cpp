@@ -69,27 +69,14 @@ std::string LoadFirstGlobalManagers(const char* path)
 
 std::string LoadRemainingGlobalManagers(const char* path, const char* assetsPath, int index)
 {
-    (void)assetsPath;
-    (void)index;
     if (!ReadableFile(path))
         return FailedToLoad(path, kTimeManagerManager);
     // The other project-wide managers the file holds (local ID = slot + 1)
-    // whose classes this build has.
-    if (PersistentManager* pm = GetPersistentManagerPtr())
-    {
-        for (int slot = 0; slot < kGlobalManagerSlotCount; ++slot)
-        {
-            const RuntimeTypeRecord* required = GetManagerContext().classes[slot];
-            if (GetManagerFromContext(slot) != nullptr || required == nullptr)
-                continue;
-            const int32_t id = pm->GetInstanceIDFromPathAndLocalID("globalgamemanagers", slot + 1);
-            if (!pm->IsObjectAvailable(id))
-                continue;
-            Object* manager = InstanceIDToObject(id);
-            if (manager != nullptr && manager->IsDerivedFromType(required))
-                SetManagerPtrInContext(slot, manager);
-        }
-    }
+    // whose classes this build has, then the preload data and the assets of
+    // the managers' companion file.
+    const core::string error = LoadGlobalManagersAndPreloadData(path, assetsPath, index);
+    if (!error.empty())
+        return error.c_str();
     if (g_Managers[kTimeManagerManager] == nullptr)
     {
         TimeManager* time = new TimeManager();

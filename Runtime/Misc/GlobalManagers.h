@@ -44,8 +44,9 @@ void SetGlobalManagerSlot(int index, PlayerGlobalManager* manager);
 // exist the file is only opened and read to its end: the managers keep the
 // defaults the engine starts with.
 std::string LoadFirstGlobalManagers(const char* path);
-// Loads the other managers (the time manager among them) from the same file
-// with its assets file; empty on success.
+// Loads the other managers (the time manager among them) from the same file,
+// then the preload data (local ID 1 of the assets file), its assets and the
+// whole assets file; empty on success, else the loader's error text.
 std::string LoadRemainingGlobalManagers(const char* path, const char* assetsPath, int index);
 // Whether the first managers were loaded.
 bool AreFirstGlobalManagersLoaded();

@@ -23,6 +23,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Misc/ModuleGlue/ClassRegistrationList.h"
 #include "Runtime/Misc/ModuleGlue/RuntimeModuleList.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/StaticInitializer.h"
@@ -286,14 +287,7 @@ bool InitializeEngine()
     // runtime modules join here as their subsystems arrive.
     if (FindTypeByName("PlayerSettings") == nullptr)
     {
-        RegisterCoreModuleTypes();
-        RegisterTransformClasses();
-        RegisterRuntimeInitializeOnLoadManagerClass();
-        RegisterProjectSettingsClasses();
-        RegisterPreloadDataClass();
-        RegisterResourceManagerClass();
-        RegisterMonoScriptClass();
-        RegisterMonoManagerClass();
+        RegisterAllClasses();
         InitializeObjectModel();
         g_ObjectModelGraphicsPending = true;
     }
@@ -402,10 +396,9 @@ bool PlayerInitEngineGraphics(bool batchmode)
         return false;
     }
     WaitForManagedDebuggerIfRequested();
-    const std::string managers = JoinPath(GetFileSystem() != nullptr ? GetFileSystem()->GetCurrentDirectory().c_str() : "",
-                                          "globalgamemanagers");
-    const std::string assets = managers + ".assets";
-    const std::string error = LoadRemainingGlobalManagers(managers.c_str(), assets.c_str(), -1);
+    // By the same names as the first stage (relative to the data folder), so
+    // the persistent manager finds the managers file it already opened.
+    const std::string error = LoadRemainingGlobalManagers("globalgamemanagers", "globalgamemanagers.assets", -1);
     if (!error.empty())
     {
         PrintConsole("PlayerInitEngineGraphics: %s\n", error.c_str());

@@ -14,6 +14,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Serialize/AwakeQueues.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedTypes.h"
@@ -189,6 +190,11 @@ void MonoBehaviour::SetScript(MonoScript* script)
 
 void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass)
 {
+    AdoptScriptInstance(klass, nullptr);
+}
+
+void MonoBehaviour::AdoptScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance)
+{
     if (klass == nullptr)
         return;
     MonoScript* script = nullptr;
@@ -198,11 +204,11 @@ void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass)
         script = CreateMonoScriptForClass(klass);
     if (script != nullptr && script->GetScriptCache() != nullptr)
     {
-        SetScript(script);
+        m_Script.SetScript(this, script->GetInstanceID(), instance);
         return;
     }
     // Without a script asset the class is bound directly.
-    m_Script.RebuildInstance(this, klass, nullptr);
+    m_Script.RebuildInstance(this, klass, instance);
 }
 
 size_t MonoBehaviour::GetCoroutineCount() const
@@ -762,8 +768,19 @@ ZERUZ_IMPLEMENT_TRANSFER(MonoBehaviour)
 
 namespace
 {
+// Loading, activation and instantiation awake behaviours in execution
+// order, each without the thread's scripting context.
+const AwakeScriptingHooks kAwakeHooks = [] {
+    AwakeScriptingHooks hooks;
+    hooks.executionOrder = &GetExecutionOrderFor;
+    hooks.getContext = &GetThreadScriptingPair;
+    hooks.setContext = &SetThreadScriptingPair;
+    return hooks;
+}();
+
 void InitializeMonoBehaviourClass()
 {
+    SetAwakeScriptingHooks(&kAwakeHooks);
     MessageHandler::Get().SetScriptDispatch(TypeOf<MonoBehaviour>(), &MonoBehaviour::HandleNativeMessage, &MonoBehaviour::CanHandleNativeMessage);
     // Older data is read under today's field names.
     RegisterSerializedFieldRename("GUISkin", "customStyles", "m_CustomStyles");
@@ -773,6 +790,7 @@ void InitializeMonoBehaviourClass()
 
 void CleanupMonoBehaviourClass()
 {
+    SetAwakeScriptingHooks(nullptr);
     DestroyTypeOrderTable();
 }
 

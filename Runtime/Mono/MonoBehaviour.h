@@ -129,6 +129,9 @@ public:
     // The class's script asset (found in the scripting manager's list or
     // made for it), so that copies find the class through it.
     void SetScriptClass(ScriptingClassPtr klass);
+    // Binds the class as SetScriptClass does but takes the given managed
+    // object (of exactly that class, not yet bound) as the instance.
+    void AdoptScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance);
     ManagedMonoBehaviourRef& GetScriptReference() { return m_Script; }
     const ManagedMonoBehaviourRef& GetScriptReference() const { return m_Script; }
     ScriptingObjectPtr GetInstance() const { return GetCachedScriptingObject(); }

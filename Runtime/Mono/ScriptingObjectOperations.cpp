@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ScriptingObjectOperations.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -7,46 +8,17 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
+#include "Runtime/BaseClasses/ScriptingObjectLink.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 
 namespace
 {
-// The argument goes only where it fits the parameter: a method without
-// parameters ignores it; a reference parameter takes a compatible object; a
-// value parameter takes the boxed value of exactly its class.  Anything else
-// is not called (a mismatched value would be read as the wrong type).
-bool AddMessageArgument(ScriptingInvocation& call, ScriptingMethodPtr method, ScriptingObjectPtr argument)
-{
-    const int params = ScriptingMethodGetParamCount(method);
-    if (params == 0)
-        return true;
-    if (params > 1 || argument == nullptr)
-        return false;
-    ScriptingTypePtr type = ScriptingMethodGetParamType(method, 0);
-    ScriptingClassPtr parameterClass = ScriptingTypeGetClassOrElementClass(type);
-    ScriptingClassPtr argumentClass = ScriptingObjectGetClass(argument);
-    switch (ScriptingTypeGetKind(type))
-    {
-        case rt::kTypeObject:
-            call.AddObject(argument);
-            return true;
-        case rt::kTypeString:
-        case rt::kTypeClass:
-            if (argumentClass != parameterClass && !ScriptingClassIsSubclassOf(argumentClass, parameterClass))
-                return false;
-            call.AddObject(argument);
-            return true;
-        default:
-            if (ScriptingTypeIsByRef(type) || argumentClass != parameterClass || !ScriptingClassIsValueType(parameterClass))
-                return false;
-            call.AddStruct(ScriptingObjectUnbox(argument));
-            return true;
-    }
-}
-
 // One delayed call by name; the name is freed with the entry.
 struct DelayedInvoke
 {
@@ -56,20 +28,8 @@ struct DelayedInvoke
 int RunDelayedInvoke(Object* object, void* userData)
 {
     const DelayedInvoke* entry = static_cast<const DelayedInvoke*>(userData);
-    ScriptingObjectPtr instance = object->GetCachedScriptingObject();
-    if (instance != nullptr)
-    {
-        ScriptingMethodPtr method =
-            FindScriptingMethodInHierarchy(ScriptingObjectGetClass(instance), entry->methodName.c_str(), kSearchNoParameters);
-        if (method != nullptr)
-        {
-            ScriptingInvocation call(instance, method);
-            call.contextInstanceID = object->GetInstanceID();
-            call.logException = true;
-            ScriptingExceptionPtr exception = nullptr;
-            InvokeScriptingMethod(call, &exception, false);
-        }
-    }
+    if (object->Is<MonoBehaviour>() && object->GetCachedScriptingObject() != nullptr)
+        static_cast<MonoBehaviour*>(object)->CallMethodByName(entry->methodName.c_str());
     return 1;
 }
 
@@ -96,9 +56,9 @@ bool GameObjectSendMessage(GameObject& gameObject, const char* methodName, Scrip
 {
     if (!gameObject.IsActive() || methodName == nullptr)
         return false;
-    const RuntimeTypeRecord* scriptType = FindTypeByName("MonoBehaviour");
-    if (scriptType == nullptr)
-        return false;
+    if ((GetObjectCallbackGuardFlags() & kGuardNoSendMessage) != 0)
+        WarningString("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate.");
+    const RuntimeTypeRecord* scriptType = TypeOf<MonoBehaviour>();
     const int32_t gameObjectID = gameObject.GetInstanceID();
     bool received = false;
     // Receivers may add or remove components: walk by index and re-read.
@@ -107,19 +67,16 @@ bool GameObjectSendMessage(GameObject& gameObject, const char* methodName, Scrip
         Zeruz::Component* component = gameObject.ComponentAt(i);
         if (component == nullptr || component->GetType() != scriptType)
             continue;
-        ScriptingObjectPtr instance = component->GetCachedScriptingObject();
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(component);
+        ScriptingObjectPtr instance = behaviour->GetInstance();
         if (instance == nullptr)
             continue;
         ScriptingMethodPtr method = FindMethodCached(ScriptingObjectGetClass(instance), methodName);
         if (method == nullptr)
             continue;
-        ScriptingInvocation call(instance, method);
-        if (!AddMessageArgument(call, method, argument))
-            continue;
-        call.contextInstanceID = component->GetInstanceID();
-        call.logException = true;
-        ScriptingExceptionPtr exception = nullptr;
-        InvokeScriptingMethod(call, &exception, false);
+        // Argument conversions, the by-name fallback and a coroutine start
+        // for a method that returns an enumerator are the behaviour's.
+        behaviour->CallMethodOrCoroutine(method, argument);
         if (InstanceIDToGameObject(&gameObjectID) == nullptr)
             return true;
         received = true;
@@ -206,4 +163,132 @@ bool IsInvoking(Behaviour& behaviour, const char* methodName)
     DelayedCallManager* manager = DelayedCallManager::Instance();
     return manager != nullptr &&
            manager->HasCall(behaviour.GetInstanceID(), &RunDelayedInvoke, &SameName, const_cast<char*>(methodName ? methodName : ""));
+}
+
+void ScriptingUnloadAsset(Object* object)
+{
+    if (object == nullptr)
+        return;
+    const int32_t id = object->GetInstanceID();
+    if (!object->IsPersistent())
+    {
+        DebugStringToFile("UnloadAsset can only be used on assets;", 0, __FILE__, __LINE__, kError, id);
+        return;
+    }
+    bool unloadable = !object->Is<GameObject>() && !object->Is<Zeruz::Component>();
+    if (object->Is<MonoBehaviour>())
+        unloadable = static_cast<MonoBehaviour*>(object)->IsScriptableObjectType();
+    if (!unloadable)
+    {
+        DebugStringToFile("UnloadAsset may only be used on individual assets and can not be used on GameObject's / Components or AssetBundles",
+                          0, __FILE__, __LINE__, kError, id);
+        return;
+    }
+    // The script side says goodbye first (it may run OnDisable); the object
+    // itself stays known to its file, so a later reference loads it again.
+    if (object->Is<MonoBehaviour>())
+    {
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object);
+        behaviour->GetScriptReference().PrepareRelease(behaviour);
+        object = Object::IDToPointer(id);
+        if (object == nullptr)
+            return;
+    }
+    DestroySingleObjectNotPersistent(object);
+}
+
+namespace
+{
+// A behaviour without a game object that carries a script object, bound to
+// the class's script asset (found or made for it).
+MonoBehaviour* ProduceScriptObjectHost()
+{
+    return static_cast<MonoBehaviour*>(Object::Produce(nullptr, TypeOf<MonoBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+void ResetAndAwake(MonoBehaviour& behaviour, bool runAwake)
+{
+    if (!runAwake)
+        return;
+    const int32_t id = behaviour.GetInstanceID();
+    behaviour.Reset();
+    behaviour.AfterReset();
+    if (Object::IDToPointer(id) == &behaviour)
+        behaviour.AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+}
+}  // namespace
+
+ScriptingObjectPtr CreateScriptableObjectFromType(ScriptingObjectPtr typeObject, bool runAwake)
+{
+    ScriptingClassPtr klass = typeObject != nullptr ? ScriptingClassFromSystemType(typeObject) : nullptr;
+    if (klass == nullptr)
+        return nullptr;
+    MonoBehaviour* behaviour = ProduceScriptObjectHost();
+    if (behaviour == nullptr)
+        return nullptr;
+    const int32_t id = behaviour->GetInstanceID();
+    behaviour->SetScriptClass(klass);
+    // The constructor may have destroyed it.
+    behaviour = static_cast<MonoBehaviour*>(Object::IDToPointer(id));
+    if (behaviour == nullptr)
+        return nullptr;
+    ResetAndAwake(*behaviour, runAwake);
+    behaviour = static_cast<MonoBehaviour*>(Object::IDToPointer(id));
+    return behaviour != nullptr ? behaviour->GetInstance() : nullptr;
+}
+
+void BindScriptableObjectCreatedWithNew(ScriptingObjectPtr wrapper)
+{
+    if (wrapper == nullptr || GetCachedPtrFromScriptingWrapper(wrapper) != nullptr)
+        return;
+    ScriptingClassPtr klass = ScriptingObjectGetClass(wrapper);
+    const char* classNamespace = ScriptingClassGetNamespace(klass);
+    const char* className = ScriptingClassGetName(klass);
+    const bool hasNamespace = classNamespace != nullptr && classNamespace[0] != '\0';
+    WarningStringMsg("%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead of new %s.",
+                     hasNamespace ? classNamespace : "", hasNamespace ? "." : "", className, className);
+    MonoBehaviour* behaviour = ProduceScriptObjectHost();
+    if (behaviour == nullptr)
+        return;
+    const int32_t id = behaviour->GetInstanceID();
+    behaviour->AdoptScriptInstance(klass, wrapper);
+    if (MonoBehaviour* live = static_cast<MonoBehaviour*>(Object::IDToPointer(id)))
+        ResetAndAwake(*live, true);
+}
+
+namespace
+{
+std::atomic<const PlayableHandleOperations*> g_PlayableOperations{nullptr};
+}
+
+ScriptingObjectPtr PlayableHandleGetPlayableType(const PlayableHandle& handle, ScriptingExceptionPtr* exception)
+{
+    if (exception != nullptr)
+        *exception = nullptr;
+    ScriptingExceptionPtr failure = nullptr;
+    ScriptingClassPtr klass = nullptr;
+    const PlayableHandleOperations* ops = GetPlayableHandleOperations();
+    if (handle.record == nullptr || ops == nullptr || ops->isNullRecord == nullptr || ops->isNullRecord(handle.record))
+        failure = CreateArgumentNullException("The Playable is null.");
+    else if (ops->isValid == nullptr || !ops->isValid(handle))
+        failure = CreateArgumentException("The Playable is invalid. It has either been Disposed or was never created.");
+    else if (ops->playableClass != nullptr)
+        klass = ops->playableClass(handle);
+    if (failure != nullptr)
+    {
+        if (exception != nullptr)
+            *exception = failure;
+        return nullptr;
+    }
+    return klass != nullptr ? ScriptingClassGetTypeObject(klass) : nullptr;
+}
+
+void SetPlayableHandleOperations(const PlayableHandleOperations* operations)
+{
+    g_PlayableOperations.store(operations, std::memory_order_release);
+}
+
+const PlayableHandleOperations* GetPlayableHandleOperations()
+{
+    return g_PlayableOperations.load(std::memory_order_acquire);
 }

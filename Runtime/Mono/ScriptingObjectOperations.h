@@ -1,6 +1,8 @@
 // Engine operations that act on engine objects in the scripts' terms.
 // Main thread.
 #pragma once
+#include <cstdint>
+
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Strings/String.h"
 
@@ -21,6 +23,39 @@ void ScriptingDestroyImmediate(Object* object, ScriptingExceptionPtr* exception)
 // no delay its behaviours (and those of its direct children's game objects)
 // are disabled at once.
 void ScriptingDestroyDelayed(int32_t instanceID, float delay);
+
+// Unloads one asset loaded from a file (it stays loadable from there); run-
+// time objects, game objects and components are refused in the log.
+void ScriptingUnloadAsset(Object* object);
+// A new script object (a behaviour without a game object) of the type's
+// class; with runAwake it is reset and awoken as made from code.  Null for
+// a null or unknown type.
+ScriptingObjectPtr CreateScriptableObjectFromType(ScriptingObjectPtr typeObject, bool runAwake);
+// Gives a script object that a script made with `new` its engine object
+// (with a warning); nothing when it already has one.
+void BindScriptableObjectCreatedWithNew(ScriptingObjectPtr wrapper);
+
+// A playable handle: the graph's record and the version it was made with.
+// The playable graph installs the operations behind the handle check; until
+// one does, every handle is the null playable.
+struct PlayableHandle
+{
+    void* record = nullptr;
+    uint32_t version = 0;
+};
+struct PlayableHandleOperations
+{
+    bool (*isNullRecord)(const void* record) = nullptr;
+    // The record exists and its version is the handle's with bit 0 cleared.
+    bool (*isValid)(const PlayableHandle& handle) = nullptr;
+    ScriptingClassPtr (*playableClass)(const PlayableHandle& handle) = nullptr;
+};
+void SetPlayableHandleOperations(const PlayableHandleOperations* operations);
+const PlayableHandleOperations* GetPlayableHandleOperations();
+// The System.Type of the playable's class; null with the check's exception
+// (ArgumentNullException for the null playable, ArgumentException for a
+// stale handle) in the out slot.
+ScriptingObjectPtr PlayableHandleGetPlayableType(const PlayableHandle& handle, ScriptingExceptionPtr* exception);
 
 // Delayed calls by name of a behaviour's parameterless script method.
 void InvokeDelayed(Behaviour& behaviour, const char* methodName, float delay, float repeatRate);

@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/AwakeQueues.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_map>
 
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -41,10 +42,33 @@ Object* LiveObject(int32_t id)
     return it != map->end() ? it->value() : nullptr;
 }
 
+std::atomic<const AwakeScriptingHooks*> s_ScriptingHooks{nullptr};
+
 bool Derived(const RuntimeTypeRecord* type, const RuntimeTypeRecord* base)
 {
     return base != nullptr && type->runtimeTypeIndex != kRuntimeTypeIndexUnset && type->IsDerivedFrom(base);
 }
+}
+
+void SetAwakeScriptingHooks(const AwakeScriptingHooks* hooks)
+{
+    s_ScriptingHooks.store(hooks, std::memory_order_release);
+}
+
+void AwakeFromLoadWithoutScriptingContext(Object& object, int mode)
+{
+    const AwakeScriptingHooks* hooks = s_ScriptingHooks.load(std::memory_order_acquire);
+    if (hooks == nullptr || hooks->getContext == nullptr || hooks->setContext == nullptr)
+    {
+        object.AwakeFromLoad(mode);
+        return;
+    }
+    void* first = nullptr;
+    void* second = nullptr;
+    hooks->getContext(&first, &second);
+    hooks->setContext(nullptr, nullptr);
+    object.AwakeFromLoad(mode);
+    hooks->setContext(first, second);
 }
 
 void InitializeAwakeQueueTable()
@@ -119,11 +143,50 @@ void AwakeQueues::AwakeAllSorted(int mode)
                 continue;
             if (mode == 3 && q == 1)
                 static_cast<GameObject*>(object)->ResetActiveCache();
-            object->AwakeFromLoad(mode);
+            AwakeFromLoadWithoutScriptingContext(*object, mode);
         }
         if (q == 1)
             SetObjectCallbackGuardFlags(savedGuard);
     }
+}
+
+void AwakeQueues::AwakeAllForInstantiation(int mode)
+{
+    const AwakeScriptingHooks* hooks = s_ScriptingHooks.load(std::memory_order_acquire);
+    std::vector<Item>& scripts = m_Queues[kAwakeQueueCount - 1];
+    if (hooks != nullptr && hooks->executionOrder != nullptr)
+    {
+        // The orders are read once: a script's order cannot change mid-sort.
+        std::vector<std::pair<int32_t, Item>> keyed;
+        keyed.reserve(scripts.size());
+        for (const Item& item : scripts)
+            keyed.emplace_back(hooks->executionOrder(item.instanceID, item.type), item);
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first < b.first : a.second.instanceID > b.second.instanceID;
+        });
+        for (size_t i = 0; i < keyed.size(); ++i)
+            scripts[i] = keyed[i].second;
+    }
+    else
+        std::stable_sort(scripts.begin(), scripts.end(), [](const Item& a, const Item& b) { return a.instanceID > b.instanceID; });
+    for (std::vector<Item>& queue : m_Queues)
+        for (const Item& item : queue)
+            if (Object* object = LiveObject(item.instanceID))
+                AwakeFromLoadWithoutScriptingContext(*object, mode);
+}
+
+void AwakeQueues::RebuildRootTransformHierarchies()
+{
+    const TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface();
+    if (hierarchy == nullptr || hierarchy->isRootTransform == nullptr || hierarchy->rebuildHierarchy == nullptr)
+        return;
+    for (const Item& item : m_Queues[2])
+        if (Object* object = LiveObject(item.instanceID))
+        {
+            Zeruz::Component* transform = static_cast<Zeruz::Component*>(object);
+            if (hierarchy->isRootTransform(transform))
+                hierarchy->rebuildHierarchy(transform);
+        }
 }
 
 void AwakeQueues::Clear()

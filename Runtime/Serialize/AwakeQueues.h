@@ -20,6 +20,22 @@ enum : int
 void InitializeAwakeQueueTable();
 int GetAwakeQueueIndex(const RuntimeTypeRecord* type);
 
+// What the queues need of the scripting host: a behaviour's execution order
+// (its script's, else its class default), and the calling thread's two
+// scripting context pointers, which every AwakeFromLoad runs without.
+// Without hooks every order is 0 and there is no context to clear.
+struct AwakeScriptingHooks
+{
+    int32_t (*executionOrder)(int32_t instanceID, const RuntimeTypeRecord* type) = nullptr;
+    void (*getContext)(void** first, void** second) = nullptr;
+    void (*setContext)(void* first, void* second) = nullptr;
+};
+void SetAwakeScriptingHooks(const AwakeScriptingHooks* hooks);
+
+// AwakeFromLoad(mode) with the thread's scripting context saved, cleared for
+// the call and restored afterwards.
+void AwakeFromLoadWithoutScriptingContext(Object& object, int mode);
+
 class AwakeQueues
 {
 public:
@@ -36,6 +52,12 @@ public:
     // object registry lock.
     void RegisterAll();
     void AwakeAllSorted(int mode);
+    // Instantiated copies: queue 20 by execution order (equal orders by
+    // descending instance ID), every other queue in insertion order; no
+    // guard flags and no active-state reset.
+    void AwakeAllForInstantiation(int mode);
+    // Every queued transform without a parent gets its hierarchy rebuilt.
+    void RebuildRootTransformHierarchies();
     void Clear();
     const std::vector<Item>& Queue(int index) const { return m_Queues[index]; }
 

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/PPtrRemapper.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/StoredValueConversions.h"
@@ -740,7 +741,7 @@ size_t PersistentManager::GetPendingCount()
 
 void PersistentManager::AwakeObject(Object* object)
 {
-    object->AwakeFromLoad(3);
+    AwakeFromLoadWithoutScriptingContext(*object, 3);
 }
 
 Object* PersistentManager::LoadObject(int32_t id)
@@ -1072,6 +1073,28 @@ bool HookLoadFileCompletely(const char* path)
 {
     return s_Manager->LoadFileCompletely(path);
 }
+// The references an object holds, in field order, without loading them.
+class DirectReferences : public GenerateIDFunctor
+{
+public:
+    explicit DirectReferences(std::vector<int32_t>& out) : m_Out(out) {}
+    int32_t GenerateInstanceID(int32_t instanceID, uint32_t) override
+    {
+        if (instanceID != 0)
+            m_Out.push_back(instanceID);
+        return instanceID;
+    }
+
+private:
+    std::vector<int32_t>& m_Out;
+};
+// The preload data holds no references but its asset list.
+void HookPreloadDataAssets(Object* preloadData, std::vector<int32_t>& out)
+{
+    DirectReferences collector(out);
+    PPtrRemapper remapper(collector, 0, false);
+    preloadData->VirtualRedirectTransfer(remapper);
+}
 
 const PersistentObjectHooks s_ObjectHooks{&HookUnpersistent, &HookFindReadComplete, &HookPreallocate, &HookIsAvailable};
 const PersistentReferenceHooks s_ReferenceHooks{&HookInstanceIDToFileID, &HookFileIDToInstanceID};
@@ -1105,6 +1128,8 @@ void CreatePersistentManager(const std::string& dataFolder)
     s_ManagerHooks.getInstanceIDFromPathAndLocalID = &HookPathAndLocalID;
     s_ManagerHooks.loadObjects = &HookLoadObjects;
     s_ManagerHooks.loadFileCompletely = &HookLoadFileCompletely;
+    s_ManagerHooks.preloadDataType = FindTypeByName("PreloadData", 0);
+    s_ManagerHooks.getPreloadDataAssets = &HookPreloadDataAssets;
     SetGlobalManagerLoadHooks(&s_ManagerHooks);
 }
 

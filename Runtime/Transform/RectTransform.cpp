@@ -372,5 +372,5 @@ void UI::RegisterRectTransformClass()
     // Data stored before the field was renamed.
     RegisterSerializedFieldRename("RectTransform", "m_Position", "m_AnchoredPosition");
     RegisterObjectClass(&RectTransform::s_TypeRecord, {"RectTransform", "UI", 224, TypeOf<Transform>(), false, false}, &ProduceObjectOfClass<RectTransform>,
-        sizeof(RectTransform), "UI", &RectTransformTypeInit, nullptr, &RectTransformTypeCleanup);
+        sizeof(RectTransform), "Core", &RectTransformTypeInit, nullptr, &RectTransformTypeCleanup);
 }

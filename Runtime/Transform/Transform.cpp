@@ -113,6 +113,16 @@ void ChildGameObjectsOf(Zeruz::Component* c, std::vector<GameObject*>& out)
         out.push_back(child->GetGameObjectPtr());
 }
 
+bool IsRootTransformOf(Zeruz::Component* c)
+{
+    return static_cast<Transform*>(c)->GetParent() == nullptr;
+}
+
+void RebuildHierarchyOf(Zeruz::Component* c)
+{
+    RebuildHierarchyFromTree(static_cast<Transform*>(c));
+}
+
 TransformHierarchyInterface s_HierarchyInterface;
 
 int s_HasChangedSystem = -1;
@@ -153,6 +163,8 @@ void TransformTypeInit()
     s_HierarchyInterface.transformType = TypeOf<Transform>();
     s_HierarchyInterface.getParentGameObject = &ParentGameObjectOf;
     s_HierarchyInterface.getChildGameObjects = &ChildGameObjectsOf;
+    s_HierarchyInterface.isRootTransform = &IsRootTransformOf;
+    s_HierarchyInterface.rebuildHierarchy = &RebuildHierarchyOf;
     SetTransformHierarchyInterface(&s_HierarchyInterface);
 
     MessageHandler& handler = MessageHandler::Get();
@@ -1347,10 +1359,15 @@ std::string Transform::GetHierarchyPath(const Transform* stopAt) const
 
 // ---------------------------------------------------------------------------
 
-void RegisterTransformClasses()
+void RegisterTransformClass()
 {
     RegisterObjectClass(&Transform::s_TypeRecord, {"Transform", "", 4, TypeOf<Zeruz::Component>(), false, false}, &ProduceObjectOfClass<Transform>,
         sizeof(Transform), "Core", &TransformTypeInit, nullptr, &TransformTypeCleanup);
+}
+
+void RegisterTransformClasses()
+{
+    RegisterTransformClass();
     UI::RegisterRectTransformClass();
 }
 

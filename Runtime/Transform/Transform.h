@@ -207,5 +207,7 @@ int CollectAndClearFences(TransformHierarchy* const* hierarchies, int count, Job
 
 // Class registration (the transform module's start-up): Transform and
 // UI::RectTransform, their messages, change systems and hooks.
+void RegisterTransformClass();
+// Transform, then RectTransform.
 void RegisterTransformClasses();
 

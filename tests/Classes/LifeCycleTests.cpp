@@ -162,7 +162,7 @@ TEST(AppControllerLifeCycle, PauseFocusAndSnapshotFollowTheRules)
 {
     zeruz_test::TempDir dir;
     dir.Write("Data/Managed/.keep", "");
-    dir.Write("Data/globalgamemanagers", zeruz_test::DemoGlobalGameManagers());
+    zeruz_test::WriteDemoManagers(dir, "Data");
     const std::string bundle = dir.Path();
     ZERUZ_EXPECT_EXIT(Scenario(bundle), testing::ExitedWithCode(0), "");
 }
@@ -246,7 +246,7 @@ TEST(AppControllerLifeCycle, HeadlessHostEventsGiveTheConsoleLinesAndEngineCalls
 {
     zeruz_test::TempDir dir;
     dir.Write("Data/Managed/.keep", "");
-    dir.Write("Data/globalgamemanagers", zeruz_test::DemoGlobalGameManagers());
+    zeruz_test::WriteDemoManagers(dir, "Data");
     const std::string out = dir.File("out.txt");
     // The engine's state is process-wide: the scenario runs in a child,
     // which writes its console to the file.

@@ -257,7 +257,7 @@ TEST(ViewControllerOrientation, ScriptRequestsSwitchTheRootControllerAndTheViewR
 {
     zeruz_test::TempDir dir;
     dir.Write("Data/Managed/.keep", "");
-    dir.Write("Data/globalgamemanagers", zeruz_test::DemoGlobalGameManagers());
+    zeruz_test::WriteDemoManagers(dir, "Data");
     dir.Write("Info.plist", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                             "<key>Zeruz_LoadingActivityIndicatorStyle</key><integer>2</integer></dict></plist>\n");
     fflush(stdout);

@@ -66,7 +66,7 @@ std::string MakeBundle(const zeruz_test::TempDir& dir, const std::string& name, 
 {
     const std::string bundle = dir.File(name);
     if (managers)
-        dir.Write(name + "/Data/globalgamemanagers", zeruz_test::DemoGlobalGameManagers());
+        zeruz_test::WriteDemoManagers(dir, name + "/Data");
     if (managed)
         dir.Write(name + "/Data/Managed/.keep", "");
     else
@@ -409,19 +409,23 @@ namespace
 // The scripting domain starts from the scripting manager stored in the
 // bundle's managers file; files other than the demo's are written by the
 // data builder beside the player.
-std::string BuildManagers(const zeruz_test::TempDir& dir, const std::string& name, const std::string& monoManager)
+// The bytes of one file the data builder writes from a description.
+std::string BuildDataFile(const zeruz_test::TempDir& dir, const std::string& name, const std::string& fileName, const std::string& objects)
 {
-    const std::string description = dir.Write(name + ".txt",
-                                              "file globalgamemanagers\n"
-                                              "object 1 PlayerSettings\nobject 2 InputManager\nobject 3 TagManager\n" +
-                                                  monoManager +
-                                                  "object 7 GraphicsSettings\nobject 11 BuildSettings\n"
-                                                  "object 12 QualitySettings\nobject 17 RuntimeInitializeOnLoadManager\n");
-    const std::string out = dir.File(name + "-managers");
+    const std::string description = dir.Write(name + ".txt", "file " + fileName + "\n" + objects);
+    const std::string out = dir.File(name + "-out");
     const std::string builder = PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "zeruz-databuilder";
     const std::string command = "mkdir -p " + Quote(out) + " && " + Quote(builder) + " " + Quote(description) + " " + Quote(out);
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return zeruz_test::ReadFile(out + "/globalgamemanagers");
+    return zeruz_test::ReadFile(out + "/" + fileName);
+}
+
+std::string BuildManagers(const zeruz_test::TempDir& dir, const std::string& name, const std::string& monoManager)
+{
+    return BuildDataFile(dir, name, "globalgamemanagers",
+                         "object 1 PlayerSettings\nobject 2 InputManager\nobject 3 TagManager\n" + monoManager +
+                             "object 7 GraphicsSettings\nobject 11 BuildSettings\n"
+                             "object 12 QualitySettings\nobject 17 RuntimeInitializeOnLoadManager\n");
 }
 
 size_t CountLookupErrors(const PlayerRun& run)
@@ -449,6 +453,7 @@ TEST(PlayerBinary, ScriptingDomainStartsFromTheStoredManagerWithoutLookupErrors)
     // list: the core lookups run against it and report each miss, so the
     // domain is set up from what the file lists.
     const std::string bundle = MakeBundle(dir, "NoCore", &config, true, false);
+    dir.Write("NoCore/Data/globalgamemanagers.assets", zeruz_test::DemoGlobalGameManagerAssets());
     dir.Write("NoCore/Data/globalgamemanagers", BuildManagers(dir, "nocore", "object 6 MonoManager\nassembly ZeruzEngine.dll 2\n"));
     run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "3"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
@@ -463,6 +468,7 @@ TEST(PlayerBinary, MissingOrMalformedScriptingManager)
     zeruz_test::TempDir dir;
     const std::string config = "";
     const std::string missing = MakeBundle(dir, "Missing", &config, true, false);
+    dir.Write("Missing/Data/globalgamemanagers.assets", zeruz_test::DemoGlobalGameManagerAssets());
     dir.Write("Missing/Data/globalgamemanagers", BuildManagers(dir, "missing", ""));
     PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", missing, "--frames", "3"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
@@ -477,6 +483,7 @@ TEST(PlayerBinary, MissingOrMalformedScriptingManager)
     ASSERT_NE(at, std::string::npos);
     bytes.replace(at, 4, std::string("\xff\xff\xff\x3f", 4));
     const std::string broken = MakeBundle(dir, "Broken", &config, true, false);
+    dir.Write("Broken/Data/globalgamemanagers.assets", zeruz_test::DemoGlobalGameManagerAssets());
     dir.Write("Broken/Data/globalgamemanagers", bytes);
     run = RunPlayer(dir, {"--headless", "--bundle", broken, "--frames", "3"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
@@ -485,6 +492,50 @@ TEST(PlayerBinary, MissingOrMalformedScriptingManager)
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("Mismatched serialization in the builtin class 'MonoManager'."), std::string::npos) << run.out;
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), "-> applicationWillTerminate()");
+}
+
+// The graphics stage reads the managers' companion file: its preload data
+// must be there, of its class; without it the player stops with status 1.
+TEST(PlayerBinary, SecondStageNeedsThePreloadDataOfTheManagersAssets)
+{
+    zeruz_test::TempDir dir;
+    const std::string config = "";
+    const std::string missingText = "PlayerInitEngineGraphics: PreloadData is missing. It should always be there.";
+    std::string garbage = zeruz_test::DemoGlobalGameManagerAssets();
+    ASSERT_GT(garbage.size(), 48u);
+    for (size_t i = 0; i < 48; ++i)
+        garbage[i] = static_cast<char>(0xA5 ^ i);
+    struct Case
+    {
+        const char* name;
+        bool write;
+        std::string assets;
+    };
+    const Case cases[] = {
+        {"NoAssets", false, ""},
+        {"GarbageAssets", true, garbage},
+        {"WrongClass", true, BuildDataFile(dir, "wrong", "globalgamemanagers.assets", "object 1 TagManager\ntag NotPreloadData\n")},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string bundle = MakeBundle(dir, c.name, &config, true, false);
+        dir.Write(std::string(c.name) + "/Data/globalgamemanagers", zeruz_test::DemoGlobalGameManagers());
+        if (c.write)
+            dir.Write(std::string(c.name) + "/Data/globalgamemanagers.assets", c.assets);
+        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "3"});
+        EXPECT_EQ(run.status, 1) << c.name << "\n" << run.out << run.err;
+        ASSERT_GE(run.lines.size(), 2u) << c.name;
+        EXPECT_EQ(run.lines.back(), "   gfx intialization failed") << c.name;
+        EXPECT_EQ(run.lines[run.lines.size() - 2], missingText) << c.name << "\n" << run.out;
+    }
+
+    // The demo's own file: the stage passes and the frames run.
+    const std::string good = MakeBundle(dir, "Good", &config);
+    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", good, "--frames", "3"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find("PreloadData is missing"), std::string::npos);
     ASSERT_FALSE(run.lines.empty());
     EXPECT_EQ(run.lines.back(), "-> applicationWillTerminate()");
 }

@@ -261,7 +261,7 @@ TEST(ScriptQuit, ShutsTheEngineDownThenRunsTheQuitHandlerOrExitsWithZero)
 {
     zeruz_test::TempDir dir;
     dir.Write("Data/Managed/.keep", "");
-    dir.Write("Data/globalgamemanagers", zeruz_test::DemoGlobalGameManagers());
+    zeruz_test::WriteDemoManagers(dir, "Data");
     const std::string bundle = dir.Path();
     auto startAndQuit = [&](bool withHandler) {
         auto delegate = MakeAppController<ZeruzAppController>();
@@ -288,7 +288,7 @@ TEST(FrameEntry, SkippedFramesAndCommandLineBatchModeRunTheLoopWithoutDrawing)
 {
     zeruz_test::TempDir dir;
     dir.Write("Data/Managed/.keep", "");
-    dir.Write("Data/globalgamemanagers", zeruz_test::DemoGlobalGameManagers());
+    zeruz_test::WriteDemoManagers(dir, "Data");
     const std::string bundle = dir.Path();
     auto run = [&](bool batchmode) {
         app::SetMainBundlePath(bundle);

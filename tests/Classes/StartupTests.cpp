@@ -135,7 +135,7 @@ TEST(AppControllerInit, WithdrawnHooksAreRefusedAndTheControllerIsStored)
 std::string MakeBundle(const zeruz_test::TempDir& dir, bool managed)
 {
     dir.Write(managed ? "B/Data/Managed/.keep" : "B/Data/.keep", "");
-    dir.Write("B/Data/globalgamemanagers", zeruz_test::DemoGlobalGameManagers());
+    zeruz_test::WriteDemoManagers(dir, "B/Data");
     return dir.File("B");
 }
 

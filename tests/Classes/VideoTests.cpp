@@ -112,7 +112,7 @@ struct StartedShell
 std::string MakeBundle(const zeruz_test::TempDir& dir)
 {
     dir.Write("Data/Managed/.keep", "");
-    dir.Write("Data/globalgamemanagers", zeruz_test::DemoGlobalGameManagers());
+    zeruz_test::WriteDemoManagers(dir, "Data");
     return dir.Path();
 }
 

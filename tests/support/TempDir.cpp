@@ -40,9 +40,28 @@ std::string ReadFile(const std::string& path)
     return s.str();
 }
 
-std::string DemoGlobalGameManagers()
+namespace
+{
+std::string DemoDataFile(const char* name)
 {
     const char* dir = getenv("ZERUZ_BINARY_DIR");
-    return ReadFile(std::string(dir != nullptr ? dir : ZERUZ_TEST_BINARY_DIR) + "/bin/Demo/Data/globalgamemanagers");
+    return ReadFile(std::string(dir != nullptr ? dir : ZERUZ_TEST_BINARY_DIR) + "/bin/Demo/Data/" + name);
+}
+}  // namespace
+
+std::string DemoGlobalGameManagers()
+{
+    return DemoDataFile("globalgamemanagers");
+}
+
+std::string DemoGlobalGameManagerAssets()
+{
+    return DemoDataFile("globalgamemanagers.assets");
+}
+
+void WriteDemoManagers(const TempDir& dir, const std::string& dataFolder)
+{
+    dir.Write(dataFolder + "/globalgamemanagers", DemoGlobalGameManagers());
+    dir.Write(dataFolder + "/globalgamemanagers.assets", DemoGlobalGameManagerAssets());
 }
 }

@@ -29,4 +29,8 @@ std::string ReadFile(const std::string& path);
 // The bytes of the demo bundle's "globalgamemanagers" (written by the data
 // builder at build time): a managers file the player starts with.
 std::string DemoGlobalGameManagers();
+// The same for its companion "globalgamemanagers.assets" (the preload data).
+std::string DemoGlobalGameManagerAssets();
+// Writes both demo files into the data folder (a name inside the folder).
+void WriteDemoManagers(const TempDir& dir, const std::string& dataFolder);
 }

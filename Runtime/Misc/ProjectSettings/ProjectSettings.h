@@ -27,6 +27,11 @@ public:
 
 // Player settings, build settings, and the three above ("InputManager",
 // "GraphicsSettings", "QualitySettings").
+void RegisterInputManagerClass();
+void RegisterGraphicsSettingsClass();
+void RegisterQualitySettingsClass();
+// The five project-settings classes (player, build, input, graphics and
+// quality settings).
 void RegisterProjectSettingsClasses();
 
 // The loaded player settings' splash-screen switch; the default when no

@@ -102,7 +102,7 @@ TEST(EngineStartup, MissingOrUnreadableManagersFailWithTheirText)
 TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
 {
     zeruz_test::TempDir dir;
-    dir.Write("Data/globalgamemanagers", zeruz_test::DemoGlobalGameManagers());
+    zeruz_test::WriteDemoManagers(dir, "Data");
     // A sanitizer starts its helper thread with the first thread created:
     // let that happen before counting.
     std::thread([] {}).join();
@@ -189,7 +189,7 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
 TEST(EngineStartup, ScriptsMayCancelANormalQuitButNotAForcedOne)
 {
     zeruz_test::TempDir dir;
-    dir.Write("Data/globalgamemanagers", zeruz_test::DemoGlobalGameManagers());
+    zeruz_test::WriteDemoManagers(dir, "Data");
     RuntimeInitialize();
     ASSERT_TRUE(PlayerInitEngineNoGraphics(dir.File("Data").c_str(), dir.Path().c_str()));
     PlayerServiceHooks hooks;

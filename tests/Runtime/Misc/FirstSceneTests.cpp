@@ -65,8 +65,10 @@ std::string Replace(std::string text, const std::string& what, const std::string
 void BuildSplashBundle(const zeruz_test::TempDir& dir, const std::string& name, bool packed)
 {
     const std::string managers = Replace(zeruz_test::ReadFile(SourceDir() + "/data/descriptions/globalgamemanagers.txt"), "splash 0", "splash 1");
+    const std::string assets = zeruz_test::ReadFile(SourceDir() + "/data/descriptions/globalgamemanagers.assets.txt");
     const std::string level = zeruz_test::ReadFile(SourceDir() + "/data/descriptions/level0.txt");
     ASSERT_FALSE(level.empty());
+    ASSERT_FALSE(assets.empty());
     ASSERT_NE(managers.find("splash 1"), std::string::npos);
     // Packed: the files are written beside the bundle and only the archive
     // goes into its Data folder.
@@ -74,7 +76,7 @@ void BuildSplashBundle(const zeruz_test::TempDir& dir, const std::string& name, 
     dir.Write(name + "/Data/Managed/.keep", "");
     dir.Write(files + "/.keep", "");
     std::string error;
-    ASSERT_TRUE(BuildDataFromDescription(managers + "\n" + level, dir.File(files), error)) << error;
+    ASSERT_TRUE(BuildDataFromDescription(managers + "\n" + assets + "\n" + level, dir.File(files), error)) << error;
     if (packed)
     {
         std::vector<ArchiveWriterNode> nodes;

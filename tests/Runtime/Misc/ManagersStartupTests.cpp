@@ -24,6 +24,8 @@ object 7 GraphicsSettings
 %BUILD%
 object 12 QualitySettings
 object 17 RuntimeInitializeOnLoadManager
+file globalgamemanagers.assets
+object 1 PreloadData
 )";
 
 std::string Replace(std::string text, const std::string& what, const std::string& with)
@@ -85,10 +87,15 @@ TEST(ManagersStartup, ManagersLoadIntoTheirSlotsOrTheStartStops)
     const std::string good = zeruz_test::ReadFile(dir.File("Good/Data/globalgamemanagers"));
     ASSERT_FALSE(good.empty());
     dir.Write("Packed/Data/Managed/.keep", "");
+    const std::string assets = zeruz_test::ReadFile(dir.File("Good/Data/globalgamemanagers.assets"));
+    ASSERT_FALSE(assets.empty());
     ArchiveWriterNode node;
     node.path = "globalgamemanagers";
     node.data.assign(good.begin(), good.end());
-    ASSERT_EQ(WriteArchiveFile({node}, ArchiveWriterOptions(), dir.File("Packed/Data/") + kPlayerDataArchiveName), "");
+    ArchiveWriterNode assetsNode;
+    assetsNode.path = "globalgamemanagers.assets";
+    assetsNode.data.assign(assets.begin(), assets.end());
+    ASSERT_EQ(WriteArchiveFile({node, assetsNode}, ArchiveWriterOptions(), dir.File("Packed/Data/") + kPlayerDataArchiveName), "");
     const PlayerRun packed = RunPlayer(dir, dir.File("Packed"));
     EXPECT_EQ(packed.status, 0) << packed.out;
     EXPECT_NE(packed.out.find("-> applicationDidBecomeActive()"), std::string::npos) << packed.out;

@@ -849,7 +849,7 @@ TEST(FieldSerialization, FixedBuffersKeepTheirCapacity)
 
 TEST(ManagedReference, ScriptsBindInstancesOrSayWhyNot)
 {
-    auto* host = monotest::Make<monotest::TestMonoBehaviour>();
+    auto* host = monotest::Make<MonoBehaviour>();
     MonoScript* script = CreateMonoScriptForClass(rt::ClassOf<Compact>());
     monotest::TestScriptRef reference;
     reference.SetScript(host, script->GetInstanceID(), nullptr);
@@ -859,7 +859,7 @@ TEST(ManagedReference, ScriptsBindInstancesOrSayWhyNot)
 
     MonoScript* abstractScript = CreateMonoScriptForClass(rt::ClassOf<AbstractScript>());
     ASSERT_NE(abstractScript, nullptr);
-    auto* other = monotest::Make<monotest::TestMonoBehaviour>();
+    auto* other = monotest::Make<MonoBehaviour>();
     monotest::TestScriptRef abstractReference;
     LogCapture capture;
     abstractReference.SetScript(other, abstractScript->GetInstanceID(), nullptr);

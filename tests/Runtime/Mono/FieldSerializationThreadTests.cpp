@@ -110,7 +110,7 @@ TEST(FieldSerializationThreads, ScriptComponentLoadsItsFieldsOnTheLoadingThread)
     ASSERT_NE(script, nullptr);
     GameObject* target = monotest::MakeGameObject("Target");
     GameObject* other = monotest::MakeGameObject("Other");
-    auto* saved = monotest::Make<monotest::TestMonoBehaviour>();
+    auto* saved = monotest::Make<MonoBehaviour>();
     monotest::TestScriptRef savedRef;
     savedRef.SetScript(saved, script->GetInstanceID(), nullptr);
     ASSERT_NE(savedRef.GetInstance(saved), nullptr);
@@ -133,7 +133,7 @@ TEST(FieldSerializationThreads, ScriptComponentLoadsItsFieldsOnTheLoadingThread)
         writer.GetCachedWriter().CompleteWriting();
     }
 
-    auto* loaded = monotest::Make<monotest::TestMonoBehaviour>();
+    auto* loaded = monotest::Make<MonoBehaviour>();
     monotest::TestScriptRef loadedRef;
     loadedRef.SetScript(loaded, script->GetInstanceID(), nullptr);
     size_t consumed = 0;

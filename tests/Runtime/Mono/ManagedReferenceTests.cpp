@@ -40,7 +40,7 @@ struct Recorder : GenerateIDFunctor
 
 TEST(ManagedReferenceBase, DefaultsAndNames)
 {
-    auto* host = monotest::Make<monotest::TestMonoBehaviour>();
+    auto* host = monotest::Make<MonoBehaviour>();
     TestScriptRef r;
     EXPECT_TRUE(r.PrepareRelease(host));
     EXPECT_TRUE(r.CanAssignScript(host, 12345));
@@ -96,7 +96,7 @@ TEST(ManagedReferenceBase, InstantiationCheckNamesWhyNot)
 
 TEST(ManagedReferenceBase, TheScriptRemapPassesTheMetaFlagsAndWritesBackOnlyWhenAsked)
 {
-    auto* host = monotest::Make<monotest::TestMonoBehaviour>();
+    auto* host = monotest::Make<MonoBehaviour>();
     MonoScript* walker = CreateMonoScriptForClass(rt::ClassOf<reftest::Walker>());
     TestScriptRef r;
     Recorder functor;

@@ -72,7 +72,7 @@ TEST(ScriptAssets, LookupsByClassAndName)
 TEST(ScriptAssets, ComponentByScriptNameAndTransferReferences)
 {
     GameObject* go = MakeGameObject("holder");
-    TestMonoBehaviour* script = Make<TestMonoBehaviour>();
+    MonoBehaviour* script = Make<MonoBehaviour>();
     go->AppendComponentNoAwake(script);
     ScriptingObjectPtr boss = ScriptingObjectNew(rt::ClassOf<fixture::Boss>());
     ConnectScriptingWrapperToObject(script, boss);

@@ -12,7 +12,6 @@
 
 namespace monotest
 {
-RuntimeTypeRecord TestMonoBehaviour::s_TypeRecord;
 RuntimeTypeRecord TestInternalManager::s_TypeRecord;
 RuntimeTypeRecord TestCamera::s_TypeRecord;
 RuntimeTypeRecord TestTransform::s_TypeRecord;
@@ -118,7 +117,7 @@ public:
         RegisterMonoManagerClass();
         RegisterMonoScriptClass();
         RegisterDelayedCallManagerClass();
-        RegisterTest<TestMonoBehaviour>("MonoBehaviour", 114, TypeOf<Behaviour>());
+        RegisterMonoBehaviourClass();
         RegisterTest<TestInternalManager>("TestInternalManager", 900100, TypeOf<GlobalGameManager>());
         RegisterTest<TestCamera>("Camera", 20, TypeOf<Behaviour>());
         RegisterTest<TestTransform>("Transform", 4, TypeOf<Zeruz::Component>());

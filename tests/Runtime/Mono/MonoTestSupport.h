@@ -1,5 +1,5 @@
-// The scripting host's test environment: the object model with a script
-// component type, the managed runtime started, and a scripting manager
+// The scripting host's test environment: the object model with the engine's
+// own script component (MonoBehaviour), the managed runtime started, and a scripting manager
 // whose awake brought the domain up.  Log entries are captured on demand.
 #pragma once
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/SerializableManagedRef.h"
@@ -38,17 +39,6 @@ public:
 
 // The entries logged while the environment brought the domain up.
 const std::vector<LoggedEntry>& DomainStartEntries();
-
-// A script component: its managed instance comes from its script.
-class TestMonoBehaviour : public Behaviour
-{
-    ZERUZ_OBJECT_TYPE(TestMonoBehaviour)
-public:
-    explicit TestMonoBehaviour(MemLabelId label) : Behaviour(label) {}
-    bool IsScriptComponent() const override { return true; }
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
-};
 
 // An engine type with no managed class of its own.
 class TestInternalManager : public GlobalGameManager

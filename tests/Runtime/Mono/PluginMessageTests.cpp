@@ -96,7 +96,7 @@ protected:
         GameObject* go = MakeGameObject(name);
         for (int i = 0; i < scripts; ++i)
         {
-            TestMonoBehaviour* script = Make<TestMonoBehaviour>();
+            MonoBehaviour* script = Make<MonoBehaviour>();
             go->AppendComponentNoAwake(script);
             auto* managed = rt::New<receiver::Receiver>();
             managed->m_Label = rt::NewString((std::string(name) + (scripts > 1 ? "#" + std::to_string(i) : "")).c_str());

@@ -36,7 +36,7 @@ namespace
 TEST(PluginMessageThreads, ProducersOnManyThreadsKeepTheirOwnOrder)
 {
     GameObject* go = MakeGameObject("Sink");
-    TestMonoBehaviour* script = Make<TestMonoBehaviour>();
+    MonoBehaviour* script = Make<MonoBehaviour>();
     go->AppendComponentNoAwake(script);
     ConnectScriptingWrapperToObject(script, rt::New<threaded::Sink>());
 

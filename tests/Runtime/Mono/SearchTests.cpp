@@ -25,9 +25,9 @@ ScriptingObjectPtr TypeOfManaged()
 
 // A script component on the game object whose managed instance is of
 // the script class.
-TestMonoBehaviour* AddScript(GameObject* go, ScriptingClassPtr scriptClass)
+MonoBehaviour* AddScript(GameObject* go, ScriptingClassPtr scriptClass)
 {
-    TestMonoBehaviour* script = Make<TestMonoBehaviour>();
+    MonoBehaviour* script = Make<MonoBehaviour>();
     go->AppendComponentNoAwake(script);
     ConnectScriptingWrapperToObject(script, ScriptingObjectNew(scriptClass));
     return script;
@@ -98,8 +98,8 @@ TEST(ComponentSearch, EngineTypeThroughChildrenAndParents)
 TEST(ComponentSearch, ScriptClassesAndInterfaces)
 {
     Hierarchy h;
-    TestMonoBehaviour* enemy = AddScript(h.root, rt::ClassOf<fixture::Enemy>());
-    TestMonoBehaviour* boss = AddScript(h.b, rt::ClassOf<fixture::Boss>());
+    MonoBehaviour* enemy = AddScript(h.root, rt::ClassOf<fixture::Enemy>());
+    MonoBehaviour* boss = AddScript(h.b, rt::ClassOf<fixture::Boss>());
     AddScript(h.b, rt::ClassOf<fixture::Player>());
     TestCollider* collider = Make<TestCollider>();
     h.b->AppendComponentNoAwake(collider);
@@ -185,7 +185,7 @@ TEST(ObjectSearch, FindObjectsOfType)
     h.b->SetHideFlags(0);
 
     // A script asset (no game object): kept in mode 1 only while not persistent.
-    TestMonoBehaviour* settings = Make<TestMonoBehaviour>();
+    MonoBehaviour* settings = Make<MonoBehaviour>();
     ConnectScriptingWrapperToObject(settings, ScriptingObjectNew(rt::ClassOf<fixture::Settings>()));
     auto settingsFound = [] { return NativesOf(FindObjectsOfTypeForScripting(TypeOfManaged<fixture::Settings>(), 1)); };
     EXPECT_EQ(settingsFound(), (std::vector<Object*>{settings}));

@@ -31,7 +31,7 @@ TEST(ManagedWrappers, OneWrapperPerObjectOfItsClass)
     EXPECT_EQ(ScriptingObjectGetClass(managerWrapper), EngineClass("Object"));
 
     // A script component's managed instance comes from its script.
-    TestMonoBehaviour* script = Make<TestMonoBehaviour>();
+    MonoBehaviour* script = Make<MonoBehaviour>();
     EXPECT_EQ(GetOrCreateScriptingWrapper(script), nullptr);
 
     EXPECT_EQ(GetOrCreateScriptingWrapper(nullptr), nullptr);

@@ -8,6 +8,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/GlobalManagers.h"
+#include "Runtime/Misc/ModuleGlue/ClassRegistrationList.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/StaticInitializer.h"
@@ -48,12 +49,7 @@ public:
     {
         SetLogEntryCallback(&Capture);
         ExecuteStaticInitializers();
-        RegisterCoreModuleTypes();
-        RegisterTransformClasses();
-        RegisterMonoManagerClass();
-        RegisterMonoScriptClass();
-        RegisterMonoBehaviourClass();
-        RegisterDelayedCallManagerClass();
+        RegisterAllClasses();
         InitializeObjectModel();
         InitializeObjectModelGraphics();
 

@@ -6,7 +6,9 @@
 #include "Runtime/GameCode/CloneObject.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Serialize/AwakeQueues.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourScripts.h"
@@ -181,6 +183,20 @@ const Scenario kScenarios[] = {
      },
      "A.Awake A.OnEnable A.Start A.FixedUpdate A.Update A.LateUpdate -- A(Clone).Awake A(Clone).OnEnable "
      "A(Clone).Start A.FixedUpdate A(Clone).FixedUpdate A.Update A(Clone).Update A.LateUpdate A(Clone).LateUpdate --"},
+    {"instantiated hierarchy wakes by execution order, equal orders in the order the copies were made",
+     [] {
+         GameObject* p = MakeGameObject("P");
+         AddScript(*p, ClassOf<Recorder>());
+         Transform* root = p->QueryComponent<Transform>();
+         for (const char* name : {"C", "D", "E"})
+             MakeGameObject(name)->QueryComponent<Transform>()->SetParent(root, Transform::kKeepLocal);
+         AddScript(*root->GetChild(0)->GetGameObjectPtr(), ClassOf<Recorder>());
+         AddScript(*root->GetChild(1)->GetGameObjectPtr(), ClassOf<OrderedEarly>(), true, -100);
+         AddScript(*root->GetChild(2)->GetGameObjectPtr(), ClassOf<OrderedLate>(), true, 100);
+         ClearEvents();
+         InstantiateObject(*p);
+     },
+     "D.Awake D.OnEnable P(Clone).Awake P(Clone).OnEnable C.Awake C.OnEnable E.Awake E.OnEnable"},
     {"execution orders -100 and 100 regardless of join order",
      [] {
          AddScript(*MakeGameObject("Late"), ClassOf<OrderedLate>(), true, 100);
@@ -406,6 +422,58 @@ TEST_F(Lifecycle, BehavioursLeaveTheUpdateListsWhenDestroyedInAPass)
     ClearEvents();
     Frame();
     EXPECT_EQ(Joined(), "A.FixedUpdate A.Update A.LateUpdate --");
+}
+}  // namespace
+
+namespace
+{
+// Every awake of an instantiation runs without the thread's scripting
+// context, which is back in place afterwards.
+TEST_F(Lifecycle, InstantiationAwakesWithoutTheScriptingContext)
+{
+    GameObject* go = MakeGameObject("A");
+    AddScript(*go, ClassOf<Recorder>());
+    Frame();
+    int first = 0, second = 0;
+    std::vector<std::pair<void*, void*>> seen;
+    SetAction("A(Clone).Awake", [&seen](MonoBehaviour&) {
+        void* a = nullptr;
+        void* b = nullptr;
+        GetThreadScriptingPair(&a, &b);
+        seen.emplace_back(a, b);
+    });
+    SetThreadScriptingPair(&first, &second);
+    InstantiateObject(*go);
+    void* a = nullptr;
+    void* b = nullptr;
+    GetThreadScriptingPair(&a, &b);
+    SetThreadScriptingPair(nullptr, nullptr);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].first, nullptr);
+    EXPECT_EQ(seen[0].second, nullptr);
+    EXPECT_EQ(a, &first);
+    EXPECT_EQ(b, &second);
+}
+
+// Transforms made without an awake have no hierarchy; the queues build one
+// for each root they hold.
+TEST_F(Lifecycle, RootTransformsOfAQueueGetTheirHierarchies)
+{
+    auto make = [] { return static_cast<Transform*>(Object::Produce(nullptr, TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault)); };
+    // The class table the persistent manager's start-up fills.
+    InitializeAwakeQueueTable();
+    Transform* root = make();
+    Transform* other = make();
+    AwakeQueues queues;
+    queues.Add(root);
+    queues.Add(other);
+    EXPECT_EQ(root->GetHierarchyUnchecked(), nullptr);
+    queues.RebuildRootTransformHierarchies();
+    ASSERT_NE(root->GetHierarchyUnchecked(), nullptr);
+    ASSERT_NE(other->GetHierarchyUnchecked(), nullptr);
+    EXPECT_NE(root->GetHierarchyUnchecked(), other->GetHierarchyUnchecked()) << "one hierarchy per root";
+    DestroySingleObject(root);
+    DestroySingleObject(other);
 }
 }  // namespace
 }  // namespace behaviourtest

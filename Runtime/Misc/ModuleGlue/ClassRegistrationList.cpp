@@ -1,0 +1,54 @@
+#include "Runtime/Misc/ModuleGlue/ClassRegistrationList.h"
+
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Misc/ProjectSettings/BuildSettings.h"
+#include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
+#include "Runtime/Misc/ResourceManager/ResourceManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Transform/Transform.h"
+
+// RectTransform.h and PlayerSettings.h each define the small math types they
+// use; this unit needs only the registration function of the former.
+namespace UI
+{
+void RegisterRectTransformClass();
+}
+
+void RegisterAllClasses()
+{
+    RegisterNonObjectTypes();
+    // The order is the list's own; a base may come after the classes that
+    // name it (the registry links bases when it numbers the types).
+    RegisterBehaviourClass();
+    RegisterComponentClass();
+    RegisterEditorExtensionClass();
+    RegisterNamedObjectClass();
+    RegisterPreloadDataClass();
+    RegisterGameObjectClass();
+    RegisterQualitySettingsClass();
+    RegisterGlobalGameManagerClass();
+    RegisterGameManagerClass();
+    RegisterMonoBehaviourClass();
+    RegisterTextAssetClass();
+    UI::RegisterRectTransformClass();
+    RegisterTransformClass();
+    RegisterTagManagerClass();
+    RegisterGraphicsSettingsClass();
+    RegisterDelayedCallManagerClass();
+    RegisterInputManagerClass();
+    RegisterBuildSettingsClass();
+    RegisterPlayerSettingsClass();
+    RegisterResourceManagerClass();
+    RegisterRuntimeInitializeOnLoadManagerClass();
+    // With its base, the scripting manager.
+    RegisterMonoManagerClass();
+    RegisterMonoScriptClass();
+    RegisterLevelGameManagerClass();
+}
