@@ -138,7 +138,8 @@ public:
     }
     bool TryDeallocateBlock(void* p)
     {
-        if (p == nullptr || !m_Registry.Remove(p))
+        // Null is never registered: the registry answers false for it.
+        if (!m_Registry.Remove(p))
             return false;
         Release(p);
         return true;
