@@ -41,6 +41,31 @@ struct LocalFreeLists
     unsigned groupCount = 0;
 };
 thread_local LocalFreeLists* t_LocalFree = nullptr;
+// The main thread's list: it schedules most jobs and, while it waits, runs
+// many of them, so its records are taken from and returned to its own list
+// first and the shared heads see it only a batch at a time.  Flushed when
+// the job queue is destroyed.
+LocalFreeLists s_MainThreadFree;
+
+LocalFreeLists* CurrentLocalFreeLists()
+{
+    if (LocalFreeLists* local = t_LocalFree)
+        return local;
+    return CurrentThreadIsMainThread() ? &s_MainThreadFree : nullptr;
+}
+
+// Takes the first record of a local list, or null when it is empty.
+AtomicStackLink* PopLocal(AtomicStackLink*& first, AtomicStackLink*& last, unsigned& count)
+{
+    AtomicStackLink* link = first;
+    if (link == nullptr)
+        return nullptr;
+    first = link->next.load(std::memory_order_relaxed);
+    if (first == nullptr)
+        last = nullptr;
+    --count;
+    return link;
+}
 
 void FlushLocalJobs(LocalFreeLists& local)
 {
@@ -80,7 +105,7 @@ void LinkLocal(AtomicStackLink*& first, AtomicStackLink*& last, AtomicStackLink*
 
 void FreeGroupNode(AtomicNode* node)
 {
-    LocalFreeLists* local = t_LocalFree;
+    LocalFreeLists* local = CurrentLocalFreeLists();
     if (local == nullptr)
     {
         s_GroupFreeList->Push(node);
@@ -91,8 +116,19 @@ void FreeGroupNode(AtomicNode* node)
         FlushLocalGroups(*local);
 }
 
+AtomicNode* AcquireGroupNode()
+{
+    if (LocalFreeLists* local = CurrentLocalFreeLists())
+        if (AtomicStackLink* link = PopLocal(local->groupsFirst, local->groupsLast, local->groupCount))
+            return static_cast<AtomicNode*>(link);
+    return static_cast<AtomicNode*>(s_GroupFreeList->Pop());
+}
+
 JobInfo* AcquireJobInfo()
 {
+    if (LocalFreeLists* local = CurrentLocalFreeLists())
+        if (AtomicStackLink* link = PopLocal(local->jobsFirst, local->jobsLast, local->jobCount))
+            return static_cast<JobInfo*>(link);
     if (AtomicStackLink* link = s_JobFreeList->Pop())
         return static_cast<JobInfo*>(link);
     void* mem = ZERUZ_MALLOC_ALIGNED(kMemThread, sizeof(JobInfo), 16);
@@ -101,7 +137,7 @@ JobInfo* AcquireJobInfo()
 
 void ReleaseJobInfo(JobInfo* job)
 {
-    LocalFreeLists* local = t_LocalFree;
+    LocalFreeLists* local = CurrentLocalFreeLists();
     if (local == nullptr)
     {
         s_JobFreeList->Push(job);
@@ -157,8 +193,8 @@ void JobQueue::SignalWaiterMarker(void*)
 }
 
 JobQueue::JobQueue(unsigned workerCount, uint64_t tempAllocatorSize, int firstCore, const char* groupName, const char* threadName)
-    : m_DefaultGroup(nullptr), m_DefaultGroupVersion(0), m_WorkerCount(workerCount), m_Workers(nullptr),
-      m_IdleSemaphore(static_cast<int32_t>(workerCount)), m_PendingJobs(0), m_ActiveWorkers(0), m_QuitMode(0),
+    : m_ReadyStack(nullptr), m_GroupQueue(nullptr), m_DefaultGroup(nullptr), m_DefaultGroupVersion(0), m_WorkerCount(workerCount), m_Workers(nullptr),
+      m_IdleSemaphore(static_cast<int32_t>(workerCount)), m_ActiveWorkers(0), m_QuitMode(0),
       m_GroupName(groupName), m_ThreadName(threadName)
 {
     EnsureFreeLists();
@@ -252,7 +288,7 @@ void JobQueue::WorkerLoop()
         FlushLocalFreeLists();
         if (m_QuitMode.load(std::memory_order_acquire) == 2)
             break;
-        if (idleLoops != maxIdleLoops && m_PendingJobs.load(std::memory_order_seq_cst) >= m_ActiveWorkers.load(std::memory_order_seq_cst))
+        if (idleLoops != maxIdleLoops && PendingJobs().load(std::memory_order_seq_cst) >= m_ActiveWorkers.load(std::memory_order_seq_cst))
         {
             Thread::Sleep(0);
             ++idleLoops;
@@ -297,7 +333,7 @@ void JobQueue::Wake(unsigned jobs)
 
 JobGroup* JobQueue::CreateJobGroup(unsigned jobCount, const JobWaitHandle& dependency)
 {
-    AtomicNode* node = static_cast<AtomicNode*>(s_GroupFreeList->Pop());
+    AtomicNode* node = AcquireGroupNode();
     JobGroup* group;
     if (node != nullptr)
     {
@@ -428,7 +464,7 @@ JobWaitHandle JobQueue::ScheduleGroup(JobGroup* group, int mode)
     }
     JobWaitHandle handle { group, static_cast<uint32_t>(listAndTag.tag + 2) };
     unsigned jobs = (group->jobCount.load(std::memory_order_relaxed) & kJobCountMask) - (group->completionFunction ? 1 : 0);
-    m_PendingJobs.fetch_add(static_cast<int32_t>(jobs), std::memory_order_seq_cst);
+    PendingJobs().fetch_add(static_cast<int32_t>(jobs), std::memory_order_seq_cst);
     group->scheduleMode = static_cast<uint8_t>(mode);
     if (mode == 1)
     {
@@ -536,7 +572,7 @@ JobWaitHandle JobQueue::CombineDependencies(JobFunc completion, void* completion
     JobGroup* group = CreateCombineGroup(completion, completionData, handles, count);
     TaggedValue listAndTag = group->taggedList.Load();
     JobWaitHandle handle { group, static_cast<uint32_t>(listAndTag.tag + 2) };
-    m_PendingJobs.fetch_add(static_cast<int32_t>(count), std::memory_order_seq_cst);
+    PendingJobs().fetch_add(static_cast<int32_t>(count), std::memory_order_seq_cst);
     group->taggedList.StorePrivate(TaggedValue { 0, listAndTag.tag + 1 });
     // Once the last job is released the group may complete and be recycled:
     // read each next link first and use the caller's handles, not the group's.
@@ -564,7 +600,7 @@ void JobQueue::KickGroups(JobGroup* first, JobGroup* last)
         if (group == last)
             break;
     }
-    m_PendingJobs.fetch_add(static_cast<int32_t>(sum), std::memory_order_seq_cst);
+    PendingJobs().fetch_add(static_cast<int32_t>(sum), std::memory_order_seq_cst);
     m_GroupQueue->EnqueueAll(first->node, last->node);
     Wake(sum);
 }
@@ -573,7 +609,7 @@ int JobQueue::ExecuteJob(JobInfo* job, uint64_t completionTag, uint32_t decremen
 {
     if (next != nullptr)
         *next = nullptr;
-    m_PendingJobs.fetch_sub(1, std::memory_order_seq_cst);
+    PendingJobs().fetch_sub(1, std::memory_order_seq_cst);
     JobGroup* group = job->group;
     JobFunc completion = group->completionFunction;
     void* completionData = group->completionData;
@@ -903,6 +939,12 @@ void DestroyJobQueue()
 {
     delete s_JobQueue;
     s_JobQueue = nullptr;
+    // The main thread's records go back before the shared lists are emptied.
+    if (s_JobFreeList != nullptr && s_GroupFreeList != nullptr)
+    {
+        FlushLocalJobs(s_MainThreadFree);
+        FlushLocalGroups(s_MainThreadFree);
+    }
     if (s_GroupFreeList != nullptr)
     {
         while (AtomicNode* node = static_cast<AtomicNode*>(s_GroupFreeList->Pop()))

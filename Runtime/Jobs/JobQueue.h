@@ -25,7 +25,7 @@ public:
     const char* GetGroupName() const { return m_GroupName; }
     const char* GetThreadName() const { return m_ThreadName; }
     JobWaitHandle GetDefaultDependency() const { return JobWaitHandle { m_DefaultGroup, m_DefaultGroupVersion }; }
-    int32_t GetPendingJobs() const { return m_PendingJobs.load(std::memory_order_relaxed); }
+    int32_t GetPendingJobs() const { return m_ReadyStack != nullptr ? PendingJobs().load(std::memory_order_relaxed) : 0; }
     int32_t GetActiveWorkers() const { return m_ActiveWorkers.load(std::memory_order_relaxed); }
 
     // Building groups; the caller fills each record's function, data and flags.
@@ -70,6 +70,11 @@ public:
 private:
     static void* WorkerThreadEntry(void* queue);
     void WorkerLoop();
+    // Jobs scheduled and not yet started.  Kept on the ready stack's head
+    // line: a job is counted just before it is pushed and uncounted just
+    // after it is popped, by the thread that then owns that line.
+    std::atomic<int32_t>& PendingJobs() { return m_ReadyStack->SideCounter(); }
+    const std::atomic<int32_t>& PendingJobs() const { return m_ReadyStack->SideCounter(); }
     bool IsRealDependency(const JobWaitHandle& h) const { return h.group != nullptr && h.group != m_DefaultGroup; }
     void PushRun(JobInfo* first, JobInfo* last);
     void DropHold(JobGroup* group);
@@ -85,7 +90,6 @@ private:
     unsigned m_WorkerCount;
     Thread* m_Workers;
     CappedSemaphore m_IdleSemaphore;
-    alignas(64) std::atomic<int32_t> m_PendingJobs;
     alignas(64) std::atomic<int32_t> m_ActiveWorkers;
     std::atomic<uint32_t> m_QuitMode;
     const char* m_GroupName;

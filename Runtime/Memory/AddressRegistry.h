@@ -40,6 +40,15 @@ public:
         mark->store(1, std::memory_order_release);
         return true;
     }
+    // AddCached for a p the caller knows to be 16-byte aligned.
+    bool AddCachedAligned(const void* p)
+    {
+        std::atomic<uint8_t>* mark = nullptr;
+        if (!CachedMark<false>(p, &mark))
+            return false;
+        mark->store(1, std::memory_order_release);
+        return true;
+    }
     // Clears the mark; answers whether it was set (the one owner check of a free).
     bool Remove(const void* p)
     {
@@ -75,13 +84,14 @@ private:
 
     // The mark of p when p lies in the region of one of the two leaves
     // looked up last (a heap often spans a region boundary).
+    template<bool kCheckAlignment = true>
     bool CachedMark(const void* p, std::atomic<uint8_t>** mark) const
     {
         const uint64_t address = reinterpret_cast<uintptr_t>(p);
         const uint64_t region = address >> (kUnitShift + kLeafBits);
         // Region 0 (the lowest megabyte, never heap) is left to MarkFor, so
         // an empty cache word (region 0) can never match.
-        if ((address & ((1u << kUnitShift) - 1)) != 0 || region == 0)
+        if ((kCheckAlignment && (address & ((1u << kUnitShift) - 1)) != 0) || region == 0)
             return false;
         uint64_t cached = m_RecentLeaves[0].load(std::memory_order_acquire);
         if ((cached & kRegionMask) != region)

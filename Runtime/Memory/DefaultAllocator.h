@@ -131,14 +131,15 @@ public:
             return block == nullptr ? nullptr : AllocateMisaligned(block, size, 16);
         default_allocator_detail::WriteHeader(block, 8, size);
         void* p = block + 16;
-        if (__builtin_expect(!m_Registry.AddCached(p), 0))
+        if (__builtin_expect(!m_Registry.AddCachedAligned(p), 0))
             return FinishRegistration(block, size);
         UpdateBlockStatistics(static_cast<int64_t>(size), 1);
         return p;
     }
     bool TryDeallocateBlock(void* p)
     {
-        if (p == nullptr || !m_Registry.Remove(p))
+        // Null is never registered: the registry answers false for it.
+        if (!m_Registry.Remove(p))
             return false;
         Release(p);
         return true;

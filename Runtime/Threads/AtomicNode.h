@@ -2,6 +2,7 @@
 #pragma once
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 #include "Runtime/Memory/MemLabel.h"
 #include "Runtime/Threads/TaggedAtomic.h"
@@ -38,8 +39,15 @@ public:
     AtomicStackLink* PopAll();
     bool IsEmpty() const { return m_Head.Word() == 0; }
 
+    // A counter the stack's user may keep on the head's cache line: a thread
+    // that has just pushed or popped owns that line, so changing the counter
+    // right before or after costs no further transfer between caches.
+    std::atomic<int32_t>& SideCounter() { return m_SideCounter; }
+    const std::atomic<int32_t>& SideCounter() const { return m_SideCounter; }
+
 private:
     TaggedAtomic m_Head;
+    std::atomic<int32_t> m_SideCounter { 0 };
 };
 
 AtomicStack* CreateAtomicStack();

@@ -154,27 +154,29 @@ uint32_t CombineTransformType(uint32_t accumulated, uint32_t own)
 
 TransformHierarchy* CreateTransformHierarchy(uint32_t capacity, MemLabelId label)
 {
-    size_t offset = AlignUp(sizeof(TransformHierarchy), 16);
-    const size_t trsOffset = offset;
-    offset += sizeof(TransformTRS) * capacity;
-    const size_t parentOffset = offset;
-    offset += sizeof(int32_t) * capacity;
-    const size_t subtreeOffset = offset;
-    offset += sizeof(uint32_t) * capacity;
-    offset = AlignUp(offset, alignof(Transform*));
-    const size_t transformOffset = offset;
-    offset += sizeof(Transform*) * capacity;
-    const size_t typeOffset = offset;
-    offset += sizeof(uint32_t) * capacity;
-    offset = AlignUp(offset, 8);
+    // The arrays the sweep walks (changed, next) and the parent links come
+    // right after the record; then the poses, then everything else.
+    size_t offset = sizeof(TransformHierarchy);
+    offset = AlignUp(offset, alignof(uint64_t));
     const size_t changedOffset = offset;
     offset += sizeof(uint64_t) * capacity;
-    const size_t interestOffset = offset;
-    offset += sizeof(uint64_t) * capacity;
-    const size_t hierarchyInterestOffset = offset;
-    offset += sizeof(uint32_t) * capacity;
     const size_t nextOffset = offset;
     offset += sizeof(int32_t) * capacity;
+    const size_t parentOffset = offset;
+    offset += sizeof(int32_t) * capacity;
+    offset = AlignUp(offset, alignof(TransformTRS));
+    const size_t trsOffset = offset;
+    offset += sizeof(TransformTRS) * capacity;
+    const size_t interestOffset = offset;
+    offset += sizeof(uint64_t) * capacity;
+    const size_t transformOffset = offset;
+    offset += sizeof(Transform*) * capacity;
+    const size_t subtreeOffset = offset;
+    offset += sizeof(uint32_t) * capacity;
+    const size_t typeOffset = offset;
+    offset += sizeof(uint32_t) * capacity;
+    const size_t hierarchyInterestOffset = offset;
+    offset += sizeof(uint32_t) * capacity;
     const size_t prevOffset = offset;
     offset += sizeof(int32_t) * capacity;
 

@@ -36,31 +36,39 @@ enum TransformTypeFlags : uint32_t
     kOddNegativeScaleTransform = 4,
 };
 
+// The fields are grouped by use rather than listed by kind: everything the
+// change sweep and the world-space maths read of a queued hierarchy sits in
+// its first cache line, and the small arrays they walk come first in the
+// block.  With many one-transform hierarchies (the flat case) the sweep is
+// bound by memory traffic, and this keeps it to about three lines per
+// hierarchy instead of five or six.
 struct TransformHierarchy
 {
     JobWaitHandle fence;
-    uint32_t capacity;
-    int32_t firstFree;
-    int32_t queueIndex;
     uint64_t combinedChanged;
+    int32_t queueIndex;
+    uint32_t capacity;
+    uint64_t* changed;
+    int32_t* next;
+    TransformTRS* localTRS;
+    int32_t* parentIndex;
+
+    int32_t firstFree;
+    MemLabelId label;
     uint64_t selfInterestMask;
     uint64_t positionInterestMask;
     uint64_t rotationInterestMask;
     uint64_t scaleInterestMask;
     uint64_t combinedInterest;
-    MemLabelId label;
 
-    TransformTRS* localTRS;
-    int32_t* parentIndex;
     uint32_t* subtreeCount;
     Transform** transform;
     uint32_t* transformType;
-    uint64_t* changed;
     uint64_t* interest;
     uint32_t* hierarchyInterest;
-    int32_t* next;
     int32_t* prev;
 };
+static_assert(sizeof(JobWaitHandle) + 2 * sizeof(uint64_t) + 4 * sizeof(void*) <= 64, "the sweep's fields share one cache line");
 
 struct TransformAccess
 {

@@ -84,6 +84,11 @@ void CountUp(void* data)
     static_cast<std::atomic<int>*>(data)->fetch_add(1);
 }
 
+void CountUpEach(void* data, unsigned)
+{
+    CountUp(data);
+}
+
 void NameOfWorker(void* data)
 {
     char name[32] = {};
@@ -331,6 +336,36 @@ struct MainWaitProbe
 
 // The main thread finds nothing to run and sleeps until the worker's
 // completion wakes it; no log entry (the legacy resolver never runs).
+// The pending count holds jobs scheduled and not yet started, for single
+// jobs and for-each groups alike, and drops to zero as they run.
+TEST(JobQueue, PendingJobsCountScheduledJobsUntilTheyStart)
+{
+    QueueScope scope(1);
+    JobQueue* queue = GetJobQueue();
+    Gate gate;
+    JobWaitHandle held;
+    ScheduleJob(held, &Gate::Run, &gate, kJobScheduleImmediate);
+    gate.WaitStarted();
+    EXPECT_EQ(0, queue->GetPendingJobs());
+
+    std::atomic<int> count { 0 };
+    std::vector<JobWaitHandle> singles(5);
+    for (auto& h : singles)
+        ScheduleJob(h, &CountUp, &count, kJobScheduleImmediate);
+    EXPECT_EQ(5, queue->GetPendingJobs());
+    JobWaitHandle each;
+    ScheduleJobForEach(each, &CountUpEach, &count, 7, nullptr, kJobScheduleImmediate);
+    EXPECT_EQ(12, queue->GetPendingJobs());
+
+    gate.open.store(true);
+    WaitForJobAndClear(held);
+    for (auto& h : singles)
+        WaitForJobAndClear(h);
+    WaitForJobAndClear(each);
+    EXPECT_EQ(12, count.load());
+    EXPECT_EQ(0, queue->GetPendingJobs());
+}
+
 TEST(JobQueue, MainThreadSleepsUntilCompletion)
 {
     for (int maxIdle : { 10, 0 })
