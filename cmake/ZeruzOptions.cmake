@@ -11,9 +11,23 @@ if(NOT CMAKE_BUILD_TYPE)
 endif()
 
 find_program(ZERUZ_CCACHE ccache)
+find_program(ZERUZ_ENV env)
 if(ZERUZ_CCACHE)
   set(CMAKE_C_COMPILER_LAUNCHER ${ZERUZ_CCACHE})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${ZERUZ_CCACHE})
+  # ccache caches sources compiled with a precompiled header (the test
+  # binaries' GoogleTest header) only with these sloppiness settings; they
+  # are added to whatever the user's configuration already has.
+  execute_process(COMMAND ${ZERUZ_CCACHE} --get-config sloppiness
+    OUTPUT_VARIABLE zeruz_sloppiness OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  string(REPLACE "," ";" zeruz_sloppiness "${zeruz_sloppiness}")
+  list(APPEND zeruz_sloppiness pch_defines time_macros)
+  list(REMOVE_DUPLICATES zeruz_sloppiness)
+  list(REMOVE_ITEM zeruz_sloppiness "")
+  string(REPLACE ";" "," zeruz_sloppiness "${zeruz_sloppiness}")
+  if(ZERUZ_ENV)
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${ZERUZ_ENV} CCACHE_SLOPPINESS=${zeruz_sloppiness} ${ZERUZ_CCACHE})
+  endif()
 endif()
 
 # ZERUZ_SANITIZE: "" (none), "address" (ASan + UBSan) or "thread" (TSan).
@@ -21,6 +35,20 @@ set(ZERUZ_SANITIZE "" CACHE STRING "Sanitizer build: '', address or thread")
 # In sanitizer builds every label can be served by plain malloc so that the
 # sanitizer sees each block on its own.
 option(ZERUZ_MALLOC_ONLY "Route every memory label to plain malloc" OFF)
+
+# Each test binary links most of the engine; lld links them several times
+# faster than the default linker.  Used when the toolchain accepts it
+# (scripts/setup.sh installs it); an empty value keeps the default linker.
+set(ZERUZ_LINKER lld CACHE STRING "Linker for -fuse-ld= (empty: the toolchain default)")
+if(ZERUZ_LINKER)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=${ZERUZ_LINKER}" ZERUZ_LINKER_WORKS_${ZERUZ_LINKER})
+  if(ZERUZ_LINKER_WORKS_${ZERUZ_LINKER})
+    add_link_options(-fuse-ld=${ZERUZ_LINKER})
+  else()
+    message(STATUS "Linker ${ZERUZ_LINKER} not usable; keeping the default linker")
+  endif()
+endif()
 
 set(ZERUZ_WARNINGS -Wall -Wextra)
 set(ZERUZ_SANITIZER_FLAGS "")

@@ -33,27 +33,47 @@ else
 fi
 
 # libFuzzer runs of every fuzz target, each for a bounded time on the seeds
-# its own writer makes.
+# its own writer makes.  Each run is a single process, so as many run side
+# by side as there are jobs.  Light optimisation builds much faster and
+# still fuzzes well; line tables keep the reports readable.
 fuzz="$root/build/fuzz"
 fuzz_seconds="${ZERUZ_FUZZ_SECONDS:-45}"
+fuzz_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG"
+            -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG")
 echo "== libFuzzer build"
-CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERUZ_FUZZ=ON -DZERUZ_MALLOC_ONLY=ON >/dev/null
+CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${fuzz_flags[@]}" \
+    -DZERUZ_FUZZ=ON -DZERUZ_MALLOC_ONLY=ON >/dev/null
 cmake --build "$fuzz" --parallel "$jobs" --target zeruz_fuzzers
+fuzz_one() {
+    local name="$1" fuzzer="$2" seeds="$3"
+    local corpus="$fuzz/corpus/$name"
+    rm -rf "$corpus" && mkdir -p "$corpus" || return 1
+    "$seeds" "$corpus" >"$fuzz/$name.seeds.log" 2>&1 || return 1
+    # A fixed seed keeps the run repeatable for a given build.
+    (cd "$fuzz" && "$fuzzer" -seed=1 -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 \
+        -print_final_stats=1 "$corpus" >"$fuzz/$name.log" 2>&1)
+}
+names=()
 while IFS='=' read -r name fuzzer seeds; do
     [ -n "$name" ] || continue
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
     echo "== fuzzing $name for ${fuzz_seconds}s"
-    corpus="$fuzz/corpus/$name"
-    rm -rf "$corpus" && mkdir -p "$corpus"
-    "$seeds" "$corpus"
-    log="$fuzz/$name.log"
-    # A fixed seed keeps the run repeatable for a given build.
-    if (cd "$fuzz" && "$fuzzer" -seed=1 -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 \
-            -print_final_stats=1 "$corpus" >"$log" 2>&1); then
-        tail -n 8 "$log"
-    else
-        tail -n 80 "$log"
-        echo "fuzzing $name failed; the input is in $fuzz"
-        exit 1
-    fi
+    rm -f "$fuzz/$name.status"
+    (if fuzz_one "$name" "$fuzzer" "$seeds"; then echo 0; else echo 1; fi >"$fuzz/$name.status") &
+    names+=("$name")
 done < "$fuzz/fuzzers.txt"
+wait
+failed=0
+for name in "${names[@]}"; do
+    echo "== $name"
+    if [ "$(cat "$fuzz/$name.status" 2>/dev/null)" = 0 ]; then
+        tail -n 8 "$fuzz/$name.log"
+    else
+        cat "$fuzz/$name.seeds.log" 2>/dev/null
+        tail -n 80 "$fuzz/$name.log" 2>/dev/null
+        echo "fuzzing $name failed; the input is in $fuzz"
+        failed=1
+    fi
+done
+[ "$failed" = 0 ] || exit 1
 echo "== all test stages passed"
