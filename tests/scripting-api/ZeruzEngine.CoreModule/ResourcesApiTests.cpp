@@ -16,6 +16,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Resources/Resources.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "tests/Runtime/SceneManager/SceneTestEnvironment.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/SceneApiTestSupport.h"
 
