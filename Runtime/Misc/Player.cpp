@@ -21,12 +21,14 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/ModuleGlue/RuntimeModuleList.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -294,6 +296,10 @@ bool InitializeEngine()
         RegisterResourceManagerClass();
         RegisterMonoScriptClass();
         RegisterMonoManagerClass();
+        // Script components of the scenes, and the delayed calls that run
+        // their Start; to be folded into one list of the engine's classes.
+        RegisterMonoBehaviourClass();
+        RegisterDelayedCallManagerClass();
         InitializeObjectModel();
         g_ObjectModelGraphicsPending = true;
     }

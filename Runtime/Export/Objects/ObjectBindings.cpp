@@ -137,11 +137,7 @@ void ScriptableObject_CreateScriptableObject(ScriptingObjectPtr self)
                    name, name);
     // The instance made with new is kept: the native object adopts it.
     MonoBehaviour* object = ProduceScriptableObject();
-    MonoScriptCache* cache = GetOrBuildScriptCache(klass, object->GetInstanceID(), 0);
-    if (MonoManager* manager = GetMonoManagerPtr())
-        cache = manager->RegisterScriptCache(cache);
-    object->GetScriptReference().SetScriptCache(cache);
-    SetupManagedInstanceFromScript(object->GetScriptReference(), *object, klass, self, 0);
+    object->GetScriptReference().SetClass(object, klass, self);
     object->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
 }
 

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <type_traits>
 
 #include "scripting-api/ZeruzEngine.CoreModule/ApiSupport/ApiSupport.h"
 #include "scripting-api/ZeruzEngine.CoreModule/CoroutineObjects.h"
@@ -101,7 +102,7 @@ int32_t Object::GetInstanceID() const
     int32_t offset = s_OffsetOfInstanceID.load(std::memory_order_relaxed);
     if (offset == -1)
     {
-        offset = ZERUZ_ICALL(IntFn, "ZeruzEngine.Object::GetOffsetOfInstanceIDInCPlusPlusObject()")();
+        offset = ZERUZ_INTERNAL_CALL(std::remove_pointer_t<IntFn>, "ZeruzEngine.Object::GetOffsetOfInstanceIDInCPlusPlusObject()")();
         s_OffsetOfInstanceID.store(offset, std::memory_order_relaxed);
     }
     int32_t id;
@@ -111,27 +112,27 @@ int32_t Object::GetInstanceID() const
 
 Ref<System::String> Object::get_name()
 {
-    return ZERUZ_ICALL(ObjStringFn, "ZeruzEngine.Object::GetName(ZeruzEngine.Object)")(this);
+    return ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjStringFn>, "ZeruzEngine.Object::GetName(ZeruzEngine.Object)")(this);
 }
 
 void Object::set_name(Ref<System::String> value)
 {
-    ZERUZ_ICALL(ObjSetStringFn, "ZeruzEngine.Object::SetName(ZeruzEngine.Object,System.String)")(this, value.Get());
+    ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjSetStringFn>, "ZeruzEngine.Object::SetName(ZeruzEngine.Object,System.String)")(this, value.Get());
 }
 
 void Object::set_hideFlags(HideFlags value)
 {
-    ZERUZ_ICALL(ObjIntArgFn, "ZeruzEngine.Object::set_hideFlags(ZeruzEngine.HideFlags)")(this, static_cast<int32_t>(value));
+    ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjIntArgFn>, "ZeruzEngine.Object::set_hideFlags(ZeruzEngine.HideFlags)")(this, static_cast<int32_t>(value));
 }
 
 Ref<System::String> Object::ToString()
 {
-    return ZERUZ_ICALL(ObjStringFn, "ZeruzEngine.Object::ToString(ZeruzEngine.Object)")(this);
+    return ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjStringFn>, "ZeruzEngine.Object::ToString(ZeruzEngine.Object)")(this);
 }
 
 Ref<Object> Object::FindObjectFromInstanceID(int32_t instanceID)
 {
-    return static_cast<Object*>(AsObject(ZERUZ_ICALL(IntObjFn, "ZeruzEngine.Object::FindObjectFromInstanceID(System.Int32)")(instanceID)));
+    return static_cast<Object*>(AsObject(ZERUZ_INTERNAL_CALL(std::remove_pointer_t<IntObjFn>, "ZeruzEngine.Object::FindObjectFromInstanceID(System.Int32)")(instanceID)));
 }
 
 void Object::CheckSource(const Object* original)
@@ -151,7 +152,7 @@ Ref<Object> Object::CheckClone(Object* clone)
 
 System::Object* Object::CloneSingle(Object* original)
 {
-    return AsObject(ZERUZ_ICALL(ObjObjFn, "ZeruzEngine.Object::Internal_CloneSingle(ZeruzEngine.Object)")(original));
+    return AsObject(ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjObjFn>, "ZeruzEngine.Object::Internal_CloneSingle(ZeruzEngine.Object)")(original));
 }
 
 Ref<Object> Object::Instantiate(Object* original)
@@ -166,7 +167,7 @@ Ref<Object> Object::Instantiate(Object* original, Transform* parent, bool instan
     if (op_Equality(reinterpret_cast<Object*>(parent), nullptr))
         return Instantiate(original);
     CheckSource(original);
-    void* clone = ZERUZ_ICALL(CloneWithParentFn,
+    void* clone = ZERUZ_INTERNAL_CALL(std::remove_pointer_t<CloneWithParentFn>,
                               "ZeruzEngine.Object::Internal_CloneSingleWithParent(ZeruzEngine.Object,ZeruzEngine.Transform,System.Boolean)")(
         original, parent, instantiateInWorldSpace ? 1 : 0);
     return CheckClone(static_cast<Object*>(AsObject(clone)));
@@ -174,7 +175,7 @@ Ref<Object> Object::Instantiate(Object* original, Transform* parent, bool instan
 
 Ref<Object> Object::Internal_InstantiateSingle(Object* original, Vector3 position, Quaternion rotation)
 {
-    return static_cast<Object*>(AsObject(ZERUZ_ICALL(InstantiatePoseFn,
+    return static_cast<Object*>(AsObject(ZERUZ_INTERNAL_CALL(std::remove_pointer_t<InstantiatePoseFn>,
                                                      "ZeruzEngine.Object::Internal_InstantiateSingle_Injected(ZeruzEngine.Object,ZeruzEngine.Vector3&,ZeruzEngine.Quaternion&)")(
         original, &position, &rotation)));
 }
@@ -189,22 +190,22 @@ Ref<Object> Object::Instantiate(Object* original, const Vector3& position, const
 
 void Object::Destroy(Object* obj, float t)
 {
-    ZERUZ_ICALL(DestroyFn, "ZeruzEngine.Object::Destroy(ZeruzEngine.Object,System.Single)")(obj, t);
+    ZERUZ_INTERNAL_CALL(std::remove_pointer_t<DestroyFn>, "ZeruzEngine.Object::Destroy(ZeruzEngine.Object,System.Single)")(obj, t);
 }
 
 void Object::DestroyImmediate(Object* obj, bool allowDestroyingAssets)
 {
-    ZERUZ_ICALL(DestroyImmediateFn, "ZeruzEngine.Object::DestroyImmediate(ZeruzEngine.Object,System.Boolean)")(obj, allowDestroyingAssets ? 1 : 0);
+    ZERUZ_INTERNAL_CALL(std::remove_pointer_t<DestroyImmediateFn>, "ZeruzEngine.Object::DestroyImmediate(ZeruzEngine.Object,System.Boolean)")(obj, allowDestroyingAssets ? 1 : 0);
 }
 
 void Object::DontDestroyOnLoad(Object* target)
 {
-    ZERUZ_ICALL(ObjFn, "ZeruzEngine.Object::DontDestroyOnLoad(ZeruzEngine.Object)")(target);
+    ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjFn>, "ZeruzEngine.Object::DontDestroyOnLoad(ZeruzEngine.Object)")(target);
 }
 
 Ref<rt::Array<Ref<Object>>> Object::FindObjectsOfType(System::Type* type)
 {
-    System::Array* found = ZERUZ_ICALL(TypeArrayFn, "ZeruzEngine.Object::FindObjectsOfType(System.Type)")(type);
+    System::Array* found = ZERUZ_INTERNAL_CALL(std::remove_pointer_t<TypeArrayFn>, "ZeruzEngine.Object::FindObjectsOfType(System.Type)")(type);
     return reinterpret_cast<rt::Array<Ref<Object>>*>(found);
 }
 
@@ -220,12 +221,12 @@ Ref<Object> Object::FindObjectOfType(System::Type* type)
 
 Ref<Transform> Component::get_transform()
 {
-    return reinterpret_cast<Transform*>(AsObject(ZERUZ_ICALL(ObjObjFn, "ZeruzEngine.Component::get_transform()")(this)));
+    return reinterpret_cast<Transform*>(AsObject(ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjObjFn>, "ZeruzEngine.Component::get_transform()")(this)));
 }
 
 Ref<GameObject> Component::get_gameObject()
 {
-    return static_cast<GameObject*>(AsObject(ZERUZ_ICALL(ObjObjFn, "ZeruzEngine.Component::get_gameObject()")(this)));
+    return static_cast<GameObject*>(AsObject(ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjObjFn>, "ZeruzEngine.Component::get_gameObject()")(this)));
 }
 
 GameObject* Component::OwnerOrRaise()
@@ -243,7 +244,7 @@ Ref<System::String> Component::get_tag()
 
 void Component::GetComponentFastPath(System::Type* type, void* resultEnd)
 {
-    ZERUZ_ICALL(FastPathFn, "ZeruzEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)")(this, type, resultEnd);
+    ZERUZ_INTERNAL_CALL(std::remove_pointer_t<FastPathFn>, "ZeruzEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)")(this, type, resultEnd);
 }
 
 Ref<Component> Component::GetComponent(System::Type* type)
@@ -253,7 +254,7 @@ Ref<Component> Component::GetComponent(System::Type* type)
 
 Ref<Component> Component::GetComponent(System::String* name)
 {
-    return static_cast<Component*>(AsObject(ZERUZ_ICALL(ObjStringObjFn, "ZeruzEngine.Component::GetComponent(System.String)")(this, name)));
+    return static_cast<Component*>(AsObject(ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjStringObjFn>, "ZeruzEngine.Component::GetComponent(System.String)")(this, name)));
 }
 
 Ref<Component> Component::GetComponentInChildren(System::Type* type, bool includeInactive)
@@ -273,14 +274,14 @@ Ref<rt::Array<Ref<Component>>> Component::GetComponents(System::Type* type)
 
 void Component::GetComponents(System::Type* type, System::Object* results)
 {
-    ZERUZ_ICALL(ForListFn, "ZeruzEngine.Component::GetComponentsForListInternal(System.Type,System.Object)")(this, type, results);
+    ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ForListFn>, "ZeruzEngine.Component::GetComponentsForListInternal(System.Type,System.Object)")(this, type, results);
 }
 
 // --- GameObject -----------------------------------------------------------------
 
 void GameObject::Ctor(Ref<System::String> name)
 {
-    ZERUZ_ICALL(CreateGameObjectFn, "ZeruzEngine.GameObject::Internal_CreateGameObject(ZeruzEngine.GameObject,System.String)")(this, name.Get());
+    ZERUZ_INTERNAL_CALL(std::remove_pointer_t<CreateGameObjectFn>, "ZeruzEngine.GameObject::Internal_CreateGameObject(ZeruzEngine.GameObject,System.String)")(this, name.Get());
 }
 
 void GameObject::Ctor(Ref<System::String> name, rt::Array<Ref<System::Type>>* components)
@@ -294,93 +295,93 @@ void GameObject::Ctor(Ref<System::String> name, rt::Array<Ref<System::Type>>* co
 
 Ref<Transform> GameObject::get_transform()
 {
-    return reinterpret_cast<Transform*>(AsObject(ZERUZ_ICALL(ObjObjFn, "ZeruzEngine.GameObject::get_transform()")(this)));
+    return reinterpret_cast<Transform*>(AsObject(ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjObjFn>, "ZeruzEngine.GameObject::get_transform()")(this)));
 }
 
 int32_t GameObject::get_layer()
 {
-    return ZERUZ_ICALL(ObjIntFn, "ZeruzEngine.GameObject::get_layer()")(this);
+    return ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjIntFn>, "ZeruzEngine.GameObject::get_layer()")(this);
 }
 
 void GameObject::set_layer(int32_t value)
 {
-    ZERUZ_ICALL(ObjIntArgFn, "ZeruzEngine.GameObject::set_layer(System.Int32)")(this, value);
+    ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjIntArgFn>, "ZeruzEngine.GameObject::set_layer(System.Int32)")(this, value);
 }
 
 void GameObject::SetActive(bool value)
 {
-    ZERUZ_ICALL(ObjIntArgFn, "ZeruzEngine.GameObject::SetActive(System.Boolean)")(this, value ? 1 : 0);
+    ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjIntArgFn>, "ZeruzEngine.GameObject::SetActive(System.Boolean)")(this, value ? 1 : 0);
 }
 
 bool GameObject::get_activeSelf()
 {
-    return ZERUZ_ICALL(ObjIntFn, "ZeruzEngine.GameObject::get_activeSelf()")(this) != 0;
+    return ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjIntFn>, "ZeruzEngine.GameObject::get_activeSelf()")(this) != 0;
 }
 
 bool GameObject::get_activeInHierarchy()
 {
-    return ZERUZ_ICALL(ObjIntFn, "ZeruzEngine.GameObject::get_activeInHierarchy()")(this) != 0;
+    return ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjIntFn>, "ZeruzEngine.GameObject::get_activeInHierarchy()")(this) != 0;
 }
 
 Ref<System::String> GameObject::get_tag()
 {
-    return ZERUZ_ICALL(ObjStringFn, "ZeruzEngine.GameObject::get_tag()")(this);
+    return ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjStringFn>, "ZeruzEngine.GameObject::get_tag()")(this);
 }
 
 bool GameObject::CompareTag(System::String* tag)
 {
-    return ZERUZ_ICALL(ObjStringBoolFn, "ZeruzEngine.GameObject::CompareTag(System.String)")(this, tag) != 0;
+    return ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjStringBoolFn>, "ZeruzEngine.GameObject::CompareTag(System.String)")(this, tag) != 0;
 }
 
 void GameObject::SendMessage(System::String* methodName, System::Object* value, SendMessageOptions options)
 {
-    ZERUZ_ICALL(SendMessageFn, "ZeruzEngine.GameObject::SendMessage(System.String,System.Object,ZeruzEngine.SendMessageOptions)")(
+    ZERUZ_INTERNAL_CALL(std::remove_pointer_t<SendMessageFn>, "ZeruzEngine.GameObject::SendMessage(System.String,System.Object,ZeruzEngine.SendMessageOptions)")(
         this, methodName, value, static_cast<int32_t>(options));
 }
 
 Ref<GameObject> GameObject::Find(System::String* name)
 {
-    return static_cast<GameObject*>(AsObject(ZERUZ_ICALL(StringObjFn, "ZeruzEngine.GameObject::Find(System.String)")(name)));
+    return static_cast<GameObject*>(AsObject(ZERUZ_INTERNAL_CALL(std::remove_pointer_t<StringObjFn>, "ZeruzEngine.GameObject::Find(System.String)")(name)));
 }
 
 Ref<Component> GameObject::AddComponent(System::Type* componentType)
 {
     return static_cast<Component*>(
-        AsObject(ZERUZ_ICALL(ObjTypeObjFn, "ZeruzEngine.GameObject::Internal_AddComponentWithType(System.Type)")(this, componentType)));
+        AsObject(ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjTypeObjFn>, "ZeruzEngine.GameObject::Internal_AddComponentWithType(System.Type)")(this, componentType)));
 }
 
 Ref<Component> GameObject::GetComponent(System::Type* type)
 {
-    return static_cast<Component*>(AsObject(ZERUZ_ICALL(ObjTypeObjFn, "ZeruzEngine.GameObject::GetComponent(System.Type)")(this, type)));
+    return static_cast<Component*>(AsObject(ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjTypeObjFn>, "ZeruzEngine.GameObject::GetComponent(System.Type)")(this, type)));
 }
 
 Ref<Component> GameObject::GetComponent(System::String* type)
 {
-    return static_cast<Component*>(AsObject(ZERUZ_ICALL(ObjStringObjFn, "ZeruzEngine.GameObject::GetComponentByName(System.String)")(this, type)));
+    return static_cast<Component*>(AsObject(ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjStringObjFn>, "ZeruzEngine.GameObject::GetComponentByName(System.String)")(this, type)));
 }
 
 Ref<Component> GameObject::GetComponentInChildren(System::Type* type, bool includeInactive)
 {
-    return static_cast<Component*>(AsObject(ZERUZ_ICALL(ObjTypeBoolObjFn, "ZeruzEngine.GameObject::GetComponentInChildren(System.Type,System.Boolean)")(
+    return static_cast<Component*>(AsObject(ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjTypeBoolObjFn>, "ZeruzEngine.GameObject::GetComponentInChildren(System.Type,System.Boolean)")(
         this, type, includeInactive ? 1 : 0)));
 }
 
 Ref<Component> GameObject::GetComponentInParent(System::Type* type)
 {
-    return static_cast<Component*>(AsObject(ZERUZ_ICALL(ObjTypeObjFn, "ZeruzEngine.GameObject::GetComponentInParent(System.Type)")(this, type)));
+    return static_cast<Component*>(AsObject(ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjTypeObjFn>, "ZeruzEngine.GameObject::GetComponentInParent(System.Type)")(this, type)));
 }
 
 System::Array* GameObject::GetComponentsInternal(System::Type* type, bool useSearchTypeAsArrayReturnType, bool recursive, bool includeInactive,
                                                  bool reverse, System::Object* resultList)
 {
-    return ZERUZ_ICALL(ComponentsInternalFn,
+    return ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ComponentsInternalFn>,
                        "ZeruzEngine.GameObject::GetComponentsInternal(System.Type,System.Boolean,System.Boolean,System.Boolean,System.Boolean,System.Object)")(
         this, type, useSearchTypeAsArrayReturnType ? 1 : 0, recursive ? 1 : 0, includeInactive ? 1 : 0, reverse ? 1 : 0, resultList);
 }
 
 void GameObject::GetComponentFastPath(System::Type* type, void* resultEnd)
 {
-    ZERUZ_ICALL(FastPathFn, "ZeruzEngine.GameObject::GetComponentFastPath(System.Type,System.IntPtr)")(this, type, resultEnd);
+    ZERUZ_INTERNAL_CALL(std::remove_pointer_t<FastPathFn>, "ZeruzEngine.GameObject::GetComponentFastPath(System.Type,System.IntPtr)")(this, type, resultEnd);
 }
 
 Ref<rt::Array<Ref<Component>>> GameObject::GetComponents(System::Type* type)
@@ -402,39 +403,39 @@ Ref<rt::Array<Ref<Component>>> GameObject::GetComponentsInChildren(System::Type*
 
 System::Array* NoAllocHelpers::ExtractArrayFromList(System::Object* list)
 {
-    return ZERUZ_ICALL(ListArrayFn, "ZeruzEngine.NoAllocHelpers::ExtractArrayFromList(System.Object)")(list);
+    return ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ListArrayFn>, "ZeruzEngine.NoAllocHelpers::ExtractArrayFromList(System.Object)")(list);
 }
 
 // --- Behaviour, MonoBehaviour, ScriptableObject ---------------------------------
 
 bool Behaviour::get_enabled()
 {
-    return ZERUZ_ICALL(ObjIntFn, "ZeruzEngine.Behaviour::get_enabled()")(this) != 0;
+    return ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjIntFn>, "ZeruzEngine.Behaviour::get_enabled()")(this) != 0;
 }
 
 void Behaviour::set_enabled(bool value)
 {
-    ZERUZ_ICALL(ObjIntArgFn, "ZeruzEngine.Behaviour::set_enabled(System.Boolean)")(this, value ? 1 : 0);
+    ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjIntArgFn>, "ZeruzEngine.Behaviour::set_enabled(System.Boolean)")(this, value ? 1 : 0);
 }
 
 bool Behaviour::get_isActiveAndEnabled()
 {
-    return ZERUZ_ICALL(ObjIntFn, "ZeruzEngine.Behaviour::get_isActiveAndEnabled()")(this) != 0;
+    return ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjIntFn>, "ZeruzEngine.Behaviour::get_isActiveAndEnabled()")(this) != 0;
 }
 
 bool MonoBehaviour::IsInvoking()
 {
-    return ZERUZ_ICALL(ObjIntFn, "ZeruzEngine.MonoBehaviour::Internal_IsInvokingAll(ZeruzEngine.MonoBehaviour)")(this) != 0;
+    return ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjIntFn>, "ZeruzEngine.MonoBehaviour::Internal_IsInvokingAll(ZeruzEngine.MonoBehaviour)")(this) != 0;
 }
 
 void MonoBehaviour::CancelInvoke()
 {
-    ZERUZ_ICALL(ObjFn, "ZeruzEngine.MonoBehaviour::Internal_CancelInvokeAll(ZeruzEngine.MonoBehaviour)")(this);
+    ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjFn>, "ZeruzEngine.MonoBehaviour::Internal_CancelInvokeAll(ZeruzEngine.MonoBehaviour)")(this);
 }
 
 void MonoBehaviour::Invoke(System::String* methodName, float time)
 {
-    ZERUZ_ICALL(InvokeDelayedFn, "ZeruzEngine.MonoBehaviour::InvokeDelayed(ZeruzEngine.MonoBehaviour,System.String,System.Single,System.Single)")(
+    ZERUZ_INTERNAL_CALL(std::remove_pointer_t<InvokeDelayedFn>, "ZeruzEngine.MonoBehaviour::InvokeDelayed(ZeruzEngine.MonoBehaviour,System.String,System.Single,System.Single)")(
         this, methodName, time, 0.0f);
 }
 
@@ -443,23 +444,23 @@ void MonoBehaviour::InvokeRepeating(System::String* methodName, float time, floa
     // Ordered comparisons: NaN fails both tests.
     if (!(repeatRate > 1e-5f || repeatRate == 0.0f))
         rt::RaiseObject(rt::New<ZeruzException>(Api::Str("Invoke repeat rate has to be larger than 0.00001F")));
-    ZERUZ_ICALL(InvokeDelayedFn, "ZeruzEngine.MonoBehaviour::InvokeDelayed(ZeruzEngine.MonoBehaviour,System.String,System.Single,System.Single)")(
+    ZERUZ_INTERNAL_CALL(std::remove_pointer_t<InvokeDelayedFn>, "ZeruzEngine.MonoBehaviour::InvokeDelayed(ZeruzEngine.MonoBehaviour,System.String,System.Single,System.Single)")(
         this, methodName, time, repeatRate);
 }
 
 void MonoBehaviour::CancelInvoke(System::String* methodName)
 {
-    ZERUZ_ICALL(ObjSetStringFn, "ZeruzEngine.MonoBehaviour::CancelInvoke(ZeruzEngine.MonoBehaviour,System.String)")(this, methodName);
+    ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjSetStringFn>, "ZeruzEngine.MonoBehaviour::CancelInvoke(ZeruzEngine.MonoBehaviour,System.String)")(this, methodName);
 }
 
 bool MonoBehaviour::IsInvoking(System::String* methodName)
 {
-    return ZERUZ_ICALL(ObjStringBoolFn, "ZeruzEngine.MonoBehaviour::IsInvoking(ZeruzEngine.MonoBehaviour,System.String)")(this, methodName) != 0;
+    return ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjStringBoolFn>, "ZeruzEngine.MonoBehaviour::IsInvoking(ZeruzEngine.MonoBehaviour,System.String)")(this, methodName) != 0;
 }
 
 void MonoBehaviour::CheckIsScriptComponent()
 {
-    if (ZERUZ_ICALL(ObjIntFn, "ZeruzEngine.MonoBehaviour::IsObjectMonoBehaviour(ZeruzEngine.Object)")(this) == 0)
+    if (ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjIntFn>, "ZeruzEngine.MonoBehaviour::IsObjectMonoBehaviour(ZeruzEngine.Object)")(this) == 0)
         Api::RaiseArgument("Coroutines can only be started or stopped on a MonoBehaviour");
 }
 
@@ -473,7 +474,7 @@ Ref<Coroutine> MonoBehaviour::StartCoroutine(System::String* methodName, System:
     if (methodName == nullptr || methodName->get_Length() == 0)
         rt::RaiseObject(rt::New<System::NullReferenceException>(Api::Str("methodName is null or empty")));
     CheckIsScriptComponent();
-    return static_cast<Coroutine*>(AsObject(ZERUZ_ICALL(StartByNameFn, "ZeruzEngine.MonoBehaviour::StartCoroutineManaged(System.String,System.Object)")(
+    return static_cast<Coroutine*>(AsObject(ZERUZ_INTERNAL_CALL(std::remove_pointer_t<StartByNameFn>, "ZeruzEngine.MonoBehaviour::StartCoroutineManaged(System.String,System.Object)")(
         this, methodName, value)));
 }
 
@@ -490,7 +491,7 @@ Ref<Coroutine> MonoBehaviour::StartCoroutine(System::Collections::IEnumerator* r
     if (routine == nullptr)
         RaiseRoutineIsNull();
     CheckIsScriptComponent();
-    return static_cast<Coroutine*>(AsObject(ZERUZ_ICALL(ObjTypeObjFn, "ZeruzEngine.MonoBehaviour::StartCoroutineManaged2(System.Collections.IEnumerator)")(
+    return static_cast<Coroutine*>(AsObject(ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjTypeObjFn>, "ZeruzEngine.MonoBehaviour::StartCoroutineManaged2(System.Collections.IEnumerator)")(
         this, rt::ToObject(routine))));
 }
 
@@ -499,7 +500,7 @@ void MonoBehaviour::StopCoroutine(System::Collections::IEnumerator* routine)
     if (routine == nullptr)
         RaiseRoutineIsNull();
     CheckIsScriptComponent();
-    ZERUZ_ICALL(ObjRefFn, "ZeruzEngine.MonoBehaviour::StopCoroutineFromEnumeratorManaged(System.Collections.IEnumerator)")(this, rt::ToObject(routine));
+    ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjRefFn>, "ZeruzEngine.MonoBehaviour::StopCoroutineFromEnumeratorManaged(System.Collections.IEnumerator)")(this, rt::ToObject(routine));
 }
 
 void MonoBehaviour::StopCoroutine(Coroutine* routine)
@@ -507,32 +508,32 @@ void MonoBehaviour::StopCoroutine(Coroutine* routine)
     if (routine == nullptr)
         RaiseRoutineIsNull();
     CheckIsScriptComponent();
-    ZERUZ_ICALL(ObjRefFn, "ZeruzEngine.MonoBehaviour::StopCoroutineManaged(ZeruzEngine.Coroutine)")(this, routine);
+    ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjRefFn>, "ZeruzEngine.MonoBehaviour::StopCoroutineManaged(ZeruzEngine.Coroutine)")(this, routine);
 }
 
 void MonoBehaviour::StopCoroutine(System::String* methodName)
 {
-    ZERUZ_ICALL(ObjSetStringFn, "ZeruzEngine.MonoBehaviour::StopCoroutine(System.String)")(this, methodName);
+    ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjSetStringFn>, "ZeruzEngine.MonoBehaviour::StopCoroutine(System.String)")(this, methodName);
 }
 
 void MonoBehaviour::StopAllCoroutines()
 {
-    ZERUZ_ICALL(ObjFn, "ZeruzEngine.MonoBehaviour::StopAllCoroutines()")(this);
+    ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjFn>, "ZeruzEngine.MonoBehaviour::StopAllCoroutines()")(this);
 }
 
 bool MonoBehaviour::get_useGUILayout()
 {
-    return ZERUZ_ICALL(ObjIntFn, "ZeruzEngine.MonoBehaviour::get_useGUILayout()")(this) != 0;
+    return ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjIntFn>, "ZeruzEngine.MonoBehaviour::get_useGUILayout()")(this) != 0;
 }
 
 void MonoBehaviour::set_useGUILayout(bool value)
 {
-    ZERUZ_ICALL(ObjIntArgFn, "ZeruzEngine.MonoBehaviour::set_useGUILayout(System.Boolean)")(this, value ? 1 : 0);
+    ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjIntArgFn>, "ZeruzEngine.MonoBehaviour::set_useGUILayout(System.Boolean)")(this, value ? 1 : 0);
 }
 
 Ref<System::String> MonoBehaviour::GetScriptClassName()
 {
-    return ZERUZ_ICALL(ObjStringFn, "ZeruzEngine.MonoBehaviour::GetScriptClassName()")(this);
+    return ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjStringFn>, "ZeruzEngine.MonoBehaviour::GetScriptClassName()")(this);
 }
 
 void MonoBehaviour::print(System::Object* message)
@@ -542,12 +543,12 @@ void MonoBehaviour::print(System::Object* message)
 
 void ScriptableObject::Ctor()
 {
-    ZERUZ_ICALL(ObjFn, "ZeruzEngine.ScriptableObject::CreateScriptableObject(ZeruzEngine.ScriptableObject)")(this);
+    ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjFn>, "ZeruzEngine.ScriptableObject::CreateScriptableObject(ZeruzEngine.ScriptableObject)")(this);
 }
 
 Ref<ScriptableObject> ScriptableObject::CreateInstance(System::Type* type)
 {
     return static_cast<ScriptableObject*>(
-        AsObject(ZERUZ_ICALL(ObjObjFn, "ZeruzEngine.ScriptableObject::CreateScriptableObjectInstanceFromType(System.Type)")(type)));
+        AsObject(ZERUZ_INTERNAL_CALL(std::remove_pointer_t<ObjObjFn>, "ZeruzEngine.ScriptableObject::CreateScriptableObjectInstanceFromType(System.Type)")(type)));
 }
 }  // namespace ZeruzEngine
