@@ -357,7 +357,7 @@ TEST_F(DataBuilderTest, OwnScriptingDomainBuildsTheGamesScriptComponents)
     const bool built = BuildDataFromDescription(description, m_Dir.Path(), error);
     StopDataBuilderScripting();
     EXPECT_TRUE(built) << error;
-    // The script asset and its user went out together.
+    // The file was written, with the script asset the component names.
     EXPECT_NE(zeruz_test::ReadFile(m_Dir.File("scripts")).find("DemoLifecycleLogger"), std::string::npos);
 }
 } // namespace
