@@ -245,6 +245,11 @@ void MonoManager::AwakeFromLoad(int awakeMode)
     SetLogStackTraceProvider(LogStackTraceProvider);
     RegisterBuiltinSerializationTables();
     GetEngineCallbackRegistry().domainSetUp.Invoke();
+    // The script assets the manager lists are loaded (and bound to their
+    // classes) now: a scene's behaviours resolve their script while the
+    // scene is read, when nothing else may be loaded.
+    for (int32_t id : m_Scripts)
+        InstanceIDToObject(id);
 }
 
 ScriptingClassPtr MonoManager::FindClass(const char* assembly, const char* ns, const char* name) const

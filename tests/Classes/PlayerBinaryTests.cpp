@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -540,3 +541,77 @@ TEST(PlayerBinary, SecondStageNeedsThePreloadDataOfTheManagersAssets)
     EXPECT_EQ(run.lines.back(), "-> applicationWillTerminate()");
 }
 }
+
+namespace
+{
+const char kScriptPrefix[] = "[DemoLifecycleLogger] ";
+
+// The demo script's lines of the run, without the prefix.
+std::vector<std::string> ScriptLines(const PlayerRun& run)
+{
+    std::vector<std::string> seen;
+    for (const std::string& line : run.lines)
+        if (line.rfind(kScriptPrefix, 0) == 0)
+            seen.push_back(line.substr(sizeof(kScriptPrefix) - 1));
+    return seen;
+}
+
+// The demo bundle the build makes, beside the player.
+std::string DemoBundlePath()
+{
+    return PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "Demo";
+}
+
+// The player's preferences under a folder of the test's own.
+class ScopedSandbox
+{
+public:
+    explicit ScopedSandbox(const std::string& root)
+    {
+        const char* old = getenv("ZERUZ_SANDBOX_ROOT");
+        m_Had = old != nullptr;
+        if (m_Had)
+            m_Old = old;
+        ::setenv("ZERUZ_SANDBOX_ROOT", root.c_str(), 1);
+    }
+    ~ScopedSandbox()
+    {
+        if (m_Had)
+            ::setenv("ZERUZ_SANDBOX_ROOT", m_Old.c_str(), 1);
+        else
+            ::unsetenv("ZERUZ_SANDBOX_ROOT");
+    }
+
+private:
+    bool m_Had = false;
+    std::string m_Old;
+};
+
+// The demo scene's script runs its lifecycle in the player loop and counts
+// the runs in the preferences, which outlive the process.
+TEST(PlayerBinary, DemoScriptRunsItsLifecycleAndCountsRunsAcrossTwoStarts)
+{
+    zeruz_test::TempDir dir;
+    ScopedSandbox sandbox(dir.File("sandbox"));
+    for (int runNumber = 1; runNumber <= 2; ++runNumber)
+    {
+        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", DemoBundlePath(), "--frames", "5"});
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(ScriptLines(run), (std::vector<std::string>{"Awake", "OnEnable", "Start", "run " + std::to_string(runNumber),
+                                                              "Update", "OnDisable", "OnDestroy"}))
+            << run.out << run.err;
+        // The first scene is torn down as the application terminates, so the
+        // script's last two calls follow the shell's terminate line.
+        const auto terminate = std::find(run.lines.begin(), run.lines.end(), "-> applicationWillTerminate()");
+        const auto disable = std::find(run.lines.begin(), run.lines.end(), std::string(kScriptPrefix) + "OnDisable");
+        EXPECT_NE(terminate, run.lines.end()) << run.out;
+        EXPECT_LT(terminate - run.lines.begin(), disable - run.lines.begin()) << run.out;
+    }
+    // Another preferences folder starts the count again.
+    ScopedSandbox fresh(dir.File("other"));
+    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", DemoBundlePath(), "--frames", "2"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<std::string> lines = ScriptLines(run);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "run 1"), lines.end()) << run.out;
+}
+}  // namespace

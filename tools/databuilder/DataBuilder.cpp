@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
@@ -532,8 +534,54 @@ void InitializeDataBuilder()
     RegisterResourceManagerClass();
     RegisterMonoManagerClass();
     RegisterMonoBehaviourClass();
+    RegisterDelayedCallManagerClass();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
+}
+
+bool DescriptionHasScriptComponents(const std::string& description)
+{
+    std::istringstream in(description);
+    for (std::string line; std::getline(in, line);)
+    {
+        line.resize(std::min(line.size(), line.find('#')));
+        std::istringstream words(line);
+        std::string key, id, type;
+        if (words >> key >> id >> type && key == "object" && type == "MonoBehaviour")
+            return true;
+    }
+    return false;
+}
+
+namespace
+{
+MonoManager* g_BuilderScripts = nullptr;
+}
+
+bool StartDataBuilderScripting(std::string& error)
+{
+    if (g_BuilderScripts != nullptr)
+        return true;
+    const char* const args[] = {""};
+    if (!InitializeScriptingRuntime(".", ".", 1, args))
+        return error = "the scripting runtime did not start", false;
+    g_BuilderScripts = static_cast<MonoManager*>(Object::Produce(nullptr, TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    // The engine's assemblies are searched for engine classes (2); the
+    // game's is a plain script assembly (1).
+    for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "Game.dll"})
+        g_BuilderScripts->m_AssemblyNames.push_back(core::string(assembly));
+    g_BuilderScripts->m_AssemblyTypes = {2, 2, 1};
+    g_BuilderScripts->AwakeFromLoad(0);
+    return true;
+}
+
+void StopDataBuilderScripting()
+{
+    if (g_BuilderScripts == nullptr)
+        return;
+    DestroySingleObject(g_BuilderScripts);
+    g_BuilderScripts = nullptr;
+    CleanupScriptingRuntime();
 }
 
 bool BuildDataFromDescription(const std::string& description, const std::string& outputFolder, std::string& error)

@@ -24,7 +24,8 @@
 //   numbers, booleans, strings, object references, arrays and lists (one
 //   element per value), nested serializable classes and elements by path
 //   ("inner.count", "points[1].x").  Script components need the script
-//   classes in a running scripting domain of the builder's process.
+//   classes in a running scripting domain of the builder's process
+//   (StartDataBuilderScripting below, or the caller's own).
 // References name objects of the same file by local ID, or objects of another
 // file as FILEID:LOCALID (FILEID counts the file's externals from 1).
 #pragma once
@@ -35,3 +36,11 @@ void InitializeDataBuilder();
 // Writes every file of the description into outputFolder; false, with the
 // line and reason in error, on the first fault.
 bool BuildDataFromDescription(const std::string& description, const std::string& outputFolder, std::string& error);
+
+// True when the description makes script components (MonoBehaviour objects).
+bool DescriptionHasScriptComponents(const std::string& description);
+// A scripting domain over the engine's assemblies and the game's
+// ("Game.dll"), for a process that has none; the classes are those linked
+// into the program.  Stopped, with its manager destroyed, by the second.
+bool StartDataBuilderScripting(std::string& error);
+void StopDataBuilderScripting();

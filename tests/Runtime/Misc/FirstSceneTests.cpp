@@ -18,12 +18,13 @@
 namespace
 {
 const char kTitleScene[] =
-    "Scene 'Title' (Assets/Scenes/Title.zeruz), build index 0, 3 roots\n"
+    "Scene 'Title' (Assets/Scenes/Title.zeruz), build index 0, 4 roots\n"
     "  Main Camera [Transform]\n"
     "  Title Canvas [RectTransform]\n"
     "    Logo [RectTransform]\n"
     "    Start Prompt [RectTransform]\n"
-    "  Music [Transform]\n";
+    "  Music [Transform]\n"
+    "  Lifecycle Logger [Transform, MonoBehaviour]\n";
 
 std::string BinaryDir()
 {
@@ -46,7 +47,9 @@ struct PlayerRun
 PlayerRun RunPlayer(const zeruz_test::TempDir& dir, const std::string& bundle, int frames)
 {
     const std::string out = dir.File("out.txt");
-    const std::string command = "'" + BinaryDir() + "/bin/zeruz-player' --headless --bundle '" + bundle + "' --frames " + std::to_string(frames) +
+    // The demo's script keeps a run count in the preferences: they go to
+    // the test's folder.
+    const std::string command = "ZERUZ_SANDBOX_ROOT='" + dir.File("sandbox") + "' '" + BinaryDir() + "/bin/zeruz-player' --headless --bundle '" + bundle + "' --frames " + std::to_string(frames) +
         " --print-scene >'" + out + "' 2>&1 </dev/null";
     PlayerRun run;
     const int raw = std::system(command.c_str());
@@ -89,8 +92,12 @@ TEST(FirstScene, ThePlayerLoadsAndPrintsTheFirstScene)
 {
     InitializeDataBuilder();
     zeruz_test::TempDir dir;
+    // The scene's script component needs the game's classes in a domain.
+    std::string error;
+    ASSERT_TRUE(StartDataBuilderScripting(error)) << error;
     BuildSplashBundle(dir, "SplashLoose", false);
     BuildSplashBundle(dir, "SplashPacked", true);
+    StopDataBuilderScripting();
     const struct
     {
         const char* name;

@@ -321,4 +321,43 @@ TEST_F(DataBuilderTest, FaultsNameTheirLine)
         EXPECT_EQ(error, c.error) << c.text;
     }
 }
+
+TEST(DataBuilderScripts, DescriptionsWithScriptComponentsAreFound)
+{
+    const struct
+    {
+        const char* text;
+        bool scripts;
+    } cases[] = {
+        {"file a\nobject 3 MonoBehaviour\nscript 1\n", true},
+        {"file a\n  object   7\tMonoBehaviour   # the logger\n", true},
+        {"file a\nobject 1 MonoScript\nclass MonoBehaviour\n", false},
+        {"file a\n# object 3 MonoBehaviour\n", false},
+        {"file a\nobject 3 MonoBehaviourX\n", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DescriptionHasScriptComponents(c.text), c.scripts) << c.text;
+}
+
+// The builder's own scripting domain finds the game's classes linked into
+// the program; without it a script component is refused.
+TEST_F(DataBuilderTest, OwnScriptingDomainBuildsTheGamesScriptComponents)
+{
+    const std::string description = "file scripts\nobject 1 MonoScript\nname DemoLifecycleLogger\nclass DemoLifecycleLogger\n"
+                                    "namespace Game\nassembly Game.dll\n"
+                                    "object 2 GameObject\nname Logger\nactive 1\ncomponent 3\n"
+                                    "object 3 MonoBehaviour\nscript 1\nenabled 1\n";
+    std::string error;
+    EXPECT_FALSE(BuildDataFromDescription(description, m_Dir.Path(), error));
+    EXPECT_NE(error.find("no script class Game.DemoLifecycleLogger in Game.dll"), std::string::npos) << error;
+
+    ASSERT_TRUE(StartDataBuilderScripting(error)) << error;
+    error.clear();
+    const bool built = BuildDataFromDescription(description, m_Dir.Path(), error);
+    StopDataBuilderScripting();
+    EXPECT_TRUE(built) << error;
+    // The file was written, with the script asset the component names.
+    EXPECT_NE(zeruz_test::ReadFile(m_Dir.File("scripts")).find("DemoLifecycleLogger"), std::string::npos);
+}
 } // namespace
