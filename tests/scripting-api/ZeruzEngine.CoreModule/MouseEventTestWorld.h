@@ -22,8 +22,10 @@ using rt::Ref;
 template<class T>
 Ref<T> MakeLive()
 {
-    T* o = rt::New<T>();
-    o->m_CachedPtr = o;  // any non-zero address: the object is alive
+    // Allocated without the managed constructor, which would ask the engine
+    // for a native object; any non-zero address marks the object alive.
+    T* o = reinterpret_cast<T*>(RuntimeObjectNew(rt::ClassOf<T>()));
+    o->m_CachedPtr = o;
     return o;
 }
 

@@ -183,10 +183,12 @@ TEST_F(ScriptReference, ACopyTakesTheScriptOrTheClass)
     MonoBehaviour* classOnly = static_cast<MonoBehaviour*>(Object::Produce(nullptr, TypeOf<MonoBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
     classOnly->GetScriptReference().RebuildInstance(classOnly, ClassOf<OtherRecorder>(), nullptr);
     ASSERT_EQ(classOnly->GetScriptReference().GetScriptInstanceID(), 0);
+    // The class's script asset exists before the copy is made, whatever ran
+    // earlier in this process.
+    MonoScript* found = ScriptFor(ClassOf<OtherRecorder>());
     MonoBehaviour* second = static_cast<MonoBehaviour*>(Object::Produce(nullptr, TypeOf<MonoBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
     second->GetScriptReference().CopyScriptFrom(second, classOnly->GetScriptReference());
     EXPECT_EQ(second->GetScriptClass(), ClassOf<OtherRecorder>());
-    MonoScript* found = ScriptFor(ClassOf<OtherRecorder>());
     EXPECT_EQ(second->GetScriptReference().GetScriptInstanceID(), found->GetInstanceID());
     for (MonoBehaviour* m : {copy, classOnly, second})
         DestroySingleObject(m);
