@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Events/ZeruzEvent.h"
 
@@ -106,22 +107,6 @@ struct IntBoolEvent : IntBoolEventBase
     ZERUZ_CLASS(IntBoolEvent, IntBoolEventBase, "Game.dll", "ApiTest", "IntBoolEvent") {}
 };
 
-// What a managed exception raised by f is: its class name, or "" for none.
-template<class F>
-std::string Thrown(F&& f, std::string* message = nullptr)
-{
-    try
-    {
-        f();
-    }
-    catch (System::Exception* e)
-    {
-        if (message != nullptr)
-            *message = e->_message.Get() ? rt::ToUtf8(e->_message.Get()) : std::string();
-        return e->rt_class->name;
-    }
-    return std::string();
-}
 
 // A persistent record built as the engine's reader would leave it.
 ZeruzEngine::Events::PersistentCall* MakeRecord(Ref<ZeruzEngine::Object> target, const char* method,

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ManagedAttributeManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -83,22 +84,7 @@ std::string Text(const Ref<System::String>& s)
     return s.Get() != nullptr ? rt::ToUtf8(s.Get()) : std::string("<null>");
 }
 
-// The managed exception class raised by f ("" for none), and its message.
-template<class F>
-std::string Thrown(F&& f, std::string* message = nullptr)
-{
-    try
-    {
-        f();
-    }
-    catch (System::Exception* e)
-    {
-        if (message != nullptr)
-            *message = e->_message.Get() ? rt::ToUtf8(e->_message.Get()) : std::string();
-        return e->rt_class->name;
-    }
-    return std::string();
-}
+using apitest::Thrown;
 
 ::GameObject* Native(Z::Object* o)
 {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Matrix4x4.h"
@@ -51,22 +52,7 @@ ZE::RectTransform* WrapRect(UI::RectTransform* t);
 // The native transform of a managed one (null for null or destroyed).
 Transform* NativeOf(const Ref<ZE::Transform>& t);
 
-// What a managed exception raised by f is: its class name, or "" for none.
-template<class F>
-std::string Thrown(F&& f, std::string* message = nullptr)
-{
-    try
-    {
-        f();
-    }
-    catch (System::Exception* e)
-    {
-        if (message != nullptr)
-            *message = e->_message.Get() ? rt::ToUtf8(e->_message.Get()) : std::string();
-        return e->rt_class->name;
-    }
-    return std::string();
-}
+using apitest::Thrown;
 
 inline ZE::Vector3 ToApi(const Vector3f& v) { return ZE::Vector3(v.x, v.y, v.z); }
 inline ZE::Quaternion ToApi(const Quaternionf& q) { return ZE::Quaternion(q.x, q.y, q.z, q.w); }
