@@ -398,10 +398,10 @@ struct Member
 {
     const char* name;
     bool enabled;
+    bool active = true;
 };
 
-// A level file of active root game objects, each with a Recorder of the
-// given enabled flag.
+// A level file of root game objects, each with a Recorder.
 std::string RecorderScene(const std::string& levelFile, std::initializer_list<Member> members)
 {
     std::string d = "file " + levelFile + "\nexternal scripts.assets\n";
@@ -409,7 +409,7 @@ std::string RecorderScene(const std::string& levelFile, std::initializer_list<Me
     for (const Member& m : members)
     {
         const std::string go = std::to_string(id), transform = std::to_string(id + 1), script = std::to_string(id + 2);
-        d += "object " + go + " GameObject\nname " + m.name + "\nactive 1\ncomponent " + transform + "\ncomponent " + script + "\n";
+        d += "object " + go + " GameObject\nname " + m.name + "\nactive " + (m.active ? "1" : "0") + "\ncomponent " + transform + "\ncomponent " + script + "\n";
         d += "object " + transform + " Transform\n";
         d += "object " + script + " MonoBehaviour\nscript 1:1\nenabled " + (m.enabled ? "1" : "0") + "\n";
         id += 3;
@@ -427,17 +427,20 @@ struct SceneScenario
 };
 
 const SceneScenario kSceneScenarios[] = {
-    {"single load: every behaviour woken and enabled before any Start, a disabled one only woken",
+    {"single load: every behaviour woken and enabled before any Start; a disabled one only woken, enabled and started later, updated after those that joined before it",
      [] { return RecorderScene("level0", {{"A", true}, {"B", false}, {"C", true}}); },
      [] {
          ScriptSceneTest::Request("level0", kSceneLoadSingle);
          Frame();
+         MonoBehaviour* b = ScriptOf(FindGameObject("B"));
+         ASSERT_NE(b, nullptr);
+         b->SetEnabled(true);
          Frame();
      },
      "A.Awake A.OnEnable B.Awake C.Awake C.OnEnable A.Start C.Start A.FixedUpdate C.FixedUpdate A.Update C.Update A.LateUpdate C.LateUpdate -- "
-     "A.FixedUpdate C.FixedUpdate A.Update C.Update A.LateUpdate C.LateUpdate --"},
-    {"additive load next to a running scene, then the running scene unloaded: OnDisable, OnDestroy",
-     [] { return RecorderScene("level0", {{"A", true}}) + RecorderScene("level1", {{"B", true}}); },
+     "B.OnEnable B.Start A.FixedUpdate C.FixedUpdate B.FixedUpdate A.Update C.Update B.Update A.LateUpdate C.LateUpdate B.LateUpdate --"},
+    {"additive load next to a running scene, then the running scene unloaded: OnDisable, OnDestroy; nothing for one never woken",
+     [] { return RecorderScene("level0", {{"A", true}, {"I", true, false}}) + RecorderScene("level1", {{"B", true}}); },
      [] {
          RuntimeScene* first = ScriptSceneTest::Request("level0", kSceneLoadSingle);
          Frame();
@@ -457,6 +460,10 @@ const SceneScenario kSceneScenarios[] = {
          Frame();
          ScriptSceneTest::Request("level1", kSceneLoadSingle);
          Frame();
+         GameObject* kept = FindGameObject("K");
+         ASSERT_NE(kept, nullptr);
+         EXPECT_EQ(kept->QueryComponent<Transform>()->GetScene(), &GetSceneManager().GetDontDestroyOnLoadScene());
+         EXPECT_EQ(FindGameObject("A"), nullptr);
      },
      "A.Awake A.OnEnable K.Awake K.OnEnable A.Start K.Start A.FixedUpdate K.FixedUpdate A.Update K.Update A.LateUpdate K.LateUpdate -- "
      "A.OnDisable A.OnDestroy B.Awake B.OnEnable B.Start K.FixedUpdate B.FixedUpdate K.Update B.Update K.LateUpdate B.LateUpdate --"},
