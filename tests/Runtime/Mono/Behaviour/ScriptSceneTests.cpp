@@ -1,6 +1,7 @@
 // Script components in scenes written by the data builder: loaded on the
 // loading thread, their fields read back, their script assets bound to the
-// classes, and what a missing or changed class does to a load.
+// classes, what a missing or changed class does to a load, and the order
+// of the lifecycle calls when scenes load and unload in the player loop.
 #include <gtest/gtest.h>
 
 #include <atomic>
