@@ -1,6 +1,7 @@
 // Script components in scenes written by the data builder: loaded on the
 // loading thread, their fields read back, their script assets bound to the
-// classes, and what a missing or changed class does to a load.
+// classes, what a missing or changed class does to a load, and the order
+// of the lifecycle calls when scenes load and unload in the player loop.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -19,7 +21,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
-#include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
+#include "tests/Runtime/Mono/Behaviour/BehaviourScripts.h"
 #include "tests/support/TempDir.h"
 #include "tools/databuilder/DataBuilder.h"
 
@@ -102,10 +104,10 @@ ZERUZ_REGISTER(scenescript::LoadoutLite)
 
 namespace scenescript
 {
-std::string ScriptFile(const std::string& className)
+std::string ScriptFile(const std::string& className, const std::string& classNamespace = "SceneTest")
 {
     return "file scripts.assets\n"
-           "object 1 MonoScript\nname " + className + "\nclass " + className + "\nnamespace SceneTest\nassembly Game.dll\n";
+           "object 1 MonoScript\nname " + className + "\nclass " + className + "\nnamespace " + classNamespace + "\nassembly Game.dll\n";
 }
 
 std::string SceneFile(bool typeTrees)
@@ -188,6 +190,7 @@ protected:
         DestroyFileSystem();
     }
 
+public:
     void Build(const std::string& description)
     {
         std::string error;
@@ -196,14 +199,31 @@ protected:
 
     // The script assets load first, as the project's managers do at start;
     // then the scene, whose objects are read on the loading thread.
-    RuntimeScene* Load()
+    void LoadScripts()
     {
         m_Script = GetPersistentManager().GetInstanceIDFromPathAndLocalID("scripts.assets", 1);
         m_LoadedScript = dynamic_cast<MonoScript*>(InstanceIDToObject(m_Script));
         EXPECT_NE(m_LoadedScript, nullptr);
+    }
+
+    RuntimeScene* Load()
+    {
+        LoadScripts();
         SceneLoadParameters p;
         p.mode = kSceneLoadAdditive;
         return GetSceneManager().LoadScene("Assets/Scenes/Level.zeruz", "level0", "", GUID(), 0, p);
+    }
+
+    // A load request as a script makes it: read on the loading thread and
+    // integrated by the next frame's preloading step.
+    static RuntimeScene* Request(const std::string& levelFile, int mode)
+    {
+        SceneLoadParameters p;
+        p.mode = mode;
+        p.mustCompleteNextFrame = true;
+        RuntimeScene* scene = nullptr;
+        GetSceneManager().LoadSceneAsync("Assets/Scenes/" + levelFile + ".zeruz", levelFile, "", GUID(), -1, p, &scene)->Release();
+        return scene;
     }
 
     zeruz_test::TempDir m_Dir;
@@ -363,4 +383,113 @@ TEST_F(ScriptSceneTest, TheBuilderRefusesFieldsItCannotSet)
                                           m_Dir.Path(), error));
     EXPECT_NE(error.find("no script class SceneTest.Vanished in Game.dll"), std::string::npos) << error;
 }
+}  // namespace scenescript
+
+// The lifecycle calls of script behaviours that come with a scene, through
+// the scene manager and the player loop.
+namespace scenescript
+{
+namespace
+{
+using behaviourtest::ClassOf;
+using behaviourtest::Frame;
+using behaviourtest::Recorder;
+
+struct Member
+{
+    const char* name;
+    bool enabled;
+    bool active = true;
+};
+
+// A level file of root game objects, each with a Recorder.
+std::string RecorderScene(const std::string& levelFile, std::initializer_list<Member> members)
+{
+    std::string d = "file " + levelFile + "\nexternal scripts.assets\n";
+    int id = 1;
+    for (const Member& m : members)
+    {
+        const std::string go = std::to_string(id), transform = std::to_string(id + 1), script = std::to_string(id + 2);
+        d += "object " + go + " GameObject\nname " + m.name + "\nactive " + (m.active ? "1" : "0") + "\ncomponent " + transform + "\ncomponent " + script + "\n";
+        d += "object " + transform + " Transform\n";
+        d += "object " + script + " MonoBehaviour\nscript 1:1\nenabled " + (m.enabled ? "1" : "0") + "\n";
+        id += 3;
+    }
+    return d;
+}
+
+struct SceneScenario
+{
+    const char* name;
+    // The level files the row loads, built before it runs.
+    std::string (*levels)();
+    void (*run)();
+    const char* expected;
+};
+
+const SceneScenario kSceneScenarios[] = {
+    {"single load: every behaviour woken and enabled before any Start; a disabled one only woken, enabled and started later, updated after those that joined before it",
+     [] { return RecorderScene("level0", {{"A", true}, {"B", false}, {"C", true}}); },
+     [] {
+         ScriptSceneTest::Request("level0", kSceneLoadSingle);
+         Frame();
+         MonoBehaviour* b = ScriptOf(FindGameObject("B"));
+         ASSERT_NE(b, nullptr);
+         b->SetEnabled(true);
+         Frame();
+     },
+     "A.Awake A.OnEnable B.Awake C.Awake C.OnEnable A.Start C.Start A.FixedUpdate C.FixedUpdate A.Update C.Update A.LateUpdate C.LateUpdate -- "
+     "B.OnEnable B.Start A.FixedUpdate C.FixedUpdate B.FixedUpdate A.Update C.Update B.Update A.LateUpdate C.LateUpdate B.LateUpdate --"},
+    {"additive load next to a running scene, then the running scene unloaded: OnDisable, OnDestroy; nothing for one never woken",
+     [] { return RecorderScene("level0", {{"A", true}, {"I", true, false}}) + RecorderScene("level1", {{"B", true}}); },
+     [] {
+         RuntimeScene* first = ScriptSceneTest::Request("level0", kSceneLoadSingle);
+         Frame();
+         ScriptSceneTest::Request("level1", kSceneLoadAdditive);
+         Frame();
+         EXPECT_TRUE(GetSceneManager().UnloadScene(first, 0));
+         Frame();
+     },
+     "A.Awake A.OnEnable A.Start A.FixedUpdate A.Update A.LateUpdate -- "
+     "B.Awake B.OnEnable B.Start A.FixedUpdate B.FixedUpdate A.Update B.Update A.LateUpdate B.LateUpdate -- "
+     "A.OnDisable A.OnDestroy B.FixedUpdate B.Update B.LateUpdate --"},
+    {"single load replacing a scene: the old scene's behaviours go first, one kept by DontDestroyOnLoad gets no call",
+     [] { return RecorderScene("level0", {{"A", true}, {"K", true}}) + RecorderScene("level1", {{"B", true}}); },
+     [] {
+         behaviourtest::SetAction("K.Awake", [](MonoBehaviour& b) { EXPECT_TRUE(GetSceneManager().DontDestroyOnLoad(&b)); });
+         ScriptSceneTest::Request("level0", kSceneLoadSingle);
+         Frame();
+         ScriptSceneTest::Request("level1", kSceneLoadSingle);
+         Frame();
+         GameObject* kept = FindGameObject("K");
+         ASSERT_NE(kept, nullptr);
+         EXPECT_EQ(kept->QueryComponent<Transform>()->GetScene(), &GetSceneManager().GetDontDestroyOnLoadScene());
+         EXPECT_EQ(FindGameObject("A"), nullptr);
+     },
+     "A.Awake A.OnEnable K.Awake K.OnEnable A.Start K.Start A.FixedUpdate K.FixedUpdate A.Update K.Update A.LateUpdate K.LateUpdate -- "
+     "A.OnDisable A.OnDestroy B.Awake B.OnEnable B.Start K.FixedUpdate B.FixedUpdate K.Update B.Update K.LateUpdate B.LateUpdate --"},
+};
+
+TEST_F(ScriptSceneTest, LifecycleOfLoadedScenesScenarioTable)
+{
+    for (const SceneScenario& s : kSceneScenarios)
+    {
+        SCOPED_TRACE(s.name);
+        TearDown();
+        SetUp();
+        Build(ScriptFile("Recorder", "Game") + s.levels());
+        LoadScripts();
+        ASSERT_NE(m_LoadedScript, nullptr);
+        ASSERT_EQ(m_LoadedScript->GetClass(), ClassOf<Recorder>());
+        behaviourtest::LogCapture log;
+        // Time is running and the first frame's special cases are behind us.
+        Frame();
+        behaviourtest::ClearEvents();
+        s.run();
+        EXPECT_EQ(behaviourtest::Joined(), s.expected);
+        for (const auto& e : log.Entries())
+            ADD_FAILURE() << "unexpected log entry: " << e.message;
+    }
+}
+}  // namespace
 }  // namespace scenescript
