@@ -152,12 +152,22 @@ uint32_t CombineTransformType(uint32_t accumulated, uint32_t own)
     return r;
 }
 
+namespace
+{
+// The arrays the sweep and the world-space maths walk (changed, next, parent
+// links, poses) come first in the block and the record right after them, on
+// a cache-line boundary: a one-transform hierarchy is then two adjacent
+// lines for the sweep, arrays and hot record fields.
+size_t LeadingArraysBytes(uint32_t capacity)
+{
+    const size_t links = (sizeof(uint64_t) + 2 * sizeof(int32_t)) * capacity;
+    return AlignUp(AlignUp(links, alignof(TransformTRS)) + sizeof(TransformTRS) * capacity, 64);
+}
+}
+
 TransformHierarchy* CreateTransformHierarchy(uint32_t capacity, MemLabelId label)
 {
-    // The arrays the sweep walks (changed, next) and the parent links come
-    // right after the record; then the poses, then everything else.
-    size_t offset = sizeof(TransformHierarchy);
-    offset = AlignUp(offset, alignof(uint64_t));
+    size_t offset = 0;
     const size_t changedOffset = offset;
     offset += sizeof(uint64_t) * capacity;
     const size_t nextOffset = offset;
@@ -167,6 +177,9 @@ TransformHierarchy* CreateTransformHierarchy(uint32_t capacity, MemLabelId label
     offset = AlignUp(offset, alignof(TransformTRS));
     const size_t trsOffset = offset;
     offset += sizeof(TransformTRS) * capacity;
+    const size_t recordOffset = LeadingArraysBytes(capacity);
+    offset = recordOffset + sizeof(TransformHierarchy);
+    offset = AlignUp(offset, alignof(uint64_t));
     const size_t interestOffset = offset;
     offset += sizeof(uint64_t) * capacity;
     const size_t transformOffset = offset;
@@ -180,8 +193,8 @@ TransformHierarchy* CreateTransformHierarchy(uint32_t capacity, MemLabelId label
     const size_t prevOffset = offset;
     offset += sizeof(int32_t) * capacity;
 
-    char* block = static_cast<char*>(ZERUZ_MALLOC_ALIGNED(label, offset, 16));
-    TransformHierarchy* h = new (block) TransformHierarchy();
+    char* block = static_cast<char*>(ZERUZ_MALLOC_ALIGNED(label, offset, 64));
+    TransformHierarchy* h = new (block + recordOffset) TransformHierarchy();
     h->capacity = capacity;
     h->firstFree = capacity > 0 ? 0 : -1;
     h->queueIndex = -1;
@@ -231,8 +244,9 @@ void DestroyTransformHierarchy(TransformHierarchy* h)
     if (TransformChangeDispatch* d = GetTransformChangeDispatch())
         d->RemoveHierarchyFromQueue(h);
     const MemLabelId label = h->label;
+    char* block = reinterpret_cast<char*>(h) - LeadingArraysBytes(h->capacity);
     h->~TransformHierarchy();
-    ZERUZ_FREE(label, h);
+    ZERUZ_FREE(label, block);
 }
 
 void TakeFreeSlots(TransformHierarchy* h, uint32_t n, int32_t* first, int32_t* last)

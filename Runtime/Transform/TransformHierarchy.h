@@ -38,10 +38,10 @@ enum TransformTypeFlags : uint32_t
 
 // The fields are grouped by use rather than listed by kind: everything the
 // change sweep and the world-space maths read of a queued hierarchy sits in
-// its first cache line, and the small arrays they walk come first in the
-// block.  With many one-transform hierarchies (the flat case) the sweep is
-// bound by memory traffic, and this keeps it to about three lines per
-// hierarchy instead of five or six.
+// its first cache line, and the arrays they walk sit in the lines just
+// before the record.  With many one-transform hierarchies (the flat case)
+// the sweep is bound by memory traffic, and this keeps it to two adjacent
+// lines per hierarchy instead of five or six.
 struct TransformHierarchy
 {
     JobWaitHandle fence;

@@ -6,7 +6,6 @@
 // reads as a ratio.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -14,6 +13,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Transform/Transform.h"
@@ -69,14 +69,21 @@ struct Scene
         for (Transform* r : roots)
             r->SetLocalRotation(q);
     }
+    // One accumulator per sweep job, each on its own cache line: a job's
+    // batches arrive on one thread, so the consumer writes nothing shared,
+    // as a real per-job output buffer would.
+    struct alignas(64) Slot
+    {
+        uint64_t count = 0;
+        float sum = 0.0f;
+    };
     struct Sink
     {
-        std::atomic<uint64_t> count{0};
-        std::atomic<float> sum{0.0f};
+        Slot slots[kMaxBlockRanges];
     };
-    static void Consume(void* user, unsigned, const TransformAccess* a, const uint64_t*, unsigned n)
+    static void Consume(void* user, unsigned job, const TransformAccess* a, const uint64_t*, unsigned n)
     {
-        Sink* s = static_cast<Sink*>(user);
+        Slot& slot = static_cast<Sink*>(user)->slots[job];
         float local = 0.0f;
         for (unsigned i = 0; i < n; ++i)
         {
@@ -84,18 +91,22 @@ struct Scene
             CalculateLocalToWorld(a[i].hierarchy, static_cast<int32_t>(a[i].index), m);
             local += m[12];
         }
-        s->count.fetch_add(n, std::memory_order_relaxed);
-        float old = s->sum.load(std::memory_order_relaxed);
-        while (!s->sum.compare_exchange_weak(old, old + local, std::memory_order_relaxed))
-        {
-        }
+        slot.count += n;
+        slot.sum += local;
     }
     uint64_t Sweep()
     {
         Sink sink;
         GetTransformChangeDispatch()->FindChangedTransforms(1ull << system, &Consume, &sink, nullptr);
-        benchmark::DoNotOptimize(sink.sum.load());
-        return sink.count.load();
+        uint64_t count = 0;
+        float sum = 0.0f;
+        for (const Slot& slot : sink.slots)
+        {
+            count += slot.count;
+            sum += slot.sum;
+        }
+        benchmark::DoNotOptimize(sum);
+        return count;
     }
 };
 
