@@ -6,14 +6,19 @@
 namespace
 {
 // After a lost exchange the winner's line is still moving between caches;
-// retrying at once only takes it away again.  Short, growing pauses.
-inline void BackOff(unsigned& pauses)
+// retrying at once only takes it away again.  Growing pauses, capped.
+inline void BackOff(unsigned& pauses, unsigned cap)
 {
     for (unsigned i = 0; i < pauses; ++i)
         __builtin_ia32_pause();
-    if (pauses < 64)
+    if (pauses < cap)
         pauses *= 2;
 }
+// A pusher usually feeds many poppers (one thread scheduling, the workers
+// taking): it backs off only briefly, and losing poppers back off long, so
+// a stack with work on it is not fought over while its producer waits.
+const unsigned kPushBackOffCap = 4;
+const unsigned kPopBackOffCap = 256;
 }
 
 void AtomicStack::Push(AtomicStackLink* node)
@@ -24,7 +29,7 @@ void AtomicStack::Push(AtomicStackLink* node)
 void AtomicStack::PushAll(AtomicStackLink* first, AtomicStackLink* last)
 {
     TaggedValue seen = m_Head.Load();
-    for (unsigned pauses = 1;; BackOff(pauses))
+    for (unsigned pauses = 1;; BackOff(pauses, kPushBackOffCap))
     {
         // Release: a stale reader of another structure (a queue consumer
         // holding an old head) may follow this link before the exchange
@@ -38,7 +43,7 @@ void AtomicStack::PushAll(AtomicStackLink* first, AtomicStackLink* last)
 AtomicStackLink* AtomicStack::Pop()
 {
     TaggedValue seen = m_Head.Load();
-    for (unsigned pauses = 1;; BackOff(pauses))
+    for (unsigned pauses = 1;; BackOff(pauses, kPopBackOffCap))
     {
         AtomicStackLink* top = reinterpret_cast<AtomicStackLink*>(seen.word);
         if (top == nullptr)
