@@ -116,20 +116,48 @@ void FreeGroupNode(AtomicNode* node)
         FlushLocalGroups(*local);
 }
 
+// An empty local list is refilled with everything on the shared list in
+// one exchange, instead of one contended pop per record.
+AtomicStackLink* RefillLocal(AtomicStack* shared, AtomicStackLink*& first, AtomicStackLink*& last, unsigned& count)
+{
+    AtomicStackLink* all = shared->PopAll();
+    if (all == nullptr)
+        return nullptr;
+    AtomicStackLink* rest = all->next.load(std::memory_order_acquire);
+    unsigned n = 0;
+    AtomicStackLink* tail = nullptr;
+    for (AtomicStackLink* l = rest; l != nullptr; l = l->next.load(std::memory_order_relaxed))
+    {
+        tail = l;
+        ++n;
+    }
+    first = rest;
+    last = tail;
+    count = n;
+    return all;
+}
+
 AtomicNode* AcquireGroupNode()
 {
     if (LocalFreeLists* local = CurrentLocalFreeLists())
+    {
         if (AtomicStackLink* link = PopLocal(local->groupsFirst, local->groupsLast, local->groupCount))
             return static_cast<AtomicNode*>(link);
+        return static_cast<AtomicNode*>(RefillLocal(s_GroupFreeList, local->groupsFirst, local->groupsLast, local->groupCount));
+    }
     return static_cast<AtomicNode*>(s_GroupFreeList->Pop());
 }
 
 JobInfo* AcquireJobInfo()
 {
     if (LocalFreeLists* local = CurrentLocalFreeLists())
+    {
         if (AtomicStackLink* link = PopLocal(local->jobsFirst, local->jobsLast, local->jobCount))
             return static_cast<JobInfo*>(link);
-    if (AtomicStackLink* link = s_JobFreeList->Pop())
+        if (AtomicStackLink* link = RefillLocal(s_JobFreeList, local->jobsFirst, local->jobsLast, local->jobCount))
+            return static_cast<JobInfo*>(link);
+    }
+    else if (AtomicStackLink* link = s_JobFreeList->Pop())
         return static_cast<JobInfo*>(link);
     void* mem = ZERUZ_MALLOC_ALIGNED(kMemThread, sizeof(JobInfo), 16);
     return new (mem) JobInfo();
