@@ -13,10 +13,11 @@ debug_flags=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
 build_flags=("${debug_flags[@]}" -DZERUZ_UNITY_BUILD=ON)
 bash "$root/scripts/setup.sh"
 
-# Each stage line carries the clock time and the CPU time (user, system)
-# spent so far by everything this script started.
+# Each stage line carries the clock time, then the CPU time (user, system)
+# spent so far by this shell and, on the second line, by the programs it ran.
 stage() {
-    echo "== $* [$(date +%T); CPU so far: $(times | tail -n 1)]"
+    echo "== $* [$(date +%T); CPU so far:]"
+    times
 }
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0}"
