@@ -63,14 +63,26 @@ function(zeruz_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${ZERUZ_WARNINGS})
   target_link_libraries(${name} PUBLIC ${Z_DEPS} PRIVATE ${Z_PRIVATE_DEPS})
+  _zeruz_unity(${name})
   _zeruz_note_local_imports(${name} INTERFACE_LINK_LIBRARIES)
 endfunction()
 
-# zeruz_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [THREADED] [TIMEOUT s])
-# One GoogleTest binary; each test case becomes a ctest test.  THREADED tests
-# are also built and run under ThreadSanitizer by scripts/test.sh.
+# zeruz_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [THREADED] [ISOLATED]
+#            [NO_UNITY] [TIMEOUT s])
+# One GoogleTest binary, run by ctest as one process that runs all its cases:
+# every process start of a sanitizer binary costs about half a second, which
+# adds up over a thousand cases.  ISOLATED keeps one ctest test (and process)
+# per case for a binary whose cases cannot share a process; so does
+# ZERUZ_TEST_EACH_CASE for every binary, to hunt for cases that lean on state
+# an earlier one left behind.  NO_UNITY compiles the binary's sources one by
+# one even in unity builds, for sources whose file-local names or
+# file-scope using-directives clash when they share a batch.  TIMEOUT limits one case run on its own; a
+# whole binary gets at least ZERUZ_TEST_BINARY_TIMEOUT.  THREADED tests are
+# also built and run under ThreadSanitizer by scripts/test.sh.
+option(ZERUZ_TEST_EACH_CASE "One ctest test per GoogleTest case for every test binary" OFF)
+set(ZERUZ_TEST_BINARY_TIMEOUT 900 CACHE STRING "Least time limit in seconds of a test binary that runs all its cases")
 function(zeruz_test name)
-  cmake_parse_arguments(Z "THREADED" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(Z "THREADED;ISOLATED;NO_UNITY" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT Z_TIMEOUT)
     set(Z_TIMEOUT 300)
   endif()
@@ -87,6 +99,9 @@ function(zeruz_test name)
   target_compile_options(${name} PRIVATE ${ZERUZ_WARNINGS})
   target_link_libraries(${name} PRIVATE ${Z_DEPS} zeruz_test_support GTest::gtest GTest::gmock Threads::Threads)
   set_property(GLOBAL APPEND PROPERTY ZERUZ_TEST_TARGETS ${name})
+  if(NOT Z_NO_UNITY)
+    _zeruz_unity(${name})
+  endif()
   _zeruz_note_local_imports(${name} LINK_LIBRARIES)
   set(labels ${Z_LABELS})
   if(Z_THREADED)
@@ -94,15 +109,44 @@ function(zeruz_test name)
     set_property(GLOBAL APPEND PROPERTY ZERUZ_THREADED_TESTS ${name})
   endif()
   # ZERUZ_SOURCE_DIR and ZERUZ_BINARY_DIR reach every test through the test
-  # main (tests/support/TestMain.cpp).
-  set(props TIMEOUT ${Z_TIMEOUT})
-  if(labels)
-    list(APPEND props LABELS "${labels}")
+  # main (tests/support/TestMain.cpp); both forms run in this folder's build
+  # folder.
+  if(Z_ISOLATED OR ZERUZ_TEST_EACH_CASE)
+    set(props TIMEOUT ${Z_TIMEOUT})
+    if(labels)
+      list(APPEND props LABELS "${labels}")
+    endif()
+    gtest_discover_tests(${name}
+      DISCOVERY_TIMEOUT 120
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES ${props})
+    return()
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 120
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ${props})
+  set(timeout ${Z_TIMEOUT})
+  if(timeout LESS ZERUZ_TEST_BINARY_TIMEOUT)
+    set(timeout ${ZERUZ_TEST_BINARY_TIMEOUT})
+  endif()
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
+  if(labels)
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}")
+  endif()
+endfunction()
+
+# Batches the target's sources when unity builds are on (ZERUZ_UNITY_BUILD).
+function(_zeruz_unity target)
+  if(ZERUZ_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON
+      UNITY_BUILD_MODE BATCH
+      UNITY_BUILD_BATCH_SIZE ${ZERUZ_UNITY_BATCH_SIZE})
+    # g++ takes a batched source for a header and then warns about every
+    # class that uses a type of that source's anonymous namespace (test
+    # fixtures); one by one it never does, so the batch stays as quiet.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    endif()
+  endif()
 endfunction()
 
 # Imported targets (pkg-config, find modules) are visible only in the folder

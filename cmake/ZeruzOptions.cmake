@@ -50,6 +50,13 @@ if(ZERUZ_LINKER)
   endif()
 endif()
 
+# Unity builds compile a library's or a test binary's sources a batch at a
+# time, parsing the headers they share once per batch instead of once per
+# file.  scripts/test.sh (CI) turns them on; off by default for quicker
+# rebuilds of one edited file.
+option(ZERUZ_UNITY_BUILD "Compile engine libraries and test binaries in batches of sources" OFF)
+set(ZERUZ_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
+
 set(ZERUZ_WARNINGS -Wall -Wextra)
 set(ZERUZ_SANITIZER_FLAGS "")
 if(ZERUZ_SANITIZE STREQUAL "address")

@@ -8,25 +8,35 @@ jobs="${ZERUZ_JOBS:-$(nproc)}"
 # Line tables are enough for sanitizer reports and build much faster than
 # full debug information.
 debug_flags=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+# Sources compile in batches (unity builds), which CI's cores finish much
+# sooner than one file at a time.
+build_flags=("${debug_flags[@]}" -DZERUZ_UNITY_BUILD=ON)
 bash "$root/scripts/setup.sh"
+
+# Each stage line carries the clock time, then the CPU time (user, system)
+# spent so far by this shell and, on the second line, by the programs it ran.
+stage() {
+    echo "== $* [$(date +%T); CPU so far:]"
+    times
+}
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 
 asan="$root/build/asan"
-echo "== ASan/UBSan build"
-cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" -DZERUZ_SANITIZE=address -DZERUZ_MALLOC_ONLY=ON >/dev/null
+stage "ASan/UBSan build"
+cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${build_flags[@]}" -DZERUZ_SANITIZE=address -DZERUZ_MALLOC_ONLY=ON >/dev/null
 cmake --build "$asan" --parallel "$jobs"
-echo "== tests (ASan/UBSan)"
+stage "tests (ASan/UBSan)"
 (cd "$asan" && ctest --output-on-failure --parallel "$jobs" --timeout 600)
 
 tsan="$root/build/tsan"
-echo "== ThreadSanitizer build of the threaded tests"
-cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" -DZERUZ_SANITIZE=thread -DZERUZ_MALLOC_ONLY=ON >/dev/null
+stage "ThreadSanitizer build of the threaded tests"
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${build_flags[@]}" -DZERUZ_SANITIZE=thread -DZERUZ_MALLOC_ONLY=ON >/dev/null
 cmake --build "$tsan" --parallel "$jobs" --target zeruz_threaded_tests
 if (cd "$tsan" && ctest -N -L threads | grep -q 'Total Tests: [1-9]'); then
-    echo "== tests (ThreadSanitizer)"
+    stage "tests (ThreadSanitizer)"
     (cd "$tsan" && ctest --output-on-failure --parallel "$jobs" --timeout 600 -L threads)
 else
     echo "== no threaded tests yet"
@@ -40,9 +50,9 @@ fuzz="$root/build/fuzz"
 fuzz_seconds="${ZERUZ_FUZZ_SECONDS:-45}"
 fuzz_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG"
             -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG")
-echo "== libFuzzer build"
+stage "libFuzzer build"
 CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${fuzz_flags[@]}" \
-    -DZERUZ_FUZZ=ON -DZERUZ_MALLOC_ONLY=ON >/dev/null
+    -DZERUZ_FUZZ=ON -DZERUZ_MALLOC_ONLY=ON -DZERUZ_UNITY_BUILD=ON >/dev/null
 cmake --build "$fuzz" --parallel "$jobs" --target zeruz_fuzzers
 fuzz_one() {
     local name="$1" fuzzer="$2" seeds="$3"
@@ -53,6 +63,7 @@ fuzz_one() {
     (cd "$fuzz" && "$fuzzer" -seed=1 -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 \
         -print_final_stats=1 "$corpus" >"$fuzz/$name.log" 2>&1)
 }
+stage "libFuzzer runs"
 names=()
 while IFS='=' read -r name fuzzer seeds; do
     [ -n "$name" ] || continue
@@ -76,4 +87,4 @@ for name in "${names[@]}"; do
     fi
 done
 [ "$failed" = 0 ] || exit 1
-echo "== all test stages passed"
+stage "all test stages passed"

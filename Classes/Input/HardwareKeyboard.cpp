@@ -32,7 +32,7 @@ KeyboardState& State()
     return s_State;
 }
 
-double Now()
+double KeyboardNow()
 {
     KeyboardState& s = State();
     if (s.clock)
@@ -151,11 +151,11 @@ void HandleKeyCommand(const KeyCommand& command)
     auto it = s.keys.find(code);
     if (it != s.keys.end())
     {
-        it->second = Now();
+        it->second = KeyboardNow();
         return;
     }
     ReportHardwareKey(code, true);
-    s.keys[code] = Now();
+    s.keys[code] = KeyboardNow();
 }
 
 void ProcessKeyboard()
@@ -163,7 +163,7 @@ void ProcessKeyboard()
     KeyboardState& s = State();
     if (s.keys.empty())
         return;
-    const double now = Now();
+    const double now = KeyboardNow();
     std::vector<int> stale;
     for (const auto& [code, time] : s.keys)
         if (now - time > 0.5)

@@ -25,7 +25,7 @@ DebugHeader ReadHeader(const void* p)
     return h;
 }
 
-uintptr_t RoundUp(uintptr_t v, uintptr_t m) { return (v + m - 1) / m * m; }
+uintptr_t RoundUpToPage(uintptr_t v, uintptr_t m) { return (v + m - 1) / m * m; }
 uintptr_t RoundDown(uintptr_t v, uintptr_t m) { return v / m * m; }
 }
 
@@ -72,7 +72,7 @@ void* DebugAllocator::Allocate(size_t size, int alignment)
     // With alignments above a page the user's end can lie pages below the
     // guard: move the guard down and give the pages behind it back, so the
     // mapping is always [start, page after the user's end + guard page).
-    uintptr_t guard = RoundUp(p + size, page);
+    uintptr_t guard = RoundUpToPage(p + size, page);
     if (guard < end - page)
     {
         munmap(reinterpret_cast<void*>(guard + page), end - page - guard);
@@ -120,7 +120,7 @@ void DebugAllocator::Deallocate(void* p)
     const DebugHeader h = ReadHeader(p);
     const uintptr_t user = reinterpret_cast<uintptr_t>(p);
     const uintptr_t start = user - h.distance;
-    const size_t mappedLength = RoundUp(user + h.size, m_PageSize) + m_PageSize - start;
+    const size_t mappedLength = RoundUpToPage(user + h.size, m_PageSize) + m_PageSize - start;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         UpdateStatistics(-static_cast<int64_t>(h.size), -static_cast<int64_t>(mappedLength - h.size), -static_cast<int64_t>(mappedLength), -1);

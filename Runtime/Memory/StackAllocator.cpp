@@ -26,7 +26,7 @@ uint32_t SizeWord(const uint8_t* p)
 
 void SetSizeWord(uint8_t* p, uint32_t w) { memcpy(p - 8, &w, sizeof(w)); }
 
-uintptr_t RoundUp(uintptr_t v, uintptr_t a) { return (v + a - 1) / a * a; }
+uintptr_t AlignUpTo(uintptr_t v, uintptr_t a) { return (v + a - 1) / a * a; }
 
 constexpr size_t kMaxStackAllocation = 0x7FFFFFFF;
 }
@@ -67,11 +67,11 @@ void* StackAllocator::Allocate(size_t size, int alignment)
     if (m_Block != nullptr && size <= kMaxStackAllocation)
     {
         const uintptr_t freeStart = m_Top != nullptr ? reinterpret_cast<uintptr_t>(m_Top) + (SizeWord(m_Top) >> 1) : reinterpret_cast<uintptr_t>(m_Block);
-        const uintptr_t aligned = RoundUp(freeStart, a);
+        const uintptr_t aligned = AlignUpTo(freeStart, a);
         const intptr_t room = static_cast<intptr_t>(m_BlockSize) - static_cast<intptr_t>(aligned - reinterpret_cast<uintptr_t>(m_Block));
         if (room > 0)
         {
-            const size_t header = RoundUp(16, a);
+            const size_t header = AlignUpTo(16, a);
             const size_t need = (a - 1 + size + header) / a * a;
             if (static_cast<size_t>(room) >= need)
             {
@@ -162,7 +162,7 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, int alignment)
     if (m_Top == nullptr)
         return nullptr;
     const size_t old = SizeWord(p) >> 1;
-    const uintptr_t topEnd = RoundUp(reinterpret_cast<uintptr_t>(m_Top) + (SizeWord(m_Top) >> 1), a);
+    const uintptr_t topEnd = AlignUpTo(reinterpret_cast<uintptr_t>(m_Top) + (SizeWord(m_Top) >> 1), a);
     const intptr_t roomSigned = static_cast<intptr_t>(m_BlockSize) - static_cast<intptr_t>(topEnd - reinterpret_cast<uintptr_t>(m_Block));
     const size_t room = roomSigned > 0 ? static_cast<size_t>(roomSigned) : 0;
     if ((old >= size || p == m_Top) && reinterpret_cast<uintptr_t>(p) % a == 0 && old + room > size && size <= kMaxStackAllocation)

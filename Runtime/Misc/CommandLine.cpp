@@ -17,7 +17,7 @@ bool s_NoGraphics = false;
 bool s_RunTests = false;
 bool s_Automated = false;
 
-char AsciiLower(char c)
+char LowerAsciiLetter(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -30,7 +30,7 @@ bool IsOption(const char* argument, const char* name, size_t nameLength)
     const char* text = argument + 1;
     for (size_t i = 0; i < nameLength; ++i)
     {
-        if (text[i] == '\0' || AsciiLower(text[i]) != AsciiLower(name[i]))
+        if (text[i] == '\0' || LowerAsciiLetter(text[i]) != LowerAsciiLetter(name[i]))
             return false;
     }
     return text[nameLength] == '\0';

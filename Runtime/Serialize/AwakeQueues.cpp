@@ -34,7 +34,7 @@ const RuntimeTypeRecord* Numbered(const char* name)
     return type != nullptr && type->runtimeTypeIndex != kRuntimeTypeIndexUnset ? type : nullptr;
 }
 
-Object* LiveObject(int32_t id)
+Object* RegisteredObject(int32_t id)
 {
     ObjectRegistryLock lock;
     InstanceIDToObjectMap* map = GetInstanceIDToObjectMap();
@@ -138,7 +138,7 @@ void AwakeQueues::AwakeAllSorted(int mode)
         for (const Item& item : queue)
         {
             // An earlier awake may have destroyed it.
-            Object* object = LiveObject(item.instanceID);
+            Object* object = RegisteredObject(item.instanceID);
             if (object == nullptr)
                 continue;
             if (mode == 3 && q == 1)
@@ -171,7 +171,7 @@ void AwakeQueues::AwakeAllForInstantiation(int mode)
         std::stable_sort(scripts.begin(), scripts.end(), [](const Item& a, const Item& b) { return a.instanceID > b.instanceID; });
     for (std::vector<Item>& queue : m_Queues)
         for (const Item& item : queue)
-            if (Object* object = LiveObject(item.instanceID))
+            if (Object* object = RegisteredObject(item.instanceID))
                 AwakeFromLoadWithoutScriptingContext(*object, mode);
 }
 
@@ -181,7 +181,7 @@ void AwakeQueues::RebuildRootTransformHierarchies()
     if (hierarchy == nullptr || hierarchy->isRootTransform == nullptr || hierarchy->rebuildHierarchy == nullptr)
         return;
     for (const Item& item : m_Queues[2])
-        if (Object* object = LiveObject(item.instanceID))
+        if (Object* object = RegisteredObject(item.instanceID))
         {
             Zeruz::Component* transform = static_cast<Zeruz::Component*>(object);
             if (hierarchy->isRootTransform(transform))

@@ -34,7 +34,7 @@ struct NamedRecord
     ComponentRequirementList record;
 };
 
-const RuntimeTypeRecord* Resolve(const char* name)
+const RuntimeTypeRecord* ResolveRequirementType(const char* name)
 {
     const RuntimeTypeRecord* t = name != nullptr && GetRuntimeTypeRegistry() != nullptr ? FindTypeByName(name, 0) : nullptr;
     return t != nullptr ? t : GetUnregisteredTypeRecord();
@@ -44,7 +44,7 @@ template<size_t N>
 ComponentRequirementList& Fill(NamedRecord<N>& r, const NamedPair (&names)[N])
 {
     for (size_t i = 0; i < N; ++i)
-        r.pairs[i] = ComponentRequirementPair{Resolve(names[i].dependent), Resolve(names[i].required)};
+        r.pairs[i] = ComponentRequirementPair{ResolveRequirementType(names[i].dependent), ResolveRequirementType(names[i].required)};
     r.record.pairs = r.pairs;
     r.record.count = N;
     return r.record;

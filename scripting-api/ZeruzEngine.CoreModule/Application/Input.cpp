@@ -6,7 +6,7 @@ namespace ZeruzEngine
 {
 namespace
 {
-typedef bool KeyFn(int32_t);
+typedef bool KeyStateFn(int32_t);
 typedef float AxisFn(System::String*);
 typedef bool ButtonFn(System::String*);
 typedef System::Array* ArrayFn();
@@ -21,12 +21,12 @@ typedef void Vector2InFn(const Vector2*);
 typedef System::String* StringFn();
 }  // namespace
 
-bool Input::GetKey(KeyCode key) { return ZERUZ_INTERNAL_CALL(KeyFn, "ZeruzEngine.Input::GetKeyInt(ZeruzEngine.KeyCode)")(static_cast<int32_t>(key)); }
+bool Input::GetKey(KeyCode key) { return ZERUZ_INTERNAL_CALL(KeyStateFn, "ZeruzEngine.Input::GetKeyInt(ZeruzEngine.KeyCode)")(static_cast<int32_t>(key)); }
 bool Input::GetKeyDown(KeyCode key)
 {
-    return ZERUZ_INTERNAL_CALL(KeyFn, "ZeruzEngine.Input::GetKeyDownInt(ZeruzEngine.KeyCode)")(static_cast<int32_t>(key));
+    return ZERUZ_INTERNAL_CALL(KeyStateFn, "ZeruzEngine.Input::GetKeyDownInt(ZeruzEngine.KeyCode)")(static_cast<int32_t>(key));
 }
-bool Input::GetKeyUp(KeyCode key) { return ZERUZ_INTERNAL_CALL(KeyFn, "ZeruzEngine.Input::GetKeyUpInt(ZeruzEngine.KeyCode)")(static_cast<int32_t>(key)); }
+bool Input::GetKeyUp(KeyCode key) { return ZERUZ_INTERNAL_CALL(KeyStateFn, "ZeruzEngine.Input::GetKeyUpInt(ZeruzEngine.KeyCode)")(static_cast<int32_t>(key)); }
 float Input::GetAxis(Ref<System::String> name) { return ZERUZ_INTERNAL_CALL(AxisFn, "ZeruzEngine.Input::GetAxis(System.String)")(name.Get()); }
 float Input::GetAxisRaw(Ref<System::String> name) { return ZERUZ_INTERNAL_CALL(AxisFn, "ZeruzEngine.Input::GetAxisRaw(System.String)")(name.Get()); }
 bool Input::GetButton(Ref<System::String> name) { return ZERUZ_INTERNAL_CALL(ButtonFn, "ZeruzEngine.Input::GetButton(System.String)")(name.Get()); }
@@ -35,9 +35,9 @@ bool Input::GetButtonDown(Ref<System::String> name)
     return ZERUZ_INTERNAL_CALL(ButtonFn, "ZeruzEngine.Input::GetButtonDown(System.String)")(name.Get());
 }
 bool Input::GetButtonUp(Ref<System::String> name) { return ZERUZ_INTERNAL_CALL(ButtonFn, "ZeruzEngine.Input::GetButtonUp(System.String)")(name.Get()); }
-bool Input::GetMouseButton(int32_t button) { return ZERUZ_INTERNAL_CALL(KeyFn, "ZeruzEngine.Input::GetMouseButton(System.Int32)")(button); }
-bool Input::GetMouseButtonDown(int32_t button) { return ZERUZ_INTERNAL_CALL(KeyFn, "ZeruzEngine.Input::GetMouseButtonDown(System.Int32)")(button); }
-bool Input::GetMouseButtonUp(int32_t button) { return ZERUZ_INTERNAL_CALL(KeyFn, "ZeruzEngine.Input::GetMouseButtonUp(System.Int32)")(button); }
+bool Input::GetMouseButton(int32_t button) { return ZERUZ_INTERNAL_CALL(KeyStateFn, "ZeruzEngine.Input::GetMouseButton(System.Int32)")(button); }
+bool Input::GetMouseButtonDown(int32_t button) { return ZERUZ_INTERNAL_CALL(KeyStateFn, "ZeruzEngine.Input::GetMouseButtonDown(System.Int32)")(button); }
+bool Input::GetMouseButtonUp(int32_t button) { return ZERUZ_INTERNAL_CALL(KeyStateFn, "ZeruzEngine.Input::GetMouseButtonUp(System.Int32)")(button); }
 Ref<rt::Array<Ref<System::String>>> Input::GetJoystickNames()
 {
     return reinterpret_cast<rt::Array<Ref<System::String>>*>(ZERUZ_INTERNAL_CALL(ArrayFn, "ZeruzEngine.Input::GetJoystickNames()")());

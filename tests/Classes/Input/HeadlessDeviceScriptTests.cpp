@@ -22,8 +22,8 @@
 
 namespace
 {
-constexpr int JoyKey(int joystick, int button) { return 330 + 20 * joystick + button; }
-constexpr int AnyKey(int button) { return 330 + button; }
+constexpr int JoystickKeyCode(int joystick, int button) { return 330 + 20 * joystick + button; }
+constexpr int AnyJoystickKeyCode(int button) { return 330 + button; }
 
 struct DeviceFrame
 {
@@ -35,7 +35,7 @@ struct DeviceFrame
     float axes[3][28] = {};     // joysticks 1 and 2
 };
 
-const int kWatchedKeys[] = {JoyKey(1, 0), JoyKey(1, 14), AnyKey(14), JoyKey(2, 5), AnyKey(5), JoyKey(1, 5)};
+const int kWatchedKeys[] = {JoystickKeyCode(1, 0), JoystickKeyCode(1, 14), AnyJoystickKeyCode(14), JoystickKeyCode(2, 5), AnyJoystickKeyCode(5), JoystickKeyCode(1, 5)};
 
 class DeviceApp : public app::ApplicationDelegate
 {
@@ -123,7 +123,7 @@ protected:
     }
 };
 
-void ExpectVector(const SensorVector3& v, float x, float y, float z)
+void ExpectSensorVector(const SensorVector3& v, float x, float y, float z)
 {
     EXPECT_FLOAT_EQ(v.x, x);
     EXPECT_FLOAT_EQ(v.y, y);
@@ -142,16 +142,16 @@ TEST_F(HeadlessDeviceScriptTest, SensorSamplesReachTheEngineSensorState)
     ASSERT_EQ(frames.size(), 3u);
     // The accelerometer is polled once a frame: of two samples in the first
     // frame the latest counts, and as the first sample its time delta is 0.
-    ExpectVector(frames[0].acceleration, 0.25f, 0.5f, -0.75f);
+    ExpectSensorVector(frames[0].acceleration, 0.25f, 0.5f, -0.75f);
     ASSERT_EQ(frames[0].accelerationEvents.size(), 1u);
     EXPECT_FLOAT_EQ(frames[0].accelerationEvents[0].deltaTime, 0.0f);
-    ExpectVector(frames[0].gyro, 0.0f, 0.0f, 0.0f);
+    ExpectSensorVector(frames[0].gyro, 0.0f, 0.0f, 0.0f);
     // Gyro and device motion arrive in the second frame.
-    ExpectVector(frames[1].gyro, 0.5f, -2.0f, 3.0f);
-    ExpectVector(frames[1].gravity, 0.0f, -1.0f, 0.0f);
+    ExpectSensorVector(frames[1].gyro, 0.5f, -2.0f, 3.0f);
+    ExpectSensorVector(frames[1].gravity, 0.0f, -1.0f, 0.0f);
     // The third frame's sample starts its own event list; its delta runs from
     // the sample of 0.0625 s.
-    ExpectVector(frames[2].acceleration, 0.0f, 0.0f, -1.0f);
+    ExpectSensorVector(frames[2].acceleration, 0.0f, 0.0f, -1.0f);
     ASSERT_EQ(frames[2].accelerationEvents.size(), 1u);
     EXPECT_FLOAT_EQ(frames[2].accelerationEvents[0].deltaTime, 0.1875f);
 }
@@ -173,7 +173,7 @@ TEST_F(HeadlessDeviceScriptTest, ControllersConnectPressMoveAndDisconnect)
     const DeviceFrame& f0 = frames[0];
     EXPECT_EQ(f0.joystickNames,
               (std::vector<std::string>{"[extended,wireless] joystick 1 by Virtual Pad", "[basic,wired] joystick 2 by W"}));
-    EXPECT_EQ(f0.keysDown, (std::vector<int>{JoyKey(1, 14), AnyKey(14), JoyKey(2, 5), AnyKey(5)}));
+    EXPECT_EQ(f0.keysDown, (std::vector<int>{JoystickKeyCode(1, 14), AnyJoystickKeyCode(14), JoystickKeyCode(2, 5), AnyJoystickKeyCode(5)}));
     EXPECT_FLOAT_EQ(f0.axes[1][14], 0.75f);
     EXPECT_FLOAT_EQ(f0.axes[1][0], 0.25f);
     EXPECT_FLOAT_EQ(f0.axes[1][1], -0.5f);  // y up in the script, negated for the engine
@@ -181,7 +181,7 @@ TEST_F(HeadlessDeviceScriptTest, ControllersConnectPressMoveAndDisconnect)
 
     // A released, the pause press lasts this one poll, the motion arrives.
     const DeviceFrame& f1 = frames[1];
-    EXPECT_EQ(f1.keysDown, (std::vector<int>{JoyKey(1, 0), JoyKey(2, 5), AnyKey(5)}));
+    EXPECT_EQ(f1.keysDown, (std::vector<int>{JoystickKeyCode(1, 0), JoystickKeyCode(2, 5), AnyJoystickKeyCode(5)}));
     EXPECT_FLOAT_EQ(f1.axes[1][14], 0.0f);
     const float motionAxes[] = {0, 0, -1, 0.1f, 0.2f, 0.3f, 1, 2, 3, 0, 0, 0, 1};
     for (int i = 0; i < 13; ++i)
@@ -190,6 +190,6 @@ TEST_F(HeadlessDeviceScriptTest, ControllersConnectPressMoveAndDisconnect)
     // With the first controller gone the second one is joystick 1.
     const DeviceFrame& f2 = frames[2];
     EXPECT_EQ(f2.joystickNames, std::vector<std::string>{"[basic,wired] joystick 1 by W"});
-    EXPECT_EQ(f2.keysDown, (std::vector<int>{AnyKey(5), JoyKey(1, 5)}));
+    EXPECT_EQ(f2.keysDown, (std::vector<int>{AnyJoystickKeyCode(5), JoystickKeyCode(1, 5)}));
 }
 }

@@ -24,10 +24,10 @@
 
 namespace
 {
-std::vector<std::string> g_Errors;
-bool CaptureLog(const LogEntry& entry)
+std::vector<std::string> g_ScriptErrors;
+bool CaptureScriptLog(const LogEntry& entry)
 {
-    g_Errors.emplace_back(entry.message);
+    g_ScriptErrors.emplace_back(entry.message);
     return false;
 }
 
@@ -75,8 +75,8 @@ class HeadlessTouchScriptTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_Errors.clear();
-        SetLogEntryCallback(CaptureLog);
+        g_ScriptErrors.clear();
+        SetLogEntryCallback(CaptureScriptLog);
         GetGUIEventManager().Clear();
     }
     void TearDown() override
@@ -149,7 +149,7 @@ TEST_F(HeadlessTouchScriptTest, PhasesAcrossFramesAndTapCounts)
     // The move: 10 points right is 20 pixels.
     EXPECT_FLOAT_EQ(frames[1].touches[0].positionDelta[0], 20.0f);
     EXPECT_FLOAT_EQ(frames[1].touches[0].position[0], 220.0f);
-    EXPECT_TRUE(g_Errors.empty());
+    EXPECT_TRUE(g_ScriptErrors.empty());
 }
 
 TEST_F(HeadlessTouchScriptTest, The129thSimultaneousTouchIsDropped)
@@ -165,8 +165,8 @@ TEST_F(HeadlessTouchScriptTest, The129thSimultaneousTouchIsDropped)
         EXPECT_EQ(t.phase, kTouchPhaseBegan);
     EXPECT_FLOAT_EQ(frames[0].touches[127].rawPosition[0], 128.0f);
     EXPECT_EQ(frames[1].touches.size(), 128u);
-    ASSERT_GE(g_Errors.size(), 1u);
-    EXPECT_EQ(g_Errors[0], "Out of free touches!");
+    ASSERT_GE(g_ScriptErrors.size(), 1u);
+    EXPECT_EQ(g_ScriptErrors[0], "Out of free touches!");
 }
 
 TEST_F(HeadlessTouchScriptTest, WithoutTrackingTouchesBecomeGUIMouseEvents)

@@ -23,10 +23,10 @@ namespace
 {
 using Bytes = std::vector<uint8_t>;
 
-std::vector<std::string> g_Errors;
-bool CaptureLog(const LogEntry& entry)
+std::vector<std::string> g_BackendErrors;
+bool CaptureBackendLog(const LogEntry& entry)
 {
-    g_Errors.emplace_back(entry.message);
+    g_BackendErrors.emplace_back(entry.message);
     return false;
 }
 
@@ -90,8 +90,8 @@ protected:
         SetTouchScreenPixelSizeSource([](float& w, float& h) { w = 640.0f; h = 960.0f; });
         SetTouchTrackingEnabled(false);
         Drain();
-        g_Errors.clear();
-        SetLogEntryCallback(CaptureLog);
+        g_BackendErrors.clear();
+        SetLogEntryCallback(CaptureBackendLog);
         backend = new NewInputBackend();
         SetNewInputBackend(backend);
         backend->Initialize();
@@ -179,7 +179,7 @@ TEST_F(NewInputBackendTest, TouchEventsAreByteExactAndIdsCountUp)
             EXPECT_EQ(EventIdOf(events[i]), EventIdOf(events[i - 1]) + 1);
         }
     }
-    EXPECT_TRUE(g_Errors.empty());
+    EXPECT_TRUE(g_BackendErrors.empty());
 
     // Refused: an end never begun, a second begin, an unknown phase.
     Send(Touch(kTouchPhaseEnded, 0, 0, 99.9));
@@ -188,7 +188,7 @@ TEST_F(NewInputBackendTest, TouchEventsAreByteExactAndIdsCountUp)
     Send(twice);
     Send(Touch(7, 0, 0, 99.9));
     EXPECT_EQ(Drain().size(), 1u);
-    EXPECT_EQ(g_Errors, (std::vector<std::string>{"Touch was already deallocated", "Touch was already allocated", "Unknown touch event: 7"}));
+    EXPECT_EQ(g_BackendErrors, (std::vector<std::string>{"Touch was already deallocated", "Touch was already allocated", "Unknown touch event: 7"}));
 }
 
 class NewInputBackendStylusTest : public NewInputBackendTest

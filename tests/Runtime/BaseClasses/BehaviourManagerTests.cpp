@@ -8,7 +8,7 @@
 
 namespace
 {
-std::vector<std::string> s_Calls;
+std::vector<std::string> s_ManagerCalls;
 
 // A behaviour that records its calls and may run extra work in them; it is
 // listed by the test, not by an owner.
@@ -24,7 +24,7 @@ public:
     void RemoveFromManager() override {}
     void Called(const char* kind)
     {
-        s_Calls.push_back(name + ":" + kind);
+        s_ManagerCalls.push_back(name + ":" + kind);
         if (during)
             during();
     }
@@ -36,7 +36,7 @@ public:
 class BehaviourListTest : public testing::Test
 {
 protected:
-    void SetUp() override { s_Calls.clear(); }
+    void SetUp() override { s_ManagerCalls.clear(); }
     ListedBehaviour* Make(const char* name)
     {
         m_Behaviours.emplace_back(new ListedBehaviour(name));
@@ -57,11 +57,11 @@ TEST_F(BehaviourListTest, CallsByExecutionOrderThenRegistrationOrder)
     m_Manager.AddBehaviour(Make("c0")->node, 0);
     m_Manager.AddBehaviour(Make("d0")->node, 0);
     m_Manager.Update();
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{"b-5:update", "c0:update", "d0:update", "a100:update"}));
-    s_Calls.clear();
+    EXPECT_EQ(s_ManagerCalls, (std::vector<std::string>{"b-5:update", "c0:update", "d0:update", "a100:update"}));
+    s_ManagerCalls.clear();
     m_Manager.AddBehaviour(Make("e0")->node, 0);
     m_Manager.Update();
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{"b-5:update", "c0:update", "d0:update", "e0:update", "a100:update"}));
+    EXPECT_EQ(s_ManagerCalls, (std::vector<std::string>{"b-5:update", "c0:update", "d0:update", "e0:update", "a100:update"}));
 }
 
 TEST_F(BehaviourListTest, RegisteringDuringAPassWaitsForTheNextPass)
@@ -77,11 +77,11 @@ TEST_F(BehaviourListTest, RegisteringDuringAPassWaitsForTheNextPass)
         m_Manager.AddBehaviour(again->node, 0);
     };
     m_Manager.Update();
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{"a:update"}));
+    EXPECT_EQ(s_ManagerCalls, (std::vector<std::string>{"a:update"}));
     a->during = nullptr;
-    s_Calls.clear();
+    s_ManagerCalls.clear();
     m_Manager.Update();
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{"a:update", "late:update", "again:update"}));
+    EXPECT_EQ(s_ManagerCalls, (std::vector<std::string>{"a:update", "late:update", "again:update"}));
 }
 
 TEST_F(BehaviourListTest, UnlinkingDuringAPassSkipsOnlyTheUnlinked)
@@ -95,12 +95,12 @@ TEST_F(BehaviourListTest, UnlinkingDuringAPassSkipsOnlyTheUnlinked)
     // The current one leaving its own list does not disturb the pass.
     c->during = [&] { c->node.RemoveFromList(); };
     m_Manager.Update();
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{"a:update", "c:update"}));
+    EXPECT_EQ(s_ManagerCalls, (std::vector<std::string>{"a:update", "c:update"}));
     EXPECT_FALSE(b->node.IsInList());
     EXPECT_FALSE(c->node.IsInList());
-    s_Calls.clear();
+    s_ManagerCalls.clear();
     m_Manager.Update();
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{"a:update"}));
+    EXPECT_EQ(s_ManagerCalls, (std::vector<std::string>{"a:update"}));
 }
 
 TEST_F(BehaviourListTest, EachManagerCallsItsOwnOperation)
@@ -113,7 +113,7 @@ TEST_F(BehaviourListTest, EachManagerCallsItsOwnOperation)
     late.AddBehaviour(b->node, 0);
     fixed.Update();
     late.Update();
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{"a:fixed", "b:late"}));
+    EXPECT_EQ(s_ManagerCalls, (std::vector<std::string>{"a:fixed", "b:late"}));
     a->node.RemoveFromList();
     b->node.RemoveFromList();
 }

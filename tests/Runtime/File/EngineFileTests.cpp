@@ -12,7 +12,7 @@
 
 namespace
 {
-core::string C(const std::string& s) { return core::string(s.c_str(), s.size()); }
+using file_test::C;
 
 using EngineFileTest = file_test::FileTest;
 

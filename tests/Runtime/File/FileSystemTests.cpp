@@ -26,7 +26,7 @@ extern char** environ;
 
 namespace
 {
-std::string S(const core::string& s) { return std::string(s.c_str(), s.size()); }
+using file_test::S;
 
 // A handler that claims paths with its prefix and implements nothing else,
 // so the base class's defaults answer.

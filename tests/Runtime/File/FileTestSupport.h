@@ -11,10 +11,15 @@
 
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Strings/String.h"
 #include "tests/support/TempDir.h"
 
 namespace file_test
 {
+// Engine strings and standard strings, for comparisons and paths.
+inline std::string S(const core::string& s) { return std::string(s.c_str(), s.size()); }
+inline core::string C(const std::string& s) { return core::string(s.c_str(), s.size()); }
+
 struct Captured
 {
     std::mutex lock;

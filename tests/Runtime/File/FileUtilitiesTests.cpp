@@ -16,8 +16,8 @@
 
 namespace
 {
-std::string S(const core::string& s) { return std::string(s.c_str(), s.size()); }
-core::string C(const std::string& s) { return core::string(s.c_str(), s.size()); }
+using file_test::S;
+using file_test::C;
 
 using FileUtilities = file_test::FileTest;
 

@@ -8,7 +8,7 @@
 
 namespace
 {
-std::string S(const core::string& s) { return std::string(s.c_str(), s.size()); }
+using file_test::S;
 
 typedef core::string (*UnaryPathOp)(const core::string&);
 typedef core::string (*BinaryPathOp)(const core::string&, const core::string&);

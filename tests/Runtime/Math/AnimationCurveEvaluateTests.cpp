@@ -11,7 +11,7 @@ namespace
 {
 const float kInf = std::numeric_limits<float>::infinity();
 
-Keyframe Key(float time, float value, float inSlope, float outSlope)
+Keyframe SlopedKey(float time, float value, float inSlope, float outSlope)
 {
     Keyframe k(time, value);
     k.inSlope = inSlope;
@@ -23,7 +23,7 @@ Keyframe Key(float time, float value, float inSlope, float outSlope)
 AnimationCurve Line()
 {
     AnimationCurve c;
-    Keyframe keys[] = {Key(0, 0, 1, 1), Key(1, 1, 1, 1)};
+    Keyframe keys[] = {SlopedKey(0, 0, 1, 1), SlopedKey(1, 1, 1, 1)};
     c.Assign(keys, 2);
     return c;
 }
@@ -80,7 +80,7 @@ TEST(AnimationCurveEvaluate, PingPongMirrorsEverySecondPeriod)
 TEST(AnimationCurveEvaluate, SteppedAndNegativeInfiniteSlopes)
 {
     AnimationCurve c;
-    Keyframe keys[] = {Key(0, 3, 0, kInf), Key(1, 8, 0, 0)};
+    Keyframe keys[] = {SlopedKey(0, 3, 0, kInf), SlopedKey(1, 8, 0, 0)};
     c.Assign(keys, 2);
     EXPECT_EQ(EvaluateCurve(c, 0.5f), 3.0f);
     EXPECT_EQ(EvaluateCurve(c, 0.99f), 3.0f);
@@ -95,7 +95,7 @@ TEST(AnimationCurveEvaluate, WeightedSegmentsAreNeverCached)
 {
     // Weights of 1/3 put the Bezier handles where the Hermite form has them.
     AnimationCurve c;
-    Keyframe keys[] = {Key(0, 0, 0, 2), Key(2, 1, -1, 0)};
+    Keyframe keys[] = {SlopedKey(0, 0, 0, 2), SlopedKey(2, 1, -1, 0)};
     keys[0].weightedMode = kWeightedModeOut;
     keys[1].weightedMode = kWeightedModeIn;
     c.Assign(keys, 2);
@@ -118,7 +118,7 @@ TEST(AnimationCurveEvaluate, CachedAndUncachedAgreeOnARandomCurve)
     AnimationCurve c;
     Keyframe keys[12];
     for (int i = 0; i < 12; ++i)
-        keys[i] = Key(static_cast<float>(i) * 0.5f + value(rng) * 0.05f, value(rng), value(rng), value(rng));
+        keys[i] = SlopedKey(static_cast<float>(i) * 0.5f + value(rng) * 0.05f, value(rng), value(rng), value(rng));
     c.Assign(keys, 12);
     const float begin = c.m_Curve[0].time;
     const float end = c.m_Curve[11].time;
@@ -142,7 +142,7 @@ TEST(AnimationCurveEvaluate, EmptyOneKeyAndNonFiniteEnds)
     AnimationCurve empty;
     EXPECT_EQ(EvaluateCurve(empty, 1.0f), 0.0f);
     AnimationCurve one;
-    Keyframe k = Key(3, 9, 1, 1);
+    Keyframe k = SlopedKey(3, 9, 1, 1);
     one.Assign(&k, 1);
     one.m_PreInfinity = kCurveWrapPingPong;
     EXPECT_EQ(EvaluateCurve(one, -50.0f), 9.0f);
@@ -157,7 +157,7 @@ TEST(AnimationCurveEvaluate, EmptyOneKeyAndNonFiniteEnds)
 TEST(AnimationCurveEvaluate, KeysSharingOneTimeDoNotWrapIntoNaN)
 {
     AnimationCurve c;
-    Keyframe keys[] = {Key(1, 3, 0, 0), Key(1, 5, 0, 0)};
+    Keyframe keys[] = {SlopedKey(1, 3, 0, 0), SlopedKey(1, 5, 0, 0)};
     c.Assign(keys, 2);
     for (int mode : {kCurveWrapRepeat, kCurveWrapPingPong, kCurveWrapDefault})
     {
@@ -178,11 +178,11 @@ TEST(AnimationCurveEvaluate, AddAndRemoveKeys)
     AnimationCurve c = Line();
     EXPECT_EQ(EvaluateCurve(c, 0.5f), 0.5f);
     EXPECT_NE(c.m_Cache.time, kInf);
-    EXPECT_EQ(AddCurveKey(c, Key(1, 7, 0, 0)), -1);
+    EXPECT_EQ(AddCurveKey(c, SlopedKey(1, 7, 0, 0)), -1);
     EXPECT_EQ(c.m_Cache.time, kInf);  // invalidated even though nothing was added
     EXPECT_EQ(c.GetKeyCount(), 2);
-    EXPECT_EQ(AddCurveKey(c, Key(0.5f, 7, 0, 0)), 1);
-    EXPECT_EQ(AddCurveKey(c, Key(2, 7, 0, 0)), 3);
+    EXPECT_EQ(AddCurveKey(c, SlopedKey(0.5f, 7, 0, 0)), 1);
+    EXPECT_EQ(AddCurveKey(c, SlopedKey(2, 7, 0, 0)), 3);
     EXPECT_EQ(c.m_Curve[1].time, 0.5f);
     RemoveCurveKey(c, 1);
     EXPECT_EQ(c.GetKeyCount(), 3);

@@ -60,7 +60,7 @@ void RefBlend(const Matrix4x4f* bones, const BoneInfluence4& inf, float* m)
     }
 }
 
-Matrix4x4f RandomMatrix(Random& rnd)
+Matrix4x4f RandomKernelMatrix(Random& rnd)
 {
     Matrix4x4f m;
     for (float& f : m.m_Data)
@@ -127,7 +127,7 @@ void CheckSkin(SkinFunc<Influence> kernel, int channels, int count, uint32_t see
     const int floats = channels == 1 ? 3 : channels == 2 ? 6 : 10;
     std::vector<Matrix4x4f> bones;
     for (int i = 0; i < kBoneCount; ++i)
-        bones.push_back(RandomMatrix(rnd));
+        bones.push_back(RandomKernelMatrix(rnd));
     std::vector<float> src(static_cast<size_t>(count * floats));
     for (float& f : src)
         f = rnd.Uniform(-10.0f, 10.0f);
@@ -257,7 +257,7 @@ TEST(VectorMathKernels, TwoBoneWeightsSelectOrAverageBones)
     Random rnd(math_test::TestSeed());
     std::vector<Matrix4x4f> bones(8);
     for (Matrix4x4f& m : bones)
-        m = RandomMatrix(rnd);
+        m = RandomKernelMatrix(rnd);
     const float src[6] = {1.5f, -2.0f, 0.25f, 0.0f, 1.0f, 0.0f};
 
     // Weights (1, 0): exactly bone 3.
@@ -309,7 +309,7 @@ TEST(VectorMathKernels, StridedTableMatchesScalarFormulas)
     const uint32_t seed = math_test::TestSeed();
     SCOPED_TRACE(math_test::SeedTrace(seed));
     Random rnd(seed);
-    const Matrix4x4f m = RandomMatrix(rnd);
+    const Matrix4x4f m = RandomKernelMatrix(rnd);
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 6; ++col)
         {
@@ -392,7 +392,7 @@ TEST(VectorMathKernels, SpriteVerticesCarryConstantNormalTangentColour)
     const Case cases[] = {{TransformSpriteVertices, 1}, {TransformSpriteVerticesWithNormal, 2}, {TransformSpriteVerticesWithNormalTangent, 3}};
     Matrix4x4f identity;
     identity.SetIdentity();
-    const Matrix4x4f random = RandomMatrix(rnd);
+    const Matrix4x4f random = RandomKernelMatrix(rnd);
     const uint32_t color = 0x80FF4020u;
     for (const Case& c : cases)
         for (const Matrix4x4f* m : {static_cast<const Matrix4x4f*>(&identity), &random})
@@ -447,7 +447,7 @@ TEST(VectorMathKernels, MatrixKernelsMatchScalarFormulasAndAllowAliasing)
     const uint32_t seed = math_test::TestSeed();
     SCOPED_TRACE(math_test::SeedTrace(seed));
     Random rnd(seed);
-    const Matrix4x4f a = RandomMatrix(rnd), b = RandomMatrix(rnd), base = RandomMatrix(rnd);
+    const Matrix4x4f a = RandomKernelMatrix(rnd), b = RandomKernelMatrix(rnd), base = RandomKernelMatrix(rnd);
 
     float expected[16];
     RefProduct(a.m_Data, b.m_Data, expected);
@@ -470,8 +470,8 @@ TEST(VectorMathKernels, MatrixKernelsMatchScalarFormulasAndAllowAliasing)
     std::vector<Matrix4x4f> as, bs;
     for (int i = 0; i < kCount; ++i)
     {
-        as.push_back(RandomMatrix(rnd));
-        bs.push_back(RandomMatrix(rnd));
+        as.push_back(RandomKernelMatrix(rnd));
+        bs.push_back(RandomKernelMatrix(rnd));
     }
     std::vector<Matrix4x4f> products(kCount);
     MultiplyMatrixArrays4x4(as.data(), bs.data(), products.data(), kCount);

@@ -10,10 +10,10 @@ using math_test::Random;
 
 namespace
 {
-Eigen::Vector3f ToEigen(const Vector3f& v) { return Eigen::Vector3f(v.x, v.y, v.z); }
+Eigen::Vector3f ToEigenVector(const Vector3f& v) { return Eigen::Vector3f(v.x, v.y, v.z); }
 float Angle(const Vector3f& a, const Vector3f& b)
 {
-    return std::atan2(ToEigen(a).cross(ToEigen(b)).norm(), ToEigen(a).dot(ToEigen(b)));
+    return std::atan2(ToEigenVector(a).cross(ToEigenVector(b)).norm(), ToEigenVector(a).dot(ToEigenVector(b)));
 }
 }
 

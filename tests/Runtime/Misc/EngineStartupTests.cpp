@@ -45,7 +45,7 @@ int ProcessThreads()
     return n;
 }
 
-int ChooseGLES3() { return 3; }
+int SelectGLES3() { return 3; }
 
 std::vector<std::string> g_Alerts;
 void RecordAlert(const char* text) { g_Alerts.push_back(text); }
@@ -128,7 +128,7 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
     EXPECT_EQ(GetManagerFromContext(kTagManager), nullptr) << "the tag manager comes with the remaining managers";
 
     GfxDeviceShellHooks hooks;
-    hooks.selectedRenderingAPI = &ChooseGLES3;
+    hooks.selectedRenderingAPI = &SelectGLES3;
     SetGfxDeviceShellHooks(hooks);
     EXPECT_FALSE(PlayerInitEngineGraphics()) << "no device yet";
     ASSERT_TRUE(InitializeGfxDevice());

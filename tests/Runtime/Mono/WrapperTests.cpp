@@ -8,7 +8,7 @@ using namespace monotest;
 
 namespace
 {
-ScriptingClassPtr EngineClass(const char* name)
+ScriptingClassPtr EngineClassNamed(const char* name)
 {
     return RuntimeClassFromName(rt::ClassOf<ZeruzEngine::Object>()->image, "ZeruzEngine", name);
 }
@@ -18,7 +18,7 @@ TEST(ManagedWrappers, OneWrapperPerObjectOfItsClass)
     GameObject* go = Make<GameObject>();
     ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(go);
     ASSERT_NE(wrapper, nullptr);
-    EXPECT_EQ(ScriptingObjectGetClass(wrapper), EngineClass("GameObject"));
+    EXPECT_EQ(ScriptingObjectGetClass(wrapper), EngineClassNamed("GameObject"));
     EXPECT_EQ(GetOrCreateScriptingWrapper(go), wrapper);
     EXPECT_EQ(GetCachedPtrFromScriptingWrapper(wrapper), go);
     EXPECT_EQ(GetInstanceIDFromScriptingWrapper(wrapper), go->GetInstanceID());
@@ -28,7 +28,7 @@ TEST(ManagedWrappers, OneWrapperPerObjectOfItsClass)
     TestInternalManager* manager = Make<TestInternalManager>();
     ScriptingObjectPtr managerWrapper = GetOrCreateScriptingWrapper(manager);
     ASSERT_NE(managerWrapper, nullptr);
-    EXPECT_EQ(ScriptingObjectGetClass(managerWrapper), EngineClass("Object"));
+    EXPECT_EQ(ScriptingObjectGetClass(managerWrapper), EngineClassNamed("Object"));
 
     // A script component's managed instance comes from its script.
     MonoBehaviour* script = Make<MonoBehaviour>();
@@ -61,13 +61,13 @@ TEST(ManagedWrappers, DestroyedObjectsWrapperEqualsNull)
 TEST(ManagedWrappers, SecondConnectReturnsTheFirstWrapper)
 {
     GameObject* go = Make<GameObject>();
-    ScriptingObjectPtr first = ScriptingObjectNew(EngineClass("GameObject"));
-    ScriptingObjectPtr second = ScriptingObjectNew(EngineClass("GameObject"));
+    ScriptingObjectPtr first = ScriptingObjectNew(EngineClassNamed("GameObject"));
+    ScriptingObjectPtr second = ScriptingObjectNew(EngineClassNamed("GameObject"));
     EXPECT_EQ(ConnectScriptingWrapperToObject(go, first), first);
     EXPECT_EQ(ConnectScriptingWrapperToObject(go, second), first);
     EXPECT_EQ(GetCachedPtrFromScriptingWrapper(first), go);
     EXPECT_EQ(GetCachedPtrFromScriptingWrapper(second), nullptr);
-    EXPECT_EQ(NewScriptingWrapper(EngineClass("GameObject"), go), first);
+    EXPECT_EQ(NewScriptingWrapper(EngineClassNamed("GameObject"), go), first);
     DestroySingleObject(go);
 }
 

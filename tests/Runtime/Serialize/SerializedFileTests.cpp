@@ -28,7 +28,7 @@ bool Capture(const LogEntry& entry)
 }
 
 template<class T>
-T* Make()
+T* MakeObject()
 {
     return static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
 }
@@ -38,10 +38,10 @@ class SerializedFileTest : public testing::Test
 public:
     void SetUp() override
     {
-        m_Tags = Make<TagManager>();
+        m_Tags = MakeObject<TagManager>();
         m_Tags->RegisterTag(kFirstUserTag, "Enemy");
         m_Tags->RegisterLayer(10, "Glass");
-        m_Methods = Make<RuntimeInitializeOnLoadManager>();
+        m_Methods = MakeObject<RuntimeInitializeOnLoadManager>();
         m_Methods->m_AssemblyNames.push_back(core::string("Game.dll"));
         m_Methods->m_AfterMethodExecutionOrders.push_back(4);
         GenerateTypeTree(*m_Tags, m_TagTree, 0);
@@ -127,11 +127,11 @@ TEST_F(SerializedFileTest, EveryVersionOpensInBothByteOrders)
             EXPECT_STREQ(file->GetExternals()[0].path.c_str(), "library/zeruz default resources");
             EXPECT_EQ(file->GetExternals()[0].guid.data[2], version >= 5 ? 14u : 0u);
 
-            TagManager* tags = Make<TagManager>();
+            TagManager* tags = MakeObject<TagManager>();
             ASSERT_TRUE(file->ReadObject(3, *tags, kReadWriteFromSerializedFile));
             EXPECT_EQ(tags->StringToTag("Enemy"), static_cast<int>(kFirstUserTag));
             EXPECT_STREQ(tags->LayerToString(10).c_str(), "Glass");
-            RuntimeInitializeOnLoadManager* methods = Make<RuntimeInitializeOnLoadManager>();
+            RuntimeInitializeOnLoadManager* methods = MakeObject<RuntimeInitializeOnLoadManager>();
             ASSERT_TRUE(file->ReadObject(17, *methods, kReadWriteFromSerializedFile));
             std::vector<uint8_t> again;
             WriteObjectToVector(*methods, again, kReadWriteFromSerializedFile);
@@ -169,7 +169,7 @@ TEST_F(SerializedFileTest, FilesWithoutTypeTreesNeedThisEngineVersion)
         }
         else
         {
-            TagManager* tags = Make<TagManager>();
+            TagManager* tags = MakeObject<TagManager>();
             EXPECT_TRUE(file->ReadObject(3, *tags, kReadWriteFromSerializedFile));
             EXPECT_EQ(tags->StringToTag("Enemy"), static_cast<int>(kFirstUserTag));
             DestroySingleObject(tags);
@@ -252,7 +252,7 @@ TEST_F(SerializedFileTest, AStreamedReadOfTheWrongLengthIsReported)
     d.objects[0].bytes.resize(d.objects[0].bytes.size() + 4, 0);
     SerializedFile* file = nullptr;
     ASSERT_EQ(Open(WriteSerializedFile(d), file), kSerializedFileOK);
-    TagManager* tags = Make<TagManager>();
+    TagManager* tags = MakeObject<TagManager>();
     EXPECT_FALSE(file->ReadObject(3, *tags, kReadWriteFromSerializedFile));
     const std::string expected = "Mismatched serialization in the builtin class 'TagManager'. (Read " + std::to_string(m_TagBytes.size()) +
         " bytes but expected " + std::to_string(m_TagBytes.size() + 4) + " bytes)";
@@ -322,7 +322,7 @@ TEST_F(SerializedFileTest, ALayoutThatChangedIsReadByName)
     d.types[1].tree = &changed;
     SerializedFile* file = nullptr;
     ASSERT_EQ(Open(WriteSerializedFile(d), file), kSerializedFileOK);
-    RuntimeInitializeOnLoadManager* methods = Make<RuntimeInitializeOnLoadManager>();
+    RuntimeInitializeOnLoadManager* methods = MakeObject<RuntimeInitializeOnLoadManager>();
     ASSERT_TRUE(file->ReadObject(17, *methods, kReadWriteFromSerializedFile));
     EXPECT_EQ(file->GetTypes()[1].layoutState, 1);
     EXPECT_TRUE(methods->m_AssemblyNames.empty());
@@ -351,7 +351,7 @@ TEST_F(SerializedFileTest, FilesOnDiskAndTheSizeLimit)
     ASSERT_EQ(file->InitializeRead(core::string(path.c_str())), kSerializedFileOK);
     {
         SerializedFile::ReaderSwapScope batch(*file);
-        TagManager* tags = Make<TagManager>();
+        TagManager* tags = MakeObject<TagManager>();
         EXPECT_TRUE(file->ReadObject(3, *tags, kReadWriteFromSerializedFile));
         EXPECT_STREQ(tags->LayerToString(10).c_str(), "Glass");
         DestroySingleObject(tags);

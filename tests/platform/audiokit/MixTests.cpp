@@ -12,7 +12,7 @@ namespace
 {
 using namespace kittest;
 
-FMOD::Sound* MemorySound(FMOD::System* s, const std::string& wav, FMOD_MODE mode)
+FMOD::Sound* MixSound(FMOD::System* s, const std::string& wav, FMOD_MODE mode)
 {
     FMOD_CREATESOUNDEXINFO ex{};
     ex.cbsize = sizeof(ex);
@@ -24,7 +24,7 @@ FMOD::Sound* MemorySound(FMOD::System* s, const std::string& wav, FMOD_MODE mode
 
 FMOD::Sound* DcSound(FMOD::System* s, FMOD_MODE mode = FMOD_LOOP_NORMAL | FMOD_2D)
 {
-    return MemorySound(s, WavBytes(3, 1, 48000, 32, std::string(reinterpret_cast<const char*>(std::vector<float>(4800, 0.5f).data()), 4800 * 4)), mode);
+    return MixSound(s, WavBytes(3, 1, 48000, 32, std::string(reinterpret_cast<const char*>(std::vector<float>(4800, 0.5f).data()), 4800 * 4)), mode);
 }
 
 struct BlockLog
@@ -392,7 +392,7 @@ TEST(AudioKitMix, UnitsPlayAsVoicesAndRideOnChannels)
     std::vector<float> square(4800);
     for (size_t i = 0; i < square.size(); ++i)
         square[i] = (i / 2) % 2 ? 0.5f : -0.5f;
-    FMOD::Sound* buzz = MemorySound(s, WavBytes(3, 1, 48000, 32, std::string(reinterpret_cast<const char*>(square.data()), square.size() * 4)), FMOD_LOOP_NORMAL | FMOD_2D);
+    FMOD::Sound* buzz = MixSound(s, WavBytes(3, 1, 48000, 32, std::string(reinterpret_cast<const char*>(square.data()), square.size() * 4)), FMOD_LOOP_NORMAL | FMOD_2D);
     FMOD::Channel* filtered = nullptr;
     KIT_OK(s->playSound(FMOD_CHANNEL_FREE, buzz, false, &filtered));
     KIT_OK(filtered->setPan(1.0f)); // right only; the generator is on both sides
@@ -483,7 +483,7 @@ TEST(AudioKitMix, ReverbRegionsAddATailThatRoutesLikeAnyUnit)
         const FMOD_VECTOR at{zoneX, 0, 0};
         EXPECT_EQ(FMOD_OK, zone->set3DAttributes(&at, 10.0f, 15.0f));
         EXPECT_EQ(FMOD_OK, zone->setActive(true));
-        FMOD::Sound* click = MemorySound(s, WavBytes(1, 1, 48000, 16, Pcm16(std::vector<float>(480, 0.8f))), FMOD_LOOP_OFF | FMOD_2D);
+        FMOD::Sound* click = MixSound(s, WavBytes(1, 1, 48000, 16, Pcm16(std::vector<float>(480, 0.8f))), FMOD_LOOP_OFF | FMOD_2D);
         FMOD::Channel* c = nullptr;
         EXPECT_EQ(FMOD_OK, s->playSound(FMOD_CHANNEL_FREE, click, false, &c));
         EXPECT_EQ(FMOD_OK, s->stepOutput(20));

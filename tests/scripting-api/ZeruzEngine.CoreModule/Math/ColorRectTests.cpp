@@ -14,7 +14,7 @@ using ZeruzEngine::Vector3;
 
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+using mathtest::kNaN;
 
 TEST(Color, LerpClampsAndCoversAlpha)
 {

@@ -12,8 +12,8 @@ using mathtest::MessageOf;
 
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
+using mathtest::kNaN;
+using mathtest::kInf;
 
 rt::Ref<ZeruzEngine::KeyframeArray> Keys(std::initializer_list<Keyframe> keys)
 {

@@ -17,7 +17,7 @@ using ZeruzEngine::Vector4;
 
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+using mathtest::kNaN;
 
 TEST(Bounds, CornersExpandAndEncapsulate)
 {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "platform/managed/Corlib.h"
@@ -9,6 +10,9 @@
 
 namespace mathtest
 {
+inline const float kNaN = std::numeric_limits<float>::quiet_NaN();
+inline const float kInf = std::numeric_limits<float>::infinity();
+
 // The message of a managed exception, or "" when none.
 inline std::string MessageOf(System::Exception* e)
 {

@@ -10,8 +10,8 @@ using mathtest::IsNegativeZero;
 
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
+using mathtest::kNaN;
+using mathtest::kInf;
 
 TEST(Mathf, EpsilonIsTheSmallestNormalFloat)
 {

@@ -10,8 +10,8 @@ using ZeruzEngine::Vector4;
 
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
+using mathtest::kNaN;
+using mathtest::kInf;
 
 bool Same(Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 

@@ -15,7 +15,6 @@ using ZE::Vector3;
 
 namespace
 {
-constexpr float kEps = 1e-4f;
 typedef RectTransform::Edge Edge;
 typedef RectTransform::Axis Axis;
 

@@ -23,6 +23,9 @@ namespace transformapi
 using rt::Ref;
 namespace ZE = ZeruzEngine;
 
+// Tolerance of the positions, rotations and sizes the tests compare.
+constexpr float kEps = 1e-4f;
+
 struct LoggedEntry
 {
     std::string message;

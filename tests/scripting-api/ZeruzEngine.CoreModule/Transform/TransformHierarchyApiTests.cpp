@@ -13,7 +13,6 @@ using ZE::Vector3;
 
 namespace
 {
-constexpr float kEps = 1e-4f;
 
 Ref<System::String> Str(const char* s)
 {

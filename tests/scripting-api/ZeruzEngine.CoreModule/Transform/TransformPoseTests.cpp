@@ -13,7 +13,6 @@ using ZE::Vector3;
 
 namespace
 {
-constexpr float kEps = 1e-4f;
 
 // parent at (1, 2, 3), turned 90 degrees about y, scaled (2, 2, 2); child at
 // local (1, 0, 0) turned 30 degrees about x, scaled (1, -1, 1).
