@@ -39,6 +39,11 @@ struct LocalFreeLists
     AtomicStackLink* groupsFirst = nullptr;
     AtomicStackLink* groupsLast = nullptr;
     unsigned groupCount = 0;
+    // Records taken from a shared list in one exchange when the local list
+    // ran dry; used before the shared list is touched again.  Kept apart
+    // from the batches above, so freed records still leave a batch at a time.
+    AtomicStackLink* spareJobs = nullptr;
+    AtomicStackLink* spareGroups = nullptr;
 };
 thread_local LocalFreeLists* t_LocalFree = nullptr;
 // The main thread's list: it schedules most jobs and, while it waits, runs
@@ -83,13 +88,41 @@ void FlushLocalGroups(LocalFreeLists& local)
     local.groupCount = 0;
 }
 
+// Takes a spare record, refilling the spares with everything on the shared
+// list (one exchange instead of one contended pop per record).
+AtomicStackLink* TakeSpare(AtomicStack* shared, AtomicStackLink*& spare)
+{
+    if (spare == nullptr)
+        spare = shared->PopAll();
+    AtomicStackLink* link = spare;
+    if (link != nullptr)
+        spare = link->next.load(std::memory_order_relaxed);
+    return link;
+}
+
+void ReturnSpares(AtomicStack* shared, AtomicStackLink*& spare)
+{
+    if (spare == nullptr)
+        return;
+    AtomicStackLink* last = spare;
+    while (AtomicStackLink* next = last->next.load(std::memory_order_relaxed))
+        last = next;
+    shared->PushAll(spare, last);
+    spare = nullptr;
+}
+
+void FlushAllLocal(LocalFreeLists& local)
+{
+    FlushLocalJobs(local);
+    FlushLocalGroups(local);
+    ReturnSpares(s_JobFreeList, local.spareJobs);
+    ReturnSpares(s_GroupFreeList, local.spareGroups);
+}
+
 void FlushLocalFreeLists()
 {
     if (LocalFreeLists* local = t_LocalFree)
-    {
-        FlushLocalJobs(*local);
-        FlushLocalGroups(*local);
-    }
+        FlushAllLocal(*local);
 }
 
 // Links a record in front of a local list.  Release, as in the stacks'
@@ -116,34 +149,13 @@ void FreeGroupNode(AtomicNode* node)
         FlushLocalGroups(*local);
 }
 
-// An empty local list is refilled with everything on the shared list in
-// one exchange, instead of one contended pop per record.
-AtomicStackLink* RefillLocal(AtomicStack* shared, AtomicStackLink*& first, AtomicStackLink*& last, unsigned& count)
-{
-    AtomicStackLink* all = shared->PopAll();
-    if (all == nullptr)
-        return nullptr;
-    AtomicStackLink* rest = all->next.load(std::memory_order_acquire);
-    unsigned n = 0;
-    AtomicStackLink* tail = nullptr;
-    for (AtomicStackLink* l = rest; l != nullptr; l = l->next.load(std::memory_order_relaxed))
-    {
-        tail = l;
-        ++n;
-    }
-    first = rest;
-    last = tail;
-    count = n;
-    return all;
-}
-
 AtomicNode* AcquireGroupNode()
 {
     if (LocalFreeLists* local = CurrentLocalFreeLists())
     {
         if (AtomicStackLink* link = PopLocal(local->groupsFirst, local->groupsLast, local->groupCount))
             return static_cast<AtomicNode*>(link);
-        return static_cast<AtomicNode*>(RefillLocal(s_GroupFreeList, local->groupsFirst, local->groupsLast, local->groupCount));
+        return static_cast<AtomicNode*>(TakeSpare(s_GroupFreeList, local->spareGroups));
     }
     return static_cast<AtomicNode*>(s_GroupFreeList->Pop());
 }
@@ -154,7 +166,7 @@ JobInfo* AcquireJobInfo()
     {
         if (AtomicStackLink* link = PopLocal(local->jobsFirst, local->jobsLast, local->jobCount))
             return static_cast<JobInfo*>(link);
-        if (AtomicStackLink* link = RefillLocal(s_JobFreeList, local->jobsFirst, local->jobsLast, local->jobCount))
+        if (AtomicStackLink* link = TakeSpare(s_JobFreeList, local->spareJobs))
             return static_cast<JobInfo*>(link);
     }
     else if (AtomicStackLink* link = s_JobFreeList->Pop())
@@ -969,10 +981,7 @@ void DestroyJobQueue()
     s_JobQueue = nullptr;
     // The main thread's records go back before the shared lists are emptied.
     if (s_JobFreeList != nullptr && s_GroupFreeList != nullptr)
-    {
-        FlushLocalJobs(s_MainThreadFree);
-        FlushLocalGroups(s_MainThreadFree);
-    }
+        FlushAllLocal(s_MainThreadFree);
     if (s_GroupFreeList != nullptr)
     {
         while (AtomicNode* node = static_cast<AtomicNode*>(s_GroupFreeList->Pop()))

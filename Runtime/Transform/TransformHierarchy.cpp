@@ -152,21 +152,13 @@ uint32_t CombineTransformType(uint32_t accumulated, uint32_t own)
     return r;
 }
 
-namespace
-{
-// The arrays the sweep and the world-space maths walk (changed, next, parent
-// links, poses) come first in the block and the record right after them, on
-// a cache-line boundary: a one-transform hierarchy is then two adjacent
-// lines for the sweep, arrays and hot record fields.
-size_t LeadingArraysBytes(uint32_t capacity)
-{
-    const size_t links = (sizeof(uint64_t) + 2 * sizeof(int32_t)) * capacity;
-    return AlignUp(AlignUp(links, alignof(TransformTRS)) + sizeof(TransformTRS) * capacity, 64);
-}
-}
-
 TransformHierarchy* CreateTransformHierarchy(uint32_t capacity, MemLabelId label)
 {
+    // The arrays the sweep and the world-space maths walk (changed, next,
+    // parent links, poses) open the block and the record follows them on a
+    // cache-line boundary: a one-transform hierarchy is then two adjacent
+    // lines for the sweep.  The change masks stay at the block's start,
+    // which is how the block is found again when it is freed.
     size_t offset = 0;
     const size_t changedOffset = offset;
     offset += sizeof(uint64_t) * capacity;
@@ -177,7 +169,7 @@ TransformHierarchy* CreateTransformHierarchy(uint32_t capacity, MemLabelId label
     offset = AlignUp(offset, alignof(TransformTRS));
     const size_t trsOffset = offset;
     offset += sizeof(TransformTRS) * capacity;
-    const size_t recordOffset = LeadingArraysBytes(capacity);
+    const size_t recordOffset = AlignUp(offset, 64);
     offset = recordOffset + sizeof(TransformHierarchy);
     offset = AlignUp(offset, alignof(uint64_t));
     const size_t interestOffset = offset;
@@ -244,7 +236,7 @@ void DestroyTransformHierarchy(TransformHierarchy* h)
     if (TransformChangeDispatch* d = GetTransformChangeDispatch())
         d->RemoveHierarchyFromQueue(h);
     const MemLabelId label = h->label;
-    char* block = reinterpret_cast<char*>(h) - LeadingArraysBytes(h->capacity);
+    void* block = h->changed;
     h->~TransformHierarchy();
     ZERUZ_FREE(label, block);
 }
