@@ -6,79 +6,48 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 
 #include "Runtime/Archive/ArchiveFileSystem.h"
-#include "Runtime/Archive/ArchiveStorageReader.h"
-#include "Runtime/Archive/Decompressor.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "tests/support/ArchiveDamage.h"
 #include "tests/support/TempDir.h"
 #include "tools/archive/ArchiveWriter.h"
 #include "tools/serialize/SerializedFileWriter.h"
 
 namespace
 {
-std::vector<std::string>* s_Lines = nullptr;
-bool Capture(const LogEntry& entry)
+std::vector<std::string>* s_ArchiveLines = nullptr;
+bool CaptureArchiveLog(const LogEntry& entry)
 {
-    if (s_Lines != nullptr)
-        s_Lines->push_back(entry.message);
-    return s_Lines == nullptr;
+    if (s_ArchiveLines != nullptr)
+        s_ArchiveLines->push_back(entry.message);
+    return s_ArchiveLines == nullptr;
 }
-bool DropConsole(int, const char*, va_list)
+bool DropArchiveConsole(int, const char*, va_list)
 {
     return false;
 }
 
-std::vector<uint8_t> ReadAll(const std::string& path)
+std::vector<uint8_t> ReadArchiveBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes)
+void WriteArchiveBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-uint32_t BigEndian32(const uint8_t* p)
+uint32_t ArchiveBigEndian32(const uint8_t* p)
 {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-// The block table of an archive as its reader sees it.
-struct ArchiveLayout
-{
-    std::vector<StorageBlock> blocks;
-    std::vector<uint64_t> uncompressedStart;
-    std::vector<uint64_t> fileOffset;
-    uint64_t blocksInfoStart = 0;
-};
-
-ArchiveLayout ReadLayout(const std::string& path)
-{
-    ArchiveLayout layout;
-    ArchiveStorageReader* reader = ZERUZ_NEW(ArchiveStorageReader, kMemFile, kMemFile);
-    FileEntryData entry(path.c_str());
-    EXPECT_EQ(reader->Initialize(entry, 0, true, true), 0);
-    layout.blocks = reader->GetBlocks();
-    uint64_t stream = 0, at = reader->GetDataStart();
-    for (const StorageBlock& b : layout.blocks)
-    {
-        layout.uncompressedStart.push_back(stream);
-        layout.fileOffset.push_back(at);
-        stream += b.uncompressedSize;
-        at += b.compressedSize;
-    }
-    layout.blocksInfoStart = reader->GetDataStart() - reader->GetHeader().compressedBlocksInfoSize;
-    reader->Release();
-    return layout;
 }
 
 class SerializedFileArchiveTest : public testing::Test
@@ -92,14 +61,14 @@ public:
         m_Tags->RegisterLayer(10, "Glass");
         GenerateTypeTree(*m_Tags, m_TagTree, 0);
         WriteObjectToVector(*m_Tags, m_TagBytes, kReadWriteFromSerializedFile);
-        SetLogEntryCallback(&Capture);
-        SetConsolePrintCallback(&DropConsole);
-        s_Lines = &m_Lines;
+        SetLogEntryCallback(&CaptureArchiveLog);
+        SetConsolePrintCallback(&DropArchiveConsole);
+        s_ArchiveLines = &m_Lines;
         RegisterArchiveFileSystemFactory();
     }
     void TearDown() override
     {
-        s_Lines = nullptr;
+        s_ArchiveLines = nullptr;
         SetLogEntryCallback(nullptr);
         SetConsolePrintCallback(nullptr);
         DestroySingleObject(m_Tags);
@@ -131,47 +100,10 @@ public:
     zeruz_test::TempDir m_Dir;
 };
 
-// Flips one byte of the block's stored bytes that its decoder then rejects
-// (some flips only change the output); false when none is found.
-bool DamageBlock(std::vector<uint8_t>& archive, const StorageBlock& block, uint64_t offset)
-{
-    std::unique_ptr<IDecompressor, void (*)(IDecompressor*)> decoder(CreateDecompressor(block.Compression(), kMemFile),
-        [](IDecompressor* d) { DestroyDecompressor(d, kMemFile); });
-    if (decoder == nullptr)
-        return false;
-    std::vector<uint8_t> out(block.uncompressedSize);
-    for (uint32_t i = 0; i < block.compressedSize; ++i)
-    {
-        std::vector<uint8_t> stored(archive.begin() + static_cast<std::ptrdiff_t>(offset), archive.begin() + static_cast<std::ptrdiff_t>(offset + block.compressedSize));
-        stored[i] ^= 0xFF;
-        bool decodes;
-        if (block.IsStreamed())
-        {
-            void* state = nullptr;
-            size_t in = stored.size(), made = out.size();
-            decodes = decoder->CreateStreamState(state, out.size()) && decoder->DecompressStream(state, stored.data(), in, out.data(), made, true) &&
-                made == out.size();
-            if (state != nullptr)
-                decoder->DestroyStreamState(state);
-        }
-        else
-        {
-            size_t in = stored.size(), made = out.size();
-            decodes = decoder->Decompress(stored.data(), in, out.data(), made) && made == out.size();
-        }
-        if (!decodes)
-        {
-            archive[offset + i] ^= 0xFF;
-            return true;
-        }
-    }
-    return false;
-}
-
 TEST_F(SerializedFileArchiveTest, UndecodableBlocksRefuseTheFileAsUnreadable)
 {
     const std::vector<uint8_t> serialized = SerializedBytes();
-    const uint64_t metadataEnd = kSerializedFileHeaderSize + BigEndian32(serialized.data());
+    const uint64_t metadataEnd = kSerializedFileHeaderSize + ArchiveBigEndian32(serialized.data());
     ASSERT_GT(serialized.size(), metadataEnd + 256) << "the object's bytes span blocks of their own";
     enum Damage
     {
@@ -216,8 +148,9 @@ TEST_F(SerializedFileArchiveTest, UndecodableBlocksRefuseTheFileAsUnreadable)
         ASSERT_EQ(WriteArchiveFile(nodes, options, archivePath), "");
 
         CreateFileSystem();
-        std::vector<uint8_t> archive = ReadAll(archivePath);
-        const ArchiveLayout layout = ReadLayout(archivePath);
+        std::vector<uint8_t> archive = ReadArchiveBytes(archivePath);
+        const zeruz_test::ArchiveLayout layout = zeruz_test::ReadArchiveLayout(archivePath);
+        ASSERT_TRUE(layout.read);
         ASSERT_GE(layout.blocks.size(), 3u);
         size_t b = 0;
         if (c.damage == kObjectBlock)
@@ -227,14 +160,10 @@ TEST_F(SerializedFileArchiveTest, UndecodableBlocksRefuseTheFileAsUnreadable)
         }
         ASSERT_NE(layout.blocks[b].compressedSize, layout.blocks[b].uncompressedSize) << "a stored block is read as it is";
         if (c.damage == kUnknownType)
-        {
-            // Hash, block count, then 10 bytes per block with the flags last.
-            const uint64_t flags = layout.blocksInfoStart + 16 + 4 + 10 * b + 8;
-            archive[flags + 1] = static_cast<uint8_t>((archive[flags + 1] & ~kBlockCompressionBits) | 9);
-        }
+            zeruz_test::SetArchiveBlockType(archive, layout, b, 9);
         else
-            ASSERT_TRUE(DamageBlock(archive, layout.blocks[b], layout.fileOffset[b]));
-        WriteAll(archivePath, archive);
+            ASSERT_TRUE(zeruz_test::DamageArchiveBlock(archive, layout, b));
+        WriteArchiveBytes(archivePath, archive);
 
         ASSERT_TRUE(GetFileSystem()->InstallPlayerDataArchive(folder.c_str(), archivePath.c_str()));
         const std::string path = folder + "/level0";
