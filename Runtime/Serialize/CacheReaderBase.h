@@ -9,8 +9,8 @@ class CacheReaderBase
 {
 public:
     virtual ~CacheReaderBase() = default;
-    // Reads past the blocks.
-    virtual void DirectRead(void* destination, size_t position, size_t size) = 0;
+    // Reads past the blocks; false unless all size bytes were delivered.
+    virtual bool DirectRead(void* destination, size_t position, size_t size) = 0;
     // The block's bytes as [start, end); empty when the block holds none.
     virtual void LockCacheBlock(int blockIndex, uint8_t** start, uint8_t** end) = 0;
     virtual void UnlockCacheBlock(int blockIndex) = 0;

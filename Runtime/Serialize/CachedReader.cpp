@@ -55,9 +55,18 @@ void CachedReader::InitRead(CacheReaderBase& cache, size_t position, size_t size
     m_RangeStart = position;
     m_RangeEnd = position + size;
     m_OutOfBounds = false;
+    m_ReadFailed = false;
     const int block = static_cast<int>(position / m_BlockSize);
     LockBlock(block);
     m_Cursor = m_BlockStart + (position - static_cast<size_t>(block) * m_BlockSize);
+}
+
+void CachedReader::FailRead()
+{
+    // Not a range fault of the file: the opener reports the unreadable file.
+    m_ReadFailed = true;
+    m_OutOfBounds = true;
+    m_BlockEnd = m_Cursor;
 }
 
 bool CachedReader::Check(size_t position, size_t size)
@@ -116,15 +125,7 @@ void CachedReader::UpdateReadCache(void* data, size_t size)
             // The block holds fewer bytes than the file says (its read
             // failed): zeros, never bytes left from another block.
             std::memset(out + done, 0, size - done);
-            if (!m_OutOfBounds)
-            {
-                core::string message("The file '");
-                message += m_Cache->GetPathName();
-                message += "' is corrupted! Remove it and launch zeruz again!\n[Position out of bounds!]";
-                ErrorString(message.c_str());
-                m_OutOfBounds = true;
-            }
-            m_BlockEnd = m_Cursor;
+            FailRead();
             return;
         }
         LockBlock(block);
@@ -161,7 +162,12 @@ void CachedReader::ReadDirect(void* data, size_t size)
         const size_t whole = (end - position) / m_BlockSize * m_BlockSize;
         if (whole > 0)
         {
-            m_Cache->DirectRead(out + done, position, whole);
+            if (!m_Cache->DirectRead(out + done, position, whole))
+            {
+                std::memset(out + done, 0, size - done);
+                FailRead();
+                return;
+            }
             done += whole;
             position += whole;
             SetPosition(position);

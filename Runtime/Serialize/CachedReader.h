@@ -86,6 +86,9 @@ public:
     size_t End();
 
     bool IsOutOfBounds() const { return m_OutOfBounds; }
+    // The back end could not deliver bytes inside the file (a failed or
+    // short read); everything from there on was read as zeros.
+    bool HasReadFailed() const { return m_ReadFailed; }
     size_t GetRangeEnd() const { return m_RangeEnd; }
     // False (after the corruption message, once) when size bytes from the
     // cursor leave the readable range; from then on reads yield zeros.
@@ -98,6 +101,7 @@ public:
 private:
     void UpdateReadCache(void* data, size_t size);
     void AlignSlow();
+    void FailRead();
     void LockBlock(int blockIndex);
     void UnlockBlock();
     // False (after the corruption message, once) when the range is wrong.
@@ -112,6 +116,7 @@ private:
     size_t m_RangeStart = 0;
     size_t m_RangeEnd = 0;
     bool m_OutOfBounds = false;
+    bool m_ReadFailed = false;
 };
 
 class CachedWriter

@@ -167,9 +167,9 @@ void FileCacherRead::UnlockCacheBlock(int blockIndex)
     }
 }
 
-void FileCacherRead::DirectRead(void* destination, size_t position, size_t size)
+bool FileCacherRead::DirectRead(void* destination, size_t position, size_t size)
 {
     if (position > m_FileLength || m_FileLength - position < size)
         AssertMsg(false, "m_FileSize - position < size");
-    ReadNow(m_Path, destination, position, size);
+    return size == 0 || ReadNow(m_Path, destination, position, size);
 }

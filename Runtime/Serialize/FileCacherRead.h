@@ -15,7 +15,7 @@ public:
     FileCacherRead(MemLabelId label, const core::string& path, size_t blockSize, bool readAhead);
     ~FileCacherRead() override;
 
-    void DirectRead(void* destination, size_t position, size_t size) override;
+    bool DirectRead(void* destination, size_t position, size_t size) override;
     void LockCacheBlock(int blockIndex, uint8_t** start, uint8_t** end) override;
     void UnlockCacheBlock(int blockIndex) override;
     size_t GetCacheSize() const override { return m_BlockSize; }

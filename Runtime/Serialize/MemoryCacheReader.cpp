@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-void MemoryCacheReader::DirectRead(void* destination, size_t position, size_t size)
+bool MemoryCacheReader::DirectRead(void* destination, size_t position, size_t size)
 {
     // Bytes past the array are not there to copy.
     if (position >= m_Data.size())
-        return;
-    std::memcpy(destination, m_Data.data() + position, std::min(size, m_Data.size() - position));
+        return size == 0;
+    const size_t n = std::min(size, m_Data.size() - position);
+    std::memcpy(destination, m_Data.data() + position, n);
+    return n == size;
 }
 
 void MemoryCacheReader::LockCacheBlock(int blockIndex, uint8_t** start, uint8_t** end)
@@ -65,7 +67,7 @@ void MemoryCacherReadBlocks::LockCacheBlock(int blockIndex, uint8_t** start, uin
     *end = *start + std::min(m_BlockSize, m_Length - offset);
 }
 
-void MemoryCacherReadBlocks::DirectRead(void* destination, size_t position, size_t size)
+bool MemoryCacherReadBlocks::DirectRead(void* destination, size_t position, size_t size)
 {
     uint8_t* out = static_cast<uint8_t*>(destination);
     size_t done = 0;
@@ -81,4 +83,5 @@ void MemoryCacherReadBlocks::DirectRead(void* destination, size_t position, size
         UnlockCacheBlock(block);
         done += n;
     }
+    return done == size;
 }

@@ -11,7 +11,7 @@ public:
     static constexpr size_t kBlockSize = 256;
     explicit MemoryCacheReader(const std::vector<uint8_t>& data) : m_Data(data) {}
 
-    void DirectRead(void* destination, size_t position, size_t size) override;
+    bool DirectRead(void* destination, size_t position, size_t size) override;
     void LockCacheBlock(int blockIndex, uint8_t** start, uint8_t** end) override;
     void UnlockCacheBlock(int) override { --m_LockCount; }
     size_t GetCacheSize() const override { return kBlockSize; }
@@ -51,7 +51,7 @@ class MemoryCacherReadBlocks : public CacheReaderBase
 public:
     MemoryCacherReadBlocks(uint8_t** blocks, size_t length, size_t blockSize) : m_Blocks(blocks), m_Length(length), m_BlockSize(blockSize) {}
 
-    void DirectRead(void* destination, size_t position, size_t size) override;
+    bool DirectRead(void* destination, size_t position, size_t size) override;
     void LockCacheBlock(int blockIndex, uint8_t** start, uint8_t** end) override;
     void UnlockCacheBlock(int) override {}
     size_t GetCacheSize() const override { return m_BlockSize; }

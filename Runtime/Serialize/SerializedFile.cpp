@@ -303,8 +303,12 @@ int SerializedFile::ReadHeader()
     const uint64_t available = std::min<uint64_t>(m_AvailableSize, length > start ? length - start : 0);
     if (available < kSerializedFileHeaderSize)
         return kSerializedFileInvalid;
+    // Nothing below is judged from bytes that were not read: a header, an
+    // endianness byte or a metadata block the file system could not deliver
+    // makes the file unreadable, never newer or malformed.
     uint8_t header[kSerializedFileHeaderSize];
-    m_Reader->DirectRead(header, static_cast<size_t>(start), sizeof(header));
+    if (!m_Reader->DirectRead(header, static_cast<size_t>(start), sizeof(header)))
+        return kSerializedFileInvalid;
     const uint32_t metadataSize = ReadBigEndian32(header);
     const uint32_t fileSize = ReadBigEndian32(header + 4);
     const uint32_t version = ReadBigEndian32(header + 8);
@@ -335,7 +339,8 @@ int SerializedFile::ReadHeader()
         if (metadataSize == 0 || metadataSize > fileSize || fileSize > available)
             return kSerializedFileInvalid;
         const uint64_t at = start + fileSize - metadataSize;
-        m_Reader->DirectRead(&endianness, static_cast<size_t>(at), 1);
+        if (!m_Reader->DirectRead(&endianness, static_cast<size_t>(at), 1))
+            return kSerializedFileInvalid;
         metadataStart = at + 1;
         metadataLength = metadataSize - 1;
         objectLimit = fileSize - metadataSize;
@@ -346,8 +351,8 @@ int SerializedFile::ReadHeader()
     m_SwapEndian = endianness != 0;
 
     std::vector<uint8_t> metadata(static_cast<size_t>(metadataLength));
-    if (metadataLength > 0)
-        m_Reader->DirectRead(metadata.data(), static_cast<size_t>(metadataStart), metadata.size());
+    if (metadataLength > 0 && !m_Reader->DirectRead(metadata.data(), static_cast<size_t>(metadataStart), metadata.size()))
+        return kSerializedFileInvalid;
     if (!ReadMetadata(metadata.data(), metadata.size(), objectBase, objectLimit))
         return kSerializedFileInvalid;
     ResolveObjectTypes();
@@ -692,6 +697,8 @@ bool SerializedFile::ReadObject(int64_t pathID, Object& object, uint32_t flags)
         // exactly, or every field it places is shifted.
         const size_t layoutEnd = reader.StoredLayoutEnd();
         reader.GetCachedReader().End();
+        if (reader.GetCachedReader().HasReadFailed())
+            return ReportUnreadableObject();
         if (layoutEnd != position + entry->byteSize)
         {
             ReportLayoutMismatch(object.GetType(), static_cast<int>(entry->byteSize), static_cast<int>(layoutEnd - position), &object,
@@ -706,12 +713,21 @@ bool SerializedFile::ReadObject(int64_t pathID, Object& object, uint32_t flags)
         reader.GetCachedReader().resourceImages[i] = m_ResourceImages[i];
     object.VirtualRedirectTransfer(reader);
     const size_t consumed = reader.GetCachedReader().End() - position;
+    // Bytes that were never read say nothing about the layout.
+    if (reader.GetCachedReader().HasReadFailed())
+        return ReportUnreadableObject();
     if (consumed != entry->byteSize)
     {
         ReportLayoutMismatch(object.GetType(), static_cast<int>(entry->byteSize), static_cast<int>(consumed), &object, m_PathName.c_str(), pathID);
         return false;
     }
     return true;
+}
+
+bool SerializedFile::ReportUnreadableObject() const
+{
+    ErrorStringMsg("Unknown error occurred while loading '%s'.", m_PathName.c_str());
+    return false;
 }
 
 SerializedFile::ReaderSwapScope::ReaderSwapScope(SerializedFile& file) : m_File(file), m_Previous(file.m_Reader), m_Temporary(nullptr)

@@ -150,6 +150,8 @@ private:
     int Open(uint32_t options);
     bool ReadMetadata(const uint8_t* data, size_t size, uint64_t dataOffset, uint64_t objectLimit);
     void ResolveObjectTypes();
+    // An object whose bytes could not be read: logged as an unreadable file.
+    bool ReportUnreadableObject() const;
 
     MemLabelId m_Label;
     std::vector<FileTypeEntry> m_Types;

@@ -364,7 +364,8 @@ bool TypeTree::ReadScriptReference(const TypeTree& tree, CacheReaderBase& reader
             if (offset + 8 > objectSize || objectPosition + offset + 8 > reader.GetFileLength())
                 return false;
             uint8_t bytes[8];
-            reader.DirectRead(bytes, static_cast<size_t>(objectPosition + offset), 8);
+            if (!reader.DirectRead(bytes, static_cast<size_t>(objectPosition + offset), 8))
+                return false;
             int32_t file, path;
             std::memcpy(&file, bytes, 4);
             std::memcpy(&path, bytes + 4, 4);

@@ -1,8 +1,10 @@
 // Fills a folder with small serialized files of every read version in both
 // byte orders, holding the engine's own classes: the seed corpus of the
-// serialized-file reader's fuzz target.
+// serialized-file reader's fuzz target, some of them behind the prefix
+// that makes their reads fail.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
@@ -15,6 +17,15 @@
 
 namespace
 {
+bool WriteSeed(const std::string& path, const std::vector<uint8_t>& prefix, const std::vector<uint8_t>& file)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    const bool ok = (prefix.empty() || std::fwrite(prefix.data(), 1, prefix.size(), f) == prefix.size()) && std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    return std::fclose(f) == 0 && ok;
+}
+
 template<class T>
 T* Make()
 {
@@ -83,14 +94,23 @@ int main(int argc, char** argv)
                 d.externals.push_back(external);
                 d.scriptTypes.push_back({1, 12000});
                 const std::vector<uint8_t> file = WriteSerializedFile(d);
-                const std::string path = std::string(argv[1]) + "/seed_v" + std::to_string(version) + (bigEndian ? "_be" : "_le") +
-                    (typeTrees ? "" : "_notrees") + ".assets";
-                FILE* f = std::fopen(path.c_str(), "wb");
-                if (f == nullptr)
+                const std::string name = std::string("v") + std::to_string(version) + (bigEndian ? "_be" : "_le") + (typeTrees ? "" : "_notrees");
+                if (!WriteSeed(std::string(argv[1]) + "/seed_" + name + ".assets", {}, file))
                     return 1;
-                std::fwrite(file.data(), 1, file.size(), f);
-                std::fclose(f);
                 ++written;
+                // The same file on a file system whose reads fail: the
+                // header, the metadata, an object's first block, and one
+                // block on for the rest of the reads.
+                if (version == 7 || version == 17)
+                {
+                    for (uint8_t mode : {uint8_t(1), uint8_t(2), uint8_t(3), uint8_t(0x80 | 4)})
+                    {
+                        const std::vector<uint8_t> prefix = {'F', 'A', 'I', 'L', mode};
+                        if (!WriteSeed(std::string(argv[1]) + "/seed_fail" + std::to_string(mode) + "_" + name + ".assets", prefix, file))
+                            return 1;
+                        ++written;
+                    }
+                }
             }
         }
     }

@@ -1,6 +1,7 @@
 // The real player binary on bundles whose managers file the data builder
 // writes: the managers load into their slots, and a wrong class, a missing
-// manager, an old build or a corrupt file stops the start with status 1.
+// manager, an old build, a corrupt file or an archive block that cannot be
+// decoded stops the start with status 1.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Misc/Player.h"
 #include "tools/archive/ArchiveWriter.h"
+#include "tests/support/ArchiveDamage.h"
 #include "tests/support/TempDir.h"
 #include "tools/databuilder/DataBuilder.h"
 
@@ -51,6 +53,12 @@ PlayerRun RunPlayer(const zeruz_test::TempDir& dir, const std::string& bundle)
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.out = zeruz_test::ReadFile(out);
     return run;
+}
+
+std::vector<uint8_t> ReadArchiveFileBytes(const std::string& path)
+{
+    const std::string text = zeruz_test::ReadFile(path);
+    return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 TEST(ManagersStartup, ManagersLoadIntoTheirSlotsOrTheStartStops)
@@ -99,6 +107,36 @@ TEST(ManagersStartup, ManagersLoadIntoTheirSlotsOrTheStartStops)
     const PlayerRun packed = RunPlayer(dir, dir.File("Packed"));
     EXPECT_EQ(packed.status, 0) << packed.out;
     EXPECT_NE(packed.out.find("-> applicationDidBecomeActive()"), std::string::npos) << packed.out;
+
+    // The archive's block holding the managers' header cannot be decoded (one
+    // flipped byte, or a compression type no decoder reads): the managers
+    // file is unreadable, never judged by a header it did not get.
+    for (bool unknownType : {false, true})
+    {
+        const std::string name = unknownType ? "UnknownBlockType" : "DamagedBlock";
+        dir.Write(name + "/Data/Managed/.keep", "");
+        const std::string archivePath = dir.File(name + "/Data/") + kPlayerDataArchiveName;
+        ArchiveWriterOptions options;
+        options.storeIncompressible = false;
+        ASSERT_EQ(WriteArchiveFile({node, assetsNode}, options, archivePath), "");
+        const zeruz_test::ArchiveLayout layout = zeruz_test::ReadArchiveLayout(archivePath);
+        ASSERT_TRUE(layout.read);
+        std::vector<uint8_t> archive = ReadArchiveFileBytes(archivePath);
+        if (unknownType)
+            zeruz_test::SetArchiveBlockType(archive, layout, 0, 9);
+        else
+            ASSERT_TRUE(zeruz_test::DamageArchiveBlock(archive, layout, 0));
+        dir.Write(name + "/Data/" + kPlayerDataArchiveName, std::string(archive.begin(), archive.end()));
+        const PlayerRun run = RunPlayer(dir, dir.File(name));
+        EXPECT_EQ(run.status, 1) << name << "\n" << run.out;
+        EXPECT_NE(run.out.find("Unknown error occurred while loading '" + dir.File(name + "/Data/globalgamemanagers") + "'."), std::string::npos)
+            << name << "\n" << run.out;
+        EXPECT_NE(run.out.find("PlayerInitEngineNoGraphics settings: Failed to load PlayerSettings (internal index #0)."), std::string::npos)
+            << name << "\n" << run.out;
+        EXPECT_EQ(run.out.find("newer version"), std::string::npos) << name << "\n" << run.out;
+        EXPECT_EQ(run.out.find("Decompressing this format (9) is not supported on this platform.") != std::string::npos, unknownType)
+            << name << "\n" << run.out;
+    }
 
     // A file that is not a serialized file: the first manager fails.
     dir.Write("Corrupt/Data/Managed/.keep", "");

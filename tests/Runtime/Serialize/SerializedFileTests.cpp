@@ -13,6 +13,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "tests/Runtime/Serialize/FailingCacheReader.h"
 #include "tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tools/serialize/SerializedFileWriter.h"
@@ -259,6 +260,66 @@ TEST_F(SerializedFileTest, AStreamedReadOfTheWrongLengthIsReported)
     EXPECT_TRUE(Logged(expected));
     DestroySingleObject(tags);
     file->Release();
+}
+
+// Every read of the header, the metadata and the object bytes, failed in
+// turn: the file is unreadable, never judged by the bytes that read left.
+TEST_F(SerializedFileTest, AFailedReadIsAnUnreadableFileNeverAJudgementOfItsBytes)
+{
+    const std::string unknown = "Unknown error occurred while loading 'test.assets'.";
+    const auto judged = [this]() {
+        return Logged("newer version") || Logged("build target") || Logged("Unable to load type information") || Logged("Mismatched serialization") ||
+            Logged("Position out of bounds") || Logged("Invalid serialized file");
+    };
+    const struct
+    {
+        int version;
+        bool bigEndian;
+        bool typeTrees;
+    } files[] = {{17, false, true}, {17, true, true}, {17, false, false}, {8, false, true}, {8, true, true}};
+    for (const auto& f : files)
+    {
+        SCOPED_TRACE(std::to_string(f.version) + (f.bigEndian ? " big-endian" : " little-endian") + (f.typeTrees ? "" : " without trees"));
+        m_Bytes = WriteSerializedFile(Describe(f.version, f.bigEndian, f.typeTrees));
+        MemoryCacheReader memory(m_Bytes);
+        // The reads a whole open makes.
+        int openReads = 0;
+        {
+            FailingCacheReader counting(memory, 0);
+            SerializedFile* file = new SerializedFile();
+            ASSERT_EQ(file->InitializeRead(counting, core::string("test.assets"), 0), kSerializedFileOK);
+            openReads = counting.GetReadCount();
+            file->Release();
+        }
+        ASSERT_GE(openReads, f.version < 9 ? 3 : 2);
+        for (int n = 1; n <= openReads; ++n)
+        {
+            m_Lines.clear();
+            FailingCacheReader failing(memory, n);
+            SerializedFile* file = new SerializedFile();
+            EXPECT_EQ(file->InitializeRead(failing, core::string("test.assets"), 0), kSerializedFileInvalid) << "read " << n;
+            EXPECT_TRUE(Logged(unknown)) << "read " << n;
+            EXPECT_FALSE(judged()) << "read " << n << ": " << m_Lines.front();
+            file->Release();
+        }
+        // Opened whole; the reads of the object's bytes fail from its first,
+        // second or third block on (a read that never came reads the object).
+        for (int k = 1; k <= 3; ++k)
+        {
+            m_Lines.clear();
+            FailingCacheReader failing(memory, openReads + k, true);
+            SerializedFile* file = new SerializedFile();
+            ASSERT_EQ(file->InitializeRead(failing, core::string("test.assets"), 0), kSerializedFileOK);
+            TagManager* tags = MakeObject<TagManager>();
+            const bool read = file->ReadObject(3, *tags, kReadWriteFromSerializedFile);
+            EXPECT_EQ(read, !failing.HasFailed()) << "block " << k;
+            EXPECT_TRUE(k > 1 || failing.HasFailed());
+            EXPECT_EQ(Logged(unknown), failing.HasFailed()) << "block " << k;
+            EXPECT_FALSE(judged()) << "block " << k << ": " << m_Lines.front();
+            DestroySingleObject(tags);
+            file->Release();
+        }
+    }
 }
 
 TEST_F(SerializedFileTest, AnEmptyTypeTableIsValidFromVersion16)

@@ -2,8 +2,13 @@
 // input is a whole serialized file held in memory; every object of a known
 // class is read by name against its stored tree.  References all resolve to
 // nothing, so no read can reach another live object.
+//
+// An input that starts with "FAIL" and one byte n is a file whose reads
+// fail: the rest of the input is the file, and its n-th read (low 7 bits;
+// with the top bit set, that read and every later one) delivers nothing.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/BaseClasses/ObjectModel.h"
@@ -15,6 +20,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/StoredValueConversions.h"
 #include "Runtime/Transform/Transform.h"
+#include "tests/Runtime/Serialize/FailingCacheReader.h"
 
 namespace
 {
@@ -43,8 +49,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool ready = (Setup(), true);
     (void)ready;
+    int failAt = 0;
+    bool failAfter = false;
+    if (size >= 5 && std::memcmp(data, "FAIL", 4) == 0)
+    {
+        failAt = data[4] & 0x7F;
+        failAfter = (data[4] & 0x80) != 0;
+        data += 5;
+        size -= 5;
+    }
     const std::vector<uint8_t> bytes(data, data + size);
-    MemoryCacheReader cache(bytes);
+    MemoryCacheReader memory(bytes);
+    FailingCacheReader cache(memory, failAt, failAfter);
     SerializedFile* file = new SerializedFile();
     if (file->InitializeRead(cache, core::string("fuzz.assets"), 0) == kSerializedFileOK)
     {
