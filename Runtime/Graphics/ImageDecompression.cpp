@@ -1,6 +1,9 @@
 #include "Runtime/Graphics/ImageDecompression.h"
 
+// The Debian library exports the C names; its header declares none as such.
+extern "C" {
 #include <astcenc.h>
+}
 
 #include "Runtime/Graphics/ETCDecoder.h"
 #include "Runtime/Logging/LogAssert.h"
