@@ -135,9 +135,9 @@ void Image::ReformatImage(int width, int height, TextureFormat format, bool forc
     const bool keep = m_Image != nullptr && (force ? oldTotal == newTotal : oldTotal >= newTotal);
     if (keep)
         return;
+    uint8_t* buffer = IsValidImageSize(width, height, format) && format != kTexFormatNone ? Allocate(height, newRowBytes, m_Label) : nullptr;
     Free();
-    if (IsValidImageSize(width, height, format) && format != kTexFormatNone)
-        m_Image = Allocate(height, newRowBytes, m_Label);
+    m_Image = buffer;
 }
 
 void Image::CopyFrom(const Image& other, bool force)
@@ -388,15 +388,15 @@ TextureFormat ChooseCommonFormat(TextureFormat src, TextureFormat dst)
 void ResampleBlit(ImageReference& destination, const ImageReference& source, int filter)
 {
     const TextureFormat sf = source.GetFormat(), df = destination.GetFormat();
-    const TextureFormat common = ChooseCommonFormat(sf, df);
-    if (common == kTexFormatNone)
-        return;
     const int sw = source.GetWidth(), sh = source.GetHeight(), dw = destination.GetWidth(), dh = destination.GetHeight();
     if (sw == dw && sh == dh)
     {
         BlitImageCore(source, destination, 0);
         return;
     }
+    const TextureFormat common = ChooseCommonFormat(sf, df);
+    if (common == kTexFormatNone)
+        return;
     if (common != sf && common != df)
     {
         Image converted(sw, sh, common, kMemTempAlloc);
