@@ -5,6 +5,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include <tmmintrin.h>
+
 #include "Runtime/Graphics/HalfFloat.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageDecompression.h"
@@ -452,6 +454,44 @@ bool HasData(const ImageAccess& image)
     return image.dataSize < 0 || image.dataSize >= NeededBytes(image);
 }
 
+// RGB24 to RGBA32, four pixels per step: one byte shuffle where the
+// processor has it, else three 32-bit loads.  Loads never reach past the
+// rectangle's row.
+__attribute__((target("ssse3"))) int ExpandRGB24Shuffle(const uint8_t* __restrict src, uint8_t* __restrict dst, int w)
+{
+    const __m128i shuffle = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    int i = 0;
+    for (; i + 6 <= w; i += 4)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), _mm_or_si128(_mm_shuffle_epi8(v, shuffle), alpha));
+    }
+    return i;
+}
+
+void ExpandRGB24Row(const uint8_t* __restrict src, uint8_t* __restrict dst, int w)
+{
+    static const bool hasShuffle = __builtin_cpu_supports("ssse3");
+    int i = hasShuffle ? ExpandRGB24Shuffle(src, dst, w) : 0;
+    for (; i + 4 <= w; i += 4)
+    {
+        uint32_t a, b, c;
+        std::memcpy(&a, src + 3 * i, 4);
+        std::memcpy(&b, src + 3 * i + 4, 4);
+        std::memcpy(&c, src + 3 * i + 8, 4);
+        const uint32_t out[4] = {a | 0xFF000000u, (a >> 24) | (b << 8) | 0xFF000000u, (b >> 16) | (c << 16) | 0xFF000000u, (c >> 8) | 0xFF000000u};
+        std::memcpy(dst + 4 * i, out, 16);
+    }
+    for (; i < w; ++i)
+    {
+        dst[4 * i] = src[3 * i];
+        dst[4 * i + 1] = src[3 * i + 1];
+        dst[4 * i + 2] = src[3 * i + 2];
+        dst[4 * i + 3] = 255;
+    }
+}
+
 template<class Out, class Fn>
 bool ReadRect(const ImageAccess& image, int x, int y, int w, int h, Out* out, Fn&& unpackRow)
 {
@@ -597,6 +637,8 @@ int GetPixelsCommon(const ImageAccess& image, int x, int y, int w, int h, Out* o
                 {
                     if constexpr (F == 4)
                         std::memcpy(dst, src, size_t(w) * 4);
+                    else if constexpr (F == 3)
+                        ExpandRGB24Row(src, reinterpret_cast<uint8_t*>(dst), w);
                     else
                     {
                         const int bpp = F == 1 || F == 63 ? 1 : F == 7 || F == 9 || F == 15 ? 2 : F == 3 ? 3 : F == 17 ? 8 : F == 20 ? 16 : 4;

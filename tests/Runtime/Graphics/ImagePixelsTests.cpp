@@ -199,6 +199,25 @@ TEST(PixelAccess, RectanglesReadAndWriteRowByRow)
     }
 }
 
+// Wide RGB24 rows take the four-pixel path; every width and offset reads
+// the same pixels as the codec, and nothing past the rectangle.
+TEST(PixelAccess, WideRGB24RectanglesMatchTheCodec)
+{
+    Image image(21, 2, kTexFormatRGB24);
+    for (int i = 0; i < 21 * 3 * 2; ++i)
+        image.GetImageData()[i] = uint8_t(i * 13 + 5);
+    for (int x = 0; x < 4; ++x)
+        for (int w = 1; x + w <= 21; w += 3)
+        {
+            std::vector<ColorRGBA32> out(size_t(w) * 2 + 1, ColorRGBA32(1, 2, 3, 4));
+            ASSERT_EQ(GetImagePixels32(Access(image), x, 0, w, 2, out.data()), 1);
+            for (int y = 0; y < 2; ++y)
+                for (int i = 0; i < w; ++i)
+                    EXPECT_EQ(out[size_t(y) * w + i], UnpackPixelToRGBA32(image.GetRowPtr(y) + 3 * (x + i), kTexFormatRGB24)) << x << " " << w;
+            EXPECT_EQ(out[size_t(w) * 2], ColorRGBA32(1, 2, 3, 4));
+        }
+}
+
 TEST(PixelAccess, AddressingAndBilinear)
 {
     EXPECT_EQ(AddressPixelCoordinate(-1, 8, false), 7);
