@@ -315,3 +315,26 @@ TEST(DecodeValues, EncodingsAndIntensity)
     EXPECT_FLOAT_EQ(GetTextureDecodeValuesForIntensity(5, true, 0, 1.0f).v[0], 34.493244f);
     EXPECT_FLOAT_EQ(GetTextureDecodeValuesForIntensity(6, true, 0, 1.0f).v[1], 1.0f);
 }
+
+TEST(PixelAccess, ASTCRegionsDecodeTheirBlockStrips)
+{
+    // 3x2 blocks of 5x5, each a constant colour naming its block.
+    std::vector<uint8_t> data;
+    for (int b = 0; b < 6; ++b)
+    {
+        const uint8_t block[16] = {0xFC, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, uint8_t(b * 40), uint8_t(b * 40), 0x10, 0x10, 0x20, 0x20, 0xFF, 0xFF};
+        data.insert(data.end(), block, block + 16);
+    }
+    const ImageAccess image{data.data(), 15, 10, kTexFormatASTC_RGBA_5x5, int64_t(data.size())};
+    ColorRGBA32 out[4 * 3];
+    ASSERT_EQ(GetImagePixels32(image, 8, 3, 4, 3, out), 1);
+    // Columns 8 and 9 lie in block column 1, 10 and 11 in column 2; rows 3
+    // and 4 in block row 0, row 5 in block row 1.
+    EXPECT_EQ(out[0].r, 1 * 40);
+    EXPECT_EQ(out[2].r, 2 * 40);
+    EXPECT_EQ(out[2 * 4 + 1].r, 4 * 40);
+    EXPECT_EQ(out[2 * 4 + 3].r, 5 * 40);
+    EXPECT_EQ(out[0].g, 0x10);
+    EXPECT_EQ(out[0].a, 255);
+    EXPECT_FLOAT_EQ(GetImagePixel(image, 14, 9, true, true).r, 200 / 255.0f);
+}
