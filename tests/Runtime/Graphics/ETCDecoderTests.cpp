@@ -6,7 +6,7 @@
 #include "tests/Runtime/Graphics/BlockBuilder.h"
 #include "tests/Runtime/Graphics/GraphicsLogCapture.h"
 
-#include <EGL/egl.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -301,9 +301,14 @@ struct GLExtra
     PFNGLDELETEPROGRAMPROC DeleteProgram;
     PFNGLDELETESHADERPROC DeleteShader;
 
+    // Core entry points from the GL library itself: EGL hands out a
+    // pointer for any name.
     bool Load()
     {
-#define ZERUZ_LOAD(name) name = reinterpret_cast<decltype(name)>(eglGetProcAddress("gl" #name)); if (name == nullptr) return false;
+        void* library = dlopen("libGLESv2.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return false;
+#define ZERUZ_LOAD(name) name = reinterpret_cast<decltype(name)>(dlsym(library, "gl" #name)); if (name == nullptr) return false;
         ZERUZ_LOAD(CreateShader) ZERUZ_LOAD(ShaderSource) ZERUZ_LOAD(CompileShader) ZERUZ_LOAD(GetShaderiv)
         ZERUZ_LOAD(CreateProgram) ZERUZ_LOAD(AttachShader) ZERUZ_LOAD(LinkProgram) ZERUZ_LOAD(GetProgramiv)
         ZERUZ_LOAD(UseProgram) ZERUZ_LOAD(GetUniformLocation) ZERUZ_LOAD(Uniform1i) ZERUZ_LOAD(Uniform2f)
