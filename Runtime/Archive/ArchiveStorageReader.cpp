@@ -807,20 +807,21 @@ int ArchiveStorageReader::DecodeWholeBlock(CachedBlock& record, uint32_t b)
     IDecompressor* decompressor = GetDecompressor(type);
     if (decompressor == nullptr && type != kCompressionNone)
         return -1;
+    const bool stored = type == kCompressionNone || block.uncompressedSize == block.compressedSize;
+    // The same stored bytes fail the same way: a block known to be
+    // undecodable is not decoded again.
+    if (!stored && DecodeFailure(b) != kNoDecodeFailure)
+        return -1;
     if (!SizeOutput(record, block.uncompressedSize))
         return -1;
     record.windowStart = 0;
     uint64_t got = 0;
-    if (type == kCompressionNone || block.uncompressedSize == block.compressedSize)
+    if (stored)
     {
         if (!RawRead(m_CompressedOffsets[b], block.compressedSize, record.output, got))
             return -2;
         return got < block.compressedSize ? 1 : 0;
     }
-    // The same stored bytes fail the same way: a block known to be
-    // undecodable is not decoded again.
-    if (DecodeFailure(b) != kNoDecodeFailure)
-        return -1;
     record.input.resize(block.compressedSize);
     if (!RawRead(m_CompressedOffsets[b], block.compressedSize, record.input.data(), got))
         return -2;
@@ -1002,15 +1003,17 @@ CachedBlock* ArchiveStorageReader::FindCachedBlock(uint32_t b, uint32_t offsetIn
         // before the offset reaches it by decoding on from where it is,
         // never more than a restart from the block's start would.  The one
         // nearest to the offset is taken.
-        if (record->windowStart > offsetInBlock || (best != nullptr && record->windowStart <= best->windowStart))
-            continue;
         int32_t expected = 0;
-        if (record->busy.compare_exchange_strong(expected, 1, std::memory_order_acquire))
+        if (!record->busy.compare_exchange_strong(expected, 1, std::memory_order_acquire))
+            continue;
+        if (record->windowStart > offsetInBlock || (best != nullptr && record->windowStart <= best->windowStart))
         {
-            if (best != nullptr)
-                best->busy.store(0, std::memory_order_release);
-            best = record;
+            record->busy.store(0, std::memory_order_release);
+            continue;
         }
+        if (best != nullptr)
+            best->busy.store(0, std::memory_order_release);
+        best = record;
     }
     if (best != nullptr)
     {
