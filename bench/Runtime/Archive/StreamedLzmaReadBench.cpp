@@ -137,6 +137,9 @@ BENCHMARK(SmallReads)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    // Coding 64 MiB of LZMA takes far longer than reading it: done before
+    // anything is timed.
+    Get();
     benchmark::RunSpecifiedBenchmarks();
     std::vector<uint8_t> out(kBlockSize);
     const double small = MedianNs([&] { ReadAll(kSmallRead, out); });
