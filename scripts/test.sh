@@ -59,8 +59,11 @@ fuzz_one() {
     local corpus="$fuzz/corpus/$name"
     rm -rf "$corpus" && mkdir -p "$corpus" || return 1
     "$seeds" "$corpus" >"$fuzz/$name.seeds.log" 2>&1 || return 1
-    # A fixed seed keeps the run repeatable for a given build.
-    (cd "$fuzz" && "$fuzzer" -seed=1 -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 \
+    # A fixed seed keeps the run repeatable for a given build.  Archive
+    # inputs take milliseconds: one that takes seconds is a failure.
+    local per_input=10
+    [ "$name" = zeruz_archive_reader_fuzz ] && per_input=2
+    (cd "$fuzz" && "$fuzzer" -seed=1 -max_total_time="$fuzz_seconds" -timeout="$per_input" -rss_limit_mb=4096 \
         -print_final_stats=1 "$corpus" >"$fuzz/$name.log" 2>&1)
 }
 stage "libFuzzer runs"

@@ -575,6 +575,31 @@ void ArchiveStorageReader::BuildOffsets()
         m_UncompressedOffsets[i + 1] = m_UncompressedOffsets[i] + m_Blocks[i].uncompressedSize;
         m_CompressedOffsets[i + 1] = m_CompressedOffsets[i] + m_Blocks[i].compressedSize;
     }
+    m_DecodeFailedAt.reset(new std::atomic<uint32_t>[m_Blocks.size()]);
+    ForgetDecodeFailures();
+}
+
+void ArchiveStorageReader::ForgetDecodeFailures()
+{
+    if (m_DecodeFailedAt == nullptr)
+        return;
+    for (size_t i = 0; i < m_Blocks.size(); ++i)
+        m_DecodeFailedAt[i].store(kNoDecodeFailure, std::memory_order_relaxed);
+}
+
+uint32_t ArchiveStorageReader::DecodeFailure(uint32_t block) const
+{
+    return m_DecodeFailedAt != nullptr ? m_DecodeFailedAt[block].load(std::memory_order_relaxed) : kNoDecodeFailure;
+}
+
+void ArchiveStorageReader::NoteDecodeFailure(uint32_t block, uint32_t position)
+{
+    if (m_DecodeFailedAt == nullptr)
+        return;
+    uint32_t known = m_DecodeFailedAt[block].load(std::memory_order_relaxed);
+    while (position < known && !m_DecodeFailedAt[block].compare_exchange_weak(known, position, std::memory_order_relaxed))
+    {
+    }
 }
 
 int ArchiveStorageReader::ReadLegacyDirectory(const uint8_t* bytes, uint64_t length)
@@ -782,11 +807,16 @@ int ArchiveStorageReader::DecodeWholeBlock(CachedBlock& record, uint32_t b)
     IDecompressor* decompressor = GetDecompressor(type);
     if (decompressor == nullptr && type != kCompressionNone)
         return -1;
+    const bool stored = type == kCompressionNone || block.uncompressedSize == block.compressedSize;
+    // The same stored bytes fail the same way: a block known to be
+    // undecodable is not decoded again.
+    if (!stored && DecodeFailure(b) != kNoDecodeFailure)
+        return -1;
     if (!SizeOutput(record, block.uncompressedSize))
         return -1;
     record.windowStart = 0;
     uint64_t got = 0;
-    if (type == kCompressionNone || block.uncompressedSize == block.compressedSize)
+    if (stored)
     {
         if (!RawRead(m_CompressedOffsets[b], block.compressedSize, record.output, got))
             return -2;
@@ -799,8 +829,12 @@ int ArchiveStorageReader::DecodeWholeBlock(CachedBlock& record, uint32_t b)
         return 1;
     size_t inSize = block.compressedSize;
     size_t outSize = block.uncompressedSize;
+    m_DecodeStarts.fetch_add(1, std::memory_order_relaxed);
     if (!decompressor->Decompress(record.input.data(), inSize, record.output, outSize) || outSize != block.uncompressedSize)
+    {
+        NoteDecodeFailure(b, 0);
         return -1;
+    }
     return 0;
 }
 
@@ -817,6 +851,12 @@ int ArchiveStorageReader::DecodeWindow(CachedBlock& record, uint32_t b, uint32_t
     record.windowSize = 0;
     const uint32_t rest = block.uncompressedSize - std::min(record.windowStart, block.uncompressedSize);
     const uint32_t window = std::min(maxBytes, rest);
+    // A window that reaches the point where this block's data is known to
+    // be corrupt fails there again: it is not decoded a second time.
+    if (window > 0 && DecodeFailure(b) < record.windowStart + window)
+        return -1;
+    if (record.windowStart == 0 && window > 0)
+        m_DecodeStarts.fetch_add(1, std::memory_order_relaxed);
     if (!SizeOutput(record, window))
         return -1;
     uint32_t produced = 0;
@@ -856,6 +896,10 @@ int ArchiveStorageReader::DecodeWindow(CachedBlock& record, uint32_t b, uint32_t
             const bool finish = record.inputRead == block.compressedSize && record.windowStart + window == block.uncompressedSize;
             if (!decompressor->DecompressStream(record.streamState, record.input.data() + record.inputConsumed, consumed, record.output + produced, made, finish))
             {
+                // Corrupt data before the window is full: every later decode
+                // of the block stops at the same byte.
+                if (produced + made < window)
+                    NoteDecodeFailure(b, record.windowStart + produced + static_cast<uint32_t>(made));
                 record.windowSize = produced;
                 return -1;
             }
@@ -921,6 +965,7 @@ void ArchiveStorageReader::DropCache()
     for (CachedBlock* record : m_Cache)
         FreeRecord(record);
     m_Cache.clear();
+    ForgetDecodeFailures();
 }
 
 size_t ArchiveStorageReader::GetCachedBlockCount()
@@ -933,6 +978,7 @@ CachedBlock* ArchiveStorageReader::FindCachedBlock(uint32_t b, uint32_t offsetIn
 {
     std::unique_lock<std::mutex> lock(m_CacheMutex);
     const bool streamed = m_Blocks[b].IsStreamed();
+    CachedBlock* best = nullptr;
     for (CachedBlock* record : m_Cache)
     {
         if (record->blockIndex != b)
@@ -953,19 +999,28 @@ CachedBlock* ArchiveStorageReader::FindCachedBlock(uint32_t b, uint32_t offsetIn
             record->lastUse = m_NextUseStamp.fetch_add(1, std::memory_order_relaxed);
             return record;
         }
+        // A stream only moves forward: a record whose window starts at or
+        // before the offset reaches it by decoding on from where it is,
+        // never more than a restart from the block's start would.  The one
+        // nearest to the offset is taken.
         int32_t expected = 0;
-        if (record->busy.compare_exchange_strong(expected, 1, std::memory_order_acquire))
+        if (!record->busy.compare_exchange_strong(expected, 1, std::memory_order_acquire))
+            continue;
+        if (record->windowStart > offsetInBlock || (best != nullptr && record->windowStart <= best->windowStart))
         {
-            if (record->windowStart <= offsetInBlock && offsetInBlock <= record->windowStart + record->windowSize)
-            {
-                record->users.fetch_add(1, std::memory_order_acq_rel);
-                record->lastUse = m_NextUseStamp.fetch_add(1, std::memory_order_relaxed);
-                return record;
-            }
             record->busy.store(0, std::memory_order_release);
+            continue;
         }
+        if (best != nullptr)
+            best->busy.store(0, std::memory_order_release);
+        best = record;
     }
-    return nullptr;
+    if (best != nullptr)
+    {
+        best->users.fetch_add(1, std::memory_order_acq_rel);
+        best->lastUse = m_NextUseStamp.fetch_add(1, std::memory_order_relaxed);
+    }
+    return best;
 }
 
 CachedBlock* ArchiveStorageReader::AcquireCachedBlock(uint32_t b, int& decodeResult)

@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -80,8 +81,10 @@ public:
     const core::string& GetMountDirectory() const { return m_MountDirectory; }
     void SetMountDirectory(const core::string& folder) { m_MountDirectory = folder; }
 
-    // For tests: the number of cache records, and whether the file is open.
+    // For tests: the number of cache records, whether the file is open, and
+    // how many times a compressed block was decoded from its start.
     size_t GetCachedBlockCount();
+    uint64_t GetDecodeStartCount() const { return m_DecodeStarts.load(std::memory_order_relaxed); }
     bool IsFileOpen();
 
 private:
@@ -97,6 +100,12 @@ private:
     int ReadLegacyDirectory(const uint8_t* bytes, uint64_t length);
     int ValidateTables();
     void BuildOffsets();
+    // Per block, the first decoded byte its stored data cannot produce, for
+    // blocks whose decoder has failed on it while the file was open.
+    static constexpr uint32_t kNoDecodeFailure = 0xffffffffu;
+    void ForgetDecodeFailures();
+    uint32_t DecodeFailure(uint32_t block) const;
+    void NoteDecodeFailure(uint32_t block, uint32_t position);
     void DiscoverDirectory(uint64_t offset, const void* bytes, uint64_t length);
     void CompleteDirectoryAtOpen();
 
@@ -135,8 +144,10 @@ private:
     core::string m_MountDirectory;
     bool m_SkipWebSizeField;
     std::vector<CachedBlock*> m_Cache;
+    std::unique_ptr<std::atomic<uint32_t>[]> m_DecodeFailedAt;
     std::mutex m_CacheMutex;
     std::atomic<int32_t> m_NextUseStamp;
+    std::atomic<uint64_t> m_DecodeStarts{0};
     uint64_t m_StartOffset = 0;
     std::mutex m_DecompressorMutex;
     IDecompressor* m_Decompressors[kCompressionTypeCount];

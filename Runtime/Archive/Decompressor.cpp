@@ -12,6 +12,8 @@
 namespace
 {
 constexpr uint64_t kMaxLzmaStreamDictionary = 64u << 20;
+// The decoder's own floor for a dictionary.
+constexpr uint64_t kMinLzmaDictionary = 1u << 12;
 
 void* LzmaAlloc(void*, size_t size)
 {
@@ -30,11 +32,45 @@ struct LzmaStreamState
 {
     CLzmaDec decoder;
     bool initialised;
-    bool allocated;
     uint64_t maxOutput;
+    // The dictionary is the stream's own output until it reaches
+    // dictionaryLimit: it is allocated as the output grows, so a stream that
+    // claims a large window but produces little costs little.
+    size_t dictionaryLimit;
     Byte props[LZMA_PROPS_SIZE];
     unsigned propsHave;
 };
+
+void FreeStreamMemory(LzmaStreamState& s)
+{
+    // Probabilities and dictionary are allocated separately here, so each
+    // is freed on its own.
+    LzmaDec_FreeProbs(&s.decoder, &g_LzmaAllocator);
+    if (s.decoder.dic != nullptr)
+        LzmaFree(nullptr, s.decoder.dic);
+    LzmaDec_Construct(&s.decoder);
+    s.decoder.dicBufSize = 0;
+}
+
+// Makes room for more output before the decoder wraps its dictionary.  Until
+// then every byte of it is the stream's output from its start, so a larger
+// copy is a valid dictionary of the same stream.
+bool GrowDictionary(LzmaStreamState& s)
+{
+    CLzmaDec& d = s.decoder;
+    const size_t grown = std::min(s.dictionaryLimit, std::max<size_t>(d.dicBufSize * 2, 1u << 16));
+    Byte* bytes = static_cast<Byte*>(LzmaAlloc(nullptr, grown));
+    if (bytes == nullptr)
+        return false;
+    if (d.dic != nullptr)
+    {
+        std::memcpy(bytes, d.dic, d.dicPos);
+        LzmaFree(nullptr, d.dic);
+    }
+    d.dic = bytes;
+    d.dicBufSize = grown;
+    return true;
+}
 
 class LzmaDecompressor : public IDecompressor
 {
@@ -66,16 +102,13 @@ public:
         {
             s = ZERUZ_NEW(LzmaStreamState, kMemFile);
             LzmaDec_Construct(&s->decoder);
-            s->allocated = false;
+            s->decoder.dicBufSize = 0;
         }
-        else if (s->allocated)
-        {
-            LzmaDec_Free(&s->decoder, &g_LzmaAllocator);
-            LzmaDec_Construct(&s->decoder);
-            s->allocated = false;
-        }
+        else
+            FreeStreamMemory(*s);
         s->initialised = false;
         s->maxOutput = maxOutput;
+        s->dictionaryLimit = 0;
         s->propsHave = 0;
         state = s;
         return true;
@@ -86,8 +119,7 @@ public:
         LzmaStreamState* s = static_cast<LzmaStreamState*>(state);
         if (s == nullptr)
             return;
-        if (s->allocated)
-            LzmaDec_Free(&s->decoder, &g_LzmaAllocator);
+        FreeStreamMemory(*s);
         ZERUZ_DELETE(s, kMemFile);
     }
 
@@ -111,38 +143,82 @@ public:
             }
             CLzmaProps props;
             if (LzmaProps_Decode(&props, s->props, LZMA_PROPS_SIZE) != SZ_OK)
+            {
+                sourceSize = consumed;
+                destinationSize = 0;
                 return false;
+            }
             // Nothing can refer back further than the stream's own output,
             // so a dictionary larger than that is never needed: the
             // properties' size would otherwise be an allocation chosen by
-            // the file.
-            // Past 64 MiB (the largest window the common coders choose) a
-            // stream that needs more fails to decode instead.
-            Byte props5[LZMA_PROPS_SIZE];
-            std::memcpy(props5, s->props, LZMA_PROPS_SIZE);
+            // the file.  Past 64 MiB (the largest window the common coders
+            // choose) a stream that needs more fails to decode instead.
             const uint64_t limit = std::min<uint64_t>(s->maxOutput != 0 ? s->maxOutput : kMaxLzmaStreamDictionary, kMaxLzmaStreamDictionary);
-            if (props.dicSize > limit)
-            {
-                const UInt32 capped = static_cast<UInt32>(std::max<uint64_t>(limit, 4096));
-                props5[1] = static_cast<Byte>(capped);
-                props5[2] = static_cast<Byte>(capped >> 8);
-                props5[3] = static_cast<Byte>(capped >> 16);
-                props5[4] = static_cast<Byte>(capped >> 24);
-            }
-            if (LzmaDec_Allocate(&s->decoder, props5, LZMA_PROPS_SIZE, &g_LzmaAllocator) != SZ_OK)
+            const UInt32 window = static_cast<UInt32>(std::max<uint64_t>(std::min<uint64_t>(props.dicSize, limit), kMinLzmaDictionary));
+            Byte props5[LZMA_PROPS_SIZE];
+            props5[0] = s->props[0];
+            props5[1] = static_cast<Byte>(window);
+            props5[2] = static_cast<Byte>(window >> 8);
+            props5[3] = static_cast<Byte>(window >> 16);
+            props5[4] = static_cast<Byte>(window >> 24);
+            if (LzmaDec_AllocateProbs(&s->decoder, props5, LZMA_PROPS_SIZE, &g_LzmaAllocator) != SZ_OK)
                 return false;
-            s->allocated = true;
+            s->dictionaryLimit = window;
+            s->decoder.dicBufSize = 0;
             LzmaDec_Init(&s->decoder);
             s->initialised = true;
         }
-        SizeT inLength = sourceSize - consumed;
-        SizeT outLength = destinationSize;
-        ELzmaStatus status;
-        const SRes result = LzmaDec_DecodeToBuf(&s->decoder, static_cast<Byte*>(destination), &outLength, src + consumed, &inLength, finish ? LZMA_FINISH_END : LZMA_FINISH_ANY, &status);
-        if (result != SZ_OK)
-            return false;
-        sourceSize = consumed + inLength;
-        destinationSize = outLength;
+        // The decoding loop of LzmaDec_DecodeToBuf, with a dictionary that
+        // grows with the output until its limit and only then wraps.
+        CLzmaDec& d = s->decoder;
+        const Byte* in = src + consumed;
+        size_t inLeft = sourceSize - consumed;
+        Byte* out = static_cast<Byte*>(destination);
+        size_t outLeft = destinationSize;
+        size_t produced = 0;
+        for (;;)
+        {
+            if (d.dicPos == d.dicBufSize)
+            {
+                if (d.dicBufSize < s->dictionaryLimit)
+                {
+                    if (!GrowDictionary(*s))
+                        return false;
+                }
+                else
+                    d.dicPos = 0;
+            }
+            const size_t dicPos = d.dicPos;
+            SizeT limit = d.dicBufSize;
+            ELzmaFinishMode mode = LZMA_FINISH_ANY;
+            if (outLeft <= d.dicBufSize - dicPos)
+            {
+                limit = dicPos + outLeft;
+                mode = finish ? LZMA_FINISH_END : LZMA_FINISH_ANY;
+            }
+            SizeT inStep = inLeft;
+            ELzmaStatus status;
+            const SRes result = LzmaDec_DecodeToDic(&d, limit, in, &inStep, mode, &status);
+            const size_t made = d.dicPos - dicPos;
+            std::memcpy(out, d.dic + dicPos, made);
+            in += inStep;
+            inLeft -= inStep;
+            consumed += inStep;
+            out += made;
+            outLeft -= made;
+            produced += made;
+            if (result != SZ_OK)
+            {
+                // What came before the error is still reported.
+                sourceSize = consumed;
+                destinationSize = produced;
+                return false;
+            }
+            if (made == 0 || outLeft == 0)
+                break;
+        }
+        sourceSize = consumed;
+        destinationSize = produced;
         return true;
     }
 };

@@ -19,6 +19,7 @@ public:
     virtual bool CreateStreamState(void*& state, uint64_t maxOutput = 0) = 0;
     virtual void DestroyStreamState(void* state) = 0;
     // Continues a stream; finish: the destination reaches the stream's end.
+    // On a decoder error (false) the sizes still tell how far it got.
     virtual bool DecompressStream(void* state, const void* source, size_t& sourceSize, void* destination, size_t& destinationSize, bool finish) = 0;
 };
 

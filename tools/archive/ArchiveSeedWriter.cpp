@@ -1,7 +1,10 @@
 // Fills a folder with small archives in every signature, flag and block
-// kind: the seed corpus of the archive reader's fuzz target.
+// kind, and copies in the inputs kept as regression seeds: the seed corpus
+// of the archive reader's fuzz target.
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "tools/archive/ArchiveWriter.h"
 
@@ -20,6 +23,32 @@ std::vector<ArchiveWriterNode> SeedNodes()
         nodes[i].flags = i < 2 ? uint32_t(kNodeIsSerializedFile) : 0u;
     }
     return nodes;
+}
+
+// Inputs that once crashed or stalled the reader.  A missing folder is an
+// error: the corpus would silently lose them.
+bool CopyRegressionSeeds(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator it(ZERUZ_ARCHIVE_REGRESSION_SEEDS, error);
+    if (error)
+    {
+        std::fprintf(stderr, "%s: %s\n", ZERUZ_ARCHIVE_REGRESSION_SEEDS, error.message().c_str());
+        return false;
+    }
+    for (const fs::directory_entry& entry : it)
+    {
+        if (!entry.is_regular_file())
+            continue;
+        const fs::path target = fs::path(folder) / ("regression-" + entry.path().filename().string());
+        if (!fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing, error))
+        {
+            std::fprintf(stderr, "%s: %s\n", entry.path().c_str(), error.message().c_str());
+            return false;
+        }
+    }
+    return true;
 }
 }
 
@@ -79,5 +108,5 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    return 0;
+    return CopyRegressionSeeds(folder) ? 0 : 1;
 }

@@ -188,7 +188,7 @@ TEST_F(ArchiveTest, CorruptBlockDataFailsTheReadWithoutServingStaleBytes)
         EXPECT_FALSE(reader->Read(10, 100, out.data(), actual)) << "part of a block";
         EXPECT_EQ(reader->GetCachedBlockCount(), 1u);
         // The record holds nothing after the failed decode: a second try
-        // decodes again and fails again rather than serving old bytes.
+        // fails again rather than serving old bytes.
         EXPECT_FALSE(reader->Read(10, 100, out.data(), actual));
         reader->ReleaseFile();
         reader->Release();
