@@ -8,6 +8,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Memory/ReadWriteSpinLock.h"
+#include "Runtime/Shaders/NameHashIndex.h"
 #include "Runtime/Strings/Format.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
 
@@ -21,6 +22,8 @@ typedef std::map<const char*, ShaderKeyword, KeywordLess> KeywordMap;
 
 ReadWriteSpinLock s_KeywordLock;
 KeywordMap* s_Keywords = nullptr;
+// Hash index over the map's keys for the lookup of known names.
+NameHashIndex* s_KeywordIndex = nullptr;
 
 const char* const kBuiltinKeywords[] = {
     "SPOT", "DIRECTIONAL", "DIRECTIONAL_COOKIE", "POINT", "POINT_COOKIE", "SHADOWS_DEPTH", "SHADOWS_SCREEN",
@@ -46,32 +49,31 @@ ShaderKeyword CreateShaderKeyword(const char* name)
     // A keyword asked for before the module's start-up record ran (single-threaded start-up).
     if (s_Keywords == nullptr)
         InitShaderKeywords();
+    const size_t length = std::strlen(name);
+    const uint64_t hash = NameHashIndex::Hash(name, length);
+    ShaderKeyword keyword;
     s_KeywordLock.ReadLock();
-    KeywordMap::const_iterator found = s_Keywords->find(name);
-    if (found != s_Keywords->end())
+    if (s_KeywordIndex->Find(name, length, hash, &keyword))
     {
-        const ShaderKeyword keyword = found->second;
         s_KeywordLock.ReadUnlock();
         return keyword;
     }
     s_KeywordLock.ReadUnlock();
 
     s_KeywordLock.WriteLock();
-    found = s_Keywords->find(name);
-    if (found != s_Keywords->end())
+    if (s_KeywordIndex->Find(name, length, hash, &keyword))
     {
-        const ShaderKeyword keyword = found->second;
         s_KeywordLock.WriteUnlock();
         return keyword;
     }
     const size_t registered = s_Keywords->size();
     if (registered < static_cast<size_t>(kMaxShaderKeywords))
     {
-        const size_t length = std::strlen(name);
         char* copy = static_cast<char*>(ZERUZ_MALLOC_ALIGNED(kMemShader, length + 1, 16));
         std::memcpy(copy, name, length + 1);
-        const ShaderKeyword keyword = static_cast<ShaderKeyword>(registered);
+        keyword = static_cast<ShaderKeyword>(registered);
         s_Keywords->insert(KeywordMap::value_type(copy, keyword));
+        s_KeywordIndex->Insert(copy, length, hash, keyword);
         s_KeywordLock.WriteUnlock();
         return keyword;
     }
@@ -178,6 +180,7 @@ void InitShaderKeywords()
     if (s_Keywords != nullptr)
         return;
     s_Keywords = ZERUZ_NEW(KeywordMap, kMemShader);
+    s_KeywordIndex = ZERUZ_NEW(NameHashIndex, kMemShader);
     for (const char* name : kBuiltinKeywords)
         CreateShaderKeyword(name);
 }
@@ -190,6 +193,8 @@ void CleanupShaderKeywords()
         ZERUZ_FREE(kMemShader, const_cast<char*>(entry.first));
     ZERUZ_DELETE(s_Keywords, kMemShader);
     s_Keywords = nullptr;
+    ZERUZ_DELETE(s_KeywordIndex, kMemShader);
+    s_KeywordIndex = nullptr;
 }
 
 // The shader module's start-up record: the keyword registry, then the tag

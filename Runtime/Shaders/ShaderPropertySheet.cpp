@@ -163,17 +163,6 @@ void ShaderPropertySheet::Reserve(int count)
 
 void ShaderPropertySheet::ReserveValues(size_t bytes) { m_Values.reserve(bytes); }
 
-int ShaderPropertySheet::FindPropertyOfKind(FastPropertyName name, ShaderPropertyKind kind) const
-{
-    const int end = m_Bounds[kind + 1];
-    for (int i = m_Bounds[kind]; i < end; ++i)
-    {
-        if (m_Names[static_cast<size_t>(i)] == name.index)
-            return i;
-    }
-    return -1;
-}
-
 int ShaderPropertySheet::FindValueOffset(FastPropertyName name, ShaderPropertyKind kind) const
 {
     const int index = FindPropertyOfKind(name, kind);
@@ -244,7 +233,7 @@ int ShaderPropertySheet::AddProperty(FastPropertyName name, ShaderPropertyKind k
 // ---------------------------------------------------------------------------
 // Plain values.
 
-int ShaderPropertySheet::SetFloat(FastPropertyName name, uint32_t flags, float value)
+int ShaderPropertySheet::SetFloatSlow(FastPropertyName name, uint32_t flags, float value)
 {
     const int index = GetOrAddProperty(name, kShaderPropFloat, 1, flags);
     if (index < 0)
@@ -257,12 +246,7 @@ int ShaderPropertySheet::SetFloat(FastPropertyName name, uint32_t flags, float v
     return index;
 }
 
-void ShaderPropertySheet::StoreVectorRaw(int index, const ShaderVector4f& value)
-{
-    std::memcpy(MutableFloats(index), &value, sizeof(value));
-}
-
-int ShaderPropertySheet::SetVector(FastPropertyName name, const ShaderVector4f& value, uint32_t flags)
+int ShaderPropertySheet::SetVectorSlow(FastPropertyName name, const ShaderVector4f& value, uint32_t flags)
 {
     const int index = GetOrAddProperty(name, kShaderPropVector, 1, flags);
     if (index < 0)
@@ -724,8 +708,9 @@ bool ShaderPropertySheet::DeserializeInPlace(uint8_t* buffer, size_t size)
             uint32_t descriptor;
             std::memcpy(&descriptor, descriptorsBegin + 4 * static_cast<size_t>(i), sizeof(descriptor));
             const size_t offset = static_cast<size_t>(DescriptorOffset(descriptor));
-            const size_t bytes = static_cast<size_t>(DescriptorArraySize(descriptor)) * kShaderPropElementBytes[k];
-            valid = (offset & 3u) == 0 && offset <= valueBytes && bytes <= valueBytes - offset;
+            const int arraySize = DescriptorArraySize(descriptor);
+            const size_t bytes = static_cast<size_t>(arraySize) * kShaderPropElementBytes[k];
+            valid = arraySize >= 1 && (offset & 3u) == 0 && offset <= valueBytes && bytes <= valueBytes - offset;
             if (valid && k == kShaderPropTexture)
             {
                 // Companion indices must name vectors of this sheet.

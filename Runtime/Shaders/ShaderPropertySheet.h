@@ -10,6 +10,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/MemLabel.h"
@@ -148,7 +153,38 @@ public:
     void ReserveValues(size_t bytes);
 
     // Lookup.
-    int FindPropertyOfKind(FastPropertyName name, ShaderPropertyKind kind) const;
+    int FindPropertyOfKind(FastPropertyName name, ShaderPropertyKind kind) const
+    {
+        const int32_t* names = m_Names.data();
+        const int end = m_Bounds[kind + 1];
+        int i = m_Bounds[kind];
+#if defined(__SSE2__)
+        // Groups are short; four names per compare keeps the scan shorter than a hash probe.
+        const __m128i key = _mm_set1_epi32(name.index);
+        for (; i + 4 <= end; i += 4)
+        {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(names + i));
+            const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(block, key)));
+            if (mask != 0)
+                return i + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+        // The last partial block: the four names ending at the group's end,
+        // with the lanes before the group masked off.
+        if (i < end && end >= 4)
+        {
+            const int last = end - 4;
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(names + last));
+            const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(block, key))) & (0xF << (i - last));
+            return mask != 0 ? last + __builtin_ctz(static_cast<unsigned>(mask)) : -1;
+        }
+#endif
+        for (; i < end; ++i)
+        {
+            if (names[i] == name.index)
+                return i;
+        }
+        return -1;
+    }
     // The value offset of a Texture (resp. Float, Vector, Buffer) property, -1 when absent.
     int FindProperty(FastPropertyName name) const { return FindValueOffset(name, kShaderPropTexture); }
     int FindFloatValue(FastPropertyName name) const { return FindValueOffset(name, kShaderPropFloat); }
@@ -162,8 +198,35 @@ public:
     int AddProperty(FastPropertyName name, ShaderPropertyKind kind, int arraySize);
 
     // Setters: each adds the property when missing and returns its index (-1 when refused).
-    int SetFloat(FastPropertyName name, uint32_t flags, float value);
-    int SetVector(FastPropertyName name, const ShaderVector4f& value, uint32_t flags);
+    // Plain stores into existing non-colour properties take the inline path.
+    int SetFloat(FastPropertyName name, uint32_t flags, float value)
+    {
+        if ((flags & (kShaderPropFlagGammaColor | kShaderPropFlagIsNew)) == 0)
+        {
+            const int index = FindPropertyOfKind(name, kShaderPropFloat);
+            const uint32_t descriptor = index >= 0 ? m_Descriptors.data()[index] : kShaderPropGammaBit;
+            if ((descriptor & kShaderPropGammaBit) == 0)
+            {
+                std::memcpy(m_Values.data() + DescriptorOffset(descriptor), &value, sizeof(value));
+                return index;
+            }
+        }
+        return SetFloatSlow(name, flags, value);
+    }
+    int SetVector(FastPropertyName name, const ShaderVector4f& value, uint32_t flags)
+    {
+        if ((flags & (kShaderPropFlagGammaColor | kShaderPropFlagIsNew)) == 0)
+        {
+            const int index = FindPropertyOfKind(name, kShaderPropVector);
+            const uint32_t descriptor = index >= 0 ? m_Descriptors.data()[index] : kShaderPropGammaBit;
+            if ((descriptor & kShaderPropGammaBit) == 0)
+            {
+                std::memcpy(m_Values.data() + DescriptorOffset(descriptor), &value, sizeof(value));
+                return index;
+            }
+        }
+        return SetVectorSlow(name, value, flags);
+    }
     int SetVectorComponent(FastPropertyName name, int component, const ShaderVector4f& defaultValue, uint32_t flags, float value);
     int SetMatrix(FastPropertyName name, const Matrix4x4f& value, uint32_t flags);
     int SetBuffer(FastPropertyName name, int32_t handle, uint32_t flags);
@@ -241,7 +304,9 @@ protected:
     bool ValuesFit(FastPropertyName name, size_t extraBytes) const;
     float* MutableFloats(int index) { return reinterpret_cast<float*>(m_Values.data() + GetValueOffset(index)); }
     TextureBinding& MutableBindingAtOffset(int offset) { return *reinterpret_cast<TextureBinding*>(m_Values.data() + offset); }
-    void StoreVectorRaw(int index, const ShaderVector4f& value);
+    void StoreVectorRaw(int index, const ShaderVector4f& value) { std::memcpy(MutableFloats(index), &value, sizeof(value)); }
+    int SetFloatSlow(FastPropertyName name, uint32_t flags, float value);
+    int SetVectorSlow(FastPropertyName name, const ShaderVector4f& value, uint32_t flags);
     int FindOrAddTexture(const TexturePropertyNames& names, bool withCompanions);
     int EnsureCompanion(int textureOffset, int which, const TexturePropertyNames& names);
     void StoreCompanion(int textureOffset, int which, const TexturePropertyNames& names, const ShaderVector4f& value);

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
-#include <string_view>
+#include <absl/strings/string_view.h>
 #include <vector>
 
 #include "Runtime/Misc/StaticInitializer.h"
@@ -170,7 +170,7 @@ void BM_PeerPropertyNameFind(benchmark::State& state)
     {
         int sum = 0;
         for (const std::string& name : names)
-            sum += peer.find(std::string_view(name.c_str()))->second;
+            sum += peer.find(absl::string_view(name.c_str()))->second;
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
@@ -210,7 +210,7 @@ void BM_PeerKeywordFind(benchmark::State& state)
     {
         int sum = 0;
         for (const std::string& name : names)
-            sum += peer.find(std::string_view(name.c_str()))->second;
+            sum += peer.find(absl::string_view(name.c_str()))->second;
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
@@ -231,10 +231,13 @@ class RatioReporter : public benchmark::ConsoleReporter
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        // CPU time: the machine is shared, so wall time carries other loads.
+        // With repetitions the median stands for the benchmark.
         for (const Run& run : runs)
         {
-            if (run.iterations > 0)
-                m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+                continue;
+            m_Times[run.run_name.function_name] = run.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }

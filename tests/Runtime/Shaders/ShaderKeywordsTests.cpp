@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -73,6 +74,38 @@ TEST(ShaderKeywords, ParseAndPrint)
     ShaderKeywordSet bit255;
     bit255.Enable(255);
     EXPECT_EQ(bit255.GetWord(3), uint64_t(1) << 63);
+}
+
+TEST(ShaderKeywords, ThreadsRegisteringKeywordsGetDistinctIndicesOncePerName)
+{
+    const int before = GetShaderKeywordCount();
+    ShaderKeyword results[4][8];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back([&results, t] {
+            for (int i = 0; i < 8; ++i)
+            {
+                // Threads 0 and 1 share their names, 2 and 3 share theirs.
+                const std::string name = "_THREAD_KEYWORD_" + std::to_string(t / 2) + "_" + std::to_string(i);
+                results[t][i] = CreateShaderKeyword(name.c_str());
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(GetShaderKeywordCount(), before + 16);
+    std::vector<ShaderKeyword> seen;
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ(results[0][i], results[1][i]);
+        EXPECT_EQ(results[2][i], results[3][i]);
+        seen.push_back(results[0][i]);
+        seen.push_back(results[2][i]);
+    }
+    std::sort(seen.begin(), seen.end());
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(seen[static_cast<size_t>(i)], before + i);
 }
 
 // Fills the registry; it is rebuilt afterwards for the tests that follow.

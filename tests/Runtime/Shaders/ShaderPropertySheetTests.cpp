@@ -485,6 +485,7 @@ TEST(ShaderPropertySheet, DeserializeInPlaceRefusesDamagedBytes)
         {"offset past the values", descriptorWord, 0x00100000u | 0xFFFF0u, size},
         {"array past the values", descriptorWord, (1000u << 20) | 0u, size},
         {"unaligned offset", descriptorWord, (1u << 20) | 2u, size},
+        {"zero array size at the end", textureDescriptor, static_cast<uint32_t>(sheet.GetValueBufferSize()), size},
         {"truncated values", 0, 0, size - 12},
         {"companion index out of range", textureValueWord + 6, 50, size},
         {"texture offset past the end", textureDescriptor, (1u << 20) | static_cast<uint32_t>(sheet.GetValueBufferSize() - 4), size},
