@@ -207,7 +207,8 @@ public:
             const uint32_t descriptor = index >= 0 ? m_Descriptors.data()[index] : kShaderPropGammaBit;
             if ((descriptor & kShaderPropGammaBit) == 0)
             {
-                std::memcpy(m_Values.data() + DescriptorOffset(descriptor), &value, sizeof(value));
+                // Typed stores: the compiler then knows they leave the sheet's int arrays alone.
+                *reinterpret_cast<float*>(m_Values.data() + DescriptorOffset(descriptor)) = value;
                 return index;
             }
         }
@@ -221,7 +222,11 @@ public:
             const uint32_t descriptor = index >= 0 ? m_Descriptors.data()[index] : kShaderPropGammaBit;
             if ((descriptor & kShaderPropGammaBit) == 0)
             {
-                std::memcpy(m_Values.data() + DescriptorOffset(descriptor), &value, sizeof(value));
+                float* stored = reinterpret_cast<float*>(m_Values.data() + DescriptorOffset(descriptor));
+                stored[0] = value.x;
+                stored[1] = value.y;
+                stored[2] = value.z;
+                stored[3] = value.w;
                 return index;
             }
         }
