@@ -8,7 +8,7 @@
 
 namespace
 {
-FastPropertyName Name(const char* text)
+FastPropertyName LookupName(const char* text)
 {
     FastPropertyName name;
     name.Init(text);
@@ -43,25 +43,25 @@ protected:
 
 TEST_F(LookupTest, MaterialHidesGlobalAndMissingValuesReadDefaults)
 {
-    m_Material.SetFloat(Name("_Shared"), 0, 1.0f);
-    m_Global.SetFloat(Name("_Shared"), 0, 2.0f);
-    m_Global.SetFloat(Name("_OnlyGlobal"), 0, 3.0f);
+    m_Material.SetFloat(LookupName("_Shared"), 0, 1.0f);
+    m_Global.SetFloat(LookupName("_Shared"), 0, 2.0f);
+    m_Global.SetFloat(LookupName("_OnlyGlobal"), 0, 3.0f);
 
-    PropertyValueRef ref = LookupFloatProperty(&m_Material, &m_Global, Name("_Shared"));
+    PropertyValueRef ref = LookupFloatProperty(&m_Material, &m_Global, LookupName("_Shared"));
     EXPECT_EQ(ref.source, kPropertySourceMaterial);
     EXPECT_EQ(*static_cast<const float*>(ref.value), 1.0f);
     EXPECT_EQ(ref.position, 0);
     EXPECT_EQ(ref.arraySize, 1);
-    ref = LookupFloatProperty(&m_Material, &m_Global, Name("_OnlyGlobal"));
+    ref = LookupFloatProperty(&m_Material, &m_Global, LookupName("_OnlyGlobal"));
     EXPECT_EQ(ref.source, kPropertySourceGlobal);
     EXPECT_EQ(*static_cast<const float*>(ref.value), 3.0f);
     EXPECT_EQ(ref.position, 4);
 
-    ref = LookupFloatProperty(&m_Material, &m_Global, Name("_Absent"));
+    ref = LookupFloatProperty(&m_Material, &m_Global, LookupName("_Absent"));
     EXPECT_EQ(ref.source, kPropertySourceNotFound);
     EXPECT_EQ(ref.position, -1);
     EXPECT_EQ(*static_cast<const float*>(ref.value), 0.0f);
-    ref = LookupMatrixProperty(nullptr, nullptr, Name("_AbsentMatrix"));
+    ref = LookupMatrixProperty(nullptr, nullptr, LookupName("_AbsentMatrix"));
     const float* m = static_cast<const float*>(ref.value);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(m[i], (i % 5 == 0) ? 1.0f : 0.0f);
@@ -69,39 +69,39 @@ TEST_F(LookupTest, MaterialHidesGlobalAndMissingValuesReadDefaults)
     EXPECT_EQ(ref.source, kPropertySourceNoName);
     EXPECT_EQ(static_cast<const float*>(ref.value)[3], 0.0f);
     // The same name of another kind is not found.
-    EXPECT_EQ(LookupVectorProperty(&m_Material, &m_Global, Name("_Shared")).source, kPropertySourceNotFound);
+    EXPECT_EQ(LookupVectorProperty(&m_Material, &m_Global, LookupName("_Shared")).source, kPropertySourceNotFound);
 }
 
 TEST_F(LookupTest, BuiltinIdsReadTheDeviceStoreByTheirOwnKind)
 {
     m_Store.GetVector(10) = ShaderVector4f{1, 2, 3, 4};
     m_Store.GetMatrix(6)[0] = 9.0f;
-    PropertyValueRef ref = LookupVectorProperty(&m_Material, &m_Global, Name("glstate_light2_position"));
+    PropertyValueRef ref = LookupVectorProperty(&m_Material, &m_Global, LookupName("glstate_light2_position"));
     EXPECT_EQ(ref.source, kPropertySourceBuiltin);
     EXPECT_EQ(ref.position, 10);
     EXPECT_EQ(static_cast<const float*>(ref.value)[1], 2.0f);
     // Asked as a float, a built-in matrix still gives the matrix and its count.
-    ref = LookupFloatProperty(nullptr, nullptr, Name("zeruz_WorldToShadow"));
+    ref = LookupFloatProperty(nullptr, nullptr, LookupName("zeruz_WorldToShadow"));
     EXPECT_EQ(ref.value, m_Store.GetMatrix(6).GetPtr());
     EXPECT_EQ(ref.arraySize, 4);
-    ref = LookupVectorProperty(nullptr, nullptr, Name("white"));
+    ref = LookupVectorProperty(nullptr, nullptr, LookupName("white"));
     EXPECT_EQ(ref.value, &m_Store.GetTexture(0));
     EXPECT_EQ(ref.arraySize, 1);
-    EXPECT_EQ(LookupVectorProperty(nullptr, nullptr, Name("zeruz_LightColor")).arraySize, 8);
+    EXPECT_EQ(LookupVectorProperty(nullptr, nullptr, LookupName("zeruz_LightColor")).arraySize, 8);
 }
 
 TEST_F(LookupTest, ZeroBufferHandlesFallThrough)
 {
-    m_Material.SetBuffer(Name("_Data"), 0, 0);
-    m_Global.SetBuffer(Name("_Data"), 17, 0);
-    PropertyValueRef ref = LookupBufferProperty(&m_Material, &m_Global, Name("_Data"));
+    m_Material.SetBuffer(LookupName("_Data"), 0, 0);
+    m_Global.SetBuffer(LookupName("_Data"), 17, 0);
+    PropertyValueRef ref = LookupBufferProperty(&m_Material, &m_Global, LookupName("_Data"));
     EXPECT_EQ(ref.source, kPropertySourceGlobal);
     EXPECT_EQ(*static_cast<const int32_t*>(ref.value), 17);
-    m_Material.SetBuffer(Name("_Data"), 5, 0);
-    EXPECT_EQ(LookupBufferProperty(&m_Material, &m_Global, Name("_Data")).source, kPropertySourceMaterial);
-    m_Global.SetBuffer(Name("_Data"), 0, 0);
-    m_Material.SetBuffer(Name("_Data"), 0, 0);
-    ref = LookupBufferProperty(&m_Material, &m_Global, Name("_Data"));
+    m_Material.SetBuffer(LookupName("_Data"), 5, 0);
+    EXPECT_EQ(LookupBufferProperty(&m_Material, &m_Global, LookupName("_Data")).source, kPropertySourceMaterial);
+    m_Global.SetBuffer(LookupName("_Data"), 0, 0);
+    m_Material.SetBuffer(LookupName("_Data"), 0, 0);
+    ref = LookupBufferProperty(&m_Material, &m_Global, LookupName("_Data"));
     EXPECT_EQ(ref.source, kPropertySourceNotFound);
     EXPECT_EQ(*static_cast<const int32_t*>(ref.value), 0);
     EXPECT_EQ(LookupBufferProperty(&m_Material, &m_Global, FastPropertyName()).source, kPropertySourceNoName);
@@ -112,45 +112,45 @@ TEST_F(LookupTest, TexturesFallBackToTheDeclaredBuiltinThenTheDefault)
     SetDefaultTextureBinding(kTexDimCube, Texture(900, kTexDimCube));
     SetDefaultTextureBinding(kTexDim2D, Texture(902, kTexDim2D));
     SetAlternativeDefaultTextureBinding(Texture(901, kTexDim2D));
-    const TexturePropertyNames names(Name("_Env"));
-    m_Material.AddTextureProperty(names, kTexDimCube, Name("blackCube"));
-    m_Material.SetTextureIds(Name("_Env"), 42, kTexDim2D, 0);
+    const TexturePropertyNames names(LookupName("_Env"));
+    m_Material.AddTextureProperty(names, kTexDimCube, LookupName("blackCube"));
+    m_Material.SetTextureIds(LookupName("_Env"), 42, kTexDim2D, 0);
 
     // The declared built-in is not set on the device yet: the default cube.
-    TextureLookupResult result = LookupTextureForSampler(&m_Material, &m_Global, Name("_Env"), kTexDimCube, false);
+    TextureLookupResult result = LookupTextureForSampler(&m_Material, &m_Global, LookupName("_Env"), kTexDimCube, false);
     EXPECT_EQ(result.source, kPropertySourceNotFound);
     EXPECT_EQ(result.binding->textureId, 900);
-    result = LookupTextureForSampler(&m_Material, &m_Global, Name("_Env"), kTexDimCube, true);
+    result = LookupTextureForSampler(&m_Material, &m_Global, LookupName("_Env"), kTexDimCube, true);
     EXPECT_EQ(result.binding->textureId, 901);
-    EXPECT_EQ(LookupTextureInSheet(m_Material, Name("_Env"), kTexDimCube), nullptr);
+    EXPECT_EQ(LookupTextureInSheet(m_Material, LookupName("_Env"), kTexDimCube), nullptr);
 
     m_Store.GetTexture(10) = Texture(77, kTexDimCube);
-    result = LookupTextureForSampler(&m_Material, &m_Global, Name("_Env"), kTexDimCube, false);
+    result = LookupTextureForSampler(&m_Material, &m_Global, LookupName("_Env"), kTexDimCube, false);
     EXPECT_EQ(result.source, kPropertySourceBuiltin);
     EXPECT_EQ(result.binding->textureId, 77);
-    EXPECT_EQ(LookupTextureInSheet(m_Material, Name("_Env"), kTexDimCube)->textureId, 77);
+    EXPECT_EQ(LookupTextureInSheet(m_Material, LookupName("_Env"), kTexDimCube)->textureId, 77);
 
     // Asked as 2D or as any, the sheet's own texture serves.
-    result = LookupTextureForSampler(&m_Material, &m_Global, Name("_Env"), kTexDim2D, false);
+    result = LookupTextureForSampler(&m_Material, &m_Global, LookupName("_Env"), kTexDim2D, false);
     EXPECT_EQ(result.source, kPropertySourceMaterial);
     EXPECT_EQ(result.binding->textureId, 42);
-    EXPECT_EQ(LookupTextureForSampler(&m_Material, &m_Global, Name("_Env"), kTexDimAny, false).binding->textureId, 42);
+    EXPECT_EQ(LookupTextureForSampler(&m_Material, &m_Global, LookupName("_Env"), kTexDimAny, false).binding->textureId, 42);
 
     // The global sheet comes second.
-    m_Global.SetTextureIds(Name("_GlobalOnly"), 55, kTexDim3D, 0);
-    result = LookupTextureForSampler(&m_Material, &m_Global, Name("_GlobalOnly"), kTexDim3D, false);
+    m_Global.SetTextureIds(LookupName("_GlobalOnly"), 55, kTexDim3D, 0);
+    result = LookupTextureForSampler(&m_Material, &m_Global, LookupName("_GlobalOnly"), kTexDim3D, false);
     EXPECT_EQ(result.source, kPropertySourceGlobal);
     EXPECT_EQ(result.binding->textureId, 55);
     // A sheet binding without a built-in default is returned unusable.
-    EXPECT_EQ(LookupTextureInSheet(m_Global, Name("_GlobalOnly"), kTexDim2D)->textureId, 55);
-    EXPECT_EQ(LookupTextureInSheet(m_Global, Name("_Missing"), kTexDim2D), nullptr);
+    EXPECT_EQ(LookupTextureInSheet(m_Global, LookupName("_GlobalOnly"), kTexDim2D)->textureId, 55);
+    EXPECT_EQ(LookupTextureInSheet(m_Global, LookupName("_Missing"), kTexDim2D), nullptr);
 
     // A built-in name asked directly.
     m_Store.GetTexture(0) = Texture(3, kTexDim2D);
-    result = LookupTextureForSampler(nullptr, nullptr, Name("white"), kTexDim2D, false);
+    result = LookupTextureForSampler(nullptr, nullptr, LookupName("white"), kTexDim2D, false);
     EXPECT_EQ(result.source, kPropertySourceBuiltin);
     EXPECT_EQ(result.binding->textureId, 3);
-    EXPECT_EQ(LookupBuiltinTexture(Name("white"), kTexDimCube), nullptr);
+    EXPECT_EQ(LookupBuiltinTexture(LookupName("white"), kTexDimCube), nullptr);
     EXPECT_EQ(LookupTextureForSampler(nullptr, nullptr, FastPropertyName(), kTexDim2D, false).binding->textureId, 902);
 }
 
@@ -197,7 +197,7 @@ TEST_F(LookupTest, ShaderTimeValues)
     EXPECT_STREQ(BuiltinVectorName(80), "zeruz_DeltaTime");
     SetShaderTimeValues(m_Store, 10.0f, 0.001f, 0.5f);
     EXPECT_EQ(m_Store.changed, 1);
-    auto vec = [&](const char* name) { return m_Store.GetVector(Name(name).BuiltinIndex()); };
+    auto vec = [&](const char* name) { return m_Store.GetVector(LookupName(name).BuiltinIndex()); };
     const ShaderVector4f time = vec("_Time");
     EXPECT_FLOAT_EQ(time.x, 0.5f);
     EXPECT_EQ(time.y, 10.0f);

@@ -23,7 +23,7 @@ struct ColorSpaceScope
     ~ColorSpaceScope() { SetShaderColorSpaceQuery(nullptr); }
 };
 
-FastPropertyName Name(const char* text)
+FastPropertyName SheetName(const char* text)
 {
     FastPropertyName name;
     name.Init(text);
@@ -69,7 +69,7 @@ void ExpectVector(const ShaderVector4f& v, float x, float y, float z, float w)
 
 ShaderVector4f VectorOf(const ShaderPropertySheet& sheet, const char* name)
 {
-    const int index = sheet.FindPropertyOfKind(Name(name), kShaderPropVector);
+    const int index = sheet.FindPropertyOfKind(SheetName(name), kShaderPropVector);
     EXPECT_GE(index, 0) << name;
     ShaderVector4f v{};
     if (index >= 0)
@@ -80,39 +80,39 @@ ShaderVector4f VectorOf(const ShaderPropertySheet& sheet, const char* name)
 TEST(ShaderPropertySheet, GroupsByKindWithAbsoluteOffsets)
 {
     ShaderPropertySheet sheet(kMemShader);
-    EXPECT_EQ(sheet.FindPropertyOfKind(Name("A"), kShaderPropFloat), -1);
-    sheet.SetFloat(Name("A"), 0, 1.0f);
-    sheet.SetVector(Name("B"), {1, 2, 3, 4}, 0);
-    sheet.SetFloat(Name("C"), 0, 3.0f);
+    EXPECT_EQ(sheet.FindPropertyOfKind(SheetName("A"), kShaderPropFloat), -1);
+    sheet.SetFloat(SheetName("A"), 0, 1.0f);
+    sheet.SetVector(SheetName("B"), {1, 2, 3, 4}, 0);
+    sheet.SetFloat(SheetName("C"), 0, 3.0f);
     const int32_t expectedBounds[] = {0, 2, 3, 3, 3, 3};
     for (int k = 0; k < 6; ++k)
         EXPECT_EQ(sheet.GetBounds()[k], expectedBounds[k]) << k;
-    EXPECT_EQ(sheet.GetName(0), Name("A"));
-    EXPECT_EQ(sheet.GetName(1), Name("C"));
-    EXPECT_EQ(sheet.GetName(2), Name("B"));
+    EXPECT_EQ(sheet.GetName(0), SheetName("A"));
+    EXPECT_EQ(sheet.GetName(1), SheetName("C"));
+    EXPECT_EQ(sheet.GetName(2), SheetName("B"));
     EXPECT_EQ(sheet.GetValueOffset(0), 0);
     EXPECT_EQ(sheet.GetValueOffset(2), 4);
     EXPECT_EQ(sheet.GetValueOffset(1), 20);
     EXPECT_EQ(sheet.GetValueBufferSize(), 24u);
     EXPECT_EQ(sheet.GetArraySize(1), 1);
-    EXPECT_EQ(sheet.FindFloatValue(Name("C")), 20);
-    EXPECT_EQ(sheet.FindVectorValue(Name("B")), 4);
-    EXPECT_EQ(sheet.FindVectorValue(Name("A")), -1);
-    EXPECT_TRUE(sheet.HasProperty(Name("B")));
-    EXPECT_FALSE(sheet.HasProperty(Name("D")));
+    EXPECT_EQ(sheet.FindFloatValue(SheetName("C")), 20);
+    EXPECT_EQ(sheet.FindVectorValue(SheetName("B")), 4);
+    EXPECT_EQ(sheet.FindVectorValue(SheetName("A")), -1);
+    EXPECT_TRUE(sheet.HasProperty(SheetName("B")));
+    EXPECT_FALSE(sheet.HasProperty(SheetName("D")));
     EXPECT_FLOAT_EQ(sheet.GetFloat(1), 3.0f);
 
     // Setting again keeps the slot; flag 2 forces a new one.
-    EXPECT_EQ(sheet.SetFloat(Name("A"), 0, 7.0f), 0);
+    EXPECT_EQ(sheet.SetFloat(SheetName("A"), 0, 7.0f), 0);
     EXPECT_EQ(sheet.GetValueBufferSize(), 24u);
-    sheet.SetBuffer(Name("Buf"), 42, 0);
-    EXPECT_EQ(sheet.GetBufferHandle(sheet.FindPropertyOfKind(Name("Buf"), kShaderPropBuffer)), 42);
-    EXPECT_EQ(sheet.FindBufferValue(Name("Buf")), 24);
+    sheet.SetBuffer(SheetName("Buf"), 42, 0);
+    EXPECT_EQ(sheet.GetBufferHandle(sheet.FindPropertyOfKind(SheetName("Buf"), kShaderPropBuffer)), 42);
+    EXPECT_EQ(sheet.FindBufferValue(SheetName("Buf")), 24);
 
     sheet.Clear(true);
     EXPECT_EQ(sheet.GetPropertyCount(), 0);
     EXPECT_EQ(sheet.GetValueBufferSize(), 0u);
-    EXPECT_EQ(sheet.FindPropertyOfKind(Name("A"), kShaderPropFloat), -1);
+    EXPECT_EQ(sheet.FindPropertyOfKind(SheetName("A"), kShaderPropFloat), -1);
 }
 
 TEST(ShaderPropertySheet, GammaColoursAreStoredLinear)
@@ -120,32 +120,32 @@ TEST(ShaderPropertySheet, GammaColoursAreStoredLinear)
     {
         ColorSpaceScope linear(1);
         ShaderPropertySheet sheet(kMemShader);
-        const int index = sheet.SetFloat(Name("_Gloss"), kShaderPropFlagGammaColor, 0.5f);
+        const int index = sheet.SetFloat(SheetName("_Gloss"), kShaderPropFlagGammaColor, 0.5f);
         EXPECT_FLOAT_EQ(*sheet.GetFloatValues(index), std::pow((0.5f + 0.055f) / 1.055f, 2.4f));
         EXPECT_NEAR(sheet.GetFloat(index), 0.5f, 1e-6f);
         // The gamma bit stays for later stores without the flag.
-        sheet.SetFloat(Name("_Gloss"), 0, 0.5f);
+        sheet.SetFloat(SheetName("_Gloss"), 0, 0.5f);
         EXPECT_FLOAT_EQ(*sheet.GetFloatValues(index), std::pow((0.5f + 0.055f) / 1.055f, 2.4f));
 
-        const int colour = sheet.SetVector(Name("_Color"), {2, 1, 0.5f, 0.5f}, kShaderPropFlagGammaColor);
+        const int colour = sheet.SetVector(SheetName("_Color"), {2, 1, 0.5f, 0.5f}, kShaderPropFlagGammaColor);
         const float* stored = sheet.GetFloatValues(colour);
         EXPECT_FLOAT_EQ(stored[0], std::pow(2.0f, 2.2f));
         EXPECT_EQ(stored[1], 1.0f);
         EXPECT_FLOAT_EQ(stored[2], GammaToLinearSpace(0.5f));
         EXPECT_EQ(stored[3], 0.5f);
-        const ShaderVector4f back = sheet.GetVectorByName(Name("_Color"));
+        const ShaderVector4f back = sheet.GetVectorByName(SheetName("_Color"));
         EXPECT_NEAR(back.x, 2.0f, 1e-5f);
         EXPECT_NEAR(back.z, 0.5f, 1e-6f);
         EXPECT_EQ(back.w, 0.5f);
-        ExpectVector(sheet.GetVectorByName(Name("_Missing")), 0, 0, 0, 0);
+        ExpectVector(sheet.GetVectorByName(SheetName("_Missing")), 0, 0, 0, 0);
 
         // Component stores: a missing property starts from the converted default.
-        const int tint = sheet.SetVectorComponent(Name("_Tint"), 3, {0.5f, 0.5f, 0.5f, 0.5f}, kShaderPropFlagGammaColor, 0.25f);
+        const int tint = sheet.SetVectorComponent(SheetName("_Tint"), 3, {0.5f, 0.5f, 0.5f, 0.5f}, kShaderPropFlagGammaColor, 0.25f);
         EXPECT_FLOAT_EQ(sheet.GetFloatValues(tint)[0], 0.5f);
         EXPECT_EQ(sheet.GetFloatValues(tint)[3], 0.25f);
-        sheet.SetVectorComponent(Name("_Tint"), 1, {0, 0, 0, 0}, 0, 0.5f);
+        sheet.SetVectorComponent(SheetName("_Tint"), 1, {0, 0, 0, 0}, 0, 0.5f);
         EXPECT_FLOAT_EQ(sheet.GetFloatValues(tint)[1], GammaToLinearSpace(0.5f));
-        const int other = sheet.SetVectorComponent(Name("_Other"), 0, {0.5f, 0.5f, 0.5f, 1}, kShaderPropFlagGammaColor, 1.0f);
+        const int other = sheet.SetVectorComponent(SheetName("_Other"), 0, {0.5f, 0.5f, 0.5f, 1}, kShaderPropFlagGammaColor, 1.0f);
         ExpectVector(sheet.GetVector(other), 1.0f, 0.5f, 0.5f, 1.0f);
         EXPECT_FLOAT_EQ(sheet.GetFloatValues(other)[1], GammaToLinearSpace(0.5f));
     }
@@ -153,7 +153,7 @@ TEST(ShaderPropertySheet, GammaColoursAreStoredLinear)
     {
         ColorSpaceScope gamma(space);
         ShaderPropertySheet sheet(kMemShader);
-        const int index = sheet.SetFloat(Name("_Gloss"), kShaderPropFlagGammaColor, 0.5f);
+        const int index = sheet.SetFloat(SheetName("_Gloss"), kShaderPropFlagGammaColor, 0.5f);
         EXPECT_EQ(*sheet.GetFloatValues(index), 0.5f);
         EXPECT_EQ(sheet.GetFloat(index), 0.5f);
     }
@@ -174,26 +174,26 @@ TEST(ShaderPropertySheet, ArrayCapsWarn)
     LogCapture log;
     ShaderPropertySheet sheet(kMemShader);
     std::vector<float> values(2000, 1.5f);
-    EXPECT_EQ(sheet.SetArray(Name("_Big"), kShaderPropFloat, values.data(), 0), -1);
-    const int big = sheet.SetArray(Name("_Big"), kShaderPropFloat, values.data(), 1500);
+    EXPECT_EQ(sheet.SetArray(SheetName("_Big"), kShaderPropFloat, values.data(), 0), -1);
+    const int big = sheet.SetArray(SheetName("_Big"), kShaderPropFloat, values.data(), 1500);
     EXPECT_EQ(sheet.GetArraySize(big), 1023);
     EXPECT_EQ(sheet.GetFloatValues(big)[1022], 1.5f);
     EXPECT_EQ(log.Count("Property (_Big) exceeds maximum allowed array size (1500). Cap to (1023)."), 1);
     EXPECT_EQ(log.Size(), 1u);
-    sheet.SetArray(Name("_Big"), kShaderPropFloat, values.data(), 2000);
+    sheet.SetArray(SheetName("_Big"), kShaderPropFloat, values.data(), 2000);
     EXPECT_EQ(log.Count("Property (_Big) exceeds maximum allowed array size (2000). Cap to (1023)."), 1);
     EXPECT_EQ(log.Size(), 2u);
 
     std::vector<ShaderVector4f> vectors(8, ShaderVector4f{1, 2, 3, 4});
-    const int small = sheet.SetArray(Name("_Small"), kShaderPropVector, nullptr, 4);
+    const int small = sheet.SetArray(SheetName("_Small"), kShaderPropVector, nullptr, 4);
     ExpectVector(sheet.GetVector(small), 0, 0, 0, 0);
     const size_t sizeBefore = sheet.GetValueBufferSize();
-    sheet.SetArray(Name("_Small"), kShaderPropVector, vectors.data(), 8);
+    sheet.SetArray(SheetName("_Small"), kShaderPropVector, vectors.data(), 8);
     EXPECT_EQ(log.Count("Property (_Small) exceeds previous array size (8 vs 4). Cap to previous size."), 1);
     EXPECT_EQ(sheet.GetValueBufferSize(), sizeBefore);
     EXPECT_EQ(sheet.GetFloatValues(small)[15], 4.0f);
     // A larger existing array keeps its extra elements.
-    sheet.SetArray(Name("_Small"), kShaderPropVector, nullptr, 2);
+    sheet.SetArray(SheetName("_Small"), kShaderPropVector, nullptr, 2);
     EXPECT_EQ(sheet.GetFloatValues(small)[4], 0.0f);
     EXPECT_EQ(sheet.GetFloatValues(small)[15], 4.0f);
     EXPECT_EQ(log.Size(), 3u);
@@ -207,28 +207,28 @@ TEST(ShaderPropertySheet, ValueBufferPast1MiBIsRefusedAndTheSheetStaysUsable)
     for (int i = 0; i < 16; ++i)
     {
         const std::string name = "_Fill" + std::to_string(i);
-        ASSERT_GE(sheet.SetArray(Name(name.c_str()), kShaderPropMatrix, nullptr, 1023), 0) << i;
+        ASSERT_GE(sheet.SetArray(SheetName(name.c_str()), kShaderPropMatrix, nullptr, 1023), 0) << i;
     }
     EXPECT_EQ(sheet.GetValueBufferSize(), 1047552u);
     EXPECT_EQ(log.Size(), 0u);
-    EXPECT_EQ(sheet.SetArray(Name("_TooMuch"), kShaderPropVector, nullptr, 100), -1);
+    EXPECT_EQ(sheet.SetArray(SheetName("_TooMuch"), kShaderPropVector, nullptr, 100), -1);
     ASSERT_EQ(log.Size(), 1u);
     EXPECT_EQ(log.Entries()[0].message,
         "Property (_TooMuch) cannot be added: the property sheet's values would exceed 1048576 bytes.");
-    EXPECT_FALSE(sheet.HasProperty(Name("_TooMuch")));
+    EXPECT_FALSE(sheet.HasProperty(SheetName("_TooMuch")));
     // Up to exactly 1 MiB still fits; the last offset keeps its 20 bits.
     const size_t left = 1048576u - sheet.GetValueBufferSize();
-    const int last = sheet.SetArray(Name("_Last"), kShaderPropFloat, nullptr, static_cast<int>(left / 4));
+    const int last = sheet.SetArray(SheetName("_Last"), kShaderPropFloat, nullptr, static_cast<int>(left / 4));
     ASSERT_GE(last, 0);
     EXPECT_EQ(sheet.GetValueBufferSize(), 1048576u);
     EXPECT_EQ(static_cast<size_t>(sheet.GetValueOffset(last)), 1048576u - left);
-    EXPECT_EQ(sheet.SetFloat(Name("_OneMore"), 0, 1.0f), -1);
+    EXPECT_EQ(sheet.SetFloat(SheetName("_OneMore"), 0, 1.0f), -1);
     EXPECT_EQ(log.Size(), 2u);
     // Existing properties still take values.
-    EXPECT_GE(sheet.SetFloat(Name("_Last"), 0, 2.0f), 0);
-    EXPECT_EQ(sheet.GetFloat(sheet.FindPropertyOfKind(Name("_Last"), kShaderPropFloat)), 2.0f);
+    EXPECT_GE(sheet.SetFloat(SheetName("_Last"), 0, 2.0f), 0);
+    EXPECT_EQ(sheet.GetFloat(sheet.FindPropertyOfKind(SheetName("_Last"), kShaderPropFloat)), 2.0f);
     sheet.Clear(false);
-    EXPECT_GE(sheet.SetFloat(Name("_OneMore"), 0, 1.0f), 0);
+    EXPECT_GE(sheet.SetFloat(SheetName("_OneMore"), 0, 1.0f), 0);
 }
 
 TEST(ShaderPropertySheet, TexturesBindWithCompanions)
@@ -236,9 +236,9 @@ TEST(ShaderPropertySheet, TexturesBindWithCompanions)
     ColorSpaceScope gamma(0);
     LogCapture log;
     ShaderPropertySheet sheet(kMemShader);
-    sheet.SetFloat(Name("_Before"), 0, 1.0f);
+    sheet.SetFloat(SheetName("_Before"), 0, 1.0f);
     FakeTexture texture;
-    const TexturePropertyNames names(Name("_MainTex"));
+    const TexturePropertyNames names(SheetName("_MainTex"));
     const int index = sheet.SetTexture(names, &texture);
     ASSERT_GE(index, 0);
     const TextureBinding& binding = sheet.GetTextureBinding(index);
@@ -252,11 +252,11 @@ TEST(ShaderPropertySheet, TexturesBindWithCompanions)
     ExpectVector(VectorOf(sheet, "_MainTex_ST"), 1, 1, 0, 0);
     ExpectVector(VectorOf(sheet, "_MainTex_TexelSize"), 1.0f / 64, 1.0f / 32, 64, 32);
     ExpectVector(VectorOf(sheet, "_MainTex_HDR"), 1, 1, 0, 0);
-    EXPECT_TRUE(sheet.GetDescriptor(sheet.FindPropertyOfKind(Name("_MainTex_ST"), kShaderPropVector)) & kShaderPropDerivedBit);
+    EXPECT_TRUE(sheet.GetDescriptor(sheet.FindPropertyOfKind(SheetName("_MainTex_ST"), kShaderPropVector)) & kShaderPropDerivedBit);
 
     // The data-size form binds the current id and the data size.
     sheet.SetTextureWithDataSize(names, &texture);
-    EXPECT_EQ(sheet.GetTextureBinding(sheet.FindPropertyOfKind(Name("_MainTex"), kShaderPropTexture)).textureId, 6);
+    EXPECT_EQ(sheet.GetTextureBinding(sheet.FindPropertyOfKind(SheetName("_MainTex"), kShaderPropTexture)).textureId, 6);
     ExpectVector(VectorOf(sheet, "_MainTex_TexelSize"), 1.0f / 64, 1.0f / 32, 60, 30);
 
     // An unusable texture clears the binding.
@@ -268,8 +268,8 @@ TEST(ShaderPropertySheet, TexturesBindWithCompanions)
     EXPECT_EQ(log.Size(), 0u);
 
     // Companions with names of their own.
-    TexturePropertyNames named(Name("_Detail"));
-    named.scaleOffset = Name("_DetailScale");
+    TexturePropertyNames named(SheetName("_Detail"));
+    named.scaleOffset = SheetName("_DetailScale");
     texture.unusable = false;
     texture.encoding = 2;
     sheet.SetTexture(named, &texture);
@@ -278,7 +278,7 @@ TEST(ShaderPropertySheet, TexturesBindWithCompanions)
 
     // Removing references clears only the matching ids.
     sheet.RemoveTextureReferences(5);
-    EXPECT_EQ(sheet.GetTextureBinding(sheet.FindPropertyOfKind(Name("_Detail"), kShaderPropTexture)).textureId, 0);
+    EXPECT_EQ(sheet.GetTextureBinding(sheet.FindPropertyOfKind(SheetName("_Detail"), kShaderPropTexture)).textureId, 0);
 }
 
 TEST(ShaderPropertySheet, HdrDecodeValuesInLinearSpace)
@@ -288,10 +288,10 @@ TEST(ShaderPropertySheet, HdrDecodeValuesInLinearSpace)
     FakeTexture texture;
     texture.encoding = 2;
     texture.colorSpace = 1;
-    sheet.SetTexture(TexturePropertyNames(Name("_Sky")), &texture);
+    sheet.SetTexture(TexturePropertyNames(SheetName("_Sky")), &texture);
     ExpectVector(VectorOf(sheet, "_Sky_HDR"), 34.493244f, 2.2f, 0, 1);
     texture.colorSpace = 0;
-    sheet.SetTexture(TexturePropertyNames(Name("_Sky")), &texture);
+    sheet.SetTexture(TexturePropertyNames(SheetName("_Sky")), &texture);
     ExpectVector(VectorOf(sheet, "_Sky_HDR"), 5, 1, 0, 1);
 }
 
@@ -299,8 +299,8 @@ TEST(ShaderPropertySheet, DimensionMismatchLogsAndStillBinds)
 {
     LogCapture log;
     ShaderPropertySheet sheet(kMemShader);
-    const TexturePropertyNames cube(Name("_Cube"));
-    sheet.AddTextureProperty(cube, kTexDimCube, Name("blackCube"));
+    const TexturePropertyNames cube(SheetName("_Cube"));
+    sheet.AddTextureProperty(cube, kTexDimCube, SheetName("blackCube"));
     FakeTexture texture;
     const int index = sheet.SetTexture(cube, &texture);
     EXPECT_EQ(sheet.GetTextureBinding(index).textureId, 5);
@@ -310,7 +310,7 @@ TEST(ShaderPropertySheet, DimensionMismatchLogsAndStillBinds)
     EXPECT_EQ(log.Size(), 1u);
     // An empty binding or an "any" property never complains.
     sheet.SetTexture(cube, nullptr);
-    sheet.SetTexture(TexturePropertyNames(Name("_Any")), &texture);
+    sheet.SetTexture(TexturePropertyNames(SheetName("_Any")), &texture);
     EXPECT_EQ(log.Size(), 1u);
     EXPECT_STREQ(TextureDimensionName(7), "Invalid");
     EXPECT_STREQ(TextureDimensionName(5), "texarray");
@@ -320,32 +320,32 @@ TEST(ShaderPropertySheet, ByNameDescriptionsIdsAndRawTextures)
 {
     ShaderPropertySheet sheet(kMemShader);
     FakeTexture texture;
-    const int byName = sheet.SetTextureByName(Name("_Block"), &texture);
+    const int byName = sheet.SetTextureByName(SheetName("_Block"), &texture);
     EXPECT_EQ(sheet.GetTextureBinding(byName).scaleOffsetIndex, -1);
-    EXPECT_EQ(sheet.FindPropertyOfKind(Name("_Block_ST"), kShaderPropVector), -1);
+    EXPECT_EQ(sheet.FindPropertyOfKind(SheetName("_Block_ST"), kShaderPropVector), -1);
     ExpectVector(VectorOf(sheet, "_Block_TexelSize"), 1.0f / 64, 1.0f / 32, 64, 32);
-    EXPECT_GE(sheet.FindPropertyOfKind(Name("_Block_HDR"), kShaderPropVector), 0);
+    EXPECT_GE(sheet.FindPropertyOfKind(SheetName("_Block_HDR"), kShaderPropVector), 0);
 
     TextureDescription description;
     description.textureId = 9;
     description.dimension = kTexDim3D;
     description.texelSize = {0.5f, 0.5f, 2, 2};
-    const int described = sheet.SetTextureDescription(TexturePropertyNames(Name("_Volume")), &description);
+    const int described = sheet.SetTextureDescription(TexturePropertyNames(SheetName("_Volume")), &description);
     EXPECT_EQ(sheet.GetTextureBinding(described).textureId, 9);
     EXPECT_EQ(sheet.GetTextureBinding(described).textureDimension, kTexDim3D);
     ExpectVector(VectorOf(sheet, "_Volume_TexelSize"), 0.5f, 0.5f, 2, 2);
-    sheet.SetTextureDescription(TexturePropertyNames(Name("_Volume")), nullptr);
-    EXPECT_EQ(sheet.GetTextureBinding(sheet.FindPropertyOfKind(Name("_Volume"), kShaderPropTexture)).textureId, 0);
+    sheet.SetTextureDescription(TexturePropertyNames(SheetName("_Volume")), nullptr);
+    EXPECT_EQ(sheet.GetTextureBinding(sheet.FindPropertyOfKind(SheetName("_Volume"), kShaderPropTexture)).textureId, 0);
     ExpectVector(VectorOf(sheet, "_Volume_TexelSize"), 1, 1, 1, 1);
 
-    const int ids = sheet.SetTextureIds(Name("_Ids"), 11, kTexDim2DArray, 4);
+    const int ids = sheet.SetTextureIds(SheetName("_Ids"), 11, kTexDim2DArray, 4);
     const TextureBinding& idBinding = sheet.GetTextureBinding(ids);
     EXPECT_EQ(idBinding.textureId, 11);
     EXPECT_EQ(idBinding.textureDimension, kTexDim2DArray);
     EXPECT_EQ(idBinding.sampleCount, 4);
     EXPECT_EQ(idBinding.texelSizeIndex, -1);
 
-    const int raw = sheet.SetRawTexture(TexturePropertyNames(Name("_Raw")), 12, 128, 64, 1.0f / 128, 1.0f / 64);
+    const int raw = sheet.SetRawTexture(TexturePropertyNames(SheetName("_Raw")), 12, 128, 64, 1.0f / 128, 1.0f / 64);
     EXPECT_EQ(sheet.GetTextureBinding(raw).textureDimension, kTexDim2D);
     ExpectVector(VectorOf(sheet, "_Raw_TexelSize"), 1.0f / 128, 1.0f / 64, 128, 64);
 }
@@ -353,7 +353,7 @@ TEST(ShaderPropertySheet, ByNameDescriptionsIdsAndRawTextures)
 TEST(ShaderPropertySheet, ScaleAndOffsetSnap)
 {
     ShaderPropertySheet sheet(kMemShader);
-    const TexturePropertyNames names(Name("_Tex"));
+    const TexturePropertyNames names(SheetName("_Tex"));
     sheet.SetTextureScaleOffset(names, 1.0000005f, 1.0000005f, 0.0000005f, -0.0000005f);
     ExpectVector(VectorOf(sheet, "_Tex_ST"), 1, 1, 0, 0);
     EXPECT_EQ(VectorOf(sheet, "_Tex_ST").x, 1.0f);
@@ -366,10 +366,10 @@ TEST(ShaderPropertySheet, ScaleAndOffsetSnap)
 
     // By-name textures create "_ST" on its first store.
     FakeTexture texture;
-    sheet.SetTextureByName(Name("_Late"), &texture);
-    sheet.SetTextureScaleOffsetComponent(TexturePropertyNames(Name("_Late")), 0, 3.0f);
+    sheet.SetTextureByName(SheetName("_Late"), &texture);
+    sheet.SetTextureScaleOffsetComponent(TexturePropertyNames(SheetName("_Late")), 0, 3.0f);
     ExpectVector(VectorOf(sheet, "_Late_ST"), 3, 1, 0, 0);
-    sheet.SetTextureWithScaleOffset(TexturePropertyNames(Name("_Late")), &texture, 2, 2, 0.5f, 0.5f, false);
+    sheet.SetTextureWithScaleOffset(TexturePropertyNames(SheetName("_Late")), &texture, 2, 2, 0.5f, 0.5f, false);
     ExpectVector(VectorOf(sheet, "_Late_ST"), 2, 2, 0.5f, 0.5f);
 }
 
@@ -378,23 +378,23 @@ TEST(ShaderPropertySheet, CopiesKeepFlagsAndCompanions)
     ColorSpaceScope linear(1);
     ShaderPropertySheet source(kMemShader);
     FakeTexture texture;
-    source.SetVector(Name("_Colour"), {0.5f, 0.5f, 0.5f, 1}, kShaderPropFlagGammaColor);
-    source.SetTexture(TexturePropertyNames(Name("_MainTex")), &texture);
-    source.SetTextureScaleOffset(TexturePropertyNames(Name("_MainTex")), 2, 3, 0, 0);
+    source.SetVector(SheetName("_Colour"), {0.5f, 0.5f, 0.5f, 1}, kShaderPropFlagGammaColor);
+    source.SetTexture(TexturePropertyNames(SheetName("_MainTex")), &texture);
+    source.SetTextureScaleOffset(TexturePropertyNames(SheetName("_MainTex")), 2, 3, 0, 0);
 
     ShaderPropertySheet destination(kMemShader);
-    destination.SetFloat(Name("_First"), 0, 1);
-    const int copied = destination.CopyVectorFrom(source, source.FindPropertyOfKind(Name("_Colour"), kShaderPropVector));
+    destination.SetFloat(SheetName("_First"), 0, 1);
+    const int copied = destination.CopyVectorFrom(source, source.FindPropertyOfKind(SheetName("_Colour"), kShaderPropVector));
     EXPECT_TRUE(destination.GetDescriptor(copied) & kShaderPropGammaBit);
     EXPECT_NEAR(destination.GetVector(copied).x, 0.5f, 1e-6f);
 
-    const int texIndex = destination.CopyTexturePropertyFrom(Name("_MainTex"), source);
+    const int texIndex = destination.CopyTexturePropertyFrom(SheetName("_MainTex"), source);
     ASSERT_GE(texIndex, 0);
     const TextureBinding& binding = destination.GetTextureBinding(texIndex);
     EXPECT_EQ(binding.textureId, 5);
     ASSERT_GE(binding.scaleOffsetIndex, 0);
     ExpectVector(destination.GetVector(destination.GetKindBegin(kShaderPropVector) + binding.scaleOffsetIndex), 2, 3, 0, 0);
-    EXPECT_TRUE(destination.GetDescriptor(destination.FindPropertyOfKind(Name("_MainTex_ST"), kShaderPropVector)) & kShaderPropDerivedBit);
+    EXPECT_TRUE(destination.GetDescriptor(destination.FindPropertyOfKind(SheetName("_MainTex_ST"), kShaderPropVector)) & kShaderPropDerivedBit);
 
     ShaderPropertySheet copy(kMemShader, source);
     EXPECT_EQ(copy.GetPropertyCount(), source.GetPropertyCount());
@@ -411,13 +411,13 @@ TEST(ShaderPropertySheet, HashesAndTheFlatFormRoundTrip)
 
     ShaderPropertySheet sheet(kMemShader);
     FakeTexture texture;
-    sheet.SetFloat(Name("_F"), 0, 1.5f);
-    sheet.SetVector(Name("_V"), {1, 2, 3, 4}, 0);
+    sheet.SetFloat(SheetName("_F"), 0, 1.5f);
+    sheet.SetVector(SheetName("_V"), {1, 2, 3, 4}, 0);
     Matrix4x4f matrix;
     matrix.SetIdentity();
-    sheet.SetMatrix(Name("_M"), matrix, 0);
-    sheet.SetTexture(TexturePropertyNames(Name("_T")), &texture);
-    sheet.SetBuffer(Name("_B"), 3, 0);
+    sheet.SetMatrix(SheetName("_M"), matrix, 0);
+    sheet.SetTexture(TexturePropertyNames(SheetName("_T")), &texture);
+    sheet.SetBuffer(SheetName("_B"), 3, 0);
     sheet.ComputeHash();
     const uint32_t hash = sheet.GetHash();
     const uint32_t layout = sheet.GetLayoutHash();
@@ -425,7 +425,7 @@ TEST(ShaderPropertySheet, HashesAndTheFlatFormRoundTrip)
 
     // Same layout with another value: same layout hash, other hash.
     ShaderPropertySheet other(kMemShader, sheet);
-    other.SetFloat(Name("_F"), 0, 2.5f);
+    other.SetFloat(SheetName("_F"), 0, 2.5f);
     other.ComputeHash();
     EXPECT_EQ(other.GetLayoutHash(), layout);
     EXPECT_NE(other.GetHash(), hash);
@@ -456,10 +456,10 @@ TEST(ShaderPropertySheet, HashesAndTheFlatFormRoundTrip)
 TEST(ShaderPropertySheet, DeserializeInPlaceRefusesDamagedBytes)
 {
     ShaderPropertySheet sheet(kMemShader);
-    sheet.SetFloat(Name("_F"), 0, 1.5f);
-    sheet.SetVector(Name("_V"), {1, 2, 3, 4}, 0);
+    sheet.SetFloat(SheetName("_F"), 0, 1.5f);
+    sheet.SetVector(SheetName("_V"), {1, 2, 3, 4}, 0);
     FakeTexture texture;
-    sheet.SetTexture(TexturePropertyNames(Name("_T")), &texture);
+    sheet.SetTexture(TexturePropertyNames(SheetName("_T")), &texture);
     sheet.ComputeHash();
     const size_t size = sheet.GetSerializedSize();
     std::vector<uint32_t> good((size + 3) / 4 + 1);
@@ -467,7 +467,7 @@ TEST(ShaderPropertySheet, DeserializeInPlaceRefusesDamagedBytes)
     const int count = sheet.GetPropertyCount();
     const size_t descriptorWord = 6 + static_cast<size_t>(count);
     const size_t textureDescriptor = descriptorWord + static_cast<size_t>(sheet.GetKindBegin(kShaderPropTexture));
-    const size_t textureValueWord = (24 + 8 * static_cast<size_t>(count) + static_cast<size_t>(sheet.FindProperty(Name("_T")))) / 4;
+    const size_t textureValueWord = (24 + 8 * static_cast<size_t>(count) + static_cast<size_t>(sheet.FindProperty(SheetName("_T")))) / 4;
 
     struct Case
     {
@@ -498,10 +498,10 @@ TEST(ShaderPropertySheet, DeserializeInPlaceRefusesDamagedBytes)
         if (c.size == size)
             damaged[c.word] = c.value;
         ShaderPropertySheet flat(kMemShader);
-        flat.SetFloat(Name("_Left"), 0, 1.0f);
+        flat.SetFloat(SheetName("_Left"), 0, 1.0f);
         EXPECT_FALSE(flat.DeserializeInPlace(reinterpret_cast<uint8_t*>(damaged.data()), c.size));
         EXPECT_EQ(flat.GetPropertyCount(), 0);
-        EXPECT_GE(flat.SetFloat(Name("_After"), 0, 1.0f), 0);
+        EXPECT_GE(flat.SetFloat(SheetName("_After"), 0, 1.0f), 0);
     }
     EXPECT_EQ(log.Size(), sizeof(cases) / sizeof(cases[0]));
     // Unaligned buffers are refused too.
@@ -513,24 +513,24 @@ TEST(DynamicPropertySheet, PendingPropertiesMergeIntoTheirGroups)
 {
     DynamicPropertySheet sheet(kMemShader);
     FakeTexture texture;
-    sheet.SetFloat(Name("F0"), 0, 1);
-    sheet.SetVector(Name("V0"), {1, 1, 1, 1}, 0);
-    sheet.SetTexture(TexturePropertyNames(Name("T0")), &texture);
-    sheet.SetBuffer(Name("B0"), 7, 0);
-    const int texST = sheet.GetTextureBinding(sheet.FindPropertyOfKind(Name("T0"), kShaderPropTexture)).scaleOffsetIndex;
+    sheet.SetFloat(SheetName("F0"), 0, 1);
+    sheet.SetVector(SheetName("V0"), {1, 1, 1, 1}, 0);
+    sheet.SetTexture(TexturePropertyNames(SheetName("T0")), &texture);
+    sheet.SetBuffer(SheetName("B0"), 7, 0);
+    const int texST = sheet.GetTextureBinding(sheet.FindPropertyOfKind(SheetName("T0"), kShaderPropTexture)).scaleOffsetIndex;
     EXPECT_FALSE(sheet.HasPendingProperties());
 
-    const int m1 = sheet.AddPendingProperty(Name("M1"), kShaderPropMatrix, 1);
-    const int f1 = sheet.AddPendingProperty(Name("F1"), kShaderPropFloat, 1);
-    const int v1 = sheet.AddPendingProperty(Name("V1"), kShaderPropVector, 2);
-    const int f2 = sheet.AddPendingProperty(Name("F2"), kShaderPropFloat, 1);
+    const int m1 = sheet.AddPendingProperty(SheetName("M1"), kShaderPropMatrix, 1);
+    const int f1 = sheet.AddPendingProperty(SheetName("F1"), kShaderPropFloat, 1);
+    const int v1 = sheet.AddPendingProperty(SheetName("V1"), kShaderPropVector, 2);
+    const int f2 = sheet.AddPendingProperty(SheetName("F2"), kShaderPropFloat, 1);
     ASSERT_GE(m1, 0);
     *static_cast<float*>(sheet.GetPendingValuePtr(f1)) = 11.0f;
     *static_cast<float*>(sheet.GetPendingValuePtr(f2)) = 12.0f;
     EXPECT_TRUE(sheet.HasPendingProperties());
-    EXPECT_EQ(sheet.FindPending(Name("V1"), kShaderPropVector), 2);
-    EXPECT_EQ(sheet.FindPending(Name("V1"), kShaderPropFloat), -1);
-    EXPECT_EQ(sheet.AddPendingProperty(Name("T1"), kShaderPropTexture, 1), -1);
+    EXPECT_EQ(sheet.FindPending(SheetName("V1"), kShaderPropVector), 2);
+    EXPECT_EQ(sheet.FindPending(SheetName("V1"), kShaderPropFloat), -1);
+    EXPECT_EQ(sheet.AddPendingProperty(SheetName("T1"), kShaderPropTexture, 1), -1);
 
     sheet.MergePending();
     EXPECT_FALSE(sheet.HasPendingProperties());
@@ -540,7 +540,7 @@ TEST(DynamicPropertySheet, PendingPropertiesMergeIntoTheirGroups)
     const char* order[] = {"F0", "F1", "F2", "V0", "T0_ST", "T0_TexelSize", "T0_HDR", "V1", "M1", "T0", "B0"};
     ASSERT_EQ(sheet.GetPropertyCount(), 11);
     for (int i = 0; i < 11; ++i)
-        EXPECT_EQ(sheet.GetName(i), Name(order[i])) << i;
+        EXPECT_EQ(sheet.GetName(i), SheetName(order[i])) << i;
     EXPECT_EQ(sheet.GetArraySize(7), 2);
     EXPECT_EQ(sheet.GetValueOffset(7), v1);
     EXPECT_EQ(sheet.GetValueOffset(8), m1);
@@ -550,6 +550,6 @@ TEST(DynamicPropertySheet, PendingPropertiesMergeIntoTheirGroups)
     // Companion indices count from the Vector group, so they survive the merge.
     const TextureBinding& binding = sheet.GetTextureBinding(9);
     EXPECT_EQ(binding.scaleOffsetIndex, texST);
-    EXPECT_EQ(sheet.GetName(sheet.GetKindBegin(kShaderPropVector) + binding.scaleOffsetIndex), Name("T0_ST"));
+    EXPECT_EQ(sheet.GetName(sheet.GetKindBegin(kShaderPropVector) + binding.scaleOffsetIndex), SheetName("T0_ST"));
 }
 } // namespace
