@@ -21,14 +21,8 @@ inline void GfxUnused(const T&...)
 {
 }
 
-// Renderer type codes.
-enum GfxDeviceRenderer : int
-{
-    kGfxRendererOpenGLES20 = 8,
-    kGfxRendererOpenGLES3x = 11,
-    kGfxRendererMetal = 16,
-    kGfxRendererNull = 4,
-};
+// Renderer type code of the null device (the others are in GameManagers.h).
+constexpr int kGfxRendererNull = 4;
 
 // What SaveState and RestoreState copy: built-in values, matrices, the
 // world-view dirty byte, device kind and raster flags.
@@ -262,3 +256,12 @@ void SetGfxEndOfFrameScheduler(GfxEndOfFrameScheduler scheduler);
 GfxEndOfFrameScheduler GetGfxEndOfFrameScheduler();
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+
+// What ReloadResources asks of the texture code once it exists.
+struct GfxReloadHooks
+{
+    void (*reloadTextures)() = nullptr;
+    void (*recreateRenderTextures)() = nullptr;
+};
+void SetGfxReloadHooks(const GfxReloadHooks& hooks);
+uint64_t GetCurrentGfxThreadID();

@@ -221,8 +221,8 @@
     X(207, SetRenderSurfaceDebugName, 10207, NOOP, void, void(), (RenderSurfaceBase* surface, const char* name), (surface, name)) \
     X(208, SetBufferDebugName, 10208, NOOP, void, void(), (GfxBuffer* buffer, const char* name), (buffer, name)) \
     X(209, SetGpuProgramDebugName, 10209, NOOP, void, void(), (GpuProgram* program, const char* name), (program, name)) \
-    X(210, GetDefaultRTFormat, 0, BODY, int, 0, (), ()) \
-    X(211, GetDefaultHDRRTFormat, 0, BODY, int, 0, (), ()) \
+    X(210, GetDefaultRTFormat, 0, BODY, RenderTextureFormat, RenderTextureFormat(0), (), ()) \
+    X(211, GetDefaultHDRRTFormat, 0, BODY, RenderTextureFormat, RenderTextureFormat(0), (), ()) \
     X(212, GetNativeDeviceHandle, 0, NOOP, void*, nullptr, (), ()) \
     X(213, GetNativeTexturePointer, 0, NOOP, void*, nullptr, (TextureID texture), (texture)) \
     X(214, GetNativeBufferPointer, 0, NOOP, void*, nullptr, (GfxBuffer* buffer), (buffer)) \

@@ -59,6 +59,8 @@ void GfxDeviceRestartFrameTiming();
 // Presents the frame now (no-op without a device).
 void GfxDevicePresentFrame();
 unsigned long long GfxDevicePresentCount();
+// Counts one present of any device (the devices call it).
+void NoteGfxDevicePresent();
 
 // The engine's splash screen.  Shown only when the player settings enable
 // it; nothing is drawn yet, so an enabled splash is finished at once.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Runtime/Math/Color.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 // 32-bit texture identifier below 0x100000; 0 is no texture.

@@ -2,6 +2,8 @@
 
 #include "Runtime/Logging/LogAssert.h"
 
+#include <initializer_list>
+
 SinglePassStereoSupport::SinglePassStereoSupport()
 {
     for (EyeMatrices* set : {m_Eyes, m_SavedEyes})

@@ -4,6 +4,7 @@
 #include "Runtime/Misc/PlayerFrameSteps.h"
 
 #include <sparsehash/internal/densehashtable.h>
+#include <sparsehash/internal/libc_allocator_with_realloc.h>
 #include <xxhash.h>
 
 #include <cstring>
@@ -31,6 +32,7 @@ struct KeyEqual
 };
 struct ExtractKey
 {
+    typedef const VertexChannelsInfo& result_type;
     const VertexChannelsInfo& operator()(const DeclarationEntry& e) const { return e.key; }
 };
 struct SetKey
@@ -45,15 +47,16 @@ struct SetKey
 VertexChannelsInfo FilledKey(uint8_t byte)
 {
     VertexChannelsInfo key;
-    std::memset(&key, byte, sizeof(key));
+    for (ChannelInfo& c : key.channels)
+        c.stream = c.offset = c.format = c.dimension = byte;
     return key;
 }
 }
 
 class VertexDeclarationTable
-    : public google::dense_hashtable<DeclarationEntry, VertexChannelsInfo, KeyHash, ExtractKey, SetKey, KeyEqual, std::allocator<DeclarationEntry>>
+    : public google::dense_hashtable<DeclarationEntry, VertexChannelsInfo, KeyHash, ExtractKey, SetKey, KeyEqual, google::libc_allocator_with_realloc<DeclarationEntry>>
 {
-    using Base = google::dense_hashtable<DeclarationEntry, VertexChannelsInfo, KeyHash, ExtractKey, SetKey, KeyEqual, std::allocator<DeclarationEntry>>;
+    using Base = google::dense_hashtable<DeclarationEntry, VertexChannelsInfo, KeyHash, ExtractKey, SetKey, KeyEqual, google::libc_allocator_with_realloc<DeclarationEntry>>;
 
 public:
     VertexDeclarationTable() : Base(0)
