@@ -109,7 +109,7 @@
     X(95, AddBatchedDrawCallStat, 10054, BODY, void, void(), (int vertexCount, int instanceCount), (vertexCount, instanceCount)) \
     X(96, ReleaseSharedMeshData, 10055, NOOP, void, void(), (SharedMeshData* data), (data)) \
     X(97, ReleaseSharedTextureData, 10056, NOOP, void, void(), (SharedTextureData* data), (data)) \
-    X(98, ReleaseSharedGeometryData, 10057, NOOP, void, void(), (ThreadSharedObject* data), (data)) \
+    X(98, ReleaseSharedGeometryData, 10057, NOOP, void, void(), (ThreadSharedGeometry* data), (data)) \
     X(99, CreateSkinPoseBuffer, 0, NOOP, void*, nullptr, (), ()) \
     X(100, UpdateSkinPoseBuffer, 10058, NOOP, void, void(), (void* poseBuffer, const Matrix4x4f* bones, int boneCount), (poseBuffer, bones, boneCount)) \
     X(101, CreateAndUpdateSkinPoseBuffer, 0, BODY, void*, nullptr, (const Matrix4x4f* bones, int boneCount), (bones, boneCount)) \

@@ -240,7 +240,7 @@ struct ShaderTextureBinding;
 struct ImageReference;
 class SharedMeshData;
 class SharedTextureData;
-class ThreadSharedObject;
+class ThreadSharedGeometry;
 class DynamicVBO;
 struct GPUFence;
 struct ComputeProgram;
