@@ -836,3 +836,8 @@ GraphicsCaps& GetGraphicsCaps()
     static GraphicsCaps* caps = new GraphicsCaps();
     return *caps;
 }
+
+void GfxDevice::ApplyShaderPropertiesCopied(const ShaderPropertySheet& properties)
+{
+    ApplyShaderProperties(properties);
+}

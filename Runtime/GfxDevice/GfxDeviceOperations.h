@@ -19,7 +19,7 @@
     X(5, GetDeviceLevel, 0, NOOP, int, 0, (), ()) \
     X(6, SetGraphicsCapsValue, 0, BODY, void, void(), (int field, int value), (field, value)) \
     X(7, SetMaxBufferedFrames, 10002, BODY, void, void(), (int frames), (frames)) \
-    X(8, Clear, 10003, PURE, void, void(), (uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil), (clearFlags, color, depth, stencil)) \
+    X(8, Clear, 10003, PURE, void, void(), (uint32_t clearFlags, const GfxColor& color, float depth, uint32_t stencil), (clearFlags, color, depth, stencil)) \
     X(9, SetInvertProjectionMatrix, 10006, BODY, void, void(), (bool enable), (enable)) \
     X(10, BackendNotify, 10007, NOOP, void, void(), (int notification), (notification)) \
     X(11, GetRenderJobDivisor, 0, NOOP, int, 1, (), ()) \

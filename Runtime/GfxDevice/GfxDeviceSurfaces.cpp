@@ -463,7 +463,7 @@ void GfxDevice::EmulatedNextSubPass()
     RenderTargetSetup rt;
     rt.colorCount = sp.colorCount;
     bool clearColor = false;
-    ColorRGBAf color;
+    GfxColor color;
     for (int k = 0; k < sp.colorCount; ++k)
     {
         const int a = sp.colors[k];

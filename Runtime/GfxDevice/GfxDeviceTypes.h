@@ -6,9 +6,16 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Runtime/Math/Color.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/Matrix4x4.h"
+
+// A colour of four floats (clear colours and the like).
+struct GfxColor
+{
+    float r = 0, g = 0, b = 0, a = 0;
+    constexpr GfxColor() = default;
+    constexpr GfxColor(float ar, float ag, float ab, float aa) : r(ar), g(ag), b(ab), a(aa) {}
+};
 
 // 32-bit texture identifier below 0x100000; 0 is no texture.
 struct TextureID
@@ -102,7 +109,7 @@ struct RenderPassAttachment
     RenderSurfaceBase* surface = nullptr;
     uint8_t loadAction = kLoadActionLoad;
     uint8_t storeAction = kStoreActionStore;
-    ColorRGBAf clearColor = ColorRGBAf(0, 0, 0, 0);
+    GfxColor clearColor = GfxColor(0, 0, 0, 0);
     float clearDepth = 1.0f;
     int clearStencil = 0;
     // cube face in bits 28-31, mip level in bits 20-27, depth slice in bits 0-19

@@ -92,7 +92,7 @@ void AppendGfxArgument(std::string& out, const RectInt& v)
 {
     out += "(" + std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.width) + "," + std::to_string(v.height) + ")";
 }
-void AppendGfxArgument(std::string& out, const ColorRGBAf& v)
+void AppendGfxArgument(std::string& out, const GfxColor& v)
 {
     char text[96];
     std::snprintf(text, sizeof(text), "(%g,%g,%g,%g)", v.r, v.g, v.b, v.a);

@@ -28,7 +28,7 @@ void AppendGfxArgument(std::string& out, const char* v);
 void AppendGfxArgument(std::string& out, const void* v);
 void AppendGfxArgument(std::string& out, TextureID v);
 void AppendGfxArgument(std::string& out, const RectInt& v);
-void AppendGfxArgument(std::string& out, const ColorRGBAf& v);
+void AppendGfxArgument(std::string& out, const GfxColor& v);
 template<class T>
 void AppendGfxValue(std::string& out, const T& v)
 {
@@ -48,7 +48,7 @@ void AppendGfxValue(std::string& out, const T& v)
         AppendGfxArgument(out, v != nullptr ? "fn" : "null");
     else if constexpr (std::is_pointer_v<T>)
         AppendGfxArgument(out, static_cast<const void*>(v));
-    else if constexpr (std::is_same_v<T, TextureID> || std::is_same_v<T, RectInt> || std::is_same_v<T, ColorRGBAf>)
+    else if constexpr (std::is_same_v<T, TextureID> || std::is_same_v<T, RectInt> || std::is_same_v<T, GfxColor>)
         AppendGfxArgument(out, v);
     else
         out += "{...}";

@@ -300,7 +300,7 @@ TEST(GfxDeviceRenderPass, EmulatedSubpassesClearOnceAndBindInputs)
     pass.attachments[0].surface = f.Color(16, 16);
     pass.attachments[0].loadAction = kLoadActionClear;
     pass.attachments[0].storeAction = kStoreActionDontCare;
-    pass.attachments[0].clearColor = ColorRGBAf(1, 0, 0, 1);
+    pass.attachments[0].clearColor = GfxColor(1, 0, 0, 1);
     pass.attachments[1].surface = f.Color(16, 16);
     pass.attachments[1].loadAction = kLoadActionDontCare;
     pass.attachments[1].storeAction = kStoreActionDontCare;

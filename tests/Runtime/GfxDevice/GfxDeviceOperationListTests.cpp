@@ -87,7 +87,9 @@ TEST(GfxDeviceOperationList, MatchesTheSlotTable)
         EXPECT_EQ(row.name, ops[i].name);
         EXPECT_EQ(row.pure, ops[i].pure);
         if (row.slot != 280)
+        {
             EXPECT_EQ(row.command, ops[i].command);
+        }
     }
     EXPECT_EQ(pure, 58) << "operations without a base body";
 

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Dynamics/PhysicsManagerNotifications.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/EngineUtilities/EngineUtilities.h"
 #include "Runtime/Misc/PlayerLoop.h"

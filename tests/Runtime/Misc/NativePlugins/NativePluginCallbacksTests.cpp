@@ -35,7 +35,7 @@ void EngineDeviceEvent(int event)
 void RenderEventA(int id)
 {
     // Inside the device's bracket: one more begin than end.
-    GfxDevice& d = GetGfxDevice();
+    GfxDeviceNull& d = GetNullGfxDevice();
     s_Calls.push_back("renderA:" + std::to_string(id) + ":" + std::to_string(d.GetNativePluginEventCount() - d.GetNativePluginEventEndCount()));
 }
 void RenderEventC(int id)
