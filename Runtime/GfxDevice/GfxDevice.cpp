@@ -809,7 +809,9 @@ void DestroyGfxDevice()
 
 int GetDepthStencilFormatForKind(int kind)
 {
-    static const int kCandidates[3][3] = {{0, 0, 0}, {90, 92, 94}, {92, 94, 94}};
+    static const int kCandidates[3][3] = {{kFormatNone, kFormatNone, kFormatNone},
+                                          {kFormatD16_UNorm, kFormatD24_UNorm_S8_UInt, kFormatD32_SFloat_S8_UInt},
+                                          {kFormatD24_UNorm_S8_UInt, kFormatD32_SFloat_S8_UInt, kFormatD32_SFloat_S8_UInt}};
     if (kind < 0 || kind > 2)
         return 0;
     const GraphicsCaps& caps = GetGraphicsCaps();

@@ -2,6 +2,7 @@
 // state, surfaces and emulated render passes, shared vertex input buffers,
 // statistics, texture ids and read-back.
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceHelpers.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderGlobals.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
@@ -476,4 +477,45 @@ TEST(GfxDeviceServices, ReadbackStatisticsAndUnsupportedOperations)
     EXPECT_EQ(d.GetFrameStats().draws.counters[3], 1u);
     EXPECT_FLOAT_EQ(d.GetFrameStats().mainThreadFrameTime, 0.75f);
     SetFrameStatsClock(nullptr);
+}
+
+TEST(GfxDeviceHelpers, ShaderLevelsAspectFitAndMipSkips)
+{
+    struct LevelCase
+    {
+        uint32_t flags;
+        int level;
+    };
+    for (const LevelCase& c : {LevelCase{0, 30}, LevelCase{1, 20}, LevelCase{0x21, 25}, LevelCase{0xE3, 30}, LevelCase{0xFEB, 35},
+                               LevelCase{0x1FEB, 40}, LevelCase{0x13DFEB, 50}, LevelCase{0x10CFEB, 45}, LevelCase{0x131FEB, 46},
+                               LevelCase{0x24000, 50}, LevelCase{1u << 18, 50}, LevelCase{1u << 12 | 1, 40}, LevelCase{1u << 3, 30}})
+        EXPECT_EQ(GetShaderLevelForRequirements(c.flags), c.level) << std::hex << c.flags;
+
+    EXPECT_EQ(FitRectKeepingAspect(0, 10, 100, 100), RectInt());
+    EXPECT_EQ(FitRectKeepingAspect(16, 9, 100, 100), (RectInt{0, 22, 100, 56})) << "width fills";
+    EXPECT_EQ(FitRectKeepingAspect(9, 16, 100, 100), (RectInt{22, 0, 56, 100})) << "height fills";
+    EXPECT_EQ(FitRectKeepingAspect(-1, -1, 10, 20), (RectInt{-5, 0, 20, 20})) << "negative sizes divide by negation";
+
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int oldMax = caps.maxTextureSize;
+    caps.maxTextureSize = 4096;
+    EXPECT_EQ(ComputeMipSkip(2, 10, 512, 512, false), 2);
+    EXPECT_EQ(ComputeMipSkip(2, 10, 512, 512, true), 1);
+    EXPECT_EQ(ComputeMipSkip(3, 5, 32, 32, false), 2) << "4 is too small, 8 is kept";
+    EXPECT_EQ(ComputeMipSkip(5, 3, 1024, 1024, false), 2) << "clamped to the last mip";
+    caps.maxTextureSize = 256;
+    EXPECT_EQ(ComputeMipSkip(0, 10, 1024, 512, false), 2) << "raised until the mip fits";
+    int64_t offset = 100;
+    int w = 1024, h = 512, skip = -1;
+    EXPECT_TRUE(SkipMipsForTexture(0, kTexFormatRGBA32, 10, &offset, &w, &h, &skip, false));
+    EXPECT_EQ(skip, 2);
+    EXPECT_EQ(offset, 100 + 1024 * 512 * 4 + 512 * 256 * 4);
+    EXPECT_EQ(w, 256);
+    EXPECT_EQ(h, 128);
+    caps.maxTextureSize = oldMax;
+
+    caps.SetFormatSupported(kFormatR16G16B16A16_SFloat, kUsageSample, true);
+    EXPECT_EQ(GetDecompressionFallbackFormat(kTexFormatBC6H), kTexFormatRGBAHalf);
+    caps.SetFormatSupported(kFormatR16G16B16A16_SFloat, kUsageSample, false);
+    EXPECT_EQ(GetDecompressionFallbackFormat(kTexFormatBC6H), kTexFormatRGBA32);
 }
