@@ -797,6 +797,8 @@ void DestroyGfxDevice()
         g_MainDevice = nullptr;
         if (device == g_RealDevice)
             g_RealDevice = nullptr;
+        if (&GetBuiltinValueStore() == &device->GetBuiltinValues())
+            SetActiveBuiltinValueStore(nullptr);
         delete device;
     }
     // The graphics globals that outlive devices.

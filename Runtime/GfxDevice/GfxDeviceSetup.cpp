@@ -79,6 +79,7 @@ bool InitializeGfxDevice()
         SetRealGfxDevice(device);
         SetRealGfxDeviceThread(GetCurrentGfxThreadID());
         SetGfxDevice(device);
+        SetActiveBuiltinValueStore(&device->GetBuiltinValues());
     }
     g_API = api;
     if (g_Hooks.notifyGfxInited != nullptr)

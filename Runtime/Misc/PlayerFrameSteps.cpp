@@ -412,10 +412,22 @@ PlayerFrameHooks& GetPlayerFrameHooks()
     return g_FrameHooks;
 }
 
+namespace
+{
+// The graphics device frees replaced cache tables at the end of the
+// following frame.
+bool ScheduleGfxEndOfFrame(EndOfFrameCallback* callback)
+{
+    RegisterEndOfFrameCallback(callback, true);
+    return true;
+}
+}
+
 void RegisterPlayerFrameSteps()
 {
     for (const StepRecord& record : kPlayerSteps)
         PlayerLoopSlot(record.system) = record.step;
+    SetGfxEndOfFrameScheduler(&ScheduleGfxEndOfFrame);
     // The before-render hook reaches the scripts' OnBeforeRender once the
     // scripting host offers managed calls.
 }

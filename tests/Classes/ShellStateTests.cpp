@@ -4,6 +4,7 @@
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "Runtime/BaseClasses/MessageBroadcast.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
