@@ -2,6 +2,7 @@
 // state, surfaces and emulated render passes, shared vertex input buffers,
 // statistics, texture ids and read-back.
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDeviceHelpers.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderGlobals.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <thread>
 #include <cstring>
 
 namespace
@@ -518,4 +520,60 @@ TEST(GfxDeviceHelpers, ShaderLevelsAspectFitAndMipSkips)
     EXPECT_EQ(GetDecompressionFallbackFormat(kTexFormatBC6H), kTexFormatRGBAHalf);
     caps.SetFormatSupported(kFormatR16G16B16A16_SFloat, kUsageSample, false);
     EXPECT_EQ(GetDecompressionFallbackFormat(kTexFormatBC6H), kTexFormatRGBA32);
+}
+
+TEST(GfxDeviceGlobals, DeviceTableThreadOwnerTimingAndReload)
+{
+    int count = 0;
+    const GfxDeviceBackend* backends = GetGfxDeviceBackends(&count);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(backends[count - 1].name, "null");
+    EXPECT_TRUE(backends[count - 1].canRunHere(3));
+
+    DestroyGfxDevice();
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = [] { return 0; };
+    SetGfxDeviceShellHooks(hooks);
+    EXPECT_FALSE(InitializeGfxDevice()) << "no rendering API chosen";
+    hooks.selectedRenderingAPI = [] { return 4; };
+    SetGfxDeviceShellHooks(hooks);
+    ASSERT_TRUE(InitializeGfxDevice());
+    EXPECT_STREQ(GetGfxDeviceBackendName(), "null");
+    EXPECT_EQ(PeekRealGfxDevice(), PeekGfxDevice()) << "direct mode: the main-thread device is the real one";
+    EXPECT_NE(PeekNullGfxDevice(), nullptr);
+    EXPECT_EQ(&GetBuiltinValueStore(), &GetGfxDevice().GetBuiltinValues());
+    DestroyGfxDevice();
+    EXPECT_EQ(PeekRealGfxDevice(), nullptr);
+    SetGfxDeviceShellHooks(GfxDeviceShellHooks());
+
+    SetRealGfxDeviceThread(GetCurrentGfxThreadID());
+    EXPECT_TRUE(IsRealGfxDeviceThread()) << "recorded without a real device";
+    bool other = true;
+    std::thread([&] { other = IsRealGfxDeviceThread(); }).join();
+    EXPECT_FALSE(other);
+
+    GfxDeviceNull d;
+    EXPECT_EQ(d.GetFrameTimingManager(), nullptr);
+    d.SetFrameTimingManager(new FrameTimingManager());
+    EXPECT_EQ(d.GetFrameTimingManager()->GetDisplayRefreshRate(), 0.0);
+    EXPECT_EQ(d.GetFrameTimingManager()->GetCapturedFrameCount(), 0);
+
+    static int textures = 0, renderTextures = 0;
+    GfxReloadHooks reload;
+    reload.reloadTextures = [] { ++textures; };
+    reload.recreateRenderTextures = [] { ++renderTextures; };
+    SetGfxReloadHooks(reload);
+    d.ReloadResources(4);
+    d.ReloadResources(1 | 4);
+    EXPECT_EQ(textures, 2);
+    EXPECT_EQ(renderTextures, 1);
+    SetGfxReloadHooks(GfxReloadHooks());
+
+    int draws = 0;
+    d.GetStereoSupport().DrawBuffers([&] { ++draws; });
+    EXPECT_EQ(draws, 1) << "without stereo a draw passes through once";
+    d.SetSinglePassStereoMode(1);
+    EXPECT_EQ(d.GetStereoSupport().GetMode(), 1);
+    EXPECT_TRUE(d.IsEyeSelected(1, 2, false));
+    EXPECT_FALSE(d.IsEyeSelected(1, 2, true));
 }
