@@ -109,6 +109,13 @@ public:
     GfxDeviceNull();
     ~GfxDeviceNull() override;
 
+    // A threadable device refuses main-thread shader binds.
+    void SetShadersMainThread(GpuProgram* const* programs, const ShaderPropertySheet* localProps, const ShaderPropertySheet* globalProps) override
+    {
+        GfxDeviceNullGenerated::SetShadersMainThread(programs, localProps, globalProps);
+        GfxThreadableDevice::SetShadersMainThread(programs, localProps, globalProps);
+    }
+
     // State the frame and the tests read back.
     void SetSRGBWrite(bool enable) override;
     bool GetSRGBWrite() override;

@@ -455,9 +455,11 @@ TEST(GfxDeviceServices, ReadbackStatisticsAndUnsupportedOperations)
     EXPECT_EQ(data->status, INT_MAX);
     d.DeleteAsyncReadbackData(data);
     d.CopyBuffer(nullptr, nullptr);
+    d.SetShadersMainThread(nullptr, nullptr, nullptr);
     d.ReloadResources(2);
     EXPECT_EQ(Messages(), (std::vector<std::string>{"This GfxDevice does not support asynchronous readback",
                                                     "CopyBuffer is not supported by this GfxDevice",
+                                                    "Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead",
                                                     "Cannot reload shaders on this platform"}));
 
     static double now = 0.0;
