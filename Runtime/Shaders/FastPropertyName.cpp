@@ -11,6 +11,7 @@
 #include "Runtime/Misc/Crc32.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Shaders/BuiltinPropertyNameTables.h"
+#include "Runtime/Shaders/NameHashIndex.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 namespace
@@ -45,6 +46,8 @@ struct BuiltinTables
 
 ReadWriteSpinLock s_Lock;
 NameMap* s_NameMap = nullptr;
+// Hash index over the map's keys: known names are found without walking the tree.
+NameHashIndex* s_NameIndex = nullptr;
 dynamic_array<const char*>* s_NameList = nullptr;
 int32_t s_NextId = 0;
 BuiltinTables* s_Builtins = nullptr;
@@ -192,11 +195,13 @@ void FastPropertyName::Init(const char* name)
         return;
     }
 
+    const size_t length = std::strlen(name);
+    const uint64_t hash = NameHashIndex::Hash(name, length);
     s_Lock.ReadLock();
-    NameMap::const_iterator known = s_NameMap->find(name);
-    if (known != s_NameMap->end())
+    int32_t knownId;
+    if (s_NameIndex->Find(name, length, hash, &knownId))
     {
-        index = known->second;
+        index = knownId;
         s_Lock.ReadUnlock();
         return;
     }
@@ -212,7 +217,6 @@ void FastPropertyName::Init(const char* name)
         builtinId = static_cast<int32_t>(kBuiltinTextureBits | static_cast<uint32_t>(builtinIndex));
     const bool builtin = builtinId != -1;
 
-    const size_t length = std::strlen(name);
     char* copy = static_cast<char*>(ZERUZ_MALLOC_ALIGNED(kMemShader, length + 1, 16));
     std::memcpy(copy, name, length + 1);
 
@@ -232,6 +236,7 @@ void FastPropertyName::Init(const char* name)
         index = id;
         return;
     }
+    s_NameIndex->Insert(copy, length, hash, id);
     if (!builtin)
         s_NameList->push_back(copy);
     s_Lock.WriteUnlock();
@@ -267,6 +272,7 @@ void InitPropertyNames(void*)
         return;
     InitBuiltinShaderNames();
     s_NameMap = ZERUZ_NEW(NameMap, kMemShader);
+    s_NameIndex = ZERUZ_NEW(NameHashIndex, kMemShader);
     s_NameList = ZERUZ_NEW(dynamic_array<const char*>, kMemShader, kMemDynamicArray);
     s_NextId = 0;
     s_Initialized.store(true, std::memory_order_release);
@@ -295,6 +301,8 @@ void CleanupPropertyNames(void*)
         ZERUZ_FREE(kMemShader, const_cast<char*>(entry.first));
     ZERUZ_DELETE(s_NameMap, kMemShader);
     s_NameMap = nullptr;
+    ZERUZ_DELETE(s_NameIndex, kMemShader);
+    s_NameIndex = nullptr;
     ZERUZ_DELETE(s_NameList, kMemShader);
     s_NameList = nullptr;
     s_NextId = 0;
