@@ -37,3 +37,10 @@ private:
         return false;
     }
 };
+
+// The last captured message, or "" when none was logged.
+inline std::string LogLast()
+{
+    return LogCapture::Entries().empty() ? std::string() : LogCapture::Entries().back().message;
+}
+inline size_t LogCount() { return LogCapture::Entries().size(); }

@@ -1,0 +1,10 @@
+// The 32-bit shared-exponent colour encoding: 9-bit mantissas R (bits 0-8),
+// G (9-17), B (18-26) and a 5-bit exponent (27-31, bias 15).
+#pragma once
+#include <cstdint>
+
+#include "Runtime/Math/Color.h"
+
+uint32_t EncodeRGB9E5(float r, float g, float b);
+// R, G, B and alpha 1.
+ColorRGBAf DecodeRGB9E5(uint32_t word);
