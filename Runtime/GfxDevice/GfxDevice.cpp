@@ -1,172 +1,847 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
-#include "Runtime/BaseClasses/GameManagers.h"
+#include "Runtime/GfxDevice/FrameTimingManager.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ResourceIdMap.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Utilities/IndexAllocator.h"
 
-#include <new>
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <pthread.h>
 
 namespace
 {
-GfxDeviceShellHooks g_Hooks;
-alignas(GfxDevice) unsigned char g_DeviceStorage[sizeof(GfxDevice)];
-GfxDevice* g_Device = nullptr;
-int g_API = 0;
-RenderSurfaceBase* g_Colour = nullptr;
-RenderSurfaceBase* g_Depth = nullptr;
-unsigned long long g_Presents = 0;
-bool g_SplashHeld = false;
-ZeruzFrameStats g_FrameStats;
+GfxDevice* g_MainDevice = nullptr;
+GfxDevice* g_RealDevice = nullptr;
+std::atomic<uint64_t> g_RealDeviceThread{0};
+int g_ThreadingMode = kGfxThreadingModeDirect;
+std::atomic<uint32_t> g_ComputeBufferCounter{0};
+GfxEndOfFrameScheduler g_EndOfFrameScheduler = nullptr;
+
+constexpr uint32_t kFirstTextureID = 11;
+constexpr uint32_t kTextureIDReuseDelay = 1024;
+
+struct TextureIDAllocator
+{
+    SimpleLock lock;
+    DelayedIndexAllocator indices{kTextureIDReuseDelay};
+};
+TextureIDAllocator& GetTextureIDAllocator()
+{
+    static TextureIDAllocator* allocator = new TextureIDAllocator();
+    return *allocator;
 }
 
-void SetGfxDeviceShellHooks(const GfxDeviceShellHooks& hooks)
+uint64_t CurrentThreadID()
 {
-    g_Hooks = hooks;
+    return static_cast<uint64_t>(pthread_self());
 }
 
-const ZeruzFrameStats* GetFrameTimingStats()
+Matrix4x4f Multiply(const Matrix4x4f& a, const Matrix4x4f& b)
 {
-    return &g_FrameStats;
+    Matrix4x4f r = a;
+    r *= b;
+    return r;
 }
 
-void GfxDevice::BeginFrame()
+void NegateRow(Matrix4x4f& m, int row)
 {
-    m_InsideFrame = true;
-    ++m_BeginFrames;
+    for (int c = 0; c < 4; ++c)
+        m.m_Data[c * 4 + row] = -m.m_Data[c * 4 + row];
 }
 
-void GfxDevice::EndFrame()
-{
-    m_InsideFrame = false;
-    ++m_EndFrames;
 }
 
-bool GfxDevice::HandleInvalidState()
+GfxAsyncReadbackData::GfxAsyncReadbackData() : status(INT_MAX) {}
+
+GfxDeviceState::GfxDeviceState()
 {
-    if (m_Valid)
+    for (Matrix4x4f* m : {&world, &view, &inverseView, &projection, &deviceProjection, &viewProjection, &worldView})
+        m->SetIdentity();
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+GfxDevice::GfxDevice(MemLabelId label) : m_MemLabel(label)
+{
+    for (Matrix4x4f* m : {&m_WorldMatrix, &m_ViewMatrix, &m_InverseViewMatrix, &m_ProjectionMatrix, &m_DeviceProjectionMatrix,
+                          &m_ViewProjectionMatrix, &m_WorldViewMatrix})
+        m->SetIdentity();
+    m_StereoSupport.Init(nullptr, this);
+    char name[32];
+    for (int i = 0; i < kMaxSubPassInputs; ++i)
+    {
+        std::snprintf(name, sizeof(name), "_ZeruzFBInput%d", i);
+        m_FramebufferInputNames[i].Init(name);
+    }
+}
+
+GfxDevice::~GfxDevice()
+{
+    for (TextureID id : m_OwnedTextureIDs)
+        ReleaseTextureID(id);
+    m_OwnedTextureIDs.clear();
+    // The back-buffer records belong to the device; back ends that sized
+    // them larger free their own before this runs.
+    GfxDevice::DeallocRenderSurface(m_BackBufferColor);
+    GfxDevice::DeallocRenderSurface(m_BackBufferDepth);
+    delete m_FrameTimingManager;
+}
+
+void GfxDevice::SetRendererKind(int renderer, int maxBufferedFrames, int defaultDepthResolveFormat)
+{
+    m_Renderer = renderer;
+    m_MaxBufferedFrames = maxBufferedFrames;
+    m_DefaultDepthResolveFormat = defaultDepthResolveFormat;
+}
+
+// ---------------------------------------------------------------------------
+// State and simple stores
+
+void GfxDevice::InvalidateState()
+{
+    m_UserBackfaceMode = false;
+    m_ForcedCullMode = -1;
+}
+
+void GfxDevice::BeforeNativePluginEvent()
+{
+    InvalidateState();
+}
+
+void GfxDevice::AfterNativePluginEvent()
+{
+    InvalidateState();
+}
+
+void GfxDevice::SetGraphicsCapsValue(int field, int value)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    if (field >= 0 && field < static_cast<int>(sizeof(caps.genericField) / sizeof(caps.genericField[0])))
+        caps.genericField[field] = value;
+}
+
+void GfxDevice::SetMaxBufferedFrames(int frames)
+{
+    m_MaxBufferedFrames = frames;
+}
+
+int GfxDevice::GetMinItemsPerRenderJob()
+{
+    return 128;
+}
+
+void GfxDevice::SetGlobalStencilBits(int bits)
+{
+    m_GlobalStencilBits = bits;
+}
+
+void GfxDevice::SetGlobalDepthBias(float bias, float slopeBias)
+{
+    m_GlobalDepthBias = bias;
+    m_GlobalSlopeDepthBias = slopeBias;
+}
+
+void GfxDevice::GetGlobalDepthBias(float* bias, float* slopeBias)
+{
+    if (bias != nullptr)
+        *bias = m_GlobalDepthBias;
+    if (slopeBias != nullptr)
+        *slopeBias = m_GlobalSlopeDepthBias;
+}
+
+RectInt GfxDevice::GetViewportRect()
+{
+    return GetViewport();
+}
+
+// ---------------------------------------------------------------------------
+// Transform state
+
+void GfxDevice::SetWorldMatrixAndType(const Matrix4x4f& matrix, int transformType)
+{
+    SetWorldMatrix(matrix);
+    SetFrontFaceFlip((transformType & 4) != 0);
+}
+
+void GfxDevice::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    m_WorldMatrix = matrix;
+    m_WorldViewDirty = true;
+}
+
+void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
+{
+    m_WorldViewDirty = true;
+    m_BuiltinValues.changed = 1;
+    m_ViewMatrix = matrix;
+    if (!Matrix4x4f::Invert3DAffine(matrix, m_InverseViewMatrix))
+        m_InverseViewMatrix.SetIdentity();
+    m_WorldMatrix.SetIdentity();
+    m_BuiltinValues.changed = 1;
+    m_ViewProjectionMatrix = Multiply(m_DeviceProjectionMatrix, m_ViewMatrix);
+    m_TransformChangeFlags |= 1;
+    if (m_StereoSupport.IsStereoEnabled())
+    {
+        SetStereoMatrix(0, kStereoMatrixView, matrix);
+        SetStereoMatrix(1, kStereoMatrixView, matrix);
+    }
+}
+
+void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    m_BuiltinValues.changed = 1;
+    m_DeviceProjectionMatrix = matrix;
+    GfxDevice* real = PeekRealGfxDevice();
+    (real != nullptr ? real : this)->CalculateDeviceProjectionMatrix(m_DeviceProjectionMatrix, GetGraphicsCaps().usesOpenGLTextureCoords, m_InvertProjectionMatrix);
+    m_ProjectionMatrix = matrix;
+    m_TransformChangeFlags |= 2;
+    if (m_StereoSupport.IsStereoEnabled())
+    {
+        SetStereoMatrix(0, kStereoMatrixProj, matrix);
+        SetStereoMatrix(1, kStereoMatrixProj, matrix);
+    }
+}
+
+void GfxDevice::UpdateViewProjectionMatrix()
+{
+    m_BuiltinValues.changed = 1;
+    m_ViewProjectionMatrix = Multiply(m_DeviceProjectionMatrix, m_ViewMatrix);
+}
+
+void GfxDevice::CalculateDeviceProjectionMatrix(Matrix4x4f& m, bool glStyleDepth, bool invertY)
+{
+    const bool reversed = GetGraphicsCaps().usesReverseZ;
+    if (glStyleDepth)
+    {
+        if (reversed)
+            NegateRow(m, 2);
+        return;
+    }
+    if (invertY)
+        NegateRow(m, 1);
+    const float s = reversed ? -0.5f : 0.5f;
+    for (int c = 0; c < 4; ++c)
+        m.m_Data[c * 4 + 2] = s * m.m_Data[c * 4 + 2] + 0.5f * m.m_Data[c * 4 + 3];
+}
+
+void GfxDevice::SetInvertProjectionMatrix(bool enable)
+{
+    if (enable == m_InvertProjectionMatrix)
+        return;
+    m_InvertProjectionMatrix = enable;
+    m_ProjectionFlipSign = enable ? -1.0f : 1.0f;
+    NegateRow(m_DeviceProjectionMatrix, 1);
+    m_TransformChangeFlags |= 2;
+    m_BuiltinValues.changed = 1;
+    m_ViewProjectionMatrix = Multiply(m_DeviceProjectionMatrix, m_ViewMatrix);
+}
+
+const Matrix4x4f& GfxDevice::GetWorldViewMatrix()
+{
+    if (m_WorldViewDirty)
+    {
+        m_WorldViewMatrix = Multiply(m_ViewMatrix, m_WorldMatrix);
+        m_WorldViewDirty = false;
+    }
+    return m_WorldViewMatrix;
+}
+
+const Matrix4x4f& GfxDevice::GetWorldMatrix()
+{
+    return m_WorldMatrix;
+}
+
+const Matrix4x4f& GfxDevice::GetViewMatrix()
+{
+    return m_ViewMatrix;
+}
+
+const Matrix4x4f& GfxDevice::GetProjectionMatrix()
+{
+    return m_ProjectionMatrix;
+}
+
+const Matrix4x4f& GfxDevice::GetDeviceProjectionMatrix()
+{
+    return m_DeviceProjectionMatrix;
+}
+
+Matrix4x4f GfxDevice::GetStereoMatrix(int eye)
+{
+    return m_StereoSupport.GetViewProjection(eye);
+}
+
+void GfxDevice::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix)
+{
+    m_StereoSupport.SetEyeMatrix(eye, kind, matrix);
+}
+
+void GfxDevice::GetStereoMatrixOfType(int eye, int kind, Matrix4x4f* out)
+{
+    m_StereoSupport.GetEyeMatrixOfType(eye, kind, out);
+}
+
+void GfxDevice::SetStereoEyeVector(int eye, const float* value)
+{
+    m_StereoSupport.SetEyeVector(eye, value);
+}
+
+void GfxDevice::SetStereoProjectionMatrices(const Matrix4x4f& left, const Matrix4x4f& right)
+{
+    m_StereoSupport.SetEyeMatrix(0, kStereoMatrixProj, left);
+    m_StereoSupport.SetEyeMatrix(1, kStereoMatrixProj, right);
+}
+
+void GfxDevice::SetStereoActiveEyes(int eyeMask)
+{
+    m_StereoActiveEyes = eyeMask;
+}
+
+void GfxDevice::SaveStereoMatrices()
+{
+    m_StereoSupport.SaveMatrices();
+}
+
+void GfxDevice::RestoreStereoMatrices()
+{
+    m_StereoSupport.RestoreMatrices();
+}
+
+void GfxDevice::SetSinglePassStereoMode(int mode)
+{
+    if (mode == m_SinglePassStereo)
+        return;
+    m_SinglePassStereo = mode;
+    m_StereoSupport.SwitchMode(mode);
+}
+
+bool GfxDevice::IsEyeSelected(int eye, int eyeMask, bool swap) const
+{
+    if (m_SinglePassStereo != 1)
         return true;
-    if (!m_Recoverable)
-        return false;
-    m_Valid = true;
-    return true;
+    int bit = eye != 0 ? 2 : 1;
+    if (swap)
+        bit ^= 3;
+    return (eyeMask & bit) != 0;
 }
 
-void GfxDevice::SetDeviceLost(bool lost, bool recoverable)
+void GfxDevice::SaveState(GfxDeviceState& s)
 {
-    m_Valid = !lost;
-    m_Recoverable = recoverable;
+    s.builtins = m_BuiltinValues;
+    s.projectionFlipSign = m_ProjectionFlipSign;
+    s.world = m_WorldMatrix;
+    s.view = m_ViewMatrix;
+    s.inverseView = m_InverseViewMatrix;
+    s.projection = m_ProjectionMatrix;
+    s.deviceProjection = m_DeviceProjectionMatrix;
+    s.viewProjection = m_ViewProjectionMatrix;
+    s.worldView = m_WorldViewMatrix;
+    s.worldViewDirty = m_WorldViewDirty;
+    s.renderer = m_Renderer;
+    s.maxBufferedFrames = m_MaxBufferedFrames;
+    s.defaultDepthResolveFormat = m_DefaultDepthResolveFormat;
+    s.invertProjection = m_InvertProjectionMatrix;
+    s.userBackface = m_UserBackfaceMode;
+    s.forcedCullMode = m_ForcedCullMode;
+    s.depthBias = m_GlobalDepthBias;
+    s.slopeDepthBias = m_GlobalSlopeDepthBias;
+    s.stencilBits = m_GlobalStencilBits;
+    s.singlePassStereo = m_SinglePassStereo;
+    s.stereoActiveEyes = m_StereoActiveEyes;
 }
 
-void GfxDevice::SetActiveDisplay(int index, int width, int height)
+void GfxDevice::RestoreState(const GfxDeviceState& s)
 {
-    (void)width;
-    (void)height;
-    m_ActiveDisplay = index;
+    m_BuiltinValues = s.builtins;
+    m_ProjectionFlipSign = s.projectionFlipSign;
+    m_WorldMatrix = s.world;
+    m_ViewMatrix = s.view;
+    m_InverseViewMatrix = s.inverseView;
+    m_ProjectionMatrix = s.projection;
+    m_DeviceProjectionMatrix = s.deviceProjection;
+    m_ViewProjectionMatrix = s.viewProjection;
+    m_WorldViewMatrix = s.worldView;
+    m_WorldViewDirty = s.worldViewDirty;
+    m_Renderer = s.renderer;
+    m_MaxBufferedFrames = s.maxBufferedFrames;
+    m_DefaultDepthResolveFormat = s.defaultDepthResolveFormat;
+    m_InvertProjectionMatrix = s.invertProjection;
+    m_UserBackfaceMode = s.userBackface;
+    m_ForcedCullMode = s.forcedCullMode;
+    m_GlobalDepthBias = s.depthBias;
+    m_GlobalSlopeDepthBias = s.slopeDepthBias;
+    m_GlobalStencilBits = s.stencilBits;
+    m_SinglePassStereo = s.singlePassStereo;
+    m_StereoActiveEyes = s.stereoActiveEyes;
 }
 
-void GfxDevice::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB)
+void GfxDevice::CopyStateFrom(GfxDevice& other)
 {
-    // No resources are streamed to the null device.
-    (void)timeSliceMs;
-    (void)bufferSizeMB;
+    if (&other == this)
+        return;
+    GfxDeviceState* state = new GfxDeviceState();
+    other.SaveState(*state);
+    RestoreState(*state);
+    delete state;
 }
 
-void GfxDevice::PresentFrame()
+// ---------------------------------------------------------------------------
+// Buffers and draws
+
+void GfxDevice::AllocateConstantBufferStorage(void** memoryOut, const ConstantBufferHandle* keys, const int* sizes, int count)
 {
-    ++m_Presents;
-    ++g_Presents;
-    if (g_Hooks.notifyPresent != nullptr)
-        g_Hooks.notifyPresent();
+    GfxUnused(keys);
+    for (int i = 0; i < count; ++i)
+        memoryOut[i] = ::operator new(static_cast<size_t>(sizes[i] > 0 ? sizes[i] : 1), std::align_val_t(16));
 }
 
-bool InitializeGfxDevice()
+void GfxDevice::UpdateConstantBuffers(JobFence fence, void** memory, const ConstantBufferHandle* keys, const int* sizes, int count)
 {
-    int api = g_Hooks.selectedRenderingAPI != nullptr ? g_Hooks.selectedRenderingAPI() : 0;
-    if (api == 0)
-        return false;
-    if (g_Device == nullptr)
-        g_Device = new (g_DeviceStorage) GfxDevice();
-    g_API = api;
-    if (g_Hooks.notifyGfxInited != nullptr)
-        g_Hooks.notifyGfxInited();
-    return true;
+    GfxUnused(fence);
+    for (int i = 0; i < count; ++i)
+    {
+        UpdateConstantBuffer(keys[i], memory[i], sizes[i]);
+        ::operator delete(memory[i], std::align_val_t(16));
+        memory[i] = nullptr;
+    }
 }
 
-void DestroyGfxDevice()
+GfxBuffer* GfxDevice::CreateScratchBuffer(const GfxBufferDesc& desc)
 {
-    if (g_Device != nullptr)
-        g_Device->~GfxDevice();
-    g_Device = nullptr;
-    g_API = 0;
-    g_Colour = nullptr;
-    g_Depth = nullptr;
+    return CreateBuffer(desc);
+}
+
+void* GfxDevice::BeginScratchBufferWrite(GfxBuffer* buffer)
+{
+    return buffer != nullptr ? BeginBufferWrite(buffer, 0, static_cast<size_t>(buffer->GetSize())) : nullptr;
+}
+
+void GfxDevice::UpdateBufferRanges(GfxBuffer* buffer, const void* data, const size_t* offsets, const size_t* sizes, int count)
+{
+    if (buffer == nullptr || count <= 0)
+        return;
+    size_t begin = SIZE_MAX;
+    size_t end = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        begin = offsets[i] < begin ? offsets[i] : begin;
+        end = offsets[i] + sizes[i] > end ? offsets[i] + sizes[i] : end;
+    }
+    if (end > buffer->GetSize() || begin >= end)
+        return;
+    uint8_t* mapped = static_cast<uint8_t*>(BeginBufferWrite(buffer, begin, end - begin));
+    if (mapped == nullptr)
+        return;
+    const uint8_t* source = static_cast<const uint8_t*>(data);
+    for (int i = 0; i < count; ++i)
+        std::memcpy(mapped + (offsets[i] - begin), source + offsets[i], sizes[i]);
+    EndBufferWrite(buffer, end - begin);
+}
+
+void GfxDevice::AddBatchedDrawCallStat(int vertexCount, int instanceCount)
+{
+    GfxUnused(vertexCount, instanceCount);
+    // The draw group's fourth counter counts batched draw calls.
+    ++m_FrameStats.draws.counters[3];
+}
+
+void* GfxDevice::CreateAndUpdateSkinPoseBuffer(const Matrix4x4f* bones, int boneCount)
+{
+    void* pose = CreateSkinPoseBuffer();
+    UpdateSkinPoseBuffer(pose, bones, boneCount);
+    return pose;
+}
+
+uint64_t GfxDevice::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount)
+{
+    GfxUnused(texture, width, height, format, mipCount);
+    // Tile width in the low and height in the high 32 bits.
+    return 0x100000001ull;
+}
+
+void GfxDevice::ExecuteWithDevice(GfxDeviceFunction function)
+{
+    if (function != nullptr)
+        function(this, 1);
+}
+
+void GfxDevice::PresentFrameForDisplay(int display)
+{
+    GfxUnused(display);
+    PresentFrame();
+}
+
+void GfxDevice::ExecuteAsync(JobFence dependsOn, int count, GfxDeviceAsyncCommand** commands, ExecuteAsyncFunction function, void* userData)
+{
+    GfxUnused(dependsOn);
+    for (int i = 0; i < count; ++i)
+    {
+        commands[i]->device = this;
+        if (function != nullptr)
+            function(this, userData);
+        commands[i]->OnComplete();
+    }
+}
+
+void GfxDevice::CaptureDeviceStateRecord(RenderSurfaceBase* record, RenderSurfaceBase** out, int value)
+{
+    GfxUnused(value);
+    if (out != nullptr)
+        *out = record;
+}
+
+void GfxDevice::DestroyDeviceStateRecord(RenderSurfaceBase** record)
+{
+    if (record != nullptr)
+        *record = nullptr;
+}
+
+void GfxDevice::ExecuteEndOfFrameCallbacks()
+{
+    for (GfxDeviceFunction f : m_EndOfFrameCallbacks)
+        f(this, 0);
+    for (GfxDeviceFunction f : m_EndOfFrameCallbacks)
+        f(this, 1);
+}
+
+void GfxDevice::RunRenderThreadCallback(RenderThreadCallback callback, int eventID, void* data)
+{
+    if (callback != nullptr)
+        callback(eventID, data);
+}
+
+void GfxDevice::RunRenderThreadCallbackWithData(RenderThreadCallback callback, void* data)
+{
+    RunRenderThreadCallback(callback, 6, data);
+}
+
+void GfxDevice::IssuePluginCustomTextureUpdate(TextureUpdateCallback callback, TextureID texture, uint32_t userData)
+{
+    GfxUnused(callback, texture, userData);
+    ErrorString("IssuePluginCustomTextureUpdate is not supported by this GfxDevice");
+}
+
+void GfxDevice::InvokePluginEventCallback(PluginEventCallback callback, void* userData)
+{
+    BeforeNativePluginEvent();
+    if (callback != nullptr)
+        callback(userData);
+    AfterNativePluginEvent();
+}
+
+ComputeBufferID GfxDevice::CreateComputeBufferID()
+{
+    return g_ComputeBufferCounter.fetch_add(1) + 1;
+}
+
+void GfxDevice::CopyBuffer(GfxBuffer* source, GfxBuffer* destination)
+{
+    GfxUnused(source, destination);
+    ErrorString("CopyBuffer is not supported by this GfxDevice");
+}
+
+// ---------------------------------------------------------------------------
+// Statistics
+
+void GfxDevice::ResetFrameStats()
+{
+    m_FrameStats.Reset();
+    m_FrameStats.mainThreadFrameTime = 0.0f;
+    m_FrameStats.renderThreadFrameTime = 0.0f;
+}
+
+void GfxDevice::BeginFrameStats()
+{
+    m_FrameStats.BeginTiming();
+}
+
+void GfxDevice::EndFrameStats()
+{
+    m_FrameStats.EndMainThreadTiming();
+}
+
+void GfxDevice::SaveFrameStats()
+{
+    m_SavedFrameStats.CopyCountersFrom(m_FrameStats);
+}
+
+void GfxDevice::RestoreFrameStats()
+{
+    m_FrameStats.CopyCountersFrom(m_SavedFrameStats);
+}
+
+// ---------------------------------------------------------------------------
+// Texture ids, native textures, formats
+
+TextureID AllocateTextureID()
+{
+    TextureIDAllocator& a = GetTextureIDAllocator();
+    SimpleLock::AutoLock lock(a.lock);
+    return TextureID(a.indices.Allocate() + kFirstTextureID);
+}
+
+void ReleaseTextureID(TextureID id)
+{
+    if (id.m_ID < kFirstTextureID)
+        return;
+    TextureIDAllocator& a = GetTextureIDAllocator();
+    SimpleLock::AutoLock lock(a.lock);
+    a.indices.Free(id.m_ID - kFirstTextureID);
+}
+
+void ResetTextureIDAllocatorForTests()
+{
+    TextureIDAllocator& a = GetTextureIDAllocator();
+    SimpleLock::AutoLock lock(a.lock);
+    a.indices.Reset();
+}
+
+TextureID GfxDevice::CreateTextureID()
+{
+    return AllocateTextureID();
+}
+
+void GfxDevice::FreeTextureID(TextureID texture)
+{
+    ReleaseTextureID(texture);
+}
+
+TextureID GfxDevice::CreateOwnedTextureID()
+{
+    TextureID id = CreateTextureID();
+    m_OwnedTextureIDs.push_back(id);
+    return id;
+}
+
+void GfxDevice::RegisterNativeTexture(TextureID texture, void* nativeTexture, int dim)
+{
+    GfxUnused(dim);
+    GetResourceIdMap().UpdateResource(texture.m_ID, nativeTexture);
+}
+
+void GfxDevice::UnregisterNativeTexture(TextureID texture)
+{
+    GetResourceIdMap().UpdateResource(texture.m_ID, nullptr);
+}
+
+RenderTextureFormat GfxDevice::GetDefaultRTFormat()
+{
+    return GetRenderTextureFormatFromGraphicsFormat(static_cast<GraphicsFormat>(GetGraphicsCaps().defaultColorFormat));
+}
+
+RenderTextureFormat GfxDevice::GetDefaultHDRRTFormat()
+{
+    return GetRenderTextureFormatFromGraphicsFormat(static_cast<GraphicsFormat>(GetGraphicsCaps().defaultHDRColorFormat));
+}
+
+// ---------------------------------------------------------------------------
+// Read-back
+
+GfxAsyncReadbackData* GfxDevice::CreateAsyncReadbackData()
+{
+    return new GfxAsyncReadbackData();
+}
+
+void GfxDevice::DeleteAsyncReadbackData(GfxAsyncReadbackData* data)
+{
+    delete data;
+}
+
+void GfxDevice::RequestAsyncReadback(GfxAsyncReadbackData* data, const GfxAsyncReadbackRequestDesc& request)
+{
+    GfxUnused(request);
+    if (data == nullptr)
+        return;
+    ErrorString("This GfxDevice does not support asynchronous readback");
+    data->status = INT_MAX;
+}
+
+// ---------------------------------------------------------------------------
+// Resource recovery
+
+namespace
+{
+GfxReloadHooks g_ReloadHooks;
+}
+
+void SetGfxReloadHooks(const GfxReloadHooks& hooks)
+{
+    g_ReloadHooks = hooks;
+}
+
+void GfxDevice::ReloadResources(uint32_t flags)
+{
+    if ((flags & 4) != 0 && g_ReloadHooks.reloadTextures != nullptr)
+        g_ReloadHooks.reloadTextures();
+    if ((flags & 2) != 0)
+        ErrorString("Cannot reload shaders on this platform");
+    if ((flags & 1) != 0 && g_ReloadHooks.recreateRenderTextures != nullptr)
+        g_ReloadHooks.recreateRenderTextures();
+}
+
+// ---------------------------------------------------------------------------
+// Threadable device
+
+void GfxThreadableDevice::SetShadersMainThread(GpuProgram* const* programs, const ShaderPropertySheet* localProps,
+                                               const ShaderPropertySheet* globalProps)
+{
+    GfxUnused(programs, localProps, globalProps);
+    ErrorString("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
+}
+
+void GfxThreadableDevice::RegisterBuffer(GfxBuffer* buffer)
+{
+    if (buffer != nullptr)
+        m_Buffers.push_back(buffer);
+}
+
+void GfxThreadableDevice::UnregisterBuffer(GfxBuffer* buffer)
+{
+    for (size_t i = 0; i < m_Buffers.size(); ++i)
+    {
+        if (m_Buffers[i] == buffer)
+        {
+            m_Buffers[i] = m_Buffers.back();
+            m_Buffers.pop_back();
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Process-wide access
+
+GfxDevice& GetGfxDevice()
+{
+    return *g_MainDevice;
+}
+
+GfxDevice* PeekGfxDevice()
+{
+    return g_MainDevice;
 }
 
 bool IsGfxDeviceCreated()
 {
-    return g_Device != nullptr;
+    return g_MainDevice != nullptr;
 }
 
-GfxDevice& GetGfxDevice()
+void SetGfxDevice(GfxDevice* device)
 {
-    return *g_Device;
+    g_MainDevice = device;
 }
 
-int GetGfxDeviceRenderingAPI()
+GfxDevice& GetRealGfxDevice()
 {
-    return g_API;
+    return *g_RealDevice;
 }
 
-const char* CheckGpuSupport()
+GfxDevice* PeekRealGfxDevice()
 {
-    return "";
+    return g_RealDevice;
 }
 
-void SetBackBufferSurfaces(RenderSurfaceBase* colour, RenderSurfaceBase* depth)
+void SetRealGfxDevice(GfxDevice* device)
 {
-    g_Colour = colour;
-    g_Depth = depth;
+    g_RealDevice = device;
 }
 
-RenderSurfaceBase* GetBackBufferColorSurface()
+void SetRealGfxDeviceThread(uint64_t threadID)
 {
-    return g_Colour;
+    g_RealDeviceThread.store(threadID);
+    if (g_RealDevice != nullptr)
+        g_RealDevice->OnRenderThreadChanged();
 }
 
-RenderSurfaceBase* GetBackBufferDepthSurface()
+bool IsRealGfxDeviceThread()
 {
-    return g_Depth;
+    return g_RealDeviceThread.load() == CurrentThreadID();
 }
 
-void GfxDeviceFinishCommands() {}
-
-void GfxDeviceRestartFrameTiming() {}
-
-void GfxDevicePresentFrame()
+uint64_t GetCurrentGfxThreadID()
 {
-    if (g_Device != nullptr)
-        g_Device->PresentFrame();
+    return CurrentThreadID();
 }
 
-unsigned long long GfxDevicePresentCount()
+void SetGfxThreadingMode(int mode)
 {
-    return g_Presents;
+    g_ThreadingMode = mode;
 }
 
-bool IsSplashScreenEnabled()
+int GetGfxThreadingMode()
 {
-    return GetPlayerSettings().m_ShowZeruzSplashScreen;
+    return g_ThreadingMode;
 }
 
-bool IsSplashScreenFinished()
+void DestroyRealGfxDevice()
 {
-    return true;
+    GfxDevice* device = g_RealDevice;
+    g_RealDevice = nullptr;
+    if (device == g_MainDevice)
+        g_MainDevice = nullptr;
+    delete device;
 }
 
-bool IsSplashScreenAtFinalFade()
+void DestroyGfxDevice()
 {
-    return true;
+    if (g_MainDevice != nullptr)
+    {
+        GfxDevice* device = g_MainDevice;
+        g_MainDevice = nullptr;
+        if (device == g_RealDevice)
+            g_RealDevice = nullptr;
+        if (&GetBuiltinValueStore() == &device->GetBuiltinValues())
+            SetActiveBuiltinValueStore(nullptr);
+        delete device;
+    }
+    // The graphics globals that outlive devices.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    for (std::string* s : {&caps.rendererString, &caps.vendorString, &caps.driverVersionString, &caps.fixedVersionString,
+                           &caps.driverLibraryString})
+        s->clear();
+    GetResourceIdMap().FreePages();
 }
 
-void SetSplashScreenHold(bool hold)
+int GetDepthStencilFormatForKind(int kind)
 {
-    g_SplashHeld = hold;
+    static const int kCandidates[3][3] = {{kFormatNone, kFormatNone, kFormatNone},
+                                          {kFormatD16_UNorm, kFormatD24_UNorm_S8_UInt, kFormatD32_SFloat_S8_UInt},
+                                          {kFormatD24_UNorm_S8_UInt, kFormatD32_SFloat_S8_UInt, kFormatD32_SFloat_S8_UInt}};
+    if (kind < 0 || kind > 2)
+        return 0;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    for (int i = 0; i < 2; ++i)
+    {
+        if (caps.IsFormatSupported(kCandidates[kind][i], kUsageRender))
+            return kCandidates[kind][i];
+    }
+    return kCandidates[kind][2];
+}
+
+void SetGfxEndOfFrameScheduler(GfxEndOfFrameScheduler scheduler)
+{
+    g_EndOfFrameScheduler = scheduler;
+}
+
+GfxEndOfFrameScheduler GetGfxEndOfFrameScheduler()
+{
+    return g_EndOfFrameScheduler;
+}
+
+GraphicsCaps& GetGraphicsCaps()
+{
+    static GraphicsCaps* caps = new GraphicsCaps();
+    return *caps;
+}
+
+void GfxDevice::ApplyShaderPropertiesCopied(const ShaderPropertySheet& properties)
+{
+    ApplyShaderProperties(properties);
 }

@@ -1,129 +1,267 @@
-// The graphics device as start-up, the frame steps and the shell see it.
-// Until the real back ends exist this is the null device: it is created for
-// whichever rendering API the shell chose, renders nothing, and answers the
-// frame's questions (present query, frame bracket, device state) so that the
-// frame's rendering and presentation run as they will on a real device.
+// The graphics device: the one interface through which the engine talks to
+// the GPU.  Its virtual operations are expanded from the list in
+// GfxDeviceOperations.h; the base keeps the state every device shares
+// (matrices, built-in values, stereo, statistics, render-pass bookkeeping,
+// vertex declaration front caches, shared buffers).
 #pragma once
 #include <cstdint>
+#include <vector>
 
-// What the device asks of the shell; the shell installs these at start-up.
-struct GfxDeviceShellHooks
-{
-    int (*selectedRenderingAPI)() = nullptr;  // 0 none, 2/3 OpenGL ES, 4 Metal
-    void (*notifyGfxInited)() = nullptr;
-    void (*notifyPresent)() = nullptr;
-};
-void SetGfxDeviceShellHooks(const GfxDeviceShellHooks& hooks);
+#include "Runtime/GfxDevice/GfxDeviceOperations.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/SinglePassStereoSupport.h"
+#include "Runtime/Memory/MemLabel.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GfxDeviceStats.h"
 
-// The engine-side surfaces the device presents from.
-struct RenderSurfaceBase
+class FrameTimingManager;
+
+template<class... T>
+inline void GfxUnused(const T&...)
 {
-    int width = 0;
-    int height = 0;
-    unsigned flags = 0;  // 0x40 no storage, 0x2000 memoryless
+}
+
+// Renderer type code of the null device (the others are in GameManagers.h).
+constexpr int kGfxRendererNull = 4;
+
+// What SaveState and RestoreState copy: built-in values, matrices, the
+// world-view dirty byte, device kind and raster flags.
+struct GfxDeviceState
+{
+    BuiltinValueStore builtins;
+    float projectionFlipSign = 1.0f;
+    Matrix4x4f world, view, inverseView, projection, deviceProjection, viewProjection, worldView;
+    bool worldViewDirty = true;
+    int renderer = kGfxRendererNull;
+    int maxBufferedFrames = 1;
+    int defaultDepthResolveFormat = 2;
+    bool invertProjection = false;
+    bool userBackface = false;
+    int forcedCullMode = -1;
+    float depthBias = 0.0f;
+    float slopeDepthBias = 0.0f;
+    int stencilBits = 0;
+    int singlePassStereo = 0;
+    int stereoActiveEyes = 3;
+    GfxDeviceState();
 };
 
-// The frame-timing record handed to the shell with each present: seven
-// 64-bit values and one 32-bit value, all zero (nothing writes it).
-struct ZeruzFrameStats
+// The device's small declaration cache for one kind of caller (0 meshes,
+// 1 immediate mode, 2 dynamic geometry, 3 spare).
+struct VertexDeclarationFrontCache
 {
-    uint64_t values[7] = {};
-    uint32_t count = 0;
+    static constexpr int kSize = 4;
+    VertexChannelsInfo keys[kSize];
+    VertexDeclaration* declarations[kSize] = {};
+    uint8_t order[kSize] = {0xFF, 0xFF, 0xFF, 0xFF};  // most recent first, 0xFF empty
 };
-const ZeruzFrameStats* GetFrameTimingStats();
+
+#define GFX_DECLARE_PURE(Return, Name, Parameters, Arguments, Neutral) virtual Return Name Parameters = 0;
+#define GFX_DECLARE_NOOP(Return, Name, Parameters, Arguments, Neutral) \
+    virtual Return Name Parameters                                     \
+    {                                                                  \
+        GfxUnused Arguments;                                           \
+        return Neutral;                                                \
+    }
+#define GFX_DECLARE_BODY(Return, Name, Parameters, Arguments, Neutral) virtual Return Name Parameters;
+#define GFX_DECLARE_OPERATION(slot, Name, command, base, Return, Neutral, Parameters, Arguments) \
+    GFX_DECLARE_##base(Return, Name, Parameters, Arguments, Neutral)
 
 class GfxDevice
 {
 public:
-    // The present query: 0 present at the next frame's start when a frame is
-    // owed (and at the very first draw), 1 present right after drawing, any
-    // other value never from the frame steps.
-    int GetPresentQuery() const { return m_PresentQuery; }
-    void SetPresentQuery(int answer) { m_PresentQuery = answer; }
+    explicit GfxDevice(MemLabelId label = MemLabelId{25});
+    virtual ~GfxDevice();
+    GfxDevice(const GfxDevice&) = delete;
+    GfxDevice& operator=(const GfxDevice&) = delete;
 
-    void BeginFrame();
-    void EndFrame();
+    GFX_DEVICE_OPERATIONS(GFX_DECLARE_OPERATION)
+
+    // ---- validating entry points shared by every device ----
+    void ValidateAndSetRenderTargets(const RenderTargetSetup& setup);
+    void ValidateAndBeginRenderPass(const RenderPassSetup& setup);
+    void ValidateAndNextSubPass();
+    void ValidateAndEndRenderPass();
+    int GetCurrentSubPassIndex() const { return m_CurrentSubPass; }
+    const RenderPassSetup& GetCurrentRenderPass() const { return m_CurrentRenderPass; }
+    // Per subpass of the emulated pass: the load and store action of each
+    // attachment (indexed by attachment).
+    struct SubPassActions
+    {
+        uint8_t load[kMaxRenderPassAttachments];
+        uint8_t store[kMaxRenderPassAttachments];
+    };
+    const std::vector<SubPassActions>& GetEmulatedPassActions() const { return m_SubPassActions; }
+    int GetCurrentMipLevel() const { return m_CurrentMipLevel; }
+    int GetCurrentCubeFace() const { return m_CurrentCubeFace; }
+    int GetCurrentDepthSlice() const { return m_CurrentDepthSlice; }
+
+    RenderSurfaceBase* AliasRenderSurface(TextureID newTexture, RenderSurfaceBase* source);
+    static void FlipRectForSurface(const RenderSurfaceBase* surface, RectInt& rect);
+
+    // ---- vertex input ----
+    VertexDeclaration* FindVertexDeclaration(const VertexChannelsInfo& channels, int cacheIndex);
+    GfxBuffer* GetQuadIndexBuffer(int quadCount);
+    void DrawBuffersWithIndexBuffer(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                    const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl);
+
+    // ---- transform and stereo ----
+    uint32_t GetTransformChangeFlags() const { return m_TransformChangeFlags; }
+    void ClearTransformChangeFlags() { m_TransformChangeFlags = 0; }
+    bool GetInvertProjectionMatrix() const { return m_InvertProjectionMatrix; }
+    float GetProjectionFlipSign() const { return m_ProjectionFlipSign; }
+    const Matrix4x4f& GetInverseViewMatrix() const { return m_InverseViewMatrix; }
+    const Matrix4x4f& GetViewProjectionMatrix() const { return m_ViewProjectionMatrix; }
+    void SetStereoEnabled(bool enabled) { m_StereoSupport.SetStereoEnabled(enabled); }
+    bool IsEyeSelected(int eye, int eyeMask, bool swap) const;
+    int GetSinglePassStereo() const { return m_SinglePassStereo; }
+    int GetStereoActiveEyes() const { return m_StereoActiveEyes; }
+    SinglePassStereoSupport& GetStereoSupport() { return m_StereoSupport; }
+    bool GetUserBackfaceMode() const { return m_UserBackfaceMode; }
+    int GetForcedCullMode() const { return m_ForcedCullMode; }
+    int GetGlobalStencilBits() const { return m_GlobalStencilBits; }
+
+    // ---- services ----
+    BuiltinValueStore& GetBuiltinValues() { return m_BuiltinValues; }
+    FrameStats& GetFrameStats() { return m_FrameStats; }
+    const FrameStats& GetSavedFrameStats() const { return m_SavedFrameStats; }
+    TextureID CreateOwnedTextureID();
+    FrameTimingManager* GetFrameTimingManager() const { return m_FrameTimingManager; }
+    void SetFrameTimingManager(FrameTimingManager* manager) { m_FrameTimingManager = manager; }
+    void ReloadResources(uint32_t flags);
+    void AddEndOfFrameCallback(GfxDeviceFunction callback) { m_EndOfFrameCallbacks.push_back(callback); }
+    const FastPropertyName& GetFramebufferInputName(int index) const { return m_FramebufferInputNames[index]; }
+
+    int GetRenderer() const { return m_Renderer; }
+    int GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
+    int GetDefaultDepthResolveFormat() const { return m_DefaultDepthResolveFormat; }
     bool IsInsideFrame() const { return m_InsideFrame; }
+    MemLabelId GetMemLabel() const { return m_MemLabel; }
 
-    // A lost device is invalid; HandleInvalidState tries to recover it.
-    bool IsValidState() const { return m_Valid; }
-    bool HandleInvalidState();
-    // Tests: make the device lost, and whether a recovery attempt succeeds.
-    void SetDeviceLost(bool lost, bool recoverable);
+protected:
+    void SetRendererKind(int renderer, int maxBufferedFrames, int defaultDepthResolveFormat);
+    void ReleaseQuadIndexBuffers();
+    void ReleaseDefaultVertexBuffers();
 
-    void InvalidateState() { ++m_StateInvalidations; }
-    unsigned long long GetStateInvalidationCount() const { return m_StateInvalidations; }
-    // Bracket a native plugin's render event: the device hands its state to
-    // the plugin and takes it back afterwards (the null device has none).
-    void BeforeNativePluginEvent() { ++m_NativePluginEvents; }
-    void AfterNativePluginEvent() { ++m_NativePluginEventsEnded; }
-    unsigned long long GetNativePluginEventCount() const { return m_NativePluginEvents; }
-    unsigned long long GetNativePluginEventEndCount() const { return m_NativePluginEventsEnded; }
-    void ResetFrameStats() { ++m_FrameStatsResets; }
-    void SetSRGBWrite(bool enable) { m_SRGBWrite = enable; }
-    bool GetSRGBWrite() const { return m_SRGBWrite; }
-    void SetActiveDisplay(int index, int width, int height);
-    int GetActiveDisplay() const { return m_ActiveDisplay; }
-    void SetStereoTarget(int eye) { m_StereoTarget = eye; }
-    void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB);
-    // Closes the render-target state of the frame (nothing to close here).
-    void CloseTargetState() {}
-    // Releases the per-frame geometry buffers, then presents: the shell is
-    // told, as a real device does at the end of each frame.
-    void ReleaseFrameGeometryBuffers() {}
-    void PresentFrame();
+    MemLabelId m_MemLabel;
+    BuiltinValueStore m_BuiltinValues;
+    float m_ProjectionFlipSign = 1.0f;
+    Matrix4x4f m_WorldMatrix;
+    Matrix4x4f m_ViewMatrix;
+    Matrix4x4f m_InverseViewMatrix;
+    Matrix4x4f m_ProjectionMatrix;
+    Matrix4x4f m_DeviceProjectionMatrix;
+    Matrix4x4f m_ViewProjectionMatrix;
+    Matrix4x4f m_WorldViewMatrix;
+    bool m_WorldViewDirty = true;
+    uint32_t m_TransformChangeFlags = 0;
 
-    unsigned long long GetPresentCount() const { return m_Presents; }
-    unsigned long long GetBeginFrameCount() const { return m_BeginFrames; }
-    unsigned long long GetEndFrameCount() const { return m_EndFrames; }
-    unsigned long long GetFrameStatsResetCount() const { return m_FrameStatsResets; }
+    bool m_InvertProjectionMatrix = false;
+    bool m_UserBackfaceMode = false;
+    int m_ForcedCullMode = -1;
+    float m_GlobalDepthBias = 0.0f;
+    float m_GlobalSlopeDepthBias = 0.0f;
+    int m_GlobalStencilBits = 0;
+    int m_SinglePassStereo = 0;
+    int m_StereoActiveEyes = 3;
+    bool m_InsideFrame = false;
+
+    FrameStats m_FrameStats;
+    FrameStats m_SavedFrameStats;
+
+    RenderSurfaceBase* m_BackBufferColor = nullptr;
+    RenderSurfaceBase* m_BackBufferDepth = nullptr;
+    RenderPassSetup m_CurrentRenderPass;
+    int m_CurrentSubPass = -1;
+    std::vector<SubPassActions> m_SubPassActions;
+    int m_CurrentMipLevel = 0;
+    int m_CurrentCubeFace = -1;
+    int m_CurrentDepthSlice = 0;
+
+    int m_Renderer = kGfxRendererNull;
+    int m_MaxBufferedFrames = 1;
+    int m_DefaultDepthResolveFormat = 2;
+
+    GfxBuffer* m_QuadIndexBuffer16 = nullptr;
+    GfxBuffer* m_QuadIndexBuffer32 = nullptr;
+    int m_QuadIndexBuffer32Quads = 0;
+    GfxBuffer* m_DefaultVertexBuffers[2] = {};
+    int m_DefaultVertexBufferElements[2] = {};
+
+    VertexDeclarationFrontCache m_FrontCaches[4];
+    std::vector<GfxDeviceFunction> m_EndOfFrameCallbacks;
+    std::vector<TextureID> m_OwnedTextureIDs;
+    FastPropertyName m_FramebufferInputNames[kMaxSubPassInputs];
+    SinglePassStereoSupport m_StereoSupport;
+    FrameTimingManager* m_FrameTimingManager = nullptr;
 
 private:
-    friend bool InitializeGfxDevice();
-    int m_PresentQuery = 1;
-    bool m_InsideFrame = false;
-    bool m_Valid = true;
-    bool m_Recoverable = true;
-    bool m_SRGBWrite = false;
-    int m_ActiveDisplay = 0;
-    int m_StereoTarget = 0;
-    unsigned long long m_Presents = 0;
-    unsigned long long m_BeginFrames = 0;
-    unsigned long long m_EndFrames = 0;
-    unsigned long long m_FrameStatsResets = 0;
-    unsigned long long m_StateInvalidations = 0;
-    unsigned long long m_NativePluginEvents = 0;
-    unsigned long long m_NativePluginEventsEnded = 0;
+    void EmulatedNextSubPass();
 };
 
-// Creates the device for the shell's rendering API; false when no API was
-// chosen.  Calls the shell's notifyGfxInited once the device exists.
-bool InitializeGfxDevice();
-void DestroyGfxDevice();
-bool IsGfxDeviceCreated();
-// The device; only valid while IsGfxDeviceCreated.
+// The base of the real devices: the flavour of the device that may be
+// driven from the render thread.
+class GfxThreadableDevice : public GfxDevice
+{
+public:
+    explicit GfxThreadableDevice(MemLabelId label = MemLabelId{25}) : GfxDevice(label) {}
+
+    void SetShadersMainThread(GpuProgram* const* programs, const ShaderPropertySheet* localProps,
+                              const ShaderPropertySheet* globalProps) override;
+    GFX_THREADABLE_DEVICE_OPERATIONS(GFX_DECLARE_OPERATION)
+
+    void CreateDefaultVertexBuffers();
+    void ReleaseSharedBuffers();
+    void RegisterBuffer(GfxBuffer* buffer);
+    void UnregisterBuffer(GfxBuffer* buffer);
+    size_t GetRegisteredBufferCount() const { return m_Buffers.size(); }
+
+private:
+    std::vector<GfxBuffer*> m_Buffers;
+};
+
+// ---- process-wide device access ----
 GfxDevice& GetGfxDevice();
-int GetGfxDeviceRenderingAPI();
+GfxDevice* PeekGfxDevice();
+bool IsGfxDeviceCreated();
+void SetGfxDevice(GfxDevice* device);
+GfxDevice& GetRealGfxDevice();
+GfxDevice* PeekRealGfxDevice();
+void SetRealGfxDevice(GfxDevice* device);
+void SetRealGfxDeviceThread(uint64_t threadID);
+bool IsRealGfxDeviceThread();
+void SetGfxThreadingMode(int mode);
+int GetGfxThreadingMode();
+// Destroys the main-thread device and tears down the graphics globals that
+// outlive devices.
+void DestroyGfxDevice();
+void DestroyRealGfxDevice();
 
-// An empty text when the device's capabilities suffice, else the reason.
-const char* CheckGpuSupport();
+// The first of three candidate depth formats that the capabilities can
+// render to for a depth-buffer kind (0 none, 1, 2), else the third.
+int GetDepthStencilFormatForKind(int kind);
 
-void SetBackBufferSurfaces(RenderSurfaceBase* colour, RenderSurfaceBase* depth);
-RenderSurfaceBase* GetBackBufferColorSurface();
-RenderSurfaceBase* GetBackBufferDepthSurface();
+// Texture ids: allocated process-wide from 11 up, a freed id reused only
+// after 1024 others were freed.
+TextureID AllocateTextureID();
+void ReleaseTextureID(TextureID id);
+void ResetTextureIDAllocatorForTests();
 
-// Finish queued commands (the null device has none) and restart the
-// frame-timing record.
-void GfxDeviceFinishCommands();
-void GfxDeviceRestartFrameTiming();
-// Presents the frame now (no-op without a device).
-void GfxDevicePresentFrame();
-unsigned long long GfxDevicePresentCount();
+// Schedules a callback at the end of the following frame; the player
+// installs its end-of-frame list here.  Without one the caller keeps the
+// object until it is destroyed.
+class EndOfFrameCallback;
+typedef bool (*GfxEndOfFrameScheduler)(EndOfFrameCallback* callback);
+void SetGfxEndOfFrameScheduler(GfxEndOfFrameScheduler scheduler);
+GfxEndOfFrameScheduler GetGfxEndOfFrameScheduler();
 
-// The engine's splash screen.  Shown only when the player settings enable
-// it; the null device has nothing to draw, so an enabled splash is finished
-// at once.
-bool IsSplashScreenEnabled();
-bool IsSplashScreenFinished();
-bool IsSplashScreenAtFinalFade();
-void SetSplashScreenHold(bool hold);
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+
+// What ReloadResources asks of the texture code once it exists.
+struct GfxReloadHooks
+{
+    void (*reloadTextures)() = nullptr;
+    void (*recreateRenderTextures)() = nullptr;
+};
+void SetGfxReloadHooks(const GfxReloadHooks& hooks);
+uint64_t GetCurrentGfxThreadID();

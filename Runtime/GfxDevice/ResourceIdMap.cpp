@@ -8,6 +8,13 @@ ResourceIdMap::~ResourceIdMap()
         delete[] page.load(std::memory_order_relaxed);
 }
 
+void ResourceIdMap::FreePages()
+{
+    SimpleLock::AutoLock lock(m_Lock);
+    for (auto& page : m_Pages)
+        delete[] page.exchange(nullptr, std::memory_order_acq_rel);
+}
+
 void ResourceIdMap::UpdateResource(uint32_t id, void* resource)
 {
     if (id > kMaxId)

@@ -24,6 +24,8 @@ public:
     void UpdateResource(uint32_t id, void* resource);
     // Null for a missing page or entry; an id past the range logs the error.
     void* GetResource(uint32_t id) const;
+    // Frees every page (device shutdown); later writes make pages anew.
+    void FreePages();
     bool HasPage(uint32_t page) const { return page < kPageCount && m_Pages[page].load(std::memory_order_acquire) != nullptr; }
 
 private:

@@ -45,7 +45,8 @@ bool HasDevice()
 
 int PresentQuery()
 {
-    return HasDevice() ? GetGfxDevice().GetPresentQuery() : -1;
+    // 0: present at the next frame's start, 1: right after drawing.
+    return HasDevice() ? (GetGfxDevice().IsPresentDeferred() ? 0 : 1) : -1;
 }
 
 // ---- end-of-frame callbacks ----
@@ -208,7 +209,7 @@ void StepFinishFrameRendering()
 void StepBatchModeUpdate()
 {
     if (g_ShouldRenderFrame && IsBatchModeActive() && HasDevice())
-        GetGfxDevice().CloseTargetState();
+        GetGfxDevice().FlushCommands();
 }
 
 // The delayed calls count on the time manager's clocks.
@@ -304,7 +305,7 @@ void StepPresentAfterDraw()
     if (!g_ShouldRenderFrame || !HasDevice())
         return;
     GfxDevice& device = GetGfxDevice();
-    const int answer = device.GetPresentQuery();
+    const int answer = device.IsPresentDeferred() ? 0 : 1;
     if (!IsBatchModeActive() && device.IsInsideFrame())
         device.EndFrame();
     PresentAfterDrawIfNeeded(answer);
@@ -411,10 +412,22 @@ PlayerFrameHooks& GetPlayerFrameHooks()
     return g_FrameHooks;
 }
 
+namespace
+{
+// The graphics device frees replaced cache tables at the end of the
+// following frame.
+bool ScheduleGfxEndOfFrame(EndOfFrameCallback* callback)
+{
+    RegisterEndOfFrameCallback(callback, true);
+    return true;
+}
+}
+
 void RegisterPlayerFrameSteps()
 {
     for (const StepRecord& record : kPlayerSteps)
         PlayerLoopSlot(record.system) = record.step;
+    SetGfxEndOfFrameScheduler(&ScheduleGfxEndOfFrame);
     // The before-render hook reaches the scripts' OnBeforeRender once the
     // scripting host offers managed calls.
 }
@@ -431,7 +444,6 @@ void PlayerPresentFrame()
     if (HasDevice())
     {
         GfxDevice& device = GetGfxDevice();
-        device.ReleaseFrameGeometryBuffers();
         device.PresentFrame();
     }
     g_PresentOwed = false;
@@ -441,8 +453,6 @@ void PresentFrameWithCallbacks()
 {
     if (IsBatchModeActive())
     {
-        if (HasDevice())
-            GetGfxDevice().ReleaseFrameGeometryBuffers();
         return;
     }
     if (g_FrameHooks.prePresent != nullptr)
@@ -483,7 +493,7 @@ void PlayerRenderFrame(bool presentNow)
     {
         if (g_ShellHooks.isDisplayActive != nullptr && !g_ShellHooks.isDisplayActive(i))
             continue;
-        device.SetActiveDisplay(i, 0, 0);
+        device.SetActiveDisplay(i);
         // Cameras render here once they exist.
         if (g_FrameHooks.displayBegin != nullptr)
             g_FrameHooks.displayBegin(i);
@@ -494,14 +504,14 @@ void PlayerRenderFrame(bool presentNow)
             g_FrameHooks.displayOverlay(i, nullptr);
         device.SetSRGBWrite(srgb);
     }
-    device.CloseTargetState();
+    device.FlushCommands();
     g_PresentOwed = true;
     if (presentNow)
     {
         device.EndFrame();
         PlayerPresentFrame();
     }
-    device.SetActiveDisplay(0, 0, 0);
+    device.SetActiveDisplay(0);
 }
 
 void RegisterEndOfFrameCallback(EndOfFrameCallback* callback, bool nextFrame)

@@ -243,3 +243,35 @@ void FillMinusOne(int* ints, size_t count)
     for (size_t i = 0; i < count; ++i)
         ints[i] = -1;
 }
+
+DelayedIndexAllocator::DelayedIndexAllocator(uint32_t reuseDelay, MemLabelId label) : m_Queue(label), m_ReuseDelay(reuseDelay) {}
+
+uint32_t DelayedIndexAllocator::Allocate()
+{
+    if (GetWaitingCount() > m_ReuseDelay)
+    {
+        const uint32_t index = m_Queue[m_Head++];
+        // Compact once the consumed front outweighs what still waits.
+        if (m_Head > 64 && m_Head * 2 > m_Queue.size())
+        {
+            const uint32_t waiting = GetWaitingCount();
+            std::memmove(m_Queue.data(), m_Queue.data() + m_Head, waiting * sizeof(uint32_t));
+            m_Queue.resize_uninitialized(waiting);
+            m_Head = 0;
+        }
+        return index;
+    }
+    return m_Next++;
+}
+
+void DelayedIndexAllocator::Free(uint32_t index)
+{
+    m_Queue.push_back(index);
+}
+
+void DelayedIndexAllocator::Reset()
+{
+    m_Queue.clear();
+    m_Head = 0;
+    m_Next = 0;
+}

@@ -147,3 +147,26 @@ private:
 
 // Sets count int32 values to -1.
 void FillMinusOne(int* ints, size_t count);
+
+// Indices from 0 up whose freed indices wait in a queue: one is handed out
+// again only while more than `reuseDelay` freed indices wait, else a
+// never-used index is taken.  Does not lock; owners serialise their use.
+class DelayedIndexAllocator
+{
+public:
+    explicit DelayedIndexAllocator(uint32_t reuseDelay, MemLabelId label = kMemDynamicArray);
+    DelayedIndexAllocator(const DelayedIndexAllocator&) = delete;
+    DelayedIndexAllocator& operator=(const DelayedIndexAllocator&) = delete;
+
+    uint32_t Allocate();
+    void Free(uint32_t index);
+    uint32_t GetWaitingCount() const { return static_cast<uint32_t>(m_Queue.size()) - m_Head; }
+    uint32_t GetNeverUsedStart() const { return m_Next; }
+    void Reset();
+
+private:
+    dynamic_array<uint32_t> m_Queue;
+    uint32_t m_Head = 0;
+    uint32_t m_Next = 0;
+    uint32_t m_ReuseDelay;
+};

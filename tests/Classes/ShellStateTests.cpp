@@ -4,6 +4,7 @@
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "Runtime/BaseClasses/MessageBroadcast.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -306,8 +307,8 @@ TEST(FrameEntry, SkippedFramesAndCommandLineBatchModeRunTheLoopWithoutDrawing)
         EngineRunFrameImpl(false);
         EngineRunFrameImpl(true);
         EngineRunFrameImpl(false);
-        const unsigned long long begun = GetGfxDevice().GetBeginFrameCount();
-        const unsigned long long presented = GetGfxDevice().GetPresentCount();
+        const unsigned long long begun = GetNullGfxDevice().GetBeginFrameCount();
+        const unsigned long long presented = GetNullGfxDevice().GetPresentCount();
         const unsigned long long ran = GetPlayerLoopFrameCount() - loops;
         fprintf(stderr, "begun=%llu presented=%llu ran=%llu\n", begun, presented, ran);
         exit(ran == 3 && begun == (batchmode ? 0u : 2u) && presented == begun ? 0 : 1);

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Dynamics/PhysicsManagerNotifications.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/EngineUtilities/EngineUtilities.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -71,7 +72,7 @@ void SceneActivated()
 }
 void ReleaseTemporaries()
 {
-    s_Steps.push_back("releaseTemporaries:" + std::to_string(GetGfxDevice().GetStateInvalidationCount()));
+    s_Steps.push_back("releaseTemporaries:" + std::to_string(GetNullGfxDevice().GetStateInvalidationCount()));
 }
 void UpdateAllRenderers()
 {
@@ -187,12 +188,12 @@ TEST(EngineUtilities, AfterSceneLoadRunsItsStepsInOrder)
     EXPECT_EQ(s_Logged.size(), 1u);
 
     s_Steps.clear();
-    const unsigned long long invalidationsBefore = GetGfxDevice().GetStateInvalidationCount();
+    const unsigned long long invalidationsBefore = GetNullGfxDevice().GetStateInvalidationCount();
     AfterSceneLoadedHousekeeping();
     LogMessageOnce("once per scene", kError, 0);
     SetLogEntryCallback(nullptr);
     EXPECT_EQ(s_Logged.size(), 2u);
-    EXPECT_EQ(GetGfxDevice().GetStateInvalidationCount(), invalidationsBefore + 1);
+    EXPECT_EQ(GetNullGfxDevice().GetStateInvalidationCount(), invalidationsBefore + 1);
     EXPECT_EQ(s_Steps, (std::vector<std::string>{"sceneActivated", "releaseTemporaries:" + std::to_string(invalidationsBefore),
                            "updateAllRenderers", "physics:1", "delayed:16", "quality"}));
 

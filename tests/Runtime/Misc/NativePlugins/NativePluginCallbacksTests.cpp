@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/NativePlugins/NativePluginCallbacks.h"
 #include "tests/support/StaticInitializerEnvironment.h"
@@ -34,7 +35,7 @@ void EngineDeviceEvent(int event)
 void RenderEventA(int id)
 {
     // Inside the device's bracket: one more begin than end.
-    GfxDevice& d = GetGfxDevice();
+    GfxDeviceNull& d = GetNullGfxDevice();
     s_Calls.push_back("renderA:" + std::to_string(id) + ":" + std::to_string(d.GetNativePluginEventCount() - d.GetNativePluginEventEndCount()));
 }
 void RenderEventC(int id)
@@ -103,8 +104,8 @@ TEST(NativePluginCallbacks, DeviceEventsRenderEventsAndAudioQueries)
     ASSERT_TRUE(InitializeGfxDevice());
     DispatchRenderEvent(5);
     EXPECT_EQ(s_Calls, (std::vector<std::string>{"renderA:5:1", "renderC:5"}));
-    EXPECT_EQ(GetGfxDevice().GetNativePluginEventCount(), 2u);
-    EXPECT_EQ(GetGfxDevice().GetNativePluginEventEndCount(), 2u);
+    EXPECT_EQ(GetNullGfxDevice().GetNativePluginEventCount(), 2u);
+    EXPECT_EQ(GetNullGfxDevice().GetNativePluginEventEndCount(), 2u);
     DestroyGfxDevice();
     SetGfxDeviceShellHooks(GfxDeviceShellHooks());
 
