@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cstring>
+#include <unordered_set>
 
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Strings/Format.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Utilities/InstanceIDMap.h"
 
@@ -467,6 +469,93 @@ void GameObject::CopyStateForClone(const GameObject& source)
     m_IsActive = source.m_IsActive;
     m_Name.assign(source.m_Name.c_str(), source.m_Name.size());
     m_ActiveCache = 255;
+}
+
+namespace
+{
+bool OfType(const Object* object, const RuntimeTypeRecord* base)
+{
+    const RuntimeTypeRecord* type = object->GetType();
+    return base != nullptr && type != nullptr && type->runtimeTypeIndex != kRuntimeTypeIndexUnset && type->IsDerivedFrom(base);
+}
+
+// One game object's list: its own components only, each once.
+void RepairLoadedComponentList(GameObject& owner, dynamic_array<ComponentPair>& components, const std::unordered_set<const Object*>& loaded)
+{
+    for (size_t i = 0; i < components.size(); ++i)
+        for (size_t j = i + 1; j < components.size();)
+        {
+            if (components[j].component != components[i].component)
+            {
+                ++j;
+                continue;
+            }
+            const core::string message = Format("Object %s (named '%s') has multiple entries of the same %s component. Removing it!",
+                owner.GetClassName(), owner.GetName(), components[i].component->GetClassName());
+            ErrorWithContext(message.c_str(), &owner);
+            components.erase(components.begin() + j);
+        }
+    for (size_t i = 0; i < components.size();)
+    {
+        Zeruz::Component* component = components[i].component;
+        GameObject* claimed = component->GetGameObjectPtr();
+        // A component of an object that is already live elsewhere may only
+        // be kept when it already belongs here.
+        const bool inBatch = loaded.count(component) != 0;
+        if (claimed == nullptr && inBatch)
+        {
+            const core::string message = Format("Component (%s) has a broken GameObject reference. Fixing!", component->GetClassName());
+            ErrorWithContext(message.c_str(), &owner);
+            component->SetGameObjectInternal(&owner);
+        }
+        else if (claimed != &owner)
+        {
+            const core::string message = Format("Component (%s) added to multiple GameObjects! Removing it!", component->GetClassName());
+            ErrorWithContext(message.c_str(), &owner);
+            components.erase(components.begin() + i);
+            continue;
+        }
+        components[i].typeIndex = component->GetType()->runtimeTypeIndex;
+        ++i;
+    }
+}
+}
+
+void RepairLoadedObjectLinks(const std::vector<Object*>& objects)
+{
+    const RuntimeTypeRecord* gameObjectType = TypeOf<GameObject>();
+    const RuntimeTypeRecord* componentType = TypeOf<Zeruz::Component>();
+    std::unordered_set<const Object*> loaded(objects.begin(), objects.end());
+    std::unordered_set<const Zeruz::Component*> listed;
+    for (Object* object : objects)
+        if (object != nullptr && OfType(object, gameObjectType))
+        {
+            GameObject& owner = *static_cast<GameObject*>(object);
+            RepairLoadedComponentList(owner, owner.m_Components, loaded);
+            for (const ComponentPair& pair : owner.GetComponentList())
+                listed.insert(pair.component);
+        }
+    // A component that names a game object which does not list it would
+    // reach that object (or its freed memory) when it is destroyed.
+    std::vector<Zeruz::Component*> transforms;
+    const TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface();
+    for (Object* object : objects)
+    {
+        if (object == nullptr || !OfType(object, componentType))
+            continue;
+        Zeruz::Component* component = static_cast<Zeruz::Component*>(object);
+        GameObject* claimed = component->GetGameObjectPtr();
+        if (claimed != nullptr && listed.count(component) == 0 && claimed->FindComponentIndex(component) == -1)
+        {
+            const core::string message = Format("Component (%s) is not listed by its GameObject. Detaching it!", component->GetClassName());
+            ErrorWithContext(message.c_str(), component);
+            component->SetGameObjectInternal(nullptr);
+        }
+        if (hierarchy != nullptr && OfType(object, hierarchy->transformType))
+            transforms.push_back(component);
+    }
+    if (hierarchy != nullptr && hierarchy->repairLoadedLinks != nullptr && !transforms.empty())
+        hierarchy->repairLoadedLinks(transforms.data(), transforms.size());
 }
 
 void SendMessageToAllActiveGameObjects(const MessageIdentifier& message, MessageData& data)

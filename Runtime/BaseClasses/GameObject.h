@@ -32,6 +32,9 @@ struct TransformHierarchyInterface
     // hierarchy storage of its whole tree.
     bool (*isRootTransform)(Zeruz::Component* transform) = nullptr;
     void (*rebuildHierarchy)(Zeruz::Component* transform) = nullptr;
+    // For loading: makes the parent and child links of the transforms read
+    // in one batch agree and end in roots, before any hierarchy is built.
+    void (*repairLoadedLinks)(Zeruz::Component* const* transforms, size_t count) = nullptr;
 };
 void SetTransformHierarchyInterface(const TransformHierarchyInterface* hierarchy);
 const TransformHierarchyInterface* GetTransformHierarchyInterface();
@@ -137,6 +140,7 @@ public:
     ActiveListNode& GetActiveListNode() { return m_ActiveNode; }
 
 private:
+    friend void RepairLoadedObjectLinks(const std::vector<Object*>& objects);
     bool ComputeActive() const;
     void ActivationStep(int operation, ActivationAwakeQueue& queue);
     void UpdateMessageMask();
@@ -154,6 +158,13 @@ private:
     core::string m_Name;
     ActiveListNode m_ActiveNode;
 };
+
+// Objects just read from files, before anything registers, links or awakes
+// them: every game object keeps only the components that are its own (one
+// entry each), every component names a game object that lists it (or none),
+// and the transforms' parent and child links agree and form no cycle.  Each
+// repair is logged as an error with the object as context.
+void RepairLoadedObjectLinks(const std::vector<Object*>& objects);
 
 // The active objects in the order they became active: objects with a tag
 // and objects without one.  Created by the GameObject class's init callback.

@@ -172,6 +172,7 @@ bool LoadSceneOperation::IntegrateTimeSliced(int budgetMs)
 void LoadSceneOperation::AwakeScene()
 {
     RuntimeSceneManager& scenes = GetSceneManager();
+    m_AwakeQueue.RepairLoadedLinks();
     m_AwakeQueue.RegisterAll();
     scenes.SetupLevelManagers(m_Scene, m_AwakeQueue);
     if (m_Mode != kSceneLoadAdditive)

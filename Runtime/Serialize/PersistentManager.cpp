@@ -806,6 +806,7 @@ void PersistentManager::IntegrateAllPending(int lockFlags)
             else
                 ++it;
         }
+        queues.RepairLoadedLinks();
         // Registered before the integration mutex is released, so a reader
         // on another thread always finds each object pending or live.
         queues.RegisterAll();

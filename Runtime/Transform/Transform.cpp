@@ -3,6 +3,8 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Runtime/BaseClasses/EngineMessages.h"
@@ -123,6 +125,11 @@ void RebuildHierarchyOf(Zeruz::Component* c)
     RebuildHierarchyFromTree(static_cast<Transform*>(c));
 }
 
+void RepairLoadedLinksOf(Zeruz::Component* const* transforms, size_t count)
+{
+    RepairLoadedTransformLinks(reinterpret_cast<Transform* const*>(transforms), count);
+}
+
 TransformHierarchyInterface s_HierarchyInterface;
 
 int s_HasChangedSystem = -1;
@@ -165,6 +172,7 @@ void TransformTypeInit()
     s_HierarchyInterface.getChildGameObjects = &ChildGameObjectsOf;
     s_HierarchyInterface.isRootTransform = &IsRootTransformOf;
     s_HierarchyInterface.rebuildHierarchy = &RebuildHierarchyOf;
+    s_HierarchyInterface.repairLoadedLinks = &RepairLoadedLinksOf;
     SetTransformHierarchyInterface(&s_HierarchyInterface);
 
     MessageHandler& handler = MessageHandler::Get();
@@ -904,6 +912,89 @@ void Transform::AwakeFromLoad(int awakeMode)
             if (s_Scenes->notifyGameObjectChangedScene != nullptr && GetGameObjectPtr() != nullptr)
                 s_Scenes->notifyGameObjectChangedScene(GetGameObjectPtr(), scene, nullptr);
         }
+    }
+}
+
+void RepairLoadedTransformLinks(Transform* const* transforms, size_t count)
+{
+    std::unordered_set<const Transform*> batch(transforms, transforms + count);
+    // A parent outside the batch is already linked; it is kept only when it
+    // lists this transform, since nothing of it may change here.
+    for (size_t i = 0; i < count; ++i)
+    {
+        Transform* t = transforms[i];
+        Transform* father = t->m_Father;
+        if (father != nullptr && batch.count(father) == 0 && Transform::FindChildEntry(father, t) == father->m_Children.end())
+        {
+            ErrorStringObject("Transform parent is not part of the loaded file; detached from it", t);
+            t->m_Father = nullptr;
+        }
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        Transform* t = transforms[i];
+        if (t->m_Father != nullptr && batch.count(t->m_Father) != 0 && Transform::FindChildEntry(t->m_Father, t) == t->m_Father->m_Children.end())
+            t->m_Father->m_Children.push_back(t);
+    }
+    // Each child list keeps the children that name this transform as their
+    // parent, once each.
+    std::unordered_set<const Transform*> seen, reported;
+    for (size_t i = 0; i < count; ++i)
+    {
+        Transform* t = transforms[i];
+        dynamic_array<Transform*>& children = t->m_Children;
+        seen.clear();
+        reported.clear();
+        size_t kept = 0;
+        for (size_t c = 0; c < children.size(); ++c)
+        {
+            Transform* child = children[c];
+            if (child == nullptr)
+            {
+                ErrorStringObject("CheckConsistency: Transform child can't be loaded", t);
+                continue;
+            }
+            if (child->m_Father != t)
+            {
+                ErrorStringObject("CheckConsistency: Transform child has another parent", child);
+                continue;
+            }
+            if (!seen.insert(child).second)
+            {
+                if (reported.insert(child).second)
+                    ErrorStringObject("CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links from parent", child);
+                continue;
+            }
+            children[kept++] = child;
+        }
+        children.resize_uninitialized(kept);
+    }
+    // Parent chains end in a root: a chain that comes back to itself is cut
+    // where it closes, and that transform becomes a root.
+    enum : uint8_t { kOnPath = 1, kDone = 2 };
+    std::unordered_map<const Transform*, uint8_t> state;
+    state.reserve(count);
+    std::vector<Transform*> path;
+    for (size_t i = 0; i < count; ++i)
+    {
+        path.clear();
+        Transform* t = transforms[i];
+        while (t != nullptr && batch.count(t) != 0 && state[t] == 0)
+        {
+            state[t] = kOnPath;
+            path.push_back(t);
+            t = t->m_Father;
+        }
+        if (t != nullptr && !path.empty() && state[t] == kOnPath)
+        {
+            Transform* last = path.back();
+            ErrorStringObject("Transform parents form a cycle; detached from its parent", last);
+            dynamic_array<Transform*>& siblings = last->m_Father->m_Children;
+            siblings.erase(std::remove(siblings.begin(), siblings.end(), last), siblings.end());
+            last->m_Father = nullptr;
+        }
+        for (Transform* p : path)
+            state[p] = kDone;
     }
 }
 

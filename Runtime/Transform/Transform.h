@@ -170,6 +170,7 @@ public:
 
 private:
     friend void AssignHierarchyRun(TransformHierarchy* dst, int32_t startIndex);
+    friend void RepairLoadedTransformLinks(Transform* const* transforms, size_t count);
     void ApplyWorldPoseUnqueued(const Vector3f& worldPosition, const Quaternionf& worldRotation, const Matrix3x3f& worldRS);
     void SetLocalPositionMarked(const Vector3f& v, uint64_t extra, uint64_t excluded, bool queue);
     void SetLocalRotationMarked(const Quaternionf& q, uint64_t extra, bool queue);
@@ -194,6 +195,11 @@ void AssignHierarchyRun(TransformHierarchy* dst, int32_t startIndex);
 void EnsureCapacity(Transform* transform, uint32_t extra);
 void ResizeHierarchy(Transform* transform, uint32_t newCapacity);
 void RebuildHierarchyFromTree(Transform* transform);
+// Transforms read in one batch, before any hierarchy is built: parent and
+// child links are made to agree (the parent's list gains a missing child;
+// children that are null, name another parent or repeat are dropped) and a
+// parent chain that loops is cut, each with an error.
+void RepairLoadedTransformLinks(Transform* const* transforms, size_t count);
 void ReleaseHierarchy(Transform* root);
 int32_t GetLastSlotOfSubtree(Transform* transform);
 // Recomputes the per-class interest of the transform in both dispatchers
