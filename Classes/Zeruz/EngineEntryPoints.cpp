@@ -165,10 +165,14 @@ void EngineRecordStartupTime()
     GetTimeSinceStartup();
 }
 
+const char* EngineBuildVersionLine()
+{
+    return "Built from '2018.4/staging' branch, Version '2018.4.27f1 (4e283b7d3f88)', Build type 'Release', Scripting Backend 'da2vov'";
+}
+
 void EngineInitRuntime(int argc, char** argv)
 {
-    app::NSLog("Built from '%s' branch, Version '%s', Build type '%s', Scripting Backend '%s'",
-               "2018.4/staging", "2018.4.27f1 (4e283b7d3f88)", "Release", "da2vov");
+    app::NSLog("%s", EngineBuildVersionLine());
     const char* const* arguments = argc >= 2 ? argv + 1 : nullptr;
     const int argumentCount = argc >= 2 ? argc - 1 : 0;
     if (!GetBootConfig().Load(arguments, argumentCount, "%s/%s/%s", GetAppBundlePath(), "Data", "boot.config"))

@@ -13,6 +13,8 @@ struct RenderSurfaceBase;
 // Start-up, frame and shutdown.
 void EngineRecordStartupTime();
 void EngineInitRuntime(int argc, char** argv);
+// The build banner that EngineInitRuntime logs first (also --version).
+const char* EngineBuildVersionLine();
 void EngineInitWithoutGraphics(const char* bundlePath);
 void EngineInitGraphics();
 void EngineLoadFirstScene();

@@ -16,6 +16,7 @@
 
 #include "Runtime/File/ShellPaths.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "platform/app/ConsoleText.h"
 #include "platform/app/Foundation.h"
 
 namespace foundation
@@ -439,12 +440,14 @@ bool ParseDeviceProfile(const std::string& text, DeviceProfile& out, std::string
         else if (key == "screen")
         {
             size_t x = value.find('x');
-            ok = x != std::string::npos && ParseInt(Trim(value.substr(0, x)), 1, 16384, p.screenWidth) &&
-                 ParseInt(Trim(value.substr(x + 1)), 1, 16384, p.screenHeight);
+            // No phone screen comes near these; a larger one would only
+            // make every frame slow and huge.
+            ok = x != std::string::npos && ParseInt(Trim(value.substr(0, x)), 1, kMaxScreenPoints, p.screenWidth) &&
+                 ParseInt(Trim(value.substr(x + 1)), 1, kMaxScreenPoints, p.screenHeight);
         }
         else if (key == "scale")
         {
-            ok = ParseFloats(value, &p.scale, 1) && p.scale >= 1.0f && p.scale <= 8.0f;
+            ok = ParseFloats(value, &p.scale, 1) && p.scale >= 1.0f && p.scale <= kMaxScreenScale;
         }
         else if (key == "safeArea")
         {
@@ -497,13 +500,24 @@ bool ParseDeviceProfile(const std::string& text, DeviceProfile& out, std::string
 
 bool LoadDeviceProfile(const std::string& path, DeviceProfile& out, std::string& error)
 {
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    {
+        error = "cannot read " + app::EscapeForConsole(path) + ": it is a folder";
+        return false;
+    }
     std::string text;
     if (!ReadWholeFile(path, text))
     {
-        error = "cannot read " + path + ": " + std::strerror(errno);
+        error = "cannot read " + app::EscapeForConsole(path) + ": " + std::strerror(errno);
         return false;
     }
-    return ParseDeviceProfile(text, out, error);
+    if (!ParseDeviceProfile(text, out, error))
+    {
+        error = app::EscapeForConsole(error);
+        return false;
+    }
+    return true;
 }
 
 const DeviceProfile& CurrentDeviceProfile()

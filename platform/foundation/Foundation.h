@@ -82,6 +82,10 @@ void InstallStandardFolders();
 //   vendorIdentifier = 01234567-89AB-CDEF-0123-456789ABCDEF
 // Without a profile the device is the machine itself: model = the machine
 // name the kernel reports, languages from $LANG.
+// The largest screen a profile may give: points a side and scale.
+constexpr int kMaxScreenPoints = 8192;
+constexpr float kMaxScreenScale = 4.0f;
+
 struct DeviceProfile
 {
     std::string model;

@@ -60,6 +60,7 @@
 // Events at the same time keep their order in the file; an event at the same
 // time as a display-link tick is delivered before the tick.
 #include "platform/host/headless/EventScript.h"
+#include "platform/app/ConsoleText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -68,6 +69,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace headless
 {
@@ -334,10 +336,11 @@ const Name kNames[] = {
 };
 }
 
-bool ParseEventScript(const std::string& text, std::vector<ScriptEvent>& events, std::string& error)
+namespace
+{
+bool ParseEventLines(std::istream& lines, std::vector<ScriptEvent>& events, std::string& error)
 {
     events.clear();
-    std::istringstream lines(text);
     std::string line;
     int lineNumber = 0;
     while (std::getline(lines, line))
@@ -403,19 +406,63 @@ bool ParseEventScript(const std::string& text, std::vector<ScriptEvent>& events,
     return CheckControllers(events, error);
 }
 
+struct LoadedScript
+{
+    std::string path;
+    std::vector<ScriptEvent> events;
+    bool kept = false;
+};
+LoadedScript s_Loaded;
+}
+
+bool ParseEventScript(const std::string& text, std::vector<ScriptEvent>& events, std::string& error)
+{
+    std::istringstream lines(text);
+    if (ParseEventLines(lines, events, error))
+        return true;
+    error = app::EscapeForConsole(error);
+    return false;
+}
+
+void KeepLoadedEventScript(const std::string& path, std::vector<ScriptEvent>&& events)
+{
+    s_Loaded.path = path;
+    s_Loaded.events = std::move(events);
+    s_Loaded.kept = true;
+}
+
+bool TakeLoadedEventScript(const std::string& path, std::vector<ScriptEvent>& events)
+{
+    if (!s_Loaded.kept || s_Loaded.path != path)
+        return false;
+    events = std::move(s_Loaded.events);
+    s_Loaded = LoadedScript();
+    return true;
+}
+
 bool LoadEventScript(const std::string& path, std::vector<ScriptEvent>& events, std::string& error)
 {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    {
+        error = "cannot read event script '" + app::EscapeForConsole(path) + "': it is a folder";
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file)
     {
-        error = "cannot read event script '" + path + "'";
+        error = "cannot read event script '" + app::EscapeForConsole(path) + "'";
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!ParseEventScript(text.str(), events, error))
+    // Read line by line: the text is never held whole beside its events.
+    if (!ParseEventLines(file, events, error))
     {
-        error = path + ": " + error;
+        error = app::EscapeForConsole(path + ": " + error);
+        return false;
+    }
+    if (file.bad())
+    {
+        error = "cannot read event script '" + app::EscapeForConsole(path) + "'";
         return false;
     }
     return true;

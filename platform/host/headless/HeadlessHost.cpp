@@ -177,12 +177,15 @@ bool HeadlessHost::Start(app::Application&)
     {
         std::vector<ScriptEvent> scripted;
         std::string error;
-        if (!LoadEventScript(m_Options.eventScript, scripted, error))
+        if (!TakeLoadedEventScript(m_Options.eventScript, scripted) && !LoadEventScript(m_Options.eventScript, scripted, error))
         {
             fprintf(stderr, "headless host: %s\n", error.c_str());
             return false;
         }
-        m_Events.insert(m_Events.end(), scripted.begin(), scripted.end());
+        if (m_Events.empty())
+            m_Events.swap(scripted);
+        else
+            m_Events.insert(m_Events.end(), std::make_move_iterator(scripted.begin()), std::make_move_iterator(scripted.end()));
     }
     app::MainScreen().maximumFramesPerSecond = m_Options.framesPerSecond;
     app::SetClock(&m_Clock);
