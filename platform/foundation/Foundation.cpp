@@ -411,6 +411,7 @@ bool ParseDeviceProfile(const std::string& text, DeviceProfile& out, std::string
     std::istringstream in(text);
     std::string line;
     int number = 0;
+    int sizeLine = 0;  // the last line that set the screen size or scale
     while (std::getline(in, line))
     {
         ++number;
@@ -440,14 +441,14 @@ bool ParseDeviceProfile(const std::string& text, DeviceProfile& out, std::string
         else if (key == "screen")
         {
             size_t x = value.find('x');
-            // No phone screen comes near these; a larger one would only
-            // make every frame slow and huge.
-            ok = x != std::string::npos && ParseInt(Trim(value.substr(0, x)), 1, kMaxScreenPoints, p.screenWidth) &&
-                 ParseInt(Trim(value.substr(x + 1)), 1, kMaxScreenPoints, p.screenHeight);
+            ok = x != std::string::npos && ParseInt(Trim(value.substr(0, x)), 1, kMaxScreenPixels, p.screenWidth) &&
+                 ParseInt(Trim(value.substr(x + 1)), 1, kMaxScreenPixels, p.screenHeight);
+            sizeLine = number;
         }
         else if (key == "scale")
         {
             ok = ParseFloats(value, &p.scale, 1) && p.scale >= 1.0f && p.scale <= kMaxScreenScale;
+            sizeLine = number;
         }
         else if (key == "safeArea")
         {
@@ -488,6 +489,14 @@ bool ParseDeviceProfile(const std::string& text, DeviceProfile& out, std::string
             error = "line " + std::to_string(number) + ": bad value for \"" + key + "\"";
             return false;
         }
+    }
+    if (sizeLine != 0 && (static_cast<double>(p.screenWidth) * p.scale > kMaxScreenPixels ||
+                          static_cast<double>(p.screenHeight) * p.scale > kMaxScreenPixels))
+    {
+        error = "line " + std::to_string(sizeLine) + ": a screen of " + std::to_string(p.screenWidth) + "x" + std::to_string(p.screenHeight) +
+                " points at scale " + std::to_string(p.scale).substr(0, std::to_string(p.scale).find('.') + 3) + " is larger than " +
+                std::to_string(kMaxScreenPixels) + " pixels a side";
+        return false;
     }
     if (p.safeLeft + p.safeRight >= p.screenWidth || p.safeTop + p.safeBottom >= p.screenHeight)
     {

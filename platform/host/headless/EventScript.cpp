@@ -64,6 +64,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -342,16 +343,30 @@ bool ParseEventLines(std::istream& lines, std::vector<ScriptEvent>& events, std:
 {
     events.clear();
     std::string line;
+    std::vector<std::string> pool, words;
     int lineNumber = 0;
     while (std::getline(lines, line))
     {
         ++lineNumber;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        std::istringstream in(line);
-        std::vector<std::string> words;
-        for (std::string w; in >> w;)
-            words.push_back(w);
+        // Split at the blanks a stream would skip, reusing the words.
+        size_t count = 0;
+        for (size_t at = 0;;)
+        {
+            while (at < line.size() && std::isspace(static_cast<unsigned char>(line[at])))
+                ++at;
+            if (at == line.size())
+                break;
+            size_t end = at;
+            while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end])))
+                ++end;
+            if (count == pool.size())
+                pool.emplace_back();
+            pool[count++].assign(line, at, end - at);
+            at = end;
+        }
+        words.assign(pool.begin(), pool.begin() + static_cast<std::ptrdiff_t>(count));
         if (words.empty() || words[0][0] == '#')
             continue;
         auto fail = [&](const std::string& why) {
@@ -368,7 +383,7 @@ bool ParseEventLines(std::istream& lines, std::vector<ScriptEvent>& events, std:
         std::string why;
         if (ParseDeviceEvent(words, ev, known, why))
         {
-            events.push_back(ev);
+            events.push_back(std::move(ev));
             continue;
         }
         if (known)
@@ -400,9 +415,11 @@ bool ParseEventLines(std::istream& lines, std::vector<ScriptEvent>& events, std:
             else if (!ParseInt(words[2], 0, 669, ev.input.keyCode))
                 return fail("bad key code '" + words[2] + "' (0 to 669)");
         }
-        events.push_back(ev);
+        events.push_back(std::move(ev));
     }
-    std::stable_sort(events.begin(), events.end(), [](const ScriptEvent& a, const ScriptEvent& b) { return a.time < b.time; });
+    const auto earlier = [](const ScriptEvent& a, const ScriptEvent& b) { return a.time < b.time; };
+    if (!std::is_sorted(events.begin(), events.end(), earlier))
+        std::stable_sort(events.begin(), events.end(), earlier);
     return CheckControllers(events, error);
 }
 
