@@ -518,6 +518,30 @@ void RepairLoadedComponentList(GameObject& owner, dynamic_array<ComponentPair>& 
         components[i].typeIndex = component->GetType()->runtimeTypeIndex;
         ++i;
     }
+    // One Transform-kind component places the object; a second one would
+    // hold children that the object's hierarchy walks never see.
+    const TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface();
+    const RuntimeTypeRecord* transformType = hierarchy != nullptr ? hierarchy->transformType : nullptr;
+    bool haveTransform = false;
+    for (size_t i = 0; i < components.size();)
+    {
+        Zeruz::Component* component = components[i].component;
+        if (!OfType(component, transformType))
+        {
+            ++i;
+            continue;
+        }
+        if (!haveTransform)
+        {
+            haveTransform = true;
+            ++i;
+            continue;
+        }
+        ErrorWithContext("GameObject has multiple Transform components! Removing the later ones.", &owner);
+        if (loaded.count(component) != 0)
+            component->SetGameObjectInternal(nullptr);
+        components.erase(components.begin() + i);
+    }
 }
 }
 

@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
 
 #include <algorithm>
 #include <climits>
@@ -741,6 +742,8 @@ size_t PersistentManager::GetPendingCount()
 
 void PersistentManager::AwakeObject(Object* object)
 {
+    // Objects integrated one at a time are checked as a batch of one.
+    RepairLoadedObjectLinks(std::vector<Object*>{object});
     AwakeFromLoadWithoutScriptingContext(*object, 3);
 }
 

@@ -930,6 +930,31 @@ void RepairLoadedTransformLinks(Transform* const* transforms, size_t count)
             t->m_Father = nullptr;
         }
     }
+    // A transform without a game object is destroyed on its own, which
+    // would leave its children pointing at it: it keeps no links.
+    for (size_t i = 0; i < count; ++i)
+    {
+        Transform* t = transforms[i];
+        if (t->GetGameObjectPtr() != nullptr || (t->m_Father == nullptr && t->m_Children.empty()))
+            continue;
+        ErrorStringObject("Transform has no GameObject; detached from its parent and children", t);
+        for (Transform* child : t->m_Children)
+            if (child != nullptr && child->m_Father == t)
+                child->m_Father = nullptr;
+        t->m_Children.clear();
+        if (t->m_Father != nullptr)
+        {
+            dynamic_array<Transform*>& siblings = t->m_Father->m_Children;
+            siblings.erase(std::remove(siblings.begin(), siblings.end(), t), siblings.end());
+            t->m_Father = nullptr;
+        }
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (transforms[i]->m_Father != nullptr && transforms[i]->m_Father->GetGameObjectPtr() == nullptr)
+        {
+            ErrorStringObject("Transform parent has no GameObject; detached from it", transforms[i]);
+            transforms[i]->m_Father = nullptr;
+        }
     for (size_t i = 0; i < count; ++i)
     {
         Transform* t = transforms[i];
@@ -970,7 +995,9 @@ void RepairLoadedTransformLinks(Transform* const* transforms, size_t count)
         children.resize_uninitialized(kept);
     }
     // Parent chains end in a root: a chain that comes back to itself is cut
-    // where it closes, and that transform becomes a root.
+    // at a transform of the batch, which becomes a root.  Chains are
+    // followed past the batch, since objects integrated one at a time link
+    // to those integrated before them.
     enum : uint8_t { kOnPath = 1, kDone = 2 };
     std::unordered_map<const Transform*, uint8_t> state;
     state.reserve(count);
@@ -979,19 +1006,27 @@ void RepairLoadedTransformLinks(Transform* const* transforms, size_t count)
     {
         path.clear();
         Transform* t = transforms[i];
-        while (t != nullptr && batch.count(t) != 0 && state[t] == 0)
+        while (t != nullptr && state[t] == 0)
         {
             state[t] = kOnPath;
             path.push_back(t);
             t = t->m_Father;
         }
-        if (t != nullptr && !path.empty() && state[t] == kOnPath)
+        if (t != nullptr && state[t] == kOnPath)
         {
-            Transform* last = path.back();
-            ErrorStringObject("Transform parents form a cycle; detached from its parent", last);
-            dynamic_array<Transform*>& siblings = last->m_Father->m_Children;
-            siblings.erase(std::remove(siblings.begin(), siblings.end(), last), siblings.end());
-            last->m_Father = nullptr;
+            size_t first = 0;
+            while (path[first] != t)
+                ++first;
+            for (size_t k = first; k < path.size(); ++k)
+                if (batch.count(path[k]) != 0)
+                {
+                    Transform* cut = path[k];
+                    ErrorStringObject("Transform parents form a cycle; detached from its parent", cut);
+                    dynamic_array<Transform*>& siblings = cut->m_Father->m_Children;
+                    siblings.erase(std::remove(siblings.begin(), siblings.end(), cut), siblings.end());
+                    cut->m_Father = nullptr;
+                    break;
+                }
         }
         for (Transform* p : path)
             state[p] = kDone;

@@ -51,16 +51,27 @@ void Setup()
 {
     RecordMainThreadID();
     InitializeDataBuilder();
-    SetLogEntryCallback(Quiet);
-    SetConsolePrintCallback(QuietConsole);
+    // ZERUZ_FUZZ_VERBOSE=1 keeps the engine's log, for looking at one input.
+    if (getenv("ZERUZ_FUZZ_VERBOSE") == nullptr)
+    {
+        SetLogEntryCallback(Quiet);
+        SetConsolePrintCallback(QuietConsole);
+    }
     CreateFileSystem();
     CreateBatchDeleteThread();
     char pattern[] = "/tmp/zeruz-scene-fuzz-XXXXXX";
     if (mkdtemp(pattern) == nullptr)
         abort();
     s_Folder = pattern;
-    // The scene's external file, as the demo bundle has it.
+    // A scripting domain with its manager, as the player has one: script
+    // components resolve their classes (or find them missing) through it.
     std::string error;
+    if (!StartDataBuilderScripting(error))
+    {
+        fprintf(stderr, "scene fuzz: %s\n", error.c_str());
+        abort();
+    }
+    // The scene's external file, as the demo bundle has it.
     const std::string managers = ReadText(std::string(ZERUZ_SOURCE_DIR) + "/data/descriptions/globalgamemanagers.txt");
     if (managers.empty() || !BuildDataFromDescription(managers, s_Folder, error))
     {
@@ -107,6 +118,15 @@ void DestroyEverything()
     SetUnusedAssetSweep(nullptr);
     DestroyPersistentManager();
 }
+}
+
+// Each load of a scene builds one more method cache for its script class
+// that nothing frees when the same class is loaded again in one process
+// (the player loads its first scene once).  Kept out of the leak report so
+// the target reports what the scene load itself leaks.
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions()
+{
+    return "leak:BuildScriptMethodCache\n";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
