@@ -103,6 +103,7 @@ int main(int argc, char** argv)
     SetMetalStandInEnabled(options.metal);
     SetEngineFrameTrace(options.traceTime);
     SetEngineFirstScenePrint(options.printScene);
+    SetEngineFirstSceneRequired(true);
     if (!options.screenshot.empty())
     {
         g_ScreenshotPath = options.screenshot;
