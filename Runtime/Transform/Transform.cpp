@@ -915,6 +915,16 @@ void Transform::AwakeFromLoad(int awakeMode)
     }
 }
 
+namespace
+{
+void DropChildEntries(dynamic_array<Transform*>& children, const Transform* child)
+{
+    Transform** kept = std::remove(children.begin(), children.end(), child);
+    if (kept != children.end())
+        children.erase(kept, children.end());
+}
+}
+
 void RepairLoadedTransformLinks(Transform* const* transforms, size_t count)
 {
     std::unordered_set<const Transform*> batch(transforms, transforms + count);
@@ -945,7 +955,7 @@ void RepairLoadedTransformLinks(Transform* const* transforms, size_t count)
         if (t->m_Father != nullptr)
         {
             dynamic_array<Transform*>& siblings = t->m_Father->m_Children;
-            siblings.erase(std::remove(siblings.begin(), siblings.end(), t), siblings.end());
+            DropChildEntries(siblings, t);
             t->m_Father = nullptr;
         }
     }
@@ -1023,7 +1033,7 @@ void RepairLoadedTransformLinks(Transform* const* transforms, size_t count)
                     Transform* cut = path[k];
                     ErrorStringObject("Transform parents form a cycle; detached from its parent", cut);
                     dynamic_array<Transform*>& siblings = cut->m_Father->m_Children;
-                    siblings.erase(std::remove(siblings.begin(), siblings.end(), cut), siblings.end());
+                    DropChildEntries(siblings, cut);
                     cut->m_Father = nullptr;
                     break;
                 }
