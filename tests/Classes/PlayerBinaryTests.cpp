@@ -75,17 +75,32 @@ std::string DemoDataFile(const std::string& name)
     return zeruz_test::ReadFile(PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "Demo/Data/" + name);
 }
 
-// A bundle with the demo's managers and first scene.
+// A first scene without scripts: one root game object.  Written once by
+// the data builder beside the player.
+const std::string& PlainScene(const zeruz_test::TempDir& dir)
+{
+    static std::string bytes;
+    if (bytes.empty())
+    {
+        const std::string description =
+            dir.Write("plain-scene.txt", "file level0\nobject 1 GameObject\nname Root\nactive 1\ncomponent 2\nobject 2 Transform\n");
+        const std::string out = dir.File("plain-scene");
+        const std::string builder = PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "zeruz-databuilder";
+        const std::string command = "mkdir -p " + Quote(out) + " && " + Quote(builder) + " " + Quote(description) + " " + Quote(out);
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        bytes = zeruz_test::ReadFile(out + "/level0");
+    }
+    return bytes;
+}
+
+// A bundle with the demo's managers and a plain first scene.
 std::string MakeBundle(const zeruz_test::TempDir& dir, const std::string& name, const std::string* bootConfig, bool managed = true,
                        bool managers = true)
 {
     const std::string bundle = dir.File(name);
     if (managers)
-    {
         zeruz_test::WriteDemoManagers(dir, name + "/Data");
-        dir.Write(name + "/Data/level0", DemoDataFile("level0"));
-        dir.Write(name + "/Data/sharedassets0.assets", DemoDataFile("sharedassets0.assets"));
-    }
+    dir.Write(name + "/Data/level0", PlainScene(dir));
     if (managed)
         dir.Write(name + "/Data/Managed/.keep", "");
     else
@@ -668,6 +683,7 @@ TEST(PlayerBinary, DamagedFirstScenesAreRepairedOrRefusedAndThePlayerExitsCleanl
     ScopedSandbox sandbox(dir.File("sandbox"));
     const std::string config = "";
     const std::string bundle = MakeBundle(dir, "App", &config);
+    dir.Write("App/Data/sharedassets0.assets", DemoDataFile("sharedassets0.assets"));
     std::vector<std::filesystem::path> inputs;
     for (const auto& entry : std::filesystem::directory_iterator(ZERUZ_PLAYER_REGRESSIONS))
         inputs.push_back(entry.path());
@@ -708,7 +724,7 @@ TEST(PlayerBinary, FirstSceneThatIsMissingAFolderOrNoSceneEndsTheStart)
         if (std::string(c.name) == "Folder")
             std::filesystem::create_directory(scene);
         else if (std::string(c.name) == "Swapped")
-            std::filesystem::copy_file(bundle + "/Data/sharedassets0.assets", scene);
+            dir.Write(std::string(c.name) + "/Data/level0", DemoDataFile("sharedassets0.assets"));
         else if (std::string(c.name) == "Junk")
             dir.Write(std::string(c.name) + "/Data/level0", std::string(4000, 'j'));
         PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "3"});
