@@ -479,9 +479,31 @@ bool OfType(const Object* object, const RuntimeTypeRecord* base)
     return base != nullptr && type != nullptr && type->runtimeTypeIndex != kRuntimeTypeIndexUnset && type->IsDerivedFrom(base);
 }
 
-// One game object's list: its own components only, each once.
-void RepairLoadedComponentList(GameObject& owner, dynamic_array<ComponentPair>& components, const std::unordered_set<const Object*>& loaded)
+struct LiveSet
 {
+    const std::unordered_set<const Object*>* batch;
+    const std::unordered_set<const Object*>* live;  // null: everything counts as live
+    bool Followable(const Object* object) const { return live == nullptr || batch->count(object) != 0 || live->count(object) != 0; }
+};
+
+bool FollowableFilter(const void* context, const Object* object)
+{
+    return static_cast<const LiveSet*>(context)->Followable(object);
+}
+
+// One game object's list: its own components only, each once.
+void RepairLoadedComponentList(GameObject& owner, dynamic_array<ComponentPair>& components, const LiveSet& scope)
+{
+    for (size_t i = 0; i < components.size();)
+    {
+        if (scope.Followable(components[i].component))
+        {
+            ++i;
+            continue;
+        }
+        ErrorWithContext("Component could not be loaded when loading game object. Cleaning up!", &owner);
+        components.erase(components.begin() + i);
+    }
     for (size_t i = 0; i < components.size(); ++i)
         for (size_t j = i + 1; j < components.size();)
         {
@@ -501,7 +523,7 @@ void RepairLoadedComponentList(GameObject& owner, dynamic_array<ComponentPair>& 
         GameObject* claimed = component->GetGameObjectPtr();
         // A component of an object that is already live elsewhere may only
         // be kept when it already belongs here.
-        const bool inBatch = loaded.count(component) != 0;
+        const bool inBatch = scope.batch->count(component) != 0;
         if (claimed == nullptr && inBatch)
         {
             const core::string message = Format("Component (%s) has a broken GameObject reference. Fixing!", component->GetClassName());
@@ -538,25 +560,33 @@ void RepairLoadedComponentList(GameObject& owner, dynamic_array<ComponentPair>& 
             continue;
         }
         ErrorWithContext("GameObject has multiple Transform components! Removing the later ones.", &owner);
-        if (loaded.count(component) != 0)
+        if (scope.batch->count(component) != 0)
             component->SetGameObjectInternal(nullptr);
         components.erase(components.begin() + i);
     }
 }
 }
 
-void RepairLoadedObjectLinks(const std::vector<Object*>& objects)
+void RepairLoadedObjectLinks(const std::vector<Object*>& objects, bool outsideMustBeLive)
 {
     const RuntimeTypeRecord* gameObjectType = TypeOf<GameObject>();
     const RuntimeTypeRecord* componentType = TypeOf<Zeruz::Component>();
     std::unordered_set<const Object*> loaded(objects.begin(), objects.end());
+    std::unordered_set<const Object*> live;
+    if (outsideMustBeLive)
+    {
+        std::vector<Object*> registered;
+        Object::FindObjectsOfType(TypeOf<Object>(), registered);
+        live.insert(registered.begin(), registered.end());
+    }
+    const LiveSet scope{&loaded, outsideMustBeLive ? &live : nullptr};
     std::unordered_set<const Zeruz::Component*> listed;
     for (Object* object : objects)
         if (object != nullptr && OfType(object, gameObjectType))
         {
             GameObject& owner = *static_cast<GameObject*>(object);
-            RepairLoadedComponentList(owner, owner.m_Components, loaded);
-            for (const ComponentPair& pair : owner.GetComponentList())
+            RepairLoadedComponentList(owner, owner.m_Components, scope);
+            for (const ComponentPair& pair : owner.m_Components)
                 listed.insert(pair.component);
         }
     // A component that names a game object which does not list it would
@@ -569,7 +599,7 @@ void RepairLoadedObjectLinks(const std::vector<Object*>& objects)
             continue;
         Zeruz::Component* component = static_cast<Zeruz::Component*>(object);
         GameObject* claimed = component->GetGameObjectPtr();
-        if (claimed != nullptr && listed.count(component) == 0 && claimed->FindComponentIndex(component) == -1)
+        if (claimed != nullptr && listed.count(component) == 0 && (!scope.Followable(claimed) || claimed->FindComponentIndex(component) == -1))
         {
             const core::string message = Format("Component (%s) is not listed by its GameObject. Detaching it!", component->GetClassName());
             ErrorWithContext(message.c_str(), component);
@@ -579,7 +609,7 @@ void RepairLoadedObjectLinks(const std::vector<Object*>& objects)
             transforms.push_back(component);
     }
     if (hierarchy != nullptr && hierarchy->repairLoadedLinks != nullptr && !transforms.empty())
-        hierarchy->repairLoadedLinks(transforms.data(), transforms.size());
+        hierarchy->repairLoadedLinks(transforms.data(), transforms.size(), outsideMustBeLive ? &FollowableFilter : nullptr, &scope);
 }
 
 void SendMessageToAllActiveGameObjects(const MessageIdentifier& message, MessageData& data)

@@ -23,6 +23,10 @@ struct ComponentPair
 // The Transform unit's side of the hierarchy, installed when it registers:
 // the Transform-kind class, a transform's parent GameObject and its
 // children's GameObjects in child order.
+// Whether an object outside a loaded batch may be followed: it is a live
+// object (null filter: every pointer may).
+typedef bool (*LoadedObjectFilter)(const void* context, const Object* object);
+
 struct TransformHierarchyInterface
 {
     const RuntimeTypeRecord* transformType = nullptr;
@@ -34,7 +38,7 @@ struct TransformHierarchyInterface
     void (*rebuildHierarchy)(Zeruz::Component* transform) = nullptr;
     // For loading: makes the parent and child links of the transforms read
     // in one batch agree and end in roots, before any hierarchy is built.
-    void (*repairLoadedLinks)(Zeruz::Component* const* transforms, size_t count) = nullptr;
+    void (*repairLoadedLinks)(Zeruz::Component* const* transforms, size_t count, LoadedObjectFilter isLive, const void* context) = nullptr;
 };
 void SetTransformHierarchyInterface(const TransformHierarchyInterface* hierarchy);
 const TransformHierarchyInterface* GetTransformHierarchyInterface();
@@ -140,7 +144,7 @@ public:
     ActiveListNode& GetActiveListNode() { return m_ActiveNode; }
 
 private:
-    friend void RepairLoadedObjectLinks(const std::vector<Object*>& objects);
+    friend void RepairLoadedObjectLinks(const std::vector<Object*>& objects, bool outsideMustBeLive);
     bool ComputeActive() const;
     void ActivationStep(int operation, ActivationAwakeQueue& queue);
     void UpdateMessageMask();
@@ -163,8 +167,12 @@ private:
 // them: every game object keeps only the components that are its own (one
 // entry each), every component names a game object that lists it (or none),
 // and the transforms' parent and child links agree and form no cycle.  Each
-// repair is logged as an error with the object as context.
-void RepairLoadedObjectLinks(const std::vector<Object*>& objects);
+// repair is logged as an error with the object as context.  With
+// outsideMustBeLive, a pointer to an object outside the batch is followed
+// only when that object is registered (a scene's batch, once everything
+// else has been integrated); otherwise it is dropped as an object that
+// could not be loaded.
+void RepairLoadedObjectLinks(const std::vector<Object*>& objects, bool outsideMustBeLive = false);
 
 // The active objects in the order they became active: objects with a tag
 // and objects without one.  Created by the GameObject class's init callback.

@@ -52,7 +52,7 @@ public:
     // object registry lock.
     void RegisterAll();
     // Loaded objects only, before RegisterAll: see RepairLoadedObjectLinks.
-    void RepairLoadedLinks();
+    void RepairLoadedLinks(bool outsideMustBeLive);
     void AwakeAllSorted(int mode);
     // Instantiated copies: queue 20 by execution order (equal orders by
     // descending instance ID), every other queue in insertion order; no

@@ -809,7 +809,9 @@ void PersistentManager::IntegrateAllPending(int lockFlags)
             else
                 ++it;
         }
-        queues.RepairLoadedLinks();
+        // Objects still being read elsewhere are pending, not live: they
+        // may be linked to.
+        queues.RepairLoadedLinks(false);
         // Registered before the integration mutex is released, so a reader
         // on another thread always finds each object pending or live.
         queues.RegisterAll();

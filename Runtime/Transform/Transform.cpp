@@ -125,9 +125,9 @@ void RebuildHierarchyOf(Zeruz::Component* c)
     RebuildHierarchyFromTree(static_cast<Transform*>(c));
 }
 
-void RepairLoadedLinksOf(Zeruz::Component* const* transforms, size_t count)
+void RepairLoadedLinksOf(Zeruz::Component* const* transforms, size_t count, LoadedObjectFilter isLive, const void* context)
 {
-    RepairLoadedTransformLinks(reinterpret_cast<Transform* const*>(transforms), count);
+    RepairLoadedTransformLinks(reinterpret_cast<Transform* const*>(transforms), count, isLive, context);
 }
 
 TransformHierarchyInterface s_HierarchyInterface;
@@ -925,9 +925,34 @@ void DropChildEntries(dynamic_array<Transform*>& children, const Transform* chil
 }
 }
 
-void RepairLoadedTransformLinks(Transform* const* transforms, size_t count)
+void RepairLoadedTransformLinks(Transform* const* transforms, size_t count, LoadedObjectFilter isLive, const void* context)
 {
     std::unordered_set<const Transform*> batch(transforms, transforms + count);
+    // Links to objects that are gone are dropped before anything follows them.
+    if (isLive != nullptr)
+        for (size_t i = 0; i < count; ++i)
+        {
+            Transform* t = transforms[i];
+            if (t->m_Father != nullptr && batch.count(t->m_Father) == 0 && !isLive(context, t->m_Father))
+            {
+                ErrorStringObject("Transform parent is not part of the loaded file; detached from it", t);
+                t->m_Father = nullptr;
+            }
+            if (t->GetGameObjectPtr() != nullptr && !isLive(context, t->GetGameObjectPtr()))
+                t->SetGameObjectInternal(nullptr);
+            dynamic_array<Transform*>& children = t->m_Children;
+            size_t kept = 0;
+            for (size_t c = 0; c < children.size(); ++c)
+            {
+                if (children[c] != nullptr && batch.count(children[c]) == 0 && !isLive(context, children[c]))
+                {
+                    ErrorStringObject("CheckConsistency: Transform child can't be loaded", t);
+                    continue;
+                }
+                children[kept++] = children[c];
+            }
+            children.resize_uninitialized(kept);
+        }
     // A parent outside the batch is already linked; it is kept only when it
     // lists this transform, since nothing of it may change here.
     for (size_t i = 0; i < count; ++i)

@@ -58,7 +58,8 @@ void Setup()
         SetConsolePrintCallback(QuietConsole);
     }
     CreateFileSystem();
-    CreateBatchDeleteThread();
+    if (getenv("ZERUZ_FUZZ_NO_BATCH_DELETE") == nullptr)
+        CreateBatchDeleteThread();
     char pattern[] = "/tmp/zeruz-scene-fuzz-XXXXXX";
     if (mkdtemp(pattern) == nullptr)
         abort();
@@ -117,6 +118,13 @@ void DestroyEverything()
     }
     SetUnusedAssetSweep(nullptr);
     DestroyPersistentManager();
+    // Deletions still queued name instance IDs that the next input's fresh
+    // persistent manager hands out again: they finish before it starts.
+    if (IsBatchDeleteThreadRunning())
+    {
+        ShutdownBatchDeleteThread();
+        CreateBatchDeleteThread();
+    }
 }
 }
 
