@@ -98,11 +98,8 @@ std::string MissingBundleFolder(const std::string& bundle, const std::string& da
 // file put in its place).
 std::string FirstSceneProblem(const std::string& file)
 {
-    struct stat info;
-    if (stat(file.c_str(), &info) != 0)
-        return std::strerror(errno);
-    if (S_ISDIR(info.st_mode))
-        return "it is a folder";
+    // Through the persistent manager, so a scene packed in the player-data
+    // archive counts as well as a loose one.
     std::vector<int64_t> localIDs;
     std::vector<const RuntimeTypeRecord*> classes;
     GetPersistentManager().GetLoadableObjectsAtPath("level0", localIDs, &classes);
@@ -110,7 +107,14 @@ std::string FirstSceneProblem(const std::string& file)
         if (type != nullptr && (type->IsDerivedFrom(TypeOf<GameObject>()) || type->IsDerivedFrom(TypeOf<Zeruz::Component>()) ||
                                 type->IsDerivedFrom(TypeOf<LevelGameManager>())))
             return std::string();
-    return localIDs.empty() ? "it is not a readable scene file" : "it holds no scene objects";
+    if (!localIDs.empty())
+        return "it holds no scene objects";
+    struct stat info;
+    if (stat(file.c_str(), &info) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(info.st_mode))
+        return "it is a folder";
+    return "it is not a readable scene file";
 }
 
 std::string JoinBundlePath(const std::string& a, const std::string& b)
