@@ -34,10 +34,12 @@ std::string ExecutableFolder()
 
 std::string g_ScreenshotPath;
 bool g_ScreenshotFailed = false;
+bool g_ScreenshotHandled = false;
 
 // The displays hand over the last presented frame as they are released.
 void WriteScreenshot(const EAGLFrame& frame)
 {
+    g_ScreenshotHandled = true;
     std::string error;
     if (!WriteFramePNG(frame, g_ScreenshotPath, error))
     {
@@ -63,6 +65,16 @@ int main(int argc, char** argv)
         fprintf(stderr, "zeruz-player: %s\nusage: zeruz-player [host options] [-- engine options]\n", error.c_str());
         return 2;
     }
+    if (options.help)
+    {
+        fputs(host::HostOptionsHelp(), stdout);
+        return 0;
+    }
+    if (options.version)
+    {
+        printf("%s\n", EngineBuildVersionLine());
+        return 0;
+    }
     if (!options.events.empty())
     {
         std::vector<headless::ScriptEvent> events;
@@ -71,6 +83,7 @@ int main(int argc, char** argv)
             fprintf(stderr, "zeruz-player: --events: %s\n", error.c_str());
             return 2;
         }
+        headless::KeepLoadedEventScript(options.events, std::move(events));
     }
     if (!options.device.empty())
     {
@@ -90,6 +103,7 @@ int main(int argc, char** argv)
     SetMetalStandInEnabled(options.metal);
     SetEngineFrameTrace(options.traceTime);
     SetEngineFirstScenePrint(options.printScene);
+    SetEngineFirstSceneRequired(true);
     if (!options.screenshot.empty())
     {
         g_ScreenshotPath = options.screenshot;
@@ -109,5 +123,10 @@ int main(int argc, char** argv)
     engineArgv.push_back(nullptr);
     int status = ZeruzProcessEntry(static_cast<int>(engineArguments.size()), engineArgv.data());
     app::SetApplicationHost(nullptr);
+    if (!options.screenshot.empty() && !g_ScreenshotHandled)
+    {
+        fprintf(stderr, "zeruz-player: --screenshot: no frame was presented; %s was not written\n", options.screenshot.c_str());
+        g_ScreenshotFailed = true;
+    }
     return g_ScreenshotFailed && status == 0 ? 1 : status;
 }

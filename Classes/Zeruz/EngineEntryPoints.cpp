@@ -4,7 +4,9 @@
 #include "Classes/ZeruzAppController.h"
 #include "Classes/Zeruz/DeferredPlatformEvents.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameManagers.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/File/AssetCatalogFileSystem.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/BaseClasses/MessageBroadcast.h"
@@ -20,19 +22,23 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "platform/app/Application.h"
 #include "platform/app/Clock.h"
+#include "platform/app/ConsoleText.h"
 #include "platform/app/Foundation.h"
 #include "platform/app/Screen.h"
 #include "platform/gl/EAGLContext.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 
 namespace
 {
@@ -48,6 +54,7 @@ bool g_InputResetDone = false;
 bool g_CommandLineBatchMode = false;
 bool g_TraceTime = false;
 bool g_PrintFirstScene = false;
+bool g_FirstSceneRequired = false;
 
 DisplayInfo g_Displays[kMaxDisplays];
 int g_DisplayCount = 0;
@@ -65,6 +72,49 @@ void WarnIfNotMainThread()
         printf("Warning: Calling ZeruzPause functions should be done on the main thread!");
         fflush(stdout);
     }
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The folder the scripting runtime could not start from, named before the
+// failure line; empty when every folder is there.
+std::string MissingBundleFolder(const std::string& bundle, const std::string& data, const std::string& managed)
+{
+    if (!IsFolder(bundle))
+        return "No application bundle folder was found at " + app::EscapeForConsole(bundle);
+    if (!IsFolder(data))
+        return "No Data folder was found at " + app::EscapeForConsole(data);
+    if (!IsFolder(managed))
+        return "No Managed folder was found at " + app::EscapeForConsole(managed);
+    return std::string();
+}
+
+// Why the first scene file cannot be the first scene, or empty when it can:
+// it must be a serialized file holding scene objects (not, say, an asset
+// file put in its place).
+std::string FirstSceneProblem(const std::string& file)
+{
+    // Through the persistent manager, so a scene packed in the player-data
+    // archive counts as well as a loose one.
+    std::vector<int64_t> localIDs;
+    std::vector<const RuntimeTypeRecord*> classes;
+    GetPersistentManager().GetLoadableObjectsAtPath("level0", localIDs, &classes);
+    for (const RuntimeTypeRecord* type : classes)
+        if (type != nullptr && (type->IsDerivedFrom(TypeOf<GameObject>()) || type->IsDerivedFrom(TypeOf<Zeruz::Component>()) ||
+                                type->IsDerivedFrom(TypeOf<LevelGameManager>())))
+            return std::string();
+    if (!localIDs.empty())
+        return "it holds no scene objects";
+    struct stat info;
+    if (stat(file.c_str(), &info) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(info.st_mode))
+        return "it is a folder";
+    return "it is not a readable scene file";
 }
 
 std::string JoinBundlePath(const std::string& a, const std::string& b)
@@ -155,6 +205,11 @@ void SetEngineFrameTrace(bool enabled)
     g_TraceTime = enabled;
 }
 
+void SetEngineFirstSceneRequired(bool required)
+{
+    g_FirstSceneRequired = required;
+}
+
 void SetEngineFirstScenePrint(bool enabled)
 {
     g_PrintFirstScene = enabled;
@@ -165,10 +220,14 @@ void EngineRecordStartupTime()
     GetTimeSinceStartup();
 }
 
+const char* EngineBuildVersionLine()
+{
+    return "Built from '2018.4/staging' branch, Version '2018.4.27f1 (4e283b7d3f88)', Build type 'Release', Scripting Backend 'da2vov'";
+}
+
 void EngineInitRuntime(int argc, char** argv)
 {
-    app::NSLog("Built from '%s' branch, Version '%s', Build type '%s', Scripting Backend '%s'",
-               "2018.4/staging", "2018.4.27f1 (4e283b7d3f88)", "Release", "da2vov");
+    app::NSLog("%s", EngineBuildVersionLine());
     const char* const* arguments = argc >= 2 ? argv + 1 : nullptr;
     const int argumentCount = argc >= 2 ? argc - 1 : 0;
     if (!GetBootConfig().Load(arguments, argumentCount, "%s/%s/%s", GetAppBundlePath(), "Data", "boot.config"))
@@ -188,7 +247,12 @@ void EngineInitWithoutGraphics(const char* bundlePath)
 
     const char* runtimeArguments[] = {""};
     if (!InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), 1, runtimeArguments))
+    {
+        const std::string missing = MissingBundleFolder(bundlePath != nullptr ? bundlePath : "", dataFolder, managedFolder);
+        if (!missing.empty())
+            PrintConsole("%s\n", missing.c_str());
         Fail("DA2VOV intialization failed");
+    }
     // A script exception is logged with its context and the call abandoned,
     // unless the boot settings ask for it to end the process.
     static const BootConfig::Parameter<bool> fatalScriptExceptions("script-exceptions-fatal", false);
@@ -236,6 +300,15 @@ void EngineInitGraphics()
 
 void EngineLoadFirstScene()
 {
+    // A first scene that cannot load would leave the player running an
+    // empty world with nothing said.
+    const std::string firstScene = JoinBundlePath(JoinBundlePath(GetAppBundlePath(), "Data"), "level0");
+    const std::string problem = g_FirstSceneRequired ? FirstSceneProblem(firstScene) : std::string();
+    if (!problem.empty())
+    {
+        PrintConsole("The first scene %s cannot be loaded: %s\n", app::EscapeForConsole(firstScene).c_str(), problem.c_str());
+        exit(1);
+    }
     NotifyManagedDisplaysChanged();
     // No VR device exists on this platform.
     if (!IsSplashScreenEnabled())

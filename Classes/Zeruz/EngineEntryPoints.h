@@ -13,6 +13,8 @@ struct RenderSurfaceBase;
 // Start-up, frame and shutdown.
 void EngineRecordStartupTime();
 void EngineInitRuntime(int argc, char** argv);
+// The build banner that EngineInitRuntime logs first (also --version).
+const char* EngineBuildVersionLine();
 void EngineInitWithoutGraphics(const char* bundlePath);
 void EngineInitGraphics();
 void EngineLoadFirstScene();
@@ -23,6 +25,10 @@ void EngineShutdown();
 void SetEngineFrameTrace(bool enabled);
 // Prints the first scene's root objects and their components to stdout once
 // the first scene has loaded.
+// The player's start-up ends with an error when the first scene ("level0")
+// is missing or is no scene file; tests that start the engine without one
+// leave it off.
+void SetEngineFirstSceneRequired(bool required);
 void SetEngineFirstScenePrint(bool enabled);
 
 // Pause, focus and memory.

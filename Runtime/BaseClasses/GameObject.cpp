@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cstring>
+#include <unordered_set>
 
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Strings/Format.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Utilities/InstanceIDMap.h"
 
@@ -467,6 +469,147 @@ void GameObject::CopyStateForClone(const GameObject& source)
     m_IsActive = source.m_IsActive;
     m_Name.assign(source.m_Name.c_str(), source.m_Name.size());
     m_ActiveCache = 255;
+}
+
+namespace
+{
+bool OfType(const Object* object, const RuntimeTypeRecord* base)
+{
+    const RuntimeTypeRecord* type = object->GetType();
+    return base != nullptr && type != nullptr && type->runtimeTypeIndex != kRuntimeTypeIndexUnset && type->IsDerivedFrom(base);
+}
+
+struct LiveSet
+{
+    const std::unordered_set<const Object*>* batch;
+    const std::unordered_set<const Object*>* live;  // null: everything counts as live
+    bool Followable(const Object* object) const { return live == nullptr || batch->count(object) != 0 || live->count(object) != 0; }
+};
+
+bool FollowableFilter(const void* context, const Object* object)
+{
+    return static_cast<const LiveSet*>(context)->Followable(object);
+}
+
+// One game object's list: its own components only, each once.
+void RepairLoadedComponentList(GameObject& owner, dynamic_array<ComponentPair>& components, const LiveSet& scope)
+{
+    for (size_t i = 0; i < components.size();)
+    {
+        if (scope.Followable(components[i].component))
+        {
+            ++i;
+            continue;
+        }
+        ErrorWithContext("Component could not be loaded when loading game object. Cleaning up!", &owner);
+        components.erase(components.begin() + i);
+    }
+    for (size_t i = 0; i < components.size(); ++i)
+        for (size_t j = i + 1; j < components.size();)
+        {
+            if (components[j].component != components[i].component)
+            {
+                ++j;
+                continue;
+            }
+            const core::string message = Format("Object %s (named '%s') has multiple entries of the same %s component. Removing it!",
+                owner.GetClassName(), owner.GetName(), components[i].component->GetClassName());
+            ErrorWithContext(message.c_str(), &owner);
+            components.erase(components.begin() + j);
+        }
+    for (size_t i = 0; i < components.size();)
+    {
+        Zeruz::Component* component = components[i].component;
+        GameObject* claimed = component->GetGameObjectPtr();
+        // A component of an object that is already live elsewhere may only
+        // be kept when it already belongs here.
+        const bool inBatch = scope.batch->count(component) != 0;
+        if (claimed == nullptr && inBatch)
+        {
+            const core::string message = Format("Component (%s) has a broken GameObject reference. Fixing!", component->GetClassName());
+            ErrorWithContext(message.c_str(), &owner);
+            component->SetGameObjectInternal(&owner);
+        }
+        else if (claimed != &owner)
+        {
+            const core::string message = Format("Component (%s) added to multiple GameObjects! Removing it!", component->GetClassName());
+            ErrorWithContext(message.c_str(), &owner);
+            components.erase(components.begin() + i);
+            continue;
+        }
+        components[i].typeIndex = component->GetType()->runtimeTypeIndex;
+        ++i;
+    }
+    // One Transform-kind component places the object; a second one would
+    // hold children that the object's hierarchy walks never see.
+    const TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface();
+    const RuntimeTypeRecord* transformType = hierarchy != nullptr ? hierarchy->transformType : nullptr;
+    bool haveTransform = false;
+    for (size_t i = 0; i < components.size();)
+    {
+        Zeruz::Component* component = components[i].component;
+        if (!OfType(component, transformType))
+        {
+            ++i;
+            continue;
+        }
+        if (!haveTransform)
+        {
+            haveTransform = true;
+            ++i;
+            continue;
+        }
+        ErrorWithContext("GameObject has multiple Transform components! Removing the later ones.", &owner);
+        if (scope.batch->count(component) != 0)
+            component->SetGameObjectInternal(nullptr);
+        components.erase(components.begin() + i);
+    }
+}
+}
+
+void RepairLoadedObjectLinks(const std::vector<Object*>& objects, bool outsideMustBeLive)
+{
+    const RuntimeTypeRecord* gameObjectType = TypeOf<GameObject>();
+    const RuntimeTypeRecord* componentType = TypeOf<Zeruz::Component>();
+    std::unordered_set<const Object*> loaded(objects.begin(), objects.end());
+    std::unordered_set<const Object*> live;
+    if (outsideMustBeLive)
+    {
+        std::vector<Object*> registered;
+        Object::FindObjectsOfType(TypeOf<Object>(), registered);
+        live.insert(registered.begin(), registered.end());
+    }
+    const LiveSet scope{&loaded, outsideMustBeLive ? &live : nullptr};
+    std::unordered_set<const Zeruz::Component*> listed;
+    for (Object* object : objects)
+        if (object != nullptr && OfType(object, gameObjectType))
+        {
+            GameObject& owner = *static_cast<GameObject*>(object);
+            RepairLoadedComponentList(owner, owner.m_Components, scope);
+            for (const ComponentPair& pair : owner.m_Components)
+                listed.insert(pair.component);
+        }
+    // A component that names a game object which does not list it would
+    // reach that object (or its freed memory) when it is destroyed.
+    std::vector<Zeruz::Component*> transforms;
+    const TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface();
+    for (Object* object : objects)
+    {
+        if (object == nullptr || !OfType(object, componentType))
+            continue;
+        Zeruz::Component* component = static_cast<Zeruz::Component*>(object);
+        GameObject* claimed = component->GetGameObjectPtr();
+        if (claimed != nullptr && listed.count(component) == 0 && (!scope.Followable(claimed) || claimed->FindComponentIndex(component) == -1))
+        {
+            const core::string message = Format("Component (%s) is not listed by its GameObject. Detaching it!", component->GetClassName());
+            ErrorWithContext(message.c_str(), component);
+            component->SetGameObjectInternal(nullptr);
+        }
+        if (hierarchy != nullptr && OfType(object, hierarchy->transformType))
+            transforms.push_back(component);
+    }
+    if (hierarchy != nullptr && hierarchy->repairLoadedLinks != nullptr && !transforms.empty())
+        hierarchy->repairLoadedLinks(transforms.data(), transforms.size(), outsideMustBeLive ? &FollowableFilter : nullptr, &scope);
 }
 
 void SendMessageToAllActiveGameObjects(const MessageIdentifier& message, MessageData& data)

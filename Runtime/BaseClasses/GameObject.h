@@ -23,6 +23,10 @@ struct ComponentPair
 // The Transform unit's side of the hierarchy, installed when it registers:
 // the Transform-kind class, a transform's parent GameObject and its
 // children's GameObjects in child order.
+// Whether an object outside a loaded batch may be followed: it is a live
+// object (null filter: every pointer may).
+typedef bool (*LoadedObjectFilter)(const void* context, const Object* object);
+
 struct TransformHierarchyInterface
 {
     const RuntimeTypeRecord* transformType = nullptr;
@@ -32,6 +36,9 @@ struct TransformHierarchyInterface
     // hierarchy storage of its whole tree.
     bool (*isRootTransform)(Zeruz::Component* transform) = nullptr;
     void (*rebuildHierarchy)(Zeruz::Component* transform) = nullptr;
+    // For loading: makes the parent and child links of the transforms read
+    // in one batch agree and end in roots, before any hierarchy is built.
+    void (*repairLoadedLinks)(Zeruz::Component* const* transforms, size_t count, LoadedObjectFilter isLive, const void* context) = nullptr;
 };
 void SetTransformHierarchyInterface(const TransformHierarchyInterface* hierarchy);
 const TransformHierarchyInterface* GetTransformHierarchyInterface();
@@ -137,6 +144,7 @@ public:
     ActiveListNode& GetActiveListNode() { return m_ActiveNode; }
 
 private:
+    friend void RepairLoadedObjectLinks(const std::vector<Object*>& objects, bool outsideMustBeLive);
     bool ComputeActive() const;
     void ActivationStep(int operation, ActivationAwakeQueue& queue);
     void UpdateMessageMask();
@@ -154,6 +162,17 @@ private:
     core::string m_Name;
     ActiveListNode m_ActiveNode;
 };
+
+// Objects just read from files, before anything registers, links or awakes
+// them: every game object keeps only the components that are its own (one
+// entry each), every component names a game object that lists it (or none),
+// and the transforms' parent and child links agree and form no cycle.  Each
+// repair is logged as an error with the object as context.  With
+// outsideMustBeLive, a pointer to an object outside the batch is followed
+// only when that object is registered (a scene's batch, once everything
+// else has been integrated); otherwise it is dropped as an object that
+// could not be loaded.
+void RepairLoadedObjectLinks(const std::vector<Object*>& objects, bool outsideMustBeLive = false);
 
 // The active objects in the order they became active: objects with a tag
 // and objects without one.  Created by the GameObject class's init callback.

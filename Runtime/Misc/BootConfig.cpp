@@ -26,6 +26,7 @@ struct BootConfig::Entry
     Value* firstValue;
     Value* lastValue;
     size_t keyLength;
+    size_t hash;
     char key[1];
 };
 
@@ -50,6 +51,18 @@ bool AsciiEqualsIgnoreCase(const char* a, size_t aLength, const char* b, size_t 
             return false;
     }
     return true;
+}
+
+// FNV-1a over the lower-cased key, matching the key comparison.
+size_t KeyHash(const char* key, size_t keyLength)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t i = 0; i < keyLength; ++i)
+    {
+        hash ^= static_cast<unsigned char>(AsciiLower(key[i]));
+        hash *= 1099511628211ull;
+    }
+    return static_cast<size_t>(hash ^ (hash >> 29));
 }
 
 bool AsciiEqualsIgnoreCase(const char* a, const char* b)
@@ -97,6 +110,10 @@ void BootConfig::Clear()
     }
     m_First = nullptr;
     m_Last = nullptr;
+    std::free(m_Index);
+    m_Index = nullptr;
+    m_IndexSize = 0;
+    m_Count = 0;
 }
 
 void BootConfig::FreeValues(Entry* entry)
@@ -114,12 +131,49 @@ void BootConfig::FreeValues(Entry* entry)
 
 BootConfig::Entry* BootConfig::FindEntry(const char* key, size_t keyLength) const
 {
-    for (Entry* entry = m_First; entry != nullptr; entry = entry->next)
+    if (m_Index == nullptr)
     {
-        if (AsciiEqualsIgnoreCase(entry->key, entry->keyLength, key, keyLength))
+        // Only when the index could not be allocated.
+        for (Entry* entry = m_First; entry != nullptr; entry = entry->next)
+            if (AsciiEqualsIgnoreCase(entry->key, entry->keyLength, key, keyLength))
+                return entry;
+        return nullptr;
+    }
+    const size_t hash = KeyHash(key, keyLength);
+    const size_t mask = m_IndexSize - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask)
+    {
+        Entry* entry = m_Index[slot];
+        if (entry == nullptr)
+            return nullptr;
+        if (entry->hash == hash && AsciiEqualsIgnoreCase(entry->key, entry->keyLength, key, keyLength))
             return entry;
     }
-    return nullptr;
+}
+
+void BootConfig::IndexEntry(Entry* entry)
+{
+    const size_t mask = m_IndexSize - 1;
+    size_t slot = entry->hash & mask;
+    while (m_Index[slot] != nullptr)
+        slot = (slot + 1) & mask;
+    m_Index[slot] = entry;
+}
+
+bool BootConfig::GrowIndex()
+{
+    const size_t size = m_IndexSize == 0 ? 64 : m_IndexSize * 2;
+    if (size > SIZE_MAX / sizeof(Entry*))
+        return false;
+    Entry** index = static_cast<Entry**>(std::calloc(size, sizeof(Entry*)));
+    if (index == nullptr)
+        return false;
+    std::free(m_Index);
+    m_Index = index;
+    m_IndexSize = size;
+    for (Entry* entry = m_First; entry != nullptr; entry = entry->next)
+        IndexEntry(entry);
+    return true;
 }
 
 BootConfig::Entry* BootConfig::FindOrCreateEntry(const char* key, size_t keyLength)
@@ -135,6 +189,7 @@ BootConfig::Entry* BootConfig::FindOrCreateEntry(const char* key, size_t keyLeng
     entry->firstValue = nullptr;
     entry->lastValue = nullptr;
     entry->keyLength = keyLength;
+    entry->hash = KeyHash(key, keyLength);
     std::memcpy(entry->key, key, keyLength);
     entry->key[keyLength] = '\0';
     if (m_Last != nullptr)
@@ -142,6 +197,16 @@ BootConfig::Entry* BootConfig::FindOrCreateEntry(const char* key, size_t keyLeng
     else
         m_First = entry;
     m_Last = entry;
+    ++m_Count;
+    if (m_Index != nullptr && m_Count * 2 <= m_IndexSize)
+        IndexEntry(entry);
+    else if (!GrowIndex())  // indexes every entry, this one too
+    {
+        // No memory for a larger index: lookups walk the list from now on.
+        std::free(m_Index);
+        m_Index = nullptr;
+        m_IndexSize = 0;
+    }
     return entry;
 }
 

@@ -61,8 +61,16 @@ private:
     static void FreeValues(Entry* entry);
     void ParseText(const char* text, size_t length);
 
+    void IndexEntry(Entry* entry);
+    bool GrowIndex();
+
     Entry* m_First = nullptr;
     Entry* m_Last = nullptr;
+    // Open-addressed index of the entries by key (power-of-two slots, at most
+    // half full), so merging many keys stays linear.
+    Entry** m_Index = nullptr;
+    size_t m_IndexSize = 0;
+    size_t m_Count = 0;
 };
 
 // The process-wide store.

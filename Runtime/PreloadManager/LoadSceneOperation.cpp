@@ -134,6 +134,7 @@ void LoadSceneOperation::Perform()
     if (!load.empty())
         pm.LoadFileCompletely(m_LevelPath, load.data(), ids.data(), static_cast<int>(load.size()), kLoadFileAllocateRange, &GetLoadProgress(),
             kPersistentStreamLock);
+    m_LevelIDs = ids;
     std::vector<int32_t> awake;
     m_Scene->embeddedAssets.clear();
     for (size_t i = 0; i < ids.size(); ++i)
@@ -172,6 +173,9 @@ bool LoadSceneOperation::IntegrateTimeSliced(int budgetMs)
 void LoadSceneOperation::AwakeScene()
 {
     RuntimeSceneManager& scenes = GetSceneManager();
+    // Everything else of the load is integrated by now, and the world it
+    // replaces was destroyed: a link to anything that is not live is stale.
+    m_AwakeQueue.RepairLoadedLinks(true);
     m_AwakeQueue.RegisterAll();
     scenes.SetupLevelManagers(m_Scene, m_AwakeQueue);
     if (m_Mode != kSceneLoadAdditive)
@@ -202,6 +206,12 @@ void LoadSceneOperation::IntegrateMainThread()
         // destruction for its duration.
         std::set<int32_t> kept;
         scenes.CollectDontDestroyOnLoadObjects(kept);
+        // So are objects of this level that a damaged file had integrated
+        // early (outside the awake queue): the queue's objects link to them.
+        for (int32_t id : m_LevelIDs)
+            if (Object* object = FindLiveObject(id))
+                if (object->Is<GameObject>())
+                    kept.insert(id);
         std::vector<int32_t> marked;
         for (int32_t id : kept)
         {

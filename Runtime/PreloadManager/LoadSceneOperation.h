@@ -3,6 +3,7 @@
 // integrated, the world is replaced (single loads), the scene's objects are
 // awoken and the scene is finished.  Unloading a scene by operation.
 #pragma once
+#include <vector>
 #include <string>
 
 #include "Runtime/PreloadManager/LoadOperation.h"
@@ -48,6 +49,8 @@ private:
     RuntimeScene* m_Scene;
     std::string m_LevelPath;
     AwakeFromLoadQueue m_AwakeQueue;
+    // Instance IDs of the level file's objects.
+    std::vector<int32_t> m_LevelIDs;
     int m_Mode;
     std::atomic<bool> m_AllowSceneActivation{true};
     bool m_ExtraStepDone = false;

@@ -126,6 +126,15 @@ void AwakeQueues::RegisterAll()
             Object::SetTypeIndexAndRegister(item.object);
 }
 
+void AwakeQueues::RepairLoadedLinks(bool outsideMustBeLive)
+{
+    std::vector<Object*> objects;
+    for (const std::vector<Item>& queue : m_Queues)
+        for (const Item& item : queue)
+            objects.push_back(item.object);
+    RepairLoadedObjectLinks(objects, outsideMustBeLive);
+}
+
 void AwakeQueues::AwakeAllSorted(int mode)
 {
     for (int q = 0; q < kAwakeQueueCount; ++q)

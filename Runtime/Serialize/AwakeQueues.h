@@ -51,6 +51,8 @@ public:
     // Gives each queued object its type index and registers it, under the
     // object registry lock.
     void RegisterAll();
+    // Loaded objects only, before RegisterAll: see RepairLoadedObjectLinks.
+    void RepairLoadedLinks(bool outsideMustBeLive);
     void AwakeAllSorted(int mode);
     // Instantiated copies: queue 20 by execution order (equal orders by
     // descending instance ID), every other queue in insertion order; no

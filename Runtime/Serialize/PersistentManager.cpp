@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
 
 #include <algorithm>
 #include <climits>
@@ -741,6 +742,8 @@ size_t PersistentManager::GetPendingCount()
 
 void PersistentManager::AwakeObject(Object* object)
 {
+    // Objects integrated one at a time are checked as a batch of one.
+    RepairLoadedObjectLinks(std::vector<Object*>{object});
     AwakeFromLoadWithoutScriptingContext(*object, 3);
 }
 
@@ -806,6 +809,9 @@ void PersistentManager::IntegrateAllPending(int lockFlags)
             else
                 ++it;
         }
+        // Objects still being read elsewhere are pending, not live: they
+        // may be linked to.
+        queues.RepairLoadedLinks(false);
         // Registered before the integration mutex is released, so a reader
         // on another thread always finds each object pending or live.
         queues.RegisterAll();

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Runtime/BaseClasses/EngineMessages.h"
@@ -123,6 +125,11 @@ void RebuildHierarchyOf(Zeruz::Component* c)
     RebuildHierarchyFromTree(static_cast<Transform*>(c));
 }
 
+void RepairLoadedLinksOf(Zeruz::Component* const* transforms, size_t count, LoadedObjectFilter isLive, const void* context)
+{
+    RepairLoadedTransformLinks(reinterpret_cast<Transform* const*>(transforms), count, isLive, context);
+}
+
 TransformHierarchyInterface s_HierarchyInterface;
 
 int s_HasChangedSystem = -1;
@@ -165,6 +172,7 @@ void TransformTypeInit()
     s_HierarchyInterface.getChildGameObjects = &ChildGameObjectsOf;
     s_HierarchyInterface.isRootTransform = &IsRootTransformOf;
     s_HierarchyInterface.rebuildHierarchy = &RebuildHierarchyOf;
+    s_HierarchyInterface.repairLoadedLinks = &RepairLoadedLinksOf;
     SetTransformHierarchyInterface(&s_HierarchyInterface);
 
     MessageHandler& handler = MessageHandler::Get();
@@ -904,6 +912,159 @@ void Transform::AwakeFromLoad(int awakeMode)
             if (s_Scenes->notifyGameObjectChangedScene != nullptr && GetGameObjectPtr() != nullptr)
                 s_Scenes->notifyGameObjectChangedScene(GetGameObjectPtr(), scene, nullptr);
         }
+    }
+}
+
+namespace
+{
+void DropChildEntries(dynamic_array<Transform*>& children, const Transform* child)
+{
+    Transform** kept = std::remove(children.begin(), children.end(), child);
+    if (kept != children.end())
+        children.erase(kept, children.end());
+}
+}
+
+void RepairLoadedTransformLinks(Transform* const* transforms, size_t count, LoadedObjectFilter isLive, const void* context)
+{
+    std::unordered_set<const Transform*> batch(transforms, transforms + count);
+    // Links to objects that are gone are dropped before anything follows them.
+    if (isLive != nullptr)
+        for (size_t i = 0; i < count; ++i)
+        {
+            Transform* t = transforms[i];
+            if (t->m_Father != nullptr && batch.count(t->m_Father) == 0 && !isLive(context, t->m_Father))
+            {
+                ErrorStringObject("Transform parent is not part of the loaded file; detached from it", t);
+                t->m_Father = nullptr;
+            }
+            if (t->GetGameObjectPtr() != nullptr && !isLive(context, t->GetGameObjectPtr()))
+                t->SetGameObjectInternal(nullptr);
+            dynamic_array<Transform*>& children = t->m_Children;
+            size_t kept = 0;
+            for (size_t c = 0; c < children.size(); ++c)
+            {
+                if (children[c] != nullptr && batch.count(children[c]) == 0 && !isLive(context, children[c]))
+                {
+                    ErrorStringObject("CheckConsistency: Transform child can't be loaded", t);
+                    continue;
+                }
+                children[kept++] = children[c];
+            }
+            children.resize_uninitialized(kept);
+        }
+    // A parent outside the batch is already linked; it is kept only when it
+    // lists this transform, since nothing of it may change here.
+    for (size_t i = 0; i < count; ++i)
+    {
+        Transform* t = transforms[i];
+        Transform* father = t->m_Father;
+        if (father != nullptr && batch.count(father) == 0 && Transform::FindChildEntry(father, t) == father->m_Children.end())
+        {
+            ErrorStringObject("Transform parent is not part of the loaded file; detached from it", t);
+            t->m_Father = nullptr;
+        }
+    }
+    // A transform without a game object is destroyed on its own, which
+    // would leave its children pointing at it: it keeps no links.
+    for (size_t i = 0; i < count; ++i)
+    {
+        Transform* t = transforms[i];
+        if (t->GetGameObjectPtr() != nullptr || (t->m_Father == nullptr && t->m_Children.empty()))
+            continue;
+        ErrorStringObject("Transform has no GameObject; detached from its parent and children", t);
+        for (Transform* child : t->m_Children)
+            if (child != nullptr && child->m_Father == t)
+                child->m_Father = nullptr;
+        t->m_Children.clear();
+        if (t->m_Father != nullptr)
+        {
+            dynamic_array<Transform*>& siblings = t->m_Father->m_Children;
+            DropChildEntries(siblings, t);
+            t->m_Father = nullptr;
+        }
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (transforms[i]->m_Father != nullptr && transforms[i]->m_Father->GetGameObjectPtr() == nullptr)
+        {
+            ErrorStringObject("Transform parent has no GameObject; detached from it", transforms[i]);
+            transforms[i]->m_Father = nullptr;
+        }
+    for (size_t i = 0; i < count; ++i)
+    {
+        Transform* t = transforms[i];
+        if (t->m_Father != nullptr && batch.count(t->m_Father) != 0 && Transform::FindChildEntry(t->m_Father, t) == t->m_Father->m_Children.end())
+            t->m_Father->m_Children.push_back(t);
+    }
+    // Each child list keeps the children that name this transform as their
+    // parent, once each.
+    std::unordered_set<const Transform*> seen, reported;
+    for (size_t i = 0; i < count; ++i)
+    {
+        Transform* t = transforms[i];
+        dynamic_array<Transform*>& children = t->m_Children;
+        seen.clear();
+        reported.clear();
+        size_t kept = 0;
+        for (size_t c = 0; c < children.size(); ++c)
+        {
+            Transform* child = children[c];
+            if (child == nullptr)
+            {
+                ErrorStringObject("CheckConsistency: Transform child can't be loaded", t);
+                continue;
+            }
+            if (child->m_Father != t)
+            {
+                ErrorStringObject("CheckConsistency: Transform child has another parent", child);
+                continue;
+            }
+            if (!seen.insert(child).second)
+            {
+                if (reported.insert(child).second)
+                    ErrorStringObject("CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links from parent", child);
+                continue;
+            }
+            children[kept++] = child;
+        }
+        children.resize_uninitialized(kept);
+    }
+    // Parent chains end in a root: a chain that comes back to itself is cut
+    // at a transform of the batch, which becomes a root.  Chains are
+    // followed past the batch, since objects integrated one at a time link
+    // to those integrated before them.
+    enum : uint8_t { kOnPath = 1, kDone = 2 };
+    std::unordered_map<const Transform*, uint8_t> state;
+    state.reserve(count);
+    std::vector<Transform*> path;
+    for (size_t i = 0; i < count; ++i)
+    {
+        path.clear();
+        Transform* t = transforms[i];
+        while (t != nullptr && state[t] == 0)
+        {
+            state[t] = kOnPath;
+            path.push_back(t);
+            t = t->m_Father;
+        }
+        if (t != nullptr && state[t] == kOnPath)
+        {
+            size_t first = 0;
+            while (path[first] != t)
+                ++first;
+            for (size_t k = first; k < path.size(); ++k)
+                if (batch.count(path[k]) != 0)
+                {
+                    Transform* cut = path[k];
+                    ErrorStringObject("Transform parents form a cycle; detached from its parent", cut);
+                    dynamic_array<Transform*>& siblings = cut->m_Father->m_Children;
+                    DropChildEntries(siblings, cut);
+                    cut->m_Father = nullptr;
+                    break;
+                }
+        }
+        for (Transform* p : path)
+            state[p] = kDone;
     }
 }
 

@@ -20,6 +20,8 @@
 class GameObject;
 struct RuntimeScene;
 class Transform;
+// As GameObject.h declares it: whether a loaded object's link may be followed.
+typedef bool (*LoadedObjectFilter)(const void* context, const Object* object);
 
 // Transfer flags and meta flags the transform's fields use; the transfer
 // protocol gives them their meaning.
@@ -170,6 +172,7 @@ public:
 
 private:
     friend void AssignHierarchyRun(TransformHierarchy* dst, int32_t startIndex);
+    friend void RepairLoadedTransformLinks(Transform* const* transforms, size_t count, LoadedObjectFilter isLive, const void* context);
     void ApplyWorldPoseUnqueued(const Vector3f& worldPosition, const Quaternionf& worldRotation, const Matrix3x3f& worldRS);
     void SetLocalPositionMarked(const Vector3f& v, uint64_t extra, uint64_t excluded, bool queue);
     void SetLocalRotationMarked(const Quaternionf& q, uint64_t extra, bool queue);
@@ -194,6 +197,13 @@ void AssignHierarchyRun(TransformHierarchy* dst, int32_t startIndex);
 void EnsureCapacity(Transform* transform, uint32_t extra);
 void ResizeHierarchy(Transform* transform, uint32_t newCapacity);
 void RebuildHierarchyFromTree(Transform* transform);
+// Transforms read in one batch, before any hierarchy is built: parent and
+// child links are made to agree (the parent's list gains a missing child;
+// children that are null, name another parent or repeat are dropped) and a
+// parent chain that loops is cut, each with an error.
+// With isLive, links to objects outside the batch that it does not answer
+// for (freed ones) are dropped first.
+void RepairLoadedTransformLinks(Transform* const* transforms, size_t count, LoadedObjectFilter isLive = nullptr, const void* context = nullptr);
 void ReleaseHierarchy(Transform* root);
 int32_t GetLastSlotOfSubtree(Transform* transform);
 // Recomputes the per-class interest of the transform in both dispatchers

@@ -16,6 +16,7 @@
 
 #include "Runtime/File/ShellPaths.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "platform/app/ConsoleText.h"
 #include "platform/app/Foundation.h"
 
 namespace foundation
@@ -410,6 +411,7 @@ bool ParseDeviceProfile(const std::string& text, DeviceProfile& out, std::string
     std::istringstream in(text);
     std::string line;
     int number = 0;
+    int sizeLine = 0;  // the last line that set the screen size or scale
     while (std::getline(in, line))
     {
         ++number;
@@ -439,12 +441,14 @@ bool ParseDeviceProfile(const std::string& text, DeviceProfile& out, std::string
         else if (key == "screen")
         {
             size_t x = value.find('x');
-            ok = x != std::string::npos && ParseInt(Trim(value.substr(0, x)), 1, 16384, p.screenWidth) &&
-                 ParseInt(Trim(value.substr(x + 1)), 1, 16384, p.screenHeight);
+            ok = x != std::string::npos && ParseInt(Trim(value.substr(0, x)), 1, kMaxScreenPixels, p.screenWidth) &&
+                 ParseInt(Trim(value.substr(x + 1)), 1, kMaxScreenPixels, p.screenHeight);
+            sizeLine = number;
         }
         else if (key == "scale")
         {
-            ok = ParseFloats(value, &p.scale, 1) && p.scale >= 1.0f && p.scale <= 8.0f;
+            ok = ParseFloats(value, &p.scale, 1) && p.scale >= 1.0f && p.scale <= kMaxScreenScale;
+            sizeLine = number;
         }
         else if (key == "safeArea")
         {
@@ -486,6 +490,14 @@ bool ParseDeviceProfile(const std::string& text, DeviceProfile& out, std::string
             return false;
         }
     }
+    if (sizeLine != 0 && (static_cast<double>(p.screenWidth) * p.scale > kMaxScreenPixels ||
+                          static_cast<double>(p.screenHeight) * p.scale > kMaxScreenPixels))
+    {
+        error = "line " + std::to_string(sizeLine) + ": a screen of " + std::to_string(p.screenWidth) + "x" + std::to_string(p.screenHeight) +
+                " points at scale " + std::to_string(p.scale).substr(0, std::to_string(p.scale).find('.') + 3) + " is larger than " +
+                std::to_string(kMaxScreenPixels) + " pixels a side";
+        return false;
+    }
     if (p.safeLeft + p.safeRight >= p.screenWidth || p.safeTop + p.safeBottom >= p.screenHeight)
     {
         error = "the safe area leaves nothing of the screen";
@@ -497,13 +509,24 @@ bool ParseDeviceProfile(const std::string& text, DeviceProfile& out, std::string
 
 bool LoadDeviceProfile(const std::string& path, DeviceProfile& out, std::string& error)
 {
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    {
+        error = "cannot read " + app::EscapeForConsole(path) + ": it is a folder";
+        return false;
+    }
     std::string text;
     if (!ReadWholeFile(path, text))
     {
-        error = "cannot read " + path + ": " + std::strerror(errno);
+        error = "cannot read " + app::EscapeForConsole(path) + ": " + std::strerror(errno);
         return false;
     }
-    return ParseDeviceProfile(text, out, error);
+    if (!ParseDeviceProfile(text, out, error))
+    {
+        error = app::EscapeForConsole(error);
+        return false;
+    }
+    return true;
 }
 
 const DeviceProfile& CurrentDeviceProfile()

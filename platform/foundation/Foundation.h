@@ -82,6 +82,12 @@ void InstallStandardFolders();
 //   vendorIdentifier = 01234567-89AB-CDEF-0123-456789ABCDEF
 // Without a profile the device is the machine itself: model = the machine
 // name the kernel reports, languages from $LANG.
+// The largest screen a profile may give: the largest tablet is 2732 pixels
+// a side, and a larger drawable only makes every frame slow and huge (or
+// cannot be allocated at all).
+constexpr int kMaxScreenPixels = 3072;
+constexpr float kMaxScreenScale = 4.0f;
+
 struct DeviceProfile
 {
     std::string model;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
+#include <system_error>
 
 namespace host
 {
@@ -26,6 +28,38 @@ bool ParseCount(const std::string& text, long long max, long long& out)
     out = v;
     return true;
 }
+
+// The engine joins the bundle path with its own relative names and with the
+// working folder it finds there, so a relative path or a trailing slash
+// would name another folder; the path is taken from the working folder now.
+std::string AbsoluteFolder(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error)
+        return path;
+    std::string text = absolute.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+}
+
+const char* HostOptionsHelp()
+{
+    return "usage: zeruz-player [host options] [-- engine options]\n"
+           "  --bundle DIR         the application bundle, the folder that holds \"Data\" (default: the demo beside the player)\n"
+           "  --headless           the headless host (default when no display is available)\n"
+           "  --frames N           quit after N display-link ticks\n"
+           "  --fps N              the headless display's refresh rate, 1 to 1000 (default 60)\n"
+           "  --screenshot FILE    write the last presented frame as PNG\n"
+           "  --trace-time         print one line per frame with the frame's times\n"
+           "  --events FILE        a script of timed input events for the headless host\n"
+           "  --device FILE        a device profile (model, screen size in points, scale, safe area, refresh rate)\n"
+           "  --metal              let the Metal stand-in answer for the system device\n"
+           "  --print-scene        print the first scene's roots once it is loaded\n"
+           "  --help, -h           list the host options and exit\n"
+           "  --version            print the build's version line and exit\n";
 }
 
 void SetHostOptionSupported(const char* option, bool supported)
@@ -69,10 +103,21 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, s
             return true;
         };
         std::string text;
+        if (arg == "--help" || arg == "-h")
+        {
+            options.help = true;
+            return true;
+        }
+        if (arg == "--version")
+        {
+            options.version = true;
+            return true;
+        }
         if (arg == "--bundle")
         {
             if (!value(options.bundle))
                 return false;
+            options.bundle = AbsoluteFolder(options.bundle);
         }
         else if (arg == "--headless")
             options.headless = true;

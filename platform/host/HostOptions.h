@@ -8,7 +8,7 @@ namespace host
 {
 struct HostOptions
 {
-    std::string bundle;          // --bundle DIR (empty: the default bundle)
+    std::string bundle;          // --bundle DIR, made absolute (empty: the default bundle)
     bool headless = false;       // --headless
     long long frames = -1;       // --frames N (-1: run until terminated)
     int fps = 60;                // --fps N, the headless display's rate
@@ -18,6 +18,8 @@ struct HostOptions
     std::string device;          // --device FILE
     bool metal = false;          // --metal
     bool printScene = false;     // --print-scene: the first scene's roots once it is loaded
+    bool help = false;           // --help, -h: list the options and exit
+    bool version = false;        // --version: print the build's version line and exit
     // The engine's arguments: the program name, then everything after "--".
     std::vector<std::string> engineArguments;
     // Options given that nothing acts on yet, in the order first given.
@@ -27,6 +29,9 @@ struct HostOptions
 // Parses argv.  On a bad option or value returns false with a message; the
 // player then exits with status 2.
 bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, std::string& error);
+
+// The options, a line each, after the usage line (for --help).
+const char* HostOptionsHelp();
 
 // Names the options whose subsystem is not built yet (set before a run).
 void SetHostOptionSupported(const char* option, bool supported);

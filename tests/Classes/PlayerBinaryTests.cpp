@@ -5,6 +5,9 @@
 #include <png.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -44,9 +47,13 @@ std::string Quote(const std::string& s)
     return q + "'";
 }
 
-PlayerRun RunPlayer(const zeruz_test::TempDir& dir, const std::vector<std::string>& args)
+// Runs in `cwd` when one is given.
+PlayerRun RunPlayer(const zeruz_test::TempDir& dir, const std::vector<std::string>& args, const std::string& cwd = "")
 {
-    std::string command = Quote(PlayerPath());
+    std::string command;
+    if (!cwd.empty())
+        command.append("cd ").append(Quote(cwd)).append(" && ");
+    command.append(Quote(PlayerPath()));
     for (const std::string& a : args)
         command += " " + Quote(a);
     const std::string out = dir.File("stdout.txt"), err = dir.File("stderr.txt");
@@ -62,12 +69,38 @@ PlayerRun RunPlayer(const zeruz_test::TempDir& dir, const std::vector<std::strin
     return run;
 }
 
+// The demo bundle's data file of that name, as the build made it.
+std::string DemoDataFile(const std::string& name)
+{
+    return zeruz_test::ReadFile(PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "Demo/Data/" + name);
+}
+
+// A first scene without scripts: one root game object.  Written once by
+// the data builder beside the player.
+const std::string& PlainScene(const zeruz_test::TempDir& dir)
+{
+    static std::string bytes;
+    if (bytes.empty())
+    {
+        const std::string description =
+            dir.Write("plain-scene.txt", "file level0\nobject 1 GameObject\nname Root\nactive 1\ncomponent 2\nobject 2 Transform\n");
+        const std::string out = dir.File("plain-scene");
+        const std::string builder = PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "zeruz-databuilder";
+        const std::string command = "mkdir -p " + Quote(out) + " && " + Quote(builder) + " " + Quote(description) + " " + Quote(out);
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        bytes = zeruz_test::ReadFile(out + "/level0");
+    }
+    return bytes;
+}
+
+// A bundle with the demo's managers and a plain first scene.
 std::string MakeBundle(const zeruz_test::TempDir& dir, const std::string& name, const std::string* bootConfig, bool managed = true,
                        bool managers = true)
 {
     const std::string bundle = dir.File(name);
     if (managers)
         zeruz_test::WriteDemoManagers(dir, name + "/Data");
+    dir.Write(name + "/Data/level0", PlainScene(dir));
     if (managed)
         dir.Write(name + "/Data/Managed/.keep", "");
     else
@@ -203,6 +236,21 @@ TEST(PlayerBinary, StartUpFailuresPrintTheirLineAndExitWithStatusOne)
         ASSERT_FALSE(run.lines.empty());
         EXPECT_EQ(run.lines.back(), c.line);
         EXPECT_EQ(run.out.find("-> applicationDidBecomeActive()"), std::string::npos);
+    }
+    // A missing folder is named on the line before the runtime's failure.
+    dir.Write("NoData/.keep", "");
+    const std::pair<std::string, std::string> missing[] = {
+        {dir.File("NoManaged"), "No Managed folder was found at " + dir.File("NoManaged") + "/Data/Managed"},
+        {dir.File("NoSuchBundle"), "No application bundle folder was found at " + dir.File("NoSuchBundle")},
+        {dir.File("NoData"), "No Data folder was found at " + dir.File("NoData") + "/Data"},
+    };
+    for (const auto& [bundle, line] : missing)
+    {
+        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "5"});
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        ASSERT_GE(run.lines.size(), 2u) << run.out;
+        EXPECT_EQ(run.lines[run.lines.size() - 2], line);
+        EXPECT_EQ(run.lines.back(), "   DA2VOV intialization failed");
     }
     // The missing managers file names the data folder on the line before.
     PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", dir.File("NoManagers"), "--frames", "5"});
@@ -613,5 +661,212 @@ TEST(PlayerBinary, DemoScriptRunsItsLifecycleAndCountsRunsAcrossTwoStarts)
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     const std::vector<std::string> lines = ScriptLines(run);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "run 1"), lines.end()) << run.out;
+}
+}  // namespace
+
+namespace
+{
+bool HasLineStartingWith(const std::string& text, const std::string& start)
+{
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(start, 0) == 0)
+            return true;
+    return false;
+}
+
+// Damaged copies of the demo's first scene (single flipped bytes and fuzz
+// findings) that once crashed the player while loading or shutting down.
+TEST(PlayerBinary, DamagedFirstScenesAreRepairedOrRefusedAndThePlayerExitsCleanly)
+{
+    zeruz_test::TempDir dir;
+    ScopedSandbox sandbox(dir.File("sandbox"));
+    const std::string config = "";
+    const std::string bundle = MakeBundle(dir, "App", &config);
+    dir.Write("App/Data/sharedassets0.assets", DemoDataFile("sharedassets0.assets"));
+    std::vector<std::filesystem::path> inputs;
+    for (const auto& entry : std::filesystem::directory_iterator(ZERUZ_PLAYER_REGRESSIONS))
+        inputs.push_back(entry.path());
+    std::sort(inputs.begin(), inputs.end());
+    ASSERT_GE(inputs.size(), 8u);
+    for (const std::filesystem::path& input : inputs)
+    {
+        SCOPED_TRACE(input.filename().string());
+        dir.Write("App/Data/level0", zeruz_test::ReadFile(input.string()));
+        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "5"});
+        ASSERT_TRUE(run.status == 0 || run.status == 1) << "no crash: status " << run.status << "\n" << run.err;
+        EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+        if (run.status == 0)
+        {
+            EXPECT_TRUE(HasLineStartingWith(run.err, "Error: ")) << "the repair is logged\n" << run.err;
+            EXPECT_NE(run.out.find("-> applicationWillTerminate()"), std::string::npos) << run.out;
+        }
+        else
+            EXPECT_TRUE(HasLineStartingWith(run.out, "The first scene ")) << run.out;
+    }
+}
+
+TEST(PlayerBinary, FirstSceneThatIsMissingAFolderOrNoSceneEndsTheStart)
+{
+    zeruz_test::TempDir dir;
+    const std::string config = "";
+    const struct
+    {
+        const char* name;
+        const char* reason;
+    } cases[] = {{"Missing", "No such file or directory"}, {"Folder", "it is a folder"}, {"Swapped", "it holds no scene objects"},
+                 {"Junk", "it is not a readable scene file"}};
+    for (const auto& c : cases)
+    {
+        const std::string bundle = MakeBundle(dir, c.name, &config);
+        const std::string scene = bundle + "/Data/level0";
+        std::filesystem::remove(scene);
+        if (std::string(c.name) == "Folder")
+            std::filesystem::create_directory(scene);
+        else if (std::string(c.name) == "Swapped")
+            dir.Write(std::string(c.name) + "/Data/level0", DemoDataFile("sharedassets0.assets"));
+        else if (std::string(c.name) == "Junk")
+            dir.Write(std::string(c.name) + "/Data/level0", std::string(4000, 'j'));
+        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "3"});
+        EXPECT_EQ(run.status, 1) << c.name << "\n" << run.out;
+        ASSERT_FALSE(run.lines.empty()) << c.name;
+        EXPECT_EQ(run.lines.back(), "The first scene " + scene + " cannot be loaded: " + c.reason) << c.name;
+    }
+}
+
+TEST(PlayerBinary, HelpAndVersionPrintAndExitWithoutStarting)
+{
+    zeruz_test::TempDir dir;
+    for (const char* option : {"--help", "-h"})
+    {
+        PlayerRun run = RunPlayer(dir, {option, "--bogus"});
+        EXPECT_EQ(run.status, 0) << option << run.err;
+        ASSERT_FALSE(run.lines.empty());
+        EXPECT_EQ(run.lines[0], "usage: zeruz-player [host options] [-- engine options]");
+        for (const char* each : {"--bundle DIR", "--headless", "--frames N", "--fps N", "--screenshot FILE", "--trace-time", "--events FILE",
+                                 "--device FILE", "--metal", "--print-scene", "--help, -h", "--version"})
+            EXPECT_TRUE(HasLineStartingWith(run.out, std::string("  ") + each)) << each;
+        EXPECT_EQ(run.out.find("applicationDidFinishLaunching"), std::string::npos);
+    }
+    PlayerRun run = RunPlayer(dir, {"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.lines, std::vector<std::string>{"Built from '2018.4/staging' branch, Version '2018.4.27f1 (4e283b7d3f88)', Build type "
+                                                  "'Release', Scripting Backend 'da2vov'"});
+}
+
+TEST(PlayerBinary, RelativeBundleIsTakenFromTheWorkingFolder)
+{
+    zeruz_test::TempDir dir;
+    const std::string config = "";
+    MakeBundle(dir, "b/x", &config);
+    for (const char* bundle : {"b/x", "./b/x", "b/x/"})
+    {
+        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "2"}, dir.Path());
+        EXPECT_EQ(run.status, 0) << bundle << "\n" << run.out << run.err;
+        EXPECT_EQ(run.out.find("No GlobalGameManagers"), std::string::npos) << bundle;
+    }
+}
+
+TEST(PlayerBinary, EventAndDeviceFilesThatAreFoldersTooLargeOrBinaryAreRefused)
+{
+    zeruz_test::TempDir dir;
+    const std::string config = "";
+    const std::string bundle = MakeBundle(dir, "App", &config);
+    std::filesystem::create_directory(dir.File("folder"));
+    dir.Write("wide.txt", "model = x\nscreen = 3073x100\n");
+    dir.Write("scaled.txt", "screen = 1000x700\n\nscale = 4\n");
+    dir.Write("overscale.txt", "scale = 4.5\n");
+    dir.Write("junk.txt", std::string("0.5 \x01zz\0\x7f", 9) + "\n");
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--events", dir.File("folder")}, "zeruz-player: --events: cannot read event script '" + dir.File("folder") + "': it is a folder"},
+        {{"--device", dir.File("folder")}, "zeruz-player: --device: cannot read " + dir.File("folder") + ": it is a folder"},
+        {{"--device", dir.File("wide.txt")}, "zeruz-player: --device: line 2: bad value for \"screen\""},
+        {{"--device", dir.File("scaled.txt")},
+         "zeruz-player: --device: line 3: a screen of 1000x700 points at scale 4.00 is larger than 3072 pixels a side"},
+        {{"--device", dir.File("overscale.txt")}, "zeruz-player: --device: line 1: bad value for \"scale\""},
+        {{"--events", dir.File("junk.txt")}, "zeruz-player: --events: " + dir.File("junk.txt") + ": line 1: unknown event '\\x01zz\\x00\\x7f'"},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::string> args = {"--headless", "--bundle", bundle, "--frames", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        PlayerRun run = RunPlayer(dir, args);
+        EXPECT_EQ(run.status, 2) << c.error;
+        EXPECT_EQ(run.err, c.error + "\n");
+        EXPECT_TRUE(run.lines.empty()) << run.out;
+    }
+    // The largest screen that is taken.
+    dir.Write("largest.txt", "screen = 1536x768\nscale = 2\n");
+    const std::string shot = dir.File("largest.png");
+    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "1", "--device", dir.File("largest.txt"), "--screenshot", shot});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const Png png = ReadPng(shot);
+    EXPECT_EQ(png.width, 3072);
+    EXPECT_EQ(png.height, 1536);
+}
+
+TEST(PlayerBinary, ScreenshotReplacesOnlyRegularFilesAndSaysWhyItCannotWrite)
+{
+    zeruz_test::TempDir dir;
+    const std::string config = "";
+    const std::string bundle = MakeBundle(dir, "App", &config);
+    auto shoot = [&](const std::string& path, const char* frames = "2") {
+        return RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", frames, "--screenshot", path});
+    };
+    // A link to a regular file: the file gets the picture, the link stays.
+    dir.Write("real.png", "old");
+    ASSERT_EQ(symlink("real.png", dir.File("link.png").c_str()), 0);
+    PlayerRun run = shoot(dir.File("link.png"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.png")));
+    EXPECT_EQ(ReadPng(dir.File("real.png")).width, 1334);
+
+    // Links to anything else, and anything else itself, are left as they are.
+    ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("pipe", dir.File("link-to-pipe").c_str()), 0);
+    std::filesystem::create_directory(dir.File("folder"));
+    std::vector<std::pair<std::string, std::string>> refused = {
+        {"pipe", "it is a pipe, not a regular file"},
+        {"link-to-pipe", "it is a symbolic link to a pipe, not a regular file"},
+        {"folder", "it is a folder, not a regular file"},
+    };
+    // A device node can only be made with the privilege to make one.
+    if (mknod(dir.File("device").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0)
+    {
+        refused.push_back({"device", "it is a device, not a regular file"});
+        ASSERT_EQ(symlink("device", dir.File("link-to-device").c_str()), 0);
+        refused.push_back({"link-to-device", "it is a symbolic link to a device, not a regular file"});
+    }
+    for (const auto& [name, why] : refused)
+    {
+        struct stat before, after;
+        ASSERT_EQ(lstat(dir.File(name).c_str(), &before), 0);
+        run = shoot(dir.File(name));
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_NE(run.err.find("zeruz-player: --screenshot: cannot write " + dir.File(name) + ": " + why), std::string::npos) << run.err;
+        ASSERT_EQ(lstat(dir.File(name).c_str(), &after), 0);
+        EXPECT_EQ(before.st_mode, after.st_mode) << name;
+        EXPECT_EQ(before.st_ino, after.st_ino) << name;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    for (const std::string& name : names)
+        EXPECT_EQ(name.find(".png."), std::string::npos) << "no temporary file is left: " << name;
+
+    // The reason of a failed write is given.
+    run = shoot(dir.File("none/out.png"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot write " + dir.File("none/out.png") + ": No such file or directory"), std::string::npos) << run.err;
+    // A run without a presented frame says so.
+    run = shoot(dir.File("zero.png"), "0");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("zeruz-player: --screenshot: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("no frame was presented"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("zero.png")));
 }
 }  // namespace

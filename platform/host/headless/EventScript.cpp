@@ -60,14 +60,17 @@
 // Events at the same time keep their order in the file; an event at the same
 // time as a display-link tick is delivered before the tick.
 #include "platform/host/headless/EventScript.h"
+#include "platform/app/ConsoleText.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace headless
 {
@@ -334,21 +337,36 @@ const Name kNames[] = {
 };
 }
 
-bool ParseEventScript(const std::string& text, std::vector<ScriptEvent>& events, std::string& error)
+namespace
+{
+bool ParseEventLines(std::istream& lines, std::vector<ScriptEvent>& events, std::string& error)
 {
     events.clear();
-    std::istringstream lines(text);
     std::string line;
+    std::vector<std::string> pool, words;
     int lineNumber = 0;
     while (std::getline(lines, line))
     {
         ++lineNumber;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        std::istringstream in(line);
-        std::vector<std::string> words;
-        for (std::string w; in >> w;)
-            words.push_back(w);
+        // Split at the blanks a stream would skip, reusing the words.
+        size_t count = 0;
+        for (size_t at = 0;;)
+        {
+            while (at < line.size() && std::isspace(static_cast<unsigned char>(line[at])))
+                ++at;
+            if (at == line.size())
+                break;
+            size_t end = at;
+            while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end])))
+                ++end;
+            if (count == pool.size())
+                pool.emplace_back();
+            pool[count++].assign(line, at, end - at);
+            at = end;
+        }
+        words.assign(pool.begin(), pool.begin() + static_cast<std::ptrdiff_t>(count));
         if (words.empty() || words[0][0] == '#')
             continue;
         auto fail = [&](const std::string& why) {
@@ -365,7 +383,7 @@ bool ParseEventScript(const std::string& text, std::vector<ScriptEvent>& events,
         std::string why;
         if (ParseDeviceEvent(words, ev, known, why))
         {
-            events.push_back(ev);
+            events.push_back(std::move(ev));
             continue;
         }
         if (known)
@@ -397,25 +415,71 @@ bool ParseEventScript(const std::string& text, std::vector<ScriptEvent>& events,
             else if (!ParseInt(words[2], 0, 669, ev.input.keyCode))
                 return fail("bad key code '" + words[2] + "' (0 to 669)");
         }
-        events.push_back(ev);
+        events.push_back(std::move(ev));
     }
-    std::stable_sort(events.begin(), events.end(), [](const ScriptEvent& a, const ScriptEvent& b) { return a.time < b.time; });
+    const auto earlier = [](const ScriptEvent& a, const ScriptEvent& b) { return a.time < b.time; };
+    if (!std::is_sorted(events.begin(), events.end(), earlier))
+        std::stable_sort(events.begin(), events.end(), earlier);
     return CheckControllers(events, error);
+}
+
+struct LoadedScript
+{
+    std::string path;
+    std::vector<ScriptEvent> events;
+    bool kept = false;
+};
+LoadedScript s_Loaded;
+}
+
+bool ParseEventScript(const std::string& text, std::vector<ScriptEvent>& events, std::string& error)
+{
+    std::istringstream lines(text);
+    if (ParseEventLines(lines, events, error))
+        return true;
+    error = app::EscapeForConsole(error);
+    return false;
+}
+
+void KeepLoadedEventScript(const std::string& path, std::vector<ScriptEvent>&& events)
+{
+    s_Loaded.path = path;
+    s_Loaded.events = std::move(events);
+    s_Loaded.kept = true;
+}
+
+bool TakeLoadedEventScript(const std::string& path, std::vector<ScriptEvent>& events)
+{
+    if (!s_Loaded.kept || s_Loaded.path != path)
+        return false;
+    events = std::move(s_Loaded.events);
+    s_Loaded = LoadedScript();
+    return true;
 }
 
 bool LoadEventScript(const std::string& path, std::vector<ScriptEvent>& events, std::string& error)
 {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    {
+        error = "cannot read event script '" + app::EscapeForConsole(path) + "': it is a folder";
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file)
     {
-        error = "cannot read event script '" + path + "'";
+        error = "cannot read event script '" + app::EscapeForConsole(path) + "'";
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!ParseEventScript(text.str(), events, error))
+    // Read line by line: the text is never held whole beside its events.
+    if (!ParseEventLines(file, events, error))
     {
-        error = path + ": " + error;
+        error = app::EscapeForConsole(path + ": " + error);
+        return false;
+    }
+    if (file.bad())
+    {
+        error = "cannot read event script '" + app::EscapeForConsole(path) + "'";
         return false;
     }
     return true;

@@ -90,6 +90,11 @@ struct ScriptEvent
 // equal times.  Controller events are checked in that order too: a
 // controller must be connected before anything else names it.
 bool ParseEventScript(const std::string& text, std::vector<ScriptEvent>& events, std::string& error);
-// Reads and parses a file; a file that cannot be read is an error.
+// Reads and parses a file; a file that cannot be read, or a folder, is an
+// error.  Error texts quote the file's bytes with escapes.
 bool LoadEventScript(const std::string& path, std::vector<ScriptEvent>& events, std::string& error);
+// A script the process has already read and checked: the headless host
+// takes it instead of reading the file a second time.
+void KeepLoadedEventScript(const std::string& path, std::vector<ScriptEvent>&& events);
+bool TakeLoadedEventScript(const std::string& path, std::vector<ScriptEvent>& events);
 }

@@ -4,6 +4,7 @@
 #include "platform/controller/GameController.h"
 #include "platform/motion/MotionManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -177,13 +178,20 @@ bool HeadlessHost::Start(app::Application&)
     {
         std::vector<ScriptEvent> scripted;
         std::string error;
-        if (!LoadEventScript(m_Options.eventScript, scripted, error))
+        if (!TakeLoadedEventScript(m_Options.eventScript, scripted) && !LoadEventScript(m_Options.eventScript, scripted, error))
         {
             fprintf(stderr, "headless host: %s\n", error.c_str());
             return false;
         }
-        m_Events.insert(m_Events.end(), scripted.begin(), scripted.end());
+        if (m_Events.empty())
+            m_Events.swap(scripted);
+        else
+            m_Events.insert(m_Events.end(), std::make_move_iterator(scripted.begin()), std::make_move_iterator(scripted.end()));
     }
+    // In time order (equal times as given) for posting a window at a time.
+    const auto earlier = [](const ScriptEvent& a, const ScriptEvent& b) { return a.time < b.time; };
+    if (!std::is_sorted(m_Events.begin(), m_Events.end(), earlier))
+        std::stable_sort(m_Events.begin(), m_Events.end(), earlier);
     app::MainScreen().maximumFramesPerSecond = m_Options.framesPerSecond;
     app::SetClock(&m_Clock);
     m_ClockInstalled = true;
@@ -194,9 +202,31 @@ void HeadlessHost::DidCreateRunLoop(app::Application& app, app::RunLoop& loop)
 {
     // Times count from the moment the loop exists; a task posted at the
     // same deadline as a tick runs before it.
-    const double start = m_Clock.Now();
-    for (const ScriptEvent& ev : m_Events)
-        loop.PostAt([&app, ev] { DeliverScriptEvent(app, ev); }, start + ev.time);
+    m_Start = m_Clock.Now();
+    m_NextEvent = 0;
+    PostEvents(app, loop, m_Start);
+}
+
+// The events are posted a window ahead of the clock rather than all at
+// once, so a long script costs no run-loop task per event up front.  Each
+// batch is posted kEventWindow seconds or more before its deadlines, which
+// is longer than any display period (fps >= 1), so no tick at one of those
+// deadlines has been posted yet and every event still runs before it.
+void HeadlessHost::PostEvents(app::Application& app, app::RunLoop& loop, double now)
+{
+    constexpr double kEventWindow = 2.0;
+    const double end = now + 2 * kEventWindow;
+    // The tasks point into m_Events, which stays as it is for the host's
+    // life: a copy of each event per task would double a long script.
+    for (; m_NextEvent < m_Events.size() && m_Start + m_Events[m_NextEvent].time < end; ++m_NextEvent)
+    {
+        const ScriptEvent* event = &m_Events[m_NextEvent];
+        loop.PostAt([&app, event] { DeliverScriptEvent(app, *event); }, m_Start + event->time);
+    }
+    if (m_NextEvent == m_Events.size())
+        return;
+    const double next = std::max(now + kEventWindow, m_Start + m_Events[m_NextEvent].time - 1.5 * kEventWindow);
+    loop.PostAt([this, &app, &loop, next] { PostEvents(app, loop, next); }, next);
 }
 
 unsigned long long StepDisplayLinkTicks(app::RunLoop& loop, unsigned long long ticks)

@@ -33,7 +33,11 @@ public:
 private:
     HeadlessOptions m_Options;
     app::ManualClock m_Clock;
+    void PostEvents(app::Application& app, app::RunLoop& loop, double now);
+
     std::vector<ScriptEvent> m_Events;
+    size_t m_NextEvent = 0;
+    double m_Start = 0.0;
     bool m_ClockInstalled = false;
 };
 
