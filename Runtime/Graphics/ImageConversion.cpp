@@ -515,8 +515,7 @@ void RFloatToR8Vector(const RowJob& job)
     }
 }
 
-// Floats of N components per pixel (R first) to ARGB32 with missing
-// channels 255; groups of four floats go through the vector rule.
+// RG or RGB floats per pixel to ARGB32 with missing channels 255; groups of four floats go through the vector rule.
 template<int N>
 void FloatsToARGB32Vector(const RowJob& job)
 {
@@ -529,11 +528,26 @@ void FloatsToARGB32Vector(const RowJob& job)
             _mm_store_si128(reinterpret_cast<__m128i*>(bytes + 4 * k), FloatsToBytes32(_mm_loadu_ps(s + 4 * k)));
         for (int p = 0; p < 4; ++p)
         {
-            d[4 * p + 0] = N == 4 ? uint8_t(bytes[4 * p + 3]) : 255;
+            d[4 * p + 0] = 255;
             d[4 * p + 1] = uint8_t(bytes[N * p]);
             d[4 * p + 2] = N >= 2 ? uint8_t(bytes[N * p + 1]) : 255;
-            d[4 * p + 3] = N >= 3 ? uint8_t(bytes[N * p + 2]) : 255;
+            d[4 * p + 3] = N == 3 ? uint8_t(bytes[N * p + 2]) : 255;
         }
+    }
+}
+
+void RGBAFloatToARGB32Vector(const RowJob& job)
+{
+    const float* s = reinterpret_cast<const float*>(job.source);
+    uint8_t* d = job.destination;
+    for (uint64_t i = 0; i < job.count; i += 4, s += 16, d += 16)
+    {
+        // Each pixel's (R, G, B, A) words turned to (A, R, G, B), then narrowed.
+        const __m128i p0 = _mm_shuffle_epi32(FloatsToBytes32(_mm_loadu_ps(s)), _MM_SHUFFLE(2, 1, 0, 3));
+        const __m128i p1 = _mm_shuffle_epi32(FloatsToBytes32(_mm_loadu_ps(s + 4)), _MM_SHUFFLE(2, 1, 0, 3));
+        const __m128i p2 = _mm_shuffle_epi32(FloatsToBytes32(_mm_loadu_ps(s + 8)), _MM_SHUFFLE(2, 1, 0, 3));
+        const __m128i p3 = _mm_shuffle_epi32(FloatsToBytes32(_mm_loadu_ps(s + 12)), _MM_SHUFFLE(2, 1, 0, 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3)));
     }
 }
 
@@ -735,7 +749,7 @@ void BuildRowConverterTable()
     SetCell<kSlotRFloat, kSlotR8>(&RFloatToR8Vector, 16, 0);
     SetCell<kSlotRGFloat, kSlotARGB32>(&FloatsToARGB32Vector<2>, 4, 8);
     SetCell<kSlotRGBFloat, kSlotARGB32>(&FloatsToARGB32Vector<3>, 4, 4);
-    SetCell<kSlotRGBAFloat, kSlotARGB32>(&FloatsToARGB32Vector<4>, 4, 0);
+    SetCell<kSlotRGBAFloat, kSlotARGB32>(&RGBAFloatToARGB32Vector, 4, 0);
     if (HasSSSE3())
     {
         SetCell<kSlotARGB32, kSlotRGB24>(&ARGB32To24Vector<false>, 4, 4);
