@@ -292,3 +292,35 @@ TEST(ImageBlitScaling, IntersectRects)
     EXPECT_FALSE(GetRowSampler(kTexFormatARGB1555, kTexFormatARGB1555, 2));
     EXPECT_TRUE(GetRowSampler(kTexFormatARGB1555, kTexFormatARGB1555, 1));
 }
+
+TEST(ImageBlitScaling, ConvertedRowCacheMatchesConvertingFirst)
+{
+    // RGB565 into ARGB32 samples in ARGB32 with source rows converted through
+    // the two-row cache; converting the whole source first must agree.
+    std::mt19937 rng(3);
+    for (const auto& size : {std::pair<int, int>{3, 9}, std::pair<int, int>{7, 2}, std::pair<int, int>{5, 5}})
+        for (int mode : {1, 2})
+        {
+            std::vector<uint8_t> src, whole, direct, viaWhole;
+            const ImageReference s = View(src, 5, 6, kTexFormatRGB565);
+            for (uint8_t& b : src)
+                b = uint8_t(rng());
+            const ImageReference w = View(whole, 5, 6, kTexFormatARGB32);
+            ImageBlit(s, w, 0);
+            const ImageReference d1 = View(direct, size.first, size.second, kTexFormatARGB32);
+            const ImageReference d2 = View(viaWhole, size.first, size.second, kTexFormatARGB32);
+            ImageBlit(s, d1, mode);
+            ImageBlit(w, d2, mode);
+            EXPECT_EQ(direct, viaWhole) << size.first << "x" << size.second << " mode " << mode;
+            // And back into RGB565 through the destination row buffer.
+            std::vector<uint8_t> back1, back2;
+            const ImageReference b1 = View(back1, size.first, size.second, kTexFormatRGB565);
+            const ImageReference b2 = View(back2, size.first, size.second, kTexFormatRGB565);
+            ImageBlit(w, b1, mode);
+            ImageBlit(d2, b2, 0);
+            if (mode == 2)
+            {
+                EXPECT_EQ(back1, back2) << size.first << "x" << size.second;
+            }
+        }
+}
