@@ -54,6 +54,36 @@ void BilinearSampleBytes(const RowJob& job)
     }
 }
 
+// Four byte channels, two at a time in the 16-bit lanes of a word: no lane
+// exceeds 255 x 256, so each channel gets exactly its own truncated result.
+void BilinearSampleBytes4(const RowJob& job)
+{
+    const uint32_t fy = job.weight >> 8;
+    const uint32_t m = 0x00FF00FFu;
+    uint8_t* d = job.destination;
+    uint64_t x = job.x;
+    for (uint64_t i = 0; i < job.count; ++i, d += 4, x += job.step)
+    {
+        const uint32_t fx = uint32_t(x >> 8) & 255;
+        const uint64_t c = x >> 16;
+        const uint64_t c1 = fx != 0 ? c + 1 : c;
+        uint32_t a, b, e, f;
+        std::memcpy(&a, job.source + c * 4, 4);
+        std::memcpy(&b, job.source + c1 * 4, 4);
+        std::memcpy(&e, job.source2 + c * 4, 4);
+        std::memcpy(&f, job.source2 + c1 * 4, 4);
+        const uint32_t gx = 256 - fx;
+        const uint32_t topLo = (((a & m) * gx + (b & m) * fx) >> 8) & m;
+        const uint32_t topHi = ((((a >> 8) & m) * gx + ((b >> 8) & m) * fx) >> 8) & m;
+        const uint32_t bottomLo = (((e & m) * gx + (f & m) * fx) >> 8) & m;
+        const uint32_t bottomHi = ((((e >> 8) & m) * gx + ((f >> 8) & m) * fx) >> 8) & m;
+        const uint32_t lo = ((topLo * (256 - fy) + bottomLo * fy) >> 8) & m;
+        const uint32_t hi = ((topHi * (256 - fy) + bottomHi * fy) >> 8) & m;
+        const uint32_t out = lo | (hi << 8);
+        std::memcpy(d, &out, 4);
+    }
+}
+
 inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w, uint32_t scale)
 {
     return (a * (scale - w) + b * w) / scale;
@@ -213,7 +243,7 @@ RowFunction GetBilinearSampler(TextureFormat format)
         case kTexFormatARGB32:
         case kTexFormatRGBA32Native:
         case kTexFormatBGRA32:
-        case kTexFormatRGBA32: return &BilinearSampleBytes<4>;
+        case kTexFormatRGBA32: return &BilinearSampleBytes4;
         case kTexFormatRGB24:
         case kTexFormatBGR24: return &BilinearSampleBytes<3>;
         case kTexFormatLuminance8:

@@ -129,6 +129,8 @@ const int kSlotFormats[kConverterSlotCount] = {5, 1001, 1, 7, 3, 1002, 2, 8, 100
 uint8_t s_SlotByFormat[66];
 uint8_t s_SlotByNativeFormat[3];
 uint8_t s_Luminance[3][256];
+// Half of each byte value times the byte-to-float constant.
+uint16_t s_ByteToHalf[256];
 ConverterCell s_Cells[kRowConverterTableSize][kRowConverterTableSize];
 // 0 not built, 1 being built, 2 built.
 std::atomic<int> s_TablesState{0};
@@ -389,6 +391,34 @@ inline void ConvertPixel(const uint8_t* s, uint8_t* d)
 template<int S, int D>
 void ConvertRowScalar(const RowJob& job)
 {
+    if constexpr (S == kSlotR16 && D == kSlotARGB32)
+    {
+        // (255, high byte, 255, 255) as one word per pixel.
+        const uint8_t* s = job.source;
+        uint8_t* d = job.destination;
+        for (uint64_t i = 0; i < job.count; ++i)
+            Store32(d + 4 * i, 0xFFFF00FFu | (uint32_t(s[2 * i + 1]) << 8));
+        return;
+    }
+    if constexpr (S == kSlotARGB32 && IsHalfSlot(D))
+    {
+        // Byte channels take their halves from a table of the same rule.
+        const int n = D == kSlotRHalf ? 1 : (D == kSlotRGHalf ? 2 : 4);
+        const uint8_t* s = job.source;
+        uint8_t* d = job.destination;
+        for (uint64_t i = 0; i < job.count; ++i, s += 4, d += 2 * n)
+        {
+            Store16(d, s_ByteToHalf[s[1]]);
+            if (n >= 2)
+                Store16(d + 2, s_ByteToHalf[s[2]]);
+            if (n == 4)
+            {
+                Store16(d + 4, s_ByteToHalf[s[3]]);
+                Store16(d + 6, s_ByteToHalf[s[0]]);
+            }
+        }
+        return;
+    }
     const uint8_t* s = job.source;
     uint8_t* d = job.destination;
     const uint64_t n = job.count;
@@ -688,6 +718,8 @@ void ResetRowConverterTable()
 void BuildRowConverterTable()
 {
     std::memset(static_cast<void*>(s_Cells), 0, sizeof(s_Cells));
+    for (int i = 0; i < 256; ++i)
+        s_ByteToHalf[i] = FloatToHalf(float(i) * kByteToFloat);
     SetARGB32Row<0>();
     SetToARGB32Column<0>();
     SetCell<kSlotL8, kSlotRGB565>();

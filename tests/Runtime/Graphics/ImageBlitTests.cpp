@@ -324,3 +324,83 @@ TEST(ImageBlitScaling, ConvertedRowCacheMatchesConvertingFirst)
             }
         }
 }
+
+TEST(ImageBlitScaling, IntegerBilinearSamplersFollowTheChannelRule)
+{
+    // Per channel: top and bottom lerps, then the vertical lerp, each
+    // truncated, with the sampler's own weight scale.
+    struct Layout
+    {
+        TextureFormat format;
+        int scale, shift;                    // weight scale S and x >> shift
+        std::vector<std::pair<int, int>> channels;  // (bit shift, bit count)
+    };
+    const Layout layouts[] = {
+        {kTexFormatRGBA32, 256, 8, {{0, 8}, {8, 8}, {16, 8}, {24, 8}}},
+        {kTexFormatBGRA32, 256, 8, {{0, 8}, {8, 8}, {16, 8}, {24, 8}}},
+        {kTexFormatRGB24, 256, 8, {{0, 8}, {8, 8}, {16, 8}}},
+        {kTexFormatAlpha8, 256, 8, {{0, 8}}},
+        {kTexFormatRGB565, 32, 11, {{0, 5}, {5, 6}, {11, 5}}},
+        {kTexFormatRGBA4444, 16, 12, {{0, 4}, {4, 4}, {8, 4}, {12, 4}}},
+        {kTexFormatRG16, 65536, 0, {{0, 8}, {8, 8}}},
+        {kTexFormatR16, 65536, 0, {{0, 16}}},
+    };
+    std::mt19937 rng(11);
+    const int sw = 7, sh = 5;
+    for (const Layout& l : layouts)
+        for (const auto& size : {std::pair<int, int>{3, 2}, std::pair<int, int>{12, 9}, std::pair<int, int>{7, 1}})
+        {
+            const int bpp = GetBytesFromTextureFormat(l.format);
+            std::vector<uint8_t> src, dst;
+            const ImageReference s = View(src, sw, sh, l.format);
+            for (uint8_t& b : src)
+                b = uint8_t(rng());
+            const int dw = size.first, dh = size.second;
+            ImageBlit(s, View(dst, dw, dh, l.format), 2);
+            auto steps = [](int S, int D, uint64_t& start, uint64_t& step) {
+                if (D < S)
+                {
+                    step = (uint64_t(S) << 16) / uint64_t(D);
+                    start = step / 2 - 32768;
+                }
+                else
+                {
+                    step = ((uint64_t(S) << 16) - 65536) / uint64_t(D > 1 ? D - 1 : 1);
+                    start = 0;
+                }
+            };
+            uint64_t x0, xs, y0, ys;
+            steps(sw, dw, x0, xs);
+            steps(sh, dh, y0, ys);
+            auto pixel = [&](int x, int y) {
+                uint32_t v = 0;
+                std::memcpy(&v, src.data() + (y * sw + x) * bpp, size_t(bpp));
+                return v;
+            };
+            for (int j = 0; j < dh; ++j)
+            {
+                const uint64_t y = y0 + uint64_t(j) * ys;
+                const int r0 = int(y >> 16), r1 = r0 + 1 < sh ? r0 + 1 : r0;
+                const uint32_t fy = uint32_t(y & 0xFFFF) >> l.shift;
+                for (int i = 0; i < dw; ++i)
+                {
+                    const uint64_t x = x0 + uint64_t(i) * xs;
+                    const int c = int(x >> 16), c1 = c + 1 < sw ? c + 1 : c;
+                    const uint32_t fx = (uint32_t(x) >> l.shift) & uint32_t(l.scale - 1);
+                    uint32_t want = 0;
+                    for (const auto& ch : l.channels)
+                    {
+                        const uint32_t mask = uint32_t((1ull << ch.second) - 1);
+                        auto at = [&](int px, int py) { return uint64_t((pixel(px, py) >> ch.first) & mask); };
+                        const uint64_t S = uint64_t(l.scale);
+                        const uint64_t top = (at(c, r0) * (S - fx) + at(c1, r0) * fx) / S;
+                        const uint64_t bottom = (at(c, r1) * (S - fx) + at(c1, r1) * fx) / S;
+                        want |= uint32_t((top * (S - fy) + bottom * fy) / S) << ch.first;
+                    }
+                    uint32_t got = 0;
+                    std::memcpy(&got, dst.data() + (j * dw + i) * bpp, size_t(bpp));
+                    ASSERT_EQ(got, want) << l.format << " " << dw << "x" << dh << " at " << i << "," << j;
+                }
+            }
+        }
+}
