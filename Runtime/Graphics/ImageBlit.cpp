@@ -25,7 +25,7 @@ void PointSampleRow(const RowJob& job)
     const uint8_t* s = job.source;
     uint8_t* d = job.destination;
     uint64_t x = job.x;
-    for (uint64_t i = 0; i < job.count; ++i, d += N, x += job.step)
+    for (uint64_t i = 0, count = job.count, step = job.step; i < count; ++i, d += N, x += step)
         std::memcpy(d, s + (x >> 16) * N, N);
 }
 
@@ -36,15 +36,17 @@ void BilinearSampleBytes(const RowJob& job)
     const uint32_t fy = job.weight >> 8;
     uint8_t* d = job.destination;
     uint64_t x = job.x;
-    for (uint64_t i = 0; i < job.count; ++i, d += N, x += job.step)
+    const uint8_t* const upper = job.source;
+    const uint8_t* const lower = job.source2;
+    for (uint64_t i = 0, count = job.count, step = job.step; i < count; ++i, d += N, x += step)
     {
         const uint32_t fx = uint32_t(x >> 8) & 255;
         const uint64_t c = x >> 16;
         const uint64_t c1 = fx != 0 ? c + 1 : c;
-        const uint8_t* a = job.source + c * N;
-        const uint8_t* b = job.source + c1 * N;
-        const uint8_t* e = job.source2 + c * N;
-        const uint8_t* f = job.source2 + c1 * N;
+        const uint8_t* a = upper + c * N;
+        const uint8_t* b = upper + c1 * N;
+        const uint8_t* e = lower + c * N;
+        const uint8_t* f = lower + c1 * N;
         for (int k = 0; k < N; ++k)
         {
             const uint32_t top = (a[k] * (256 - fx) + b[k] * fx) / 256;
@@ -62,16 +64,18 @@ void BilinearSampleBytes4(const RowJob& job)
     const uint32_t m = 0x00FF00FFu;
     uint8_t* d = job.destination;
     uint64_t x = job.x;
-    for (uint64_t i = 0; i < job.count; ++i, d += 4, x += job.step)
+    const uint8_t* const upper = job.source;
+    const uint8_t* const lower = job.source2;
+    for (uint64_t i = 0, count = job.count, step = job.step; i < count; ++i, d += 4, x += step)
     {
         const uint32_t fx = uint32_t(x >> 8) & 255;
         const uint64_t c = x >> 16;
         const uint64_t c1 = fx != 0 ? c + 1 : c;
         uint32_t a, b, e, f;
-        std::memcpy(&a, job.source + c * 4, 4);
-        std::memcpy(&b, job.source + c1 * 4, 4);
-        std::memcpy(&e, job.source2 + c * 4, 4);
-        std::memcpy(&f, job.source2 + c1 * 4, 4);
+        std::memcpy(&a, upper + c * 4, 4);
+        std::memcpy(&b, upper + c1 * 4, 4);
+        std::memcpy(&e, lower + c * 4, 4);
+        std::memcpy(&f, lower + c1 * 4, 4);
         const uint32_t gx = 256 - fx;
         const uint32_t topLo = (((a & m) * gx + (b & m) * fx) >> 8) & m;
         const uint32_t topHi = ((((a >> 8) & m) * gx + ((b >> 8) & m) * fx) >> 8) & m;
@@ -96,16 +100,18 @@ void BilinearSample16(const RowJob& job, const int (&fields)[FieldCount][2])
     const uint32_t fy = job.weight >> XShift;
     uint8_t* d = job.destination;
     uint64_t x = job.x;
-    for (uint64_t i = 0; i < job.count; ++i, d += 2, x += job.step)
+    const uint8_t* const upper = job.source;
+    const uint8_t* const lower = job.source2;
+    for (uint64_t i = 0, count = job.count, step = job.step; i < count; ++i, d += 2, x += step)
     {
         const uint32_t fx = uint32_t(x >> XShift) & (Scale - 1);
         const uint64_t c = x >> 16;
         const uint64_t c1 = fx != 0 ? c + 1 : c;
         uint16_t a, b, e, f;
-        std::memcpy(&a, job.source + c * 2, 2);
-        std::memcpy(&b, job.source + c1 * 2, 2);
-        std::memcpy(&e, job.source2 + c * 2, 2);
-        std::memcpy(&f, job.source2 + c1 * 2, 2);
+        std::memcpy(&a, upper + c * 2, 2);
+        std::memcpy(&b, upper + c1 * 2, 2);
+        std::memcpy(&e, lower + c * 2, 2);
+        std::memcpy(&f, lower + c1 * 2, 2);
         uint32_t out = 0;
         for (const auto& field : fields)
         {
@@ -187,16 +193,18 @@ void BilinearSampleRowFloat(const RowJob& job)
     const float wy = job.floatWeight;
     uint8_t* d = job.destination;
     uint64_t x = job.x;
-    for (uint64_t i = 0; i < job.count; ++i, d += kBytes, x += job.step)
+    const uint8_t* const upper = job.source;
+    const uint8_t* const lower = job.source2;
+    for (uint64_t i = 0, count = job.count, step = job.step; i < count; ++i, d += kBytes, x += step)
     {
         const float wx = float(uint32_t(x & 0xFFFF)) * (1.0f / 65536.0f);
         const uint64_t c = x >> 16;
         const uint64_t c1 = (x & 0xFFFF) != 0 ? c + 1 : c;
         float a[4], b[4], e[4], f[4], r[4];
-        LoadTexel<St, N>(job.source + c * kBytes, a);
-        LoadTexel<St, N>(job.source + c1 * kBytes, b);
-        LoadTexel<St, N>(job.source2 + c * kBytes, e);
-        LoadTexel<St, N>(job.source2 + c1 * kBytes, f);
+        LoadTexel<St, N>(upper + c * kBytes, a);
+        LoadTexel<St, N>(upper + c1 * kBytes, b);
+        LoadTexel<St, N>(lower + c * kBytes, e);
+        LoadTexel<St, N>(lower + c1 * kBytes, f);
         for (int k = 0; k < kComponents; ++k)
         {
             const float top = (1.0f - wx) * a[k] + wx * b[k];

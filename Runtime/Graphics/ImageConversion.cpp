@@ -396,7 +396,8 @@ void ConvertRowScalar(const RowJob& job)
         // (255, high byte, 255, 255) as one word per pixel.
         const uint8_t* s = job.source;
         uint8_t* d = job.destination;
-        for (uint64_t i = 0; i < job.count; ++i)
+        const uint64_t n = job.count;
+        for (uint64_t i = 0; i < n; ++i)
             Store32(d + 4 * i, 0xFFFF00FFu | (uint32_t(s[2 * i + 1]) << 8));
         return;
     }
@@ -406,7 +407,8 @@ void ConvertRowScalar(const RowJob& job)
         const int n = D == kSlotRHalf ? 1 : (D == kSlotRGHalf ? 2 : 4);
         const uint8_t* s = job.source;
         uint8_t* d = job.destination;
-        for (uint64_t i = 0; i < job.count; ++i, s += 4, d += 2 * n)
+        const uint64_t count = job.count;
+        for (uint64_t i = 0; i < count; ++i, s += 4, d += 2 * n)
         {
             Store16(d, s_ByteToHalf[s[1]]);
             if (n >= 2)
@@ -437,7 +439,7 @@ void Permute4Vector(const RowJob& job)
     const __m128i zero = _mm_setzero_si128();
     const uint8_t* s = job.source;
     uint8_t* d = job.destination;
-    for (uint64_t i = 0; i < job.count; i += 4, s += 16, d += 16)
+    for (uint64_t i = 0, count = job.count; i < count; i += 4, s += 16, d += 16)
     {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
         __m128i lo = _mm_unpacklo_epi8(v, zero);
@@ -457,7 +459,7 @@ void PickByteVector(const RowJob& job)
     const __m128i low = _mm_set1_epi32(0xFF);
     const uint8_t* s = job.source;
     uint8_t* d = job.destination;
-    for (uint64_t i = 0; i < job.count; i += 4, s += 16, d += 4)
+    for (uint64_t i = 0, count = job.count; i < count; i += 4, s += 16, d += 4)
     {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
         v = _mm_and_si128(_mm_srli_epi32(v, Index * 8), low);
@@ -480,7 +482,7 @@ void ByteToARGB32Vector(const RowJob& job)
 {
     const uint8_t* s = job.source;
     uint8_t* d = job.destination;
-    for (uint64_t i = 0; i < job.count; i += 4, s += 4, d += 16)
+    for (uint64_t i = 0, count = job.count; i < count; i += 4, s += 4, d += 16)
     {
         const __m128i v = Load4Bytes(s);
         __m128i out;
@@ -499,7 +501,7 @@ void ARGB32ToFloatVector(const RowJob& job)
     const __m128 k = _mm_set1_ps(kByteToFloat);
     const uint8_t* s = job.source;
     uint8_t* d = job.destination;
-    for (uint64_t i = 0; i < job.count; ++i, s += 4, d += 16)
+    for (uint64_t i = 0, count = job.count; i < count; ++i, s += 4, d += 16)
     {
         __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(Load4Bytes(s)), k);
         if (RGBA)
@@ -522,7 +524,7 @@ void R8ToRFloatVector(const RowJob& job)
     const __m128i zero = _mm_setzero_si128();
     const uint8_t* s = job.source;
     float* d = reinterpret_cast<float*>(job.destination);
-    for (uint64_t i = 0; i < job.count; i += 16, s += 16, d += 16)
+    for (uint64_t i = 0, count = job.count; i < count; i += 16, s += 16, d += 16)
     {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
         const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
@@ -537,7 +539,7 @@ void RFloatToR8Vector(const RowJob& job)
 {
     const float* s = reinterpret_cast<const float*>(job.source);
     uint8_t* d = job.destination;
-    for (uint64_t i = 0; i < job.count; i += 16, s += 16, d += 16)
+    for (uint64_t i = 0, count = job.count; i < count; i += 16, s += 16, d += 16)
     {
         const __m128i a = FloatsToBytes32(_mm_loadu_ps(s)), b = FloatsToBytes32(_mm_loadu_ps(s + 4));
         const __m128i c = FloatsToBytes32(_mm_loadu_ps(s + 8)), e = FloatsToBytes32(_mm_loadu_ps(s + 12));
@@ -551,7 +553,7 @@ void FloatsToARGB32Vector(const RowJob& job)
 {
     const float* s = reinterpret_cast<const float*>(job.source);
     uint8_t* d = job.destination;
-    for (uint64_t i = 0; i < job.count; i += 4, s += 4 * N, d += 16)
+    for (uint64_t i = 0, count = job.count; i < count; i += 4, s += 4 * N, d += 16)
     {
         alignas(16) int32_t bytes[4 * N];
         for (int k = 0; k < N; ++k)
@@ -570,7 +572,7 @@ void RGBAFloatToARGB32Vector(const RowJob& job)
 {
     const float* s = reinterpret_cast<const float*>(job.source);
     uint8_t* d = job.destination;
-    for (uint64_t i = 0; i < job.count; i += 4, s += 16, d += 16)
+    for (uint64_t i = 0, count = job.count; i < count; i += 4, s += 16, d += 16)
     {
         // Each pixel's (R, G, B, A) words turned to (A, R, G, B), then narrowed.
         const __m128i p0 = _mm_shuffle_epi32(FloatsToBytes32(_mm_loadu_ps(s)), _MM_SHUFFLE(2, 1, 0, 3));
@@ -585,7 +587,7 @@ void RFloatToARGB32Vector(const RowJob& job)
 {
     const float* s = reinterpret_cast<const float*>(job.source);
     uint8_t* d = job.destination;
-    for (uint64_t i = 0; i < job.count; i += 4, s += 4, d += 16)
+    for (uint64_t i = 0, count = job.count; i < count; i += 4, s += 4, d += 16)
     {
         const __m128i v = FloatsToBytes32(_mm_loadu_ps(s));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(_mm_slli_epi32(v, 8), _mm_set1_epi32(int(0xFFFF00FFu))));
@@ -598,7 +600,7 @@ void RG16ToRGFloatVector(const RowJob& job)
     const __m128i zero = _mm_setzero_si128();
     const uint8_t* s = job.source;
     float* d = reinterpret_cast<float*>(job.destination);
-    for (uint64_t i = 0; i < job.count; i += 8, s += 16, d += 16)
+    for (uint64_t i = 0, count = job.count; i < count; i += 8, s += 16, d += 16)
     {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
         const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
@@ -621,7 +623,7 @@ ZERUZ_SSSE3_TARGET void ARGB32To24Vector(const RowJob& job)
                                 : _mm_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1);
     const uint8_t* s = job.source;
     uint8_t* d = job.destination;
-    for (uint64_t i = 0; i < job.count; i += 4, s += 16, d += 12)
+    for (uint64_t i = 0, count = job.count; i < count; i += 4, s += 16, d += 12)
     {
         const __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), shuffle);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v);
@@ -638,7 +640,7 @@ ZERUZ_SSSE3_TARGET void From24ToARGB32Vector(const RowJob& job)
     const __m128i alpha = _mm_set1_epi32(0xFF);
     const uint8_t* s = job.source;
     uint8_t* d = job.destination;
-    for (uint64_t i = 0; i < job.count; i += 4, s += 12, d += 16)
+    for (uint64_t i = 0, count = job.count; i < count; i += 4, s += 12, d += 16)
     {
         const __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), shuffle);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(v, alpha));
@@ -650,7 +652,7 @@ ZERUZ_SSSE3_TARGET void L8ToRGB24Vector(const RowJob& job)
     const __m128i shuffle = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, -1, -1, -1, -1);
     const uint8_t* s = job.source;
     uint8_t* d = job.destination;
-    for (uint64_t i = 0; i < job.count; i += 4, s += 4, d += 12)
+    for (uint64_t i = 0, count = job.count; i < count; i += 4, s += 4, d += 12)
     {
         const __m128i v = _mm_shuffle_epi8(_mm_cvtsi32_si128(int(Load32(s))), shuffle);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v);
