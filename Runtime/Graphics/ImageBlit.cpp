@@ -10,6 +10,10 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 bool HasPixels(const ImageReference& image)
@@ -56,12 +60,14 @@ void BilinearSampleBytes(const RowJob& job)
     }
 }
 
-// Four byte channels, two at a time in the 16-bit lanes of a word: no lane
-// exceeds 255 x 256, so each channel gets exactly its own truncated result.
+#if defined(__SSE2__)
+// Four byte channels in 16-bit vector lanes (no lane exceeds 255 x 256): the upper and lower rows' pixels
+// side by side, horizontal lerps at once, then the vertical lerp.
 void BilinearSampleBytes4(const RowJob& job)
 {
+    const __m128i zero = _mm_setzero_si128();
     const uint32_t fy = job.weight >> 8;
-    const uint32_t m = 0x00FF00FFu;
+    const __m128i wy = _mm_set_epi16(short(fy), short(fy), short(fy), short(fy), short(256 - fy), short(256 - fy), short(256 - fy), short(256 - fy));
     uint8_t* d = job.destination;
     uint64_t x = job.x;
     const uint8_t* const upper = job.source;
@@ -76,17 +82,16 @@ void BilinearSampleBytes4(const RowJob& job)
         std::memcpy(&b, upper + c1 * 4, 4);
         std::memcpy(&e, lower + c * 4, 4);
         std::memcpy(&f, lower + c1 * 4, 4);
-        const uint32_t gx = 256 - fx;
-        const uint32_t topLo = (((a & m) * gx + (b & m) * fx) >> 8) & m;
-        const uint32_t topHi = ((((a >> 8) & m) * gx + ((b >> 8) & m) * fx) >> 8) & m;
-        const uint32_t bottomLo = (((e & m) * gx + (f & m) * fx) >> 8) & m;
-        const uint32_t bottomHi = ((((e >> 8) & m) * gx + ((f >> 8) & m) * fx) >> 8) & m;
-        const uint32_t lo = ((topLo * (256 - fy) + bottomLo * fy) >> 8) & m;
-        const uint32_t hi = ((topHi * (256 - fy) + bottomHi * fy) >> 8) & m;
-        const uint32_t out = lo | (hi << 8);
+        const __m128i left = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(a)), _mm_cvtsi32_si128(int(e))), zero);
+        const __m128i right = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(b)), _mm_cvtsi32_si128(int(f))), zero);
+        const __m128i h = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(short(256 - fx))), _mm_mullo_epi16(right, _mm_set1_epi16(short(fx)))), 8);
+        const __m128i v = _mm_mullo_epi16(h, wy);
+        const __m128i sum = _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_si128(v, 8)), 8);
+        const uint32_t out = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero)));
         std::memcpy(d, &out, 4);
     }
 }
+#endif
 
 inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w, uint32_t scale)
 {
@@ -251,7 +256,12 @@ RowFunction GetBilinearSampler(TextureFormat format)
         case kTexFormatARGB32:
         case kTexFormatRGBA32Native:
         case kTexFormatBGRA32:
-        case kTexFormatRGBA32: return &BilinearSampleBytes4;
+        case kTexFormatRGBA32:
+#if defined(__SSE2__)
+            return &BilinearSampleBytes4;
+#else
+            return &BilinearSampleBytes<4>;
+#endif
         case kTexFormatRGB24:
         case kTexFormatBGR24: return &BilinearSampleBytes<3>;
         case kTexFormatLuminance8:
