@@ -398,7 +398,7 @@ void ConvertRowScalar(const RowJob& job)
         uint8_t* d = job.destination;
         const uint64_t n = job.count;
         for (uint64_t i = 0; i < n; ++i)
-            Store32(d + 4 * i, 0xFFFF00FFu | (uint32_t(s[2 * i + 1]) << 8));
+            Store32(d + 4 * i, 0xFFFF00FFu | (uint32_t(Load16(s + 2 * i)) & 0xFF00u));
         return;
     }
     if constexpr (S == kSlotARGB32 && IsHalfSlot(D))
