@@ -408,7 +408,18 @@ void ConvertRowScalar(const RowJob& job)
         const uint8_t* s = job.source;
         uint8_t* d = job.destination;
         const uint64_t count = job.count;
-        for (uint64_t i = 0; i < count; ++i, s += 4, d += 2 * n)
+        uint64_t i = 0;
+        if (n == 1)
+        {
+            // Four halves per 8-byte store: the stores, not the lookups, bound this row.
+            for (; i + 4 <= count; i += 4, s += 16, d += 8)
+            {
+                const uint64_t v = uint64_t(s_ByteToHalf[s[1]]) | (uint64_t(s_ByteToHalf[s[5]]) << 16) |
+                                   (uint64_t(s_ByteToHalf[s[9]]) << 32) | (uint64_t(s_ByteToHalf[s[13]]) << 48);
+                std::memcpy(d, &v, 8);
+            }
+        }
+        for (; i < count; ++i, s += 4, d += 2 * n)
         {
             Store16(d, s_ByteToHalf[s[1]]);
             if (n >= 2)
