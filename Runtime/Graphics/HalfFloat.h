@@ -1,8 +1,66 @@
-// IEEE half-precision conversions: float to half rounds to nearest even
-// (NaN stays NaN), half to float is exact (denormals included).
+// IEEE half-precision conversions.  Float to half goes through one shared
+// table indexed by the float's biased exponent and rounds to nearest with
+// ties away from zero; half to float is exact (denormals normalised,
+// infinities and NaN kept).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <cstring>
+
+// Entry bits 0-15: the half's bits shifted left by one for the exponent with a
+// zero mantissa; bits 16-23: the right shift of the float's 23-bit mantissa.
+constexpr std::array<uint32_t, 256> BuildHalfTable()
+{
+    std::array<uint32_t, 256> table{};
+    for (int biased = 0; biased < 256; ++biased)
+    {
+        const int e = biased - 127;
+        uint32_t base = 0, shift = 24;
+        if (e < -25)
+        {
+            base = 0;
+            shift = 24;
+        }
+        else if (e <= -15)
+        {
+            base = 1u << (e + 25);  // the denormal's leading bit
+            shift = uint32_t(-e - 2);
+        }
+        else if (e <= 15)
+        {
+            base = uint32_t(e + 15) << 11;
+            shift = 12;
+        }
+        else if (e <= 127)
+        {
+            base = 0xF800;
+            shift = 24;
+        }
+        else
+        {
+            base = 0xF800;
+            shift = 12;
+        }
+        table[size_t(biased)] = base | (shift << 16);
+    }
+    return table;
+}
+
+inline constexpr std::array<uint32_t, 256> kHalfTable = BuildHalfTable();
+
+inline uint16_t FloatToHalf(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    const uint32_t sign = (bits >> 16) & 0x8000;
+    const uint32_t biased = (bits >> 23) & 0xFF;
+    const uint32_t mantissa = bits & 0x7FFFFF;
+    const uint32_t entry = kHalfTable[biased];
+    const uint32_t twice = (entry & 0xFFFF) | (mantissa >> (entry >> 16));
+    if (biased == 255 && mantissa != 0)
+        return uint16_t(sign | ((twice >> 1) & 0x7FFF) | 0x100);
+    return uint16_t(sign | ((twice + 1) >> 1));
+}
 
 inline float HalfToFloat(uint16_t h)
 {
@@ -18,7 +76,6 @@ inline float HalfToFloat(uint16_t h)
         bits = sign;
     else
     {
-        // Denormal: normalise into a float.
         exponent = 113;
         while ((mantissa & 0x400) == 0)
         {
@@ -30,36 +87,4 @@ inline float HalfToFloat(uint16_t h)
     float f;
     std::memcpy(&f, &bits, 4);
     return f;
-}
-
-inline uint16_t FloatToHalf(float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    const uint16_t sign = uint16_t((bits >> 16) & 0x8000);
-    const uint32_t absBits = bits & 0x7FFFFFFF;
-    if (absBits > 0x7F800000u)
-        return uint16_t(sign | 0x7E00 | ((absBits >> 13) & 0x3FF));  // NaN, quiet
-    if (absBits >= 0x477FF000u)
-        return uint16_t(sign | 0x7C00);  // rounds to infinity
-    if (absBits < 0x38800000u)
-    {
-        // Half denormal or zero: round the shifted mantissa to nearest even.
-        if (absBits < 0x33000000u)
-            return sign;
-        const uint32_t exponent = absBits >> 23;
-        const uint32_t mantissa = (absBits & 0x7FFFFF) | 0x800000;
-        const uint32_t shift = 126 - exponent;  // 14..24
-        uint32_t half = mantissa >> shift;
-        const uint32_t rest = mantissa & ((1u << shift) - 1);
-        const uint32_t halfway = 1u << (shift - 1);
-        if (rest > halfway || (rest == halfway && (half & 1)))
-            ++half;
-        return uint16_t(sign | half);
-    }
-    uint32_t half = ((absBits - 0x38000000u) >> 13);
-    const uint32_t rest = absBits & 0x1FFF;
-    if (rest > 0x1000 || (rest == 0x1000 && (half & 1)))
-        ++half;
-    return uint16_t(sign | half);
 }

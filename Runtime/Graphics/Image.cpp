@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Graphics/HalfFloat.h"
-#include "Runtime/Graphics/ImagePixels.h"
+#include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 
@@ -43,34 +43,7 @@ ImageReference ImageReference::ClipImage(int x, int y, int width, int height) co
 
 void ImageReference::ClearImage(const ColorRGBA32& color, int mode)
 {
-    if (IsHalfTextureFormat(m_Format) || IsFloatTextureFormat(m_Format) || m_Format == kTexFormatRGB9e5Float)
-    {
-        ErrorString("Clearing float images not supported in player");
-        return;
-    }
-    if (m_Image == nullptr || !CanPackPixelFromRGBA32(m_Format))
-        return;
-    const int bpp = GetBytesFromTextureFormat(m_Format);
-    for (int y = 0; y < m_Height; ++y)
-    {
-        uint8_t* row = GetRowPtr(y);
-        for (int x = 0; x < m_Width; ++x)
-        {
-            uint8_t* p = row + int64_t(x) * bpp;
-            ColorRGBA32 c = color;
-            if (mode != kClearColorAndAlpha)
-            {
-                const ColorRGBA32 old = UnpackPixelToRGBA32(p, m_Format);
-                if (mode == kClearColor)
-                    c.a = old.a;
-                else if (mode == kClearAlpha)
-                    c = ColorRGBA32(old.r, old.g, old.b, color.a);
-                else
-                    c = old;
-            }
-            PackPixelFromRGBA32(p, c, m_Format);
-        }
-    }
+    ImageFill(*this, color, uint32_t(mode));
 }
 
 void ImageReference::BlitImage(const ImageReference& source, int mode)
@@ -186,180 +159,22 @@ void Image::ResampleIfChanged(int width, int height, TextureFormat format, int m
 
 // ---- The blitter ---------------------------------------------------------------
 
-namespace
-{
-bool UsesFloatPath(TextureFormat f)
-{
-    return IsHDRTextureFormat(f) || f == kTexFormatR16;
-}
-
-ImageReference FlippedView(const ImageReference& image)
-{
-    if (image.GetImageData() == nullptr)
-        return image;
-    return ImageReference(image.GetWidth(), image.GetHeight(), -image.GetRowBytes(), image.GetFormat(), image.GetRowPtr(image.GetHeight() - 1));
-}
-
-// Per-pixel conversion over the common area.
-void ConvertCommonArea(const ImageReference& src, ImageReference& dst)
-{
-    const int w = src.GetWidth() < dst.GetWidth() ? src.GetWidth() : dst.GetWidth();
-    const int h = src.GetHeight() < dst.GetHeight() ? src.GetHeight() : dst.GetHeight();
-    const TextureFormat sf = src.GetFormat(), df = dst.GetFormat();
-    const int sb = GetBytesFromTextureFormat(sf), db = GetBytesFromTextureFormat(df);
-    if (sf == df)
-    {
-        for (int y = 0; y < h; ++y)
-            std::memcpy(dst.GetRowPtr(y), src.GetRowPtr(y), size_t(w) * sb);
-        return;
-    }
-    if (!CanUnpackPixelFormat(sf) || !CanPackPixelFromColorF(df))
-    {
-        ErrorString("Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, R8, Alpha8 or one of float formats");
-        return;
-    }
-    const bool floats = UsesFloatPath(sf) || UsesFloatPath(df) || !CanPackPixelFromRGBA32(df);
-    for (int y = 0; y < h; ++y)
-    {
-        const uint8_t* s = src.GetRowPtr(y);
-        uint8_t* d = dst.GetRowPtr(y);
-        for (int x = 0; x < w; ++x)
-        {
-            if (floats)
-                PackPixelFromColorF(d + int64_t(x) * db, UnpackPixelToColorF(s + int64_t(x) * sb, sf), df);
-            else
-                PackPixelFromRGBA32(d + int64_t(x) * db, UnpackPixelToRGBA32(s + int64_t(x) * sb, sf), df);
-        }
-    }
-}
-
-// Formats whose bytes are independent 8-bit channels: the exact halving
-// box filter averages them byte by byte without conversion.
-bool IsByteChannelFormat(TextureFormat f)
-{
-    switch (f)
-    {
-        case 1: case 3: case 4: case 5: case 8: case 14: case 62: case 63: case 1000: case 1001:
-            return true;
-        default:
-            return false;
-    }
-}
-
-template<int N>
-void HalveRows(const ImageReference& src, ImageReference& dst)
-{
-    const int dw = dst.GetWidth(), dh = dst.GetHeight();
-    const int sw = src.GetWidth(), sh = src.GetHeight();
-    for (int y = 0; y < dh; ++y)
-    {
-        const uint8_t* r0 = src.GetRowPtr(2 * y < sh ? 2 * y : sh - 1);
-        const uint8_t* r1 = src.GetRowPtr(2 * y + 1 < sh ? 2 * y + 1 : sh - 1);
-        uint8_t* d = dst.GetRowPtr(y);
-        for (int x = 0; x < dw; ++x)
-        {
-            const int x0 = 2 * x < sw ? 2 * x : sw - 1;
-            const int x1 = 2 * x + 1 < sw ? 2 * x + 1 : sw - 1;
-            const uint8_t* a = r0 + x0 * N;
-            const uint8_t* b = r0 + x1 * N;
-            const uint8_t* c = r1 + x0 * N;
-            const uint8_t* e = r1 + x1 * N;
-            for (int k = 0; k < N; ++k)
-                d[x * N + k] = uint8_t((a[k] + b[k] + c[k] + e[k] + 2) >> 2);
-        }
-    }
-}
-
-bool TryHalve(const ImageReference& src, ImageReference& dst)
-{
-    if (src.GetFormat() != dst.GetFormat() || !IsByteChannelFormat(src.GetFormat()))
-        return false;
-    const int sw = src.GetWidth(), sh = src.GetHeight();
-    const int hw = sw / 2 > 1 ? sw / 2 : 1, hh = sh / 2 > 1 ? sh / 2 : 1;
-    if (dst.GetWidth() != hw || dst.GetHeight() != hh)
-        return false;
-    switch (GetBytesFromTextureFormat(src.GetFormat()))
-    {
-        case 1: HalveRows<1>(src, dst); return true;
-        case 2: HalveRows<2>(src, dst); return true;
-        case 3: HalveRows<3>(src, dst); return true;
-        case 4: HalveRows<4>(src, dst); return true;
-        default: return false;
-    }
-}
-
-// Scaling through float colours: mode 1 takes the nearest pixel, mode 2
-// the bilinear sample at each destination pixel's centre.
-void ScaleImage(const ImageReference& src, ImageReference& dst, int mode)
-{
-    const TextureFormat sf = src.GetFormat(), df = dst.GetFormat();
-    if (!CanUnpackPixelFormat(sf) || !CanPackPixelFromColorF(df))
-    {
-        ErrorString("Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, R8, Alpha8 or one of float formats");
-        return;
-    }
-    if (mode == 2 && TryHalve(src, dst))
-        return;
-    const int sw = src.GetWidth(), sh = src.GetHeight(), dw = dst.GetWidth(), dh = dst.GetHeight();
-    const int sb = GetBytesFromTextureFormat(sf), db = GetBytesFromTextureFormat(df);
-    const float sx = float(sw) / dw, sy = float(sh) / dh;
-    auto at = [&](int x, int y) {
-        x = x < 0 ? 0 : (x >= sw ? sw - 1 : x);
-        y = y < 0 ? 0 : (y >= sh ? sh - 1 : y);
-        return UnpackPixelToColorF(src.GetRowPtr(y) + int64_t(x) * sb, sf);
-    };
-    for (int y = 0; y < dh; ++y)
-    {
-        uint8_t* d = dst.GetRowPtr(y);
-        for (int x = 0; x < dw; ++x)
-        {
-            ColorRGBAf c;
-            if (mode == 1)
-                c = at(int((x + 0.5f) * sx), int((y + 0.5f) * sy));
-            else
-            {
-                const float fx = (x + 0.5f) * sx - 0.5f, fy = (y + 0.5f) * sy - 0.5f;
-                const int ix = int(std::floor(fx)), iy = int(std::floor(fy));
-                const float tx = fx - ix, ty = fy - iy;
-                const ColorRGBAf c00 = at(ix, iy), c10 = at(ix + 1, iy), c01 = at(ix, iy + 1), c11 = at(ix + 1, iy + 1);
-                for (int k = 0; k < 4; ++k)
-                    c[k] = (c00[k] * (1 - tx) + c10[k] * tx) * (1 - ty) + (c01[k] * (1 - tx) + c11[k] * tx) * ty;
-            }
-            PackPixelFromColorF(d + int64_t(x) * db, c, df);
-        }
-    }
-}
-} // namespace
-
 void BlitImageCore(const ImageReference& source, ImageReference& destination, int mode)
 {
-    if (source.GetImageData() == nullptr || destination.GetImageData() == nullptr)
-        return;
-    const bool sameSize = source.GetWidth() == destination.GetWidth() && source.GetHeight() == destination.GetHeight();
-    if ((mode == 1 || mode == 2) && !sameSize)
-        ScaleImage(source, destination, mode);
-    else
-        ConvertCommonArea(source, destination);
+    ImageBlit(source, destination, mode);
 }
 
 void BlitImageCoreFlipped(const ImageReference& source, ImageReference& destination, int mode)
 {
-    BlitImageCore(FlippedView(source), destination, mode);
+    ImageBlitFlipped(source, destination, mode);
 }
 
 void BlitImageCoreAt(const ImageReference& source, ImageReference& destination, int x, int y, bool flip)
 {
-    if (source.GetImageData() == nullptr || destination.GetImageData() == nullptr)
-        return;
-    const ImageReference src = flip ? FlippedView(source) : source;
-    // The part of the source that lands inside the destination.
-    const int sx = x < 0 ? -x : 0, sy = y < 0 ? -y : 0;
-    const int dx = x < 0 ? 0 : x, dy = y < 0 ? 0 : y;
-    const ImageReference srcPart = src.ClipImage(sx, sy, src.GetWidth(), src.GetHeight());
-    ImageReference dstPart = destination.ClipImage(dx, dy, srcPart.GetWidth(), srcPart.GetHeight());
-    if (dstPart.GetImageData() == nullptr || srcPart.GetImageData() == nullptr)
-        return;
-    ConvertCommonArea(srcPart, dstPart);
+    if (flip)
+        ImageBlitAtFlipped(source, destination, x, y);
+    else
+        ImageBlitAt(source, destination, x, y);
 }
 
 bool ResizeImage(const ImageReference& source, ImageReference& destination, int filter);
@@ -449,22 +264,7 @@ void BlitImageGeneral(ImageReference& destination, int x, int y, const ImageRefe
 
 void FlipImageY(ImageReference& image)
 {
-    if (image.GetImageData() == nullptr || image.GetWidth() == 0 || image.GetHeight() <= 1)
-        return;
-    const size_t rowBytes = size_t(GetRowBytesFromWidthAndFormat(image.GetWidth(), image.GetFormat()));
-    uint8_t temp[1024];
-    for (int y = 0; y < image.GetHeight() / 2; ++y)
-    {
-        uint8_t* a = image.GetRowPtr(y);
-        uint8_t* b = image.GetRowPtr(image.GetHeight() - 1 - y);
-        for (size_t done = 0; done < rowBytes; done += sizeof(temp))
-        {
-            const size_t n = rowBytes - done < sizeof(temp) ? rowBytes - done : sizeof(temp);
-            std::memcpy(temp, a + done, n);
-            std::memcpy(a + done, b + done, n);
-            std::memcpy(b + done, temp, n);
-        }
-    }
+    ImageFlipRows(image);
 }
 
 void FlipImageYIfValid(ImageReference& image)

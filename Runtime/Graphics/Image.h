@@ -70,9 +70,9 @@ private:
 // `flip` reads the source bottom-up.
 void BlitImageGeneral(ImageReference& destination, int x, int y, const ImageReference& source, int resampleFilter, int mode, bool flip);
 
-// The blitter: mode 0 copies pixel for pixel over the common area, modes 1
-// (nearest) and 2 (bilinear; a box filter for exact halving) scale when the
-// sizes differ; formats are converted per pixel.
+// The blitter (`ImageBlit` and its placed and flipped forms): mode 0 copies
+// or converts the common top-left area, modes 1 (point) and 2 (bilinear)
+// scale when the sizes differ.
 void BlitImageCore(const ImageReference& source, ImageReference& destination, int mode);
 void BlitImageCoreFlipped(const ImageReference& source, ImageReference& destination, int mode);
 void BlitImageCoreAt(const ImageReference& source, ImageReference& destination, int x, int y, bool flip);

@@ -146,7 +146,7 @@ inline ColorRGBAf UnpackF(const uint8_t* s)
     else if constexpr (F == 20)
         return ColorRGBAf(LoadF(s, 0), LoadF(s, 1), LoadF(s, 2), LoadF(s, 3));
     else if constexpr (F == 22)
-        return DecodeRGB9E5(Load32(s));
+        return UnpackRGB9e5(Load32(s));
     else if constexpr (F == 23)
         return ColorRGBAf(LoadF(s, 0), LoadF(s, 1), LoadF(s, 2), 1.0f);
     else if constexpr (F == 1002)
@@ -272,7 +272,7 @@ inline void PackF(uint8_t* d, const ColorRGBAf& c)
         std::memcpy(d, &c, 16);
     else if constexpr (F == 22)
     {
-        const uint32_t w = EncodeRGB9E5(c.r, c.g, c.b);
+        const uint32_t w = PackRGB9e5(c.r, c.g, c.b);
         std::memcpy(d, &w, 4);
     }
     else if constexpr (F == 23)

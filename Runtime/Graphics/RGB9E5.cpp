@@ -15,7 +15,7 @@ float ClampChannel(float v)
 }
 } // namespace
 
-uint32_t EncodeRGB9E5(float r, float g, float b)
+uint32_t PackRGB9e5(float r, float g, float b)
 {
     r = ClampChannel(r);
     g = ClampChannel(g);
@@ -25,7 +25,10 @@ uint32_t EncodeRGB9E5(float r, float g, float b)
     int exponent = -kExponentBias - 1;
     if (maxc > 0.0f)
     {
-        const int e = int(std::floor(std::log2(maxc)));
+        // frexp is exact: maxc = m x 2^k with m in [0.5, 1).
+        int k = 0;
+        std::frexp(maxc, &k);
+        const int e = k - 1;
         exponent = e > exponent ? e : exponent;
     }
     exponent += 1 + kExponentBias;
@@ -41,7 +44,7 @@ uint32_t EncodeRGB9E5(float r, float g, float b)
     return (mr & 0x1FF) | ((mg & 0x1FF) << 9) | ((mb & 0x1FF) << 18) | (uint32_t(exponent) << 27);
 }
 
-ColorRGBAf DecodeRGB9E5(uint32_t word)
+ColorRGBAf UnpackRGB9e5(uint32_t word)
 {
     const int exponent = int(word >> 27);
     const float scale = std::ldexp(1.0f, exponent - kExponentBias - kMantissaBits);

@@ -5,6 +5,7 @@
 
 #include "Runtime/Math/Color.h"
 
-uint32_t EncodeRGB9E5(float r, float g, float b);
+// Channels clamped to [0, 65408] (NaN and negatives give 0).
+uint32_t PackRGB9e5(float r, float g, float b);
 // R, G, B and alpha 1.
-ColorRGBAf DecodeRGB9E5(uint32_t word);
+ColorRGBAf UnpackRGB9e5(uint32_t word);

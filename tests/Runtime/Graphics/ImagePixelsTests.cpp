@@ -124,9 +124,9 @@ TEST(PixelCodecs, EdgeValuesAndMessages)
     EXPECT_EQ(HalfToFloat(FloatToHalf(5.9604645e-8f)), 5.9604645e-8f);  // smallest denormal
     EXPECT_EQ(FloatToHalf(65520.0f), 0x7C00);
     // RGB9E5 keeps exact values and clamps to its range.
-    const ColorRGBAf e = DecodeRGB9E5(EncodeRGB9E5(1.0f, 0.5f, 0.25f));
+    const ColorRGBAf e = UnpackRGB9e5(PackRGB9e5(1.0f, 0.5f, 0.25f));
     ExpectColor(e, 1.0f, 0.5f, 0.25f, 1.0f);
-    EXPECT_EQ(DecodeRGB9E5(EncodeRGB9E5(1e9f, -5.0f, 0.0f)).r, 65408.0f);
+    EXPECT_EQ(UnpackRGB9e5(PackRGB9e5(1e9f, -5.0f, 0.0f)).r, 65408.0f);
 
     LogCapture log;
     std::memset(p, 0x77, sizeof(p));

@@ -135,9 +135,11 @@ TEST(ImageBlit, ScalingModes)
     box.BlitImage(source, 2);
     EXPECT_EQ(Pixel32(nearest, 1, 0), Pixel32(source, 3, 1));
     const ColorRGBA32 a = Pixel32(source, 2, 0), b = Pixel32(source, 3, 0), c = Pixel32(source, 2, 1), d = Pixel32(source, 3, 1);
-    EXPECT_EQ(Pixel32(box, 1, 0).r, (a.r + b.r + c.r + d.r + 2) / 4);
-    // Mode 2 on a float format goes through the bilinear filter: the same
-    // mean at exact halving.
+    // Exact halving samples between the pixels: each step of the bilinear
+    // filter averages two values with truncation.
+    EXPECT_EQ(Pixel32(box, 1, 0).r, ((a.r + b.r) / 2 + (c.r + d.r) / 2) / 2);
+    // Mode 2 on a float format goes through the floating-point bilinear
+    // filter: the mean at exact halving.
     Image floats(2, 2, kTexFormatRFloat), half(1, 1, kTexFormatRFloat);
     const float v[4] = {1.0f, 2.0f, 3.0f, 6.0f};
     std::memcpy(floats.GetImageData(), v, 8);
@@ -221,10 +223,13 @@ TEST(MipMaps, TwoDimensionalChain)
     const uint8_t level0[16] = {0, 10, 20, 255, 100, 110, 120, 255, 200, 0, 40, 0, 250, 2, 60, 0};
     std::memcpy(buffer.data(), level0, 16);
     GenerateMipMaps(buffer.data(), 4, 1, 1, kTexFormatRGBA32);
-    EXPECT_EQ(buffer[16], (0 + 100 + 0 + 100 + 2) / 4);
+    // Bilinear halving: pairs averaged with truncation (one row here, so
+    // the vertical step averages a row with itself).
+    EXPECT_EQ(buffer[16], (0 + 100) / 2);
     EXPECT_EQ(buffer[19], 255);
-    EXPECT_EQ(buffer[20 + 0], (200 + 250 + 200 + 250 + 2) / 4);
-    EXPECT_EQ(buffer[24 + 0], (buffer[16] * 2 + buffer[20] * 2 + 2) / 4);
+    EXPECT_EQ(buffer[20 + 0], (200 + 250) / 2);
+    EXPECT_EQ(buffer[23], 0);
+    EXPECT_EQ(buffer[24 + 0], (buffer[16] + buffer[20]) / 2);
     for (int i = 28; i < 32; ++i)
         EXPECT_EQ(buffer[i], 0xEE);
 
