@@ -743,4 +743,44 @@ TEST(PlayerBinary, PreferencesSetWithoutSaveAreWrittenAtQuit)
     ASSERT_FALSE(lines.empty()) << second.out << second.err;
     EXPECT_EQ(lines.front(), kReadSet);
 }
+// Lines of the run that start with the given text, in order.
+std::vector<size_t> LinesStartingWith(const PlayerRun& run, const std::string& text)
+{
+    std::vector<size_t> at;
+    for (size_t i = 0; i < run.lines.size(); ++i)
+        if (run.lines[i].rfind(text, 0) == 0)
+            at.push_back(i);
+    return at;
+}
+
+const char kThrownText[] = "Exception: System.InvalidOperationException: thrown by the test script";
+const char kRuntimeStopText[] = "Error: Unhandled Exception: System.InvalidOperationException: thrown by the test script";
+
+// With script exceptions made fatal, one that a script's Start lets escape
+// is handed to the runtime as unhandled.  The catcher the engine registers
+// as the scripting domain starts logs it through the core module's handler
+// before the runtime stops the process.  By default the engine logs it and
+// the player carries on.
+TEST(PlayerBinary, UncaughtScriptExceptionReachesTheUnhandledExceptionHandler)
+{
+    zeruz_test::TempDir dir;
+    ScopedSandbox sandbox(dir.File("sandbox"));
+    const std::string fatal = "script-exceptions-fatal=1\n";
+    PlayerRun run = RunScripted(dir, {"--headless", "--bundle", MakeScriptBundle(dir, "Fatal", "ThrowsInStart", "", &fatal), "--frames", "5"});
+    EXPECT_EQ(run.status, 128 + SIGTRAP) << run.out << run.err;
+    const std::vector<size_t> handler = LinesStartingWith(run, kThrownText);
+    const std::vector<size_t> stop = LinesStartingWith(run, kRuntimeStopText);
+    ASSERT_EQ(handler.size(), 1u) << "the handler logs the exception once\n" << run.out;
+    ASSERT_EQ(stop.size(), 1u) << run.out;
+    EXPECT_LT(handler[0], stop[0]) << run.out;
+    EXPECT_EQ(run.out.find("-> applicationWillTerminate()"), std::string::npos) << run.out;
+
+    const std::string carryOn = "";
+    PlayerRun logged = RunScripted(dir, {"--headless", "--bundle", MakeScriptBundle(dir, "Logged", "ThrowsInStart", "", &carryOn), "--frames", "5"});
+    EXPECT_EQ(logged.status, 0) << logged.out << logged.err;
+    EXPECT_EQ(LinesStartingWith(logged, kThrownText).size(), 1u) << logged.out;
+    EXPECT_TRUE(LinesStartingWith(logged, kRuntimeStopText).empty()) << logged.out;
+    EXPECT_FALSE(LinesStartingWith(logged, "-> applicationWillTerminate()").empty()) << logged.out;
+}
 }  // namespace
+
