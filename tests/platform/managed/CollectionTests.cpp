@@ -49,12 +49,14 @@ void CollectScrubbed()
 }
 
 // Controls for the survival tests: objects nothing refers to, watched
-// through weak handles.  A collection that really ran clears every one, so
-// a survival check cannot pass just because nothing was collected.
+// through weak handles.  A collection that really ran clears them, so a
+// survival check cannot pass just because nothing was collected.  The
+// collector scans stacks conservatively: a stale word may keep one alive,
+// so the check asks for most of them.
 __attribute__((noinline)) std::vector<RuntimeGCHandle> MakeControls()
 {
     std::vector<RuntimeGCHandle> weak;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 16; ++i)
     {
         Node* dropped = rt::New<Node>();
         dropped->value = -100 - i;
@@ -65,11 +67,13 @@ __attribute__((noinline)) std::vector<RuntimeGCHandle> MakeControls()
 
 void ExpectControlsCollected(const std::vector<RuntimeGCHandle>& weak)
 {
-    for (size_t i = 0; i < weak.size(); ++i)
+    size_t cleared = 0;
+    for (RuntimeGCHandle h : weak)
     {
-        EXPECT_EQ(RuntimeGCHandleGetTarget(weak[i]), nullptr) << "control object " << i << " was not collected";
-        RuntimeGCHandleFree(weak[i]);
+        cleared += RuntimeGCHandleGetTarget(h) == nullptr;
+        RuntimeGCHandleFree(h);
     }
+    EXPECT_GT(cleared * 2, weak.size()) << cleared << " of " << weak.size() << " unreachable control objects were collected";
 }
 
 #define ZERUZ_SKIP_WITHOUT_COLLECTION()                       \
