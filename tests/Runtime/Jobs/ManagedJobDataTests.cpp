@@ -21,13 +21,14 @@ namespace
 class ManagedJobDataTest : public testing::Test
 {
 protected:
+    // The runtime starts once for the binary (a restart would leave the
+    // first domain behind); the last test shuts it down.
     void SetUp() override
     {
         ExecuteStaticInitializers();
         const char* const args[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(".", ".", 1, args));
     }
-    void TearDown() override { CleanupScriptingRuntime(); }
 
     // A record whose three handles hold three new managed strings.
     static ManagedJobData* NewRecord(RuntimeGCHandle* handles)
@@ -63,14 +64,6 @@ TEST_F(ManagedJobDataTest, BeforeDomainUnloadReleasesEveryListedRecordsHandles)
     EXPECT_EQ(GetManagedJobDataPendingCount(), 0u);
 }
 
-TEST_F(ManagedJobDataTest, TheScriptingHostsShutdownReleasesThem)
-{
-    RuntimeGCHandle handles[3];
-    AddManagedJobDataForRelease(NewRecord(handles));
-    CleanupScriptingRuntime();
-    EXPECT_EQ(GetManagedJobDataPendingCount(), 0u);
-}
-
 std::atomic<int> g_JobRuns{0};
 void CountRun(void*) { g_JobRuns.fetch_add(1); }
 
@@ -95,5 +88,14 @@ TEST_F(ManagedJobDataTest, KicksTheGlobalBatcherOnlyWhenThereIsDataToRelease)
     EXPECT_EQ(g_JobRuns.load(), 1);
     DestroyGlobalJobBatcher();
     DestroyJobQueue();
+}
+
+// Last: it ends the runtime.
+TEST_F(ManagedJobDataTest, TheScriptingHostsShutdownReleasesThem)
+{
+    RuntimeGCHandle handles[3];
+    AddManagedJobDataForRelease(NewRecord(handles));
+    CleanupScriptingRuntime();
+    EXPECT_EQ(GetManagedJobDataPendingCount(), 0u);
 }
 }  // namespace
