@@ -31,12 +31,6 @@ bool ConsoleToSystemLog(int mode, const char* format, va_list args)
 }
 }
 
-const char* GetSystemVersion()
-{
-    // The device profile of the host sets this once device profiles exist.
-    return "14.0";
-}
-
 int CompareVersionsNumerically(const char* a, const char* b)
 {
     // Runs of digits compare as numbers, everything else byte by byte, as a
@@ -97,7 +91,11 @@ bool IsDebuggerAttachedToConsole(const char* statusPath)
 
 void ZeruzInitShellRuntime()
 {
+    // The device information's answer, so every part of the process sees
+    // one version; a profile without one counts as older than any.
     const char* version = GetSystemVersion();
+    if (version == nullptr)
+        version = "";
     g_IOS91OrLater = CompareVersionsNumerically(version, "9.1") >= 0;
     g_IOS110OrLater = CompareVersionsNumerically(version, "11.0") >= 0;
     // The compatibility methods for systems that lack frame-rate, maximum

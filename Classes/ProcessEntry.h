@@ -1,5 +1,6 @@
 // The process entry of the player, before and around the application main.
 #pragma once
+#include "Classes/Services/DeviceInfo.h"
 
 // Steps of the entry in order: start-up clock, shell runtime set-up, engine
 // runtime, module and feature registration, SIGPIPE ignored, the application
@@ -19,7 +20,6 @@ bool IsDebuggerAttachedToConsole(const char* statusPath = "/proc/self/status");
 // Numeric comparison of dotted version texts ("9.10" > "9.2"): -1, 0 or 1.
 int CompareVersionsNumerically(const char* a, const char* b);
 
-// The system version the flags are computed from.
-const char* GetSystemVersion();
+// The flags are computed from the device information's GetSystemVersion.
 extern bool g_IOS91OrLater;
 extern bool g_IOS110OrLater;

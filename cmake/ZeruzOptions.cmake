@@ -76,9 +76,8 @@ if(ZERUZ_SANITIZER_FLAGS)
   add_link_options(${ZERUZ_SANITIZER_FLAGS})
   add_compile_definitions(ZERUZ_SANITIZER_BUILD=1)
 endif()
-if(ZERUZ_MALLOC_ONLY)
-  add_compile_definitions(ZERUZ_MALLOC_ONLY=1)
-endif()
+# ZERUZ_MALLOC_ONLY is read by the memory manager alone (Runtime/Memory), so
+# the two routings share every other object.
 
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)

@@ -42,6 +42,39 @@ else
     echo "== no threaded tests yet"
 fi
 
+# ---- The engine's own allocators -------------------------------------------
+# Every build above routes each memory label to plain malloc, so that the
+# sanitizers see each block alone.  The memory tests and the player binary
+# tests run once more with the labelled allocators, their poisoning showing
+# ASan what they hold.  Only the memory manager compiles differently, so a
+# compiler cache serves the rest from the ASan build above.  A test that
+# skips here fails the stage: nothing they cover may go untested.
+labelled="$root/build/asan-labelled"
+stage "ASan build with the engine's own allocators (memory and player tests)"
+cmake -S "$root" -B "$labelled" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${build_flags[@]}" -DZERUZ_SANITIZE=address -DZERUZ_MALLOC_ONLY=OFF >/dev/null
+cmake --build "$labelled" --parallel "$jobs" --target zeruz_memory_tests zeruz_memory_newdelete_tests zeruz_shell_tests
+stage "memory and player binary tests (engine's own allocators)"
+labelled_failed=0
+labelled_run() {
+    local name="$1" log="$labelled/$1.log"
+    shift
+    if ! (cd "$labelled" && timeout 900 "./bin/$name" "$@" >"$log" 2>&1); then
+        tail -n 80 "$log"
+        echo "== $name failed with the engine's own allocators"
+        labelled_failed=1
+    elif grep -q '^\[  SKIPPED \]' "$log"; then
+        grep '^\[  SKIPPED \]' "$log"
+        echo "== $name skipped tests with the engine's own allocators"
+        labelled_failed=1
+    else
+        tail -n 1 "$log"
+    fi
+}
+labelled_run zeruz_memory_tests
+labelled_run zeruz_memory_newdelete_tests
+labelled_run zeruz_shell_tests '--gtest_filter=PlayerBinary.*'
+[ "$labelled_failed" = 0 ] || exit 1
+
 # libFuzzer runs of every fuzz target, each for a bounded time on the seeds
 # its own writer makes.  Each run is a single process, so as many run side
 # by side as there are jobs.  Light optimisation builds much faster and

@@ -1,6 +1,7 @@
 #include "Classes/Zeruz/EngineEntryPoints.h"
 
 #include "Classes/ShellViews.h"
+#include "Classes/Services/PlayerPrefs.h"
 #include "Classes/ZeruzAppController.h"
 #include "Classes/Zeruz/DeferredPlatformEvents.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
@@ -181,6 +182,7 @@ void InstallEngineHooks()
             screen->ClearRequestedState();
     };
     hooks.resetInput = &ResetInput;
+    hooks.syncPreferences = &PlayerPrefs::Sync;
     SetPlayerShellHooks(hooks);
     SetTimeManagerClock(&ApplicationClockNow);
 }
@@ -395,7 +397,9 @@ void ZeruzPause(int pause)
         SendMessageToEveryone("OnApplicationPause", pause == 1);
     g_PauseEventSent = false;
     SetPlayerPause(pause != 0 ? kPlayerPausedHard : kPlayerRunning, true);
-    // The preferences store is synchronised here once it exists.
+    // A paused application may be ended without another call: what scripts
+    // set so far is written now.
+    PlayerPrefs::Sync();
 }
 
 bool EngineIsPaused()

@@ -344,6 +344,8 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
     // loads behind the splash screen (asynchronously) or at once.
     shellview::PlayerSettings& view = shellview::GetPlayerSettings();
     view.m_ShowZeruzSplashScreen = IsLoadedSplashScreenEnabled(view.m_ShowZeruzSplashScreen);
+    // The shell sizes its surfaces' sRGB by the same colour space.
+    view.activeColorSpace = IsLinearColorSpaceActive() ? 1 : 0;
     g_NoGraphicsStarted = true;
     GetEngineCallbackRegistry().firstManagersLoaded.Invoke();
     return true;
@@ -365,7 +367,7 @@ bool InitializeEngineGraphics()
     // error shader come with the shader subsystem.
     g_GraphicsInitialized = true;
     if (IsGfxDeviceCreated())
-        GetGfxDevice().SetSRGBWrite(false);
+        GetGfxDevice().SetSRGBWrite(IsLinearColorSpaceActive());
     GetEngineCallbackRegistry().graphicsInitialized.Invoke();
     return true;
 }
@@ -405,7 +407,7 @@ bool PlayerInitEngineGraphics(bool batchmode)
         PrintConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
     }
-    GetGfxDevice().SetSRGBWrite(false);
+    GetGfxDevice().SetSRGBWrite(IsLinearColorSpaceActive());
     GetEngineCallbackRegistry().playerGraphicsInitialized.Invoke();
     return true;
 }
@@ -502,6 +504,9 @@ bool PlayerCleanup(bool forceQuit)
     }
     GetEngineCallbackRegistry().playerQuit.Invoke();
     DestroyPreloadManager();
+    // What scripts set without saving is kept too.
+    if (GetPlayerShellHooks().syncPreferences != nullptr)
+        GetPlayerShellHooks().syncPreferences();
     CleanupEngine();
     DestroyAsyncReadManager();
 #if ZERUZ_HAVE_JOB_SYSTEM

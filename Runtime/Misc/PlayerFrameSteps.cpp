@@ -11,6 +11,7 @@
 #include "Runtime/Misc/GlobalManagers.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
+#include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/PluginMessageQueue.h"
@@ -469,6 +470,11 @@ void PresentAfterDrawIfNeeded(int presentQuery)
     g_FirstPresent = false;
 }
 
+bool IsLinearColorSpaceActive()
+{
+    return GetActiveColorSpace() == 1;
+}
+
 void PlayerRenderFrame(bool presentNow)
 {
     if (!HasDevice())
@@ -482,9 +488,8 @@ void PlayerRenderFrame(bool presentNow)
             return;
         }
     }
-    // Linear colour space needs sRGB writes; the colour space comes with the
-    // player settings' loader (gamma until then).
-    device.SetSRGBWrite(false);
+    // Linear colour space needs sRGB writes.
+    device.SetSRGBWrite(IsLinearColorSpaceActive());
     if (!device.IsInsideFrame())
         device.BeginFrame();
 

@@ -17,6 +17,8 @@ struct PlayerShellHooks
     void (*clearScreenRequestedState)() = nullptr;
     void (*resetInput)() = nullptr;
     void (*setAudioPaused)(bool paused) = nullptr;
+    // Writes the preferences store to storage (at shutdown).
+    void (*syncPreferences)() = nullptr;
 };
 constexpr unsigned kScreenPausedBit = 1;
 constexpr unsigned kScreenUnfocusedBit = 4;
@@ -26,6 +28,10 @@ const PlayerShellHooks& GetPlayerShellHooks();
 // Writes the player core's steps into their slots and installs the
 // before-render hook.
 void RegisterPlayerFrameSteps();
+
+// Whether the loaded player settings ask for the linear colour space: the
+// device writes sRGB exactly then.
+bool IsLinearColorSpaceActive();
 
 void PlayerRenderFrame(bool presentNow);
 void PresentFrameWithCallbacks();

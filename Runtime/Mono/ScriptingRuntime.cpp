@@ -1,5 +1,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +75,9 @@ void CleanupScriptingRuntime()
 {
     if (!g_Started)
         return;
+    // Managed handles native code still holds are released while they mean
+    // something.
+    GetEngineCallbackRegistry().beforeDomainUnload.Invoke();
     SetLogStackTraceProvider(nullptr);
     SetScriptingObjectHooks(nullptr);
     RuntimeShutdown();

@@ -13,7 +13,7 @@ namespace
 {
 std::set<std::string>& Unsupported()
 {
-    static std::set<std::string> options = {"--screenshot", "--trace-time", "--device"};
+    static std::set<std::string> options = {"--screenshot", "--trace-time", "--device", "--screenshot-at", "--audio-wav"};
     return options;
 }
 
@@ -164,6 +164,13 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, s
             options.metal = true;
         else if (arg == "--print-scene")
             options.printScene = true;
+        else if (arg == "--screenshot-at" || arg == "--audio-wav")
+        {
+            // Options of the host's fixed set that nothing acts on yet: taken
+            // with their value, so scripts that pass them still run.
+            if (!value(text))
+                return false;
+        }
         else
         {
             error = "unknown host option '" + arg + "' (engine options go after \"--\")";

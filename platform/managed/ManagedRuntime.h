@@ -137,8 +137,13 @@ void RuntimeGCHandleFree(RuntimeGCHandle handle);
 RuntimeException* RuntimeExceptionFromName(RuntimeImage* image, const char* ns, const char* name, const char* message);
 RuntimeException* RuntimeArgumentNullException(const char* paramName);
 [[noreturn]] void RuntimeRaise(RuntimeException* exception);
-// An exception nobody handled: printed, and the process aborts.
+// An exception nobody handled: the domain's unhandled-exception event is
+// raised (when set), the exception printed, and the process aborts.
 [[noreturn]] void RuntimeUnhandledException(RuntimeException* exception);
+// The domain's unhandled-exception event, raised with the exception object;
+// set by the class library when the event gets its first subscriber.
+typedef void (*RuntimeUnhandledExceptionEvent)(RuntimeObject* exception);
+void RuntimeSetUnhandledExceptionEvent(RuntimeUnhandledExceptionEvent raise);
 
 // --- invocation -------------------------------------------------------------------
 RuntimeObject* RuntimeInvoke(RuntimeMethod* method, void* object, void** params, RuntimeException** exception);

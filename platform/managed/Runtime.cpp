@@ -2,6 +2,7 @@
 // exceptions, invocation and the reachability pass.
 #define GC_THREADS
 #define GC_NO_THREAD_REDIRECTS
+#include <atomic>
 #include <gc/gc.h>
 
 #include <pthread.h>
@@ -710,6 +711,8 @@ void RuntimeShutdown()
     // Metadata stays: class slots in static storage still point at it.
     s.domain->assemblies.clear();
     s.initialized = false;
+    // The event's subscribers belonged to the domain.
+    RuntimeSetUnhandledExceptionEvent(nullptr);
 }
 
 RuntimeDomain* RuntimeGetDomain() { return State().domain; }
@@ -1205,8 +1208,29 @@ RuntimeException* RuntimeArgumentNullException(const char* paramName)
 
 [[noreturn]] void RuntimeRaise(RuntimeException* exception) { rt::RaiseObject(exception); }
 
+namespace
+{
+std::atomic<RuntimeUnhandledExceptionEvent> g_UnhandledExceptionEvent{nullptr};
+}
+
+void RuntimeSetUnhandledExceptionEvent(RuntimeUnhandledExceptionEvent raise)
+{
+    g_UnhandledExceptionEvent.store(raise, std::memory_order_release);
+}
+
 [[noreturn]] void RuntimeUnhandledException(RuntimeException* exception)
 {
+    if (RuntimeUnhandledExceptionEvent raise = g_UnhandledExceptionEvent.load(std::memory_order_acquire))
+    {
+        // A handler that raises itself ends there; the process still stops.
+        try
+        {
+            raise(exception);
+        }
+        catch (...)
+        {
+        }
+    }
     std::string cls = exception && exception->rt_class ? exception->rt_class->ns + "." + exception->rt_class->name : "(null)";
     auto* e = dynamic_cast<System::Exception*>(exception);
     std::string msg = e ? rt::ToUtf8(e->_message.Get()) : std::string();

@@ -284,6 +284,27 @@ TEST(PlayerBinary, BadHostOptionsExitWithStatusTwoAndUnbuiltOnesAreReportedOnce)
         EXPECT_EQ(run.err.rfind("zeruz-player: --device: ", 0), 0u) << run.err;
         EXPECT_TRUE(run.lines.empty()) << run.out;
     }
+    // Options of the host's set that nothing acts on yet: each is reported
+    // once, however often it is given, in the order first given; a missing
+    // value is still an error; the run itself goes on.
+    {
+        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "1", "--audio-wav", dir.File("a.wav"),
+                                        "--screenshot-at", "1:" + dir.File("one.png"), "--audio-wav", dir.File("b.wav"),
+                                        "--screenshot-at", "2:" + dir.File("two.png")});
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        std::vector<std::string> reports;
+        std::istringstream err(run.err);
+        for (std::string line; std::getline(err, line);)
+            if (line.find("is not supported yet") != std::string::npos)
+                reports.push_back(line);
+        EXPECT_EQ(reports, (std::vector<std::string>{"zeruz-player: --audio-wav is not supported yet; ignored",
+                                                     "zeruz-player: --screenshot-at is not supported yet; ignored"}))
+            << run.err;
+        EXPECT_EQ(Only(run, {"-> applicationWillTerminate()"}).size(), 1u) << run.out;
+        PlayerRun missing = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "1", "--audio-wav"});
+        EXPECT_EQ(missing.status, 2) << missing.err;
+        EXPECT_EQ(missing.err.rfind("zeruz-player: --audio-wav needs a value", 0), 0u) << missing.err;
+    }
 }
 
 struct TraceLine

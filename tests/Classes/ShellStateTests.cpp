@@ -9,6 +9,7 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "platform/app/Foundation.h"
+#include "platform/foundation/Foundation.h"
 #include "platform/app/RunLoop.h"
 #include "platform/app/Screen.h"
 
@@ -250,9 +251,37 @@ TEST(SystemVersion, ComparesNumericallyAsTheVersionFlagsNeed)
         EXPECT_EQ(CompareVersionsNumerically(c.a, c.b), c.expected) << c.a << " vs " << c.b;
         EXPECT_EQ(CompareVersionsNumerically(c.b, c.a), -c.expected) << c.b << " vs " << c.a;
     }
-    ZeruzInitShellRuntime();
-    EXPECT_TRUE(g_IOS91OrLater);
-    EXPECT_TRUE(g_IOS110OrLater);
+}
+
+// The flags come from the device profile's system version, the same answer
+// the device information gives, so the process never reports two versions.
+TEST(SystemVersion, FlagsFollowTheDeviceProfilesVersion)
+{
+    struct Case
+    {
+        const char* version;
+        bool at91;
+        bool at110;
+    };
+    const Case cases[] = {{"8.4", false, false}, {"9.1", true, false}, {"10.3.3", true, false}, {"11.0", true, true},
+                          {"9.0.9", false, false}, {"14.2", true, true}, {"", false, false}};
+    const foundation::DeviceProfile saved = foundation::CurrentDeviceProfile();
+    for (const Case& c : cases)
+    {
+        foundation::DeviceProfile profile = saved;
+        profile.systemVersion = c.version;
+        foundation::SetCurrentDeviceProfile(profile);
+        ResetDeviceInfoCaches();
+        g_IOS91OrLater = !c.at91;
+        g_IOS110OrLater = !c.at110;
+        ZeruzInitShellRuntime();
+        EXPECT_EQ(g_IOS91OrLater, c.at91) << c.version;
+        EXPECT_EQ(g_IOS110OrLater, c.at110) << c.version;
+        const char* reported = GetSystemVersion();
+        EXPECT_STREQ(reported != nullptr ? reported : "", c.version);
+    }
+    foundation::SetCurrentDeviceProfile(saved);
+    ResetDeviceInfoCaches();
 }
 }
 

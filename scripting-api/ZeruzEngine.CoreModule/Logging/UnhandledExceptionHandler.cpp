@@ -5,15 +5,25 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/UnhandledExceptionHandler.h"
 
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
+#include "platform/managed/ManagedRuntime.h"
 
 namespace System
 {
 Ref<UnhandledExceptionEventHandler> AppDomainEvents::s_Handlers;
 
+namespace
+{
+void RaiseFromRuntime(RuntimeObject* exception)
+{
+    AppDomainEvents::RaiseUnhandledException(Ref<Object>(exception));
+}
+}  // namespace
+
 void AppDomainEvents::add_UnhandledException(Ref<UnhandledExceptionEventHandler> handler)
 {
     s_Handlers = static_cast<UnhandledExceptionEventHandler*>(
         ZeruzEngine::Delegates::Combine(s_Handlers.Get(), handler.Get()));
+    RuntimeSetUnhandledExceptionEvent(&RaiseFromRuntime);
 }
 
 void AppDomainEvents::RaiseUnhandledException(Ref<Object> exceptionObject)

@@ -1,8 +1,11 @@
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <mutex>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <set>
 #include <string>
 #include <thread>
@@ -320,22 +323,53 @@ TEST(JobQueue, TagsBeyond32BitsStillCompare)
 
 namespace
 {
+// The main thread's scheduling state ('S' while it sleeps), read from its
+// task's stat file.
+char ThreadState(pid_t tid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(tid));
+    std::FILE* f = std::fopen(path, "r");
+    if (f == nullptr)
+        return '?';
+    char line[512] = {};
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    const char* close = read ? std::strrchr(line, ')') : nullptr;
+    return close != nullptr && close[1] == ' ' ? close[2] : '?';
+}
+
+// A job that runs until it has seen the waiting main thread asleep for a
+// while (or a second has passed).
 struct MainWaitProbe
 {
+    pid_t mainThread = 0;
     std::atomic<bool> started { false };
+    std::atomic<bool> sawSleep { false };
     std::atomic<bool> done { false };
     static void Slow(void* d)
     {
         MainWaitProbe* p = static_cast<MainWaitProbe*>(d);
         p->started.store(true);
-        Thread::Sleep(0.03);
+        int asleep = 0;
+        for (int i = 0; i < 1000 && asleep < 20; ++i)
+        {
+            Thread::Sleep(0.001);
+            asleep = ThreadState(p->mainThread) == 'S' ? asleep + 1 : 0;
+        }
+        p->sawSleep.store(asleep >= 20);
         p->done.store(true);
     }
 };
+
+std::atomic<int> g_LogEntries { 0 };
+bool CountLogEntry(const LogEntry&)
+{
+    g_LogEntries.fetch_add(1);
+    return false;
+}
 }
 
-// The main thread finds nothing to run and sleeps until the worker's
-// completion wakes it; no log entry (the legacy resolver never runs).
 // The pending count holds jobs scheduled and not yet started, for single
 // jobs and for-each groups alike, and drops to zero as they run.
 TEST(JobQueue, PendingJobsCountScheduledJobsUntilTheyStart)
@@ -366,18 +400,28 @@ TEST(JobQueue, PendingJobsCountScheduledJobsUntilTheyStart)
     EXPECT_EQ(0, queue->GetPendingJobs());
 }
 
+// The main thread finds nothing to run and sleeps until the worker's
+// completion wakes it, whether it spins a little first or not, and logs
+// nothing while it waits.
 TEST(JobQueue, MainThreadSleepsUntilCompletion)
 {
+    ASSERT_TRUE(CurrentThreadIsMainThread());
     for (int maxIdle : { 10, 0 })
     {
         QueueScope scope(1, maxIdle);
         MainWaitProbe probe;
+        probe.mainThread = static_cast<pid_t>(syscall(SYS_gettid));
         JobWaitHandle h;
         ScheduleJob(h, &MainWaitProbe::Slow, &probe, kJobScheduleImmediate);
         while (!probe.started.load())
             Thread::Sleep(0.0002);
+        g_LogEntries.store(0);
+        SetLogEntryCallback(&CountLogEntry);
         WaitForJobAndClear(h);
-        EXPECT_TRUE(probe.done.load());
+        SetLogEntryCallback(nullptr);
+        EXPECT_TRUE(probe.done.load()) << maxIdle;
+        EXPECT_TRUE(probe.sawSleep.load()) << "the main thread did not sleep while it waited; idle loops " << maxIdle;
+        EXPECT_EQ(g_LogEntries.load(), 0) << maxIdle;
     }
 }
 

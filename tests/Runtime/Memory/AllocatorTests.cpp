@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "Runtime/Memory/DebugAllocator.h"
@@ -201,6 +205,34 @@ TEST(LowLevelAllocator, CallocOverflowIsReportedAndFatal)
     ZERUZ_EXPECT_DEATH(LowLevelAllocator::Calloc(SIZE_MAX / 2, 3), "Overflow in memory allocator\\.");
 }
 
+// The death test's child says whether the fault came at the address it was
+// told to expect, then dies of the signal.
+std::atomic<uintptr_t> g_ExpectedFault{0};
+void ReportFault(int signal, siginfo_t* info, void*)
+{
+    const bool there = Addr(info->si_addr) == g_ExpectedFault.load();
+    const char* text = there ? "write fault at the guard page\n" : "write fault elsewhere\n";
+    (void)!write(2, text, std::strlen(text));
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// A one-byte write at `at` stops the process with a segmentation fault at
+// exactly that address, the guard page's: not some other crash.
+void ExpectGuardPageFault(volatile uint8_t* at)
+{
+    EXPECT_EXIT(
+        {
+            g_ExpectedFault.store(Addr(const_cast<uint8_t*>(at)));
+            struct sigaction action = {};
+            action.sa_sigaction = &ReportFault;
+            action.sa_flags = SA_SIGINFO;
+            sigaction(SIGSEGV, &action, nullptr);
+            *at = 1;
+        },
+        testing::KilledBySignal(SIGSEGV), "write fault at the guard page\n");
+}
+
 TEST(DebugAllocator, GuardPageStopsOverrunsByProtectionMode)
 {
     struct Case
@@ -218,7 +250,7 @@ TEST(DebugAllocator, GuardPageStopsOverrunsByProtectionMode)
         p[63] = 1;
         if (c.dies)
         {
-            EXPECT_DEATH(p[64] = 1, "");
+            ExpectGuardPageFault(p + 64);
         }
         else
         {

@@ -186,6 +186,42 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
     EXPECT_EQ(ProcessThreads(), threadsBefore) << "every engine thread was joined";
 }
 
+// The device writes sRGB exactly when the loaded settings choose the linear
+// colour space: from the graphics start-up on, and again at each rendered
+// frame.
+class EngineStartupColorSpace : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(EngineStartupColorSpace, SrgbWritesFollowTheActiveColorSpace)
+{
+    const int colorSpace = GetParam();
+    const bool linear = colorSpace == 1;
+    zeruz_test::TempDir dir;
+    zeruz_test::WriteDemoManagers(dir, "Data");
+    RuntimeInitialize();
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(dir.File("Data").c_str(), dir.Path().c_str()));
+    ASSERT_NE(GetPlayerSettingsPtr(), nullptr);
+    GetPlayerSettingsPtr()->m_ActiveColorSpace = colorSpace;
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = &SelectGLES3;
+    SetGfxDeviceShellHooks(hooks);
+    ASSERT_TRUE(InitializeGfxDevice());
+    GetGfxDevice().SetSRGBWrite(!linear);
+    ASSERT_TRUE(PlayerInitEngineGraphics());
+    EXPECT_EQ(GetGfxDevice().GetSRGBWrite(), linear) << "after the graphics start-up";
+
+    GetGfxDevice().SetSRGBWrite(!linear);
+    PlayerRenderFrame(true);
+    EXPECT_EQ(GetGfxDevice().GetSRGBWrite(), linear) << "after a rendered frame";
+
+    EXPECT_TRUE(PlayerCleanup(true));
+    DestroyGfxDevice();
+    RuntimeCleanup();
+}
+
+INSTANTIATE_TEST_SUITE_P(GammaAndLinear, EngineStartupColorSpace, testing::Values(0, 1));
+
 TEST(EngineStartup, ScriptsMayCancelANormalQuitButNotAForcedOne)
 {
     zeruz_test::TempDir dir;

@@ -3,6 +3,9 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "tests/Runtime/Mono/MonoTestSupport.h"
 
+#include <string>
+#include <vector>
+
 using namespace monotest;
 
 namespace
@@ -13,7 +16,10 @@ TEST(MissingCoreClass, DomainStartNamesTheMissingClass)
     for (const LoggedEntry& e : DomainStartEntries())
         if (e.message.find("Unable to find") != std::string::npos)
             lookupErrors.push_back(e.message);
-    ASSERT_EQ(lookupErrors.size(), 1u) << lookupErrors.back();
+    std::string all;
+    for (const std::string& e : lookupErrors)
+        all += "\n  " + e;
+    ASSERT_EQ(lookupErrors.size(), 1u) << "lookup errors:" << (all.empty() ? std::string(" none") : all);
     EXPECT_EQ(lookupErrors[0], "Unable to find type [ZeruzEngine.CoreModule.dll]ZeruzEngine.WaitForFixedUpdate");
     EXPECT_EQ(GetCoreScriptingClasses().WaitForFixedUpdate, nullptr);
     EXPECT_NE(GetCoreScriptingClasses().WaitForEndOfFrame, nullptr);

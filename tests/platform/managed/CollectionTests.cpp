@@ -47,6 +47,38 @@ void CollectScrubbed()
     ScrubStack();
     RuntimeGCCollect();
 }
+
+// Controls for the survival tests: objects nothing refers to, watched
+// through weak handles.  A collection that really ran clears them, so a
+// survival check cannot pass just because nothing was collected.  The
+// collector scans stacks conservatively: a stale word may keep one alive,
+// so the check asks for most of them.
+__attribute__((noinline)) std::vector<RuntimeGCHandle> MakeControls()
+{
+    std::vector<RuntimeGCHandle> weak;
+    for (int i = 0; i < 16; ++i)
+    {
+        Node* dropped = rt::New<Node>();
+        dropped->value = -100 - i;
+        weak.push_back(RuntimeGCHandleNewWeak(dropped, false));
+    }
+    return weak;
+}
+
+void ExpectControlsCollected(const std::vector<RuntimeGCHandle>& weak)
+{
+    size_t cleared = 0;
+    for (RuntimeGCHandle h : weak)
+    {
+        cleared += RuntimeGCHandleGetTarget(h) == nullptr;
+        RuntimeGCHandleFree(h);
+    }
+    EXPECT_GT(cleared * 2, weak.size()) << cleared << " of " << weak.size() << " unreachable control objects were collected";
+}
+
+#define ZERUZ_SKIP_WITHOUT_COLLECTION()                       \
+    if (!RuntimeCollectionEnabled())                          \
+    GTEST_SKIP() << "collection is off in this build"
 }  // namespace
 
 TEST(ManagedCollection, WeakHandlesClearWhileStrongHandlesKeepTargets)
@@ -108,20 +140,29 @@ rt::Coroutine HoldAcrossYield(RuntimeGCHandle* weakOut)
     co_yield local;
 }
 
-__attribute__((noinline)) RuntimeGCHandle StartCoroutine(RuntimeGCHandle* weakOut)
+// Starts the coroutine and holds its enumerator strongly, or drops it.
+__attribute__((noinline)) RuntimeGCHandle StartCoroutine(RuntimeGCHandle* weakOut, bool hold = true)
 {
     rt::Coroutine c = HoldAcrossYield(weakOut);
     Ref<rt::CoroutineEnumerator> e = c.GetEnumerator();
     EXPECT_TRUE(e->MoveNext());
-    return RuntimeGCHandleNew(e.Get(), true);
+    return hold ? RuntimeGCHandleNew(e.Get(), true) : 0;
 }
 }  // namespace
 
 TEST(ManagedCollection, ObjectsHeldByACoroutineFrameSurvive)
 {
+    ZERUZ_SKIP_WITHOUT_COLLECTION();
     RuntimeGCHandle weak = 0;
     RuntimeGCHandle enumerator = StartCoroutine(&weak);
+    // The control: the same coroutine, its enumerator dropped.
+    RuntimeGCHandle droppedFrameWeak = 0;
+    StartCoroutine(&droppedFrameWeak, false);
+    const std::vector<RuntimeGCHandle> controls = MakeControls();
     CollectScrubbed();
+    ExpectControlsCollected(controls);
+    EXPECT_EQ(RuntimeGCHandleGetTarget(droppedFrameWeak), nullptr) << "a dropped coroutine's frame keeps nothing";
+    RuntimeGCHandleFree(droppedFrameWeak);
     ASSERT_NE(RuntimeGCHandleGetTarget(weak), nullptr) << "the frame's local keeps its object";
     auto* e = dynamic_cast<rt::CoroutineEnumerator*>(RuntimeGCHandleGetTarget(enumerator));
     ASSERT_NE(e, nullptr);
@@ -138,6 +179,7 @@ TEST(ManagedCollection, ObjectsHeldByACoroutineFrameSurvive)
 
 TEST(ManagedCollection, ObjectsOnAnAttachedThreadsStackSurvive)
 {
+    ZERUZ_SKIP_WITHOUT_COLLECTION();
     sem_t ready, collected;
     sem_init(&ready, 0, 0);
     sem_init(&collected, 0, 0);
@@ -156,10 +198,12 @@ TEST(ManagedCollection, ObjectsOnAnAttachedThreadsStackSurvive)
         intact = local->value == 5 && rt::ToUtf8(static_cast<System::String*>(local->payload.Get())) == "on the worker's stack";
     });
     sem_wait(&ready);
+    const std::vector<RuntimeGCHandle> controls = MakeControls();
     CollectScrubbed();
     RuntimeObject* target = RuntimeGCHandleGetTarget(weak);
     sem_post(&collected);
     worker.join();
+    ExpectControlsCollected(controls);
     EXPECT_FALSE(attachedBefore);
     EXPECT_NE(RuntimeGetCurrentThread(), nullptr) << "the initialising thread is attached";
     EXPECT_NE(target, nullptr);
@@ -214,7 +258,8 @@ TEST(ManagedCollection, ReachabilityPassFindsObjectsOfTheFilterClass)
 namespace
 {
 // Collections whose storage is managed arrays keep their contents alive.
-__attribute__((noinline)) RuntimeGCHandle BuildCollections(unsigned seed, int count)
+// Weak handles watch some of the garbage made between their objects.
+__attribute__((noinline)) RuntimeGCHandle BuildCollections(unsigned seed, int count, std::vector<RuntimeGCHandle>& garbage)
 {
     srand(seed);
     auto* holder = rt::New<Node>();
@@ -226,7 +271,10 @@ __attribute__((noinline)) RuntimeGCHandle BuildCollections(unsigned seed, int co
         n->value = rand();
         dict->Add(i, n);
         list->Add(rt::NewString(std::to_string(n->value).c_str()));
-        rt::New<Node>()->value = -1;  // garbage between the live objects
+        Node* between = rt::New<Node>();  // garbage between the live objects
+        between->value = -1;
+        if (i % 100 == 0)
+            garbage.push_back(RuntimeGCHandleNewWeak(between, false));
     }
     holder->next = rt::New<Node>();
     holder->next->payload = dict;
@@ -239,8 +287,10 @@ TEST(ManagedCollection, CollectionContentsSurviveRepeatedCollections)
 {
     unsigned seed = static_cast<unsigned>(std::getenv("ZERUZ_SEED") ? std::atoi(std::getenv("ZERUZ_SEED")) : 2024);
     SCOPED_TRACE("seed " + std::to_string(seed));
+    ZERUZ_SKIP_WITHOUT_COLLECTION();
     const int count = 3000;
-    RuntimeGCHandle h = BuildCollections(seed, count);
+    std::vector<RuntimeGCHandle> garbage;
+    RuntimeGCHandle h = BuildCollections(seed, count, garbage);
     for (int round = 0; round < 3; ++round)
     {
         CollectScrubbed();
@@ -261,5 +311,6 @@ TEST(ManagedCollection, CollectionContentsSurviveRepeatedCollections)
         mismatches += rt::ToUtf8(list->get_Item(i).Get()) != std::to_string(expected);
     }
     EXPECT_EQ(mismatches, 0);
+    ExpectControlsCollected(garbage);
     RuntimeGCHandleFree(h);
 }

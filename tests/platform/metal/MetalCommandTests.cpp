@@ -3,6 +3,7 @@
 #include "MetalTestSupport.h"
 
 #include <atomic>
+#include <dirent.h>
 #include <chrono>
 #include <mutex>
 #include <semaphore>
@@ -217,8 +218,26 @@ TEST(MetalCommandBuffers, TheTraceListsEncodedCommandsPerEncoder)
     EXPECT_TRUE(f.device->validationReports().empty());
 }
 
+namespace
+{
+int ProcessThreadCount()
+{
+    DIR* dir = opendir("/proc/self/task");
+    int n = 0;
+    while (dirent* entry = dir != nullptr ? readdir(dir) : nullptr)
+        n += entry->d_name[0] != '.';
+    if (dir != nullptr)
+        closedir(dir);
+    return n;
+}
+}  // namespace
+
 TEST(MetalCommandBuffers, TheLastReleaseOnTheCompletionThreadShutsTheDeviceDown)
 {
+    // A sanitizer starts its helper thread with the first thread created:
+    // let that happen before counting.
+    std::thread([] {}).join();
+    const int threadsBefore = ProcessThreadCount();
     std::atomic<bool> ran{false};
     MTLDevice* device = new MTLDevice();
     device->setManualCompletion(true);
@@ -230,10 +249,16 @@ TEST(MetalCommandBuffers, TheLastReleaseOnTheCompletionThreadShutsTheDeviceDown)
         cb->commit();
         queue->release();
     }
+    EXPECT_EQ(ProcessThreadCount(), threadsBefore + 2) << "the device's GPU-order and completion threads";
     // Only the committed buffer holds the device now; it goes when the
-    // completion thread lets go of the buffer.
+    // completion thread lets go of the buffer, and both of the device's
+    // threads end.
     device->release();
     ASSERT_TRUE(device->completeNextCommandBuffer());
     while (!ran.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ProcessThreadCount() > threadsBefore && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_LE(ProcessThreadCount(), threadsBefore) << "the device's threads are still running";
 }

@@ -140,12 +140,13 @@ TEST_F(InputState, MouseAndInputMethodFieldsRoundTrip)
 
 TEST_F(InputState, DeviceInputComesFromTheShell)
 {
-    ReportAcceleration(0.25f, -1.0f, 0.5f, 1.0);
+    // The last reported sample, as the shell reported it.
+    ReportAcceleration(0.5f, 2.0f, -3.0f, 1.0);
+    ReportAcceleration(0.25f, -1.0f, 0.5f, 1.5);
     Vector3 a = Input::get_acceleration();
-    SensorVector3 expected = GetAcceleration();
-    EXPECT_EQ(a.x, expected.x);
-    EXPECT_EQ(a.y, expected.y);
-    EXPECT_EQ(a.z, expected.z);
+    EXPECT_EQ(a.x, 0.25f);
+    EXPECT_EQ(a.y, -1.0f);
+    EXPECT_EQ(a.z, 0.5f);
     ResetSensorState();
 
     SetDeviceOrientationSource([] { return 3; });
@@ -157,7 +158,12 @@ TEST_F(InputState, DeviceInputComesFromTheShell)
     Input::set_multiTouchEnabled(!multiTouch);
     EXPECT_EQ(IsMultiTouchEnabled(), !multiTouch);
     Input::set_multiTouchEnabled(multiTouch);
-    EXPECT_EQ(Input::get_touchPressureSupported(), IsTouchPressureSupported());
+    // Pressure comes with a stylus (no host has force touch).
+    for (bool stylus : {true, false})
+    {
+        SetStylusSupported(stylus);
+        EXPECT_EQ(Input::get_touchPressureSupported(), stylus);
+    }
 
     // Without controllers the list is empty, not null.
     Ref<rt::Array<Ref<System::String>>> names = Input::GetJoystickNames();

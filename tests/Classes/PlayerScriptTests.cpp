@@ -1,0 +1,252 @@
+// Runs the test build of the player (the player with the test scripts) on
+// bundles whose scenes use those scripts, made at test time by the data
+// builder built with the same scripts.
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+struct PlayerRun
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+    std::vector<std::string> lines;
+};
+
+std::string PlayerPath()
+{
+    const char* dir = getenv("ZERUZ_BINARY_DIR");
+    if (dir != nullptr && dir[0] != '\0')
+        return std::string(dir) + "/bin/zeruz-player";
+    // Without the variable: the player is built beside this test binary.
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
+    return path.substr(0, path.rfind('/') + 1) + "zeruz-player";
+}
+
+std::string Quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+PlayerRun RunProgram(const zeruz_test::TempDir& dir, const std::string& program, const std::vector<std::string>& args)
+{
+    std::string command = Quote(program);
+    for (const std::string& a : args)
+        command += " " + Quote(a);
+    const std::string out = dir.File("stdout.txt"), err = dir.File("stderr.txt");
+    command += " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
+    PlayerRun run;
+    int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+    run.out = zeruz_test::ReadFile(out);
+    run.err = zeruz_test::ReadFile(err);
+    std::istringstream in(run.out);
+    for (std::string line; std::getline(in, line);)
+        run.lines.push_back(line);
+    return run;
+}
+
+// The player's preferences under a folder of the test's own.
+class ScopedSandbox
+{
+public:
+    explicit ScopedSandbox(const std::string& root)
+    {
+        const char* old = getenv("ZERUZ_SANDBOX_ROOT");
+        m_Had = old != nullptr;
+        if (m_Had)
+            m_Old = old;
+        ::setenv("ZERUZ_SANDBOX_ROOT", root.c_str(), 1);
+    }
+    ~ScopedSandbox()
+    {
+        if (m_Had)
+            ::setenv("ZERUZ_SANDBOX_ROOT", m_Old.c_str(), 1);
+        else
+            ::unsetenv("ZERUZ_SANDBOX_ROOT");
+    }
+
+private:
+    bool m_Had = false;
+    std::string m_Old;
+};
+
+// The player and the data builder built with the test scripts, beside the
+// player.
+std::string BesidePlayer(const std::string& name)
+{
+    return PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + name;
+}
+
+// A bundle whose one scene holds a game object with the given test script
+// component (and its field lines), built by the project's data builder.
+std::string MakeScriptBundle(const zeruz_test::TempDir& dir, const std::string& name, const std::string& scriptClass,
+                             const std::string& fieldLines, const std::string* bootConfig = nullptr)
+{
+    const std::string managers = "file globalgamemanagers\nversion 17\n"
+                                 "object 1 PlayerSettings\ncompany Zeruz Tests\nproduct Script Probe\nsplash 0\n"
+                                 "object 2 InputManager\nobject 3 TagManager\n"
+                                 "object 6 MonoManager\nassembly ZeruzEngine.dll 2\nassembly ZeruzEngine.CoreModule.dll 2\n"
+                                 "assembly Game.dll 1\nscript 101\n"
+                                 "object 7 GraphicsSettings\nobject 9 DelayedCallManager\n"
+                                 "object 11 BuildSettings\nscene Assets/Scenes/Probe.zeruz\n"
+                                 "object 12 QualitySettings\nobject 17 RuntimeInitializeOnLoadManager\n"
+                                 "object 101 MonoScript\nname " + scriptClass + "\nclass " + scriptClass +
+                                 "\nnamespace PlayerTests\nassembly Game.dll\n";
+    const std::string scene = "file level0\nversion 17\nexternal globalgamemanagers\n"
+                              "object 1 GameObject\nname Probe\nactive 1\ncomponent 2\ncomponent 3\n"
+                              "object 2 Transform\n"
+                              "object 3 MonoBehaviour\nscript 1:101\nenabled 1\n" + fieldLines +
+                              "\nfile sharedassets0.assets\nversion 17\nobject 1 PreloadData\n";
+    const std::string data = dir.File(name + "/Data");
+    const std::string managersText = dir.Write(name + "-managers.txt", managers);
+    const std::string sceneText = dir.Write(name + "-level0.txt", scene);
+    dir.Write(name + "/Data/Managed/.keep", "");
+    dir.Write(name + "/Data/globalgamemanagers.assets", zeruz_test::DemoGlobalGameManagerAssets());
+    if (bootConfig != nullptr)
+        dir.Write(name + "/Data/boot.config", *bootConfig);
+    const std::string command = Quote(BesidePlayer("zeruz-test-databuilder")) + " " + Quote(managersText) + " " + Quote(sceneText) +
+                                " " + Quote(data) + " >" + Quote(dir.File(name + "-builder.txt")) + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << zeruz_test::ReadFile(dir.File(name + "-builder.txt"));
+    return dir.File(name);
+}
+
+PlayerRun RunScripted(const zeruz_test::TempDir& dir, const std::vector<std::string>& args)
+{
+    return RunProgram(dir, BesidePlayer("zeruz-test-player"), args);
+}
+
+const char kPrefsPrefix[] = "[PrefsWithoutSave] ";
+
+std::vector<std::string> PrefsLines(const PlayerRun& run)
+{
+    std::vector<std::string> seen;
+    for (const std::string& line : run.lines)
+        if (line.rfind(kPrefsPrefix, 0) == 0)
+            seen.push_back(line.substr(sizeof(kPrefsPrefix) - 1));
+    return seen;
+}
+
+// The one preferences file under the sandbox, and every other file of its
+// folder (a left-over temporary file would show there).
+std::string PreferencesFile(const std::string& sandbox, std::vector<std::string>* others = nullptr)
+{
+    const std::string listing = sandbox + "/listing.txt";
+    std::system(("find " + Quote(sandbox) + " -path '*/Preferences/*' -type f >" + Quote(listing)).c_str());
+    std::istringstream in(zeruz_test::ReadFile(listing));
+    std::string found;
+    for (std::string line; std::getline(in, line);)
+    {
+        if (line.size() > 6 && line.compare(line.size() - 6, 6, ".plist") == 0 && found.empty())
+            found = line;
+        else if (others != nullptr)
+            others->push_back(line);
+    }
+    return found;
+}
+
+const std::string kReadNothing = "read -1 -1 'none'";
+const std::string kReadSet = "read 42 2.5 'set without Save'";
+
+// Preferences a script sets without saving are written when the application
+// pauses, so a process the system kills afterwards keeps them; the kill
+// comes after the script changed them again, and the file holds the pause's
+// values whole.
+TEST(PlayerBinary, PreferencesSetWithoutSaveAreWrittenAtPauseAndSurviveAKill)
+{
+    zeruz_test::TempDir dir;
+    const std::string sandboxRoot = dir.File("sandbox");
+    ScopedSandbox sandbox(sandboxRoot);
+    const std::string bundle = MakeScriptBundle(dir, "Paused", "PrefsWithoutSave", "field killOnResume 1\n");
+    const std::string events = dir.Write("pause.txt", "0.1 resign-active\n0.2 become-active\n");
+
+    PlayerRun killed = RunScripted(dir, {"--headless", "--bundle", bundle, "--frames", "60", "--events", events});
+    EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.out << killed.err;
+    EXPECT_EQ(PrefsLines(killed), (std::vector<std::string>{kReadNothing, "set", "paused", "resumed", "killed"})) << killed.out << killed.err;
+
+    std::vector<std::string> others;
+    const std::string file = PreferencesFile(sandboxRoot, &others);
+    ASSERT_FALSE(file.empty()) << "no preferences file";
+    EXPECT_TRUE(others.empty()) << others.front();
+    const std::string text = zeruz_test::ReadFile(file);
+    EXPECT_NE(text.find("set without Save"), std::string::npos) << text;
+    EXPECT_EQ(text.find("after the last sync"), std::string::npos) << text;
+
+    PlayerRun next = RunScripted(dir, {"--headless", "--bundle", bundle, "--frames", "3"});
+    EXPECT_EQ(next.status, 0) << next.out << next.err;
+    const std::vector<std::string> lines = PrefsLines(next);
+    ASSERT_FALSE(lines.empty()) << next.out << next.err;
+    EXPECT_EQ(lines.front(), kReadSet);
+}
+
+// The same preferences reach the file when the application quits through
+// the terminate path, without a pause.
+TEST(PlayerBinary, PreferencesSetWithoutSaveAreWrittenAtQuit)
+{
+    zeruz_test::TempDir dir;
+    ScopedSandbox sandbox(dir.File("sandbox"));
+    const std::string bundle = MakeScriptBundle(dir, "Quits", "PrefsWithoutSave", "");
+    PlayerRun first = RunScripted(dir, {"--headless", "--bundle", bundle, "--frames", "3"});
+    EXPECT_EQ(first.status, 0) << first.out << first.err;
+    EXPECT_EQ(PrefsLines(first), (std::vector<std::string>{kReadNothing, "set"})) << first.out << first.err;
+    PlayerRun second = RunScripted(dir, {"--headless", "--bundle", bundle, "--frames", "3"});
+    EXPECT_EQ(second.status, 0) << second.out << second.err;
+    const std::vector<std::string> lines = PrefsLines(second);
+    ASSERT_FALSE(lines.empty()) << second.out << second.err;
+    EXPECT_EQ(lines.front(), kReadSet);
+}
+// Lines of the run that start with the given text, in order.
+std::vector<size_t> LinesStartingWith(const PlayerRun& run, const std::string& text)
+{
+    std::vector<size_t> at;
+    for (size_t i = 0; i < run.lines.size(); ++i)
+        if (run.lines[i].rfind(text, 0) == 0)
+            at.push_back(i);
+    return at;
+}
+
+const char kThrownText[] = "Exception: System.InvalidOperationException: thrown by the test script";
+const char kRuntimeStopText[] = "Error: Unhandled Exception: System.InvalidOperationException: thrown by the test script";
+
+// With script exceptions made fatal, one that a script's Start lets escape
+// is handed to the runtime as unhandled.  The catcher the engine registers
+// as the scripting domain starts logs it through the core module's handler
+// before the runtime stops the process.  By default the engine logs it and
+// the player carries on.
+TEST(PlayerBinary, UncaughtScriptExceptionReachesTheUnhandledExceptionHandler)
+{
+    zeruz_test::TempDir dir;
+    ScopedSandbox sandbox(dir.File("sandbox"));
+    const std::string fatal = "script-exceptions-fatal=1\n";
+    PlayerRun run = RunScripted(dir, {"--headless", "--bundle", MakeScriptBundle(dir, "Fatal", "ThrowsInStart", "", &fatal), "--frames", "5"});
+    EXPECT_EQ(run.status, 128 + SIGTRAP) << run.out << run.err;
+    const std::vector<size_t> handler = LinesStartingWith(run, kThrownText);
+    const std::vector<size_t> stop = LinesStartingWith(run, kRuntimeStopText);
+    ASSERT_EQ(handler.size(), 1u) << "the handler logs the exception once\n" << run.out;
+    ASSERT_EQ(stop.size(), 1u) << run.out;
+    EXPECT_LT(handler[0], stop[0]) << run.out;
+    EXPECT_EQ(run.out.find("-> applicationWillTerminate()"), std::string::npos) << run.out;
+
+    const std::string carryOn = "";
+    PlayerRun logged = RunScripted(dir, {"--headless", "--bundle", MakeScriptBundle(dir, "Logged", "ThrowsInStart", "", &carryOn), "--frames", "5"});
+    EXPECT_EQ(logged.status, 0) << logged.out << logged.err;
+    EXPECT_EQ(LinesStartingWith(logged, kThrownText).size(), 1u) << logged.out;
+    EXPECT_TRUE(LinesStartingWith(logged, kRuntimeStopText).empty()) << logged.out;
+    EXPECT_FALSE(LinesStartingWith(logged, "-> applicationWillTerminate()").empty()) << logged.out;
+}
+}  // namespace
