@@ -12,4 +12,7 @@ bool SetAutomaticOutput(FMOD_OUTPUTTYPE type);
 FMOD_OUTPUTTYPE GetAutomaticOutput();
 // While set, every output reports no driver and fails to start.
 void SetAllOutputsUnavailable(bool unavailable);
+// The platform reports that its list of output devices changed: the
+// system's callback hears of it in its next update.
+void NotifyDeviceListChanged(FMOD::System* system);
 }

@@ -6,6 +6,7 @@
 
 #include "Modules/Audio/AudioScriptingClasses.h"
 #include "Modules/Audio/Public/AudioErrors.h"
+#include "Modules/Audio/Public/AudioFileCallbacks.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/File/EngineFile.h"
@@ -37,71 +38,6 @@ MemLabelId LabelForMemoryType(FMOD_MEMORY_TYPE type)
 void* KitAlloc(unsigned int size, FMOD_MEMORY_TYPE type) { return ZERUZ_MALLOC_ALIGNED(LabelForMemoryType(type), size, 16); }
 void* KitRealloc(void* block, unsigned int size, FMOD_MEMORY_TYPE type) { return ZERUZ_REALLOC_ALIGNED(LabelForMemoryType(type), block, size, 16); }
 void KitFree(void* block, FMOD_MEMORY_TYPE type) { ZERUZ_FREE(LabelForMemoryType(type), block); }
-
-// --- kit files: read through the engine's file system.
-struct KitFile
-{
-    EngineFile file;
-    uint64_t position = 0;
-};
-
-FMOD_RESULT FileOpen(const char* name, int, unsigned int* filesize, void** handle, void**)
-{
-    void* memory = ZERUZ_MALLOC_NULL(kMemAudio, sizeof(KitFile), alignof(KitFile));
-    if (!memory)
-        return FMOD_ERR_MEMORY;
-    auto* f = new (memory) KitFile();
-    if (!name || !f->file.Open(core::string(name), kFileOpenRead))
-    {
-        f->~KitFile();
-        ZERUZ_FREE(kMemAudio, f);
-        return FMOD_ERR_FILE_NOTFOUND;
-    }
-    const uint64_t size = f->file.GetSize();
-    if (filesize)
-        *filesize = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned int>(size);
-    *handle = f;
-    return FMOD_OK;
-}
-
-FMOD_RESULT FileClose(void* handle, void*)
-{
-    if (!handle)
-        return FMOD_ERR_FILE_BAD;
-    auto* f = static_cast<KitFile*>(handle);
-    const bool closed = f->file.Close();
-    f->~KitFile();
-    ZERUZ_FREE(kMemAudio, f);
-    return closed ? FMOD_OK : FMOD_ERR_FILE_BAD;
-}
-
-FMOD_RESULT FileRead(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread, void*)
-{
-    if (!handle)
-        return FMOD_ERR_INTERNAL;
-    auto* f = static_cast<KitFile*>(handle);
-    if (!buffer && sizebytes > 0)
-        return FMOD_ERR_FILE_BAD;
-    const uint64_t size = f->file.GetSize();
-    uint64_t read = 0;
-    if (f->position < size)
-        read = f->file.ReadAt(f->position, buffer, std::min<uint64_t>(sizebytes, size - f->position));
-    f->position += read;
-    if (bytesread)
-        *bytesread = static_cast<unsigned int>(read);
-    return read < sizebytes ? FMOD_ERR_FILE_EOF : FMOD_OK;
-}
-
-FMOD_RESULT FileSeek(void* handle, unsigned int pos, void*)
-{
-    if (!handle)
-        return FMOD_ERR_INTERNAL;
-    auto* f = static_cast<KitFile*>(handle);
-    if (pos > f->file.GetSize())
-        return FMOD_ERR_FILE_BAD;
-    f->position = pos;
-    return FMOD_OK;
-}
 
 // --- the recorder output: registered and instantiated, never mixed into.
 struct RecorderState
@@ -193,6 +129,75 @@ bool IsZeroGUID(const FMOD_GUID& g)
     static const FMOD_GUID zero = {};
     return std::memcmp(&g, &zero, sizeof(g)) == 0;
 }
+}
+
+namespace
+{
+struct KitFile
+{
+    EngineFile file;
+    uint64_t position = 0;
+};
+}
+
+// --- kit files: read through the engine's file system.
+
+FMOD_RESULT AudioFileOpen(const char* name, int, unsigned int* filesize, void** handle, void**)
+{
+    void* memory = ZERUZ_MALLOC_NULL(kMemAudio, sizeof(KitFile), alignof(KitFile));
+    if (!memory)
+        return FMOD_ERR_MEMORY;
+    auto* f = new (memory) KitFile();
+    if (!name || !f->file.Open(core::string(name), kFileOpenRead))
+    {
+        f->~KitFile();
+        ZERUZ_FREE(kMemAudio, f);
+        return FMOD_ERR_FILE_NOTFOUND;
+    }
+    const uint64_t size = f->file.GetSize();
+    if (filesize)
+        *filesize = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<unsigned int>(size);
+    *handle = f;
+    return FMOD_OK;
+}
+
+FMOD_RESULT AudioFileClose(void* handle, void*)
+{
+    if (!handle)
+        return FMOD_ERR_FILE_BAD;
+    auto* f = static_cast<KitFile*>(handle);
+    const bool closed = f->file.Close();
+    f->~KitFile();
+    ZERUZ_FREE(kMemAudio, f);
+    return closed ? FMOD_OK : FMOD_ERR_FILE_BAD;
+}
+
+FMOD_RESULT AudioFileRead(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread, void*)
+{
+    if (!handle)
+        return FMOD_ERR_INTERNAL;
+    auto* f = static_cast<KitFile*>(handle);
+    if (!buffer && sizebytes > 0)
+        return FMOD_ERR_FILE_BAD;
+    const uint64_t size = f->file.GetSize();
+    uint64_t read = 0;
+    if (f->position < size)
+        read = f->file.ReadAt(f->position, buffer, std::min<uint64_t>(sizebytes, size - f->position));
+    f->position += read;
+    if (bytesread)
+        *bytesread = static_cast<unsigned int>(read);
+    return read < sizebytes ? FMOD_ERR_FILE_EOF : FMOD_OK;
+}
+
+FMOD_RESULT AudioFileSeek(void* handle, unsigned int pos, void*)
+{
+    if (!handle)
+        return FMOD_ERR_INTERNAL;
+    auto* f = static_cast<KitFile*>(handle);
+    if (pos > f->file.GetSize())
+        return FMOD_ERR_FILE_BAD;
+    f->position = pos;
+    return FMOD_OK;
 }
 
 AudioManager::AudioManager(MemLabelId label)
@@ -398,7 +403,7 @@ bool AudioManager::InitFMOD(FMOD_OUTPUTTYPE outputType)
             m_FMODSystem = nullptr;
             return false;
         }
-        FMOD_CHECK(m_FMODSystem->setFileSystem(FileOpen, FileClose, FileRead, FileSeek, nullptr, nullptr, -1));
+        FMOD_CHECK(m_FMODSystem->setFileSystem(AudioFileOpen, AudioFileClose, AudioFileRead, AudioFileSeek, nullptr, nullptr, -1));
     }
     unsigned version = 0;
     FMOD_CHECK(m_FMODSystem->getVersion(&version));

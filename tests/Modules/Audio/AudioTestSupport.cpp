@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/File/FileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "platform/audiokit/HostSettings.h"
@@ -19,9 +20,11 @@ public:
         RegisterCoreModuleTypes();
         RegisterAudioManagerClass();
         InitializeObjectModel();
+        CreateFileSystem();
     }
     void TearDown() override
     {
+        DestroyFileSystem();
         ShutdownObjectModel();
         ExecuteStaticCleanups();
     }
