@@ -93,3 +93,26 @@ void AudioManagerFixture::Destroy()
     SetManagerPtrInContext(kAudioManager, nullptr);
     manager = nullptr;
 }
+
+std::string MakeWav(int rate, int frames)
+{
+    std::string out;
+    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF)); };
+    auto u16 = [&](uint16_t v) { out.push_back(static_cast<char>(v & 0xFF)), out.push_back(static_cast<char>(v >> 8)); };
+    const uint32_t dataBytes = static_cast<uint32_t>(frames) * 2;
+    out += "RIFF";
+    u32(36 + dataBytes);
+    out += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(static_cast<uint32_t>(rate));
+    u32(static_cast<uint32_t>(rate) * 2);
+    u16(2);
+    u16(16);
+    out += "data";
+    u32(dataBytes);
+    for (int i = 0; i < frames; ++i)
+        u16(static_cast<uint16_t>((i % 100) * 300));
+    return out;
+}

@@ -26,3 +26,6 @@ struct AudioManagerFixture
 };
 
 AudioManager* MakeAudioManager();
+
+// A mono 16-bit PCM WAV file of the given rate and length, written here.
+std::string MakeWav(int rate, int frames);

@@ -244,10 +244,11 @@ SoundChannel SoundHandle::CreateChannel(bool paused)
     return instance->CreateChannel(*this, paused);
 }
 
-SoundHandle::API SoundHandle::operator->() const
+const SoundHandle::API* SoundHandle::operator->() const
 {
     AUDIO_MAIN_THREAD_CHECK("SoundHandleAPI *SoundHandle::operator->() const");
-    return API(m_Ptr.Get());
+    m_View = API(m_Ptr.Get());
+    return &m_View;
 }
 
 SoundHandle::LoadState SoundHandle::API::GetLoadState() const { return m_Instance ? m_Instance->m_LoadState : kLoadStateNone; }

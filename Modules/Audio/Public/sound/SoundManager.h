@@ -85,7 +85,7 @@ public:
 
     SoundHandle() = default;
     explicit SoundHandle(Instance* instance);
-    SoundHandle(const SoundHandle& other) = default;
+    SoundHandle(const SoundHandle& other) : m_Ptr(other.m_Ptr) {}
     SoundHandle& operator=(const SoundHandle& other);
     ~SoundHandle();
 
@@ -93,11 +93,12 @@ public:
     bool IsValid() const { return m_Ptr.Get() != nullptr; }
     Instance* GetInstance() const { return m_Ptr.Get(); }
     SoundChannel CreateChannel(bool paused);
-    // The sound's read-only view; checks the main thread.
-    API operator->() const;
+    // The sound's read-only view (answering 0 for no sound); checks the main thread.
+    const API* operator->() const;
 
 private:
     WeakPtr<Instance> m_Ptr;
+    mutable API m_View{nullptr};
 };
 
 class SoundManager
