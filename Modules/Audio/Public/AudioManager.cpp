@@ -300,8 +300,11 @@ void AudioManager::AwakeFromLoad(int awakeMode)
         if (!m_FMODSystem)
             return;
     }
-    FMOD_CHECK(m_ChannelGroup_FX_UseVolume->setVolume(m_Volume));
-    FMOD_CHECK(m_ChannelGroup_NoFX_UseVolume->setVolume(m_Volume));
+    // A start-up that stopped part way leaves the system without its groups.
+    if (m_ChannelGroup_FX_UseVolume)
+        FMOD_CHECK(m_ChannelGroup_FX_UseVolume->setVolume(m_Volume));
+    if (m_ChannelGroup_NoFX_UseVolume)
+        FMOD_CHECK(m_ChannelGroup_NoFX_UseVolume->setVolume(m_Volume));
     FMOD_CHECK(m_FMODSystem->set3DSettings(0.0f, 1.0f, m_RolloffScale));
 }
 
@@ -628,7 +631,9 @@ void AudioManager::ReloadFMOD(FMOD_OUTPUTTYPE* previousOutput)
         FMOD_CHECK(m_FMODSystem->getOutput(previousOutput));
     CloseFMOD();
     InitFMOD(FMOD_OUTPUTTYPE_AUTODETECT);
-    m_Sources.ForEach([](AudioRegisteredObject* o) { o->AudioUpdate(); });
+    m_Sources.ForEach([](AudioRegisteredObject* o) { o->ReloadAudioObjects(); });
+    m_Listeners.ForEach([](AudioRegisteredObject* o) { o->ReloadAudioObjects(); });
+    m_ReverbZones.ForEach([](AudioRegisteredObject* o) { o->ReloadAudioObjects(); });
     m_ConfigurationChanged = true;
     DispatchConfigurationChanged();
 }

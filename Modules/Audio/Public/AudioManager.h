@@ -30,6 +30,8 @@ public:
     virtual int GetMixerUpdateMode() const { return 0; }
     // Called when the kit's system closes: drop every kit object.
     virtual void ReleaseAudioObjects() {}
+    // Called after a restart: build them again on the new system.
+    virtual void ReloadAudioObjects() {}
 
     AudioListNode<AudioRegisteredObject> m_AudioNode;
 };

@@ -93,6 +93,15 @@ TEST(AudioManagerSettings, CheckConsistencyClamps)
 
 namespace
 {
+struct RestartProbe : AudioRegisteredObject
+{
+    int released = 0, reloaded = 0;
+    void ReleaseAudioObjects() override { ++released; }
+    void ReloadAudioObjects() override { ++reloaded; }
+};
+int s_Changes = 0;
+void CountChange(bool) { ++s_Changes; }
+
 std::string GroupName(FMOD::ChannelGroup* g)
 {
     char name[64] = {};
@@ -155,9 +164,19 @@ TEST(AudioManagerStartup, SteppedOutputBuildsTheGroupTreeAndTicks)
     system->stepOutput(1);
     EXPECT_EQ(Clock(system), clockBefore + 1024);
 
-    // A new voice count restarts the system: the clock starts again.
+    // A new voice count restarts the system: the clock starts again, the
+    // registered objects drop and rebuild their kit objects, and the change
+    // is announced.
+    RestartProbe source;
+    m.m_Sources.PushBack(source.m_AudioNode);
+    s_Changes = 0;
+    GetEngineCallbackRegistry().audioConfigurationChanged.Register(&CountChange);
     m.m_RealVoiceCount = 20;
     m.AwakeFromLoad(0);
+    GetEngineCallbackRegistry().audioConfigurationChanged.Unregister(&CountChange);
+    EXPECT_EQ(source.released, 1);
+    EXPECT_EQ(source.reloaded, 1);
+    EXPECT_EQ(s_Changes, 1);
     EXPECT_EQ(m.GetActiveConfig().realVoiceCount, 20);
     EXPECT_EQ(Clock(m.GetFMODSystem()), 0u);
     m.GetChannelGroup_FX_UseVolume()->getVolume(&volume);
