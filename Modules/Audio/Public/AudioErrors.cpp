@@ -16,10 +16,9 @@ void LogV(int mode, int instanceID, const char* format, va_list args)
 }
 }
 
-FMOD_RESULT LogFMODResult(FMOD_RESULT result, const char* file, int line, const char* call)
+FMOD_RESULT LogFMODFailure(FMOD_RESULT result, const char* file, int line, const char* call)
 {
-    if (result != FMOD_OK)
-        AudioError("%s(%d) : Error executing %s (%s)", file, line, call, FMOD_ErrorString(result));
+    AudioError("%s(%d) : Error executing %s (%s)", file, line, call, FMOD_ErrorString(result));
     return result;
 }
 
@@ -55,10 +54,8 @@ void AudioWarningWithContext(int instanceID, const char* format, ...)
     va_end(args);
 }
 
-void CheckMainThread(const char* signature)
+void StopOffMainThread(const char* signature)
 {
-    if (CurrentThreadIsMainThread())
-        return;
     char buffer[1024];
     snprintf(buffer, sizeof(buffer), "Function %s may only be called from main thread!", signature);
     DebugStringToFile(buffer, 0, "", 0, kError | kFatal);

@@ -128,8 +128,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs)
-            if (r.iterations > 0)
-                perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+            perIteration[r.benchmark_name()] = r.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -140,8 +139,13 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double direct = reporter.perIteration["BM_DirectKitCalls"];
-    const double wrapped = reporter.perIteration["BM_SoundChannelInstance"];
+    // CPU time per frame; the median when the runs were repeated.
+    auto figure = [&](const std::string& name) {
+        auto median = reporter.perIteration.find(name + "_median");
+        return median != reporter.perIteration.end() ? median->second : reporter.perIteration[name];
+    };
+    const double direct = figure("BM_DirectKitCalls");
+    const double wrapped = figure("BM_SoundChannelInstance");
     if (direct > 0 && wrapped > 0)
         std::printf("SoundChannelInstance / direct kit calls: %.2fx (target at most 1.30x)\n", wrapped / direct);
     benchmark::Shutdown();
