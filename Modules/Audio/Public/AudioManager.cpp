@@ -124,6 +124,11 @@ bool CheckInitResult(FMOD_RESULT result, const char* message)
     return false;
 }
 
+// The player's pause state as last announced (0 running, 2 paused).
+int s_PlayerPauseState = 0;
+int s_LiveManagers = 0;
+void OnPauseStateChanged(int state) { s_PlayerPauseState = state; }
+
 bool IsZeroGUID(const FMOD_GUID& g)
 {
     static const FMOD_GUID zero = {};
@@ -215,11 +220,17 @@ AudioManager::AudioManager(MemLabelId label)
     , m_VirtualizeEffects(true)
 {
     InitSpatializerData(m_DefaultSpatializerData);
+    if (s_LiveManagers++ == 0)
+        GetEngineCallbackRegistry().pauseStateChanged.Register(&OnPauseStateChanged);
     std::memset(&m_PreferredDeviceGUID, 0, sizeof(m_PreferredDeviceGUID));
     std::memset(&m_OutputDeviceGUID, 0, sizeof(m_OutputDeviceGUID));
 }
 
-AudioManager::~AudioManager() = default;
+AudioManager::~AudioManager()
+{
+    if (--s_LiveManagers == 0)
+        GetEngineCallbackRegistry().pauseStateChanged.Unregister(&OnPauseStateChanged);
+}
 
 template<class TransferFunction>
 void AudioManager::Transfer(TransferFunction& transfer)
@@ -329,9 +340,11 @@ void AudioManager::Update(float deltaTime, float realDeltaTime)
     int rate = 0;
     if (m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr) == FMOD_OK)
         host.sampleRate.store(static_cast<uint32_t>(rate), std::memory_order_relaxed);
-    // The player has no pause of its own here: running, never paused.
-    uint32_t flags = host.flags.load(std::memory_order_relaxed);
-    flags = (flags | kEffectStateFlagRunning) & ~static_cast<uint32_t>(kEffectStateFlagPaused);
+    uint32_t flags = host.flags.load(std::memory_order_relaxed) | kEffectStateFlagRunning;
+    if (s_PlayerPauseState != 0)
+        flags |= kEffectStateFlagPaused;
+    else
+        flags &= ~static_cast<uint32_t>(kEffectStateFlagPaused);
     host.flags.store(flags, std::memory_order_relaxed);
 
     FMOD_CHECK(m_FMODSystem->update());

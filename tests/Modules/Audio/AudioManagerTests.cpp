@@ -304,6 +304,12 @@ TEST(AudioManagerUpdate, WalksRegistriesInOrderAndToleratesUnlinking)
     EXPECT_EQ(a.fixedUpdates, 0);
     EXPECT_EQ(GetHostTimingRecord().sampleRate.load(), 48000u);
     EXPECT_EQ(GetHostTimingRecord().flags.load() & 3u, 1u);
+    GetEngineCallbackRegistry().pauseStateChanged.Invoke(2);
+    f.manager->Update(0.016f, 0.016f);
+    EXPECT_EQ(GetHostTimingRecord().flags.load() & 3u, 3u) << "the player is paused";
+    GetEngineCallbackRegistry().pauseStateChanged.Invoke(0);
+    f.manager->Update(0.016f, 0.016f);
+    EXPECT_EQ(GetHostTimingRecord().flags.load() & 3u, 1u);
 }
 
 namespace
