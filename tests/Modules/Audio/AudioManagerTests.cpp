@@ -417,3 +417,23 @@ TEST(AudioManagerDeathTest, SoundLayerOffTheMainThreadStops)
         },
         "Function SoundManager \\*GetSoundManager\\(\\) may only be called from main thread!");
 }
+
+TEST(AudioManagerStartup, SpeakerModeFollowsAStereoDriverExceptMode7)
+{
+    const struct
+    {
+        int requested;
+        FMOD_SPEAKERMODE used;
+    } cases[] = {{5, FMOD_SPEAKERMODE_STEREO}, {7, FMOD_SPEAKERMODE_STEREO_MATRIX}, {1, FMOD_SPEAKERMODE_MONO}};
+    for (const auto& c : cases)
+    {
+        AudioManagerFixture f(FMOD_OUTPUTTYPE_NOSOUND_STEPPED, false);
+        f.manager->m_DefaultSpeakerMode = c.requested;
+        f.manager->AwakeFromLoad(0);
+        ASSERT_NE(f.manager->GetFMODSystem(), nullptr);
+        FMOD_SPEAKERMODE mode = FMOD_SPEAKERMODE_MAX;
+        f.manager->GetFMODSystem()->getSpeakerMode(&mode);
+        EXPECT_EQ(mode, c.used) << c.requested;
+        EXPECT_EQ(f.manager->GetActiveConfig().speakerMode, c.requested) << "the settings stay in force, so no restart follows";
+    }
+}
