@@ -24,6 +24,12 @@ ScriptingObjectPtr InvokeOnAudioManagerUpdate(ScriptingExceptionPtr* exception)
     ScriptingInvocation call(GetAudioScriptingClasses().AudioSettings_InvokeOnAudioManagerUpdate);
     return InvokeClassTableMethod(call, exception);
 }
+ScriptingObjectPtr InvokeOnAudioConfigurationChanged(bool deviceWasChanged, ScriptingExceptionPtr* exception)
+{
+    ScriptingInvocation call(GetAudioScriptingClasses().AudioSettings_InvokeOnAudioConfigurationChanged);
+    call.AddBoolean(deviceWasChanged);
+    return InvokeClassTableMethod(call, exception);
+}
 ScriptingObjectPtr InvokeOnAudioSourcePlay(ScriptingObjectPtr source, ScriptingExceptionPtr* exception)
 {
     ScriptingInvocation call(GetAudioScriptingClasses().AudioSettings_InvokeOnAudioSourcePlay);

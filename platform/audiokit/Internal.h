@@ -278,6 +278,7 @@ struct SystemImpl final : FMOD::System, MixSource
     FMOD_RESAMPLER resampler = FMOD_DSP_RESAMPLER_LINEAR;
     int softwareChannels = 64;
     FMOD_SYSTEM_CALLBACK systemCallback = nullptr;
+    std::atomic<bool> deviceListChanged{false}; // raised at the next update
     FMOD_3D_ROLLOFFCALLBACK rolloffCallback = nullptr;
     std::string outputFile;
     std::vector<FMOD_OUTPUT_DESCRIPTION> registeredOutputs;

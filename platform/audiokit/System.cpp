@@ -1,5 +1,6 @@
 // The system: set-up, life, the graph's plumbing and sound creation.
 #include "platform/audiokit/Internal.h"
+#include "platform/audiokit/HostSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -969,6 +970,8 @@ FMOD_RESULT System::update()
         audiokit::ChannelImpl* c = s->endQueue.front();
         s->EndChannel(c, true);
     }
+    if (s->deviceListChanged.exchange(false) && s->systemCallback)
+        s->systemCallback(this, FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr);
     return FMOD_OK;
 }
 
@@ -1211,5 +1214,14 @@ FMOD_RESULT System::getUserData(void** userdata)
     Guard g(s->lock);
     *userdata = s->userData;
     return FMOD_OK;
+}
+}
+
+namespace audiokit
+{
+void NotifyDeviceListChanged(FMOD::System* system)
+{
+    if (system)
+        Impl(system)->deviceListChanged.store(true);
 }
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
@@ -292,6 +293,34 @@ private:
                 return p->m_Splash.m_ShowZeruzSplashScreen = values[0] == "1", true;
             return false;
         }
+        if (AudioManager* audio = dynamic_cast<AudioManager*>(o))
+        {
+            float f = 0;
+            if (key == "spatializer" && !values.empty())
+                return audio->m_SpatializerPlugin = Join(values).c_str(), true;
+            if (key == "ambisonicdecoder" && !values.empty())
+                return audio->m_AmbisonicDecoderPlugin = Join(values).c_str(), true;
+            if (values.size() != 1)
+                return false;
+            const std::string& v = values[0];
+            struct IntField { const char* key; int* field; } ints[] = {
+                {"speakermode", &audio->m_DefaultSpeakerMode}, {"samplerate", &audio->m_SampleRate},
+                {"dspbuffer", &audio->m_DSPBufferSize}, {"requesteddspbuffer", &audio->m_RequestedDSPBufferSize},
+                {"virtualvoices", &audio->m_VirtualVoiceCount}, {"realvoices", &audio->m_RealVoiceCount}};
+            for (const IntField& i : ints)
+                if (key == i.key)
+                    return ParseInt(v, n) && n >= INT32_MIN && n <= INT32_MAX ? (*i.field = static_cast<int>(n), true) : false;
+            struct FloatField { const char* key; float* field; } floats[] = {
+                {"volume", &audio->m_Volume}, {"rolloff", &audio->m_RolloffScale}, {"doppler", &audio->m_DopplerFactor}};
+            for (const FloatField& i : floats)
+                if (key == i.key)
+                    return ParseFloats(values, &f, 1) ? (*i.field = f, true) : false;
+            if (key == "disable")
+                return audio->m_DisableAudio = v == "1", true;
+            if (key == "virtualizeeffects")
+                return audio->m_VirtualizeEffects = v == "1", true;
+            return false;
+        }
         if (BuildSettings* b = dynamic_cast<BuildSettings*>(o))
         {
             if (key == "scene" && values.size() == 1)
@@ -535,6 +564,7 @@ void InitializeDataBuilder()
     RegisterMonoManagerClass();
     RegisterMonoBehaviourClass();
     RegisterDelayedCallManagerClass();
+    RegisterAudioManagerClass();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
 }

@@ -1,23 +1,42 @@
 #include "platform/audiokit/output/Output.h"
+#include "platform/audiokit/HostSettings.h"
+
+#include <atomic>
 
 namespace audiokit
 {
 namespace
 {
-bool Always() { return true; }
+std::atomic<FMOD_OUTPUTTYPE> g_Automatic{FMOD_OUTPUTTYPE_SDL};
+std::atomic<bool> g_Unavailable{false};
+
+bool Always() { return !g_Unavailable.load(std::memory_order_relaxed); }
+bool SdlCanRun() { return Always() && SdlOutputCanRun(); }
 
 const OutputEntry kOutputs[] = {
-    {FMOD_OUTPUTTYPE_SDL, "sdl", "Default audio device", SdlOutputCanRun, CreateSdlOutput},
+    {FMOD_OUTPUTTYPE_SDL, "sdl", "Default audio device", SdlCanRun, CreateSdlOutput},
     {FMOD_OUTPUTTYPE_NOSOUND, "nosound", "No sound (real time)", Always, CreateNullOutput},
     {FMOD_OUTPUTTYPE_WAVWRITER, "wavwriter", "WAV file writer", Always, CreateWavOutput},
     {FMOD_OUTPUTTYPE_NOSOUND_STEPPED, "nosound-stepped", "No sound (stepped by the host)", Always, CreateSteppedOutput},
 };
 }
 
+bool SetAutomaticOutput(FMOD_OUTPUTTYPE type)
+{
+    if (type != FMOD_OUTPUTTYPE_SDL && type != FMOD_OUTPUTTYPE_NOSOUND_STEPPED && type != FMOD_OUTPUTTYPE_WAVWRITER)
+        return false;
+    g_Automatic.store(type, std::memory_order_relaxed);
+    return true;
+}
+
+FMOD_OUTPUTTYPE GetAutomaticOutput() { return g_Automatic.load(std::memory_order_relaxed); }
+
+void SetAllOutputsUnavailable(bool unavailable) { g_Unavailable.store(unavailable, std::memory_order_relaxed); }
+
 const OutputEntry* FindOutput(FMOD_OUTPUTTYPE type)
 {
     if (type == FMOD_OUTPUTTYPE_AUTODETECT)
-        type = FMOD_OUTPUTTYPE_SDL; // the platform device; its failure is the caller's to handle
+        type = GetAutomaticOutput(); // the platform device unless the host chose otherwise
     for (const OutputEntry& e : kOutputs)
         if (e.type == type)
             return &e;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 
+#include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/File/FileSystem.h"
@@ -122,6 +123,45 @@ layer 9 Glass Panes
     DestroySingleObject(s_Loaded[1]);
     DestroySingleObject(s_Loaded[4]);
     s_Loaded.clear();
+}
+
+TEST_F(DataBuilderTest, WritesTheAudioSettings)
+{
+    const char* description = R"(
+file globalgamemanagers
+object 4 AudioManager
+volume 0.75
+doppler 2
+speakermode 5
+samplerate 44100
+requesteddspbuffer 512
+virtualvoices 256
+realvoices 24
+spatializer Room Spatializer
+disable 1
+virtualizeeffects 0
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    SerializedFile* managers = new SerializedFile();
+    ASSERT_EQ(managers->InitializeRead(core::string(m_Dir.File("globalgamemanagers").c_str())), kSerializedFileOK);
+    AudioManager* audio = static_cast<AudioManager*>(Object::Produce(TypeOf<AudioManager>(), TypeOf<AudioManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_TRUE(managers->ReadObject(4, *audio, kReadWriteFromSerializedFile));
+    EXPECT_EQ(audio->m_Volume, 0.75f);
+    EXPECT_EQ(audio->m_RolloffScale, 1.0f);
+    EXPECT_EQ(audio->m_DopplerFactor, 2.0f);
+    EXPECT_EQ(audio->m_DefaultSpeakerMode, 5);
+    EXPECT_EQ(audio->m_SampleRate, 44100);
+    EXPECT_EQ(audio->m_RequestedDSPBufferSize, 512);
+    EXPECT_EQ(audio->m_VirtualVoiceCount, 256);
+    EXPECT_EQ(audio->m_RealVoiceCount, 24);
+    EXPECT_STREQ(audio->m_SpatializerPlugin.c_str(), "Room Spatializer");
+    EXPECT_TRUE(audio->m_DisableAudio);
+    EXPECT_FALSE(audio->m_VirtualizeEffects);
+    DestroySingleObject(audio);
+    managers->Release();
+
+    EXPECT_FALSE(BuildDataFromDescription("file g\nobject 4 AudioManager\nrealvoices many\n", m_Dir.Path(), error));
 }
 
 TEST_F(DataBuilderTest, WritesScriptAndTextAssets)
