@@ -73,7 +73,7 @@ void CleanupScriptingRuntime()
 {
     if (!g_Started)
         return;
-    SetLogStackTraceProvider(nullptr);
+    SetLogStackTraceCallback(nullptr);
     SetScriptingObjectHooks(nullptr);
     RuntimeShutdown();
     ZERUZ_DELETE(g_Profiling, kMemProfiler);
