@@ -31,6 +31,9 @@ void EvaluateKeys4(const ColorRGBAf* keys, const uint16_t* keyTimes, int count, 
     const float last = keyTimes[count - 1];
     // A NaN time lands on the first key: max returns its second operand.
     __m128 t = _mm_mul_ps(times, _mm_set1_ps(65535.0f));
+    // Past the last key a sample takes the last key's value, even when the
+    // key before it shares its time (the walk would stop on that one).
+    const __m128 pastLast = _mm_cmpgt_ps(t, _mm_set1_ps(last));
     t = _mm_min_ps(_mm_max_ps(t, _mm_set1_ps(first)), _mm_set1_ps(last));
     const float smallest = HorizontalMin(t);
     int j = 1;
@@ -64,6 +67,9 @@ void EvaluateKeys4(const ColorRGBAf* keys, const uint16_t* keyTimes, int count, 
         if (_mm_movemask_ps(finished) == 0xF)
             break;
     }
+    if (_mm_movemask_ps(pastLast) != 0)
+        for (int c = 0; c < Channels; ++c)
+            out[c] = Select(pastLast, _mm_set1_ps(keys[count - 1][channels[c]]), out[c]);
 }
 
 template<bool Fixed>

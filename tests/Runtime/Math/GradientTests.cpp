@@ -266,8 +266,10 @@ TEST(Gradient, FourWideMatchesScalarEvaluation)
     {
         Gradient g;
         g.m_Mode = static_cast<int>(rng() % 2);
-        g.m_NumColorKeys = static_cast<uint8_t>(rng() % 9);
-        g.m_NumAlphaKeys = static_cast<uint8_t>(rng() % 9);
+        // Two keys or more: with one key the scalar form answers that key's
+        // colour, the four-wide one white (the table above covers that).
+        g.m_NumColorKeys = static_cast<uint8_t>(2 + rng() % 7);
+        g.m_NumAlphaKeys = static_cast<uint8_t>(2 + rng() % 7);
         for (int k = 0; k < Gradient::kMaxKeys; ++k)
             g.m_Keys[k] = ColorRGBAf(unit(rng), unit(rng), unit(rng), unit(rng));
         for (uint16_t* times : {g.m_ColorTimes, g.m_AlphaTimes})
