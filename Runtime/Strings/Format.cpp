@@ -109,12 +109,12 @@ core::string FormatBytes(int64_t bytes)
     if (bytes < 0)
         return core::string("Unknown");
     if (bytes < 512)
-        return FormatString("%lld B", static_cast<long long>(bytes));
+        return Format("%lld B", static_cast<long long>(bytes));
     if (bytes < 0x80000)
-        return FormatString("%01.1f KB", static_cast<double>(bytes) / 1024.0);
+        return Format("%01.1f KB", static_cast<double>(bytes) / 1024.0);
     if (bytes < 0x20000000)
-        return FormatString("%01.1f MB", static_cast<double>(bytes / 1024) / 1024.0);
-    return FormatString("%01.2f GB", static_cast<double>(bytes / 1048576) / 1024.0);
+        return Format("%01.1f MB", static_cast<double>(bytes / 1024) / 1024.0);
+    return Format("%01.2f GB", static_cast<double>(bytes / 1048576) / 1024.0);
 }
 
 void BytesToHexString(const void* bytes, size_t count, char* destination)
