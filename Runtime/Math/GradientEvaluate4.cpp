@@ -20,7 +20,7 @@ inline float HorizontalMin(__m128 v)
 // with one) for four samples.  channels[] are the indices into each key's
 // ColorRGBAf.
 template<bool Fixed, int Channels>
-void EvaluateKeys4(const ColorRGBAf* keys, const uint16_t* keyTimes, int count, const int (&channels)[Channels], __m128 times,
+__attribute__((always_inline)) inline void EvaluateKeys4(const ColorRGBAf* keys, const uint16_t* keyTimes, int count, const int (&channels)[Channels], __m128 times,
                    __m128 (&out)[Channels])
 {
     for (int c = 0; c < Channels; ++c)
@@ -43,29 +43,42 @@ void EvaluateKeys4(const ColorRGBAf* keys, const uint16_t* keyTimes, int count, 
         j = 0;
 
     __m128 finished = _mm_setzero_ps();
-    for (; j < count; ++j)
+    if (Fixed)
     {
-        const __m128 keyTime = _mm_set1_ps(static_cast<float>(keyTimes[j]));
-        if (Fixed)
+        for (; j < count; ++j)
         {
+            const __m128 keyTime = _mm_set1_ps(static_cast<float>(keyTimes[j]));
             for (int c = 0; c < Channels; ++c)
                 out[c] = Select(finished, out[c], _mm_set1_ps(keys[j][channels[c]]));
+            finished = _mm_or_ps(finished, _mm_cmple_ps(t, keyTime));
+            if (_mm_movemask_ps(finished) == 0xF)
+                break;
         }
-        else
+    }
+    else
+    {
+        // Each key's time and values serve as the end of one segment and
+        // the start of the next.
+        __m128 previousTime = _mm_set1_ps(static_cast<float>(keyTimes[j - 1]));
+        __m128 previous[Channels];
+        for (int c = 0; c < Channels; ++c)
+            previous[c] = _mm_set1_ps(keys[j - 1][channels[c]]);
+        for (; j < count; ++j)
         {
-            const __m128 previousTime = _mm_set1_ps(static_cast<float>(keyTimes[j - 1]));
+            const __m128 keyTime = _mm_set1_ps(static_cast<float>(keyTimes[j]));
             const __m128 span = _mm_max_ps(_mm_sub_ps(keyTime, previousTime), _mm_set1_ps(0.000001f));
             const __m128 f = _mm_min_ps(_mm_div_ps(_mm_sub_ps(t, previousTime), span), _mm_set1_ps(1.0f));
             for (int c = 0; c < Channels; ++c)
             {
-                const __m128 v0 = _mm_set1_ps(keys[j - 1][channels[c]]);
-                const __m128 v1 = _mm_set1_ps(keys[j][channels[c]]);
-                out[c] = Select(finished, out[c], _mm_add_ps(v0, _mm_mul_ps(f, _mm_sub_ps(v1, v0))));
+                const __m128 value = _mm_set1_ps(keys[j][channels[c]]);
+                out[c] = Select(finished, out[c], _mm_add_ps(previous[c], _mm_mul_ps(f, _mm_sub_ps(value, previous[c]))));
+                previous[c] = value;
             }
+            previousTime = keyTime;
+            finished = _mm_or_ps(finished, _mm_cmple_ps(t, keyTime));
+            if (_mm_movemask_ps(finished) == 0xF)
+                break;
         }
-        finished = _mm_or_ps(finished, _mm_cmple_ps(t, keyTime));
-        if (_mm_movemask_ps(finished) == 0xF)
-            break;
     }
     if (_mm_movemask_ps(pastLast) != 0)
         for (int c = 0; c < Channels; ++c)
@@ -73,7 +86,7 @@ void EvaluateKeys4(const ColorRGBAf* keys, const uint16_t* keyTimes, int count, 
 }
 
 template<bool Fixed>
-GradientSamples4 Evaluate4Wide(const Gradient& gradient, const float times[4])
+__attribute__((always_inline)) inline GradientSamples4 Evaluate4Wide(const Gradient& gradient, const float times[4])
 {
     const __m128 t = _mm_loadu_ps(times);
     __m128 rgb[3];
@@ -111,7 +124,7 @@ GradientSamples4 Gradient::EvaluateFixed4(const Gradient& gradient, const float 
 
 void Gradient::Evaluate4Packed(const Gradient& gradient, const float times[4], ColorRGBA32 out[4])
 {
-    const GradientSamples4 s = gradient.m_Mode == kGradientModeBlend ? EvaluateBlend4(gradient, times) : EvaluateFixed4(gradient, times);
+    const GradientSamples4 s = gradient.m_Mode == kGradientModeBlend ? Evaluate4Wide<false>(gradient, times) : Evaluate4Wide<true>(gradient, times);
     // Red in bits 0-7, green 8-15, blue 16-23, alpha 24-31.
     const __m128i packed = _mm_or_si128(_mm_or_si128(ToBytes(s.r), _mm_slli_epi32(ToBytes(s.g), 8)),
                                         _mm_or_si128(_mm_slli_epi32(ToBytes(s.b), 16), _mm_slli_epi32(ToBytes(s.a), 24)));
