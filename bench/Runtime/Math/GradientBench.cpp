@@ -85,11 +85,15 @@ class RatioReporter final : public benchmark::ConsoleReporter
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        // The median of the repetitions: the machine is shared, single runs
+        // swing with its load.
         for (const Run& r : runs)
         {
+            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median")
+                continue;
             auto it = r.counters.find("items_per_second");
             if (it != r.counters.end())
-                rates[r.benchmark_name()] = it->second;
+                rates[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] = it->second;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -97,8 +101,8 @@ public:
 };
 }  // namespace
 
-BENCHMARK(BM_Evaluate4Packed)->Arg(kGradientModeBlend)->Arg(kGradientModeFixed)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ScalarEvaluations)->Arg(kGradientModeBlend)->Arg(kGradientModeFixed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Evaluate4Packed)->Arg(kGradientModeBlend)->Arg(kGradientModeFixed)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ScalarEvaluations)->Arg(kGradientModeBlend)->Arg(kGradientModeFixed)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv)
 {

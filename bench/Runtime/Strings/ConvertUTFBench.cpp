@@ -84,11 +84,15 @@ class RatioReporter final : public benchmark::ConsoleReporter
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        // The median of the repetitions: the machine is shared, single runs
+        // swing with its load.
         for (const Run& r : runs)
         {
+            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median")
+                continue;
             auto it = r.counters.find("items_per_second");
             if (it != r.counters.end())
-                rates[r.benchmark_name()] = it->second;
+                rates[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] = it->second;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -96,8 +100,8 @@ public:
 };
 }  // namespace
 
-BENCHMARK(BM_UTF8ToUTF16)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IconvUTF8ToUTF16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UTF8ToUTF16)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_IconvUTF8ToUTF16)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv)
 {
