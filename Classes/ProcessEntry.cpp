@@ -23,11 +23,13 @@ namespace
 // block; there are none to register here.
 const int kRegisteredModules[1] = {0};
 
-bool ConsoleToSystemLog(int mode, const char* format, va_list args)
+// The console text also goes to the system log; standard output keeps its
+// copy.
+int ConsoleToSystemLog(int level, const char* format, va_list args)
 {
-    (void)mode;
+    (void)level;
     app::NSLogv(format, args);
-    return true;
+    return 1;
 }
 }
 
@@ -102,7 +104,7 @@ void ZeruzInitShellRuntime()
     // refresh and safe-area queries have no meaning here: the stand-ins
     // answer all three.
     if (!IsDebuggerAttachedToConsole())
-        SetConsolePrintCallback(&ConsoleToSystemLog);
+        SetPrintConsoleCallback(&ConsoleToSystemLog);
 }
 
 int ZeruzProcessEntry(int argc, char** argv)

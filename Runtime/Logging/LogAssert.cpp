@@ -6,38 +6,53 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace
 {
+std::atomic<PrintConsoleCallback> g_PrintConsoleCallback{nullptr};
 std::atomic<ConsolePrintCallback> g_ConsolePrintCallback{nullptr};
 std::atomic<LogEntryCallback> g_LogEntryCallback{nullptr};
 std::atomic<FatalStopHook> g_FatalStopHook{nullptr};
-std::atomic<LogStackTraceProviderFunc> g_StackTraceProvider{nullptr};
-// Set while this thread's provider runs: what the provider logs itself gets
-// no stack trace (it would ask the provider again).
-thread_local bool t_InStackTraceProvider = false;
+std::atomic<LogStackTraceCallback> g_StackTraceCallback{nullptr};
+std::atomic<IsMainThreadFunc> g_IsMainThread{nullptr};
 
-const char* KindPrefix(LogType type)
+// Stack-trace types by log type: the forced ones (-1 = not forced) and the
+// ones in effect.  Written at start-up, read by every thread that logs.
+std::atomic<int> g_ForcedStackTraceType[kLogTypeCount] = {-1, -1, -1, -1, -1, -1};
+std::atomic<int> g_StackTraceType[kLogTypeCount] = {kStackTraceScriptOnly, kStackTraceScriptOnly, kStackTraceScriptOnly,
+                                                    kStackTraceNone,       kStackTraceScriptOnly, kStackTraceScriptOnly};
+
+// How deep this thread is inside FormatAndPrintLogEntry.
+thread_local int t_LogNesting = 0;
+// Set while this thread's stack-trace callback runs: what the callback logs
+// itself gets no stack trace (it would ask the callback again, without end).
+thread_local bool t_InStackTraceCallback = false;
+
+const char kNoStackTraceText[] = "Stacktrace is not supported on this platform.";
+
+bool ValidLogType(int logType) { return logType >= 0 && logType < kLogTypeCount; }
+bool ValidStackTraceType(int type) { return type >= -1 && type <= kStackTraceFull; }
+
+int ConsoleLevelFromMode(int mode)
 {
-    switch (type)
-    {
-        case LogType_Error: return "Error";
-        case LogType_Assert: return "Assertion";
-        case LogType_Warning: return "Warning";
-        case LogType_Exception: return "Exception";
-        default: return nullptr;
-    }
+    if (mode & 0x404)
+        return 3;
+    if (mode & 0x280)
+        return 2;
+    if (mode & 0x200002)
+        return 1;
+    return 0;
 }
 
-void PrintConsoleMode(int mode, const char* format, ...)
+void PrintConsoleAtLevel(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void PrintConsoleAtLevel(int level, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    PrintConsoleV(mode, format, args);
+    PrintConsoleV(level, format, args);
     va_end(args);
 }
 }
@@ -55,20 +70,62 @@ LogType LogTypeFromMode(int mode)
     return LogType_Log;
 }
 
-void PrintConsoleV(int mode, const char* format, va_list args)
+// --- stack-trace types -----------------------------------------------------------------------
+
+void SetStackTraceTypeDefault(int logType, int stackTraceType)
 {
-    ConsolePrintCallback cb = g_ConsolePrintCallback.load(std::memory_order_acquire);
-    if (cb != nullptr)
+    if (!ValidLogType(logType) || stackTraceType < kStackTraceNone || stackTraceType > kStackTraceFull)
+        return;
+    if (g_ForcedStackTraceType[logType].load(std::memory_order_relaxed) != -1)
+        return;
+    g_StackTraceType[logType].store(stackTraceType, std::memory_order_relaxed);
+}
+
+void ForceStackTraceType(int logType, int stackTraceType)
+{
+    if (!ValidLogType(logType) || !ValidStackTraceType(stackTraceType))
+        return;
+    g_ForcedStackTraceType[logType].store(stackTraceType, std::memory_order_relaxed);
+    if (stackTraceType != -1)
+        g_StackTraceType[logType].store(stackTraceType, std::memory_order_relaxed);
+}
+
+void ForceStackTraceTypeForAll(int stackTraceType)
+{
+    for (int i = 0; i < kLogTypeCount; ++i)
+        ForceStackTraceType(i, stackTraceType);
+}
+
+int GetStackTraceType(int logType)
+{
+    return ValidLogType(logType) ? g_StackTraceType[logType].load(std::memory_order_relaxed) : kStackTraceNone;
+}
+
+int GetForcedStackTraceType(int logType)
+{
+    return ValidLogType(logType) ? g_ForcedStackTraceType[logType].load(std::memory_order_relaxed) : -1;
+}
+
+// --- console ---------------------------------------------------------------------------------
+
+void PrintConsoleV(int level, const char* format, va_list args)
+{
+    PrintConsoleCallback hook = g_PrintConsoleCallback.load(std::memory_order_acquire);
+    ConsolePrintCallback boolHook = g_ConsolePrintCallback.load(std::memory_order_acquire);
+    if (hook != nullptr || boolHook != nullptr)
     {
         va_list copy;
         va_copy(copy, args);
-        bool goOn = cb(mode, format, copy);
+        const int result = hook != nullptr ? hook(level, format, copy) : (boolHook(level, format, copy) ? 1 : 0);
         va_end(copy);
-        if (!goOn)
+        if ((result & 1) == 0)
             return;
     }
-    vfprintf(stdout, format, args);
-    fflush(stdout);
+    static FILE* const out = stdout;
+    if (out == nullptr)
+        return;
+    vfprintf(out, format, args);
+    fflush(out);
 }
 
 void PrintConsole(const char* format, ...)
@@ -79,9 +136,39 @@ void PrintConsole(const char* format, ...)
     va_end(args);
 }
 
+void SetPrintConsoleCallback(PrintConsoleCallback callback)
+{
+    g_ConsolePrintCallback.store(nullptr, std::memory_order_release);
+    g_PrintConsoleCallback.store(callback, std::memory_order_release);
+}
+
 void SetConsolePrintCallback(ConsolePrintCallback callback)
 {
+    g_PrintConsoleCallback.store(nullptr, std::memory_order_release);
     g_ConsolePrintCallback.store(callback, std::memory_order_release);
+}
+
+void PrintConsoleLines(const char* text, int maxLineLength)
+{
+    if (text == nullptr)
+        return;
+    // Any other limit below one would never move on.
+    const size_t limit = maxLineLength < 1 ? 1023 : static_cast<size_t>(maxLineLength);
+    const char* p = text;
+    while (*p == '\r' || *p == '\n')
+        ++p;
+    while (*p != '\0')
+    {
+        size_t length = strcspn(p, "\r\n");
+        if (length > limit)
+            length = limit;
+        const std::string piece(p, length);
+        PrintConsole("%s\n", piece.c_str());
+        p += length;
+        if (*p == '\r' || *p == '\n')
+            while (*p == '\r' || *p == '\n')
+                ++p;
+    }
 }
 
 void SetLogEntryCallback(LogEntryCallback callback)
@@ -89,35 +176,61 @@ void SetLogEntryCallback(LogEntryCallback callback)
     g_LogEntryCallback.store(callback, std::memory_order_release);
 }
 
+void SetLogMainThreadQuery(IsMainThreadFunc query)
+{
+    g_IsMainThread.store(query, std::memory_order_release);
+}
+
+// --- log callbacks ---------------------------------------------------------------------------
+
 namespace
 {
-constexpr size_t kMaxCallback = 128;
+struct LogCallbackSlot
+{
+    LogMessageCallback full = nullptr;
+    LogCallbackFunc simple = nullptr;
+    void* userData = nullptr;
+
+    bool Matches(const LogCallbackSlot& o) const { return full == o.full && simple == o.simple && userData == o.userData; }
+};
+
+constexpr int kMaxLogCallbacks = 128;
 std::mutex g_LogCallbackLock;
-std::vector<std::pair<LogCallbackFunc, void*>> g_LogCallbacks;
+LogCallbackSlot g_LogCallbacks[kMaxLogCallbacks];
+int g_LogCallbackCount = 0;
 std::atomic<bool> g_HaveLogCallbacks{false};
 
-void CallLogCallbacks(const LogEntry& entry)
+void CallLogCallbacks(const LogEntry& entry, LogType type)
 {
     if (!g_HaveLogCallbacks.load(std::memory_order_acquire))
         return;
-    std::vector<std::pair<LogCallbackFunc, void*>> callbacks;
+    LogCallbackSlot callbacks[kMaxLogCallbacks];
+    int count;
     {
         std::lock_guard<std::mutex> guard(g_LogCallbackLock);
-        callbacks = g_LogCallbacks;
+        count = g_LogCallbackCount;
+        for (int i = 0; i < count; ++i)
+            callbacks[i] = g_LogCallbacks[i];
     }
+    IsMainThreadFunc isMain = g_IsMainThread.load(std::memory_order_acquire);
+    const bool onMainThread = isMain != nullptr && isMain();
     // Called outside the lock: a callback may log.
-    for (const auto& c : callbacks)
-        c.first(entry, c.second);
-}
+    for (int i = 0; i < count; ++i)
+    {
+        if (callbacks[i].full != nullptr)
+            callbacks[i].full(entry, type, onMainThread, callbacks[i].userData);
+        else
+            callbacks[i].simple(entry, callbacks[i].userData);
+    }
 }
 
-bool RegisterLogCallback(LogCallbackFunc callback, void* userData)
+bool RegisterSlot(const LogCallbackSlot& slot)
 {
     {
         std::lock_guard<std::mutex> guard(g_LogCallbackLock);
-        if (g_LogCallbacks.size() < kMaxCallback)
+        if (g_LogCallbackCount < kMaxLogCallbacks)
         {
-            g_LogCallbacks.emplace_back(callback, userData);
+            g_LogCallbacks[g_LogCallbackCount++] = slot;
             g_HaveLogCallbacks.store(true, std::memory_order_release);
             return true;
         }
@@ -126,26 +239,54 @@ bool RegisterLogCallback(LogCallbackFunc callback, void* userData)
     return false;
 }
 
-bool IsLogCallbackRegistered(LogCallbackFunc callback, void* userData)
+bool IsSlotRegistered(const LogCallbackSlot& slot)
 {
     std::lock_guard<std::mutex> guard(g_LogCallbackLock);
-    for (const auto& c : g_LogCallbacks)
-        if (c.first == callback && c.second == userData)
+    for (int i = 0; i < g_LogCallbackCount; ++i)
+        if (g_LogCallbacks[i].Matches(slot))
             return true;
     return false;
 }
 
-void UnregisterLogCallback(LogCallbackFunc callback, void* userData)
+void UnregisterSlot(const LogCallbackSlot& slot)
 {
     std::lock_guard<std::mutex> guard(g_LogCallbackLock);
-    for (size_t i = 0; i < g_LogCallbacks.size(); ++i)
-        if (g_LogCallbacks[i].first == callback && g_LogCallbacks[i].second == userData)
+    for (int i = 0; i < g_LogCallbackCount; ++i)
+        if (g_LogCallbacks[i].Matches(slot))
         {
-            g_LogCallbacks.erase(g_LogCallbacks.begin() + static_cast<std::ptrdiff_t>(i));
+            for (int j = i + 1; j < g_LogCallbackCount; ++j)
+                g_LogCallbacks[j - 1] = g_LogCallbacks[j];
+            --g_LogCallbackCount;
             break;
         }
-    g_HaveLogCallbacks.store(!g_LogCallbacks.empty(), std::memory_order_release);
+    g_HaveLogCallbacks.store(g_LogCallbackCount != 0, std::memory_order_release);
 }
+
+LogCallbackSlot Slot(LogMessageCallback callback, void* userData)
+{
+    LogCallbackSlot s;
+    s.full = callback;
+    s.userData = userData;
+    return s;
+}
+
+LogCallbackSlot Slot(LogCallbackFunc callback, void* userData)
+{
+    LogCallbackSlot s;
+    s.simple = callback;
+    s.userData = userData;
+    return s;
+}
+}
+
+bool RegisterLogCallback(LogMessageCallback callback, void* userData) { return callback != nullptr && RegisterSlot(Slot(callback, userData)); }
+bool IsLogCallbackRegistered(LogMessageCallback callback, void* userData) { return IsSlotRegistered(Slot(callback, userData)); }
+void UnregisterLogCallback(LogMessageCallback callback, void* userData) { UnregisterSlot(Slot(callback, userData)); }
+bool RegisterLogCallback(LogCallbackFunc callback, void* userData) { return callback != nullptr && RegisterSlot(Slot(callback, userData)); }
+bool IsLogCallbackRegistered(LogCallbackFunc callback, void* userData) { return IsSlotRegistered(Slot(callback, userData)); }
+void UnregisterLogCallback(LogCallbackFunc callback, void* userData) { UnregisterSlot(Slot(callback, userData)); }
+
+// --- fatal stop ------------------------------------------------------------------------------
 
 void SetFatalStopHook(FatalStopHook hook)
 {
@@ -163,78 +304,106 @@ void FatalStop()
     abort();
 }
 
-void SetLogStackTraceProvider(LogStackTraceProviderFunc provider)
+void SetLogStackTraceCallback(LogStackTraceCallback callback)
 {
-    g_StackTraceProvider.store(provider, std::memory_order_release);
+    g_StackTraceCallback.store(callback, std::memory_order_release);
 }
 
-LogStackTraceProviderFunc GetLogStackTraceProvider()
+LogStackTraceCallback GetLogStackTraceCallback()
 {
-    return g_StackTraceProvider.load(std::memory_order_acquire);
+    return g_StackTraceCallback.load(std::memory_order_acquire);
 }
+
+// --- the sink --------------------------------------------------------------------------------
 
 namespace
 {
-void PrintLogEntry(const LogEntry& entry);
-
-// Every log type but plain messages asks for script stack traces; an entry
-// may refuse them, or bring its own.
-bool WantsScriptStackTrace(int mode)
+// Notification and console output of an entry whose stack traces are final.
+void FormatAndPrintLogEntry(const LogEntry& entry)
 {
-    if ((mode & kDontExtractStacktrace) || (mode & kStackTraceSupplied))
-        return false;
-    return LogTypeFromMode(mode) != LogType_Log;
+    const LogType type = LogTypeFromMode(entry.mode);
+    struct Nesting
+    {
+        Nesting() { ++t_LogNesting; }
+        ~Nesting() { --t_LogNesting; }
+    } nesting;
+    // An entry logged while handling one logged from a callback is dropped.
+    if (t_LogNesting > 2)
+        return;
+
+    LogEntryCallback entryCallback = g_LogEntryCallback.load(std::memory_order_acquire);
+    const bool print = entryCallback == nullptr || entryCallback(entry);
+    if (entry.notifyCallbacks)
+        CallLogCallbacks(entry, type);
+
+    if (print)
+    {
+        const char* message = entry.message != nullptr ? entry.message : "";
+        const char* file = entry.file != nullptr ? entry.file : "";
+        const int level = ConsoleLevelFromMode(entry.mode);
+        const bool withPlace = GetStackTraceType(type) != kStackTraceNone || (entry.mode & (kScriptingError | kScriptingWarning)) != 0;
+        if (withPlace)
+        {
+            std::string text = message;
+            if (entry.stacktrace != nullptr)
+            {
+                text += '\n';
+                text += entry.stacktrace;
+            }
+            const bool multiLine = entry.stacktrace != nullptr || strchr(message, '\n') != nullptr;
+            char errorText[32] = "";
+            if (entry.errorNum != 0)
+                snprintf(errorText, sizeof(errorText), "Error: %i ", entry.errorNum);
+            PrintConsoleAtLevel(level, "%s %s(%sFilename: %s Line: %i)%s", text.c_str(), multiLine ? "\n" : "", errorText, file,
+                                entry.line, multiLine ? "\n\n" : "\n");
+        }
+        else
+        {
+            PrintConsoleAtLevel(level, "%s\n", message);
+        }
+    }
+    if (entry.mode & kFatal)
+        FatalStop();
 }
 }
 
 void LogMessageEntry(const LogEntry& entry)
 {
-    LogStackTraceProviderFunc provider = g_StackTraceProvider.load(std::memory_order_acquire);
-    if (provider == nullptr || t_InStackTraceProvider || !WantsScriptStackTrace(entry.mode))
+    const LogType type = LogTypeFromMode(entry.mode);
+    const int stackTraceType = (entry.mode & kDontExtractStacktrace) ? kStackTraceNone : GetStackTraceType(type);
+    if (stackTraceType != kStackTraceNone && (entry.mode & kStackTraceSupplied))
     {
-        PrintLogEntry(entry);
+        FormatAndPrintLogEntry(entry);
         return;
     }
-    std::string stripped, trace;
-    {
-        struct Guard
-        {
-            Guard() { t_InStackTraceProvider = true; }
-            ~Guard() { t_InStackTraceProvider = false; }
-        } guard;
-        provider(entry.message != nullptr ? entry.message : "", stripped, trace, entry.errorNum,
-                 entry.file != nullptr ? entry.file : "", entry.line, entry.mode);
-    }
-    LogEntry copy = entry;
-    copy.strippedStacktrace = stripped.c_str();
-    copy.stacktrace = trace.c_str();
-    PrintLogEntry(copy);
-}
 
-namespace
-{
-void PrintLogEntry(const LogEntry& entry)
-{
-    LogEntryCallback cb = g_LogEntryCallback.load(std::memory_order_acquire);
-    bool print = cb == nullptr || cb(entry);
-    CallLogCallbacks(entry);
-    if (print && entry.toConsole)
+    LogEntry copy = entry;
+    std::string script, full;
+    std::string file;
+    if (stackTraceType == kStackTraceFull)
     {
-        const char* message = entry.message != nullptr ? entry.message : "";
-        const char* prefix = KindPrefix(LogTypeFromMode(entry.mode));
-        if (prefix != nullptr)
-            PrintConsoleMode(entry.mode, "%s: %s\n", prefix, message);
-        else
-            PrintConsoleMode(entry.mode, "%s\n", message);
-        const bool wantsTrace = (entry.mode & kDontExtractStacktrace) == 0;
-        if (wantsTrace && entry.stacktrace != nullptr && entry.stacktrace[0] != '\0')
-            PrintConsoleMode(entry.mode, "%s\n", entry.stacktrace);
-        if (entry.file != nullptr && entry.file[0] != '\0')
-            PrintConsoleMode(entry.mode, "(Filename: %s Line: %d)\n\n", entry.file, entry.line);
+        full = kNoStackTraceText;
+        script = full;
     }
-    if (entry.mode & kFatal)
-        FatalStop();
-}
+    else if (stackTraceType == kStackTraceScriptOnly)
+    {
+        LogStackTraceCallback callback = g_StackTraceCallback.load(std::memory_order_acquire);
+        if (callback != nullptr && !t_InStackTraceCallback)
+        {
+            file = entry.file != nullptr ? entry.file : "";
+            const std::string message = entry.message != nullptr ? entry.message : "";
+            struct Guard
+            {
+                Guard() { t_InStackTraceCallback = true; }
+                ~Guard() { t_InStackTraceCallback = false; }
+            } guard;
+            callback(message, script, full, entry.errorNum, file, copy.line, entry.mode, entry.instanceID);
+            copy.file = file.c_str();
+        }
+    }
+    copy.strippedStacktrace = script.c_str();
+    copy.stacktrace = full.c_str();
+    FormatAndPrintLogEntry(copy);
 }
 
 void DebugStringToFile(const char* message, int errorNum, const char* file, int line, int mode, int instanceID, int identifier)

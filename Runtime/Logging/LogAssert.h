@@ -1,4 +1,5 @@
-// The engine's one logging sink and the console print path.
+// The engine's one logging sink and the console print path.  Every report
+// goes through LogMessageEntry, from any thread.
 #pragma once
 #include <cstdarg>
 
@@ -39,27 +40,41 @@ enum LogType : int
     LogType_Exception = 4,
     LogType_Debug = 5,
 };
+enum : int { kLogTypeCount = 6 };
 
+// How much stack trace a log type gets.
+enum StackTraceLogType : int
+{
+    kStackTraceNone = 0,
+    kStackTraceScriptOnly = 1,
+    kStackTraceFull = 2,
+};
+
+// Built on the caller's stack and never kept by the sink.  Callers leave the
+// stack traces empty: the sink fills them by the log type's stack-trace type.
+// A null stack-trace field means the entry has none; the sink always hands
+// on entries with both present.
 struct LogEntry
 {
     const char* message = "";
-    const char* strippedStacktrace = "";
-    const char* stacktrace = "";
+    const char* exceptionClassName = "";
+    const char* strippedStacktrace = "";  // the short form the log callbacks read
+    const char* stacktrace = "";          // the form printed on the console
+    int errorNum = 0;
     const char* file = "";
     int line = 0;
-    int column = -1;
-    int errorNum = 0;
     int mode = 0;
     int instanceID = 0;
+    bool notifyCallbacks = true;  // the log callbacks see this entry
+    // Which cache or manager reported the entry (0 when none).
     int identifier = 0;
-    bool toConsole = true;
 };
 
 LogType LogTypeFromMode(int mode);
 
-// Prints the entry (unless a log callback swallowed it) and, for kFatal,
-// stops the process afterwards.  Errors, assertions, warnings and exceptions
-// get their stack traces from the installed provider (LogStackTrace.h).
+// The sink: attaches stack traces as the log type's stack-trace type says,
+// notifies the log callbacks and prints the console line.  A kFatal entry
+// stops the process after it is printed.
 void LogMessageEntry(const LogEntry& entry);
 
 // Convenience: builds an entry from a message, file and line.
@@ -68,25 +83,56 @@ void DebugStringToFile(const char* message, int errorNum, const char* file, int 
 // printf-style formatting of a log message (a 10,241-byte stack buffer).
 void DebugStringToFileFormat(const char* file, int line, int mode, const char* format, ...) __attribute__((format(printf, 4, 5)));
 
-// Console output without a log entry.
+// Stack-trace types per log type.  Forcing (from the command line) wins over
+// the defaults the player settings set; -1 lifts a force and keeps the current
+// type.  Indices outside 0..5 and types outside -1..2 change nothing.
+void SetStackTraceTypeDefault(int logType, int stackTraceType);
+void ForceStackTraceType(int logType, int stackTraceType);
+void ForceStackTraceTypeForAll(int stackTraceType);
+// The type in effect (None for an index outside 0..5), and the forced one (-1
+// when not forced).
+int GetStackTraceType(int logType);
+int GetForcedStackTraceType(int logType);
+
+// Console output without a log entry, at level 5.
 void PrintConsole(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void PrintConsoleV(int mode, const char* format, va_list args);
-typedef bool (*ConsolePrintCallback)(int mode, const char* format, va_list args);
+// Console output at a level: 3 messages, 2 warnings, 1 assertions, 0 errors,
+// 5 plain prints.  The print hook sees the text first; bit 0 of its result
+// lets the text through to standard output as well.
+void PrintConsoleV(int level, const char* format, va_list args);
+typedef int (*PrintConsoleCallback)(int level, const char* format, va_list args);
+void SetPrintConsoleCallback(PrintConsoleCallback callback);
+// The same hook in the form that answers whether standard output is written.
+typedef bool (*ConsolePrintCallback)(int level, const char* format, va_list args);
 void SetConsolePrintCallback(ConsolePrintCallback callback);
+// Prints each line of a text through PrintConsole ("%s\n"), cutting lines
+// longer than maxLineLength (-1: 1023) into pieces; runs of line breaks and
+// leading line breaks print nothing.
+void PrintConsoleLines(const char* text, int maxLineLength);
 
 // Installed log callback: sees each entry before it is printed; returning
 // false stops the default printing.  Used by the shell and by tests.
 typedef bool (*LogEntryCallback)(const LogEntry& entry);
 void SetLogEntryCallback(LogEntryCallback callback);
 
-// The log callback list: every callback sees each entry (after the entry
-// callback above, before printing) on the thread that logs.  At most 128;
-// registering more logs "Callback registration failed. Increase
-// kMaxCallback." and fails.  Callbacks must not register or unregister.
+// The log callbacks: each sees every entry whose notifyCallbacks is set,
+// before it is printed, on the thread that logs, with its log type and
+// whether that thread is the main thread.  At most 128; registering more logs
+// "Callback registration failed. Increase kMaxCallback." and fails.  A
+// callback may log: that entry is printed, one more level deeper is dropped.
+typedef void (*LogMessageCallback)(const LogEntry& entry, LogType type, bool onMainThread, void* userData);
+bool RegisterLogCallback(LogMessageCallback callback, void* userData);
+bool IsLogCallbackRegistered(LogMessageCallback callback, void* userData);
+void UnregisterLogCallback(LogMessageCallback callback, void* userData);
+// The same for callbacks that only read the entry.
 typedef void (*LogCallbackFunc)(const LogEntry& entry, void* userData);
 bool RegisterLogCallback(LogCallbackFunc callback, void* userData);
 bool IsLogCallbackRegistered(LogCallbackFunc callback, void* userData);
 void UnregisterLogCallback(LogCallbackFunc callback, void* userData);
+
+// The threads library tells the sink how to recognise the main thread.
+typedef bool (*IsMainThreadFunc)();
+void SetLogMainThreadQuery(IsMainThreadFunc query);
 
 // The one hook every fatal stop goes through: after the message has been
 // printed, the hook runs; the default raises SIGTRAP.  Tests check fatal paths

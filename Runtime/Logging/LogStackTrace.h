@@ -1,14 +1,14 @@
-// Script stack traces for log entries: the sink asks an installed provider
-// (the scripting manager's, while the scripting domain is up) for the stack
-// traces of each error, assertion, warning and exception entry.
+// Script stack traces for log entries: while the scripting runtime is up,
+// the scripting manager installs the callback that the sink asks for the
+// stack traces of entries whose log type is ScriptOnly.
 #pragma once
 #include <string>
 
-// Fills the stripped and the full stack trace of an entry (either may stay
-// empty).  Called on the thread that logs.
-typedef void (*LogStackTraceProviderFunc)(const char* message, std::string& strippedStackTrace, std::string& stackTrace,
-                                          int errorNum, const char* file, int line, int mode);
+// Fills the script (short) and the full stack trace; may rewrite the file and
+// line the console line shows.  Called on the thread that logs.
+typedef void (*LogStackTraceCallback)(const std::string& message, std::string& scriptStackTrace, std::string& fullStackTrace,
+                                      int errorNum, std::string& file, int& line, int mode, int instanceID);
 
-// Installs the provider; null removes it.
-void SetLogStackTraceProvider(LogStackTraceProviderFunc provider);
-LogStackTraceProviderFunc GetLogStackTraceProvider();
+// Installs the callback; null removes it.
+void SetLogStackTraceCallback(LogStackTraceCallback callback);
+LogStackTraceCallback GetLogStackTraceCallback();

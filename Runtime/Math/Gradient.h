@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/ColorRGBA32.h"
 
 enum GradientMode
 {
@@ -17,6 +18,12 @@ struct OptimizedGradient
     float times[kMaxKeys];
     float rcpTimeDeltas[kMaxKeys];
     int32_t keyCount;
+};
+
+// Four colours in planar form: four reds, four greens, four blues, four alphas.
+struct alignas(16) GradientSamples4
+{
+    float r[4], g[4], b[4], a[4];
 };
 
 struct Gradient
@@ -50,4 +57,13 @@ struct Gradient
     // Evaluate4 clamped to [0, 1] and packed as RGBA8.
     void EvaluatePacked4(const float times[4], uint32_t out[4]) const;
     void BuildOptimized(OptimizedGradient& out) const;
+
+    // Four times (0..1) evaluated together, four-wide: all four samples walk
+    // the keys at once and the walk stops when every sample has found its
+    // segment.  Fewer than two colour keys give white, fewer than two alpha
+    // keys alpha 1.
+    static GradientSamples4 EvaluateBlend4(const Gradient& gradient, const float times[4]);
+    static GradientSamples4 EvaluateFixed4(const Gradient& gradient, const float times[4]);
+    // Blend or fixed by the mode, each channel clamped to 0..1 and packed.
+    static void Evaluate4Packed(const Gradient& gradient, const float times[4], ColorRGBA32 out[4]);
 };

@@ -107,11 +107,11 @@ void ParseCommandLine(int argc, char** argv)
     {
         const core::string value = FirstValue("stackTraceLogType", 17);
         if (value.compare("None", 0) == 0)
-            SetAllStackTraceTypes(kStackTraceNone);
+            ForceStackTraceTypeForAll(kStackTraceNone);
         else if (value.compare("ScriptOnly", 0) == 0)
-            SetAllStackTraceTypes(kStackTraceScriptOnly);
+            ForceStackTraceTypeForAll(kStackTraceScriptOnly);
         else if (value.compare("Full", 0) == 0)
-            SetAllStackTraceTypes(kStackTraceFull);
+            ForceStackTraceTypeForAll(kStackTraceFull);
     }
 
     if (HasC("forceFullStacktrace"))
@@ -123,7 +123,7 @@ void ParseCommandLine(int argc, char** argv)
             {
                 if (value.compare(kLogTypeNames[j], 0) == 0)
                 {
-                    SetStackTraceTypeForLogType(j, kStackTraceFull);
+                    ForceStackTraceType(j, kStackTraceFull);
                     break;
                 }
             }

@@ -178,13 +178,13 @@ void ScriptingManager::RebuildClassTypeTables()
 
 MonoManager::MonoManager(MemLabelId label) : ScriptingManager(label)
 {
-    SetLogStackTraceProvider(nullptr);
+    SetLogStackTraceCallback(nullptr);
 }
 
 MonoManager::~MonoManager()
 {
     m_Destroying = 1;
-    SetLogStackTraceProvider(nullptr);
+    SetLogStackTraceCallback(nullptr);
     if (m_DomainUp)
     {
         SetExtractStringFromExceptionMethod(nullptr);
@@ -242,7 +242,7 @@ void MonoManager::AwakeFromLoad(int awakeMode)
     SetupDomainScriptingClasses(m_CommonClasses);
     SetExtractStringFromExceptionMethod(GetCoreScriptingClasses().StackTraceUtility_ExtractStringFromExceptionInternal);
     RebuildClassTypeTables();
-    SetLogStackTraceProvider(LogStackTraceProvider);
+    SetLogStackTraceCallback(ScriptingStackTraceCallback);
     RegisterBuiltinSerializationTables();
     GetEngineCallbackRegistry().domainSetUp.Invoke();
     // The script assets the manager lists are loaded (and bound to their

@@ -78,7 +78,7 @@ void CleanupScriptingRuntime()
     // Managed handles native code still holds are released while they mean
     // something.
     GetEngineCallbackRegistry().beforeDomainUnload.Invoke();
-    SetLogStackTraceProvider(nullptr);
+    SetLogStackTraceCallback(nullptr);
     SetScriptingObjectHooks(nullptr);
     RuntimeShutdown();
     ZERUZ_DELETE(g_Profiling, kMemProfiler);

@@ -7,6 +7,7 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Strings/ConvertUTF.h"
 
 // --- classes -------------------------------------------------------------------
 
@@ -110,47 +111,6 @@ ScriptingStringPtr ScriptingStringNew(const char* utf8, size_t byteLength) { ret
 int ScriptingStringLength(ScriptingStringPtr s) { return RuntimeStringLength(s); }
 const char16_t* ScriptingStringChars(ScriptingStringPtr s) { return RuntimeStringChars(s); }
 
-// UTF-16 to UTF-8 into a buffer of 4 bytes per unit; false on a lone surrogate.
-static bool Utf16ToUtf8(const char16_t* in, size_t n, char* out, size_t* written)
-{
-    size_t o = 0;
-    for (size_t i = 0; i < n; ++i)
-    {
-        uint32_t c = in[i];
-        if (c >= 0xD800 && c <= 0xDBFF)
-        {
-            if (i + 1 >= n || in[i + 1] < 0xDC00 || in[i + 1] > 0xDFFF)
-                return false;
-            c = 0x10000 + ((c - 0xD800) << 10) + (in[i + 1] - 0xDC00);
-            ++i;
-        }
-        else if (c >= 0xDC00 && c <= 0xDFFF)
-            return false;
-        if (c < 0x80)
-            out[o++] = static_cast<char>(c);
-        else if (c < 0x800)
-        {
-            out[o++] = static_cast<char>(0xC0 | (c >> 6));
-            out[o++] = static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000)
-        {
-            out[o++] = static_cast<char>(0xE0 | (c >> 12));
-            out[o++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out[o++] = static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            out[o++] = static_cast<char>(0xF0 | (c >> 18));
-            out[o++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out[o++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out[o++] = static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    *written = o;
-    return true;
-}
-
 core::string ScriptingStringToCoreString(ScriptingStringPtr s)
 {
     if (s == nullptr)
@@ -159,7 +119,7 @@ core::string ScriptingStringToCoreString(ScriptingStringPtr s)
     char stackBuffer[4 * 499];
     char* buffer = n <= 499 ? stackBuffer : static_cast<char*>(ZERUZ_MALLOC(kMemTempAlloc, 4 * n));
     size_t written = 0;
-    bool ok = Utf16ToUtf8(RuntimeStringChars(s), n, buffer, &written);
+    bool ok = UTF16ToUTF8(reinterpret_cast<const uint16_t*>(RuntimeStringChars(s)), n, buffer, written);
     core::string result(ok ? buffer : "", ok ? written : 0, kMemString);
     if (buffer != stackBuffer)
         ZERUZ_FREE(kMemTempAlloc, buffer);

@@ -397,7 +397,7 @@ void LogScriptingException(ScriptingExceptionPtr exception, int contextInstanceI
     entry.line = info.line;
     entry.mode = 0x420100;
     entry.instanceID = contextInstanceID;
-    entry.toConsole = flag;
+    entry.notifyCallbacks = flag;
     LogMessageEntry(entry);
 }
 
@@ -533,11 +533,11 @@ void LogStackTraceProvider(const char*, core::string& strippedStackTrace, core::
     PostprocessStacktrace(stackTrace.c_str(), strippedStackTrace);
 }
 
-void LogStackTraceProvider(const char* message, std::string& strippedStackTrace, std::string& stackTrace, int errorNum,
-                           const char* file, int line, int mode)
+void ScriptingStackTraceCallback(const std::string& message, std::string& scriptStackTrace, std::string& fullStackTrace, int errorNum,
+                                 std::string& file, int& line, int mode, int)
 {
     core::string stripped, trace;
-    LogStackTraceProvider(message, stripped, trace, errorNum, file, line, mode);
-    strippedStackTrace.assign(stripped.c_str(), stripped.size());
-    stackTrace.assign(trace.c_str(), trace.size());
+    LogStackTraceProvider(message.c_str(), stripped, trace, errorNum, file.c_str(), line, mode);
+    scriptStackTrace.assign(stripped.c_str(), stripped.size());
+    fullStackTrace.assign(trace.c_str(), trace.size());
 }

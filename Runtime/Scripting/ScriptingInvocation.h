@@ -136,6 +136,7 @@ void PostprocessStacktrace(const char* raw, core::string& result, const char* pr
 // The log sink's provider of script stack traces.
 void LogStackTraceProvider(const char* message, core::string& strippedStackTrace, core::string& stackTrace, int errorNum,
                            const char* file, int line, int mode);
-// The same in the form the sink installs (SetLogStackTraceProvider).
-void LogStackTraceProvider(const char* message, std::string& strippedStackTrace, std::string& stackTrace, int errorNum,
-                           const char* file, int line, int mode);
+// The scripting manager's stack-trace callback, in the form the log sink
+// installs (SetLogStackTraceCallback).
+void ScriptingStackTraceCallback(const std::string& message, std::string& scriptStackTrace, std::string& fullStackTrace, int errorNum,
+                                 std::string& file, int& line, int mode, int instanceID);

@@ -1,5 +1,7 @@
 #include "Runtime/Strings/Format.h"
 
+#include <algorithm>
+
 #include <cstdio>
 
 namespace
@@ -55,10 +57,12 @@ core::string FormatString(const char* format, ...)
     va_start(args, format);
     int n = vsnprintf(buffer, sizeof(buffer), format, args);
     va_end(args);
-    if (n < 0)
+    buffer[sizeof(buffer) - 1] = '\0';
+    if (n < 1)
         return core::string(kMemString);
-    size_t length = static_cast<size_t>(n) < sizeof(buffer) ? static_cast<size_t>(n) : sizeof(buffer) - 1;
-    return core::string(buffer, length, kMemString);
+    // Messages are formatted for the moment: the text lives in temporary memory.
+    const size_t length = std::min(static_cast<size_t>(n), sizeof(buffer) - 1);
+    return core::string(buffer, length, kMemTempAlloc);
 }
 
 int FormatToV(char* buffer, int size, const char* format, va_list args)
@@ -105,12 +109,12 @@ core::string FormatBytes(int64_t bytes)
     if (bytes < 0)
         return core::string("Unknown");
     if (bytes < 512)
-        return FormatString("%lld B", static_cast<long long>(bytes));
+        return Format("%lld B", static_cast<long long>(bytes));
     if (bytes < 0x80000)
-        return FormatString("%01.1f KB", static_cast<double>(bytes) / 1024.0);
+        return Format("%01.1f KB", static_cast<double>(bytes) / 1024.0);
     if (bytes < 0x20000000)
-        return FormatString("%01.1f MB", static_cast<double>(bytes / 1024) / 1024.0);
-    return FormatString("%01.2f GB", static_cast<double>(bytes / 1048576) / 1024.0);
+        return Format("%01.1f MB", static_cast<double>(bytes / 1024) / 1024.0);
+    return Format("%01.2f GB", static_cast<double>(bytes / 1048576) / 1024.0);
 }
 
 void BytesToHexString(const void* bytes, size_t count, char* destination)

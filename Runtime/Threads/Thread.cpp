@@ -257,11 +257,13 @@ void* Thread::RunThreadWrapper(void* argument)
 void RecordMainThreadID()
 {
     s_MainThreadID.store(pthread_self(), std::memory_order_release);
+    SetLogMainThreadQuery(&CurrentThreadIsMainThread);
 }
 
 void SetMainThreadID(ThreadId id)
 {
     s_MainThreadID.store(id, std::memory_order_release);
+    SetLogMainThreadQuery(&CurrentThreadIsMainThread);
 }
 
 ThreadId GetMainThreadID()

@@ -4,7 +4,7 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
-#include "Runtime/Strings/UTF8.h"
+#include "Runtime/Strings/ConvertUTF.h"
 
 Utf16Text::Utf16Text(const char* utf8, MemLabelId label) : m_Label(label)
 {
@@ -59,7 +59,7 @@ void Utf16Text::Assign(const char* utf8, size_t n)
     m_Text = static_cast<uint16_t*>(MallocWithLabel(2 * n, 16, m_Label, kAllocateOptionNone, __FILE__, __LINE__));
     m_Owns = true;
     size_t units = 0;
-    if (!ConvertUTF8toUTF16(utf8, n, m_Text, &units))
+    if (!UTF8ToUTF16(utf8, n, m_Text, units))
         units = 0;
     m_Length = static_cast<int32_t>(units);
 }

@@ -1,6 +1,10 @@
 #include "platform/app/Foundation.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <sys/stat.h>
+#include <syslog.h>
 #include <cstring>
 #include <vector>
 
@@ -26,6 +30,56 @@ std::vector<Observer>& Observers()
     return observers;
 }
 int g_NextToken = 1;
+
+// The system log of a Linux machine: the syslog socket when there is one,
+// else a file under the user's state folder.  Never the terminal: the console
+// path prints the same text on standard output.
+std::string SystemLogFilePath()
+{
+    std::string base;
+    if (const char* state = getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/')
+        base = state;
+    else if (const char* home = getenv("HOME"); home != nullptr && home[0] != '\0')
+        base = std::string(home) + "/.local/state";
+    else
+        return std::string();
+    return base + "/zeruz/system.log";
+}
+
+void MakeParentFolders(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        mkdir(path.substr(0, slash).c_str(), 0700);
+}
+
+void WriteSystemLog(const char* text)
+{
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    struct stat st;
+    static const bool haveSyslog = stat("/dev/log", &st) == 0 && S_ISSOCK(st.st_mode);
+    if (haveSyslog)
+    {
+        static const bool opened = (openlog("zeruz-player", LOG_PID, LOG_USER), true);
+        (void)opened;
+        syslog(LOG_NOTICE, "%s", text);
+        return;
+    }
+    static FILE* file = [] {
+        const std::string path = SystemLogFilePath();
+        if (path.empty())
+            return static_cast<FILE*>(nullptr);
+        MakeParentFolders(path);
+        return fopen(path.c_str(), "a");
+    }();
+    if (file == nullptr)
+        return;
+    const size_t n = strlen(text);
+    fputs(text, file);
+    if (n == 0 || text[n - 1] != '\n')
+        fputc('\n', file);
+    fflush(file);
+}
 }
 
 const std::string& MainBundlePath()
@@ -42,11 +96,7 @@ void NSLogv(const char* format, va_list args)
 {
     char buffer[4096];
     vsnprintf(buffer, sizeof(buffer), format, args);
-    size_t n = strlen(buffer);
-    fputs(buffer, stderr);
-    if (n == 0 || buffer[n - 1] != '\n')
-        fputc('\n', stderr);
-    fflush(stderr);
+    WriteSystemLog(buffer);
 }
 
 void NSLog(const char* format, ...)

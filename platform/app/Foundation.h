@@ -13,8 +13,9 @@ namespace app
 const std::string& MainBundlePath();
 void SetMainBundlePath(const std::string& path);
 
-// The system log: one line on standard error per call, newline added when
-// missing.
+// The system log: one record per call, newline added when missing; syslog(3)
+// when the machine has one, else $XDG_STATE_HOME/zeruz/system.log (or
+// ~/.local/state/zeruz/system.log).
 void NSLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void NSLogv(const char* format, va_list args);
 

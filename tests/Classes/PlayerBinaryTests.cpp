@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -24,8 +25,25 @@ struct PlayerRun
     int status = -1;
     std::string out;
     std::string err;
+    std::string systemLog;  // what the run wrote to the system log, when that is a file
     std::vector<std::string> lines;
 };
+
+// Without a syslog socket the system log is a file under the state folder,
+// which each run points into its test folder.
+bool SystemLogIsAFile()
+{
+    struct stat st;
+    return !(stat("/dev/log", &st) == 0 && S_ISSOCK(st.st_mode));
+}
+
+size_t Count(const std::string& text, const std::string& piece)
+{
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++n;
+    return n;
+}
 
 std::string PlayerPath()
 {
@@ -50,10 +68,13 @@ std::string Quote(const std::string& s)
 // Runs in `cwd` when one is given.
 PlayerRun RunPlayer(const zeruz_test::TempDir& dir, const std::vector<std::string>& args, const std::string& cwd = "")
 {
+    const std::string state = dir.File("state");
+    const std::string systemLog = state + "/zeruz/system.log";
+    std::remove(systemLog.c_str());
     std::string command;
     if (!cwd.empty())
         command.append("cd ").append(Quote(cwd)).append(" && ");
-    command.append(Quote(PlayerPath()));
+    command.append("XDG_STATE_HOME=").append(Quote(state)).append(" ").append(Quote(PlayerPath()));
     for (const std::string& a : args)
         command += " " + Quote(a);
     const std::string out = dir.File("stdout.txt"), err = dir.File("stderr.txt");
@@ -63,6 +84,11 @@ PlayerRun RunPlayer(const zeruz_test::TempDir& dir, const std::vector<std::strin
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
     run.out = zeruz_test::ReadFile(out);
     run.err = zeruz_test::ReadFile(err);
+    if (FILE* f = std::fopen(systemLog.c_str(), "rb"))
+    {
+        std::fclose(f);
+        run.systemLog = zeruz_test::ReadFile(systemLog);
+    }
     std::istringstream in(run.out);
     for (std::string line; std::getline(in, line);)
         run.lines.push_back(line);
@@ -146,11 +172,16 @@ TEST(PlayerBinary, StartsPrintsTheLifeCycleInOrderAndQuitsAfterTheFrames)
                                         "WARNING -> applicationDidReceiveMemoryWarning()", "-> applicationWillResignActive()",
                                         "-> applicationWillTerminate()"}));
     EXPECT_EQ(run.out.find("no boot config"), std::string::npos);
-    EXPECT_NE(run.err.find("Built from '2018.4/staging' branch, Version '2018.4.27f1 (4e283b7d3f88)', Build type 'Release', "
-                           "Scripting Backend 'da2vov'"),
-              std::string::npos)
-        << run.err;
-    EXPECT_NE(run.err.find("-> registered mono modules 0x"), std::string::npos);
+    // The shell's own system-log lines go to the system log, not the terminal.
+    const std::string built = "Built from '2018.4/staging' branch, Version '2018.4.27f1 (4e283b7d3f88)', Build type 'Release', "
+                              "Scripting Backend 'da2vov'";
+    EXPECT_EQ(run.err.find(built), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find(built), std::string::npos);
+    if (SystemLogIsAFile())
+    {
+        EXPECT_NE(run.systemLog.find(built), std::string::npos) << run.systemLog;
+        EXPECT_NE(run.systemLog.find("-> registered mono modules 0x"), std::string::npos);
+    }
 }
 
 // Sensor and controller lines drive a real run; a bad one stops the start
@@ -201,9 +232,14 @@ TEST(PlayerBinary, BootConfigThatIsMissingEmptyHugeOrBinaryNeverStopsTheStart)
         const std::string bundle = MakeBundle(dir, c.name, c.config);
         PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "2"});
         EXPECT_EQ(run.status, 0) << c.name << "\n" << run.out << run.err;
-        EXPECT_EQ(run.out.find("no boot config - using default values") != std::string::npos, c.warns) << c.name;
-        // Without a debugger the console is copied to the system log.
-        EXPECT_EQ(run.err.find("no boot config - using default values") != std::string::npos, c.warns) << c.name;
+        // Standard output has one copy; without a debugger the console is
+        // also copied to the system log, which is not the terminal.
+        EXPECT_EQ(Count(run.out, "no boot config - using default values"), c.warns ? 1u : 0u) << c.name;
+        EXPECT_EQ(run.err.find("no boot config - using default values"), std::string::npos) << c.name;
+        if (SystemLogIsAFile())
+        {
+            EXPECT_EQ(Count(run.systemLog, "no boot config - using default values"), c.warns ? 1u : 0u) << c.name;
+        }
         ASSERT_FALSE(run.lines.empty()) << c.name;
         EXPECT_EQ(run.lines.back(), "-> applicationWillTerminate()") << c.name;
     }
@@ -557,7 +593,7 @@ TEST(PlayerBinary, MissingOrMalformedScriptingManager)
     dir.Write("Broken/Data/globalgamemanagers", bytes);
     run = RunPlayer(dir, {"--headless", "--bundle", broken, "--frames", "3"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("Error: The file '" + broken + "/Data/globalgamemanagers' is corrupted! Remove it and launch zeruz again!\n"
+    EXPECT_NE(run.out.find("\nThe file '" + broken + "/Data/globalgamemanagers' is corrupted! Remove it and launch zeruz again!\n"
                            "[Position out of bounds!]"),
               std::string::npos)
         << run.out;

@@ -224,8 +224,10 @@ void PlayerSettings::CheckConsistency()
 void PlayerSettings::AwakeFromLoad(int awakeMode)
 {
     GlobalGameManager::AwakeFromLoad(awakeMode);
-    // The cursor and the logging system's stack-trace levels are applied by
-    // those systems from GetStackTraceType and defaultCursor.
+    // The stack-trace level of each log type, unless the command line forced
+    // one; the cursor is applied by its system from defaultCursor.
+    for (int logType = 0; logType < kLogTypeCount; ++logType)
+        SetStackTraceTypeDefault(logType, GetStackTraceType(logType));
 }
 
 int PlayerSettings::GetStackTraceType(int logType) const

@@ -69,7 +69,7 @@ void set_backgroundLoadingPriority(int32_t priority) { g_LoadingPriority.store(p
 
 // Hands one log message to Application.CallLogCallback on the thread that
 // logged it, when that thread is attached to the scripting runtime.
-void ForwardLogToScripts(const LogEntry& entry, void*)
+void ForwardLogToScripts(const LogEntry& entry, LogType logType, bool onMainThread, void*)
 {
     if (t_Forwarding || !RuntimeIsInitialized() || RuntimeGetCurrentThread() == nullptr)
         return;
@@ -83,8 +83,8 @@ void ForwardLogToScripts(const LogEntry& entry, void*)
     } guard;
     RuntimeString* condition = ScriptingStringNewFromCString(entry.message != nullptr ? entry.message : "");
     RuntimeString* stackTrace = ScriptingStringNewFromCString(entry.stacktrace != nullptr ? entry.stacktrace : "");
-    int32_t type = LogTypeFromMode(entry.mode);
-    bool mainThread = CurrentThreadIsMainThread();
+    int32_t type = logType;
+    bool mainThread = onMainThread;
     void* args[4] = {condition, stackTrace, &type, &mainThread};
     RuntimeException* exception = nullptr;
     RuntimeInvoke(method, nullptr, args, &exception);

@@ -75,7 +75,7 @@ TEST(EngineStartup, MissingOrUnreadableManagersFailWithTheirText)
         // The archive is tried first; the managers must still be on disk.
         {dir.File("Archive"),
          {"Loading player data from " + dir.File("Archive") + "/" + kPlayerDataArchiveName + "\n",
-          "Error: Unable to read header from archive file: " + dir.File("Archive") + "/" + kPlayerDataArchiveName + "\n",
+          "Unable to read header from archive file: " + dir.File("Archive") + "/" + kPlayerDataArchiveName + "\n",
           "Failed to install Player data archive: " + dir.File("Archive") + "/" + kPlayerDataArchiveName + "!\n",
           "No GlobalGameManagers file was found at " + dir.File("Archive") + ", quitting player!\n"}},
     };
@@ -88,8 +88,10 @@ TEST(EngineStartup, MissingOrUnreadableManagersFailWithTheirText)
         // The source position an error carries is not part of the text.
         std::vector<std::string> printed;
         for (const std::string& line : g_Console)
-            if (line.rfind("(Filename:", 0) != 0)
-                printed.push_back(line);
+        {
+            const size_t place = line.find(" \n(Filename: ");
+            printed.push_back(place == std::string::npos ? line : line.substr(0, place));
+        }
         EXPECT_EQ(printed, c.console);
     }
     // The graphics stage refuses to run without the first.

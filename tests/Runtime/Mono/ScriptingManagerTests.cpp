@@ -464,7 +464,7 @@ namespace
 TEST(ScriptStackTraces, ErrorLoggedFromManagedCodeCarriesTheManagedStackTrace)
 {
     Manager();  // the domain is up
-    EXPECT_EQ(GetLogStackTraceProvider(), static_cast<LogStackTraceProviderFunc>(&LogStackTraceProvider));
+    EXPECT_EQ(GetLogStackTraceCallback(), &ScriptingStackTraceCallback);
     {
         LogCapture log;
         ScriptingInvocation call(ScriptingClassGetMethodByName(rt::ClassOf<logfixture::Reporter>(), "Outer"));

@@ -132,7 +132,8 @@ TEST_F(ScriptingAPI, StringsArraysAndNullArguments)
         EXPECT_EQ(std::string(back.c_str(), back.size()), text) << n << " characters";
     }
     const char16_t lone[] = {u'a', 0xD800, u'b'};
-    EXPECT_EQ(ScriptingStringToCoreString(RuntimeStringNewUtf16(lone, 3)).size(), 0u) << "invalid text gives an empty string";
+    const core::string loneText = ScriptingStringToCoreString(RuntimeStringNewUtf16(lone, 3));
+    EXPECT_EQ(std::string(loneText.c_str(), loneText.size()), "a\xED\xA0\x80" "b") << "a lone surrogate is encoded as it is";
     EXPECT_EQ(ScriptingStringToCoreString(nullptr).size(), 0u);
     ScriptingStringPtr ref = ScriptingStringNew("xyz", 2);
     EXPECT_EQ(std::string(ScriptingStringRefToCoreString(&ref).c_str()), "xy");

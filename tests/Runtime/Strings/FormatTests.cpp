@@ -31,6 +31,9 @@ TEST(Format, AgreesWithPrintf)
     EXPECT_EQ(Printf("%s", ""), Format("%s", "").c_str());
     EXPECT_EQ(Printf("%lld %llu", LLONG_MIN, ULLONG_MAX), FormatString("%lld %llu", LLONG_MIN, ULLONG_MAX).c_str());
     EXPECT_EQ(kMemString, Format("x").get_memory_label());
+    // A formatted message lives in temporary memory; an empty one is a plain string.
+    EXPECT_EQ(kMemTempAlloc, FormatString("x").get_memory_label());
+    EXPECT_EQ(kMemString, FormatString("%s", "").get_memory_label());
 
     // Decimal conversions against printf, and back through the parsers.
     const unsigned seed = std::random_device{}();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <random>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Threads/AtomicNode.h"
+#include "Runtime/Threads/TaggedAtomicPointer.h"
 
 namespace
 {
@@ -211,4 +213,105 @@ TEST(AtomicQueue, ManyProducersManyConsumers)
         DeleteAtomicNode(n, kMemThread);
     DestroyAtomicQueue(queue, kMemThread);
     DestroyAtomicStack(spare);
+}
+
+TEST(TaggedAtomicPointer, OperationsKeepPointerAndTagTogether)
+{
+    int a = 1, b = 2;
+    TaggedAtomicPointer<int> p;
+    uint64_t tag = 99;
+    EXPECT_EQ(p.Load(tag), nullptr);
+    EXPECT_EQ(tag, 0u);
+    p.Store(&a, 7);
+    EXPECT_EQ(p.LoadPointer(), &a);
+    EXPECT_EQ(p.LoadTag(), 7u);
+
+    // A stale tag takes nothing and changes nothing.
+    EXPECT_EQ(p.TakeIfMatch(&a, 6), nullptr);
+    EXPECT_EQ(p.TakeIfMatch(&b, 7), nullptr);
+    EXPECT_EQ(p.Load(tag), &a);
+    EXPECT_EQ(tag, 7u);
+    // The matching pair is taken and the tag moves on.
+    EXPECT_EQ(p.TakeIfMatch(&a, 7), &a);
+    EXPECT_EQ(p.Load(tag), nullptr);
+    EXPECT_EQ(tag, 8u);
+    EXPECT_EQ(p.TakeIfMatch(&a, 7), nullptr) << "the old pair no longer matches";
+
+    int* previous = &b;
+    EXPECT_FALSE(p.CompareAndSetIfTag(&b, previous, 7));
+    EXPECT_EQ(previous, &b) << "untouched when the tag differs";
+    EXPECT_TRUE(p.CompareAndSetIfTag(&b, previous, 8));
+    EXPECT_EQ(previous, nullptr);
+    EXPECT_EQ(p.Load(tag), &b);
+    EXPECT_EQ(tag, 8u) << "installing keeps the tag";
+
+    EXPECT_EQ(p.ResetWithTag(20), &b);
+    EXPECT_EQ(p.Load(tag), nullptr);
+    EXPECT_EQ(tag, 20u);
+    p.Store(&a, 3);
+    p.Clear();
+    EXPECT_EQ(p.LoadPointer(), nullptr);
+    EXPECT_EQ(p.LoadTag(), 0u);
+}
+
+namespace
+{
+struct Token
+{
+    std::atomic<int> holders{0};
+};
+}
+
+// Four threads each hold one token and swap it for the one in the slot:
+// take by {pointer, tag}, install their own while the tag is the one the take
+// left.  Every token must stay held by exactly one place.
+TEST(TaggedAtomicPointer, TakeAndReplaceLosesAndDuplicatesNothing)
+{
+    constexpr int kThreads = 4;
+    constexpr int kSwaps = 20000;
+    Token tokens[kThreads + 1];
+    TaggedAtomicPointer<Token> slot;
+    slot.Store(&tokens[kThreads], 0);
+    std::atomic<int> duplicates{0}, lostInstalls{0};
+    std::vector<Token*> held(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            Token* mine = &tokens[i];
+            mine->holders.fetch_add(1);
+            for (int n = 0; n < kSwaps;)
+            {
+                uint64_t tag = 0;
+                Token* seen = slot.Load(tag);
+                if (seen == nullptr)
+                    continue;
+                Token* taken = slot.TakeIfMatch(seen, tag);
+                if (taken == nullptr)
+                    continue;
+                if (taken->holders.fetch_add(1) != 0)
+                    duplicates.fetch_add(1);
+                mine->holders.fetch_sub(1);
+                Token* previous = nullptr;
+                if (!slot.CompareAndSetIfTag(mine, previous, tag + 1) || previous != nullptr)
+                    lostInstalls.fetch_add(1);
+                mine = taken;
+                ++n;
+            }
+            held[i] = mine;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(duplicates.load(), 0);
+    EXPECT_EQ(lostInstalls.load(), 0);
+    uint64_t tag = 0;
+    std::vector<Token*> all = held;
+    all.push_back(slot.Load(tag));
+    EXPECT_EQ(tag, static_cast<uint64_t>(kThreads) * kSwaps) << "each take moved the tag on once";
+    std::vector<Token*> sorted = all;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()) << "a token is held twice";
+    // Held tokens have their one holder; the one in the slot has none.
+    for (Token* t : held)
+        EXPECT_EQ(t->holders.load(), 1);
+    EXPECT_EQ(all.back()->holders.load(), 0);
 }

@@ -283,8 +283,9 @@ TEST(Utf16Text, ConversionCopyAndBorrow)
         {"empty", "", {}, false},
         {"ascii", "Ab", {0x41, 0x62}, true},
         {"two and three bytes", "\xC3\xA9\xE2\x82\xAC", {0x00E9, 0x20AC}, true},
-        {"surrogate pair", "\xF0\x9F\x98\x80!", {0xD83D, 0xDE00, 0x21}, true},
-        {"truncated sequence", "a\xE2\x82", {}, true},
+        {"above U+FFFF", "\xF0\x9F\x98\x80!", {0xFFFD, 0x21}, true},
+        {"truncated sequence", "a\xE2\x82", {0x61}, true},
+        {"overlong", "a\xC0\x80", {}, true},
         {"stray continuation", "\x80", {}, true},
     };
     for (const Case& c : cases)
