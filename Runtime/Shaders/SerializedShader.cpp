@@ -188,14 +188,31 @@ void ShaderBindChannel::Transfer(TF& transfer)
 
 void ParserBindChannels::Bind(int32_t source, int32_t target)
 {
-    m_Channels.push_back(ShaderBindChannel{source, target});
-    if (source >= 0 && source < 32)
-        m_SourceMap |= int32_t(1u << source);
+    if (target != -1)
+    {
+        bool replaced = false;
+        for (ShaderBindChannel& c : m_Channels)
+            if (c.target == target)
+            {
+                c.source = source;
+                replaced = true;
+                break;
+            }
+        if (!replaced)
+            m_Channels.push_back(ShaderBindChannel{source, target});
+    }
+    // Sources come from stored data: a negative one has no bit to set.
+    if (source >= 0)
+        m_SourceMap |= int32_t(1u << (source % 32));
 }
 
 uint32_t ParserBindChannels::GetBoundSourceMask() const
 {
-    return static_cast<uint32_t>(m_SourceMap);
+    uint32_t mask = 0;
+    for (const ShaderBindChannel& c : m_Channels)
+        if (c.target != -1 && c.source >= 0 && c.source < 32)
+            mask |= 1u << c.source;
+    return mask;
 }
 
 void ParserBindChannels::ConvertFromOldChannelLayout()

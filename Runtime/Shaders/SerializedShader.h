@@ -102,9 +102,11 @@ struct ParserBindChannels
     std::vector<ShaderBindChannel> m_Channels;
     int32_t m_SourceMap = 0;
 
-    // Appends a binding and marks its source; a negative source marks nothing.
+    // Binds a source to a target (replacing the source of a bound target;
+    // target -1 binds nothing) and marks the source in the source map; a
+    // negative source marks nothing.
     void Bind(int32_t source, int32_t target);
-    // The sources the program reads.
+    // The sources of the bound pairs.
     uint32_t GetBoundSourceMask() const;
     // Renumbers bindings stored with the older channel numbering.
     void ConvertFromOldChannelLayout();
@@ -239,6 +241,20 @@ struct SerializedSubProgram
     std::vector<SamplerParameter> m_Samplers;
     int32_t m_ShaderRequirements = 0;
 
+    // Table appends; names are copied and get no name index.  Values with a
+    // dotted name go to the struct of that name in the last constant
+    // buffer, else to the last constant buffer, else to the own lists.
+    void AddConstantBuffer(const core::string& name, int32_t size);
+    void AddVectorParam(const core::string& name, int32_t index, int32_t arraySize, int32_t type, int32_t dim);
+    void AddMatrixParam(const core::string& name, int32_t index, int32_t arraySize, int32_t type, int32_t rowCount);
+    // Dropped when there is no constant buffer.
+    void AddStructParam(const core::string& name, int32_t index, int32_t arraySize, int32_t structSize);
+    void AddTextureParam(const core::string& name, int32_t index, int32_t samplerIndex, bool multiSampled, int32_t dim);
+    void AddBufferParam(const core::string& name, int32_t index);
+    void AddConstantBufferBinding(const core::string& name, int32_t index);
+    void AddUAVParam(const core::string& name, int32_t index, int32_t originalIndex);
+    void AddSamplerParam(uint32_t sampler, int32_t bindPoint);
+
     // Never stored.
     ShaderKeywordSet m_KeywordSet;
     std::vector<uint8_t> m_Code;
@@ -248,6 +264,16 @@ struct SerializedSubProgram
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 };
+
+// The first version of binary sub-program data this engine reads.
+inline constexpr uint32_t kMinBinarySubProgramVersion = 201609010;
+
+// Parses one binary sub-program data block [start, end) into a new record
+// owned by the caller; null for a malformed block.  codeOffset: where the
+// code bytes start, from the block start.
+SerializedSubProgram* CreateSubProgramFromBinaryData(const uint8_t* start, const uint8_t* end, size_t& codeOffset);
+// The block's program type; 0 for a block too short or too old.
+int32_t PeekBinaryProgramType(const uint8_t* start, const uint8_t* end);
 
 struct SerializedProgram
 {
