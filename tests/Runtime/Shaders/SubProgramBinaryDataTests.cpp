@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "Runtime/Shaders/SerializedShader.h"
+#include "tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "tools/shaderpacker/SubProgramBinaryWriter.h"
 
 namespace
 {
@@ -262,5 +264,55 @@ TEST(SubProgramBinaryData, BindAndAppends)
     EXPECT_EQ(cb.m_StructParams[0].m_MatrixMembers[0].m_Name, "world");
     ASSERT_EQ(cb.m_VectorParams.size(), 1u);
     EXPECT_EQ(cb.m_VectorParams[0].m_Name, "Dark.color");
+}
+} // namespace
+
+namespace
+{
+TEST(SubProgramBinaryData, PackerBlocksReadBackToTheSameRecord)
+{
+    SerializedSubProgram sub;
+    sub.m_GpuProgramType = 23;
+    sub.m_KeywordSet.Enable(CreateShaderKeyword("SPOT"));
+    sub.m_KeywordSet.Enable(CreateShaderKeyword("FOG_EXP"));
+    sub.m_Channels.Bind(0, 0);
+    sub.m_Channels.Bind(4, 14);
+    sub.AddVectorParam("_Global", 3, 2, 1, 2);
+    sub.AddMatrixParam("_GlobalM", 7, 0, 0, 3);
+    sub.AddConstantBuffer("ZeruzPerMaterial", 112);
+    sub.AddVectorParam("_Color", 0, 0, 0, 4);
+    sub.AddMatrixParam("_Matrix", 16, 0, 0, 4);
+    sub.AddStructParam("Light", 80, 2, 16);
+    sub.AddVectorParam("Light.color", 0, 0, 0, 4);
+    sub.AddConstantBuffer("ZeruzPerDraw", 64);
+    sub.AddMatrixParam("zeruz_ObjectToWorld", 0, 0, 0, 4);
+    sub.AddTextureParam("_MainTex", 0, 0, false, 2);
+    sub.AddTextureParam("_Depth", 1, -1, true, 5);
+    sub.AddConstantBufferBinding("ZeruzPerMaterial", 0);
+    sub.AddConstantBufferBinding("ZeruzPerDraw", 1);
+    sub.AddBufferParam("_Buffer", 1);
+    sub.AddUAVParam("_Out", 2, 3);
+    sub.AddSamplerParam(0x11, 4);
+    const std::vector<uint8_t> code = {'m', 'a', 'i', 'n', '(', ')', '\n'};
+    const std::vector<uint8_t> block = WriteSubProgramBinaryData(sub, code);
+    size_t codeOffset = 0;
+    std::unique_ptr<SerializedSubProgram> read(CreateSubProgramFromBinaryData(block.data(), block.data() + block.size(), codeOffset));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->m_Code, code);
+    EXPECT_EQ(std::memcmp(block.data() + codeOffset, code.data(), code.size()), 0);
+    EXPECT_EQ(read->m_KeywordSet, sub.m_KeywordSet);
+    // Every stored field alike: the two records write the same bytes.
+    EXPECT_EQ(serializetest::WriteStruct(*read), serializetest::WriteStruct(sub));
+    EXPECT_EQ(read->m_ConstantBuffers[0].m_StructParams[0].m_VectorMembers[0].m_Name, "color");
+
+    // A program blob of two pieces hands both out through a shader read.
+    const std::vector<uint8_t> blob = WriteProgramBlob({block, code});
+    uint32_t count = 0, offset1 = 0, length1 = 0;
+    std::memcpy(&count, blob.data(), 4);
+    std::memcpy(&offset1, blob.data() + 12, 4);
+    std::memcpy(&length1, blob.data() + 16, 4);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(offset1 % 4, 0u);
+    EXPECT_EQ(std::vector<uint8_t>(blob.begin() + offset1, blob.begin() + offset1 + length1), code);
 }
 } // namespace
