@@ -344,7 +344,14 @@ void SerializedSubProgram::Transfer(TF& transfer)
     TransferAlignedVector(transfer, m_ConstantBufferBindings, "m_ConstantBufferBindings");
     TransferAlignedVector(transfer, m_UAVParams, "m_UAVParams");
     TransferAlignedVector(transfer, m_Samplers, "m_Samplers");
-    transfer.Transfer(m_ShaderRequirements, "m_ShaderRequirements");
+    if constexpr (TF::IsWriting())
+    {
+        // Bit 8 is a run-time mark and never stored.
+        int32_t stored = m_ShaderRequirements & ~0x100;
+        transfer.Transfer(stored, "m_ShaderRequirements");
+    }
+    else
+        transfer.Transfer(m_ShaderRequirements, "m_ShaderRequirements");
 }
 
 template<class TF>

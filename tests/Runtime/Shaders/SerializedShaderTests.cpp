@@ -119,6 +119,7 @@ TEST(SerializedShaderRecords, PassRoundTripsStreamedAndByName)
         EXPECT_EQ(sub.m_Samplers[0].sampler, 7u);
         EXPECT_EQ(sub.m_Samplers[0].bindPoint, 3);
         EXPECT_EQ(sub.m_GpuProgramType, 4);
+        EXPECT_EQ(sub.m_ShaderRequirements, 0x21) << "bit 8 is not written";
         EXPECT_FALSE(sub.m_UsesLegacyChannels);
         EXPECT_EQ(p->m_State.rtBlend[0].destBlend.name, FastPropertyName("_DstBlend"));
         EXPECT_FALSE(p->m_State.rtBlend[0].srcBlend.name.IsValid());

@@ -74,7 +74,7 @@ inline SerializedSubProgram MakeSubProgram(const char* keyword, uint32_t blobInd
     uav.m_OriginalIndex = 5;
     sub.m_UAVParams.push_back(uav);
     sub.m_Samplers.push_back(SamplerParameter{7, 3});
-    sub.m_ShaderRequirements = 0x21;
+    sub.m_ShaderRequirements = 0x121;
     return sub;
 }
 
