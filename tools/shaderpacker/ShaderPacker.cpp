@@ -427,13 +427,17 @@ bool CrossCompileMetal(PackerStage stage, const std::vector<uint32_t>& spirv, Pa
     // The stand-in runs the twin: GLSL ES 3.10 of the same SPIR-V in the
     // depth range 0..1 with y flipped, and where each Metal buffer and
     // texture argument is bound in GL.
-    if (!CrossCompile(SPVC_BACKEND_GLSL, stage, spirv, 310, true, false, nullptr, twin, nullptr, error))
+    PackedStage gl;
+    if (!CrossCompile(SPVC_BACKEND_GLSL, stage, spirv, 310, true, false, &gl, twin, nullptr, error))
         return false;
+    // Both reflections list the resources in the same order.
     std::string map;
-    for (const BufferBinding& b : out.info.m_ConstantBufferBindings)
-        map += "buffer " + std::to_string(b.m_Index) + " " + std::string(b.m_Name.c_str()) + "\n";
-    for (const TextureParameter& t : out.info.m_TextureParams)
-        map += "texture " + std::to_string(t.m_Index) + " " + std::string(t.m_Name.c_str()) + "\n";
+    for (size_t i = 0; i < out.info.m_ConstantBufferBindings.size() && i < gl.info.m_ConstantBufferBindings.size(); ++i)
+        map += "buffer " + std::to_string(out.info.m_ConstantBufferBindings[i].m_Index) + " binding " +
+               std::to_string(gl.info.m_ConstantBufferBindings[i].m_Index) + " " + out.info.m_ConstantBufferBindings[i].m_Name.c_str() + "\n";
+    for (size_t i = 0; i < out.info.m_TextureParams.size() && i < gl.info.m_TextureParams.size(); ++i)
+        map += "texture " + std::to_string(out.info.m_TextureParams[i].m_Index) + " binding " +
+               std::to_string(gl.info.m_TextureParams[i].m_Index) + " " + out.info.m_TextureParams[i].m_Name.c_str() + "\n";
     out.source = metal + "\n/* GLSL ES twin of " + out.entryName + "\n" + twin + "\nbindings\n" + map + "*/\n";
     return true;
 }

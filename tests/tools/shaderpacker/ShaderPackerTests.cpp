@@ -287,7 +287,11 @@ TEST_P(ShaderPacker, MetalSourcesPassTheLibraryScanWithTheirEntryPoints)
         ASSERT_TRUE(library) << source;
         MTLRef<MTLFunction> function = MTLRef<MTLFunction>::Adopt(library->newFunctionWithName(entry));
         EXPECT_TRUE(function) << entry;
-        EXPECT_NE(source.find("GLSL ES twin"), std::string::npos);
+        // The twin and its argument map follow the Metal text.
+        EXPECT_NE(source.find("GLSL ES twin of " + entry), std::string::npos);
+        EXPECT_NE(source.find("#version 310 es"), std::string::npos);
+        for (const BufferBinding& b : piece->m_ConstantBufferBindings)
+            EXPECT_NE(source.find("buffer " + std::to_string(b.m_Index) + " binding "), std::string::npos) << b.m_Name.c_str();
     }
 }
 
