@@ -1,14 +1,17 @@
 // Writes the seeds of the shader-asset fuzz target into the given folder:
 // binary sub-program blocks, and a shader with program entries for two
-// platforms, each for the streamed and the by-name read.  The first byte of
+// platforms, each for the streamed and the by-name read; with
+// ZERUZ_SOURCE_DIR set, also the engine's shaders packed from data/shaders.  The first byte of
 // a seed picks what the target does with the rest.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "tools/shaderpacker/ShaderPacker.h"
 #include "tools/shaderpacker/SubProgramBinaryWriter.h"
 
 namespace
@@ -84,6 +87,24 @@ int main(int argc, char** argv)
     ok = ok && Save(dir, "shader-streamed", 1, bytes) && Save(dir, "shader-by-name", 2, bytes);
     shader->SetProgramBlobsForWriting(nullptr);
     DestroySingleObject(shader);
+
+    // The engine's own shaders, packed from their GLSL.
+    if (const char* source = std::getenv("ZERUZ_SOURCE_DIR"))
+    {
+        for (const char* name : {"Internal-ErrorShader", "Internal-Clear", "Internal-Colored"})
+        {
+            std::vector<uint8_t> packed;
+            std::string error;
+            if (!PackShaderFile(std::string(source) + "/data/shaders/" + name + ".shader", packed, error))
+            {
+                std::fprintf(stderr, "%s\n", error.c_str());
+                ok = false;
+                continue;
+            }
+            ok = ok && Save(dir, (std::string(name) + "-streamed").c_str(), 1, packed) &&
+                 Save(dir, (std::string(name) + "-by-name").c_str(), 2, packed);
+        }
+    }
     ShutdownObjectModel();
     return ok ? 0 : 1;
 }
