@@ -28,6 +28,56 @@ void TransferRecord(TF& transfer, T& data, const char* name)
         transfer.Transfer(data, name);
 }
 
+// Reads a stored array of records one element at a time: a stored count is
+// only an upper bound, and no room is made for elements whose bytes are
+// not there.
+template<class TF, class C>
+void ReadRecordArray(TF& transfer, C& data, const char* name)
+{
+    CachedReader& cache = transfer.GetCachedReader();
+    if constexpr (kIsSafeReader<TF>)
+    {
+        if (transfer.BeginTransfer(name, "vector", nullptr, true) == 0)
+            return;
+        int32_t size = static_cast<int32_t>(data.size());
+        if (transfer.BeginArrayTransfer("Array", "Array", size))
+        {
+            // Elements already there are read into, as the by-name reader
+            // keeps the values of fields it does not find.
+            size_t read = 0;
+            for (; read < static_cast<size_t>(size) && !cache.IsOutOfBounds(); ++read)
+            {
+                if (read == data.size())
+                    data.emplace_back();
+                transfer.Transfer(data[read], "data");
+            }
+            data.resize(read);
+            transfer.EndArrayTransfer();
+        }
+        transfer.EndTransfer();
+    }
+    else
+    {
+        int32_t count = 0;
+        cache.Read(count);
+        data.clear();
+        if (count <= 0 || cache.IsOutOfBounds())
+            return;
+        const size_t position = cache.GetPosition();
+        const size_t left = cache.GetRangeEnd() > position ? cache.GetRangeEnd() - position : 0;
+        if (static_cast<uint64_t>(count) > left)
+        {
+            cache.RequireBytes(static_cast<size_t>(count));
+            return;
+        }
+        for (int32_t i = 0; i < count && !cache.IsOutOfBounds(); ++i)
+        {
+            data.emplace_back();
+            transfer.Transfer(data.back(), "data");
+        }
+    }
+}
+
 // A vector followed by alignment; the type tree marks its "Array" node.
 // Read arrays keep no spare capacity.
 template<class TF, class C>
@@ -42,7 +92,10 @@ void TransferAlignedVector(TF& transfer, C& data, const char* name)
     }
     else
     {
-        transfer.Transfer(data, name);
+        if constexpr (TF::IsReading() && !SerializeTraits<typename C::value_type>::kIsBasic)
+            ReadRecordArray(transfer, data, name);
+        else
+            transfer.Transfer(data, name);
         if constexpr (TF::IsReading())
         {
             if (data.capacity() != data.size())

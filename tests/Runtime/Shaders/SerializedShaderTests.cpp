@@ -442,3 +442,32 @@ TEST(SerializedPassSupport, OldChannelLayoutAndLightModes)
     EXPECT_EQ(GetLightModeFromTags(0, tags), 13);
 }
 } // namespace
+
+namespace
+{
+// A stored count as large as the bytes left makes no room for elements the
+// bytes cannot hold: records are read one at a time until the bytes end.
+TEST(SerializedShaderRecords, RecordCountsAreNotTrustedForRoom)
+{
+    LogCapture log;  // the readers report the overrun
+    const uint32_t count = 200000;
+    std::vector<uint8_t> bytes(4 + count, 0);
+    std::memcpy(bytes.data(), &count, 4);
+    SerializedProgram program;
+    {
+        MemoryCacheReader cache(bytes);
+        StreamedBinaryReader reader(0);
+        reader.GetCachedReader().InitRead(cache, 0, bytes.size());
+        program.Transfer(reader);
+    }
+    EXPECT_LT(program.m_SubPrograms.size(), count / 40);
+    EXPECT_EQ(program.m_SubPrograms.capacity(), program.m_SubPrograms.size());
+
+    // By name: the same, against a tree of the record.
+    TypeTree tree;
+    GenerateStructTree(program, tree, "SerializedProgram");
+    SerializedProgram byName;
+    EXPECT_FALSE(SafeReadStruct(byName, tree, bytes, "SerializedProgram"));
+    EXPECT_LT(byName.m_SubPrograms.size(), count / 40);
+}
+} // namespace
