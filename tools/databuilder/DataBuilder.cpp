@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cctype>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -29,10 +30,38 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Transform/Transform.h"
 #include "tools/databuilder/ScriptFields.h"
+#include "tools/shaderpacker/ShaderPacker.h"
 #include "tools/serialize/SerializedFileWriter.h"
 
 namespace
 {
+// The packed program entries of the shaders being built, kept until their
+// files are written.
+std::vector<std::unique_ptr<ShaderProgramBlobs>> g_ShaderBlobs;
+
+bool PackBuilderShader(Shader& shader, const std::string& path, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    ShaderDescription description;
+    if (!in || !ParseShaderDescription(text.str(), description, error))
+    {
+        error = "cannot pack shader " + path + (error.empty() ? std::string() : ": " + error);
+        return false;
+    }
+    const size_t slash = path.find_last_of('/');
+    g_ShaderBlobs.emplace_back(new ShaderProgramBlobs());
+    if (!PackShader(description, slash == std::string::npos ? "." : path.substr(0, slash), shader, *g_ShaderBlobs.back(), error))
+    {
+        error = "cannot pack shader " + path + ": " + error;
+        return false;
+    }
+    shader.SetName(description.name.c_str());
+    shader.SetProgramBlobsForWriting(g_ShaderBlobs.back().get());
+    return true;
+}
+
 struct PendingObject
 {
     int64_t localID = 0;
@@ -331,6 +360,12 @@ private:
         }
         if (MonoScript* script = dynamic_cast<MonoScript*>(o))
             return ApplyScriptField(script, key, values);
+        if (Shader* shader = dynamic_cast<Shader*>(o))
+        {
+            if (key == "pack" && values.size() == 1)
+                return PackBuilderShader(*shader, values[0], error);
+            return false;
+        }
         if (TextAsset* text = dynamic_cast<TextAsset*>(o))
         {
             if (key == "name" && !values.empty())
@@ -565,6 +600,7 @@ void InitializeDataBuilder()
     RegisterMonoBehaviourClass();
     RegisterDelayedCallManagerClass();
     RegisterAudioManagerClass();
+    RegisterShaderClass();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
 }
@@ -616,6 +652,7 @@ void StopDataBuilderScripting()
 
 bool BuildDataFromDescription(const std::string& description, const std::string& outputFolder, std::string& error)
 {
+    g_ShaderBlobs.clear();
     std::istringstream in(description);
     std::string line;
     int number = 0;
@@ -642,10 +679,14 @@ bool BuildDataFromDescription(const std::string& description, const std::string&
         long long n = 0;
         if (key == "file")
         {
-            if (values.size() != 1 || values[0].find('/') != std::string::npos || values[0] == "..")
+            // A name may hold spaces ("zeruz default resources").
+            std::string name;
+            for (const std::string& v : values)
+                name += (name.empty() ? "" : " ") + v;
+            if (values.empty() || name.find('/') != std::string::npos || name == "..")
                 return fail("a file takes one plain name");
             files.emplace_back();
-            files.back().name = values[0];
+            files.back().name = name;
             continue;
         }
         if (files.empty())
@@ -714,5 +755,6 @@ bool BuildDataFromDescription(const std::string& description, const std::string&
     }
     for (PendingFile& f : files)
         DestroyObjects(f);
+    g_ShaderBlobs.clear();
     return true;
 }

@@ -3,7 +3,7 @@
 // with the engine's own classes and written with their own transfer code.
 //
 // Description, one statement a line ('#' starts a comment):
-//   file NAME                       start a file (written as OUTDIR/NAME)
+//   file NAME                       start a file (written as OUTDIR/NAME; may hold spaces)
 //   version N | bigendian 0/1 | typetrees 0/1   options of the current file
 //   external PATH                   a referenced file (file ID = its place + 1)
 //   object LOCALID CLASS            start an object of an engine class
@@ -15,6 +15,8 @@
 // PlayerSettings: company NAME, product NAME, colorspace N
 // BuildSettings: scene PATH (in build order), version TEXT (default: this engine's)
 // TextAsset: name TEXT, text TEXT
+// Shader: pack PATH (a shader description of tools/shaderpacker, with its
+//   stage files beside it; a relative path from the working folder)
 // MonoManager: assembly NAME TYPE (in build order), script REFERENCE
 // MonoScript: name TEXT, class NAME, namespace NAME, assembly NAME, order N,
 //   hash 32 HEX DIGITS (byte order)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <cstdlib>
+#include <sstream>
 
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -18,6 +20,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "tests/support/TempDir.h"
 #include "tools/databuilder/DataBuilder.h"
+#include "Runtime/Shaders/Shader.h"
 
 namespace
 {
@@ -399,5 +402,52 @@ TEST_F(DataBuilderTest, OwnScriptingDomainBuildsTheGamesScriptComponents)
     EXPECT_TRUE(built) << error;
     // The file was written, with the script asset the component names.
     EXPECT_NE(zeruz_test::ReadFile(m_Dir.File("scripts")).find("DemoLifecycleLogger"), std::string::npos);
+}
+} // namespace
+
+namespace
+{
+int GLES3Renderer()
+{
+    return 11;
+}
+
+// The built-in resources' description as the build runs it, with its shader
+// paths taken from the source tree: the three engine shaders at their local
+// IDs, each with its program entries.
+TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
+{
+    const std::string source = std::getenv("ZERUZ_SOURCE_DIR");
+    std::ifstream in(source + "/data/descriptions/zeruz-default-resources.txt");
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string description = text.str();
+    for (size_t at = description.find("pack data/"); at != std::string::npos; at = description.find("pack data/", at + 1))
+        description.replace(at, 5, "pack " + source + "/");
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("zeruz default resources").c_str())), kSerializedFileOK);
+    ASSERT_EQ(file->GetObjects().size(), 3u);
+    SetRealGfxDeviceRendererQuery(&GLES3Renderer);
+    const std::pair<int64_t, const char*> expected[] = {
+        {17, "Hidden/InternalErrorShader"}, {68, "Hidden/Internal-Clear"}, {69, "Hidden/Internal-Colored"}};
+    for (const auto& e : expected)
+    {
+        const FileObjectEntry* entry = file->FindObject(e.first);
+        ASSERT_NE(entry, nullptr) << e.first;
+        EXPECT_EQ(file->GetTypes()[entry->typeIndex].classID, 48);
+        Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_TRUE(file->ReadObject(e.first, *shader, kReadWriteFromSerializedFile));
+        EXPECT_STREQ(shader->GetName(), e.second);
+        const uint8_t* piece = nullptr;
+        uint32_t size = 0;
+        EXPECT_TRUE(shader->GetCompiledProgramPiece(0, piece, size)) << e.second;
+        ASSERT_EQ(shader->GetParsedForm()->m_SubShaders.size(), 1u);
+        DestroySingleObject(shader);
+    }
+    SetRealGfxDeviceRendererQuery(nullptr);
+    file->Release();
 }
 } // namespace

@@ -1,0 +1,23 @@
+# Vertex colours times a tint, with blending, depth and culling taken from
+# the material's properties.
+Shader "Hidden/Internal-Colored"
+Property _Color "Color" Color 1 1 1 1
+Property _SrcBlend "SrcBlend" Float 5 Flags 1
+Property _DstBlend "DstBlend" Float 10 Flags 1
+Property _ZWrite "ZWrite" Float 1 Flags 1
+Property _ZTest "ZTest" Float 4 Flags 1
+Property _Cull "Cull" Float 0 Flags 1
+SubShader
+  Tag Queue Transparent
+  Pass
+    Tag LIGHTMODE ALWAYS
+    State srcBlend [_SrcBlend]
+    State destBlend [_DstBlend]
+    State zWrite [_ZWrite]
+    State zTest [_ZTest]
+    State culling [_Cull]
+    Keywords
+    Keywords FOG_LINEAR
+    Vertex Internal-Colored.vert
+    Fragment Internal-Colored.frag
+Fallback ""

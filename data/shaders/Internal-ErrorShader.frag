@@ -1,0 +1,6 @@
+#version 450
+layout(location = 0) out vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = vec4(1.0, 0.0, 1.0, 1.0);
+}

@@ -1,0 +1,299 @@
+// The packer checked by the programs' real consumers: the three built-in
+// shaders packed from data/shaders, every GLES text compiled and linked on
+// GLES 3 over Mesa with its uniform offsets compared to the binary data,
+// every Metal source scanned by the stand-in's library compiler; and the
+// stored shaders through both reads.
+#include <EGL/egl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "platform/gl/EAGLContext.h"
+#include "platform/gl/GLESFunctions.h"
+#include "platform/metal/Metal.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
+#include "Runtime/Serialize/SafeBinaryReader.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "tools/shaderpacker/ShaderPacker.h"
+
+namespace
+{
+class PackerEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ExecuteStaticInitializers();
+        RegisterCoreModuleTypes();
+        RegisterShaderClass();
+        InitializeObjectModel();
+    }
+    void TearDown() override
+    {
+        ShutdownObjectModel();
+        ExecuteStaticCleanups();
+    }
+};
+const testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new PackerEnvironment);
+
+int s_Renderer = 11;
+int QueryRenderer()
+{
+    return s_Renderer;
+}
+
+const char* const kBuiltinShaders[] = {"Internal-ErrorShader", "Internal-Clear", "Internal-Colored"};
+
+std::string ShaderPath(const char* name)
+{
+    return std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/" + name + ".shader";
+}
+
+struct ShaderDeleter
+{
+    void operator()(Shader* s) const { DestroySingleObject(s); }
+};
+typedef std::unique_ptr<Shader, ShaderDeleter> ShaderPtr;
+
+ShaderPtr ReadOn(int renderer, const std::vector<uint8_t>& bytes)
+{
+    s_Renderer = renderer;
+    SetRealGfxDeviceRendererQuery(&QueryRenderer);
+    ShaderPtr shader(static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault)));
+    ReadObjectFromVector(*shader, bytes);
+    SetRealGfxDeviceRendererQuery(nullptr);
+    return shader;
+}
+
+// Every piece of the shader's blob, parsed.
+std::vector<std::unique_ptr<SerializedSubProgram>> Pieces(const Shader& shader)
+{
+    std::vector<std::unique_ptr<SerializedSubProgram>> out;
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    for (uint32_t k = 0; shader.GetCompiledProgramPiece(k, data, size); ++k)
+    {
+        size_t codeOffset = 0;
+        out.emplace_back(CreateSubProgramFromBinaryData(data, data + size, codeOffset));
+    }
+    return out;
+}
+
+class ShaderPacker : public testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(PackShaderFile(ShaderPath(GetParam()), m_Bytes, error)) << error;
+    }
+    std::vector<uint8_t> m_Bytes;
+};
+
+TEST_P(ShaderPacker, ReadsWriteAndReadAgainAlike)
+{
+    ShaderPtr streamed = ReadOn(11, m_Bytes);
+    EXPECT_FALSE(streamed->GetProgramBlob().empty());
+    std::vector<uint8_t> written;
+    WriteObjectToVector(*streamed, written);
+    ShaderPtr again = ReadOn(11, written);
+    std::vector<uint8_t> rewritten;
+    WriteObjectToVector(*again, rewritten);
+    EXPECT_EQ(rewritten, written);
+
+    // By name against its own tree: the same object.
+    TypeTree tree;
+    GenerateTypeTree(*streamed, tree, 0);
+    s_Renderer = 11;
+    SetRealGfxDeviceRendererQuery(&QueryRenderer);
+    ShaderPtr byName(static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault)));
+    MemoryCacheReader cache(m_Bytes);
+    SafeBinaryReader reader(0);
+    reader.Init(tree.Root(), cache, 0, m_Bytes.size());
+    byName->VirtualRedirectTransfer(reader);
+    SetRealGfxDeviceRendererQuery(nullptr);
+    EXPECT_FALSE(reader.GetCachedReader().IsOutOfBounds());
+    EXPECT_EQ(byName->GetProgramBlob(), streamed->GetProgramBlob());
+    std::vector<uint8_t> fromByName;
+    WriteObjectToVector(*byName, fromByName);
+    EXPECT_EQ(fromByName, written);
+
+    // Every stored variant has its piece on both platforms.
+    const SerializedShader& form = *streamed->GetParsedForm();
+    ASSERT_FALSE(form.m_SubShaders.empty());
+    const size_t pieces = Pieces(*streamed).size();
+    ShaderPtr metal = ReadOn(16, m_Bytes);
+    EXPECT_EQ(Pieces(*metal).size(), pieces);
+    for (const SerializedPass& pass : form.m_SubShaders[0].m_Passes)
+        for (int slot : {1, 2})
+            for (const SerializedSubProgram& sub : pass.m_Programs[slot].m_SubPrograms)
+                EXPECT_LT(sub.m_BlobIndex, pieces);
+}
+
+// Uniforms of a linked program by name: their offsets in their block.
+typedef void(GL_APIENTRYP GetUniformIndicesProc)(GLuint, GLsizei, const GLchar* const*, GLuint*);
+typedef void(GL_APIENTRYP GetActiveUniformsivProc)(GLuint, GLsizei, const GLuint*, GLenum, GLint*);
+
+template<class F>
+F Load(const char* name)
+{
+    return reinterpret_cast<F>(eglGetProcAddress(name));
+}
+
+TEST_P(ShaderPacker, GlesTextsCompileAndLinkWithTheBinaryOffsets)
+{
+    ASSERT_TRUE(IsEGLAvailable());
+    std::shared_ptr<EAGLContext> context = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(SetCurrentEAGLContext(context));
+    auto createShader = Load<GLuint(GL_APIENTRYP)(GLenum)>("glCreateShader");
+    auto shaderSource = Load<void(GL_APIENTRYP)(GLuint, GLsizei, const GLchar* const*, const GLint*)>("glShaderSource");
+    auto compileShader = Load<void(GL_APIENTRYP)(GLuint)>("glCompileShader");
+    auto getShaderiv = Load<void(GL_APIENTRYP)(GLuint, GLenum, GLint*)>("glGetShaderiv");
+    auto getShaderInfoLog = Load<void(GL_APIENTRYP)(GLuint, GLsizei, GLsizei*, GLchar*)>("glGetShaderInfoLog");
+    auto createProgram = Load<GLuint(GL_APIENTRYP)()>("glCreateProgram");
+    auto attachShader = Load<void(GL_APIENTRYP)(GLuint, GLuint)>("glAttachShader");
+    auto bindAttribLocation = Load<void(GL_APIENTRYP)(GLuint, GLuint, const GLchar*)>("glBindAttribLocation");
+    auto linkProgram = Load<void(GL_APIENTRYP)(GLuint)>("glLinkProgram");
+    auto getProgramiv = Load<void(GL_APIENTRYP)(GLuint, GLenum, GLint*)>("glGetProgramiv");
+    auto getProgramInfoLog = Load<void(GL_APIENTRYP)(GLuint, GLsizei, GLsizei*, GLchar*)>("glGetProgramInfoLog");
+    auto getAttribLocation = Load<GLint(GL_APIENTRYP)(GLuint, const GLchar*)>("glGetAttribLocation");
+    auto getUniformIndices = Load<GetUniformIndicesProc>("glGetUniformIndices");
+    auto getActiveUniformsiv = Load<GetActiveUniformsivProc>("glGetActiveUniformsiv");
+    auto deleteProgram = Load<void(GL_APIENTRYP)(GLuint)>("glDeleteProgram");
+    auto deleteShader = Load<void(GL_APIENTRYP)(GLuint)>("glDeleteShader");
+    ASSERT_NE(getActiveUniformsiv, nullptr);
+
+    ShaderPtr shader = ReadOn(11, m_Bytes);
+    const auto pieces = Pieces(*shader);
+    ASSERT_FALSE(pieces.empty());
+    int checkedOffsets = 0;
+    for (const auto& piece : pieces)
+    {
+        ASSERT_NE(piece, nullptr);
+        EXPECT_EQ(piece->m_GpuProgramType, kPackerProgramTypeGles3);
+        const std::string text(piece->m_Code.begin(), piece->m_Code.end());
+        {
+            // Vertex inputs carry no locations: the device binds them by name.
+            std::istringstream lines(ExtractGlesStage(text, "VERTEX"));
+            std::string line;
+            while (std::getline(lines, line))
+                EXPECT_FALSE(line.rfind("layout(location", 0) == 0 && line.find(" in ") != std::string::npos) << line;
+        }
+        GLuint program = createProgram();
+        GLuint stages[2] = {};
+        const char* const kStages[2] = {"VERTEX", "FRAGMENT"};
+        const GLenum kTypes[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
+        for (int s = 0; s < 2; ++s)
+        {
+            const std::string body = ExtractGlesStage(text, kStages[s]);
+            ASSERT_EQ(body.rfind("#version 300 es", 0), 0u) << kStages[s];
+            stages[s] = createShader(kTypes[s]);
+            const char* src = body.c_str();
+            shaderSource(stages[s], 1, &src, nullptr);
+            compileShader(stages[s]);
+            GLint ok = 0;
+            getShaderiv(stages[s], GL_COMPILE_STATUS, &ok);
+            char log[1024] = {};
+            getShaderInfoLog(stages[s], sizeof(log), nullptr, log);
+            ASSERT_TRUE(ok) << kStages[s] << ": " << log << "\n" << body;
+            attachShader(program, stages[s]);
+        }
+        // Attributes bound by name, as the device binds mesh channels.
+        for (const ShaderBindChannel& c : piece->m_Channels.m_Channels)
+            EXPECT_GE(c.source, 0);
+        static const char* const kInputs[] = {"in_POSITION0", "in_NORMAL0", "in_TANGENT0", "in_COLOR0", "in_TEXCOORD0"};
+        for (GLuint i = 0; i < 5; ++i)
+            bindAttribLocation(program, i, kInputs[i]);
+        linkProgram(program);
+        GLint linked = 0;
+        getProgramiv(program, GL_LINK_STATUS, &linked);
+        char log[1024] = {};
+        getProgramInfoLog(program, sizeof(log), nullptr, log);
+        ASSERT_TRUE(linked) << log;
+        for (const ShaderBindChannel& c : piece->m_Channels.m_Channels)
+            EXPECT_EQ(getAttribLocation(program, kInputs[c.source]), c.source);
+
+        for (const ConstantBuffer& cb : piece->m_ConstantBuffers)
+        {
+            auto check = [&](const core::string& member, int32_t offset) {
+                const std::string names[2] = {std::string(cb.m_Name.c_str()) + "." + member.c_str(), member.c_str()};
+                for (const std::string& name : names)
+                {
+                    const GLchar* n = name.c_str();
+                    GLuint index = GL_INVALID_INDEX;
+                    getUniformIndices(program, 1, &n, &index);
+                    if (index == GL_INVALID_INDEX)
+                        continue;
+                    GLint glOffset = -1;
+                    getActiveUniformsiv(program, 1, &index, GL_UNIFORM_OFFSET, &glOffset);
+                    EXPECT_EQ(glOffset, offset) << name;
+                    ++checkedOffsets;
+                    return;
+                }
+                // A member the stage does not use may be dropped by the linker.
+            };
+            for (const VectorParameter& v : cb.m_VectorParams)
+                check(v.m_Name, v.m_Index);
+            for (const MatrixParameter& m : cb.m_MatrixParams)
+                check(m.m_Name, m.m_Index);
+        }
+        deleteShader(stages[0]);
+        deleteShader(stages[1]);
+        deleteProgram(program);
+    }
+    if (std::string(GetParam()) != "Internal-Clear")
+    {
+        EXPECT_GT(checkedOffsets, 0);
+    }
+    SetCurrentEAGLContext(nullptr);
+}
+
+TEST_P(ShaderPacker, MetalSourcesPassTheLibraryScanWithTheirEntryPoints)
+{
+    MTLAutoreleasePool pool;
+    MTLRef<MTLDevice> device = MTLRef<MTLDevice>::Adopt(new MTLDevice(MTLStandInDeviceConfig()));
+    ASSERT_TRUE(device);
+    ShaderPtr shader = ReadOn(16, m_Bytes);
+    const auto pieces = Pieces(*shader);
+    ASSERT_FALSE(pieces.empty());
+    for (const auto& piece : pieces)
+    {
+        ASSERT_NE(piece, nullptr);
+        const std::vector<uint8_t>& blob = piece->m_Code;
+        ASSERT_GE(blob.size(), 36u);
+        uint32_t header[4];
+        std::memcpy(header, blob.data(), sizeof(header));
+        EXPECT_EQ(header[0], 0xF00DCAFEu);
+        EXPECT_EQ(header[2], 2u);
+        ASSERT_LT(header[3], blob.size());
+        const std::string entry(reinterpret_cast<const char*>(blob.data() + header[1]));
+        const std::string source(blob.begin() + header[3], blob.end());
+        EXPECT_TRUE(piece->m_GpuProgramType == kPackerProgramTypeMetalVertex || piece->m_GpuProgramType == kPackerProgramTypeMetalFragment);
+        for (const BufferBinding& b : piece->m_ConstantBufferBindings)
+            EXPECT_LT(b.m_Index, static_cast<int32_t>(piece->m_ConstantBufferBindings.size()));
+        for (const ShaderBindChannel& c : piece->m_Channels.m_Channels)
+            EXPECT_GE(c.target, 13);
+        NSError* error = nullptr;
+        MTLRef<MTLLibrary> library = MTLRef<MTLLibrary>::Adopt(device->newLibraryWithSource(source, nullptr, &error));
+        ASSERT_TRUE(library) << source;
+        MTLRef<MTLFunction> function = MTLRef<MTLFunction>::Adopt(library->newFunctionWithName(entry));
+        EXPECT_TRUE(function) << entry;
+        // The twin and its argument map follow the Metal text.
+        EXPECT_NE(source.find("GLSL ES twin of " + entry), std::string::npos);
+        EXPECT_NE(source.find("#version 310 es"), std::string::npos);
+        for (const BufferBinding& b : piece->m_ConstantBufferBindings)
+            EXPECT_NE(source.find("buffer " + std::to_string(b.m_Index) + " binding "), std::string::npos) << b.m_Name.c_str();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltinShaders, ShaderPacker, testing::ValuesIn(kBuiltinShaders));
+} // namespace
