@@ -1,0 +1,6 @@
+// Printing a text longer than one console line allows.
+#pragma once
+#include <cstddef>
+
+// Prints `text` through PrintConsole in pieces of at most 1023 characters.
+void PrintConsoleLongText(const char* text, size_t length);
