@@ -4,10 +4,11 @@
 
 void PrintConsoleLongText(const char* text, size_t length)
 {
-    constexpr size_t kLine = 1023;
+    // 1022 characters and the line end.
+    constexpr size_t kLine = 1022;
     for (size_t at = 0; at < length; at += kLine)
     {
         const size_t n = length - at < kLine ? length - at : kLine;
-        PrintConsole("%.*s", static_cast<int>(n), text + at);
+        PrintConsole("%.*s\n", static_cast<int>(n), text + at);
     }
 }

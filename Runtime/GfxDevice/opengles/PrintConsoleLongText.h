@@ -2,5 +2,6 @@
 #pragma once
 #include <cstddef>
 
-// Prints `text` through PrintConsole in pieces of at most 1023 characters.
+// Prints `text` through PrintConsole in lines of at most 1023 characters
+// (the line end included).
 void PrintConsoleLongText(const char* text, size_t length);

@@ -5,7 +5,10 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GlesExtensions.h"
 #include "Runtime/GfxDevice/opengles/GlesFunctionTable.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/CommandLine.h"
+
+#include <cstdarg>
 
 #include <map>
 #include <set>
@@ -66,6 +69,7 @@ struct ScriptedDriver
             return nullptr;
         return reinterpret_cast<const GLubyte*>(d.indexedExtensions[index].c_str());
     }
+    static bool Quiet(int, const char*, va_list) { return false; }
     static void* Resolve(const char* name, bool)
     {
         ScriptedDriver& d = *Current();
@@ -83,10 +87,12 @@ struct ScriptedDriver
     {
         Current() = this;
         SetGlProcResolver(&Resolve);
+        SetConsolePrintCallback(&Quiet);
     }
     ~ScriptedDriver()
     {
         SetGlProcResolver(nullptr);
+        SetConsolePrintCallback(nullptr);
         Current() = nullptr;
         ClearGlExtensionBits();
     }
