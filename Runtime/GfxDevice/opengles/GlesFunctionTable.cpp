@@ -1,7 +1,9 @@
 #include "Runtime/GfxDevice/opengles/GlesFunctionTable.h"
 
+#include "Runtime/GfxDevice/opengles/GlesCallRecorder.h"
 #include "Runtime/GfxDevice/opengles/GlesExtensions.h"
 #include "platform/gl/EAGLContext.h"
+#include "platform/gl/GLESCallRecorder.h"
 
 #include <EGL/egl.h>
 #include <dlfcn.h>
@@ -258,4 +260,7 @@ void GlesFunctionTable::LoadFunctions(int level)
     FallbackCore(glTexStorage2DMultisample, "glTexStorage2DMultisample");
     if (HasGlExtension(kGL_ARB_direct_state_access))
         Fallback(glGetTextureParameteriv, "glGetTextureParameteriv", kGL_ARB_direct_state_access);
+
+    if (IsGLESCallRecording() || IsGLESCallCounting())
+        WrapGlesFunctionTableForRecording(*this);
 }

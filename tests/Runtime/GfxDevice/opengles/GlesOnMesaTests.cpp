@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "platform/gl/EAGLContext.h"
+#include "platform/gl/GLESCallRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,55 @@ TEST_P(GlesOnMesa, FeaturesFollowTheLevelAndTheExtensionList)
     ASSERT_GE(m_Caps.gles.programTypeCount, 1);
     EXPECT_EQ(m_Caps.gles.programTypes[0], 4);
     EXPECT_EQ(m_Caps.gles.programTypeCount, level == 4 ? 3 : 1);
+}
+
+TEST_P(GlesOnMesa, RecordingNotesCallsThroughTheTable)
+{
+    StartGLESCallRecording();
+    CreateDevice(GetParam());
+    StopGLESCallRecording();  // the device creation's own queries
+
+    StartGLESCallRecording();
+    GLuint buffer = 0;
+    m_Table.glGenBuffers(1, &buffer);
+    m_Table.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    m_Table.glBufferData(GL_ARRAY_BUFFER, 16, nullptr, GL_STATIC_DRAW);
+    m_Table.glClearColor(0.5f, 0.0f, 0.25f, 1.0f);
+    m_Table.glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE);
+    const GLubyte* version = m_Table.glGetString(GL_VERSION);
+    m_Table.glFinish();
+    m_Table.glDeleteBuffers(1, &buffer);
+    std::vector<std::string> calls = StopGLESCallRecording();
+    ASSERT_NE(buffer, 0u);
+    ASSERT_NE(version, nullptr);
+    const std::vector<std::string> expected = {
+        "glGenBuffers(1, p)",
+        "glBindBuffer(34962, " + std::to_string(buffer) + ")",
+        "glBufferData(34962, 16, p, 35044)",
+        "glClearColor(0.5, 0, 0.25, 1)",
+        "glColorMask(1, 0, 1, 0)",
+        "glGetString(7938)",
+        "glFinish()",
+        "glDeleteBuffers(1, p)",
+    };
+    EXPECT_EQ(calls, expected);
+    // The real functions ran behind the thunks.
+    EXPECT_EQ(m_Table.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // Off: the calls still reach GL but nothing is noted.
+    m_Table.glFlush();
+    StartGLESCallRecording();
+    EXPECT_TRUE(StopGLESCallRecording().empty());
+
+    // Counting only counts.
+    StartGLESCallCounting();
+    for (int i = 0; i < 5; ++i)
+        m_Table.glFlush();
+    m_Table.glGetError();
+    EXPECT_EQ(StopGLESCallCounting(), 6u);
+    StartGLESCallRecording();
+    m_Table.glFlush();
+    EXPECT_EQ(StopGLESCallRecording(), std::vector<std::string>{"glFlush()"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, GlesOnMesa, ::testing::Values(2, 4));
