@@ -67,8 +67,6 @@ void* GetGlExtensionProcAddress(const char* name, int extensionBit)
 {
     if (GlProcResolver resolver = g_Resolver.load(std::memory_order_acquire))
         return HasGlExtension(extensionBit) ? resolver(name, true) : nullptr;
-    if (void* address = GetGlProcAddress(name))
-        return address;
     if (!HasGlExtension(extensionBit))
         return nullptr;
     return reinterpret_cast<void*>(eglGetProcAddress(name));
