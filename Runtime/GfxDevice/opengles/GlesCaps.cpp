@@ -460,6 +460,9 @@ void InitGlesCaps(const GlesFunctionTable& gl, GraphicsCaps& caps, GlDeviceLevel
             gles.maxSamples = 1;
         }
     }
+    // A record filled for an earlier device keeps nothing of it.
+    gles.maxUniformBlockSize = gles.maxUniformBufferBindings = caps.maxConstantBufferSize = 0;
+    gles.maxShaderStorageBufferBindings = gles.maxAtomicCounterBufferBindings = 0;
     if (gles.hasUniformBuffers)
     {
         gles.maxUniformBlockSize = Query(gl, GL_MAX_UNIFORM_BLOCK_SIZE);
