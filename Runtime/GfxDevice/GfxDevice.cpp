@@ -638,7 +638,7 @@ RenderTextureFormat GfxDevice::GetDefaultRTFormat()
 
 RenderTextureFormat GfxDevice::GetDefaultHDRRTFormat()
 {
-    return GetRenderTextureFormatFromGraphicsFormat(static_cast<GraphicsFormat>(GetGraphicsCaps().defaultHDRColorFormat));
+    return GetRenderTextureFormatFromGraphicsFormat(static_cast<GraphicsFormat>(GetGraphicsCaps().defaultHDRFormat));
 }
 
 // ---------------------------------------------------------------------------

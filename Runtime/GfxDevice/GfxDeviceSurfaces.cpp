@@ -595,7 +595,7 @@ GfxBuffer* GfxDevice::GetQuadIndexBuffer(int quadCount)
         }
         return m_QuadIndexBuffer16;
     }
-    if (!GetGraphicsCaps().has32BitIndexBuffer)
+    if (!GetGraphicsCaps().has32BitIndices)
         return nullptr;
     if (m_QuadIndexBuffer32 != nullptr && m_QuadIndexBuffer32Quads >= quadCount)
         return m_QuadIndexBuffer32;

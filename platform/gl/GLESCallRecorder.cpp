@@ -34,6 +34,8 @@ const char* const kNames[kFunctionCount] = {
 using AnyFunction = void (*)();
 
 std::atomic<bool> g_Recording{false};
+std::atomic<bool> g_Counting{false};
+std::atomic<uint64_t> g_Count{0};
 std::mutex g_Lock;
 std::vector<std::string> g_Calls;
 // The real entry points the thunks call.  Every context's table comes from
@@ -58,6 +60,8 @@ std::string Argument(T value)
 
 void Note(int index, std::initializer_list<std::string> arguments)
 {
+    if (g_Counting.load(std::memory_order_relaxed))
+        g_Count.fetch_add(1, std::memory_order_relaxed);
     if (!g_Recording.load(std::memory_order_acquire))
         return;
     std::string call = kNames[index];
@@ -83,7 +87,10 @@ struct Thunk<Index, R(GL_APIENTRY*)(A...)>
 {
     static R GL_APIENTRY Call(A... a)
     {
-        Note(Index, {Argument(a)...});
+        if (g_Recording.load(std::memory_order_acquire))
+            Note(Index, {Argument(a)...});
+        else if (g_Counting.load(std::memory_order_relaxed))
+            g_Count.fetch_add(1, std::memory_order_relaxed);
         auto real = reinterpret_cast<R(GL_APIENTRY*)(A...)>(g_Real[Index].load(std::memory_order_acquire));
         return real(a...);
     }
@@ -131,9 +138,31 @@ bool IsGLESCallRecording()
     return g_Recording.load(std::memory_order_acquire);
 }
 
+void StartGLESCallCounting()
+{
+    g_Count.store(0, std::memory_order_relaxed);
+    g_Counting.store(true, std::memory_order_release);
+}
+
+uint64_t StopGLESCallCounting()
+{
+    g_Counting.store(false, std::memory_order_release);
+    return g_Count.exchange(0, std::memory_order_acq_rel);
+}
+
+bool IsGLESCallCounting()
+{
+    return g_Counting.load(std::memory_order_acquire);
+}
+
+void CountGLESCall()
+{
+    g_Count.fetch_add(1, std::memory_order_relaxed);
+}
+
 const GLESFunctions* RecordingGLESFunctions(const GLESFunctions* real)
 {
-    if (real == nullptr || !IsGLESCallRecording())
+    if (real == nullptr || !(IsGLESCallRecording() || IsGLESCallCounting()))
         return real;
     std::lock_guard<std::mutex> guard(g_Lock);
     std::unique_ptr<GLESFunctions>& table = g_Tables[real];

@@ -367,9 +367,9 @@ TEST(GfxDeviceVertexInput, QuadIndexBuffers)
     const uint16_t expected[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
     EXPECT_EQ(std::memcmp(idx, expected, sizeof(idx)), 0);
     EXPECT_EQ(d.GetQuadIndexBuffer(1), b16);
-    caps.has32BitIndexBuffer = false;
+    caps.has32BitIndices = false;
     EXPECT_EQ(d.GetQuadIndexBuffer(16385), nullptr);
-    caps.has32BitIndexBuffer = true;
+    caps.has32BitIndices = true;
     GfxBuffer* b32 = d.GetQuadIndexBuffer(16385);
     ASSERT_NE(b32, nullptr);
     EXPECT_EQ(b32->GetSize(), 16385u * 6 * 4);

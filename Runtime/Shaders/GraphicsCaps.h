@@ -1,0 +1,156 @@
+// The process-wide capability record: what the current device can do.  The
+// back ends fill it before their device is built; the device base and the
+// shader code read it.
+#pragma once
+#include <cstdint>
+#include <string>
+
+enum GraphicsFormatUsage : uint32_t
+{
+    kUsageSample = 0,
+    kUsageLinear = 1,
+    kUsageRender = 3,
+    kUsageBlend = 4,
+    kUsageSetPixels = 7,
+    kUsageLoadStore = 8,
+    kUsageMSAA2x = 9,
+    kUsageMSAA4x = 10,
+    kUsageMSAA8x = 11,
+    kUsageMSAA16x = 12,
+};
+
+// The OpenGL ES part of the record, filled by the GLES capability routine.
+struct GlesCaps
+{
+    int level = 0;
+    bool forceClamped = false;
+    int maxVertexAttribs = 0;
+    int maxSamples = 1;
+    int hasVertexTextures = 0;
+    int maxUniformBufferBindings = 0;
+    int maxTransformFeedbackBuffers = 0;
+    int maxShaderStorageBufferBindings = 0;
+    int maxAtomicCounterBufferBindings = 0;
+    int maxUniformBlockSize = 0;
+    int maxUniformComponents = 0;
+    int64_t maxUniformArrayHint = 0;
+    int maxInstancingBatchSize = -1;
+    int runtimeInstancingArraySize = 2;
+    int glesMajorVersion = 0;
+    int programTypes[10] = {};
+    int programTypeCount = 0;
+    int bufferUploadTarget = 1;
+
+    bool isVideoCore = false, isPowerVR = false, isMali = false, isAdreno = false, isTegra = false, isIntel = false,
+         isNVIDIA = false, isAMD = false, isVega = false, isVivante = false, isES2OnlyGPU = false,
+         useFramebufferInvalidate = false, framebufferInvalidateDisabled = false;
+
+    bool hasSRGBDecode = false, hasTextureView = false, hasES3Compatibility = false, hasES31Compatibility = false,
+         hasUniformBuffers = false, hasDebugLabel = false, hasBlitFramebuffer = false, hasReadDrawFramebuffers = false;
+    int drawFramebufferTarget = 0;
+    bool hasBlitScaled = false, hasInvalidateFramebuffer = false, hasMRT = false, desktopCompatWorkaround = false,
+         hasDepth24 = false, hasTextureSwizzle = false, hasTextureStorage = false, hasTextureBuffer = false,
+         isESLevelB = false, hasTextureRG = false, hasTextureBaseLevel = false, hasDirectStateAccess = false,
+         hasSeamlessCubemap = false, hasTextureStorageES2 = false, hasSamplerObjects = false, hasMapBuffer = false,
+         hasMapBufferRange = false, hasCopyBuffer = false, hasVertexArrayObject = false, hasIndirectDraw = false,
+         hasDrawBaseVertex = false, hasPackedDepthStencil = false, hasFenceSync = false, hasProgramPointSize = false,
+         hasMultiview = false, hasClipDistance = false, hasDepthClamp = false, isES31OrAboveB = false,
+         hasMultisampleTextures = false, hasHighPrecisionFragment = false, hasShaderTextureLod = false,
+         isVivanteCopy = false, hasMipMaxLevelCopy = false, isAdrenoES2Only = false, bindBuffersToOwnTarget = false,
+         hasPolygonMode = false, hasES2Compatibility = false, hasDisjointTimerQuery = false, es2CompatNotIntel = false,
+         hasInternalFormatQuery = false, hasDepthNonlinear = false, hasCoverageSample = false,
+         hasFboRenderMipmap = false;
+    // Chooses one GLSL source rewrite.
+    bool es2NotVivanteOrTegra = false;
+
+    int glMajor = 0;
+    int glMinor = 0;
+};
+
+struct GraphicsCaps
+{
+    static constexpr int kGraphicsFormatCount = 147;
+    static constexpr int kVertexFormatCount = 13;
+
+    std::string rendererString;
+    std::string vendorString;
+    std::string driverVersionString;
+    std::string fixedVersionString;
+    std::string driverLibraryString;
+    std::string versionString;
+    std::string fullVersionString;
+    uint32_t vendorID = 0;
+    uint32_t rendererID = 0;
+
+    bool usesOpenGLTextureCoords = false;  // clip-space depth runs from -1 to 1
+    bool usesReverseZ = false;
+    bool hasZeroStrideVertexStreams = false;  // shader caps bit 0x1
+    bool hasNativeRenderPass = false;
+    uint32_t shaderCapsFlags = 0;
+    bool isRecentDeviceGeneration = false;
+    float videoMemoryMB = 0;
+    bool renderLoopFlag = false;  // fixed values the render loops read
+    int renderLoopCount = 0;
+
+    int maxAnisoLevel = 1;
+    int maxTextureUnits = 8;
+    int maxConstantBufferSize = 0;
+    int maxTextureSize = 4096;
+    int maxCubeMapSize = 4096;
+    int maxRenderTextureSize = 4096;
+    int maxTextureArraySlices = 1;
+    int maxMRTs = 8;
+    int maxRandomWrites = 0;
+
+    bool hasAnisoFilter = false, isDesktopLevelA = false, hasMipMaxLevel = false, hasStereo = false, hasMSAA = false,
+         hasMultisampledRenderToTexture = false, hasLayeredRendering = false, hasMultiviewMSAA = false,
+         hasSeparateMRTBlend = false, hasBlendMinMax = false, hasAdvancedBlend = false,
+         hasAdvancedBlendCoherent = false, has32BitIndices = true, hasTimerQuery = false, isES31OrAboveA = false,
+         hasMirrorOnce = false, isESLevelA = false, has3DTextures = false, isAboveES2A = false;
+    int npotSupport = 0;
+    bool hasSRGB = false, has3DAndArrayTextures = false, hasShadowSamplers = false, hasShadowSamplers2 = false,
+         hasShadowSamplers3 = false, hasLayerFromAnyShader = false, hasDepthTexture = false, hasShadowMaps = false,
+         isAdrenoPowerVRVivanteOrMali = false, isAdrenoOrPowerVR = false, isDesktopLevelB = false;
+    int singlePassStereoMethod = 0;
+    int hasSparseTextures = 0;
+    int copyTextureSupport = 0;
+    bool isES2Level = false;
+    int npotSupportCopy = 0;
+
+    // Bit n-1 set: n components allowed, per vertex format.
+    uint32_t vertexFormatComponents[kVertexFormatCount] = {};
+    int vertexFormatComponentsCount = 0;
+
+    int defaultColorFormat = 0;  // graphics format of the default render texture
+    int defaultBackBufferFormat = 0;
+    int defaultHDRFormat = 0;
+    int attenuationTextureFormat = 0;  // texture format of the light attenuation texture
+    int genericField[8] = {};          // fields set through SetGraphicsCapsValue
+
+    // Usage bits per graphics format: bit n set when usage n is supported.
+    uint32_t formatUsage[kGraphicsFormatCount] = {};
+
+    GlesCaps gles;
+
+    bool IsFormatSupported(int format, uint32_t usage) const
+    {
+        return format >= 0 && format < kGraphicsFormatCount && usage < 32 && (formatUsage[format] & (1u << usage)) != 0;
+    }
+    // Mode 1 also accepts a format whose fallback chain reaches one with the
+    // usage; every other mode asks for the format itself.
+    bool IsFormatSupported(int format, uint32_t usage, int mode) const;
+    // The first format of the fallback chain, the format itself included,
+    // that has the usage; 0 when none.
+    int FindCompatibleFormat(int format, uint32_t usage) const;
+    void SetFormatSupported(int format, uint32_t usage, bool supported)
+    {
+        if (format < 0 || format >= kGraphicsFormatCount || usage >= 32)
+            return;
+        if (supported)
+            formatUsage[format] |= 1u << usage;
+        else
+            formatUsage[format] &= ~(1u << usage);
+    }
+};
+
+GraphicsCaps& GetGraphicsCaps();
