@@ -24,8 +24,10 @@ fi
 
 # The compiler cache must hold the objects of every configuration CI builds
 # (ASan/UBSan, ThreadSanitizer, libFuzzer) and a release build at once, or
-# each run evicts what the next needs.  A larger limit already set is kept.
-cache_gib=20
+# each run evicts what the next needs.  Today CI's three configurations take
+# well under 1 GiB of it; the limit leaves room for the tree to grow several
+# times over.  A larger limit already set is kept.
+cache_gib=10
 if command -v ccache >/dev/null; then
     size="$(ccache --get-config max_size 2>/dev/null || echo 0)"
     kib="$(awk -v s="$size" 'BEGIN {
