@@ -89,6 +89,17 @@ set(ZERUZ_BATCH_SIZE 8 CACHE STRING "Sources per batch of a batched build")
 # so that warning stays a warning.
 option(ZERUZ_WERROR "Treat warnings in the project's own code as errors" OFF)
 set(ZERUZ_WARNINGS -Wall -Wextra)
+# g++ 12's optimiser reports overflows, overlaps and unset bytes inside the
+# standard library's own string and vector code once it is inlined (string
+# concatenation, insert, resize, short literal copies, initializer lists):
+# false reports of that compiler version, in release builds only; the
+# sanitizer builds check the same code at run time instead.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  foreach(w array-bounds stringop-overflow stringop-overread restrict maybe-uninitialized)
+    list(APPEND ZERUZ_WARNINGS $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<NOT:$<CONFIG:Debug>>>:-Wno-${w}>)
+  endforeach()
+endif()
 if(ZERUZ_WERROR)
   list(APPEND ZERUZ_WARNINGS -Werror -Wno-error=invalid-pch)
 endif()
