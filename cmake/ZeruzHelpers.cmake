@@ -63,26 +63,27 @@ function(zeruz_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${ZERUZ_WARNINGS})
   target_link_libraries(${name} PUBLIC ${Z_DEPS} PRIVATE ${Z_PRIVATE_DEPS})
-  _zeruz_unity(${name})
+  _zeruz_batch(${name})
   _zeruz_note_local_imports(${name} INTERFACE_LINK_LIBRARIES)
 endfunction()
 
 # zeruz_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [THREADED] [ISOLATED]
-#            [NO_UNITY] [TIMEOUT s])
+#            [NO_BATCH] [TIMEOUT s])
 # One GoogleTest binary, run by ctest as one process that runs all its cases:
 # every process start of a sanitizer binary costs about half a second, which
 # adds up over a thousand cases.  ISOLATED keeps one ctest test (and process)
 # per case for a binary whose cases cannot share a process; so does
 # ZERUZ_TEST_EACH_CASE for every binary, to hunt for cases that lean on state
-# an earlier one left behind.  NO_UNITY compiles the binary's sources one by
-# one even in unity builds, for sources whose file-local names or
-# file-scope using-directives clash when they share a batch.  TIMEOUT limits one case run on its own; a
+# an earlier one left behind.  NO_BATCH compiles the binary's sources one by
+# one even in batched builds, for sources whose file-local names or
+# file-scope using-directives clash when they share a batch (NO_UNITY, its
+# former name, is still accepted).  TIMEOUT limits one case run on its own; a
 # whole binary gets at least ZERUZ_TEST_BINARY_TIMEOUT.  THREADED tests are
 # also built and run under ThreadSanitizer by scripts/test.sh.
 option(ZERUZ_TEST_EACH_CASE "One ctest test per GoogleTest case for every test binary" OFF)
 set(ZERUZ_TEST_BINARY_TIMEOUT 900 CACHE STRING "Least time limit in seconds of a test binary that runs all its cases")
 function(zeruz_test name)
-  cmake_parse_arguments(Z "THREADED;ISOLATED;NO_UNITY" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(Z "THREADED;ISOLATED;NO_BATCH;NO_UNITY" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT Z_TIMEOUT)
     set(Z_TIMEOUT 300)
   endif()
@@ -99,8 +100,8 @@ function(zeruz_test name)
   target_compile_options(${name} PRIVATE ${ZERUZ_WARNINGS})
   target_link_libraries(${name} PRIVATE ${Z_DEPS} zeruz_test_support GTest::gtest GTest::gmock Threads::Threads)
   set_property(GLOBAL APPEND PROPERTY ZERUZ_TEST_TARGETS ${name})
-  if(NOT Z_NO_UNITY)
-    _zeruz_unity(${name})
+  if(NOT Z_NO_BATCH AND NOT Z_NO_UNITY)
+    _zeruz_batch(${name})
   endif()
   _zeruz_note_local_imports(${name} LINK_LIBRARIES)
   set(labels ${Z_LABELS})
@@ -133,13 +134,15 @@ function(zeruz_test name)
   endif()
 endfunction()
 
-# Batches the target's sources when unity builds are on (ZERUZ_UNITY_BUILD).
-function(_zeruz_unity target)
-  if(ZERUZ_UNITY_BUILD)
+# Batches the target's sources when batched builds are on
+# (ZERUZ_BATCHED_BUILD).  CMake calls this a unity build; a source that must
+# compile on its own is marked with SKIP_UNITY_BUILD_INCLUSION.
+function(_zeruz_batch target)
+  if(ZERUZ_BATCHED_BUILD)
     set_target_properties(${target} PROPERTIES
       UNITY_BUILD ON
       UNITY_BUILD_MODE BATCH
-      UNITY_BUILD_BATCH_SIZE ${ZERUZ_UNITY_BATCH_SIZE})
+      UNITY_BUILD_BATCH_SIZE ${ZERUZ_BATCH_SIZE})
     # g++ takes a batched source for a header and then warns about every
     # class that uses a type of that source's anonymous namespace (test
     # fixtures); one by one it never does, so the batch stays as quiet.
@@ -230,6 +233,10 @@ function(zeruz_precompile_test_headers)
     _zeruz_code_options(${t} opts)
     set(sorted ${opts})
     list(SORT sorted)
+    # The key leaves out the source folder (it is in the path prefix
+    # maps), so a clone in another folder makes the same host names and the
+    # same header paths, which a shared compiler cache needs to hit.
+    string(REPLACE "${PROJECT_SOURCE_DIR}" "" sorted "${sorted}")
     string(MD5 key "${sorted}")
     string(SUBSTRING ${key} 0 8 key)
     set(host zeruz_test_pch_${key})
@@ -274,7 +281,12 @@ function(zeruz_fuzz name)
   if(ZERUZ_SANITIZE STREQUAL "thread")
     return()
   endif()
-  add_executable(${name}_replay ${Z_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz/ReplayMain.cpp)
+  # The standalone driver is the same for every target: compiled once.
+  if(NOT TARGET zeruz_fuzz_replay_main)
+    add_library(zeruz_fuzz_replay_main OBJECT ${PROJECT_SOURCE_DIR}/tests/support/fuzz/ReplayMain.cpp)
+    target_compile_options(zeruz_fuzz_replay_main PRIVATE ${ZERUZ_WARNINGS})
+  endif()
+  add_executable(${name}_replay ${Z_SOURCES} $<TARGET_OBJECTS:zeruz_fuzz_replay_main>)
   target_compile_options(${name}_replay PRIVATE ${ZERUZ_WARNINGS})
   target_link_libraries(${name}_replay PRIVATE ${Z_DEPS} Threads::Threads)
   set(seeddir ${CMAKE_CURRENT_BINARY_DIR}/${name}_seeds)

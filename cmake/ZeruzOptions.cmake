@@ -10,14 +10,36 @@ if(NOT CMAKE_BUILD_TYPE)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "" FORCE)
 endif()
 
+# Source paths enter objects through __FILE__ (log lines) and debug
+# information.  Mapping the source root away makes both name files by their
+# path in the repository, and makes the objects of one commit the same in
+# every folder, which is what lets a cache shared between folders hit.  The
+# second map covers the relative paths ccache hands the compiler when it
+# rewrites paths under its base folder (the build folder is the working
+# folder of every compile).
+file(RELATIVE_PATH zeruz_source_from_build ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+string(REGEX REPLACE "/$" "" zeruz_source_from_build "${zeruz_source_from_build}")
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
+if(zeruz_source_from_build)
+  add_compile_options(-ffile-prefix-map=${zeruz_source_from_build}/=)
+endif()
+
+# ccache, when installed, configured from here so that every build of the
+# project uses it the same way:
+# - base_dir at the source root: absolute paths below it are hashed relative
+#   to the build folder, so a clone in another folder hits the same entries;
+# - compiler_check by content: a compiler reinstalled with a new time stamp
+#   (a fresh CI image) still hits;
+# - sloppiness pch_defines,time_macros: without them ccache does not cache
+#   sources compiled with a precompiled header (the test binaries' GoogleTest
+#   header); they are added to the user's own settings.
+# The cache's size limit is set by scripts/setup.sh, large enough for the
+# sanitizer and fuzz configurations that CI builds.  The cache never changes
+# what is built: a cold cache builds the same objects.
+option(ZERUZ_USE_CCACHE "Compile through ccache when it is installed" ON)
 find_program(ZERUZ_CCACHE ccache)
 find_program(ZERUZ_ENV env)
-if(ZERUZ_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${ZERUZ_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${ZERUZ_CCACHE})
-  # ccache caches sources compiled with a precompiled header (the test
-  # binaries' GoogleTest header) only with these sloppiness settings; they
-  # are added to whatever the user's configuration already has.
+if(ZERUZ_USE_CCACHE AND ZERUZ_CCACHE AND ZERUZ_ENV)
   execute_process(COMMAND ${ZERUZ_CCACHE} --get-config sloppiness
     OUTPUT_VARIABLE zeruz_sloppiness OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   string(REPLACE "," ";" zeruz_sloppiness "${zeruz_sloppiness}")
@@ -25,9 +47,13 @@ if(ZERUZ_CCACHE)
   list(REMOVE_DUPLICATES zeruz_sloppiness)
   list(REMOVE_ITEM zeruz_sloppiness "")
   string(REPLACE ";" "," zeruz_sloppiness "${zeruz_sloppiness}")
-  if(ZERUZ_ENV)
-    set(CMAKE_CXX_COMPILER_LAUNCHER ${ZERUZ_ENV} CCACHE_SLOPPINESS=${zeruz_sloppiness} ${ZERUZ_CCACHE})
-  endif()
+  set(zeruz_launcher ${ZERUZ_ENV}
+    CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
+    CCACHE_COMPILERCHECK=content
+    CCACHE_SLOPPINESS=${zeruz_sloppiness}
+    ${ZERUZ_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${zeruz_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${zeruz_launcher})
 endif()
 
 # ZERUZ_SANITIZE: "" (none), "address" (ASan + UBSan) or "thread" (TSan).
@@ -50,14 +76,33 @@ if(ZERUZ_LINKER)
   endif()
 endif()
 
-# Unity builds compile a library's or a test binary's sources a batch at a
-# time, parsing the headers they share once per batch instead of once per
-# file.  scripts/test.sh (CI) turns them on; off by default for quicker
-# rebuilds of one edited file.
-option(ZERUZ_UNITY_BUILD "Compile engine libraries and test binaries in batches of sources" OFF)
-set(ZERUZ_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
+# Batched builds compile a library's or a test binary's sources a batch at a
+# time, as one compiler run per batch, parsing the headers they share once
+# per batch instead of once per file.  scripts/test.sh (CI) turns them on;
+# off by default for quicker rebuilds of one edited file.
+option(ZERUZ_BATCHED_BUILD "Compile engine libraries and test binaries in batches of sources" OFF)
+set(ZERUZ_BATCH_SIZE 8 CACHE STRING "Sources per batch of a batched build")
 
+# The project's own targets compile with these warnings; CI (scripts/test.sh)
+# makes them errors.  Third-party sources live in targets of their own
+# without them.  A precompiled header that cannot be used only costs speed,
+# so that warning stays a warning.
+option(ZERUZ_WERROR "Treat warnings in the project's own code as errors" OFF)
 set(ZERUZ_WARNINGS -Wall -Wextra)
+# g++ 12's optimiser reports overflows, overlaps and unset bytes inside the
+# standard library's own string and vector code once it is inlined (string
+# concatenation, insert, resize, short literal copies, initializer lists):
+# false reports of that compiler version, in release builds only; the
+# sanitizer builds check the same code at run time instead.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  foreach(w array-bounds stringop-overflow stringop-overread restrict maybe-uninitialized)
+    list(APPEND ZERUZ_WARNINGS $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<NOT:$<CONFIG:Debug>>>:-Wno-${w}>)
+  endforeach()
+endif()
+if(ZERUZ_WERROR)
+  list(APPEND ZERUZ_WARNINGS -Werror -Wno-error=invalid-pch)
+endif()
 set(ZERUZ_SANITIZER_FLAGS "")
 if(ZERUZ_SANITIZE STREQUAL "address")
   set(ZERUZ_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

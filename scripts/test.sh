@@ -1,24 +1,84 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs every test, then builds the threaded
-# tests with ThreadSanitizer and runs them again.
+# tests with ThreadSanitizer and runs them again, then fuzzes every fuzz
+# target for a bounded time.  At the end it prints what each stage cost.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="${ZERUZ_JOBS:-$(nproc)}"
 # Line tables are enough for sanitizer reports and build much faster than
 # full debug information.
 debug_flags=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
-# Sources compile in batches (unity builds), which CI's cores finish much
-# sooner than one file at a time.
-build_flags=("${debug_flags[@]}" -DZERUZ_UNITY_BUILD=ON)
+# Sources compile in batches, which CI's cores finish much sooner than one
+# file at a time; warnings in the project's own code fail the build.
+build_flags=("${debug_flags[@]}" -DZERUZ_BATCHED_BUILD=ON -DZERUZ_WERROR=ON)
 bash "$root/scripts/setup.sh"
 
-# Each stage line carries the clock time, then the CPU time (user, system)
-# spent so far by this shell and, on the second line, by the programs it ran.
-stage() {
-    echo "== $* [$(date +%T); CPU so far:]"
-    times
+# Stage costs.  "stage NAME" ends the stage before it and starts NAME; at
+# exit, passed or not, one line per stage gives its wall-clock time, the CPU
+# time (user + system) of everything it ran, and its compiler cache hits
+# (each stage writes its own ccache statistics log), then the run's hit rate.
+stats="$root/build/stage-stats"
+rm -rf "$stats" && mkdir -p "$stats"
+stage_names=()
+stage_walls=()
+stage_cpus=()
+stage_current=""
+clock_us() { echo "${EPOCHREALTIME/./}"; }
+# CPU clock ticks of this shell and of every program it has waited for.
+cpu_ticks() {
+    local fields
+    read -r fields </proc/$$/stat
+    set -- ${fields##*) }
+    echo $(( ${12} + ${13} + ${14} + ${15} ))
 }
+stage_close() {
+    [ -n "$stage_current" ] || return 0
+    stage_names+=("$stage_current")
+    stage_walls+=($(( ($(clock_us) - stage_start_us) / 1000000 )))
+    stage_cpus+=($(( ($(cpu_ticks) - stage_start_ticks) / $(getconf CLK_TCK) )))
+    stage_current=""
+    unset CCACHE_STATSLOG
+}
+stage() {
+    stage_close
+    stage_current="$*"
+    stage_start_us="$(clock_us)"
+    stage_start_ticks="$(cpu_ticks)"
+    export CCACHE_STATSLOG="$stats/stage-${#stage_names[@]}.log"
+    echo "== $* [$(date +%T)]"
+}
+minutes() { printf '%dm%02ds' $(( $1 / 60 )) $(( $1 % 60 )); }
+# "hits of cacheable compilations" in the given ccache statistics logs.
+cache_hits() {
+    local hits misses
+    hits="$(cat "$@" 2>/dev/null | grep -cE '^(direct|preprocessed)_cache_hit$' || true)"
+    misses="$(cat "$@" 2>/dev/null | grep -c '^cache_miss$' || true)"
+    echo "$hits $(( hits + misses ))"
+}
+summary() {
+    local status=$? i hits total wall=0 cpu=0 note
+    stage_close
+    echo "== cost of each stage (wall, CPU)"
+    for i in "${!stage_names[@]}"; do
+        read -r hits total < <(cache_hits "$stats/stage-$i.log")
+        note=""
+        [ "$total" = 0 ] || note=", ccache $hits/$total hits"
+        printf '%-45s wall %s, CPU %s%s\n' "${stage_names[$i]}" \
+            "$(minutes "${stage_walls[$i]}")" "$(minutes "${stage_cpus[$i]}")" "$note"
+        wall=$(( wall + stage_walls[i] ))
+        cpu=$(( cpu + stage_cpus[i] ))
+    done
+    printf '%-45s wall %s, CPU %s\n' "all stages" "$(minutes "$wall")" "$(minutes "$cpu")"
+    read -r hits total < <(cache_hits "$stats"/stage-*.log)
+    if [ "$total" = 0 ]; then
+        echo "ccache hit rate: no cached compilations"
+    else
+        echo "ccache hit rate: $(( hits * 1000 / total / 10 )).$(( hits * 1000 / total % 10 ))% ($hits of $total compilations)"
+    fi
+    [ "$status" = 0 ] || echo "== stopped with status $status"
+}
+trap summary EXIT
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -85,7 +145,7 @@ fuzz_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG"
             -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG")
 stage "libFuzzer build"
 CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${fuzz_flags[@]}" \
-    -DZERUZ_FUZZ=ON -DZERUZ_MALLOC_ONLY=ON -DZERUZ_UNITY_BUILD=ON >/dev/null
+    -DZERUZ_FUZZ=ON -DZERUZ_MALLOC_ONLY=ON -DZERUZ_BATCHED_BUILD=ON -DZERUZ_WERROR=ON >/dev/null
 cmake --build "$fuzz" --parallel "$jobs" --target zeruz_fuzzers
 fuzz_one() {
     local name="$1" fuzzer="$2" seeds="$3"
@@ -123,4 +183,5 @@ for name in "${names[@]}"; do
     fi
 done
 [ "$failed" = 0 ] || exit 1
-stage "all test stages passed"
+stage_close
+echo "== all test stages passed"

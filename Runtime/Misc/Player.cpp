@@ -82,12 +82,6 @@ int CountProcessThreads()
     return n;
 }
 
-bool FileExists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::string JoinPath(const char* folder, const char* name)
 {
     std::string s = folder != nullptr ? folder : "";

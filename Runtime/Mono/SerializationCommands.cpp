@@ -452,17 +452,16 @@ struct GradientForm
     template<class T>
     void Transfer(T& t)
     {
-        static_assert(sizeof(ManagedColor) == sizeof(ColorRGBAf), "a gradient key is four floats");
         static const char* const kKeys[8] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
         static const char* const kColorTimes[8] = {"ctime0", "ctime1", "ctime2", "ctime3", "ctime4", "ctime5", "ctime6", "ctime7"};
         static const char* const kAlphaTimes[8] = {"atime0", "atime1", "atime2", "atime3", "atime4", "atime5", "atime6", "atime7"};
         t.SetVersion(2);
         for (int i = 0; i < Gradient::kMaxKeys; ++i)
         {
-            ManagedColor key;
-            std::memcpy(&key, &value.m_Keys[i], sizeof(key));
+            ColorRGBAf& native = value.m_Keys[i];
+            ManagedColor key{native.r, native.g, native.b, native.a};
             t.Transfer(key, kKeys[i], 1);
-            std::memcpy(&value.m_Keys[i], &key, sizeof(key));
+            native = ColorRGBAf(key.r, key.g, key.b, key.a);
         }
         for (int i = 0; i < Gradient::kMaxKeys; ++i)
             t.Transfer(value.m_ColorTimes[i], kColorTimes[i], 1);

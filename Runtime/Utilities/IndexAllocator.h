@@ -85,7 +85,6 @@ private:
 
     int m_Capacity = 0;
     int m_Created = 0;
-    int m_Reserved = 0;
     int m_ReuseDelay = 0;
     int m_ReadPosition = 0;
     dynamic_array<uint32_t> m_FreeList{kMemDynamicArray};

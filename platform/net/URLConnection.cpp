@@ -403,7 +403,11 @@ size_t HeaderCallback(char* p, size_t size, size_t count, void* arg)
     {
         if ((line[0] == ' ' || line[0] == '\t') && !s.responseHeaders.empty())
         {
-            s.responseHeaders.back().second += " " + Trim(line);
+            // Appended in two steps: g++ 12 sees a false overlap in
+            // " " + std::string&& once inlined.
+            std::string& value = s.responseHeaders.back().second;
+            value += ' ';
+            value += Trim(line);
             return length;
         }
         size_t colon = line.find(':');

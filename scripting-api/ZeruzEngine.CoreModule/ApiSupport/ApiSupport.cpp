@@ -72,7 +72,7 @@ std::string FixedText(double v, int decimals, bool grouped)
     size_t dot = s.find('.');
     size_t intEnd = dot == std::string::npos ? s.size() : dot;
     for (size_t i = intEnd; i > start + 3; i -= 3)
-        s.insert(i - 3, ",");
+        s.insert(i - 3, 1, ',');
     return s;
 }
 

@@ -45,8 +45,7 @@ Ref<rt::Array<Ref<System::String>>> Input::GetJoystickNames()
 
 Touch Input::GetTouch(int32_t index)
 {
-    Touch t;
-    std::memset(&t, 0, sizeof(t));
+    Touch t{};
     ZERUZ_INTERNAL_CALL(TouchFn, "ZeruzEngine.Input::GetTouch_Injected(System.Int32,ZeruzEngine.Touch&)")(index, &t);
     return t;
 }

@@ -172,7 +172,9 @@ TEST_F(RuntimeInitializeTest, OrdersRunEngineListsFirstAndSkipWhatIsNotFound)
         EXPECT_EQ(s_Calls, c.calls);
         ASSERT_EQ(s_Logged.size(), c.logLines);
         if (c.logLines > 0)
+        {
             EXPECT_NE(s_Logged[0].find("boot failed"), std::string::npos) << s_Logged[0];
+        }
     }
 }
 

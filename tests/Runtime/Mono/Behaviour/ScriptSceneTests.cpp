@@ -305,8 +305,12 @@ TEST_F(ScriptSceneTest, AScriptWhoseClassIsGoneLoadsWithTheMissingTypeAndWarns)
         EXPECT_EQ(behaviour->GetScriptReference().GetScriptInstanceID(), m_Script) << "the stored script stays named";
         EXPECT_EQ(log.Count("The referenced script (SceneTest.Vanished) on this Behaviour is missing!"), 1u);
         for (const auto& e : log.Entries())
+        {
             if (e.message.find("is missing") != std::string::npos)
+            {
                 EXPECT_EQ(e.instanceID, behaviour->GetInstanceID());
+            }
+        }
     }
     // Setting the same script again only validates it, naming the game
     // object.
