@@ -107,9 +107,16 @@ void FindIndex(const AnimationCurveTpl<T>& curve, int hint, float t, int& lhs, i
                 }
         }
     }
-    const KeyframeTpl<T>* p =
-        std::upper_bound(keys, keys + count, t, [](float v, const KeyframeTpl<T>& k) { return v < k.time; });
-    int pos = static_cast<int>(p - keys);
+    // Upper bound without data-dependent branches: random times would
+    // mispredict nearly every step of a branching search.
+    int pos = 0;
+    for (int n = count; n > 0;)
+    {
+        const int half = n / 2;
+        const bool right = !(t < keys[pos + half].time);
+        pos = right ? pos + half + 1 : pos;
+        n = right ? n - half - 1 : half;
+    }
     lhs = pos - 1;
     rhs = std::min(pos, count - 1);
     // A time before the first key (reached only through rounding) uses the
