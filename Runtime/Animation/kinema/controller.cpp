@@ -113,9 +113,13 @@ void RestoreControllerMemory(const ControllerMemory& saved, ControllerMemory& m)
     {
         const StateMachineMemory& from = *saved.m_StateMachineMemory[i];
         StateMachineMemory& to = *m.m_StateMachineMemory[i];
-        // Every field after the auto-weight array is plain data.
-        const size_t plain = offsetof(StateMachineMemory, m_CurrentStateIndex);
-        std::memcpy(reinterpret_cast<uint8_t*>(&to) + plain, reinterpret_cast<const uint8_t*>(&from) + plain, sizeof(StateMachineMemory) - plain);
+        // Every field but the auto-weight array is plain data; the array
+        // stays the destination's own.
+        const uint32_t count = to.m_SynchronizedLayerCount;
+        float* weights = to.m_SynchronizedLayerAutoWeightArray.Get();
+        to = from;
+        to.m_SynchronizedLayerCount = count;
+        to.m_SynchronizedLayerAutoWeightArray = weights;
         std::copy_n(from.m_SynchronizedLayerAutoWeightArray.Get(), std::min(from.m_SynchronizedLayerCount, to.m_SynchronizedLayerCount),
                     to.m_SynchronizedLayerAutoWeightArray.Get());
     }
