@@ -92,7 +92,6 @@ inline float4 QuatMul(const float4& a, const float4& b)
             a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
-constexpr float4 kZero4 = {0, 0, 0, 0};
 }  // namespace
 
 float4 NormalizeQuaternion(const float4& q)
@@ -271,6 +270,36 @@ namespace
 {
 void Accumulate4(uint32_t n, const float4* s, const uint8_t* sm, float4* d, uint8_t* dm, float* w, float weight, bool rotation)
 {
+#if defined(__SSE__)
+    // Four-float vectors in registers; the shortest-arc flip is a sign mask.
+    const __m128 wv = _mm_set1_ps(weight);
+    const __m128 signBits = _mm_set1_ps(-0.0f);
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        if (!sm[i])
+            continue;
+        __m128 dv;
+        if (!dm[i])
+        {
+            w[i] = 0.0f;
+            dv = _mm_setzero_ps();
+            dm[i] = 1;
+        }
+        else
+            dv = _mm_load_ps(&d[i].x);
+        w[i] += weight;
+        __m128 sv = _mm_load_ps(&s[i].x);
+        if (rotation)
+        {
+            __m128 p = _mm_mul_ps(dv, sv);
+            p = _mm_add_ps(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 3, 0, 1)));
+            p = _mm_add_ps(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 0, 3, 2)));
+            // All lanes hold the dot product: flip every sign when negative.
+            sv = _mm_xor_ps(sv, _mm_and_ps(_mm_cmplt_ps(p, _mm_setzero_ps()), signBits));
+        }
+        _mm_store_ps(&d[i].x, _mm_add_ps(dv, _mm_mul_ps(sv, wv)));
+    }
+#else
     for (uint32_t i = 0; i < n; ++i)
     {
         if (!sm[i])
@@ -278,13 +307,14 @@ void Accumulate4(uint32_t n, const float4* s, const uint8_t* sm, float4* d, uint
         if (!dm[i])
         {
             w[i] = 0.0f;
-            d[i] = kZero4;
+            d[i] = float4{0, 0, 0, 0};
             dm[i] = 1;
         }
         w[i] += weight;
         const float4 v = rotation && Dot(d[i], s[i]) < 0.0f ? Negate(s[i]) : s[i];
         d[i] = Add(d[i], Scale(v, weight));
     }
+#endif
 }
 
 void Complete4(uint32_t n, const float4* defaults, const uint8_t* dm, const float* w, float4* d, bool rotation)
