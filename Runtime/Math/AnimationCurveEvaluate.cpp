@@ -3,28 +3,88 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace
 {
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
-bool IsWeightedSegment(const Keyframe& lhs, const Keyframe& rhs)
+// Per-component access: every form is evaluated component by component with
+// the key time as the only time.
+template<class T>
+struct Comp;
+template<>
+struct Comp<float>
+{
+    static constexpr int kCount = 1;
+    static float& At(float& v, int) { return v; }
+    static float At(const float& v, int) { return v; }
+};
+template<>
+struct Comp<Vector3f>
+{
+    static constexpr int kCount = 3;
+    static float& At(Vector3f& v, int k) { return v[k]; }
+    static float At(const Vector3f& v, int k) { return v[k]; }
+};
+template<>
+struct Comp<Quaternionf>
+{
+    static constexpr int kCount = 4;
+    static float& At(Quaternionf& v, int k) { return v[k]; }
+    static float At(const Quaternionf& v, int k) { return v[k]; }
+};
+
+template<class T>
+T Zero()
+{
+    return MakeUniform<T>(0.0f);
+}
+
+template<class T>
+bool IsWeightedSegment(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs)
 {
     return (lhs.weightedMode & kWeightedModeOut) != 0 || (rhs.weightedMode & kWeightedModeIn) != 0;
 }
 
-bool IsStepped(const Keyframe& lhs, const Keyframe& rhs)
+// Which components of the segment are stepped (hold the left value): a
+// +infinity out slope of the left key or in slope of the right key.
+template<class T>
+bool SteppedComponents(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, bool stepped[4])
 {
-    return lhs.outSlope == kInfinity || rhs.inSlope == kInfinity;
+    bool any = false;
+    for (int k = 0; k < Comp<T>::kCount; ++k)
+    {
+        stepped[k] = Comp<T>::At(lhs.outSlope, k) == kInfinity || Comp<T>::At(rhs.inSlope, k) == kInfinity;
+        any = any || stepped[k];
+    }
+    // A rotation cannot hold some components and move others: any stepped
+    // component holds the whole quaternion.
+    if constexpr (std::is_same_v<T, Quaternionf>)
+        for (int k = 0; k < 4; ++k)
+            stepped[k] = any;
+    return any;
+}
+
+template<class T>
+void ApplySteppedRule(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, T& value)
+{
+    bool stepped[4];
+    if (!SteppedComponents(lhs, rhs, stepped))
+        return;
+    for (int k = 0; k < Comp<T>::kCount; ++k)
+        if (stepped[k])
+            Comp<T>::At(value, k) = Comp<T>::At(lhs.value, k);
 }
 
 // The segment [lhs, rhs] whose left key is the last key with time <= t; the
 // hint's neighbours are tried before a binary search.
-void FindIndex(const AnimationCurve& curve, int hint, float t, int& lhs, int& rhs)
+template<class T>
+void FindIndex(const AnimationCurveTpl<T>& curve, int hint, float t, int& lhs, int& rhs)
 {
     const int count = curve.GetKeyCount();
-    const Keyframe* keys = curve.m_Curve.data();
-    if (hint != -1 && hint >= 0 && hint < count)
+    const KeyframeTpl<T>* keys = curve.m_Curve.data();
+    if (hint >= 0 && hint < count)
     {
         if (keys[hint].time < t)
         {
@@ -47,8 +107,16 @@ void FindIndex(const AnimationCurve& curve, int hint, float t, int& lhs, int& rh
                 }
         }
     }
-    const Keyframe* p = std::upper_bound(keys, keys + count, t, [](float v, const Keyframe& k) { return v < k.time; });
-    int pos = static_cast<int>(p - keys);
+    // Upper bound without data-dependent branches: random times would
+    // mispredict nearly every step of a branching search.
+    int pos = 0;
+    for (int n = count; n > 0;)
+    {
+        const int half = n / 2;
+        const bool right = !(t < keys[pos + half].time);
+        pos = right ? pos + half + 1 : pos;
+        n = right ? n - half - 1 : half;
+    }
     lhs = pos - 1;
     rhs = std::min(pos, count - 1);
     // A time before the first key (reached only through rounding) uses the
@@ -105,16 +173,24 @@ float FindBezierParameter(float s, float w1, float p2)
     return 0.0f;
 }
 
-float WrapTime(const AnimationCurve& curve, float t)
+// Keys that all share one time leave no period to wrap by (the wrap would
+// divide by zero).  Outside a clamped end such a curve is its first key.
+template<class T>
+bool WrapsAZeroLengthPeriod(const AnimationCurveTpl<T>& curve, float t, float begin, float end)
+{
+    if (end - begin > 0.0f)
+        return false;
+    const int mode = t < begin ? curve.m_PreInfinity : curve.m_PostInfinity;
+    return mode != kCurveWrapClamp;
+}
+
+template<class T>
+float WrapTime(const AnimationCurveTpl<T>& curve, float t)
 {
     const float begin = curve.m_Curve[0].time;
     const float end = curve.m_Curve[curve.GetKeyCount() - 1].time;
     const float length = end - begin;
     const float x = t - begin;
-    // Keys that all share one time leave no period to wrap by (it would
-    // divide by zero): every time maps to that time.
-    if (!(length > 0.0f))
-        return begin;
     int mode;
     if (t < begin)
         mode = curve.m_PreInfinity;
@@ -129,40 +205,52 @@ float WrapTime(const AnimationCurve& curve, float t)
     return begin + (x - length * std::floor(x / length));
 }
 
-void FillCacheData(const Keyframe& lhs, const Keyframe& rhs, int index, float offset, AnimationCurve::Cache& cache)
+template<class T>
+void FillCacheData(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, int index, float offset, typename AnimationCurveTpl<T>::Cache& cache)
 {
     cache.index = index;
     cache.time = lhs.time + offset;
     cache.timeEnd = rhs.time + offset;
     const float dx = std::max(rhs.time - lhs.time, 0.0001f);
-    const float dy = rhs.value - lhs.value;
-    const float m1 = lhs.outSlope;
-    const float m2 = rhs.inSlope;
-    if (m1 == kInfinity || m2 == kInfinity)
-    {
-        cache.coeff[0] = cache.coeff[1] = cache.coeff[2] = 0.0f;
-        cache.coeff[3] = lhs.value;
-        return;
-    }
     const float dx2 = dx * dx;
-    cache.coeff[0] = (m1 * dx + m2 * dx - 2.0f * dy) / (dx2 * dx);
-    cache.coeff[1] = (3.0f * dy - 2.0f * m1 * dx - m2 * dx) / dx2;
-    cache.coeff[2] = m1;
-    cache.coeff[3] = lhs.value;
+    for (int k = 0; k < Comp<T>::kCount; ++k)
+    {
+        const float dy = Comp<T>::At(rhs.value, k) - Comp<T>::At(lhs.value, k);
+        const float m1 = Comp<T>::At(lhs.outSlope, k);
+        const float m2 = Comp<T>::At(rhs.inSlope, k);
+        Comp<T>::At(cache.coeff[0], k) = (m1 * dx + m2 * dx - 2.0f * dy) / (dx2 * dx);
+        Comp<T>::At(cache.coeff[1], k) = (3.0f * dy - 2.0f * m1 * dx - m2 * dx) / dx2;
+        Comp<T>::At(cache.coeff[2], k) = m1;
+        Comp<T>::At(cache.coeff[3], k) = Comp<T>::At(lhs.value, k);
+    }
+    bool stepped[4];
+    if (SteppedComponents(lhs, rhs, stepped))
+        for (int k = 0; k < Comp<T>::kCount; ++k)
+            if (stepped[k])
+            {
+                Comp<T>::At(cache.coeff[0], k) = Comp<T>::At(cache.coeff[1], k) = Comp<T>::At(cache.coeff[2], k) = 0.0f;
+                Comp<T>::At(cache.coeff[3], k) = Comp<T>::At(lhs.value, k);
+            }
 }
 
-void FillConstant(AnimationCurve::Cache& cache, float time, float timeEnd, float value)
+template<class T>
+void FillConstant(typename AnimationCurveTpl<T>::Cache& cache, float time, float timeEnd, const T& value)
 {
     cache.time = time;
     cache.timeEnd = timeEnd;
-    cache.coeff[0] = cache.coeff[1] = cache.coeff[2] = 0.0f;
+    cache.coeff[0] = cache.coeff[1] = cache.coeff[2] = Zero<T>();
     cache.coeff[3] = value;
 }
 
-float Polynomial(const AnimationCurve::Cache& cache, float t)
+template<class T>
+T Polynomial(const typename AnimationCurveTpl<T>::Cache& cache, float t)
 {
     const float d = t - cache.time;
-    return cache.coeff[3] + d * (cache.coeff[2] + d * (cache.coeff[1] + d * cache.coeff[0]));
+    T out;
+    for (int k = 0; k < Comp<T>::kCount; ++k)
+        Comp<T>::At(out, k) = Comp<T>::At(cache.coeff[3], k) +
+                              d * (Comp<T>::At(cache.coeff[2], k) + d * (Comp<T>::At(cache.coeff[1], k) + d * Comp<T>::At(cache.coeff[0], k)));
+    return out;
 }
 
 // Stored wrap code of a scripting wrap-mode number and back.
@@ -190,150 +278,285 @@ int WrapCodeToScripting(int code)
         default: return 8;
     }
 }
+
+template<class T>
+bool HasFiniteEnds(const AnimationCurveTpl<T>& curve)
+{
+    return std::isfinite(curve.m_Curve[0].time) && std::isfinite(curve.m_Curve[curve.GetKeyCount() - 1].time);
+}
 }  // namespace
 
-float HermiteInterpolate(float t, const Keyframe& lhs, const Keyframe& rhs)
+template<class T>
+T HermiteInterpolate(float t, const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs)
 {
     const float dx = rhs.time - lhs.time;
     if (dx == 0.0f)
         return lhs.value;
     const float s = (t - lhs.time) / dx;
-    const float m0 = dx * lhs.outSlope;
-    const float m1 = dx * rhs.inSlope;
     const float s2 = s * s;
     const float s3 = s2 * s;
-    return (2.0f * s3 - 3.0f * s2 + 1.0f) * lhs.value + (s3 - 2.0f * s2 + s) * m0 + (s3 - s2) * m1 + (3.0f * s2 - 2.0f * s3) * rhs.value;
+    T out;
+    for (int k = 0; k < Comp<T>::kCount; ++k)
+    {
+        const float m0 = dx * Comp<T>::At(lhs.outSlope, k);
+        const float m1 = dx * Comp<T>::At(rhs.inSlope, k);
+        Comp<T>::At(out, k) = (2.0f * s3 - 3.0f * s2 + 1.0f) * Comp<T>::At(lhs.value, k) + (s3 - 2.0f * s2 + s) * m0 + (s3 - s2) * m1 +
+                              (3.0f * s2 - 2.0f * s3) * Comp<T>::At(rhs.value, k);
+    }
+    return out;
 }
 
-float BezierInterpolate(float t, const Keyframe& lhs, const Keyframe& rhs)
+template<class T>
+T BezierInterpolate(float t, const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs)
 {
     const float dx = rhs.time - lhs.time;
     if (dx == 0.0f)
         return lhs.value;
     const float s = (t - lhs.time) / dx;
-    const float m0 = dx * lhs.outSlope;
-    const float m1 = dx * rhs.inSlope;
-    const float w1 = (lhs.weightedMode & kWeightedModeOut) != 0 ? lhs.outWeight : kDefaultKeyWeight;
-    const float w2 = (rhs.weightedMode & kWeightedModeIn) != 0 ? rhs.inWeight : kDefaultKeyWeight;
-    const float u = FindBezierParameter(s, w1, 1.0f - w2);
-    const float iu = 1.0f - u;
-    return iu * iu * iu * lhs.value + 3.0f * u * iu * iu * (lhs.value + m0 * w1) + 3.0f * u * u * iu * (rhs.value - m1 * w2) +
-           u * u * u * rhs.value;
+    T out;
+    for (int k = 0; k < Comp<T>::kCount; ++k)
+    {
+        const float m0 = dx * Comp<T>::At(lhs.outSlope, k);
+        const float m1 = dx * Comp<T>::At(rhs.inSlope, k);
+        const float w1 = (lhs.weightedMode & kWeightedModeOut) != 0 ? Comp<T>::At(lhs.outWeight, k) : kDefaultKeyWeight;
+        const float w2 = (rhs.weightedMode & kWeightedModeIn) != 0 ? Comp<T>::At(rhs.inWeight, k) : kDefaultKeyWeight;
+        const float u = FindBezierParameter(s, w1, 1.0f - w2);
+        const float iu = 1.0f - u;
+        const float lv = Comp<T>::At(lhs.value, k);
+        const float rv = Comp<T>::At(rhs.value, k);
+        Comp<T>::At(out, k) = iu * iu * iu * lv + 3.0f * u * iu * iu * (lv + m0 * w1) + 3.0f * u * u * iu * (rv - m1 * w2) + u * u * u * rv;
+    }
+    return out;
 }
 
-float EvaluateCurveWithoutCache(const AnimationCurve& curve, float t)
+template<class T>
+T AnimationCurveTpl<T>::EvaluateWithoutCache(float t) const
 {
-    const int count = curve.GetKeyCount();
+    const int count = GetKeyCount();
     if (count == 0)
-        return 0.0f;
+        return Zero<T>();
     if (count == 1)
-        return curve.m_Curve[0].value;
-    const float begin = curve.m_Curve[0].time;
-    const float end = curve.m_Curve[count - 1].time;
-    if (!std::isfinite(begin) || !std::isfinite(end))
-        return 0.0f;
-    const float wrapped = WrapTime(curve, t);
+        return m_Curve[0].value;
+    if (!HasFiniteEnds(*this))
+        return Zero<T>();
+    const float begin = m_Curve[0].time;
+    const float end = m_Curve[count - 1].time;
+    if ((t < begin || t > end) && WrapsAZeroLengthPeriod(*this, t, begin, end))
+        return m_Curve[0].value;
+    const float wrapped = WrapTime(*this, t);
     int lhs = 0;
     int rhs = 0;
-    FindIndex(curve, curve.m_Cache.index, wrapped, lhs, rhs);
-    const Keyframe& l = curve.m_Curve[lhs];
-    const Keyframe& r = curve.m_Curve[rhs];
-    float value = IsWeightedSegment(l, r) ? BezierInterpolate(wrapped, l, r) : HermiteInterpolate(wrapped, l, r);
-    if (IsStepped(l, r))
-        value = l.value;
+    FindIndex(*this, m_Cache.index, wrapped, lhs, rhs);
+    const Keyframe& l = m_Curve[lhs];
+    const Keyframe& r = m_Curve[rhs];
+    T value = IsWeightedSegment(l, r) ? BezierInterpolate(wrapped, l, r) : HermiteInterpolate(wrapped, l, r);
+    ApplySteppedRule(l, r, value);
     return value;
 }
 
-float EvaluateCurve(AnimationCurve& curve, float t, AnimationCurve::Cache* cache)
+template<class T>
+T AnimationCurveTpl<T>::Evaluate(float t, Cache* cache)
 {
-    const int count = curve.GetKeyCount();
+    const int count = GetKeyCount();
     if (count == 1)
-        return curve.m_Curve[0].value;
-    AnimationCurve::Cache& c = cache != nullptr ? *cache : curve.m_Cache;
+        return m_Curve[0].value;
+    Cache& c = cache != nullptr ? *cache : m_Cache;
     if (c.time <= t && t < c.timeEnd)
-        return Polynomial(c, t);
-    if (count == 0)
-        return 0.0f;
-    const float begin = curve.m_Curve[0].time;
-    const float end = curve.m_Curve[count - 1].time;
-    if (!std::isfinite(begin) || !std::isfinite(end))
-        return 0.0f;
+        return Polynomial<T>(c, t);
+    if (count == 0 || !HasFiniteEnds(*this))
+        return Zero<T>();
+    const float begin = m_Curve[0].time;
+    const float end = m_Curve[count - 1].time;
+    if (t >= end && WrapsAZeroLengthPeriod(*this, t, begin, end))
+        return m_Curve[0].value;
+    if (t < begin && WrapsAZeroLengthPeriod(*this, t, begin, end))
+        return m_Curve[0].value;
     float wrapped = t;
     float offset = 0.0f;
-    const bool repeatable = end - begin > 0.0f;
     if (t >= end)
     {
-        if (curve.m_PostInfinity == kCurveWrapRepeat && repeatable)
+        if (m_PostInfinity == kCurveWrapRepeat)
         {
             wrapped = begin + ((t - begin) - (end - begin) * std::floor((t - begin) / (end - begin)));
             wrapped = std::min(std::max(wrapped, begin), end);
             offset = t - wrapped;
         }
-        else if (curve.m_PostInfinity == kCurveWrapClamp || curve.m_PostInfinity == kCurveWrapRepeat)
+        else if (m_PostInfinity == kCurveWrapClamp)
         {
-            FillConstant(c, end, kInfinity, curve.m_Curve[count - 1].value);
-            return Polynomial(c, t);
+            FillConstant<T>(c, end, kInfinity, m_Curve[count - 1].value);
+            return Polynomial<T>(c, t);
         }
         else
-            return EvaluateCurveWithoutCache(curve, t);
+            return EvaluateWithoutCache(t);
     }
     else if (t < begin)
     {
-        if (curve.m_PreInfinity == kCurveWrapRepeat && repeatable)
+        if (m_PreInfinity == kCurveWrapRepeat)
         {
             wrapped = begin + ((t - begin) - (end - begin) * std::floor((t - begin) / (end - begin)));
             offset = t - wrapped;
         }
-        else if (curve.m_PreInfinity == kCurveWrapClamp || curve.m_PreInfinity == kCurveWrapRepeat)
+        else if (m_PreInfinity == kCurveWrapClamp)
         {
-            FillConstant(c, t - 1000.0f, begin, curve.m_Curve[0].value);
-            return Polynomial(c, t);
+            FillConstant<T>(c, t - 1000.0f, begin, m_Curve[0].value);
+            return Polynomial<T>(c, t);
         }
         else
-            return EvaluateCurveWithoutCache(curve, t);
+            return EvaluateWithoutCache(t);
     }
     int lhs = 0;
     int rhs = 0;
-    FindIndex(curve, c.index, wrapped, lhs, rhs);
-    const Keyframe& l = curve.m_Curve[lhs];
-    const Keyframe& r = curve.m_Curve[rhs];
+    FindIndex(*this, c.index, wrapped, lhs, rhs);
+    const Keyframe& l = m_Curve[lhs];
+    const Keyframe& r = m_Curve[rhs];
     if (IsWeightedSegment(l, r))
-        return EvaluateCurveWithoutCache(curve, t);
+        return EvaluateWithoutCache(t);
     FillCacheData(l, r, lhs, offset, c);
-    return Polynomial(c, t);
+    return Polynomial<T>(c, t);
 }
 
-int AddCurveKey(AnimationCurve& curve, const Keyframe& key)
+template<class T>
+T AnimationCurveTpl<T>::EvaluateClamp(float t, Cache* cache)
 {
-    curve.InvalidateCache();
-    Keyframe* first = curve.m_Curve.begin();
-    Keyframe* last = curve.m_Curve.end();
+    const int count = GetKeyCount();
+    // Callers evaluate only curves with keys; an empty one gives the zero
+    // value rather than reading past the array.
+    if (count == 0)
+        return Zero<T>();
+    if (count == 1)
+        return m_Curve[0].value;
+    Cache& c = cache != nullptr ? *cache : m_ClampCache;
+    if (c.time <= t && t < c.timeEnd)
+        return Polynomial<T>(c, t);
+    const float begin = m_Curve[0].time;
+    const float end = m_Curve[count - 1].time;
+    if (t > end)
+        FillConstant<T>(c, end, kInfinity, m_Curve[count - 1].value);
+    else if (t < begin)
+        FillConstant<T>(c, t - 1000.0f, begin, m_Curve[0].value);
+    else
+    {
+        int lhs = 0;
+        int rhs = 0;
+        FindIndex(*this, c.index, t, lhs, rhs);
+        const Keyframe& l = m_Curve[lhs];
+        const Keyframe& r = m_Curve[rhs];
+        if (IsWeightedSegment(l, r))
+            return EvaluateWithoutCache(t);
+        FillCacheData(l, r, lhs, 0.0f, c);
+    }
+    return Polynomial<T>(c, t);
+}
+
+template<class T>
+std::pair<float, float> AnimationCurveTpl<T>::GetRange() const
+{
+    if (m_Curve.empty())
+        return std::make_pair(kInfinity, -kInfinity);
+    return std::make_pair(m_Curve[0].time, m_Curve[m_Curve.size() - 1].time);
+}
+
+template<class T>
+int AnimationCurveTpl<T>::AddKey(const Keyframe& key)
+{
+    InvalidateCache();
+    Keyframe* first = m_Curve.begin();
+    Keyframe* last = m_Curve.end();
     Keyframe* at = std::lower_bound(first, last, key.time, [](const Keyframe& k, float v) { return k.time < v; });
     if (at != last && at->time == key.time)
         return -1;
     const size_t index = static_cast<size_t>(at - first);
-    curve.m_Curve.push_back(key);
-    std::rotate(curve.m_Curve.begin() + index, curve.m_Curve.end() - 1, curve.m_Curve.end());
+    m_Curve.push_back(key);
+    std::rotate(m_Curve.begin() + index, m_Curve.end() - 1, m_Curve.end());
     return static_cast<int>(index);
 }
 
-void RemoveCurveKey(AnimationCurve& curve, int index)
+template<class T>
+void AnimationCurveTpl<T>::RemoveKey(int index)
 {
-    curve.InvalidateCache();
-    curve.m_Curve.erase(curve.m_Curve.begin() + index);
+    if (index < 0 || index >= GetKeyCount())
+        return;
+    InvalidateCache();
+    m_Curve.erase(m_Curve.begin() + index);
 }
 
-void SetCurvePreInfinity(AnimationCurve& curve, int wrapMode)
+template<class T>
+void AnimationCurveTpl<T>::RemoveKeys(int first, int last)
 {
-    curve.m_PreInfinity = WrapCodeFromScripting(wrapMode);
-    curve.InvalidateCache();
+    InvalidateCache();
+    first = std::max(first, 0);
+    last = std::min(last, GetKeyCount());
+    if (first >= last)
+        return;
+    m_Curve.erase(m_Curve.begin() + first, m_Curve.begin() + last);
 }
 
-void SetCurvePostInfinity(AnimationCurve& curve, int wrapMode)
+template<class T>
+void AnimationCurveTpl<T>::ScaleTime(float factor)
 {
-    curve.m_PostInfinity = WrapCodeFromScripting(wrapMode);
-    curve.InvalidateCache();
+    for (Keyframe& k : m_Curve)
+    {
+        k.time *= factor;
+        for (int c = 0; c < Comp<T>::kCount; ++c)
+        {
+            Comp<T>::At(k.inSlope, c) /= factor;
+            Comp<T>::At(k.outSlope, c) /= factor;
+        }
+    }
+    InvalidateCache();
 }
 
-int GetCurvePreInfinity(const AnimationCurve& curve) { return WrapCodeToScripting(curve.m_PreInfinity); }
-int GetCurvePostInfinity(const AnimationCurve& curve) { return WrapCodeToScripting(curve.m_PostInfinity); }
+template<class T>
+void AnimationCurveTpl<T>::SetPreInfinity(int wrapMode)
+{
+    m_PreInfinity = WrapCodeFromScripting(wrapMode);
+    InvalidateCache();
+}
+
+template<class T>
+void AnimationCurveTpl<T>::SetPostInfinity(int wrapMode)
+{
+    m_PostInfinity = WrapCodeFromScripting(wrapMode);
+    InvalidateCache();
+}
+
+template<class T>
+int AnimationCurveTpl<T>::GetPreInfinity() const
+{
+    return WrapCodeToScripting(m_PreInfinity);
+}
+
+template<class T>
+int AnimationCurveTpl<T>::GetPostInfinity() const
+{
+    return WrapCodeToScripting(m_PostInfinity);
+}
+
+#define INSTANTIATE_CURVE_EVALUATION(T)                                                          \
+    template T HermiteInterpolate<T>(float, const KeyframeTpl<T>&, const KeyframeTpl<T>&);       \
+    template T BezierInterpolate<T>(float, const KeyframeTpl<T>&, const KeyframeTpl<T>&);        \
+    template T AnimationCurveTpl<T>::EvaluateWithoutCache(float) const;                          \
+    template T AnimationCurveTpl<T>::Evaluate(float, Cache*);                                    \
+    template T AnimationCurveTpl<T>::EvaluateClamp(float, Cache*);                               \
+    template std::pair<float, float> AnimationCurveTpl<T>::GetRange() const;                     \
+    template int AnimationCurveTpl<T>::AddKey(const Keyframe&);                                  \
+    template void AnimationCurveTpl<T>::RemoveKey(int);                                          \
+    template void AnimationCurveTpl<T>::RemoveKeys(int, int);                                    \
+    template void AnimationCurveTpl<T>::ScaleTime(float);                                        \
+    template void AnimationCurveTpl<T>::SetPreInfinity(int);                                     \
+    template void AnimationCurveTpl<T>::SetPostInfinity(int);                                    \
+    template int AnimationCurveTpl<T>::GetPreInfinity() const;                                   \
+    template int AnimationCurveTpl<T>::GetPostInfinity() const;
+INSTANTIATE_CURVE_EVALUATION(float)
+INSTANTIATE_CURVE_EVALUATION(Vector3f)
+INSTANTIATE_CURVE_EVALUATION(Quaternionf)
+#undef INSTANTIATE_CURVE_EVALUATION
+
+float EvaluateCurve(AnimationCurve& curve, float t, AnimationCurve::Cache* cache) { return curve.Evaluate(t, cache); }
+float EvaluateCurveWithoutCache(const AnimationCurve& curve, float t) { return curve.EvaluateWithoutCache(t); }
+int AddCurveKey(AnimationCurve& curve, const Keyframe& key) { return curve.AddKey(key); }
+void RemoveCurveKey(AnimationCurve& curve, int index) { curve.RemoveKey(index); }
+void SetCurvePreInfinity(AnimationCurve& curve, int wrapMode) { curve.SetPreInfinity(wrapMode); }
+void SetCurvePostInfinity(AnimationCurve& curve, int wrapMode) { curve.SetPostInfinity(wrapMode); }
+int GetCurvePreInfinity(const AnimationCurve& curve) { return curve.GetPreInfinity(); }
+int GetCurvePostInfinity(const AnimationCurve& curve) { return curve.GetPostInfinity(); }

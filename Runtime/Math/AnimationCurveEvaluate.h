@@ -1,4 +1,5 @@
-// Evaluation and key editing of float curves: the cached evaluation through
+// Evaluation and key editing of curves (the members of AnimationCurveTpl
+// and the float helpers the scripting bindings call): the cached evaluation through
 // a one-segment record, the uncached form for weighted segments and the
 // non-repeating wrap modes, Hermite and Bezier segments.
 #pragma once
@@ -30,6 +31,8 @@ void SetCurvePostInfinity(AnimationCurve& curve, int wrapMode);
 int GetCurvePreInfinity(const AnimationCurve& curve);
 int GetCurvePostInfinity(const AnimationCurve& curve);
 
-// Segment forms, exposed for tests.
-float HermiteInterpolate(float t, const Keyframe& lhs, const Keyframe& rhs);
-float BezierInterpolate(float t, const Keyframe& lhs, const Keyframe& rhs);
+// Segment forms, exposed for tests; instantiated for the three value types.
+template<class T>
+T HermiteInterpolate(float t, const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs);
+template<class T>
+T BezierInterpolate(float t, const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs);

@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 enum WeightedMode
@@ -51,6 +53,20 @@ struct KeyframeTpl
     {
         time = t;
         value = v;
+    }
+
+    static const char* GetTypeString() { return "Keyframe"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(3);
+        transfer.Transfer(time, "time");
+        transfer.Transfer(value, "value");
+        transfer.Transfer(inSlope, "inSlope");
+        transfer.Transfer(outSlope, "outSlope");
+        transfer.Transfer(weightedMode, "weightedMode");
+        transfer.Transfer(inWeight, "inWeight");
+        transfer.Transfer(outWeight, "outWeight");
     }
 };
 
@@ -103,6 +119,42 @@ struct AnimationCurveTpl
     void Sort();
     // Keys (every field), wrap modes and rotation order.
     bool operator==(const AnimationCurveTpl& o) const;
+
+    // Evaluation and editing, defined with the evaluation code.  Evaluate
+    // applies the wrap modes through the given record (the curve's own cache
+    // when null); EvaluateClamp clamps both ends and needs at least one key.
+    T Evaluate(float t, Cache* cache = nullptr);
+    T EvaluateClamp(float t, Cache* cache = nullptr);
+    T EvaluateWithoutCache(float t) const;
+    // (first key time, last key time); (+inf, -inf) without keys.
+    std::pair<float, float> GetRange() const;
+    // Inserts in time order; -1 (nothing inserted) when a key with exactly
+    // that time exists.  Both caches are invalidated either way.
+    int AddKey(const Keyframe& key);
+    // Index must be in [0, count).
+    void RemoveKey(int index);
+    // Removes the keys at positions [first, last).
+    void RemoveKeys(int first, int last);
+    // Stretches the curve along time: times multiplied, slopes divided.
+    void ScaleTime(float factor);
+    // Wrap modes as the scripting API numbers them.
+    void SetPreInfinity(int wrapMode);
+    void SetPostInfinity(int wrapMode);
+    int GetPreInfinity() const;
+    int GetPostInfinity() const;
+
+    static const char* GetTypeString() { return "AnimationCurve"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_Curve, "m_Curve", kAlignBytesFlag);
+        transfer.Transfer(m_PreInfinity, "m_PreInfinity");
+        transfer.Transfer(m_PostInfinity, "m_PostInfinity");
+        transfer.Transfer(m_RotationOrder, "m_RotationOrder");
+        if (transfer.IsReading())
+            InvalidateCache();
+    }
 
     // Scripting-side life cycle of float curves.
     static AnimationCurveTpl* Create(const Keyframe* keys, size_t count);

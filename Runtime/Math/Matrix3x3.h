@@ -26,6 +26,35 @@ struct Matrix3x3f
         m_Data[c * 3 + 1] = v.y;
         m_Data[c * 3 + 2] = v.z;
     }
+    Matrix3x3f() = default;
+    // The upper-left 3x3 of a column-major 4x4 matrix.
+    explicit Matrix3x3f(const float* m4x4)
+    {
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r)
+                m_Data[c * 3 + r] = m4x4[c * 4 + r];
+    }
+    // Column c multiplied by v[c].
+    Matrix3x3f& Scale(const Vector3f& v)
+    {
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r)
+                m_Data[c * 3 + r] *= v[c];
+        return *this;
+    }
+    float GetDeterminant() const
+    {
+        return Get(0, 0) * Get(1, 1) * Get(2, 2) + Get(0, 1) * Get(1, 2) * Get(2, 0) + Get(0, 2) * Get(1, 0) * Get(2, 1) -
+               Get(2, 0) * Get(1, 1) * Get(0, 2) - Get(2, 2) * Get(0, 1) * Get(1, 0) - Get(0, 0) * Get(1, 2) * Get(2, 1);
+    }
+    // False (matrix unchanged) when singular.
+    bool Invert();
+    bool InvertTranspose();
+    Matrix3x3f& Transpose();
+    // this = this * o.
+    Matrix3x3f& operator*=(const Matrix3x3f& o);
+    // Rotation by angle (radians) about a unit axis.
+    Matrix3x3f& SetAxisAngle(const Vector3f& axis, float angle);
     Vector3f MultiplyVector3(const Vector3f& v) const
     {
         return Vector3f(Get(0, 0) * v.x + Get(0, 1) * v.y + Get(0, 2) * v.z,

@@ -1,5 +1,6 @@
 #include "Runtime/Math/Rotations.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/Math/VectorOps.h"
@@ -265,4 +266,215 @@ void AxisAngleToMatrix(const Vector3f& axis, float angle, Matrix3x3f& m)
     m.Get(2, 0) = t * x * z - s * y;
     m.Get(2, 1) = t * y * z + s * x;
     m.Get(2, 2) = t * z * z + c;
+}
+
+Vector3f QuatToEuler(const Quaternionf& q, int order)
+{
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    const float xx = x * x, yy = y * y, zz = z * z, ww = w * w;
+    // Per order: the middle angle's sine as (product without w, product with
+    // w, sign of the first), the first and last angles as atan2 of a numerator
+    // (two products, sign of the first) over a denominator of squares.
+    struct Terms
+    {
+        float sa, sb, ss;       // s = 2 (ss * sa + sb)
+        float fa, fb, fs, fd;   // first = atan2(2 (fs * fa + fb), fd)
+        float la, lb, ls, ld;   // last = atan2(2 (ls * la + lb), ld)
+    };
+    Terms t;
+    int first, middle, last;
+    switch (order)
+    {
+        case kRotationOrderXYZ:
+            t = {z * x, y * w, -1, y * z, x * w, 1, ww - xx - yy + zz, x * y, z * w, 1, ww + xx - yy - zz};
+            first = 0, middle = 1, last = 2;
+            break;
+        case kRotationOrderXZY:
+            t = {x * y, z * w, 1, y * z, x * w, -1, ww - xx + yy - zz, z * x, y * w, -1, ww + xx - yy - zz};
+            first = 0, middle = 2, last = 1;
+            break;
+        case kRotationOrderYZX:
+            t = {x * y, z * w, -1, z * x, y * w, 1, ww + xx - yy - zz, y * z, x * w, 1, ww - xx + yy - zz};
+            first = 1, middle = 2, last = 0;
+            break;
+        case kRotationOrderYXZ:
+            t = {y * z, x * w, 1, z * x, y * w, -1, ww - xx - yy + zz, x * y, z * w, -1, ww - xx + yy - zz};
+            first = 1, middle = 0, last = 2;
+            break;
+        case kRotationOrderZXY:
+            t = {y * z, x * w, -1, x * y, z * w, 1, ww - xx + yy - zz, z * x, y * w, 1, ww - xx - yy + zz};
+            first = 2, middle = 0, last = 1;
+            break;
+        case kRotationOrderZYX:
+            t = {z * x, y * w, 1, x * y, z * w, -1, ww + xx - yy - zz, y * z, x * w, -1, ww - xx - yy + zz};
+            first = 2, middle = 1, last = 0;
+            break;
+        default:
+            return Vector3f(0.0f, 0.0f, 0.0f);
+    }
+    float angles[3];
+    const float s = 2.0f * (t.ss * t.sa + t.sb);
+    if (s * s < 0.99999595f)
+    {
+        angles[middle] = std::asin(s);
+        angles[first] = std::atan2(2.0f * (t.fs * t.fa + t.fb), t.fd);
+        angles[last] = std::atan2(2.0f * (t.ls * t.la + t.lb), t.ld);
+    }
+    else
+    {
+        // The first and last axes line up: the first takes the rotation of
+        // both, from the products of the middle sine (a, b) and of the last
+        // axis's numerator (c, d), each taken positive.
+        const float a = 2.0f * t.sa, b = 2.0f * t.sb, c = 2.0f * t.la, d = 2.0f * t.lb;
+        angles[middle] = std::asin(std::min(std::max(s, -1.0f), 1.0f));
+        angles[last] = 0.0f;
+        angles[first] = std::atan2(2.0f * (a * d + b * c), b * b + d * d - a * a - c * c);
+    }
+    return Vector3f(angles[0], angles[1], angles[2]);
+}
+
+namespace
+{
+// Symmetric 3x3 as row-major [r][c].
+typedef float Mat3[3][3];
+
+void JacobiRotate(Mat3& s, Mat3& v, int p, int q)
+{
+    if (s[p][q] == 0.0f)
+        return;
+    const float theta = 0.5f * std::atan2(2.0f * s[p][q], s[q][q] - s[p][p]);
+    const float c = std::cos(theta), sn = std::sin(theta);
+    // s = J^T s J, v = v J with J the rotation of the (p, q) plane.
+    for (int k = 0; k < 3; ++k)
+    {
+        const float kp = s[k][p], kq = s[k][q];
+        s[k][p] = c * kp - sn * kq;
+        s[k][q] = sn * kp + c * kq;
+    }
+    for (int k = 0; k < 3; ++k)
+    {
+        const float pk = s[p][k], qk = s[q][k];
+        s[p][k] = c * pk - sn * qk;
+        s[q][k] = sn * pk + c * qk;
+    }
+    s[p][q] = s[q][p] = 0.0f;
+    for (int k = 0; k < 3; ++k)
+    {
+        const float kp = v[k][p], kq = v[k][q];
+        v[k][p] = c * kp - sn * kq;
+        v[k][q] = sn * kp + c * kq;
+    }
+}
+
+// Rows p and q of b rotated so that b[q][col] becomes 0; u accumulates the
+// transposed rotations so that u * b stays the original product.
+void GivensQR(Mat3& b, Mat3& u, int p, int q, int col)
+{
+    const float x = b[p][col], y = b[q][col];
+    const float rho = std::sqrt(x * x + y * y);
+    if (rho <= 1e-15f)
+        return;
+    const float c = x / rho, sn = y / rho;
+    for (int k = 0; k < 3; ++k)
+    {
+        const float pk = b[p][k], qk = b[q][k];
+        b[p][k] = c * pk + sn * qk;
+        b[q][k] = -sn * pk + c * qk;
+    }
+    for (int k = 0; k < 3; ++k)
+    {
+        const float kp = u[k][p], kq = u[k][q];
+        u[k][p] = c * kp + sn * kq;
+        u[k][q] = -sn * kp + c * kq;
+    }
+}
+}  // namespace
+
+void PseudoInverse3x3(const Vector3f in[3], Vector3f out[3])
+{
+    Mat3 m;
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            m[r][c] = in[c][r];
+    // Eigen-analysis of m^T m by cyclic Jacobi sweeps gives V.
+    Mat3 s, v = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            s[r][c] = m[0][r] * m[0][c] + m[1][r] * m[1][c] + m[2][r] * m[2][c];
+    for (int sweep = 0; sweep < 5; ++sweep)
+    {
+        JacobiRotate(s, v, 0, 1);
+        JacobiRotate(s, v, 1, 2);
+        JacobiRotate(s, v, 0, 2);
+    }
+    // Columns of V by decreasing eigenvalue.
+    int order[3] = {0, 1, 2};
+    std::sort(order, order + 3, [&](int a, int b) { return s[a][a] > s[b][b]; });
+    Mat3 vs;
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            vs[r][c] = v[r][order[c]];
+    // m V = U R by Givens QR; R's diagonal holds the singular values, found
+    // from m itself rather than from the squared (less precise) eigenvalues.
+    Mat3 b, u = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            b[r][c] = m[r][0] * vs[0][c] + m[r][1] * vs[1][c] + m[r][2] * vs[2][c];
+    GivensQR(b, u, 0, 1, 0);
+    GivensQR(b, u, 0, 2, 0);
+    GivensQR(b, u, 1, 2, 1);
+    float rinv[3];
+    for (int i = 0; i < 3; ++i)
+        rinv[i] = std::fabs(b[i][i]) < 1e-6f ? 0.0f : 1.0f / b[i][i];
+    // pinv = V diag(1 / sigma) U^T.
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+        {
+            float sum = 0.0f;
+            for (int i = 0; i < 3; ++i)
+                sum += vs[r][i] * rinv[i] * u[c][i];
+            out[c][r] = sum;
+        }
+}
+
+bool Matrix3x3f::Invert()
+{
+    float m4[16] = {m_Data[0], m_Data[1], m_Data[2], 0, m_Data[3], m_Data[4], m_Data[5], 0, m_Data[6], m_Data[7], m_Data[8], 0, 0, 0, 0, 1};
+    float inv[16];
+    if (!InvertMatrix4x4Full(m4, inv))
+        return false;
+    *this = Matrix3x3f(inv);
+    return true;
+}
+
+bool Matrix3x3f::InvertTranspose()
+{
+    if (!Invert())
+        return false;
+    Transpose();
+    return true;
+}
+
+Matrix3x3f& Matrix3x3f::Transpose()
+{
+    std::swap(Get(0, 1), Get(1, 0));
+    std::swap(Get(0, 2), Get(2, 0));
+    std::swap(Get(1, 2), Get(2, 1));
+    return *this;
+}
+
+Matrix3x3f& Matrix3x3f::operator*=(const Matrix3x3f& o)
+{
+    Matrix3x3f r;
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            r.Get(row, col) = Get(row, 0) * o.Get(0, col) + Get(row, 1) * o.Get(1, col) + Get(row, 2) * o.Get(2, col);
+    *this = r;
+    return *this;
+}
+
+Matrix3x3f& Matrix3x3f::SetAxisAngle(const Vector3f& axis, float angle)
+{
+    AxisAngleToMatrix(axis, angle, *this);
+    return *this;
 }

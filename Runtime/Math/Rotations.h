@@ -24,6 +24,17 @@ Quaternionf EulerToQuaternion(const Vector3f& eulerRadians, int order);
 // outside 0..5.  In gimbal lock the first-applied angle is 0.
 Vector3f QuaternionToEuler(const Quaternionf& q, int order);
 
+// Euler angles (x, y, z in radians) of a unit quaternion for an order 0..5,
+// read straight from the quaternion's products; (0, 0, 0) for any other
+// order.  In gimbal lock the last axis's angle is 0 and the first axis takes
+// the whole remaining rotation.
+Vector3f QuatToEuler(const Quaternionf& q, int order);
+
+// Pseudo-inverse of the matrix of three columns through its singular value
+// decomposition; singular values below 1e-6 count as zero.  Meant for
+// nearly singular matrices: invertible ones are cheaper inverted directly.
+void PseudoInverse3x3(const Vector3f in[3], Vector3f out[3]);
+
 void QuaternionToMatrix(const Quaternionf& q, Matrix3x3f& m);
 void QuaternionToMatrix(const Quaternionf& q, Matrix4x4f& m);
 void MatrixToQuaternion(const Matrix3x3f& m, Quaternionf& q);

@@ -8,6 +8,7 @@
 #include "Runtime/Export/BindingFrame.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/PerlinNoise.h"
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Math/VectorOps.h"
 #include "Runtime/Misc/Crc32.h"
@@ -239,6 +240,11 @@ void PropertyNameFromString_Injected(ScriptingStringPtr name, int32_t* out)
     *out = static_cast<int32_t>(StringCrc32(ScriptingStringChars(name), static_cast<size_t>(ScriptingStringLength(name))));
 }
 
+float Mathf_PerlinNoise(float x, float y)
+{
+    return PerlinNoise::Noise(x, y);
+}
+
 }  // namespace
 
 uint32_t* GetScriptingRandom()
@@ -269,6 +275,7 @@ uint32_t ScriptingRandomNext(uint32_t* s)
     return s[3];
 }
 
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Mathf::PerlinNoise", Mathf_PerlinNoise)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Quaternion::FromToRotation_Injected", FromToRotation_Injected)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Quaternion::Inverse_Injected", Inverse_Injected)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Quaternion::Slerp_Injected", QuaternionSlerp_Injected)

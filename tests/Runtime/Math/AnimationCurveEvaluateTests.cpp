@@ -164,11 +164,12 @@ TEST(AnimationCurveEvaluate, KeysSharingOneTimeDoNotWrapIntoNaN)
         c.m_PreInfinity = mode;
         c.m_PostInfinity = mode;
         c.InvalidateCache();
-        // One of the keys' values, never the NaN of a zero-length period.
-        for (float t : {4.0f, -4.0f})
+        // The first key's value, never the NaN of a zero-length period.
+        for (float t : {4.0f, 1.0f, -4.0f})
         {
-            float v = EvaluateCurve(c, t);
-            EXPECT_TRUE(v == 3.0f || v == 5.0f) << mode << " " << t << " " << v;
+            c.InvalidateCache();
+            EXPECT_EQ(EvaluateCurve(c, t), 3.0f) << mode << " " << t;
+            EXPECT_EQ(EvaluateCurveWithoutCache(c, t), 3.0f) << mode << " " << t;
         }
     }
 }

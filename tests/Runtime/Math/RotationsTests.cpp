@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Geometry>
+#include <Eigen/LU>
+#include <Eigen/SVD>
+#include <cstring>
 #include <cmath>
 
+#include "Runtime/Graphics/HalfFloat.h"
 #include "Runtime/Math/Rotations.h"
 #include "tests/Runtime/Math/MathTestSupport.h"
 
@@ -288,4 +292,202 @@ TEST(Rotations, DegenerateInputsPropagateLikeReference)
         const Vector3f e = QuaternionToEuler(Quaternionf(0, 0, 0, 0), order);
         EXPECT_TRUE(std::isfinite(e.x) && std::isfinite(e.y) && std::isfinite(e.z)) << order;
     }
+}
+
+namespace
+{
+Eigen::Matrix3f ToEigen(const Vector3f cols[3])
+{
+    Eigen::Matrix3f m;
+    for (int c = 0; c < 3; ++c)
+        m.col(c) = Eigen::Vector3f(cols[c].x, cols[c].y, cols[c].z);
+    return m;
+}
+
+Eigen::Matrix3f EigenPseudoInverse(const Eigen::Matrix3f& m, float threshold)
+{
+    Eigen::JacobiSVD<Eigen::Matrix3f> svd(m, Eigen::ComputeFullU | Eigen::ComputeFullV);
+    Eigen::Vector3f inv = svd.singularValues();
+    for (int i = 0; i < 3; ++i)
+        inv[i] = inv[i] < threshold ? 0.0f : 1.0f / inv[i];
+    return svd.matrixV() * inv.asDiagonal() * svd.matrixU().transpose();
+}
+
+Eigen::Matrix3f PseudoInverse(const Eigen::Matrix3f& m)
+{
+    Vector3f in[3], out[3];
+    for (int c = 0; c < 3; ++c)
+        in[c] = Vector3f(m(0, c), m(1, c), m(2, c));
+    PseudoInverse3x3(in, out);
+    return ToEigen(out);
+}
+}  // namespace
+
+TEST(Rotations, QuatToEulerRecomposesEveryOrder)
+{
+    const uint32_t seed = math_test::TestSeed();
+    SCOPED_TRACE(math_test::SeedTrace(seed));
+    Random rnd(seed);
+    for (int order = 0; order < 6; ++order)
+    {
+        EXPECT_EQ(QuatToEuler(Quaternionf(0, 0, 0, 1), order), Vector3f(0, 0, 0)) << order;
+        for (int i = 0; i < 500; ++i)
+        {
+            const Quaternionf q = RandomRotation(rnd);
+            const Vector3f e = QuatToEuler(q, order);
+            EXPECT_LT(QuaternionDistance(q, EigenEuler(e, order)), 2e-5f) << order << " " << i;
+        }
+    }
+    EXPECT_EQ(QuatToEuler(Quaternionf(0.5f, 0.5f, 0.5f, 0.5f), 6), Vector3f(0, 0, 0));
+}
+
+TEST(Rotations, QuatToEulerGimbalLockPutsTheRestIntoTheFirstAxis)
+{
+    for (int order = 0; order < 6; ++order)
+        for (float middle : {1.5707964f, -1.5707964f})
+            for (float other : {0.0f, 0.4f, -1.1f, 2.9f})
+            {
+                // Middle angle at a quarter turn with rotation on both outer axes.
+                Vector3f e(0, 0, 0);
+                e[kMiddleAxis[order]] = middle;
+                e[kFirstAxis[order]] = other;
+                e[3 - kMiddleAxis[order] - kFirstAxis[order]] = 0.3f;
+                const Eigen::Quaternionf ref = EigenEuler(e, order);
+                const Quaternionf q(ref.x(), ref.y(), ref.z(), ref.w());
+                const Vector3f got = QuatToEuler(q, order);
+                EXPECT_EQ(got[3 - kMiddleAxis[order] - kFirstAxis[order]], 0.0f) << order;
+                EXPECT_NEAR(std::fabs(got[kMiddleAxis[order]]), 1.5707964f, 2e-3f) << order;
+                EXPECT_LT(RotationDistance(EigenEuler(got, order), ref), 2e-3f) << order << " " << middle << " " << other;
+            }
+}
+
+TEST(Rotations, PseudoInverseMatchesReference)
+{
+    const uint32_t seed = math_test::TestSeed();
+    SCOPED_TRACE(math_test::SeedTrace(seed));
+    Random rnd(seed);
+    for (int i = 0; i < 300; ++i)
+    {
+        Eigen::Matrix3f m;
+        for (int k = 0; k < 9; ++k)
+            m(k % 3, k / 3) = rnd.Uniform(-2, 2);
+        if (i % 3 == 1)
+            m.col(2) = 0.5f * m.col(0) - 2.0f * m.col(1);  // rank 2
+        if (i % 3 == 2)
+            m = m.col(0) * Eigen::RowVector3f(1.0f, -3.0f, 0.25f);  // rank 1
+        const Eigen::Matrix3f ref = EigenPseudoInverse(m, 1e-4f);
+        const Eigen::Matrix3f got = PseudoInverse(m);
+        const float scale = std::max(1.0f, ref.cwiseAbs().maxCoeff());
+        // A rank-deficient matrix's computed null singular value is rounding
+        // noise far below the engine's threshold only up to float precision.
+        if (i % 3 == 0 && std::fabs(m.determinant()) > 0.05f)
+        {
+            EXPECT_LT((got - m.inverse()).cwiseAbs().maxCoeff() / scale, 1e-3f) << i << "\n" << m;
+        }
+        else if (i % 3 != 0)
+        {
+            EXPECT_LT((got * m * got - got).cwiseAbs().maxCoeff() / scale, 1e-3f) << i << "\n" << m;
+            EXPECT_LT((got - ref).cwiseAbs().maxCoeff() / scale, 1e-2f) << i << "\n" << m;
+        }
+    }
+}
+
+TEST(Rotations, PseudoInverseThreshold)
+{
+    const Eigen::Matrix3f d = PseudoInverse(Eigen::Vector3f(2, 3, 0).asDiagonal());
+    EXPECT_TRUE(d.isApprox(Eigen::Matrix3f(Eigen::Vector3f(0.5f, 1.0f / 3.0f, 0.0f).asDiagonal()), 1e-6f)) << d;
+    // Rotated so that the small singular value is not simply on the diagonal.
+    const Eigen::Matrix3f r = Eigen::AngleAxisf(0.7f, Eigen::Vector3f(1, 2, 3).normalized()).toRotationMatrix();
+    for (float small : {1e-7f, 1e-6f})
+    {
+        const Eigen::Matrix3f diag = Eigen::Vector3f(1, 2, small).asDiagonal();
+        const Eigen::Matrix3f plain = PseudoInverse(diag);
+        EXPECT_EQ(plain(2, 2), small < 1e-6f ? 0.0f : 1.0f / small) << small;
+        const Eigen::Matrix3f got = PseudoInverse(r * Eigen::Matrix3f(Eigen::Vector3f(1, 2, 0).asDiagonal()) * r.transpose());
+        EXPECT_LT((got - r * Eigen::Matrix3f(Eigen::Vector3f(1, 0.5f, 0).asDiagonal()) * r.transpose()).cwiseAbs().maxCoeff(), 1e-4f);
+    }
+    EXPECT_TRUE(PseudoInverse(Eigen::Matrix3f::Zero()).isZero());
+}
+
+TEST(Rotations, Matrix3x3Helpers)
+{
+    const uint32_t seed = math_test::TestSeed();
+    SCOPED_TRACE(math_test::SeedTrace(seed));
+    Random rnd(seed);
+    Matrix3x3f a, b;
+    Eigen::Matrix3f ea, eb;
+    for (int k = 0; k < 9; ++k)
+    {
+        ea(k % 3, k / 3) = a[k] = rnd.Uniform(-2, 2);
+        eb(k % 3, k / 3) = b[k] = rnd.Uniform(-2, 2);
+    }
+    EXPECT_NEAR(a.GetDeterminant(), ea.determinant(), 1e-4f);
+    Matrix3x3f p = a;
+    p *= b;
+    const Eigen::Matrix3f ep = ea * eb;
+    for (int k = 0; k < 9; ++k)
+        EXPECT_NEAR(p[k], ep(k % 3, k / 3), 1e-5f);
+    Matrix3x3f inv = a;
+    ASSERT_TRUE(inv.Invert());
+    Matrix3x3f it = a;
+    ASSERT_TRUE(it.InvertTranspose());
+    const Eigen::Matrix3f einv = ea.inverse();
+    for (int k = 0; k < 9; ++k)
+    {
+        EXPECT_NEAR(inv[k], einv(k % 3, k / 3), 1e-3f);
+        EXPECT_NEAR(it[k], einv(k / 3, k % 3), 1e-3f);
+    }
+    Matrix3x3f singular = a;
+    singular.SetColumn(2, Vector3f(0, 0, 0));
+    const Matrix3x3f before = singular;
+    EXPECT_FALSE(singular.Invert());
+    EXPECT_EQ(std::memcmp(&before, &singular, sizeof(before)), 0);
+
+    Matrix3x3f s = a;
+    s.Scale(Vector3f(2, 3, -1));
+    EXPECT_EQ(s.Get(1, 0), 2 * a.Get(1, 0));
+    EXPECT_EQ(s.Get(2, 1), 3 * a.Get(2, 1));
+    EXPECT_EQ(s.Get(0, 2), -a.Get(0, 2));
+
+    const float m4[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const Matrix3x3f upper(m4);
+    EXPECT_EQ(upper.Get(2, 0), 3.0f);
+    EXPECT_EQ(upper.Get(0, 1), 5.0f);
+    EXPECT_EQ(upper.Get(2, 2), 11.0f);
+
+    Matrix3x3f aa;
+    aa.SetAxisAngle(Vector3f(0, 0, 1), 1.5707964f);
+    const Vector3f turned = aa.MultiplyVector3(Vector3f(1, 0, 0));
+    EXPECT_NEAR(turned.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(turned.y, 1.0f, 1e-6f);
+    Matrix3x3f half;
+    FromToRotationMatrix(Vector3f(1, 0, 0), Vector3f(-1, 0, 0), half);
+    const float expected[9] = {-1, 0, 0, 0, 1, 0, 0, 0, -1};
+    for (int k = 0; k < 9; ++k)
+        EXPECT_NEAR(half[k], expected[k], 1e-6f) << k;
+}
+
+// The one float-to-half table, against its rule written out here.
+TEST(HalfTable, EntriesFollowTheExponentRule)
+{
+    for (int index = 0; index < 256; ++index)
+    {
+        const int e = index - 127;
+        uint32_t base, shift;
+        if (e < -25)
+            base = 0, shift = 24;
+        else if (e < -14)
+            base = 0x400u >> (-e - 15), shift = uint32_t(-e - 2);
+        else if (e <= 15)
+            base = uint32_t(e + 15) << 11, shift = 12;
+        else if (e <= 127)
+            base = 0xF800, shift = 24;
+        else
+            base = 0xF800, shift = 12;
+        EXPECT_EQ(kHalfTable[size_t(index)], (shift << 16) | base) << index;
+    }
+    EXPECT_EQ(FloatToHalf(65504.0f), 0x7BFF);
+    EXPECT_EQ(FloatToHalf(65520.0f), 0x7C00);
+    EXPECT_EQ(FloatToHalf(std::ldexp(1.0f, -25)), 0x0001);
+    EXPECT_EQ(FloatToHalf(std::ldexp(1.0f, -26)), 0x0000);
 }

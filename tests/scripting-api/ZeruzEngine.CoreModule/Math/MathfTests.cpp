@@ -147,9 +147,11 @@ TEST(Mathf, WideningFunctionsRoundTheDoubleResult)
     EXPECT_TRUE(std::isnan(Mathf::Sqrt(-1.0f)));
 }
 
-TEST(Mathf, PerlinNoiseWithoutAnImplementationRaisesMissingMethod)
+TEST(Mathf, PerlinNoiseReachesTheEngineNoise)
 {
-    // The noise belongs to the animation code, which this program does not link.
-    EXPECT_THROW(Mathf::PerlinNoise(0.5f, 0.5f), System::MissingMethodException*);
+    EXPECT_EQ(Mathf::PerlinNoise(3.0f, 7.0f), 0.0f);
+    const float v = Mathf::PerlinNoise(0.3f, 1.7f);
+    EXPECT_NE(v, 0.0f);
+    EXPECT_EQ(Mathf::PerlinNoise(-0.3f, 1.7f), v);
 }
 }  // namespace

@@ -1,0 +1,489 @@
+#include "Runtime/Animation/kinema/valuearray.h"
+
+#include <algorithm>
+#include <cmath>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#elif defined(__ARM_NEON)
+#include <arm_neon.h>
+#endif
+
+namespace kinema
+{
+namespace
+{
+struct Counts
+{
+    uint32_t position = 0, quaternion = 0, scale = 0, floats = 0, ints = 0, bools = 0;
+};
+
+Counts CountKinds(const ValueArrayConstant* constant)
+{
+    Counts c;
+    if (constant == nullptr)
+        return c;
+    for (uint32_t i = 0; i < constant->m_Count; ++i)
+        switch (constant->m_ValueArray[i].m_Type)
+        {
+            case kFloatType: ++c.floats; break;
+            case kIntType: ++c.ints; break;
+            case kBoolType:
+            case kTriggerType: ++c.bools; break;
+            case kPositionType: ++c.position; break;
+            case kQuaternionType: ++c.quaternion; break;
+            case kScaleType: ++c.scale; break;
+            default: break;
+        }
+    return c;
+}
+
+size_t AlignUp(size_t v, size_t a)
+{
+    return (v + a - 1) / a * a;
+}
+
+template<class T>
+void Place(uint32_t& count, OffsetPtr<T>& ptr, uint32_t n, RuntimeBaseAllocator& alloc)
+{
+    AllocateBlobArray(count, ptr, n, alloc);
+}
+
+float RSqrt(float x)
+{
+#if defined(__SSE__)
+    float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
+#elif defined(__ARM_NEON)
+    float r = vget_lane_f32(vrsqrte_f32(vdup_n_f32(x)), 0);
+#else
+    float r = 1.0f / std::sqrt(x);
+#endif
+    r = r * (1.5f - 0.5f * x * r * r);
+    r = r * (1.5f - 0.5f * x * r * r);
+    return r;
+}
+
+inline float Dot(const float4& a, const float4& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+inline float4 Add(const float4& a, const float4& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
+}
+inline float4 Sub(const float4& a, const float4& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
+}
+inline float4 Scale(const float4& a, float s)
+{
+    return {a.x * s, a.y * s, a.z * s, a.w * s};
+}
+inline float4 Negate(const float4& a)
+{
+    return {-a.x, -a.y, -a.z, -a.w};
+}
+inline float4 Conjugate(const float4& q)
+{
+    return {-q.x, -q.y, -q.z, q.w};
+}
+inline float4 QuatMul(const float4& a, const float4& b)
+{
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+}  // namespace
+
+float4 NormalizeQuaternion(const float4& q)
+{
+    return Scale(q, RSqrt(Dot(q, q)));
+}
+
+ValueArrayConstant* CreateUniformValueArrayConstant(uint32_t type, uint32_t count, RuntimeBaseAllocator& alloc)
+{
+    ValueArrayConstant* c = new (alloc.Allocate(sizeof(ValueArrayConstant), alignof(ValueArrayConstant))) ValueArrayConstant();
+    AllocateBlobArray(c->m_Count, c->m_ValueArray, count, alloc);
+    for (uint32_t i = 0; i < count; ++i)
+        c->m_ValueArray[i] = ValueConstant{0, type, i};
+    return c;
+}
+
+void DestroyValueArrayConstant(ValueArrayConstant* constant, RuntimeBaseAllocator& alloc)
+{
+    if (constant == nullptr)
+        return;
+    alloc.Deallocate(constant->m_ValueArray.Get());
+    alloc.Deallocate(constant);
+}
+
+int32_t FindValueIndex(const ValueArrayConstant* constant, uint32_t id)
+{
+    if (constant == nullptr)
+        return -1;
+    for (uint32_t i = 0; i < constant->m_Count; ++i)
+        if (constant->m_ValueArray[i].m_ID == id)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+ValueArray* CreateValueArray(const ValueArrayConstant* constant, RuntimeBaseAllocator& alloc)
+{
+    const Counts c = CountKinds(constant);
+    size_t size = sizeof(ValueArray);
+    size = AlignUp(size, 16) + 16 * size_t(c.position);
+    size = AlignUp(size, 16) + 16 * size_t(c.quaternion);
+    size = AlignUp(size, 16) + 16 * size_t(c.scale);
+    size = AlignUp(size, 4) + 4 * size_t(c.floats);
+    size = AlignUp(size, 4) + 4 * size_t(c.ints);
+    size += c.bools;
+    void* block = alloc.Allocate(size, 64);
+    memory::InPlaceAllocator place(block, size);
+    ValueArray* v = static_cast<ValueArray*>(place.Allocate(sizeof(ValueArray), alignof(ValueArray)));
+    std::memset(static_cast<void*>(v), 0, sizeof(ValueArray));
+    Place(v->m_PositionCount, v->m_PositionValues, c.position, place);
+    Place(v->m_QuaternionCount, v->m_QuaternionValues, c.quaternion, place);
+    Place(v->m_ScaleCount, v->m_ScaleValues, c.scale, place);
+    Place(v->m_FloatCount, v->m_FloatValues, c.floats, place);
+    Place(v->m_IntCount, v->m_IntValues, c.ints, place);
+    Place(v->m_BoolCount, v->m_BoolValues, c.bools, place);
+    for (uint32_t i = 0; i < c.quaternion; ++i)
+        v->m_QuaternionValues[i] = float4{0, 0, 0, 1};
+    for (uint32_t i = 0; i < c.scale; ++i)
+        v->m_ScaleValues[i] = float4{1, 1, 1, 0};
+    return v;
+}
+
+void DestroyValueArray(ValueArray* values, RuntimeBaseAllocator& alloc)
+{
+    if (values != nullptr)
+        alloc.Deallocate(values);
+}
+
+ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant* constant, RuntimeBaseAllocator& alloc)
+{
+    const Counts c = CountKinds(constant);
+    ValueArrayMask* m = new (alloc.Allocate(sizeof(ValueArrayMask), alignof(ValueArrayMask))) ValueArrayMask();
+    const uint32_t total = c.position + c.quaternion + c.scale + c.floats + c.ints;
+    uint32_t all = 0;
+    OffsetPtr<uint8_t> bytes;
+    AllocateBlobArray(all, bytes, total, alloc);
+    uint8_t* p = bytes.Get();
+    auto assign = [&p](uint32_t& count, OffsetPtr<uint8_t>& ptr, uint32_t n) {
+        count = n;
+        ptr = n != 0 ? p : nullptr;
+        p += n;
+    };
+    assign(m->m_PositionCount, m->m_PositionValues, c.position);
+    assign(m->m_QuaternionCount, m->m_QuaternionValues, c.quaternion);
+    assign(m->m_ScaleCount, m->m_ScaleValues, c.scale);
+    assign(m->m_FloatCount, m->m_FloatValues, c.floats);
+    assign(m->m_IntCount, m->m_IntValues, c.ints);
+    return m;
+}
+
+void DestroyValueArrayMask(ValueArrayMask* mask, RuntimeBaseAllocator& alloc)
+{
+    if (mask == nullptr)
+        return;
+    // The first non-empty kind starts the one flag block.
+    for (uint8_t* p : {mask->m_PositionValues.Get(), mask->m_QuaternionValues.Get(), mask->m_ScaleValues.Get(), mask->m_FloatValues.Get(),
+                       mask->m_IntValues.Get()})
+        if (p != nullptr)
+        {
+            alloc.Deallocate(p);
+            break;
+        }
+    alloc.Deallocate(mask);
+}
+
+ValueArrayWeight* CreateValueArrayWeight(const ValueArrayConstant* constant, RuntimeBaseAllocator& alloc)
+{
+    const Counts c = CountKinds(constant);
+    ValueArrayWeight* w = new (alloc.Allocate(sizeof(ValueArrayWeight), alignof(ValueArrayWeight))) ValueArrayWeight();
+    const uint32_t total = c.position + c.quaternion + c.scale + c.floats + c.ints;
+    uint32_t all = 0;
+    OffsetPtr<float> block;
+    AllocateBlobArray(all, block, total, alloc);
+    float* p = block.Get();
+    auto assign = [&p](uint32_t& count, OffsetPtr<float>& ptr, uint32_t n) {
+        count = n;
+        ptr = n != 0 ? p : nullptr;
+        p += n;
+    };
+    // Storage order: positions, rotations, scales, floats, then ints.
+    assign(w->m_PositionCount, w->m_PositionValues, c.position);
+    assign(w->m_QuaternionCount, w->m_QuaternionValues, c.quaternion);
+    assign(w->m_ScaleCount, w->m_ScaleValues, c.scale);
+    assign(w->m_FloatCount, w->m_FloatValues, c.floats);
+    assign(w->m_IntCount, w->m_IntValues, c.ints);
+    return w;
+}
+
+void DestroyValueArrayWeight(ValueArrayWeight* weight, RuntimeBaseAllocator& alloc)
+{
+    if (weight == nullptr)
+        return;
+    for (float* p : {weight->m_PositionValues.Get(), weight->m_QuaternionValues.Get(), weight->m_ScaleValues.Get(), weight->m_FloatValues.Get(),
+                     weight->m_IntValues.Get()})
+        if (p != nullptr)
+        {
+            alloc.Deallocate(p);
+            break;
+        }
+    alloc.Deallocate(weight);
+}
+
+void FillMask(ValueArrayMask& m, uint8_t value)
+{
+    std::fill_n(m.m_PositionValues.Get(), m.m_PositionCount, value);
+    std::fill_n(m.m_QuaternionValues.Get(), m.m_QuaternionCount, value);
+    std::fill_n(m.m_ScaleValues.Get(), m.m_ScaleCount, value);
+    std::fill_n(m.m_FloatValues.Get(), m.m_FloatCount, value);
+    std::fill_n(m.m_IntValues.Get(), m.m_IntCount, value);
+}
+
+void ClearMask(ValueArrayMask& m)
+{
+    FillMask(m, 0);
+}
+
+void FillWeights(ValueArrayWeight& w, float value)
+{
+    std::fill_n(w.m_PositionValues.Get(), w.m_PositionCount, value);
+    std::fill_n(w.m_QuaternionValues.Get(), w.m_QuaternionCount, value);
+    std::fill_n(w.m_ScaleValues.Get(), w.m_ScaleCount, value);
+    std::fill_n(w.m_FloatValues.Get(), w.m_FloatCount, value);
+    std::fill_n(w.m_IntValues.Get(), w.m_IntCount, value);
+}
+
+void CopyValues(const ValueArray& s, ValueArray& d)
+{
+    std::copy_n(s.m_PositionValues.Get(), std::min(s.m_PositionCount, d.m_PositionCount), d.m_PositionValues.Get());
+    std::copy_n(s.m_QuaternionValues.Get(), std::min(s.m_QuaternionCount, d.m_QuaternionCount), d.m_QuaternionValues.Get());
+    std::copy_n(s.m_ScaleValues.Get(), std::min(s.m_ScaleCount, d.m_ScaleCount), d.m_ScaleValues.Get());
+    std::copy_n(s.m_FloatValues.Get(), std::min(s.m_FloatCount, d.m_FloatCount), d.m_FloatValues.Get());
+    std::copy_n(s.m_IntValues.Get(), std::min(s.m_IntCount, d.m_IntCount), d.m_IntValues.Get());
+    std::copy_n(s.m_BoolValues.Get(), std::min(s.m_BoolCount, d.m_BoolCount), d.m_BoolValues.Get());
+}
+
+namespace
+{
+void Accumulate4(uint32_t n, const float4* s, const uint8_t* sm, float4* d, uint8_t* dm, float* w, float weight, bool rotation)
+{
+#if defined(__SSE__)
+    // Four-float vectors in registers; the shortest-arc flip is a sign mask.
+    const __m128 wv = _mm_set1_ps(weight);
+    const __m128 signBits = _mm_set1_ps(-0.0f);
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        if (!sm[i])
+            continue;
+        __m128 dv;
+        if (!dm[i])
+        {
+            w[i] = 0.0f;
+            dv = _mm_setzero_ps();
+            dm[i] = 1;
+        }
+        else
+            dv = _mm_load_ps(&d[i].x);
+        w[i] += weight;
+        __m128 sv = _mm_load_ps(&s[i].x);
+        if (rotation)
+        {
+            __m128 p = _mm_mul_ps(dv, sv);
+            p = _mm_add_ps(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 3, 0, 1)));
+            p = _mm_add_ps(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 0, 3, 2)));
+            // All lanes hold the dot product: flip every sign when negative.
+            sv = _mm_xor_ps(sv, _mm_and_ps(_mm_cmplt_ps(p, _mm_setzero_ps()), signBits));
+        }
+        _mm_store_ps(&d[i].x, _mm_add_ps(dv, _mm_mul_ps(sv, wv)));
+    }
+#else
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        if (!sm[i])
+            continue;
+        if (!dm[i])
+        {
+            w[i] = 0.0f;
+            d[i] = float4{0, 0, 0, 0};
+            dm[i] = 1;
+        }
+        w[i] += weight;
+        const float4 v = rotation && Dot(d[i], s[i]) < 0.0f ? Negate(s[i]) : s[i];
+        d[i] = Add(d[i], Scale(v, weight));
+    }
+#endif
+}
+
+void Complete4(uint32_t n, const float4* defaults, const uint8_t* dm, const float* w, float4* d, bool rotation)
+{
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        if (!dm[i])
+            continue;
+        if (defaults != nullptr && w[i] < 1.0f)
+        {
+            const float4 v = rotation && Dot(d[i], defaults[i]) < 0.0f ? Negate(defaults[i]) : defaults[i];
+            d[i] = Add(d[i], Scale(v, 1.0f - w[i]));
+        }
+        if (rotation)
+            d[i] = NormalizeQuaternion(d[i]);
+    }
+}
+
+void Blend4(uint32_t n, const float4* b, const float4* s, const uint8_t* sm, bool additive, float4* d, uint8_t* dm, float w, bool rotation)
+{
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        if (!sm[i])
+            continue;
+        const float4 p = dm[i] ? d[i] : b[i];
+        if (!rotation)
+        {
+            if (additive)
+                d[i] = Add(p, Scale(s[i], w));
+            else if (w < 1.0f)
+                d[i] = Add(p, Scale(Sub(s[i], p), w));
+            else
+                d[i] = s[i];
+        }
+        else if (additive)
+            d[i] = QuatMul(p, NormalizeQuaternion(float4{w * s[i].x, w * s[i].y, w * s[i].z, s[i].w}));
+        else if (w < 1.0f)
+        {
+            const float4 v = Dot(s[i], p) < 0.0f ? Negate(s[i]) : s[i];
+            d[i] = NormalizeQuaternion(Add(p, Scale(Sub(v, p), w)));
+        }
+        else
+            d[i] = s[i];
+        dm[i] = 1;
+    }
+}
+}  // namespace
+
+void AccumulateValues(const ValueArray& s, const ValueArrayMask& sm, ValueArray& d, ValueArrayMask& dm, ValueArrayWeight& w, float weight)
+{
+    Accumulate4(d.m_PositionCount, s.m_PositionValues.Get(), sm.m_PositionValues.Get(), d.m_PositionValues.Get(), dm.m_PositionValues.Get(),
+                w.m_PositionValues.Get(), weight, false);
+    Accumulate4(d.m_QuaternionCount, s.m_QuaternionValues.Get(), sm.m_QuaternionValues.Get(), d.m_QuaternionValues.Get(),
+                dm.m_QuaternionValues.Get(), w.m_QuaternionValues.Get(), weight, true);
+    Accumulate4(d.m_ScaleCount, s.m_ScaleValues.Get(), sm.m_ScaleValues.Get(), d.m_ScaleValues.Get(), dm.m_ScaleValues.Get(),
+                w.m_ScaleValues.Get(), weight, false);
+    for (uint32_t i = 0; i < d.m_FloatCount; ++i)
+    {
+        if (!sm.m_FloatValues[i])
+            continue;
+        if (!dm.m_FloatValues[i])
+        {
+            w.m_FloatValues[i] = 0.0f;
+            d.m_FloatValues[i] = 0.0f;
+            dm.m_FloatValues[i] = 1;
+        }
+        w.m_FloatValues[i] += weight;
+        d.m_FloatValues[i] += weight * s.m_FloatValues[i];
+    }
+    for (uint32_t i = 0; i < d.m_IntCount; ++i)
+    {
+        if (!sm.m_IntValues[i])
+            continue;
+        if (!dm.m_IntValues[i])
+        {
+            w.m_IntValues[i] = -1.0f;
+            d.m_IntValues[i] = 0;
+            dm.m_IntValues[i] = 1;
+        }
+        if (weight > w.m_IntValues[i])
+        {
+            w.m_IntValues[i] = weight;
+            d.m_IntValues[i] = s.m_IntValues[i];
+        }
+    }
+}
+
+void CompleteValues(const ValueArray* defaults, const ValueArrayMask& dm, const ValueArrayWeight& w, ValueArray& d)
+{
+    Complete4(d.m_PositionCount, defaults ? defaults->m_PositionValues.Get() : nullptr, dm.m_PositionValues.Get(), w.m_PositionValues.Get(),
+              d.m_PositionValues.Get(), false);
+    Complete4(d.m_QuaternionCount, defaults ? defaults->m_QuaternionValues.Get() : nullptr, dm.m_QuaternionValues.Get(),
+              w.m_QuaternionValues.Get(), d.m_QuaternionValues.Get(), true);
+    Complete4(d.m_ScaleCount, defaults ? defaults->m_ScaleValues.Get() : nullptr, dm.m_ScaleValues.Get(), w.m_ScaleValues.Get(),
+              d.m_ScaleValues.Get(), false);
+    if (defaults != nullptr)
+        for (uint32_t i = 0; i < d.m_FloatCount; ++i)
+            if (dm.m_FloatValues[i] && w.m_FloatValues[i] < 1.0f)
+                d.m_FloatValues[i] += (1.0f - w.m_FloatValues[i]) * defaults->m_FloatValues[i];
+}
+
+void BlendValues(const ValueArray& b, const ValueArray& s, const ValueArrayMask& sm, bool additive, ValueArray& d, ValueArrayMask& dm, float w)
+{
+    Blend4(d.m_PositionCount, b.m_PositionValues.Get(), s.m_PositionValues.Get(), sm.m_PositionValues.Get(), additive, d.m_PositionValues.Get(),
+           dm.m_PositionValues.Get(), w, false);
+    Blend4(d.m_QuaternionCount, b.m_QuaternionValues.Get(), s.m_QuaternionValues.Get(), sm.m_QuaternionValues.Get(), additive,
+           d.m_QuaternionValues.Get(), dm.m_QuaternionValues.Get(), w, true);
+    Blend4(d.m_ScaleCount, b.m_ScaleValues.Get(), s.m_ScaleValues.Get(), sm.m_ScaleValues.Get(), additive, d.m_ScaleValues.Get(),
+           dm.m_ScaleValues.Get(), w, false);
+    for (uint32_t i = 0; i < d.m_FloatCount; ++i)
+    {
+        if (!sm.m_FloatValues[i])
+            continue;
+        const float p = dm.m_FloatValues[i] ? d.m_FloatValues[i] : b.m_FloatValues[i];
+        const float v = s.m_FloatValues[i];
+        d.m_FloatValues[i] = additive ? p + w * v : (w < 1.0f ? p + w * (v - p) : v);
+        dm.m_FloatValues[i] = 1;
+    }
+    for (uint32_t i = 0; i < d.m_IntCount; ++i)
+    {
+        if (!sm.m_IntValues[i])
+            continue;
+        const int32_t p = dm.m_IntValues[i] ? d.m_IntValues[i] : b.m_IntValues[i];
+        if (w > 0.5f)
+        {
+            d.m_IntValues[i] = s.m_IntValues[i];
+            dm.m_IntValues[i] = 1;
+        }
+        else
+        {
+            d.m_IntValues[i] = p;
+            dm.m_IntValues[i] = 0;
+        }
+    }
+}
+
+void SubtractReference(const ValueArray& r, const ValueArrayMask& m, ValueArray& d)
+{
+    for (uint32_t i = 0; i < d.m_PositionCount; ++i)
+        if (m.m_PositionValues[i])
+            d.m_PositionValues[i] = Sub(d.m_PositionValues[i], r.m_PositionValues[i]);
+    for (uint32_t i = 0; i < d.m_QuaternionCount; ++i)
+        if (m.m_QuaternionValues[i])
+            d.m_QuaternionValues[i] = NormalizeQuaternion(QuatMul(Conjugate(r.m_QuaternionValues[i]), d.m_QuaternionValues[i]));
+    for (uint32_t i = 0; i < d.m_ScaleCount; ++i)
+        if (m.m_ScaleValues[i])
+            d.m_ScaleValues[i] = Sub(d.m_ScaleValues[i], r.m_ScaleValues[i]);
+    for (uint32_t i = 0; i < d.m_FloatCount; ++i)
+        if (m.m_FloatValues[i])
+            d.m_FloatValues[i] -= r.m_FloatValues[i];
+}
+
+void AddDifference(const ValueArray& a, const ValueArray& ref, const ValueArrayMask& m, ValueArray& d, float w)
+{
+    for (uint32_t i = 0; i < d.m_PositionCount; ++i)
+        if (m.m_PositionValues[i])
+            d.m_PositionValues[i] = Add(d.m_PositionValues[i], Scale(Sub(a.m_PositionValues[i], ref.m_PositionValues[i]), w));
+    for (uint32_t i = 0; i < d.m_QuaternionCount; ++i)
+        if (m.m_QuaternionValues[i])
+        {
+            const float4 delta = QuatMul(Conjugate(ref.m_QuaternionValues[i]), a.m_QuaternionValues[i]);
+            const float4 h = NormalizeQuaternion(float4{w * delta.x, w * delta.y, w * delta.z, delta.w});
+            d.m_QuaternionValues[i] = NormalizeQuaternion(QuatMul(d.m_QuaternionValues[i], h));
+        }
+    for (uint32_t i = 0; i < d.m_ScaleCount; ++i)
+        if (m.m_ScaleValues[i])
+            d.m_ScaleValues[i] = Add(d.m_ScaleValues[i], Scale(Sub(a.m_ScaleValues[i], ref.m_ScaleValues[i]), w));
+    for (uint32_t i = 0; i < d.m_FloatCount; ++i)
+        if (m.m_FloatValues[i])
+            d.m_FloatValues[i] += w * (a.m_FloatValues[i] - ref.m_FloatValues[i]);
+}
+}  // namespace kinema

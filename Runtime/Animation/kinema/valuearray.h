@@ -1,0 +1,126 @@
+// Value arrays: the poses and parameter values that travel through the
+// animation tree, their written-value masks, weight sums and the mixing,
+// layering and difference operations over them.
+#pragma once
+#include <cstdint>
+
+#include "Runtime/Animation/kinema/memory.h"
+
+namespace kinema
+{
+struct alignas(16) float4
+{
+    float x, y, z, w;
+};
+
+enum ValueType
+{
+    kFloatType = 1,
+    kIntType = 3,
+    kBoolType = 4,
+    kPositionType = 6,
+    kQuaternionType = 7,
+    kScaleType = 8,
+    kTriggerType = 9,
+    kLastType = 10,
+};
+
+struct ValueConstant
+{
+    uint32_t m_ID = 0;
+    uint32_t m_Type = kLastType;
+    uint32_t m_Index = 0;
+};
+
+struct ValueArrayConstant
+{
+    uint32_t m_Count = 0;
+    OffsetPtr<ValueConstant> m_ValueArray;
+    void Transfer(BlobCopy& t) { t.Array(m_Count, m_ValueArray); }
+};
+
+struct ValueArray
+{
+    uint32_t m_PositionCount;
+    OffsetPtr<float4> m_PositionValues;
+    uint32_t m_QuaternionCount;
+    OffsetPtr<float4> m_QuaternionValues;
+    uint32_t m_ScaleCount;
+    OffsetPtr<float4> m_ScaleValues;
+    uint32_t m_FloatCount;
+    OffsetPtr<float> m_FloatValues;
+    uint32_t m_IntCount;
+    OffsetPtr<int32_t> m_IntValues;
+    uint32_t m_BoolCount;
+    OffsetPtr<uint8_t> m_BoolValues;
+    void Transfer(BlobCopy& t)
+    {
+        t.Array(m_PositionCount, m_PositionValues);
+        t.Array(m_QuaternionCount, m_QuaternionValues);
+        t.Array(m_ScaleCount, m_ScaleValues);
+        t.Array(m_FloatCount, m_FloatValues);
+        t.Array(m_IntCount, m_IntValues);
+        t.Array(m_BoolCount, m_BoolValues);
+    }
+};
+
+// One flag per position, rotation, scale, float and int value.
+struct ValueArrayMask
+{
+    uint32_t m_PositionCount;
+    OffsetPtr<uint8_t> m_PositionValues;
+    uint32_t m_QuaternionCount;
+    OffsetPtr<uint8_t> m_QuaternionValues;
+    uint32_t m_ScaleCount;
+    OffsetPtr<uint8_t> m_ScaleValues;
+    uint32_t m_FloatCount;
+    OffsetPtr<uint8_t> m_FloatValues;
+    uint32_t m_IntCount;
+    OffsetPtr<uint8_t> m_IntValues;
+};
+
+// Per-value weight sums of a mix.
+struct ValueArrayWeight
+{
+    uint32_t m_PositionCount;
+    OffsetPtr<float> m_PositionValues;
+    uint32_t m_QuaternionCount;
+    OffsetPtr<float> m_QuaternionValues;
+    uint32_t m_ScaleCount;
+    OffsetPtr<float> m_ScaleValues;
+    uint32_t m_IntCount;
+    OffsetPtr<float> m_IntValues;
+    uint32_t m_FloatCount;
+    OffsetPtr<float> m_FloatValues;
+};
+
+ValueArrayConstant* CreateUniformValueArrayConstant(uint32_t type, uint32_t count, RuntimeBaseAllocator& alloc);
+void DestroyValueArrayConstant(ValueArrayConstant* constant, RuntimeBaseAllocator& alloc);
+// First entry with the id; -1 when none (or no constant).
+int32_t FindValueIndex(const ValueArrayConstant* constant, uint32_t id);
+
+// One block (aligned to 64) holding the record and its arrays.
+ValueArray* CreateValueArray(const ValueArrayConstant* constant, RuntimeBaseAllocator& alloc);
+void DestroyValueArray(ValueArray* values, RuntimeBaseAllocator& alloc);
+ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant* constant, RuntimeBaseAllocator& alloc);
+void DestroyValueArrayMask(ValueArrayMask* mask, RuntimeBaseAllocator& alloc);
+ValueArrayWeight* CreateValueArrayWeight(const ValueArrayConstant* constant, RuntimeBaseAllocator& alloc);
+void DestroyValueArrayWeight(ValueArrayWeight* weight, RuntimeBaseAllocator& alloc);
+
+void FillMask(ValueArrayMask& mask, uint8_t value);
+void ClearMask(ValueArrayMask& mask);
+void FillWeights(ValueArrayWeight& weight, float value);
+
+// Per kind the common prefix of the two arrays, bools included.
+void CopyValues(const ValueArray& source, ValueArray& destination);
+void AccumulateValues(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& destination, ValueArrayMask& destinationMask,
+                      ValueArrayWeight& weights, float weight);
+void CompleteValues(const ValueArray* defaults, const ValueArrayMask& destinationMask, const ValueArrayWeight& weights, ValueArray& destination);
+void BlendValues(const ValueArray& base, const ValueArray& source, const ValueArrayMask& sourceMask, bool additive, ValueArray& destination,
+                 ValueArrayMask& destinationMask, float weight);
+void SubtractReference(const ValueArray& reference, const ValueArrayMask& mask, ValueArray& destination);
+void AddDifference(const ValueArray& a, const ValueArray& reference, const ValueArrayMask& mask, ValueArray& destination, float weight);
+
+// q / |q| through a reciprocal square-root estimate and two Newton steps.
+float4 NormalizeQuaternion(const float4& q);
+}  // namespace kinema
