@@ -163,6 +163,43 @@ void GfxCommandWriter::SetComputeBufferData(GfxBuffer* buffer, const void* data,
     FinishCommand(10167);
 }
 
+void GfxCommandWriter::AllocRenderSurface(void* surfaceRecord, bool colorSurface)
+{
+    WriteCommandId(10147);
+    WriteAddr(surfaceRecord);
+    WriteBool32(colorSurface);
+    FinishCommand(10147);
+}
+
+void GfxCommandWriter::CopyRenderSurfaceDescription(void* destinationRecord, const void* sourceRecord)
+{
+    WriteCommandId(10148);
+    WriteAddr(destinationRecord);
+    WriteAddr(sourceRecord);
+    FinishCommand(10148);
+}
+
+void GfxCommandWriter::RequestAsyncReadback(void* readback, const GfxAsyncReadbackRequestDesc& request, uint32_t requestNumber)
+{
+    WriteCommandId(10174);
+    WriteAddr(readback);
+    WriteValue(request);
+    WriteValue<uint32_t>(requestNumber);
+    FinishCommand(10174);
+}
+
+void GfxCommandWriter::UpdateAsyncReadbackData(void* readback, bool wait, uint32_t requestNumber)
+{
+    WriteCommandId(10175);
+    WriteAddr(readback);
+    WriteBool32(wait);
+    WriteValue<uint32_t>(requestNumber);
+    if (wait)
+        PublishAndWait();
+    else
+        Publish();
+}
+
 void GfxCommandWriter::PopRecordingContext()
 {
     WriteCommandId(10137);

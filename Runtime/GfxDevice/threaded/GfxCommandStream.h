@@ -63,7 +63,9 @@ constexpr bool GfxCommandHasOwnLayout(uint32_t id)
         case 10012: case 10013: case 10014: case 10015:
         case 10035: case 10036: case 10098: case 10103:
         case 10123: case 10124: case 10126: case 10127:
-        case 10137: case 10150: case 10151: case 10167:
+        case 10137: case 10147: case 10148: case 10149:
+        case 10150: case 10151: case 10167: case 10172:
+        case 10173: case 10174: case 10175:
         case 10205:
             return true;
         default:
@@ -168,6 +170,13 @@ public:
     void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags);
     void EndBufferWrite(GfxBuffer* buffer, uint64_t offset, const void* data, uint64_t size);
     void SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset);
+    void AllocRenderSurface(void* surfaceRecord, bool colorSurface);
+    void CopyRenderSurfaceDescription(void* destinationRecord, const void* sourceRecord);
+    void DeallocRenderSurface(void* surfaceRecord) { WriteProxyCommand(10149, surfaceRecord); }
+    void CreateAsyncReadbackData(void* readback) { WriteProxyCommand(10172, readback); }
+    void DeleteAsyncReadbackData(void* readback) { WriteProxyCommand(10173, readback); }
+    void RequestAsyncReadback(void* readback, const GfxAsyncReadbackRequestDesc& request, uint32_t requestNumber);
+    void UpdateAsyncReadbackData(void* readback, bool wait, uint32_t requestNumber);
     void PopRecordingContext();
     void ReleaseThreadOwnership();
     void AcquireThreadOwnership();

@@ -367,6 +367,28 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
             PublishReadPosition(stream);
             endsLoop = true;
             break;
+        case 10147:
+        {
+            ClientRenderSurface* record = GfxStreamReadAddr<ClientRenderSurface>(stream);
+            bool colorSurface = GfxStreamReadBool32(stream);
+            record->real = device.AllocRenderSurface(colorSurface);
+            break;
+        }
+        case 10148:
+        {
+            ClientRenderSurface* destination = GfxStreamReadAddr<ClientRenderSurface>(stream);
+            const ClientRenderSurface* source = GfxStreamReadAddr<ClientRenderSurface>(stream);
+            device.CopyRenderSurfaceDescription(destination->real, source->real);
+            break;
+        }
+        case 10149:
+        {
+            ClientRenderSurface* record = GfxStreamReadAddr<ClientRenderSurface>(stream);
+            device.DeallocRenderSurface(record->real);
+            record->~ClientRenderSurface();
+            ZERUZ_FREE(kMemClientProxy, record);
+            break;
+        }
         case 10150:
             device.AcquireThreadOwnership();
             SetRealGfxDeviceThread(GetCurrentGfxThreadID());
@@ -384,6 +406,44 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
             const void* data = ReadDataBlock(stream, size, false);
             device.SetComputeBufferData(buffer, data, size, offset);
             ReleaseDataBlock(stream);
+            break;
+        }
+        case 10172:
+        {
+            ThreadedAsyncReadbackData* proxy = GfxStreamReadAddr<ThreadedAsyncReadbackData>(stream);
+            proxy->real = device.CreateAsyncReadbackData();
+            break;
+        }
+        case 10173:
+        {
+            ThreadedAsyncReadbackData* proxy = GfxStreamReadAddr<ThreadedAsyncReadbackData>(stream);
+            device.DeleteAsyncReadbackData(proxy->real);
+            ZERUZ_DELETE(proxy, kMemClientProxy);
+            break;
+        }
+        case 10174:
+        {
+            ThreadedAsyncReadbackData* proxy = GfxStreamReadAddr<ThreadedAsyncReadbackData>(stream);
+            const GfxAsyncReadbackRequestDesc& request = *static_cast<const GfxAsyncReadbackRequestDesc*>(
+                GfxStreamRead(stream, sizeof(GfxAsyncReadbackRequestDesc), GfxStreamBoundary<GfxAsyncReadbackRequestDesc>()));
+            int requestNumber = static_cast<int>(GfxStreamReadValue<uint32_t>(stream));
+            device.RequestAsyncReadback(proxy->real, request);
+            if (proxy->real != nullptr)
+                proxy->finishedStatus.store(proxy->real->status, std::memory_order_relaxed);
+            proxy->finishedRequest.store(requestNumber, std::memory_order_release);
+            break;
+        }
+        case 10175:
+        {
+            ThreadedAsyncReadbackData* proxy = GfxStreamReadAddr<ThreadedAsyncReadbackData>(stream);
+            bool wait = GfxStreamReadBool32(stream);
+            int requestNumber = static_cast<int>(GfxStreamReadValue<uint32_t>(stream));
+            device.UpdateAsyncReadbackData(proxy->real);
+            if (proxy->real != nullptr)
+                proxy->finishedStatus.store(proxy->real->status, std::memory_order_relaxed);
+            proxy->finishedRequest.store(requestNumber, std::memory_order_release);
+            if (wait)
+                m_CompletionSemaphore.Signal();
             break;
         }
         case 10203:

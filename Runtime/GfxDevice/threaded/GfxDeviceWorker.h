@@ -37,6 +37,26 @@ using ClientDepthState = ClientDeviceState<GfxDepthState, DeviceDepthState>;
 using ClientStencilState = ClientDeviceState<GfxStencilState, DeviceStencilState>;
 using ClientRasterState = ClientDeviceState<GfxRasterState, DeviceRasterState>;
 
+// The client's render-surface record: its description, then the real
+// device's record (null until the render thread allocated it) and a value
+// used by device state records.  Allocated under label 26 at 16 bytes.
+struct ClientRenderSurface : RenderSurfaceBase
+{
+    RenderSurfaceBase* real = nullptr;
+    int32_t stateValue = 0;
+};
+constexpr MemLabelId kMemClientProxy{26};
+
+// The client's readback object; the render thread writes the last two
+// fields when it has performed a request.
+struct ThreadedAsyncReadbackData : GfxAsyncReadbackData
+{
+    GfxAsyncReadbackData* real = nullptr;
+    int latestRequest = 0;
+    std::atomic<int> finishedRequest { -1 };
+    std::atomic<int> finishedStatus { 2147483647 };
+};
+
 class GfxDeviceWorker
 {
 public:
