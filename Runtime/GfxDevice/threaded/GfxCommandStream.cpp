@@ -200,6 +200,19 @@ void GfxCommandWriter::UpdateAsyncReadbackData(void* readback, bool wait, uint32
         Publish();
 }
 
+void GfxCommandWriter::DrawBuffers(GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount,
+                                   const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl)
+{
+    uint32_t streamsN = streamCount > 0 ? static_cast<uint32_t>(streamCount) : 0u;
+    uint32_t drawsN = drawCount > 0 ? static_cast<uint32_t>(drawCount) : 0u;
+    WriteCommandId(10131);
+    WriteValue(GfxDrawBuffersPayload{reinterpret_cast<uintptr_t>(indexBuffer), static_cast<uint32_t>(indexFormat), streamsN, drawsN, 0,
+                                     reinterpret_cast<uintptr_t>(decl)});
+    WriteArray(streams, streamsN, 8);
+    WriteArray(draws, drawsN, 4);
+    FinishCommand(10131);
+}
+
 void GfxCommandWriter::PopRecordingContext()
 {
     WriteCommandId(10137);

@@ -62,7 +62,7 @@ constexpr bool GfxCommandHasOwnLayout(uint32_t id)
         case 10008: case 10009: case 10010: case 10011:
         case 10012: case 10013: case 10014: case 10015:
         case 10035: case 10036: case 10098: case 10103:
-        case 10123: case 10124: case 10126: case 10127:
+        case 10123: case 10124: case 10131: case 10126: case 10127:
         case 10137: case 10147: case 10148: case 10149:
         case 10150: case 10151: case 10167: case 10172:
         case 10173: case 10174: case 10175:
@@ -177,6 +177,8 @@ public:
     void DeleteAsyncReadbackData(void* readback) { WriteProxyCommand(10173, readback); }
     void RequestAsyncReadback(void* readback, const GfxAsyncReadbackRequestDesc& request, uint32_t requestNumber);
     void UpdateAsyncReadbackData(void* readback, bool wait, uint32_t requestNumber);
+    void DrawBuffers(GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl);
     void PopRecordingContext();
     void ReleaseThreadOwnership();
     void AcquireThreadOwnership();
@@ -204,6 +206,19 @@ private:
     ThreadedStreamBuffer& m_Stream;
     Semaphore* m_Completion;
 };
+
+// The fixed part of DrawBuffers (10131); the stream sources and the draw
+// ranges follow as two arrays.
+struct GfxDrawBuffersPayload
+{
+    uint64_t indexBuffer;
+    uint32_t indexFormat;
+    uint32_t streamCount;
+    uint32_t drawCount;
+    uint32_t pad;
+    uint64_t declaration;
+};
+static_assert(sizeof(GfxDrawBuffersPayload) == 32, "DrawBuffers' fixed part is 32 bytes");
 
 // The reader side's value rules.
 inline const void* GfxStreamRead(ThreadedStreamBuffer& stream, size_t size, uint32_t boundary)

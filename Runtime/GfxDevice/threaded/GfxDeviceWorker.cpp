@@ -363,6 +363,18 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
             ReleaseDataBlock(stream);
             break;
         }
+        case 10131:
+        {
+            GfxDrawBuffersPayload p = GfxStreamReadValue<GfxDrawBuffersPayload>(stream);
+            const VertexStreamSource* streams = p.streamCount != 0
+                ? static_cast<const VertexStreamSource*>(GfxStreamRead(stream, p.streamCount * sizeof(VertexStreamSource), 8)) : nullptr;
+            const DrawBuffersRange* draws = p.drawCount != 0
+                ? static_cast<const DrawBuffersRange*>(GfxStreamRead(stream, p.drawCount * sizeof(DrawBuffersRange), 4)) : nullptr;
+            device.DrawBuffers(reinterpret_cast<GfxBuffer*>(static_cast<uintptr_t>(p.indexBuffer)), static_cast<int>(p.indexFormat), streams,
+                               static_cast<int>(p.streamCount), draws, static_cast<int>(p.drawCount),
+                               reinterpret_cast<VertexDeclaration*>(static_cast<uintptr_t>(p.declaration)));
+            break;
+        }
         case 10137:
             PublishReadPosition(stream);
             endsLoop = true;

@@ -160,6 +160,15 @@ class PublishWatchingDevice : public GfxDeviceNull
 public:
     ThreadedStreamBuffer* stream = nullptr;
     std::vector<uint32_t> seen;
+    std::vector<VertexStreamSource> drawStreams;
+    std::vector<DrawBuffersRange> drawRanges;
+    void DrawBuffers(GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* draws,
+                     int drawCount, VertexDeclaration* decl) override
+    {
+        GfxDeviceNull::DrawBuffers(indexBuffer, indexFormat, streams, streamCount, draws, drawCount, decl);
+        drawStreams.assign(streams, streams + streamCount);
+        drawRanges.assign(draws, draws + drawCount);
+    }
     void InvalidateState() override
     {
         GfxDeviceNull::InvalidateState();
@@ -325,6 +334,30 @@ TEST_F(WorkerFixture, DataBlockOfHalfTheRingIsReadInPlaceOneByteMoreIsStreamed)
         EXPECT_EQ(size == kSmallRing / 2, inRing) << size;
     }
     device.DeleteBuffer(buffer);
+}
+
+TEST_F(WorkerFixture, DrawBuffersCarriesCopiesOfItsStreamsAndRanges)
+{
+    VertexStreamSource streams[1];
+    streams[0].buffer = reinterpret_cast<GfxBuffer*>(&device);
+    streams[0].stride = 24;
+    DrawBuffersRange ranges[2];
+    ranges[0].indexCount = 36;
+    ranges[1].indexCount = 12;
+    ranges[1].baseVertex = 7;
+    writer.WriteValue<uint32_t>(1);  // an odd start: the stream array still sits at 8
+    writer.Publish();
+    EXPECT_EQ(1u, GfxStreamReadValue<uint32_t>(stream));
+    writer.DrawBuffers(nullptr, 1, streams, 1, ranges, 2, nullptr);
+    ranges[1].indexCount = 99;  // the caller's memory may change at once
+    Run();
+    ASSERT_EQ(1u, device.drawStreams.size());
+    EXPECT_EQ(24u, device.drawStreams[0].stride);
+    EXPECT_EQ(reinterpret_cast<GfxBuffer*>(&device), device.drawStreams[0].buffer);
+    ASSERT_EQ(2u, device.drawRanges.size());
+    EXPECT_EQ(36u, device.drawRanges[0].indexCount);
+    EXPECT_EQ(12u, device.drawRanges[1].indexCount);
+    EXPECT_EQ(7u, device.drawRanges[1].baseVertex);
 }
 
 TEST_F(WorkerFixture, StateRecordsCarryTheDeviceStateCreatedOnTheRenderThread)
