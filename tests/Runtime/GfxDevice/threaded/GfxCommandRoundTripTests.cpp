@@ -19,6 +19,9 @@ namespace
 // Objects named by pointers point into zeroed memory, so base bodies that
 // look through them find empty counts and null entries.
 alignas(64) unsigned char g_Scratch[1 << 16];
+// Buffers are objects the base bodies call into: real empty ones.
+GfxBuffer g_Buffers[8] = {GfxBuffer(GfxBufferDesc()), GfxBuffer(GfxBufferDesc()), GfxBuffer(GfxBufferDesc()), GfxBuffer(GfxBufferDesc()),
+                          GfxBuffer(GfxBufferDesc()), GfxBuffer(GfxBufferDesc()), GfxBuffer(GfxBufferDesc()), GfxBuffer(GfxBufferDesc())};
 
 template<class R, class... A>
 R NoopFunction(A...)
@@ -49,6 +52,8 @@ T Sample(Script& s)
         return (n & 1) != 0;
     else if constexpr (std::is_pointer_v<T> && std::is_function_v<std::remove_pointer_t<T>>)
         return NoopFor<T>::value;
+    else if constexpr (std::is_same_v<T, GfxBuffer*>)
+        return &g_Buffers[n % 8];
     else if constexpr (std::is_pointer_v<T>)
         return reinterpret_cast<T>(g_Scratch + (n % 512) * 64);
     else if constexpr ((std::is_integral_v<T> || std::is_enum_v<T>) && sizeof(T) == 8)
