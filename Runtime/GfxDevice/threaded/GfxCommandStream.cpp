@@ -213,6 +213,55 @@ void GfxCommandWriter::DrawBuffers(GfxBuffer* indexBuffer, int indexFormat, cons
     FinishCommand(10131);
 }
 
+void GfxCommandWriter::UpdateConstantBuffer(ConstantBufferHandle key, const void* data, int size)
+{
+    struct Payload
+    {
+        uint64_t key;
+        uint64_t size;
+    };
+    uint64_t length = data != nullptr && size > 0 ? static_cast<uint64_t>(size) : 0;
+    WriteCommandId(10039);
+    WriteValue(Payload{key, length});
+    if (length != 0)
+        WriteDataBlock(data, length, false);
+    FinishCommand(10039);
+}
+
+void GfxCommandWriter::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, uint64_t* result)
+{
+    struct Payload
+    {
+        uint32_t values[5];
+        uint32_t pad;
+        uint64_t result;
+    };
+    WriteCommandId(10089);
+    WriteValue(Payload{{texture.m_ID, static_cast<uint32_t>(width), static_cast<uint32_t>(height), static_cast<uint32_t>(format),
+                        static_cast<uint32_t>(mipCount)},
+                       0, reinterpret_cast<uintptr_t>(result)});
+    FinishCommand(10089);
+}
+
+void GfxCommandWriter::SetTextureName(TextureID texture, const char* name)
+{
+    uint32_t length = name != nullptr ? static_cast<uint32_t>(std::strlen(name) + 1) : 0u;
+    WriteCommandId(10206);
+    WriteValue<uint32_t>(texture.m_ID);
+    WriteValue<uint32_t>(length);
+    WriteText(name, length);
+    FinishCommand(10206);
+}
+
+void GfxCommandWriter::WriteNamedCommand(uint32_t id, const void* object, const char* name)
+{
+    uint32_t length = name != nullptr ? static_cast<uint32_t>(std::strlen(name) + 1) : 0u;
+    WriteCommandId(id);
+    WriteValue(GfxNamedObjectPayload{reinterpret_cast<uintptr_t>(object), length, 0});
+    WriteText(name, length);
+    FinishCommand(id);
+}
+
 void GfxCommandWriter::PopRecordingContext()
 {
     WriteCommandId(10137);

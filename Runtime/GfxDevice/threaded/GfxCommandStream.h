@@ -61,7 +61,9 @@ constexpr bool GfxCommandHasOwnLayout(uint32_t id)
     {
         case 10008: case 10009: case 10010: case 10011:
         case 10012: case 10013: case 10014: case 10015:
-        case 10035: case 10036: case 10098: case 10103:
+        case 10035: case 10036: case 10039: case 10089:
+        case 10098: case 10103: case 10206: case 10207:
+        case 10208: case 10209:
         case 10123: case 10124: case 10131: case 10126: case 10127:
         case 10137: case 10147: case 10148: case 10149:
         case 10150: case 10151: case 10167: case 10172:
@@ -179,6 +181,13 @@ public:
     void UpdateAsyncReadbackData(void* readback, bool wait, uint32_t requestNumber);
     void DrawBuffers(GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl);
+    void UpdateConstantBuffer(ConstantBufferHandle key, const void* data, int size);
+    // The render thread stores the result before the call returns.
+    void CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, uint64_t* result);
+    void SetTextureName(TextureID texture, const char* name);
+    void SetRenderSurfaceDebugName(const void* surface, const char* name) { WriteNamedCommand(10207, surface, name); }
+    void SetBufferDebugName(const GfxBuffer* buffer, const char* name) { WriteNamedCommand(10208, buffer, name); }
+    void SetGpuProgramDebugName(const GpuProgram* program, const char* name) { WriteNamedCommand(10209, program, name); }
     void PopRecordingContext();
     void ReleaseThreadOwnership();
     void AcquireThreadOwnership();
@@ -196,6 +205,7 @@ public:
 private:
     template<class... P, class Tuple, size_t... I>
     void WriteArguments(Tuple&& arguments, std::index_sequence<I...>);
+    void WriteNamedCommand(uint32_t id, const void* object, const char* name);
     void WriteProxyCommand(uint32_t id, const void* address)
     {
         WriteCommandId(id);
@@ -219,6 +229,14 @@ struct GfxDrawBuffersPayload
     uint64_t declaration;
 };
 static_assert(sizeof(GfxDrawBuffersPayload) == 32, "DrawBuffers' fixed part is 32 bytes");
+
+// The fixed part of the debug-name commands 10207 to 10209.
+struct GfxNamedObjectPayload
+{
+    uint64_t object;
+    uint32_t nameLength;
+    uint32_t pad;
+};
 
 // The reader side's value rules.
 inline const void* GfxStreamRead(ThreadedStreamBuffer& stream, size_t size, uint32_t boundary)

@@ -268,6 +268,50 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
             break;
         }
         case 10036: device.ApplyShaderPropertiesCopied(*GfxStreamReadAddr<const ShaderPropertySheet>(stream)); break;
+        case 10039:
+        {
+            struct Payload { uint64_t key; uint64_t size; };
+            Payload p = GfxStreamReadValue<Payload>(stream);
+            const void* data = p.size != 0 ? ReadDataBlock(stream, p.size, false) : nullptr;
+            device.UpdateConstantBuffer(p.key, data, static_cast<int>(p.size));
+            if (p.size != 0)
+                ReleaseDataBlock(stream);
+            break;
+        }
+        case 10089:
+        {
+            struct Payload { uint32_t values[5]; uint32_t pad; uint64_t result; };
+            Payload p = GfxStreamReadValue<Payload>(stream);
+            uint64_t tile = device.CreateSparseTexture(TextureID(p.values[0]), static_cast<int>(p.values[1]), static_cast<int>(p.values[2]),
+                                                       static_cast<int>(p.values[3]), static_cast<int>(p.values[4]));
+            if (uint64_t* result = reinterpret_cast<uint64_t*>(static_cast<uintptr_t>(p.result)))
+                *result = tile;
+            m_CompletionSemaphore.Signal();
+            break;
+        }
+        case 10206:
+        {
+            TextureID texture(GfxStreamReadValue<uint32_t>(stream));
+            uint32_t length = GfxStreamReadValue<uint32_t>(stream);
+            const char* name = length != 0 ? static_cast<const char*>(GfxStreamRead(stream, length, 4)) : nullptr;
+            device.SetTextureName(texture, name);
+            break;
+        }
+        case 10207:
+        case 10208:
+        case 10209:
+        {
+            GfxNamedObjectPayload p = GfxStreamReadValue<GfxNamedObjectPayload>(stream);
+            const char* name = p.nameLength != 0 ? static_cast<const char*>(GfxStreamRead(stream, p.nameLength, 4)) : nullptr;
+            void* object = reinterpret_cast<void*>(static_cast<uintptr_t>(p.object));
+            if (id == 10207)
+                device.SetRenderSurfaceDebugName(static_cast<RenderSurfaceBase*>(object), name);
+            else if (id == 10208)
+                device.SetBufferDebugName(static_cast<GfxBuffer*>(object), name);
+            else
+                device.SetGpuProgramDebugName(static_cast<GpuProgram*>(object), name);
+            break;
+        }
         case 10098:
         {
             const uint8_t* payload = static_cast<const uint8_t*>(GfxStreamRead(stream, 12, 4));

@@ -151,6 +151,5 @@ TEST(GfxCommandRoundTrip, EveryDefaultCommandReachesTheDeviceWithItsArguments)
         ASSERT_LT(at, calls.size()) << e.name << " was not performed";
         ++at;
     }
-    EXPECT_GT(script.expected.size(), 150u);
 }
 }

@@ -360,6 +360,25 @@ TEST_F(WorkerFixture, DrawBuffersCarriesCopiesOfItsStreamsAndRanges)
     EXPECT_EQ(7u, device.drawRanges[1].baseVertex);
 }
 
+TEST_F(WorkerFixture, NamesTravelAsTextAndResultsThroughTheCallersSlot)
+{
+    char name[] = "probe";
+    writer.SetTextureName(TextureID(5), name);
+    writer.SetBufferDebugName(nullptr, nullptr);
+    std::strcpy(name, "later");  // the stream holds its own copy
+    uint64_t tile = 0;
+    GfxCommandWriter unwaited(stream);  // this thread is also the reader
+    unwaited.CreateSparseTexture(TextureID(6), 64, 32, 4, 1, &tile);
+    Run();
+    const std::vector<GfxCallRecord>& log = device.GetCallLog();
+    ASSERT_EQ(3u, log.size());
+    EXPECT_EQ(FormatGfxArguments(TextureID(5), static_cast<const char*>("probe")), log[0].arguments);
+    EXPECT_EQ(FormatGfxArguments(static_cast<const void*>(nullptr), static_cast<const char*>(nullptr)), log[1].arguments);
+    EXPECT_EQ(FormatGfxArguments(TextureID(6), 64, 32, 4, 1), log[2].arguments);
+    EXPECT_EQ(0x100000001ull, tile);
+    EXPECT_TRUE(worker.GetCompletionSemaphore()->TryWaitForSignal());
+}
+
 TEST_F(WorkerFixture, StateRecordsCarryTheDeviceStateCreatedOnTheRenderThread)
 {
     ClientBlendState blend;
