@@ -149,7 +149,7 @@ public:
     template<class Self = GfxCommandWriter, std::enable_if_t<GfxCommandUsesDefaultRule(command) && sizeof(Self) != 0, int> = 0> \
     void Name Parameters                                                                                             \
     {                                                                                                                \
-        WriteCommand(command, &GfxDevice::Name, std::forward_as_tuple Arguments);                                    \
+        WriteCommand<command>(&GfxDevice::Name, std::forward_as_tuple Arguments);                                    \
     }
     GFX_DEVICE_OPERATIONS(GFX_COMMAND_WRITER)
 #undef GFX_COMMAND_WRITER
@@ -194,12 +194,14 @@ public:
     void CreateGpuProgram();
 
     // One value per argument, with the rule of its parameter type.
-    template<class R, class... P, class Tuple>
-    void WriteCommand(uint32_t id, R (GfxDevice::*)(P...), Tuple&& arguments)
+    template<uint32_t Id, class R, class... P, class Tuple>
+    void WriteCommand(R (GfxDevice::*)(P...), Tuple&& arguments)
     {
-        WriteCommandId(id);
+        WriteCommandId(Id);
         WriteArguments<P...>(std::forward<Tuple>(arguments), std::index_sequence_for<P...>());
-        FinishCommand(id);
+        // The column is known here: state commands end without a call.
+        if constexpr (GfxCommandPublishMode(Id) != 'N')
+            FinishCommand(Id);
     }
 
 private:
@@ -210,7 +212,8 @@ private:
     {
         WriteCommandId(id);
         WriteAddr(address);
-        FinishCommand(id);
+        if (GfxCommandPublishMode(id) != 'N')
+            FinishCommand(id);
     }
 
     ThreadedStreamBuffer& m_Stream;

@@ -58,7 +58,7 @@ struct Shared
     GfxDeviceWorker worker { &stream };
     Scene scene;
     uint32_t bytesPerFlush = 0;
-    double streamNs = 0, queueNs = 0, queueRecordNs = 0, memcpyNs = 0;
+    double streamNs = 0, listNs = 0, queueNs = 0, queueRecordNs = 0, memcpyNs = 0;
 
     Shared()
     {
@@ -109,6 +109,28 @@ void BM_CommandStream(benchmark::State& state)
     s.streamNs = total / (static_cast<double>(flushes) * kCommandsPerFlush);
     state.counters["ns_per_command"] = s.streamNs;
     state.SetItemsProcessed(flushes * kCommandsPerFlush);
+}
+
+// The same flush recorded into a growing display-list stream that nobody
+// reads at the same time: the writer's own cost without the render thread.
+void BM_RecordIntoDisplayList(benchmark::State& state)
+{
+    Shared& s = GetShared();
+    ThreadedStreamBuffer list(ThreadedStreamBuffer::kModeGrowable, 0, kMemThread);
+    GfxCommandWriter writer(list);
+    double total = 0;
+    int64_t flushes = 0;
+    for (auto _ : state)
+    {
+        list.ResetWriteData();
+        auto start = std::chrono::steady_clock::now();
+        RecordFlush(writer, s.scene);
+        auto end = std::chrono::steady_clock::now();
+        total += std::chrono::duration<double, std::nano>(end - start).count();
+        ++flushes;
+    }
+    s.listNs = total / (static_cast<double>(flushes) * kCommandsPerFlush);
+    state.counters["ns_per_command"] = s.listNs;
 }
 
 // The peer: each command an object with its function pointer, placed one
@@ -251,6 +273,7 @@ void BM_Summary(benchmark::State& state)
     }
     Shared& s = GetShared();
     std::printf("\ncommand stream: %.2f ns/command (target <= 15)\n", s.streamNs);
+    std::printf("the same into a display-list stream, no reader: %.2f ns/command\n", s.listNs);
     std::printf("type-erased queue: %.2f ns/command recorded and executed, %.2f recorded only\n", s.queueNs, s.queueRecordNs);
     std::printf("memcpy of the same %u bytes: %.2f ns/command\n", s.bytesPerFlush, s.memcpyNs);
     std::printf("stream / queue (record+execute) = %.2fx (target <= 1.5x); stream / queue (record only) = %.2fx\n", s.streamNs / s.queueNs,
@@ -260,6 +283,7 @@ void BM_Summary(benchmark::State& state)
 }
 
 BENCHMARK(BM_CommandStream)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordIntoDisplayList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeErasedQueue)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Summary)->Iterations(1);
