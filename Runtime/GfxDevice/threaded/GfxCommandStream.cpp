@@ -206,8 +206,14 @@ void GfxCommandWriter::DrawBuffers(GfxBuffer* indexBuffer, int indexFormat, cons
     uint32_t streamsN = streamCount > 0 ? static_cast<uint32_t>(streamCount) : 0u;
     uint32_t drawsN = drawCount > 0 ? static_cast<uint32_t>(drawCount) : 0u;
     WriteCommandId(10131);
-    WriteValue(GfxDrawBuffersPayload{reinterpret_cast<uintptr_t>(indexBuffer), static_cast<uint32_t>(indexFormat), streamsN, drawsN, 0,
-                                     reinterpret_cast<uintptr_t>(decl)});
+    // Stored field by field into the ring: a record built on the stack and
+    // copied whole stalls on its mixed-width stores.
+    auto* payload = static_cast<GfxDrawBuffersPayload*>(Reserve(sizeof(GfxDrawBuffersPayload), 8));
+    payload->indexBuffer = reinterpret_cast<uintptr_t>(indexBuffer);
+    payload->indexFormat = static_cast<uint32_t>(indexFormat);
+    payload->streamCount = streamsN;
+    payload->drawCount = drawsN;
+    payload->declaration = reinterpret_cast<uintptr_t>(decl);
     WriteArray(streams, streamsN, 8);
     WriteArray(draws, drawsN, 4);
     FinishCommand(10131);
