@@ -30,6 +30,15 @@ void PlatformSemaphore::WaitForSignal()
     }
 }
 
+bool PlatformSemaphore::TryWaitForSignal()
+{
+    int result;
+    while ((result = sem_trywait(m_Semaphore)) != 0 && errno == EINTR)
+    {
+    }
+    return result == 0;
+}
+
 void PlatformSemaphore::Signal()
 {
     sem_post(m_Semaphore);

@@ -11,6 +11,8 @@ public:
     void Create();
     void Destroy();
     void WaitForSignal();
+    // Takes a pending signal if there is one; never blocks.
+    bool TryWaitForSignal();
     void Signal();
     // A fresh semaphore with count 0: pending signals are dropped.  Only
     // while nobody waits on it.
@@ -30,6 +32,7 @@ public:
     Semaphore& operator=(const Semaphore&) = delete;
 
     void WaitForSignal() { m_Semaphore.WaitForSignal(); }
+    bool TryWaitForSignal() { return m_Semaphore.TryWaitForSignal(); }
     void Signal() { m_Semaphore.Signal(); }
     void Reset() { m_Semaphore.Reset(); }
 

@@ -75,6 +75,17 @@ public:
         m_Writer.position = range.end;
         return m_Writer.buffer + range.start;
     }
+    // The same with the start first raised to a power-of-two boundary; a
+    // value that would pass the ring's end goes whole to offset 0.
+    void* GetWritePointer(uint32_t size, uint32_t alignment)
+    {
+        uint32_t start = (m_Writer.position + alignment - 1) & ~(alignment - 1);
+        BufferRange range { start, start + RoundUp4(size) };
+        if (range.end > m_Writer.limit)
+            range = HandleWriteOverflow(range);
+        m_Writer.position = range.end;
+        return m_Writer.buffer + range.start;
+    }
     template<class T>
     void WriteValue(const T& value)
     {
@@ -91,6 +102,15 @@ public:
         m_Reader.position = range.end;
         return m_Reader.buffer + range.start;
     }
+    const void* GetReadPointer(uint32_t size, uint32_t alignment)
+    {
+        uint32_t start = (m_Reader.position + alignment - 1) & ~(alignment - 1);
+        BufferRange range { start, start + RoundUp4(size) };
+        if (range.end > m_Reader.limit)
+            range = HandleReadOverflow(range);
+        m_Reader.position = range.end;
+        return m_Reader.buffer + range.start;
+    }
     template<class T>
     T ReadValue()
     {
@@ -100,6 +120,14 @@ public:
     }
     // Releases what was read so far and wakes a sleeping writer.
     void ReadReleaseData();
+
+    // Offsets inside the buffer, and the cumulative counts each side has
+    // published (for the command stream's users and their tests).
+    uint32_t GetWritePosition() const { return m_Writer.position; }
+    uint32_t GetReadPosition() const { return m_Reader.position; }
+    uint32_t GetPublishedWriteCount() const { return m_PublishedWritePosition.load(std::memory_order_acquire); }
+    uint32_t GetPublishedReadCount() const { return m_PublishedReadPosition.load(std::memory_order_acquire); }
+    uint32_t GetCapacity() const { return m_Writer.size; }
 
 private:
     static uint32_t RoundUp4(uint32_t n) { return (n + 3u) & ~3u; }

@@ -1,0 +1,295 @@
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Threads/Semaphore.h"
+
+void GfxCommandWriter::WriteDataBlock(const void* data, size_t length, bool byReference)
+{
+    if (byReference)
+    {
+        WriteAddr(data);
+        Publish();
+        return;
+    }
+    if (length > static_cast<size_t>(m_Stream.GetLargestUnstreamedBlock()))
+    {
+        // Publishes each chunk as soon as it is written.
+        m_Stream.WriteStreamingData(data, static_cast<uint32_t>(length), 0, 4, kGfxCommandChunkSize);
+        return;
+    }
+    // Published first, so that a wait for space never holds commands back.
+    Publish();
+    if (length != 0)
+        std::memcpy(Reserve(length, 4), data, length);
+    Publish();
+}
+
+void GfxCommandWriter::PublishAndWait()
+{
+    Publish();
+    Wake();
+    if (m_Completion != nullptr)
+        m_Completion->WaitForSignal();
+}
+
+void GfxCommandWriter::FinishCommand(uint32_t id)
+{
+    switch (GfxCommandPublishMode(id))
+    {
+        case 'P':
+        case 'V':
+            Publish();
+            break;
+        case 'W':
+            PublishAndWait();
+            return;
+        default:
+            return;
+    }
+    // These wake a render thread that waits whether or not it marked itself.
+    if (id == 10098 || id == 10103 || id == 10209)
+        Wake();
+}
+
+void GfxCommandWriter::SetStencilState(const void* record, int stencilRef)
+{
+    WriteCommandId(10014);
+    WriteAddr(record);
+    WriteValue<uint32_t>(static_cast<uint32_t>(stencilRef));
+    FinishCommand(10014);
+}
+
+void GfxCommandWriter::ApplyShaderProperties(const ShaderPropertySheet& sheet)
+{
+    uint64_t size = sheet.GetSerializedSize();
+    WriteCommandId(10035);
+    WriteValue<uint64_t>(size);
+    // The sheet writes itself into the stream: the block is reserved the
+    // way WriteDataBlock would reserve it.
+    if (size > static_cast<uint64_t>(m_Stream.GetLargestUnstreamedBlock()))
+    {
+        std::vector<uint8_t> flat(size);
+        sheet.SerializeTo(flat.data());
+        WriteDataBlock(flat.data(), flat.size(), false);
+    }
+    else
+    {
+        Publish();
+        if (size != 0)
+            sheet.SerializeTo(static_cast<uint8_t*>(Reserve(size, 4)));
+        Publish();
+    }
+    FinishCommand(10035);
+}
+
+void GfxCommandWriter::PresentFrameForDisplay(bool signalPresent, int display, uint32_t presentNumber)
+{
+    struct Payload
+    {
+        uint8_t flag;
+        uint8_t unused[3];
+        int32_t display;
+        uint32_t presentNumber;
+    };
+    WriteCommandId(10098);
+    auto* payload = static_cast<Payload*>(Reserve(sizeof(Payload), 4));
+    payload->flag = signalPresent ? 1 : 0;
+    payload->display = display;
+    payload->presentNumber = presentNumber;
+    FinishCommand(10098);
+}
+
+void GfxCommandWriter::InsertCPUFence()
+{
+    WriteCommandId(10103);
+    FinishCommand(10103);
+}
+
+void GfxCommandWriter::EndOfStream()
+{
+    WriteCommandId(10123);
+    FinishCommand(10123);
+}
+
+void GfxCommandWriter::InitializeBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
+{
+    WriteCommandId(10124);
+    WriteAddr(buffer);
+    WriteBool32(data != nullptr);
+    WriteValue<uint32_t>(flags);
+    if (data != nullptr)
+        WriteDataBlock(data, buffer->GetSize(), (flags & 1u) != 0);
+    FinishCommand(10124);
+}
+
+void GfxCommandWriter::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
+{
+    struct Payload
+    {
+        uint64_t buffer;
+        uint32_t flags;
+        uint32_t hasData;
+    };
+    WriteCommandId(10126);
+    WriteValue(Payload{reinterpret_cast<uintptr_t>(buffer), flags, data != nullptr ? 1u : 0u});
+    if (data != nullptr)
+        WriteDataBlock(data, buffer->GetSize(), (flags & 1u) != 0);
+    FinishCommand(10126);
+}
+
+void GfxCommandWriter::EndBufferWrite(GfxBuffer* buffer, uint64_t offset, const void* data, uint64_t size)
+{
+    struct Payload
+    {
+        uint64_t buffer;
+        uint64_t offset;
+        uint64_t size;
+    };
+    if (size == 0)
+        return;
+    WriteCommandId(10127);
+    WriteValue(Payload{reinterpret_cast<uintptr_t>(buffer), offset, size});
+    WriteDataBlock(data, size, false);
+    FinishCommand(10127);
+}
+
+void GfxCommandWriter::SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset)
+{
+    WriteCommandId(10167);
+    WriteAddr(buffer);
+    WriteValue<uint64_t>(size);
+    WriteValue<uint64_t>(offset);
+    WriteDataBlock(data, size, false);
+    FinishCommand(10167);
+}
+
+void GfxCommandWriter::AllocRenderSurface(void* surfaceRecord, bool colorSurface)
+{
+    WriteCommandId(10147);
+    WriteAddr(surfaceRecord);
+    WriteBool32(colorSurface);
+    FinishCommand(10147);
+}
+
+void GfxCommandWriter::CopyRenderSurfaceDescription(void* destinationRecord, const void* sourceRecord)
+{
+    WriteCommandId(10148);
+    WriteAddr(destinationRecord);
+    WriteAddr(sourceRecord);
+    FinishCommand(10148);
+}
+
+void GfxCommandWriter::RequestAsyncReadback(void* readback, const GfxAsyncReadbackRequestDesc& request, uint32_t requestNumber)
+{
+    WriteCommandId(10174);
+    WriteAddr(readback);
+    WriteValue(request);
+    WriteValue<uint32_t>(requestNumber);
+    FinishCommand(10174);
+}
+
+void GfxCommandWriter::UpdateAsyncReadbackData(void* readback, bool wait, uint32_t requestNumber)
+{
+    WriteCommandId(10175);
+    WriteAddr(readback);
+    WriteBool32(wait);
+    WriteValue<uint32_t>(requestNumber);
+    if (wait)
+        PublishAndWait();
+    else
+        Publish();
+}
+
+void GfxCommandWriter::DrawBuffers(GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount,
+                                   const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl)
+{
+    uint32_t streamsN = streamCount > 0 ? static_cast<uint32_t>(streamCount) : 0u;
+    uint32_t drawsN = drawCount > 0 ? static_cast<uint32_t>(drawCount) : 0u;
+    WriteCommandId(10131);
+    // Stored field by field into the ring: a record built on the stack and
+    // copied whole stalls on its mixed-width stores.
+    auto* payload = static_cast<GfxDrawBuffersPayload*>(Reserve(sizeof(GfxDrawBuffersPayload), 8));
+    payload->indexBuffer = reinterpret_cast<uintptr_t>(indexBuffer);
+    payload->indexFormat = static_cast<uint32_t>(indexFormat);
+    payload->streamCount = streamsN;
+    payload->drawCount = drawsN;
+    payload->declaration = reinterpret_cast<uintptr_t>(decl);
+    WriteArray(streams, streamsN, 8);
+    WriteArray(draws, drawsN, 4);
+    FinishCommand(10131);
+}
+
+void GfxCommandWriter::UpdateConstantBuffer(ConstantBufferHandle key, const void* data, int size)
+{
+    struct Payload
+    {
+        uint64_t key;
+        uint64_t size;
+    };
+    uint64_t length = data != nullptr && size > 0 ? static_cast<uint64_t>(size) : 0;
+    WriteCommandId(10039);
+    WriteValue(Payload{key, length});
+    if (length != 0)
+        WriteDataBlock(data, length, false);
+    FinishCommand(10039);
+}
+
+void GfxCommandWriter::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, uint64_t* result)
+{
+    struct Payload
+    {
+        uint32_t values[5];
+        uint32_t pad;
+        uint64_t result;
+    };
+    WriteCommandId(10089);
+    WriteValue(Payload{{texture.m_ID, static_cast<uint32_t>(width), static_cast<uint32_t>(height), static_cast<uint32_t>(format),
+                        static_cast<uint32_t>(mipCount)},
+                       0, reinterpret_cast<uintptr_t>(result)});
+    FinishCommand(10089);
+}
+
+void GfxCommandWriter::SetTextureName(TextureID texture, const char* name)
+{
+    uint32_t length = name != nullptr ? static_cast<uint32_t>(std::strlen(name) + 1) : 0u;
+    WriteCommandId(10206);
+    WriteValue<uint32_t>(texture.m_ID);
+    WriteValue<uint32_t>(length);
+    WriteText(name, length);
+    FinishCommand(10206);
+}
+
+void GfxCommandWriter::WriteNamedCommand(uint32_t id, const void* object, const char* name)
+{
+    uint32_t length = name != nullptr ? static_cast<uint32_t>(std::strlen(name) + 1) : 0u;
+    WriteCommandId(id);
+    WriteValue(GfxNamedObjectPayload{reinterpret_cast<uintptr_t>(object), length, 0});
+    WriteText(name, length);
+    FinishCommand(id);
+}
+
+void GfxCommandWriter::PopRecordingContext()
+{
+    WriteCommandId(10137);
+    FinishCommand(10137);
+}
+
+void GfxCommandWriter::ReleaseThreadOwnership()
+{
+    WriteCommandId(10150);
+    FinishCommand(10150);
+}
+
+void GfxCommandWriter::AcquireThreadOwnership()
+{
+    WriteCommandId(10151);
+    FinishCommand(10151);
+}
+
+void GfxCommandWriter::CreateGpuProgram()
+{
+    // The caller waits on its request's own semaphore.
+    WriteCommandId(10205);
+    Publish();
+    Wake();
+}

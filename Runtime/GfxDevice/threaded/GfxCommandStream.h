@@ -1,0 +1,351 @@
+// The graphics command stream: device operations as a 32-bit command id and
+// its payload values, written by the recording side and performed in order by
+// the render thread.  The stream carries no lengths or type tags, so writer
+// and reader share the value rules and the table here exactly.
+//
+// Value rules: a value starts at its boundary (4, or 8 for 64-bit integers,
+// addresses and records holding them), takes its size padded to 4, and never
+// straddles the ring's end (it goes whole to offset 0).  A bool32 is a 4-byte
+// slot of which only the first byte is written.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Threads/ThreadedStreamBuffer.h"
+
+class Semaphore;
+
+constexpr uint32_t kGfxCommandFirst = 10001;
+constexpr uint32_t kGfxCommandLast = 10215;
+constexpr uint32_t kGfxCommandCount = kGfxCommandLast - kGfxCommandFirst + 1;
+constexpr uint32_t kGfxCommandRingSize = 8388608;
+constexpr uint32_t kGfxCommandChunkSize = 4096;
+
+// What writing a command does after its payload, by id:
+//   N  nothing: it becomes visible with the next publishing command
+//   P  publish
+//   W  publish, wake the reader and wait until the render thread performed it
+//   V  publish, and wait when the command's own wait flag is set
+//   -  no writer (unassigned ids and those written by other parts)
+inline constexpr char kGfxCommandPublishColumn[kGfxCommandCount + 1] =
+    "NNPNNNNPPP" "PNNNNNNNNN" "NNNNNNNNNN" "NNNPNNPPPN"   // 10001..10040
+    "NNP-NPPPP-" "NPPNNNNPPP" "PPPPNNNNNN" "PNPPPPPNPP"   // 10041..10080
+    "PPPPPPPPWP" "PPPPNNPPP-" "PWPPNNNNPP" "WWPWNNNNNN"   // 10081..10120
+    "NNWPPPPPP-" "PP----N---" "------PPPW" "W---------"   // 10121..10160
+    "-PPPPPPWNN" "NPPPVNNNPP" "WPPPNNPPPP" "PP-PNNNPPP"   // 10161..10200
+    "P---WNNNPP" "PPNPN";                                  // 10201..10215
+
+constexpr char GfxCommandPublishMode(uint32_t id)
+{
+    return id >= kGfxCommandFirst && id <= kGfxCommandLast ? kGfxCommandPublishColumn[id - kGfxCommandFirst] : '-';
+}
+
+// Ids the render thread does not know: they are reported as unhandled.
+constexpr bool GfxCommandIsUnassigned(uint32_t id)
+{
+    return id < kGfxCommandFirst || id > kGfxCommandLast || id == 10050 || id == 10130 || (id >= 10138 && id <= 10146) ||
+           (id >= 10152 && id <= 10161) || id == 10193;
+}
+
+// Commands whose payload is not the operation's arguments in order, or whose
+// render-thread side does more than call the operation: their writers and
+// handlers are written out by hand.
+constexpr bool GfxCommandHasOwnLayout(uint32_t id)
+{
+    switch (id)
+    {
+        case 10008: case 10009: case 10010: case 10011:
+        case 10012: case 10013: case 10014: case 10015:
+        case 10035: case 10036: case 10039: case 10089:
+        case 10098: case 10103: case 10206: case 10207:
+        case 10208: case 10209:
+        case 10123: case 10124: case 10131: case 10126: case 10127:
+        case 10137: case 10147: case 10148: case 10149:
+        case 10150: case 10151: case 10167: case 10172:
+        case 10173: case 10174: case 10175:
+        case 10205:
+            return true;
+        default:
+            return false;
+    }
+}
+
+constexpr bool GfxCommandUsesDefaultRule(uint32_t id)
+{
+    return id != 0 && !GfxCommandHasOwnLayout(id) && !GfxCommandIsUnassigned(id);
+}
+
+constexpr uint32_t GfxStreamRoundUp4(size_t n)
+{
+    return static_cast<uint32_t>((n + 3u) & ~size_t(3u));
+}
+
+// The boundary of a value of type T in the stream.
+template<class T>
+constexpr uint32_t GfxStreamBoundary()
+{
+    return alignof(T) >= 8 ? 8u : 4u;
+}
+
+// The writer primitives over a stream.
+class GfxCommandWriter
+{
+public:
+    explicit GfxCommandWriter(ThreadedStreamBuffer& stream, Semaphore* completion = nullptr) : m_Stream(stream), m_Completion(completion) {}
+
+    ThreadedStreamBuffer& GetStream() { return m_Stream; }
+    void SetCompletionSemaphore(Semaphore* completion) { m_Completion = completion; }
+
+    void* Reserve(size_t size, uint32_t boundary) { return m_Stream.GetWritePointer(static_cast<uint32_t>(size), boundary); }
+
+    template<class T>
+    void WriteValue(const T& value)
+    {
+        static_assert(std::is_trivially_copyable_v<T>, "stream values are copied bytewise");
+        std::memcpy(Reserve(sizeof(T), GfxStreamBoundary<T>()), &value, sizeof(T));
+    }
+    void WriteCommandId(uint32_t id) { WriteValue<uint32_t>(id); }
+    void WriteBool32(bool value) { *static_cast<uint8_t*>(Reserve(4, 4)) = value ? 1 : 0; }
+    void WriteAddr(const void* address) { WriteValue<uint64_t>(reinterpret_cast<uintptr_t>(address)); }
+    // N elements as one value; nothing at all when N is 0.
+    template<class T>
+    void WriteArray(const T* values, size_t count, uint32_t boundary = GfxStreamBoundary<T>())
+    {
+        if (count != 0)
+            std::memcpy(Reserve(count * sizeof(T), boundary), values, count * sizeof(T));
+    }
+    // n bytes of text, n counting the terminating zero.
+    void WriteText(const char* text, uint32_t length)
+    {
+        if (length != 0)
+        {
+            char* out = static_cast<char*>(Reserve(length, 4));
+            std::memcpy(out, text, length - 1);
+            out[length - 1] = '\0';
+        }
+    }
+
+    // Makes everything written visible and wakes a reader that sleeps.
+    void Publish() { m_Stream.WriteSubmitData(); }
+    // The wake step alone.
+    void Wake() { m_Stream.SendWriteSignal(); }
+
+    // Bulk data: by reference (an address), inline, or, above half the ring,
+    // streamed in 4,096-byte chunks that are published one by one.
+    void WriteDataBlock(const void* data, size_t length, bool byReference);
+
+    // After a command's payload: publish, wake and wait as its column says.
+    void FinishCommand(uint32_t id);
+    // Publish, wake unconditionally and wait for the render thread.
+    void PublishAndWait();
+
+    // The generated writers: one per operation that the default rule covers.
+#define GFX_COMMAND_WRITER(slot, Name, command, base, Return, Neutral, Parameters, Arguments)                        \
+    template<class Self = GfxCommandWriter, std::enable_if_t<GfxCommandUsesDefaultRule(command) && sizeof(Self) != 0, int> = 0> \
+    void Name Parameters                                                                                             \
+    {                                                                                                                \
+        WriteCommand<command>(&GfxDevice::Name, std::forward_as_tuple Arguments);                                    \
+    }
+    GFX_DEVICE_OPERATIONS(GFX_COMMAND_WRITER)
+#undef GFX_COMMAND_WRITER
+
+    // The commands with payloads of their own.
+    void CreateBlendState(void* record) { WriteProxyCommand(10008, record); }
+    void CreateDepthState(void* record) { WriteProxyCommand(10009, record); }
+    void CreateStencilState(void* record) { WriteProxyCommand(10010, record); }
+    void CreateRasterState(void* record) { WriteProxyCommand(10011, record); }
+    void SetBlendState(const void* record) { WriteProxyCommand(10012, record); }
+    void SetDepthState(const void* record) { WriteProxyCommand(10013, record); }
+    void SetStencilState(const void* record, int stencilRef);
+    void SetRasterState(const void* record) { WriteProxyCommand(10015, record); }
+    void ApplyShaderProperties(const ShaderPropertySheet& sheet);
+    void ApplyShaderPropertiesCopied(const ShaderPropertySheet* sheet) { WriteProxyCommand(10036, sheet); }
+    void PresentFrameForDisplay(bool signalPresent, int display, uint32_t presentNumber);
+    void InsertCPUFence();
+    void EndOfStream();
+    void InitializeBuffer(GfxBuffer* buffer, const void* data, uint32_t flags);
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags);
+    void EndBufferWrite(GfxBuffer* buffer, uint64_t offset, const void* data, uint64_t size);
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, uint64_t size, uint64_t offset);
+    void AllocRenderSurface(void* surfaceRecord, bool colorSurface);
+    void CopyRenderSurfaceDescription(void* destinationRecord, const void* sourceRecord);
+    void DeallocRenderSurface(void* surfaceRecord) { WriteProxyCommand(10149, surfaceRecord); }
+    void CreateAsyncReadbackData(void* readback) { WriteProxyCommand(10172, readback); }
+    void DeleteAsyncReadbackData(void* readback) { WriteProxyCommand(10173, readback); }
+    void RequestAsyncReadback(void* readback, const GfxAsyncReadbackRequestDesc& request, uint32_t requestNumber);
+    void UpdateAsyncReadbackData(void* readback, bool wait, uint32_t requestNumber);
+    void DrawBuffers(GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl);
+    void UpdateConstantBuffer(ConstantBufferHandle key, const void* data, int size);
+    // The render thread stores the result before the call returns.
+    void CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, uint64_t* result);
+    void SetTextureName(TextureID texture, const char* name);
+    void SetRenderSurfaceDebugName(const void* surface, const char* name) { WriteNamedCommand(10207, surface, name); }
+    void SetBufferDebugName(const GfxBuffer* buffer, const char* name) { WriteNamedCommand(10208, buffer, name); }
+    void SetGpuProgramDebugName(const GpuProgram* program, const char* name) { WriteNamedCommand(10209, program, name); }
+    void PopRecordingContext();
+    void ReleaseThreadOwnership();
+    void AcquireThreadOwnership();
+    void CreateGpuProgram();
+
+    // One value per argument, with the rule of its parameter type.
+    template<uint32_t Id, class R, class... P, class Tuple>
+    void WriteCommand(R (GfxDevice::*)(P...), Tuple&& arguments)
+    {
+        WriteCommandId(Id);
+        WriteArguments<P...>(std::forward<Tuple>(arguments), std::index_sequence_for<P...>());
+        // The column is known here: state commands end without a call.
+        if constexpr (GfxCommandPublishMode(Id) != 'N')
+            FinishCommand(Id);
+    }
+
+private:
+    template<class... P, class Tuple, size_t... I>
+    void WriteArguments(Tuple&& arguments, std::index_sequence<I...>);
+    void WriteNamedCommand(uint32_t id, const void* object, const char* name);
+    void WriteProxyCommand(uint32_t id, const void* address)
+    {
+        WriteCommandId(id);
+        WriteAddr(address);
+        if (GfxCommandPublishMode(id) != 'N')
+            FinishCommand(id);
+    }
+
+    ThreadedStreamBuffer& m_Stream;
+    Semaphore* m_Completion;
+};
+
+// The fixed part of DrawBuffers (10131); the stream sources and the draw
+// ranges follow as two arrays.
+struct GfxDrawBuffersPayload
+{
+    uint64_t indexBuffer;
+    uint32_t indexFormat;
+    uint32_t streamCount;
+    uint32_t drawCount;
+    uint32_t pad;
+    uint64_t declaration;
+};
+static_assert(sizeof(GfxDrawBuffersPayload) == 32, "DrawBuffers' fixed part is 32 bytes");
+
+// The fixed part of the debug-name commands 10207 to 10209.
+struct GfxNamedObjectPayload
+{
+    uint64_t object;
+    uint32_t nameLength;
+    uint32_t pad;
+};
+
+// The reader side's value rules.
+inline const void* GfxStreamRead(ThreadedStreamBuffer& stream, size_t size, uint32_t boundary)
+{
+    return stream.GetReadPointer(static_cast<uint32_t>(size), boundary);
+}
+template<class T>
+inline T GfxStreamReadValue(ThreadedStreamBuffer& stream)
+{
+    T value;
+    std::memcpy(&value, GfxStreamRead(stream, sizeof(T), GfxStreamBoundary<T>()), sizeof(T));
+    return value;
+}
+inline bool GfxStreamReadBool32(ThreadedStreamBuffer& stream)
+{
+    return *static_cast<const uint8_t*>(GfxStreamRead(stream, 4, 4)) != 0;
+}
+template<class T = void>
+inline T* GfxStreamReadAddr(ThreadedStreamBuffer& stream)
+{
+    return reinterpret_cast<T*>(static_cast<uintptr_t>(GfxStreamReadValue<uint64_t>(stream)));
+}
+
+// How one parameter type of an operation travels: scalars as 4-byte values
+// (bool as bool32), 64-bit integers as uint64, pointers and objects passed by
+// mutable reference as addresses, value records by copy.  A record read back
+// is passed by reference to its copy inside the stream.
+template<class P>
+struct GfxStreamArgument
+{
+    using D = std::remove_cv_t<std::remove_reference_t<P>>;
+    static constexpr bool IsAddress()
+    {
+        if constexpr (std::is_pointer_v<D>)
+            return true;
+        else if constexpr (std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>)
+            return true;  // an object the operation fills or changes
+        else if constexpr (std::is_reference_v<P>)
+            return !std::is_trivially_copyable_v<D>;
+        else
+            return false;
+    }
+    static constexpr bool IsRecordInPlace()
+    {
+        if constexpr (IsAddress() || !std::is_reference_v<P>)
+            return false;
+        else
+            return alignof(D) <= 8;
+    }
+    static constexpr bool kIsAddress = IsAddress();
+    static constexpr bool kIsRecordInPlace = IsRecordInPlace();
+    using Stored = std::conditional_t<kIsRecordInPlace || kIsAddress, P, D>;
+
+    template<class A>
+    static void Write(GfxCommandWriter& writer, const A& value)
+    {
+        if constexpr (std::is_pointer_v<D>)
+            writer.WriteAddr(reinterpret_cast<const void*>(value));
+        else if constexpr (kIsAddress)
+            writer.WriteAddr(&value);
+        else if constexpr (std::is_same_v<D, bool>)
+            writer.WriteBool32(value);
+        else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>)
+        {
+            if constexpr (sizeof(D) == 8)
+                writer.WriteValue<uint64_t>(static_cast<uint64_t>(value));
+            else
+                writer.WriteValue<uint32_t>(static_cast<uint32_t>(value));
+        }
+        else
+            writer.WriteValue<D>(value);
+    }
+
+    static Stored Read(ThreadedStreamBuffer& stream)
+    {
+        if constexpr (std::is_pointer_v<D>)
+            return reinterpret_cast<D>(static_cast<uintptr_t>(GfxStreamReadValue<uint64_t>(stream)));
+        else if constexpr (kIsAddress)
+            return *GfxStreamReadAddr<std::remove_reference_t<P>>(stream);
+        else if constexpr (std::is_same_v<D, bool>)
+            return GfxStreamReadBool32(stream);
+        else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>)
+        {
+            if constexpr (sizeof(D) == 8)
+                return static_cast<D>(GfxStreamReadValue<uint64_t>(stream));
+            else
+                return static_cast<D>(GfxStreamReadValue<uint32_t>(stream));
+        }
+        else if constexpr (kIsRecordInPlace)
+            return *static_cast<const D*>(GfxStreamRead(stream, sizeof(D), GfxStreamBoundary<D>()));
+        else
+            return GfxStreamReadValue<D>(stream);
+    }
+};
+
+template<class... P, class Tuple, size_t... I>
+void GfxCommandWriter::WriteArguments(Tuple&& arguments, std::index_sequence<I...>)
+{
+    (GfxStreamArgument<P>::Write(*this, std::get<I>(arguments)), ...);
+}
+
+// The default rule on the render thread: read the operation's arguments in
+// order (braced initialisation keeps the order) and call it.
+template<class R, class... P>
+void GfxReplayDefault(GfxDevice& device, R (GfxDevice::*operation)(P...), ThreadedStreamBuffer& stream)
+{
+    std::tuple<typename GfxStreamArgument<P>::Stored...> arguments { GfxStreamArgument<P>::Read(stream)... };
+    std::apply([&](auto&&... a) { (device.*operation)(a...); }, arguments);
+}

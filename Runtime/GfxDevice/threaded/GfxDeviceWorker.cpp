@@ -1,0 +1,519 @@
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+
+#include <atomic>
+
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/TimeSinceStartup.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/ThreadedStreamBuffer.h"
+
+namespace
+{
+using CommandHandler = void (*)(GfxDevice& device, ThreadedStreamBuffer& stream);
+
+template<auto Operation>
+void DefaultHandler(GfxDevice& device, ThreadedStreamBuffer& stream)
+{
+    GfxReplayDefault(device, Operation, stream);
+}
+
+template<uint32_t Command, auto Operation>
+constexpr void SetDefaultHandler(CommandHandler* handlers)
+{
+    if constexpr (GfxCommandUsesDefaultRule(Command))
+        handlers[Command - kGfxCommandFirst] = &DefaultHandler<Operation>;
+}
+
+// One entry per id: the default rule generated from the operation list;
+// null entries are the commands the worker performs itself.
+struct CommandTable
+{
+    CommandHandler handlers[kGfxCommandCount] = {};
+    constexpr CommandTable()
+    {
+#define GFX_WORKER_DEFAULT(slot, Name, command, base, Return, Neutral, Parameters, Arguments) \
+        SetDefaultHandler<command, &GfxDevice::Name>(handlers);
+        GFX_DEVICE_OPERATIONS(GFX_WORKER_DEFAULT)
+#undef GFX_WORKER_DEFAULT
+    }
+};
+constexpr CommandTable kCommandTable;
+
+// After these the worker releases what it has read at once.
+constexpr bool PublishesReadPosition(uint32_t id)
+{
+    return id == 10049 || (id >= 10065 && id <= 10069) || id == 10072 || id == 10101 || id == 10102 || id == 10199 ||
+           id == 10200 || id == 10201 || id == 10214 || id == 10215;
+}
+
+thread_local GfxDeviceWorker* t_Worker = nullptr;
+thread_local double t_IdleStart = 0.0;
+}
+
+GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* commandStream)
+    : m_CommandStream(commandStream), m_GpuProgramRequests(kMemThread)
+{
+    m_StatsCopy.Reset();
+}
+
+GfxDeviceWorker::~GfxDeviceWorker()
+{
+    StopThread();
+    if (m_OwnsRealDevice && m_RealDevice != nullptr && PeekRealGfxDevice() == m_RealDevice)
+        DestroyRealGfxDevice();
+    m_RealDevice = nullptr;
+}
+
+void GfxDeviceWorker::StartGfxDeviceWorkerThread()
+{
+    m_Thread = ZERUZ_NEW(Thread, kMemThread);
+    m_Thread->SetName("ZeruzGfxDeviceWorker");
+    m_Thread->SetTempAllocatorSize(0x40000);
+    m_RealDevice->ReleaseThreadOwnership();
+    m_Thread->SetPriority(GetThreadPriority());
+    m_Thread->Run(&GfxDeviceWorker::ThreadMain, this, 0, GetThreadAffinityMask());
+}
+
+void GfxDeviceWorker::IdleHook(bool waiting)
+{
+    GfxDeviceWorker* worker = t_Worker;
+    if (worker == nullptr)
+        return;
+    double now = GetTimeSinceStartup();
+    if (waiting)
+        t_IdleStart = now;
+    else
+        worker->m_IdleSeconds += now - t_IdleStart;
+}
+
+void* GfxDeviceWorker::ThreadMain(void* userData)
+{
+    GfxDeviceWorker* worker = static_cast<GfxDeviceWorker*>(userData);
+    worker->m_RealDevice->AcquireThreadOwnership();
+    SetRealGfxDeviceThread(GetCurrentGfxThreadID());
+    if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(worker->m_RealDevice))
+        threadable->ThreadableDeviceHook();
+    t_Worker = worker;
+    worker->m_CommandStream->SetReaderWaitNotification(&GfxDeviceWorker::IdleHook);
+    worker->RunCommandStream(worker->m_CommandStream);
+    t_Worker = nullptr;
+    return nullptr;
+}
+
+void GfxDeviceWorker::RunCommandStream(ThreadedStreamBuffer* stream)
+{
+    ThreadedStreamBuffer* previous = m_CurrentStream;
+    m_CurrentStream = stream;
+    // A platform with per-command autorelease scopes opens one around each
+    // RunCommand; this one has none, so every renderer runs them directly.
+    int sincePublish = 0;
+    for (;;)
+    {
+        if (RunCommand(*stream))
+            break;
+        if (++sincePublish == 64)
+        {
+            sincePublish = 0;
+            PublishReadPosition(*stream);
+        }
+    }
+    m_CurrentStream = previous;
+}
+
+void GfxDeviceWorker::PublishReadPosition(ThreadedStreamBuffer& stream)
+{
+    stream.ReadReleaseData();
+}
+
+void GfxDeviceWorker::ReportUnhandledCommand(int id)
+{
+    ErrorStringMsg("Gfx command not handled: %d (Last command: %d)", id, m_LastCommand);
+}
+
+bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
+{
+    uint32_t id = GfxStreamReadValue<uint32_t>(stream);
+    bool endsLoop = false;
+    if (GfxCommandIsUnassigned(id))
+    {
+        ReportUnhandledCommand(static_cast<int>(id));
+    }
+    else if (CommandHandler handler = kCommandTable.handlers[id - kGfxCommandFirst])
+    {
+        handler(*m_RealDevice, stream);
+        if (PublishesReadPosition(id))
+            PublishReadPosition(stream);
+        if (GfxCommandPublishMode(id) == 'W')
+            m_CompletionSemaphore.Signal();
+    }
+    else
+    {
+        RunOwnCommand(id, stream, endsLoop);
+    }
+    m_LastCommand = static_cast<int>(id);
+    return endsLoop;
+}
+
+const void* GfxDeviceWorker::ReadDataBlock(ThreadedStreamBuffer& stream, size_t length, bool byReference)
+{
+    if (byReference)
+        return GfxStreamReadAddr<const void>(stream);
+    if (length > static_cast<size_t>(stream.GetLargestUnstreamedBlock()))
+    {
+        if (m_DataBuffer.size() < length)
+            m_DataBuffer.resize(length);
+        stream.ReadStreamingData(m_DataBuffer.data(), static_cast<uint32_t>(length), 0, 4, kGfxCommandChunkSize);
+        return m_DataBuffer.data();
+    }
+    PublishReadPosition(stream);
+    if (length == 0)
+        return nullptr;
+    return GfxStreamRead(stream, length, 4);
+}
+
+void GfxDeviceWorker::ReleaseDataBlock(ThreadedStreamBuffer& stream)
+{
+    PublishReadPosition(stream);
+    std::vector<uint8_t>().swap(m_DataBuffer);
+}
+
+void GfxDeviceWorker::WaitForSignal(int index)
+{
+    switch (index)
+    {
+        case 0: m_PresentSemaphore.WaitForSignal(); break;
+        case 1: m_FenceSemaphore.WaitForSignal(); break;
+        default: m_CompletionSemaphore.WaitForSignal(); break;
+    }
+}
+
+void GfxDeviceWorker::WaitOnCPUFence(uint32_t fence)
+{
+    while (!HasCPUFencePassed(fence))
+        m_FenceSemaphore.WaitForSignal();
+}
+
+bool GfxDeviceWorker::HasCPUFencePassed(uint32_t fence) const
+{
+    return static_cast<int32_t>(fence - m_PassedCPUFence.load(std::memory_order_acquire)) <= 0;
+}
+
+void GfxDeviceWorker::GetFrameStats(FrameStats& out)
+{
+    Mutex::AutoLock lock(m_StatsMutex);
+    out = m_StatsCopy;
+}
+
+void GfxDeviceWorker::StopThread()
+{
+    if (m_Thread != nullptr)
+    {
+        m_Thread->WaitForExit(true);
+        ZERUZ_DELETE(m_Thread, kMemThread);
+        m_Thread = nullptr;
+    }
+    SetRealGfxDeviceThread(GetCurrentGfxThreadID());
+}
+
+void GfxDeviceWorker::QueueGpuProgramRequest(GpuProgramRequest* request)
+{
+    AtomicNode* node = NewAtomicNode(kMemThread);
+    node->SetData(0, request);
+    m_GpuProgramRequests.Enqueue(node);
+}
+
+void ServeGpuProgramRequests(AtomicQueue& requests, GfxDevice& device)
+{
+    while (AtomicNode* node = requests.Dequeue())
+    {
+        GpuProgramRequest* request = static_cast<GpuProgramRequest*>(node->GetData(0));
+        DeleteAtomicNode(node, kMemThread);
+        GpuProgram* program = device.CreateGpuProgram(request->programType, request->source.data(), request->source.size(), request->parameters);
+        if (request->result != nullptr)
+            *request->result = program;
+        request->done.Signal();
+    }
+}
+
+void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, bool& endsLoop)
+{
+    GfxDevice& device = *m_RealDevice;
+    switch (id)
+    {
+        case 10008: { auto* r = GfxStreamReadAddr<ClientBlendState>(stream); r->real = device.CreateBlendState(r->descriptor); break; }
+        case 10009: { auto* r = GfxStreamReadAddr<ClientDepthState>(stream); r->real = device.CreateDepthState(r->descriptor); break; }
+        case 10010: { auto* r = GfxStreamReadAddr<ClientStencilState>(stream); r->real = device.CreateStencilState(r->descriptor); break; }
+        case 10011: { auto* r = GfxStreamReadAddr<ClientRasterState>(stream); r->real = device.CreateRasterState(r->descriptor); break; }
+        case 10012: device.SetBlendState(GfxStreamReadAddr<ClientBlendState>(stream)->real); break;
+        case 10013: device.SetDepthState(GfxStreamReadAddr<ClientDepthState>(stream)->real); break;
+        case 10014:
+        {
+            const ClientStencilState* record = GfxStreamReadAddr<ClientStencilState>(stream);
+            int stencilRef = static_cast<int>(GfxStreamReadValue<uint32_t>(stream));
+            device.SetStencilState(record->real, stencilRef);
+            break;
+        }
+        case 10015: device.SetRasterState(GfxStreamReadAddr<ClientRasterState>(stream)->real); break;
+        case 10035:
+        {
+            uint64_t size = GfxStreamReadValue<uint64_t>(stream);
+            const void* bytes = ReadDataBlock(stream, size, false);
+            ShaderPropertySheet sheet(kMemTempAlloc);
+            if (bytes != nullptr && sheet.DeserializeInPlace(static_cast<uint8_t*>(const_cast<void*>(bytes)), size))
+                device.ApplyShaderProperties(sheet);
+            ReleaseDataBlock(stream);
+            break;
+        }
+        case 10036: device.ApplyShaderPropertiesCopied(*GfxStreamReadAddr<const ShaderPropertySheet>(stream)); break;
+        case 10039:
+        {
+            struct Payload { uint64_t key; uint64_t size; };
+            Payload p = GfxStreamReadValue<Payload>(stream);
+            const void* data = p.size != 0 ? ReadDataBlock(stream, p.size, false) : nullptr;
+            device.UpdateConstantBuffer(p.key, data, static_cast<int>(p.size));
+            if (p.size != 0)
+                ReleaseDataBlock(stream);
+            break;
+        }
+        case 10089:
+        {
+            struct Payload { uint32_t values[5]; uint32_t pad; uint64_t result; };
+            Payload p = GfxStreamReadValue<Payload>(stream);
+            uint64_t tile = device.CreateSparseTexture(TextureID(p.values[0]), static_cast<int>(p.values[1]), static_cast<int>(p.values[2]),
+                                                       static_cast<int>(p.values[3]), static_cast<int>(p.values[4]));
+            if (uint64_t* result = reinterpret_cast<uint64_t*>(static_cast<uintptr_t>(p.result)))
+                *result = tile;
+            m_CompletionSemaphore.Signal();
+            break;
+        }
+        case 10206:
+        {
+            TextureID texture(GfxStreamReadValue<uint32_t>(stream));
+            uint32_t length = GfxStreamReadValue<uint32_t>(stream);
+            const char* name = length != 0 ? static_cast<const char*>(GfxStreamRead(stream, length, 4)) : nullptr;
+            device.SetTextureName(texture, name);
+            break;
+        }
+        case 10207:
+        case 10208:
+        case 10209:
+        {
+            GfxNamedObjectPayload p = GfxStreamReadValue<GfxNamedObjectPayload>(stream);
+            const char* name = p.nameLength != 0 ? static_cast<const char*>(GfxStreamRead(stream, p.nameLength, 4)) : nullptr;
+            void* object = reinterpret_cast<void*>(static_cast<uintptr_t>(p.object));
+            if (id == 10207)
+                device.SetRenderSurfaceDebugName(static_cast<RenderSurfaceBase*>(object), name);
+            else if (id == 10208)
+                device.SetBufferDebugName(static_cast<GfxBuffer*>(object), name);
+            else
+                device.SetGpuProgramDebugName(static_cast<GpuProgram*>(object), name);
+            break;
+        }
+        case 10098:
+        {
+            const uint8_t* payload = static_cast<const uint8_t*>(GfxStreamRead(stream, 12, 4));
+            uint8_t flag = payload[0];
+            int32_t display;
+            std::memcpy(&display, payload + 4, 4);
+            if (display == -1)
+                device.PresentFrame();
+            else
+                device.PresentFrameForDisplay(display);
+            if (flag & 1)
+                m_PresentSemaphore.Signal();
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            PublishReadPosition(stream);
+            break;
+        }
+        case 10100:
+        {
+            bool* result = GfxStreamReadAddr<bool>(stream);
+            bool valid = device.HandleInvalidState();
+            if (result != nullptr)
+                *result = valid;
+            m_CompletionSemaphore.Signal();
+            break;
+        }
+        case 10103:
+        {
+            uint32_t passed = m_PassedCPUFence.load(std::memory_order_relaxed) + 1;
+            if (passed == 0)
+                passed = 1;  // the client's fence numbers skip 0
+            m_PassedCPUFence.store(passed, std::memory_order_release);
+            m_FenceSemaphore.Signal();
+            break;
+        }
+        case 10116:
+            device.BeginFrameStats();
+            m_IdleSeconds = 0.0;
+            break;
+        case 10117:
+            device.EndFrameStats();
+            device.GetFrameStats().renderThreadFrameTime -= static_cast<float>(m_IdleSeconds);
+            break;
+        case 10120:
+        {
+            Mutex::AutoLock lock(m_StatsMutex);
+            m_StatsCopy = device.GetFrameStats();
+            break;
+        }
+        case 10123:
+            m_CompletionSemaphore.Signal();
+            endsLoop = true;
+            break;
+        case 10124:
+        {
+            GfxBuffer* buffer = GfxStreamReadAddr<GfxBuffer>(stream);
+            bool hasData = GfxStreamReadBool32(stream);
+            uint32_t flags = GfxStreamReadValue<uint32_t>(stream);
+            const void* data = hasData ? ReadDataBlock(stream, buffer->GetSize(), (flags & 1u) != 0) : nullptr;
+            device.InitializeBuffer(buffer, data, buffer->GetSize());
+            if (hasData)
+                ReleaseDataBlock(stream);
+            break;
+        }
+        case 10126:
+        {
+            struct Payload { uint64_t buffer; uint32_t flags; uint32_t hasData; };
+            Payload p = GfxStreamReadValue<Payload>(stream);
+            GfxBuffer* buffer = reinterpret_cast<GfxBuffer*>(static_cast<uintptr_t>(p.buffer));
+            const void* data = p.hasData ? ReadDataBlock(stream, buffer->GetSize(), (p.flags & 1u) != 0) : nullptr;
+            device.UpdateBuffer(buffer, data, buffer->GetSize());
+            if (p.hasData)
+                ReleaseDataBlock(stream);
+            break;
+        }
+        case 10127:
+        {
+            struct Payload { uint64_t buffer; uint64_t offset; uint64_t size; };
+            Payload p = GfxStreamReadValue<Payload>(stream);
+            GfxBuffer* buffer = reinterpret_cast<GfxBuffer*>(static_cast<uintptr_t>(p.buffer));
+            // The block is read whatever happens, or the stream is lost.
+            const void* data = ReadDataBlock(stream, p.size, false);
+            uint64_t capacity = buffer->GetSize();
+            // Each term alone first, so that a wrapping sum cannot pass.
+            if (capacity < p.offset || capacity < p.size || capacity - p.offset < p.size)
+            {
+                ErrorString("Illegal offset/size in BeginBufferWrite()");
+            }
+            else if (void* memory = device.BeginBufferWrite(buffer, p.offset, p.size))
+            {
+                std::memcpy(memory, data, p.size);
+                device.EndBufferWrite(buffer, p.size);
+            }
+            ReleaseDataBlock(stream);
+            break;
+        }
+        case 10131:
+        {
+            GfxDrawBuffersPayload p = GfxStreamReadValue<GfxDrawBuffersPayload>(stream);
+            const VertexStreamSource* streams = p.streamCount != 0
+                ? static_cast<const VertexStreamSource*>(GfxStreamRead(stream, p.streamCount * sizeof(VertexStreamSource), 8)) : nullptr;
+            const DrawBuffersRange* draws = p.drawCount != 0
+                ? static_cast<const DrawBuffersRange*>(GfxStreamRead(stream, p.drawCount * sizeof(DrawBuffersRange), 4)) : nullptr;
+            device.DrawBuffers(reinterpret_cast<GfxBuffer*>(static_cast<uintptr_t>(p.indexBuffer)), static_cast<int>(p.indexFormat), streams,
+                               static_cast<int>(p.streamCount), draws, static_cast<int>(p.drawCount),
+                               reinterpret_cast<VertexDeclaration*>(static_cast<uintptr_t>(p.declaration)));
+            break;
+        }
+        case 10137:
+            PublishReadPosition(stream);
+            endsLoop = true;
+            break;
+        case 10147:
+        {
+            ClientRenderSurface* record = GfxStreamReadAddr<ClientRenderSurface>(stream);
+            bool colorSurface = GfxStreamReadBool32(stream);
+            record->real = device.AllocRenderSurface(colorSurface);
+            break;
+        }
+        case 10148:
+        {
+            ClientRenderSurface* destination = GfxStreamReadAddr<ClientRenderSurface>(stream);
+            const ClientRenderSurface* source = GfxStreamReadAddr<ClientRenderSurface>(stream);
+            device.CopyRenderSurfaceDescription(destination->real, source->real);
+            break;
+        }
+        case 10149:
+        {
+            ClientRenderSurface* record = GfxStreamReadAddr<ClientRenderSurface>(stream);
+            device.DeallocRenderSurface(record->real);
+            record->~ClientRenderSurface();
+            ZERUZ_FREE(kMemClientProxy, record);
+            break;
+        }
+        case 10150:
+            device.AcquireThreadOwnership();
+            SetRealGfxDeviceThread(GetCurrentGfxThreadID());
+            m_CompletionSemaphore.Signal();
+            break;
+        case 10151:
+            device.ReleaseThreadOwnership();
+            m_CompletionSemaphore.Signal();
+            break;
+        case 10167:
+        {
+            GfxBuffer* buffer = GfxStreamReadAddr<GfxBuffer>(stream);
+            uint64_t size = GfxStreamReadValue<uint64_t>(stream);
+            uint64_t offset = GfxStreamReadValue<uint64_t>(stream);
+            const void* data = ReadDataBlock(stream, size, false);
+            device.SetComputeBufferData(buffer, data, size, offset);
+            ReleaseDataBlock(stream);
+            break;
+        }
+        case 10172:
+        {
+            ThreadedAsyncReadbackData* proxy = GfxStreamReadAddr<ThreadedAsyncReadbackData>(stream);
+            proxy->real = device.CreateAsyncReadbackData();
+            break;
+        }
+        case 10173:
+        {
+            ThreadedAsyncReadbackData* proxy = GfxStreamReadAddr<ThreadedAsyncReadbackData>(stream);
+            device.DeleteAsyncReadbackData(proxy->real);
+            ZERUZ_DELETE(proxy, kMemClientProxy);
+            break;
+        }
+        case 10174:
+        {
+            ThreadedAsyncReadbackData* proxy = GfxStreamReadAddr<ThreadedAsyncReadbackData>(stream);
+            const GfxAsyncReadbackRequestDesc& request = *static_cast<const GfxAsyncReadbackRequestDesc*>(
+                GfxStreamRead(stream, sizeof(GfxAsyncReadbackRequestDesc), GfxStreamBoundary<GfxAsyncReadbackRequestDesc>()));
+            int requestNumber = static_cast<int>(GfxStreamReadValue<uint32_t>(stream));
+            device.RequestAsyncReadback(proxy->real, request);
+            if (proxy->real != nullptr)
+                proxy->finishedStatus.store(proxy->real->status, std::memory_order_relaxed);
+            proxy->finishedRequest.store(requestNumber, std::memory_order_release);
+            break;
+        }
+        case 10175:
+        {
+            ThreadedAsyncReadbackData* proxy = GfxStreamReadAddr<ThreadedAsyncReadbackData>(stream);
+            bool wait = GfxStreamReadBool32(stream);
+            int requestNumber = static_cast<int>(GfxStreamReadValue<uint32_t>(stream));
+            device.UpdateAsyncReadbackData(proxy->real);
+            if (proxy->real != nullptr)
+                proxy->finishedStatus.store(proxy->real->status, std::memory_order_relaxed);
+            proxy->finishedRequest.store(requestNumber, std::memory_order_release);
+            if (wait)
+                m_CompletionSemaphore.Signal();
+            break;
+        }
+        case 10203:
+            RunCommandStream(GfxStreamReadAddr<ThreadedStreamBuffer>(stream));
+            break;
+        case 10204:
+            endsLoop = true;
+            break;
+        case 10205:
+            ServeGpuProgramRequests(m_GpuProgramRequests, device);
+            break;
+        default:
+            // 10044, 10133 to 10136 and 10202 come with the parts that write them.
+            ReportUnhandledCommand(static_cast<int>(id));
+            break;
+    }
+}

@@ -1,0 +1,155 @@
+// Every command the default rule covers, generated from the operation list:
+// written with distinct argument values and performed by the worker on the
+// null device, which must see the same operations with the same arguments
+// in the same order.
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "tests/Runtime/Graphics/GraphicsLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+// Objects named by pointers point into zeroed memory, so base bodies that
+// look through them find empty counts and null entries.
+alignas(64) unsigned char g_Scratch[1 << 16];
+// Buffers are objects the base bodies call into: real empty ones.
+GfxBuffer g_Buffers[8] = {GfxBuffer(GfxBufferDesc()), GfxBuffer(GfxBufferDesc()), GfxBuffer(GfxBufferDesc()), GfxBuffer(GfxBufferDesc()),
+                          GfxBuffer(GfxBufferDesc()), GfxBuffer(GfxBufferDesc()), GfxBuffer(GfxBufferDesc()), GfxBuffer(GfxBufferDesc())};
+
+template<class R, class... A>
+R NoopFunction(A...)
+{
+    return R();
+}
+
+template<class F>
+struct NoopFor;
+template<class R, class... A>
+struct NoopFor<R (*)(A...)>
+{
+    static constexpr R (*value)(A...) = &NoopFunction<R, A...>;
+};
+
+struct Script
+{
+    unsigned counter = 0;
+    std::vector<GfxCallRecord> expected;
+    std::set<uint32_t> covered;
+};
+
+template<class T>
+T Sample(Script& s)
+{
+    unsigned n = ++s.counter;
+    if constexpr (std::is_same_v<T, bool>)
+        return (n & 1) != 0;
+    else if constexpr (std::is_pointer_v<T> && std::is_function_v<std::remove_pointer_t<T>>)
+        return NoopFor<T>::value;
+    else if constexpr (std::is_same_v<T, GfxBuffer*>)
+        return &g_Buffers[n % 8];
+    else if constexpr (std::is_pointer_v<T>)
+        return reinterpret_cast<T>(g_Scratch + (n % 512) * 64);
+    else if constexpr ((std::is_integral_v<T> || std::is_enum_v<T>) && sizeof(T) == 8)
+        return static_cast<T>(0x100000000ull * (n % 7 + 1) + n % 5);  // both halves matter
+    else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>)
+        return static_cast<T>(n % 6 + 1);  // small: base bodies loop over counts
+    else if constexpr (std::is_floating_point_v<T>)
+        return static_cast<T>(n) + 0.25f;
+    else if constexpr (std::is_same_v<T, TextureID>)
+        return TextureID(n);
+    else if constexpr (std::is_same_v<T, RectInt>)
+        return RectInt{static_cast<int>(n), static_cast<int>(n) + 1, static_cast<int>(n) + 2, static_cast<int>(n) + 3};
+    else if constexpr (std::is_same_v<T, GfxColor>)
+        return GfxColor{static_cast<float>(n), 0.5f, 0.25f, 1.0f};
+    else
+        return T{};
+}
+
+// The argument as the device receives it: an object passed by mutable
+// reference stands at a scratch address.
+template<class P>
+struct SampleArgument
+{
+    using D = std::remove_cv_t<std::remove_reference_t<P>>;
+    using Held = std::conditional_t<GfxStreamArgument<P>::kIsAddress && std::is_reference_v<P>, P, D>;
+    static Held Make(Script& s)
+    {
+        if constexpr (GfxStreamArgument<P>::kIsAddress && std::is_reference_v<P>)
+            return *reinterpret_cast<D*>(g_Scratch + (++s.counter % 512) * 64);
+        else
+            return Sample<D>(s);
+    }
+};
+
+template<uint32_t Command, class R, class... P, class Write>
+void AddCase(Script& s, GfxCommandWriter& writer, int slot, const char* name, R (GfxDevice::*)(P...), Write write)
+{
+    if constexpr (GfxCommandUsesDefaultRule(Command))
+    {
+        std::tuple<typename SampleArgument<P>::Held...> arguments { SampleArgument<P>::Make(s)... };
+        std::apply(
+            [&](auto&... a) {
+                write(writer, a...);
+                s.expected.push_back(GfxCallRecord{slot, name, FormatGfxArguments(a...)});
+            },
+            arguments);
+        s.covered.insert(Command);
+    }
+}
+
+TEST(GfxCommandRoundTrip, EveryDefaultCommandReachesTheDeviceWithItsArguments)
+{
+    GfxDeviceNullGenerated device;  // the generated bodies alone: pointers here name no real objects
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeGrowable, 0, kMemThread);
+    GfxCommandWriter writer(stream);
+    GfxDeviceWorker worker(&stream);
+    worker.SetRealDevice(&device, false);
+    // Synchronous commands are answered on the same thread: the worker
+    // signals completion after each, and nothing waits for it here.
+    Script script;
+
+#define GFX_ROUND_TRIP_CASE(slot, Name, command, base, Return, Neutral, Parameters, Arguments) \
+    AddCase<command>(script, writer, slot, #Name, &GfxDevice::Name, [](GfxCommandWriter& w, auto&... a) { w.Name(a...); });
+    GFX_DEVICE_OPERATIONS(GFX_ROUND_TRIP_CASE)
+#undef GFX_ROUND_TRIP_CASE
+    writer.PopRecordingContext();
+    writer.Publish();
+
+    // Every id that is neither unassigned nor handled by its own code.
+    for (uint32_t id = kGfxCommandFirst; id <= kGfxCommandLast; ++id)
+    {
+        if (GfxCommandUsesDefaultRule(id) && GfxCommandPublishMode(id) != '-')
+        {
+            EXPECT_EQ(1u, script.covered.count(id)) << id << " has no operation in the list";
+        }
+    }
+
+    LogCapture log;
+    ThreadedStreamBuffer reader(stream.GetReadDataPointer(), stream.GetWritePosition());
+    device.EnableCallLog(true);
+    worker.RunCommandStream(&reader);
+    EXPECT_EQ(stream.GetWritePosition(), reader.GetReadPosition());
+
+    // Base bodies may call further operations; the expected ones appear in
+    // order at the outermost level.
+    const std::vector<GfxCallRecord>& calls = device.GetCallLog();
+    size_t at = 0;
+    for (const GfxCallRecord& e : script.expected)
+    {
+        while (at < calls.size() && !(calls[at].slot == e.slot && calls[at].arguments == e.arguments))
+        {
+            ASSERT_NE(calls[at].slot, e.slot) << e.name << ": got (" << calls[at].arguments << ") expected (" << e.arguments << ")";
+            ++at;
+        }
+        ASSERT_LT(at, calls.size()) << e.name << " was not performed";
+        ++at;
+    }
+}
+}
