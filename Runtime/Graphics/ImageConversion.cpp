@@ -186,12 +186,12 @@ namespace
 {
 const float kByteToFloat = 0.003921569f;
 
-inline uint16_t Load16(const uint8_t* p) { uint16_t v; std::memcpy(&v, p, 2); return v; }
-inline uint32_t Load32(const uint8_t* p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
-inline float LoadF(const uint8_t* p) { float v; std::memcpy(&v, p, 4); return v; }
-inline void Store16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-inline void StoreF(uint8_t* p, float v) { std::memcpy(p, &v, 4); }
+inline uint16_t RowLoad16(const uint8_t* p) { uint16_t v; std::memcpy(&v, p, 2); return v; }
+inline uint32_t RowLoad32(const uint8_t* p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
+inline float RowLoadF(const uint8_t* p) { float v; std::memcpy(&v, p, 4); return v; }
+inline void RowStore16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+inline void RowStore32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline void RowStoreF(uint8_t* p, float v) { std::memcpy(p, &v, 4); }
 
 // Rule of every float-to-byte conversion: negatives and NaN give 0.
 inline uint8_t FloatToByte(float x)
@@ -231,25 +231,25 @@ inline C8 Decode8(const uint8_t* p)
     else if constexpr (S == kSlotAlpha8) return C8{p[0], 0, 0, 0};
     else if constexpr (S == kSlotRGB565)
     {
-        const uint32_t v = Load16(p);
+        const uint32_t v = RowLoad16(p);
         return C8{255, W5(v >> 11), W6((v >> 5) & 63), W5(v & 31)};
     }
     else if constexpr (S == kSlotRGB24) return C8{255, p[0], p[1], p[2]};
     else if constexpr (S == kSlotARGB1555)
     {
-        const uint32_t v = Load16(p);
+        const uint32_t v = RowLoad16(p);
         return C8{uint8_t((v & 0x8000) ? 255 : 0), W5((v >> 10) & 31), W5((v >> 5) & 31), W5(v & 31)};
     }
     else if constexpr (S == kSlotARGB4444)
     {
-        const uint32_t v = Load16(p);
+        const uint32_t v = RowLoad16(p);
         return C8{W4(v >> 12), W4((v >> 8) & 15), W4((v >> 4) & 15), W4(v & 15)};
     }
     else if constexpr (S == kSlotBGR24) return C8{255, p[2], p[1], p[0]};
     else if constexpr (S == kSlotABGR32) return C8{p[0], p[3], p[2], p[1]};
     else if constexpr (S == kSlotRGBA4444)
     {
-        const uint32_t v = Load16(p);
+        const uint32_t v = RowLoad16(p);
         return C8{W4(v & 15), W4(v >> 12), W4((v >> 8) & 15), W4((v >> 4) & 15)};
     }
     else if constexpr (S == kSlotBGRA32) return C8{p[3], p[2], p[1], p[0]};
@@ -259,7 +259,7 @@ inline C8 Decode8(const uint8_t* p)
     else
     {
         static_assert(S == kSlotR16);
-        return C8{255, uint8_t(Load16(p) >> 8), 255, 255};
+        return C8{255, uint8_t(RowLoad16(p) >> 8), 255, 255};
     }
 }
 
@@ -269,13 +269,13 @@ inline void Encode8(uint8_t* p, C8 c)
     if constexpr (D == kSlotARGB32) { p[0] = c.a; p[1] = c.r; p[2] = c.g; p[3] = c.b; }
     else if constexpr (D == kSlotL8) p[0] = uint8_t(s_Luminance[0][c.r] + s_Luminance[1][c.g] + s_Luminance[2][c.b]);
     else if constexpr (D == kSlotAlpha8) p[0] = c.a;
-    else if constexpr (D == kSlotRGB565) Store16(p, uint16_t((c.b >> 3) | ((c.g >> 2) << 5) | ((c.r >> 3) << 11)));
+    else if constexpr (D == kSlotRGB565) RowStore16(p, uint16_t((c.b >> 3) | ((c.g >> 2) << 5) | ((c.r >> 3) << 11)));
     else if constexpr (D == kSlotRGB24) { p[0] = c.r; p[1] = c.g; p[2] = c.b; }
-    else if constexpr (D == kSlotARGB1555) Store16(p, uint16_t((c.b >> 3) | ((c.g >> 3) << 5) | ((c.r >> 3) << 10) | ((c.a >> 7) << 15)));
-    else if constexpr (D == kSlotARGB4444) Store16(p, uint16_t((c.b >> 4) | ((c.g >> 4) << 4) | ((c.r >> 4) << 8) | ((c.a >> 4) << 12)));
+    else if constexpr (D == kSlotARGB1555) RowStore16(p, uint16_t((c.b >> 3) | ((c.g >> 3) << 5) | ((c.r >> 3) << 10) | ((c.a >> 7) << 15)));
+    else if constexpr (D == kSlotARGB4444) RowStore16(p, uint16_t((c.b >> 4) | ((c.g >> 4) << 4) | ((c.r >> 4) << 8) | ((c.a >> 4) << 12)));
     else if constexpr (D == kSlotBGR24) { p[0] = c.b; p[1] = c.g; p[2] = c.r; }
     else if constexpr (D == kSlotABGR32) { p[0] = c.a; p[1] = c.b; p[2] = c.g; p[3] = c.r; }
-    else if constexpr (D == kSlotRGBA4444) Store16(p, uint16_t((c.a >> 4) | ((c.b >> 4) << 4) | ((c.g >> 4) << 8) | ((c.r >> 4) << 12)));
+    else if constexpr (D == kSlotRGBA4444) RowStore16(p, uint16_t((c.a >> 4) | ((c.b >> 4) << 4) | ((c.g >> 4) << 8) | ((c.r >> 4) << 12)));
     else if constexpr (D == kSlotBGRA32) { p[0] = c.b; p[1] = c.g; p[2] = c.r; p[3] = c.a; }
     else if constexpr (D == kSlotRGBA32) { p[0] = c.r; p[1] = c.g; p[2] = c.b; p[3] = c.a; }
     else if constexpr (D == kSlotR8) p[0] = c.r;
@@ -283,26 +283,26 @@ inline void Encode8(uint8_t* p, C8 c)
     else
     {
         static_assert(D == kSlotR16);
-        Store16(p, uint16_t(c.r * 257));
+        RowStore16(p, uint16_t(c.r * 257));
     }
 }
 
 template<int S>
 inline CF DecodeF(const uint8_t* p)
 {
-    if constexpr (S == kSlotRFloat) return CF{LoadF(p), 1.0f, 1.0f, 1.0f};
-    else if constexpr (S == kSlotRGFloat) return CF{LoadF(p), LoadF(p + 4), 1.0f, 1.0f};
-    else if constexpr (S == kSlotRGBFloat) return CF{LoadF(p), LoadF(p + 4), LoadF(p + 8), 1.0f};
-    else if constexpr (S == kSlotRGBAFloat) return CF{LoadF(p), LoadF(p + 4), LoadF(p + 8), LoadF(p + 12)};
-    else if constexpr (S == kSlotARGBFloat) return CF{LoadF(p + 4), LoadF(p + 8), LoadF(p + 12), LoadF(p)};
-    else if constexpr (S == kSlotRHalf) return CF{HalfToFloat(Load16(p)), 1.0f, 1.0f, 1.0f};
-    else if constexpr (S == kSlotRGHalf) return CF{HalfToFloat(Load16(p)), HalfToFloat(Load16(p + 2)), 1.0f, 1.0f};
+    if constexpr (S == kSlotRFloat) return CF{RowLoadF(p), 1.0f, 1.0f, 1.0f};
+    else if constexpr (S == kSlotRGFloat) return CF{RowLoadF(p), RowLoadF(p + 4), 1.0f, 1.0f};
+    else if constexpr (S == kSlotRGBFloat) return CF{RowLoadF(p), RowLoadF(p + 4), RowLoadF(p + 8), 1.0f};
+    else if constexpr (S == kSlotRGBAFloat) return CF{RowLoadF(p), RowLoadF(p + 4), RowLoadF(p + 8), RowLoadF(p + 12)};
+    else if constexpr (S == kSlotARGBFloat) return CF{RowLoadF(p + 4), RowLoadF(p + 8), RowLoadF(p + 12), RowLoadF(p)};
+    else if constexpr (S == kSlotRHalf) return CF{HalfToFloat(RowLoad16(p)), 1.0f, 1.0f, 1.0f};
+    else if constexpr (S == kSlotRGHalf) return CF{HalfToFloat(RowLoad16(p)), HalfToFloat(RowLoad16(p + 2)), 1.0f, 1.0f};
     else if constexpr (S == kSlotRGBAHalf)
-        return CF{HalfToFloat(Load16(p)), HalfToFloat(Load16(p + 2)), HalfToFloat(Load16(p + 4)), HalfToFloat(Load16(p + 6))};
+        return CF{HalfToFloat(RowLoad16(p)), HalfToFloat(RowLoad16(p + 2)), HalfToFloat(RowLoad16(p + 4)), HalfToFloat(RowLoad16(p + 6))};
     else
     {
         static_assert(S == kSlotRGB9e5);
-        const ColorRGBAf c = UnpackRGB9e5(Load32(p));
+        const ColorRGBAf c = UnpackRGB9e5(RowLoad32(p));
         return CF{c.r, c.g, c.b, 1.0f};
     }
 }
@@ -310,24 +310,24 @@ inline CF DecodeF(const uint8_t* p)
 template<int D>
 inline void EncodeF(uint8_t* p, const CF& c)
 {
-    if constexpr (D == kSlotRFloat) StoreF(p, c.r);
-    else if constexpr (D == kSlotRGFloat) { StoreF(p, c.r); StoreF(p + 4, c.g); }
-    else if constexpr (D == kSlotRGBFloat) { StoreF(p, c.r); StoreF(p + 4, c.g); StoreF(p + 8, c.b); }
-    else if constexpr (D == kSlotRGBAFloat) { StoreF(p, c.r); StoreF(p + 4, c.g); StoreF(p + 8, c.b); StoreF(p + 12, c.a); }
-    else if constexpr (D == kSlotARGBFloat) { StoreF(p, c.a); StoreF(p + 4, c.r); StoreF(p + 8, c.g); StoreF(p + 12, c.b); }
-    else if constexpr (D == kSlotRHalf) Store16(p, FloatToHalf(c.r));
-    else if constexpr (D == kSlotRGHalf) { Store16(p, FloatToHalf(c.r)); Store16(p + 2, FloatToHalf(c.g)); }
+    if constexpr (D == kSlotRFloat) RowStoreF(p, c.r);
+    else if constexpr (D == kSlotRGFloat) { RowStoreF(p, c.r); RowStoreF(p + 4, c.g); }
+    else if constexpr (D == kSlotRGBFloat) { RowStoreF(p, c.r); RowStoreF(p + 4, c.g); RowStoreF(p + 8, c.b); }
+    else if constexpr (D == kSlotRGBAFloat) { RowStoreF(p, c.r); RowStoreF(p + 4, c.g); RowStoreF(p + 8, c.b); RowStoreF(p + 12, c.a); }
+    else if constexpr (D == kSlotARGBFloat) { RowStoreF(p, c.a); RowStoreF(p + 4, c.r); RowStoreF(p + 8, c.g); RowStoreF(p + 12, c.b); }
+    else if constexpr (D == kSlotRHalf) RowStore16(p, FloatToHalf(c.r));
+    else if constexpr (D == kSlotRGHalf) { RowStore16(p, FloatToHalf(c.r)); RowStore16(p + 2, FloatToHalf(c.g)); }
     else if constexpr (D == kSlotRGBAHalf)
     {
-        Store16(p, FloatToHalf(c.r));
-        Store16(p + 2, FloatToHalf(c.g));
-        Store16(p + 4, FloatToHalf(c.b));
-        Store16(p + 6, FloatToHalf(c.a));
+        RowStore16(p, FloatToHalf(c.r));
+        RowStore16(p + 2, FloatToHalf(c.g));
+        RowStore16(p + 4, FloatToHalf(c.b));
+        RowStore16(p + 6, FloatToHalf(c.a));
     }
     else
     {
         static_assert(D == kSlotRGB9e5);
-        Store32(p, PackRGB9e5(c.r, c.g, c.b));
+        RowStore32(p, PackRGB9e5(c.r, c.g, c.b));
     }
 }
 
@@ -338,7 +338,7 @@ inline void DecodeHalves(const uint8_t* p, uint16_t out[4])
     const int n = S == kSlotRHalf ? 1 : (S == kSlotRGHalf ? 2 : 4);
     out[1] = out[2] = out[3] = 0x3C00;
     for (int i = 0; i < n; ++i)
-        out[i] = Load16(p + 2 * i);
+        out[i] = RowLoad16(p + 2 * i);
 }
 
 template<int S, int D>
@@ -350,11 +350,11 @@ inline void ConvertPixel(const uint8_t* s, uint8_t* d)
     {
         if constexpr (S == kSlotR16 && D == kSlotARGBFloat)
         {
-            const float v = float(Load16(s)) / 65535.0f;
+            const float v = float(RowLoad16(s)) / 65535.0f;
             EncodeF<D>(d, CF{v, v, v, v});
         }
         else if constexpr (S == kSlotARGB32 && D == kSlotRGB9e5)
-            Store32(d, PackRGB9e5(float(s[1]) / 255.0f, float(s[2]) / 255.0f, float(s[3]) / 255.0f));
+            RowStore32(d, PackRGB9e5(float(s[1]) / 255.0f, float(s[2]) / 255.0f, float(s[3]) / 255.0f));
         else
         {
             const C8 c = Decode8<S>(s);
@@ -366,9 +366,9 @@ inline void ConvertPixel(const uint8_t* s, uint8_t* d)
         if constexpr (S == kSlotARGBFloat && D == kSlotR16)
         {
             // Alpha clamped to [0, 1] like every other float-to-integer rule.
-            const float a = LoadF(s);
+            const float a = RowLoadF(s);
             const float c = a >= 0.0f ? (a < 1.0f ? a : 1.0f) : 0.0f;
-            Store16(d, uint16_t(uint32_t(c * 65535.0f)));
+            RowStore16(d, uint16_t(uint32_t(c * 65535.0f)));
         }
         else
         {
@@ -382,7 +382,7 @@ inline void ConvertPixel(const uint8_t* s, uint8_t* d)
         DecodeHalves<S>(s, h);
         const int n = D == kSlotRHalf ? 1 : (D == kSlotRGHalf ? 2 : 4);
         for (int i = 0; i < n; ++i)
-            Store16(d + 2 * i, h[i]);
+            RowStore16(d + 2 * i, h[i]);
     }
     else
         EncodeF<D>(d, DecodeF<S>(s));
@@ -398,7 +398,7 @@ void ConvertRowScalar(const RowJob& job)
         uint8_t* d = job.destination;
         const uint64_t n = job.count;
         for (uint64_t i = 0; i < n; ++i)
-            Store32(d + 4 * i, 0xFFFF00FFu | (uint32_t(Load16(s + 2 * i)) & 0xFF00u));
+            RowStore32(d + 4 * i, 0xFFFF00FFu | (uint32_t(RowLoad16(s + 2 * i)) & 0xFF00u));
         return;
     }
     if constexpr (S == kSlotARGB32 && IsHalfSlot(D))
@@ -421,13 +421,13 @@ void ConvertRowScalar(const RowJob& job)
         }
         for (; i < count; ++i, s += 4, d += 2 * n)
         {
-            Store16(d, s_ByteToHalf[s[1]]);
+            RowStore16(d, s_ByteToHalf[s[1]]);
             if (n >= 2)
-                Store16(d + 2, s_ByteToHalf[s[2]]);
+                RowStore16(d + 2, s_ByteToHalf[s[2]]);
             if (n == 4)
             {
-                Store16(d + 4, s_ByteToHalf[s[3]]);
-                Store16(d + 6, s_ByteToHalf[s[0]]);
+                RowStore16(d + 4, s_ByteToHalf[s[3]]);
+                RowStore16(d + 6, s_ByteToHalf[s[0]]);
             }
         }
         return;
@@ -476,14 +476,14 @@ void PickByteVector(const RowJob& job)
         v = _mm_and_si128(_mm_srli_epi32(v, Index * 8), low);
         v = _mm_packs_epi32(v, v);
         v = _mm_packus_epi16(v, v);
-        Store32(d, uint32_t(_mm_cvtsi128_si32(v)));
+        RowStore32(d, uint32_t(_mm_cvtsi128_si32(v)));
     }
 }
 
 inline __m128i Load4Bytes(const uint8_t* s)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i v = _mm_cvtsi32_si128(int(Load32(s)));
+    const __m128i v = _mm_cvtsi32_si128(int(RowLoad32(s)));
     return _mm_unpacklo_epi16(_mm_unpacklo_epi8(v, zero), zero);
 }
 
@@ -638,7 +638,7 @@ ZERUZ_SSSE3_TARGET void ARGB32To24Vector(const RowJob& job)
     {
         const __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), shuffle);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v);
-        Store32(d + 8, uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 8))));
+        RowStore32(d + 8, uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 8))));
     }
 }
 
@@ -665,9 +665,9 @@ ZERUZ_SSSE3_TARGET void L8ToRGB24Vector(const RowJob& job)
     uint8_t* d = job.destination;
     for (uint64_t i = 0, count = job.count; i < count; i += 4, s += 4, d += 12)
     {
-        const __m128i v = _mm_shuffle_epi8(_mm_cvtsi32_si128(int(Load32(s))), shuffle);
+        const __m128i v = _mm_shuffle_epi8(_mm_cvtsi32_si128(int(RowLoad32(s))), shuffle);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v);
-        Store32(d + 8, uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 8))));
+        RowStore32(d + 8, uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 8))));
     }
 }
 
