@@ -270,8 +270,8 @@ void DecodeEACBlock(uint64_t w, uint8_t out[16])
 
 namespace
 {
-inline void Store16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-inline uint16_t Load16(const uint8_t* p)
+inline void EtcStore16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+inline uint16_t EtcLoad16(const uint8_t* p)
 {
     uint16_t v;
     std::memcpy(&v, p, 2);
@@ -308,11 +308,11 @@ void ColorKernel(uint64_t word, uint8_t* dst, int pitch, int columns, int rows)
         {
             const uint8_t* c = px[y * 4 + x];
             if constexpr (Packing == kPackRGB565)
-                Store16(row + 2 * x, uint16_t((c[0] / 8) << 11 | (c[1] / 4) << 5 | (c[2] / 8)));
+                EtcStore16(row + 2 * x, uint16_t((c[0] / 8) << 11 | (c[1] / 4) << 5 | (c[2] / 8)));
             else if constexpr (Packing == kPackRGBA4444)
-                Store16(row + 2 * x, uint16_t((c[0] >> 4) << 12 | (c[1] >> 4) << 8 | (c[2] >> 4) << 4 | (c[3] >> 4)));
+                EtcStore16(row + 2 * x, uint16_t((c[0] >> 4) << 12 | (c[1] >> 4) << 8 | (c[2] >> 4) << 4 | (c[3] >> 4)));
             else if constexpr (Packing == kPackRGBA4444KeepAlpha)
-                Store16(row + 2 * x, uint16_t((c[0] >> 4) << 12 | (c[1] >> 4) << 8 | (c[2] >> 4) << 4 | (Load16(row + 2 * x) & 0xF)));
+                EtcStore16(row + 2 * x, uint16_t((c[0] >> 4) << 12 | (c[1] >> 4) << 8 | (c[2] >> 4) << 4 | (EtcLoad16(row + 2 * x) & 0xF)));
             else if constexpr (Packing == kPackRGBA32)
                 std::memcpy(row + 4 * x, c, 4);
             else
@@ -344,7 +344,7 @@ void ChannelKernel(uint64_t word, uint8_t* dst, int pitch, int columns, int rows
         {
             uint8_t* p = row + x * Step;
             if constexpr (Alpha4444)
-                Store16(p, uint16_t(v[y * 4 + x] / 16));
+                EtcStore16(p, uint16_t(v[y * 4 + x] / 16));
             else
             {
                 if constexpr (Prefill)

@@ -15,10 +15,10 @@ namespace
 {
 // Byte positions in a "ZeruzFS" archive written with the default engine
 // strings ("5.x.x", "2018.4.27f1") and no header flag 0x100.
-constexpr size_t kCompressedInfoAt = 38;
-constexpr size_t kInfoAt = 50;
+constexpr size_t kBlockInfoSizeAt = 38;
+constexpr size_t kBlockInfoAt = 50;
 
-uint32_t GetU32(const std::vector<uint8_t>& b, size_t at)
+uint32_t ReadBigEndian32(const std::vector<uint8_t>& b, size_t at)
 {
     return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
 }
@@ -105,7 +105,7 @@ TEST_F(ArchiveTest, HugeClaimedLzmaDictionaryAllocatesNoMoreThanTheBlock)
         std::vector<uint8_t> b;
         ASSERT_EQ(WriteArchive(nodes, o, b), "");
         // The block's LZMA properties ask for a 4 GiB dictionary.
-        const size_t dataStart = kInfoAt + GetU32(b, kCompressedInfoAt);
+        const size_t dataStart = kBlockInfoAt + ReadBigEndian32(b, kBlockInfoSizeAt);
         ASSERT_LT(dataStart + 5, b.size());
         for (size_t i = 1; i < 5; ++i)
             b[dataStart + i] = 0xff;
