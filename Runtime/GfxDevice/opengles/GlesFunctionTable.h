@@ -4,9 +4,24 @@
 #include "Runtime/GfxDevice/opengles/GlesFunctionList.h"
 
 #include <cstdint>
+#include <memory>
 #include <thread>
 
 struct GlesTranslation;
+struct GraphicsCaps;
+
+constexpr int kGlesCachedTextureUnits = 32;
+
+// What the table last set on the context, so that setting the same value
+// again issues no GL call.
+struct GlesTextureBindingCache
+{
+    int activeUnit = 0;
+    uint32_t names[kGlesCachedTextureUnits] = {};
+    uint32_t targets[kGlesCachedTextureUnits] = {};
+    uint32_t samplers[kGlesCachedTextureUnits] = {};
+    GlesTextureBindingCache();
+};
 
 // The value of a context handle when no GL context is current.
 constexpr uint64_t kNoGlContext = 0xdeaddeaddeaddeadull;
@@ -18,6 +33,12 @@ struct GlesFunctionTable
 #undef ZERUZ_GLES_ENTRY_FIELD
 
     GlesTranslation* translation = nullptr;
+    std::shared_ptr<GlesTranslation> translationStorage;  // owns `translation`
+    // The capability record the operations read; null reads the global one.
+    const GraphicsCaps* caps = nullptr;
+    // Off: every cached setter issues its GL call (tests and benchmarks).
+    bool cachingEnabled = true;
+    GlesTextureBindingCache textureCache;
     uint64_t currentContext = kNoGlContext;
     std::thread::id ownerThread = std::this_thread::get_id();
 
@@ -26,6 +47,11 @@ struct GlesFunctionTable
     void LoadQueryFunctions();
     // Every other entry for a feature level; the extension bits must be built.
     void LoadFunctions(int level);
+    // Creates and fills the translation tables (replacing earlier ones) and
+    // remembers the capability record.
+    void CreateTranslation(const GraphicsCaps& capsRecord, int level);
+    const GraphicsCaps& Caps() const;
+
     // Refuses the no-context value.
     bool SetCurrentContext(uint64_t handle);
 };
