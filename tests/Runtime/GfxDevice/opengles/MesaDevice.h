@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/opengles/GlesCaps.h"
 #include "Runtime/GfxDevice/opengles/GlesExtensions.h"
 #include "Runtime/GfxDevice/opengles/GlesFunctionTable.h"
+#include "Runtime/GfxDevice/opengles/GlesState.h"
 #include "Runtime/GfxDevice/opengles/GlesTranslation.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "platform/gl/EAGLContext.h"
@@ -52,6 +53,7 @@ protected:
         InitGlesCaps(m_Table, m_Caps, m_Level, m_Extensions);
         SetConsolePrintCallback(nullptr);
         m_Table.CreateTranslation(m_Caps, m_Level);
+        ResetGlState(m_Table);
         StopGLESCallRecording();
     }
 
