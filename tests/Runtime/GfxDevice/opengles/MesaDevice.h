@@ -85,6 +85,8 @@ protected:
     {
         if (type == LogType_Error)
             static_cast<MesaDevice*>(self)->m_Errors.push_back(entry.message);
+        else if (type == LogType_Warning)
+            static_cast<MesaDevice*>(self)->m_Warnings.push_back(entry.message);
     }
 
     std::shared_ptr<EAGLContext> m_Context;
@@ -94,4 +96,5 @@ protected:
     int m_Level = 0;
     bool m_LogRegistered = false;
     std::vector<std::string> m_Errors;
+    std::vector<std::string> m_Warnings;
 };
