@@ -61,6 +61,8 @@ struct SavedBinding
 
 SavedBinding BindTemporarily(GlesFunctionTable& gl, uint32_t name, uint32_t target)
 {
+    if (gl.textureCache.activeUnit < 0 || gl.textureCache.activeUnit >= kGlesCachedTextureUnits)
+        ActivateGlTextureUnit(gl, 0);
     const int unit = gl.textureCache.activeUnit;
     SavedBinding saved = {gl.textureCache.names[unit], gl.textureCache.targets[unit]};
     BindGlTexture(gl, name, target);
@@ -127,6 +129,10 @@ void ActivateGlTextureUnit(GlesFunctionTable& gl, int unit)
 void BindGlTexture(GlesFunctionTable& gl, uint32_t name, uint32_t target)
 {
     GlesTextureBindingCache& cache = gl.textureCache;
+    // An unknown active unit (during a reset) is made known first, so that
+    // the binding is recorded for the right unit.
+    if (cache.activeUnit < 0 || cache.activeUnit >= kGlesCachedTextureUnits)
+        ActivateGlTextureUnit(gl, 0);
     const int unit = cache.activeUnit;
     if (gl.cachingEnabled && cache.names[unit] == name && cache.targets[unit] == target)
         return;
@@ -153,7 +159,8 @@ void UnbindGlTextureEverywhere(GlesFunctionTable& gl, uint32_t name)
         ActivateGlTextureUnit(gl, unit);
         BindGlTexture(gl, 0, cache.targets[unit]);
     }
-    ActivateGlTextureUnit(gl, previous);
+    if (previous >= 0)
+        ActivateGlTextureUnit(gl, previous);
 }
 
 uint32_t CreateGlTexture(GlesFunctionTable& gl, uint32_t target, int format, int mipCount, int samples, int width,

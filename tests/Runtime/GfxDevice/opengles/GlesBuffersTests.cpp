@@ -241,3 +241,30 @@ TEST(BufferGLESKinds, FromTargetAndUsage)
         EXPECT_EQ(BufferGLES::KindOfDesc(desc, c.compute), c.kind) << c.target << "/" << c.usage;
     }
 }
+
+TEST_F(GlesBuffers, InitializedBufferHoldsItsContents)
+{
+    GfxBufferDesc desc;
+    desc.size = 48;
+    desc.target = kGfxBufferTargetIndex;
+    desc.usage = 0;
+    uint8_t bytes[48];
+    for (int i = 0; i < 48; ++i)
+        bytes[i] = static_cast<uint8_t>(200 - i);
+    {
+        BufferGLES buffer(*m_Manager, desc, false);
+        EXPECT_EQ(buffer.kind, 4);
+        buffer.Initialize(bytes);
+        ASSERT_NE(buffer.data, nullptr);
+        EXPECT_EQ(buffer.data->size, 64u);  // the pool's minimum
+        EXPECT_EQ(buffer.data->frameUpdated, m_Manager->currentFrame);
+        const void* p = buffer.data->Map(0, 48, GL_MAP_READ_BIT);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(std::memcmp(p, bytes, 48), 0);
+        buffer.data->Unmap();
+        EXPECT_EQ(buffer.counter, nullptr);
+    }
+    // Released back to the pool of its kind.
+    EXPECT_EQ(m_Manager->pools[4].size(), 1u);
+    EXPECT_EQ(GlError(), static_cast<GLenum>(GL_NO_ERROR));
+}

@@ -315,3 +315,45 @@ TEST_F(GlesTextures, UploadedBytesReadBackThroughAFramebuffer)
     EXPECT_EQ(GlError(), static_cast<GLenum>(GL_NO_ERROR));
     DeleteGlTexture(m_Table, name);
 }
+
+TEST_F(GlesTextures, CopiesEveryMipOfEverySlice)
+{
+    ASSERT_NE(m_Caps.copyTextureSupport, 0);
+    uint8_t level0[8 * 8 * 4], level1[4 * 4 * 4];
+    for (size_t i = 0; i < sizeof(level0); ++i)
+        level0[i] = static_cast<uint8_t>(i);
+    std::memset(level1, 0x5A, sizeof(level1));
+    uint32_t src = CreateGlTexture(m_Table, GL_TEXTURE_2D, 8, 2, 1, 8, 8, 1);
+    uint32_t dst = CreateGlTexture(m_Table, GL_TEXTURE_2D, 8, 2, 1, 8, 8, 1);
+    UploadGlTextureImage(m_Table, src, GL_TEXTURE_2D, 0, 8, 0, 8, 8, 1, sizeof(level0), level0);
+    UploadGlTextureImage(m_Table, src, GL_TEXTURE_2D, 0, 8, 1, 4, 4, 1, sizeof(level1), level1);
+    Record();
+    CopyGlTextureImage(m_Table, src, GL_TEXTURE_2D, 8, 0, 0, 0, 0, dst, 0, 0, 0, 0, 8, 8, 1, 2);
+    EXPECT_EQ(Only(Calls(), "glCopyImageSubData"),
+              (std::vector<std::string>{"glCopyImageSubData(" + Str(src) + ", 3553, 0, 0, 0, 0, " + Str(dst) +
+                                            ", 3553, 0, 0, 0, 0, 8, 8, 1)",
+                                        "glCopyImageSubData(" + Str(src) + ", 3553, 1, 0, 0, 0, " + Str(dst) +
+                                            ", 3553, 1, 0, 0, 0, 4, 4, 1)"}));
+    GLuint fbo = 0;
+    m_Table.glGenFramebuffers(1, &fbo);
+    m_Table.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    for (int level = 0; level < 2; ++level)
+    {
+        m_Table.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, dst, level);
+        const int size = 8 >> level;
+        std::vector<uint8_t> read(size * size * 4);
+        m_Table.glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
+        EXPECT_EQ(std::memcmp(read.data(), level == 0 ? level0 : level1, read.size()), 0) << level;
+    }
+    m_Table.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    m_Table.glDeleteFramebuffers(1, &fbo);
+    // Nothing without copy support or without slices.
+    Record();
+    CopyGlTextureImage(m_Table, src, GL_TEXTURE_2D, 8, 0, 0, 0, 0, dst, 0, 0, 0, 0, 8, 8, 0, 2);
+    m_Caps.copyTextureSupport = 0;
+    CopyGlTextureImage(m_Table, src, GL_TEXTURE_2D, 8, 0, 0, 0, 0, dst, 0, 0, 0, 0, 8, 8, 1, 2);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(GlError(), static_cast<GLenum>(GL_NO_ERROR));
+    DeleteGlTexture(m_Table, src);
+    DeleteGlTexture(m_Table, dst);
+}
