@@ -2,6 +2,8 @@
 
 #include "Runtime/GfxDevice/opengles/GlesCallRecorder.h"
 #include "Runtime/GfxDevice/opengles/GlesExtensions.h"
+#include "Runtime/GfxDevice/opengles/GlesTranslation.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "platform/gl/EAGLContext.h"
 #include "platform/gl/GLESCallRecorder.h"
 
@@ -78,6 +80,26 @@ uint64_t GetCurrentContextHandle()
     if (!context)
         return kNoGlContext;
     return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(context.get()));
+}
+
+GlesTextureBindingCache::GlesTextureBindingCache()
+{
+    for (uint32_t& target : targets)
+        target = GL_TEXTURE_2D;
+}
+
+void GlesFunctionTable::CreateTranslation(const GraphicsCaps& capsRecord, int level)
+{
+    caps = &capsRecord;
+    if (!translationStorage)
+        translationStorage = std::make_shared<GlesTranslation>();
+    translation = translationStorage.get();
+    translation->Init(capsRecord, level);
+}
+
+const GraphicsCaps& GlesFunctionTable::Caps() const
+{
+    return caps ? *caps : GetGraphicsCaps();
 }
 
 bool GlesFunctionTable::SetCurrentContext(uint64_t handle)

@@ -4,12 +4,83 @@
 #include "Runtime/GfxDevice/opengles/GlesFunctionList.h"
 
 #include <cstdint>
+#include <memory>
 #include <thread>
-
-struct GlesTranslation;
 
 // The value of a context handle when no GL context is current.
 constexpr uint64_t kNoGlContext = 0xdeaddeaddeaddeadull;
+
+struct GlesTranslation;
+struct GraphicsCaps;
+
+constexpr int kGlesCachedTextureUnits = 32;
+
+// A GL name with the context that owns it; a name of another context is
+// never passed to GL.
+struct GlesNamePair
+{
+    uint32_t name = 0;
+    uint64_t context = ~0ull;
+    bool operator==(const GlesNamePair& o) const { return name == o.name && context == o.context; }
+};
+
+struct GlesVertexAttribEntry
+{
+    uint32_t buffer = 0;
+    uint16_t format = 0;
+    uint8_t components = 0;
+    int32_t stride = -1;  // -1: disabled
+    uint64_t offset = 0;
+    bool operator==(const GlesVertexAttribEntry& o) const
+    {
+        return buffer == o.buffer && format == o.format && components == o.components && stride == o.stride &&
+               offset == o.offset;
+    }
+};
+
+struct GlesStencilDesc;
+
+constexpr int kGlesBufferTargetKinds = 6;
+constexpr int kGlesUniformSlots = 64, kGlesTransformFeedbackSlots = 4, kGlesStorageSlots = 24,
+              kGlesAtomicSlots = 8;
+constexpr int kGlesCachedAttribs = 15;
+
+// The non-texture part of the binding cache.
+struct GlesBindingCache
+{
+    uint32_t program = 0;
+    uint32_t programHasTessellation = 0;
+    GlesNamePair drawFramebuffer, readFramebuffer;
+    GlesNamePair probeFramebuffer = {0xFFFFFFFFu, kNoGlContext};
+    uint32_t buffers[kGlesBufferTargetKinds] = {};
+    uint32_t uniformBuffers[kGlesUniformSlots] = {};
+    uint32_t transformFeedbackBuffers[kGlesTransformFeedbackSlots] = {};
+    uint32_t storageBuffers[kGlesStorageSlots] = {};
+    uint32_t atomicBuffers[kGlesAtomicSlots] = {};
+    GlesNamePair vertexArray;
+    GlesVertexAttribEntry attribs[kGlesCachedAttribs];
+    GlesNamePair defaultVertexArray;
+    uint32_t enabledAttribMask = 0;
+    uint32_t cullMode = 0;
+    int32_t patchVertices = 0;
+    const GlesStencilDesc* stencil = nullptr;
+    int32_t stencilRef = 0;
+    uint32_t enabledCaps = 0;
+    uint32_t wireframe = 0;
+    uint32_t clipMask = 0;
+};
+
+// What the table last set on the context, so that setting the same value
+// again issues no GL call.
+struct GlesTextureBindingCache
+{
+    int activeUnit = 0;
+    uint32_t names[kGlesCachedTextureUnits] = {};
+    uint32_t targets[kGlesCachedTextureUnits] = {};
+    uint32_t samplers[kGlesCachedTextureUnits] = {};
+    GlesTextureBindingCache();
+};
+
 
 struct GlesFunctionTable
 {
@@ -18,6 +89,14 @@ struct GlesFunctionTable
 #undef ZERUZ_GLES_ENTRY_FIELD
 
     GlesTranslation* translation = nullptr;
+    std::shared_ptr<GlesTranslation> translationStorage;  // owns `translation`
+    // The capability record the operations read; null reads the global one.
+    const GraphicsCaps* caps = nullptr;
+    // Off: every cached setter issues its GL call (tests and benchmarks).
+    // Off until the first state reset makes the cache agree with GL.
+    bool cachingEnabled = false;
+    GlesBindingCache cache;
+    GlesTextureBindingCache textureCache;
     uint64_t currentContext = kNoGlContext;
     std::thread::id ownerThread = std::this_thread::get_id();
 
@@ -26,6 +105,11 @@ struct GlesFunctionTable
     void LoadQueryFunctions();
     // Every other entry for a feature level; the extension bits must be built.
     void LoadFunctions(int level);
+    // Creates and fills the translation tables (replacing earlier ones) and
+    // remembers the capability record.
+    void CreateTranslation(const GraphicsCaps& capsRecord, int level);
+    const GraphicsCaps& Caps() const;
+
     // Refuses the no-context value.
     bool SetCurrentContext(uint64_t handle);
 };
