@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #elif defined(__ARM_NEON)
@@ -48,7 +51,7 @@ void Place(uint32_t& count, OffsetPtr<T>& ptr, uint32_t n, RuntimeBaseAllocator&
     AllocateBlobArray(count, ptr, n, alloc);
 }
 
-float RSqrt(float x)
+inline float RSqrt(float x)
 {
 #if defined(__SSE__)
     float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
@@ -92,11 +95,15 @@ inline float4 QuatMul(const float4& a, const float4& b)
             a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
+inline float4 Normalized(const float4& q)
+{
+    return Scale(q, RSqrt(Dot(q, q)));
+}
 }  // namespace
 
 float4 NormalizeQuaternion(const float4& q)
 {
-    return Scale(q, RSqrt(Dot(q, q)));
+    return Normalized(q);
 }
 
 ValueArrayConstant* CreateUniformValueArrayConstant(uint32_t type, uint32_t count, RuntimeBaseAllocator& alloc)
@@ -270,11 +277,55 @@ namespace
 {
 void Accumulate4(uint32_t n, const float4* s, const uint8_t* sm, float4* d, uint8_t* dm, float* w, float weight, bool rotation)
 {
-#if defined(__SSE__)
+#if defined(__SSE2__)
     // Four-float vectors in registers; the shortest-arc flip is a sign mask.
     const __m128 wv = _mm_set1_ps(weight);
     const __m128 signBits = _mm_set1_ps(-0.0f);
-    for (uint32_t i = 0; i < n; ++i)
+    auto flip = [signBits](__m128 dv, __m128 sv) {
+        __m128 p = _mm_mul_ps(dv, sv);
+        p = _mm_add_ps(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 3, 0, 1)));
+        p = _mm_add_ps(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 0, 3, 2)));
+        // All lanes hold the dot product: flip every sign when negative.
+        return _mm_xor_ps(sv, _mm_and_ps(_mm_cmplt_ps(p, _mm_setzero_ps()), signBits));
+    };
+    uint32_t i = 0;
+    // Runs of sixteen values that the input wrote in full, the usual case,
+    // skip the per-value flag tests: either all were written before (add on)
+    // or none was (start from the weighted source).
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m128i smv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sm + i));
+        const __m128i dmv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dm + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(smv, zero)) != 0)
+            break;
+        const int unset = _mm_movemask_epi8(_mm_cmpeq_epi8(dmv, zero));
+        if (unset == 0)
+        {
+            for (uint32_t j = i; j < i + 16; ++j)
+            {
+                const __m128 dv = _mm_load_ps(&d[j].x);
+                __m128 sv = _mm_load_ps(&s[j].x);
+                if (rotation)
+                    sv = flip(dv, sv);
+                _mm_store_ps(&d[j].x, _mm_add_ps(dv, _mm_mul_ps(sv, wv)));
+            }
+            for (uint32_t j = i; j < i + 16; j += 4)
+                _mm_storeu_ps(w + j, _mm_add_ps(_mm_loadu_ps(w + j), wv));
+        }
+        else if (unset == 0xFFFF)
+        {
+            // Zero plus the source: no flip, the dot product with zero is 0.
+            for (uint32_t j = i; j < i + 16; ++j)
+                _mm_store_ps(&d[j].x, _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(_mm_load_ps(&s[j].x), wv)));
+            for (uint32_t j = i; j < i + 16; j += 4)
+                _mm_storeu_ps(w + j, wv);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dm + i), _mm_set1_epi8(1));
+        }
+        else
+            break;
+    }
+    for (; i < n; ++i)
     {
         if (!sm[i])
             continue;
@@ -290,13 +341,7 @@ void Accumulate4(uint32_t n, const float4* s, const uint8_t* sm, float4* d, uint
         w[i] += weight;
         __m128 sv = _mm_load_ps(&s[i].x);
         if (rotation)
-        {
-            __m128 p = _mm_mul_ps(dv, sv);
-            p = _mm_add_ps(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 3, 0, 1)));
-            p = _mm_add_ps(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 0, 3, 2)));
-            // All lanes hold the dot product: flip every sign when negative.
-            sv = _mm_xor_ps(sv, _mm_and_ps(_mm_cmplt_ps(p, _mm_setzero_ps()), signBits));
-        }
+            sv = flip(dv, sv);
         _mm_store_ps(&d[i].x, _mm_add_ps(dv, _mm_mul_ps(sv, wv)));
     }
 #else
@@ -317,20 +362,58 @@ void Accumulate4(uint32_t n, const float4* s, const uint8_t* sm, float4* d, uint
 #endif
 }
 
+// Normalizes the written rotations.  Four at a time where all four were
+// written: transposed so every lane does the scalar steps in the same order,
+// which gives the same bits as one at a time.
+void NormalizeWritten(uint32_t n, const uint8_t* dm, float4* d)
+{
+    uint32_t i = 0;
+#if defined(__SSE__)
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 threeHalves = _mm_set1_ps(1.5f);
+    for (; i + 4 <= n; i += 4)
+    {
+        if (!(dm[i] && dm[i + 1] && dm[i + 2] && dm[i + 3]))
+        {
+            for (uint32_t j = i; j < i + 4; ++j)
+                if (dm[j])
+                    d[j] = Normalized(d[j]);
+            continue;
+        }
+        __m128 x = _mm_load_ps(&d[i].x), y = _mm_load_ps(&d[i + 1].x), z = _mm_load_ps(&d[i + 2].x), w = _mm_load_ps(&d[i + 3].x);
+        _MM_TRANSPOSE4_PS(x, y, z, w);
+        const __m128 len2 = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)), _mm_mul_ps(w, w));
+        __m128 r = _mm_rsqrt_ps(len2);
+        const __m128 halfLen2 = _mm_mul_ps(half, len2);
+        r = _mm_mul_ps(r, _mm_sub_ps(threeHalves, _mm_mul_ps(_mm_mul_ps(halfLen2, r), r)));
+        r = _mm_mul_ps(r, _mm_sub_ps(threeHalves, _mm_mul_ps(_mm_mul_ps(halfLen2, r), r)));
+        x = _mm_mul_ps(x, r);
+        y = _mm_mul_ps(y, r);
+        z = _mm_mul_ps(z, r);
+        w = _mm_mul_ps(w, r);
+        _MM_TRANSPOSE4_PS(x, y, z, w);
+        _mm_store_ps(&d[i].x, x);
+        _mm_store_ps(&d[i + 1].x, y);
+        _mm_store_ps(&d[i + 2].x, z);
+        _mm_store_ps(&d[i + 3].x, w);
+    }
+#endif
+    for (; i < n; ++i)
+        if (dm[i])
+            d[i] = Normalized(d[i]);
+}
+
 void Complete4(uint32_t n, const float4* defaults, const uint8_t* dm, const float* w, float4* d, bool rotation)
 {
-    for (uint32_t i = 0; i < n; ++i)
-    {
-        if (!dm[i])
-            continue;
-        if (defaults != nullptr && w[i] < 1.0f)
-        {
-            const float4 v = rotation && Dot(d[i], defaults[i]) < 0.0f ? Negate(defaults[i]) : defaults[i];
-            d[i] = Add(d[i], Scale(v, 1.0f - w[i]));
-        }
-        if (rotation)
-            d[i] = NormalizeQuaternion(d[i]);
-    }
+    if (defaults != nullptr)
+        for (uint32_t i = 0; i < n; ++i)
+            if (dm[i] && w[i] < 1.0f)
+            {
+                const float4 v = rotation && Dot(d[i], defaults[i]) < 0.0f ? Negate(defaults[i]) : defaults[i];
+                d[i] = Add(d[i], Scale(v, 1.0f - w[i]));
+            }
+    if (rotation)
+        NormalizeWritten(n, dm, d);
 }
 
 void Blend4(uint32_t n, const float4* b, const float4* s, const uint8_t* sm, bool additive, float4* d, uint8_t* dm, float w, bool rotation)

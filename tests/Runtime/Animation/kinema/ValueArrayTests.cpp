@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -601,5 +602,88 @@ TEST(ValueArray, SingleTransformOperations)
     EXPECT_TRUE(Near(d->m_PositionValues[0], {1, 2, 3, 0}));
     for (ValueArray* v : {neg, out, blended, d})
         DestroyValueArray(v, p.f.heap);
+}
+TEST(ValueArray, WholeArrayMixMatchesOneTransformAtATime)
+{
+    // Long enough for the runs of sixteen flags and the groups of four
+    // rotations; the masks mix full runs, empty runs and scattered flags.
+    constexpr int kCount = 45;
+    Fixture f;
+    std::vector<uint32_t> types;
+    for (uint32_t kind : {kPositionType, kQuaternionType, kScaleType})
+        for (int i = 0; i < kCount; ++i)
+            types.push_back(kind);
+    f.constant = CreateUniformValueArrayConstant(kLastType, static_cast<uint32_t>(types.size()), f.heap);
+    for (size_t i = 0; i < types.size(); ++i)
+        f.constant->m_ValueArray[i] = ValueConstant{static_cast<uint32_t>(i), types[i], static_cast<uint32_t>(i % kCount)};
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+    ValueArray* in[3];
+    ValueArrayMask* masks[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        in[k] = CreateValueArray(f.constant, f.heap);
+        masks[k] = CreateValueArrayMask(f.constant, f.heap);
+        for (int i = 0; i < kCount; ++i)
+        {
+            in[k]->m_PositionValues[i] = {d(rng), d(rng), d(rng), 0};
+            in[k]->m_QuaternionValues[i] = {d(rng), d(rng), d(rng), d(rng)};
+            in[k]->m_ScaleValues[i] = {d(rng), d(rng), d(rng), 0};
+            // Input 0 writes everything, input 1 the first 32, input 2 a scatter.
+            const uint8_t flag = k == 0 ? 1 : k == 1 ? (i < 32) : (rng() % 3 == 0);
+            masks[k]->m_PositionValues[i] = masks[k]->m_QuaternionValues[i] = masks[k]->m_ScaleValues[i] = flag;
+        }
+    }
+    ValueArray* defaults = CreateValueArray(f.constant, f.heap);
+    for (int i = 0; i < kCount; ++i)
+        defaults->m_QuaternionValues[i] = NormalizeQuaternion({d(rng), d(rng), d(rng), d(rng)});
+    const float weights[3] = {0.25f, 0.35f, 0.2f};
+    // Input 1 first so the later full input meets both written and unwritten runs.
+    const int order[3] = {1, 0, 2};
+    for (const ValueArray* def : {static_cast<const ValueArray*>(nullptr), static_cast<const ValueArray*>(defaults)})
+    {
+        ValueArray* whole = CreateValueArray(f.constant, f.heap);
+        ValueArray* single = CreateValueArray(f.constant, f.heap);
+        ValueArrayMask* wm = CreateValueArrayMask(f.constant, f.heap);
+        ValueArrayMask* sm = CreateValueArrayMask(f.constant, f.heap);
+        ValueArrayWeight* ww = CreateValueArrayWeight(f.constant, f.heap);
+        ValueArrayWeight* sw = CreateValueArrayWeight(f.constant, f.heap);
+        for (int k : order)
+        {
+            AccumulateValues(*in[k], *masks[k], *whole, *wm, *ww, weights[k]);
+            for (int i = 0; i < kCount; ++i)
+                AccumulateTransform({i, i, i}, *in[k], *masks[k], *single, *sm, *sw, weights[k]);
+        }
+        CompleteValues(def, *wm, *ww, *whole);
+        for (int i = 0; i < kCount; ++i)
+            CompleteTransform({i, i, i}, def, *sm, *sw, *single);
+        EXPECT_EQ(Flags(*wm), Flags(*sm));
+        for (int i = 0; i < kCount; ++i)
+        {
+            for (auto [a, b] : {std::pair{whole->m_PositionValues[i], single->m_PositionValues[i]},
+                                {whole->m_QuaternionValues[i], single->m_QuaternionValues[i]},
+                                {whole->m_ScaleValues[i], single->m_ScaleValues[i]}})
+            {
+                EXPECT_EQ(a.x, b.x) << i;
+                EXPECT_EQ(a.y, b.y) << i;
+                EXPECT_EQ(a.z, b.z) << i;
+                EXPECT_EQ(a.w, b.w) << i;
+            }
+            EXPECT_EQ(ww->m_QuaternionValues[i], sw->m_QuaternionValues[i]) << i;
+            EXPECT_EQ(ww->m_PositionValues[i], sw->m_PositionValues[i]) << i;
+        }
+        for (ValueArray* v : {whole, single})
+            DestroyValueArray(v, f.heap);
+        DestroyValueArrayMask(wm, f.heap);
+        DestroyValueArrayMask(sm, f.heap);
+        DestroyValueArrayWeight(ww, f.heap);
+        DestroyValueArrayWeight(sw, f.heap);
+    }
+    for (int k = 0; k < 3; ++k)
+    {
+        DestroyValueArray(in[k], f.heap);
+        DestroyValueArrayMask(masks[k], f.heap);
+    }
+    DestroyValueArray(defaults, f.heap);
 }
 }  // namespace
