@@ -109,17 +109,14 @@ void FindIndex(const AnimationCurveTpl<T>& curve, int hint, float t, int& lhs, i
     }
     // Upper bound without data-dependent branches: random times would
     // mispredict nearly every step of a branching search.
-    // The step count depends on the key count alone and the step is chosen
-    // arithmetically, so the compiler cannot turn it back into a branch.
-    const KeyframeTpl<T>* base = keys;
-    for (int n = count; n > 1;)
+    int pos = 0;
+    for (int n = count; n > 0;)
     {
         const int half = n / 2;
-        const int right = !(t < base[half].time);
-        base += half & -right;
-        n -= half;
+        const bool right = !(t < keys[pos + half].time);
+        pos = right ? pos + half + 1 : pos;
+        n = right ? n - half - 1 : half;
     }
-    const int pos = static_cast<int>(base - keys) + !(t < base->time);
     lhs = pos - 1;
     rhs = std::min(pos, count - 1);
     // A time before the first key (reached only through rounding) uses the
