@@ -129,4 +129,69 @@ void RestoreControllerMemory(const ControllerMemory& saved, ControllerMemory& m)
     m.m_FirstEval = saved.m_FirstEval;
     m.m_StateMachinesPaused = true;
 }
+
+namespace
+{
+template<class T>
+T* NewZeroedArray(uint32_t count, size_t alignment, RuntimeBaseAllocator& alloc)
+{
+    if (count == 0)
+        return nullptr;
+    void* p = alloc.Allocate(sizeof(T) * count, alignment);
+    std::memset(p, 0, sizeof(T) * count);
+    return static_cast<T*>(p);
+}
+}  // namespace
+
+ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constant, const StateMachineRecords& records, RuntimeBaseAllocator& alloc)
+{
+    ControllerWorkspace* w = NewRecord<ControllerWorkspace>(alloc);
+    const uint32_t machines = constant.m_StateMachineCount;
+    w->m_StateMachineCount = machines;
+    w->m_StateMachineOutput = NewZeroedArray<StateMachineOutput*>(machines, 8, alloc);
+    w->m_StateMachineWorkspace = NewZeroedArray<StateMachineWorkspace*>(machines, 8, alloc);
+
+    uint32_t widest = 0;
+    for (uint32_t i = 0; i < machines; ++i)
+        widest = std::max(widest, constant.m_StateMachineArray[i]->m_SynchronizedLayerCount);
+    w->m_SynchronizedLayerScratchCount = widest;
+    w->m_SynchronizedLayerScratch = NewZeroedArray<int32_t>(widest, 4, alloc);
+
+    for (uint32_t i = 0; i < machines; ++i)
+    {
+        const StateMachineConstant& sm = *constant.m_StateMachineArray[i];
+        uint32_t leaves = 0;
+        const uint32_t states = records.StateCount(sm);
+        for (uint32_t s = 0; s < states; ++s)
+            for (uint32_t layer = 0; layer < sm.m_SynchronizedLayerCount; ++layer)
+                leaves = std::max(leaves, records.LeafCount(sm, s, layer));
+        w->m_StateMachineWorkspace[i] = records.CreateWorkspace(sm, leaves, alloc);
+        w->m_StateMachineOutput[i] = records.CreateOutput(sm, leaves, alloc);
+    }
+
+    uint32_t triggers = 0;
+    if (const ValueArrayConstant* values = constant.m_Values.Get())
+        for (uint32_t i = 0; i < values->m_Count; ++i)
+            if (values->m_ValueArray[i].m_Type == kBoolType || values->m_ValueArray[i].m_Type == kTriggerType)
+                ++triggers;
+    w->m_ConsumedTriggerCount = triggers;
+    w->m_ConsumedTriggers = NewZeroedArray<uint8_t>(triggers, 1, alloc);
+    return w;
+}
+
+void DestroyControllerWorkspace(ControllerWorkspace* w, const StateMachineRecords& records, RuntimeBaseAllocator& alloc)
+{
+    if (w == nullptr)
+        return;
+    for (uint32_t i = 0; i < w->m_StateMachineCount; ++i)
+    {
+        records.DestroyOutput(w->m_StateMachineOutput[i], alloc);
+        records.DestroyWorkspace(w->m_StateMachineWorkspace[i], alloc);
+    }
+    alloc.Deallocate(w->m_StateMachineOutput);
+    alloc.Deallocate(w->m_StateMachineWorkspace);
+    alloc.Deallocate(w->m_SynchronizedLayerScratch);
+    alloc.Deallocate(w->m_ConsumedTriggers);
+    alloc.Deallocate(w);
+}
 }  // namespace kinema

@@ -115,6 +115,49 @@ struct AnimationSetBindings
     uint8_t m_Flags;
 };
 
+// The state-machine evaluation's per-frame records; their contents belong to
+// that evaluation, which also creates and releases them.
+struct StateMachineOutput;
+struct StateMachineWorkspace;
+
+// What the controller workspace needs of the state machines and blend trees:
+// the number of leaf motions of a state's blend tree on a synchronized layer,
+// and the records sized for a number of leaves.
+class StateMachineRecords
+{
+public:
+    virtual uint32_t StateCount(const StateMachineConstant& stateMachine) const = 0;
+    virtual uint32_t LeafCount(const StateMachineConstant& stateMachine, uint32_t state, uint32_t synchronizedLayer) const = 0;
+    virtual StateMachineWorkspace* CreateWorkspace(const StateMachineConstant& stateMachine, uint32_t leafCount,
+                                                   RuntimeBaseAllocator& alloc) const = 0;
+    virtual void DestroyWorkspace(StateMachineWorkspace* workspace, RuntimeBaseAllocator& alloc) const = 0;
+    virtual StateMachineOutput* CreateOutput(const StateMachineConstant& stateMachine, uint32_t leafCount,
+                                             RuntimeBaseAllocator& alloc) const = 0;
+    virtual void DestroyOutput(StateMachineOutput* output, RuntimeBaseAllocator& alloc) const = 0;
+
+protected:
+    ~StateMachineRecords() = default;
+};
+
+// Scratch of one controller evaluation; never saved.
+struct ControllerWorkspace
+{
+    StateMachineOutput** m_StateMachineOutput;
+    StateMachineWorkspace** m_StateMachineWorkspace;
+    // One flag per bool or trigger value of the controller; null when none.
+    uint8_t* m_ConsumedTriggers;
+    uint32_t m_StateMachineCount;
+    // One integer per synchronized layer of the widest state machine.
+    int32_t* m_SynchronizedLayerScratch;
+    uint32_t m_ConsumedTriggerCount;
+    uint32_t m_SynchronizedLayerScratchCount;
+};
+
+// Leaf counts and the per-state-machine records come from records.
+ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constant, const StateMachineRecords& records,
+                                               RuntimeBaseAllocator& alloc);
+void DestroyControllerWorkspace(ControllerWorkspace* workspace, const StateMachineRecords& records, RuntimeBaseAllocator& alloc);
+
 StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant& constant, RuntimeBaseAllocator& alloc);
 void DestroyStateMachineMemory(StateMachineMemory* memory, RuntimeBaseAllocator& alloc);
 ControllerMemory* CreateControllerMemory(const ControllerConstant& constant, RuntimeBaseAllocator& alloc);

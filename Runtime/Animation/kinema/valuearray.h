@@ -25,6 +25,23 @@ enum ValueType
     kLastType = 10,
 };
 
+// Translation, rotation and scale of one transform.
+struct xform
+{
+    float4 t{0, 0, 0, 0};
+    float4 q{0, 0, 0, 1};
+    float4 s{1, 1, 1, 0};
+};
+
+// One transform's position, rotation and scale index into a value array;
+// -1 addresses none.
+struct TransformIndex
+{
+    int32_t position = -1;
+    int32_t rotation = -1;
+    int32_t scale = -1;
+};
+
 struct ValueConstant
 {
     uint32_t m_ID = 0;
@@ -120,6 +137,56 @@ void BlendValues(const ValueArray& base, const ValueArray& source, const ValueAr
                  ValueArrayMask& destinationMask, float weight);
 void SubtractReference(const ValueArray& reference, const ValueArrayMask& mask, ValueArray& destination);
 void AddDifference(const ValueArray& a, const ValueArray& reference, const ValueArrayMask& mask, ValueArray& destination, float weight);
+
+// Only the float values exist; every other count is 0.
+ValueArray* CreateFloatValueArray(const ValueArrayConstant* constant, RuntimeBaseAllocator& alloc);
+// The first count entries (at most all of them).
+ValueArrayConstant* CloneValueArrayConstant(const ValueArrayConstant* constant, uint32_t count, RuntimeBaseAllocator& alloc);
+
+// Mask operations over the common prefix of each kind.
+void CopyMask(const ValueArrayMask& source, ValueArrayMask& destination);
+void OrMask(const ValueArrayMask& source, ValueArrayMask& destination);
+void AndMask(const ValueArrayMask& source, ValueArrayMask& destination);
+void InvertMask(ValueArrayMask& mask);
+void FillFloatMask(ValueArrayMask& mask, uint8_t value);
+void ClearFloatMask(ValueArrayMask& mask);
+void CopyFloatMask(const ValueArrayMask& source, ValueArrayMask& destination);
+void OrFloatMask(const ValueArrayMask& source, ValueArrayMask& destination);
+
+void CopyFloatValues(const ValueArray& source, ValueArray& destination);
+// Flagged positions, rotations, scales, floats and ints; bools never.
+void CopyValuesMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
+void CopyFloatValuesMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
+// map[i] is, for entry i of the destination constant, the entry of the same
+// value in the source constant or -1; values of differing types are skipped.
+void CopyValuesByMap(const ValueArrayConstant& sourceConstant, const ValueArray& source, const ValueArrayConstant& destinationConstant,
+                     ValueArray& destination, const int32_t* map);
+// map[i] is, for entry i of the source constant, the entry to write in the
+// destination constant or -1.
+void CopyValuesByMapReverse(const ValueArrayConstant& sourceConstant, const ValueArray& source, const ValueArrayConstant& destinationConstant,
+                            ValueArray& destination, const int32_t* map);
+
+void AccumulateFloatValues(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& destination, ValueArrayMask& destinationMask,
+                           ValueArrayWeight& weights, float weight);
+void CompleteFloatValues(const ValueArray* defaults, const ValueArrayMask& destinationMask, const ValueArrayWeight& weights, ValueArray& destination);
+void BlendFloatValues(const ValueArray& base, const ValueArray& source, const ValueArrayMask& sourceMask, bool additive, ValueArray& destination,
+                      ValueArrayMask& destinationMask, float weight);
+void SubtractFloatReference(const ValueArray& reference, const ValueArrayMask& mask, ValueArray& destination);
+void AddFloatDifference(const ValueArray& a, const ValueArray& reference, const ValueArrayMask& mask, ValueArray& destination, float weight);
+
+// The whole-array rules applied to the one transform addressed by the index.
+void CopyTransform(const TransformIndex& index, const ValueArray& source, ValueArray& destination);
+void SetTransformMask(const TransformIndex& index, ValueArrayMask& mask, uint8_t value);
+void ClearTransformMask(const TransformIndex& index, ValueArrayMask& mask);
+void CopyTransformMask(const TransformIndex& index, const ValueArrayMask& source, ValueArrayMask& destination);
+void AccumulateTransform(const TransformIndex& index, const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& destination,
+                         ValueArrayMask& destinationMask, ValueArrayWeight& weights, float weight);
+void CompleteTransform(const TransformIndex& index, const ValueArray* defaults, const ValueArrayMask& destinationMask, const ValueArrayWeight& weights,
+                       ValueArray& destination);
+void BlendTransform(const TransformIndex& index, const ValueArray& base, const ValueArray& source, const ValueArrayMask& sourceMask, bool additive,
+                    ValueArray& destination, ValueArrayMask& destinationMask, float weight);
+void SubtractTransformReference(const TransformIndex& index, const xform& reference, ValueArray& destination);
+void AddTransformDifference(const TransformIndex& index, const xform& a, const xform& reference, ValueArray& destination, float weight);
 
 // q / |q| through a reciprocal square-root estimate and two Newton steps.
 float4 NormalizeQuaternion(const float4& q);

@@ -2,8 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <ctime>
-#include <unistd.h>
 
 #include "Runtime/Export/BindingFrame.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -12,7 +10,7 @@
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Math/VectorOps.h"
 #include "Runtime/Misc/Crc32.h"
-#include "Runtime/Misc/SystemRandom.h"
+#include "Runtime/Math/RandomState.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 
 namespace
@@ -249,20 +247,7 @@ float Mathf_PerlinNoise(float x, float y)
 
 uint32_t* GetScriptingRandom()
 {
-    static uint32_t* state = [] {
-        static uint32_t words[4];
-        if (!ReadRandomBytes(words, sizeof(words)) || (words[0] | words[1] | words[2] | words[3]) == 0)
-        {
-            // No system source: mix the clock and the process id.
-            uint64_t t = static_cast<uint64_t>(std::time(nullptr)) * 6364136223846793005ull + static_cast<uint64_t>(getpid());
-            words[0] = static_cast<uint32_t>(t) | 1u;
-            words[1] = static_cast<uint32_t>(t >> 32);
-            words[2] = 1812433253u * words[0] + 1u;
-            words[3] = 1812433253u * words[2] + 1u;
-        }
-        return words;
-    }();
-    return state;
+    return GetRandomState();
 }
 
 uint32_t ScriptingRandomNext(uint32_t* s)

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "Runtime/Math/AnimationCurveEvaluate.h"
 
@@ -134,6 +135,38 @@ TEST(AnimationCurveEvaluate, CachedAndUncachedAgreeOnARandomCurve)
     {
         float t = begin + (end - begin) * static_cast<float>(i) / 400.0f;
         EXPECT_NEAR(EvaluateCurve(c, t), EvaluateCurveWithoutCache(c, t), 2e-3f * (1.0f + std::fabs(EvaluateCurveWithoutCache(c, t))));
+    }
+}
+
+TEST(AnimationCurveEvaluate, SearchWithoutHintFindsTheSegmentOfALinearScan)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> d(0.1f, 1.0f);
+    for (int count : {2, 3, 4, 5, 7, 8, 9, 16, 17, 63, 64, 65})
+    {
+        std::vector<Keyframe> keys;
+        float time = 0.0f;
+        for (int i = 0; i < count; ++i)
+        {
+            keys.push_back(SlopedKey(time, d(rng), d(rng), d(rng)));
+            time += d(rng);
+        }
+        AnimationCurve c;
+        c.Assign(keys.data(), keys.size());
+        std::vector<float> times;
+        for (int i = 0; i < count; ++i)
+            times.push_back(c.m_Curve[size_t(i)].time);  // exactly at every key
+        for (int i = 0; i < 200; ++i)
+            times.push_back(std::uniform_real_distribution<float>(0.0f, c.m_Curve.back().time)(rng));
+        for (float t : times)
+        {
+            int lhs = 0;
+            while (lhs + 2 < count && c.m_Curve[size_t(lhs) + 1].time <= t)
+                ++lhs;
+            const float expected = HermiteInterpolate(t, c.m_Curve[size_t(lhs)], c.m_Curve[size_t(lhs) + 1]);
+            c.InvalidateCache();
+            EXPECT_NEAR(EvaluateCurveWithoutCache(c, t), expected, 1e-5f) << count << " keys, t " << t;
+        }
     }
 }
 

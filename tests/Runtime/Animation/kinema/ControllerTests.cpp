@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "Runtime/Animation/kinema/controller.h"
@@ -127,5 +129,116 @@ TEST(ControllerInput, SpeedOneAndOneGotoPerLayer)
     EXPECT_EQ(static_cast<uint8_t*>(b->m_Clips)[127], 0);
     DestroyAnimationSetBindings(b, heap);
     DestroyAnimationSetBindings(nullptr, heap);
+}
+// Stands in for the state-machine evaluation: each state machine has a
+// table of leaf counts per (state, synchronized layer); the records it makes
+// remember the leaf count they were sized for, and every record made must be
+// released.
+struct LeafTable final : StateMachineRecords
+{
+    struct Record
+    {
+        uint32_t leaves;
+        bool output;
+    };
+    // state machine's default state (its identity here) -> per state, per layer
+    std::map<uint32_t, std::vector<std::vector<uint32_t>>> leaves;
+    mutable int live = 0;
+
+    const std::vector<std::vector<uint32_t>>* Find(const StateMachineConstant& sm) const
+    {
+        auto it = leaves.find(sm.m_DefaultState);
+        return it != leaves.end() ? &it->second : nullptr;
+    }
+    uint32_t StateCount(const StateMachineConstant& sm) const override
+    {
+        const auto* t = Find(sm);
+        return t != nullptr ? static_cast<uint32_t>(t->size()) : 0;
+    }
+    uint32_t LeafCount(const StateMachineConstant& sm, uint32_t state, uint32_t layer) const override
+    {
+        const auto& row = Find(sm)->at(state);
+        return layer < row.size() ? row[layer] : 0;
+    }
+    Record* Make(uint32_t n, bool output, RuntimeBaseAllocator& alloc) const
+    {
+        ++live;
+        return new (alloc.Allocate(sizeof(Record), 8)) Record{n, output};
+    }
+    void Release(void* r, bool output, RuntimeBaseAllocator& alloc) const
+    {
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(static_cast<Record*>(r)->output, output);
+        --live;
+        alloc.Deallocate(r);
+    }
+    StateMachineWorkspace* CreateWorkspace(const StateMachineConstant&, uint32_t n, RuntimeBaseAllocator& alloc) const override
+    {
+        return reinterpret_cast<StateMachineWorkspace*>(Make(n, false, alloc));
+    }
+    void DestroyWorkspace(StateMachineWorkspace* w, RuntimeBaseAllocator& alloc) const override { Release(w, false, alloc); }
+    StateMachineOutput* CreateOutput(const StateMachineConstant&, uint32_t n, RuntimeBaseAllocator& alloc) const override
+    {
+        return reinterpret_cast<StateMachineOutput*>(Make(n, true, alloc));
+    }
+    void DestroyOutput(StateMachineOutput* o, RuntimeBaseAllocator& alloc) const override { Release(o, true, alloc); }
+};
+
+uint32_t LeavesOf(const void* record)
+{
+    return static_cast<const LeafTable::Record*>(record)->leaves;
+}
+
+TEST(ControllerWorkspace, SizedFromTheWidestStateAndLayer)
+{
+    // Machine 0 (default state 0): one layer; machine 1 (default 1): three
+    // layers, the widest blend tree on the third layer of its second state;
+    // machine 2 (default 2): no states.
+    Constant k({1.0f}, {{0, 1}, {1, 3}, {2, 0}}, {kFloatType, kTriggerType, kIntType, kBoolType, kTriggerType});
+    LeafTable table;
+    table.leaves[0] = {{4}, {2}};
+    table.leaves[1] = {{1, 5, 2}, {3, 0, 9}, {7}};
+    memory::HeapAllocator heap(kMemAnimation);
+    ControllerWorkspace* w = CreateControllerWorkspace(*k.c, table, heap);
+    ASSERT_EQ(w->m_StateMachineCount, 3u);
+    EXPECT_EQ(LeavesOf(w->m_StateMachineWorkspace[0]), 4u);
+    EXPECT_EQ(LeavesOf(w->m_StateMachineOutput[0]), 4u);
+    EXPECT_EQ(LeavesOf(w->m_StateMachineWorkspace[1]), 9u);
+    EXPECT_EQ(LeavesOf(w->m_StateMachineOutput[1]), 9u);
+    EXPECT_EQ(LeavesOf(w->m_StateMachineWorkspace[2]), 0u);
+    EXPECT_EQ(table.live, 6);
+    ASSERT_EQ(w->m_SynchronizedLayerScratchCount, 3u);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(w->m_SynchronizedLayerScratch[i], 0);
+    ASSERT_EQ(w->m_ConsumedTriggerCount, 3u);  // two triggers and a bool
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(w->m_ConsumedTriggers[i], 0);
+    DestroyControllerWorkspace(w, table, heap);
+    EXPECT_EQ(table.live, 0);
+    DestroyControllerWorkspace(nullptr, table, heap);
+}
+
+TEST(ControllerWorkspace, EmptyControllerAndNoTriggersGiveNullArrays)
+{
+    LeafTable table;
+    memory::HeapAllocator heap(kMemAnimation);
+    Constant empty({}, {}, {});
+    ControllerWorkspace* e = CreateControllerWorkspace(*empty.c, table, heap);
+    EXPECT_EQ(e->m_StateMachineCount, 0u);
+    EXPECT_EQ(e->m_StateMachineOutput, nullptr);
+    EXPECT_EQ(e->m_StateMachineWorkspace, nullptr);
+    EXPECT_EQ(e->m_SynchronizedLayerScratch, nullptr);
+    EXPECT_EQ(e->m_ConsumedTriggers, nullptr);
+    DestroyControllerWorkspace(e, table, heap);
+
+    Constant floats({0.5f}, {{0, 0}}, {kFloatType, kIntType, kPositionType});
+    table.leaves[0] = {{3}};
+    ControllerWorkspace* f = CreateControllerWorkspace(*floats.c, table, heap);
+    EXPECT_EQ(f->m_ConsumedTriggers, nullptr);
+    EXPECT_EQ(f->m_SynchronizedLayerScratch, nullptr);
+    // No synchronized layer: no blend tree is counted.
+    EXPECT_EQ(LeavesOf(f->m_StateMachineOutput[0]), 0u);
+    DestroyControllerWorkspace(f, table, heap);
+    EXPECT_EQ(table.live, 0);
 }
 }  // namespace
