@@ -40,8 +40,8 @@ constexpr uint32_t kGlBufferObjectExt = 0x9151, kGlShaderObjectExt = 0x8B48, kGl
                    kGlVertexArrayObjectExt = 0x9154, kGlQueryObjectExt = 0x9153;
 constexpr uint32_t kGlSamplerBuffer = 0x8DC2, kGlIntSamplerBuffer = 0x8DD0, kGlUintSamplerBuffer = 0x8DD8;
 constexpr uint32_t kGlSamplerCubeMapArray = 0x900C;
-constexpr uint32_t kGlTextureBuffer = 0x8C2A;
-constexpr uint32_t kGlTextureCubeMapArray = 0x9009;
+constexpr uint32_t kTargetTextureBuffer = 0x8C2A;
+constexpr uint32_t kTargetTextureCubeMapArray = 0x9009;
 
 // The ES 3 table with texture storage, swizzling, RG, 24-bit depth and
 // packed depth-stencil; the variants are applied over it.
@@ -288,8 +288,8 @@ uint32_t GlesTranslation::DefaultTarget(int dimension)
         case 3: return GL_TEXTURE_3D;
         case 4: return GL_TEXTURE_CUBE_MAP;
         case 5: return GL_TEXTURE_2D_ARRAY;
-        case 6: return kGlTextureCubeMapArray;
-        case 7: return kGlTextureBuffer;
+        case 6: return kTargetTextureCubeMapArray;
+        case 7: return kTargetTextureBuffer;
         default: return 0;
     }
 }
