@@ -835,12 +835,6 @@ GfxEndOfFrameScheduler GetGfxEndOfFrameScheduler()
     return g_EndOfFrameScheduler;
 }
 
-GraphicsCaps& GetGraphicsCaps()
-{
-    static GraphicsCaps* caps = new GraphicsCaps();
-    return *caps;
-}
-
 void GfxDevice::ApplyShaderPropertiesCopied(const ShaderPropertySheet& properties)
 {
     ApplyShaderProperties(properties);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Utilities/CallbackArray.h"
+
 enum GraphicsFormatUsage : uint32_t
 {
     kUsageSample = 0,
@@ -121,6 +123,11 @@ struct GraphicsCaps
     uint32_t vertexFormatComponents[kVertexFormatCount] = {};
     int vertexFormatComponentsCount = 0;
 
+    int renderTextureSupport = 0;  // grab passes and image effects need it above 0
+    bool hasMetalFeatureSet1 = false;
+    bool supportsLegacyDeferred = false;  // rendering path 2
+    bool supportsDeferred = false;        // rendering path 3
+
     int defaultColorFormat = 0;  // graphics format of the default render texture
     int defaultBackBufferFormat = 0;
     int defaultHDRFormat = 0;
@@ -132,6 +139,23 @@ struct GraphicsCaps
 
     GlesCaps gles;
 
+    static constexpr int kTextureFormatTableSize = 66;
+    static constexpr int kRenderTextureFormatTableSize = 29;
+
+    // Empty when the device can run the project, else the message to show.
+    // The first form reads the project's colour space.
+    std::string GetUnsupportedGpuMessage(int renderer) const;
+    std::string GetUnsupportedGpuMessage(int renderer, int activeColorSpace) const;
+    // Computes the two deferred-path flags and fires the capabilities-ready
+    // callbacks.  The first form reads the machine's physical memory.
+    void UpdateDeferredSupport(int renderer);
+    void UpdateDeferredSupport(int renderer, uint64_t physicalMemoryMB);
+    // Fills the usage table from per-texture-format usage bytes and
+    // per-render-texture-format support flags.
+    void InitFormatUsages(uint32_t baseUsage, const uint8_t textureUsages[kTextureFormatTableSize],
+        const uint8_t renderTextureFlags[kRenderTextureFormatTableSize]);
+
+    // The format's own bit.
     bool IsFormatSupported(int format, uint32_t usage) const
     {
         return format >= 0 && format < kGraphicsFormatCount && usage < 32 && (formatUsage[format] & (1u << usage)) != 0;
@@ -153,4 +177,10 @@ struct GraphicsCaps
     }
 };
 
+// The process-wide record, created on first use.
 GraphicsCaps& GetGraphicsCaps();
+// The walk behind FindCompatibleFormat with the fallback of each format
+// given; the format table's own chains are fixed.
+int FindCompatibleFormatInChain(const GraphicsCaps& caps, int format, uint32_t usage, int (*fallbackOf)(int format));
+// Fired by UpdateDeferredSupport once the capabilities are final.
+CallbackArray& GetGraphicsCapsReadyCallbacks();

@@ -9,11 +9,19 @@ struct SystemInfo : System::Object
     static int32_t get_operatingSystemFamily();
     static Ref<System::String> get_deviceName();
     static Ref<System::String> get_deviceModel();
+    static bool get_supportsImageEffects();
+    static bool SupportsRenderTextureFormat(int32_t format);
+    static bool SupportsTextureFormat(int32_t format);
+    static bool IsFormatSupported(int32_t format, int32_t usage);
     ZERUZ_CLASS(SystemInfo, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "SystemInfo")
     {
         b.Method<&SystemInfo::get_operatingSystemFamily>("get_operatingSystemFamily")
             .Method<&SystemInfo::get_deviceName>("get_deviceName")
-            .Method<&SystemInfo::get_deviceModel>("get_deviceModel");
+            .Method<&SystemInfo::get_deviceModel>("get_deviceModel")
+            .Method<&SystemInfo::get_supportsImageEffects>("get_supportsImageEffects")
+            .Method<&SystemInfo::SupportsRenderTextureFormat>("SupportsRenderTextureFormat")
+            .Method<&SystemInfo::SupportsTextureFormat>("SupportsTextureFormat")
+            .Method<&SystemInfo::IsFormatSupported>("IsFormatSupported");
     }
 };
 
