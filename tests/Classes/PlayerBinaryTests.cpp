@@ -732,6 +732,17 @@ bool HasLineStartingWith(const std::string& text, const std::string& start)
     return false;
 }
 
+// An error or warning the engine itself logged: its console record names a
+// source file of the engine, not the scripts' logging binding.
+bool HasEngineLogRecord(const std::string& console)
+{
+    std::istringstream in(console);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("(Filename: Runtime/", 0) == 0 && line.find("Runtime/Export/") == std::string::npos)
+            return true;
+    return false;
+}
+
 // Damaged copies of the demo's first scene (single flipped bytes and fuzz
 // findings) that once crashed the player while loading or shutting down.
 TEST(PlayerBinary, DamagedFirstScenesAreRepairedOrRefusedAndThePlayerExitsCleanly)
@@ -755,7 +766,7 @@ TEST(PlayerBinary, DamagedFirstScenesAreRepairedOrRefusedAndThePlayerExitsCleanl
         EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
         if (run.status == 0)
         {
-            EXPECT_TRUE(HasLineStartingWith(run.err, "Error: ")) << "the repair is logged\n" << run.err;
+            EXPECT_TRUE(HasEngineLogRecord(run.out)) << "the repair is logged\n" << run.out;
             EXPECT_NE(run.out.find("-> applicationWillTerminate()"), std::string::npos) << run.out;
         }
         else

@@ -220,8 +220,8 @@ std::vector<size_t> LinesStartingWith(const PlayerRun& run, const std::string& t
     return at;
 }
 
-const char kThrownText[] = "Exception: System.InvalidOperationException: thrown by the test script";
-const char kRuntimeStopText[] = "Error: Unhandled Exception: System.InvalidOperationException: thrown by the test script";
+const char kThrownText[] = "System.InvalidOperationException: thrown by the test script";
+const char kRuntimeStopText[] = "Unhandled Exception: System.InvalidOperationException: thrown by the test script";
 
 // With script exceptions made fatal, one that a script's Start lets escape
 // is handed to the runtime as unhandled.  The catcher the engine registers

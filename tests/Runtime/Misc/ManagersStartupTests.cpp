@@ -28,6 +28,12 @@ object 12 QualitySettings
 object 17 RuntimeInitializeOnLoadManager
 file globalgamemanagers.assets
 object 1 PreloadData
+file level0
+object 1 GameObject
+name Root
+active 1
+component 2
+object 2 Transform
 )";
 
 std::string Replace(std::string text, const std::string& what, const std::string& with)
@@ -103,7 +109,12 @@ TEST(ManagersStartup, ManagersLoadIntoTheirSlotsOrTheStartStops)
     ArchiveWriterNode assetsNode;
     assetsNode.path = "globalgamemanagers.assets";
     assetsNode.data.assign(assets.begin(), assets.end());
-    ASSERT_EQ(WriteArchiveFile({node, assetsNode}, ArchiveWriterOptions(), dir.File("Packed/Data/") + kPlayerDataArchiveName), "");
+    const std::string scene = zeruz_test::ReadFile(dir.File("Good/Data/level0"));
+    ASSERT_FALSE(scene.empty());
+    ArchiveWriterNode sceneNode;
+    sceneNode.path = "level0";
+    sceneNode.data.assign(scene.begin(), scene.end());
+    ASSERT_EQ(WriteArchiveFile({node, assetsNode, sceneNode}, ArchiveWriterOptions(), dir.File("Packed/Data/") + kPlayerDataArchiveName), "");
     const PlayerRun packed = RunPlayer(dir, dir.File("Packed"));
     EXPECT_EQ(packed.status, 0) << packed.out;
     EXPECT_NE(packed.out.find("-> applicationDidBecomeActive()"), std::string::npos) << packed.out;
