@@ -324,7 +324,6 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
                 device.PresentFrameForDisplay(display);
             if (flag & 1)
                 m_PresentSemaphore.Signal();
-            std::atomic_thread_fence(std::memory_order_seq_cst);
             PublishReadPosition(stream);
             break;
         }
