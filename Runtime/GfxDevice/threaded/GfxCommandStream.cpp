@@ -293,3 +293,57 @@ void GfxCommandWriter::CreateGpuProgram()
     Publish();
     Wake();
 }
+
+void GfxCommandWriter::ExecuteEndOfFrameCallbacks(const GfxDeviceFunction* callbacks, uint64_t count)
+{
+    WriteCommandId(10099);
+    WriteValue<uint64_t>(count);
+    for (uint64_t i = 0; i < count; ++i)
+        WriteAddr(reinterpret_cast<const void*>(callbacks[i]));
+    FinishCommand(10099);
+}
+
+void GfxCommandWriter::RunRenderThreadCallback(RenderThreadCallback callback, int eventID, void* data, uint64_t size)
+{
+    WriteCommandId(10165);
+    WriteAddr(reinterpret_cast<const void*>(callback));
+    WriteValue<uint32_t>(static_cast<uint32_t>(eventID));
+    WriteValue<uint64_t>(size);
+    if (size != 0)
+        std::memcpy(Reserve(size, 4), data, size);
+    else
+        WriteAddr(data);
+    FinishCommand(10165);
+}
+
+void GfxCommandWriter::CreateComputeProgram(ComputeProgram** holder, const uint8_t* code, size_t codeSize, const char* name)
+{
+    uint32_t length = name != nullptr ? static_cast<uint32_t>(std::strlen(name) + 1) : 0u;
+    WriteCommandId(10179);
+    WriteValue(GfxComputeProgramPayload{reinterpret_cast<uintptr_t>(holder), length, codeSize});
+    WriteText(name, length);
+    // Code is copied: the caller may free it as soon as this returns.
+    WriteDataBlock(code, codeSize, false);
+    FinishCommand(10179);
+}
+
+void GfxCommandWriter::UpdateComputeConstantBuffers(int count, const ConstantBufferHandle* handles, uint32_t dirtyMask, size_t totalSize,
+                                                    const uint8_t* block, const uint32_t* offsets, const uint32_t* sizes,
+                                                    const uint32_t* bindPoints)
+{
+    if (count <= 0)
+        return;
+    WriteCommandId(10184);
+    WriteValue<uint32_t>(static_cast<uint32_t>(count));
+    WriteValue<uint32_t>(dirtyMask);
+    for (int i = 0; i < count; ++i)
+    {
+        WriteValue<uint64_t>(handles[i]);
+        WriteValue<uint32_t>(offsets[i]);
+        WriteValue<uint32_t>(sizes[i]);
+        WriteValue<uint32_t>(bindPoints[i]);
+    }
+    WriteValue<uint64_t>(totalSize);
+    WriteDataBlock(block, totalSize, false);
+    FinishCommand(10184);
+}

@@ -69,6 +69,7 @@ constexpr bool GfxCommandHasOwnLayout(uint32_t id)
         case 10150: case 10151: case 10167: case 10172:
         case 10173: case 10174: case 10175:
         case 10205:
+        case 10099: case 10165: case 10179: case 10184:
             return true;
         default:
             return false;
@@ -192,6 +193,14 @@ public:
     void ReleaseThreadOwnership();
     void AcquireThreadOwnership();
     void CreateGpuProgram();
+    // The callbacks are called with the real device and 1.
+    void ExecuteEndOfFrameCallbacks(const GfxDeviceFunction* callbacks, uint64_t count);
+    // With a size the data travels in the stream; without, its address does.
+    void RunRenderThreadCallback(RenderThreadCallback callback, int eventID, void* data, uint64_t size = 0);
+    // The render thread stores the created program into the holder.
+    void CreateComputeProgram(ComputeProgram** holder, const uint8_t* code, size_t codeSize, const char* name);
+    void UpdateComputeConstantBuffers(int count, const ConstantBufferHandle* handles, uint32_t dirtyMask, size_t totalSize,
+                                      const uint8_t* block, const uint32_t* offsets, const uint32_t* sizes, const uint32_t* bindPoints);
 
     // One value per argument, with the rule of its parameter type.
     template<uint32_t Id, class R, class... P, class Tuple>
@@ -232,6 +241,14 @@ struct GfxDrawBuffersPayload
     uint64_t declaration;
 };
 static_assert(sizeof(GfxDrawBuffersPayload) == 32, "DrawBuffers' fixed part is 32 bytes");
+
+// The fixed part of CreateComputeProgram (10179).
+struct GfxComputeProgramPayload
+{
+    uint64_t holder;
+    uint64_t nameLength;
+    uint64_t codeSize;
+};
 
 // The fixed part of the debug-name commands 10207 to 10209.
 struct GfxNamedObjectPayload

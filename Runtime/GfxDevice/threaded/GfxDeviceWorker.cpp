@@ -1,6 +1,9 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 
 #include <atomic>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -500,6 +503,59 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
             proxy->finishedRequest.store(requestNumber, std::memory_order_release);
             if (wait)
                 m_CompletionSemaphore.Signal();
+            break;
+        }
+        case 10099:
+        {
+            uint64_t count = GfxStreamReadValue<uint64_t>(stream);
+            for (uint64_t i = 0; i < count; ++i)
+                if (GfxDeviceFunction function = GfxStreamReadAddr<std::remove_pointer_t<GfxDeviceFunction>>(stream))
+                    function(&device, 1);
+            break;
+        }
+        case 10165:
+        {
+            RenderThreadCallback callback = GfxStreamReadAddr<std::remove_pointer_t<RenderThreadCallback>>(stream);
+            int eventID = static_cast<int>(GfxStreamReadValue<uint32_t>(stream));
+            uint64_t size = GfxStreamReadValue<uint64_t>(stream);
+            // Data copied into the stream is passed in place.
+            void* data = size != 0 ? const_cast<void*>(GfxStreamRead(stream, size, 4)) : GfxStreamReadAddr<void>(stream);
+            device.RunRenderThreadCallback(callback, eventID, data);
+            break;
+        }
+        case 10179:
+        {
+            GfxComputeProgramPayload p = GfxStreamReadValue<GfxComputeProgramPayload>(stream);
+            // Copied out: reading the code block releases the text behind it.
+            std::string name;
+            if (p.nameLength != 0)
+                name.assign(static_cast<const char*>(GfxStreamRead(stream, p.nameLength, 4)), p.nameLength - 1);
+            const void* code = ReadDataBlock(stream, p.codeSize, false);
+            ComputeProgram* program = device.CreateComputeProgram(static_cast<const uint8_t*>(code), p.codeSize,
+                                                                  p.nameLength != 0 ? name.c_str() : nullptr);
+            if (ComputeProgram** holder = reinterpret_cast<ComputeProgram**>(static_cast<uintptr_t>(p.holder)))
+                *holder = program;
+            ReleaseDataBlock(stream);
+            break;
+        }
+        case 10184:
+        {
+            uint32_t count = GfxStreamReadValue<uint32_t>(stream);
+            uint32_t dirtyMask = GfxStreamReadValue<uint32_t>(stream);
+            std::vector<ConstantBufferHandle> handles(count);
+            std::vector<uint32_t> entries(size_t(count) * 3);
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                handles[i] = GfxStreamReadValue<uint64_t>(stream);
+                entries[i] = GfxStreamReadValue<uint32_t>(stream);
+                entries[count + i] = GfxStreamReadValue<uint32_t>(stream);
+                entries[2 * size_t(count) + i] = GfxStreamReadValue<uint32_t>(stream);
+            }
+            uint64_t size = GfxStreamReadValue<uint64_t>(stream);
+            const void* block = ReadDataBlock(stream, size, false);
+            device.UpdateComputeConstantBuffers(static_cast<int>(count), handles.data(), dirtyMask, size, static_cast<const uint8_t*>(block),
+                                                entries.data(), entries.data() + count, entries.data() + 2 * size_t(count));
+            ReleaseDataBlock(stream);
             break;
         }
         case 10203:

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 #include <string>
 #include <tuple>
@@ -151,5 +152,134 @@ TEST(GfxCommandRoundTrip, EveryDefaultCommandReachesTheDeviceWithItsArguments)
         ASSERT_LT(at, calls.size()) << e.name << " was not performed";
         ++at;
     }
+}
+
+// The commands with payloads of their own: what the device saw, including
+// the bytes that travelled inside the stream.
+class CapturingDevice : public GfxDeviceNullGenerated
+{
+public:
+    ComputeProgram* CreateComputeProgram(const uint8_t* code, size_t codeSize, const char* name) override
+    {
+        GfxDeviceNullGenerated::CreateComputeProgram(code, codeSize, name);
+        codeBytes.assign(code, code + codeSize);
+        return reinterpret_cast<ComputeProgram*>(g_Scratch + 4096);
+    }
+    void UpdateComputeConstantBuffers(int count, ConstantBufferHandle* handles, uint32_t dirtyMask, size_t totalSize, const uint8_t* block,
+                                      const uint32_t* offsets, const uint32_t* sizes, const uint32_t* bindPoints) override
+    {
+        GfxDeviceNullGenerated::UpdateComputeConstantBuffers(count, handles, dirtyMask, totalSize, block, offsets, sizes, bindPoints);
+        constantBuffers.clear();
+        for (int i = 0; i < count; ++i)
+            constantBuffers.push_back({handles[i], offsets[i], sizes[i], bindPoints[i]});
+        constantBytes.assign(block, block + totalSize);
+    }
+    std::vector<uint8_t> codeBytes;
+    std::vector<std::array<uint64_t, 4>> constantBuffers;
+    std::vector<uint8_t> constantBytes;
+};
+
+std::vector<std::string> g_CallbackLog;
+void RecordCallback(int eventID, void* data)
+{
+    g_CallbackLog.push_back(std::to_string(eventID) + ":" + (data != nullptr ? std::string(static_cast<const char*>(data)) : "null"));
+}
+int g_EndOfFramePhases = 0;
+void EndOfFrameA(GfxDevice*, int phase) { g_EndOfFramePhases += phase; }
+void EndOfFrameB(GfxDevice*, int phase) { g_EndOfFramePhases += 10 * phase; }
+
+// Skips any number of characters up to the next ", " or the end.
+bool MatchArguments(const std::string& pattern, const std::string& text)
+{
+    size_t p = 0, t = 0;
+    while (p < pattern.size())
+    {
+        if (pattern[p] == '*')
+        {
+            ++p;
+            size_t next = text.find(", ", t);
+            t = next == std::string::npos ? text.size() : next;
+        }
+        else if (t < text.size() && pattern[p] == text[t])
+            ++p, ++t;
+        else
+            return false;
+    }
+    return t == text.size();
+}
+
+TEST(GfxCommandRoundTrip, CommandsWithOwnPayloadsReachTheDeviceWithTheirData)
+{
+    CapturingDevice device;
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeGrowable, 0, kMemThread);
+    GfxCommandWriter writer(stream);
+    GfxDeviceWorker worker(&stream);
+    worker.SetRealDevice(&device, false);
+    g_CallbackLog.clear();
+    g_EndOfFramePhases = 0;
+
+    static char inlineData[] = "inline text";
+    static char referenced[] = "by address";
+    const uint8_t code[] = {1, 2, 3, 4, 5, 6, 7};
+    ComputeProgram* namedHolder = nullptr;
+    ComputeProgram* unnamedHolder = reinterpret_cast<ComputeProgram*>(g_Scratch);
+    const ConstantBufferHandle handles[2] = {0x1122334455667788ull, 0x99};
+    const uint32_t offsets[2] = {0, 16}, sizes[2] = {16, 4}, bindPoints[2] = {3, 7};
+    uint8_t block[20];
+    for (int i = 0; i < 20; ++i)
+        block[i] = static_cast<uint8_t>(0xA0 + i);
+    const GfxDeviceFunction callbacks[2] = {&EndOfFrameA, &EndOfFrameB};
+
+    struct Case
+    {
+        const char* name;
+        int slot;  // -1: no device call expected
+        const char* arguments;
+    };
+    const Case cases[] = {
+        {"RunRenderThreadCallback inline", 215, "fn, 41, *"},
+        {"RunRenderThreadCallback by address", 215, "fn, 42, *"},
+        {"CreateComputeProgram named", 235, "*, 7, kernel"},
+        {"CreateComputeProgram unnamed", 235, "*, 7, null"},
+        {"UpdateComputeConstantBuffers", 241, "2, *, 5, 20, *, *, *, *"},
+        {"UpdateComputeConstantBuffers empty", -1, ""},
+        {"ExecuteEndOfFrameCallbacks", -1, ""},
+    };
+    writer.RunRenderThreadCallback(&RecordCallback, 41, inlineData, sizeof(inlineData));
+    writer.RunRenderThreadCallback(&RecordCallback, 42, referenced);
+    writer.CreateComputeProgram(&namedHolder, code, sizeof(code), "kernel");
+    writer.CreateComputeProgram(&unnamedHolder, code, sizeof(code), nullptr);
+    writer.UpdateComputeConstantBuffers(2, handles, 5, sizeof(block), block, offsets, sizes, bindPoints);
+    size_t before = stream.GetWritePosition();
+    writer.UpdateComputeConstantBuffers(0, handles, 5, sizeof(block), block, offsets, sizes, bindPoints);
+    EXPECT_EQ(before, stream.GetWritePosition()) << "no buffers, no command";
+    writer.ExecuteEndOfFrameCallbacks(callbacks, 2);
+    writer.PopRecordingContext();
+    writer.Publish();
+
+    ThreadedStreamBuffer reader(stream.GetReadDataPointer(), stream.GetWritePosition());
+    device.EnableCallLog(true);
+    worker.RunCommandStream(&reader);
+    EXPECT_EQ(stream.GetWritePosition(), reader.GetReadPosition());
+
+    const std::vector<GfxCallRecord>& calls = device.GetCallLog();
+    size_t at = 0;
+    for (const Case& c : cases)
+    {
+        if (c.slot < 0)
+            continue;
+        while (at < calls.size() && calls[at].slot != c.slot)
+            ++at;
+        ASSERT_LT(at, calls.size()) << c.name << " was not performed";
+        EXPECT_TRUE(MatchArguments(c.arguments, calls[at].arguments)) << c.name << ": got (" << calls[at].arguments << ")";
+        ++at;
+    }
+    EXPECT_EQ((std::vector<std::string>{"41:inline text", "42:by address"}), g_CallbackLog);
+    EXPECT_EQ(std::vector<uint8_t>(code, code + sizeof(code)), device.codeBytes);
+    EXPECT_EQ(reinterpret_cast<ComputeProgram*>(g_Scratch + 4096), namedHolder);
+    EXPECT_EQ(reinterpret_cast<ComputeProgram*>(g_Scratch + 4096), unnamedHolder);
+    EXPECT_EQ((std::vector<std::array<uint64_t, 4>>{{handles[0], 0, 16, 3}, {handles[1], 16, 4, 7}}), device.constantBuffers);
+    EXPECT_EQ(std::vector<uint8_t>(block, block + sizeof(block)), device.constantBytes);
+    EXPECT_EQ(11, g_EndOfFramePhases) << "each end-of-frame callback once, with 1";
 }
 }
