@@ -347,3 +347,27 @@ void GfxCommandWriter::UpdateComputeConstantBuffers(int count, const ConstantBuf
     WriteDataBlock(block, totalSize, false);
     FinishCommand(10184);
 }
+
+void GfxCommandWriter::BeginRenderPass(const RenderPassSetup& setup)
+{
+    auto clamp = [](int n, int most) { return static_cast<uint32_t>(n < 0 ? 0 : n > most ? most : n); };
+    uint32_t subPassCount = clamp(setup.subPassCount, kMaxRenderSubPasses);
+    WriteCommandId(10199);
+    WriteValue<uint64_t>(subPassCount);
+    for (uint32_t i = 0; i < subPassCount; ++i)
+    {
+        const RenderSubPass& sub = setup.subPasses[i];
+        uint32_t inputs = clamp(sub.inputCount, kMaxSubPassInputs);
+        uint32_t colors = clamp(sub.colorCount, kMaxColorRenderTargets);
+        WriteValue<uint64_t>(inputs);
+        WriteArray(sub.inputs, inputs, 4);
+        WriteValue<uint64_t>(colors);
+        WriteArray(sub.colors, colors, 4);
+        WriteBool32(sub.readOnlyDepth);
+    }
+    uint32_t attachmentCount = clamp(setup.attachmentCount, kMaxRenderPassAttachments);
+    WriteValue<uint64_t>(attachmentCount);
+    WriteArray(setup.attachments, attachmentCount, 8);
+    WriteValue<uint32_t>(static_cast<uint32_t>(setup.depthAttachment));
+    FinishCommand(10199);
+}

@@ -69,7 +69,7 @@ constexpr bool GfxCommandHasOwnLayout(uint32_t id)
         case 10150: case 10151: case 10167: case 10172:
         case 10173: case 10174: case 10175:
         case 10205:
-        case 10099: case 10165: case 10179: case 10184:
+        case 10099: case 10165: case 10179: case 10184: case 10199:
             return true;
         default:
             return false;
@@ -199,6 +199,8 @@ public:
     void RunRenderThreadCallback(RenderThreadCallback callback, int eventID, void* data, uint64_t size = 0);
     // The render thread stores the created program into the holder.
     void CreateComputeProgram(ComputeProgram** holder, const uint8_t* code, size_t codeSize, const char* name);
+    // The attachments' surfaces are client surface records.
+    void BeginRenderPass(const RenderPassSetup& setup);
     void UpdateComputeConstantBuffers(int count, const ConstantBufferHandle* handles, uint32_t dirtyMask, size_t totalSize,
                                       const uint8_t* block, const uint32_t* offsets, const uint32_t* sizes, const uint32_t* bindPoints);
 
@@ -241,6 +243,8 @@ struct GfxDrawBuffersPayload
     uint64_t declaration;
 };
 static_assert(sizeof(GfxDrawBuffersPayload) == 32, "DrawBuffers' fixed part is 32 bytes");
+
+static_assert(sizeof(RenderPassAttachment) == 40 && alignof(RenderPassAttachment) == 8, "attachments travel as 40-byte records");
 
 // The fixed part of CreateComputeProgram (10179).
 struct GfxComputeProgramPayload

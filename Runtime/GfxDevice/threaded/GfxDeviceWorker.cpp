@@ -558,6 +558,44 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
             ReleaseDataBlock(stream);
             break;
         }
+        case 10199:
+        {
+            // Counts beyond the setup's arrays are read but not kept, so the
+            // stream stays in step.
+            RenderPassSetup setup;
+            uint64_t subPassCount = GfxStreamReadValue<uint64_t>(stream);
+            for (uint64_t i = 0; i < subPassCount; ++i)
+            {
+                RenderSubPass scratch;
+                RenderSubPass& sub = i < kMaxRenderSubPasses ? setup.subPasses[i] : scratch;
+                uint64_t inputs = GfxStreamReadValue<uint64_t>(stream);
+                const int* in = inputs != 0 ? static_cast<const int*>(GfxStreamRead(stream, inputs * 4, 4)) : nullptr;
+                sub.inputCount = static_cast<int>(inputs < kMaxSubPassInputs ? inputs : kMaxSubPassInputs);
+                if (sub.inputCount != 0)
+                    std::memcpy(sub.inputs, in, size_t(sub.inputCount) * 4);
+                uint64_t colors = GfxStreamReadValue<uint64_t>(stream);
+                const int* co = colors != 0 ? static_cast<const int*>(GfxStreamRead(stream, colors * 4, 4)) : nullptr;
+                sub.colorCount = static_cast<int>(colors < kMaxColorRenderTargets ? colors : kMaxColorRenderTargets);
+                if (sub.colorCount != 0)
+                    std::memcpy(sub.colors, co, size_t(sub.colorCount) * 4);
+                sub.readOnlyDepth = GfxStreamReadBool32(stream);
+            }
+            setup.subPassCount = static_cast<int>(subPassCount < kMaxRenderSubPasses ? subPassCount : kMaxRenderSubPasses);
+            uint64_t attachmentCount = GfxStreamReadValue<uint64_t>(stream);
+            const RenderPassAttachment* attachments = attachmentCount != 0
+                ? static_cast<const RenderPassAttachment*>(GfxStreamRead(stream, attachmentCount * sizeof(RenderPassAttachment), 8)) : nullptr;
+            setup.attachmentCount = static_cast<int>(attachmentCount < kMaxRenderPassAttachments ? attachmentCount : kMaxRenderPassAttachments);
+            for (int i = 0; i < setup.attachmentCount; ++i)
+            {
+                setup.attachments[i] = attachments[i];
+                if (auto* proxy = static_cast<ClientRenderSurface*>(attachments[i].surface))
+                    setup.attachments[i].surface = proxy->real;
+            }
+            setup.depthAttachment = static_cast<int>(GfxStreamReadValue<uint32_t>(stream));
+            device.BeginRenderPass(setup);
+            PublishReadPosition(stream);
+            break;
+        }
         case 10203:
             RunCommandStream(GfxStreamReadAddr<ThreadedStreamBuffer>(stream));
             break;

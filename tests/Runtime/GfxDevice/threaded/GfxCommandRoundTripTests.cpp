@@ -174,7 +174,13 @@ public:
             constantBuffers.push_back({handles[i], offsets[i], sizes[i], bindPoints[i]});
         constantBytes.assign(block, block + totalSize);
     }
+    void BeginRenderPass(const RenderPassSetup& setup) override
+    {
+        GfxDeviceNullGenerated::BeginRenderPass(setup);
+        renderPass = setup;
+    }
     std::vector<uint8_t> codeBytes;
+    RenderPassSetup renderPass;
     std::vector<std::array<uint64_t, 4>> constantBuffers;
     std::vector<uint8_t> constantBytes;
 };
@@ -229,6 +235,32 @@ TEST(GfxCommandRoundTrip, CommandsWithOwnPayloadsReachTheDeviceWithTheirData)
     for (int i = 0; i < 20; ++i)
         block[i] = static_cast<uint8_t>(0xA0 + i);
     const GfxDeviceFunction callbacks[2] = {&EndOfFrameA, &EndOfFrameB};
+    // Two sub-passes (one without inputs), two attachments named by client
+    // records and one without a surface.
+    RenderSurfaceBase realColor, realDepth;
+    ClientRenderSurface colorProxy, depthProxy;
+    colorProxy.real = &realColor;
+    depthProxy.real = &realDepth;
+    RenderPassSetup pass;
+    pass.subPassCount = 2;
+    pass.subPasses[0].colorCount = 1;
+    pass.subPasses[0].colors[0] = 0;
+    pass.subPasses[1].inputCount = 2;
+    pass.subPasses[1].inputs[0] = 0;
+    pass.subPasses[1].inputs[1] = 1;
+    pass.subPasses[1].colorCount = 2;
+    pass.subPasses[1].colors[0] = 2;
+    pass.subPasses[1].colors[1] = 0;
+    pass.subPasses[1].readOnlyDepth = true;
+    pass.attachmentCount = 3;
+    pass.attachments[0].surface = &colorProxy;
+    pass.attachments[0].clearColor = GfxColor(0.5f, 0.25f, 0.125f, 1.0f);
+    pass.attachments[0].location = 0x12300045u;
+    pass.attachments[1].surface = &depthProxy;
+    pass.attachments[1].clearDepth = 0.75f;
+    pass.attachments[1].clearStencil = 9;
+    pass.attachments[2].loadAction = 2;
+    pass.depthAttachment = 1;
 
     struct Case
     {
@@ -244,6 +276,7 @@ TEST(GfxCommandRoundTrip, CommandsWithOwnPayloadsReachTheDeviceWithTheirData)
         {"UpdateComputeConstantBuffers", 241, "2, *, 5, 20, *, *, *, *"},
         {"UpdateComputeConstantBuffers empty", -1, ""},
         {"ExecuteEndOfFrameCallbacks", -1, ""},
+        {"BeginRenderPass", 276, "{...}"},
     };
     writer.RunRenderThreadCallback(&RecordCallback, 41, inlineData, sizeof(inlineData));
     writer.RunRenderThreadCallback(&RecordCallback, 42, referenced);
@@ -254,6 +287,7 @@ TEST(GfxCommandRoundTrip, CommandsWithOwnPayloadsReachTheDeviceWithTheirData)
     writer.UpdateComputeConstantBuffers(0, handles, 5, sizeof(block), block, offsets, sizes, bindPoints);
     EXPECT_EQ(before, stream.GetWritePosition()) << "no buffers, no command";
     writer.ExecuteEndOfFrameCallbacks(callbacks, 2);
+    writer.BeginRenderPass(pass);
     writer.PopRecordingContext();
     writer.Publish();
 
@@ -281,5 +315,26 @@ TEST(GfxCommandRoundTrip, CommandsWithOwnPayloadsReachTheDeviceWithTheirData)
     EXPECT_EQ((std::vector<std::array<uint64_t, 4>>{{handles[0], 0, 16, 3}, {handles[1], 16, 4, 7}}), device.constantBuffers);
     EXPECT_EQ(std::vector<uint8_t>(block, block + sizeof(block)), device.constantBytes);
     EXPECT_EQ(11, g_EndOfFramePhases) << "each end-of-frame callback once, with 1";
+
+    const RenderPassSetup& got = device.renderPass;
+    ASSERT_EQ(2, got.subPassCount);
+    EXPECT_EQ(0, got.subPasses[0].inputCount);
+    EXPECT_EQ(1, got.subPasses[0].colorCount);
+    EXPECT_FALSE(got.subPasses[0].readOnlyDepth);
+    EXPECT_EQ(2, got.subPasses[1].inputCount);
+    EXPECT_EQ(1, got.subPasses[1].inputs[1]);
+    EXPECT_EQ(2, got.subPasses[1].colorCount);
+    EXPECT_EQ(2, got.subPasses[1].colors[0]);
+    EXPECT_TRUE(got.subPasses[1].readOnlyDepth);
+    ASSERT_EQ(3, got.attachmentCount);
+    EXPECT_EQ(&realColor, got.attachments[0].surface) << "proxies resolve to their real surfaces";
+    EXPECT_EQ(&realDepth, got.attachments[1].surface);
+    EXPECT_EQ(nullptr, got.attachments[2].surface);
+    EXPECT_EQ(0.125f, got.attachments[0].clearColor.b);
+    EXPECT_EQ(0x12300045u, got.attachments[0].location);
+    EXPECT_EQ(0.75f, got.attachments[1].clearDepth);
+    EXPECT_EQ(9, got.attachments[1].clearStencil);
+    EXPECT_EQ(2, got.attachments[2].loadAction);
+    EXPECT_EQ(1, got.depthAttachment);
 }
 }
