@@ -81,6 +81,13 @@ constexpr bool GfxCommandUsesDefaultRule(uint32_t id)
     return id != 0 && !GfxCommandHasOwnLayout(id) && !GfxCommandIsUnassigned(id);
 }
 
+// Default-rule commands whose surface arguments are client surface records,
+// replaced by their real surfaces on the render thread.
+constexpr bool GfxCommandResolvesSurfaces(uint32_t id)
+{
+    return id >= 10065 && id <= 10069;
+}
+
 constexpr uint32_t GfxStreamRoundUp4(size_t n)
 {
     return static_cast<uint32_t>((n + 3u) & ~size_t(3u));

@@ -23,10 +23,36 @@ void DefaultHandler(GfxDevice& device, ThreadedStreamBuffer& stream)
     GfxReplayDefault(device, Operation, stream);
 }
 
+// Surfaces in these commands are the client's records; the device gets the
+// real surfaces they stand for.
+template<class T>
+decltype(auto) ResolveSurface(T&& value)
+{
+    if constexpr (std::is_same_v<std::decay_t<T>, RenderSurfaceBase*>)
+        return value != nullptr ? static_cast<ClientRenderSurface*>(value)->real : static_cast<RenderSurfaceBase*>(nullptr);
+    else
+        return std::forward<T>(value);
+}
+
+template<class R, class... P>
+void ReplayOnRealSurfaces(GfxDevice& device, R (GfxDevice::*operation)(P...), ThreadedStreamBuffer& stream)
+{
+    std::tuple<typename GfxStreamArgument<P>::Stored...> arguments { ResolveSurface(GfxStreamArgument<P>::Read(stream))... };
+    std::apply([&](auto&&... a) { (device.*operation)(a...); }, arguments);
+}
+
+template<auto Operation>
+void SurfaceProxyHandler(GfxDevice& device, ThreadedStreamBuffer& stream)
+{
+    ReplayOnRealSurfaces(device, Operation, stream);
+}
+
 template<uint32_t Command, auto Operation>
 constexpr void SetDefaultHandler(CommandHandler* handlers)
 {
-    if constexpr (GfxCommandUsesDefaultRule(Command))
+    if constexpr (GfxCommandUsesDefaultRule(Command) && GfxCommandResolvesSurfaces(Command))
+        handlers[Command - kGfxCommandFirst] = &SurfaceProxyHandler<Operation>;
+    else if constexpr (GfxCommandUsesDefaultRule(Command))
         handlers[Command - kGfxCommandFirst] = &DefaultHandler<Operation>;
 }
 

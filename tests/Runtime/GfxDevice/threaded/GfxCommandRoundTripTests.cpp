@@ -24,6 +24,33 @@ alignas(64) unsigned char g_Scratch[1 << 16];
 GfxBuffer g_Buffers[8] = {GfxBuffer(GfxBufferDesc()), GfxBuffer(GfxBufferDesc()), GfxBuffer(GfxBufferDesc()), GfxBuffer(GfxBufferDesc()),
                           GfxBuffer(GfxBufferDesc()), GfxBuffer(GfxBufferDesc()), GfxBuffer(GfxBufferDesc()), GfxBuffer(GfxBufferDesc())};
 
+// Surfaces are client records standing for real ones.
+RenderSurfaceBase g_RealSurfaces[4];
+ClientRenderSurface g_SurfaceProxies[4];
+struct LinkSurfaceProxies
+{
+    LinkSurfaceProxies()
+    {
+        for (int i = 0; i < 4; ++i)
+            g_SurfaceProxies[i].real = &g_RealSurfaces[i];
+    }
+} g_LinkSurfaceProxies;
+
+// What the device receives for an argument of a command that resolves
+// surface records.
+template<uint32_t Command, class T>
+const T& Expected(const T& value)
+{
+    return value;
+}
+template<uint32_t Command>
+RenderSurfaceBase* Expected(RenderSurfaceBase* value)
+{
+    if (GfxCommandResolvesSurfaces(Command) && value != nullptr)
+        return static_cast<ClientRenderSurface*>(value)->real;
+    return value;
+}
+
 template<class R, class... A>
 R NoopFunction(A...)
 {
@@ -53,6 +80,8 @@ T Sample(Script& s)
         return (n & 1) != 0;
     else if constexpr (std::is_pointer_v<T> && std::is_function_v<std::remove_pointer_t<T>>)
         return NoopFor<T>::value;
+    else if constexpr (std::is_same_v<T, RenderSurfaceBase*>)
+        return &g_SurfaceProxies[n % 4];
     else if constexpr (std::is_same_v<T, GfxBuffer*>)
         return &g_Buffers[n % 8];
     else if constexpr (std::is_pointer_v<T>)
@@ -98,7 +127,7 @@ void AddCase(Script& s, GfxCommandWriter& writer, int slot, const char* name, R 
         std::apply(
             [&](auto&... a) {
                 write(writer, a...);
-                s.expected.push_back(GfxCallRecord{slot, name, FormatGfxArguments(a...)});
+                s.expected.push_back(GfxCallRecord{slot, name, FormatGfxArguments(Expected<Command>(a)...)});
             },
             arguments);
         s.covered.insert(Command);
