@@ -371,3 +371,32 @@ void GfxCommandWriter::BeginRenderPass(const RenderPassSetup& setup)
     WriteValue<uint32_t>(static_cast<uint32_t>(setup.depthAttachment));
     FinishCommand(10199);
 }
+
+void GfxCommandWriter::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth, RenderSurfaceBase* clientColor,
+                                                      RenderSurfaceBase* clientDepth)
+{
+    WriteCommandId(10077);
+    WriteAddr(color);
+    WriteAddr(depth);
+    WriteAddr(clientColor);
+    WriteAddr(clientDepth);
+    FinishCommand(10077);
+}
+
+void GfxCommandWriter::SetBackBufferSurfacesFromNative(const void* nativeSurfaces, RenderSurfaceBase* clientColor, RenderSurfaceBase* clientDepth)
+{
+    WriteCommandId(10114);
+    WriteAddr(nativeSurfaces);
+    WriteAddr(clientColor);
+    WriteAddr(clientDepth);
+    FinishCommand(10114);
+}
+
+void GfxCommandWriter::SetActiveDisplay(int display, RenderSurfaceBase* clientColor, RenderSurfaceBase* clientDepth)
+{
+    WriteCommandId(10210);
+    WriteValue<uint32_t>(static_cast<uint32_t>(display));
+    WriteAddr(clientColor);
+    WriteAddr(clientDepth);
+    FinishCommand(10210);
+}

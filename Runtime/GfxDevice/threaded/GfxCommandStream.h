@@ -70,6 +70,7 @@ constexpr bool GfxCommandHasOwnLayout(uint32_t id)
         case 10173: case 10174: case 10175:
         case 10205:
         case 10099: case 10165: case 10179: case 10184: case 10199:
+        case 10077: case 10114: case 10210:
             return true;
         default:
             return false;
@@ -206,6 +207,12 @@ public:
     void RunRenderThreadCallback(RenderThreadCallback callback, int eventID, void* data, uint64_t size = 0);
     // The render thread stores the created program into the holder.
     void CreateComputeProgram(ComputeProgram** holder, const uint8_t* code, size_t codeSize, const char* name);
+    // Surfaces are client surface records; the render thread fills the two
+    // client back-buffer records from the real device's back buffer.
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth, RenderSurfaceBase* clientColor,
+                                        RenderSurfaceBase* clientDepth);
+    void SetBackBufferSurfacesFromNative(const void* nativeSurfaces, RenderSurfaceBase* clientColor, RenderSurfaceBase* clientDepth);
+    void SetActiveDisplay(int display, RenderSurfaceBase* clientColor, RenderSurfaceBase* clientDepth);
     // The attachments' surfaces are client surface records.
     void BeginRenderPass(const RenderPassSetup& setup);
     void UpdateComputeConstantBuffers(int count, const ConstantBufferHandle* handles, uint32_t dirtyMask, size_t totalSize,

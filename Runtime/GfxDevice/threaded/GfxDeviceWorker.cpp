@@ -622,6 +622,46 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
             PublishReadPosition(stream);
             break;
         }
+        case 10077:
+        {
+            RenderSurfaceBase* color = ResolveSurface(GfxStreamReadAddr<RenderSurfaceBase>(stream));
+            RenderSurfaceBase* depth = ResolveSurface(GfxStreamReadAddr<RenderSurfaceBase>(stream));
+            auto* clientColor = GfxStreamReadAddr<ClientRenderSurface>(stream);
+            auto* clientDepth = GfxStreamReadAddr<ClientRenderSurface>(stream);
+            device.SetBackBufferColorDepthSurface(color, depth);
+            // The description only: the record keeps its own link.
+            if (clientColor != nullptr && device.GetBackBufferColorSurface() != nullptr)
+                static_cast<RenderSurfaceBase&>(*clientColor) = *device.GetBackBufferColorSurface();
+            if (clientDepth != nullptr && device.GetBackBufferDepthSurface() != nullptr)
+                static_cast<RenderSurfaceBase&>(*clientDepth) = *device.GetBackBufferDepthSurface();
+            if (clientColor != nullptr)
+                clientColor->backBuffer = 1;
+            if (clientDepth != nullptr)
+                clientDepth->backBuffer = 1;
+            break;
+        }
+        case 10114:
+        case 10210:
+        {
+            int display = 0;
+            if (id == 10114)
+                GfxStreamReadAddr<const void>(stream);  // the native surfaces are the back end's to read
+            else
+                display = static_cast<int>(GfxStreamReadValue<uint32_t>(stream));
+            auto* clientColor = GfxStreamReadAddr<ClientRenderSurface>(stream);
+            auto* clientDepth = GfxStreamReadAddr<ClientRenderSurface>(stream);
+            if (id == 10114)
+                device.SetBackBufferSurfacesFromNative();
+            else
+                device.SetActiveDisplay(display);
+            if (clientColor != nullptr)
+                clientColor->real = device.GetBackBufferColorSurface();
+            if (clientDepth != nullptr)
+                clientDepth->real = device.GetBackBufferDepthSurface();
+            if (id == 10114)
+                m_CompletionSemaphore.Signal();
+            break;
+        }
         case 10203:
             RunCommandStream(GfxStreamReadAddr<ThreadedStreamBuffer>(stream));
             break;

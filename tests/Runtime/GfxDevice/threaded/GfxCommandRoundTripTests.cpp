@@ -295,8 +295,12 @@ TEST(GfxCommandRoundTrip, CommandsWithOwnPayloadsReachTheDeviceWithTheirData)
     {
         const char* name;
         int slot;  // -1: no device call expected
-        const char* arguments;
+        std::string arguments;
     };
+    // Back-buffer records of the client, filled by the render thread.
+    ClientRenderSurface clientBackColor, clientBackDepth;
+    realColor.width = 640;
+    realDepth.height = 480;
     const Case cases[] = {
         {"RunRenderThreadCallback inline", 215, "fn, 41, *"},
         {"RunRenderThreadCallback by address", 215, "fn, 42, *"},
@@ -306,6 +310,9 @@ TEST(GfxCommandRoundTrip, CommandsWithOwnPayloadsReachTheDeviceWithTheirData)
         {"UpdateComputeConstantBuffers empty", -1, ""},
         {"ExecuteEndOfFrameCallbacks", -1, ""},
         {"BeginRenderPass", 276, "{...}"},
+        {"SetBackBufferColorDepthSurface", 125, FormatGfxArguments(&realColor, &realDepth)},
+        {"SetActiveDisplay", 258, "3"},
+        {"SetBackBufferSurfacesFromNative", 188, ""},
     };
     writer.RunRenderThreadCallback(&RecordCallback, 41, inlineData, sizeof(inlineData));
     writer.RunRenderThreadCallback(&RecordCallback, 42, referenced);
@@ -317,6 +324,10 @@ TEST(GfxCommandRoundTrip, CommandsWithOwnPayloadsReachTheDeviceWithTheirData)
     EXPECT_EQ(before, stream.GetWritePosition()) << "no buffers, no command";
     writer.ExecuteEndOfFrameCallbacks(callbacks, 2);
     writer.BeginRenderPass(pass);
+    writer.SetBackBufferColorDepthSurface(&colorProxy, &depthProxy, &clientBackColor, &clientBackDepth);
+    ClientRenderSurface displayColor, displayDepth, nativeColor, nativeDepth;
+    writer.SetActiveDisplay(3, &displayColor, &displayDepth);
+    writer.SetBackBufferSurfacesFromNative(g_Scratch, &nativeColor, &nativeDepth);
     writer.PopRecordingContext();
     writer.Publish();
 
@@ -365,5 +376,19 @@ TEST(GfxCommandRoundTrip, CommandsWithOwnPayloadsReachTheDeviceWithTheirData)
     EXPECT_EQ(9, got.attachments[1].clearStencil);
     EXPECT_EQ(2, got.attachments[2].loadAction);
     EXPECT_EQ(1, got.depthAttachment);
+
+    // The client's back-buffer records take the real back buffer's
+    // description; the display's and the native ones link to it.
+    ASSERT_NE(nullptr, device.GetBackBufferColorSurface());
+    ASSERT_NE(nullptr, device.GetBackBufferDepthSurface());
+    EXPECT_EQ(640, clientBackColor.width);
+    EXPECT_EQ(480, clientBackDepth.height);
+    EXPECT_EQ(1, clientBackColor.backBuffer);
+    EXPECT_EQ(1, clientBackDepth.backBuffer);
+    EXPECT_EQ(nullptr, clientBackColor.real);
+    EXPECT_EQ(device.GetBackBufferColorSurface(), displayColor.real);
+    EXPECT_EQ(device.GetBackBufferDepthSurface(), displayDepth.real);
+    EXPECT_EQ(device.GetBackBufferColorSurface(), nativeColor.real);
+    EXPECT_EQ(device.GetBackBufferDepthSurface(), nativeDepth.real);
 }
 }
