@@ -400,3 +400,10 @@ void GfxCommandWriter::SetActiveDisplay(int display, RenderSurfaceBase* clientCo
     WriteAddr(clientDepth);
     FinishCommand(10210);
 }
+
+void GfxCommandWriter::WriteSurfaceStorage(uint32_t id, const RenderSurfaceBase* surface, int format)
+{
+    WriteCommandId(id);
+    WriteValue(GfxSurfaceStoragePayload{static_cast<uint32_t>(format), 0, reinterpret_cast<uintptr_t>(surface)});
+    FinishCommand(id);
+}

@@ -70,7 +70,7 @@ constexpr bool GfxCommandHasOwnLayout(uint32_t id)
         case 10173: case 10174: case 10175:
         case 10205:
         case 10099: case 10165: case 10179: case 10184: case 10199:
-        case 10077: case 10114: case 10210:
+        case 10077: case 10114: case 10210: case 10063: case 10064: case 10180:
             return true;
         default:
             return false;
@@ -213,6 +213,11 @@ public:
                                         RenderSurfaceBase* clientDepth);
     void SetBackBufferSurfacesFromNative(const void* nativeSurfaces, RenderSurfaceBase* clientColor, RenderSurfaceBase* clientDepth);
     void SetActiveDisplay(int display, RenderSurfaceBase* clientColor, RenderSurfaceBase* clientDepth);
+    // The render thread creates the storage of the record's real surface.
+    void CreateColorSurfaceStorage(RenderSurfaceBase* surface, int format) { WriteSurfaceStorage(10063, surface, format); }
+    void CreateDepthSurfaceStorage(RenderSurfaceBase* surface, int depthFormat) { WriteSurfaceStorage(10064, surface, depthFormat); }
+    // The holder is freed by the render thread.
+    void DestroyComputeProgram(ComputeProgram** holder) { WriteProxyCommand(10180, holder); }
     // The attachments' surfaces are client surface records.
     void BeginRenderPass(const RenderPassSetup& setup);
     void UpdateComputeConstantBuffers(int count, const ConstantBufferHandle* handles, uint32_t dirtyMask, size_t totalSize,
@@ -233,6 +238,7 @@ private:
     template<class... P, class Tuple, size_t... I>
     void WriteArguments(Tuple&& arguments, std::index_sequence<I...>);
     void WriteNamedCommand(uint32_t id, const void* object, const char* name);
+    void WriteSurfaceStorage(uint32_t id, const RenderSurfaceBase* surface, int format);
     void WriteProxyCommand(uint32_t id, const void* address)
     {
         WriteCommandId(id);
@@ -259,6 +265,14 @@ struct GfxDrawBuffersPayload
 static_assert(sizeof(GfxDrawBuffersPayload) == 32, "DrawBuffers' fixed part is 32 bytes");
 
 static_assert(sizeof(RenderPassAttachment) == 40 && alignof(RenderPassAttachment) == 8, "attachments travel as 40-byte records");
+
+// The payload of the surface-storage commands 10063 and 10064.
+struct GfxSurfaceStoragePayload
+{
+    uint32_t format;
+    uint32_t pad;
+    uint64_t surface;
+};
 
 // The fixed part of CreateComputeProgram (10179).
 struct GfxComputeProgramPayload

@@ -662,6 +662,35 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
                 m_CompletionSemaphore.Signal();
             break;
         }
+        case 10063:
+        case 10064:
+        {
+            GfxSurfaceStoragePayload p = GfxStreamReadValue<GfxSurfaceStoragePayload>(stream);
+            auto* proxy = reinterpret_cast<ClientRenderSurface*>(static_cast<uintptr_t>(p.surface));
+            RenderSurfaceBase* real = proxy != nullptr ? proxy->real : nullptr;
+            if (real == nullptr)
+                break;
+            // The client's description, keeping the real surface's own resolve link.
+            RenderSurfaceBase* resolve = real->resolveSurface;
+            *real = static_cast<const RenderSurfaceBase&>(*proxy);
+            real->resolveSurface = resolve;
+            int format = static_cast<int>(p.format);
+            bool created = id == 10063 ? device.CreateColorSurfaceStorage(real, format) : device.CreateDepthSurfaceStorage(real, format);
+            if (!created)
+            {
+                real->flags |= kSurfaceCreateNeverUsed;
+                proxy->flags |= kSurfaceCreateNeverUsed;
+            }
+            break;
+        }
+        case 10180:
+        {
+            ComputeProgram** holder = GfxStreamReadAddr<ComputeProgram*>(stream);
+            device.DestroyComputeProgram(holder);
+            if (holder != nullptr)
+                ZERUZ_FREE(kMemClientProxy, holder);
+            break;
+        }
         case 10203:
             RunCommandStream(GfxStreamReadAddr<ThreadedStreamBuffer>(stream));
             break;

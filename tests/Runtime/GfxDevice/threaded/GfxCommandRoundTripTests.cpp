@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "tests/Runtime/Graphics/GraphicsLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +209,12 @@ public:
         GfxDeviceNullGenerated::BeginRenderPass(setup);
         renderPass = setup;
     }
+    // Depth storage fails, so the failure marks can be seen.
+    bool CreateDepthSurfaceStorage(RenderSurfaceBase* surface, int depthFormat) override
+    {
+        GfxDeviceNullGenerated::CreateDepthSurfaceStorage(surface, depthFormat);
+        return false;
+    }
     std::vector<uint8_t> codeBytes;
     RenderPassSetup renderPass;
     std::vector<std::array<uint64_t, 4>> constantBuffers;
@@ -301,6 +308,18 @@ TEST(GfxCommandRoundTrip, CommandsWithOwnPayloadsReachTheDeviceWithTheirData)
     ClientRenderSurface clientBackColor, clientBackDepth;
     realColor.width = 640;
     realDepth.height = 480;
+    // Storage for records whose real surfaces exist; the client's
+    // description travels to the real surface.
+    RenderSurfaceBase realTarget, realTargetDepth, resolveTarget;
+    realTarget.resolveSurface = &resolveTarget;
+    ClientRenderSurface target, targetDepth;
+    target.real = &realTarget;
+    target.width = 128;
+    target.resolveSurface = &target;
+    targetDepth.real = &realTargetDepth;
+    targetDepth.height = 64;
+    auto* holder = static_cast<ComputeProgram**>(ZERUZ_MALLOC(kMemClientProxy, sizeof(ComputeProgram*)));
+    *holder = nullptr;
     const Case cases[] = {
         {"RunRenderThreadCallback inline", 215, "fn, 41, *"},
         {"RunRenderThreadCallback by address", 215, "fn, 42, *"},
@@ -313,6 +332,9 @@ TEST(GfxCommandRoundTrip, CommandsWithOwnPayloadsReachTheDeviceWithTheirData)
         {"SetBackBufferColorDepthSurface", 125, FormatGfxArguments(&realColor, &realDepth)},
         {"SetActiveDisplay", 258, "3"},
         {"SetBackBufferSurfacesFromNative", 188, ""},
+        {"CreateColorSurfaceStorage", 130, FormatGfxArguments(&realTarget, 5)},
+        {"CreateDepthSurfaceStorage", 131, FormatGfxArguments(&realTargetDepth, 6)},
+        {"DestroyComputeProgram", 236, FormatGfxArguments(holder)},
     };
     writer.RunRenderThreadCallback(&RecordCallback, 41, inlineData, sizeof(inlineData));
     writer.RunRenderThreadCallback(&RecordCallback, 42, referenced);
@@ -328,6 +350,9 @@ TEST(GfxCommandRoundTrip, CommandsWithOwnPayloadsReachTheDeviceWithTheirData)
     ClientRenderSurface displayColor, displayDepth, nativeColor, nativeDepth;
     writer.SetActiveDisplay(3, &displayColor, &displayDepth);
     writer.SetBackBufferSurfacesFromNative(g_Scratch, &nativeColor, &nativeDepth);
+    writer.CreateColorSurfaceStorage(&target, 5);
+    writer.CreateDepthSurfaceStorage(&targetDepth, 6);
+    writer.DestroyComputeProgram(holder);  // freed by the render thread
     writer.PopRecordingContext();
     writer.Publish();
 
@@ -390,5 +415,13 @@ TEST(GfxCommandRoundTrip, CommandsWithOwnPayloadsReachTheDeviceWithTheirData)
     EXPECT_EQ(device.GetBackBufferDepthSurface(), displayDepth.real);
     EXPECT_EQ(device.GetBackBufferColorSurface(), nativeColor.real);
     EXPECT_EQ(device.GetBackBufferDepthSurface(), nativeDepth.real);
+
+    EXPECT_EQ(128, realTarget.width);
+    EXPECT_EQ(&resolveTarget, realTarget.resolveSurface) << "the real surface keeps its own resolve link";
+    EXPECT_EQ(0u, realTarget.flags & kSurfaceCreateNeverUsed);
+    EXPECT_EQ(0u, target.flags & kSurfaceCreateNeverUsed);
+    EXPECT_EQ(64, realTargetDepth.height);
+    EXPECT_NE(0u, realTargetDepth.flags & kSurfaceCreateNeverUsed) << "a failed storage marks the real surface";
+    EXPECT_NE(0u, targetDepth.flags & kSurfaceCreateNeverUsed) << "and the client's record";
 }
 }
