@@ -32,25 +32,6 @@ void GfxCommandWriter::PublishAndWait()
         m_Completion->WaitForSignal();
 }
 
-void GfxCommandWriter::FinishCommand(uint32_t id)
-{
-    switch (GfxCommandPublishMode(id))
-    {
-        case 'P':
-        case 'V':
-            Publish();
-            break;
-        case 'W':
-            PublishAndWait();
-            return;
-        default:
-            return;
-    }
-    // These wake a render thread that waits whether or not it marked itself.
-    if (id == 10098 || id == 10103 || id == 10209)
-        Wake();
-}
-
 void GfxCommandWriter::SetStencilState(const void* record, int stencilRef)
 {
     WriteCommandId(10014);

@@ -125,8 +125,18 @@ public:
     template<class T>
     void WriteArray(const T* values, size_t count, uint32_t boundary = GfxStreamBoundary<T>())
     {
-        if (count != 0)
-            std::memcpy(Reserve(count * sizeof(T), boundary), values, count * sizeof(T));
+        if (count == 0)
+            return;
+        unsigned char* out = static_cast<unsigned char*>(Reserve(count * sizeof(T), boundary));
+        // Short arrays (draw ranges, stream sources) element by element: a
+        // copy of known size is a few stores, a library call is not.
+        if (count <= 4)
+        {
+            for (size_t i = 0; i < count; ++i)
+                std::memcpy(out + i * sizeof(T), values + i, sizeof(T));
+        }
+        else
+            std::memcpy(out, values, count * sizeof(T));
     }
     // n bytes of text, n counting the terminating zero.
     void WriteText(const char* text, uint32_t length)
@@ -149,7 +159,25 @@ public:
     void WriteDataBlock(const void* data, size_t length, bool byReference);
 
     // After a command's payload: publish, wake and wait as its column says.
-    void FinishCommand(uint32_t id);
+    // Inline, so that a known id folds to its one action.
+    void FinishCommand(uint32_t id)
+    {
+        switch (GfxCommandPublishMode(id))
+        {
+            case 'P':
+            case 'V':
+                Publish();
+                break;
+            case 'W':
+                PublishAndWait();
+                return;
+            default:
+                return;
+        }
+        // These wake a render thread that waits whether or not it marked itself.
+        if (id == 10098 || id == 10103 || id == 10209)
+            Wake();
+    }
     // Publish, wake unconditionally and wait for the render thread.
     void PublishAndWait();
 
