@@ -71,6 +71,7 @@ constexpr bool GfxCommandHasOwnLayout(uint32_t id)
         case 10205:
         case 10099: case 10165: case 10179: case 10184: case 10199:
         case 10077: case 10114: case 10210: case 10063: case 10064: case 10180:
+        case 10074:
             return true;
         default:
             return false;
@@ -246,6 +247,13 @@ public:
     void CreateDepthSurfaceStorage(RenderSurfaceBase* surface, int depthFormat) { WriteSurfaceStorage(10064, surface, depthFormat); }
     // The holder is freed by the render thread.
     void DestroyComputeProgram(ComputeProgram** holder) { WriteProxyCommand(10180, holder); }
+    // Copied whole; its surfaces are client surface records.
+    void SetRenderTargets(const RenderTargetSetup& setup)
+    {
+        WriteCommandId(10074);
+        WriteValue(setup);
+        FinishCommand(10074);
+    }
     // The attachments' surfaces are client surface records.
     void BeginRenderPass(const RenderPassSetup& setup);
     void UpdateComputeConstantBuffers(int count, const ConstantBufferHandle* handles, uint32_t dirtyMask, size_t totalSize,
@@ -292,6 +300,7 @@ struct GfxDrawBuffersPayload
 };
 static_assert(sizeof(GfxDrawBuffersPayload) == 32, "DrawBuffers' fixed part is 32 bytes");
 
+static_assert(sizeof(RenderTargetSetup) == 112, "the render-target set-up travels as a 112-byte record");
 static_assert(sizeof(RenderPassAttachment) == 40 && alignof(RenderPassAttachment) == 8, "attachments travel as 40-byte records");
 
 // The payload of the surface-storage commands 10063 and 10064.

@@ -691,6 +691,26 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
                 ZERUZ_FREE(kMemClientProxy, holder);
             break;
         }
+        case 10074:
+        {
+            RenderTargetSetup setup = GfxStreamReadValue<RenderTargetSetup>(stream);
+            // No record means the back buffer; a real surface resolves into
+            // the real surface of its record's resolve target.
+            auto resolve = [](RenderSurfaceBase* record, RenderSurfaceBase* backBuffer) {
+                auto* proxy = static_cast<ClientRenderSurface*>(record);
+                if (proxy == nullptr)
+                    return backBuffer;
+                if (proxy->real != nullptr)
+                    proxy->real->resolveSurface = ResolveSurface(proxy->resolveSurface);
+                return proxy->real;
+            };
+            int colorCount = setup.colorCount < 0 ? 0 : setup.colorCount > kMaxColorRenderTargets ? kMaxColorRenderTargets : setup.colorCount;
+            for (int i = 0; i < colorCount; ++i)
+                setup.color[i] = resolve(setup.color[i], device.GetBackBufferColorSurface());
+            setup.depth = resolve(setup.depth, device.GetBackBufferDepthSurface());
+            device.SetRenderTargets(setup);
+            break;
+        }
         case 10203:
             RunCommandStream(GfxStreamReadAddr<ThreadedStreamBuffer>(stream));
             break;

@@ -215,8 +215,14 @@ public:
         GfxDeviceNullGenerated::CreateDepthSurfaceStorage(surface, depthFormat);
         return false;
     }
+    void SetRenderTargets(const RenderTargetSetup& setup) override
+    {
+        GfxDeviceNullGenerated::SetRenderTargets(setup);
+        renderTargets = setup;
+    }
     std::vector<uint8_t> codeBytes;
     RenderPassSetup renderPass;
+    RenderTargetSetup renderTargets;
     std::vector<std::array<uint64_t, 4>> constantBuffers;
     std::vector<uint8_t> constantBytes;
 };
@@ -335,6 +341,7 @@ TEST(GfxCommandRoundTrip, CommandsWithOwnPayloadsReachTheDeviceWithTheirData)
         {"CreateColorSurfaceStorage", 130, FormatGfxArguments(&realTarget, 5)},
         {"CreateDepthSurfaceStorage", 131, FormatGfxArguments(&realTargetDepth, 6)},
         {"DestroyComputeProgram", 236, FormatGfxArguments(holder)},
+        {"SetRenderTargets", 273, "{...}"},
     };
     writer.RunRenderThreadCallback(&RecordCallback, 41, inlineData, sizeof(inlineData));
     writer.RunRenderThreadCallback(&RecordCallback, 42, referenced);
@@ -353,6 +360,18 @@ TEST(GfxCommandRoundTrip, CommandsWithOwnPayloadsReachTheDeviceWithTheirData)
     writer.CreateColorSurfaceStorage(&target, 5);
     writer.CreateDepthSurfaceStorage(&targetDepth, 6);
     writer.DestroyComputeProgram(holder);  // freed by the render thread
+    // Two colour targets, one the back buffer; the first resolves into the
+    // colour record; the depth is a record.
+    RenderTargetSetup targets;
+    targets.colorCount = 2;
+    targets.color[0] = &colorProxy;
+    targets.color[1] = nullptr;
+    colorProxy.resolveSurface = &target;
+    targets.depth = &targetDepth;
+    targets.mipLevel = 3;
+    targets.colorLoadAction[1] = 2;
+    targetDepth.resolveSurface = &colorProxy;
+    writer.SetRenderTargets(targets);
     writer.PopRecordingContext();
     writer.Publish();
 
@@ -423,5 +442,15 @@ TEST(GfxCommandRoundTrip, CommandsWithOwnPayloadsReachTheDeviceWithTheirData)
     EXPECT_EQ(64, realTargetDepth.height);
     EXPECT_NE(0u, realTargetDepth.flags & kSurfaceCreateNeverUsed) << "a failed storage marks the real surface";
     EXPECT_NE(0u, targetDepth.flags & kSurfaceCreateNeverUsed) << "and the client's record";
+
+    const RenderTargetSetup& rt = device.renderTargets;
+    EXPECT_EQ(2, rt.colorCount);
+    EXPECT_EQ(&realColor, rt.color[0]);
+    EXPECT_EQ(device.GetBackBufferColorSurface(), rt.color[1]) << "no record is the back buffer";
+    EXPECT_EQ(&realTargetDepth, rt.depth);
+    EXPECT_EQ(3, rt.mipLevel);
+    EXPECT_EQ(2, rt.colorLoadAction[1]);
+    EXPECT_EQ(&realTarget, realColor.resolveSurface) << "linked to the real surface of the record's resolve target";
+    EXPECT_EQ(&realColor, realTargetDepth.resolveSurface);
 }
 }
