@@ -32,25 +32,6 @@ void GfxCommandWriter::PublishAndWait()
         m_Completion->WaitForSignal();
 }
 
-void GfxCommandWriter::FinishCommand(uint32_t id)
-{
-    switch (GfxCommandPublishMode(id))
-    {
-        case 'P':
-        case 'V':
-            Publish();
-            break;
-        case 'W':
-            PublishAndWait();
-            return;
-        default:
-            return;
-    }
-    // These wake a render thread that waits whether or not it marked itself.
-    if (id == 10098 || id == 10103 || id == 10209)
-        Wake();
-}
-
 void GfxCommandWriter::SetStencilState(const void* record, int stencilRef)
 {
     WriteCommandId(10014);
@@ -292,4 +273,118 @@ void GfxCommandWriter::CreateGpuProgram()
     WriteCommandId(10205);
     Publish();
     Wake();
+}
+
+void GfxCommandWriter::ExecuteEndOfFrameCallbacks(const GfxDeviceFunction* callbacks, uint64_t count)
+{
+    WriteCommandId(10099);
+    WriteValue<uint64_t>(count);
+    for (uint64_t i = 0; i < count; ++i)
+        WriteAddr(reinterpret_cast<const void*>(callbacks[i]));
+    FinishCommand(10099);
+}
+
+void GfxCommandWriter::RunRenderThreadCallback(RenderThreadCallback callback, int eventID, void* data, uint64_t size)
+{
+    WriteCommandId(10165);
+    WriteAddr(reinterpret_cast<const void*>(callback));
+    WriteValue<uint32_t>(static_cast<uint32_t>(eventID));
+    WriteValue<uint64_t>(size);
+    if (size != 0)
+        std::memcpy(Reserve(size, 4), data, size);
+    else
+        WriteAddr(data);
+    FinishCommand(10165);
+}
+
+void GfxCommandWriter::CreateComputeProgram(ComputeProgram** holder, const uint8_t* code, size_t codeSize, const char* name)
+{
+    uint32_t length = name != nullptr ? static_cast<uint32_t>(std::strlen(name) + 1) : 0u;
+    WriteCommandId(10179);
+    WriteValue(GfxComputeProgramPayload{reinterpret_cast<uintptr_t>(holder), length, codeSize});
+    WriteText(name, length);
+    // Code is copied: the caller may free it as soon as this returns.
+    WriteDataBlock(code, codeSize, false);
+    FinishCommand(10179);
+}
+
+void GfxCommandWriter::UpdateComputeConstantBuffers(int count, const ConstantBufferHandle* handles, uint32_t dirtyMask, size_t totalSize,
+                                                    const uint8_t* block, const uint32_t* offsets, const uint32_t* sizes,
+                                                    const uint32_t* bindPoints)
+{
+    if (count <= 0)
+        return;
+    WriteCommandId(10184);
+    WriteValue<uint32_t>(static_cast<uint32_t>(count));
+    WriteValue<uint32_t>(dirtyMask);
+    for (int i = 0; i < count; ++i)
+    {
+        WriteValue<uint64_t>(handles[i]);
+        WriteValue<uint32_t>(offsets[i]);
+        WriteValue<uint32_t>(sizes[i]);
+        WriteValue<uint32_t>(bindPoints[i]);
+    }
+    WriteValue<uint64_t>(totalSize);
+    WriteDataBlock(block, totalSize, false);
+    FinishCommand(10184);
+}
+
+void GfxCommandWriter::BeginRenderPass(const RenderPassSetup& setup)
+{
+    auto clamp = [](int n, int most) { return static_cast<uint32_t>(n < 0 ? 0 : n > most ? most : n); };
+    uint32_t subPassCount = clamp(setup.subPassCount, kMaxRenderSubPasses);
+    WriteCommandId(10199);
+    WriteValue<uint64_t>(subPassCount);
+    for (uint32_t i = 0; i < subPassCount; ++i)
+    {
+        const RenderSubPass& sub = setup.subPasses[i];
+        uint32_t inputs = clamp(sub.inputCount, kMaxSubPassInputs);
+        uint32_t colors = clamp(sub.colorCount, kMaxColorRenderTargets);
+        WriteValue<uint64_t>(inputs);
+        WriteArray(sub.inputs, inputs, 4);
+        WriteValue<uint64_t>(colors);
+        WriteArray(sub.colors, colors, 4);
+        WriteBool32(sub.readOnlyDepth);
+    }
+    uint32_t attachmentCount = clamp(setup.attachmentCount, kMaxRenderPassAttachments);
+    WriteValue<uint64_t>(attachmentCount);
+    WriteArray(setup.attachments, attachmentCount, 8);
+    WriteValue<uint32_t>(static_cast<uint32_t>(setup.depthAttachment));
+    FinishCommand(10199);
+}
+
+void GfxCommandWriter::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth, RenderSurfaceBase* clientColor,
+                                                      RenderSurfaceBase* clientDepth)
+{
+    WriteCommandId(10077);
+    WriteAddr(color);
+    WriteAddr(depth);
+    WriteAddr(clientColor);
+    WriteAddr(clientDepth);
+    FinishCommand(10077);
+}
+
+void GfxCommandWriter::SetBackBufferSurfacesFromNative(const void* nativeSurfaces, RenderSurfaceBase* clientColor, RenderSurfaceBase* clientDepth)
+{
+    WriteCommandId(10114);
+    WriteAddr(nativeSurfaces);
+    WriteAddr(clientColor);
+    WriteAddr(clientDepth);
+    FinishCommand(10114);
+}
+
+void GfxCommandWriter::SetActiveDisplay(int display, RenderSurfaceBase* clientColor, RenderSurfaceBase* clientDepth)
+{
+    WriteCommandId(10210);
+    WriteValue<uint32_t>(static_cast<uint32_t>(display));
+    WriteAddr(clientColor);
+    WriteAddr(clientDepth);
+    FinishCommand(10210);
+}
+
+void GfxCommandWriter::WriteSurfaceStorage(uint32_t id, const RenderSurfaceBase* surface, int format)
+{
+    WriteCommandId(id);
+    WriteValue(GfxSurfaceStoragePayload{static_cast<uint32_t>(format), 0, reinterpret_cast<uintptr_t>(surface)});
+    FinishCommand(id);
 }

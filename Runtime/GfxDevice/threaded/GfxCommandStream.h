@@ -69,6 +69,9 @@ constexpr bool GfxCommandHasOwnLayout(uint32_t id)
         case 10150: case 10151: case 10167: case 10172:
         case 10173: case 10174: case 10175:
         case 10205:
+        case 10099: case 10165: case 10179: case 10184: case 10199:
+        case 10077: case 10114: case 10210: case 10063: case 10064: case 10180:
+        case 10074:
             return true;
         default:
             return false;
@@ -78,6 +81,13 @@ constexpr bool GfxCommandHasOwnLayout(uint32_t id)
 constexpr bool GfxCommandUsesDefaultRule(uint32_t id)
 {
     return id != 0 && !GfxCommandHasOwnLayout(id) && !GfxCommandIsUnassigned(id);
+}
+
+// Default-rule commands whose surface arguments are client surface records,
+// replaced by their real surfaces on the render thread.
+constexpr bool GfxCommandResolvesSurfaces(uint32_t id)
+{
+    return id >= 10065 && id <= 10069;
 }
 
 constexpr uint32_t GfxStreamRoundUp4(size_t n)
@@ -116,8 +126,18 @@ public:
     template<class T>
     void WriteArray(const T* values, size_t count, uint32_t boundary = GfxStreamBoundary<T>())
     {
-        if (count != 0)
-            std::memcpy(Reserve(count * sizeof(T), boundary), values, count * sizeof(T));
+        if (count == 0)
+            return;
+        unsigned char* out = static_cast<unsigned char*>(Reserve(count * sizeof(T), boundary));
+        // Short arrays (draw ranges, stream sources) element by element: a
+        // copy of known size is a few stores, a library call is not.
+        if (count <= 4)
+        {
+            for (size_t i = 0; i < count; ++i)
+                std::memcpy(out + i * sizeof(T), values + i, sizeof(T));
+        }
+        else
+            std::memcpy(out, values, count * sizeof(T));
     }
     // n bytes of text, n counting the terminating zero.
     void WriteText(const char* text, uint32_t length)
@@ -140,7 +160,25 @@ public:
     void WriteDataBlock(const void* data, size_t length, bool byReference);
 
     // After a command's payload: publish, wake and wait as its column says.
-    void FinishCommand(uint32_t id);
+    // Inline, so that a known id folds to its one action.
+    void FinishCommand(uint32_t id)
+    {
+        switch (GfxCommandPublishMode(id))
+        {
+            case 'P':
+            case 'V':
+                Publish();
+                break;
+            case 'W':
+                PublishAndWait();
+                return;
+            default:
+                return;
+        }
+        // These wake a render thread that waits whether or not it marked itself.
+        if (id == 10098 || id == 10103 || id == 10209)
+            Wake();
+    }
     // Publish, wake unconditionally and wait for the render thread.
     void PublishAndWait();
 
@@ -192,6 +230,34 @@ public:
     void ReleaseThreadOwnership();
     void AcquireThreadOwnership();
     void CreateGpuProgram();
+    // The callbacks are called with the real device and 1.
+    void ExecuteEndOfFrameCallbacks(const GfxDeviceFunction* callbacks, uint64_t count);
+    // With a size the data travels in the stream; without, its address does.
+    void RunRenderThreadCallback(RenderThreadCallback callback, int eventID, void* data, uint64_t size = 0);
+    // The render thread stores the created program into the holder.
+    void CreateComputeProgram(ComputeProgram** holder, const uint8_t* code, size_t codeSize, const char* name);
+    // Surfaces are client surface records; the render thread fills the two
+    // client back-buffer records from the real device's back buffer.
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth, RenderSurfaceBase* clientColor,
+                                        RenderSurfaceBase* clientDepth);
+    void SetBackBufferSurfacesFromNative(const void* nativeSurfaces, RenderSurfaceBase* clientColor, RenderSurfaceBase* clientDepth);
+    void SetActiveDisplay(int display, RenderSurfaceBase* clientColor, RenderSurfaceBase* clientDepth);
+    // The render thread creates the storage of the record's real surface.
+    void CreateColorSurfaceStorage(RenderSurfaceBase* surface, int format) { WriteSurfaceStorage(10063, surface, format); }
+    void CreateDepthSurfaceStorage(RenderSurfaceBase* surface, int depthFormat) { WriteSurfaceStorage(10064, surface, depthFormat); }
+    // The holder is freed by the render thread.
+    void DestroyComputeProgram(ComputeProgram** holder) { WriteProxyCommand(10180, holder); }
+    // Copied whole; its surfaces are client surface records.
+    void SetRenderTargets(const RenderTargetSetup& setup)
+    {
+        WriteCommandId(10074);
+        WriteValue(setup);
+        FinishCommand(10074);
+    }
+    // The attachments' surfaces are client surface records.
+    void BeginRenderPass(const RenderPassSetup& setup);
+    void UpdateComputeConstantBuffers(int count, const ConstantBufferHandle* handles, uint32_t dirtyMask, size_t totalSize,
+                                      const uint8_t* block, const uint32_t* offsets, const uint32_t* sizes, const uint32_t* bindPoints);
 
     // One value per argument, with the rule of its parameter type.
     template<uint32_t Id, class R, class... P, class Tuple>
@@ -208,6 +274,7 @@ private:
     template<class... P, class Tuple, size_t... I>
     void WriteArguments(Tuple&& arguments, std::index_sequence<I...>);
     void WriteNamedCommand(uint32_t id, const void* object, const char* name);
+    void WriteSurfaceStorage(uint32_t id, const RenderSurfaceBase* surface, int format);
     void WriteProxyCommand(uint32_t id, const void* address)
     {
         WriteCommandId(id);
@@ -232,6 +299,25 @@ struct GfxDrawBuffersPayload
     uint64_t declaration;
 };
 static_assert(sizeof(GfxDrawBuffersPayload) == 32, "DrawBuffers' fixed part is 32 bytes");
+
+static_assert(sizeof(RenderTargetSetup) == 112, "the render-target set-up travels as a 112-byte record");
+static_assert(sizeof(RenderPassAttachment) == 40 && alignof(RenderPassAttachment) == 8, "attachments travel as 40-byte records");
+
+// The payload of the surface-storage commands 10063 and 10064.
+struct GfxSurfaceStoragePayload
+{
+    uint32_t format;
+    uint32_t pad;
+    uint64_t surface;
+};
+
+// The fixed part of CreateComputeProgram (10179).
+struct GfxComputeProgramPayload
+{
+    uint64_t holder;
+    uint64_t nameLength;
+    uint64_t codeSize;
+};
 
 // The fixed part of the debug-name commands 10207 to 10209.
 struct GfxNamedObjectPayload

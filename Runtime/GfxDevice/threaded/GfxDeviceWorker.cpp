@@ -1,6 +1,9 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 
 #include <atomic>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -20,10 +23,36 @@ void DefaultHandler(GfxDevice& device, ThreadedStreamBuffer& stream)
     GfxReplayDefault(device, Operation, stream);
 }
 
+// Surfaces in these commands are the client's records; the device gets the
+// real surfaces they stand for.
+template<class T>
+decltype(auto) ResolveSurface(T&& value)
+{
+    if constexpr (std::is_same_v<std::decay_t<T>, RenderSurfaceBase*>)
+        return value != nullptr ? static_cast<ClientRenderSurface*>(value)->real : static_cast<RenderSurfaceBase*>(nullptr);
+    else
+        return std::forward<T>(value);
+}
+
+template<class R, class... P>
+void ReplayOnRealSurfaces(GfxDevice& device, R (GfxDevice::*operation)(P...), ThreadedStreamBuffer& stream)
+{
+    std::tuple<typename GfxStreamArgument<P>::Stored...> arguments { ResolveSurface(GfxStreamArgument<P>::Read(stream))... };
+    std::apply([&](auto&&... a) { (device.*operation)(a...); }, arguments);
+}
+
+template<auto Operation>
+void SurfaceProxyHandler(GfxDevice& device, ThreadedStreamBuffer& stream)
+{
+    ReplayOnRealSurfaces(device, Operation, stream);
+}
+
 template<uint32_t Command, auto Operation>
 constexpr void SetDefaultHandler(CommandHandler* handlers)
 {
-    if constexpr (GfxCommandUsesDefaultRule(Command))
+    if constexpr (GfxCommandUsesDefaultRule(Command) && GfxCommandResolvesSurfaces(Command))
+        handlers[Command - kGfxCommandFirst] = &SurfaceProxyHandler<Operation>;
+    else if constexpr (GfxCommandUsesDefaultRule(Command))
         handlers[Command - kGfxCommandFirst] = &DefaultHandler<Operation>;
 }
 
@@ -499,6 +528,186 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
             proxy->finishedRequest.store(requestNumber, std::memory_order_release);
             if (wait)
                 m_CompletionSemaphore.Signal();
+            break;
+        }
+        case 10099:
+        {
+            uint64_t count = GfxStreamReadValue<uint64_t>(stream);
+            for (uint64_t i = 0; i < count; ++i)
+                if (GfxDeviceFunction function = GfxStreamReadAddr<std::remove_pointer_t<GfxDeviceFunction>>(stream))
+                    function(&device, 1);
+            break;
+        }
+        case 10165:
+        {
+            RenderThreadCallback callback = GfxStreamReadAddr<std::remove_pointer_t<RenderThreadCallback>>(stream);
+            int eventID = static_cast<int>(GfxStreamReadValue<uint32_t>(stream));
+            uint64_t size = GfxStreamReadValue<uint64_t>(stream);
+            // Data copied into the stream is passed in place.
+            void* data = size != 0 ? const_cast<void*>(GfxStreamRead(stream, size, 4)) : GfxStreamReadAddr<void>(stream);
+            device.RunRenderThreadCallback(callback, eventID, data);
+            break;
+        }
+        case 10179:
+        {
+            GfxComputeProgramPayload p = GfxStreamReadValue<GfxComputeProgramPayload>(stream);
+            // Copied out: reading the code block releases the text behind it.
+            std::string name;
+            if (p.nameLength != 0)
+                name.assign(static_cast<const char*>(GfxStreamRead(stream, p.nameLength, 4)), p.nameLength - 1);
+            const void* code = ReadDataBlock(stream, p.codeSize, false);
+            ComputeProgram* program = device.CreateComputeProgram(static_cast<const uint8_t*>(code), p.codeSize,
+                                                                  p.nameLength != 0 ? name.c_str() : nullptr);
+            if (ComputeProgram** holder = reinterpret_cast<ComputeProgram**>(static_cast<uintptr_t>(p.holder)))
+                *holder = program;
+            ReleaseDataBlock(stream);
+            break;
+        }
+        case 10184:
+        {
+            uint32_t count = GfxStreamReadValue<uint32_t>(stream);
+            uint32_t dirtyMask = GfxStreamReadValue<uint32_t>(stream);
+            std::vector<ConstantBufferHandle> handles(count);
+            std::vector<uint32_t> entries(size_t(count) * 3);
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                handles[i] = GfxStreamReadValue<uint64_t>(stream);
+                entries[i] = GfxStreamReadValue<uint32_t>(stream);
+                entries[count + i] = GfxStreamReadValue<uint32_t>(stream);
+                entries[2 * size_t(count) + i] = GfxStreamReadValue<uint32_t>(stream);
+            }
+            uint64_t size = GfxStreamReadValue<uint64_t>(stream);
+            const void* block = ReadDataBlock(stream, size, false);
+            device.UpdateComputeConstantBuffers(static_cast<int>(count), handles.data(), dirtyMask, size, static_cast<const uint8_t*>(block),
+                                                entries.data(), entries.data() + count, entries.data() + 2 * size_t(count));
+            ReleaseDataBlock(stream);
+            break;
+        }
+        case 10199:
+        {
+            // Counts beyond the setup's arrays are read but not kept, so the
+            // stream stays in step.
+            RenderPassSetup setup;
+            uint64_t subPassCount = GfxStreamReadValue<uint64_t>(stream);
+            for (uint64_t i = 0; i < subPassCount; ++i)
+            {
+                RenderSubPass scratch;
+                RenderSubPass& sub = i < kMaxRenderSubPasses ? setup.subPasses[i] : scratch;
+                uint64_t inputs = GfxStreamReadValue<uint64_t>(stream);
+                const int* in = inputs != 0 ? static_cast<const int*>(GfxStreamRead(stream, inputs * 4, 4)) : nullptr;
+                sub.inputCount = static_cast<int>(inputs < kMaxSubPassInputs ? inputs : kMaxSubPassInputs);
+                if (sub.inputCount != 0)
+                    std::memcpy(sub.inputs, in, size_t(sub.inputCount) * 4);
+                uint64_t colors = GfxStreamReadValue<uint64_t>(stream);
+                const int* co = colors != 0 ? static_cast<const int*>(GfxStreamRead(stream, colors * 4, 4)) : nullptr;
+                sub.colorCount = static_cast<int>(colors < kMaxColorRenderTargets ? colors : kMaxColorRenderTargets);
+                if (sub.colorCount != 0)
+                    std::memcpy(sub.colors, co, size_t(sub.colorCount) * 4);
+                sub.readOnlyDepth = GfxStreamReadBool32(stream);
+            }
+            setup.subPassCount = static_cast<int>(subPassCount < kMaxRenderSubPasses ? subPassCount : kMaxRenderSubPasses);
+            uint64_t attachmentCount = GfxStreamReadValue<uint64_t>(stream);
+            const RenderPassAttachment* attachments = attachmentCount != 0
+                ? static_cast<const RenderPassAttachment*>(GfxStreamRead(stream, attachmentCount * sizeof(RenderPassAttachment), 8)) : nullptr;
+            setup.attachmentCount = static_cast<int>(attachmentCount < kMaxRenderPassAttachments ? attachmentCount : kMaxRenderPassAttachments);
+            for (int i = 0; i < setup.attachmentCount; ++i)
+            {
+                setup.attachments[i] = attachments[i];
+                if (auto* proxy = static_cast<ClientRenderSurface*>(attachments[i].surface))
+                    setup.attachments[i].surface = proxy->real;
+            }
+            setup.depthAttachment = static_cast<int>(GfxStreamReadValue<uint32_t>(stream));
+            device.BeginRenderPass(setup);
+            PublishReadPosition(stream);
+            break;
+        }
+        case 10077:
+        {
+            RenderSurfaceBase* color = ResolveSurface(GfxStreamReadAddr<RenderSurfaceBase>(stream));
+            RenderSurfaceBase* depth = ResolveSurface(GfxStreamReadAddr<RenderSurfaceBase>(stream));
+            auto* clientColor = GfxStreamReadAddr<ClientRenderSurface>(stream);
+            auto* clientDepth = GfxStreamReadAddr<ClientRenderSurface>(stream);
+            device.SetBackBufferColorDepthSurface(color, depth);
+            // The description only: the record keeps its own link.
+            if (clientColor != nullptr && device.GetBackBufferColorSurface() != nullptr)
+                static_cast<RenderSurfaceBase&>(*clientColor) = *device.GetBackBufferColorSurface();
+            if (clientDepth != nullptr && device.GetBackBufferDepthSurface() != nullptr)
+                static_cast<RenderSurfaceBase&>(*clientDepth) = *device.GetBackBufferDepthSurface();
+            if (clientColor != nullptr)
+                clientColor->backBuffer = 1;
+            if (clientDepth != nullptr)
+                clientDepth->backBuffer = 1;
+            break;
+        }
+        case 10114:
+        case 10210:
+        {
+            int display = 0;
+            if (id == 10114)
+                GfxStreamReadAddr<const void>(stream);  // the native surfaces are the back end's to read
+            else
+                display = static_cast<int>(GfxStreamReadValue<uint32_t>(stream));
+            auto* clientColor = GfxStreamReadAddr<ClientRenderSurface>(stream);
+            auto* clientDepth = GfxStreamReadAddr<ClientRenderSurface>(stream);
+            if (id == 10114)
+                device.SetBackBufferSurfacesFromNative();
+            else
+                device.SetActiveDisplay(display);
+            if (clientColor != nullptr)
+                clientColor->real = device.GetBackBufferColorSurface();
+            if (clientDepth != nullptr)
+                clientDepth->real = device.GetBackBufferDepthSurface();
+            if (id == 10114)
+                m_CompletionSemaphore.Signal();
+            break;
+        }
+        case 10063:
+        case 10064:
+        {
+            GfxSurfaceStoragePayload p = GfxStreamReadValue<GfxSurfaceStoragePayload>(stream);
+            auto* proxy = reinterpret_cast<ClientRenderSurface*>(static_cast<uintptr_t>(p.surface));
+            RenderSurfaceBase* real = proxy != nullptr ? proxy->real : nullptr;
+            if (real == nullptr)
+                break;
+            // The client's description, keeping the real surface's own resolve link.
+            RenderSurfaceBase* resolve = real->resolveSurface;
+            *real = static_cast<const RenderSurfaceBase&>(*proxy);
+            real->resolveSurface = resolve;
+            int format = static_cast<int>(p.format);
+            bool created = id == 10063 ? device.CreateColorSurfaceStorage(real, format) : device.CreateDepthSurfaceStorage(real, format);
+            if (!created)
+            {
+                real->flags |= kSurfaceCreateNeverUsed;
+                proxy->flags |= kSurfaceCreateNeverUsed;
+            }
+            break;
+        }
+        case 10180:
+        {
+            ComputeProgram** holder = GfxStreamReadAddr<ComputeProgram*>(stream);
+            device.DestroyComputeProgram(holder);
+            if (holder != nullptr)
+                ZERUZ_FREE(kMemClientProxy, holder);
+            break;
+        }
+        case 10074:
+        {
+            RenderTargetSetup setup = GfxStreamReadValue<RenderTargetSetup>(stream);
+            // No record means the back buffer; a real surface resolves into
+            // the real surface of its record's resolve target.
+            auto resolve = [](RenderSurfaceBase* record, RenderSurfaceBase* backBuffer) {
+                auto* proxy = static_cast<ClientRenderSurface*>(record);
+                if (proxy == nullptr)
+                    return backBuffer;
+                if (proxy->real != nullptr)
+                    proxy->real->resolveSurface = ResolveSurface(proxy->resolveSurface);
+                return proxy->real;
+            };
+            int colorCount = setup.colorCount < 0 ? 0 : setup.colorCount > kMaxColorRenderTargets ? kMaxColorRenderTargets : setup.colorCount;
+            for (int i = 0; i < colorCount; ++i)
+                setup.color[i] = resolve(setup.color[i], device.GetBackBufferColorSurface());
+            setup.depth = resolve(setup.depth, device.GetBackBufferDepthSurface());
+            device.SetRenderTargets(setup);
             break;
         }
         case 10203:
