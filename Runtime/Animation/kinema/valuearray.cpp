@@ -166,78 +166,67 @@ void DestroyValueArray(ValueArray* values, RuntimeBaseAllocator& alloc)
         alloc.Deallocate(values);
 }
 
-ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant* constant, RuntimeBaseAllocator& alloc)
+namespace
+{
+// Masks and weights keep one entry per value in one block, kind after kind:
+// positions, rotations, scales, floats, then ints.
+template <class Record, class Entry>
+Record* CreatePerValueRecord(const ValueArrayConstant* constant, RuntimeBaseAllocator& alloc)
 {
     const Counts c = CountKinds(constant);
-    ValueArrayMask* m = new (alloc.Allocate(sizeof(ValueArrayMask), alignof(ValueArrayMask))) ValueArrayMask();
+    Record* r = new (alloc.Allocate(sizeof(Record), alignof(Record))) Record();
     const uint32_t total = c.position + c.quaternion + c.scale + c.floats + c.ints;
     uint32_t all = 0;
-    OffsetPtr<uint8_t> bytes;
-    AllocateBlobArray(all, bytes, total, alloc);
-    uint8_t* p = bytes.Get();
-    auto assign = [&p](uint32_t& count, OffsetPtr<uint8_t>& ptr, uint32_t n) {
+    OffsetPtr<Entry> block;
+    AllocateBlobArray(all, block, total, alloc);
+    Entry* p = block.Get();
+    auto assign = [&p](uint32_t& count, OffsetPtr<Entry>& ptr, uint32_t n) {
         count = n;
         ptr = n != 0 ? p : nullptr;
         p += n;
     };
-    assign(m->m_PositionCount, m->m_PositionValues, c.position);
-    assign(m->m_QuaternionCount, m->m_QuaternionValues, c.quaternion);
-    assign(m->m_ScaleCount, m->m_ScaleValues, c.scale);
-    assign(m->m_FloatCount, m->m_FloatValues, c.floats);
-    assign(m->m_IntCount, m->m_IntValues, c.ints);
-    return m;
+    assign(r->m_PositionCount, r->m_PositionValues, c.position);
+    assign(r->m_QuaternionCount, r->m_QuaternionValues, c.quaternion);
+    assign(r->m_ScaleCount, r->m_ScaleValues, c.scale);
+    assign(r->m_FloatCount, r->m_FloatValues, c.floats);
+    assign(r->m_IntCount, r->m_IntValues, c.ints);
+    return r;
+}
+
+template <class Record>
+void DestroyPerValueRecord(Record* r, RuntimeBaseAllocator& alloc)
+{
+    if (r == nullptr)
+        return;
+    // The first non-empty kind starts the one block.
+    for (auto* p : {r->m_PositionValues.Get(), r->m_QuaternionValues.Get(), r->m_ScaleValues.Get(), r->m_FloatValues.Get(), r->m_IntValues.Get()})
+        if (p != nullptr)
+        {
+            alloc.Deallocate(p);
+            break;
+        }
+    alloc.Deallocate(r);
+}
+}  // namespace
+
+ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant* constant, RuntimeBaseAllocator& alloc)
+{
+    return CreatePerValueRecord<ValueArrayMask, uint8_t>(constant, alloc);
 }
 
 void DestroyValueArrayMask(ValueArrayMask* mask, RuntimeBaseAllocator& alloc)
 {
-    if (mask == nullptr)
-        return;
-    // The first non-empty kind starts the one flag block.
-    for (uint8_t* p : {mask->m_PositionValues.Get(), mask->m_QuaternionValues.Get(), mask->m_ScaleValues.Get(), mask->m_FloatValues.Get(),
-                       mask->m_IntValues.Get()})
-        if (p != nullptr)
-        {
-            alloc.Deallocate(p);
-            break;
-        }
-    alloc.Deallocate(mask);
+    DestroyPerValueRecord(mask, alloc);
 }
 
 ValueArrayWeight* CreateValueArrayWeight(const ValueArrayConstant* constant, RuntimeBaseAllocator& alloc)
 {
-    const Counts c = CountKinds(constant);
-    ValueArrayWeight* w = new (alloc.Allocate(sizeof(ValueArrayWeight), alignof(ValueArrayWeight))) ValueArrayWeight();
-    const uint32_t total = c.position + c.quaternion + c.scale + c.floats + c.ints;
-    uint32_t all = 0;
-    OffsetPtr<float> block;
-    AllocateBlobArray(all, block, total, alloc);
-    float* p = block.Get();
-    auto assign = [&p](uint32_t& count, OffsetPtr<float>& ptr, uint32_t n) {
-        count = n;
-        ptr = n != 0 ? p : nullptr;
-        p += n;
-    };
-    // Storage order: positions, rotations, scales, floats, then ints.
-    assign(w->m_PositionCount, w->m_PositionValues, c.position);
-    assign(w->m_QuaternionCount, w->m_QuaternionValues, c.quaternion);
-    assign(w->m_ScaleCount, w->m_ScaleValues, c.scale);
-    assign(w->m_FloatCount, w->m_FloatValues, c.floats);
-    assign(w->m_IntCount, w->m_IntValues, c.ints);
-    return w;
+    return CreatePerValueRecord<ValueArrayWeight, float>(constant, alloc);
 }
 
 void DestroyValueArrayWeight(ValueArrayWeight* weight, RuntimeBaseAllocator& alloc)
 {
-    if (weight == nullptr)
-        return;
-    for (float* p : {weight->m_PositionValues.Get(), weight->m_QuaternionValues.Get(), weight->m_ScaleValues.Get(), weight->m_FloatValues.Get(),
-                     weight->m_IntValues.Get()})
-        if (p != nullptr)
-        {
-            alloc.Deallocate(p);
-            break;
-        }
-    alloc.Deallocate(weight);
+    DestroyPerValueRecord(weight, alloc);
 }
 
 void FillMask(ValueArrayMask& m, uint8_t value)
