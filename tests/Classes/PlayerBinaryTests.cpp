@@ -1,4 +1,5 @@
 // Runs the real player binary on bundles made in a temporary folder.
+#include "tests/Classes/ScopedSandbox.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -667,30 +668,7 @@ std::string DemoBundlePath()
     return PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "Demo";
 }
 
-// The player's preferences under a folder of the test's own.
-class ScopedSandbox
-{
-public:
-    explicit ScopedSandbox(const std::string& root)
-    {
-        const char* old = getenv("ZERUZ_SANDBOX_ROOT");
-        m_Had = old != nullptr;
-        if (m_Had)
-            m_Old = old;
-        ::setenv("ZERUZ_SANDBOX_ROOT", root.c_str(), 1);
-    }
-    ~ScopedSandbox()
-    {
-        if (m_Had)
-            ::setenv("ZERUZ_SANDBOX_ROOT", m_Old.c_str(), 1);
-        else
-            ::unsetenv("ZERUZ_SANDBOX_ROOT");
-    }
-
-private:
-    bool m_Had = false;
-    std::string m_Old;
-};
+using zeruz_test::ScopedSandbox;
 
 // The demo scene's script runs its lifecycle in the player loop and counts
 // the runs in the preferences, which outlive the process.

@@ -1,6 +1,7 @@
 // Runs the test build of the player (the player with the test scripts) on
 // bundles whose scenes use those scripts, made at test time by the data
 // builder built with the same scripts.
+#include "tests/Classes/ScopedSandbox.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -61,30 +62,7 @@ PlayerRun RunProgram(const zeruz_test::TempDir& dir, const std::string& program,
     return run;
 }
 
-// The player's preferences under a folder of the test's own.
-class ScopedSandbox
-{
-public:
-    explicit ScopedSandbox(const std::string& root)
-    {
-        const char* old = getenv("ZERUZ_SANDBOX_ROOT");
-        m_Had = old != nullptr;
-        if (m_Had)
-            m_Old = old;
-        ::setenv("ZERUZ_SANDBOX_ROOT", root.c_str(), 1);
-    }
-    ~ScopedSandbox()
-    {
-        if (m_Had)
-            ::setenv("ZERUZ_SANDBOX_ROOT", m_Old.c_str(), 1);
-        else
-            ::unsetenv("ZERUZ_SANDBOX_ROOT");
-    }
-
-private:
-    bool m_Had = false;
-    std::string m_Old;
-};
+using zeruz_test::ScopedSandbox;
 
 // The player and the data builder built with the test scripts, beside the
 // player.
