@@ -1,5 +1,5 @@
 // Runs the real player binary on bundles made in a temporary folder.
-#include "tests/Classes/ScopedSandbox.h"
+#include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +21,9 @@
 
 namespace
 {
+using zeruz_test::PlayerPath;
+using zeruz_test::Quote;
+using zeruz_test::ScopedSandbox;
 struct PlayerRun
 {
     int status = -1;
@@ -46,25 +49,7 @@ size_t Count(const std::string& text, const std::string& piece)
     return n;
 }
 
-std::string PlayerPath()
-{
-    const char* dir = getenv("ZERUZ_BINARY_DIR");
-    if (dir != nullptr && dir[0] != '\0')
-        return std::string(dir) + "/bin/zeruz-player";
-    // Without the variable: the player is built beside this test binary.
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
-    return path.substr(0, path.rfind('/') + 1) + "zeruz-player";
-}
 
-std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 // Runs in `cwd` when one is given.
 PlayerRun RunPlayer(const zeruz_test::TempDir& dir, const std::vector<std::string>& args, const std::string& cwd = "")
@@ -668,7 +653,6 @@ std::string DemoBundlePath()
     return PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "Demo";
 }
 
-using zeruz_test::ScopedSandbox;
 
 // The demo scene's script runs its lifecycle in the player loop and counts
 // the runs in the preferences, which outlive the process.

@@ -1,7 +1,7 @@
 // Runs the test build of the player (the player with the test scripts) on
 // bundles whose scenes use those scripts, made at test time by the data
 // builder built with the same scripts.
-#include "tests/Classes/ScopedSandbox.h"
+#include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,9 @@
 
 namespace
 {
+using zeruz_test::PlayerPath;
+using zeruz_test::Quote;
+using zeruz_test::ScopedSandbox;
 struct PlayerRun
 {
     int status = -1;
@@ -24,25 +27,7 @@ struct PlayerRun
     std::vector<std::string> lines;
 };
 
-std::string PlayerPath()
-{
-    const char* dir = getenv("ZERUZ_BINARY_DIR");
-    if (dir != nullptr && dir[0] != '\0')
-        return std::string(dir) + "/bin/zeruz-player";
-    // Without the variable: the player is built beside this test binary.
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
-    return path.substr(0, path.rfind('/') + 1) + "zeruz-player";
-}
 
-std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 PlayerRun RunProgram(const zeruz_test::TempDir& dir, const std::string& program, const std::vector<std::string>& args)
 {
@@ -62,7 +47,6 @@ PlayerRun RunProgram(const zeruz_test::TempDir& dir, const std::string& program,
     return run;
 }
 
-using zeruz_test::ScopedSandbox;
 
 // The player and the data builder built with the test scripts, beside the
 // player.

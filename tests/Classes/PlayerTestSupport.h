@@ -2,9 +2,32 @@
 
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace zeruz_test
 {
+// The player under test: ZERUZ_BINARY_DIR's, or the one built beside this
+// test binary.
+inline std::string PlayerPath()
+{
+    const char* dir = getenv("ZERUZ_BINARY_DIR");
+    if (dir != nullptr && dir[0] != '\0')
+        return std::string(dir) + "/bin/zeruz-player";
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
+    return path.substr(0, path.rfind('/') + 1) + "zeruz-player";
+}
+
+// One shell word holding `s` as it is.
+inline std::string Quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
 // Points the player's preferences at a folder of the test's own while it
 // lives, and puts back what was there before.
 class ScopedSandbox
