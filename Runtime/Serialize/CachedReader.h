@@ -59,9 +59,12 @@ public:
         const size_t blockPosition = static_cast<size_t>(m_BlockIndex) * m_BlockSize;
         if (!m_OutOfBounds && m_BlockIndex >= 0 && position >= blockPosition && position >= m_RangeStart)
         {
-            uint8_t* at = m_BlockStart + (position - blockPosition);
-            if (at >= m_BlockStart && at + sizeof(T) <= m_BlockEnd)
+            // Sizes, not pointers: an empty source has no block to step into.
+            const size_t offset = position - blockPosition;
+            const size_t held = static_cast<size_t>(m_BlockEnd - m_BlockStart);
+            if (offset <= held && sizeof(T) <= held - offset)
             {
+                uint8_t* at = m_BlockStart + offset;
                 std::memcpy(&value, at, sizeof(T));
                 m_Cursor = at + sizeof(T);
                 return;
