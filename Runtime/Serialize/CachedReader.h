@@ -21,7 +21,7 @@ public:
 
     void Read(void* data, size_t size)
     {
-        if (m_Cursor + size <= m_BlockEnd)
+        if (m_Cursor <= m_BlockEnd && size <= static_cast<size_t>(m_BlockEnd - m_Cursor))
         {
             std::memcpy(data, m_Cursor, size);
             m_Cursor += size;
@@ -34,7 +34,7 @@ public:
     {
         // Through a local: a typed store cannot alias the cursor, so the
         // cursor stays in a register across a run of reads.
-        if (m_Cursor + sizeof(T) <= m_BlockEnd)
+        if (m_Cursor <= m_BlockEnd && sizeof(T) <= static_cast<size_t>(m_BlockEnd - m_Cursor))
         {
             T local;
             std::memcpy(&local, m_Cursor, sizeof(T));
