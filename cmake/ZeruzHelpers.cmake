@@ -233,9 +233,11 @@ function(zeruz_precompile_test_headers)
     _zeruz_code_options(${t} opts)
     set(sorted ${opts})
     list(SORT sorted)
-    # The key leaves out the source folder (it is in the path prefix
-    # maps), so a clone in another folder makes the same host names and the
-    # same header paths, which a shared compiler cache needs to hit.
+    # The key leaves out the path prefix maps (they name the source and
+    # build folders), so a clone in another folder, and another build folder
+    # of one clone, make the same host names and the same header paths, which
+    # a shared compiler cache needs to hit.
+    list(FILTER sorted EXCLUDE REGEX "^-ffile-prefix-map=")
     string(REPLACE "${PROJECT_SOURCE_DIR}" "" sorted "${sorted}")
     string(MD5 key "${sorted}")
     string(SUBSTRING ${key} 0 8 key)

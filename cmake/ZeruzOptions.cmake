@@ -23,6 +23,17 @@ add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 if(zeruz_source_from_build)
   add_compile_options(-ffile-prefix-map=${zeruz_source_from_build}/=)
 endif()
+# A build folder inside the source root is mapped to "." as well, in both its
+# absolute form (what the compiler writes as the working folder) and its
+# form relative to the root (what ccache hashes as the working folder after
+# applying the first map).  Without it, two build folders of one clone (CI's
+# sanitizer stages) name their working folder differently in debug
+# information and never share an object.
+file(RELATIVE_PATH zeruz_build_from_source ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+if(zeruz_build_from_source AND NOT zeruz_build_from_source MATCHES "^\\.\\.")
+  add_compile_options(-ffile-prefix-map=${zeruz_build_from_source}=.
+                      -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+endif()
 
 # ccache, when installed, configured from here so that every build of the
 # project uses it the same way:
