@@ -11,38 +11,36 @@
 
 #include <algorithm>
 #include <cstring>
-#include <tuple>
 
 namespace
 {
-constexpr uint32_t kGlScaledResolveNicest = 0x90BB;
-constexpr uint32_t kGlCoverageSamples = 0x8ED4;
-constexpr uint32_t kGlCoverageBuffers = 0x8ED3;
-constexpr uint32_t kGlBack = 0x0405;
-constexpr uint32_t kGlColor = 0x1800;
-constexpr uint32_t kGlDepth = 0x1801;
-constexpr uint32_t kGlStencil = 0x1802;
-constexpr uint32_t kGlTextureCubeMapArray = 0x9009;
+constexpr uint32_t kFboGlScaledResolveNicest = 0x90BB;
+constexpr uint32_t kFboGlCoverageSamples = 0x8ED4;
+constexpr uint32_t kFboGlCoverageBuffers = 0x8ED3;
+constexpr uint32_t kFboGlBack = 0x0405;
+constexpr uint32_t kFboGlColor = 0x1800;
+constexpr uint32_t kFboGlDepth = 0x1801;
+constexpr uint32_t kFboGlStencil = 0x1802;
 
-bool IsForeignName(const GlesFunctionTable& gl, const GlesNamePair& pair)
+bool FboIsForeignName(const GlesFunctionTable& gl, const GlesNamePair& pair)
 {
     return pair.name != 0 && pair.context != gl.currentContext;
 }
 
-bool FormatHasStencil(int format)
+bool FboFormatHasStencil(int format)
 {
     return format > 0 && format < GlesTranslation::kFormatCount &&
            (GetGraphicsFormatDesc(static_cast<GraphicsFormat>(format)).flags & FormatFlagStencil) != 0;
 }
 
-const RenderSurfaceGLES* FirstSurface(const RenderTargetSetup& setup)
+const RenderSurfaceGLES* FboFirstSurface(const RenderTargetSetup& setup)
 {
     if (setup.colorCount > 0 && setup.color[0] != nullptr)
         return AsGles(setup.color[0]);
     return AsGles(setup.depth);
 }
 
-bool SetupHolds(const RenderTargetSetup& setup, const RenderSurfaceBase* surface)
+bool FboSetupHolds(const RenderTargetSetup& setup, const RenderSurfaceBase* surface)
 {
     for (int i = 0; i < setup.colorCount && i < kMaxColorRenderTargets; ++i)
         if (setup.color[i] == surface)
@@ -50,7 +48,7 @@ bool SetupHolds(const RenderTargetSetup& setup, const RenderSurfaceBase* surface
     return setup.depth == surface;
 }
 
-void DropFromSetup(RenderTargetSetup& setup, const RenderSurfaceBase* surface)
+void FboDropFromSetup(RenderTargetSetup& setup, const RenderSurfaceBase* surface)
 {
     for (int i = 0; i < kMaxColorRenderTargets; ++i)
         if (setup.color[i] == surface)
@@ -59,13 +57,13 @@ void DropFromSetup(RenderTargetSetup& setup, const RenderSurfaceBase* surface)
         setup.depth = nullptr;
 }
 
-uint32_t AttachTarget(const GlesFunctionTable& gl)
+uint32_t FboAttachTarget(const GlesFunctionTable& gl)
 {
     const int target = gl.Caps().gles.drawFramebufferTarget;
     return target != 0 ? static_cast<uint32_t>(target) : GL_FRAMEBUFFER;
 }
 
-GlesRect SurfaceRect(const RenderSurfaceBase* s)
+GlesRect FboSurfaceRect(const RenderSurfaceBase* s)
 {
     GlesRect r;
     if (s != nullptr)
@@ -98,7 +96,7 @@ void BindGlFramebuffer(GlesFunctionTable& gl, int which, const GlesNamePair& fra
         gl.cache.drawFramebuffer = gl.cache.readFramebuffer = framebuffer;
     else
         cached = framebuffer;
-    gl.glBindFramebuffer(target, IsForeignName(gl, framebuffer) ? 0xFFFFFFFFu : framebuffer.name);
+    gl.glBindFramebuffer(target, FboIsForeignName(gl, framebuffer) ? 0xFFFFFFFFu : framebuffer.name);
 }
 
 GlesNamePair GetBoundGlFramebuffer(const GlesFunctionTable& gl, int which)
@@ -119,7 +117,7 @@ void DeleteGlFramebuffer(GlesFunctionTable& gl, GlesNamePair& framebuffer, const
     }
     if (gl.cache.readFramebuffer == framebuffer)
         BindGlFramebuffer(gl, 1, replacement);
-    const GLuint name = IsForeignName(gl, framebuffer) ? 0xFFFFFFFFu : framebuffer.name;
+    const GLuint name = FboIsForeignName(gl, framebuffer) ? 0xFFFFFFFFu : framebuffer.name;
     gl.glDeleteFramebuffers(1, &name);
     framebuffer = kNoGlFramebuffer;
 }
@@ -136,7 +134,7 @@ void BlitGlFramebuffer(GlesFunctionTable& gl, const GlesNamePair& source, int re
     BindGlFramebuffer(gl, 0, source);
     const int samples = GetGlInteger(gl, GL_SAMPLES);
     const bool sameSize = src.width == dst.width && src.height == dst.height;
-    const uint32_t filter = sameSize ? GL_NEAREST : (samples > 0 ? kGlScaledResolveNicest : GL_LINEAR);
+    const uint32_t filter = sameSize ? GL_NEAREST : (samples > 0 ? kFboGlScaledResolveNicest : GL_LINEAR);
 
     const bool colour = kind == kGlesBlitColor || kind == kGlesBlitColorAndDepth;
     const bool srgbOff = colour && (gl.cache.enabledCaps & (1u << kGlesCapFramebufferSRGB)) != 0;
@@ -149,7 +147,7 @@ void BlitGlFramebuffer(GlesFunctionTable& gl, const GlesNamePair& source, int re
     {
         savedReadBuffer = GetGlInteger(gl, GL_READ_BUFFER);
         const int index = readAttachment >= 3 ? readAttachment - 3 : 0;
-        gl.glReadBuffer(source.name == 0 ? kGlBack : GL_COLOR_ATTACHMENT0 + index);
+        gl.glReadBuffer(source.name == 0 ? kFboGlBack : GL_COLOR_ATTACHMENT0 + index);
     }
     uint32_t mask = GL_COLOR_BUFFER_BIT;
     if (kind == kGlesBlitDepth)
@@ -224,8 +222,8 @@ void QueryGlFramebufferBits(GlesFunctionTable& gl, int32_t bits[10])
     }
     if (caps.gles.hasCoverageSample)
     {
-        bits[8] = GetGlInteger(gl, kGlCoverageSamples);
-        bits[9] = GetGlInteger(gl, kGlCoverageBuffers);
+        bits[8] = GetGlInteger(gl, kFboGlCoverageSamples);
+        bits[9] = GetGlInteger(gl, kFboGlCoverageBuffers);
     }
 }
 
@@ -278,18 +276,6 @@ GlesFramebufferKey GlesFramebufferKey::Of(const RenderTargetSetup& setup)
     return key;
 }
 
-bool GlesFramebufferKey::operator<(const GlesFramebufferKey& o) const
-{
-    if (colorCount != o.colorCount)
-        return colorCount < o.colorCount;
-    if (int c = std::memcmp(colorTextures, o.colorTextures, sizeof(colorTextures)))
-        return c < 0;
-    if (int c = std::memcmp(colorBuffers, o.colorBuffers, sizeof(colorBuffers)))
-        return c < 0;
-    return std::tie(hasDepth, depthTexture, depthBuffer, depthSecondBuffer, mipLevel, slice, face) <
-           std::tie(o.hasDepth, o.depthTexture, o.depthBuffer, o.depthSecondBuffer, o.mipLevel, o.slice, o.face);
-}
-
 bool GlesFramebufferKey::Uses(uint32_t textureId, uint32_t renderbuffer) const
 {
     for (int i = 0; i < kMaxColorRenderTargets; ++i)
@@ -334,7 +320,7 @@ GlesNamePair GlesFramebufferCache::GetFramebuffer(const RenderTargetSetup& setup
     const GlesNamePair framebuffer = GenGlFramebuffer(gl);
     const GlesNamePair savedDraw = gl.cache.drawFramebuffer;
     BindGlFramebuffer(gl, 0, framebuffer);
-    const uint32_t target = AttachTarget(gl);
+    const uint32_t target = FboAttachTarget(gl);
     bool mipWarned = false;
 
     const int count = std::clamp(setup.colorCount, 0, kMaxColorRenderTargets);
@@ -355,7 +341,7 @@ GlesNamePair GlesFramebufferCache::GetFramebuffer(const RenderTargetSetup& setup
     const RenderSurfaceGLES* d = AsGles(setup.depth);
     if (d != nullptr && !IsDummySurface(d))
     {
-        const bool stencil = FormatHasStencil(d->format);
+        const bool stencil = FboFormatHasStencil(d->format);
         const GlesTextureRecord* record =
             d->textureID.IsValid() && d->colorBuffer == 0 ? GetResource(d->textureID) : nullptr;
         if (record != nullptr && record->name != 0)
@@ -431,7 +417,7 @@ void GlesFramebufferCache::AttachTexture(const RenderSurfaceGLES* s, uint32_t at
 {
     GlesFunctionTable& gl = *m_Gl;
     const GraphicsCaps& caps = gl.Caps();
-    const uint32_t target = AttachTarget(gl);
+    const uint32_t target = FboAttachTarget(gl);
     int mip = mipLevel;
     if (mip != 0 && !caps.gles.hasFboRenderMipmap)
     {
@@ -571,12 +557,12 @@ void GlesFramebufferCache::SetPendingSetup(const RenderTargetSetup& setup)
     m_Pending = setup;
     m_PendingValid = true;
     m_BindingPending = true;
-    m_RequestedViewport = m_RequestedScissor = SurfaceRect(FirstSurface(setup));
+    m_RequestedViewport = m_RequestedScissor = FboSurfaceRect(FboFirstSurface(setup));
     m_PendingFramebuffer = GetFramebuffer(setup);
     for (int i = 0; i < kMaxColorRenderTargets; ++i)
         m_LoadActions[i] = setup.colorLoadAction[i];
     m_LoadActions[kDepthSlot] = setup.depthLoadAction;
-    const RenderSurfaceGLES* first = FirstSurface(setup);
+    const RenderSurfaceGLES* first = FboFirstSurface(setup);
     if (first != nullptr && first->depth > 1 && first->samples > 1 && m_LayeredFramebuffer == kNoGlFramebuffer)
         m_LayeredFramebuffer = GenGlFramebuffer(*m_Gl);
 }
@@ -710,13 +696,13 @@ void GlesFramebufferCache::Clear(uint32_t flags, const GfxColor& color, float de
 {
     const GlesCaps& gles = m_Gl->Caps().gles;
     const RenderTargetSetup& setup = m_BindingPending ? m_Pending : m_Bound;
-    const RenderSurfaceGLES* first = FirstSurface(setup);
+    const RenderSurfaceGLES* first = FboFirstSurface(setup);
     const RenderSurfaceGLES* d = AsGles(setup.depth);
     const int count = std::clamp(setup.colorCount, 0, kMaxColorRenderTargets);
     bool covers = false;
     if (gles.framebufferInvalidateDisabled && m_BindingPending)
     {
-        const GlesRect full = SurfaceRect(first);
+        const GlesRect full = FboSurfaceRect(first);
         covers = m_RequestedViewport == full;
         for (int i = 0; i < count; ++i)
             if (setup.color[i] != nullptr && !IsDummySurface(setup.color[i]) && (flags & 1) == 0)
@@ -725,7 +711,7 @@ void GlesFramebufferCache::Clear(uint32_t flags, const GfxColor& color, float de
         {
             if ((flags & 2) == 0)
                 covers = false;
-            if (FormatHasStencil(d->format) && (flags & 4) == 0)
+            if (FboFormatHasStencil(d->format) && (flags & 4) == 0)
                 covers = false;
         }
     }
@@ -737,7 +723,7 @@ void GlesFramebufferCache::Clear(uint32_t flags, const GfxColor& color, float de
     const bool realDepth = d != nullptr && !IsDummySurface(d);
     if ((flags & 2) != 0 && realDepth)
         mask |= GL_DEPTH_BUFFER_BIT;
-    if ((flags & 4) != 0 && realDepth && (FormatHasStencil(d->format) || d->backBuffer))
+    if ((flags & 4) != 0 && realDepth && (FboFormatHasStencil(d->format) || d->backBuffer))
         mask |= GL_STENCIL_BUFFER_BIT;
     if (mask != 0)
         m_Link->ClearTarget(mask, color, depth, stencil);
@@ -771,7 +757,7 @@ void GlesFramebufferCache::InvalidateAttachments(uint32_t colorFlags, bool depth
         {
             if (isDefault)
             {
-                list[n++] = kGlColor;
+                list[n++] = kFboGlColor;
                 break;
             }
             list[n++] = GL_COLOR_ATTACHMENT0 + i;
@@ -785,9 +771,9 @@ void GlesFramebufferCache::InvalidateAttachments(uint32_t colorFlags, bool depth
         }
         else if (const RenderSurfaceGLES* d = AsGles(m_Bound.depth))
         {
-            list[n++] = kGlDepth;
-            if (FormatHasStencil(d->format) || d->backBuffer)
-                list[n++] = kGlStencil;
+            list[n++] = kFboGlDepth;
+            if (FboFormatHasStencil(d->format) || d->backBuffer)
+                list[n++] = kFboGlStencil;
         }
     }
     if (n > 0)
@@ -807,7 +793,7 @@ void GlesFramebufferCache::DropFramebuffersUsing(uint32_t textureId, uint32_t re
                                                  uint32_t secondRenderbuffer)
 {
     GlesFunctionTable& gl = *m_Gl;
-    const uint32_t target = AttachTarget(gl);
+    const uint32_t target = FboAttachTarget(gl);
     const GlesNamePair previousDraw = gl.cache.drawFramebuffer;
     bool droppedBound = false;
     for (auto it = m_Framebuffers.begin(); it != m_Framebuffers.end();)
@@ -852,8 +838,8 @@ void GlesFramebufferCache::ReleaseSurface(RenderSurfaceBase* surface)
     DropFramebuffersUsing(s->textureID.m_ID, s->colorBuffer, s->secondBuffer);
 
     m_BoundFramebuffer = gl.cache.drawFramebuffer;
-    const bool pendingHeld = m_PendingValid && SetupHolds(m_Pending, surface);
-    if (m_BoundValid && SetupHolds(m_Bound, surface))
+    const bool pendingHeld = m_PendingValid && FboSetupHolds(m_Pending, surface);
+    if (m_BoundValid && FboSetupHolds(m_Bound, surface))
         m_BoundValid = false;
     if (pendingHeld)
     {
@@ -881,14 +867,14 @@ void GlesFramebufferCache::ForgetSurface(RenderSurfaceBase* surface)
     RenderSurfaceGLES* s = AsGles(surface);
     if (s == nullptr)
         return;
-    if (SetupHolds(m_Pending, surface))
+    if (FboSetupHolds(m_Pending, surface))
     {
-        DropFromSetup(m_Pending, surface);
+        FboDropFromSetup(m_Pending, surface);
         m_PendingValid = false;
     }
-    if (SetupHolds(m_Bound, surface))
+    if (FboSetupHolds(m_Bound, surface))
     {
-        DropFromSetup(m_Bound, surface);
+        FboDropFromSetup(m_Bound, surface);
         m_BoundValid = false;
     }
     if (s->textureID.IsValid())
@@ -998,6 +984,12 @@ GlesNamePair GlesContextMap::GetContextDefaultVertexArray()
 GlesNamePair GlesContextMap::GetContextDefaultFramebuffer() const
 {
     return m_Current != nullptr ? m_Current->framebuffers->GetDefaultFramebuffer() : GlesNamePair{0, ~0ull};
+}
+
+GlesFramebufferCache* GetGlesFramebufferCache(const GlesContextMap& contexts)
+{
+    GlesContextRecord* record = contexts.GetCurrent();
+    return record != nullptr ? record->framebuffers.get() : nullptr;
 }
 
 void ResetGlState(GlesFunctionTable& gl, const GlesContextRecord& record)

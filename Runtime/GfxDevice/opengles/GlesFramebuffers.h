@@ -67,7 +67,32 @@ struct GlesFramebufferKey
     int32_t face = 0;
 
     static GlesFramebufferKey Of(const RenderTargetSetup& setup);
-    bool operator<(const GlesFramebufferKey& o) const;
+    // Member by member; inline, since every render-target change walks the
+    // map with it.
+    bool operator<(const GlesFramebufferKey& o) const
+    {
+        if (colorCount != o.colorCount)
+            return colorCount < o.colorCount;
+        for (int i = 0; i < kMaxColorRenderTargets; ++i)
+            if (colorTextures[i] != o.colorTextures[i])
+                return colorTextures[i] < o.colorTextures[i];
+        for (int i = 0; i < kMaxColorRenderTargets; ++i)
+            if (colorBuffers[i] != o.colorBuffers[i])
+                return colorBuffers[i] < o.colorBuffers[i];
+        if (hasDepth != o.hasDepth)
+            return hasDepth < o.hasDepth;
+        if (depthTexture != o.depthTexture)
+            return depthTexture < o.depthTexture;
+        if (depthBuffer != o.depthBuffer)
+            return depthBuffer < o.depthBuffer;
+        if (depthSecondBuffer != o.depthSecondBuffer)
+            return depthSecondBuffer < o.depthSecondBuffer;
+        if (mipLevel != o.mipLevel)
+            return mipLevel < o.mipLevel;
+        if (slice != o.slice)
+            return slice < o.slice;
+        return face < o.face;
+    }
     bool Uses(uint32_t textureId, uint32_t renderbuffer) const;
 };
 
@@ -200,6 +225,9 @@ private:
     GlesContextRecord* m_Master = nullptr;
     GlesDeviceLink* m_Link;
 };
+
+// The framebuffer cache of the current context record, or null.
+GlesFramebufferCache* GetGlesFramebufferCache(const GlesContextMap& contexts);
 
 // The state reset against a context record: its default framebuffer and
 // vertex array become the baseline bindings.

@@ -16,10 +16,10 @@
 namespace
 {
 constexpr uint32_t kGlesNoName = 0xFFFFFFFFu;
-constexpr int kMaxReportedGlErrors = 10;
+constexpr int kProgMaxReportedGlErrors = 10;
 
 // Names whose successor is 0 or 1 (-1 and 0) are nothing to delete.
-bool IsLiveGlName(uint32_t name)
+bool ProgIsLiveGlName(uint32_t name)
 {
     return name + 1u > 1u;
 }
@@ -43,7 +43,7 @@ const char kBlitLinearToSRGB[] =
     "vec3 LinearToSRGB(vec3 c)\n{\n    return mix(c * 12.92, pow(c, vec3(0.41666)) * 1.055 - vec3(0.055), "
     "step(vec3(0.003130), c));\n}\n";
 
-const char* BlitVersionLine(int level)
+const char* ProgBlitVersionLine(int level)
 {
     if (level >= 2 && level <= 4)
         return "#version 300 es";
@@ -52,12 +52,12 @@ const char* BlitVersionLine(int level)
     return "";
 }
 
-const char* BlitDefines(int level)
+const char* ProgBlitDefines(int level)
 {
     return level == 1 ? kBlitDefinesLevel1 : kBlitDefines;
 }
 
-std::string FormatBlitText(const char* format, const char* a, const char* b, const char* c = "", const char* d = "")
+std::string ProgFormatBlitText(const char* format, const char* a, const char* b, const char* c = "", const char* d = "")
 {
     const int length = std::snprintf(nullptr, 0, format, a, b, c, d);
     std::string out(static_cast<size_t>(length > 0 ? length : 0), '\0');
@@ -65,8 +65,8 @@ std::string FormatBlitText(const char* format, const char* a, const char* b, con
     return out;
 }
 
-const float kBlitVertices[12] = {-1, 3, 0, 2, -1, -1, 0, 0, 3, -1, 2, 0};
-const uint16_t kBlitIndices[3] = {0, 1, 2};
+const float kProgBlitVertices[12] = {-1, 3, 0, 2, -1, -1, 0, 0, 3, -1, 2, 0};
+const uint16_t kProgBlitIndices[3] = {0, 1, 2};
 }
 
 const char* GlErrorText(uint32_t code)
@@ -102,9 +102,9 @@ bool CheckGlErrors(GlesFunctionTable& gl, const char* prefix, const char* file, 
         if (code == GL_NO_ERROR)
             return logged == 0;
         LogGlError(prefix, GlErrorText(code), file, line);
-        if (++logged > kMaxReportedGlErrors)
+        if (++logged > kProgMaxReportedGlErrors)
         {
-            PrintConsole("GLES: error count exceeds %i, stop reporting errors\n", kMaxReportedGlErrors);
+            PrintConsole("GLES: error count exceeds %i, stop reporting errors\n", kProgMaxReportedGlErrors);
             return false;
         }
     }
@@ -147,7 +147,7 @@ bool CheckGlShader(GlesFunctionTable& gl, uint32_t& shader, int objectId)
 
 void DeleteGlShader(GlesFunctionTable& gl, uint32_t& shader)
 {
-    if (!IsLiveGlName(shader))
+    if (!ProgIsLiveGlName(shader))
         return;
     gl.glDeleteShader(shader);
     shader = kGlesNoName;
@@ -209,7 +209,7 @@ void DetachGlShaders(GlesFunctionTable& gl, uint32_t program, const uint32_t sha
 
 void DeleteGlProgram(GlesFunctionTable& gl, uint32_t& program)
 {
-    if (!IsLiveGlName(program))
+    if (!ProgIsLiveGlName(program))
         return;
     if (gl.cache.program == program)
     {
@@ -223,7 +223,7 @@ void DeleteGlProgram(GlesFunctionTable& gl, uint32_t& program)
 
 std::string GlesBlitVertexSource(int level)
 {
-    return FormatBlitText(kBlitVertexFormat, BlitVersionLine(level), BlitDefines(level));
+    return ProgFormatBlitText(kBlitVertexFormat, ProgBlitVersionLine(level), ProgBlitDefines(level));
 }
 
 std::string GlesBlitFragmentSource(int level, int alphaHandling, bool convertToSRGB)
@@ -233,7 +233,7 @@ std::string GlesBlitFragmentSource(int level, int alphaHandling, bool convertToS
         color = alphaHandling == 0 ? "vec4(LinearToSRGB(c.rgb), 1.0)" : "vec4(LinearToSRGB(c.rgb), c.a)";
     else
         color = alphaHandling == 0 ? "vec4(c.rgb, 1.0)" : "c";
-    return FormatBlitText(kBlitFragmentFormat, BlitVersionLine(level), BlitDefines(level),
+    return ProgFormatBlitText(kBlitFragmentFormat, ProgBlitVersionLine(level), ProgBlitDefines(level),
                           convertToSRGB ? kBlitLinearToSRGB : "", color);
 }
 
@@ -263,8 +263,8 @@ bool GlesBlitProgram::Init(GlesDeviceLink& link, int alphaHandling, int colorSpa
     if (program == 0)
         return false;
 
-    indexBuffer = CreateGlBuffer(gl, 4, sizeof(kBlitIndices), kBlitIndices, GL_STATIC_DRAW);
-    vertexBuffer = CreateGlBuffer(gl, 0, sizeof(kBlitVertices), kBlitVertices, GL_STATIC_DRAW);
+    indexBuffer = CreateGlBuffer(gl, 4, sizeof(kProgBlitIndices), kProgBlitIndices, GL_STATIC_DRAW);
+    vertexBuffer = CreateGlBuffer(gl, 0, sizeof(kProgBlitVertices), kProgBlitVertices, GL_STATIC_DRAW);
 
     GfxDepthState depth;
     depth.depthWrite = false;

@@ -13,24 +13,24 @@
 
 namespace
 {
-constexpr uint32_t kGlTextureCubeMapArrayTarget = 0x9009;
-constexpr uint32_t kGlTextureBufferTarget = 0x8C2A;
-constexpr int kStencilOnlyFormat = 95;
+constexpr uint32_t kStorageGlTextureCubeMapArrayTarget = 0x9009;
+constexpr uint32_t kStorageGlTextureBufferTarget = 0x8C2A;
+constexpr int kStorageStencilOnlyFormat = 95;
 
-uint32_t FormatFlags(int format)
+uint32_t StorageFormatFlags(int format)
 {
     if (format <= 0 || format >= GlesTranslation::kFormatCount)
         return 0;
     return GetGraphicsFormatDesc(static_cast<GraphicsFormat>(format)).flags;
 }
 
-bool HasBlock(int format)
+bool StorageHasBlock(int format)
 {
-    return format > 0 && format < GlesTranslation::kFormatCount && (FormatFlags(format) & (FormatFlagDepth | FormatFlagStencil)) == 0;
+    return format > 0 && format < GlesTranslation::kFormatCount && (StorageFormatFlags(format) & (FormatFlagDepth | FormatFlagStencil)) == 0;
 }
 
 // The source's block covers at least the destination's in both directions.
-bool BlockAtLeast(int source, int destination)
+bool StorageBlockAtLeast(int source, int destination)
 {
     const FormatDesc& s = GetGraphicsFormatDesc(static_cast<GraphicsFormat>(source));
     const FormatDesc& d = GetGraphicsFormatDesc(static_cast<GraphicsFormat>(destination));
@@ -38,7 +38,7 @@ bool BlockAtLeast(int source, int destination)
 }
 
 // floor(log2(largest side)) + 1.
-int FullMipCount(int width, int height, int depth)
+int StorageFullMipCount(int width, int height, int depth)
 {
     int largest = std::max({width, height, depth, 1});
     int count = 1;
@@ -50,14 +50,14 @@ int FullMipCount(int width, int height, int depth)
     return count;
 }
 
-GlesTextureRecord* NewRecord(TextureID id)
+GlesTextureRecord* StorageNewRecord(TextureID id)
 {
     GlesTextureRecord* record = new GlesTextureRecord();
     GetResourceIdMap().UpdateResource(id.m_ID, record);
     return record;
 }
 
-void CreateStorage(GlesDeviceLink& link, RenderSurfaceGLES* s, int format)
+void StorageCreateStorage(GlesDeviceLink& link, RenderSurfaceGLES* s, int format)
 {
     GlesFunctionTable& gl = *link.gl;
     const GraphicsCaps& caps = gl.Caps();
@@ -76,7 +76,7 @@ void CreateStorage(GlesDeviceLink& link, RenderSurfaceGLES* s, int format)
         BindDeviceTexture(gl, link.textures, record->name, record->target, 0, kGlesSamplerCodeCount);
         int mipCount = 1;
         if ((s->flags & kSurfaceCreateMipmap) != 0)
-            mipCount = FullMipCount(s->width, s->height, s->dim == 3 ? s->depth : 1);
+            mipCount = StorageFullMipCount(s->width, s->height, s->dim == 3 ? s->depth : 1);
         const int slices = std::max<int>(s->depth, 1);
         AllocateGlTextureStorage(gl, record->name, record->target, format, mipCount, s->samples, s->width, s->height,
                                  slices);
@@ -101,8 +101,8 @@ void CreateStorage(GlesDeviceLink& link, RenderSurfaceGLES* s, int format)
     if (s->colorBuffer == 0)
         s->colorBuffer = CreateGlRenderbuffer(gl, s->samples, format, s->width, s->height);
     if (s->secondBuffer == 0 && !caps.gles.isAdrenoES2Only && !caps.gles.hasPackedDepthStencil &&
-        (FormatFlags(format) & (FormatFlagDepth | FormatFlagStencil)) != 0)
-        s->secondBuffer = CreateGlRenderbuffer(gl, s->samples, kStencilOnlyFormat, s->width, s->height);
+        (StorageFormatFlags(format) & (FormatFlagDepth | FormatFlagStencil)) != 0)
+        s->secondBuffer = CreateGlRenderbuffer(gl, s->samples, kStorageStencilOnlyFormat, s->width, s->height);
 }
 }
 
@@ -126,8 +126,8 @@ uint32_t GlesSurfaceTextureTarget(const GlesFunctionTable& gl, const RenderSurfa
         case 3: return GL_TEXTURE_3D;
         case 4: return GL_TEXTURE_CUBE_MAP;
         case 5: return GL_TEXTURE_2D_ARRAY;
-        case 6: return kGlTextureCubeMapArrayTarget;
-        case 7: return kGlTextureBufferTarget;
+        case 6: return kStorageGlTextureCubeMapArrayTarget;
+        case 7: return kStorageGlTextureBufferTarget;
         default: return GL_TEXTURE_2D;
     }
 }
@@ -143,7 +143,7 @@ GlesTextureRecord* GetOrCreateSurfaceTexture(GlesFunctionTable& gl, RenderSurfac
     }
     GlesTextureRecord* record = GetResource(s->textureID);
     if (record == nullptr)
-        record = NewRecord(s->textureID);
+        record = StorageNewRecord(s->textureID);
     if (record->name == 0)
     {
         gl.glGenTextures(1, &record->name);
@@ -164,12 +164,12 @@ void AliasSurfaceTexture(TextureID existing, TextureID surfaceId)
 
 void CreateSurfaceColorStorage(GlesDeviceLink& link, RenderSurfaceGLES* surface, int format)
 {
-    CreateStorage(link, surface, format);
+    StorageCreateStorage(link, surface, format);
 }
 
 void CreateSurfaceDepthStorage(GlesDeviceLink& link, RenderSurfaceGLES* s, int format)
 {
-    CreateStorage(link, s, format);
+    StorageCreateStorage(link, s, format);
     if (!s->textureID.IsValid() || (s->flags & kGlesSurfaceDepthCompare) == 0 || s->samples >= 2)
         return;
     const GlesTextureRecord* record = GetResource(s->textureID);
@@ -240,7 +240,7 @@ TextureID WrapDisplayTexture(RenderSurfaceGLES* surface, uint32_t glName)
     }
     GlesTextureRecord* record = GetResource(id);
     if (record == nullptr)
-        record = NewRecord(id);
+        record = StorageNewRecord(id);
     record->target = GL_TEXTURE_2D;
     record->name = glName;
     record->format = surface != nullptr ? static_cast<uint32_t>(surface->format) : 8u;
@@ -282,7 +282,7 @@ RenderSurfaceGLES* WrapDisplaySurface(GlesDeviceLink& link, RenderSurfaceGLES* s
         s->storeAction = kStoreActionDontCare;
     }
     if ((flags & kSurfaceCreateMipmap) != 0)
-        s->mipCount = static_cast<uint8_t>(FullMipCount(s->width, s->height, 1));
+        s->mipCount = static_cast<uint8_t>(StorageFullMipCount(s->width, s->height, 1));
     s->sharedCount = new std::atomic<int32_t>(1);
     s->colorBuffer = colorRenderbuffer;
     s->format = GlesTranslation::FormatOfInternalFormat(glInternalFormat);
@@ -311,8 +311,8 @@ bool NeedsResolve(GlesFramebufferCache& cache, const RenderSurfaceGLES* source, 
         return false;
     if (destination != nullptr && caps.gles.hasBlitFramebuffer)
     {
-        const bool sourceFloat = (FormatFlags(GlesSurfaceFormat(caps, source)) & FormatFlagFloat) != 0;
-        const bool destinationFloat = (FormatFlags(GlesSurfaceFormat(caps, destination)) & FormatFlagFloat) != 0;
+        const bool sourceFloat = (StorageFormatFlags(GlesSurfaceFormat(caps, source)) & FormatFlagFloat) != 0;
+        const bool destinationFloat = (StorageFormatFlags(GlesSurfaceFormat(caps, destination)) & FormatFlagFloat) != 0;
         if (sourceFloat != destinationFloat)
             return true;
     }
@@ -411,8 +411,8 @@ void GrabFramebuffer(GlesFramebufferCache& cache, RenderSurfaceGLES* destination
         const int sourceFormat = GlesSurfaceFormat(caps, source);
         const bool whole = x == 0 && y == 0 && width == source->width && height == source->height;
         const bool compatible = sourceFormat == destinationFormat ||
-                                (HasBlock(sourceFormat) && HasBlock(destinationFormat) &&
-                                 BlockAtLeast(sourceFormat, destinationFormat));
+                                (StorageHasBlock(sourceFormat) && StorageHasBlock(destinationFormat) &&
+                                 StorageBlockAtLeast(sourceFormat, destinationFormat));
         if (whole && compatible)
         {
             ResolveGlFramebuffer(gl, previousDraw, 1, cache.GetSurfaceFramebuffer(destination), width, height,
@@ -428,7 +428,7 @@ void GrabFramebuffer(GlesFramebufferCache& cache, RenderSurfaceGLES* destination
 
     BindDeviceTexture(gl, link.textures, record->name, record->target, 0, kGlesSamplerCodeCount);
     const int sourceFormat = GlesSurfaceFormat(caps, readSurface);
-    const uint32_t sourceFlags = FormatFlags(sourceFormat), destinationFlags = FormatFlags(destinationFormat);
+    const uint32_t sourceFlags = StorageFormatFlags(sourceFormat), destinationFlags = StorageFormatFlags(destinationFormat);
     const bool sourceInteger = (sourceFlags & FormatFlagInteger) != 0;
     const bool destinationInteger = (destinationFlags & FormatFlagInteger) != 0;
     const GlesTextureRecord* readRecord =
@@ -442,8 +442,8 @@ void GrabFramebuffer(GlesFramebufferCache& cache, RenderSurfaceGLES* destination
         const bool desktop = caps.gles.level >= 5;
         const bool neitherFloat = ((sourceFlags | destinationFlags) & FormatFlagFloat) == 0;
         const bool copyable = sourceFormat == destinationFormat || (sameKind && desktop) ||
-                              (neitherFloat && HasBlock(sourceFormat) && HasBlock(destinationFormat) &&
-                               BlockAtLeast(sourceFormat, destinationFormat));
+                              (neitherFloat && StorageHasBlock(sourceFormat) && StorageHasBlock(destinationFormat) &&
+                               StorageBlockAtLeast(sourceFormat, destinationFormat));
         if (copyable)
             gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
         else if (caps.gles.hasBlitFramebuffer && sameKind)

@@ -319,6 +319,7 @@ TEST_F(GlesFramebuffers, ContextMapKeepsARecordPerContext)
     EXPECT_EQ(other->defaultVertexArray.context, secondHandle);
     EXPECT_EQ(GetGlInteger(m_Table, GL_VERTEX_ARRAY_BINDING), static_cast<int>(other->defaultVertexArray.name));
     EXPECT_EQ(contexts.Select(m_Table, secondHandle), other);
+    EXPECT_EQ(GetGlesFramebufferCache(contexts), other->framebuffers.get());
 
     // The current-context handle answers the master, whatever is current.
     EXPECT_EQ(contexts.Select(m_Table, GlesContextMap::kCurrentContext), master);
