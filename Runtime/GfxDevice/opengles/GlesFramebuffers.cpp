@@ -571,6 +571,14 @@ void GlesFramebufferCache::CommitPending(bool skipClears)
 {
     if (!m_BindingPending)
         return;
+    if (!m_PendingValid)
+    {
+        // A surface of the pending setup was destroyed meanwhile: never bind
+        // its framebuffer, draw into the back buffer instead.
+        m_Pending = m_Default;
+        m_PendingFramebuffer = GetFramebuffer(m_Default);
+        m_PendingValid = true;
+    }
     const GlesCaps& gles = m_Gl->Caps().gles;
     const int count = std::clamp(m_Pending.colorCount, 0, kMaxColorRenderTargets);
     uint32_t dontCare = 0;
@@ -915,7 +923,8 @@ GlesContextRecord* GlesContextMap::Select(GlesFunctionTable& gl, uint64_t handle
     if (handle == kCurrentContext)
     {
         handle = GetCurrentContextHandle();
-        gl.SetCurrentContext(handle);
+        if (!gl.SetCurrentContext(handle))
+            return m_Current;
         if (m_Master != nullptr)
         {
             m_Current = m_Master;

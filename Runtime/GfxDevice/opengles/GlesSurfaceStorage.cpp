@@ -205,9 +205,11 @@ void ReleaseSurfaceStorage(GlesFramebufferCache& cache, RenderSurfaceGLES* s)
 {
     GlesDeviceLink& link = cache.GetLink();
     GlesFunctionTable& gl = cache.GetTable();
-    // A surface that never got storage owns whatever it holds.
-    const bool last = s->sharedCount == nullptr || s->sharedCount->fetch_sub(1, std::memory_order_acq_rel) == 1;
-    if (last)
+    // No count: the surface holds no storage (never made, or released
+    // already), so nothing it names may be deleted through it.
+    if (s->sharedCount == nullptr)
+        return;
+    if (s->sharedCount->fetch_sub(1, std::memory_order_acq_rel) == 1)
     {
         delete s->sharedCount;
         s->sharedCount = nullptr;
@@ -401,7 +403,10 @@ void GrabFramebuffer(GlesFramebufferCache& cache, RenderSurfaceGLES* destination
     const RenderSurfaceGLES* source =
         AsGles(bound.colorCount > 0 && bound.color[0] != nullptr ? bound.color[0] : bound.depth);
     if (source == nullptr)
+    {
+        BindGlFramebuffer(gl, 1, previousRead);
         return;
+    }
 
     const int destinationFormat = destination->format;
     const RenderSurfaceGLES* readSurface = source;

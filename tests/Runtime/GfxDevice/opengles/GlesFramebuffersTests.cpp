@@ -164,6 +164,25 @@ TEST_F(GlesFramebuffers, DestroyingThePendingTargetSwitchesToTheBackBuffer)
     EXPECT_EQ(GlError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(GlesFramebuffers, SurfacesDestroyedInAnotherContextAreDroppedLater)
+{
+    MakeBackBuffer(32, 32);
+    RenderSurfaceGLES* target = ColorTarget(16, 16);
+    m_Cache->SetPendingSetup(Setup(target));
+    const GlesNamePair fb = m_Cache->GetPendingFramebuffer();
+    m_Cache->ForgetSurface(target);
+    EXPECT_FALSE(m_Cache->IsPendingValid());
+    EXPECT_TRUE(IsFramebuffer(fb.name));  // not this context's turn yet
+
+    // Committing never binds the forgotten surface's framebuffer.
+    m_Cache->CommitPending(false);
+    EXPECT_EQ(m_Table.cache.drawFramebuffer, m_Cache->GetDefaultFramebuffer());
+    m_Cache->FlushReleases();
+    EXPECT_FALSE(IsFramebuffer(fb.name));
+    EXPECT_EQ(m_Table.cache.drawFramebuffer, m_Cache->GetDefaultFramebuffer());
+    EXPECT_EQ(GlError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(GlesFramebuffers, NamesOfOtherContextsAreNeverBound)
 {
     const GlesNamePair own = GenGlFramebuffer(m_Table);

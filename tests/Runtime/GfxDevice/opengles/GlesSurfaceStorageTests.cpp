@@ -110,6 +110,7 @@ TEST_F(GlesSurfaceStorage, SharedStorageIsDeletedWithTheLastSurface)
         {
             Record();
             ReleaseSurfaceStorage(*m_Cache, alias);
+            ReleaseSurfaceStorage(*m_Cache, alias);  // a second release holds nothing
             EXPECT_EQ(Deletions(Calls()), 0u);
             if (texture != 0)
             {
