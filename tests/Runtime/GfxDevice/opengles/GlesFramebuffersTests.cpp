@@ -72,6 +72,13 @@ TEST_F(GlesFramebuffers, SetupsDifferingInLoadActionsShareOneFramebuffer)
     EXPECT_EQ(AttachmentInt(fa, GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME),
               static_cast<int>(depth->colorBuffer));
 
+    int32_t bits[10];
+    BindGlFramebuffer(m_Table, 0, fa);
+    QueryGlFramebufferBits(m_Table, bits);
+    EXPECT_EQ(std::vector<int32_t>(bits, bits + 6), (std::vector<int32_t>{8, 8, 8, 8, 24, 8}));
+    EXPECT_EQ(bits[6], 0);  // single-sampled
+    EXPECT_EQ(bits[8], 0);
+
     // Another mip level is another framebuffer.
     RenderTargetSetup c = a;
     c.mipLevel = 1;

@@ -191,6 +191,17 @@ TEST_F(GlesPrograms, FailedShadersAndProgramsAreLoggedAndDeleted)
     EXPECT_EQ(log.entries[0].line, 683);
     DeleteGlShader(m_Table, vertex);
     DeleteGlShader(m_Table, fragment);
+
+    // Compute programs are linked as they are made.
+    if (m_Table.glDispatchCompute != nullptr)
+    {
+        uint32_t compute = CompileGlShader(m_Table, 5, "#version 310 es\nlayout(local_size_x = 1) in;\nvoid main() {}\n");
+        ASSERT_TRUE(CheckGlShader(m_Table, compute, 0));
+        uint32_t computeProgram = CreateGlComputeProgram(m_Table, compute);
+        EXPECT_TRUE(CheckGlProgram(m_Table, computeProgram));
+        DeleteGlShader(m_Table, compute);
+        DeleteGlProgram(m_Table, computeProgram);
+    }
     EXPECT_EQ(GlError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -228,6 +228,31 @@ TEST_F(GlesSurfaceStorage, SubRectangleGrabDrawsFromAResolvedCopy)
     EXPECT_EQ(GlError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(GlesSurfaceStorage, DepthIsBlittedIntoADepthTexture)
+{
+    RenderSurfaceGLES* color = ColorTarget(16, 16);
+    RenderSurfaceGLES* depth = NewSurface(false, 16, 16, 1, false);
+    CreateSurfaceDepthStorage(*m_Link, depth, 92);
+    RenderSurfaceGLES* copy = NewSurface(false, 16, 16, 1, true);
+    CreateSurfaceDepthStorage(*m_Link, copy, 92);
+    m_Cache->SetPendingSetup(Setup(color, depth));
+
+    m_Caps.gles.hasBlitFramebuffer = false;
+    Record();
+    ResolveDepthBlit(*m_Cache, copy);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(m_Cache->IsBindingPending());
+
+    m_Caps.gles.hasBlitFramebuffer = true;
+    Record();
+    ResolveDepthBlit(*m_Cache, copy);
+    EXPECT_EQ(Only(Calls(), "glBlitFramebuffer"),
+              CallList{"glBlitFramebuffer(0, 0, 16, 16, 0, 0, 16, 16, 256, 9728)"});
+    EXPECT_FALSE(m_Cache->IsBindingPending());
+    EXPECT_EQ(m_Table.cache.drawFramebuffer, m_Cache->GetPendingFramebuffer());
+    EXPECT_EQ(GlError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(GlesSurfaceStorage, DisplayTexturesGetIdsOfTheirOwn)
 {
     EXPECT_FALSE(WrapDisplayTexture(nullptr, 0).IsValid());
