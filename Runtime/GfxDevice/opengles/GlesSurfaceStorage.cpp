@@ -26,7 +26,8 @@ uint32_t StorageFormatFlags(int format)
 
 bool StorageHasBlock(int format)
 {
-    return format > 0 && format < GlesTranslation::kFormatCount && (StorageFormatFlags(format) & (FormatFlagDepth | FormatFlagStencil)) == 0;
+    return format > 0 && format < GlesTranslation::kFormatCount &&
+           (StorageFormatFlags(format) & (FormatFlagDepth | FormatFlagStencil)) == 0;
 }
 
 // The source's block covers at least the destination's in both directions.
@@ -433,7 +434,8 @@ void GrabFramebuffer(GlesFramebufferCache& cache, RenderSurfaceGLES* destination
 
     BindDeviceTexture(gl, link.textures, record->name, record->target, 0, kGlesSamplerCodeCount);
     const int sourceFormat = GlesSurfaceFormat(caps, readSurface);
-    const uint32_t sourceFlags = StorageFormatFlags(sourceFormat), destinationFlags = StorageFormatFlags(destinationFormat);
+    const uint32_t sourceFlags = StorageFormatFlags(sourceFormat);
+    const uint32_t destinationFlags = StorageFormatFlags(destinationFormat);
     const bool sourceInteger = (sourceFlags & FormatFlagInteger) != 0;
     const bool destinationInteger = (destinationFlags & FormatFlagInteger) != 0;
     const GlesTextureRecord* readRecord =

@@ -152,7 +152,8 @@ TEST_F(GlesFramebuffers, DestroyingThePendingTargetSwitchesToTheBackBuffer)
 
     CollectErrors();
     m_Cache->ReleaseSurface(target);
-    EXPECT_EQ(m_Errors, CallList{"RenderTexture warning: Destroying active render texture. Switching to main context."});
+    EXPECT_EQ(m_Errors,
+              CallList{"RenderTexture warning: Destroying active render texture. Switching to main context."});
     EXPECT_TRUE(m_Cache->IsPendingValid());
     EXPECT_TRUE(m_Cache->IsBindingPending());
     EXPECT_EQ(m_Cache->GetPendingSetup().color[0], m_Cache->GetDefaultSetup().color[0]);

@@ -195,7 +195,8 @@ TEST_F(GlesPrograms, FailedShadersAndProgramsAreLoggedAndDeleted)
     // Compute programs are linked as they are made.
     if (m_Table.glDispatchCompute != nullptr)
     {
-        uint32_t compute = CompileGlShader(m_Table, 5, "#version 310 es\nlayout(local_size_x = 1) in;\nvoid main() {}\n");
+        uint32_t compute =
+            CompileGlShader(m_Table, 5, "#version 310 es\nlayout(local_size_x = 1) in;\nvoid main() {}\n");
         ASSERT_TRUE(CheckGlShader(m_Table, compute, 0));
         uint32_t computeProgram = CreateGlComputeProgram(m_Table, compute);
         EXPECT_TRUE(CheckGlProgram(m_Table, computeProgram));
