@@ -6,6 +6,7 @@
 // The rest of a pass's render state (blend, depth, raster and stencil values,
 // the device state cache) is added by pass set-up.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -50,7 +51,9 @@ public:
     void PurgeRejected();
     std::vector<ShaderKeywordSet> GetRejectedSets() const;
 
-    bool broken = false;
+    // Set when a stage program lost all its variants; selection may run on
+    // several threads.
+    std::atomic<bool> broken{false};
 
 private:
     void AppendRejected(const std::vector<ShaderKeywordSet>& sets);

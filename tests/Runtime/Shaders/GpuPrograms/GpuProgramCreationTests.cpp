@@ -435,6 +435,7 @@ TEST_F(Creation, PackedShaderBuildsItsMetalPrograms)
 
     SerializedPass& pass = shader->GetParsedForm()->m_SubShaders.at(0).m_Passes.at(0);
     LogCapture log;
+    m_Device.EnableCallLog(true);
     for (int stage : {1, 2})
     {
         ParsedProgram* program = CreateParsedProgram(pass.m_Programs[stage], stage, pass.m_State.gpuProgramID, &m_Used, shader.get());
@@ -457,6 +458,12 @@ TEST_F(Creation, PackedShaderBuildsItsMetalPrograms)
     }
     EXPECT_EQ(MetalCreations(), 4);
     EXPECT_EQ(log.Size(), 0u);
+    // Every program made is labelled with its shader's name.
+    int labels = 0;
+    for (const GfxCallRecord& call : m_Device.GetCallLog())
+        if (std::strcmp(call.name, "SetGpuProgramDebugName") == 0)
+            labels += call.arguments.find("Hidden/Internal-Colored") != std::string::npos ? 1 : 100;
+    EXPECT_EQ(labels, 4);
     EXPECT_TRUE(std::binary_search(m_Used.begin(), m_Used.end(), FastPropertyName("_Color").index));
 }
 }  // namespace creationtest
