@@ -103,6 +103,12 @@ struct GraphicsCaps
     int maxTextureArraySlices = 1;
     int maxMRTs = 8;
     int maxRandomWrites = 0;
+    // The hardware tier shaders are chosen for (0 to 2); variants built for
+    // another tier are dropped, those for tier 3 run on every tier.
+    int activeGraphicsTier = 1;
+    // The shader requirement bits the device meets; a variant needing any
+    // other bit is dropped.
+    uint32_t shaderRequirementsMask = 0;
 
     bool hasAnisoFilter = false, isDesktopLevelA = false, hasMipMaxLevel = false, hasStereo = false, hasMSAA = false,
          hasMultisampledRenderToTexture = false, hasLayeredRendering = false, hasMultiviewMSAA = false,
