@@ -2,15 +2,23 @@
 
 #include "Runtime/Graphics/CompressedBlocks.h"
 
+#include <cstring>
+
 namespace
 {
 // DXT blocks are little-endian, unlike the ETC words the walk was made for.
 uint64_t DxtReadLE64(const uint8_t* p)
 {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+#else
     uint64_t w = 0;
     for (int i = 7; i >= 0; --i)
         w = (w << 8) | p[i];
     return w;
+#endif
 }
 uint64_t DxtFirstHalf(const uint8_t* block) { return DxtReadLE64(block); }
 uint64_t DxtSecondHalf(const uint8_t* block) { return DxtReadLE64(block + 8); }
@@ -50,18 +58,26 @@ void DxtColourKernel(uint64_t word, uint8_t* dst, int pitch, int columns, int ro
     }
     palette[2][3] = 255;
     palette[3][3] = three ? 0 : 255;
+    uint32_t packed[4];
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(&packed[i], palette[i], 4);
     const uint32_t indices = uint32_t(word >> 32);
+    if (columns == 4 && rows == 4)
+    {
+        for (int y = 0; y < 4; ++y)
+        {
+            const uint32_t r = indices >> (8 * y);
+            const uint32_t px[4] = {packed[r & 3], packed[(r >> 2) & 3], packed[(r >> 4) & 3], packed[(r >> 6) & 3]};
+            std::memcpy(dst + y * pitch, px, 16);
+        }
+        return;
+    }
     for (int y = 0; y < rows; ++y)
     {
         uint8_t* row = dst + y * pitch;
-        for (int x = 0; x < columns; ++x)
-        {
-            const uint8_t* p = palette[(indices >> (2 * (y * 4 + x))) & 3];
-            row[4 * x + 0] = p[0];
-            row[4 * x + 1] = p[1];
-            row[4 * x + 2] = p[2];
-            row[4 * x + 3] = p[3];
-        }
+        uint32_t rowIndices = indices >> (8 * y);
+        for (int x = 0; x < columns; ++x, rowIndices >>= 2)
+            std::memcpy(row + 4 * x, &packed[rowIndices & 3], 4);
     }
 }
 
@@ -95,7 +111,20 @@ void DxtInterpolatedAlphaKernel(uint64_t word, uint8_t* dst, int pitch, int colu
         values[6] = 0;
         values[7] = 255;
     }
-    const uint64_t indices = word >> 16;
+    uint64_t indices = word >> 16;
+    if (columns == 4 && rows == 4)
+    {
+        for (int y = 0; y < 4; ++y)
+        {
+            uint8_t* row = dst + y * pitch + 3;
+            row[0] = values[indices & 7];
+            row[4] = values[(indices >> 3) & 7];
+            row[8] = values[(indices >> 6) & 7];
+            row[12] = values[(indices >> 9) & 7];
+            indices >>= 12;
+        }
+        return;
+    }
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < columns; ++x)
             dst[y * pitch + 4 * x + 3] = values[(indices >> (3 * (y * 4 + x))) & 7];

@@ -218,6 +218,10 @@ bool DecodePVRTC(const uint8_t* source, size_t sourceSize, int width, int height
         return false;
     int wordsX = 0, wordsY = 0;
     PVRTCWordGrid(width, height, twoBits, wordsX, wordsY);
+    // The format is defined for power-of-two grids only; on others the
+    // Morton order addresses words past the grid.
+    if ((wordsX & (wordsX - 1)) != 0 || (wordsY & (wordsY - 1)) != 0)
+        return false;
     const int ww = twoBits ? 8 : 4;
     const int gridW = wordsX * ww, gridH = wordsY * 4;
     const int limitW = width < dstWidth ? width : dstWidth;

@@ -28,5 +28,6 @@ uint64_t PVRTCImageBytes(int width, int height, bool twoBits);
 
 // Decodes a width x height image into RGBA bytes, rows dstWidth x 4 bytes
 // apart; texels outside dstWidth x dstHeight are not written.  False when
-// `sourceSize` is short of PVRTCImageBytes or a size is not positive.
+// `sourceSize` is short of PVRTCImageBytes, a size is not positive or the
+// word grid is not a power of two each way.
 bool DecodePVRTC(const uint8_t* source, size_t sourceSize, int width, int height, bool twoBits, uint8_t* destination, int dstWidth, int dstHeight);

@@ -119,6 +119,9 @@ TEST(PVRTCDecoding, GridsAreAtLeastTwoWordsEachWay)
     EXPECT_EQ(out[0], 0xAB);
     EXPECT_TRUE(DecompressNativeTextureFormat(kTexFormatPVRTC_RGB2, kTexFormatRGBA32, 16, 8, data.data(), 32, 16, 8, out.data()));
     EXPECT_TRUE(DecompressNativeTextureFormat(kTexFormatPVRTC_RGB2, kTexFormatRGBA32, 8, 8, data.data(), 32, 8, 8, out.data()));
+    // A grid of 3 x 2 words is not one the Morton order covers.
+    std::vector<uint8_t> big(1024, 0);
+    EXPECT_FALSE(DecompressNativeTextureFormat(kTexFormatPVRTC_RGB4, kTexFormatRGBA32, 12, 8, big.data(), big.size(), 12, 8, out.data()));
 }
 
 TEST(PVRTCDecoding, EqualColoursGiveThatColourEverywhere)
