@@ -232,6 +232,31 @@ TEST(PVRTCDecoding, TwoBitDirectModeTakesOneBitPerTexel)
         }
 }
 
+// Interpolated 2-bit words: texels without stored bits average their
+// neighbours (all four, the horizontal pair or the vertical pair), across
+// word edges too.  Stored values here are 0 but for texel (2, 0), which
+// holds 3 (weight 8); colour A black, B white.
+TEST(PVRTCDecoding, TwoBitInterpolatedModesAverageTheNeighbours)
+{
+    struct Case { const char* name; uint32_t modulation; int x, y, red; };
+    const Case cases[] = {
+        {"both", 0x0000000Cu, 2, 0, 255}, {"both", 0x0000000Cu, 1, 0, 63}, {"both", 0x0000000Cu, 3, 0, 63}, {"both", 0x0000000Cu, 2, 1, 63},
+        {"both", 0x0000000Cu, 5, 2, 0},
+        {"horizontal", 0x0000000Du, 1, 0, 127}, {"horizontal", 0x0000000Du, 3, 0, 127}, {"horizontal", 0x0000000Du, 2, 1, 0},
+        {"vertical", 0x0010000Du, 1, 0, 0}, {"vertical", 0x0010000Du, 2, 1, 127}, {"vertical", 0x0010000Du, 2, 3, 127},
+    };
+    const int w = 16, h = 8;
+    for (const Case& c : cases)
+    {
+        const std::vector<uint8_t> data = UniformPvrtc(w, h, true, c.modulation, OpaqueColours(0, 0, 0, 31, 31, 31, true));
+        std::vector<uint8_t> out(size_t(w) * h * 4, 0);
+        ASSERT_TRUE(DecompressNativeTextureFormat(kTexFormatPVRTC_RGB2, kTexFormatRGBA32, w, h, data.data(), data.size(), w, h, out.data()));
+        // The same texel of the other word column.
+        for (int x : {c.x, c.x + 8})
+            EXPECT_EQ(out[(size_t(c.y) * w + x) * 4], c.red) << c.name << " " << x << "," << c.y;
+    }
+}
+
 TEST(PVRTCDecoding, WritesStayInsideTheDestination)
 {
     const int w = 16, h = 16;
