@@ -325,6 +325,17 @@ TEST(TextureFormatPairs, EveryEntryAgreesWithTheTextureCodesTable)
     }
     EXPECT_EQ(GetGraphicsFormatForColorSpace(kTexFormatRGBA32, kTexColorSpaceSRGB, 1), kFormatR8G8B8A8_SRGB);
     EXPECT_EQ(GetGraphicsFormatForColorSpace(kTexFormatR16, kTexColorSpaceSRGB, 1), kFormatR16_UNorm);
+    // Render-texture formats 0 to 28, the table kept just before.
+    const int rtPairs[29][2] = {
+        {8, 4}, {144, 0}, {48, 0}, {145, 0}, {69, 0}, {67, 0}, {71, 0}, {142, 0}, {75, 0}, {143, 0}, {24, 0}, {52, 0}, {50, 0}, {46, 0}, {49, 0},
+        {45, 0}, {5, 0}, {44, 0}, {42, 0}, {41, 0}, {59, 57}, {146, 0}, {74, 0}, {22, 0}, {32, 0}, {6, 0}, {86, 85}, {84, 83}, {21, 0},
+    };
+    for (int f = 0; f < 29; ++f)
+    {
+        const RenderTextureFormat rt = RenderTextureFormat(f);
+        EXPECT_EQ(GetGraphicsFormatForColorSpace(rt, kTexColorSpaceLinear, 1), GF(rtPairs[f][0])) << f;
+        EXPECT_EQ(GetGraphicsFormatForColorSpace(rt, kTexColorSpaceSRGB, 1), GF(rtPairs[f][1] != 0 ? rtPairs[f][1] : rtPairs[f][0])) << f;
+    }
     // The compressed and crunched sets.
     for (int f = 0; f < 66; ++f)
     {
