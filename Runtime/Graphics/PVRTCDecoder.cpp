@@ -238,7 +238,7 @@ bool DecodePVRTC(const uint8_t* source, size_t sourceSize, int width, int height
         {
             // The region between the centres of the four words P Q / R S.
             const int originX = bx * ww + ww / 2, originY = by * 4 + 2;
-            bool anyVisible = false;
+            bool anyVisible = limitW == gridW && limitH == gridH;
             for (int j = 0; j < 4 && !anyVisible; ++j)
                 for (int i = 0; i < ww && !anyVisible; ++i)
                     anyVisible = (originX + i) % gridW < limitW && (originY + j) % gridH < limitH;
@@ -261,13 +261,13 @@ bool DecodePVRTC(const uint8_t* source, size_t sourceSize, int width, int height
                 }
             for (int j = 0; j < 4; ++j)
             {
-                const int ty = (originY + j) % gridH;
+                const int ty = originY + j < gridH ? originY + j : originY + j - gridH;
                 if (ty >= limitH)
                     continue;
                 uint8_t* row = destination + size_t(ty) * pitch;
                 for (int i = 0; i < ww; ++i)
                 {
-                    const int tx = (originX + i) % gridW;
+                    const int tx = originX + i < gridW ? originX + i : originX + i - gridW;
                     if (tx >= limitW)
                         continue;
                     int32_t a[4], b[4];

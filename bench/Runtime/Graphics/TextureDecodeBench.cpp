@@ -2,7 +2,7 @@
 // core, with the peers measured in the same run:
 // - ASTC 4x4 and 8x8 through DecompressNativeTextureFormat against
 //   astcenc_decompress_image of the same blocks into the same image;
-// - DXT5 against libsquish's DecompressImage;
+// - DXT5 against libsquish's DecompressImage (held to one thread);
 // - ETC2 RGB against the ETC decoder called directly;
 // - PVRTC 2 and 4 bits, ETC2 RGBA8 and EAC RG on their own (MB/s).
 #include "Runtime/Graphics/ETCDecoder.h"
@@ -14,6 +14,8 @@ extern "C" {
 }
 #include <benchmark/benchmark.h>
 #include <squish.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -160,11 +162,14 @@ class RateReporter final : public benchmark::ConsoleReporter
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        // Single runs, or the median of repetitions.
         for (const Run& r : runs)
         {
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
+                continue;
             auto it = r.counters.find("bytes_per_second");
             if (it != r.counters.end())
-                rates[r.benchmark_name()] = it->second;
+                rates[r.run_name.str()] = it->second;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -187,6 +192,10 @@ BENCHMARK_CAPTURE(BM_AstcencDirect, 8x8, 8)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // Debian's libsquish decodes with OpenMP threads: one core means one
+    // thread for the peer too.
+    if (auto setThreads = reinterpret_cast<void (*)(int)>(dlsym(RTLD_DEFAULT, "omp_set_num_threads")))
+        setThreads(1);
     benchmark::Initialize(&argc, argv);
     RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
