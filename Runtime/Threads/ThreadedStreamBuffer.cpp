@@ -1,4 +1,11 @@
 #include <algorithm>
+#include <atomic>
+
+#if defined(__linux__)
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -8,6 +15,43 @@
 namespace
 {
 const int kSpinsBeforeSleep = 10000;
+
+// The sleep handshake needs a store-load barrier on both sides.  Where the
+// kernel can put one on every thread of the process, the side going to sleep
+// (rare, and about to make a system call anyway) pays for both, and
+// publishing is a plain release store.  Thread sanitizers do not see the
+// kernel's barrier, so they keep the symmetric form.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZERUZ_STREAM_SYMMETRIC_BARRIER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || !defined(__linux__)
+#define ZERUZ_STREAM_SYMMETRIC_BARRIER 1
+#endif
+
+bool SleeperPaysForBarrier()
+{
+#if defined(ZERUZ_STREAM_SYMMETRIC_BARRIER)
+    return false;
+#else
+    static const bool available = [] {
+        long commands = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0);
+        if (commands < 0 || (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0)
+            return false;
+        return syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0) == 0;
+    }();
+    return available;
+#endif
+}
+
+// A full barrier on every running thread of the process.
+void ProcessWideBarrier()
+{
+#if !defined(ZERUZ_STREAM_SYMMETRIC_BARRIER)
+    syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0);
+#endif
+}
 
 uint32_t ClampDifference(uint32_t a, uint32_t b, uint32_t size)
 {
@@ -126,24 +170,35 @@ uint32_t ThreadedStreamBuffer::ReadLimitFor(uint32_t publishedWrite) const
 // The flag test after publishing and the position test after setting a flag
 // form a store-then-load pair on each side; both are sequentially consistent
 // so that one of the two sides always sees the other and no wake-up is lost.
+bool ThreadedStreamBuffer::SleeperPaysForBarrier() const
+{
+    return m_Mode == kModeThreaded && ::SleeperPaysForBarrier();
+}
+
 void ThreadedStreamBuffer::PublishWritePosition()
 {
-    m_PublishedWritePosition.store(m_Writer.position + m_Writer.base, std::memory_order_seq_cst);
+    m_PublishedWritePosition.store(m_Writer.position + m_Writer.base,
+                                   SleeperPaysForBarrier() ? std::memory_order_release : std::memory_order_seq_cst);
 }
 
 void ThreadedStreamBuffer::PublishReadPosition()
 {
-    m_PublishedReadPosition.store(m_Reader.position + m_Reader.base, std::memory_order_seq_cst);
+    m_PublishedReadPosition.store(m_Reader.position + m_Reader.base,
+                                  SleeperPaysForBarrier() ? std::memory_order_release : std::memory_order_seq_cst);
 }
 
 void ThreadedStreamBuffer::WakeReaderIfWaiting()
 {
+    // The sleeper's process-wide barrier orders the publish before this
+    // load; the compiler must not move it either.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     if (m_Writer.otherWaiting.load(std::memory_order_seq_cst) == 1)
         SendWriteSignal();
 }
 
 void ThreadedStreamBuffer::WakeWriterIfWaiting()
 {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     if (m_Reader.otherWaiting.load(std::memory_order_seq_cst) == 1)
         SendReadSignal();
 }
@@ -221,6 +276,8 @@ ThreadedStreamBuffer::BufferRange ThreadedStreamBuffer::HandleWriteOverflow(Buff
             continue;
         }
         m_Reader.otherWaiting.store(1, std::memory_order_seq_cst);
+        if (SleeperPaysForBarrier())
+            ProcessWideBarrier();
         if (m_PublishedReadPosition.load(std::memory_order_seq_cst) != seenRead)
             SendReadSignal();  // takes the flag back and lets the wait pass
         // The reader may be asleep on data published before this point.
@@ -274,6 +331,8 @@ ThreadedStreamBuffer::BufferRange ThreadedStreamBuffer::HandleReadOverflow(Buffe
         else
         {
             m_Writer.otherWaiting.store(1, std::memory_order_seq_cst);
+            if (SleeperPaysForBarrier())
+                ProcessWideBarrier();
             if (m_PublishedWritePosition.load(std::memory_order_seq_cst) != seenWrite)
                 SendWriteSignal();
             WakeWriterIfWaiting();

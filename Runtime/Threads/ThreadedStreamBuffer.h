@@ -137,6 +137,7 @@ private:
     void PublishReadPosition();
     void WakeReaderIfWaiting();
     void WakeWriterIfWaiting();
+    bool SleeperPaysForBarrier() const;
 
     // Positions and bases count bytes modulo 2^32; only differences of less
     // than one lap are ever compared, so long-running streams wrap safely.
