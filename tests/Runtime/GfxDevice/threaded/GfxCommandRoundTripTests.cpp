@@ -482,6 +482,12 @@ public:
         GfxDeviceNullGenerated::UploadTexture2D(texture, dim, data, dataSize, width, height, format, mipCount, uploadFlags);
         uploads.push_back({data, std::vector<uint8_t>(data, data + dataSize)});
     }
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth, int format, int mipCount,
+                         uint32_t uploadFlags) override
+    {
+        GfxDeviceNullGenerated::UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount, uploadFlags);
+        uploads.push_back({data, std::vector<uint8_t>(data, data + dataSize)});
+    }
     void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int size, int count, int format, int mipCount,
                                 uint32_t uploadFlags) override
     {
@@ -601,6 +607,15 @@ TEST(GfxCommandRoundTrip, ListAndUploadPayloadsReachTheDeviceWithTheirBytes)
     writer.UploadTexture2D(TextureID(6), 2, pixels, sizeof(pixels), 4, 2, 9, 1, 1);
     const uint8_t cubes[24] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 9, 8, 7, 6};
     writer.UploadTextureCubeArray(TextureID(7), cubes, 2, 1, 2, 4, 1, 0);
+    // Above half the ring the pixels are streamed in chunks.
+    std::vector<uint8_t> volume(40000);
+    for (size_t i = 0; i < volume.size(); ++i)
+        volume[i] = static_cast<uint8_t>(i * 13 + (i >> 9));
+    writer.UploadTexture3D(TextureID(8), volume.data(), volume.size(), 10, 20, 200, 4, 1, 0);
+    writer.UploadTextureSubData2D(TextureID(9), pixels, 5, 2, 3, 4, 5, 6, 7);
+    writer.UploadTextureCube(TextureID(10), cubes, 24, 4, 1, 8, 2, 0);
+    writer.UploadTexture2DArray(TextureID(11), cubes, 4, 2, 2, 6, 3, 1, 1);
+    writer.UploadSparseTextureTile(TextureID(12), 1, 2, 3, pixels, 7, 9);
 
     // Shaders of stages 0 and 4; stage 4's parameters are empty.
     GpuProgram* programs[kGfxShaderStageCount] = {};
@@ -697,7 +712,8 @@ TEST(GfxCommandRoundTrip, ListAndUploadPayloadsReachTheDeviceWithTheirBytes)
     worker.RunCommandStream(&stream);
     SetGfxJobFenceWait(nullptr);
 
-    ASSERT_EQ(3u, device.uploads.size());
+    ASSERT_EQ(4u, device.uploads.size());
+    EXPECT_TRUE(volume == device.uploads[3].bytes) << "the streamed pixels arrive whole";
     EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + 7), device.uploads[0].bytes);
     EXPECT_NE(pixels, device.uploads[0].address) << "inline bytes are read from the stream";
     EXPECT_EQ(pixels, device.uploads[1].address) << "bit 0 of the upload flags passes the caller's memory";
@@ -739,6 +755,11 @@ TEST(GfxCommandRoundTrip, ListAndUploadPayloadsReachTheDeviceWithTheirBytes)
     const std::vector<std::pair<int, std::string>> expected = {
         {147, FormatGfxArguments(TextureID(5), 2, any, size_t(7), 4, 2, 9, 1, 0u)},
         {153, FormatGfxArguments(TextureID(7), any, size_t(2), 1, 2, 4, 1, 0u)},
+        {150, FormatGfxArguments(TextureID(8), any, size_t(40000), 10, 20, 200, 4, 1, 0u)},
+        {148, FormatGfxArguments(TextureID(9), any, size_t(5), 2, 3, 4, 5, 6, 7)},
+        {149, FormatGfxArguments(TextureID(10), any, size_t(24), 4, 1, 8, 2, 0u)},
+        {152, FormatGfxArguments(TextureID(11), static_cast<const uint8_t*>(cubes), size_t(4), 2, 2, 6, 3, 1, 1u)},
+        {159, FormatGfxArguments(TextureID(12), 1, 2, 3, any, 7, 9)},
         {183, FormatGfxArguments(any, 1, 2, 3, 4, 5, 6)},
         {184, FormatGfxArguments(&g_RealSurfaces[1], any)},
         {223, FormatGfxArguments(&g_Buffers[5], static_cast<void*>(readBack), size_t(6), size_t(10))},
