@@ -254,7 +254,9 @@ public:
     void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int size, int count, int format, int mipCount,
                                 uint32_t uploadFlags);
     void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, int dataSize, int dataStride);
-    // Synchronous: the render thread stores the one-byte success flag.
+    // Synchronous: the render thread stores the one-byte success flag.  The
+    // image read-back's record carries the destination corner after the
+    // result slot; the target read-back's carries the image by address.
     void ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY, bool* result);
     void ReadbackRenderTarget(RenderSurfaceBase* surface, ImageReference& image, bool* result);
     void GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset);
