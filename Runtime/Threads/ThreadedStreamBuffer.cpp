@@ -15,6 +15,19 @@
 namespace
 {
 const int kSpinsBeforeSleep = 10000;
+const int kMaxBackoffPauses = 32;
+
+inline void SpinPauses(int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__)
+        __asm__ __volatile__("yield");
+#endif
+    }
+}
 
 // The sleep handshake needs a store-load barrier on both sides.  Where the
 // kernel can put one on every thread of the process, the side going to sleep
@@ -168,8 +181,9 @@ uint32_t ThreadedStreamBuffer::ReadLimitFor(uint32_t publishedWrite) const
 }
 
 // The flag test after publishing and the position test after setting a flag
-// form a store-then-load pair on each side; both are sequentially consistent
-// so that one of the two sides always sees the other and no wake-up is lost.
+// form a store-then-load pair on each side; one of the two sides must see the
+// other, or a wake-up is lost.  Either both pairs are sequentially
+// consistent, or the side setting its flag puts a barrier on every thread.
 bool ThreadedStreamBuffer::SleeperPaysForBarrier() const
 {
     return m_Mode == kModeThreaded && ::SleeperPaysForBarrier();
@@ -317,6 +331,7 @@ ThreadedStreamBuffer::BufferRange ThreadedStreamBuffer::HandleReadOverflow(Buffe
         WakeWriterIfWaiting();
     }
     int spins = 0;
+    int backoff = 1;
     while (range.end > m_Reader.limit)
     {
         ReaderObserver observer = m_ReaderObserver.load(std::memory_order_acquire);
@@ -326,7 +341,16 @@ ThreadedStreamBuffer::BufferRange ThreadedStreamBuffer::HandleReadOverflow(Buffe
             spins = 0;
         if (spins < kSpinsBeforeSleep)
         {
-            ++spins;
+            if (m_ReaderBatchBytes != 0)
+            {
+                // Looks at the writer's position less and less often, so
+                // that the line stays with the writer between publishes.
+                SpinPauses(backoff);
+                spins += backoff;
+                backoff = std::min(backoff * 2, kMaxBackoffPauses);
+            }
+            else
+                ++spins;
         }
         else
         {
@@ -350,7 +374,31 @@ ThreadedStreamBuffer::BufferRange ThreadedStreamBuffer::HandleReadOverflow(Buffe
         seenWrite = m_PublishedWritePosition.load(std::memory_order_acquire);
         m_Reader.limit = ReadLimitFor(seenWrite);
     }
+    if (m_ReaderBatchBytes != 0 && m_Mode == kModeThreaded)
+        WaitForReaderBatch(range, seenWrite);
     return range;
+}
+
+void ThreadedStreamBuffer::WaitForReaderBatch(BufferRange range, uint32_t seenWrite)
+{
+    // Bounded: a writer that stops short of the batch is read a few
+    // microseconds later, and one that waits for space at once.
+    const int kBatchPauses = 256;
+    int backoff = 4;
+    for (int paused = 0; paused < kBatchPauses; paused += backoff, backoff = std::min(backoff * 2, kMaxBackoffPauses))
+    {
+        if (m_Reader.limit - range.end >= m_ReaderBatchBytes || m_Reader.limit == m_Reader.size)
+            return;
+        if (m_Reader.otherWaiting.load(std::memory_order_relaxed) != 0)
+            return;
+        SpinPauses(backoff);
+        uint32_t now = m_PublishedWritePosition.load(std::memory_order_acquire);
+        if (now != seenWrite)
+        {
+            seenWrite = now;
+            m_Reader.limit = ReadLimitFor(seenWrite);
+        }
+    }
 }
 
 void ThreadedStreamBuffer::WriteStreamingData(const void* data, uint32_t size, int flag, uint32_t alignment, uint32_t chunkSize)

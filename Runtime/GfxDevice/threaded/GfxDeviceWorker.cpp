@@ -138,6 +138,9 @@ void* GfxDeviceWorker::ThreadMain(void* userData)
         threadable->ThreadableDeviceHook();
     t_Worker = worker;
     worker->m_CommandStream->SetReaderWaitNotification(&GfxDeviceWorker::IdleHook);
+    // Reading a few kilobytes behind the writer keeps the two threads off
+    // the cache lines the writer is filling.
+    worker->m_CommandStream->SetReaderBatchBytes(kGfxCommandChunkSize);
     worker->RunCommandStream(worker->m_CommandStream);
     t_Worker = nullptr;
     return nullptr;
