@@ -22,7 +22,9 @@
 class Semaphore;
 
 // The client's holder of a compute constant buffer: the real buffer, 0
-// until the render thread created it, and its size.
+// until the render thread created it, and its size.  Allocated with
+// ZERUZ_MALLOC under the client proxies' label; the render thread frees it
+// when it destroys the buffer.
 struct ComputeConstantBufferHolder
 {
     ConstantBufferHandle buffer = 0;
