@@ -257,6 +257,9 @@ struct GeometryJobTask;
 struct BoneUploadRecord;
 struct AsyncUploadRequest;
 struct DisplayListContext;
+struct GfxBufferRange;
+struct GfxShaderStageParameters;
+struct GfxComputeResources;
 struct JobFence
 {
     uint64_t id = 0;
