@@ -1,0 +1,154 @@
+#include "Runtime/ParticleSystem/ParticleCurveKernels.h"
+
+#include "Runtime/Math/Simd4.h"
+#include "Runtime/ParticleSystem/MinMaxCurve.h"
+#include "Runtime/ParticleSystem/ParticleRandom.h"
+
+namespace
+{
+// Both segments splatted once per call.
+template<class L>
+struct PolynomialLanes
+{
+    typedef typename L::F F;
+    F c0[2], c1[2], c2[2], c3[2];
+    F split;
+
+    explicit PolynomialLanes(const TwoSegmentPolynomial& p)
+    {
+        for (int s = 0; s < 2; ++s)
+        {
+            c0[s] = L::Set(p.segments[s][0]);
+            c1[s] = L::Set(p.segments[s][1]);
+            c2[s] = L::Set(p.segments[s][2]);
+            c3[s] = L::Set(p.segments[s][3]);
+        }
+        split = L::Set(p.splitTime);
+    }
+    // Segment 1 at t - split beyond the split, else segment 0 at t.
+    F Evaluate(F t) const
+    {
+        const F beyond = CmpGt(t, split);
+        const F x = Select(beyond, t - split, t);
+        const F a = Select(beyond, c0[1], c0[0]);
+        const F b = Select(beyond, c1[1], c1[0]);
+        const F c = Select(beyond, c2[1], c2[0]);
+        const F d = Select(beyond, c3[1], c3[0]);
+        return ((a * x + b) * x + c) * x + d;
+    }
+};
+
+const TwoSegmentPolynomial& MaxPolynomialOrZero(const MinMaxCurve& curve)
+{
+    static const TwoSegmentPolynomial zero;
+    const TwoSegmentPolynomial* p = curve.GetMaxPolynomial();
+    return p != nullptr ? *p : zero;
+}
+const TwoSegmentPolynomial& MinPolynomialOrZero(const MinMaxCurve& curve)
+{
+    static const TwoSegmentPolynomial zero;
+    const TwoSegmentPolynomial* p = curve.GetMinPolynomial();
+    return p != nullptr ? *p : zero;
+}
+
+float GenericCurveValue(const AnimationCurve* curve, float t, float scalar)
+{
+    return curve != nullptr ? curve->EvaluateWithoutCache(t) * scalar : 0.0f;
+}
+
+template<class L>
+void EvaluateKind(const MinMaxCurve& curve, ParticleCurveKind kind, const ParticleCurveInput& in, float* out, size_t first, size_t end)
+{
+    typedef typename L::F F;
+    const F percentToNormalized = L::Set(0.01f);
+    switch (kind)
+    {
+    case kParticleCurveTwoConstants:
+    {
+        const F lo = L::Set(curve.GetMinScalar());
+        const F range = L::Set(curve.GetScalar()) - lo;
+        for (size_t i = first; i < end; i += L::kCount)
+        {
+            const F r = ParticleRandomFirst<L>(L::Load(in.randomSeed + i), in.streamConstant);
+            Store(out + i, lo + r * range);
+        }
+        break;
+    }
+    case kParticleCurveConstant:
+    {
+        const F value = L::Set(curve.GetScalar());
+        for (size_t i = first; i < end; i += L::kCount)
+            Store(out + i, value);
+        break;
+    }
+    case kParticleCurveTwoCurvesOptimized:
+    {
+        const PolynomialLanes<L> maxP(MaxPolynomialOrZero(curve)), minP(MinPolynomialOrZero(curve));
+        for (size_t i = first; i < end; i += L::kCount)
+        {
+            const F t = L::Load(in.agePercent + i) * percentToNormalized;
+            const F r = ParticleRandomFirst<L>(L::Load(in.randomSeed + i), in.streamConstant);
+            const F a = minP.Evaluate(t);
+            const F b = maxP.Evaluate(t);
+            Store(out + i, a + r * (b - a));
+        }
+        break;
+    }
+    case kParticleCurveOptimized:
+    {
+        const PolynomialLanes<L> maxP(MaxPolynomialOrZero(curve));
+        for (size_t i = first; i < end; i += L::kCount)
+            Store(out + i, maxP.Evaluate(L::Load(in.agePercent + i) * percentToNormalized));
+        break;
+    }
+    case kParticleCurveGeneric:
+    default:
+    {
+        const AnimationCurve* maxCurve = curve.GetMaxCurve();
+        const AnimationCurve* minCurve = curve.GetMinCurve();
+        const bool twoCurves = curve.GetState() == kMinMaxCurveTwoCurves;
+        const float scalar = curve.GetScalar();
+        for (size_t i = first; i < end; i += L::kCount)
+        {
+            alignas(16) float t[L::kCount], a[L::kCount], b[L::kCount];
+            Store(t, L::Load(in.agePercent + i) * percentToNormalized);
+            for (int k = 0; k < L::kCount; ++k)
+            {
+                b[k] = GenericCurveValue(maxCurve, t[k], scalar);
+                a[k] = twoCurves ? GenericCurveValue(minCurve, t[k], scalar) : 0.0f;
+            }
+            if (twoCurves)
+            {
+                const F r = ParticleRandomFirst<L>(L::Load(in.randomSeed + i), in.streamConstant);
+                const F fa = L::Load(a);
+                Store(out + i, fa + r * (L::Load(b) - fa));
+            }
+            else
+                Store(out + i, L::Load(b));
+        }
+        break;
+    }
+    }
+}
+}
+
+ParticleCurveKind GetParticleCurveKind(const MinMaxCurve& curve)
+{
+    if (curve.GetState() == kMinMaxCurveTwoConstants)
+        return kParticleCurveTwoConstants;
+    if (curve.GetState() == kMinMaxCurveConstant)
+        return kParticleCurveConstant;
+    if (curve.IsOptimized())
+        return curve.GetState() == kMinMaxCurveTwoCurves ? kParticleCurveTwoCurvesOptimized : kParticleCurveOptimized;
+    return kParticleCurveGeneric;
+}
+
+void EvaluateCurveOverParticles4(const MinMaxCurve& curve, ParticleCurveKind kind, const ParticleCurveInput& in, float* out, size_t first, size_t end)
+{
+    EvaluateKind<Lanes4>(curve, kind, in, out, first, end);
+}
+
+void EvaluateCurveOverParticles1(const MinMaxCurve& curve, ParticleCurveKind kind, const ParticleCurveInput& in, float* out, size_t first, size_t end)
+{
+    EvaluateKind<Lanes1>(curve, kind, in, out, first, end);
+}
