@@ -95,7 +95,9 @@ inline Int4 MulLow(Int4 a, Int4 b)
 {
     const __m128i even = _mm_mul_epu32(a.v, b.v);
     const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a.v, 32), _mm_srli_epi64(b.v, 32));
-    return {_mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)), _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)))};
+    // (e0, e2, o1, o3), then back into lane order.
+    const __m128 pairs = _mm_shuffle_ps(_mm_castsi128_ps(even), _mm_castsi128_ps(odd), _MM_SHUFFLE(2, 0, 2, 0));
+    return {_mm_shuffle_epi32(_mm_castps_si128(pairs), _MM_SHUFFLE(3, 1, 2, 0))};
 }
 template<int N>
 inline Int4 ShiftLeft(Int4 a) { return {_mm_slli_epi32(a.v, N)}; }
@@ -106,6 +108,8 @@ inline Int4 ShiftRightArithmetic(Int4 a) { return {_mm_srai_epi32(a.v, N)}; }
 
 // ---- one lane --------------------------------------------------------------
 // Lane 0 of an SSE register with the scalar forms of the same instructions.
+// The stores hide their value from the auto-vectoriser (an empty asm that
+// emits nothing), so a one-lane loop stays one element per step.
 struct Float1
 {
     __m128 v;
@@ -117,9 +121,17 @@ struct Int1
 
 inline Float1 Splat(Float1*, float f) { return {_mm_set_ss(f)}; }
 inline Float1 LoadFloat1(const float* p) { return {_mm_load_ss(p)}; }
-inline void Store(float* p, Float1 a) { _mm_store_ss(p, a.v); }
+inline void Store(float* p, Float1 a)
+{
+    __asm__("" : "+x"(a.v));
+    _mm_store_ss(p, a.v);
+}
 inline Int1 LoadInt1(const uint32_t* p) { return {*p}; }
-inline void Store(uint32_t* p, Int1 a) { *p = a.v; }
+inline void Store(uint32_t* p, Int1 a)
+{
+    __asm__("" : "+r"(a.v));
+    *p = a.v;
+}
 
 inline Float1 operator+(Float1 a, Float1 b) { return {_mm_add_ss(a.v, b.v)}; }
 inline Float1 operator-(Float1 a, Float1 b) { return {_mm_sub_ss(a.v, b.v)}; }

@@ -25,16 +25,16 @@ struct PolynomialLanes
         }
         split = L::Set(p.splitTime);
     }
-    // Segment 1 at t - split beyond the split, else segment 0 at t.
+    // Segment 1 at t - split beyond the split, else segment 0 at t: both
+    // are evaluated and the lane's own is kept (the same bits as evaluating
+    // only that one).
     F Evaluate(F t) const
     {
         const F beyond = CmpGt(t, split);
-        const F x = Select(beyond, t - split, t);
-        const F a = Select(beyond, c0[1], c0[0]);
-        const F b = Select(beyond, c1[1], c1[0]);
-        const F c = Select(beyond, c2[1], c2[0]);
-        const F d = Select(beyond, c3[1], c3[0]);
-        return ((a * x + b) * x + c) * x + d;
+        const F x = t - split;
+        const F first = ((c0[0] * t + c1[0]) * t + c2[0]) * t + c3[0];
+        const F second = ((c0[1] * x + c1[1]) * x + c2[1]) * x + c3[1];
+        return Select(beyond, second, first);
     }
 };
 

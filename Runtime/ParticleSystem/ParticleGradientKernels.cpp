@@ -245,34 +245,39 @@ inline typename L::I SampleTable(const OptimizedGradient& table, typename L::F t
 {
     typedef typename L::F F;
     typedef typename L::I I;
-    I result = L::SetInt(0xffffffffu);
+    const I white = L::SetInt(0xffffffffu);
     const int n = table.keyCount < OptimizedGradient::kMaxKeys ? table.keyCount : OptimizedGradient::kMaxKeys;
     const float smallest = SmallestLane(t);
     int j = Fixed ? 0 : 1;
     // Samples every lane has passed hold no lane's segment.
     while (j < n - 1 && table.times[j] <= smallest)
         ++j;
+    // Each lane keeps what its segment needs; blend sampling blends once
+    // after the scan.  A lane no segment takes stays white.
+    I from = white, to = white;
+    F segmentStart = t, rcpDelta = L::Set(0.0f);
     F settled = CmpLt(L::Set(1.0f), L::Set(0.0f));
     for (; j < n; ++j)
     {
         // The last sample takes every lane left (t = 1.0 included).
         const F here = j == n - 1 ? CmpLe(L::Set(0.0f), L::Set(1.0f)) : CmpGt(L::Set(table.times[j]), t);
         const F fresh = MaskAndNot(settled, here);
-        I colour;
-        if (Fixed)
-            colour = L::SetInt(table.colors[j]);
-        else
+        to = SelectInt(fresh, L::SetInt(table.colors[j]), to);
+        if (!Fixed)
         {
-            const F d = Min(Max(t - L::Set(table.times[j - 1]), L::Set(0.0f)), L::Set(1.0f));
-            const I w = TruncateToInt(d * L::Set(table.rcpTimeDeltas[j]) * L::Set(255.0f));
-            colour = BlendColors(L::SetInt(table.colors[j - 1]), L::SetInt(table.colors[j]), w);
+            from = SelectInt(fresh, L::SetInt(table.colors[j - 1]), from);
+            segmentStart = Select(fresh, L::Set(table.times[j - 1]), segmentStart);
+            rcpDelta = Select(fresh, L::Set(table.rcpTimeDeltas[j]), rcpDelta);
         }
-        result = SelectInt(fresh, colour, result);
         settled = MaskOr(settled, here);
         if (AllSet(settled))
             break;
     }
-    return result;
+    if (Fixed)
+        return to;
+    const F d = Min(Max(t - segmentStart, L::Set(0.0f)), L::Set(1.0f));
+    const I w = TruncateToInt(d * rcpDelta * L::Set(255.0f));
+    return BlendColors(from, to, w);
 }
 
 template<class L, bool MinFixed, bool MaxFixed>
