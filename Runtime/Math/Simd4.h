@@ -194,6 +194,12 @@ inline Int1 ShiftRight(Int1 a) { return {a.v >> N}; }
 template<int N>
 inline Int1 ShiftRightArithmetic(Int1 a) { return {static_cast<uint32_t>(static_cast<int32_t>(a.v) >> N)}; }
 
+// The flush-to-zero and denormals-are-zero bits of this thread's MXCSR.
+// Nothing in the engine changes them, so the main thread and every job
+// worker compute with denormals honoured and the kernels give the same bits
+// on any thread.
+inline uint32_t GetDenormalModeBits() { return _mm_getcsr() & 0x8040u; }
+
 // ---- lane sets -------------------------------------------------------------
 struct Lanes4
 {
