@@ -291,3 +291,35 @@ TEST(MinMaxGradientTransfer, VersionOneColoursArePacked)
     EXPECT_EQ(g.GetMaxGradient()->m_Keys[1], ColorRGBAf(0, 0, 1, 128 / 255.0f));
     EXPECT_EQ(g.GetMinGradient()->m_NumColorKeys, 2);
 }
+
+TEST(MinMaxCurveTransfer, ResetAndTheReferenceVisitor)
+{
+    MinMaxCurve curve(kMemDefault);
+    curve.Reset(kMinMaxCurveCurve, 5.0f);
+    EXPECT_EQ(curve.GetScalar(), 5.0f);
+    EXPECT_EQ(curve.GetMinScalar(), 5.0f);
+    EXPECT_TRUE(curve.IsOptimized());
+    ASSERT_EQ(curve.GetMaxCurve()->GetKeyCount(), 2);
+    EXPECT_EQ(curve.GetMaxCurve()->GetKey(1).value, 1.0f);
+    EXPECT_EQ(curve.GetMaxPolynomial()->Evaluate(0.5f), 2.5f);  // the ramp times the scalar
+
+    // The visitor only makes the sources of the mode exist.
+    struct SameID : GenerateIDFunctor
+    {
+        int32_t GenerateInstanceID(int32_t id, uint32_t) override { return id; }
+    } functor;
+    PPtrRemapper remapper(functor, 0, false);
+    MinMaxCurve twoCurves(kMemDefault);
+    twoCurves.SetState(kMinMaxCurveTwoCurves);
+    twoCurves.Transfer(remapper);
+    EXPECT_NE(twoCurves.GetMaxCurve(), nullptr);
+    EXPECT_NE(twoCurves.GetMinCurve(), nullptr);
+    MinMaxGradient gradient(kMemDefault);
+    gradient.SetMode(kMinMaxGradientColor);
+    gradient.Reset(kMinMaxGradientColor);
+    EXPECT_EQ(gradient.GetMaxGradient(), nullptr);
+    MinMaxGradient random(kMemDefault);
+    random.Reset(kMinMaxGradientRandomColor);
+    EXPECT_NE(random.GetMaxGradient(), nullptr);
+    EXPECT_EQ(random.GetMinGradient(), nullptr);
+}
