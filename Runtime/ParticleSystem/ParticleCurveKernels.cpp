@@ -104,27 +104,26 @@ void EvaluateKind(const MinMaxCurve& curve, ParticleCurveKind kind, const Partic
     case kParticleCurveGeneric:
     default:
     {
+        // The editable curves are walked one particle at a time, so this kind
+        // runs the one-lane steps for every particle of the whole groups.
         const AnimationCurve* maxCurve = curve.GetMaxCurve();
         const AnimationCurve* minCurve = curve.GetMinCurve();
         const bool twoCurves = curve.GetState() == kMinMaxCurveTwoCurves;
         const float scalar = curve.GetScalar();
-        for (size_t i = first; i < end; i += L::kCount)
+        const size_t groupsEnd = first + (end > first ? (end - first + L::kCount - 1) / L::kCount * L::kCount : 0);
+        for (size_t i = first; i < groupsEnd; ++i)
         {
-            alignas(16) float t[L::kCount], a[L::kCount], b[L::kCount];
-            Store(t, L::Load(in.agePercent + i) * percentToNormalized);
-            for (int k = 0; k < L::kCount; ++k)
-            {
-                b[k] = GenericCurveValue(maxCurve, t[k], scalar);
-                a[k] = twoCurves ? GenericCurveValue(minCurve, t[k], scalar) : 0.0f;
-            }
+            const Float1 t = Lanes1::Load(in.agePercent + i) * Lanes1::Set(0.01f);
+            const float tf = _mm_cvtss_f32(t.v);
+            const Float1 b = Lanes1::Set(GenericCurveValue(maxCurve, tf, scalar));
             if (twoCurves)
             {
-                const F r = ParticleRandomFirst<L>(L::Load(in.randomSeed + i), in.streamConstant);
-                const F fa = L::Load(a);
-                Store(out + i, fa + r * (L::Load(b) - fa));
+                const Float1 a = Lanes1::Set(GenericCurveValue(minCurve, tf, scalar));
+                const Float1 r = ParticleRandomFirst<Lanes1>(Lanes1::Load(in.randomSeed + i), in.streamConstant);
+                Store(out + i, a + r * (b - a));
             }
             else
-                Store(out + i, L::Load(b));
+                Store(out + i, b);
         }
         break;
     }

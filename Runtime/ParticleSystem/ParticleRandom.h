@@ -95,6 +95,18 @@ inline typename L::F ParticleRandomFirst(typename L::I seeds, uint32_t streamCon
     return SignedToFloat(r & L::SetInt(0x7fffffu)) * L::Set(XorShiftRandom::kFloatScale);
 }
 
+// Four independent generators stepped together, generator k serving
+// particle k of a group of four; Seed(s) seeds generator k with s + 367 k.
+struct XorShiftRandom4
+{
+    ParticleRandomLanes<Lanes4> lanes;
+
+    XorShiftRandom4() : lanes(Int4{_mm_setzero_si128()}, 0u) {}
+    void Seed(uint32_t s) { lanes = ParticleRandomLanes<Lanes4>(Int4{_mm_setr_epi32(0, 367, 734, 1101)}, s); }
+    // One step of all four; four values in [0, 1].
+    Float4 NextFloat() { return lanes.Next(); }
+};
+
 // Fills out[first, end) with the first draw of the stream for each seed, in
 // groups of four (the four-lane kernel touches up to three entries past end)
 // or one at a time (its twin).

@@ -219,10 +219,10 @@ public:
     void CopyToScriptRecords(ParticleScriptRecord* records, size_t n, size_t first) const;
     void CopyFromScriptRecords(const ParticleScriptRecord* records, size_t n, size_t first);
 
+private:
     // Calls f on every present stream (all of 4-byte elements).
     template<class F>
     void ForEachStream(F&& f);
 
-private:
     MemLabelId m_Label;
 };

@@ -74,3 +74,19 @@ TEST(ParticleRandom, FourLaneFillsEqualTheScalarDrawsAndTheirTwins)
     for (size_t i = 8; i < kCount; ++i)
         EXPECT_EQ(shifted[i], a[i]);
 }
+
+TEST(XorShiftRandom4, FourGeneratorsSeededApart)
+{
+    XorShiftRandom4 four;
+    four.Seed(0xfffffff0u);  // the per-generator offsets wrap
+    XorShiftRandom one[4];
+    for (uint32_t k = 0; k < 4; ++k)
+        one[k].Seed(0xfffffff0u + 367u * k);
+    for (int step = 0; step < 5; ++step)
+    {
+        float values[4];
+        Store(values, four.NextFloat());
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(values[k], one[k].NextFloat()) << step << " " << k;
+    }
+}
