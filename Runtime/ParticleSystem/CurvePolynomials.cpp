@@ -6,19 +6,19 @@
 
 namespace
 {
-inline float Horner(const float c[4], float x)
+inline float EvaluateCubicCoefficients(const float c[4], float x)
 {
     return ((c[0] * x + c[1]) * x + c[2]) * x + c[3];
 }
 
-inline void Widen(float& lo, float& hi, float v)
+inline void WidenCurveRange(float& lo, float& hi, float v)
 {
     lo = std::min(lo, v);
     hi = std::max(hi, v);
 }
 
 // Roots of b x^2 + c x + d, as the cubic solver's small-leading-term case.
-int SolveQuadratic(double b, double c, double d, double roots[2])
+int SolveCurveQuadratic(double b, double c, double d, double roots[2])
 {
     if (std::fabs(b) < 1e-5)
     {
@@ -48,7 +48,7 @@ void WidenBySegmentExtrema(const float c[4], float startValue, float length, flo
     {
         const float x = static_cast<float>(roots[i]);
         if (x >= 0.0f && x < length)
-            Widen(lo, hi, startValue + x * Horner(c, x));
+            WidenCurveRange(lo, hi, startValue + x * EvaluateCubicCoefficients(c, x));
     }
 }
 }
@@ -94,7 +94,7 @@ void TwoSegmentPolynomialPair::DoubleIntegrate()
         std::memcpy(first, halves[h]->segments[0], sizeof first);
         IntegratePolynomialCoefficients(first);
         const float s = halves[h]->splitTime;
-        *splits[h] = s * Horner(first, s);
+        *splits[h] = s * EvaluateCubicCoefficients(first, s);
         for (float(&segment)[4] : halves[h]->segments)
             DoubleIntegratePolynomialCoefficients(segment);
     }
@@ -106,7 +106,7 @@ void TwoSegmentPolynomialPair::EvaluateIntegrated4(const TwoSegmentPolynomial& p
     {
         const float u = std::min(times[k], p.splitTime);
         const float w = std::max(times[k] - p.splitTime, 0.0f);
-        out[k] = u * Horner(p.segments[0], u) + w * Horner(p.segments[1], w);
+        out[k] = u * EvaluateCubicCoefficients(p.segments[0], u) + w * EvaluateCubicCoefficients(p.segments[1], w);
     }
 }
 
@@ -116,19 +116,19 @@ void TwoSegmentPolynomialPair::EvaluateDoubleIntegrated4(const TwoSegmentPolynom
     {
         const float v = std::min(times[k], p.splitTime);
         const float w = std::max(times[k] - p.splitTime, 0.0f);
-        out[k] = v * v * Horner(p.segments[0], v) + w * splitIntegral + w * w * Horner(p.segments[1], w);
+        out[k] = v * v * EvaluateCubicCoefficients(p.segments[0], v) + w * splitIntegral + w * w * EvaluateCubicCoefficients(p.segments[1], w);
     }
 }
 
 void TwoSegmentPolynomialPair::GetIntegralRange(const TwoSegmentPolynomial& p, float& lo, float& hi)
 {
     const float split = p.splitTime;
-    const float atSplit = split * Horner(p.segments[0], split);
+    const float atSplit = split * EvaluateCubicCoefficients(p.segments[0], split);
     WidenBySegmentExtrema(p.segments[0], 0.0f, split, lo, hi);
     WidenBySegmentExtrema(p.segments[1], atSplit, 1.0f - split, lo, hi);
-    Widen(lo, hi, atSplit);
+    WidenCurveRange(lo, hi, atSplit);
     const float rest = 1.0f - split;
-    Widen(lo, hi, atSplit + rest * Horner(p.segments[1], rest));
+    WidenCurveRange(lo, hi, atSplit + rest * EvaluateCubicCoefficients(p.segments[1], rest));
 }
 
 SegmentedPolynomial::SegmentedPolynomial()
@@ -221,7 +221,7 @@ void SegmentedPolynomial::CalculateIntegrationCache()
         std::memcpy(c, coeff[i], sizeof c);
         IntegratePolynomialCoefficients(c);
         const float length = endTimes[i] - previousEnd;
-        sum += length * Horner(c, length);
+        sum += length * EvaluateCubicCoefficients(c, length);
         previousEnd = endTimes[i];
     }
 }
@@ -234,7 +234,7 @@ void SegmentedPolynomial::CalculateDoubleIntegrationCache()
     {
         doubleIntegrationCache[i] = sum;
         const float d = std::max(endTimes[i] - previousEnd, 0.0f);
-        sum += integrationCache[i] * d + d * d * Horner(coeff[i], d);
+        sum += integrationCache[i] * d + d * d * EvaluateCubicCoefficients(coeff[i], d);
         previousEnd = endTimes[i];
     }
 }
@@ -258,7 +258,7 @@ namespace
 {
 // The first segment whose end is at or beyond t (the last one past the end)
 // and the local time in it.
-int FindSegment(const SegmentedPolynomial& p, float t, float& x)
+int FindIntegratedSegment(const SegmentedPolynomial& p, float t, float& x)
 {
     int i = 0;
     while (i < p.segmentCount - 1 && p.endTimes[i] < t)
@@ -273,8 +273,8 @@ void SegmentedPolynomial::EvaluateIntegrated(const float times[4], float out[4])
     for (int k = 0; k < 4; ++k)
     {
         float x;
-        const int i = FindSegment(*this, times[k], x);
-        out[k] = integrationCache[i] + x * Horner(coeff[i], x);
+        const int i = FindIntegratedSegment(*this, times[k], x);
+        out[k] = integrationCache[i] + x * EvaluateCubicCoefficients(coeff[i], x);
     }
 }
 
@@ -283,8 +283,8 @@ void SegmentedPolynomial::EvaluateDoubleIntegrated(const float times[4], float o
     for (int k = 0; k < 4; ++k)
     {
         float x;
-        const int i = FindSegment(*this, times[k], x);
-        out[k] = doubleIntegrationCache[i] + integrationCache[i] * x + x * x * Horner(coeff[i], x);
+        const int i = FindIntegratedSegment(*this, times[k], x);
+        out[k] = doubleIntegrationCache[i] + integrationCache[i] * x + x * x * EvaluateCubicCoefficients(coeff[i], x);
     }
 }
 
@@ -297,7 +297,7 @@ void SegmentedPolynomial::GetIntegralRange(float& lo, float& hi) const
         const float end = std::min(endTimes[i], 1.0f);
         const float length = end - start;
         WidenBySegmentExtrema(coeff[i], integrationCache[i], length, lo, hi);
-        Widen(lo, hi, integrationCache[i] + length * Horner(coeff[i], length));
+        WidenCurveRange(lo, hi, integrationCache[i] + length * EvaluateCubicCoefficients(coeff[i], length));
         start = endTimes[i];
     }
 }
@@ -331,7 +331,7 @@ void SegmentedPolynomialPair::DoubleIntegrate()
 int SolveCubicRoots(double a, double b, double c, double d, double roots[3])
 {
     if (std::fabs(a) < static_cast<double>(1e-4f))
-        return SolveQuadratic(b, c, d, roots);
+        return SolveCurveQuadratic(b, c, d, roots);
 
     const double f = b / (3.0 * a);
     const double g = c / (3.0 * a) - f * f;
@@ -379,7 +379,7 @@ void GetCurveValueRange(float range[2], const AnimationCurve& curve)
     const int keys = curve.GetKeyCount();
     if (keys == 0)
         return;
-    Widen(range[0], range[1], curve.GetKey(0).value);
+    WidenCurveRange(range[0], range[1], curve.GetKey(0).value);
     for (int i = 0; i + 1 < keys; ++i)
     {
         const Keyframe& a = curve.GetKey(i);
@@ -399,15 +399,15 @@ void GetCurveValueRange(float range[2], const AnimationCurve& curve)
             }
         }
         else
-            n = SolveQuadratic(qa, qb, c[2], roots);
+            n = SolveCurveQuadratic(qa, qb, c[2], roots);
         for (int r = 0; r < n; ++r)
         {
             const float x = static_cast<float>(roots[r]);
             if (x >= 0.0f && x < length)
-                Widen(range[0], range[1], Horner(c, x));
+                WidenCurveRange(range[0], range[1], EvaluateCubicCoefficients(c, x));
         }
         const bool stepped = std::isinf(a.outSlope) || std::isinf(b.inSlope);
-        Widen(range[0], range[1], stepped ? a.value : b.value);
+        WidenCurveRange(range[0], range[1], stepped ? a.value : b.value);
     }
 }
 
@@ -490,7 +490,7 @@ void MinMaxCurve::GetDoubleIntegralRange(float& outMin, float& outMax) const
         }
         for (const float(&half)[4] : values)
             for (float v : half)
-                Widen(outMin, outMax, v);
+                WidenCurveRange(outMin, outMax, v);
         for (float& t : times)
             t += 0.2f;
     }

@@ -67,7 +67,16 @@ void EvaluateKind(const MinMaxCurve& curve, ParticleCurveKind kind, const Partic
     {
         const F lo = L::Set(curve.GetMinScalar());
         const F range = L::Set(curve.GetScalar()) - lo;
-        for (size_t i = first; i < end; i += L::kCount)
+        size_t i = first;
+        // Two groups per step give the four-lane loop independent work.
+        for (; L::kCount > 1 && i + 2 * L::kCount <= end; i += 2 * L::kCount)
+        {
+            const F r0 = ParticleRandomFirst<L>(L::Load(in.randomSeed + i), in.streamConstant);
+            const F r1 = ParticleRandomFirst<L>(L::Load(in.randomSeed + i + L::kCount), in.streamConstant);
+            Store(out + i, lo + r0 * range);
+            Store(out + i + L::kCount, lo + r1 * range);
+        }
+        for (; i < end; i += L::kCount)
         {
             const F r = ParticleRandomFirst<L>(L::Load(in.randomSeed + i), in.streamConstant);
             Store(out + i, lo + r * range);

@@ -24,7 +24,7 @@ inline __m128i BlendHalf(__m128i a16, __m128i b16, __m128i w16)
 }
 
 // a + floor(((b - a) * w + 128) / 256) per byte, w per colour.
-inline Int4 BlendColors(Int4 a, Int4 b, Int4 w)
+inline Int4 BlendPackedColors(Int4 a, Int4 b, Int4 w)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i lo = BlendHalf(_mm_unpacklo_epi8(a.v, zero), _mm_unpacklo_epi8(b.v, zero), WeightsAsShorts(w.v, false));
@@ -32,7 +32,7 @@ inline Int4 BlendColors(Int4 a, Int4 b, Int4 w)
     return {_mm_packus_epi16(lo, hi)};
 }
 
-inline Int1 BlendColors(Int1 a, Int1 b, Int1 w)
+inline Int1 BlendPackedColors(Int1 a, Int1 b, Int1 w)
 {
     uint32_t out = 0;
     for (int ch = 0; ch < 4; ++ch)
@@ -74,19 +74,19 @@ inline Int1 MultiplyColorLanes(Int1 c, Int1 m)
     return {out};
 }
 
-inline float SmallestLane(Float4 v)
+inline float SmallestTimeLane(Float4 v)
 {
     __m128 m = _mm_min_ps(v.v, _mm_shuffle_ps(v.v, v.v, _MM_SHUFFLE(1, 0, 3, 2)));
     m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
     return _mm_cvtss_f32(m);
 }
-inline float SmallestLane(Float1 v) { return _mm_cvtss_f32(v.v); }
+inline float SmallestTimeLane(Float1 v) { return _mm_cvtss_f32(v.v); }
 
-inline uint32_t PackedBits(ColorRGBA32 c)
+inline uint32_t PackedColorBits(ColorRGBA32 c)
 {
     return static_cast<uint32_t>(c.r) | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.b) << 16 | static_cast<uint32_t>(c.a) << 24;
 }
-inline ColorRGBA32 FromPackedBits(uint32_t u)
+inline ColorRGBA32 ColorFromPackedBits(uint32_t u)
 {
     return ColorRGBA32(static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 24));
 }
@@ -94,7 +94,7 @@ inline ColorRGBA32 FromPackedBits(uint32_t u)
 // ---- float colours to bytes ------------------------------------------------
 // Clamped to 0..1 (NaN to 0), times 255, plus 0.5, truncated, packed.
 template<class L>
-inline typename L::I ToBytes(typename L::F v)
+inline typename L::I PackChannelBytes(typename L::F v)
 {
     v = Min(Max(v, L::Set(0.0f)), L::Set(1.0f));
     return TruncateToInt(v * L::Set(255.0f) + L::Set(0.5f));
@@ -109,7 +109,7 @@ struct ColorLanes
 template<class L>
 inline typename L::I PackColor(const ColorLanes<L>& v)
 {
-    return ToBytes<L>(v.c[0]) | ShiftLeft<8>(ToBytes<L>(v.c[1])) | ShiftLeft<16>(ToBytes<L>(v.c[2])) | ShiftLeft<24>(ToBytes<L>(v.c[3]));
+    return PackChannelBytes<L>(v.c[0]) | ShiftLeft<8>(PackChannelBytes<L>(v.c[1])) | ShiftLeft<16>(PackChannelBytes<L>(v.c[2])) | ShiftLeft<24>(PackChannelBytes<L>(v.c[3]));
 }
 
 // ---- gradient keys, walked for all lanes at once ---------------------------
@@ -129,7 +129,7 @@ inline void EvaluateKeyChannels(const ColorRGBAf* keys, const uint16_t* keyTimes
     F t = times * L::Set(65535.0f);
     const F pastLast = CmpGt(t, L::Set(last));
     t = Min(Max(t, L::Set(first)), L::Set(last));
-    const float smallest = SmallestLane(t);
+    const float smallest = SmallestTimeLane(t);
     int j = 1;
     while (j < count - 1 && keyTimes[j] < smallest)
         ++j;
@@ -227,7 +227,7 @@ inline typename L::I EvaluateGradientLanes(const MinMaxGradient& gradient, typen
     {
         const typename L::I lo = SampleGradientOrWhite<L, MinFixed>(gradient.GetMinGradient(), t);
         const typename L::I hi = SampleGradientOrWhite<L, MaxFixed>(gradient.GetMaxGradient(), t);
-        return BlendColors(lo, hi, RandomWeight<L>(r));
+        return BlendPackedColors(lo, hi, RandomWeight<L>(r));
     }
     default:
     {
@@ -247,7 +247,7 @@ inline typename L::I SampleTable(const OptimizedGradient& table, typename L::F t
     typedef typename L::I I;
     const I white = L::SetInt(0xffffffffu);
     const int n = table.keyCount < OptimizedGradient::kMaxKeys ? table.keyCount : OptimizedGradient::kMaxKeys;
-    const float smallest = SmallestLane(t);
+    const float smallest = SmallestTimeLane(t);
     int j = Fixed ? 0 : 1;
     // Samples every lane has passed hold no lane's segment.
     while (j < n - 1 && table.times[j] <= smallest)
@@ -277,7 +277,7 @@ inline typename L::I SampleTable(const OptimizedGradient& table, typename L::F t
         return to;
     const F d = Min(Max(t - segmentStart, L::Set(0.0f)), L::Set(1.0f));
     const I w = TruncateToInt(d * rcpDelta * L::Set(255.0f));
-    return BlendColors(from, to, w);
+    return BlendPackedColors(from, to, w);
 }
 
 template<class L, bool MinFixed, bool MaxFixed>
@@ -285,16 +285,16 @@ inline typename L::I SamplePairLanes(const OptimizedGradient pair[2], typename L
 {
     const typename L::I lo = SampleTable<L, MinFixed>(pair[1], t);
     const typename L::I hi = SampleTable<L, MaxFixed>(pair[0], t);
-    return BlendColors(lo, hi, RandomWeight<L>(r));
+    return BlendPackedColors(lo, hi, RandomWeight<L>(r));
 }
 
 template<class L>
 inline typename L::F LoadTimes(const float* p) { return L::Load(p); }
 
 inline void StoreColors(ColorRGBA32* out, Int4 v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v.v); }
-inline void StoreColors(ColorRGBA32* out, Int1 v) { *out = FromPackedBits(v.v); }
+inline void StoreColors(ColorRGBA32* out, Int1 v) { *out = ColorFromPackedBits(v.v); }
 inline Int4 LoadColors(const ColorRGBA32* p, Int4*) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
-inline Int1 LoadColors(const ColorRGBA32* p, Int1*) { return {PackedBits(*p)}; }
+inline Int1 LoadColors(const ColorRGBA32* p, Int1*) { return {PackedColorBits(*p)}; }
 
 template<class L, class Sample>
 void ColorKernelLoop(const ParticleColorInput& in, ColorRGBA32* colors, Sample sample)
@@ -337,7 +337,7 @@ void RunColorKernel(ColorKernelKind kind, const MinMaxGradient& gradient, const 
         ColorKernelLoop<L>(in, colors, [&](F t, size_t i) {
             const typename L::I lo = SampleTable<L, true>(tables[1], t);
             const typename L::I hi = SampleTable<L, true>(tables[0], t);
-            return BlendColors(lo, hi, RandomWeight<L>(random(i)));
+            return BlendPackedColors(lo, hi, RandomWeight<L>(random(i)));
         });
         break;
     case kColorKernelGeneric:
@@ -368,7 +368,7 @@ void EvaluateMinMaxGradient4(const MinMaxGradient& gradient, const float times[4
 template<bool MaxFixed, bool MinFixed>
 ColorRGBA32 EvaluateMinMaxGradient1(const MinMaxGradient& gradient, float time, float random)
 {
-    return FromPackedBits(EvaluateGradientLanes<Lanes1, MaxFixed, MinFixed>(gradient, Lanes1::Set(time), Lanes1::Set(random)).v);
+    return ColorFromPackedBits(EvaluateGradientLanes<Lanes1, MaxFixed, MinFixed>(gradient, Lanes1::Set(time), Lanes1::Set(random)).v);
 }
 
 template void EvaluateMinMaxGradient4<false, false>(const MinMaxGradient&, const float[4], const float[4], ColorRGBA32[4]);
@@ -390,11 +390,11 @@ void SampleOptimizedGradientFixed4(const OptimizedGradient& table, const float t
 }
 ColorRGBA32 SampleOptimizedGradientBlend1(const OptimizedGradient& table, float time)
 {
-    return FromPackedBits(SampleTable<Lanes1, false>(table, Lanes1::Set(time)).v);
+    return ColorFromPackedBits(SampleTable<Lanes1, false>(table, Lanes1::Set(time)).v);
 }
 ColorRGBA32 SampleOptimizedGradientFixed1(const OptimizedGradient& table, float time)
 {
-    return FromPackedBits(SampleTable<Lanes1, true>(table, Lanes1::Set(time)).v);
+    return ColorFromPackedBits(SampleTable<Lanes1, true>(table, Lanes1::Set(time)).v);
 }
 
 template<bool MinFixed, bool MaxFixed>
@@ -405,7 +405,7 @@ void SampleOptimizedGradientPair4(const OptimizedGradient pair[2], const float t
 template<bool MinFixed, bool MaxFixed>
 ColorRGBA32 SampleOptimizedGradientPair1(const OptimizedGradient pair[2], float time, float random)
 {
-    return FromPackedBits(SamplePairLanes<Lanes1, MinFixed, MaxFixed>(pair, Lanes1::Set(time), Lanes1::Set(random)).v);
+    return ColorFromPackedBits(SamplePairLanes<Lanes1, MinFixed, MaxFixed>(pair, Lanes1::Set(time), Lanes1::Set(random)).v);
 }
 template void SampleOptimizedGradientPair4<false, false>(const OptimizedGradient[2], const float[4], const float[4], ColorRGBA32[4]);
 template void SampleOptimizedGradientPair4<false, true>(const OptimizedGradient[2], const float[4], const float[4], ColorRGBA32[4]);
@@ -416,7 +416,7 @@ template ColorRGBA32 SampleOptimizedGradientPair1<true, false>(const OptimizedGr
 
 ColorRGBA32 MultiplyColors(ColorRGBA32 c, ColorRGBA32 m)
 {
-    return FromPackedBits(MultiplyColorLanes(Int1{PackedBits(c)}, Int1{PackedBits(m)}).v);
+    return ColorFromPackedBits(MultiplyColorLanes(Int1{PackedColorBits(c)}, Int1{PackedColorBits(m)}).v);
 }
 
 ColorKernelKind GetColorKernelKind(const MinMaxGradient& gradient)

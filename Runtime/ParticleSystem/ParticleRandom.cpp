@@ -14,7 +14,16 @@ namespace
 template<class L>
 inline void FillFirstDraws(const uint32_t* seeds, uint32_t streamConstant, float* out, size_t first, size_t end)
 {
-    for (size_t i = first; i < end; i += L::kCount)
+    size_t i = first;
+    // Two groups per step give the four-lane loop independent work.
+    for (; L::kCount > 1 && i + 2 * L::kCount <= end; i += 2 * L::kCount)
+    {
+        const typename L::F a = ParticleRandomFirst<L>(L::Load(seeds + i), streamConstant);
+        const typename L::F b = ParticleRandomFirst<L>(L::Load(seeds + i + L::kCount), streamConstant);
+        Store(out + i, a);
+        Store(out + i + L::kCount, b);
+    }
+    for (; i < end; i += L::kCount)
         Store(out + i, ParticleRandomFirst<L>(L::Load(seeds + i), streamConstant));
 }
 
