@@ -279,6 +279,46 @@ void ParticleSystemParticles::EnableCustomData(int stream)
         SwitchStreamOn(s, GetCapacity(), GetParticleCount(), 0.0f);
 }
 
+void ParticleSystemParticles::EnsureStreams(const ParticleStreamRequests& r, bool stateRequests3DRotation, bool stateRequests3DSize)
+{
+    if (r.axisOfRotation && !usesAxisOfRotation)
+        EnableAxisOfRotation();
+    if (r.rotation3D && !uses3DRotation)
+        Enable3DRotation();
+    if (r.angularVelocity && !usesAngularVelocity)
+        EnableAngularVelocity();
+    if (r.size3D && !uses3DSize)
+        Enable3DSize();
+    if (r.size && !usesSize)
+        EnableSize();
+    if (r.emitterVelocity && !usesEmitterVelocity)
+        EnableEmitterVelocity();
+    if (r.noiseSum && !usesNoiseSum)
+        EnableNoiseSum();
+    if (r.noiseSample && !usesNoiseSample)
+        EnableNoiseSample();
+    if (r.speedModifier && !usesSpeedModifier)
+        EnableSpeedModifier();
+    if (r.trailHistory)
+    {
+        if (!usesTrailHistory)
+            EnableTrailHistory();
+    }
+    else
+        usesTrailHistory = false;
+    if (r.lightFlags && !usesLightFlags)
+        EnableLightFlags();
+    for (int i = 0; i < 2; ++i)
+        if (r.customData[i] && !usesCustomData[i])
+            EnableCustomData(i);
+    if (r.ribbonGroup && !usesRibbonGroup)
+        EnableRibbonGroup();
+    if (!r.size3D && !stateRequests3DSize)
+        uses3DSize = false;
+    if (!r.rotation3D && !stateRequests3DRotation)
+        uses3DRotation = false;
+}
+
 void ParticleSystemParticles::SetCollisionMessages(uint8_t value)
 {
     if (value != collisionMessages && (value & 1u) == 0)

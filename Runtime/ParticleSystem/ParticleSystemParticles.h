@@ -128,6 +128,25 @@ class ParticleSystemParticles;
 typedef void (*ParticleDeathHandler)(ParticleSystemUpdateContext* context, ParticleSystemParticles& particles, size_t index);
 void SetParticleDeathHandler(ParticleDeathHandler handler);
 
+// What the enabled modules need of the optional streams, worked out by the
+// particle system from its module settings before every update.
+struct ParticleStreamRequests
+{
+    bool axisOfRotation = false;   // mesh render mode
+    bool rotation3D = false;
+    bool angularVelocity = false;
+    bool size3D = false;
+    bool size = false;             // current size
+    bool emitterVelocity = false;
+    bool noiseSum = false;
+    bool noiseSample = false;
+    bool speedModifier = false;
+    bool trailHistory = false;     // per-particle trails
+    bool lightFlags = false;
+    bool customData[2] = {false, false};
+    bool ribbonGroup = false;
+};
+
 class ParticleSystemParticles
 {
 public:
@@ -199,6 +218,12 @@ public:
     void EnableTrailHistory();
     void EnableRibbonGroup();
     void EnableCustomData(int stream);
+
+    // Switches on, in a fixed order, every requested stream not yet present;
+    // then clears the trail flag when trails are not asked for, and the
+    // three-dimensional flags when neither the modules nor the runtime state
+    // (scripted emission) ask for them.  Streams themselves stay allocated.
+    void EnsureStreams(const ParticleStreamRequests& requests, bool stateRequests3DRotation, bool stateRequests3DSize);
 
     void SetCollisionMessages(uint8_t value);
     void SetUsesInsideTrigger(bool on);

@@ -195,3 +195,39 @@ TEST(ParticleSystemParticles, TrailRingsKeepTheirOrder)
     EXPECT_EQ(h.Ring(1)[0].x, 2.0f);
     EXPECT_EQ(h.count[39], 0u);
 }
+
+TEST(ParticleSystemParticles, StreamRequestsSwitchOnInOrderAndClearOnlyTheirFlags)
+{
+    ParticleSystemParticles p(kMemDefault);
+    FillStore(p, 6);
+    ParticleStreamRequests r;
+    r.rotation3D = r.angularVelocity = r.size3D = r.size = r.trailHistory = true;
+    r.customData[0] = true;
+    p.EnsureStreams(r, false, false);
+    // Rotation first, so the angular velocity gets all three axes; 3D size
+    // first, so the current size gets y and z.
+    EXPECT_EQ(p.angularVelocity[0].size(), 6u);
+    EXPECT_EQ(p.size[2].size(), 6u);
+    EXPECT_EQ(p.startSize[2][5], 6.0f);
+    EXPECT_TRUE(p.usesTrailHistory);
+    EXPECT_TRUE(p.usesCustomData[0]);
+    EXPECT_FALSE(p.usesCustomData[1]);
+
+    // A present stream is left alone.
+    p.angularVelocity[2][0] = 3.0f;
+    p.EnsureStreams(r, false, false);
+    EXPECT_EQ(p.angularVelocity[2][0], 3.0f);
+
+    // Without the requests the two 3D flags and the trail flag go, unless the
+    // runtime state keeps 3D size; the streams stay allocated.
+    ParticleStreamRequests none;
+    p.EnsureStreams(none, false, true);
+    EXPECT_FALSE(p.uses3DRotation);
+    EXPECT_TRUE(p.uses3DSize);
+    EXPECT_FALSE(p.usesTrailHistory);
+    EXPECT_TRUE(p.usesAngularVelocity);
+    EXPECT_EQ(p.rotation[0].size(), 6u);
+    p.Resize(7);
+    EXPECT_EQ(p.rotation[0].size(), 6u);  // no longer present: not resized
+    EXPECT_EQ(p.rotation[2].size(), 7u);
+}
