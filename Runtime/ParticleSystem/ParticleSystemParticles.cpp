@@ -59,15 +59,10 @@ void DynamicBitset::Resize(size_t bits)
         m_Words = fresh;
         m_WordCount = words;
     }
-    // Bits between the old and the new count start clear.
-    for (size_t i = m_BitCount; i < bits && i < m_WordCount * 32; ++i)
-        if ((i & 31) == 0 && i + 32 <= bits)
-        {
-            m_Words[i >> 5] = 0;
-            i += 31;
-        }
-        else
-            Set(i, false);
+    // The word count always fits the bit count, so only the old last word
+    // can hold bits past the old count: they start clear.
+    for (size_t i = m_BitCount; i < bits && (i & 31) != 0; ++i)
+        Set(i, false);
     m_BitCount = bits;
 }
 

@@ -231,3 +231,17 @@ TEST(ParticleSystemParticles, StreamRequestsSwitchOnInOrderAndClearOnlyTheirFlag
     EXPECT_EQ(p.rotation[0].size(), 6u);  // no longer present: not resized
     EXPECT_EQ(p.rotation[2].size(), 7u);
 }
+
+TEST(DynamicBitset, GrowingAgainStartsNewBitsClear)
+{
+    DynamicBitset bits(kMemDefault);
+    bits.Resize(64);
+    for (size_t i = 0; i < 64; ++i)
+        bits.Set(i, true);
+    bits.Resize(40);
+    EXPECT_EQ(bits.WordCount(), 2u);
+    bits.Resize(100);
+    EXPECT_EQ(bits.WordCount(), 4u);
+    for (size_t i = 0; i < 100; ++i)
+        EXPECT_EQ(bits.Test(i), i < 40) << i;
+}
