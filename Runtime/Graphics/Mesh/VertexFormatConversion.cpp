@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/Graphics/HalfFloat.h"
@@ -274,10 +275,10 @@ int8_t VertexFloatToSNorm8(float x)
 {
     float c = x > -1.0f ? x : -1.0f;
     c = c < 1.0f ? c : 1.0f;
-    float y = c * 127.0f + 0.5f;
-    if (y < 0.0f)
-        y += -0.99999994f;
-    return static_cast<int8_t>(static_cast<int>(y));
+    // floor(127 x + 0.5); adding just under -1 before truncating rounds
+    // away in single precision (-63 would become -64), so floor directly.
+    const float y = c * 127.0f + 0.5f;
+    return static_cast<int8_t>(static_cast<int>(std::floor(y)));
 }
 
 const uint16_t* GetUNorm8ToHalfTable()
