@@ -26,6 +26,25 @@ inline void FillPattern(VertexData& vd)
         vd.GetDataPtr()[i] = static_cast<uint8_t>(i * 7 + 3);
 }
 
+// The first stored form: a six-bit channel mask, tangents last.
+struct LegacyVertexData
+{
+    uint32_t currentChannels = 0;
+    uint32_t vertexCount = 0;
+    std::vector<uint8_t> data;
+    static const char* GetTypeString() { return "VertexData"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(currentChannels, "m_CurrentChannels");
+        transfer.Transfer(vertexCount, "m_VertexCount");
+        uint32_t size = static_cast<uint32_t>(data.size());
+        transfer.TransferTypelessData(size, "m_DataSize");
+        transfer.TransferTypelessDataBytes(size, data.data());
+    }
+};
+
 // Reads a streamed record; false when the reader ran out of bytes.
 inline bool StreamedRead(VertexData& vd, const std::vector<uint8_t>& bytes)
 {

@@ -283,25 +283,6 @@ TEST(VertexDataTransfer, TypeTreeReadMatchesTheWrittenData)
     EXPECT_EQ(std::memcmp(read.GetDataPtr(), source.GetDataPtr(), static_cast<size_t>(source.GetDataSize())), 0);
 }
 
-// The first stored form: a six-bit channel mask, tangents last.
-struct LegacyVertexData
-{
-    uint32_t currentChannels = 0;
-    uint32_t vertexCount = 0;
-    std::vector<uint8_t> data;
-    static const char* GetTypeString() { return "VertexData"; }
-    template<class T>
-    void Transfer(T& transfer)
-    {
-        transfer.SetVersion(1);
-        transfer.Transfer(currentChannels, "m_CurrentChannels");
-        transfer.Transfer(vertexCount, "m_VertexCount");
-        uint32_t size = static_cast<uint32_t>(data.size());
-        transfer.TransferTypelessData(size, "m_DataSize");
-        transfer.TransferTypelessDataBytes(size, data.data());
-    }
-};
-
 TEST(VertexDataTransfer, LegacyChannelMaskBecomesTheCurrentLayout)
 {
     LegacyVertexData legacy;
