@@ -424,7 +424,9 @@ bool VertexData::IsLayoutSound() const
         const ChannelInfo& c = m_Channels[i];
         if (!IsChannelPresent(c))
             continue;
-        if (c.stream >= kMaxVertexStreams || c.format >= kVertexFormatCount || (c.dimension & 15u) > 4)
+        // A record that is not all zero but has no components would count as
+        // a channel that holds no bytes.
+        if (c.stream >= kMaxVertexStreams || c.format >= kVertexFormatCount || (c.dimension & 15u) > 4 || (c.dimension & 15u) == 0)
             return false;
         if (uint32_t(c.offset) + ChannelByteSize(c) > m_Streams[c.stream].stride)
             return false;

@@ -114,8 +114,8 @@ public:
     // Empties the vertex data: no channels, no vertices, no buffer.
     void Clear();
     // Whether the layout is one the conversion and upload code may walk: every
-    // stream below 4, formats and dimensions known, channels inside their
-    // stream's stride, strides below 256.
+    // present channel in a stream below 4 with a known format, 1 to 4
+    // components and its bytes inside its stream's stride; strides below 256.
     bool IsLayoutSound() const;
 
     const ChannelInfo* GetChannels() const { return m_Channels; }

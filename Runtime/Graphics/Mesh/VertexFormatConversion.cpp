@@ -4,6 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Graphics/HalfFloat.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -67,21 +70,125 @@ struct ChannelWalk
     uint32_t dd;
 };
 
+template<class S, class D, uint32_t N, uint32_t DD, class Op>
+void ConvertComponentsFixed(const ChannelWalk& w, D pad3, Op op)
+{
+    const uint8_t* src = w.src;
+    uint8_t* dst = w.dst;
+    const uint32_t srcStride = w.srcStride;
+    const uint32_t dstStride = w.dstStride;
+    for (uint32_t v = 0; v < w.count; ++v)
+    {
+        D out[DD];
+        for (uint32_t c = 0; c < N; ++c)
+            out[c] = op(LoadVertexComponent<S>(src + c * sizeof(S)));
+        for (uint32_t c = N; c < DD; ++c)
+            out[c] = c == 3 ? pad3 : D(0);
+        std::memcpy(dst, out, sizeof(out));
+        src += srcStride;
+        dst += dstStride;
+    }
+}
+
+// The component counts are fixed per channel: one loop per pair of counts,
+// so the per-vertex work unrolls.
 template<class S, class D, class Op>
 void ConvertComponents(const ChannelWalk& w, D pad3, Op op)
+{
+#define ZERUZ_VERTEX_COUNTS(n, dd) \
+    case n * 8 + dd: ConvertComponentsFixed<S, D, n, dd>(w, pad3, op); return;
+    switch (w.n * 8 + w.dd)
+    {
+        ZERUZ_VERTEX_COUNTS(1, 1)
+        ZERUZ_VERTEX_COUNTS(1, 2)
+        ZERUZ_VERTEX_COUNTS(1, 3)
+        ZERUZ_VERTEX_COUNTS(1, 4)
+        ZERUZ_VERTEX_COUNTS(2, 2)
+        ZERUZ_VERTEX_COUNTS(2, 3)
+        ZERUZ_VERTEX_COUNTS(2, 4)
+        ZERUZ_VERTEX_COUNTS(3, 3)
+        ZERUZ_VERTEX_COUNTS(3, 4)
+        ZERUZ_VERTEX_COUNTS(4, 4)
+        default: break;
+    }
+#undef ZERUZ_VERTEX_COUNTS
+    const uint8_t* src = w.src;
+    uint8_t* dst = w.dst;
+    for (uint32_t v = 0; v < w.count; ++v)
+    {
+        for (uint32_t c = 0; c < w.n; ++c)
+            StoreVertexComponent<D>(dst + c * sizeof(D), op(LoadVertexComponent<S>(src + c * sizeof(S))));
+        for (uint32_t c = w.n; c < w.dd; ++c)
+            StoreVertexComponent<D>(dst + c * sizeof(D), c == 3 ? pad3 : D(0));
+        src += w.srcStride;
+        dst += w.dstStride;
+    }
+}
+
+// The shared half converter, with its normal range (the common case) worked
+// out inline: the same bits as the table for those exponents.
+inline uint16_t VertexFloatToHalf(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    const uint32_t magnitude = bits & 0x7FFFFFFF;
+    if (((magnitude >> 23) - 113u) < 30u)
+    {
+        const uint32_t twice = (magnitude >> 12) - (112u << 11);
+        return static_cast<uint16_t>(((bits >> 16) & 0x8000) | ((twice + 1) >> 1));
+    }
+    return FloatToHalf(f);
+}
+
+// Three or four floats to four halves, four components at a time; a vertex
+// with a component outside the half's normal range goes through the scalar
+// converter.
+void ConvertFloatsToFourHalves(const ChannelWalk& w, uint16_t pad3)
 {
     const uint8_t* src = w.src;
     uint8_t* dst = w.dst;
     const uint32_t n = w.n;
-    const uint32_t dd = w.dd;
-    for (uint32_t v = 0; v < w.count; ++v)
+#if defined(__SSE2__)
+    const __m128i absMask = _mm_set1_epi32(0x7FFFFFFF);
+    const __m128i below = _mm_set1_epi32(112);
+    const __m128i above = _mm_set1_epi32(143);
+    const __m128i bias = _mm_set1_epi32(112 << 11);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i signMask = _mm_set1_epi32(0x8000);
+    const int lanes = n == 4 ? 0xF : 0x7;
+    const uint64_t keep = n == 4 ? ~uint64_t(0) : 0x0000FFFFFFFFFFFFull;
+    const uint64_t pad = n == 4 ? 0 : uint64_t(pad3) << 48;
+#endif
+    for (uint32_t v = 0; v < w.count; ++v, src += w.srcStride, dst += w.dstStride)
     {
+#if defined(__SSE2__)
+        // With three components the load takes four bytes more, which lie in
+        // the next vertex: safe for every vertex but the last.
+        if (n == 4 || v + 1 < w.count)
+        {
+            const __m128i bits = _mm_castps_si128(_mm_loadu_ps(reinterpret_cast<const float*>(src)));
+            const __m128i mag = _mm_and_si128(bits, absMask);
+            const __m128i e = _mm_srli_epi32(mag, 23);
+            const __m128i normal = _mm_and_si128(_mm_cmpgt_epi32(e, below), _mm_cmplt_epi32(e, above));
+            if ((_mm_movemask_ps(_mm_castsi128_ps(normal)) & lanes) == lanes)
+            {
+                const __m128i twice = _mm_sub_epi32(_mm_srli_epi32(mag, 12), bias);
+                __m128i h = _mm_or_si128(_mm_srli_epi32(_mm_add_epi32(twice, one), 1), _mm_and_si128(_mm_srli_epi32(bits, 16), signMask));
+                h = _mm_srai_epi32(_mm_slli_epi32(h, 16), 16);  // in range for the signed pack
+                uint64_t out;
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(&out), _mm_packs_epi32(h, h));
+                out = (out & keep) | pad;
+                std::memcpy(dst, &out, 8);
+                continue;
+            }
+        }
+#endif
+        uint16_t out[4];
         for (uint32_t c = 0; c < n; ++c)
-            StoreVertexComponent<D>(dst + c * sizeof(D), op(LoadVertexComponent<S>(src + c * sizeof(S))));
-        for (uint32_t c = n; c < dd; ++c)
-            StoreVertexComponent<D>(dst + c * sizeof(D), c == 3 ? pad3 : D(0));
-        src += w.srcStride;
-        dst += w.dstStride;
+            out[c] = VertexFloatToHalf(LoadVertexComponent<float>(src + c * 4));
+        for (uint32_t c = n; c < 4; ++c)
+            out[c] = c == 3 ? pad3 : 0;
+        std::memcpy(dst, out, 8);
     }
 }
 
@@ -153,9 +260,37 @@ void ConvertIntegers(const ChannelWalk& w, uint32_t srcFormat, uint32_t dstForma
     }
 }
 
-inline float UNorm8ToFloat(uint8_t b)
+// Branch-free, so mixed-sign data costs no mispredictions.  NaN fails
+// the first comparison and lands on 0 (unorm) or -1 (snorm clamp).
+inline uint8_t VertexUNorm8Inline(float x)
 {
-    return static_cast<float>(b) / 255.0f;
+    float c = x > 0.0f ? x : 0.0f;
+    c = c < 1.0f ? c : 1.0f;
+    return static_cast<uint8_t>(c * 255.0f + 0.5f);
+}
+
+// floor(127 x + 0.5).  Adding just under -1 before truncating would round
+// in single precision (-63 would become -64), so the floor is taken
+// directly.
+inline int8_t VertexSNorm8Inline(float x)
+{
+    float c = x > -1.0f ? x : -1.0f;
+    c = c < 1.0f ? c : 1.0f;
+    const float y = c * 127.0f + 0.5f;
+    const int t = static_cast<int>(y);
+    return static_cast<int8_t>(t - static_cast<int>(y < static_cast<float>(t)));
+}
+
+const float* UNorm8FloatTable()
+{
+    // b / 255 in single precision, divided once per byte value.
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            t[size_t(b)] = static_cast<float>(b) / 255.0f;
+        return t;
+    }();
+    return table.data();
 }
 inline float SNorm8ToFloat(uint8_t b)
 {
@@ -167,6 +302,53 @@ bool IsUNorm8Family(uint32_t f)
     return f == kVertexFormatUNorm8Color || f == kVertexFormatUNorm8;
 }
 
+// Three or four floats to four normalised bytes, four at a time: the same
+// clamps (NaN included), scale and rounding as the scalar forms.
+template<bool kSigned>
+void ConvertFloatsToFourBytes(const ChannelWalk& w, uint8_t pad3)
+{
+    const uint8_t* src = w.src;
+    uint8_t* dst = w.dst;
+    const uint32_t n = w.n;
+#if defined(__SSE2__)
+    const __m128 low = _mm_set1_ps(kSigned ? -1.0f : 0.0f);
+    const __m128 high = _mm_set1_ps(1.0f);
+    const __m128 scale = _mm_set1_ps(kSigned ? 127.0f : 255.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const uint32_t keep = n == 4 ? ~0u : 0x00FFFFFFu;
+    const uint32_t pad = n == 4 ? 0 : uint32_t(pad3) << 24;
+#endif
+    for (uint32_t v = 0; v < w.count; ++v, src += w.srcStride, dst += w.dstStride)
+    {
+#if defined(__SSE2__)
+        if (n == 4 || v + 1 < w.count)
+        {
+            const __m128 x = _mm_loadu_ps(reinterpret_cast<const float*>(src));
+            // maxps answers its second operand for NaN, as the scalar clamp does.
+            const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_min_ps(_mm_max_ps(x, low), high), scale), half);
+            __m128i t = _mm_cvttps_epi32(y);
+            if (kSigned)
+                t = _mm_add_epi32(t, _mm_castps_si128(_mm_cmplt_ps(y, _mm_cvtepi32_ps(t))));
+            const __m128i words = _mm_packs_epi32(t, t);
+            const __m128i bytes = kSigned ? _mm_packs_epi16(words, words) : _mm_packus_epi16(words, words);
+            uint32_t out = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+            out = (out & keep) | pad;
+            std::memcpy(dst, &out, 4);
+            continue;
+        }
+#endif
+        uint8_t out[4];
+        for (uint32_t c = 0; c < n; ++c)
+        {
+            const float x = LoadVertexComponent<float>(src + c * 4);
+            out[c] = kSigned ? static_cast<uint8_t>(VertexSNorm8Inline(x)) : VertexUNorm8Inline(x);
+        }
+        for (uint32_t c = n; c < 4; ++c)
+            out[c] = c == 3 ? pad3 : 0;
+        std::memcpy(dst, out, 4);
+    }
+}
+
 // The float and normalised pairs; false when the pair is not supported.
 bool ConvertNormalised(const ChannelWalk& w, uint32_t sf, uint32_t df, bool isPosition)
 {
@@ -176,12 +358,18 @@ bool ConvertNormalised(const ChannelWalk& w, uint32_t sf, uint32_t df, bool isPo
     const uint8_t snormOne = isPosition ? 127 : 0;
     if (sf == kVertexFormatFloat)
     {
-        if (df == kVertexFormatFloat16)
-            ConvertComponents<float, uint16_t>(w, halfOne, [](float x) { return FloatToHalf(x); });
+        if (df == kVertexFormatFloat16 && w.dd == 4 && (w.n == 3 || w.n == 4))
+            ConvertFloatsToFourHalves(w, halfOne);
+        else if (df == kVertexFormatFloat16)
+            ConvertComponents<float, uint16_t>(w, halfOne, [](float x) { return VertexFloatToHalf(x); });
+        else if (IsUNorm8Family(df) && w.dd == 4 && (w.n == 3 || w.n == 4))
+            ConvertFloatsToFourBytes<false>(w, unormOne);
         else if (IsUNorm8Family(df))
-            ConvertComponents<float, uint8_t>(w, unormOne, [](float x) { return VertexFloatToUNorm8(x); });
+            ConvertComponents<float, uint8_t>(w, unormOne, [](float x) { return VertexUNorm8Inline(x); });
+        else if (df == kVertexFormatSNorm8 && w.dd == 4 && (w.n == 3 || w.n == 4))
+            ConvertFloatsToFourBytes<true>(w, snormOne);
         else if (df == kVertexFormatSNorm8)
-            ConvertComponents<float, uint8_t>(w, snormOne, [](float x) { return static_cast<uint8_t>(VertexFloatToSNorm8(x)); });
+            ConvertComponents<float, uint8_t>(w, snormOne, [](float x) { return static_cast<uint8_t>(VertexSNorm8Inline(x)); });
         else
             return false;
         return true;
@@ -191,9 +379,9 @@ bool ConvertNormalised(const ChannelWalk& w, uint32_t sf, uint32_t df, bool isPo
         if (df == kVertexFormatFloat)
             ConvertComponents<uint16_t, float>(w, one, [](uint16_t h) { return HalfToFloat(h); });
         else if (IsUNorm8Family(df))
-            ConvertComponents<uint16_t, uint8_t>(w, unormOne, [](uint16_t h) { return VertexFloatToUNorm8(HalfToFloat(h)); });
+            ConvertComponents<uint16_t, uint8_t>(w, unormOne, [](uint16_t h) { return VertexUNorm8Inline(HalfToFloat(h)); });
         else if (df == kVertexFormatSNorm8)
-            ConvertComponents<uint16_t, uint8_t>(w, snormOne, [](uint16_t h) { return static_cast<uint8_t>(VertexFloatToSNorm8(HalfToFloat(h))); });
+            ConvertComponents<uint16_t, uint8_t>(w, snormOne, [](uint16_t h) { return static_cast<uint8_t>(VertexSNorm8Inline(HalfToFloat(h))); });
         else
             return false;
         return true;
@@ -201,7 +389,10 @@ bool ConvertNormalised(const ChannelWalk& w, uint32_t sf, uint32_t df, bool isPo
     if (IsUNorm8Family(sf))
     {
         if (df == kVertexFormatFloat)
-            ConvertComponents<uint8_t, float>(w, one, [](uint8_t b) { return UNorm8ToFloat(b); });
+        {
+            const float* table = UNorm8FloatTable();
+            ConvertComponents<uint8_t, float>(w, one, [table](uint8_t b) { return table[b]; });
+        }
         else if (df == kVertexFormatFloat16)
         {
             const uint16_t* table = HalfTablesForVertices().unorm8.data();
@@ -265,20 +456,12 @@ void RenormaliseWeightBytes(uint8_t* dst, uint32_t stride, uint32_t count, uint3
 
 uint8_t VertexFloatToUNorm8(float x)
 {
-    // NaN fails both comparisons and lands on 0.
-    float c = x > 0.0f ? x : 0.0f;
-    c = c < 1.0f ? c : 1.0f;
-    return static_cast<uint8_t>(c * 255.0f + 0.5f);
+    return VertexUNorm8Inline(x);
 }
 
 int8_t VertexFloatToSNorm8(float x)
 {
-    float c = x > -1.0f ? x : -1.0f;
-    c = c < 1.0f ? c : 1.0f;
-    // floor(127 x + 0.5); adding just under -1 before truncating rounds
-    // away in single precision (-63 would become -64), so floor directly.
-    const float y = c * 127.0f + 0.5f;
-    return static_cast<int8_t>(static_cast<int>(std::floor(y)));
+    return VertexSNorm8Inline(x);
 }
 
 const uint16_t* GetUNorm8ToHalfTable()
@@ -291,9 +474,54 @@ const uint16_t* GetSNorm8ToHalfTable()
     return HalfTablesForVertices().snorm8.data();
 }
 
+namespace
+{
+// A destination stream laid out exactly like a source stream whose channels
+// are all converted: copied whole.  Answers the channels so handled.
+uint32_t CopyIdenticalVertexStreams(uint32_t vertexCount, uint32_t channelMask, const StreamInfo* srcStreams, const ChannelInfo* srcChannels,
+    const uint8_t* srcBuffer, const StreamInfo* dstStreams, const ChannelInfo* dstChannels, uint8_t* dstBuffer)
+{
+    uint32_t done = 0;
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+    {
+        const StreamInfo& ss = srcStreams[s];
+        const uint32_t channels = ss.channelMask & kVertexChannelMaskAll;
+        if (channels == 0 || (channels & ~channelMask) != 0 || ss.stride == 0 || ss.stride > 0xFF)
+            continue;
+        const int first = __builtin_ctz(channels);
+        const int d = dstChannels[first].stream & 3;
+        const StreamInfo& ds = dstStreams[d];
+        if (ds.channelMask != ss.channelMask || ds.stride != ss.stride)
+            continue;
+        bool same = true;
+        for (int i = first; i < kVertexChannelCount && same; ++i)
+        {
+            if (((channels >> i) & 1u) == 0)
+                continue;
+            const ChannelInfo& a = srcChannels[i];
+            const ChannelInfo& b = dstChannels[i];
+            same = a.stream == s && b.stream == d && a.offset == b.offset && a.format == b.format &&
+                   (a.dimension & 15) == (b.dimension & 15);
+        }
+        if (!same)
+            continue;
+        std::memcpy(dstBuffer + ds.offset, srcBuffer + ss.offset, size_t(ss.stride) * vertexCount);
+        const ChannelInfo& weights = dstChannels[kVertexChannelBlendWeight];
+        if ((channels >> kVertexChannelBlendWeight) & 1u)
+        {
+            if (weights.format == kVertexFormatUNorm8 && vertexCount != 0)
+                RenormaliseWeightBytes(dstBuffer + ds.offset + weights.offset, ds.stride, vertexCount, weights.dimension & 15u);
+        }
+        done |= channels;
+    }
+    return done;
+}
+} // namespace
+
 void ConvertVertexChannels(uint32_t vertexCount, uint32_t channelMask, const StreamInfo* srcStreams, const ChannelInfo* srcChannels,
     const uint8_t* srcBuffer, const StreamInfo* dstStreams, const ChannelInfo* dstChannels, uint8_t* dstBuffer)
 {
+    channelMask &= ~CopyIdenticalVertexStreams(vertexCount, channelMask, srcStreams, srcChannels, srcBuffer, dstStreams, dstChannels, dstBuffer);
     for (int i = 0; i < kVertexChannelCount; ++i)
     {
         if (((channelMask >> i) & 1u) == 0)

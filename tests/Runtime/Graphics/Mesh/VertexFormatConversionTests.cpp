@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "Runtime/Graphics/HalfFloat.h"
@@ -179,6 +181,82 @@ TEST(VertexConversion, PositionPaddingDependsOnTheFormatPair)
     OneChannel f2(kVertexChannelPosition, kVertexFormatFloat, 2, 2);
     Convert(kVertexChannelPosition, src, f2, 2);
     EXPECT_EQ(f2.Get<float>(2), 3.5f);
+}
+
+TEST(VertexConversion, WholeVertexPathsAgreeWithTheComponentRules)
+{
+    // Many vertices of three or four floats, special values included, to
+    // four halves and four normalised bytes; every component against the
+    // single-component rules (the half rule is the shared converter's).
+    const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -0.5f, 1.7f, -1.7f, 65504.0f, 65520.0f, 70000.0f, 6.0e-5f, 3.0e-8f,
+        1.0e-30f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::nanf(""), 0.003937008f,
+        -0.003937008f, 0.5f / 127.0f, 1.5f / 255.0f};
+    const uint32_t count = 997;
+    std::mt19937 rng(42);
+    std::uniform_real_distribution<float> dist(-2.0f, 2.0f);
+    for (uint8_t srcDim : {uint8_t(3), uint8_t(4)})
+    {
+        OneChannel src(kVertexChannelPosition, kVertexFormatFloat, srcDim, count);
+        std::vector<float> values(size_t(count) * srcDim);
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            values[i] = i < sizeof(specials) / sizeof(specials[0]) * 3 ? specials[i / 3] * (i % 3 == 1 ? -1.0f : 1.0f) : dist(rng);
+            src.Set<float>(i, values[i]);
+        }
+        OneChannel half(kVertexChannelPosition, kVertexFormatFloat16, 4, count);
+        OneChannel unorm(kVertexChannelPosition, kVertexFormatUNorm8, 4, count);
+        OneChannel snorm(kVertexChannelPosition, kVertexFormatSNorm8, 4, count);
+        Convert(kVertexChannelPosition, src, half, count);
+        Convert(kVertexChannelPosition, src, unorm, count);
+        Convert(kVertexChannelPosition, src, snorm, count);
+        for (uint32_t v = 0; v < count; ++v)
+        {
+            for (uint32_t c = 0; c < 4; ++c)
+            {
+                const size_t at = size_t(v) * 4 + c;
+                if (c < srcDim)
+                {
+                    const float x = values[size_t(v) * srcDim + c];
+                    ASSERT_EQ(half.Get<uint16_t>(at), FloatToHalf(x)) << x;
+                    ASSERT_EQ(unorm.Get<uint8_t>(at), VertexFloatToUNorm8(x)) << x;
+                    ASSERT_EQ(snorm.Get<int8_t>(at), VertexFloatToSNorm8(x)) << x;
+                }
+                else
+                {
+                    ASSERT_EQ(half.Get<uint16_t>(at), 0x3C00);
+                    ASSERT_EQ(unorm.Get<uint8_t>(at), 255);
+                    ASSERT_EQ(snorm.Get<int8_t>(at), 127);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(VertexFloatToSNorm8(std::nanf("")), -127);
+}
+
+
+TEST(VertexConversion, OnlyTheMaskedChannelsAreWritten)
+{
+    // Stream 0 holds Position and Normal, stream 1 Color; only Position and
+    // Color are converted between two equal layouts.
+    StreamsLayout layout = DefaultStreamsLayout();
+    layout.entries[kVertexChannelColor] = 0x10 | kVertexChannelColor;
+    VertexData src, dst;
+    const uint32_t all = (1u << kVertexChannelPosition) | (1u << kVertexChannelNormal) | (1u << kVertexChannelColor);
+    src.Resize(3, all, 0, layout, kDefaultChannelFormats);
+    dst.Resize(3, all, 0, layout, kDefaultChannelFormats);
+    std::memset(src.GetDataPtr(), 0x11, size_t(src.GetDataSize()));
+    std::memset(dst.GetDataPtr(), 0xEE, size_t(dst.GetDataSize()));
+    const uint32_t mask = (1u << kVertexChannelPosition) | (1u << kVertexChannelColor);
+    ConvertVertexData(3, mask, src, src.GetDataPtr(), dst, dst.GetDataPtr());
+    for (int v = 0; v < 3; ++v)
+    {
+        const uint8_t* p = dst.GetDataPtr() + v * 24;
+        for (int b = 0; b < 24; ++b)
+            ASSERT_EQ(p[b], b < 12 ? 0x11 : 0xEE) << v << " " << b;
+        const uint8_t* c = dst.GetDataPtr() + dst.GetStream(1).offset + v * 4;
+        for (int b = 0; b < 4; ++b)
+            ASSERT_EQ(c[b], 0x11);
+    }
 }
 
 TEST(VertexConversion, UnsupportedPairIsReportedAndLeavesTheChannel)
