@@ -157,6 +157,12 @@ VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(GfxDevice& device, uin
     return m_Declarations[slot];
 }
 
+void MeshVertexFormat::ClearCachedDeclarations()
+{
+    for (VertexDeclaration*& d : m_Declarations)
+        d = nullptr;
+}
+
 // ---------------------------------------------------------------------------
 
 MeshVertexFormatManager::MeshVertexFormatManager() : m_Formats(VertexChannelsInfoLess(), stl_allocator<Entry>(kMemGeometry)) {}
@@ -176,6 +182,12 @@ MeshVertexFormat* MeshVertexFormatManager::GetVertexFormat(const VertexChannelsI
     MeshVertexFormat* format = ZERUZ_NEW(MeshVertexFormat, kMemGeometry, channels);
     m_Formats.emplace_hint(it, channels, format);
     return format;
+}
+
+void MeshVertexFormatManager::ClearCachedDeclarations()
+{
+    for (auto& entry : m_Formats)
+        entry.second->ClearCachedDeclarations();
 }
 
 MeshVertexFormat* MeshVertexFormatManager::GetVertexFormat(const ChannelInfo* channels)
@@ -278,4 +290,7 @@ void ClearStaticVertexFormats()
 {
     for (StaticVertexFormat* f = s_FirstStaticFormat; f != nullptr; f = f->m_Next)
         f->m_Format = nullptr;
+    // A later device must not be handed declarations of the stopped one.
+    if (s_MeshVertexFormatManager.IsCreated())
+        s_MeshVertexFormatManager->ClearCachedDeclarations();
 }

@@ -46,6 +46,8 @@ public:
     uint32_t GetAvailableChannels() const { return m_AvailableChannels; }
     uint8_t GetStreamCount() const { return m_StreamCount; }
     VertexDeclaration* GetCachedDeclaration(int slot) const { return m_Declarations[slot]; }
+    // Forgets the cached declarations (they belong to the device's cache).
+    void ClearCachedDeclarations();
 
 private:
     VertexChannelsInfo m_Channels;
@@ -65,6 +67,8 @@ public:
     MeshVertexFormat* GetVertexFormat(const VertexChannelsInfo& channels);
     MeshVertexFormat* GetVertexFormat(const ChannelInfo* channels);
     size_t GetFormatCount() const { return m_Formats.size(); }
+    // Called when the device that made the cached declarations goes away.
+    void ClearCachedDeclarations();
 
 private:
     typedef std::pair<const VertexChannelsInfo, MeshVertexFormat*> Entry;
@@ -110,5 +114,8 @@ private:
 };
 
 StaticVertexFormat* GetFirstStaticVertexFormat();
+// When the graphics device starts: every static format gets its record.
 void ResolveStaticVertexFormats();
+// When it stops: the static formats lose their records, and the records
+// forget the declarations the stopped device made.
 void ClearStaticVertexFormats();

@@ -125,7 +125,9 @@ VertexData::VertexData(MemLabelId label, const VertexData& source, uint32_t chan
     m_Data = AllocateVertexBuffer(m_DataSize);
     if (m_Data == nullptr || source.m_Data == nullptr)
         return;
-    if (m_DataSize == source.m_DataSize)
+    // Equal sizes with different layouts would copy bytes to the wrong
+    // places, so the layouts must agree as well.
+    if (m_DataSize == source.m_DataSize && SameLayout(source))
         std::memcpy(m_Data, source.m_Data, static_cast<size_t>(m_DataSize));
     else
         ConvertVertexData(m_VertexCount, channelMask & source.m_CurrentChannels, source, source.m_Data, *this, m_Data);

@@ -190,8 +190,16 @@ TEST(MeshVertexFormat, StaticFormatsResolveWithTheDevice)
     for (StaticVertexFormat* f = GetFirstStaticVertexFormat(); f != nullptr; f = f->GetNext())
         listed = listed || f == &s_TestExplicit;
     EXPECT_TRUE(listed);
-    ClearStaticVertexFormats();
+    MeshVertexFormat* shared = s_TestPositionColorUV.GetVertexFormat();
+    {
+        GfxDeviceNull device;
+        EXPECT_NE(shared->GetVertexDeclaration(device, kPos | kColor | kUV0), nullptr);
+        ClearStaticVertexFormats();
+    }
     EXPECT_EQ(s_TestPositionColorUV.GetVertexFormat(), nullptr);
     EXPECT_EQ(s_TestExplicit.GetVertexFormat(), nullptr);
+    // The stopped device's declarations are forgotten with it.
+    for (int slot = 0; slot < MeshVertexFormat::kCacheSlotCount; ++slot)
+        EXPECT_EQ(shared->GetCachedDeclaration(slot), nullptr);
 }
 } // namespace
