@@ -163,8 +163,9 @@ void ConvertFloatsToFourHalves(const ChannelWalk& w, uint16_t pad3)
     {
 #if defined(__SSE2__)
         // With three components the load takes four bytes more, which lie in
-        // the next vertex: safe for every vertex but the last.
-        if (n == 4 || v + 1 < w.count)
+        // the next vertex: safe for every vertex but the last while vertices
+        // are at least four bytes apart.
+        if (n == 4 || (v + 1 < w.count && w.srcStride >= 4))
         {
             const __m128i bits = _mm_castps_si128(_mm_loadu_ps(reinterpret_cast<const float*>(src)));
             const __m128i mag = _mm_and_si128(bits, absMask);
@@ -310,6 +311,7 @@ void ConvertFloatsToFourBytes(const ChannelWalk& w, uint8_t pad3)
     const uint8_t* src = w.src;
     uint8_t* dst = w.dst;
     const uint32_t n = w.n;
+    uint32_t v = 0;
 #if defined(__SSE2__)
     const __m128 low = _mm_set1_ps(kSigned ? -1.0f : 0.0f);
     const __m128 high = _mm_set1_ps(1.0f);
@@ -317,26 +319,38 @@ void ConvertFloatsToFourBytes(const ChannelWalk& w, uint8_t pad3)
     const __m128 half = _mm_set1_ps(0.5f);
     const uint32_t keep = n == 4 ? ~0u : 0x00FFFFFFu;
     const uint32_t pad = n == 4 ? 0 : uint32_t(pad3) << 24;
-#endif
-    for (uint32_t v = 0; v < w.count; ++v, src += w.srcStride, dst += w.dstStride)
+    auto convert = [&](const uint8_t* p) -> uint32_t {
+        const __m128 x = _mm_loadu_ps(reinterpret_cast<const float*>(p));
+        // maxps answers its second operand for NaN, as the scalar clamp does.
+        const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_min_ps(_mm_max_ps(x, low), high), scale), half);
+        __m128i t = _mm_cvttps_epi32(y);
+        if (kSigned)
+            t = _mm_add_epi32(t, _mm_castps_si128(_mm_cmplt_ps(y, _mm_cvtepi32_ps(t))));
+        const __m128i words = _mm_packs_epi32(t, t);
+        const __m128i bytes = kSigned ? _mm_packs_epi16(words, words) : _mm_packus_epi16(words, words);
+        return (static_cast<uint32_t>(_mm_cvtsi128_si32(bytes)) & keep) | pad;
+    };
+    // With three components a load takes four bytes more, which lie in the
+    // next vertex: safe for every vertex but the last while vertices are at
+    // least four bytes apart.
+    const uint32_t fast = n == 4 ? w.count : (w.srcStride >= 4 && w.count > 0 ? w.count - 1 : 0);
+    const uint32_t srcStride = w.srcStride;
+    const uint32_t dstStride = w.dstStride;
+    for (; v + 2 <= fast; v += 2, src += 2 * srcStride, dst += 2 * dstStride)
     {
-#if defined(__SSE2__)
-        if (n == 4 || v + 1 < w.count)
-        {
-            const __m128 x = _mm_loadu_ps(reinterpret_cast<const float*>(src));
-            // maxps answers its second operand for NaN, as the scalar clamp does.
-            const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_min_ps(_mm_max_ps(x, low), high), scale), half);
-            __m128i t = _mm_cvttps_epi32(y);
-            if (kSigned)
-                t = _mm_add_epi32(t, _mm_castps_si128(_mm_cmplt_ps(y, _mm_cvtepi32_ps(t))));
-            const __m128i words = _mm_packs_epi32(t, t);
-            const __m128i bytes = kSigned ? _mm_packs_epi16(words, words) : _mm_packus_epi16(words, words);
-            uint32_t out = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
-            out = (out & keep) | pad;
-            std::memcpy(dst, &out, 4);
-            continue;
-        }
+        const uint32_t a = convert(src);
+        const uint32_t b = convert(src + srcStride);
+        std::memcpy(dst, &a, 4);
+        std::memcpy(dst + dstStride, &b, 4);
+    }
+    for (; v < fast; ++v, src += srcStride, dst += dstStride)
+    {
+        const uint32_t a = convert(src);
+        std::memcpy(dst, &a, 4);
+    }
 #endif
+    for (; v < w.count; ++v, src += w.srcStride, dst += w.dstStride)
+    {
         uint8_t out[4];
         for (uint32_t c = 0; c < n; ++c)
         {
