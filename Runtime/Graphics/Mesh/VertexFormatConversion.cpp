@@ -148,6 +148,17 @@ void ConvertFloatsToFourHalves(const ChannelWalk& w, uint16_t pad3)
     const uint8_t* src = w.src;
     uint8_t* dst = w.dst;
     const uint32_t n = w.n;
+    const uint32_t srcStride = w.srcStride;
+    const uint32_t dstStride = w.dstStride;
+    auto scalar = [&](const uint8_t* p, uint8_t* q) {
+        uint16_t out[4];
+        for (uint32_t c = 0; c < n; ++c)
+            out[c] = VertexFloatToHalf(LoadVertexComponent<float>(p + c * 4));
+        for (uint32_t c = n; c < 4; ++c)
+            out[c] = c == 3 ? pad3 : 0;
+        std::memcpy(q, out, 8);
+    };
+    uint32_t v = 0;
 #if defined(__SSE2__)
     const __m128i absMask = _mm_set1_epi32(0x7FFFFFFF);
     const __m128i below = _mm_set1_epi32(112);
@@ -158,38 +169,65 @@ void ConvertFloatsToFourHalves(const ChannelWalk& w, uint16_t pad3)
     const int lanes = n == 4 ? 0xF : 0x7;
     const uint64_t keep = n == 4 ? ~uint64_t(0) : 0x0000FFFFFFFFFFFFull;
     const uint64_t pad = n == 4 ? 0 : uint64_t(pad3) << 48;
-#endif
-    for (uint32_t v = 0; v < w.count; ++v, src += w.srcStride, dst += w.dstStride)
-    {
-#if defined(__SSE2__)
-        // With three components the load takes four bytes more, which lie in
-        // the next vertex: safe for every vertex but the last while vertices
-        // are at least four bytes apart.
-        if (n == 4 || (v + 1 < w.count && w.srcStride >= 4))
+    auto convert = [&](const uint8_t* p, uint8_t* q) {
+        const __m128i bits = _mm_castps_si128(_mm_loadu_ps(reinterpret_cast<const float*>(p)));
+        const __m128i mag = _mm_and_si128(bits, absMask);
+        const __m128i e = _mm_srli_epi32(mag, 23);
+        const __m128i normal = _mm_and_si128(_mm_cmpgt_epi32(e, below), _mm_cmplt_epi32(e, above));
+        if ((_mm_movemask_ps(_mm_castsi128_ps(normal)) & lanes) != lanes)
         {
-            const __m128i bits = _mm_castps_si128(_mm_loadu_ps(reinterpret_cast<const float*>(src)));
-            const __m128i mag = _mm_and_si128(bits, absMask);
-            const __m128i e = _mm_srli_epi32(mag, 23);
-            const __m128i normal = _mm_and_si128(_mm_cmpgt_epi32(e, below), _mm_cmplt_epi32(e, above));
-            if ((_mm_movemask_ps(_mm_castsi128_ps(normal)) & lanes) == lanes)
-            {
-                const __m128i twice = _mm_sub_epi32(_mm_srli_epi32(mag, 12), bias);
-                __m128i h = _mm_or_si128(_mm_srli_epi32(_mm_add_epi32(twice, one), 1), _mm_and_si128(_mm_srli_epi32(bits, 16), signMask));
-                h = _mm_srai_epi32(_mm_slli_epi32(h, 16), 16);  // in range for the signed pack
-                uint64_t out;
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(&out), _mm_packs_epi32(h, h));
-                out = (out & keep) | pad;
-                std::memcpy(dst, &out, 8);
-                continue;
-            }
+            scalar(p, q);
+            return;
         }
+        const __m128i twice = _mm_sub_epi32(_mm_srli_epi32(mag, 12), bias);
+        __m128i h = _mm_or_si128(_mm_srli_epi32(_mm_add_epi32(twice, one), 1), _mm_and_si128(_mm_srli_epi32(bits, 16), signMask));
+        h = _mm_srai_epi32(_mm_slli_epi32(h, 16), 16);  // in range for the signed pack
+        uint64_t out;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&out), _mm_packs_epi32(h, h));
+        out = (out & keep) | pad;
+        std::memcpy(q, &out, 8);
+    };
+    // With three components a load takes four bytes more, which lie in the
+    // next vertex: safe for every vertex but the last while vertices are at
+    // least four bytes apart.
+    const uint32_t fast = n == 4 ? w.count : (srcStride >= 4 && w.count > 0 ? w.count - 1 : 0);
+    for (; v + 2 <= fast; v += 2, src += 2 * srcStride, dst += 2 * dstStride)
+    {
+        convert(src, dst);
+        convert(src + srcStride, dst + dstStride);
+    }
+    for (; v < fast; ++v, src += srcStride, dst += dstStride)
+        convert(src, dst);
 #endif
-        uint16_t out[4];
-        for (uint32_t c = 0; c < n; ++c)
-            out[c] = VertexFloatToHalf(LoadVertexComponent<float>(src + c * 4));
-        for (uint32_t c = n; c < 4; ++c)
-            out[c] = c == 3 ? pad3 : 0;
-        std::memcpy(dst, out, 8);
+    for (; v < w.count; ++v, src += srcStride, dst += dstStride)
+        scalar(src, dst);
+}
+
+// Four normalised bytes to four floats: b / 255 in single precision (the
+// vector division rounds as the scalar one does).
+void ConvertFourUNorm8ToFloats(const ChannelWalk& w, const float* table)
+{
+    const uint8_t* src = w.src;
+    uint8_t* dst = w.dst;
+    uint32_t v = 0;
+#if defined(__SSE2__)
+    const __m128 divisor = _mm_set1_ps(255.0f);
+    const __m128i zero = _mm_setzero_si128();
+    for (; v < w.count; ++v, src += w.srcStride, dst += w.dstStride)
+    {
+        uint32_t packed;
+        std::memcpy(&packed, src, 4);
+        const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(packed)), zero);
+        const __m128 f = _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero)), divisor);
+        _mm_storeu_ps(reinterpret_cast<float*>(dst), f);
+    }
+#endif
+    for (; v < w.count; ++v, src += w.srcStride, dst += w.dstStride)
+    {
+        float out[4];
+        for (int c = 0; c < 4; ++c)
+            out[c] = table[src[c]];
+        std::memcpy(dst, out, 16);
     }
 }
 
@@ -405,7 +443,10 @@ bool ConvertNormalised(const ChannelWalk& w, uint32_t sf, uint32_t df, bool isPo
         if (df == kVertexFormatFloat)
         {
             const float* table = UNorm8FloatTable();
-            ConvertComponents<uint8_t, float>(w, one, [table](uint8_t b) { return table[b]; });
+            if (w.n == 4 && w.dd == 4)
+                ConvertFourUNorm8ToFloats(w, table);
+            else
+                ConvertComponents<uint8_t, float>(w, one, [table](uint8_t b) { return table[b]; });
         }
         else if (df == kVertexFormatFloat16)
         {

@@ -97,6 +97,14 @@ TEST(VertexConversion, NormalisedBytesToFloatAndHalf)
     EXPECT_EQ(half.Get<uint16_t>(1), 0xBC00);
     Convert(kVertexChannelTexCoord1, src, half, 1);
     EXPECT_EQ(half.Get<uint16_t>(1), 0x3C00);
+    // Every byte value through the four-component path.
+    OneChannel bytes(kVertexChannelColor, kVertexFormatUNorm8Color, 4, 64);
+    for (int b = 0; b < 256; ++b)
+        bytes.Set<uint8_t>(size_t(b), static_cast<uint8_t>(b));
+    OneChannel floats(kVertexChannelColor, kVertexFormatFloat, 4, 64);
+    Convert(kVertexChannelColor, bytes, floats, 64);
+    for (int b = 0; b < 256; ++b)
+        ASSERT_EQ(floats.Get<float>(size_t(b)), static_cast<float>(b) / 255.0f) << b;
     EXPECT_EQ(GetUNorm8ToHalfTable()[0], 0x0000);
     EXPECT_EQ(GetUNorm8ToHalfTable()[255], 0x3C00);
 }
