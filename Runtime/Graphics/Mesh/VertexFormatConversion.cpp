@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define ZERUZ_VERTEX_AVX2 1
+#endif
 
 #include "Runtime/Graphics/HalfFloat.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -140,6 +144,98 @@ inline uint16_t VertexFloatToHalf(float f)
     return FloatToHalf(f);
 }
 
+// One vertex of ConvertFloatsToFourHalves by the per-component rule.
+void ConvertOneVertexToFourHalves(const uint8_t* p, uint8_t* q, uint32_t n, uint16_t pad3)
+{
+    uint16_t out[4];
+    for (uint32_t c = 0; c < n; ++c)
+        out[c] = VertexFloatToHalf(LoadVertexComponent<float>(p + c * 4));
+    for (uint32_t c = n; c < 4; ++c)
+        out[c] = c == 3 ? pad3 : 0;
+    std::memcpy(q, out, 8);
+}
+
+#if defined(ZERUZ_VERTEX_AVX2)
+bool VertexConversionHasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Two vertices per step on machines with AVX2: the same lane rules as the
+// four-lane forms below.  Answers how many vertices it converted.
+__attribute__((target("avx2"))) uint32_t ConvertFloatsToFourHalvesWide(const ChannelWalk& w, uint16_t pad3, uint32_t fast)
+{
+    const __m256i absMask = _mm256_set1_epi32(0x7FFFFFFF);
+    const __m256i below = _mm256_set1_epi32(112);
+    const __m256i above = _mm256_set1_epi32(143);
+    const __m256i bias = _mm256_set1_epi32(112 << 11);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i signMask = _mm256_set1_epi32(0x8000);
+    const int lanes = w.n == 4 ? 0xFF : 0x77;
+    const uint64_t keep = w.n == 4 ? ~uint64_t(0) : 0x0000FFFFFFFFFFFFull;
+    const uint64_t pad = w.n == 4 ? 0 : uint64_t(pad3) << 48;
+    const uint8_t* src = w.src;
+    uint8_t* dst = w.dst;
+    uint32_t v = 0;
+    for (; v + 2 <= fast; v += 2, src += 2 * w.srcStride, dst += 2 * w.dstStride)
+    {
+        const __m256 x = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(reinterpret_cast<const float*>(src))),
+            _mm_loadu_ps(reinterpret_cast<const float*>(src + w.srcStride)), 1);
+        const __m256i bits = _mm256_castps_si256(x);
+        const __m256i mag = _mm256_and_si256(bits, absMask);
+        const __m256i e = _mm256_srli_epi32(mag, 23);
+        const __m256i normal = _mm256_and_si256(_mm256_cmpgt_epi32(e, below), _mm256_cmpgt_epi32(above, e));
+        if ((_mm256_movemask_ps(_mm256_castsi256_ps(normal)) & lanes) != lanes)
+        {
+            ConvertOneVertexToFourHalves(src, dst, w.n, pad3);
+            ConvertOneVertexToFourHalves(src + w.srcStride, dst + w.dstStride, w.n, pad3);
+            continue;
+        }
+        const __m256i twice = _mm256_sub_epi32(_mm256_srli_epi32(mag, 12), bias);
+        __m256i h = _mm256_or_si256(_mm256_srli_epi32(_mm256_add_epi32(twice, one), 1), _mm256_and_si256(_mm256_srli_epi32(bits, 16), signMask));
+        h = _mm256_srai_epi32(_mm256_slli_epi32(h, 16), 16);
+        const __m256i packed = _mm256_packs_epi32(h, h);
+        const uint64_t a = (static_cast<uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(packed))) & keep) | pad;
+        const uint64_t b = (static_cast<uint64_t>(_mm_cvtsi128_si64(_mm256_extracti128_si256(packed, 1))) & keep) | pad;
+        std::memcpy(dst, &a, 8);
+        std::memcpy(dst + w.dstStride, &b, 8);
+    }
+    return v;
+}
+
+template<bool kSigned>
+__attribute__((target("avx2"))) uint32_t ConvertFloatsToFourBytesWide(const ChannelWalk& w, uint8_t pad3, uint32_t fast)
+{
+    const __m256 low = _mm256_set1_ps(kSigned ? -1.0f : 0.0f);
+    const __m256 high = _mm256_set1_ps(1.0f);
+    const __m256 scale = _mm256_set1_ps(kSigned ? 127.0f : 255.0f);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const uint32_t keep = w.n == 4 ? ~0u : 0x00FFFFFFu;
+    const uint32_t pad = w.n == 4 ? 0 : uint32_t(pad3) << 24;
+    const uint8_t* src = w.src;
+    uint8_t* dst = w.dst;
+    uint32_t v = 0;
+    for (; v + 2 <= fast; v += 2, src += 2 * w.srcStride, dst += 2 * w.dstStride)
+    {
+        const __m256 x = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(reinterpret_cast<const float*>(src))),
+            _mm_loadu_ps(reinterpret_cast<const float*>(src + w.srcStride)), 1);
+        // maxps answers its second operand for NaN, as the scalar clamp does.
+        const __m256 y = _mm256_add_ps(_mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(x, low), high), scale), half);
+        __m256i t = _mm256_cvttps_epi32(y);
+        if (kSigned)
+            t = _mm256_add_epi32(t, _mm256_castps_si256(_mm256_cmp_ps(y, _mm256_cvtepi32_ps(t), _CMP_LT_OQ)));
+        const __m256i words = _mm256_packs_epi32(t, t);
+        const __m256i bytes = kSigned ? _mm256_packs_epi16(words, words) : _mm256_packus_epi16(words, words);
+        const uint32_t a = (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes))) & keep) | pad;
+        const uint32_t b = (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1))) & keep) | pad;
+        std::memcpy(dst, &a, 4);
+        std::memcpy(dst + w.dstStride, &b, 4);
+    }
+    return v;
+}
+#endif
+
 // Three or four floats to four halves, four components at a time; a vertex
 // with a component outside the half's normal range goes through the scalar
 // converter.
@@ -150,14 +246,7 @@ void ConvertFloatsToFourHalves(const ChannelWalk& w, uint16_t pad3)
     const uint32_t n = w.n;
     const uint32_t srcStride = w.srcStride;
     const uint32_t dstStride = w.dstStride;
-    auto scalar = [&](const uint8_t* p, uint8_t* q) {
-        uint16_t out[4];
-        for (uint32_t c = 0; c < n; ++c)
-            out[c] = VertexFloatToHalf(LoadVertexComponent<float>(p + c * 4));
-        for (uint32_t c = n; c < 4; ++c)
-            out[c] = c == 3 ? pad3 : 0;
-        std::memcpy(q, out, 8);
-    };
+    auto scalar = [&](const uint8_t* p, uint8_t* q) { ConvertOneVertexToFourHalves(p, q, n, pad3); };
     uint32_t v = 0;
 #if defined(__SSE2__)
     const __m128i absMask = _mm_set1_epi32(0x7FFFFFFF);
@@ -191,6 +280,14 @@ void ConvertFloatsToFourHalves(const ChannelWalk& w, uint16_t pad3)
     // next vertex: safe for every vertex but the last while vertices are at
     // least four bytes apart.
     const uint32_t fast = n == 4 ? w.count : (srcStride >= 4 && w.count > 0 ? w.count - 1 : 0);
+#if defined(ZERUZ_VERTEX_AVX2)
+    if (VertexConversionHasAvx2())
+    {
+        v = ConvertFloatsToFourHalvesWide(w, pad3, fast);
+        src += size_t(v) * srcStride;
+        dst += size_t(v) * dstStride;
+    }
+#endif
     for (; v + 2 <= fast; v += 2, src += 2 * srcStride, dst += 2 * dstStride)
     {
         convert(src, dst);
@@ -374,6 +471,14 @@ void ConvertFloatsToFourBytes(const ChannelWalk& w, uint8_t pad3)
     const uint32_t fast = n == 4 ? w.count : (w.srcStride >= 4 && w.count > 0 ? w.count - 1 : 0);
     const uint32_t srcStride = w.srcStride;
     const uint32_t dstStride = w.dstStride;
+#if defined(ZERUZ_VERTEX_AVX2)
+    if (VertexConversionHasAvx2())
+    {
+        v = ConvertFloatsToFourBytesWide<kSigned>(w, pad3, fast);
+        src += size_t(v) * srcStride;
+        dst += size_t(v) * dstStride;
+    }
+#endif
     for (; v + 2 <= fast; v += 2, src += 2 * srcStride, dst += 2 * dstStride)
     {
         const uint32_t a = convert(src);
