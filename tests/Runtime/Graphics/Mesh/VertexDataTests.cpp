@@ -55,6 +55,7 @@ TEST(VertexDataLayout, ResizeKeepsOrConvertsOldBytes)
     // Same channels: the bytes stay and the new vertices are zero.
     vd.Resize(5, 0, 0, DefaultStreamsLayout(), kDefaultChannelFormats);
     ASSERT_EQ(vd.GetDataSize(), 5u * 16u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(vd.GetDataPtr()) % 32, 0u);
     EXPECT_EQ(std::vector<uint8_t>(vd.GetDataPtr(), vd.GetDataPtr() + before.size()), before);
     for (uint64_t i = before.size(); i < vd.GetDataSize(); ++i)
         ASSERT_EQ(vd.GetDataPtr()[i], 0) << i;
