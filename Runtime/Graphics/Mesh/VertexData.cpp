@@ -427,8 +427,10 @@ bool VertexData::IsLayoutSound() const
         if (!IsChannelPresent(c))
             continue;
         // A record that is not all zero but has no components would count as
-        // a channel that holds no bytes.
-        if (c.stream >= kMaxVertexStreams || c.format >= kVertexFormatCount || (c.dimension & 15u) > 4 || (c.dimension & 15u) == 0)
+        // a channel that holds no bytes; the widened dimension (high nibble)
+        // becomes a layout at upload, so it obeys the same limit.
+        const uint32_t dimension = c.dimension & 15u;
+        if (c.stream >= kMaxVertexStreams || c.format >= kVertexFormatCount || dimension > 4 || dimension == 0 || (c.dimension >> 4) > 4)
             return false;
         if (uint32_t(c.offset) + ChannelByteSize(c) > m_Streams[c.stream].stride)
             return false;

@@ -115,7 +115,8 @@ public:
     void Clear();
     // Whether the layout is one the conversion and upload code may walk: every
     // present channel in a stream below 4 with a known format, 1 to 4
-    // components and its bytes inside its stream's stride; strides below 256.
+    // components (and a widened dimension of at most 4) and its bytes inside
+    // its stream's stride; strides below 256.
     bool IsLayoutSound() const;
 
     const ChannelInfo* GetChannels() const { return m_Channels; }

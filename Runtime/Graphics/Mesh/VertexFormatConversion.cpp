@@ -771,7 +771,7 @@ void GetDeviceChannelFormats(const uint32_t acceptedDimensions[kVertexFormatCoun
                 {
                     format = kVertexFormatFloat;
                     const uint32_t wide = data.GetChannel(i).dimension >> 4;
-                    if (wide != 0)
+                    if (wide != 0 && wide <= 4)
                         dim = wide;
                     break;
                 }

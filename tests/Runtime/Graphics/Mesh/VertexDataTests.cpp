@@ -345,6 +345,7 @@ TEST(VertexDataTransfer, UnsoundStoredLayoutsAreRefused)
         {"format above 12", normal + 2, 13},
         {"dimension above 4", normal + 3, 5},
         {"no components in a present channel", normal + 3, 0x30},
+        {"widened dimension above 4", normal + 3, 0x53},
         {"channel past its stride", normal + 1, 20},
         {"data size below the layout", sizeField, static_cast<uint8_t>(good[sizeField] - 4)},
     };

@@ -11,6 +11,8 @@
 #include "Runtime/Graphics/HalfFloat.h"
 #include "Runtime/Graphics/Mesh/VertexFormatConversion.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "tests/Runtime/Graphics/Mesh/VertexDataTestSupport.h"
+#include "tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "tests/Runtime/Utilities/LogCapture.h"
 
 namespace
@@ -359,6 +361,15 @@ TEST(VertexConversion, DeviceFormatsWidenOneStepAtATime)
     EXPECT_EQ(device[kVertexChannelTexCoord2].format, kVertexFormatFloat);
     EXPECT_EQ(device[kVertexChannelTexCoord2].dimension, 2);
     EXPECT_EQ(changed, (1u << kVertexChannelNormal) | 0x70u);
+
+    // A stored widened dimension (high nibble) is what Float gets.
+    std::vector<uint8_t> bytes = serializetest::WriteStruct(vd);
+    bytes[8 + 4 * kVertexChannelTexCoord2 + 3] = 0x32;
+    VertexData widened;
+    ASSERT_TRUE(vertextest::StreamedRead(widened, bytes));
+    GetDeviceChannelFormats(accepted, 0, widened, device, changed);
+    EXPECT_EQ(device[kVertexChannelTexCoord2].format, kVertexFormatFloat);
+    EXPECT_EQ(device[kVertexChannelTexCoord2].dimension, 3);
 
     // Skinned meshes get float positions unless the device skins stored formats.
     formats[kVertexChannelPosition] = {kVertexFormatFloat16, 4};
