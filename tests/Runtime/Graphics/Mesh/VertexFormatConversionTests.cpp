@@ -348,7 +348,7 @@ TEST(VertexConversion, DeviceFormatsWidenOneStepAtATime)
     formats[kVertexChannelTexCoord1] = {kVertexFormatSInt8, 3};
     formats[kVertexChannelTexCoord2] = {kVertexFormatUNorm16, 2};
     VertexData vd;
-    vd.LayoutChannels(1, 0xF3, 0, DefaultStreamsLayout(), formats);
+    vd.Resize(1, 0xF3, 0, DefaultStreamsLayout(), formats);
     uint32_t changed = 0;
     ChannelFormat device[kVertexChannelCount];
     GetDeviceChannelFormats(accepted, 0, vd, device, changed);
