@@ -204,34 +204,56 @@ __attribute__((target("avx2"))) uint32_t ConvertFloatsToFourHalvesWide(const Cha
     return v;
 }
 
+// Constants of the two-vertex byte conversion.
+struct WideByteConstants
+{
+    __m256 low, high, scale, half;
+    __m256i keep, pad;
+};
+
+// Two vertices in the two halves of one register.
+template<bool kSigned>
+__attribute__((target("avx2"))) inline void ConvertPairToFourBytesWide(const WideByteConstants& k, const uint8_t* src, uint8_t* dst,
+    uint32_t srcStride, uint32_t dstStride)
+{
+    const __m256 x = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(reinterpret_cast<const float*>(src))),
+        _mm_loadu_ps(reinterpret_cast<const float*>(src + srcStride)), 1);
+    // maxps answers its second operand for NaN, as the scalar clamp does.
+    const __m256 y = _mm256_add_ps(_mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(x, k.low), k.high), k.scale), k.half);
+    __m256i t = _mm256_cvttps_epi32(y);
+    if (kSigned)
+        t = _mm256_add_epi32(t, _mm256_castps_si256(_mm256_cmp_ps(y, _mm256_cvtepi32_ps(t), _CMP_LT_OQ)));
+    const __m256i words = _mm256_packs_epi32(t, t);
+    __m256i bytes = kSigned ? _mm256_packs_epi16(words, words) : _mm256_packus_epi16(words, words);
+    bytes = _mm256_or_si256(_mm256_and_si256(bytes, k.keep), k.pad);
+    const uint32_t a = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes)));
+    const uint32_t b = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
+    std::memcpy(dst, &a, 4);
+    std::memcpy(dst + dstStride, &b, 4);
+}
+
 template<bool kSigned>
 __attribute__((target("avx2"))) uint32_t ConvertFloatsToFourBytesWide(const ChannelWalk& w, uint8_t pad3, uint32_t fast)
 {
-    const __m256 low = _mm256_set1_ps(kSigned ? -1.0f : 0.0f);
-    const __m256 high = _mm256_set1_ps(1.0f);
-    const __m256 scale = _mm256_set1_ps(kSigned ? 127.0f : 255.0f);
-    const __m256 half = _mm256_set1_ps(0.5f);
-    const uint32_t keep = w.n == 4 ? ~0u : 0x00FFFFFFu;
-    const uint32_t pad = w.n == 4 ? 0 : uint32_t(pad3) << 24;
+    WideByteConstants k;
+    k.low = _mm256_set1_ps(kSigned ? -1.0f : 0.0f);
+    k.high = _mm256_set1_ps(1.0f);
+    k.scale = _mm256_set1_ps(kSigned ? 127.0f : 255.0f);
+    k.half = _mm256_set1_ps(0.5f);
+    k.keep = _mm256_set1_epi32(w.n == 4 ? -1 : 0x00FFFFFF);
+    k.pad = _mm256_set1_epi32(w.n == 4 ? 0 : static_cast<int>(uint32_t(pad3) << 24));
+    const uint32_t srcStride = w.srcStride;
+    const uint32_t dstStride = w.dstStride;
     const uint8_t* src = w.src;
     uint8_t* dst = w.dst;
     uint32_t v = 0;
-    for (; v + 2 <= fast; v += 2, src += 2 * w.srcStride, dst += 2 * w.dstStride)
+    for (; v + 4 <= fast; v += 4, src += 4 * srcStride, dst += 4 * dstStride)
     {
-        const __m256 x = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(reinterpret_cast<const float*>(src))),
-            _mm_loadu_ps(reinterpret_cast<const float*>(src + w.srcStride)), 1);
-        // maxps answers its second operand for NaN, as the scalar clamp does.
-        const __m256 y = _mm256_add_ps(_mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(x, low), high), scale), half);
-        __m256i t = _mm256_cvttps_epi32(y);
-        if (kSigned)
-            t = _mm256_add_epi32(t, _mm256_castps_si256(_mm256_cmp_ps(y, _mm256_cvtepi32_ps(t), _CMP_LT_OQ)));
-        const __m256i words = _mm256_packs_epi32(t, t);
-        const __m256i bytes = kSigned ? _mm256_packs_epi16(words, words) : _mm256_packus_epi16(words, words);
-        const uint32_t a = (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes))) & keep) | pad;
-        const uint32_t b = (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1))) & keep) | pad;
-        std::memcpy(dst, &a, 4);
-        std::memcpy(dst + w.dstStride, &b, 4);
+        ConvertPairToFourBytesWide<kSigned>(k, src, dst, srcStride, dstStride);
+        ConvertPairToFourBytesWide<kSigned>(k, src + 2 * srcStride, dst + 2 * dstStride, srcStride, dstStride);
     }
+    for (; v + 2 <= fast; v += 2, src += 2 * srcStride, dst += 2 * dstStride)
+        ConvertPairToFourBytesWide<kSigned>(k, src, dst, srcStride, dstStride);
     return v;
 }
 #endif
