@@ -164,43 +164,66 @@ bool VertexConversionHasAvx2()
 
 // Two vertices per step on machines with AVX2: the same lane rules as the
 // four-lane forms below.  Answers how many vertices it converted.
+struct WideHalfConstants
+{
+    __m256i absMask, below, above, bias, one, signMask;
+    int lanes;
+    uint64_t keep, pad;
+    uint32_t n;
+    uint16_t pad3;
+};
+
+__attribute__((target("avx2"))) inline void ConvertPairToFourHalvesWide(const WideHalfConstants& k, const uint8_t* src, uint8_t* dst,
+    uint32_t srcStride, uint32_t dstStride)
+{
+    const __m256 x = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(reinterpret_cast<const float*>(src))),
+        _mm_loadu_ps(reinterpret_cast<const float*>(src + srcStride)), 1);
+    const __m256i bits = _mm256_castps_si256(x);
+    const __m256i mag = _mm256_and_si256(bits, k.absMask);
+    const __m256i e = _mm256_srli_epi32(mag, 23);
+    const __m256i normal = _mm256_and_si256(_mm256_cmpgt_epi32(e, k.below), _mm256_cmpgt_epi32(k.above, e));
+    if ((_mm256_movemask_ps(_mm256_castsi256_ps(normal)) & k.lanes) != k.lanes)
+    {
+        ConvertOneVertexToFourHalves(src, dst, k.n, k.pad3);
+        ConvertOneVertexToFourHalves(src + srcStride, dst + dstStride, k.n, k.pad3);
+        return;
+    }
+    const __m256i twice = _mm256_sub_epi32(_mm256_srli_epi32(mag, 12), k.bias);
+    __m256i h = _mm256_or_si256(_mm256_srli_epi32(_mm256_add_epi32(twice, k.one), 1), _mm256_and_si256(_mm256_srli_epi32(bits, 16), k.signMask));
+    h = _mm256_srai_epi32(_mm256_slli_epi32(h, 16), 16);
+    const __m256i packed = _mm256_packs_epi32(h, h);
+    const uint64_t a = (static_cast<uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(packed))) & k.keep) | k.pad;
+    const uint64_t b = (static_cast<uint64_t>(_mm_cvtsi128_si64(_mm256_extracti128_si256(packed, 1))) & k.keep) | k.pad;
+    std::memcpy(dst, &a, 8);
+    std::memcpy(dst + dstStride, &b, 8);
+}
+
 __attribute__((target("avx2"))) uint32_t ConvertFloatsToFourHalvesWide(const ChannelWalk& w, uint16_t pad3, uint32_t fast)
 {
-    const __m256i absMask = _mm256_set1_epi32(0x7FFFFFFF);
-    const __m256i below = _mm256_set1_epi32(112);
-    const __m256i above = _mm256_set1_epi32(143);
-    const __m256i bias = _mm256_set1_epi32(112 << 11);
-    const __m256i one = _mm256_set1_epi32(1);
-    const __m256i signMask = _mm256_set1_epi32(0x8000);
-    const int lanes = w.n == 4 ? 0xFF : 0x77;
-    const uint64_t keep = w.n == 4 ? ~uint64_t(0) : 0x0000FFFFFFFFFFFFull;
-    const uint64_t pad = w.n == 4 ? 0 : uint64_t(pad3) << 48;
+    WideHalfConstants k;
+    k.absMask = _mm256_set1_epi32(0x7FFFFFFF);
+    k.below = _mm256_set1_epi32(112);
+    k.above = _mm256_set1_epi32(143);
+    k.bias = _mm256_set1_epi32(112 << 11);
+    k.one = _mm256_set1_epi32(1);
+    k.signMask = _mm256_set1_epi32(0x8000);
+    k.lanes = w.n == 4 ? 0xFF : 0x77;
+    k.keep = w.n == 4 ? ~uint64_t(0) : 0x0000FFFFFFFFFFFFull;
+    k.pad = w.n == 4 ? 0 : uint64_t(pad3) << 48;
+    k.n = w.n;
+    k.pad3 = pad3;
+    const uint32_t srcStride = w.srcStride;
+    const uint32_t dstStride = w.dstStride;
     const uint8_t* src = w.src;
     uint8_t* dst = w.dst;
     uint32_t v = 0;
-    for (; v + 2 <= fast; v += 2, src += 2 * w.srcStride, dst += 2 * w.dstStride)
+    for (; v + 4 <= fast; v += 4, src += 4 * srcStride, dst += 4 * dstStride)
     {
-        const __m256 x = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(reinterpret_cast<const float*>(src))),
-            _mm_loadu_ps(reinterpret_cast<const float*>(src + w.srcStride)), 1);
-        const __m256i bits = _mm256_castps_si256(x);
-        const __m256i mag = _mm256_and_si256(bits, absMask);
-        const __m256i e = _mm256_srli_epi32(mag, 23);
-        const __m256i normal = _mm256_and_si256(_mm256_cmpgt_epi32(e, below), _mm256_cmpgt_epi32(above, e));
-        if ((_mm256_movemask_ps(_mm256_castsi256_ps(normal)) & lanes) != lanes)
-        {
-            ConvertOneVertexToFourHalves(src, dst, w.n, pad3);
-            ConvertOneVertexToFourHalves(src + w.srcStride, dst + w.dstStride, w.n, pad3);
-            continue;
-        }
-        const __m256i twice = _mm256_sub_epi32(_mm256_srli_epi32(mag, 12), bias);
-        __m256i h = _mm256_or_si256(_mm256_srli_epi32(_mm256_add_epi32(twice, one), 1), _mm256_and_si256(_mm256_srli_epi32(bits, 16), signMask));
-        h = _mm256_srai_epi32(_mm256_slli_epi32(h, 16), 16);
-        const __m256i packed = _mm256_packs_epi32(h, h);
-        const uint64_t a = (static_cast<uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(packed))) & keep) | pad;
-        const uint64_t b = (static_cast<uint64_t>(_mm_cvtsi128_si64(_mm256_extracti128_si256(packed, 1))) & keep) | pad;
-        std::memcpy(dst, &a, 8);
-        std::memcpy(dst + w.dstStride, &b, 8);
+        ConvertPairToFourHalvesWide(k, src, dst, srcStride, dstStride);
+        ConvertPairToFourHalvesWide(k, src + 2 * srcStride, dst + 2 * dstStride, srcStride, dstStride);
     }
+    for (; v + 2 <= fast; v += 2, src += 2 * srcStride, dst += 2 * dstStride)
+        ConvertPairToFourHalvesWide(k, src, dst, srcStride, dstStride);
     return v;
 }
 
