@@ -257,6 +257,7 @@ struct GeometryJobTask;
 struct BoneUploadRecord;
 struct AsyncUploadRequest;
 struct DisplayListContext;
+class ThreadedDisplayList;
 struct JobFence
 {
     uint64_t id = 0;

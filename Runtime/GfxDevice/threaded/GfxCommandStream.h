@@ -72,6 +72,7 @@ constexpr bool GfxCommandHasOwnLayout(uint32_t id)
         case 10099: case 10165: case 10179: case 10184: case 10199:
         case 10077: case 10114: case 10210: case 10063: case 10064: case 10180:
         case 10074:
+        case 10128: case 10133: case 10134: case 10135: case 10136:
             return true;
         default:
             return false;
@@ -87,7 +88,7 @@ constexpr bool GfxCommandUsesDefaultRule(uint32_t id)
 // replaced by their real surfaces on the render thread.
 constexpr bool GfxCommandResolvesSurfaces(uint32_t id)
 {
-    return id >= 10065 && id <= 10069;
+    return (id >= 10065 && id <= 10071) || id == 10073 || id == 10075 || id == 10076 || id == 10078 || id == 10112 || id == 10113;
 }
 
 constexpr uint32_t GfxStreamRoundUp4(size_t n)

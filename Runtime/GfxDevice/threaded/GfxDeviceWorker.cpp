@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/TimeSinceStartup.h"
@@ -175,7 +177,8 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         handler(*m_RealDevice, stream);
         if (PublishesReadPosition(id))
             PublishReadPosition(stream);
-        if (GfxCommandPublishMode(id) == 'W')
+        // Nobody waits for the commands of a display list.
+        if (GfxCommandPublishMode(id) == 'W' && m_PlayingDisplayList == 0)
             m_CompletionSemaphore.Signal();
     }
     else
@@ -719,8 +722,52 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
         case 10205:
             ServeGpuProgramRequests(m_GpuProgramRequests, device);
             break;
+        case 10128:
+        {
+            // (offset, size) pairs, then the ranges' bytes; the device sees
+            // them at their offsets as the caller's data held them.
+            GfxBuffer* buffer = GfxStreamReadAddr<GfxBuffer>(stream);
+            uint32_t count = GfxStreamReadValue<uint32_t>(stream);
+            if (count == 0)
+                break;
+            uint64_t total = GfxStreamReadValue<uint64_t>(stream);
+            const uint8_t* block = static_cast<const uint8_t*>(ReadDataBlock(stream, total, false));
+            std::vector<size_t> offsets(count), sizes(count);
+            size_t end = 0;
+            uint64_t bytes = 8ull * count;
+            for (uint32_t i = 0; block != nullptr && i < count && bytes <= total; ++i)
+            {
+                uint32_t pair[2];
+                std::memcpy(pair, block + 8 * i, 8);
+                offsets[i] = pair[0];
+                sizes[i] = pair[1];
+                bytes += pair[1];
+                end = offsets[i] + sizes[i] > end ? offsets[i] + sizes[i] : end;
+            }
+            if (block != nullptr && bytes == total)
+            {
+                std::vector<uint8_t> image(end);
+                const uint8_t* at = block + 8ull * count;
+                for (uint32_t i = 0; i < count; ++i)
+                {
+                    std::memcpy(image.data() + offsets[i], at, sizes[i]);
+                    at += sizes[i];
+                }
+                device.UpdateBufferRanges(buffer, image.data(), offsets.data(), sizes.data(), static_cast<int>(count));
+            }
+            ReleaseDataBlock(stream);
+            break;
+        }
+        case 10133:
+        case 10134:
+        case 10135:
+            ThreadedDynamicVBO::RunCommand(id, device, stream);
+            break;
+        case 10136:
+            ThreadedDisplayList::RunPlayCommand(*this, stream);
+            break;
         default:
-            // 10044, 10133 to 10136 and 10202 come with the parts that write them.
+            // 10044 and 10202 come with the parts that write them.
             ReportUnhandledCommand(static_cast<int>(id));
             break;
     }

@@ -83,6 +83,9 @@ public:
     // Reads one command and performs it; true when it ends the current loop.
     bool RunCommand(ThreadedStreamBuffer& stream);
 
+    // Replays a display list's bytes through RunCommand until its end marker.
+    void PlayDisplayList(class ThreadedDisplayList& list);
+
     const void* ReadDataBlock(ThreadedStreamBuffer& stream, size_t length, bool byReference);
     void ReleaseDataBlock(ThreadedStreamBuffer& stream);
 
@@ -126,6 +129,7 @@ private:
     std::atomic<uint32_t> m_PassedCPUFence { 0 };
     AtomicQueue m_GpuProgramRequests;
     double m_IdleSeconds = 0.0;
+    int m_PlayingDisplayList = 0;
 };
 
 // Creates every queued program on the device and wakes its requester.
