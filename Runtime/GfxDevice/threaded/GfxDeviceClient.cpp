@@ -57,13 +57,6 @@ void FreeClientSurface(RenderSurfaceBase* surface)
     ZERUZ_FREE(kMemClientProxy, surface);
 }
 
-// A compute constant-buffer proxy: the real buffer and its size.
-struct ComputeConstantBufferHolder
-{
-    ConstantBufferHandle real = 0;
-    uint32_t size = 0;
-};
-
 // A buffer's open write when serialising.
 struct BufferStaging
 {
@@ -1697,46 +1690,40 @@ void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgram* program, Gf
         m_RealDevice->DispatchComputeProgramIndirect(*reinterpret_cast<ComputeProgram**>(program), args, offset);
 }
 
+// The render thread's commands for compute constant buffers carry the real
+// handles, so creating and destroying them waits until the render thread
+// has performed them: the caller's arrays are then final.
+void GfxDeviceClient::WaitForRenderThreadCommands()
+{
+    GfxCommandWriter& writer = *m_Contexts[0].writer;
+    writer.InsertCPUFence();
+    ++m_LastFence;
+    if (m_LastFence == 0)
+        ++m_LastFence;
+    m_Worker->WaitOnCPUFence(m_LastFence);
+}
+
 void GfxDeviceClient::CreateComputeConstantBuffers(int count, const uint32_t* sizes, ConstantBufferHandle* handlesOut)
 {
     int n = count < 0 ? 0 : count > 16 ? 16 : count;
-    for (int i = 0; i < n; ++i)
+    if (!m_Threaded || m_OwnershipDepth != 0)
     {
-        auto* holder = ZERUZ_NEW(ComputeConstantBufferHolder, kMemClientProxy);
-        holder->size = sizes[i];
-        handlesOut[i] = reinterpret_cast<uintptr_t>(holder);
-    }
-    if (m_Serializing)
-    {
-        // The render thread makes the real buffers behind the holders.
-        GetWriter().CreateComputeConstantBuffers(n, sizes, handlesOut);
-        GetWriter().Publish();
+        m_RealDevice->CreateComputeConstantBuffers(n, sizes, handlesOut);
         return;
     }
-    ConstantBufferHandle real[16] = {};
-    m_RealDevice->CreateComputeConstantBuffers(n, sizes, real);
-    for (int i = 0; i < n; ++i)
-        reinterpret_cast<ComputeConstantBufferHolder*>(static_cast<uintptr_t>(handlesOut[i]))->real = real[i];
+    m_Contexts[0].writer->CreateComputeConstantBuffers(n, sizes, handlesOut);
+    WaitForRenderThreadCommands();
 }
 
 void GfxDeviceClient::DestroyComputeConstantBuffers(int count, ConstantBufferHandle* handles)
 {
     int n = count < 0 ? 0 : count > 16 ? 16 : count;
-    if (m_Serializing)
-    {
-        GetWriter().DestroyComputeConstantBuffers(n, handles);
-        GetWriter().Publish();
-    }
+    if (!m_Threaded || m_OwnershipDepth != 0)
+        m_RealDevice->DestroyComputeConstantBuffers(n, handles);
     else
     {
-        ConstantBufferHandle real[16] = {};
-        for (int i = 0; i < n; ++i)
-        {
-            auto* holder = reinterpret_cast<ComputeConstantBufferHolder*>(static_cast<uintptr_t>(handles[i]));
-            real[i] = holder != nullptr ? holder->real : 0;
-            ZERUZ_DELETE(holder, kMemClientProxy);
-        }
-        m_RealDevice->DestroyComputeConstantBuffers(n, real);
+        m_Contexts[0].writer->DestroyComputeConstantBuffers(n, handles);
+        WaitForRenderThreadCommands();
     }
     for (int i = 0; i < n; ++i)
         handles[i] = 0;
@@ -1748,19 +1735,11 @@ void GfxDeviceClient::UpdateComputeConstantBuffers(int count, ConstantBufferHand
 {
     if (count <= 0)
         return;
-    if (m_Serializing)
-    {
-        GetWriter().UpdateComputeConstantBuffers(count, handles, dirtyMask, totalSize, block, offsets, sizes, bindPoints);
-        return;
-    }
     int n = count > 16 ? 16 : count;
-    ConstantBufferHandle real[16] = {};
-    for (int i = 0; i < n; ++i)
-    {
-        auto* holder = reinterpret_cast<ComputeConstantBufferHolder*>(static_cast<uintptr_t>(handles[i]));
-        real[i] = holder != nullptr ? holder->real : 0;
-    }
-    m_RealDevice->UpdateComputeConstantBuffers(n, real, dirtyMask, totalSize, block, offsets, sizes, bindPoints);
+    if (m_Serializing)
+        GetWriter().UpdateComputeConstantBuffers(n, handles, dirtyMask, totalSize, block, offsets, sizes, bindPoints);
+    else
+        m_RealDevice->UpdateComputeConstantBuffers(n, handles, dirtyMask, totalSize, block, offsets, sizes, bindPoints);
 }
 
 // ---------------------------------------------------------------------------

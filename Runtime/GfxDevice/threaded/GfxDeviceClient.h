@@ -450,6 +450,7 @@ private:
         return surface != nullptr ? static_cast<ClientRenderSurface*>(surface)->real : nullptr;
     }
     void WaitForPreviousPresent();
+    void WaitForRenderThreadCommands();
     void WaitForWorker();
     void SetTargetMirror(const RenderTargetSetup& setup);
     int CurrentTargetSize(bool width);

@@ -202,11 +202,10 @@ ThreadedDisplayList::~ThreadedDisplayList() = default;
 
 void ThreadedDisplayList::Release()
 {
+    // The acquire-release decrement orders every use of the list before
+    // the destruction, on whichever thread drops the last reference.
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-    {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
         delete this;
-    }
 }
 
 size_t ThreadedDisplayList::GetPatchValueBytes() const
