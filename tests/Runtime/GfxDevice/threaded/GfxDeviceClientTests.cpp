@@ -202,6 +202,74 @@ TEST(GfxDeviceClient, DetachingStopsTheRenderThreadAndForwardsAfterwards)
     EXPECT_EQ(0u, rig.client->InsertCPUFence());
 }
 
+std::vector<std::pair<const GfxDevice*, int>> g_EndOfFrameCalls;
+void NoteEndOfFrame(GfxDevice* device, int phase)
+{
+    g_EndOfFrameCalls.emplace_back(device, phase);
+}
+
+TEST(GfxDeviceClient, EndOfFrameCallbacksRunHereFirstThenOnTheRenderThread)
+{
+    ClientRigWatchdog watchdog(60);
+    g_EndOfFrameCalls.clear();
+    ClientRig rig(kGfxThreadingModeThreaded);
+    rig.client->AddEndOfFrameCallback(&NoteEndOfFrame);
+    rig.client->ExecuteEndOfFrameCallbacks();
+    rig.client->FinishCommands();
+    ASSERT_EQ(2u, g_EndOfFrameCalls.size());
+    EXPECT_EQ(rig.client, g_EndOfFrameCalls[0].first);
+    EXPECT_EQ(0, g_EndOfFrameCalls[0].second);
+    EXPECT_EQ(rig.device, g_EndOfFrameCalls[1].first);
+    EXPECT_EQ(1, g_EndOfFrameCalls[1].second);
+}
+
+TEST(GfxDeviceClient, InvalidDeviceInsideAFrameIsHandledAndTheFrameReopened)
+{
+    ClientRigWatchdog watchdog(60);
+    for (bool recoverable : {true, false})
+    {
+        ClientRig rig(kGfxThreadingModeThreaded);
+        rig.client->BeginFrame();
+        rig.client->FinishCommands();
+        rig.device->SetDeviceLost(true, recoverable);
+        EXPECT_EQ(recoverable, rig.client->HandleInvalidState()) << recoverable;
+        rig.client->FinishCommands();
+        EXPECT_EQ(recoverable ? 2u : 1u, rig.device->CountCalls("BeginFrame")) << recoverable;
+        EXPECT_EQ(1u, rig.device->CountCalls("EndFrame")) << recoverable;
+        EXPECT_EQ(recoverable, rig.client->IsInsideFrame()) << recoverable;
+        rig.device->SetDeviceLost(false, true);
+    }
+}
+
+TEST(GfxDeviceClient, CreationFollowsTheThreadingModeOverTheDeviceTable)
+{
+    ClientRigWatchdog watchdog(60);
+    GfxDeviceShellHooks hooks;
+    hooks.selectedRenderingAPI = [] { return 4; };
+    SetGfxDeviceShellHooks(hooks);
+    int previous = GetGfxThreadingMode();
+    for (int mode : {kGfxThreadingModeDirect, kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded, kGfxThreadingModeSplitJobs})
+    {
+        SetGfxThreadingMode(mode);
+        GfxDevice* device = CreateClientGfxDevice(kGfxRendererNull, false);
+        ASSERT_NE(nullptr, device) << mode;
+        auto* client = dynamic_cast<GfxDeviceClient*>(device);
+        bool direct = mode == kGfxThreadingModeDirect || mode == kGfxThreadingModeSplitJobs;
+        EXPECT_EQ(direct, client == nullptr) << mode;
+        EXPECT_EQ(direct ? device : client->GetRealDevice(), PeekRealGfxDevice()) << mode;
+        if (client != nullptr)
+        {
+            EXPECT_EQ(mode == kGfxThreadingModeThreaded, client->IsThreaded()) << mode;
+            delete client;
+        }
+        else
+            DestroyRealGfxDevice();
+        EXPECT_EQ(nullptr, PeekRealGfxDevice()) << mode;
+    }
+    SetGfxThreadingMode(previous);
+    SetGfxDeviceShellHooks(GfxDeviceShellHooks());
+}
+
 // ---------------------------------------------------------------------------
 // Proxies
 
