@@ -97,6 +97,11 @@ bool GetGfxDisplayHandlesPresentWait()
     return g_DisplayHandlesPresentWait;
 }
 
+void GfxDeviceClientGenerated::ReportUnrecorded(const char* name)
+{
+    ErrorStringMsg("%s: the recording client has no command for it", name);
+}
+
 GfxRecordingContext::GfxRecordingContext()
 {
     for (auto& p : patches)

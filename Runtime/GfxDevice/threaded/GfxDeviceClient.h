@@ -160,6 +160,7 @@ constexpr bool GfxClientForwardsAlways(int slot)
     Return Name Parameters override                                                                                 \
     {                                                                                                               \
         return Dispatch<slot, command>(&GfxDevice::Name, [&]() -> Return { return GFX_CLIENT_CALL_BASE_##base(Name, Arguments, Neutral); }, \
+                                       [&](auto& w) -> decltype(w.Name Arguments) { return w.Name Arguments; }, #Name,      \
                                        std::forward_as_tuple Arguments);                                            \
     }
 
@@ -191,6 +192,7 @@ protected:
             default: return m_Serializing;
         }
     }
+    static void ReportUnrecorded(const char* name);
     void NoteCommand(uint32_t command)
     {
         if (GfxCommandMakesListUncacheable(command))
@@ -209,8 +211,12 @@ protected:
         return std::apply([&](auto&&... a) -> R { return (m_RealDevice->*operation)(a...); }, std::forward<Tuple>(arguments));
     }
 
-    template<int Slot, uint32_t Command, class R, class... P, class BaseCall, class Tuple>
-    R Dispatch(R (GfxDevice::*operation)(P...), BaseCall&& baseCall, Tuple&& arguments)
+    // A command with a payload of its own is written by the writer of the
+    // same name and parameters when there is one; the client writes the
+    // others itself, and one it does not know is reported, not performed
+    // on a device another thread owns.
+    template<int Slot, uint32_t Command, class R, class... P, class BaseCall, class WriterCall, class Tuple>
+    R Dispatch(R (GfxDevice::*operation)(P...), BaseCall&& baseCall, WriterCall&& writerCall, const char* name, Tuple&& arguments)
     {
         if constexpr (Command == 0)
         {
@@ -221,18 +227,21 @@ protected:
         }
         else
         {
-            if constexpr (GfxCommandUsesDefaultRule(Command))
+            if (GateOpen(GfxClientGateOf(Command)))
             {
-                if (GateOpen(GfxClientGateOf(Command)))
-                {
-                    NoteCommand(Command);
+                NoteCommand(Command);
+                if constexpr (GfxCommandUsesDefaultRule(Command))
                     GetWriter().template WriteCommand<Command>(operation, std::forward<Tuple>(arguments));
-                    if constexpr (!std::is_void_v<R>)
-                        return R();
-                    else
-                        return;
-                }
+                else if constexpr (std::is_invocable_v<WriterCall&, GfxCommandWriter&>)
+                    writerCall(GetWriter());
+                else
+                    ReportUnrecorded(name);
+                if constexpr (!std::is_void_v<R>)
+                    return R();
+                else
+                    return;
             }
+            GfxUnused(name);
             return CallReal(operation, std::forward<Tuple>(arguments));
         }
     }

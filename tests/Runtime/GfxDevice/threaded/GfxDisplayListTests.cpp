@@ -16,7 +16,7 @@ const int kListModes[] = {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreade
 
 // Records body into a list; the offset of the last 64 bytes written is the
 // place of the value a patch should refresh.
-ThreadedDisplayList* RecordList(GfxDeviceClient& client, const std::function<void()>& body, const ShaderPropertySheet* sheet = nullptr)
+ThreadedDisplayList* RecordClientList(GfxDeviceClient& client, const std::function<void()>& body, const ShaderPropertySheet* sheet = nullptr)
 {
     EXPECT_TRUE(client.PushRecordingContext());
     body();
@@ -25,7 +25,7 @@ ThreadedDisplayList* RecordList(GfxDeviceClient& client, const std::function<voi
     return list;
 }
 
-DisplayListPatch PatchByName(uint32_t offset, const char* name, uint16_t count)
+DisplayListPatch ClientPatchByName(uint32_t offset, const char* name, uint16_t count)
 {
     DisplayListPatch patch;
     patch.offset = offset;
@@ -34,7 +34,7 @@ DisplayListPatch PatchByName(uint32_t offset, const char* name, uint16_t count)
     return patch;
 }
 
-bool IsIdentity(const Matrix4x4f& m)
+bool IsListIdentityMatrix(const Matrix4x4f& m)
 {
     Matrix4x4f identity;
     identity.SetIdentity();
@@ -47,7 +47,7 @@ TEST(GfxDisplayList, ListWithoutPatchesReplaysUnchanged)
     for (int mode : kListModes)
     {
         ClientRig rig(mode);
-        ThreadedDisplayList* list = RecordList(*rig.client, [&] {
+        ThreadedDisplayList* list = RecordClientList(*rig.client, [&] {
             rig.client->SetViewport(RectInt{1, 2, 3, 4});
             rig.client->SetWorldMatrix(ClientRigTranslation(7));
         });
@@ -75,11 +75,11 @@ TEST(GfxDisplayList, ShortVectorArrayIsFilledWithZeroVectors)
     {
         ClientRig rig(mode);
         std::vector<uint8_t> recorded(64, 0xFF);
-        ThreadedDisplayList* list = RecordList(
+        ThreadedDisplayList* list = RecordClientList(
             *rig.client,
             [&] {
                 rig.client->UpdateConstantBuffer(77, recorded.data(), 64);
-                rig.client->AddDisplayListPatch(kPatchVector, PatchByName(rig.client->GetCurrentWritePosition() - 64, "_ListVectors", 4));
+                rig.client->AddDisplayListPatch(kPatchVector, ClientPatchByName(rig.client->GetCurrentWritePosition() - 64, "_ListVectors", 4));
             },
             &sheet);
         ASSERT_NE(nullptr, list);
@@ -105,11 +105,11 @@ TEST(GfxDisplayList, MissingMatrixBecomesIdentityAndEachSheetIsPlayedInOrder)
         ClientRig rig(mode);
         Matrix4x4f garbage;
         std::memset(&garbage, 0x7F, sizeof(garbage));
-        ThreadedDisplayList* list = RecordList(
+        ThreadedDisplayList* list = RecordClientList(
             *rig.client,
             [&] {
                 rig.client->SetWorldMatrix(garbage);
-                rig.client->AddDisplayListPatch(kPatchMatrix, PatchByName(rig.client->GetCurrentWritePosition() - 64, "_ListMatrix", 1));
+                rig.client->AddDisplayListPatch(kPatchMatrix, ClientPatchByName(rig.client->GetCurrentWritePosition() - 64, "_ListMatrix", 1));
                 rig.client->DrawBuffers(nullptr, kIndexFormatNone, nullptr, 0, nullptr, 0, nullptr);
             },
             &empty);
@@ -119,7 +119,7 @@ TEST(GfxDisplayList, MissingMatrixBecomesIdentityAndEachSheetIsPlayedInOrder)
         list->Release();
         rig.client->FinishCommands();
         ASSERT_EQ(3u, rig.device->worldMatrices.size()) << mode;
-        EXPECT_TRUE(IsIdentity(rig.device->worldMatrices[0])) << mode;
+        EXPECT_TRUE(IsListIdentityMatrix(rig.device->worldMatrices[0])) << mode;
         EXPECT_EQ(1.0f, rig.device->worldMatrices[1].m_Data[12]) << mode;
         EXPECT_EQ(2.0f, rig.device->worldMatrices[2].m_Data[12]) << mode;
         EXPECT_EQ(3u, rig.device->CountCalls("DrawBuffers")) << mode;
@@ -130,7 +130,7 @@ TEST(GfxDisplayList, PendingPlayKeepsTheListAliveAfterTheCallerLetsGo)
 {
     ClientRigWatchdog watchdog(60);
     ClientRig rig(kGfxThreadingModeThreaded);
-    ThreadedDisplayList* list = RecordList(*rig.client, [&] { rig.client->SetWorldMatrix(ClientRigTranslation(4)); });
+    ThreadedDisplayList* list = RecordClientList(*rig.client, [&] { rig.client->SetWorldMatrix(ClientRigTranslation(4)); });
     ASSERT_NE(nullptr, list);
     rig.client->FinishCommands();
     rig.HoldRenderThread();
@@ -226,7 +226,7 @@ TEST(GfxThreadedDynamicVBO, ChunksReachTheRealBufferOrAreSkippedInStep)
 // ---------------------------------------------------------------------------
 // The same scenario in direct, forwarding and threaded mode
 
-struct ScenarioResult
+struct ClientScenarioResult
 {
     std::vector<std::string> calls;
     std::vector<std::vector<uint8_t>> buffers;
@@ -268,7 +268,7 @@ std::string WithoutAddresses(const std::string& text)
     return out;
 }
 
-void RunScenario(GfxDevice& d, GfxDeviceClient* client, std::vector<std::vector<uint8_t>>& finalBuffers)
+void RunClientScenario(GfxDevice& d, GfxDeviceClient* client, std::vector<std::vector<uint8_t>>& finalBuffers)
 {
     // Resources are made up front, with the render thread idle.
     d.FinishCommands();
@@ -377,10 +377,10 @@ void RunScenario(GfxDevice& d, GfxDeviceClient* client, std::vector<std::vector<
     d.FinishCommands();
 }
 
-ScenarioResult CollectScenario(CapturingNullDevice& device, GfxDevice& d, GfxDeviceClient* client)
+ClientScenarioResult CollectClientScenario(CapturingNullDevice& device, GfxDevice& d, GfxDeviceClient* client)
 {
-    ScenarioResult result;
-    RunScenario(d, client, result.buffers);
+    ClientScenarioResult result;
+    RunClientScenario(d, client, result.buffers);
     for (const GfxCallRecord& r : device.GetCallLog())
     {
         if (!IsModeSpecificCall(r.name))
@@ -393,16 +393,16 @@ ScenarioResult CollectScenario(CapturingNullDevice& device, GfxDevice& d, GfxDev
 TEST(GfxDeviceClientDeterminism, DirectForwardingAndThreadedModesReachTheDeviceAlike)
 {
     ClientRigWatchdog watchdog(120);
-    std::vector<ScenarioResult> results;
+    std::vector<ClientScenarioResult> results;
     {
         CapturingNullDevice direct;
         direct.EnableCallLog(true);
-        results.push_back(CollectScenario(direct, direct, nullptr));
+        results.push_back(CollectClientScenario(direct, direct, nullptr));
     }
     for (int mode : kListModes)
     {
         ClientRig rig(mode);
-        results.push_back(CollectScenario(*rig.device, *rig.client, rig.client));
+        results.push_back(CollectClientScenario(*rig.device, *rig.client, rig.client));
     }
     ASSERT_GT(results[0].calls.size(), 300u);
     for (size_t m = 1; m < results.size(); ++m)
