@@ -169,7 +169,7 @@ void GfxDeviceClient::AttachRealDevice(GfxDevice* real)
     m_GraphicsJobsMode = real->GetGraphicsJobsMode();
     m_ClientBackBufferColor->real = real->GetBackBufferColorSurface();
     m_ClientBackBufferDepth->real = real->GetBackBufferDepthSurface();
-    if (GetGraphicsCaps().hasZeroStrideVertexStreams)
+    if (GetGraphicsCaps().shareDefaultVertexBuffers)
     {
         for (int stream = 0; stream < 2; ++stream)
         {
