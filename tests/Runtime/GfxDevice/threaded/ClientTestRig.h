@@ -17,7 +17,15 @@
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Threads/Semaphore.h"
+
+// Property names get their ids only once the registry is set up.
+inline void EnsureClientRigPropertyNames()
+{
+    if (!ArePropertyNamesInitialized())
+        InitPropertyNames();
+}
 
 class ClientRigWatchdog
 {
@@ -101,6 +109,7 @@ struct ClientRig
 {
     explicit ClientRig(int mode)
     {
+        EnsureClientRigPropertyNames();
         device = new CapturingNullDevice();
         client = static_cast<GfxDeviceClient*>(CreateClientGfxDeviceOver(device, mode, false));
         SetGfxDevice(client);

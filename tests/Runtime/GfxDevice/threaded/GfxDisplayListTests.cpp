@@ -8,6 +8,7 @@
 #include <cctype>
 #include <functional>
 
+#include "Runtime/Shaders/GpuPrograms/GpuProgramParameterTable.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
@@ -68,6 +69,7 @@ TEST(GfxDisplayList, ListWithoutPatchesReplaysUnchanged)
 TEST(GfxDisplayList, ShortVectorArrayIsFilledWithZeroVectors)
 {
     ClientRigWatchdog watchdog(60);
+    EnsureClientRigPropertyNames();
     ShaderPropertySheet sheet(kMemTempAlloc);
     const float vectors[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     sheet.SetArray(FastPropertyName("_ListVectors"), kShaderPropVector, vectors, 2);
@@ -97,6 +99,7 @@ TEST(GfxDisplayList, ShortVectorArrayIsFilledWithZeroVectors)
 TEST(GfxDisplayList, MissingMatrixBecomesIdentityAndEachSheetIsPlayedInOrder)
 {
     ClientRigWatchdog watchdog(60);
+    EnsureClientRigPropertyNames();
     ShaderPropertySheet first(kMemTempAlloc), second(kMemTempAlloc), empty(kMemTempAlloc);
     first.SetMatrix(FastPropertyName("_ListMatrix"), ClientRigTranslation(1), 0);
     second.SetMatrix(FastPropertyName("_ListMatrix"), ClientRigTranslation(2), 0);
@@ -142,6 +145,90 @@ TEST(GfxDisplayList, PendingPlayKeepsTheListAliveAfterTheCallerLetsGo)
     rig.client->FinishCommands();  // the play ran and dropped the last reference
     ASSERT_EQ(2u, rig.device->worldMatrices.size());
     EXPECT_EQ(4.0f, rig.device->worldMatrices[1].m_Data[12]);
+}
+
+TEST(GfxDisplayList, PackedParameterValuesAreRefreshedFromTheSheetOfEachPlay)
+{
+    ClientRigWatchdog watchdog(60);
+    EnsureClientRigPropertyNames();
+    GpuProgramParameterTable table;
+    table.AddVectorParam("_PackedTint", 0, 0, 0, 4, -1, -1, nullptr);
+    table.Finish();
+    ShaderPropertySheet material(kMemTempAlloc), global(kMemTempAlloc), later(kMemTempAlloc);
+    global.SetVector(FastPropertyName("_PackedTint"), ShaderVector4f{1, 2, 3, 4}, 0);
+    later.SetVector(FastPropertyName("_PackedTint"), ShaderVector4f{5, 6, 7, 8}, 0);
+    dynamic_array<uint8_t> packed(kMemTempAlloc);
+    ParameterPatchList patches;
+    // Taken from the global sheet, not the material: the value is patched.
+    table.PackValues(&material, &global, packed, 0, &patches, nullptr);
+    ASSERT_EQ(1u, patches.vectors.size());
+    for (int mode : kListModes)
+    {
+        ClientRig rig(mode);
+        int size = static_cast<int>(packed.size());
+        ThreadedDisplayList* list = RecordClientList(*rig.client, [&] {
+            rig.client->UpdateConstantBuffer(5, packed.data(), size);
+            rig.client->AddParameterPatches(patches, rig.client->GetCurrentWritePosition() - static_cast<uint32_t>(size));
+        }, &global);
+        ASSERT_NE(nullptr, list);
+        list->Call(&later);
+        list->Release();
+        rig.client->FinishCommands();
+        ASSERT_EQ(2u, rig.device->constantBuffers.size()) << mode;
+        for (int play = 0; play < 2; ++play)
+        {
+            float value[4];
+            std::memcpy(value, rig.device->constantBuffers[play].data() + patches.vectors[0].position + 4, 16);
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(static_cast<float>(play * 4 + c + 1), value[c]) << mode << " " << play;
+        }
+    }
+}
+
+TEST(GfxDisplayList, TextureAndBufferPatchesTakeTheSheetsBindingAndHandle)
+{
+    ClientRigWatchdog watchdog(60);
+    EnsureClientRigPropertyNames();
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    sheet.SetTextureIds(FastPropertyName("_ListTexture"), 33, 2, 1);
+    sheet.SetBuffer(FastPropertyName("_ListBuffer"), 99, 0);
+    int textureOffset = sheet.FindProperty(FastPropertyName("_ListTexture"));
+    ASSERT_GE(textureOffset, 0);
+    for (int mode : kListModes)
+    {
+        ClientRig rig(mode);
+        std::vector<uint8_t> recorded(24, 0xEE);
+        ThreadedDisplayList* list = RecordClientList(*rig.client, [&] {
+            rig.client->UpdateConstantBuffer(6, recorded.data(), 24);
+            uint32_t at = rig.client->GetCurrentWritePosition() - 24;
+            DisplayListPatch texture;
+            texture.offset = at;
+            texture.source = PatchSourceAtOffset(static_cast<uint32_t>(textureOffset));
+            texture.textureUnit = 3;
+            texture.samplerFlags = 4;
+            rig.client->AddDisplayListPatch(kPatchTexture, texture);
+            DisplayListPatch buffer;
+            buffer.offset = at + 16;
+            buffer.source = PatchSourceBuffer(FastPropertyName("_ListBuffer").index, -1);
+            rig.client->AddDisplayListPatch(kPatchBuffer, buffer);
+            DisplayListPatch missing = buffer;
+            missing.offset = at + 20;
+            missing.source = PatchSourceBuffer(FastPropertyName("_ListNoBuffer").index, -1);
+            rig.client->AddDisplayListPatch(kPatchBuffer, missing);
+        }, &sheet);
+        ASSERT_NE(nullptr, list);
+        list->Release();
+        rig.client->FinishCommands();
+        ASSERT_EQ(1u, rig.device->constantBuffers.size()) << mode;
+        int32_t words[6];
+        std::memcpy(words, rig.device->constantBuffers[0].data(), 24);
+        EXPECT_EQ(3, words[0]) << mode;   // unit
+        EXPECT_EQ(4, words[1]) << mode;   // sampler
+        EXPECT_EQ(0, words[2]) << mode;   // not multisampled
+        EXPECT_EQ(33, words[3]) << mode;  // texture id
+        EXPECT_EQ(99, words[4]) << mode;
+        EXPECT_EQ(0, words[5]) << mode;   // an absent buffer gives 0
+    }
 }
 
 // ---------------------------------------------------------------------------
