@@ -57,18 +57,6 @@ void FreeClientSurface(RenderSurfaceBase* surface)
     ZERUZ_FREE(kMemClientProxy, surface);
 }
 
-// A buffer's open write when serialising.
-struct BufferStaging
-{
-    void* memory = nullptr;
-    size_t offset = 0;
-    size_t size = 0;
-};
-std::map<const GfxBuffer*, BufferStaging>& StagingRecords()
-{
-    static std::map<const GfxBuffer*, BufferStaging> records;
-    return records;
-}
 }
 
 void SetDynamicResolutionScale(float widthScale, float heightScale)
@@ -243,6 +231,11 @@ GfxDeviceClient::~GfxDeviceClient()
         ZERUZ_DELETE(static_cast<ClientRasterState*>(entry.second), kMemGfxDevice);
     for (auto& c : m_StateCaches)
         c.clear();
+    for (auto& entry : m_Staging)
+    {
+        if (entry.second.memory != nullptr)
+            ZERUZ_FREE(kMemGfxThread, entry.second.memory);
+    }
     FreeClientSurface(m_ClientBackBufferColor);
     FreeClientSurface(m_ClientBackBufferDepth);
 }
@@ -680,24 +673,24 @@ GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc)
 {
     GfxBuffer* buffer = m_RealDevice->CreateBuffer(desc);
     if (buffer != nullptr)
-        StagingRecords()[buffer] = BufferStaging();
+        m_Staging[buffer] = BufferStaging();
     return buffer;
 }
 
 void GfxDeviceClient::InitializeBuffer(GfxBuffer* buffer, const void* data, size_t size)
 {
-    if (m_Serializing && buffer != nullptr)
-        GetWriter().InitializeBuffer(buffer, data, 0);
-    else
+    if (!m_Serializing)
         m_RealDevice->InitializeBuffer(buffer, data, size);
+    else if (buffer != nullptr)
+        GetWriter().InitializeBuffer(buffer, data, 0);
 }
 
 void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, const void* data, size_t size)
 {
-    if (m_Serializing && buffer != nullptr)
-        GetWriter().UpdateBuffer(buffer, data, 0);
-    else
+    if (!m_Serializing)
         m_RealDevice->UpdateBuffer(buffer, data, size);
+    else if (buffer != nullptr)
+        GetWriter().UpdateBuffer(buffer, data, 0);
 }
 
 void GfxDeviceClient::UpdateBufferRanges(GfxBuffer* buffer, const void* data, const size_t* offsets, const size_t* sizes, int count)
@@ -756,7 +749,7 @@ void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t
         return nullptr;
     if (offset == 0 && size == 0)
         size = static_cast<size_t>(buffer->GetSize());
-    BufferStaging& staging = StagingRecords()[buffer];
+    BufferStaging& staging = m_Staging[buffer];
     if (staging.memory != nullptr)
         ZERUZ_FREE(kMemGfxThread, staging.memory);
     staging.memory = ZERUZ_MALLOC_ALIGNED(kMemGfxThread, size != 0 ? size : 1, 32);
@@ -772,8 +765,8 @@ void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
         m_RealDevice->EndBufferWrite(buffer, bytesWritten);
         return;
     }
-    auto found = StagingRecords().find(buffer);
-    if (found == StagingRecords().end())
+    auto found = m_Staging.find(buffer);
+    if (found == m_Staging.end())
         return;
     BufferStaging& staging = found->second;
     if (bytesWritten != 0 && staging.memory != nullptr)
@@ -788,12 +781,12 @@ void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
 
 void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
 {
-    auto found = StagingRecords().find(buffer);
-    if (found != StagingRecords().end())
+    auto found = m_Staging.find(buffer);
+    if (found != m_Staging.end())
     {
         if (found->second.memory != nullptr)
             ZERUZ_FREE(kMemGfxThread, found->second.memory);
-        StagingRecords().erase(found);
+        m_Staging.erase(found);
     }
     if (m_Serializing)
     {

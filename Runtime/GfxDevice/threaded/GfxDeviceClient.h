@@ -493,6 +493,15 @@ private:
     int m_OwnershipDepth = 0;
     uint64_t m_HeapGathers = 0;
 
+    // The open write of each buffer the client made.
+    struct BufferStaging
+    {
+        void* memory = nullptr;
+        size_t offset = 0;
+        size_t size = 0;
+    };
+    std::map<const GfxBuffer*, BufferStaging> m_Staging;
+
     ClientRenderSurface* m_ClientBackBufferColor = nullptr;
     ClientRenderSurface* m_ClientBackBufferDepth = nullptr;
     ThreadedDynamicVBO* m_ThreadedVBO = nullptr;
