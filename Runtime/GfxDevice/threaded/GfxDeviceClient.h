@@ -448,8 +448,9 @@ public:
     void NextSubPass() override;
     void EndRenderPass() override;
 
-    bool PushRecordingContext();
-    bool PopRecordingContext(ThreadedDisplayList** list, const ShaderPropertySheet* properties);
+    // The client's two operations after the device's own.
+    virtual bool PushRecordingContext();
+    virtual bool PopRecordingContext(ThreadedDisplayList** list, const ShaderPropertySheet* properties);
 
 private:
     template<class Record, class Descriptor>

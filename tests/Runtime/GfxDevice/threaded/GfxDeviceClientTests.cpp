@@ -270,6 +270,37 @@ TEST(GfxDeviceClient, CreationFollowsTheThreadingModeOverTheDeviceTable)
     SetGfxDeviceShellHooks(GfxDeviceShellHooks());
 }
 
+TEST(GfxDeviceClient, TimeSpentWaitingForRingSpaceLeavesTheMainThreadFrameTime)
+{
+    ClientRigWatchdog watchdog(60);
+    auto* device = new CapturingNullDevice();
+    auto* client = new GfxDeviceClient(kGfxThreadingModeThreaded, false, 65536);
+    client->AttachRealDevice(device);
+    client->StartRenderThread();
+    client->BeginFrameStats();
+    EXPECT_EQ(0.0, client->GetMainThreadWaitSeconds());
+    device->gateClosed = true;
+    client->SetWireframe(true);
+    client->GetWriter().Publish();
+    // 2,000 matrices do not fit a 64 KiB ring behind the held render thread.
+    std::thread opener([device] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        device->gateClosed = false;
+        device->gate.Signal();
+    });
+    for (int i = 0; i < 2000; ++i)
+        client->SetWorldMatrix(ClientRigTranslation(static_cast<float>(i)));
+    opener.join();
+    double waited = client->GetMainThreadWaitSeconds();
+    EXPECT_GT(waited, 0.0);
+    client->EndFrameStats();
+    client->FinishCommands();
+    EXPECT_EQ(2000u, device->worldMatrices.size());
+    client->BeginFrameStats();
+    EXPECT_EQ(0.0, client->GetMainThreadWaitSeconds());
+    delete client;
+}
+
 // ---------------------------------------------------------------------------
 // Proxies
 
@@ -432,5 +463,24 @@ TEST(GfxDeviceClientProxies, ProgramsMadeWhileRecordingGoThroughTheRenderThread)
     list->Release();
     rig.client->FinishCommands();
     EXPECT_EQ(1u, rig.device->CountCalls("CreateGpuProgram"));
+}
+TEST(GfxDeviceClientProxies, DeviceStateRecordsCaptureTheSourceDescription)
+{
+    ClientRig rig(kGfxThreadingModeNonThreaded);
+    RenderSurfaceBase* record = rig.client->CreateDeviceStateRecord();
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(1, record->samples);
+    EXPECT_EQ(2, record->dim);
+    RenderSurfaceBase source;
+    source.width = 12;
+    source.height = 34;
+    rig.client->CaptureDeviceStateRecord(&source, &record, 7);
+    auto* captured = static_cast<ClientRenderSurface*>(record);
+    EXPECT_EQ(12, captured->width);
+    EXPECT_EQ(34, captured->height);
+    EXPECT_EQ(&source, captured->real);
+    EXPECT_EQ(7, captured->stateValue);
+    rig.client->DestroyDeviceStateRecord(&record);
+    EXPECT_EQ(nullptr, record);
 }
 }
