@@ -1118,8 +1118,9 @@ void GfxDeviceClient::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, R
 
 void GfxDeviceClient::SetBackBufferSurfacesFromNative()
 {
-    if (m_Serializing)
-        GetWriter().SetBackBufferSurfacesFromNative(nullptr, m_ClientBackBufferColor, m_ClientBackBufferDepth);
+    // Synchronous: always the render thread's stream, never a recording.
+    if (m_Threaded && m_OwnershipDepth == 0)
+        m_Contexts[0].writer->SetBackBufferSurfacesFromNative(nullptr, m_ClientBackBufferColor, m_ClientBackBufferDepth);
     else
     {
         m_RealDevice->SetBackBufferSurfacesFromNative();
@@ -1171,9 +1172,13 @@ uint64_t GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int 
 {
     if (!m_Serializing)
         return m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount);
+    // The answer is needed now: never recorded into a list, whose plays
+    // would write it to a caller long gone.
     NoteCommand(10089);
+    if (!m_Threaded || m_OwnershipDepth != 0)
+        return m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount);
     uint64_t result = 0;
-    GetWriter().CreateSparseTexture(texture, width, height, format, mipCount, &result);
+    m_Contexts[0].writer->CreateSparseTexture(texture, width, height, format, mipCount, &result);
     return result;
 }
 

@@ -483,4 +483,20 @@ TEST(GfxDeviceClientProxies, DeviceStateRecordsCaptureTheSourceDescription)
     rig.client->DestroyDeviceStateRecord(&record);
     EXPECT_EQ(nullptr, record);
 }
+TEST(GfxDeviceClientProxies, SparseTexturesWhileRecordingAreAnsweredNowAndSpoilTheList)
+{
+    ClientRigWatchdog watchdog(60);
+    for (int mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        ClientRig rig(mode);
+        ASSERT_TRUE(rig.client->PushRecordingContext());
+        uint32_t recorded = rig.client->GetCurrentWritePosition();
+        EXPECT_EQ(0x100000001ull, rig.client->CreateSparseTexture(TextureID(60), 256, 256, 4, 1)) << mode;
+        EXPECT_EQ(recorded, rig.client->GetCurrentWritePosition()) << mode;
+        ThreadedDisplayList* list = nullptr;
+        EXPECT_FALSE(rig.client->PopRecordingContext(&list, nullptr)) << mode;
+        rig.client->FinishCommands();
+        EXPECT_EQ(1u, rig.device->CountCalls("CreateSparseTexture")) << mode;
+    }
+}
 }
