@@ -1318,9 +1318,8 @@ void GfxDeviceClient::ExecuteEndOfFrameCallbacks()
 {
     if (!m_Serializing)
     {
-        m_RealDevice->ExecuteEndOfFrameCallbacks();
-        for (GfxDeviceFunction f : m_EndOfFrameCallbacks)
-            f(this, 1);
+        // Both phases here, with the client as the device the callbacks know.
+        GfxDevice::ExecuteEndOfFrameCallbacks();
         return;
     }
     if (m_EndOfFrameCallbacks.empty())
