@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+#include "Runtime/GfxDevice/DynamicVBO.h"
+
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxSharedObjects.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -93,6 +95,20 @@ GfxDevice::~GfxDevice()
     GfxDevice::DeallocRenderSurface(m_BackBufferColor);
     GfxDevice::DeallocRenderSurface(m_BackBufferDepth);
     delete m_FrameTimingManager;
+    delete m_DynamicVBO;
+}
+
+DynamicVBO& GfxDevice::GetDynamicVBO()
+{
+    if (m_DynamicVBO == nullptr)
+        m_DynamicVBO = new DynamicVBO(*this);
+    return *m_DynamicVBO;
+}
+
+void GfxDevice::SetDynamicVBO(DynamicVBO* buffer)
+{
+    delete m_DynamicVBO;
+    m_DynamicVBO = buffer;
 }
 
 void GfxDevice::SetRendererKind(int renderer, int maxBufferedFrames, int defaultDepthResolveFormat)

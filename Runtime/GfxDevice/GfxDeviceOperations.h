@@ -297,8 +297,8 @@
     X(280, SetShadersThreadable, 0, NOOP, void, void(), (GpuProgram* const* programs, const GfxShaderStageParameters* parameters), (programs, parameters))
 
 #define GFX_CLIENT_DEVICE_OPERATIONS(X) \
-    X(279, PushRecordingContext, 0, NOOP, void, void(), (DisplayListContext* context), (context)) \
-    X(280, PopRecordingContext, 10137, NOOP, void, void(), (), ())
+    X(279, PushRecordingContext, 0, NOOP, bool, true, (), ()) \
+    X(280, PopRecordingContext, 10137, NOOP, bool, false, (ThreadedDisplayList** list, const ShaderPropertySheet* properties), (list, properties))
 
 // The OpenGL ES device's own operations, after the threadable slots.
 #define GFX_GLES_DEVICE_OPERATIONS(X) \

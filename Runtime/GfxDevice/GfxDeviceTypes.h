@@ -260,6 +260,7 @@ struct DisplayListContext;
 struct GfxBufferRange;
 struct GfxShaderStageParameters;
 struct GfxComputeResources;
+class ThreadedDisplayList;
 struct JobFence
 {
     uint64_t id = 0;

@@ -613,7 +613,7 @@ void GfxCommandWriter::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRang
     uint64_t total = 8ull * n;
     for (uint32_t i = 0; i < n; ++i)
         total += ranges[i].size;
-    uint8_t onStack[1999];
+    uint8_t onStack[kGfxRangeGatherStackBytes];
     uint8_t* scratch = total <= sizeof(onStack) ? onStack : static_cast<uint8_t*>(ZERUZ_MALLOC(kMemTempAlloc, total));
     uint8_t* bytes = scratch + 8ull * n;
     for (uint32_t i = 0; i < n; ++i)

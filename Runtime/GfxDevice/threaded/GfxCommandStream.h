@@ -89,6 +89,7 @@ constexpr bool GfxCommandHasOwnLayout(uint32_t id)
         case 10087: case 10090: case 10111: case 10112: case 10128:
         case 10168: case 10181: case 10182: case 10183: case 10186:
         case 10214: case 10215:
+        case 10133: case 10134: case 10135: case 10136:
             return true;
         default:
             return false;
@@ -104,7 +105,7 @@ constexpr bool GfxCommandUsesDefaultRule(uint32_t id)
 // replaced by their real surfaces on the render thread.
 constexpr bool GfxCommandResolvesSurfaces(uint32_t id)
 {
-    return id >= 10065 && id <= 10069;
+    return (id >= 10065 && id <= 10071) || id == 10073 || id == 10075 || id == 10076 || id == 10078 || id == 10112 || id == 10113;
 }
 
 // Default-rule commands whose compute program argument is the client's
@@ -113,6 +114,10 @@ constexpr bool GfxCommandResolvesHolders(uint32_t id)
 {
     return id == 10185 || id == 10187 || id == 10188;
 }
+
+// UpdateBufferRanges gathers its (offset, size) pairs and bytes on the
+// writer's stack up to this many bytes, on the heap past it.
+constexpr size_t kGfxRangeGatherStackBytes = 1999;
 
 constexpr uint32_t GfxStreamRoundUp4(size_t n)
 {

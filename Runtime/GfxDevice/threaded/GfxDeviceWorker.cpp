@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/TimeSinceStartup.h"
@@ -189,7 +191,8 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         handler(*m_RealDevice, stream);
         if (PublishesReadPosition(id))
             PublishReadPosition(stream);
-        if (GfxCommandPublishMode(id) == 'W')
+        // Nobody waits for the commands of a display list.
+        if (GfxCommandPublishMode(id) == 'W' && m_PlayingDisplayList == 0)
             m_CompletionSemaphore.Signal();
     }
     else
@@ -941,8 +944,16 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
         case 10205:
             ServeGpuProgramRequests(m_GpuProgramRequests, device);
             break;
+        case 10133:
+        case 10134:
+        case 10135:
+            ThreadedDynamicVBO::RunCommand(id, device, stream);
+            break;
+        case 10136:
+            ThreadedDisplayList::RunPlayCommand(*this, stream);
+            break;
         default:
-            // 10044, 10133 to 10136 and 10202 come with the parts that write them.
+            // 10044 and 10202 come with the parts that write them.
             ReportUnhandledCommand(static_cast<int>(id));
             break;
     }

@@ -83,6 +83,9 @@ public:
     // Reads one command and performs it; true when it ends the current loop.
     bool RunCommand(ThreadedStreamBuffer& stream);
 
+    // Replays a display list's bytes through RunCommand until its end marker.
+    void PlayDisplayList(class ThreadedDisplayList& list);
+
     const void* ReadDataBlock(ThreadedStreamBuffer& stream, size_t length, bool byReference);
     void ReleaseDataBlock(ThreadedStreamBuffer& stream);
 
@@ -133,6 +136,7 @@ private:
     AtomicQueue m_GpuProgramRequests;
     double m_IdleSeconds = 0.0;
     std::vector<uint8_t> m_Scratch;
+    int m_PlayingDisplayList = 0;
 };
 
 // How the render thread waits for the job fence of a constant-buffer update
