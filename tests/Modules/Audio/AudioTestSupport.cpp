@@ -1,5 +1,7 @@
 #include "tests/Modules/Audio/AudioTestSupport.h"
 
+#include "Modules/Audio/Public/AudioListener.h"
+
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -18,7 +20,7 @@ public:
     {
         ExecuteStaticInitializers();
         RegisterCoreModuleTypes();
-        RegisterAudioManagerClass();
+        RegisterAudioClasses();
         InitializeObjectModel();
         CreateFileSystem();
     }
