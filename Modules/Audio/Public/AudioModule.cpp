@@ -17,8 +17,18 @@ bool g_AudioModuleCreated = false;
 class AudioModule final : public IAudio
 {
 public:
-    void SetPaused(bool paused) override { GetAudioManager().SetPaused(paused); }
-    void SetApplicationPaused(bool paused) override { GetAudioManager().SetApplicationPaused(paused); }
+    // The manager is a global game manager: until the managers are loaded
+    // (or after they are destroyed) the forwards have nothing to act on.
+    void SetPaused(bool paused) override
+    {
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->SetPaused(paused);
+    }
+    void SetApplicationPaused(bool paused) override
+    {
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->SetApplicationPaused(paused);
+    }
     void FixedUpdate() override { GetAudioManager().FixedUpdate(); }
     void Update() override
     {
@@ -30,9 +40,9 @@ public:
         if (SoundManager* sounds = manager.GetSoundManager())
             sounds->Update();
     }
-    uint64_t GetDSPClock() override { return GetAudioManager().GetDSPClock(); }
-    int GetOutputSampleRate() override { return GetAudioManager().GetOutputSampleRate(); }
-    unsigned GetDSPBufferSize() override { return GetAudioManager().GetDSPBufferSize(); }
+    uint64_t GetDSPClock() override { return GetAudioManagerPtr() ? GetAudioManager().GetDSPClock() : 0; }
+    int GetOutputSampleRate() override { return GetAudioManagerPtr() ? GetAudioManager().GetOutputSampleRate() : 0; }
+    unsigned GetDSPBufferSize() override { return GetAudioManagerPtr() ? GetAudioManager().GetDSPBufferSize() : 0; }
     // No video texture kind exists here: the hooks have nothing to walk.
     void NotifyVideoTexturesShutdown() override {}
     void UpdateVideoTextures() override {}
