@@ -375,6 +375,13 @@ void AudioSource::Play(double startTime)
             ApplySettings();
             ApplyCacheToChannel(*live);
             m_PausedByScript = false;
+            // A channel still waiting in the start queue takes the new start
+            // time there and stays silent until the queue starts it.
+            if (m_ScheduleNode.IsInList())
+            {
+                manager->ScheduleSource(this, startTime);
+                return;
+            }
             manager->UpdateSourcePauseState(*this);
             return;
         }

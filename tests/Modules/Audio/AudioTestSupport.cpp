@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/StaticInitializer.h"
@@ -20,6 +21,7 @@ public:
     {
         ExecuteStaticInitializers();
         RegisterCoreModuleTypes();
+        RegisterTransformClasses();
         RegisterAudioClasses();
         InitializeObjectModel();
         CreateFileSystem();

@@ -1,0 +1,535 @@
+// Clips, sources, the music clock and listeners over a real kit system on
+// the host-stepped output at 48 kHz, with the mix captured at the master.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Serialize/SafeBinaryReader.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/Modules/Audio/AudioTestSupport.h"
+#include "tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "tests/platform/audiokit/KitTestUtil.h"
+#include "tests/support/TempDir.h"
+
+namespace
+{
+constexpr int kRate = 48000;
+constexpr unsigned kBlock = 1024;
+
+// A started manager at 48 kHz, a capture of the mix, clips in a temporary
+// folder that is the file system's current folder.
+struct SourceRig
+{
+    zeruz_test::TempDir dir;
+    AudioManagerFixture fixture{FMOD_OUTPUTTYPE_NOSOUND_STEPPED, false};
+    kittest::Capture capture;
+    std::vector<GameObject*> objects;
+    std::vector<AudioClip*> clips;
+    core::string previousFolder;
+
+    SourceRig()
+    {
+        previousFolder = GetFileSystem()->SetCurrentDirectory(dir.Path().c_str());
+        fixture.manager->m_SampleRate = kRate;
+        fixture.manager->m_DSPBufferSize = kBlock;
+        fixture.manager->AwakeFromLoad(0);
+        capture.Attach(fixture.manager->GetFMODSystem());
+    }
+    ~SourceRig()
+    {
+        for (GameObject* go : objects)
+            DestroyObject(go);
+        for (AudioSource* s : detached)
+            DestroySingleObject(s);
+        for (AudioClip* clip : clips)
+            DestroySingleObject(clip);
+        fixture.Destroy();
+        GetFileSystem()->SetCurrentDirectory(previousFolder.c_str());
+    }
+    AudioManager& Manager() { return *fixture.manager; }
+    void Step(unsigned blocks) { ASSERT_EQ(FMOD_OK, Manager().GetFMODSystem()->stepOutput(blocks)); }
+    void Update() { Manager().Update(0.02f, 0.02f); }
+    // A mono 16-bit clip whose samples are given; written as NAME.
+    AudioClip* Clip(const std::string& name, const std::vector<float>& samples, int rate = kRate)
+    {
+        dir.Write(name, kittest::WavBytes(1, 1, rate, 16, kittest::Pcm16(samples)));
+        const std::string bytes = zeruz_test::ReadFile(dir.File(name));
+        AudioClip* clip = static_cast<AudioClip*>(Object::Produce(TypeOf<AudioClip>(), TypeOf<AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+        clip->Reset();
+        clip->m_Resource.m_Source = name.c_str();
+        clip->m_Resource.m_Size = bytes.size();
+        clip->m_Frequency = rate;
+        clip->m_Channels = 1;
+        clip->m_BitsPerSample = 16;
+        clip->m_Length = static_cast<float>(samples.size()) / static_cast<float>(rate);
+        clips.push_back(clip);
+        return clip;
+    }
+    AudioClip* Impulse() { return Clip("impulse.wav", [] { std::vector<float> v(4800, 0.0f); v[0] = 0.9f; return v; }()); }
+    AudioSource* Source(AudioClip* clip, const char* name = "Source")
+    {
+        GameObject* go = CreateGameObjectWithComponents(name, {"Transform", "AudioSource"});
+        objects.push_back(go);
+        AudioSource* source = go->QueryComponent<AudioSource>();
+        source->SetClip(clip);
+        return source;
+    }
+    // Steps until the clock reads at least the given value (whole blocks).
+    void StepToClock(uint64_t clock)
+    {
+        while (Manager().GetDSPClock() < clock)
+            Step(1);
+    }
+    long FirstSound() const { return kittest::FirstNonZero(capture.samples, 2, 0); }
+    // A source on no game object: what reading stored data fills in.
+    AudioSource* Detached()
+    {
+        auto* s = static_cast<AudioSource*>(Object::Produce(TypeOf<AudioSource>(), TypeOf<AudioSource>(), 0, kMemBaseObject, kCreateObjectDefault));
+        detached.push_back(s);
+        return s;
+    }
+    std::vector<AudioSource*> detached;
+};
+}
+
+TEST(AudioDSPClock, ScheduledStartsLandOnTheComputedSample)
+{
+    // Clock value when the DSP time is read, and the first mixed sample.
+    struct Case { uint64_t clock; long first; } cases[] = {{3072, 3472}, {26624, 26624 + 399}};
+    for (const Case& c : cases)
+    {
+        SourceRig rig;
+        AudioSource* source = rig.Source(rig.Impulse());
+        rig.StepToClock(c.clock);
+        ASSERT_EQ(rig.Manager().GetDSPClock(), c.clock);
+        source->PlayScheduled(rig.Manager().GetDSPTime() + 1.0 / 120.0);
+        EXPECT_TRUE(source->IsPlaying());
+        rig.Update();
+        rig.Step(2);
+        EXPECT_EQ(rig.FirstSound(), c.first) << "clock " << c.clock;
+    }
+}
+
+TEST(AudioDSPClock, ImmediateDelayedRepeatedAndCancelledStarts)
+{
+    {
+        // 0 and a time in the past both start at the next audio update.
+        for (double t : {0.0, -5.0})
+        {
+            SourceRig rig;
+            AudioSource* source = rig.Source(rig.Impulse());
+            rig.Step(2);
+            source->PlayScheduled(t);
+            rig.Update();
+            rig.Step(1);
+            EXPECT_EQ(rig.FirstSound(), 2048) << t;
+        }
+    }
+    {
+        SourceRig rig;
+        AudioLogCapture log;
+        AudioSource* source = rig.Source(rig.Impulse());
+        rig.Step(1);
+        source->PlayWithSampleDelay(44100);
+        EXPECT_EQ(log.CountContaining("Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!"), 1u);
+        rig.Update();
+        rig.Step(50);
+        EXPECT_EQ(rig.FirstSound(), 1024 + 48000);
+    }
+    {
+        SourceRig rig;
+        AudioSource* source = rig.Source(rig.Impulse());
+        source->PlayScheduled(1.0);
+        source->PlayScheduled(0.5);
+        rig.Update();
+        rig.Step(50);
+        EXPECT_EQ(rig.FirstSound(), 24000);
+    }
+    {
+        SourceRig rig;
+        AudioSource* source = rig.Source(rig.Impulse());
+        source->Play();
+        source->Stop(true);
+        rig.Update();
+        rig.Step(10);
+        EXPECT_EQ(rig.FirstSound(), -1);
+        EXPECT_FALSE(source->IsPlaying());
+        EXPECT_TRUE(rig.Manager().m_ScheduledSources.empty());
+    }
+}
+
+TEST(AudioDSPClock, PausesAreLeftOutOfTheDSPTime)
+{
+    SourceRig rig;
+    AudioManager& m = rig.Manager();
+    AudioSource* source = rig.Source(rig.Impulse());
+    rig.Step(10);
+    // Scheduled before the pause for 0.5 s after the clock it was read at.
+    const double readAt = m.GetDSPTime();
+    source->PlayScheduled(readAt + 0.5);
+    rig.Update();
+    const uint64_t scheduledClock = static_cast<uint64_t>((readAt + 0.5) * kRate);
+    m.SetPaused(true);
+    const double frozen = m.GetDSPTime();
+    const uint64_t pauseStart = m.GetDSPClock();
+    rig.Step(47); // about 1 s
+    EXPECT_EQ(m.GetDSPTime(), frozen);
+    const uint64_t firstSpan = m.GetDSPClock() - pauseStart;
+    m.SetPaused(false);
+    EXPECT_EQ(m.GetDSPTime(), frozen);
+    rig.Step(60);
+    EXPECT_EQ(rig.FirstSound(), static_cast<long>(scheduledClock + firstSpan));
+
+    // Two whole pauses of exactly 1 s and 2 s (the block divides neither, so
+    // the clock is compared, not the block count).
+    SourceRig exact;
+    AudioManager& e = exact.Manager();
+    // A clock of 0 marks "no pause" in the bookkeeping: start after it.
+    exact.Step(1);
+    for (uint64_t seconds : {1, 2})
+    {
+        e.SetApplicationPaused(true);
+        const uint64_t start = e.GetDSPClock();
+        exact.StepToClock(start + seconds * kRate);
+        const uint64_t spanned = e.GetDSPClock() - start;
+        e.SetApplicationPaused(false);
+        EXPECT_GE(spanned, seconds * kRate);
+        EXPECT_LT(spanned, seconds * kRate + kBlock);
+    }
+    const double expected = static_cast<double>(e.GetDSPClock() - e.m_PausedDSPTicks) / kRate;
+    EXPECT_DOUBLE_EQ(e.GetDSPTime(), expected);
+    EXPECT_NEAR(e.GetDSPTime(), static_cast<double>(e.GetDSPClock()) / kRate - 3.0, static_cast<double>(2 * kBlock) / kRate);
+}
+
+TEST(AudioDSPClock, RestartWhilePausedKeepsTheTimeContinuous)
+{
+    SourceRig rig;
+    AudioManager& m = rig.Manager();
+    rig.Step(30);
+    m.SetApplicationPaused(true);
+    const double paused = m.GetDSPTime();
+    rig.Step(5);
+    // The no-sound fallback is restarted on resume: its clock starts again at 0.
+    m.m_IsEmulatedOutput = true;
+    m.SetApplicationPaused(false);
+    EXPECT_FALSE(m.m_IsEmulatedOutput);
+    EXPECT_LT(m.GetDSPClock(), 30u * kBlock);
+    EXPECT_DOUBLE_EQ(m.GetDSPTime(), paused);
+    ASSERT_EQ(FMOD_OK, m.GetFMODSystem()->stepOutput(4));
+    EXPECT_DOUBLE_EQ(m.GetDSPTime(), paused + 4.0 * kBlock / kRate);
+}
+
+TEST(AudioSourcePlayback, TimeFollowsTheChannelAndEdgeCasesHold)
+{
+    SourceRig rig;
+    AudioClip* clip = rig.Clip("tone.wav", std::vector<float>(kRate * 2, 0.25f));
+    AudioSource* source = rig.Source(clip);
+    source->SetTime(5.0f);
+    EXPECT_EQ(source->GetTime(), 0.0f);
+    EXPECT_EQ(source->GetTimeSamples(), 5u * kRate);
+    source->SetTimeSamples(0);
+    source->Play();
+    rig.Update();
+    for (unsigned n : {3u, 7u})
+    {
+        rig.Step(n);
+        unsigned position = 0;
+        ASSERT_EQ(FMOD_OK, source->m_Channel->GetPositionPCM(&position));
+        EXPECT_GT(position, 0u);
+        EXPECT_EQ(source->GetTime(), static_cast<float>(position) / kRate);
+    }
+    // Play on a paused channel resumes it where it was.
+    source->Pause();
+    EXPECT_FALSE(source->IsPlaying());
+    const unsigned before = source->GetTimeSamples();
+    rig.Step(3);
+    EXPECT_EQ(source->GetTimeSamples(), before);
+    SoundChannelInstance* channel = source->m_Channel.GetInstance();
+    source->Play();
+    EXPECT_EQ(source->m_Channel.GetInstance(), channel);
+    rig.Step(1);
+    EXPECT_EQ(source->GetTimeSamples(), before + kBlock);
+
+    AudioLogCapture log;
+    source->SetPitch(-1.0f);
+    EXPECT_EQ(source->m_Pitch, -1.0f);
+    source->SetPitch(std::numeric_limits<float>::infinity());
+    source->SetPitch(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(source->m_Pitch, -1.0f);
+    EXPECT_TRUE(log.Contains("Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!"));
+    EXPECT_TRUE(log.Contains("Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!"));
+    clip->m_CompressionFormat = 1;
+    clip->m_LoadType = SampleClip::kLoadTypeStreaming;
+    source->SetPitch(1.0f);
+    source->SetPitch(-1.0f);
+    EXPECT_EQ(source->m_Pitch, 1.0f);
+    EXPECT_TRUE(log.Contains("Attempt to set pitch to a negative value in AudioSource::SetPitch ignored!"));
+}
+
+TEST(AudioSource3D, CacheValuesFollowTheirTables)
+{
+    SourceRig rig;
+    AudioSource* source = rig.Source(rig.Impulse());
+    struct Mix { float mix; int level; } mixes[] = {{1.1f, 1000}, {0.5f, -602}, {0.0f, -10000}};
+    for (const Mix& m : mixes)
+    {
+        source->SetReverbZoneMix(m.mix);
+        source->UpdateCache();
+        EXPECT_EQ(source->cache.reverbLevel, m.level) << m.mix;
+    }
+    AnimationCurve spread;
+    spread.AddKey(Keyframe(0.0f, 0.25f));
+    source->SetCustomCurve(AudioSource::kCurveSpread, spread);
+    source->UpdateCache();
+    EXPECT_FLOAT_EQ(source->cache.spread, 90.0f);
+
+    // Moving away from the listener at 34 units/s, fully 3D.
+    GameObject* ears = CreateGameObjectWithComponents("Ears", {"Transform", "AudioListener"});
+    rig.objects.push_back(ears);
+    source->SetSpatialBlend(1.0f);
+    Transform* t = source->GetGameObject().QueryComponent<Transform>();
+    t->SetLocalPosition(Vector3f(0, 0, 10));
+    rig.Manager().SetInvDeltaTime(1.0f / 0.5f);
+    source->UpdateCache();
+    t->SetLocalPosition(Vector3f(0, 0, 27));
+    source->UpdateCache();
+    EXPECT_FLOAT_EQ(source->cache.dopplerPitch, 0.9f);
+    EXPECT_FLOAT_EQ(source->cache.distance, 27.0f);
+}
+
+TEST(AudioListener, VelocityActiveListenerAndLowPassCutoff)
+{
+    SourceRig rig;
+    GameObject* first = CreateGameObjectWithComponents("First", {"Transform", "AudioListener"});
+    GameObject* second = CreateGameObjectWithComponents("Second", {"Transform", "AudioListener", "AudioLowPassFilter"});
+    rig.objects.push_back(first);
+    rig.objects.push_back(second);
+    AudioListener* a = first->QueryComponent<AudioListener>();
+    AudioListener* b = second->QueryComponent<AudioListener>();
+    EXPECT_EQ(rig.Manager().GetActiveListener(), static_cast<AudioRegisteredObject*>(b));
+    rig.Manager().SetInvDeltaTime(1.0f / 0.02f);
+    second->QueryComponent<Transform>()->SetLocalPosition(Vector3f(1, 0, 0));
+    b->UpdateAttributes();
+    EXPECT_FLOAT_EQ(Magnitude(b->m_Velocity), 50.0f);
+
+    AudioLowPassFilter* filter = second->QueryComponent<AudioLowPassFilter>();
+    filter->m_LowpassLevelCustomCurve.m_Curve.clear();
+    filter->m_LowpassLevelCustomCurve.AddKey(Keyframe(0.0f, 0.5f));
+    filter->m_LowpassLevelCustomCurve.AddKey(Keyframe(1.0f, 0.0f));
+    b->UpdateAttributes();
+    ASSERT_NE(filter->GetDSP(), nullptr);
+    float cutoff = 0;
+    ASSERT_EQ(FMOD_OK, filter->GetDSP()->getParameter(0, &cutoff, nullptr, 0));
+    EXPECT_FLOAT_EQ(cutoff, 11005.0f);
+
+    b->SetEnabled(false);
+    EXPECT_EQ(rig.Manager().GetActiveListener(), static_cast<AudioRegisteredObject*>(a));
+}
+
+TEST(AudioLowPassFilter, CutoffReadsBackThroughTheMapping)
+{
+    SourceRig rig;
+    GameObject* go = CreateGameObjectWithComponents("Filter", {"Transform", "AudioLowPassFilter"});
+    rig.objects.push_back(go);
+    AudioLowPassFilter* f = go->QueryComponent<AudioLowPassFilter>();
+    f->Reset();
+    EXPECT_NEAR(f->GetCutoffFrequency(), 5007.73f, 0.01f);
+    struct Case { float set, read; } cases[] = {{5, 10}, {30000, 22000}, {5000, 5000}};
+    for (const Case& c : cases)
+    {
+        f->SetCutoffFrequency(c.set);
+        EXPECT_NEAR(f->GetCutoffFrequency(), c.read, 0.01f) << c.set;
+    }
+    f->m_LowpassResonanceQ = 20;
+    f->CheckConsistency();
+    EXPECT_EQ(f->m_LowpassResonanceQ, 10.0f);
+    // Disabled: the unit stays, bypassed.
+    ASSERT_NE(f->GetDSP(), nullptr);
+    f->SetEnabled(false);
+    bool bypass = false;
+    ASSERT_EQ(FMOD_OK, f->GetDSP()->getBypass(&bypass));
+    EXPECT_TRUE(bypass);
+}
+
+TEST(AudioClipModes, ModesAndSampleCounts)
+{
+    SourceRig rig;
+    AudioClip* clip = rig.Clip("mode.wav", std::vector<float>(16, 0.0f));
+    struct Case { int channels; float length; int loadType; int format; bool background; unsigned mode; } cases[] = {
+        {2, 10.0f, SampleClip::kLoadTypeStreaming, 1, false, 0xD2},
+        {2, 10.0f, SampleClip::kLoadTypeCompressedInMemory, 1, true, 0x10252},
+        {1, 0.3f, SampleClip::kLoadTypeStreaming, 0, false, 0x252},
+        {6, 10.0f, SampleClip::kLoadTypeCompressedInMemory, 1, false, 0xD2},
+        {6, 10.0f, SampleClip::kLoadTypeCompressedInMemory, 0, false, 0x252},
+    };
+    for (const Case& c : cases)
+    {
+        clip->m_Channels = c.channels;
+        clip->m_Length = c.length;
+        clip->m_LoadType = c.loadType;
+        clip->m_CompressionFormat = c.format;
+        clip->m_LoadInBackground = c.background;
+        EXPECT_EQ(clip->GetSoundMode(), c.mode) << c.channels << " " << c.length;
+    }
+    struct Count { float length; int rate; unsigned samples; } counts[] = {{2.5f, 44100, 110250}, {1.0f / 3.0f, 48000, 16000}};
+    for (const Count& c : counts)
+    {
+        clip->m_Length = c.length;
+        clip->m_Frequency = c.rate;
+        EXPECT_EQ(clip->GetSampleCount(), c.samples);
+    }
+}
+
+TEST(AudioClipLoading, ModifiedClipsFollowLoadAndUnload)
+{
+    SourceRig rig;
+    AudioClip* clip = rig.Impulse();
+    SoundManager& sounds = *rig.Manager().GetSoundManager();
+    clip->m_PreloadAudioData = false;
+    clip->LoadAudioData();
+    EXPECT_EQ(clip->GetScriptLoadState(), 2);
+    EXPECT_TRUE(clip->m_ModifiedNode.GetList() == &sounds.m_ModifiedClips);
+    clip->UnloadAudioData();
+    EXPECT_FALSE(clip->m_ModifiedNode.IsInList());
+    EXPECT_EQ(clip->GetScriptLoadState(), 0);
+    clip->m_PreloadAudioData = true;
+    clip->UnloadAudioData();
+    EXPECT_TRUE(clip->m_ModifiedNode.IsInList());
+}
+
+TEST(AudioClipLoading, BadResourcesAreRefusedAndPlayNothing)
+{
+    SourceRig rig;
+    rig.dir.Write("outside.wav", kittest::WavBytes(1, 1, kRate, 16, kittest::Pcm16(std::vector<float>(480, 0.5f))));
+    // Paths that leave the bundle, a window past the file's end, a truncated file.
+    struct Case { const char* path; uint64_t offset, size; } cases[] = {
+        {"../outside.wav", 0, 0}, {"", 0, 0}, {"impulse.wav", 64, 1 << 20}, {"short.wav", 0, 0}};
+    rig.Impulse();
+    const std::string full = zeruz_test::ReadFile(rig.dir.File("impulse.wav"));
+    rig.dir.Write("short.wav", full.substr(0, 30));
+    const std::string absolute = rig.dir.File("outside.wav");
+    cases[1].path = absolute.c_str();
+    for (const Case& c : cases)
+    {
+        AudioLogCapture log;
+        AudioClip* clip = rig.Impulse();
+        clip->m_Resource.m_Source = c.path;
+        clip->m_Resource.m_Offset = c.offset;
+        if (c.size)
+            clip->m_Resource.m_Size = c.size;
+        else
+            clip->m_Resource.m_Size = 0;
+        AudioSource* source = rig.Source(clip);
+        source->Play();
+        rig.Update();
+        EXPECT_TRUE(log.Contains(std::string("Error: Cannot create FMOD::Sound instance for resource ") + c.path)) << c.path;
+        EXPECT_FALSE(source->m_Channel.IsValid()) << c.path;
+    }
+    rig.Step(4);
+    EXPECT_EQ(rig.FirstSound(), -1);
+}
+
+TEST(AudioSourceData, VersionFourRoundTripsAndOldVersionsConvert)
+{
+    SourceRig rig;
+    AudioSource* source = rig.Source(rig.Impulse());
+    source->Reset();
+    source->m_Volume = 0.5f;
+    source->m_MaxDistance = 50.0f;
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*source, bytes, kReadWriteFromSerializedFile);
+    // Behaviour (12 + 4), two references, the flags and numbers to offset 84,
+    // then four curves of 4 + 28 x keys + 12 bytes (2, 1, 1, 1 keys).
+    EXPECT_EQ(bytes.size(), 84u + (16 + 56) + 3 * (16 + 28));
+    float volume = 0;
+    std::memcpy(&volume, bytes.data() + 44, 4);
+    EXPECT_EQ(volume, 0.5f);
+    AudioSource* back = rig.Detached();
+    ReadObjectFromVector(*back, bytes, kReadWriteFromSerializedFile);
+    std::vector<uint8_t> again;
+    WriteObjectToVector(*back, again, kReadWriteFromSerializedFile);
+    EXPECT_EQ(again, bytes);
+}
+
+namespace
+{
+// Old sources stored only the clip, play-on-awake, volume bounds and a
+// rolloff factor.
+struct VersionOneSource
+{
+    PPtr<AudioClip> clip;
+    bool playOnAwake = true;
+    float volume = 1, pitch = 1, minVolume = 0, maxVolume = 1, rolloff = 1;
+    bool loop = false;
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.Transfer(clip, "m_audioClip");
+        t.Transfer(playOnAwake, "m_PlayOnAwake");
+        t.Align();
+        t.Transfer(volume, "m_Volume");
+        t.Transfer(pitch, "m_Pitch");
+        t.Transfer(minVolume, "m_MinVolume");
+        t.Transfer(maxVolume, "m_MaxVolume");
+        t.Transfer(rolloff, "m_RolloffFactor");
+        t.Transfer(loop, "Loop");
+        t.Align();
+    }
+};
+
+void SafeReadSource(AudioSource& source, const TypeTree& tree, const std::vector<uint8_t>& bytes)
+{
+    MemoryCacheReader cache(bytes);
+    SafeBinaryReader reader(0, kMemBaseObject);
+    reader.Init(tree.Root(), cache, 0, bytes.size());
+    source.VirtualRedirectTransfer(reader);
+}
+}
+
+TEST(AudioSourceData, OlderVersionsConvertOnRead)
+{
+    SourceRig rig;
+    // Version 2: custom curves over absolute distances.
+    AudioSource* old = rig.Detached();
+    old->Reset();
+    old->m_MaxDistance = 50.0f;
+    old->rolloffCustomCurve.m_Curve.clear();
+    old->rolloffCustomCurve.AddKey(Keyframe(25.0f, 0.5f));
+    old->rolloffCustomCurve.AddKey(Keyframe(50.0f, 0.0f));
+    TypeTree tree;
+    GenerateTypeTree(*old, tree, 0);
+    tree.Nodes()[0].m_Version = 2;
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*old, bytes);
+    AudioSource* read = rig.Detached();
+    SafeReadSource(*read, tree, bytes);
+    ASSERT_EQ(read->rolloffCustomCurve.GetKeyCount(), 2);
+    EXPECT_FLOAT_EQ(read->rolloffCustomCurve.GetKey(0).time, 0.5f);
+    EXPECT_TRUE(read->m_LoadedFromOldVersion);
+
+    // Version 1: a rolloff curve built from the volume bounds.
+    VersionOneSource v1;
+    TypeTree tree1;
+    serializetest::GenerateStructTree(v1, tree1, "AudioSource");
+    tree1.Nodes()[0].m_Version = 1;
+    const std::vector<uint8_t> bytes1 = serializetest::WriteStruct(v1);
+    AudioSource* first = rig.Detached();
+    SafeReadSource(*first, tree1, bytes1);
+    EXPECT_EQ(first->rolloffMode, AudioSource::kRolloffCustom);
+    const AnimationCurve& c = first->rolloffCustomCurve;
+    ASSERT_GE(c.GetKeyCount(), 3);
+    EXPECT_EQ(c.GetKey(0).time, 0.0f);
+    EXPECT_EQ(c.GetKey(0).value, 1.0f);
+    EXPECT_EQ(c.GetKey(c.GetKeyCount() - 1).time, 500.0f);
+    EXPECT_NEAR(c.GetKey(c.GetKeyCount() - 2).time, 409.6f, 1e-3f);
+    EXPECT_NEAR(c.GetKey(c.GetKeyCount() - 2).value, 1.0f / 409.6f, 1e-6f);
+}
