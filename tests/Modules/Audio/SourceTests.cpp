@@ -7,6 +7,7 @@
 
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/File/FileSystem.h"
@@ -532,4 +533,60 @@ TEST(AudioSourceData, OlderVersionsConvertOnRead)
     EXPECT_EQ(c.GetKey(c.GetKeyCount() - 1).time, 500.0f);
     EXPECT_NEAR(c.GetKey(c.GetKeyCount() - 2).time, 409.6f, 1e-3f);
     EXPECT_NEAR(c.GetKey(c.GetKeyCount() - 2).value, 1.0f / 409.6f, 1e-6f);
+}
+
+TEST(AudioModuleInterface, CreatedOnceFillsAndClearsItsLoopSteps)
+{
+    AudioLoopStepFunction fixed = nullptr, update = nullptr, video = nullptr;
+    AudioModuleHost host;
+    host.fixedUpdateSlot = &fixed;
+    host.updateSlot = &update;
+    host.videoTexturesSlot = &video;
+    bool playing = false;
+    static bool* s_Playing = nullptr;
+    s_Playing = &playing;
+    host.isWorldPlaying = [] { return *s_Playing; };
+    host.deltaTime = [] { return 0.02f; };
+    SetAudioModuleHost(host);
+    DestroyAudioModule(); // before creation: nothing
+    EXPECT_EQ(GetAudioModuleInterface(), nullptr);
+    CreateAudioModule();
+    IAudio* audio = GetAudioModuleInterface();
+    ASSERT_NE(audio, nullptr);
+    CreateAudioModule();
+    EXPECT_EQ(GetAudioModuleInterface(), audio);
+    ASSERT_TRUE(fixed && update && video);
+    // Without a manager the forwards answer their neutral values.
+    EXPECT_EQ(audio->GetDSPClock(), 0u);
+    EXPECT_TRUE(audio->IsAudioDisabled());
+    EXPECT_EQ(audio->GetNumOutputDrivers(), 0);
+    {
+        SourceRig rig;
+        EXPECT_EQ(audio->GetOutputSampleRate(), kRate);
+        EXPECT_EQ(audio->GetDSPBufferSize(), kBlock);
+        AudioSource* source = rig.Source(rig.Impulse());
+        source->Play();
+        // Not playing: the fixed step does nothing, the frame's update runs
+        // (and takes the queued start).
+        fixed();
+        EXPECT_FALSE(rig.Manager().m_ScheduledSources.empty());
+        update();
+        EXPECT_TRUE(rig.Manager().m_ScheduledSources.empty());
+        EXPECT_FLOAT_EQ(rig.Manager().GetInvDeltaTime(), 50.0f);
+        audio->SetApplicationPaused(true);
+        EXPECT_TRUE(rig.Manager().m_IsApplicationPaused);
+        audio->SetApplicationPaused(false);
+        FMOD_GUID guid = {};
+        guid.Data1 = 7;
+        audio->SetPreferredOutputDevice(&guid);
+        EXPECT_EQ(rig.Manager().m_PreferredDeviceGUID.Data1, 7u);
+        audio->SetPreferredOutputDevice(nullptr);
+        EXPECT_EQ(rig.Manager().m_PreferredDeviceGUID.Data1, 0u);
+        EXPECT_TRUE(audio->IsSupportedAudioFileType("OGG"));
+        EXPECT_FALSE(audio->IsSupportedAudioFileType("mp3"));
+    }
+    DestroyAudioModule();
+    EXPECT_EQ(GetAudioModuleInterface(), nullptr);
+    EXPECT_TRUE(!fixed && !update && !video);
+    SetAudioModuleHost(AudioModuleHost());
 }
