@@ -95,6 +95,7 @@ struct DspImpl final : FMOD::DSP
     MixVector scratch;
     MixVector convertIn, convertOut; // a unit with a channel count of its own
     uint64_t stamp = ~0ull;
+    const float* output = nullptr;  // what the unit gave in the block of stamp
     BiquadState biquad;
 };
 

@@ -62,6 +62,8 @@ public:
     // The loader's hook right after the data was read: opens a preloaded,
     // non-streaming sound at once and keeps it for AwakeFromLoad.
     void AwakeFromLoadThreaded();
+    // The loader's hook after reading, on whichever thread read the data.
+    void AfterReadFromFile() override { AwakeFromLoadThreaded(); }
 
     bool LoadAudioData();
     bool UnloadAudioData();

@@ -51,7 +51,9 @@ std::string ToneWav(int frames)
     return w;
 }
 
-const char* kClipPath = "/tmp/zeruz_audio_source_bench.wav";
+// Clips name files inside the bundle: the folder is the current one.
+const char* kClipFolder = "/tmp";
+const char* kClipName = "zeruz_audio_source_bench.wav";
 
 void StartEngineOnce()
 {
@@ -66,7 +68,8 @@ void StartEngineOnce()
     InitializeObjectModel();
     CreateFileSystem();
     g_ClipBytes = ToneWav(kClipRate);
-    std::ofstream(kClipPath, std::ios::binary) << g_ClipBytes;
+    std::ofstream(std::string(kClipFolder) + "/" + kClipName, std::ios::binary) << g_ClipBytes;
+    GetFileSystem()->SetCurrentDirectory(kClipFolder);
 }
 
 // Blocks due after each of kSeconds x kFps frames: the host's stepping.
@@ -96,7 +99,7 @@ void BM_EngineSources(benchmark::State& state)
     manager->AwakeFromLoad(0);
     auto* clip = static_cast<AudioClip*>(Object::Produce(TypeOf<AudioClip>(), TypeOf<AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
     clip->Reset();
-    clip->m_Resource.m_Source = kClipPath;
+    clip->m_Resource.m_Source = kClipName;
     clip->m_Frequency = kClipRate;
     clip->m_Channels = 1;
     clip->m_Length = 1.0f;
