@@ -230,8 +230,8 @@ void AudioSource::SetupGroups()
     FMOD::System* system = GetFMODSystem();
     if (!system)
         return;
-    if (!m_dryGroup)
-        FMOD_CHECK(GetAudioManager().GetFMODSystem()->createChannelGroup("ASrcDryGroup", &m_dryGroup));
+    if (!m_dryGroup && FMOD_CHECK(GetAudioManager().GetFMODSystem()->createChannelGroup("ASrcDryGroup", &m_dryGroup)) == FMOD_OK && m_dryGroup)
+        FMOD_CHECK(m_dryGroup->setAudibilityFactor(1.0f));
     if (!m_wetGroup)
         FMOD_CHECK(GetAudioManager().GetFMODSystem()->createChannelGroup("ASrcWetGroup", &m_wetGroup));
     if (!m_Spatialize)
@@ -761,34 +761,43 @@ void AudioSource::UpdateCache()
     const int mode = manager ? manager->GetActiveConfig().speakerMode : 0;
     cache.speakerChannelCount = manager && manager->GetFMODSystem() && mode >= 1 && mode <= 6 ? kSpeakerChannels[mode - 1] : 2;
     cache.distanceAttenuation = ComputeDistanceAttenuation(cache.distance);
-    float volume = m_Volume;
-    if (m_dryGroup)
-        FMOD_CHECK(m_dryGroup->setAudibilityFactor(1.0f));
-    cache.volume = volume;
+    cache.volume = m_Volume;
     cache.mute = m_Mute;
     cache.priority = m_Priority;
 }
 
 bool AudioSource::ApplyCacheToChannel(SoundChannelInstance& channel)
 {
+    // Settings the bound kit channel already holds are not sent again.
+    const bool all = !channel.m_SourceSettingsSent || !channel.GetFMODChannel();
+    const SoundChannelInstance::ParameterBuffer& held = channel.m_Buffer;
     channel.m_DistanceAttenuation = cache.distanceAttenuation * cache.spatialBlendLevel + (1.0f - cache.spatialBlendLevel);
-    channel.UpdateVolume();
     const FMOD_VECTOR pos = ToKitVector(cache.position), vel = ToKitVector(cache.velocity);
     FMOD_CHECK(channel.set3DAttributes(&pos, &vel));
-    FMOD_CHECK(channel.set3DPanLevel(cache.spatialBlendLevel));
-    FMOD_CHECK(channel.set3DSpread(cache.spread));
-    FMOD_CHECK(channel.setPan(cache.stereoPan));
-    FMOD_CHECK(channel.set3DMinMaxDistance(cache.minDistance, cache.maxDistance));
-    FMOD_REVERB_CHANNELPROPERTIES props = {};
-    FMOD_CHECK(channel.getReverbProperties(&props));
-    props.Room = cache.reverbLevel;
-    FMOD_CHECK(channel.setReverbProperties(&props));
+    if (all || held.panlevel != cache.spatialBlendLevel)
+        FMOD_CHECK(channel.set3DPanLevel(cache.spatialBlendLevel));
+    if (all || held.spread != cache.spread)
+        FMOD_CHECK(channel.set3DSpread(cache.spread));
+    if (all || held.pan != cache.stereoPan)
+        FMOD_CHECK(channel.setPan(cache.stereoPan));
+    if (all || held.minDist != cache.minDistance || held.maxDist != cache.maxDistance)
+        FMOD_CHECK(channel.set3DMinMaxDistance(cache.minDistance, cache.maxDistance));
+    if (all || held.reverbproperties.Room != cache.reverbLevel)
+    {
+        FMOD_REVERB_CHANNELPROPERTIES props = {};
+        FMOD_CHECK(channel.getReverbProperties(&props));
+        props.Room = cache.reverbLevel;
+        FMOD_CHECK(channel.setReverbProperties(&props));
+    }
     channel.m_DopplerPitch = cache.dopplerPitch;
     channel.UpdatePitch();
     channel.m_Volume = cache.volume;
     channel.UpdateVolume();
-    FMOD_CHECK(channel.setMute(cache.mute));
-    FMOD_CHECK(channel.setPriority(cache.priority));
+    if (all || held.mute != cache.mute)
+        FMOD_CHECK(channel.setMute(cache.mute));
+    if (all || held.priority != cache.priority)
+        FMOD_CHECK(channel.setPriority(cache.priority));
+    channel.m_SourceSettingsSent = channel.GetFMODChannel() != nullptr;
     bool isVirtual = true;
     FMOD_CHECK(channel.isVirtual(&isVirtual));
     return isVirtual;

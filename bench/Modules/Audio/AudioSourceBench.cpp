@@ -5,6 +5,7 @@
 // and their ratios.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -239,10 +240,11 @@ void BM_PlainLinearLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(std::size(kRatios)) * kResampleBlocks * kBlock);
 }
 
-BENCHMARK(BM_KitVoices)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_EngineSources)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_PlainLinearLoop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KitResampledVoice)->Unit(benchmark::kMillisecond);
+// Each is run three times and the fastest run counts: the machine is shared.
+BENCHMARK(BM_KitVoices)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_EngineSources)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_PlainLinearLoop)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_KitResampledVoice)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 class RateReporter : public benchmark::ConsoleReporter
 {
@@ -251,7 +253,14 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs)
-            seconds[r.benchmark_name()] = r.GetAdjustedRealTime() / 1000.0; // per iteration
+        {
+            if (r.run_type != Run::RT_Iteration)
+                continue;
+            const double s = r.GetAdjustedRealTime() / 1000.0; // per iteration
+            auto [at, added] = seconds.emplace(r.run_name.function_name, s);
+            if (!added)
+                at->second = std::min(at->second, s);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     double Of(const std::string& prefix) const

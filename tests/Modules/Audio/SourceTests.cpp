@@ -307,6 +307,51 @@ TEST(AudioSource3D, CacheValuesFollowTheirTables)
     EXPECT_FLOAT_EQ(source->cache.distance, 27.0f);
 }
 
+// Each update sends what changed to the playing voice, and a new voice gets
+// everything, unchanged values included.
+TEST(AudioSource3D, UpdatesReachThePlayingVoice)
+{
+    SourceRig rig;
+    AudioSource* source = rig.Source(rig.Impulse());
+    source->SetLoop(true);
+    auto voice = [&] { return source->m_Channel.GetInstance() ? source->m_Channel->GetFMODChannel() : nullptr; };
+    auto expectVoice = [&](float spread, float minDistance, bool mute) {
+        FMOD::Channel* c = voice();
+        ASSERT_NE(c, nullptr);
+        float angle = -1, lo = -1, hi = -1;
+        bool muted = !mute;
+        ASSERT_EQ(FMOD_OK, c->get3DSpread(&angle));
+        ASSERT_EQ(FMOD_OK, c->get3DMinMaxDistance(&lo, &hi));
+        ASSERT_EQ(FMOD_OK, c->getMute(&muted));
+        EXPECT_FLOAT_EQ(angle, spread);
+        EXPECT_FLOAT_EQ(lo, minDistance);
+        EXPECT_EQ(muted, mute);
+    };
+    AnimationCurve spread;
+    spread.AddKey(Keyframe(0.0f, 0.25f));
+    source->SetCustomCurve(AudioSource::kCurveSpread, spread);
+    source->m_MinDistance = 2.0f;
+    source->Play();
+    rig.Update();
+    rig.Step(1);
+    expectVoice(90.0f, 2.0f, false);
+
+    spread.RemoveKey(0);
+    spread.AddKey(Keyframe(0.0f, 0.5f));
+    source->SetCustomCurve(AudioSource::kCurveSpread, spread);
+    source->m_MinDistance = 3.0f;
+    source->m_Mute = true;
+    rig.Update();
+    expectVoice(180.0f, 3.0f, true);
+
+    source->Stop(true);
+    source->m_Mute = false;
+    source->Play();
+    rig.Update();
+    rig.Step(1);
+    expectVoice(180.0f, 3.0f, false);
+}
+
 TEST(AudioListener, VelocityActiveListenerAndLowPassCutoff)
 {
     SourceRig rig;
