@@ -384,6 +384,9 @@ void SystemImpl::LoadSound(SoundImpl* sound)
         Guard g(lock);
         files = fileCallbacks;
     }
+    // A sound's own file callbacks win over the system's.
+    if (ex && ex->useropen && ex->userclose && ex->userread && ex->userseek)
+        files = {ex->useropen, ex->userclose, ex->userread, ex->userseek};
     if (sound->mode & FMOD_OPENUSER)
     {
         if (!ex)

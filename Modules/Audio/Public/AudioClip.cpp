@@ -1,5 +1,9 @@
 #include "Modules/Audio/Public/AudioClip.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "Modules/Audio/Public/AudioClipLegacy.h"
 #include "Modules/Audio/Public/AudioErrors.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/Serialize/TransferImplementation.h"
@@ -122,6 +126,12 @@ AudioClip::~AudioClip()
 {
     if (m_PreloadedSound)
         ZERUZ_DELETE(m_PreloadedSound, kMemAudio);
+    if (m_LegacyData && m_LegacyData->stream)
+    {
+        UnregisterWWWStream(m_LegacyData->stream);
+        m_LegacyData->stream->Release();
+    }
+    delete m_LegacyData;
 }
 
 template<class TransferFunction>
@@ -229,7 +239,12 @@ SoundChannel AudioClip::CreateChannel(bool paused, uint64_t startTime)
     if (!ClipAudioEnabled())
         return SoundChannel();
     if (!m_Sound.IsValid())
-        LoadSound();
+    {
+        if (m_LegacyData)
+            m_Sound = CreateSound();
+        else
+            LoadSound();
+    }
     if (!m_Sound.IsValid())
         return SoundChannel();
     SoundChannel channel = m_Sound.CreateChannel(paused);
@@ -239,10 +254,28 @@ SoundChannel AudioClip::CreateChannel(bool paused, uint64_t startTime)
     return channel;
 }
 
+float AudioClip::GetLength() const
+{
+    if (!m_LegacyData)
+        return m_Length;
+    if (m_LegacyData->movie)
+        return 0.0f;
+    return m_Sound->GetLengthMS() / 1000.0f;
+}
+
 unsigned AudioClip::GetSampleCount() const
 {
+    if (m_LegacyData)
+        return m_LegacyData->movie ? 0u : m_Sound->GetLengthPCM();
     const float count = m_Length * static_cast<float>(m_Frequency) + 0.5f;
     return count > 0.0f ? static_cast<unsigned>(count) : 0u;
+}
+
+unsigned AudioClip::GetFrequency() const
+{
+    if (m_LegacyData && m_Sound.IsValid())
+        return static_cast<unsigned>(m_Sound->GetFrequency());
+    return static_cast<unsigned>(m_Frequency);
 }
 
 void AudioClip::ReleaseSound()
@@ -250,6 +283,8 @@ void AudioClip::ReleaseSound()
     if (!ClipAudioEnabled())
         return;
     m_Sound.Release();
+    if (m_LegacyData)
+        m_LegacyData->domain = nullptr;
     if (!m_Resource.m_Source.empty())
         if (SoundManager* sounds = GetSoundManager())
             sounds->UnloadClip(this);
@@ -257,7 +292,31 @@ void AudioClip::ReleaseSound()
 
 SoundHandle AudioClip::CreateSound()
 {
-    LoadSound();
+    if (!m_LegacyData)
+    {
+        LoadSound();
+        return m_Sound;
+    }
+    AudioClipLegacyData& legacy = *m_LegacyData;
+    AudioManager* manager = GetAudioManagerPtr();
+    SoundManager* sounds = GetSoundManager();
+    if (legacy.hasStreamSource && legacy.stream)
+    {
+        if (!legacy.playWhileDownloading && !legacy.stream->IsDone())
+            return SoundHandle(); // not until the download is complete
+        if (!manager || !sounds)
+            return SoundHandle();
+        SoundHandle::Instance* instance = manager->CreateFMODSoundFromWWW(legacy.stream, legacy.soundType, legacy.soundFormat, m_Frequency, m_Channels, legacy.playWhileDownloading,
+                                                                         legacy.compressed, this);
+        return sounds->GetHandleFromFMODSound(instance, 0, GetInstanceID());
+    }
+    if (legacy.hasStreamSource && legacy.movie)
+    {
+        if (!manager || !sounds)
+            return SoundHandle();
+        return sounds->GetHandleFromFMODSound(manager->CreateFMODSoundFromMovie(this), 0, GetInstanceID());
+    }
+    // Script-fed clips come with a script API that creates them; none exists.
     return m_Sound;
 }
 
@@ -265,11 +324,153 @@ bool AudioClip::ReloadSound()
 {
     ReleaseSound();
     m_Sound = CreateSound();
+    if (m_LegacyData && m_Sound.IsValid())
+        m_LegacyData->readiness = 0;
     return m_Sound.IsValid();
+}
+
+void AudioClip::CreateLegacyData()
+{
+    if (!m_LegacyData)
+        m_LegacyData = new AudioClipLegacyData();
+}
+
+bool AudioClip::InitWWWStream(IWWWStream* stream, const char* url, void* movie, bool playWhileDownloading, bool compressed, int audioType)
+{
+    CreateLegacyData();
+    if (stream)
+    {
+        const int type = audioType != 0 ? audioType : GetAudioTypeFromExtension(AudioURLExtension(url).c_str());
+        m_LegacyData->soundType = type;
+        if (type == 0)
+        {
+            AudioErrorWithContext(GetInstanceID(), "Unable to determine the audio type from the URL (%s). Please specify the type.", url ? url : "");
+            return false;
+        }
+        if (playWhileDownloading && (type == 10 || type == 12 || type == 17 || type == 21))
+        {
+            AudioErrorWithContext(GetInstanceID(), "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play.");
+            return false;
+        }
+        if (m_LegacyData->stream != stream)
+        {
+            stream->Retain();
+            RegisterWWWStream(stream);
+            if (m_LegacyData->stream)
+            {
+                UnregisterWWWStream(m_LegacyData->stream);
+                m_LegacyData->stream->Release();
+            }
+            m_LegacyData->stream = stream;
+        }
+        m_LegacyData->hasStreamSource = true;
+        m_LegacyData->playWhileDownloading = playWhileDownloading;
+        m_LegacyData->compressed = compressed;
+        {
+            std::lock_guard<std::mutex> g(AudioClipQueueMutex());
+            m_LegacyData->queue.reserve(65536);
+        }
+        ReloadSound();
+    }
+    SetMovie(movie);
+    if (movie)
+        ReloadSound();
+    return true;
+}
+
+void AudioClip::SetMovie(void* movie)
+{
+    if (!ClipAudioEnabled())
+        return;
+    CreateLegacyData();
+    m_LegacyData->movie = movie;
+    if (!movie)
+        return;
+    m_LegacyData->hasStreamSource = true;
+    if (m_LegacyData->stream)
+    {
+        UnregisterWWWStream(m_LegacyData->stream);
+        m_LegacyData->stream->Release();
+        m_LegacyData->stream = nullptr;
+    }
+    m_Frequency = 22050;
+    m_Channels = 1;
+    m_BitsPerSample = 16;
+    m_LegacyData->soundFormat = 2;
+    m_LegacyData->soundType = 16;
+    m_LegacyData->readiness = 3;
+}
+
+bool AudioClip::IsReadyToPlay()
+{
+    if (!ClipAudioEnabled())
+        return false;
+    if (!m_LegacyData)
+        return m_Sound.IsValid() && m_Sound.GetInstance()->m_LoadState == SoundHandle::kLoadStateLoaded;
+    AudioClipLegacyData& legacy = *m_LegacyData;
+    if ((!legacy.stream && !legacy.movie) || legacy.isScriptFed || legacy.readiness == 0)
+        return true;
+    if (ReloadSound())
+        return true;
+    legacy.readiness = 3;
+    return false;
+}
+
+bool AudioClip::GetQueuedAudioData(void** buffer, unsigned byteCount)
+{
+    if (!ClipAudioEnabled())
+        return false;
+    if (!m_LegacyData)
+    {
+        AudioErrorWithContext(GetInstanceID(), "Trying to call %s on non-legacy AudioClip!", "bool AudioClip::GetQueuedAudioData(void **, unsigned int)");
+        return false;
+    }
+    std::lock_guard<std::mutex> g(AudioClipQueueMutex());
+    std::vector<uint8_t>& q = m_LegacyData->queue;
+    if (q.size() < byteCount)
+        return false;
+    if (buffer && *buffer)
+        std::memcpy(*buffer, q.data(), byteCount);
+    q.erase(q.begin(), q.begin() + byteCount);
+    return true;
+}
+
+void AudioClip::QueueAudioData(const void* data, unsigned byteCount)
+{
+    CreateLegacyData();
+    std::lock_guard<std::mutex> g(AudioClipQueueMutex());
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    m_LegacyData->queue.insert(m_LegacyData->queue.end(), bytes, bytes + byteCount);
+}
+
+FMOD_RESULT AudioClip::moviepcmread(FMOD_SOUND* sound, void* data, unsigned int datalen)
+{
+    void* userData = nullptr;
+    if (!sound || sound->getUserData(&userData) != FMOD_OK || !userData)
+        return FMOD_ERR_FILE_NOTFOUND;
+    const auto* record = static_cast<const SoundUserData*>(userData);
+    if (record->tag != SoundInstanceUserDataTag() || !record->owner)
+        return FMOD_ERR_FILE_NOTFOUND;
+    const auto* instance = static_cast<const SoundHandle::Instance*>(record->owner);
+    auto* clip = dynamic_cast<AudioClip*>(Object::IDToPointer(instance->m_ClipInstanceID, true));
+    if (!clip)
+        return FMOD_ERR_FILE_NOTFOUND;
+    if (!clip->m_LegacyData)
+    {
+        AudioErrorWithContext(clip->GetInstanceID(), "Trying to call %s on non-legacy AudioClip!", "static FMOD_RESULT AudioClip::moviepcmread(FMOD_SOUND *, void *, unsigned int)");
+        return FMOD_ERR_FILE_NOTFOUND;
+    }
+    return clip->GetQueuedAudioData(&data, datalen) ? FMOD_OK : FMOD_ERR_NOTREADY;
 }
 
 void AudioClip::CleanupBeforeDestroy()
 {
+    if (m_LegacyData && m_LegacyData->stream)
+    {
+        UnregisterWWWStream(m_LegacyData->stream);
+        m_LegacyData->stream->Release();
+        m_LegacyData->stream = nullptr;
+    }
     ReleaseSound();
     m_ModifiedNode.RemoveFromList();
     SampleClip::CleanupBeforeDestroy();

@@ -10,6 +10,9 @@
 #include "Runtime/AsyncRead/StreamedResource.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 
+struct AudioClipLegacyData;
+class IWWWStream;
+
 class SampleClip : public NamedObject
 {
     ZERUZ_OBJECT_TYPE(SampleClip)
@@ -68,14 +71,26 @@ public:
     bool LoadAudioData();
     bool UnloadAudioData();
     SoundChannel CreateChannel(bool paused, uint64_t startTime);
-    float GetLength() const { return m_Length; }
+    float GetLength() const;
     unsigned GetSampleCount() const;
-    unsigned GetFrequency() const { return static_cast<unsigned>(m_Frequency); }
+    unsigned GetFrequency() const;
     void ReleaseSound();
     SoundHandle CreateSound();
     bool ReloadSound();
 
-    void* m_LegacyData = nullptr;
+    // Clips fed by a download or a movie decoder instead of a resource file.
+    void CreateLegacyData();
+    bool InitWWWStream(IWWWStream* stream, const char* url, void* movie, bool playWhileDownloading, bool compressed, int audioType);
+    void SetMovie(void* movie);
+    bool IsReadyToPlay();
+    // Takes byteCount bytes from the front of the movie queue into *buffer;
+    // false, taking nothing, when fewer are queued.
+    bool GetQueuedAudioData(void** buffer, unsigned byteCount);
+    // The movie decoder's side: bytes join the back of the queue.
+    void QueueAudioData(const void* data, unsigned byteCount);
+    static FMOD_RESULT moviepcmread(FMOD_SOUND* sound, void* data, unsigned int datalen);
+
+    AudioClipLegacyData* m_LegacyData = nullptr;
     SoundHandle::Instance* m_PreloadedSound = nullptr;
 };
 

@@ -5,6 +5,8 @@
 #include <new>
 
 #include "Modules/Audio/AudioScriptingClasses.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioClipLegacy.h"
 #include "Modules/Audio/Public/AudioErrors.h"
 #include "Modules/Audio/Public/AudioFileCallbacks.h"
 #include "Modules/Audio/Public/AudioListener.h"
@@ -1080,4 +1082,55 @@ void RegisterAudioManagerClass()
     s_Registered = true;
     RegisterObjectClass(&AudioManager::s_TypeRecord, {"AudioManager", "", 11, TypeOf<GlobalGameManager>(), false, false},
         &ProduceObjectOfClass<AudioManager>, sizeof(AudioManager), "Audio");
+}
+
+SoundHandle::Instance* AudioManager::CreateFMODSoundFromWWW(IWWWStream* stream, int type, int format, int frequency, int channels, bool stream_, bool compressed, AudioClip* clip)
+{
+    if (!m_FMODSystem || !stream || !m_SoundManager)
+        return nullptr;
+    FMOD_CREATESOUNDEXINFO exinfo = {};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.format = static_cast<FMOD_SOUND_FORMAT>(format);
+    exinfo.decodebuffersize = 16384;
+    exinfo.suggestedsoundtype = static_cast<FMOD_SOUND_TYPE>(type);
+    exinfo.numchannels = channels;
+    exinfo.defaultfrequency = frequency;
+    exinfo.useropen = WWWStreamOpen;
+    exinfo.userclose = WWWStreamClose;
+    exinfo.userread = WWWStreamRead;
+    exinfo.userseek = WWWStreamSeek;
+    FMOD_MODE mode = type == 13 ? (FMOD_MPEGSEARCH | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_OFF) : (FMOD_IGNORETAGS | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_OFF);
+    mode |= stream_ ? FMOD_CREATESTREAM : (compressed ? FMOD_CREATECOMPRESSEDSAMPLE : FMOD_CREATESAMPLE);
+    if (type == 16)
+        mode |= FMOD_OPENRAW;
+    const core::string name = stream->GetName();
+    SoundHandle::Instance* instance = nullptr;
+    const FMOD_RESULT r = m_SoundManager->OpenSound(instance, name.c_str(), mode, clip ? clip->GetInstanceID() : 0, 0, 0, &exinfo);
+    if (r != FMOD_OK)
+    {
+        m_LastFMODErrorString = FMOD_ErrorString(r);
+        m_LastFMODErrorResult = r;
+        return nullptr;
+    }
+    return instance;
+}
+
+SoundHandle::Instance* AudioManager::CreateFMODSoundFromMovie(AudioClip* clip)
+{
+    if (!m_FMODSystem || !m_SoundManager)
+        return nullptr;
+    FMOD_CREATESOUNDEXINFO exinfo = {};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.length = 0xFFFFFFFFu;
+    exinfo.numchannels = 1;
+    exinfo.defaultfrequency = 22050;
+    exinfo.format = FMOD_SOUND_FORMAT_PCM16;
+    exinfo.decodebuffersize = 4096;
+    exinfo.pcmreadcallback = AudioClip::moviepcmread;
+    const FMOD_MODE mode = FMOD_IGNORETAGS | FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_OFF;
+    SoundHandle::Instance* instance = nullptr;
+    const FMOD_RESULT r = m_SoundManager->OpenSound(instance, nullptr, mode, clip ? clip->GetInstanceID() : 0, 0, 0, &exinfo);
+    if (!CheckInitResult(r, "Failed to create FMOD sound from movie"))
+        return nullptr;
+    return instance;
 }

@@ -8,6 +8,7 @@
 
 #include "Modules/Audio/Public/AudioEffectHost.h"
 #include "Modules/Audio/Public/IntrusiveList.h"
+#include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Strings/String.h"
 #include "Runtime/Threads/Mutex.h"
@@ -15,6 +16,8 @@
 
 class SoundManager;
 class AudioSource;
+class AudioClip;
+class IWWWStream;
 
 // What the manager's per-frame walks call on a registered object; the
 // objects (sources, listeners, zones, mixers, playable outputs) link and
@@ -175,6 +178,13 @@ public:
     void* m_OutputRecorder = nullptr;
     float m_ListenerMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     float m_InvDeltaTime = 0.0f;
+
+    // Sounds of clips fed by a download or a movie decoder; null when none
+    // could be made.
+    SoundHandle::Instance* CreateFMODSoundFromWWW(IWWWStream* stream, int type, int format, int frequency, int channels, bool stream_, bool compressed, AudioClip* clip);
+    SoundHandle::Instance* CreateFMODSoundFromMovie(AudioClip* clip);
+    core::string m_LastFMODErrorString;
+    FMOD_RESULT m_LastFMODErrorResult = FMOD_OK;
 
 private:
     void UpdatePauseBookkeeping();

@@ -5,6 +5,8 @@
 #include <new>
 #include <string>
 
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioClipLegacy.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -49,16 +51,20 @@ public:
     void NotifyVideoTexturesSceneLoaded() override {}
     void VideoTexturesReserved0() override {}
     void VideoTexturesReserved1() override {}
-    AudioClip* CreateAudioClipFromStream(void*, const char*, bool, bool, int) override { return nullptr; }
-    bool IsSupportedAudioFileType(const char* extension) override
+    AudioClip* CreateAudioClipFromStream(void* stream, const char* url, bool playWhileDownloading, bool compressed, int audioType) override
     {
-        if (!extension)
-            return false;
-        std::string e(extension);
-        for (char& c : e)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return e == "ogg" || e == "wav" || e == "it" || e == "xm" || e == "s3m" || e == "mod";
+        auto* clip = static_cast<AudioClip*>(Object::Produce(TypeOf<AudioClip>(), TypeOf<AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (!clip)
+            return nullptr;
+        clip->Reset();
+        if (!clip->InitWWWStream(static_cast<IWWWStream*>(stream), url, nullptr, playWhileDownloading, compressed, audioType))
+        {
+            DestroySingleObject(clip);
+            return nullptr;
+        }
+        return clip;
     }
+    bool IsSupportedAudioFileType(const char* extension) override { return IsSupportedAudioExtension(extension); }
     FMOD::DSP* GetOrCreateCustomFilterDSP(AudioCustomFilter*) override { return nullptr; }
     AudioCustomFilter* CreateCustomFilter(MonoBehaviour*) override { return nullptr; }
     void DestroyCustomFilter(AudioCustomFilter*) override {}

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioClipLegacy.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/AudioSource.h"
@@ -634,4 +636,174 @@ TEST(AudioModuleInterface, CreatedOnceFillsAndClearsItsLoopSteps)
     EXPECT_EQ(GetAudioModuleInterface(), nullptr);
     EXPECT_TRUE(!fixed && !update && !video);
     SetAudioModuleHost(AudioModuleHost());
+}
+
+namespace
+{
+// A download held in memory; the test moves its progress by hand and counts
+// every call the clip code makes on it.
+class MemoryStream final : public IWWWStream
+{
+public:
+    explicit MemoryStream(std::string data) : bytes(std::move(data)) {}
+    void Retain() override { ++calls, ++refs; }
+    void Release() override { ++calls, --refs; }
+    bool IsDownloadStopped() const override { return ++calls, stopped; }
+    bool IsDone() const override { return ++calls, sizeKnown && downloaded == bytes.size(); }
+    void Lock() override { ++calls, mutex.lock(); }
+    void Unlock() override { ++calls, mutex.unlock(); }
+    const uint8_t* GetData() const override { return ++calls, reinterpret_cast<const uint8_t*>(bytes.data()); }
+    size_t GetDownloadedBytes() const override { return ++calls, downloaded; }
+    float GetProgress() const override { return ++calls, bytes.empty() ? 0.0f : static_cast<float>(downloaded) / bytes.size(); }
+    bool HasTotalSize() const override { return ++calls, sizeKnown; }
+    size_t GetTotalSize() const override { return ++calls, sizeKnown ? bytes.size() : 0; }
+    bool HeadersDone() const override { return ++calls, sizeKnown; }
+    void Complete() { sizeKnown = true, downloaded = bytes.size(); }
+
+    std::string bytes;
+    size_t downloaded = 0;
+    bool sizeKnown = false, stopped = false;
+    int refs = 1;
+    mutable int calls = 0;
+    std::mutex mutex;
+};
+
+std::string ToneBytes(int rate, int frames)
+{
+    std::vector<float> v(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+        v[static_cast<size_t>(i)] = 0.5f * std::sin(i * 0.05f);
+    return kittest::WavBytes(1, 1, rate, 16, kittest::Pcm16(v));
+}
+}
+
+TEST(AudioClipLegacy, TypesFromExtensionsAndURLs)
+{
+    struct Url { const char* url; int type; } urls[] = {
+        {"http://host/music/Song.OGG", 14}, {"http://host/a/b.mp3", 13}, {"http://host.name/path", 0}, {"x.xm", 21}, {"x.aac", 0}};
+    for (const Url& u : urls)
+        EXPECT_EQ(GetAudioTypeFromExtension(AudioURLExtension(u.url).c_str()), u.type) << u.url;
+    EXPECT_FALSE(IsSupportedAudioExtension("mp3"));
+    EXPECT_TRUE(IsSupportedAudioExtension("OGG"));
+
+    SourceRig rig;
+    AudioLogCapture log;
+    MemoryStream stream(ToneBytes(kRate, 4800));
+    IAudio* audio = nullptr;
+    CreateAudioModule();
+    audio = GetAudioModuleInterface();
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(audio->CreateAudioClipFromStream(&stream, "http://host.name/path", false, false, 0), nullptr);
+    EXPECT_TRUE(log.Contains("Unable to determine the audio type from the URL (http://host.name/path). Please specify the type."));
+    EXPECT_EQ(audio->CreateAudioClipFromStream(&stream, "http://host/song.xm", true, false, 0), nullptr);
+    EXPECT_TRUE(log.Contains("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play."));
+    EXPECT_EQ(stream.refs, 1); // refused clips keep no reference
+
+    // Without playing while downloading: accepted, ready once the download is.
+    AudioClip* clip = audio->CreateAudioClipFromStream(&stream, "http://host/tone.wav", false, false, 0);
+    ASSERT_NE(clip, nullptr);
+    rig.clips.push_back(clip);
+    EXPECT_EQ(stream.refs, 2);
+    EXPECT_FALSE(clip->IsReadyToPlay());
+    stream.Complete();
+    EXPECT_TRUE(clip->IsReadyToPlay());
+    EXPECT_EQ(clip->GetSampleCount(), 4800u);
+    EXPECT_EQ(clip->GetFrequency(), static_cast<unsigned>(kRate));
+    AudioSource* source = rig.Source(clip);
+    source->Play();
+    rig.Update();
+    rig.Step(2);
+    EXPECT_GE(rig.FirstSound(), 0);
+    source->Stop(true);
+    DestroySingleObject(clip);
+    rig.clips.pop_back();
+    EXPECT_EQ(stream.refs, 1);
+    DestroyAudioModule();
+}
+
+TEST(AudioClipLegacy, OpenCallbackTakesOnlyRegisteredStreams)
+{
+    AudioLogCapture log;
+    MemoryStream stranger("RIFF");
+    stranger.Complete();
+    const std::string name = stranger.GetName().c_str();
+    ASSERT_EQ(name.rfind("0x", 0), 0u);
+    unsigned size = 0;
+    void* handle = nullptr;
+    void* state = nullptr;
+    for (const std::string& n : {name, std::string("0x"), std::string("0x0"), std::string("stream")})
+    {
+        EXPECT_EQ(WWWStreamOpen(n.c_str(), 0, &size, &handle, &state), FMOD_ERR_INVALID_PARAM) << n;
+        EXPECT_TRUE(log.Contains("Error obtaining IWWWStream from formatted string: " + n)) << n;
+    }
+    EXPECT_EQ(stranger.calls, 0); // never reached through its address
+    EXPECT_EQ(handle, nullptr);
+
+    RegisterWWWStream(&stranger);
+    ASSERT_EQ(WWWStreamOpen(name.c_str(), 0, &size, &handle, &state), FMOD_OK);
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(handle, &stranger);
+    EXPECT_EQ(WWWStreamClose(handle, state), FMOD_OK);
+    UnregisterWWWStream(&stranger);
+    EXPECT_EQ(WWWStreamOpen(name.c_str(), 0, &size, &handle, &state), FMOD_ERR_INVALID_PARAM);
+    EXPECT_EQ(stranger.refs, 1);
+}
+
+TEST(AudioClipLegacy, ReadAndSeekFollowTheDownload)
+{
+    MemoryStream stream(std::string(2000, 'a'));
+    stream.Complete();
+    RegisterWWWStream(&stream);
+    unsigned size = 0, got = 7;
+    void* handle = nullptr;
+    void* state = nullptr;
+    ASSERT_EQ(WWWStreamOpen(stream.GetName().c_str(), 0, &size, &handle, &state), FMOD_OK);
+    ASSERT_EQ(WWWStreamSeek(handle, 1000, state), FMOD_OK);
+    char buffer[64];
+    stream.downloaded = 800; // behind the position again, still downloading
+    EXPECT_EQ(WWWStreamSeek(handle, 0, state), FMOD_ERR_FILE_COULDNOTSEEK);
+    EXPECT_EQ(WWWStreamRead(handle, buffer, sizeof(buffer), &got, state), FMOD_ERR_NOTREADY);
+    stream.stopped = true;
+    EXPECT_EQ(WWWStreamRead(handle, buffer, sizeof(buffer), &got, state), FMOD_ERR_FILE_EOF);
+    stream.stopped = false;
+    stream.downloaded = 1010;
+    EXPECT_EQ(WWWStreamRead(handle, buffer, sizeof(buffer), &got, state), FMOD_OK);
+    EXPECT_EQ(got, 10u);
+    EXPECT_EQ(WWWStreamClose(handle, state), FMOD_OK);
+    EXPECT_EQ(WWWStreamClose(nullptr, nullptr), FMOD_ERR_INVALID_PARAM);
+    UnregisterWWWStream(&stream);
+}
+
+TEST(AudioClipLegacy, MovieClipsDrainTheirQueue)
+{
+    SourceRig rig;
+    AudioClip* clip = rig.Clip("unused.wav", std::vector<float>(16, 0.0f));
+    int movie = 0;
+    ASSERT_TRUE(clip->InitWWWStream(nullptr, "", &movie, false, false, 0));
+    EXPECT_EQ(clip->GetFrequency(), 22050u);
+    EXPECT_EQ(clip->m_Channels, 1);
+    EXPECT_EQ(clip->GetLength(), 0.0f);
+    EXPECT_EQ(clip->GetSampleCount(), 0u);
+    EXPECT_TRUE(clip->IsReadyToPlay());
+
+    std::vector<uint8_t> out(4096);
+    void* to = out.data();
+    clip->QueueAudioData(std::string(4000, '\x11').data(), 4000);
+    EXPECT_FALSE(clip->GetQueuedAudioData(&to, 4096));
+    clip->QueueAudioData(std::string(200, '\x22').data(), 200);
+    EXPECT_TRUE(clip->GetQueuedAudioData(&to, 4096));
+    EXPECT_EQ(out[3999], 0x11);
+    EXPECT_EQ(out[4000], 0x22);
+    EXPECT_FALSE(clip->GetQueuedAudioData(&to, 105));
+    EXPECT_TRUE(clip->GetQueuedAudioData(&to, 104));
+
+    // The decoder's samples reach the mix through the kit's read callback.
+    std::vector<int16_t> pcm(22050, 8000);
+    clip->QueueAudioData(pcm.data(), static_cast<unsigned>(pcm.size() * sizeof(int16_t)));
+    AudioSource* source = rig.Source(clip);
+    source->Play();
+    rig.Update();
+    rig.Step(8);
+    EXPECT_GE(rig.FirstSound(), 0);
+    source->Stop(true);
 }

@@ -131,8 +131,10 @@ public:
 
     static void OnBeforeDomainUnloadStatic();
 
-private:
+    // The creation step: opens the kit sound into a new instance.
     FMOD_RESULT OpenSound(SoundHandle::Instance*& out, const char* name, FMOD_MODE mode, int clipInstanceID, unsigned length, unsigned offset, FMOD_CREATESOUNDEXINFO* exinfo);
+
+private:
     void DestroyInstance(SoundHandle::Instance* instance);
 };
 
