@@ -718,6 +718,25 @@ TEST(AudioClipLegacy, TypesFromExtensionsAndURLs)
     DestroySingleObject(clip);
     rig.clips.pop_back();
     EXPECT_EQ(stream.refs, 1);
+
+    // Played while downloading: a stream read through the download as it plays.
+    MemoryStream live(ToneBytes(kRate, 4800));
+    live.Complete();
+    clip = audio->CreateAudioClipFromStream(&live, "http://host/live.wav", true, false, 0);
+    ASSERT_NE(clip, nullptr);
+    rig.clips.push_back(clip);
+    EXPECT_TRUE(clip->IsReadyToPlay());
+    rig.capture.samples.clear();
+    source->SetClip(clip);
+    source->Play();
+    rig.Update();
+    rig.Step(2);
+    EXPECT_GE(rig.FirstSound(), 0);
+    source->Stop(true);
+    DestroySingleObject(clip); // before the download it holds goes
+    rig.clips.pop_back();
+    rig.Manager().GetSoundManager()->FlushDisposedSounds(); // the sound, whose open file holds the download, goes
+    EXPECT_EQ(live.refs, 1);
     DestroyAudioModule();
 }
 
