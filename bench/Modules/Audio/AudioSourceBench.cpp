@@ -240,11 +240,25 @@ void BM_PlainLinearLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(std::size(kRatios)) * kResampleBlocks * kBlock);
 }
 
-// Each is run three times and the fastest run counts: the machine is shared.
-BENCHMARK(BM_KitVoices)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime()->Repetitions(3);
-BENCHMARK(BM_EngineSources)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime()->Repetitions(3);
-BENCHMARK(BM_PlainLinearLoop)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_KitResampledVoice)->Unit(benchmark::kMillisecond)->Repetitions(3);
+// The pairs run in alternating rounds and each side's fastest round counts:
+// the machine is shared, and its load changes from one moment to the next.
+constexpr int kRounds = 3;
+
+void RegisterRounds()
+{
+    for (int round = 1; round <= kRounds; ++round)
+    {
+        const std::string suffix = "/round:" + std::to_string(round);
+        benchmark::RegisterBenchmark(("BM_KitVoices" + suffix).c_str(), BM_KitVoices)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+        benchmark::RegisterBenchmark(("BM_EngineSources" + suffix).c_str(), BM_EngineSources)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+    }
+    for (int round = 1; round <= kRounds; ++round)
+    {
+        const std::string suffix = "/round:" + std::to_string(round);
+        benchmark::RegisterBenchmark(("BM_PlainLinearLoop" + suffix).c_str(), BM_PlainLinearLoop)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_KitResampledVoice" + suffix).c_str(), BM_KitResampledVoice)->Unit(benchmark::kMillisecond);
+    }
+}
 
 class RateReporter : public benchmark::ConsoleReporter
 {
@@ -253,22 +267,18 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs)
-        {
-            if (r.run_type != Run::RT_Iteration)
-                continue;
-            const double s = r.GetAdjustedRealTime() / 1000.0; // per iteration
-            auto [at, added] = seconds.emplace(r.run_name.function_name, s);
-            if (!added)
-                at->second = std::min(at->second, s);
-        }
+            if (r.run_type == Run::RT_Iteration)
+                seconds[r.benchmark_name()] = r.GetAdjustedRealTime() / 1000.0; // per iteration
         ConsoleReporter::ReportRuns(runs);
     }
+    // The fastest round of the named benchmark.
     double Of(const std::string& prefix) const
     {
+        double best = 0;
         for (const auto& [name, s] : seconds)
-            if (name.rfind(prefix, 0) == 0)
-                return s;
-        return 0;
+            if (name.rfind(prefix + "/", 0) == 0 && (best == 0 || s < best))
+                best = s;
+        return best;
     }
 };
 }
@@ -276,6 +286,7 @@ public:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    RegisterRounds();
     RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double kit = reporter.Of("BM_KitVoices"), engine = reporter.Of("BM_EngineSources");
