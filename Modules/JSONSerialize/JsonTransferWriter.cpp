@@ -9,16 +9,64 @@
 
 #include <cstring>
 
+// The document is built through its own event interface, so each object
+// and array is allocated once at its final size when it closes; the nodes
+// still open are tracked here.
 struct JsonTransferWriter::Impl
 {
+    enum Kind
+    {
+        kObject,
+        kArray,
+        kValue,    // a scalar or string, or not yet filled
+        kEmpty,    // a fresh field with nothing in it yet
+        kDropped,  // its parent can hold nothing: dropped at the end
+        kInDropped,
+    };
+    struct Node
+    {
+        Kind kind;
+        rapidjson::SizeType count;
+    };
+
     uint32_t instructionFlags = 0;
     std::vector<uint32_t> metaFlags{0};
-    rapidjson::Document document;
-    rapidjson::Value* current = nullptr;
-    std::vector<rapidjson::Value*> parents;
-    // Values under construction; a deque-like owner keeps their addresses.
-    std::vector<std::unique_ptr<rapidjson::Value>> pending;
+    std::vector<Node> open;
+    // Chunks as large as the C heap still serves from its free lists.
+    rapidjson::MemoryPoolAllocator<> pool{120 * 1024};
+    rapidjson::Document document{&pool};
+    // The root made a string by SetString at the top level.
+    bool rootIsString = false;
+    core::string rootString;
+    bool finished = false;
     core::string rootName;
+
+    Node& Current() { return open.back(); }
+    // True when the current node may take a value; it then becomes one.
+    bool Fill(Kind kind)
+    {
+        Node& n = Current();
+        if (n.kind != kEmpty)
+            return false;
+        n.kind = kind;
+        n.count = 0;
+        return true;
+    }
+    // Closes the root object and moves it into the document.
+    void Finish()
+    {
+        if (finished)
+            return;
+        finished = true;
+        if (rootIsString)
+            return;
+        struct Close
+        {
+            rapidjson::SizeType count;
+            bool operator()(rapidjson::Document& d) const { return d.EndObject(count); }
+        } close{open.front().count};
+        document.Populate(close);
+    }
 };
 
 JsonTransferWriter::JsonTransferWriter(uint32_t instructionFlags, const char* rootName) : m_Impl(std::make_unique<Impl>())
@@ -26,8 +74,8 @@ JsonTransferWriter::JsonTransferWriter(uint32_t instructionFlags, const char* ro
     m_Impl->instructionFlags = instructionFlags;
     if (rootName != nullptr)
         m_Impl->rootName = rootName;
-    m_Impl->document.SetObject();
-    m_Impl->current = &m_Impl->document;
+    m_Impl->document.StartObject();
+    m_Impl->open.push_back({Impl::kObject, 0});
 }
 
 JsonTransferWriter::~JsonTransferWriter() = default;
@@ -37,104 +85,128 @@ uint32_t JsonTransferWriter::EffectiveFlags() const
     return m_Impl->metaFlags.back();
 }
 
-bool JsonTransferWriter::BeginField(uint32_t metaFlags)
+bool JsonTransferWriter::BeginField(const char* name, uint32_t metaFlags)
 {
     Impl& s = *m_Impl;
     if ((metaFlags & kSkipWhenAsked) != 0 && (s.instructionFlags & kSkipMarkedFields) != 0)
         return false;
     s.metaFlags.push_back(metaFlags | s.metaFlags.back());
-    s.parents.push_back(s.current);
-    s.pending.push_back(std::make_unique<rapidjson::Value>());
-    s.current = s.pending.back().get();
+    Impl::Node& parent = s.Current();
+    Impl::Kind kind = Impl::kEmpty;
+    if (s.finished || parent.kind == Impl::kDropped || parent.kind == Impl::kInDropped)
+        kind = Impl::kInDropped;
+    else if (parent.kind == Impl::kObject)
+    {
+        s.document.Key(name, static_cast<rapidjson::SizeType>(std::strlen(name)), true);
+        ++parent.count;
+    }
+    else if (parent.kind == Impl::kArray)
+        ++parent.count;
+    else
+        kind = Impl::kDropped;
+    s.open.push_back({kind, 0});
     return true;
 }
 
-void JsonTransferWriter::EndField(const char* name)
+void JsonTransferWriter::EndField()
 {
     Impl& s = *m_Impl;
-    rapidjson::Value* parent = s.parents.back();
-    auto& alloc = s.document.GetAllocator();
-    if (s.current != nullptr)
+    const Impl::Node node = s.Current();
+    switch (node.kind)
     {
-        if (parent->IsObject())
-            parent->AddMember(rapidjson::Value(name, static_cast<rapidjson::SizeType>(std::strlen(name)), alloc), *s.current, alloc);
-        else if (parent->IsArray())
-            parent->PushBack(*s.current, alloc);
-        else
-            ErrorString("Unexpected node type.");
+        case Impl::kObject: s.document.EndObject(node.count); break;
+        case Impl::kArray: s.document.EndArray(node.count); break;
+        case Impl::kEmpty: s.document.Null(); break;
+        case Impl::kDropped: ErrorString("Unexpected node type."); break;
+        default: break;
     }
-    s.pending.pop_back();
-    s.parents.pop_back();
+    s.open.pop_back();
     s.metaFlags.pop_back();
-    s.current = parent;
 }
 
 void JsonTransferWriter::SetObject()
 {
-    m_Impl->current->SetObject();
+    if (m_Impl->Fill(Impl::kObject))
+        m_Impl->document.StartObject();
 }
 
 void JsonTransferWriter::SetArray()
 {
-    m_Impl->current->SetArray();
+    if (m_Impl->Fill(Impl::kArray))
+        m_Impl->document.StartArray();
 }
 
 void JsonTransferWriter::SetString(const char* text)
 {
-    m_Impl->current->SetString(text, static_cast<rapidjson::SizeType>(std::strlen(text)), m_Impl->document.GetAllocator());
+    Impl& s = *m_Impl;
+    if (s.open.size() == 1 && !s.finished)
+    {
+        // The root itself becomes the text; what it held is forgotten.
+        s.rootIsString = true;
+        s.rootString = text;
+        s.open.front().kind = Impl::kValue;
+        return;
+    }
+    if (s.Fill(Impl::kValue))
+        s.document.String(text, static_cast<rapidjson::SizeType>(std::strlen(text)), true);
 }
 
 void JsonTransferWriter::Transfer(core::string& value, const char* name, uint32_t metaFlags)
 {
-    if (!BeginField(metaFlags))
+    if (!BeginField(name, metaFlags))
         return;
     SetString(value.c_str());
-    EndField(name);
+    EndField();
 }
 
 void JsonTransferWriter::Transfer(bool& value, const char* name, uint32_t metaFlags)
 {
-    if (!BeginField(metaFlags))
+    if (!BeginField(name, metaFlags))
         return;
-    m_Impl->current->SetBool(value);
-    EndField(name);
+    if (m_Impl->Fill(Impl::kValue))
+        m_Impl->document.Bool(value);
+    EndField();
 }
 
 void JsonTransferWriter::Transfer(uint8_t& value, const char* name, uint32_t metaFlags)
 {
-    if (!BeginField(metaFlags))
+    if (!BeginField(name, metaFlags))
         return;
-    m_Impl->current->SetBool(value != 0);
-    EndField(name);
+    if (m_Impl->Fill(Impl::kValue))
+        m_Impl->document.Bool(value != 0);
+    EndField();
 }
 
 void JsonTransferWriter::Transfer(int32_t& value, const char* name, uint32_t metaFlags)
 {
-    if (!BeginField(metaFlags))
+    if (!BeginField(name, metaFlags))
         return;
-    m_Impl->current->SetInt(value);
-    EndField(name);
+    if (m_Impl->Fill(Impl::kValue))
+        m_Impl->document.Int(value);
+    EndField();
 }
 
 void JsonTransferWriter::Transfer(int16_t& value, const char* name, uint32_t metaFlags)
 {
-    if (!BeginField(metaFlags))
+    if (!BeginField(name, metaFlags))
         return;
-    m_Impl->current->SetInt(value);
-    EndField(name);
+    if (m_Impl->Fill(Impl::kValue))
+        m_Impl->document.Int(value);
+    EndField();
 }
 
 void JsonTransferWriter::Transfer(uint32_t& value, const char* name, uint32_t metaFlags)
 {
-    if (!BeginField(metaFlags))
+    if (!BeginField(name, metaFlags))
         return;
-    m_Impl->current->SetUint(value);
-    EndField(name);
+    if (m_Impl->Fill(Impl::kValue))
+        m_Impl->document.Uint(value);
+    EndField();
 }
 
 void JsonTransferWriter::Transfer(uint64_t& value, const char* name, uint32_t metaFlags)
 {
-    if (!BeginField(metaFlags))
+    if (!BeginField(name, metaFlags))
         return;
     if ((EffectiveFlags() & kHex64) != 0)
     {
@@ -150,34 +222,42 @@ void JsonTransferWriter::Transfer(uint64_t& value, const char* name, uint32_t me
         text[16] = 0;
         SetString(text);
     }
-    else
-        m_Impl->current->SetUint64(value);
-    EndField(name);
+    else if (m_Impl->Fill(Impl::kValue))
+        m_Impl->document.Uint64(value);
+    EndField();
 }
 
 void JsonTransferWriter::Transfer(std::vector<core::string>& values, const char* name, uint32_t metaFlags)
 {
-    if (!BeginField(metaFlags))
+    if (!BeginField(name, metaFlags))
         return;
     SetArray();
     for (core::string& v : values)
         Transfer(v, "data", 0);
-    EndField(name);
+    EndField();
 }
 
 void JsonTransferWriter::OutputToString(core::string& out, bool pretty) const
 {
+    Impl& s = *m_Impl;
+    s.Finish();
     rapidjson::StringBuffer buffer;
+    const auto write = [&](auto& writer) {
+        if (s.rootIsString)
+            writer.String(s.rootString.c_str(), static_cast<rapidjson::SizeType>(s.rootString.size()));
+        else
+            s.document.Accept(writer);
+    };
     if (pretty)
     {
         rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
         writer.SetIndent(' ', 4);
-        m_Impl->document.Accept(writer);
+        write(writer);
     }
     else
     {
         rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-        m_Impl->document.Accept(writer);
+        write(writer);
     }
     out.assign(buffer.GetString(), buffer.GetSize());
 }

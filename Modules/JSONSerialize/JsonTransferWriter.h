@@ -38,23 +38,23 @@ public:
     template<class T>
     void Transfer(std::vector<T>& values, const char* name, uint32_t metaFlags = 0)
     {
-        if (!BeginField(metaFlags))
+        if (!BeginField(name, metaFlags))
             return;
         SetArray();
         for (T& v : values)
             Transfer(v, "data", 0);
-        EndField(name);
+        EndField();
     }
 
     // A record: an object of its own transfers, in their order.
     template<class T, class = std::enable_if_t<std::is_class_v<T>>>
     void Transfer(T& record, const char* name, uint32_t metaFlags = 0)
     {
-        if (!BeginField(metaFlags))
+        if (!BeginField(name, metaFlags))
             return;
         SetObject();
         record.Transfer(*this);
-        EndField(name);
+        EndField();
     }
 
     // The current node becomes a copy of the text (up to its first NUL).
@@ -71,10 +71,10 @@ public:
 private:
     struct Impl;
     // False when the field is to be skipped; otherwise pushes its flags and
-    // starts a fresh current node.
-    bool BeginField(uint32_t metaFlags);
-    // Attaches the current node to its parent under the name and pops.
-    void EndField(const char* name);
+    // starts a fresh current node under the name.
+    bool BeginField(const char* name, uint32_t metaFlags);
+    // Closes the current node in its parent and pops.
+    void EndField();
     void SetObject();
     void SetArray();
     uint32_t EffectiveFlags() const;
