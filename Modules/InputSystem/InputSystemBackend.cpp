@@ -37,6 +37,7 @@ struct DeviceRecord
     uint32_t id;
     core::string descriptor;
     InputDeviceCallbacks* callbacks;
+    bool removed;
 };
 
 struct PolledDevice
@@ -217,7 +218,7 @@ uint32_t RegisterDevice(const core::string& descriptor, InputDeviceCallbacks* ca
             return 0;
         }
         id = s.registrations;
-        s.devices.push_back({id, descriptor, callbacks});
+        s.devices.push_back({id, descriptor, callbacks, false});
         if (callbacks != nullptr)
         {
             const bool needs = callbacks->NeedsPolling();
@@ -251,6 +252,14 @@ void RemoveDevice(uint32_t deviceId, double time)
     auto it = std::find_if(s.polled.begin(), s.polled.end(), [deviceId](const PolledDevice& d) { return d.id == deviceId; });
     if (it != s.polled.end())
         s.polled.erase(it);
+    // The record and its description stay; its callbacks object may be
+    // gone once it removed itself, so commands no longer reach it.
+    for (DeviceRecord& d : s.devices)
+        if (d.id == deviceId)
+        {
+            d.callbacks = nullptr;
+            d.removed = true;
+        }
 }
 
 bool QueueEvent(const InputEventHeader* event)
@@ -357,7 +366,7 @@ bool IsDeviceRegistered(uint32_t deviceId)
 {
     BackendState& s = State();
     std::shared_lock<std::shared_mutex> lock(s.deviceLock);
-    return std::any_of(s.devices.begin(), s.devices.end(), [deviceId](const DeviceRecord& d) { return d.id == deviceId; });
+    return std::any_of(s.devices.begin(), s.devices.end(), [deviceId](const DeviceRecord& d) { return d.id == deviceId && !d.removed; });
 }
 
 int64_t SendDeviceCommand(uint32_t deviceId, int32_t code, void* buffer, int32_t size)

@@ -65,8 +65,9 @@ bool IsShutDown();
 bool IsPollingThreadRunning();
 // Device ids count up from 1 and are never reused; 0 once 65535 were made.
 uint32_t RegisterDevice(const core::string& descriptor, InputDeviceCallbacks* callbacks);
-// Queues a device-removed event for a registered id (negative time: now)
-// and stops polling the device.
+// Queues a device-removed event for a registered id (negative time: now),
+// stops polling the device and stops sending it commands; its description
+// stays.
 void RemoveDevice(uint32_t deviceId, double time = -1.0);
 // True when queued (a large state event is split into delta events); false
 // when refused (size below 8 or above 1024) or when there is no room.
@@ -80,7 +81,8 @@ double Now();
 
 // The consumer's side (main thread): the queued event of lowest id of the
 // two buffers (false when there is none), the description a device
-// registered with, and its commands.
+// registered with, whether it is registered and not removed, and its
+// commands.
 bool ConsumeEvent(std::vector<uint8_t>& event);
 core::string GetDeviceDescriptor(uint32_t deviceId);
 bool IsDeviceRegistered(uint32_t deviceId);

@@ -102,7 +102,9 @@ TEST(InputSystemBackend, EventsAreCopiedNumberedAndRemovalsQueued)
     EXPECT_EQ(r.type, kInputEventDeviceRemoved);
     EXPECT_EQ(r.deviceId, a);
     EXPECT_EQ(r.eventId, h.eventId + 1);
-    EXPECT_TRUE(InputSystemBackend::IsDeviceRegistered(a));
+    EXPECT_FALSE(InputSystemBackend::IsDeviceRegistered(a));
+    EXPECT_STREQ(InputSystemBackend::GetDeviceDescriptor(a).c_str(), "{\"type\":\"A\"}");
+    EXPECT_EQ(InputSystemBackend::SendDeviceCommand(a, FourCC('A', 'B', 'C', 'D'), nullptr, 3), -1);
 
     // Too short to be an event: dropped.
     InputEventHeader tiny{};
