@@ -183,6 +183,34 @@ TEST(VRInputSubsystem, HapticCommandsCheckSizesCountsAndChannels)
     EXPECT_FALSE(vr.SendDeviceCommand(0x58484330, 6, caps, 20));  // unknown device
 }
 
+// The VR input subsystem follows the registry's enabled flag, reporting its
+// devices connected or disconnected when it changes.
+TEST(VRInputSubsystem, FollowsTheRegistrysEnabledFlag)
+{
+    XRInputSubsystemRegistry& registry = GetXRInputSubsystemRegistry();
+    VRInputSubsystem vr;
+    const uint32_t index = registry.AddSubsystem(&vr);
+    const uint64_t id = (uint64_t{index} << 32) | 1;
+    vr.AddDevice(1, MakeDevice(id, "Head", 1, {}), {0, 0, 0, 0, 0});
+    CountingListener listener;
+    registry.AddListener(&listener);
+    registry.Update(0);  // both enabled: nothing to report
+    EXPECT_EQ(listener.connected, 0);
+    registry.SetEnabled(false);
+    registry.Update(0);
+    EXPECT_EQ(listener.disconnected, 0);  // never connected
+    registry.SetEnabled(true);
+    registry.Update(0);
+    EXPECT_EQ(listener.connected, 1);
+    registry.SetEnabled(false);
+    registry.Update(0);
+    EXPECT_EQ(listener.disconnected, 1);
+    registry.SetEnabled(true);
+    registry.RemoveListener(&listener);
+    registry.DeviceDisconnected(id);
+    registry.RemoveSubsystem(&vr);
+}
+
 struct XRLegacyInput : testing::Test
 {
     XRInputSubsystemRegistry registry;
