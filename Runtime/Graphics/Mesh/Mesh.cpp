@@ -15,10 +15,6 @@
 
 RuntimeTypeRecord Mesh::s_TypeRecord;
 
-MessageIdentifier kDidModifyMeshDelete("OnDidModifyMeshDelete", MessageIdentifier::kNoOptions, &Mesh::s_TypeRecord);
-MessageIdentifier kDidModifyMeshBounds("OnDidModifyMeshBounds", MessageIdentifier::kNoOptions);
-MessageIdentifier kDidModifyMesh("OnDidModifyMesh", MessageIdentifier::kNoOptions);
-MessageIdentifier kMeshFilterChanged("OnMeshFilterChanged", MessageIdentifier::kNoOptions);
 
 namespace
 {
@@ -156,6 +152,8 @@ void RegisterMeshClass()
     if (s_Registered)
         return;
     s_Registered = true;
+    // The delete message carries the mesh: its argument type is this class.
+    kOnDidModifyMeshDelete.parameterType = TypeOf<Mesh>();
     RegisterObjectClass(&Mesh::s_TypeRecord, {"Mesh", "", 43, TypeOf<NamedObject>(), false, false}, &CreateMesh, sizeof(Mesh), "Core");
 }
 
@@ -283,7 +281,7 @@ void Mesh::DestroyDeviceBuffers()
 
 void Mesh::CleanupBeforeDestroy()
 {
-    NotifyObjectUsers(kDidModifyMeshDelete);
+    NotifyObjectUsers(kOnDidModifyMeshDelete);
     while (m_ObjectUsers.next != &m_ObjectUsers)
         m_ObjectUsers.next->Unlink();
     NotifyAssetUsers(m_AssetUsers, 0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Graphics/Mesh/AsyncUploadManager.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -21,10 +22,8 @@ class MeshVertexFormat;
 class Mesh;
 struct MeshAsyncUploadRequest;
 
-extern MessageIdentifier kDidModifyMeshDelete;
-extern MessageIdentifier kDidModifyMeshBounds;
-extern MessageIdentifier kDidModifyMesh;
-extern MessageIdentifier kMeshFilterChanged;
+// The mesh messages are the engine's kOnDidModifyMeshDelete (argument: the
+// mesh), kOnDidModifyMeshBounds, kOnDidModifyMesh and kOnMeshFilterChanged.
 
 // A node naming an engine object that uses a mesh; the user links and
 // unlinks it.

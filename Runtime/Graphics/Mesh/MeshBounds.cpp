@@ -122,21 +122,21 @@ void Mesh::ComputeSubMeshBounds(uint32_t subMesh)
 void Mesh::RecalculateBounds()
 {
     ComputeBounds();
-    NotifyObjectUsers(kDidModifyMeshBounds);
+    NotifyObjectUsers(kOnDidModifyMeshBounds);
     NotifyAssetUsers(m_AssetUsers, 1);
 }
 
 void Mesh::RecalculateSubMeshBounds(uint32_t subMesh)
 {
     ComputeSubMeshBounds(subMesh);
-    NotifyObjectUsers(kDidModifyMeshBounds);
+    NotifyObjectUsers(kOnDidModifyMeshBounds);
     NotifyAssetUsers(m_AssetUsers, 1);
 }
 
 void Mesh::SetBounds(const AABB& bounds)
 {
     m_LocalAABB = bounds;
-    NotifyObjectUsers(kDidModifyMeshBounds);
+    NotifyObjectUsers(kOnDidModifyMeshBounds);
     NotifyAssetUsers(m_AssetUsers, 1);
 }
 

@@ -139,7 +139,7 @@ void Mesh::SetVertices(const Vector3f* data, size_t count)
     m_DirtyFlags |= kMeshVerticesDirty;
     m_CollisionMesh.MarkDirty();
     m_CachedBonesAABB.clear();
-    NotifyObjectUsers(kDidModifyMesh);
+    NotifyObjectUsers(kOnDidModifyMesh);
     if (countChanged)
         RecalculateBounds();
 }
@@ -151,7 +151,7 @@ bool Mesh::PrepareChannelSet(int channel, const void* data, size_t count, const 
     {
         RemoveChannels(1u << channel);
         m_DirtyFlags |= kMeshVerticesDirty;
-        NotifyObjectUsers(kDidModifyMesh);
+        NotifyObjectUsers(kOnDidModifyMesh);
         return false;
     }
     if (count != GetVertexCount())
@@ -169,7 +169,7 @@ void Mesh::SetNormals(const Vector3f* data, size_t count)
     AddChannels(1u << kVertexChannelNormal);
     CopyIntoChannel(kVertexChannelNormal, data, sizeof(Vector3f), count);
     m_DirtyFlags |= kMeshVerticesDirty;
-    NotifyObjectUsers(kDidModifyMesh);
+    NotifyObjectUsers(kOnDidModifyMesh);
 }
 
 void Mesh::SetTangents(const float* data, size_t count)
@@ -179,7 +179,7 @@ void Mesh::SetTangents(const float* data, size_t count)
     AddChannels(1u << kVertexChannelTangent);
     CopyIntoChannel(kVertexChannelTangent, data, 4 * sizeof(float), count);
     m_DirtyFlags |= kMeshVerticesDirty;
-    NotifyObjectUsers(kDidModifyMesh);
+    NotifyObjectUsers(kOnDidModifyMesh);
 }
 
 void Mesh::SetUVs(int set, const float* data, int dimension, size_t count)
@@ -201,7 +201,7 @@ void Mesh::SetColors32(const uint8_t* data, size_t count)
     AddChannels(1u << kVertexChannelColor);
     CopyIntoChannel(kVertexChannelColor, data, 4, count);
     m_DirtyFlags |= kMeshVerticesDirty;
-    NotifyObjectUsers(kDidModifyMesh);
+    NotifyObjectUsers(kOnDidModifyMesh);
 }
 
 void Mesh::SetColors(const float* data, size_t count)
@@ -211,7 +211,7 @@ void Mesh::SetColors(const float* data, size_t count)
     SetChannelFormat(kVertexChannelColor, kVertexFormatFloat, 4);
     CopyIntoChannel(kVertexChannelColor, data, 4 * sizeof(float), count);
     m_DirtyFlags |= kMeshVerticesDirty;
-    NotifyObjectUsers(kDidModifyMesh);
+    NotifyObjectUsers(kOnDidModifyMesh);
 }
 
 bool Mesh::SetBoneWeights(const BoneWeights4* data, size_t count)
@@ -241,7 +241,7 @@ bool Mesh::SetBoneWeights(const BoneWeights4* data, size_t count)
         }
     }
     m_DirtyFlags |= kMeshVerticesDirty;
-    NotifyObjectUsers(kDidModifyMesh);
+    NotifyObjectUsers(kOnDidModifyMesh);
     return true;
 }
 
@@ -548,7 +548,7 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
     m_DirtyFlags |= kMeshIndicesDirty;
     m_CollisionMesh.MarkDirty();
     m_CachedBonesAABB.clear();
-    NotifyObjectUsers(kDidModifyMesh);
+    NotifyObjectUsers(kOnDidModifyMesh);
     return true;
 }
 
@@ -669,7 +669,7 @@ void Mesh::SetChannelsDirty(uint32_t channelMask, bool indicesChanged)
         m_CollisionMesh.MarkDirty();
         m_CachedBonesAABB.clear();
     }
-    NotifyObjectUsers(kDidModifyMesh);
+    NotifyObjectUsers(kOnDidModifyMesh);
 }
 
 void Mesh::SetBindPoses(const Matrix4x4f* poses, size_t count)
