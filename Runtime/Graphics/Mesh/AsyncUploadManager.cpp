@@ -41,6 +41,7 @@ AsyncUploadManager::AsyncUploadManager() = default;
 
 AsyncUploadManager::~AsyncUploadManager()
 {
+    // Reads in flight still write into their buffers.
     for (;;)
     {
         bool reading = false;
@@ -53,7 +54,14 @@ AsyncUploadManager::~AsyncUploadManager()
             break;
         std::this_thread::yield();
     }
-    Update();
+    // The device may be gone by now: pending device steps are dropped with
+    // their buffers.
+    for (auto& e : m_Entries)
+    {
+        e.second->callbacks.deviceStep = nullptr;
+        Finish(e.second);
+    }
+    m_Entries.clear();
 }
 
 AsyncUploadHandle AsyncUploadManager::Queue(const core::string& path, uint64_t offset, uint64_t size, uint64_t extraSize,

@@ -42,7 +42,7 @@ class AsyncUploadManager
 {
 public:
     AsyncUploadManager();
-    // Waits for reads in flight, then runs the device steps still pending.
+    // Waits for reads in flight and drops the device steps still pending.
     ~AsyncUploadManager();
     AsyncUploadManager(const AsyncUploadManager&) = delete;
     AsyncUploadManager& operator=(const AsyncUploadManager&) = delete;

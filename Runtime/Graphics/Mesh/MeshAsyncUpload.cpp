@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/Mesh/VertexFormatConversion.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Semaphore.h"
 
 MeshAsyncUploadRequest::MeshAsyncUploadRequest() : path(kMemString), name(kMemString), indexArray(kMemDynamicArray) {}
@@ -140,6 +141,10 @@ void MeshAsyncUploadRequest::Prepare(void* userData)
         meshVertices.ExchangeDataPtr(previous);
     }
     GfxDevice& gfx = GetGfxDevice();
+    // Several preparation jobs may run at once; creating buffers is not
+    // required of a device from more than one thread at a time.
+    static Mutex s_CreateLock;
+    Mutex::AutoLock lock(s_CreateLock);
     for (int i = 0; i < kMaxVertexStreams; ++i)
     {
         const StreamInfo& s = device.GetStream(i);
