@@ -449,24 +449,35 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
         return false;
     }
     const bool from16 = (flags & kSetIndicesFrom16Bit) != 0;
+    // One pass finds both ends: the largest validates, and both give the
+    // vertex range when the stored values equal the source's.
+    bool haveRange = false;
+    uint32_t smallest = 0, largest = 0;
     if ((flags & (kSetIndicesDontCopy | kSetIndicesDontValidate)) == 0 && count != 0)
     {
-        uint32_t largest = 0;
         if (from16)
         {
             const uint16_t* src = static_cast<const uint16_t*>(indices);
-            uint16_t m = 0;
+            uint16_t lo = 0xFFFF, hi = 0;
             for (uint32_t i = 0; i < count; ++i)
-                m = src[i] > m ? src[i] : m;
-            largest = m;
+            {
+                lo = src[i] < lo ? src[i] : lo;
+                hi = src[i] > hi ? src[i] : hi;
+            }
+            smallest = lo;
+            largest = hi;
         }
         else
         {
             const uint32_t* src = static_cast<const uint32_t*>(indices);
-            uint32_t m = 0;
+            uint32_t lo = 0xFFFFFFFFu, hi = 0;
             for (uint32_t i = 0; i < count; ++i)
-                m = src[i] > m ? src[i] : m;
-            largest = m;
+            {
+                lo = src[i] < lo ? src[i] : lo;
+                hi = src[i] > hi ? src[i] : hi;
+            }
+            smallest = lo;
+            largest = hi;
         }
         // Checked on the widest value: a negative base vertex may bring large
         // indices back into range but never a too-large one out of it.
@@ -476,6 +487,7 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
                 static_cast<int>(count), static_cast<int>(GetVertexCount()));
             return false;
         }
+        haveRange = from16 || shared.GetIndexSize() == 4;
     }
 
     // Splice the submesh's range to its new length; later submeshes stay packed.
@@ -540,8 +552,15 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
     }
     else
     {
-        shared.subMeshes[subMesh].baseVertex = static_cast<uint32_t>(baseVertex);
-        UpdateSubMeshVertexRange(subMesh);
+        SubMesh& done = shared.subMeshes[subMesh];
+        done.baseVertex = static_cast<uint32_t>(baseVertex);
+        if (haveRange)
+        {
+            done.firstVertex = smallest;
+            done.vertexCount = largest - smallest + 1;
+        }
+        else
+            UpdateSubMeshVertexRange(subMesh);
         if ((flags & kSetIndicesDontRecalculateBounds) == 0)
             RecalculateSubMeshBounds(subMesh);
     }
