@@ -260,6 +260,9 @@ void Mesh::DeleteSkinBuffers()
 
 void Mesh::DestroyDeviceBuffers()
 {
+    if (m_FilledUpload.IsValid())
+        GetAsyncUploadManager().CompleteAsyncUpload(m_FilledUpload, GetAsyncUploadSettings());
+    m_FilledUpload = AsyncUploadHandle();
     UnshareMeshBuffers();
     GfxDevice& device = GetGfxDevice();
     if (m_MeshBuffers->indexBuffer != nullptr)
@@ -568,6 +571,7 @@ void Mesh::FinishAsyncLoad()
             m_MeshBuffers->vertexStreams[i].stride = request->vertexBuffers[i] != nullptr ? request->deviceLayout.GetStream(i).stride : 0;
         }
         m_MeshBuffers->indexBuffer = request->indexBuffer;
+        m_FilledUpload = request->handle;
         m_DirtyFlags &= static_cast<uint8_t>(~(kMeshVerticesDirty | kMeshIndicesDirty));
     }
     else

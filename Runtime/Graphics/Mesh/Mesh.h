@@ -374,6 +374,9 @@ private:
     AssetUserList m_AssetUsers;
     int32_t m_OwnerFilterID = 0;
     MeshAsyncUploadRequest* m_AsyncUploadRequest = nullptr;
+    // The finished streamed upload whose device step may still be queued:
+    // its buffers are filled before they may be deleted.
+    AsyncUploadHandle m_FilledUpload;
     StreamingInfo m_StreamData;
     float m_MeshMetrics[2] = {1.0f, 1.0f};
 };

@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/Mesh/MeshAsyncUpload.h"
 
+#include <algorithm>
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/VertexFormatConversion.h"
@@ -133,11 +135,13 @@ void MeshAsyncUploadRequest::Prepare(void* userData)
             request->readData, device, request->uploadData);
     if (request->collisionData != nullptr && request->mesh != nullptr)
     {
-        VertexData& meshVertices = request->mesh->GetWritableVertexData();
+        Mesh& mesh = *request->mesh;
+        VertexData& meshVertices = mesh.GetWritableVertexData();
         uint8_t* previous = meshVertices.ExchangeDataPtr(request->uploadData);
-        request->collisionData->GetOrCook(*request->mesh, (request->mesh->GetMeshUsageFlags() & kMeshUsageCookConvex) != 0);
-        if (request->mesh->GetMeshUsageFlags() & kMeshUsageCookTriangles)
-            request->collisionData->GetOrCook(*request->mesh, false);
+        if (mesh.GetMeshUsageFlags() & kMeshUsageCookConvex)
+            request->collisionData->GetOrCook(mesh, true);
+        if (mesh.GetMeshUsageFlags() & kMeshUsageCookTriangles)
+            request->collisionData->GetOrCook(mesh, false);
         meshVertices.ExchangeDataPtr(previous);
     }
     GfxDevice& gfx = GetGfxDevice();
@@ -165,8 +169,12 @@ void MeshAsyncUploadRequest::Prepare(void* userData)
     indexDesc.id = request->bufferOptions[1];
     indexDesc.stride = request->indexSize;
     request->indexBuffer = gfx.CreateBuffer(indexDesc);
+    // The device step reads the request's own copy: bytes the mesh keeps may
+    // be edited or freed before that step runs.
     if (request->releaseIndices && request->mesh != nullptr)
         request->mesh->SwapIndexBytes(request->indexArray);
+    else if (request->indexData != nullptr)
+        request->indexArray.assign(request->indexData, request->indexData + size_t(request->indexCount) * request->indexSize);
     request->status.store(kMeshUploadReady, std::memory_order_release);
     GetMeshUploadSemaphore().Signal();
 }
@@ -189,8 +197,8 @@ void MeshAsyncUploadRequest::Upload(void* userData)
     }
     if (request->indexBuffer != nullptr)
     {
-        const uint8_t* indices = request->releaseIndices ? request->indexArray.data() : request->indexData;
-        gfx.InitializeBuffer(request->indexBuffer, indices, size_t(request->indexCount) * request->indexSize);
+        const size_t bytes = std::min<size_t>(request->indexArray.size(), size_t(request->indexCount) * request->indexSize);
+        gfx.InitializeBuffer(request->indexBuffer, request->indexArray.data(), bytes);
         gfx.SetBufferDebugName(request->indexBuffer, request->name.c_str());
     }
     request->indexArray.clear();

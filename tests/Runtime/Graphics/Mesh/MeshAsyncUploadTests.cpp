@@ -169,6 +169,31 @@ TEST_F(MeshStreamedUpload, TwoStreamsMakeTwoVertexBuffers)
     EXPECT_EQ(mesh->GetSharedData().indexBuffer.size(), 12u);
 }
 
+// The device step may run after the mesh was edited or destroyed: it fills
+// the buffers from the request's own bytes, and destroying the mesh fills
+// them before deleting them.
+TEST_F(MeshStreamedUpload, TheDeviceStepOutlivesEditsAndDestruction)
+{
+    Mesh* kept = Streamed("kept", false);
+    kept->SetKeepIndices(true);
+    kept->AwakeFromLoadThreaded();
+    kept->AwakeFromLoad(0);
+    const uint16_t other[3] = {5, 5, 5};
+    ASSERT_TRUE(kept->SetIndices(other, 3, 0, kPrimitiveTriangles, kSetIndicesFrom16Bit | kSetIndicesDontValidate));
+    GetAsyncUploadManager().Update();
+    ASSERT_NE(kept->GetMeshBuffers().indexBuffer, nullptr);
+    EXPECT_EQ(Contents(kept->GetMeshBuffers().indexBuffer), m_Indices);
+
+    Mesh* gone = Streamed("gone", false);
+    gone->AwakeFromLoadThreaded();
+    gone->AwakeFromLoad(0);
+    m_Meshes.pop_back();
+    const int32_t freeBefore = GetMeshAsyncUploadPool().GetFreeCount();
+    DestroySingleObject(gone);
+    EXPECT_EQ(GetAsyncUploadManager().GetPendingCount(), 0u);
+    EXPECT_GE(GetMeshAsyncUploadPool().GetFreeCount(), freeBefore);
+}
+
 TEST_F(MeshStreamedUpload, AShortFileFailsOnceAndReturnsTheRequest)
 {
     MeshAsyncUploadPool& pool = GetMeshAsyncUploadPool();
