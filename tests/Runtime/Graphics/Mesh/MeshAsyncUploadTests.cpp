@@ -194,6 +194,27 @@ TEST_F(MeshStreamedUpload, TheDeviceStepOutlivesEditsAndDestruction)
     EXPECT_GE(GetMeshAsyncUploadPool().GetFreeCount(), freeBefore);
 }
 
+// Cooking during the preparation sees the bytes just read.
+TEST_F(MeshStreamedUpload, PhysicsCookingReadsTheStreamedPositions)
+{
+    RecordingPhysicsMeshes physics;
+    SetPhysicsMeshService(&physics);
+    Mesh* mesh = Streamed("cooked", false);
+    mesh->SetMeshUsageFlags(kMeshUsageCookTriangles);
+    mesh->AwakeFromLoadThreaded();
+    mesh->AwakeFromLoad(0);
+    GetAsyncUploadManager().Update();
+    ASSERT_EQ(physics.cooked.size(), 1u);
+    EXPECT_FALSE(physics.cooked[0].convex);
+    Vector3f stored;
+    std::memcpy(&stored, m_Stored.data(), sizeof(stored));
+    EXPECT_EQ(physics.cooked[0].firstPosition, stored);
+    EXPECT_EQ(mesh->GetVertexData().GetDataPtr(), nullptr);
+    m_Meshes.pop_back();
+    DestroySingleObject(mesh);
+    SetPhysicsMeshService(nullptr);
+}
+
 TEST_F(MeshStreamedUpload, AShortFileFailsOnceAndReturnsTheRequest)
 {
     MeshAsyncUploadPool& pool = GetMeshAsyncUploadPool();

@@ -106,3 +106,25 @@ inline std::vector<Vector3f> TestGridPositions(uint32_t count)
         p[i] = Vector3f(float(i % 7), float(i / 7), float(i % 3) - 1.0f);
     return p;
 }
+
+// A physics service that records what it cooks: the first position the mesh
+// shows it, and which meshes are still alive.
+class RecordingPhysicsMeshes : public IPhysicsMeshService
+{
+public:
+    struct Cooked
+    {
+        bool convex;
+        Vector3f firstPosition;
+        bool released = false;
+    };
+    void* CookPhysicsMesh(Mesh& mesh, bool convex) override
+    {
+        std::vector<Vector3f> p(mesh.GetVertexCount());
+        mesh.GetVertices(p.data());
+        cooked.push_back(Cooked{convex, p.empty() ? Vector3f() : p[0]});
+        return reinterpret_cast<void*>(cooked.size());
+    }
+    void ReleasePhysicsMesh(void* physicsMesh) override { cooked[reinterpret_cast<size_t>(physicsMesh) - 1].released = true; }
+    std::vector<Cooked> cooked;
+};

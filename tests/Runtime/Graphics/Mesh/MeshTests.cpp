@@ -210,6 +210,31 @@ TEST_F(MeshAsset, UploadRefusesRangesOutsideTheData)
     EXPECT_TRUE(mesh->ValidateGeometryForUpload() == false);
 }
 
+TEST_F(MeshAsset, PhysicsMeshesAreCookedAtLoadAndAfterGeometryChanges)
+{
+    RecordingPhysicsMeshes physics;
+    SetPhysicsMeshService(&physics);
+    Mesh* mesh = NewTestMesh();
+    const Vector3f p[3] = {{1, 2, 3}, {0, 0, 0}, {1, 1, 1}};
+    mesh->SetVertices(p, 3);
+    mesh->SetMeshUsageFlags(kMeshUsageCookConvex | kMeshUsageCookTriangles);
+    mesh->AwakeFromLoadThreaded();
+    ASSERT_EQ(physics.cooked.size(), 2u);
+    EXPECT_TRUE(physics.cooked[0].convex);
+    EXPECT_FALSE(physics.cooked[1].convex);
+    EXPECT_EQ(mesh->GetConvexCollisionMesh(), reinterpret_cast<void*>(1));
+    EXPECT_EQ(physics.cooked.size(), 2u);
+    const Vector3f q[3] = {{7, 7, 7}, {0, 0, 0}, {1, 1, 1}};
+    mesh->SetVertices(q, 3);
+    EXPECT_EQ(mesh->GetConvexCollisionMesh(), reinterpret_cast<void*>(3));
+    EXPECT_EQ(physics.cooked[2].firstPosition, q[0]);
+    EXPECT_TRUE(physics.cooked[0].released);
+    EXPECT_TRUE(physics.cooked[1].released);
+    DestroySingleObject(mesh);
+    EXPECT_TRUE(physics.cooked[2].released);
+    SetPhysicsMeshService(nullptr);
+}
+
 class MeshEditing : public MeshAsset
 {
 };
