@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Graphics/Mesh/IdPool.h"
 #include "tests/Runtime/Graphics/GraphicsLogCapture.h"
 #include "tests/Runtime/Graphics/Mesh/MeshTestSupport.h"
 
@@ -89,6 +90,22 @@ TEST_F(MeshAsset, DestroyedMeshIdIsHandedOutAgain)
     Mesh* third = Make();
     third->AwakeFromLoad(0);
     EXPECT_NE(third->GetMeshID(), id);
+}
+
+TEST(MeshIdPool, FreedIdsComeBackLastFreedFirst)
+{
+    IdPool pool;
+    EXPECT_EQ(pool.Allocate(), 1u);
+    EXPECT_EQ(pool.Allocate(), 2u);
+    EXPECT_EQ(pool.Allocate(), 3u);
+    pool.Release(1);
+    pool.Release(3);
+    EXPECT_EQ(pool.Allocate(), 3u);
+    EXPECT_EQ(pool.Allocate(), 1u);
+    EXPECT_EQ(pool.Allocate(), 4u);
+    EXPECT_EQ(pool.GetSize(), 5u);
+    EXPECT_EQ(pool.GetGeneration(3), 2u);
+    EXPECT_EQ(pool.GetGeneration(4), 1u);
 }
 
 TEST_F(MeshAsset, EditingWhileHeldCopiesAndLeavesTheHolderUnchanged)
@@ -313,9 +330,37 @@ TEST_F(MeshEditing, ColourSettersSwitchTheChannelFormat)
     mesh->SetColors(cf, 4);
     EXPECT_EQ(mesh->GetVertexData().GetChannel(kVertexChannelColor).format, kVertexFormatFloat);
     EXPECT_EQ(mesh->GetVertexData().GetChannel(kVertexChannelColor).dimension & 15, 4);
+    EXPECT_FALSE(mesh->GetChannelBegin<uint32_t>(kVertexChannelColor, kVertexFormatUNorm8Color, 4));
     mesh->SetColors32(c32, 4);
     EXPECT_EQ(mesh->GetVertexData().GetChannel(kVertexChannelColor).format, kVertexFormatUNorm8Color);
     EXPECT_EQ(mesh->GetVertexData().GetChannel(kVertexChannelColor).dimension & 15, 4);
+    StrideIterator<uint32_t> it = mesh->GetChannelBegin<uint32_t>(kVertexChannelColor, kVertexFormatUNorm8Color, 4);
+    ASSERT_TRUE(it);
+    uint32_t second;
+    std::memcpy(&second, c32 + 4, 4);
+    EXPECT_EQ(it[1], second);
+    EXPECT_EQ(mesh->GetChannelEnd<uint32_t>(kVertexChannelColor, kVertexFormatUNorm8Color, 4).data, it.data + 4 * it.stride);
+}
+
+TEST_F(MeshEditing, SetIndicesFlags)
+{
+    Mesh* mesh = Quad();
+    mesh->SetBounds(AABB{Vector3f(1, 2, 3), Vector3f(4, 5, 6)});
+    const uint32_t idx[3] = {1, 2, 3};
+    ASSERT_TRUE(mesh->SetIndices(idx, 3, 0, kPrimitiveTriangles, kSetIndicesWholeMesh | kSetIndicesDontRecalculateBounds, 0));
+    const SubMesh& whole = mesh->GetSubMesh(0);
+    EXPECT_EQ(whole.firstVertex, 0u);
+    EXPECT_EQ(whole.vertexCount, 4u);
+    EXPECT_EQ(whole.localAABB, mesh->GetBounds());
+    // Not copied: the caller writes the bytes; the new range starts zeroed.
+    mesh->SetSubMeshCount(2);
+    ASSERT_TRUE(mesh->SetIndices(nullptr, 6, 1, kPrimitiveTriangles, kSetIndicesDontCopy));
+    dynamic_array<uint32_t> out(kMemTempAlloc);
+    mesh->GetIndices(out, 1);
+    EXPECT_EQ(MeshTestList(out), std::vector<uint32_t>(6, 0u));
+    EXPECT_EQ(mesh->GetSubMeshIndexData(1), mesh->GetSharedData().indexBuffer.data() + 6);
+    mesh->SetSubMeshCount(3);
+    EXPECT_EQ(mesh->GetSubMeshIndexData(2), nullptr);
 }
 
 TEST_F(MeshEditing, SettersRefuseWrongSizesAndIgnoreBadUVSets)
