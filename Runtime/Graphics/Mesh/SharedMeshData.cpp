@@ -21,5 +21,3 @@ SharedMeshData::SharedMeshData(MemLabelId label, const SharedMeshData& source)
     else
         vertexData.CopyLayout(src);
 }
-
-SharedMeshData::~SharedMeshData() = default;

@@ -84,7 +84,9 @@ public:
     explicit SharedMeshData(MemLabelId label);
     // A full copy of another record (layout, bytes, arrays), refcount 1.
     SharedMeshData(MemLabelId label, const SharedMeshData& source);
-    ~SharedMeshData() override;
+    // Inline: device code that only releases the record then needs none of
+    // this library's symbols, its type information included.
+    ~SharedMeshData() override = default;
 
     uint32_t GetIndexSize() const { return indexFormat == kMeshIndexFormat32 ? 4u : 2u; }
     uint32_t GetIndexCount() const { return static_cast<uint32_t>(indexBuffer.size() / GetIndexSize()); }
