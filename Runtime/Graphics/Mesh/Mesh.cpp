@@ -130,14 +130,14 @@ MeshBuffers::MeshBuffers(MemLabelId label, const MeshBuffers& source)
         vertexStreams[i] = source.vertexStreams[i];
 }
 
-void Mesh::LogError(const char* format, ...) const
+void Mesh::LogError(const char* file, int line, const char* format, ...) const
 {
     char text[1024];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-    DebugStringToFile(text, 0, __FILE__, __LINE__, kError, GetInstanceID());
+    DebugStringToFile(text, 0, file, line, kError, GetInstanceID());
 }
 
 Object* CreateMesh(MemLabelId label, ObjectCreationMode mode)
@@ -386,7 +386,7 @@ bool Mesh::ValidateGeometryForUpload() const
             continue;
         if (uint64_t(sm.firstByte) + uint64_t(sm.indexCount) * indexSize > indexBytes || (sm.firstByte % indexSize) != 0)
         {
-            LogError("Mesh '%s': submesh %d reaches past the index buffer (first byte %u, %u indices, %llu index bytes).", GetName(),
+            MESH_ERROR("Mesh '%s': submesh %d reaches past the index buffer (first byte %u, %u indices, %llu index bytes).", GetName(),
                 static_cast<int>(s), sm.firstByte, sm.indexCount, static_cast<unsigned long long>(indexBytes));
             return false;
         }
@@ -410,7 +410,7 @@ bool Mesh::ValidateGeometryForUpload() const
             }
             if (v + sm.baseVertex >= vertexCount)
             {
-                LogError("Mesh '%s': submesh %d references vertex %llu, but the mesh has %u vertices.", GetName(), static_cast<int>(s),
+                MESH_ERROR("Mesh '%s': submesh %d references vertex %llu, but the mesh has %u vertices.", GetName(), static_cast<int>(s),
                     static_cast<unsigned long long>(v + sm.baseVertex), vertexCount);
                 return false;
             }
@@ -521,7 +521,7 @@ bool Mesh::FillAsyncUploadRequest(MeshAsyncUploadRequest& request)
     request.storedLayout.LayoutChannels(vd.GetVertexCount(), vd.GetChannelMask(), 0, vd.GetStreamsLayout(), stored);
     if (!vd.IsLayoutSound() || !request.storedLayout.IsLayoutSound() || uint64_t(m_StreamData.size) < request.storedLayout.GetDataSize())
     {
-        LogError("Mesh '%s': the streamed vertex data (%u bytes) does not fit its layout (%llu bytes needed).", GetName(), m_StreamData.size,
+        MESH_ERROR("Mesh '%s': the streamed vertex data (%u bytes) does not fit its layout (%llu bytes needed).", GetName(), m_StreamData.size,
             static_cast<unsigned long long>(request.storedLayout.GetDataSize()));
         return false;
     }
@@ -575,7 +575,7 @@ void Mesh::FinishAsyncLoad()
         m_DirtyFlags &= static_cast<uint8_t>(~(kMeshVerticesDirty | kMeshIndicesDirty));
     }
     else
-        LogError("Failed loading async data for mesh");
+        MESH_ERROR("Failed loading async data for mesh");
     m_AsyncUploadRequest = nullptr;
     request->Release();
 }

@@ -346,8 +346,9 @@ private:
     void DeleteSkinBuffers();
     void ConvertToDeviceFormats();
     void UploadToDevice();
-    // An error record carrying the mesh's instance id.
-    void LogError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    // An error record carrying the mesh's instance id (through MESH_ERROR,
+    // which adds the caller's file and line).
+    void LogError(const char* file, int line, const char* format, ...) const __attribute__((format(printf, 4, 5)));
     bool PrepareChannelSet(int channel, const void* data, size_t count, const char* name);
     void CopyIntoChannel(int channel, const void* data, size_t elementSize, size_t count);
     void ConvertChannelOut(int channel, uint8_t format, uint8_t dimension, void* out) const;
@@ -387,6 +388,8 @@ void RegisterMeshClass();
 // Ids of meshes: 24 bits, 0 never handed out, the last freed first.
 uint32_t AllocateMeshID();
 void ReleaseMeshID(uint32_t id);
+
+#define MESH_ERROR(...) LogError(__FILE__, __LINE__, __VA_ARGS__)
 
 template<class T>
 StrideIterator<T> Mesh::GetChannelBegin(int channel, uint8_t format, uint8_t dimension)

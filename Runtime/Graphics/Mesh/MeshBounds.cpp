@@ -174,7 +174,7 @@ const dynamic_array<MinMaxAABB>& Mesh::GetCachedBonesBounds()
         return m_CachedBonesAABB;
     if (!ValidateBoneIndices(static_cast<int>(n)))
     {
-        LogError("Bone index is not within the number of bones.");
+        MESH_ERROR("Bone index is not within the number of bones.");
         m_CachedBonesAABB.clear();
         return m_CachedBonesAABB;
     }
@@ -232,6 +232,6 @@ float Mesh::GetMeshMetric(int uvSetIndex) const
 {
     if (uvSetIndex == 0 || uvSetIndex == 1)
         return m_MeshMetrics[uvSetIndex];
-    LogError("Invalid uvSetIndex %d for GetMeshMetric on %s", uvSetIndex, GetName());
+    MESH_ERROR("Invalid uvSetIndex %d for GetMeshMetric on %s", uvSetIndex, GetName());
     return 1.0f;
 }

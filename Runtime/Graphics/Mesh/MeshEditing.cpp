@@ -120,7 +120,7 @@ void Mesh::SetVertices(const Vector3f* data, size_t count)
     const uint32_t oldCount = GetVertexCount();
     if (n < oldCount && !IndicesFitVertexCount(n))
     {
-        LogError("Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced by the triangles array.");
+        MESH_ERROR("Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced by the triangles array.");
         return;
     }
     UnshareMeshData();
@@ -156,7 +156,7 @@ bool Mesh::PrepareChannelSet(int channel, const void* data, size_t count, const 
     }
     if (count != GetVertexCount())
     {
-        LogError("Mesh.%s is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.", name);
+        MESH_ERROR("Mesh.%s is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.", name);
         return false;
     }
     return true;
@@ -218,7 +218,7 @@ bool Mesh::SetBoneWeights(const BoneWeights4* data, size_t count)
 {
     if (count != 0 && count != GetVertexCount())
     {
-        LogError("Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.");
+        MESH_ERROR("Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.");
         return false;
     }
     UnshareMeshData();
@@ -348,14 +348,16 @@ void Mesh::GetTriangles(dynamic_array<uint32_t>& out, uint32_t subMesh, bool app
     out.clear();
     if (subMesh >= GetSubMeshCount())
     {
-        LogError("Failed getting triangles. Submesh index is out of bounds.");
+        MESH_ERROR("Failed getting triangles. Submesh index is out of bounds.");
         return;
     }
     const SharedMeshData& shared = *m_SharedData;
     const SubMesh& sm = shared.subMeshes[subMesh];
+    if (sm.firstByte >= shared.indexBuffer.size())
+        return;
     if (sm.topology >= kPrimitiveLines)
     {
-        LogError("Failed getting triangles. Submesh topology is lines or points.");
+        MESH_ERROR("Failed getting triangles. Submesh topology is lines or points.");
         return;
     }
     const uint32_t n = MeshEditAvailableIndices(shared, sm);
@@ -416,7 +418,7 @@ void Mesh::GetIndices(dynamic_array<uint32_t>& out, uint32_t subMesh, bool apply
     out.clear();
     if (subMesh >= GetSubMeshCount())
     {
-        LogError("Failed getting indices. Submesh index is out of bounds.");
+        MESH_ERROR("Failed getting indices. Submesh index is out of bounds.");
         return;
     }
     const SharedMeshData& shared = *m_SharedData;
@@ -435,17 +437,17 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
     SharedMeshData& shared = *m_SharedData;
     if (indices == nullptr && count != 0 && (flags & kSetIndicesDontCopy) == 0)
     {
-        LogError("failed setting triangles. triangles is NULL");
+        MESH_ERROR("failed setting triangles. triangles is NULL");
         return false;
     }
     if (subMesh >= GetSubMeshCount())
     {
-        LogError("Failed setting triangles. Submesh index is out of bounds.");
+        MESH_ERROR("Failed setting triangles. Submesh index is out of bounds.");
         return false;
     }
     if (topology == kPrimitiveTriangles && count % 3 != 0)
     {
-        LogError("Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.");
+        MESH_ERROR("Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.");
         return false;
     }
     const bool from16 = (flags & kSetIndicesFrom16Bit) != 0;
@@ -483,7 +485,7 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
         // indices back into range but never a too-large one out of it.
         if (int64_t(largest) + baseVertex >= int64_t(GetVertexCount()))
         {
-            LogError("Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: %d, VertexCount: %d",
+            MESH_ERROR("Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: %d, VertexCount: %d",
                 static_cast<int>(count), static_cast<int>(GetVertexCount()));
             return false;
         }
