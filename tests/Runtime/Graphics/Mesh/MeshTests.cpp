@@ -252,9 +252,42 @@ TEST_F(MeshAsset, PhysicsMeshesAreCookedAtLoadAndAfterGeometryChanges)
     SetPhysicsMeshService(nullptr);
 }
 
+TEST_F(MeshAsset, UploadConvertsChannelsTheDeviceRefuses)
+{
+    Mesh* mesh = Quad();
+    const float uv[8] = {0.5f, 1, 2, 4, 0.25f, 8, 16, 0};
+    mesh->SetUVs(0, uv, 2, 4);
+    mesh->SetChannelFormat(kVertexChannelTexCoord0, kVertexFormatFloat16, 2);
+    GetGraphicsCaps().vertexFormatComponents[kVertexFormatFloat16] = 0;
+    mesh->UploadMeshData(false);
+    MeshTestEnvironment::AcceptEveryVertexFormat();
+    EXPECT_EQ(mesh->GetVertexData().GetChannel(kVertexChannelTexCoord0).format, kVertexFormatFloat);
+    float out[8];
+    mesh->GetUVs(0, 2, out);
+    EXPECT_EQ(std::vector<float>(out, out + 8), std::vector<float>(uv, uv + 8));
+}
+
 class MeshEditing : public MeshAsset
 {
 };
+
+TEST_F(MeshEditing, SkinAndBlendShapesGetStreamsOfTheirOwn)
+{
+    Mesh* mesh = Quad();
+    const uint8_t c[16] = {};
+    mesh->SetColors32(c, 4);
+    const uint32_t pos = 1u << kVertexChannelPosition, color = 1u << kVertexChannelColor, skin = 1u << kVertexChannelBlendIndices;
+    // Without skin or blend shapes the stored layout stays: all in stream 0.
+    EXPECT_EQ(mesh->GetStreamsLayout(pos | color).entries[kVertexChannelColor] >> 4, 0);
+    const StreamsLayout skinned = mesh->GetStreamsLayout(pos | color | skin);
+    EXPECT_EQ(skinned.entries[kVertexChannelPosition], (0 << 4) | kVertexChannelPosition);
+    EXPECT_EQ(skinned.entries[kVertexChannelColor], (1 << 4) | kVertexChannelColor);
+    EXPECT_EQ(skinned.entries[kVertexChannelBlendIndices], (2 << 4) | kVertexChannelBlendIndices);
+    mesh->GetWritableBlendShapeData().channels.push_back(MeshBlendShapeChannel());
+    const StreamsLayout shapes = mesh->GetStreamsLayout(pos);
+    EXPECT_EQ(shapes.entries[kVertexChannelBlendWeight], (1 << 4) | kVertexChannelBlendWeight);
+    EXPECT_EQ(shapes.entries[kVertexChannelNormal], (0 << 4) | kVertexChannelNormal);
+}
 
 TEST_F(MeshEditing, TooFewPositionsAreRefusedWhileIndicesReferenceThem)
 {
