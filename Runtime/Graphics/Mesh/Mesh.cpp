@@ -252,8 +252,8 @@ void Mesh::DeleteSkinBuffers()
 {
     for (GfxBuffer*& b : m_SkinBuffers)
     {
-        if (b != nullptr)
-            GetGfxDevice().DeleteBuffer(b);
+        if (b != nullptr && PeekGfxDevice() != nullptr)
+            PeekGfxDevice()->DeleteBuffer(b);
         b = nullptr;
     }
 }
@@ -264,20 +264,21 @@ void Mesh::DestroyDeviceBuffers()
         GetAsyncUploadManager().CompleteAsyncUpload(m_FilledUpload, GetAsyncUploadSettings());
     m_FilledUpload = AsyncUploadHandle();
     UnshareMeshBuffers();
-    GfxDevice& device = GetGfxDevice();
-    if (m_MeshBuffers->indexBuffer != nullptr)
-        device.DeleteBuffer(m_MeshBuffers->indexBuffer);
-    m_MeshBuffers->indexBuffer = nullptr;
+    // Meshes made and destroyed without a device never held buffers.
+    GfxDevice* device = PeekGfxDevice();
+    auto drop = [device](GfxBuffer*& buffer) {
+        if (buffer != nullptr && device != nullptr)
+            device->DeleteBuffer(buffer);
+        buffer = nullptr;
+    };
+    drop(m_MeshBuffers->indexBuffer);
     for (MeshBuffers::Stream& s : m_MeshBuffers->vertexStreams)
     {
-        if (s.buffer != nullptr)
-            device.DeleteBuffer(s.buffer);
-        s = MeshBuffers::Stream();
+        drop(s.buffer);
+        s.stride = 0;
     }
     m_MeshBuffers->vertexFormat = nullptr;
-    if (m_BlendShapeBuffer != nullptr)
-        device.DeleteBuffer(m_BlendShapeBuffer);
-    m_BlendShapeBuffer = nullptr;
+    drop(m_BlendShapeBuffer);
     DeleteSkinBuffers();
     m_DirtyFlags |= kMeshVerticesDirty | kMeshIndicesDirty;
 }
