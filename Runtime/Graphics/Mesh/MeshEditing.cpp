@@ -1,4 +1,6 @@
 // Editing a mesh's channels, indices and submeshes.
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -13,6 +15,84 @@ constexpr uint32_t kMeshEditSkinBits = (1u << kVertexChannelBlendWeight) | (1u <
 constexpr uint32_t kMeshEditSecondStreamBits = 0xFF8u;
 
 const char* const kMeshEditUVNames[8] = {"uv", "uv2", "uv3", "uv4", "uv5", "uv6", "uv7", "uv8"};
+
+// Smallest and largest of the values; count may be 0 (then lo stays all
+// ones and hi 0).
+template<class T>
+void MeshEditIndexRangeScalar(const T* src, size_t count, T& lo, T& hi)
+{
+    T l = T(~T(0)), h = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        l = src[i] < l ? src[i] : l;
+        h = src[i] > h ? src[i] : h;
+    }
+    lo = l;
+    hi = h;
+}
+
+// The same eight or sixteen lanes at a time: unsigned minimum and maximum
+// are single instructions with AVX2 where SSE2 needs four.
+__attribute__((target("avx2"))) void MeshEditIndexRangeWide(const uint32_t* src, size_t count, uint32_t& lo, uint32_t& hi)
+{
+    __m256i l0 = _mm256_set1_epi32(-1), l1 = l0, h0 = _mm256_setzero_si256(), h1 = h0;
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 8));
+        l0 = _mm256_min_epu32(l0, a);
+        h0 = _mm256_max_epu32(h0, a);
+        l1 = _mm256_min_epu32(l1, b);
+        h1 = _mm256_max_epu32(h1, b);
+    }
+    alignas(32) uint32_t ls[8], hs[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(ls), _mm256_min_epu32(l0, l1));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(hs), _mm256_max_epu32(h0, h1));
+    uint32_t tl, th;
+    MeshEditIndexRangeScalar(src + i, count - i, tl, th);
+    for (int k = 0; k < 8; ++k)
+    {
+        tl = ls[k] < tl ? ls[k] : tl;
+        th = hs[k] > th ? hs[k] : th;
+    }
+    lo = tl;
+    hi = th;
+}
+
+__attribute__((target("avx2"))) void MeshEditIndexRangeWide(const uint16_t* src, size_t count, uint16_t& lo, uint16_t& hi)
+{
+    __m256i l0 = _mm256_set1_epi16(-1), h0 = _mm256_setzero_si256();
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        l0 = _mm256_min_epu16(l0, a);
+        h0 = _mm256_max_epu16(h0, a);
+    }
+    alignas(32) uint16_t ls[16], hs[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(ls), l0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(hs), h0);
+    uint16_t tl, th;
+    MeshEditIndexRangeScalar(src + i, count - i, tl, th);
+    for (int k = 0; k < 16; ++k)
+    {
+        tl = ls[k] < tl ? ls[k] : tl;
+        th = hs[k] > th ? hs[k] : th;
+    }
+    lo = tl;
+    hi = th;
+}
+
+template<class T>
+void MeshEditIndexRange(const T* src, size_t count, T& lo, T& hi)
+{
+    static const bool s_MeshEditHasAvx2 = __builtin_cpu_supports("avx2");
+    if (s_MeshEditHasAvx2)
+        MeshEditIndexRangeWide(src, count, lo, hi);
+    else
+        MeshEditIndexRangeScalar(src, count, lo, hi);
+}
 
 inline uint32_t MeshEditReadIndex(const uint8_t* base, uint32_t indexSize, size_t i)
 {
@@ -459,28 +539,13 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
     {
         if (from16)
         {
-            const uint16_t* src = static_cast<const uint16_t*>(indices);
-            uint16_t lo = 0xFFFF, hi = 0;
-            for (uint32_t i = 0; i < count; ++i)
-            {
-                lo = src[i] < lo ? src[i] : lo;
-                hi = src[i] > hi ? src[i] : hi;
-            }
+            uint16_t lo, hi;
+            MeshEditIndexRange(static_cast<const uint16_t*>(indices), count, lo, hi);
             smallest = lo;
             largest = hi;
         }
         else
-        {
-            const uint32_t* src = static_cast<const uint32_t*>(indices);
-            uint32_t lo = 0xFFFFFFFFu, hi = 0;
-            for (uint32_t i = 0; i < count; ++i)
-            {
-                lo = src[i] < lo ? src[i] : lo;
-                hi = src[i] > hi ? src[i] : hi;
-            }
-            smallest = lo;
-            largest = hi;
-        }
+            MeshEditIndexRange(static_cast<const uint32_t*>(indices), count, smallest, largest);
         // Checked on the widest value: a negative base vertex may bring large
         // indices back into range but never a too-large one out of it.
         if (int64_t(largest) + baseVertex >= int64_t(GetVertexCount()))
@@ -524,9 +589,7 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
     if ((flags & kSetIndicesDontCopy) == 0 && count != 0)
     {
         uint8_t* dst = shared.indexBuffer.data() + first;
-        if (s == 2 && from16)
-            std::memcpy(dst, indices, newBytes);
-        else if (s == 4 && !from16)
+        if ((s == 2 && from16) || (s == 4 && !from16))
             std::memcpy(dst, indices, newBytes);
         else if (s == 2)
         {

@@ -450,6 +450,36 @@ TEST_F(MeshEditing, SetIndicesRefusalsInOrder)
     EXPECT_TRUE(mesh->SetIndices(far, 3, 0, kPrimitiveTriangles, kSetIndicesDontValidate));
 }
 
+// Long index lists are checked many at a time: a bad value anywhere is found
+// and the vertex range covers exactly the values given.
+TEST_F(MeshEditing, LongIndexListsAreValidatedAndRangedInEveryWidth)
+{
+    Mesh* mesh = Make();
+    const std::vector<Vector3f> p = TestGridPositions(100);
+    mesh->SetVertices(p.data(), p.size());
+    for (uint32_t flags : {0u, uint32_t(kSetIndicesFrom16Bit)})
+    {
+        for (size_t bad : {size_t(0), size_t(17), size_t(40), size_t(47)})
+        {
+            std::vector<uint32_t> wide(48);
+            std::vector<uint16_t> narrow(48);
+            for (size_t i = 0; i < 48; ++i)
+                wide[i] = narrow[i] = static_cast<uint16_t>(20 + (i * 7) % 30);
+            const void* src = flags ? static_cast<const void*>(narrow.data()) : wide.data();
+            ASSERT_TRUE(mesh->SetIndices(src, 48, 0, kPrimitiveTriangles, flags));
+            EXPECT_EQ(mesh->GetSubMesh(0).firstVertex, 20u);
+            EXPECT_EQ(mesh->GetSubMesh(0).vertexCount, 30u);
+            wide[bad] = narrow[bad] = 100;
+            LogCapture log;
+            EXPECT_FALSE(mesh->SetIndices(src, 48, 0, kPrimitiveTriangles, flags)) << bad;
+            wide[bad] = narrow[bad] = 3;
+            ASSERT_TRUE(mesh->SetIndices(src, 48, 0, kPrimitiveTriangles, flags));
+            EXPECT_EQ(mesh->GetSubMesh(0).firstVertex, 3u) << bad;
+            EXPECT_EQ(mesh->GetSubMesh(0).vertexCount, 47u) << bad;
+        }
+    }
+}
+
 TEST_F(MeshEditing, SpliceKeepsLaterSubmeshesPacked)
 {
     Mesh* mesh = Quad();
