@@ -1,4 +1,5 @@
 #include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
 
 #include <cstring>
 
@@ -137,4 +138,5 @@ void RegisterAudioClasses()
     RegisterAudioClipClasses();
     RegisterAudioSourceClass();
     RegisterAudioListenerClass();
+    RegisterAudioMixerClasses();
 }
