@@ -12,6 +12,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Events/Delegates.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 
 #define ZERUZ_AUDIO_MODULE "ZeruzEngine.AudioModule.dll"
 
@@ -19,6 +20,7 @@ namespace ZeruzEngine
 {
 struct AudioClip;
 struct AudioSource;
+struct AudioSettings;
 namespace Audio
 {
 struct AudioMixerGroup;

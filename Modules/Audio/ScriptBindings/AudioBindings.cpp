@@ -75,9 +75,9 @@ void AudioSource_PlayScheduled(ScriptingObjectPtr self, double time)
 {
     AudioSelfCall<AudioSource, int>(self, 0, [&](AudioSource& o) { return o.PlayScheduled(time > 0.0 ? time : 0.0), 0; });
 }
-AUDIO_GET(AudioSource_Stop, AudioSource, int, (o.Stop(true), 0))
-AUDIO_GET(AudioSource_Pause, AudioSource, int, (o.Pause(), 0))
-AUDIO_GET(AudioSource_UnPause, AudioSource, int, (o.UnPause(), 0))
+void AudioSource_Stop(ScriptingObjectPtr self) { AudioSelfCall<AudioSource, int>(self, 0, [](AudioSource& o) { return o.Stop(true), 0; }); }
+void AudioSource_Pause(ScriptingObjectPtr self) { AudioSelfCall<AudioSource, int>(self, 0, [](AudioSource& o) { return o.Pause(), 0; }); }
+void AudioSource_UnPause(ScriptingObjectPtr self) { AudioSelfCall<AudioSource, int>(self, 0, [](AudioSource& o) { return o.UnPause(), 0; }); }
 AUDIO_GET(AudioSource_get_isPlaying, AudioSource, int32_t, BindingBoolResult(o.IsPlaying()))
 AUDIO_GET(AudioSource_get_loop, AudioSource, int32_t, BindingBoolResult(o.m_Loop))
 AUDIO_SET(AudioSource_set_loop, AudioSource, int32_t, o.SetLoop(value != 0))

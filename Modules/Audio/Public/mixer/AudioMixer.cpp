@@ -1076,10 +1076,10 @@ void RegisterAudioMixerClasses()
     static const RuntimeTypeAttribute kMixerAttr[1] = {{GetClassIDAliasAttributeType(), &kMixerAlias}};
     static const RuntimeTypeAttribute kGroupAttr[1] = {{GetClassIDAliasAttributeType(), &kGroupAlias}};
     static const RuntimeTypeAttribute kSnapshotAttr[1] = {{GetClassIDAliasAttributeType(), &kSnapshotAlias}};
-    RegisterObjectClass(&AudioMixer::s_TypeRecord, {"AudioMixer", "", 240, TypeOf<NamedObject>(), false, false}, &ProduceObjectOfClass<AudioMixer>,
+    RegisterObjectClass(&AudioMixer::s_TypeRecord, {"AudioMixer", "ZeruzEngine.Audio", 240, TypeOf<NamedObject>(), false, false}, &ProduceObjectOfClass<AudioMixer>,
         sizeof(AudioMixer), "Audio", nullptr, nullptr, nullptr, kMixerAttr, 1);
-    RegisterObjectClass(&AudioMixerSnapshot::s_TypeRecord, {"AudioMixerSnapshot", "", 272, TypeOf<NamedObject>(), false, false},
+    RegisterObjectClass(&AudioMixerSnapshot::s_TypeRecord, {"AudioMixerSnapshot", "ZeruzEngine.Audio", 272, TypeOf<NamedObject>(), false, false},
         &ProduceObjectOfClass<AudioMixerSnapshot>, sizeof(AudioMixerSnapshot), "Audio", nullptr, nullptr, nullptr, kSnapshotAttr, 1);
-    RegisterObjectClass(&AudioMixerGroup::s_TypeRecord, {"AudioMixerGroup", "", 273, TypeOf<NamedObject>(), false, false},
+    RegisterObjectClass(&AudioMixerGroup::s_TypeRecord, {"AudioMixerGroup", "ZeruzEngine.Audio", 273, TypeOf<NamedObject>(), false, false},
         &ProduceObjectOfClass<AudioMixerGroup>, sizeof(AudioMixerGroup), "Audio", nullptr, nullptr, nullptr, kGroupAttr, 1);
 }
