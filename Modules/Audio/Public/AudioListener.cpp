@@ -1,5 +1,6 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
+#include "Modules/Audio/Public/AudioReverbZone.h"
 
 #include <cstring>
 
@@ -139,4 +140,5 @@ void RegisterAudioClasses()
     RegisterAudioSourceClass();
     RegisterAudioListenerClass();
     RegisterAudioMixerClasses();
+    RegisterAudioReverbZoneClass();
 }
