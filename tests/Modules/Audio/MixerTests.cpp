@@ -13,6 +13,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "tests/Modules/Audio/AudioTestSupport.h"
 #include "tests/platform/audiokit/KitTestUtil.h"
 #include "tests/support/TempDir.h"
@@ -464,4 +466,48 @@ TEST(AudioMixerConstantChecks, BrokenConstantsAreRefusedWithOneError)
         EXPECT_FALSE(mixer->SetFloat("x", 0.0f));
         EXPECT_EQ(log.CountContaining("Mixer is not initialized"), 1u) << k.name;
     }
+}
+
+TEST(AudioMixerConstantChecks, StoredFormRoundTripsAndAliasIdsLoadTheClasses)
+{
+    MixerRig rig;
+    MixerDescription d = MasterWith({"Music"});
+    MixerDescription::Effect duck;
+    duck.type = -5;
+    duck.group = 1;
+    duck.parameters = {-10, 2, 0.1f, 0.3f, 0, 10, 1};
+    d.effects.push_back(duck);
+    d.exposed.push_back({"MusicVolume", d.Volume(1)});
+    AudioMixer* mixer = rig.Mixer(d);
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*mixer, bytes, kReadWriteFromSerializedFile);
+    AudioMixer* back = ProduceMixerObject<AudioMixer>();
+    rig.assets.push_back(back);
+    ReadObjectFromVector(*back, bytes, kReadWriteFromSerializedFile);
+    ASSERT_NE(back->GetConstant(), nullptr);
+    EXPECT_EQ(back->GetConstant()->effects[0].parameterIndices.size(), 7u);
+    EXPECT_EQ(back->GetConstant()->exposedParameterNames[0], MixerNameHash("MusicVolume"));
+    EXPECT_EQ(back->GetConstant()->groupNameBuffer, mixer->GetConstant()->groupNameBuffer);
+    std::vector<uint8_t> again;
+    WriteObjectToVector(*back, again, kReadWriteFromSerializedFile);
+    EXPECT_EQ(again, bytes);
+
+    // Without a constant: one error, and a constant of zero counts written.
+    AudioMixer* empty = ProduceMixerObject<AudioMixer>();
+    rig.assets.push_back(empty);
+    empty->SetName("Empty");
+    AudioLogCapture log;
+    std::vector<uint8_t> emptyBytes;
+    WriteObjectToVector(*empty, emptyBytes, kReadWriteFromSerializedFile);
+    EXPECT_EQ(log.CountContaining("Unable to generate valid runtime data for serialization of AudioMixer: Empty."), 1u);
+    AudioMixer* emptyBack = ProduceMixerObject<AudioMixer>();
+    rig.assets.push_back(emptyBack);
+    ReadObjectFromVector(*emptyBack, emptyBytes, kReadWriteFromSerializedFile);
+    ASSERT_NE(emptyBack->GetConstant(), nullptr);
+    EXPECT_TRUE(emptyBack->GetConstant()->groups.empty());
+
+    ClassIDRemapTable::Build();
+    EXPECT_EQ(ClassIDRemapTable::Remap(241), 240);
+    EXPECT_EQ(ClassIDRemapTable::Remap(243), 273);
+    EXPECT_EQ(ClassIDRemapTable::Remap(245), 272);
 }

@@ -44,15 +44,30 @@ void MixerFaderProcess(MixerFaderState& state, const float* in, float* out, unsi
     const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(channels);
     if ((flags & kFaderApplyGain) && std::fabs(target - 1.0f) >= 0.001f && frames > 0)
     {
-        float g = state.currentGain.load(std::memory_order_relaxed);
+        // Each frame's gain from its index, so the loop carries no sum.
+        const float g = state.currentGain.load(std::memory_order_relaxed);
         const float step = (target - g) / static_cast<float>(frames);
-        for (unsigned i = 0; i < frames; ++i)
+        if (channels == 2 && out != in)
         {
-            for (int c = 0; c < channels; ++c)
-                out[i * channels + c] = in[i * channels + c] * g;
-            g += step;
+            const float* __restrict src = in;
+            float* __restrict dst = out;
+            // A signed index: its conversion to float vectorises.
+            const int count = static_cast<int>(frames);
+            for (int i = 0; i < count; ++i)
+            {
+                const float gi = g + step * static_cast<float>(i);
+                dst[2 * i] = src[2 * i] * gi;
+                dst[2 * i + 1] = src[2 * i + 1] * gi;
+            }
         }
-        state.currentGain.store(g, std::memory_order_relaxed);
+        else
+            for (unsigned i = 0; i < frames; ++i)
+            {
+                const float gi = g + step * static_cast<float>(i);
+                for (int c = 0; c < channels; ++c)
+                    out[i * channels + c] = in[i * channels + c] * gi;
+            }
+        state.currentGain.store(g + step * static_cast<float>(frames), std::memory_order_relaxed);
     }
     else if (out != in)
         std::memcpy(out, in, count * sizeof(float));
@@ -127,17 +142,19 @@ void MixerSendProcess(MixerEffectInstance& e, float* side, const float* in, floa
 {
     const size_t n = static_cast<size_t>(frames) * static_cast<size_t>(channels);
     const float level = e.level.load(std::memory_order_relaxed);
-    float a = e.sendRampLevel;
+    const float a = e.sendRampLevel;
     const float step = n > 0 ? (level - e.sendRampLevel) / static_cast<float>(n) : 0.0f;
-    for (size_t i = 0; i < n; ++i)
+    if (out != in)
+        std::memcpy(out, in, n * sizeof(float));
+    if (side && side != in)
     {
-        const float x = in[i];
-        out[i] = x;
-        if (side)
-            side[i] += a * x;
-        a += step;
+        const float* __restrict src = in;
+        float* __restrict dst = side;
+        const int count = static_cast<int>(n);
+        for (int i = 0; i < count; ++i)
+            dst[i] += (a + step * static_cast<float>(i)) * src[i];
     }
-    e.sendRampLevel = a;
+    e.sendRampLevel = a + step * static_cast<float>(n);
 }
 
 void MixerSinkProcess(AudioMixerSink& sink, const float* in, float* out, unsigned frames, int channels)
