@@ -458,8 +458,16 @@ TEST(PlayerBinary, AudioWavWritesTheDemoMusicTheSameOnEveryRun)
             onsets.push_back(i);
         silent = left[i] == 0.0f ? silent + 1 : 0;
     }
-    // 120 beats a minute at 48 kHz: a click every 24000 samples.
-    EXPECT_EQ(onsets, (std::vector<size_t>{0, 24000, 48000, 72000}));
+    // 120 beats a minute at 48 kHz: a click every 24000 samples.  The music
+    // plays through the demo mixer's Music group, whose fader rises from 0
+    // over the first block, so the first click is heard from its second
+    // sample on.
+    EXPECT_EQ(onsets, (std::vector<size_t>{1, 24000, 48000, 72000}));
+    // The group's -6 dB: the click's 0.8 peak times the mixer's gain for it.
+    float peak = 0.0f;
+    for (size_t i = 24000; i < left.size(); ++i)
+        peak = std::max(peak, std::fabs(left[i]));
+    EXPECT_NEAR(peak, 0.8f * 0.50106f, 2e-4f);
     // sox reads it as the player wrote it.
     const std::string info = dir.File("info.txt");
     ASSERT_EQ(std::system(("sox --i -r " + Quote(a) + " > " + Quote(info) + " 2>&1").c_str()), 0);

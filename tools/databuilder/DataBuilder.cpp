@@ -14,6 +14,8 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "tools/databuilder/AudioAssets.h"
+#include "tools/databuilder/AudioMixerAssets.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
@@ -148,6 +150,7 @@ public:
     std::string error;
     // Every file of the description, for references into other files.
     std::vector<PendingFile>* files = nullptr;
+    std::map<AudioMixer*, MixerDescription> m_Mixers;
 
     bool Apply(PendingFile& file, PendingObject& pending)
     {
@@ -227,6 +230,11 @@ private:
         {
             AudioClip* clip = dynamic_cast<AudioClip*>(Find(file, v, TypeOf<AudioClip>()));
             return clip != nullptr && (source.m_AudioClip.m_InstanceID = clip->GetInstanceID(), true);
+        }
+        if (key == "output")
+        {
+            AudioMixerGroup* group = dynamic_cast<AudioMixerGroup*>(Find(file, v, TypeOf<AudioMixerGroup>()));
+            return group != nullptr && (source.m_OutputAudioMixerGroup.m_InstanceID = group->GetInstanceID(), true);
         }
         const bool flag = v == "1";
         if (v == "0" || v == "1")
@@ -428,6 +436,25 @@ private:
             return ApplyAudioClipField(*clip, file.name + ".resource", key, values, error);
         if (AudioSource* source = dynamic_cast<AudioSource*>(o))
             return ApplyAudioSourceField(file, *source, key, values);
+        if (AudioMixer* mixer = dynamic_cast<AudioMixer*>(o))
+        {
+            // group REF NAME [PARENT] and snapshot REF NAME name their objects.
+            std::vector<std::string> rest = values;
+            AudioMixerGroup* group = nullptr;
+            AudioMixerSnapshot* snapshot = nullptr;
+            if ((key == "group" || key == "snapshot") && !values.empty())
+            {
+                Object* target = Find(file, values[0], key == "group" ? TypeOf<AudioMixerGroup>() : TypeOf<AudioMixerSnapshot>());
+                group = dynamic_cast<AudioMixerGroup*>(target);
+                snapshot = dynamic_cast<AudioMixerSnapshot*>(target);
+                if (key == "group" ? group == nullptr : snapshot == nullptr)
+                    return error.empty() ? (error = "'" + values[0] + "' is no " + (key == "group" ? "AudioMixerGroup" : "AudioMixerSnapshot"), false) : false;
+                rest.erase(rest.begin());
+            }
+            if (key == "name")
+                return mixer->SetName(Join(values).c_str()), true;
+            return ApplyMixerField(m_Mixers[mixer], *mixer, key, rest, group, snapshot, error);
+        }
         if (AudioLowPassFilter* filter = dynamic_cast<AudioLowPassFilter*>(o))
         {
             float f = 0;

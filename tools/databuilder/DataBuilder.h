@@ -23,6 +23,10 @@
 //   the encoded data goes to OUTDIR/FILENAME.resource
 // AudioSource: clip REFERENCE, enabled, playonawake, loop, mute (0/1),
 //   volume, pitch, spatialblend, mindistance, maxdistance, pan, priority
+// AudioSource: also output REFERENCE (an AudioMixerGroup)
+// AudioMixer: name TEXT, group REF NAME [PARENT], snapshot REF NAME and the
+//   other fields of tools/databuilder/AudioMixerAssets.h; AudioMixerGroup and
+//   AudioMixerSnapshot objects take theirs from their mixer
 // AudioLowPassFilter: enabled 0/1, cutoff HZ, resonance Q; AudioListener: enabled 0/1
 // Shader: pack PATH (a shader description of tools/shaderpacker, with its
 //   stage files beside it; a relative path from the working folder)

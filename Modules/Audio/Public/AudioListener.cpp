@@ -1,4 +1,6 @@
 #include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
+#include "Modules/Audio/Public/AudioReverbZone.h"
 
 #include <cstring>
 
@@ -137,4 +139,6 @@ void RegisterAudioClasses()
     RegisterAudioClipClasses();
     RegisterAudioSourceClass();
     RegisterAudioListenerClass();
+    RegisterAudioMixerClasses();
+    RegisterAudioReverbZoneClass();
 }

@@ -1,4 +1,5 @@
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSampleProvider.h"
 
 #include <algorithm>
 #include <cstring>
@@ -625,6 +626,7 @@ void AudioManager::CloseFMOD()
     m_ReverbZones.ForEach([](AudioRegisteredObject* o) { o->ReleaseAudioObjects(); });
     m_Mixers.ForEach([](AudioRegisteredObject* o) { o->ReleaseAudioObjects(); });
     m_PlayableOutputs.ForEach([](AudioRegisteredObject* o) { o->ReleaseAudioObjects(); });
+    AudioSampleProviderChannel::ReleaseAll();
     FMOD::ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume};
     for (FMOD::ChannelGroup** g : groups)
     {

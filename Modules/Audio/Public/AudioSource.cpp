@@ -8,6 +8,7 @@
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioErrors.h"
 #include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/AnimationCurveEvaluate.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
@@ -247,6 +248,10 @@ void AudioSource::SetupGroups()
         else
             AudioWarningWithContext(GetInstanceID(), "Audio source failed to initialize audio spatializer. Please check that the project audio settings and make sure that the selected spatializer is compatible with the target.");
     }
+    if (m_OutputAudioMixerGroup.m_InstanceID != 0)
+        if (AudioMixerGroup* group = dynamic_cast<AudioMixerGroup*>(InstanceIDToObject(m_OutputAudioMixerGroup.m_InstanceID)))
+            if (AudioMixer* mixer = group->GetAudioMixer())
+                mixer->WakeOutputChain();
     ApplyRouting();
 }
 
@@ -255,9 +260,12 @@ void AudioSource::ApplyRouting()
     if (!m_dryGroup || !m_wetGroup)
         return;
     AudioManager& manager = GetAudioManager();
-    // Mixer groups come with the mixer runtime: until then every source
-    // feeds the manager's groups.
-    FMOD::ChannelGroup* newParentGroup = m_BypassListenerEffects ? manager.GetChannelGroup_NoFX_UseVolume() : manager.GetChannelGroup_FX_UseVolume();
+    FMOD::ChannelGroup* newParentGroup = nullptr;
+    if (AudioMixerGroup* group = dynamic_cast<AudioMixerGroup*>(InstanceIDToObject(m_OutputAudioMixerGroup.m_InstanceID)))
+        if (AudioMixer* mixer = group->GetAudioMixer())
+            newParentGroup = mixer->GetGroupChannelGroup(group->m_GroupID);
+    if (!newParentGroup)
+        newParentGroup = m_BypassListenerEffects ? manager.GetChannelGroup_NoFX_UseVolume() : manager.GetChannelGroup_FX_UseVolume();
     if (!newParentGroup)
         return;
     FMOD::ChannelGroup* parentGroup = nullptr;
