@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/ImmediateModeState.h"
 
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxSharedObjects.h"
@@ -83,6 +84,7 @@ GfxDevice::GfxDevice(MemLabelId label) : m_MemLabel(label)
         std::snprintf(name, sizeof(name), "_ZeruzFBInput%d", i);
         m_FramebufferInputNames[i].Init(name);
     }
+    m_ImmediateMode = new ImmediateModeState(*this);
 }
 
 GfxDevice::~GfxDevice()
@@ -95,6 +97,7 @@ GfxDevice::~GfxDevice()
     GfxDevice::DeallocRenderSurface(m_BackBufferColor);
     GfxDevice::DeallocRenderSurface(m_BackBufferDepth);
     delete m_FrameTimingManager;
+    delete m_ImmediateMode;
     delete m_DynamicVBO;
 }
 
@@ -123,6 +126,7 @@ void GfxDevice::SetRendererKind(int renderer, int maxBufferedFrames, int default
 
 void GfxDevice::InvalidateState()
 {
+    m_ImmediateMode->Reset();
     m_UserBackfaceMode = false;
     m_ForcedCullMode = -1;
 }
@@ -858,4 +862,38 @@ GfxEndOfFrameScheduler GetGfxEndOfFrameScheduler()
 void GfxDevice::ApplyShaderPropertiesCopied(const ShaderPropertySheet& properties)
 {
     ApplyShaderProperties(properties);
+}
+
+// ---------------------------------------------------------------------------
+// Immediate mode: the base runs it on this thread into the device's dynamic
+// vertex buffer.
+
+void GfxDevice::ImmediateBegin(int primitive)
+{
+    m_ImmediateMode->Begin(primitive, kImmediateChannelMask, false);
+}
+void GfxDevice::ImmediateVertex(float x, float y, float z)
+{
+    m_ImmediateMode->Vertex(x, y, z);
+}
+void GfxDevice::ImmediateNormal(float x, float y, float z)
+{
+    m_ImmediateMode->Normal(x, y, z);
+}
+void GfxDevice::ImmediateColor(float r, float g, float b, float a)
+{
+    m_ImmediateMode->Color(r, g, b, a);
+}
+void GfxDevice::ImmediateTexCoordAll(float x, float y, float z)
+{
+    m_ImmediateMode->TexCoordAll(x, y, z);
+}
+void GfxDevice::ImmediateTexCoord(int unit, float x, float y, float z)
+{
+    m_ImmediateMode->TexCoord(unit, x, y, z);
+}
+void GfxDevice::ImmediateEnd()
+{
+    if (m_ImmediateMode->IsOpen())
+        m_ImmediateMode->End();
 }

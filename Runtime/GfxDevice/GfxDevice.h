@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/GfxDeviceStats.h"
 
 class FrameTimingManager;
+class ImmediateModeState;
 
 template<class... T>
 inline void GfxUnused(const T&...)
@@ -140,6 +141,7 @@ public:
 
     // The device's dynamic vertex buffer, made on first use.
     DynamicVBO& GetDynamicVBO();
+    ImmediateModeState& GetImmediateModeState() { return *m_ImmediateMode; }
 
 protected:
     void SetRendererKind(int renderer, int maxBufferedFrames, int defaultDepthResolveFormat);
@@ -200,6 +202,7 @@ protected:
     SinglePassStereoSupport m_StereoSupport;
     FrameTimingManager* m_FrameTimingManager = nullptr;
     DynamicVBO* m_DynamicVBO = nullptr;
+    ImmediateModeState* m_ImmediateMode = nullptr;
 
 private:
     void EmulatedNextSubPass();

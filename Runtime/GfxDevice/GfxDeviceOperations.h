@@ -187,13 +187,13 @@
     X(173, WaitOnCPUFence, 0, NOOP, void, void(), (uint32_t fence), (fence)) \
     X(174, AcquireThreadOwnership, 10151, NOOP, void, void(), (), ()) \
     X(175, ReleaseThreadOwnership, 10150, NOOP, void, void(), (), ()) \
-    X(176, ImmediateVertex, 10104, NOOP, void, void(), (float x, float y, float z), (x, y, z)) \
-    X(177, ImmediateNormal, 10105, NOOP, void, void(), (float x, float y, float z), (x, y, z)) \
-    X(178, ImmediateColor, 10106, NOOP, void, void(), (float r, float g, float b, float a), (r, g, b, a)) \
-    X(179, ImmediateTexCoordAll, 10107, NOOP, void, void(), (float x, float y, float z), (x, y, z)) \
-    X(180, ImmediateTexCoord, 10108, NOOP, void, void(), (int unit, float x, float y, float z), (unit, x, y, z)) \
-    X(181, ImmediateBegin, 10109, NOOP, void, void(), (int primitive), (primitive)) \
-    X(182, ImmediateEnd, 10110, NOOP, void, void(), (), ()) \
+    X(176, ImmediateVertex, 10104, BODY, void, void(), (float x, float y, float z), (x, y, z)) \
+    X(177, ImmediateNormal, 10105, BODY, void, void(), (float x, float y, float z), (x, y, z)) \
+    X(178, ImmediateColor, 10106, BODY, void, void(), (float r, float g, float b, float a), (r, g, b, a)) \
+    X(179, ImmediateTexCoordAll, 10107, BODY, void, void(), (float x, float y, float z), (x, y, z)) \
+    X(180, ImmediateTexCoord, 10108, BODY, void, void(), (int unit, float x, float y, float z), (unit, x, y, z)) \
+    X(181, ImmediateBegin, 10109, BODY, void, void(), (int primitive), (primitive)) \
+    X(182, ImmediateEnd, 10110, BODY, void, void(), (), ()) \
     X(183, ReadbackImage, 10111, PURE, bool, false, (ImageReference& image, int left, int bottom, int width, int height, int destX, int destY), (image, left, bottom, width, height, destX, destY)) \
     X(184, ReadbackRenderTarget, 10112, PURE, bool, false, (RenderSurfaceBase* surface, ImageReference& image), (surface, image)) \
     X(185, GrabIntoRenderTexture, 10113, PURE, void, void(), (RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width, int height), (color, depth, x, y, width, height)) \

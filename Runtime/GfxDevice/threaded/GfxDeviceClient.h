@@ -351,6 +351,14 @@ public:
     JobFence ScheduleDynamicVBOGeometryJobs(GeometryJobTask* tasks, int count) override;
     void ReleaseGeometryJobFence(JobFence fence) override;
     void SyncPendingJobFences() override { GfxDevice::SyncPendingJobFences(); }
+    // Immediate mode runs here, into the client's dynamic vertex buffer.
+    void ImmediateBegin(int primitive) override { GfxDevice::ImmediateBegin(primitive); }
+    void ImmediateVertex(float x, float y, float z) override { GfxDevice::ImmediateVertex(x, y, z); }
+    void ImmediateNormal(float x, float y, float z) override { GfxDevice::ImmediateNormal(x, y, z); }
+    void ImmediateColor(float r, float g, float b, float a) override { GfxDevice::ImmediateColor(r, g, b, a); }
+    void ImmediateTexCoordAll(float x, float y, float z) override { GfxDevice::ImmediateTexCoordAll(x, y, z); }
+    void ImmediateTexCoord(int unit, float x, float y, float z) override { GfxDevice::ImmediateTexCoord(unit, x, y, z); }
+    void ImmediateEnd() override { GfxDevice::ImmediateEnd(); }
     void DiscardContents(RenderSurfaceBase* surface) override;
     void ResetActiveTargetsCleared() override {}
     void ResetSurfaceCleared(RenderSurfaceBase* surface) override { GfxUnused(surface); }
