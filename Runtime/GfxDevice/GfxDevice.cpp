@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
+#include "Runtime/GfxDevice/SharedGeometryBuffers.h"
 
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxSharedObjects.h"
@@ -98,6 +99,7 @@ GfxDevice::~GfxDevice()
     GfxDevice::DeallocRenderSurface(m_BackBufferDepth);
     delete m_FrameTimingManager;
     delete m_ImmediateMode;
+    delete m_SharedGeometry;
     delete m_DynamicVBO;
 }
 
@@ -823,6 +825,8 @@ void DestroyGfxDevice()
             g_RealDevice = nullptr;
         if (&GetBuiltinValueStore() == &device->GetBuiltinValues())
             SetActiveBuiltinValueStore(nullptr);
+        device->SyncGeometryJobs();
+        device->ReleaseSharedGeometryBuffers();
         delete device;
     }
     // The graphics globals that outlive devices.

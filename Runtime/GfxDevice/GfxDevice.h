@@ -17,6 +17,7 @@
 
 class FrameTimingManager;
 class ImmediateModeState;
+class SharedGeometryBuffers;
 
 template<class... T>
 inline void GfxUnused(const T&...)
@@ -162,6 +163,10 @@ public:
     const GfxDynamicBatchState& GetDynamicBatchState() const { return m_DynamicBatch; }
     const GfxDynamicBatchStats& GetDynamicBatchStats() const { return m_DynamicBatchStats; }
     void ResetDynamicBatchStats() { m_DynamicBatchStats = GfxDynamicBatchStats(); }
+    // The frame's shared vertex and index buffers (made on first use), and
+    // their release before the device goes.
+    SharedGeometryBuffers& GetSharedGeometryBuffers();
+    void ReleaseSharedGeometryBuffers();
     // Per-frame shared geometry buffers, freed at the end of each frame.
     typedef void (*PerFrameGeometryRelease)(GfxDevice& device);
     static void SetPerFrameGeometryRelease(PerFrameGeometryRelease release);
@@ -227,6 +232,7 @@ protected:
     DynamicVBO* m_DynamicVBO = nullptr;
     ImmediateModeState* m_ImmediateMode = nullptr;
     std::vector<JobFence> m_PendingJobFences;
+    SharedGeometryBuffers* m_SharedGeometry = nullptr;
     int m_GfxJobsSyncPoint = 0;
     GfxDynamicBatchState m_DynamicBatch;
     GfxDynamicBatchStats m_DynamicBatchStats;

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/SharedGeometryBuffers.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -78,11 +79,28 @@ void GfxDevice::SyncMainDeviceJobFences()
         device->SyncPendingJobFences();
 }
 
+SharedGeometryBuffers& GfxDevice::GetSharedGeometryBuffers()
+{
+    if (m_SharedGeometry == nullptr)
+        m_SharedGeometry = new SharedGeometryBuffers(*this);
+    return *m_SharedGeometry;
+}
+
+void GfxDevice::ReleaseSharedGeometryBuffers()
+{
+    if (m_SharedGeometry != nullptr)
+        m_SharedGeometry->ReleaseAll();
+}
+
 void GfxDevice::ReleasePerFrameGeometry()
 {
+    // Pending jobs still write into this frame's pieces: they finish and
+    // unmap before the pieces are handed out again.
+    SyncGeometryJobs();
+    if (m_SharedGeometry != nullptr)
+        m_SharedGeometry->ReleasePerFrame();
     if (PerFrameGeometryRelease release = s_PerFrameGeometryRelease.load(std::memory_order_acquire))
         release(*this);
-    SyncGeometryJobs();
     ExecuteEndOfFrameCallbacks();
     GetGeometryJobTasks().ResetMainThreadFences();
 }
