@@ -17,7 +17,9 @@ GfxGeometryChunk SharedGeometryBuffers::Reserve(int kind, uint32_t count, uint32
     {
         if (piece.buffer != nullptr)
             m_Retired.push_back(piece.buffer);
-        uint64_t capacity = piece.capacity != 0 ? piece.capacity : 64 * 1024;
+        // A frame that outgrew the buffer gets one twice as large, so the
+        // next frame fits in one.
+        uint64_t capacity = piece.capacity != 0 ? piece.capacity * 2 : 64 * 1024;
         while (capacity < size)
             capacity *= 2;
         GfxBufferDesc desc;
