@@ -1249,6 +1249,8 @@ void GfxDeviceClient::WaitForPreviousPresent()
 {
     if (g_DisplayHandlesPresentWait)
         return;
+    // Graphics jobs synchronised at the present wait (sync point 3).
+    SyncJobsAtPoint(3);
     if (m_PresentOutstanding)
     {
         m_Worker->GetPresentSemaphore()->WaitForSignal();

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
 
 #include <gtest/gtest.h>
 
@@ -355,4 +356,36 @@ TEST_F(GeometryJobsTest, BatchedDynamicGeometryRebasesDrawsIntoTheChunks)
     EXPECT_EQ(device.drawIndexBuffers[1], indices);
     device.DeleteBuffer(vertices);
     device.DeleteBuffer(indices);
+}
+
+namespace
+{
+std::atomic<int> g_GeometrySyncJobRuns { 0 };
+void CountGeometrySyncJob(void*)
+{
+    g_GeometrySyncJobRuns.fetch_add(1);
+}
+}
+
+TEST_F(GeometryJobsTest, PendingJobFencesAreWaitedForAtTheConfiguredSyncPoint)
+{
+    SetGfxDevice(&device);
+    device.SetGfxJobsSyncPoint(2);
+    g_GeometrySyncJobRuns = 0;
+    JobWaitHandle handle;
+    ScheduleJob(handle, &CountGeometrySyncJob, nullptr);
+    device.AddPendingJobFence(MakeGfxJobFence(handle));
+    GfxDevice::SyncJobsAtPoint(1);
+    EXPECT_EQ(device.GetPendingJobFenceCount(), 1u);
+    GfxDevice::SyncJobsAtPoint(2);
+    EXPECT_EQ(device.GetPendingJobFenceCount(), 0u);
+    EXPECT_EQ(g_GeometrySyncJobRuns.load(), 1);
+
+    // Point 4 always syncs.
+    ScheduleJob(handle, &CountGeometrySyncJob, nullptr);
+    device.AddPendingJobFence(MakeGfxJobFence(handle));
+    GfxDevice::SyncJobsAtPoint(4);
+    EXPECT_EQ(device.GetPendingJobFenceCount(), 0u);
+    EXPECT_EQ(g_GeometrySyncJobRuns.load(), 2);
+    SetGfxDevice(nullptr);
 }
