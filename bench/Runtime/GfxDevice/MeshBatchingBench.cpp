@@ -4,6 +4,7 @@
 // mesh and the draw calls that reach the device.  Then immediate-mode
 // drawing of 100,000 vertices against memcpy of their 88-byte records.
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxBufferDynamicVBO.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/GfxDevice/SharedGeometryBuffers.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
@@ -68,6 +69,7 @@ MeshBenchScene& GetMeshBenchScene()
 
 double g_NsPerMesh[2] = {};
 double g_DrawsPerFrame[2] = {};
+double g_ImmediateUs[2] = {};
 
 void BM_DrawMeshRenderNodes(benchmark::State& state)
 {
@@ -99,12 +101,27 @@ void BM_DrawMeshRenderNodes(benchmark::State& state)
 }
 BENCHMARK(BM_DrawMeshRenderNodes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The null device with the real devices' dynamic vertex buffer.
+class ImmediateBenchDevice : public GfxDeviceNull
+{
+public:
+    ImmediateBenchDevice()
+    {
+        vbo = new GfxBufferDynamicVBO(*this);
+        SetDynamicVBO(vbo);
+    }
+    ~ImmediateBenchDevice() override { vbo->ReleaseBuffers(); }
+    GfxBufferDynamicVBO* vbo;
+};
+
 void BM_ImmediateMode100k(benchmark::State& state)
 {
-    GfxDeviceNull device;
-    ImmediateModeState immediate(device);
+    ImmediateBenchDevice device;
+    ImmediateModeState& immediate = device.GetImmediateModeState();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
+        device.vbo->ReleaseRetiredBuffers();
         immediate.Begin(kImmediateTriangles, kImmediateChannelMask, true);
         for (int i = 0; i < 100000; ++i)
         {
@@ -114,24 +131,23 @@ void BM_ImmediateMode100k(benchmark::State& state)
         immediate.End();
     }
     state.SetItemsProcessed(state.iterations() * 100000);
+    g_ImmediateUs[0] = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
 }
 BENCHMARK(BM_ImmediateMode100k)->Unit(benchmark::kMicrosecond);
 
 void BM_Memcpy100kRecords(benchmark::State& state)
 {
-    std::vector<ImmediateVertex> source(100000), destination(kImmediateChunkVertices);
+    // The same bytes into as much memory as immediate mode fills.
+    std::vector<ImmediateVertex> source(100000), destination(100000);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
-        // The same chunking as immediate mode: 768 records, then again.
-        for (int i = 0; i < 100000; i += kImmediateChunkVertices)
-        {
-            const int n = std::min(kImmediateChunkVertices, 100000 - i);
-            std::memcpy(destination.data(), source.data() + i, size_t(n) * sizeof(ImmediateVertex));
-            benchmark::DoNotOptimize(destination.data());
-            benchmark::ClobberMemory();
-        }
+        std::memcpy(destination.data(), source.data(), source.size() * sizeof(ImmediateVertex));
+        benchmark::DoNotOptimize(destination.data());
+        benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * 100000);
+    g_ImmediateUs[1] = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
 }
 BENCHMARK(BM_Memcpy100kRecords)->Unit(benchmark::kMicrosecond);
 }
@@ -140,6 +156,8 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    std::printf("immediate mode %.0f us per 100,000 vertices, memcpy of their records %.0f us: %.2fx (target <= 4)\n", g_ImmediateUs[0],
+                g_ImmediateUs[1], g_ImmediateUs[1] > 0 ? g_ImmediateUs[0] / g_ImmediateUs[1] : 0.0);
     std::printf("meshes: unbatched %.1f ns/mesh, %.0f device draws; batched %.1f ns/mesh, %.0f device draws; "
                 "time ratio batched/unbatched %.2f (goal <= 1.0), draws %.1fx fewer (goal >= 10)\n",
                 g_NsPerMesh[0], g_DrawsPerFrame[0], g_NsPerMesh[1], g_DrawsPerFrame[1],
