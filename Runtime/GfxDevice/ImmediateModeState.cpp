@@ -85,16 +85,8 @@ void ImmediateModeState::Begin(int kind, uint32_t channelMask, bool passSet)
     ResetImmediateVertex(m_Current);
 }
 
-void ImmediateModeState::Vertex(float x, float y, float z)
+void ImmediateModeState::ChunkEdge()
 {
-    if (m_Write == nullptr)
-        return;
-    m_Current.position[0] = x;
-    m_Current.position[1] = y;
-    m_Current.position[2] = z;
-    std::memcpy(m_Write, &m_Current, sizeof(ImmediateVertex));
-    m_Write += sizeof(ImmediateVertex);
-    ++m_VertexCount;
     if (m_VertexCount == kImmediateChunkVertices - 1 && m_Kind == kImmediateTriangleStrip)
         m_Held = m_Current;
     if (m_VertexCount == kImmediateChunkVertices)
@@ -110,21 +102,6 @@ void ImmediateModeState::Vertex(float x, float y, float z)
             m_VertexCount = 2;
         }
     }
-}
-
-void ImmediateModeState::Normal(float x, float y, float z)
-{
-    m_Current.normal[0] = x;
-    m_Current.normal[1] = y;
-    m_Current.normal[2] = z;
-}
-
-void ImmediateModeState::Color(float r, float g, float b, float a)
-{
-    m_Current.color[0] = r;
-    m_Current.color[1] = g;
-    m_Current.color[2] = b;
-    m_Current.color[3] = a;
 }
 
 void ImmediateModeState::TexCoordAll(float s, float t, float r)

@@ -3,6 +3,7 @@
 // primitive and flushed (and continued) whenever it fills.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
@@ -45,9 +46,33 @@ public:
     ImmediateModeState& operator=(const ImmediateModeState&) = delete;
 
     void Begin(int kind, uint32_t channelMask, bool passSet);
-    void Vertex(float x, float y, float z);
-    void Normal(float x, float y, float z);
-    void Color(float r, float g, float b, float a);
+    // Inline: one copy per vertex, the chunk's last two slots take the
+    // out-of-line path.
+    void Vertex(float x, float y, float z)
+    {
+        if (m_Write == nullptr)
+            return;
+        m_Current.position[0] = x;
+        m_Current.position[1] = y;
+        m_Current.position[2] = z;
+        std::memcpy(m_Write, &m_Current, sizeof(ImmediateVertex));
+        m_Write += sizeof(ImmediateVertex);
+        if (++m_VertexCount >= kImmediateChunkVertices - 1)
+            ChunkEdge();
+    }
+    void Normal(float x, float y, float z)
+    {
+        m_Current.normal[0] = x;
+        m_Current.normal[1] = y;
+        m_Current.normal[2] = z;
+    }
+    void Color(float r, float g, float b, float a)
+    {
+        m_Current.color[0] = r;
+        m_Current.color[1] = g;
+        m_Current.color[2] = b;
+        m_Current.color[3] = a;
+    }
     void TexCoordAll(float s, float t, float r);
     void TexCoord(int unit, float s, float t, float r);
     void End();
@@ -59,6 +84,7 @@ public:
 
 private:
     bool AcquireChunk();
+    void ChunkEdge();
 
     GfxDevice& m_Device;
     uint32_t m_ChannelMask = 0;

@@ -39,6 +39,7 @@ struct BatchMeshEntry
     BatchVertexLayout layout;
 };
 
+// Up to 64 meshes; its entries follow the group's batch records.
 struct BatchRecord
 {
     int32_t topology;
@@ -46,15 +47,17 @@ struct BatchRecord
     uint32_t channelMask;
     uint32_t vertexStride;
     int32_t meshCount;
-    BatchMeshEntry meshes[kDynamicBatchMaxMeshes];
+    int32_t firstEntry;
 };
 
-// One allocation per group: the job descriptions, then the batches.
+// One allocation per group: the job descriptions, the batches, then every
+// batch's mesh entries.
 struct BatchJobBlock
 {
     int32_t count;
     DynamicVBOGeometryJobData* jobs;
     BatchRecord* batches;
+    BatchMeshEntry* entries;
 };
 
 const MeshSubMeshRecord& ClampedSubMesh(const RenderNodeMesh& mesh, uint32_t subMesh)
@@ -271,7 +274,7 @@ void DynamicBatchJob(void* jobData, unsigned batchIndex)
     std::vector<uint16_t> expanded;
     for (int m = 0; m < batch.meshCount; ++m)
     {
-        const BatchMeshEntry& e = batch.meshes[m];
+        const BatchMeshEntry& e = block->entries[batch.firstEntry + m];
         const uint16_t* source = e.indices;
         uint32_t count = e.indexCount;
         if (batch.topology == kBatchQuads)
@@ -321,14 +324,19 @@ void DrawDynamicBatch(GfxDevice& device, const RenderNodeQueue& queue, const Ren
     Matrix4x4f identity;
     identity.SetIdentity();
     int cursor = 0;
+    std::vector<BatchRecord> batches;
+    std::vector<BatchMeshEntry> groupEntries;
+    std::vector<DynamicVBOGeometryJobData> jobs;
+    const RenderNodeMesh* layoutMesh = nullptr;
+    BatchVertexLayout layout;
     while (cursor < count)
     {
         // One group: up to 88 entries and 32,000 indices.
-        std::vector<BatchRecord*> batches;
-        std::vector<uint32_t> batchVertices, batchIndices;
+        batches.clear();
+        groupEntries.clear();
+        jobs.clear();
         uint32_t groupIndices = 0, groupVertices = 0;
-        BatchRecord* open = nullptr;
-        auto closeBatch = [&]() { open = nullptr; };
+        bool open = false;
         const int groupEnd = std::min(count, cursor + kDynamicBatchGroupEntries);
         int i = cursor;
         bool endGroup = false;
@@ -339,30 +347,32 @@ void DrawDynamicBatch(GfxDevice& device, const RenderNodeQueue& queue, const Ren
                 continue;
             const RenderNodeMesh& mesh = *node.mesh;
             const MeshSubMeshRecord& s = ClampedSubMesh(mesh, entries[i].subMesh);
-            const bool first = open == nullptr;
-            const uint32_t indices = BatchIndexCount(topology, s.indexCount, first);
+            const uint32_t indices = BatchIndexCount(topology, s.indexCount, !open);
             if (s.vertexCount == 0 || s.indexCount == 0)
                 continue;
             if (groupIndices + indices >= kDynamicBatchMaxRunIndices && !batches.empty())
                 break;  // the next group starts with this entry
-            if (std::find(referenced.begin(), referenced.end(), mesh.shared) == referenced.end() && mesh.shared != nullptr)
+            if (mesh.shared != nullptr && std::find(referenced.begin(), referenced.end(), mesh.shared) == referenced.end())
             {
                 mesh.shared->AddRef();
                 referenced.push_back(mesh.shared);
             }
-            if (open == nullptr)
+            if (!open)
             {
-                open = static_cast<BatchRecord*>(ZERUZ_MALLOC(kMemTempJobAlloc, sizeof(BatchRecord)));
-                open->topology = topology;
-                open->vertexBase = int32_t(groupVertices);
-                open->channelMask = channelMask;
-                open->vertexStride = stride;
-                open->meshCount = 0;
-                batches.push_back(open);
-                batchVertices.push_back(0);
-                batchIndices.push_back(0);
+                batches.push_back(BatchRecord{topology, int32_t(groupVertices), channelMask, stride, 0, int32_t(groupEntries.size())});
+                DynamicVBOGeometryJobData job;
+                job.vertexStride = int32_t(stride);
+                job.indexStride = 2;
+                jobs.push_back(job);
+                open = true;
             }
-            BatchMeshEntry& e = open->meshes[open->meshCount++];
+            if (layoutMesh != &mesh)
+            {
+                layout = MakeBatchVertexLayout(mesh, channelMask);
+                layoutMesh = &mesh;
+            }
+            groupEntries.emplace_back();
+            BatchMeshEntry& e = groupEntries.back();
             e.matrix = node.worldMatrix;
             e.indices = mesh.indices + s.firstIndexByte / 2;
             e.vertices = mesh.vertices;
@@ -370,14 +380,16 @@ void DrawDynamicBatch(GfxDevice& device, const RenderNodeQueue& queue, const Ren
             e.firstVertex = s.firstVertex;
             e.vertexCount = s.vertexCount;
             e.flags = (node.rendererFlags & kRenderNodeFlipWinding) != 0 ? kBatchFlipWinding : 0u;
-            e.layout = MakeBatchVertexLayout(mesh, channelMask);
-            batchVertices.back() += s.vertexCount;
-            batchIndices.back() += indices;
+            e.layout = layout;
+            BatchRecord& batch = batches.back();
+            ++batch.meshCount;
+            jobs.back().vertexCount += int32_t(s.vertexCount);
+            jobs.back().indexCount += int32_t(indices);
             groupVertices += s.vertexCount;
             groupIndices += indices;
-            if (batchIndices.back() >= budget || open->meshCount == kDynamicBatchMaxMeshes)
+            if (uint32_t(jobs.back().indexCount) >= budget || batch.meshCount == kDynamicBatchMaxMeshes)
             {
-                closeBatch();
+                open = false;
                 if (topology == kBatchTriangleStrip)
                     endGroup = true;
             }
@@ -386,24 +398,19 @@ void DrawDynamicBatch(GfxDevice& device, const RenderNodeQueue& queue, const Ren
         if (batches.empty())
             continue;
 
-        // One block for the jobs: descriptions and batch records.
         const size_t n = batches.size();
-        const size_t bytes = sizeof(BatchJobBlock) + n * sizeof(DynamicVBOGeometryJobData) + n * sizeof(BatchRecord);
+        constexpr size_t kEntryAlign = alignof(BatchMeshEntry) > 16 ? alignof(BatchMeshEntry) : 16;
+        const size_t entriesAt =
+            (sizeof(BatchJobBlock) + n * (sizeof(DynamicVBOGeometryJobData) + sizeof(BatchRecord)) + kEntryAlign - 1) / kEntryAlign * kEntryAlign;
+        const size_t bytes = entriesAt + groupEntries.size() * sizeof(BatchMeshEntry);
         auto* block = static_cast<BatchJobBlock*>(ZERUZ_MALLOC(kMemTempJobAlloc, bytes));
         block->count = int32_t(n);
         block->jobs = reinterpret_cast<DynamicVBOGeometryJobData*>(block + 1);
         block->batches = reinterpret_cast<BatchRecord*>(block->jobs + n);
-        for (size_t b = 0; b < n; ++b)
-        {
-            DynamicVBOGeometryJobData job;
-            job.vertexCount = int32_t(batchVertices[b]);
-            job.indexCount = int32_t(batchIndices[b]);
-            job.vertexStride = int32_t(stride);
-            job.indexStride = 2;
-            block->jobs[b] = job;
-            std::memcpy(static_cast<void*>(&block->batches[b]), batches[b], sizeof(BatchRecord));
-            ZERUZ_FREE(kMemTempJobAlloc, batches[b]);
-        }
+        block->entries = reinterpret_cast<BatchMeshEntry*>(reinterpret_cast<uint8_t*>(block) + entriesAt);
+        std::memcpy(static_cast<void*>(block->jobs), jobs.data(), n * sizeof(DynamicVBOGeometryJobData));
+        std::memcpy(static_cast<void*>(block->batches), batches.data(), n * sizeof(BatchRecord));
+        std::memcpy(static_cast<void*>(block->entries), groupEntries.data(), groupEntries.size() * sizeof(BatchMeshEntry));
         SharedGeometryBuffers& shared = device.GetSharedGeometryBuffers();
         const GfxGeometryChunk vertexChunk = shared.Reserve(1, groupVertices, stride);
         const GfxGeometryChunk indexChunk = shared.Reserve(2, groupIndices, 2);
@@ -501,7 +508,7 @@ void DrawMeshRenderNodes(GfxDevice& device, const RenderNodeQueue& queue, const 
                 const uint32_t moreIndices = RunIndexCount(o) + (topology == kBatchTriangleStrip ? 3u : 0u);
                 if (vertices + o.vertexCount > kDynamicBatchMaxRunVertices || indices + moreIndices > kDynamicBatchMaxRunIndices)
                     break;
-                if (!SameChannelFormats(*mesh, *otherMesh, mask) || (otherMesh->ChannelMask() & mask) != firstChannels)
+                if (otherMesh != mesh && (!SameChannelFormats(*mesh, *otherMesh, mask) || (otherMesh->ChannelMask() & mask) != firstChannels))
                     break;
                 vertices += o.vertexCount;
                 indices += moreIndices;
