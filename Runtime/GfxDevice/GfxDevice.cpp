@@ -1,6 +1,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/GfxDevice/SharedGeometryBuffers.h"
 
@@ -427,7 +430,10 @@ void GfxDevice::AllocateConstantBufferStorage(void** memoryOut, const ConstantBu
 
 void GfxDevice::UpdateConstantBuffers(JobFence fence, void** memory, const ConstantBufferHandle* keys, const int* sizes, int count)
 {
-    GfxUnused(fence);
+    // The job that fills the blocks finishes before they are read.
+    JobWaitHandle job = GetGfxJobFenceHandle(fence);
+    if (!job.IsNull() && JobQueueExists())
+        WaitForJobAndClear(job);
     for (int i = 0; i < count; ++i)
     {
         UpdateConstantBuffer(keys[i], memory[i], sizes[i]);

@@ -1003,7 +1003,7 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
 
 void SetGfxJobFenceWait(GfxJobFenceWait wait)
 {
-    s_JobFenceWait.store(wait, std::memory_order_release);
+    s_JobFenceWait.store(wait != nullptr ? wait : &WaitForGfxJobFenceOnQueue, std::memory_order_release);
 }
 
 uint8_t* GfxDeviceWorker::CopyToScratch(size_t& used, const void* bytes, size_t size)

@@ -5,8 +5,12 @@
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/SharedGeometryBuffers.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "tests/Runtime/GfxDevice/MeshRenderNodeTestMeshes.h"
 #include "tests/Runtime/GfxDevice/threaded/ClientTestRig.h"
 
@@ -172,6 +176,66 @@ TEST(GfxMeshBatchingThreaded, ClientDrawsWhatTheDirectDeviceDraws)
         client->FinishCommands();
         SetGfxDevice(nullptr);
         delete client;
+    }
+    DestroyJobQueue();
+}
+
+namespace
+{
+void FillConstantsLate(void* userData)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::memcpy(userData, "abcd", 4);
+}
+}
+
+TEST(GfxMeshBatchingThreaded, ConstantBuffersWaitForTheJobThatFillsThem)
+{
+    ClientRigWatchdog watchdog(60);
+    CreateJobQueue("Job", "Worker", 2);
+    {
+        ClientRig rig(kGfxThreadingModeThreaded);
+        const ConstantBufferHandle key = 5;
+        const int size = 4;
+        void* staging = nullptr;
+        rig.client->AllocateConstantBufferStorage(&staging, &key, &size, 1);
+        std::memset(staging, 0, 4);
+        JobWaitHandle job;
+        ScheduleJob(job, &FillConstantsLate, staging);
+        rig.client->UpdateConstantBuffers(MakeGfxJobFence(job), &staging, &key, &size, 1);
+        rig.client->FinishCommands();
+        ASSERT_FALSE(rig.device->constantBuffers.empty());
+        EXPECT_EQ(std::string(rig.device->constantBuffers.back().begin(), rig.device->constantBuffers.back().end()), "abcd");
+        WaitForJob(job);
+    }
+    DestroyJobQueue();
+}
+
+TEST(GfxMeshBatchingThreaded, RenderThreadWaitsForTheConstantBufferJobFence)
+{
+    ClientRigWatchdog watchdog(60);
+    EnsureClientRigPropertyNames();
+    CreateJobQueue("Job", "Worker", 2);
+    {
+        CapturingNullDevice device;
+        ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeThreaded, 65536, kMemThread);
+        GfxCommandWriter writer(stream);
+        GfxDeviceWorker worker(&stream);
+        worker.SetRealDevice(&device, false);
+        void* staging = ZERUZ_MALLOC(kMemTempJobAlloc, 4);
+        std::memset(staging, 0, 4);
+        JobWaitHandle job;
+        ScheduleJob(job, &FillConstantsLate, staging);
+        const ConstantBufferHandle key = 9;
+        const int size = 4;
+        JobFence fence = MakeGfxJobFence(job);
+        writer.UpdateConstantBuffers(fence, &staging, &key, &size, 1);
+        writer.PopRecordingContext();
+        writer.Publish();
+        worker.RunCommandStream(&stream);
+        ASSERT_EQ(device.constantBuffers.size(), 1u);
+        EXPECT_EQ(std::string(device.constantBuffers[0].begin(), device.constantBuffers[0].end()), "abcd");
+        WaitForJob(job);
     }
     DestroyJobQueue();
 }
