@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+#include <mutex>
+
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -106,8 +108,20 @@ GfxDevice::~GfxDevice()
     delete m_DynamicVBO;
 }
 
+namespace
+{
+// Dynamic vertex buffers are made under one process-wide lock: the main
+// thread and the render thread may both ask first.
+std::mutex& DynamicVBOCreationMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+}
+
 DynamicVBO& GfxDevice::GetDynamicVBO()
 {
+    std::lock_guard<std::mutex> lock(DynamicVBOCreationMutex());
     if (m_DynamicVBO == nullptr)
         m_DynamicVBO = new DynamicVBO(*this);
     return *m_DynamicVBO;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +26,12 @@ public:
     std::vector<DrawBuffersRange> draws;
     std::vector<GfxBuffer*> drawIndexBuffers;
 
+    std::vector<std::string> computeUploads;
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset) override
+    {
+        GfxDeviceNull::SetComputeBufferData(buffer, data, size, offset);
+        computeUploads.push_back(std::string(static_cast<const char*>(data), size) + "@" + std::to_string(offset));
+    }
     void EndBufferWrite(GfxBuffer* buffer, size_t bytes) override
     {
         GfxDeviceNull::EndBufferWrite(buffer, bytes);
@@ -388,4 +395,25 @@ TEST_F(GeometryJobsTest, PendingJobFencesAreWaitedForAtTheConfiguredSyncPoint)
     EXPECT_EQ(device.GetPendingJobFenceCount(), 0u);
     EXPECT_EQ(g_GeometrySyncJobRuns.load(), 2);
     SetGfxDevice(nullptr);
+}
+
+TEST_F(GeometryJobsTest, ComputeBufferJobsHandTheirStagingToTheBuffer)
+{
+    GfxBuffer* buffer = device.MakeBuffer(64);
+    SimpleJob job;
+    job.value = 'q';
+    GeometryJobTask task;
+    task.fence = GetGeometryJobTasks().CreateFence(false);
+    task.output = &job.output;
+    task.vertexBuffer = buffer;
+    task.vertexOffset = 16;
+    task.vertexBytes = 3;
+    device.ScheduleComputeBufferJobs(&FillSimpleJob, nullptr, &task, 1);
+    ASSERT_NE(job.output.vertexData, nullptr);
+    uint32_t fence = task.fence;
+    device.ReleaseGeometryJobFence(&fence);
+    ASSERT_EQ(device.computeUploads.size(), 1u);
+    EXPECT_EQ(device.computeUploads[0], "qqq@16");
+    EXPECT_TRUE(device.ended.empty());
+    device.DeleteBuffer(buffer);
 }
