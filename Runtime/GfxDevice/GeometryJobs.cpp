@@ -14,20 +14,20 @@ namespace
 {
 LazyStatic<GeometryJobTasks> s_GeometryJobTasks(MemLabelId{25}, "GfxDevice", "GeometryJobTasks");
 
-struct ReadLockScope
+struct GeometryReadLock
 {
-    explicit ReadLockScope(ReadWriteSpinLock& l) : lock(l) { lock.ReadLock(); }
-    ~ReadLockScope() { lock.ReadUnlock(); }
+    explicit GeometryReadLock(ReadWriteSpinLock& l) : lock(l) { lock.ReadLock(); }
+    ~GeometryReadLock() { lock.ReadUnlock(); }
     ReadWriteSpinLock& lock;
 };
-struct WriteLockScope
+struct GeometryWriteLock
 {
-    explicit WriteLockScope(ReadWriteSpinLock& l) : lock(l) { lock.WriteLock(); }
-    ~WriteLockScope() { lock.WriteUnlock(); }
+    explicit GeometryWriteLock(ReadWriteSpinLock& l) : lock(l) { lock.WriteLock(); }
+    ~GeometryWriteLock() { lock.WriteUnlock(); }
     ReadWriteSpinLock& lock;
 };
 
-uint32_t RoundUpToMultiple(uint32_t value, uint32_t step)
+uint32_t RoundUpGeometryOffset(uint32_t value, uint32_t step)
 {
     return step == 0 ? value : (value + step - 1) / step * step;
 }
@@ -67,8 +67,8 @@ void LayoutDynamicVBOGeometryJobs(DynamicVBOGeometryJobData* jobs, int count, ui
     {
         const uint32_t vs = uint32_t(std::max(jobs[i].vertexStride, 0));
         const uint32_t is = uint32_t(std::max(jobs[i].indexStride, 0));
-        vertex = RoundUpToMultiple(vertex, vs);
-        index = RoundUpToMultiple(index, is);
+        vertex = RoundUpGeometryOffset(vertex, vs);
+        index = RoundUpGeometryOffset(index, is);
         vertexOffsets[i] = vertex;
         indexOffsets[i] = index;
         vertex += vs * uint32_t(std::max(jobs[i].vertexCount, 0));
@@ -82,7 +82,7 @@ GeometryJobFence GeometryJobTasks::CreateFence(bool mainThread)
 {
     if (mainThread && CurrentThreadIsMainThread())
         return kGeometryJobFenceProvisional | uint32_t(m_MainThreadCounter++);
-    ReadLockScope read(m_StructureLock);
+    GeometryReadLock read(m_StructureLock);
     return uint32_t(m_SharedCounter.fetch_add(1, std::memory_order_relaxed)) & 0x7FFFFFFFu;
 }
 
@@ -101,11 +101,11 @@ void GeometryJobTasks::EnsureSlots(const GeometryJobFence* fences, size_t stride
     {
         if (int32_t(m_FenceMap.size()) <= largestProvisional)
         {
-            WriteLockScope write(m_StructureLock);
+            GeometryWriteLock write(m_StructureLock);
             if (int32_t(m_FenceMap.size()) <= largestProvisional)
                 m_FenceMap.resize(size_t(largestProvisional) + 1, -1);
         }
-        ReadLockScope read(m_StructureLock);
+        GeometryReadLock read(m_StructureLock);
         for (int i = 0; i < count; ++i)
         {
             const GeometryJobFence f = fenceAt(i);
@@ -115,7 +115,7 @@ void GeometryJobTasks::EnsureSlots(const GeometryJobFence* fences, size_t stride
     }
     int32_t largestSlot = -1;
     {
-        ReadLockScope read(m_StructureLock);
+        GeometryReadLock read(m_StructureLock);
         for (int i = 0; i < count; ++i)
         {
             const GeometryJobFence f = fenceAt(i);
@@ -127,9 +127,9 @@ void GeometryJobTasks::EnsureSlots(const GeometryJobFence* fences, size_t stride
     }
     if (largestSlot >= 0 && int32_t(m_Records.size()) <= largestSlot)
     {
-        WriteLockScope write(m_StructureLock);
+        GeometryWriteLock write(m_StructureLock);
         if (int32_t(m_Records.size()) <= largestSlot)
-            m_Records.resize(RoundUpToMultiple(uint32_t(largestSlot) + 1, kGrowStep));
+            m_Records.resize(RoundUpGeometryOffset(uint32_t(largestSlot) + 1, kGrowStep));
     }
 }
 
@@ -178,7 +178,7 @@ void GeometryJobTasks::ScheduleGeometryJobs(GfxDevice& device, JobFunc function,
         }
         record.active = 1;
         batcher.ScheduleJob(record.job, function, out);
-        ReadLockScope read(m_StructureLock);
+        GeometryReadLock read(m_StructureLock);
         const int slot = ResolveSlot(task.fence);
         if (slot >= 0 && slot < int(m_Records.size()))
             m_Records[size_t(slot)] = record;
@@ -213,7 +213,7 @@ void GeometryJobTasks::ScheduleComputeBufferJobs(GfxDevice& device, JobFunc func
             setup(out);
         record.active = 1;
         batcher.ScheduleJob(record.job, function, out);
-        ReadLockScope read(m_StructureLock);
+        GeometryReadLock read(m_StructureLock);
         const int slot = ResolveSlot(task.fence);
         if (slot >= 0 && slot < int(m_Records.size()))
             m_Records[size_t(slot)] = record;
@@ -271,7 +271,7 @@ void GeometryJobTasks::ScheduleDynamicVBOGeometryJobs(GfxDevice& device, Geometr
     ScheduleJobForEach(record.job, function, userData, unsigned(count), completion);
     if (setup != nullptr)
         setup(userData, record.job);
-    ReadLockScope read(m_StructureLock);
+    GeometryReadLock read(m_StructureLock);
     const int slot = IsEmptyGeometryFence(fence) ? -1 : ResolveSlot(fence);
     if (slot >= 0 && slot < int(m_Records.size()))
         m_Records[size_t(slot)] = record;
@@ -306,7 +306,7 @@ void GeometryJobTasks::ReleaseGeometryJobFence(GfxDevice& device, GeometryJobFen
     JobWaitHandle job;
     bool active = false;
     {
-        ReadLockScope read(m_StructureLock);
+        GeometryReadLock read(m_StructureLock);
         slot = ResolveSlot(fence);
         if (slot >= 0 && slot < int(m_Records.size()))
         {
@@ -317,8 +317,8 @@ void GeometryJobTasks::ReleaseGeometryJobFence(GfxDevice& device, GeometryJobFen
     if (active)
     {
         WaitForJobAndClear(job);
-        ReadLockScope read(m_StructureLock);
-        WriteLockScope completion(m_CompletionLock);
+        GeometryReadLock read(m_StructureLock);
+        GeometryWriteLock completion(m_CompletionLock);
         GeometryJobRecord& record = m_Records[size_t(slot)];
         if (record.active != 0)
             CompleteRecord(device, record);
@@ -330,8 +330,8 @@ void GeometryJobTasks::SyncGeometryJobs(GfxDevice& device)
 {
     std::vector<GeometryJobRecord> pending;
     {
-        ReadLockScope read(m_StructureLock);
-        WriteLockScope completion(m_CompletionLock);
+        GeometryReadLock read(m_StructureLock);
+        GeometryWriteLock completion(m_CompletionLock);
         const int used = std::min<int>(m_SharedCounter.exchange(0, std::memory_order_acq_rel), int(m_Records.size()));
         for (int i = 0; i < used; ++i)
         {
@@ -351,7 +351,7 @@ void GeometryJobTasks::SyncGeometryJobs(GfxDevice& device)
 
 int GeometryJobTasks::GetRecordCapacity()
 {
-    ReadLockScope read(m_StructureLock);
+    GeometryReadLock read(m_StructureLock);
     return int(m_Records.size());
 }
 
@@ -359,7 +359,7 @@ bool GeometryJobTasks::IsActive(GeometryJobFence fence)
 {
     if (IsEmptyGeometryFence(fence))
         return false;
-    ReadLockScope read(m_StructureLock);
+    GeometryReadLock read(m_StructureLock);
     const int slot = ResolveSlot(fence);
     return slot >= 0 && slot < int(m_Records.size()) && m_Records[size_t(slot)].active != 0;
 }

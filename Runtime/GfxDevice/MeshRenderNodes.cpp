@@ -21,7 +21,7 @@ uint32_t BatchChannelBytes(const ChannelInfo& c)
     return c.format < 13 ? uint32_t(kBatchFormatSizes[c.format]) * (c.dimension & 15u) : 0u;
 }
 
-int CountBits(uint32_t v)
+int BatchChannelCount(uint32_t v)
 {
     return __builtin_popcount(v);
 }
@@ -112,7 +112,7 @@ bool CanDynamicBatchMesh(const RenderNodeMesh& mesh, uint32_t channelMask, uint3
 {
     if (!mesh.cpuReadableVertices || !mesh.cpuReadableIndices || vertexCount > kDynamicBatchMaxVertices)
         return false;
-    const uint32_t attributes = vertexCount * uint32_t(CountBits(channelMask));
+    const uint32_t attributes = vertexCount * uint32_t(BatchChannelCount(channelMask));
     return attributes <= kDynamicBatchMaxAttributes && mesh.vertices != nullptr && vertexRangeFlag == 0 && !mesh.unbatchable;
 }
 
