@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 // A colour of four floats (clear colours and the like).
@@ -254,6 +255,11 @@ struct ComputeProgram;
 struct ScratchBuffer;
 struct RenderNodeQueue;
 struct GeometryJobTask;
+struct GfxGeometryChunk;
+struct DynamicVBOGeometryJobData;
+struct DynamicBatchMeshSource;
+struct JobWaitHandle;
+typedef void (*GeometryJobSetupFunc)(void* userData, const JobWaitHandle& fence);
 struct BoneUploadRecord;
 struct AsyncUploadRequest;
 struct DisplayListContext;
@@ -261,10 +267,14 @@ struct GfxBufferRange;
 struct GfxShaderStageParameters;
 struct GfxComputeResources;
 class ThreadedDisplayList;
+// A job-system wait handle as the device carries it: the group's address
+// (0 none) and the use of the group it names.
 struct JobFence
 {
     uint64_t id = 0;
+    uint64_t version = 0;
 };
+static_assert(sizeof(JobFence) == 16, "job fences fill a 16-byte slot");
 
 // Threading modes of the graphics device.
 enum GfxThreadingMode : int

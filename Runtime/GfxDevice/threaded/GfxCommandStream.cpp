@@ -439,7 +439,7 @@ void GfxCommandWriter::UpdateConstantBuffers(JobFence& fence, void** memory, con
 {
     uint64_t n = count > 0 ? static_cast<uint64_t>(count) : 0u;
     WriteCommandId(10041);
-    WriteValue(GfxConstantBuffersPayload{fence, 0, n});
+    WriteValue(GfxConstantBuffersPayload{fence, n});
     fence = JobFence();
     if (n != 0)
     {
@@ -671,4 +671,63 @@ void GfxCommandWriter::WriteFenceCommand(uint32_t id, GPUFence* fence, int stage
     WriteAddr(fence);
     WriteValue<uint32_t>(static_cast<uint32_t>(stage));
     FinishCommand(id);
+}
+
+// ---------------------------------------------------------------------------
+// Geometry jobs and their draws.
+
+void GfxCommandWriter::ReleaseGeometryJobFence(uint32_t fence)
+{
+    WriteCommandId(10045);
+    WriteValue<uint32_t>(fence);
+    FinishCommand(10045);
+}
+
+void GfxCommandWriter::DrawBatchedDynamicGeometry(const GfxGeometryChunk& vertexChunk, uint32_t stride, const GfxGeometryChunk& indexChunk,
+                                                  int indexFormat, uint32_t fence, const DrawBuffersRange* draws, int drawCount,
+                                                  VertexDeclaration* decl)
+{
+    const uint64_t n = drawCount > 0 ? uint64_t(drawCount) : 0u;
+    WriteCommandId(10047);
+    GfxBatchedGeometryPayload payload {};
+    payload.vertexChunk = vertexChunk;
+    payload.indexChunk = indexChunk;
+    payload.stride = stride;
+    payload.indexFormat = indexFormat;
+    payload.fence = fence;
+    payload.declaration = decl;
+    payload.count = n;
+    WriteValue(payload);
+    if (n != 0)
+        WriteArray(draws, n, 4);
+    FinishCommand(10047);
+}
+
+void GfxCommandWriter::ScheduleGeometryJobs(JobFunc function, const GeometryJobTask* tasks, int count)
+{
+    const uint32_t n = count > 0 ? uint32_t(count) : 0u;
+    WriteCommandId(10048);
+    WriteValue(GfxGeometryJobsPayload{function, n, 0});
+    if (n != 0)
+        WriteArray(tasks, n, 8);
+    FinishCommand(10048);
+}
+
+void GfxCommandWriter::ScheduleDynamicVBOGeometryJobs(uint32_t fence, JobForEachFunc function, JobFunc completion, GeometryJobSetupFunc setup,
+                                                      void* userData, DynamicVBOGeometryJobData* jobs, int count,
+                                                      const GfxGeometryChunk& vertexChunk, const GfxGeometryChunk& indexChunk)
+{
+    WriteCommandId(10049);
+    GfxDynamicVBOJobsPayload payload {};
+    payload.fence = fence;
+    payload.userData = userData;
+    payload.function = function;
+    payload.completion = completion;
+    payload.jobs = jobs;
+    payload.count = count > 0 ? uint32_t(count) : 0u;
+    payload.vertexChunk = vertexChunk;
+    payload.indexChunk = indexChunk;
+    payload.setup = setup;
+    WriteValue(payload);
+    FinishCommand(10049);
 }

@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxSharedObjects.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
@@ -90,6 +91,7 @@ constexpr bool GfxCommandHasOwnLayout(uint32_t id)
         case 10168: case 10181: case 10182: case 10183: case 10186:
         case 10214: case 10215:
         case 10133: case 10134: case 10135: case 10136:
+        case 10045: case 10047: case 10048: case 10049:
             return true;
         default:
             return false;
@@ -222,6 +224,13 @@ public:
 #undef GFX_COMMAND_WRITER
 
     // The commands with payloads of their own.
+    void ReleaseGeometryJobFence(uint32_t fence);
+    void DrawBatchedDynamicGeometry(const GfxGeometryChunk& vertexChunk, uint32_t stride, const GfxGeometryChunk& indexChunk, int indexFormat,
+                                    uint32_t fence, const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl);
+    void ScheduleGeometryJobs(JobFunc function, const GeometryJobTask* tasks, int count);
+    void ScheduleDynamicVBOGeometryJobs(uint32_t fence, JobForEachFunc function, JobFunc completion, GeometryJobSetupFunc setup, void* userData,
+                                        DynamicVBOGeometryJobData* jobs, int count, const GfxGeometryChunk& vertexChunk,
+                                        const GfxGeometryChunk& indexChunk);
     void CreateBlendState(void* record) { WriteProxyCommand(10008, record); }
     void CreateDepthState(void* record) { WriteProxyCommand(10009, record); }
     void CreateStencilState(void* record) { WriteProxyCommand(10010, record); }
@@ -490,10 +499,53 @@ static_assert(sizeof(GfxBufferRangesPayload) == 32, "");
 struct GfxConstantBuffersPayload
 {
     JobFence fence;
-    uint64_t fenceReserved;
     uint64_t count;
 };
 static_assert(sizeof(GfxConstantBuffersPayload) == 24, "");
+
+// DrawBatchedDynamicGeometry (10047): both chunks, stride, index format,
+// fence, declaration and the draw count at byte 88; the draws follow.
+struct GfxBatchedGeometryPayload
+{
+    GfxGeometryChunk vertexChunk;
+    GfxGeometryChunk indexChunk;
+    uint32_t stride;
+    int32_t indexFormat;
+    uint32_t fence;
+    uint32_t pad;
+    VertexDeclaration* declaration;
+    uint64_t count;
+    uint64_t reserved;
+};
+static_assert(sizeof(GfxBatchedGeometryPayload) == 104, "");
+static_assert(offsetof(GfxBatchedGeometryPayload, count) == 88, "");
+
+// ScheduleGeometryJobs (10048): the job function and the count; the 48-byte
+// job descriptions follow.
+struct GfxGeometryJobsPayload
+{
+    JobFunc function;
+    uint32_t count;
+    uint32_t pad;
+};
+static_assert(sizeof(GfxGeometryJobsPayload) == 16, "");
+
+// ScheduleDynamicVBOGeometryJobs (10049).
+struct GfxDynamicVBOJobsPayload
+{
+    uint32_t fence;
+    uint32_t pad;
+    void* userData;
+    JobForEachFunc function;
+    JobFunc completion;
+    DynamicVBOGeometryJobData* jobs;
+    uint32_t count;
+    uint32_t pad2;
+    GfxGeometryChunk vertexChunk;
+    GfxGeometryChunk indexChunk;
+    GeometryJobSetupFunc setup;
+};
+static_assert(sizeof(GfxDynamicVBOJobsPayload) == 120, "");
 
 // The reader side's value rules.
 inline const void* GfxStreamRead(ThreadedStreamBuffer& stream, size_t size, uint32_t boundary)

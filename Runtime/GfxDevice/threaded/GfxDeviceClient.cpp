@@ -779,20 +779,49 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, int indexFormat, const
         m_RealDevice->DrawBuffers(indexBuffer, indexFormat, streams, streamCount, draws, drawCount, decl);
 }
 
-JobFence GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(GeometryJobTask* tasks, int count)
+void GfxDeviceClient::DrawBatchedDynamicGeometry(const GfxGeometryChunk& vertexChunk, uint32_t stride, const GfxGeometryChunk& indexChunk,
+                                                 int indexFormat, uint32_t fence, const DrawBuffersRange* draws, int drawCount,
+                                                 VertexDeclaration* decl)
 {
-    // Geometry jobs and their chunk handles come with the geometry-job code;
-    // until then the call is the real device's.
-    return m_RealDevice->ScheduleDynamicVBOGeometryJobs(tasks, count);
+    if (m_Threaded)
+        GetWriter().DrawBatchedDynamicGeometry(vertexChunk, stride, indexChunk, indexFormat, fence, draws, drawCount, decl);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->DrawBatchedDynamicGeometry(vertexChunk, stride, indexChunk, indexFormat, fence, draws, drawCount, decl);
 }
 
-void GfxDeviceClient::ReleaseGeometryJobFence(JobFence fence)
+void GfxDeviceClient::ScheduleGeometryJobs(JobFunc function, const GeometryJobTask* tasks, int count)
 {
-    if ((fence.id & 0x7FFFFFFFull) == 0x7FFFFFFFull)
+    if (m_Threaded)
+        GetWriter().ScheduleGeometryJobs(function, tasks, count);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->ScheduleGeometryJobs(function, tasks, count);
+}
+
+void GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(uint32_t fence, JobForEachFunc function, JobFunc completion, GeometryJobSetupFunc setup,
+                                                     void* userData, DynamicVBOGeometryJobData* jobs, int count,
+                                                     const GfxGeometryChunk& vertexChunk, const GfxGeometryChunk& indexChunk)
+{
+    if (m_Threaded)
+    {
+        // The render thread maps the chunks and fills in each job's
+        // pointers before it schedules them.
+        GetWriter().ScheduleDynamicVBOGeometryJobs(fence, function, completion, setup, userData, jobs, count, vertexChunk, indexChunk);
+        GetWriter().Publish();
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->ScheduleDynamicVBOGeometryJobs(fence, function, completion, setup, userData, jobs, count, vertexChunk, indexChunk);
+}
+
+void GfxDeviceClient::ReleaseGeometryJobFence(uint32_t* fence)
+{
+    if (fence == nullptr || (*fence & kGeometryJobFenceReleased) == kGeometryJobFenceReleased)
         return;
     if (m_Threaded)
-        GetWriter().ReleaseGeometryJobFence(fence);
-    else
+    {
+        GetWriter().ReleaseGeometryJobFence(*fence);
+        *fence |= kGeometryJobFenceReleased;
+    }
+    else if (m_RealDevice != nullptr)
         m_RealDevice->ReleaseGeometryJobFence(fence);
 }
 
@@ -1220,6 +1249,8 @@ void GfxDeviceClient::WaitForPreviousPresent()
 {
     if (g_DisplayHandlesPresentWait)
         return;
+    // Graphics jobs synchronised at the present wait (sync point 3).
+    SyncJobsAtPoint(3);
     if (m_PresentOutstanding)
     {
         m_Worker->GetPresentSemaphore()->WaitForSignal();

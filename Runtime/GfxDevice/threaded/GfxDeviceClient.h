@@ -348,9 +348,33 @@ public:
     void DeleteBuffer(GfxBuffer* buffer) override;
     void DrawBuffers(GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* draws,
                      int drawCount, VertexDeclaration* decl) override;
-    JobFence ScheduleDynamicVBOGeometryJobs(GeometryJobTask* tasks, int count) override;
-    void ReleaseGeometryJobFence(JobFence fence) override;
+    void DrawBatchedDynamicGeometry(const GfxGeometryChunk& vertexChunk, uint32_t stride, const GfxGeometryChunk& indexChunk, int indexFormat,
+                                    uint32_t fence, const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl) override;
+    void ScheduleGeometryJobs(JobFunc function, const GeometryJobTask* tasks, int count) override;
+    void ScheduleDynamicVBOGeometryJobs(uint32_t fence, JobForEachFunc function, JobFunc completion, GeometryJobSetupFunc setup, void* userData,
+                                        DynamicVBOGeometryJobData* jobs, int count, const GfxGeometryChunk& vertexChunk,
+                                        const GfxGeometryChunk& indexChunk) override;
+    void ReleaseGeometryJobFence(uint32_t* fence) override;
     void SyncPendingJobFences() override { GfxDevice::SyncPendingJobFences(); }
+    // Dynamic batching and immediate mode run here, into the client's
+    // dynamic vertex buffer: the caller's meshes never cross threads.
+    void BeginDynamicBatching(uint32_t channelMask, uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int topology,
+                              const void* channelData) override
+    {
+        GfxDevice::BeginDynamicBatching(channelMask, stride, vertexCount, indexCount, topology, channelData);
+    }
+    void DynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchMeshSource& mesh, const uint16_t* indices, uint32_t indexCount) override
+    {
+        GfxDevice::DynamicBatchMesh(matrix, mesh, indices, indexCount);
+    }
+    void EndDynamicBatching(int transformType) override { GfxDevice::EndDynamicBatching(transformType); }
+    void ImmediateBegin(int primitive) override { GfxDevice::ImmediateBegin(primitive); }
+    void ImmediateVertex(float x, float y, float z) override { GfxDevice::ImmediateVertex(x, y, z); }
+    void ImmediateNormal(float x, float y, float z) override { GfxDevice::ImmediateNormal(x, y, z); }
+    void ImmediateColor(float r, float g, float b, float a) override { GfxDevice::ImmediateColor(r, g, b, a); }
+    void ImmediateTexCoordAll(float x, float y, float z) override { GfxDevice::ImmediateTexCoordAll(x, y, z); }
+    void ImmediateTexCoord(int unit, float x, float y, float z) override { GfxDevice::ImmediateTexCoord(unit, x, y, z); }
+    void ImmediateEnd() override { GfxDevice::ImmediateEnd(); }
     void DiscardContents(RenderSurfaceBase* surface) override;
     void ResetActiveTargetsCleared() override {}
     void ResetSurfaceCleared(RenderSurfaceBase* surface) override { GfxUnused(surface); }

@@ -8,6 +8,8 @@
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/TimeSinceStartup.h"
@@ -91,7 +93,13 @@ constexpr bool PublishesReadPosition(uint32_t id)
 }
 
 thread_local GfxDeviceWorker* t_Worker = nullptr;
-std::atomic<GfxJobFenceWait> s_JobFenceWait { nullptr };
+void WaitForGfxJobFenceOnQueue(const JobFence& fence)
+{
+    JobWaitHandle handle = GetGfxJobFenceHandle(fence);
+    if (!handle.IsNull() && JobQueueExists())
+        WaitForJob(handle);
+}
+std::atomic<GfxJobFenceWait> s_JobFenceWait { &WaitForGfxJobFenceOnQueue };
 thread_local double t_IdleStart = 0.0;
 }
 
@@ -748,6 +756,40 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
             break;
         }
         case 10037: ReadShaders(stream); break;
+        case 10045:
+        {
+            uint32_t fence = GfxStreamReadValue<uint32_t>(stream);
+            device.ReleaseGeometryJobFence(&fence);
+            break;
+        }
+        case 10047:
+        {
+            GfxBatchedGeometryPayload p = GfxStreamReadValue<GfxBatchedGeometryPayload>(stream);
+            // Copied out: the draws may span a wait for more data.
+            std::vector<DrawBuffersRange> draws(p.count);
+            if (p.count != 0)
+                std::memcpy(draws.data(), GfxStreamRead(stream, p.count * sizeof(DrawBuffersRange), 4), p.count * sizeof(DrawBuffersRange));
+            device.DrawBatchedDynamicGeometry(p.vertexChunk, p.stride, p.indexChunk, p.indexFormat, p.fence, draws.data(), int(p.count),
+                                              p.declaration);
+            break;
+        }
+        case 10048:
+        {
+            GfxGeometryJobsPayload p = GfxStreamReadValue<GfxGeometryJobsPayload>(stream);
+            std::vector<GeometryJobTask> tasks(p.count);
+            if (p.count != 0)
+                std::memcpy(tasks.data(), GfxStreamRead(stream, p.count * sizeof(GeometryJobTask), 8), p.count * sizeof(GeometryJobTask));
+            device.ScheduleGeometryJobs(p.function, tasks.data(), int(p.count));
+            break;
+        }
+        case 10049:
+        {
+            GfxDynamicVBOJobsPayload p = GfxStreamReadValue<GfxDynamicVBOJobsPayload>(stream);
+            device.ScheduleDynamicVBOGeometryJobs(p.fence, p.function, p.completion, p.setup, p.userData, p.jobs, int(p.count), p.vertexChunk,
+                                                  p.indexChunk);
+            PublishReadPosition(stream);
+            break;
+        }
         case 10041:
         {
             GfxConstantBuffersPayload p = GfxStreamReadValue<GfxConstantBuffersPayload>(stream);
@@ -961,7 +1003,7 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
 
 void SetGfxJobFenceWait(GfxJobFenceWait wait)
 {
-    s_JobFenceWait.store(wait, std::memory_order_release);
+    s_JobFenceWait.store(wait != nullptr ? wait : &WaitForGfxJobFenceOnQueue, std::memory_order_release);
 }
 
 uint8_t* GfxDeviceWorker::CopyToScratch(size_t& used, const void* bytes, size_t size)

@@ -140,8 +140,8 @@ private:
 };
 
 // How the render thread waits for the job fence of a constant-buffer update
-// before it reads the staging blocks; set by the job system.  Without one a
-// set fence counts as done.
+// before it reads the staging blocks.  By default (and after null) the job
+// system's wait for the fence's job group.
 using GfxJobFenceWait = void (*)(const JobFence& fence);
 void SetGfxJobFenceWait(GfxJobFenceWait wait);
 
