@@ -35,7 +35,13 @@ struct ZeruzDisplaySurfaceGLES : ZeruzDisplaySurfaceBase
     // What the colour buffers hold before anything is drawn into them; the
     // null graphics device draws nothing, so this is what gets presented.
     float clearColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    // The engine surfaces are the GLES device's own records (wrapped over
+    // the buffers above) rather than the shell's stand-ins.
+    bool engineSurfacesWrapped = false;
 };
+
+// Installs the GLES back end and its platform hooks into the device table.
+void RegisterGlesBackend();
 
 // Sets the capability flags from the selected API and the engine's
 // extension list; any API but OpenGL ES 2 or 3 stops the process.

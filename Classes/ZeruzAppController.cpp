@@ -60,6 +60,7 @@ void ZeruzAppController::init(unsigned withdrawnHooksImplemented)
     hooks.notifyGfxInited = &NotifyGfxInited;
     hooks.notifyPresent = &NotifyPresent;
     SetGfxDeviceShellHooks(hooks);
+    RegisterGlesBackend();
     if (withdrawnHooksImplemented & kHookCreateZeruzViewImpl)
         ShellAssertionFailure("-[ZeruzAppController init]", "ZeruzAppController",
                               "createZeruzViewImpl is deprecated and will not be called. Override createZeruzView");

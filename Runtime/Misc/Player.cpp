@@ -340,6 +340,9 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
     view.m_ShowZeruzSplashScreen = IsLoadedSplashScreenEnabled(view.m_ShowZeruzSplashScreen);
     // The shell sizes its surfaces' sRGB by the same colour space.
     view.activeColorSpace = IsLinearColorSpaceActive() ? 1 : 0;
+    // The shell picks its rendering API from the build's renderer list.
+    if (const ::BuildSettings* build = GetBuildSettingsPtr(); build != nullptr && !build->m_GraphicsAPIs.empty())
+        shellview::GetBuildSettings().m_GraphicsAPIs = build->m_GraphicsAPIs;
     g_NoGraphicsStarted = true;
     GetEngineCallbackRegistry().firstManagersLoaded.Invoke();
     return true;
