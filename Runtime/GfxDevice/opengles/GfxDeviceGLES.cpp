@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 namespace
 {
@@ -241,12 +240,10 @@ GfxDevice* CreateGfxDeviceGLES(int renderer)
         if (api >= 2 && api <= 5)
             level = api - 1;
     }
-    void* memory = ::operator new(sizeof(GfxDeviceGLES), std::align_val_t(64));
-    GfxDeviceGLES* device = new (memory) GfxDeviceGLES(MemLabelId{25});
+    GfxDeviceGLES* device = new GfxDeviceGLES(MemLabelId{25});
     if (!device->Init(level))
     {
-        device->~GfxDeviceGLES();
-        ::operator delete(memory, std::align_val_t(64));
+        delete device;
         return nullptr;
     }
     return device;
@@ -301,6 +298,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
 bool GfxDeviceGLES::Init(int level)
 {
     g_GlesCurrentLevel = level;
+    m_RequestedLevel = level;
     if (!GlesPlatformInitContext(level == 1 ? 2 : 3))
         return false;
     g_GlesCurrentState = &m_State;

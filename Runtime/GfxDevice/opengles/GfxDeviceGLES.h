@@ -105,7 +105,8 @@ struct GlesDeviceState
     bool srgbRequested = false;
 };
 
-class GfxDeviceGLES : public GfxDeviceNull, public GlesDeviceLink
+// Aligned to 64 bytes, so plain new and delete keep the alignment.
+class alignas(64) GfxDeviceGLES : public GfxDeviceNull, public GlesDeviceLink
 {
 public:
     explicit GfxDeviceGLES(MemLabelId label = MemLabelId{25});
@@ -194,7 +195,8 @@ public:
     GlesDeviceState& GetState() { return m_State; }
     GlesContextMap* GetContextMap() { return m_Contexts.get(); }
     GlesFramebufferCache* GetFramebufferCache();
-    int GetRequestedLevel() const { return m_Level; }
+    int GetRequestedLevel() const { return m_RequestedLevel; }
+    int GetLevel() const { return m_Level; }
     uint64_t GetNativeContextHandle() const { return m_NativeContext; }
 
 private:
@@ -215,6 +217,7 @@ private:
     std::unique_ptr<GlesContextMap> m_Contexts;
     GlesDeviceState m_State;
     int m_Level = 0;
+    int m_RequestedLevel = 0;
     uint64_t m_NativeContext = 0;
     std::shared_ptr<EAGLContext> m_OwnedContext;
 };

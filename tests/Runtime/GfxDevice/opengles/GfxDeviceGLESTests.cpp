@@ -1,0 +1,455 @@
+// The GLES device as the engine drives it, on a real ES 3 context of Mesa's
+// software rasteriser: creation, the frame, render state with the fewest GL
+// calls, textures and render targets.
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ResourceIdMap.h"
+#include "Runtime/GfxDevice/opengles/GlesSurfaceStorage.h"
+#include "Runtime/GfxDevice/opengles/GlesTranslation.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "platform/gl/EAGLContext.h"
+#include "platform/gl/GLESCallRecorder.h"
+#include "ScriptedDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using CallList = std::vector<std::string>;
+
+std::shared_ptr<EAGLContext> g_DeviceTestContext;
+int g_DeviceTestAPI = 3;
+std::vector<std::string> g_DeviceTestConsole;
+
+std::shared_ptr<EAGLContext> DeviceTestContext()
+{
+    return g_DeviceTestContext;
+}
+int DeviceTestAPI()
+{
+    return g_DeviceTestAPI;
+}
+bool DeviceTestConsole(int, const char* format, va_list args)
+{
+    char text[1024];
+    std::vsnprintf(text, sizeof(text), format, args);
+    g_DeviceTestConsole.push_back(text);
+    return false;
+}
+
+CallList OnlyCalls(const CallList& calls, const std::string& prefix)
+{
+    CallList out;
+    for (const std::string& c : calls)
+        if (c.rfind(prefix, 0) == 0)
+            out.push_back(c);
+    return out;
+}
+
+class GlesDevice : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
+        g_DeviceTestContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
+        ASSERT_NE(g_DeviceTestContext, nullptr);
+        GlesPlatformHooks hooks;
+        hooks.eaglContext = &DeviceTestContext;
+        SetGlesPlatformHooks(hooks);
+        GfxDeviceShellHooks shell;
+        shell.selectedRenderingAPI = &DeviceTestAPI;
+        SetGfxDeviceShellHooks(shell);
+        g_DeviceTestAPI = 3;
+        g_DeviceTestConsole.clear();
+        SetConsolePrintCallback(&DeviceTestConsole);
+    }
+    void TearDown() override
+    {
+        for (RenderSurfaceBase* s : m_Surfaces)
+            m_Device->DestroyRenderSurface(&s);
+        if (IsGLESCallRecording())
+            StopGLESCallRecording();
+        delete m_Device;
+        m_Device = nullptr;
+        SetConsolePrintCallback(nullptr);
+        SetGlesPlatformHooks(GlesPlatformHooks());
+        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
+        SetCurrentEAGLContext(nullptr);
+        g_DeviceTestContext.reset();
+    }
+
+    // Loaded while recording, so every entry point notes its calls.
+    GfxDeviceGLES* Create(int renderer)
+    {
+        StartGLESCallRecording();
+        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(renderer));
+        StopGLESCallRecording();
+        return m_Device;
+    }
+    void Record() { StartGLESCallRecording(); }
+    CallList Calls() { return StopGLESCallRecording(); }
+
+    RenderSurfaceBase* ColorTarget(int width, int height, int samples = 1)
+    {
+        RenderSurfaceBase* s =
+            m_Device->CreateRenderColorSurface(AllocateTextureID(), width, height, samples, 1, 2, 8, 0);
+        m_Surfaces.push_back(s);
+        return s;
+    }
+    static RenderTargetSetup Setup(RenderSurfaceBase* color, RenderSurfaceBase* depth = nullptr)
+    {
+        RenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.colorCount = 1;
+        setup.depth = depth;
+        setup.depthSlice = -1;
+        return setup;
+    }
+    uint32_t Pixel(RenderSurfaceBase* surface, int x, int y)
+    {
+        GlesFramebufferCache* cache = m_Device->GetFramebufferCache();
+        GlesFunctionTable& gl = m_Device->GetFunctionTable();
+        BindGlFramebuffer(gl, 1, cache->GetColorFramebuffer(surface));
+        uint32_t pixel = 0;
+        gl.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+        return pixel;
+    }
+
+    GfxDeviceGLES* m_Device = nullptr;
+    std::vector<RenderSurfaceBase*> m_Surfaces;
+};
+
+TEST_F(GlesDevice, RendererTypeAndShellApiGiveTheRequestedLevel)
+{
+    struct Case
+    {
+        int renderer, api, level;
+    } cases[] = {{8, 3, 1}, {8, 0, 1}, {17, 3, 12}, {11, 3, 2}, {11, 2, 1}, {11, 0, 4}};
+    for (const Case& c : cases)
+    {
+        g_DeviceTestAPI = c.api;
+        ASSERT_NE(Create(c.renderer), nullptr) << c.renderer;
+        EXPECT_EQ(m_Device->GetRequestedLevel(), c.level) << "renderer " << c.renderer << " api " << c.api;
+        delete m_Device;
+        m_Device = nullptr;
+    }
+    g_DeviceTestContext = nullptr;
+    EXPECT_EQ(CreateGfxDeviceGLES(11), nullptr) << "no shell context: no device";
+}
+
+TEST_F(GlesDevice, LevelGivesRendererAndItsLogLine)
+{
+    struct Case
+    {
+        int level, renderer;
+        const char* kind;
+    } cases[] = {{1, 8, " ES "}, {3, 11, " ES "}, {7, 17, " "}};
+    for (const Case& c : cases)
+    {
+        g_DeviceTestConsole.clear();
+        m_Device = new GfxDeviceGLES();
+        ASSERT_TRUE(m_Device->Init(c.level));
+        EXPECT_EQ(m_Device->GetRenderer(), c.renderer);
+        std::string line;
+        for (const std::string& t : g_DeviceTestConsole)
+            if (t.rfind("OPENGL LOG: Creating", 0) == 0)
+                line = t;
+        const std::string expected = std::string("OPENGL LOG: Creating OpenGL") + c.kind;
+        EXPECT_EQ(line.rfind(expected, 0), 0u) << line;
+        EXPECT_NE(line.find(std::string("; Context level ") + GetGlLevelName(m_Device->GetLevel())), std::string::npos)
+            << line;
+        delete m_Device;
+        m_Device = nullptr;
+    }
+}
+
+TEST(GlesLevelNames, ForceClampedNamesTheLevelWithoutExtensions)
+{
+    EXPECT_STREQ(GetGlLevelName(2), " <OpenGL ES 3.0>");
+    EXPECT_STREQ(GetGlLevelName(0), " <OpenGL>");
+    ScopedCommandLine line({"-force-clamped"});
+    EXPECT_STREQ(GetGlLevelName(2), " <OpenGL ES 3.0 (no extensions)>");
+    EXPECT_STREQ(GetGlLevelName(12), " <OpenGL 4.5 (no extensions)>");
+    EXPECT_STREQ(GetGlLevelName(0), " <OpenGL>");
+}
+
+// A 3.0 driver: the query entries answer it, and the ES 3.1 texture-buffer
+// entry exists through its extension.
+ScriptedDriver* g_LoweredDriver = nullptr;
+void* LoweredDriverResolve(const char* name, bool)
+{
+    const std::string n = name;
+    if (n == "glGetString")
+        return reinterpret_cast<void*>(&ScriptedDriver::GetString);
+    if (n == "glGetIntegerv")
+        return reinterpret_cast<void*>(&ScriptedDriver::GetIntegerv);
+    if (n == "glGetStringi")
+        return reinterpret_cast<void*>(&ScriptedDriver::GetStringi);
+    return n == "glTexBufferEXT" ? ScriptedDriver::Address(n) : nullptr;
+}
+
+TEST(GlesFunctionTableInit, LoweredLevelBuildsTheTranslationForTheLowerLevel)
+{
+    ScriptedDriver d;
+    g_LoweredDriver = &d;
+    SetGlProcResolver(&LoweredDriverResolve);
+    d.version = "OpenGL ES 3.0 Scripted";
+    d.integers[GL_MAJOR_VERSION] = 3;
+    d.integers[GL_MINOR_VERSION] = 0;
+    d.indexedExtensions = {"GL_EXT_texture_buffer"};
+    const GraphicsCaps saved = GetGraphicsCaps();
+    // ES 3.1 and the extension pack both come down to ES 3.0.
+    for (int requested : {3, 4})
+    {
+        GlesFunctionTable table;
+        int level = requested;
+        table.Init(nullptr, level);
+        EXPECT_EQ(level, 2);
+        EXPECT_EQ(GetGraphicsCaps().gles.level, 2);
+        EXPECT_NE(table.glTexBuffer, nullptr) << "entry points are loaded for the requested level";
+        GlesTranslation lowered, requestedTables;
+        lowered.Init(GetGraphicsCaps(), 2);
+        requestedTables.Init(GetGraphicsCaps(), requested);
+        ASSERT_NE(table.translation, nullptr);
+        bool differsFromRequested = false;
+        for (int i = 0; i < GlesTranslation::kLabelKindCount; ++i)
+        {
+            EXPECT_EQ(table.translation->labelKinds[i], lowered.labelKinds[i]) << requested << ": " << i;
+            differsFromRequested |= table.translation->labelKinds[i] != requestedTables.labelKinds[i];
+        }
+        // The extension pack names debug objects its own way.
+        EXPECT_EQ(differsFromRequested, requested == 4);
+        for (uint32_t target : table.textureCache.targets)
+            EXPECT_EQ(target, static_cast<uint32_t>(GL_TEXTURE_2D));
+    }
+    GetGraphicsCaps() = saved;
+    g_LoweredDriver = nullptr;
+}
+
+TEST_F(GlesDevice, InvalidatedDepthStateIssuesOnlyTheFieldsThatDiffer)
+{
+    ASSERT_NE(Create(11), nullptr);
+    m_Device->InvalidateState();
+    EXPECT_EQ(m_Device->GetState().depth, m_Device->GetState().defaultDepth);
+    GfxDepthState writes;
+    writes.depthWrite = true;
+    writes.depthFunc = 0;
+    Record();
+    m_Device->SetDepthState(m_Device->CreateDepthState(writes));
+    EXPECT_EQ(Calls(), (CallList{"glDepthMask(1)"}));
+    GfxDepthState less = writes;
+    less.depthFunc = 2;
+    Record();
+    m_Device->SetDepthState(m_Device->CreateDepthState(less));
+    m_Device->SetDepthState(m_Device->CreateDepthState(less));
+    EXPECT_EQ(Calls(), (CallList{"glDepthFunc(513)"}));
+}
+
+TEST_F(GlesDevice, NativePluginEventEndsWithTheBaselineForced)
+{
+    ASSERT_NE(Create(11), nullptr);
+    GfxBlendState blended;
+    blended.rt[0].srcBlend = 5;
+    blended.rt[0].dstBlend = 10;
+    DeviceBlendState* handle = m_Device->CreateBlendState(blended);
+    m_Device->SetBlendState(handle);
+    // A plug-in changes GL behind the device's back.
+    m_Device->GetFunctionTable().glDisable(GL_BLEND);
+    Record();
+    m_Device->AfterNativePluginEvent();
+    const CallList calls = Calls();
+    EXPECT_FALSE(OnlyCalls(calls, "glDepthFunc(519)").empty()) << "the baseline compare";
+    EXPECT_FALSE(OnlyCalls(calls, "glBlendFuncSeparate(1, 0, 1, 0)").empty());
+    EXPECT_EQ(m_Device->GetState().depth, m_Device->GetState().defaultDepth);
+    Record();
+    m_Device->SetBlendState(handle);
+    EXPECT_EQ(OnlyCalls(Calls(), "glEnable(3042)").size(), 1u) << "blending is re-issued after the reset";
+}
+
+TEST_F(GlesDevice, PresentMakesNoGlCall)
+{
+    ASSERT_NE(Create(11), nullptr);
+    const unsigned long long before = GfxDevicePresentCount();
+    Record();
+    m_Device->PresentFrame();
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(GfxDevicePresentCount(), before + 1);
+}
+
+TEST_F(GlesDevice, BlendStatesAreInternedAndAppliedWithTheFewestCalls)
+{
+    ASSERT_NE(Create(11), nullptr);
+    GfxBlendState a;
+    a.rt[0].srcBlend = 5;
+    a.rt[0].dstBlend = 10;
+    EXPECT_EQ(m_Device->CreateBlendState(a), m_Device->CreateBlendState(a));
+    GfxBlendState seven = a;
+    seven.rt[7].writeMask = 3;
+    EXPECT_NE(m_Device->CreateBlendState(a), m_Device->CreateBlendState(seven));
+
+    m_Device->SetBlendState(m_Device->CreateBlendState(a));
+    GfxBlendState coverage = a;
+    coverage.alphaToMask = 1;
+    Record();
+    m_Device->SetBlendState(m_Device->CreateBlendState(coverage));
+    EXPECT_EQ(Calls(), (CallList{"glEnable(32926)"}));
+
+    m_Device->SetBlendState(m_Device->CreateBlendState(a));
+    Record();
+    m_Device->SetBlendState(m_Device->CreateBlendState(GfxBlendState()));
+    EXPECT_EQ(Calls(), (CallList{"glDisable(3042)"}));
+}
+
+TEST_F(GlesDevice, RasterStateTakesGlobalBiasAndForcedCull)
+{
+    ASSERT_NE(Create(11), nullptr);
+    GfxRasterState biased;
+    biased.depthBias = 2;
+    biased.slopeScaledDepthBias = 0.5f;
+    m_Device->SetGlobalDepthBias(1.5f, 0.0f);
+    Record();
+    m_Device->SetRasterState(m_Device->CreateRasterState(biased));
+    EXPECT_EQ(Calls(), (CallList{"glPolygonOffset(0.5, 3)", "glEnable(32823)"}));
+    m_Device->SetGlobalDepthBias(0.0f, 0.0f);
+
+    m_Device->SetForceCullMode(0);
+    for (int cull : {1, 2})
+    {
+        GfxRasterState r;
+        r.cullMode = cull;
+        m_Device->SetRasterState(m_Device->CreateRasterState(r));
+        EXPECT_EQ(m_Device->GetState().raster->sourceState.cullMode, 0);
+    }
+    EXPECT_EQ(m_Device->GetFunctionTable().glIsEnabled(GL_CULL_FACE), GL_FALSE);
+}
+
+TEST_F(GlesDevice, SameRenderTargetsBindAgainOnlyWhenAskedTo)
+{
+    ASSERT_NE(Create(11), nullptr);
+    RenderSurfaceBase* color = ColorTarget(16, 16);
+    RenderTargetSetup setup = Setup(color);
+    m_Device->SetRenderTargets(setup);
+    m_Device->Clear(1, GfxColor(1, 0, 0, 1), 1.0f, 0);
+    const uint32_t changes = m_Device->GetFrameStats().stateChanges.count;
+    Record();
+    m_Device->SetRenderTargets(setup);
+    m_Device->Clear(1, GfxColor(1, 0, 0, 1), 1.0f, 0);
+    EXPECT_TRUE(OnlyCalls(Calls(), "glBindFramebuffer").empty());
+    EXPECT_EQ(m_Device->GetFrameStats().stateChanges.count, changes);
+    setup.flags |= 0x10;
+    // The reset binds the default framebuffer, so binding the target again
+    // is a real GL call.
+    m_Device->InvalidateState();
+    Record();
+    m_Device->SetRenderTargets(setup);
+    EXPECT_FALSE(OnlyCalls(Calls(), "glBindFramebuffer").empty()) << "bound at once";
+    EXPECT_EQ(m_Device->GetFrameStats().stateChanges.count, changes + 1);
+}
+
+TEST_F(GlesDevice, FullAndScissoredClearsReachThePixels)
+{
+    ASSERT_NE(Create(11), nullptr);
+    RenderSurfaceBase* color = ColorTarget(32, 32);
+    m_Device->SetRenderTargets(Setup(color));
+    m_Device->SetViewport(RectInt{0, 0, 32, 32});
+    m_Device->Clear(1, GfxColor(1, 0, 0, 1), 1.0f, 0);
+    m_Device->SetScissorRect(RectInt{8, 8, 8, 8});
+    m_Device->Clear(1, GfxColor(0, 1, 0, 1), 1.0f, 0);
+    m_Device->DisableScissor();
+    EXPECT_EQ(Pixel(color, 2, 2), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(color, 10, 10), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(color, 20, 10), 0xFF0000FFu);
+}
+
+TEST_F(GlesDevice, DiscardOfAnUnboundSurfaceOnlyChangesItsLoadAction)
+{
+    ASSERT_NE(Create(11), nullptr);
+    RenderSurfaceBase* bound = ColorTarget(8, 8);
+    RenderSurfaceBase* other = ColorTarget(8, 8);
+    m_Device->SetRenderTargets(Setup(bound));
+    m_Device->Clear(1, GfxColor(0, 0, 0, 1), 1.0f, 0);
+    other->loadAction = kLoadActionLoad;
+    GlesFramebufferCache* cache = m_Device->GetFramebufferCache();
+    const uint32_t store = cache->GetStoreAction(0);
+    Record();
+    m_Device->DiscardContents(other);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(other->loadAction, kLoadActionDontCare);
+    EXPECT_EQ(cache->GetStoreAction(0), store);
+    m_Device->DiscardContents(bound);
+    EXPECT_EQ(cache->GetStoreAction(0), static_cast<uint32_t>(kStoreActionDontCare));
+}
+
+TEST_F(GlesDevice, DepthClearOfADummyDepthSurfaceIssuesNoDepthClear)
+{
+    ASSERT_NE(Create(11), nullptr);
+    RenderSurfaceBase* color = ColorTarget(8, 8);
+    GlesDisplaySurfaceDesc size;
+    size.width = size.height = 8;
+    RenderSurfaceGLES* dummy =
+        WrapDisplaySurface(*m_Device, nullptr, false, 2, TextureID(), 0, 0, kGlesSurfaceDummy, size);
+    m_Device->SetRenderTargets(Setup(color, dummy));
+    Record();
+    m_Device->Clear(2, GfxColor(0, 0, 0, 1), 1.0f, 0);
+    m_Device->Clear(3, GfxColor(0, 0, 0, 1), 1.0f, 0);
+    const CallList clears = OnlyCalls(Calls(), "glClear(");
+    EXPECT_EQ(clears, (CallList{"glClear(16384)"})) << "only the colour buffer";
+    m_Device->SetRenderTargets(Setup(color));
+    delete dummy->sharedCount;
+    m_Device->DeallocRenderSurface(dummy);
+}
+
+TEST_F(GlesDevice, UnregisteringKeepsTheGlTextureAndDeletingDeletesIt)
+{
+    ASSERT_NE(Create(11), nullptr);
+    GlesFunctionTable& gl = m_Device->GetFunctionTable();
+    auto isTexture = reinterpret_cast<GLboolean(GL_APIENTRY*)(GLuint)>(GetGlProcAddress("glIsTexture"));
+    ASSERT_NE(isTexture, nullptr);
+    GLuint name = 0;
+    gl.glGenTextures(1, &name);
+    gl.glBindTexture(GL_TEXTURE_2D, name);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    const TextureID id = AllocateTextureID();
+    m_Device->RegisterNativeTexture(id, reinterpret_cast<void*>(static_cast<uintptr_t>(name)), 2);
+    EXPECT_EQ(m_Device->GetNativeTexturePointer(id), reinterpret_cast<void*>(static_cast<uintptr_t>(name)));
+    m_Device->UnregisterNativeTexture(id);
+    EXPECT_EQ(GetResource(id), nullptr);
+    EXPECT_EQ(isTexture(name), GL_TRUE);
+    m_Device->RegisterNativeTexture(id, reinterpret_cast<void*>(static_cast<uintptr_t>(name)), 2);
+    m_Device->DeleteTexture(id);
+    EXPECT_EQ(GetResource(id), nullptr);
+    EXPECT_EQ(isTexture(name), GL_FALSE);
+    ReleaseTextureID(id);
+}
+
+TEST_F(GlesDevice, UploadedTextureIsSampledBackAsUploaded)
+{
+    ASSERT_NE(Create(11), nullptr);
+    const TextureID id = AllocateTextureID();
+    std::vector<uint8_t> pixels(4 * 4 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>(i * 3);
+    m_Device->UploadTexture2D(id, 2, pixels.data(), pixels.size(), 4, 4, 8, 1, 0);
+    const GlesTextureRecord* record = GetResource(id);
+    ASSERT_NE(record, nullptr);
+    GlesFunctionTable& gl = m_Device->GetFunctionTable();
+    GLuint fb = 0;
+    gl.glGenFramebuffers(1, &fb);
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, fb);
+    gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->name, 0);
+    std::vector<uint8_t> back(pixels.size());
+    gl.glReadPixels(0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, back.data());
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl.glDeleteFramebuffers(1, &fb);
+    EXPECT_EQ(back, pixels);
+    m_Device->DeleteTexture(id);
+    ReleaseTextureID(id);
+}
+}
