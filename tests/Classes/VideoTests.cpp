@@ -10,6 +10,7 @@
 #include "Classes/VideoPlayer.h"
 #include "Classes/VideoTextureCache.h"
 #include "Classes/ZeruzAppController.h"
+#include "Classes/Zeruz/DisplaySurfaceServices.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -219,6 +220,8 @@ void SamplingScenario(const std::string& bundle)
     DisplayConnection* display = shell.controller->mainDisplay();
     auto* surface = static_cast<ZeruzDisplaySurfaceGLES*>(display->surface());
     RenderingSurfaceParams params;
+    // The quality level's anti-aliasing, so that the next frame keeps the surface.
+    params.sampleCount = GetSurfaceAntiAliasing(1);
     params.useVideoTextureCache = 1;
     display->recreateSurface(params);
     CHECK(surface->cvTextureCache != nullptr && surface->cvTextureCacheTexture != nullptr && surface->cvPixelBuffer != nullptr);

@@ -378,6 +378,7 @@ void GfxDeviceGLES::ResetStateRecord()
 
 void GfxDeviceGLES::InvalidateState()
 {
+    RecordCall(2, "InvalidateState");
     GfxDevice::InvalidateState();
     flags.transformsDirty = true;
     ResetStateRecord();
@@ -402,6 +403,7 @@ void GfxDeviceGLES::SetActiveContext(void* nativeContext)
 
 void GfxDeviceGLES::BeginFrame()
 {
+    RecordCall(162, "BeginFrame");
     m_InsideFrame = true;
     if (GlesFramebufferCache* cache = GetFramebufferCache())
     {
@@ -416,6 +418,7 @@ void GfxDeviceGLES::BeginFrame()
 
 void GfxDeviceGLES::EndFrame()
 {
+    RecordCall(163, "EndFrame");
     if (GlesFramebufferCache* cache = GetFramebufferCache())
         if (m_Table.Caps().gles.hasInvalidateFramebuffer)
             cache->InvalidateDepthStencil(true);
@@ -424,6 +427,7 @@ void GfxDeviceGLES::EndFrame()
 
 void GfxDeviceGLES::PresentFrame()
 {
+    RecordCall(165, "PresentFrame");
     GlesPlatformPresentFrame();
 }
 
@@ -461,6 +465,7 @@ void GfxDeviceGLES::ReleaseThreadOwnership()
 
 void GfxDeviceGLES::BeforeNativePluginEvent()
 {
+    RecordCall(3, "BeforeNativePluginEvent");
     if (GlesFramebufferCache* cache = GetFramebufferCache())
         cache->CommitPending(false);
     CheckGlErrors(m_Table, "OPENGL NATIVE PLUG-IN ERROR", "Runtime/GfxDevice/opengles/GfxDeviceGLES", 340);
@@ -468,6 +473,7 @@ void GfxDeviceGLES::BeforeNativePluginEvent()
 
 void GfxDeviceGLES::AfterNativePluginEvent()
 {
+    RecordCall(4, "AfterNativePluginEvent");
     CheckGlErrors(m_Table, "OPENGL NATIVE PLUG-IN ERROR", "Runtime/GfxDevice/opengles/GfxDeviceGLES", 345);
     InvalidateState();
 }

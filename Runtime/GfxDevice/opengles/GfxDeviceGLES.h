@@ -2,7 +2,8 @@
 // its record of GL state, frames, render state, textures and render
 // surfaces.  Operations this device does not implement yet (draws, buffers,
 // vertex declarations) keep the null device's CPU-side behaviour, so a
-// frame still runs end to end.
+// frame still runs end to end; like it, the device counts its frame,
+// present, invalidation and plug-in operations.
 #pragma once
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
