@@ -678,6 +678,21 @@ void PresentForDevice(const ZeruzFrameStats&)
 }
 }
 
+ScopedGfxDeviceOwnership::ScopedGfxDeviceOwnership()
+{
+    if (IsGfxDeviceCreated() && GetGfxThreadingMode() >= kGfxThreadingModeThreaded && !IsRealGfxDeviceThread())
+    {
+        GetGfxDevice().AcquireThreadOwnership();
+        m_Acquired = true;
+    }
+}
+
+ScopedGfxDeviceOwnership::~ScopedGfxDeviceOwnership()
+{
+    if (m_Acquired)
+        GetGfxDevice().ReleaseThreadOwnership();
+}
+
 void RegisterGlesBackend()
 {
     GlesPlatformHooks hooks;

@@ -43,6 +43,22 @@ struct ZeruzDisplaySurfaceGLES : ZeruzDisplaySurfaceBase
 // Installs the GLES back end and its platform hooks into the device table.
 void RegisterGlesBackend();
 
+// While the render thread drives the device it owns the GL context (EGL
+// refuses one context current on two threads): the main thread's GL work
+// takes the device over for its duration.  Nothing happens when rendering
+// is direct or the calling thread already owns the device.
+class ScopedGfxDeviceOwnership
+{
+public:
+    ScopedGfxDeviceOwnership();
+    ~ScopedGfxDeviceOwnership();
+    ScopedGfxDeviceOwnership(const ScopedGfxDeviceOwnership&) = delete;
+    ScopedGfxDeviceOwnership& operator=(const ScopedGfxDeviceOwnership&) = delete;
+
+private:
+    bool m_Acquired = false;
+};
+
 // Sets the capability flags from the selected API and the engine's
 // extension list; any API but OpenGL ES 2 or 3 stops the process.
 void InitRenderingGLES();
