@@ -453,3 +453,170 @@ TEST_F(GlesDevice, UploadedTextureIsSampledBackAsUploaded)
     ReleaseTextureID(id);
 }
 }
+
+namespace
+{
+// One scripted frame sequence over a back buffer and render textures: full
+// and scissored clears, a multisampled target resolved into a texture, a
+// discard, texture uploads and render-state changes.  Its probe points and
+// their colours are computed from the script, so any device that runs it
+// must show them.
+struct FrameScriptProbe
+{
+    int target;  // 0 back buffer, 1 target A, 2 resolved texture, 3 uploaded texture
+    int x, y;
+    uint32_t rgba;
+};
+
+constexpr uint32_t ScriptRgba(int r, int g, int b, int a)
+{
+    return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
+}
+
+struct FrameScript
+{
+    static constexpr int kSize = 32;
+    static constexpr RectInt kScissor = {8, 4, 12, 6};
+    // Exactly representable in 8 bits: 0.2 is 51, 0.6 is 153.
+    const GfxColor background = GfxColor(0.2f, 0.6f, 1.0f, 1.0f);
+    const GfxColor inner = GfxColor(1.0f, 0.2f, 0.0f, 1.0f);
+    const GfxColor resolved = GfxColor(0.0f, 1.0f, 0.2f, 1.0f);
+    const GfxColor back = GfxColor(0.6f, 0.0f, 0.6f, 1.0f);
+
+    RenderSurfaceBase* backColor = nullptr;
+    RenderSurfaceBase* backDepth = nullptr;
+    RenderSurfaceBase* a = nullptr;
+    RenderSurfaceBase* msaa = nullptr;
+    RenderSurfaceBase* resolvedTarget = nullptr;
+    TextureID uploaded;
+    std::vector<uint8_t> pixels;
+
+    void Run(GfxDevice& d)
+    {
+        d.SetBackBufferColorDepthSurface(backColor, backDepth);
+        d.BeginFrame();
+        d.SetViewport(RectInt{0, 0, kSize, kSize});
+        d.Clear(1, back, 1.0f, 0);
+
+        GfxBlendState alpha;
+        alpha.rt[0].srcBlend = 5;
+        alpha.rt[0].dstBlend = 10;
+        GfxDepthState less;
+        less.depthFunc = 2;
+        GfxRasterState frontCull;
+        frontCull.cullMode = 1;
+        d.SetBlendState(d.CreateBlendState(alpha));
+        d.SetDepthState(d.CreateDepthState(less));
+        d.SetRasterState(d.CreateRasterState(frontCull));
+
+        RenderTargetSetup setup;
+        setup.color[0] = a;
+        setup.colorCount = 1;
+        setup.depthSlice = -1;
+        d.SetRenderTargets(setup);
+        d.SetViewport(RectInt{0, 0, kSize, kSize});
+        d.Clear(1, background, 1.0f, 0);
+        d.SetScissorRect(kScissor);
+        d.Clear(1, inner, 1.0f, 0);
+        d.DisableScissor();
+        d.SetBlendState(d.CreateBlendState(GfxBlendState()));
+
+        setup.color[0] = msaa;
+        d.SetRenderTargets(setup);
+        d.Clear(1, resolved, 1.0f, 0);
+        d.ResolveColorSurface(msaa, resolvedTarget);
+        d.DiscardContents(msaa);
+
+        pixels.resize(4 * 4 * 4);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<uint8_t>(17 * i + 3);
+        d.UploadTexture2D(uploaded, 2, pixels.data(), pixels.size(), 4, 4, 8, 1, 0);
+        d.EndFrame();
+        d.FinishCommands();
+    }
+
+    std::vector<FrameScriptProbe> Probes() const
+    {
+        std::vector<FrameScriptProbe> probes;
+        auto byte = [](float v) { return static_cast<int>(v * 255.0f + 0.5f); };
+        auto rgba = [&](const GfxColor& c) { return ScriptRgba(byte(c.r), byte(c.g), byte(c.b), byte(c.a)); };
+        const RectInt s = kScissor;
+        probes.push_back({0, kSize / 2, kSize / 2, rgba(back)});
+        // Inside the scissor at its centre and corners, outside just past them.
+        for (int x : {s.x, s.x + s.width / 2, s.x + s.width - 1})
+            for (int y : {s.y, s.y + s.height - 1})
+                probes.push_back({1, x, y, rgba(inner)});
+        for (int x : {s.x - 1, s.x + s.width})
+            probes.push_back({1, x, s.y + 1, rgba(background)});
+        for (int y : {s.y - 1, s.y + s.height})
+            probes.push_back({1, s.x + 1, y, rgba(background)});
+        probes.push_back({1, 0, 0, rgba(background)});
+        probes.push_back({1, kSize - 1, kSize - 1, rgba(background)});
+        probes.push_back({2, 0, 0, rgba(resolved)});
+        probes.push_back({2, kSize - 1, kSize / 3, rgba(resolved)});
+        for (int i : {0, 5, 15})
+        {
+            const uint8_t* p = &pixels[static_cast<size_t>(i) * 4];
+            probes.push_back({3, i % 4, i / 4, ScriptRgba(p[0], p[1], p[2], p[3])});
+        }
+        return probes;
+    }
+};
+
+TEST_F(GlesDevice, ScriptedFrameShowsItsComputedProbePixels)
+{
+    ASSERT_NE(Create(11), nullptr);
+    GlesFunctionTable& gl = m_Device->GetFunctionTable();
+    FrameScript script;
+    GLuint display = 0;
+    gl.glGenRenderbuffers(1, &display);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, display);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, FrameScript::kSize, FrameScript::kSize);
+    GlesDisplaySurfaceDesc size;
+    size.width = size.height = size.scaledWidth = size.scaledHeight = FrameScript::kSize;
+    RenderSurfaceGLES* backColor = WrapDisplaySurface(*m_Device, nullptr, true, 2, TextureID(), display, GL_RGBA8, 0, size);
+    RenderSurfaceGLES* backDepth = WrapDisplaySurface(*m_Device, nullptr, false, 2, TextureID(), 0, 0, kGlesSurfaceDummy, size);
+    script.backColor = backColor;
+    script.backDepth = backDepth;
+    script.a = ColorTarget(FrameScript::kSize, FrameScript::kSize);
+    script.msaa = ColorTarget(FrameScript::kSize, FrameScript::kSize, 4);
+    script.resolvedTarget = ColorTarget(FrameScript::kSize, FrameScript::kSize);
+    script.uploaded = AllocateTextureID();
+    ASSERT_GT(script.msaa->samples, 1) << "the context offers multisampling";
+
+    script.Run(*m_Device);
+
+    GlesFramebufferCache* cache = m_Device->GetFramebufferCache();
+    GLuint uploadRead = 0;
+    gl.glGenFramebuffers(1, &uploadRead);
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, uploadRead);
+    gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GetResource(script.uploaded)->name, 0);
+    for (const FrameScriptProbe& p : script.Probes())
+    {
+        GlesNamePair fb = {uploadRead, GetCurrentContextHandle()};
+        if (p.target == 0)
+            fb = cache->GetDefaultFramebuffer();
+        else if (p.target == 1)
+            fb = cache->GetColorFramebuffer(script.a);
+        else if (p.target == 2)
+            fb = cache->GetColorFramebuffer(script.resolvedTarget);
+        BindGlFramebuffer(gl, 1, fb);
+        uint32_t pixel = 0;
+        gl.glReadPixels(p.x, p.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+        EXPECT_EQ(pixel, p.rgba) << "target " << p.target << " at " << p.x << "," << p.y;
+    }
+    BindGlFramebuffer(gl, 1, GlesNamePair{0, GetCurrentContextHandle()});
+    gl.glDeleteFramebuffers(1, &uploadRead);
+    EXPECT_EQ(gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    m_Device->SetBackBufferColorDepthSurface(nullptr, nullptr);
+    m_Device->DeleteTexture(script.uploaded);
+    ReleaseTextureID(script.uploaded);
+    for (RenderSurfaceGLES* s : {backColor, backDepth})
+    {
+        delete s->sharedCount;
+        m_Device->DeallocRenderSurface(s);
+    }
+    gl.glDeleteRenderbuffers(1, &display);
+}
+}
