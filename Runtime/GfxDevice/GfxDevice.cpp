@@ -1,6 +1,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+#include "Runtime/GfxDevice/DynamicVBO.h"
+
 #include "Runtime/GfxDevice/FrameTimingManager.h"
+#include "Runtime/GfxDevice/GfxSharedObjects.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ResourceIdMap.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -92,6 +95,20 @@ GfxDevice::~GfxDevice()
     GfxDevice::DeallocRenderSurface(m_BackBufferColor);
     GfxDevice::DeallocRenderSurface(m_BackBufferDepth);
     delete m_FrameTimingManager;
+    delete m_DynamicVBO;
+}
+
+DynamicVBO& GfxDevice::GetDynamicVBO()
+{
+    if (m_DynamicVBO == nullptr)
+        m_DynamicVBO = new DynamicVBO(*this);
+    return *m_DynamicVBO;
+}
+
+void GfxDevice::SetDynamicVBO(DynamicVBO* buffer)
+{
+    delete m_DynamicVBO;
+    m_DynamicVBO = buffer;
 }
 
 void GfxDevice::SetRendererKind(int renderer, int maxBufferedFrames, int defaultDepthResolveFormat)
@@ -423,26 +440,29 @@ void* GfxDevice::BeginScratchBufferWrite(GfxBuffer* buffer)
     return buffer != nullptr ? BeginBufferWrite(buffer, 0, static_cast<size_t>(buffer->GetSize())) : nullptr;
 }
 
-void GfxDevice::UpdateBufferRanges(GfxBuffer* buffer, const void* data, const size_t* offsets, const size_t* sizes, int count)
+void GfxDevice::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int count, uint64_t value, void* address,
+                                   uint32_t flags)
 {
-    if (buffer == nullptr || count <= 0)
+    GfxUnused(value, address, flags);
+    if (buffer == nullptr || ranges == nullptr || count <= 0)
         return;
-    size_t begin = SIZE_MAX;
-    size_t end = 0;
+    uint64_t begin = UINT64_MAX;
+    uint64_t end = 0;
     for (int i = 0; i < count; ++i)
     {
-        begin = offsets[i] < begin ? offsets[i] : begin;
-        end = offsets[i] + sizes[i] > end ? offsets[i] + sizes[i] : end;
+        uint64_t rangeEnd = uint64_t(ranges[i].offset) + ranges[i].size;
+        begin = ranges[i].offset < begin ? ranges[i].offset : begin;
+        end = rangeEnd > end ? rangeEnd : end;
     }
     if (end > buffer->GetSize() || begin >= end)
         return;
-    uint8_t* mapped = static_cast<uint8_t*>(BeginBufferWrite(buffer, begin, end - begin));
+    uint8_t* mapped = static_cast<uint8_t*>(BeginBufferWrite(buffer, static_cast<size_t>(begin), static_cast<size_t>(end - begin)));
     if (mapped == nullptr)
         return;
-    const uint8_t* source = static_cast<const uint8_t*>(data);
     for (int i = 0; i < count; ++i)
-        std::memcpy(mapped + (offsets[i] - begin), source + offsets[i], sizes[i]);
-    EndBufferWrite(buffer, end - begin);
+        if (ranges[i].size != 0)
+            std::memcpy(mapped + (ranges[i].offset - begin), ranges[i].source, ranges[i].size);
+    EndBufferWrite(buffer, static_cast<size_t>(end - begin));
 }
 
 void GfxDevice::AddBatchedDrawCallStat(int vertexCount, int instanceCount)

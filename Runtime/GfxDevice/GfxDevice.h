@@ -138,10 +138,15 @@ public:
     bool IsInsideFrame() const { return m_InsideFrame; }
     MemLabelId GetMemLabel() const { return m_MemLabel; }
 
+    // The device's dynamic vertex buffer, made on first use.
+    DynamicVBO& GetDynamicVBO();
+
 protected:
     void SetRendererKind(int renderer, int maxBufferedFrames, int defaultDepthResolveFormat);
     void ReleaseQuadIndexBuffers();
     void ReleaseDefaultVertexBuffers();
+    // Replaces the dynamic vertex buffer; the device deletes it.
+    void SetDynamicVBO(DynamicVBO* buffer);
 
     MemLabelId m_MemLabel;
     BuiltinValueStore m_BuiltinValues;
@@ -194,6 +199,7 @@ protected:
     FastPropertyName m_FramebufferInputNames[kMaxSubPassInputs];
     SinglePassStereoSupport m_StereoSupport;
     FrameTimingManager* m_FrameTimingManager = nullptr;
+    DynamicVBO* m_DynamicVBO = nullptr;
 
 private:
     void EmulatedNextSubPass();

@@ -87,7 +87,7 @@
     X(73, WriteScratchBuffer, 0, NOOP, void, void(), (ScratchBuffer* scratch, const void* data, size_t size), (scratch, data, size)) \
     X(74, BeginScratchBufferWrite, 0, BODY, void*, nullptr, (GfxBuffer* buffer), (buffer)) \
     X(75, UpdateBuffer, 10126, PURE, void, void(), (GfxBuffer* buffer, const void* data, size_t size), (buffer, data, size)) \
-    X(76, UpdateBufferRanges, 10128, BODY, void, void(), (GfxBuffer* buffer, const void* data, const size_t* offsets, const size_t* sizes, int count), (buffer, data, offsets, sizes, count)) \
+    X(76, UpdateBufferRanges, 10128, BODY, void, void(), (GfxBuffer* buffer, const GfxBufferRange* ranges, int count, uint64_t value, void* address, uint32_t flags), (buffer, ranges, count, value, address, flags)) \
     X(77, BeginBufferWrite, 0, PURE, void*, nullptr, (GfxBuffer* buffer, size_t offset, size_t size), (buffer, offset, size)) \
     X(78, EndBufferWrite, 10127, PURE, void, void(), (GfxBuffer* buffer, size_t bytesWritten), (buffer, bytesWritten)) \
     X(79, DeleteBuffer, 10125, PURE, void, void(), (GfxBuffer* buffer), (buffer)) \
@@ -107,9 +107,9 @@
     X(93, DynamicBatchMesh, 10052, NOOP, void, void(), (const Matrix4x4f& matrix, SharedMeshData* mesh, int subMesh), (matrix, mesh, subMesh)) \
     X(94, EndDynamicBatching, 10053, NOOP, void, void(), (int transformType), (transformType)) \
     X(95, AddBatchedDrawCallStat, 10054, BODY, void, void(), (int vertexCount, int instanceCount), (vertexCount, instanceCount)) \
-    X(96, ReleaseSharedMeshData, 10055, NOOP, void, void(), (SharedMeshData* data), (data)) \
-    X(97, ReleaseSharedTextureData, 10056, NOOP, void, void(), (SharedTextureData* data), (data)) \
-    X(98, ReleaseSharedGeometryData, 10057, NOOP, void, void(), (ThreadSharedGeometry* data), (data)) \
+    X(96, ReleaseSharedMeshData, 10055, BODY, void, void(), (SharedMeshData* data), (data)) \
+    X(97, ReleaseSharedTextureData, 10056, BODY, void, void(), (SharedTextureData* data), (data)) \
+    X(98, ReleaseSharedGeometryData, 10057, BODY, void, void(), (ThreadSharedGeometry* data), (data)) \
     X(99, CreateSkinPoseBuffer, 0, NOOP, void*, nullptr, (), ()) \
     X(100, UpdateSkinPoseBuffer, 10058, NOOP, void, void(), (void* poseBuffer, const Matrix4x4f* bones, int boneCount), (poseBuffer, bones, boneCount)) \
     X(101, CreateAndUpdateSkinPoseBuffer, 0, BODY, void*, nullptr, (const Matrix4x4f* bones, int boneCount), (bones, boneCount)) \
@@ -253,7 +253,7 @@
     X(239, DestroyComputeConstantBuffers, 10183, NOOP, void, void(), (int count, ConstantBufferHandle* handles), (count, handles)) \
     X(240, SetComputeUniform, 0, NOOP, void, void(), (ComputeProgram* program, const void* uniform, size_t size, const void* data), (program, uniform, size, data)) \
     X(241, UpdateComputeConstantBuffers, 10184, NOOP, void, void(), (int count, ConstantBufferHandle* handles, uint32_t dirtyMask, size_t totalSize, const uint8_t* block, const uint32_t* offsets, const uint32_t* sizes, const uint32_t* bindPoints), (count, handles, dirtyMask, totalSize, block, offsets, sizes, bindPoints)) \
-    X(242, UpdateComputeResources, 10186, NOOP, void, void(), (const void* resources), (resources)) \
+    X(242, UpdateComputeResources, 10186, NOOP, void, void(), (const GfxComputeResources* resources), (resources)) \
     X(243, SetComputeProgramCommandBuffer, 10185, NOOP, void, void(), (ComputeProgram* program, void* commandBuffer), (program, commandBuffer)) \
     X(244, DispatchComputeProgram, 10187, NOOP, void, void(), (ComputeProgram* program, int x, int y, int z), (program, x, y, z)) \
     X(245, DispatchComputeProgramIndirect, 10188, NOOP, void, void(), (ComputeProgram* program, GfxBuffer* args, uint32_t offset), (program, args, offset)) \
@@ -294,11 +294,11 @@
 // The two slots after 278 differ by class.
 #define GFX_THREADABLE_DEVICE_OPERATIONS(X) \
     X(279, ThreadableDeviceHook, 0, NOOP, void, void(), (), ()) \
-    X(280, SetShadersThreadable, 0, NOOP, void, void(), (GpuProgram* const* programs, const void* packedParams), (programs, packedParams))
+    X(280, SetShadersThreadable, 0, NOOP, void, void(), (GpuProgram* const* programs, const GfxShaderStageParameters* parameters), (programs, parameters))
 
 #define GFX_CLIENT_DEVICE_OPERATIONS(X) \
-    X(279, PushRecordingContext, 0, NOOP, void, void(), (DisplayListContext* context), (context)) \
-    X(280, PopRecordingContext, 10137, NOOP, void, void(), (), ())
+    X(279, PushRecordingContext, 0, NOOP, bool, true, (), ()) \
+    X(280, PopRecordingContext, 10137, NOOP, bool, false, (ThreadedDisplayList** list, const ShaderPropertySheet* properties), (list, properties))
 
 // The OpenGL ES device's own operations, after the threadable slots.
 #define GFX_GLES_DEVICE_OPERATIONS(X) \

@@ -275,6 +275,10 @@ struct GeometryJobTask;
 struct BoneUploadRecord;
 struct AsyncUploadRequest;
 struct DisplayListContext;
+struct GfxBufferRange;
+struct GfxShaderStageParameters;
+struct GfxComputeResources;
+class ThreadedDisplayList;
 struct JobFence
 {
     uint64_t id = 0;

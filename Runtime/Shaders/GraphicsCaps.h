@@ -88,6 +88,9 @@ struct GraphicsCaps
     bool usesReverseZ = false;
     bool hasZeroStrideVertexStreams = false;  // shader caps bit 0x1
     bool hasNativeRenderPass = false;
+    // The recording client takes the real device's default vertex-stream
+    // buffers as its own.
+    bool shareDefaultVertexBuffers = false;
     uint32_t shaderCapsFlags = 0;
     bool isRecentDeviceGeneration = false;
     float videoMemoryMB = 0;
@@ -103,6 +106,12 @@ struct GraphicsCaps
     int maxTextureArraySlices = 1;
     int maxMRTs = 8;
     int maxRandomWrites = 0;
+    // The hardware tier shaders are chosen for (0 to 2); variants built for
+    // another tier are dropped, those for tier 3 run on every tier.
+    int activeGraphicsTier = 1;
+    // The shader requirement bits the device meets; a variant needing any
+    // other bit is dropped.
+    uint32_t shaderRequirementsMask = 0;
 
     bool hasAnisoFilter = false, isDesktopLevelA = false, hasMipMaxLevel = false, hasStereo = false, hasMSAA = false,
          hasMultisampledRenderToTexture = false, hasLayeredRendering = false, hasMultiviewMSAA = false,

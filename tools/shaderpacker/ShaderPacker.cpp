@@ -555,7 +555,9 @@ bool PackShader(const ShaderDescription& d, const std::string& folder, Shader& s
                     SerializedSubProgram stored;
                     stored.m_BlobIndex = piece;
                     stored.m_KeywordSet = s.gles->info.m_KeywordSet;
-                    stored.m_GpuProgramType = kPackerProgramTypeGles3;
+                    // Type 0: the platform's own piece gives the type, so the
+                    // stored variant is not refused where GLES does not run.
+                    stored.m_GpuProgramType = 0;
                     pass.m_Programs[s.slot].m_SubPrograms.push_back(stored);
                 }
             }

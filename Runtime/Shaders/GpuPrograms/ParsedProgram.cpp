@@ -97,6 +97,9 @@ void ParsedSubProgram::EnsureGpuProgram()
     GpuProgram* program = CreateGpuProgramForType(programType, code.data(), code.size(), params);
     if (program == nullptr)
         return;
+    if (program->IsSupported())
+        if (GfxDevice* device = PeekGfxDevice())
+            device->SetGpuProgramDebugName(program, name.c_str());
     std::copy(channelSlots, channelSlots + kVertexChannelCount, program->channelSlots);
 
     std::lock_guard<std::mutex> lock(m_CreateMutex);
