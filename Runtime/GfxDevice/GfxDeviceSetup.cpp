@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceCreation.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 
@@ -129,7 +130,12 @@ void SetBackBufferSurfaces(RenderSurfaceBase* colour, RenderSurfaceBase* depth)
 {
     g_Colour = colour;
     g_Depth = depth;
-    if (IsGfxDeviceCreated() && (colour != nullptr || depth != nullptr))
+    if (!IsGfxDeviceCreated() || (colour == nullptr && depth == nullptr))
+        return;
+    // The shell's surfaces are the real device's records.
+    if (GfxDeviceClient* client = PeekGfxDeviceClient())
+        client->SetRealBackBufferSurfaces(colour, depth);
+    else
         GetGfxDevice().SetBackBufferColorDepthSurface(colour, depth);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/CommandLine.h"
 
@@ -16,7 +17,6 @@ BootConfig::Parameter<bool> g_ForceGfxMultiThreaded("force-gfx-mt", false);
 BootConfig::Parameter<bool> g_DisableMultiThreadedRendering("gfx-disable-mt-rendering", false);
 BootConfig::Parameter<const char*> g_GfxJobsSync("gfx-jobs-sync", "");
 
-GfxClientDeviceFactory g_ClientFactory = nullptr;
 int g_GfxJobsSyncPoint = 0;
 
 const char* const kGfxSyncPointNames[4] = {"end-of-frame", "after-script-update", "after-script-late-update",
@@ -106,24 +106,11 @@ GfxDevice* CreateRealGfxDevice(int renderer)
     return nullptr;
 }
 
-void SetGfxClientDeviceFactory(GfxClientDeviceFactory factory)
-{
-    g_ClientFactory = factory;
-}
-
 GfxDevice* CreateGfxDeviceForMode(int renderer, int flags)
 {
     const int previous = GetGfxThreadingMode();
-    int mode = ResolveGfxThreadingMode(previous, renderer);
-    // Without the recording client every mode runs on the real device.
-    if (g_ClientFactory == nullptr && mode != kGfxThreadingModeSplitJobs)
-        mode = kGfxThreadingModeDirect;
-    SetGfxThreadingMode(mode);
-    GfxDevice* device = nullptr;
-    if (mode == kGfxThreadingModeDirect || mode == kGfxThreadingModeSplitJobs)
-        device = CreateRealGfxDevice(renderer);
-    else
-        device = g_ClientFactory(renderer, mode, flags);
+    SetGfxThreadingMode(ResolveGfxThreadingMode(previous, renderer));
+    GfxDevice* device = CreateClientGfxDevice(renderer, flags != 0);
     if (device == nullptr)
         SetGfxThreadingMode(previous);
     return device;

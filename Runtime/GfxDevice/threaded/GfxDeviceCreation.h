@@ -16,15 +16,10 @@ int GetRendererForRenderingAPI(int api);
 // Makes the real device of a renderer type on the calling thread, which
 // becomes its owner; null when no back end can make one.
 GfxDevice* CreateRealGfxDevice(int renderer);
-// Resolves and stores the mode, then builds the main-thread device for it;
-// the previous mode is restored when that fails.
+// Resolves and stores the mode, then builds the main-thread device for it
+// (the real device, or the recording client over it); the previous mode is
+// restored when that fails.
 GfxDevice* CreateGfxDeviceForMode(int renderer, int flags);
-
-// Builds the main-thread device of a threaded mode (1 to 4) around a real
-// device made by CreateRealGfxDevice; the recording client installs it.
-// Without one, every mode runs direct.
-typedef GfxDevice* (*GfxClientDeviceFactory)(int renderer, int mode, int flags);
-void SetGfxClientDeviceFactory(GfxClientDeviceFactory factory);
 
 // The text of "gfx-jobs-sync" (case-insensitive) as a sync point, else the
 // device's default.
