@@ -13,7 +13,7 @@ struct GfxDeviceShellHooks
     int (*selectedRenderingAPI)() = nullptr;  // 0 none, 2/3 OpenGL ES, 4 Metal
     void (*notifyGfxInited)() = nullptr;
     void (*notifyPresent)() = nullptr;
-    int (*processorCount)() = nullptr;  // null: the host's
+    int (*processorCount)() = nullptr;  // null: one processor
 };
 void SetGfxDeviceShellHooks(const GfxDeviceShellHooks& hooks);
 const GfxDeviceShellHooks& GetGfxDeviceShellHooks();

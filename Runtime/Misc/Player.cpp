@@ -18,6 +18,7 @@
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -477,6 +478,10 @@ void CleanupEngine()
     DestroySceneManager();
     DestroyAssetReferenceStorage();
     CleanupEngineGraphics();
+    // The render thread gives the real device back and stops; from here on
+    // the client performs every operation on the main thread.
+    if (GfxDeviceClient* client = PeekGfxDeviceClient())
+        client->DetachRenderThread();
     ShutdownBatchDeleteThread();
     CleanupRuntimeModules();
 #if ZERUZ_HAVE_JOB_SYSTEM

@@ -120,6 +120,7 @@ std::string MakeBundle(const zeruz_test::TempDir& dir)
 // The centre pixel (RGBA) of a GL texture of the given size.
 std::vector<uint8_t> CentrePixel(const std::shared_ptr<EAGLContext>& context, unsigned texture, int w, int h)
 {
+    ScopedGfxDeviceOwnership ownership;
     ScopedEAGLContext scope(context);
     const GLESFunctions* gl = context->GL();
     GLint previous = 0;

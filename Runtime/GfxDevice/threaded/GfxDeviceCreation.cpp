@@ -7,7 +7,6 @@
 #include "Runtime/Misc/CommandLine.h"
 
 #include <strings.h>
-#include <thread>
 
 namespace
 {
@@ -33,9 +32,9 @@ bool GfxRendererIn(int renderer, std::initializer_list<int> set)
 int GfxProcessorCount()
 {
     const GfxDeviceShellHooks& hooks = GetGfxDeviceShellHooks();
-    if (hooks.processorCount != nullptr)
-        return hooks.processorCount();
-    return static_cast<int>(std::thread::hardware_concurrency());
+    // The processor count is the shell's to tell; without a shell the
+    // engine runs as on one processor, so rendering stays direct.
+    return hooks.processorCount != nullptr ? hooks.processorCount() : 1;
 }
 
 void GfxSyncJobsAtPoint(int point)
