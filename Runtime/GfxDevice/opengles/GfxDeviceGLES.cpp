@@ -1031,7 +1031,13 @@ void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
 
 void GfxDeviceGLES::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
-    if (GlesFramebufferCache* cache = GetFramebufferCache())
+    // The device's own back-buffer records carry the description only: set
+    // again (as the render thread does for the client's), the default
+    // framebuffer the display's storage made is kept.
+    const bool ownRecords = (color == nullptr || color == GetBackBufferColorSurface()) &&
+                            (depth == nullptr || depth == GetBackBufferDepthSurface());
+    GlesFramebufferCache* cache = GetFramebufferCache();
+    if (cache != nullptr && !ownRecords)
         cache->SetDefaultFramebuffer(AsGles(color), AsGles(depth));
     GfxDevice::SetBackBufferColorDepthSurface(color, depth);
 }

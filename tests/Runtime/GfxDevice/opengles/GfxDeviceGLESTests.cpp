@@ -6,6 +6,8 @@
 #include "Runtime/GfxDevice/ResourceIdMap.h"
 #include "Runtime/GfxDevice/opengles/GlesSurfaceStorage.h"
 #include "Runtime/GfxDevice/opengles/GlesTranslation.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "platform/gl/EAGLContext.h"
 #include "platform/gl/GLESCallRecorder.h"
@@ -563,6 +565,34 @@ struct FrameScript
     }
 };
 
+// Reads every probe of the script off the device's targets (the real
+// records of the two render targets) and expects its computed colour.
+void ExpectProbes(GfxDeviceGLES& device, const FrameScript& script, RenderSurfaceBase* a, RenderSurfaceBase* resolvedTarget)
+{
+    GlesFunctionTable& gl = device.GetFunctionTable();
+    GlesFramebufferCache* cache = device.GetFramebufferCache();
+    GLuint uploadRead = 0;
+    gl.glGenFramebuffers(1, &uploadRead);
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, uploadRead);
+    gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GetResource(script.uploaded)->name, 0);
+    for (const FrameScriptProbe& p : script.Probes())
+    {
+        GlesNamePair fb = {uploadRead, GetCurrentContextHandle()};
+        if (p.target == 0)
+            fb = cache->GetDefaultFramebuffer();
+        else if (p.target == 1)
+            fb = cache->GetColorFramebuffer(a);
+        else if (p.target == 2)
+            fb = cache->GetColorFramebuffer(resolvedTarget);
+        BindGlFramebuffer(gl, 1, fb);
+        uint32_t pixel = 0;
+        gl.glReadPixels(p.x, p.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+        EXPECT_EQ(pixel, p.rgba) << "target " << p.target << " at " << p.x << "," << p.y;
+    }
+    BindGlFramebuffer(gl, 1, GlesNamePair{0, GetCurrentContextHandle()});
+    gl.glDeleteFramebuffers(1, &uploadRead);
+}
+
 TEST_F(GlesDevice, ScriptedFrameShowsItsComputedProbePixels)
 {
     ASSERT_NE(Create(11), nullptr);
@@ -586,27 +616,7 @@ TEST_F(GlesDevice, ScriptedFrameShowsItsComputedProbePixels)
 
     script.Run(*m_Device);
 
-    GlesFramebufferCache* cache = m_Device->GetFramebufferCache();
-    GLuint uploadRead = 0;
-    gl.glGenFramebuffers(1, &uploadRead);
-    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, uploadRead);
-    gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GetResource(script.uploaded)->name, 0);
-    for (const FrameScriptProbe& p : script.Probes())
-    {
-        GlesNamePair fb = {uploadRead, GetCurrentContextHandle()};
-        if (p.target == 0)
-            fb = cache->GetDefaultFramebuffer();
-        else if (p.target == 1)
-            fb = cache->GetColorFramebuffer(script.a);
-        else if (p.target == 2)
-            fb = cache->GetColorFramebuffer(script.resolvedTarget);
-        BindGlFramebuffer(gl, 1, fb);
-        uint32_t pixel = 0;
-        gl.glReadPixels(p.x, p.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
-        EXPECT_EQ(pixel, p.rgba) << "target " << p.target << " at " << p.x << "," << p.y;
-    }
-    BindGlFramebuffer(gl, 1, GlesNamePair{0, GetCurrentContextHandle()});
-    gl.glDeleteFramebuffers(1, &uploadRead);
+    ExpectProbes(*m_Device, script, script.a, script.resolvedTarget);
     EXPECT_EQ(gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     m_Device->SetBackBufferColorDepthSurface(nullptr, nullptr);
@@ -618,5 +628,64 @@ TEST_F(GlesDevice, ScriptedFrameShowsItsComputedProbePixels)
         m_Device->DeallocRenderSurface(s);
     }
     gl.glDeleteRenderbuffers(1, &display);
+}
+
+// The same script recorded on the main thread and performed by the render
+// thread on the real device shows the same pixels.
+TEST_F(GlesDevice, ScriptedFrameThroughTheRenderThreadShowsTheSameProbePixels)
+{
+    ASSERT_NE(Create(11), nullptr);
+    GfxDeviceGLES* real = m_Device;
+    GlesFunctionTable& gl = real->GetFunctionTable();
+    GLuint display = 0;
+    gl.glGenRenderbuffers(1, &display);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, display);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, FrameScript::kSize, FrameScript::kSize);
+    GlesDisplaySurfaceDesc size;
+    size.width = size.height = size.scaledWidth = size.scaledHeight = FrameScript::kSize;
+    RenderSurfaceGLES* backColor = WrapDisplaySurface(*real, nullptr, true, 2, TextureID(), display, GL_RGBA8, 0, size);
+    RenderSurfaceGLES* backDepth = WrapDisplaySurface(*real, nullptr, false, 2, TextureID(), 0, 0, kGlesSurfaceDummy, size);
+
+    // From here the client's worker owns the real device and deletes it.
+    m_Device = nullptr;
+    auto* client = static_cast<GfxDeviceClient*>(CreateClientGfxDeviceOver(real, kGfxThreadingModeThreaded, false));
+    ASSERT_NE(client, nullptr);
+    SetGfxDevice(client);
+    client->SetRealBackBufferSurfaces(backColor, backDepth);
+    FrameScript script;
+    script.backColor = client->GetBackBufferColorSurface();
+    script.backDepth = client->GetBackBufferDepthSurface();
+    std::vector<RenderSurfaceBase*> targets;
+    for (int samples : {1, 4, 1})
+        targets.push_back(client->CreateRenderColorSurface(AllocateTextureID(), FrameScript::kSize, FrameScript::kSize, samples, 1, 2, 8, 0));
+    script.a = targets[0];
+    script.msaa = targets[1];
+    script.resolvedTarget = targets[2];
+    script.uploaded = AllocateTextureID();
+
+    script.Run(*client);
+
+    // The render thread lends the device back for the readback.
+    client->AcquireThreadOwnership();
+    EXPECT_NE(static_cast<ClientRenderSurface*>(script.a)->real, nullptr);
+    ExpectProbes(*real, script, static_cast<ClientRenderSurface*>(script.a)->real,
+                 static_cast<ClientRenderSurface*>(script.resolvedTarget)->real);
+    EXPECT_EQ(gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    client->ReleaseThreadOwnership();
+
+    for (RenderSurfaceBase*& t : targets)
+        client->DestroyRenderSurface(&t);
+    client->DeleteTexture(script.uploaded);
+    ReleaseTextureID(script.uploaded);
+    client->DetachRenderThread();
+    real->SetBackBufferColorDepthSurface(nullptr, nullptr);
+    for (RenderSurfaceGLES* s : {backColor, backDepth})
+    {
+        delete s->sharedCount;
+        real->DeallocRenderSurface(s);
+    }
+    gl.glDeleteRenderbuffers(1, &display);
+    SetGfxDevice(nullptr);
+    delete client;
 }
 }
