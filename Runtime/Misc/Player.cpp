@@ -26,6 +26,8 @@
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/ModuleGlue/ClassRegistrationList.h"
 #include "Runtime/Misc/ModuleGlue/RuntimeModuleList.h"
+#include "Runtime/Misc/ModuleGlue/IAudio.h"
+#include "Modules/Audio/Public/AudioModule.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -269,6 +271,36 @@ void DestroyRemainingObjects()
 }
 }
 
+namespace
+{
+float AudioFrameDeltaTime()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+}
+
+float AudioFrameRealDeltaTime()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetUnscaledDeltaTime() : 0.0f;
+}
+
+// The audio module fills its three player-loop steps when the module
+// registry's initialisation stage creates it.
+void InstallAudioModuleHost()
+{
+    AudioModuleHost host;
+    host.fixedUpdateSlot = &PlayerLoopSlot(kPlayerLoop_FixedUpdate_AudioFixedUpdate);
+    host.updateSlot = &PlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateAudio);
+    host.videoTexturesSlot = &PlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateVideoTextures);
+    host.isWorldPlaying = &IsWorldPlaying;
+    host.deltaTime = &AudioFrameDeltaTime;
+    host.realDeltaTime = &AudioFrameRealDeltaTime;
+    SetAudioModuleHost(host);
+    SetRuntimeModuleStages(kModuleAudio, &CreateAudioModule, &DestroyAudioModule);
+}
+}
+
 bool InitializeEngine()
 {
     // A second start-up attempt (after a failed one) reuses the running
@@ -289,6 +321,7 @@ bool InitializeEngine()
     }
     // The runtime modules register with the module registry once the
     // classes their records name exist.
+    InstallAudioModuleHost();
     InitializeRuntimeModules();
     RegisterPlayerFrameSteps();
     SetSceneLoadModuleHooks(&g_SceneLoadHooks);
@@ -466,6 +499,8 @@ bool RequestQuit(bool forceQuit)
 
 void CleanupEngine()
 {
+    if (IAudio* audio = GetAudioModuleInterface())
+        audio->NotifyVideoTexturesShutdown();
     if (IsGfxDeviceCreated())
         GfxDeviceFinishCommands();
     GetEngineCallbackRegistry().beforeObjectsDestroyed.Invoke();
@@ -559,6 +594,8 @@ void SetPlayerPause(int pause, bool notify)
     const PlayerShellHooks& shell = GetPlayerShellHooks();
     if (shell.setAudioPaused != nullptr)
         shell.setAudioPaused(pause != kPlayerRunning);
+    if (IAudio* audio = GetAudioModuleInterface())
+        audio->SetApplicationPaused(pause != kPlayerRunning);
     GetPlayableDirectorManager().SetPaused(pause != kPlayerRunning);
     if (TimeManager* time = GetTimeManagerPtr())
         time->SetAfterPauseFlag();

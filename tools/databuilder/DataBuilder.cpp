@@ -10,7 +10,10 @@
 #include <sstream>
 #include <vector>
 
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "tools/databuilder/AudioAssets.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
@@ -212,6 +215,50 @@ private:
         return nullptr;
     }
 
+    // AudioSource: clip REFERENCE, enabled, playonawake, loop, mute (0/1),
+    // volume, pitch, spatialblend, mindistance, maxdistance, pan, priority.
+    bool ApplyAudioSourceField(PendingFile& file, AudioSource& source, const std::string& key, const std::vector<std::string>& values)
+    {
+        if (values.size() != 1)
+            return false;
+        const std::string& v = values[0];
+        if (key == "clip")
+        {
+            AudioClip* clip = dynamic_cast<AudioClip*>(Find(file, v, TypeOf<AudioClip>()));
+            return clip != nullptr && (source.m_AudioClip.m_InstanceID = clip->GetInstanceID(), true);
+        }
+        const bool flag = v == "1";
+        if (v == "0" || v == "1")
+        {
+            if (key == "enabled")
+                return source.SetEnabledFlagFromData(flag), true;
+            if (key == "playonawake")
+                return source.m_PlayOnAwake = flag, true;
+            if (key == "loop")
+                return source.m_Loop = flag, true;
+            if (key == "mute")
+                return source.m_Mute = flag, true;
+        }
+        float f = 0;
+        if (!ParseFloats(values, &f, 1))
+            return false;
+        if (key == "volume")
+            return source.m_Volume = f, true;
+        if (key == "pitch")
+            return source.m_Pitch = f, true;
+        if (key == "spatialblend")
+            return source.SetSpatialBlend(f), true;
+        if (key == "mindistance")
+            return source.m_MinDistance = f, true;
+        if (key == "maxdistance")
+            return source.m_MaxDistance = f, true;
+        if (key == "pan")
+            return source.m_Pan2D = f, true;
+        if (key == "priority")
+            return source.m_Priority = static_cast<int32_t>(f), true;
+        return false;
+    }
+
     bool ApplyBehaviourField(PendingFile& file, MonoBehaviour* b, const std::string& key, const std::vector<std::string>& values)
     {
         if (key == "enabled" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
@@ -320,6 +367,27 @@ private:
                 return p->m_ActiveColorSpace = static_cast<int>(n), true;
             if (key == "splash" && values.size() == 1)
                 return p->m_Splash.m_ShowZeruzSplashScreen = values[0] == "1", true;
+            return false;
+        }
+        if (AudioClip* clip = dynamic_cast<AudioClip*>(o))
+            return ApplyAudioClipField(*clip, file.name + ".resource", key, values, error);
+        if (AudioSource* source = dynamic_cast<AudioSource*>(o))
+            return ApplyAudioSourceField(file, *source, key, values);
+        if (AudioLowPassFilter* filter = dynamic_cast<AudioLowPassFilter*>(o))
+        {
+            float f = 0;
+            if (key == "enabled" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
+                return filter->SetEnabledFlagFromData(values[0] == "1"), true;
+            if (key == "cutoff" && ParseFloats(values, &f, 1))
+                return filter->SetCutoffFrequency(f), true;
+            if (key == "resonance" && ParseFloats(values, &f, 1))
+                return filter->m_LowpassResonanceQ = f, true;
+            return false;
+        }
+        if (AudioListener* listener = dynamic_cast<AudioListener*>(o))
+        {
+            if (key == "enabled" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
+                return listener->SetEnabledFlagFromData(values[0] == "1"), true;
             return false;
         }
         if (AudioManager* audio = dynamic_cast<AudioManager*>(o))
@@ -606,7 +674,7 @@ void InitializeDataBuilder()
     RegisterMonoManagerClass();
     RegisterMonoBehaviourClass();
     RegisterDelayedCallManagerClass();
-    RegisterAudioManagerClass();
+    RegisterAudioClasses();
     RegisterShaderClass();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
@@ -660,6 +728,7 @@ void StopDataBuilderScripting()
 bool BuildDataFromDescription(const std::string& description, const std::string& outputFolder, std::string& error)
 {
     g_ShaderBlobs.clear();
+    BeginAudioResources(outputFolder);
     std::istringstream in(description);
     std::string line;
     int number = 0;

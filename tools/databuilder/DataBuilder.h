@@ -15,6 +15,12 @@
 // PlayerSettings: company NAME, product NAME, colorspace N
 // BuildSettings: scene PATH (in build order), version TEXT (default: this engine's)
 // TextAsset: name TEXT, text TEXT
+// AudioClip: name TEXT, pack PATH (a WAV or Ogg Vorbis file), clicktrack BPM
+//   BEATS RATE [pcm|adpcm|vorbis], loadtype N, preload 0/1, background 0/1;
+//   the encoded data goes to OUTDIR/FILENAME.resource
+// AudioSource: clip REFERENCE, enabled, playonawake, loop, mute (0/1),
+//   volume, pitch, spatialblend, mindistance, maxdistance, pan, priority
+// AudioLowPassFilter: enabled 0/1, cutoff HZ, resonance Q; AudioListener: enabled 0/1
 // Shader: pack PATH (a shader description of tools/shaderpacker, with its
 //   stage files beside it; a relative path from the working folder)
 // MonoManager: assembly NAME TYPE (in build order), script REFERENCE

@@ -4,8 +4,10 @@
 #include <fstream>
 #include <map>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -451,3 +453,78 @@ TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
     file->Release();
 }
 } // namespace
+
+namespace
+{
+// What `sox --i` reports of a file: rate, channels and sample frames.
+struct SoxInfo
+{
+    int rate = 0, channels = 0;
+    unsigned long frames = 0;
+};
+
+bool SoxReport(const zeruz_test::TempDir& dir, const std::string& path, SoxInfo& info)
+{
+    const std::string out = dir.File("soxinfo.txt");
+    const std::string command = "sox --i -r '" + path + "' > '" + out + "' && sox --i -c '" + path + "' >> '" + out + "' && sox --i -s '" + path + "' >> '" + out + "'";
+    if (std::system(command.c_str()) != 0)
+        return false;
+    std::istringstream in(zeruz_test::ReadFile(out));
+    return static_cast<bool>(in >> info.rate >> info.channels >> info.frames);
+}
+}
+
+// Clips made by the system's tools are packed into the scene's resource file
+// and describe themselves as sox reads them; the data lies where the clip says.
+TEST_F(DataBuilderTest, PackedClipsReportWhatSoxReads)
+{
+    const std::string pcm = m_Dir.File("tone.wav"), adpcm = m_Dir.File("tone-adpcm.wav"), ogg = m_Dir.File("tone.ogg"), speech = m_Dir.File("speech.wav");
+    const std::string tone = "sox -n -r 44100 -c 2 -b 16 '" + pcm + "' synth 1.5 sine 440";
+    ASSERT_EQ(std::system(tone.c_str()), 0);
+    ASSERT_EQ(std::system(("sox -n -r 22050 -c 1 -e ima-adpcm '" + adpcm + "' synth 0.75 sine 300").c_str()), 0);
+    ASSERT_EQ(std::system(("oggenc -Q -o '" + ogg + "' '" + pcm + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("espeak-ng -w '" + speech + "' 'one two three four' > /dev/null 2>&1").c_str()), 0);
+    std::string description = "file level0\n";
+    int id = 1;
+    for (const std::string& path : {pcm, adpcm, ogg, speech})
+        description += "object " + std::to_string(id++) + " AudioClip\nname clip\npack " + path + "\n";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+
+    SerializedFile* level = new SerializedFile();
+    ASSERT_EQ(level->InitializeRead(core::string(m_Dir.File("level0").c_str())), kSerializedFileOK);
+    const std::string resource = zeruz_test::ReadFile(m_Dir.File("level0.resource"));
+    id = 1;
+    const int formats[] = {0, 2, 1, 0};
+    for (const std::string& path : {pcm, adpcm, ogg, speech})
+    {
+        SCOPED_TRACE(path);
+        SoxInfo sox;
+        ASSERT_TRUE(SoxReport(m_Dir, path, sox));
+        AudioClip* clip = static_cast<AudioClip*>(Object::Produce(TypeOf<AudioClip>(), TypeOf<AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_TRUE(level->ReadObject(id, *clip, kReadWriteFromSerializedFile));
+        EXPECT_EQ(clip->m_Frequency, sox.rate);
+        EXPECT_EQ(clip->m_Channels, sox.channels);
+        if (formats[id - 1] == 2)
+        {
+            // sox counts ADPCM in whole blocks; the clip plays the frames the
+            // file's fact chunk names, which lie within its last block.
+            const std::string bytes = zeruz_test::ReadFile(path);
+            const size_t fact = bytes.find("fact");
+            ASSERT_NE(fact, std::string::npos);
+            uint32_t frames = 0;
+            std::memcpy(&frames, bytes.data() + fact + 8, 4);
+            EXPECT_EQ(clip->GetSampleCount(), frames);
+            EXPECT_LT(sox.frames - clip->GetSampleCount(), 505u);
+        }
+        else
+            EXPECT_EQ(clip->GetSampleCount(), sox.frames);
+        EXPECT_EQ(clip->m_CompressionFormat, formats[id - 1]);
+        EXPECT_STREQ(clip->m_Resource.m_Source.c_str(), "level0.resource");
+        ASSERT_LE(clip->m_Resource.m_Offset + clip->m_Resource.m_Size, resource.size());
+        EXPECT_EQ(resource.substr(clip->m_Resource.m_Offset, clip->m_Resource.m_Size), zeruz_test::ReadFile(path));
+        DestroySingleObject(clip);
+        ++id;
+    }
+    level->Release();
+}
