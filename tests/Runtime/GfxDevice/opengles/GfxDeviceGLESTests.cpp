@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -630,12 +631,25 @@ TEST_F(GlesDevice, ScriptedFrameShowsItsComputedProbePixels)
     gl.glDeleteRenderbuffers(1, &display);
 }
 
-// The same script recorded on the main thread and performed by the render
-// thread on the real device shows the same pixels.
-TEST_F(GlesDevice, ScriptedFrameThroughTheRenderThreadShowsTheSameProbePixels)
+// The script on a fresh context (so GL names start afresh), performed either
+// directly or recorded on the main thread and performed by the render thread:
+// the GL calls it made and the pixels at its probes.
+struct ScriptRun
 {
-    ASSERT_NE(Create(11), nullptr);
-    GfxDeviceGLES* real = m_Device;
+    CallList calls;
+    std::vector<uint32_t> pixels;
+};
+
+ScriptRun RunScriptOnFreshContext(bool threaded)
+{
+    ScriptRun out;
+    g_DeviceTestContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
+    // Loaded while recording, so every entry point can note its calls.
+    StartGLESCallRecording();
+    auto* real = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
+    StopGLESCallRecording();
+    if (real == nullptr)
+        return out;
     GlesFunctionTable& gl = real->GetFunctionTable();
     GLuint display = 0;
     gl.glGenRenderbuffers(1, &display);
@@ -646,38 +660,81 @@ TEST_F(GlesDevice, ScriptedFrameThroughTheRenderThreadShowsTheSameProbePixels)
     RenderSurfaceGLES* backColor = WrapDisplaySurface(*real, nullptr, true, 2, TextureID(), display, GL_RGBA8, 0, size);
     RenderSurfaceGLES* backDepth = WrapDisplaySurface(*real, nullptr, false, 2, TextureID(), 0, 0, kGlesSurfaceDummy, size);
 
-    // From here the client's worker owns the real device and deletes it.
-    m_Device = nullptr;
-    auto* client = static_cast<GfxDeviceClient*>(CreateClientGfxDeviceOver(real, kGfxThreadingModeThreaded, false));
-    ASSERT_NE(client, nullptr);
-    SetGfxDevice(client);
-    client->SetRealBackBufferSurfaces(backColor, backDepth);
+    // Threaded, the client's worker owns the real device and deletes it.
+    GfxDevice* device = real;
+    GfxDeviceClient* client = nullptr;
+    if (threaded)
+    {
+        client = static_cast<GfxDeviceClient*>(CreateClientGfxDeviceOver(real, kGfxThreadingModeThreaded, false));
+        SetGfxDevice(client);
+        client->SetRealBackBufferSurfaces(backColor, backDepth);
+        device = client;
+    }
+    else
+        real->SetBackBufferColorDepthSurface(backColor, backDepth);
+    auto realOf = [&](RenderSurfaceBase* s) { return client != nullptr ? static_cast<ClientRenderSurface*>(s)->real : s; };
+
     FrameScript script;
-    script.backColor = client->GetBackBufferColorSurface();
-    script.backDepth = client->GetBackBufferDepthSurface();
+    script.backColor = device->GetBackBufferColorSurface();
+    script.backDepth = device->GetBackBufferDepthSurface();
     std::vector<RenderSurfaceBase*> targets;
     for (int samples : {1, 4, 1})
-        targets.push_back(client->CreateRenderColorSurface(AllocateTextureID(), FrameScript::kSize, FrameScript::kSize, samples, 1, 2, 8, 0));
+        targets.push_back(device->CreateRenderColorSurface(AllocateTextureID(), FrameScript::kSize, FrameScript::kSize, samples, 1, 2, 8, 0));
     script.a = targets[0];
     script.msaa = targets[1];
     script.resolvedTarget = targets[2];
     script.uploaded = AllocateTextureID();
+    // The render thread has made the targets before the frame starts.
+    if (client != nullptr)
+    {
+        client->AcquireThreadOwnership();
+        client->ReleaseThreadOwnership();
+    }
 
-    script.Run(*client);
+    StartGLESCallRecording();
+    script.Run(*device);
+    // The device comes to this thread for the readback: from the render
+    // thread, or handed over in place when there is none.
+    if (client != nullptr)
+        client->AcquireThreadOwnership();
+    else
+    {
+        real->ReleaseThreadOwnership();
+        real->AcquireThreadOwnership();
+    }
+    out.calls = StopGLESCallRecording();
 
-    // The render thread lends the device back for the readback.
-    client->AcquireThreadOwnership();
-    EXPECT_NE(static_cast<ClientRenderSurface*>(script.a)->real, nullptr);
-    ExpectProbes(*real, script, static_cast<ClientRenderSurface*>(script.a)->real,
-                 static_cast<ClientRenderSurface*>(script.resolvedTarget)->real);
-    EXPECT_EQ(gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    client->ReleaseThreadOwnership();
+    GlesFramebufferCache* cache = real->GetFramebufferCache();
+    GLuint uploadRead = 0;
+    gl.glGenFramebuffers(1, &uploadRead);
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, uploadRead);
+    gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GetResource(script.uploaded)->name, 0);
+    for (const FrameScriptProbe& p : script.Probes())
+    {
+        GlesNamePair fb = {uploadRead, GetCurrentContextHandle()};
+        if (p.target == 0)
+            fb = cache->GetDefaultFramebuffer();
+        else if (p.target == 1)
+            fb = cache->GetColorFramebuffer(realOf(script.a));
+        else if (p.target == 2)
+            fb = cache->GetColorFramebuffer(realOf(script.resolvedTarget));
+        BindGlFramebuffer(gl, 1, fb);
+        uint32_t pixel = 0;
+        gl.glReadPixels(p.x, p.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+        out.pixels.push_back(pixel);
+    }
+    BindGlFramebuffer(gl, 1, GlesNamePair{0, GetCurrentContextHandle()});
+    gl.glDeleteFramebuffers(1, &uploadRead);
+    EXPECT_EQ(gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << (threaded ? "threaded" : "direct");
+    if (client != nullptr)
+        client->ReleaseThreadOwnership();
 
     for (RenderSurfaceBase*& t : targets)
-        client->DestroyRenderSurface(&t);
-    client->DeleteTexture(script.uploaded);
+        device->DestroyRenderSurface(&t);
+    device->DeleteTexture(script.uploaded);
     ReleaseTextureID(script.uploaded);
-    client->DetachRenderThread();
+    if (client != nullptr)
+        client->DetachRenderThread();
     real->SetBackBufferColorDepthSurface(nullptr, nullptr);
     for (RenderSurfaceGLES* s : {backColor, backDepth})
     {
@@ -685,7 +742,40 @@ TEST_F(GlesDevice, ScriptedFrameThroughTheRenderThreadShowsTheSameProbePixels)
         real->DeallocRenderSurface(s);
     }
     gl.glDeleteRenderbuffers(1, &display);
-    SetGfxDevice(nullptr);
-    delete client;
+    if (client != nullptr)
+    {
+        SetGfxDevice(nullptr);
+        delete client;
+    }
+    else
+        delete real;
+    SetCurrentEAGLContext(nullptr);
+    g_DeviceTestContext.reset();
+    return out;
+}
+
+// Performed by the render thread, the script makes the very GL calls it makes
+// directly, and shows its computed probe pixels.
+TEST_F(GlesDevice, ScriptedFrameThroughTheRenderThreadMakesTheSameCallsAndPixels)
+{
+    const ScriptRun direct = RunScriptOnFreshContext(false);
+    const ScriptRun threaded = RunScriptOnFreshContext(true);
+    ASSERT_FALSE(direct.calls.empty());
+    EXPECT_EQ(threaded.calls, direct.calls);
+    for (size_t i = 0; i < std::min(threaded.calls.size(), direct.calls.size()); ++i)
+        if (threaded.calls[i] != direct.calls[i])
+        {
+            ADD_FAILURE() << "first difference at call " << i << ": " << threaded.calls[i] << " threaded, " << direct.calls[i] << " direct";
+            break;
+        }
+    std::vector<uint32_t> expected;
+    FrameScript script;
+    script.pixels.resize(4 * 4 * 4);
+    for (size_t i = 0; i < script.pixels.size(); ++i)
+        script.pixels[i] = static_cast<uint8_t>(17 * i + 3);
+    for (const FrameScriptProbe& p : script.Probes())
+        expected.push_back(p.rgba);
+    EXPECT_EQ(direct.pixels, expected);
+    EXPECT_EQ(threaded.pixels, expected);
 }
 }
