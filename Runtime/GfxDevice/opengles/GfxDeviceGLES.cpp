@@ -882,6 +882,58 @@ void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
     delete record;
 }
 
+GlesTextureRecord* GfxDeviceGLES::PrepareTextureStorage(TextureID texture, uint32_t target, int format, int& mipCount,
+                                                       int width, int height, int depth)
+{
+    GlesTextureRecord* record = GetResource(texture);
+    if (record == nullptr)
+        record = GlesNewTextureRecord(texture);
+    mipCount = std::max(mipCount, 1);
+    // Storage is remade only when its shape changed; the same shape keeps
+    // its GL name and is written over.
+    if (record->name == 0 || record->name == 0xFFFFFFFFu || record->target != target ||
+        record->width != static_cast<uint32_t>(width) || record->height != static_cast<uint32_t>(height) ||
+        record->depth != static_cast<uint32_t>(depth) || record->format != static_cast<uint32_t>(format) ||
+        record->mipCount != static_cast<uint32_t>(mipCount))
+    {
+        if (record->name != 0 && record->name != 0xFFFFFFFFu)
+        {
+            ForgetDeviceTexture(m_Table, textures, record->name);
+            DeleteGlTexture(m_Table, record->name);
+        }
+        record->name = CreateGlTexture(m_Table, target, format, mipCount, 1, width, height, depth);
+    }
+    record->target = target;
+    record->format = static_cast<uint32_t>(format);
+    record->width = static_cast<uint32_t>(width);
+    record->height = static_cast<uint32_t>(height);
+    record->depth = static_cast<uint32_t>(depth);
+    record->mipCount = static_cast<uint32_t>(mipCount);
+    return record;
+}
+
+// Each level follows the one above it, halved down to one texel; a level the
+// data does not hold ends the upload.
+void GfxDeviceGLES::UploadTextureLevels(const GlesTextureRecord& record, int faceOrLayer, int format, int mipCount,
+                                        const uint8_t* data, size_t dataSize)
+{
+    size_t offset = 0;
+    int w = static_cast<int>(record.width), h = static_cast<int>(record.height);
+    int d = record.target == GL_TEXTURE_3D ? static_cast<int>(record.depth) : 1;
+    for (int level = 0; level < mipCount; ++level)
+    {
+        const size_t size = GlesLevelSize(format, w, h, d);
+        if (offset + size > dataSize)
+            break;
+        UploadGlTextureImage(m_Table, record.name, record.target, faceOrLayer, format, level, w, h, d,
+                             static_cast<int>(size), data + offset);
+        offset += size;
+        w = std::max(w / 2, 1);
+        h = std::max(h / 2, 1);
+        d = std::max(d / 2, 1);
+    }
+}
+
 void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width,
                                     int height, int format, int mipCount, uint32_t)
 {
@@ -890,43 +942,34 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dim, const uint8_t* d
         GetResource(texture);
         return;
     }
-    GlesTextureRecord* record = GetResource(texture);
     const uint32_t target = GlesTranslation::DefaultTarget(dim != 0 ? dim : 2);
-    if (record == nullptr)
-        record = GlesNewTextureRecord(texture);
-    mipCount = std::max(mipCount, 1);
-    if (record->name == 0 || record->name == 0xFFFFFFFFu || record->width != static_cast<uint32_t>(width) ||
-        record->height != static_cast<uint32_t>(height) || record->format != static_cast<uint32_t>(format) ||
-        record->mipCount != static_cast<uint32_t>(mipCount))
-    {
-        if (record->name != 0 && record->name != 0xFFFFFFFFu)
-        {
-            ForgetDeviceTexture(m_Table, textures, record->name);
-            DeleteGlTexture(m_Table, record->name);
-        }
-        record->name = CreateGlTexture(m_Table, target, format, mipCount, 1, width, height, 1);
-    }
-    record->target = target;
-    record->format = static_cast<uint32_t>(format);
-    record->width = static_cast<uint32_t>(width);
-    record->height = static_cast<uint32_t>(height);
-    record->depth = 1;
-    record->mipCount = static_cast<uint32_t>(mipCount);
-    if (data == nullptr)
+    GlesTextureRecord* record = PrepareTextureStorage(texture, target, format, mipCount, width, height, 1);
+    if (data != nullptr)
+        UploadTextureLevels(*record, 0, format, mipCount, data, dataSize);
+}
+
+void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int faceDataSize,
+                                      int size, int format, int mipCount, uint32_t)
+{
+    if (texture.m_ID > ResourceIdMap::kMaxId)
         return;
-    size_t offset = 0;
-    int w = width, h = height;
-    for (int level = 0; level < mipCount; ++level)
-    {
-        const size_t size = GlesLevelSize(format, w, h, 1);
-        if (offset + size > dataSize)
-            break;
-        UploadGlTextureImage(m_Table, record->name, target, 0, format, level, w, h, 1, static_cast<int>(size),
-                             data + offset);
-        offset += size;
-        w = std::max(w / 2, 1);
-        h = std::max(h / 2, 1);
-    }
+    GlesTextureRecord* record = PrepareTextureStorage(texture, GL_TEXTURE_CUBE_MAP, format, mipCount, size, size, 1);
+    if (data == nullptr || faceDataSize <= 0)
+        return;
+    // The six faces one after another, each with its own levels.
+    const size_t face = static_cast<size_t>(faceDataSize);
+    for (int f = 0; f < 6 && face * static_cast<size_t>(f + 1) <= dataSize; ++f)
+        UploadTextureLevels(*record, f, format, mipCount, data + face * static_cast<size_t>(f), face);
+}
+
+void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                                    int depth, int format, int mipCount, uint32_t)
+{
+    if (texture.m_ID > ResourceIdMap::kMaxId)
+        return;
+    GlesTextureRecord* record = PrepareTextureStorage(texture, GL_TEXTURE_3D, format, mipCount, width, height, depth);
+    if (data != nullptr)
+        UploadTextureLevels(*record, 0, format, mipCount, data, dataSize);
 }
 
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel,

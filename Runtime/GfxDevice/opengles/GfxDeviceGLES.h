@@ -167,6 +167,10 @@ public:
                          int format, int mipCount, uint32_t uploadFlags) override;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y,
                                 int width, int height, int format) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int faceDataSize, int size,
+                           int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
+                         int format, int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
     void GenerateTextureMips(TextureID texture) override;
     void* GetNativeTexturePointer(TextureID texture) override;
@@ -201,6 +205,12 @@ public:
     uint64_t GetNativeContextHandle() const { return m_NativeContext; }
 
 private:
+    // The texture's record with GL storage of the shape (remade when it
+    // changed); mipCount comes back at least one.
+    GlesTextureRecord* PrepareTextureStorage(TextureID texture, uint32_t target, int format, int& mipCount, int width,
+                                             int height, int depth);
+    void UploadTextureLevels(const GlesTextureRecord& record, int faceOrLayer, int format, int mipCount,
+                             const uint8_t* data, size_t dataSize);
     int ActiveTargetCount();
     void InitState();
     void ResetStateRecord();

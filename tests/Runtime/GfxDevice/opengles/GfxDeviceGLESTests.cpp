@@ -432,6 +432,67 @@ TEST_F(GlesDevice, UnregisteringKeepsTheGlTextureAndDeletingDeletesIt)
     ReleaseTextureID(id);
 }
 
+// Each face of a cube and each slice of a volume, with a smaller level after
+// it, reads back as uploaded.
+TEST_F(GlesDevice, CubeFacesAndVolumeSlicesReadBackAsUploaded)
+{
+    ASSERT_NE(Create(11), nullptr);
+    GlesFunctionTable& gl = m_Device->GetFunctionTable();
+    auto texel = [](int image, int level, int i) { return static_cast<uint8_t>(image * 40 + level * 20 + i + 1); };
+    GLuint fb = 0;
+    gl.glGenFramebuffers(1, &fb);
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, fb);
+
+    // Two levels a face: 2x2 then 1x1, RGBA8.
+    const TextureID cube = AllocateTextureID();
+    const int faceSize = (2 * 2 + 1) * 4;
+    std::vector<uint8_t> faces(6 * faceSize);
+    for (int f = 0; f < 6; ++f)
+        for (int i = 0; i < faceSize; ++i)
+            faces[static_cast<size_t>(f * faceSize + i)] = texel(f, i < 16 ? 0 : 1, i % 16);
+    m_Device->UploadTextureCube(cube, faces.data(), faces.size(), faceSize, 2, 8, 2, 0);
+    ASSERT_NE(GetResource(cube), nullptr);
+    for (int f = 0; f < 6; ++f)
+        for (int level = 0; level < 2; ++level)
+        {
+            gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + f,
+                                      GetResource(cube)->name, level);
+            uint8_t px[4] = {};
+            gl.glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(px[c], texel(f, level, c)) << "face " << f << " level " << level;
+        }
+
+    // A 2x2x2 volume: two slices, then its 1x1x1 level.
+    const TextureID volume = AllocateTextureID();
+    std::vector<uint8_t> voxels((2 * 2 * 2 + 1) * 4);
+    for (size_t i = 0; i < voxels.size(); ++i)
+        voxels[i] = i < 32 ? texel(static_cast<int>(i / 16), 0, static_cast<int>(i % 16)) : texel(0, 1, static_cast<int>(i - 32));
+    m_Device->UploadTexture3D(volume, voxels.data(), voxels.size(), 2, 2, 2, 8, 2, 0);
+    ASSERT_NE(GetResource(volume), nullptr);
+    for (int slice = 0; slice < 2; ++slice)
+    {
+        gl.glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GetResource(volume)->name, 0, slice);
+        uint8_t px[4] = {};
+        gl.glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(px[c], texel(slice, 0, 12 + c)) << "slice " << slice;
+    }
+    gl.glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GetResource(volume)->name, 1, 0);
+    uint8_t px[4] = {};
+    gl.glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_EQ(px[0], texel(0, 1, 0)) << "the smaller level";
+
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl.glDeleteFramebuffers(1, &fb);
+    EXPECT_EQ(gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    for (TextureID id : {cube, volume})
+    {
+        m_Device->DeleteTexture(id);
+        ReleaseTextureID(id);
+    }
+}
+
 TEST_F(GlesDevice, UploadedTextureIsSampledBackAsUploaded)
 {
     ASSERT_NE(Create(11), nullptr);
