@@ -321,6 +321,7 @@ bool GfxDeviceGLES::Init(int level)
 
     InitState();
     InvalidateState();
+    GetStereoSupport().Init(this, this);
     m_GlobalDepthBias = m_GlobalSlopeDepthBias = 0.0f;
     m_UserBackfaceMode = false;
     return true;
@@ -831,6 +832,26 @@ void GfxDeviceGLES::DisableScissor()
         return;
     DisableGlCap(m_Table, kGlesCapScissorTest);
     m_State.scissorEnabled = false;
+}
+
+void GfxDeviceGLES::SetStereoViewport(const RectInt& rect)
+{
+    if (GlesFramebufferCache* cache = GetFramebufferCache())
+        cache->SetViewport(GlesRectOf(rect));
+}
+
+void GfxDeviceGLES::SetStereoScissorRect(const RectInt& rect)
+{
+    if (GlesFramebufferCache* cache = GetFramebufferCache())
+        cache->SetScissor(GlesRectOf(rect));
+}
+
+void GfxDeviceGLES::EnableStereoScissor()
+{
+    // A mark only: the stereo support's eyes scissor themselves.  The GL
+    // cache takes the test as on too, so a later disable reaches GL.
+    m_State.scissorEnabled = true;
+    m_Table.cache.enabledCaps |= 1u << kGlesCapScissorTest;
 }
 
 bool GfxDeviceGLES::IsScissorEnabled()

@@ -107,7 +107,7 @@ struct GlesDeviceState
 };
 
 // Aligned to 64 bytes, so plain new and delete keep the alignment.
-class alignas(64) GfxDeviceGLES : public GfxDeviceNull, public GlesDeviceLink
+class alignas(64) GfxDeviceGLES : public GfxDeviceNull, public GlesDeviceLink, public ISinglePassStereoImpl
 {
 public:
     explicit GfxDeviceGLES(MemLabelId label = MemLabelId{25});
@@ -155,6 +155,11 @@ public:
     RectInt GetViewport() override;
     void SetScissorRect(const RectInt& rect) override;
     void DisableScissor() override;
+    // The stereo support's per-eye rectangles go straight to the framebuffer
+    // cache; the device's own viewport and scissor stay as they were.
+    void SetStereoViewport(const RectInt& rect) override;
+    void SetStereoScissorRect(const RectInt& rect) override;
+    void EnableStereoScissor() override;
     bool IsScissorEnabled() override;
     RectInt GetScissorRect() override;
     void SetWorldMatrix(const Matrix4x4f& matrix) override;
