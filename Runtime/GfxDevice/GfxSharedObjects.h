@@ -9,20 +9,9 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+// SharedMeshData: a mesh's geometry as queued draws read it.
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Utilities/ThreadSharedObject.h"
-
-// A mesh's arrays and vertex data as draws queued on the render thread read
-// them; the last release destroys both.
-class SharedMeshData : public ThreadSharedObject<SharedMeshData>
-{
-public:
-    explicit SharedMeshData(MemLabelId label) : ThreadSharedObject<SharedMeshData>(label) {}
-    ~SharedMeshData() override = default;
-
-    std::vector<uint8_t> vertexData;
-    std::vector<uint8_t> indexData;
-    std::vector<uint32_t> subMeshes;
-};
 
 // A texture's pixel array kept for uploads still in the stream.
 class SharedTextureData : public ThreadSharedObject<SharedTextureData>

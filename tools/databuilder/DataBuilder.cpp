@@ -19,6 +19,7 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -298,6 +299,58 @@ private:
         return false;
     }
 
+    // "axis name, type, positive, negative, alt positive, alt negative,
+    // gravity, dead, sensitivity, snap, axis, invert, joystick": buttons by
+    // key name.  The first axis line of the input manager replaces the
+    // default table; the others append.
+    bool m_AxesGiven = false;
+    bool AddAxis(const std::vector<std::string>& values)
+    {
+        std::vector<std::string> parts;
+        std::string part;
+        for (char c : Join(values) + ",")
+        {
+            if (c != ',')
+            {
+                part.push_back(c);
+                continue;
+            }
+            const size_t first = part.find_first_not_of(' ');
+            const size_t last = part.find_last_not_of(' ');
+            parts.push_back(first == std::string::npos ? std::string() : part.substr(first, last - first + 1));
+            part.clear();
+        }
+        if (parts.size() != 13)
+            return false;
+        long long type, snap, source, invert, joy;
+        float numbers[3];
+        if (!ParseInt(parts[1], type) || !ParseFloats({parts[6], parts[7], parts[8]}, numbers, 3) || !ParseInt(parts[9], snap) ||
+            !ParseInt(parts[10], source) || !ParseInt(parts[11], invert) || !ParseInt(parts[12], joy))
+            return false;
+        for (int i = 2; i <= 5; ++i)
+            if (!parts[static_cast<size_t>(i)].empty() && StringToKey(parts[static_cast<size_t>(i)]) == 0)
+                return false;
+        InputAxis axis(parts[0]);
+        axis.type = static_cast<int>(type);
+        axis.positiveButton = StringToKey(parts[2]);
+        axis.negativeButton = StringToKey(parts[3]);
+        axis.altPositiveButton = StringToKey(parts[4]);
+        axis.altNegativeButton = StringToKey(parts[5]);
+        axis.gravity = numbers[0];
+        axis.dead = numbers[1];
+        axis.sensitivity = numbers[2];
+        axis.snap = snap != 0;
+        axis.axis = static_cast<int>(source);
+        axis.invert = invert != 0;
+        axis.joyNum = static_cast<int>(joy);
+        std::vector<InputAxis>& axes = GetInputManager().GetAxes();
+        if (!m_AxesGiven)
+            axes.clear();
+        m_AxesGiven = true;
+        axes.push_back(axis);
+        return true;
+    }
+
     bool ApplyField(PendingFile& file, Object* o, const std::string& key, const std::vector<std::string>& values)
     {
         long long n = 0;
@@ -339,6 +392,8 @@ private:
             }
             return false;
         }
+        if (dynamic_cast<InputManagerSettings*>(o) != nullptr && key == "axis")
+            return AddAxis(values);
         if (TagManager* tags = dynamic_cast<TagManager*>(o))
         {
             if (key == "tag" && values.size() == 1)

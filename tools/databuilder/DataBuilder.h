@@ -11,6 +11,9 @@
 // GameObject: name TEXT, layer N, tag N, active 0/1, component LOCALID
 // Transform: position X Y Z, rotation X Y Z W, scale X Y Z, parent LOCALID
 // TagManager: tag NAME, layer N NAME, sortinglayer NAME ID
+// InputManager: axis NAME, TYPE, POSITIVE, NEGATIVE, ALTPOSITIVE, ALTNEGATIVE,
+//   GRAVITY, DEAD, SENSITIVITY, SNAP, AXIS, INVERT, JOYNUM (comma-separated,
+//   buttons by key name or empty); the first replaces the default table
 // RuntimeInitializeOnLoadManager: assembly NAME, namespace NAME
 // PlayerSettings: company NAME, product NAME, colorspace N
 // BuildSettings: scene PATH (in build order), version TEXT (default: this engine's)

@@ -135,6 +135,15 @@ public:
     // Allocates a zeroed buffer of the current data size (none for 0),
     // replacing any buffer held.
     void AllocateData();
+    // Puts bytes the vertex data does not own in place of its buffer and
+    // answers the previous pointer; the caller puts that back before the
+    // vertex data is changed or destroyed.
+    uint8_t* ExchangeDataPtr(uint8_t* data)
+    {
+        uint8_t* old = m_Data;
+        m_Data = data;
+        return old;
+    }
 
     static const char* GetTypeString() { return "VertexData"; }
     template<class TransferFunction>

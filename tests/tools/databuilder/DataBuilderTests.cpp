@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/File/FileSystem.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
@@ -340,6 +341,57 @@ TEST_F(DataBuilderTest, ScriptingManagerStoredFormRoundTripsByteExact)
     EXPECT_EQ(std::vector<int32_t>(streamed->m_Scripts.begin(), streamed->m_Scripts.end()), (std::vector<int32_t>{11, 40}));
     DestroySingleObject(streamed);
     DestroySingleObject(m);
+}
+
+// The input manager's axes: the default table without axis lines, the
+// listed table with them, read back as key codes.
+TEST_F(DataBuilderTest, WritesTheInputAxes)
+{
+    const char* description = R"(
+file globalgamemanagers
+object 2 InputManager
+axis Steer, 0, right, left, , , 3, 0.001, 3, 1, 0, 0, 0
+axis Throttle, 2, , , , , 0, 0.19, 1, 0, 5, 1, 2
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    // A later build without axis lines writes the default table again.
+    ASSERT_TRUE(BuildDataFromDescription("file defaults\nobject 2 InputManager\n", m_Dir.Path(), error)) << error;
+    for (const char* file : {"globalgamemanagers", "defaults"})
+    {
+        SerializedFile* managers = new SerializedFile();
+        ASSERT_EQ(managers->InitializeRead(core::string(m_Dir.File(file).c_str())), kSerializedFileOK);
+        const RuntimeTypeRecord* type = FindTypeByName("InputManager");
+        ASSERT_NE(type, nullptr);
+        GetInputManager().GetAxes().clear();
+        Object* input = Object::Produce(type, type, 0, kMemBaseObject, kCreateObjectDefault);
+        ASSERT_TRUE(managers->ReadObject(2, *input, kReadWriteFromSerializedFile));
+        const std::vector<InputAxis>& axes = GetInputManager().GetAxes();
+        if (std::string(file) == "defaults")
+        {
+            ASSERT_EQ(axes.size(), 18u);
+            EXPECT_EQ(axes[17].GetName(), "Cancel");
+        }
+        else
+        {
+            ASSERT_EQ(axes.size(), 2u);
+            EXPECT_EQ(axes[0].GetName(), "Steer");
+            EXPECT_EQ(axes[0].positiveButton, StringToKey("right"));
+            EXPECT_EQ(axes[0].altPositiveButton, 0);
+            EXPECT_TRUE(axes[0].snap);
+            EXPECT_EQ(axes[1].type, 2);
+            EXPECT_EQ(axes[1].axis, 5);
+            EXPECT_EQ(axes[1].joyNum, 2);
+            EXPECT_TRUE(axes[1].invert);
+            EXPECT_FLOAT_EQ(axes[1].dead, 0.19f);
+        }
+        DestroySingleObject(input);
+        managers->Release();
+    }
+    GetInputManager() = InputManager();
+    EXPECT_FALSE(BuildDataFromDescription("file g\nobject 2 InputManager\naxis Bad, 0, rigth, , , , 1, 1, 1, 0, 0, 0, 0\n", m_Dir.Path(), error));
+    EXPECT_FALSE(BuildDataFromDescription("file g\nobject 2 InputManager\naxis Short, 0\n", m_Dir.Path(), error));
+    GetInputManager() = InputManager();
 }
 
 TEST_F(DataBuilderTest, FaultsNameTheirLine)
