@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Shaders/PropertyValueLookup.h"
 #include "platform/gl/EAGLContext.h"
 
 #include <algorithm>
@@ -991,6 +992,50 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size
     GlesTextureRecord* record = PrepareTextureStorage(texture, GL_TEXTURE_3D, format, mipCount, width, height, depth);
     if (data != nullptr)
         UploadTextureLevels(*record, 0, format, mipCount, data, dataSize);
+}
+
+void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width,
+                                         int height, int depth, int format, int mipCount, uint32_t)
+{
+    if (texture.m_ID > ResourceIdMap::kMaxId || depth < 1)
+        return;
+    GlesTextureRecord* record =
+        PrepareTextureStorage(texture, GL_TEXTURE_2D_ARRAY, format, mipCount, width, height, depth);
+    if (data == nullptr)
+        return;
+    // The layers one after another, each with its own levels.
+    for (int layer = 0; layer < depth; ++layer)
+        UploadTextureLevels(*record, layer, format, mipCount, data + elementSize * static_cast<size_t>(layer), elementSize);
+}
+
+void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int size,
+                                           int count, int format, int mipCount, uint32_t)
+{
+    if (texture.m_ID > ResourceIdMap::kMaxId || count < 1)
+        return;
+    const int layers = 6 * count;
+    GlesTextureRecord* record =
+        PrepareTextureStorage(texture, GL_TEXTURE_CUBE_MAP_ARRAY, format, mipCount, size, size, layers);
+    if (data == nullptr)
+        return;
+    for (int layer = 0; layer < layers; ++layer)
+        UploadTextureLevels(*record, layer, format, mipCount, data + elementSize * static_cast<size_t>(layer), elementSize);
+}
+
+// The bindings the program's texture section lists: unit, sampler, the
+// multisample flag and the texture id.  An id out of range or unknown binds
+// no texture on its unit.
+void GfxDeviceGLES::SetTextures(int, int count, const ShaderTextureBinding* bindings)
+{
+    const auto* records = reinterpret_cast<const SamplerTextureBinding*>(bindings);
+    for (int i = 0; i < count; ++i)
+    {
+        const SamplerTextureBinding& b = records[i];
+        const GlesTextureRecord* record = GetResource(TextureID{static_cast<uint32_t>(b.textureId)});
+        const bool known = record != nullptr && record->name != 0 && record->name != 0xFFFFFFFFu;
+        BindDeviceTexture(m_Table, textures, known ? record->name : 0, known ? record->target : GL_TEXTURE_2D,
+                          b.textureIndex, -1);
+    }
 }
 
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel,

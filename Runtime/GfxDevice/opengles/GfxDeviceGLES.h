@@ -176,6 +176,11 @@ public:
                            int format, int mipCount, uint32_t uploadFlags) override;
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
                          int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height,
+                              int depth, int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int size, int count,
+                                int format, int mipCount, uint32_t uploadFlags) override;
+    void SetTextures(int shaderType, int count, const ShaderTextureBinding* textures) override;
     void DeleteTexture(TextureID texture) override;
     void GenerateTextureMips(TextureID texture) override;
     void* GetNativeTexturePointer(TextureID texture) override;

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/PropertyValueLookup.h"
 #include "platform/gl/EAGLContext.h"
 #include "platform/gl/GLESCallRecorder.h"
 #include "ScriptedDriver.h"
@@ -458,9 +459,42 @@ TEST_F(GlesDevice, UnregisteringKeepsTheGlTextureAndDeletingDeletesIt)
     ReleaseTextureID(id);
 }
 
-// Each face of a cube and each slice of a volume, with a smaller level after
-// it, reads back as uploaded.
-TEST_F(GlesDevice, CubeFacesAndVolumeSlicesReadBackAsUploaded)
+// The program's texture bindings land on their units; an unknown id binds
+// no texture on its unit.
+TEST_F(GlesDevice, TextureBindingsBindEachTextureOnItsUnit)
+{
+    ASSERT_NE(Create(11), nullptr);
+    GlesFunctionTable& gl = m_Device->GetFunctionTable();
+    const TextureID id = AllocateTextureID();
+    const uint8_t pixel[4] = {1, 2, 3, 4};
+    m_Device->UploadTexture2D(id, 2, pixel, sizeof(pixel), 1, 1, 8, 1, 0);
+    const TextureID unknown = AllocateTextureID();
+    gl.glActiveTexture(GL_TEXTURE3);
+    GLuint stray = 0;
+    gl.glGenTextures(1, &stray);
+    gl.glBindTexture(GL_TEXTURE_2D, stray);
+    m_Device->InvalidateState();
+
+    const SamplerTextureBinding bindings[2] = {{2, 0, 0, static_cast<int32_t>(id.m_ID)}, {3, 0, 0, static_cast<int32_t>(unknown.m_ID)}};
+    m_Device->SetTextures(1, 2, reinterpret_cast<const ShaderTextureBinding*>(bindings));
+    GLint bound = -1;
+    gl.glActiveTexture(GL_TEXTURE2);
+    gl.glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), GetResource(id)->name);
+    gl.glActiveTexture(GL_TEXTURE3);
+    gl.glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(bound, 0);
+
+    gl.glDeleteTextures(1, &stray);
+    m_Device->InvalidateState();
+    m_Device->DeleteTexture(id);
+    ReleaseTextureID(id);
+    ReleaseTextureID(unknown);
+}
+
+// Each face of a cube, each slice of a volume (with a smaller level after
+// them) and each layer of an array reads back as uploaded.
+TEST_F(GlesDevice, CubeFacesVolumeSlicesAndArrayLayersReadBackAsUploaded)
 {
     ASSERT_NE(Create(11), nullptr);
     GlesFunctionTable& gl = m_Device->GetFunctionTable();
@@ -509,10 +543,24 @@ TEST_F(GlesDevice, CubeFacesAndVolumeSlicesReadBackAsUploaded)
     gl.glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
     EXPECT_EQ(px[0], texel(0, 1, 0)) << "the smaller level";
 
+    // Two 1x1 layers of an array, one element each.
+    const TextureID array = AllocateTextureID();
+    const uint8_t layers[8] = {9, 8, 7, 6, 5, 4, 3, 2};
+    m_Device->UploadTexture2DArray(array, layers, 4, 1, 1, 2, 8, 1, 0);
+    ASSERT_NE(GetResource(array), nullptr);
+    for (int layer = 0; layer < 2; ++layer)
+    {
+        gl.glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GetResource(array)->name, 0, layer);
+        uint8_t p[4] = {};
+        gl.glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        EXPECT_EQ(p[0], layers[layer * 4]) << "layer " << layer;
+        EXPECT_EQ(p[3], layers[layer * 4 + 3]) << "layer " << layer;
+    }
+
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     gl.glDeleteFramebuffers(1, &fb);
     EXPECT_EQ(gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    for (TextureID id : {cube, volume})
+    for (TextureID id : {cube, volume, array})
     {
         m_Device->DeleteTexture(id);
         ReleaseTextureID(id);
