@@ -18,6 +18,7 @@
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -373,6 +374,9 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
     view.m_ShowZeruzSplashScreen = IsLoadedSplashScreenEnabled(view.m_ShowZeruzSplashScreen);
     // The shell sizes its surfaces' sRGB by the same colour space.
     view.activeColorSpace = IsLinearColorSpaceActive() ? 1 : 0;
+    // The shell picks its rendering API from the build's renderer list.
+    if (const ::BuildSettings* build = GetBuildSettingsPtr(); build != nullptr && !build->m_GraphicsAPIs.empty())
+        shellview::GetBuildSettings().m_GraphicsAPIs = build->m_GraphicsAPIs;
     g_NoGraphicsStarted = true;
     GetEngineCallbackRegistry().firstManagersLoaded.Invoke();
     return true;
@@ -509,6 +513,10 @@ void CleanupEngine()
     DestroySceneManager();
     DestroyAssetReferenceStorage();
     CleanupEngineGraphics();
+    // The render thread gives the real device back and stops; from here on
+    // the client performs every operation on the main thread.
+    if (GfxDeviceClient* client = PeekGfxDeviceClient())
+        client->DetachRenderThread();
     ShutdownBatchDeleteThread();
     CleanupRuntimeModules();
 #if ZERUZ_HAVE_JOB_SYSTEM

@@ -1,4 +1,5 @@
 #include "Runtime/Misc/PlayerFrameSteps.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceCreation.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
@@ -440,6 +441,9 @@ void RegisterPlayerFrameSteps()
 {
     for (const StepRecord& record : kPlayerSteps)
         PlayerLoopSlot(record.system) = record.step;
+    // The graphics jobs' two sync points.
+    PlayerLoopSlot(kPlayerLoop_PreLateUpdate_EndGraphicsJobsAfterScriptUpdate) = &GfxSyncJobsAfterScriptUpdate;
+    PlayerLoopSlot(kPlayerLoop_PostLateUpdate_EndGraphicsJobsAfterScriptLateUpdate) = &GfxSyncJobsAfterScriptLateUpdate;
     SetGfxEndOfFrameScheduler(&ScheduleGfxEndOfFrame);
     // The before-render hook reaches the scripts' OnBeforeRender once the
     // scripting host offers managed calls.

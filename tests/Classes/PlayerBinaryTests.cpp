@@ -522,8 +522,8 @@ TEST(PlayerBinary, ScreenshotWritesTheLastPresentedFrameAsPng)
     EXPECT_EQ(run.err.find("--screenshot"), std::string::npos) << run.err;
     const Png png = ReadPng(out);
     ASSERT_TRUE(png.read);
-    // The headless main screen is 1334 x 750 points at scale 1; the null
-    // device draws nothing, so every pixel is the surface's opaque black.
+    // The headless main screen is 1334 x 750 points at scale 1; nothing in
+    // the scene draws yet, so every pixel is the surface's opaque black.
     ASSERT_EQ(png.width, 1334);
     ASSERT_EQ(png.height, 750);
     size_t wrong = 0;
@@ -542,6 +542,29 @@ TEST(PlayerBinary, ScreenshotWritesTheLastPresentedFrameAsPng)
 
 namespace
 {
+// On OpenGL ES the device is the GLES device; "-force-gfx-mt" puts it behind
+// the recording client on the render thread, "-force-gfx-direct" keeps it on
+// the main thread; both runs shut down cleanly with their screenshot.
+TEST(PlayerBinary, GlesDeviceRunsThreadedOrDirectAsTheBootSettingsAsk)
+{
+    zeruz_test::TempDir dir;
+    const std::string config = "";
+    const std::string bundle = MakeBundle(dir, "App", &config);
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        const bool threaded = std::string(setting) == "-force-gfx-mt";
+        const std::string out = dir.File(std::string(setting + 1) + ".png");
+        const PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "5", "--screenshot", out, "--", setting});
+        EXPECT_EQ(run.status, 0) << setting << run.out << run.err;
+        const std::string all = run.out + run.err;
+        EXPECT_NE(all.find("OPENGL LOG: Creating OpenGL ES 3."), std::string::npos) << setting << all;
+        EXPECT_NE(all.find("Context level  <OpenGL ES 3.0>"), std::string::npos) << setting;
+        EXPECT_EQ(all.find("GfxDevice: creating device client; threaded=1") != std::string::npos, threaded) << setting;
+        EXPECT_EQ(all.find("GfxDevice: creating device client") != std::string::npos, threaded) << setting;
+        EXPECT_TRUE(ReadPng(out).read) << setting;
+    }
+}
+
 TEST(PlayerBinary, DeviceProfileGivesTheScreenItsSizeAndScale)
 {
     zeruz_test::TempDir dir;

@@ -506,6 +506,13 @@ private:
                 return b->scenes.push_back(core::string(values[0].c_str())), true;
             if (key == "version" && values.size() == 1)
                 return b->m_Version = values[0].c_str(), true;
+            if (key == "graphicsapi" && values.size() == 1)
+            {
+                long long n = 0;
+                return ParseInt(values[0], n) && n >= 0 && n <= INT32_MAX
+                           ? (b->m_GraphicsAPIs.push_back(static_cast<int32_t>(n)), true)
+                           : false;
+            }
             return false;
         }
         if (MonoScript* script = dynamic_cast<MonoScript*>(o))

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceCreation.h"
 
 #include <cmath>
 #include <cstring>
@@ -1119,6 +1120,21 @@ void GfxDeviceClient::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, R
     m_ClientBackBufferDepth->backBuffer = 1;
 }
 
+void GfxDeviceClient::SetRealBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    AcquireThreadOwnership();
+    m_RealDevice->SetBackBufferColorDepthSurface(color, depth);
+    m_ClientBackBufferColor->real = m_RealDevice->GetBackBufferColorSurface();
+    m_ClientBackBufferDepth->real = m_RealDevice->GetBackBufferDepthSurface();
+    ReleaseThreadOwnership();
+    if (color != nullptr)
+        static_cast<RenderSurfaceBase&>(*m_ClientBackBufferColor) = *color;
+    if (depth != nullptr)
+        static_cast<RenderSurfaceBase&>(*m_ClientBackBufferDepth) = *depth;
+    m_ClientBackBufferColor->backBuffer = 1;
+    m_ClientBackBufferDepth->backBuffer = 1;
+}
+
 void GfxDeviceClient::SetBackBufferSurfacesFromNative()
 {
     // Synchronous: always the render thread's stream, never a recording.
@@ -1888,16 +1904,5 @@ GfxDevice* CreateClientGfxDeviceOver(GfxDevice* real, int threadingMode, bool no
 
 GfxDevice* CreateClientGfxDevice(int rendererKind, bool noWorkerWait)
 {
-    GfxUnused(rendererKind);
-    int count = 0;
-    const GfxDeviceBackend* backends = GetGfxDeviceBackends(&count);
-    const GfxDeviceShellHooks& hooks = GetGfxDeviceShellHooks();
-    int api = hooks.selectedRenderingAPI != nullptr ? hooks.selectedRenderingAPI() : 0;
-    GfxDevice* real = nullptr;
-    for (int i = 0; i < count && real == nullptr; ++i)
-    {
-        if (backends[i].canRunHere(api))
-            real = backends[i].create();
-    }
-    return CreateClientGfxDeviceOver(real, GetGfxThreadingMode(), noWorkerWait);
+    return CreateClientGfxDeviceOver(CreateRealGfxDevice(rendererKind), GetGfxThreadingMode(), noWorkerWait);
 }

@@ -268,6 +268,9 @@ public:
     // Stops the render thread for good: afterwards every operation runs on
     // the calling thread.
     void DetachRenderThread();
+    // The shell's display surfaces, records of the real device, become the
+    // back buffer (the client's back-buffer records stand for them).
+    void SetRealBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth);
 
     GfxDeviceWorker* GetWorker() const { return m_Worker; }
     ThreadedStreamBuffer* GetRenderThreadStream() const { return m_Contexts[0].stream; }

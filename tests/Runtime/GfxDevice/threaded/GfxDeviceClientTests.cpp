@@ -251,7 +251,8 @@ TEST(GfxDeviceClient, CreationFollowsTheThreadingModeOverTheDeviceTable)
     for (int mode : {kGfxThreadingModeDirect, kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded, kGfxThreadingModeSplitJobs})
     {
         SetGfxThreadingMode(mode);
-        GfxDevice* device = CreateClientGfxDevice(kGfxRendererNull, false);
+        // Renderer 16 (Metal): the null device stands in for it.
+        GfxDevice* device = CreateClientGfxDevice(16, false);
         ASSERT_NE(nullptr, device) << mode;
         auto* client = dynamic_cast<GfxDeviceClient*>(device);
         bool direct = mode == kGfxThreadingModeDirect || mode == kGfxThreadingModeSplitJobs;
@@ -311,10 +312,10 @@ TEST(GfxDeviceClientProxies, OneDescriptorMakesOneRecordAndOneRealState)
     {
         ClientRig rig(mode);
         GfxBlendState blend;
-        blend.srcBlend = 5;
+        blend.rt[0].srcBlend = 5;
         DeviceBlendState* first = rig.client->CreateBlendState(blend);
         DeviceBlendState* second = rig.client->CreateBlendState(blend);
-        blend.srcBlend = 6;
+        blend.rt[0].srcBlend = 6;
         DeviceBlendState* other = rig.client->CreateBlendState(blend);
         EXPECT_EQ(first, second) << mode;
         EXPECT_NE(first, other) << mode;
@@ -324,7 +325,7 @@ TEST(GfxDeviceClientProxies, OneDescriptorMakesOneRecordAndOneRealState)
         // The set names the record; the device got its real state.
         const auto* record = reinterpret_cast<const ClientBlendState*>(first);
         ASSERT_NE(nullptr, record->real) << mode;
-        EXPECT_EQ(5, record->real->sourceState.srcBlend) << mode;
+        EXPECT_EQ(5, record->real->sourceState.rt[0].srcBlend) << mode;
     }
 }
 

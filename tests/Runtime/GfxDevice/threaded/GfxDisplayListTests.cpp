@@ -374,7 +374,7 @@ void RunClientScenario(GfxDevice& d, GfxDeviceClient* client, std::vector<std::v
     d.CreateDepthSurfaceStorage(depth, 2);
     GfxBlendState blendDesc;
     DeviceBlendState* blends[2] = {d.CreateBlendState(blendDesc), nullptr};
-    blendDesc.dstBlend = 3;
+    blendDesc.rt[0].dstBlend = 3;
     blends[1] = d.CreateBlendState(blendDesc);
     GfxRasterState rasterDesc;
     DeviceRasterState* raster = d.CreateRasterState(rasterDesc);
