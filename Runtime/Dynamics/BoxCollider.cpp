@@ -175,4 +175,5 @@ void BoxCollider::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Center, "m_Center");
 }
 
+RuntimeTypeRecord BoxCollider::s_TypeRecord;
 ZERUZ_IMPLEMENT_TRANSFER(BoxCollider)

@@ -564,4 +564,5 @@ void Collider::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
+RuntimeTypeRecord Collider::s_TypeRecord;
 ZERUZ_IMPLEMENT_TRANSFER(Collider)

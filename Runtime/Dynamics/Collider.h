@@ -78,6 +78,9 @@ public:
     float GetContactOffset() const { return m_ContactOffset; }
     bool IsRegistered() const { return m_Registered; }
     void SetRegistered(bool on) { m_Registered = on; }
+    // The stored flags as loading or a data tool sets them.
+    void SetIsTriggerFromData(bool on) { m_IsTrigger = on; }
+    void SetEnabledFromData(bool on) { m_Enabled = on; }
     Transform* GetTransformPtr() const;
     std::string GetScenePathText() const;
 

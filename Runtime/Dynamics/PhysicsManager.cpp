@@ -727,6 +727,7 @@ void PhysicsManager::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_EnableUnifiedHeightmaps, "m_EnableUnifiedHeightmaps");
 }
 
+RuntimeTypeRecord PhysicsManager::s_TypeRecord;
 ZERUZ_IMPLEMENT_TRANSFER(PhysicsManager)
 
 // --- registration ------------------------------------------------------------------------

@@ -902,4 +902,5 @@ void Rigidbody::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_CollisionDetection, "m_CollisionDetection", 0x800000);
 }
 
+RuntimeTypeRecord Rigidbody::s_TypeRecord;
 ZERUZ_IMPLEMENT_TRANSFER(Rigidbody)

@@ -116,4 +116,5 @@ void SphereCollider::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Center, "m_Center");
 }
 
+RuntimeTypeRecord SphereCollider::s_TypeRecord;
 ZERUZ_IMPLEMENT_TRANSFER(SphereCollider)
