@@ -18,6 +18,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
+#include "scripting-api/ZeruzEngine.PhysicsModule/Collision.h"
 #include "tests/Runtime/Misc/PlayerTestSupport.h"
 
 namespace physicstest
@@ -27,7 +28,6 @@ namespace
 std::vector<LoggedEntry>* g_Captured = nullptr;
 std::vector<LoggedEntry> g_Entries;
 std::vector<std::string> g_Events;
-std::vector<int> g_Sides;
 MonoManager* g_Manager = nullptr;
 DelayedCallManager* g_Calls = nullptr;
 
@@ -41,14 +41,6 @@ bool CapturePhysicsLog(const LogEntry& entry)
 
 int ChoosePhysicsGLES3() { return 3; }
 
-// The collision record's side as the script receives it.
-ScriptingObjectPtr NotePhysicsCollisionSide(void* record)
-{
-    if (record != nullptr)
-        g_Sides.push_back(static_cast<CollisionMessageRecord*>(record)->swapped);
-    return nullptr;
-}
-const NativeMessageArgumentConverters s_PhysicsConverters = {&NotePhysicsCollisionSide, nullptr};
 
 class PhysicsEnvironment : public testing::Environment
 {
@@ -67,14 +59,14 @@ public:
         ASSERT_TRUE(InitializeScriptingRuntime(".", ".", 1, args));
         CreateManagedAttributeManager();
         g_Manager = static_cast<MonoManager*>(Object::Produce(nullptr, TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "Game.dll"})
+        for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "ZeruzEngine.PhysicsModule.dll", "Game.dll"})
             g_Manager->m_AssemblyNames.push_back(core::string(assembly, kMemString));
-        g_Manager->m_AssemblyTypes = {2, 2, 1};
+        g_Manager->m_AssemblyTypes = {2, 2, 2, 1};
         std::vector<LoggedEntry> start;
         g_Captured = &start;
         g_Manager->AwakeFromLoad(0);
         g_Captured = nullptr;
-        SetNativeMessageArgumentConverters(&s_PhysicsConverters);
+        InstallCollisionMessageConverter();
 
         g_Calls = static_cast<DelayedCallManager*>(Object::Produce(TypeOf<GlobalGameManager>(), TypeOf<DelayedCallManager>(), 0, kMemBaseObject, kCreateObjectDefault));
         SetManagerPtrInContext(kDelayedCallManager, g_Calls);
@@ -94,6 +86,7 @@ public:
     void TearDown() override
     {
         ResetWorld();
+        ReleaseCollisionObjects();
         SetNativeMessageArgumentConverters(nullptr);
         SetManagerPtrInContext(kDelayedCallManager, nullptr);
         DestroySingleObject(g_Calls);
@@ -138,10 +131,6 @@ std::vector<std::string>& Events()
     return g_Events;
 }
 
-std::vector<int>& CollisionSides()
-{
-    return g_Sides;
-}
 
 void Record(const std::string& entry)
 {
@@ -202,6 +191,5 @@ void ResetWorld()
     if (g_Calls != nullptr)
         g_Calls->RemoveAllCalls();
     g_Events.clear();
-    g_Sides.clear();
 }
 }  // namespace physicstest

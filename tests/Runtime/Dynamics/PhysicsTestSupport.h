@@ -35,8 +35,6 @@ public:
 std::vector<std::string>& Events();
 std::string Joined();
 void Record(const std::string& entry);
-// The swapped flags of the collision records the messages carried.
-std::vector<int>& CollisionSides();
 
 void Frame();
 void Frames(int count);

@@ -3,6 +3,7 @@
 // messages scripts get, and the rules of colliders, rigidbodies and the step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/Dynamics/BoxCollider.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Transform/Transform.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.PhysicsModule/Collision.h"
 #include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tools/databuilder/DataBuilder.h"
@@ -29,10 +31,29 @@ void ReachedPhysicsMessage(void* cachedPtr, const char* message)
     Record(std::string(b != nullptr ? b->GetName() : "<destroyed>") + "." + message);
 }
 
+// "<receiver>.<message>(<other object>)": the other side of the contact as
+// the Collision names it, and "!" when a contact point does not start at
+// the receiver's own collider.
+std::string DescribeCollision(void* cachedPtr, const rt::Ref<ZeruzEngine::Collision>& c)
+{
+    MonoBehaviour* self = static_cast<MonoBehaviour*>(cachedPtr);
+    if (c == nullptr || self == nullptr)
+        return "(none)";
+    Object* other = c->m_Collider != nullptr ? static_cast<Object*>(c->m_Collider->m_CachedPtr) : nullptr;
+    Zeruz::Component* otherCollider = dynamic_cast<Zeruz::Component*>(other);
+    std::string text = "(" + std::string(otherCollider != nullptr ? otherCollider->GetGameObject().GetName() : "?") + ")";
+    rt::Array<ZeruzEngine::ContactPoint>* contacts = c->m_LegacyContacts != nullptr ? c->m_LegacyContacts.Get() : c->m_ReusedContacts.Get();
+    Collider* own = self->GetGameObject().QueryComponent<Collider>();
+    for (int32_t i = 0; contacts != nullptr && i < c->m_ContactCount; ++i)
+        if (own == nullptr || (*contacts)[i].m_ThisColliderInstanceID != own->GetInstanceID())
+            text += "!";
+    return text;
+}
+
 struct CollisionRecorder : ZeruzEngine::MonoBehaviour
 {
-    void OnCollisionEnter() { ReachedPhysicsMessage(m_CachedPtr, "OnCollisionEnter"); }
-    void OnCollisionExit() { ReachedPhysicsMessage(m_CachedPtr, "OnCollisionExit"); }
+    void OnCollisionEnter(rt::Ref<ZeruzEngine::Collision> c) { ReachedPhysicsMessage(m_CachedPtr, ("OnCollisionEnter" + DescribeCollision(m_CachedPtr, c)).c_str()); }
+    void OnCollisionExit(rt::Ref<ZeruzEngine::Collision> c) { ReachedPhysicsMessage(m_CachedPtr, ("OnCollisionExit" + DescribeCollision(m_CachedPtr, c)).c_str()); }
     ZERUZ_CLASS(CollisionRecorder, ZeruzEngine::MonoBehaviour, "Game.dll", "PhysicsTest", "CollisionRecorder")
     {
         b.Method<&CollisionRecorder::OnCollisionEnter>("OnCollisionEnter").Method<&CollisionRecorder::OnCollisionExit>("OnCollisionExit");
@@ -92,6 +113,16 @@ size_t CountEvents(const std::string& entry)
     for (const std::string& e : Events())
         n += e == entry;
     return n;
+}
+
+std::string SortedEvents()
+{
+    std::vector<std::string> events = Events();
+    std::sort(events.begin(), events.end());
+    std::string out;
+    for (const std::string& e : events)
+        out += (out.empty() ? "" : " ") + e;
+    return out;
 }
 
 class PhysicsSceneTest : public testing::Test
@@ -170,14 +201,13 @@ TEST_F(PhysicsSceneTest, ABoxFallsLandsRestsAndSleepsWithMessagesOnBothObjects)
     for (int frame = 1; frame <= 150 && landedFrame < 0; ++frame)
     {
         Frame();
-        if (CountEvents("Box.OnCollisionEnter") > 0)
+        if (CountEvents("Box.OnCollisionEnter(Floor)") > 0)
             landedFrame = frame;
     }
     ASSERT_GT(landedFrame, 0) << "the box never touched the floor";
     EXPECT_NEAR(landedFrame * 0.02f, expected, 0.02f + 0.02f) << "lands within a fixed step of the free-fall time";
-    EXPECT_EQ(CountEvents("Box.OnCollisionEnter"), 1u);
-    EXPECT_EQ(CountEvents("Floor.OnCollisionEnter"), 1u);
-    EXPECT_EQ(CollisionSides(), (std::vector<int>{0, 1})) << "one record, sent to each side in turn";
+    // The kit's pair order decides who hears first; each is told of the other.
+    EXPECT_EQ(SortedEvents(), "Box.OnCollisionEnter(Floor) Floor.OnCollisionEnter(Box)");
 
     Frames(150);
     Transform* t = box->QueryComponent<Transform>();
@@ -185,16 +215,14 @@ TEST_F(PhysicsSceneTest, ABoxFallsLandsRestsAndSleepsWithMessagesOnBothObjects)
     EXPECT_TRUE(body->IsSleeping());
     const physicskit::PxTransform pose = body->GetActor()->getGlobalPose();
     EXPECT_EQ(t->GetPosition(), Vector3f(pose.p.x, pose.p.y, pose.p.z));
-    EXPECT_EQ(CountEvents("Box.OnCollisionEnter"), 1u);
-    EXPECT_EQ(CountEvents("Box.OnCollisionStay"), 0u) << "nobody listens to Stay";
-    EXPECT_EQ(CountEvents("Box.OnCollisionExit"), 0u);
+    EXPECT_EQ(SortedEvents(), "Box.OnCollisionEnter(Floor) Floor.OnCollisionEnter(Box)") << "no Stay without a listener, no Exit while resting";
 
     // Lifted away: both sides hear the exit.
     t->SetPosition(Vector3f(0, 5, 0));
     Frame();
     Frame();
-    EXPECT_EQ(CountEvents("Box.OnCollisionExit"), 1u);
-    EXPECT_EQ(CountEvents("Floor.OnCollisionExit"), 1u);
+    EXPECT_EQ(CountEvents("Box.OnCollisionExit(Floor)"), 1u);
+    EXPECT_EQ(CountEvents("Floor.OnCollisionExit(Box)"), 1u);
     for (const LoggedEntry& e : log.Entries())
         ADD_FAILURE() << "unexpected log entry: " << e.message;
 }
@@ -204,7 +232,7 @@ TEST_F(PhysicsSceneTest, StayIsReportedOnlyWhenOneSideListens)
     ASSERT_NE(BuildAndLoad(FallingBoxScene(0.2f)), nullptr);
     AddScript(*FindPhysicsObject("Floor"), rt::ClassOf<StayRecorder>());
     Frames(40);
-    EXPECT_EQ(CountEvents("Floor.OnCollisionEnter"), 1u);
+    EXPECT_EQ(CountEvents("Floor.OnCollisionEnter(Box)"), 1u);
     EXPECT_GT(CountEvents("Floor.OnCollisionStay"), 3u);
 }
 }  // namespace
