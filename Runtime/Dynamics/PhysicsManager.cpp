@@ -325,6 +325,9 @@ void PhysicsManager::AwakeFromLoad(int awakeMode)
 
 void PhysicsManager::ApplySettingsToScenes()
 {
+    // Only the project's manager (slot 9) drives the scenes.
+    if (GetPhysicsManagerPtr() != this)
+        return;
     for (auto& entry : ModuleState().scenes)
         if (PxScene* scene = entry.second->GetKitScene())
         {
