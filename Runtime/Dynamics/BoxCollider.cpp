@@ -13,7 +13,7 @@ using namespace physicskit;
 namespace
 {
 const char* const kBoxNegativeScaleText =
-    "BoxCollider does not support negative scale or size.\nThe effective box size has been forced positive and is likely to give unexpected "
+    "BoxColliders does not support negative scale or size.\nThe effective box size has been forced positive and is likely to give unexpected "
     "collision geometry.\nIf you absolutely need to use negative scaling you can use the convex MeshCollider.";
 // The smallest half extent the kit accepts: a box of size 0 keeps a sliver.
 const float kBoxMinimumHalfExtent = 1.1920929e-7f;
@@ -79,11 +79,20 @@ PxVec3 BoxCollider::GetKitHalfExtents() const
 
 void BoxCollider::Create(Rigidbody* hint)
 {
-    const Vector3f scale = BoxLossyScale(*this);
-    if (scale.x * m_Size.x < 0 || scale.y * m_Size.y < 0 || scale.z * m_Size.z < 0)
-        GetPhysicsManager().AddDeferredMessage(m_NegativeScaleMessage);
+    GetPhysicsManager().CompletePendingJobs();
+    if (m_Shape != nullptr)
+        Collider::Cleanup();
     PxBoxGeometry box(GetKitHalfExtents());
     CreateActorAndShape(box, hint);
+}
+
+void BoxCollider::QueueNegativeScaleWarning()
+{
+    // Queued by changes of an existing shape, at most once per step.
+    PhysicsManager::RemoveDeferredMessage(m_NegativeScaleMessage);
+    const Vector3f scale = BoxLossyScale(*this);
+    if (m_Shape != nullptr && (scale.x * m_Size.x < 0 || scale.y * m_Size.y < 0 || scale.z * m_Size.z < 0))
+        GetPhysicsManager().AddDeferredMessage(m_NegativeScaleMessage);
 }
 
 void BoxCollider::Cleanup()
@@ -98,6 +107,7 @@ void BoxCollider::ScaleChanged()
     if (m_Shape == nullptr)
         return;
     GetPhysicsManager().CompletePendingJobs();
+    QueueNegativeScaleWarning();
     m_Shape->setGeometry(PxBoxGeometry(GetKitHalfExtents()));
     if (Rigidbody* body = GetRigidbody())
         body->UpdateMassProperties();

@@ -30,6 +30,7 @@ public:
     Vector3f m_Size{1, 1, 1};
 
 private:
+    void QueueNegativeScaleWarning();
     DeferredColliderMessage m_NegativeScaleMessage;
     DeferredColliderMessage m_StaticBatchingMessage;
 };

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicsManagerNotifications.h"
 #include "Runtime/Dynamics/PhysicsScene.h"
 #include "Runtime/Dynamics/PhysxGlue.h"
@@ -747,4 +748,5 @@ void RegisterPhysicsClasses()
         &ProduceObjectOfClass<BoxCollider>, sizeof(BoxCollider), "Physics");
     RegisterObjectClass(&SphereCollider::s_TypeRecord, {"SphereCollider", "", 135, TypeOf<Collider>(), false, true},
         &ProduceObjectOfClass<SphereCollider>, sizeof(SphereCollider), "Physics");
+    RegisterMeshColliderClass();
 }

@@ -36,7 +36,7 @@ float SphereCollider::GetKitRadius() const
     const Vector3f s = t != nullptr ? t->GetWorldScaleLossy() : Vector3f(1, 1, 1);
     const float scale = std::max(std::fabs(s.x), std::max(std::fabs(s.y), std::fabs(s.z)));
     const float r = std::fabs(m_Radius * scale);
-    return r >= 1.1920929e-7f ? r : 1.1920929e-7f;
+    return r >= 1e-5f ? r : 1e-5f;
 }
 
 void SphereCollider::Create(Rigidbody* hint)

@@ -252,16 +252,20 @@ TEST_F(PhysicsRulesTest, BoxAndSphereGeometryFollowSizeAndScale)
     BoxCollider* box = Add<BoxCollider>(*go);
     LogCapture log;
     box->SetSize(Vector3f(2, -4, 1));
+    physicskit::PxBoxGeometry kitBox;
+    ASSERT_TRUE(box->GetShape()->getBoxGeometry(kitBox));
+    EXPECT_EQ(kitBox.halfExtents.y, 2.0f);
     const physicskit::PxVec3 h = box->GetKitHalfExtents();
     EXPECT_EQ(h.x, 1.0f);
     EXPECT_EQ(h.y, 2.0f);
     EXPECT_EQ(h.z, 0.5f);
-    box->SetEnabled(false);
-    box->SetEnabled(true);
+    EXPECT_EQ(log.CountContaining("BoxColliders does not support negative scale or size."), 0u) << "deferred to the step";
+    box->SetSize(Vector3f(2, -4, 1.5f));
     Frame();
-    EXPECT_EQ(log.CountContaining("BoxCollider does not support negative scale or size."), 1u) << "reported once, at the step";
+    EXPECT_EQ(log.CountContaining("BoxColliders does not support negative scale or size."), 1u) << "reported once, at the step";
+    EXPECT_EQ(log.CountContaining("Scene hierarchy path \"Shape\""), 1u);
     Frame();
-    EXPECT_EQ(log.CountContaining("BoxCollider does not support negative scale or size."), 1u);
+    EXPECT_EQ(log.CountContaining("BoxColliders does not support negative scale or size."), 1u);
     box->SetSize(Vector3f(0, 0, 0));
     EXPECT_EQ(box->GetKitHalfExtents().x, 1.1920929e-7f) << "2^-23";
     const Vector3f kept = box->GetSize();
@@ -269,7 +273,7 @@ TEST_F(PhysicsRulesTest, BoxAndSphereGeometryFollowSizeAndScale)
     EXPECT_EQ(box->GetSize(), kept);
 
     GameObject* ball = MakeGameObject("Ball");
-    ball->QueryComponent<Transform>()->SetLocalScale(Vector3f(1, 3, 2));
+    ball->QueryComponent<Transform>()->SetLocalScale(Vector3f(1, 3, -2));
     SphereCollider* sphere = Add<SphereCollider>(*ball);
     EXPECT_FLOAT_EQ(sphere->GetKitRadius(), 1.5f) << "radius 0.5 times the largest scale";
     physicskit::PxSphereGeometry g;

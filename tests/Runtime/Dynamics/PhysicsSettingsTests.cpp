@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Dynamics/CollisionMeshData.h"
+#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysxGlue.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -283,6 +284,11 @@ public:
     void GetPositions(std::vector<Vector3f>& out) const override { out = positions; }
     size_t GetSubMeshCount() const override { return subMeshes.size(); }
     void GetTriangles(size_t s, std::vector<uint32_t>& out) const override { out = subMeshes[s]; }
+    MeshPhysicsCache& GetPhysicsCache() override { return cache; }
+    // Cooking alone has no colliders to tell.
+    void AddCollisionUser(MeshCollider&) override {}
+    void RemoveCollisionUser(MeshCollider&) override {}
+    MeshPhysicsCache cache;
     std::string name = "Plate";
     std::vector<Vector3f> positions;
     std::vector<std::vector<uint32_t>> subMeshes;
