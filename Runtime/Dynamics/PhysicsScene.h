@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "Runtime/Dynamics/MessageParameters.h"
+#include "Runtime/Jobs/JobTypes.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Dynamics/Public/PhysicsSceneHandle.h"
 #include "platform/physicskit/PxPhysicsAPI.h"
 
