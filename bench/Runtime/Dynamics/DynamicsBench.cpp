@@ -19,6 +19,8 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsScene.h"
+#include "Runtime/Dynamics/PhysxGlue.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -259,6 +261,70 @@ void BM_BulletDirect(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kSteps);
 }
 
+// The kit stepped directly with the engine's scene description, the same
+// shapes and a pose copy: what the engine layer adds on top of the kit.
+void BM_KitDirect(benchmark::State& state)
+{
+    using namespace physicskit;
+    StartEngine();
+    PxPhysics* physics = GetPhysicsSDK();
+    PxMaterial* material = physics->createMaterial(0.6f, 0.6f, 0);
+    PxTriangleMesh* terrain = static_cast<PxTriangleMesh*>(CreateKitMesh(*g_Terrain, false, nullptr, 0, true));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        PxSceneDesc desc(physics->getTolerancesScale());
+        desc.gravity = PxVec3(0, -9.81f, 0);
+        desc.filterShader = &FilterShader;
+        desc.cpuDispatcher = &GetPhysicsKitBlock().dispatcher;
+        desc.flags = PxSceneFlag::eENABLE_PCM | PxSceneFlag::eDEPRECATED_TRIGGER_TRIGGER_REPORTS | PxSceneFlag::eENABLE_CCD;
+        PxScene* scene = physics->createScene(desc);
+        PxRigidStatic* floor = physics->createRigidStatic(PxTransform(PxVec3(-25, -0.5f, 25)));
+        floor->createShape(PxBoxGeometry(25, 0.5f, 25), &material, 1);
+        scene->addActor(*floor);
+        PxRigidStatic* ground = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+        ground->createShape(PxTriangleMeshGeometry(terrain), &material, 1);
+        scene->addActor(*ground);
+        std::vector<PxRigidDynamic*> bodies;
+        for (int i = 0; i < kBodies; ++i)
+        {
+            const Vector3f p = BodyStart(i);
+            PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(p.x, p.y, p.z)));
+            if (i % 2 == 0)
+                body->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), &material, 1);
+            else
+                body->createShape(PxSphereGeometry(0.5f), &material, 1);
+            PxRigidBodyExt::setMassAndUpdateInertia(*body, 1.0f);
+            scene->addActor(*body);
+            bodies.push_back(body);
+        }
+        std::vector<float> poses(size_t(kBodies) * 7);
+        state.ResumeTiming();
+        for (int s = 0; s < kSteps; ++s)
+        {
+            scene->simulate(kStep);
+            scene->fetchResults(true);
+            for (int i = 0; i < kBodies; ++i)
+            {
+                const PxTransform t = bodies[size_t(i)]->getGlobalPose();
+                float* out = &poses[size_t(i) * 7];
+                out[0] = t.p.x;
+                out[1] = t.p.y;
+                out[2] = t.p.z;
+                out[3] = t.q.x;
+                out[4] = t.q.y;
+                out[5] = t.q.z;
+                out[6] = t.q.w;
+            }
+        }
+        state.PauseTiming();
+        benchmark::DoNotOptimize(poses.data());
+        scene->release();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSteps);
+}
+
 class DynamicsRatioReporter final : public benchmark::ConsoleReporter
 {
 public:
@@ -276,17 +342,18 @@ public:
 };
 }  // namespace
 
-BENCHMARK(BM_EngineSimulate)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BulletDirect)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EngineSimulate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_KitDirect)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BulletDirect)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     DynamicsRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double engine = reporter.rates["BM_EngineSimulate/iterations:3"];
-    const double bullet = reporter.rates["BM_BulletDirect/0/iterations:3"];
-    const double layout = reporter.rates["BM_BulletDirect/1/iterations:3"];
+    const double engine = reporter.rates["BM_EngineSimulate/iterations:3/real_time"];
+    const double bullet = reporter.rates["BM_BulletDirect/0/iterations:3/real_time"];
+    const double layout = reporter.rates["BM_BulletDirect/1/iterations:3/real_time"];
     if (engine > 0 && bullet > 0 && layout > 0)
     {
         std::printf("PhysicsManager::Simulate %.1f steps/s, Bullet direct %.1f steps/s, cost ratio %.3f (goal <= 1.3)\n", engine, bullet,
@@ -294,6 +361,9 @@ int main(int argc, char** argv)
         std::printf("Bullet with the kit's one-child compounds %.1f steps/s, engine cost ratio against it %.3f\n", layout,
             layout / engine);
     }
+    const double kit = reporter.rates["BM_KitDirect/iterations:3/real_time"];
+    if (engine > 0 && kit > 0)
+        std::printf("Physics kit stepped directly %.1f steps/s, engine cost ratio against it %.3f\n", kit, kit / engine);
     benchmark::Shutdown();
     return 0;
 }
