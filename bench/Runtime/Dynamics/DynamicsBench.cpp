@@ -2,12 +2,16 @@
 // for 500 steps of 0.02 s: through PhysicsManager::Simulate (sync, the kit
 // step on the job workers, write-back to Transforms, contacts to one
 // listener) and through Bullet stepping the same bodies and copying their
-// poses to an array, in one run, with the ratio printed at the end.
+// poses to an array, in one run, with the ratio printed at the end.  Also
+// timed: the kit stepped directly, and Bullet with the kit's one-child
+// compounds.  ZERUZ_BENCH_NO_JOB_WORKERS=1 runs without job workers, so the
+// kit's step runs on the calling thread.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -104,7 +108,8 @@ void StartEngine()
         return;
     started = true;
     ExecuteStaticInitializers();
-    CreateJobQueue("Job", "Worker", -1);
+    if (std::getenv("ZERUZ_BENCH_NO_JOB_WORKERS") == nullptr)
+        CreateJobQueue("Job", "Worker", -1);
     RegisterAllClasses();
     RegisterPhysicsClasses();
     RegisterObjectClass(&ContactCounter::s_TypeRecord, {"ContactCounter", "", 930076, TypeOf<Zeruz::Component>(), false, true},
