@@ -16,6 +16,10 @@
 #include "tools/databuilder/AudioAssets.h"
 #include "tools/databuilder/AudioMixerAssets.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
@@ -420,6 +424,68 @@ private:
             }
             return false;
         }
+        if (PhysicsManager* physics = dynamic_cast<PhysicsManager*>(o))
+        {
+            float f[3];
+            if (key == "gravity" && ParseFloats(values, f, 3))
+                return physics->m_Gravity = Vector3f(f[0], f[1], f[2]), true;
+            if (key == "autosync" && values.size() == 1)
+                return physics->m_AutoSyncTransforms = values[0] == "1", true;
+            if (key == "reusecollisions" && values.size() == 1)
+                return physics->m_ReuseCollisionCallbacks = values[0] == "1", true;
+            if (key == "ignorelayers" && values.size() == 2 && ParseInt(values[0], n) && n >= 0 && n < 32)
+            {
+                long long m = 0;
+                if (!ParseInt(values[1], m) || m < 0 || m >= 32)
+                    return false;
+                physics->m_LayerCollisionMatrix[static_cast<size_t>(n)] &= ~(1u << m);
+                physics->m_LayerCollisionMatrix[static_cast<size_t>(m)] &= ~(1u << n);
+                return true;
+            }
+            return false;
+        }
+        if (Rigidbody* body = dynamic_cast<Rigidbody*>(o))
+        {
+            float f = 0;
+            if (key == "mass" && ParseFloats(values, &f, 1))
+                return body->m_Mass = f, true;
+            if (key == "drag" && ParseFloats(values, &f, 1))
+                return body->m_Drag = f, true;
+            if (key == "kinematic" && values.size() == 1)
+                return body->m_IsKinematic = values[0] == "1", true;
+            if (key == "gravity" && values.size() == 1)
+                return body->m_UseGravity = values[0] == "1", true;
+            if (key == "interpolate" && values.size() == 1 && ParseInt(values[0], n) && n >= 0 && n <= 2)
+                return body->m_Interpolate = static_cast<uint8_t>(n), true;
+            if (key == "constraints" && values.size() == 1 && ParseInt(values[0], n) && n >= 0 && n <= 126)
+                return body->m_Constraints = static_cast<int32_t>(n), true;
+            if (key == "collisiondetection" && values.size() == 1 && ParseInt(values[0], n) && n >= 0 && n <= 3)
+                return body->m_CollisionDetection = static_cast<int32_t>(n), true;
+            return false;
+        }
+        if (Collider* collider = dynamic_cast<Collider*>(o))
+        {
+            float f[3];
+            if (key == "trigger" && values.size() == 1)
+                return collider->SetIsTriggerFromData(values[0] == "1"), true;
+            if (key == "enabled" && values.size() == 1)
+                return collider->SetEnabledFromData(values[0] == "1"), true;
+            if (BoxCollider* box = dynamic_cast<BoxCollider*>(o))
+            {
+                if (key == "size" && ParseFloats(values, f, 3))
+                    return box->m_Size = Vector3f(f[0], f[1], f[2]), true;
+                if (key == "center" && ParseFloats(values, f, 3))
+                    return box->m_Center = Vector3f(f[0], f[1], f[2]), true;
+            }
+            if (SphereCollider* sphere = dynamic_cast<SphereCollider*>(o))
+            {
+                if (key == "radius" && ParseFloats(values, f, 1))
+                    return sphere->m_Radius = f[0], true;
+                if (key == "center" && ParseFloats(values, f, 3))
+                    return sphere->m_Center = Vector3f(f[0], f[1], f[2]), true;
+            }
+            return false;
+        }
         if (PlayerSettings* p = dynamic_cast<PlayerSettings*>(o))
         {
             if (key == "company" && !values.empty())
@@ -758,6 +824,7 @@ void InitializeDataBuilder()
     RegisterDelayedCallManagerClass();
     RegisterAudioClasses();
     RegisterShaderClass();
+    RegisterPhysicsClasses();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
 }

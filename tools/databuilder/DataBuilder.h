@@ -17,6 +17,12 @@
 // RuntimeInitializeOnLoadManager: assembly NAME, namespace NAME
 // PlayerSettings: company NAME, product NAME, colorspace N
 // BuildSettings: scene PATH (in build order), version TEXT (default: this engine's)
+// PhysicsManager: gravity X Y Z, autosync 0/1, reusecollisions 0/1,
+//   ignorelayers A B
+// Rigidbody: mass M, drag D, kinematic 0/1, gravity 0/1, interpolate 0-2,
+//   constraints BITS, collisiondetection 0-3
+// BoxCollider: size X Y Z, center X Y Z; SphereCollider: radius R,
+//   center X Y Z; both: trigger 0/1, enabled 0/1
 // TextAsset: name TEXT, text TEXT
 // AudioClip: name TEXT, pack PATH (a WAV or Ogg Vorbis file), clicktrack BPM
 //   BEATS RATE [pcm|adpcm|vorbis], loadtype N, preload 0/1, background 0/1;
