@@ -143,11 +143,21 @@ struct RenderPassSetup
 
 // Render state descriptions; the device interns one state object per
 // distinct description.
+// State descriptions are compared byte-wise when interned: every byte is a
+// named field, so no padding can make equal states differ.
+struct GfxBlendTargetState
+{
+    uint8_t writeMask = 15, srcBlend = 1, dstBlend = 0, srcBlendAlpha = 1, dstBlendAlpha = 0, blendOp = 0, blendOpAlpha = 0;
+    uint8_t reserved = 0;
+};
 struct GfxBlendState
 {
-    uint8_t srcBlend = 1, dstBlend = 0, blendOp = 0, writeMask = 15;
+    GfxBlendTargetState rt[8];
+    uint8_t separateMRTBlend = 0;
     bool alphaToMask = false;
+    uint8_t reserved[2] = {0, 0};
 };
+static_assert(sizeof(GfxBlendState) == 68, "blend description layout");
 struct GfxDepthState
 {
     bool depthWrite = true;
@@ -157,13 +167,20 @@ struct GfxStencilState
 {
     bool enabled = false;
     uint8_t readMask = 0xFF, writeMask = 0xFF;
+    uint8_t reserved = 0;
+    uint8_t stencilFuncFront = 8, stencilPassOpFront = 0, stencilFailOpFront = 0, stencilZFailOpFront = 0;
+    uint8_t stencilFuncBack = 8, stencilPassOpBack = 0, stencilFailOpBack = 0, stencilZFailOpBack = 0;
 };
+static_assert(sizeof(GfxStencilState) == 12, "stencil description layout");
 struct GfxRasterState
 {
-    int cullMode = 2;
-    float depthBias = 0.0f;
+    int32_t cullMode = 2;
+    int32_t depthBias = 0;
     float slopeScaledDepthBias = 0.0f;
+    uint8_t depthClip = 1;
+    uint8_t reserved[3] = {0, 0, 0};
 };
+static_assert(sizeof(GfxRasterState) == 16, "raster description layout");
 struct DeviceBlendState { GfxBlendState sourceState; };
 struct DeviceDepthState { GfxDepthState sourceState; };
 struct DeviceStencilState { GfxStencilState sourceState; };
