@@ -9,6 +9,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramCreation.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -68,7 +69,7 @@ bool QueueFromTag(const Shader* owner, ShaderTagID value, int& queue)
 
 ShaderPropertySheet* BuildDefaultSheet(const SerializedShader& stored)
 {
-    ShaderPropertySheet* sheet = new ShaderPropertySheet(kMemShader);
+    ShaderPropertySheet* sheet = ZERUZ_NEW(ShaderPropertySheet, kMemShader, kMemShader);
     for (const SerializedProperty& p : stored.m_PropInfo.m_Props)
     {
         FastPropertyName name(p.m_Name.c_str());

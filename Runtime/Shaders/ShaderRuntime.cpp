@@ -88,7 +88,12 @@ void BuildShader(Shader& shader)
         std::vector<int32_t> deps;
         for (const PPtr<Shader>& d : shader.GetDependencies())
             deps.push_back(d.m_InstanceID);
-        runtime = BuildParsedShaderOrReport(*parsed, deps, shader.GetShaderIsBaked() ? 1 : 0, &shader);
+        // A stored form that had subshaders but kept none here is reported
+        // as unsupported on this GPU; one that never had any is reported by
+        // the check below.
+        runtime = parsed->m_SubShaders.empty()
+                      ? BuildParsedShader(*parsed, deps, shader.GetShaderIsBaked() ? 1 : 0, &shader)
+                      : BuildParsedShaderOrReport(*parsed, deps, shader.GetShaderIsBaked() ? 1 : 0, &shader);
         if ((shader.GetShaderIsBaked() ? 1 : 0) == 0)
         {
             shader.GetDependencies().clear();

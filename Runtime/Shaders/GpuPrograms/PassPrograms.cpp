@@ -5,6 +5,7 @@
 #include <mutex>
 #include <set>
 
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -182,7 +183,7 @@ int SelectPassPrograms(PassRenderState& state, const Shader* shader, const PassA
 
 ShaderPropertySheet& GetGlobalShaderProperties()
 {
-    static ShaderPropertySheet* s_Global = new ShaderPropertySheet(kMemShader);
+    static ShaderPropertySheet* s_Global = ZERUZ_NEW(ShaderPropertySheet, kMemShader, kMemShader);
     return *s_Global;
 }
 
