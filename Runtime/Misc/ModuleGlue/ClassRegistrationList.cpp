@@ -12,6 +12,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Shaders/ShaderRuntime.h"
 #include "Runtime/Transform/Transform.h"
 
 // RectTransform.h and PlayerSettings.h each define the small math types they
@@ -51,4 +52,6 @@ void RegisterAllClasses()
     RegisterMonoManagerClass();
     RegisterMonoScriptClass();
     RegisterLevelGameManagerClass();
+    // Shader and the shader name registry, with the shaders' runtime side.
+    RegisterShaderRuntime();
 }
