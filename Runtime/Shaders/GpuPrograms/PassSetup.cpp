@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 #include <xxhash.h>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -55,6 +56,20 @@ bool IsLiteral(const StateValue& v, float literal)
 // a reference alone re-finds that state (equal descriptions give the same
 // handle), so the stencil state stays as it is.
 GfxStencilState s_LastStencilDescription;
+// Whether the device takes packed values (the threadable devices); the
+// answer of the last device class is kept, as every pass asks.
+bool IsThreadableShaderDevice(GfxDevice& device)
+{
+    thread_local const std::type_info* s_LastType = nullptr;
+    thread_local bool s_LastThreadable = false;
+    const std::type_info& type = typeid(device);
+    if (&type != s_LastType)
+    {
+        s_LastType = &type;
+        s_LastThreadable = dynamic_cast<GfxThreadableDevice*>(&device) != nullptr;
+    }
+    return s_LastThreadable;
+}
 }  // namespace
 
 bool StencilOpValues::IsUnset() const
@@ -286,15 +301,16 @@ int PassRenderState::Apply(uint32_t stateKey, const ShaderPropertySheet* materia
             chosen[i]->EnsureGpuProgram();
             programs[i] = chosen[i]->GetGpuProgram();
         }
-    if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(&device))
+    if (IsThreadableShaderDevice(device))
     {
         // The values each stage reads, stage after stage, material sheet
-        // first and the global one second.
-        dynamic_array<uint8_t> packed;
+        // first and the global one second, in a buffer kept between passes.
+        thread_local dynamic_array<uint8_t> packed;
+        packed.clear();
         for (int i = 0; i < kPassProgramSlots; ++i)
             if (chosen[i] != nullptr)
                 chosen[i]->parameters.PackValues(material, context.globalProperties, packed, 0, nullptr, nullptr);
-        threadable->SetShadersThreadable(programs, packed.data());
+        static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(programs, packed.data());
     }
     else
         device.SetShadersMainThread(programs, material, context.globalProperties);

@@ -30,7 +30,8 @@ SerializedPass BenchPass()
     for (int stage = 1; stage <= 2; ++stage)
     {
         SerializedSubProgram sub;
-        sub.m_GpuProgramType = 30 + stage;
+        sub.m_GpuProgramType = stage == 1 ? kGpuProgramTypeMetalVertex : kGpuProgramTypeMetalFragment;
+        sub.m_Code.assign({'p'});
         sub.AddVectorParam("_Color", 0, 0, 0, 4);
         pass.m_Programs[stage].m_SubPrograms.push_back(sub);
     }
@@ -51,10 +52,26 @@ SerializedPass BenchPass()
     return pass;
 }
 
+// A null device answering as the Metal renderer, whose programs the bench
+// back end makes without compiling anything.
+class BenchDevice : public GfxDeviceNull
+{
+public:
+    BenchDevice() { SetRendererKind(16, 1, 0); }
+};
+
+GpuProgram* BenchBackEnd(int type, const void*, size_t, GpuProgramCreationParams&)
+{
+    GpuProgram* program = new GpuProgram();
+    program->stage = type == kGpuProgramTypeMetalVertex ? kGpuProgramStageVertex : kGpuProgramStageFragment;
+    return program;
+}
+
 struct BenchScene
 {
     BenchScene()
     {
+        SetGpuProgramFactoryMetal(&BenchBackEnd);
         SetRealGfxDevice(&device);
         SetGfxDevice(&device);
         SerializedPass stored = BenchPass();
@@ -66,8 +83,9 @@ struct BenchScene
         pass->Release();
         SetGfxDevice(nullptr);
         SetRealGfxDevice(nullptr);
+        SetGpuProgramFactoryMetal(nullptr);
     }
-    GfxDeviceNull device;
+    BenchDevice device;
     ParsedPass* pass = nullptr;
     PassApplyContext context;
 };
@@ -75,6 +93,8 @@ struct BenchScene
 void BM_ApplyCached(benchmark::State& state)
 {
     BenchScene scene;
+    if (scene.pass->ApplyPass(0, nullptr, scene.context, nullptr, 0, nullptr, nullptr, nullptr) == -1)
+        state.SkipWithError("the pass applies nothing");
     for (auto _ : state)
         benchmark::DoNotOptimize(scene.pass->ApplyPass(0, nullptr, scene.context, nullptr, 0, nullptr, nullptr, nullptr));
     state.SetItemsProcessed(state.iterations());
