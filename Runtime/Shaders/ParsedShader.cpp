@@ -469,8 +469,11 @@ void ParsedShader::ResolveFallback(const SerializedShader& stored, std::vector<i
         PrintConsole("Shader '%s': fallback shader '%s' not found\n", stored.m_Name.c_str(), fallbackName.c_str());
         return;
     }
+    // A fallback that itself fell back to the error shader has no form of
+    // its own: copying the error shader's passes would make this shader
+    // look supported while it draws the error colour.
     ParsedShader* parsed = fallback->GetShaderFormShader();
-    if (parsed == nullptr || parsed == this)
+    if (parsed == nullptr || parsed == this || !fallback->IsSupported())
     {
         PrintConsole("Shader '%s': failed to set fallback shader '%s'\n", stored.m_Name.c_str(), fallbackName.c_str());
         return;

@@ -97,6 +97,14 @@ TEST_F(ParsedShaders, FallbacksAppendCopiesAndReportWhatIsMissing)
     EXPECT_EQ(1u, self->GetShaderFormShader()->subShaders.size());
     EXPECT_TRUE(self->GetShaderFormShader()->fallbackName.empty());
 
+    // A fallback drawing with the error shader lends nothing.
+    Shader* error = Keep(BuildShader("Error", {SubShader({NormalPass("E")})}));
+    Shader::SetDefaultRuntimeShader(error->GetShaderFormShader());
+    Register(BuildShader("Broken", {}));
+    Shader* d = Keep(BuildShader("D", {SubShader({NormalPass("D", {}, "unavailable")})}, "Broken"));
+    EXPECT_FALSE(d->IsSupported());
+    EXPECT_NE(std::string::npos, capture.console.find("Shader 'D': failed to set fallback shader 'Broken'\n"));
+
     Keep(BuildShader("C", {SubShader({NormalPass("C")})}, "Nowhere"));
     EXPECT_NE(std::string::npos, capture.console.find("Shader 'C': fallback shader 'Nowhere' not found\n"));
     EXPECT_EQ(std::string::npos, capture.console.find("'Self'"));
