@@ -46,24 +46,16 @@ bool IsVertexLitLightMode(ShaderTagID value)
     return value == kShaderTagVertex || value == kShaderTagVertexLM || value == kShaderTagVertexLMRGBM;
 }
 
-void LogUndefinedQueue(const Shader* owner, const core::string& text)
-{
-    DebugStringToFileFormat(__FILE__, __LINE__, kError, "Shader %s uses undefined Queue: '%s'",
-        owner != nullptr ? owner->GetName() : "Unknown", text.c_str());
-    (void)owner;
-}
-
-// Reads the queue of a tag; false (with the error) when it does not parse.
+// Reads the queue of a tag; false (with the error, naming the shader or
+// "Unknown") when it does not parse.
 bool QueueFromTag(const Shader* owner, ShaderTagID value, int& queue)
 {
     const core::string text = GetShaderTagName(value);
     if (ParseQueueName(text, queue))
         return true;
-    if (owner != nullptr)
-        DebugStringToFile(("Shader " + core::string(owner->GetName()) + " uses undefined Queue: '" + text + "'").c_str(), 0,
-            __FILE__, __LINE__, kError, owner->GetInstanceID());
-    else
-        LogUndefinedQueue(nullptr, text);
+    const core::string message =
+        "Shader " + core::string(owner != nullptr ? owner->GetName() : "Unknown") + " uses undefined Queue: '" + text + "'";
+    DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kError, owner != nullptr ? owner->GetInstanceID() : 0);
     return false;
 }
 
