@@ -104,7 +104,8 @@ TEST_F(NameRegistry, StoredFormKeepsTheFirstPairOfAShaderAndRebuildsTheIndex)
     const std::vector<uint8_t> pair(one.begin() + static_cast<std::ptrdiff_t>(countAt + 4),
         one.end() - static_cast<std::ptrdiff_t>(suffix));
     std::vector<uint8_t> renamed = pair;
-    const auto name = std::search(renamed.begin(), renamed.end(), "First", "First" + 5);
+    const char kFirst[] = "First";
+    const auto name = std::search(renamed.begin(), renamed.end(), kFirst, kFirst + 5);
     ASSERT_NE(renamed.end(), name);
     std::copy_n("Other", 5, name);
     std::vector<uint8_t> dup(one.begin(), one.begin() + static_cast<std::ptrdiff_t>(countAt));
