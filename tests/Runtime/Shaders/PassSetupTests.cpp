@@ -269,3 +269,29 @@ TEST_F(PassSetup, ValuesHashFollowsTheMaterialValues)
     EXPECT_NE(red, ComputePassValuesHash(*Pass(shader), none, m_Material, shader));
 }
 }  // namespace passsetuptest
+
+namespace passsetuptest
+{
+TEST_F(PassSetup, AVariantFailingOnTheDeviceDrawsWithTheErrorShader)
+{
+    Shader* error = Keep(BuildShader("Hidden/InternalErrorShader", {SubShader({NormalPass("Error", {}, "error")})}));
+    Shader::SetDefaultRuntimeShader(error->GetShaderFormShader());
+    Shader* failing = Keep(BuildShader("Failing", {SubShader({NormalPass("P", {}, "bad")})}));
+    ASSERT_TRUE(failing->IsSupported()) << "the failure shows only when the program is made";
+    PassApplyContext context = Context();
+    ParsedSubProgram* out[kPassProgramSlots] = {};
+    Pass(failing)->ApplyPass(0, nullptr, context, failing, 0, nullptr, out, nullptr);
+    ASSERT_NE(nullptr, out[2]);
+    const ParsedProgram* errorFragment = error->GetShaderFormShader()->subShaders[0]->passes[0]->state.GetProgram(2);
+    EXPECT_EQ(errorFragment->GetVariant(0), out[2]);
+    EXPECT_NE(nullptr, device.depth) << "the pass's own states are set";
+
+    // Without an error shader nothing is applied.
+    Shader::SetDefaultRuntimeShader(nullptr);
+    Shader* alone = Keep(BuildShader("Alone", {SubShader({NormalPass("P", {}, "bad")})}));
+    device.depth = nullptr;
+    EXPECT_EQ(-1, Pass(alone)->ApplyPass(0, nullptr, context, alone, 0, nullptr, nullptr, nullptr));
+    EXPECT_EQ(nullptr, device.depth);
+    Shader::SetDefaultRuntimeShader(error->GetShaderFormShader());
+}
+}  // namespace passsetuptest
