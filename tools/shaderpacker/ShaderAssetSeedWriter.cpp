@@ -1,9 +1,9 @@
 // Writes the seeds of the shader-asset fuzz target into the given folder:
-// binary sub-program blocks, and a shader with program entries for two
+// binary sub-program blocks, a shader with program entries for two
 // platforms, each for the streamed and the by-name read, and a shader name
-// registry; with
-// ZERUZ_SOURCE_DIR set, also the engine's shaders packed from data/shaders.  The first byte of
-// a seed picks what the target does with the rest.
+// registry; with ZERUZ_SOURCE_DIR set, also the engine's shaders packed from
+// data/shaders.  The first byte of a seed picks what the target does with
+// the rest.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
