@@ -295,3 +295,23 @@ TEST_F(PassSetup, AVariantFailingOnTheDeviceDrawsWithTheErrorShader)
     Shader::SetDefaultRuntimeShader(error->GetShaderFormShader());
 }
 }  // namespace passsetuptest
+
+namespace passsetuptest
+{
+TEST(StateKeys, KeysFollowTheReferencedValuesMaterialFirst)
+{
+    ShaderPropertySheet material(kMemShader), global(kMemShader);
+    const std::vector<int32_t> none;
+    EXPECT_EQ(0u, ComputeStateKey(none, &material, &global));
+    const std::vector<int32_t> ids{FastPropertyName("_KeyA").index, FastPropertyName("_KeyB").index};
+    const uint32_t missing = ComputeStateKey(ids, &material, &global);
+    global.SetFloat(FastPropertyName("_KeyA"), 0, 2.0f);
+    const uint32_t fromGlobal = ComputeStateKey(ids, &material, &global);
+    EXPECT_NE(missing, fromGlobal);
+    material.SetFloat(FastPropertyName("_KeyA"), 0, 2.0f);
+    global.SetFloat(FastPropertyName("_KeyA"), 0, 5.0f);
+    EXPECT_EQ(fromGlobal, ComputeStateKey(ids, &material, &global)) << "the material's value comes first";
+    material.SetFloat(FastPropertyName("_KeyA"), 0, 0.0f);
+    EXPECT_EQ(missing, ComputeStateKey(ids, &material, &global)) << "a missing value reads as 0";
+}
+}  // namespace passsetuptest
