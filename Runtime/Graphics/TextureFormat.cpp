@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <initializer_list>
 
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ImageDecompression.h"
 #include "Runtime/Graphics/ImagePixels.h"
 #include "Runtime/Graphics/Texture.h"
 
@@ -448,8 +450,10 @@ constexpr TexFormatInfo kTexFormats[kTexFormatTotalCount] = {
     {0, 136, 135, 1, 1, true, true},   // 57
     {0, 138, 137, 1, 1, true, true},   // 58
     {0, 140, 139, 1, 1, true, true},   // 59
-    {0, 0, 0, 1, 1, false, false},     // 60
-    {0, 0, 0, 1, 1, false, false},     // 61
+    // Not valid for textures; the texture code still maps them to the ETC
+    // and ETC2 formats.
+    {0, 118, 0, 1, 1, false, false},   // 60
+    {0, 124, 0, 1, 1, false, false},   // 61
     {2, 6, 0, 1, 1, false, false},     // 62
     {1, 5, 0, 1, 1, false, false},     // 63
     {0, 118, 119, 4, 4, false, true},  // 64
@@ -676,6 +680,12 @@ bool IsHDRTextureFormat(TextureFormat format)
 bool IsHalfTextureFormat(TextureFormat format) { return format >= 15 && format <= 17; }
 bool IsFloatTextureFormat(TextureFormat format) { return format == 6 || (format >= 18 && format <= 20) || format == 23; }
 
+bool IsCrunchedTextureFormat(TextureFormat format)
+{
+    return format == kTexFormatDXT1Crunched || format == kTexFormatDXT5Crunched || format == kTexFormatETC_RGB4Crunched ||
+           format == kTexFormatETC2_RGBA8Crunched;
+}
+
 TextureFormat GetUncrunchedTextureFormat(TextureFormat format)
 {
     switch (format)
@@ -778,4 +788,99 @@ void FillTextureBindingInfo(TextureBindingInfo& out, const Texture* texture, boo
     const DecodeValues values = GetTextureDecodeValues(texture->GetUsageMode(), linear && texture->GetStoredColorSpaceIsSRGB());
     for (int i = 0; i < 4; ++i)
         out.decodeValues[i] = values.v[i];
+}
+
+// ---- Graphics-format utilities ---------------------------------------------
+
+bool IsFloat32Format(GraphicsFormat format) { return IsFloatOfWidth(format, 4); }
+
+bool IsPacked16BitColorFormat(GraphicsFormat format)
+{
+    return GetColorComponentCount(format) >= 3 && GetBlockSize(format) == 2 && format <= kFormatRGBA_ASTC12X12_UNorm;
+}
+
+uint32_t GetRowBytesFromWidth(uint32_t width, GraphicsFormat format) { return GetRowSize(width, format); }
+
+uint32_t GetMinimumSize(GraphicsFormat format) { return GetMinimumLevelSize(format); }
+
+uint64_t ComputeMipSize(int width, int height, GraphicsFormat format)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    return ComputeMipLevelSize(uint32_t(width), uint32_t(height), format);
+}
+
+uint64_t ComputeTextureSize(int width, int height, int depth, GraphicsFormat format)
+{
+    return depth <= 0 ? 0 : ComputeMipSize(width, height, format) * uint64_t(depth);
+}
+
+const char* GetGraphicsFormatName(GraphicsFormat format) { return GetFormatString(format); }
+
+namespace
+{
+struct SampleCountRow
+{
+    uint32_t usage;
+    int sampleCount;
+};
+constexpr SampleCountRow kSampleCountRows[4] = {{3, 1}, {9, 2}, {10, 4}, {11, 8}};
+} // namespace
+
+uint32_t GetMSAAUsageForSampleCountIndex(int index)
+{
+    return index >= 0 && index < 4 ? kSampleCountRows[index].usage : kSampleCountRows[0].usage;
+}
+
+int GetSampleCountIndex(int sampleCount)
+{
+    for (int i = 0; i < 4; ++i)
+        if (kSampleCountRows[i].sampleCount == sampleCount)
+            return i;
+    return 0;
+}
+
+bool ConvertImageGraphicsFormat(GraphicsFormat srcFormat, const void* src, size_t srcSize, GraphicsFormat dstFormat, void* dst,
+                                uint32_t dstRowBytes, int width, int height, int sliceCount)
+{
+    if (src == nullptr || dst == nullptr || width <= 0 || height <= 0 || sliceCount <= 0)
+        return false;
+    const uint64_t srcSlice = ComputeMipSize(width, height, srcFormat);
+    const uint64_t dstSlice = IsCompressedGraphicsFormat(dstFormat) ? 0 : uint64_t(dstRowBytes) * uint64_t(height);
+    if (srcSlice == 0 || dstSlice == 0 || srcSlice * uint64_t(sliceCount) > srcSize)
+        return false;
+    const uint8_t* in = static_cast<const uint8_t*>(src);
+    uint8_t* out = static_cast<uint8_t*>(dst);
+    const TextureFormat srcTex = GetTextureFormatFromGraphicsFormat(srcFormat);
+    const TextureFormat dstTex = GetTextureFormatFromGraphicsFormat(dstFormat);
+    for (int slice = 0; slice < sliceCount; ++slice)
+    {
+        const uint8_t* sliceIn = in + srcSlice * uint64_t(slice);
+        uint8_t* sliceOut = out + dstSlice * uint64_t(slice);
+        if (IsCompressedGraphicsFormat(srcFormat))
+        {
+            // The decoders write rows of width pixels.
+            if (uint64_t(GetRowSize(uint32_t(width), dstFormat)) != dstRowBytes)
+                return false;
+            if (!DecompressNativeTextureFormat(srcTex, dstTex, width, height, sliceIn, size_t(srcSlice), width, height, sliceOut))
+                return false;
+        }
+        else
+        {
+            if (srcTex == kTexFormatNone || dstTex == kTexFormatNone)
+                return false;
+            ImageReference from(width, height, int(GetRowSize(uint32_t(width), srcFormat)), srcTex, const_cast<uint8_t*>(sliceIn));
+            ImageReference to(width, height, int(dstRowBytes), dstTex, sliceOut);
+            to.BlitImage(from);
+        }
+    }
+    return true;
+}
+
+bool ConvertImageGraphicsFormatPacked(GraphicsFormat srcFormat, const void* src, size_t srcSize, GraphicsFormat dstFormat, void* dst,
+                                      int width, int height, int sliceCount)
+{
+    if (width <= 0)
+        return false;
+    return ConvertImageGraphicsFormat(srcFormat, src, srcSize, dstFormat, dst, GetRowBytesFromWidth(uint32_t(width), dstFormat), width, height, sliceCount);
 }

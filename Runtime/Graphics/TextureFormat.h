@@ -5,6 +5,7 @@
 // assets and scripts still use.  The table and both conversion tables are
 // constant after static initialisation and are read without locks.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 enum GraphicsFormat : uint32_t
@@ -407,6 +408,8 @@ bool IsHDRTextureFormat(TextureFormat format);
 bool IsHalfTextureFormat(TextureFormat format);
 bool IsFloatTextureFormat(TextureFormat format);
 bool IsCompressedTextureFormat(TextureFormat format);
+// 28, 29, 64 and 65.
+bool IsCrunchedTextureFormat(TextureFormat format);
 TextureFormat GetUncrunchedTextureFormat(TextureFormat format);
 // `renderer`: the device renderer number (8, 11, 16 accept RGB565).
 bool IsReadPixelsTextureFormat(TextureFormat format, int renderer);
@@ -417,6 +420,35 @@ int64_t ComputeTextureSize(int width, int height, TextureFormat format);
 // ---- Render-texture-format queries -----------------------------------------
 bool IsDepthRenderTextureFormat(RenderTextureFormat format);
 bool IsHDRRenderTextureFormat(RenderTextureFormat format);
+
+// ---- Graphics-format utilities of the texture code ---------------------------
+bool IsFloat32Format(GraphicsFormat format);
+// At least three colour components in 2-byte blocks (the 16-bit packed
+// colour rows and their placeholders).
+bool IsPacked16BitColorFormat(GraphicsFormat format);
+uint32_t GetRowBytesFromWidth(uint32_t width, GraphicsFormat format);
+uint32_t GetMinimumSize(GraphicsFormat format);
+// 0 for a non-positive size; sizes are raised to the minimum level size.
+uint64_t ComputeMipSize(int width, int height, GraphicsFormat format);
+uint64_t ComputeTextureSize(int width, int height, int depth, GraphicsFormat format);
+// "None", "Alpha8 UNorm", "RGBA8 sRGB", "RGBA Compressed DXT5 UNorm", ...
+const char* GetGraphicsFormatName(GraphicsFormat format);
+
+// Multisampled render targets: the usage code the capability query takes
+// for a sample-count row (1, 2, 4, 8 samples), and the row of a count
+// (0 when none matches).
+uint32_t GetMSAAUsageForSampleCountIndex(int index);
+int GetSampleCountIndex(int sampleCount);
+
+// Converts `sliceCount` images of width x height from one graphics format
+// into another: a compressed source through the CPU decoders (destination
+// rows packed), else a format-converting blit into rows dstRowBytes apart.
+// Slices advance by the formats' image sizes.  False when `srcSize` is short
+// of the slices, a format has no texture format or the decoder refuses.
+bool ConvertImageGraphicsFormat(GraphicsFormat srcFormat, const void* src, size_t srcSize, GraphicsFormat dstFormat, void* dst,
+                                uint32_t dstRowBytes, int width, int height, int sliceCount);
+bool ConvertImageGraphicsFormatPacked(GraphicsFormat srcFormat, const void* src, size_t srcSize, GraphicsFormat dstFormat, void* dst,
+                                      int width, int height, int sliceCount);
 
 // ---- Textures ----------------------------------------------------------------
 class Texture;

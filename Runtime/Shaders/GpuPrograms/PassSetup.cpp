@@ -171,7 +171,7 @@ PassStateCacheEntry PassRenderState::BuildDeviceStates(GfxDevice& device, const 
         rt.blendOpAlpha = static_cast<uint8_t>(TruncClamp(value(blend[i][kBlendOpAlpha]), 0, 35));
         rt.writeMask = static_cast<uint8_t>(TruncClamp(value(blend[i][kBlendWriteMask]), 0, 15));
     }
-    blendDesc.alphaToMask = value(alphaToMask) != 0.0f;
+    blendDesc.alphaToMask = value(alphaToMask) != 0.0f ? 1 : 0;
 
     GfxDepthState depthDesc;
     depthDesc.depthWrite = value(zWrite) != 0.0f;
@@ -199,18 +199,18 @@ PassStateCacheEntry PassRenderState::BuildDeviceStates(GfxDevice& device, const 
     }
     if (!front->IsUnset())
     {
-        stencilDesc.stencilFuncFront = static_cast<uint8_t>(TruncClamp(value(front->comp), 0, 8));
-        stencilDesc.stencilPassOpFront = static_cast<uint8_t>(TruncClamp(value(front->pass), 0, 7));
-        stencilDesc.stencilFailOpFront = static_cast<uint8_t>(TruncClamp(value(front->fail), 0, 7));
-        stencilDesc.stencilZFailOpFront = static_cast<uint8_t>(TruncClamp(value(front->zFail), 0, 7));
+        stencilDesc.frontCompare = static_cast<uint8_t>(TruncClamp(value(front->comp), 0, 8));
+        stencilDesc.frontPass = static_cast<uint8_t>(TruncClamp(value(front->pass), 0, 7));
+        stencilDesc.frontFail = static_cast<uint8_t>(TruncClamp(value(front->fail), 0, 7));
+        stencilDesc.frontDepthFail = static_cast<uint8_t>(TruncClamp(value(front->zFail), 0, 7));
         stencilDesc.enabled = true;
     }
     if (!back->IsUnset())
     {
-        stencilDesc.stencilFuncBack = static_cast<uint8_t>(TruncClamp(value(back->comp), 0, 8));
-        stencilDesc.stencilPassOpBack = static_cast<uint8_t>(TruncClamp(value(back->pass), 0, 7));
-        stencilDesc.stencilFailOpBack = static_cast<uint8_t>(TruncClamp(value(back->fail), 0, 7));
-        stencilDesc.stencilZFailOpBack = static_cast<uint8_t>(TruncClamp(value(back->zFail), 0, 7));
+        stencilDesc.backCompare = static_cast<uint8_t>(TruncClamp(value(back->comp), 0, 8));
+        stencilDesc.backPass = static_cast<uint8_t>(TruncClamp(value(back->pass), 0, 7));
+        stencilDesc.backFail = static_cast<uint8_t>(TruncClamp(value(back->fail), 0, 7));
+        stencilDesc.backDepthFail = static_cast<uint8_t>(TruncClamp(value(back->zFail), 0, 7));
         stencilDesc.enabled = true;
     }
 

@@ -2,11 +2,14 @@
 // rectangles and block bytes, through the whole-image decoder and the
 // partial readers.
 //
-// Input: [0] entry, [1] source format, [2] destination format,
+// Input: [0] entry (bit 3: the native decoder with any destination size,
+// then the crunch container reader over the block bytes), [1] source format, [2] destination format,
 // [3] width - 1, [4] height - 1, [5] destination width - 1,
 // [6] destination height - 1, [7..10] rectangle x, y, width, height,
 // then the block bytes.
+#include "Runtime/Graphics/CrunchUnpack.h"
 #include "Runtime/Graphics/ImageDecompression.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Graphics/ImagePixels.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -21,6 +24,7 @@ const TextureFormat kSources[] = {
     kTexFormatEAC_R_SIGNED, kTexFormatEAC_RG_SIGNED, kTexFormatASTC_RGB_4x4, kTexFormatASTC_RGBA_5x5, kTexFormatASTC_RGB_6x6,
     kTexFormatASTC_RGBA_8x8, kTexFormatASTC_RGB_10x10, kTexFormatASTC_RGBA_12x12, kTexFormatDXT1, kTexFormatDXT5, kTexFormatBC7,
     kTexFormatPVRTC_RGB2, kTexFormatPVRTC_RGBA4, kTexFormatETC_RGB4Crunched, kTexFormatETC2_RGBA8Crunched, kTexFormatDXT1Crunched,
+    kTexFormatDXT3, kTexFormatPVRTC_RGBA2, kTexFormatPVRTC_RGB4,
 };
 const TextureFormat kDestinations[] = {
     kTexFormatRGBA32, kTexFormatRGB565, kTexFormatRGBA4444, kTexFormatR8, kTexFormatRG16, kTexFormatARGB32, kTexFormatBGRA32, kTexFormatRGB24,
@@ -41,7 +45,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // caught.
     std::vector<uint8_t> blocks(data + 11, data + size);
     const uint8_t* bytes = blocks.empty() ? nullptr : blocks.data();
-    if (data[0] & 1)
+    if (data[0] & 8)
+    {
+        const int dstWidth = data[5] + 1, dstHeight = data[6] + 1;
+        std::vector<uint8_t> out(size_t(dstWidth) * dstHeight * 4);
+        DecompressNativeTextureFormat(source, destination, width, height, bytes, blocks.size(), dstWidth, dstHeight, out.data());
+        CrunchTextureInfo info{};
+        if (CrunchReadTextureInfo(bytes, blocks.size(), info))
+        {
+            size_t inOut = blocks.size();
+            TextureFormat format = kTexFormatDXT1Crunched;
+            void* unpacked = CrunchUnpack(bytes, inOut, format, int(info.levels), int(info.width), int(info.height), int(info.faces), kMemTempAlloc, data[7] % 4);
+            if (unpacked != nullptr)
+                ZERUZ_FREE(kMemTempAlloc, unpacked);
+        }
+    }
+    else if (data[0] & 1)
     {
         const int dstWidth = data[5] % width + 1, dstHeight = data[6] % height + 1;
         const int bpp = GetBytesFromTextureFormat(destination);

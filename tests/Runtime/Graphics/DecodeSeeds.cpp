@@ -78,5 +78,35 @@ int main(int argc, char** argv)
             }
         }
     }
+    // The native decoder (entry bit 3): DXT and PVRTC images of random
+    // bytes (source indices 14, 15, 17, 18, 22, 23, 24), and a crunch container.
+    const int nativeSources[][3] = {{14, 8, 8}, {15, 6, 6}, {22, 8, 8}, {17, 16, 8}, {23, 16, 16}, {24, 8, 8}, {18, 8, 8}};
+    for (const auto& ns : nativeSources)
+    {
+        std::vector<uint8_t> bytes = {8, uint8_t(ns[0]), 0, uint8_t(ns[1] - 1), uint8_t(ns[2] - 1), uint8_t(ns[1] + 1), uint8_t(ns[2] - 3), 1, 1, 2, 2};
+        for (int i = 0; i < 256; ++i)
+            bytes.push_back(uint8_t(rng.Next()));
+        if (!Write(folder + "/seed" + std::to_string(n++) + ".bin", bytes))
+            return 1;
+    }
+    {
+        // Header fields as the crunch container reader takes them.
+        std::vector<uint8_t> bytes = {8, 0, 0, 7, 7, 7, 7, 1, 1, 2, 2};
+        std::vector<uint8_t> header(70 + 4 * 2 + 16, 0);
+        header[0] = 'H';
+        header[1] = 'x';
+        header[3] = 78;
+        header[9] = uint8_t(header.size());
+        header[13] = 8;
+        header[15] = 8;
+        header[16] = 2;
+        header[17] = 1;
+        header[28] = 1;
+        header[73] = 78;
+        header[77] = 80;
+        bytes.insert(bytes.end(), header.begin(), header.end());
+        if (!Write(folder + "/seed" + std::to_string(n++) + ".bin", bytes))
+            return 1;
+    }
     return 0;
 }

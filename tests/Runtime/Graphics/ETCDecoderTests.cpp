@@ -495,6 +495,32 @@ TEST_F(MesaETCTest, BlocksOfEveryModeDecodeLikeTheDriver)
         std::vector<uint8_t> ours(size_t(width) * height * 4, 0);
         ASSERT_TRUE(DecompressTextureData(c.format, kTexFormatRGBA32, width, height, data.data(), data.size(), width, height, ours.data()));
         const std::vector<uint8_t> theirs = DriverDecode(c.glFormat, data, width, height);
+        // The native entry decodes the same, and its narrow outputs are
+        // that result narrowed.
+        std::vector<uint8_t> native(ours.size(), 0);
+        ASSERT_TRUE(DecompressNativeTextureFormat(c.format, kTexFormatRGBA32, width, height, data.data(), data.size(), width, height, native.data()));
+        EXPECT_EQ(native, ours);
+        const TextureFormat narrow = c.format == kTexFormatEAC_R ? kTexFormatR8 : c.format == kTexFormatEAC_RG ? kTexFormatRG16
+                                   : (c.format == kTexFormatETC2_RGBA1 || c.format == kTexFormatETC2_RGBA8) ? kTexFormatRGBA4444 : kTexFormatRGB565;
+        const int narrowBytes = narrow == kTexFormatR8 ? 1 : 2;
+        std::vector<uint8_t> packed(size_t(width) * height * size_t(narrowBytes), 0);
+        ASSERT_TRUE(DecompressNativeTextureFormat(c.format, narrow, width, height, data.data(), data.size(), width, height, packed.data()));
+        for (int p = 0; p < width * height; ++p)
+        {
+            const uint8_t* px = &ours[size_t(p) * 4];
+            uint32_t expected = 0, got = packed[size_t(p) * narrowBytes];
+            if (narrowBytes == 2)
+                got |= uint32_t(packed[size_t(p) * 2 + 1]) << 8;
+            if (narrow == kTexFormatR8)
+                expected = px[0];
+            else if (narrow == kTexFormatRG16)
+                expected = uint32_t(px[0]) | uint32_t(px[1]) << 8;
+            else if (narrow == kTexFormatRGBA4444)
+                expected = uint32_t(px[0] >> 4) << 12 | uint32_t(px[1] >> 4) << 8 | uint32_t(px[2] >> 4) << 4 | uint32_t(px[3] >> 4);
+            else
+                expected = uint32_t(px[0] >> 3) << 11 | uint32_t(px[1] >> 2) << 5 | uint32_t(px[2] >> 3);
+            ASSERT_EQ(got, expected) << "pixel " << p;
+        }
         int mismatches = 0;
         for (size_t i = 0; i < ours.size() && mismatches < 8; ++i)
         {

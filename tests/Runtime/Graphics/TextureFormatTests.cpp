@@ -1,9 +1,12 @@
 // The format descriptor table, the older numberings and the size queries.
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Graphics/ImageDecompression.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -226,11 +229,13 @@ TEST(TextureFormatConversion, DepthRenderTextureFormatsGivePlaceholderRows)
 
 TEST(TextureFormatConversion, InvalidAndCrunchedFormats)
 {
-    for (int f : {35, 36, 37, 38, 39, 40, 60, 61})
+    for (int f : {35, 36, 37, 38, 39, 40})
     {
         EXPECT_FALSE(IsValidTextureFormat(TF(f))) << f;
         EXPECT_EQ(GetGraphicsFormatForColorSpace(TF(f), kTexColorSpaceSRGB, 1), kFormatNone) << f;
     }
+    EXPECT_FALSE(IsValidTextureFormat(TF(60)));
+    EXPECT_FALSE(IsValidTextureFormat(TF(61)));
     EXPECT_FALSE(IsValidTextureFormat(kTexFormatNone));
     EXPECT_FALSE(IsValidTextureFormat(kTexFormatLuminance8));
     EXPECT_TRUE(IsValidTextureFormat(kTexFormatETC2_RGBA8Crunched));
@@ -295,4 +300,123 @@ TEST(TextureFormatSizes, PropertyLists)
     EXPECT_FALSE(IsReadPixelsTextureFormat(kTexFormatRGB565, 0));
     EXPECT_TRUE(IsReadPixelsTextureFormat(kTexFormatRGB565, 16));
     EXPECT_FALSE(IsReadPixelsTextureFormat(kTexFormatR8, 16));
+}
+
+// The texture code's pairs (linear, sRGB) for texture formats 0 to 65.  The
+// device layer's table is the same but for 60 and 61, which it leaves
+// empty; the texture code maps them to the ETC and ETC2 formats.
+TEST(TextureFormatPairs, EveryEntryAgreesWithTheTextureCodesTable)
+{
+    const int pairs[66][2] = {
+        {0, 0}, {54, 0}, {67, 0}, {7, 3}, {8, 4}, {88, 87}, {89, 0}, {69, 0}, {58, 56}, {21, 0}, {97, 96}, {99, 98}, {101, 100},
+        {66, 0}, {59, 57}, {45, 0}, {46, 0}, {48, 0}, {49, 0}, {50, 0}, {52, 0}, {141, 0}, {73, 0}, {51, 0},
+        {106, 0}, {109, 108}, {102, 0}, {104, 0}, {97, 96}, {101, 100}, {111, 110}, {115, 114}, {113, 112}, {117, 116}, {118, 119},
+        {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+        {125, 0}, {126, 0}, {127, 0}, {128, 0}, {120, 119}, {122, 121}, {124, 123}, {130, 129}, {132, 131}, {134, 133}, {136, 135},
+        {138, 137}, {140, 139}, {130, 129}, {132, 131}, {134, 133}, {136, 135}, {138, 137}, {140, 139},
+        {118, 0}, {124, 0}, {6, 0}, {5, 0}, {118, 119}, {124, 123},
+    };
+    for (int f = 0; f < 66; ++f)
+    {
+        EXPECT_EQ(GetGraphicsFormatForColorSpace(TF(f), kTexColorSpaceLinear, 1), GF(pairs[f][0])) << f;
+        EXPECT_EQ(GetGraphicsFormatForColorSpace(TF(f), kTexColorSpaceSRGB, 1), GF(pairs[f][1] != 0 ? pairs[f][1] : pairs[f][0])) << f;
+        // A gamma project never takes the sRGB column.
+        EXPECT_EQ(GetGraphicsFormatForColorSpace(TF(f), kTexColorSpaceSRGB, 0), GF(pairs[f][0])) << f;
+    }
+    EXPECT_EQ(GetGraphicsFormatForColorSpace(kTexFormatRGBA32, kTexColorSpaceSRGB, 1), kFormatR8G8B8A8_SRGB);
+    EXPECT_EQ(GetGraphicsFormatForColorSpace(kTexFormatR16, kTexColorSpaceSRGB, 1), kFormatR16_UNorm);
+    // Render-texture formats 0 to 28, the table kept just before.
+    const int rtPairs[29][2] = {
+        {8, 4}, {144, 0}, {48, 0}, {145, 0}, {69, 0}, {67, 0}, {71, 0}, {142, 0}, {75, 0}, {143, 0}, {24, 0}, {52, 0}, {50, 0}, {46, 0}, {49, 0},
+        {45, 0}, {5, 0}, {44, 0}, {42, 0}, {41, 0}, {59, 57}, {146, 0}, {74, 0}, {22, 0}, {32, 0}, {6, 0}, {86, 85}, {84, 83}, {21, 0},
+    };
+    for (int f = 0; f < 29; ++f)
+    {
+        const RenderTextureFormat rt = RenderTextureFormat(f);
+        EXPECT_EQ(GetGraphicsFormatForColorSpace(rt, kTexColorSpaceLinear, 1), GF(rtPairs[f][0])) << f;
+        EXPECT_EQ(GetGraphicsFormatForColorSpace(rt, kTexColorSpaceSRGB, 1), GF(rtPairs[f][1] != 0 ? rtPairs[f][1] : rtPairs[f][0])) << f;
+    }
+    // The compressed and crunched sets.
+    for (int f = 0; f < 66; ++f)
+    {
+        const bool compressed = (f >= 10 && f <= 12) || (f >= 24 && f <= 34) || (f >= 41 && f <= 59) || f == 64 || f == 65;
+        EXPECT_EQ(IsCompressedTextureFormat(TF(f)), compressed) << f;
+        EXPECT_EQ(IsCrunchedTextureFormat(TF(f)), f == 28 || f == 29 || f == 64 || f == 65) << f;
+    }
+}
+
+TEST(GraphicsFormatUtilities, NamesSizesAndSampleCounts)
+{
+    EXPECT_STREQ(GetGraphicsFormatName(kFormatNone), "None");
+    EXPECT_EQ(std::string(GetGraphicsFormatName(kFormatA8_UNorm)).rfind("Alpha", 0), 0u);
+    EXPECT_STREQ(GetGraphicsFormatName(kFormatR8G8B8A8_UNorm), "RGBA8 UNorm");
+    EXPECT_STREQ(GetGraphicsFormatName(kFormatR8G8B8A8_SRGB), "RGBA8 sRGB");
+
+    EXPECT_EQ(ComputeMipSize(2, 2, kFormatRGB_ETC_UNorm), 8u);
+    EXPECT_EQ(ComputeMipSize(2, 2, kFormatRGBA_DXT5_UNorm), 16u);
+    EXPECT_EQ(ComputeMipSize(0, 4, kFormatRGBA_DXT5_UNorm), 0u);
+    EXPECT_EQ(ComputeMipSize(-4, 4, kFormatR8G8B8A8_UNorm), 0u);
+    EXPECT_EQ(ComputeMipSize(5, 3, kFormatR8G8B8A8_UNorm), 60u);
+    EXPECT_EQ(ComputeTextureSize(8, 8, 3, kFormatRGBA_DXT1_UNorm), 3u * 32u);
+    EXPECT_EQ(ComputeTextureSize(8, 8, 0, kFormatRGBA_DXT1_UNorm), 0u);
+    EXPECT_EQ(GetRowBytesFromWidth(8, kFormatRGBA_DXT5_UNorm), 32u);
+    EXPECT_EQ(GetRowBytesFromWidth(3, kFormatR16G16B16A16_SFloat), 24u);
+    EXPECT_EQ(GetMinimumSize(kFormatRGB_PVRTC_2Bpp_UNorm), 16u);
+    EXPECT_EQ(GetMinimumSize(kFormatRGBA_DXT5_UNorm), 1u);
+
+    EXPECT_TRUE(IsFloat32Format(kFormatR32G32_SFloat));
+    EXPECT_FALSE(IsFloat32Format(kFormatR16G16_SFloat));
+    EXPECT_TRUE(IsPacked16BitColorFormat(kFormatR5G6B5_UNormPack16));
+    EXPECT_FALSE(IsPacked16BitColorFormat(kFormatR8G8_UNorm));
+    EXPECT_FALSE(IsPacked16BitColorFormat(kFormatDefaultAuto));
+
+    EXPECT_EQ(GetSampleCountIndex(3), 0);
+    EXPECT_EQ(GetSampleCountIndex(1), 0);
+    EXPECT_EQ(GetSampleCountIndex(2), 1);
+    EXPECT_EQ(GetSampleCountIndex(4), 2);
+    EXPECT_EQ(GetSampleCountIndex(8), 3);
+    const uint32_t usages[4] = {3, 9, 10, 11};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(GetMSAAUsageForSampleCountIndex(i), usages[i]);
+
+    // Format 4 with colour space 1 in a linear project; format 9 always.
+    EXPECT_EQ(GetGraphicsFormatForColorSpace(kTexFormatRGBA32, kTexColorSpaceSRGB, 1), GF(4));
+    for (int project : {0, 1})
+        for (TextureColorSpace space : {kTexColorSpaceLinear, kTexColorSpaceSRGB})
+            EXPECT_EQ(GetGraphicsFormatForColorSpace(kTexFormatR16, space, project), GF(21));
+}
+
+TEST(ConvertImageGraphicsFormat, CompressedSourcesDecodeSliceBySlice)
+{
+    const int w = 8, h = 8, slices = 3;
+    const size_t slice = size_t(ComputeMipSize(w, h, kFormatRGBA_DXT5_UNorm));
+    std::vector<uint8_t> src(slice * slices);
+    std::mt19937 rng(5);
+    for (uint8_t& v : src)
+        v = uint8_t(rng());
+    std::vector<uint8_t> dst(size_t(w) * h * 4 * slices, 0);
+    ASSERT_TRUE(ConvertImageGraphicsFormatPacked(kFormatRGBA_DXT5_UNorm, src.data(), src.size(), kFormatR8G8B8A8_UNorm, dst.data(), w, h, slices));
+    for (int s = 0; s < slices; ++s)
+    {
+        std::vector<uint8_t> one(size_t(w) * h * 4, 0);
+        ASSERT_TRUE(DecompressNativeTextureFormat(kTexFormatDXT5, kTexFormatRGBA32, w, h, src.data() + slice * size_t(s), slice, w, h, one.data()));
+        EXPECT_TRUE(std::equal(one.begin(), one.end(), dst.begin() + std::ptrdiff_t(one.size()) * s)) << s;
+    }
+    EXPECT_FALSE(ConvertImageGraphicsFormatPacked(kFormatRGBA_DXT5_UNorm, src.data(), src.size() - 1, kFormatR8G8B8A8_UNorm, dst.data(), w, h, slices));
+
+    // Uncompressed: a converting blit per slice into padded rows.
+    const uint8_t rgba[2][4] = {{10, 20, 30, 40}, {50, 60, 70, 80}};
+    std::vector<uint8_t> two(2 * 2 * 1 * 4);
+    for (int s = 0; s < 2; ++s)
+        for (int p = 0; p < 2; ++p)
+            std::copy(rgba[s], rgba[s] + 4, two.begin() + (s * 2 + p) * 4);
+    std::vector<uint8_t> bgra(2 * 12, 0xEE);
+    ASSERT_TRUE(ConvertImageGraphicsFormat(kFormatR8G8B8A8_UNorm, two.data(), two.size(), kFormatB8G8R8A8_UNorm, bgra.data(), 12, 2, 1, 2));
+    for (int s = 0; s < 2; ++s)
+    {
+        EXPECT_EQ(bgra[size_t(s) * 12 + 0], rgba[s][2]);
+        EXPECT_EQ(bgra[size_t(s) * 12 + 2], rgba[s][0]);
+        EXPECT_EQ(bgra[size_t(s) * 12 + 7], rgba[s][3]);
+        EXPECT_EQ(bgra[size_t(s) * 12 + 8], 0xEE);
+    }
 }

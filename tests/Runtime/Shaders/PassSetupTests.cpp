@@ -99,11 +99,11 @@ TEST_F(PassSetup, StencilOperationsFillTheSidesTheCullModeNames)
         ASSERT_NE(nullptr, device.stencil);
         const GfxStencilState& s = device.stencil->sourceState;
         EXPECT_EQ(c.enabled, s.enabled) << c.cull;
-        EXPECT_EQ(c.frontPass, s.stencilPassOpFront) << c.cull;
-        EXPECT_EQ(c.backPass, s.stencilPassOpBack) << c.cull;
+        EXPECT_EQ(c.frontPass, s.frontPass) << c.cull;
+        EXPECT_EQ(c.backPass, s.backPass) << c.cull;
         if (!c.general && c.front)
         {
-            EXPECT_EQ(8, s.stencilFuncBack);
+            EXPECT_EQ(8, s.backCompare);
         }
     }
 }
@@ -163,7 +163,7 @@ TEST_F(PassSetup, WithoutTheStencilFlagOnlyTheReferenceIsRecorded)
     PassApplyContext context = Context();
     sub->passes[0]->ApplyPass(0, nullptr, context, shader, 0, nullptr, nullptr, nullptr);
     const DeviceStencilState* applied = device.stencil;
-    EXPECT_EQ(3, applied->sourceState.stencilFuncFront);
+    EXPECT_EQ(3, applied->sourceState.frontCompare);
     EXPECT_EQ(7, device.stencilRef);
 
     context.applyStencil = 0;
