@@ -5,6 +5,7 @@
 #include <xxhash.h>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxSharedObjects.h"
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/PropertyValueLookup.h"
 #include "Runtime/Shaders/SerializedShader.h"
@@ -307,10 +308,22 @@ int PassRenderState::Apply(uint32_t stateKey, const ShaderPropertySheet* materia
         // first and the global one second, in a buffer kept between passes.
         thread_local dynamic_array<uint8_t> packed;
         packed.clear();
+        GfxShaderStageParameters parameters;
+        size_t offsets[kPassProgramSlots] = {};
+        for (int i = 0; i < kPassProgramSlots; ++i)
+        {
+            if (chosen[i] == nullptr)
+                continue;
+            offsets[i] = packed.size();
+            chosen[i]->parameters.PackValues(material, context.globalProperties, packed, 0, nullptr, nullptr);
+            parameters.owners[i] = &chosen[i]->parameters;
+            parameters.sizes[i] = static_cast<uint32_t>(packed.size() - offsets[i]);
+        }
+        // The buffer may move while it grows: the blocks are pointed at last.
         for (int i = 0; i < kPassProgramSlots; ++i)
             if (chosen[i] != nullptr)
-                chosen[i]->parameters.PackValues(material, context.globalProperties, packed, 0, nullptr, nullptr);
-        static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(programs, packed.data());
+                parameters.blocks[i] = packed.data() + offsets[i];
+        static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(programs, &parameters);
     }
     else
         device.SetShadersMainThread(programs, material, context.globalProperties);
