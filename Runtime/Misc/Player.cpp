@@ -41,6 +41,7 @@
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 #if ZERUZ_HAVE_JOB_SYSTEM
@@ -394,8 +395,10 @@ bool InitializeEngineGraphics()
         InitializeObjectModelGraphics();
         g_ObjectModelGraphicsPending = false;
     }
-    // Shader property sheet, built-in resources, keyword tables and the
-    // error shader come with the shader subsystem.
+    // The error shader that failing shaders draw with, and the step that
+    // swaps broken shaders for it once per frame.
+    Shader::GetDefault();
+    RegisterPlayerLoopStep("PostLateUpdate/ShaderHandleErrors", &Shader::ProcessDeferredShaderChanges);
     g_GraphicsInitialized = true;
     if (IsGfxDeviceCreated())
         GetGfxDevice().SetSRGBWrite(IsLinearColorSpaceActive());
@@ -409,6 +412,7 @@ void CleanupEngineGraphics()
         return;
     if (IsGfxDeviceCreated())
         GfxDeviceFinishCommands();
+    Shader::ReleaseDefaultShaders();
     g_GraphicsInitialized = false;
 }
 

@@ -10,9 +10,107 @@ using namespace shaderserialize;
 
 RuntimeTypeRecord Shader::s_TypeRecord;
 
-Shader::Shader(MemLabelId label) : NamedObject(label), m_ParsedForm(new SerializedShader()) {}
+namespace
+{
+const ShaderRuntimeHooks* s_RuntimeHooks = nullptr;
+ParsedShader* s_DefaultRuntimeShader = nullptr;
+std::vector<int32_t> s_ReplaceList;
+std::vector<int32_t> s_RecheckList;
+}  // namespace
+
+void SetShaderRuntimeHooks(const ShaderRuntimeHooks* hooks)
+{
+    s_RuntimeHooks = hooks;
+}
+
+ParsedShader* Shader::GetDefaultRuntimeShader()
+{
+    return s_DefaultRuntimeShader;
+}
+
+void Shader::SetDefaultRuntimeShader(ParsedShader* shader)
+{
+    s_DefaultRuntimeShader = shader;
+}
+
+std::vector<int32_t>& GetShaderReplaceList()
+{
+    return s_ReplaceList;
+}
+
+std::vector<int32_t>& GetShaderRecheckList()
+{
+    return s_RecheckList;
+}
+
+void Shader::QueueReplaceWithDefault(Shader* shader)
+{
+    s_ReplaceList.push_back(shader != nullptr ? shader->GetInstanceID() : 0);
+}
+
+void Shader::QueueRecheckSubShaders(Shader* shader)
+{
+    s_RecheckList.push_back(shader != nullptr ? shader->GetInstanceID() : 0);
+}
+
+Shader::Shader(MemLabelId label) : NamedObject(label), m_ParsedForm(new SerializedShader())
+{
+    if (s_RuntimeHooks != nullptr)
+        s_RuntimeHooks->construct(*this);
+    else
+        m_RuntimeShader = s_DefaultRuntimeShader;
+}
 
 Shader::~Shader() = default;
+
+bool Shader::IsSupported() const
+{
+    return m_RuntimeShader != s_DefaultRuntimeShader;
+}
+
+void Shader::AwakeFromLoadThreaded()
+{
+    if (m_RuntimeShader == s_DefaultRuntimeShader)
+    {
+        m_ShadowCasterPass = nullptr;
+        m_ShadowCasterPassIndex = 0;
+        m_RuntimeShader = nullptr;
+        m_NeedsBuild = true;
+    }
+}
+
+void Shader::AwakeFromLoad(int awakeMode)
+{
+    NamedObject::AwakeFromLoad(awakeMode);
+    if (!m_NeedsBuild && m_RuntimeShader != nullptr)
+        return;
+    BuildNow();
+}
+
+void Shader::BuildNow()
+{
+    if (s_RuntimeHooks != nullptr)
+        s_RuntimeHooks->build(*this);
+    else
+        m_NeedsBuild = false;
+}
+
+void Shader::CleanupBeforeDestroy()
+{
+    if (s_RuntimeHooks != nullptr)
+        s_RuntimeHooks->cleanup(*this);
+    NamedObject::CleanupBeforeDestroy();
+}
+
+void Shader::DiscardParsedForm()
+{
+    m_ParsedForm.reset();
+}
+
+void Shader::DiscardProgramBlob()
+{
+    std::vector<uint8_t>().swap(m_ProgramBlob);
+}
 
 const char* Shader::GetShaderName() const
 {

@@ -17,6 +17,36 @@
 #include "Runtime/Strings/String.h"
 
 class IDecompressor;
+class ParsedPass;
+class ParsedShader;
+class Shader;
+
+// Where the runtime form comes from: installed by the shader runtime
+// (RegisterShaderRuntime), which sits above this library.  Without it a
+// shader never builds and draws nothing.
+struct ShaderRuntimeHooks
+{
+    void (*construct)(Shader& shader);
+    void (*build)(Shader& shader);
+    void (*cleanup)(Shader& shader);
+};
+void SetShaderRuntimeHooks(const ShaderRuntimeHooks* hooks);
+
+// Where a material property lies in the per-material constant buffer.
+struct PerMaterialLayoutEntry
+{
+    int32_t nameId;
+    int32_t kind;    // 0 scalar, 1 vector, 2 matrix
+    int32_t offset;
+    int32_t size;    // 32-bit words
+    bool integer;
+};
+struct PerMaterialTexture
+{
+    int32_t nameId = -1;
+    int32_t dimension = 0;
+};
+inline constexpr int kMaxPerMaterialTextures = 64;
 
 // A texture reference of a shader ("PPtr<Texture>"), kept as an instance ID.
 struct ShaderTextureReference
@@ -45,6 +75,57 @@ public:
     explicit Shader(MemLabelId label);
     ~Shader() override;
 
+    void AwakeFromLoad(int awakeMode) override;
+    // On the loading thread: a shader still on the default runtime shader
+    // drops it and builds at the next awake.
+    void AwakeFromLoadThreaded();
+    void CleanupBeforeDestroy() override;
+
+    ParsedShader* GetShaderFormShader() const { return m_RuntimeShader; }
+    ParsedShader* GetParsedShader() const { return m_RuntimeShader; }
+    void SetShaderFormShader(ParsedShader* shader) { m_RuntimeShader = shader; }
+    uint32_t GetActiveSubShaderIndex() const;
+    // True unless the shader draws with the error shader's runtime form.
+    bool IsSupported() const;
+    ParsedPass* GetShadowCasterPass(int subShaderIndex, uint32_t& passIndex) const;
+    int GetSubShaderWithTagValue(int32_t tagName, int32_t tagValue) const;
+    bool IsWaitingToBeBuilt() const { return m_NeedsBuild; }
+    void SetNeedsBuild(bool needs) { m_NeedsBuild = needs; }
+    // Builds the runtime form now (as the awake does).
+    void BuildNow();
+    // Finds the first shadow-caster pass again.
+    void FindShadowCasterPass();
+    void SetShadowCasterPass(ParsedPass* pass, uint32_t index)
+    {
+        m_ShadowCasterPass = pass;
+        m_ShadowCasterPassIndex = index;
+    }
+    void DiscardParsedForm();
+    void DiscardProgramBlob();
+    const core::string& GetNameField() const { return m_ShaderName; }
+    void SetNameField(const core::string& name) { m_ShaderName = name; }
+
+    // Records the per-material constant buffer and texture layout of the
+    // runtime form; false without one.
+    bool AnalyseConstantBufferLayout();
+    const std::vector<PerMaterialLayoutEntry>& GetPerMaterialLayout() const { return m_PerMaterialLayout; }
+    int32_t GetPerMaterialBufferSize() const { return m_PerMaterialBufferSize; }
+    uint32_t GetPerMaterialTextureCount() const { return m_PerMaterialTextureCount; }
+    const PerMaterialTexture* GetPerMaterialTextures() const { return m_PerMaterialTextures; }
+    bool IsBatchingCompatible() const { return m_BatchingCompatible; }
+
+    // The error shader, loaded from the built-in resources on first call.
+    static Shader* GetDefault();
+    static Shader* GetDefaultIfLoaded();
+    static Shader* GetClearShader();
+    static void ReleaseDefaultShaders();
+    static ParsedShader* GetDefaultRuntimeShader();
+    static void SetDefaultRuntimeShader(ParsedShader* shader);
+    static void QueueReplaceWithDefault(Shader* shader);
+    static void QueueRecheckSubShaders(Shader* shader);
+    static void ProcessDeferredShaderChanges();
+    static int GetGlobalMaximumLOD();
+
     const char* GetName() const override { return GetShaderName(); }
     void SetName(const char* name) override { m_ShaderName = name; }
     // The parsed form's "m_Name" while it is there and not empty, else the
@@ -68,6 +149,16 @@ public:
     void SetProgramBlobsForWriting(const ShaderProgramBlobs* blobs) { m_BlobsForWriting = blobs; }
 
 private:
+    friend struct ShaderRuntimeAccess;
+    ParsedShader* m_RuntimeShader = nullptr;
+    ParsedPass* m_ShadowCasterPass = nullptr;
+    uint32_t m_ShadowCasterPassIndex = 0;
+    bool m_NeedsBuild = false;
+    uint32_t m_PerMaterialTextureCount = 0;
+    PerMaterialTexture m_PerMaterialTextures[kMaxPerMaterialTextures];
+    std::vector<PerMaterialLayoutEntry> m_PerMaterialLayout;
+    int32_t m_PerMaterialBufferSize = -1;
+    bool m_BatchingCompatible = false;
     core::string m_ShaderName;
     std::vector<uint8_t> m_ProgramBlob;
     std::vector<PPtr<Shader>> m_Dependencies;
@@ -99,3 +190,7 @@ void DecompressShaderBlob(IDecompressor* decompressor, const std::vector<uint8_t
     uint32_t decompressedLength, uint32_t compressedLength, uint32_t offset);
 
 void RegisterShaderClass();
+
+// Instance ids waiting for ProcessDeferredShaderChanges.
+std::vector<int32_t>& GetShaderReplaceList();
+std::vector<int32_t>& GetShaderRecheckList();

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <fstream>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -40,6 +41,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Transform/Transform.h"
 #include "tools/databuilder/ScriptFields.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 #include "tools/serialize/SerializedFileWriter.h"
 
@@ -175,6 +177,8 @@ public:
     }
 
 private:
+    std::set<std::pair<const Object*, std::string>> m_RegistryReferences;
+
     Object* Find(PendingFile& file, const std::string& text, const RuntimeTypeRecord* standInType)
     {
         long long id = 0;
@@ -583,6 +587,30 @@ private:
         }
         if (MonoScript* script = dynamic_cast<MonoScript*>(o))
             return ApplyScriptField(script, key, values);
+        if (ScriptMapper* mapper = dynamic_cast<ScriptMapper*>(o))
+        {
+            // A shader by reference with the name it is found by (the
+            // shader's own name when the reference is to this run's files).
+            if (key == "shader" && !values.empty())
+            {
+                // The registry keeps the first name of a shader; a stand-in
+                // is made per mention, so repeats are caught by reference.
+                if (!m_RegistryReferences.insert({mapper, values[0]}).second)
+                    return true;
+                Shader* shader = dynamic_cast<Shader*>(Find(file, values[0], TypeOf<Shader>()));
+                if (shader == nullptr)
+                    return false;
+                std::vector<std::string> rest(values.begin() + 1, values.end());
+                const std::string name = rest.empty() ? std::string(shader->GetName()) : Join(rest);
+                if (name.empty())
+                    return error = "shader " + values[0] + " needs a name", false;
+                mapper->AddShader(shader, core::string(name.c_str()));
+                return true;
+            }
+            if (key == "preload" && values.size() == 1)
+                return mapper->preloadShaders = values[0] == "1", true;
+            return false;
+        }
         if (Shader* shader = dynamic_cast<Shader*>(o))
         {
             if (key == "pack" && values.size() == 1)
@@ -824,6 +852,7 @@ void InitializeDataBuilder()
     RegisterDelayedCallManagerClass();
     RegisterAudioClasses();
     RegisterShaderClass();
+    RegisterScriptMapperClass();
     RegisterPhysicsClasses();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
@@ -923,8 +952,8 @@ bool BuildDataFromDescription(const std::string& description, const std::string&
             file.bigEndian = values[0] == "1";
         else if (key == "typetrees" && values.size() == 1)
             file.typeTrees = values[0] == "1";
-        else if (key == "external" && values.size() == 1)
-            file.externals.push_back(values[0]);
+        else if (key == "external" && !values.empty())
+            file.externals.push_back(Join(values));
         else if (key == "object")
         {
             if (values.size() != 2 || !ParseInt(values[0], n) || n <= 0)

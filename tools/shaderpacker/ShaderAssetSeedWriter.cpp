@@ -1,8 +1,9 @@
 // Writes the seeds of the shader-asset fuzz target into the given folder:
-// binary sub-program blocks, and a shader with program entries for two
-// platforms, each for the streamed and the by-name read; with
-// ZERUZ_SOURCE_DIR set, also the engine's shaders packed from data/shaders.  The first byte of
-// a seed picks what the target does with the rest.
+// binary sub-program blocks, a shader with program entries for two
+// platforms, each for the streamed and the by-name read, and a shader name
+// registry; with ZERUZ_SOURCE_DIR set, also the engine's shaders packed from
+// data/shaders.  The first byte of a seed picks what the target does with
+// the rest.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,6 +12,7 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 #include "tools/shaderpacker/SubProgramBinaryWriter.h"
 
@@ -60,6 +62,7 @@ int main(int argc, char** argv)
     ExecuteStaticInitializers();
     RegisterCoreModuleTypes();
     RegisterShaderClass();
+    RegisterScriptMapperClass();
     InitializeObjectModel();
 
     const std::vector<uint8_t> code = {'v', 'o', 'i', 'd', ' ', 'm', 'a', 'i', 'n', '(', ')', '{', '}'};
@@ -86,6 +89,15 @@ int main(int argc, char** argv)
     WriteObjectToVector(*shader, bytes);
     ok = ok && Save(dir, "shader-streamed", 1, bytes) && Save(dir, "shader-by-name", 2, bytes);
     shader->SetProgramBlobsForWriting(nullptr);
+
+    // The shader name registry with two names, one of them an old one.
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(
+        Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
+    mapper->AddShader(shader, "Legacy Shaders/Diffuse");
+    std::vector<uint8_t> registry;
+    WriteObjectToVector(*mapper, registry);
+    ok = ok && Save(dir, "registry-streamed", 3, registry);
+    DestroySingleObject(mapper);
     DestroySingleObject(shader);
 
     // The engine's own shaders, packed from their GLSL.

@@ -278,7 +278,8 @@ bool GlesBlitProgram::Init(GlesDeviceLink& link, int alphaHandling, int colorSpa
     blend.rt[0].writeMask = 15;
     GfxRasterState raster;
     raster.cullMode = 0;
-    raster.depthBias = raster.slopeScaledDepthBias = 0;
+    raster.depthBias = 0;
+    raster.slopeScaledDepthBias = 0;
     depthState = link.device->CreateDepthState(depth);
     stencilState = link.device->CreateStencilState(stencil);
     blendState = link.device->CreateBlendState(blend);

@@ -13,6 +13,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Shaders/ShaderRuntime.h"
 #include "Runtime/Transform/Transform.h"
 
 // RectTransform.h and PlayerSettings.h each define the small math types they
@@ -54,4 +55,6 @@ void RegisterAllClasses()
     RegisterLevelGameManagerClass();
     // The audio module: its manager, clips, sources, listeners and filters.
     RegisterAudioClasses();
+    // Shader and the shader name registry, with the shaders' runtime side.
+    RegisterShaderRuntime();
 }

@@ -75,6 +75,7 @@ ParsedSubProgram::ParsedSubProgram(const char* programName, int type, const void
 {
     std::fill(channelSlots, channelSlots + kVertexChannelCount, -1);
     std::fill(layout, layout + 64, ~uint64_t(0));
+    ResetBatchingItems();
     if (codeSize != 0 && codeBytes != nullptr)
         code.assign(static_cast<const uint8_t*>(codeBytes), static_cast<const uint8_t*>(codeBytes) + codeSize);
 }
@@ -289,4 +290,15 @@ std::vector<ShaderKeywordSet> ParsedProgram::GetRejectedSets() const
     std::vector<ShaderKeywordSet> copy = m_Rejected;
     m_Lock.ReadUnlock();
     return copy;
+}
+
+void ParsedSubProgram::ResetBatchingItems()
+{
+    builtinTextureCount = 0;
+    for (int32_t& slot : builtinTextureSlots)
+        slot = -1;
+    perMaterialBindIndex = -1;
+    perDrawBindIndex = -1;
+    perMaterialTextureCount = 0;
+    std::memset(perMaterialTextures, 0xFF, sizeof(perMaterialTextures));
 }

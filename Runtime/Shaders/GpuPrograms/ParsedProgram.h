@@ -16,6 +16,16 @@
 #include "Runtime/Shaders/GpuPrograms/GpuProgramParameterTable.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
+inline constexpr int kBuiltinTextureSlotCount = 7;
+inline constexpr int kMaxVariantPerMaterialTextures = 64;
+// A per-material texture the variant binds: its entry in the shader's table.
+struct PerMaterialTextureBinding
+{
+    int32_t tableIndex;
+    uint16_t textureIndex;
+    uint16_t samplerIndex;
+};
+
 // One compiled variant.  Its GPU program is made on first use.
 class ParsedSubProgram
 {
@@ -41,6 +51,16 @@ public:
     UsedPropertyNames* passUsedNames;
     uint64_t layout[64];
     int layoutCount = 0;
+
+    // What the renderer needs to keep per-material and per-draw values in
+    // persistent buffers; filled by the shader's layout analysis.
+    void ResetBatchingItems();
+    int32_t builtinTextureSlots[kBuiltinTextureSlotCount];  // texture index low half, sampler high half
+    int32_t builtinTextureCount = 0;
+    int32_t perMaterialBindIndex = -1;
+    int32_t perDrawBindIndex = -1;
+    PerMaterialTextureBinding perMaterialTextures[kMaxVariantPerMaterialTextures];
+    int32_t perMaterialTextureCount = 0;
 
 private:
     std::atomic<GpuProgram*> m_GpuProgram{nullptr};

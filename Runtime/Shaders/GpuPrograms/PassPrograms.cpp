@@ -5,7 +5,9 @@
 #include <mutex>
 #include <set>
 
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -177,6 +179,22 @@ int SelectPassPrograms(PassRenderState& state, const Shader* shader, const PassA
     if (fragment != nullptr && fragment->stage == kGpuProgramStageLinked)
         return FallBackToErrorShader(shader, retries == 0 ? kSelectErrorShader : kSelectFailed, out);
     return kSelectOk;
+}
+
+ShaderPropertySheet& GetGlobalShaderProperties()
+{
+    static ShaderPropertySheet* s_Global = ZERUZ_NEW(ShaderPropertySheet, kMemShader, kMemShader);
+    return *s_Global;
+}
+
+PassApplyContext& GetDefaultPassContext()
+{
+    static PassApplyContext s_Context = [] {
+        PassApplyContext context;
+        context.globalProperties = &GetGlobalShaderProperties();
+        return context;
+    }();
+    return s_Context;
 }
 
 void SetErrorShaderPassQuery(ErrorShaderPassQuery query)

@@ -23,6 +23,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "tests/support/TempDir.h"
 #include "tools/databuilder/DataBuilder.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 
 namespace
@@ -505,6 +506,51 @@ TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
     file->Release();
 }
 } // namespace
+
+namespace
+{
+// References into the registry's external file come back as (file, path)
+// pairs encoded in the instance id.
+int32_t EncodeReference(int32_t fileID, int64_t pathID)
+{
+    return fileID * 1000 + static_cast<int32_t>(pathID);
+}
+const PersistentReferenceHooks s_EncodingHooks{&ToFileID, &EncodeReference};
+}  // namespace
+
+TEST_F(DataBuilderTest, WritesTheShaderNameRegistry)
+{
+    const char* description = R"(
+file globalgamemanagers
+external zeruz default resources
+object 5 ScriptMapper
+shader 1:17 Hidden/InternalErrorShader
+shader 1:68 Hidden/Internal-Clear
+shader 1:17 Another Name
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    SerializedFile* managers = new SerializedFile();
+    ASSERT_EQ(managers->InitializeRead(core::string(m_Dir.File("globalgamemanagers").c_str())), kSerializedFileOK);
+    ASSERT_EQ(1u, managers->GetExternals().size());
+    EXPECT_STREQ("zeruz default resources", managers->GetExternals()[0].path.c_str());
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(
+        Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
+    SetPersistentReferenceHooks(&s_EncodingHooks);
+    ASSERT_TRUE(managers->ReadObject(5, *mapper, kReadWriteFromSerializedFile));
+    SetPersistentReferenceHooks(nullptr);
+    std::map<int32_t, std::string> pairs;
+    for (const auto& p : mapper->GetObjectToName())
+        pairs[p.first.m_InstanceID] = p.second.c_str();
+    const std::map<int32_t, std::string> expected{{1017, "Hidden/InternalErrorShader"}, {1068, "Hidden/Internal-Clear"}};
+    EXPECT_EQ(expected, pairs) << "one pair per shader, the first name kept";
+    EXPECT_FALSE(mapper->preloadShaders);
+    DestroySingleObject(mapper);
+    managers->Release();
+
+    EXPECT_FALSE(BuildDataFromDescription("file g\nexternal x\nobject 5 ScriptMapper\nshader 1:3\n", m_Dir.Path(), error))
+        << "a stand-in shader has no name of its own";
+}
 
 namespace
 {

@@ -69,7 +69,7 @@ struct Shared
         writer.AcquireThreadOwnership();
         writer.ReleaseThreadOwnership();
         ClientBlendState* records[2] = {&scene.blend[0], &scene.blend[1]};
-        scene.blend[1].descriptor.srcBlend = 2;
+        scene.blend[1].descriptor.rt[0].srcBlend = 2;
         for (ClientBlendState* r : records)
             writer.CreateBlendState(r);
         writer.FinishCommands();

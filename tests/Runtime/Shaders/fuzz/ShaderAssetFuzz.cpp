@@ -1,8 +1,9 @@
 // Fuzz target over the stored shader: the first input byte picks the path
 // for the rest: 0 one binary sub-program block, 1 a shader read streamed,
-// 2 a shader read by name against its own type tree.  A shader read goes on
-// to hand out every program piece and parse it as a block.  References all
-// resolve to nothing.
+// 2 a shader read by name against its own type tree, 3 the shader name
+// registry read streamed and asked for every name it holds.  A shader read
+// goes on to hand out every program piece and parse it as a block.
+// References all resolve to nothing.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "Runtime/Serialize/StoredValueConversions.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 
 namespace
@@ -35,6 +37,7 @@ void Setup()
     ExecuteStaticInitializers();
     RegisterCoreModuleTypes();
     RegisterShaderClass();
+    RegisterScriptMapperClass();
     InitializeObjectModel();
     RegisterStoredValueConversions();
     SetPersistentReferenceHooks(&s_Hooks);
@@ -59,8 +62,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     if (size < 1)
         return 0;
-    const uint8_t mode = data[0] % 3;
+    const uint8_t mode = data[0] % 4;
     const std::vector<uint8_t> bytes(data + 1, data + size);
+    if (mode == 3)
+    {
+        ScriptMapper* mapper = static_cast<ScriptMapper*>(
+            Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
+        ReadObjectFromVector(*mapper, bytes, kReadWriteFromSerializedFile);
+        for (const auto& pair : mapper->GetObjectToName())
+            mapper->FindShader(pair.second);
+        DestroySingleObject(mapper);
+        return 0;
+    }
     if (mode == 0)
     {
         ParseBlock(bytes.data(), bytes.size());

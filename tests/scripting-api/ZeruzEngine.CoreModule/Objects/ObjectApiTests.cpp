@@ -14,7 +14,10 @@
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Quaternion.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourScripts.h"
@@ -550,3 +553,60 @@ TEST_F(ObjectApi, ScriptableObjectsFromCreateInstanceAndFromNew)
     EXPECT_FALSE(direct);
 }
 }  // namespace
+
+namespace objecttest
+{
+// A shader built from a stored form with one pass of a vertex and a
+// fragment program, or with no subshader at all.
+::Shader* MakeEngineShader(const char* name, bool withPass)
+{
+    ::Shader* shader = static_cast<::Shader*>(
+        Object::Produce(TypeOf<::Shader>(), TypeOf<::Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    SerializedShader& form = *shader->GetParsedForm();
+    form.m_Name = name;
+    if (withPass)
+    {
+        SerializedPass pass;
+        pass.m_ProgramMask = (1u << 1) | (1u << 2);
+        for (int stage = 1; stage <= 2; ++stage)
+        {
+            SerializedSubProgram sub;
+            sub.m_GpuProgramType = stage == 1 ? 23 : 24;
+            pass.m_Programs[stage].m_SubPrograms.push_back(sub);
+        }
+        SerializedSubShader sub;
+        sub.m_Passes.push_back(pass);
+        form.m_SubShaders.push_back(sub);
+    }
+    shader->AwakeFromLoadThreaded();
+    shader->AwakeFromLoad(0);
+    return shader;
+}
+
+TEST_F(ObjectApi, ShaderFindGoesThroughTheNameRegistry)
+{
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(
+        Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Object* previous = GetManagerPtrFromContext(kScriptMapper);
+    SetManagerPtrInContext(kScriptMapper, mapper);
+    ::Shader* diffuse = MakeEngineShader("Legacy Shaders/Diffuse", true);
+    ::Shader* empty = MakeEngineShader("Empty", false);
+    mapper->AddShader(diffuse, "Legacy Shaders/Diffuse");
+    mapper->AddShader(empty, "Empty");
+
+    Ref<Z::Shader> found = Z::Shader::Find(S("Diffuse"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(diffuse->GetInstanceID(), found->GetInstanceID());
+    EXPECT_TRUE(found->get_isSupported());
+    EXPECT_FALSE(Z::Shader::Find(S("diffuse")));
+    EXPECT_FALSE(Z::Shader::Find(nullptr));
+    Ref<Z::Shader> unsupported = Z::Shader::Find(S("Empty"));
+    ASSERT_TRUE(unsupported);
+    EXPECT_FALSE(unsupported->get_isSupported());
+
+    SetManagerPtrInContext(kScriptMapper, previous);
+    DestroySingleObject(diffuse);
+    DestroySingleObject(empty);
+    DestroySingleObject(mapper);
+}
+}  // namespace objecttest

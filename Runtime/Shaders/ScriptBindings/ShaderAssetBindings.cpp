@@ -1,0 +1,31 @@
+// The shader asset's internal calls: finding a shader by name through the
+// shader name registry, and whether a shader runs on this device.
+#include "Runtime/Export/BindingFrame.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+
+namespace
+{
+ScriptingObjectPtr Shader_Find(ScriptingStringPtr name)
+{
+    return BindingCall([&](ScriptingExceptionPtr*) -> ScriptingObjectPtr {
+        ScriptingStringArgument text(name);
+        if (text.IsNull())
+            return nullptr;
+        ScriptMapper* mapper = GetScriptMapper();
+        Shader* shader = mapper != nullptr ? mapper->FindShader(text.ToCoreString()) : nullptr;
+        return shader != nullptr ? BindingObjectResult(shader) : nullptr;
+    });
+}
+
+int32_t Shader_get_isSupported(ScriptingObjectPtr self)
+{
+    return BindingCall([&](ScriptingExceptionPtr* exception) -> int32_t {
+        Shader* shader = BindingSelf<Shader>(self, exception);
+        return BindingBoolResult(shader != nullptr && shader->IsSupported());
+    });
+}
+}  // namespace
+
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Shader::Find", Shader_Find)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Shader::get_isSupported", Shader_get_isSupported)

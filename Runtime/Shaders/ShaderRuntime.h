@@ -1,0 +1,22 @@
+// Installs the shader asset's runtime side (building, the error shader, the
+// deferred swaps) and the hooks the materials and immediate drawing fill.
+#pragma once
+#include <cstdint>
+
+class Shader;
+
+// Registers Shader and ScriptMapper and installs the build hooks and the
+// error shader's pass for the program fall-back.
+void RegisterShaderRuntime();
+
+// Every material is made private and rebuilt; those of the shader (or with
+// no shader, for null) get the error shader.  Filled by the materials.
+typedef void (*ShaderMaterialRefreshHook)(Shader* shader);
+void SetShaderMaterialRefreshHook(ShaderMaterialRefreshHook hook);
+// Forgets the immediate-mode pass record when it names the instance id.
+typedef void (*ImmediatePassRecordHook)(int32_t shaderInstanceID);
+void SetImmediatePassRecordHook(ImmediatePassRecordHook hook);
+
+// A subshader whose programs bind more per-material textures than the table
+// holds is marked not compatible.
+inline constexpr int kPerMaterialTextureOverflow = 1;
