@@ -74,7 +74,7 @@ private:
     uint32_t m_Id;
     uint16_t m_Channels;
     uint32_t m_SampleRate;
-    uint32_t m_FreeThreshold = 0;
+    std::atomic<uint32_t> m_FreeThreshold{0};
     uint32_t m_LastNotifiedThreshold = 0;
     Handler m_AvailableHandler = nullptr;
     void* m_AvailableData = nullptr;
@@ -86,14 +86,15 @@ private:
     alignas(64) std::vector<float> m_Ring;
     bool m_PadWithSilence = false;
     uint16_t m_FadeChannels;
-    bool m_FadedOut = true;
+    // Written by the consumer, read by the producer when it reports what it holds.
+    std::atomic<bool> m_FadedOut{true};
     std::vector<std::vector<float>> m_History;
     size_t m_HistoryNewest = 0;
     size_t m_HistoryTotal = 0;
     int64_t m_HistoryPosition = 0;
     uint32_t m_RandomState = 0;
-    bool m_InputEnabled = true;
-    bool m_OutputEnabled = true;
+    std::atomic<bool> m_InputEnabled{true};
+    std::atomic<bool> m_OutputEnabled{true};
     float m_Speed = 1.0f;
 };
 
