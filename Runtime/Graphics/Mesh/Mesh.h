@@ -342,6 +342,8 @@ public:
     bool ValidateGeometryForUpload() const;
 
 private:
+    // The compressed form rebuilds the index bytes and reads channels raw.
+    friend class CompressedMesh;
     void InvalidateBoneCaches();
     void DeleteSkinBuffers();
     void ConvertToDeviceFormats();
