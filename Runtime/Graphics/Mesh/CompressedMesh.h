@@ -28,6 +28,23 @@ public:
     // width of at most 32 bits.
     bool IsConsistent() const;
 
+    static const char* GetTypeString() { return "CompressedMesh"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Vertices, "m_Vertices");
+        transfer.Transfer(m_UV, "m_UV");
+        transfer.Transfer(m_Normals, "m_Normals");
+        transfer.Transfer(m_Tangents, "m_Tangents");
+        transfer.Transfer(m_Weights, "m_Weights");
+        transfer.Transfer(m_NormalSigns, "m_NormalSigns");
+        transfer.Transfer(m_TangentSigns, "m_TangentSigns");
+        transfer.Transfer(m_FloatColors, "m_FloatColors");
+        transfer.Transfer(m_BoneIndices, "m_BoneIndices");
+        transfer.Transfer(m_Triangles, "m_Triangles");
+        transfer.Transfer(m_UVInfo, "m_UVInfo");
+    }
+
     PackedFloatVector m_Vertices;
     PackedFloatVector m_UV;
     PackedFloatVector m_Normals;

@@ -25,6 +25,19 @@ public:
     bool IsSound() const { return m_BitSize <= kPackedBitVectorMaxBits && PackedBitsFit(m_NumItems, m_BitSize, m_Data.size()); }
     void Clear();
 
+    static const char* GetTypeString() { return "PackedBitVector"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_NumItems, "m_NumItems");
+        transfer.Transfer(m_Range, "m_Range");
+        transfer.Transfer(m_Start, "m_Start");
+        transfer.Transfer(m_Data, "m_Data");
+        transfer.Align();
+        transfer.Transfer(m_BitSize, "m_BitSize");
+        transfer.Align();
+    }
+
     uint32_t m_NumItems = 0;
     float m_Range = 0.0f;
     float m_Start = 0.0f;
@@ -44,6 +57,17 @@ public:
     bool IsSound() const { return m_BitSize <= kPackedBitVectorMaxBits && PackedBitsFit(m_NumItems, m_BitSize, m_Data.size()); }
     void Clear();
 
+    static const char* GetTypeString() { return "PackedBitVector"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_NumItems, "m_NumItems");
+        transfer.Transfer(m_Data, "m_Data");
+        transfer.Align();
+        transfer.Transfer(m_BitSize, "m_BitSize");
+        transfer.Align();
+    }
+
     uint32_t m_NumItems = 0;
     uint8_t m_BitSize = 0;
     dynamic_array<uint8_t> m_Data;
@@ -58,6 +82,15 @@ public:
     void PackQuats(const float* data, uint32_t count);
     void UnpackQuats(float* data) const;
     bool IsSound() const { return PackedBitsFit(m_NumItems, 32, m_Data.size()); }
+
+    static const char* GetTypeString() { return "PackedQuatVector"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_NumItems, "m_NumItems");
+        transfer.Transfer(m_Data, "m_Data");
+        transfer.Align();
+    }
 
     uint32_t m_NumItems = 0;
     dynamic_array<uint8_t> m_Data;

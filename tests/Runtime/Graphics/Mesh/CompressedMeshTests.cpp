@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/Mesh/CompressedMesh.h"
 #include "tests/Runtime/Graphics/GraphicsLogCapture.h"
 #include "tests/Runtime/Graphics/Mesh/MeshTestSupport.h"
+#include "tests/Runtime/Serialize/SerializeTestSupport.h"
 
 namespace
 {
@@ -376,5 +377,391 @@ TEST_F(CompressedMeshTest, CorruptRecordsLeaveTheMeshAsItWas)
         EXPECT_EQ(mesh->GetVertexCount(), vertices);
         EXPECT_EQ(mesh->GetSharedData().indexBuffer.size(), indexBytes);
     }
+}
+
+std::vector<uint8_t> WriteMeshBytes(Mesh& mesh, uint32_t flags = 0)
+{
+    std::vector<uint8_t> bytes;
+    MemoryCacheWriter cache(bytes);
+    StreamedBinaryWriter writer(flags);
+    writer.GetCachedWriter().InitWrite(cache);
+    mesh.VirtualRedirectTransfer(writer);
+    writer.GetCachedWriter().CompleteWriting();
+    return bytes;
+}
+
+bool ReadMeshBytes(Mesh& mesh, const std::vector<uint8_t>& bytes, uint32_t flags = 0)
+{
+    MemoryCacheReader cache(bytes);
+    StreamedBinaryReader reader(flags);
+    reader.GetCachedReader().InitRead(cache, 0, bytes.size());
+    mesh.VirtualRedirectTransfer(reader);
+    const bool ok = !reader.GetCachedReader().IsOutOfBounds();
+    reader.GetCachedReader().End();
+    return ok;
+}
+
+void MeshTypeTree(Mesh& mesh, TypeTree& tree, uint32_t flags = 0)
+{
+    TypeTreeGenerator generator(tree, flags, &mesh, sizeof(Mesh));
+    mesh.VirtualRedirectTransfer(generator);
+}
+
+// Reads a few stored fields of a mesh record by name.
+struct MeshStoredProbe
+{
+    int32_t indexFormat = -1;
+    dynamic_array<uint8_t> indexBuffer;
+    VertexData vertexData;
+    uint8_t compression = 0;
+    dynamic_array<uint8_t> bakedConvex;
+    CompressedMesh packed;
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(compression, "m_MeshCompression");
+        transfer.Transfer(indexFormat, "m_IndexFormat");
+        transfer.Transfer(indexBuffer, "m_IndexBuffer");
+        transfer.Transfer(vertexData, "m_VertexData");
+        transfer.Transfer(packed, "m_CompressedMesh");
+        transfer.Transfer(bakedConvex, "m_BakedConvexCollisionMesh");
+    }
+};
+
+void ProbeStoredMesh(Mesh& mesh, uint32_t flags, MeshStoredProbe& probe)
+{
+    TypeTree tree;
+    MeshTypeTree(mesh, tree, flags);
+    const std::vector<uint8_t> bytes = WriteMeshBytes(mesh, flags);
+    EXPECT_EQ(serializetest::WalkBytes(tree.Root(), bytes, 0), bytes.size());
+    EXPECT_TRUE(serializetest::SafeReadStruct(probe, tree, bytes, "Mesh"));
+}
+
+class MeshTransferTest : public CompressedMeshTest
+{
+protected:
+    Mesh* Rich()
+    {
+        Mesh* mesh = Sphere(4, 6);
+        mesh->SetSubMeshCount(2, false);
+        const uint32_t strip[4] = {0, 1, 2, 3};
+        EXPECT_TRUE(mesh->SetIndices(strip, 4, 1, kPrimitiveTriangleStrip, 0));
+        BlendShapeData& shapes = mesh->GetWritableBlendShapeData();
+        BlendShapeVertex bv;
+        bv.index = 3;
+        bv.vertex = Vector3f(1, 2, 3);
+        bv.normal = Vector3f(0, 1, 0);
+        shapes.vertices.push_back(bv);
+        shapes.shapes.push_back(MeshBlendShape{0, 1, true, false});
+        shapes.channels.push_back(MeshBlendShapeChannel{"smile", 77, 0, 1});
+        shapes.fullWeights.push_back(100.0f);
+        Matrix4x4f pose;
+        for (int i = 0; i < 16; ++i)
+            pose[i] = float(i) + 0.5f;
+        mesh->SetBindPoses(&pose, 1);
+        std::vector<BoneWeights4> skin(mesh->GetVertexCount());
+        for (size_t v = 0; v < skin.size(); ++v)
+            skin[v] = BoneWeights4{{0.75f, 0.25f, 0, 0}, {int32_t(v % 3), 1, 0, 0}};
+        EXPECT_TRUE(mesh->SetBoneWeights(skin.data(), skin.size()));
+        const uint32_t hashes[2] = {11, 22};
+        mesh->SetBoneNameHashes(hashes, 2);
+        mesh->SetRootBoneNameHash(22);
+        mesh->SetReadable(false);
+        mesh->SetKeepIndices(true);
+        mesh->SetMeshUsageFlags(kMeshUsageCookConvex);
+        mesh->SetMeshMetric(0, 2.5f);
+        mesh->SetMeshMetric(1, 0.25f);
+        mesh->GetStreamData().path = "archive:/res.resS";
+        mesh->GetStreamData().offset = 64;
+        mesh->GetStreamData().size = 1024;
+        return mesh;
+    }
+};
+
+TEST_F(MeshTransferTest, StreamedWriteAndReadReproduceAnUncompressedMesh)
+{
+    Mesh* source = Rich();
+    const std::vector<uint8_t> bytes = WriteMeshBytes(*source);
+    Mesh* copy = Make("Copy");
+    ASSERT_TRUE(ReadMeshBytes(*copy, bytes));
+    EXPECT_EQ(copy->GetName(), std::string("Sphere"));
+    const SharedMeshData& a = source->GetSharedData();
+    const SharedMeshData& b = copy->GetSharedData();
+    ASSERT_EQ(b.vertexData.GetDataSize(), a.vertexData.GetDataSize());
+    EXPECT_EQ(std::memcmp(b.vertexData.GetDataPtr(), a.vertexData.GetDataPtr(), a.vertexData.GetDataSize()), 0);
+    EXPECT_TRUE(b.vertexData.SameLayout(a.vertexData));
+    EXPECT_EQ(std::vector<uint8_t>(b.indexBuffer.begin(), b.indexBuffer.end()), std::vector<uint8_t>(a.indexBuffer.begin(), a.indexBuffer.end()));
+    EXPECT_EQ(b.indexFormat, kMeshIndexFormat32);
+    ASSERT_EQ(copy->GetSubMeshCount(), 2u);
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(copy->GetSubMesh(i).firstByte, source->GetSubMesh(i).firstByte);
+        EXPECT_EQ(copy->GetSubMesh(i).indexCount, source->GetSubMesh(i).indexCount);
+        EXPECT_EQ(copy->GetSubMesh(i).topology, source->GetSubMesh(i).topology);
+        EXPECT_EQ(copy->GetSubMesh(i).vertexCount, source->GetSubMesh(i).vertexCount);
+        EXPECT_TRUE(copy->GetSubMesh(i).localAABB == source->GetSubMesh(i).localAABB);
+    }
+    const BlendShapeData& shapes = copy->GetBlendShapeData();
+    ASSERT_EQ(shapes.vertices.size(), 1u);
+    EXPECT_EQ(shapes.vertices[0].index, 3u);
+    EXPECT_TRUE(shapes.vertices[0].vertex == Vector3f(1, 2, 3));
+    ASSERT_EQ(shapes.shapes.size(), 1u);
+    EXPECT_TRUE(shapes.shapes[0].hasNormals);
+    EXPECT_FALSE(shapes.shapes[0].hasTangents);
+    ASSERT_EQ(shapes.channels.size(), 1u);
+    EXPECT_EQ(shapes.channels[0].name, core::string("smile"));
+    EXPECT_EQ(shapes.channels[0].nameHash, 77u);
+    EXPECT_EQ(shapes.fullWeights[0], 100.0f);
+    ASSERT_EQ(b.bindPoses.size(), 1u);
+    EXPECT_EQ(std::memcmp(&b.bindPoses[0], &a.bindPoses[0], sizeof(Matrix4x4f)), 0);
+    EXPECT_EQ(std::vector<uint32_t>(copy->GetBoneNameHashes().begin(), copy->GetBoneNameHashes().end()), (std::vector<uint32_t>{11, 22}));
+    EXPECT_EQ(copy->GetRootBoneNameHash(), 22u);
+    EXPECT_FALSE(copy->GetReadable());
+    EXPECT_TRUE(copy->GetBounds() == source->GetBounds());
+    EXPECT_EQ(copy->GetMeshUsageFlags(), uint32_t(kMeshUsageCookConvex));
+    EXPECT_EQ(copy->GetMeshMetric(0), 2.5f);
+    EXPECT_EQ(copy->GetMeshMetric(1), 0.25f);
+    EXPECT_EQ(copy->GetStreamData().path, core::string("archive:/res.resS"));
+    EXPECT_EQ(copy->GetStreamData().offset, 64u);
+    EXPECT_EQ(copy->GetStreamData().size, 1024u);
+    // Written again, the copy gives the same bytes.
+    EXPECT_EQ(WriteMeshBytes(*copy), bytes);
+}
+
+// Row by row on disk: the second stored float is row 0, column 1.
+TEST_F(MeshTransferTest, BindPosesAreStoredRowByRowAndBlendShapeIndicesLast)
+{
+    Mesh* mesh = Make("Poses");
+    Matrix4x4f pose;
+    for (int i = 0; i < 16; ++i)
+        pose[i] = float(i);
+    mesh->SetBindPoses(&pose, 1);
+    BlendShapeVertex bv;
+    bv.index = 0xABCD;
+    mesh->GetWritableBlendShapeData().vertices.push_back(bv);
+    TypeTree tree;
+    MeshTypeTree(*mesh, tree);
+    const std::vector<std::string> dump = serializetest::DumpTree(tree);
+    std::string joined;
+    for (const std::string& line : dump)
+        joined += line + "\n";
+    EXPECT_NE(joined.find(" e00:float 4 0x1 v1\n"), std::string::npos) << joined;
+    EXPECT_NE(joined.find(" m_MeshMetrics[1]:float 4 0x4000 v1\n"), std::string::npos);
+    const size_t e01 = joined.find(" e01:float");
+    const size_t e10 = joined.find(" e10:float");
+    ASSERT_NE(e01, std::string::npos);
+    EXPECT_LT(e01, e10);
+    EXPECT_LT(joined.find(" tangent:Vector3f"), joined.find(" index:unsigned int"));
+    EXPECT_NE(joined.find("m_SubMeshes:vector -1 0x4001"), std::string::npos);
+
+    const std::vector<uint8_t> bytes = WriteMeshBytes(*mesh);
+    const float* poseOnDisk = nullptr;
+    for (size_t at = 0; at + 64 <= bytes.size(); at += 4)
+    {
+        float first[2];
+        std::memcpy(first, bytes.data() + at, 8);
+        if (first[0] == 0.0f && first[1] == 4.0f)
+        {
+            poseOnDisk = reinterpret_cast<const float*>(bytes.data() + at);
+            break;
+        }
+    }
+    ASSERT_NE(poseOnDisk, nullptr);
+    float stored[16];
+    std::memcpy(stored, poseOnDisk, 64);
+    EXPECT_EQ(stored[4], 1.0f);
+    EXPECT_EQ(stored[15], 15.0f);
+}
+
+TEST_F(MeshTransferTest, CompressionDecidesWhatTheIndexAndVertexFieldsHold)
+{
+    Mesh* mesh = Sphere(3, 4);
+    mesh->SetMeshCompression(2);
+    MeshStoredProbe compressed;
+    ProbeStoredMesh(*mesh, 0, compressed);
+    EXPECT_EQ(compressed.indexFormat, kMeshIndexFormat32);
+    EXPECT_TRUE(compressed.indexBuffer.empty());
+    EXPECT_EQ(compressed.vertexData.GetVertexCount(), 0u);
+    EXPECT_EQ(compressed.vertexData.GetChannelMask(), 0u);
+    EXPECT_EQ(compressed.packed.m_Vertices.m_NumItems, mesh->GetVertexCount() * 3);
+    EXPECT_EQ(compressed.packed.m_Vertices.m_BitSize, 16u);
+    EXPECT_TRUE(compressed.bakedConvex.empty());
+
+    MeshStoredProbe plain;
+    ProbeStoredMesh(*mesh, kDontCompressMesh, plain);
+    EXPECT_EQ(plain.compression, 2u);
+    EXPECT_EQ(plain.indexBuffer.size(), mesh->GetSharedData().indexBuffer.size());
+    EXPECT_EQ(plain.vertexData.GetVertexCount(), mesh->GetVertexCount());
+    EXPECT_EQ(plain.packed.m_Vertices.m_NumItems, 0u);
+
+    // A copy through the streamed forms is compressed and decompressed again.
+    Mesh* copy = Make("Copy");
+    ASSERT_TRUE(ReadMeshBytes(*copy, WriteMeshBytes(*mesh, kIsCloningObject), kIsCloningObject));
+    EXPECT_EQ(copy->GetVertexCount(), mesh->GetVertexCount());
+    EXPECT_EQ(std::vector<uint8_t>(copy->GetSharedData().indexBuffer.begin(), copy->GetSharedData().indexBuffer.end()),
+        std::vector<uint8_t>(mesh->GetSharedData().indexBuffer.begin(), mesh->GetSharedData().indexBuffer.end()));
+    const std::vector<float> a = MeshChannelFloats(*mesh, kVertexChannelPosition, 3);
+    const std::vector<float> b = MeshChannelFloats(*copy, kVertexChannelPosition, 3);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_NEAR(a[i], b[i], 5.0f / 65535);
+}
+
+// Records of older versions, written by their own layouts.
+struct MeshOldSubMesh
+{
+    uint32_t firstByte = 0, indexCount = 4, isTriStrip = 0;
+    // The tree is made from a default element: the layout is set for all.
+    static inline bool withStripField = true;
+    static const char* GetTypeString() { return "SubMesh"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(firstByte, "firstByte");
+        transfer.Transfer(indexCount, "indexCount");
+        if (withStripField)
+            transfer.Transfer(isTriStrip, "isTriStrip");
+    }
+};
+
+struct MeshOldLegacyVector2
+{
+    float x = 0, y = 0;
+    static const char* GetTypeString() { return "Vector2f"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+    }
+};
+
+struct BoneWeights4Probe
+{
+    float weight[4] = {};
+    int32_t boneIndex[4] = {};
+    static const char* GetTypeString() { return "BoneWeights4"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(weight[0], "weight[0]");
+        transfer.Transfer(weight[1], "weight[1]");
+        transfer.Transfer(weight[2], "weight[2]");
+        transfer.Transfer(weight[3], "weight[3]");
+        transfer.Transfer(boneIndex[0], "boneIndex[0]");
+        transfer.Transfer(boneIndex[1], "boneIndex[1]");
+        transfer.Transfer(boneIndex[2], "boneIndex[2]");
+        transfer.Transfer(boneIndex[3], "boneIndex[3]");
+    }
+};
+
+struct MeshOldRecord
+{
+    int version = 5;
+    std::vector<MeshOldSubMesh> subMeshes;
+    std::vector<Vector3f> vertices;
+    std::vector<MeshOldLegacyVector2> uv;
+    std::vector<BoneWeights4Probe> skin;
+    dynamic_array<uint8_t> bakedConvex;
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(subMeshes, "m_SubMeshes");
+        transfer.Transfer(skin, "m_Skin");
+        transfer.Transfer(vertices, "m_Vertices");
+        transfer.Transfer(uv, "m_UV");
+        transfer.Transfer(bakedConvex, "m_BakedConvexCollisionMesh");
+    }
+};
+
+bool ReadOldMesh(Mesh& mesh, MeshOldRecord& record)
+{
+    TypeTree tree;
+    serializetest::GenerateStructTree(record, tree, "Mesh");
+    const std::vector<uint8_t> bytes = serializetest::WriteStruct(record);
+    MemoryCacheReader cache(bytes);
+    SafeBinaryReader reader(0);
+    reader.Init(tree.Root(), cache, 0, bytes.size());
+    mesh.VirtualRedirectTransfer(reader);
+    return !reader.GetCachedReader().IsOutOfBounds();
+}
+
+TEST_F(MeshTransferTest, OldRecordsReadTheirStripFlagAndVertexArrays)
+{
+    struct Case
+    {
+        bool withField;
+        uint32_t isTriStrip;
+        int topology;
+    };
+    const Case cases[] = {{true, 1, kPrimitiveTriangleStrip}, {true, 0, kPrimitiveTriangles}, {false, 0, kPrimitiveTriangles}};
+    for (const Case& c : cases)
+    {
+        MeshOldRecord record;
+        record.subMeshes.resize(1);
+        MeshOldSubMesh::withStripField = c.withField;
+        record.subMeshes[0].isTriStrip = c.isTriStrip;
+        record.vertices = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+        record.uv.resize(2);
+        record.uv[1].x = 0.5f;
+        Mesh* mesh = Make("Old");
+        mesh->SetSubMeshCount(1, false);
+        ASSERT_TRUE(ReadOldMesh(*mesh, record)) << c.withField;
+        ASSERT_EQ(mesh->GetSubMeshCount(), 1u);
+        EXPECT_EQ(mesh->GetSubMesh(0).topology, c.topology);
+        EXPECT_EQ(mesh->GetSubMesh(0).indexCount, 4u);
+        EXPECT_EQ(mesh->GetVertexCount(), 3u);
+        EXPECT_EQ(mesh->GetChannelMask(), (1u << kVertexChannelPosition) | (1u << kVertexChannelTexCoord0));
+        EXPECT_EQ(MeshChannelFloats(*mesh, kVertexChannelPosition, 3), (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        // Two UV entries for three vertices: the third keeps its default.
+        EXPECT_EQ(MeshChannelFloats(*mesh, kVertexChannelTexCoord0, 2), (std::vector<float>{0, 0, 0.5f, 0, 0, 0}));
+    }
+}
+
+TEST_F(MeshTransferTest, OldSkinOfTheWrongLengthIsRefusedAndBakedMeshesAreHandedOver)
+{
+    MeshOldRecord record;
+    record.version = 8;
+    record.skin.resize(2);
+    record.bakedConvex.resize_initialized(5, 0x42);
+    Mesh* mesh = Make("OldSkin");
+    const Vector3f p[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh->SetVertices(p, 3);
+
+    struct CookedBytes : RecordingPhysicsMeshes
+    {
+        void* CreatePhysicsMeshFromCooked(const uint8_t* data, size_t size, bool convex) override
+        {
+            made.emplace_back(data, data + size);
+            madeConvex.push_back(convex);
+            return reinterpret_cast<void*>(uintptr_t(0x1000 + made.size()));
+        }
+        void ReleasePhysicsMesh(void*) override {}
+        std::vector<std::vector<uint8_t>> made;
+        std::vector<bool> madeConvex;
+    } physics;
+    SetPhysicsMeshService(&physics);
+    LogCapture log;
+    ReadOldMesh(*mesh, record);
+    EXPECT_EQ(LogLast(), "Serialized bone weights have unexpected size");
+    EXPECT_EQ(mesh->GetBoneWeights(4), nullptr);
+    ASSERT_EQ(physics.made.size(), 1u);
+    EXPECT_EQ(physics.made[0], std::vector<uint8_t>(5, 0x42));
+    EXPECT_TRUE(physics.madeConvex[0]);
+    EXPECT_EQ(mesh->GetCollisionMeshData().convexMesh, reinterpret_cast<void*>(uintptr_t(0x1001)));
+    EXPECT_EQ(mesh->GetCollisionMeshData().triangleMesh, nullptr);
+    mesh->GetCollisionMeshData().convexMesh = nullptr;
+    SetPhysicsMeshService(nullptr);
+
+    record.skin.resize(3);
+    record.skin[1].weight[0] = 1.0f;
+    record.skin[1].boneIndex[0] = 4;
+    record.bakedConvex.clear();
+    ReadOldMesh(*mesh, record);
+    const BoneWeights4* skin = static_cast<const BoneWeights4*>(mesh->GetBoneWeights(4));
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin[1].boneIndex[0], 4);
 }
 } // namespace
