@@ -101,7 +101,7 @@ void UnpackIntValues(const PackedIntVector& v, T* data)
 
 bool PackedBitsFit(uint32_t itemCount, uint32_t bitSize, size_t byteCount)
 {
-    return PackedByteCount(itemCount, bitSize) <= byteCount;
+    return itemCount <= kPackedBitVectorMaxItems && PackedByteCount(itemCount, bitSize) <= byteCount;
 }
 
 void PackedFloatVector::Clear()

@@ -8,7 +8,12 @@
 // Largest bit width a stored vector may carry; wider ones are corrupt.
 constexpr uint32_t kPackedBitVectorMaxBits = 32;
 
-// Whether a vector of that many items and width fits in its stored bytes.
+// Most items a stored vector may carry: zero-width items take no bytes, so
+// without a ceiling a few stored bytes could ask for gigabytes when unpacked.
+constexpr uint32_t kPackedBitVectorMaxItems = 1u << 26;
+
+// Whether a vector of that many items and width fits in its stored bytes
+// (and under the item ceiling).
 bool PackedBitsFit(uint32_t itemCount, uint32_t bitSize, size_t byteCount);
 
 // Floats quantised over [start, start + range].

@@ -354,7 +354,7 @@ TEST_F(CompressedMeshTest, CorruptRecordsLeaveTheMeshAsItWas)
     base.m_Vertices.PackFloats(pos, 3, 12, 3, 16, false);
     ASSERT_TRUE(base.IsConsistent());
 
-    std::vector<CompressedMesh> corrupt(5, base);
+    std::vector<CompressedMesh> corrupt(6, base);
     // Three vertices, three normal pairs, two signs.
     const float xy[6] = {0, 0, 0, 0, 0, 1};
     const uint32_t two[2] = {1, 1};
@@ -368,6 +368,8 @@ TEST_F(CompressedMeshTest, CorruptRecordsLeaveTheMeshAsItWas)
     corrupt[2].m_Triangles.m_Data.resize_initialized(4, 0);
     corrupt[3].m_Vertices.m_NumItems = 10;
     corrupt[4].m_Vertices.m_Data.resize_uninitialized(2);
+    // Zero-width items need no bytes, but not without end.
+    corrupt[5].m_Triangles.m_NumItems = 0xC0000000u;
     for (size_t i = 0; i < corrupt.size(); ++i)
     {
         EXPECT_FALSE(corrupt[i].IsConsistent()) << i;
