@@ -5,6 +5,7 @@
 
 #include "Runtime/Graphics/Mesh/CompressedMesh.h"
 #include "tests/Runtime/Graphics/GraphicsLogCapture.h"
+#include "tests/Runtime/Graphics/Mesh/MeshSerializeTestSupport.h"
 #include "tests/Runtime/Graphics/Mesh/MeshTestSupport.h"
 #include "tests/Runtime/Serialize/SerializeTestSupport.h"
 
@@ -173,38 +174,7 @@ protected:
     Mesh* Sphere(int rings, int sectors)
     {
         Mesh* mesh = Make("Sphere");
-        std::vector<Vector3f> p, nrm;
-        std::vector<float> tan, uv0, uv1, col;
-        for (int r = 0; r <= rings; ++r)
-        {
-            const float phi = 3.14159265f * float(r) / float(rings);
-            for (int s = 0; s <= sectors; ++s)
-            {
-                const float theta = 6.2831853f * float(s) / float(sectors);
-                const Vector3f n(std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta));
-                p.emplace_back(n.x * 2.5f, n.y * 2.5f, n.z * 2.5f);
-                nrm.push_back(n);
-                tan.insert(tan.end(), {-std::sin(theta), 0.0f, std::cos(theta), s % 2 ? 1.0f : -1.0f});
-                uv0.insert(uv0.end(), {float(s) / float(sectors), float(r) / float(rings)});
-                uv1.insert(uv1.end(), {n.x * 4.0f, n.y, float(s)});
-                col.insert(col.end(), {float(r) / float(rings), 0.25f, 1.0f, 0.5f});
-            }
-        }
-        std::vector<uint32_t> idx;
-        for (int r = 0; r < rings; ++r)
-            for (int s = 0; s < sectors; ++s)
-            {
-                const uint32_t a = uint32_t(r * (sectors + 1) + s), b = a + uint32_t(sectors + 1);
-                idx.insert(idx.end(), {a, b, a + 1, a + 1, b, b + 1});
-            }
-        mesh->SetIndexFormat(kMeshIndexFormat32);
-        mesh->SetVertices(p.data(), p.size());
-        mesh->SetNormals(nrm.data(), nrm.size());
-        mesh->SetTangents(tan.data(), p.size());
-        mesh->SetUVs(0, uv0.data(), 2, p.size());
-        mesh->SetUVs(1, uv1.data(), 3, p.size());
-        mesh->SetColors(col.data(), p.size());
-        EXPECT_TRUE(mesh->SetIndices(idx.data(), static_cast<uint32_t>(idx.size()), 0, kPrimitiveTriangles, 0));
+        meshserialize::BuildSphere(*mesh, rings, sectors);
         return mesh;
     }
     std::vector<Mesh*> m_Meshes;
@@ -383,30 +353,17 @@ TEST_F(CompressedMeshTest, CorruptRecordsLeaveTheMeshAsItWas)
 
 std::vector<uint8_t> WriteMeshBytes(Mesh& mesh, uint32_t flags = 0)
 {
-    std::vector<uint8_t> bytes;
-    MemoryCacheWriter cache(bytes);
-    StreamedBinaryWriter writer(flags);
-    writer.GetCachedWriter().InitWrite(cache);
-    mesh.VirtualRedirectTransfer(writer);
-    writer.GetCachedWriter().CompleteWriting();
-    return bytes;
+    return meshserialize::Write(mesh, flags);
 }
 
 bool ReadMeshBytes(Mesh& mesh, const std::vector<uint8_t>& bytes, uint32_t flags = 0)
 {
-    MemoryCacheReader cache(bytes);
-    StreamedBinaryReader reader(flags);
-    reader.GetCachedReader().InitRead(cache, 0, bytes.size());
-    mesh.VirtualRedirectTransfer(reader);
-    const bool ok = !reader.GetCachedReader().IsOutOfBounds();
-    reader.GetCachedReader().End();
-    return ok;
+    return meshserialize::StreamedRead(mesh, bytes, flags);
 }
 
 void MeshTypeTree(Mesh& mesh, TypeTree& tree, uint32_t flags = 0)
 {
-    TypeTreeGenerator generator(tree, flags, &mesh, sizeof(Mesh));
-    mesh.VirtualRedirectTransfer(generator);
+    meshserialize::GenerateTree(mesh, tree, flags);
 }
 
 // Reads a few stored fields of a mesh record by name.
