@@ -8,6 +8,7 @@
 #include "tests/Runtime/Graphics/Mesh/MeshSerializeTestSupport.h"
 #include "tests/Runtime/Graphics/Mesh/MeshTestSupport.h"
 #include "tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "tools/serialize/SerializedFileWriter.h"
 
 namespace
 {
@@ -635,13 +636,17 @@ struct MeshOldRecord
     }
 };
 
-bool ReadOldMesh(Mesh& mesh, MeshOldRecord& record)
+// In either byte order: the big-endian bytes are the little-endian ones
+// swapped value by value along the tree.
+bool ReadOldMesh(Mesh& mesh, MeshOldRecord& record, bool bigEndian = false)
 {
     TypeTree tree;
     serializetest::GenerateStructTree(record, tree, "Mesh");
-    const std::vector<uint8_t> bytes = serializetest::WriteStruct(record);
+    std::vector<uint8_t> bytes = serializetest::WriteStruct(record);
+    if (bigEndian)
+        bytes = SwapObjectBytes(tree, bytes);
     MemoryCacheReader cache(bytes);
-    SafeBinaryReader reader(0);
+    SafeBinaryReader reader(bigEndian ? uint32_t(kSwapEndianess) : 0u);
     reader.Init(tree.Root(), cache, 0, bytes.size());
     mesh.VirtualRedirectTransfer(reader);
     return !reader.GetCachedReader().IsOutOfBounds();
@@ -656,6 +661,7 @@ TEST_F(MeshTransferTest, OldRecordsReadTheirStripFlagAndVertexArrays)
         int topology;
     };
     const Case cases[] = {{true, 1, kPrimitiveTriangleStrip}, {true, 0, kPrimitiveTriangles}, {false, 0, kPrimitiveTriangles}};
+    for (const bool bigEndian : {false, true})
     for (const Case& c : cases)
     {
         MeshOldRecord record;
@@ -667,7 +673,7 @@ TEST_F(MeshTransferTest, OldRecordsReadTheirStripFlagAndVertexArrays)
         record.uv[1].x = 0.5f;
         Mesh* mesh = Make("Old");
         mesh->SetSubMeshCount(1, false);
-        ASSERT_TRUE(ReadOldMesh(*mesh, record)) << c.withField;
+        ASSERT_TRUE(ReadOldMesh(*mesh, record, bigEndian)) << c.withField << " " << bigEndian;
         ASSERT_EQ(mesh->GetSubMeshCount(), 1u);
         EXPECT_EQ(mesh->GetSubMesh(0).topology, c.topology);
         EXPECT_EQ(mesh->GetSubMesh(0).indexCount, 4u);
