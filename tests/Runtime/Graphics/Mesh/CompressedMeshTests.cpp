@@ -567,6 +567,22 @@ TEST_F(MeshTransferTest, CompressionDecidesWhatTheIndexAndVertexFieldsHold)
         EXPECT_NEAR(a[i], b[i], 5.0f / 65535);
 }
 
+// A compressed mesh read from a record whose indices name vertices it does
+// not have keeps them, and the upload refuses the geometry.
+TEST_F(MeshTransferTest, DecompressedIndicesPastTheVerticesAreRefusedAtUpload)
+{
+    Mesh* source = Sphere(2, 3);
+    const uint32_t wild[6] = {0, 1, 2, 2, 1, 500};
+    ASSERT_TRUE(source->SetIndices(wild, 6, 0, kPrimitiveTriangles, kSetIndicesDontValidate | kSetIndicesDontRecalculateBounds));
+    source->SetMeshCompression(1);
+    Mesh* copy = Make("Wild");
+    ASSERT_TRUE(ReadMeshBytes(*copy, WriteMeshBytes(*source)));
+    ASSERT_EQ(copy->GetVertexCount(), 12u);
+    LogCapture log;
+    EXPECT_FALSE(copy->ValidateGeometryForUpload());
+    EXPECT_NE(LogLast().find("references vertex 500, but the mesh has 12 vertices"), std::string::npos) << LogLast();
+}
+
 // Records of older versions, written by their own layouts.
 struct MeshOldSubMesh
 {
