@@ -15,6 +15,9 @@ enum TransferInstructionFlags : uint32_t
     kNoTransferInstructionFlags = 0,
     kReadWriteFromSerializedFile = 0x1,
     kIgnoreNodeIndexOfMayLoseFields = 0x20,
+    // Meshes are written and read with their full vertex data whatever
+    // their compression level.
+    kDontCompressMesh = 0x40,
     kSerializedFileReadOptions = 0x100,
     kSwapEndianess = 0x200,
     kGenerateForLayoutComparison = 0x2000,

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "tools/databuilder/MeshAssets.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "tools/databuilder/AudioAssets.h"
@@ -502,6 +504,8 @@ private:
                 return p->m_Splash.m_ShowZeruzSplashScreen = values[0] == "1", true;
             return false;
         }
+        if (Mesh* mesh = dynamic_cast<Mesh*>(o))
+            return ApplyMeshField(*mesh, key, values, error);
         if (AudioClip* clip = dynamic_cast<AudioClip*>(o))
             return ApplyAudioClipField(*clip, file.name + ".resource", key, values, error);
         if (AudioSource* source = dynamic_cast<AudioSource*>(o))
@@ -799,7 +803,12 @@ bool WriteFile(std::vector<PendingFile>& files, PendingFile& file, const std::st
         o.pathID = p->localID;
         o.typeIndex = typeIndex[key];
         o.scriptTypeIndex = d.types[o.typeIndex].scriptTypeIndex;
+        Mesh* mesh = file.bigEndian ? dynamic_cast<Mesh*>(p->object) : nullptr;
+        if (mesh != nullptr)
+            SwapMeshPayloadByteOrder(*mesh);
         WriteObjectToVector(*p->object, o.bytes, kReadWriteFromSerializedFile);
+        if (mesh != nullptr)
+            SwapMeshPayloadByteOrder(*mesh);
         d.objects.push_back(std::move(o));
     }
     SetPersistentReferenceHooks(previousHooks);
@@ -854,6 +863,7 @@ void InitializeDataBuilder()
     RegisterShaderClass();
     RegisterScriptMapperClass();
     RegisterPhysicsClasses();
+    RegisterMeshClass();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
 }

@@ -36,6 +36,14 @@
 // AudioLowPassFilter: enabled 0/1, cutoff HZ, resonance Q; AudioListener: enabled 0/1
 // Shader: pack PATH (a shader description of tools/shaderpacker, with its
 //   stage files beside it; a relative path from the working folder)
+// Mesh: name TEXT, primitive quad|cube|sphere|capsule [SEGMENTS] (replaces
+//   the geometry), vertices/normals X Y Z..., tangents/colors X Y Z W...,
+//   uv SET DIM VALUES..., format CHANNEL FORMAT DIM (channel and vertex
+//   format numbers), indexformat 16|32, submesh INDEX
+//   triangles|strip|quads|lines|linestrip|points INDICES..., bindpose 16
+//   numbers per matrix (row by row), skin (4 weights, 4 bone indices per
+//   vertex), blendshape NAME (INDEX DX DY DZ)..., compression 0-3,
+//   readable 0/1, bounds (recalculates)
 // MonoManager: assembly NAME TYPE (in build order), script REFERENCE
 // MonoScript: name TEXT, class NAME, namespace NAME, assembly NAME, order N,
 //   hash 32 HEX DIGITS (byte order)

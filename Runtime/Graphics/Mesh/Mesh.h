@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Graphics/Mesh/AsyncUploadManager.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Strings/String.h"
 
 class GfxBuffer;
@@ -94,6 +95,14 @@ public:
     virtual ~IPhysicsMeshService() = default;
     virtual void* CookPhysicsMesh(Mesh& mesh, bool convex) = 0;
     virtual void ReleasePhysicsMesh(void* physicsMesh) = 0;
+    // A physics mesh from bytes cooked ahead of time; null when refused.
+    virtual void* CreatePhysicsMeshFromCooked(const uint8_t* data, size_t size, bool convex)
+    {
+        (void)data;
+        (void)size;
+        (void)convex;
+        return nullptr;
+    }
 };
 void SetPhysicsMeshService(IPhysicsMeshService* service);
 IPhysicsMeshService* GetPhysicsMeshService();
@@ -169,14 +178,6 @@ public:
     MeshVertexFormat* vertexFormat = nullptr;
 };
 
-// Where the vertex bytes of a streamed mesh live; an empty path = not
-// streamed.
-struct StreamingInfo
-{
-    uint32_t offset = 0;
-    uint32_t size = 0;
-    core::string path;
-};
 
 // A (pointer, stride) pair over one channel; null unless the channel exists
 // in the expected format with at least the expected dimension.
@@ -220,6 +221,7 @@ enum MeshUsageFlags : uint32_t
 class Mesh : public NamedObject
 {
     ZERUZ_OBJECT_TYPE(Mesh)
+    ZERUZ_DECLARE_TRANSFER(Mesh)
 public:
     explicit Mesh(MemLabelId label, ObjectCreationMode mode = kCreateObjectDefault);
     ~Mesh() override;
@@ -243,6 +245,12 @@ public:
     void SetReadable(bool readable) { m_IsReadable = readable; }
     void SetKeepVertices(bool keep) { m_KeepVertices = keep; }
     void SetKeepIndices(bool keep) { m_KeepIndices = keep; }
+    uint8_t GetMeshCompression() const { return m_MeshCompression; }
+    void SetMeshCompression(uint8_t level) { m_MeshCompression = level; }
+    const dynamic_array<uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
+    void SetBoneNameHashes(const uint32_t* hashes, size_t count) { m_BoneNameHashes.assign(hashes, hashes + count); }
+    uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
+    void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
     const void* GetBoneWeights(int bonesPerVertex);
     void* GetConvexCollisionMesh() { return m_CollisionMesh.GetOrCook(*this, true); }
     void* GetTriangleCollisionMesh() { return m_CollisionMesh.GetOrCook(*this, false); }
@@ -342,6 +350,11 @@ public:
     bool ValidateGeometryForUpload() const;
 
 private:
+    // The compressed form rebuilds the index bytes and reads channels raw.
+    friend class CompressedMesh;
+    template<class TransferFunction>
+    void TransferLegacyVertexArrays(TransferFunction& transfer);
+    void InstallBakedCollisionMeshes(const dynamic_array<uint8_t>& convex, const dynamic_array<uint8_t>& triangles);
     void InvalidateBoneCaches();
     void DeleteSkinBuffers();
     void ConvertToDeviceFormats();

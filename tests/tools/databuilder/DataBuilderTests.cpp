@@ -11,6 +11,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -205,6 +206,88 @@ text Made by the team
     DestroySingleObject(script);
     DestroySingleObject(text);
     file->Release();
+}
+
+// Meshes of both byte orders read back alike: the big-endian file's indices
+// and vertex floats are swapped by the reader, and the compressed mesh is
+// rebuilt from its packed form.
+TEST_F(DataBuilderTest, WritesMeshesThatReadBackInBothByteOrders)
+{
+    std::string skinLine = "skin";
+    for (int v = 0; v < 24; ++v)
+        skinLine += " 1 0 0 0 3 0 0 0";
+    std::string body = R"(
+object 1 Mesh
+name Crate
+primitive cube
+submesh 1 lines 0 1 1 2
+)" + skinLine + R"(
+blendshape dent 0 0 -0.25 0
+readable 0
+object 2 Mesh
+name Ball
+primitive sphere 8
+indexformat 32
+primitive sphere 8
+compression 2
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(std::string("file little\n") + body + "file big\nbigendian 1\n" + body, m_Dir.Path(), error))
+        << error;
+    std::vector<Mesh*> meshes;
+    for (const char* name : {"little", "big"})
+    {
+        SerializedFile* file = new SerializedFile();
+        ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File(name).c_str())), kSerializedFileOK);
+        for (int64_t id : {1, 2})
+        {
+            Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+            EXPECT_TRUE(file->ReadObject(id, *mesh, kReadWriteFromSerializedFile)) << name << " " << id;
+            meshes.push_back(mesh);
+        }
+        file->Release();
+    }
+    Mesh& crate = *meshes[0];
+    EXPECT_STREQ(crate.GetName(), "Crate");
+    ASSERT_EQ(crate.GetVertexCount(), 24u);
+    ASSERT_EQ(crate.GetSubMeshCount(), 2u);
+    EXPECT_EQ(crate.GetSubMesh(1).topology, kPrimitiveLines);
+    EXPECT_FALSE(crate.GetReadable());
+    ASSERT_EQ(crate.GetBlendShapeData().channels.size(), 1u);
+    EXPECT_EQ(crate.GetBlendShapeData().channels[0].name, core::string("dent"));
+    const BoneWeights4* skin = static_cast<const BoneWeights4*>(crate.GetBoneWeights(4));
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin[23].boneIndex[0], 3);
+    for (int i : {0, 1})
+    {
+        Mesh& a = *meshes[size_t(i)];
+        Mesh& b = *meshes[size_t(i) + 2];
+        ASSERT_EQ(a.GetVertexCount(), b.GetVertexCount()) << i;
+        ASSERT_GT(a.GetVertexCount(), 0u);
+        std::vector<Vector3f> pa(a.GetVertexCount()), pb(b.GetVertexCount());
+        a.GetVertices(pa.data());
+        b.GetVertices(pb.data());
+        EXPECT_EQ(std::memcmp(pa.data(), pb.data(), pa.size() * sizeof(Vector3f)), 0) << i;
+        ASSERT_EQ(a.GetSubMeshCount(), b.GetSubMeshCount());
+        for (uint32_t sub = 0; sub < a.GetSubMeshCount(); ++sub)
+        {
+            dynamic_array<uint32_t> ia, ib;
+            a.GetIndices(ia, sub);
+            b.GetIndices(ib, sub);
+            ASSERT_FALSE(ia.empty());
+            EXPECT_TRUE(std::equal(ia.begin(), ia.end(), ib.begin(), ib.end())) << i << " " << sub;
+        }
+        EXPECT_EQ(a.GetIndexFormat(), b.GetIndexFormat());
+    }
+    Mesh& ball = *meshes[1];
+    EXPECT_EQ(ball.GetIndexFormat(), kMeshIndexFormat32);
+    EXPECT_EQ(ball.GetMeshCompression(), 2u);
+    std::vector<Vector3f> p(ball.GetVertexCount());
+    ball.GetVertices(p.data());
+    for (const Vector3f& v : p)
+        EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 0.5f, 1.0f / 65535 * 2) << v.x << " " << v.y << " " << v.z;
+    for (Mesh* m : meshes)
+        DestroySingleObject(m);
 }
 
 MonoManager* MakeMonoManager()
