@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ResourceIdMap.h"
+#include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Utilities/IndexAllocator.h"
@@ -618,6 +619,14 @@ TextureID GfxDevice::CreateOwnedTextureID()
     TextureID id = CreateTextureID();
     m_OwnedTextureIDs.push_back(id);
     return id;
+}
+
+// The device's reference on pixels handed over with an upload; the last
+// holder frees them.
+void GfxDevice::ReleaseSharedTextureData(SharedTextureData* data)
+{
+    if (data != nullptr)
+        data->Release();
 }
 
 void GfxDevice::RegisterNativeTexture(TextureID texture, void* nativeTexture, int dim)

@@ -108,7 +108,7 @@
     X(94, EndDynamicBatching, 10053, NOOP, void, void(), (int transformType), (transformType)) \
     X(95, AddBatchedDrawCallStat, 10054, BODY, void, void(), (int vertexCount, int instanceCount), (vertexCount, instanceCount)) \
     X(96, ReleaseSharedMeshData, 10055, NOOP, void, void(), (SharedMeshData* data), (data)) \
-    X(97, ReleaseSharedTextureData, 10056, NOOP, void, void(), (SharedTextureData* data), (data)) \
+    X(97, ReleaseSharedTextureData, 10056, BODY, void, void(), (SharedTextureData* data), (data)) \
     X(98, ReleaseSharedGeometryData, 10057, NOOP, void, void(), (ThreadSharedGeometry* data), (data)) \
     X(99, CreateSkinPoseBuffer, 0, NOOP, void*, nullptr, (), ()) \
     X(100, UpdateSkinPoseBuffer, 10058, NOOP, void, void(), (void* poseBuffer, const Matrix4x4f* bones, int boneCount), (poseBuffer, bones, boneCount)) \
@@ -208,7 +208,7 @@
     X(194, ClearFrameStats, 10120, NOOP, void, void(), (), ()) \
     X(195, SetGlobalDepthBias, 10121, BODY, void, void(), (float bias, float slopeBias), (bias, slopeBias)) \
     X(196, GetGlobalDepthBias, 0, BODY, void, void(), (float* bias, float* slopeBias), (bias, slopeBias)) \
-    X(197, UnusedOperation197, 0, NOOP, void, void(), (), ()) \
+    X(197, SetTextureParams, 0, NOOP, void, void(), (TextureID texture, const TextureSamplerParams& params), (texture, params)) \
     X(198, UnusedOperation198, 0, NOOP, void, void(), (), ()) \
     X(199, UnusedOperation199, 0, NOOP, void, void(), (), ()) \
     X(200, UnusedOperation200, 0, NOOP, void, void(), (), ()) \

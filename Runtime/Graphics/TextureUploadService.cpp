@@ -1,0 +1,391 @@
+#include "Runtime/Graphics/TextureUploadService.h"
+
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/CrunchUnpack.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Threads/AtomicNode.h"
+
+// ---- post-read jobs --------------------------------------------------------
+
+void PrepareUploadImagesJob(TextureUploadInstruction& r)
+{
+    for (int i = 0; i < r.loaded.imageCount; ++i)
+        for (int mip = 0; mip < r.mainImage.mipCount; ++mip)
+        {
+            if (r.UsageMode() != 6 && r.mainImage.pixels != nullptr)
+                WriteTextureLevel(r.loaded, r.mainImage, i, mip, 2, false);
+            if (r.unscaledImage.pixels != nullptr && mip < r.unscaledImage.mipCount)
+                WriteTextureLevel(r.loaded, r.unscaledImage, i, mip, 0, true);
+        }
+}
+
+void DecrunchJob(TextureUploadInstruction& r)
+{
+    const bool padded = (r.flags & 4u) != 0 && (r.UsageMode() == 6 || (r.flags & 8u) != 0) &&
+                        (r.loaded.height < r.unscaledImage.height || r.loaded.width < r.unscaledImage.width);
+    const int skip = ComputeMipsToSkip(r.mipsToSkip, r.MipCount(), r.width, r.height, padded, GetGraphicsCaps().maxTextureSize);
+    size_t size = size_t(r.dataSize);
+    TextureFormat format = r.format;
+    void* unpacked = CrunchUnpack(r.loaded.pixels, size, format, r.MipCount(), r.dataWidth, r.dataHeight, r.Dimension() == kTexDim2D ? 1 : 6,
+                                  kMemTempJobAlloc, skip);
+    if (unpacked == nullptr)
+    {
+        ErrorString("DoDeCruncherJob failed.");
+        return;
+    }
+    r.temporaryPixels = static_cast<uint8_t*>(unpacked);
+    r.dataSize = size;
+    r.format = format;
+    if (r.Dimension() == kTexDimCUBE)
+        r.faceSize = size / 6;
+    if (skip > 0)
+    {
+        r.width >>= skip;
+        r.height >>= skip;
+        r.dataWidth >>= skip;
+        r.dataHeight >>= skip;
+        r.settings = (r.settings & ~0xFFu) | uint32_t(r.MipCount() - skip);
+    }
+}
+
+void RepackCubemapMipsJob(TextureUploadInstruction& r)
+{
+    const int64_t faceSize = int64_t(r.dataSize / 6);
+    int w = r.width, h = r.height;
+    int64_t offset = 0;
+    const int skipped = SkipMipLevels(r.mipsToSkip, r.format, r.MipCount(), w, h, offset, false, GetGraphicsCaps().maxTextureSize);
+    const int64_t keep = CalculateImageMipMapsSize(w, h, r.format, r.MipCount() - skipped);
+    const uint8_t* source = r.temporaryPixels != nullptr ? r.temporaryPixels : r.loaded.pixels;
+    RepackCubemapFaces(source, faceSize, keep, r.loaded.pixels + r.dataSize);
+    r.loaded.pixels += r.dataSize;
+    if (r.temporaryPixels != nullptr)
+        ZERUZ_FREE(kMemTempJobAlloc, r.temporaryPixels);
+    r.temporaryPixels = nullptr;
+    r.width = w;
+    r.height = h;
+    r.settings = (r.settings & ~0xFFu) | uint32_t(r.MipCount() - skipped);
+    r.dataSize = uint64_t(keep) * 6;
+    r.faceSize = uint64_t(keep);
+}
+
+void RunJobOrInline(void (*job)(void*), void* data)
+{
+    if (GetJobQueueThreadCount() < 1)
+    {
+        job(data);
+        return;
+    }
+    JobWaitHandle handle;
+    ScheduleJob(handle, job, data, 0);
+    WaitForJobAndClear(handle);
+}
+
+// ---- the service -----------------------------------------------------------
+
+namespace
+{
+struct UploadServiceState
+{
+    AtomicStack* freeInstructions = nullptr;
+    AtomicNode nodes[TextureUploadService::kPoolSize];
+    TextureUploadInstruction* instructions[TextureUploadService::kPoolSize] = {};
+    std::vector<TextureUploadInstruction*> queue;
+    std::vector<TextureUploadInstruction*> orphans;
+    uint32_t nextSequence = 1;
+};
+
+UploadServiceState* g_UploadState = nullptr;
+
+UploadServiceState& UploadState()
+{
+    if (g_UploadState == nullptr)
+    {
+        g_UploadState = new UploadServiceState();
+        g_UploadState->freeInstructions = CreateAtomicStack();
+        for (int i = 0; i < TextureUploadService::kPoolSize; ++i)
+        {
+            void* memory = ZERUZ_MALLOC_ALIGNED(kMemGfxDevice, sizeof(TextureUploadInstruction), 16);
+            g_UploadState->instructions[i] = new (memory) TextureUploadInstruction();
+            g_UploadState->nodes[i].SetData(0, g_UploadState->instructions[i]);
+            g_UploadState->freeInstructions->Push(&g_UploadState->nodes[i]);
+        }
+    }
+    return *g_UploadState;
+}
+
+void ResetInstruction(TextureUploadInstruction& r)
+{
+    const uint32_t sequence = r.sequence;
+    r = TextureUploadInstruction();
+    r.sequence = sequence;
+}
+
+uint8_t* AllocateImage(TextureImageDescription& d)
+{
+    const int64_t bytes = d.imageSize * d.imageCount;
+    if (bytes <= 0)
+        return nullptr;
+    d.pixels = static_cast<uint8_t*>(ZERUZ_MALLOC(kMemTempJobAlloc, size_t(bytes) + 16));
+    return d.pixels;
+}
+
+void FreeImage(TextureImageDescription& d)
+{
+    if (d.pixels != nullptr)
+        ZERUZ_FREE(kMemTempJobAlloc, d.pixels);
+    d.pixels = nullptr;
+}
+
+// Reads the instruction's bytes from its resource file; false when the
+// file is missing or shorter than offset + size.
+bool ReadTextureBytes(TextureUploadInstruction& r, uint8_t*& buffer)
+{
+    buffer = nullptr;
+    if (r.dataSize == 0 || r.dataSize > (uint64_t(1) << 31))
+        return false;
+    FILE* file = std::fopen(r.path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    bool ok = std::fseek(file, 0, SEEK_END) == 0;
+    const long length = ok ? std::ftell(file) : -1;
+    ok = ok && length >= 0 && r.offset <= uint64_t(length) && r.dataSize <= uint64_t(length) - r.offset;
+    // Room behind the data for the repacked faces of a cube map.
+    const size_t capacity = size_t(r.dataSize) * (r.Dimension() == kTexDimCUBE ? 2 : 1) + 16;
+    if (ok)
+    {
+        buffer = static_cast<uint8_t*>(ZERUZ_MALLOC(kMemTempJobAlloc, capacity));
+        ok = std::fseek(file, long(r.offset), SEEK_SET) == 0 && std::fread(buffer, 1, size_t(r.dataSize), file) == size_t(r.dataSize);
+    }
+    std::fclose(file);
+    if (!ok && buffer != nullptr)
+    {
+        ZERUZ_FREE(kMemTempJobAlloc, buffer);
+        buffer = nullptr;
+    }
+    return ok;
+}
+
+void PrepareImagesTrampoline(void* data) { PrepareUploadImagesJob(*static_cast<TextureUploadInstruction*>(data)); }
+void DecrunchTrampoline(void* data) { DecrunchJob(*static_cast<TextureUploadInstruction*>(data)); }
+void RepackTrampoline(void* data) { RepackCubemapMipsJob(*static_cast<TextureUploadInstruction*>(data)); }
+
+void ApplyPackedSettings(GfxDevice& device, TextureID id, const TextureUploadInstruction& r, const TextureImageDescription& image)
+{
+    GLTextureSettings s;
+    s.m_Aniso = int32_t((r.settings >> 8) & 0x3F);
+    s.m_FilterMode = int32_t((r.settings >> 22) & 7);
+    s.m_WrapU = int32_t((r.settings >> 25) & 3);
+    s.m_WrapV = int32_t((r.settings >> 27) & 3);
+    s.m_WrapW = int32_t((r.settings >> 29) & 3);
+    s.m_MipBias = r.mipBias;
+    const bool npot = (image.width & (image.width - 1)) != 0 || (image.height & (image.height - 1)) != 0;
+    s.Apply(device, id, r.Dimension(), image.mipCount > 1, r.flags & 3, 2, npot);
+}
+
+void UploadImage(GfxDevice& device, TextureID id, const TextureUploadInstruction& r, const TextureImageDescription& image, uint32_t flags)
+{
+    UploadTexture2DParams p;
+    p.id = id;
+    p.pixels = image.pixels;
+    p.byteSize = image.imageSize;
+    p.width = image.width;
+    p.height = image.height;
+    p.mipCount = image.mipCount;
+    p.format = image.format;
+    p.forcedFallbackFormat = r.forcedFallbackFormat;
+    p.uploadFlags = flags;
+    p.usageMode = r.UsageMode();
+    p.colorSpace = r.flags & 3;
+    p.device = &device;
+    UploadTexture2DData(p);
+    ApplyPackedSettings(device, id, r, image);
+}
+
+void ProcessRequest(TextureUploadInstruction& r)
+{
+    uint8_t* buffer = nullptr;
+    if (!ReadTextureBytes(r, buffer))
+    {
+        DebugStringToFileFormat(__FILE__, __LINE__, kError, "async texture load: failed to load %s", r.name.c_str());
+        r.failed = true;
+    }
+    else
+    {
+        r.loaded.pixels = buffer;
+        r.loaded.width = r.dataWidth;
+        r.loaded.height = r.dataHeight;
+        r.loaded.format = r.format;
+        r.loaded.imageCount = r.imageCount;
+        r.loaded.mipCount = r.MipCount();
+        r.loaded.imageSize = r.imageCount > 0 ? int64_t(r.dataSize) / r.imageCount : 0;
+        if (IsCrunchedTextureFormat(r.format))
+        {
+            r.jobKind = 2;
+            RunJobOrInline(&DecrunchTrampoline, &r);
+        }
+        else if (r.Dimension() == kTexDimCUBE && r.mipsToSkip > 0)
+        {
+            r.jobKind = 3;
+            RunJobOrInline(&RepackTrampoline, &r);
+        }
+        else if ((r.flags & 4u) != 0)
+        {
+            r.jobKind = 1;
+            if (r.UsageMode() != 6)
+                AllocateImage(r.mainImage);
+            AllocateImage(r.unscaledImage);
+            if (r.UsageMode() == 6 && r.unscaledImage.pixels != nullptr)
+                std::swap(r.mainImage, r.unscaledImage);
+            if (r.UsageMode() == 6)
+            {
+                // Only the padded image is built; it is the main one.
+                TextureImageDescription padded = r.mainImage.pixels != nullptr ? r.mainImage : r.unscaledImage;
+                for (int i = 0; i < r.loaded.imageCount; ++i)
+                    for (int mip = 0; mip < padded.mipCount; ++mip)
+                        WriteTextureLevel(r.loaded, padded, i, mip, 0, true);
+            }
+            else
+                RunJobOrInline(&PrepareImagesTrampoline, &r);
+        }
+        if (IsGfxDeviceCreated())
+        {
+            GfxDevice& device = GetGfxDevice();
+            TextureImageDescription main = r.mainImage.pixels != nullptr ? r.mainImage : r.loaded;
+            if (r.temporaryPixels != nullptr && r.mainImage.pixels == nullptr)
+            {
+                main.pixels = r.temporaryPixels;
+                main.format = r.format;
+                main.width = r.width;
+                main.height = r.height;
+                main.mipCount = r.MipCount();
+                main.imageSize = int64_t(r.dataSize);
+            }
+            UploadImage(device, r.textureID, r, main, 1u);
+            if ((r.flags & 8u) != 0 && r.unscaledImage.pixels != nullptr)
+                UploadImage(device, r.unscaledTextureID, r, r.unscaledImage, 1u);
+        }
+    }
+    if (r.temporaryPixels != nullptr)
+        ZERUZ_FREE(kMemTempJobAlloc, r.temporaryPixels);
+    r.temporaryPixels = nullptr;
+    if (buffer != nullptr)
+        ZERUZ_FREE(kMemTempJobAlloc, buffer);
+    r.loaded.pixels = nullptr;
+    FreeImage(r.mainImage);
+    FreeImage(r.unscaledImage);
+    r.complete = true;
+    if (r.deleteWhenDone)
+    {
+        if (IsGfxDeviceCreated())
+        {
+            GetGfxDevice().DeleteTexture(r.textureID);
+            if (r.unscaledTextureID.IsValid())
+                GetGfxDevice().DeleteTexture(r.unscaledTextureID);
+        }
+        if (r.textureID.IsValid())
+            ReleaseTextureID(r.textureID);
+        if (r.unscaledTextureID.IsValid())
+            ReleaseTextureID(r.unscaledTextureID);
+        GetTextureUploadService().Release(&r);
+    }
+    else if (r.notify != nullptr)
+        r.notify->OnAsyncUploadComplete();
+}
+} // namespace
+
+TextureUploadInstruction* TextureUploadService::RequestUpload(Texture& texture, int mipsToSkip, bool notify)
+{
+    UploadServiceState& state = UploadState();
+    AtomicNode* node = static_cast<AtomicNode*>(state.freeInstructions->Pop());
+    if (node == nullptr)
+        return nullptr;
+    TextureUploadInstruction* r = static_cast<TextureUploadInstruction*>(node->GetData(0));
+    ResetInstruction(*r);
+    r->sequence = state.nextSequence++;
+    texture.FillUploadInstructionCommon(*r, mipsToSkip, notify);
+    state.queue.push_back(r);
+    return r;
+}
+
+bool TextureUploadService::IsRequestComplete(const TextureUploadInstruction* request, uint32_t sequence) const
+{
+    return request == nullptr || request->sequence != sequence || request->complete;
+}
+
+void TextureUploadService::Update()
+{
+    UploadServiceState& state = UploadState();
+    std::vector<TextureUploadInstruction*> queue;
+    queue.swap(state.queue);
+    for (TextureUploadInstruction* r : queue)
+        ProcessRequest(*r);
+}
+
+void TextureUploadService::SyncUpload(TextureUploadInstruction* request)
+{
+    UploadServiceState& state = UploadState();
+    for (size_t i = 0; i < state.queue.size(); ++i)
+        if (state.queue[i] == request)
+        {
+            state.queue.erase(state.queue.begin() + long(i));
+            ProcessRequest(*request);
+            return;
+        }
+}
+
+void TextureUploadService::TakeOverDeletion(TextureUploadInstruction* request)
+{
+    if (request == nullptr)
+        return;
+    request->deleteWhenDone = true;
+    request->notify = nullptr;
+}
+
+void TextureUploadService::Release(TextureUploadInstruction* request)
+{
+    UploadServiceState& state = UploadState();
+    for (int i = 0; i < kPoolSize; ++i)
+        if (state.instructions[i] == request)
+        {
+            ++request->sequence;
+            request->complete = false;
+            state.freeInstructions->Push(&state.nodes[i]);
+            return;
+        }
+}
+
+int TextureUploadService::GetPendingCount() const { return g_UploadState != nullptr ? int(g_UploadState->queue.size()) : 0; }
+
+TextureUploadService& GetTextureUploadService()
+{
+    static TextureUploadService service;
+    return service;
+}
+
+void CleanupTextureUploadService()
+{
+    if (g_UploadState == nullptr)
+        return;
+    GetTextureUploadService().Update();
+    while (g_UploadState->freeInstructions->Pop() != nullptr)
+    {
+    }
+    for (TextureUploadInstruction* r : g_UploadState->instructions)
+    {
+        r->~TextureUploadInstruction();
+        ZERUZ_FREE(kMemGfxDevice, r);
+    }
+    DestroyAtomicStack(g_UploadState->freeInstructions);
+    delete g_UploadState;
+    g_UploadState = nullptr;
+}
