@@ -4,9 +4,11 @@
 #include <map>
 #include <vector>
 
-#include "Runtime/BaseClasses/GameManagers.h"
+// The project's colour space (1 linear), kept by the player settings.
+int GetActiveColorSpace();
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/ImagePixels.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/TextureUploadService.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -390,14 +392,55 @@ bool Texture::AwaitAsyncUpload()
                           GetInstanceID());
         return false;
     }
-    if (IsAsyncUploadComplete())
-        return !m_AsyncRequest->failed;
-    // The quality settings' upload buffer size (16 MB) and persistence
-    // (true) apply once they exist; the service uploads synchronously here.
-    GetTextureUploadService().SyncUpload(m_AsyncRequest);
-    while (m_AsyncRequest->notify != nullptr && m_AsyncUploadDone.load(std::memory_order_acquire) == 0)
-        TextureUploadSemaphore().WaitForSignal();
-    return !m_AsyncRequest->failed;
+    if (!IsAsyncUploadComplete())
+    {
+        // The quality settings' upload buffer size (16 MB) and persistence
+        // (true) apply once they exist; the service uploads synchronously.
+        GetTextureUploadService().SyncUpload(m_AsyncRequest);
+        while (m_AsyncRequest->notify != nullptr && !m_AsyncRequest->failed && m_AsyncUploadDone.load(std::memory_order_acquire) == 0)
+            TextureUploadSemaphore().WaitForSignal();
+    }
+    const bool failed = m_AsyncRequest->failed;
+    GetTextureUploadService().Release(m_AsyncRequest);
+    m_AsyncRequest = nullptr;
+    if (failed)
+    {
+        DebugStringToFile("No texture data available. Please mark the texture readable or don't instantiate it.", 0, __FILE__, __LINE__, kError,
+                          GetInstanceID());
+        return false;
+    }
+    return true;
+}
+
+// ---- binding record -------------------------------------------------------
+
+TextureFormat GetTextureFormatOfTexture(const Texture& texture)
+{
+    if (!texture.IsRenderTexture())
+        return texture.GetTextureFormat();
+    const TextureColorSpace space = texture.GetStoredColorSpaceIsSRGB() ? kTexColorSpaceSRGB : kTexColorSpaceLinear;
+    return GetTextureFormatFromGraphicsFormat(GetGraphicsFormat(texture.GetRenderTextureFormat(), space));
+}
+
+void FillTextureBindingInfo(TextureBindingInfo& out, const Texture* texture, bool useStoredID)
+{
+    if (texture == nullptr)
+    {
+        out.textureID = 0;
+        return;
+    }
+    out.textureID = texture->GetTextureID(useStoredID);
+    out.dimension = texture->GetDimension();
+    out.property0 = texture->GetBindingProperty(0);
+    out.property1 = texture->GetBindingProperty(1);
+    out.texelSizeX = texture->GetTexelSizeX();
+    out.texelSizeY = texture->GetTexelSizeY();
+    out.width = texture->GetBindingWidth(useStoredID);
+    out.height = texture->GetBindingHeight(useStoredID);
+    const bool linear = GetActiveColorSpace() == 1;
+    const DecodeValues values = GetTextureDecodeValues(texture->GetUsageMode(), linear && texture->GetStoredColorSpaceIsSRGB());
+    for (int i = 0; i < 4; ++i)
+        out.decodeValues[i] = values.v[i];
 }
 
 void RegisterTextureClass()

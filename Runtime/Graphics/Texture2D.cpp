@@ -3,7 +3,6 @@
 #include <cstring>
 #include <limits>
 
-#include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/CrunchUnpack.h"
@@ -314,6 +313,18 @@ bool Texture2D::GetWritableImageReference(ImageReference& out, int image, int mi
     return m_TexData->GetImageReference(out, image, mip);
 }
 
+void Texture2D::SetStreamedData(const StreamingInfo& info)
+{
+    m_StreamData = info;
+    if (m_TexData == nullptr)
+        return;
+    SharedTextureData* layout = CreateSharedTextureData(GetPixelLabel(), m_TexData->GetWidth(), m_TexData->GetHeight(), m_TexData->GetFormat(),
+                                                        m_TexData->GetImageSize(), m_TexData->GetImageCount(), m_TexData->GetMipCount(), false,
+                                                        false);
+    ReleaseTextureData();
+    m_TexData = layout;
+}
+
 int Texture2D::GetScriptMipCount() const { return HasMipMap() ? CalculateMipMapCount3D(m_Width, m_Height, 1) : 1; }
 
 bool Texture2D::ExtractImage(ImageReference& destination, int blitMode, bool matchSize, int imageIndex) const
@@ -438,7 +449,7 @@ void Texture2D::Transfer(TransferFunction& transfer)
     }
     else
     {
-        uint32_t byteCount = m_TexData != nullptr ? uint32_t(m_TexData->GetDataSize()) : 0;
+        uint32_t byteCount = m_TexData != nullptr && m_TexData->GetData() != nullptr ? uint32_t(m_TexData->GetDataSize()) : 0;
         transfer.TransferTypelessData(byteCount, "image data", 1);
         transfer.TransferTypelessDataBytes(byteCount, m_TexData != nullptr ? m_TexData->GetData() : nullptr);
         transfer.Transfer(m_StreamData, "m_StreamData");

@@ -69,6 +69,9 @@ public:
     SharedTextureData* GetTextureData() const { return m_TexData; }
     void ReleaseTextureData();
     int GetScriptMipCount() const;
+    // For content tools: the pixels live in a resource file; the CPU store
+    // keeps its layout without storage, so the written form carries no bytes.
+    void SetStreamedData(const StreamingInfo& info);
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     uint32_t GetInitFlags() const { return m_InitFlags; }
     uint8_t GetSizeFlags() const { return m_SizeFlags; }

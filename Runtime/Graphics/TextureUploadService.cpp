@@ -292,10 +292,15 @@ void ProcessRequest(TextureUploadInstruction& r)
             if (r.unscaledTextureID.IsValid())
                 GetGfxDevice().DeleteTexture(r.unscaledTextureID);
         }
-        if (r.textureID.IsValid())
-            ReleaseTextureID(r.textureID);
-        if (r.unscaledTextureID.IsValid())
-            ReleaseTextureID(r.unscaledTextureID);
+        for (TextureID id : {r.textureID, r.unscaledTextureID})
+        {
+            if (!id.IsValid())
+                continue;
+            if (GfxDevice* real = PeekRealGfxDevice())
+                real->FreeTextureID(id);
+            else
+                ReleaseTextureID(id);
+        }
         GetTextureUploadService().Release(&r);
     }
     else if (r.notify != nullptr)
