@@ -219,6 +219,12 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, uint32_
         mipCount = (flags & kTexInitMipChain) != 0
                        ? CalculateMipMapCount3D(GetGPUSize(width, true, format), GetGPUSize(height, true, format), 1)
                        : 1;
+    // The stored size follows the mip count kept, so a too long chain does
+    // not leave the store larger than its layout.
+    const int fullChain = CalculateMipMapCount3D(GetGPUSize(width, (flags & kTexInitMipChain) != 0, format),
+                                                 GetGPUSize(height, (flags & kTexInitMipChain) != 0, format), 1);
+    if (mipCount < 1 || mipCount > fullChain)
+        mipCount = 1;
     if (IsCrunchedTextureFormat(format))
         flags |= kTexInitCrunched;
     int64_t imageSize = 0;
@@ -393,9 +399,10 @@ void Texture2D::Transfer(TransferFunction& transfer)
         const bool validFormat = IsValidTextureFormat(f);
         const int64_t expected = int64_t(imageSize) * int64_t(imageCount);
         const bool layoutOk = validFormat && width >= 0 && height >= 0 && imageSize >= 0 && imageCount >= 0 && width <= 16384 &&
-                              height <= 16384 && mipCount >= 1 && mipCount <= 32 && expected <= std::numeric_limits<int32_t>::max() &&
+                              height <= 16384 && mipCount >= 1 && mipCount <= 32 &&
+                              expected + GetBytesFromTextureFormat(f) <= std::numeric_limits<int32_t>::max() &&
                               (byteCount == 0 || int64_t(byteCount) == expected) &&
-                              (IsCrunchedTextureFormat(f) || CalculateImageMipMapsSize(width, height, f, mipCount) <= imageSize);
+                              (IsCrunchedTextureFormat(f) || CalculateImageMipMapsSize(width, height, f, mipCount) == imageSize);
         ReleaseTextureData();
         DestroyDeviceTextures();
         if (!layoutOk)
