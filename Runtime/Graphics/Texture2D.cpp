@@ -809,6 +809,28 @@ bool Texture2D::AwaitAsyncUpload()
     return ok;
 }
 
+namespace
+{
+Texture2D* g_WhiteTexture = nullptr;
+}
+
+Texture2D* GetWhiteTexture() { return g_WhiteTexture; }
+void SetWhiteTexture(Texture2D* texture) { g_WhiteTexture = texture; }
+
+Texture2D* CreateTexture2DForScripting(int width, int height, GraphicsFormat format, uint32_t creationFlags, void* nativeTexture)
+{
+    Texture2D* texture = static_cast<Texture2D*>(ProduceObjectOfClass<Texture2D>(kMemBaseObject, ObjectCreationMode(0)));
+    Object::AllocateAndAssignInstanceID(texture);
+    texture->Reset();
+    if (!texture->InitTexture(width, height, GetTextureFormatFromGraphicsFormat(format), creationFlags, 1, -1, nativeTexture, kTexDim2D))
+    {
+        DestroySingleObject(texture);
+        return nullptr;
+    }
+    texture->SetColorSpace(IsSRGBFormat(format) ? 1 : 0);
+    return texture;
+}
+
 void RegisterTexture2DClass()
 {
     static bool s_Registered = false;

@@ -124,4 +124,13 @@ struct UploadTexture2DParams
 };
 bool UploadTexture2DData(const UploadTexture2DParams& params);
 
+// The built-in white texture, null until the built-in textures are made.
+Texture2D* GetWhiteTexture();
+void SetWhiteTexture(Texture2D* texture);
+
+// Creation from scripts: a new texture under "BaseObject", initialised with
+// one image and the full chain when asked; null (the object destroyed) when
+// initialisation fails.  The caller links its wrapper and awakes it.
+Texture2D* CreateTexture2DForScripting(int width, int height, GraphicsFormat format, uint32_t creationFlags, void* nativeTexture);
+
 void RegisterTexture2DClass();
