@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/File/FileSystem.h"
 #include "Runtime/Graphics/CrunchUnpack.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/TextureUploadService.h"
@@ -728,7 +729,9 @@ void Texture2D::FillUploadInstruction(TextureUploadInstruction& r, int mipsToSki
 {
     const TextureFormat format = TextureFormat(m_TextureFormat);
     r.format = format;
-    r.path = m_StreamData.path;
+    // A relative path resolves against the file system's current folder.
+    FileSystem* fileSystem = GetFileSystem();
+    r.path = fileSystem != nullptr ? fileSystem->ToAbsolutePath(m_StreamData.path.c_str()) : m_StreamData.path;
     r.offset = m_StreamData.offset;
     const bool crunched = IsCrunchedTextureFormat(format);
     const bool mips = m_MipCount > 1;

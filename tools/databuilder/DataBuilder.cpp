@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -30,6 +31,8 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Transform/Transform.h"
 #include "tools/databuilder/ScriptFields.h"
+#include "tools/databuilder/TextureFields.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 #include "tools/serialize/SerializedFileWriter.h"
 
@@ -38,6 +41,8 @@ namespace
 // The packed program entries of the shaders being built, kept until their
 // files are written.
 std::vector<std::unique_ptr<ShaderProgramBlobs>> g_ShaderBlobs;
+// The resource files of streamed textures begun by the current build.
+std::set<std::string> g_StartedResources;
 
 bool PackBuilderShader(Shader& shader, const std::string& path, std::string& error)
 {
@@ -144,6 +149,9 @@ public:
     std::string error;
     // Every file of the description, for references into other files.
     std::vector<PendingFile>* files = nullptr;
+    // Where streamed texture pixels go, and the resource files begun.
+    std::string folder;
+    std::set<std::string>* startedResources = nullptr;
 
     bool Apply(PendingFile& file, PendingObject& pending)
     {
@@ -160,10 +168,16 @@ public:
                 return false;
             }
         }
+        if (Texture2D* texture = dynamic_cast<Texture2D*>(o))
+        {
+            std::set<std::string> local;
+            return FinishBuilderTexture(*texture, m_Textures[o], folder, startedResources != nullptr ? *startedResources : local, error);
+        }
         return true;
     }
 
 private:
+    std::map<Object*, TextureBuildState> m_Textures;
     Object* Find(PendingFile& file, const std::string& text, const RuntimeTypeRecord* standInType)
     {
         long long id = 0;
@@ -366,6 +380,8 @@ private:
                 return PackBuilderShader(*shader, values[0], error);
             return false;
         }
+        if (dynamic_cast<Texture2D*>(o) != nullptr)
+            return ApplyTextureField(m_Textures[o], key, values);
         if (TextAsset* text = dynamic_cast<TextAsset*>(o))
         {
             if (key == "name" && !values.empty())
@@ -489,6 +505,8 @@ bool WriteFile(std::vector<PendingFile>& files, PendingFile& file, const std::st
     // a transform is awake (has its hierarchy) when it is parented.
     Builder builder;
     builder.files = &files;
+    builder.folder = folder;
+    builder.startedResources = &g_StartedResources;
     for (PendingObject& p : file.objects)
         if (dynamic_cast<GameObject*>(p.object) != nullptr && !builder.Apply(file, p))
             return error = "line " + std::to_string(p.line) + ": " + builder.error, false;
@@ -601,6 +619,7 @@ void InitializeDataBuilder()
     RegisterDelayedCallManagerClass();
     RegisterAudioManagerClass();
     RegisterShaderClass();
+    RegisterTexture2DClass();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
 }
@@ -653,6 +672,7 @@ void StopDataBuilderScripting()
 bool BuildDataFromDescription(const std::string& description, const std::string& outputFolder, std::string& error)
 {
     g_ShaderBlobs.clear();
+    g_StartedResources.clear();
     std::istringstream in(description);
     std::string line;
     int number = 0;

@@ -17,6 +17,8 @@
 // TextAsset: name TEXT, text TEXT
 // Shader: pack PATH (a shader description of tools/shaderpacker, with its
 //   stage files beside it; a relative path from the working folder)
+// Texture2D: see TextureFields.h (size, format, mips, readable, sampler
+//   settings, colour space, usage, pattern or raw pixels, stream NAME)
 // MonoManager: assembly NAME TYPE (in build order), script REFERENCE
 // MonoScript: name TEXT, class NAME, namespace NAME, assembly NAME, order N,
 //   hash 32 HEX DIGITS (byte order)
