@@ -122,6 +122,7 @@ void Texture2D::CleanupBeforeDestroy()
         m_AsyncRequest = nullptr;
         m_UploadFlags &= ~1u;
         m_SizeFlags &= ~2u;
+        UnregisterTextureID(m_TexID);
         m_TexID = TextureID();
         m_UnscaledTexID = TextureID();
     }
