@@ -450,4 +450,8 @@ void RegisterTextureClass()
         return;
     s_Registered = true;
     RegisterObjectClass(&Texture::s_TypeRecord, {"Texture", "", 27, TypeOf<NamedObject>(), true, false}, nullptr, sizeof(Texture), "Core");
+    // The device reloads every texture after it lost its resources.
+    GfxReloadHooks hooks;
+    hooks.reloadTextures = [] { Texture::ReloadAll(true, true, false); };
+    SetGfxReloadHooks(hooks);
 }

@@ -167,6 +167,24 @@ TEST_F(TextureSampler, SameMasterLimitDoesNothingEvenWithReload)
     EXPECT_EQ(names[3], "UploadTexture2D");
 }
 
+TEST_F(TextureSampler, DeviceResourceReloadUnloadsAndUploadsEveryTexture)
+{
+    Texture2D* a = MakePattern(4, 4, false);
+    Texture2D* b = MakePattern(8, 8, true);
+    a->UploadTexture();
+    b->UploadTexture();
+    m_Device.uploads.clear();
+    m_Device.deleted.clear();
+    m_Device.ReloadResources(4);
+    // In ascending instance-id order.
+    Texture2D* first = a->GetInstanceID() < b->GetInstanceID() ? a : b;
+    Texture2D* second = first == a ? b : a;
+    EXPECT_EQ(m_Device.deleted, (std::vector<uint32_t>{first->GetTextureIDValue().m_ID, second->GetTextureIDValue().m_ID}));
+    ASSERT_EQ(m_Device.uploads.size(), 2u);
+    EXPECT_EQ(m_Device.uploads[0].id, first->GetTextureIDValue().m_ID);
+    EXPECT_EQ(m_Device.uploads[1].id, second->GetTextureIDValue().m_ID);
+}
+
 TEST_F(TextureSampler, RegistryKeepsTheFirstEntryAndForgetsDestroyedTextures)
 {
     Texture2D* a = MakePattern(4, 4, false);
