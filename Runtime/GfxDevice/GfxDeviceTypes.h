@@ -257,7 +257,7 @@ class GpuProgram;
 class GpuProgramParameters;
 class ShaderPropertySheet;
 struct ShaderTextureBinding;
-struct ImageReference;
+class ImageReference;
 class SharedMeshData;
 class SharedTextureData;
 class ThreadSharedGeometry;

@@ -61,6 +61,10 @@ public:
         RebuildMipMap();
         UploadTexture();
     }
+    void UpdateImageDataDontTouchMipmap() { UploadTexture(); }
+    // The mip streaming's request: reload from the resource file with that
+    // many top levels dropped.
+    bool RequestMipLevel(int mipsToSkip) { return ScheduleAsyncUpload(mipsToSkip < 0 ? 0 : (mipsToSkip > m_MipCount ? m_MipCount : mipsToSkip), false); }
 
     // Copy-on-write pixel access.
     void UnshareTextureData();
