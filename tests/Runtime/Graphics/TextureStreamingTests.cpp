@@ -37,9 +37,9 @@ protected:
     }
     // Writes the pattern's pixels at offset 16 of the resource file (cut to
     // `keepBytes` when not negative) and answers the serialized texture.
-    std::vector<uint8_t> WriteStreamed(int width, int height, const char* path, long keepBytes, std::vector<uint8_t>* pixels)
+    std::vector<uint8_t> WriteStreamed(int width, int height, const char* path, long keepBytes, std::vector<uint8_t>* pixels, bool mips = false)
     {
-        Texture2D* source = MakePattern(width, height, false);
+        Texture2D* source = MakePattern(width, height, mips);
         source->SetIsReadable(false);
         const SharedTextureData* data = source->GetTextureData();
         pixels->assign(data->GetData(), data->GetData() + data->GetDataSize());
@@ -103,6 +103,28 @@ TEST_F(StreamedTexture, NonPowerOfTwoStreamedDataGetsItsScaledAndUnscaledImages)
     EXPECT_EQ(u[(20 * 128 + 110) * 4 + 0], 99);
     EXPECT_FLOAT_EQ(t->GetTexelSizeX(), 1.0f / 100);
     EXPECT_EQ(t->GetUnscaledTextureID(), t->GetUnscaledTextureIDValue());
+}
+
+TEST_F(StreamedTexture, DroppedTopLevelsAreNotReadOrUploaded)
+{
+    std::vector<uint8_t> pixels;
+    const std::vector<uint8_t> bytes = WriteStreamed(64, 64, ResourcePath().c_str(), -1, &pixels, true);
+    const size_t skipped = size_t(CalculateImageMipMapsSize(64, 64, kTexFormatRGBA32, 2));
+    Texture::SetMasterTextureLimit(2, false);
+    Texture2D* t = Load(bytes);
+    t->AwakeFromLoad(0);
+    ASSERT_EQ(m_Device.uploads.size(), 1u);
+    EXPECT_EQ(m_Device.uploads[0].width, 16);
+    EXPECT_EQ(m_Device.uploads[0].mipCount, 5);
+    EXPECT_EQ(m_Device.uploads[0].bytes, std::vector<uint8_t>(pixels.begin() + long(skipped), pixels.end()));
+
+    // The streaming's request for one dropped level.
+    Texture::SetMasterTextureLimit(0, false);
+    EXPECT_TRUE(t->RequestMipLevel(1));
+    GetTextureUploadService().Update();
+    ASSERT_EQ(m_Device.uploads.size(), 2u);
+    EXPECT_EQ(m_Device.uploads[1].width, 32);
+    EXPECT_EQ(m_Device.uploads[1].mipCount, 6);
 }
 
 TEST_F(StreamedTexture, MissingOrShortFilesFailWithoutCrashing)
