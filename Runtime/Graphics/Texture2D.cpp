@@ -116,9 +116,7 @@ void Texture2D::CleanupBeforeDestroy()
     if (m_AsyncRequest != nullptr && !IsAsyncUploadComplete())
     {
         // The service deletes both device textures after the upload ran.
-        m_AsyncRequest->unscaledTextureID = m_UnscaledTexID;
-        m_AsyncRequest->notify = nullptr;
-        GetTextureUploadService().TakeOverDeletion(m_AsyncRequest);
+        GetTextureUploadService().QueueDeletion(m_AsyncRequest, m_TexID, m_UnscaledTexID);
         m_AsyncRequest = nullptr;
         m_UploadFlags &= ~1u;
         m_SizeFlags &= ~2u;

@@ -94,40 +94,96 @@ void RunJobOrInline(void (*job)(void*), void* data)
 
 namespace
 {
+// Pool entries: the stack link and the record, allocated together under
+// "GfxDevice", 16-byte aligned.
+struct UploadPoolEntry
+{
+    AtomicNode node;
+    TextureUploadInstruction instruction;
+};
+struct TextureDeletionRequest
+{
+    TextureUploadInstruction* upload = nullptr;
+    uint32_t sequence = 0;
+    TextureID ids[2];
+};
+struct DeletionPoolEntry
+{
+    AtomicNode node;
+    TextureDeletionRequest request;
+};
+
 struct UploadServiceState
 {
-    AtomicStack* freeInstructions = nullptr;
-    AtomicNode nodes[TextureUploadService::kPoolSize];
-    TextureUploadInstruction* instructions[TextureUploadService::kPoolSize] = {};
+    AtomicStack* freeUploads = nullptr;
+    AtomicStack* freeDeletions = nullptr;
+    // Every entry made, for the shutdown (main thread only).
+    std::vector<UploadPoolEntry*> uploadEntries;
+    std::vector<DeletionPoolEntry*> deletionEntries;
     std::vector<TextureUploadInstruction*> queue;
-    std::vector<TextureUploadInstruction*> orphans;
+    std::vector<DeletionPoolEntry*> deletions;
     uint32_t nextSequence = 1;
 };
 
 UploadServiceState* g_UploadState = nullptr;
+
+UploadPoolEntry* NewUploadEntry(UploadServiceState& state)
+{
+    void* memory = ZERUZ_MALLOC_ALIGNED(kMemGfxDevice, sizeof(UploadPoolEntry), 16);
+    UploadPoolEntry* entry = new (memory) UploadPoolEntry();
+    entry->instruction.poolEntry = entry;
+    entry->node.SetData(0, entry);
+    state.uploadEntries.push_back(entry);
+    return entry;
+}
+
+DeletionPoolEntry* NewDeletionEntry(UploadServiceState& state)
+{
+    void* memory = ZERUZ_MALLOC_ALIGNED(kMemGfxDevice, sizeof(DeletionPoolEntry), 16);
+    DeletionPoolEntry* entry = new (memory) DeletionPoolEntry();
+    entry->node.SetData(0, entry);
+    state.deletionEntries.push_back(entry);
+    return entry;
+}
 
 UploadServiceState& UploadState()
 {
     if (g_UploadState == nullptr)
     {
         g_UploadState = new UploadServiceState();
-        g_UploadState->freeInstructions = CreateAtomicStack();
+        g_UploadState->freeUploads = CreateAtomicStack();
+        g_UploadState->freeDeletions = CreateAtomicStack();
         for (int i = 0; i < TextureUploadService::kPoolSize; ++i)
         {
-            void* memory = ZERUZ_MALLOC_ALIGNED(kMemGfxDevice, sizeof(TextureUploadInstruction), 16);
-            g_UploadState->instructions[i] = new (memory) TextureUploadInstruction();
-            g_UploadState->nodes[i].SetData(0, g_UploadState->instructions[i]);
-            g_UploadState->freeInstructions->Push(&g_UploadState->nodes[i]);
+            g_UploadState->freeUploads->Push(&NewUploadEntry(*g_UploadState)->node);
+            g_UploadState->freeDeletions->Push(&NewDeletionEntry(*g_UploadState)->node);
         }
     }
     return *g_UploadState;
 }
 
+void DeleteDeviceTextures(const TextureID (&ids)[2])
+{
+    for (TextureID id : ids)
+    {
+        if (!id.IsValid())
+            continue;
+        if (IsGfxDeviceCreated())
+            GetGfxDevice().DeleteTexture(id);
+        if (GfxDevice* real = PeekRealGfxDevice())
+            real->FreeTextureID(id);
+        else
+            ReleaseTextureID(id);
+    }
+}
+
 void ResetInstruction(TextureUploadInstruction& r)
 {
     const uint32_t sequence = r.sequence;
+    void* entry = r.poolEntry;
     r = TextureUploadInstruction();
     r.sequence = sequence;
+    r.poolEntry = entry;
 }
 
 uint8_t* AllocateImage(TextureImageDescription& d)
@@ -207,7 +263,8 @@ void UploadImage(GfxDevice& device, TextureID id, const TextureUploadInstruction
     p.usageMode = r.UsageMode();
     p.colorSpace = r.flags & 3;
     p.device = &device;
-    UploadTexture2DData(p);
+    if (!UploadTexture2DData(p))
+        ErrorString("AsyncResourceUpload failed.");
     ApplyPackedSettings(device, id, r, image);
 }
 
@@ -216,7 +273,7 @@ void ProcessRequest(TextureUploadInstruction& r)
     uint8_t* buffer = nullptr;
     if (!ReadTextureBytes(r, buffer))
     {
-        DebugStringToFileFormat(__FILE__, __LINE__, kError, "async texture load: failed to load %s", r.name.c_str());
+        DebugStringToFileFormat(__FILE__, __LINE__, kError, "async texture load: failed to load %s from %s\n", r.name.c_str(), r.path.c_str());
         r.failed = true;
     }
     else
@@ -273,6 +330,8 @@ void ProcessRequest(TextureUploadInstruction& r)
             UploadImage(device, r.textureID, r, main, 1u);
             if ((r.flags & 8u) != 0 && r.unscaledImage.pixels != nullptr)
                 UploadImage(device, r.unscaledTextureID, r, r.unscaledImage, 1u);
+            if (!r.name.empty())
+                device.SetTextureName(r.textureID, r.name.c_str());
         }
     }
     if (r.temporaryPixels != nullptr)
@@ -284,26 +343,7 @@ void ProcessRequest(TextureUploadInstruction& r)
     FreeImage(r.mainImage);
     FreeImage(r.unscaledImage);
     r.complete = true;
-    if (r.deleteWhenDone)
-    {
-        if (IsGfxDeviceCreated())
-        {
-            GetGfxDevice().DeleteTexture(r.textureID);
-            if (r.unscaledTextureID.IsValid())
-                GetGfxDevice().DeleteTexture(r.unscaledTextureID);
-        }
-        for (TextureID id : {r.textureID, r.unscaledTextureID})
-        {
-            if (!id.IsValid())
-                continue;
-            if (GfxDevice* real = PeekRealGfxDevice())
-                real->FreeTextureID(id);
-            else
-                ReleaseTextureID(id);
-        }
-        GetTextureUploadService().Release(&r);
-    }
-    else if (r.notify != nullptr)
+    if (r.notify != nullptr)
         r.notify->OnAsyncUploadComplete();
 }
 } // namespace
@@ -311,10 +351,10 @@ void ProcessRequest(TextureUploadInstruction& r)
 TextureUploadInstruction* TextureUploadService::RequestUpload(Texture& texture, int mipsToSkip, bool notify)
 {
     UploadServiceState& state = UploadState();
-    AtomicNode* node = static_cast<AtomicNode*>(state.freeInstructions->Pop());
-    if (node == nullptr)
-        return nullptr;
-    TextureUploadInstruction* r = static_cast<TextureUploadInstruction*>(node->GetData(0));
+    // More records are made when every pooled one is in use.
+    AtomicNode* node = static_cast<AtomicNode*>(state.freeUploads->Pop());
+    UploadPoolEntry* entry = node != nullptr ? static_cast<UploadPoolEntry*>(node->GetData(0)) : NewUploadEntry(state);
+    TextureUploadInstruction* r = &entry->instruction;
     ResetInstruction(*r);
     r->sequence = state.nextSequence++;
     texture.FillUploadInstructionCommon(*r, mipsToSkip, notify);
@@ -334,6 +374,23 @@ void TextureUploadService::Update()
     queue.swap(state.queue);
     for (TextureUploadInstruction* r : queue)
         ProcessRequest(*r);
+    // Deferred deletions wait for their upload, then free both textures.
+    std::vector<DeletionPoolEntry*> waiting;
+    for (DeletionPoolEntry* d : state.deletions)
+    {
+        TextureDeletionRequest& q = d->request;
+        if (!IsRequestComplete(q.upload, q.sequence))
+        {
+            waiting.push_back(d);
+            continue;
+        }
+        DeleteDeviceTextures(q.ids);
+        if (q.upload != nullptr && q.upload->sequence == q.sequence)
+            Release(q.upload);
+        q = TextureDeletionRequest();
+        state.freeDeletions->Push(&d->node);
+    }
+    state.deletions.swap(waiting);
 }
 
 void TextureUploadService::SyncUpload(TextureUploadInstruction* request)
@@ -348,25 +405,27 @@ void TextureUploadService::SyncUpload(TextureUploadInstruction* request)
         }
 }
 
-void TextureUploadService::TakeOverDeletion(TextureUploadInstruction* request)
+void TextureUploadService::QueueDeletion(TextureUploadInstruction* request, TextureID id, TextureID secondID)
 {
-    if (request == nullptr)
-        return;
-    request->deleteWhenDone = true;
-    request->notify = nullptr;
+    UploadServiceState& state = UploadState();
+    AtomicNode* node = static_cast<AtomicNode*>(state.freeDeletions->Pop());
+    DeletionPoolEntry* entry = node != nullptr ? static_cast<DeletionPoolEntry*>(node->GetData(0)) : NewDeletionEntry(state);
+    entry->request.upload = request;
+    entry->request.sequence = request != nullptr ? request->sequence : 0;
+    entry->request.ids[0] = id;
+    entry->request.ids[1] = secondID;
+    if (request != nullptr)
+        request->notify = nullptr;
+    state.deletions.push_back(entry);
 }
 
 void TextureUploadService::Release(TextureUploadInstruction* request)
 {
-    UploadServiceState& state = UploadState();
-    for (int i = 0; i < kPoolSize; ++i)
-        if (state.instructions[i] == request)
-        {
-            ++request->sequence;
-            request->complete = false;
-            state.freeInstructions->Push(&state.nodes[i]);
-            return;
-        }
+    if (request == nullptr || request->poolEntry == nullptr)
+        return;
+    ++request->sequence;
+    request->complete = false;
+    UploadState().freeUploads->Push(&static_cast<UploadPoolEntry*>(request->poolEntry)->node);
 }
 
 int TextureUploadService::GetPendingCount() const { return g_UploadState != nullptr ? int(g_UploadState->queue.size()) : 0; }
@@ -382,15 +441,24 @@ void CleanupTextureUploadService()
     if (g_UploadState == nullptr)
         return;
     GetTextureUploadService().Update();
-    while (g_UploadState->freeInstructions->Pop() != nullptr)
+    while (g_UploadState->freeUploads->Pop() != nullptr)
     {
     }
-    for (TextureUploadInstruction* r : g_UploadState->instructions)
+    while (g_UploadState->freeDeletions->Pop() != nullptr)
     {
-        r->~TextureUploadInstruction();
-        ZERUZ_FREE(kMemGfxDevice, r);
     }
-    DestroyAtomicStack(g_UploadState->freeInstructions);
+    for (UploadPoolEntry* e : g_UploadState->uploadEntries)
+    {
+        e->~UploadPoolEntry();
+        ZERUZ_FREE(kMemGfxDevice, e);
+    }
+    for (DeletionPoolEntry* e : g_UploadState->deletionEntries)
+    {
+        e->~DeletionPoolEntry();
+        ZERUZ_FREE(kMemGfxDevice, e);
+    }
+    DestroyAtomicStack(g_UploadState->freeUploads);
+    DestroyAtomicStack(g_UploadState->freeDeletions);
     delete g_UploadState;
     g_UploadState = nullptr;
 }

@@ -1,7 +1,8 @@
 // The asynchronous upload of texture pixels kept in resource files: one
-// instruction per request, drawn from a pool of 32, read from the file, given
-// its post-read job and uploaded to the device in the next time-sliced
-// update step.
+// instruction per request, drawn from a pool of 32 (more are made when all
+// are in use), read from the file, given its post-read job and uploaded to
+// the device in the next time-sliced update step; deletions deferred behind
+// a pending upload come from a second pool.
 //
 // Thread rule: requests, updates and completion on the main thread.
 #pragma once
@@ -43,7 +44,7 @@ struct TextureUploadInstruction
     uint32_t sequence = 0;
     bool complete = false;
     bool failed = false;
-    bool deleteWhenDone = false;
+    void* poolEntry = nullptr;
 
     int MipCount() const { return int(settings & 0xFF); }
     int Dimension() const { return int((settings >> 14) & 0xF); }
@@ -69,9 +70,9 @@ public:
     // update step), or only the given one.
     void Update();
     void SyncUpload(TextureUploadInstruction* request);
-    // The texture is going away: the request deletes its device textures
-    // once it has run.
-    void TakeOverDeletion(TextureUploadInstruction* request);
+    // The texture is going away: its device textures are deleted once the
+    // request has run (a deletion record from the second pool).
+    void QueueDeletion(TextureUploadInstruction* request, TextureID id, TextureID secondID);
     // Hands a completed request back to the pool.
     void Release(TextureUploadInstruction* request);
     int GetPendingCount() const;

@@ -170,21 +170,23 @@ TEST_F(StreamedTexture, DestroyedWhileUploadingDeletesItsTexturesAfterTheUpload)
     EXPECT_EQ(Texture::FindTextureByID(TextureID(id)), nullptr);
 }
 
-TEST_F(StreamedTexture, TheRequestPoolRunsOutAndRefills)
+TEST_F(StreamedTexture, MoreRequestsThanThePoolHoldsAllLoad)
 {
     std::vector<uint8_t> pixels;
     const std::vector<uint8_t> bytes = WriteStreamed(8, 8, ResourcePath().c_str(), -1, &pixels);
     std::vector<Texture2D*> loaded;
-    for (int i = 0; i < TextureUploadService::kPoolSize; ++i)
+    for (int i = 0; i < TextureUploadService::kPoolSize + 3; ++i)
         loaded.push_back(Load(bytes));
     for (Texture2D* t : loaded)
         EXPECT_TRUE(t->HasPendingAsyncUpload());
-    Texture2D* extra = Load(bytes);
-    EXPECT_FALSE(extra->HasPendingAsyncUpload());
+    GetTextureUploadService().Update();
     for (Texture2D* t : loaded)
         t->AwakeFromLoad(0);
-    EXPECT_EQ(m_Device.uploads.size(), size_t(TextureUploadService::kPoolSize));
-    Texture2D* again = Load(bytes);
-    EXPECT_TRUE(again->HasPendingAsyncUpload());
+    ASSERT_EQ(m_Device.uploads.size(), size_t(TextureUploadService::kPoolSize + 3));
+    for (size_t i = 0; i < loaded.size(); ++i)
+    {
+        EXPECT_EQ(m_Device.uploads[i].id, loaded[i]->GetTextureIDValue().m_ID);
+        EXPECT_EQ(m_Device.uploads[i].bytes, pixels);
+    }
 }
 } // namespace
