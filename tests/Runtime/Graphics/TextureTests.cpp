@@ -495,6 +495,57 @@ TEST_F(Texture2DStoredForm, ReadingNormalisesColourSpaceAndMarksCrunchedData)
     EXPECT_NE(read->GetInitFlags() & kTexInitCrunched, 0u);
 }
 
+// The first stored form: a mip flag in place of the mip count.
+struct StoredTexture2DV1
+{
+    core::string m_Name;
+    int32_t m_Width = 8, m_Height = 8, m_CompleteImageSize = 0, m_TextureFormat = 4;
+    bool m_MipMap = true, m_IsReadable = true;
+    int32_t m_ImageCount = 1, m_TextureDimension = 2;
+    std::vector<uint8_t> pixels;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(m_Name, "m_Name");
+        transfer.Transfer(m_Width, "m_Width");
+        transfer.Transfer(m_Height, "m_Height");
+        transfer.Transfer(m_CompleteImageSize, "m_CompleteImageSize");
+        transfer.Transfer(m_TextureFormat, "m_TextureFormat");
+        transfer.Transfer(m_MipMap, "m_MipMap");
+        transfer.Transfer(m_IsReadable, "m_IsReadable", kAlignBytesFlag);
+        transfer.Transfer(m_ImageCount, "m_ImageCount");
+        transfer.Transfer(m_TextureDimension, "m_TextureDimension");
+        uint32_t size = uint32_t(pixels.size());
+        transfer.TransferTypelessData(size, "image data", 1);
+        transfer.TransferTypelessDataBytes(size, pixels.data());
+    }
+};
+
+TEST_F(Texture2DStoredForm, VersionOneMipFlagReadsAsTheFullChain)
+{
+    StoredTexture2DV1 old;
+    old.m_Name = "old";
+    old.m_CompleteImageSize = int32_t(CalculateImageMipMapsSize(8, 8, kTexFormatRGBA32, 4));
+    old.pixels.resize(size_t(old.m_CompleteImageSize));
+    for (size_t i = 0; i < old.pixels.size(); ++i)
+        old.pixels[i] = uint8_t(i);
+    TypeTree tree;
+    serializetest::GenerateStructTree(old, tree, "Texture2D");
+    const std::vector<uint8_t> bytes = serializetest::WriteStruct(old);
+    Texture2D* t = Make();
+    MemoryCacheReader cache(bytes);
+    SafeBinaryReader reader(0);
+    reader.Init(tree.Root(), cache, 0, bytes.size());
+    t->VirtualRedirectTransfer(reader);
+    EXPECT_STREQ(t->GetName(), "old");
+    EXPECT_EQ(t->GetMipmapCount(), 4);
+    ASSERT_NE(t->GetTextureData(), nullptr);
+    EXPECT_EQ(0, std::memcmp(t->GetTextureData()->GetData(), old.pixels.data(), old.pixels.size()));
+    // Missing fields keep their defaults.
+    EXPECT_EQ(t->GetSettings().m_FilterMode, 1);
+}
+
 TEST_F(Texture2DStoredForm, ALayoutThatDisagreesWithItsBytesKeepsNoPixels)
 {
     Texture2D* t = MakePattern(4, 4, false);
