@@ -30,6 +30,8 @@ public:
     void CleanupBeforeDestroy() override;
     void AwakeFromLoad(int awakeMode) override;
     void AwakeFromLoadThreaded();
+    // The loading thread's step after the read: the threaded awake.
+    void AfterReadFromFile() override { AwakeFromLoadThreaded(); }
     void Reset() override;
     int64_t GetRuntimeMemorySize() const override { return 256; }
 

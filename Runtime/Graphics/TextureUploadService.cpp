@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/TextureUploadService.h"
 
 #include <cstdio>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -115,6 +116,8 @@ struct DeletionPoolEntry
 
 struct UploadServiceState
 {
+    // Requests arrive from the loading thread; the lists are taken under it.
+    std::mutex lock;
     AtomicStack* freeUploads = nullptr;
     AtomicStack* freeDeletions = nullptr;
     // Every entry made, for the shutdown (main thread only).
@@ -127,6 +130,7 @@ struct UploadServiceState
 
 UploadServiceState* g_UploadState = nullptr;
 
+// Called with the state's lock held.
 UploadPoolEntry* NewUploadEntry(UploadServiceState& state)
 {
     void* memory = ZERUZ_MALLOC_ALIGNED(kMemGfxDevice, sizeof(UploadPoolEntry), 16);
@@ -146,8 +150,11 @@ DeletionPoolEntry* NewDeletionEntry(UploadServiceState& state)
     return entry;
 }
 
+std::mutex g_UploadStateCreation;
+
 UploadServiceState& UploadState()
 {
+    std::lock_guard<std::mutex> guard(g_UploadStateCreation);
     if (g_UploadState == nullptr)
     {
         g_UploadState = new UploadServiceState();
@@ -353,11 +360,19 @@ TextureUploadInstruction* TextureUploadService::RequestUpload(Texture& texture, 
     UploadServiceState& state = UploadState();
     // More records are made when every pooled one is in use.
     AtomicNode* node = static_cast<AtomicNode*>(state.freeUploads->Pop());
-    UploadPoolEntry* entry = node != nullptr ? static_cast<UploadPoolEntry*>(node->GetData(0)) : NewUploadEntry(state);
+    UploadPoolEntry* entry = nullptr;
+    if (node != nullptr)
+        entry = static_cast<UploadPoolEntry*>(node->GetData(0));
+    else
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        entry = NewUploadEntry(state);
+    }
     TextureUploadInstruction* r = &entry->instruction;
     ResetInstruction(*r);
-    r->sequence = state.nextSequence++;
     texture.FillUploadInstructionCommon(*r, mipsToSkip, notify);
+    std::lock_guard<std::mutex> guard(state.lock);
+    r->sequence = state.nextSequence++;
     state.queue.push_back(r);
     return r;
 }
@@ -371,12 +386,17 @@ void TextureUploadService::Update()
 {
     UploadServiceState& state = UploadState();
     std::vector<TextureUploadInstruction*> queue;
-    queue.swap(state.queue);
+    std::vector<DeletionPoolEntry*> deletions;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        queue.swap(state.queue);
+        deletions.swap(state.deletions);
+    }
     for (TextureUploadInstruction* r : queue)
         ProcessRequest(*r);
     // Deferred deletions wait for their upload, then free both textures.
     std::vector<DeletionPoolEntry*> waiting;
-    for (DeletionPoolEntry* d : state.deletions)
+    for (DeletionPoolEntry* d : deletions)
     {
         TextureDeletionRequest& q = d->request;
         if (!IsRequestComplete(q.upload, q.sequence))
@@ -390,25 +410,32 @@ void TextureUploadService::Update()
         q = TextureDeletionRequest();
         state.freeDeletions->Push(&d->node);
     }
-    state.deletions.swap(waiting);
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.deletions.insert(state.deletions.end(), waiting.begin(), waiting.end());
 }
 
 void TextureUploadService::SyncUpload(TextureUploadInstruction* request)
 {
     UploadServiceState& state = UploadState();
-    for (size_t i = 0; i < state.queue.size(); ++i)
-        if (state.queue[i] == request)
-        {
-            state.queue.erase(state.queue.begin() + long(i));
-            ProcessRequest(*request);
-            return;
-        }
+    bool queued = false;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        for (size_t i = 0; i < state.queue.size() && !queued; ++i)
+            if (state.queue[i] == request)
+            {
+                state.queue.erase(state.queue.begin() + long(i));
+                queued = true;
+            }
+    }
+    if (queued)
+        ProcessRequest(*request);
 }
 
 void TextureUploadService::QueueDeletion(TextureUploadInstruction* request, TextureID id, TextureID secondID)
 {
     UploadServiceState& state = UploadState();
     AtomicNode* node = static_cast<AtomicNode*>(state.freeDeletions->Pop());
+    std::lock_guard<std::mutex> guard(state.lock);
     DeletionPoolEntry* entry = node != nullptr ? static_cast<DeletionPoolEntry*>(node->GetData(0)) : NewDeletionEntry(state);
     entry->request.upload = request;
     entry->request.sequence = request != nullptr ? request->sequence : 0;
@@ -428,7 +455,13 @@ void TextureUploadService::Release(TextureUploadInstruction* request)
     UploadState().freeUploads->Push(&static_cast<UploadPoolEntry*>(request->poolEntry)->node);
 }
 
-int TextureUploadService::GetPendingCount() const { return g_UploadState != nullptr ? int(g_UploadState->queue.size()) : 0; }
+int TextureUploadService::GetPendingCount() const
+{
+    if (g_UploadState == nullptr)
+        return 0;
+    std::lock_guard<std::mutex> guard(g_UploadState->lock);
+    return int(g_UploadState->queue.size());
+}
 
 TextureUploadService& GetTextureUploadService()
 {

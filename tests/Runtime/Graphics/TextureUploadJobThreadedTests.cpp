@@ -70,3 +70,66 @@ TEST(TextureUploadJobThreads, WorkersPrepareTheSameImagesAsTheCallingThread)
     EXPECT_EQ(inlined.unscaled[(7 * 128 + 9) * 4], inlined.loaded[(7 * 100 + 9) * 4]);
 }
 } // namespace
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/Runtime/Graphics/TextureTestSupport.h"
+
+namespace
+{
+using namespace texturetest;
+const testing::Environment* const s_ThreadedTextureEnvironment = testing::AddGlobalTestEnvironment(new TextureEnvironment);
+
+class TextureUploadThreads : public TextureTest
+{
+};
+
+TEST_F(TextureUploadThreads, RequestsFromTheLoadingThreadUploadInTheMainThreadSteps)
+{
+    char folder[] = "/tmp/zeruz-upload-threads-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/pixels.resS";
+    std::vector<uint8_t> pixels(8 * 8 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t(i * 7);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(pixels.data(), 1, pixels.size(), f);
+    std::fclose(f);
+
+    const int kCount = 40;
+    std::vector<Texture2D*> textures;
+    for (int i = 0; i < kCount; ++i)
+    {
+        Texture2D* t = MakePattern(8, 8, false);
+        StreamingInfo info;
+        info.size = uint32_t(pixels.size());
+        info.path = path.c_str();
+        t->SetStreamedData(info);
+        textures.push_back(t);
+    }
+    std::atomic<int> scheduled{0};
+    std::thread loader([&] {
+        for (Texture2D* t : textures)
+        {
+            t->AwakeFromLoadThreaded();
+            scheduled.fetch_add(1, std::memory_order_release);
+        }
+    });
+    while (scheduled.load(std::memory_order_acquire) < kCount)
+        GetTextureUploadService().Update();
+    loader.join();
+    GetTextureUploadService().Update();
+    for (Texture2D* t : textures)
+        EXPECT_TRUE(t->IsAsyncUploadComplete());
+    ASSERT_EQ(m_Device.uploads.size(), size_t(kCount));
+    for (const RecordedUpload& u : m_Device.uploads)
+        EXPECT_EQ(u.bytes, pixels);
+    std::remove(path.c_str());
+    rmdir(folder);
+}
+} // namespace
