@@ -165,6 +165,7 @@ void DisplayConnection::recreateSurface(const RenderingSurfaceParams& r)
 
     if (gles != nullptr)
     {
+        ScopedGfxDeviceOwnership ownership;
         bool systemRebuilt = false, targetRebuilt = false;
         if (systemChanged || gles->systemFramebuffer == 0)
         {

@@ -7,6 +7,9 @@
 #include "Classes/ZeruzAppController.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "Runtime/GfxDevice/ResourceIdMap.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlesSurfaceStorage.h"
+#include "Runtime/GfxDevice/opengles/GlesTranslation.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "platform/gl/EAGLContext.h"
 #include "platform/gl/EAGLLayer.h"
@@ -124,9 +127,47 @@ ZeruzDisplaySurfaceGLES* AsGLES(const ZeruzDisplaySurfaceBase* surface)
 
 namespace
 {
-// Resource ids handed out to surfaces' textures; the graphics device's own
-// allocator replaces this once the GLES back end exists.
-std::atomic<uint32_t> g_NextResourceId{1};
+// The GLES device when it renders the surface's context: the engine
+// surfaces are then its own records.
+GfxDeviceGLES* DeviceFor(const ZeruzDisplaySurfaceGLES* surface)
+{
+    GfxDeviceGLES* device = PeekGlesDevice();
+    return device != nullptr && GLOf(surface) != nullptr ? device : nullptr;
+}
+
+RenderSurfaceBase* WrapEngineSurface(GfxDeviceGLES& device, bool colour, unsigned textureName, unsigned renderbuffer,
+                                     unsigned format, const RenderSurfaceSize& size, bool dummy)
+{
+    GlesDisplaySurfaceDesc desc;
+    desc.width = desc.scaledWidth = static_cast<int>(size.width);
+    desc.height = desc.scaledHeight = static_cast<int>(size.height);
+    desc.samples = std::max(size.samples, 1);
+    RenderSurfaceGLES* s = AsGles(device.AllocRenderSurface(colour));
+    s->format = static_cast<int32_t>(GlesTranslation::FormatOfInternalFormat(format));
+    TextureID texture;
+    if (textureName != 0)
+        texture = WrapDisplayTexture(s, textureName);
+    if (dummy)
+        return WrapDisplaySurface(device, s, colour, 2, TextureID(), 0, 0, kGlesSurfaceDummy, desc);
+    return WrapDisplaySurface(device, s, colour, 2, texture, renderbuffer, format, 0, desc);
+}
+
+// The device's record goes; the GL objects stay with the shell.
+void ReleaseWrappedSurface(GfxDeviceGLES& device, RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    RenderSurfaceGLES* s = AsGles(surface);
+    if (s->textureID.IsValid())
+    {
+        delete GetResource(s->textureID);
+        GetResourceIdMap().UpdateResource(s->textureID.m_ID, nullptr);
+        ReleaseTextureID(s->textureID);
+    }
+    delete s->sharedCount;
+    s->sharedCount = nullptr;
+    device.DeallocRenderSurface(s);
+}
 
 void ReleaseTextureEntry(GLESRenderSurface* s)
 {
@@ -134,6 +175,7 @@ void ReleaseTextureEntry(GLESRenderSurface* s)
         return;
     delete static_cast<GLESTextureEntry*>(GetResourceIdMap().GetResource(s->resourceId));
     GetResourceIdMap().UpdateResource(s->resourceId, nullptr);
+    ReleaseTextureID(TextureID(s->resourceId));
     s->resourceId = 0;
 }
 }
@@ -145,7 +187,7 @@ RenderSurfaceBase* CreateExternalSurfaceGLES(RenderSurfaceBase* reuse, bool colo
     if (s == nullptr)
         s = new GLESRenderSurface();
     if (s->resourceId == 0 && textureName != 0)
-        s->resourceId = g_NextResourceId.fetch_add(1, std::memory_order_relaxed);
+        s->resourceId = AllocateTextureID().m_ID;
     if (s->resourceId != 0)
     {
         auto* entry = static_cast<GLESTextureEntry*>(GetResourceIdMap().GetResource(s->resourceId));
@@ -391,6 +433,43 @@ void ReleaseDepthBufferGLES(ZeruzDisplaySurfaceGLES* surface)
         DeleteRenderbuffer(*gl, surface->depthRenderbuffer);
 }
 
+namespace
+{
+void BuildWrappedEngineSurfaces(GfxDeviceGLES& device, ZeruzDisplaySurfaceGLES* surface, unsigned framebuffer,
+                                unsigned texture, unsigned renderbuffer, const RenderSurfaceSize& engineSize,
+                                const RenderSurfaceSize& systemSize)
+{
+    // Fresh records each time: the stand-ins or an earlier set go first.
+    ReleaseEngineSurfacesGLES(surface);
+    surface->engineSurfacesWrapped = true;
+    surface->engineColorBuffer = WrapEngineSurface(device, true, texture, renderbuffer, surface->colorFormat, engineSize, false);
+    surface->engineDepthBuffer = WrapEngineSurface(device, false, 0, surface->depthRenderbuffer, surface->depthFormat, engineSize,
+                                                   surface->depthRenderbuffer == 0);
+    if (surface->msaaFramebuffer != 0 || surface->targetFramebuffer != 0)
+    {
+        surface->systemColorBuffer =
+            WrapEngineSurface(device, true, 0, surface->systemColorRenderbuffer, surface->colorFormat, systemSize, false);
+        surface->systemDepthBuffer = WrapEngineSurface(device, false, 0, 0, 0, systemSize, true);
+        if (surface->msaaFramebuffer != 0 && surface->targetFramebuffer != 0)
+            surface->resolvedColorBuffer =
+                WrapEngineSurface(device, true, surface->targetColorTexture, 0, surface->colorFormat, engineSize, false);
+    }
+    ClearFramebuffer(surface, surface->msaaFramebuffer, true);
+    ClearFramebuffer(surface, surface->targetFramebuffer, surface->msaaFramebuffer == 0);
+    ClearFramebuffer(surface, surface->systemFramebuffer, surface->msaaFramebuffer == 0 && surface->targetFramebuffer == 0);
+    // The display's framebuffer becomes the context's default one: the
+    // device renders the back buffer into it.
+    if (GlesFramebufferCache* cache = GetGlesFramebufferCache(device))
+    {
+        cache->SetDefaultSurfaces(AsGles(surface->engineColorBuffer), AsGles(surface->engineDepthBuffer),
+                                  GlesNamePair{framebuffer, GetCurrentContextHandle()});
+        cache->BindBackBuffer();
+    }
+    // The shell's GL calls went around the device's caches.
+    device.InvalidateState();
+}
+}
+
 void BuildEngineSurfacesGLES(ZeruzDisplaySurfaceGLES* surface)
 {
     ScopedEAGLContext scope(surface);
@@ -415,6 +494,13 @@ void BuildEngineSurfacesGLES(ZeruzDisplaySurfaceGLES* surface)
         texture = surface->targetColorTexture;
         renderbuffer = 0;
     }
+    if (GfxDeviceGLES* device = DeviceFor(surface))
+    {
+        BuildWrappedEngineSurfaces(*device, surface, framebuffer, texture, renderbuffer, engineSize, systemSize);
+        return;
+    }
+    if (surface->engineSurfacesWrapped)
+        ReleaseEngineSurfacesGLES(surface);
     surface->engineColorBuffer = CreateExternalSurfaceGLES(surface->engineColorBuffer, true, texture, renderbuffer, surface->colorFormat, engineSize);
     if (surface->depthRenderbuffer != 0)
         surface->engineDepthBuffer =
@@ -457,6 +543,19 @@ void BuildEngineSurfacesGLES(ZeruzDisplaySurfaceGLES* surface)
 
 void ReleaseEngineSurfacesGLES(ZeruzDisplaySurfaceGLES* surface)
 {
+    if (surface->engineSurfacesWrapped)
+    {
+        GfxDeviceGLES* device = PeekGlesDevice();
+        for (RenderSurfaceBase** s : {&surface->engineColorBuffer, &surface->systemColorBuffer, &surface->engineDepthBuffer,
+                                      &surface->systemDepthBuffer, &surface->resolvedColorBuffer})
+        {
+            if (device != nullptr)
+                ReleaseWrappedSurface(*device, *s);
+            *s = nullptr;
+        }
+        surface->engineSurfacesWrapped = false;
+        return;
+    }
     for (RenderSurfaceBase** s : {&surface->engineColorBuffer, &surface->systemColorBuffer, &surface->engineDepthBuffer,
                                   &surface->systemDepthBuffer, &surface->resolvedColorBuffer})
     {
@@ -552,4 +651,55 @@ ZeruzDisplaySurfaceGLES* GetMainDisplaySurfaceGLES()
     DisplayManager* dm = DisplayManager::Instance();
     DisplayConnection* main = dm != nullptr ? dm->mainDisplay() : nullptr;
     return main != nullptr ? AsGLES(main->surface()) : nullptr;
+}
+
+namespace
+{
+bool GlesRunsHere(int renderer)
+{
+    if (renderer != 8 && renderer != 11 && renderer != 17)
+        return false;
+    std::shared_ptr<EAGLContext> context = GetEAGLContext();
+    return context && context->GL() != nullptr;
+}
+
+std::shared_ptr<EAGLContext> MainDisplayContextForDevice()
+{
+    ZeruzDisplaySurfaceGLES* main = GetMainDisplaySurfaceGLES();
+    return main != nullptr ? main->context : nullptr;
+}
+
+void PresentForDevice(const ZeruzFrameStats&)
+{
+    NotifyPresent();
+    // Presenting binds the shell's own framebuffers behind the device.
+    if (GfxDeviceGLES* device = PeekGlesDevice())
+        device->InvalidateState();
+}
+}
+
+ScopedGfxDeviceOwnership::ScopedGfxDeviceOwnership()
+{
+    if (IsGfxDeviceCreated() && GetGfxThreadingMode() >= kGfxThreadingModeThreaded && !IsRealGfxDeviceThread())
+    {
+        GetGfxDevice().AcquireThreadOwnership();
+        m_Acquired = true;
+    }
+}
+
+ScopedGfxDeviceOwnership::~ScopedGfxDeviceOwnership()
+{
+    if (m_Acquired)
+        GetGfxDevice().ReleaseThreadOwnership();
+}
+
+void RegisterGlesBackend()
+{
+    GlesPlatformHooks hooks;
+    hooks.eaglContext = &GetEAGLContext;
+    hooks.initMainDisplayRendering = &InitMainDisplayRendering;
+    hooks.mainDisplayContext = &MainDisplayContextForDevice;
+    hooks.present = &PresentForDevice;
+    SetGlesPlatformHooks(hooks);
+    RegisterGfxDeviceBackend(GfxDeviceBackend{"gles", &GlesRunsHere, &CreateGfxDeviceGLES});
 }

@@ -35,6 +35,28 @@ struct ZeruzDisplaySurfaceGLES : ZeruzDisplaySurfaceBase
     // What the colour buffers hold before anything is drawn into them; the
     // null graphics device draws nothing, so this is what gets presented.
     float clearColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    // The engine surfaces are the GLES device's own records (wrapped over
+    // the buffers above) rather than the shell's stand-ins.
+    bool engineSurfacesWrapped = false;
+};
+
+// Installs the GLES back end and its platform hooks into the device table.
+void RegisterGlesBackend();
+
+// While the render thread drives the device it owns the GL context (EGL
+// refuses one context current on two threads): the main thread's GL work
+// takes the device over for its duration.  Nothing happens when rendering
+// is direct or the calling thread already owns the device.
+class ScopedGfxDeviceOwnership
+{
+public:
+    ScopedGfxDeviceOwnership();
+    ~ScopedGfxDeviceOwnership();
+    ScopedGfxDeviceOwnership(const ScopedGfxDeviceOwnership&) = delete;
+    ScopedGfxDeviceOwnership& operator=(const ScopedGfxDeviceOwnership&) = delete;
+
+private:
+    bool m_Acquired = false;
 };
 
 // Sets the capability flags from the selected API and the engine's

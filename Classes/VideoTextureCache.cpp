@@ -48,6 +48,9 @@ void* CreateTexture(void* cache, void* image, size_t width, size_t height, bool 
     }
     else
     {
+        // The main display's context belongs to the graphics device's thread;
+        // it is lent to this one while the texture is made.
+        ScopedGfxDeviceOwnership ownership;
         CVOpenGLESTextureRef t = nullptr;
         const int w = static_cast<int>(width), h = static_cast<int>(height);
         if (!halfFloat)
@@ -101,7 +104,10 @@ void FlushVideoTextureCache(void* cache)
     if (UsingMetal())
         CVMetalTextureCacheFlush(static_cast<CVMetalTextureCacheRef>(cache), 0);
     else
+    {
+        ScopedGfxDeviceOwnership ownership;
         CVOpenGLESTextureCacheFlush(static_cast<CVOpenGLESTextureCacheRef>(cache), 0);
+    }
 }
 
 void* CreateBGRATextureFromCVTextureCache(void* cache, void* image, size_t width, size_t height)
@@ -169,6 +175,7 @@ void CMVideoSampling_Begin(CMVideoSampling* sampling)
 
 void CMVideoSampling_End(CMVideoSampling* sampling)
 {
+    ScopedGfxDeviceOwnership ownership;  // releasing textures deletes GL names
     if (sampling->cvImageBuffer != nullptr)
         CFRelease(sampling->cvImageBuffer);
     if (sampling->cvTextureCacheTexture != nullptr)
@@ -180,6 +187,7 @@ void CMVideoSampling_End(CMVideoSampling* sampling)
 
 VideoTextureHandle CMVideoSampling_SampleBuffer(CMVideoSampling* sampling, void* buffer, size_t* width, size_t* height)
 {
+    ScopedGfxDeviceOwnership ownership;
     CVImageBufferRef image = static_cast<CVImageBufferRef>(buffer);
     if (sampling->cvImageBuffer != nullptr)
         CFRelease(sampling->cvImageBuffer);

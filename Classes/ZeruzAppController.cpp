@@ -6,6 +6,7 @@
 #include "Classes/Input/TouchTracking.h"
 #include "Classes/ProcessEntry.h"
 #include "Classes/ShellAssert.h"
+#include "Classes/Services/DeviceInfo.h"
 #include "Classes/ZeruzViewControllers.h"
 #include "platform/foundation/Foundation.h"
 #include "platform/foundation/PropertyList.h"
@@ -59,7 +60,9 @@ void ZeruzAppController::init(unsigned withdrawnHooksImplemented)
     hooks.selectedRenderingAPI = &ZeruzSelectedRenderingAPI;
     hooks.notifyGfxInited = &NotifyGfxInited;
     hooks.notifyPresent = &NotifyPresent;
+    hooks.processorCount = &GetShellProcessorCount;
     SetGfxDeviceShellHooks(hooks);
+    RegisterGlesBackend();
     if (withdrawnHooksImplemented & kHookCreateZeruzViewImpl)
         ShellAssertionFailure("-[ZeruzAppController init]", "ZeruzAppController",
                               "createZeruzViewImpl is deprecated and will not be called. Override createZeruzView");

@@ -58,6 +58,7 @@ int main(int argc, char** argv)
     host::SetHostOptionSupported("--trace-time", true);
     host::SetHostOptionSupported("--screenshot", true);
     host::SetHostOptionSupported("--device", true);
+    host::SetHostOptionSupported("--audio-wav", true);
     host::HostOptions options;
     std::string error;
     if (!host::ParseHostOptions(argc, argv, options, error))
@@ -111,6 +112,8 @@ int main(int argc, char** argv)
     }
 
     const host::HostEntry& entry = host::ChooseHost(options);
+    if (!options.audioWav.empty() && std::string(entry.name) != "headless")
+        fprintf(stderr, "zeruz-player: --audio-wav writes only in the headless host; the window plays through the sound device\n");
     std::unique_ptr<app::Host> hostObject = entry.create(options);
     app::SetApplicationHost(hostObject.get());
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the player and the demo bundle, then runs it: in a window when a
 # display is present, otherwise headless for a fixed number of frames, with
-# its log and a screenshot written beside the build.
+# its log, a screenshot and the mixed audio written beside the build.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
@@ -14,7 +14,7 @@ out="$root/build/release/run"
 mkdir -p "$out"
 set +e
 "$bin/zeruz-player" --headless --bundle "$bin/Demo" --frames "${ZERUZ_FRAMES:-120}" \
-    --screenshot "$out/last-frame.png" "$@" 2>&1 | tee "$out/player.log"
+    --screenshot "$out/last-frame.png" --audio-wav "$out/audio.wav" "$@" 2>&1 | tee "$out/player.log"
 status=${PIPESTATUS[0]}
 set -e
 echo "run: player exited with status $status; log in $out/player.log"

@@ -3,6 +3,9 @@
 #include "Classes/Input/GameControllers.h"
 #include "Classes/Input/HardwareKeyboard.h"
 #include "Classes/Input/NewInputBackend.h"
+#include "Classes/Input/TouchTracking.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/SmallServices/JoystickNames.h"
@@ -13,8 +16,33 @@
 
 #include <cstring>
 
+namespace
+{
+bool ShellTouchForMouse(uint32_t index, TouchMouseSource::Touch& out)
+{
+    TouchPublicData touch;
+    if (!GetTouch(index, touch))
+        return false;
+    out = {{touch.position[0], touch.position[1]}, touch.tapCount, touch.phase, touch.type};
+    return true;
+}
+
+float ShellScreenHeight()
+{
+    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    return screen != nullptr ? static_cast<float>(screen->GetHeight()) : 0.0f;
+}
+}  // namespace
+
 void InitInput()
 {
+    TouchMouseSource mouse;
+    mouse.activeTouchCount = CountActiveTouches;
+    mouse.touchCount = GetTouchCount;
+    mouse.getTouch = ShellTouchForMouse;
+    mouse.screenHeight = ShellScreenHeight;
+    SetTouchMouseSource(mouse);
+    ResetTouchMouseSimulation();
     const PlayerSettings& settings = GetPlayerSettings();
     if (settings.enableNativePlatformBackendsForNewInputSystem && GetNewInputBackend() == nullptr)
     {

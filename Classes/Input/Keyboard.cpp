@@ -267,8 +267,9 @@ KeyboardDelegate::KeyboardDelegate() : m_ToolbarViews(new ToolbarViews())
     });
     on(kUITextFieldTextDidEndEditingNotification, [this](const app::NotificationUserInfo&, const void*) { textInputDone(); });
 
-    // Key commands are offered only while no edit is open.
-    SetKeyboardStatusSource([] { return KeyboardGetStatus(); });
+    // Key commands are offered only while no edit is open: a keyboard never
+    // shown is not an open edit, whatever its initial status reads.
+    SetKeyboardStatusSource([] { return KeyboardIsActive() ? KeyboardGetStatus() : 2; });
 }
 
 KeyboardDelegate::~KeyboardDelegate()

@@ -1,7 +1,7 @@
 #include "Classes/Input/NewInputBackend.h"
 
 #include "Classes/Input/HardwareKeyboard.h"
-#include "Modules/JSONSerialize/JsonWriter.h"
+#include "Modules/JSONSerialize/JsonTransferWriter.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "platform/app/Foundation.h"
@@ -118,18 +118,39 @@ int64_t CommonCommand(uint32_t code, void* buffer, int32_t size, const std::func
 }
 }
 
-core::string BuildDeviceDescriptor(const DeviceDescription& d)
+namespace
 {
-    JsonWriter w;
-    w.AddString("interface", d.interfaceName);
-    w.AddString("type", d.type);
-    w.AddString("product", d.product);
-    w.AddString("manufacturer", d.manufacturer);
-    w.AddString("serial", d.serial);
-    w.AddString("version", d.version);
-    if (d.hasCapabilities)
-        w.AddString("capabilities", d.capabilities);
-    return w.ToString();
+struct DeviceDescriptorRecord
+{
+    DeviceDescription d;
+    void Transfer(JsonTransferWriter& w)
+    {
+        w.Transfer(d.interfaceName, "interface");
+        w.Transfer(d.type, "type");
+        w.Transfer(d.product, "product");
+        w.Transfer(d.manufacturer, "manufacturer");
+        w.Transfer(d.serial, "serial");
+        w.Transfer(d.version, "version");
+        if (d.hasCapabilities)
+            w.Transfer(d.capabilities, "capabilities");
+    }
+};
+
+struct ControllerCapabilitiesRecord
+{
+    int32_t controllerType;
+    void Transfer(JsonTransferWriter& w) { w.Transfer(controllerType, "controllerType"); }
+};
+}  // namespace
+
+core::string BuildDeviceDescriptor(const DeviceDescription& description)
+{
+    DeviceDescriptorRecord record{description};
+    JsonTransferWriter w;
+    record.Transfer(w);
+    core::string out;
+    w.OutputToString(out);
+    return out;
 }
 
 uint32_t RegisterInputDevice(const DeviceDescription& description, InputDeviceCallbacks* callbacks)
@@ -394,10 +415,11 @@ void NewInputBackend::RescanGameControllers()
         }
         DeviceDescription d = IOSDevice("iOSGameController");
         d.product = c->vendorName().empty() ? "Unknown" : c->vendorName().c_str();
-        JsonWriter caps;
-        caps.AddInt("controllerType", c->extendedGamepad() != nullptr ? 1 : 0);
+        ControllerCapabilitiesRecord capabilities{c->extendedGamepad() != nullptr ? 1 : 0};
+        JsonTransferWriter caps;
+        capabilities.Transfer(caps);
         d.hasCapabilities = true;
-        d.capabilities = caps.ToString();
+        caps.OutputToString(d.capabilities);
         const uint32_t id = RegisterInputDevice(d, nullptr);
         ControllerEntry& entry = m_Controllers[id];
         std::memset(&entry.state, 0, sizeof(entry.state));
@@ -551,7 +573,7 @@ AccelerometerDevice::~AccelerometerDevice()
     m_Manager->stopAccelerometerUpdates();
 }
 
-int64_t AccelerometerDevice::DeviceCommand(uint32_t code, void* buffer, int32_t size)
+int64_t AccelerometerDevice::IOCTL(int32_t code, void* buffer, int32_t size)
 {
     motion::CMMotionManager& m = *m_Manager;
     return CommonCommand(
@@ -578,7 +600,7 @@ GyroscopeDevice::~GyroscopeDevice()
     m_Manager->stopGyroUpdates();
 }
 
-int64_t GyroscopeDevice::DeviceCommand(uint32_t code, void* buffer, int32_t size)
+int64_t GyroscopeDevice::IOCTL(int32_t code, void* buffer, int32_t size)
 {
     motion::CMMotionManager& m = *m_Manager;
     return CommonCommand(
@@ -612,7 +634,7 @@ MotionDevice::~MotionDevice()
     m_Manager->stopDeviceMotionUpdates();
 }
 
-int64_t MotionDevice::DeviceCommand(uint32_t code, void* buffer, int32_t size)
+int64_t MotionDevice::IOCTL(int32_t code, void* buffer, int32_t size)
 {
     motion::CMMotionManager& m = *m_Manager;
     return CommonCommand(

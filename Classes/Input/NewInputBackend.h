@@ -156,7 +156,7 @@ class AccelerometerDevice : public InputDeviceCallbacks
 public:
     explicit AccelerometerDevice(std::shared_ptr<motion::CMMotionManager> manager);
     ~AccelerometerDevice() override;
-    int64_t DeviceCommand(uint32_t code, void* buffer, int32_t size) override;
+    int64_t IOCTL(int32_t code, void* buffer, int32_t size) override;
     uint32_t deviceId() const { return m_State.base.header.deviceId; }
 
 private:
@@ -169,7 +169,7 @@ class GyroscopeDevice : public InputDeviceCallbacks
 public:
     explicit GyroscopeDevice(std::shared_ptr<motion::CMMotionManager> manager);
     ~GyroscopeDevice() override;
-    int64_t DeviceCommand(uint32_t code, void* buffer, int32_t size) override;
+    int64_t IOCTL(int32_t code, void* buffer, int32_t size) override;
     uint32_t deviceId() const { return m_State.base.header.deviceId; }
 
 private:
@@ -184,7 +184,7 @@ class MotionDevice : public InputDeviceCallbacks
 public:
     explicit MotionDevice(std::shared_ptr<motion::CMMotionManager> manager);
     ~MotionDevice() override;
-    int64_t DeviceCommand(uint32_t code, void* buffer, int32_t size) override;
+    int64_t IOCTL(int32_t code, void* buffer, int32_t size) override;
     uint32_t gravityDeviceId() const { return m_Gravity.base.header.deviceId; }
     uint32_t attitudeDeviceId() const { return m_Attitude.base.header.deviceId; }
     uint32_t linearAccelerationDeviceId() const { return m_LinearAcceleration.base.header.deviceId; }

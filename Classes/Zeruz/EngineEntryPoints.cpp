@@ -449,6 +449,8 @@ void EngineUpdateInputBeforeFrame()
     UpdateGyroAndDeviceMotion();
     UpdateAccelerometerData();
     UpdateTouchPool();
+    if (!GetPlayerSettings().disableOldInputManagerSupport)
+        GetInputManager().SimulateMouseWithTouches(0);
 }
 
 void EngineProcessDeferredShellRequests()

@@ -1,9 +1,18 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+#include <mutex>
+
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/GfxDevice/ImmediateModeState.h"
+#include "Runtime/GfxDevice/SharedGeometryBuffers.h"
+
 #include "Runtime/GfxDevice/FrameTimingManager.h"
+#include "Runtime/GfxDevice/GfxSharedObjects.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ResourceIdMap.h"
-#include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Utilities/IndexAllocator.h"
@@ -81,6 +90,7 @@ GfxDevice::GfxDevice(MemLabelId label) : m_MemLabel(label)
         std::snprintf(name, sizeof(name), "_ZeruzFBInput%d", i);
         m_FramebufferInputNames[i].Init(name);
     }
+    m_ImmediateMode = new ImmediateModeState(*this);
 }
 
 GfxDevice::~GfxDevice()
@@ -93,6 +103,34 @@ GfxDevice::~GfxDevice()
     GfxDevice::DeallocRenderSurface(m_BackBufferColor);
     GfxDevice::DeallocRenderSurface(m_BackBufferDepth);
     delete m_FrameTimingManager;
+    delete m_ImmediateMode;
+    delete m_SharedGeometry;
+    delete m_DynamicVBO;
+}
+
+namespace
+{
+// Dynamic vertex buffers are made under one process-wide lock: the main
+// thread and the render thread may both ask first.
+std::mutex& DynamicVBOCreationMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+}
+
+DynamicVBO& GfxDevice::GetDynamicVBO()
+{
+    std::lock_guard<std::mutex> lock(DynamicVBOCreationMutex());
+    if (m_DynamicVBO == nullptr)
+        m_DynamicVBO = new DynamicVBO(*this);
+    return *m_DynamicVBO;
+}
+
+void GfxDevice::SetDynamicVBO(DynamicVBO* buffer)
+{
+    delete m_DynamicVBO;
+    m_DynamicVBO = buffer;
 }
 
 void GfxDevice::SetRendererKind(int renderer, int maxBufferedFrames, int defaultDepthResolveFormat)
@@ -107,6 +145,7 @@ void GfxDevice::SetRendererKind(int renderer, int maxBufferedFrames, int default
 
 void GfxDevice::InvalidateState()
 {
+    m_ImmediateMode->Reset();
     m_UserBackfaceMode = false;
     m_ForcedCullMode = -1;
 }
@@ -405,7 +444,10 @@ void GfxDevice::AllocateConstantBufferStorage(void** memoryOut, const ConstantBu
 
 void GfxDevice::UpdateConstantBuffers(JobFence fence, void** memory, const ConstantBufferHandle* keys, const int* sizes, int count)
 {
-    GfxUnused(fence);
+    // The job that fills the blocks finishes before they are read.
+    JobWaitHandle job = GetGfxJobFenceHandle(fence);
+    if (!job.IsNull() && JobQueueExists())
+        WaitForJobAndClear(job);
     for (int i = 0; i < count; ++i)
     {
         UpdateConstantBuffer(keys[i], memory[i], sizes[i]);
@@ -424,26 +466,29 @@ void* GfxDevice::BeginScratchBufferWrite(GfxBuffer* buffer)
     return buffer != nullptr ? BeginBufferWrite(buffer, 0, static_cast<size_t>(buffer->GetSize())) : nullptr;
 }
 
-void GfxDevice::UpdateBufferRanges(GfxBuffer* buffer, const void* data, const size_t* offsets, const size_t* sizes, int count)
+void GfxDevice::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int count, uint64_t value, void* address,
+                                   uint32_t flags)
 {
-    if (buffer == nullptr || count <= 0)
+    GfxUnused(value, address, flags);
+    if (buffer == nullptr || ranges == nullptr || count <= 0)
         return;
-    size_t begin = SIZE_MAX;
-    size_t end = 0;
+    uint64_t begin = UINT64_MAX;
+    uint64_t end = 0;
     for (int i = 0; i < count; ++i)
     {
-        begin = offsets[i] < begin ? offsets[i] : begin;
-        end = offsets[i] + sizes[i] > end ? offsets[i] + sizes[i] : end;
+        uint64_t rangeEnd = uint64_t(ranges[i].offset) + ranges[i].size;
+        begin = ranges[i].offset < begin ? ranges[i].offset : begin;
+        end = rangeEnd > end ? rangeEnd : end;
     }
     if (end > buffer->GetSize() || begin >= end)
         return;
-    uint8_t* mapped = static_cast<uint8_t*>(BeginBufferWrite(buffer, begin, end - begin));
+    uint8_t* mapped = static_cast<uint8_t*>(BeginBufferWrite(buffer, static_cast<size_t>(begin), static_cast<size_t>(end - begin)));
     if (mapped == nullptr)
         return;
-    const uint8_t* source = static_cast<const uint8_t*>(data);
     for (int i = 0; i < count; ++i)
-        std::memcpy(mapped + (offsets[i] - begin), source + offsets[i], sizes[i]);
-    EndBufferWrite(buffer, end - begin);
+        if (ranges[i].size != 0)
+            std::memcpy(mapped + (ranges[i].offset - begin), ranges[i].source, ranges[i].size);
+    EndBufferWrite(buffer, static_cast<size_t>(end - begin));
 }
 
 void GfxDevice::AddBatchedDrawCallStat(int vertexCount, int instanceCount)
@@ -619,14 +664,6 @@ TextureID GfxDevice::CreateOwnedTextureID()
     TextureID id = CreateTextureID();
     m_OwnedTextureIDs.push_back(id);
     return id;
-}
-
-// The device's reference on pixels handed over with an upload; the last
-// holder frees them.
-void GfxDevice::ReleaseSharedTextureData(SharedTextureData* data)
-{
-    if (data != nullptr)
-        data->Release();
 }
 
 void GfxDevice::RegisterNativeTexture(TextureID texture, void* nativeTexture, int dim)
@@ -808,6 +845,8 @@ void DestroyGfxDevice()
             g_RealDevice = nullptr;
         if (&GetBuiltinValueStore() == &device->GetBuiltinValues())
             SetActiveBuiltinValueStore(nullptr);
+        device->SyncGeometryJobs();
+        device->ReleaseSharedGeometryBuffers();
         delete device;
     }
     // The graphics globals that outlive devices.
@@ -847,4 +886,38 @@ GfxEndOfFrameScheduler GetGfxEndOfFrameScheduler()
 void GfxDevice::ApplyShaderPropertiesCopied(const ShaderPropertySheet& properties)
 {
     ApplyShaderProperties(properties);
+}
+
+// ---------------------------------------------------------------------------
+// Immediate mode: the base runs it on this thread into the device's dynamic
+// vertex buffer.
+
+void GfxDevice::ImmediateBegin(int primitive)
+{
+    m_ImmediateMode->Begin(primitive, kImmediateChannelMask, false);
+}
+void GfxDevice::ImmediateVertex(float x, float y, float z)
+{
+    m_ImmediateMode->Vertex(x, y, z);
+}
+void GfxDevice::ImmediateNormal(float x, float y, float z)
+{
+    m_ImmediateMode->Normal(x, y, z);
+}
+void GfxDevice::ImmediateColor(float r, float g, float b, float a)
+{
+    m_ImmediateMode->Color(r, g, b, a);
+}
+void GfxDevice::ImmediateTexCoordAll(float x, float y, float z)
+{
+    m_ImmediateMode->TexCoordAll(x, y, z);
+}
+void GfxDevice::ImmediateTexCoord(int unit, float x, float y, float z)
+{
+    m_ImmediateMode->TexCoord(unit, x, y, z);
+}
+void GfxDevice::ImmediateEnd()
+{
+    if (m_ImmediateMode->IsOpen())
+        m_ImmediateMode->End();
 }

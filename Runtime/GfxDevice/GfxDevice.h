@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/GfxDevice/BatchGeometry.h"
 #include "Runtime/GfxDevice/GfxDeviceOperations.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/SinglePassStereoSupport.h"
@@ -15,6 +16,8 @@
 #include "Runtime/Shaders/GfxDeviceStats.h"
 
 class FrameTimingManager;
+class ImmediateModeState;
+class SharedGeometryBuffers;
 
 template<class... T>
 inline void GfxUnused(const T&...)
@@ -138,10 +141,42 @@ public:
     bool IsInsideFrame() const { return m_InsideFrame; }
     MemLabelId GetMemLabel() const { return m_MemLabel; }
 
+    // The device's dynamic vertex buffer, made on first use.
+    DynamicVBO& GetDynamicVBO();
+    ImmediateModeState& GetImmediateModeState() { return *m_ImmediateMode; }
+
+    // ---- geometry jobs, sync points and per-frame geometry ----
+    // Compute-buffer jobs: each job fills staging memory of its byte count
+    // that completion hands to the buffer.
+    void ScheduleComputeBufferJobs(JobFunc function, JobFunc setup, const GeometryJobTask* tasks, int count);
+    // A job whose results the device reads; waited for by SyncPendingJobFences.
+    void AddPendingJobFence(const JobFence& fence) { m_PendingJobFences.push_back(fence); }
+    size_t GetPendingJobFenceCount() const { return m_PendingJobFences.size(); }
+    // Point 4 always syncs; points 0 to 3 when they are the configured one.
+    static void SyncJobsAtPoint(int point);
+    static void SyncMainDeviceJobFences();
+    int GetGfxJobsSyncPoint() const { return m_GfxJobsSyncPoint; }
+    void SetGfxJobsSyncPoint(int point) { m_GfxJobsSyncPoint = point; }
+    // The end of the frame: shared geometry, pending jobs, callbacks, fences.
+    void ReleasePerFrameGeometry();
+    static constexpr int GetMaxStaticBatchIndices() { return 0x60000; }
+    const GfxDynamicBatchState& GetDynamicBatchState() const { return m_DynamicBatch; }
+    const GfxDynamicBatchStats& GetDynamicBatchStats() const { return m_DynamicBatchStats; }
+    void ResetDynamicBatchStats() { m_DynamicBatchStats = GfxDynamicBatchStats(); }
+    // The frame's shared vertex and index buffers (made on first use), and
+    // their release before the device goes.
+    SharedGeometryBuffers& GetSharedGeometryBuffers();
+    void ReleaseSharedGeometryBuffers();
+    // Per-frame shared geometry buffers, freed at the end of each frame.
+    typedef void (*PerFrameGeometryRelease)(GfxDevice& device);
+    static void SetPerFrameGeometryRelease(PerFrameGeometryRelease release);
+
 protected:
     void SetRendererKind(int renderer, int maxBufferedFrames, int defaultDepthResolveFormat);
     void ReleaseQuadIndexBuffers();
     void ReleaseDefaultVertexBuffers();
+    // Replaces the dynamic vertex buffer; the device deletes it.
+    void SetDynamicVBO(DynamicVBO* buffer);
 
     MemLabelId m_MemLabel;
     BuiltinValueStore m_BuiltinValues;
@@ -194,6 +229,13 @@ protected:
     FastPropertyName m_FramebufferInputNames[kMaxSubPassInputs];
     SinglePassStereoSupport m_StereoSupport;
     FrameTimingManager* m_FrameTimingManager = nullptr;
+    DynamicVBO* m_DynamicVBO = nullptr;
+    ImmediateModeState* m_ImmediateMode = nullptr;
+    std::vector<JobFence> m_PendingJobFences;
+    SharedGeometryBuffers* m_SharedGeometry = nullptr;
+    int m_GfxJobsSyncPoint = 0;
+    GfxDynamicBatchState m_DynamicBatch;
+    GfxDynamicBatchStats m_DynamicBatchStats;
 
 private:
     void EmulatedNextSubPass();

@@ -87,7 +87,7 @@
     X(73, WriteScratchBuffer, 0, NOOP, void, void(), (ScratchBuffer* scratch, const void* data, size_t size), (scratch, data, size)) \
     X(74, BeginScratchBufferWrite, 0, BODY, void*, nullptr, (GfxBuffer* buffer), (buffer)) \
     X(75, UpdateBuffer, 10126, PURE, void, void(), (GfxBuffer* buffer, const void* data, size_t size), (buffer, data, size)) \
-    X(76, UpdateBufferRanges, 10128, BODY, void, void(), (GfxBuffer* buffer, const void* data, const size_t* offsets, const size_t* sizes, int count), (buffer, data, offsets, sizes, count)) \
+    X(76, UpdateBufferRanges, 10128, BODY, void, void(), (GfxBuffer* buffer, const GfxBufferRange* ranges, int count, uint64_t value, void* address, uint32_t flags), (buffer, ranges, count, value, address, flags)) \
     X(77, BeginBufferWrite, 0, PURE, void*, nullptr, (GfxBuffer* buffer, size_t offset, size_t size), (buffer, offset, size)) \
     X(78, EndBufferWrite, 10127, PURE, void, void(), (GfxBuffer* buffer, size_t bytesWritten), (buffer, bytesWritten)) \
     X(79, DeleteBuffer, 10125, PURE, void, void(), (GfxBuffer* buffer), (buffer)) \
@@ -97,19 +97,19 @@
     X(83, DrawBuffers, 10131, NOOP, void, void(), (GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl), (indexBuffer, indexFormat, streams, streamCount, draws, drawCount, decl)) \
     X(84, DrawBuffersIndirect, 10132, NOOP, void, void(), (GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount, int topology, GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* decl), (indexBuffer, indexFormat, streams, streamCount, topology, argsBuffer, argsOffset, decl)) \
     X(85, ReserveSharedGeometryBuffer, 10046, NOOP, void, void(), (int kind, uint32_t count, uint32_t stride), (kind, count, stride)) \
-    X(86, DrawBatchedDynamicGeometry, 10047, NOOP, void, void(), (void* batch), (batch)) \
-    X(87, ScheduleGeometryJobs, 10048, NOOP, JobFence, JobFence(), (GeometryJobTask* tasks, int count), (tasks, count)) \
-    X(88, ScheduleDynamicVBOGeometryJobs, 10049, NOOP, JobFence, JobFence(), (GeometryJobTask* tasks, int count), (tasks, count)) \
-    X(89, ReleaseGeometryJobFence, 10045, NOOP, void, void(), (JobFence fence), (fence)) \
-    X(90, SyncPendingJobFences, 0, NOOP, void, void(), (), ()) \
-    X(91, SyncGeometryJobs, 10043, NOOP, void, void(), (JobFence fence), (fence)) \
-    X(92, BeginDynamicBatching, 10051, NOOP, void, void(), (const VertexChannelsInfo& channels, uint32_t stride, int topology), (channels, stride, topology)) \
-    X(93, DynamicBatchMesh, 10052, NOOP, void, void(), (const Matrix4x4f& matrix, SharedMeshData* mesh, int subMesh), (matrix, mesh, subMesh)) \
-    X(94, EndDynamicBatching, 10053, NOOP, void, void(), (int transformType), (transformType)) \
+    X(86, DrawBatchedDynamicGeometry, 10047, BODY, void, void(), (const GfxGeometryChunk& vertexChunk, uint32_t stride, const GfxGeometryChunk& indexChunk, int indexFormat, uint32_t fence, const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl), (vertexChunk, stride, indexChunk, indexFormat, fence, draws, drawCount, decl)) \
+    X(87, ScheduleGeometryJobs, 10048, BODY, void, void(), (JobFunc function, const GeometryJobTask* tasks, int count), (function, tasks, count)) \
+    X(88, ScheduleDynamicVBOGeometryJobs, 10049, BODY, void, void(), (uint32_t fence, JobForEachFunc function, JobFunc completion, GeometryJobSetupFunc setup, void* userData, DynamicVBOGeometryJobData* jobs, int count, const GfxGeometryChunk& vertexChunk, const GfxGeometryChunk& indexChunk), (fence, function, completion, setup, userData, jobs, count, vertexChunk, indexChunk)) \
+    X(89, ReleaseGeometryJobFence, 10045, BODY, void, void(), (uint32_t* fence), (fence)) \
+    X(90, SyncPendingJobFences, 0, BODY, void, void(), (), ()) \
+    X(91, SyncGeometryJobs, 10043, BODY, void, void(), (), ()) \
+    X(92, BeginDynamicBatching, 10051, BODY, void, void(), (uint32_t channelMask, uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int topology, const void* channelData), (channelMask, stride, vertexCount, indexCount, topology, channelData)) \
+    X(93, DynamicBatchMesh, 10052, BODY, void, void(), (const Matrix4x4f& matrix, const DynamicBatchMeshSource& mesh, const uint16_t* indices, uint32_t indexCount), (matrix, mesh, indices, indexCount)) \
+    X(94, EndDynamicBatching, 10053, BODY, void, void(), (int transformType), (transformType)) \
     X(95, AddBatchedDrawCallStat, 10054, BODY, void, void(), (int vertexCount, int instanceCount), (vertexCount, instanceCount)) \
-    X(96, ReleaseSharedMeshData, 10055, NOOP, void, void(), (SharedMeshData* data), (data)) \
+    X(96, ReleaseSharedMeshData, 10055, BODY, void, void(), (SharedMeshData* data), (data)) \
     X(97, ReleaseSharedTextureData, 10056, BODY, void, void(), (SharedTextureData* data), (data)) \
-    X(98, ReleaseSharedGeometryData, 10057, NOOP, void, void(), (ThreadSharedGeometry* data), (data)) \
+    X(98, ReleaseSharedGeometryData, 10057, BODY, void, void(), (ThreadSharedGeometry* data), (data)) \
     X(99, CreateSkinPoseBuffer, 0, NOOP, void*, nullptr, (), ()) \
     X(100, UpdateSkinPoseBuffer, 10058, NOOP, void, void(), (void* poseBuffer, const Matrix4x4f* bones, int boneCount), (poseBuffer, bones, boneCount)) \
     X(101, CreateAndUpdateSkinPoseBuffer, 0, BODY, void*, nullptr, (const Matrix4x4f* bones, int boneCount), (bones, boneCount)) \
@@ -187,13 +187,13 @@
     X(173, WaitOnCPUFence, 0, NOOP, void, void(), (uint32_t fence), (fence)) \
     X(174, AcquireThreadOwnership, 10151, NOOP, void, void(), (), ()) \
     X(175, ReleaseThreadOwnership, 10150, NOOP, void, void(), (), ()) \
-    X(176, ImmediateVertex, 10104, NOOP, void, void(), (float x, float y, float z), (x, y, z)) \
-    X(177, ImmediateNormal, 10105, NOOP, void, void(), (float x, float y, float z), (x, y, z)) \
-    X(178, ImmediateColor, 10106, NOOP, void, void(), (float r, float g, float b, float a), (r, g, b, a)) \
-    X(179, ImmediateTexCoordAll, 10107, NOOP, void, void(), (float x, float y, float z), (x, y, z)) \
-    X(180, ImmediateTexCoord, 10108, NOOP, void, void(), (int unit, float x, float y, float z), (unit, x, y, z)) \
-    X(181, ImmediateBegin, 10109, NOOP, void, void(), (int primitive), (primitive)) \
-    X(182, ImmediateEnd, 10110, NOOP, void, void(), (), ()) \
+    X(176, ImmediateVertex, 10104, BODY, void, void(), (float x, float y, float z), (x, y, z)) \
+    X(177, ImmediateNormal, 10105, BODY, void, void(), (float x, float y, float z), (x, y, z)) \
+    X(178, ImmediateColor, 10106, BODY, void, void(), (float r, float g, float b, float a), (r, g, b, a)) \
+    X(179, ImmediateTexCoordAll, 10107, BODY, void, void(), (float x, float y, float z), (x, y, z)) \
+    X(180, ImmediateTexCoord, 10108, BODY, void, void(), (int unit, float x, float y, float z), (unit, x, y, z)) \
+    X(181, ImmediateBegin, 10109, BODY, void, void(), (int primitive), (primitive)) \
+    X(182, ImmediateEnd, 10110, BODY, void, void(), (), ()) \
     X(183, ReadbackImage, 10111, PURE, bool, false, (ImageReference& image, int left, int bottom, int width, int height, int destX, int destY), (image, left, bottom, width, height, destX, destY)) \
     X(184, ReadbackRenderTarget, 10112, PURE, bool, false, (RenderSurfaceBase* surface, ImageReference& image), (surface, image)) \
     X(185, GrabIntoRenderTexture, 10113, PURE, void, void(), (RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width, int height), (color, depth, x, y, width, height)) \
@@ -253,7 +253,7 @@
     X(239, DestroyComputeConstantBuffers, 10183, NOOP, void, void(), (int count, ConstantBufferHandle* handles), (count, handles)) \
     X(240, SetComputeUniform, 0, NOOP, void, void(), (ComputeProgram* program, const void* uniform, size_t size, const void* data), (program, uniform, size, data)) \
     X(241, UpdateComputeConstantBuffers, 10184, NOOP, void, void(), (int count, ConstantBufferHandle* handles, uint32_t dirtyMask, size_t totalSize, const uint8_t* block, const uint32_t* offsets, const uint32_t* sizes, const uint32_t* bindPoints), (count, handles, dirtyMask, totalSize, block, offsets, sizes, bindPoints)) \
-    X(242, UpdateComputeResources, 10186, NOOP, void, void(), (const void* resources), (resources)) \
+    X(242, UpdateComputeResources, 10186, NOOP, void, void(), (const GfxComputeResources* resources), (resources)) \
     X(243, SetComputeProgramCommandBuffer, 10185, NOOP, void, void(), (ComputeProgram* program, void* commandBuffer), (program, commandBuffer)) \
     X(244, DispatchComputeProgram, 10187, NOOP, void, void(), (ComputeProgram* program, int x, int y, int z), (program, x, y, z)) \
     X(245, DispatchComputeProgramIndirect, 10188, NOOP, void, void(), (ComputeProgram* program, GfxBuffer* args, uint32_t offset), (program, args, offset)) \
@@ -294,11 +294,11 @@
 // The two slots after 278 differ by class.
 #define GFX_THREADABLE_DEVICE_OPERATIONS(X) \
     X(279, ThreadableDeviceHook, 0, NOOP, void, void(), (), ()) \
-    X(280, SetShadersThreadable, 0, NOOP, void, void(), (GpuProgram* const* programs, const void* packedParams), (programs, packedParams))
+    X(280, SetShadersThreadable, 0, NOOP, void, void(), (GpuProgram* const* programs, const GfxShaderStageParameters* parameters), (programs, parameters))
 
 #define GFX_CLIENT_DEVICE_OPERATIONS(X) \
-    X(279, PushRecordingContext, 0, NOOP, void, void(), (DisplayListContext* context), (context)) \
-    X(280, PopRecordingContext, 10137, NOOP, void, void(), (), ())
+    X(279, PushRecordingContext, 0, NOOP, bool, true, (), ()) \
+    X(280, PopRecordingContext, 10137, NOOP, bool, false, (ThreadedDisplayList** list, const ShaderPropertySheet* properties), (list, properties))
 
 // The OpenGL ES device's own operations, after the threadable slots.
 #define GFX_GLES_DEVICE_OPERATIONS(X) \

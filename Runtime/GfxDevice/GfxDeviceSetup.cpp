@@ -3,6 +3,12 @@
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceCreation.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
+
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -15,15 +21,23 @@ unsigned long long g_Presents = 0;
 bool g_SplashHeld = false;
 ZeruzFrameStats g_FrameStats;
 
-bool NullRunsEverywhere(int)
+// The null device stands in for the renderers whose back end is missing or
+// cannot run here (the Metal device, shell contexts without GL).
+bool NullStandsIn(int renderer)
 {
-    return true;
+    return renderer == 8 || renderer == 11 || renderer == 16 || renderer == 17;
 }
 
-// No real back end is built yet: the null device stands in for every API.
-const GfxDeviceBackend kBackends[] = {
-    {"null", &NullRunsEverywhere, &CreateNullGfxDevice},
-};
+GfxDevice* CreateNullForRenderer(int)
+{
+    return CreateNullGfxDevice();
+}
+
+std::vector<GfxDeviceBackend>& Backends()
+{
+    static std::vector<GfxDeviceBackend> backends = {{"null", &NullStandsIn, &CreateNullForRenderer}};
+    return backends;
+}
 
 }
 
@@ -45,8 +59,25 @@ const GfxDeviceShellHooks& GetGfxDeviceShellHooks()
 const GfxDeviceBackend* GetGfxDeviceBackends(int* count)
 {
     if (count != nullptr)
-        *count = static_cast<int>(sizeof(kBackends) / sizeof(kBackends[0]));
-    return kBackends;
+        *count = static_cast<int>(Backends().size());
+    return Backends().data();
+}
+
+void RegisterGfxDeviceBackend(const GfxDeviceBackend& backend)
+{
+    std::vector<GfxDeviceBackend>& backends = Backends();
+    for (GfxDeviceBackend& b : backends)
+        if (std::strcmp(b.name, backend.name) == 0)
+        {
+            b = backend;
+            return;
+        }
+    backends.insert(backends.end() - 1, backend);
+}
+
+void NoteGfxDeviceBackend(const char* name)
+{
+    g_BackendName = name;
 }
 
 const ZeruzFrameStats* GetFrameTimingStats()
@@ -57,28 +88,21 @@ const ZeruzFrameStats* GetFrameTimingStats()
 bool InitializeGfxDevice()
 {
     const int api = g_Hooks.selectedRenderingAPI != nullptr ? g_Hooks.selectedRenderingAPI() : 0;
-    if (api == 0)
-        return false;
     if (!IsGfxDeviceCreated())
     {
-        GfxDevice* device = nullptr;
-        for (const GfxDeviceBackend& backend : kBackends)
-        {
-            if (!backend.canRunHere(api))
-                continue;
-            device = backend.create();
-            if (device != nullptr)
-            {
-                g_BackendName = backend.name;
-                break;
-            }
-        }
+        SetGfxThreadingMode(GetRequestedGfxThreadingMode());
+        GetEngineCallbackRegistry().beforeGraphicsDevice.Invoke();
+        const int renderer = GetRendererForRenderingAPI(api);
+        GfxDevice* device = CreateGfxDeviceForMode(renderer, 0);
         if (device == nullptr)
             return false;
-        SetGfxThreadingMode(kGfxThreadingModeDirect);
-        SetRealGfxDevice(device);
-        SetRealGfxDeviceThread(GetCurrentGfxThreadID());
+        ReadGfxJobsSyncPoint(*device);
         SetGfxDevice(device);
+        if (GetGfxThreadingMode() == kGfxThreadingModeDirect)
+        {
+            SetRealGfxDevice(device);
+            SetRealGfxDeviceThread(GetCurrentGfxThreadID());
+        }
         SetActiveBuiltinValueStore(&device->GetBuiltinValues());
     }
     g_API = api;
@@ -106,7 +130,12 @@ void SetBackBufferSurfaces(RenderSurfaceBase* colour, RenderSurfaceBase* depth)
 {
     g_Colour = colour;
     g_Depth = depth;
-    if (IsGfxDeviceCreated() && (colour != nullptr || depth != nullptr))
+    if (!IsGfxDeviceCreated() || (colour == nullptr && depth == nullptr))
+        return;
+    // The shell's surfaces are the real device's records.
+    if (GfxDeviceClient* client = PeekGfxDeviceClient())
+        client->SetRealBackBufferSurfaces(colour, depth);
+    else
         GetGfxDevice().SetBackBufferColorDepthSurface(colour, depth);
 }
 

@@ -13,25 +13,30 @@ struct GfxDeviceShellHooks
     int (*selectedRenderingAPI)() = nullptr;  // 0 none, 2/3 OpenGL ES, 4 Metal
     void (*notifyGfxInited)() = nullptr;
     void (*notifyPresent)() = nullptr;
+    int (*processorCount)() = nullptr;  // null: one processor
 };
 void SetGfxDeviceShellHooks(const GfxDeviceShellHooks& hooks);
 const GfxDeviceShellHooks& GetGfxDeviceShellHooks();
 
-// One back end: its name, whether it can run here for the shell's API, and
+// One back end: its name, whether it can run here for a renderer type, and
 // the factory of its real device (null when it cannot be made).
 struct GfxDeviceBackend
 {
     const char* name;
-    bool (*canRunHere)(int renderingAPI);
-    GfxDevice* (*create)();
+    bool (*canRunHere)(int renderer);
+    GfxDevice* (*create)(int renderer);
 };
 // The back ends in the order they are tried; the null device is last and
-// runs everywhere.
+// stands in for every renderer without a back end that can run here.
 const GfxDeviceBackend* GetGfxDeviceBackends(int* count);
+// Adds a back end in front of the null device (the player registers the
+// ones it links); registering a name again replaces it.
+void RegisterGfxDeviceBackend(const GfxDeviceBackend& backend);
+void NoteGfxDeviceBackend(const char* name);
 
-// Creates the device for the shell's rendering API; false when no API was
-// chosen or no back end could make a device.  Tells the shell once the
-// device exists.
+// Creates the device for the shell's rendering API in the requested
+// threading mode; false when no back end could make a device.  Tells the
+// shell once the device exists.
 bool InitializeGfxDevice();
 int GetGfxDeviceRenderingAPI();
 const char* GetGfxDeviceBackendName();

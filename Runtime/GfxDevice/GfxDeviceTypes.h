@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 // A colour of four floats (clear colours and the like).
@@ -143,27 +144,45 @@ struct RenderPassSetup
 
 // Render state descriptions; the device interns one state object per
 // distinct description.
+// One colour target's blending: write mask bits 8 red, 4 green, 2 blue,
+// 1 alpha; factors and operations in the engine's numbering.
+struct GfxBlendTargetState
+{
+    uint8_t writeMask = 15, srcBlend = 1, dstBlend = 0, srcBlendAlpha = 1, dstBlendAlpha = 0, blendOp = 0,
+            blendOpAlpha = 0, reserved = 0;
+};
 struct GfxBlendState
 {
-    uint8_t srcBlend = 1, dstBlend = 0, blendOp = 0, writeMask = 15;
-    bool alphaToMask = false;
+    GfxBlendTargetState rt[8];
+    uint8_t separateMRTBlend = 0, alphaToMask = 0, reserved[2] = {};
 };
+static_assert(sizeof(GfxBlendState) == 68, "a blend description is 68 bytes");
+// Compare values: 0 disabled (always), 1 never, 2 less, 3 equal, 4
+// less-equal, 5 greater, 6 not-equal, 7 greater-equal, 8 always.
 struct GfxDepthState
 {
     bool depthWrite = true;
     int8_t depthFunc = 4;
 };
+// Operations: 0 keep, 1 zero, 2 replace, 3 incr, 4 decr, 5 invert, 6
+// incr-wrap, 7 decr-wrap.
 struct GfxStencilState
 {
     bool enabled = false;
-    uint8_t readMask = 0xFF, writeMask = 0xFF;
+    uint8_t readMask = 0xFF, writeMask = 0xFF, reserved = 0;
+    uint8_t frontCompare = 8, frontPass = 0, frontFail = 0, frontDepthFail = 0;
+    uint8_t backCompare = 8, backPass = 0, backFail = 0, backDepthFail = 0;
 };
+static_assert(sizeof(GfxStencilState) == 12, "a stencil description is 12 bytes");
+// Cull 0 off, 1 front, 2 back.
 struct GfxRasterState
 {
     int cullMode = 2;
-    float depthBias = 0.0f;
+    int depthBias = 0;
     float slopeScaledDepthBias = 0.0f;
+    uint8_t depthClip = 1, reserved[3] = {};
 };
+static_assert(sizeof(GfxRasterState) == 16, "a raster description is 16 bytes");
 struct DeviceBlendState { GfxBlendState sourceState; };
 struct DeviceDepthState { GfxDepthState sourceState; };
 struct DeviceStencilState { GfxStencilState sourceState; };
@@ -267,13 +286,26 @@ struct ComputeProgram;
 struct ScratchBuffer;
 struct RenderNodeQueue;
 struct GeometryJobTask;
+struct GfxGeometryChunk;
+struct DynamicVBOGeometryJobData;
+struct DynamicBatchMeshSource;
+struct JobWaitHandle;
+typedef void (*GeometryJobSetupFunc)(void* userData, const JobWaitHandle& fence);
 struct BoneUploadRecord;
 struct AsyncUploadRequest;
 struct DisplayListContext;
+struct GfxBufferRange;
+struct GfxShaderStageParameters;
+struct GfxComputeResources;
+class ThreadedDisplayList;
+// A job-system wait handle as the device carries it: the group's address
+// (0 none) and the use of the group it names.
 struct JobFence
 {
     uint64_t id = 0;
+    uint64_t version = 0;
 };
+static_assert(sizeof(JobFence) == 16, "job fences fill a 16-byte slot");
 
 // Threading modes of the graphics device.
 enum GfxThreadingMode : int

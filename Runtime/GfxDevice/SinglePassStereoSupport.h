@@ -15,6 +15,8 @@ public:
     virtual ~ISinglePassStereoImpl() = default;
     virtual void SetStereoViewport(const RectInt& rect) = 0;
     virtual void SetStereoScissorRect(const RectInt& rect) = 0;
+    // Marks the scissor enabled for the eyes' rectangles.
+    virtual void EnableStereoScissor() = 0;
 };
 
 class SinglePassStereoSupport

@@ -18,6 +18,7 @@
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -25,6 +26,8 @@
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/ModuleGlue/ClassRegistrationList.h"
 #include "Runtime/Misc/ModuleGlue/RuntimeModuleList.h"
+#include "Runtime/Misc/ModuleGlue/IAudio.h"
+#include "Modules/Audio/Public/AudioModule.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -268,6 +271,36 @@ void DestroyRemainingObjects()
 }
 }
 
+namespace
+{
+float AudioFrameDeltaTime()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+}
+
+float AudioFrameRealDeltaTime()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetUnscaledDeltaTime() : 0.0f;
+}
+
+// The audio module fills its three player-loop steps when the module
+// registry's initialisation stage creates it.
+void InstallAudioModuleHost()
+{
+    AudioModuleHost host;
+    host.fixedUpdateSlot = &PlayerLoopSlot(kPlayerLoop_FixedUpdate_AudioFixedUpdate);
+    host.updateSlot = &PlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateAudio);
+    host.videoTexturesSlot = &PlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateVideoTextures);
+    host.isWorldPlaying = &IsWorldPlaying;
+    host.deltaTime = &AudioFrameDeltaTime;
+    host.realDeltaTime = &AudioFrameRealDeltaTime;
+    SetAudioModuleHost(host);
+    SetRuntimeModuleStages(kModuleAudio, &CreateAudioModule, &DestroyAudioModule);
+}
+}
+
 bool InitializeEngine()
 {
     // A second start-up attempt (after a failed one) reuses the running
@@ -288,6 +321,7 @@ bool InitializeEngine()
     }
     // The runtime modules register with the module registry once the
     // classes their records name exist.
+    InstallAudioModuleHost();
     InitializeRuntimeModules();
     RegisterPlayerFrameSteps();
     SetSceneLoadModuleHooks(&g_SceneLoadHooks);
@@ -340,6 +374,9 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
     view.m_ShowZeruzSplashScreen = IsLoadedSplashScreenEnabled(view.m_ShowZeruzSplashScreen);
     // The shell sizes its surfaces' sRGB by the same colour space.
     view.activeColorSpace = IsLinearColorSpaceActive() ? 1 : 0;
+    // The shell picks its rendering API from the build's renderer list.
+    if (const ::BuildSettings* build = GetBuildSettingsPtr(); build != nullptr && !build->m_GraphicsAPIs.empty())
+        shellview::GetBuildSettings().m_GraphicsAPIs = build->m_GraphicsAPIs;
     g_NoGraphicsStarted = true;
     GetEngineCallbackRegistry().firstManagersLoaded.Invoke();
     return true;
@@ -462,6 +499,8 @@ bool RequestQuit(bool forceQuit)
 
 void CleanupEngine()
 {
+    if (IAudio* audio = GetAudioModuleInterface())
+        audio->NotifyVideoTexturesShutdown();
     if (IsGfxDeviceCreated())
         GfxDeviceFinishCommands();
     GetEngineCallbackRegistry().beforeObjectsDestroyed.Invoke();
@@ -474,6 +513,10 @@ void CleanupEngine()
     DestroySceneManager();
     DestroyAssetReferenceStorage();
     CleanupEngineGraphics();
+    // The render thread gives the real device back and stops; from here on
+    // the client performs every operation on the main thread.
+    if (GfxDeviceClient* client = PeekGfxDeviceClient())
+        client->DetachRenderThread();
     ShutdownBatchDeleteThread();
     CleanupRuntimeModules();
 #if ZERUZ_HAVE_JOB_SYSTEM
@@ -551,6 +594,8 @@ void SetPlayerPause(int pause, bool notify)
     const PlayerShellHooks& shell = GetPlayerShellHooks();
     if (shell.setAudioPaused != nullptr)
         shell.setAudioPaused(pause != kPlayerRunning);
+    if (IAudio* audio = GetAudioModuleInterface())
+        audio->SetApplicationPaused(pause != kPlayerRunning);
     GetPlayableDirectorManager().SetPaused(pause != kPlayerRunning);
     if (TimeManager* time = GetTimeManagerPtr())
         time->SetAfterPauseFlag();

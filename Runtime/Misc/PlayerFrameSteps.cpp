@@ -1,4 +1,5 @@
 #include "Runtime/Misc/PlayerFrameSteps.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceCreation.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
@@ -160,7 +161,16 @@ void StepDeliverIosPlatformEvents()
 
 void StepCheckTexFieldInput()
 {
-    g_TextFieldInputAtCheck = false;
+    g_TextFieldInputAtCheck = GetInputManager().textFieldInput;
+}
+
+// The axes follow the keys only while the world plays.
+void StepUpdateInputManager()
+{
+    if (!GetPlayerLoopIsPlaying())
+        return;
+    TimeManager* time = GetTimeManagerPtr();
+    GetInputManager().ProcessInput(time != nullptr ? time->GetDeltaTime() : 0.0f);
 }
 
 void StepPlayerSendFrameStarted()
@@ -323,10 +333,13 @@ void StepTriggerEndOfFrameCallbacks()
     RunEndOfFrameCallbacks();
 }
 
+// A text field that took the keyboard during this frame must not leave the
+// keys it swallowed held on the axes.
 void StepResetInputAxis()
 {
-    // Text-field input is reported by the input manager once it exists.
-    (void)g_TextFieldInputAtCheck;
+    InputManager& input = GetInputManager();
+    if (input.textFieldInput && !g_TextFieldInputAtCheck)
+        input.ResetInputAxes();
 }
 
 void StepMemoryFrameMaintenance()
@@ -361,7 +374,7 @@ const StepRecord kPlayerSteps[] = {
     {kPlayerLoop_EarlyUpdate_UpdatePreloading, &StepUpdatePreloading},
     {kPlayerLoop_EarlyUpdate_RendererNotifyInvisible, &StepEmpty},
     {kPlayerLoop_EarlyUpdate_PlayerCleanupCachedData, &StepPlayerCleanupCachedData},
-    {kPlayerLoop_EarlyUpdate_UpdateInputManager, &StepEmpty},
+    {kPlayerLoop_EarlyUpdate_UpdateInputManager, &StepUpdateInputManager},
     {kPlayerLoop_EarlyUpdate_ScriptRunDelayedStartupFrame, &StepScriptRunDelayedStartupFrame},
     {kPlayerLoop_EarlyUpdate_DeliverIosPlatformEvents, &StepDeliverIosPlatformEvents},
     {kPlayerLoop_FixedUpdate_ClearLines, &StepEmpty},
@@ -428,6 +441,9 @@ void RegisterPlayerFrameSteps()
 {
     for (const StepRecord& record : kPlayerSteps)
         PlayerLoopSlot(record.system) = record.step;
+    // The graphics jobs' two sync points.
+    PlayerLoopSlot(kPlayerLoop_PreLateUpdate_EndGraphicsJobsAfterScriptUpdate) = &GfxSyncJobsAfterScriptUpdate;
+    PlayerLoopSlot(kPlayerLoop_PostLateUpdate_EndGraphicsJobsAfterScriptLateUpdate) = &GfxSyncJobsAfterScriptLateUpdate;
     SetGfxEndOfFrameScheduler(&ScheduleGfxEndOfFrame);
     // The before-render hook reaches the scripts' OnBeforeRender once the
     // scripting host offers managed calls.

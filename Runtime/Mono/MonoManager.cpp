@@ -371,7 +371,10 @@ ScriptingClassPtr FindEngineClassForType(const RuntimeTypeRecord* type)
 {
     if (type == nullptr || type->className == nullptr)
         return nullptr;
-    return GetScriptingClass(kEngineAssembly, "ZeruzEngine", type->className);
+    // Classes of a managed sub-namespace (the mixers' "ZeruzEngine.Audio")
+    // name it in their registration; other native namespaces are the engine's own.
+    const bool ownNamespace = type->classNamespace != nullptr && std::strncmp(type->classNamespace, "ZeruzEngine.", 12) == 0;
+    return GetScriptingClass(kEngineAssembly, ownNamespace ? type->classNamespace : "ZeruzEngine", type->className);
 }
 
 void RegisterMonoManagerClass()

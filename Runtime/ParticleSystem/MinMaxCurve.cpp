@@ -5,11 +5,9 @@
 #include <new>
 
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Serialize/TransferImplementation.h"
 
-namespace
-{
-// Coefficients of the Hermite segment from key a to key b, local time from a.
-void SegmentCoefficients(const Keyframe& a, const Keyframe& b, float out[4])
+void GetHermiteSegmentCoefficients(const Keyframe& a, const Keyframe& b, float out[4])
 {
     const float dx = std::max(b.time - a.time, 1e-4f);
     const float dy = b.value - a.value;
@@ -28,6 +26,8 @@ void SegmentCoefficients(const Keyframe& a, const Keyframe& b, float out[4])
     out[3] = a.value;
 }
 
+namespace
+{
 void SetConstantCurve(AnimationCurve& curve, float value)
 {
     const Keyframe keys[2] = {Keyframe(0.0f, value), Keyframe(1.0f, value)};
@@ -70,7 +70,7 @@ bool TwoSegmentPolynomial::Build(const AnimationCurve& curve, float scale)
     {
         if (i + 1 < count)
         {
-            SegmentCoefficients(curve.GetKey(i), curve.GetKey(i + 1), segments[i]);
+            GetHermiteSegmentCoefficients(curve.GetKey(i), curve.GetKey(i + 1), segments[i]);
             start[i] = curve.GetKey(i).time;
         }
         else
@@ -225,3 +225,76 @@ bool MinMaxCurve::BuildCurves()
     EditMinCurve();
     return m_MinCurve->polynomial.Build(m_MinCurve->curve, m_Scalar);
 }
+
+namespace
+{
+// An empty curve as a new source holds it: no keys, clamped ends, rotation
+// order 4.
+struct TemporaryCurve
+{
+    AnimationCurve curve;
+    TemporaryCurve() { curve.m_Curve.set_memory_label(kMemTempAlloc); }
+};
+
+float FirstKeyValue(const AnimationCurve& curve)
+{
+    return curve.GetKeyCount() > 0 ? curve.GetKey(0).value : 0.0f;
+}
+}
+
+template<class TransferFunction>
+void MinMaxCurve::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(m_MinMaxState, "minMaxState");
+    transfer.Align();
+    transfer.Transfer(m_Scalar, "scalar");
+    transfer.Transfer(m_MinScalar, "minScalar");
+
+    if constexpr (std::is_same_v<TransferFunction, SafeBinaryReader>)
+    {
+        // Older data kept the two constants as the first keys of the curves,
+        // scaled by the scalar.
+        if (transfer.IsVersionSmallerOrEqual(1) && m_MinMaxState == kMinMaxCurveTwoConstants)
+        {
+            TemporaryCurve oldMax, oldMin;
+            transfer.Transfer(oldMax.curve, "maxCurve");
+            transfer.Transfer(oldMin.curve, "minCurve");
+            const float storedScalar = m_Scalar;
+            m_MinScalar = FirstKeyValue(oldMin.curve) * storedScalar;
+            m_Scalar = FirstKeyValue(oldMax.curve) * storedScalar;
+        }
+    }
+
+    const bool usesMax = m_MinMaxState == kMinMaxCurveCurve || m_MinMaxState == kMinMaxCurveTwoCurves;
+    const bool usesMin = m_MinMaxState == kMinMaxCurveTwoCurves;
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+    {
+        if (usesMax)
+            EditMaxCurve();
+        if (usesMin)
+            EditMinCurve();
+        return;
+    }
+    else
+    {
+        if (usesMax)
+            transfer.Transfer(EditMaxCurve(), "maxCurve");
+        else
+        {
+            TemporaryCurve unused;
+            transfer.Transfer(unused.curve, "maxCurve");
+        }
+        if (usesMin)
+            transfer.Transfer(EditMinCurve(), "minCurve");
+        else
+        {
+            TemporaryCurve unused;
+            transfer.Transfer(unused.curve, "minCurve");
+        }
+        if (transfer.IsReading())
+            SetOptimized(BuildCurves());
+    }
+}
+
+ZERUZ_INSTANTIATE_TRANSFER(MinMaxCurve)

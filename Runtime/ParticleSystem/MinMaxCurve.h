@@ -11,6 +11,7 @@
 
 #include "Runtime/Math/AnimationCurveKeys.h"
 #include "Runtime/Memory/MemLabel.h"
+#include "Runtime/Serialize/TransferBase.h"
 
 enum MinMaxCurveState : uint16_t
 {
@@ -19,6 +20,11 @@ enum MinMaxCurveState : uint16_t
     kMinMaxCurveTwoCurves = 2,
     kMinMaxCurveTwoConstants = 3,
 };
+
+// Coefficients (highest power first) of the Hermite segment from key a to key
+// b over local time from a: dx = max(b.time - a.time, 1e-4); c0, c1, c2 are
+// zero when either slope is infinite (a stepped segment).
+void GetHermiteSegmentCoefficients(const Keyframe& a, const Keyframe& b, float out[4]);
 
 // Two cubic segments c0·x³ + c1·x² + c2·x + c3 (highest power first) over
 // local time x; segment 0 up to the split time, segment 1 beyond it.  The
@@ -83,6 +89,18 @@ public:
     // be used (false for the constant modes).  Callers store the result with
     // SetOptimized.
     bool BuildCurves();
+
+    // Integral ranges over t in [0, 1], starting from (0, 0) (every integral
+    // is 0 at t = 0): the single integral, and the double integral.
+    void GetIntegralRange(float& outMin, float& outMax) const;
+    void GetDoubleIntegralRange(float& outMin, float& outMax) const;
+
+    // Serialized as "MinMaxCurve" version 2.  Curves the mode does not use
+    // are written as empty temporaries and read into temporaries that are
+    // dropped; every reader ends with BuildCurves.
+    static const char* GetTypeString() { return "MinMaxCurve"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
 private:
     MinMaxCurveSource* CreateSource() const;

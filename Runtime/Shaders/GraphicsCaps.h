@@ -88,6 +88,9 @@ struct GraphicsCaps
     bool usesReverseZ = false;
     bool hasZeroStrideVertexStreams = false;  // shader caps bit 0x1
     bool hasNativeRenderPass = false;
+    // The recording client takes the real device's default vertex-stream
+    // buffers as its own.
+    bool shareDefaultVertexBuffers = false;
     uint32_t shaderCapsFlags = 0;
     bool isRecentDeviceGeneration = false;
     float videoMemoryMB = 0;

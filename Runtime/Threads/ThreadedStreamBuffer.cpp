@@ -1,4 +1,11 @@
 #include <algorithm>
+#include <atomic>
+
+#if defined(__linux__)
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -8,6 +15,56 @@
 namespace
 {
 const int kSpinsBeforeSleep = 10000;
+const int kMaxBackoffPauses = 32;
+
+inline void SpinPauses(int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__)
+        __asm__ __volatile__("yield");
+#endif
+    }
+}
+
+// The sleep handshake needs a store-load barrier on both sides.  Where the
+// kernel can put one on every thread of the process, the side going to sleep
+// (rare, and about to make a system call anyway) pays for both, and
+// publishing is a plain release store.  Thread sanitizers do not see the
+// kernel's barrier, so they keep the symmetric form.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZERUZ_STREAM_SYMMETRIC_BARRIER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || !defined(__linux__)
+#define ZERUZ_STREAM_SYMMETRIC_BARRIER 1
+#endif
+
+bool SleeperPaysForBarrier()
+{
+#if defined(ZERUZ_STREAM_SYMMETRIC_BARRIER)
+    return false;
+#else
+    static const bool available = [] {
+        long commands = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0);
+        if (commands < 0 || (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0)
+            return false;
+        return syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0) == 0;
+    }();
+    return available;
+#endif
+}
+
+// A full barrier on every running thread of the process.
+void ProcessWideBarrier()
+{
+#if !defined(ZERUZ_STREAM_SYMMETRIC_BARRIER)
+    syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0);
+#endif
+}
 
 uint32_t ClampDifference(uint32_t a, uint32_t b, uint32_t size)
 {
@@ -124,26 +181,38 @@ uint32_t ThreadedStreamBuffer::ReadLimitFor(uint32_t publishedWrite) const
 }
 
 // The flag test after publishing and the position test after setting a flag
-// form a store-then-load pair on each side; both are sequentially consistent
-// so that one of the two sides always sees the other and no wake-up is lost.
+// form a store-then-load pair on each side; one of the two sides must see the
+// other, or a wake-up is lost.  Either both pairs are sequentially
+// consistent, or the side setting its flag puts a barrier on every thread.
+bool ThreadedStreamBuffer::SleeperPaysForBarrier() const
+{
+    return m_Mode == kModeThreaded && ::SleeperPaysForBarrier();
+}
+
 void ThreadedStreamBuffer::PublishWritePosition()
 {
-    m_PublishedWritePosition.store(m_Writer.position + m_Writer.base, std::memory_order_seq_cst);
+    m_PublishedWritePosition.store(m_Writer.position + m_Writer.base,
+                                   SleeperPaysForBarrier() ? std::memory_order_release : std::memory_order_seq_cst);
 }
 
 void ThreadedStreamBuffer::PublishReadPosition()
 {
-    m_PublishedReadPosition.store(m_Reader.position + m_Reader.base, std::memory_order_seq_cst);
+    m_PublishedReadPosition.store(m_Reader.position + m_Reader.base,
+                                  SleeperPaysForBarrier() ? std::memory_order_release : std::memory_order_seq_cst);
 }
 
 void ThreadedStreamBuffer::WakeReaderIfWaiting()
 {
+    // The sleeper's process-wide barrier orders the publish before this
+    // load; the compiler must not move it either.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     if (m_Writer.otherWaiting.load(std::memory_order_seq_cst) == 1)
         SendWriteSignal();
 }
 
 void ThreadedStreamBuffer::WakeWriterIfWaiting()
 {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     if (m_Reader.otherWaiting.load(std::memory_order_seq_cst) == 1)
         SendReadSignal();
 }
@@ -221,6 +290,8 @@ ThreadedStreamBuffer::BufferRange ThreadedStreamBuffer::HandleWriteOverflow(Buff
             continue;
         }
         m_Reader.otherWaiting.store(1, std::memory_order_seq_cst);
+        if (SleeperPaysForBarrier())
+            ProcessWideBarrier();
         if (m_PublishedReadPosition.load(std::memory_order_seq_cst) != seenRead)
             SendReadSignal();  // takes the flag back and lets the wait pass
         // The reader may be asleep on data published before this point.
@@ -260,6 +331,7 @@ ThreadedStreamBuffer::BufferRange ThreadedStreamBuffer::HandleReadOverflow(Buffe
         WakeWriterIfWaiting();
     }
     int spins = 0;
+    int backoff = 1;
     while (range.end > m_Reader.limit)
     {
         ReaderObserver observer = m_ReaderObserver.load(std::memory_order_acquire);
@@ -269,11 +341,22 @@ ThreadedStreamBuffer::BufferRange ThreadedStreamBuffer::HandleReadOverflow(Buffe
             spins = 0;
         if (spins < kSpinsBeforeSleep)
         {
-            ++spins;
+            if (m_ReaderBatchBytes != 0)
+            {
+                // Looks at the writer's position less and less often, so
+                // that the line stays with the writer between publishes.
+                SpinPauses(backoff);
+                spins += backoff;
+                backoff = std::min(backoff * 2, kMaxBackoffPauses);
+            }
+            else
+                ++spins;
         }
         else
         {
             m_Writer.otherWaiting.store(1, std::memory_order_seq_cst);
+            if (SleeperPaysForBarrier())
+                ProcessWideBarrier();
             if (m_PublishedWritePosition.load(std::memory_order_seq_cst) != seenWrite)
                 SendWriteSignal();
             WakeWriterIfWaiting();
@@ -291,7 +374,31 @@ ThreadedStreamBuffer::BufferRange ThreadedStreamBuffer::HandleReadOverflow(Buffe
         seenWrite = m_PublishedWritePosition.load(std::memory_order_acquire);
         m_Reader.limit = ReadLimitFor(seenWrite);
     }
+    if (m_ReaderBatchBytes != 0 && m_Mode == kModeThreaded)
+        WaitForReaderBatch(range, seenWrite);
     return range;
+}
+
+void ThreadedStreamBuffer::WaitForReaderBatch(BufferRange range, uint32_t seenWrite)
+{
+    // Bounded: a writer that stops short of the batch is read a few
+    // microseconds later, and one that waits for space at once.
+    const int kBatchPauses = 256;
+    int backoff = 4;
+    for (int paused = 0; paused < kBatchPauses; paused += backoff, backoff = std::min(backoff * 2, kMaxBackoffPauses))
+    {
+        if (m_Reader.limit - range.end >= m_ReaderBatchBytes || m_Reader.limit == m_Reader.size)
+            return;
+        if (m_Reader.otherWaiting.load(std::memory_order_relaxed) != 0)
+            return;
+        SpinPauses(backoff);
+        uint32_t now = m_PublishedWritePosition.load(std::memory_order_acquire);
+        if (now != seenWrite)
+        {
+            seenWrite = now;
+            m_Reader.limit = ReadLimitFor(seenWrite);
+        }
+    }
 }
 
 void ThreadedStreamBuffer::WriteStreamingData(const void* data, uint32_t size, int flag, uint32_t alignment, uint32_t chunkSize)

@@ -61,6 +61,10 @@ public:
     void SetReaderWaitNotification(WaitNotification f) { m_ReaderWaitNotification = f; }
     void SetWriterWaitNotification(WaitNotification f) { m_WriterWaitNotification = f; }
     void SetReaderPoll(ReaderPoll f) { m_ReaderPoll = f; }
+    // A reader that has caught up waits briefly, awake, until the writer is
+    // this many bytes ahead, so that it does not read lines the writer is
+    // still filling; 0 reads whatever is published at once.
+    void SetReaderBatchBytes(uint32_t bytes) { m_ReaderBatchBytes = bytes; }
     void SetReaderObserver(ReaderObserver f) { m_ReaderObserver.store(f, std::memory_order_release); }
 
     // Client protocol: values start at multiples of 4 bytes.  A side that
@@ -137,6 +141,8 @@ private:
     void PublishReadPosition();
     void WakeReaderIfWaiting();
     void WakeWriterIfWaiting();
+    bool SleeperPaysForBarrier() const;
+    void WaitForReaderBatch(BufferRange range, uint32_t seenWrite);
 
     // Positions and bases count bytes modulo 2^32; only differences of less
     // than one lap are ever compared, so long-running streams wrap safely.
@@ -165,5 +171,6 @@ private:
     alignas(64) WaitNotification m_ReaderWaitNotification;
     WaitNotification m_WriterWaitNotification;
     ReaderPoll m_ReaderPoll;
+    uint32_t m_ReaderBatchBytes = 0;
     std::atomic<ReaderObserver> m_ReaderObserver;
 };

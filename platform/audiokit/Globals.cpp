@@ -103,6 +103,13 @@ void UnregisterSystem(int slot)
         g_SystemSlots[slot].store(nullptr);
 }
 
+void ForEachSystem(void (*f)(SystemImpl* s, void* context), void* context)
+{
+    for (int i = 0; i < kSystemSlots; ++i)
+        if (SystemImpl* s = g_SystemSlots[i].load())
+            f(s, context);
+}
+
 FMOD::Channel* ChannelHandle(const ChannelImpl* c)
 {
     const uint64_t v = kHandleTag | (static_cast<uint64_t>(c->system->slot) << 52) | (static_cast<uint64_t>(c->generation & 0xFFFFFFu) << 28) |

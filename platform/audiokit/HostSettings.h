@@ -10,6 +10,14 @@ namespace audiokit
 // FMOD_OUTPUTTYPE_WAVWRITER; any other type is refused (false).
 bool SetAutomaticOutput(FMOD_OUTPUTTYPE type);
 FMOD_OUTPUTTYPE GetAutomaticOutput();
+// The file the WAV writer writes when the automatic output stands for it
+// and the system named none of its own.
+void SetAutomaticOutputFile(const char* path);
+// One tick of the host's virtual display at the given rate: every started
+// system whose output the host steps mixes the whole blocks that bring its
+// output up to (ticks x rate / ticksPerSecond) samples, so the mix follows
+// the virtual clock exactly and never runs ahead of it.
+void StepHostOutputs(unsigned ticksPerSecond);
 // While set, every output reports no driver and fails to start.
 void SetAllOutputsUnavailable(bool unavailable);
 // The platform reports that its list of output devices changed: the

@@ -95,6 +95,7 @@ struct DspImpl final : FMOD::DSP
     MixVector scratch;
     MixVector convertIn, convertOut; // a unit with a channel count of its own
     uint64_t stamp = ~0ull;
+    const float* output = nullptr;  // what the unit gave in the block of stamp
     BiquadState biquad;
 };
 
@@ -304,6 +305,9 @@ struct SystemImpl final : FMOD::System, MixSource
     std::deque<ChannelImpl*> endQueue;
     uint64_t stamp = 0;
     std::vector<ChannelImpl*> ranked;
+    // Host clock stepping: display ticks seen and blocks mixed for them.
+    uint64_t hostTicks = 0;
+    uint64_t hostBlocks = 0;
 
     // Background loader for non-blocking opens.
     std::mutex loaderMutex;
@@ -331,6 +335,8 @@ SystemImpl* SystemOfHandle(const FMOD::Channel* handle);
 ChannelImpl* ChannelOfHandle(SystemImpl* s, const FMOD::Channel* handle);
 int RegisterSystem(SystemImpl* s);
 void UnregisterSystem(int slot);
+// Every registered system, in slot order.
+void ForEachSystem(void (*f)(SystemImpl* s, void* context), void* context);
 
 // Speaker layout of an output mode: channel count and azimuths in degrees
 // (0 ahead, positive to the right); NaN marks the low-frequency channel.

@@ -157,25 +157,26 @@ void SystemImpl::ProcessReverb(DspImpl*, float* buffer)
 {
     const unsigned frames = blockLength;
     const int oc = outputChannels;
-    // The unit's graph inputs join the channels' sends.
-    bool any = reverbWet > 0.0f;
-    for (unsigned i = 0; i < frames && !any; ++i)
-        for (int o = 0; o < oc; ++o)
-            if (buffer[i * oc + o] != 0.0f)
-            {
-                any = true;
-                break;
-            }
     ReverbEngine& rv = reverbEngine;
-    if (!any && rv.silent)
-        return; // nothing in, tail gone: the unit is silent and costs nothing
+    // No region reaches the listener: the output is silent whatever goes in,
+    // so nothing is computed, and no stale tail is kept for a later region.
+    if (reverbWet <= 0.0f)
+    {
+        std::memset(buffer, 0, static_cast<size_t>(frames) * oc * sizeof(float));
+        if (!rv.silent)
+        {
+            rv.Clear();
+            rv.silent = true;
+        }
+        return;
+    }
+    // The unit's graph inputs join the channels' sends.
     const float decay = std::clamp(reverbProps.DecayTime, 0.1f, 20.0f);
     const float damp = std::clamp(1.0f - 0.5f * reverbProps.DecayHFRatio, 0.0f, 0.9f);
     float feedback[ReverbEngine::kCombs];
     for (int k = 0; k < ReverbEngine::kCombs; ++k)
         feedback[k] = std::pow(10.0f, -3.0f * (static_cast<float>(rv.comb[k].size()) / sampleRate) / decay);
     const float wet = reverbWet * MillibelGain(std::min(reverbProps.Reverb, 2000)) * 0.25f;
-    float energy = 0.0f;
     for (unsigned i = 0; i < frames; ++i)
     {
         float in = reverbSend[i];
@@ -201,14 +202,11 @@ void SystemImpl::ProcessReverb(DspImpl*, float* buffer)
             if (++rv.allpassPos[k] >= rv.allpass[k].size())
                 rv.allpassPos[k] = 0;
         }
-        energy += std::fabs(acc);
         const float v = acc * wet;
         for (int o = 0; o < oc; ++o)
             buffer[i * oc + o] = (o & 1) ? -v : v;
     }
-    rv.silent = !any && energy < 1e-6f;
-    if (rv.silent)
-        rv.Clear();
+    rv.silent = false;
 }
 
 const float* SystemImpl::Process(DspImpl* dsp)
@@ -219,30 +217,52 @@ const float* SystemImpl::Process(DspImpl* dsp)
     if (dsp->buffer.size() != samples)
         dsp->buffer.assign(samples, 0.0f);
     if (dsp->stamp == stamp)
-        return dsp->buffer.data();
+        return dsp->output ? dsp->output : dsp->buffer.data();
     dsp->stamp = stamp;
     float* buf = dsp->buffer.data();
+    dsp->output = buf;
     if (dsp->kind == DspKind::ChannelHead)
     {
         std::memset(buf, 0, samples * sizeof(float)); // not playing this block
         return buf;
     }
-    std::memset(buf, 0, samples * sizeof(float));
     if (!dsp->active)
+    {
+        std::memset(buf, 0, samples * sizeof(float));
         return buf; // an inactive unit is silent and pulls nothing
+    }
+    // A fader at unity over one full input changes nothing: its output is
+    // that input's, without a copy (each source's own groups are such).
+    if (dsp->kind == DspKind::GroupFader && dsp->inputs.size() == 1 && dsp->inputs[0]->mix == 1.0f && !dsp->group->mute && dsp->group->volume == 1.0f)
+    {
+        dsp->output = Process(dsp->inputs[0]->input);
+        return dsp->output;
+    }
+    bool written = false;
     for (ConnectionImpl* in : dsp->inputs)
     {
         const float* src = Process(in->input);
         const float mix = in->mix;
         if (mix == 0.0f)
             continue;
-        if (mix == 1.0f)
+        if (!written)
+        {
+            if (mix == 1.0f)
+                std::memcpy(buf, src, samples * sizeof(float));
+            else
+                for (size_t i = 0; i < samples; ++i)
+                    buf[i] = src[i] * mix;
+            written = true;
+        }
+        else if (mix == 1.0f)
             for (size_t i = 0; i < samples; ++i)
                 buf[i] += src[i];
         else
             for (size_t i = 0; i < samples; ++i)
                 buf[i] += src[i] * mix;
     }
+    if (!written)
+        std::memset(buf, 0, samples * sizeof(float));
     switch (dsp->kind)
     {
         case DspKind::GroupFader:
@@ -295,6 +315,7 @@ const float* SystemImpl::Process(DspImpl* dsp)
                 if (r == FMOD_OK)
                     dsp->buffer.swap(dsp->scratch);
                 buf = dsp->buffer.data();
+                dsp->output = buf;
             }
             break;
         case DspKind::Builtin:
@@ -501,6 +522,7 @@ void SystemImpl::RenderVoice(ChannelImpl* c, uint64_t blockStart)
         head->buffer.assign(samples, 0.0f);
     std::memset(head->buffer.data(), 0, samples * sizeof(float));
     head->stamp = stamp;
+    head->output = head->buffer.data();
     if (EffectivePaused(c))
         return;
     const uint64_t blockEnd = blockStart + frames;

@@ -384,6 +384,9 @@ void SystemImpl::LoadSound(SoundImpl* sound)
         Guard g(lock);
         files = fileCallbacks;
     }
+    // A sound's own file callbacks win over the system's.
+    if (ex && ex->useropen && ex->userclose && ex->userread && ex->userseek)
+        files = {ex->useropen, ex->userclose, ex->userread, ex->userseek};
     if (sound->mode & FMOD_OPENUSER)
     {
         if (!ex)
@@ -918,7 +921,9 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void*)
     settings.blockLength = s->blockLength;
     settings.numBuffers = s->numBuffers;
     settings.driver = s->driver;
-    settings.fileName = s->outputFile;
+    settings.fileName = s->outputFile.empty() && s->outputType == FMOD_OUTPUTTYPE_AUTODETECT ? audiokit::GetAutomaticOutputFile() : s->outputFile;
+    s->hostTicks = 0;
+    s->hostBlocks = 0;
     s->output = entry->create();
     const FMOD_RESULT r = s->output->Start(settings, s);
     if (r != FMOD_OK)
@@ -1223,5 +1228,31 @@ void NotifyDeviceListChanged(FMOD::System* system)
 {
     if (system)
         Impl(system)->deviceListChanged.store(true);
+}
+}
+
+namespace audiokit
+{
+void StepHostOutputs(unsigned ticksPerSecond)
+{
+    if (ticksPerSecond == 0)
+        return;
+    ForEachSystem(
+        [](SystemImpl* s, void* context) {
+            const unsigned perSecond = *static_cast<unsigned*>(context);
+            Guard g(s->lock);
+            if (!s->initialised || s->inCallback || !s->output || !s->output->HostStepped() || s->blockLength == 0)
+                return;
+            ++s->hostTicks;
+            // Exact integer arithmetic: no drift over any run length.
+            const uint64_t due = s->hostTicks * static_cast<uint64_t>(s->sampleRate) / perSecond / s->blockLength;
+            if (due > s->hostBlocks)
+            {
+                const uint64_t blocks = due - s->hostBlocks;
+                s->hostBlocks = due;
+                s->output->Step(static_cast<unsigned>(blocks));
+            }
+        },
+        &ticksPerSecond);
 }
 }

@@ -53,6 +53,7 @@ const char* HostOptionsHelp()
            "  --frames N           quit after N display-link ticks\n"
            "  --fps N              the headless display's refresh rate, 1 to 1000 (default 60)\n"
            "  --screenshot FILE    write the last presented frame as PNG\n"
+"  --audio-wav FILE     write the mixed audio output as a WAV file (headless: stepped by the virtual clock)\n"
            "  --trace-time         print one line per frame with the frame's times\n"
            "  --events FILE        a script of timed input events for the headless host\n"
            "  --device FILE        a device profile (model, screen size in points, scale, safe area, refresh rate)\n"
@@ -164,7 +165,12 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, s
             options.metal = true;
         else if (arg == "--print-scene")
             options.printScene = true;
-        else if (arg == "--screenshot-at" || arg == "--audio-wav")
+        else if (arg == "--audio-wav")
+        {
+            if (!value(options.audioWav))
+                return false;
+        }
+        else if (arg == "--screenshot-at")
         {
             // Options of the host's fixed set that nothing acts on yet: taken
             // with their value, so scripts that pass them still run.

@@ -13,6 +13,7 @@ struct HostOptions
     long long frames = -1;       // --frames N (-1: run until terminated)
     int fps = 60;                // --fps N, the headless display's rate
     std::string screenshot;      // --screenshot FILE
+    std::string audioWav;        // --audio-wav FILE (headless: the mix stepped by the virtual clock)
     bool traceTime = false;      // --trace-time
     std::string events;          // --events FILE
     std::string device;          // --device FILE

@@ -26,6 +26,7 @@ std::unique_ptr<app::Host> CreateHeadless(const HostOptions& options)
     headless::HeadlessOptions h;
     h.framesPerSecond = options.fps;
     h.eventScript = options.events;
+    h.audioWav = options.audioWav;
     auto host = std::make_unique<headless::HeadlessHost>(h);
     host->terminateAfterTicks = options.frames;
     return host;

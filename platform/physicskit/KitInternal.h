@@ -351,6 +351,9 @@ struct PairState
     bool seen = false;
     bool refilter = false;
     PxU64 id = 0;
+    // This step's manifold contacts (points only when the pair reports them).
+    bool touchingNow = false;
+    std::vector<PxContactPairPoint> points;
 };
 
 struct ContactReport
@@ -457,7 +460,7 @@ public:
     mutable btDbvt queryTree;
 
     std::unordered_map<PairKey, PairState, PairKeyHash> pairs;
-    std::unordered_map<PxU64, PairKey> pairIds;
+    std::unordered_map<PxU64, PairState*> pairIds;  // into pairs (nodes do not move)
     PxU64 nextPairId = 1;
     std::unordered_map<PairKey, PairState, PairKeyHash> triggerPairs;
 

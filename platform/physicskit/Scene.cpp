@@ -256,9 +256,10 @@ PairState* SceneImpl::pairFor(ShapeImpl* x, ShapeImpl* y)
         st.s1 = y;
         st.id = nextPairId++;
         RunFilter(*this, st);
-        pairIds.emplace(st.id, key);
         ++stats.nbNewPairs;
-        return &pairs.emplace(key, st).first->second;
+        PairState* stored = &pairs.emplace(key, st).first->second;
+        pairIds.emplace(stored->id, stored);
+        return stored;
     }
     if (it->second.refilter)
     {
@@ -689,18 +690,16 @@ void SceneImpl::runStep()
     }
     world->getSolverInfo().m_numIterations = int(std::min<PxU32>(iterations, 255));
     for (auto& [key, st] : pairs)
+    {
         st.seen = false;
+        st.touchingNow = false;
+        st.points.clear();
+    }
     stats.nbNewPairs = stats.nbLostPairs = stats.nbNewTouches = stats.nbLostTouches = 0;
 
     world->stepSimulation(stepDt, 0, stepDt);
 
     // Touching shape pairs from this step's manifolds.
-    struct Current
-    {
-        std::vector<PxContactPairPoint> points;
-        bool touching = false;
-    };
-    std::unordered_map<PxU64, Current> current;
     const int manifolds = btDispatcher->getNumManifolds();
     PxU32 contactPairs = 0;
     for (int i = 0; i < manifolds; ++i)
@@ -711,17 +710,18 @@ void SceneImpl::runStep()
         {
             const btManifoldPoint& pt = m->getContactPoint(j);
             const PxU64 id = PxU64(reinterpret_cast<uintptr_t>(pt.m_userPersistentData));
-            auto key = pairIds.find(id);
-            if (key == pairIds.end())
+            auto found = pairIds.find(id);
+            if (found == pairIds.end())
                 continue;
-            PairState& st = pairs.at(key->second);
+            PairState& st = *found->second;
             if (!st.allowed)
                 continue;
             const bool s0OnA = &st.s0->actor == actor0;
-            Current& c = current[id];
             if (pt.getDistance() > st.s0->contactOffset + st.s1->contactOffset)
                 continue;
-            c.touching = true;
+            st.touchingNow = true;
+            if (!(st.flags & PxPairFlag::eNOTIFY_CONTACT_POINTS))
+                continue;
             PxContactPairPoint p;
             p.position = ToPx(s0OnA ? pt.getPositionWorldOnB() : pt.getPositionWorldOnA());
             p.normal = ToPx(s0OnA ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB);
@@ -729,7 +729,7 @@ void SceneImpl::runStep()
             p.impulse = p.normal * pt.getAppliedImpulse();
             p.internalFaceIndex0 = st.s0->getGeometryType() == PxGeometryType::eTRIANGLEMESH ? PxU32(s0OnA ? pt.m_index0 : pt.m_index1) : PX_INVALID_FACE;
             p.internalFaceIndex1 = st.s1->getGeometryType() == PxGeometryType::eTRIANGLEMESH ? PxU32(s0OnA ? pt.m_index1 : pt.m_index0) : PX_INVALID_FACE;
-            c.points.push_back(p);
+            st.points.push_back(p);
         }
     }
     for (auto it = pairs.begin(); it != pairs.end();)
@@ -740,8 +740,7 @@ void SceneImpl::runStep()
             ++it;
             continue;
         }
-        auto cur = current.find(st.id);
-        const bool now = st.allowed && cur != current.end() && cur->second.touching;
+        const bool now = st.allowed && st.touchingNow;
         PxPairFlags events = 0;
         if (now && !st.touching)
         {
@@ -771,7 +770,7 @@ void SceneImpl::runStep()
                 r.pair.flags |= PxContactPairFlag::eACTOR_PAIR_HAS_FIRST_TOUCH;
             if (now && (st.flags & PxPairFlag::eNOTIFY_CONTACT_POINTS))
             {
-                r.points = std::move(cur->second.points);
+                r.points = std::move(st.points);
                 r.pair.flags |= PxContactPairFlag::eINTERNAL_HAS_IMPULSES;
             }
             contactReports.push_back(std::move(r));

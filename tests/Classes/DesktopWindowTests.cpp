@@ -162,8 +162,9 @@ TEST(DesktopWindow, OpensAWindowShowsPresentedFramesAndQuitsWhenTheWindowCloses)
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 
     // libdbus, which SDL uses on a desktop session, keeps one buffer to the
-    // end of the process.
-    dir.Write("lsan.supp", "leak:libdbus-1.so\n");
+    // end of the process; SDL keeps its per-thread state of a thread it did
+    // not start (the render thread, which presents) likewise.
+    dir.Write("lsan.supp", "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n");
     const char* lsan = getenv("LSAN_OPTIONS");
     std::string lsanOptions = std::string("LSAN_OPTIONS=") + (lsan != nullptr ? std::string(lsan) + ":" : "") + "suppressions=" + dir.File("lsan.supp");
     const std::string out = dir.File("stdout.txt");

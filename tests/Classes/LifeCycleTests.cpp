@@ -4,6 +4,7 @@
 #include "Classes/ZeruzAppController.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "Runtime/BaseClasses/MessageBroadcast.h"
+#include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/Player.h"
 #include "platform/app/Foundation.h"
 #include "platform/app/RunLoop.h"
@@ -59,6 +60,8 @@ struct NoHost : app::Host
 
 void Scenario(const std::string& bundle)
 {
+    // Presents are counted as each frame ends: no render thread.
+    GetBootConfig().Set("force-gfx-direct", nullptr);
     app::ManualClock clock;
     app::RunLoop loop(clock);
     app::SetMainRunLoop(&loop);

@@ -9,6 +9,7 @@
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/BaseClasses/GameManagers.h"
+#include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "platform/app/Foundation.h"
 #include "platform/app/RunLoop.h"
@@ -130,6 +131,8 @@ void OrientationScenario(const std::string& bundle)
     std::string error;
     CHECK(foundation::ParseDeviceProfile("screen = 390x844\nscale = 3\nsafeArea = 0 47 0 34\n", phone, error));
     ui::ApplyDeviceProfile(phone);
+    // Presents are counted as each frame ends: no render thread.
+    GetBootConfig().Set("force-gfx-direct", nullptr);
     app::ManualClock clock;
     app::RunLoop loop(clock);
     app::SetMainRunLoop(&loop);

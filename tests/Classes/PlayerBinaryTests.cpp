@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -319,9 +320,7 @@ TEST(PlayerBinary, BadHostOptionsExitWithStatusTwoAndUnbuiltOnesAreReportedOnce)
         for (std::string line; std::getline(err, line);)
             if (line.find("is not supported yet") != std::string::npos)
                 reports.push_back(line);
-        EXPECT_EQ(reports, (std::vector<std::string>{"zeruz-player: --audio-wav is not supported yet; ignored",
-                                                     "zeruz-player: --screenshot-at is not supported yet; ignored"}))
-            << run.err;
+        EXPECT_EQ(reports, (std::vector<std::string>{"zeruz-player: --screenshot-at is not supported yet; ignored"})) << run.err;
         EXPECT_EQ(Only(run, {"-> applicationWillTerminate()"}).size(), 1u) << run.out;
         PlayerRun missing = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "1", "--audio-wav"});
         EXPECT_EQ(missing.status, 2) << missing.err;
@@ -400,6 +399,81 @@ TEST(PlayerBinary, TraceTimePrintsEachFrameOnTheVirtualClock)
     }
 }
 
+namespace
+{
+// The left channel of a float WAV file the player wrote; empty when it is
+// not one.
+std::vector<float> ReadFloatWavLeft(const std::string& path, int& rate)
+{
+    const std::string bytes = zeruz_test::ReadFile(path);
+    std::vector<float> left;
+    const size_t data = bytes.find("data");
+    if (bytes.size() < 58 || bytes.compare(0, 4, "RIFF") != 0 || data == std::string::npos || data + 8 > bytes.size())
+        return left;
+    uint16_t channels = 0, format = 0;
+    std::memcpy(&format, bytes.data() + 20, 2);
+    std::memcpy(&channels, bytes.data() + 22, 2);
+    std::memcpy(&rate, bytes.data() + 24, 4);
+    uint32_t size = 0;
+    std::memcpy(&size, bytes.data() + data + 4, 4);
+    if (format != 3 || channels == 0 || data + 8 + size > bytes.size())
+        return left;
+    const size_t frames = size / 4 / channels;
+    for (size_t i = 0; i < frames; ++i)
+    {
+        float v = 0;
+        std::memcpy(&v, bytes.data() + data + 8 + (i * channels) * 4, 4);
+        left.push_back(v);
+    }
+    return left;
+}
+}
+
+// The demo's first scene plays its click track on awake; headless, the mix
+// follows the virtual clock, so the file is the same on every run.
+TEST(PlayerBinary, AudioWavWritesTheDemoMusicTheSameOnEveryRun)
+{
+    zeruz_test::TempDir dir;
+    const std::string demo = PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "Demo";
+    const std::string a = dir.File("a.wav"), b = dir.File("b.wav");
+    for (const std::string& out : {a, b})
+    {
+        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", demo, "--frames", "120", "--audio-wav", out});
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+    }
+    const std::string first = zeruz_test::ReadFile(a);
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(first == zeruz_test::ReadFile(b)) << "two runs give the same bytes";
+    int rate = 0;
+    const std::vector<float> left = ReadFloatWavLeft(a, rate);
+    ASSERT_EQ(rate, 48000);
+    // 120 ticks at 60 Hz: two seconds, mixed in whole blocks of 1024.
+    EXPECT_EQ(left.size(), 96000u / 1024 * 1024);
+    // Clicks start where a silence of more than a click's length ends.
+    std::vector<size_t> onsets;
+    size_t silent = 1000;
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        if (left[i] != 0.0f && silent >= 1000)
+            onsets.push_back(i);
+        silent = left[i] == 0.0f ? silent + 1 : 0;
+    }
+    // 120 beats a minute at 48 kHz: a click every 24000 samples.  The music
+    // plays through the demo mixer's Music group, whose fader rises from 0
+    // over the first block, so the first click is heard from its second
+    // sample on.
+    EXPECT_EQ(onsets, (std::vector<size_t>{1, 24000, 48000, 72000}));
+    // The group's -6 dB: the click's 0.8 peak times the mixer's gain for it.
+    float peak = 0.0f;
+    for (size_t i = 24000; i < left.size(); ++i)
+        peak = std::max(peak, std::fabs(left[i]));
+    EXPECT_NEAR(peak, 0.8f * 0.50106f, 2e-4f);
+    // sox reads it as the player wrote it.
+    const std::string info = dir.File("info.txt");
+    ASSERT_EQ(std::system(("sox --i -r " + Quote(a) + " > " + Quote(info) + " 2>&1").c_str()), 0);
+    EXPECT_EQ(zeruz_test::ReadFile(info), "48000\n");
+}
+
 TEST(PlayerBinary, DefaultBundleIsTheDemoBesideTheExecutable)
 {
     zeruz_test::TempDir dir;
@@ -448,8 +522,8 @@ TEST(PlayerBinary, ScreenshotWritesTheLastPresentedFrameAsPng)
     EXPECT_EQ(run.err.find("--screenshot"), std::string::npos) << run.err;
     const Png png = ReadPng(out);
     ASSERT_TRUE(png.read);
-    // The headless main screen is 1334 x 750 points at scale 1; the null
-    // device draws nothing, so every pixel is the surface's opaque black.
+    // The headless main screen is 1334 x 750 points at scale 1; nothing in
+    // the scene draws yet, so every pixel is the surface's opaque black.
     ASSERT_EQ(png.width, 1334);
     ASSERT_EQ(png.height, 750);
     size_t wrong = 0;
@@ -468,6 +542,29 @@ TEST(PlayerBinary, ScreenshotWritesTheLastPresentedFrameAsPng)
 
 namespace
 {
+// On OpenGL ES the device is the GLES device; "-force-gfx-mt" puts it behind
+// the recording client on the render thread, "-force-gfx-direct" keeps it on
+// the main thread; both runs shut down cleanly with their screenshot.
+TEST(PlayerBinary, GlesDeviceRunsThreadedOrDirectAsTheBootSettingsAsk)
+{
+    zeruz_test::TempDir dir;
+    const std::string config = "";
+    const std::string bundle = MakeBundle(dir, "App", &config);
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        const bool threaded = std::string(setting) == "-force-gfx-mt";
+        const std::string out = dir.File(std::string(setting + 1) + ".png");
+        const PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "5", "--screenshot", out, "--", setting});
+        EXPECT_EQ(run.status, 0) << setting << run.out << run.err;
+        const std::string all = run.out + run.err;
+        EXPECT_NE(all.find("OPENGL LOG: Creating OpenGL ES 3."), std::string::npos) << setting << all;
+        EXPECT_NE(all.find("Context level  <OpenGL ES 3.0>"), std::string::npos) << setting;
+        EXPECT_EQ(all.find("GfxDevice: creating device client; threaded=1") != std::string::npos, threaded) << setting;
+        EXPECT_EQ(all.find("GfxDevice: creating device client") != std::string::npos, threaded) << setting;
+        EXPECT_TRUE(ReadPng(out).read) << setting;
+    }
+}
+
 TEST(PlayerBinary, DeviceProfileGivesTheScreenItsSizeAndScale)
 {
     zeruz_test::TempDir dir;

@@ -211,4 +211,37 @@ TEST(PlayerBinary, UncaughtScriptExceptionReachesTheUnhandledExceptionHandler)
     EXPECT_TRUE(LinesStartingWith(logged, kRuntimeStopText).empty()) << logged.out;
     EXPECT_FALSE(LinesStartingWith(logged, "-> applicationWillTerminate()").empty()) << logged.out;
 }
+// The right arrow held from the start: the default "Horizontal" axis rises by
+// dt x 3 a frame at 60 frames a second and holds at exactly 1.
+TEST(PlayerBinary, EventScriptKeysDriveTheDefaultHorizontalAxis)
+{
+    zeruz_test::TempDir dir;
+    const std::string bundle = MakeScriptBundle(dir, "Axis", "AxisProbe", "");
+    const std::string events = dir.Write("keys.txt", "0.1 key-down 275\n");
+    PlayerRun run = RunScripted(dir, {"--headless", "--fps", "60", "--bundle", bundle, "--frames", "40", "--events", events});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> logged;
+    for (size_t at : LinesStartingWith(run, "[AxisProbe] "))
+        logged.push_back(run.lines[at]);
+    ASSERT_GE(logged.size(), 25u) << run.out;
+    // Frames before the key arrives read 0; from the first non-zero value
+    // on, the values climb by 0.05 to 1.
+    size_t first = 0;
+    while (first < logged.size() && logged[first] == "[AxisProbe] 0")
+        ++first;
+    ASSERT_LT(first + 24, logged.size()) << run.out;
+    for (int k = 0; k < 24; ++k)
+    {
+        const float expected = k >= 19 ? 1.0f : 0.05f * static_cast<float>(k + 1);
+        const double got = std::atof(logged[first + static_cast<size_t>(k)].substr(12).c_str());
+        if (k >= 19)
+        {
+            EXPECT_EQ(logged[first + static_cast<size_t>(k)], "[AxisProbe] 1") << k;
+        }
+        else
+        {
+            EXPECT_NEAR(got, expected, 1e-5) << k;
+        }
+    }
+}
 }  // namespace

@@ -326,8 +326,10 @@ TEST(FrameEntry, SkippedFramesAndCommandLineBatchModeRunTheLoopWithoutDrawing)
         auto* controller = static_cast<ZeruzAppController*>(delegate.get());
         char program[] = "zeruz-player";
         char batch[] = "-batchmode";
-        char* argv[] = {program, batchmode ? batch : nullptr, nullptr};
-        EngineInitRuntime(batchmode ? 2 : 1, argv);
+        // The null device's own counts are read: no client in between.
+        char direct[] = "-force-gfx-direct";
+        char* argv[] = {program, direct, batchmode ? batch : nullptr, nullptr};
+        EngineInitRuntime(batchmode ? 3 : 2, argv);
         EngineInitWithoutGraphics(bundle.c_str());
         controller->selectRenderingAPI();
         EngineInitGraphics();

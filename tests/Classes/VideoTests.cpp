@@ -10,6 +10,7 @@
 #include "Classes/VideoPlayer.h"
 #include "Classes/VideoTextureCache.h"
 #include "Classes/ZeruzAppController.h"
+#include "Classes/Zeruz/DisplaySurfaceServices.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -119,6 +120,7 @@ std::string MakeBundle(const zeruz_test::TempDir& dir)
 // The centre pixel (RGBA) of a GL texture of the given size.
 std::vector<uint8_t> CentrePixel(const std::shared_ptr<EAGLContext>& context, unsigned texture, int w, int h)
 {
+    ScopedGfxDeviceOwnership ownership;
     ScopedEAGLContext scope(context);
     const GLESFunctions* gl = context->GL();
     GLint previous = 0;
@@ -219,6 +221,8 @@ void SamplingScenario(const std::string& bundle)
     DisplayConnection* display = shell.controller->mainDisplay();
     auto* surface = static_cast<ZeruzDisplaySurfaceGLES*>(display->surface());
     RenderingSurfaceParams params;
+    // The quality level's anti-aliasing, so that the next frame keeps the surface.
+    params.sampleCount = GetSurfaceAntiAliasing(1);
     params.useVideoTextureCache = 1;
     display->recreateSurface(params);
     CHECK(surface->cvTextureCache != nullptr && surface->cvTextureCacheTexture != nullptr && surface->cvPixelBuffer != nullptr);

@@ -11,12 +11,22 @@
 #include <sstream>
 #include <vector>
 
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "tools/databuilder/AudioAssets.h"
+#include "tools/databuilder/AudioMixerAssets.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -152,6 +162,7 @@ public:
     // Where streamed texture pixels go, and the resource files begun.
     std::string folder;
     std::set<std::string>* startedResources = nullptr;
+    std::map<AudioMixer*, MixerDescription> m_Mixers;
 
     bool Apply(PendingFile& file, PendingObject& pending)
     {
@@ -226,6 +237,55 @@ private:
         return nullptr;
     }
 
+    // AudioSource: clip REFERENCE, enabled, playonawake, loop, mute (0/1),
+    // volume, pitch, spatialblend, mindistance, maxdistance, pan, priority.
+    bool ApplyAudioSourceField(PendingFile& file, AudioSource& source, const std::string& key, const std::vector<std::string>& values)
+    {
+        if (values.size() != 1)
+            return false;
+        const std::string& v = values[0];
+        if (key == "clip")
+        {
+            AudioClip* clip = dynamic_cast<AudioClip*>(Find(file, v, TypeOf<AudioClip>()));
+            return clip != nullptr && (source.m_AudioClip.m_InstanceID = clip->GetInstanceID(), true);
+        }
+        if (key == "output")
+        {
+            AudioMixerGroup* group = dynamic_cast<AudioMixerGroup*>(Find(file, v, TypeOf<AudioMixerGroup>()));
+            return group != nullptr && (source.m_OutputAudioMixerGroup.m_InstanceID = group->GetInstanceID(), true);
+        }
+        const bool flag = v == "1";
+        if (v == "0" || v == "1")
+        {
+            if (key == "enabled")
+                return source.SetEnabledFlagFromData(flag), true;
+            if (key == "playonawake")
+                return source.m_PlayOnAwake = flag, true;
+            if (key == "loop")
+                return source.m_Loop = flag, true;
+            if (key == "mute")
+                return source.m_Mute = flag, true;
+        }
+        float f = 0;
+        if (!ParseFloats(values, &f, 1))
+            return false;
+        if (key == "volume")
+            return source.m_Volume = f, true;
+        if (key == "pitch")
+            return source.m_Pitch = f, true;
+        if (key == "spatialblend")
+            return source.SetSpatialBlend(f), true;
+        if (key == "mindistance")
+            return source.m_MinDistance = f, true;
+        if (key == "maxdistance")
+            return source.m_MaxDistance = f, true;
+        if (key == "pan")
+            return source.m_Pan2D = f, true;
+        if (key == "priority")
+            return source.m_Priority = static_cast<int32_t>(f), true;
+        return false;
+    }
+
     bool ApplyBehaviourField(PendingFile& file, MonoBehaviour* b, const std::string& key, const std::vector<std::string>& values)
     {
         if (key == "enabled" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
@@ -263,6 +323,58 @@ private:
             return SetScriptField(b->GetInstance(), values[0], words, resolve, error);
         }
         return false;
+    }
+
+    // "axis name, type, positive, negative, alt positive, alt negative,
+    // gravity, dead, sensitivity, snap, axis, invert, joystick": buttons by
+    // key name.  The first axis line of the input manager replaces the
+    // default table; the others append.
+    bool m_AxesGiven = false;
+    bool AddAxis(const std::vector<std::string>& values)
+    {
+        std::vector<std::string> parts;
+        std::string part;
+        for (char c : Join(values) + ",")
+        {
+            if (c != ',')
+            {
+                part.push_back(c);
+                continue;
+            }
+            const size_t first = part.find_first_not_of(' ');
+            const size_t last = part.find_last_not_of(' ');
+            parts.push_back(first == std::string::npos ? std::string() : part.substr(first, last - first + 1));
+            part.clear();
+        }
+        if (parts.size() != 13)
+            return false;
+        long long type, snap, source, invert, joy;
+        float numbers[3];
+        if (!ParseInt(parts[1], type) || !ParseFloats({parts[6], parts[7], parts[8]}, numbers, 3) || !ParseInt(parts[9], snap) ||
+            !ParseInt(parts[10], source) || !ParseInt(parts[11], invert) || !ParseInt(parts[12], joy))
+            return false;
+        for (int i = 2; i <= 5; ++i)
+            if (!parts[static_cast<size_t>(i)].empty() && StringToKey(parts[static_cast<size_t>(i)]) == 0)
+                return false;
+        InputAxis axis(parts[0]);
+        axis.type = static_cast<int>(type);
+        axis.positiveButton = StringToKey(parts[2]);
+        axis.negativeButton = StringToKey(parts[3]);
+        axis.altPositiveButton = StringToKey(parts[4]);
+        axis.altNegativeButton = StringToKey(parts[5]);
+        axis.gravity = numbers[0];
+        axis.dead = numbers[1];
+        axis.sensitivity = numbers[2];
+        axis.snap = snap != 0;
+        axis.axis = static_cast<int>(source);
+        axis.invert = invert != 0;
+        axis.joyNum = static_cast<int>(joy);
+        std::vector<InputAxis>& axes = GetInputManager().GetAxes();
+        if (!m_AxesGiven)
+            axes.clear();
+        m_AxesGiven = true;
+        axes.push_back(axis);
+        return true;
     }
 
     bool ApplyField(PendingFile& file, Object* o, const std::string& key, const std::vector<std::string>& values)
@@ -306,6 +418,8 @@ private:
             }
             return false;
         }
+        if (dynamic_cast<InputManagerSettings*>(o) != nullptr && key == "axis")
+            return AddAxis(values);
         if (TagManager* tags = dynamic_cast<TagManager*>(o))
         {
             if (key == "tag" && values.size() == 1)
@@ -324,6 +438,68 @@ private:
             }
             return false;
         }
+        if (PhysicsManager* physics = dynamic_cast<PhysicsManager*>(o))
+        {
+            float f[3];
+            if (key == "gravity" && ParseFloats(values, f, 3))
+                return physics->m_Gravity = Vector3f(f[0], f[1], f[2]), true;
+            if (key == "autosync" && values.size() == 1)
+                return physics->m_AutoSyncTransforms = values[0] == "1", true;
+            if (key == "reusecollisions" && values.size() == 1)
+                return physics->m_ReuseCollisionCallbacks = values[0] == "1", true;
+            if (key == "ignorelayers" && values.size() == 2 && ParseInt(values[0], n) && n >= 0 && n < 32)
+            {
+                long long m = 0;
+                if (!ParseInt(values[1], m) || m < 0 || m >= 32)
+                    return false;
+                physics->m_LayerCollisionMatrix[static_cast<size_t>(n)] &= ~(1u << m);
+                physics->m_LayerCollisionMatrix[static_cast<size_t>(m)] &= ~(1u << n);
+                return true;
+            }
+            return false;
+        }
+        if (Rigidbody* body = dynamic_cast<Rigidbody*>(o))
+        {
+            float f = 0;
+            if (key == "mass" && ParseFloats(values, &f, 1))
+                return body->m_Mass = f, true;
+            if (key == "drag" && ParseFloats(values, &f, 1))
+                return body->m_Drag = f, true;
+            if (key == "kinematic" && values.size() == 1)
+                return body->m_IsKinematic = values[0] == "1", true;
+            if (key == "gravity" && values.size() == 1)
+                return body->m_UseGravity = values[0] == "1", true;
+            if (key == "interpolate" && values.size() == 1 && ParseInt(values[0], n) && n >= 0 && n <= 2)
+                return body->m_Interpolate = static_cast<uint8_t>(n), true;
+            if (key == "constraints" && values.size() == 1 && ParseInt(values[0], n) && n >= 0 && n <= 126)
+                return body->m_Constraints = static_cast<int32_t>(n), true;
+            if (key == "collisiondetection" && values.size() == 1 && ParseInt(values[0], n) && n >= 0 && n <= 3)
+                return body->m_CollisionDetection = static_cast<int32_t>(n), true;
+            return false;
+        }
+        if (Collider* collider = dynamic_cast<Collider*>(o))
+        {
+            float f[3];
+            if (key == "trigger" && values.size() == 1)
+                return collider->SetIsTriggerFromData(values[0] == "1"), true;
+            if (key == "enabled" && values.size() == 1)
+                return collider->SetEnabledFromData(values[0] == "1"), true;
+            if (BoxCollider* box = dynamic_cast<BoxCollider*>(o))
+            {
+                if (key == "size" && ParseFloats(values, f, 3))
+                    return box->m_Size = Vector3f(f[0], f[1], f[2]), true;
+                if (key == "center" && ParseFloats(values, f, 3))
+                    return box->m_Center = Vector3f(f[0], f[1], f[2]), true;
+            }
+            if (SphereCollider* sphere = dynamic_cast<SphereCollider*>(o))
+            {
+                if (key == "radius" && ParseFloats(values, f, 1))
+                    return sphere->m_Radius = f[0], true;
+                if (key == "center" && ParseFloats(values, f, 3))
+                    return sphere->m_Center = Vector3f(f[0], f[1], f[2]), true;
+            }
+            return false;
+        }
         if (PlayerSettings* p = dynamic_cast<PlayerSettings*>(o))
         {
             if (key == "company" && !values.empty())
@@ -334,6 +510,46 @@ private:
                 return p->m_ActiveColorSpace = static_cast<int>(n), true;
             if (key == "splash" && values.size() == 1)
                 return p->m_Splash.m_ShowZeruzSplashScreen = values[0] == "1", true;
+            return false;
+        }
+        if (AudioClip* clip = dynamic_cast<AudioClip*>(o))
+            return ApplyAudioClipField(*clip, file.name + ".resource", key, values, error);
+        if (AudioSource* source = dynamic_cast<AudioSource*>(o))
+            return ApplyAudioSourceField(file, *source, key, values);
+        if (AudioMixer* mixer = dynamic_cast<AudioMixer*>(o))
+        {
+            // group REF NAME [PARENT] and snapshot REF NAME name their objects.
+            std::vector<std::string> rest = values;
+            AudioMixerGroup* group = nullptr;
+            AudioMixerSnapshot* snapshot = nullptr;
+            if ((key == "group" || key == "snapshot") && !values.empty())
+            {
+                Object* target = Find(file, values[0], key == "group" ? TypeOf<AudioMixerGroup>() : TypeOf<AudioMixerSnapshot>());
+                group = dynamic_cast<AudioMixerGroup*>(target);
+                snapshot = dynamic_cast<AudioMixerSnapshot*>(target);
+                if (key == "group" ? group == nullptr : snapshot == nullptr)
+                    return error.empty() ? (error = "'" + values[0] + "' is no " + (key == "group" ? "AudioMixerGroup" : "AudioMixerSnapshot"), false) : false;
+                rest.erase(rest.begin());
+            }
+            if (key == "name")
+                return mixer->SetName(Join(values).c_str()), true;
+            return ApplyMixerField(m_Mixers[mixer], *mixer, key, rest, group, snapshot, error);
+        }
+        if (AudioLowPassFilter* filter = dynamic_cast<AudioLowPassFilter*>(o))
+        {
+            float f = 0;
+            if (key == "enabled" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
+                return filter->SetEnabledFlagFromData(values[0] == "1"), true;
+            if (key == "cutoff" && ParseFloats(values, &f, 1))
+                return filter->SetCutoffFrequency(f), true;
+            if (key == "resonance" && ParseFloats(values, &f, 1))
+                return filter->m_LowpassResonanceQ = f, true;
+            return false;
+        }
+        if (AudioListener* listener = dynamic_cast<AudioListener*>(o))
+        {
+            if (key == "enabled" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
+                return listener->SetEnabledFlagFromData(values[0] == "1"), true;
             return false;
         }
         if (AudioManager* audio = dynamic_cast<AudioManager*>(o))
@@ -370,6 +586,13 @@ private:
                 return b->scenes.push_back(core::string(values[0].c_str())), true;
             if (key == "version" && values.size() == 1)
                 return b->m_Version = values[0].c_str(), true;
+            if (key == "graphicsapi" && values.size() == 1)
+            {
+                long long n = 0;
+                return ParseInt(values[0], n) && n >= 0 && n <= INT32_MAX
+                           ? (b->m_GraphicsAPIs.push_back(static_cast<int32_t>(n)), true)
+                           : false;
+            }
             return false;
         }
         if (MonoScript* script = dynamic_cast<MonoScript*>(o))
@@ -617,9 +840,10 @@ void InitializeDataBuilder()
     RegisterMonoManagerClass();
     RegisterMonoBehaviourClass();
     RegisterDelayedCallManagerClass();
-    RegisterAudioManagerClass();
+    RegisterAudioClasses();
     RegisterShaderClass();
     RegisterTexture2DClass();
+    RegisterPhysicsClasses();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
 }
@@ -673,6 +897,7 @@ bool BuildDataFromDescription(const std::string& description, const std::string&
 {
     g_ShaderBlobs.clear();
     g_StartedResources.clear();
+    BeginAudioResources(outputFolder);
     std::istringstream in(description);
     std::string line;
     int number = 0;

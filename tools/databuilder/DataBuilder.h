@@ -11,10 +11,29 @@
 // GameObject: name TEXT, layer N, tag N, active 0/1, component LOCALID
 // Transform: position X Y Z, rotation X Y Z W, scale X Y Z, parent LOCALID
 // TagManager: tag NAME, layer N NAME, sortinglayer NAME ID
+// InputManager: axis NAME, TYPE, POSITIVE, NEGATIVE, ALTPOSITIVE, ALTNEGATIVE,
+//   GRAVITY, DEAD, SENSITIVITY, SNAP, AXIS, INVERT, JOYNUM (comma-separated,
+//   buttons by key name or empty); the first replaces the default table
 // RuntimeInitializeOnLoadManager: assembly NAME, namespace NAME
 // PlayerSettings: company NAME, product NAME, colorspace N
 // BuildSettings: scene PATH (in build order), version TEXT (default: this engine's)
+// PhysicsManager: gravity X Y Z, autosync 0/1, reusecollisions 0/1,
+//   ignorelayers A B
+// Rigidbody: mass M, drag D, kinematic 0/1, gravity 0/1, interpolate 0-2,
+//   constraints BITS, collisiondetection 0-3
+// BoxCollider: size X Y Z, center X Y Z; SphereCollider: radius R,
+//   center X Y Z; both: trigger 0/1, enabled 0/1
 // TextAsset: name TEXT, text TEXT
+// AudioClip: name TEXT, pack PATH (a WAV or Ogg Vorbis file), clicktrack BPM
+//   BEATS RATE [pcm|adpcm|vorbis], loadtype N, preload 0/1, background 0/1;
+//   the encoded data goes to OUTDIR/FILENAME.resource
+// AudioSource: clip REFERENCE, enabled, playonawake, loop, mute (0/1),
+//   volume, pitch, spatialblend, mindistance, maxdistance, pan, priority
+// AudioSource: also output REFERENCE (an AudioMixerGroup)
+// AudioMixer: name TEXT, group REF NAME [PARENT], snapshot REF NAME and the
+//   other fields of tools/databuilder/AudioMixerAssets.h; AudioMixerGroup and
+//   AudioMixerSnapshot objects take theirs from their mixer
+// AudioLowPassFilter: enabled 0/1, cutoff HZ, resonance Q; AudioListener: enabled 0/1
 // Shader: pack PATH (a shader description of tools/shaderpacker, with its
 //   stage files beside it; a relative path from the working folder)
 // Texture2D: see TextureFields.h (size, format, mips, readable, sampler

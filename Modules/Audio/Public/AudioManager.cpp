@@ -1,12 +1,18 @@
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSampleProvider.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "Modules/Audio/AudioScriptingClasses.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioClipLegacy.h"
 #include "Modules/Audio/Public/AudioErrors.h"
 #include "Modules/Audio/Public/AudioFileCallbacks.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/File/EngineFile.h"
@@ -332,6 +338,7 @@ void AudioManager::Update(float deltaTime, float realDeltaTime)
     if (!m_FMODSystem)
         return;
     m_Mixers.ForEach([&](AudioRegisteredObject* o) { o->UpdateMixer(o->GetMixerUpdateMode() == 0 ? deltaTime : realDeltaTime); });
+    ProcessScheduledSources();
     m_Listeners.ForEach([](AudioRegisteredObject* o) { o->AudioUpdate(); });
     m_Sources.ForEach([](AudioRegisteredObject* o) { o->AudioUpdate(); });
     m_ReverbZones.ForEach([](AudioRegisteredObject* o) { o->AudioUpdate(); });
@@ -619,6 +626,7 @@ void AudioManager::CloseFMOD()
     m_ReverbZones.ForEach([](AudioRegisteredObject* o) { o->ReleaseAudioObjects(); });
     m_Mixers.ForEach([](AudioRegisteredObject* o) { o->ReleaseAudioObjects(); });
     m_PlayableOutputs.ForEach([](AudioRegisteredObject* o) { o->ReleaseAudioObjects(); });
+    AudioSampleProviderChannel::ReleaseAll();
     FMOD::ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume};
     for (FMOD::ChannelGroup** g : groups)
     {
@@ -880,6 +888,175 @@ ScriptCallbackBuffers& AudioManager::GetScriptCallbackBuffers()
     return *m_ScriptCallbackBuffers;
 }
 
+// --- the DSP clock and scheduled starts.
+
+uint64_t AudioManager::GetDSPClock() const
+{
+    if (!m_FMODSystem)
+        return 0;
+    unsigned hi = 0, lo = 0;
+    if (m_FMODSystem->getDSPClock(&hi, &lo) != FMOD_OK)
+        return 0;
+    return (static_cast<uint64_t>(hi) << 32) | lo;
+}
+
+int AudioManager::GetOutputSampleRate() const
+{
+    int rate = 0;
+    if (!m_FMODSystem || m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr) != FMOD_OK)
+        return 0;
+    return rate;
+}
+
+unsigned AudioManager::GetDSPBufferSize() const
+{
+    if (!m_FMODSystem)
+        return 0;
+    unsigned blockSize = 0;
+    if (FMOD_CHECK(m_FMODSystem->getDSPBufferSize(&blockSize, NULL)) != FMOD_OK)
+        return 0;
+    return blockSize;
+}
+
+double AudioManager::GetDSPTime() const
+{
+    if (!m_FMODSystem)
+        return 0.0;
+    const int rate = GetOutputSampleRate();
+    if (rate <= 0)
+        return 0.0;
+    // Unsigned arithmetic throughout: a restart resets the clock below the
+    // recorded pause values, and the wrapped differences stay exact.
+    const uint64_t ticks = (m_IsApplicationPaused || m_IsPaused) ? m_PauseStartDSPClock - m_PausedDSPTicks : GetDSPClock() - m_PausedDSPTicks;
+    return static_cast<double>(ticks) / rate;
+}
+
+void AudioManager::SetPaused(bool paused)
+{
+    if (paused == m_IsPaused)
+        return;
+    m_IsPaused = paused;
+    UpdatePauseBookkeeping();
+}
+
+void AudioManager::SetApplicationPaused(bool paused)
+{
+    if (paused == m_IsApplicationPaused)
+        return;
+    m_IsApplicationPaused = paused;
+    if (!paused && m_IsEmulatedOutput)
+    {
+        ReloadFMOD();
+        m_IsEmulatedOutput = false;
+    }
+    UpdatePauseBookkeeping();
+}
+
+void AudioManager::UpdatePauseBookkeeping()
+{
+    if (!m_FMODSystem)
+        return;
+    const uint64_t now = GetDSPClock();
+    if (m_IsApplicationPaused || m_IsPaused)
+    {
+        if (m_PauseStartDSPClock == 0)
+            m_PauseStartDSPClock = now;
+    }
+    else if (m_PauseStartDSPClock != 0)
+    {
+        m_PausedDSPTicks += now - m_PauseStartDSPClock;
+        m_PauseStartDSPClock = 0;
+    }
+    m_Sources.ForEach([this](AudioRegisteredObject* o) {
+        if (AudioSource* source = o->AsAudioSource())
+            UpdateSourcePauseState(*source);
+    });
+}
+
+void AudioManager::UpdateSourcePauseState(AudioSource& source)
+{
+    const bool held = m_IsApplicationPaused || m_IsPaused;
+    if (held)
+    {
+        if (source.m_PauseStartClock == 0)
+            source.m_PauseStartClock = GetDSPClock();
+    }
+    else if (source.m_PauseStartClock != 0)
+    {
+        if (source.m_ScheduledStartSet)
+            source.ShiftScheduledStart(GetDSPClock() - source.m_PauseStartClock);
+        source.m_PauseStartClock = 0;
+    }
+    if (SoundChannelInstance* channel = source.m_Channel.GetInstance())
+    {
+        channel->m_Paused = held || source.m_PausedByScript;
+        channel->UpdatePauseState();
+    }
+}
+
+void AudioManager::ScheduleSource(AudioSource* source, double time)
+{
+    source->m_StartTime = time;
+    m_ScheduledSources.PushBack(source->m_ScheduleNode);
+}
+
+void AudioManager::UnscheduleSource(AudioSource* source)
+{
+    m_ScheduledSources.Remove(source->m_ScheduleNode);
+    m_Sources.Remove(source->m_AudioNode);
+}
+
+void AudioManager::AddAudioSource(AudioSource* source)
+{
+    m_Sources.PushBack(source->m_AudioNode);
+}
+
+void AudioManager::ProcessScheduledSources()
+{
+    if (!m_FMODSystem)
+        return;
+    const uint64_t now = GetDSPClock();
+    m_ScheduledSources.ForEach([&](AudioRegisteredObject* o) {
+        AudioSource* queued = o->AsAudioSource();
+        SoundChannelInstance* channel = queued ? queued->m_Channel.GetInstance() : nullptr;
+        if (!channel)
+            return;
+        AudioSource& source = *queued;
+        const double t = source.m_StartTime;
+        if (t != 0.0)
+        {
+            const int rate = GetOutputSampleRate();
+            // Truncated towards zero to a whole sample count, as the clock counts.
+            const uint64_t start = t > 0.0 ? static_cast<uint64_t>(t * rate) + m_PausedDSPTicks : static_cast<uint64_t>(-t * rate) + now;
+            channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, static_cast<unsigned>(start >> 32), static_cast<unsigned>(start & 0xFFFFFFFFu));
+            source.m_ScheduledStartSet = true;
+        }
+        AddAudioSource(&source);
+        UpdateSourcePauseState(source);
+    });
+    m_ScheduledSources.Clear();
+}
+
+void AudioManager::AddAudioListener(AudioRegisteredObject* listener)
+{
+    m_Listeners.PushBack(listener->m_AudioNode);
+}
+
+void AudioManager::RemoveAudioListener(AudioRegisteredObject* listener)
+{
+    m_Listeners.Remove(listener->m_AudioNode);
+}
+
+void AudioManager::UpdateListenerAttributes(const FMOD_VECTOR& position, const FMOD_VECTOR& velocity, const FMOD_VECTOR& forward, const FMOD_VECTOR& up)
+{
+    if (!m_FMODSystem)
+        return;
+    m_FMODSystem->set3DListenerAttributes(0, &position, &velocity, &forward, &up);
+    if (AudioListNode<AudioRegisteredObject>* last = m_Listeners.Last())
+        if (AudioListener* active = dynamic_cast<AudioListener*>(last->GetOwner()))
+            std::memcpy(m_ListenerMatrix, active->m_Matrix, sizeof(m_ListenerMatrix));
+}
+
 AudioRegisteredObject* AudioManager::GetActiveListener() const
 {
     return m_Listeners.Last() ? m_Listeners.Last()->GetOwner() : nullptr;
@@ -901,6 +1078,61 @@ SoundManager* GetSoundManager()
 
 void RegisterAudioManagerClass()
 {
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
     RegisterObjectClass(&AudioManager::s_TypeRecord, {"AudioManager", "", 11, TypeOf<GlobalGameManager>(), false, false},
         &ProduceObjectOfClass<AudioManager>, sizeof(AudioManager), "Audio");
+}
+
+SoundHandle::Instance* AudioManager::CreateFMODSoundFromWWW(IWWWStream* stream, int type, int format, int frequency, int channels, bool stream_, bool compressed, AudioClip* clip)
+{
+    if (!m_FMODSystem || !stream || !m_SoundManager)
+        return nullptr;
+    FMOD_CREATESOUNDEXINFO exinfo = {};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.format = static_cast<FMOD_SOUND_FORMAT>(format);
+    exinfo.decodebuffersize = 16384;
+    exinfo.suggestedsoundtype = static_cast<FMOD_SOUND_TYPE>(type);
+    exinfo.numchannels = channels;
+    exinfo.defaultfrequency = frequency;
+    exinfo.useropen = WWWStreamOpen;
+    exinfo.userclose = WWWStreamClose;
+    exinfo.userread = WWWStreamRead;
+    exinfo.userseek = WWWStreamSeek;
+    FMOD_MODE mode = type == 13 ? (FMOD_MPEGSEARCH | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_OFF) : (FMOD_IGNORETAGS | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_OFF);
+    mode |= stream_ ? FMOD_CREATESTREAM : (compressed ? FMOD_CREATECOMPRESSEDSAMPLE : FMOD_CREATESAMPLE);
+    if (type == 16)
+        mode |= FMOD_OPENRAW;
+    const core::string name = stream->GetName();
+    SoundHandle::Instance* instance = nullptr;
+    const FMOD_RESULT r = m_SoundManager->OpenSound(instance, name.c_str(), mode, clip ? clip->GetInstanceID() : 0, 0, 0, &exinfo);
+    if (r != FMOD_OK)
+    {
+        m_LastFMODErrorString = FMOD_ErrorString(r);
+        m_LastFMODErrorResult = r;
+        return nullptr;
+    }
+    return instance;
+}
+
+SoundHandle::Instance* AudioManager::CreateFMODSoundFromMovie(AudioClip* clip)
+{
+    if (!m_FMODSystem || !m_SoundManager)
+        return nullptr;
+    FMOD_CREATESOUNDEXINFO exinfo = {};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.length = 0xFFFFFFFFu;
+    exinfo.numchannels = 1;
+    exinfo.defaultfrequency = 22050;
+    exinfo.format = FMOD_SOUND_FORMAT_PCM16;
+    exinfo.decodebuffersize = 4096;
+    exinfo.pcmreadcallback = AudioClip::moviepcmread;
+    const FMOD_MODE mode = FMOD_IGNORETAGS | FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_OFF;
+    SoundHandle::Instance* instance = nullptr;
+    const FMOD_RESULT r = m_SoundManager->OpenSound(instance, nullptr, mode, clip ? clip->GetInstanceID() : 0, 0, 0, &exinfo);
+    if (!CheckInitResult(r, "Failed to create FMOD sound from movie"))
+        return nullptr;
+    return instance;
 }

@@ -8,12 +8,16 @@
 
 #include "Modules/Audio/Public/AudioEffectHost.h"
 #include "Modules/Audio/Public/IntrusiveList.h"
+#include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Strings/String.h"
 #include "Runtime/Threads/Mutex.h"
 #include "platform/audiokit/AudioKit.h"
 
 class SoundManager;
+class AudioSource;
+class AudioClip;
+class IWWWStream;
 
 // What the manager's per-frame walks call on a registered object; the
 // objects (sources, listeners, zones, mixers, playable outputs) link and
@@ -32,6 +36,8 @@ public:
     virtual void ReleaseAudioObjects() {}
     // Called after a restart: build them again on the new system.
     virtual void ReloadAudioObjects() {}
+    // Sources answer themselves: the pause and start walks act on them only.
+    virtual AudioSource* AsAudioSource() { return nullptr; }
 
     AudioListNode<AudioRegisteredObject> m_AudioNode;
 };
@@ -97,6 +103,27 @@ public:
     ScriptCallbackBuffers& GetScriptCallbackBuffers();
     AudioRegisteredObject* GetActiveListener() const;
 
+    // The music clock: output samples mixed, less the time spent paused.
+    double GetDSPTime() const;
+    uint64_t GetDSPClock() const;
+    int GetOutputSampleRate() const;
+    unsigned GetDSPBufferSize() const;
+    void SetPaused(bool paused);
+    void SetApplicationPaused(bool paused);
+    // Starts: the queue of sources waiting for their first audio update.
+    void ScheduleSource(AudioSource* source, double time);
+    void UnscheduleSource(AudioSource* source);
+    void ProcessScheduledSources();
+    void UpdateSourcePauseState(AudioSource& source);
+    void AddAudioSource(AudioSource* source);
+    void AddAudioListener(AudioRegisteredObject* listener);
+    void RemoveAudioListener(AudioRegisteredObject* listener);
+    // Listener 0 of the kit, and the active listener's world-to-local matrix.
+    void UpdateListenerAttributes(const FMOD_VECTOR& position, const FMOD_VECTOR& velocity, const FMOD_VECTOR& forward, const FMOD_VECTOR& up);
+    // The frame's inverse delta time, for velocities estimated from motion.
+    float GetInvDeltaTime() const { return m_InvDeltaTime; }
+    void SetInvDeltaTime(float inv) { m_InvDeltaTime = inv; }
+
     FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
     SoundManager* GetSoundManager() const { return m_SoundManager; }
     FMOD::ChannelGroup* GetChannelGroup_FMODMaster() const { return m_ChannelGroup_FMODMaster; }
@@ -149,8 +176,19 @@ public:
     bool m_IsEmulatedOutput = false;
     unsigned m_RecorderOutputHandle = 0;
     void* m_OutputRecorder = nullptr;
+    float m_ListenerMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float m_InvDeltaTime = 0.0f;
+
+    // Sounds of clips fed by a download or a movie decoder; null when none
+    // could be made.
+    SoundHandle::Instance* CreateFMODSoundFromWWW(IWWWStream* stream, int type, int format, int frequency, int channels, bool stream_, bool compressed, AudioClip* clip);
+    SoundHandle::Instance* CreateFMODSoundFromMovie(AudioClip* clip);
+    core::string m_LastFMODErrorString;
+    FMOD_RESULT m_LastFMODErrorResult = FMOD_OK;
 
 private:
+    void UpdatePauseBookkeeping();
+
     FMOD::System* m_FMODSystem = nullptr;
     FMOD::ChannelGroup* m_ChannelGroup_FMODMaster = nullptr;
     FMOD::ChannelGroup* m_ChannelGroup_FX_IgnoreVolume = nullptr;

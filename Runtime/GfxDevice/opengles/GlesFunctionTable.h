@@ -11,6 +11,7 @@
 constexpr uint64_t kNoGlContext = 0xdeaddeaddeaddeadull;
 
 struct GlesTranslation;
+class GlesContextMap;
 struct GraphicsCaps;
 
 constexpr int kGlesCachedTextureUnits = 32;
@@ -109,6 +110,11 @@ struct GlesFunctionTable
     // remembers the capability record.
     void CreateTranslation(const GraphicsCaps& capsRecord, int level);
     const GraphicsCaps& Caps() const;
+
+    // Everything GL-specific for a fresh current context, in order: entry
+    // points, extensions, capabilities (which may lower the level) and
+    // translation tables.
+    void Init(GlesContextMap* contexts, int& level);
 
     // Refuses the no-context value.
     bool SetCurrentContext(uint64_t handle);

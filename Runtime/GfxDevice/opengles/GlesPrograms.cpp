@@ -273,9 +273,9 @@ bool GlesBlitProgram::Init(GlesDeviceLink& link, int alphaHandling, int colorSpa
     stencil.enabled = false;
     stencil.readMask = stencil.writeMask = 255;
     GfxBlendState blend;
-    blend.srcBlend = 1;
-    blend.dstBlend = 0;
-    blend.writeMask = 15;
+    blend.rt[0].srcBlend = 1;
+    blend.rt[0].dstBlend = 0;
+    blend.rt[0].writeMask = 15;
     GfxRasterState raster;
     raster.cullMode = 0;
     raster.depthBias = raster.slopeScaledDepthBias = 0;

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threads/Semaphore.h"
 
@@ -387,4 +388,346 @@ void GfxCommandWriter::WriteSurfaceStorage(uint32_t id, const RenderSurfaceBase*
     WriteCommandId(id);
     WriteValue(GfxSurfaceStoragePayload{static_cast<uint32_t>(format), 0, reinterpret_cast<uintptr_t>(surface)});
     FinishCommand(id);
+}
+
+void GfxCommandWriter::ApplyShaderPropertiesCopied(const ShaderPropertySheet* sheet)
+{
+    if (sheet != nullptr)
+        sheet->AddRef();
+    WriteProxyCommand(10036, sheet);
+}
+
+void GfxCommandWriter::SetShadersMainThread(GpuProgram* const* programs, const void* const* owners, const uint32_t* sizes,
+                                            ShaderParameterFill fill, void* user)
+{
+    struct Payload
+    {
+        uint64_t programs[kGfxShaderStageCount];
+        uint64_t owners[kGfxShaderStageCount];
+    };
+    WriteCommandId(10037);
+    auto* payload = static_cast<Payload*>(Reserve(sizeof(Payload), 8));
+    for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+    {
+        payload->programs[stage] = reinterpret_cast<uintptr_t>(programs[stage]);
+        payload->owners[stage] = reinterpret_cast<uintptr_t>(owners[stage]);
+    }
+    for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+    {
+        if (programs[stage] == nullptr)
+            continue;
+        uint32_t size = sizes[stage];
+        WriteValue<uint32_t>(size);
+        // The parameter code writes the values straight into the stream;
+        // only a block too large for the ring goes through a copy.
+        if (size > static_cast<uint32_t>(m_Stream.GetLargestUnstreamedBlock()))
+        {
+            std::vector<uint8_t> flat(size);
+            fill(stage, flat.data(), size, user);
+            WriteDataBlock(flat.data(), size, false);
+            continue;
+        }
+        Publish();
+        if (size != 0)
+            fill(stage, static_cast<uint8_t*>(Reserve(size, 4)), size, user);
+        Publish();
+    }
+    FinishCommand(10037);
+}
+
+void GfxCommandWriter::UpdateConstantBuffers(JobFence& fence, void** memory, const ConstantBufferHandle* keys, const int* sizes, int count)
+{
+    uint64_t n = count > 0 ? static_cast<uint64_t>(count) : 0u;
+    WriteCommandId(10041);
+    WriteValue(GfxConstantBuffersPayload{fence, n});
+    fence = JobFence();
+    if (n != 0)
+    {
+        auto* sizesOut = static_cast<uint64_t*>(Reserve(n * 8, 8));
+        for (uint64_t i = 0; i < n; ++i)
+            sizesOut[i] = static_cast<uint64_t>(sizes[i] > 0 ? sizes[i] : 0);
+        WriteArray(keys, n, 8);
+        auto* memoryOut = static_cast<uint64_t*>(Reserve(n * 8, 8));
+        for (uint64_t i = 0; i < n; ++i)
+            memoryOut[i] = reinterpret_cast<uintptr_t>(memory[i]);
+    }
+    FinishCommand(10041);
+}
+
+template<class Record>
+void GfxCommandWriter::WriteUpload(uint32_t id, const Record& record, const uint8_t* data, uint64_t length, bool byReference)
+{
+    WriteCommandId(id);
+    WriteValue(record);
+    WriteDataBlock(data, static_cast<size_t>(length), byReference);
+    FinishCommand(id);
+}
+
+void GfxCommandWriter::UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width, int height, int format,
+                                       int mipCount, uint32_t uploadFlags)
+{
+    uint64_t size = dataSize;
+    WriteUpload(10082,
+                GfxUploadTexture2DPayload{texture.m_ID, static_cast<uint32_t>(dim), static_cast<uint32_t>(size), static_cast<uint32_t>(size >> 32),
+                                          static_cast<uint32_t>(width), static_cast<uint32_t>(height), static_cast<uint32_t>(format),
+                                          static_cast<uint32_t>(mipCount), uploadFlags},
+                data, size, (uploadFlags & 1u) != 0);
+}
+
+void GfxCommandWriter::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y, int width,
+                                              int height, int format)
+{
+    uint64_t size = dataSize;
+    // No flags select the by-reference form here: the pixels are copied.
+    WriteUpload(10083,
+                GfxUploadSubData2DPayload{texture.m_ID, static_cast<uint32_t>(size), static_cast<uint32_t>(size >> 32),
+                                          static_cast<uint32_t>(mipLevel), static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                                          static_cast<uint32_t>(width), static_cast<uint32_t>(height), static_cast<uint32_t>(format)},
+                data, size, false);
+}
+
+void GfxCommandWriter::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int faceDataSize, int size, int format,
+                                         int mipCount, uint32_t uploadFlags)
+{
+    WriteUpload(10084,
+                GfxUploadCubePayload{texture.m_ID, static_cast<uint32_t>(dataSize), static_cast<uint32_t>(faceDataSize), static_cast<uint32_t>(size),
+                                     static_cast<uint32_t>(format), static_cast<uint32_t>(mipCount), uploadFlags},
+                data, static_cast<uint32_t>(dataSize), (uploadFlags & 1u) != 0);
+}
+
+void GfxCommandWriter::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth, int format,
+                                       int mipCount, uint32_t uploadFlags)
+{
+    WriteUpload(10085,
+                GfxUpload3DPayload{texture.m_ID, static_cast<uint32_t>(dataSize), static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                   static_cast<uint32_t>(depth), static_cast<uint32_t>(format), static_cast<uint32_t>(mipCount), uploadFlags},
+                data, static_cast<uint32_t>(dataSize), (uploadFlags & 1u) != 0);
+}
+
+void GfxCommandWriter::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height, int depth,
+                                            int format, int mipCount, uint32_t uploadFlags)
+{
+    GfxUploadArrayPayload record{texture.m_ID, 0, elementSize,
+                                 {static_cast<uint32_t>(width), static_cast<uint32_t>(height), static_cast<uint32_t>(depth),
+                                  static_cast<uint32_t>(format), static_cast<uint32_t>(mipCount), uploadFlags}};
+    WriteUpload(10086, record, data, uint64_t(elementSize) * record.values[2], (uploadFlags & 1u) != 0);
+}
+
+void GfxCommandWriter::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int size, int count, int format,
+                                              int mipCount, uint32_t uploadFlags)
+{
+    GfxUploadArrayPayload record{texture.m_ID, 0, elementSize,
+                                 {static_cast<uint32_t>(size), static_cast<uint32_t>(count), static_cast<uint32_t>(format),
+                                  static_cast<uint32_t>(mipCount), uploadFlags, 0}};
+    WriteUpload(10087, record, data, uint64_t(elementSize) * record.values[1] * 6u, (uploadFlags & 1u) != 0);
+}
+
+void GfxCommandWriter::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, int dataSize,
+                                               int dataStride)
+{
+    uint32_t length = data != nullptr && dataSize > 0 ? static_cast<uint32_t>(dataSize) : 0u;
+    WriteCommandId(10090);
+    WriteValue(GfxSparseTilePayload{texture.m_ID, static_cast<uint32_t>(tileX), static_cast<uint32_t>(tileY), static_cast<uint32_t>(mip), length,
+                                    static_cast<uint32_t>(dataStride)});
+    if (length != 0)
+        WriteDataBlock(data, length, false);
+    FinishCommand(10090);
+}
+
+void GfxCommandWriter::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY, bool* result)
+{
+    WriteCommandId(10111);
+    WriteValue(GfxReadbackImagePayload{static_cast<uint32_t>(left), static_cast<uint32_t>(bottom), static_cast<uint32_t>(width),
+                                       static_cast<uint32_t>(height), reinterpret_cast<uintptr_t>(&image), reinterpret_cast<uintptr_t>(result),
+                                       destX, destY});
+    FinishCommand(10111);
+}
+
+void GfxCommandWriter::ReadbackRenderTarget(RenderSurfaceBase* surface, ImageReference& image, bool* result)
+{
+    WriteCommandId(10112);
+    WriteValue(GfxReadbackTargetPayload{reinterpret_cast<uintptr_t>(surface), reinterpret_cast<uintptr_t>(&image),
+                                        reinterpret_cast<uintptr_t>(result)});
+    FinishCommand(10112);
+}
+
+void GfxCommandWriter::GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset)
+{
+    WriteCommandId(10168);
+    WriteAddr(buffer);
+    WriteValue<uint64_t>(size);
+    WriteValue<uint64_t>(offset);
+    WriteAddr(destination);
+    FinishCommand(10168);
+}
+
+void GfxCommandWriter::ResolveComputeProgramResources(ComputeProgram** holder, int kernel, void* constantBuffers, void* uniforms,
+                                                      bool alreadyResolved)
+{
+    WriteCommandId(10181);
+    auto* payload = static_cast<GfxResolveComputePayload*>(Reserve(sizeof(GfxResolveComputePayload), 8));
+    payload->holder = reinterpret_cast<uintptr_t>(holder);
+    payload->constantBuffers = reinterpret_cast<uintptr_t>(constantBuffers);
+    payload->uniforms = reinterpret_cast<uintptr_t>(uniforms);
+    payload->kernel = static_cast<uint64_t>(static_cast<int64_t>(kernel));
+    std::memset(&payload->alreadyResolved, 0, 8);
+    payload->alreadyResolved = alreadyResolved ? 1 : 0;
+    FinishCommand(10181);
+}
+
+void GfxCommandWriter::WriteHolders(uint32_t id, int count, ComputeConstantBufferHolder* const* holders)
+{
+    uint32_t n = count > 0 ? static_cast<uint32_t>(count) : 0u;
+    WriteCommandId(id);
+    WriteValue<uint32_t>(n);
+    for (uint32_t i = 0; i < n; ++i)
+        WriteAddr(holders[i]);
+    FinishCommand(id);
+}
+
+void GfxCommandWriter::CreateComputeConstantBuffers(int count, ComputeConstantBufferHolder* const* holders)
+{
+    WriteHolders(10182, count, holders);
+}
+
+void GfxCommandWriter::DestroyComputeConstantBuffers(int count, ComputeConstantBufferHolder* const* holders)
+{
+    WriteHolders(10183, count, holders);
+}
+
+void GfxCommandWriter::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int count, uint64_t value, void* address,
+                                          uint32_t flags)
+{
+    uint32_t n = count > 0 ? static_cast<uint32_t>(count) : 0u;
+    WriteCommandId(10128);
+    WriteValue(GfxBufferRangesPayload{reinterpret_cast<uintptr_t>(buffer), flags, n, value, reinterpret_cast<uintptr_t>(address)});
+    if (n == 0)
+        Publish();
+    if ((flags & 1u) != 0)
+    {
+        WriteDataBlock(ranges, 0, true);
+        FinishCommand(10128);
+        return;
+    }
+    // count pairs {offset, size}, then the bytes of every range in order.
+    uint64_t total = 8ull * n;
+    for (uint32_t i = 0; i < n; ++i)
+        total += ranges[i].size;
+    uint8_t onStack[kGfxRangeGatherStackBytes];
+    uint8_t* scratch = total <= sizeof(onStack) ? onStack : static_cast<uint8_t*>(ZERUZ_MALLOC(kMemTempAlloc, total));
+    uint8_t* bytes = scratch + 8ull * n;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        std::memcpy(scratch + 8ull * i, &ranges[i].offset, 4);
+        std::memcpy(scratch + 8ull * i + 4, &ranges[i].size, 4);
+        if (ranges[i].size != 0)
+            std::memcpy(bytes, ranges[i].source, ranges[i].size);
+        bytes += ranges[i].size;
+    }
+    WriteValue<uint64_t>(total);
+    WriteDataBlock(scratch, static_cast<size_t>(total), false);
+    if (scratch != onStack)
+        ZERUZ_FREE(kMemTempAlloc, scratch);
+    FinishCommand(10128);
+}
+
+void GfxCommandWriter::UpdateComputeResources(const GfxComputeResources& r)
+{
+    auto arrays = [this](const uint32_t* const* columns, int columnCount, uint32_t count) {
+        for (int c = 0; c < columnCount; ++c)
+            WriteArray(columns[c], count, 4);
+    };
+    auto addresses = [this](GfxBuffer* const* objects, uint32_t count) {
+        if (count == 0)
+            return;
+        auto* out = static_cast<uint8_t*>(Reserve(count * 8ull, 4));
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            uint64_t a = reinterpret_cast<uintptr_t>(objects[i]);
+            std::memcpy(out + 8ull * i, &a, 8);
+        }
+    };
+    WriteCommandId(10186);
+    WriteValue<uint32_t>(r.textureCount);
+    arrays(r.textures, 4, r.textureCount);
+    WriteValue<uint32_t>(r.samplerCount);
+    arrays(r.samplers, 2, r.samplerCount);
+    WriteValue<uint32_t>(r.bufferCount);
+    arrays(r.buffers, 2, r.bufferCount);
+    addresses(r.bufferObjects, r.bufferCount);
+    WriteValue<uint32_t>(r.targetCount);
+    arrays(r.targets, 3, r.targetCount);
+    WriteArray(r.targetKinds, r.targetCount, 4);
+    WriteArray(r.targetBufferIds, r.targetCount, 4);
+    addresses(r.targetBuffers, r.targetCount);
+    FinishCommand(10186);
+}
+
+void GfxCommandWriter::WriteFenceCommand(uint32_t id, GPUFence* fence, int stage)
+{
+    if (fence != nullptr)
+        fence->AddRef();
+    WriteCommandId(id);
+    WriteAddr(fence);
+    WriteValue<uint32_t>(static_cast<uint32_t>(stage));
+    FinishCommand(id);
+}
+
+// ---------------------------------------------------------------------------
+// Geometry jobs and their draws.
+
+void GfxCommandWriter::ReleaseGeometryJobFence(uint32_t fence)
+{
+    WriteCommandId(10045);
+    WriteValue<uint32_t>(fence);
+    FinishCommand(10045);
+}
+
+void GfxCommandWriter::DrawBatchedDynamicGeometry(const GfxGeometryChunk& vertexChunk, uint32_t stride, const GfxGeometryChunk& indexChunk,
+                                                  int indexFormat, uint32_t fence, const DrawBuffersRange* draws, int drawCount,
+                                                  VertexDeclaration* decl)
+{
+    const uint64_t n = drawCount > 0 ? uint64_t(drawCount) : 0u;
+    WriteCommandId(10047);
+    GfxBatchedGeometryPayload payload {};
+    payload.vertexChunk = vertexChunk;
+    payload.indexChunk = indexChunk;
+    payload.stride = stride;
+    payload.indexFormat = indexFormat;
+    payload.fence = fence;
+    payload.declaration = decl;
+    payload.count = n;
+    WriteValue(payload);
+    if (n != 0)
+        WriteArray(draws, n, 4);
+    FinishCommand(10047);
+}
+
+void GfxCommandWriter::ScheduleGeometryJobs(JobFunc function, const GeometryJobTask* tasks, int count)
+{
+    const uint32_t n = count > 0 ? uint32_t(count) : 0u;
+    WriteCommandId(10048);
+    WriteValue(GfxGeometryJobsPayload{function, n, 0});
+    if (n != 0)
+        WriteArray(tasks, n, 8);
+    FinishCommand(10048);
+}
+
+void GfxCommandWriter::ScheduleDynamicVBOGeometryJobs(uint32_t fence, JobForEachFunc function, JobFunc completion, GeometryJobSetupFunc setup,
+                                                      void* userData, DynamicVBOGeometryJobData* jobs, int count,
+                                                      const GfxGeometryChunk& vertexChunk, const GfxGeometryChunk& indexChunk)
+{
+    WriteCommandId(10049);
+    GfxDynamicVBOJobsPayload payload {};
+    payload.fence = fence;
+    payload.userData = userData;
+    payload.function = function;
+    payload.completion = completion;
+    payload.jobs = jobs;
+    payload.count = count > 0 ? uint32_t(count) : 0u;
+    payload.vertexChunk = vertexChunk;
+    payload.indexChunk = indexChunk;
+    payload.setup = setup;
+    WriteValue(payload);
+    FinishCommand(10049);
 }

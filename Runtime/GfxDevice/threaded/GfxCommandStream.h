@@ -15,10 +15,23 @@
 #include <type_traits>
 #include <utility>
 
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxSharedObjects.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 
 class Semaphore;
+
+// The client's holder of a compute constant buffer: the real buffer, 0
+// until the render thread created it, and its size.  Allocated with
+// ZERUZ_MALLOC under the client proxies' label; the render thread frees it
+// when it destroys the buffer.
+struct ComputeConstantBufferHolder
+{
+    ConstantBufferHandle buffer = 0;
+    uint32_t size = 0;
+    uint32_t pad = 0;
+};
 
 constexpr uint32_t kGfxCommandFirst = 10001;
 constexpr uint32_t kGfxCommandLast = 10215;
@@ -72,6 +85,13 @@ constexpr bool GfxCommandHasOwnLayout(uint32_t id)
         case 10099: case 10165: case 10179: case 10184: case 10199:
         case 10077: case 10114: case 10210: case 10063: case 10064: case 10180:
         case 10074:
+        case 10037: case 10041: case 10055: case 10056: case 10057:
+        case 10082: case 10083: case 10084: case 10085: case 10086:
+        case 10087: case 10090: case 10111: case 10112: case 10128:
+        case 10168: case 10181: case 10182: case 10183: case 10186:
+        case 10214: case 10215:
+        case 10133: case 10134: case 10135: case 10136:
+        case 10045: case 10047: case 10048: case 10049:
             return true;
         default:
             return false;
@@ -87,8 +107,19 @@ constexpr bool GfxCommandUsesDefaultRule(uint32_t id)
 // replaced by their real surfaces on the render thread.
 constexpr bool GfxCommandResolvesSurfaces(uint32_t id)
 {
-    return id >= 10065 && id <= 10069;
+    return (id >= 10065 && id <= 10071) || id == 10073 || id == 10075 || id == 10076 || id == 10078 || id == 10112 || id == 10113;
 }
+
+// Default-rule commands whose compute program argument is the client's
+// holder, replaced by the program it holds on the render thread.
+constexpr bool GfxCommandResolvesHolders(uint32_t id)
+{
+    return id == 10185 || id == 10187 || id == 10188;
+}
+
+// UpdateBufferRanges gathers its (offset, size) pairs and bytes on the
+// writer's stack up to this many bytes, on the heap past it.
+constexpr size_t kGfxRangeGatherStackBytes = 1999;
 
 constexpr uint32_t GfxStreamRoundUp4(size_t n)
 {
@@ -193,6 +224,13 @@ public:
 #undef GFX_COMMAND_WRITER
 
     // The commands with payloads of their own.
+    void ReleaseGeometryJobFence(uint32_t fence);
+    void DrawBatchedDynamicGeometry(const GfxGeometryChunk& vertexChunk, uint32_t stride, const GfxGeometryChunk& indexChunk, int indexFormat,
+                                    uint32_t fence, const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl);
+    void ScheduleGeometryJobs(JobFunc function, const GeometryJobTask* tasks, int count);
+    void ScheduleDynamicVBOGeometryJobs(uint32_t fence, JobForEachFunc function, JobFunc completion, GeometryJobSetupFunc setup, void* userData,
+                                        DynamicVBOGeometryJobData* jobs, int count, const GfxGeometryChunk& vertexChunk,
+                                        const GfxGeometryChunk& indexChunk);
     void CreateBlendState(void* record) { WriteProxyCommand(10008, record); }
     void CreateDepthState(void* record) { WriteProxyCommand(10009, record); }
     void CreateStencilState(void* record) { WriteProxyCommand(10010, record); }
@@ -202,7 +240,54 @@ public:
     void SetStencilState(const void* record, int stencilRef);
     void SetRasterState(const void* record) { WriteProxyCommand(10015, record); }
     void ApplyShaderProperties(const ShaderPropertySheet& sheet);
-    void ApplyShaderPropertiesCopied(const ShaderPropertySheet* sheet) { WriteProxyCommand(10036, sheet); }
+    // Takes one reference of the sheet, which the render thread drops.
+    void ApplyShaderPropertiesCopied(const ShaderPropertySheet* sheet);
+    // The programs of the six stages (null for none) and their parameter
+    // owners; for each stage with a program, sizes[stage] bytes of parameter
+    // values that fill(stage, bytes, size, user) writes in place.
+    using ShaderParameterFill = void (*)(int stage, uint8_t* bytes, uint32_t size, void* user);
+    void SetShadersMainThread(GpuProgram* const* programs, const void* const* owners, const uint32_t* sizes, ShaderParameterFill fill,
+                              void* user);
+    // The staging blocks (label of temporary job data) are freed by the
+    // render thread after the fence; the caller's fence is cleared.
+    void UpdateConstantBuffers(JobFence& fence, void** memory, const ConstantBufferHandle* keys, const int* sizes, int count);
+    // The render thread drops one reference of each.
+    void ReleaseSharedMeshData(SharedMeshData* data) { WriteProxyCommand(10055, data); }
+    void ReleaseSharedTextureData(SharedTextureData* data) { WriteProxyCommand(10056, data); }
+    void ReleaseSharedGeometryData(ThreadSharedGeometry* data) { WriteProxyCommand(10057, data); }
+    // Texture uploads: bit 0 of the upload flags passes the pixels by
+    // reference (the caller keeps them until the render thread used them).
+    void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width, int height, int format, int mipCount,
+                         uint32_t uploadFlags);
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y, int width, int height,
+                                int format);
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int faceDataSize, int size, int format, int mipCount,
+                           uint32_t uploadFlags);
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth, int format, int mipCount,
+                         uint32_t uploadFlags);
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height, int depth, int format,
+                              int mipCount, uint32_t uploadFlags);
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int size, int count, int format, int mipCount,
+                                uint32_t uploadFlags);
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, int dataSize, int dataStride);
+    // Synchronous: the render thread stores the one-byte success flag.  The
+    // image read-back's record carries the destination corner after the
+    // result slot; the target read-back's carries the image by address.
+    void ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY, bool* result);
+    void ReadbackRenderTarget(RenderSurfaceBase* surface, ImageReference& image, bool* result);
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset);
+    // The program is the client's holder.
+    void ResolveComputeProgramResources(ComputeProgram** holder, int kernel, void* constantBuffers, void* uniforms, bool alreadyResolved);
+    void CreateComputeConstantBuffers(int count, ComputeConstantBufferHolder* const* holders);
+    // The render thread destroys the buffers and frees the holders.
+    void DestroyComputeConstantBuffers(int count, ComputeConstantBufferHolder* const* holders);
+    // Bit 0 of flags passes the caller's ranges by reference; otherwise the
+    // ranges' bytes travel in the stream.
+    void UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int count, uint64_t value, void* address, uint32_t flags);
+    void UpdateComputeResources(const GfxComputeResources& resources);
+    // Each takes one reference of the fence, which the render thread drops.
+    void InsertGPUFence(GPUFence* fence, int stage) { WriteFenceCommand(10214, fence, stage); }
+    void WaitOnGPUFence(GPUFence* fence, int stage) { WriteFenceCommand(10215, fence, stage); }
     void PresentFrameForDisplay(bool signalPresent, int display, uint32_t presentNumber);
     void InsertCPUFence();
     void EndOfStream();
@@ -275,6 +360,10 @@ private:
     void WriteArguments(Tuple&& arguments, std::index_sequence<I...>);
     void WriteNamedCommand(uint32_t id, const void* object, const char* name);
     void WriteSurfaceStorage(uint32_t id, const RenderSurfaceBase* surface, int format);
+    void WriteFenceCommand(uint32_t id, GPUFence* fence, int stage);
+    void WriteHolders(uint32_t id, int count, ComputeConstantBufferHolder* const* holders);
+    template<class Record>
+    void WriteUpload(uint32_t id, const Record& record, const uint8_t* data, uint64_t length, bool byReference);
     void WriteProxyCommand(uint32_t id, const void* address)
     {
         WriteCommandId(id);
@@ -326,6 +415,137 @@ struct GfxNamedObjectPayload
     uint32_t nameLength;
     uint32_t pad;
 };
+
+// The fixed parts of the texture uploads 10082 to 10087 and 10090; the
+// pixels follow as a data block.
+struct GfxUploadTexture2DPayload
+{
+    uint32_t texture, dim, sizeLow, sizeHigh, width, height, format, mipCount, uploadFlags;
+};
+static_assert(sizeof(GfxUploadTexture2DPayload) == 36, "");
+struct GfxUploadSubData2DPayload
+{
+    uint32_t texture, sizeLow, sizeHigh, mipLevel, x, y, width, height, format;
+};
+static_assert(sizeof(GfxUploadSubData2DPayload) == 36, "");
+struct GfxUploadCubePayload
+{
+    uint32_t texture, dataSize, faceDataSize, size, format, mipCount, uploadFlags;
+};
+static_assert(sizeof(GfxUploadCubePayload) == 28, "");
+struct GfxUpload3DPayload
+{
+    uint32_t texture, dataSize, width, height, depth, format, mipCount, uploadFlags;
+};
+static_assert(sizeof(GfxUpload3DPayload) == 32, "");
+// 2D arrays: width, height, depth, format, mip count, upload flags; cube
+// arrays: size, count, format, mip count, upload flags and a pad.
+struct GfxUploadArrayPayload
+{
+    uint32_t texture;
+    uint32_t pad;
+    uint64_t elementSize;
+    uint32_t values[6];
+};
+static_assert(sizeof(GfxUploadArrayPayload) == 40, "");
+struct GfxSparseTilePayload
+{
+    uint32_t texture, tileX, tileY, mip, dataSize, dataStride;
+};
+static_assert(sizeof(GfxSparseTilePayload) == 24, "");
+
+// The synchronous read-backs 10111 and 10112: the render thread stores a
+// one-byte success flag at result.
+struct GfxReadbackImagePayload
+{
+    uint32_t left, bottom, width, height;
+    uint64_t image;
+    uint64_t result;
+    int32_t destX, destY;
+};
+static_assert(sizeof(GfxReadbackImagePayload) == 40, "");
+struct GfxReadbackTargetPayload
+{
+    uint64_t surface;
+    uint64_t image;
+    uint64_t result;
+};
+
+// ResolveComputeProgramResources (10181).
+struct GfxResolveComputePayload
+{
+    uint64_t holder;
+    uint64_t constantBuffers;
+    uint64_t uniforms;
+    uint64_t kernel;
+    uint8_t alreadyResolved;
+    uint8_t zero[7];
+};
+static_assert(sizeof(GfxResolveComputePayload) == 40, "");
+
+// UpdateBufferRanges (10128); the ranges follow.
+struct GfxBufferRangesPayload
+{
+    uint64_t buffer;
+    uint32_t flags;
+    uint32_t count;
+    uint64_t value;
+    uint64_t address;
+};
+static_assert(sizeof(GfxBufferRangesPayload) == 32, "");
+
+// UpdateConstantBuffers (10041): the job fence in a 16-byte slot and the
+// count; sizes, keys and staging blocks follow as three arrays.
+struct GfxConstantBuffersPayload
+{
+    JobFence fence;
+    uint64_t count;
+};
+static_assert(sizeof(GfxConstantBuffersPayload) == 24, "");
+
+// DrawBatchedDynamicGeometry (10047): both chunks, stride, index format,
+// fence, declaration and the draw count at byte 88; the draws follow.
+struct GfxBatchedGeometryPayload
+{
+    GfxGeometryChunk vertexChunk;
+    GfxGeometryChunk indexChunk;
+    uint32_t stride;
+    int32_t indexFormat;
+    uint32_t fence;
+    uint32_t pad;
+    VertexDeclaration* declaration;
+    uint64_t count;
+    uint64_t reserved;
+};
+static_assert(sizeof(GfxBatchedGeometryPayload) == 104, "");
+static_assert(offsetof(GfxBatchedGeometryPayload, count) == 88, "");
+
+// ScheduleGeometryJobs (10048): the job function and the count; the 48-byte
+// job descriptions follow.
+struct GfxGeometryJobsPayload
+{
+    JobFunc function;
+    uint32_t count;
+    uint32_t pad;
+};
+static_assert(sizeof(GfxGeometryJobsPayload) == 16, "");
+
+// ScheduleDynamicVBOGeometryJobs (10049).
+struct GfxDynamicVBOJobsPayload
+{
+    uint32_t fence;
+    uint32_t pad;
+    void* userData;
+    JobForEachFunc function;
+    JobFunc completion;
+    DynamicVBOGeometryJobData* jobs;
+    uint32_t count;
+    uint32_t pad2;
+    GfxGeometryChunk vertexChunk;
+    GfxGeometryChunk indexChunk;
+    GeometryJobSetupFunc setup;
+};
+static_assert(sizeof(GfxDynamicVBOJobsPayload) == 120, "");
 
 // The reader side's value rules.
 inline const void* GfxStreamRead(ThreadedStreamBuffer& stream, size_t size, uint32_t boundary)
@@ -427,11 +647,37 @@ void GfxCommandWriter::WriteArguments(Tuple&& arguments, std::index_sequence<I..
     (GfxStreamArgument<P>::Write(*this, std::get<I>(arguments)), ...);
 }
 
+// An argument as the replay holds it.  Only the last one may stay in place
+// inside the stream: reading a later value can make the reader wait, and a
+// waiting reader releases everything it read before.
+template<class P, bool Last>
+struct GfxReplayArgument
+{
+    using A = GfxStreamArgument<P>;
+    static constexpr bool kCopy = A::kIsRecordInPlace && !Last;
+    using Stored = std::conditional_t<kCopy, typename A::D, typename A::Stored>;
+    static Stored Read(ThreadedStreamBuffer& stream)
+    {
+        if constexpr (kCopy)
+            return GfxStreamReadValue<typename A::D>(stream);
+        else
+            return A::Read(stream);
+    }
+};
+
+template<class R, class... P, size_t... I>
+void GfxReplayDefaultInOrder(GfxDevice& device, R (GfxDevice::*operation)(P...), ThreadedStreamBuffer& stream, std::index_sequence<I...>)
+{
+    // Braced initialisation reads the arguments in order.
+    std::tuple<typename GfxReplayArgument<P, I + 1 == sizeof...(P)>::Stored...> arguments {
+        GfxReplayArgument<P, I + 1 == sizeof...(P)>::Read(stream)...};
+    std::apply([&](auto&&... a) { (device.*operation)(a...); }, arguments);
+}
+
 // The default rule on the render thread: read the operation's arguments in
-// order (braced initialisation keeps the order) and call it.
+// order and call it.
 template<class R, class... P>
 void GfxReplayDefault(GfxDevice& device, R (GfxDevice::*operation)(P...), ThreadedStreamBuffer& stream)
 {
-    std::tuple<typename GfxStreamArgument<P>::Stored...> arguments { GfxStreamArgument<P>::Read(stream)... };
-    std::apply([&](auto&&... a) { (device.*operation)(a...); }, arguments);
+    GfxReplayDefaultInOrder(device, operation, stream, std::index_sequence_for<P...>());
 }

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/TimeSinceStartup.h"
@@ -34,10 +38,20 @@ decltype(auto) ResolveSurface(T&& value)
         return std::forward<T>(value);
 }
 
+// A compute program argument is the client's holder of the program.
+template<class T>
+decltype(auto) ResolveProxy(T&& value)
+{
+    if constexpr (std::is_same_v<std::decay_t<T>, ComputeProgram*>)
+        return value != nullptr ? *reinterpret_cast<ComputeProgram* const*>(value) : static_cast<ComputeProgram*>(nullptr);
+    else
+        return ResolveSurface(std::forward<T>(value));
+}
+
 template<class R, class... P>
 void ReplayOnRealSurfaces(GfxDevice& device, R (GfxDevice::*operation)(P...), ThreadedStreamBuffer& stream)
 {
-    std::tuple<typename GfxStreamArgument<P>::Stored...> arguments { ResolveSurface(GfxStreamArgument<P>::Read(stream))... };
+    std::tuple<typename GfxStreamArgument<P>::Stored...> arguments { ResolveProxy(GfxStreamArgument<P>::Read(stream))... };
     std::apply([&](auto&&... a) { (device.*operation)(a...); }, arguments);
 }
 
@@ -50,7 +64,7 @@ void SurfaceProxyHandler(GfxDevice& device, ThreadedStreamBuffer& stream)
 template<uint32_t Command, auto Operation>
 constexpr void SetDefaultHandler(CommandHandler* handlers)
 {
-    if constexpr (GfxCommandUsesDefaultRule(Command) && GfxCommandResolvesSurfaces(Command))
+    if constexpr (GfxCommandUsesDefaultRule(Command) && (GfxCommandResolvesSurfaces(Command) || GfxCommandResolvesHolders(Command)))
         handlers[Command - kGfxCommandFirst] = &SurfaceProxyHandler<Operation>;
     else if constexpr (GfxCommandUsesDefaultRule(Command))
         handlers[Command - kGfxCommandFirst] = &DefaultHandler<Operation>;
@@ -79,6 +93,13 @@ constexpr bool PublishesReadPosition(uint32_t id)
 }
 
 thread_local GfxDeviceWorker* t_Worker = nullptr;
+void WaitForGfxJobFenceOnQueue(const JobFence& fence)
+{
+    JobWaitHandle handle = GetGfxJobFenceHandle(fence);
+    if (!handle.IsNull() && JobQueueExists())
+        WaitForJob(handle);
+}
+std::atomic<GfxJobFenceWait> s_JobFenceWait { &WaitForGfxJobFenceOnQueue };
 thread_local double t_IdleStart = 0.0;
 }
 
@@ -127,6 +148,9 @@ void* GfxDeviceWorker::ThreadMain(void* userData)
         threadable->ThreadableDeviceHook();
     t_Worker = worker;
     worker->m_CommandStream->SetReaderWaitNotification(&GfxDeviceWorker::IdleHook);
+    // Reading a few kilobytes behind the writer keeps the two threads off
+    // the cache lines the writer is filling.
+    worker->m_CommandStream->SetReaderBatchBytes(kGfxCommandChunkSize);
     worker->RunCommandStream(worker->m_CommandStream);
     t_Worker = nullptr;
     return nullptr;
@@ -175,7 +199,8 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         handler(*m_RealDevice, stream);
         if (PublishesReadPosition(id))
             PublishReadPosition(stream);
-        if (GfxCommandPublishMode(id) == 'W')
+        // Nobody waits for the commands of a display list.
+        if (GfxCommandPublishMode(id) == 'W' && m_PlayingDisplayList == 0)
             m_CompletionSemaphore.Signal();
     }
     else
@@ -296,7 +321,14 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
             ReleaseDataBlock(stream);
             break;
         }
-        case 10036: device.ApplyShaderPropertiesCopied(*GfxStreamReadAddr<const ShaderPropertySheet>(stream)); break;
+        case 10036:
+            // The writer took a reference for this command.
+            if (const ShaderPropertySheet* sheet = GfxStreamReadAddr<const ShaderPropertySheet>(stream))
+            {
+                device.ApplyShaderPropertiesCopied(*sheet);
+                sheet->Release();
+            }
+            break;
         case 10039:
         {
             struct Payload { uint64_t key; uint64_t size; };
@@ -440,6 +472,17 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
             GfxDrawBuffersPayload p = GfxStreamReadValue<GfxDrawBuffersPayload>(stream);
             const VertexStreamSource* streams = p.streamCount != 0
                 ? static_cast<const VertexStreamSource*>(GfxStreamRead(stream, p.streamCount * sizeof(VertexStreamSource), 8)) : nullptr;
+            // Copied before the ranges are read: a reader that waits for them
+            // releases the sources to the writer.
+            VertexStreamSource copied[kMaxVertexStreams];
+            std::vector<VertexStreamSource> manyStreams;
+            if (p.streamCount != 0 && p.drawCount != 0)
+            {
+                if (p.streamCount <= kMaxVertexStreams)
+                    streams = static_cast<const VertexStreamSource*>(std::memcpy(copied, streams, p.streamCount * sizeof(VertexStreamSource)));
+                else
+                    streams = (manyStreams.assign(streams, streams + p.streamCount), manyStreams.data());
+            }
             const DrawBuffersRange* draws = p.drawCount != 0
                 ? static_cast<const DrawBuffersRange*>(GfxStreamRead(stream, p.drawCount * sizeof(DrawBuffersRange), 4)) : nullptr;
             device.DrawBuffers(reinterpret_cast<GfxBuffer*>(static_cast<uintptr_t>(p.indexBuffer)), static_cast<int>(p.indexFormat), streams,
@@ -571,7 +614,9 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
             std::vector<uint32_t> entries(size_t(count) * 3);
             for (uint32_t i = 0; i < count; ++i)
             {
-                handles[i] = GfxStreamReadValue<uint64_t>(stream);
+                // Each handle is the client's holder of a real buffer.
+                auto* holder = GfxStreamReadAddr<ComputeConstantBufferHolder>(stream);
+                handles[i] = holder != nullptr ? holder->buffer : 0;
                 entries[i] = GfxStreamReadValue<uint32_t>(stream);
                 entries[count + i] = GfxStreamReadValue<uint32_t>(stream);
                 entries[2 * size_t(count) + i] = GfxStreamReadValue<uint32_t>(stream);
@@ -710,6 +755,228 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
             device.SetRenderTargets(setup);
             break;
         }
+        case 10037: ReadShaders(stream); break;
+        case 10045:
+        {
+            uint32_t fence = GfxStreamReadValue<uint32_t>(stream);
+            device.ReleaseGeometryJobFence(&fence);
+            break;
+        }
+        case 10047:
+        {
+            GfxBatchedGeometryPayload p = GfxStreamReadValue<GfxBatchedGeometryPayload>(stream);
+            // Copied out: the draws may span a wait for more data.
+            std::vector<DrawBuffersRange> draws(p.count);
+            if (p.count != 0)
+                std::memcpy(draws.data(), GfxStreamRead(stream, p.count * sizeof(DrawBuffersRange), 4), p.count * sizeof(DrawBuffersRange));
+            device.DrawBatchedDynamicGeometry(p.vertexChunk, p.stride, p.indexChunk, p.indexFormat, p.fence, draws.data(), int(p.count),
+                                              p.declaration);
+            break;
+        }
+        case 10048:
+        {
+            GfxGeometryJobsPayload p = GfxStreamReadValue<GfxGeometryJobsPayload>(stream);
+            std::vector<GeometryJobTask> tasks(p.count);
+            if (p.count != 0)
+                std::memcpy(tasks.data(), GfxStreamRead(stream, p.count * sizeof(GeometryJobTask), 8), p.count * sizeof(GeometryJobTask));
+            device.ScheduleGeometryJobs(p.function, tasks.data(), int(p.count));
+            break;
+        }
+        case 10049:
+        {
+            GfxDynamicVBOJobsPayload p = GfxStreamReadValue<GfxDynamicVBOJobsPayload>(stream);
+            device.ScheduleDynamicVBOGeometryJobs(p.fence, p.function, p.completion, p.setup, p.userData, p.jobs, int(p.count), p.vertexChunk,
+                                                  p.indexChunk);
+            PublishReadPosition(stream);
+            break;
+        }
+        case 10041:
+        {
+            GfxConstantBuffersPayload p = GfxStreamReadValue<GfxConstantBuffersPayload>(stream);
+            // Three arrays, copied out: a wait for the next releases the last.
+            std::vector<uint64_t> columns(3 * p.count);
+            for (int c = 0; c < 3 && p.count != 0; ++c)
+                std::memcpy(columns.data() + c * p.count, GfxStreamRead(stream, p.count * 8, 8), p.count * 8);
+            if (p.fence.id != 0)
+                if (GfxJobFenceWait wait = s_JobFenceWait.load(std::memory_order_acquire))
+                    wait(p.fence);
+            for (uint64_t i = 0; i < p.count; ++i)
+            {
+                void* memory = reinterpret_cast<void*>(static_cast<uintptr_t>(columns[2 * p.count + i]));
+                device.UpdateConstantBuffer(columns[p.count + i], memory, static_cast<int>(columns[i]));
+                if (memory != nullptr)
+                    ZERUZ_FREE(kMemTempJobAlloc, memory);
+            }
+            break;
+        }
+        case 10055:
+            if (SharedMeshData* data = GfxStreamReadAddr<SharedMeshData>(stream))
+                data->Release();
+            break;
+        case 10056:
+            if (SharedTextureData* data = GfxStreamReadAddr<SharedTextureData>(stream))
+                data->Release();
+            break;
+        case 10057:
+            if (ThreadSharedGeometry* data = GfxStreamReadAddr<ThreadSharedGeometry>(stream))
+                data->Release();
+            break;
+        case 10082:
+        {
+            GfxUploadTexture2DPayload p = GfxStreamReadValue<GfxUploadTexture2DPayload>(stream);
+            uint64_t size = p.sizeLow | (uint64_t(p.sizeHigh) << 32);
+            const void* data = ReadDataBlock(stream, size, (p.uploadFlags & 1u) != 0);
+            device.UploadTexture2D(TextureID(p.texture), static_cast<int>(p.dim), static_cast<const uint8_t*>(data), size, static_cast<int>(p.width),
+                                   static_cast<int>(p.height), static_cast<int>(p.format), static_cast<int>(p.mipCount), p.uploadFlags);
+            ReleaseDataBlock(stream);
+            break;
+        }
+        case 10083:
+        {
+            GfxUploadSubData2DPayload p = GfxStreamReadValue<GfxUploadSubData2DPayload>(stream);
+            uint64_t size = p.sizeLow | (uint64_t(p.sizeHigh) << 32);
+            const void* data = ReadDataBlock(stream, size, false);
+            device.UploadTextureSubData2D(TextureID(p.texture), static_cast<const uint8_t*>(data), size, static_cast<int>(p.mipLevel),
+                                          static_cast<int>(p.x), static_cast<int>(p.y), static_cast<int>(p.width), static_cast<int>(p.height),
+                                          static_cast<int>(p.format));
+            ReleaseDataBlock(stream);
+            break;
+        }
+        case 10084:
+        {
+            GfxUploadCubePayload p = GfxStreamReadValue<GfxUploadCubePayload>(stream);
+            const void* data = ReadDataBlock(stream, p.dataSize, (p.uploadFlags & 1u) != 0);
+            device.UploadTextureCube(TextureID(p.texture), static_cast<const uint8_t*>(data), p.dataSize, static_cast<int>(p.faceDataSize),
+                                     static_cast<int>(p.size), static_cast<int>(p.format), static_cast<int>(p.mipCount), p.uploadFlags);
+            ReleaseDataBlock(stream);
+            break;
+        }
+        case 10085:
+        {
+            GfxUpload3DPayload p = GfxStreamReadValue<GfxUpload3DPayload>(stream);
+            const void* data = ReadDataBlock(stream, p.dataSize, (p.uploadFlags & 1u) != 0);
+            device.UploadTexture3D(TextureID(p.texture), static_cast<const uint8_t*>(data), p.dataSize, static_cast<int>(p.width),
+                                   static_cast<int>(p.height), static_cast<int>(p.depth), static_cast<int>(p.format), static_cast<int>(p.mipCount),
+                                   p.uploadFlags);
+            ReleaseDataBlock(stream);
+            break;
+        }
+        case 10086:
+        case 10087:
+        {
+            GfxUploadArrayPayload p = GfxStreamReadValue<GfxUploadArrayPayload>(stream);
+            const uint32_t* v = p.values;
+            if (id == 10086)
+            {
+                const void* data = ReadDataBlock(stream, p.elementSize * v[2], (v[5] & 1u) != 0);
+                device.UploadTexture2DArray(TextureID(p.texture), static_cast<const uint8_t*>(data), p.elementSize, static_cast<int>(v[0]),
+                                            static_cast<int>(v[1]), static_cast<int>(v[2]), static_cast<int>(v[3]), static_cast<int>(v[4]), v[5]);
+            }
+            else
+            {
+                const void* data = ReadDataBlock(stream, p.elementSize * v[1] * 6u, (v[4] & 1u) != 0);
+                device.UploadTextureCubeArray(TextureID(p.texture), static_cast<const uint8_t*>(data), p.elementSize, static_cast<int>(v[0]),
+                                              static_cast<int>(v[1]), static_cast<int>(v[2]), static_cast<int>(v[3]), v[4]);
+            }
+            ReleaseDataBlock(stream);
+            break;
+        }
+        case 10090:
+        {
+            GfxSparseTilePayload p = GfxStreamReadValue<GfxSparseTilePayload>(stream);
+            const void* data = p.dataSize != 0 ? ReadDataBlock(stream, p.dataSize, false) : nullptr;
+            device.UploadSparseTextureTile(TextureID(p.texture), static_cast<int>(p.tileX), static_cast<int>(p.tileY), static_cast<int>(p.mip),
+                                           static_cast<const uint8_t*>(data), static_cast<int>(p.dataSize), static_cast<int>(p.dataStride));
+            if (p.dataSize != 0)
+                ReleaseDataBlock(stream);
+            break;
+        }
+        case 10111:
+        {
+            GfxReadbackImagePayload p = GfxStreamReadValue<GfxReadbackImagePayload>(stream);
+            bool ok = device.ReadbackImage(*reinterpret_cast<ImageReference*>(static_cast<uintptr_t>(p.image)), static_cast<int>(p.left),
+                                           static_cast<int>(p.bottom), static_cast<int>(p.width), static_cast<int>(p.height), p.destX, p.destY);
+            if (bool* result = reinterpret_cast<bool*>(static_cast<uintptr_t>(p.result)))
+                *result = ok;
+            m_CompletionSemaphore.Signal();
+            break;
+        }
+        case 10112:
+        {
+            GfxReadbackTargetPayload p = GfxStreamReadValue<GfxReadbackTargetPayload>(stream);
+            bool ok = device.ReadbackRenderTarget(ResolveSurface(reinterpret_cast<RenderSurfaceBase*>(static_cast<uintptr_t>(p.surface))),
+                                                  *reinterpret_cast<ImageReference*>(static_cast<uintptr_t>(p.image)));
+            if (bool* result = reinterpret_cast<bool*>(static_cast<uintptr_t>(p.result)))
+                *result = ok;
+            m_CompletionSemaphore.Signal();
+            break;
+        }
+        case 10128: ReadBufferRanges(stream); break;
+        case 10168:
+        {
+            GfxBuffer* buffer = GfxStreamReadAddr<GfxBuffer>(stream);
+            uint64_t size = GfxStreamReadValue<uint64_t>(stream);
+            uint64_t offset = GfxStreamReadValue<uint64_t>(stream);
+            void* destination = GfxStreamReadAddr<void>(stream);
+            device.GetComputeBufferData(buffer, destination, size, offset);
+            m_CompletionSemaphore.Signal();
+            break;
+        }
+        case 10181:
+        {
+            GfxResolveComputePayload p = GfxStreamReadValue<GfxResolveComputePayload>(stream);
+            device.ResolveComputeProgramResources(ResolveProxy(reinterpret_cast<ComputeProgram*>(static_cast<uintptr_t>(p.holder))),
+                                                  static_cast<int>(static_cast<int64_t>(p.kernel)),
+                                                  reinterpret_cast<void*>(static_cast<uintptr_t>(p.constantBuffers)),
+                                                  reinterpret_cast<void*>(static_cast<uintptr_t>(p.uniforms)), p.alreadyResolved != 0);
+            m_CompletionSemaphore.Signal();
+            break;
+        }
+        case 10182:
+        case 10183:
+        {
+            uint32_t count = GfxStreamReadValue<uint32_t>(stream);
+            std::vector<ComputeConstantBufferHolder*> holders(count);
+            for (uint32_t i = 0; i < count; ++i)
+                holders[i] = GfxStreamReadAddr<ComputeConstantBufferHolder>(stream);
+            std::vector<ConstantBufferHandle> buffers(count);
+            if (id == 10182)
+            {
+                std::vector<uint32_t> sizes(count);
+                for (uint32_t i = 0; i < count; ++i)
+                    sizes[i] = holders[i]->size;
+                device.CreateComputeConstantBuffers(static_cast<int>(count), sizes.data(), buffers.data());
+                for (uint32_t i = 0; i < count; ++i)
+                    holders[i]->buffer = buffers[i];
+            }
+            else
+            {
+                for (uint32_t i = 0; i < count; ++i)
+                {
+                    buffers[i] = holders[i] != nullptr ? holders[i]->buffer : 0;
+                    if (holders[i] != nullptr)
+                        ZERUZ_FREE(kMemClientProxy, holders[i]);
+                }
+                device.DestroyComputeConstantBuffers(static_cast<int>(count), buffers.data());
+            }
+            break;
+        }
+        case 10186: ReadComputeResources(stream); break;
+        case 10214:
+        case 10215:
+        {
+            GPUFence* fence = GfxStreamReadAddr<GPUFence>(stream);
+            int stage = static_cast<int>(GfxStreamReadValue<uint32_t>(stream));
+            if (id == 10214)
+                device.InsertGPUFence(fence, stage);
+            else
+                device.WaitOnGPUFence(fence, stage);
+            // The writer's reference; the fence pool takes the record back.
+            if (fence != nullptr)
+                fence->Release();
+            PublishReadPosition(stream);
+            break;
+        }
         case 10203:
             RunCommandStream(GfxStreamReadAddr<ThreadedStreamBuffer>(stream));
             break;
@@ -719,9 +986,153 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
         case 10205:
             ServeGpuProgramRequests(m_GpuProgramRequests, device);
             break;
+        case 10133:
+        case 10134:
+        case 10135:
+            ThreadedDynamicVBO::RunCommand(id, device, stream);
+            break;
+        case 10136:
+            ThreadedDisplayList::RunPlayCommand(*this, stream);
+            break;
         default:
-            // 10044, 10133 to 10136 and 10202 come with the parts that write them.
+            // 10044 and 10202 come with the parts that write them.
             ReportUnhandledCommand(static_cast<int>(id));
             break;
     }
+}
+
+void SetGfxJobFenceWait(GfxJobFenceWait wait)
+{
+    s_JobFenceWait.store(wait != nullptr ? wait : &WaitForGfxJobFenceOnQueue, std::memory_order_release);
+}
+
+uint8_t* GfxDeviceWorker::CopyToScratch(size_t& used, const void* bytes, size_t size)
+{
+    size_t at = (used + 7) & ~size_t(7);
+    if (m_Scratch.size() < at + size)
+        m_Scratch.resize(at + size);
+    if (bytes != nullptr && size != 0)
+        std::memcpy(m_Scratch.data() + at, bytes, size);
+    used = at + size;
+    return m_Scratch.data() + at;
+}
+
+void GfxDeviceWorker::ReadShaders(ThreadedStreamBuffer& stream)
+{
+    struct Payload
+    {
+        uint64_t programs[kGfxShaderStageCount];
+        uint64_t owners[kGfxShaderStageCount];
+    };
+    Payload p = GfxStreamReadValue<Payload>(stream);
+    GpuProgram* programs[kGfxShaderStageCount];
+    GfxShaderStageParameters parameters;
+    size_t offsets[kGfxShaderStageCount] = {};
+    size_t used = 0;
+    for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+    {
+        programs[stage] = reinterpret_cast<GpuProgram*>(static_cast<uintptr_t>(p.programs[stage]));
+        parameters.owners[stage] = reinterpret_cast<const void*>(static_cast<uintptr_t>(p.owners[stage]));
+        if (programs[stage] == nullptr)
+            continue;
+        uint32_t size = GfxStreamReadValue<uint32_t>(stream);
+        parameters.sizes[stage] = size;
+        // Every stage's block is copied out: the next block may make the
+        // reader wait, and a waiting reader releases what it read.
+        CopyToScratch(used, nullptr, size);
+        uint8_t* block = m_Scratch.data() + (used - size);
+        if (size > static_cast<uint32_t>(stream.GetLargestUnstreamedBlock()))
+            stream.ReadStreamingData(block, size, 0, 4, kGfxCommandChunkSize);
+        else if (size != 0)
+            std::memcpy(block, GfxStreamRead(stream, size, 4), size);
+        offsets[stage] = used - size;
+    }
+    for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+        if (programs[stage] != nullptr)
+            parameters.blocks[stage] = m_Scratch.data() + offsets[stage];
+    if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(m_RealDevice))
+        threadable->SetShadersThreadable(programs, &parameters);
+    PublishReadPosition(stream);
+}
+
+void GfxDeviceWorker::ReadBufferRanges(ThreadedStreamBuffer& stream)
+{
+    GfxBufferRangesPayload p = GfxStreamReadValue<GfxBufferRangesPayload>(stream);
+    GfxBuffer* buffer = reinterpret_cast<GfxBuffer*>(static_cast<uintptr_t>(p.buffer));
+    void* address = reinterpret_cast<void*>(static_cast<uintptr_t>(p.address));
+    if ((p.flags & 1u) != 0)
+    {
+        const void* ranges = ReadDataBlock(stream, 0, true);
+        m_RealDevice->UpdateBufferRanges(buffer, static_cast<const GfxBufferRange*>(ranges), static_cast<int>(p.count), p.value, address, p.flags);
+        return;
+    }
+    uint64_t total = GfxStreamReadValue<uint64_t>(stream);
+    const uint8_t* block = static_cast<const uint8_t*>(ReadDataBlock(stream, total, false));
+    // The pairs {offset, size} first, then every range's bytes in order.
+    uint32_t count = p.count;
+    GfxBufferRange onStack[124];
+    GfxBufferRange* ranges = count <= 124 ? onStack : static_cast<GfxBufferRange*>(ZERUZ_MALLOC(kMemTempAlloc, count * sizeof(GfxBufferRange)));
+    uint64_t at = 8ull * count;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        std::memcpy(&ranges[i].offset, block + 8ull * i, 4);
+        std::memcpy(&ranges[i].size, block + 8ull * i + 4, 4);
+        ranges[i].source = block + at;
+        at += ranges[i].size;
+    }
+    m_RealDevice->UpdateBufferRanges(buffer, count != 0 ? ranges : nullptr, static_cast<int>(count), p.value, address, p.flags);
+    if (ranges != onStack)
+        ZERUZ_FREE(kMemTempAlloc, ranges);
+    ReleaseDataBlock(stream);
+}
+
+void GfxDeviceWorker::ReadComputeResources(ThreadedStreamBuffer& stream)
+{
+    // Four groups of parallel arrays, each behind its count; all copied out
+    // before the call (see ReadShaders).
+    size_t used = 0;
+    size_t offsets[16] = {};
+    int next = 0;
+    auto copy = [&](size_t size) {
+        const void* bytes = size != 0 ? GfxStreamRead(stream, size, 4) : nullptr;
+        CopyToScratch(used, bytes, size);
+        offsets[next++] = used - size;
+    };
+    uint32_t counts[4];
+    const int columns[4] = {4, 2, 2, 3};
+    for (int group = 0; group < 4; ++group)
+    {
+        uint32_t c = GfxStreamReadValue<uint32_t>(stream);
+        counts[group] = c;
+        for (int column = 0; column < columns[group]; ++column)
+            copy(c * 4ull);
+        if (group == 2)
+            copy(c * 8ull);
+        if (group == 3)
+        {
+            copy(c);
+            copy(c * 4ull);
+            copy(c * 8ull);
+        }
+    }
+    auto words = [&](int index) { return reinterpret_cast<const uint32_t*>(m_Scratch.data() + offsets[index]); };
+    auto objects = [&](int index) { return reinterpret_cast<GfxBuffer* const*>(m_Scratch.data() + offsets[index]); };
+    GfxComputeResources r;
+    r.textureCount = counts[0];
+    for (int i = 0; i < 4; ++i)
+        r.textures[i] = words(i);
+    r.samplerCount = counts[1];
+    r.samplers[0] = words(4);
+    r.samplers[1] = words(5);
+    r.bufferCount = counts[2];
+    r.buffers[0] = words(6);
+    r.buffers[1] = words(7);
+    r.bufferObjects = objects(8);
+    r.targetCount = counts[3];
+    for (int i = 0; i < 3; ++i)
+        r.targets[i] = words(9 + i);
+    r.targetKinds = m_Scratch.data() + offsets[12];
+    r.targetBufferIds = words(13);
+    r.targetBuffers = objects(14);
+    m_RealDevice->UpdateComputeResources(&r);
 }

@@ -83,6 +83,9 @@ public:
     // Reads one command and performs it; true when it ends the current loop.
     bool RunCommand(ThreadedStreamBuffer& stream);
 
+    // Replays a display list's bytes through RunCommand until its end marker.
+    void PlayDisplayList(class ThreadedDisplayList& list);
+
     const void* ReadDataBlock(ThreadedStreamBuffer& stream, size_t length, bool byReference);
     void ReleaseDataBlock(ThreadedStreamBuffer& stream);
 
@@ -110,6 +113,12 @@ private:
     void PublishReadPosition(ThreadedStreamBuffer& stream);
     static void IdleHook(bool waiting);
     void RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, bool& endsLoop);
+    void ReadShaders(ThreadedStreamBuffer& stream);
+    void ReadBufferRanges(ThreadedStreamBuffer& stream);
+    void ReadComputeResources(ThreadedStreamBuffer& stream);
+    // Bytes of a command with several arrays, copied out of the ring; keeps
+    // its capacity between commands.
+    uint8_t* CopyToScratch(size_t& used, const void* bytes, size_t size);
 
     std::vector<uint8_t> m_DataBuffer;
     Semaphore m_PresentSemaphore;
@@ -126,7 +135,15 @@ private:
     std::atomic<uint32_t> m_PassedCPUFence { 0 };
     AtomicQueue m_GpuProgramRequests;
     double m_IdleSeconds = 0.0;
+    std::vector<uint8_t> m_Scratch;
+    int m_PlayingDisplayList = 0;
 };
+
+// How the render thread waits for the job fence of a constant-buffer update
+// before it reads the staging blocks.  By default (and after null) the job
+// system's wait for the fence's job group.
+using GfxJobFenceWait = void (*)(const JobFence& fence);
+void SetGfxJobFenceWait(GfxJobFenceWait wait);
 
 // Creates every queued program on the device and wakes its requester.
 void ServeGpuProgramRequests(AtomicQueue& requests, GfxDevice& device);

@@ -58,11 +58,7 @@ bool GetMouseButtonUp(int32_t button) { return MouseCall(button, kReleased); }
 
 bool get_anyKey()
 {
-    const InputManager& input = GetInputManager();
-    for (int code = 0; code < InputManager::kKeyCount; ++code)
-        if (input.GetKey(code) || input.GetKeyDown(code))
-            return true;
-    return false;
+    return GetInputManager().GetAnyKey();
 }
 
 // Axis and button names arrive as engine strings (null reads as "").

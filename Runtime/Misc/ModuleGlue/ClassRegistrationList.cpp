@@ -1,5 +1,6 @@
 #include "Runtime/Misc/ModuleGlue/ClassRegistrationList.h"
 
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
@@ -51,4 +52,6 @@ void RegisterAllClasses()
     RegisterMonoManagerClass();
     RegisterMonoScriptClass();
     RegisterLevelGameManagerClass();
+    // The audio module: its manager, clips, sources, listeners and filters.
+    RegisterAudioClasses();
 }

@@ -69,6 +69,8 @@ ComponentRequirementList& FromClassList(RuntimeModuleIndex module, const ModuleC
 }
 
 bool s_Loaded[kRuntimeModuleCount];
+RuntimeModuleStageFunction s_InitializeStage[kRuntimeModuleCount];
+RuntimeModuleStageFunction s_CleanupStage[kRuntimeModuleCount];
 
 const char* const kModuleNames[kRuntimeModuleCount] = {
     "", "Core", "Animation", "Audio", "ParticleSystem", "Physics", "TextRendering", "UI", "IMGUI",
@@ -84,11 +86,15 @@ void InitializeModule(void*)
     if (s_Loaded[M])
         return;
     s_Loaded[M] = true;
+    if (s_InitializeStage[M] != nullptr)
+        s_InitializeStage[M]();
 }
 void ModuleSecondStage(void*) {}
 template<RuntimeModuleIndex M>
 void CleanupModule(void*)
 {
+    if (s_Loaded[M] && s_CleanupStage[M] != nullptr)
+        s_CleanupStage[M]();
     s_Loaded[M] = false;
 }
 
@@ -180,6 +186,14 @@ void CleanupRuntimeModules()
     RuntimeModuleRegistry& registry = RuntimeModuleRegistry::Get();
     registry.RunStage(1);
     registry.RunStage(2);
+}
+
+void SetRuntimeModuleStages(RuntimeModuleIndex module, RuntimeModuleStageFunction initialize, RuntimeModuleStageFunction cleanup)
+{
+    if (module <= kModuleNone || module >= kRuntimeModuleCount)
+        return;
+    s_InitializeStage[module] = initialize;
+    s_CleanupStage[module] = cleanup;
 }
 
 bool IsRuntimeModuleLoaded(RuntimeModuleIndex module)

@@ -46,5 +46,10 @@ void RegisterAllRuntimeModules();
 void InitializeRuntimeModules();
 void CleanupRuntimeModules();
 
+// Work a module does in its initialisation and clean-up stages, installed by
+// the program that links the module (null: none).
+typedef void (*RuntimeModuleStageFunction)();
+void SetRuntimeModuleStages(RuntimeModuleIndex module, RuntimeModuleStageFunction initialize, RuntimeModuleStageFunction cleanup);
+
 // Whether the module's initialisation stage has run (its "loaded" byte).
 bool IsRuntimeModuleLoaded(RuntimeModuleIndex module);

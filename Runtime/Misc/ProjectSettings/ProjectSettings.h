@@ -4,11 +4,18 @@
 #pragma once
 #include "Runtime/BaseClasses/GameManager.h"
 
+// The stored face of the input manager (Runtime/Input): its axis list is
+// read into and written from the one process-wide manager.
 class InputManagerSettings : public GlobalGameManager
 {
     ZERUZ_OBJECT_TYPE(InputManagerSettings)
+    ZERUZ_DECLARE_TRANSFER(InputManagerSettings)
 public:
     explicit InputManagerSettings(MemLabelId label) : GlobalGameManager(label) {}
+    // The manager's reset: the default axes, no composition text.
+    void Reset() override;
+    // Runs the axis reset of a consistency check.
+    void CheckConsistency() override;
 };
 
 class GraphicsSettings : public GlobalGameManager

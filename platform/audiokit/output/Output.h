@@ -49,6 +49,7 @@ struct OutputEntry
 
 // The table of outputs; AUTODETECT resolves to the platform device.
 const OutputEntry* FindOutput(FMOD_OUTPUTTYPE type);
+std::string GetAutomaticOutputFile();
 
 std::unique_ptr<Output> CreateNullOutput();
 std::unique_ptr<Output> CreateSteppedOutput();

@@ -2,6 +2,8 @@
 #include "platform/audiokit/HostSettings.h"
 
 #include <atomic>
+#include <mutex>
+#include <string>
 
 namespace audiokit
 {
@@ -9,6 +11,8 @@ namespace
 {
 std::atomic<FMOD_OUTPUTTYPE> g_Automatic{FMOD_OUTPUTTYPE_SDL};
 std::atomic<bool> g_Unavailable{false};
+std::mutex g_AutomaticFileMutex;
+std::string g_AutomaticFile;
 
 bool Always() { return !g_Unavailable.load(std::memory_order_relaxed); }
 bool SdlCanRun() { return Always() && SdlOutputCanRun(); }
@@ -30,6 +34,18 @@ bool SetAutomaticOutput(FMOD_OUTPUTTYPE type)
 }
 
 FMOD_OUTPUTTYPE GetAutomaticOutput() { return g_Automatic.load(std::memory_order_relaxed); }
+
+void SetAutomaticOutputFile(const char* path)
+{
+    std::lock_guard<std::mutex> lock(g_AutomaticFileMutex);
+    g_AutomaticFile = path ? path : "";
+}
+
+std::string GetAutomaticOutputFile()
+{
+    std::lock_guard<std::mutex> lock(g_AutomaticFileMutex);
+    return g_AutomaticFile;
+}
 
 void SetAllOutputsUnavailable(bool unavailable) { g_Unavailable.store(unavailable, std::memory_order_relaxed); }
 

@@ -1,6 +1,7 @@
 #include "platform/host/headless/HeadlessHost.h"
 
 #include "platform/app/Screen.h"
+#include "platform/audiokit/HostSettings.h"
 #include "platform/controller/GameController.h"
 #include "platform/motion/MotionManager.h"
 
@@ -146,6 +147,11 @@ HeadlessHost::~HeadlessHost()
 {
     if (m_ClockInstalled && &app::GetClock() == &m_Clock)
         app::SetClock(nullptr);
+    if (m_ClockInstalled)
+    {
+        audiokit::SetAutomaticOutput(FMOD_OUTPUTTYPE_SDL);
+        audiokit::SetAutomaticOutputFile("");
+    }
     DisconnectScriptedControllers();
 }
 
@@ -193,6 +199,10 @@ bool HeadlessHost::Start(app::Application&)
     if (!std::is_sorted(m_Events.begin(), m_Events.end(), earlier))
         std::stable_sort(m_Events.begin(), m_Events.end(), earlier);
     app::MainScreen().maximumFramesPerSecond = m_Options.framesPerSecond;
+    // The audio kit's automatic output mixes only when this host steps it,
+    // so the mix follows the virtual clock and two runs give the same output.
+    audiokit::SetAutomaticOutputFile(m_Options.audioWav.c_str());
+    audiokit::SetAutomaticOutput(m_Options.audioWav.empty() ? FMOD_OUTPUTTYPE_NOSOUND_STEPPED : FMOD_OUTPUTTYPE_WAVWRITER);
     app::SetClock(&m_Clock);
     m_ClockInstalled = true;
     return true;
@@ -205,6 +215,10 @@ void HeadlessHost::DidCreateRunLoop(app::Application& app, app::RunLoop& loop)
     m_Start = m_Clock.Now();
     m_NextEvent = 0;
     PostEvents(app, loop, m_Start);
+    // Each tick moves the virtual clock on by one period: the audio mix
+    // follows it by whole blocks.
+    const unsigned fps = static_cast<unsigned>(m_Options.framesPerSecond);
+    loop.AddTickObserver([fps] { audiokit::StepHostOutputs(fps); });
 }
 
 // The events are posted a window ahead of the clock rather than all at

@@ -16,6 +16,7 @@ struct HeadlessOptions
     int framesPerSecond = 60;   // the virtual display's refresh rate
     std::string eventScript;    // empty: none
     std::vector<ScriptEvent> events;  // injected in addition to the script
+    std::string audioWav;       // empty: the mix is stepped without sound
 };
 
 class HeadlessHost final : public app::Host

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/Input.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/PlayerPrefs.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
@@ -74,7 +76,26 @@ struct ThrowsInStart : ZeruzEngine::MonoBehaviour
         b.Method<&ThrowsInStart::Start>("Start");
     }
 };
+
+// Logs the "Horizontal" axis every frame, at 60 frames a second.
+struct AxisProbe : ZeruzEngine::MonoBehaviour
+{
+    void Awake() { ZeruzEngine::Application::set_targetFrameRate(60); }
+
+    void Update()
+    {
+        char line[64];
+        std::snprintf(line, sizeof line, "%.9g", static_cast<double>(ZeruzEngine::Input::GetAxis(rt::NewString("Horizontal"))));
+        Say("[AxisProbe] ", line);
+    }
+
+    ZERUZ_CLASS(AxisProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "PlayerTests", "AxisProbe")
+    {
+        b.Method<&AxisProbe::Awake>("Awake").Method<&AxisProbe::Update>("Update");
+    }
+};
 }  // namespace PlayerTests
 
 ZERUZ_REGISTER(PlayerTests::PrefsWithoutSave)
 ZERUZ_REGISTER(PlayerTests::ThrowsInStart)
+ZERUZ_REGISTER(PlayerTests::AxisProbe)

@@ -1,9 +1,12 @@
 #include "tests/Modules/Audio/AudioTestSupport.h"
 
+#include "Modules/Audio/Public/AudioListener.h"
+
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/StaticInitializer.h"
@@ -18,7 +21,8 @@ public:
     {
         ExecuteStaticInitializers();
         RegisterCoreModuleTypes();
-        RegisterAudioManagerClass();
+        RegisterTransformClasses();
+        RegisterAudioClasses();
         InitializeObjectModel();
         CreateFileSystem();
     }

@@ -530,7 +530,8 @@ TEST(GfxDeviceGlobals, DeviceTableThreadOwnerTimingAndReload)
     const GfxDeviceBackend* backends = GetGfxDeviceBackends(&count);
     ASSERT_EQ(count, 1);
     EXPECT_STREQ(backends[count - 1].name, "null");
-    EXPECT_TRUE(backends[count - 1].canRunHere(3));
+    EXPECT_TRUE(backends[count - 1].canRunHere(11));
+    EXPECT_FALSE(backends[count - 1].canRunHere(4)) << "renderer 4 has no back end";
 
     DestroyGfxDevice();
     GfxDeviceShellHooks hooks;

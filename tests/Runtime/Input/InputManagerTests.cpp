@@ -44,4 +44,32 @@ TEST(InputManager, TransitionsLastUntilTheFrameEnds)
     EXPECT_EQ(in.GetJoystickAxisValue(17, 0), 0.0f);
     in = InputManager();
 }
+
+// A text field that takes the keyboard during a frame resets the axes at the
+// frame's end; one that already had it when the frame began does not.
+TEST(InputManager, TextFieldTakenDuringTheFrameResetsTheAxes)
+{
+    InputManager& in = GetInputManager();
+    in = InputManager();
+    RegisterPlayerFrameSteps();
+    struct Case
+    {
+        bool atCheck;
+        bool atEnd;
+        bool reset;
+    };
+    for (const Case& c : {Case{false, true, true}, Case{true, true, false}, Case{false, false, false}})
+    {
+        in.textFieldInput = c.atCheck;
+        in.SetKeyState(StringToKey("right"), true);
+        in.ProcessInput(1.0f / 60.0f);
+        PlayerLoopSlot(kPlayerLoop_PreUpdate_CheckTexFieldInput)();
+        in.textFieldInput = c.atEnd;
+        PlayerLoopSlot(kPlayerLoop_PostLateUpdate_ResetInputAxis)();
+        EXPECT_EQ(in.GetKey(StringToKey("right")), !c.reset) << c.atCheck << c.atEnd;
+        EXPECT_EQ(in.GetAxis("Horizontal") == 0.0f, c.reset) << c.atCheck << c.atEnd;
+        in = InputManager();
+    }
 }
+}
+

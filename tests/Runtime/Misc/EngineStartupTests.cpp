@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Threads/Thread.h"
+#include "platform/audiokit/HostSettings.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 
 #include <cstdarg>
@@ -108,6 +109,10 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
     // A sanitizer starts its helper thread with the first thread created:
     // let that happen before counting.
     std::thread([] {}).join();
+    // No sound device here: the audio manager mixes on the host-stepped
+    // output, as a headless host has it.
+    const FMOD_OUTPUTTYPE previousOutput = audiokit::GetAutomaticOutput();
+    audiokit::SetAutomaticOutput(FMOD_OUTPUTTYPE_NOSOUND_STEPPED);
     const int threadsBefore = ProcessThreads();
     GetEngineCallbackRegistry().firstManagersLoaded.Register(&CountEvent);
     GetEngineCallbackRegistry().playerGraphicsInitialized.Register(&CountEvent);
@@ -186,6 +191,7 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
     EXPECT_EQ(GetFileSystem(), nullptr);
     EXPECT_EQ(GetRunningEngineThreadCount(), 0);
     EXPECT_EQ(ProcessThreads(), threadsBefore) << "every engine thread was joined";
+    audiokit::SetAutomaticOutput(previousOutput);
 }
 
 // The device writes sRGB exactly when the loaded settings choose the linear

@@ -19,11 +19,11 @@ namespace
 {
 const char kTitleScene[] =
     "Scene 'Title' (Assets/Scenes/Title.zeruz), build index 0, 4 roots\n"
-    "  Main Camera [Transform]\n"
+    "  Main Camera [Transform, AudioListener]\n"
     "  Title Canvas [RectTransform]\n"
     "    Logo [RectTransform]\n"
     "    Start Prompt [RectTransform]\n"
-    "  Music [Transform]\n"
+    "  Music [Transform, AudioSource]\n"
     "  Lifecycle Logger [Transform, MonoBehaviour]\n";
 
 std::string BinaryDir()

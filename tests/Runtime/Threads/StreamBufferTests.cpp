@@ -160,6 +160,43 @@ TEST(ThreadedStreamBuffer, ProducerConsumer)
     EXPECT_GT(g_ReaderWaits.load(), 0);
 }
 
+// Each side publishes one value at a time with pauses long enough for the
+// other to fall asleep: every publish must wake a sleeper, whichever of the
+// two handshake orders the race takes.  A lost wake-up hangs here.
+TEST(ThreadedStreamBuffer, EveryPublishWakesASleepingSide)
+{
+    ThreadedStreamBuffer buffer(ThreadedStreamBuffer::kModeThreaded, 256, kMemThread);
+    g_WriterWaits = 0;
+    g_ReaderWaits = 0;
+    buffer.SetWriterWaitNotification(&WriterWaiting);
+    buffer.SetReaderWaitNotification(&ReaderWaiting);
+    const uint32_t kValues = 4000;
+    std::atomic<int> errors { 0 };
+    std::thread reader([&] {
+        for (uint32_t i = 0; i < kValues; ++i)
+        {
+            if (buffer.ReadValue<uint32_t>() != i)
+                errors.fetch_add(1);
+            buffer.ReadReleaseData();
+            // The second half: the reader is the slow side and the writer,
+            // finding the small ring full, sleeps.
+            if (i >= kValues / 2 && i % 64 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    for (uint32_t i = 0; i < kValues; ++i)
+    {
+        buffer.WriteValue<uint32_t>(i);
+        buffer.WriteSubmitData();
+        if (i < kValues / 2 && i % 64 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    reader.join();
+    EXPECT_EQ(0, errors.load());
+    EXPECT_GT(g_ReaderWaits.load(), 0);
+    EXPECT_GT(g_WriterWaits.load(), 0);
+}
+
 // A streamed block whose first chunk wraps while the message's leading values
 // are neither published by the writer nor released by the reader: both sides
 // must hand over what they have before they wait, or each waits for the other.

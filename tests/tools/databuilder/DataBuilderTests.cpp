@@ -4,8 +4,10 @@
 #include <fstream>
 #include <map>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -13,6 +15,7 @@
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/File/FileSystem.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
@@ -343,6 +346,57 @@ TEST_F(DataBuilderTest, ScriptingManagerStoredFormRoundTripsByteExact)
     DestroySingleObject(m);
 }
 
+// The input manager's axes: the default table without axis lines, the
+// listed table with them, read back as key codes.
+TEST_F(DataBuilderTest, WritesTheInputAxes)
+{
+    const char* description = R"(
+file globalgamemanagers
+object 2 InputManager
+axis Steer, 0, right, left, , , 3, 0.001, 3, 1, 0, 0, 0
+axis Throttle, 2, , , , , 0, 0.19, 1, 0, 5, 1, 2
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    // A later build without axis lines writes the default table again.
+    ASSERT_TRUE(BuildDataFromDescription("file defaults\nobject 2 InputManager\n", m_Dir.Path(), error)) << error;
+    for (const char* file : {"globalgamemanagers", "defaults"})
+    {
+        SerializedFile* managers = new SerializedFile();
+        ASSERT_EQ(managers->InitializeRead(core::string(m_Dir.File(file).c_str())), kSerializedFileOK);
+        const RuntimeTypeRecord* type = FindTypeByName("InputManager");
+        ASSERT_NE(type, nullptr);
+        GetInputManager().GetAxes().clear();
+        Object* input = Object::Produce(type, type, 0, kMemBaseObject, kCreateObjectDefault);
+        ASSERT_TRUE(managers->ReadObject(2, *input, kReadWriteFromSerializedFile));
+        const std::vector<InputAxis>& axes = GetInputManager().GetAxes();
+        if (std::string(file) == "defaults")
+        {
+            ASSERT_EQ(axes.size(), 18u);
+            EXPECT_EQ(axes[17].GetName(), "Cancel");
+        }
+        else
+        {
+            ASSERT_EQ(axes.size(), 2u);
+            EXPECT_EQ(axes[0].GetName(), "Steer");
+            EXPECT_EQ(axes[0].positiveButton, StringToKey("right"));
+            EXPECT_EQ(axes[0].altPositiveButton, 0);
+            EXPECT_TRUE(axes[0].snap);
+            EXPECT_EQ(axes[1].type, 2);
+            EXPECT_EQ(axes[1].axis, 5);
+            EXPECT_EQ(axes[1].joyNum, 2);
+            EXPECT_TRUE(axes[1].invert);
+            EXPECT_FLOAT_EQ(axes[1].dead, 0.19f);
+        }
+        DestroySingleObject(input);
+        managers->Release();
+    }
+    GetInputManager() = InputManager();
+    EXPECT_FALSE(BuildDataFromDescription("file g\nobject 2 InputManager\naxis Bad, 0, rigth, , , , 1, 1, 1, 0, 0, 0, 0\n", m_Dir.Path(), error));
+    EXPECT_FALSE(BuildDataFromDescription("file g\nobject 2 InputManager\naxis Short, 0\n", m_Dir.Path(), error));
+    GetInputManager() = InputManager();
+}
+
 TEST_F(DataBuilderTest, FaultsNameTheirLine)
 {
     const struct
@@ -454,6 +508,81 @@ TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
     file->Release();
 }
 } // namespace
+
+namespace
+{
+// What `sox --i` reports of a file: rate, channels and sample frames.
+struct SoxInfo
+{
+    int rate = 0, channels = 0;
+    unsigned long frames = 0;
+};
+
+bool SoxReport(const zeruz_test::TempDir& dir, const std::string& path, SoxInfo& info)
+{
+    const std::string out = dir.File("soxinfo.txt");
+    const std::string command = "sox --i -r '" + path + "' > '" + out + "' && sox --i -c '" + path + "' >> '" + out + "' && sox --i -s '" + path + "' >> '" + out + "'";
+    if (std::system(command.c_str()) != 0)
+        return false;
+    std::istringstream in(zeruz_test::ReadFile(out));
+    return static_cast<bool>(in >> info.rate >> info.channels >> info.frames);
+}
+}
+
+// Clips made by the system's tools are packed into the scene's resource file
+// and describe themselves as sox reads them; the data lies where the clip says.
+TEST_F(DataBuilderTest, PackedClipsReportWhatSoxReads)
+{
+    const std::string pcm = m_Dir.File("tone.wav"), adpcm = m_Dir.File("tone-adpcm.wav"), ogg = m_Dir.File("tone.ogg"), speech = m_Dir.File("speech.wav");
+    const std::string tone = "sox -n -r 44100 -c 2 -b 16 '" + pcm + "' synth 1.5 sine 440";
+    ASSERT_EQ(std::system(tone.c_str()), 0);
+    ASSERT_EQ(std::system(("sox -n -r 22050 -c 1 -e ima-adpcm '" + adpcm + "' synth 0.75 sine 300").c_str()), 0);
+    ASSERT_EQ(std::system(("oggenc -Q -o '" + ogg + "' '" + pcm + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("espeak-ng -w '" + speech + "' 'one two three four' > /dev/null 2>&1").c_str()), 0);
+    std::string description = "file level0\n";
+    int id = 1;
+    for (const std::string& path : {pcm, adpcm, ogg, speech})
+        description += "object " + std::to_string(id++) + " AudioClip\nname clip\npack " + path + "\n";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+
+    SerializedFile* level = new SerializedFile();
+    ASSERT_EQ(level->InitializeRead(core::string(m_Dir.File("level0").c_str())), kSerializedFileOK);
+    const std::string resource = zeruz_test::ReadFile(m_Dir.File("level0.resource"));
+    id = 1;
+    const int formats[] = {0, 2, 1, 0};
+    for (const std::string& path : {pcm, adpcm, ogg, speech})
+    {
+        SCOPED_TRACE(path);
+        SoxInfo sox;
+        ASSERT_TRUE(SoxReport(m_Dir, path, sox));
+        AudioClip* clip = static_cast<AudioClip*>(Object::Produce(TypeOf<AudioClip>(), TypeOf<AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_TRUE(level->ReadObject(id, *clip, kReadWriteFromSerializedFile));
+        EXPECT_EQ(clip->m_Frequency, sox.rate);
+        EXPECT_EQ(clip->m_Channels, sox.channels);
+        if (formats[id - 1] == 2)
+        {
+            // sox counts ADPCM in whole blocks; the clip plays the frames the
+            // file's fact chunk names, which lie within its last block.
+            const std::string bytes = zeruz_test::ReadFile(path);
+            const size_t fact = bytes.find("fact");
+            ASSERT_NE(fact, std::string::npos);
+            uint32_t frames = 0;
+            std::memcpy(&frames, bytes.data() + fact + 8, 4);
+            EXPECT_EQ(clip->GetSampleCount(), frames);
+            EXPECT_LT(sox.frames - clip->GetSampleCount(), 505u);
+        }
+        else
+            EXPECT_EQ(clip->GetSampleCount(), sox.frames);
+        EXPECT_EQ(clip->m_CompressionFormat, formats[id - 1]);
+        EXPECT_STREQ(clip->m_Resource.m_Source.c_str(), "level0.resource");
+        ASSERT_LE(clip->m_Resource.m_Offset + clip->m_Resource.m_Size, resource.size());
+        EXPECT_EQ(resource.substr(clip->m_Resource.m_Offset, clip->m_Resource.m_Size), zeruz_test::ReadFile(path));
+        DestroySingleObject(clip);
+        ++id;
+    }
+    level->Release();
+}
 
 namespace
 {

@@ -290,6 +290,7 @@ void SoundChannelInstance::SetFMODChannel(FMOD::Channel* fmodchannel)
 {
     AUDIO_MAIN_THREAD_CHECK("void SoundChannelInstance::SetFMODChannel(FMOD::Channel *)");
     m_FMODChannel = fmodchannel;
+    m_SourceSettingsSent = false;
     if (!fmodchannel)
         return;
     if (m_PluginDSP)

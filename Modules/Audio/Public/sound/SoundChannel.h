@@ -97,6 +97,9 @@ public:
     bool m_Paused;
     FMOD::DSP* m_PluginDSP = nullptr;
     float m_DecoderAttenuation = 1.0f;
+    // Set once a source has sent all its settings to the bound kit channel;
+    // cleared when another kit channel is bound.
+    bool m_SourceSettingsSent = false;
 
 private:
     WeakPtr<SoundChannelInstance>::SharedData* m_Shared;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioErrors.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/sound/SoundChannel.h"
@@ -299,6 +300,26 @@ SoundManager::~SoundManager()
     m_LoadedSounds.ForEach([this](SoundHandle::Instance* i) { DisposeSound(i); });
     FlushDisposedSounds();
     m_AllChannels.Clear();
+    m_ModifiedClips.Clear();
+}
+
+void SoundManager::RegisterModifiedClip(SampleClip* clip)
+{
+    m_ModifiedClips.PushBack(clip->m_ModifiedNode);
+}
+
+void SoundManager::UnloadClip(SampleClip* clip)
+{
+    AUDIO_MAIN_THREAD_CHECK("void SoundManager::UnloadClip(SampleClip *)");
+    const int id = clip->GetInstanceID();
+    auto disposeOfClip = [&](SoundHandle::Instance* i) {
+        if (!i->m_Disposed && (i->m_ClipInstanceID == id || (i->m_ClipInstanceID == 0 && i->m_Resource == clip->m_Resource)))
+            i->Dispose();
+    };
+    m_LoadingSounds.ForEach(disposeOfClip);
+    m_LoadedSounds.ForEach(disposeOfClip);
+    FlushDisposedSounds();
+    m_ModifiedClips.Remove(clip->m_ModifiedNode);
 }
 
 void SoundManager::OnBeforeDomainUnloadStatic() {}

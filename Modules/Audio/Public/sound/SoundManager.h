@@ -11,6 +11,7 @@
 class SoundChannel;
 class SoundChannelInstance;
 class SoundManager;
+class SampleClip;
 
 // The user data the kit's sounds and channels carry: a tag naming the owner's
 // type, and the owner.
@@ -117,6 +118,11 @@ public:
     void FlushDisposedSounds();
     void Update();
     void UpdateChannels();
+    // Clips whose loaded state differs from their preload setting.
+    void RegisterModifiedClip(SampleClip* clip);
+    // Disposes every sound of the clip and returns once they are gone.
+    void UnloadClip(SampleClip* clip);
+    AudioList<SampleClip> m_ModifiedClips;
 
     AudioList<SoundChannelInstance> m_AllChannels;
     AudioList<SoundHandle::Instance> m_LoadingSounds;
@@ -125,8 +131,10 @@ public:
 
     static void OnBeforeDomainUnloadStatic();
 
-private:
+    // The creation step: opens the kit sound into a new instance.
     FMOD_RESULT OpenSound(SoundHandle::Instance*& out, const char* name, FMOD_MODE mode, int clipInstanceID, unsigned length, unsigned offset, FMOD_CREATESOUNDEXINFO* exinfo);
+
+private:
     void DestroyInstance(SoundHandle::Instance* instance);
 };
 

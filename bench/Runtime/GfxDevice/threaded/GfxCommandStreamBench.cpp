@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -58,7 +59,7 @@ struct Shared
     GfxDeviceWorker worker { &stream };
     Scene scene;
     uint32_t bytesPerFlush = 0;
-    double streamNs = 0, listNs = 0, queueNs = 0, queueRecordNs = 0, memcpyNs = 0;
+    double streamNs = 0, streamCpuNs = 0, listNs = 0, queueNs = 0, queueRecordNs = 0, memcpyNs = 0;
 
     Shared()
     {
@@ -80,6 +81,15 @@ struct Shared
     }
 };
 
+// The recording thread's own processor time: on a shared machine the wall
+// clock also counts the time the thread was not running.
+double ThreadCpuNs()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
 Shared& GetShared()
 {
     static Shared shared;
@@ -89,14 +99,16 @@ Shared& GetShared()
 void BM_CommandStream(benchmark::State& state)
 {
     Shared& s = GetShared();
-    double total = 0;
+    double total = 0, cpu = 0;
     int64_t flushes = 0;
     for (auto _ : state)
     {
         uint32_t before = s.stream.GetWritePosition();
+        double cpuStart = ThreadCpuNs();
         auto start = std::chrono::steady_clock::now();
         RecordFlush(s.writer, s.scene);
         auto end = std::chrono::steady_clock::now();
+        cpu += ThreadCpuNs() - cpuStart;
         uint32_t after = s.stream.GetWritePosition();
         if (after > before)
             s.bytesPerFlush = after - before;
@@ -107,7 +119,9 @@ void BM_CommandStream(benchmark::State& state)
         state.ResumeTiming();
     }
     s.streamNs = total / (static_cast<double>(flushes) * kCommandsPerFlush);
+    s.streamCpuNs = cpu / (static_cast<double>(flushes) * kCommandsPerFlush);
     state.counters["ns_per_command"] = s.streamNs;
+    state.counters["cpu_ns_per_command"] = s.streamCpuNs;
     state.SetItemsProcessed(flushes * kCommandsPerFlush);
 }
 
@@ -272,7 +286,8 @@ void BM_Summary(benchmark::State& state)
     {
     }
     Shared& s = GetShared();
-    std::printf("\ncommand stream: %.2f ns/command (target <= 15)\n", s.streamNs);
+    std::printf("\ncommand stream: %.2f ns/command (target <= 15), %.2f ns of the recording thread's processor time\n", s.streamNs,
+                s.streamCpuNs);
     std::printf("the same into a display-list stream, no reader: %.2f ns/command\n", s.listNs);
     std::printf("type-erased queue: %.2f ns/command recorded and executed, %.2f recorded only\n", s.queueNs, s.queueRecordNs);
     std::printf("memcpy of the same %u bytes: %.2f ns/command\n", s.bytesPerFlush, s.memcpyNs);

@@ -6,11 +6,14 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "tests/Runtime/Graphics/GraphicsLogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <set>
 #include <string>
 #include <tuple>
@@ -42,6 +45,16 @@ struct LinkSurfaceProxies
 template<uint32_t Command, class T>
 const T& Expected(const T& value)
 {
+    return value;
+}
+// Compute programs are the client's holders of real programs.
+ComputeProgram* g_ProgramHolders[4] = {reinterpret_cast<ComputeProgram*>(g_Scratch + 8), reinterpret_cast<ComputeProgram*>(g_Scratch + 16),
+                                       reinterpret_cast<ComputeProgram*>(g_Scratch + 24), reinterpret_cast<ComputeProgram*>(g_Scratch + 32)};
+template<uint32_t Command>
+ComputeProgram* Expected(ComputeProgram* value)
+{
+    if (GfxCommandResolvesHolders(Command) && value != nullptr)
+        return *reinterpret_cast<ComputeProgram**>(value);
     return value;
 }
 template<uint32_t Command>
@@ -83,6 +96,8 @@ T Sample(Script& s)
         return NoopFor<T>::value;
     else if constexpr (std::is_same_v<T, RenderSurfaceBase*>)
         return &g_SurfaceProxies[n % 4];
+    else if constexpr (std::is_same_v<T, ComputeProgram*>)
+        return reinterpret_cast<ComputeProgram*>(&g_ProgramHolders[n % 4]);
     else if constexpr (std::is_same_v<T, GfxBuffer*>)
         return &g_Buffers[n % 8];
     else if constexpr (std::is_pointer_v<T>)
@@ -271,7 +286,9 @@ TEST(GfxCommandRoundTrip, CommandsWithOwnPayloadsReachTheDeviceWithTheirData)
     const uint8_t code[] = {1, 2, 3, 4, 5, 6, 7};
     ComputeProgram* namedHolder = nullptr;
     ComputeProgram* unnamedHolder = reinterpret_cast<ComputeProgram*>(g_Scratch);
-    const ConstantBufferHandle handles[2] = {0x1122334455667788ull, 0x99};
+    // Constant buffers travel as the client's holders of real buffers.
+    ComputeConstantBufferHolder bufferHolders[2] = {{0x1122334455667788ull, 16, 0}, {0x99, 4, 0}};
+    const ConstantBufferHandle handles[2] = {reinterpret_cast<uintptr_t>(&bufferHolders[0]), reinterpret_cast<uintptr_t>(&bufferHolders[1])};
     const uint32_t offsets[2] = {0, 16}, sizes[2] = {16, 4}, bindPoints[2] = {3, 7};
     uint8_t block[20];
     for (int i = 0; i < 20; ++i)
@@ -396,7 +413,7 @@ TEST(GfxCommandRoundTrip, CommandsWithOwnPayloadsReachTheDeviceWithTheirData)
     EXPECT_EQ(std::vector<uint8_t>(code, code + sizeof(code)), device.codeBytes);
     EXPECT_EQ(reinterpret_cast<ComputeProgram*>(g_Scratch + 4096), namedHolder);
     EXPECT_EQ(reinterpret_cast<ComputeProgram*>(g_Scratch + 4096), unnamedHolder);
-    EXPECT_EQ((std::vector<std::array<uint64_t, 4>>{{handles[0], 0, 16, 3}, {handles[1], 16, 4, 7}}), device.constantBuffers);
+    EXPECT_EQ((std::vector<std::array<uint64_t, 4>>{{0x1122334455667788ull, 0, 16, 3}, {0x99, 16, 4, 7}}), device.constantBuffers);
     EXPECT_EQ(std::vector<uint8_t>(block, block + sizeof(block)), device.constantBytes);
     EXPECT_EQ(11, g_EndOfFramePhases) << "each end-of-frame callback once, with 1";
 
@@ -452,5 +469,311 @@ TEST(GfxCommandRoundTrip, CommandsWithOwnPayloadsReachTheDeviceWithTheirData)
     EXPECT_EQ(2, rt.colorLoadAction[1]);
     EXPECT_EQ(&realTarget, realColor.resolveSurface) << "linked to the real surface of the record's resolve target";
     EXPECT_EQ(&realColor, realTargetDepth.resolveSurface);
+}
+
+// Commands whose payloads are lists or uploads: what the device saw, bytes
+// included, and the references the render thread drops.
+class ListCapturingDevice : public GfxDeviceNullGenerated
+{
+public:
+    void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width, int height, int format, int mipCount,
+                         uint32_t uploadFlags) override
+    {
+        GfxDeviceNullGenerated::UploadTexture2D(texture, dim, data, dataSize, width, height, format, mipCount, uploadFlags);
+        uploads.push_back({data, std::vector<uint8_t>(data, data + dataSize)});
+    }
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth, int format, int mipCount,
+                         uint32_t uploadFlags) override
+    {
+        GfxDeviceNullGenerated::UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount, uploadFlags);
+        uploads.push_back({data, std::vector<uint8_t>(data, data + dataSize)});
+    }
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int size, int count, int format, int mipCount,
+                                uint32_t uploadFlags) override
+    {
+        GfxDeviceNullGenerated::UploadTextureCubeArray(texture, data, elementSize, size, count, format, mipCount, uploadFlags);
+        uploads.push_back({data, std::vector<uint8_t>(data, data + elementSize * count * 6)});
+    }
+    void SetShadersThreadable(GpuProgram* const* programs, const GfxShaderStageParameters* parameters) override
+    {
+        GfxDeviceNullGenerated::SetShadersThreadable(programs, parameters);
+        shaderPrograms.assign(programs, programs + kGfxShaderStageCount);
+        shaderParameters = *parameters;
+        for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+            shaderBlocks[stage].assign(parameters->blocks[stage], parameters->blocks[stage] + parameters->sizes[stage]);
+    }
+    void UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int count, uint64_t value, void* address, uint32_t flags) override
+    {
+        GfxDeviceNullGenerated::UpdateBufferRanges(buffer, ranges, count, value, address, flags);
+        rangeLists.push_back(ranges);
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += std::to_string(ranges[i].offset) + "+" + std::string(static_cast<const char*>(ranges[i].source), ranges[i].size) + ";";
+        rangeTexts.push_back(text);
+    }
+    void UpdateComputeResources(const GfxComputeResources* r) override
+    {
+        GfxDeviceNullGenerated::UpdateComputeResources(r);
+        resources = std::to_string(r->textureCount) + ":" + std::to_string(r->textures[3][1]) + "," + std::to_string(r->samplerCount) + ":" +
+                    std::to_string(r->samplers[1][0]) + "," + std::to_string(r->bufferCount) + ":" + std::to_string(r->buffers[1][0]) + "," +
+                    std::to_string(r->targetCount) + ":" + std::to_string(r->targets[2][2]) + "/" + std::to_string(r->targetKinds[2]) + "/" +
+                    std::to_string(r->targetBufferIds[0]);
+        resourceObjects = {r->bufferObjects[0], r->targetBuffers[2]};
+    }
+    void UpdateConstantBuffer(ConstantBufferHandle key, const void* data, int size) override
+    {
+        GfxDeviceNullGenerated::UpdateConstantBuffer(key, data, size);
+        constantUpdates.push_back(std::to_string(key) + ":" + std::string(static_cast<const char*>(data), size));
+    }
+    bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override
+    {
+        GfxDeviceNullGenerated::ReadbackImage(image, left, bottom, width, height, destX, destY);
+        return true;
+    }
+    bool ReadbackRenderTarget(RenderSurfaceBase* surface, ImageReference& image) override
+    {
+        GfxDeviceNullGenerated::ReadbackRenderTarget(surface, image);
+        return true;
+    }
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset) override
+    {
+        GfxDeviceNullGenerated::GetComputeBufferData(buffer, destination, size, offset);
+        std::memset(destination, 0x5A, size);
+    }
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ConstantBufferHandle* handlesOut) override
+    {
+        GfxDeviceNullGenerated::CreateComputeConstantBuffers(count, sizes, handlesOut);
+        for (int i = 0; i < count; ++i)
+            handlesOut[i] = 1000 + sizes[i];
+    }
+    void DestroyComputeConstantBuffers(int count, ConstantBufferHandle* handles) override
+    {
+        GfxDeviceNullGenerated::DestroyComputeConstantBuffers(count, handles);
+        destroyedBuffers.assign(handles, handles + count);
+    }
+    struct Upload
+    {
+        const uint8_t* address;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Upload> uploads;
+    std::vector<GpuProgram*> shaderPrograms;
+    GfxShaderStageParameters shaderParameters;
+    std::vector<uint8_t> shaderBlocks[kGfxShaderStageCount];
+    std::vector<const GfxBufferRange*> rangeLists;
+    std::vector<std::string> rangeTexts;
+    std::string resources;
+    std::vector<GfxBuffer*> resourceObjects;
+    std::vector<std::string> constantUpdates;
+    std::vector<ConstantBufferHandle> destroyedBuffers;
+};
+
+int g_FenceWaits = 0;
+void CountFenceWait(const JobFence& fence)
+{
+    g_FenceWaits += static_cast<int>(fence.id);
+}
+
+bool g_GeometryDestroyed = false;
+class WatchedGeometry : public ThreadSharedGeometry
+{
+public:
+    explicit WatchedGeometry(MemLabelId label) : ThreadSharedGeometry(label) {}
+    ~WatchedGeometry() override { g_GeometryDestroyed = true; }
+};
+
+void FillStageParameters(int stage, uint8_t* bytes, uint32_t size, void* user)
+{
+    for (uint32_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(*static_cast<int*>(user) + stage * 16 + i);
+}
+
+TEST(GfxCommandRoundTrip, ListAndUploadPayloadsReachTheDeviceWithTheirBytes)
+{
+    ListCapturingDevice device;
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeThreaded, 65536, kMemThread);
+    GfxCommandWriter writer(stream);
+    GfxDeviceWorker worker(&stream);
+    worker.SetRealDevice(&device, false);
+    device.EnableCallLog(true);
+    g_FenceWaits = 0;
+    g_GeometryDestroyed = false;
+    SetGfxJobFenceWait(&CountFenceWait);
+
+    // Uploads: inline bytes of a length that is not a multiple of 4, and the
+    // caller's memory by reference when bit 0 of the upload flags is set.
+    const uint8_t pixels[7] = {1, 2, 3, 4, 5, 6, 7};
+    writer.UploadTexture2D(TextureID(5), 2, pixels, sizeof(pixels), 4, 2, 9, 1, 0);
+    writer.UploadTexture2D(TextureID(6), 2, pixels, sizeof(pixels), 4, 2, 9, 1, 1);
+    const uint8_t cubes[24] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 9, 8, 7, 6};
+    writer.UploadTextureCubeArray(TextureID(7), cubes, 2, 1, 2, 4, 1, 0);
+    // Above half the ring the pixels are streamed in chunks.
+    std::vector<uint8_t> volume(40000);
+    for (size_t i = 0; i < volume.size(); ++i)
+        volume[i] = static_cast<uint8_t>(i * 13 + (i >> 9));
+    writer.UploadTexture3D(TextureID(8), volume.data(), volume.size(), 10, 20, 200, 4, 1, 0);
+    writer.UploadTextureSubData2D(TextureID(9), pixels, 5, 2, 3, 4, 5, 6, 7);
+    writer.UploadTextureCube(TextureID(10), cubes, 24, 4, 1, 8, 2, 0);
+    writer.UploadTexture2DArray(TextureID(11), cubes, 4, 2, 2, 6, 3, 1, 1);
+    writer.UploadSparseTextureTile(TextureID(12), 1, 2, 3, pixels, 7, 9);
+
+    // Shaders of stages 0 and 4; stage 4's parameters are empty.
+    GpuProgram* programs[kGfxShaderStageCount] = {};
+    programs[0] = reinterpret_cast<GpuProgram*>(g_Scratch + 64);
+    programs[4] = reinterpret_cast<GpuProgram*>(g_Scratch + 128);
+    const void* owners[kGfxShaderStageCount] = {g_Scratch + 1, g_Scratch + 2, g_Scratch + 3, g_Scratch + 4, g_Scratch + 5, g_Scratch + 6};
+    const uint32_t sizes[kGfxShaderStageCount] = {6, 99, 99, 99, 0, 99};
+    int seed = 100;
+    writer.SetShadersMainThread(programs, owners, sizes, &FillStageParameters, &seed);
+
+    // Buffer ranges gathered into the stream, and passed by reference.
+    const GfxBufferRange ranges[2] = {{4, 3, "abc"}, {16, 5, "defgh"}};
+    writer.UpdateBufferRanges(&g_Buffers[0], ranges, 2, 77, g_Scratch, 0);
+    writer.UpdateBufferRanges(&g_Buffers[1], ranges, 2, 78, nullptr, 1);
+    writer.UpdateBufferRanges(&g_Buffers[2], ranges, 0, 79, nullptr, 0);
+
+    // Compute resources: the groups have 2, 1, 1 and 3 entries.
+    const uint32_t t0[2] = {1, 2}, t1[2] = {3, 4}, t2[2] = {5, 6}, t3[2] = {7, 8};
+    const uint32_t s0[1] = {11}, s1[1] = {12};
+    const uint32_t b0[1] = {21}, b1[1] = {22};
+    GfxBuffer* bufferObjects[1] = {&g_Buffers[3]};
+    const uint32_t r0[3] = {31, 32, 33}, r1[3] = {34, 35, 36}, r2[3] = {37, 38, 39};
+    const uint8_t kinds[3] = {1, 0, 2};
+    const uint32_t targetIds[3] = {41, 42, 43};
+    GfxBuffer* targetBuffers[3] = {nullptr, nullptr, &g_Buffers[4]};
+    GfxComputeResources resources;
+    resources.textureCount = 2;
+    resources.textures[0] = t0, resources.textures[1] = t1, resources.textures[2] = t2, resources.textures[3] = t3;
+    resources.samplerCount = 1;
+    resources.samplers[0] = s0, resources.samplers[1] = s1;
+    resources.bufferCount = 1;
+    resources.buffers[0] = b0, resources.buffers[1] = b1;
+    resources.bufferObjects = bufferObjects;
+    resources.targetCount = 3;
+    resources.targets[0] = r0, resources.targets[1] = r1, resources.targets[2] = r2;
+    resources.targetKinds = kinds;
+    resources.targetBufferIds = targetIds;
+    resources.targetBuffers = targetBuffers;
+    writer.UpdateComputeResources(resources);
+
+    // Constant buffers from staging blocks the render thread frees after
+    // the job fence.
+    void* staging[2] = {ZERUZ_MALLOC(kMemTempJobAlloc, 4), ZERUZ_MALLOC(kMemTempJobAlloc, 2)};
+    std::memcpy(staging[0], "wxyz", 4);
+    std::memcpy(staging[1], "uv", 2);
+    const ConstantBufferHandle keys[2] = {0x1000000002ull, 3};
+    const int constantSizes[2] = {4, 2};
+    JobFence fence;
+    fence.id = 7;
+    writer.UpdateConstantBuffers(fence, staging, keys, constantSizes, 2);
+    EXPECT_EQ(0u, fence.id) << "the fence moves into the stream";
+
+    // Shared objects: the render thread drops one reference each.
+    SharedMeshData* mesh = ZERUZ_NEW(SharedMeshData, kMemThread, kMemThread);
+    mesh->AddRef();
+    SharedTextureData* texture = CreateSharedTextureData(kMemThread, 1, 1, kTexFormatRGBA32, 4, 1, 1);
+    ThreadSharedGeometry* geometry = ZERUZ_NEW(WatchedGeometry, kMemThread, kMemThread);
+    writer.ReleaseSharedMeshData(mesh);
+    writer.ReleaseSharedTextureData(texture);  // its last reference
+    writer.ReleaseSharedGeometryData(geometry);
+    ShaderPropertySheet sheet(kMemThread);
+    writer.ApplyShaderPropertiesCopied(&sheet);
+    EXPECT_EQ(2, sheet.GetRefCount()) << "the writer's reference";
+    GPUFence gpuFence;
+    writer.InsertGPUFence(&gpuFence, 2);
+    writer.WaitOnGPUFence(&gpuFence, 3);
+    EXPECT_EQ(3, gpuFence.refCount.load());
+
+    // Read-backs answer through the caller's slots; the program and the
+    // constant buffers travel as the client's holders.
+    bool imageRead = false, targetRead = false;
+    ImageReference& image = *reinterpret_cast<ImageReference*>(g_Scratch + 256);
+    writer.ReadbackImage(image, 1, 2, 3, 4, 5, 6, &imageRead);
+    writer.ReadbackRenderTarget(&g_SurfaceProxies[1], image, &targetRead);
+    uint8_t readBack[6] = {};
+    writer.GetComputeBufferData(&g_Buffers[5], readBack, 6, 10);
+    ComputeProgram* programHolder = reinterpret_cast<ComputeProgram*>(g_Scratch + 512);
+    writer.ResolveComputeProgramResources(&programHolder, 3, g_Scratch + 8, g_Scratch + 16, true);
+    auto* holders = static_cast<ComputeConstantBufferHolder*>(ZERUZ_MALLOC(kMemClientProxy, sizeof(ComputeConstantBufferHolder)));
+    auto* second = static_cast<ComputeConstantBufferHolder*>(ZERUZ_MALLOC(kMemClientProxy, sizeof(ComputeConstantBufferHolder)));
+    *holders = ComputeConstantBufferHolder{0, 48, 0};
+    *second = ComputeConstantBufferHolder{0, 16, 0};
+    ComputeConstantBufferHolder* holderList[2] = {holders, second};
+    writer.CreateComputeConstantBuffers(2, holderList);
+    writer.PopRecordingContext();
+    writer.Publish();
+    worker.RunCommandStream(&stream);
+
+    EXPECT_EQ(1000u + 48, holders->buffer) << "the created buffers go into the holders";
+    EXPECT_EQ(1000u + 16, second->buffer);
+    writer.DestroyComputeConstantBuffers(2, holderList);  // frees the holders
+    writer.PopRecordingContext();
+    writer.Publish();
+    worker.RunCommandStream(&stream);
+    SetGfxJobFenceWait(nullptr);
+
+    ASSERT_EQ(4u, device.uploads.size());
+    EXPECT_TRUE(volume == device.uploads[3].bytes) << "the streamed pixels arrive whole";
+    EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + 7), device.uploads[0].bytes);
+    EXPECT_NE(pixels, device.uploads[0].address) << "inline bytes are read from the stream";
+    EXPECT_EQ(pixels, device.uploads[1].address) << "bit 0 of the upload flags passes the caller's memory";
+    EXPECT_EQ(std::vector<uint8_t>(cubes, cubes + 24), device.uploads[2].bytes) << "element size x count x 6 bytes";
+
+    EXPECT_EQ(programs[0], device.shaderPrograms[0]);
+    EXPECT_EQ(programs[4], device.shaderPrograms[4]);
+    EXPECT_EQ(nullptr, device.shaderPrograms[1]);
+    EXPECT_EQ(owners[5], device.shaderParameters.owners[5]);
+    EXPECT_EQ((std::vector<uint8_t>{100, 101, 102, 103, 104, 105}), device.shaderBlocks[0]);
+    EXPECT_EQ(0u, device.shaderParameters.sizes[1]) << "a stage without a program has no block";
+    EXPECT_EQ(0u, device.shaderParameters.sizes[4]);
+
+    ASSERT_EQ(3u, device.rangeTexts.size());
+    EXPECT_EQ("4+abc;16+defgh;", device.rangeTexts[0]);
+    EXPECT_EQ(ranges, device.rangeLists[1]) << "bit 0 of the flags passes the caller's ranges";
+    EXPECT_EQ("", device.rangeTexts[2]);
+
+    EXPECT_EQ("2:8,1:12,1:22,3:39/2/41", device.resources);
+    EXPECT_EQ((std::vector<GfxBuffer*>{&g_Buffers[3], &g_Buffers[4]}), device.resourceObjects);
+
+    EXPECT_EQ(7, g_FenceWaits) << "the render thread waited for the job fence";
+    EXPECT_EQ((std::vector<std::string>{std::to_string(0x1000000002ull) + ":wxyz", "3:uv"}), device.constantUpdates);
+
+    EXPECT_EQ(1, mesh->GetRefCount());
+    mesh->Release();
+    EXPECT_TRUE(g_GeometryDestroyed) << "the last reference destroys the object";
+    EXPECT_EQ(1, sheet.GetRefCount()) << "the render thread dropped the writer's reference";
+    EXPECT_EQ(1, gpuFence.refCount.load());
+
+    EXPECT_TRUE(imageRead);
+    EXPECT_TRUE(targetRead);
+    EXPECT_EQ(std::vector<uint8_t>(6, 0x5A), std::vector<uint8_t>(readBack, readBack + 6));
+    EXPECT_EQ((std::vector<ConstantBufferHandle>{1048, 1016}), device.destroyedBuffers);
+
+    // The device's arguments, in order, for the commands whose records carry
+    // them.
+    const char* any = "*";  // any one argument
+    const std::vector<std::pair<int, std::string>> expected = {
+        {147, FormatGfxArguments(TextureID(5), 2, any, size_t(7), 4, 2, 9, 1, 0u)},
+        {153, FormatGfxArguments(TextureID(7), any, size_t(2), 1, 2, 4, 1, 0u)},
+        {150, FormatGfxArguments(TextureID(8), any, size_t(40000), 10, 20, 200, 4, 1, 0u)},
+        {148, FormatGfxArguments(TextureID(9), any, size_t(5), 2, 3, 4, 5, 6, 7)},
+        {149, FormatGfxArguments(TextureID(10), any, size_t(24), 4, 1, 8, 2, 0u)},
+        {152, FormatGfxArguments(TextureID(11), static_cast<const uint8_t*>(cubes), size_t(4), 2, 2, 6, 3, 1, 1u)},
+        {159, FormatGfxArguments(TextureID(12), 1, 2, 3, any, 7, 9)},
+        {183, FormatGfxArguments(any, 1, 2, 3, 4, 5, 6)},
+        {184, FormatGfxArguments(&g_RealSurfaces[1], any)},
+        {223, FormatGfxArguments(&g_Buffers[5], static_cast<void*>(readBack), size_t(6), size_t(10))},
+        {237, FormatGfxArguments(reinterpret_cast<ComputeProgram*>(g_Scratch + 512), 3, g_Scratch + 8, g_Scratch + 16, true)},
+        {270, FormatGfxArguments(&gpuFence, 2)},
+        {271, FormatGfxArguments(&gpuFence, 3)},
+    };
+    const std::vector<GfxCallRecord>& calls = device.GetCallLog();
+    for (const auto& e : expected)
+    {
+        auto found = std::find_if(calls.begin(), calls.end(), [&](const GfxCallRecord& c) { return c.slot == e.first; });
+        ASSERT_NE(calls.end(), found) << e.first << " was not performed";
+        const std::string& pattern = e.second;
+        EXPECT_TRUE(MatchArguments(pattern, found->arguments)) << e.first << ": got (" << found->arguments << ") expected " << pattern;
+    }
 }
 }

@@ -382,7 +382,7 @@ TEST_F(WorkerFixture, NamesTravelAsTextAndResultsThroughTheCallersSlot)
 TEST_F(WorkerFixture, StateRecordsCarryTheDeviceStateCreatedOnTheRenderThread)
 {
     ClientBlendState blend;
-    blend.descriptor.srcBlend = 5;
+    blend.descriptor.rt[0].srcBlend = 5;
     ClientStencilState stencil;
     writer.CreateBlendState(&blend);
     writer.CreateStencilState(&stencil);
@@ -390,7 +390,7 @@ TEST_F(WorkerFixture, StateRecordsCarryTheDeviceStateCreatedOnTheRenderThread)
     writer.SetStencilState(&stencil, 3);
     Run();
     ASSERT_NE(nullptr, blend.real);
-    EXPECT_EQ(5, blend.real->sourceState.srcBlend);
+    EXPECT_EQ(5, blend.real->sourceState.rt[0].srcBlend);
     const std::vector<GfxCallRecord>& log = device.GetCallLog();
     ASSERT_EQ(4u, log.size());
     EXPECT_STREQ("SetBlendState", log[2].name);

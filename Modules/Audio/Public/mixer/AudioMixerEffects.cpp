@@ -1,0 +1,311 @@
+// The mixer's own units: faders, the side-chain compressor, sends, receives
+// and the sink tap, with the fast exponentials they share.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
+#include "Runtime/Memory/MemoryMacros.h"
+
+float MixerFastPow2(float y)
+{
+    y = std::max(y, -127.0f);
+    const float n = std::floor(y);
+    const float f = y - n;
+    return (1.0f + 0.68227011f * f + 0.31772992f * f * f) * std::ldexp(1.0f, static_cast<int>(n));
+}
+
+float MixerFastLog2(float x)
+{
+    int k = 0;
+    const float fr = std::frexp(x, &k); // x = fr 2^k, fr in [0.5, 1)
+    const float m = fr * 2.0f - 1.0f;
+    return static_cast<float>(k - 1) + 1.4379071f * m + m * m * (0.19438113f * m - 0.6322882f);
+}
+
+float MixerDecibelsToGain(float decibels)
+{
+    if (decibels <= -80.0f)
+        return 0.0f;
+    return MixerFastPow2(decibels * 0.05f * 3.3229959f);
+}
+
+void InitFaderCoefficients(MixerFaderState& state, int sampleRate)
+{
+    const float b = 0.3f * static_cast<float>(sampleRate);
+    state.coefficient = b <= 0.0f ? 1.0f : 1.0f - MixerFastPow2(MixerFastLog2(1.0f - 0.99f) / b);
+}
+
+void MixerFaderProcess(MixerFaderState& state, const float* in, float* out, unsigned frames, int channels)
+{
+    const uint32_t flags = state.flags.load(std::memory_order_relaxed);
+    const float target = state.targetGain.load(std::memory_order_relaxed);
+    const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(channels);
+    if ((flags & kFaderApplyGain) && std::fabs(target - 1.0f) >= 0.001f && frames > 0)
+    {
+        // Each frame's gain from its index, so the loop carries no sum.
+        const float g = state.currentGain.load(std::memory_order_relaxed);
+        const float step = (target - g) / static_cast<float>(frames);
+        if (channels == 2 && out != in)
+        {
+            const float* __restrict src = in;
+            float* __restrict dst = out;
+            // A signed index: its conversion to float vectorises.
+            const int count = static_cast<int>(frames);
+            for (int i = 0; i < count; ++i)
+            {
+                const float gi = g + step * static_cast<float>(i);
+                dst[2 * i] = src[2 * i] * gi;
+                dst[2 * i + 1] = src[2 * i + 1] * gi;
+            }
+        }
+        else
+            for (unsigned i = 0; i < frames; ++i)
+            {
+                const float gi = g + step * static_cast<float>(i);
+                for (int c = 0; c < channels; ++c)
+                    out[i * channels + c] = in[i * channels + c] * gi;
+            }
+        state.currentGain.store(g + step * static_cast<float>(frames), std::memory_order_relaxed);
+    }
+    else if (out != in)
+        std::memcpy(out, in, count * sizeof(float));
+    if (flags & kFaderMeasure)
+    {
+        float level = state.level.load(std::memory_order_relaxed);
+        for (unsigned i = 0; i < frames; ++i)
+        {
+            float m = 0.0f;
+            for (int c = 0; c < channels; ++c)
+                m = std::max(m, std::fabs(out[i * channels + c]));
+            level = level + (m * m - level) * state.coefficient + 1e-16f;
+        }
+        state.level.store(level, std::memory_order_relaxed);
+        const int32_t countdown = state.countdown.load(std::memory_order_relaxed);
+        if (countdown > 0)
+            state.countdown.store(std::max<int32_t>(0, countdown - static_cast<int32_t>(frames)), std::memory_order_relaxed);
+    }
+}
+
+void MixerDuckProcess(DuckVolumeState& q, const float* side, const float* in, float* out, unsigned frames, int channels, int sampleRate)
+{
+    const float* p = q.params;
+    const float threshold = p[0], ratio = p[1], attack = p[2], release = p[3], makeupDb = p[4], knee = p[5], mix = p[6];
+    auto coefficient = [&](float time) {
+        const double steps = static_cast<double>(channels) * time * sampleRate;
+        return steps <= 0.0 ? 1.0f : static_cast<float>(1.0 - std::pow(0.00999999, 1.0 / steps));
+    };
+    const float attackCoefficient = coefficient(attack), releaseCoefficient = coefficient(release);
+    const float makeup = std::pow(10.0f, makeupDb * 0.05f);
+    const float r = (1.0f / ratio - 1.0f) * 0.5f;
+    const float k = knee > 0.0f ? knee : 1.0f;
+    const float thresholdFactor = std::pow(10.0f, -threshold * 0.1f);
+    const float kneeFactor = std::pow(10.0f, -knee * 0.1f);
+    const float c = r * 0.025f / k;
+    for (unsigned i = 0; i < frames; ++i)
+    {
+        float power = 1e-11f;
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float x = in[i * channels + ch];
+            const float s = side ? side[i * channels + ch] : 0.0f;
+            const float v = x + (s - x) * mix;
+            power = std::max(power, v * v);
+        }
+        q.envelope = q.envelope + (power - q.envelope) * (power > q.envelope ? attackCoefficient : releaseCoefficient) + 1e-16f;
+        if (--q.countdown > 0)
+            q.gain += q.gainStep;
+        else
+        {
+            q.countdown = 8;
+            const float v = q.envelope * thresholdFactor;
+            float target;
+            if (v < kneeFactor)
+                target = makeup;
+            else if (v <= 1.0f / kneeFactor)
+            {
+                const float d = 10.0f * std::log10(v) + knee;
+                target = makeup * std::pow(10.0f, c * d * d);
+            }
+            else
+                target = makeup * std::pow(v, r);
+            q.gainStep = (target - q.gain) * 0.125f;
+            q.gain += q.gainStep;
+        }
+        for (int ch = 0; ch < channels; ++ch)
+            out[i * channels + ch] = in[i * channels + ch] * q.gain;
+    }
+}
+
+void MixerSendProcess(MixerEffectInstance& e, float* side, const float* in, float* out, unsigned frames, int channels)
+{
+    const size_t n = static_cast<size_t>(frames) * static_cast<size_t>(channels);
+    const float level = e.level.load(std::memory_order_relaxed);
+    const float a = e.sendRampLevel;
+    const float step = n > 0 ? (level - e.sendRampLevel) / static_cast<float>(n) : 0.0f;
+    if (out != in)
+        std::memcpy(out, in, n * sizeof(float));
+    if (side && side != in)
+    {
+        const float* __restrict src = in;
+        float* __restrict dst = side;
+        const int count = static_cast<int>(n);
+        for (int i = 0; i < count; ++i)
+            dst[i] += (a + step * static_cast<float>(i)) * src[i];
+    }
+    e.sendRampLevel = a + step * static_cast<float>(n);
+}
+
+void MixerSinkProcess(AudioMixerSink& sink, const float* in, float* out, unsigned frames, int channels)
+{
+    const uint32_t n = frames * static_cast<uint32_t>(channels);
+    if (sink.captureBuffer)
+    {
+        const uint32_t at = sink.writePosition.load(std::memory_order_relaxed);
+        const uint32_t k = std::min(n, sink.capacity > at ? sink.capacity - at : 0u);
+        std::memcpy(sink.captureBuffer + at, in, k * sizeof(float));
+        sink.writePosition.store(at + k, std::memory_order_relaxed);
+    }
+    if (sink.silenceOutput)
+        std::memset(out, 0, n * sizeof(float));
+    else if (out != in)
+        std::memcpy(out, in, n * sizeof(float));
+}
+
+namespace
+{
+int MixerUnitFader(EffectState* s, float* in, float* out, unsigned length, int inch, int outch)
+{
+    (void)outch;
+    MixerFaderProcess(*static_cast<MixerFaderState*>(s->effectdata), in, out, length, inch);
+    return 0;
+}
+
+int MixerUnitDuckCreate(EffectState* s)
+{
+    void* memory = ZERUZ_MALLOC_ALIGNED(kMemAudio, sizeof(DuckVolumeState), 4);
+    std::memset(memory, 0, sizeof(DuckVolumeState));
+    s->effectdata = memory;
+    return 0;
+}
+
+int MixerUnitDuckRelease(EffectState* s)
+{
+    if (s->effectdata)
+        ZERUZ_FREE(kMemAudio, s->effectdata);
+    s->effectdata = nullptr;
+    return 0;
+}
+
+int MixerUnitDuckSet(EffectState* s, int index, float value)
+{
+    if (index >= 0 && index < 7)
+        static_cast<DuckVolumeState*>(s->effectdata)->params[index] = value;
+    return 0;
+}
+
+int MixerUnitDuckBuffer(EffectState* s, const char* name, float* buffer, int count)
+{
+    (void)name;
+    (void)count;
+    const DuckVolumeState* q = static_cast<DuckVolumeState*>(s->effectdata);
+    buffer[0] = 10.0f * std::log10(q->envelope);
+    buffer[1] = 20.0f * std::log10(q->gain);
+    return 0;
+}
+
+int MixerUnitDuck(EffectState* s, float* in, float* out, unsigned length, int inch, int outch)
+{
+    (void)outch;
+    MixerDuckProcess(*static_cast<DuckVolumeState*>(s->effectdata), s->sidechainbuffer, in, out, length, inch, static_cast<int>(s->samplerate));
+    return 0;
+}
+
+int MixerUnitSend(EffectState* s, float* in, float* out, unsigned length, int inch, int outch)
+{
+    (void)outch;
+    MixerEffectInstance& e = *static_cast<MixerEffectInstance*>(s->effectdata);
+    MixerSendProcess(e, e.sideChain, in, out, length, inch);
+    return 0;
+}
+
+int MixerUnitReceive(EffectState* s, float* in, float* out, unsigned length, int inch, int outch)
+{
+    (void)outch;
+    const size_t n = static_cast<size_t>(length) * static_cast<size_t>(inch);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = in[i] + (s->sidechainbuffer ? s->sidechainbuffer[i] : 0.0f);
+    return 0;
+}
+
+int MixerUnitSink(EffectState* s, float* in, float* out, unsigned length, int inch, int outch)
+{
+    (void)outch;
+    MixerSinkProcess(*static_cast<AudioMixerSink*>(s->effectdata), in, out, length, inch);
+    return 0;
+}
+
+EffectParameterDefinition g_MixerDuckParams[7] = {
+    {"Threshold", "dB", "Sidechain threshold above which ducking is applied", -80, 0, -10, 1, 1},
+    {"Ratio", "%", "Ducking ratio", 0.2f, 10, 2, 1, 1},
+    {"Attack Time", "s", "Attack time for sidechain level detector", 0, 10, 0.1f, 1, 3},
+    {"Release Time", "s", "Release time for sidechain level detector", 0, 10, 0.3f, 1, 3},
+    {"Make-up Gain", "dB", "Make-up gain", -80, 40, 0, 1, 1},
+    {"Knee", "dB", "Sharpness of compression curve knee", 0, 50, 10, 1, 1},
+    {"Sidechain Mix", "%", "Sidechain/source mix. If set to 100% the compressor detects level entirely from sidechain signal.", 0, 1, 1, 100, 1},
+};
+
+EffectDefinition MixerDefinition(const char* name, uint64_t flags, EffectProcessCallback process)
+{
+    EffectDefinition d;
+    std::memset(&d, 0, sizeof(d));
+    d.structsize = 136;
+    d.paramstructsize = 64;
+    d.flags = flags;
+    std::strncpy(d.name, name, sizeof(d.name) - 1);
+    d.process = process;
+    return d;
+}
+
+struct MixerDefinitionTable
+{
+    EffectDefinitionRef* fader = nullptr;
+    EffectDefinitionRef* embedded = nullptr;
+    EffectDefinitionRef* duck = nullptr;
+    EffectDefinitionRef* send = nullptr;
+    EffectDefinitionRef* receive = nullptr;
+    EffectDefinitionRef* sink = nullptr;
+};
+
+MixerDefinitionTable& MixerDefinitions()
+{
+    static MixerDefinitionTable table;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        table.fader = CreateEffectDefinitionRef(MixerDefinition("VUFader", 0, MixerUnitFader));
+        table.embedded = CreateEffectDefinitionRef(MixerDefinition("EmbeddedFader", 0, MixerUnitFader));
+        EffectDefinition duck = MixerDefinition("Duck Volume", kEffectFlagIsSideChainTarget, MixerUnitDuck);
+        duck.numparameters = 7;
+        duck.paramdefs = g_MixerDuckParams;
+        duck.create = MixerUnitDuckCreate;
+        duck.release = MixerUnitDuckRelease;
+        duck.setfloatparameter = MixerUnitDuckSet;
+        duck.getfloatbuffer = MixerUnitDuckBuffer;
+        table.duck = CreateEffectDefinitionRef(duck);
+        table.send = CreateEffectDefinitionRef(MixerDefinition("Send", 0, MixerUnitSend));
+        table.receive = CreateEffectDefinitionRef(MixerDefinition("Receive", kEffectFlagIsSideChainTarget, MixerUnitReceive));
+        table.sink = CreateEffectDefinitionRef(MixerDefinition("Mixer", 0, MixerUnitSink));
+    });
+    return table;
+}
+}
+
+EffectDefinitionRef* GetMixerEffectDefinition(const char* name)
+{
+    MixerDefinitionTable& t = MixerDefinitions();
+    for (EffectDefinitionRef* ref : {t.fader, t.embedded, t.duck, t.send, t.receive, t.sink})
+        if (std::strncmp(ref->Definition().name, name, 32) == 0)
+            return ref;
+    return nullptr;
+}

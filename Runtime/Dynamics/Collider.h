@@ -1,0 +1,122 @@
+// The base of collider components: one kit shape on the nearest active
+// rigidbody's actor (own object first, then ancestors) or on a static actor
+// of its own, with filter data, trigger and material settings, following
+// its Transform.  Main thread.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+#include "platform/physicskit/PxPhysicsAPI.h"
+
+class PhysicsScene;
+class Rigidbody;
+class Transform;
+
+struct ColliderBounds
+{
+    Vector3f center;
+    Vector3f extent;
+};
+
+class Collider : public Zeruz::Component
+{
+    ZERUZ_OBJECT_TYPE(Collider)
+    ZERUZ_DECLARE_TRANSFER(Collider)
+public:
+    explicit Collider(MemLabelId label);
+    ~Collider() override;
+
+    void CleanupBeforeDestroy() override;
+    void AwakeFromLoad(int awakeMode) override;
+    void Reset() override;
+    void MessageMaskChanged(uint32_t mask) override { MessageSupportChanged(mask); }
+    void Deactivate(int operation) override;
+    bool HasEnabledState() const override { return true; }
+    bool GetEnabled() const override { return m_Enabled; }
+    void SetEnabled(bool enabled) override;
+
+    virtual bool SupportsMaterial() const { return true; }
+    virtual bool SupportsTrigger() const { return true; }
+    virtual void SetIsTrigger(bool trigger);
+    bool GetIsTrigger() const { return m_IsTrigger; }
+    Rigidbody* GetRigidbody() const;
+    ColliderBounds GetBounds();
+    virtual void Create(Rigidbody* hint) = 0;
+    virtual void Cleanup();
+    void Recreate();
+    void CreateIfNeeded();
+    bool RefreshAttachedRigidbody();
+    virtual void ScaleChanged() {}
+    virtual void TransformChanged(bool refreshMass) { (void)refreshMass; }
+    void OnTransformChanged(bool moved, bool scaled, bool refreshMass);
+    virtual Matrix4x4f GetWorldPose(Transform& transform) const;
+    virtual void SetStaticActorPose();
+    void MessageSupportChanged(uint32_t mask);
+
+    Rigidbody* FindAttachedRigidbody(const Rigidbody* excluded) const;
+    void SetMaterial(int32_t materialInstanceID);
+    int32_t GetMaterial() const { return m_Material; }
+    void SetIgnoreCollision(Collider& other, bool ignore);
+    bool IsIgnoring(const Collider& other) const;
+    bool ComputeLocalPose(Transform& bodyTransform, Matrix4x4f& out) const;
+    static void ApplyLocalPose(physicskit::PxShape& shape, physicskit::PxRigidActor& actor, const Matrix4x4f& matrix);
+    void OnLayersChanged();
+    void ForceRecreate();
+    // Rewrites the collisions-disabled bit and the continuous bits of word 2.
+    void SetCollisionsDisabledBit(bool disabled);
+    void SetContinuousBits(int mode);
+    // Word 0 notification bits from the supported-messages mask, keeping the layer.
+    void SetNotificationBits(uint32_t bits);
+
+    physicskit::PxShape* GetShape() const { return m_Shape; }
+    PhysicsScene* GetPhysicsScene() const { return m_Scene; }
+    float GetContactOffset() const { return m_ContactOffset; }
+    bool IsRegistered() const { return m_Registered; }
+    void SetRegistered(bool on) { m_Registered = on; }
+    // The stored flags as loading or a data tool sets them.
+    void SetIsTriggerFromData(bool on) { m_IsTrigger = on; }
+    void SetEnabledFromData(bool on) { m_Enabled = on; }
+    Transform* GetTransformPtr() const;
+    std::string GetScenePathText() const;
+
+protected:
+    void CreateActorAndShape(const physicskit::PxGeometry& geometry, Rigidbody* hint);
+    void CreateShape(const physicskit::PxGeometry& geometry, physicskit::PxRigidActor& actor, int continuousMode, bool collisionsDisabled);
+    physicskit::PxShapeFlags ComputeShapeFlags(physicskit::PxGeometryType::Enum type, physicskit::PxRigidActor& actor) const;
+    physicskit::PxMaterial* ResolveMaterial() const;
+    // Moves the shape to follow the Transform (on a body: the local pose).
+    void MoveShape(bool refreshMass);
+
+    PhysicsScene* m_Scene = nullptr;
+    int32_t m_Material = 0;
+    physicskit::PxShape* m_Shape = nullptr;
+    std::vector<Collider*> m_IgnoreList;
+    float m_ContactOffset = 0;
+    bool m_IsTrigger = false;
+    bool m_Enabled = true;
+    bool m_Registered = false;
+};
+
+// The physic material asset is not part of this system: references resolve
+// to none and the kit's default material applies.
+struct PhysicMaterialReference
+{
+    int32_t m_InstanceID = 0;
+};
+template<>
+struct SerializeTraits<PhysicMaterialReference>
+{
+    static const char* GetTypeString() { return "PPtr<PhysicMaterial>"; }
+    static constexpr bool kIsBasic = false;
+    template<class TransferFunction>
+    static void Transfer(PhysicMaterialReference& data, TransferFunction& transfer) { transfer.TransferPPtr(data.m_InstanceID, kPPtrFieldMetaFlags); }
+};
+
+// Message handlers of the collider and rigidbody classes (post-init).
+void RegisterColliderMessages();
+void RegisterRigidbodyMessages();

@@ -1,0 +1,1254 @@
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+
+#include "Runtime/GfxDevice/FrameTimingManager.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ResourceIdMap.h"
+#include "Runtime/GfxDevice/opengles/GlesCaps.h"
+#include "Runtime/GfxDevice/opengles/GlesExtensions.h"
+#include "Runtime/GfxDevice/opengles/GlesPrograms.h"
+#include "Runtime/GfxDevice/opengles/GlesState.h"
+#include "Runtime/GfxDevice/opengles/GlesSurfaceStorage.h"
+#include "Runtime/GfxDevice/opengles/GlesTextures.h"
+#include "Runtime/GfxDevice/opengles/GlesTranslation.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Shaders/PropertyValueLookup.h"
+#include "platform/gl/EAGLContext.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+GlesPlatformHooks g_GlesHooks;
+// The external-image target, which never gets mipmaps.
+constexpr uint32_t kGlesTextureExternal = 0x8D65;
+GfxDeviceGLES* g_GlesDevice = nullptr;
+int g_GlesCurrentLevel = 0;
+GlesDeviceState* g_GlesCurrentState = nullptr;
+std::shared_ptr<EAGLContext> g_GlesMainContext;
+
+const char* const kGlesLevelNames[13] = {
+    " <OpenGL>",          " <OpenGL ES 2.0>", " <OpenGL ES 3.0>", " <OpenGL ES 3.1>", " <OpenGL ES 3.1 AEP>",
+    " <OpenGL 3.2>",      " <OpenGL 3.3>",    " <OpenGL 4.0>",    " <OpenGL 4.1>",    " <OpenGL 4.2>",
+    " <OpenGL 4.3>",      " <OpenGL 4.4>",    " <OpenGL 4.5>"};
+const char* const kGlesClampedLevelNames[13] = {" <OpenGL>",
+                                                " <OpenGL ES 2.0 (no extensions)>",
+                                                " <OpenGL ES 3.0 (no extensions)>",
+                                                " <OpenGL ES 3.1 (no extensions)>",
+                                                " <OpenGL ES 3.1 AEP (no extensions)>",
+                                                " <OpenGL 3.2 (no extensions)>",
+                                                " <OpenGL 3.3 (no extensions)>",
+                                                " <OpenGL 4.0 (no extensions)>",
+                                                " <OpenGL 4.1 (no extensions)>",
+                                                " <OpenGL 4.2 (no extensions)>",
+                                                " <OpenGL 4.3 (no extensions)>",
+                                                " <OpenGL 4.4 (no extensions)>",
+                                                " <OpenGL 4.5 (no extensions)>"};
+
+const uint16_t kGlesBlendFactors[11] = {GL_ZERO,
+                                        GL_ONE,
+                                        GL_DST_COLOR,
+                                        GL_SRC_COLOR,
+                                        GL_ONE_MINUS_DST_COLOR,
+                                        GL_SRC_ALPHA,
+                                        GL_ONE_MINUS_SRC_COLOR,
+                                        GL_DST_ALPHA,
+                                        GL_ONE_MINUS_DST_ALPHA,
+                                        GL_SRC_ALPHA_SATURATE,
+                                        GL_ONE_MINUS_SRC_ALPHA};
+const uint16_t kGlesCompares[9] = {GL_ALWAYS, GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
+                                   GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+// Logic operations (5-20) and advanced equations (21-35).
+const uint16_t kGlesLogicOps[16] = {0x1500, 0x150F, 0x1503, 0x150C, 0x1505, 0x150A, 0x1501, 0x150E,
+                                    0x1507, 0x1508, 0x1506, 0x1509, 0x1502, 0x1504, 0x150B, 0x150D};
+const uint16_t kGlesAdvancedOps[15] = {0x9294, 0x9295, 0x9296, 0x9297, 0x9298, 0x9299, 0x929A, 0x929B,
+                                       0x929C, 0x929E, 0x92A0, 0x92AD, 0x92AE, 0x92AF, 0x92B0};
+
+uint16_t GlesBlendFactorOf(uint8_t v)
+{
+    return v < 11 ? kGlesBlendFactors[v] : GL_ONE;
+}
+
+uint16_t GlesBlendOpOf(uint8_t v)
+{
+    static const uint16_t basic[5] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
+    if (v < 5)
+        return basic[v];
+    if (v < 21)
+        return kGlesLogicOps[v - 5];
+    if (v < 36)
+        return kGlesAdvancedOps[v - 21];
+    return GL_FUNC_ADD;
+}
+
+uint16_t GlesCompareOf(int v)
+{
+    return v >= 0 && v < 9 ? kGlesCompares[v] : GL_ALWAYS;
+}
+
+int GlesEquationKind(uint8_t op, uint8_t opAlpha)
+{
+    int kind = 0;
+    if (op == 3 || op == 4 || opAlpha == 3 || opAlpha == 4)
+        kind |= 1;
+    if ((op >= 21 && op <= 35) || (opAlpha >= 21 && opAlpha <= 35))
+        kind |= 2;
+    return kind;
+}
+
+GLboolean GlesMaskBit(uint8_t mask, uint8_t bit)
+{
+    return (mask & bit) != 0 ? GL_TRUE : GL_FALSE;
+}
+
+GlesRect GlesRectOf(const RectInt& r)
+{
+    return {r.x, r.y, r.width, r.height};
+}
+
+GlesTextureRecord* GlesNewTextureRecord(TextureID id)
+{
+    GlesTextureRecord* record = new GlesTextureRecord();
+    GetResourceIdMap().UpdateResource(id.m_ID, record);
+    return record;
+}
+
+size_t GlesLevelSize(int format, int width, int height, int depth)
+{
+    const FormatDesc& desc = GetGraphicsFormatDesc(static_cast<GraphicsFormat>(format));
+    const int bw = std::max<int>(desc.blockWidth, 1), bh = std::max<int>(desc.blockHeight, 1);
+    const size_t blocks = static_cast<size_t>((width + bw - 1) / bw) * static_cast<size_t>((height + bh - 1) / bh);
+    return blocks * std::max<size_t>(desc.blockSize, 1) * static_cast<size_t>(std::max(depth, 1));
+}
+}
+
+// ---- platform layer ----
+
+void SetGlesPlatformHooks(const GlesPlatformHooks& hooks)
+{
+    g_GlesHooks = hooks;
+}
+
+const GlesPlatformHooks& GetGlesPlatformHooks()
+{
+    return g_GlesHooks;
+}
+
+bool GlesPlatformInitContext(int renderingAPI)
+{
+    (void)renderingAPI;
+    std::shared_ptr<EAGLContext> shared = g_GlesHooks.eaglContext ? g_GlesHooks.eaglContext() : nullptr;
+    if (!shared || shared->GL() == nullptr)
+        return false;
+    if (g_GlesHooks.initMainDisplayRendering)
+        g_GlesHooks.initMainDisplayRendering();
+    g_GlesMainContext = g_GlesHooks.mainDisplayContext ? g_GlesHooks.mainDisplayContext() : nullptr;
+    if (!g_GlesMainContext)
+        g_GlesMainContext = shared;
+    return SetCurrentEAGLContext(g_GlesMainContext);
+}
+
+void GlesPlatformReleaseContext()
+{
+    g_GlesMainContext.reset();
+}
+
+bool GlesPlatformCheckDeviceLost(bool* lost)
+{
+    if (lost != nullptr)
+        *lost = false;
+    return true;
+}
+
+bool GlesPlatformMakeCurrent()
+{
+    if (!g_GlesMainContext && g_GlesHooks.mainDisplayContext)
+        g_GlesMainContext = g_GlesHooks.mainDisplayContext();
+    if (g_GlesMainContext && GetCurrentEAGLContext() != g_GlesMainContext)
+        SetCurrentEAGLContext(g_GlesMainContext);
+    return true;
+}
+
+void GlesPlatformClearCurrent()
+{
+    SetCurrentEAGLContext(nullptr);
+}
+
+void GlesPlatformPresentFrame()
+{
+    ZeruzFrameStats stats;
+    if (GfxDevice* device = PeekGfxDevice())
+    {
+        // Draw calls, batches, primitives and vertices, then the state
+        // changes and the further counters.
+        const FrameStats& f = device->GetFrameStats();
+        stats.values[0] = f.draws.wide[0];
+        stats.values[1] = f.draws.wide[1];
+        stats.values[2] = f.draws.wide[2];
+        stats.values[3] = f.draws.last;
+        stats.values[4] = f.stateChanges.wide[0];
+        stats.values[5] = f.stateChanges.wide[1];
+        stats.values[6] = f.further[0];
+        stats.count = f.stateChanges.count;
+    }
+    NoteGfxDevicePresent();
+    if (g_GlesHooks.present)
+        g_GlesHooks.present(stats);
+    else if (GetGfxDeviceShellHooks().notifyPresent != nullptr)
+        GetGfxDeviceShellHooks().notifyPresent();
+}
+
+// ---- creation ----
+
+const char* GetGlLevelName(int level)
+{
+    if (level <= 0 || level > 12)
+        return kGlesLevelNames[0];
+    return HasCommandLineArgument("force-clamped") ? kGlesClampedLevelNames[level] : kGlesLevelNames[level];
+}
+
+void InsertGlDebugMessage(GlesDeviceState&, const char*)
+{
+    // The debug-output capability is cleared on every level: nothing to send.
+}
+
+void GlesFunctionTable::Init(GlesContextMap*, int& level)
+{
+    GraphicsCaps& capsRecord = GetGraphicsCaps();
+    SetCurrentContext(GetCurrentContextHandle());
+    capsRecord.gles.level = level;
+    LoadQueryFunctions();
+    GlExtensionList extensions;
+    QueryGlExtensions(*this, extensions);
+    InitGlExtensionBits(extensions);
+    LoadFunctions(level);
+    InitGlesCaps(*this, capsRecord, level, extensions);
+    CreateTranslation(capsRecord, level);
+    for (int i = 0; i < kGlesCachedTextureUnits; ++i)
+        textureCache.targets[i] = GL_TEXTURE_2D;
+}
+
+GfxDevice* CreateGfxDeviceGLES(int renderer)
+{
+    int level = renderer == 8 ? 1 : renderer == 11 ? 4 : renderer == 17 ? 12 : 0;
+    if (level == 4)
+    {
+        const GfxDeviceShellHooks& hooks = GetGfxDeviceShellHooks();
+        const int api = hooks.selectedRenderingAPI != nullptr ? hooks.selectedRenderingAPI() : 0;
+        if (api >= 2 && api <= 5)
+            level = api - 1;
+    }
+    GfxDeviceGLES* device = new GfxDeviceGLES(MemLabelId{25});
+    if (!device->Init(level))
+    {
+        delete device;
+        return nullptr;
+    }
+    return device;
+}
+
+GlesFramebufferCache* GetGlesFramebufferCache(GfxDevice& device)
+{
+    GfxDeviceGLES* gles = dynamic_cast<GfxDeviceGLES*>(&device);
+    return gles != nullptr ? gles->GetFramebufferCache() : nullptr;
+}
+
+GfxDeviceGLES* PeekGlesDevice()
+{
+    return g_GlesDevice;
+}
+
+// ---- the device object ----
+
+GfxDeviceGLES::GfxDeviceGLES(MemLabelId label) : GlesDeviceLink(*this, m_Table)
+{
+    m_MemLabel = label;
+    m_State.gl = &m_Table;
+    SetFrameTimingManager(new FrameTimingManager());
+}
+
+GfxDeviceGLES::~GfxDeviceGLES()
+{
+    const bool initialised = m_Contexts != nullptr;
+    if (initialised)
+    {
+        GlesPlatformMakeCurrent();
+        ForgetPendingMipmaps(nullptr);
+        pendingMipmaps.clear();
+        if (m_Table.Caps().gles.hasSamplerObjects)
+            DeleteDeviceSamplers(m_Table, textures);
+        m_Contexts->ReleaseAll();
+        m_Contexts.reset();
+    }
+    delete GetFrameTimingManager();
+    SetFrameTimingManager(nullptr);
+    if (initialised)
+    {
+        GlesPlatformReleaseContext();
+        ClearGlExtensionBits();
+    }
+    if (g_GlesDevice == this)
+        g_GlesDevice = nullptr;
+    if (g_GlesCurrentState == &m_State)
+        g_GlesCurrentState = nullptr;
+}
+
+bool GfxDeviceGLES::Init(int level)
+{
+    g_GlesCurrentLevel = level;
+    m_RequestedLevel = level;
+    if (!GlesPlatformInitContext(level == 1 ? 2 : 3))
+        return false;
+    g_GlesCurrentState = &m_State;
+    const int renderer = level == 1 ? 8 : (level >= 2 && level <= 4) ? 11 : (level >= 5 && level <= 12) ? 17 : 0;
+    if (renderer != 0)
+        SetRendererKind(renderer, 1, 2);
+    m_Contexts = std::make_unique<GlesContextMap>(*this);
+    m_Level = level;
+    m_Table.Init(m_Contexts.get(), m_Level);
+    m_State.gl = &m_Table;
+    g_GlesDevice = this;
+    SetActiveContext(reinterpret_cast<void*>(GlesContextMap::kCurrentContext));
+
+    InsertGlDebugMessage(m_State, "OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
+    m_NativeContext = GetCurrentContextHandle();
+    const GlesCaps& gles = m_Table.Caps().gles;
+    PrintConsole("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
+                 m_Level >= 1 && m_Level <= 4 ? " ES " : " ", gles.glMajor, gles.glMinor, GetGlLevelName(m_Level),
+                 static_cast<int>(m_NativeContext));
+
+    InitState();
+    InvalidateState();
+    GetStereoSupport().Init(this, this);
+    m_GlobalDepthBias = m_GlobalSlopeDepthBias = 0.0f;
+    m_UserBackfaceMode = false;
+    return true;
+}
+
+int GfxDeviceGLES::GetDeviceLevel()
+{
+    return m_Table.Caps().gles.level;
+}
+
+GlesFramebufferCache* GfxDeviceGLES::GetFramebufferCache()
+{
+    return m_Contexts ? ::GetGlesFramebufferCache(*m_Contexts) : nullptr;
+}
+
+void GfxDeviceGLES::InitState()
+{
+    GfxDepthState depth;
+    depth.depthWrite = false;
+    depth.depthFunc = 0;
+    m_State.defaultDepth = InternDepth(depth);
+    GfxBlendState blend;
+    for (GfxBlendTargetState& t : blend.rt)
+        t.writeMask = 0;
+    m_State.defaultBlend = InternBlend(blend);
+    std::fill(std::begin(textures.samplers), std::end(textures.samplers), 0u);
+    m_State.highestRandomWrite = -1;
+    std::fill(std::begin(m_State.randomWriteTextures), std::end(m_State.randomWriteTextures), 0u);
+    std::fill(std::begin(m_State.randomWriteBuffers), std::end(m_State.randomWriteBuffers), 0u);
+    std::fill(std::begin(m_State.lastBarrierTimes), std::end(m_State.lastBarrierTimes), 0ull);
+    m_State.barrierCounter = 1;
+    m_State.pendingBarriers = 0;
+}
+
+void GfxDeviceGLES::ResetStateRecord()
+{
+    for (GlesDeviceTextureState::Unit& unit : textures.units)
+        unit = GlesDeviceTextureState::Unit();
+    textures.unitsInUse = 0;
+    textures.activeUnit = -1;
+    m_State.stencilRef = -1;
+    m_State.frontFaceFlip = false;
+    m_State.scissorEnabled = false;
+    m_State.srgbApplied = -1;
+    m_State.depth = m_State.defaultDepth;
+    m_State.blend = InternBlend(GfxBlendState());
+    m_State.stencil = InternStencil(GfxStencilState());
+    m_State.raster = InternRaster(GfxRasterState());
+    if (GlesContextRecord* record = m_Contexts ? m_Contexts->GetCurrent() : nullptr)
+        ResetGlState(m_Table, *record);
+    else
+        ResetGlState(m_Table);
+    m_Table.cachingEnabled = true;
+}
+
+void GfxDeviceGLES::InvalidateState()
+{
+    RecordCall(2, "InvalidateState");
+    GfxDevice::InvalidateState();
+    flags.transformsDirty = true;
+    ResetStateRecord();
+    ApplyFrontFace();
+    ApplySRGBWrite();
+    if (GlesFramebufferCache* cache = GetFramebufferCache())
+        cache->Reset();
+}
+
+void GfxDeviceGLES::SetActiveContext(void* nativeContext)
+{
+    if (!m_Contexts)
+        return;
+    m_Contexts->Select(m_Table, reinterpret_cast<uint64_t>(nativeContext));
+    ResetStateRecord();
+    ApplySRGBWrite();
+    GeneratePendingMipmaps();
+    if (GlesFramebufferCache* cache = GetFramebufferCache())
+        if (m_BackBufferColor != nullptr || m_BackBufferDepth != nullptr)
+            cache->SetDefaultFramebuffer(AsGles(m_BackBufferColor), AsGles(m_BackBufferDepth));
+}
+
+void GfxDeviceGLES::BeginFrame()
+{
+    RecordCall(162, "BeginFrame");
+    m_InsideFrame = true;
+    if (GlesFramebufferCache* cache = GetFramebufferCache())
+    {
+        cache->BindBackBuffer();
+        for (int i = 0; i < cache->GetPendingSetup().colorCount && i < kMaxColorRenderTargets; ++i)
+            if (RenderSurfaceBase* s = cache->GetPendingSetup().color[i])
+                s->loadAction = kLoadActionDontCare;
+        if (RenderSurfaceBase* d = cache->GetPendingSetup().depth)
+            d->loadAction = kLoadActionDontCare;
+    }
+}
+
+void GfxDeviceGLES::EndFrame()
+{
+    RecordCall(163, "EndFrame");
+    if (GlesFramebufferCache* cache = GetFramebufferCache())
+        if (m_Table.Caps().gles.hasInvalidateFramebuffer)
+            cache->InvalidateDepthStencil(true);
+    m_InsideFrame = false;
+}
+
+void GfxDeviceGLES::PresentFrame()
+{
+    RecordCall(165, "PresentFrame");
+    GlesPlatformPresentFrame();
+}
+
+bool GfxDeviceGLES::HandleInvalidState()
+{
+    bool lost = false;
+    GlesPlatformCheckDeviceLost(&lost);
+    if (lost && m_Contexts)
+        m_Contexts->ReleaseAll();
+    InvalidateState();
+    return true;
+}
+
+void GfxDeviceGLES::FlushCommands()
+{
+    m_Table.glFlush();
+}
+
+void GfxDeviceGLES::FinishCommands()
+{
+    m_Table.glFinish();
+}
+
+void GfxDeviceGLES::AcquireThreadOwnership()
+{
+    GlesPlatformMakeCurrent();
+    m_Table.ownerThread = std::this_thread::get_id();
+}
+
+void GfxDeviceGLES::ReleaseThreadOwnership()
+{
+    m_Table.glFlush();
+    GlesPlatformClearCurrent();
+}
+
+void GfxDeviceGLES::BeforeNativePluginEvent()
+{
+    RecordCall(3, "BeforeNativePluginEvent");
+    if (GlesFramebufferCache* cache = GetFramebufferCache())
+        cache->CommitPending(false);
+    CheckGlErrors(m_Table, "OPENGL NATIVE PLUG-IN ERROR", "Runtime/GfxDevice/opengles/GfxDeviceGLES", 340);
+}
+
+void GfxDeviceGLES::AfterNativePluginEvent()
+{
+    RecordCall(4, "AfterNativePluginEvent");
+    CheckGlErrors(m_Table, "OPENGL NATIVE PLUG-IN ERROR", "Runtime/GfxDevice/opengles/GfxDeviceGLES", 345);
+    InvalidateState();
+}
+
+// ---- render state ----
+
+const GlesBlendState* GfxDeviceGLES::InternBlend(const GfxBlendState& d)
+{
+    auto found = m_State.blendStates.find(d);
+    if (found != m_State.blendStates.end())
+        return &found->second;
+    GlesBlendState s;
+    s.sourceState = d;
+    s.blending = d.separateMRTBlend != 0;
+    for (int i = 0; i < 8; ++i)
+    {
+        const GfxBlendTargetState& t = d.rt[i];
+        GlesBlendState::Target& g = s.targets[i];
+        g.src = GlesBlendFactorOf(t.srcBlend);
+        g.dst = GlesBlendFactorOf(t.dstBlend);
+        g.srcAlpha = GlesBlendFactorOf(t.srcBlendAlpha);
+        g.dstAlpha = GlesBlendFactorOf(t.dstBlendAlpha);
+        g.op = GlesBlendOpOf(t.blendOp);
+        g.opAlpha = GlesBlendOpOf(t.blendOpAlpha);
+        g.equationKind = static_cast<uint16_t>(GlesEquationKind(t.blendOp, t.blendOpAlpha));
+        if (g.src != GL_ONE || g.dst != GL_ZERO || g.srcAlpha != GL_ONE || g.dstAlpha != GL_ZERO ||
+            g.op != GL_FUNC_ADD || g.opAlpha != GL_FUNC_ADD)
+            s.blending = true;
+    }
+    return &m_State.blendStates.emplace(d, s).first->second;
+}
+
+const GlesDepthState* GfxDeviceGLES::InternDepth(const GfxDepthState& d)
+{
+    auto found = m_State.depthStates.find(d);
+    if (found != m_State.depthStates.end())
+        return &found->second;
+    GlesDepthState s;
+    s.sourceState = d;
+    s.compare = GlesCompareOf(d.depthFunc);
+    return &m_State.depthStates.emplace(d, s).first->second;
+}
+
+const GlesStencilState* GfxDeviceGLES::InternStencil(const GfxStencilState& d)
+{
+    auto found = m_State.stencilStates.find(d);
+    if (found != m_State.stencilStates.end())
+        return &found->second;
+    GlesStencilState s;
+    s.sourceState = d;
+    static_assert(sizeof(GlesStencilDesc) == sizeof(GfxStencilState), "the stencil forms share a layout");
+    std::memcpy(&s.gl, &d, sizeof(d));
+    return &m_State.stencilStates.emplace(d, s).first->second;
+}
+
+const GlesRasterState* GfxDeviceGLES::InternRaster(const GfxRasterState& d)
+{
+    auto found = m_State.rasterStates.find(d);
+    if (found != m_State.rasterStates.end())
+        return &found->second;
+    GlesRasterState s;
+    s.sourceState = d;
+    return &m_State.rasterStates.emplace(d, s).first->second;
+}
+
+DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& state)
+{
+    return const_cast<GlesBlendState*>(InternBlend(state));
+}
+
+DeviceDepthState* GfxDeviceGLES::CreateDepthState(const GfxDepthState& state)
+{
+    return const_cast<GlesDepthState*>(InternDepth(state));
+}
+
+DeviceStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilState& state)
+{
+    return const_cast<GlesStencilState*>(InternStencil(state));
+}
+
+DeviceRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterState& state)
+{
+    return const_cast<GlesRasterState*>(InternRaster(state));
+}
+
+void GfxDeviceGLES::SetBlendState(const DeviceBlendState* handle)
+{
+    const GlesBlendState* state = static_cast<const GlesBlendState*>(handle);
+    if (state == nullptr)
+        return;
+    GlesFramebufferCache* cache = GetFramebufferCache();
+    const RenderTargetSetup* setup = cache ? &cache->GetPendingSetup() : nullptr;
+    if (setup != nullptr && setup->colorCount > 0 && IsDummySurface(setup->color[0]))
+    {
+        GfxBlendState d = state->sourceState;
+        for (GfxBlendTargetState& t : d.rt)
+            t.writeMask = 0;
+        state = InternBlend(d);
+    }
+    else if (state->sourceState.rt[0].writeMask == 0)
+        state = m_State.defaultBlend;
+    ApplyBlend(state);
+}
+
+void GfxDeviceGLES::ApplyBlend(const GlesBlendState* state)
+{
+    const GlesBlendState* old = m_State.blend;
+    if (state == old)
+        return;
+    m_State.blend = state;
+    const GraphicsCaps& caps = m_Table.Caps();
+    const GfxBlendState& d = state->sourceState;
+    const bool separate = d.separateMRTBlend != 0 && caps.hasSeparateMRTBlend;
+    const bool oldSeparate = old != nullptr && old->sourceState.separateMRTBlend != 0 && caps.hasSeparateMRTBlend;
+    const bool separateChanged = old == nullptr || separate != oldSeparate;
+    auto equation = [&](int index, const GlesBlendState::Target& t, bool indexed) {
+        if ((t.equationKind == 1 && !caps.hasBlendMinMax) || ((t.equationKind & 2) != 0 && !caps.hasAdvancedBlend))
+            return;
+        if ((t.equationKind & 2) != 0)
+        {
+            if (indexed && m_Table.glBlendEquationi)
+                m_Table.glBlendEquationi(index, t.op);
+            else
+                m_Table.glBlendEquation(t.op);
+            return;
+        }
+        if (indexed && m_Table.glBlendEquationSeparatei)
+            m_Table.glBlendEquationSeparatei(index, t.op, t.opAlpha);
+        else
+            m_Table.glBlendEquationSeparate(t.op, t.opAlpha);
+    };
+    if (state->blending)
+    {
+        const bool hadBlending = old != nullptr && old->blending;
+        if (!hadBlending)
+            EnableGlCap(m_Table, kGlesCapBlend);
+        const bool comparable = hadBlending && !separateChanged;
+        const int count = separate ? std::clamp(ActiveTargetCount(), 1, 8) : 1;
+        for (int i = 0; i < count; ++i)
+        {
+            const GfxBlendTargetState& td = d.rt[i];
+            const GlesBlendState::Target& t = state->targets[i];
+            const GfxBlendTargetState* od = old != nullptr ? &old->sourceState.rt[i] : nullptr;
+            const GlesBlendState::Target* ot = old != nullptr ? &old->targets[i] : nullptr;
+            if (od == nullptr || od->writeMask != td.writeMask || separateChanged)
+            {
+                if (separate && m_Table.glColorMaski)
+                    m_Table.glColorMaski(i, GlesMaskBit(td.writeMask, 8), GlesMaskBit(td.writeMask, 4),
+                                         GlesMaskBit(td.writeMask, 2), GlesMaskBit(td.writeMask, 1));
+                else
+                    m_Table.glColorMask(GlesMaskBit(td.writeMask, 8), GlesMaskBit(td.writeMask, 4),
+                                        GlesMaskBit(td.writeMask, 2), GlesMaskBit(td.writeMask, 1));
+            }
+            if (!comparable || ot->src != t.src || ot->dst != t.dst || ot->srcAlpha != t.srcAlpha ||
+                ot->dstAlpha != t.dstAlpha)
+            {
+                if (separate && m_Table.glBlendFuncSeparatei)
+                    m_Table.glBlendFuncSeparatei(i, t.src, t.dst, t.srcAlpha, t.dstAlpha);
+                else
+                    m_Table.glBlendFuncSeparate(t.src, t.dst, t.srcAlpha, t.dstAlpha);
+            }
+            if (!comparable || ot->op != t.op || ot->opAlpha != t.opAlpha)
+                equation(i, t, separate);
+        }
+    }
+    else
+    {
+        if (old != nullptr && old->blending)
+            DisableGlCap(m_Table, kGlesCapBlend);
+        const uint8_t mask = d.rt[0].writeMask;
+        if (old == nullptr || old->sourceState.rt[0].writeMask != mask || separateChanged)
+            m_Table.glColorMask(GlesMaskBit(mask, 8), GlesMaskBit(mask, 4), GlesMaskBit(mask, 2),
+                                GlesMaskBit(mask, 1));
+    }
+    if (d.alphaToMask)
+        EnableGlCap(m_Table, kGlesCapSampleAlphaToCoverage);
+    else
+        DisableGlCap(m_Table, kGlesCapSampleAlphaToCoverage);
+}
+
+int GfxDeviceGLES::ActiveTargetCount()
+{
+    GlesFramebufferCache* cache = GetFramebufferCache();
+    return cache != nullptr ? cache->GetPendingSetup().colorCount : 1;
+}
+
+void GfxDeviceGLES::SetDepthState(const DeviceDepthState* handle)
+{
+    const GlesDepthState* state = static_cast<const GlesDepthState*>(handle);
+    if (state == nullptr)
+        return;
+    GlesFramebufferCache* cache = GetFramebufferCache();
+    if (cache != nullptr && IsDummySurface(cache->GetPendingSetup().depth))
+        state = m_State.defaultDepth;
+    ApplyDepth(state);
+}
+
+void GfxDeviceGLES::ApplyDepth(const GlesDepthState* state)
+{
+    const GlesDepthState* old = m_State.depth;
+    if (state == old)
+        return;
+    m_State.depth = state;
+    if (old == nullptr || old->compare != state->compare)
+        m_Table.glDepthFunc(state->compare);
+    if (old == nullptr || old->sourceState.depthWrite != state->sourceState.depthWrite)
+        m_Table.glDepthMask(state->sourceState.depthWrite ? GL_TRUE : GL_FALSE);
+}
+
+void GfxDeviceGLES::SetStencilState(const DeviceStencilState* handle, int stencilRef)
+{
+    const GlesStencilState* state = static_cast<const GlesStencilState*>(handle);
+    if (state == nullptr || (state == m_State.stencil && stencilRef == m_State.stencilRef))
+        return;
+    m_State.stencil = state;
+    m_State.stencilRef = stencilRef;
+    SetGlStencilState(m_Table, &state->gl, stencilRef);
+}
+
+void GfxDeviceGLES::SetRasterState(const DeviceRasterState* handle)
+{
+    const GlesRasterState* state = handle != nullptr ? static_cast<const GlesRasterState*>(handle) : m_State.raster;
+    if (state == nullptr)
+        return;
+    if (m_GlobalDepthBias != 0.0f || m_GlobalSlopeDepthBias != 0.0f)
+    {
+        GfxRasterState d = state->sourceState;
+        d.depthBias = static_cast<int>(m_GlobalDepthBias + static_cast<float>(d.depthBias));
+        d.slopeScaledDepthBias = d.slopeScaledDepthBias + m_GlobalSlopeDepthBias;
+        state = InternRaster(d);
+    }
+    if (m_ForcedCullMode != -1 && state->sourceState.cullMode != m_ForcedCullMode)
+    {
+        GfxRasterState d = state->sourceState;
+        d.cullMode = m_ForcedCullMode;
+        state = InternRaster(d);
+    }
+    ApplyRaster(state);
+}
+
+void GfxDeviceGLES::ApplyRaster(const GlesRasterState* state)
+{
+    const GlesRasterState* old = m_State.raster;
+    if (state == old)
+        return;
+    m_State.raster = state;
+    const GfxRasterState& d = state->sourceState;
+    if (old == nullptr || old->sourceState.cullMode != d.cullMode)
+        SetGlCullMode(m_Table, static_cast<uint32_t>(d.cullMode));
+    if (m_Table.Caps().gles.hasDepthClamp && (old == nullptr || old->sourceState.depthClip != d.depthClip))
+    {
+        if (d.depthClip)
+            DisableGlCap(m_Table, kGlesCapDepthClamp);
+        else
+            EnableGlCap(m_Table, kGlesCapDepthClamp);
+    }
+    if (old == nullptr || old->sourceState.depthBias != d.depthBias ||
+        old->sourceState.slopeScaledDepthBias != d.slopeScaledDepthBias)
+    {
+        m_Table.glPolygonOffset(d.slopeScaledDepthBias, static_cast<float>(d.depthBias));
+        if (d.depthBias == 0 && d.slopeScaledDepthBias == 0.0f)
+            DisableGlCap(m_Table, kGlesCapPolygonOffsetFill);
+        else
+            EnableGlCap(m_Table, kGlesCapPolygonOffsetFill);
+    }
+}
+
+void GfxDeviceGLES::ApplySRGBWrite()
+{
+    const GraphicsCaps& caps = m_Table.Caps();
+    if (!caps.hasSRGB)
+        return;
+    const int wanted = m_State.srgbRequested ? 1 : 0;
+    if (wanted == m_State.srgbApplied)
+        return;
+    if (caps.gles.level >= 5)
+    {
+        if (wanted)
+            EnableGlCap(m_Table, kGlesCapFramebufferSRGB);
+        else
+            DisableGlCap(m_Table, kGlesCapFramebufferSRGB);
+    }
+    m_State.srgbApplied = wanted;
+}
+
+void GfxDeviceGLES::SetSRGBWrite(bool enable)
+{
+    m_State.srgbRequested = enable;
+    ApplySRGBWrite();
+}
+
+bool GfxDeviceGLES::GetSRGBWrite()
+{
+    return m_Table.Caps().hasSRGB ? m_State.srgbRequested : false;
+}
+
+void GfxDeviceGLES::ApplyFrontFace()
+{
+    m_Table.glFrontFace(m_State.frontFaceFlip == m_UserBackfaceMode ? GL_CW : GL_CCW);
+}
+
+void GfxDeviceGLES::SetUserBackfaceMode(bool enable)
+{
+    if (m_UserBackfaceMode == enable)
+        return;
+    m_UserBackfaceMode = enable;
+    ApplyFrontFace();
+}
+
+void GfxDeviceGLES::SetFrontFaceFlip(bool flip)
+{
+    if (m_State.frontFaceFlip == flip)
+        return;
+    m_State.frontFaceFlip = flip;
+    ApplyFrontFace();
+}
+
+void GfxDeviceGLES::SetForceCullMode(int cullMode)
+{
+    if (m_ForcedCullMode == cullMode)
+        return;
+    m_ForcedCullMode = cullMode;
+    SetRasterState(m_State.raster);
+}
+
+void GfxDeviceGLES::SetViewport(const RectInt& rect)
+{
+    m_State.viewport = rect;
+    if (m_SinglePassStereo == 1)
+        return;
+    if (GlesFramebufferCache* cache = GetFramebufferCache())
+        cache->SetViewport(GlesRectOf(rect));
+}
+
+RectInt GfxDeviceGLES::GetViewport()
+{
+    return m_State.viewport;
+}
+
+void GfxDeviceGLES::SetScissorRect(const RectInt& rect)
+{
+    if (!m_State.scissorEnabled)
+    {
+        EnableGlCap(m_Table, kGlesCapScissorTest);
+        m_State.scissorEnabled = true;
+    }
+    m_State.scissor = rect;
+    if (GlesFramebufferCache* cache = GetFramebufferCache())
+        cache->SetScissor(GlesRectOf(rect));
+}
+
+void GfxDeviceGLES::DisableScissor()
+{
+    if (!m_State.scissorEnabled)
+        return;
+    DisableGlCap(m_Table, kGlesCapScissorTest);
+    m_State.scissorEnabled = false;
+}
+
+void GfxDeviceGLES::SetStereoViewport(const RectInt& rect)
+{
+    if (GlesFramebufferCache* cache = GetFramebufferCache())
+        cache->SetViewport(GlesRectOf(rect));
+}
+
+void GfxDeviceGLES::SetStereoScissorRect(const RectInt& rect)
+{
+    if (GlesFramebufferCache* cache = GetFramebufferCache())
+        cache->SetScissor(GlesRectOf(rect));
+}
+
+void GfxDeviceGLES::EnableStereoScissor()
+{
+    // A mark only: the stereo support's eyes scissor themselves.  The GL
+    // cache takes the test as on too, so a later disable reaches GL.
+    m_State.scissorEnabled = true;
+    m_Table.cache.enabledCaps |= 1u << kGlesCapScissorTest;
+}
+
+bool GfxDeviceGLES::IsScissorEnabled()
+{
+    return m_State.scissorEnabled;
+}
+
+RectInt GfxDeviceGLES::GetScissorRect()
+{
+    return m_State.scissor;
+}
+
+void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetWorldMatrix(matrix);
+    flags.transformsDirty = true;
+}
+
+void GfxDeviceGLES::BlendBarrier()
+{
+    const GraphicsCaps& caps = m_Table.Caps();
+    if (caps.hasAdvancedBlend && !caps.hasAdvancedBlendCoherent && m_Table.glBlendBarrier)
+        m_Table.glBlendBarrier();
+}
+
+// ---- textures ----
+
+void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, void* nativeTexture, int dim)
+{
+    if (texture.m_ID > ResourceIdMap::kMaxId)
+    {
+        GetResource(texture);
+        return;
+    }
+    GlesTextureRecord* record = GetResource(texture);
+    if (record == nullptr)
+        record = GlesNewTextureRecord(texture);
+    record->name = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(nativeTexture));
+    record->target = GetGlTextureTarget(m_Table, dim, record->name);
+}
+
+void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
+{
+    GlesTextureRecord* record = GetResource(texture);
+    if (record == nullptr)
+        return;
+    ForgetDeviceTexture(m_Table, textures, record->name);
+    GetResourceIdMap().UpdateResource(texture.m_ID, nullptr);
+    delete record;
+}
+
+GlesTextureRecord* GfxDeviceGLES::PrepareTextureStorage(TextureID texture, uint32_t target, int format, int& mipCount,
+                                                       int width, int height, int depth)
+{
+    GlesTextureRecord* record = GetResource(texture);
+    if (record == nullptr)
+        record = GlesNewTextureRecord(texture);
+    mipCount = std::max(mipCount, 1);
+    // Storage is remade only when its shape changed; the same shape keeps
+    // its GL name and is written over.
+    if (record->name == 0 || record->name == 0xFFFFFFFFu || record->target != target ||
+        record->width != static_cast<uint32_t>(width) || record->height != static_cast<uint32_t>(height) ||
+        record->depth != static_cast<uint32_t>(depth) || record->format != static_cast<uint32_t>(format) ||
+        record->mipCount != static_cast<uint32_t>(mipCount))
+    {
+        if (record->name != 0 && record->name != 0xFFFFFFFFu)
+        {
+            ForgetDeviceTexture(m_Table, textures, record->name);
+            DeleteGlTexture(m_Table, record->name);
+        }
+        record->name = CreateGlTexture(m_Table, target, format, mipCount, 1, width, height, depth);
+    }
+    record->target = target;
+    record->format = static_cast<uint32_t>(format);
+    record->width = static_cast<uint32_t>(width);
+    record->height = static_cast<uint32_t>(height);
+    record->depth = static_cast<uint32_t>(depth);
+    record->mipCount = static_cast<uint32_t>(mipCount);
+    return record;
+}
+
+// Each level follows the one above it, halved down to one texel; a level the
+// data does not hold ends the upload.
+void GfxDeviceGLES::UploadTextureLevels(const GlesTextureRecord& record, int faceOrLayer, int format, int mipCount,
+                                        const uint8_t* data, size_t dataSize)
+{
+    size_t offset = 0;
+    int w = static_cast<int>(record.width), h = static_cast<int>(record.height);
+    int d = record.target == GL_TEXTURE_3D ? static_cast<int>(record.depth) : 1;
+    for (int level = 0; level < mipCount; ++level)
+    {
+        const size_t size = GlesLevelSize(format, w, h, d);
+        if (offset + size > dataSize)
+            break;
+        UploadGlTextureImage(m_Table, record.name, record.target, faceOrLayer, format, level, w, h, d,
+                             static_cast<int>(size), data + offset);
+        offset += size;
+        w = std::max(w / 2, 1);
+        h = std::max(h / 2, 1);
+        d = std::max(d / 2, 1);
+    }
+}
+
+void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width,
+                                    int height, int format, int mipCount, uint32_t)
+{
+    if (texture.m_ID > ResourceIdMap::kMaxId)
+    {
+        GetResource(texture);
+        return;
+    }
+    const uint32_t target = GlesTranslation::DefaultTarget(dim != 0 ? dim : 2);
+    GlesTextureRecord* record = PrepareTextureStorage(texture, target, format, mipCount, width, height, 1);
+    if (data != nullptr)
+        UploadTextureLevels(*record, 0, format, mipCount, data, dataSize);
+}
+
+void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int faceDataSize,
+                                      int size, int format, int mipCount, uint32_t)
+{
+    if (texture.m_ID > ResourceIdMap::kMaxId)
+        return;
+    GlesTextureRecord* record = PrepareTextureStorage(texture, GL_TEXTURE_CUBE_MAP, format, mipCount, size, size, 1);
+    if (data == nullptr || faceDataSize <= 0)
+        return;
+    // The six faces one after another, each with its own levels.
+    const size_t face = static_cast<size_t>(faceDataSize);
+    for (int f = 0; f < 6 && face * static_cast<size_t>(f + 1) <= dataSize; ++f)
+        UploadTextureLevels(*record, f, format, mipCount, data + face * static_cast<size_t>(f), face);
+}
+
+void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                                    int depth, int format, int mipCount, uint32_t)
+{
+    if (texture.m_ID > ResourceIdMap::kMaxId)
+        return;
+    GlesTextureRecord* record = PrepareTextureStorage(texture, GL_TEXTURE_3D, format, mipCount, width, height, depth);
+    if (data != nullptr)
+        UploadTextureLevels(*record, 0, format, mipCount, data, dataSize);
+}
+
+void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width,
+                                         int height, int depth, int format, int mipCount, uint32_t)
+{
+    if (texture.m_ID > ResourceIdMap::kMaxId || depth < 1)
+        return;
+    GlesTextureRecord* record =
+        PrepareTextureStorage(texture, GL_TEXTURE_2D_ARRAY, format, mipCount, width, height, depth);
+    if (data == nullptr)
+        return;
+    // The layers one after another, each with its own levels.
+    for (int layer = 0; layer < depth; ++layer)
+        UploadTextureLevels(*record, layer, format, mipCount, data + elementSize * static_cast<size_t>(layer), elementSize);
+}
+
+void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int size,
+                                           int count, int format, int mipCount, uint32_t)
+{
+    if (texture.m_ID > ResourceIdMap::kMaxId || count < 1)
+        return;
+    const int layers = 6 * count;
+    GlesTextureRecord* record =
+        PrepareTextureStorage(texture, GL_TEXTURE_CUBE_MAP_ARRAY, format, mipCount, size, size, layers);
+    if (data == nullptr)
+        return;
+    for (int layer = 0; layer < layers; ++layer)
+        UploadTextureLevels(*record, layer, format, mipCount, data + elementSize * static_cast<size_t>(layer), elementSize);
+}
+
+// The bindings the program's texture section lists: unit, sampler, the
+// multisample flag and the texture id.  An id out of range or unknown binds
+// no texture on its unit.
+void GfxDeviceGLES::SetTextures(int, int count, const ShaderTextureBinding* bindings)
+{
+    const auto* records = reinterpret_cast<const SamplerTextureBinding*>(bindings);
+    for (int i = 0; i < count; ++i)
+    {
+        const SamplerTextureBinding& b = records[i];
+        const GlesTextureRecord* record = GetResource(TextureID{static_cast<uint32_t>(b.textureId)});
+        const bool known = record != nullptr && record->name != 0 && record->name != 0xFFFFFFFFu;
+        BindDeviceTexture(m_Table, textures, known ? record->name : 0, known ? record->target : GL_TEXTURE_2D,
+                          b.textureIndex, -1);
+    }
+}
+
+void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel,
+                                           int x, int y, int width, int height, int format)
+{
+    GlesTextureRecord* record = GetResource(texture);
+    if (record == nullptr || data == nullptr || record->name == 0 || record->name == 0xFFFFFFFFu)
+        return;
+    const size_t size = GlesLevelSize(format, width, height, 1);
+    if (size > dataSize)
+        return;
+    UploadGlTextureSubImage(m_Table, record->name, GL_TEXTURE_2D, format, mipLevel, x, y, width, height,
+                            static_cast<int>(size), data);
+}
+
+void GfxDeviceGLES::DeleteTexture(TextureID texture)
+{
+    DeleteGlesTexture(m_Table, textures, texture);
+}
+
+void GfxDeviceGLES::GenerateTextureMips(TextureID texture)
+{
+    const GlesTextureRecord* record = GetResource(texture);
+    if (record == nullptr || record->target == kGlesTextureExternal)
+        return;
+    GenerateGlMipmaps(m_Table, record->name, record->target);
+}
+
+void* GfxDeviceGLES::GetNativeTexturePointer(TextureID texture)
+{
+    const GlesTextureRecord* record = GetResource(texture);
+    return record != nullptr ? reinterpret_cast<void*>(static_cast<uintptr_t>(record->name)) : nullptr;
+}
+
+// ---- render surfaces ----
+
+void GfxDeviceGLES::EnsureRenderSurfaceTextureId(RenderSurfaceBase* surface)
+{
+    if (surface != nullptr && !surface->textureID.IsValid() && surface->depth > 1 && surface->samples > 1)
+        surface->textureID = AllocateTextureID();
+}
+
+bool GfxDeviceGLES::CreateColorSurfaceStorage(RenderSurfaceBase* surface, int format)
+{
+    EnsureRenderSurfaceTextureId(surface);
+    CreateSurfaceColorStorage(*this, AsGles(surface), format);
+    return true;
+}
+
+bool GfxDeviceGLES::CreateDepthSurfaceStorage(RenderSurfaceBase* surface, int depthFormat)
+{
+    EnsureRenderSurfaceTextureId(surface);
+    CreateSurfaceDepthStorage(*this, AsGles(surface), depthFormat);
+    return true;
+}
+
+void GfxDeviceGLES::DestroyRenderSurfaceStorage(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    ForgetPendingMipmaps(AsGles(surface));
+    if (GlesFramebufferCache* cache = GetFramebufferCache())
+        ReleaseSurfaceStorage(*cache, AsGles(surface));
+    if (m_Contexts)
+        m_Contexts->ForgetSurface(surface);
+}
+
+void GfxDeviceGLES::RetainRenderSurface(RenderSurfaceBase* surface, TextureID texture)
+{
+    RetainSurfaceStorage(AsGles(surface), texture);
+}
+
+static bool GlesSameSetup(const RenderTargetSetup& a, const RenderTargetSetup& b)
+{
+    if (a.colorCount != b.colorCount || a.depth != b.depth || a.mipLevel != b.mipLevel ||
+        a.cubemapFace != b.cubemapFace || a.depthSlice != b.depthSlice || a.flags != b.flags)
+        return false;
+    for (int i = 0; i < a.colorCount && i < kMaxColorRenderTargets; ++i)
+        if (a.color[i] != b.color[i] || a.colorLoadAction[i] != b.colorLoadAction[i] ||
+            a.colorStoreAction[i] != b.colorStoreAction[i])
+            return false;
+    return a.depth == nullptr || (a.depthLoadAction == b.depthLoadAction && a.depthStoreAction == b.depthStoreAction);
+}
+
+void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
+{
+    GlesFramebufferCache* cache = GetFramebufferCache();
+    if (cache == nullptr)
+        return;
+    constexpr uint32_t kBindNow = 0x10;
+    RenderTargetSetup wanted = setup;
+    wanted.flags &= ~kBindNow;
+    RenderTargetSetup current = cache->GetPendingSetup();
+    current.flags &= ~kBindNow;
+    if (cache->IsPendingValid() && GlesSameSetup(wanted, current) && (setup.flags & kBindNow) == 0)
+        return;
+    ++m_FrameStats.stateChanges.count;
+    cache->SetPendingSetup(setup);
+    if ((setup.flags & kBindNow) != 0)
+        cache->CommitPending(false);
+}
+
+void GfxDeviceGLES::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    // The device's own back-buffer records carry the description only: set
+    // again (as the render thread does for the client's), the default
+    // framebuffer the display's storage made is kept.
+    const bool ownRecords = (color == nullptr || color == GetBackBufferColorSurface()) &&
+                            (depth == nullptr || depth == GetBackBufferDepthSurface());
+    GlesFramebufferCache* cache = GetFramebufferCache();
+    if (cache != nullptr && !ownRecords)
+        cache->SetDefaultFramebuffer(AsGles(color), AsGles(depth));
+    GfxDevice::SetBackBufferColorDepthSurface(color, depth);
+}
+
+RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderColorSurface(int index)
+{
+    GlesFramebufferCache* cache = GetFramebufferCache();
+    if (cache == nullptr || index < 0 || index >= cache->GetPendingSetup().colorCount)
+        return nullptr;
+    return cache->GetPendingSetup().color[index];
+}
+
+RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderDepthSurface()
+{
+    GlesFramebufferCache* cache = GetFramebufferCache();
+    return cache != nullptr ? cache->GetPendingSetup().depth : nullptr;
+}
+
+int GfxDeviceGLES::GetActiveRenderTargetCount()
+{
+    GlesFramebufferCache* cache = GetFramebufferCache();
+    return cache != nullptr ? cache->GetPendingSetup().colorCount : 0;
+}
+
+void GfxDeviceGLES::DiscardContents(RenderSurfaceBase* surface)
+{
+    if (GlesFramebufferCache* cache = GetFramebufferCache())
+        cache->MarkDiscard(surface);
+}
+
+void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    if (source == nullptr || destination == nullptr || !source->colorSurface || !destination->colorSurface)
+    {
+        DebugStringToFileFormat(__FILE__, __LINE__, kAssert, "RenderTexture: Resolving non-color surfaces.");
+        return;
+    }
+    const GlesTextureRecord* record = GetResource(destination->textureID);
+    if (record == nullptr || record->name == 0)
+    {
+        DebugStringToFileFormat(__FILE__, __LINE__, kAssert, "RenderTexture: Resolving NULL buffers.");
+        return;
+    }
+    GlesFramebufferCache* cache = GetFramebufferCache();
+    if (cache == nullptr)
+        return;
+    cache->CommitPending(false);
+    const GraphicsCaps& caps = m_Table.Caps();
+    if (!caps.hasMSAA || caps.hasMultisampledRenderToTexture)
+        return;
+    const RenderSurfaceGLES* s = AsGles(source);
+    const GlesNamePair previousDraw = GetBoundGlFramebuffer(m_Table, 0);
+    const GlesNamePair previousRead = GetBoundGlFramebuffer(m_Table, 1);
+    const GlesNamePair from = cache->GetColorFramebuffer(source);
+    const GlesNamePair to = cache->GetColorFramebuffer(destination);
+    ResolveGlFramebuffer(m_Table, from, 3, to, s->width, s->height, kGlesBlitColor);
+    BindGlFramebuffer(m_Table, 0, previousDraw);
+    BindGlFramebuffer(m_Table, 1, previousRead);
+}
+
+void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceBase*, RenderSurfaceBase* destination)
+{
+    GlesFramebufferCache* cache = GetFramebufferCache();
+    if (cache == nullptr || destination == nullptr)
+        return;
+    cache->CommitPending(false);
+    ResolveDepthBlit(*cache, AsGles(destination));
+}
+
+void GfxDeviceGLES::Clear(uint32_t clearFlags, const GfxColor& color, float depth, uint32_t stencil)
+{
+    if (GlesFramebufferCache* cache = GetFramebufferCache())
+        cache->Clear(clearFlags, color, depth, static_cast<int>(stencil));
+}
+
+void GfxDeviceGLES::ClearTarget(uint32_t glMask, const GfxColor& color, float depth, int stencil)
+{
+    if ((glMask & GL_COLOR_BUFFER_BIT) != 0)
+    {
+        GfxBlendState d = m_State.blend->sourceState;
+        for (GfxBlendTargetState& t : d.rt)
+            t.writeMask = 15;
+        ApplyBlend(InternBlend(d));
+    }
+    if ((glMask & GL_DEPTH_BUFFER_BIT) != 0)
+    {
+        GfxDepthState d = m_State.depth->sourceState;
+        d.depthWrite = true;
+        ApplyDepth(InternDepth(d));
+    }
+    if ((glMask & GL_STENCIL_BUFFER_BIT) != 0)
+    {
+        GfxStencilState d = m_State.stencil->sourceState;
+        d.writeMask = 255;
+        SetStencilState(InternStencil(d), m_State.stencilRef);
+    }
+    const float rgba[4] = {color.r, color.g, color.b, color.a};
+    ClearGl(m_Table, glMask, rgba, false, stencil, depth);
+}
+
+void GfxDeviceGLES::InvalidateDepthStencil()
+{
+    if (GlesFramebufferCache* cache = GetFramebufferCache())
+        cache->InvalidateDepthStencil(false);
+}

@@ -1,0 +1,252 @@
+// The OpenGL ES device: creation for a renderer type, the device object with
+// its record of GL state, frames, render state, textures and render
+// surfaces.  Operations this device does not implement yet (draws, buffers,
+// vertex declarations) keep the null device's CPU-side behaviour, so a
+// frame still runs end to end; like it, the device counts its frame,
+// present, invalidation and plug-in operations.
+#pragma once
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
+#include "Runtime/GfxDevice/opengles/GlesRenderSurface.h"
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+class EAGLContext;
+struct ZeruzFrameStats;
+
+// What the device asks of the shell's GL platform layer.
+struct GlesPlatformHooks
+{
+    // The shell's shared context (null: no GL context, no GLES device).
+    std::shared_ptr<EAGLContext> (*eaglContext)() = nullptr;
+    void (*initMainDisplayRendering)() = nullptr;
+    // The main display's context, the one made current for rendering.
+    std::shared_ptr<EAGLContext> (*mainDisplayContext)() = nullptr;
+    // Receives each frame's statistics and presents the GL surface.
+    void (*present)(const ZeruzFrameStats& stats) = nullptr;
+};
+void SetGlesPlatformHooks(const GlesPlatformHooks& hooks);
+const GlesPlatformHooks& GetGlesPlatformHooks();
+
+// The platform's context routines.
+bool GlesPlatformInitContext(int renderingAPI);
+void GlesPlatformReleaseContext();
+bool GlesPlatformCheckDeviceLost(bool* lost);
+bool GlesPlatformMakeCurrent();
+void GlesPlatformClearCurrent();
+void GlesPlatformPresentFrame();
+
+const char* GetGlLevelName(int level);
+struct GlesDeviceState;
+// Issues no GL call: the debug-output capability is off on every level.
+void InsertGlDebugMessage(GlesDeviceState& state, const char* message);
+
+// A blend state handle: the description, then its GL translation.
+struct GlesBlendState : DeviceBlendState
+{
+    struct Target
+    {
+        uint16_t src, dst, srcAlpha, dstAlpha, op, opAlpha, equationKind;
+    } targets[8];
+    bool blending = false;
+};
+struct GlesDepthState : DeviceDepthState
+{
+    uint16_t compare = 0;
+};
+struct GlesStencilState : DeviceStencilState
+{
+    GlesStencilDesc gl;
+};
+struct GlesRasterState : DeviceRasterState
+{
+};
+
+struct GlesDescriptionLess
+{
+    template<class T>
+    bool operator()(const T& a, const T& b) const
+    {
+        return std::memcmp(&a, &b, sizeof(T)) < 0;
+    }
+};
+
+// The device's record of current GL state.
+struct GlesDeviceState
+{
+    GlesFunctionTable* gl = nullptr;
+    const GlesDepthState* depth = nullptr;
+    const GlesStencilState* stencil = nullptr;
+    const GlesBlendState* blend = nullptr;
+    const GlesRasterState* raster = nullptr;
+    std::map<GfxDepthState, GlesDepthState, GlesDescriptionLess> depthStates;
+    std::map<GfxStencilState, GlesStencilState, GlesDescriptionLess> stencilStates;
+    std::map<GfxBlendState, GlesBlendState, GlesDescriptionLess> blendStates;
+    std::map<GfxRasterState, GlesRasterState, GlesDescriptionLess> rasterStates;
+    const GlesDepthState* defaultDepth = nullptr;
+    const GlesBlendState* defaultBlend = nullptr;
+    RectInt viewport;
+    RectInt scissor;
+    int stencilRef = -1;
+    bool frontFaceFlip = false;
+    bool scissorEnabled = false;
+    int srgbApplied = -1;
+    int highestRandomWrite = -1;
+    uint32_t randomWriteTextures[8] = {};
+    uint32_t randomWriteBuffers[8] = {};
+    uint64_t lastBarrierTimes[13] = {};
+    uint64_t barrierCounter = 1;
+    uint32_t pendingBarriers = 0;
+    uint32_t relevantBarriers = 0;
+    bool srgbRequested = false;
+};
+
+// Aligned to 64 bytes, so plain new and delete keep the alignment.
+class alignas(64) GfxDeviceGLES : public GfxDeviceNull, public GlesDeviceLink, public ISinglePassStereoImpl
+{
+public:
+    explicit GfxDeviceGLES(MemLabelId label = MemLabelId{25});
+    ~GfxDeviceGLES() override;
+
+    bool Init(int level);
+
+    // ---- device, frame, ownership ----
+    void InvalidateState() override;
+    void BeforeNativePluginEvent() override;
+    void AfterNativePluginEvent() override;
+    int GetDeviceLevel() override;
+    void SetActiveContext(void* nativeContext);
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    bool IsPresentDeferred() override { return false; }
+    bool IsValidState() override { return true; }
+    bool HandleInvalidState() override;
+    void FlushCommands() override;
+    void FinishCommands() override;
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
+    int SetActiveDisplay(int) override { return 0; }
+    bool ResetsFrameStatsItself() { return true; }
+
+    // ---- render state ----
+    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override;
+    void SetUserBackfaceMode(bool enable) override;
+    void SetForceCullMode(int cullMode) override;
+    void SetWireframe(bool) override {}
+    bool GetWireframe() override { return false; }
+    void SetInvertProjectionMatrix(bool) override {}
+    void SetFrontFaceFlip(bool flip) override;
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() override;
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    // The stereo support's per-eye rectangles go straight to the framebuffer
+    // cache; the device's own viewport and scissor stay as they were.
+    void SetStereoViewport(const RectInt& rect) override;
+    void SetStereoScissorRect(const RectInt& rect) override;
+    void EnableStereoScissor() override;
+    bool IsScissorEnabled() override;
+    RectInt GetScissorRect() override;
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void BlendBarrier();
+
+    // ---- textures ----
+    void RegisterNativeTexture(TextureID texture, void* nativeTexture, int dim) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width, int height,
+                         int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y,
+                                int width, int height, int format) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int faceDataSize, int size,
+                           int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
+                         int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height,
+                              int depth, int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int size, int count,
+                                int format, int mipCount, uint32_t uploadFlags) override;
+    void SetTextures(int shaderType, int count, const ShaderTextureBinding* textures) override;
+    void DeleteTexture(TextureID texture) override;
+    void GenerateTextureMips(TextureID texture) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+
+    // ---- render surfaces ----
+    size_t GetRenderSurfaceStructSize(bool) override { return sizeof(RenderSurfaceGLES); }
+    bool CreateColorSurfaceStorage(RenderSurfaceBase* surface, int format) override;
+    bool CreateDepthSurfaceStorage(RenderSurfaceBase* surface, int depthFormat) override;
+    void DestroyRenderSurfaceStorage(RenderSurfaceBase* surface) override;
+    void RetainRenderSurface(RenderSurfaceBase* surface, TextureID texture);
+    void EnsureRenderSurfaceTextureId(RenderSurfaceBase* surface);
+    void SetRenderTargets(const RenderTargetSetup& setup) override;
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    RenderSurfaceBase* GetActiveRenderColorSurface(int index) override;
+    RenderSurfaceBase* GetActiveRenderDepthSurface() override;
+    int GetActiveRenderTargetCount() override;
+    void DiscardContents(RenderSurfaceBase* surface) override;
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void Clear(uint32_t clearFlags, const GfxColor& color, float depth, uint32_t stencil) override;
+    void InvalidateDepthStencil();
+
+    // ---- the framebuffer layer's side ----
+    void ClearTarget(uint32_t glMask, const GfxColor& color, float depth, int stencil) override;
+
+    GlesFunctionTable& GetFunctionTable() { return m_Table; }
+    GlesDeviceState& GetState() { return m_State; }
+    GlesContextMap* GetContextMap() { return m_Contexts.get(); }
+    GlesFramebufferCache* GetFramebufferCache();
+    int GetRequestedLevel() const { return m_RequestedLevel; }
+    int GetLevel() const { return m_Level; }
+    uint64_t GetNativeContextHandle() const { return m_NativeContext; }
+
+private:
+    // The texture's record with GL storage of the shape (remade when it
+    // changed); mipCount comes back at least one.
+    GlesTextureRecord* PrepareTextureStorage(TextureID texture, uint32_t target, int format, int& mipCount, int width,
+                                             int height, int depth);
+    void UploadTextureLevels(const GlesTextureRecord& record, int faceOrLayer, int format, int mipCount,
+                             const uint8_t* data, size_t dataSize);
+    int ActiveTargetCount();
+    void InitState();
+    void ResetStateRecord();
+    void ApplySRGBWrite();
+    void ApplyFrontFace();
+    const GlesBlendState* InternBlend(const GfxBlendState& description);
+    const GlesDepthState* InternDepth(const GfxDepthState& description);
+    const GlesStencilState* InternStencil(const GfxStencilState& description);
+    const GlesRasterState* InternRaster(const GfxRasterState& description);
+    void ApplyBlend(const GlesBlendState* state);
+    void ApplyDepth(const GlesDepthState* state);
+    void ApplyRaster(const GlesRasterState* state);
+
+    GlesFunctionTable m_Table;
+    std::unique_ptr<GlesContextMap> m_Contexts;
+    GlesDeviceState m_State;
+    int m_Level = 0;
+    int m_RequestedLevel = 0;
+    uint64_t m_NativeContext = 0;
+    std::shared_ptr<EAGLContext> m_OwnedContext;
+};
+
+// The device for renderer 8, 11 or 17, or null when it cannot start.
+GfxDevice* CreateGfxDeviceGLES(int renderer);
+// The framebuffer cache of the device's current context; the shell registers
+// its display framebuffer and builds its display surfaces through it.
+GlesFramebufferCache* GetGlesFramebufferCache(GfxDevice& device);
+// The real device as the GLES device, or null.
+GfxDeviceGLES* PeekGlesDevice();

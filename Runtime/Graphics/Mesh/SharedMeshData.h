@@ -1,0 +1,102 @@
+// The geometry of a mesh as one reference-counted record: the mesh owns one
+// reference and edits a private copy when anybody else (a queued draw, a
+// reader, the device) still holds it; the last release frees it, on
+// whichever thread that happens.
+#pragma once
+#include <cstdint>
+#include <limits>
+
+#include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/ThreadSharedObject.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+// A box as centre and half extent.
+struct AABB
+{
+    Vector3f center;
+    Vector3f extent;
+    bool operator==(const AABB& o) const { return center == o.center && extent == o.extent; }
+};
+
+// A box as corners; empty when min is +inf and max -inf.
+struct MinMaxAABB
+{
+    Vector3f min { std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity() };
+    Vector3f max { -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+    void Encapsulate(const Vector3f& p)
+    {
+        min = Vector3f(p.x < min.x ? p.x : min.x, p.y < min.y ? p.y : min.y, p.z < min.z ? p.z : min.z);
+        max = Vector3f(p.x > max.x ? p.x : max.x, p.y > max.y ? p.y : max.y, p.z > max.z ? p.z : max.z);
+    }
+    bool IsEmpty() const { return !(min.x <= max.x); }
+};
+
+enum MeshTopology : int32_t
+{
+    kPrimitiveTriangles = 0,
+    kPrimitiveTriangleStrip = 1,
+    kPrimitiveQuads = 2,
+    kPrimitiveLines = 3,
+    kPrimitiveLineStrip = 4,
+    kPrimitivePoints = 5,
+};
+
+enum MeshIndexFormat : int32_t
+{
+    kMeshIndexFormat16 = 0,
+    kMeshIndexFormat32 = 1,
+};
+
+struct SubMesh
+{
+    // A triangle-list copy of a strip or quad submesh in the device's index
+    // buffer only.
+    uint32_t triangulatedFirstByte = 0;
+    uint32_t triangulatedIndexCount = 0;
+    AABB localAABB;
+    uint32_t firstByte = 0;
+    uint32_t indexCount = 0;
+    int32_t topology = kPrimitiveTriangles;
+    uint32_t baseVertex = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+};
+
+struct BoneWeights4
+{
+    float weight[4];
+    int32_t boneIndex[4];
+};
+static_assert(sizeof(BoneWeights4) == 32, "4-bone records are 32 bytes");
+
+struct alignas(16) BoneWeights2
+{
+    float weight[2];
+    int32_t boneIndex[2];
+};
+static_assert(sizeof(BoneWeights2) == 16, "2-bone records are 16 bytes");
+
+class SharedMeshData : public ThreadSharedObject<SharedMeshData>
+{
+public:
+    explicit SharedMeshData(MemLabelId label);
+    // A full copy of another record (layout, bytes, arrays), refcount 1.
+    SharedMeshData(MemLabelId label, const SharedMeshData& source);
+    // Inline: device code that only releases the record then needs none of
+    // this library's symbols, its type information included.
+    ~SharedMeshData() override = default;
+
+    uint32_t GetIndexSize() const { return indexFormat == kMeshIndexFormat32 ? 4u : 2u; }
+    uint32_t GetIndexCount() const { return static_cast<uint32_t>(indexBuffer.size() / GetIndexSize()); }
+
+    VertexData vertexData;
+    dynamic_array<uint8_t> indexBuffer;
+    dynamic_array<SubMesh> subMeshes;
+    dynamic_array<Matrix4x4f, 16> bindPoses;
+    dynamic_array<uint32_t> skin1;
+    dynamic_array<BoneWeights2> skin2;
+    dynamic_array<BoneWeights4, 16> skin4;
+    int32_t indexFormat = kMeshIndexFormat16;
+};

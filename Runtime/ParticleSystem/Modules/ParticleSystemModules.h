@@ -1,0 +1,149 @@
+// The block of the 22 modules every particle system owns, generated from one
+// table.  Columns: the class (also its serialized node and type name), its
+// place in Reset and transfer order, in the per-chunk pass and in the
+// post-chunk pass (-1: not in that pass).  Member order, which is the
+// construction order, is the table's row order.
+//
+// The per-chunk pass runs the initial module always and the others when
+// enabled; the post pass runs its modules when enabled, the trail module only
+// in per-particle mode, and places the current-size pass before the
+// sub-emitters.  Modules whose settings come with their own code carry the
+// base field until then.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "Runtime/ParticleSystem/Modules/ColorModule.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+
+#define ZERUZ_PARTICLE_MODULES(X)             \
+    X(InitialModule, 0, 0, -1)                \
+    X(ShapeModule, 1, -1, -1)                 \
+    X(EmissionModule, 2, -1, -1)              \
+    X(SizeModule, 3, -1, -1)                  \
+    X(RotationModule, 4, 2, -1)               \
+    X(ColorModule, 5, -1, -1)                 \
+    X(UVModule, 6, -1, -1)                    \
+    X(VelocityModule, 7, 3, -1)               \
+    X(InheritVelocityModule, 8, 5, -1)        \
+    X(ForceModule, 9, 6, -1)                  \
+    X(ExternalForcesModule, 10, 1, -1)        \
+    X(ClampVelocityModule, 11, 7, -1)         \
+    X(NoiseModule, 12, 4, -1)                 \
+    X(SizeBySpeedModule, 13, -1, -1)          \
+    X(RotationBySpeedModule, 14, 8, -1)       \
+    X(ColorBySpeedModule, 15, -1, -1)         \
+    X(CollisionModule, 16, -1, 0)             \
+    X(TrailModule, 20, -1, 3)                 \
+    X(TriggerModule, 17, -1, 1)               \
+    X(SubModule, 18, -1, 4)                   \
+    X(LightsModule, 19, -1, 2)                \
+    X(CustomDataModule, 21, 9, -1)
+
+// Modules that so far hold only the base field.
+#define ZERUZ_DECLARE_BASE_PARTICLE_MODULE(Name)                                  \
+    class Name : public ParticleSystemModule                                      \
+    {                                                                             \
+    public:                                                                       \
+        explicit Name(MemLabelId) { Name::Reset(); }                              \
+        void Reset() override { enabled = false; }                                \
+        static const char* GetTypeString() { return #Name; }                      \
+        template<class TransferFunction>                                          \
+        void Transfer(TransferFunction& transfer) { ParticleSystemModule::Transfer(transfer); } \
+    };
+ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ShapeModule)
+ZERUZ_DECLARE_BASE_PARTICLE_MODULE(EmissionModule)
+ZERUZ_DECLARE_BASE_PARTICLE_MODULE(SizeModule)
+ZERUZ_DECLARE_BASE_PARTICLE_MODULE(RotationModule)
+ZERUZ_DECLARE_BASE_PARTICLE_MODULE(UVModule)
+ZERUZ_DECLARE_BASE_PARTICLE_MODULE(VelocityModule)
+ZERUZ_DECLARE_BASE_PARTICLE_MODULE(InheritVelocityModule)
+ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ForceModule)
+ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ExternalForcesModule)
+ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ClampVelocityModule)
+ZERUZ_DECLARE_BASE_PARTICLE_MODULE(NoiseModule)
+ZERUZ_DECLARE_BASE_PARTICLE_MODULE(SizeBySpeedModule)
+ZERUZ_DECLARE_BASE_PARTICLE_MODULE(RotationBySpeedModule)
+ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ColorBySpeedModule)
+ZERUZ_DECLARE_BASE_PARTICLE_MODULE(CollisionModule)
+ZERUZ_DECLARE_BASE_PARTICLE_MODULE(TrailModule)
+ZERUZ_DECLARE_BASE_PARTICLE_MODULE(TriggerModule)
+ZERUZ_DECLARE_BASE_PARTICLE_MODULE(SubModule)
+ZERUZ_DECLARE_BASE_PARTICLE_MODULE(LightsModule)
+ZERUZ_DECLARE_BASE_PARTICLE_MODULE(CustomDataModule)
+#undef ZERUZ_DECLARE_BASE_PARTICLE_MODULE
+
+// The initial module is enabled after every load.
+class InitialModule : public ParticleSystemModule
+{
+public:
+    explicit InitialModule(MemLabelId) { InitialModule::Reset(); }
+    void Reset() override { enabled = false; }
+    static const char* GetTypeString() { return "InitialModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        enabled = true;
+        ParticleSystemModule::Transfer(transfer);
+    }
+};
+
+enum ParticleModuleIndex
+{
+#define ZERUZ_PARTICLE_MODULE_INDEX(Name, resetRank, chunkRank, postRank) kParticleModule##Name,
+    ZERUZ_PARTICLE_MODULES(ZERUZ_PARTICLE_MODULE_INDEX)
+#undef ZERUZ_PARTICLE_MODULE_INDEX
+    kParticleModuleCount
+};
+static_assert(kParticleModuleCount == 22, "a particle system owns 22 modules");
+
+struct ParticleModuleRanks
+{
+    int8_t reset, chunk, post;
+};
+inline constexpr ParticleModuleRanks kParticleModuleRanks[kParticleModuleCount] = {
+#define ZERUZ_PARTICLE_MODULE_RANKS(Name, resetRank, chunkRank, postRank) {resetRank, chunkRank, postRank},
+    ZERUZ_PARTICLE_MODULES(ZERUZ_PARTICLE_MODULE_RANKS)
+#undef ZERUZ_PARTICLE_MODULE_RANKS
+};
+
+// Module indices sorted by one rank column; the modules without a rank are
+// left out and the rest is -1.
+template<int8_t ParticleModuleRanks::*Rank>
+constexpr std::array<int8_t, kParticleModuleCount + 1> ParticleModuleOrder()
+{
+    std::array<int8_t, kParticleModuleCount + 1> order{};
+    for (int8_t& o : order)
+        o = -1;
+    for (int i = 0; i < kParticleModuleCount; ++i)
+        if (kParticleModuleRanks[i].*Rank >= 0)
+            order[kParticleModuleRanks[i].*Rank] = static_cast<int8_t>(i);
+    return order;
+}
+// Reset order, which is also the transfer order; the per-chunk and the
+// post-chunk pass.
+inline constexpr auto kParticleModuleResetOrder = ParticleModuleOrder<&ParticleModuleRanks::reset>();
+inline constexpr auto kParticleModuleChunkOrder = ParticleModuleOrder<&ParticleModuleRanks::chunk>();
+inline constexpr auto kParticleModulePostChunkOrder = ParticleModuleOrder<&ParticleModuleRanks::post>();
+
+extern const char* const kParticleModuleNames[kParticleModuleCount];
+
+class ParticleSystemModules
+{
+public:
+    // Constructs the modules in member order under the label.
+    explicit ParticleSystemModules(MemLabelId label) : m_Label(label) {}
+
+    MemLabelId m_Label;
+#define ZERUZ_PARTICLE_MODULE_MEMBER(Name, resetRank, chunkRank, postRank) Name m_##Name{m_Label};
+    ZERUZ_PARTICLE_MODULES(ZERUZ_PARTICLE_MODULE_MEMBER)
+#undef ZERUZ_PARTICLE_MODULE_MEMBER
+
+    ParticleSystemModule& Get(int index);
+    // Every module's Reset, in Reset order.
+    void Reset();
+    // The modules as child nodes named and typed by their class, in transfer
+    // order (with the safe reader an absent node keeps the module as it is).
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};

@@ -1,0 +1,168 @@
+// 1,000 small meshes (24 vertices, 36 indices, one material) drawn through
+// DrawMeshRenderNodes and the recording client (threaded) into the null
+// device, with and without dynamic batching: the main thread's time per
+// mesh and the draw calls that reach the device.  Then immediate-mode
+// drawing of 100,000 vertices against memcpy of their 88-byte records.
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxBufferDynamicVBO.h"
+#include "Runtime/GfxDevice/ImmediateModeState.h"
+#include "Runtime/GfxDevice/SharedGeometryBuffers.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "tests/Runtime/GfxDevice/MeshRenderNodeTestMeshes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr int kBenchMeshes = 1000;
+
+struct MeshBenchScene
+{
+    GfxDeviceNull* device = nullptr;
+    GfxDeviceClient* client = nullptr;
+    std::unique_ptr<MeshRenderTestMesh> mesh;
+    RenderNodeQueue queue;
+    std::vector<RenderNodeDrawEntry> entries;
+
+    MeshBenchScene()
+    {
+        if (!ArePropertyNamesInitialized())
+            InitPropertyNames();
+        if (!JobQueueExists())
+            CreateJobQueue("Job", "Worker", 4);
+        device = new GfxDeviceNull();
+        client = static_cast<GfxDeviceClient*>(CreateClientGfxDeviceOver(device, kGfxThreadingModeThreaded, false));
+        SetGfxDevice(client);
+        mesh = MakeMeshRenderTestMesh(*client, 24, 36, false);
+        for (int i = 0; i < kBenchMeshes; ++i)
+            queue.nodes.push_back(MakeMeshRenderTestNode(&mesh->mesh, float(i)));
+        entries = AllMeshRenderTestEntries(queue);
+        client->FinishCommands();
+        client->GetSharedGeometryBuffers().Reserve(1, 32, 64 * 1024);
+        client->GetSharedGeometryBuffers().Reserve(2, 4, 64 * 1024);
+        client->GetSharedGeometryBuffers().ReleasePerFrame();
+    }
+    ~MeshBenchScene()
+    {
+        client->FinishCommands();
+        client->ReleaseSharedGeometryBuffers();
+        DestroyMeshRenderTestMesh(*client, *mesh);
+        client->FinishCommands();
+        SetGfxDevice(nullptr);
+        delete client;
+    }
+};
+
+MeshBenchScene& GetMeshBenchScene()
+{
+    static MeshBenchScene scene;
+    return scene;
+}
+
+double g_NsPerMesh[2] = {};
+double g_DrawsPerFrame[2] = {};
+double g_ImmediateUs[2] = {};
+
+void BM_DrawMeshRenderNodes(benchmark::State& state)
+{
+    const bool batching = state.range(0) != 0;
+    MeshBenchScene& scene = GetMeshBenchScene();
+    scene.queue.allowDynamicBatching = batching;
+    scene.client->FinishCommands();
+    const unsigned long long before = scene.device->GetCallCount(83);
+    double seconds = 0.0;
+    int64_t frames = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        DrawMeshRenderNodes(*scene.client, scene.queue, scene.entries.data(), int(scene.entries.size()), 0x13);
+        scene.client->ReleasePerFrameGeometry();
+        const auto end = std::chrono::steady_clock::now();
+        state.PauseTiming();
+        scene.client->FinishCommands();
+        state.ResumeTiming();
+        seconds += std::chrono::duration<double>(end - start).count();
+        ++frames;
+    }
+    const double draws = double(scene.device->GetCallCount(83) - before) / double(frames);
+    const double nsPerMesh = seconds * 1e9 / double(frames * kBenchMeshes);
+    g_NsPerMesh[batching ? 1 : 0] = nsPerMesh;
+    g_DrawsPerFrame[batching ? 1 : 0] = draws;
+    state.counters["ns_per_mesh"] = nsPerMesh;
+    state.counters["device_draws"] = draws;
+}
+BENCHMARK(BM_DrawMeshRenderNodes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The null device with the real devices' dynamic vertex buffer.
+class ImmediateBenchDevice : public GfxDeviceNull
+{
+public:
+    ImmediateBenchDevice()
+    {
+        vbo = new GfxBufferDynamicVBO(*this);
+        SetDynamicVBO(vbo);
+    }
+    ~ImmediateBenchDevice() override { vbo->ReleaseBuffers(); }
+    GfxBufferDynamicVBO* vbo;
+};
+
+void BM_ImmediateMode100k(benchmark::State& state)
+{
+    ImmediateBenchDevice device;
+    ImmediateModeState& immediate = device.GetImmediateModeState();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        device.vbo->ReleaseRetiredBuffers();
+        immediate.Begin(kImmediateTriangles, kImmediateChannelMask, true);
+        for (int i = 0; i < 100000; ++i)
+        {
+            immediate.Color(1.0f, 0.5f, 0.25f, 1.0f);
+            immediate.Vertex(float(i), 1.0f, 2.0f);
+        }
+        immediate.End();
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+    g_ImmediateUs[0] = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
+}
+BENCHMARK(BM_ImmediateMode100k)->Unit(benchmark::kMicrosecond);
+
+void BM_Memcpy100kRecords(benchmark::State& state)
+{
+    // The same bytes into as much memory as immediate mode fills.
+    std::vector<ImmediateVertex> source(100000), destination(100000);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        std::memcpy(destination.data(), source.data(), source.size() * sizeof(ImmediateVertex));
+        benchmark::DoNotOptimize(destination.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+    g_ImmediateUs[1] = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
+}
+BENCHMARK(BM_Memcpy100kRecords)->Unit(benchmark::kMicrosecond);
+}
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("immediate mode %.0f us per 100,000 vertices, memcpy of their records %.0f us: %.2fx (target <= 4)\n", g_ImmediateUs[0],
+                g_ImmediateUs[1], g_ImmediateUs[1] > 0 ? g_ImmediateUs[0] / g_ImmediateUs[1] : 0.0);
+    std::printf("meshes: unbatched %.1f ns/mesh, %.0f device draws; batched %.1f ns/mesh, %.0f device draws; "
+                "time ratio batched/unbatched %.2f (goal <= 1.0), draws %.1fx fewer (goal >= 10)\n",
+                g_NsPerMesh[0], g_DrawsPerFrame[0], g_NsPerMesh[1], g_DrawsPerFrame[1],
+                g_NsPerMesh[0] > 0 ? g_NsPerMesh[1] / g_NsPerMesh[0] : 0.0,
+                g_DrawsPerFrame[1] > 0 ? g_DrawsPerFrame[0] / g_DrawsPerFrame[1] : 0.0);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,205 @@
+#include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+
+#include "scripting-api/ZeruzEngine.CoreModule/InternalCall.h"
+
+namespace ZeruzEngine
+{
+namespace
+{
+typedef float FloatGet(void*);
+typedef void FloatSet(void*, float);
+typedef int32_t IntGet(void*);
+typedef void IntSet(void*, int32_t);
+typedef int32_t BoolGet(void*);
+typedef void BoolSet(void*, int32_t);
+typedef void VoidCall(void*);
+typedef void* ObjectGet(void*);
+typedef void ObjectSet(void*, void*);
+}  // namespace
+
+#define AUDIO_CALL(Fn, Name) ZERUZ_INTERNAL_CALL(Fn, Name)
+
+// --- AudioClip ---------------------------------------------------------------
+
+void AudioClip::Ctor()
+{
+    m_PCMReaderCallback = nullptr;
+    m_PCMSetPositionCallback = nullptr;
+}
+float AudioClip::get_length() { return AUDIO_CALL(FloatGet, "ZeruzEngine.AudioClip::get_length()")(this); }
+int32_t AudioClip::get_samples() { return AUDIO_CALL(IntGet, "ZeruzEngine.AudioClip::get_samples()")(this); }
+int32_t AudioClip::get_frequency() { return AUDIO_CALL(IntGet, "ZeruzEngine.AudioClip::get_frequency()")(this); }
+bool AudioClip::LoadAudioData() { return AUDIO_CALL(BoolGet, "ZeruzEngine.AudioClip::LoadAudioData()")(this) != 0; }
+bool AudioClip::UnloadAudioData() { return AUDIO_CALL(BoolGet, "ZeruzEngine.AudioClip::UnloadAudioData()")(this) != 0; }
+bool AudioClip::get_ambisonic() { return AUDIO_CALL(BoolGet, "ZeruzEngine.AudioClip::get_ambisonic()")(this) != 0; }
+AudioDataLoadState AudioClip::get_loadState()
+{
+    return static_cast<AudioDataLoadState>(AUDIO_CALL(IntGet, "ZeruzEngine.AudioClip::get_loadState()")(this));
+}
+void AudioClip::InvokePCMReaderCallback_Internal(rt::Ref<rt::Array<float>> data)
+{
+    if (m_PCMReaderCallback)
+        m_PCMReaderCallback->Invoke(data);
+}
+void AudioClip::InvokePCMSetPositionCallback_Internal(int32_t position)
+{
+    if (m_PCMSetPositionCallback)
+        m_PCMSetPositionCallback->Invoke(position);
+}
+
+// --- AudioSource -------------------------------------------------------------
+
+float AudioSource::get_volume() { return AUDIO_CALL(FloatGet, "ZeruzEngine.AudioSource::get_volume()")(this); }
+void AudioSource::set_volume(float v) { AUDIO_CALL(FloatSet, "ZeruzEngine.AudioSource::set_volume(System.Single)")(this, v); }
+float AudioSource::get_pitch() { return AUDIO_CALL(FloatGet, "ZeruzEngine.AudioSource::get_pitch()")(this); }
+void AudioSource::set_pitch(float v) { AUDIO_CALL(FloatSet, "ZeruzEngine.AudioSource::set_pitch(System.Single)")(this, v); }
+float AudioSource::get_time() { return AUDIO_CALL(FloatGet, "ZeruzEngine.AudioSource::get_time()")(this); }
+void AudioSource::set_time(float v) { AUDIO_CALL(FloatSet, "ZeruzEngine.AudioSource::set_time(System.Single)")(this, v); }
+int32_t AudioSource::get_timeSamples() { return AUDIO_CALL(IntGet, "ZeruzEngine.AudioSource::get_timeSamples()")(this); }
+void AudioSource::set_timeSamples(int32_t v) { AUDIO_CALL(IntSet, "ZeruzEngine.AudioSource::set_timeSamples(System.Int32)")(this, v); }
+rt::Ref<AudioClip> AudioSource::get_clip()
+{
+    return static_cast<AudioClip*>(AUDIO_CALL(ObjectGet, "ZeruzEngine.AudioSource::get_clip()")(this));
+}
+void AudioSource::set_clip(rt::Ref<AudioClip> v) { AUDIO_CALL(ObjectSet, "ZeruzEngine.AudioSource::set_clip(ZeruzEngine.AudioClip)")(this, v.GetObject()); }
+rt::Ref<Audio::AudioMixerGroup> AudioSource::get_outputAudioMixerGroup()
+{
+    return static_cast<Audio::AudioMixerGroup*>(AUDIO_CALL(ObjectGet, "ZeruzEngine.AudioSource::get_outputAudioMixerGroup()")(this));
+}
+void AudioSource::set_outputAudioMixerGroup(rt::Ref<Audio::AudioMixerGroup> v)
+{
+    AUDIO_CALL(ObjectSet, "ZeruzEngine.AudioSource::set_outputAudioMixerGroup(ZeruzEngine.Audio.AudioMixerGroup)")(this, v.GetObject());
+}
+void AudioSource::Play(uint64_t delay) { AUDIO_CALL(void(void*, uint64_t), "ZeruzEngine.AudioSource::Play(System.UInt64)")(this, delay); }
+void AudioSource::PlayScheduled(double time) { AUDIO_CALL(void(void*, double), "ZeruzEngine.AudioSource::PlayScheduled(System.Double)")(this, time); }
+void AudioSource::Stop() { AUDIO_CALL(VoidCall, "ZeruzEngine.AudioSource::Stop()")(this); }
+void AudioSource::Pause() { AUDIO_CALL(VoidCall, "ZeruzEngine.AudioSource::INTERNAL_CALL_Pause(ZeruzEngine.AudioSource)")(this); }
+void AudioSource::UnPause() { AUDIO_CALL(VoidCall, "ZeruzEngine.AudioSource::INTERNAL_CALL_UnPause(ZeruzEngine.AudioSource)")(this); }
+bool AudioSource::get_isPlaying() { return AUDIO_CALL(BoolGet, "ZeruzEngine.AudioSource::get_isPlaying()")(this) != 0; }
+bool AudioSource::get_loop() { return AUDIO_CALL(BoolGet, "ZeruzEngine.AudioSource::get_loop()")(this) != 0; }
+void AudioSource::set_loop(bool v) { AUDIO_CALL(BoolSet, "ZeruzEngine.AudioSource::set_loop(System.Boolean)")(this, v ? 1 : 0); }
+void AudioSource::set_playOnAwake(bool v) { AUDIO_CALL(BoolSet, "ZeruzEngine.AudioSource::set_playOnAwake(System.Boolean)")(this, v ? 1 : 0); }
+float AudioSource::get_panStereo() { return AUDIO_CALL(FloatGet, "ZeruzEngine.AudioSource::get_panStereo()")(this); }
+void AudioSource::set_panStereo(float v) { AUDIO_CALL(FloatSet, "ZeruzEngine.AudioSource::set_panStereo(System.Single)")(this, v); }
+void AudioSource::set_spatialBlend(float v) { AUDIO_CALL(FloatSet, "ZeruzEngine.AudioSource::set_spatialBlend(System.Single)")(this, v); }
+bool AudioSource::get_spatialize() { return AUDIO_CALL(BoolGet, "ZeruzEngine.AudioSource::get_spatializeInternal()")(this) != 0; }
+void AudioSource::SetCustomCurve(AudioSourceCurveType type, rt::Ref<AnimationCurve> curve)
+{
+    AUDIO_CALL(void(void*, int32_t, void*), "ZeruzEngine.AudioSource::SetCustomCurve(ZeruzEngine.AudioSourceCurveType,ZeruzEngine.AnimationCurve)")(
+        this, static_cast<int32_t>(type), curve.GetObject());
+}
+void AudioSource::set_reverbZoneMix(float v) { AUDIO_CALL(FloatSet, "ZeruzEngine.AudioSource::set_reverbZoneMix(System.Single)")(this, v); }
+void AudioSource::set_dopplerLevel(float v) { AUDIO_CALL(FloatSet, "ZeruzEngine.AudioSource::set_dopplerLevel(System.Single)")(this, v); }
+void AudioSource::set_priority(int32_t v) { AUDIO_CALL(IntSet, "ZeruzEngine.AudioSource::set_priority(System.Int32)")(this, v); }
+float AudioSource::get_maxDistance() { return AUDIO_CALL(FloatGet, "ZeruzEngine.AudioSource::get_maxDistance()")(this); }
+void AudioSource::set_maxDistance(float v) { AUDIO_CALL(FloatSet, "ZeruzEngine.AudioSource::set_maxDistance(System.Single)")(this, v); }
+void AudioSource::set_rolloffMode(AudioRolloffMode v)
+{
+    AUDIO_CALL(IntSet, "ZeruzEngine.AudioSource::set_rolloffMode(ZeruzEngine.AudioRolloffMode)")(this, static_cast<int32_t>(v));
+}
+int32_t AudioSource::GetNumExtensionProperties() { return AUDIO_CALL(IntGet, "ZeruzEngine.AudioSource::GetNumExtensionProperties()")(this); }
+PropertyName AudioSource::ReadExtensionName(int32_t index)
+{
+    PropertyName out;
+    AUDIO_CALL(void(void*, int32_t, PropertyName*), "ZeruzEngine.AudioSource::INTERNAL_CALL_ReadExtensionName(ZeruzEngine.AudioSource,System.Int32,ZeruzEngine.PropertyName&)")(
+        this, index, &out);
+    return out;
+}
+PropertyName AudioSource::ReadExtensionPropertyName(int32_t index)
+{
+    PropertyName out;
+    AUDIO_CALL(void(void*, int32_t, PropertyName*),
+        "ZeruzEngine.AudioSource::INTERNAL_CALL_ReadExtensionPropertyName(ZeruzEngine.AudioSource,System.Int32,ZeruzEngine.PropertyName&)")(this, index, &out);
+    return out;
+}
+float AudioSource::ReadExtensionPropertyValue(int32_t index)
+{
+    return AUDIO_CALL(float(void*, int32_t), "ZeruzEngine.AudioSource::ReadExtensionPropertyValue(System.Int32)")(this, index);
+}
+void AudioSource::ClearExtensionProperties(PropertyName extensionName)
+{
+    AUDIO_CALL(void(void*, PropertyName*), "ZeruzEngine.AudioSource::INTERNAL_CALL_ClearExtensionProperties(ZeruzEngine.AudioSource,ZeruzEngine.PropertyName&)")(
+        this, &extensionName);
+}
+
+// --- AudioListener -----------------------------------------------------------
+
+int32_t AudioListener::GetNumExtensionProperties() { return AUDIO_CALL(IntGet, "ZeruzEngine.AudioListener::GetNumExtensionProperties()")(this); }
+PropertyName AudioListener::ReadExtensionName(int32_t index)
+{
+    PropertyName out;
+    AUDIO_CALL(void(void*, int32_t, PropertyName*),
+        "ZeruzEngine.AudioListener::INTERNAL_CALL_ReadExtensionName(ZeruzEngine.AudioListener,System.Int32,ZeruzEngine.PropertyName&)")(this, index, &out);
+    return out;
+}
+PropertyName AudioListener::ReadExtensionPropertyName(int32_t index)
+{
+    PropertyName out;
+    AUDIO_CALL(void(void*, int32_t, PropertyName*),
+        "ZeruzEngine.AudioListener::INTERNAL_CALL_ReadExtensionPropertyName(ZeruzEngine.AudioListener,System.Int32,ZeruzEngine.PropertyName&)")(this, index, &out);
+    return out;
+}
+float AudioListener::ReadExtensionPropertyValue(int32_t index)
+{
+    return AUDIO_CALL(float(void*, int32_t), "ZeruzEngine.AudioListener::ReadExtensionPropertyValue(System.Int32)")(this, index);
+}
+void AudioListener::ClearExtensionProperties(PropertyName extensionName)
+{
+    AUDIO_CALL(void(void*, PropertyName*), "ZeruzEngine.AudioListener::INTERNAL_CALL_ClearExtensionProperties(ZeruzEngine.AudioListener,ZeruzEngine.PropertyName&)")(
+        this, &extensionName);
+}
+
+void AudioLowPassFilter::set_cutoffFrequency(float v) { AUDIO_CALL(FloatSet, "ZeruzEngine.AudioLowPassFilter::set_cutoffFrequency(System.Single)")(this, v); }
+
+// --- AudioSettings -----------------------------------------------------------
+
+rt::Ref<AudioSettingsConfigurationChangeHandler> AudioSettings::OnAudioConfigurationChanged;
+
+double AudioSettings::get_dspTime() { return AUDIO_CALL(double(), "ZeruzEngine.AudioSettings::get_dspTime()")(); }
+rt::Ref<System::String> AudioSettings::GetSpatializerPluginName()
+{
+    return AUDIO_CALL(System::String*(), "ZeruzEngine.AudioSettings::GetSpatializerPluginName()")();
+}
+rt::Ref<System::String> AudioSettings::GetAmbisonicDecoderPluginName()
+{
+    return AUDIO_CALL(System::String*(), "ZeruzEngine.AudioSettings::GetAmbisonicDecoderPluginName()")();
+}
+void AudioSettings::InvokeOnAudioConfigurationChanged(bool deviceWasChanged)
+{
+    if (rt::Ref<AudioSettingsConfigurationChangeHandler> handler = OnAudioConfigurationChanged)
+        handler->Invoke(deviceWasChanged);
+}
+// No extension definitions are registered, so there is nothing to update
+// or to attach on play.
+void AudioSettings::InvokeOnAudioManagerUpdate() {}
+void AudioSettings::InvokeOnAudioSourcePlay(rt::Ref<AudioSource> source) { (void)source; }
+}  // namespace ZeruzEngine
+
+namespace ZeruzEngine::Audio
+{
+rt::Ref<rt::Array<rt::Ref<AudioMixerGroup>>> AudioMixer::FindMatchingGroups(rt::Ref<System::String> subPath)
+{
+    return reinterpret_cast<rt::Array<rt::Ref<AudioMixerGroup>>*>(
+        AUDIO_CALL(System::Array*(void*, System::String*), "ZeruzEngine.Audio.AudioMixer::FindMatchingGroups(System.String)")(this, subPath.Get()));
+}
+bool AudioMixer::SetFloat(rt::Ref<System::String> name, float value)
+{
+    return AUDIO_CALL(int32_t(void*, System::String*, float), "ZeruzEngine.Audio.AudioMixer::SetFloat(System.String,System.Single)")(this, name.Get(), value) != 0;
+}
+bool AudioMixer::GetFloat(rt::Ref<System::String> name, float* value)
+{
+    return AUDIO_CALL(int32_t(void*, System::String*, float*), "ZeruzEngine.Audio.AudioMixer::GetFloat(System.String,System.Single&)")(this, name.Get(), value) != 0;
+}
+}  // namespace ZeruzEngine::Audio
+
+ZERUZ_REGISTER(ZeruzEngine::AudioClipPCMReaderCallback)
+ZERUZ_REGISTER(ZeruzEngine::AudioClipPCMSetPositionCallback)
+ZERUZ_REGISTER(ZeruzEngine::AudioClip)
+ZERUZ_REGISTER(ZeruzEngine::AudioBehaviour)
+ZERUZ_REGISTER(ZeruzEngine::AudioSource)
+ZERUZ_REGISTER(ZeruzEngine::AudioListener)
+ZERUZ_REGISTER(ZeruzEngine::AudioLowPassFilter)
+ZERUZ_REGISTER(ZeruzEngine::AudioSettingsConfigurationChangeHandler)
+ZERUZ_REGISTER(ZeruzEngine::AudioSettings)
+ZERUZ_REGISTER(ZeruzEngine::Audio::AudioMixerGroup)
+ZERUZ_REGISTER(ZeruzEngine::Audio::AudioMixer)

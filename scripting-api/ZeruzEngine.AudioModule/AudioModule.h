@@ -1,0 +1,263 @@
+// The audio module of the scripting API: clips, sources, the listener, the
+// low-pass filter, mixers and their groups, the audio settings with the DSP
+// clock, the sample provider and the audio playable value types.  Almost
+// every member wraps one engine internal call; the engine reaches the
+// Invoke* methods by name.
+//
+// Thread rule: main thread, except the PCM callbacks and the sample
+// provider's events, which run on the thread the engine calls them from.
+#pragma once
+#include <cstdint>
+
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Events/Delegates.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
+
+#define ZERUZ_AUDIO_MODULE "ZeruzEngine.AudioModule.dll"
+
+namespace ZeruzEngine
+{
+struct AudioClip;
+struct AudioSource;
+struct AudioSettings;
+namespace Audio
+{
+struct AudioMixerGroup;
+}
+
+enum class AudioSourceCurveType : int32_t { CustomRolloff = 0, SpatialBlend = 1, ReverbZoneMix = 2, Spread = 3 };
+enum class AudioRolloffMode : int32_t { Logarithmic = 0, Linear = 1, Custom = 2 };
+enum class AudioDataLoadState : int32_t { Unloaded = 0, Loading = 1, Loaded = 2, Failed = 3 };
+}  // namespace ZeruzEngine
+
+ZERUZ_ENUM(ZeruzEngine::AudioSourceCurveType, ZERUZ_AUDIO_MODULE, "ZeruzEngine", "AudioSourceCurveType")
+ZERUZ_ENUM(ZeruzEngine::AudioRolloffMode, ZERUZ_AUDIO_MODULE, "ZeruzEngine", "AudioRolloffMode")
+ZERUZ_ENUM(ZeruzEngine::AudioDataLoadState, ZERUZ_AUDIO_MODULE, "ZeruzEngine", "AudioDataLoadState")
+
+namespace ZeruzEngine
+{
+struct AudioClipPCMReaderCallback : System::MulticastDelegate
+{
+    void Invoke(rt::Ref<rt::Array<float>> data)
+    {
+        void* slots[1] = {data.GetObject()};
+        Delegates::Invoke(this, slots);
+    }
+    ZERUZ_NESTED_CLASS(AudioClipPCMReaderCallback, System::MulticastDelegate, AudioClip, ZERUZ_AUDIO_MODULE, "PCMReaderCallback") {}
+};
+
+struct AudioClipPCMSetPositionCallback : System::MulticastDelegate
+{
+    void Invoke(int32_t position)
+    {
+        void* slots[1] = {&position};
+        Delegates::Invoke(this, slots);
+    }
+    ZERUZ_NESTED_CLASS(AudioClipPCMSetPositionCallback, System::MulticastDelegate, AudioClip, ZERUZ_AUDIO_MODULE, "PCMSetPositionCallback") {}
+};
+
+struct AudioClip : Object
+{
+    rt::Ref<AudioClipPCMReaderCallback> m_PCMReaderCallback;
+    rt::Ref<AudioClipPCMSetPositionCallback> m_PCMSetPositionCallback;
+
+    void Ctor();
+    float get_length();
+    int32_t get_samples();
+    int32_t get_frequency();
+    bool LoadAudioData();
+    bool UnloadAudioData();
+    bool get_ambisonic();
+    AudioDataLoadState get_loadState();
+    void InvokePCMReaderCallback_Internal(rt::Ref<rt::Array<float>> data);
+    void InvokePCMSetPositionCallback_Internal(int32_t position);
+    ZERUZ_CLASS(AudioClip, Object, ZERUZ_AUDIO_MODULE, "ZeruzEngine", "AudioClip")
+    {
+        b.Field("m_PCMReaderCallback", &AudioClip::m_PCMReaderCallback, rt::kFieldPrivate)
+            .Field("m_PCMSetPositionCallback", &AudioClip::m_PCMSetPositionCallback, rt::kFieldPrivate)
+            .Ctor<&AudioClip::Ctor>()
+            .Method<&AudioClip::get_length>("get_length")
+            .Method<&AudioClip::get_samples>("get_samples")
+            .Method<&AudioClip::get_frequency>("get_frequency")
+            .Method<&AudioClip::LoadAudioData>("LoadAudioData")
+            .Method<&AudioClip::UnloadAudioData>("UnloadAudioData")
+            .Method<&AudioClip::get_ambisonic>("get_ambisonic")
+            .Method<&AudioClip::get_loadState>("get_loadState")
+            .Method<&AudioClip::InvokePCMReaderCallback_Internal>("InvokePCMReaderCallback_Internal")
+            .Method<&AudioClip::InvokePCMSetPositionCallback_Internal>("InvokePCMSetPositionCallback_Internal");
+    }
+};
+
+struct AudioBehaviour : Behaviour
+{
+    ZERUZ_CLASS(AudioBehaviour, Behaviour, ZERUZ_AUDIO_MODULE, "ZeruzEngine", "AudioBehaviour") {}
+};
+
+struct AudioSource : AudioBehaviour
+{
+    rt::Ref<Object> spatializerExtension;
+    rt::Ref<Object> ambisonicExtension;
+
+    float get_volume();
+    void set_volume(float value);
+    float get_pitch();
+    void set_pitch(float value);
+    float get_time();
+    void set_time(float value);
+    int32_t get_timeSamples();
+    void set_timeSamples(int32_t value);
+    rt::Ref<AudioClip> get_clip();
+    void set_clip(rt::Ref<AudioClip> value);
+    rt::Ref<Audio::AudioMixerGroup> get_outputAudioMixerGroup();
+    void set_outputAudioMixerGroup(rt::Ref<Audio::AudioMixerGroup> value);
+    void Play(uint64_t delay);
+    void Play() { Play(0); }
+    void PlayScheduled(double time);
+    void Stop();
+    void Pause();
+    void UnPause();
+    bool get_isPlaying();
+    bool get_loop();
+    void set_loop(bool value);
+    void set_playOnAwake(bool value);
+    float get_panStereo();
+    void set_panStereo(float value);
+    void set_spatialBlend(float value);
+    bool get_spatialize();
+    void SetCustomCurve(AudioSourceCurveType type, rt::Ref<AnimationCurve> curve);
+    void set_reverbZoneMix(float value);
+    void set_dopplerLevel(float value);
+    void set_priority(int32_t value);
+    float get_maxDistance();
+    void set_maxDistance(float value);
+    void set_rolloffMode(AudioRolloffMode value);
+    int32_t GetNumExtensionProperties();
+    PropertyName ReadExtensionName(int32_t index);
+    PropertyName ReadExtensionPropertyName(int32_t index);
+    float ReadExtensionPropertyValue(int32_t index);
+    void ClearExtensionProperties(PropertyName extensionName);
+
+    ZERUZ_CLASS(AudioSource, AudioBehaviour, ZERUZ_AUDIO_MODULE, "ZeruzEngine", "AudioSource")
+    {
+        b.Field("spatializerExtension", &AudioSource::spatializerExtension, rt::kFieldPrivate)
+            .Field("ambisonicExtension", &AudioSource::ambisonicExtension, rt::kFieldPrivate)
+            .Method<&AudioSource::get_volume>("get_volume")
+            .Method<&AudioSource::set_volume>("set_volume")
+            .Method<&AudioSource::get_pitch>("get_pitch")
+            .Method<&AudioSource::set_pitch>("set_pitch")
+            .Method<&AudioSource::get_time>("get_time")
+            .Method<&AudioSource::set_time>("set_time")
+            .Method<&AudioSource::get_timeSamples>("get_timeSamples")
+            .Method<&AudioSource::set_timeSamples>("set_timeSamples")
+            .Method<&AudioSource::get_clip>("get_clip")
+            .Method<&AudioSource::set_clip>("set_clip")
+            .Method<&AudioSource::get_outputAudioMixerGroup>("get_outputAudioMixerGroup")
+            .Method<&AudioSource::set_outputAudioMixerGroup>("set_outputAudioMixerGroup")
+            .Method<static_cast<void (AudioSource::*)(uint64_t)>(&AudioSource::Play)>("Play")
+            .Method<static_cast<void (AudioSource::*)()>(&AudioSource::Play)>("Play")
+            .Method<&AudioSource::PlayScheduled>("PlayScheduled")
+            .Method<&AudioSource::Stop>("Stop")
+            .Method<&AudioSource::Pause>("Pause")
+            .Method<&AudioSource::UnPause>("UnPause")
+            .Method<&AudioSource::get_isPlaying>("get_isPlaying")
+            .Method<&AudioSource::get_loop>("get_loop")
+            .Method<&AudioSource::set_loop>("set_loop")
+            .Method<&AudioSource::set_playOnAwake>("set_playOnAwake")
+            .Method<&AudioSource::get_panStereo>("get_panStereo")
+            .Method<&AudioSource::set_panStereo>("set_panStereo")
+            .Method<&AudioSource::set_spatialBlend>("set_spatialBlend")
+            .Method<&AudioSource::get_spatialize>("get_spatialize")
+            .Method<&AudioSource::SetCustomCurve>("SetCustomCurve")
+            .Method<&AudioSource::set_reverbZoneMix>("set_reverbZoneMix")
+            .Method<&AudioSource::set_dopplerLevel>("set_dopplerLevel")
+            .Method<&AudioSource::set_priority>("set_priority")
+            .Method<&AudioSource::get_maxDistance>("get_maxDistance")
+            .Method<&AudioSource::set_maxDistance>("set_maxDistance")
+            .Method<&AudioSource::set_rolloffMode>("set_rolloffMode")
+            .Method<&AudioSource::GetNumExtensionProperties>("GetNumExtensionProperties")
+            .Method<&AudioSource::ReadExtensionName>("ReadExtensionName")
+            .Method<&AudioSource::ReadExtensionPropertyName>("ReadExtensionPropertyName")
+            .Method<&AudioSource::ReadExtensionPropertyValue>("ReadExtensionPropertyValue")
+            .Method<&AudioSource::ClearExtensionProperties>("ClearExtensionProperties");
+    }
+};
+
+struct AudioListener : AudioBehaviour
+{
+    rt::Ref<Object> spatializerExtension;
+    int32_t GetNumExtensionProperties();
+    PropertyName ReadExtensionName(int32_t index);
+    PropertyName ReadExtensionPropertyName(int32_t index);
+    float ReadExtensionPropertyValue(int32_t index);
+    void ClearExtensionProperties(PropertyName extensionName);
+    ZERUZ_CLASS(AudioListener, AudioBehaviour, ZERUZ_AUDIO_MODULE, "ZeruzEngine", "AudioListener")
+    {
+        b.Field("spatializerExtension", &AudioListener::spatializerExtension, rt::kFieldPrivate)
+            .Method<&AudioListener::GetNumExtensionProperties>("GetNumExtensionProperties")
+            .Method<&AudioListener::ReadExtensionName>("ReadExtensionName")
+            .Method<&AudioListener::ReadExtensionPropertyName>("ReadExtensionPropertyName")
+            .Method<&AudioListener::ReadExtensionPropertyValue>("ReadExtensionPropertyValue")
+            .Method<&AudioListener::ClearExtensionProperties>("ClearExtensionProperties");
+    }
+};
+
+struct AudioLowPassFilter : Behaviour
+{
+    void set_cutoffFrequency(float value);
+    ZERUZ_CLASS(AudioLowPassFilter, Behaviour, ZERUZ_AUDIO_MODULE, "ZeruzEngine", "AudioLowPassFilter")
+    {
+        b.Method<&AudioLowPassFilter::set_cutoffFrequency>("set_cutoffFrequency");
+    }
+};
+
+struct AudioSettingsConfigurationChangeHandler : System::MulticastDelegate
+{
+    void Invoke(bool deviceWasChanged)
+    {
+        void* slots[1] = {&deviceWasChanged};
+        Delegates::Invoke(this, slots);
+    }
+    ZERUZ_NESTED_CLASS(AudioSettingsConfigurationChangeHandler, System::MulticastDelegate, AudioSettings, ZERUZ_AUDIO_MODULE, "AudioConfigurationChangeHandler") {}
+};
+
+struct AudioSettings : System::Object
+{
+    static rt::Ref<AudioSettingsConfigurationChangeHandler> OnAudioConfigurationChanged;
+    static double get_dspTime();
+    static rt::Ref<System::String> GetSpatializerPluginName();
+    static rt::Ref<System::String> GetAmbisonicDecoderPluginName();
+    static void InvokeOnAudioConfigurationChanged(bool deviceWasChanged);
+    static void InvokeOnAudioManagerUpdate();
+    static void InvokeOnAudioSourcePlay(rt::Ref<AudioSource> source);
+    ZERUZ_CLASS(AudioSettings, System::Object, ZERUZ_AUDIO_MODULE, "ZeruzEngine", "AudioSettings")
+    {
+        b.StaticField("OnAudioConfigurationChanged", &AudioSettings::OnAudioConfigurationChanged, rt::kFieldPrivate)
+            .Method<&AudioSettings::get_dspTime>("get_dspTime")
+            .Method<&AudioSettings::GetSpatializerPluginName>("GetSpatializerPluginName")
+            .Method<&AudioSettings::GetAmbisonicDecoderPluginName>("GetAmbisonicDecoderPluginName")
+            .Method<&AudioSettings::InvokeOnAudioConfigurationChanged>("InvokeOnAudioConfigurationChanged")
+            .Method<&AudioSettings::InvokeOnAudioManagerUpdate>("InvokeOnAudioManagerUpdate")
+            .Method<&AudioSettings::InvokeOnAudioSourcePlay>("InvokeOnAudioSourcePlay");
+    }
+};
+}  // namespace ZeruzEngine
+
+namespace ZeruzEngine::Audio
+{
+struct AudioMixerGroup : Object
+{
+    ZERUZ_CLASS(AudioMixerGroup, Object, ZERUZ_AUDIO_MODULE, "ZeruzEngine.Audio", "AudioMixerGroup") {}
+};
+
+struct AudioMixer : Object
+{
+    rt::Ref<rt::Array<rt::Ref<AudioMixerGroup>>> FindMatchingGroups(rt::Ref<System::String> subPath);
+    bool SetFloat(rt::Ref<System::String> name, float value);
+    bool GetFloat(rt::Ref<System::String> name, float* value);
+    ZERUZ_CLASS(AudioMixer, Object, ZERUZ_AUDIO_MODULE, "ZeruzEngine.Audio", "AudioMixer")
+    {
+        b.Method<&AudioMixer::FindMatchingGroups>("FindMatchingGroups").Method<&AudioMixer::SetFloat>("SetFloat");
+    }
+};
+}  // namespace ZeruzEngine::Audio

@@ -1,0 +1,124 @@
+// The real devices' dynamic vertex buffer over the null device's buffers:
+// chunks one after another, quads as triangles, retirement and release.
+#include "Runtime/GfxDevice/GfxBufferDynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ImmediateModeState.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+struct BufferVBODraw
+{
+    DrawBuffersRange range;
+    GfxBuffer* indexBuffer;
+    GfxBuffer* vertexBuffer;
+    uint32_t stride;
+};
+
+class BufferVBODevice : public GfxDeviceNull
+{
+public:
+    BufferVBODevice()
+    {
+        vbo = new GfxBufferDynamicVBO(*this);
+        SetDynamicVBO(vbo);
+    }
+    ~BufferVBODevice() override
+    {
+        vbo->ReleaseBuffers();
+        ReleaseSharedBuffers();
+    }
+    void DrawBuffers(GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int count, VertexDeclaration* decl) override
+    {
+        GfxDeviceNull::DrawBuffers(indexBuffer, indexFormat, streams, streamCount, ranges, count, decl);
+        for (int i = 0; i < count; ++i)
+            draws.push_back({ranges[i], indexBuffer, streams[0].buffer, streams[0].stride});
+    }
+    // The float at byte `offset` of vertex v of a draw's stream.
+    float VertexFloat(const BufferVBODraw& d, uint32_t v, uint32_t offset) const
+    {
+        const std::vector<uint8_t>& bytes = *GetBufferData(d.vertexBuffer);
+        float f;
+        std::memcpy(&f, bytes.data() + size_t(v) * d.stride + offset, 4);
+        return f;
+    }
+    GfxBufferDynamicVBO* vbo;
+    std::vector<BufferVBODraw> draws;
+};
+}
+
+TEST(GfxBufferDynamicVBO, ChunksFollowEachOtherAndDrawFromTheirOwnRange)
+{
+    BufferVBODevice device;
+    void* v = nullptr;
+    void* i = nullptr;
+    for (int chunk = 0; chunk < 2; ++chunk)
+    {
+        ASSERT_TRUE(device.vbo->GetChunk(12, 4, 2, 6, 0, &v, &i));
+        float positions[12];
+        for (int k = 0; k < 12; ++k)
+            positions[k] = float(chunk * 100 + k);
+        std::memcpy(v, positions, sizeof(positions));
+        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        std::memcpy(i, indices, sizeof(indices));
+        device.vbo->ReleaseChunk(4, 6);
+        device.vbo->DrawChunk(nullptr);
+    }
+    ASSERT_EQ(device.draws.size(), 2u);
+    EXPECT_EQ(device.draws[0].range.baseVertex, 0u);
+    EXPECT_EQ(device.draws[1].range.baseVertex, 4u);
+    EXPECT_EQ(device.draws[1].range.firstIndexByte, 12u);
+    EXPECT_EQ(device.draws[0].vertexBuffer, device.draws[1].vertexBuffer);
+    EXPECT_EQ(device.VertexFloat(device.draws[1], 4, 0), 100.0f);
+    EXPECT_EQ(device.VertexFloat(device.draws[0], 3, 8), 11.0f);
+
+    // Released with nothing written: nothing is drawn.
+    ASSERT_TRUE(device.vbo->GetChunk(12, 4, 2, 0, 0, &v, &i));
+    device.vbo->ReleaseChunk(0, 0);
+    device.vbo->DrawChunk(nullptr);
+    EXPECT_EQ(device.draws.size(), 2u);
+
+    // After the frame the buffers are reused, not made again.
+    const size_t buffers = device.GetLiveBufferCount();
+    device.vbo->ReleaseRetiredBuffers();
+    ASSERT_TRUE(device.vbo->GetChunk(12, 4, 2, 6, 0, &v, &i));
+    device.vbo->ReleaseChunk(4, 6);
+    EXPECT_EQ(device.GetLiveBufferCount(), buffers);
+    device.vbo->ReleaseBuffers();
+    EXPECT_EQ(device.vbo->GetBufferCount(), 0u);
+}
+
+TEST(GfxBufferDynamicVBO, QuadsWithoutIndicesDrawAsTriangles)
+{
+    BufferVBODevice device;
+    ImmediateModeState& immediate = device.GetImmediateModeState();
+    immediate.Begin(kImmediateQuads, kImmediateChannelMask, true);
+    for (int k = 0; k < 8; ++k)
+        immediate.Vertex(float(k), 0, 0);
+    immediate.End();
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_EQ(device.draws[0].range.topology, 0);
+    EXPECT_EQ(device.draws[0].range.indexCount, 12u);
+    EXPECT_EQ(device.draws[0].indexBuffer, device.GetQuadIndexBuffer(2));
+}
+
+TEST(GfxBufferDynamicVBO, ImmediateStripSeamReadsBackFromTheBuffer)
+{
+    BufferVBODevice device;
+    device.GetImmediateModeState().Begin(kImmediateTriangleStrip, kImmediateChannelMask, true);
+    for (int k = 0; k < 1000; ++k)
+        device.GetImmediateModeState().Vertex(float(k), 0, 0);
+    device.GetImmediateModeState().End();
+    ASSERT_EQ(device.draws.size(), 2u);
+    const BufferVBODraw& second = device.draws[1];
+    EXPECT_EQ(second.range.vertexCount, 234u);
+    EXPECT_EQ(device.VertexFloat(second, second.range.firstVertex, 0), 766.0f);
+    EXPECT_EQ(device.VertexFloat(second, second.range.firstVertex + 2, 0), 768.0f);
+    EXPECT_EQ(device.VertexFloat(second, second.range.firstVertex + 233, 0), 999.0f);
+}

@@ -1,0 +1,44 @@
+// Helpers of the particle tests: values through the streamed kinds, a seed
+// for randomised kernel comparisons (printed on failure), padded arrays.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "tests/Runtime/Serialize/SerializeTestSupport.h"
+
+namespace particletest
+{
+template<class T>
+bool StreamRead(T& value, const std::vector<uint8_t>& bytes, size_t* endPosition = nullptr)
+{
+    MemoryCacheReader cache(bytes);
+    StreamedBinaryReader reader(0);
+    reader.GetCachedReader().InitRead(cache, 0, bytes.size());
+    value.Transfer(reader);
+    if (endPosition != nullptr)
+        *endPosition = reader.GetCachedReader().GetPosition();
+    const bool inBounds = !reader.GetCachedReader().IsOutOfBounds();
+    reader.GetCachedReader().End();
+    return inBounds;
+}
+
+// The seed of a randomised comparison: ZERUZ_TEST_SEED when set, else fresh.
+inline uint32_t KernelTestSeed()
+{
+    if (const char* s = std::getenv("ZERUZ_TEST_SEED"))
+        return static_cast<uint32_t>(std::strtoul(s, nullptr, 0));
+    return std::random_device{}();
+}
+
+inline uint32_t FloatBits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+}

@@ -1,0 +1,322 @@
+// The managed audio API through its internal calls, over a real audio
+// manager on the host-stepped output, real sources, clips and mixers, and
+// a scripting domain whose wrappers are the audio module's classes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Mono/ManagedAttributeManager.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Transform/Transform.h"
+#include "platform/audiokit/HostSettings.h"
+#include "platform/managed/ManagedRuntime.h"
+#include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
+#include "tests/platform/audiokit/KitTestUtil.h"
+#include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
+#include "tests/support/TempDir.h"
+#include "tools/databuilder/AudioMixerAssets.h"
+
+namespace ZE = ZeruzEngine;
+using rt::Ref;
+
+namespace
+{
+MonoManager* g_AudioApiMono = nullptr;
+std::vector<std::string>* g_AudioApiLog = nullptr;
+
+bool AudioApiCapture(const LogEntry& entry)
+{
+    if (g_AudioApiLog == nullptr)
+        return true;
+    g_AudioApiLog->push_back(entry.message ? entry.message : "");
+    return false;
+}
+
+[[gnu::noinline]] void ScrubAudioApiStack()
+{
+    volatile char scratch[16384];
+    for (size_t i = 0; i < sizeof(scratch); ++i)
+        scratch[i] = 0;
+    asm volatile("" ::: "memory");
+}
+
+class AudioApiEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        SetLogEntryCallback(&AudioApiCapture);
+        ExecuteStaticInitializers();
+        RegisterCoreModuleTypes();
+        RegisterTransformClasses();
+        RegisterAudioClasses();
+        RegisterMonoManagerClass();
+        RegisterMonoScriptClass();
+        InitializeObjectModel();
+        CreateFileSystem();
+        const char* const args[] = {""};
+        ASSERT_TRUE(InitializeScriptingRuntime(".", ".", 1, args));
+        CreateManagedAttributeManager();
+        g_AudioApiMono = static_cast<MonoManager*>(Object::Produce(nullptr, TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "ZeruzEngine.AudioModule.dll"})
+            g_AudioApiMono->m_AssemblyNames.push_back(core::string(assembly, kMemString));
+        g_AudioApiMono->m_AssemblyTypes = {2, 2, 2};
+        std::vector<std::string> start;
+        g_AudioApiLog = &start;
+        g_AudioApiMono->AwakeFromLoad(0);
+        g_AudioApiLog = nullptr;
+    }
+    void TearDown() override
+    {
+        // Curves made by the tests free their native records in finalisers.
+        for (int i = 0; i < 3; ++i)
+        {
+            ScrubAudioApiStack();
+            RuntimeGCCollect();
+            RuntimeRunFinalizers();
+        }
+        DestroySingleObject(g_AudioApiMono);
+        DestroyManagedAttributeManager();
+        CleanupScriptingRuntime();
+        DestroyFileSystem();
+        ShutdownObjectModel();
+        SetLogEntryCallback(nullptr);
+    }
+};
+[[maybe_unused]] testing::Environment* const s_AudioApiEnvironment = testing::AddGlobalTestEnvironment(new AudioApiEnvironment);
+
+struct AudioApiLog
+{
+    std::vector<std::string> lines;
+    AudioApiLog() { g_AudioApiLog = &lines; }
+    ~AudioApiLog() { g_AudioApiLog = nullptr; }
+    size_t Count(const std::string& text) const
+    {
+        size_t n = 0;
+        for (const std::string& l : lines)
+            n += l.find(text) != std::string::npos;
+        return n;
+    }
+};
+
+template<class T>
+T* ProduceAudioApiObject()
+{
+    return static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+// A started manager at 48 kHz with blocks of 1024, an impulse clip and
+// a source playing nothing yet.
+struct AudioApiRig
+{
+    zeruz_test::TempDir dir;
+    AudioManager* manager = nullptr;
+    kittest::Capture capture;
+    AudioClip* clip = nullptr;
+    GameObject* go = nullptr;
+    AudioSource* source = nullptr;
+    core::string previousFolder;
+
+    AudioApiRig()
+    {
+        previousFolder = GetFileSystem()->SetCurrentDirectory(dir.Path().c_str());
+        audiokit::SetAutomaticOutput(FMOD_OUTPUTTYPE_NOSOUND_STEPPED);
+        manager = ProduceAudioApiObject<AudioManager>();
+        manager->Reset();
+        SetManagerPtrInContext(kAudioManager, manager);
+        manager->m_SampleRate = 48000;
+        manager->m_DSPBufferSize = 1024;
+        manager->AwakeFromLoad(0);
+        capture.Attach(manager->GetFMODSystem());
+        std::vector<float> impulse(4800, 0.0f);
+        impulse[0] = 0.9f;
+        dir.Write("impulse.wav", kittest::WavBytes(1, 1, 48000, 16, kittest::Pcm16(impulse)));
+        clip = ProduceAudioApiObject<AudioClip>();
+        clip->Reset();
+        clip->m_Resource.m_Source = "impulse.wav";
+        clip->m_Resource.m_Size = zeruz_test::ReadFile(dir.File("impulse.wav")).size();
+        clip->m_Frequency = 48000;
+        clip->m_Channels = 1;
+        clip->m_BitsPerSample = 16;
+        clip->m_Length = 0.1f;
+        go = CreateGameObjectWithComponents("Source", {"Transform", "AudioSource"});
+        source = go->QueryComponent<AudioSource>();
+    }
+    ~AudioApiRig()
+    {
+        if (go)
+            DestroyObject(go);
+        DestroySingleObject(clip);
+        DestroySingleObject(manager);
+        SetManagerPtrInContext(kAudioManager, nullptr);
+        audiokit::SetAutomaticOutput(FMOD_OUTPUTTYPE_SDL);
+        GetFileSystem()->SetCurrentDirectory(previousFolder.c_str());
+    }
+    template<class W>
+    W* Wrap(Object* o)
+    {
+        return rt::FromObject<W>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(o)));
+    }
+    ZE::AudioSource* Script() { return Wrap<ZE::AudioSource>(source); }
+};
+}  // namespace
+
+TEST(AudioApi, PlaybackSettersClampAndPlayScheduledIsSampleExact)
+{
+    AudioApiRig rig;
+    ZE::AudioSource* s = rig.Script();
+    s->set_clip(rig.Wrap<ZE::AudioClip>(rig.clip));
+    EXPECT_EQ(s->get_clip().Get(), rig.Wrap<ZE::AudioClip>(rig.clip));
+    EXPECT_EQ(s->get_clip()->get_frequency(), 48000);
+    struct FloatCase { void (ZE::AudioSource::*set)(float); float (ZE::AudioSource::*get)(); float in, out; } floats[] = {
+        {&ZE::AudioSource::set_volume, &ZE::AudioSource::get_volume, 2.0f, 1.0f},
+        {&ZE::AudioSource::set_panStereo, &ZE::AudioSource::get_panStereo, -3.0f, -1.0f},
+        {&ZE::AudioSource::set_maxDistance, &ZE::AudioSource::get_maxDistance, -4.0f, rig.source->m_MinDistance},
+    };
+    for (const FloatCase& c : floats)
+    {
+        (s->*c.set)(c.in);
+        EXPECT_EQ((s->*c.get)(), c.out) << c.in;
+    }
+    s->set_priority(300);
+    EXPECT_EQ(rig.source->m_Priority, 256);
+    s->set_dopplerLevel(7.0f);
+    EXPECT_EQ(rig.source->m_DopplerLevel, 5.0f);
+    EXPECT_EQ(s->get_time(), 0.0f);
+
+    // Play() logs nothing; PlayScheduled(-1) plays at once.
+    {
+        AudioApiLog log;
+        s->Play();
+        EXPECT_TRUE(s->get_isPlaying());
+        EXPECT_TRUE(log.lines.empty());
+        s->Stop();
+        EXPECT_FALSE(s->get_isPlaying());
+        s->PlayScheduled(-1.0);
+        EXPECT_TRUE(s->get_isPlaying());
+        s->Stop();
+    }
+    // A script reading the DSP clock schedules a sample-exact start.
+    rig.manager->GetFMODSystem()->stepOutput(3);
+    rig.capture.samples.clear();
+    const uint64_t clock = rig.manager->GetDSPClock();
+    const double start = ZE::AudioSettings::get_dspTime() + 1.0 / 120.0;
+    EXPECT_EQ(ZE::AudioSettings::get_dspTime(), static_cast<double>(clock) / 48000.0);
+    s->PlayScheduled(start);
+    rig.manager->Update(0.02f, 0.02f);
+    rig.manager->GetFMODSystem()->stepOutput(2);
+    EXPECT_EQ(kittest::FirstNonZero(rig.capture.samples, 2, 0), 400);
+}
+
+TEST(AudioApi, PitchCurvesAndDestroyedSources)
+{
+    AudioApiRig rig;
+    ZE::AudioSource* s = rig.Script();
+    s->set_pitch(1.5f);
+    AudioApiLog log;
+    s->set_pitch(std::numeric_limits<float>::infinity());
+    s->set_pitch(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(s->get_pitch(), 1.5f);
+    EXPECT_EQ(log.Count("Attempt to set pitch to infinite value from script ignored!"), 1u);
+    EXPECT_EQ(log.Count("Attempt to set pitch to NaN value from script ignored!"), 1u);
+
+    Ref<ZE::AnimationCurve> curve = rt::New<ZE::AnimationCurve>();
+    curve->AddKey(ZE::Keyframe(0.0f, 0.25f));
+    const AnimationCurve before = rig.source->spreadCustomCurve;
+    s->SetCustomCurve(static_cast<ZE::AudioSourceCurveType>(5), curve);
+    EXPECT_EQ(log.Count("Unknown AudioSourceCurveType passed to AudioSource.SetCustomCurve."), 1u);
+    EXPECT_TRUE(rig.source->spreadCustomCurve == before);
+    s->SetCustomCurve(ZE::AudioSourceCurveType::Spread, curve);
+    EXPECT_EQ(rig.source->spreadCustomCurve.GetKey(0).value, 0.25f);
+    std::string parameter;
+    try
+    {
+        s->SetCustomCurve(ZE::AudioSourceCurveType::CustomRolloff, nullptr);
+    }
+    catch (System::ArgumentNullException* e)
+    {
+        parameter = e->m_paramName.Get() ? rt::ToUtf8(e->m_paramName.Get()) : "";
+    }
+    EXPECT_EQ(parameter, "curve");
+    std::string message;
+
+    DestroyObject(rig.go);
+    rig.go = nullptr;
+    message = "unset";
+    EXPECT_EQ(apitest::Thrown([&] { s->set_volume(0.5f); }, &message), "NullReferenceException");
+    EXPECT_EQ(message, "");
+}
+
+TEST(AudioApi, MixerExposedParametersAndGroupSearch)
+{
+    AudioApiRig rig;
+    MixerDescription d;
+    d.groups.push_back({"Master"});
+    for (const char* name : {"Music", "Music2"})
+    {
+        MixerDescription::Group g;
+        g.name = name;
+        g.parent = 0;
+        d.groups.push_back(g);
+    }
+    MixerDescription::Snapshot snapshot;
+    snapshot.name = "Snapshot";
+    snapshot.values[d.Volume(1)] = -6.0f;
+    d.snapshots.push_back(snapshot);
+    d.exposed.push_back({"MusicVolume", d.Volume(1)});
+    std::vector<Object*> objects;
+    for (auto& g : d.groups)
+        objects.push_back(g.object = ProduceAudioApiObject<AudioMixerGroup>());
+    for (auto& s : d.snapshots)
+        objects.push_back(s.object = ProduceAudioApiObject<AudioMixerSnapshot>());
+    AudioMixer* mixer = ProduceAudioApiObject<AudioMixer>();
+    objects.push_back(mixer);
+    WriteMixerObjects(d, *mixer);
+    mixer->AwakeFromLoad(0);
+
+    ZE::Audio::AudioMixer* m = rig.Wrap<ZE::Audio::AudioMixer>(mixer);
+    float value = 0.0f;
+    EXPECT_TRUE(m->GetFloat(rt::NewString("MusicVolume"), &value));
+    EXPECT_EQ(value, -6.0f);
+    EXPECT_TRUE(m->SetFloat(rt::NewString("MusicVolume"), -12.0f));
+    EXPECT_TRUE(m->GetFloat(rt::NewString("MusicVolume"), &value));
+    EXPECT_EQ(value, -12.0f);
+    {
+        AudioApiLog log;
+        EXPECT_FALSE(m->SetFloat(rt::NewString("Nope"), 1.0f));
+        EXPECT_EQ(log.Count("Exposed name does not exist: Nope"), 1u);
+    }
+    Ref<rt::Array<Ref<ZE::Audio::AudioMixerGroup>>> found = m->FindMatchingGroups(rt::NewString("Music"));
+    ASSERT_EQ(found->get_Length(), 2);
+    EXPECT_EQ((*found.Get())[0].Get(), rig.Wrap<ZE::Audio::AudioMixerGroup>(d.groups[1].object));
+    EXPECT_EQ((*found.Get())[1].Get(), rig.Wrap<ZE::Audio::AudioMixerGroup>(d.groups[2].object));
+
+    // Routing a source by script.
+    ZE::AudioSource* s = rig.Script();
+    s->set_outputAudioMixerGroup((*found.Get())[0]);
+    EXPECT_EQ(s->get_outputAudioMixerGroup().Get(), (*found.Get())[0].Get());
+    FMOD::ChannelGroup* parent = nullptr;
+    rig.source->m_wetGroup->getParentGroup(&parent);
+    EXPECT_EQ(parent, mixer->GetRuntime()->groups[1]);
+
+    for (size_t i = objects.size(); i-- > 0;)
+        DestroySingleObject(objects[i]);
+}
