@@ -52,7 +52,7 @@ namespace
 // files are written.
 std::vector<std::unique_ptr<ShaderProgramBlobs>> g_ShaderBlobs;
 // The resource files of streamed textures begun by the current build.
-std::set<std::string> g_StartedResources;
+std::set<std::string> g_StartedTextureResources;
 
 bool PackBuilderShader(Shader& shader, const std::string& path, std::string& error)
 {
@@ -729,7 +729,7 @@ bool WriteFile(std::vector<PendingFile>& files, PendingFile& file, const std::st
     Builder builder;
     builder.files = &files;
     builder.folder = folder;
-    builder.startedResources = &g_StartedResources;
+    builder.startedResources = &g_StartedTextureResources;
     for (PendingObject& p : file.objects)
         if (dynamic_cast<GameObject*>(p.object) != nullptr && !builder.Apply(file, p))
             return error = "line " + std::to_string(p.line) + ": " + builder.error, false;
@@ -896,7 +896,7 @@ void StopDataBuilderScripting()
 bool BuildDataFromDescription(const std::string& description, const std::string& outputFolder, std::string& error)
 {
     g_ShaderBlobs.clear();
-    g_StartedResources.clear();
+    g_StartedTextureResources.clear();
     BeginAudioResources(outputFolder);
     std::istringstream in(description);
     std::string line;
