@@ -208,7 +208,7 @@
     X(194, ClearFrameStats, 10120, NOOP, void, void(), (), ()) \
     X(195, SetGlobalDepthBias, 10121, BODY, void, void(), (float bias, float slopeBias), (bias, slopeBias)) \
     X(196, GetGlobalDepthBias, 0, BODY, void, void(), (float* bias, float* slopeBias), (bias, slopeBias)) \
-    X(197, UnusedOperation197, 0, NOOP, void, void(), (), ()) \
+    X(197, SetTextureParams, 0, NOOP, void, void(), (TextureID texture, const TextureSamplerParams& params), (texture, params)) \
     X(198, UnusedOperation198, 0, NOOP, void, void(), (), ()) \
     X(199, UnusedOperation199, 0, NOOP, void, void(), (), ()) \
     X(200, UnusedOperation200, 0, NOOP, void, void(), (), ()) \

@@ -258,12 +258,25 @@ struct DrawBuffersRange
     uint32_t baseInstanceID = 0;
 };
 
+// The sampler state of one texture as the texture code hands it over.
+struct TextureSamplerParams
+{
+    int32_t dimension = 2;
+    int32_t filter = 1;
+    int32_t wrapU = 0, wrapV = 0, wrapW = 0;
+    int32_t anisotropy = 1;
+    float mipBias = 0.0f;
+    uint8_t hasMipMap = 0;
+    int32_t colorSpace = 0;        // 1: the device decodes sRGB
+    int32_t shadowSamplingMode = 2;  // 0 compare depths, 1 raw depth, 2 none
+};
+
 // Opaque records owned by other parts of the engine.
 class GpuProgram;
 class GpuProgramParameters;
 class ShaderPropertySheet;
 struct ShaderTextureBinding;
-struct ImageReference;
+class ImageReference;
 class SharedMeshData;
 class SharedTextureData;
 class ThreadSharedGeometry;

@@ -13,15 +13,9 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Utilities/ThreadSharedObject.h"
 
-// A texture's pixel array kept for uploads still in the stream.
-class SharedTextureData : public ThreadSharedObject<SharedTextureData>
-{
-public:
-    explicit SharedTextureData(MemLabelId label) : ThreadSharedObject<SharedTextureData>(label) {}
-    ~SharedTextureData() override = default;
-
-    std::vector<uint8_t> pixels;
-};
+// SharedTextureData: a texture's CPU pixels, kept for uploads still in the
+// stream.
+#include "Runtime/Graphics/SharedTextureData.h"
 
 // Any shared object the device releases: its own destructor runs last.
 class ThreadSharedGeometry : public ThreadSharedObject<ThreadSharedGeometry>

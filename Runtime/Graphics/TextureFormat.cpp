@@ -6,7 +6,6 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageDecompression.h"
 #include "Runtime/Graphics/ImagePixels.h"
-#include "Runtime/Graphics/Texture.h"
 
 // The project's colour space (1 linear), from the player settings.
 int GetActiveColorSpace();
@@ -759,35 +758,6 @@ bool IsHDRRenderTextureFormat(RenderTextureFormat format)
         default:
             return false;
     }
-}
-
-TextureFormat GetTextureFormatOfTexture(const Texture& texture)
-{
-    if (!texture.IsRenderTexture())
-        return texture.GetTextureFormat();
-    const TextureColorSpace space = texture.GetStoredColorSpaceIsSRGB() ? kTexColorSpaceSRGB : kTexColorSpaceLinear;
-    return GetTextureFormatFromGraphicsFormat(GetGraphicsFormat(texture.GetRenderTextureFormat(), space));
-}
-
-void FillTextureBindingInfo(TextureBindingInfo& out, const Texture* texture, bool useStoredID)
-{
-    if (texture == nullptr)
-    {
-        out.textureID = 0;
-        return;
-    }
-    out.textureID = texture->GetTextureID(useStoredID);
-    out.dimension = texture->GetDimension();
-    out.property0 = texture->GetBindingProperty(0);
-    out.property1 = texture->GetBindingProperty(1);
-    out.texelSizeX = texture->GetTexelSizeX();
-    out.texelSizeY = texture->GetTexelSizeY();
-    out.width = texture->GetBindingWidth(useStoredID);
-    out.height = texture->GetBindingHeight(useStoredID);
-    const bool linear = GetActiveColorSpace() == 1;
-    const DecodeValues values = GetTextureDecodeValues(texture->GetUsageMode(), linear && texture->GetStoredColorSpaceIsSRGB());
-    for (int i = 0; i < 4; ++i)
-        out.decodeValues[i] = values.v[i];
 }
 
 // ---- Graphics-format utilities ---------------------------------------------

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -44,6 +45,8 @@
 #include "Runtime/Transform/Transform.h"
 #include "tools/databuilder/ScriptFields.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "tools/databuilder/TextureFields.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 #include "tools/serialize/SerializedFileWriter.h"
 
@@ -52,6 +55,8 @@ namespace
 // The packed program entries of the shaders being built, kept until their
 // files are written.
 std::vector<std::unique_ptr<ShaderProgramBlobs>> g_ShaderBlobs;
+// The resource files of streamed textures begun by the current build.
+std::set<std::string> g_StartedTextureResources;
 
 bool PackBuilderShader(Shader& shader, const std::string& path, std::string& error)
 {
@@ -158,6 +163,9 @@ public:
     std::string error;
     // Every file of the description, for references into other files.
     std::vector<PendingFile>* files = nullptr;
+    // Where streamed texture pixels go, and the resource files begun.
+    std::string folder;
+    std::set<std::string>* startedResources = nullptr;
     std::map<AudioMixer*, MixerDescription> m_Mixers;
 
     bool Apply(PendingFile& file, PendingObject& pending)
@@ -175,12 +183,18 @@ public:
                 return false;
             }
         }
+        if (Texture2D* texture = dynamic_cast<Texture2D*>(o))
+        {
+            std::set<std::string> local;
+            return FinishBuilderTexture(*texture, m_Textures[o], folder, startedResources != nullptr ? *startedResources : local, error);
+        }
         return true;
     }
 
 private:
     std::set<std::pair<const Object*, std::string>> m_RegistryReferences;
 
+    std::map<Object*, TextureBuildState> m_Textures;
     Object* Find(PendingFile& file, const std::string& text, const RuntimeTypeRecord* standInType)
     {
         long long id = 0;
@@ -621,6 +635,8 @@ private:
                 return PackBuilderShader(*shader, values[0], error);
             return false;
         }
+        if (dynamic_cast<Texture2D*>(o) != nullptr)
+            return ApplyTextureField(m_Textures[o], key, values);
         if (TextAsset* text = dynamic_cast<TextAsset*>(o))
         {
             if (key == "name" && !values.empty())
@@ -744,6 +760,8 @@ bool WriteFile(std::vector<PendingFile>& files, PendingFile& file, const std::st
     // a transform is awake (has its hierarchy) when it is parented.
     Builder builder;
     builder.files = &files;
+    builder.folder = folder;
+    builder.startedResources = &g_StartedTextureResources;
     for (PendingObject& p : file.objects)
         if (dynamic_cast<GameObject*>(p.object) != nullptr && !builder.Apply(file, p))
             return error = "line " + std::to_string(p.line) + ": " + builder.error, false;
@@ -862,6 +880,7 @@ void InitializeDataBuilder()
     RegisterAudioClasses();
     RegisterShaderClass();
     RegisterScriptMapperClass();
+    RegisterTexture2DClass();
     RegisterPhysicsClasses();
     RegisterMeshClass();
     InitializeObjectModel();
@@ -916,6 +935,7 @@ void StopDataBuilderScripting()
 bool BuildDataFromDescription(const std::string& description, const std::string& outputFolder, std::string& error)
 {
     g_ShaderBlobs.clear();
+    g_StartedTextureResources.clear();
     BeginAudioResources(outputFolder);
     std::istringstream in(description);
     std::string line;

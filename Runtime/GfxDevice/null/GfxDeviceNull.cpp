@@ -99,6 +99,14 @@ void AppendGfxArgument(std::string& out, const GfxColor& v)
     out += text;
 }
 
+void AppendGfxArgument(std::string& out, const TextureSamplerParams& v)
+{
+    char text[160];
+    std::snprintf(text, sizeof(text), "{dim=%d filter=%d wrap=%d,%d,%d aniso=%d bias=%g mips=%d srgb=%d shadow=%d}", v.dimension, v.filter,
+                  v.wrapU, v.wrapV, v.wrapW, v.anisotropy, static_cast<double>(v.mipBias), v.hasMipMap, v.colorSpace, v.shadowSamplingMode);
+    out += text;
+}
+
 GfxDeviceNull::GfxDeviceNull() : m_Declarations(new DeclarationCache())
 {
     SetRendererKind(kGfxRendererNull, 1, 2);

@@ -29,6 +29,7 @@ void AppendGfxArgument(std::string& out, const void* v);
 void AppendGfxArgument(std::string& out, TextureID v);
 void AppendGfxArgument(std::string& out, const RectInt& v);
 void AppendGfxArgument(std::string& out, const GfxColor& v);
+void AppendGfxArgument(std::string& out, const TextureSamplerParams& v);
 template<class T>
 void AppendGfxValue(std::string& out, const T& v)
 {
@@ -48,7 +49,8 @@ void AppendGfxValue(std::string& out, const T& v)
         AppendGfxArgument(out, v != nullptr ? "fn" : "null");
     else if constexpr (std::is_pointer_v<T>)
         AppendGfxArgument(out, static_cast<const void*>(v));
-    else if constexpr (std::is_same_v<T, TextureID> || std::is_same_v<T, RectInt> || std::is_same_v<T, GfxColor>)
+    else if constexpr (std::is_same_v<T, TextureID> || std::is_same_v<T, RectInt> || std::is_same_v<T, GfxColor> ||
+                       std::is_same_v<T, TextureSamplerParams>)
         AppendGfxArgument(out, v);
     else
         out += "{...}";

@@ -11,6 +11,7 @@ namespace
 class FixedTexture : public Texture
 {
 public:
+    FixedTexture() : Texture(kMemTexture) {}
     bool renderTexture = false;
     int usageMode = 0;
     uint32_t GetTextureID(bool storedID) const override { return storedID ? 17 : 23; }
@@ -27,6 +28,9 @@ public:
     int GetBindingWidth(bool storedID) const override { return storedID ? 64 : 128; }
     int GetBindingHeight(bool storedID) const override { return storedID ? 32 : 16; }
     int GetUsageMode() const override { return usageMode; }
+    void UnloadFromGfxDevice(bool) override {}
+    void UploadToGfxDevice() override {}
+    bool ExtractImage(ImageReference&, int, bool, int) const override { return false; }
 };
 } // namespace
 

@@ -12,6 +12,9 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -709,3 +712,84 @@ TEST_F(DataBuilderTest, PackedClipsReportWhatSoxReads)
     }
     level->Release();
 }
+
+namespace
+{
+class BuilderTextureDevice : public GfxDeviceNull
+{
+public:
+    void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, size_t dataSize, int width, int height, int format, int mipCount,
+                         uint32_t uploadFlags) override
+    {
+        GfxDeviceNull::UploadTexture2D(texture, dim, data, dataSize, width, height, format, mipCount, uploadFlags);
+        uploads.push_back({width, height, mipCount, std::vector<uint8_t>(data, data + dataSize)});
+    }
+    struct Upload
+    {
+        int width, height, mips;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Upload> uploads;
+};
+
+TEST_F(DataBuilderTest, WritesTexturesInlineAndStreamedThatLoadThroughTheUploadService)
+{
+    const char* description = R"(
+file sharedassets1.assets
+object 1 Texture2D
+name inline
+size 4 2
+format 4
+pattern gradient
+wrap 1 2 0
+aniso 3
+object 2 Texture2D
+name streamed
+size 8 8
+format 4
+mips 1
+readable 0
+pattern checker 2
+stream sharedassets1.assets.resS
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    BuilderTextureDevice device;
+    SetRealGfxDevice(&device);
+    SetGfxDevice(&device);
+    GetFileSystem()->SetCurrentDirectory(m_Dir.Path().c_str());
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("sharedassets1.assets").c_str())), kSerializedFileOK);
+    Texture2D* inlined = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    Texture2D* streamed = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    ASSERT_TRUE(file->ReadObject(1, *inlined, kReadWriteFromSerializedFile));
+    ASSERT_TRUE(file->ReadObject(2, *streamed, kReadWriteFromSerializedFile));
+    EXPECT_STREQ(inlined->GetName(), "inline");
+    EXPECT_EQ(inlined->GetSettings().m_WrapV, 2);
+    EXPECT_EQ(inlined->GetSettings().m_Aniso, 3);
+    const uint8_t* p = inlined->GetTextureData()->GetData();
+    EXPECT_EQ(p[3 * 4 + 0], 255) << "the gradient's right end";
+    EXPECT_EQ(p[(4 + 0) * 4 + 1], 255) << "the gradient's bottom row";
+    EXPECT_EQ(streamed->GetTextureData()->GetData(), nullptr) << "streamed pixels are not in the object";
+    EXPECT_EQ(streamed->GetStreamData().path, "sharedassets1.assets.resS");
+
+    streamed->AwakeFromLoadThreaded();
+    streamed->AwakeFromLoad(0);
+    ASSERT_EQ(device.uploads.size(), 1u);
+    EXPECT_EQ(device.uploads[0].width, 8);
+    EXPECT_EQ(device.uploads[0].mips, 4);
+    const std::vector<uint8_t>& u = device.uploads[0].bytes;
+    ASSERT_GE(u.size(), size_t(8 * 8 * 4));
+    EXPECT_EQ(u[0], 255) << "checker cell (0, 0) is white";
+    EXPECT_EQ(u[2 * 4], 0) << "cell (1, 0) is black";
+    EXPECT_EQ(u[(2 * 8 + 2) * 4], 255) << "cell (1, 1) is white";
+    EXPECT_TRUE(streamed->IsUploadedToDevice());
+
+    DestroySingleObject(inlined);
+    DestroySingleObject(streamed);
+    file->Release();
+    GetFileSystem()->SetCurrentDirectory("");
+    SetGfxDevice(nullptr);
+    SetRealGfxDevice(nullptr);
+}
+} // namespace

@@ -671,7 +671,7 @@ TEST(GfxCommandRoundTrip, ListAndUploadPayloadsReachTheDeviceWithTheirBytes)
     // Shared objects: the render thread drops one reference each.
     SharedMeshData* mesh = ZERUZ_NEW(SharedMeshData, kMemThread, kMemThread);
     mesh->AddRef();
-    SharedTextureData* texture = ZERUZ_NEW(SharedTextureData, kMemThread, kMemThread);
+    SharedTextureData* texture = CreateSharedTextureData(kMemThread, 1, 1, kTexFormatRGBA32, 4, 1, 1);
     ThreadSharedGeometry* geometry = ZERUZ_NEW(WatchedGeometry, kMemThread, kMemThread);
     writer.ReleaseSharedMeshData(mesh);
     writer.ReleaseSharedTextureData(texture);  // its last reference

@@ -1,0 +1,142 @@
+// The two-dimensional texture asset: an image with an optional mip chain
+// (several images of one layout for its cube-map subclass), a shared CPU copy
+// of the pixels and one or two device textures (the second holds the
+// unscaled image when the main one had to be scaled to a power of two).
+//
+// Thread rule: main thread, except AwakeFromLoadThreaded (loading thread).
+#pragma once
+#include "Runtime/Graphics/Texture.h"
+
+enum Texture2DInitFlags : uint32_t
+{
+    kTexInitMipChain = 1u << 0,
+    kTexInitDontFill = 1u << 2,
+    kTexInitKeepDevice = 1u << 3,
+    kTexInitNative = 1u << 4,
+    kTexInitUploadBit3 = 1u << 5,
+    kTexInitCrunched = 1u << 6,
+};
+
+class Texture2D : public Texture
+{
+    ZERUZ_OBJECT_TYPE(Texture2D)
+    ZERUZ_DECLARE_TRANSFER(Texture2D)
+public:
+    explicit Texture2D(MemLabelId label);
+    ~Texture2D() override;
+
+    static Texture2D* CreateFromCode(int awakeMode, MemLabelId label);
+
+    void CleanupBeforeDestroy() override;
+    void AwakeFromLoad(int awakeMode) override;
+    void AwakeFromLoadThreaded();
+    // The loading thread's step after the read: the threaded awake.
+    void AfterReadFromFile() override { AwakeFromLoadThreaded(); }
+    void Reset() override;
+    int64_t GetRuntimeMemorySize() const override { return 256; }
+
+    void ApplySettings() override;
+    TextureID GetUnscaledTextureID() const override { return (m_SizeFlags & 2u) != 0 ? m_UnscaledTexID : m_TexID; }
+    int GetGPUWidth() const override { return m_GPUWidth; }
+    int GetGPUHeight() const override { return m_GPUHeight; }
+    void GetTexelSize(float& x, float& y) const override;
+    bool IsNPOTAllowed() const override;
+    bool CanReload() const override;
+    int GetDataWidth() const override { return m_Width; }
+    int GetDataHeight() const override { return m_Height; }
+    TextureDimension GetDimension() const override { return TextureDimension(m_TextureDimension); }
+    void FillUploadInstruction(TextureUploadInstruction& instruction, int mipsToSkip) override;
+    bool AwaitAsyncUpload() override;
+    bool IsReadable() const override { return m_IsReadable; }
+    void UnloadFromGfxDevice(bool forced) override;
+    void UploadToGfxDevice() override;
+    bool ExtractImage(ImageReference& destination, int blitMode, bool matchSize, int imageIndex) const override;
+    TextureFormat GetTextureFormat() const override;
+
+    virtual void UploadTexture();
+    int GetStoredTextureFormat() const { return m_TextureFormat; }
+    virtual bool InitTexture(int width, int height, TextureFormat format, uint32_t flags, int imageCount = 1, int mipCount = -1,
+                             void* nativeTexture = nullptr, int nativeDimension = 2);
+    void RebuildMipMap();
+    void UpdateImageData()
+    {
+        RebuildMipMap();
+        UploadTexture();
+    }
+    void UpdateImageDataDontTouchMipmap() { UploadTexture(); }
+    // The mip streaming's request: reload from the resource file with that
+    // many top levels dropped.
+    bool RequestMipLevel(int mipsToSkip) { return ScheduleAsyncUpload(mipsToSkip < 0 ? 0 : (mipsToSkip > m_MipCount ? m_MipCount : mipsToSkip), false); }
+
+    // Copy-on-write pixel access.
+    void UnshareTextureData();
+    bool ShareTextureData(SharedTextureData* data);
+    bool GetWritableImageReference(ImageReference& out, int image, int mip);
+    SharedTextureData* GetTextureData() const { return m_TexData; }
+    void ReleaseTextureData();
+    int GetScriptMipCount() const;
+    // For content tools: the pixels live in a resource file; the CPU store
+    // keeps its layout without storage, so the written form carries no bytes.
+    void SetStreamedData(const StreamingInfo& info);
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    uint32_t GetInitFlags() const { return m_InitFlags; }
+    uint8_t GetSizeFlags() const { return m_SizeFlags; }
+    TextureID GetUnscaledTextureIDValue() const { return m_UnscaledTexID; }
+
+    // The main and unscaled images of an upload; each holds a reference.
+    void PrepareUploadImages(SharedTextureData*& main, SharedTextureData*& unscaled);
+    int GetGPUSize(int size, bool hasMipMap, TextureFormat format) const;
+
+protected:
+    void InitTextureInternal(int width, int height, TextureFormat format, int64_t imageSize, uint32_t flags, int imageCount, int mipCount);
+    void DestroyDeviceTextures();
+    MemLabelId GetPixelLabel() const;
+
+    int32_t m_TextureDimension = 0;
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    int32_t m_TextureFormat = -1;
+    int64_t m_CompleteImageSize = 0;
+    int32_t m_ImageCount = 0;
+    int32_t m_GPUWidth = 0;
+    int32_t m_GPUHeight = 0;
+    uint32_t m_InitFlags = 0;
+    uint8_t m_SizeFlags = 1;
+    bool m_IsReadable = true;
+    bool m_StreamingMipmaps = false;
+    int32_t m_StreamingMipmapsPriority = 0;
+    uint8_t m_NoReload = 0;
+    TextureID m_UnscaledTexID;
+    int32_t m_StreamingSlot = -1;
+};
+
+// One device upload of a 2D image with its mips (crunch decoding, dropped
+// levels, the 1 x 1 fallback when nothing fits).
+struct UploadTexture2DParams
+{
+    TextureID id;
+    const uint8_t* pixels = nullptr;
+    int64_t byteSize = 0;
+    int width = 0, height = 0, mipCount = 1, minimumMip = 0;
+    TextureFormat format = kTexFormatNone;
+    int forcedFallbackFormat = 4;
+    uint32_t uploadFlags = 0;
+    int usageMode = 0;
+    int colorSpace = 0;
+    int masterTextureLimit = 0;
+    GfxDevice* device = nullptr;
+    bool padded = false;
+    bool downscale = false;
+};
+bool UploadTexture2DData(const UploadTexture2DParams& params);
+
+// The built-in white texture, null until the built-in textures are made.
+Texture2D* GetWhiteTexture();
+void SetWhiteTexture(Texture2D* texture);
+
+// Creation from scripts: a new texture under "BaseObject", initialised with
+// one image and the full chain when asked; null (the object destroyed) when
+// initialisation fails.  The caller links its wrapper and awakes it.
+Texture2D* CreateTexture2DForScripting(int width, int height, GraphicsFormat format, uint32_t creationFlags, void* nativeTexture);
+
+void RegisterTexture2DClass();

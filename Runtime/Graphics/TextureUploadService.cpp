@@ -1,0 +1,497 @@
+#include "Runtime/Graphics/TextureUploadService.h"
+
+#include <cstdio>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/CrunchUnpack.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Threads/AtomicNode.h"
+
+// ---- post-read jobs --------------------------------------------------------
+
+void PrepareUploadImagesJob(TextureUploadInstruction& r)
+{
+    for (int i = 0; i < r.loaded.imageCount; ++i)
+        for (int mip = 0; mip < r.mainImage.mipCount; ++mip)
+        {
+            if (r.UsageMode() != 6 && r.mainImage.pixels != nullptr)
+                WriteTextureLevel(r.loaded, r.mainImage, i, mip, 2, false);
+            if (r.unscaledImage.pixels != nullptr && mip < r.unscaledImage.mipCount)
+                WriteTextureLevel(r.loaded, r.unscaledImage, i, mip, 0, true);
+        }
+}
+
+void DecrunchJob(TextureUploadInstruction& r)
+{
+    const bool padded = (r.flags & 4u) != 0 && (r.UsageMode() == 6 || (r.flags & 8u) != 0) &&
+                        (r.loaded.height < r.unscaledImage.height || r.loaded.width < r.unscaledImage.width);
+    const int skip = ComputeMipsToSkip(r.mipsToSkip, r.MipCount(), r.width, r.height, padded, GetGraphicsCaps().maxTextureSize);
+    size_t size = size_t(r.dataSize);
+    TextureFormat format = r.format;
+    void* unpacked = CrunchUnpack(r.loaded.pixels, size, format, r.MipCount(), r.dataWidth, r.dataHeight, r.Dimension() == kTexDim2D ? 1 : 6,
+                                  kMemTempJobAlloc, skip);
+    if (unpacked == nullptr)
+    {
+        ErrorString("DoDeCruncherJob failed.");
+        return;
+    }
+    r.temporaryPixels = static_cast<uint8_t*>(unpacked);
+    r.dataSize = size;
+    r.format = format;
+    if (r.Dimension() == kTexDimCUBE)
+        r.faceSize = size / 6;
+    if (skip > 0)
+    {
+        r.width >>= skip;
+        r.height >>= skip;
+        r.dataWidth >>= skip;
+        r.dataHeight >>= skip;
+        r.settings = (r.settings & ~0xFFu) | uint32_t(r.MipCount() - skip);
+    }
+}
+
+void RepackCubemapMipsJob(TextureUploadInstruction& r)
+{
+    const int64_t faceSize = int64_t(r.dataSize / 6);
+    int w = r.width, h = r.height;
+    int64_t offset = 0;
+    const int skipped = SkipMipLevels(r.mipsToSkip, r.format, r.MipCount(), w, h, offset, false, GetGraphicsCaps().maxTextureSize);
+    const int64_t keep = CalculateImageMipMapsSize(w, h, r.format, r.MipCount() - skipped);
+    const uint8_t* source = r.temporaryPixels != nullptr ? r.temporaryPixels : r.loaded.pixels;
+    RepackCubemapFaces(source, faceSize, keep, r.loaded.pixels + r.dataSize);
+    r.loaded.pixels += r.dataSize;
+    if (r.temporaryPixels != nullptr)
+        ZERUZ_FREE(kMemTempJobAlloc, r.temporaryPixels);
+    r.temporaryPixels = nullptr;
+    r.width = w;
+    r.height = h;
+    r.settings = (r.settings & ~0xFFu) | uint32_t(r.MipCount() - skipped);
+    r.dataSize = uint64_t(keep) * 6;
+    r.faceSize = uint64_t(keep);
+}
+
+void RunJobOrInline(void (*job)(void*), void* data)
+{
+    if (GetJobQueueThreadCount() < 1)
+    {
+        job(data);
+        return;
+    }
+    JobWaitHandle handle;
+    ScheduleJob(handle, job, data, 0);
+    WaitForJobAndClear(handle);
+}
+
+// ---- the service -----------------------------------------------------------
+
+namespace
+{
+// Pool entries: the stack link and the record, allocated together under
+// "GfxDevice", 16-byte aligned.
+struct UploadPoolEntry
+{
+    AtomicNode node;
+    TextureUploadInstruction instruction;
+};
+struct TextureDeletionRequest
+{
+    TextureUploadInstruction* upload = nullptr;
+    uint32_t sequence = 0;
+    TextureID ids[2];
+};
+struct DeletionPoolEntry
+{
+    AtomicNode node;
+    TextureDeletionRequest request;
+};
+
+struct UploadServiceState
+{
+    // Requests arrive from the loading thread; the lists are taken under it.
+    std::mutex lock;
+    AtomicStack* freeUploads = nullptr;
+    AtomicStack* freeDeletions = nullptr;
+    // Every entry made, for the shutdown (main thread only).
+    std::vector<UploadPoolEntry*> uploadEntries;
+    std::vector<DeletionPoolEntry*> deletionEntries;
+    std::vector<TextureUploadInstruction*> queue;
+    std::vector<DeletionPoolEntry*> deletions;
+    uint32_t nextSequence = 1;
+};
+
+UploadServiceState* g_UploadState = nullptr;
+
+// Called with the state's lock held.
+UploadPoolEntry* NewUploadEntry(UploadServiceState& state)
+{
+    void* memory = ZERUZ_MALLOC_ALIGNED(kMemGfxDevice, sizeof(UploadPoolEntry), 16);
+    UploadPoolEntry* entry = new (memory) UploadPoolEntry();
+    entry->instruction.poolEntry = entry;
+    entry->node.SetData(0, entry);
+    state.uploadEntries.push_back(entry);
+    return entry;
+}
+
+DeletionPoolEntry* NewDeletionEntry(UploadServiceState& state)
+{
+    void* memory = ZERUZ_MALLOC_ALIGNED(kMemGfxDevice, sizeof(DeletionPoolEntry), 16);
+    DeletionPoolEntry* entry = new (memory) DeletionPoolEntry();
+    entry->node.SetData(0, entry);
+    state.deletionEntries.push_back(entry);
+    return entry;
+}
+
+std::mutex g_UploadStateCreation;
+
+UploadServiceState& UploadState()
+{
+    std::lock_guard<std::mutex> guard(g_UploadStateCreation);
+    if (g_UploadState == nullptr)
+    {
+        g_UploadState = new UploadServiceState();
+        g_UploadState->freeUploads = CreateAtomicStack();
+        g_UploadState->freeDeletions = CreateAtomicStack();
+        for (int i = 0; i < TextureUploadService::kPoolSize; ++i)
+        {
+            g_UploadState->freeUploads->Push(&NewUploadEntry(*g_UploadState)->node);
+            g_UploadState->freeDeletions->Push(&NewDeletionEntry(*g_UploadState)->node);
+        }
+    }
+    return *g_UploadState;
+}
+
+void DeleteDeviceTextures(const TextureID (&ids)[2])
+{
+    for (TextureID id : ids)
+    {
+        if (!id.IsValid())
+            continue;
+        if (IsGfxDeviceCreated())
+            GetGfxDevice().DeleteTexture(id);
+        if (GfxDevice* real = PeekRealGfxDevice())
+            real->FreeTextureID(id);
+        else
+            ReleaseTextureID(id);
+    }
+}
+
+void ResetInstruction(TextureUploadInstruction& r)
+{
+    const uint32_t sequence = r.sequence;
+    void* entry = r.poolEntry;
+    r = TextureUploadInstruction();
+    r.sequence = sequence;
+    r.poolEntry = entry;
+}
+
+uint8_t* AllocateImage(TextureImageDescription& d)
+{
+    const int64_t bytes = d.imageSize * d.imageCount;
+    if (bytes <= 0)
+        return nullptr;
+    d.pixels = static_cast<uint8_t*>(ZERUZ_MALLOC(kMemTempJobAlloc, size_t(bytes) + 16));
+    return d.pixels;
+}
+
+void FreeImage(TextureImageDescription& d)
+{
+    if (d.pixels != nullptr)
+        ZERUZ_FREE(kMemTempJobAlloc, d.pixels);
+    d.pixels = nullptr;
+}
+
+// Reads the instruction's bytes from its resource file; false when the
+// file is missing or shorter than offset + size.
+bool ReadTextureBytes(TextureUploadInstruction& r, uint8_t*& buffer)
+{
+    buffer = nullptr;
+    if (r.dataSize == 0 || r.dataSize > (uint64_t(1) << 31))
+        return false;
+    FILE* file = std::fopen(r.path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    bool ok = std::fseek(file, 0, SEEK_END) == 0;
+    const long length = ok ? std::ftell(file) : -1;
+    ok = ok && length >= 0 && r.offset <= uint64_t(length) && r.dataSize <= uint64_t(length) - r.offset;
+    // Room behind the data for the repacked faces of a cube map.
+    const size_t capacity = size_t(r.dataSize) * (r.Dimension() == kTexDimCUBE ? 2 : 1) + 16;
+    if (ok)
+    {
+        buffer = static_cast<uint8_t*>(ZERUZ_MALLOC(kMemTempJobAlloc, capacity));
+        ok = std::fseek(file, long(r.offset), SEEK_SET) == 0 && std::fread(buffer, 1, size_t(r.dataSize), file) == size_t(r.dataSize);
+    }
+    std::fclose(file);
+    if (!ok && buffer != nullptr)
+    {
+        ZERUZ_FREE(kMemTempJobAlloc, buffer);
+        buffer = nullptr;
+    }
+    return ok;
+}
+
+void PrepareImagesTrampoline(void* data) { PrepareUploadImagesJob(*static_cast<TextureUploadInstruction*>(data)); }
+void DecrunchTrampoline(void* data) { DecrunchJob(*static_cast<TextureUploadInstruction*>(data)); }
+void RepackTrampoline(void* data) { RepackCubemapMipsJob(*static_cast<TextureUploadInstruction*>(data)); }
+
+void ApplyPackedSettings(GfxDevice& device, TextureID id, const TextureUploadInstruction& r, const TextureImageDescription& image)
+{
+    GLTextureSettings s;
+    s.m_Aniso = int32_t((r.settings >> 8) & 0x3F);
+    s.m_FilterMode = int32_t((r.settings >> 22) & 7);
+    s.m_WrapU = int32_t((r.settings >> 25) & 3);
+    s.m_WrapV = int32_t((r.settings >> 27) & 3);
+    s.m_WrapW = int32_t((r.settings >> 29) & 3);
+    s.m_MipBias = r.mipBias;
+    const bool npot = (image.width & (image.width - 1)) != 0 || (image.height & (image.height - 1)) != 0;
+    s.Apply(device, id, r.Dimension(), image.mipCount > 1, r.flags & 3, 2, npot);
+}
+
+void UploadImage(GfxDevice& device, TextureID id, const TextureUploadInstruction& r, const TextureImageDescription& image, uint32_t flags)
+{
+    UploadTexture2DParams p;
+    p.id = id;
+    p.pixels = image.pixels;
+    p.byteSize = image.imageSize;
+    p.width = image.width;
+    p.height = image.height;
+    p.mipCount = image.mipCount;
+    p.format = image.format;
+    p.forcedFallbackFormat = r.forcedFallbackFormat;
+    p.uploadFlags = flags;
+    p.usageMode = r.UsageMode();
+    p.colorSpace = r.flags & 3;
+    p.device = &device;
+    if (!UploadTexture2DData(p))
+        ErrorString("AsyncResourceUpload failed.");
+    ApplyPackedSettings(device, id, r, image);
+}
+
+void ProcessRequest(TextureUploadInstruction& r)
+{
+    uint8_t* buffer = nullptr;
+    if (!ReadTextureBytes(r, buffer))
+    {
+        DebugStringToFileFormat(__FILE__, __LINE__, kError, "async texture load: failed to load %s from %s\n", r.name.c_str(), r.path.c_str());
+        r.failed = true;
+    }
+    else
+    {
+        r.loaded.pixels = buffer;
+        r.loaded.width = r.dataWidth;
+        r.loaded.height = r.dataHeight;
+        r.loaded.format = r.format;
+        r.loaded.imageCount = r.imageCount;
+        r.loaded.mipCount = r.MipCount();
+        r.loaded.imageSize = r.imageCount > 0 ? int64_t(r.dataSize) / r.imageCount : 0;
+        if (IsCrunchedTextureFormat(r.format))
+        {
+            r.jobKind = 2;
+            RunJobOrInline(&DecrunchTrampoline, &r);
+        }
+        else if (r.Dimension() == kTexDimCUBE && r.mipsToSkip > 0)
+        {
+            r.jobKind = 3;
+            RunJobOrInline(&RepackTrampoline, &r);
+        }
+        else if ((r.flags & 4u) != 0)
+        {
+            r.jobKind = 1;
+            if (r.UsageMode() != 6)
+                AllocateImage(r.mainImage);
+            AllocateImage(r.unscaledImage);
+            if (r.UsageMode() == 6 && r.unscaledImage.pixels != nullptr)
+                std::swap(r.mainImage, r.unscaledImage);
+            if (r.UsageMode() == 6)
+            {
+                // Only the padded image is built; it is the main one.
+                TextureImageDescription padded = r.mainImage.pixels != nullptr ? r.mainImage : r.unscaledImage;
+                for (int i = 0; i < r.loaded.imageCount; ++i)
+                    for (int mip = 0; mip < padded.mipCount; ++mip)
+                        WriteTextureLevel(r.loaded, padded, i, mip, 0, true);
+            }
+            else
+                RunJobOrInline(&PrepareImagesTrampoline, &r);
+        }
+        if (IsGfxDeviceCreated())
+        {
+            GfxDevice& device = GetGfxDevice();
+            TextureImageDescription main = r.mainImage.pixels != nullptr ? r.mainImage : r.loaded;
+            if (r.temporaryPixels != nullptr && r.mainImage.pixels == nullptr)
+            {
+                main.pixels = r.temporaryPixels;
+                main.format = r.format;
+                main.width = r.width;
+                main.height = r.height;
+                main.mipCount = r.MipCount();
+                main.imageSize = int64_t(r.dataSize);
+            }
+            UploadImage(device, r.textureID, r, main, 1u);
+            if ((r.flags & 8u) != 0 && r.unscaledImage.pixels != nullptr)
+                UploadImage(device, r.unscaledTextureID, r, r.unscaledImage, 1u);
+            if (!r.name.empty())
+                device.SetTextureName(r.textureID, r.name.c_str());
+        }
+    }
+    if (r.temporaryPixels != nullptr)
+        ZERUZ_FREE(kMemTempJobAlloc, r.temporaryPixels);
+    r.temporaryPixels = nullptr;
+    if (buffer != nullptr)
+        ZERUZ_FREE(kMemTempJobAlloc, buffer);
+    r.loaded.pixels = nullptr;
+    FreeImage(r.mainImage);
+    FreeImage(r.unscaledImage);
+    r.complete = true;
+    if (r.notify != nullptr)
+        r.notify->OnAsyncUploadComplete();
+}
+} // namespace
+
+TextureUploadInstruction* TextureUploadService::RequestUpload(Texture& texture, int mipsToSkip, bool notify)
+{
+    UploadServiceState& state = UploadState();
+    // More records are made when every pooled one is in use.
+    AtomicNode* node = static_cast<AtomicNode*>(state.freeUploads->Pop());
+    UploadPoolEntry* entry = nullptr;
+    if (node != nullptr)
+        entry = static_cast<UploadPoolEntry*>(node->GetData(0));
+    else
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        entry = NewUploadEntry(state);
+    }
+    TextureUploadInstruction* r = &entry->instruction;
+    ResetInstruction(*r);
+    texture.FillUploadInstructionCommon(*r, mipsToSkip, notify);
+    std::lock_guard<std::mutex> guard(state.lock);
+    r->sequence = state.nextSequence++;
+    state.queue.push_back(r);
+    return r;
+}
+
+bool TextureUploadService::IsRequestComplete(const TextureUploadInstruction* request, uint32_t sequence) const
+{
+    return request == nullptr || request->sequence != sequence || request->complete;
+}
+
+void TextureUploadService::Update()
+{
+    UploadServiceState& state = UploadState();
+    std::vector<TextureUploadInstruction*> queue;
+    std::vector<DeletionPoolEntry*> deletions;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        queue.swap(state.queue);
+        deletions.swap(state.deletions);
+    }
+    for (TextureUploadInstruction* r : queue)
+        ProcessRequest(*r);
+    // Deferred deletions wait for their upload, then free both textures.
+    std::vector<DeletionPoolEntry*> waiting;
+    for (DeletionPoolEntry* d : deletions)
+    {
+        TextureDeletionRequest& q = d->request;
+        if (!IsRequestComplete(q.upload, q.sequence))
+        {
+            waiting.push_back(d);
+            continue;
+        }
+        DeleteDeviceTextures(q.ids);
+        if (q.upload != nullptr && q.upload->sequence == q.sequence)
+            Release(q.upload);
+        q = TextureDeletionRequest();
+        state.freeDeletions->Push(&d->node);
+    }
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.deletions.insert(state.deletions.end(), waiting.begin(), waiting.end());
+}
+
+void TextureUploadService::SyncUpload(TextureUploadInstruction* request)
+{
+    UploadServiceState& state = UploadState();
+    bool queued = false;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        for (size_t i = 0; i < state.queue.size() && !queued; ++i)
+            if (state.queue[i] == request)
+            {
+                state.queue.erase(state.queue.begin() + long(i));
+                queued = true;
+            }
+    }
+    if (queued)
+        ProcessRequest(*request);
+}
+
+void TextureUploadService::QueueDeletion(TextureUploadInstruction* request, TextureID id, TextureID secondID)
+{
+    UploadServiceState& state = UploadState();
+    AtomicNode* node = static_cast<AtomicNode*>(state.freeDeletions->Pop());
+    std::lock_guard<std::mutex> guard(state.lock);
+    DeletionPoolEntry* entry = node != nullptr ? static_cast<DeletionPoolEntry*>(node->GetData(0)) : NewDeletionEntry(state);
+    entry->request.upload = request;
+    entry->request.sequence = request != nullptr ? request->sequence : 0;
+    entry->request.ids[0] = id;
+    entry->request.ids[1] = secondID;
+    if (request != nullptr)
+        request->notify = nullptr;
+    state.deletions.push_back(entry);
+}
+
+void TextureUploadService::Release(TextureUploadInstruction* request)
+{
+    if (request == nullptr || request->poolEntry == nullptr)
+        return;
+    ++request->sequence;
+    request->complete = false;
+    UploadState().freeUploads->Push(&static_cast<UploadPoolEntry*>(request->poolEntry)->node);
+}
+
+int TextureUploadService::GetPendingCount() const
+{
+    if (g_UploadState == nullptr)
+        return 0;
+    std::lock_guard<std::mutex> guard(g_UploadState->lock);
+    return int(g_UploadState->queue.size());
+}
+
+TextureUploadService& GetTextureUploadService()
+{
+    static TextureUploadService service;
+    return service;
+}
+
+void CleanupTextureUploadService()
+{
+    if (g_UploadState == nullptr)
+        return;
+    GetTextureUploadService().Update();
+    while (g_UploadState->freeUploads->Pop() != nullptr)
+    {
+    }
+    while (g_UploadState->freeDeletions->Pop() != nullptr)
+    {
+    }
+    for (UploadPoolEntry* e : g_UploadState->uploadEntries)
+    {
+        e->~UploadPoolEntry();
+        ZERUZ_FREE(kMemGfxDevice, e);
+    }
+    for (DeletionPoolEntry* e : g_UploadState->deletionEntries)
+    {
+        e->~DeletionPoolEntry();
+        ZERUZ_FREE(kMemGfxDevice, e);
+    }
+    DestroyAtomicStack(g_UploadState->freeUploads);
+    DestroyAtomicStack(g_UploadState->freeDeletions);
+    delete g_UploadState;
+    g_UploadState = nullptr;
+}

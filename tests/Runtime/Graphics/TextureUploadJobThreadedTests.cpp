@@ -1,0 +1,135 @@
+// The image-preparation job of the texture upload on job workers against the
+// same job run inline: the prepared images must be identical.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Graphics/TextureUploadService.h"
+#include "Runtime/Jobs/JobQueue.h"
+
+namespace
+{
+struct PreparedImages
+{
+    std::vector<uint8_t> loaded, main, unscaled;
+    TextureUploadInstruction instruction;
+};
+
+void SetUpPreparation(PreparedImages& p, uint32_t seed)
+{
+    p.loaded.resize(100 * 60 * 4);
+    for (size_t i = 0; i < p.loaded.size(); ++i)
+        p.loaded[i] = uint8_t((i * 2654435761u + seed) >> 13);
+    TextureUploadInstruction& r = p.instruction;
+    r.loaded.pixels = p.loaded.data();
+    r.loaded.imageSize = int64_t(p.loaded.size());
+    r.loaded.width = 100;
+    r.loaded.height = 60;
+    r.loaded.imageCount = r.loaded.mipCount = 1;
+    r.loaded.format = kTexFormatRGBA32;
+    for (TextureImageDescription* d : {&r.mainImage, &r.unscaledImage})
+    {
+        d->width = 128;
+        d->height = 64;
+        d->imageCount = 1;
+        d->mipCount = 8;
+        d->format = kTexFormatRGBA32;
+        d->imageSize = CalculateImageMipMapsSize(128, 64, kTexFormatRGBA32, 8);
+    }
+    p.main.assign(size_t(r.mainImage.imageSize), 0);
+    p.unscaled.assign(size_t(r.unscaledImage.imageSize), 0);
+    r.mainImage.pixels = p.main.data();
+    r.unscaledImage.pixels = p.unscaled.data();
+    r.flags = 4 | 8;
+}
+
+void PrepareTrampoline(void* data) { PrepareUploadImagesJob(*static_cast<TextureUploadInstruction*>(data)); }
+
+TEST(TextureUploadJobThreads, WorkersPrepareTheSameImagesAsTheCallingThread)
+{
+    PreparedImages inlined;
+    SetUpPreparation(inlined, 5);
+    ASSERT_EQ(GetJobQueueThreadCount(), 0u);
+    RunJobOrInline(&PrepareTrampoline, &inlined.instruction);
+
+    CreateJobQueue("Job", "Worker", 3);
+    ASSERT_GE(GetJobQueueThreadCount(), 1u);
+    std::vector<PreparedImages> threaded(4);
+    for (PreparedImages& p : threaded)
+    {
+        SetUpPreparation(p, 5);
+        RunJobOrInline(&PrepareTrampoline, &p.instruction);
+    }
+    DestroyJobQueue();
+    for (const PreparedImages& p : threaded)
+    {
+        EXPECT_EQ(p.main, inlined.main);
+        EXPECT_EQ(p.unscaled, inlined.unscaled);
+    }
+    // The padded image holds the source where it lies.
+    EXPECT_EQ(inlined.unscaled[(7 * 128 + 9) * 4], inlined.loaded[(7 * 100 + 9) * 4]);
+}
+} // namespace
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/Runtime/Graphics/TextureTestSupport.h"
+
+namespace
+{
+using namespace texturetest;
+const testing::Environment* const s_ThreadedTextureEnvironment = testing::AddGlobalTestEnvironment(new TextureEnvironment);
+
+class TextureUploadThreads : public TextureTest
+{
+};
+
+TEST_F(TextureUploadThreads, RequestsFromTheLoadingThreadUploadInTheMainThreadSteps)
+{
+    char folder[] = "/tmp/zeruz-upload-threads-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/pixels.resS";
+    std::vector<uint8_t> pixels(8 * 8 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t(i * 7);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(pixels.data(), 1, pixels.size(), f);
+    std::fclose(f);
+
+    const int kCount = 40;
+    std::vector<Texture2D*> textures;
+    for (int i = 0; i < kCount; ++i)
+    {
+        Texture2D* t = MakePattern(8, 8, false);
+        StreamingInfo info;
+        info.size = uint32_t(pixels.size());
+        info.path = path.c_str();
+        t->SetStreamedData(info);
+        textures.push_back(t);
+    }
+    std::atomic<int> scheduled{0};
+    std::thread loader([&] {
+        for (Texture2D* t : textures)
+        {
+            t->AwakeFromLoadThreaded();
+            scheduled.fetch_add(1, std::memory_order_release);
+        }
+    });
+    while (scheduled.load(std::memory_order_acquire) < kCount)
+        GetTextureUploadService().Update();
+    loader.join();
+    GetTextureUploadService().Update();
+    for (Texture2D* t : textures)
+        EXPECT_TRUE(t->IsAsyncUploadComplete());
+    ASSERT_EQ(m_Device.uploads.size(), size_t(kCount));
+    for (const RecordedUpload& u : m_Device.uploads)
+        EXPECT_EQ(u.bytes, pixels);
+    std::remove(path.c_str());
+    rmdir(folder);
+}
+} // namespace

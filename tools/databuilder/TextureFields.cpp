@@ -1,0 +1,167 @@
+#include "tools/databuilder/TextureFields.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/Texture2D.h"
+
+namespace
+{
+bool TextureFieldInt(const std::string& text, int& out)
+{
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || v < -0x7FFFFFFFL || v > 0x7FFFFFFFL)
+        return false;
+    out = int(v);
+    return true;
+}
+
+// The pattern's colour of texel (x, y) of a w x h level.
+ColorRGBA32 PatternTexel(const TextureBuildState& s, int x, int y, int w, int h)
+{
+    if (s.pattern == "solid")
+        return ColorRGBA32(uint8_t(s.solid[0]), uint8_t(s.solid[1]), uint8_t(s.solid[2]), uint8_t(s.solid[3]));
+    if (s.pattern == "checker")
+    {
+        const int cell = s.checker > 0 ? s.checker : 1;
+        const bool on = ((x / cell) + (y / cell)) % 2 == 0;
+        return on ? ColorRGBA32(255, 255, 255, 255) : ColorRGBA32(0, 0, 0, 255);
+    }
+    return ColorRGBA32(uint8_t(w > 1 ? x * 255 / (w - 1) : 0), uint8_t(h > 1 ? y * 255 / (h - 1) : 0), 128, 255);
+}
+} // namespace
+
+bool ApplyTextureField(TextureBuildState& s, const std::string& key, const std::vector<std::string>& values)
+{
+    const size_t n = values.size();
+    if (key == "name" && n > 0)
+    {
+        s.name.clear();
+        for (size_t i = 0; i < n; ++i)
+            s.name += (i ? " " : "") + values[i];
+        return true;
+    }
+    if (key == "size" && n == 2)
+        return TextureFieldInt(values[0], s.width) && TextureFieldInt(values[1], s.height);
+    int v = 0;
+    if (n == 1 && (key == "format" || key == "filter" || key == "aniso" || key == "colorspace" || key == "usage"))
+    {
+        if (!TextureFieldInt(values[0], v))
+            return false;
+        (key == "format" ? s.format : key == "filter" ? s.filter : key == "aniso" ? s.aniso : key == "colorspace" ? s.colorSpace : s.usage) = v;
+        return true;
+    }
+    if ((key == "mips" || key == "readable") && n == 1 && (values[0] == "0" || values[0] == "1"))
+        return (key == "mips" ? s.mips : s.readable) = values[0] == "1", true;
+    if (key == "mipbias" && n == 1)
+    {
+        char* end = nullptr;
+        s.mipBias = std::strtof(values[0].c_str(), &end);
+        return end != values[0].c_str() && *end == '\0';
+    }
+    if (key == "wrap" && (n == 1 || n == 3))
+    {
+        for (size_t i = 0; i < 3; ++i)
+            if (!TextureFieldInt(values[n == 1 ? 0 : i], s.wrap[i]))
+                return false;
+        return true;
+    }
+    if (key == "pattern" && n >= 1)
+    {
+        s.pattern = values[0];
+        if (s.pattern == "gradient" && n == 1)
+            return true;
+        if (s.pattern == "checker" && n == 2)
+            return TextureFieldInt(values[1], s.checker);
+        if (s.pattern == "solid" && n == 5)
+        {
+            for (int i = 0; i < 4; ++i)
+                if (!TextureFieldInt(values[size_t(i) + 1], s.solid[i]) || s.solid[i] < 0 || s.solid[i] > 255)
+                    return false;
+            return true;
+        }
+        return false;
+    }
+    if ((key == "raw" || key == "stream") && n == 1)
+        return (key == "raw" ? s.raw : s.stream) = values[0], true;
+    return false;
+}
+
+bool FinishBuilderTexture(Texture2D& texture, const TextureBuildState& s, const std::string& outputFolder, std::set<std::string>& started,
+                          std::string& error)
+{
+    if (!texture.InitTexture(s.width, s.height, TextureFormat(s.format), s.mips ? kTexInitMipChain : 0u))
+        return error = "the texture's size or format is refused", false;
+    texture.SetName(s.name.c_str());
+    GLTextureSettings& settings = texture.GetSettings();
+    settings.m_FilterMode = s.filter;
+    settings.m_Aniso = s.aniso;
+    settings.m_MipBias = s.mipBias;
+    settings.m_WrapU = s.wrap[0];
+    settings.m_WrapV = s.wrap[1];
+    settings.m_WrapW = s.wrap[2];
+    texture.SetStoredColorSpace(s.colorSpace);
+    texture.SetUsageMode(s.usage);
+    texture.SetIsReadable(s.readable);
+    SharedTextureData* data = texture.GetTextureData();
+    const TextureFormat format = data->GetFormat();
+    if (!s.raw.empty())
+    {
+        std::ifstream in(s.raw, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof())
+            return error = "cannot read " + s.raw, false;
+        if (int64_t(bytes.size()) != data->GetDataSize())
+            return error = s.raw + " holds " + std::to_string(bytes.size()) + " bytes, the texture needs " + std::to_string(data->GetDataSize()), false;
+        std::memcpy(data->GetData(), bytes.data(), bytes.size());
+    }
+    else if (IsCompressedTextureFormat(format))
+    {
+        // Compressed formats get a fixed byte sequence: any bytes decode.
+        for (int64_t i = 0; i < data->GetDataSize(); ++i)
+            data->GetData()[i] = uint8_t(i * 29 + 3);
+    }
+    else
+    {
+        for (int image = 0; image < data->GetImageCount(); ++image)
+            for (int mip = 0; mip < data->GetMipCount(); ++mip)
+            {
+                ImageReference level;
+                if (!data->GetImageReference(level, image, mip))
+                    return error = "the texture's format has no pixel view", false;
+                Image pattern(level.GetWidth(), level.GetHeight(), kTexFormatRGBA32);
+                for (int y = 0; y < level.GetHeight(); ++y)
+                    for (int x = 0; x < level.GetWidth(); ++x)
+                    {
+                        const ColorRGBA32 c = PatternTexel(s, x, y, level.GetWidth(), level.GetHeight());
+                        uint8_t* p = pattern.GetRowPtr(y) + x * 4;
+                        p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+                    }
+                level.BlitImage(pattern, 0);
+            }
+    }
+    if (s.stream.empty())
+        return true;
+    const std::string path = outputFolder + "/" + s.stream;
+    const bool first = started.insert(path).second;
+    FILE* f = std::fopen(path.c_str(), first ? "wb" : "ab");
+    if (f == nullptr)
+        return error = "cannot write " + path, false;
+    std::fseek(f, 0, SEEK_END);
+    const long offset = std::ftell(f);
+    const bool ok = offset >= 0 && std::fwrite(data->GetData(), 1, size_t(data->GetDataSize()), f) == size_t(data->GetDataSize());
+    if (std::fclose(f) != 0 || !ok)
+        return error = "cannot write " + path, false;
+    StreamingInfo info;
+    info.offset = uint32_t(offset);
+    info.size = uint32_t(data->GetDataSize());
+    info.path = s.stream.c_str();
+    texture.SetStreamedData(info);
+    return true;
+}

@@ -1,0 +1,39 @@
+// The data builder's 2D textures: size, format, mip chain, readability,
+// sampler settings, colour space and usage mode; pixels from a generated
+// pattern or a raw file, optionally streamed into a resource file beside the
+// serialized file.
+//
+// Fields of a Texture2D object:
+//   name TEXT | size W H | format N | mips 0/1 (no chain / full chain)
+//   readable 0/1 | filter N | aniso N | mipbias F | wrap U [V W]
+//   colorspace N | usage N
+//   pattern gradient | pattern checker N | pattern solid R G B A
+//   raw PATH (the bytes of every image with its mips, exactly)
+//   stream NAME (the pixels go to OUTDIR/NAME; the texture stores NAME)
+#pragma once
+#include <set>
+#include <string>
+#include <vector>
+
+class Texture2D;
+
+struct TextureBuildState
+{
+    std::string name;
+    int width = 4, height = 4, format = 4;
+    bool mips = false, readable = true;
+    int filter = 1, aniso = 1, colorSpace = 0, usage = 0;
+    float mipBias = 0.0f;
+    int wrap[3] = {0, 0, 0};
+    std::string pattern = "gradient";
+    int checker = 1;
+    int solid[4] = {255, 255, 255, 255};
+    std::string raw;
+    std::string stream;
+};
+
+bool ApplyTextureField(TextureBuildState& state, const std::string& key, const std::vector<std::string>& values);
+// Initialises the texture from the state and writes its streamed pixels;
+// `started` holds the resource files begun by this build (they start empty).
+bool FinishBuilderTexture(Texture2D& texture, const TextureBuildState& state, const std::string& outputFolder,
+                          std::set<std::string>& started, std::string& error);
