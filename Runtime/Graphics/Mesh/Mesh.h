@@ -386,7 +386,7 @@ private:
     uint32_t m_MeshID = 0;
     MeshObjectUserNode m_ObjectUsers;
     AssetUserList m_AssetUsers;
-    int32_t m_OwnerFilterID = 0;
+    [[maybe_unused]] int32_t m_OwnerFilterID = 0;  // stored with the mesh; no reader yet
     MeshAsyncUploadRequest* m_AsyncUploadRequest = nullptr;
     // The finished streamed upload whose device step may still be queued:
     // its buffers are filled before they may be deleted.
