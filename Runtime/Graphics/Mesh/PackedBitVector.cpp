@@ -133,7 +133,7 @@ void PackedFloatVector::PackFloats(const float* data, int itemsPerChunk, int chu
     }
     m_Range = hi - lo;
     int bits = std::max(bitSize, 0);
-    if (adjustBitSize && m_Range > 0.0f)
+    if (adjustBitSize && m_Range > 0.0f && std::isfinite(m_Range))
     {
         const int extra = static_cast<int>(std::ceil(std::log2(m_Range)));
         if (extra > 0)
@@ -156,7 +156,8 @@ void PackedFloatVector::PackFloats(const float* data, int itemsPerChunk, int chu
         for (uint32_t i = 0; i < n; ++i)
         {
             float t = (c[i] - m_Start) * scale;
-            t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+            // A NaN position (stored data can hold one) packs as the start.
+            t = !(t >= 0.0f) ? 0.0f : (t > 1.0f ? 1.0f : t);
             const float q = std::min(std::trunc(top * t + 0.5f), top);
             w.Put(static_cast<uint32_t>(q), m_BitSize);
         }
@@ -232,7 +233,8 @@ void PackedQuatVector::PackQuats(const float* data, uint32_t count)
             const uint32_t width = i == ((largest + 1) & 3u) ? 9u : 10u;
             const float top = static_cast<float>((1u << width) - 1u);
             float t = (c[i] + 1.0f) * 0.5f;
-            t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+            // A NaN component (stored data can hold one) packs as 0.
+            t = !(t >= 0.0f) ? 0.0f : (t > 1.0f ? 1.0f : t);
             w.Put(static_cast<uint32_t>(top * t), width);
         }
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "Runtime/Graphics/Mesh/CompressedMesh.h"
@@ -26,6 +27,29 @@ std::vector<uint32_t> UnpackAll(const PackedIntVector& v)
     std::vector<uint32_t> out(v.m_NumItems);
     v.UnpackInts(out.data());
     return out;
+}
+
+TEST(PackedVectors, NonFiniteFloatsPackAsTheStartWithoutLeavingTheRange)
+{
+    // Stored meshes can carry NaN or infinite positions; packing them must
+    // stay defined and keep the finite values where they were.
+    PackedFloatVector v;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float withNan[4] = {0.0f, nan, 1.0f, 0.5f};
+    v.PackFloats(withNan, 1, 4, 4, 8, false);
+    EXPECT_EQ(v.m_Start, 0.0f);
+    EXPECT_EQ(v.m_Range, 1.0f);
+    const std::vector<float> back = UnpackAll(v);
+    EXPECT_FLOAT_EQ(back[0], 0.0f);
+    EXPECT_FLOAT_EQ(back[1], 0.0f);
+    EXPECT_FLOAT_EQ(back[2], 1.0f);
+    EXPECT_NEAR(back[3], 0.5f, 1.0f / 255.0f);
+
+    const float inf = std::numeric_limits<float>::infinity();
+    const float withInf[3] = {0.0f, inf, 2.0f};
+    v.PackFloats(withInf, 1, 4, 3, 8, true);
+    EXPECT_LE(v.m_BitSize, 24u);
+    EXPECT_EQ(UnpackAll(v).size(), 3u);
 }
 
 TEST(PackedVectors, FloatsQuantiseOverTheirRangeAndEqualValuesStoreNothing)
