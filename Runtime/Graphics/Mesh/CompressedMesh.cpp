@@ -164,7 +164,10 @@ void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionBits& bits)
             int k = 0;
             for (; k <= last && k < 3 && total <= 30; ++k)
             {
-                const uint32_t w = static_cast<uint32_t>(std::max(0.0f, std::trunc(s.weight[k] * 31.0f)));
+                // Stored weights can be anything: NaN and negatives count as 0,
+                // and no weight is above the whole.
+                const float q = std::trunc(s.weight[k] * 31.0f);
+                const uint32_t w = !(q >= 0.0f) ? 0u : static_cast<uint32_t>(std::min(q, 31.0f));
                 weights.push_back(w);
                 bones.push_back(static_cast<uint32_t>(s.boneIndex[k]));
                 total += w;
