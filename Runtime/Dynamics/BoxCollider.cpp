@@ -25,14 +25,6 @@ Vector3f BoxLossyScale(const Collider& c)
     return t != nullptr ? t->GetWorldScaleLossy() : Vector3f(1, 1, 1);
 }
 
-PxTransform CentredPose(Transform& t, const Vector3f& center)
-{
-    Vector3f p;
-    Quaternionf q;
-    t.GetPositionAndRotation(p, q);
-    const Vector3f world = t.TransformPoint(center);
-    return PxTransform(PxVec3(world.x, world.y, world.z), PxQuat(q.x, q.y, q.z, q.w));
-}
 }
 
 BoxCollider::BoxCollider(MemLabelId label) : Collider(label)
@@ -121,20 +113,12 @@ void BoxCollider::TransformChanged(bool refreshMass)
 
 Matrix4x4f BoxCollider::GetWorldPose(Transform& transform) const
 {
-    Matrix4x4f m = transform.GetLocalToWorldMatrixNoScale();
-    const Vector3f world = transform.TransformPoint(m_Center);
-    m.Get(0, 3) = world.x;
-    m.Get(1, 3) = world.y;
-    m.Get(2, 3) = world.z;
-    return m;
+    return CentredWorldPose(transform, m_Center);
 }
 
 void BoxCollider::SetStaticActorPose()
 {
-    Transform* t = GetTransformPtr();
-    if (m_Shape == nullptr || t == nullptr || m_Shape->getActor() == nullptr)
-        return;
-    m_Shape->getActor()->setGlobalPose(CentredPose(*t, m_Center), true);
+    SetCentredStaticActorPose(m_Center);
 }
 
 void BoxCollider::SetSize(const Vector3f& size)

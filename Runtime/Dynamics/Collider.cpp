@@ -253,6 +253,28 @@ void Collider::SetStaticActorPose()
     m_Shape->getActor()->setGlobalPose(PxTransform(PxVec3(p.x, p.y, p.z), PxQuat(q.x, q.y, q.z, q.w)), true);
 }
 
+Matrix4x4f Collider::CentredWorldPose(Transform& transform, const Vector3f& center)
+{
+    Matrix4x4f m = transform.GetLocalToWorldMatrixNoScale();
+    const Vector3f world = transform.TransformPoint(center);
+    m.Get(0, 3) = world.x;
+    m.Get(1, 3) = world.y;
+    m.Get(2, 3) = world.z;
+    return m;
+}
+
+void Collider::SetCentredStaticActorPose(const Vector3f& center)
+{
+    Transform* t = GetTransformPtr();
+    if (m_Shape == nullptr || t == nullptr || m_Shape->getActor() == nullptr)
+        return;
+    Vector3f p;
+    Quaternionf q;
+    t->GetPositionAndRotation(p, q);
+    const Vector3f world = t->TransformPoint(center);
+    m_Shape->getActor()->setGlobalPose(PxTransform(PxVec3(world.x, world.y, world.z), PxQuat(q.x, q.y, q.z, q.w)), true);
+}
+
 Rigidbody* Collider::FindAttachedRigidbody(const Rigidbody* excluded) const
 {
     if (m_GameObject == nullptr)

@@ -85,6 +85,10 @@ public:
     std::string GetScenePathText() const;
 
 protected:
+    // The pose of a shape whose centre is offset from its Transform: the
+    // Transform's rotation at the centre's world position.
+    static Matrix4x4f CentredWorldPose(Transform& transform, const Vector3f& center);
+    void SetCentredStaticActorPose(const Vector3f& center);
     void CreateActorAndShape(const physicskit::PxGeometry& geometry, Rigidbody* hint);
     void CreateShape(const physicskit::PxGeometry& geometry, physicskit::PxRigidActor& actor, int continuousMode, bool collisionsDisabled);
     physicskit::PxShapeFlags ComputeShapeFlags(physicskit::PxGeometryType::Enum type, physicskit::PxRigidActor& actor) const;

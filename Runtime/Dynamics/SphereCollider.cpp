@@ -61,24 +61,12 @@ void SphereCollider::TransformChanged(bool refreshMass)
 
 Matrix4x4f SphereCollider::GetWorldPose(Transform& transform) const
 {
-    Matrix4x4f m = transform.GetLocalToWorldMatrixNoScale();
-    const Vector3f world = transform.TransformPoint(m_Center);
-    m.Get(0, 3) = world.x;
-    m.Get(1, 3) = world.y;
-    m.Get(2, 3) = world.z;
-    return m;
+    return CentredWorldPose(transform, m_Center);
 }
 
 void SphereCollider::SetStaticActorPose()
 {
-    Transform* t = GetTransformPtr();
-    if (m_Shape == nullptr || t == nullptr || m_Shape->getActor() == nullptr)
-        return;
-    Vector3f p;
-    Quaternionf q;
-    t->GetPositionAndRotation(p, q);
-    const Vector3f world = t->TransformPoint(m_Center);
-    m_Shape->getActor()->setGlobalPose(PxTransform(PxVec3(world.x, world.y, world.z), PxQuat(q.x, q.y, q.z, q.w)), true);
+    SetCentredStaticActorPose(m_Center);
 }
 
 void SphereCollider::SetRadius(float radius)
