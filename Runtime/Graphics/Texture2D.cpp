@@ -419,7 +419,9 @@ void Texture2D::Transfer(TransferFunction& transfer)
         }
         else
         {
-            const bool allocate = m_IsReadable || byteCount != 0;
+            // Only bytes that will fill the buffer get one: stored pixels now,
+            // or streamed ones for a readable texture once the stream is known.
+            const bool allocate = byteCount != 0;
             m_Width = width;
             m_Height = height;
             m_TextureFormat = format;
@@ -453,6 +455,14 @@ void Texture2D::Transfer(TransferFunction& transfer)
             }
         }
         transfer.Transfer(m_StreamData, "m_StreamData");
+        if (m_TexData != nullptr && m_TexData->GetData() == nullptr && m_IsReadable && m_StreamData.size != 0 &&
+            !m_StreamData.path.empty())
+        {
+            const SharedTextureData* layout = m_TexData;
+            m_TexData = CreateSharedTextureData(layout->GetLabel(), layout->GetWidth(), layout->GetHeight(), layout->GetFormat(),
+                                                layout->GetImageSize(), layout->GetImageCount(), layout->GetMipCount(), true, false);
+            layout->Release();
+        }
     }
     else
     {

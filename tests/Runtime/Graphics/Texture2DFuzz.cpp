@@ -61,8 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         pixels->ExtractImage(out, 0, true, 0);
         pixels->ExtractImage(out, 2, false, pixels->GetImageCount() - 1);
     }
-    std::vector<uint8_t> written;
-    WriteObjectToVector(*texture, written);
+    // Writing back copies every pixel: a layout past the fuzzing memory
+    // budget is only read.
+    const SharedTextureData* kept = texture->GetTextureData();
+    if (kept == nullptr || kept->GetDataSize() <= (int64_t(64) << 20))
+    {
+        std::vector<uint8_t> written;
+        WriteObjectToVector(*texture, written);
+    }
     DestroySingleObject(texture);
     SetLogEntryCallback(nullptr);
     return 0;
