@@ -50,9 +50,43 @@ ZERUZ_STATIC_INITIALIZER(s_InstancedPropertyTable, FillInstancedPropertiesThunk,
 
 RendererCustomPropertyProvider s_SpriteRendererProvider = nullptr;
 
-bool IsPerInstanceKind(int kind) { return kind == 1 || kind == 2 || kind == 4; }
+bool FetchInstancedBinding(ValueFetchBuilder& builder, const void*& outBinding, int listIndex, const FetchParameter& parameter,
+    const PropertyLookupResult& lookup)
+{
+    outBinding = lookup.value;
+    if (builder.commandLists == nullptr)
+        return true;
+    if (lookup.kind == 1 || lookup.kind == 2)
+    {
+        // A kind-2 binding is found again by its value index, not by name.
+        const int32_t source = lookup.kind == 2 && listIndex == kInstancingListTextures
+            ? static_cast<int32_t>(kInstancingTextureIndexBits | static_cast<uint32_t>(lookup.sourceOffset))
+            : parameter.name.index;
+        AppendInstancingCopyCommand(builder, listIndex, source, lookup.sourceOffset, 1, 1);
+    }
+    else if (lookup.kind == 4 && listIndex == kInstancingListTextures)
+    {
+        builder.commandLists->hasKind4Textures = true;
+    }
+    return true;
+}
 
-void AppendCopyCommand(ValueFetchBuilder& builder, int listIndex, int32_t source, int32_t sourceOffset, uint16_t available,
+bool LookupInstancedSheetValues(const ShaderPropertySheet& sheet, FastPropertyName name, ShaderPropertyKind kind, int requested,
+    FetchedValue& out)
+{
+    const int index = sheet.FindPropertyOfKind(name, kind);
+    if (index < 0)
+        return false;
+    const uint32_t descriptor = sheet.GetDescriptor(index);
+    const int count = std::min(ShaderPropertySheet::DescriptorArraySize(descriptor), std::max(requested, 1));
+    out.pointer = sheet.GetValuePtr(ShaderPropertySheet::DescriptorOffset(descriptor));
+    out.available = static_cast<uint16_t>(count);
+    out.requested = static_cast<uint16_t>(count);
+    return true;
+}
+}  // namespace
+
+void AppendInstancingCopyCommand(ValueFetchBuilder& builder, int listIndex, int32_t source, int32_t sourceOffset, uint16_t available,
     uint16_t requested)
 {
     InstancingCommandLists& lists = *builder.commandLists;
@@ -67,42 +101,6 @@ void AppendCopyCommand(ValueFetchBuilder& builder, int listIndex, int32_t source
     lists.lists[listIndex].push_back(command);
     lists.totals[listIndex] += requested;
 }
-
-bool FetchBinding(ValueFetchBuilder& builder, const void*& outBinding, int listIndex, const FetchParameter& parameter,
-    const PropertyLookupResult& lookup)
-{
-    outBinding = lookup.value;
-    if (builder.commandLists == nullptr)
-        return true;
-    if (lookup.kind == 1 || lookup.kind == 2)
-    {
-        // A kind-2 binding is found again by its value index, not by name.
-        const int32_t source = lookup.kind == 2 && listIndex == kInstancingListTextures
-            ? static_cast<int32_t>(kInstancingTextureIndexBits | static_cast<uint32_t>(lookup.sourceOffset))
-            : parameter.name.index;
-        AppendCopyCommand(builder, listIndex, source, lookup.sourceOffset, 1, 1);
-    }
-    else if (lookup.kind == 4 && listIndex == kInstancingListTextures)
-    {
-        builder.commandLists->hasKind4Textures = true;
-    }
-    return true;
-}
-
-bool LookupSheetValues(const ShaderPropertySheet& sheet, FastPropertyName name, ShaderPropertyKind kind, int requested,
-    FetchedValue& out)
-{
-    const int index = sheet.FindPropertyOfKind(name, kind);
-    if (index < 0)
-        return false;
-    const uint32_t descriptor = sheet.GetDescriptor(index);
-    const int count = std::min(ShaderPropertySheet::DescriptorArraySize(descriptor), std::max(requested, 1));
-    out.pointer = sheet.GetValuePtr(ShaderPropertySheet::DescriptorOffset(descriptor));
-    out.available = static_cast<uint16_t>(count);
-    out.requested = static_cast<uint16_t>(count);
-    return true;
-}
-}  // namespace
 
 void InitBuiltinInstancedProperties()
 {
@@ -160,18 +158,6 @@ void InstancingCommandLists::Clear()
     hasKind4Textures = false;
 }
 
-bool FetchValue(ValueFetchBuilder& builder, FetchedValue& out, int listIndex, const FetchParameter& parameter,
-    const PropertyLookupResult& lookup)
-{
-    const int requested = std::max(parameter.arraySize, 1);
-    out.pointer = lookup.value;
-    out.available = static_cast<uint16_t>(std::clamp(lookup.count, 0, requested));
-    out.requested = static_cast<uint16_t>(requested);
-    if (builder.commandLists != nullptr && IsPerInstanceKind(lookup.kind))
-        AppendCopyCommand(builder, listIndex, parameter.name.index, lookup.sourceOffset, out.available, out.requested);
-    return true;
-}
-
 bool FetchFloatValue(ValueFetchBuilder& builder, FetchedValue& out, const FetchParameter& parameter, const PropertyLookupResult& lookup)
 {
     return FetchValue(builder, out, kInstancingListFloats, parameter, lookup);
@@ -190,28 +176,28 @@ bool FetchMatrixValue(ValueFetchBuilder& builder, FetchedValue& out, const Fetch
 bool FetchTextureValue(ValueFetchBuilder& builder, const void*& outBinding, const FetchParameter& parameter,
     const PropertyLookupResult& lookup)
 {
-    return FetchBinding(builder, outBinding, kInstancingListTextures, parameter, lookup);
+    return FetchInstancedBinding(builder, outBinding, kInstancingListTextures, parameter, lookup);
 }
 
 bool FetchBufferValue(ValueFetchBuilder& builder, const void*& outBinding, const FetchParameter& parameter,
     const PropertyLookupResult& lookup)
 {
-    return FetchBinding(builder, outBinding, kInstancingListBuffers, parameter, lookup);
+    return FetchInstancedBinding(builder, outBinding, kInstancingListBuffers, parameter, lookup);
 }
 
 bool LookupSheetFloats(const ShaderPropertySheet& sheet, FastPropertyName name, int requested, FetchedValue& out)
 {
-    return LookupSheetValues(sheet, name, kShaderPropFloat, requested, out);
+    return LookupInstancedSheetValues(sheet, name, kShaderPropFloat, requested, out);
 }
 
 bool LookupSheetVectors(const ShaderPropertySheet& sheet, FastPropertyName name, int requested, FetchedValue& out)
 {
-    return LookupSheetValues(sheet, name, kShaderPropVector, requested, out);
+    return LookupInstancedSheetValues(sheet, name, kShaderPropVector, requested, out);
 }
 
 bool LookupSheetMatrices(const ShaderPropertySheet& sheet, FastPropertyName name, int requested, FetchedValue& out)
 {
-    return LookupSheetValues(sheet, name, kShaderPropMatrix, requested, out);
+    return LookupInstancedSheetValues(sheet, name, kShaderPropMatrix, requested, out);
 }
 
 const TextureBinding* LookupTypedTexture(const ShaderPropertySheet& sheet, FastPropertyName name, int wantedDimension)
@@ -225,33 +211,6 @@ const TextureBinding* LookupTypedTexture(const ShaderPropertySheet& sheet, FastP
     return &binding;
 }
 
-int FindInstancedPropertySource(FastPropertyName name, ShaderPropertyKind kind, const ShaderPropertySheet* nodeSheet,
-    const ShaderPropertySheet* sharedSheet, int* outIndex, int* outOffset)
-{
-    int index = -1;
-    int offset = 0;
-    int source = kInstancedSourceNone;
-    if (nodeSheet != nullptr && (index = nodeSheet->FindPropertyOfKind(name, kind)) >= 0)
-    {
-        offset = nodeSheet->GetValueOffset(index);
-        source = kInstancedSourceNodeSheet;
-    }
-    else if (sharedSheet != nullptr && (index = sharedSheet->FindPropertyOfKind(name, kind)) >= 0)
-    {
-        offset = sharedSheet->GetValueOffset(index);
-        source = kInstancedSourceSharedSheet;
-    }
-    else
-    {
-        index = -1;
-    }
-    if (outIndex != nullptr)
-        *outIndex = index;
-    if (outOffset != nullptr)
-        *outOffset = offset;
-    return source;
-}
-
 void SetSpriteRendererCustomPropertyProvider(RendererCustomPropertyProvider provider) { s_SpriteRendererProvider = provider; }
 
 bool CheckSpriteInstancedPropertySource(RendererCustomPropertyProvider rendererProvider, int32_t rendererInstanceID)
@@ -261,4 +220,11 @@ bool CheckSpriteInstancedPropertySource(RendererCustomPropertyProvider rendererP
     DebugStringToFile("Instancing: Use SpriteColor or SpriteFlip for renderers that are not sprite renderers. Values are undefined.",
         0, __FILE__, __LINE__, kScriptingWarning, rendererInstanceID);
     return false;
+}
+
+const BuiltinInstancedProperty* GetBuiltinInstancedProperties()
+{
+    if (!s_InstancedPropertiesFilled.load(std::memory_order_acquire))
+        InitBuiltinInstancedProperties();
+    return s_InstancedProperties;
 }

@@ -59,6 +59,9 @@ struct BuiltinInstancedProperty
 // set-up and again on demand after a restart of the names.
 void InitBuiltinInstancedProperties();
 const BuiltinInstancedProperty& GetBuiltinInstancedProperty(int row);
+// The whole table (kBuiltinInstancedPropertyCount rows), for callers that
+// walk it once per draw.
+const BuiltinInstancedProperty* GetBuiltinInstancedProperties();
 // The row whose property or array name is the id, -1 when none.
 int FindBuiltinInstancedPropertyRow(FastPropertyName name);
 
@@ -139,9 +142,25 @@ struct PropertyLookupResult
 bool FetchFloatValue(ValueFetchBuilder& builder, FetchedValue& out, const FetchParameter& parameter, const PropertyLookupResult& lookup);
 bool FetchVectorValue(ValueFetchBuilder& builder, FetchedValue& out, const FetchParameter& parameter, const PropertyLookupResult& lookup);
 bool FetchMatrixValue(ValueFetchBuilder& builder, FetchedValue& out, const FetchParameter& parameter, const PropertyLookupResult& lookup);
-// The shared form: listIndex picks the command list.
-bool FetchValue(ValueFetchBuilder& builder, FetchedValue& out, int listIndex, const FetchParameter& parameter,
-    const PropertyLookupResult& lookup);
+// Appends one command for the builder's destination and adds requested to
+// the list's total.  The builder must have command lists.
+void AppendInstancingCopyCommand(ValueFetchBuilder& builder, int listIndex, int32_t source, int32_t sourceOffset,
+    uint16_t available, uint16_t requested);
+
+// The shared form: listIndex picks the command list.  Inline: the packer
+// calls it for every parameter of every draw.
+inline bool FetchValue(ValueFetchBuilder& builder, FetchedValue& out, int listIndex, const FetchParameter& parameter,
+    const PropertyLookupResult& lookup)
+{
+    const int requested = parameter.arraySize > 1 ? parameter.arraySize : 1;
+    const int available = lookup.count < 0 ? 0 : (lookup.count < requested ? lookup.count : requested);
+    out.pointer = lookup.value;
+    out.available = static_cast<uint16_t>(available);
+    out.requested = static_cast<uint16_t>(requested);
+    if (builder.commandLists != nullptr && (lookup.kind == 1 || lookup.kind == 2 || lookup.kind == 4))
+        AppendInstancingCopyCommand(builder, listIndex, parameter.name.index, lookup.sourceOffset, out.available, out.requested);
+    return true;
+}
 
 // Texture and buffer bindings: the binding pointer goes to the output; kinds
 // 1 and 2 append a one-element command, a kind-4 texture only sets the
@@ -170,8 +189,32 @@ enum InstancedPropertySource : int
 // The per-renderer sheet (may be null) first, then the shared sheet.  Writes
 // the property's index and value offset in the sheet that holds it, -1 and 0
 // when neither does.
-int FindInstancedPropertySource(FastPropertyName name, ShaderPropertyKind kind, const ShaderPropertySheet* nodeSheet,
-    const ShaderPropertySheet* sharedSheet, int* outIndex, int* outOffset);
+inline int FindInstancedPropertySource(FastPropertyName name, ShaderPropertyKind kind, const ShaderPropertySheet* nodeSheet,
+    const ShaderPropertySheet* sharedSheet, int* outIndex, int* outOffset)
+{
+    int index = nodeSheet != nullptr ? nodeSheet->FindPropertyOfKind(name, kind) : -1;
+    int source = kInstancedSourceNodeSheet;
+    const ShaderPropertySheet* sheet = nodeSheet;
+    if (index < 0)
+    {
+        index = sharedSheet != nullptr ? sharedSheet->FindPropertyOfKind(name, kind) : -1;
+        source = kInstancedSourceSharedSheet;
+        sheet = sharedSheet;
+    }
+    if (index < 0)
+    {
+        if (outIndex != nullptr)
+            *outIndex = -1;
+        if (outOffset != nullptr)
+            *outOffset = 0;
+        return kInstancedSourceNone;
+    }
+    if (outIndex != nullptr)
+        *outIndex = index;
+    if (outOffset != nullptr)
+        *outOffset = sheet->GetValueOffset(index);
+    return source;
+}
 
 // Sprite colour and flip come from the sprite renderer's custom properties;
 // any other renderer has no such values.

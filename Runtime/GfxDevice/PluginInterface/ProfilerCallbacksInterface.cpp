@@ -10,49 +10,49 @@ namespace
 {
 ProfilerCallbacksInterface* s_ProfilerCallbacks = nullptr;
 
-int AnswerOf(bool ok) { return ok ? 0 : -1; }
+int ProfilerCallbackAnswer(bool ok) { return ok ? 0 : -1; }
 
-int ThunkAddCategory(ProfilerCategoryCallback callback, void* userData)
+int ProfilerThunkAddCategory(ProfilerCategoryCallback callback, void* userData)
 {
     return s_ProfilerCallbacks != nullptr ? s_ProfilerCallbacks->AddCategoryCreatedListener(callback, userData) : -1;
 }
-int ThunkRemoveCategory(ProfilerCategoryCallback callback, void* userData)
+int ProfilerThunkRemoveCategory(ProfilerCategoryCallback callback, void* userData)
 {
     return s_ProfilerCallbacks != nullptr ? s_ProfilerCallbacks->RemoveCategoryCreatedListener(callback, userData) : -1;
 }
-int ThunkAddMarkerCreated(ProfilerMarkerCreatedCallback callback, void* userData)
+int ProfilerThunkAddMarkerCreated(ProfilerMarkerCreatedCallback callback, void* userData)
 {
     return s_ProfilerCallbacks != nullptr ? s_ProfilerCallbacks->AddMarkerCreatedListener(callback, userData) : -1;
 }
-int ThunkRemoveMarkerCreated(ProfilerMarkerCreatedCallback callback, void* userData)
+int ProfilerThunkRemoveMarkerCreated(ProfilerMarkerCreatedCallback callback, void* userData)
 {
     return s_ProfilerCallbacks != nullptr ? s_ProfilerCallbacks->RemoveMarkerCreatedListener(callback, userData) : -1;
 }
-int ThunkAddMarkerEvent(const ProfilerMarkerDesc* marker, ProfilerMarkerEventCallback callback, void* userData)
+int ProfilerThunkAddMarkerEvent(const ProfilerMarkerDesc* marker, ProfilerMarkerEventCallback callback, void* userData)
 {
     return s_ProfilerCallbacks != nullptr ? s_ProfilerCallbacks->AddMarkerEventListener(marker, callback, userData) : -1;
 }
-int ThunkRemoveMarkerEvent(const ProfilerMarkerDesc* marker, ProfilerMarkerEventCallback callback, void* userData)
+int ProfilerThunkRemoveMarkerEvent(const ProfilerMarkerDesc* marker, ProfilerMarkerEventCallback callback, void* userData)
 {
     return s_ProfilerCallbacks != nullptr ? s_ProfilerCallbacks->RemoveMarkerEventListener(marker, callback, userData) : -1;
 }
-int ThunkAddFrame(ProfilerFrameCallback callback, void* userData)
+int ProfilerThunkAddFrame(ProfilerFrameCallback callback, void* userData)
 {
     Profiler* profiler = GetProfiler();
-    return AnswerOf(profiler != nullptr && callback != nullptr && profiler->AddFrameCallback(callback, userData));
+    return ProfilerCallbackAnswer(profiler != nullptr && callback != nullptr && profiler->AddFrameCallback(callback, userData));
 }
-int ThunkRemoveFrame(ProfilerFrameCallback callback, void* userData)
+int ProfilerThunkRemoveFrame(ProfilerFrameCallback callback, void* userData)
 {
     Profiler* profiler = GetProfiler();
-    return AnswerOf(profiler != nullptr && profiler->RemoveFrameCallback(callback, userData));
+    return ProfilerCallbackAnswer(profiler != nullptr && profiler->RemoveFrameCallback(callback, userData));
 }
-int ThunkAddThread(ThreadCreatedCallback callback, void* userData)
+int ProfilerThunkAddThread(ThreadCreatedCallback callback, void* userData)
 {
-    return AnswerOf(GetProfiler() != nullptr && RegisterThreadCreatedCallback(callback, userData));
+    return ProfilerCallbackAnswer(GetProfiler() != nullptr && RegisterThreadCreatedCallback(callback, userData));
 }
-int ThunkRemoveThread(ThreadCreatedCallback callback, void* userData)
+int ProfilerThunkRemoveThread(ThreadCreatedCallback callback, void* userData)
 {
-    return AnswerOf(GetProfiler() != nullptr && UnregisterThreadCreatedCallback(callback, userData));
+    return ProfilerCallbackAnswer(GetProfiler() != nullptr && UnregisterThreadCreatedCallback(callback, userData));
 }
 
 }  // namespace
@@ -80,8 +80,8 @@ void DestroyProfilerCallbacksInterface(void*)
 }
 
 ProfilerCallbacksInterface::ProfilerCallbacksInterface()
-    : m_Table{&ThunkAddCategory, &ThunkRemoveCategory, &ThunkAddMarkerCreated, &ThunkRemoveMarkerCreated, &ThunkAddMarkerEvent,
-          &ThunkRemoveMarkerEvent, &ThunkAddFrame, &ThunkRemoveFrame, &ThunkAddThread, &ThunkRemoveThread},
+    : m_Table{&ProfilerThunkAddCategory, &ProfilerThunkRemoveCategory, &ProfilerThunkAddMarkerCreated, &ProfilerThunkRemoveMarkerCreated, &ProfilerThunkAddMarkerEvent,
+          &ProfilerThunkRemoveMarkerEvent, &ProfilerThunkAddFrame, &ProfilerThunkRemoveFrame, &ProfilerThunkAddThread, &ProfilerThunkRemoveThread},
       m_Categories{},
       m_MarkerCreated(kMemProfiler),
       m_MarkerEvents(kMemProfiler)
@@ -150,7 +150,7 @@ int ProfilerCallbacksInterface::RemoveCategoryCreatedListener(ProfilerCategoryCa
     m_CategoryLock.WriteUnlock();
     if (found && empty)
         profiler->RemoveCategoryCreatedCallback(&CategoryTrampoline, this);
-    return AnswerOf(found);
+    return ProfilerCallbackAnswer(found);
 }
 
 int ProfilerCallbacksInterface::AddMarkerCreatedListener(ProfilerMarkerCreatedCallback callback, void* userData)

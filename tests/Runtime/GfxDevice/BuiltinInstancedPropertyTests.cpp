@@ -2,15 +2,20 @@
 // the built-in instanced property table and the value fetch that packs
 // program parameters and records instancing copy commands.
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxModuleStartup.h"
 #include "Runtime/GfxDevice/InstancedPropertyFetch.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "tests/support/StaticInitializerEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -116,6 +121,62 @@ TEST(BuiltinShaderParams, CapabilityEventSetsTheInstancingFlagsWhileRegistered)
     caps.UpdateDeferredSupport(0, 0);
     EXPECT_EQ(GetInstancingCapsFlags(), 0) << "removed handler no longer runs";
     caps.maxConstantBufferSize = savedSize;
+    // The graphics module registered it at start-up; leave it so.
+    RegisterInstancingCapsHandler();
+}
+
+const ParsedProgram* g_CollectedStages[kInstancingStageCount];
+const Shader* g_CollectedShader = nullptr;
+void CollectStagesForTest(const ParsedProgram* const stages[kInstancingStageCount], const Shader* shader, void* userData)
+{
+    for (int i = 0; i < kInstancingStageCount; ++i)
+        g_CollectedStages[i] = stages[i];
+    g_CollectedShader = shader;
+    ++*static_cast<int*>(userData);
+}
+
+TEST(BuiltinShaderParams, CollectProgramParametersHandsEveryStageToTheLayoutCode)
+{
+    PassRenderState pass;
+    const Shader* shader = reinterpret_cast<const Shader*>(&pass);
+    SetInstancingLayoutFunction(nullptr, nullptr);
+    EXPECT_FALSE(CollectProgramParameters(pass, shader)) << "no layout code installed";
+
+    int calls = 0;
+    for (const ParsedProgram*& stage : g_CollectedStages)
+        stage = reinterpret_cast<const ParsedProgram*>(&calls);
+    SetInstancingLayoutFunction(&CollectStagesForTest, &calls);
+    EXPECT_TRUE(CollectProgramParameters(pass, shader));
+    SetInstancingLayoutFunction(nullptr, nullptr);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(g_CollectedShader, shader);
+    for (const ParsedProgram* stage : g_CollectedStages)
+        EXPECT_EQ(stage, nullptr) << "absent stages are passed as null";
+}
+
+TEST(GfxModuleStartup, OwnsTheDeviceThreadAndTheIntermediateRendererPools)
+{
+    // Start-up ran on this thread.
+    EXPECT_TRUE(IsRealGfxDeviceThread());
+    bool otherThreadOwns = true;
+    std::thread([&] { otherThreadOwns = IsRealGfxDeviceThread(); }).join();
+    EXPECT_FALSE(otherThreadOwns);
+
+    BlockPool& instanced = GetInstancedMeshIntermediateRendererPool();
+    BlockPool& indirect = GetIndirectMeshIntermediateRendererPool();
+    EXPECT_NE(&instanced, &indirect);
+    EXPECT_EQ(instanced.GetBlockSize(), kIntermediateRendererBlockSize);
+    void* a = instanced.AllocateBlock();
+    void* b = instanced.AllocateBlock();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_GE(std::abs(static_cast<uint8_t*>(b) - static_cast<uint8_t*>(a)), kIntermediateRendererBlockSize);
+    EXPECT_EQ(instanced.Allocate(kIntermediateRendererBlockSize + 1), nullptr);
+    instanced.Deallocate(a);
+    instanced.Deallocate(b);
+
+    GetDynamicVBOMutex().Lock();
+    GetDynamicVBOMutex().Unlock();
 }
 
 TEST(BuiltinShaderParams, ResetGivesTheRecordItsInitialValues)

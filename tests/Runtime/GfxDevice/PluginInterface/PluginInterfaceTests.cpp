@@ -247,6 +247,27 @@ TEST_F(PluginProfilerTest, FrameAndThreadListenersForwardToTheEngine)
     EXPECT_EQ(table.RemoveThreadCreatedListener(&PluginThreadSeen, &threads), -1);
 }
 
+TEST_F(PluginProfilerTest, DestroyingTheInterfaceLetsGoOfEveryProfilerRegistration)
+{
+    const ProfilerMarkerDesc* marker = m_Profiler.CreateMarker("Destroyed", 0, 0, 0);
+    int hits = 0;
+    {
+        ProfilerCallbacksInterface callbacks;
+        char tag[] = "x";
+        ASSERT_EQ(callbacks.AddCategoryCreatedListener(&PluginCategorySeen, tag), 0);
+        ASSERT_EQ(callbacks.AddMarkerCreatedListener(&PluginMarkerCreatedSeen, nullptr), 0);
+        ASSERT_EQ(callbacks.AddMarkerEventListener(marker, &PluginMarkerEventSeen, &hits), 0);
+        ASSERT_EQ(callbacks.AddMarkerEventListener(marker, &PluginMarkerEventSeen, &hits), 0);
+        ASSERT_EQ(callbacks.RemoveMarkerEventListener(marker, &PluginMarkerEventSeen, &hits), 0);
+        EXPECT_EQ(callbacks.GetDeferredRecordCount(), 1);
+        EXPECT_GT(m_Profiler.GetRegisteredCallbackCount(), 0);
+    }
+    EXPECT_EQ(m_Profiler.GetRegisteredCallbackCount(), 0);
+    g_PluginMarkerEvents = 0;
+    m_Profiler.EmitMarkerEvent(marker, kProfilerMarkerEventSingle, nullptr, 0);
+    EXPECT_EQ(g_PluginMarkerEvents, 0);
+}
+
 bool g_PluginQueryAnswer = false;
 std::vector<std::string> g_PluginCalls;
 void PluginNotifyRecorder(int a, int b) { g_PluginCalls.push_back("notify " + std::to_string(a) + " " + std::to_string(b)); }
