@@ -59,7 +59,7 @@ public:
 private:
     AtomicStack* m_Stack;
     const MemoryHooks* m_Hooks;
-    unsigned char m_Reserved[48];
+    [[maybe_unused]] unsigned char m_Reserved[48];  // the auxiliary address sits 64 bytes in
     void* m_Auxiliary;
 
     friend struct ManagedTempMemPoolLayout;

@@ -110,7 +110,8 @@ const ProfilerCategoryDesc* Profiler::CreateCategory(const char* name, uint32_t 
     ProfilerCategoryDesc* category = nullptr;
     {
         Mutex::AutoLock lock(m_Mutex);
-        category = ZERUZ_NEW(ProfilerCategoryDesc, kMemProfiler, static_cast<uint16_t>(m_Categories.size()), uint16_t(0), rgbaColor, name);
+        category = ZERUZ_NEW(ProfilerCategoryDesc, kMemProfiler);
+        *category = {static_cast<uint16_t>(m_Categories.size()), 0, rgbaColor, name};
         m_Categories.push_back(category);
     }
     for (const Hook& h : Snapshot(kHookCategoryCreated, nullptr))
@@ -123,7 +124,8 @@ const ProfilerMarkerDesc* Profiler::CreateMarker(const char* name, uint16_t cate
     ProfilerMarkerDesc* marker = nullptr;
     {
         Mutex::AutoLock lock(m_Mutex);
-        marker = ZERUZ_NEW(ProfilerMarkerDesc, kMemProfiler, nullptr, categoryId, flags, eventDataCount, name, nullptr);
+        marker = ZERUZ_NEW(ProfilerMarkerDesc, kMemProfiler);
+        *marker = {nullptr, categoryId, flags, eventDataCount, name, nullptr};
         m_Markers.push_back(marker);
     }
     for (const Hook& h : Snapshot(kHookMarkerCreated, nullptr))

@@ -196,7 +196,8 @@ int ProfilerCallbacksInterface::AddMarkerEventListener(const ProfilerMarkerDesc*
     Profiler* profiler = GetProfiler();
     if (profiler == nullptr || marker == nullptr || callback == nullptr)
         return -1;
-    MarkerEventRecord* record = ZERUZ_NEW(MarkerEventRecord, kMemProfiler, MarkerEventRecord{callback, userData, marker});
+    MarkerEventRecord* record = ZERUZ_NEW(MarkerEventRecord, kMemProfiler);
+    *record = {callback, userData, marker};
     {
         std::unique_lock<std::shared_mutex> lock(m_MarkerEventLock);
         m_MarkerEvents.push_back(record);
