@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -266,6 +268,53 @@ TEST_F(PluginProfilerTest, DestroyingTheInterfaceLetsGoOfEveryProfilerRegistrati
     g_PluginMarkerEvents = 0;
     m_Profiler.EmitMarkerEvent(marker, kProfilerMarkerEventSingle, nullptr, 0);
     EXPECT_EQ(g_PluginMarkerEvents, 0);
+}
+
+void PluginThreadMarkerSeen(const ProfilerMarkerDesc*, uint16_t, uint16_t, const ProfilerMarkerData*, void* userData)
+{
+    static_cast<std::atomic<int>*>(userData)->fetch_add(1, std::memory_order_relaxed);
+}
+void PluginThreadCategorySeen(const ProfilerCategoryDesc*, void*) {}
+
+TEST_F(PluginProfilerTest, ListenersComeAndGoFromManyThreadsWhileEventsArrive)
+{
+    const PluginProfilerCallbacks& table = ProfilerTable();
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 200;
+    const ProfilerMarkerDesc* markers[kThreads];
+    for (int t = 0; t < kThreads; ++t)
+        markers[t] = m_Profiler.CreateMarker("Threaded", 0, 0, 0);
+    std::atomic<int> delivered[kThreads];
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        delivered[t].store(0);
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round)
+            {
+                if (table.AddMarkerEventListener(markers[t], &PluginThreadMarkerSeen, &delivered[t]) != 0)
+                    failures.fetch_add(1);
+                m_Profiler.EmitMarkerEvent(markers[t], kProfilerMarkerEventSingle, nullptr, 0);
+                if (table.RemoveMarkerEventListener(markers[t], &PluginThreadMarkerSeen, &delivered[t]) != 0)
+                    failures.fetch_add(1);
+                m_Profiler.EmitMarkerEvent(markers[t], kProfilerMarkerEventSingle, nullptr, 0);
+                // Categories share a table of four across the threads.
+                if (table.AddCategoryCreatedListener(&PluginThreadCategorySeen, &delivered[t]) == 0)
+                    table.RemoveCategoryCreatedListener(&PluginThreadCategorySeen, &delivered[t]);
+                m_Profiler.CreateCategory("Threaded", 0);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(delivered[t].load(), kRounds) << "thread " << t << ": one event per registration";
+    EXPECT_EQ(GetProfilerCallbacksInterface()->GetDeferredRecordCount(), kThreads * kRounds);
+    m_Profiler.EndFrame();
+    m_Profiler.EndFrame();
+    EXPECT_EQ(GetProfilerCallbacksInterface()->GetDeferredRecordCount(), 0);
 }
 
 bool g_PluginQueryAnswer = false;
