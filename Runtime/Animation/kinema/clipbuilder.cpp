@@ -195,11 +195,14 @@ namespace DenseClipBuilder
 {
 void Init(DenseClip& clip, uint32_t curveCount, RuntimeBaseAllocator& alloc, float beginTime, float endTime, float sampleRate)
 {
-    float product = (endTime - beginTime) * sampleRate;
-    if (product >= 0.0f)
-        product += 0.99999994f;
-    // Truncation of what a float can hold as an int; NaN counts as 0.
-    const int32_t whole = product > 0.0f ? int32_t(std::min(product, 1.0e9f)) : (product > -1.0e9f ? int32_t(product) : 0);
+    // The ceiling as truncation after adding the largest float below 1, in
+    // double: in float the sum rounds up to the next integer whenever the
+    // product is already whole, adding a frame.  Truncation stays within int
+    // range; NaN counts as 0.
+    double product = double((endTime - beginTime) * sampleRate);
+    if (product >= 0.0)
+        product += 0.99999994039535522;
+    const int32_t whole = product > 0.0 ? int32_t(std::min(product, 1.0e9)) : (product > -1.0e9 ? int32_t(product) : 0);
     const int32_t frames = std::max(2, whole + 1);
     clip.m_FrameCount = frames;
     clip.m_CurveCount = curveCount;

@@ -199,7 +199,13 @@ void ClipMuscleConstant::Transfer(TransferFunction& transfer)
         }
         if constexpr (TransferFunction::IsReading())
         {
-            if (const char* fault = FindClipMuscleConstantFault(*this))
+            const char* fault = FindClipMuscleConstantFault(*this);
+            if constexpr (transferdetail::kIsStreamedRead<TransferFunction>)
+            {
+                if (fault == nullptr && transfer.GetCachedReader().IsOutOfBounds())
+                    fault = "the stored constant ends early";
+            }
+            if (fault != nullptr)
             {
                 ErrorStringMsg("Animation clip constant refused: %s", fault);
                 ResetClipMuscleConstant(*this, GetTransferAllocator());

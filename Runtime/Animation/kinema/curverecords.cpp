@@ -69,14 +69,16 @@ void PPtrKeyframe::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(1);
     transfer.Transfer(time, "time");
-    transfer.Transfer(value, "value");
+    transfer.TransferWithTypeString(value, "value", "PPtr<Object>");
 }
 
 template<class TransferFunction>
 void PPtrCurve::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(1);
-    transfer.Transfer(curve, "curve", kAlignBytesFlag);
+    // Aligned after the list, so that the flag does not reach its elements.
+    transfer.Transfer(curve, "curve");
+    transfer.Align();
     transfer.Transfer(attribute, "attribute");
     transfer.Transfer(path, "path");
     transfer.Transfer(classID, "classID");
@@ -101,7 +103,7 @@ void GenericBinding::Transfer(TransferFunction& transfer)
     transfer.SetVersion(2);
     transfer.Transfer(path, "path");
     transfer.Transfer(attribute, "attribute");
-    transfer.Transfer(script, "script");
+    transfer.TransferWithTypeString(script, "script", "PPtr<Object>");
     if (transfer.IsVersionSmallerOrEqual(1))
     {
         // Older bindings stored the class record itself.
@@ -120,8 +122,10 @@ template<class TransferFunction>
 void AnimationClipBindingConstant::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(1);
-    transfer.Transfer(genericBindings, "genericBindings", kAlignBytesFlag);
-    transfer.Transfer(pptrCurveMapping, "pptrCurveMapping", kAlignBytesFlag);
+    transfer.Transfer(genericBindings, "genericBindings");
+    transfer.Align();
+    transfer.Transfer(pptrCurveMapping, "pptrCurveMapping");
+    transfer.Align();
 }
 
 void CompressRotationCurve(const QuaternionCurve& source, CompressedAnimationCurve& compressed)

@@ -11,6 +11,7 @@
 #include "Runtime/Strings/String.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class Object;
 struct RuntimeTypeRecord;
 
 // The registry's placeholder for a class ID whose class is not in the build,
