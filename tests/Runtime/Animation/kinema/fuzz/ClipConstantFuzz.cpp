@@ -1,0 +1,79 @@
+// Fuzz target for the clip constant readers: byte 0 picks the reader (0 the
+// streamed reader, 1 the type-tree reader, 2 the same for the other byte
+// order, 3 a compressed rotation curve through the streamed reader and its
+// decompression), the rest is the record.  An accepted constant is sampled
+// across its range and its muscle values read, so a constant that passed the
+// checks but does not fit its data shows up as an out-of-bounds access.
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Animation/kinema/clipsampling.h"
+#include "Runtime/Animation/kinema/curverecords.h"
+#include "Runtime/Animation/kinema/musclevalues.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "tests/Runtime/Animation/kinema/ClipTestSupport.h"
+#include "tools/serialize/SerializedFileWriter.h"
+
+namespace
+{
+bool QuietClipFuzzLog(const LogEntry&)
+{
+    return false;
+}
+
+void ExerciseAcceptedConstant(const kinema::ClipMuscleConstant& c, RuntimeBaseAllocator& alloc)
+{
+    const kinema::Clip& clip = *c.m_Clip;
+    kinema::ClipMemory* mem = kinema::CreateClipMemory(clip, alloc);
+    kinema::ClipOutput* out = kinema::CreateClipOutput(clip, alloc);
+    const float times[] = {-1e30f, -1.0f, 0.0f, 0.4f, 2.5f, 0.1f, 1e30f, __builtin_inff()};
+    for (float t : times)
+    {
+        kinema::EvaluateClip(clip, t, *mem, *out);
+        (void)kinema::ClipXFromValues(c, out->m_Values, 7);
+        kinema::HumanPose pose;
+        kinema::HumanPoseFromValues(c, out->m_Values, pose);
+    }
+    (void)kinema::ClipStartXFromDeltas(c, 0);
+    (void)kinema::ClipStopXFromDeltas(c, 35);
+    (void)kinema::WriteClipMuscleConstantBlob(c);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    SetLogEntryCallback(&QuietClipFuzzLog);
+    const std::vector<uint8_t> bytes(data + 1, data + size);
+    kinema::memory::ChainedAllocator alloc(4096, kMemAnimation);
+    kinema::ScopedTransferAllocator scope(alloc);
+    if ((data[0] & 3) == 3)
+    {
+        CompressedAnimationCurve compressed;
+        if (cliptest::StreamedRead(compressed, bytes))
+        {
+            QuaternionCurve curve;
+            if (DecompressRotationCurve(compressed, curve) && curve.curve.GetKeyCount() > 0)
+                (void)curve.curve.EvaluateClamp(0.5f);
+        }
+        SetLogEntryCallback(nullptr);
+        return 0;
+    }
+    kinema::ClipMuscleConstant tmpl;
+    const TypeTree tree = cliptest::Tree(tmpl);
+    kinema::ClipMuscleConstant c;
+    bool read = false;
+    switch (data[0] & 3)
+    {
+    case 0: read = cliptest::StreamedRead(c, bytes); break;
+    case 1: read = cliptest::SafeRead(c, tree, bytes); break;
+    default: read = cliptest::SafeRead(c, tree, bytes, kSwapEndianess); break;
+    }
+    (void)read;
+    // Whatever the reader made of the bytes is either sound or the default.
+    if (!c.m_Clip.IsNull() && kinema::FindClipMuscleConstantFault(c) == nullptr)
+        ExerciseAcceptedConstant(c, alloc);
+    SetLogEntryCallback(nullptr);
+    return 0;
+}
