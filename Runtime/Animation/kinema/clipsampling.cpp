@@ -97,15 +97,18 @@ void DenseValues(const DenseClip& clip, float time, float* out)
     if (!(f == f))
         f = 0.0f;
     f = std::min(std::max(f, -2.0f), float(last) + 2.0f);
-    float whole;
-    const float u = std::modf(f, &whole);
-    const int32_t i = int32_t(whole);
+    // Truncation toward zero: the fraction keeps the sign of f.
+    const int32_t i = int32_t(f);
+    const float u = f - float(i);
     const int32_t a = std::min(std::max(i, 0), last);
     const int32_t b = std::min(i + 1 > 0 ? i + 1 : 0, last);
-    const float* rowA = samples + size_t(a) * clip.m_CurveCount;
-    const float* rowB = samples + size_t(b) * clip.m_CurveCount;
-    for (uint32_t c = 0; c < clip.m_CurveCount; ++c)
-        out[c] = rowA[c] + u * (rowB[c] - rowA[c]);
+    // The output never overlaps the constant's samples.
+    const float* __restrict rowA = samples + size_t(a) * clip.m_CurveCount;
+    const float* __restrict rowB = samples + size_t(b) * clip.m_CurveCount;
+    float* __restrict to = out;
+    const uint32_t n = clip.m_CurveCount;
+    for (uint32_t c = 0; c < n; ++c)
+        to[c] = rowA[c] + u * (rowB[c] - rowA[c]);
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
@@ -37,11 +38,48 @@ uint32_t HundredthsSince(float time, float base)
 }
 }  // namespace
 
+namespace
+{
+// A curve of a clip's lists.  The streamed reader takes the keys as one raw
+// block (their stored form is their memory form), once the count fits the
+// bytes left, so a stored count never allocates more than the data holds.
+template<class TransferFunction, class T>
+void TransferClipCurve(TransferFunction& transfer, AnimationCurveTpl<T>& curve)
+{
+    if constexpr (std::is_same_v<TransferFunction, StreamedBinaryReader>)
+    {
+        typedef KeyframeTpl<T> Key;
+        CachedReader& cache = transfer.GetCachedReader();
+        int32_t stored = 0;
+        transfer.TransferBasicData(stored);
+        const size_t at = cache.GetPosition();
+        const size_t left = cache.GetRangeEnd() > at ? cache.GetRangeEnd() - at : 0;
+        size_t count = stored > 0 && !cache.IsOutOfBounds() ? size_t(stored) : 0;
+        if (uint64_t(count) * sizeof(Key) > left)
+        {
+            cache.RequireBytes(uint64_t(count) * sizeof(Key));
+            count = 0;
+        }
+        curve.m_Curve.clear();
+        curve.m_Curve.resize_initialized(count);
+        if (count > 0)
+            cache.ReadDirect(curve.m_Curve.data(), count * sizeof(Key));
+        transfer.Align();
+        transfer.Transfer(curve.m_PreInfinity, "m_PreInfinity");
+        transfer.Transfer(curve.m_PostInfinity, "m_PostInfinity");
+        transfer.Transfer(curve.m_RotationOrder, "m_RotationOrder");
+        curve.InvalidateCache();
+    }
+    else
+        transfer.Transfer(curve, "curve");
+}
+}  // namespace
+
 template<class TransferFunction>
 void QuaternionCurve::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(1);
-    transfer.Transfer(curve, "curve");
+    TransferClipCurve(transfer, curve);
     transfer.Transfer(path, "path");
 }
 
@@ -49,7 +87,7 @@ template<class TransferFunction>
 void Vector3Curve::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(1);
-    transfer.Transfer(curve, "curve");
+    TransferClipCurve(transfer, curve);
     transfer.Transfer(path, "path");
 }
 
@@ -57,7 +95,7 @@ template<class TransferFunction>
 void FloatCurve::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(1);
-    transfer.Transfer(curve, "curve");
+    TransferClipCurve(transfer, curve);
     transfer.Transfer(attribute, "attribute");
     transfer.Transfer(path, "path");
     transfer.Transfer(classID, "classID");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Runtime/Animation/kinema/curverecords.h"
@@ -189,6 +190,28 @@ TEST(CurveRecordTest, RecordsReadBackThroughEveryReader)
     const TypeTree tree = cliptest::Tree(c);
     EXPECT_STREQ(tree.Root().FindChildByPath("m_Values").TypeName(), "PackedBitVector");
     EXPECT_STREQ(cliptest::Tree(f).Root().FindChildByPath("script").TypeName(), "PPtr<MonoScript>");
+}
+
+TEST(CurveRecordTest, RotationCurveKeysReadAsOneBlockWithinTheData)
+{
+    QuaternionCurve q = RotationCurve({0.0f, 0.5f, 2.0f});
+    q.curve.m_RotationOrder = 2;
+    std::vector<uint8_t> bytes = cliptest::Write(q);
+    ASSERT_EQ(bytes.size(), 4 + 3 * 88 + 12 + 4 + 12u);
+    QuaternionCurve back;
+    ASSERT_TRUE(cliptest::StreamedRead(back, bytes));
+    EXPECT_TRUE(back.curve == q.curve);
+    EXPECT_EQ(back.path, "Hips/Spine");
+    QuaternionCurve safe;
+    ASSERT_TRUE(cliptest::SafeRead(safe, cliptest::Tree(q), bytes));
+    EXPECT_TRUE(safe.curve == q.curve);
+
+    // A key count past the data reads no keys and marks the data short.
+    const int32_t huge = 0x01000000;
+    std::memcpy(bytes.data(), &huge, 4);
+    QuaternionCurve hostile;
+    EXPECT_FALSE(cliptest::StreamedRead(hostile, bytes));
+    EXPECT_EQ(hostile.curve.GetKeyCount(), 0);
 }
 
 // A binding as version 1 stored it: the class as a record.

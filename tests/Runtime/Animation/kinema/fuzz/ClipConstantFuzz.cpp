@@ -1,7 +1,9 @@
 // Fuzz target for the clip constant readers: byte 0 picks the reader (0 the
 // streamed reader, 1 the type-tree reader, 2 the same for the other byte
 // order, 3 a compressed rotation curve through the streamed reader and its
-// decompression), the rest is the record.  An accepted constant is sampled
+// decompression, 4 and 5 a rotation and a float curve through the streamed
+// reader, 6 the binding constant, 7 a rotation curve through the type-tree
+// reader), the rest is the record.  An accepted constant is sampled
 // across its range and its muscle values read, so a constant that passed the
 // checks but does not fit its data shows up as an out-of-bounds access.
 #include <cstdint>
@@ -48,7 +50,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t> bytes(data + 1, data + size);
     kinema::memory::ChainedAllocator alloc(4096, kMemAnimation);
     kinema::ScopedTransferAllocator scope(alloc);
-    if ((data[0] & 3) == 3)
+    const uint8_t mode = data[0] & 7;
+    if (mode >= 4)
+    {
+        if (mode == 4 || mode == 7)
+        {
+            QuaternionCurve curve;
+            const bool ok = mode == 4 ? cliptest::StreamedRead(curve, bytes) : cliptest::SafeRead(curve, cliptest::Tree(curve), bytes);
+            if (ok && curve.curve.GetKeyCount() > 0)
+            {
+                (void)curve.curve.EvaluateClamp(0.25f);
+                CompressedAnimationCurve compressed;
+                CompressRotationCurve(curve, compressed);
+                (void)DecompressRotationCurve(compressed, curve);
+            }
+        }
+        else if (mode == 5)
+        {
+            FloatCurve curve;
+            if (cliptest::StreamedRead(curve, bytes) && curve.curve.GetKeyCount() > 0)
+            {
+                kinema::StreamedClipBuilder* b = kinema::StreamedClipBuilder::Create(1, 0);
+                b->AddFloatCurve(0, curve.curve);
+                kinema::Clip& clip = *kinema::CreateClip(alloc);
+                kinema::StreamedClipBuilder::Finish(*b, clip.m_StreamedClip, alloc);
+                kinema::StreamedClipBuilder::Destroy(b);
+                kinema::ClipMemory* mem = kinema::CreateClipMemory(clip, alloc);
+                kinema::ClipOutput* out = kinema::CreateClipOutput(clip, alloc);
+                kinema::EvaluateClip(clip, 0.5f, *mem, *out);
+            }
+        }
+        else
+        {
+            AnimationClipBindingConstant bindings;
+            (void)cliptest::StreamedRead(bindings, bytes);
+        }
+        SetLogEntryCallback(nullptr);
+        return 0;
+    }
+    if (mode == 3)
     {
         CompressedAnimationCurve compressed;
         if (cliptest::StreamedRead(compressed, bytes))

@@ -54,6 +54,20 @@ int main(int argc, char** argv)
     curve.curve.Assign(keys, 3);
     CompressedAnimationCurve compressed;
     CompressRotationCurve(curve, compressed);
-    ok = ok && WriteClipSeed(folder + "/rotation_curve", 3, cliptest::Write(compressed));
+    ok = ok && WriteClipSeed(folder + "/compressed_curve", 3, cliptest::Write(compressed));
+    ok = ok && WriteClipSeed(folder + "/rotation_curve", 4, cliptest::Write(curve));
+    ok = ok && WriteClipSeed(folder + "/rotation_curve_safe", 7, cliptest::Write(curve));
+    std::mt19937 rng(4);
+    FloatCurve floats;
+    floats.curve = cliptest::RandomCurve(rng, 5);
+    floats.attribute = "m_IsActive";
+    ok = ok && WriteClipSeed(folder + "/float_curve", 5, cliptest::Write(floats));
+    AnimationClipBindingConstant bindings;
+    GenericBinding binding;
+    binding.path = 12;
+    binding.typeID = 4;
+    bindings.genericBindings.push_back(binding);
+    bindings.pptrCurveMapping.push_back(PPtr<Object>());
+    ok = ok && WriteClipSeed(folder + "/bindings", 6, cliptest::Write(bindings));
     return ok ? 0 : 1;
 }
