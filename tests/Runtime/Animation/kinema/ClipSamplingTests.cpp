@@ -229,5 +229,37 @@ TEST_F(ClipSamplingTest, ConstantValuesFollowTheOthersAndSizesFitInPlace)
     EXPECT_EQ(small->m_Values[4], -1.0f);
     kinema::ClearClipOutput(*small);
     EXPECT_EQ(small->m_Values[3], 0.0f);
+
+    // Only constants: the values are copied and the cursor stays put.
+    Clip& constants = *kinema::CreateClip(alloc);
+    constants.m_ConstantClip = clip.m_ConstantClip;
+    ClipMemory* cm = kinema::CreateClipMemory(constants, alloc);
+    ClipOutput* co = kinema::CreateClipOutput(constants, alloc);
+    EXPECT_EQ(cm->m_StreamedCache, nullptr);
+    kinema::EvaluateClip(constants, 3.0f, *cm, *co);
+    EXPECT_EQ(co->m_Values[2], 12.0f);
+    EXPECT_EQ(cm->m_CachedTime, -std::numeric_limits<float>::infinity());
+}
+
+TEST_F(ClipSamplingTest, ConstantKeysStartAtTheStreamsBeginning)
+{
+    const float times[3] = {0.0f, 0.5f, 1.0f};
+    const float values[3] = {1.0f, 2.0f, 3.0f};
+    Clip& clip = *kinema::CreateClip(alloc);
+    kinema::StreamedClipBuilder* b = kinema::StreamedClipBuilder::Create(1, 3);
+    b->AddConstantKeys(0, times, values, 3);
+    kinema::StreamedClipBuilder::Finish(*b, clip.m_StreamedClip, alloc);
+    kinema::StreamedClipBuilder::Destroy(b);
+    ASSERT_EQ(clip.m_StreamedClip.dataSize, 3u * 7 + 2);
+    EXPECT_EQ(WordFloat(clip.m_StreamedClip.data[0]), kinema::kStreamedClipBeginTime);
+    ClipMemory* mem = kinema::CreateClipMemory(clip, alloc);
+    ClipOutput* out = kinema::CreateClipOutput(clip, alloc);
+    const float at[4] = {-5.0f, 0.25f, 0.75f, 2.0f};
+    const float expected[4] = {1.0f, 1.0f, 2.0f, 3.0f};
+    for (int i = 0; i < 4; ++i)
+    {
+        kinema::EvaluateClip(clip, at[i], *mem, *out);
+        EXPECT_EQ(out->m_Values[0], expected[i]) << at[i];
+    }
 }
 }  // namespace
