@@ -163,6 +163,9 @@ void StreamedClipBuilder::AddConstantKeys(int32_t curveIndex, const float* times
 void StreamedClipBuilder::Finish(StreamedClipBuilder& builder, StreamedClip& clip, RuntimeBaseAllocator& alloc)
 {
     std::vector<StreamedKey>& keys = builder.m_Keys;
+    // A key without a time (curves read from data can hold one) has no
+    // place in the stream and would break the ordering.
+    keys.erase(std::remove_if(keys.begin(), keys.end(), [](const StreamedKey& k) { return std::isnan(k.time); }), keys.end());
     // Stable: two keys of one curve at one time keep their order, so the
     // later segment is the one the sampler ends up holding.
     std::stable_sort(keys.begin(), keys.end(), [](const StreamedKey& a, const StreamedKey& b) {
@@ -172,7 +175,7 @@ void StreamedClipBuilder::Finish(StreamedClipBuilder& builder, StreamedClip& cli
     words.reserve(keys.size() * 5 + 2);
     for (size_t i = 0; i < keys.size();)
     {
-        size_t end = i;
+        size_t end = i + 1;
         while (end < keys.size() && keys[end].time == keys[i].time)
             ++end;
         words.push_back(StreamedFloatBits(keys[i].time));

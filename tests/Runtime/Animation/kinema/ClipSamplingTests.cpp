@@ -251,6 +251,18 @@ TEST_F(ClipSamplingTest, ConstantKeysStartAtTheStreamsBeginning)
     kinema::StreamedClipBuilder::Finish(*b, clip.m_StreamedClip, alloc);
     kinema::StreamedClipBuilder::Destroy(b);
     ASSERT_EQ(clip.m_StreamedClip.dataSize, 3u * 7 + 2);
+
+    // A key time that is not a number (stored curves can hold one) is left out.
+    Keyframe keys[2] = {Keyframe(0.0f, 1.0f), Keyframe(0.5f, 2.0f)};
+    AnimationCurve stored;
+    stored.m_Curve.assign(keys, keys + 2);
+    stored.m_Curve[1].time = std::numeric_limits<float>::quiet_NaN();
+    Clip& odd = *kinema::CreateClip(alloc);
+    kinema::StreamedClipBuilder* nb = kinema::StreamedClipBuilder::Create(1, 0);
+    nb->AddFloatCurve(0, stored);
+    kinema::StreamedClipBuilder::Finish(*nb, odd.m_StreamedClip, alloc);
+    kinema::StreamedClipBuilder::Destroy(nb);
+    EXPECT_EQ(odd.m_StreamedClip.dataSize, 2u * 7 + 2);
     EXPECT_EQ(WordFloat(clip.m_StreamedClip.data[0]), kinema::kStreamedClipBeginTime);
     ClipMemory* mem = kinema::CreateClipMemory(clip, alloc);
     ClipOutput* out = kinema::CreateClipOutput(clip, alloc);
