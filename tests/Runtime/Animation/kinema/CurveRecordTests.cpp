@@ -118,6 +118,38 @@ TEST(CompressedRotationCurveTest, QuaternionHeadersNameTheLargestComponentAndIts
     }
 }
 
+TEST(CompressedRotationCurveTest, PackedBitsFillEachByteFromItsLowestBit)
+{
+    const uint32_t ints[3] = {1, 2, 3};
+    PackedIntVector iv;
+    iv.PackInts(ints, 3);
+    EXPECT_EQ(iv.m_BitSize, 2);
+    ASSERT_EQ(iv.m_Data.size(), 1u);
+    EXPECT_EQ(iv.m_Data[0], 0x39);
+
+    const float floats[3] = {-1.0f, 0.0f, 1.0f};
+    PackedFloatVector fv;
+    fv.PackFloats(floats, 3, 3 * int(sizeof(float)), 1, 6, false);
+    EXPECT_EQ(fv.m_Start, -1.0f);
+    EXPECT_EQ(fv.m_Range, 2.0f);
+    ASSERT_EQ(fv.m_Data.size(), 3u);
+    // 0, 32 and 63 in six bits each.
+    EXPECT_EQ(fv.m_Data[0], 0x00);
+    EXPECT_EQ(fv.m_Data[1], 0xF8);
+    EXPECT_EQ(fv.m_Data[2], 0x03);
+    float back[3];
+    fv.UnpackFloats(back, 3, 3 * int(sizeof(float)), 0, 1);
+    EXPECT_NEAR(back[1], -1.0f + 32.0f * 2.0f / 63.0f, 1e-6f);
+
+    // Header 3, then x in 9 bits, y and z in 10, each the truncated (c + 1) / 2.
+    const float identity[4] = {0, 0, 0, 1};
+    PackedQuatVector qv;
+    qv.PackQuats(identity, 1);
+    uint32_t word = 0;
+    std::memcpy(&word, qv.m_Data.data(), 4);
+    EXPECT_EQ(word, 3u | (255u << 3) | (511u << 12) | (511u << 22));
+}
+
 TEST(CompressedRotationCurveTest, InconsistentPackedArraysAreRefused)
 {
     CompressedAnimationCurve packed;
