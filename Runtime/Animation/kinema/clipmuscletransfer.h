@@ -31,6 +31,19 @@ int64_t TransferStaticArray(TransferFunction& transfer, T* items, size_t capacit
 {
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
         return static_cast<int64_t>(capacity);
+    else if constexpr (std::is_same_v<TransferFunction, TypeTreeGenerator> && (std::is_same_v<T, float3> || std::is_same_v<T, float4>))
+    {
+        // Vector elements carry the vector node flag like every other
+        // vector field.
+        transfer.BeginTransfer(name, "staticvector", items, 0);
+        int32_t size = 0;
+        transfer.BeginArrayTransfer("Array", "Array", &size, 0);
+        T element{};
+        transfer.Transfer(element, "data", kVectorNodeMetaFlags);
+        transfer.EndArrayTransfer();
+        transfer.EndTransfer();
+        return static_cast<int64_t>(capacity);
+    }
     else if constexpr (transferdetail::kIsStreamedRead<TransferFunction>)
     {
         // Count, then elements one by one: the surplus is read into a

@@ -149,6 +149,10 @@ TEST_F(ClipMuscleConstantTest, StoredFormsOfVectorsAndTheTreeOfTheClipPointer)
     EXPECT_EQ(tree.Root().GetNode()->m_Version, 3);
     const TypeTreeIterator speed = tree.Root().FindChildByPath("m_AverageSpeed");
     EXPECT_EQ(speed.GetNode()->m_MetaFlag & 0x200000u, 0x200000u);
+    const TypeTreeIterator tdof = tree.Root().FindChildByPath("m_DeltaPose.m_TDoFArray.Array.data");
+    ASSERT_TRUE(tdof);
+    EXPECT_STREQ(tdof.TypeName(), "float3");
+    EXPECT_EQ(tdof.GetNode()->m_MetaFlag & 0x200000u, 0x200000u);
     EXPECT_STREQ(tree.Root().FindChildByPath("m_IndexArray").TypeName(), "staticvector");
     EXPECT_STREQ(tree.Root().FindChildByPath("m_Clip.data.m_StreamedClip.data").TypeName(), "vector");
 }
