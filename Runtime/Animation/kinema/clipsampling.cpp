@@ -85,6 +85,13 @@ void StreamedValues(float time, const ClipMemory& memory, float* out)
     }
 }
 
+// The output never overlaps the constant's samples.
+void LerpDenseRows(const float* __restrict rowA, const float* __restrict rowB, float u, float* __restrict out, uint32_t n)
+{
+    for (uint32_t c = 0; c < n; ++c)
+        out[c] = rowA[c] + u * (rowB[c] - rowA[c]);
+}
+
 void DenseValues(const DenseClip& clip, float time, float* out)
 {
     const int32_t last = clip.m_FrameCount - 1;
@@ -102,13 +109,7 @@ void DenseValues(const DenseClip& clip, float time, float* out)
     const float u = f - float(i);
     const int32_t a = std::min(std::max(i, 0), last);
     const int32_t b = std::min(i + 1 > 0 ? i + 1 : 0, last);
-    // The output never overlaps the constant's samples.
-    const float* __restrict rowA = samples + size_t(a) * clip.m_CurveCount;
-    const float* __restrict rowB = samples + size_t(b) * clip.m_CurveCount;
-    float* __restrict to = out;
-    const uint32_t n = clip.m_CurveCount;
-    for (uint32_t c = 0; c < n; ++c)
-        to[c] = rowA[c] + u * (rowB[c] - rowA[c]);
+    LerpDenseRows(samples + size_t(a) * clip.m_CurveCount, samples + size_t(b) * clip.m_CurveCount, u, out, clip.m_CurveCount);
 }
 }  // namespace
 

@@ -142,8 +142,10 @@ void BM_PlainSegments(benchmark::State& state)
 void BM_DenseClip(benchmark::State& state)
 {
     ClipBenchFixture& f = ClipData();
-    kinema::ClipMemory* mem = kinema::CreateClipMemory(*f.dense, f.alloc);
-    kinema::ClipOutput* out = kinema::CreateClipOutput(*f.dense, f.alloc);
+    // The sampler's records live apart from the clip, as an animator's do.
+    kinema::memory::HeapAllocator heap(kMemAnimation);
+    kinema::ClipMemory* mem = kinema::CreateClipMemory(*f.dense, heap);
+    kinema::ClipOutput* out = kinema::CreateClipOutput(*f.dense, heap);
     for (auto _ : state)
     {
         for (float t : f.times)
@@ -153,6 +155,8 @@ void BM_DenseClip(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(f.times.size()) * kCurves);
+    kinema::DestroyClipOutput(out, heap);
+    kinema::DestroyClipMemory(mem, heap);
 }
 
 void BM_PlainLerp(benchmark::State& state)
