@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <type_traits>
 
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/AnimationCurveEvaluate.h"
 
 namespace kinema
@@ -206,7 +208,15 @@ void Init(DenseClip& clip, uint32_t curveCount, RuntimeBaseAllocator& alloc, flo
     if (product >= 0.0)
         product += 0.99999994039535522;
     const int32_t whole = product > 0.0 ? int32_t(std::min(product, 1.0e9)) : (product > -1.0e9 ? int32_t(product) : 0);
-    const int32_t frames = std::max(2, whole + 1);
+    int32_t frames = std::max(2, whole + 1);
+    // The sample count is a 32-bit field: a range and rate asking for more
+    // leave the dense part empty rather than wrap the count.
+    if (uint64_t(frames) * curveCount > UINT32_MAX)
+    {
+        ErrorStringMsg("Dense clip of %d frames and %u curves is too large", frames, curveCount);
+        frames = 0;
+        curveCount = 0;
+    }
     clip.m_FrameCount = frames;
     clip.m_CurveCount = curveCount;
     clip.m_SampleRate = sampleRate;

@@ -152,6 +152,12 @@ TEST_F(ClipSamplingTest, DenseRowsAreTheCurvesAtFrameTimesAndInterpolateLinearly
         EXPECT_EQ(clip.m_DenseClip.m_SampleArraySize, uint32_t(c.frames) * 3);
     }
 
+    // Rows a 32-bit sample count cannot hold leave the dense part empty.
+    kinema::DenseClipBuilder::Init(clip.m_DenseClip, 100000, alloc, 0.0f, 1000.0f, 60.0f);
+    EXPECT_EQ(clip.m_DenseClip.m_SampleArraySize, 0u);
+    EXPECT_EQ(clip.m_DenseClip.m_CurveCount, 0u);
+    EXPECT_TRUE(clip.m_DenseClip.m_SampleArray.IsNull());
+
     std::mt19937 rng(5);
     AnimationCurve a = cliptest::RandomCurve(rng, 4);
     KeyframeTpl<Vector3f> vk[2] = {KeyframeTpl<Vector3f>(0.0f, Vector3f(1, 2, 3)), KeyframeTpl<Vector3f>(1.0f, Vector3f(3, 2, 1))};
