@@ -70,6 +70,36 @@ void TransferClipCurve(TransferFunction& transfer, AnimationCurveTpl<T>& curve)
         transfer.Transfer(curve.m_RotationOrder, "m_RotationOrder");
         curve.InvalidateCache();
     }
+    else if constexpr (std::is_same_v<TransferFunction, TypeTreeGenerator> && !std::is_same_v<T, float>)
+    {
+        // Rotation and vector curves mark their key list and wrap modes as
+        // hidden, and every quaternion as a vector node.
+        constexpr uint32_t kHidden = kHideInEditorMask;
+        constexpr uint32_t kValueFlags = std::is_same_v<T, Quaternionf> ? uint32_t(kTransferAsArrayEntryFlag) : 0u;
+        transfer.BeginTransfer("curve", AnimationCurveTpl<T>::GetTypeString(), &curve, 0);
+        transfer.SetVersion(2);
+        transfer.BeginTransfer("m_Curve", "vector", &curve.m_Curve, kHidden);
+        int32_t size = 0;
+        transfer.BeginArrayTransfer("Array", "Array", &size, 0);
+        KeyframeTpl<T> key;
+        transfer.BeginTransfer("data", KeyframeTpl<T>::GetTypeString(), &key, 0);
+        transfer.SetVersion(3);
+        transfer.Transfer(key.time, "time");
+        transfer.Transfer(key.value, "value", kValueFlags);
+        transfer.Transfer(key.inSlope, "inSlope", kValueFlags);
+        transfer.Transfer(key.outSlope, "outSlope", kValueFlags);
+        transfer.Transfer(key.weightedMode, "weightedMode");
+        transfer.Transfer(key.inWeight, "inWeight", kValueFlags);
+        transfer.Transfer(key.outWeight, "outWeight", kValueFlags);
+        transfer.EndTransfer();
+        transfer.EndArrayTransfer();
+        transfer.EndTransfer();
+        transfer.Align();
+        transfer.Transfer(curve.m_PreInfinity, "m_PreInfinity", kHidden);
+        transfer.Transfer(curve.m_PostInfinity, "m_PostInfinity", kHidden);
+        transfer.Transfer(curve.m_RotationOrder, "m_RotationOrder", kHidden);
+        transfer.EndTransfer();
+    }
     else
         transfer.Transfer(curve, "curve");
 }

@@ -234,9 +234,25 @@ TEST(CurveRecordTest, RotationCurveKeysReadAsOneBlockWithinTheData)
     ASSERT_TRUE(cliptest::StreamedRead(back, bytes));
     EXPECT_TRUE(back.curve == q.curve);
     EXPECT_EQ(back.path, "Hips/Spine");
+    const TypeTree tree = cliptest::Tree(q);
     QuaternionCurve safe;
-    ASSERT_TRUE(cliptest::SafeRead(safe, cliptest::Tree(q), bytes));
+    ASSERT_TRUE(cliptest::SafeRead(safe, tree, bytes));
     EXPECT_TRUE(safe.curve == q.curve);
+    // The key list and wrap modes are hidden; quaternions are vector nodes.
+    EXPECT_EQ(tree.Root().FindChildByPath("curve.m_Curve").GetNode()->m_MetaFlag & 1u, 1u);
+    EXPECT_EQ(tree.Root().FindChildByPath("curve.m_RotationOrder").GetNode()->m_MetaFlag & 1u, 1u);
+    const TypeTreeIterator value = tree.Root().FindChildByPath("curve.m_Curve.Array.data.value");
+    ASSERT_TRUE(value);
+    EXPECT_STREQ(value.TypeName(), "Quaternionf");
+    EXPECT_EQ(value.GetNode()->m_MetaFlag & 0x200000u, 0x200000u);
+    Vector3Curve v;
+    KeyframeTpl<Vector3f> vk(0.5f, Vector3f(1, 2, 3));
+    v.curve.Assign(&vk, 1);
+    const std::vector<uint8_t> vb = cliptest::Write(v);
+    ASSERT_EQ(vb.size(), 4 + 68 + 12 + 4u);
+    Vector3Curve vs;
+    ASSERT_TRUE(cliptest::SafeRead(vs, cliptest::Tree(v), vb));
+    EXPECT_TRUE(vs.curve == v.curve);
 
     // A key count past the data reads no keys and marks the data short.
     const int32_t huge = 0x01000000;
