@@ -193,17 +193,21 @@ size_t GetClipOutputSize(const Clip& clip, size_t offset)
 
 void EvaluateClip(const Clip& clip, float time, ClipMemory& memory, ClipOutput& output)
 {
+    // Counts read before any value is written: the compiler cannot tell
+    // that the output does not overlap the records.
     float* out = output.m_Values;
     const uint32_t streamed = clip.m_StreamedClip.curveCount;
+    const uint32_t dense = clip.m_DenseClip.m_CurveCount;
+    const uint32_t constants = memory.m_ConstantCopyCount;
+    const float* constantValues = clip.m_ConstantClip.data.Get();
     if (streamed > 0)
     {
         SeekStreamedCache(clip.m_StreamedClip, time, memory);
         StreamedValues(time, memory, out);
     }
-    if (clip.m_DenseClip.m_CurveCount > 0)
+    if (dense > 0)
         DenseValues(clip.m_DenseClip, time, out + streamed);
-    if (memory.m_ConstantCopyCount != 0)
-        std::memcpy(out + streamed + clip.m_DenseClip.m_CurveCount, clip.m_ConstantClip.data.Get(),
-            size_t(memory.m_ConstantCopyCount) * sizeof(float));
+    if (constants != 0)
+        std::memcpy(out + streamed + dense, constantValues, size_t(constants) * sizeof(float));
 }
 }  // namespace kinema
