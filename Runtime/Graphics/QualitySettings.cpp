@@ -81,6 +81,7 @@ void QualitySetting::Transfer(TransferFunction& transfer)
     transfer.Transfer(resolutionScalingFixedDPIFactor, "resolutionScalingFixedDPIFactor");
     transfer.Align();
 }
+ZERUZ_INSTANTIATE_TRANSFER(QualitySetting)
 
 template<class TransferFunction>
 void QualitySettings::Transfer(TransferFunction& transfer)
