@@ -4,6 +4,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
+#include "Runtime/Utilities/InstanceIDMap.h"
 
 RuntimeTypeRecord LowerResBlitTexture::s_TypeRecord;
 
@@ -30,10 +31,24 @@ void RegisterLowerResBlitTextureClass()
         &ProduceObjectOfClass<LowerResBlitTexture>, sizeof(LowerResBlitTexture), "Core");
 }
 
+// The engine's shutdown may have destroyed the texture with every other
+// object; only a live one is ours to destroy.
+LowerResBlitTexture* ScreenManager::LiveLowerResBlitTexture() const
+{
+    if (m_LowerResBlitTexture == nullptr)
+        return nullptr;
+    ObjectRegistryLock lock;
+    InstanceIDToObjectMap* map = GetInstanceIDToObjectMap();
+    if (map == nullptr)
+        return nullptr;
+    InstanceIDToObjectMap::iterator it = map->find(m_LowerResBlitTextureID);
+    return it != map->end() && it->value() == m_LowerResBlitTexture ? m_LowerResBlitTexture : nullptr;
+}
+
 ScreenManager::~ScreenManager()
 {
-    if (m_LowerResBlitTexture != nullptr)
-        DestroySingleObject(m_LowerResBlitTexture);
+    if (LowerResBlitTexture* texture = LiveLowerResBlitTexture())
+        DestroySingleObject(texture);
     m_LowerResBlitTexture = nullptr;
 }
 
@@ -160,7 +175,7 @@ ScreenRect ScreenManager::GetDisplayRect(int displayIndex) const
 
 LowerResBlitTexture* ScreenManager::GetLowerResBlitTexture()
 {
-    if (m_LowerResBlitTexture == nullptr)
+    if (LiveLowerResBlitTexture() == nullptr)
     {
         auto* texture = static_cast<LowerResBlitTexture*>(ProduceObjectOfClass<LowerResBlitTexture>(kMemBaseObject, ObjectCreationMode(0)));
         Object::AllocateAndAssignInstanceID(texture);
@@ -168,6 +183,7 @@ LowerResBlitTexture* ScreenManager::GetLowerResBlitTexture()
         texture->AwakeFromLoad(4);
         texture->SetHideFlags(61);
         m_LowerResBlitTexture = texture;
+        m_LowerResBlitTextureID = texture->GetInstanceID();
     }
     return m_LowerResBlitTexture;
 }

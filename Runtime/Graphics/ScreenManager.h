@@ -109,7 +109,7 @@ public:
     ScreenRect GetDisplayRect(int displayIndex) const;
     // Made on first request, kept until the manager goes.
     LowerResBlitTexture* GetLowerResBlitTexture();
-    bool HasLowerResBlitTexture() const { return m_LowerResBlitTexture != nullptr; }
+    bool HasLowerResBlitTexture() const { return LiveLowerResBlitTexture() != nullptr; }
 
 protected:
     int m_RequestedWidth = -1;
@@ -126,9 +126,11 @@ protected:
     int m_ScreenOrientation = 1;
     int m_RequestedOrientation = 0;
     LowerResBlitTexture* m_LowerResBlitTexture = nullptr;
+    int32_t m_LowerResBlitTextureID = 0;
 
 private:
     void UpdateCursorLock();
+    LowerResBlitTexture* LiveLowerResBlitTexture() const;
 };
 
 // The process-wide instance: null before start-up made one and after

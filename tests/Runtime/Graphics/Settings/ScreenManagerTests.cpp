@@ -187,5 +187,16 @@ TEST_F(ScreenTest, TheBlitTextureIsMadeOnceAndClearsItsResourceEntry)
         ASSERT_EQ(GetResourceIdMap().GetResource(id), &surface);
     }
     EXPECT_EQ(GetResourceIdMap().GetResource(id), nullptr) << "destroyed with its screen manager";
+
+    // Shutdown may destroy every object first: the manager then neither
+    // destroys it again nor hands it out.
+    ScreenCallRecorder screen;
+    LowerResBlitTexture* first = screen.GetLowerResBlitTexture();
+    const int32_t firstID = first->GetInstanceID();
+    DestroySingleObject(first);
+    EXPECT_FALSE(screen.HasLowerResBlitTexture());
+    LowerResBlitTexture* second = screen.GetLowerResBlitTexture();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->GetInstanceID(), firstID);
 }
 } // namespace
