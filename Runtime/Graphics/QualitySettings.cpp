@@ -288,8 +288,13 @@ void ApplyCurrentQualityLevel()
         settings->ApplySettings(-1, false);
 }
 
+Object* CreateQualitySettings(MemLabelId label, ObjectCreationMode mode)
+{
+    return ProduceObjectOfClass<QualitySettings>(label, mode);
+}
+
 void RegisterQualitySettingsClass()
 {
     RegisterObjectClass(&QualitySettings::s_TypeRecord, {"QualitySettings", "", 47, TypeOf<GlobalGameManager>(), false, false},
-        &ProduceObjectOfClass<QualitySettings>, sizeof(QualitySettings), "Core");
+        &CreateQualitySettings, sizeof(QualitySettings), "Core");
 }

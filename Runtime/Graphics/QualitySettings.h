@@ -103,6 +103,8 @@ public:
 QualitySettings* GetQualitySettingsPtr();
 // The manager of slot 11; the settings always exist once loaded.
 QualitySettings& GetQualitySettings();
+// The type registry's factory: the manager part and an empty level list.
+Object* CreateQualitySettings(MemLabelId label, ObjectCreationMode mode);
 // "QualitySettings" (class 47) with its factory.
 void RegisterQualitySettingsClass();
 // Applies the current level again; the scene-load completion step calls it.

@@ -177,6 +177,10 @@ LowerResBlitTexture* ScreenManager::GetLowerResBlitTexture()
 {
     if (LiveLowerResBlitTexture() == nullptr)
     {
+        // Before the object model is up (a start that failed early) there is
+        // nothing to make it in.
+        if (GetInstanceIDToObjectMap() == nullptr || LowerResBlitTexture::s_TypeRecord.runtimeTypeIndex == kRuntimeTypeIndexUnset)
+            return nullptr;
         auto* texture = static_cast<LowerResBlitTexture*>(ProduceObjectOfClass<LowerResBlitTexture>(kMemBaseObject, ObjectCreationMode(0)));
         Object::AllocateAndAssignInstanceID(texture);
         texture->Reset();

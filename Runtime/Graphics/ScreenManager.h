@@ -107,7 +107,8 @@ public:
     void InitOrientationsFromPlayerSettings();
     void RequestDefaultOrientation(int defaultOrientation);
     ScreenRect GetDisplayRect(int displayIndex) const;
-    // Made on first request, kept until the manager goes.
+    // Made on first request, kept until the manager goes; null while the
+    // object model is not up.
     LowerResBlitTexture* GetLowerResBlitTexture();
     bool HasLowerResBlitTexture() const { return LiveLowerResBlitTexture() != nullptr; }
 
