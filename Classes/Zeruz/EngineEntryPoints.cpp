@@ -185,6 +185,16 @@ void InstallEngineHooks()
     hooks.syncPreferences = &PlayerPrefs::Sync;
     SetPlayerShellHooks(hooks);
     SetTimeManagerClock(&ApplicationClockNow);
+    // Display rectangles of the secondary displays come from the display
+    // table.
+    SetDisplaySizeQuery([](int index, int& width, int& height) {
+        const DisplayInfo* info = GetDisplayInfo(index);
+        if (info == nullptr)
+            return false;
+        width = info->renderingWidth;
+        height = info->renderingHeight;
+        return true;
+    });
 }
 
 void RunPlayerLoopPass()
