@@ -11,6 +11,8 @@
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/File/FileSystemHandler.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "platform/app/Foundation.h"
@@ -285,10 +287,17 @@ level Four Samples
 levelfield antiAliasing 4
 levelfield resolutionScalingFixedDPIFactor 0.5
 level Single
+levelfield textureQuality 3
 current 2
 object 17 RuntimeInitializeOnLoadManager
 file globalgamemanagers.assets
 object 1 PreloadData
+file level0
+object 1 GameObject
+name Root
+active 1
+component 2
+object 2 Transform
 )";
 
 // The sample count of the main surface's multisampled colour storage after
@@ -361,5 +370,17 @@ TEST(StartupSettings, TheStoredQualityChoiceRebuildsTheBackBufferWithItsAntiAlia
             testing::ExitedWithCode(c.samples), "")
             << c.name;
     }
+
+    // Every completed scene load applies the current level again.
+    zeruz_test::ScopedSandbox sandbox(dir.File("sandbox-scene"));
+    ZERUZ_EXPECT_EXIT(
+        {
+            EngineInitWithoutGraphics(bundle.c_str());
+            const bool applied = Texture::GetMasterTextureLimit() == 3;
+            Texture::SetMasterTextureLimit(6, false);
+            LoadFirstScene(false);
+            exit(applied ? Texture::GetMasterTextureLimit() : 99);
+        },
+        testing::ExitedWithCode(3), "");
 }
 } // namespace
