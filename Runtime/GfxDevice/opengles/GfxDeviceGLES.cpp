@@ -1,4 +1,6 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlesBuffers.h"
+#include "Runtime/GfxDevice/opengles/GlesVertexDeclarations.h"
 
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -263,6 +265,8 @@ GfxDeviceGLES* PeekGlesDevice()
 
 // ---- the device object ----
 
+void RegisterGlslProgramFactory();
+
 GfxDeviceGLES::GfxDeviceGLES(MemLabelId label) : GlesDeviceLink(*this, m_Table)
 {
     m_MemLabel = label;
@@ -276,6 +280,9 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (initialised)
     {
         GlesPlatformMakeCurrent();
+        ReleaseSharedBuffers();
+        m_ConstantBuffers.reset();
+        m_Declarations.reset();
         ForgetPendingMipmaps(nullptr);
         pendingMipmaps.clear();
         if (m_Table.Caps().gles.hasSamplerObjects)
@@ -323,6 +330,8 @@ bool GfxDeviceGLES::Init(int level)
     InitState();
     InvalidateState();
     GetStereoSupport().Init(this, this);
+    m_ConstantBuffers = std::make_unique<GlesConstantBufferSet>(GetGlesBufferManager(m_Table));
+    RegisterGlslProgramFactory();
     m_GlobalDepthBias = m_GlobalSlopeDepthBias = 0.0f;
     m_UserBackfaceMode = false;
     return true;
