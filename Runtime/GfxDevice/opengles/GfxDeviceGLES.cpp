@@ -272,6 +272,15 @@ GfxDeviceGLES::GfxDeviceGLES(MemLabelId label) : GlesDeviceLink(*this, m_Table)
     m_MemLabel = label;
     m_State.gl = &m_Table;
     SetFrameTimingManager(new FrameTimingManager());
+    // The null base made CPU-side default streams; this device's are GL
+    // buffers, made on first use once a context exists.
+    for (int k = 0; k < 2; ++k)
+        if (m_DefaultVertexBuffers[k] != nullptr)
+        {
+            GfxDeviceNull::DeleteBuffer(m_DefaultVertexBuffers[k]);
+            m_DefaultVertexBuffers[k] = nullptr;
+            m_DefaultVertexBufferElements[k] = 0;
+        }
 }
 
 GfxDeviceGLES::~GfxDeviceGLES()
@@ -283,6 +292,9 @@ GfxDeviceGLES::~GfxDeviceGLES()
         ReleaseSharedBuffers();
         m_ConstantBuffers.reset();
         m_Declarations.reset();
+        // Pooled GL buffers belong to this device's contexts and die with it.
+        if (GlesBufferManager* manager = FindGlesBufferManager(); manager != nullptr && manager->gl == &m_Table)
+            DestroyGlesBufferManager();
         ForgetPendingMipmaps(nullptr);
         pendingMipmaps.clear();
         if (m_Table.Caps().gles.hasSamplerObjects)
