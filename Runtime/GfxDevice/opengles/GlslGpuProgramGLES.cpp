@@ -340,6 +340,7 @@ void ReflectGlslProgram(GlesFunctionTable& gl, uint32_t program, GpuProgramParam
     const bool compute = GlslHasCompute(gl);
     const bool instancing = (caps.shaderCapsFlags & 0x800u) != 0;
     char name[1025];
+    std::vector<std::string> blockNames;
 
     if (uniformBuffers)
     {
@@ -355,6 +356,7 @@ void ReflectGlslProgram(GlesFunctionTable& gl, uint32_t program, GpuProgramParam
             name[std::clamp<GLsizei>(length, 0, 1024)] = '\0';
             GLint size = 0;
             gl.glGetActiveUniformBlockiv(program, static_cast<GLuint>(i), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+            blockNames.emplace_back(name);
             ConstantBufferParam cb;
             cb.nameId = FastPropertyName(name).index;
             cb.size = size;
@@ -409,6 +411,14 @@ void ReflectGlslProgram(GlesFunctionTable& gl, uint32_t program, GpuProgramParam
                 gl.glGetProgramResourceiv(program, GL_UNIFORM, ui, 1, &prop, 1, nullptr, &block);
             }
             index = offset;
+            // Members of a block with an instance name are reported under
+            // the block's name; the table knows them by their own.
+            if (block >= 0 && static_cast<size_t>(block) < blockNames.size())
+            {
+                const std::string& prefix = blockNames[static_cast<size_t>(block)];
+                if (n.size() > prefix.size() + 1 && n.compare(0, prefix.size(), prefix) == 0 && n[prefix.size()] == '.')
+                    n.erase(0, prefix.size() + 1);
+            }
         }
 
         // Members of arrays of structs.
