@@ -236,6 +236,10 @@ public:
                                          uint32_t offset) override;
 
     // ---- programs ----
+    GpuProgram* CreateGpuProgram(int programType, const void* code, size_t codeSize,
+                                 const GpuProgramParameters* params) override;
+    // Without parameter blocks the program becomes active with its own
+    // table and its cached values.
     void SetShadersThreadable(GpuProgram* const* programs, const GfxShaderStageParameters* parameters) override;
     void ApplyShaderProperties(const ShaderPropertySheet& properties) override;
     bool IsShaderActive(int shaderType) override;

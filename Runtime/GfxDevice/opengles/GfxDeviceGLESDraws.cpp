@@ -442,6 +442,17 @@ void GfxDeviceGLES::DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* ind
 
 // ---- programs ----
 
+GpuProgram* GfxDeviceGLES::CreateGpuProgram(int programType, const void* code, size_t codeSize,
+                                           const GpuProgramParameters* params)
+{
+    RecordCall(61, "CreateGpuProgram");
+    if (programType < kGpuProgramTypeGLFirst || programType > kGpuProgramTypeGLLast)
+        return nullptr;
+    GpuProgramCreationParams local;
+    GpuProgramCreationParams& creation = params != nullptr ? *AsCreationParams(params) : local;
+    return new GlslGpuProgramGLES(m_Table, static_cast<const char*>(code), codeSize, creation);
+}
+
 void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, const GfxShaderStageParameters* parameters)
 {
     RecordCall(280, "SetShadersThreadable");
@@ -451,7 +462,9 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, const GfxS
                      : nullptr;
     const auto* table =
         parameters != nullptr ? static_cast<const GpuProgramParameterTable*>(parameters->owners[1]) : nullptr;
-    if (glsl == nullptr || table == nullptr)
+    if (glsl != nullptr && table == nullptr)
+        table = &glsl->GetParameters();
+    if (glsl == nullptr)
     {
         m_ActiveProgram = nullptr;
         m_ActiveTable = nullptr;
@@ -472,9 +485,21 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, const GfxS
     if (m_ConstantBuffers)
         m_ConstantBuffers->ResetBindings();
     glsl->SetUniformCaching(m_UniformCaching);
-    const uint8_t* rest = glsl->ApplyParameters(m_UniformGeneration, *table, parameters->blocks[1],
-                                                m_ConstantBuffers.get());
-    if (rest != nullptr && rest < parameters->blocks[1] + parameters->sizes[1])
+    const uint8_t* block = parameters != nullptr ? parameters->blocks[1] : nullptr;
+    if (block == nullptr || parameters->sizes[1] == 0)
+    {
+        // The buffers keep their contents and take their binding points.
+        if (m_ConstantBuffers)
+            for (const ConstantBufferParam& cb : table->constantBuffers)
+                m_ConstantBuffers->SetBinding(
+                    m_ConstantBuffers->FindOrCreate(GlesConstantBufferSet::Key(static_cast<uint32_t>(cb.size),
+                                                                               static_cast<uint32_t>(cb.nameId)),
+                                                    nullptr, 0),
+                    cb.bindPoint);
+        return;
+    }
+    const uint8_t* rest = glsl->ApplyParameters(m_UniformGeneration, *table, block, m_ConstantBuffers.get());
+    if (rest != nullptr && rest < block + parameters->sizes[1])
         ApplyTextureSection(rest, *this, 1);
     ++m_UniformGeneration;
 }

@@ -790,6 +790,7 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(GlesFunctionTable& gl, const char* code, 
                 static_cast<uint32_t>(cb.nameId) | (static_cast<uint64_t>(static_cast<uint32_t>(cb.size)) << 32), nullptr,
                 cb.size);
 
+    m_Parameters = table;
     if (static_cast<int>(table.textures.size()) > caps.maxTextureUnits)
     {
         PrintConsole("Warning: Shader '%s' exceeds the number of texture image units, marking as unsupported.\n",
@@ -1150,12 +1151,14 @@ void GlslGpuProgramGLES::SetDebugName(const char* name)
 
 namespace
 {
-GpuProgram* GlslProgramFactory(int, const void* code, size_t codeSize, GpuProgramCreationParams& params)
+GpuProgram* GlslProgramFactory(int type, const void* code, size_t codeSize, GpuProgramCreationParams& params)
 {
-    GfxDeviceGLES* device = PeekGlesDevice();
+    // Through the main-thread device, which hands the work to the render
+    // thread when rendering is threaded.
+    GfxDevice* device = PeekGfxDevice();
     if (device == nullptr)
         return nullptr;
-    return new GlslGpuProgramGLES(device->GetFunctionTable(), static_cast<const char*>(code), codeSize, params);
+    return device->CreateGpuProgram(type, code, codeSize, AsGpuProgramParameters(&params));
 }
 }  // namespace
 

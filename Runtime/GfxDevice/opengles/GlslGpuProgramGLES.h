@@ -109,6 +109,8 @@ public:
     const std::vector<GlslUniformCacheEntry>& GetUniformCache() const { return m_Cache; }
     const std::vector<uint32_t>& GetUniformStore() const { return m_Store; }
     const GlslUniformIndexMap& GetUniformIndexMap() const { return m_IndexMap; }
+    // The table reflection filled; serves when a bind names no table.
+    const GpuProgramParameterTable& GetParameters() const { return m_Parameters; }
     bool HasInstancingPositions() const;
 
 private:
@@ -131,8 +133,18 @@ private:
     std::vector<GlslUniformCacheEntry> m_Cache;
     std::vector<uint32_t> m_Store;
     bool m_UniformCaching = true;
+    GpuProgramParameterTable m_Parameters;
 };
 
-// Installs the linked-program factory; programs are made over the GLES
-// device's function table.
+// Installs the linked-program factory.  Programs are made by the device's
+// CreateGpuProgram, on the thread that owns the GL context, with the
+// creation parameters passed as the operation's parameter pointer.
 void RegisterGlslProgramFactory();
+inline const GpuProgramParameters* AsGpuProgramParameters(GpuProgramCreationParams* params)
+{
+    return reinterpret_cast<const GpuProgramParameters*>(params);
+}
+inline GpuProgramCreationParams* AsCreationParams(const GpuProgramParameters* params)
+{
+    return reinterpret_cast<GpuProgramCreationParams*>(const_cast<GpuProgramParameters*>(params));
+}
