@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/opengles/GlesState.h"
 #include "Runtime/GfxDevice/opengles/GlesVertexDeclarations.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -964,5 +965,175 @@ TEST_F(GlslDraws, QuadsStripsInstancesAndNullGeometryFillThePredictedPixels)
     m_Device->DrawIndexedNullGeometry(1, lateIndices, 4, 1, 10);
     expectQuad(0, "indexed null geometry");
     EXPECT_EQ(Gl().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+}  // namespace glslprogramtest
+
+namespace glslprogramtest
+{
+// One draw script on a fresh context (so GL names start afresh), performed
+// directly or recorded on this thread and performed by the render thread:
+// the GL calls it made and the pixels of a row and a column through the
+// target.
+struct DrawScriptRun
+{
+    CallList calls;
+    std::vector<uint32_t> pixels;
+};
+
+DrawScriptRun RunDrawScript(bool threaded)
+{
+    DrawScriptRun out;
+    g_GlslContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
+    GlesPlatformHooks hooks;
+    hooks.eaglContext = &GlslTestContext;
+    SetGlesPlatformHooks(hooks);
+    SetConsolePrintCallback(&GlslConsole);
+    StartGLESCallRecording();
+    auto* real = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
+    StopGLESCallRecording();
+    if (real == nullptr)
+        return out;
+    GfxDevice* device = real;
+    GfxDeviceClient* client = nullptr;
+    if (threaded)
+    {
+        client = static_cast<GfxDeviceClient*>(CreateClientGfxDeviceOver(real, kGfxThreadingModeThreaded, false));
+        device = client;
+    }
+    SetGfxDevice(device);
+    auto realOf = [&](RenderSurfaceBase* s) { return client != nullptr ? static_cast<ClientRenderSurface*>(s)->real : s; };
+
+    RenderSurfaceBase* target = device->CreateRenderColorSurface(AllocateTextureID(), 32, 32, 1, 1, 2, 8, 0);
+    GpuProgramCreationParams flatParams, idParams;
+    const std::string flatCode = kFlatProgram, idCode = kVertexIdProgram;
+    GpuProgram* flat = device->CreateGpuProgram(4, flatCode.data(), flatCode.size(), AsGpuProgramParameters(&flatParams));
+    GpuProgram* byId = device->CreateGpuProgram(4, idCode.data(), idCode.size(), AsGpuProgramParameters(&idParams));
+    const float quad[] = {-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, -0.5f, 0.5f, 0, 0.5f, 0.5f, 0};
+    GfxBufferDesc desc;
+    desc.size = sizeof(quad);
+    GfxBuffer* vertices = device->CreateBuffer(desc);
+    device->InitializeBuffer(vertices, quad, sizeof(quad));
+    VertexChannelsInfo layout = {};
+    layout.channels[0] = ChannelInfo{0, 0, 0, 3};
+    VertexDeclaration* decl = device->GetVertexDeclaration(layout);
+    if (client != nullptr)
+    {
+        client->AcquireThreadOwnership();
+        client->ReleaseThreadOwnership();
+    }
+
+    StartGLESCallRecording();
+    RenderTargetSetup setup;
+    setup.color[0] = target;
+    setup.colorCount = 1;
+    setup.depthSlice = -1;
+    device->SetRenderTargets(setup);
+    device->SetViewport(RectInt{0, 0, 32, 32});
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    device->SetRasterState(device->CreateRasterState(noCull));
+    device->Clear(1, GfxColor(0, 0, 1, 1), 1, 0);
+    GpuProgram* stages[kGfxShaderStageCount] = {};
+    ShaderPropertySheet red(kMemShader), green(kMemShader);
+    red.SetVector(FastPropertyName("_Color"), ShaderVector4f{1, 0, 0, 1}, 0);
+    red.SetVector(FastPropertyName("_Offset"), ShaderVector4f{0.25f, 0, 0, 0}, 0);
+    green.SetVector(FastPropertyName("_Color"), ShaderVector4f{0, 1, 0, 1}, 0);
+    // Two instances of the quad as a strip, the second moved right by 4
+    // pixels; then the vertex-id quad in green over the first.
+    stages[1] = flat;
+    if (client != nullptr)
+        device->SetShadersMainThread(stages, nullptr, nullptr);
+    else
+        real->SetShadersThreadable(stages, nullptr);
+    device->ApplyShaderProperties(red);
+    const VertexStreamSource stream{vertices, 12};
+    DrawBuffersRange range = {};
+    range.topology = 1;
+    range.vertexCount = 4;
+    range.instanceCount = 2;
+    device->DrawBuffers(nullptr, kIndexFormat16, &stream, 1, &range, 1, decl);
+    stages[1] = byId;
+    if (client != nullptr)
+        device->SetShadersMainThread(stages, nullptr, nullptr);
+    else
+        real->SetShadersThreadable(stages, nullptr);
+    device->ApplyShaderProperties(green);
+    device->DrawNullGeometry(1, 4, 1);
+    if (client != nullptr)
+        client->AcquireThreadOwnership();
+    else
+    {
+        real->ReleaseThreadOwnership();
+        real->AcquireThreadOwnership();
+    }
+    out.calls = StopGLESCallRecording();
+
+    GlesFunctionTable& gl = real->GetFunctionTable();
+    GLint previous = 0;
+    gl.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, real->GetFramebufferCache()->GetColorFramebuffer(realOf(target)).name);
+    for (int i = 0; i < 32; ++i)
+    {
+        uint32_t row = 0, column = 0;
+        gl.glReadPixels(i, 16, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &row);
+        gl.glReadPixels(10, i, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &column);
+        out.pixels.push_back(row);
+        out.pixels.push_back(column);
+    }
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+    EXPECT_EQ(gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << (threaded ? "threaded" : "direct");
+    real->SetShadersThreadable(nullptr, nullptr);
+    delete flat;
+    delete byId;
+    if (client != nullptr)
+        client->ReleaseThreadOwnership();
+
+    device->DestroyRenderSurface(&target);
+    device->DeleteBuffer(vertices);
+    if (client != nullptr)
+    {
+        client->DetachRenderThread();
+        SetGfxDevice(nullptr);
+        delete client;
+    }
+    else
+    {
+        SetGfxDevice(nullptr);
+        delete real;
+    }
+    SetConsolePrintCallback(nullptr);
+    SetGlesPlatformHooks(GlesPlatformHooks());
+    SetCurrentEAGLContext(nullptr);
+    g_GlslContext.reset();
+    return out;
+}
+
+TEST(GlslDrawScript, TheRenderThreadMakesTheSameCallsAndPixels)
+{
+    ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
+    const DrawScriptRun direct = RunDrawScript(false);
+    const DrawScriptRun threaded = RunDrawScript(true);
+    ASSERT_FALSE(direct.calls.empty());
+    EXPECT_EQ(threaded.calls, direct.calls);
+    for (size_t i = 0; i < std::min(threaded.calls.size(), direct.calls.size()); ++i)
+        if (threaded.calls[i] != direct.calls[i])
+        {
+            ADD_FAILURE() << "first difference at call " << i << ": " << threaded.calls[i] << " threaded, "
+                          << direct.calls[i] << " direct";
+            break;
+        }
+    // Row 16: blue to 7, red 8..27 (two instances 4 apart, 8..23 and
+    // 12..27), green over 8..23 from the vertex-id quad, blue from 28.
+    std::vector<uint32_t> expected;
+    const uint32_t blue = Rgba(0, 0, 255, 255), red = Rgba(255, 0, 0, 255), green = Rgba(0, 255, 0, 255);
+    for (int i = 0; i < 32; ++i)
+    {
+        const uint32_t row = i >= 8 && i <= 23 ? green : (i >= 24 && i <= 27 ? red : blue);
+        const uint32_t column = i >= 8 && i <= 23 ? green : blue;
+        expected.push_back(row);
+        expected.push_back(column);
+    }
+    EXPECT_EQ(direct.pixels, expected);
+    EXPECT_EQ(threaded.pixels, expected);
 }
 }  // namespace glslprogramtest
