@@ -307,6 +307,12 @@ TEST_F(GlslDevice, SharedTextPrefixesEveryStageAndAVertexLitBlockIsNoStage)
     EXPECT_FALSE(m.program->HasStage(kGlslGeometry));
     EXPECT_EQ(m.program->channelMask, 1);
     EXPECT_EQ(m.program->stage, kGpuProgramStageLinked);
+
+    // Clip-distance numbers named in the vertex text make the clip mask.
+    Caps().gles.hasClipDistance = true;
+    std::string clipped = code;
+    clipped.insert(clipped.find("in vec4 in_POSITION0"), "// HLSLcc_ClipDistances_1 HLSLcc_ClipDistances_4\n");
+    EXPECT_EQ(Make(clipped).program->GetClipMask(), 5);
 }
 
 // ---- attribute binding ----
@@ -896,6 +902,51 @@ TEST_F(GlslDraws, UnchangedUniformValuesAreNotSentAgain)
     Record();
     m_Device->DrawNullGeometry(0, 3, 1);
     EXPECT_EQ(CallsStarting(StopGLESCallRecording(), "glUniform4fv").size(), 1u);
+}
+
+TEST_F(GlslDraws, GeometryInputTopologyIsReadAndAMismatchIsLoggedOnce)
+{
+    if ((Caps().shaderCapsFlags & 0x1000u) == 0)
+        GTEST_SKIP() << "the context offers no geometry shaders";
+    Made& m = Make(R"(
+#ifdef VERTEX
+#version 310 es
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef GEOMETRY
+#version 310 es
+#extension GL_OES_geometry_shader : require
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 3) out;
+void main() { for (int i = 0; i < 3; ++i) { gl_Position = gl_in[i].gl_Position; EmitVertex(); } EndPrimitive(); }
+#endif
+#ifdef FRAGMENT
+#version 310 es
+precision mediump float;
+out vec4 c;
+void main() { c = vec4(1.0); }
+#endif
+)");
+    ASSERT_TRUE(m.program->IsSupported());
+    EXPECT_TRUE(m.program->HasStage(kGlslGeometry));
+    EXPECT_EQ(m.program->GetGeometryInputTopology(), 0);
+    Activate(m, nullptr);
+    const VertexStreamSource stream = Stream();
+    DrawBuffersRange range = {};
+    range.vertexCount = 3;
+    m_Log.errors.clear();
+    m_Device->DrawBuffers(nullptr, kIndexFormat16, &stream, 1, &range, 1, m_Decl);
+    EXPECT_TRUE(m_Log.errors.empty());
+    range.topology = 3;
+    range.vertexCount = 2;
+    Record();
+    m_Device->DrawBuffers(nullptr, kIndexFormat16, &stream, 1, &range, 1, m_Decl);
+    m_Device->DrawBuffers(nullptr, kIndexFormat16, &stream, 1, &range, 1, m_Decl);
+    EXPECT_EQ(CallsStarting(StopGLESCallRecording(), "glDrawArrays").size(), 2u) << "the draws still happen";
+    EXPECT_EQ(CountWith(m_Log.errors,
+                        "The given primitive topology does not match with the topology expected by the geometry shader"),
+              1u);
 }
 
 // ---- pixels ----
