@@ -174,8 +174,8 @@ void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
     else if (offset <= b->staging.size())
     {
         bytesWritten = std::min(bytesWritten, b->staging.size() - offset);
-        // A buffer still being read keeps its bytes: only the whole
-        // contents go to a fresh one.
+        // The written range goes into the buffer in place, so its other
+        // bytes stay; GL orders the update after draws that read it.
         DataBufferGLES* data = b->data;
         if (data == nullptr || data->size < offset + bytesWritten)
             data = b->EnsureDataBuffer(b->data, std::max<uint64_t>(offset + bytesWritten, buffer->GetSize()), b->kind);

@@ -802,8 +802,13 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(GlesFunctionTable& gl, const char* code, 
 
 GlslGpuProgramGLES::~GlslGpuProgramGLES()
 {
-    if (GfxDeviceGLES* device = PeekGlesDevice())
+    GfxDeviceGLES* device = PeekGlesDevice();
+    if (device != nullptr)
         device->ForgetProgram(this);
+    // Once its device is gone, so are the table and the context the GL
+    // programs lived in.
+    if (device == nullptr || &device->GetFunctionTable() != m_Gl)
+        return;
     for (GlslProgramVariant& v : m_Variants)
         DeleteGlProgram(*m_Gl, v.program);
 }
@@ -1006,6 +1011,7 @@ void GlslGpuProgramGLES::ReuploadChangedUniforms(const GlslProgramVariant& varia
         const float* floats = reinterpret_cast<const float*>(values);
         if ((param.flags & 1) != 0)
         {
+            // Only 4x4 matrices are sent; other shapes stay in the cache.
             if (param.rows == 4 && param.columns == 4)
             {
                 if ((param.flags & 2) != 0)
@@ -1013,8 +1019,6 @@ void GlslGpuProgramGLES::ReuploadChangedUniforms(const GlslProgramVariant& varia
                 else
                     gl.glUniformMatrix4fv(location, count, GL_FALSE, floats);
             }
-            else if (param.rows == 3 && param.columns == 3)
-                gl.glUniformMatrix3fv(location, count, GL_FALSE, floats);
             continue;
         }
         const GLint* ints = reinterpret_cast<const GLint*>(values);
