@@ -1015,6 +1015,20 @@ TEST_F(GlslDraws, QuadsStripsInstancesAndNullGeometryFillThePredictedPixels)
     m_Device->Clear(1, clear, 1, 0);
     m_Device->DrawIndexedNullGeometry(1, lateIndices, 4, 1, 10);
     expectQuad(0, "indexed null geometry");
+
+    // The same draws with their counts in an argument buffer: {count,
+    // instances, first, reserved}.
+    const uint32_t arguments[] = {4, 1, 0, 0};
+    GfxBuffer* args = Buffer(0x100, 0, arguments, sizeof(arguments));
+    m_Device->Clear(1, clear, 1, 0);
+    m_Device->DrawNullGeometryIndirect(1, args, 0);
+    expectQuad(0, "indirect null geometry");
+    m_Device->Clear(1, clear, 1, 0);
+    m_Device->DrawNullGeometryIndirect(1, nullptr, 0);
+    EXPECT_EQ(Pixel(target, 32, 32), background) << "no argument buffer, no draw";
+    Activate(*m_Flat, &sheet);
+    m_Device->DrawBuffersIndirect(nullptr, kIndexFormat16, &stream, 1, 1, args, 0, m_Decl);
+    expectQuad(0, "indirect strip");
     EXPECT_EQ(Gl().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 }  // namespace glslprogramtest
