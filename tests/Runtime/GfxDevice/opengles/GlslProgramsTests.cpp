@@ -483,6 +483,48 @@ void main() { c = vec4(1.0); }
     EXPECT_GE(m_Device->GetConstantBuffers()->Find(GlesConstantBufferSet::Key(96, cb.nameId)), 0);
 }
 
+TEST_F(GlslDevice, ArraysOfStructsInABlockBecomeStructsWithTheirStride)
+{
+    const std::string code = R"(
+#ifdef VERTEX
+#version 300 es
+in vec4 in_POSITION0;
+struct PropsArray_t { vec4 _Tint; vec4 _Scale; };
+layout(std140) uniform ZeruzInstancing_Props { PropsArray_t PropsArray[3]; };
+void main() { gl_Position = in_POSITION0 * PropsArray[gl_InstanceID]._Scale + PropsArray[gl_InstanceID]._Tint; }
+#endif
+#ifdef FRAGMENT
+#version 300 es
+precision mediump float;
+out vec4 c;
+void main() { c = vec4(1.0); }
+#endif
+)";
+    Caps().shaderCapsFlags |= 0x800u;
+    Made& m = Make(code);
+    ASSERT_TRUE(m.program->IsSupported());
+    ASSERT_EQ(m.table.constantBuffers.size(), 1u);
+    const ConstantBufferParam& cb = m.table.constantBuffers[0];
+    EXPECT_EQ(cb.kind, kConstantBufferInstancing);
+    ASSERT_EQ(cb.structs.size(), 1u);
+    const StructParam& props = cb.structs[0];
+    EXPECT_EQ(props.nameId, FastPropertyName("PropsArray").index);
+    EXPECT_EQ(props.structSize, 32);
+    EXPECT_EQ(props.arraySize, 3);
+    EXPECT_EQ(props.index, 0);
+    std::vector<std::pair<int32_t, int32_t>> members;
+    for (const StructMember& member : props.members)
+        members.emplace_back(member.nameId, member.index);
+    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    EXPECT_EQ(members, (std::vector<std::pair<int32_t, int32_t>>{{FastPropertyName("_Tint").index, 0},
+                                                                 {FastPropertyName("_Scale").index, 16}}));
+
+    // Without instancing the members are dropped.
+    Caps().shaderCapsFlags &= ~0x800u;
+    Made& plain = Make(code);
+    EXPECT_TRUE(plain.table.constantBuffers[0].structs.empty());
+}
+
 TEST_F(GlslDevice, MoreTexturesThanUnitsLeaveTheProgramUnsupported)
 {
     std::string declarations, sum;
