@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace glslprogramtest
@@ -523,6 +524,50 @@ void main() { c = vec4(1.0); }
     Caps().shaderCapsFlags &= ~0x800u;
     Made& plain = Make(code);
     EXPECT_TRUE(plain.table.constantBuffers[0].structs.empty());
+}
+
+TEST_F(GlslDevice, StorageBlocksTakeTheirCountersAndImagesKeepTheirUnits)
+{
+    const std::string code = R"(
+#ifdef VERTEX
+#version 310 es
+in vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+#version 310 es
+precision highp float;
+layout(std430, binding = 2) buffer _Items { vec4 items[]; };
+layout(std430, binding = 0) buffer _Early { vec4 early[]; };
+layout(binding = 1, offset = 4) uniform atomic_uint _Items_counter;
+layout(binding = 1, offset = 8) uniform atomic_uint _Lone_counter;
+layout(rgba8, binding = 3) uniform writeonly highp image2D _Target;
+out vec4 c;
+void main()
+{
+    uint i = atomicCounterIncrement(_Items_counter) + atomicCounterIncrement(_Lone_counter);
+    items[i] = early[i];
+    imageStore(_Target, ivec2(0), vec4(1.0));
+    c = vec4(1.0);
+}
+#endif
+)";
+    ASSERT_NE(Gl().Caps().shaderCapsFlags & 0x4000u, 0u) << "the context has no storage buffers";
+    Made& m = Make(code);
+    ASSERT_TRUE(m.program->IsSupported());
+    std::vector<std::tuple<std::string, int, int, int>> buffers;
+    for (const BufferParam& b : m.table.buffers)
+    {
+        FastPropertyName n;
+        n.index = b.nameId;
+        buffers.emplace_back(n.GetName(), b.index, b.extra[0], b.extra[1]);
+    }
+    // Blocks in binding order, each with its counter; a counter without a block stands alone.
+    EXPECT_EQ(buffers, (std::vector<std::tuple<std::string, int, int, int>>{
+                           {"_Early", 0, -1, -1}, {"_Items", 2, 1, 4}, {"_Lone", -1, 1, 8}}));
+    ASSERT_EQ(m.table.imageUniforms.size(), 1u);
+    EXPECT_EQ(static_cast<int32_t>(m.table.imageUniforms[0] & 0xFFFFFFFFu), FastPropertyName("_Target").index);
+    EXPECT_EQ(static_cast<uint32_t>(m.table.imageUniforms[0] >> 32), 3u);
 }
 
 TEST_F(GlslDevice, MoreTexturesThanUnitsLeaveTheProgramUnsupported)
