@@ -671,6 +671,41 @@ void main() { c = vec4(1.0); }
     EXPECT_EQ(m.program->GetVariantCount(), 2u) << "an existing variant is reused";
 }
 
+TEST_F(GlslDevice, TheDebugNameLabelsEveryVariantAndThoseBuiltLater)
+{
+    const std::string code = R"(
+#ifdef VERTEX
+#version 300 es
+#define ZERUZ_RUNTIME_INSTANCING_ARRAY_SIZE 2
+// ZERUZ_RUNTIME_INSTANCING_ARRAY_SIZE
+in vec4 in_POSITION0;
+uniform vec4 _Offsets[ZERUZ_RUNTIME_INSTANCING_ARRAY_SIZE];
+void main() { gl_Position = in_POSITION0 + _Offsets[gl_InstanceID]; }
+#endif
+#ifdef FRAGMENT
+#version 300 es
+precision mediump float;
+out vec4 c;
+void main() { c = vec4(1.0); }
+#endif
+)";
+    ASSERT_TRUE(Gl().Caps().gles.hasDebugLabel);
+    Caps().gles.runtimeInstancingArraySize = 3;
+    Made& m = Make(code);
+    ASSERT_TRUE(m.program->HasInstancingPositions());
+    auto label = [&](size_t variant) {
+        char text[64] = {};
+        int length = 0;
+        GetGlObjectLabel(Gl(), 2, m.program->GetVariant(variant).program, sizeof(text), &length, text);
+        return std::string(text, static_cast<size_t>(length));
+    };
+    m_Device->SetGpuProgramDebugName(m.program.get(), "Lit/Pass0");
+    EXPECT_EQ(label(0), "Lit/Pass0");
+    m.program->Bind(5, m.table, 1);
+    ASSERT_EQ(m.program->GetVariantCount(), 2u);
+    EXPECT_EQ(label(1), "Lit/Pass0");
+}
+
 // ---- source rewrites ----
 
 std::string ShaderText(GlesFunctionTable& gl, GLuint shader)
