@@ -245,6 +245,8 @@ public:
     bool IsShaderActive(int shaderType) override;
     void DestroyGpuProgram(GpuProgram* program) override;
     void UpdateConstantBuffer(ConstantBufferHandle key, const void* data, int size) override;
+    void BindConstantBuffers(const ConstantBufferHandle* oldKeys, const ConstantBufferHandle* newKeys, int count,
+                             int instanceCount) override;
     void SetGpuProgramDebugName(GpuProgram* program, const char* name) override;
     GlslGpuProgramGLES* GetActiveProgram() const { return m_ActiveProgram; }
     // A program going away stops being the active one.
@@ -252,6 +254,8 @@ public:
     // How often the world matrix's inverse was computed for a program.
     uint64_t GetInverseWorldCount() const { return m_InverseWorldCount; }
     GlesConstantBufferSet* GetConstantBuffers() { return m_ConstantBuffers.get(); }
+    // The instance count programs are bound for (their variant's array sizes).
+    int GetBoundInstanceCount() const { return m_BoundInstanceCount; }
     uint64_t GetUniformGeneration() const { return m_UniformGeneration; }
     // Turns the uniform and binding caches off (both on by default).
     void SetCachingEnabled(bool enabled);
@@ -301,6 +305,7 @@ private:
     const GpuProgramParameterTable* m_ActiveTable = nullptr;
     uint64_t m_UniformGeneration = 1;
     bool m_UniformCaching = true;
+    int m_BoundInstanceCount = 0;
     bool m_BuiltinMatricesDirty = true;
     uint32_t m_AttributesBaseVertex = 0xFFFFFFFFu;
     uint64_t m_InverseWorldCount = 0;

@@ -270,7 +270,7 @@ void GfxDeviceGLES::BeforeDrawCall()
     if (m_ActiveProgram != nullptr && m_ActiveTable != nullptr)
     {
         m_ActiveProgram->SetUniformCaching(m_UniformCaching);
-        m_ActiveProgram->Bind(0, *m_ActiveTable, m_UniformGeneration);
+        m_ActiveProgram->Bind(m_BoundInstanceCount, *m_ActiveTable, m_UniformGeneration);
     }
     if (m_TransformChangeFlags != 0)
         m_BuiltinMatricesDirty = true;
@@ -550,6 +550,25 @@ void GfxDeviceGLES::UpdateConstantBuffer(ConstantBufferHandle key, const void* d
     if (!m_ConstantBuffers)
         m_ConstantBuffers = std::make_unique<GlesConstantBufferSet>(GetGlesBufferManager(m_Table));
     m_ConstantBuffers->FindOrCreate(key, data, size > 0 ? static_cast<size_t>(size) : 0);
+}
+
+void GfxDeviceGLES::BindConstantBuffers(const ConstantBufferHandle* oldKeys, const ConstantBufferHandle* newKeys,
+                                        int count, int instanceCount)
+{
+    RecordCall(67, "BindConstantBuffers");
+    if (count > 0 && oldKeys != nullptr && newKeys != nullptr)
+    {
+        if (!m_ConstantBuffers)
+            m_ConstantBuffers = std::make_unique<GlesConstantBufferSet>(GetGlesBufferManager(m_Table));
+        for (int i = 0; i < count; ++i)
+        {
+            if (oldKeys[i] == newKeys[i])
+                continue;
+            const int to = m_ConstantBuffers->FindOrCreate(newKeys[i], nullptr, 0);
+            m_ConstantBuffers->MoveBinding(m_ConstantBuffers->Find(oldKeys[i]), to);
+        }
+    }
+    m_BoundInstanceCount = instanceCount;
 }
 
 void GfxDeviceGLES::SetGpuProgramDebugName(GpuProgram* program, const char* name)

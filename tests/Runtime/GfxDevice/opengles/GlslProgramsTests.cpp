@@ -912,6 +912,58 @@ protected:
     VertexDeclaration* m_Decl = nullptr;
 };
 
+TEST_F(GlslDraws, TheBoundInstanceCountPicksTheVariantAndNewKeysTakeTheSlots)
+{
+    const std::string code = R"(
+#ifdef VERTEX
+#version 300 es
+#define ZERUZ_RUNTIME_INSTANCING_ARRAY_SIZE 2
+// ZERUZ_RUNTIME_INSTANCING_ARRAY_SIZE
+in vec4 in_POSITION0;
+layout(std140) uniform ZeruzInstancing_Props { vec4 _Offsets[ZERUZ_RUNTIME_INSTANCING_ARRAY_SIZE]; };
+void main() { gl_Position = in_POSITION0 + _Offsets[gl_InstanceID]; }
+#endif
+#ifdef FRAGMENT
+#version 300 es
+precision mediump float;
+out vec4 c;
+void main() { c = vec4(1.0); }
+#endif
+)";
+    Caps().gles.runtimeInstancingArraySize = 3;
+    Made& m = Make(code);
+    ASSERT_TRUE(m.program->HasInstancingPositions());
+    ASSERT_EQ(m.table.constantBuffers.size(), 1u);
+    const uint32_t id = static_cast<uint32_t>(m.table.constantBuffers[0].nameId);
+    const uint64_t three = GlesConstantBufferSet::Key(48, id), five = GlesConstantBufferSet::Key(80, id);
+    Target(8);
+    Activate(m, nullptr);
+    m_Device->DrawNullGeometry(0, 3, 1);
+    EXPECT_EQ(m.program->GetCurrentProgram(), m.program->GetVariant(0).program);
+
+    m_Device->BindConstantBuffers(&three, &five, 1, 5);
+    EXPECT_EQ(m_Device->GetBoundInstanceCount(), 5);
+    GlesConstantBufferSet& set = *m_Device->GetConstantBuffers();
+    const int before = set.Find(three), after = set.Find(five);
+    ASSERT_GE(before, 0);
+    ASSERT_GE(after, 0);
+    EXPECT_EQ(set.entries[static_cast<size_t>(before)]->record.slot, -1);
+    EXPECT_EQ(set.entries[static_cast<size_t>(after)]->record.slot, 0);
+    m_Device->DrawNullGeometry(0, 3, 1);
+    ASSERT_EQ(m.program->GetVariantCount(), 2u);
+    EXPECT_EQ(m.program->GetVariant(1).instanceCount, 5u);
+    EXPECT_EQ(m.program->GetCurrentProgram(), m.program->GetVariant(1).program);
+    GLint bound = 0;
+    Gl().glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 0, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), set.entries[static_cast<size_t>(after)]->record.buffer->name);
+
+    // Without buffers only the count changes.
+    m_Device->BindConstantBuffers(nullptr, nullptr, 0, 0);
+    m_Device->DrawNullGeometry(0, 3, 1);
+    EXPECT_EQ(m.program->GetCurrentProgram(), m.program->GetVariant(0).program);
+    EXPECT_EQ(set.entries[static_cast<size_t>(after)]->record.slot, 0);
+}
+
 TEST_F(GlslDraws, RangesCountPrimitivesAndInstancesAsDrawn)
 {
     Activate(*m_Flat, nullptr);
