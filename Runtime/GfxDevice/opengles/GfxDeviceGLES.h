@@ -244,6 +244,7 @@ public:
     void ApplyShaderProperties(const ShaderPropertySheet& properties) override;
     bool IsShaderActive(int shaderType) override;
     void DestroyGpuProgram(GpuProgram* program) override;
+    void ReleaseNativeGpuProgram(GpuProgram* program) override;
     void UpdateConstantBuffer(ConstantBufferHandle key, const void* data, int size) override;
     void BindConstantBuffers(const ConstantBufferHandle* oldKeys, const ConstantBufferHandle* newKeys, int count,
                              int instanceCount) override;

@@ -544,6 +544,13 @@ void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
     delete program;
 }
 
+void GfxDeviceGLES::ReleaseNativeGpuProgram(GpuProgram* program)
+{
+    RecordCall(65, "ReleaseNativeGpuProgram");
+    ForgetProgram(program);
+    delete program;
+}
+
 void GfxDeviceGLES::UpdateConstantBuffer(ConstantBufferHandle key, const void* data, int size)
 {
     RecordCall(66, "UpdateConstantBuffer");

@@ -964,6 +964,25 @@ void main() { c = vec4(1.0); }
     EXPECT_EQ(set.entries[static_cast<size_t>(after)]->record.slot, 0);
 }
 
+TEST_F(GlslDraws, AnActiveProgramDestroyedOrReleasedIsForgottenBeforeTheNextDraw)
+{
+    Target(8);
+    for (int release = 0; release < 2; ++release)
+    {
+        Made& m = Make(kFlatProgram);
+        Activate(m, nullptr);
+        ASSERT_TRUE(m_Device->IsShaderActive(1));
+        GpuProgram* program = m.program.release();
+        if (release)
+            m_Device->ReleaseNativeGpuProgram(program);
+        else
+            m_Device->DestroyGpuProgram(program);
+        EXPECT_FALSE(m_Device->IsShaderActive(1)) << release;
+        // Would read the freed program.
+        m_Device->DrawNullGeometry(0, 3, 1);
+    }
+}
+
 TEST_F(GlslDraws, RangesCountPrimitivesAndInstancesAsDrawn)
 {
     Activate(*m_Flat, nullptr);
