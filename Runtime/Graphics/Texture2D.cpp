@@ -589,6 +589,46 @@ bool UploadTexture2DData(const UploadTexture2DParams& p)
     return true;
 }
 
+bool Texture2D::UploadExternalPixels(const ImageReference& pixels, uint32_t uploadFlags)
+{
+    if (m_TexData != nullptr || pixels.GetWidth() != m_Width || pixels.GetHeight() != m_Height || int(pixels.GetFormat()) != m_TextureFormat)
+        return false;
+    // Rows running upward would put the bytes before the pointer.
+    if (pixels.GetImageData() == nullptr || pixels.GetRowBytes() <= 0 || !IsGfxDeviceCreated())
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    const int colorSpace = GetActiveTextureColorSpace();
+    const TextureFormat format = TextureFormat(m_TextureFormat);
+    const int64_t byteSize = int64_t(m_Height) * pixels.GetRowBytes();
+    if (IsUploadedToDevice() && !GetGraphicsCaps().noExternalPixelsSubImageUpdate)
+    {
+        GraphicsFormat gf = GetGraphicsFormat(format, colorSpace == 1 ? kTexColorSpaceSRGB : kTexColorSpaceLinear);
+        if (gf == GraphicsFormat(0))
+            gf = GetGraphicsFormat(format, kTexColorSpaceLinear);
+        device.UploadTextureSubData2D(m_TexID, pixels.GetImageData(), size_t(byteSize), 0, 0, 0, m_Width, m_Height, int(gf));
+        return true;
+    }
+    if (!IsUploadedToDevice())
+        RegisterTextureID(m_TexID, this);
+    UploadTexture2DParams params;
+    params.id = m_TexID;
+    params.pixels = pixels.GetImageData();
+    params.byteSize = byteSize;
+    params.width = m_Width;
+    params.height = m_Height;
+    params.mipCount = 1;
+    params.format = format;
+    params.forcedFallbackFormat = m_ForcedFallbackFormat;
+    params.uploadFlags = uploadFlags;
+    params.usageMode = m_UsageMode;
+    params.colorSpace = colorSpace;
+    params.device = &device;
+    UploadTexture2DData(params);
+    ApplySettings();
+    m_UploadFlags |= 1u;
+    return true;
+}
+
 void Texture2D::UploadTexture()
 {
     if (m_TexData == nullptr)

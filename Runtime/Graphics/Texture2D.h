@@ -54,6 +54,9 @@ public:
     TextureFormat GetTextureFormat() const override;
 
     virtual void UploadTexture();
+    // Pixels from outside the CPU store (a texture without CPU data of the
+    // same size and format): false when they do not match.
+    virtual bool UploadExternalPixels(const ImageReference& pixels, uint32_t uploadFlags);
     int GetStoredTextureFormat() const { return m_TextureFormat; }
     virtual bool InitTexture(int width, int height, TextureFormat format, uint32_t flags, int imageCount = 1, int mipCount = -1,
                              void* nativeTexture = nullptr, int nativeDimension = 2);
