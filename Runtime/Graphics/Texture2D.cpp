@@ -861,14 +861,6 @@ bool Texture2D::AwaitAsyncUpload()
     return ok;
 }
 
-namespace
-{
-Texture2D* g_WhiteTexture = nullptr;
-}
-
-Texture2D* GetWhiteTexture() { return g_WhiteTexture; }
-void SetWhiteTexture(Texture2D* texture) { g_WhiteTexture = texture; }
-
 Texture2D* CreateTexture2DForScripting(int width, int height, GraphicsFormat format, uint32_t creationFlags, void* nativeTexture)
 {
     Texture2D* texture = static_cast<Texture2D*>(ProduceObjectOfClass<Texture2D>(kMemBaseObject, ObjectCreationMode(0)));
@@ -890,6 +882,8 @@ void RegisterTexture2DClass()
         return;
     s_Registered = true;
     RegisterTextureClass();
+    // The built-in textures are made once graphics start and forgotten at
+    // shutdown, with the classes' hooks.
     RegisterObjectClass(&Texture2D::s_TypeRecord, {"Texture2D", "", 28, TypeOf<Texture>(), false, false}, &ProduceObjectOfClass<Texture2D>,
-                        sizeof(Texture2D), "Core");
+                        sizeof(Texture2D), "Core", nullptr, &InitializeBuiltinTextures, &ResetBuiltinTextureGlobals);
 }

@@ -5,6 +5,7 @@
 //
 // Thread rule: main thread, except AwakeFromLoadThreaded (loading thread).
 #pragma once
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture.h"
 
 enum Texture2DInitFlags : uint32_t
@@ -132,10 +133,6 @@ struct UploadTexture2DParams
     bool downscale = false;
 };
 bool UploadTexture2DData(const UploadTexture2DParams& params);
-
-// The built-in white texture, null until the built-in textures are made.
-Texture2D* GetWhiteTexture();
-void SetWhiteTexture(Texture2D* texture);
 
 // Creation from scripts: a new texture under "BaseObject", initialised with
 // one image and the full chain when asked; null (the object destroyed) when

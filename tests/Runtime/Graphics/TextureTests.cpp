@@ -426,6 +426,55 @@ TEST_F(Texture2DUpload, ExternalPixelsReplaceOrUpdateATextureWithoutCpuData)
     EXPECT_EQ(m_Device.uploads.size(), 2u) << "a whole upload again";
 }
 
+// The classes' start-up hook makes the built-in textures once, uploaded
+// and hidden; the clean-up hook forgets them.
+TEST_F(Texture2DUpload, BuiltinTexturesAreMadeOnceWhenGraphicsStart)
+{
+    ASSERT_EQ(GetWhiteTexture(), nullptr);
+    m_Device.uploads.clear();
+    GetRuntimeTypeRegistry()->RunPostInitCallbacks();
+    Texture2D* white = GetWhiteTexture();
+    Texture2D* black = GetBlackTexture();
+    ASSERT_NE(white, nullptr);
+    ASSERT_NE(black, nullptr);
+    m_Objects.push_back(white);
+    m_Objects.push_back(black);
+    struct Expected
+    {
+        Texture2D* texture;
+        const char* name;
+        uint8_t value;
+    };
+    for (const Expected& e : {Expected{white, "ZeruzWhite", 255}, Expected{black, "ZeruzBlack", 0}})
+    {
+        SCOPED_TRACE(e.name);
+        EXPECT_STREQ(e.texture->GetName(), e.name);
+        EXPECT_EQ(e.texture->GetDataWidth(), 4);
+        EXPECT_EQ(e.texture->GetDataHeight(), 4);
+        EXPECT_EQ(e.texture->GetStoredTextureFormat(), int(kTexFormatRGBA32));
+        EXPECT_EQ(e.texture->GetColorSpace(), 1);
+        EXPECT_EQ(e.texture->GetHideFlags(), 125u);
+        EXPECT_EQ(e.texture->GetSettings().m_Aniso, 0);
+        EXPECT_EQ(e.texture->GetMipmapCount(), 1);
+        EXPECT_TRUE(e.texture->IsUploadedToDevice());
+        bool found = false;
+        for (const RecordedUpload& u : m_Device.uploads)
+            if (u.id == e.texture->GetTextureIDValue().m_ID)
+            {
+                found = true;
+                EXPECT_EQ(u.bytes, std::vector<uint8_t>(64, e.value));
+            }
+        EXPECT_TRUE(found);
+    }
+    const size_t uploads = m_Device.uploads.size();
+    InitializeBuiltinTextures();
+    EXPECT_EQ(GetWhiteTexture(), white);
+    EXPECT_EQ(m_Device.uploads.size(), uploads);
+    ResetBuiltinTextureGlobals();
+    EXPECT_EQ(GetWhiteTexture(), nullptr);
+    EXPECT_EQ(GetBlackTexture(), nullptr);
+}
+
 std::vector<uint8_t> WriteTexture(Texture2D& t)
 {
     std::vector<uint8_t> bytes;
