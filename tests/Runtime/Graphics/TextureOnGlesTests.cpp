@@ -3,9 +3,11 @@
 // textured-quad program and read back texel by texel.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameManagers.h"
@@ -17,7 +19,9 @@
 #include "Runtime/GfxDevice/opengles/GlesSurfaceStorage.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureUploadService.h"
 #include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "platform/gl/EAGLContext.h"
 
 namespace
@@ -83,6 +87,12 @@ protected:
     }
     void TearDown() override
     {
+        GetTextureUploadService().Update();
+        if (!m_Folder.empty())
+        {
+            std::remove((m_Folder + "/texture.resS").c_str());
+            rmdir(m_Folder.c_str());
+        }
         for (Object* o : m_Objects)
             DestroySingleObject(o);
         if (m_Device != nullptr)
@@ -203,6 +213,7 @@ protected:
     std::vector<Object*> m_Objects;
     std::vector<RenderSurfaceBase*> m_Surfaces;
     GLuint m_Program = 0, m_Buffer = 0, m_VertexArray = 0;
+    std::string m_Folder;
 };
 
 TEST_F(TextureOnGles, FourByFourTexelsReadBackAtTheirCentres)
@@ -225,6 +236,55 @@ TEST_F(TextureOnGles, FourByFourTexelsReadBackAtTheirCentres)
             EXPECT_EQ(Channel(got, 1), 250 - 50 * y) << x << "," << y;
             EXPECT_EQ(Channel(got, 2), 13 * (x + 4 * y)) << x << "," << y;
             EXPECT_EQ(Channel(got, 3), 255 - 9 * x * y) << x << "," << y;
+        }
+}
+
+// A texture whose pixels lie in a resource file in a temporary folder loads
+// through the upload service, keeps no CPU copy and draws its texels.
+TEST_F(TextureOnGles, StreamedTextureUploadsFromItsResourceFileAndDraws)
+{
+    char pattern[] = "/tmp/zeruz-gles-streamed-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_Folder = pattern;
+    const std::string path = m_Folder + "/texture.resS";
+    Texture2D* source = MakeTexture(4, 4, false, [](int x, int y, uint8_t* p) {
+        p[0] = uint8_t(40 * x + 5);
+        p[1] = uint8_t(30 * y + 9);
+        p[2] = uint8_t(200 - 10 * x * y);
+        p[3] = 255;
+    });
+    source->SetIsReadable(false);
+    const SharedTextureData* data = source->GetTextureData();
+    std::vector<uint8_t> file(32, 0xCD);
+    file.insert(file.end(), data->GetData(), data->GetData() + data->GetDataSize());
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fclose(f);
+    StreamingInfo info;
+    info.offset = 32;
+    info.size = uint32_t(data->GetDataSize());
+    info.path = path.c_str();
+    source->SetStreamedData(info);
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*source, bytes);
+
+    Texture2D* t = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    m_Objects.push_back(t);
+    ReadObjectFromVector(*t, bytes);
+    t->AwakeFromLoadThreaded();
+    EXPECT_TRUE(t->HasPendingAsyncUpload());
+    t->AwakeFromLoad(0);
+    EXPECT_FALSE(t->HasPendingAsyncUpload());
+    EXPECT_EQ(t->GetTextureData(), nullptr);
+    ASSERT_TRUE(t->IsUploadedToDevice());
+    const std::vector<uint32_t> pixels = DrawAndRead(t->GetTextureIDValue(), 4, 4);
+    ASSERT_EQ(pixels.size(), 16u);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            const uint32_t want = 0xFF000000u | uint32_t(200 - 10 * x * y) << 16 | uint32_t(30 * y + 9) << 8 | uint32_t(40 * x + 5);
+            EXPECT_EQ(pixels[size_t(y) * 4 + size_t(x)], want) << x << "," << y;
         }
 }
 
