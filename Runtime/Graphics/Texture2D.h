@@ -6,7 +6,9 @@
 // Thread rule: main thread, except AwakeFromLoadThreaded (loading thread).
 #pragma once
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/ColorRGBA32.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Math/Color.h"
 
 enum Texture2DInitFlags : uint32_t
 {
@@ -87,6 +89,21 @@ public:
     uint8_t GetSizeFlags() const { return m_SizeFlags; }
     TextureID GetUnscaledTextureIDValue() const { return m_UnscaledTexID; }
 
+    // Pixel access for scripts and engine code: readability and bounds are
+    // checked first, failures logged with fixed messages.
+    bool CheckReadableForScripts();
+    void SetPixel(int image, int x, int y, const ColorRGBAf& color);
+    void SetPixels(int x, int y, int width, int height, int colorCount, const ColorRGBAf* colors, int mip, int image);
+    ColorRGBAf GetPixelBilinear(int image, float u, float v);
+    bool GetPixels(int x, int y, int width, int height, int mip, ColorRGBAf* colors, int image);
+    bool GetPixels32Rect(int x, int y, int width, int height, int mip, ColorRGBA32* colors, int image);
+    bool GetPixels32(int mip, ColorRGBA32* colors, int colorCount);
+    void SetPixels32(int mip, const ColorRGBA32* colors, int colorCount);
+    // Flags bit 8 rebuilds the mips afterwards; bits 0-7 flip the read rows.
+    void ReadPixels(int image, int x, int y, int width, int height, int destX, int destY, uint32_t flags);
+    bool Resize(int width, int height, TextureFormat format, bool hasMipMap);
+    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+
     // The main and unscaled images of an upload; each holds a reference.
     void PrepareUploadImages(SharedTextureData*& main, SharedTextureData*& unscaled);
     int GetGPUSize(int size, bool hasMipMap, TextureFormat format) const;
@@ -112,6 +129,8 @@ protected:
     uint8_t m_NoReload = 0;
     TextureID m_UnscaledTexID;
     int32_t m_StreamingSlot = -1;
+    // The readability messages already logged for this texture, one bit each.
+    uint8_t m_ScriptAccessMessagesLogged = 0;
 };
 
 // One device upload of a 2D image with its mips (crunch decoding, dropped
