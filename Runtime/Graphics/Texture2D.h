@@ -6,9 +6,12 @@
 // Thread rule: main thread, except AwakeFromLoadThreaded (loading thread).
 #pragma once
 #include "Runtime/Graphics/BuiltinTextures.h"
-#include "Runtime/Graphics/ColorRGBA32.h"
 #include "Runtime/Graphics/Texture.h"
-#include "Runtime/Math/Color.h"
+
+// Pixel colours, declared only: some headers of the engine carry a colour
+// record of the same name.
+struct ColorRGBAf;
+struct ColorRGBA32;
 
 enum Texture2DInitFlags : uint32_t
 {
