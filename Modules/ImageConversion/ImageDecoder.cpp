@@ -187,6 +187,12 @@ struct JpegDecoderState
     jpeg_decompress_struct decompress;
     JpegDecoderError error;
     bool created = false;
+    // The decode's arguments, kept here rather than in locals that a jump
+    // back could leave stale.
+    uint8_t* pixels = nullptr;
+    int rowBytes = 0;
+    bool flip = false;
+    int components = 0;
 };
 
 namespace
@@ -230,6 +236,29 @@ void JpegSourceSkip(j_decompress_ptr decompress, long count)
     }
     source->manager.next_input_byte += left;
     source->manager.bytes_in_buffer -= left;
+}
+} // namespace
+
+namespace
+{
+// Everything it reads after the jump point lives in the state.
+bool JpegDecodeRows(JpegDecoderState* state, uint32_t width, uint32_t height)
+{
+    if (setjmp(state->error.jump) != 0)
+        return false;
+    jpeg_decompress_struct* decompress = &state->decompress;
+    if (!jpeg_start_decompress(decompress) || decompress->output_width != width || decompress->output_height != height ||
+        int64_t(decompress->output_width) * state->components > state->rowBytes)
+        return false;
+    while (decompress->output_scanline < decompress->output_height)
+    {
+        const uint32_t i = decompress->output_scanline;
+        JSAMPROW row = state->pixels + int64_t(state->flip ? decompress->output_height - 1 - i : i) * state->rowBytes;
+        if (jpeg_read_scanlines(decompress, &row, 1) != 1)
+            break;
+    }
+    jpeg_finish_decompress(decompress);
+    return true;
 }
 } // namespace
 
@@ -312,29 +341,12 @@ void JpegDecoder::Decode(uint8_t* pixels, int rowBytes, bool flip, TextureFormat
             Fail();
             return;
     }
-    jpeg_decompress_struct* decompress = &m_State->decompress;
-    const uint32_t height = m_Height;
-    if (setjmp(m_State->error.jump) != 0)
-    {
-        Release();
+    m_State->pixels = pixels;
+    m_State->rowBytes = rowBytes;
+    m_State->flip = flip;
+    m_State->components = components;
+    m_State->decompress.out_color_space = space;
+    if (!JpegDecodeRows(m_State, m_Width, m_Height))
         Fail();
-        return;
-    }
-    decompress->out_color_space = space;
-    if (!jpeg_start_decompress(decompress) || decompress->output_width != m_Width || decompress->output_height != height ||
-        int64_t(decompress->output_width) * components > rowBytes)
-    {
-        Release();
-        Fail();
-        return;
-    }
-    while (decompress->output_scanline < decompress->output_height)
-    {
-        const uint32_t i = decompress->output_scanline;
-        JSAMPROW row = pixels + int64_t(flip ? height - 1 - i : i) * rowBytes;
-        if (jpeg_read_scanlines(decompress, &row, 1) != 1)
-            break;
-    }
-    jpeg_finish_decompress(decompress);
     Release();
 }

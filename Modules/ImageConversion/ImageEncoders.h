@@ -3,6 +3,7 @@
 // textures store them; files start with the top row (TGA keeps the bottom
 // origin).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -20,6 +20,7 @@
 #include <tinyexr.h>
 
 #include "Modules/ImageConversion/ImageConversion.h"
+#include "Modules/ImageConversion/UnitRegistration.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "tests/Runtime/Graphics/GraphicsLogCapture.h"
 #include "tests/Runtime/Graphics/TextureTestSupport.h"
@@ -459,5 +460,32 @@ TEST_F(ImageConversion, EncodingRefusalsLogTheirMessages)
     EXPECT_FALSE(EncodeTo(*dxt, out, kTextureEncodePNG, 0));
     EXPECT_EQ(LogLast(), "Unsupported texture format - Texture2D::EncodeTo functions do not support compressed texture formats.");
     EXPECT_TRUE(out.empty());
+}
+// The module's unit record is linked at start-up, once however often its
+// registration runs; a further unit goes in front of it.
+TEST(UnitRegistration, EachRecordIsLinkedOnce)
+{
+    const UnitRegistrationRecord& unit = GetImageConversionUnitRecord();
+    ASSERT_TRUE(unit.linked);
+    auto occurrences = [](const UnitRegistrationRecord* wanted) {
+        int n = 0;
+        for (const UnitRegistrationRecord* r = GetUnitRegistrationList().head; r != nullptr; r = r->next)
+            n += r == wanted ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(occurrences(&unit), 1);
+    UnitRegistrationRecord& again = const_cast<UnitRegistrationRecord&>(unit);
+    RegisterUnitOnce(again, "another descriptor");
+    EXPECT_EQ(occurrences(&unit), 1);
+    EXPECT_STREQ(static_cast<const char*>(unit.descriptor), "ImageConversion");
+
+    static UnitRegistrationRecord local = {};
+    std::memset(local.data, 0xAB, sizeof(local.data));
+    RegisterUnitOnce(local, "local");
+    RegisterUnitOnce(local, "local");
+    EXPECT_EQ(GetUnitRegistrationList().head, &local);
+    EXPECT_EQ(occurrences(&local), 1);
+    EXPECT_EQ(local.data[0], 0) << "the record is cleared when linked";
+    EXPECT_EQ(occurrences(&unit), 1);
 }
 } // namespace
