@@ -327,6 +327,26 @@ TEST_F(ImageConversion, LoadUploadsAndMarkingNonReadableDropsThePixels)
     EXPECT_TRUE(out.empty());
 }
 
+// A block-format texture on a device with DXT5: the image goes to a
+// temporary buffer, nothing compresses it into the texture, and the load
+// reports false without an upload.
+TEST_F(ImageConversion, CompressRequestEndsInDXT5WithoutUpload)
+{
+    const std::vector<uint8_t> file = ReadFileBytes(std::string(kPngTestData) + "/pngsuite/basn2c08.png");
+    Texture2D* t = Make();
+    ASSERT_TRUE(t->InitTexture(4, 4, kTexFormatDXT1, 0));
+    m_Device.uploads.clear();
+    EXPECT_FALSE(LoadImage(*t, file.data(), file.size(), true, false));
+    EXPECT_EQ(t->GetStoredTextureFormat(), int(kTexFormatDXT5));
+    EXPECT_EQ(t->GetDataWidth(), 32);
+    EXPECT_TRUE(m_Device.uploads.empty());
+    // Without device support the request is dropped and the image loads.
+    GetGraphicsCaps().SetFormatSupported(101, kUsageSample, false);
+    Texture2D* plain = Make();
+    EXPECT_TRUE(LoadImage(*plain, file.data(), file.size(), true, false));
+    EXPECT_EQ(plain->GetStoredTextureFormat(), int(kTexFormatARGB32));
+}
+
 TEST_F(ImageConversion, PngEncodingKeepsChannelsAndReadsBack)
 {
     struct Case
