@@ -16,6 +16,8 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/SharedTextureData.h"
+#include "Modules/ImageConversion/ImageConversion.h"
+#include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Input/InputManager.h"
@@ -866,5 +868,59 @@ stream sharedassets1.assets.resS
     GetFileSystem()->SetCurrentDirectory("");
     SetGfxDevice(nullptr);
     SetRealGfxDevice(nullptr);
+}
+// Textures from PNG and JPEG files the engine's own encoders wrote: the
+// texture takes the image's size and format; a file that is no image is
+// refused.
+TEST_F(DataBuilderTest, TexturesTakeTheirPixelsFromPngAndJpegImages)
+{
+    Texture2D* source = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    ASSERT_TRUE(source->InitTexture(6, 3, kTexFormatRGB24, 0));
+    uint8_t* px = source->GetTextureData()->GetData();
+    for (int i = 0; i < 6 * 3 * 3; ++i)
+        px[i] = uint8_t(i * 13);
+    std::vector<uint8_t> png, jpeg;
+    ASSERT_TRUE(EncodeTo(*source, png, kTextureEncodePNG, 0));
+    ASSERT_TRUE(EncodeTo(*source, jpeg, kTextureEncodeJPG, 95));
+    const std::vector<uint8_t> expected(px, px + 6 * 3 * 3);
+    DestroySingleObject(source);
+    for (const auto& [name, bytes] : {std::pair<std::string, std::vector<uint8_t>>{"in.png", png}, {"in.jpg", jpeg}, {"in.txt", {'h', 'i'}}})
+    {
+        std::ofstream out(m_Dir.File(name), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    const std::string description = "file sharedassets1.assets\nobject 1 Texture2D\nname fromPng\nimage " + m_Dir.File("in.png") +
+                                    "\nfilter 0\nobject 2 Texture2D\nname fromJpeg\nmips 1\nimage " + m_Dir.File("in.jpg") + "\n";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("sharedassets1.assets").c_str())), kSerializedFileOK);
+    Texture2D* fromPng = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    Texture2D* fromJpeg = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    ASSERT_TRUE(file->ReadObject(1, *fromPng, kReadWriteFromSerializedFile));
+    ASSERT_TRUE(file->ReadObject(2, *fromJpeg, kReadWriteFromSerializedFile));
+    ASSERT_NE(fromPng->GetTextureData(), nullptr);
+    EXPECT_EQ(fromPng->GetDataWidth(), 6);
+    EXPECT_EQ(fromPng->GetDataHeight(), 3);
+    EXPECT_EQ(fromPng->GetTextureData()->GetFormat(), kTexFormatARGB32);
+    EXPECT_EQ(fromPng->GetSettings().m_FilterMode, 0);
+    const uint8_t* argb = fromPng->GetTextureData()->GetData();
+    for (int i = 0; i < 6 * 3; ++i)
+    {
+        EXPECT_EQ(argb[i * 4], 255) << i;
+        EXPECT_EQ(argb[i * 4 + 1], expected[size_t(i) * 3]) << i;
+        EXPECT_EQ(argb[i * 4 + 3], expected[size_t(i) * 3 + 2]) << i;
+    }
+    ASSERT_NE(fromJpeg->GetTextureData(), nullptr);
+    EXPECT_EQ(fromJpeg->GetTextureData()->GetFormat(), kTexFormatRGB24);
+    EXPECT_EQ(fromJpeg->GetDataWidth(), 6);
+    EXPECT_GT(fromJpeg->GetTextureData()->GetMipCount(), 1) << "the description's mip chain";
+    DestroySingleObject(fromPng);
+    DestroySingleObject(fromJpeg);
+    file->Release();
+
+    const std::string refused = "file sharedassets2.assets\nobject 1 Texture2D\nimage " + m_Dir.File("in.txt") + "\n";
+    EXPECT_FALSE(BuildDataFromDescription(refused, m_Dir.Path(), error));
+    EXPECT_EQ(error.find("is not a PNG or JPEG image") != std::string::npos, true) << error;
 }
 } // namespace
