@@ -1,4 +1,6 @@
 #include "Modules/Audio/Public/AudioListener.h"
+
+#include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
 
@@ -103,10 +105,21 @@ void AudioListener::ApplyFilters()
         return;
     for (size_t i = 0; i < go->GetComponentCount(); ++i)
     {
-        AudioFilter* filter = dynamic_cast<AudioFilter*>(go->ComponentAt(i));
-        FMOD::DSP* dsp = filter ? filter->GetOrCreateDSP() : nullptr;
+        Zeruz::Component* component = go->ComponentAt(i);
+        AudioFilter* filter = dynamic_cast<AudioFilter*>(component);
+        AudioCustomFilter* custom = nullptr;
+        FMOD::DSP* dsp = filter ? filter->GetOrCreateDSP() : ScriptFilterDSPOf(component, true, &custom);
         if (!dsp)
             continue;
+        if (custom)
+        {
+            if (custom->m_PlayingSource)
+            {
+                AudioWarningWithContext(GetInstanceID(), "GameObject has both an AudioSource and an AudioListener attached. While built-in filters like lowpass are instantiated separately, the custom script DSP filter components may only be used by either the AudioSource or AudioListener at a time. In this case it was attached to the AudioSource firstly, so it remains connected to that.");
+                continue;
+            }
+            custom->m_Listener = this;
+        }
         FMOD_CHECK(dsp->remove());
         FMOD_CHECK(GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0));
     }

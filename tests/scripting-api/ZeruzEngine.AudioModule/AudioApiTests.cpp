@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -21,6 +23,7 @@
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Mono/ManagedAttributeManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -70,15 +73,18 @@ public:
         RegisterAudioClasses();
         RegisterMonoManagerClass();
         RegisterMonoScriptClass();
+        RegisterMonoBehaviourClass();
         InitializeObjectModel();
+        // Behaviours reach their audio filters through the module.
+        CreateAudioModule();
         CreateFileSystem();
         const char* const args[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(".", ".", 1, args));
         CreateManagedAttributeManager();
         g_AudioApiMono = static_cast<MonoManager*>(Object::Produce(nullptr, TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "ZeruzEngine.AudioModule.dll"})
+        for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "ZeruzEngine.AudioModule.dll", "Game.dll"})
             g_AudioApiMono->m_AssemblyNames.push_back(core::string(assembly, kMemString));
-        g_AudioApiMono->m_AssemblyTypes = {2, 2, 2};
+        g_AudioApiMono->m_AssemblyTypes = {2, 2, 2, 1};
         std::vector<std::string> start;
         g_AudioApiLog = &start;
         g_AudioApiMono->AwakeFromLoad(0);
@@ -94,6 +100,7 @@ public:
             RuntimeRunFinalizers();
         }
         DestroySingleObject(g_AudioApiMono);
+        DestroyAudioModule();
         DestroyManagedAttributeManager();
         CleanupScriptingRuntime();
         DestroyFileSystem();
@@ -319,4 +326,208 @@ TEST(AudioApi, MixerExposedParametersAndGroupSearch)
 
     for (size_t i = objects.size(); i-- > 0;)
         DestroySingleObject(objects[i]);
+}
+
+namespace audiofilterscripts
+{
+struct FilterSeen
+{
+    int calls = 0;
+    int length = 0;
+    int channels = 0;
+};
+FilterSeen g_Seen;
+
+// Halves every sample it is given.
+struct HalfGain : ZE::MonoBehaviour
+{
+    void OnAudioFilterRead(Ref<rt::Array<float>> data, int32_t channels)
+    {
+        ++g_Seen.calls;
+        g_Seen.length = data->get_Length();
+        g_Seen.channels = channels;
+        for (int32_t i = 0; i < data->get_Length(); ++i)
+            (*data.Get())[i] *= 0.5f;
+    }
+    ZERUZ_CLASS(HalfGain, ZE::MonoBehaviour, "Game.dll", "AudioScripts", "HalfGain")
+    {
+        b.Method<&HalfGain::OnAudioFilterRead>("OnAudioFilterRead");
+    }
+};
+
+// Writes a constant level: a source without a clip plays it as its sound.
+struct Level : ZE::MonoBehaviour
+{
+    void OnAudioFilterRead(Ref<rt::Array<float>> data, int32_t)
+    {
+        for (int32_t i = 0; i < data->get_Length(); ++i)
+            (*data.Get())[i] = 0.25f;
+    }
+    ZERUZ_CLASS(Level, ZE::MonoBehaviour, "Game.dll", "AudioScripts", "Level")
+    {
+        b.Method<&Level::OnAudioFilterRead>("OnAudioFilterRead");
+    }
+};
+
+// A ramp fed from script: sample n of the clip is (n + 1) / 10000.
+int g_RampNext = 0;
+std::vector<int> g_ReadLengths;
+std::vector<int> g_Positions;
+void FeedRamp(Ref<rt::Array<float>> data)
+{
+    g_ReadLengths.push_back(data->get_Length());
+    for (int32_t i = 0; i < data->get_Length(); ++i)
+        (*data.Get())[i] = static_cast<float>(++g_RampNext) / 10000.0f;
+}
+void MoveRamp(int32_t position)
+{
+    g_Positions.push_back(position);
+    g_RampNext = position;
+}
+}  // namespace audiofilterscripts
+ZERUZ_REGISTER(audiofilterscripts::HalfGain)
+ZERUZ_REGISTER(audiofilterscripts::Level)
+
+namespace
+{
+MonoBehaviour* AddAudioScript(GameObject& go, rt::RuntimeClass* klass)
+{
+    auto* behaviour = ProduceAudioApiObject<MonoBehaviour>();
+    behaviour->Reset();
+    behaviour->SetScriptClass(klass);
+    const int32_t id = behaviour->GetInstanceID();
+    go.AppendComponent(behaviour);
+    return static_cast<MonoBehaviour*>(Object::IDToPointer(id));
+}
+
+float PeakOf(const std::vector<float>& v)
+{
+    float peak = 0.0f;
+    for (float x : v)
+        peak = std::max(peak, std::fabs(x));
+    return peak;
+}
+
+// Plays the rig's impulse now and answers the loudest mixed sample.
+float PlayImpulsePeak(AudioApiRig& rig)
+{
+    rig.source->Stop(true);
+    rig.capture.samples.clear();
+    rig.source->Play(0.0);
+    rig.manager->Update(0.02f, 0.02f);
+    rig.manager->GetFMODSystem()->stepOutput(3);
+    return PeakOf(rig.capture.samples);
+}
+}  // namespace
+
+TEST(AudioApi, ScriptFilterRunsOnEveryBlockAndFollowsItsBehaviour)
+{
+    using namespace audiofilterscripts;
+    AudioApiRig rig;
+    rig.source->SetClip(rig.clip);
+    const float dry = PlayImpulsePeak(rig);
+    ASSERT_GT(dry, 0.1f);
+
+    g_Seen = FilterSeen();
+    MonoBehaviour* half = AddAudioScript(*rig.go, rt::ClassOf<HalfGain>());
+    EXPECT_FLOAT_EQ(PlayImpulsePeak(rig), dry * 0.5f);
+    EXPECT_GE(g_Seen.calls, 3);
+    EXPECT_EQ(g_Seen.channels, 2);
+    EXPECT_EQ(g_Seen.length, 1024 * 2);
+    ASSERT_NE(half->GetDSP(), nullptr);
+
+    // Disabled, the unit stays in the chain bypassed; enabled again, it runs.
+    half->SetEnabled(false);
+    g_Seen.calls = 0;
+    EXPECT_FLOAT_EQ(PlayImpulsePeak(rig), dry);
+    EXPECT_EQ(g_Seen.calls, 0);
+    half->SetEnabled(true);
+    EXPECT_FLOAT_EQ(PlayImpulsePeak(rig), dry * 0.5f);
+
+    // A restart of the kit's system keeps the bypass a script set.
+    half->GetDSP()->setBypass(true);
+    rig.manager->ReloadFMOD();
+    rig.capture.Attach(rig.manager->GetFMODSystem());
+    ASSERT_NE(half->GetDSP(), nullptr);
+    bool bypass = false;
+    half->GetDSP()->getBypass(&bypass);
+    EXPECT_TRUE(bypass);
+    half->GetDSP()->setBypass(false);
+    EXPECT_FLOAT_EQ(PlayImpulsePeak(rig), dry * 0.5f);
+
+    // Destroyed, the filter lets its unit go and the source plays dry.
+    DestroyObject(half);
+    g_Seen.calls = 0;
+    EXPECT_FLOAT_EQ(PlayImpulsePeak(rig), dry);
+    EXPECT_EQ(g_Seen.calls, 0);
+}
+
+TEST(AudioApi, SourceWithoutClipPlaysItsScriptFilter)
+{
+    using namespace audiofilterscripts;
+    AudioApiRig rig;
+    AddAudioScript(*rig.go, rt::ClassOf<Level>());
+    rig.source->Play(0.0);
+    EXPECT_TRUE(rig.source->IsPlaying());
+    rig.manager->Update(0.02f, 0.02f);
+    rig.manager->GetFMODSystem()->stepOutput(2);
+    EXPECT_GT(PeakOf(rig.capture.samples), 0.05f);
+    rig.source->Stop(true);
+    rig.manager->Update(0.02f, 0.02f);
+    rig.capture.samples.clear();
+    rig.manager->GetFMODSystem()->stepOutput(2);
+    EXPECT_EQ(PeakOf(rig.capture.samples), 0.0f);
+}
+
+TEST(AudioApi, ScriptFedClipsReadTheirSamplesFromScript)
+{
+    using namespace audiofilterscripts;
+    for (bool stream : {false, true})
+    {
+        SCOPED_TRACE(stream ? "stream" : "sample");
+        AudioApiRig rig;
+        g_RampNext = 0;
+        g_ReadLengths.clear();
+        g_Positions.clear();
+        auto* fed = ProduceAudioApiObject<AudioClip>();
+        fed->Reset();
+        ZE::AudioClip* script = rig.Wrap<ZE::AudioClip>(fed);
+        script->m_PCMReaderCallback = static_cast<ZE::AudioClipPCMReaderCallback*>(ZE::Delegates::Create(
+            rt::ClassOf<ZE::AudioClipPCMReaderCallback>(), {rt::TypeOf<Ref<rt::Array<float>>>()}, nullptr, ZE::Delegates::MethodOf<&FeedRamp>()));
+        script->m_PCMSetPositionCallback = static_cast<ZE::AudioClipPCMSetPositionCallback*>(ZE::Delegates::Create(
+            rt::ClassOf<ZE::AudioClipPCMSetPositionCallback>(), {rt::TypeOf<int32_t>()}, nullptr, ZE::Delegates::MethodOf<&MoveRamp>()));
+        ASSERT_TRUE(fed->CreateScriptFed(9000, 1, 48000, stream));
+        EXPECT_EQ(fed->GetSampleCount(), 9000u);
+        EXPECT_EQ(fed->GetFrequency(), 48000u);
+        if (!stream)
+        {
+            // Read whole at creation, in pieces no longer than the array.
+            int total = 0;
+            for (int n : g_ReadLengths)
+            {
+                EXPECT_LE(n, 4096);
+                total += n;
+            }
+            EXPECT_EQ(total, 9000);
+        }
+        rig.source->SetClip(fed);
+        rig.source->Play(0.0);
+        rig.manager->Update(0.02f, 0.02f);
+        rig.manager->GetFMODSystem()->stepOutput(2);
+        const std::vector<float>& mixed = rig.capture.samples;
+        ASSERT_GE(mixed.size(), 2048u * 2);
+        // Left channel: the ramp times the pan gain, so sample 9 is ten times sample 0.
+        ASSERT_GT(mixed[0], 0.0f);
+        EXPECT_NEAR(mixed[9 * 2] / mixed[0], 10.0f, 1e-3f);
+        EXPECT_NEAR(mixed[1999 * 2] / mixed[0], 2000.0f, 0.5f);
+        if (stream)
+        {
+            rig.source->SetTimeSamples(100);
+            ASSERT_FALSE(g_Positions.empty());
+            EXPECT_EQ(g_Positions.back(), 100);
+        }
+        rig.source->Stop(true);
+        rig.source->SetClip(nullptr);
+        DestroySingleObject(fed);
+    }
 }
