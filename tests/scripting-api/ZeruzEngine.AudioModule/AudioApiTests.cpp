@@ -467,6 +467,7 @@ TEST(AudioApi, SourceWithoutClipPlaysItsScriptFilter)
     using namespace audiofilterscripts;
     AudioApiRig rig;
     AddAudioScript(*rig.go, rt::ClassOf<Level>());
+    rig.source->m_DeferredPlay = false;
     rig.source->Play(0.0);
     EXPECT_TRUE(rig.source->IsPlaying());
     rig.manager->Update(0.02f, 0.02f);
