@@ -927,6 +927,11 @@ void AudioMixerRuntime::Update(float delta, float suspendThreshold)
     previousValues = currentValues;
 
     MixerFaderState& master = groupFaders[0];
+    // Without the suspension bit a graph that was never put to sleep has
+    // nothing to wake or count down: the walk of the group tree, a kit call
+    // per group and channel, would change nothing.
+    if (!(master.flags.load(std::memory_order_relaxed) & kFaderMeasure) && !graphSuspended)
+        return;
     if (IsAnythingPlaying(groups[0]))
         SetSuspended(false);
     else if ((master.flags.load(std::memory_order_relaxed) & kFaderMeasure) && master.level.load(std::memory_order_relaxed) < suspendThreshold &&
@@ -947,6 +952,7 @@ void AudioMixerRuntime::SetSuspended(bool suspend)
     if (active && !suspend)
         groupFaders[0].countdown.store(sampleRate, std::memory_order_relaxed);
     MIXER_CHECK(head->setActive(!suspend));
+    graphSuspended = suspend;
 }
 
 bool AudioMixerRuntime::IsAnythingPlaying(FMOD::ChannelGroup* group)

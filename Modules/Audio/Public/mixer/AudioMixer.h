@@ -168,6 +168,8 @@ struct AudioMixerRuntime
     void Update(float delta, float suspendThreshold);
     void SetSuspended(bool suspend);
     static bool IsAnythingPlaying(FMOD::ChannelGroup* group);
+    // Whether this runtime deactivated its graph (and has not woken it).
+    bool graphSuspended = false;
     void ApplyBypass(size_t effect, float level);
 };
 
