@@ -192,6 +192,43 @@ bool AudioMixer::GetFloat(rt::Ref<System::String> name, float* value)
 }
 }  // namespace ZeruzEngine::Audio
 
+namespace ZeruzEngine::Experimental::Audio
+{
+void AudioSampleProviderSampleFramesHandler::Invoke(rt::Ref<AudioSampleProvider> provider, uint32_t sampleFrameCount)
+{
+    void* slots[2] = {provider.GetObject(), &sampleFrameCount};
+    Delegates::Invoke(this, slots);
+}
+
+AudioSampleProvider::~AudioSampleProvider() { Dispose(); }
+
+void AudioSampleProvider::Dispose()
+{
+    if (id == 0)
+        return;
+    InternalSetScriptingPtr(id, nullptr);
+    id = 0;
+}
+
+void AudioSampleProvider::InvokeSampleFramesAvailable(uint32_t sampleFrameCount)
+{
+    if (sampleFramesAvailable)
+        sampleFramesAvailable->Invoke(this, sampleFrameCount);
+}
+
+void AudioSampleProvider::InvokeSampleFramesOverflow(uint32_t sampleFrameCount)
+{
+    if (sampleFramesOverflow)
+        sampleFramesOverflow->Invoke(this, sampleFrameCount);
+}
+
+void AudioSampleProvider::InternalSetScriptingPtr(uint32_t providerId, rt::Ref<AudioSampleProvider> provider)
+{
+    AUDIO_CALL(void(uint32_t, void*), "ZeruzEngine.Experimental.Audio.AudioSampleProvider::InternalSetScriptingPtr(System.UInt32,ZeruzEngine.Experimental.Audio.AudioSampleProvider)")(
+        providerId, provider.GetObject());
+}
+}  // namespace ZeruzEngine::Experimental::Audio
+
 ZERUZ_REGISTER(ZeruzEngine::AudioClipPCMReaderCallback)
 ZERUZ_REGISTER(ZeruzEngine::AudioClipPCMSetPositionCallback)
 ZERUZ_REGISTER(ZeruzEngine::AudioClip)
@@ -203,3 +240,10 @@ ZERUZ_REGISTER(ZeruzEngine::AudioSettingsConfigurationChangeHandler)
 ZERUZ_REGISTER(ZeruzEngine::AudioSettings)
 ZERUZ_REGISTER(ZeruzEngine::Audio::AudioMixerGroup)
 ZERUZ_REGISTER(ZeruzEngine::Audio::AudioMixer)
+ZERUZ_REGISTER(ZeruzEngine::Playables::PlayableHandle)
+ZERUZ_REGISTER(ZeruzEngine::Audio::AudioClipPlayable)
+ZERUZ_REGISTER(ZeruzEngine::Audio::AudioMixerPlayable)
+ZERUZ_REGISTER(ZeruzEngine::Audio::AudioPlayableOutput)
+ZERUZ_REGISTER(ZeruzEngine::Experimental::Audio::AudioSampleProviderSampleFramesHandler)
+ZERUZ_REGISTER(ZeruzEngine::Experimental::Audio::AudioSampleProviderConsumeSampleFramesFunction)
+ZERUZ_REGISTER(ZeruzEngine::Experimental::Audio::AudioSampleProvider)

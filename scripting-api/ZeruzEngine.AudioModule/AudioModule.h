@@ -261,3 +261,100 @@ struct AudioMixer : Object
     }
 };
 }  // namespace ZeruzEngine::Audio
+
+namespace ZeruzEngine::Playables
+{
+// The core module's playable handle (a native handle pointer and a
+// version), declared here for the audio playable values that carry one.
+struct PlayableHandle
+{
+    void* m_Handle = nullptr;
+    uint32_t m_Version = 0;
+
+    friend bool operator==(const PlayableHandle& a, const PlayableHandle& b) { return a.m_Handle == b.m_Handle && a.m_Version == b.m_Version; }
+    bool Equals(PlayableHandle other) const { return *this == other; }
+    ZERUZ_STRUCT(PlayableHandle, "ZeruzEngine.CoreModule.dll", "ZeruzEngine.Playables", "PlayableHandle", false)
+    {
+        b.Field("m_Handle", &PlayableHandle::m_Handle, rt::kFieldPrivate).Field("m_Version", &PlayableHandle::m_Version, rt::kFieldPrivate);
+    }
+};
+}  // namespace ZeruzEngine::Playables
+
+namespace ZeruzEngine::Audio
+{
+// The audio playable values: a playable handle each; the engine finds the
+// classes by name.
+struct AudioClipPlayable
+{
+    Playables::PlayableHandle m_Handle;
+    Playables::PlayableHandle GetHandle() const { return m_Handle; }
+    bool Equals(AudioClipPlayable other) const { return m_Handle == other.m_Handle; }
+    ZERUZ_STRUCT(AudioClipPlayable, ZERUZ_AUDIO_MODULE, "ZeruzEngine.Audio", "AudioClipPlayable", false)
+    {
+        b.Field("m_Handle", &AudioClipPlayable::m_Handle, rt::kFieldPrivate);
+    }
+};
+
+struct AudioMixerPlayable
+{
+    Playables::PlayableHandle m_Handle;
+    Playables::PlayableHandle GetHandle() const { return m_Handle; }
+    bool Equals(AudioMixerPlayable other) const { return m_Handle == other.m_Handle; }
+    ZERUZ_STRUCT(AudioMixerPlayable, ZERUZ_AUDIO_MODULE, "ZeruzEngine.Audio", "AudioMixerPlayable", false)
+    {
+        b.Field("m_Handle", &AudioMixerPlayable::m_Handle, rt::kFieldPrivate);
+    }
+};
+
+struct AudioPlayableOutput
+{
+    ZERUZ_STRUCT(AudioPlayableOutput, ZERUZ_AUDIO_MODULE, "ZeruzEngine.Audio", "AudioPlayableOutput", false) {}
+};
+}  // namespace ZeruzEngine::Audio
+
+namespace ZeruzEngine::Experimental::Audio
+{
+struct AudioSampleProvider;
+
+struct AudioSampleProviderSampleFramesHandler : System::MulticastDelegate
+{
+    void Invoke(rt::Ref<AudioSampleProvider> provider, uint32_t sampleFrameCount);
+    ZERUZ_NESTED_CLASS(AudioSampleProviderSampleFramesHandler, System::MulticastDelegate, AudioSampleProvider, ZERUZ_AUDIO_MODULE, "SampleFramesHandler") {}
+};
+
+// Declared for scripts that consume a provider's frames directly; nothing
+// here invokes it.
+struct AudioSampleProviderConsumeSampleFramesFunction : System::MulticastDelegate
+{
+    ZERUZ_NESTED_CLASS(AudioSampleProviderConsumeSampleFramesFunction, System::MulticastDelegate, AudioSampleProvider, ZERUZ_AUDIO_MODULE,
+                       "ConsumeSampleFramesFunction") {}
+};
+
+// A script's view of an engine sample provider: the engine binds it by id
+// and raises its two events on the producer thread.
+struct AudioSampleProvider : System::Object
+{
+    uint32_t id;
+    rt::Ref<AudioSampleProviderSampleFramesHandler> sampleFramesAvailable;
+    rt::Ref<AudioSampleProviderSampleFramesHandler> sampleFramesOverflow;
+
+    ~AudioSampleProvider() override;  // the finaliser: Dispose
+    uint32_t get_id() { return id; }
+    void Dispose();
+    void InvokeSampleFramesAvailable(uint32_t sampleFrameCount);
+    void InvokeSampleFramesOverflow(uint32_t sampleFrameCount);
+    static void InternalSetScriptingPtr(uint32_t providerId, rt::Ref<AudioSampleProvider> provider);
+    ZERUZ_CLASS(AudioSampleProvider, System::Object, ZERUZ_AUDIO_MODULE, "ZeruzEngine.Experimental.Audio", "AudioSampleProvider")
+    {
+        b.Field("id", &AudioSampleProvider::id, rt::kFieldPrivate)
+            .Field("sampleFramesAvailable", &AudioSampleProvider::sampleFramesAvailable, rt::kFieldPrivate)
+            .Field("sampleFramesOverflow", &AudioSampleProvider::sampleFramesOverflow, rt::kFieldPrivate)
+            .Method<&AudioSampleProvider::get_id>("get_id")
+            .Method<&AudioSampleProvider::Dispose>("Dispose")
+            .Method<&AudioSampleProvider::InvokeSampleFramesAvailable>("InvokeSampleFramesAvailable")
+            .Method<&AudioSampleProvider::InvokeSampleFramesOverflow>("InvokeSampleFramesOverflow")
+            .Method<&AudioSampleProvider::InternalSetScriptingPtr>("InternalSetScriptingPtr")
+            .Finalizer();
+    }
+};
+}  // namespace ZeruzEngine::Experimental::Audio

@@ -12,7 +12,9 @@
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/AudioScriptingClasses.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -531,4 +533,76 @@ TEST(AudioApi, ScriptFedClipsReadTheirSamplesFromScript)
         rig.source->SetClip(nullptr);
         DestroySingleObject(fed);
     }
+}
+
+namespace audioproviderscripts
+{
+std::vector<uint32_t> g_Overflows;
+std::vector<uint32_t> g_Available;
+void OnOverflow(Ref<ZE::Experimental::Audio::AudioSampleProvider>, uint32_t frames) { g_Overflows.push_back(frames); }
+void OnAvailable(Ref<ZE::Experimental::Audio::AudioSampleProvider>, uint32_t frames) { g_Available.push_back(frames); }
+
+ZE::Experimental::Audio::AudioSampleProviderSampleFramesHandler* Handler(void (*)(Ref<ZE::Experimental::Audio::AudioSampleProvider>, uint32_t), rt::RuntimeMethod* method)
+{
+    namespace EA = ZE::Experimental::Audio;
+    return static_cast<EA::AudioSampleProviderSampleFramesHandler*>(ZE::Delegates::Create(
+        rt::ClassOf<EA::AudioSampleProviderSampleFramesHandler>(), {rt::TypeOf<Ref<EA::AudioSampleProvider>>(), rt::TypeOf<uint32_t>()}, nullptr, method));
+}
+}  // namespace audioproviderscripts
+
+TEST(AudioApi, ClassTableFindsEveryAudioClassAndMethodByName)
+{
+    AudioApiLog log;
+    ReleaseAudioScriptingClasses();
+    BuildAudioScriptingClasses();
+    EXPECT_EQ(log.Count("Unable to find"), 0u);
+    const AudioScriptingClasses& table = GetAudioScriptingClasses();
+    EXPECT_EQ(table.AudioClipPlayable, rt::ClassOf<ZE::Audio::AudioClipPlayable>());
+    EXPECT_NE(table.AudioPlayableOutput, nullptr);
+    EXPECT_NE(table.AudioSampleProvider_InvokeSampleFramesOverflow, nullptr);
+}
+
+TEST(AudioApi, BoundSampleProviderObjectsHearOverflowAndAvailableFrames)
+{
+    using namespace audioproviderscripts;
+    using ScriptProvider = ZE::Experimental::Audio::AudioSampleProvider;
+    AudioApiRig rig;
+    g_Overflows.clear();
+    g_Available.clear();
+    const uint32_t id = ::AudioSampleProvider::Create(2, 48000);
+    ::AudioSampleProvider* engine = ::AudioSampleProvider::Acquire(id);
+    ASSERT_NE(engine, nullptr);
+    Ref<ScriptProvider> script = rt::New<ScriptProvider>();
+    script->id = id;
+    script->sampleFramesOverflow = Handler(&OnOverflow, ZE::Delegates::MethodOf<&OnOverflow>());
+    script->sampleFramesAvailable = Handler(&OnAvailable, ZE::Delegates::MethodOf<&OnAvailable>());
+    ScriptProvider::InternalSetScriptingPtr(id, script);
+    engine->SetManagedAvailableEvents(true);
+    engine->SetFreeCountThreshold(1000);
+
+    std::vector<float> frames(50000 * 2, 0.1f);
+    {
+        AudioApiLog log;
+        EXPECT_EQ(engine->QueueSampleFrames(frames.data(), 50000), 48000u);
+        EXPECT_EQ(log.Count("AudioSampleProvider buffer overflow. 2000 sample frames discarded."), 1u);
+    }
+    EXPECT_EQ(g_Overflows, std::vector<uint32_t>{2000});
+    ASSERT_EQ(g_Available.size(), 1u);
+    // Nothing played yet (the output is faded out): every held frame counts.
+    EXPECT_EQ(g_Available[0], 48000u);
+
+    // Disposed, the object is unbound: the engine raises nothing more.
+    script->Dispose();
+    EXPECT_EQ(script->get_id(), 0u);
+    script->Dispose();
+    {
+        AudioApiLog log;
+        engine->QueueSampleFrames(frames.data(), 10);
+        EXPECT_EQ(log.Count("AudioSampleProvider buffer overflow. 10 sample frames discarded."), 1u);
+    }
+    EXPECT_EQ(g_Overflows.size(), 1u);
+    // An unknown id binds nothing and raises nothing.
+    ScriptProvider::InternalSetScriptingPtr(id + 1000, script);
+    engine->Release();
+    ::AudioSampleProvider::Destroy(id);
 }
