@@ -1,5 +1,6 @@
 #include "Modules/Audio/Public/AudioSource.h"
 
+#include "Modules/Audio/AudioScriptingClasses.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 
 #include <algorithm>
@@ -426,16 +427,22 @@ void AudioSource::Play(double startTime)
         }
     }
     SoundChannelInstance* channel = m_Channel.GetInstance();
-    if (!channel)
-        return;
-    channel->setChannelGroup(m_dryGroup);
-    ApplyFilters();
-    ApplySettings();
-    ApplyCacheToChannel(*channel);
-    m_PausedByScript = false;
-    if (m_SamplePosition != 0)
-        channel->SetPositionPCM(m_SamplePosition);
-    manager->ScheduleSource(this, startTime);
+    if (channel)
+    {
+        channel->setChannelGroup(m_dryGroup);
+        ApplyFilters();
+        ApplySettings();
+        ApplyCacheToChannel(*channel);
+        m_PausedByScript = false;
+        if (m_SamplePosition != 0)
+            channel->SetPositionPCM(m_SamplePosition);
+        manager->ScheduleSource(this, startTime);
+    }
+    // Scripts hear of every start, also one that made no channel; a source
+    // no script has seen has no extensions to prepare.
+    if (IsAudioScriptingClassesBuilt())
+        if (ScriptingObjectPtr managed = GetCachedScriptingObject())
+            AudioSettingsProxy::InvokeOnAudioSourcePlay(managed);
 }
 
 bool AudioSource::PlayCustomFilter(AudioCustomFilter* custom, FMOD::DSP* dsp)

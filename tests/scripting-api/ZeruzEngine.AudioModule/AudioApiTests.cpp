@@ -606,3 +606,60 @@ TEST(AudioApi, BoundSampleProviderObjectsHearOverflowAndAvailableFrames)
     engine->Release();
     ::AudioSampleProvider::Destroy(id);
 }
+
+namespace audioextensionscripts
+{
+struct Counts
+{
+    int play = 0, stop = 0, update = 0;
+};
+Counts g_Counts;
+struct CountingExtension : ZE::AudioSourceExtension
+{
+    void Play() override { ++g_Counts.play; }
+    void Stop() override { ++g_Counts.stop; }
+    void ExtensionUpdate() override { ++g_Counts.update; }
+    ZERUZ_CLASS(CountingExtension, ZE::AudioSourceExtension, "Game.dll", "AudioScripts", "CountingExtension") {}
+};
+}  // namespace audioextensionscripts
+ZERUZ_REGISTER(audioextensionscripts::CountingExtension)
+
+TEST(AudioApi, ExtensionsAreTrackedWhilePlayingAndStoppedWhenTheirSourceStops)
+{
+    using namespace audioextensionscripts;
+    using ZE::AudioExtensionManager;
+    AudioApiRig rig;
+    ZE::AudioSource* s = rig.Script();
+    s->set_clip(rig.Wrap<ZE::AudioClip>(rig.clip));
+    // No plug-in definitions: playing and updating attach nothing.
+    BuildAudioScriptingClasses();
+    s->Play();
+    rig.manager->Update(0.02f, 0.02f);
+    EXPECT_FALSE(s->spatializerExtension);
+    EXPECT_EQ(AudioExtensionManager::m_SourceExtensionsToUpdate->get_Count(), 0);
+
+    g_Counts = Counts();
+    Ref<CountingExtension> extension = rt::New<CountingExtension>();
+    EXPECT_EQ(extension->m_ExtensionManagerUpdateIndex, -1);
+    extension->audioSource = s;
+    AudioExtensionManager::PrepareToPlay(extension);
+    AudioExtensionManager::TrackExtension(extension);
+    EXPECT_EQ(g_Counts.play, 1);
+    EXPECT_EQ(extension->m_ExtensionManagerUpdateIndex, 0);
+    EXPECT_EQ(AudioExtensionManager::m_SourceExtensionsToUpdate->get_Count(), 1);
+
+    // The engine's audio update runs the extension; while its source plays it stays.
+    rig.manager->Update(0.02f, 0.02f);
+    EXPECT_EQ(g_Counts.update, 1);
+    EXPECT_EQ(g_Counts.stop, 0);
+    s->Stop();
+    rig.manager->Update(0.02f, 0.02f);
+    EXPECT_EQ(g_Counts.update, 2);
+    EXPECT_EQ(g_Counts.stop, 1);
+    EXPECT_EQ(extension->m_ExtensionManagerUpdateIndex, -1);
+    EXPECT_EQ(AudioExtensionManager::m_SourceExtensionsToUpdate->get_Count(), 0);
+    AudioExtensionManager::UntrackExtension(extension);
+    EXPECT_EQ(extension->m_ExtensionManagerUpdateIndex, -1);
+    EXPECT_EQ(AudioExtensionManager::m_SourceExtensionsToUpdate->get_Count(), 0);
+    DestroyObject(static_cast<Object*>(GetCachedPtrFromScriptingWrapper(extension.GetObject())));
+}
