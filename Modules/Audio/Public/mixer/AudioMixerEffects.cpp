@@ -63,18 +63,22 @@ void MixerFaderProcess(MixerFaderState& state, const float* in, float* out, unsi
         const float step = (target - g) / static_cast<float>(frames);
         if (channels == 2 && out != in)
         {
-            // Four frames a step: the gain is anchored at the first of them
-            // and the other three add whole steps, two frames to a vector.
-            const MixerV4 near = {0.0f, 0.0f, step, step};
-            const MixerV4 far = {2.0f * step, 2.0f * step, 3.0f * step, 3.0f * step};
+            // Eight frames a step: the gain is anchored at the first of them
+            // and the others add whole steps, two frames to a vector.
+            const MixerV4 o0 = {0.0f, 0.0f, step, step};
+            const MixerV4 o1 = {2.0f * step, 2.0f * step, 3.0f * step, 3.0f * step};
+            const MixerV4 o2 = {4.0f * step, 4.0f * step, 5.0f * step, 5.0f * step};
+            const MixerV4 o3 = {6.0f * step, 6.0f * step, 7.0f * step, 7.0f * step};
             const int count = static_cast<int>(frames);
             int i = 0;
-            for (; i + 4 <= count; i += 4)
+            for (; i + 8 <= count; i += 8)
             {
                 const float base = g + step * static_cast<float>(i);
                 const MixerV4 b = {base, base, base, base};
-                MixerStoreV4(out + 2 * i, MixerLoadV4(in + 2 * i) * (b + near));
-                MixerStoreV4(out + 2 * i + 4, MixerLoadV4(in + 2 * i + 4) * (b + far));
+                MixerStoreV4(out + 2 * i, MixerLoadV4(in + 2 * i) * (b + o0));
+                MixerStoreV4(out + 2 * i + 4, MixerLoadV4(in + 2 * i + 4) * (b + o1));
+                MixerStoreV4(out + 2 * i + 8, MixerLoadV4(in + 2 * i + 8) * (b + o2));
+                MixerStoreV4(out + 2 * i + 12, MixerLoadV4(in + 2 * i + 12) * (b + o3));
             }
             for (; i < count; ++i)
             {
