@@ -8,7 +8,9 @@
 
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioErrors.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -135,6 +137,20 @@ void AudioListener::ReleaseFilterDSPs()
             filter->ReleaseDSP();
 }
 
+namespace
+{
+// A filter added to the listener's game object joins the chain at once.
+void ListenerDidAddComponent(void* receiver, int, MessageData&)
+{
+    static_cast<AudioListener*>(receiver)->ApplyFilters();
+}
+
+void AudioListenerTypeInit()
+{
+    MessageHandler::Get().RegisterMessageCallback(TypeOf<AudioListener>(), kOnDidAddComponent, &ListenerDidAddComponent, TypeOf<Zeruz::Component>());
+}
+}  // namespace
+
 void RegisterAudioListenerClass()
 {
     static bool s_Registered = false;
@@ -142,7 +158,7 @@ void RegisterAudioListenerClass()
         return;
     s_Registered = true;
     RegisterObjectClass(&AudioListener::s_TypeRecord, {"AudioListener", "", 81, TypeOf<AudioBehaviour>(), false, true},
-        &ProduceObjectOfClass<AudioListener>, sizeof(AudioListener), "Audio");
+        &ProduceObjectOfClass<AudioListener>, sizeof(AudioListener), "Audio", &AudioListenerTypeInit);
 }
 
 void RegisterAudioClasses()

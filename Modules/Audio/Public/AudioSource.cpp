@@ -12,7 +12,9 @@
 #include "Modules/Audio/Public/AudioErrors.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Math/AnimationCurveEvaluate.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Serialize/TransferImplementation.h"
@@ -1012,6 +1014,20 @@ void AudioSource::CleanupBeforeDestroy()
     AudioBehaviour::CleanupBeforeDestroy();
 }
 
+namespace
+{
+// A filter added to the source's game object joins the chain at once.
+void SourceDidAddComponent(void* receiver, int, MessageData&)
+{
+    static_cast<AudioSource*>(receiver)->ApplyFilters();
+}
+
+void AudioSourceTypeInit()
+{
+    MessageHandler::Get().RegisterMessageCallback(TypeOf<AudioSource>(), kOnDidAddComponent, &SourceDidAddComponent, TypeOf<Zeruz::Component>());
+}
+}  // namespace
+
 void RegisterAudioSourceClass()
 {
     static bool s_Registered = false;
@@ -1019,5 +1035,5 @@ void RegisterAudioSourceClass()
         return;
     s_Registered = true;
     RegisterObjectClass(&AudioSource::s_TypeRecord, {"AudioSource", "", 82, TypeOf<AudioBehaviour>(), false, true},
-        &ProduceObjectOfClass<AudioSource>, sizeof(AudioSource), "Audio");
+        &ProduceObjectOfClass<AudioSource>, sizeof(AudioSource), "Audio", &AudioSourceTypeInit);
 }

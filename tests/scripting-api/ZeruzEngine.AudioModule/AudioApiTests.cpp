@@ -10,6 +10,7 @@
 
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioFilter.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/AudioScriptingClasses.h"
@@ -77,6 +78,7 @@ public:
         RegisterMonoScriptClass();
         RegisterMonoBehaviourClass();
         InitializeObjectModel();
+        InitializeObjectModelGraphics();
         // Behaviours reach their audio filters through the module.
         CreateAudioModule();
         CreateFileSystem();
@@ -462,6 +464,31 @@ TEST(AudioApi, ScriptFilterRunsOnEveryBlockAndFollowsItsBehaviour)
     g_Seen.calls = 0;
     EXPECT_FLOAT_EQ(PlayImpulsePeak(rig), dry);
     EXPECT_EQ(g_Seen.calls, 0);
+}
+
+TEST(AudioApi, ListenerFiltersTakeScriptsAndFiltersAddedLater)
+{
+    using namespace audiofilterscripts;
+    AudioApiRig rig;
+    rig.source->SetClip(rig.clip);
+    const float dry = PlayImpulsePeak(rig);
+    ASSERT_GT(dry, 0.1f);
+
+    // A listener's script filter runs on everything heard.
+    GameObject* ear = CreateGameObjectWithComponents("Ear", {"Transform", "AudioListener"});
+    AudioListener* listener = ear->QueryComponent<AudioListener>();
+    MonoBehaviour* half = AddAudioScript(*ear, rt::ClassOf<HalfGain>());
+    listener->SetEnabled(false);
+    listener->SetEnabled(true);
+    EXPECT_FLOAT_EQ(PlayImpulsePeak(rig), dry * 0.5f);
+    DestroyObject(half);
+    EXPECT_FLOAT_EQ(PlayImpulsePeak(rig), dry);
+
+    // A filter component added to the listener's game object joins at once.
+    std::string error;
+    ASSERT_NE(AddComponentInternal(*ear, TypeOf<AudioLowPassFilter>(), &error), nullptr) << error;
+    EXPECT_LT(PlayImpulsePeak(rig), dry * 0.9f);
+    DestroyObject(ear);
 }
 
 TEST(AudioApi, SourceWithoutClipPlaysItsScriptFilter)
