@@ -166,6 +166,8 @@ struct AudioMixerRuntime
 
     void StartTransition(int snapshot, float seconds);
     void Update(float delta, float suspendThreshold);
+    // Hands the values marked changed to the groups and effects.
+    void ApplyChangedValues();
     void SetSuspended(bool suspend);
     static bool IsAnythingPlaying(FMOD::ChannelGroup* group);
     // Whether this runtime deactivated its graph (and has not woken it).
