@@ -20,6 +20,35 @@ inline MixerV4 MixerLoadV4(const float* p)
     return v;
 }
 inline void MixerStoreV4(float* p, MixerV4 v) { std::memcpy(p, &v, sizeof(v)); }
+
+// A send at a steady level, eight floats a step where the processor has the
+// wider registers: half the stores of the four-float loop for the same sums
+// (a multiply and an add per float, never fused, so the results are equal).
+#if defined(__x86_64__) && defined(__GNUC__)
+#define MIXER_HAS_WIDE_SEND 1
+__attribute__((target("avx"))) int MixerSendSteadyWide(const float* in, float* out, float* side, float level, int count)
+{
+    typedef float V8 __attribute__((vector_size(32)));
+    const V8 gain = {level, level, level, level, level, level, level, level};
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        V8 x, s;
+        std::memcpy(&x, in + i, sizeof(x));
+        std::memcpy(&s, side + i, sizeof(s));
+        std::memcpy(out + i, &x, sizeof(x));
+        s = s + gain * x;
+        std::memcpy(side + i, &s, sizeof(s));
+    }
+    return i;
+}
+
+bool MixerHasWideRegisters()
+{
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
+}
+#endif
 }  // namespace
 
 float MixerFastPow2(float y)
@@ -186,6 +215,10 @@ void MixerSendProcess(MixerEffectInstance& e, float* side, const float* in, floa
         int i = 0;
         if (step == 0.0f)
         {
+#ifdef MIXER_HAS_WIDE_SEND
+            if (MixerHasWideRegisters())
+                i = MixerSendSteadyWide(in, out, side, a, count);
+#endif
             const MixerV4 gain = {a, a, a, a};
             for (; i + 4 <= count; i += 4)
             {
