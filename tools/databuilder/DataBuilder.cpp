@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "tools/databuilder/MeshAssets.h"
 #include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "tools/databuilder/AudioAssets.h"
 #include "tools/databuilder/AudioMixerAssets.h"
@@ -562,6 +563,21 @@ private:
                 return filter->SetCutoffFrequency(f), true;
             if (key == "resonance" && ParseFloats(values, &f, 1))
                 return filter->m_LowpassResonanceQ = f, true;
+            return false;
+        }
+        if (AudioReverbZone* zone = dynamic_cast<AudioReverbZone*>(o))
+        {
+            float f = 0;
+            if (key == "enabled" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
+                return zone->SetEnabledFlagFromData(values[0] == "1"), true;
+            if (key == "mindistance" && ParseFloats(values, &f, 1))
+                return zone->m_MinDistance = f, true;
+            if (key == "maxdistance" && ParseFloats(values, &f, 1))
+                return zone->m_MaxDistance = f, true;
+            // A preset fills the zone's properties as the engine's table has them.
+            long long n = 0;
+            if (key == "preset" && values.size() == 1 && ParseInt(values[0], n) && n >= 0 && n < AudioReverbZone::kPresetCount)
+                return zone->m_ReverbPreset = static_cast<int32_t>(n), zone->ApplyPreset(), true;
             return false;
         }
         if (AudioListener* listener = dynamic_cast<AudioListener*>(o))

@@ -9,6 +9,7 @@
 
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Graphics/LightmapSettings.h"
@@ -250,6 +251,36 @@ object 23 LightmapSettings
         EXPECT_FALSE(BuildDataFromDescription(c.text, m_Dir.Path(), error)) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
     }
+}
+
+TEST_F(DataBuilderTest, WritesReverbZonesWithTheirPresetProperties)
+{
+    const char* description = R"(
+file level
+object 1 AudioReverbZone
+enabled 0
+mindistance 4
+maxdistance 30
+preset 17
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    SerializedFile* level = new SerializedFile();
+    ASSERT_EQ(level->InitializeRead(core::string(m_Dir.File("level").c_str())), kSerializedFileOK);
+    AudioReverbZone* zone = static_cast<AudioReverbZone*>(Object::Produce(TypeOf<AudioReverbZone>(), TypeOf<AudioReverbZone>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_TRUE(level->ReadObject(1, *zone, kReadWriteFromSerializedFile));
+    EXPECT_FALSE(zone->GetEnabled());
+    EXPECT_EQ(zone->m_MinDistance, 4.0f);
+    EXPECT_EQ(zone->m_MaxDistance, 30.0f);
+    EXPECT_EQ(zone->m_ReverbPreset, 17);
+    // Preset 17's own properties (not the default preset's), stored with the zone.
+    EXPECT_EQ(zone->m_RoomHF, -800);
+    EXPECT_EQ(zone->m_DecayHFRatio, 0.67f);
+    EXPECT_EQ(zone->m_Reflections, -2273);
+    DestroySingleObject(zone);
+    level->Release();
+
+    EXPECT_FALSE(BuildDataFromDescription("file l\nobject 1 AudioReverbZone\npreset 99\n", m_Dir.Path(), error));
 }
 
 TEST_F(DataBuilderTest, WritesScriptAndTextAssets)
