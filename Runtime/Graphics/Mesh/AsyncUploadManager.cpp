@@ -256,6 +256,7 @@ bool AsyncUploadManager::TrySchedule(AsyncUploadRequest* request)
         {
             slot->state = kSlotReading;
             slot->request = request;
+            slot->owner = this;
             slot->read.path = request->path;
             slot->read.buffer = request->buffer;
             slot->read.size = request->size;
@@ -307,7 +308,7 @@ void AsyncUploadManager::ReleaseRingIfIdle()
 void AsyncUploadManager::OnSlotRead(AsyncReadRequest& read, int32_t status)
 {
     Slot* slot = static_cast<Slot*>(read.userData);
-    AsyncUploadManager& manager = GetAsyncUploadManager();
+    AsyncUploadManager& manager = *slot->owner;
     AsyncUploadRequest* request = slot->request;
     {
         Mutex::AutoLock lock(manager.m_SlotLock);

@@ -128,6 +128,7 @@ private:
         AsyncReadRequest read;
         int32_t state = kSlotFree;
         AsyncUploadRequest* request = nullptr;
+        AsyncUploadManager* owner = nullptr;
     };
     class Ring;
 
