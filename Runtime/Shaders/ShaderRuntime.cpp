@@ -12,6 +12,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
+#include "Runtime/Shaders/Material.h"
 
 namespace
 {
@@ -174,6 +175,7 @@ void RegisterShaderRuntime()
 {
     RegisterShaderClass();
     RegisterScriptMapperClass();
+    RegisterMaterialClass();
     SetShaderRuntimeHooks(&kShaderRuntimeHooks);
     SetErrorShaderPassQuery(&ErrorShaderFirstPass);
 }
