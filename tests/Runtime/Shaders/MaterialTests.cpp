@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Material.h"
 #include "tests/Runtime/Shaders/ShaderRuntimeSupport.h"
+#include "tools/shaderpacker/ShaderPacker.h"
 
 namespace materialtest
 {
@@ -343,6 +344,35 @@ TEST_F(MaterialTest, PerMaterialBufferHoldsValuesAtTheirLayoutOffsets)
     EXPECT_FLOAT_EQ(cutoff, 0.6f);
     EXPECT_EQ(block[20], 0);
     EXPECT_EQ(block[63], 0);
+}
+
+// The demo's default shader, packed from its description and read on Metal.
+TEST_F(MaterialTest, PackedStandardShaderGivesTheDefaultMaterial)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(PackShaderFile(std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/Standard.shader", bytes, error))
+        << error;
+    ReadRenderer() = 16;
+    SetRealGfxDeviceRendererQuery(&QueryReadRenderer);
+    Shader* shader = NewShader();
+    ReadObjectFromVector(*shader, bytes);
+    SetRealGfxDeviceRendererQuery(nullptr);
+    shader->AwakeFromLoadThreaded();
+    shader->AwakeFromLoad(0);
+    Register(shader);
+    ASSERT_STREQ(shader->GetName(), "Standard");
+
+    Material* m = Own(Material::GetDefaultMaterial());
+    EXPECT_EQ(m->GetShader(), shader);
+    EXPECT_EQ(m->GetHideFlags(), 61u);
+    EXPECT_EQ(m->GetSavedProperties().m_Colors.count(kColor.index), 1u);
+    EXPECT_EQ(m->GetSavedProperties().m_TexEnvs.count(kMainTex.index), 1u);
+    EXPECT_TRUE(m->HasProperty(FastPropertyName("_MainTex_ST")));
+    EXPECT_EQ(m->GetPassCount(), 1);
+    PassApplyContext context;
+    EXPECT_NE(m->SetPass(0, context, 0), -1);
+    Material::ClearBuiltinMaterials();
 }
 
 // ---- stored form ----
