@@ -433,8 +433,13 @@ void Material::UpdateStateKeys()
 
 void Material::UpdatePropertyState(FastPropertyName name)
 {
-    Shader* shader = DereferenceShader(m_Shader);
-    if (shader == nullptr || m_SharedData == nullptr || !m_SharedData->IsBuilt())
+    if (m_SharedData == nullptr || !m_SharedData->IsBuilt())
+        return;
+    // The block's shader is the assigned one while their ids agree (a shader
+    // being destroyed is swapped out of every block first), which spares the
+    // object lookup on every setter.
+    Shader* shader = m_SharedData->shader->GetInstanceID() == m_Shader ? m_SharedData->shader : DereferenceShader(m_Shader);
+    if (shader == nullptr)
         return;
     UnshareMaterialData();
     m_SharedData->shader = shader;
@@ -1013,6 +1018,17 @@ namespace
 {
 using namespace shaderserialize;
 
+struct StoredTextureReference
+{
+    int32_t m_InstanceID = 0;
+    static const char* GetTypeString() { return "PPtr<Texture>"; }
+    template<class TF>
+    void Transfer(TF& transfer)
+    {
+        transfer.TransferPPtr(m_InstanceID);
+    }
+};
+
 struct StoredVector2
 {
     TexEnvVector2* value;
@@ -1032,7 +1048,7 @@ struct StoredTexEnv
     template<class TF>
     void Transfer(TF& transfer)
     {
-        ShaderTextureReference texture{env.m_Texture};
+        StoredTextureReference texture{env.m_Texture};
         transfer.Transfer(texture, "m_Texture");
         env.m_Texture = texture.m_InstanceID;
         StoredVector2 scale{&env.m_Scale};
@@ -1201,7 +1217,7 @@ struct StoredPropertySheet
         {
             for (auto& entry : sheet->m_TexEnvs)
             {
-                ShaderTextureReference texture{entry.second.m_Texture};
+                StoredTextureReference texture{entry.second.m_Texture};
                 transfer.Transfer(texture, "data");
                 entry.second.m_Texture = texture.m_InstanceID;
             }

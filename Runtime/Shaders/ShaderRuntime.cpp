@@ -13,6 +13,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/InstancingLayout.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace
 {
@@ -176,6 +178,9 @@ void RegisterShaderRuntime()
     RegisterShaderClass();
     RegisterScriptMapperClass();
     RegisterMaterialClass();
+    // The instancing capabilities follow the graphics capabilities.
+    if (!GetGraphicsCapsReadyCallbacks().IsRegistered(&InstancingCaps::Update))
+        GetGraphicsCapsReadyCallbacks().Register(&InstancingCaps::Update);
     SetShaderRuntimeHooks(&kShaderRuntimeHooks);
     SetErrorShaderPassQuery(&ErrorShaderFirstPass);
 }

@@ -2,7 +2,9 @@
 // them, under the capabilities of the device kinds that differ.
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramParameterTable.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/InstancingLayout.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -57,6 +59,46 @@ protected:
     InstancingCaps m_Saved;
     InstancingLayout m_Layout;
 };
+
+class CapsDevice : public GfxDeviceNull
+{
+public:
+    explicit CapsDevice(int renderer) { SetRendererKind(renderer, 1, 0); }
+};
+
+TEST_F(InstancingLayoutTest, CapabilitiesFollowTheRendererAndTheDeviceLimits)
+{
+    const GraphicsCaps saved = GetGraphicsCaps();
+    const struct
+    {
+        int renderer;
+        uint32_t shaderCaps;
+        int maxBuffer;
+        uint32_t flags, maxBufferSize, limit;
+    } cases[] = {
+        {16, 0x800, 1 << 20, kInstancingAvailable | kInstancingRuntimeSized | kInstancingExactBindSize, 65536, 0xFFFFFFFFu},
+        {11, 0x800, 16384, kInstancingAvailable | kInstancingRuntimeSized | kInstancingRoundTo32, 16384, 128},
+        {4, 0x800, 16384, kInstancingAvailable, 16384, 0xFFFFFFFFu},
+        {16, 0, 16384, 0, 0, 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.renderer);
+        CapsDevice device(c.renderer);
+        SetRealGfxDevice(&device);
+        SetGfxDevice(&device);
+        GetGraphicsCaps().shaderCapsFlags = c.shaderCaps;
+        GetGraphicsCaps().maxConstantBufferSize = c.maxBuffer;
+        GetGraphicsCaps().gles.maxInstancingBatchSize = 128;
+        InstancingCaps::Update();
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        EXPECT_EQ(GetInstancingCaps().flags, c.flags);
+        EXPECT_EQ(GetInstancingCaps().maxBufferSize, c.maxBufferSize);
+        EXPECT_EQ(GetInstancingCaps().deviceInstanceLimit, c.limit);
+    }
+    GetGraphicsCaps() = saved;
+}
 
 TEST_F(InstancingLayoutTest, InstanceCountFollowsSizingAndLimits)
 {
