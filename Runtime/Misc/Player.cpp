@@ -414,7 +414,10 @@ bool InitializeEngineGraphics()
     }
     // The built-in resource table: each entry names its object in the
     // built-in resource file by local ID; the object loads on first use.
-    if (!AreBuiltinResourcesRegistered() && GetPersistentManagerPtr() != nullptr)
+    // Data without that file keeps the runtime error shader alone.
+    const std::string builtinFile = JoinPath(GetFileSystem()->GetCurrentDirectory().c_str(), "zeruz default resources");
+    if (!AreBuiltinResourcesRegistered() && GetPersistentManagerPtr() != nullptr &&
+        ::FileExists(core::string(builtinFile.c_str())))
     {
         SetBuiltinResourceInstanceIDResolver(&ResolveBuiltinResourceInstanceID);
         RegisterBuiltinResources(GetBuiltinResourceManager());
