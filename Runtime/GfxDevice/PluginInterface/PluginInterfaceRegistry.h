@@ -1,5 +1,5 @@
 // The process-wide registry through which native plug-ins and engine modules
-// find each other's interfaces by 128-bit identifier.  Main thread.
+// find each other's interfaces by 128-bit identifier.  Any thread.
 #pragma once
 
 #include <cstdint>

@@ -546,6 +546,34 @@ TEST_F(Texture2DStoredForm, VersionOneMipFlagReadsAsTheFullChain)
     EXPECT_EQ(t->GetSettings().m_FilterMode, 1);
 }
 
+// A readable texture stored without its pixels: nothing would fill a buffer
+// sized by the layout, so none is made (a huge claimed layout costs nothing
+// and no uninitialised pixels are read or written back).
+TEST_F(Texture2DStoredForm, AReadableTextureWithoutStoredPixelsKeepsNoBuffer)
+{
+    Texture2D* t = MakePattern(4, 4, false);
+    ASSERT_TRUE(t->IsReadable());
+    const std::vector<uint8_t> full = WriteTexture(*t);
+    // The tail is the pixel byte count, 64 pixel bytes and the stream record
+    // (offset, size, empty path).
+    const size_t tail = 4 + 64 + 12;
+    ASSERT_GT(full.size(), tail);
+    uint32_t count = 0;
+    std::memcpy(&count, &full[full.size() - tail], 4);
+    ASSERT_EQ(count, 64u);
+    std::vector<uint8_t> bytes(full.begin(), full.end() - tail);
+    bytes.insert(bytes.end(), 4, 0);
+    bytes.insert(bytes.end(), full.end() - 12, full.end());
+
+    Texture2D* read = Make();
+    ReadObjectFromVector(*read, bytes);
+    ASSERT_NE(read->GetTextureData(), nullptr);
+    EXPECT_EQ(read->GetTextureData()->GetData(), nullptr);
+    EXPECT_EQ(read->GetDataWidth(), 4);
+    const std::vector<uint8_t> again = WriteTexture(*read);
+    EXPECT_EQ(again, bytes);
+}
+
 TEST_F(Texture2DStoredForm, ALayoutThatDisagreesWithItsBytesKeepsNoPixels)
 {
     Texture2D* t = MakePattern(4, 4, false);

@@ -171,6 +171,9 @@ TEST(ThreadedStreamBuffer, EveryPublishWakesASleepingSide)
     buffer.SetWriterWaitNotification(&WriterWaiting);
     buffer.SetReaderWaitNotification(&ReaderWaiting);
     const uint32_t kValues = 4000;
+    // Far longer than the waiting side's spin phase, even instrumented on a
+    // loaded machine, so that side really goes to sleep.
+    const auto kPause = std::chrono::milliseconds(10);
     std::atomic<int> errors { 0 };
     std::thread reader([&] {
         for (uint32_t i = 0; i < kValues; ++i)
@@ -181,7 +184,7 @@ TEST(ThreadedStreamBuffer, EveryPublishWakesASleepingSide)
             // The second half: the reader is the slow side and the writer,
             // finding the small ring full, sleeps.
             if (i >= kValues / 2 && i % 64 == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                std::this_thread::sleep_for(kPause);
         }
     });
     for (uint32_t i = 0; i < kValues; ++i)
@@ -189,7 +192,7 @@ TEST(ThreadedStreamBuffer, EveryPublishWakesASleepingSide)
         buffer.WriteValue<uint32_t>(i);
         buffer.WriteSubmitData();
         if (i < kValues / 2 && i % 64 == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(kPause);
     }
     reader.join();
     EXPECT_EQ(0, errors.load());
