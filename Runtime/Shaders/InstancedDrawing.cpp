@@ -147,7 +147,7 @@ uint32_t MergedRows(const InstancedPropertyEntry& e, uint32_t groupMask, uint32_
     const uint32_t bit = 1u << e.builtin;
     if ((groupMask & bit) == 0 || (noMerge & bit) != 0)
         return 1;
-    const int rows = GetBuiltinInstancedProperties()[e.builtin].groupRows;
+    const int rows = GetBuiltinInstancedProperties()[e.builtin].groupSize;
     return rows > 0 ? static_cast<uint32_t>(rows) : 1;
 }
 }  // namespace
@@ -320,7 +320,7 @@ void WriteSheetInstances(const InstancedPropertyEntry* entries, uint32_t entryCo
         if (matrixRows && e.BaseType() == kInstancedFloat && e.components == 16)
         {
             int length = 0;
-            const float* world = FindSheetValues(context.instanceSheet, rows[kRowObjectToWorld].arrayId, 2, &length, nullptr);
+            const float* world = FindSheetValues(context.instanceSheet, rows[kRowObjectToWorld].arrayName.index, 2, &length, nullptr);
             for (uint32_t k = 0; k < count; ++k)
             {
                 const uint32_t index = first + k;
@@ -358,7 +358,7 @@ void WriteSheetInstances(const InstancedPropertyEntry* entries, uint32_t entryCo
         const float* occlusionArray = nullptr;
         int occlusionLength = 0;
         if (row == kRowSHC && context.occlusionChannel >= 0 && context.occlusionChannel < 4 && array != nullptr)
-            occlusionArray = FindSheetValues(context.instanceSheet, rows[kRowOcclusion].perDrawId, 1, &occlusionLength, nullptr);
+            occlusionArray = FindSheetValues(context.instanceSheet, rows[kRowOcclusion].name.index, 1, &occlusionLength, nullptr);
         for (uint32_t k = 0; k < count; ++k)
         {
             const uint32_t index = first + k;
@@ -764,7 +764,7 @@ void DrawInstancedFromSheet(GfxDevice& device, const InstancingLayout& layout, c
     device.ApplyShaderProperties(perDraw);
 
     int length = 0;
-    FindSheetValues(&instanceSheet, GetBuiltinInstancedProperties()[kRowObjectToWorld].arrayId, 2, &length, nullptr);
+    FindSheetValues(&instanceSheet, GetBuiltinInstancedProperties()[kRowObjectToWorld].arrayName.index, 2, &length, nullptr);
     const uint32_t total = static_cast<uint32_t>(length);
     const size_t bufferCount = layout.bufferKeys.size();
     std::vector<void*> memory(bufferCount, nullptr);

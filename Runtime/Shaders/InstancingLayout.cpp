@@ -11,25 +11,6 @@
 
 namespace
 {
-BuiltinInstancedProperty g_BuiltinInstanced[kBuiltinInstancedRowCount] = {
-    {"zeruz_RenderingLayer", "zeruz_RenderingLayerArray", 1, 0, "float", -1, -1},
-    {"zeruz_LODFade", "zeruz_LODFadeArray", 2, 0, "float2", -1, -1},
-    {"zeruz_SpriteFlipArray", "zeruz_SpriteFlipArray", 2, 2, "float2", -1, -1},
-    {"zeruz_SpriteRendererColorArray", "zeruz_SpriteRendererColorArray", 4, 0, "float4", -1, -1},
-    {"zeruz_SHAr", "zeruz_SHArArray", 4, 3, "float4", -1, -1},
-    {"zeruz_SHAg", "zeruz_SHAgArray", 4, 0, "float4", -1, -1},
-    {"zeruz_SHAb", "zeruz_SHAbArray", 4, 0, "float4", -1, -1},
-    {"zeruz_SHBr", "zeruz_SHBrArray", 4, 4, "float4", -1, -1},
-    {"zeruz_SHBg", "zeruz_SHBgArray", 4, 0, "float4", -1, -1},
-    {"zeruz_SHBb", "zeruz_SHBbArray", 4, 0, "float4", -1, -1},
-    {"zeruz_SHC", "zeruz_SHCArray", 4, 0, "float4", -1, -1},
-    {"zeruz_ProbesOcclusion", "zeruz_ProbesOcclusionArray", 4, 0, "float4", -1, -1},
-    {"zeruz_LightmapST", "zeruz_LightmapSTArray", 4, 2, "float4", -1, -1},
-    {"zeruz_DynamicLightmapST", "zeruz_DynamicLightmapSTArray", 4, 0, "float4", -1, -1},
-    {"zeruz_ObjectToWorldArray", "zeruz_ObjectToWorldArray", 16, 2, "float4x4", -1, -1},
-    {"zeruz_WorldToObjectArray", "zeruz_WorldToObjectArray", 16, 0, "float4x4", -1, -1},
-};
-bool g_BuiltinInstancedReady = false;
 
 InstancingCaps g_InstancingCaps;
 
@@ -40,23 +21,6 @@ const char* InstancedPropertyText(int32_t id)
     return id != -1 ? name.GetName() : "";
 }
 }  // namespace
-
-void InitBuiltinInstancedProperties()
-{
-    for (BuiltinInstancedProperty& row : g_BuiltinInstanced)
-    {
-        row.perDrawId = FastPropertyName(row.perDrawName).index;
-        row.arrayId = FastPropertyName(row.arrayName).index;
-    }
-    g_BuiltinInstancedReady = true;
-}
-
-const BuiltinInstancedProperty* GetBuiltinInstancedProperties()
-{
-    if (!g_BuiltinInstancedReady)
-        InitBuiltinInstancedProperties();
-    return g_BuiltinInstanced;
-}
 
 InstancingCaps& GetInstancingCaps()
 {
@@ -133,10 +97,10 @@ void InstancingLayout::InsertEntry(int32_t name, int dataType, int rows, int col
     const BuiltinInstancedProperty* rowsTable = GetBuiltinInstancedProperties();
     for (int r = 0; r < kBuiltinInstancedRowCount; ++r)
     {
-        if (rowsTable[r].arrayId == name)
+        if (rowsTable[r].arrayName.index == name)
         {
             entry.builtin = static_cast<uint8_t>(r);
-            entry.name = rowsTable[r].perDrawId;
+            entry.name = rowsTable[r].name.index;
             break;
         }
     }
@@ -214,7 +178,7 @@ void InstancingLayout::Build(const GpuProgramParameterTable* const tables[6])
         for (size_t i = 0; i < entries.size();)
         {
             const InstancedPropertyEntry& first = entries[i];
-            const int n = first.builtin != kNotBuiltinInstanced ? rowsTable[first.builtin].groupRows : 0;
+            const int n = first.builtin != kNotBuiltinInstanced ? rowsTable[first.builtin].groupSize : 0;
             if (n == 0 || i + static_cast<size_t>(n) > entries.size())
             {
                 ++i;

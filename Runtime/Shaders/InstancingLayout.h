@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/GfxDevice/InstancedPropertyFetch.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class GpuProgramParameterTable;
@@ -66,22 +67,9 @@ enum InstancedPropertyKind : int32_t
     kInstancedKindPerDraw = 3,
 };
 
-inline constexpr int kBuiltinInstancedRowCount = 16;
+// The sixteen built-in rows are the graphics device's table.
+inline constexpr int kBuiltinInstancedRowCount = kBuiltinInstancedPropertyCount;
 inline constexpr uint8_t kNotBuiltinInstanced = 255;
-
-struct BuiltinInstancedProperty
-{
-    const char* perDrawName;
-    const char* arrayName;
-    int components;
-    int groupRows;  // rows of the group that starts here, 0 elsewhere
-    const char* typeText;
-    int32_t perDrawId;
-    int32_t arrayId;
-};
-// The sixteen built-in rows, their names interned on first use.
-const BuiltinInstancedProperty* GetBuiltinInstancedProperties();
-void InitBuiltinInstancedProperties();
 
 class InstancingLayout
 {
