@@ -29,7 +29,7 @@ bool ShellTouchForMouse(uint32_t index, TouchMouseSource::Touch& out)
 
 float ShellScreenHeight()
 {
-    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr();
     return screen != nullptr ? static_cast<float>(screen->GetHeight()) : 0.0f;
 }
 }  // namespace

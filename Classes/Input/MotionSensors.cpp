@@ -54,7 +54,7 @@ int InterfaceOrientation()
 {
     if (Shell().orientation)
         return Shell().orientation();
-    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr();
     return screen != nullptr ? screen->State().orientation : kPortrait;
 }
 

@@ -174,17 +174,27 @@ void InstallEngineHooks()
     hooks.displayCount = &ShellDisplayCount;
     hooks.isDisplayActive = &ShellDisplayActive;
     hooks.setScreenStateBit = [](unsigned bit, bool set) {
-        if (ScreenManagerIPhone* screen = GetScreenManagerPtr())
+        if (ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr())
             screen->SetStateBit(bit, set);
     };
     hooks.clearScreenRequestedState = [] {
-        if (ScreenManagerIPhone* screen = GetScreenManagerPtr())
+        if (ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr())
             screen->ClearRequestedState();
     };
     hooks.resetInput = &ResetInput;
     hooks.syncPreferences = &PlayerPrefs::Sync;
     SetPlayerShellHooks(hooks);
     SetTimeManagerClock(&ApplicationClockNow);
+    // Display rectangles of the secondary displays come from the display
+    // table.
+    SetDisplaySizeQuery([](int index, int& width, int& height) {
+        const DisplayInfo* info = GetDisplayInfo(index);
+        if (info == nullptr)
+            return false;
+        width = info->renderingWidth;
+        height = info->renderingHeight;
+        return true;
+    });
 }
 
 void RunPlayerLoopPass()
@@ -269,7 +279,7 @@ void EngineInitWithoutGraphics(const char* bundlePath)
     if (!PlayerInitEngineNoGraphics(dataFolder.c_str(), bundlePath))
         Fail("engine intialization failed");
 
-    ScreenManagerIPhone& screen = GetScreenManager();
+    ScreenManagerIPhone& screen = GetScreenManagerIPhone();
     const PlayerSettings& settings = GetPlayerSettings();
     screen.SetOrientationEnabled(OrientationBit(kPortrait), settings.allowedAutorotateToPortrait);
     screen.SetOrientationEnabled(OrientationBit(kPortraitUpsideDown), settings.allowedAutorotateToPortraitUpsideDown);
@@ -290,9 +300,8 @@ void EngineInitGraphics()
 {
     if (!InitializeGfxDevice())
         Fail("gfx device intialization failed");
-    ScreenManagerIPhone& screen = GetScreenManager();
-    if (!screen.HasLowerResBlitTexture())
-        screen.CreateLowerResBlitTexture();
+    ScreenManagerIPhone& screen = GetScreenManagerIPhone();
+    screen.GetLowerResBlitTexture();
     if (!PlayerInitEngineGraphics())
         Fail("gfx intialization failed");
     if (!GetPlayerSettings().disableOldInputManagerSupport)
@@ -456,7 +465,7 @@ void EngineUpdateInputBeforeFrame()
 void EngineProcessDeferredShellRequests()
 {
     ProcessDeferredShellRequests();
-    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr();
     if (screen == nullptr)
         return;
     IPhoneScreenState& s = screen->State();
@@ -576,51 +585,51 @@ int RelativeMouseAt(int x, int y, int* outDisplay, int* outRelativeX, int* outRe
 
 int ReportScreenSize(int width, int height, int orientation)
 {
-    return GetScreenManager().UpdateScreenSizeAndOrientation(width, height, orientation);
+    return GetScreenManagerIPhone().UpdateScreenSizeAndOrientation(width, height, orientation);
 }
 
 void ReportSafeArea(float x, float y, float width, float height)
 {
-    GetScreenManager().SetSafeArea(x, y, width, height);
+    GetScreenManagerIPhone().SetSafeArea(x, y, width, height);
 }
 
 void GetSystemScreenSize(int* width, int* height)
 {
-    const IPhoneScreenState& s = GetScreenManager().State();
+    const IPhoneScreenState& s = GetScreenManagerIPhone().State();
     *width = s.screenWidth;
     *height = s.screenHeight;
 }
 
 void GetRenderingSize(int* width, int* height)
 {
-    const IPhoneScreenState& s = GetScreenManager().State();
+    const IPhoneScreenState& s = GetScreenManagerIPhone().State();
     *width = s.requestedWidth > 0 ? s.requestedWidth : s.renderingWidth;
     *height = s.requestedHeight > 0 ? s.requestedHeight : s.renderingHeight;
 }
 
 int GetRequestedOrientation()
 {
-    return GetScreenManager().GetEffectiveOrientation();
+    return GetScreenManagerIPhone().GetEffectiveOrientation();
 }
 
 bool IsOrientationRequestPending()
 {
-    return GetScreenManager().State().orientationRequested;
+    return GetScreenManagerIPhone().State().orientationRequested;
 }
 
 bool IsAutorotating()
 {
-    return GetScreenManager().State().autorotationRequested;
+    return GetScreenManagerIPhone().State().autorotationRequested;
 }
 
 bool IsAutorotationChangePending()
 {
-    return GetScreenManager().State().orientationSettingsChanged;
+    return GetScreenManagerIPhone().State().orientationSettingsChanged;
 }
 
 void ClearOrientationRequest()
 {
-    IPhoneScreenState& s = GetScreenManager().State();
+    IPhoneScreenState& s = GetScreenManagerIPhone().State();
     s.orientationSettingsChanged = false;
     s.orientationRequested = false;
     s.requestedOrientation = 0;
@@ -628,7 +637,7 @@ void ClearOrientationRequest()
 
 bool IsOrientationAllowed(int orientation)
 {
-    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    ScreenManagerIPhone* screen = GetScreenManagerIPhonePtr();
     if (screen == nullptr)
         return true;
     if (orientation < 1 || orientation > 32)
@@ -642,7 +651,7 @@ float GetTargetScreenScale(const app::ScreenInfo* screenInfo)
     if (settings.resolutionScalingMode != 1 || settings.targetPixelDensity <= 0)
         return -1.0f;
     const float target = static_cast<float>(settings.targetPixelDensity) * GetQualitySettings().resolutionScalingFixedDPIFactor;
-    const float dpi = GetScreenManager().GetDPI();
+    const float dpi = GetScreenManagerIPhone().GetDPI();
     if (dpi > target)
         return target / dpi * (screenInfo != nullptr ? screenInfo->scale : 1.0f);
     return -1.0f;
@@ -660,7 +669,7 @@ void SetMainDisplaySurfaces(RenderSurfaceBase* colour, RenderSurfaceBase* depth)
     if (colour != nullptr)
     {
         const uint32_t packed = (static_cast<uint32_t>(colour->width) & 0xFFFF) | (static_cast<uint32_t>(colour->height) << 16);
-        GetScreenManager().SetRenderingSize(static_cast<int>(packed & 0xFFFF), static_cast<int>(packed >> 16));
+        GetScreenManagerIPhone().SetRenderingSize(static_cast<int>(packed & 0xFFFF), static_cast<int>(packed >> 16));
     }
 }
 

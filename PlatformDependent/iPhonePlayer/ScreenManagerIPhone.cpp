@@ -20,17 +20,14 @@ int RefreshRate()
 
 void ScreenManagerIPhone::SetRequestedResolution(int width, int height, int fullScreenMode, int refreshRate)
 {
-    m_BaseRequest[0] = width;
-    m_BaseRequest[1] = height;
-    m_BaseRequest[2] = fullScreenMode;
-    m_BaseRequest[3] = refreshRate;
+    ScreenManager::SetRequestedResolution(width, height, fullScreenMode, refreshRate);
     m_FullScreenMode = fullScreenMode;
     m_State.requestedWidth = width;
     m_State.requestedHeight = height;
     ReorientRequestedResolution(GetEffectiveOrientation());
 }
 
-bool ScreenManagerIPhone::ApplyResolution(int, int, int, int)
+bool ScreenManagerIPhone::SetResolutionImmediate(int, int, int, int)
 {
     return true;
 }
@@ -71,7 +68,7 @@ ScreenRect ScreenManagerIPhone::GetSafeArea() const
 
 void ScreenManagerIPhone::RequestOrientation(int orientation)
 {
-    m_BaseRequestedOrientation = orientation;
+    ScreenManager::RequestOrientation(orientation);
     if (orientation == kAutoRotation)
     {
         m_State.requestedOrientation = kAutoRotation;
@@ -100,12 +97,9 @@ void ScreenManagerIPhone::SetScreenOrientation(int)
     PrintConsole("DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n");
 }
 
-void ScreenManagerIPhone::SetOrientationEnabled(unsigned orientationBits, bool enabled)
+void ScreenManagerIPhone::SetIsOrientationEnabled(unsigned orientationBits, bool enabled)
 {
-    if (enabled)
-        m_AllowedOrientations |= orientationBits;
-    else
-        m_AllowedOrientations &= ~orientationBits;
+    ScreenManager::SetIsOrientationEnabled(orientationBits, enabled);
     m_State.orientationSettingsChanged = true;
 }
 
@@ -181,27 +175,31 @@ void ScreenManagerIPhone::SetStateBit(unsigned bit, bool set)
 
 void ScreenManagerIPhone::ClearRequestedState()
 {
-    m_BaseRequest[0] = m_BaseRequest[1] = 0;
-    m_BaseRequestedOrientation = 0;
+    m_RequestedWidth = m_RequestedHeight = 0;
+    m_RequestedOrientation = 0;
 }
 
 void CreateScreenManager()
 {
     if (!g_ScreenManager)
+    {
         g_ScreenManager = std::make_unique<ScreenManagerIPhone>();
+        SetScreenManager(g_ScreenManager.get());
+    }
 }
 
 void DestroyScreenManager()
 {
+    SetScreenManager(nullptr);
     g_ScreenManager.reset();
 }
 
-ScreenManagerIPhone* GetScreenManagerPtr()
+ScreenManagerIPhone* GetScreenManagerIPhonePtr()
 {
     return g_ScreenManager.get();
 }
 
-ScreenManagerIPhone& GetScreenManager()
+ScreenManagerIPhone& GetScreenManagerIPhone()
 {
     CreateScreenManager();
     return *g_ScreenManager;

@@ -4,6 +4,7 @@
 // size at the next rebuild of the main surface, turned to match the
 // orientation.  Main thread only.
 #pragma once
+#include "Runtime/Graphics/ScreenManager.h"
 
 // Engine screen orientations: the shell's interface orientation numbers,
 // with the landscape names swapped.
@@ -40,45 +41,38 @@ struct IPhoneScreenState
     bool otherShellRequest = false;
 };
 
-struct ScreenResolution
-{
-    int width = 0;
-    int height = 0;
-    int refreshRate = 0;
-};
-
-struct ScreenRect
-{
-    float x = 0, y = 0, width = 0, height = 0;
-};
-
-class ScreenManagerIPhone
+class ScreenManagerIPhone : public ScreenManager
 {
 public:
     IPhoneScreenState& State() { return m_State; }
 
     // The base's stored request, then the request turned to the orientation.
-    void SetRequestedResolution(int width, int height, int fullScreenMode, int refreshRate);
-    bool ApplyResolution(int width, int height, int fullScreenMode, int refreshRate);
+    void SetRequestedResolution(int width, int height, int fullScreenMode, int refreshRate) override;
+    bool SetResolutionImmediate(int width, int height, int fullScreenMode, int refreshRate) override;
+    bool ApplyResolution(int width, int height, int fullScreenMode, int refreshRate)
+    {
+        return SetResolutionImmediate(width, height, fullScreenMode, refreshRate);
+    }
     ScreenResolution GetNativeResolution() const;
-    ScreenResolution GetCurrentResolution() const;
-    int GetSleepTimeout() const;
-    void SetSleepTimeout(int timeout);
-    int GetWidth() const { return m_State.renderingWidth; }
-    int GetHeight() const { return m_State.renderingHeight; }
+    ScreenResolution GetCurrentResolution() const override;
+    int GetSleepTimeout() const override;
+    void SetSleepTimeout(int timeout) override;
+    int GetWidth() const override { return m_State.renderingWidth; }
+    int GetHeight() const override { return m_State.renderingHeight; }
     // The safe area in rendering pixels.
-    ScreenRect GetSafeArea() const;
-    float GetDPI() const { return m_DPI; }
+    ScreenRect GetSafeArea() const override;
+    float GetDPI() const override { return m_DPI; }
     void SetDPI(float dpi) { m_DPI = dpi; }
     // 1-4 asks for that orientation, 5 for auto-rotation.
-    void RequestOrientation(int orientation);
-    int GetScreenOrientation() const { return m_State.orientation; }
+    void RequestOrientation(int orientation) override;
+    int GetScreenOrientation() const override { return m_State.orientation; }
     // The shell owns the orientation: only a console line.
-    void SetScreenOrientation(int orientation);
-    void SetOrientationEnabled(unsigned orientationBits, bool enabled);
-    unsigned GetAutorotationMask() const { return m_AllowedOrientations; }
+    void SetScreenOrientation(int orientation) override;
+    // The base keeps the bits; the shell learns that they changed.
+    void SetIsOrientationEnabled(unsigned orientationBits, bool enabled) override;
+    void SetOrientationEnabled(unsigned orientationBits, bool enabled) { SetIsOrientationEnabled(orientationBits, enabled); }
+    unsigned GetAutorotationMask() const { return GetEnabledOrientations(); }
     bool GetFullScreen() const { return m_FullScreenMode != 3; }
-    int GetFullScreenMode() const { return m_FullScreenMode; }
     int GetRequestedOrientation() const { return m_State.requestedOrientation; }
 
     // For the shell.
@@ -96,23 +90,16 @@ public:
     void ClearRequestedState();
     bool GetFocus() const { return (m_StateBits & 4u) == 0; }
 
-    // The lower-resolution blit target, made on first request.
-    void CreateLowerResBlitTexture() { m_HasBlitTexture = true; }
-    bool HasLowerResBlitTexture() const { return m_HasBlitTexture; }
-
 private:
     IPhoneScreenState m_State;
-    unsigned m_AllowedOrientations = 0;
     float m_DPI = 326.0f;
     unsigned m_StateBits = 0;
-    int m_FullScreenMode = -1;
-    int m_BaseRequest[4] = {0, 0, -1, 0};
-    int m_BaseRequestedOrientation = 0;
-    bool m_HasBlitTexture = false;
 };
 
-ScreenManagerIPhone& GetScreenManager();
+// The engine's screen manager as this platform's (made on first use); the
+// base's GetScreenManager answers the same object.
+ScreenManagerIPhone& GetScreenManagerIPhone();
 // Null before the engine made its screen manager.
-ScreenManagerIPhone* GetScreenManagerPtr();
+ScreenManagerIPhone* GetScreenManagerIPhonePtr();
 void CreateScreenManager();
 void DestroyScreenManager();

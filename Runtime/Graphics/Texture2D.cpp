@@ -589,6 +589,46 @@ bool UploadTexture2DData(const UploadTexture2DParams& p)
     return true;
 }
 
+bool Texture2D::UploadExternalPixels(const ImageReference& pixels, uint32_t uploadFlags)
+{
+    if (m_TexData != nullptr || pixels.GetWidth() != m_Width || pixels.GetHeight() != m_Height || int(pixels.GetFormat()) != m_TextureFormat)
+        return false;
+    // Rows running upward would put the bytes before the pointer.
+    if (pixels.GetImageData() == nullptr || pixels.GetRowBytes() <= 0 || !IsGfxDeviceCreated())
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    const int colorSpace = GetActiveTextureColorSpace();
+    const TextureFormat format = TextureFormat(m_TextureFormat);
+    const int64_t byteSize = int64_t(m_Height) * pixels.GetRowBytes();
+    if (IsUploadedToDevice() && !GetGraphicsCaps().noExternalPixelsSubImageUpdate)
+    {
+        GraphicsFormat gf = GetGraphicsFormat(format, colorSpace == 1 ? kTexColorSpaceSRGB : kTexColorSpaceLinear);
+        if (gf == GraphicsFormat(0))
+            gf = GetGraphicsFormat(format, kTexColorSpaceLinear);
+        device.UploadTextureSubData2D(m_TexID, pixels.GetImageData(), size_t(byteSize), 0, 0, 0, m_Width, m_Height, int(gf));
+        return true;
+    }
+    if (!IsUploadedToDevice())
+        RegisterTextureID(m_TexID, this);
+    UploadTexture2DParams params;
+    params.id = m_TexID;
+    params.pixels = pixels.GetImageData();
+    params.byteSize = byteSize;
+    params.width = m_Width;
+    params.height = m_Height;
+    params.mipCount = 1;
+    params.format = format;
+    params.forcedFallbackFormat = m_ForcedFallbackFormat;
+    params.uploadFlags = uploadFlags;
+    params.usageMode = m_UsageMode;
+    params.colorSpace = colorSpace;
+    params.device = &device;
+    UploadTexture2DData(params);
+    ApplySettings();
+    m_UploadFlags |= 1u;
+    return true;
+}
+
 void Texture2D::UploadTexture()
 {
     if (m_TexData == nullptr)
@@ -821,14 +861,6 @@ bool Texture2D::AwaitAsyncUpload()
     return ok;
 }
 
-namespace
-{
-Texture2D* g_WhiteTexture = nullptr;
-}
-
-Texture2D* GetWhiteTexture() { return g_WhiteTexture; }
-void SetWhiteTexture(Texture2D* texture) { g_WhiteTexture = texture; }
-
 Texture2D* CreateTexture2DForScripting(int width, int height, GraphicsFormat format, uint32_t creationFlags, void* nativeTexture)
 {
     Texture2D* texture = static_cast<Texture2D*>(ProduceObjectOfClass<Texture2D>(kMemBaseObject, ObjectCreationMode(0)));
@@ -850,6 +882,8 @@ void RegisterTexture2DClass()
         return;
     s_Registered = true;
     RegisterTextureClass();
+    // The built-in textures are made once graphics start and forgotten at
+    // shutdown, with the classes' hooks.
     RegisterObjectClass(&Texture2D::s_TypeRecord, {"Texture2D", "", 28, TypeOf<Texture>(), false, false}, &ProduceObjectOfClass<Texture2D>,
-                        sizeof(Texture2D), "Core");
+                        sizeof(Texture2D), "Core", nullptr, &InitializeBuiltinTextures, &ResetBuiltinTextureGlobals);
 }

@@ -5,7 +5,13 @@
 //
 // Thread rule: main thread, except AwakeFromLoadThreaded (loading thread).
 #pragma once
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture.h"
+
+// Pixel colours, declared only: some headers of the engine carry a colour
+// record of the same name.
+struct ColorRGBAf;
+struct ColorRGBA32;
 
 enum Texture2DInitFlags : uint32_t
 {
@@ -54,6 +60,9 @@ public:
     TextureFormat GetTextureFormat() const override;
 
     virtual void UploadTexture();
+    // Pixels from outside the CPU store (a texture without CPU data of the
+    // same size and format): false when they do not match.
+    virtual bool UploadExternalPixels(const ImageReference& pixels, uint32_t uploadFlags);
     int GetStoredTextureFormat() const { return m_TextureFormat; }
     virtual bool InitTexture(int width, int height, TextureFormat format, uint32_t flags, int imageCount = 1, int mipCount = -1,
                              void* nativeTexture = nullptr, int nativeDimension = 2);
@@ -83,6 +92,21 @@ public:
     uint8_t GetSizeFlags() const { return m_SizeFlags; }
     TextureID GetUnscaledTextureIDValue() const { return m_UnscaledTexID; }
 
+    // Pixel access for scripts and engine code: readability and bounds are
+    // checked first, failures logged with fixed messages.
+    bool CheckReadableForScripts();
+    void SetPixel(int image, int x, int y, const ColorRGBAf& color);
+    void SetPixels(int x, int y, int width, int height, int colorCount, const ColorRGBAf* colors, int mip, int image);
+    ColorRGBAf GetPixelBilinear(int image, float u, float v);
+    bool GetPixels(int x, int y, int width, int height, int mip, ColorRGBAf* colors, int image);
+    bool GetPixels32Rect(int x, int y, int width, int height, int mip, ColorRGBA32* colors, int image);
+    bool GetPixels32(int mip, ColorRGBA32* colors, int colorCount);
+    void SetPixels32(int mip, const ColorRGBA32* colors, int colorCount);
+    // Flags bit 8 rebuilds the mips afterwards; bits 0-7 flip the read rows.
+    void ReadPixels(int image, int x, int y, int width, int height, int destX, int destY, uint32_t flags);
+    bool Resize(int width, int height, TextureFormat format, bool hasMipMap);
+    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+
     // The main and unscaled images of an upload; each holds a reference.
     void PrepareUploadImages(SharedTextureData*& main, SharedTextureData*& unscaled);
     int GetGPUSize(int size, bool hasMipMap, TextureFormat format) const;
@@ -108,6 +132,8 @@ protected:
     uint8_t m_NoReload = 0;
     TextureID m_UnscaledTexID;
     int32_t m_StreamingSlot = -1;
+    // The readability messages already logged for this texture, one bit each.
+    uint8_t m_ScriptAccessMessagesLogged = 0;
 };
 
 // One device upload of a 2D image with its mips (crunch decoding, dropped
@@ -129,10 +155,6 @@ struct UploadTexture2DParams
     bool downscale = false;
 };
 bool UploadTexture2DData(const UploadTexture2DParams& params);
-
-// The built-in white texture, null until the built-in textures are made.
-Texture2D* GetWhiteTexture();
-void SetWhiteTexture(Texture2D* texture);
 
 // Creation from scripts: a new texture under "BaseObject", initialised with
 // one image and the full chain when asked; null (the object destroyed) when

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -219,6 +220,7 @@ void DidFinishLoadingLevel()
     NoteLevelLoaded();
     if (TimeManager* time = GetTimeManagerPtr())
         time->OnSceneLoaded();
+    ApplyCurrentQualityLevel();
 }
 const SceneLoadModuleHooks g_SceneLoadHooks = [] {
     SceneLoadModuleHooks hooks;
@@ -392,6 +394,14 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
     view.m_ShowZeruzSplashScreen = IsLoadedSplashScreenEnabled(view.m_ShowZeruzSplashScreen);
     // The shell sizes its surfaces' sRGB by the same colour space.
     view.activeColorSpace = IsLinearColorSpaceActive() ? 1 : 0;
+    // The back buffer's anti-aliasing and the fixed-DPI factor come from the
+    // level loading chose.
+    if (const ::QualitySettings* quality = GetQualitySettingsPtr(); quality != nullptr && !quality->m_QualitySettings.empty())
+    {
+        const QualitySetting& level = quality->GetCurrent();
+        shellview::GetQualitySettings().antiAliasing = level.antiAliasing;
+        shellview::GetQualitySettings().resolutionScalingFixedDPIFactor = level.resolutionScalingFixedDPIFactor;
+    }
     // The shell picks its rendering API from the build's renderer list.
     if (const ::BuildSettings* build = GetBuildSettingsPtr(); build != nullptr && !build->m_GraphicsAPIs.empty())
         shellview::GetBuildSettings().m_GraphicsAPIs = build->m_GraphicsAPIs;

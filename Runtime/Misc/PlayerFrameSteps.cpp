@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -124,10 +125,9 @@ void StepExecuteMainThreadJobs()
 
 void StepProcessMouseInWindow()
 {
-    if (IsBatchModeActive())
-        return;
-    // The screen manager learns of the mouse once an input manager reports a
-    // mouse position; there is none yet.
+    // Nothing in batch mode; otherwise the screen manager learns whether the
+    // mouse is inside the window.
+    UpdateCursorInsideWindowStep();
 }
 
 void StepPresentBeforeUpdate()

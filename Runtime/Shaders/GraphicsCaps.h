@@ -127,6 +127,9 @@ struct GraphicsCaps
     int copyTextureSupport = 0;
     bool isES2Level = false;
     int npotSupportCopy = 0;
+    // Set by a device that cannot update mip 0 of an existing texture in
+    // place: external pixels then replace the whole texture.
+    bool noExternalPixelsSubImageUpdate = false;
 
     // Bit n-1 set: n components allowed, per vertex format.
     uint32_t vertexFormatComponents[kVertexFormatCount] = {};

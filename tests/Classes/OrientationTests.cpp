@@ -117,7 +117,7 @@ struct NoHost : app::Host
 
 bool SafeAreaIs(float x, float y, float w, float h)
 {
-    const float* s = GetScreenManager().State().safeArea;
+    const float* s = GetScreenManagerIPhone().State().safeArea;
     if (s[0] == x && s[1] == y && s[2] == w && s[3] == h)
         return true;
     fprintf(stderr, "safe area (%g, %g, %g, %g)\n", s[0], s[1], s[2], s[3]);
@@ -155,7 +155,7 @@ void OrientationScenario(const std::string& bundle)
     turns(2);
     CHECK(c->engineReady());
     CHECK(c->launchController() == nullptr && c->activityIndicator() == nullptr);
-    IPhoneScreenState& state = GetScreenManager().State();
+    IPhoneScreenState& state = GetScreenManagerIPhone().State();
 
     // The player settings' default is auto-rotation: the default controller,
     // upright, with the notch and home bar outside the safe area.
@@ -169,7 +169,7 @@ void OrientationScenario(const std::string& bundle)
     // The scripts ask for landscape (engine 3, the interface's landscape
     // right): a locked controller is installed at the next frame and the
     // view reports the turned size and insets.
-    GetScreenManager().RequestOrientation(3);
+    GetScreenManagerIPhone().RequestOrientation(3);
     CHECK(state.orientationRequested);
     const unsigned long long frames = GetPlayerLoopFrameCount();
     const unsigned presents = c->mainDisplay()->presents();
@@ -195,7 +195,7 @@ void OrientationScenario(const std::string& bundle)
 
     // Asking for the installed orientation again only clears the request.
     const unsigned rebuilds = c->zeruzView()->surfaceRebuilds();
-    GetScreenManager().RequestOrientation(3);
+    GetScreenManagerIPhone().RequestOrientation(3);
     turns(1);
     CHECK(!state.orientationRequested);
     CHECK(c->rootViewController() == landscape);
@@ -217,7 +217,7 @@ void OrientationScenario(const std::string& bundle)
     turns(1);
 
     // Upside down: the home bar is now at the top.
-    GetScreenManager().RequestOrientation(2);
+    GetScreenManagerIPhone().RequestOrientation(2);
     turns(1);
     CHECK(c->rootViewController() == c->viewControllerForOrientation(2));
     CHECK(ui::InterfaceOrientation() == 2);
@@ -226,7 +226,7 @@ void OrientationScenario(const std::string& bundle)
 
     // Auto-rotation again: the default controller follows the device, which
     // is still held upright.
-    GetScreenManager().RequestOrientation(5);
+    GetScreenManagerIPhone().RequestOrientation(5);
     turns(1);
     CHECK(c->rootViewController() == c->viewControllerForOrientation(0));
     CHECK(ui::InterfaceOrientation() == 1);
@@ -246,7 +246,7 @@ void OrientationScenario(const std::string& bundle)
 
     // Landscape left only allowed while auto-rotating and the device turns
     // upright: the interface stays.
-    GetScreenManager().SetOrientationEnabled(OrientationBit(1) | OrientationBit(2) | OrientationBit(3), false);
+    GetScreenManagerIPhone().SetOrientationEnabled(OrientationBit(1) | OrientationBit(2) | OrientationBit(3), false);
     turns(1);
     ui::SetDeviceOrientation(1);
     CHECK(ui::InterfaceOrientation() == 4);
@@ -335,7 +335,7 @@ void LaunchScenario(const LaunchCase& c, const std::string& bundle)
     CHECK(splash.boundsWidth() == c.boundsWidth);
     CHECK(controller.supportedInterfaceOrientations() == c.mask);
     // The splash view reported its size in pixels.
-    CHECK(GetScreenManager().State().screenWidth == c.reportedWidth);
+    CHECK(GetScreenManagerIPhone().State().screenWidth == c.reportedWidth);
     exit(0);
 }
 

@@ -1,18 +1,27 @@
 // Start-up steps of the shell run in this process; each failure is a death
 // test, so the process-wide state each child builds dies with it.
+#include "Classes/GLESRenderingSurface.h"
 #include "Classes/ProcessEntry.h"
+#include "Classes/ShellViews.h"
+#include "Classes/Services/PlayerPrefs.h"
+#include "Classes/Zeruz/DisplaySurfaceServices.h"
 #include "Classes/ZeruzAppController.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/File/FileSystemHandler.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "platform/app/Foundation.h"
+#include "platform/app/Screen.h"
 #include "platform/gl/EAGLContext.h"
+#include "platform/gl/GLESCallRecorder.h"
 #include "platform/metal/Metal.h"
 
+#include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/DeathTest.h"
 #include "tests/support/TempDir.h"
 
@@ -257,3 +266,121 @@ TEST(StartupSettings, AssetCatalogPathsAreServedByTheirOwnHandler)
         },
         testing::ExitedWithCode(12), "");
 }
+
+namespace
+{
+// Managers with three quality levels (anti-aliasing 2, 4 and none, the last
+// current), written by the data builder.
+const char kQualityBundleDescription[] = R"(file globalgamemanagers
+object 1 PlayerSettings
+object 2 InputManager
+object 3 TagManager
+object 7 GraphicsSettings
+object 11 BuildSettings
+graphicsapi 11
+scene Assets/Title.zeruz
+object 12 QualitySettings
+nolevels
+level Two Samples
+levelfield antiAliasing 2
+level Four Samples
+levelfield antiAliasing 4
+levelfield resolutionScalingFixedDPIFactor 0.5
+level Single
+levelfield textureQuality 3
+current 2
+object 17 RuntimeInitializeOnLoadManager
+file globalgamemanagers.assets
+object 1 PreloadData
+file level0
+object 1 GameObject
+name Root
+active 1
+component 2
+object 2 Transform
+)";
+
+// The sample count of the main surface's multisampled colour storage after
+// a rebuild for the loaded settings; 1 when it has none.
+int RebuiltMainSurfaceSamples()
+{
+    app::MainScreen().widthPoints = 80;
+    app::MainScreen().heightPoints = 45;
+    app::MainScreen().scale = 2.0f;
+    GetBuildSettings().m_GraphicsAPIs = {11};
+    static std::unique_ptr<ZeruzAppController> controller = MakeController();
+    controller->selectRenderingAPI();
+    if (!SetCurrentEAGLContext(GetEAGLContext()))
+        return 100;
+    InitRenderingGLES();
+    DisplayConnection* main = DisplayManager::Instance()->mainDisplay();
+    main->createWithWindow(nullptr, nullptr);
+    RenderingSurfaceParams request;
+    request.sampleCount = 1;
+    main->recreateSurface(request);
+    request.sampleCount = GetSurfaceAntiAliasing(1);
+    StartGLESCallRecording();
+    main->recreateSurface(request);
+    const std::vector<std::string> calls = StopGLESCallRecording();
+    const std::string prefix = "glRenderbufferStorageMultisample(" + std::to_string(0x8D41) + ", ";
+    for (const std::string& c : calls)
+        if (c.rfind(prefix, 0) == 0)
+            return std::atoi(c.c_str() + prefix.size());
+    return 1;
+}
+
+// The level the player chose last time (a preference this start only
+// reads) sets the back buffer's sample count and the fixed-DPI factor.
+TEST(StartupSettings, TheStoredQualityChoiceRebuildsTheBackBufferWithItsAntiAliasing)
+{
+    ASSERT_TRUE(IsEGLAvailable());
+    zeruz_test::TempDir dir;
+    const std::string description = dir.Write("managers.txt", kQualityBundleDescription);
+    const std::string data = dir.File("Q/Data");
+    const std::string builder = zeruz_test::PlayerPath().substr(0, zeruz_test::PlayerPath().rfind('/') + 1) + "zeruz-databuilder";
+    const std::string command = "mkdir -p " + zeruz_test::Quote(data + "/Managed") + " && " + zeruz_test::Quote(builder) + " " +
+                                zeruz_test::Quote(description) + " " + zeruz_test::Quote(data) + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string bundle = dir.File("Q");
+    const struct
+    {
+        const char* name;
+        bool stored;
+        int choice;
+        int samples;
+        float dpiFactor;
+    } cases[] = {
+        {"no choice stored", false, 0, 1, 1.0f},
+        {"four samples", true, 1, 4, 0.5f},
+        {"two samples", true, 0, 2, 1.0f},
+        {"past the list", true, 9, 1, 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        zeruz_test::ScopedSandbox sandbox(dir.File(std::string("sandbox-") + c.name));
+        ZERUZ_EXPECT_EXIT(
+            {
+                if (c.stored)
+                    PlayerPrefs::SetInt("ZeruzGraphicsQuality", c.choice);
+                EngineInitWithoutGraphics(bundle.c_str());
+                const bool dpi = GetQualitySettings().resolutionScalingFixedDPIFactor == c.dpiFactor;
+                const bool kept = !c.stored || PlayerPrefs::GetInt("ZeruzGraphicsQuality", -1) == c.choice;
+                exit(dpi && kept ? RebuiltMainSurfaceSamples() : 99);
+            },
+            testing::ExitedWithCode(c.samples), "")
+            << c.name;
+    }
+
+    // Every completed scene load applies the current level again.
+    zeruz_test::ScopedSandbox sandbox(dir.File("sandbox-scene"));
+    ZERUZ_EXPECT_EXIT(
+        {
+            EngineInitWithoutGraphics(bundle.c_str());
+            const bool applied = Texture::GetMasterTextureLimit() == 3;
+            Texture::SetMasterTextureLimit(6, false);
+            LoadFirstScene(false);
+            exit(applied ? Texture::GetMasterTextureLimit() : 99);
+        },
+        testing::ExitedWithCode(3), "");
+}
+} // namespace

@@ -38,6 +38,9 @@
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "tools/databuilder/QualityFields.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Strings/Common/Version.h"
 #include "Runtime/Misc/StaticInitializer.h"
@@ -196,6 +199,8 @@ private:
     std::set<std::pair<const Object*, std::string>> m_RegistryReferences;
 
     std::map<Object*, TextureBuildState> m_Textures;
+    // The level each quality settings object's "levelfield" lines change.
+    std::map<Object*, int> m_QualityLevels;
     Object* Find(PendingFile& file, const std::string& text, const RuntimeTypeRecord* standInType)
     {
         long long id = 0;
@@ -506,6 +511,11 @@ private:
                     return sphere->m_Center = Vector3f(f[0], f[1], f[2]), true;
             }
             return false;
+        }
+        if (QualitySettings* quality = dynamic_cast<QualitySettings*>(o))
+        {
+            auto selected = m_QualityLevels.try_emplace(o, -1).first;
+            return ApplyQualityField(*quality, selected->second, key, values, error);
         }
         if (PlayerSettings* p = dynamic_cast<PlayerSettings*>(o))
         {
@@ -883,6 +893,8 @@ void InitializeDataBuilder()
     RegisterTransformClasses();
     RegisterRuntimeInitializeOnLoadManagerClass();
     RegisterProjectSettingsClasses();
+    RegisterQualitySettingsClass();
+    RegisterLightmapSettingsClass();
     RegisterMonoScriptClass();
     RegisterPreloadDataClass();
     RegisterResourceManagerClass();

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "Modules/ImageConversion/ImageConversion.h"
+#include "Modules/ImageConversion/ImageDecoder.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -88,10 +90,42 @@ bool ApplyTextureField(TextureBuildState& s, const std::string& key, const std::
         }
         return false;
     }
-    if ((key == "raw" || key == "stream") && n == 1)
-        return (key == "raw" ? s.raw : s.stream) = values[0], true;
+    if ((key == "raw" || key == "stream" || key == "image") && n == 1)
+        return (key == "raw" ? s.raw : key == "image" ? s.image : s.stream) = values[0], true;
     return false;
 }
+
+namespace
+{
+// The image's header is read first, so that a file that is neither PNG nor
+// JPEG is refused instead of building the loader's placeholder.
+bool LoadBuilderImage(Texture2D& texture, const std::string& path, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty())
+        return error = "cannot read " + path, false;
+    ImageMemoryReader reader{bytes.data(), bytes.size()};
+    bool decodable = false;
+    if (bytes[0] == 0x89)
+    {
+        PngDecoder decoder;
+        decoder.Init(&reader, &ReadImageMemory);
+        decodable = !decoder.Failed();
+    }
+    else if (bytes[0] == 0xFF)
+    {
+        JpegDecoder decoder;
+        decoder.Init(&reader, &ReadImageMemory);
+        decodable = !decoder.Failed();
+    }
+    if (!decodable)
+        return error = path + " is not a PNG or JPEG image", false;
+    if (!LoadImage(texture, bytes.data(), bytes.size(), false, false))
+        return error = "cannot load " + path, false;
+    return true;
+}
+} // namespace
 
 bool FinishBuilderTexture(Texture2D& texture, const TextureBuildState& s, const std::string& outputFolder, std::set<std::string>& started,
                           std::string& error)
@@ -109,9 +143,15 @@ bool FinishBuilderTexture(Texture2D& texture, const TextureBuildState& s, const 
     texture.SetStoredColorSpace(s.colorSpace);
     texture.SetUsageMode(s.usage);
     texture.SetIsReadable(s.readable);
+    if (!s.image.empty() && !LoadBuilderImage(texture, s.image, error))
+        return false;
     SharedTextureData* data = texture.GetTextureData();
     const TextureFormat format = data->GetFormat();
-    if (!s.raw.empty())
+    if (!s.image.empty())
+    {
+        // The pixels came from the image.
+    }
+    else if (!s.raw.empty())
     {
         std::ifstream in(s.raw, std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

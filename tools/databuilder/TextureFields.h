@@ -1,6 +1,6 @@
 // The data builder's 2D textures: size, format, mip chain, readability,
 // sampler settings, colour space and usage mode; pixels from a generated
-// pattern or a raw file, optionally streamed into a resource file beside the
+// pattern, a raw file or a PNG or JPEG image, optionally streamed into a resource file beside the
 // serialized file.
 //
 // Fields of a Texture2D object:
@@ -9,6 +9,9 @@
 //   colorspace N | usage N
 //   pattern gradient | pattern checker N | pattern solid R G B A
 //   raw PATH (the bytes of every image with its mips, exactly)
+//   image PATH (a PNG or JPEG file through the engine's image loading: the
+//     texture takes the image's size and ARGB32 or RGB24; size and format
+//     are then not used)
 //   stream NAME (the pixels go to OUTDIR/NAME; the texture stores NAME)
 #pragma once
 #include <set>
@@ -29,6 +32,7 @@ struct TextureBuildState
     int checker = 1;
     int solid[4] = {255, 255, 255, 255};
     std::string raw;
+    std::string image;
     std::string stream;
 };
 

@@ -16,28 +16,28 @@ struct ResolutionRecord
     int32_t refreshRate;
 };
 
-int32_t get_width() { return GetScreenManager().GetWidth(); }
-int32_t get_height() { return GetScreenManager().GetHeight(); }
-float get_dpi() { return GetScreenManager().GetDPI(); }
-void RequestOrientation(int32_t orientation) { GetScreenManager().RequestOrientation(orientation); }
+int32_t get_width() { return GetScreenManagerIPhone().GetWidth(); }
+int32_t get_height() { return GetScreenManagerIPhone().GetHeight(); }
+float get_dpi() { return GetScreenManagerIPhone().GetDPI(); }
+void RequestOrientation(int32_t orientation) { GetScreenManagerIPhone().RequestOrientation(orientation); }
 void SetOrientationEnabled(int32_t orientation, bool enabled)
 {
-    GetScreenManager().SetOrientationEnabled(static_cast<unsigned>(orientation), enabled);
+    GetScreenManagerIPhone().SetOrientationEnabled(static_cast<unsigned>(orientation), enabled);
 }
-void set_sleepTimeout(int32_t timeout) { GetScreenManager().SetSleepTimeout(timeout); }
+void set_sleepTimeout(int32_t timeout) { GetScreenManagerIPhone().SetSleepTimeout(timeout); }
 void get_currentResolution_Injected(ResolutionRecord* out)
 {
-    ScreenResolution r = GetScreenManager().GetCurrentResolution();
+    ScreenResolution r = GetScreenManagerIPhone().GetCurrentResolution();
     out->width = r.width;
     out->height = r.height;
     out->refreshRate = r.refreshRate;
 }
 bool get_fullScreen()
 {
-    int mode = GetScreenManager().GetFullScreenMode();
+    int mode = GetScreenManagerIPhone().GetFullScreenMode();
     return mode >= -1 && mode <= 2;
 }
-int32_t get_fullScreenMode() { return GetScreenManager().GetFullScreenMode(); }
+int32_t get_fullScreenMode() { return GetScreenManagerIPhone().GetFullScreenMode(); }
 // This platform lists no resolutions: an empty array.
 RuntimeArray* get_resolutions()
 {

@@ -1,4 +1,6 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlesBuffers.h"
+#include "Runtime/GfxDevice/opengles/GlesVertexDeclarations.h"
 
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -263,11 +265,22 @@ GfxDeviceGLES* PeekGlesDevice()
 
 // ---- the device object ----
 
+void RegisterGlslProgramFactory();
+
 GfxDeviceGLES::GfxDeviceGLES(MemLabelId label) : GlesDeviceLink(*this, m_Table)
 {
     m_MemLabel = label;
     m_State.gl = &m_Table;
     SetFrameTimingManager(new FrameTimingManager());
+    // The null base made CPU-side default streams; this device's are GL
+    // buffers, made on first use once a context exists.
+    for (int k = 0; k < 2; ++k)
+        if (m_DefaultVertexBuffers[k] != nullptr)
+        {
+            GfxDeviceNull::DeleteBuffer(m_DefaultVertexBuffers[k]);
+            m_DefaultVertexBuffers[k] = nullptr;
+            m_DefaultVertexBufferElements[k] = 0;
+        }
 }
 
 GfxDeviceGLES::~GfxDeviceGLES()
@@ -276,6 +289,12 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (initialised)
     {
         GlesPlatformMakeCurrent();
+        ReleaseSharedBuffers();
+        m_ConstantBuffers.reset();
+        m_Declarations.reset();
+        // Pooled GL buffers belong to this device's contexts and die with it.
+        if (GlesBufferManager* manager = FindGlesBufferManager(); manager != nullptr && manager->gl == &m_Table)
+            DestroyGlesBufferManager();
         ForgetPendingMipmaps(nullptr);
         pendingMipmaps.clear();
         if (m_Table.Caps().gles.hasSamplerObjects)
@@ -323,6 +342,8 @@ bool GfxDeviceGLES::Init(int level)
     InitState();
     InvalidateState();
     GetStereoSupport().Init(this, this);
+    m_ConstantBuffers = std::make_unique<GlesConstantBufferSet>(GetGlesBufferManager(m_Table));
+    RegisterGlslProgramFactory();
     m_GlobalDepthBias = m_GlobalSlopeDepthBias = 0.0f;
     m_UserBackfaceMode = false;
     return true;

@@ -18,6 +18,10 @@
 
 class EAGLContext;
 struct ZeruzFrameStats;
+class GlslGpuProgramGLES;
+class GlesConstantBufferSet;
+class VertexDeclarationCacheGLES;
+class GpuProgramParameterTable;
 
 // What the device asks of the shell's GL platform layer.
 struct GlesPlatformHooks
@@ -203,6 +207,60 @@ public:
     void Clear(uint32_t clearFlags, const GfxColor& color, float depth, uint32_t stencil) override;
     void InvalidateDepthStencil();
 
+    // ---- buffers, declarations and draws ----
+    // Statistics: draws.counters[0] calls, [1] ranges; draws.wide[0] and
+    // [1] primitives, [2] vertices; further[0..1] and [2..3] uploads and
+    // bytes of buffers with usage bit 0 and bit 1.
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    void InitializeBuffer(GfxBuffer* buffer, const void* data, size_t size) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, size_t size) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    void BeforeDrawCall() override;
+    void AfterDrawCall() override;
+    void DrawBuffers(GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl) override;
+    // One pass over the ranges; stereo instancing doubles the instances.
+    void DrawBuffersImpl(GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount,
+                         const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl, bool stereoInstancing);
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams,
+                             int streamCount, int topology, GfxBuffer* argsBuffer, uint32_t argsOffset,
+                             VertexDeclaration* decl) override;
+    void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
+    void DrawNullGeometryIndirect(int topology, GfxBuffer* args, uint32_t offset) override;
+    void DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
+                                 int startIndex) override;
+    void DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* indexBuffer, GfxBuffer* args,
+                                         uint32_t offset) override;
+
+    // ---- programs ----
+    GpuProgram* CreateGpuProgram(int programType, const void* code, size_t codeSize,
+                                 const GpuProgramParameters* params) override;
+    // Without parameter blocks the program becomes active with its own
+    // table and its cached values.
+    void SetShadersThreadable(GpuProgram* const* programs, const GfxShaderStageParameters* parameters) override;
+    void ApplyShaderProperties(const ShaderPropertySheet& properties) override;
+    bool IsShaderActive(int shaderType) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void ReleaseNativeGpuProgram(GpuProgram* program) override;
+    void UpdateConstantBuffer(ConstantBufferHandle key, const void* data, int size) override;
+    void BindConstantBuffers(const ConstantBufferHandle* oldKeys, const ConstantBufferHandle* newKeys, int count,
+                             int instanceCount) override;
+    void SetGpuProgramDebugName(GpuProgram* program, const char* name) override;
+    GlslGpuProgramGLES* GetActiveProgram() const { return m_ActiveProgram; }
+    // A program going away stops being the active one.
+    void ForgetProgram(const GpuProgram* program);
+    // How often the world matrix's inverse was computed for a program.
+    uint64_t GetInverseWorldCount() const { return m_InverseWorldCount; }
+    GlesConstantBufferSet* GetConstantBuffers() { return m_ConstantBuffers.get(); }
+    // The instance count programs are bound for (their variant's array sizes).
+    int GetBoundInstanceCount() const { return m_BoundInstanceCount; }
+    uint64_t GetUniformGeneration() const { return m_UniformGeneration; }
+    // Turns the uniform and binding caches off (both on by default).
+    void SetCachingEnabled(bool enabled);
+
     // ---- the framebuffer layer's side ----
     void ClearTarget(uint32_t glMask, const GfxColor& color, float depth, int stencil) override;
 
@@ -234,8 +292,26 @@ private:
     void ApplyDepth(const GlesDepthState* state);
     void ApplyRaster(const GlesRasterState* state);
 
+    void UploadBuiltinMatrices();
+    void UploadBuiltinMatrix(int slot, const Matrix4x4f& matrix);
+    void CountUpload(const GfxBuffer* buffer, size_t bytes);
+    void BindAttributes(const VertexDeclaration* decl, const VertexStreamSource* streams, int streamCount,
+                        uint32_t baseVertex, uint32_t vertexCount);
+
     GlesFunctionTable m_Table;
     std::unique_ptr<GlesContextMap> m_Contexts;
+    std::unique_ptr<VertexDeclarationCacheGLES> m_Declarations;
+    std::unique_ptr<GlesConstantBufferSet> m_ConstantBuffers;
+    GlslGpuProgramGLES* m_ActiveProgram = nullptr;
+    const GpuProgramParameterTable* m_ActiveTable = nullptr;
+    uint64_t m_UniformGeneration = 1;
+    bool m_UniformCaching = true;
+    int m_BoundInstanceCount = 0;
+    bool m_BuiltinMatricesDirty = true;
+    uint32_t m_AttributesBaseVertex = 0xFFFFFFFFu;
+    uint64_t m_InverseWorldCount = 0;
+    // The offset each buffer being written was opened at.
+    std::map<const GfxBuffer*, size_t> m_WriteOffsets;
     GlesDeviceState m_State;
     int m_Level = 0;
     int m_RequestedLevel = 0;

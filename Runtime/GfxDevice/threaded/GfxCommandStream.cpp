@@ -241,6 +241,14 @@ void GfxCommandWriter::SetTextureName(TextureID texture, const char* name)
     FinishCommand(10206);
 }
 
+void GfxCommandWriter::SetTextureParams(TextureID texture, const TextureSamplerParams& params)
+{
+    WriteCommandId(10216);
+    WriteValue<uint32_t>(texture.m_ID);
+    WriteValue(params);
+    FinishCommand(10216);
+}
+
 void GfxCommandWriter::WriteNamedCommand(uint32_t id, const void* object, const char* name)
 {
     uint32_t length = name != nullptr ? static_cast<uint32_t>(std::strlen(name) + 1) : 0u;

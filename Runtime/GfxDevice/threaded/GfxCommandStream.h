@@ -34,7 +34,9 @@ struct ComputeConstantBufferHolder
 };
 
 constexpr uint32_t kGfxCommandFirst = 10001;
-constexpr uint32_t kGfxCommandLast = 10215;
+// 10216 carries a texture's sampler state, which has no operation slot of
+// its own in the command list.
+constexpr uint32_t kGfxCommandLast = 10216;
 constexpr uint32_t kGfxCommandCount = kGfxCommandLast - kGfxCommandFirst + 1;
 constexpr uint32_t kGfxCommandRingSize = 8388608;
 constexpr uint32_t kGfxCommandChunkSize = 4096;
@@ -51,7 +53,7 @@ inline constexpr char kGfxCommandPublishColumn[kGfxCommandCount + 1] =
     "PPPPPPPPWP" "PPPPNNPPP-" "PWPPNNNNPP" "WWPWNNNNNN"   // 10081..10120
     "NNWPPPPPP-" "PP----N---" "------PPPW" "W---------"   // 10121..10160
     "-PPPPPPWNN" "NPPPVNNNPP" "WPPPNNPPPP" "PP-PNNNPPP"   // 10161..10200
-    "P---WNNNPP" "PPNPN";                                  // 10201..10215
+    "P---WNNNPP" "PPNPNN";                                 // 10201..10216
 
 constexpr char GfxCommandPublishMode(uint32_t id)
 {
@@ -89,7 +91,7 @@ constexpr bool GfxCommandHasOwnLayout(uint32_t id)
         case 10082: case 10083: case 10084: case 10085: case 10086:
         case 10087: case 10090: case 10111: case 10112: case 10128:
         case 10168: case 10181: case 10182: case 10183: case 10186:
-        case 10214: case 10215:
+        case 10214: case 10215: case 10216:
         case 10133: case 10134: case 10135: case 10136:
         case 10045: case 10047: case 10048: case 10049:
             return true;
@@ -308,6 +310,7 @@ public:
     // The render thread stores the result before the call returns.
     void CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, uint64_t* result);
     void SetTextureName(TextureID texture, const char* name);
+    void SetTextureParams(TextureID texture, const TextureSamplerParams& params);
     void SetRenderSurfaceDebugName(const void* surface, const char* name) { WriteNamedCommand(10207, surface, name); }
     void SetBufferDebugName(const GfxBuffer* buffer, const char* name) { WriteNamedCommand(10208, buffer, name); }
     void SetGpuProgramDebugName(const GpuProgram* program, const char* name) { WriteNamedCommand(10209, program, name); }

@@ -1201,6 +1201,19 @@ uint64_t GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int 
     return result;
 }
 
+// Sampler state belongs to the device that owns the texture: recorded for
+// the render thread, or handed straight to the real device.
+void GfxDeviceClient::SetTextureParams(TextureID texture, const TextureSamplerParams& params)
+{
+    if (m_Serializing)
+    {
+        NoteCommand(10216);
+        GetWriter().SetTextureParams(texture, params);
+    }
+    else
+        m_RealDevice->SetTextureParams(texture, params);
+}
+
 void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
 {
     if (m_Serializing)

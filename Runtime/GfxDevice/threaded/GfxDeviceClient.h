@@ -413,6 +413,7 @@ public:
     void SetRenderSurfaceDebugName(RenderSurfaceBase* surface, const char* name) override;
     uint64_t CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount) override;
     void SetTextureName(TextureID texture, const char* name) override;
+    void SetTextureParams(TextureID texture, const TextureSamplerParams& params) override;
     void SetBufferDebugName(GfxBuffer* buffer, const char* name) override;
     void SetGpuProgramDebugName(GpuProgram* program, const char* name) override;
     bool IsPresentDeferred() override;

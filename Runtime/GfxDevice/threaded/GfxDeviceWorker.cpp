@@ -350,6 +350,13 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
             m_CompletionSemaphore.Signal();
             break;
         }
+        case 10216:
+        {
+            TextureID texture(GfxStreamReadValue<uint32_t>(stream));
+            const TextureSamplerParams params = GfxStreamReadValue<TextureSamplerParams>(stream);
+            device.SetTextureParams(texture, params);
+            break;
+        }
         case 10206:
         {
             TextureID texture(GfxStreamReadValue<uint32_t>(stream));

@@ -4,6 +4,9 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
@@ -57,4 +60,8 @@ void RegisterAllClasses()
     RegisterAudioClasses();
     // Shader and the shader name registry, with the shaders' runtime side.
     RegisterShaderRuntime();
+    // The screen manager's blit texture (with the texture base) and the
+    // lightmap manager.
+    RegisterLowerResBlitTextureClass();
+    RegisterLightmapSettingsClass();
 }

@@ -7,7 +7,6 @@
 
 RuntimeTypeRecord InputManagerSettings::s_TypeRecord;
 RuntimeTypeRecord GraphicsSettings::s_TypeRecord;
-RuntimeTypeRecord QualitySettings::s_TypeRecord;
 
 template<class TransferFunction>
 void InputManagerSettings::Transfer(TransferFunction& transfer)
@@ -43,17 +42,10 @@ void RegisterGraphicsSettingsClass()
         &ProduceObjectOfClass<GraphicsSettings>, sizeof(GraphicsSettings), "Core");
 }
 
-void RegisterQualitySettingsClass()
-{
-    RegisterObjectClass(&QualitySettings::s_TypeRecord, {"QualitySettings", "", 47, TypeOf<GlobalGameManager>(), false, false},
-        &ProduceObjectOfClass<QualitySettings>, sizeof(QualitySettings), "Core");
-}
-
 void RegisterProjectSettingsClasses()
 {
     RegisterPlayerSettingsClass();
     RegisterBuildSettingsClass();
     RegisterInputManagerClass();
     RegisterGraphicsSettingsClass();
-    RegisterQualitySettingsClass();
 }

@@ -25,20 +25,12 @@ public:
     explicit GraphicsSettings(MemLabelId label) : GlobalGameManager(label) {}
 };
 
-class QualitySettings : public GlobalGameManager
-{
-    ZERUZ_OBJECT_TYPE(QualitySettings)
-public:
-    explicit QualitySettings(MemLabelId label) : GlobalGameManager(label) {}
-};
-
-// Player settings, build settings, and the three above ("InputManager",
-// "GraphicsSettings", "QualitySettings").
+// Player settings, build settings, and the two above ("InputManager",
+// "GraphicsSettings").  The quality settings are Runtime/Graphics's.
 void RegisterInputManagerClass();
 void RegisterGraphicsSettingsClass();
-void RegisterQualitySettingsClass();
-// The five project-settings classes (player, build, input, graphics and
-// quality settings).
+// The four project-settings classes (player, build, input and graphics
+// settings).
 void RegisterProjectSettingsClasses();
 
 // The loaded player settings' splash-screen switch; the default when no

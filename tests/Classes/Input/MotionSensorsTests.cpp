@@ -82,7 +82,7 @@ TEST_F(MotionSensorsTest, AccelerationFollowsTheInterfaceOrientationTable)
 TEST_F(MotionSensorsTest, WithoutASourceTheScreenManagersOrientationCounts)
 {
     SetSensorInterfaceOrientationSource(nullptr);
-    IPhoneScreenState& screen = GetScreenManager().State();
+    IPhoneScreenState& screen = GetScreenManagerIPhone().State();
     const int saved = screen.orientation;
     screen.orientation = kLandscapeRight;
     StartMotionSensors();

@@ -384,6 +384,97 @@ TEST_F(Texture2DUpload, SharedPixelsAreCopiedBeforeAWrite)
     EXPECT_FALSE(c->ShareTextureData(a->GetTextureData()));
 }
 
+// Pixels from outside: refused unless they match a texture without CPU data;
+// a first upload is whole with one mip and the sampler state, later ones
+// update mip 0 in place unless the device rules that out.
+TEST_F(Texture2DUpload, ExternalPixelsReplaceOrUpdateATextureWithoutCpuData)
+{
+    uint8_t bytes[4 * 4 * 4];
+    for (size_t i = 0; i < sizeof(bytes); ++i)
+        bytes[i] = uint8_t(i * 3);
+    const ImageReference pixels(4, 4, 16, kTexFormatRGBA32, bytes);
+    Texture2D* withData = MakePattern(4, 4, false);
+    EXPECT_FALSE(withData->UploadExternalPixels(pixels, 0));
+
+    Texture2D* t = Make();
+    ASSERT_TRUE(t->InitTexture(4, 4, kTexFormatRGBA32, kTexInitMipChain));
+    t->ReleaseTextureData();
+    m_Device.uploads.clear();
+    m_Device.samplers.clear();
+    EXPECT_FALSE(t->UploadExternalPixels(ImageReference(4, 2, 16, kTexFormatRGBA32, bytes), 0));
+    EXPECT_FALSE(t->UploadExternalPixels(ImageReference(4, 4, 12, kTexFormatRGB24, bytes), 0));
+    EXPECT_FALSE(t->UploadExternalPixels(ImageReference(4, 4, -16, kTexFormatRGBA32, bytes + 48), 0));
+    EXPECT_TRUE(m_Device.uploads.empty());
+
+    ASSERT_TRUE(t->UploadExternalPixels(pixels, 0));
+    ASSERT_EQ(m_Device.uploads.size(), 1u);
+    EXPECT_EQ(m_Device.uploads[0].id, t->GetTextureIDValue().m_ID);
+    EXPECT_EQ(m_Device.uploads[0].mipCount, 1);
+    EXPECT_EQ(m_Device.uploads[0].bytes, std::vector<uint8_t>(bytes, bytes + sizeof(bytes)));
+    EXPECT_EQ(m_Device.samplers.size(), 1u);
+    EXPECT_TRUE(t->IsUploadedToDevice());
+    EXPECT_EQ(Texture::FindTextureByID(t->GetTextureIDValue()), t);
+
+    m_Device.ClearCallLog();
+    ASSERT_TRUE(t->UploadExternalPixels(pixels, 0));
+    EXPECT_EQ(m_Device.uploads.size(), 1u) << "an update in place";
+    ASSERT_EQ(m_Device.GetCallLog().size(), 1u);
+    EXPECT_STREQ(m_Device.GetCallLog()[0].name, "UploadTextureSubData2D");
+
+    GetGraphicsCaps().noExternalPixelsSubImageUpdate = true;
+    ASSERT_TRUE(t->UploadExternalPixels(pixels, 0));
+    EXPECT_EQ(m_Device.uploads.size(), 2u) << "a whole upload again";
+}
+
+// The classes' start-up hook makes the built-in textures once, uploaded
+// and hidden; the clean-up hook forgets them.
+TEST_F(Texture2DUpload, BuiltinTexturesAreMadeOnceWhenGraphicsStart)
+{
+    ASSERT_EQ(GetWhiteTexture(), nullptr);
+    m_Device.uploads.clear();
+    GetRuntimeTypeRegistry()->RunPostInitCallbacks();
+    Texture2D* white = GetWhiteTexture();
+    Texture2D* black = GetBlackTexture();
+    ASSERT_NE(white, nullptr);
+    ASSERT_NE(black, nullptr);
+    m_Objects.push_back(white);
+    m_Objects.push_back(black);
+    struct Expected
+    {
+        Texture2D* texture;
+        const char* name;
+        uint8_t value;
+    };
+    for (const Expected& e : {Expected{white, "ZeruzWhite", 255}, Expected{black, "ZeruzBlack", 0}})
+    {
+        SCOPED_TRACE(e.name);
+        EXPECT_STREQ(e.texture->GetName(), e.name);
+        EXPECT_EQ(e.texture->GetDataWidth(), 4);
+        EXPECT_EQ(e.texture->GetDataHeight(), 4);
+        EXPECT_EQ(e.texture->GetStoredTextureFormat(), int(kTexFormatRGBA32));
+        EXPECT_EQ(e.texture->GetColorSpace(), 1);
+        EXPECT_EQ(e.texture->GetHideFlags(), 125u);
+        EXPECT_EQ(e.texture->GetSettings().m_Aniso, 0);
+        EXPECT_EQ(e.texture->GetMipmapCount(), 1);
+        EXPECT_TRUE(e.texture->IsUploadedToDevice());
+        bool found = false;
+        for (const RecordedUpload& u : m_Device.uploads)
+            if (u.id == e.texture->GetTextureIDValue().m_ID)
+            {
+                found = true;
+                EXPECT_EQ(u.bytes, std::vector<uint8_t>(64, e.value));
+            }
+        EXPECT_TRUE(found);
+    }
+    const size_t uploads = m_Device.uploads.size();
+    InitializeBuiltinTextures();
+    EXPECT_EQ(GetWhiteTexture(), white);
+    EXPECT_EQ(m_Device.uploads.size(), uploads);
+    ResetBuiltinTextureGlobals();
+    EXPECT_EQ(GetWhiteTexture(), nullptr);
+    EXPECT_EQ(GetBlackTexture(), nullptr);
+}
+
 std::vector<uint8_t> WriteTexture(Texture2D& t)
 {
     std::vector<uint8_t> bytes;

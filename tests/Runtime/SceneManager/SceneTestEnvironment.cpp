@@ -13,6 +13,7 @@
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/ResourceManager/ResourceManager.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -80,6 +81,7 @@ public:
         RegisterTransformClasses();
         RegisterRuntimeInitializeOnLoadManagerClass();
         RegisterProjectSettingsClasses();
+        RegisterQualitySettingsClass();
         RegisterMonoScriptClass();
         RegisterPreloadDataClass();
         RegisterResourceManagerClass();

@@ -127,7 +127,7 @@ TEST_F(PlatformTest, TimeValuesAreTheTimeManagersAndTheScaleRefusesNegatives)
 
 TEST_F(PlatformTest, ScreenValuesAreTheScreenManagers)
 {
-    ScreenManagerIPhone& screen = GetScreenManager();
+    ScreenManagerIPhone& screen = GetScreenManagerIPhone();
     screen.SetRenderingSize(1334, 750);
     screen.SetDPI(401.0f);
     EXPECT_EQ(Screen::get_width(), 1334);

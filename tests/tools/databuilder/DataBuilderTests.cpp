@@ -11,8 +11,12 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Graphics/SharedTextureData.h"
+#include "Modules/ImageConversion/ImageConversion.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/File/FileSystem.h"
@@ -173,6 +177,79 @@ virtualizeeffects 0
     managers->Release();
 
     EXPECT_FALSE(BuildDataFromDescription("file g\nobject 4 AudioManager\nrealvoices many\n", m_Dir.Path(), error));
+}
+
+TEST_F(DataBuilderTest, WritesQualityLevelsByNameWithTheirOverrides)
+{
+    const char* description = R"(
+file globalgamemanagers
+object 12 QualitySettings
+level High
+levelfield antiAliasing 4
+levelfield lodBias 1.25
+levelfield softParticles 1
+level Handheld Low
+levelfield textureQuality 2
+current 6
+strippedlod 1
+object 20 QualitySettings
+file level1
+object 23 LightmapSettings
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    SerializedFile* managers = new SerializedFile();
+    ASSERT_EQ(managers->InitializeRead(core::string(m_Dir.File("globalgamemanagers").c_str())), kSerializedFileOK);
+    for (const int64_t id : {12, 20})
+    {
+        auto* q = static_cast<QualitySettings*>(Object::Produce(TypeOf<QualitySettings>(), TypeOf<QualitySettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_TRUE(managers->ReadObject(id, *q, kReadWriteFromSerializedFile));
+        if (id == 20)
+        {
+            ASSERT_EQ(q->m_QualitySettings.size(), 6u) << "untouched: the six built-in levels";
+            EXPECT_EQ(q->m_CurrentQuality, 5);
+            EXPECT_STREQ(q->m_QualitySettings[3].name.c_str(), "High");
+            EXPECT_EQ(q->m_QualitySettings[3].antiAliasing, 0);
+            DestroySingleObject(q);
+            continue;
+        }
+        ASSERT_EQ(q->m_QualitySettings.size(), 7u);
+        const QualitySetting& high = q->m_QualitySettings[3];
+        EXPECT_EQ(high.antiAliasing, 4);
+        EXPECT_EQ(high.lodBias, 1.25f);
+        EXPECT_TRUE(high.softParticles);
+        EXPECT_EQ(high.shadowDistance, 40.0f) << "other fields keep the built-in level's";
+        EXPECT_STREQ(q->m_QualitySettings[6].name.c_str(), "Handheld Low");
+        EXPECT_EQ(q->m_QualitySettings[6].textureQuality, 2);
+        EXPECT_EQ(q->m_QualitySettings[6].pixelLightCount, 0) << "a new level starts as the default record";
+        EXPECT_EQ(q->m_CurrentQuality, 6);
+        EXPECT_EQ(q->m_StrippedMaximumLODLevel, 1);
+        DestroySingleObject(q);
+    }
+    managers->Release();
+    SerializedFile* level = new SerializedFile();
+    ASSERT_EQ(level->InitializeRead(core::string(m_Dir.File("level1").c_str())), kSerializedFileOK);
+    auto* lightmaps = static_cast<LightmapSettings*>(Object::Produce(TypeOf<LightmapSettings>(), TypeOf<LightmapSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    EXPECT_TRUE(level->ReadObject(23, *lightmaps, kReadWriteFromSerializedFile));
+    DestroySingleObject(lightmaps);
+    level->Release();
+
+    const struct
+    {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"file g\nobject 12 QualitySettings\nlevelfield antiAliasing 2\n", "g: line 2: 'levelfield' before any 'level'"},
+        {"file g\nobject 12 QualitySettings\nlevel A\nlevelfield shine 2\n", "g: line 2: no quality level field 'shine'"},
+        {"file g\nobject 12 QualitySettings\nlevel A\nlevelfield lodBias high\n", "g: line 2: 'high' is no number"},
+        {"file g\nobject 12 QualitySettings\nlevel A\nlevelfield softParticles 2\n", "g: line 2: '2' is no 0 or 1"},
+        {"file g\nobject 12 QualitySettings\ncurrent\n", "g: line 2: unknown or malformed field 'current' for QualitySettings"},
+    };
+    for (const auto& c : bad)
+    {
+        EXPECT_FALSE(BuildDataFromDescription(c.text, m_Dir.Path(), error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
 }
 
 TEST_F(DataBuilderTest, WritesScriptAndTextAssets)
@@ -791,5 +868,59 @@ stream sharedassets1.assets.resS
     GetFileSystem()->SetCurrentDirectory("");
     SetGfxDevice(nullptr);
     SetRealGfxDevice(nullptr);
+}
+// Textures from PNG and JPEG files the engine's own encoders wrote: the
+// texture takes the image's size and format; a file that is no image is
+// refused.
+TEST_F(DataBuilderTest, TexturesTakeTheirPixelsFromPngAndJpegImages)
+{
+    Texture2D* source = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    ASSERT_TRUE(source->InitTexture(6, 3, kTexFormatRGB24, 0));
+    uint8_t* px = source->GetTextureData()->GetData();
+    for (int i = 0; i < 6 * 3 * 3; ++i)
+        px[i] = uint8_t(i * 13);
+    std::vector<uint8_t> png, jpeg;
+    ASSERT_TRUE(EncodeTo(*source, png, kTextureEncodePNG, 0));
+    ASSERT_TRUE(EncodeTo(*source, jpeg, kTextureEncodeJPG, 95));
+    const std::vector<uint8_t> expected(px, px + 6 * 3 * 3);
+    DestroySingleObject(source);
+    for (const auto& [name, bytes] : {std::pair<std::string, std::vector<uint8_t>>{"in.png", png}, {"in.jpg", jpeg}, {"in.txt", {'h', 'i'}}})
+    {
+        std::ofstream out(m_Dir.File(name), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    const std::string description = "file sharedassets1.assets\nobject 1 Texture2D\nname fromPng\nimage " + m_Dir.File("in.png") +
+                                    "\nfilter 0\nobject 2 Texture2D\nname fromJpeg\nmips 1\nimage " + m_Dir.File("in.jpg") + "\n";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("sharedassets1.assets").c_str())), kSerializedFileOK);
+    Texture2D* fromPng = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    Texture2D* fromJpeg = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    ASSERT_TRUE(file->ReadObject(1, *fromPng, kReadWriteFromSerializedFile));
+    ASSERT_TRUE(file->ReadObject(2, *fromJpeg, kReadWriteFromSerializedFile));
+    ASSERT_NE(fromPng->GetTextureData(), nullptr);
+    EXPECT_EQ(fromPng->GetDataWidth(), 6);
+    EXPECT_EQ(fromPng->GetDataHeight(), 3);
+    EXPECT_EQ(fromPng->GetTextureData()->GetFormat(), kTexFormatARGB32);
+    EXPECT_EQ(fromPng->GetSettings().m_FilterMode, 0);
+    const uint8_t* argb = fromPng->GetTextureData()->GetData();
+    for (int i = 0; i < 6 * 3; ++i)
+    {
+        EXPECT_EQ(argb[i * 4], 255) << i;
+        EXPECT_EQ(argb[i * 4 + 1], expected[size_t(i) * 3]) << i;
+        EXPECT_EQ(argb[i * 4 + 3], expected[size_t(i) * 3 + 2]) << i;
+    }
+    ASSERT_NE(fromJpeg->GetTextureData(), nullptr);
+    EXPECT_EQ(fromJpeg->GetTextureData()->GetFormat(), kTexFormatRGB24);
+    EXPECT_EQ(fromJpeg->GetDataWidth(), 6);
+    EXPECT_GT(fromJpeg->GetTextureData()->GetMipCount(), 1) << "the description's mip chain";
+    DestroySingleObject(fromPng);
+    DestroySingleObject(fromJpeg);
+    file->Release();
+
+    const std::string refused = "file sharedassets2.assets\nobject 1 Texture2D\nimage " + m_Dir.File("in.txt") + "\n";
+    EXPECT_FALSE(BuildDataFromDescription(refused, m_Dir.Path(), error));
+    EXPECT_EQ(error.find("is not a PNG or JPEG image") != std::string::npos, true) << error;
 }
 } // namespace

@@ -504,3 +504,35 @@ TEST(GfxDeviceClientProxies, SparseTexturesWhileRecordingAreAnsweredNowAndSpoilT
     }
 }
 }
+
+// Sampler state reaches the real device in both modes, with the render
+// thread applying it in order after the texture's upload.
+TEST(GfxDeviceClient, TextureSamplerParamsReachTheRealDevice)
+{
+    ClientRigWatchdog watchdog(60);
+    for (GfxThreadingMode mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        SCOPED_TRACE(int(mode));
+        ClientRig rig(mode);
+        TextureSamplerParams params;
+        params.filter = 2;
+        params.wrapU = 1;
+        params.wrapW = 3;
+        params.anisotropy = 9;
+        params.mipBias = -0.5f;
+        params.hasMipMap = 1;
+        params.colorSpace = 1;
+        const uint8_t texel[4] = {1, 2, 3, 4};
+        rig.client->UploadTexture2D(TextureID(7), 2, texel, sizeof(texel), 1, 1, 8, 1, 0);
+        rig.client->SetTextureParams(TextureID(7), params);
+        rig.client->FinishCommands();
+        const std::vector<GfxCallRecord>& log = rig.device->GetCallLog();
+        size_t at = 0;
+        while (at < log.size() && std::strcmp(log[at].name, "SetTextureParams") != 0)
+            ++at;
+        ASSERT_LT(at, log.size()) << "the sampler state never reached the device";
+        ASSERT_GT(at, 0u);
+        EXPECT_STREQ("UploadTexture2D", log[at - 1].name);
+        EXPECT_EQ(FormatGfxArguments(TextureID(7), params), log[at].arguments);
+    }
+}

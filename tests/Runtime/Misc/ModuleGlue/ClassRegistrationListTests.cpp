@@ -62,6 +62,9 @@ const ListedClass kClasses[] = {
     {"MonoManager", 116, false},
     {"MonoScript", 115, false},
     {"LevelGameManager", 3, true},
+    {"Texture", 27, true},
+    {"LowerResBlitTexture", 1480428607, false},
+    {"LightmapSettings", 157, false},
 };
 
 TEST(ClassRegistrationList, EveryListedClassIsMadeByItsPersistentID)

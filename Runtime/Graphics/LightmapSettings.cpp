@@ -1,0 +1,239 @@
+#include "Runtime/Graphics/LightmapSettings.h"
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
+
+RuntimeTypeRecord LightmapSettings::s_TypeRecord;
+
+namespace
+{
+LightProbeCountQuery s_LightProbeCountQuery = nullptr;
+
+// The built-in default texture's id stands in for a lightmap that is gone.
+TextureID LightmapFallbackTextureID()
+{
+    const Texture2D* fallback = GetWhiteTexture();
+    return fallback != nullptr ? fallback->GetTextureIDValue() : TextureID();
+}
+
+bool ResolveLightmapTexture(int32_t instanceID, TextureID& id)
+{
+    if (instanceID != 0)
+        if (Object* object = InstanceIDToObject(instanceID); object != nullptr && object->Is<Texture2D>())
+        {
+            id = static_cast<Texture2D*>(object)->GetTextureIDValue();
+            return true;
+        }
+    id = LightmapFallbackTextureID();
+    return false;
+}
+}
+
+void SetLightProbeCountQuery(LightProbeCountQuery query)
+{
+    s_LightProbeCountQuery = query;
+}
+
+SharedLightmapSettingsData::SharedLightmapSettingsData(const SharedLightmapSettingsData& other)
+    : m_Label(other.m_Label), m_Field0(other.m_Field0), m_Field1(other.m_Field1), m_HasShadowMasks(other.m_HasShadowMasks),
+      m_LightmapIDs(other.m_LightmapIDs), m_Indices(other.m_Indices), m_GISettings(other.m_GISettings)
+{
+}
+
+void SharedLightmapSettingsData::Release()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        ZERUZ_DELETE(this, m_Label);
+}
+
+EnlightenSceneMapping& EnlightenSceneMapping::operator=(const EnlightenSceneMapping& other)
+{
+    if (this == &other)
+    {
+        m_Value = other.m_Value;
+        return *this;
+    }
+    m_Renderers = other.m_Renderers;
+    m_Systems = other.m_Systems;
+    m_Probesets = other.m_Probesets;
+    m_SystemAtlases = other.m_SystemAtlases;
+    m_RuntimeRecords = other.m_RuntimeRecords;
+    m_TerrainChunks = other.m_TerrainChunks;
+    m_Value = other.m_Value;
+    m_Lookup = other.m_Lookup;
+    return *this;
+}
+
+LightmapSettings::LightmapSettings(MemLabelId label, ObjectCreationMode mode) : LevelGameManager(label)
+{
+    (void)mode;
+    m_SharedData = ZERUZ_NEW(SharedLightmapSettingsData, kMemDefault, kMemDefault);
+}
+
+LightmapSettings::~LightmapSettings()
+{
+    ReleaseSharedData();
+}
+
+void LightmapSettings::ReleaseSharedData()
+{
+    if (m_SharedData != nullptr)
+        m_SharedData->Release();
+    m_SharedData = nullptr;
+}
+
+SharedLightmapSettingsData& LightmapSettings::MakeSharedDataUnique()
+{
+    if (m_SharedData == nullptr)
+        m_SharedData = ZERUZ_NEW(SharedLightmapSettingsData, kMemDefault, kMemDefault);
+    else if (m_SharedData->IsShared())
+    {
+        // Readers keep the record they hold; this one is ours alone.
+        SharedLightmapSettingsData* copy = ZERUZ_NEW(SharedLightmapSettingsData, m_SharedData->m_Label, *m_SharedData);
+        m_SharedData->Release();
+        m_SharedData = copy;
+    }
+    return *m_SharedData;
+}
+
+void LightmapSettings::Reset()
+{
+    LevelGameManager::Reset();
+    m_ModeWord = 1;
+    m_Lightmaps.clear();
+    m_SceneRanges.clear();
+    m_EnlightenSceneMapping = EnlightenSceneMapping();
+    MakeSharedDataUnique().m_GISettings = LightmapGISettings();
+}
+
+void LightmapSettings::AwakeFromLoad(int awakeMode)
+{
+    LevelGameManager::AwakeFromLoad(awakeMode);
+    RebuildSharedLightmaps();
+}
+
+void LightmapSettings::RebuildSharedLightmaps()
+{
+    SharedLightmapSettingsData& shared = MakeSharedDataUnique();
+    std::vector<LightmapTextureIDs>().swap(shared.m_LightmapIDs);
+    shared.m_LightmapIDs.resize(m_Lightmaps.size());
+    bool hasShadowMasks = false;
+    for (size_t i = 0; i < m_Lightmaps.size(); ++i)
+    {
+        const LightmapData& data = m_Lightmaps[i];
+        LightmapTextureIDs& ids = shared.m_LightmapIDs[i];
+        ResolveLightmapTexture(data.m_Lightmap, ids.lightmap);
+        ResolveLightmapTexture(data.m_DirLightmap, ids.directional);
+        if (ResolveLightmapTexture(data.m_ShadowMask, ids.shadowMask))
+            hasShadowMasks = true;
+    }
+    shared.m_HasShadowMasks = hasShadowMasks;
+}
+
+void LightmapSettings::AppendLightmaps(int sceneHandle, const std::vector<LightmapData>& lightmaps)
+{
+    if (lightmaps.empty())
+        return;
+    const size_t added = lightmaps.size();
+    const size_t existing = m_Lightmaps.size();
+    if (added + existing >= size_t(kMaxLightmaps) + 1)
+    {
+        ErrorStringMsg("Can't append %i lightmaps, since that would exceed the %i lightmaps limit. ", int(added), kMaxLightmaps);
+        return;
+    }
+    m_Lightmaps.insert(m_Lightmaps.end(), lightmaps.begin(), lightmaps.end());
+    SceneLightmapRange range;
+    range.sceneHandle = sceneHandle;
+    range.firstLightmap = int32_t(existing);
+    range.lightmapCount = int32_t(added);
+    m_SceneRanges.push_back(range);
+    RebuildSharedLightmaps();
+}
+
+LightmapSettings::RemovedRange LightmapSettings::RemoveSceneLightmaps(int sceneHandle)
+{
+    size_t index = 0;
+    while (index < m_SceneRanges.size() && m_SceneRanges[index].sceneHandle != sceneHandle)
+        ++index;
+    if (index == m_SceneRanges.size())
+        return {};
+    const SceneLightmapRange range = m_SceneRanges[index];
+    // A damaged range never reaches past the list.
+    const size_t first = std::min(size_t(std::max(range.firstLightmap, 0)), m_Lightmaps.size());
+    const size_t count = std::min(size_t(std::max(range.lightmapCount, 0)), m_Lightmaps.size() - first);
+    m_Lightmaps.erase(m_Lightmaps.begin() + long(first), m_Lightmaps.begin() + long(first + count));
+    m_SceneRanges.erase(m_SceneRanges.begin() + long(index));
+    for (size_t i = index; i < m_SceneRanges.size(); ++i)
+        m_SceneRanges[i].firstLightmap -= int32_t(count);
+    RebuildSharedLightmaps();
+    if (index == m_SceneRanges.size())
+        return {};
+    return {int32_t(first + count), -int32_t(count)};
+}
+
+void LightmapSettings::AssignAllLightmapsToScene(int sceneHandle)
+{
+    // The scene's part of the realtime mapping is the lighting code's to
+    // remove once that mapping is filled.
+    if (m_Lightmaps.empty())
+        return;
+    SceneLightmapRange range;
+    range.sceneHandle = sceneHandle;
+    range.firstLightmap = 0;
+    range.lightmapCount = int32_t(m_Lightmaps.size());
+    range.realtimeCount = 0;
+    m_SceneRanges.assign(1, range);
+}
+
+void LightmapSettings::SetSharedLightmapIndices(const SharedLightmapIndexEntry* entries, size_t count)
+{
+    SharedLightmapSettingsData& shared = MakeSharedDataUnique();
+    if (count == 0 || entries == nullptr)
+        std::vector<SharedLightmapIndexEntry>().swap(shared.m_Indices);
+    else
+        shared.m_Indices.assign(entries, entries + count);
+}
+
+void LightmapSettings::SetLightProbes(Object* lightProbes)
+{
+    m_LightProbes = lightProbes != nullptr ? lightProbes->GetInstanceID() : 0;
+}
+
+Object* LightmapSettings::GetLightProbes() const
+{
+    return m_LightProbes != 0 ? InstanceIDToObject(m_LightProbes) : nullptr;
+}
+
+bool LightmapSettings::HasLightProbesWithData() const
+{
+    Object* probes = GetLightProbes();
+    return probes != nullptr && s_LightProbeCountQuery != nullptr && s_LightProbeCountQuery(probes, 0) > 0;
+}
+
+bool LightmapSettings::HasLightProbesWithSecondData() const
+{
+    Object* probes = GetLightProbes();
+    return probes != nullptr && s_LightProbeCountQuery != nullptr && s_LightProbeCountQuery(probes, 1) > 0;
+}
+
+LightmapSettings* GetLightmapSettingsPtr()
+{
+    return static_cast<LightmapSettings*>(GetManagerPtrFromContext(kLightmapSettings));
+}
+
+LightmapSettings& GetLightmapSettings()
+{
+    return *GetLightmapSettingsPtr();
+}
+
+void RegisterLightmapSettingsClass()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    RegisterObjectClass(&LightmapSettings::s_TypeRecord, {"LightmapSettings", "", 157, TypeOf<LevelGameManager>(), false, false},
+        &ProduceObjectOfClass<LightmapSettings>, sizeof(LightmapSettings), "Core");
+}
