@@ -192,9 +192,9 @@ class ActiveColorGamut : public testing::Test
 protected:
     void SetUp() override
     {
-        RegisterPlayerSettingsClass();
         Object* o = Object::Produce(TypeOf<PlayerSettings>(), TypeOf<PlayerSettings>(), 0, kMemBaseObject, kCreateObjectDefault);
         m_Settings = static_cast<PlayerSettings*>(o);
+        ASSERT_NE(m_Settings, nullptr);
         m_Settings->Reset();
         SetManagerPtrInContext(kPlayerSettings, m_Settings);
         ResetActiveColorGamutCache();

@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderSurfaceRegistry.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "tests/Runtime/Graphics/GraphicsLogCapture.h"
 
@@ -26,6 +27,7 @@ public:
         ExecuteStaticInitializers();
         RegisterCoreModuleTypes();
         RegisterRenderTextureClass();
+        RegisterPlayerSettingsClass();
         InitializeObjectModel();
     }
     void TearDown() override
