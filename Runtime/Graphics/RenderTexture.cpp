@@ -473,11 +473,12 @@ bool RenderTexture::CreateInternal(bool skipValidation)
     if ((f & kRTFlagBindMS) != 0)
         colorFlags |= 0x4000;
 
+    // The back ends here take graphics formats for surface storage.
     m_ColorSurface = device.CreateRenderColorSurface(colorID, m_Desc.width, m_Desc.height, samples, m_Desc.volumeDepth, m_Desc.dimension,
-                                                     m_ResolvedColorFormat, colorFlags);
+                                                     colorGraphicsFormat, colorFlags);
     if (multisampled && !msTexture && !depthOnly && (f & (kRTFlagNoResolvedColor | kRTFlagBindMS)) == 0)
         m_ResolvedColorSurface = device.CreateRenderColorSurface(m_TexID, m_Desc.width, m_Desc.height, 1, m_Desc.volumeDepth, m_Desc.dimension,
-                                                                 m_ResolvedColorFormat, colorFlags);
+                                                                 colorGraphicsFormat, colorFlags);
 
     uint32_t depthFlags = 0;
     if (m_Desc.colorFormat == kRTFormatShadowMap)
@@ -502,7 +503,7 @@ bool RenderTexture::CreateInternal(bool skipValidation)
     if (m_DepthIsMSTexture)
         depthFlags |= 0x4000;
     m_DepthSurface = device.CreateRenderDepthSurface(depthID, m_Desc.width, m_Desc.height, samples, m_Desc.volumeDepth, m_Desc.dimension,
-                                                     m_Desc.depthBufferFormat, depthFlags);
+                                                     GetDepthStencilFormatForKind(m_Desc.depthBufferFormat), depthFlags);
 
     if (m_ColorSurface == nullptr || m_DepthSurface == nullptr)
     {
