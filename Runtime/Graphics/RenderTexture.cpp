@@ -1013,6 +1013,12 @@ void RegisterRenderTextureClass()
         return;
     s_Registered = true;
     RegisterTextureClass();
+    // A device that lost its resources releases every render texture; they
+    // are created again on first use.
+    GfxReloadHooks hooks;
+    hooks.reloadTextures = [] { Texture::ReloadAll(true, true, false); };
+    hooks.recreateRenderTextures = [] { RenderTexture::ReleaseAll(); };
+    SetGfxReloadHooks(hooks);
     RegisterObjectClass(&RenderTexture::s_TypeRecord, {"RenderTexture", "", 84, TypeOf<Texture>(), false, false},
                         &ProduceObjectOfClass<RenderTexture>, sizeof(RenderTexture), "Core");
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Logging/LogAssert.h"
 
 void StereoRenderTexture::Allocate(const RenderTextureDesc& desc)
@@ -38,27 +39,8 @@ int GetUncompressedPixelSize(int f)
     return GetBytesFromTextureFormat(TextureFormat(f));
 }
 
-namespace
-{
-// log2 of the value raised to a power of two; -1 for 0 and above 2^31.
-int StereoCeilLog2(int64_t v)
-{
-    if (v <= 0 || v > (int64_t(1) << 31))
-        return -1;
-    int log = 0;
-    while ((int64_t(1) << log) < v)
-        ++log;
-    return log;
-}
-} // namespace
-
-int GetMipLevelDifference(int a, int b, int c, int d)
-{
-    const int dw = StereoCeilLog2(uint32_t(a)) - StereoCeilLog2(uint32_t(c));
-    const int dh = StereoCeilLog2(uint32_t(b)) - StereoCeilLog2(uint32_t(d));
-    const int diff = dw > dh ? dw : dh;
-    return diff > 0 ? diff : 0;
-}
+// The texture base's size-to-mip query is the one implementation.
+int GetMipLevelDifference(int a, int b, int c, int d) { return GetMipLevelForSize(a, b, c, d); }
 
 bool IsNPOTSupported(bool full)
 {

@@ -219,6 +219,20 @@ TEST_F(RenderTextureCreate, ReleaseOfTheActiveTextureWarnsOnceAndBindsTheBackBuf
     EXPECT_EQ(m_Device.GetActiveRenderDepthSurface(), m_Device.GetBackBufferDepthSurface());
 }
 
+TEST_F(RenderTextureCreate, DeviceReloadReleasesEveryRenderTexture)
+{
+    RenderTexture* a = Make();
+    RenderTexture* b = Make(64, 64);
+    ASSERT_TRUE(a->Create());
+    ASSERT_TRUE(RenderTexture::SetActive(b));
+    LogCapture log;
+    m_Device.ReloadResources(1);
+    EXPECT_FALSE(a->IsCreated());
+    EXPECT_FALSE(b->IsCreated());
+    EXPECT_EQ(LogCount(), 0u) << "the back buffer is made active first";
+    EXPECT_EQ(m_Device.GetActiveRenderColorSurface(0), m_Device.GetBackBufferColorSurface());
+}
+
 TEST_F(RenderTextureCreate, GenerateMipsRefusesInOrder)
 {
     RenderTexture* t = Make();
@@ -468,6 +482,7 @@ TEST(TextureQueries, MipLevelDifferenceAndPixelSize)
     EXPECT_EQ(GetMipLevelDifference(1024, 512, 256, 256), 2);
     EXPECT_EQ(GetMipLevelDifference(100, 100, 128, 128), 0);
     EXPECT_EQ(GetMipLevelDifference(256, 256, 1024, 1024), 0);
+    EXPECT_EQ(GetMipLevelDifference(1, 1, 0, 0), 1) << "a side of 0 counts as level -1";
     EXPECT_EQ(GetUncompressedPixelSize(10), 0);
     EXPECT_EQ(GetUncompressedPixelSize(4), 4);
 }

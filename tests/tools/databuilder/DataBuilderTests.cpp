@@ -795,7 +795,7 @@ stream sharedassets1.assets.resS
 }
 } // namespace
 
-TEST_F(DataBuilderTest, WritesRenderTexturesThatLoadAndCreate)
+TEST_F(DataBuilderTest, WritesRenderTexturesThatLoadWithTheirDescriptor)
 {
     const char* description = R"(
 file sharedassets2.assets
