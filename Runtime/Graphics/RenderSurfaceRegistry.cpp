@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/RenderSurfaceRegistry.h"
 
+#include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/StaticInitializer.h"
 
@@ -113,6 +114,19 @@ PerCameraIntermediateRenderers& GetPerCameraIntermediateRenderers()
     if (s_PerCameraRenderers == nullptr)
         s_PerCameraRenderers = new PerCameraIntermediateRenderers();
     return *s_PerCameraRenderers;
+}
+
+void CollectSceneRenderers(std::vector<Object*>& out)
+{
+    const RuntimeTypeRecord* type = FindTypeByName("Renderer");
+    if (type == nullptr)
+        return;
+    std::vector<Object*> found;
+    Object::FindObjectsOfType(type, found);
+    out.reserve(out.size() + found.size());
+    for (Object* o : found)
+        if (!o->IsPersistent())
+            out.push_back(o);
 }
 
 namespace

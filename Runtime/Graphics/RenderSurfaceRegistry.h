@@ -80,3 +80,9 @@ private:
 
 // Created at engine start-up by a static initialiser, destroyed at shut-down.
 PerCameraIntermediateRenderers& GetPerCameraIntermediateRenderers();
+
+class Object;
+// Appends every live renderer of the scenes (objects of the class named
+// "Renderer" and its subclasses, persistent ones left out), in the order the
+// object registry finds them.
+void CollectSceneRenderers(std::vector<Object*>& out);

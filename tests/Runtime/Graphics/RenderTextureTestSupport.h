@@ -19,6 +19,15 @@
 
 namespace rendertexturetest
 {
+// The scene's renderers are objects of the class named "Renderer".
+class RendererStandIn : public NamedObject
+{
+    ZERUZ_OBJECT_TYPE(RendererStandIn)
+public:
+    explicit RendererStandIn(MemLabelId label) : NamedObject(label) {}
+};
+inline RuntimeTypeRecord RendererStandIn::s_TypeRecord;
+
 class RenderTextureEnvironmentSetup : public testing::Environment
 {
 public:
@@ -28,6 +37,8 @@ public:
         RegisterCoreModuleTypes();
         RegisterRenderTextureClass();
         RegisterPlayerSettingsClass();
+        RegisterObjectClass(&RendererStandIn::s_TypeRecord, {"Renderer", "", 25, TypeOf<NamedObject>(), false, false},
+                            &ProduceObjectOfClass<RendererStandIn>, sizeof(RendererStandIn), "Core");
         InitializeObjectModel();
     }
     void TearDown() override

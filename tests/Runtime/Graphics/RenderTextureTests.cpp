@@ -477,6 +477,22 @@ TEST(RenderRegistries, TableGrowsPastTwoThirds)
     EXPECT_EQ(surfaces.Find(&a), nullptr);
 }
 
+TEST_F(RenderTextureCreate, SceneRenderersLeaveOutPersistentOnes)
+{
+    Object* scene = ProduceObjectOfClass<RendererStandIn>(kMemBaseObject, ObjectCreationMode(0));
+    Object::AllocateAndAssignInstanceID(scene);
+    Object* asset = ProduceObjectOfClass<RendererStandIn>(kMemBaseObject, ObjectCreationMode(0));
+    Object::AllocateAndAssignInstanceID(asset);
+    Object::SetPersistent(asset, true);
+    m_Objects.push_back(scene);
+    m_Objects.push_back(asset);
+    Make();  // not a renderer
+    std::vector<Object*> renderers{nullptr};
+    CollectSceneRenderers(renderers);
+    EXPECT_EQ(renderers, (std::vector<Object*>{nullptr, scene}));
+    Object::SetPersistent(asset, false);
+}
+
 TEST(TextureQueries, MipLevelDifferenceAndPixelSize)
 {
     EXPECT_EQ(GetMipLevelDifference(1024, 512, 256, 256), 2);
