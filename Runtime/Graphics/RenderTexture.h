@@ -92,6 +92,8 @@ struct RenderTextureEnvironment
     bool (*currentCameraPixelSize)(int& width, int& height) = nullptr;
     // The current camera's pixel rectangle when it sets its own viewport.
     bool (*currentCameraPixelRect)(RectInt& rect) = nullptr;
+    // That camera's normalized viewport rectangle (x, y, width, height).
+    bool (*currentCameraNormalizedRect)(float rect[4]) = nullptr;
     // The screen size in pixels.
     bool (*screenSize)(int& width, int& height) = nullptr;
     // Called before the surfaces of a texture go: cameras drop it as their

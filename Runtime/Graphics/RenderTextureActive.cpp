@@ -182,10 +182,21 @@ bool ApplyRenderTargetSetup(const RenderTargetSetup& setup, RenderTexture* textu
         RectInt viewport;
         RectInt cameraRect;
         const bool cameraRectAvailable = env.currentCameraPixelRect != nullptr && env.currentCameraPixelRect(cameraRect);
+        float normalized[4];
         if (!backBuffer && stereo == 0)
             viewport = RectInt{0, 0, width, height};
-        else if (cameraRectAvailable)
+        else if (cameraRectAvailable && (backBuffer || stereo == 0))
             viewport = cameraRect;
+        else if (cameraRectAvailable && env.currentCameraNormalizedRect != nullptr && env.currentCameraNormalizedRect(normalized))
+        {
+            // A texture in stereo: the camera's rectangle over the target.
+            // Without a VR device the camera's own rectangle serves every
+            // eye, with or without flag bit 3.
+            const float x0 = normalized[0] * float(width), y0 = normalized[1] * float(height);
+            const float x1 = (normalized[0] + normalized[2]) * float(width), y1 = (normalized[1] + normalized[3]) * float(height);
+            const int ix = int(std::floor(x0 + 0.5f)), iy = int(std::floor(y0 + 0.5f));
+            viewport = RectInt{ix, iy, int(std::floor(x1 + 0.5f)) - ix, int(std::floor(y1 + 0.5f)) - iy};
+        }
         else if (stereo != 0 && texture != nullptr)
             viewport = RectInt{0, 0, texture->GetWidth(), texture->GetHeight()};
         else

@@ -370,6 +370,54 @@ TEST_F(RenderTextureActiveTarget, ViewportFollowsMipScaleAndBackBuffer)
     EXPECT_EQ(m_Device.GetViewport(), (RectInt{0, 0, 1024, 768}));
 }
 
+TEST_F(RenderTextureActiveTarget, StereoAndCameraViewports)
+{
+    RenderTexture* t = Make(200, 100);
+    GetRenderBufferManager().SetStereoMode(1);
+    ASSERT_TRUE(RenderTexture::SetActive(t));
+    EXPECT_EQ(m_Device.GetViewport(), (RectInt{0, 0, 200, 100})) << "stereo without a camera: the texture's size";
+    GetRenderTextureEnvironment().currentCameraPixelRect = [](RectInt& r) {
+        r = RectInt{10, 20, 30, 40};
+        return true;
+    };
+    GetRenderTextureEnvironment().currentCameraNormalizedRect = [](float r[4]) {
+        r[0] = 0.5f;
+        r[1] = 0.0f;
+        r[2] = 0.5f;
+        r[3] = 0.5f;
+        return true;
+    };
+    ASSERT_TRUE(RenderTexture::SetActive(t));
+    EXPECT_EQ(m_Device.GetViewport(), (RectInt{100, 0, 100, 50})) << "stereo with a camera: its rectangle over the target";
+    GetRenderBufferManager().SetStereoMode(0);
+    ASSERT_TRUE(RenderTexture::SetActive(t));
+    EXPECT_EQ(m_Device.GetViewport(), (RectInt{0, 0, 200, 100})) << "mono texture: the whole target";
+    RenderTexture::SetBackBufferActive();
+    EXPECT_EQ(m_Device.GetViewport(), (RectInt{10, 20, 30, 40})) << "back buffer: the camera's pixel rectangle";
+    ASSERT_TRUE(RenderTexture::SetActive(t, 0, -1, 0, 0x1));
+    EXPECT_EQ(m_Device.GetViewport(), (RectInt{10, 20, 30, 40})) << "flag 0x1 leaves the viewport alone";
+}
+
+TEST_F(RenderTextureActiveTarget, GrabsClipAndRefuseMemorylessSurfaces)
+{
+    RenderTexture* t = Make(64, 32);
+    const uint64_t before = GetRenderTextureGrabCount();
+    t->GrabPixels(-10, 0, 200, 200);
+    EXPECT_TRUE(t->IsCreated()) << "grabbing creates the texture";
+    EXPECT_EQ(GetRenderTextureGrabCount(), before + 1);
+    int x = -10, y = 5, w = 200, h = 10;
+    t->ClipRectToSize(x, y, w, h);
+    EXPECT_EQ((RectInt{x, y, w, h}), (RectInt{0, 5, 64, 10}));
+    RenderTexture* memoryless = Make(16, 16);
+    RenderTextureDesc d = memoryless->GetRenderTextureDesc();
+    d.memoryless = 1;
+    memoryless->SetRenderTextureDesc(d);
+    LogCapture log;
+    memoryless->GrabPixels(0, 0, 16, 16);
+    EXPECT_EQ(LogLast(), "Cannot grab pixels into RenderTexture from memoryless texture. Remove memoryless flag from Texture.");
+    EXPECT_EQ(GetRenderTextureGrabCount(), before + 1);
+}
+
 TEST_F(RenderTextureActiveTarget, AFailingTextureLeavesTheBackBufferActive)
 {
     RenderTexture* t = Make(3000, 3000);
