@@ -541,6 +541,32 @@ TEST_F(RenderTextureCreate, SceneRenderersLeaveOutPersistentOnes)
     Object::SetPersistent(asset, false);
 }
 
+TEST_F(RenderTextureCreate, FormatAndSizeSupportQueries)
+{
+    EXPECT_TRUE(IsRenderTextureFormatSupported(kRTFormatARGBHalf));
+    EXPECT_FALSE(IsRenderTextureFormatSupported(kRTFormatCount));
+    EXPECT_FALSE(IsRenderTextureFormatSupported(-1));
+    GetGraphicsCaps().SetFormatSupported(GetRenderTextureLinearGraphicsFormat(kRTFormatARGBHalf), kUsageRender, false);
+    EXPECT_FALSE(IsRenderTextureFormatSupported(kRTFormatARGBHalf));
+    RenderTexture* t = Make(64, 64);
+    t->SetColorFormat(kRTFormatARGBHalf);
+    LogCapture log;
+    EXPECT_FALSE(t->Create());
+    EXPECT_EQ(LogLast().rfind("RenderTexture.Create failed: format unsupported - ", 0), 0u) << LogLast();
+    EXPECT_NE(LogLast().find("(2)."), std::string::npos) << LogLast();
+    struct Case
+    {
+        int level;
+        bool full, restricted;
+    };
+    for (const Case c : {Case{0, false, false}, Case{1, false, true}, Case{2, true, true}})
+    {
+        GetGraphicsCaps().npotSupport = c.level;
+        EXPECT_EQ(IsNPOTSupported(true), c.full) << c.level;
+        EXPECT_EQ(IsNPOTSupported(false), c.restricted) << c.level;
+    }
+}
+
 TEST(TextureQueries, MipLevelDifferenceAndPixelSize)
 {
     EXPECT_EQ(GetMipLevelDifference(1024, 512, 256, 256), 2);
