@@ -114,13 +114,11 @@ void TempInUseUnlink(TextureEntry* e)
 
 void RenderBufferManager::Textures::FreeEntry(Entry* entry, bool destroyTexture)
 {
-    if (destroyTexture)
+    if (destroyTexture && entry->texture != nullptr)
     {
-        if (RenderTexture* t = static_cast<RenderTexture*>(Object::IDToPointer(entry->instanceID)))
-        {
-            t->SetTemporaryEntry(nullptr);
-            DestroySingleObject(t);
-        }
+        RenderTexture* t = entry->texture;
+        t->SetTemporaryEntry(nullptr);
+        DestroySingleObject(t);
     }
     m_Pool.Deallocate(entry);
 }
@@ -163,14 +161,7 @@ RenderTexture* RenderBufferManager::Textures::GetTempBuffer(const RenderTextureD
         if (!TempPoolUnlinkCircular(newest, e))
             m_Free.erase(it);
         TempInUseLink(m_InUse, e);
-        texture = static_cast<RenderTexture*>(Object::IDToPointer(e->instanceID));
-        if (texture == nullptr)
-        {
-            // Destroyed behind the pool's back: forget it and make a new one.
-            TempInUseUnlink(e);
-            m_Pool.Deallocate(e);
-        }
-        else
+        texture = e->texture;
         {
             GLTextureSettings& s = texture->GetSettings();
             s.m_FilterMode = 1;
@@ -201,6 +192,7 @@ RenderTexture* RenderBufferManager::Textures::GetTempBuffer(const RenderTextureD
         Entry* e = static_cast<Entry*>(m_Pool.AllocateBlock());
         e->frame = m_Frame;
         e->instanceID = texture->GetInstanceID();
+        e->texture = texture;
         texture->SetTemporaryEntry(e);
         TempInUseLink(m_InUse, e);
     }
@@ -289,6 +281,23 @@ void RenderBufferManager::Textures::GarbageCollect(int maximumAge)
         if (emptied)
             m_Free.erase(it);
     }
+}
+
+void RenderBufferManager::Textures::Forget(RenderTexture* texture)
+{
+    Entry* e = texture != nullptr ? texture->GetTemporaryEntry() : nullptr;
+    if (e == nullptr)
+        return;
+    texture->SetTemporaryEntry(nullptr);
+    if (e->free)
+    {
+        auto it = m_Free.find(texture->GetRenderTextureDesc());
+        if (it != m_Free.end() && !TempPoolUnlinkCircular(it->value(), e))
+            m_Free.erase(it);
+    }
+    else
+        TempInUseUnlink(e);
+    m_Pool.Deallocate(e);
 }
 
 size_t RenderBufferManager::Textures::CountFree(const RenderTextureDesc& desc) const

@@ -22,6 +22,9 @@ struct TextureEntry
     int32_t frame;
     int32_t instanceID;
     bool free;  // on its descriptor's free list rather than in use
+    // The texture itself: it tells the pool when it is destroyed, so the
+    // pointer never outlives it.
+    RenderTexture* texture;
 };
 
 struct BufferEntry
@@ -68,6 +71,8 @@ public:
         void ReleaseTempBuffer(RenderTexture* texture);
         void GarbageCollect(int maximumAge);
         void Cleanup();
+        // A pooled texture destroyed by someone else leaves the pool.
+        void Forget(RenderTexture* texture);
         size_t GetFreeDescriptorCount() const { return m_Free.size(); }
         // Free textures for one descriptor, newest first (tests, tools).
         size_t CountFree(const RenderTextureDesc& desc) const;

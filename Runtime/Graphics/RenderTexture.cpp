@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderSurfaceRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferImplementation.h"
@@ -174,6 +175,9 @@ void RenderTexture::Unlink()
 
 void RenderTexture::CleanupBeforeDestroy()
 {
+    if (m_TempEntry != nullptr)
+        if (RenderBufferManager* pool = PeekRenderBufferManager())
+            pool->GetTextures().Forget(this);
     Release();
     if (RenderTextureEnvironment& env = GetRenderTextureEnvironment(); env.renderTextureReleased != nullptr)
         env.renderTextureReleased(this);

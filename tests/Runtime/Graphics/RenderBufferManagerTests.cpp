@@ -72,6 +72,28 @@ TEST_F(TempRenderTextures, FreeTexturesAgeOutAfterFifteenCollections)
     EXPECT_EQ(Object::IDToPointer(ids[2]), used);
 }
 
+TEST_F(TempRenderTextures, TexturesDestroyedElsewhereLeaveThePool)
+{
+    RenderTexture* a = Pool().GetTempBuffer(Desc());
+    RenderTexture* b = Pool().GetTempBuffer(Desc());
+    RenderTexture* used = Pool().GetTempBuffer(Desc(32, 32));
+    Pool().ReleaseTempBuffer(a);
+    Pool().ReleaseTempBuffer(b);
+    const RenderTextureDesc key = a->GetRenderTextureDesc();
+    DestroySingleObject(b);
+    DestroySingleObject(used);
+    EXPECT_EQ(Pool().CountFree(key), 1u);
+    EXPECT_EQ(Pool().GetTempBuffer(Desc()), a);
+    DestroySingleObject(a);
+    EXPECT_EQ(Pool().GetFreeDescriptorCount(), 0u);
+    RenderTexture* fresh = Pool().GetTempBuffer(Desc());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(fresh->IsCreated());
+    for (int i = 0; i < 20; ++i)
+        GetRenderBufferManager().GarbageCollect(15);
+    EXPECT_EQ(Object::IDToPointer(fresh->GetInstanceID()), fresh) << "in use: never collected";
+}
+
 TEST_F(TempRenderTextures, RelativeSizesNeedACamera)
 {
     EXPECT_EQ(Pool().GetTempBuffer(Desc(-2, -2)), nullptr);
