@@ -6,6 +6,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 
 int GetActiveColorSpace();
 
@@ -82,6 +84,30 @@ void RenderBufferManagerFrameCollect()
     if (s_RenderBufferManager != nullptr)
         s_RenderBufferManager->GarbageCollect(15);
 }
+
+namespace
+{
+// Loading a scene drops every free temporary texture; shutting down drops
+// them all before the objects go.
+void TempPoolSceneLoadCollect()
+{
+    if (s_RenderBufferManager != nullptr)
+        s_RenderBufferManager->GarbageCollect(0);
+}
+void TempPoolRegisterEvents(void*)
+{
+    EngineCallbackRegistry& events = GetEngineCallbackRegistry();
+    events.worldDestroyedForSceneLoad.Register(&TempPoolSceneLoadCollect);
+    events.beforeObjectsDestroyed.Register(&CleanupRenderBufferManager);
+}
+void TempPoolUnregisterEvents(void*)
+{
+    EngineCallbackRegistry& events = GetEngineCallbackRegistry();
+    events.worldDestroyedForSceneLoad.Unregister(&TempPoolSceneLoadCollect);
+    events.beforeObjectsDestroyed.Unregister(&CleanupRenderBufferManager);
+}
+} // namespace
+ZERUZ_STATIC_INITIALIZER(s_TempPoolEvents, TempPoolRegisterEvents, TempPoolUnregisterEvents, 0, nullptr);
 
 // ---- textures ----------------------------------------------------------------
 

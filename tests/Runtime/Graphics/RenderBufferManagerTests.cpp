@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/ColorGamut.h"
 #include "Runtime/Graphics/StereoRenderTexture.h"
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "tests/Runtime/Graphics/RenderTextureTestSupport.h"
 
 namespace
@@ -60,16 +61,20 @@ TEST_F(TempRenderTextures, FreeTexturesAgeOutAfterFifteenCollections)
     EXPECT_EQ(Pool().GetFreeDescriptorCount(), 0u);
 
     // A scene load destroys every free one at once; those in use stay.
+    // Shutting down destroys the rest.
     RenderTexture* free1 = Pool().GetTempBuffer(Desc());
     RenderTexture* free2 = Pool().GetTempBuffer(Desc(32, 32));
     RenderTexture* used = Pool().GetTempBuffer(Desc());
     const int ids[] = {free1->GetInstanceID(), free2->GetInstanceID(), used->GetInstanceID()};
     Pool().ReleaseTempBuffer(free1);
     Pool().ReleaseTempBuffer(free2);
-    GetRenderBufferManager().GarbageCollect(0);
+    GetEngineCallbackRegistry().worldDestroyedForSceneLoad.Invoke();
     EXPECT_EQ(Object::IDToPointer(ids[0]), nullptr);
     EXPECT_EQ(Object::IDToPointer(ids[1]), nullptr);
     EXPECT_EQ(Object::IDToPointer(ids[2]), used);
+    GetEngineCallbackRegistry().beforeObjectsDestroyed.Invoke();
+    EXPECT_EQ(Object::IDToPointer(ids[2]), nullptr);
+    EXPECT_EQ(PeekRenderBufferManager(), nullptr);
 }
 
 TEST_F(TempRenderTextures, TexturesDestroyedElsewhereLeaveThePool)
