@@ -50,6 +50,8 @@
 #include "tools/databuilder/ScriptFields.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "tools/databuilder/TextureFields.h"
+#include "tools/databuilder/RenderTextureFields.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 #include "tools/serialize/SerializedFileWriter.h"
@@ -661,6 +663,8 @@ private:
                 return PackBuilderShader(*shader, values[0], error);
             return false;
         }
+        if (RenderTexture* renderTexture = dynamic_cast<RenderTexture*>(o))
+            return ApplyRenderTextureField(*renderTexture, key, values);
         if (dynamic_cast<Texture2D*>(o) != nullptr)
             return ApplyTextureField(m_Textures[o], key, values);
         if (TextAsset* text = dynamic_cast<TextAsset*>(o))
@@ -909,6 +913,7 @@ void InitializeDataBuilder()
     RegisterShaderClass();
     RegisterScriptMapperClass();
     RegisterTexture2DClass();
+    RegisterRenderTextureClass();
     RegisterPhysicsClasses();
     RegisterMeshClass();
     InitializeObjectModel();
