@@ -112,8 +112,6 @@ int main(int argc, char** argv)
     }
 
     const host::HostEntry& entry = host::ChooseHost(options);
-    if (!options.audioWav.empty() && std::string(entry.name) != "headless")
-        fprintf(stderr, "zeruz-player: --audio-wav writes only in the headless host; the window plays through the sound device\n");
     std::unique_ptr<app::Host> hostObject = entry.create(options);
     app::SetApplicationHost(hostObject.get());
 

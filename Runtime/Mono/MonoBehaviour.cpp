@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/ModuleGlue/IAudio.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ManagedAttributeManager.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -226,8 +227,41 @@ void MonoBehaviour::UnlinkFromManagers()
     m_LateUpdateNode.RemoveFromList();
 }
 
+FMOD::DSP* MonoBehaviour::GetOrCreateDSP()
+{
+    IAudio* audio = GetAudioModuleInterface();
+    if (audio == nullptr)
+        return nullptr;
+    if (m_AudioCustomFilter == nullptr)
+    {
+        if (m_Script.GetMethod(kOnAudioFilterRead) == nullptr || !IsActive())
+            return nullptr;
+        m_AudioCustomFilter = audio->CreateCustomFilter(this);
+        if (m_AudioCustomFilter == nullptr)
+            return nullptr;
+        // Made after the behaviour was enabled: the unit follows it now.
+        if (FMOD::DSP* dsp = audio->GetCustomFilterDSP(m_AudioCustomFilter))
+            audio->SetDSPBypass(dsp, !(GetEnabled() && IsAddedToManager()));
+    }
+    return audio->GetOrCreateCustomFilterDSP(m_AudioCustomFilter);
+}
+
+FMOD::DSP* MonoBehaviour::GetDSP() const
+{
+    IAudio* audio = GetAudioModuleInterface();
+    if (audio == nullptr || m_AudioCustomFilter == nullptr)
+        return nullptr;
+    return audio->GetCustomFilterDSP(m_AudioCustomFilter);
+}
+
 void MonoBehaviour::CleanupBeforeDestroy()
 {
+    if (m_AudioCustomFilter != nullptr)
+    {
+        if (IAudio* audio = GetAudioModuleInterface())
+            audio->DestroyCustomFilter(m_AudioCustomFilter);
+        m_AudioCustomFilter = nullptr;
+    }
     UnlinkFromManagers();
     // Records still listed would point back at this behaviour (a wait on
     // another behaviour's coroutine, a handle kept by a script): take them
@@ -321,6 +355,8 @@ void MonoBehaviour::AddToManager()
     ScriptingObjectPtr instance = GetInstance();
     if (instance == nullptr || m_Script.IsStateMachineBehaviour())
         return;
+    if (FMOD::DSP* dsp = GetDSP())
+        GetAudioModuleInterface()->SetDSPBypass(dsp, false);
     const int32_t id = GetInstanceID();
     if (m_Script.GetMethod(kCoroutineStart) != nullptr || m_Script.GetMethod(kCoroutineMain) != nullptr)
         if (DelayedCallManager* calls = DelayedCallManager::Instance())
@@ -365,6 +401,8 @@ void MonoBehaviour::AddToManager()
 void MonoBehaviour::RemoveFromManager()
 {
     UnlinkFromManagers();
+    if (FMOD::DSP* dsp = GetDSP())
+        GetAudioModuleInterface()->SetDSPBypass(dsp, true);
     if (m_Script.IsStateMachineBehaviour())
         return;
     ScriptingObjectPtr instance = GetInstance();

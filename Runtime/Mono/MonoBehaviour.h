@@ -22,6 +22,11 @@
 
 class MonoScript;
 struct CoroutineRecord;
+class AudioCustomFilter;
+namespace FMOD
+{
+class DSP;
+}
 
 // A behaviour's script: the script asset and the class's shared cache (in
 // the base), the cache's method table, and the managed instance, which is
@@ -172,6 +177,13 @@ public:
     CoroutineListLinks& GetCoroutineList() { return m_Coroutines; }
     size_t GetCoroutineCount() const;
 
+    // The script's audio filter, made through the audio module when the
+    // script reads audio blocks and its game object is active; its unit is
+    // bypassed while the behaviour is disabled.
+    FMOD::DSP* GetOrCreateDSP();
+    FMOD::DSP* GetDSP() const;
+    AudioCustomFilter* GetAudioCustomFilter() const { return m_AudioCustomFilter; }
+
     bool DidAwake() const { return m_DidAwake != 0; }
     bool DidStart() const { return m_DidStart != 0; }
     bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
@@ -187,6 +199,7 @@ private:
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
     ManagedMonoBehaviourRef m_Script;
+    AudioCustomFilter* m_AudioCustomFilter = nullptr;
     uint8_t m_DidAwake = 0;
     uint8_t m_DidStart = 0;
     uint8_t m_UseGUILayout = 1;

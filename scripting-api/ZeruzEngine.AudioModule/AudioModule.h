@@ -137,6 +137,9 @@ struct AudioSource : AudioBehaviour
     PropertyName ReadExtensionPropertyName(int32_t index);
     float ReadExtensionPropertyValue(int32_t index);
     void ClearExtensionProperties(PropertyName extensionName);
+    // The extension of that class, made (a scriptable object) when none is live.
+    rt::Ref<Object> AttachSpatializerExtension(System::Type* extensionType);
+    rt::Ref<Object> AttachAmbisonicExtension(System::Type* extensionType);
 
     ZERUZ_CLASS(AudioSource, AudioBehaviour, ZERUZ_AUDIO_MODULE, "ZeruzEngine", "AudioSource")
     {
@@ -191,6 +194,7 @@ struct AudioListener : AudioBehaviour
     PropertyName ReadExtensionPropertyName(int32_t index);
     float ReadExtensionPropertyValue(int32_t index);
     void ClearExtensionProperties(PropertyName extensionName);
+    rt::Ref<Object> AttachExtension(System::Type* extensionType);
     ZERUZ_CLASS(AudioListener, AudioBehaviour, ZERUZ_AUDIO_MODULE, "ZeruzEngine", "AudioListener")
     {
         b.Field("spatializerExtension", &AudioListener::spatializerExtension, rt::kFieldPrivate)
@@ -261,3 +265,216 @@ struct AudioMixer : Object
     }
 };
 }  // namespace ZeruzEngine::Audio
+
+namespace ZeruzEngine::Playables
+{
+// The core module's playable handle (a native handle pointer and a
+// version), declared here for the audio playable values that carry one.
+struct PlayableHandle
+{
+    void* m_Handle = nullptr;
+    uint32_t m_Version = 0;
+
+    friend bool operator==(const PlayableHandle& a, const PlayableHandle& b) { return a.m_Handle == b.m_Handle && a.m_Version == b.m_Version; }
+    bool Equals(PlayableHandle other) const { return *this == other; }
+    ZERUZ_STRUCT(PlayableHandle, "ZeruzEngine.CoreModule.dll", "ZeruzEngine.Playables", "PlayableHandle", false)
+    {
+        b.Field("m_Handle", &PlayableHandle::m_Handle, rt::kFieldPrivate).Field("m_Version", &PlayableHandle::m_Version, rt::kFieldPrivate);
+    }
+};
+}  // namespace ZeruzEngine::Playables
+
+namespace ZeruzEngine::Audio
+{
+// The audio playable values: a playable handle each; the engine finds the
+// classes by name.
+struct AudioClipPlayable
+{
+    Playables::PlayableHandle m_Handle;
+    Playables::PlayableHandle GetHandle() const { return m_Handle; }
+    bool Equals(AudioClipPlayable other) const { return m_Handle == other.m_Handle; }
+    ZERUZ_STRUCT(AudioClipPlayable, ZERUZ_AUDIO_MODULE, "ZeruzEngine.Audio", "AudioClipPlayable", false)
+    {
+        b.Field("m_Handle", &AudioClipPlayable::m_Handle, rt::kFieldPrivate);
+    }
+};
+
+struct AudioMixerPlayable
+{
+    Playables::PlayableHandle m_Handle;
+    Playables::PlayableHandle GetHandle() const { return m_Handle; }
+    bool Equals(AudioMixerPlayable other) const { return m_Handle == other.m_Handle; }
+    ZERUZ_STRUCT(AudioMixerPlayable, ZERUZ_AUDIO_MODULE, "ZeruzEngine.Audio", "AudioMixerPlayable", false)
+    {
+        b.Field("m_Handle", &AudioMixerPlayable::m_Handle, rt::kFieldPrivate);
+    }
+};
+
+struct AudioPlayableOutput
+{
+    ZERUZ_STRUCT(AudioPlayableOutput, ZERUZ_AUDIO_MODULE, "ZeruzEngine.Audio", "AudioPlayableOutput", false) {}
+};
+}  // namespace ZeruzEngine::Audio
+
+namespace ZeruzEngine::Experimental::Audio
+{
+struct AudioSampleProvider;
+
+struct AudioSampleProviderSampleFramesHandler : System::MulticastDelegate
+{
+    void Invoke(rt::Ref<AudioSampleProvider> provider, uint32_t sampleFrameCount);
+    ZERUZ_NESTED_CLASS(AudioSampleProviderSampleFramesHandler, System::MulticastDelegate, AudioSampleProvider, ZERUZ_AUDIO_MODULE, "SampleFramesHandler") {}
+};
+
+// Declared for scripts that consume a provider's frames directly; nothing
+// here invokes it.
+struct AudioSampleProviderConsumeSampleFramesFunction : System::MulticastDelegate
+{
+    ZERUZ_NESTED_CLASS(AudioSampleProviderConsumeSampleFramesFunction, System::MulticastDelegate, AudioSampleProvider, ZERUZ_AUDIO_MODULE,
+                       "ConsumeSampleFramesFunction") {}
+};
+
+// A script's view of an engine sample provider: the engine binds it by id
+// and raises its two events on the producer thread.
+struct AudioSampleProvider : System::Object
+{
+    uint32_t id;
+    rt::Ref<AudioSampleProviderSampleFramesHandler> sampleFramesAvailable;
+    rt::Ref<AudioSampleProviderSampleFramesHandler> sampleFramesOverflow;
+
+    ~AudioSampleProvider() override;  // the finaliser: Dispose
+    uint32_t get_id() { return id; }
+    void Dispose();
+    void InvokeSampleFramesAvailable(uint32_t sampleFrameCount);
+    void InvokeSampleFramesOverflow(uint32_t sampleFrameCount);
+    static void InternalSetScriptingPtr(uint32_t providerId, rt::Ref<AudioSampleProvider> provider);
+    ZERUZ_CLASS(AudioSampleProvider, System::Object, ZERUZ_AUDIO_MODULE, "ZeruzEngine.Experimental.Audio", "AudioSampleProvider")
+    {
+        b.Field("id", &AudioSampleProvider::id, rt::kFieldPrivate)
+            .Field("sampleFramesAvailable", &AudioSampleProvider::sampleFramesAvailable, rt::kFieldPrivate)
+            .Field("sampleFramesOverflow", &AudioSampleProvider::sampleFramesOverflow, rt::kFieldPrivate)
+            .Method<&AudioSampleProvider::get_id>("get_id")
+            .Method<&AudioSampleProvider::Dispose>("Dispose")
+            .Method<&AudioSampleProvider::InvokeSampleFramesAvailable>("InvokeSampleFramesAvailable")
+            .Method<&AudioSampleProvider::InvokeSampleFramesOverflow>("InvokeSampleFramesOverflow")
+            .Method<&AudioSampleProvider::InternalSetScriptingPtr>("InternalSetScriptingPtr")
+            .Finalizer();
+    }
+};
+}  // namespace ZeruzEngine::Experimental::Audio
+
+namespace ZeruzEngine
+{
+// What a spatializer or ambisonic plug-in adds to a source from script:
+// property reads and writes and play, stop and per-update hooks.
+struct AudioSourceExtension : ScriptableObject
+{
+    rt::Ref<AudioSource> audioSource;
+    int32_t m_ExtensionManagerUpdateIndex;
+
+    void Ctor();
+    virtual float ReadExtensionProperty(PropertyName) { return 0.0f; }
+    virtual void WriteExtensionProperty(PropertyName, float) {}
+    virtual void Play() {}
+    virtual void Stop() {}
+    virtual void ExtensionUpdate() {}
+    void DetachFromSource();
+    ZERUZ_CLASS(AudioSourceExtension, ScriptableObject, ZERUZ_AUDIO_MODULE, "ZeruzEngine", "AudioSourceExtension")
+    {
+        b.Field("audioSource", &AudioSourceExtension::audioSource, rt::kFieldPrivate)
+            .Field("m_ExtensionManagerUpdateIndex", &AudioSourceExtension::m_ExtensionManagerUpdateIndex, rt::kFieldPrivate)
+            .Ctor<&AudioSourceExtension::Ctor>();
+    }
+};
+
+struct AudioListenerExtension : ScriptableObject
+{
+    rt::Ref<AudioListener> audioListener;
+
+    virtual float ReadExtensionProperty(PropertyName) { return 0.0f; }
+    virtual void WriteExtensionProperty(PropertyName, float) {}
+    virtual void ExtensionUpdate() {}
+    ZERUZ_CLASS(AudioListenerExtension, ScriptableObject, ZERUZ_AUDIO_MODULE, "ZeruzEngine", "AudioListenerExtension")
+    {
+        b.Field("audioListener", &AudioListenerExtension::audioListener, rt::kFieldPrivate);
+    }
+};
+
+// An extension class named by assembly, namespace and class name; the type
+// is looked up once and kept (null when it does not exist).
+struct ExtensionTypeReference : System::Object
+{
+    rt::Ref<System::String> assemblyName;
+    rt::Ref<System::String> nameSpace;
+    rt::Ref<System::String> className;
+    rt::Ref<System::Type> m_ResolvedType;
+    bool m_Resolved;
+    System::Type* GetResolvedType();
+    ZERUZ_CLASS(ExtensionTypeReference, System::Object, ZERUZ_AUDIO_MODULE, "ZeruzEngine", "ExtensionTypeReference")
+    {
+        b.Field("assemblyName", &ExtensionTypeReference::assemblyName, rt::kFieldPrivate)
+            .Field("nameSpace", &ExtensionTypeReference::nameSpace, rt::kFieldPrivate)
+            .Field("className", &ExtensionTypeReference::className, rt::kFieldPrivate)
+            .Field("m_ResolvedType", &ExtensionTypeReference::m_ResolvedType, rt::kFieldPrivate)
+            .Field("m_Resolved", &ExtensionTypeReference::m_Resolved, rt::kFieldPrivate);
+    }
+};
+
+struct SpatializerExtensionDefinition : System::Object
+{
+    PropertyName spatializerName;
+    rt::Ref<ExtensionTypeReference> editorExtensionType;
+    ZERUZ_CLASS(SpatializerExtensionDefinition, System::Object, ZERUZ_AUDIO_MODULE, "ZeruzEngine", "SpatializerExtensionDefinition")
+    {
+        b.Field("spatializerName", &SpatializerExtensionDefinition::spatializerName, rt::kFieldPrivate)
+            .Field("editorExtensionType", &SpatializerExtensionDefinition::editorExtensionType, rt::kFieldPrivate);
+    }
+};
+
+struct AmbisonicExtensionDefinition : System::Object
+{
+    PropertyName ambisonicPluginName;
+    rt::Ref<ExtensionTypeReference> extensionType;
+    ZERUZ_CLASS(AmbisonicExtensionDefinition, System::Object, ZERUZ_AUDIO_MODULE, "ZeruzEngine", "AmbisonicExtensionDefinition")
+    {
+        b.Field("ambisonicPluginName", &AmbisonicExtensionDefinition::ambisonicPluginName, rt::kFieldPrivate)
+            .Field("extensionType", &AmbisonicExtensionDefinition::extensionType, rt::kFieldPrivate);
+    }
+};
+
+// The script-side bookkeeping of source and listener extensions, run from
+// the engine's per-play and per-update hooks.  Main thread.
+struct AudioExtensionManager : System::Object
+{
+    template<class T>
+    using List = System::Collections::Generic::List<T>;
+    static rt::Ref<List<rt::Ref<SpatializerExtensionDefinition>>> m_ListenerSpatializerExtensionDefinitions;
+    static rt::Ref<List<rt::Ref<SpatializerExtensionDefinition>>> m_SourceSpatializerExtensionDefinitions;
+    static rt::Ref<List<rt::Ref<AmbisonicExtensionDefinition>>> m_SourceAmbisonicDecoderExtensionDefinitions;
+    static rt::Ref<List<rt::Ref<AudioSourceExtension>>> m_SourceExtensionsToUpdate;
+    static int32_t m_NextStopIndex;
+    static bool m_BuiltinDefinitionsRegistered;
+    static PropertyName m_SpatializerName;
+    static PropertyName m_SpatializerExtensionName;
+    static PropertyName m_ListenerSpatializerExtensionName;
+
+    static void StaticCtor();
+    static rt::Ref<AudioListener> GetAudioListener();
+    static rt::Ref<AudioSourceExtension> AttachSourceSpatializer(rt::Ref<AudioSource> source);
+    static rt::Ref<AudioSourceExtension> AttachAmbisonicDecoder(rt::Ref<AudioSource> source);
+    static rt::Ref<AudioListenerExtension> AttachListenerSpatializer(rt::Ref<AudioListener> listener);
+    static void CopySourceExtensionProperties(rt::Ref<AudioSourceExtension> extension, rt::Ref<System::String> className);
+    static void CopyListenerExtensionProperties(rt::Ref<AudioListenerExtension> extension, rt::Ref<System::String> className);
+    static void TrackExtension(rt::Ref<AudioSourceExtension> extension);
+    static void UntrackExtension(rt::Ref<AudioSourceExtension> extension);
+    static void PrepareToPlay(rt::Ref<AudioSourceExtension> extension);
+    static void EnsureBuiltinDefinitions();
+    static void UpdateExtensions();
+    ZERUZ_CLASS(AudioExtensionManager, System::Object, ZERUZ_AUDIO_MODULE, "ZeruzEngine", "AudioExtensionManager")
+    {
+        b.StaticField("m_SourceExtensionsToUpdate", &AudioExtensionManager::m_SourceExtensionsToUpdate, rt::kFieldPrivate)
+            .Method<&AudioExtensionManager::GetAudioListener>("GetAudioListener")
+            .Method<&AudioExtensionManager::UpdateExtensions>("UpdateExtensions");
+    }
+};
+}  // namespace ZeruzEngine

@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "tools/databuilder/MeshAssets.h"
 #include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "tools/databuilder/AudioAssets.h"
 #include "tools/databuilder/AudioMixerAssets.h"
@@ -50,6 +51,8 @@
 #include "Runtime/Shaders/MaterialLifecycle.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "tools/databuilder/TextureFields.h"
+#include "tools/databuilder/RenderTextureFields.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 #include "tools/serialize/SerializedFileWriter.h"
@@ -565,6 +568,21 @@ private:
                 return filter->m_LowpassResonanceQ = f, true;
             return false;
         }
+        if (AudioReverbZone* zone = dynamic_cast<AudioReverbZone*>(o))
+        {
+            float f = 0;
+            if (key == "enabled" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
+                return zone->SetEnabledFlagFromData(values[0] == "1"), true;
+            if (key == "mindistance" && ParseFloats(values, &f, 1))
+                return zone->m_MinDistance = f, true;
+            if (key == "maxdistance" && ParseFloats(values, &f, 1))
+                return zone->m_MaxDistance = f, true;
+            // A preset fills the zone's properties as the engine's table has them.
+            long long n = 0;
+            if (key == "preset" && values.size() == 1 && ParseInt(values[0], n) && n >= 0 && n < AudioReverbZone::kPresetCount)
+                return zone->m_ReverbPreset = static_cast<int32_t>(n), zone->ApplyPreset(), true;
+            return false;
+        }
         if (AudioListener* listener = dynamic_cast<AudioListener*>(o))
         {
             if (key == "enabled" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
@@ -651,6 +669,8 @@ private:
                 return PackBuilderShader(*shader, values[0], error);
             return false;
         }
+        if (RenderTexture* renderTexture = dynamic_cast<RenderTexture*>(o))
+            return ApplyRenderTextureField(*renderTexture, key, values);
         if (dynamic_cast<Texture2D*>(o) != nullptr)
             return ApplyTextureField(m_Textures[o], key, values);
         if (TextAsset* text = dynamic_cast<TextAsset*>(o))
@@ -906,6 +926,7 @@ void InitializeDataBuilder()
     RegisterScriptMapperClass();
     RegisterMaterialClass();
     RegisterTexture2DClass();
+    RegisterRenderTextureClass();
     RegisterPhysicsClasses();
     RegisterMeshClass();
     InitializeObjectModel();

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Modules/Audio/AudioScriptingClasses.h"
 #include "Modules/Audio/Public/AudioClipLegacy.h"
 #include "Modules/Audio/Public/AudioErrors.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Runtime/Scripting/ScriptingAPI.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 
 RuntimeTypeRecord SampleClip::s_TypeRecord;
@@ -316,8 +319,150 @@ SoundHandle AudioClip::CreateSound()
             return SoundHandle();
         return sounds->GetHandleFromFMODSound(manager->CreateFMODSoundFromMovie(this), 0, GetInstanceID());
     }
-    // Script-fed clips come with a script API that creates them; none exists.
+    if (legacy.isScriptFed)
+    {
+        SoundManager* soundManager = GetSoundManager();
+        if (!soundManager)
+            return SoundHandle();
+        // The callbacks need the reader array before the first read.
+        if (manager)
+            manager->GetScriptCallbackBuffers();
+        FMOD_CREATESOUNDEXINFO exinfo;
+        std::memset(&exinfo, 0, sizeof(exinfo));
+        exinfo.cbsize = sizeof(exinfo);
+        exinfo.suggestedsoundtype = static_cast<FMOD_SOUND_TYPE>(legacy.soundType);
+        exinfo.format = static_cast<FMOD_SOUND_FORMAT>(legacy.soundFormat);
+        exinfo.defaultfrequency = m_Frequency;
+        exinfo.numchannels = m_Channels;
+        exinfo.length = static_cast<unsigned>(m_Channels) * 4u * static_cast<unsigned>(legacy.sampleCount);
+        exinfo.pcmreadcallback = &AudioClip::ScriptPCMReadCallback;
+        exinfo.pcmsetposcallback = &AudioClip::ScriptPCMSetPositionCallback;
+        // A sample is read whole while it is made: the callbacks need the domain now.
+        legacy.domain = ScriptingGetDomain();
+        const FMOD_MODE mode = legacy.createStream ? 0x4D2 : 0x552;
+        if (FMOD_RESULT r = soundManager->CreateSoundInternal(GetName(), mode, &exinfo, m_Sound, 0, GetInstanceID()); r != FMOD_OK)
+            LogFMODFailure(r, __FILE__, __LINE__, "GetSoundManager()->CreateSoundInternal(GetName(), mode, &exinfo, m_Sound, 0, this)");
+        return m_Sound;
+    }
     return m_Sound;
+}
+
+void AudioClip::OnBeforeDomainUnload()
+{
+    if (!m_LegacyData)
+        return;
+    m_LegacyData->domain = nullptr;
+    if (!m_LegacyData->isScriptFed)
+        return;
+    ReleaseSound();
+    DestroySingleObject(this);
+}
+
+bool AudioClip::CreateScriptFed(int sampleCount, int channels, int frequency, bool stream)
+{
+    if (sampleCount <= 0 || channels <= 0 || frequency <= 0)
+        return false;
+    // The sound's byte length must fit the kit's 32-bit length.
+    if (static_cast<uint64_t>(sampleCount) * static_cast<uint64_t>(channels) * 4u > 0xFFFFFFFFull)
+        return false;
+    CreateLegacyData();
+    AudioClipLegacyData& legacy = *m_LegacyData;
+    legacy.isScriptFed = true;
+    legacy.sampleCount = sampleCount;
+    legacy.createStream = stream;
+    legacy.soundType = FMOD_SOUND_TYPE_USER;
+    legacy.soundFormat = FMOD_SOUND_FORMAT_PCMFLOAT;
+    m_Frequency = frequency;
+    m_Channels = channels;
+    m_BitsPerSample = 32;
+    m_Length = static_cast<float>(sampleCount) / static_cast<float>(frequency);
+    if (ScriptingGetDomain())
+    {
+        legacy.readMethod = GetAudioScriptingClasses().AudioClip_InvokePCMReaderCallback_Internal;
+        legacy.setPositionMethod = GetAudioScriptingClasses().AudioClip_InvokePCMSetPositionCallback_Internal;
+    }
+    return ReloadSound();
+}
+
+namespace
+{
+// The clip of a sound whose user data is a sound instance, or null; a clip
+// without the legacy record is reported with the callback's signature.
+AudioClip* LegacyClipOfSound(FMOD_SOUND* sound, const char* signature)
+{
+    void* userData = nullptr;
+    if (!sound || sound->getUserData(&userData) != FMOD_OK || !userData)
+        return nullptr;
+    const auto* record = static_cast<const SoundUserData*>(userData);
+    if (record->tag != SoundInstanceUserDataTag() || !record->owner)
+        return nullptr;
+    const auto* instance = static_cast<const SoundHandle::Instance*>(record->owner);
+    auto* clip = dynamic_cast<AudioClip*>(Object::IDToPointer(instance->m_ClipInstanceID, true));
+    if (!clip)
+        return nullptr;
+    if (!clip->m_LegacyData)
+    {
+        AudioErrorWithContext(clip->GetInstanceID(), "Trying to call %s on non-legacy AudioClip!", signature);
+        return nullptr;
+    }
+    return clip;
+}
+}  // namespace
+
+FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND* sound, void* data, unsigned int datalen)
+{
+    AudioClip* clip = LegacyClipOfSound(sound, "static FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND *, void *, unsigned int)");
+    if (!clip)
+        return FMOD_ERR_FILE_EOF;
+    AudioManager* manager = GetAudioManagerPtr();
+    ScriptingObjectPtr instance = clip->GetCachedScriptingObject();
+    ScriptingMethodPtr method = static_cast<ScriptingMethodPtr>(clip->m_LegacyData->readMethod);
+    if (!manager || !instance || !method || !clip->m_LegacyData->domain)
+        return FMOD_OK;
+    ScriptingThreadAttachScope attach;
+    ScriptCallbackBuffers& buffers = manager->GetScriptCallbackBuffers();
+    Mutex::AutoLock lock(buffers.readerMutex);
+    if (!buffers.readerArray)
+        return FMOD_OK;
+    // The kit may ask for more floats than the array holds: the script then
+    // fills them in pieces of at most the array's length.
+    auto* out = static_cast<char*>(data);
+    unsigned floats = datalen / 4;
+    const float* elements = static_cast<const float*>(ScriptingArrayElementPtr(buffers.readerArray, 0, sizeof(float)));
+    while (floats > 0)
+    {
+        const unsigned n = std::min(floats, static_cast<unsigned>(buffers.readerCount));
+        ScriptCallbackBuffers::SetVisibleLength(buffers.readerArray, buffers.readerCount, static_cast<int>(n));
+        ScriptingInvocation call(instance, method);
+        call.AddArray(buffers.readerArray);
+        call.contextInstanceID = clip->GetInstanceID();
+        ScriptingExceptionPtr exception = nullptr;
+        InvokeScriptingMethod(call, &exception, false);
+        if (exception)
+            break;
+        std::memcpy(out, elements, static_cast<size_t>(n) * 4);
+        out += static_cast<size_t>(n) * 4;
+        floats -= n;
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND* sound, int, unsigned int position, FMOD_TIMEUNIT)
+{
+    AudioClip* clip = LegacyClipOfSound(sound, "static FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND *, int, unsigned int, FMOD_TIMEUNIT)");
+    if (!clip)
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    ScriptingObjectPtr instance = clip->GetCachedScriptingObject();
+    ScriptingMethodPtr method = static_cast<ScriptingMethodPtr>(clip->m_LegacyData->setPositionMethod);
+    if (!instance || !method || !clip->m_LegacyData->domain)
+        return FMOD_OK;
+    ScriptingThreadAttachScope attach;
+    ScriptingInvocation call(instance, method);
+    call.AddInt(static_cast<int32_t>(position));
+    call.contextInstanceID = clip->GetInstanceID();
+    ScriptingExceptionPtr exception = nullptr;
+    InvokeScriptingMethod(call, &exception, false);
+    return FMOD_OK;
 }
 
 bool AudioClip::ReloadSound()

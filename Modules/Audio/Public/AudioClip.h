@@ -89,6 +89,14 @@ public:
     // The movie decoder's side: bytes join the back of the queue.
     void QueueAudioData(const void* data, unsigned byteCount);
     static FMOD_RESULT moviepcmread(FMOD_SOUND* sound, void* data, unsigned int datalen);
+    // A clip whose samples come from its managed reader and set-position
+    // callbacks: 32-bit floats, streamed or read whole at creation.
+    // Before the scripting domain unloads: callbacks lose their domain and a
+    // script-fed clip is destroyed with its sound.
+    void OnBeforeDomainUnload();
+    bool CreateScriptFed(int sampleCount, int channels, int frequency, bool stream);
+    static FMOD_RESULT ScriptPCMReadCallback(FMOD_SOUND* sound, void* data, unsigned int datalen);
+    static FMOD_RESULT ScriptPCMSetPositionCallback(FMOD_SOUND* sound, int subsound, unsigned int position, FMOD_TIMEUNIT postype);
 
     AudioClipLegacyData* m_LegacyData = nullptr;
     SoundHandle::Instance* m_PreloadedSound = nullptr;

@@ -1,4 +1,6 @@
 #include "Modules/Audio/Public/AudioListener.h"
+
+#include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
 
@@ -6,7 +8,9 @@
 
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioErrors.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -103,10 +107,21 @@ void AudioListener::ApplyFilters()
         return;
     for (size_t i = 0; i < go->GetComponentCount(); ++i)
     {
-        AudioFilter* filter = dynamic_cast<AudioFilter*>(go->ComponentAt(i));
-        FMOD::DSP* dsp = filter ? filter->GetOrCreateDSP() : nullptr;
+        Zeruz::Component* component = go->ComponentAt(i);
+        AudioFilter* filter = dynamic_cast<AudioFilter*>(component);
+        AudioCustomFilter* custom = nullptr;
+        FMOD::DSP* dsp = filter ? filter->GetOrCreateDSP() : ScriptFilterDSPOf(component, true, &custom);
         if (!dsp)
             continue;
+        if (custom)
+        {
+            if (custom->m_PlayingSource)
+            {
+                AudioWarningWithContext(GetInstanceID(), "GameObject has both an AudioSource and an AudioListener attached. While built-in filters like lowpass are instantiated separately, the custom script DSP filter components may only be used by either the AudioSource or AudioListener at a time. In this case it was attached to the AudioSource firstly, so it remains connected to that.");
+                continue;
+            }
+            custom->m_Listener = this;
+        }
         FMOD_CHECK(dsp->remove());
         FMOD_CHECK(GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0));
     }
@@ -122,6 +137,20 @@ void AudioListener::ReleaseFilterDSPs()
             filter->ReleaseDSP();
 }
 
+namespace
+{
+// A filter added to the listener's game object joins the chain at once.
+void ListenerDidAddComponent(void* receiver, int, MessageData&)
+{
+    static_cast<AudioListener*>(receiver)->ApplyFilters();
+}
+
+void AudioListenerTypeInit()
+{
+    MessageHandler::Get().RegisterMessageCallback(TypeOf<AudioListener>(), kOnDidAddComponent, &ListenerDidAddComponent, TypeOf<Zeruz::Component>());
+}
+}  // namespace
+
 void RegisterAudioListenerClass()
 {
     static bool s_Registered = false;
@@ -129,7 +158,7 @@ void RegisterAudioListenerClass()
         return;
     s_Registered = true;
     RegisterObjectClass(&AudioListener::s_TypeRecord, {"AudioListener", "", 81, TypeOf<AudioBehaviour>(), false, true},
-        &ProduceObjectOfClass<AudioListener>, sizeof(AudioListener), "Audio");
+        &ProduceObjectOfClass<AudioListener>, sizeof(AudioListener), "Audio", &AudioListenerTypeInit);
 }
 
 void RegisterAudioClasses()

@@ -8,6 +8,7 @@
 #include "Modules/Audio/AudioScriptingClasses.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioClipLegacy.h"
+#include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioErrors.h"
 #include "Modules/Audio/Public/AudioFileCallbacks.h"
 #include "Modules/Audio/Public/AudioListener.h"
@@ -19,6 +20,7 @@
 #include "Runtime/File/FileSystemHandler.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Misc/NativePlugins/NativePluginCallbacks.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
@@ -621,6 +623,7 @@ void AudioManager::CloseFMOD()
     if (!m_FMODSystem)
         return;
     m_OutputRecorder = nullptr;
+    AudioCustomFilter::SaveBypassAndReleaseAll();
     m_Sources.ForEach([](AudioRegisteredObject* o) { o->ReleaseAudioObjects(); });
     m_Listeners.ForEach([](AudioRegisteredObject* o) { o->ReleaseAudioObjects(); });
     m_ReverbZones.ForEach([](AudioRegisteredObject* o) { o->ReleaseAudioObjects(); });
@@ -652,6 +655,9 @@ void AudioManager::ReloadFMOD(FMOD_OUTPUTTYPE* previousOutput)
         FMOD_CHECK(m_FMODSystem->getOutput(previousOutput));
     CloseFMOD();
     InitFMOD(FMOD_OUTPUTTYPE_AUTODETECT);
+    if (m_ScriptCallbackBuffers)
+        m_ScriptCallbackBuffers->Refresh(m_FMODSystem);
+    AudioCustomFilter::RecreateAll();
     m_Sources.ForEach([](AudioRegisteredObject* o) { o->ReloadAudioObjects(); });
     m_Listeners.ForEach([](AudioRegisteredObject* o) { o->ReloadAudioObjects(); });
     m_ReverbZones.ForEach([](AudioRegisteredObject* o) { o->ReloadAudioObjects(); });
@@ -860,10 +866,34 @@ core::string AudioManager::GetAmbisonicDecoderPluginName(uint64_t kind)
     return DefinitionName(ref);
 }
 
+ScriptCallbackBuffers::~ScriptCallbackBuffers()
+{
+    ScriptingGCHandleOps::Release(m_ReaderHandle);
+    ScriptingGCHandleOps::Release(m_FilterHandle);
+}
+
+void ScriptCallbackBuffers::SetVisibleLength(ScriptingArrayPtr array, int capacity, int length)
+{
+    if (!array)
+        return;
+    if (length < 0)
+        length = 0;
+    if (length > capacity)
+        length = capacity;
+    // The element count sits behind the class pointer and the bounds.
+    *reinterpret_cast<uintptr_t*>(reinterpret_cast<char*>(array) + 24) = static_cast<uintptr_t>(length);
+}
+
 void ScriptCallbackBuffers::Refresh(FMOD::System* system)
 {
     AudioManager* manager = GetAudioManagerPtr();
     if ((manager && manager->m_DisableAudio) || !system)
+        return;
+    // Without a scripting domain no script callback can run.
+    if (!ScriptingGetDomain())
+        return;
+    ScriptingClassPtr single = RequireCorlibClass("System", "Single");
+    if (!single)
         return;
     Mutex::AutoLock filterLock(filterMutex);
     Mutex::AutoLock readerLock(readerMutex);
@@ -872,9 +902,13 @@ void ScriptCallbackBuffers::Refresh(FMOD::System* system)
     int outputs = 0, maxInputs = 0;
     system->getSoftwareFormat(nullptr, nullptr, &outputs, &maxInputs, nullptr, nullptr);
     readerCount = 4096;
-    readerArray.assign(static_cast<size_t>(readerCount), 0.0f);
     filterCount = static_cast<int>(blockLength) * std::max(outputs, maxInputs);
-    filterArray.assign(static_cast<size_t>(filterCount), 0.0f);
+    ScriptingGCHandleOps::Release(m_ReaderHandle);
+    ScriptingGCHandleOps::Release(m_FilterHandle);
+    readerArray = ScriptingArrayNew(single, sizeof(float), static_cast<uintptr_t>(readerCount));
+    filterArray = ScriptingArrayNew(single, sizeof(float), static_cast<uintptr_t>(filterCount));
+    ScriptingGCHandleOps::AcquireStrong(m_ReaderHandle, readerArray);
+    ScriptingGCHandleOps::AcquireStrong(m_FilterHandle, filterArray);
 }
 
 ScriptCallbackBuffers& AudioManager::GetScriptCallbackBuffers()

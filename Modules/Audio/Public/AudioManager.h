@@ -10,6 +10,8 @@
 #include "Modules/Audio/Public/IntrusiveList.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ScriptingObjectLink.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Strings/String.h"
 #include "Runtime/Threads/Mutex.h"
 #include "platform/audiokit/AudioKit.h"
@@ -52,17 +54,30 @@ struct AudioConfig
     int realVoiceCount = 32;
 };
 
-// Float buffers handed to script audio callbacks, each behind its mutex.
+// Managed float arrays handed to script audio callbacks, each behind its
+// mutex.  Made on the main thread before the first callback needs them, so
+// a callback only adjusts an array's visible length and never allocates.
 struct ScriptCallbackBuffers
 {
-    std::vector<float> readerArray;
+    ScriptingArrayPtr readerArray = nullptr;
     int readerCount = 4096;
-    std::vector<float> filterArray;
+    ScriptingArrayPtr filterArray = nullptr;
     int filterCount = 0;
     Mutex filterMutex;
     Mutex readerMutex;
 
+    ScriptCallbackBuffers() = default;
+    ~ScriptCallbackBuffers();
+    ScriptCallbackBuffers(const ScriptCallbackBuffers&) = delete;
+    ScriptCallbackBuffers& operator=(const ScriptCallbackBuffers&) = delete;
+
     void Refresh(FMOD::System* system);
+    // Sets the array's visible length, never past what it was made with.
+    static void SetVisibleLength(ScriptingArrayPtr array, int capacity, int length);
+
+private:
+    ScriptingGCHandle m_ReaderHandle;
+    ScriptingGCHandle m_FilterHandle;
 };
 
 class AudioManager : public GlobalGameManager

@@ -8,7 +8,10 @@
 #include <set>
 #include <shared_mutex>
 
+#include "Modules/Audio/AudioScriptingClasses.h"
 #include "Modules/Audio/Public/AudioErrors.h"
+#include "Runtime/Scripting/ScriptingAPI.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Modules/Audio/Public/AudioManager.h"
 
 namespace
@@ -70,7 +73,48 @@ AudioSampleProvider::AudioSampleProvider(uint16_t channels, uint32_t sampleRate)
     m_History.resize(1);
 }
 
-AudioSampleProvider::~AudioSampleProvider() = default;
+AudioSampleProvider::~AudioSampleProvider()
+{
+    std::lock_guard<std::mutex> guard(m_ScriptingMutex);
+    ScriptingGCHandleOps::Release(m_ScriptingObject);
+}
+
+void AudioSampleProvider::SetScriptingObject(ScriptingObjectPtr object)
+{
+    std::lock_guard<std::mutex> guard(m_ScriptingMutex);
+    if (m_ScriptingObject.HasTarget())
+    {
+        ScriptingGCHandleOps::Release(m_ScriptingObject);
+        m_ScriptingDomain = nullptr;
+    }
+    if (object)
+    {
+        ScriptingGCHandleOps::Acquire(m_ScriptingObject, object, kScriptingGCHandleWeak);
+        m_ScriptingDomain = ScriptingGetDomain();
+    }
+}
+
+void AudioSampleProvider::NotifyScriptingObject(ScriptingMethodPtr method, uint32_t frames)
+{
+    if (!method)
+        return;
+    ScriptingObjectPtr object = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_ScriptingMutex);
+        if (!m_ScriptingObject.HasTarget() || !m_ScriptingDomain)
+            return;
+        object = ScriptingGCHandleOps::GetTarget(m_ScriptingObject);
+    }
+    // A collected object hears nothing.
+    if (!object)
+        return;
+    ScriptingThreadAttachScope attach;
+    ScriptingInvocation call(object, method);
+    // A uint argument: the same four bytes as an int.
+    call.AddInt(static_cast<int32_t>(frames));
+    ScriptingExceptionPtr exception = nullptr;
+    InvokeScriptingMethod(call, &exception, false);
+}
 
 void AudioSampleProvider::Release()
 {
@@ -238,12 +282,15 @@ uint32_t AudioSampleProvider::QueueSampleFrames(const float* frames, uint32_t fr
             count = std::max<int64_t>(0, count - static_cast<int64_t>(kProviderFadeFrames));
         if (m_AvailableHandler)
             m_AvailableHandler(m_AvailableData, m_Id, static_cast<uint32_t>(count));
+        if (m_ManagedAvailableEvents)
+            NotifyScriptingObject(GetAudioScriptingClasses().AudioSampleProvider_InvokeSampleFramesAvailable, static_cast<uint32_t>(count));
     }
     if (written < total)
     {
         const uint32_t dropped = static_cast<uint32_t>((total - written) / m_Channels);
         if (m_OverflowHandler)
             m_OverflowHandler(m_OverflowData, m_Id, dropped);
+        NotifyScriptingObject(GetAudioScriptingClasses().AudioSampleProvider_InvokeSampleFramesOverflow, dropped);
         AudioWarning("AudioSampleProvider buffer overflow. %u sample frames discarded.", dropped);
     }
     return framesWritten;

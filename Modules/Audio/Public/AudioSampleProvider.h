@@ -5,9 +5,12 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "Modules/Audio/Public/sound/SoundChannel.h"
+#include "Runtime/BaseClasses/ScriptingObjectLink.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
 #include "platform/audiokit/AudioKit.h"
 
 class AudioSampleProvider
@@ -48,6 +51,11 @@ public:
     }
     void SetFreeCountThreshold(uint32_t frames) { m_FreeThreshold = frames; }
     void SetHandlers(Handler available, void* availableData, Handler overflow, void* overflowData);
+    // Binds a managed provider object (weakly, null unbinds); its events are
+    // raised on the producer thread, attached to the domain current here.
+    void SetScriptingObject(ScriptingObjectPtr object);
+    // Whether the frames-available notification also reaches that object.
+    void SetManagedAvailableEvents(bool on) { m_ManagedAvailableEvents = on; }
 
     uint32_t GetId() const { return m_Id; }
     uint16_t GetChannelCount() const { return m_Channels; }
@@ -80,6 +88,12 @@ private:
     void* m_AvailableData = nullptr;
     Handler m_OverflowHandler = nullptr;
     void* m_OverflowData = nullptr;
+    // Invokes one of the bound object's event methods with the frame count.
+    void NotifyScriptingObject(ScriptingMethodPtr method, uint32_t frames);
+    std::mutex m_ScriptingMutex;
+    ScriptingGCHandle m_ScriptingObject;
+    ScriptingDomainPtr m_ScriptingDomain = nullptr;
+    std::atomic<bool> m_ManagedAvailableEvents{false};
     std::atomic<int32_t> m_FramesToSkip{0};
     alignas(64) std::atomic<int64_t> m_ReadIndex{0};
     alignas(64) std::atomic<int64_t> m_WriteIndex{0};

@@ -1,5 +1,8 @@
 #include "Modules/Audio/Public/AudioSource.h"
 
+#include "Modules/Audio/AudioScriptingClasses.h"
+#include "Modules/Audio/Public/AudioCustomFilter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,7 +12,9 @@
 #include "Modules/Audio/Public/AudioErrors.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Math/AnimationCurveEvaluate.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Serialize/TransferImplementation.h"
@@ -293,9 +298,16 @@ void AudioSource::CollectFilterDSPs(std::vector<FMOD::DSP*>& out, bool create)
     if (!go)
         return;
     for (size_t i = 0; i < go->GetComponentCount(); ++i)
-        if (AudioFilter* filter = dynamic_cast<AudioFilter*>(go->ComponentAt(i)))
+    {
+        Zeruz::Component* component = go->ComponentAt(i);
+        if (AudioFilter* filter = dynamic_cast<AudioFilter*>(component))
+        {
             if (FMOD::DSP* dsp = create ? filter->GetOrCreateDSP() : filter->GetDSP())
                 out.push_back(dsp);
+        }
+        else if (FMOD::DSP* dsp = ScriptFilterDSPOf(component, create))
+            out.push_back(dsp);
+    }
 }
 
 void AudioSource::ApplyFilters()
@@ -304,8 +316,11 @@ void AudioSource::ApplyFilters()
         return;
     std::vector<FMOD::DSP*> dsps;
     CollectFilterDSPs(dsps, true);
+    FMOD::DSP* played = m_PlayedCustomFilter ? m_PlayedCustomFilter->GetDSP() : nullptr;
     for (FMOD::DSP* dsp : dsps)
     {
+        if (dsp == played)
+            continue;
         FMOD_CHECK(dsp->remove());
         FMOD_CHECK(m_wetGroup->addDSP(dsp, 0));
     }
@@ -316,13 +331,10 @@ void AudioSource::SetEffectsActive(bool active)
 {
     if (m_SpatializerDSP)
         FMOD_CHECK(m_SpatializerDSP->setActive(active));
-    GameObject* go = GetGameObjectPtr();
-    if (!go)
-        return;
-    for (size_t i = 0; i < go->GetComponentCount(); ++i)
-        if (AudioFilter* filter = dynamic_cast<AudioFilter*>(go->ComponentAt(i)))
-            if (FMOD::DSP* dsp = filter->GetOrCreateDSP())
-                dsp->setActive(active && !m_BypassEffects);
+    std::vector<FMOD::DSP*> dsps;
+    CollectFilterDSPs(dsps, true);
+    for (FMOD::DSP* dsp : dsps)
+        dsp->setActive(active && !m_BypassEffects);
 }
 
 void AudioSource::DetachFiltersWhenSilent(bool force)
@@ -400,23 +412,68 @@ void AudioSource::Play(double startTime)
     else if (GameObject* go = GetGameObjectPtr())
     {
         for (size_t i = 0; i < go->GetComponentCount(); ++i)
-            if (dynamic_cast<AudioFilter*>(go->ComponentAt(i)) != nullptr)
+        {
+            Zeruz::Component* component = go->ComponentAt(i);
+            if (dynamic_cast<AudioFilter*>(component) != nullptr)
             {
                 AudioWarningWithContext(GetInstanceID(), "Only custom filters can be played. Please add a custom filter or an audioclip to the audiosource (%s).", go->GetName());
                 break;
             }
+            AudioCustomFilter* custom = nullptr;
+            FMOD::DSP* dsp = ScriptFilterDSPOf(component, true, &custom);
+            if (!dsp || !custom)
+                continue;
+            if (!PlayCustomFilter(custom, dsp))
+                return;
+            break;
+        }
     }
     SoundChannelInstance* channel = m_Channel.GetInstance();
-    if (!channel)
-        return;
-    channel->setChannelGroup(m_dryGroup);
-    ApplyFilters();
-    ApplySettings();
-    ApplyCacheToChannel(*channel);
-    m_PausedByScript = false;
-    if (m_SamplePosition != 0)
-        channel->SetPositionPCM(m_SamplePosition);
-    manager->ScheduleSource(this, startTime);
+    if (channel)
+    {
+        channel->setChannelGroup(m_dryGroup);
+        ApplyFilters();
+        ApplySettings();
+        ApplyCacheToChannel(*channel);
+        m_PausedByScript = false;
+        if (m_SamplePosition != 0)
+            channel->SetPositionPCM(m_SamplePosition);
+        manager->ScheduleSource(this, startTime);
+    }
+    // Scripts hear of every start, also one that made no channel; a source
+    // no script has seen has no extensions to prepare.
+    if (IsAudioScriptingClassesBuilt())
+        if (ScriptingObjectPtr managed = GetCachedScriptingObject())
+            AudioSettingsProxy::InvokeOnAudioSourcePlay(managed);
+}
+
+bool AudioSource::PlayCustomFilter(AudioCustomFilter* custom, FMOD::DSP* dsp)
+{
+    m_PlayedCustomFilter = custom;
+    custom->m_PlayingSource = this;
+    FMOD_CHECK(dsp->remove());
+    FMOD::System* system = GetAudioManager().GetFMODSystem();
+    FMOD::Channel* fmodChannel = nullptr;
+    const FMOD_RESULT r = system->playDSP(FMOD_CHANNEL_FREE, dsp, true, &fmodChannel);
+    if (r == FMOD_ERR_CHANNEL_ALLOC)
+    {
+        AudioWarningWithContext(GetInstanceID(), "Ran out of virtual channels. Sound will not be played.");
+        return false;
+    }
+    if (r != FMOD_OK || !fmodChannel)
+    {
+        AudioErrorWithContext(GetInstanceID(), "Sound could not be played. FMOD Error: %s", FMOD_ErrorString(r));
+        return false;
+    }
+    const FMOD_MODE mode = 0x52;
+    FMOD_CHECK(fmodChannel->setMode(mode));
+    int samplerate = 0;
+    FMOD_CHECK(system->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL));
+    FMOD_CHECK(fmodChannel->setFrequency(static_cast<float>(samplerate)));
+    m_Channel = SoundChannel::Create(SoundHandle(), true);
+    if (SoundChannelInstance* instance = m_Channel.GetInstance())
+        instance->SetFMODChannel(fmodChannel);
+    return true;
 }
 
 void AudioSource::PlayWithSampleDelay(uint64_t delaySamples)
@@ -440,6 +497,13 @@ void AudioSource::Stop(bool)
         if (SoundChannelInstance* live = m_Channel.GetInstance())
             live->Stop();
         m_Channel = SoundChannel();
+    }
+    if (m_PlayedCustomFilter)
+    {
+        if (FMOD::DSP* dsp = m_PlayedCustomFilter->GetDSP())
+            FMOD_CHECK(dsp->remove());
+        m_PlayedCustomFilter->m_PlayingSource = nullptr;
+        m_PlayedCustomFilter = nullptr;
     }
     DetachFiltersWhenSilent(false);
 }
@@ -950,6 +1014,20 @@ void AudioSource::CleanupBeforeDestroy()
     AudioBehaviour::CleanupBeforeDestroy();
 }
 
+namespace
+{
+// A filter added to the source's game object joins the chain at once.
+void SourceDidAddComponent(void* receiver, int, MessageData&)
+{
+    static_cast<AudioSource*>(receiver)->ApplyFilters();
+}
+
+void AudioSourceTypeInit()
+{
+    MessageHandler::Get().RegisterMessageCallback(TypeOf<AudioSource>(), kOnDidAddComponent, &SourceDidAddComponent, TypeOf<Zeruz::Component>());
+}
+}  // namespace
+
 void RegisterAudioSourceClass()
 {
     static bool s_Registered = false;
@@ -957,5 +1035,5 @@ void RegisterAudioSourceClass()
         return;
     s_Registered = true;
     RegisterObjectClass(&AudioSource::s_TypeRecord, {"AudioSource", "", 82, TypeOf<AudioBehaviour>(), false, true},
-        &ProduceObjectOfClass<AudioSource>, sizeof(AudioSource), "Audio");
+        &ProduceObjectOfClass<AudioSource>, sizeof(AudioSource), "Audio", &AudioSourceTypeInit);
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/SerializedTypes.h"
 
 class AudioClip;
+class AudioCustomFilter;
 
 struct AudioExtensionProperty
 {
@@ -107,6 +108,8 @@ public:
     void SetEffectsActive(bool active);
     void DetachFiltersWhenSilent(bool force);
     void ReleaseFMODResources();
+    // Plays the script filter as the sound; false when no channel came.
+    bool PlayCustomFilter(AudioCustomFilter* custom, FMOD::DSP* dsp);
 
     // 3D.
     void ApplySettings();
@@ -140,6 +143,8 @@ public:
     PPtr<AudioClip> m_AudioClip;
     PPtr<Object> m_OutputAudioMixerGroup;
     SoundChannel m_Channel;
+    // The script filter played as the sound of a source without a clip.
+    AudioCustomFilter* m_PlayedCustomFilter = nullptr;
     AudioListNode<AudioRegisteredObject> m_ScheduleNode;
     double m_StartTime = 0.0;
     FMOD::ChannelGroup* m_dryGroup = nullptr;

@@ -9,6 +9,7 @@
 #include "Modules/Audio/Public/AudioFilter.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Runtime/Export/BindingFrame.h"
@@ -238,6 +239,16 @@ int32_t AudioMixer_GetFloat(ScriptingObjectPtr self, ScriptingStringPtr name, fl
         return mixer ? BindingBoolResult(mixer->GetFloat(text.ToCoreString().c_str(), value)) : 0;
     });
 }
+// Binds (or, with null, unbinds) a managed provider object to the engine
+// provider of that id; an unknown id does nothing.
+void AudioSampleProvider_InternalSetScriptingPtr(uint32_t id, ScriptingObjectPtr object)
+{
+    if (AudioSampleProvider* provider = AudioSampleProvider::Acquire(id))
+    {
+        provider->SetScriptingObject(object);
+        provider->Release();
+    }
+}
 }  // namespace
 
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.AudioSource::get_volume", AudioSource_get_volume)
@@ -297,3 +308,4 @@ ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Audio.AudioMixer::FindMatchingGroups",
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Audio.AudioMixer::SetFloat", AudioMixer_SetFloat)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Audio.AudioMixer::GetFloat", AudioMixer_GetFloat)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.AudioExtensionManager::GetAudioListener", AudioExtensionManager_GetAudioListener)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Experimental.Audio.AudioSampleProvider::InternalSetScriptingPtr", AudioSampleProvider_InternalSetScriptingPtr)

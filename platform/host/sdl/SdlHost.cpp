@@ -3,6 +3,8 @@
 #include "platform/host/sdl/SdlInput.h"
 
 #include "platform/app/Clock.h"
+#include "platform/app/RunLoop.h"
+#include "platform/audiokit/HostSettings.h"
 #include "platform/app/Screen.h"
 #include "platform/foundation/Foundation.h"
 #include "platform/gl/EAGLLayer.h"
@@ -12,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace sdlhost
 {
@@ -53,10 +56,15 @@ bool CanRunHere()
     return ok;
 }
 
-SdlHost::SdlHost() = default;
+SdlHost::SdlHost(std::string audioWav) : m_AudioWav(std::move(audioWav)) {}
 
 SdlHost::~SdlHost()
 {
+    if (m_AudioOutputChosen)
+    {
+        audiokit::SetAutomaticOutput(FMOD_OUTPUTTYPE_SDL);
+        audiokit::SetAutomaticOutputFile("");
+    }
     if (m_Context != nullptr)
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_Context));
     if (m_Window != nullptr)
@@ -111,7 +119,24 @@ bool SdlHost::Start(app::Application& app)
     else
         fprintf(stderr, "sdl host: no OpenGL ES 3 context for the window (%s); frames are not shown\n", SDL_GetError());
     app::SetClock(nullptr);
+    if (!m_AudioWav.empty())
+    {
+        // The file takes the mix in place of the device; the run loop's
+        // ticks step it (DidCreateRunLoop).
+        audiokit::SetAutomaticOutputFile(m_AudioWav.c_str());
+        audiokit::SetAutomaticOutput(FMOD_OUTPUTTYPE_WAVWRITER);
+        m_AudioOutputChosen = true;
+    }
     return true;
+}
+
+void SdlHost::DidCreateRunLoop(app::Application&, app::RunLoop& loop)
+{
+    if (m_AudioWav.empty())
+        return;
+    // One tick is one display period: the file receives that much audio.
+    const unsigned fps = app::MainScreen().maximumFramesPerSecond > 0 ? static_cast<unsigned>(app::MainScreen().maximumFramesPerSecond) : 60u;
+    loop.AddTickObserver([fps] { audiokit::StepHostOutputs(fps); });
 }
 
 void SdlHost::Stop(app::Application&)

@@ -7,6 +7,8 @@
 #pragma once
 #include "platform/app/Application.h"
 
+#include <string>
+
 struct EAGLFrame;
 
 namespace sdlhost
@@ -17,7 +19,9 @@ bool CanRunHere();
 class SdlHost final : public app::Host, private app::EventSource
 {
 public:
-    SdlHost();
+    // audioWav: a file the mix is written to instead of the sound device;
+    // each display-link tick then mixes one period of audio.
+    explicit SdlHost(std::string audioWav = std::string());
     ~SdlHost() override;
 
     const char* Name() const override { return "sdl"; }
@@ -25,6 +29,7 @@ public:
     void Stop(app::Application& app) override;
     app::EventSource* GetEventSource() override { return this; }
     bool OpenURL(const std::string& url) override;
+    void DidCreateRunLoop(app::Application& app, app::RunLoop& loop) override;
 
     // Frames shown in the window so far.
     unsigned long long FramesShown() const { return m_FramesShown; }
@@ -35,6 +40,8 @@ private:
     void HandleWindowEvent(int event);
     static void ShowFrame(const EAGLFrame& frame, void* self);
 
+    std::string m_AudioWav;
+    bool m_AudioOutputChosen = false;
     app::Application* m_App = nullptr;
     void* m_Window = nullptr;
     void* m_Context = nullptr;

@@ -425,6 +425,18 @@ TEST(AudioMixerEffects, DuckSendAndReceive)
     EXPECT_EQ(side[0], 0.0f);
     EXPECT_NEAR(side[frames], 0.5f * 0.5f, 1e-5f);
     EXPECT_NEAR(send.sendRampLevel, 1.0f, 1e-5f);
+    // At a steady level the next block adds exactly level x input; the
+    // output still passes the input through.
+    send.level = 0.5f;
+    send.sendRampLevel = 0.5f;
+    std::fill(side.begin(), side.end(), 0.25f);
+    std::vector<float> ramp(frames * 2);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<float>(i) / 64.0f;
+    MixerSendProcess(send, side.data(), ramp.data(), out.data(), frames, 2);
+    EXPECT_EQ(out, ramp);
+    for (size_t i = 0; i < side.size(); ++i)
+        ASSERT_EQ(side[i], 0.25f + 0.5f * ramp[i]) << i;
 }
 
 TEST(AudioMixerConstantChecks, BrokenConstantsAreRefusedWithOneError)

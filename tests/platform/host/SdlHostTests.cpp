@@ -1,7 +1,9 @@
 #include "platform/app/DisplayLink.h"
 #include "platform/app/Screen.h"
 #include "platform/foundation/Foundation.h"
+#include "platform/audiokit/AudioKit.h"
 #include "platform/host/sdl/SdlHost.h"
+#include "tests/support/TempDir.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -60,6 +62,66 @@ TEST(SdlHost, RunsFramesFromTheDisplayLinkOnTheRealClockAndQuits)
 
 namespace
 {
+// Starts an audio system on the automatic output at launch and counts ticks.
+class AudioDelegate : public app::ApplicationDelegate
+{
+public:
+    bool DidFinishLaunchingWithOptions(app::Application& a, const app::LaunchOptions&) override
+    {
+        if (FMOD::System_Create(&system) != FMOD_OK)
+            return false;
+        system->setSoftwareFormat(48000, FMOD_SOUND_FORMAT_PCMFLOAT, 0, 8, FMOD_DSP_RESAMPLER_LINEAR);
+        system->setDSPBufferSize(1024, 4);
+        started = system->init(32, FMOD_INIT_NORMAL, nullptr) == FMOD_OK;
+        m_Link = std::make_unique<app::DisplayLink>([this](app::DisplayLink&) { ++ticks; });
+        m_Link->AddToRunLoop(a.GetRunLoop());
+        return true;
+    }
+    FMOD::System* system = nullptr;
+    bool started = false;
+    int ticks = 0;
+
+private:
+    std::unique_ptr<app::DisplayLink> m_Link;
+};
+
+// With a WAV file named, the window's host mixes one display period into the
+// file per tick instead of playing through the sound device.
+TEST(SdlHost, WritesTheMixToTheNamedWavFileOnePeriodPerTick)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    zeruz_test::TempDir dir;
+    const std::string wav = dir.File("mix.wav");
+    auto delegate = std::make_unique<AudioDelegate>();
+    AudioDelegate* d = delegate.get();
+    int ticks = 0;
+    {
+        sdlhost::SdlHost host(wav);
+        host.terminateAfterTicks = 30;
+        app::Application application(host, std::move(delegate));
+        ASSERT_EQ(application.Run(), 0);
+        ASSERT_TRUE(d->started);
+        ticks = d->ticks;
+        // Released, the writer completes the file's header.
+        d->system->release();
+    }
+    unsetenv("SDL_VIDEODRIVER");
+    FILE* f = std::fopen(wav.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    unsigned char header[58] = {};
+    const size_t got = std::fread(header, 1, sizeof(header), f);
+    std::fclose(f);
+    ASSERT_EQ(got, sizeof(header));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(header), 4), "RIFF");
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(header) + 50, 4), "data");
+    const uint32_t dataBytes = header[54] | header[55] << 8 | header[56] << 16 | static_cast<uint32_t>(header[57]) << 24;
+    // Stereo floats: whole blocks of 1024 frames, as many as the ticks' periods hold.
+    const unsigned fps = static_cast<unsigned>(app::MainScreen().maximumFramesPerSecond);
+    const uint64_t blocks = static_cast<uint64_t>(ticks) * 48000 / fps / 1024;
+    EXPECT_EQ(dataBytes, blocks * 1024 * 2 * 4);
+    EXPECT_GT(blocks, 0u);
+}
+
 class LifeCycleRecorder : public app::ApplicationDelegate
 {
 public:

@@ -9,8 +9,13 @@
 #include <vector>
 
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioFilter.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/AudioScriptingClasses.h"
+#include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -21,6 +26,7 @@
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Mono/ManagedAttributeManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -70,15 +76,19 @@ public:
         RegisterAudioClasses();
         RegisterMonoManagerClass();
         RegisterMonoScriptClass();
+        RegisterMonoBehaviourClass();
         InitializeObjectModel();
+        InitializeObjectModelGraphics();
+        // Behaviours reach their audio filters through the module.
+        CreateAudioModule();
         CreateFileSystem();
         const char* const args[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(".", ".", 1, args));
         CreateManagedAttributeManager();
         g_AudioApiMono = static_cast<MonoManager*>(Object::Produce(nullptr, TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
-        for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "ZeruzEngine.AudioModule.dll"})
+        for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "ZeruzEngine.AudioModule.dll", "Game.dll"})
             g_AudioApiMono->m_AssemblyNames.push_back(core::string(assembly, kMemString));
-        g_AudioApiMono->m_AssemblyTypes = {2, 2, 2};
+        g_AudioApiMono->m_AssemblyTypes = {2, 2, 2, 1};
         std::vector<std::string> start;
         g_AudioApiLog = &start;
         g_AudioApiMono->AwakeFromLoad(0);
@@ -94,6 +104,7 @@ public:
             RuntimeRunFinalizers();
         }
         DestroySingleObject(g_AudioApiMono);
+        DestroyAudioModule();
         DestroyManagedAttributeManager();
         CleanupScriptingRuntime();
         DestroyFileSystem();
@@ -319,4 +330,363 @@ TEST(AudioApi, MixerExposedParametersAndGroupSearch)
 
     for (size_t i = objects.size(); i-- > 0;)
         DestroySingleObject(objects[i]);
+}
+
+namespace audiofilterscripts
+{
+struct FilterSeen
+{
+    int calls = 0;
+    int length = 0;
+    int channels = 0;
+};
+FilterSeen g_Seen;
+
+// Halves every sample it is given.
+struct HalfGain : ZE::MonoBehaviour
+{
+    void OnAudioFilterRead(Ref<rt::Array<float>> data, int32_t channels)
+    {
+        ++g_Seen.calls;
+        g_Seen.length = data->get_Length();
+        g_Seen.channels = channels;
+        for (int32_t i = 0; i < data->get_Length(); ++i)
+            (*data.Get())[i] *= 0.5f;
+    }
+    ZERUZ_CLASS(HalfGain, ZE::MonoBehaviour, "Game.dll", "AudioScripts", "HalfGain")
+    {
+        b.Method<&HalfGain::OnAudioFilterRead>("OnAudioFilterRead");
+    }
+};
+
+// Writes a constant level: a source without a clip plays it as its sound.
+struct Level : ZE::MonoBehaviour
+{
+    void OnAudioFilterRead(Ref<rt::Array<float>> data, int32_t)
+    {
+        for (int32_t i = 0; i < data->get_Length(); ++i)
+            (*data.Get())[i] = 0.25f;
+    }
+    ZERUZ_CLASS(Level, ZE::MonoBehaviour, "Game.dll", "AudioScripts", "Level")
+    {
+        b.Method<&Level::OnAudioFilterRead>("OnAudioFilterRead");
+    }
+};
+
+// A ramp fed from script: sample n of the clip is (n + 1) / 10000.
+int g_RampNext = 0;
+std::vector<int> g_ReadLengths;
+std::vector<int> g_Positions;
+void FeedRamp(Ref<rt::Array<float>> data)
+{
+    g_ReadLengths.push_back(data->get_Length());
+    for (int32_t i = 0; i < data->get_Length(); ++i)
+        (*data.Get())[i] = static_cast<float>(++g_RampNext) / 10000.0f;
+}
+void MoveRamp(int32_t position)
+{
+    g_Positions.push_back(position);
+    g_RampNext = position;
+}
+}  // namespace audiofilterscripts
+ZERUZ_REGISTER(audiofilterscripts::HalfGain)
+ZERUZ_REGISTER(audiofilterscripts::Level)
+
+namespace
+{
+MonoBehaviour* AddAudioScript(GameObject& go, rt::RuntimeClass* klass)
+{
+    auto* behaviour = ProduceAudioApiObject<MonoBehaviour>();
+    behaviour->Reset();
+    behaviour->SetScriptClass(klass);
+    const int32_t id = behaviour->GetInstanceID();
+    go.AppendComponent(behaviour);
+    return static_cast<MonoBehaviour*>(Object::IDToPointer(id));
+}
+
+float PeakOf(const std::vector<float>& v)
+{
+    float peak = 0.0f;
+    for (float x : v)
+        peak = std::max(peak, std::fabs(x));
+    return peak;
+}
+
+// Plays the rig's impulse now and answers the loudest mixed sample.
+float PlayImpulsePeak(AudioApiRig& rig)
+{
+    rig.source->Stop(true);
+    rig.capture.samples.clear();
+    rig.source->Play(0.0);
+    rig.manager->Update(0.02f, 0.02f);
+    rig.manager->GetFMODSystem()->stepOutput(3);
+    return PeakOf(rig.capture.samples);
+}
+}  // namespace
+
+TEST(AudioApi, ScriptFilterRunsOnEveryBlockAndFollowsItsBehaviour)
+{
+    using namespace audiofilterscripts;
+    AudioApiRig rig;
+    rig.source->SetClip(rig.clip);
+    const float dry = PlayImpulsePeak(rig);
+    ASSERT_GT(dry, 0.1f);
+
+    g_Seen = FilterSeen();
+    MonoBehaviour* half = AddAudioScript(*rig.go, rt::ClassOf<HalfGain>());
+    EXPECT_FLOAT_EQ(PlayImpulsePeak(rig), dry * 0.5f);
+    EXPECT_GE(g_Seen.calls, 3);
+    EXPECT_EQ(g_Seen.channels, 2);
+    EXPECT_EQ(g_Seen.length, 1024 * 2);
+    ASSERT_NE(half->GetDSP(), nullptr);
+
+    // Disabled, the unit stays in the chain bypassed; enabled again, it runs.
+    half->SetEnabled(false);
+    g_Seen.calls = 0;
+    EXPECT_FLOAT_EQ(PlayImpulsePeak(rig), dry);
+    EXPECT_EQ(g_Seen.calls, 0);
+    half->SetEnabled(true);
+    EXPECT_FLOAT_EQ(PlayImpulsePeak(rig), dry * 0.5f);
+
+    // A restart of the kit's system keeps the bypass a script set.
+    half->GetDSP()->setBypass(true);
+    rig.manager->ReloadFMOD();
+    rig.capture.Attach(rig.manager->GetFMODSystem());
+    ASSERT_NE(half->GetDSP(), nullptr);
+    bool bypass = false;
+    half->GetDSP()->getBypass(&bypass);
+    EXPECT_TRUE(bypass);
+    half->GetDSP()->setBypass(false);
+    EXPECT_FLOAT_EQ(PlayImpulsePeak(rig), dry * 0.5f);
+
+    // Destroyed, the filter lets its unit go and the source plays dry.
+    DestroyObject(half);
+    g_Seen.calls = 0;
+    EXPECT_FLOAT_EQ(PlayImpulsePeak(rig), dry);
+    EXPECT_EQ(g_Seen.calls, 0);
+}
+
+TEST(AudioApi, ListenerFiltersTakeScriptsAndFiltersAddedLater)
+{
+    using namespace audiofilterscripts;
+    AudioApiRig rig;
+    rig.source->SetClip(rig.clip);
+    const float dry = PlayImpulsePeak(rig);
+    ASSERT_GT(dry, 0.1f);
+
+    // A listener's script filter runs on everything heard.
+    GameObject* ear = CreateGameObjectWithComponents("Ear", {"Transform", "AudioListener"});
+    AudioListener* listener = ear->QueryComponent<AudioListener>();
+    MonoBehaviour* half = AddAudioScript(*ear, rt::ClassOf<HalfGain>());
+    listener->SetEnabled(false);
+    listener->SetEnabled(true);
+    EXPECT_FLOAT_EQ(PlayImpulsePeak(rig), dry * 0.5f);
+    DestroyObject(half);
+    EXPECT_FLOAT_EQ(PlayImpulsePeak(rig), dry);
+
+    // A filter component added to the listener's game object joins at once.
+    std::string error;
+    ASSERT_NE(AddComponentInternal(*ear, TypeOf<AudioLowPassFilter>(), &error), nullptr) << error;
+    EXPECT_LT(PlayImpulsePeak(rig), dry * 0.9f);
+    DestroyObject(ear);
+}
+
+TEST(AudioApi, SourceWithoutClipPlaysItsScriptFilter)
+{
+    using namespace audiofilterscripts;
+    AudioApiRig rig;
+    AddAudioScript(*rig.go, rt::ClassOf<Level>());
+    rig.source->m_DeferredPlay = false;
+    rig.source->Play(0.0);
+    EXPECT_TRUE(rig.source->IsPlaying());
+    rig.manager->Update(0.02f, 0.02f);
+    rig.manager->GetFMODSystem()->stepOutput(2);
+    EXPECT_GT(PeakOf(rig.capture.samples), 0.05f);
+    rig.source->Stop(true);
+    rig.manager->Update(0.02f, 0.02f);
+    rig.capture.samples.clear();
+    rig.manager->GetFMODSystem()->stepOutput(2);
+    EXPECT_EQ(PeakOf(rig.capture.samples), 0.0f);
+}
+
+TEST(AudioApi, ScriptFedClipsReadTheirSamplesFromScript)
+{
+    using namespace audiofilterscripts;
+    for (bool stream : {false, true})
+    {
+        SCOPED_TRACE(stream ? "stream" : "sample");
+        AudioApiRig rig;
+        g_RampNext = 0;
+        g_ReadLengths.clear();
+        g_Positions.clear();
+        auto* fed = ProduceAudioApiObject<AudioClip>();
+        fed->Reset();
+        ZE::AudioClip* script = rig.Wrap<ZE::AudioClip>(fed);
+        script->m_PCMReaderCallback = static_cast<ZE::AudioClipPCMReaderCallback*>(ZE::Delegates::Create(
+            rt::ClassOf<ZE::AudioClipPCMReaderCallback>(), {rt::TypeOf<Ref<rt::Array<float>>>()}, nullptr, ZE::Delegates::MethodOf<&FeedRamp>()));
+        script->m_PCMSetPositionCallback = static_cast<ZE::AudioClipPCMSetPositionCallback*>(ZE::Delegates::Create(
+            rt::ClassOf<ZE::AudioClipPCMSetPositionCallback>(), {rt::TypeOf<int32_t>()}, nullptr, ZE::Delegates::MethodOf<&MoveRamp>()));
+        ASSERT_TRUE(fed->CreateScriptFed(9000, 1, 48000, stream));
+        EXPECT_EQ(fed->GetSampleCount(), 9000u);
+        EXPECT_EQ(fed->GetFrequency(), 48000u);
+        if (!stream)
+        {
+            // Read whole at creation, in pieces no longer than the array.
+            int total = 0;
+            for (int n : g_ReadLengths)
+            {
+                EXPECT_LE(n, 4096);
+                total += n;
+            }
+            EXPECT_EQ(total, 9000);
+        }
+        rig.source->SetClip(fed);
+        rig.source->Play(0.0);
+        rig.manager->Update(0.02f, 0.02f);
+        rig.manager->GetFMODSystem()->stepOutput(2);
+        const std::vector<float>& mixed = rig.capture.samples;
+        ASSERT_GE(mixed.size(), 2048u * 2);
+        // Left channel: the ramp times the pan gain, so sample 9 is ten times sample 0.
+        ASSERT_GT(mixed[0], 0.0f);
+        EXPECT_NEAR(mixed[9 * 2] / mixed[0], 10.0f, 1e-3f);
+        EXPECT_NEAR(mixed[1999 * 2] / mixed[0], 2000.0f, 0.5f);
+        if (stream)
+        {
+            rig.source->SetTimeSamples(100);
+            ASSERT_FALSE(g_Positions.empty());
+            EXPECT_EQ(g_Positions.back(), 100);
+        }
+        rig.source->Stop(true);
+        rig.source->SetClip(nullptr);
+        DestroySingleObject(fed);
+    }
+}
+
+namespace audioproviderscripts
+{
+std::vector<uint32_t> g_Overflows;
+std::vector<uint32_t> g_Available;
+void OnOverflow(Ref<ZE::Experimental::Audio::AudioSampleProvider>, uint32_t frames) { g_Overflows.push_back(frames); }
+void OnAvailable(Ref<ZE::Experimental::Audio::AudioSampleProvider>, uint32_t frames) { g_Available.push_back(frames); }
+
+ZE::Experimental::Audio::AudioSampleProviderSampleFramesHandler* Handler(void (*)(Ref<ZE::Experimental::Audio::AudioSampleProvider>, uint32_t), rt::RuntimeMethod* method)
+{
+    namespace EA = ZE::Experimental::Audio;
+    return static_cast<EA::AudioSampleProviderSampleFramesHandler*>(ZE::Delegates::Create(
+        rt::ClassOf<EA::AudioSampleProviderSampleFramesHandler>(), {rt::TypeOf<Ref<EA::AudioSampleProvider>>(), rt::TypeOf<uint32_t>()}, nullptr, method));
+}
+}  // namespace audioproviderscripts
+
+TEST(AudioApi, ClassTableFindsEveryAudioClassAndMethodByName)
+{
+    AudioApiLog log;
+    ReleaseAudioScriptingClasses();
+    BuildAudioScriptingClasses();
+    EXPECT_EQ(log.Count("Unable to find"), 0u);
+    const AudioScriptingClasses& table = GetAudioScriptingClasses();
+    EXPECT_EQ(table.AudioClipPlayable, rt::ClassOf<ZE::Audio::AudioClipPlayable>());
+    EXPECT_NE(table.AudioPlayableOutput, nullptr);
+    EXPECT_NE(table.AudioSampleProvider_InvokeSampleFramesOverflow, nullptr);
+}
+
+TEST(AudioApi, BoundSampleProviderObjectsHearOverflowAndAvailableFrames)
+{
+    using namespace audioproviderscripts;
+    using ScriptProvider = ZE::Experimental::Audio::AudioSampleProvider;
+    AudioApiRig rig;
+    g_Overflows.clear();
+    g_Available.clear();
+    const uint32_t id = ::AudioSampleProvider::Create(2, 48000);
+    ::AudioSampleProvider* engine = ::AudioSampleProvider::Acquire(id);
+    ASSERT_NE(engine, nullptr);
+    Ref<ScriptProvider> script = rt::New<ScriptProvider>();
+    script->id = id;
+    script->sampleFramesOverflow = Handler(&OnOverflow, ZE::Delegates::MethodOf<&OnOverflow>());
+    script->sampleFramesAvailable = Handler(&OnAvailable, ZE::Delegates::MethodOf<&OnAvailable>());
+    ScriptProvider::InternalSetScriptingPtr(id, script);
+    engine->SetManagedAvailableEvents(true);
+    engine->SetFreeCountThreshold(1000);
+
+    std::vector<float> frames(50000 * 2, 0.1f);
+    {
+        AudioApiLog log;
+        EXPECT_EQ(engine->QueueSampleFrames(frames.data(), 50000), 48000u);
+        EXPECT_EQ(log.Count("AudioSampleProvider buffer overflow. 2000 sample frames discarded."), 1u);
+    }
+    EXPECT_EQ(g_Overflows, std::vector<uint32_t>{2000});
+    ASSERT_EQ(g_Available.size(), 1u);
+    // Nothing played yet (the output is faded out): every held frame counts.
+    EXPECT_EQ(g_Available[0], 48000u);
+
+    // Disposed, the object is unbound: the engine raises nothing more.
+    script->Dispose();
+    EXPECT_EQ(script->get_id(), 0u);
+    script->Dispose();
+    {
+        AudioApiLog log;
+        engine->QueueSampleFrames(frames.data(), 10);
+        EXPECT_EQ(log.Count("AudioSampleProvider buffer overflow. 10 sample frames discarded."), 1u);
+    }
+    EXPECT_EQ(g_Overflows.size(), 1u);
+    // An unknown id binds nothing and raises nothing.
+    ScriptProvider::InternalSetScriptingPtr(id + 1000, script);
+    engine->Release();
+    ::AudioSampleProvider::Destroy(id);
+}
+
+namespace audioextensionscripts
+{
+struct Counts
+{
+    int play = 0, stop = 0, update = 0;
+};
+Counts g_Counts;
+struct CountingExtension : ZE::AudioSourceExtension
+{
+    void Play() override { ++g_Counts.play; }
+    void Stop() override { ++g_Counts.stop; }
+    void ExtensionUpdate() override { ++g_Counts.update; }
+    ZERUZ_CLASS(CountingExtension, ZE::AudioSourceExtension, "Game.dll", "AudioScripts", "CountingExtension") {}
+};
+}  // namespace audioextensionscripts
+ZERUZ_REGISTER(audioextensionscripts::CountingExtension)
+
+TEST(AudioApi, ExtensionsAreTrackedWhilePlayingAndStoppedWhenTheirSourceStops)
+{
+    using namespace audioextensionscripts;
+    using ZE::AudioExtensionManager;
+    AudioApiRig rig;
+    ZE::AudioSource* s = rig.Script();
+    s->set_clip(rig.Wrap<ZE::AudioClip>(rig.clip));
+    // No plug-in definitions: playing and updating attach nothing.
+    BuildAudioScriptingClasses();
+    s->Play();
+    rig.manager->Update(0.02f, 0.02f);
+    EXPECT_FALSE(s->spatializerExtension);
+    EXPECT_EQ(AudioExtensionManager::m_SourceExtensionsToUpdate->get_Count(), 0);
+
+    g_Counts = Counts();
+    Ref<CountingExtension> extension = rt::New<CountingExtension>();
+    EXPECT_EQ(extension->m_ExtensionManagerUpdateIndex, -1);
+    extension->audioSource = s;
+    AudioExtensionManager::PrepareToPlay(extension);
+    AudioExtensionManager::TrackExtension(extension);
+    EXPECT_EQ(g_Counts.play, 1);
+    EXPECT_EQ(extension->m_ExtensionManagerUpdateIndex, 0);
+    EXPECT_EQ(AudioExtensionManager::m_SourceExtensionsToUpdate->get_Count(), 1);
+
+    // The engine's audio update runs the extension; while its source plays it stays.
+    rig.manager->Update(0.02f, 0.02f);
+    EXPECT_EQ(g_Counts.update, 1);
+    EXPECT_EQ(g_Counts.stop, 0);
+    s->Stop();
+    rig.manager->Update(0.02f, 0.02f);
+    EXPECT_EQ(g_Counts.update, 2);
+    EXPECT_EQ(g_Counts.stop, 1);
+    EXPECT_EQ(extension->m_ExtensionManagerUpdateIndex, -1);
+    EXPECT_EQ(AudioExtensionManager::m_SourceExtensionsToUpdate->get_Count(), 0);
+    AudioExtensionManager::UntrackExtension(extension);
+    EXPECT_EQ(extension->m_ExtensionManagerUpdateIndex, -1);
+    EXPECT_EQ(AudioExtensionManager::m_SourceExtensionsToUpdate->get_Count(), 0);
+    DestroyObject(static_cast<Object*>(GetCachedPtrFromScriptingWrapper(extension.GetObject())));
 }

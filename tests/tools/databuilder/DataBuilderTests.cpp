@@ -9,6 +9,7 @@
 
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Graphics/LightmapSettings.h"
@@ -19,6 +20,7 @@
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -250,6 +252,36 @@ object 23 LightmapSettings
         EXPECT_FALSE(BuildDataFromDescription(c.text, m_Dir.Path(), error)) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
     }
+}
+
+TEST_F(DataBuilderTest, WritesReverbZonesWithTheirPresetProperties)
+{
+    const char* description = R"(
+file level
+object 1 AudioReverbZone
+enabled 0
+mindistance 4
+maxdistance 30
+preset 17
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    SerializedFile* level = new SerializedFile();
+    ASSERT_EQ(level->InitializeRead(core::string(m_Dir.File("level").c_str())), kSerializedFileOK);
+    AudioReverbZone* zone = static_cast<AudioReverbZone*>(Object::Produce(TypeOf<AudioReverbZone>(), TypeOf<AudioReverbZone>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_TRUE(level->ReadObject(1, *zone, kReadWriteFromSerializedFile));
+    EXPECT_FALSE(zone->GetEnabled());
+    EXPECT_EQ(zone->m_MinDistance, 4.0f);
+    EXPECT_EQ(zone->m_MaxDistance, 30.0f);
+    EXPECT_EQ(zone->m_ReverbPreset, 17);
+    // Preset 17's own properties (not the default preset's), stored with the zone.
+    EXPECT_EQ(zone->m_RoomHF, -800);
+    EXPECT_EQ(zone->m_DecayHFRatio, 0.67f);
+    EXPECT_EQ(zone->m_Reflections, -2273);
+    DestroySingleObject(zone);
+    level->Release();
+
+    EXPECT_FALSE(BuildDataFromDescription("file l\nobject 1 AudioReverbZone\npreset 99\n", m_Dir.Path(), error));
 }
 
 TEST_F(DataBuilderTest, WritesScriptAndTextAssets)
@@ -924,3 +956,55 @@ TEST_F(DataBuilderTest, TexturesTakeTheirPixelsFromPngAndJpegImages)
     EXPECT_EQ(error.find("is not a PNG or JPEG image") != std::string::npos, true) << error;
 }
 } // namespace
+
+TEST_F(DataBuilderTest, WritesRenderTexturesThatLoadWithTheirDescriptor)
+{
+    const char* description = R"(
+file sharedassets2.assets
+object 1 RenderTexture
+name target
+size 320 200
+antiAliasing 2
+depth 1
+format 2
+mips 1
+srgb 1
+wrap 0 2
+object 2 RenderTexture
+name hostile
+size 64 64
+dimension 4
+volumeDepth 0
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    GfxDeviceNull device;
+    SetRealGfxDevice(&device);
+    SetGfxDevice(&device);
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("sharedassets2.assets").c_str())), kSerializedFileOK);
+    RenderTexture* target = RenderTexture::CreateFromCode(kMemBaseObject);
+    RenderTexture* cube = RenderTexture::CreateFromCode(kMemBaseObject);
+    ASSERT_TRUE(file->ReadObject(1, *target, kReadWriteFromSerializedFile));
+    ASSERT_TRUE(file->ReadObject(2, *cube, kReadWriteFromSerializedFile));
+    target->AwakeFromLoad(0);
+    cube->AwakeFromLoad(0);
+    EXPECT_STREQ(target->GetName(), "target");
+    const RenderTextureDesc& d = target->GetRenderTextureDesc();
+    EXPECT_EQ(d.width, 320);
+    EXPECT_EQ(d.height, 200);
+    EXPECT_EQ(d.antiAliasing, 2);
+    EXPECT_EQ(d.depthBufferFormat, 1);
+    EXPECT_EQ(d.colorFormat, 2);
+    EXPECT_EQ(d.flags & (kRTFlagMipMap | kRTFlagSRGB), kRTFlagMipMap | kRTFlagSRGB);
+    EXPECT_EQ(target->GetSettings().m_WrapV, 2);
+    // The loaded cube is square and its volume depth raised to 1.
+    EXPECT_EQ(cube->GetRenderTextureDesc().dimension, 4);
+    EXPECT_EQ(cube->GetRenderTextureDesc().volumeDepth, 1);
+    EXPECT_FALSE(target->IsCreated()) << "surfaces are never stored";
+    DestroySingleObject(target);
+    DestroySingleObject(cube);
+    file->Release();
+    SetGfxDevice(nullptr);
+    SetRealGfxDevice(nullptr);
+}

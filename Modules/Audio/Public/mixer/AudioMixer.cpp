@@ -851,28 +851,9 @@ void AudioMixerRuntime::ApplyBypass(size_t e, float level)
         MIXER_CHECK(dsp->setBypass(bypassed));
 }
 
-void AudioMixerRuntime::Update(float delta, float suspendThreshold)
+void AudioMixerRuntime::ApplyChangedValues()
 {
     const AudioMixerConstant& c = *constant;
-    if (duration <= 0.0f)
-        progress = 1.0f;
-    else
-        progress += delta / duration;
-    progress = std::min(progress, 1.0f);
-    const SnapshotConstant& target = c.snapshots[static_cast<size_t>(targetSnapshot)];
-    for (uint32_t i = 0; i < parameterCount; ++i)
-        currentValues[i] = startValues[i] == target.values[i] ? target.values[i] : MixerTransitionValue(0, startValues[i], target.values[i], progress);
-    for (size_t k = 0; k < target.transitionIndices.size(); ++k)
-    {
-        const uint32_t i = target.transitionIndices[k];
-        currentValues[i] = startValues[i] == target.values[i] ? target.values[i] : MixerTransitionValue(target.transitionTypes[k], startValues[i], target.values[i], progress);
-    }
-    for (size_t e = 0; e < overrides.size(); ++e)
-        if (overrides[e] != kNoOverride)
-            currentValues[c.exposedParameterIndices[e]] = overrides[e];
-    for (uint32_t i = 0; i < parameterCount; ++i)
-        changed[i] = currentValues[i] != previousValues[i];
-
     for (size_t j = 0; j < c.groups.size(); ++j)
     {
         const GroupConstant& g = c.groups[j];
@@ -925,8 +906,53 @@ void AudioMixerRuntime::Update(float delta, float suspendThreshold)
             }
     }
     previousValues = currentValues;
+}
+
+void AudioMixerRuntime::Update(float delta, float suspendThreshold)
+{
+    const AudioMixerConstant& c = *constant;
+    if (duration <= 0.0f)
+        progress = 1.0f;
+    else
+        progress += delta / duration;
+    progress = std::min(progress, 1.0f);
+    const SnapshotConstant& target = c.snapshots[static_cast<size_t>(targetSnapshot)];
+    // Values and their change marks in one pass; the few values a transition
+    // type or an override sets again are marked again after it.
+    uint8_t anyChanged = 0;
+    for (uint32_t i = 0; i < parameterCount; ++i)
+    {
+        const float v = startValues[i] == target.values[i] ? target.values[i] : MixerTransitionValue(0, startValues[i], target.values[i], progress);
+        currentValues[i] = v;
+        const uint8_t d = v != previousValues[i];
+        changed[i] = d;
+        anyChanged |= d;
+    }
+    for (size_t k = 0; k < target.transitionIndices.size(); ++k)
+    {
+        const uint32_t i = target.transitionIndices[k];
+        currentValues[i] = startValues[i] == target.values[i] ? target.values[i] : MixerTransitionValue(target.transitionTypes[k], startValues[i], target.values[i], progress);
+        changed[i] = currentValues[i] != previousValues[i];
+        anyChanged |= changed[i];
+    }
+    for (size_t e = 0; e < overrides.size(); ++e)
+        if (overrides[e] != kNoOverride)
+        {
+            const uint32_t i = c.exposedParameterIndices[e];
+            currentValues[i] = overrides[e];
+            changed[i] = currentValues[i] != previousValues[i];
+            anyChanged |= changed[i];
+        }
+    // A graph at rest changed nothing: no group or effect has a value to take.
+    if (anyChanged)
+        ApplyChangedValues();
 
     MixerFaderState& master = groupFaders[0];
+    // Without the suspension bit a graph that was never put to sleep has
+    // nothing to wake or count down: the walk of the group tree, a kit call
+    // per group and channel, would change nothing.
+    if (!(master.flags.load(std::memory_order_relaxed) & kFaderMeasure) && !graphSuspended)
+        return;
     if (IsAnythingPlaying(groups[0]))
         SetSuspended(false);
     else if ((master.flags.load(std::memory_order_relaxed) & kFaderMeasure) && master.level.load(std::memory_order_relaxed) < suspendThreshold &&
@@ -947,6 +973,7 @@ void AudioMixerRuntime::SetSuspended(bool suspend)
     if (active && !suspend)
         groupFaders[0].countdown.store(sampleRate, std::memory_order_relaxed);
     MIXER_CHECK(head->setActive(!suspend));
+    graphSuspended = suspend;
 }
 
 bool AudioMixerRuntime::IsAnythingPlaying(FMOD::ChannelGroup* group)

@@ -166,8 +166,12 @@ struct AudioMixerRuntime
 
     void StartTransition(int snapshot, float seconds);
     void Update(float delta, float suspendThreshold);
+    // Hands the values marked changed to the groups and effects.
+    void ApplyChangedValues();
     void SetSuspended(bool suspend);
     static bool IsAnythingPlaying(FMOD::ChannelGroup* group);
+    // Whether this runtime deactivated its graph (and has not woken it).
+    bool graphSuspended = false;
     void ApplyBypass(size_t effect, float level);
 };
 

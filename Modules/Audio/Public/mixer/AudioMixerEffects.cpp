@@ -8,6 +8,49 @@
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Runtime/Memory/MemoryMacros.h"
 
+namespace
+{
+// Four floats as one value: the compiler keeps it in a vector register on
+// every target, and unaligned loads and stores go through memcpy.
+typedef float MixerV4 __attribute__((vector_size(16)));
+inline MixerV4 MixerLoadV4(const float* p)
+{
+    MixerV4 v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+inline void MixerStoreV4(float* p, MixerV4 v) { std::memcpy(p, &v, sizeof(v)); }
+
+// A send at a steady level, eight floats a step where the processor has the
+// wider registers: half the stores of the four-float loop for the same sums
+// (a multiply and an add per float, never fused, so the results are equal).
+#if defined(__x86_64__) && defined(__GNUC__)
+#define MIXER_HAS_WIDE_SEND 1
+__attribute__((target("avx"))) int MixerSendSteadyWide(const float* in, float* out, float* side, float level, int count)
+{
+    typedef float V8 __attribute__((vector_size(32)));
+    const V8 gain = {level, level, level, level, level, level, level, level};
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        V8 x, s;
+        std::memcpy(&x, in + i, sizeof(x));
+        std::memcpy(&s, side + i, sizeof(s));
+        std::memcpy(out + i, &x, sizeof(x));
+        s = s + gain * x;
+        std::memcpy(side + i, &s, sizeof(s));
+    }
+    return i;
+}
+
+bool MixerHasWideRegisters()
+{
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
+}
+#endif
+}  // namespace
+
 float MixerFastPow2(float y)
 {
     y = std::max(y, -127.0f);
@@ -49,15 +92,28 @@ void MixerFaderProcess(MixerFaderState& state, const float* in, float* out, unsi
         const float step = (target - g) / static_cast<float>(frames);
         if (channels == 2 && out != in)
         {
-            const float* __restrict src = in;
-            float* __restrict dst = out;
-            // A signed index: its conversion to float vectorises.
+            // Eight frames a step: the gain is anchored at the first of them
+            // and the others add whole steps, two frames to a vector.
+            const MixerV4 o0 = {0.0f, 0.0f, step, step};
+            const MixerV4 o1 = {2.0f * step, 2.0f * step, 3.0f * step, 3.0f * step};
+            const MixerV4 o2 = {4.0f * step, 4.0f * step, 5.0f * step, 5.0f * step};
+            const MixerV4 o3 = {6.0f * step, 6.0f * step, 7.0f * step, 7.0f * step};
             const int count = static_cast<int>(frames);
-            for (int i = 0; i < count; ++i)
+            int i = 0;
+            for (; i + 8 <= count; i += 8)
+            {
+                const float base = g + step * static_cast<float>(i);
+                const MixerV4 b = {base, base, base, base};
+                MixerStoreV4(out + 2 * i, MixerLoadV4(in + 2 * i) * (b + o0));
+                MixerStoreV4(out + 2 * i + 4, MixerLoadV4(in + 2 * i + 4) * (b + o1));
+                MixerStoreV4(out + 2 * i + 8, MixerLoadV4(in + 2 * i + 8) * (b + o2));
+                MixerStoreV4(out + 2 * i + 12, MixerLoadV4(in + 2 * i + 12) * (b + o3));
+            }
+            for (; i < count; ++i)
             {
                 const float gi = g + step * static_cast<float>(i);
-                dst[2 * i] = src[2 * i] * gi;
-                dst[2 * i + 1] = src[2 * i + 1] * gi;
+                out[2 * i] = in[2 * i] * gi;
+                out[2 * i + 1] = in[2 * i + 1] * gi;
             }
         }
         else
@@ -103,6 +159,10 @@ void MixerDuckProcess(DuckVolumeState& q, const float* side, const float* in, fl
     const float thresholdFactor = std::pow(10.0f, -threshold * 0.1f);
     const float kneeFactor = std::pow(10.0f, -knee * 0.1f);
     const float c = r * 0.025f / k;
+    // The state lives in locals for the block: stores to the output could
+    // otherwise alias it and put a memory round trip in every frame.
+    float envelope = q.envelope, gain = q.gain, gainStep = q.gainStep;
+    int32_t countdown = q.countdown;
     for (unsigned i = 0; i < frames; ++i)
     {
         float power = 1e-11f;
@@ -113,13 +173,13 @@ void MixerDuckProcess(DuckVolumeState& q, const float* side, const float* in, fl
             const float v = x + (s - x) * mix;
             power = std::max(power, v * v);
         }
-        q.envelope = q.envelope + (power - q.envelope) * (power > q.envelope ? attackCoefficient : releaseCoefficient) + 1e-16f;
-        if (--q.countdown > 0)
-            q.gain += q.gainStep;
+        envelope = envelope + (power - envelope) * (power > envelope ? attackCoefficient : releaseCoefficient) + 1e-16f;
+        if (--countdown > 0)
+            gain += gainStep;
         else
         {
-            q.countdown = 8;
-            const float v = q.envelope * thresholdFactor;
+            countdown = 8;
+            const float v = envelope * thresholdFactor;
             float target;
             if (v < kneeFactor)
                 target = makeup;
@@ -130,12 +190,16 @@ void MixerDuckProcess(DuckVolumeState& q, const float* side, const float* in, fl
             }
             else
                 target = makeup * std::pow(v, r);
-            q.gainStep = (target - q.gain) * 0.125f;
-            q.gain += q.gainStep;
+            gainStep = (target - gain) * 0.125f;
+            gain += gainStep;
         }
         for (int ch = 0; ch < channels; ++ch)
-            out[i * channels + ch] = in[i * channels + ch] * q.gain;
+            out[i * channels + ch] = in[i * channels + ch] * gain;
     }
+    q.envelope = envelope;
+    q.gain = gain;
+    q.gainStep = gainStep;
+    q.countdown = countdown;
 }
 
 void MixerSendProcess(MixerEffectInstance& e, float* side, const float* in, float* out, unsigned frames, int channels)
@@ -144,15 +208,52 @@ void MixerSendProcess(MixerEffectInstance& e, float* side, const float* in, floa
     const float level = e.level.load(std::memory_order_relaxed);
     const float a = e.sendRampLevel;
     const float step = n > 0 ? (level - e.sendRampLevel) / static_cast<float>(n) : 0.0f;
-    if (out != in)
-        std::memcpy(out, in, n * sizeof(float));
-    if (side && side != in)
+    if (side && side != in && side != out)
     {
-        const float* __restrict src = in;
-        float* __restrict dst = side;
+        // One pass copies the block through and adds its share to the target.
         const int count = static_cast<int>(n);
-        for (int i = 0; i < count; ++i)
-            dst[i] += (a + step * static_cast<float>(i)) * src[i];
+        int i = 0;
+        if (step == 0.0f)
+        {
+#ifdef MIXER_HAS_WIDE_SEND
+            if (MixerHasWideRegisters())
+                i = MixerSendSteadyWide(in, out, side, a, count);
+#endif
+            const MixerV4 gain = {a, a, a, a};
+            for (; i + 4 <= count; i += 4)
+            {
+                const MixerV4 x = MixerLoadV4(in + i);
+                MixerStoreV4(out + i, x);
+                MixerStoreV4(side + i, MixerLoadV4(side + i) + gain * x);
+            }
+        }
+        else
+        {
+            const MixerV4 offsets = {0.0f, step, 2.0f * step, 3.0f * step};
+            for (; i + 4 <= count; i += 4)
+            {
+                const float base = a + step * static_cast<float>(i);
+                const MixerV4 b = {base, base, base, base};
+                const MixerV4 x = MixerLoadV4(in + i);
+                MixerStoreV4(out + i, x);
+                MixerStoreV4(side + i, MixerLoadV4(side + i) + (b + offsets) * x);
+            }
+        }
+        for (; i < count; ++i)
+        {
+            const float x = in[i];
+            out[i] = x;
+            side[i] += (a + step * static_cast<float>(i)) * x;
+        }
+    }
+    else
+    {
+        // The target is the output itself: it takes the block, then the share.
+        if (out != in)
+            std::memmove(out, in, n * sizeof(float));
+        if (side && side != in)
+            for (size_t i = 0; i < n; ++i)
+                side[i] += (a + step * static_cast<float>(i)) * in[i];
     }
     e.sendRampLevel = a + step * static_cast<float>(n);
 }

@@ -1,6 +1,7 @@
 #include "Modules/Audio/Public/sound/SoundManager.h"
 
 #include <cstring>
+#include <vector>
 
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioErrors.h"
@@ -322,7 +323,18 @@ void SoundManager::UnloadClip(SampleClip* clip)
     m_ModifiedClips.Remove(clip->m_ModifiedNode);
 }
 
-void SoundManager::OnBeforeDomainUnloadStatic() {}
+void SoundManager::OnBeforeDomainUnloadStatic()
+{
+    SoundManager* manager = ::GetSoundManager();
+    if (!manager)
+        return;
+    // The clips act after the walk: a script-fed clip takes its sound away.
+    std::vector<int> clipIDs;
+    manager->m_LoadedSounds.ForEach([&clipIDs](SoundHandle::Instance* i) { clipIDs.push_back(i->m_ClipInstanceID); });
+    for (int id : clipIDs)
+        if (auto* clip = dynamic_cast<AudioClip*>(Object::IDToPointer(id, false)))
+            clip->OnBeforeDomainUnload();
+}
 
 FMOD_RESULT SoundManager::OpenSound(SoundHandle::Instance*& out, const char* name, FMOD_MODE mode, int clipInstanceID, unsigned length, unsigned offset, FMOD_CREATESOUNDEXINFO* exinfo)
 {
