@@ -3,6 +3,9 @@
 #include "Runtime/Archive/ArchiveFileSystem.h"
 #include "Runtime/AsyncRead/AsyncReadManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BuiltinResources/BuiltinResourceManager.h"
+#include "Runtime/BuiltinResources/BuiltinResourceTable.h"
+#include "Runtime/Shaders/MaterialLifecycle.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
@@ -332,6 +335,20 @@ bool InitializeEngine()
     return true;
 }
 
+namespace
+{
+// The built-in file is registered with the persistent manager under its
+// lower-case path; the table names it with capitals.
+int32_t ResolveBuiltinResourceInstanceID(const char* path, int64_t localID)
+{
+    std::string lower(path);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return GetPersistentManager().GetInstanceIDFromPathAndLocalID(lower, localID);
+}
+}
+
 bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationFolder)
 {
     (void)applicationFolder;
@@ -405,6 +422,16 @@ bool InitializeEngineGraphics()
         InitializeObjectModelGraphics();
         g_ObjectModelGraphicsPending = false;
     }
+    // The built-in resource table: each entry names its object in the
+    // built-in resource file by local ID; the object loads on first use.
+    // Data without that file keeps the runtime error shader alone.
+    const std::string builtinFile = JoinPath(GetFileSystem()->GetCurrentDirectory().c_str(), "zeruz default resources");
+    if (!AreBuiltinResourcesRegistered() && GetPersistentManagerPtr() != nullptr &&
+        ::FileExists(core::string(builtinFile.c_str())))
+    {
+        SetBuiltinResourceInstanceIDResolver(&ResolveBuiltinResourceInstanceID);
+        RegisterBuiltinResources(GetBuiltinResourceManager());
+    }
     // The error shader that failing shaders draw with, and the step that
     // swaps broken shaders for it once per frame.
     Shader::GetDefault();
@@ -412,6 +439,8 @@ bool InitializeEngineGraphics()
     g_GraphicsInitialized = true;
     if (IsGfxDeviceCreated())
         GetGfxDevice().SetSRGBWrite(IsLinearColorSpaceActive());
+    // Render-node set-up draws empty material slots with this one.
+    CreatePlaceholderMaterial();
     GetEngineCallbackRegistry().graphicsInitialized.Invoke();
     return true;
 }
@@ -422,6 +451,8 @@ void CleanupEngineGraphics()
         return;
     if (IsGfxDeviceCreated())
         GfxDeviceFinishCommands();
+    // Every material rebuilds its sheet with the next device.
+    InvalidateAllMaterialProperties();
     Shader::ReleaseDefaultShaders();
     g_GraphicsInitialized = false;
 }
@@ -522,6 +553,10 @@ void CleanupEngine()
     DestroyRemainingObjects();
     GetEngineCallbackRegistry().afterSceneObjectsDestroyed.Invoke();
     DestroyGlobalManagers();
+    // The built-in entries name objects of the manager that goes next.
+    UnregisterBuiltinResources(GetBuiltinResourceManager());
+    SetBuiltinResourceInstanceIDResolver(nullptr);
+    ClearBuiltinMaterials();
     DestroyPersistentManager();
     GetEngineCallbackRegistry().afterAllObjectsDestroyed.Invoke();
     DestroySceneManager();

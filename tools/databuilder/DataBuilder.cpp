@@ -48,6 +48,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Transform/Transform.h"
 #include "tools/databuilder/ScriptFields.h"
+#include "Runtime/Shaders/MaterialLifecycle.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "tools/databuilder/TextureFields.h"
 #include "tools/databuilder/RenderTextureFields.h"
@@ -657,6 +658,11 @@ private:
                 return mapper->preloadShaders = values[0] == "1", true;
             return false;
         }
+        if (IsMaterialObject(*o))
+        {
+            std::pair<Builder*, PendingFile*> context{this, &file};
+            return ApplyMaterialDescriptionLine(*o, key, values, &ResolveMaterialReference, &context, error);
+        }
         if (Shader* shader = dynamic_cast<Shader*>(o))
         {
             if (key == "pack" && values.size() == 1)
@@ -742,6 +748,12 @@ private:
             return false;
         }
         return false;
+    }
+
+    static Object* ResolveMaterialReference(void* context, const std::string& reference, bool texture)
+    {
+        auto* self = static_cast<std::pair<Builder*, PendingFile*>*>(context);
+        return self->first->Find(*self->second, reference, texture ? TypeOf<Texture2D>() : TypeOf<Shader>());
     }
 
     static bool ApplyScriptField(MonoScript* s, const std::string& key, const std::vector<std::string>& values)
@@ -912,6 +924,7 @@ void InitializeDataBuilder()
     RegisterAudioClasses();
     RegisterShaderClass();
     RegisterScriptMapperClass();
+    RegisterMaterialClass();
     RegisterTexture2DClass();
     RegisterRenderTextureClass();
     RegisterPhysicsClasses();

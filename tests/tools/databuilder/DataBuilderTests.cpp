@@ -663,8 +663,8 @@ int GLES3Renderer()
 }
 
 // The built-in resources' description as the build runs it, with its shader
-// paths taken from the source tree: the three engine shaders at their local
-// IDs, each with its program entries.
+// paths taken from the source tree: the engine shaders at their local IDs,
+// each with its program entries.
 TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
 {
     const std::string source = std::getenv("ZERUZ_SOURCE_DIR");
@@ -679,10 +679,10 @@ TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
 
     SerializedFile* file = new SerializedFile();
     ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("zeruz default resources").c_str())), kSerializedFileOK);
-    ASSERT_EQ(file->GetObjects().size(), 3u);
+    ASSERT_EQ(file->GetObjects().size(), 4u);
     SetRealGfxDeviceRendererQuery(&GLES3Renderer);
     const std::pair<int64_t, const char*> expected[] = {
-        {17, "Hidden/InternalErrorShader"}, {68, "Hidden/Internal-Clear"}, {69, "Hidden/Internal-Colored"}};
+        {17, "Hidden/InternalErrorShader"}, {68, "Hidden/Internal-Clear"}, {69, "Hidden/Internal-Colored"}, {20000, "Standard"}};
     for (const auto& e : expected)
     {
         const FileObjectEntry* entry = file->FindObject(e.first);
