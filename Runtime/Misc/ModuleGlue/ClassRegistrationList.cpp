@@ -3,6 +3,7 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
@@ -57,4 +58,6 @@ void RegisterAllClasses()
     RegisterAudioClasses();
     // Shader and the shader name registry, with the shaders' runtime side.
     RegisterShaderRuntime();
+    // The physics module: its manager, rigidbodies and colliders.
+    RegisterPhysicsClasses();
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/GlobalManagers.h"
 #include "Runtime/Misc/ModuleGlue/ClassRegistrationList.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/StaticInitializer.h"
@@ -51,7 +52,6 @@ public:
         ExecuteStaticInitializers();
         CreateJobQueue("Job", "Worker", 2);
         RegisterAllClasses();
-        RegisterPhysicsClasses();
         InitializeObjectModel();
         InitializeObjectModelGraphics();
 
@@ -76,7 +76,7 @@ public:
         SetGfxDeviceShellHooks(hooks);
         ASSERT_TRUE(InitializeGfxDevice());
         RegisterPlayerFrameSteps();
-        RegisterPhysicsPlayerLoopSteps();
+        InstallPhysicsModuleHost();
         TimeManager& time = player_test::InstallTimeManager();
         time.SetCaptureFramerate(50);
         time.SetFixedDeltaTime(0.02f);
