@@ -6,6 +6,7 @@
 #include "Runtime/Dynamics/MessageParameters.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/GlobalManagers.h"
@@ -52,6 +53,8 @@ public:
         ExecuteStaticInitializers();
         CreateJobQueue("Job", "Worker", 2);
         RegisterAllClasses();
+        // Mesh colliders read mesh assets.
+        RegisterMeshClass();
         InitializeObjectModel();
         InitializeObjectModelGraphics();
 
