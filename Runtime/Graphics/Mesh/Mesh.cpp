@@ -99,8 +99,7 @@ void Mesh::LogError(const char* file, int line, const char* format, ...) const
     DebugStringToFile(text, 0, file, line, kError, GetInstanceID());
 }
 
-// A mesh collider's reference, as a mesh's collision source.
-CollisionMeshSource* ResolveMeshForCollision(int32_t instanceID)
+CollisionMeshSource* ResolveMeshCollisionSource(int32_t instanceID)
 {
     Mesh* mesh = dynamic_cast<Mesh*>(InstanceIDToObject(instanceID));
     return mesh != nullptr ? &mesh->GetCollisionSource() : nullptr;
@@ -121,7 +120,7 @@ void RegisterMeshClass()
     // The delete message carries the mesh: its argument type is this class.
     kOnDidModifyMeshDelete.parameterType = TypeOf<Mesh>();
     RegisterObjectClass(&Mesh::s_TypeRecord, {"Mesh", "", 43, TypeOf<NamedObject>(), false, false}, &CreateMesh, sizeof(Mesh), "Core");
-    SetCollisionMeshResolver(&ResolveMeshForCollision);
+    SetCollisionMeshResolver(&ResolveMeshCollisionSource);
 }
 
 Mesh::Mesh(MemLabelId label, ObjectCreationMode mode)

@@ -207,6 +207,11 @@ enum MeshUsageFlags : uint32_t
     kMeshUsageCookTriangles = 16,
 };
 
+// The mesh of a mesh collider's reference, as physics reads it (null when
+// the id names no mesh); installed as the collision mesh resolver when the
+// mesh class registers.
+CollisionMeshSource* ResolveMeshCollisionSource(int32_t instanceID);
+
 class Mesh : public NamedObject
 {
     ZERUZ_OBJECT_TYPE(Mesh)

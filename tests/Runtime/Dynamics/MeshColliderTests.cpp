@@ -67,8 +67,7 @@ CollisionMeshSource* ResolveTestOrAssetMesh(int32_t id)
 {
     if (CollisionMeshSource* test = ResolveTestMesh(id))
         return test;
-    Mesh* asset = dynamic_cast<Mesh*>(Object::IDToPointer(id));
-    return asset != nullptr ? &asset->GetCollisionSource() : nullptr;
+    return ResolveMeshCollisionSource(id);
 }
 
 class MeshColliderTest : public testing::Test
@@ -85,7 +84,7 @@ protected:
     {
         ResetWorld();
         g_TestMeshes.clear();
-        SetCollisionMeshResolver(nullptr);
+        SetCollisionMeshResolver(&ResolveMeshCollisionSource);
     }
     MeshCollider* AddMeshCollider(GameObject& go, int32_t meshID, bool convex)
     {
