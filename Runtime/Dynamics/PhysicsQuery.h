@@ -8,34 +8,12 @@
 #include <vector>
 
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Interfaces/IRaycast.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "platform/physicskit/PxPhysicsAPI.h"
 
 class Collider;
-
-// The same 44 bytes as the script-side struct.
-struct RaycastHit
-{
-    Vector3f point;
-    Vector3f normal;
-    uint32_t faceID = 0;
-    float distance = 0;
-    float uv[2] = {0, 0};
-    int32_t collider = 0;
-
-    // Fills the record from a kit hit; face indices on a triangle mesh name
-    // the source mesh's triangle through the kit mesh's remap table.
-    static void FromKitHit(const physicskit::PxLocationHit& hit, RaycastHit& out);
-    static void FromKitHit(const physicskit::PxRaycastHit& hit, RaycastHit& out, bool withTextureCoordinate);
-};
-static_assert(sizeof(RaycastHit) == 44, "RaycastHit must keep the script struct's layout");
-
-struct QueryRay
-{
-    Vector3f origin;
-    Vector3f direction;  // unit length
-};
 
 // 0: the manager's setting, 1: ignore triggers, 2: hit triggers.
 enum QueryTriggerInteraction
