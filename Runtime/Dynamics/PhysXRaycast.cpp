@@ -191,11 +191,18 @@ void PhysXRaycast::BatchSphereCastParticles(int32_t sceneHandle, const float* st
     if (shapes.empty())
         return;
     const float step = stepInfo != nullptr ? stepInfo[0] : 0.0f;
+    // The shapes near one chunk, in list order: its particles try only these.
+    std::vector<CollectedShape> nearChunk;
+    nearChunk.reserve(shapes.size());
     for (size_t k = 0; k < chunkCount; ++k)
     {
         const ParticleCollisionChunk& chunk = chunks[k];
         const PxBounds3 chunkBounds = ChunkSegmentBounds(chunk);
-        if (std::none_of(shapes.begin(), shapes.end(), [&](const CollectedShape& s) { return s.bounds.intersects(chunkBounds); }))
+        nearChunk.clear();
+        for (const CollectedShape& s : shapes)
+            if (s.bounds.intersects(chunkBounds))
+                nearChunk.push_back(s);
+        if (nearChunk.empty())
             continue;
         for (int i = 0; i < 4 && k * 4 + size_t(i) < particleCount; ++i)
         {
@@ -205,7 +212,7 @@ void PhysXRaycast::BatchSphereCastParticles(int32_t sceneHandle, const float* st
             if (!origin.isFinite() || !std::isfinite(length) || !std::isfinite(chunk.radius[i]) || chunk.radius[i] < 0)
                 continue;
             const PxVec3 direction = length > 0.000001f ? motion / length : PxVec3(0, 0, 0);
-            const ParticleSweepResult found = SweepOneParticle(shapes, ParticleSegmentBounds(chunk, i), origin, direction, length, chunk.radius[i]);
+            const ParticleSweepResult found = SweepOneParticle(nearChunk, ParticleSegmentBounds(chunk, i), origin, direction, length, chunk.radius[i]);
             if (!found.hit)
                 continue;
             Rigidbody* body = found.collider->GetRigidbody();
