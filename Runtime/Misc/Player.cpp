@@ -29,6 +29,7 @@
 #include "Runtime/Misc/ModuleGlue/IAudio.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Runtime/Dynamics/PhysicsModuleHost.h"
+#include "Runtime/Dynamics/PhysicsModule.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -346,6 +347,7 @@ void InstallPhysicsModuleHost()
     host.fixedStepDue = &PhysicsFixedStepDue;
     SetPhysicsModuleHost(host);
     RegisterPhysicsPlayerLoopSteps();
+    SetRuntimeModuleStages(kModulePhysics, &CreatePhysicsModuleInterface, &DestroyPhysicsModuleInterface);
 }
 
 bool InitializeEngine()

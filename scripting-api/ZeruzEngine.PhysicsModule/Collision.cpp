@@ -5,6 +5,7 @@
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/MessageParameters.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsModule.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -117,6 +118,7 @@ namespace
 void InstallCollisionObjectsAtStartUp(void*)
 {
     InstallCollisionMessageConverter();
+    SetCollisionScriptObjectMaker(&CreateCollisionObject);
     CallbackArray& unload = GetEngineCallbackRegistry().beforeDomainUnload;
     if (!unload.IsRegistered(&ReleaseCollisionObjects))
         unload.Register(&ReleaseCollisionObjects);
@@ -125,6 +127,7 @@ void InstallCollisionObjectsAtStartUp(void*)
 void RemoveCollisionObjectsAtShutdown(void*)
 {
     GetEngineCallbackRegistry().beforeDomainUnload.Unregister(&ReleaseCollisionObjects);
+    SetCollisionScriptObjectMaker(nullptr);
     SetNativeMessageArgumentConverters(nullptr);
 }
 }  // namespace
