@@ -32,6 +32,8 @@
 #include "Runtime/Misc/ModuleGlue/RuntimeModuleList.h"
 #include "Runtime/Misc/ModuleGlue/IAudio.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Runtime/Dynamics/PhysicsModuleHost.h"
+#include "Runtime/Dynamics/PhysicsModule.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -305,6 +307,52 @@ void InstallAudioModuleHost()
     SetAudioModuleHost(host);
     SetRuntimeModuleStages(kModuleAudio, &CreateAudioModule, &DestroyAudioModule);
 }
+
+double PhysicsFixedFrameTime()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetFixedTime().m_CurFrameTime : 0.0;
+}
+
+float PhysicsFixedDeltaTime()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+}
+
+double PhysicsFrameTime()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetCurTimeDouble() : 0.0;
+}
+
+float PhysicsFrameDeltaTime()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+}
+
+bool PhysicsFixedStepDue()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr && time->IsFixedStepDue();
+}
+}
+
+void InstallPhysicsModuleHost()
+{
+    PhysicsModuleHost host;
+    host.resetInterpolatedSlot = &PlayerLoopSlot(kPlayerLoop_EarlyUpdate_PhysicsResetInterpolatedTransformPosition);
+    host.fixedUpdateSlot = &PlayerLoopSlot(kPlayerLoop_FixedUpdate_PhysicsFixedUpdate);
+    host.updateSlot = &PlayerLoopSlot(kPlayerLoop_PreUpdate_PhysicsUpdate);
+    host.fixedFrameTime = &PhysicsFixedFrameTime;
+    host.fixedDeltaTime = &PhysicsFixedDeltaTime;
+    host.frameTime = &PhysicsFrameTime;
+    host.deltaTime = &PhysicsFrameDeltaTime;
+    host.fixedStepDue = &PhysicsFixedStepDue;
+    SetPhysicsModuleHost(host);
+    RegisterPhysicsPlayerLoopSteps();
+    SetRuntimeModuleStages(kModulePhysics, &CreatePhysicsModuleInterface, &DestroyPhysicsModuleInterface);
 }
 
 bool InitializeEngine()
@@ -328,6 +376,7 @@ bool InitializeEngine()
     // The runtime modules register with the module registry once the
     // classes their records name exist.
     InstallAudioModuleHost();
+    InstallPhysicsModuleHost();
     InitializeRuntimeModules();
     RegisterPlayerFrameSteps();
     SetSceneLoadModuleHooks(&g_SceneLoadHooks);

@@ -962,9 +962,9 @@ bool StartDataBuilderScripting(std::string& error)
     g_BuilderScripts = static_cast<MonoManager*>(Object::Produce(nullptr, TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     // The engine's assemblies are searched for engine classes (2); the
     // game's is a plain script assembly (1).
-    for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "Game.dll"})
+    for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "ZeruzEngine.PhysicsModule.dll", "Game.dll"})
         g_BuilderScripts->m_AssemblyNames.push_back(core::string(assembly));
-    g_BuilderScripts->m_AssemblyTypes = {2, 2, 1};
+    g_BuilderScripts->m_AssemblyTypes = {2, 2, 2, 1};
     g_BuilderScripts->AwakeFromLoad(0);
     return true;
 }
