@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -78,8 +79,9 @@ uint32_t ThreadedDrawRgba(uint32_t r, uint32_t g, uint32_t b)
 }
 
 // The 32x32 target after the script, row by row from the bottom; empty when
-// no device could be made.
-std::vector<uint32_t> RunThreadedDrawScript(int mode)
+// no device could be made.  With a play sheet (client modes only) the first
+// draw is recorded into a display list and played with that sheet.
+std::vector<uint32_t> RunThreadedDrawScript(int mode, const ShaderPropertySheet* playSheet = nullptr)
 {
     std::vector<uint32_t> pixels;
     g_ThreadedDrawContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
@@ -137,6 +139,11 @@ std::vector<uint32_t> RunThreadedDrawScript(int mode)
     GpuProgram* stages[kGfxShaderStageCount] = {};
     stages[1] = program;
     dynamic_array<uint8_t> packed(kMemTempAlloc);
+    const bool asList = client != nullptr && playSheet != nullptr;
+    if (asList)
+    {
+        EXPECT_TRUE(client->PushRecordingContext());
+    }
     if (client != nullptr)
         device->SetShadersMainThread(stages, &material, &global);
     else
@@ -158,6 +165,16 @@ std::vector<uint32_t> RunThreadedDrawScript(int mode)
     range.instanceCount = 2;
     device->SetWorldMatrix(ThreadedDrawTranslation(-0.5f, 0.5f));
     device->DrawBuffers(nullptr, kIndexFormat16, &stream, 1, &range, 1, decl);
+    if (asList)
+    {
+        ThreadedDisplayList* list = nullptr;
+        EXPECT_TRUE(client->PopRecordingContext(&list, &global));
+        if (list != nullptr)
+        {
+            list->Call(playSheet);
+            list->Release();
+        }
+    }
     device->ApplyShaderProperties(cyan);
     device->SetWorldMatrix(ThreadedDrawTranslation(0.5f, -0.5f));
     range.instanceCount = 1;
@@ -238,6 +255,31 @@ TEST(GlesThreadedDraws, ValuesMatricesAndInstanceCountReachTheDeviceInEveryMode)
         EXPECT_EQ(differing, 0u) << "mode " << mode;
         for (const Probe& p : probes)
             EXPECT_EQ(other[static_cast<size_t>(p.y * 32 + p.x)], p.colour) << p.what << ", mode " << mode;
+    }
+}
+// Values the list took from the global sheet are patched from the sheet of
+// each play (the end of recording plays it once with the recorded sheet);
+// the material's stay as recorded.
+TEST(GlesThreadedDraws, RecordedBindingsTakeTheGlobalValuesOfThePlay)
+{
+    ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
+    if (!ArePropertyNamesInitialized())
+        InitPropertyNames();
+    ShaderPropertySheet played(kMemShader);
+    played.SetVector(FastPropertyName("_Step"), ShaderVector4f{0, -0.5f, 0, 0}, 0);
+    played.SetVector(FastPropertyName("_Color"), ShaderVector4f{1, 0, 1, 1}, 0);
+    const uint32_t blue = ThreadedDrawRgba(0, 0, 255), yellow = ThreadedDrawRgba(255, 255, 0),
+                   cyan = ThreadedDrawRgba(0, 255, 255);
+    for (int mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        const std::vector<uint32_t> pixels = RunThreadedDrawScript(mode, &played);
+        ASSERT_EQ(pixels.size(), 32u * 32u) << "mode " << mode;
+        EXPECT_EQ(pixels[24 * 32 + 8], yellow) << "first instance, mode " << mode;
+        EXPECT_EQ(pixels[24 * 32 + 16], yellow) << "stepped right when played at the end of recording, mode " << mode;
+        EXPECT_EQ(pixels[16 * 32 + 8], yellow) << "stepped down when played with the second sheet, mode " << mode;
+        EXPECT_EQ(pixels[16 * 32 + 16], blue) << "no other step, mode " << mode;
+        EXPECT_EQ(pixels[24 * 32 + 24], blue) << "no third instance, mode " << mode;
+        EXPECT_EQ(pixels[8 * 32 + 24], cyan) << "the draw after the list, mode " << mode;
     }
 }
 }  // namespace threadedglesdraw
