@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceCreation.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -21,7 +22,10 @@ float g_DynamicWidthScale = 1.0f;
 float g_DynamicHeightScale = 1.0f;
 bool g_DisplayHandlesPresentWait = false;
 GfxProgramStageQuery g_ProgramStageQuery = nullptr;
-GfxProgramParameterPacking g_ProgramParameterPacking;
+// Installed by a back end while another thread may record: both halves are
+// read and written whole.
+std::atomic<decltype(GfxProgramParameterPacking::layoutOf)> g_ProgramLayoutOf{nullptr};
+std::atomic<decltype(GfxProgramParameterPacking::pack)> g_ProgramValuePacker{nullptr};
 
 // The writer-wait callback has no user data; the client that installed it
 // is the one whose main thread waits.
@@ -77,7 +81,8 @@ void SetGfxProgramStageQuery(GfxProgramStageQuery query)
 }
 void SetGfxProgramParameterPacking(const GfxProgramParameterPacking& packing)
 {
-    g_ProgramParameterPacking = packing;
+    g_ProgramValuePacker.store(packing.pack, std::memory_order_release);
+    g_ProgramLayoutOf.store(packing.layoutOf, std::memory_order_release);
 }
 void SetGfxDisplayHandlesPresentWait(bool handles)
 {
@@ -625,7 +630,9 @@ ClientStageValues& PackClientStageValues(GpuProgram* const* programs, const Shad
     values.parameters = GfxShaderStageParameters();
     values.withPatches = withPatches;
     values.client = nullptr;
-    const GfxProgramParameterPacking packing = g_ProgramParameterPacking;
+    GfxProgramParameterPacking packing;
+    packing.layoutOf = g_ProgramLayoutOf.load(std::memory_order_acquire);
+    packing.pack = g_ProgramValuePacker.load(std::memory_order_acquire);
     for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
     {
         values.blocks[stage].clear();
