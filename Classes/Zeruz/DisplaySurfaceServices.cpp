@@ -5,6 +5,7 @@
 #include "Classes/ZeruzAppController.h"
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/GfxDevice/ResourceIdMap.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
 #include "platform/gl/EAGLContext.h"
@@ -30,21 +31,24 @@ bool IsWideColorSupported()
     return ZeruzSelectedRenderingAPI() == apiMetal && GetDisplayGamut();
 }
 
-bool IsColorGamutSupported(int gamut)
+namespace
 {
-    return gamut == 0 || (gamut == 3 && IsWideColorSupported());
-}
-
-int GetActiveColorGamut()
+bool DisplayFrameCount(int32_t& frame)
 {
-    for (int gamut : GetPlayerSettings().colorGamuts)
-        if (IsColorGamutSupported(gamut))
-            return gamut;
-    return 0;
+    TimeManager* time = GetTimeManagerPtr();
+    if (time == nullptr)
+        return false;
+    frame = int32_t(time->GetFrameCount());
+    return true;
 }
+} // namespace
 
 bool IsWideColorActive()
 {
+    // The engine's choice asks the shell what the device and screen offer.
+    ColorGamutEnvironment& env = GetColorGamutEnvironment();
+    env.wideColorAvailable = &IsWideColorSupported;
+    env.frameCount = &DisplayFrameCount;
     return GetActiveColorGamut() == 3;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Graphics/ColorGamut.h"
+
 struct RenderSurfaceBase;
 
 // The quality level's anti-aliasing (or the default), as a sample count of
@@ -11,10 +13,7 @@ struct RenderSurfaceBase;
 int GetSurfaceAntiAliasing(int defaultValue);
 bool IsLinearColorSpace();
 bool IsWideColorSupported();
-bool IsColorGamutSupported(int gamut);
-// The first gamut of the player settings' list the device supports, 0 when
-// none is.
-int GetActiveColorGamut();
+// IsColorGamutSupported and GetActiveColorGamut are the engine's.
 bool IsWideColorActive();
 bool GetMetalFramebufferOnly();
 bool UseMemorylessDepth();

@@ -81,9 +81,14 @@ bool SharedTextureData::GetImageReference(ImageReference& out, int image, int mi
 
 int GetMipLevelForSize(int sourceWidth, int sourceHeight, int destinationWidth, int destinationHeight)
 {
-    auto log2Ceil = [](int v) {
+    // log2 of the side raised to a power of two; -1 for 0 (and, read as
+    // unsigned, for negative sides and those above 2^31).
+    auto log2Ceil = [](int side) {
+        const int64_t v = int64_t(uint32_t(side));
+        if (v == 0 || v > (int64_t(1) << 31))
+            return -1;
         int l = 0;
-        while (l < 31 && (int64_t(1) << l) < v)
+        while ((int64_t(1) << l) < v)
             ++l;
         return l;
     };

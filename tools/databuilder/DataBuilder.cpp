@@ -48,8 +48,11 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Transform/Transform.h"
 #include "tools/databuilder/ScriptFields.h"
+#include "Runtime/Shaders/MaterialLifecycle.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "tools/databuilder/TextureFields.h"
+#include "tools/databuilder/RenderTextureFields.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 #include "tools/serialize/SerializedFileWriter.h"
@@ -655,12 +658,19 @@ private:
                 return mapper->preloadShaders = values[0] == "1", true;
             return false;
         }
+        if (IsMaterialObject(*o))
+        {
+            std::pair<Builder*, PendingFile*> context{this, &file};
+            return ApplyMaterialDescriptionLine(*o, key, values, &ResolveMaterialReference, &context, error);
+        }
         if (Shader* shader = dynamic_cast<Shader*>(o))
         {
             if (key == "pack" && values.size() == 1)
                 return PackBuilderShader(*shader, values[0], error);
             return false;
         }
+        if (RenderTexture* renderTexture = dynamic_cast<RenderTexture*>(o))
+            return ApplyRenderTextureField(*renderTexture, key, values);
         if (dynamic_cast<Texture2D*>(o) != nullptr)
             return ApplyTextureField(m_Textures[o], key, values);
         if (TextAsset* text = dynamic_cast<TextAsset*>(o))
@@ -738,6 +748,12 @@ private:
             return false;
         }
         return false;
+    }
+
+    static Object* ResolveMaterialReference(void* context, const std::string& reference, bool texture)
+    {
+        auto* self = static_cast<std::pair<Builder*, PendingFile*>*>(context);
+        return self->first->Find(*self->second, reference, texture ? TypeOf<Texture2D>() : TypeOf<Shader>());
     }
 
     static bool ApplyScriptField(MonoScript* s, const std::string& key, const std::vector<std::string>& values)
@@ -908,7 +924,9 @@ void InitializeDataBuilder()
     RegisterAudioClasses();
     RegisterShaderClass();
     RegisterScriptMapperClass();
+    RegisterMaterialClass();
     RegisterTexture2DClass();
+    RegisterRenderTextureClass();
     RegisterPhysicsClasses();
     RegisterMeshClass();
     InitializeObjectModel();
@@ -944,9 +962,9 @@ bool StartDataBuilderScripting(std::string& error)
     g_BuilderScripts = static_cast<MonoManager*>(Object::Produce(nullptr, TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     // The engine's assemblies are searched for engine classes (2); the
     // game's is a plain script assembly (1).
-    for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "Game.dll"})
+    for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "ZeruzEngine.PhysicsModule.dll", "Game.dll"})
         g_BuilderScripts->m_AssemblyNames.push_back(core::string(assembly));
-    g_BuilderScripts->m_AssemblyTypes = {2, 2, 1};
+    g_BuilderScripts->m_AssemblyTypes = {2, 2, 2, 1};
     g_BuilderScripts->AwakeFromLoad(0);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
@@ -64,4 +65,6 @@ void RegisterAllClasses()
     // lightmap manager.
     RegisterLowerResBlitTextureClass();
     RegisterLightmapSettingsClass();
+    // The physics module: its manager, rigidbodies and colliders.
+    RegisterPhysicsClasses();
 }

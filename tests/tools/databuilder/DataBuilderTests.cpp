@@ -20,6 +20,7 @@
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -662,8 +663,8 @@ int GLES3Renderer()
 }
 
 // The built-in resources' description as the build runs it, with its shader
-// paths taken from the source tree: the three engine shaders at their local
-// IDs, each with its program entries.
+// paths taken from the source tree: the engine shaders at their local IDs,
+// each with its program entries.
 TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
 {
     const std::string source = std::getenv("ZERUZ_SOURCE_DIR");
@@ -678,10 +679,10 @@ TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
 
     SerializedFile* file = new SerializedFile();
     ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("zeruz default resources").c_str())), kSerializedFileOK);
-    ASSERT_EQ(file->GetObjects().size(), 3u);
+    ASSERT_EQ(file->GetObjects().size(), 4u);
     SetRealGfxDeviceRendererQuery(&GLES3Renderer);
     const std::pair<int64_t, const char*> expected[] = {
-        {17, "Hidden/InternalErrorShader"}, {68, "Hidden/Internal-Clear"}, {69, "Hidden/Internal-Colored"}};
+        {17, "Hidden/InternalErrorShader"}, {68, "Hidden/Internal-Clear"}, {69, "Hidden/Internal-Colored"}, {20000, "Standard"}};
     for (const auto& e : expected)
     {
         const FileObjectEntry* entry = file->FindObject(e.first);
@@ -955,3 +956,55 @@ TEST_F(DataBuilderTest, TexturesTakeTheirPixelsFromPngAndJpegImages)
     EXPECT_EQ(error.find("is not a PNG or JPEG image") != std::string::npos, true) << error;
 }
 } // namespace
+
+TEST_F(DataBuilderTest, WritesRenderTexturesThatLoadWithTheirDescriptor)
+{
+    const char* description = R"(
+file sharedassets2.assets
+object 1 RenderTexture
+name target
+size 320 200
+antiAliasing 2
+depth 1
+format 2
+mips 1
+srgb 1
+wrap 0 2
+object 2 RenderTexture
+name hostile
+size 64 64
+dimension 4
+volumeDepth 0
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    GfxDeviceNull device;
+    SetRealGfxDevice(&device);
+    SetGfxDevice(&device);
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("sharedassets2.assets").c_str())), kSerializedFileOK);
+    RenderTexture* target = RenderTexture::CreateFromCode(kMemBaseObject);
+    RenderTexture* cube = RenderTexture::CreateFromCode(kMemBaseObject);
+    ASSERT_TRUE(file->ReadObject(1, *target, kReadWriteFromSerializedFile));
+    ASSERT_TRUE(file->ReadObject(2, *cube, kReadWriteFromSerializedFile));
+    target->AwakeFromLoad(0);
+    cube->AwakeFromLoad(0);
+    EXPECT_STREQ(target->GetName(), "target");
+    const RenderTextureDesc& d = target->GetRenderTextureDesc();
+    EXPECT_EQ(d.width, 320);
+    EXPECT_EQ(d.height, 200);
+    EXPECT_EQ(d.antiAliasing, 2);
+    EXPECT_EQ(d.depthBufferFormat, 1);
+    EXPECT_EQ(d.colorFormat, 2);
+    EXPECT_EQ(d.flags & (kRTFlagMipMap | kRTFlagSRGB), kRTFlagMipMap | kRTFlagSRGB);
+    EXPECT_EQ(target->GetSettings().m_WrapV, 2);
+    // The loaded cube is square and its volume depth raised to 1.
+    EXPECT_EQ(cube->GetRenderTextureDesc().dimension, 4);
+    EXPECT_EQ(cube->GetRenderTextureDesc().volumeDepth, 1);
+    EXPECT_FALSE(target->IsCreated()) << "surfaces are never stored";
+    DestroySingleObject(target);
+    DestroySingleObject(cube);
+    file->Release();
+    SetGfxDevice(nullptr);
+    SetRealGfxDevice(nullptr);
+}

@@ -735,30 +735,26 @@ TEST_F(MeshTransferTest, OldSkinOfTheWrongLengthIsRefusedAndBakedMeshesAreHanded
     const Vector3f p[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     mesh->SetVertices(p, 3);
 
-    struct CookedBytes : RecordingPhysicsMeshes
-    {
-        void* CreatePhysicsMeshFromCooked(const uint8_t* data, size_t size, bool convex) override
-        {
-            made.emplace_back(data, data + size);
-            madeConvex.push_back(convex);
-            return reinterpret_cast<void*>(uintptr_t(0x1000 + made.size()));
-        }
-        void ReleasePhysicsMesh(void*) override {}
-        std::vector<std::vector<uint8_t>> made;
-        std::vector<bool> madeConvex;
-    } physics;
-    SetPhysicsMeshService(&physics);
     LogCapture log;
     ReadOldMesh(*mesh, record);
-    EXPECT_EQ(LogLast(), "Serialized bone weights have unexpected size");
+    ASSERT_EQ(LogCount(), 2u);
+    EXPECT_EQ(LogCapture::Entries()[0].message, "Serialized bone weights have unexpected size");
+    EXPECT_EQ(LogLast(), "[Physics.PhysX] Convex mesh data is malformed.");
     EXPECT_EQ(mesh->GetBoneWeights(4), nullptr);
-    ASSERT_EQ(physics.made.size(), 1u);
-    EXPECT_EQ(physics.made[0], std::vector<uint8_t>(5, 0x42));
-    EXPECT_TRUE(physics.madeConvex[0]);
-    EXPECT_EQ(mesh->GetCollisionMeshData().convexMesh, reinterpret_cast<void*>(uintptr_t(0x1001)));
-    EXPECT_EQ(mesh->GetCollisionMeshData().triangleMesh, nullptr);
-    mesh->GetCollisionMeshData().convexMesh = nullptr;
-    SetPhysicsMeshService(nullptr);
+    EXPECT_EQ(mesh->GetPhysicsCache().PeekConvexMesh(), nullptr) << "bytes the kit refuses make no mesh";
+    EXPECT_EQ(mesh->GetPhysicsCache().PeekTriangleMesh(), nullptr);
+
+    // The kit's own cooking of a hull, stored with the mesh, is the mesh's
+    // convex shape as it loads.
+    Mesh* hull = Make("Hull");
+    MakeTetrahedron(*hull, 2.0f);
+    std::vector<uint8_t> cooked;
+    ASSERT_TRUE(CookMeshToBytes(hull->GetCollisionSource(), true, cooked));
+    record.bakedConvex.assign(cooked.begin(), cooked.end());
+    ReadOldMesh(*mesh, record);
+    ASSERT_NE(mesh->GetPhysicsCache().PeekConvexMesh(), nullptr);
+    EXPECT_FLOAT_EQ(mesh->GetPhysicsCache().PeekConvexMesh()->getLocalBounds().maximum.y, 2.0f);
+    EXPECT_EQ(mesh->GetPhysicsCache().PeekTriangleMesh(), nullptr);
 
     record.skin.resize(3);
     record.skin[1].weight[0] = 1.0f;

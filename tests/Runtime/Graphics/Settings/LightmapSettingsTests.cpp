@@ -2,6 +2,7 @@
 // copy-on-write), appending within the limit, per-scene removal, and the
 // light-probe and GI-mapping accessors.
 #include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "tests/Runtime/Graphics/Settings/SettingsTestEnvironment.h"
 
 using namespace settingstest;
@@ -14,13 +15,14 @@ protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
-        m_Fallback = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+        InitializeBuiltinTextures();
+        m_Fallback = GetWhiteTexture();
+        ASSERT_NE(m_Fallback, nullptr);
         m_Objects.push_back(m_Fallback);
-        SetWhiteTexture(m_Fallback);
     }
     void TearDown() override
     {
-        SetWhiteTexture(nullptr);
+        ResetBuiltinTextureGlobals();
         SettingsTest::TearDown();
     }
     Texture2D* m_Fallback = nullptr;

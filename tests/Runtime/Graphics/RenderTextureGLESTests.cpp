@@ -1,0 +1,194 @@
+// Render textures on the GLES device over Mesa's software rasteriser: a
+// texture made active and cleared shows its colour, mip viewports, the
+// resolve of a multisampled target when it is left, and cube faces.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
+#include "Runtime/Graphics/RenderSurfaceRegistry.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "platform/gl/EAGLContext.h"
+
+namespace
+{
+class RenderTextureGlesEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ExecuteStaticInitializers();
+        RegisterCoreModuleTypes();
+        RegisterRenderTextureClass();
+        InitializeObjectModel();
+    }
+    void TearDown() override
+    {
+        ShutdownObjectModel();
+        ExecuteStaticCleanups();
+    }
+};
+const testing::Environment* const s_RenderTextureGlesEnvironment = testing::AddGlobalTestEnvironment(new RenderTextureGlesEnvironment);
+
+std::shared_ptr<EAGLContext> g_RenderTextureGlesContext;
+std::shared_ptr<EAGLContext> RenderTextureGlesContext() { return g_RenderTextureGlesContext; }
+int RenderTextureGlesAPI() { return 3; }
+
+class RenderTextureOnGles : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
+        g_RenderTextureGlesContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
+        ASSERT_NE(g_RenderTextureGlesContext, nullptr);
+        GlesPlatformHooks hooks;
+        hooks.eaglContext = &RenderTextureGlesContext;
+        SetGlesPlatformHooks(hooks);
+        GfxDeviceShellHooks shell;
+        shell.selectedRenderingAPI = &RenderTextureGlesAPI;
+        SetGfxDeviceShellHooks(shell);
+        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
+        ASSERT_NE(m_Device, nullptr);
+        SetRealGfxDevice(m_Device);
+        SetGfxDevice(m_Device);
+        CreateRenderSurfaceRegistry();
+        GetRenderTextureCaps() = RenderTextureCaps();
+        GetRenderTextureEnvironment() = RenderTextureEnvironment();
+    }
+    void TearDown() override
+    {
+        for (RenderTexture* t : m_Textures)
+            DestroySingleObject(t);
+        DestroyRenderSurfaceRegistry();
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        delete m_Device;
+        m_Device = nullptr;
+        GetRenderTextureCaps() = RenderTextureCaps();
+        SetGlesPlatformHooks(GlesPlatformHooks());
+        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
+        SetCurrentEAGLContext(nullptr);
+        g_RenderTextureGlesContext.reset();
+    }
+    RenderTexture* Make(int width, int height)
+    {
+        RenderTexture* t = RenderTexture::CreateFromCode(kMemBaseObject);
+        t->AwakeFromLoad(4);
+        t->SetWidth(width);
+        t->SetHeight(height);
+        m_Textures.push_back(t);
+        return t;
+    }
+    // RGBA bytes of one pixel of the colour the target shows: its own
+    // framebuffer, or the framebuffer bound for drawing now.
+    uint32_t Pixel(RenderSurfaceBase* surface, int x, int y)
+    {
+        GlesFunctionTable& gl = m_Device->GetFunctionTable();
+        m_Device->FinishCommands();
+        if (surface != nullptr)
+            BindGlFramebuffer(gl, 1, m_Device->GetFramebufferCache()->GetColorFramebuffer(surface));
+        else
+        {
+            GLint drawn = 0;
+            gl.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
+            gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(drawn));
+        }
+        uint32_t pixel = 0;
+        gl.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+        return pixel;
+    }
+    GfxDeviceGLES* m_Device = nullptr;
+    std::vector<RenderTexture*> m_Textures;
+};
+
+constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr uint32_t kBlue = 0xFFFF0000u;
+
+TEST_F(RenderTextureOnGles, ActiveTextureClearedThroughTheDeviceShowsTheColour)
+{
+    RenderTexture* t = Make(64, 64);
+    ASSERT_TRUE(RenderTexture::SetActive(t));
+    ASSERT_TRUE(t->IsCreated());
+    EXPECT_EQ(m_Device->GetViewport(), (RectInt{0, 0, 64, 64}));
+    m_Device->Clear(1, GfxColor(0, 1, 0, 1), 1.0f, 0);
+    EXPECT_EQ(Pixel(t->GetColorSurface(), 0, 0), kGreen);
+    EXPECT_EQ(Pixel(t->GetColorSurface(), 63, 63), kGreen);
+    EXPECT_EQ(RenderTexture::GetActive(0), t);
+}
+
+TEST_F(RenderTextureOnGles, MipFiveOfSixtyFourGivesATwoByTwoViewport)
+{
+    RenderTexture* t = Make(64, 64);
+    t->SetMipMap(true);
+    t->SetAutoGenerateMips(false);
+    ASSERT_TRUE(RenderTexture::SetActive(t, 5));
+    EXPECT_EQ(t->GetMipmapCount(), 7);
+    EXPECT_EQ(m_Device->GetViewport(), (RectInt{0, 0, 2, 2}));
+}
+
+// The GLES device keeps no projection flip of its own, so the inverted
+// projection is checked on the recording device only.
+TEST_F(RenderTextureOnGles, DynamicallyScaledTargetGetsTheScaledViewport)
+{
+    GetRenderTextureCaps().dynamicResolution = true;
+    GetRenderTextureCaps().dynamicScaleX = GetRenderTextureCaps().dynamicScaleY = 0.5f;
+    RenderTexture* scaled = Make(1001, 1001);
+    scaled->SetUseDynamicScale(true);
+    scaled->SetDepthBufferFormat(0);
+    ASSERT_TRUE(RenderTexture::SetActive(scaled));
+    EXPECT_EQ(m_Device->GetViewport(), (RectInt{0, 0, 501, 501}));
+}
+
+TEST_F(RenderTextureOnGles, MultisampledTargetResolvesWhenAnotherBecomesActive)
+{
+    GLint maxSamples = 0;
+    m_Device->GetFunctionTable().glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    if (maxSamples < 4)
+        GTEST_SKIP() << "the rasteriser has no 4-sample targets";
+    for (const bool skipResolve : {false, true})
+    {
+        SCOPED_TRACE(skipResolve ? "caller flag 0x20" : "plain switch");
+        RenderTexture* ms = Make(32, 32);
+        ms->SetAntiAliasing(4);
+        ms->SetDepthBufferFormat(0);
+        RenderTexture* other = Make(32, 32);
+        ASSERT_TRUE(RenderTexture::SetActive(ms));
+        ASSERT_NE(ms->GetResolvedColorSurface(), nullptr);
+        m_Device->Clear(1, GfxColor(0, 0, 1, 1), 1.0f, 0);
+        ASSERT_TRUE(RenderTexture::SetActive(other, 0, -1, 0, skipResolve ? 0x20u : 0u));
+        const uint32_t resolved = Pixel(ms->GetResolvedColorSurface(), 16, 16);
+        if (skipResolve)
+            EXPECT_NE(resolved, kBlue);
+        else
+            EXPECT_EQ(resolved, kBlue);
+        RenderTexture::SetActive(other);
+    }
+}
+
+TEST_F(RenderTextureOnGles, CubeFaceThreeIsClearedAndRead)
+{
+    RenderTexture* cube = Make(16, 16);
+    cube->SetDimension(kTexDimCUBE);
+    cube->SetDepthBufferFormat(0);
+    ASSERT_TRUE(RenderTexture::SetActive(cube, 0, 3));
+    EXPECT_EQ(m_Device->GetCurrentCubeFace(), 3);
+    m_Device->Clear(1, GfxColor(0, 1, 0, 1), 1.0f, 0);
+    EXPECT_EQ(Pixel(nullptr, 8, 8), kGreen);
+    ASSERT_TRUE(RenderTexture::SetActive(cube, 0, 1));
+    m_Device->Clear(1, GfxColor(0, 0, 1, 1), 1.0f, 0);
+    EXPECT_EQ(Pixel(nullptr, 8, 8), kBlue);
+    // Back on face 3: a scissored clear of one corner binds it again, and
+    // the rest of the face kept its colour.
+    ASSERT_TRUE(RenderTexture::SetActive(cube, 0, 3));
+    m_Device->SetScissorRect(RectInt{0, 0, 2, 2});
+    m_Device->Clear(1, GfxColor(1, 0, 0, 1), 1.0f, 0);
+    m_Device->DisableScissor();
+    EXPECT_EQ(Pixel(nullptr, 0, 0), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(nullptr, 8, 8), kGreen) << "face 3 kept its colour";
+}
+} // namespace
