@@ -121,6 +121,7 @@ public:
     uint64_t GetRingCapacity() const;
     int GetBufferSizeMB() const { return m_BufferSizeMB.load(std::memory_order_acquire); }
     int GetBusySlotCount() const;
+    bool HasReadyUploads() const { return !m_ReadyToUpload.IsEmpty(); }
 
 private:
     struct Slot

@@ -149,7 +149,7 @@ TEST_F(UploadManager, NothingIsReadBeforeTheFirstUpdateAndAZeroSliceUploadsNothi
     EXPECT_EQ(0u, m_Manager->GetRingCapacity());
 
     m_Manager->TimeSlicedUpdate(nullptr, 0, Settings(1, true));
-    WaitUntil([&] { return probe.loaded.load() != -1; });
+    WaitUntil([&] { return m_Manager->HasReadyUploads(); });
     EXPECT_EQ(1, probe.loaded.load());
     EXPECT_TRUE(probe.bytesMatch.load());
     m_Manager->TimeSlicedUpdate(nullptr, 0, Settings(1, true));
@@ -182,7 +182,7 @@ TEST_F(UploadManager, AnswersOneAndTwoRetryInThisAndTheNextUpdate)
     probe.expected = zeruz_test::ReadFile(path);
     probe.answers = {1, 1, 2};
     const Queued q = Queue(probe, path);
-    WaitUntil([&] { return probe.loaded.load() != -1; });
+    WaitUntil([&] { return m_Manager->HasReadyUploads(); });
     m_Manager->TimeSlicedUpdate(nullptr, 1000, Settings(1, true));
     EXPECT_EQ(3, probe.uploads.load());  // 1, 1 again at once, then 2 stops
     EXPECT_FALSE(AsyncUploadManager::IsRequestComplete(q.request, q.sequence));
