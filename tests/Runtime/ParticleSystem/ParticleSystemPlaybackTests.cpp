@@ -1,0 +1,307 @@
+// Particle systems through the real player loop on a virtual clock at four
+// frames a second (0.25 s per frame), updated by jobs on two workers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Misc/ModuleGlue/ClassRegistrationList.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "tests/Runtime/Misc/PlayerTestSupport.h"
+#include "tests/Runtime/ParticleSystem/ParticleTestSupport.h"
+
+namespace
+{
+std::vector<std::string> g_PlaybackLog;
+bool CapturePlaybackLog(const LogEntry& entry)
+{
+    g_PlaybackLog.push_back(entry.message);
+    return false;
+}
+
+class ParticlePlaybackEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        SetLogEntryCallback(&CapturePlaybackLog);
+        ExecuteStaticInitializers();
+        CreateJobQueue("Job", "Worker", 2);
+        RegisterAllClasses();
+        RegisterParticleSystemClasses();
+        InitializeObjectModel();
+        TimeManager& time = player_test::InstallTimeManager();
+        time.SetCaptureFramerate(4);
+        RegisterPlayerFrameSteps();
+        RegisterParticleSystemPlayerLoopSteps();
+        PlayerLoop();  // the first frame adds no time
+    }
+    void TearDown() override
+    {
+        ShutdownObjectModel();
+        DestroyJobQueue();
+        SetLogEntryCallback(nullptr);
+    }
+};
+[[maybe_unused]] testing::Environment* const s_ParticlePlaybackEnvironment = testing::AddGlobalTestEnvironment(new ParticlePlaybackEnvironment);
+
+void PlaybackFrame()
+{
+    player_test::g_Now += 0.25;
+    PlayerLoop();
+}
+
+// A playing-ready system: no start delay, start speed 0, lifetime 100 s,
+// emission rate 0 unless set.
+ParticleSystem* MakeParticleSystem()
+{
+    ParticleSystem* system = static_cast<ParticleSystem*>(Object::Produce(nullptr, TypeOf<ParticleSystem>(), 0, kMemBaseObject, kCreateObjectDefault));
+    system->Reset();
+    InitialModule& initial = system->GetModules().m_InitialModule;
+    initial.startSpeed.Reset(kMinMaxCurveConstant, 0.0f);
+    initial.startLifetime.Reset(kMinMaxCurveConstant, 100.0f);
+    system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 0.0f);
+    return system;
+}
+
+struct ParticleSystemDeleter
+{
+    void operator()(ParticleSystem* system) const { DestroySingleObject(system); }
+};
+typedef std::unique_ptr<ParticleSystem, ParticleSystemDeleter> ParticleSystemPtr;
+
+TEST(ParticlePlayback, FramesAreQuarterSeconds)
+{
+    PlaybackFrame();
+    EXPECT_FLOAT_EQ(GetTimeManager().GetDeltaTime(), 0.25f);
+}
+
+TEST(ParticlePlayback, RateCarriesItsFractionAndTheYoungestGetTheShortestFirstStep)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 10.0f);
+    system->Play();
+    const size_t expected[] = {2, 5, 7, 10, 12, 15};
+    for (size_t total : expected)
+    {
+        PlaybackFrame();
+        EXPECT_EQ(system->GetParticleCount(), total);
+    }
+    // The first step's older particle had 0.15 s of it (spacing 0.4 after
+    // the carried 0.5: fractions 0.2 and 0.6), then five whole frames; the
+    // last step's youngest almost nothing (lifetime 100 s: age in percent =
+    // seconds).
+    ParticleSystemParticles& ps = system->GetParticles();
+    float oldest = 0.0f, youngest = 100.0f;
+    for (size_t i = 0; i < 15; ++i)
+    {
+        oldest = std::max(oldest, ps.agePercent[i]);
+        youngest = std::min(youngest, ps.agePercent[i]);
+    }
+    EXPECT_NEAR(oldest, 1.4f, 1e-4f);
+    EXPECT_LT(youngest, 1e-5f);
+}
+
+TEST(ParticlePlayback, BurstsFireByCycleAndRepeat)
+{
+    struct Case
+    {
+        const char* what;
+        float length;
+        float time;
+        int32_t cycleCount;
+        float repeatInterval;
+        int frames;
+        std::vector<size_t> counts;
+    };
+    const Case cases[] = {
+        {"a burst at 0 fires again every cycle", 0.6f, 0.0f, 1, 0.01f, 6, {5, 5, 10, 10, 15, 15}},
+        {"three cycles half a second apart, then no more", 3.0f, 0.1f, 3, 0.5f, 10, {5, 5, 10, 10, 15, 15, 15, 15, 15, 15}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystemPtr system(MakeParticleSystem());
+        system->GetReadOnlyState().lengthInSec = c.length;
+        ParticleSystemEmissionBurst burst;
+        burst.countCurve.Reset(kMinMaxCurveConstant, 5.0f);
+        burst.time = c.time;
+        burst.cycleCount = c.cycleCount;
+        burst.repeatInterval = c.repeatInterval;
+        system->GetModules().m_EmissionModule.bursts.push_back(burst);
+        system->Play();
+        std::vector<size_t> seen;
+        for (int f = 0; f < c.frames; ++f)
+        {
+            PlaybackFrame();
+            seen.push_back(system->GetParticleCount());
+        }
+        EXPECT_EQ(seen, c.counts);
+    }
+}
+
+TEST(ParticlePlayback, ParticleBudgetWithAndWithoutRingBuffer)
+{
+    ParticleSystemPtr plain(MakeParticleSystem());
+    plain->GetModules().m_InitialModule.maxNumParticles = 5;
+    plain->Emit(10);
+    EXPECT_EQ(plain->GetParticleCount(), 5u);
+    plain->Emit(3);
+    EXPECT_EQ(plain->GetParticleCount(), 5u) << "a full store grants nothing";
+
+    ParticleSystemPtr ring(MakeParticleSystem());
+    ring->GetModules().m_InitialModule.maxNumParticles = 5;
+    ring->GetReadOnlyState().ringBufferMode = 1;
+    ring->Emit(5);
+    ParticleSystemParticles& ps = ring->GetParticles();
+    const std::vector<uint32_t> oldest(ps.randomSeed.begin(), ps.randomSeed.begin() + 5);
+    ring->Emit(5);
+    ASSERT_EQ(ring->GetParticleCount(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_NE(ps.randomSeed[i], oldest[i]) << "the newest replace the oldest, slot " << i;
+}
+
+TEST(ParticlePlayback, StartDelayHoldsBackTimeAndEmission)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
+    ro.looping = false;
+    ro.lengthInSec = 1.0f;
+    ro.startDelay.Reset(kMinMaxCurveConstant, 2.0f);
+    system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 8.0f);
+    system->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 0.6f);
+    system->Play();
+    std::vector<size_t> counts;
+    std::vector<bool> emitting;
+    for (int f = 0; f < 16; ++f)
+    {
+        PlaybackFrame();
+        counts.push_back(system->GetParticleCount());
+        emitting.push_back(!system->GetPlayback().stopEmitting);
+    }
+    for (int f = 0; f < 8; ++f)
+        EXPECT_EQ(counts[size_t(f)], 0u) << "frame " << f;
+    EXPECT_GT(counts[8], 0u);
+    EXPECT_FLOAT_EQ(system->GetPlayback().t, 1.0f);
+    EXPECT_TRUE(emitting[10]);
+    EXPECT_FALSE(emitting[11]) << "emission stops when the cycle ends at 3 s";
+    EXPECT_EQ(counts[15], 0u);
+    EXPECT_FALSE(system->IsPlaying()) << "ended once its particles died";
+    EXPECT_EQ(system->m_ManagerIndex, -1);
+}
+
+TEST(ParticlePlayback, EmitOnAStoppedSystemLivesOutThenEnds)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 0.6f);
+    system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 50.0f);
+    system->Emit(3);
+    EXPECT_TRUE(system->IsPlaying());
+    EXPECT_EQ(system->GetParticleCount(), 3u);
+    PlaybackFrame();
+    PlaybackFrame();
+    EXPECT_EQ(system->GetParticleCount(), 3u) << "no rate emission while stopping";
+    PlaybackFrame();
+    EXPECT_EQ(system->GetParticleCount(), 0u);
+    EXPECT_FALSE(system->IsPlaying());
+    EXPECT_EQ(system->m_ManagerIndex, -1);
+}
+
+TEST(ParticlePlayback, PausedSystemIsLeftAlone)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 8.0f);
+    system->Play();
+    PlaybackFrame();
+    system->Pause();
+    const size_t count = system->GetParticleCount();
+    const float age = system->GetParticles().agePercent[0];
+    PlaybackFrame();
+    PlaybackFrame();
+    EXPECT_EQ(system->GetParticleCount(), count);
+    EXPECT_EQ(system->GetParticles().agePercent[0], age);
+    system->Play();
+    PlaybackFrame();
+    EXPECT_GT(system->GetParticleCount(), count);
+}
+
+TEST(ParticlePlayback, GravityWithoutPhysicsUsesTheDefaultAndSaysSoOnce)
+{
+    g_PlaybackLog.clear();
+    ParticleSystemPtr a(MakeParticleSystem());
+    ParticleSystemPtr b(MakeParticleSystem());
+    ParticleSystemPtr none(MakeParticleSystem());
+    a->GetModules().m_InitialModule.gravityModifier.Reset(kMinMaxCurveConstant, 1.0f);
+    b->GetModules().m_InitialModule.gravityModifier.Reset(kMinMaxCurveConstant, -1.0f);
+    a->Emit(1);
+    b->Emit(1);
+    none->Emit(1);
+    PlaybackFrame();
+    PlaybackFrame();
+    EXPECT_NEAR(a->GetParticles().velocity[1][0], -4.905f, 1e-5f);
+    EXPECT_NEAR(b->GetParticles().velocity[1][0], 4.905f, 1e-5f);
+    EXPECT_EQ(none->GetParticles().velocity[1][0], 0.0f);
+    size_t messages = 0;
+    for (const std::string& m : g_PlaybackLog)
+        messages += m.find("the Physics Module is stripped") != std::string::npos;
+    EXPECT_EQ(messages, 1u);
+}
+
+TEST(ParticlePlayback, BadValuesDieOrClamp)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    InitialModule& initial = system->GetModules().m_InitialModule;
+    initial.startLifetime.Reset(kMinMaxCurveConstant, std::numeric_limits<float>::quiet_NaN());
+    initial.startSize.Reset(kMinMaxCurveConstant, -3.0f);
+    system->Emit(4);
+    ASSERT_EQ(system->GetParticleCount(), 4u) << "a zero first step keeps them until the next step";
+    EXPECT_EQ(system->GetParticles().startSize[0][0], 0.0f);
+    PlaybackFrame();
+    EXPECT_EQ(system->GetParticleCount(), 0u) << "a NaN lifetime counts as dead";
+}
+
+TEST(ParticlePlayback, SerializedMainSettingsAreKeptInRange)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
+    ro.lengthInSec = 0.0f;
+    ro.simulationSpeed = 250.0f;
+    ro.autoRandomSeed = true;
+    ro.randomSeed = 1234;
+    std::vector<uint8_t> bytes = serializetest::WriteStruct(*system);
+    EXPECT_EQ(ro.lengthInSec, 0.05f);
+    EXPECT_EQ(ro.simulationSpeed, 100.0f);
+    ParticleSystemPtr read(MakeParticleSystem());
+    ASSERT_TRUE(particletest::StreamRead(*read, bytes));
+    EXPECT_EQ(read->GetReadOnlyState().lengthInSec, 0.05f);
+    EXPECT_EQ(read->GetReadOnlyState().simulationSpeed, 100.0f);
+    EXPECT_EQ(read->GetReadOnlyState().randomSeed, 0u) << "an automatic seed is written as 0";
+    EXPECT_EQ(read->GetModules().m_InitialModule.startLifetime.GetScalar(), 100.0f);
+
+    ro.autoRandomSeed = false;
+    bytes = serializetest::WriteStruct(*system);
+    ASSERT_TRUE(particletest::StreamRead(*read, bytes));
+    EXPECT_EQ(read->GetReadOnlyState().randomSeed, 1234u);
+}
+
+TEST(ParticlePlayback, StoreOutlivesTheSystemWhileAReaderHoldsIt)
+{
+    ParticleSystem* system = MakeParticleSystem();
+    system->Emit(6);
+    ParticleSystemShared* shared = system->AcquireShared();
+    DestroySingleObject(system);
+    EXPECT_EQ(GetSharedParticles(shared).GetParticleCount(), 6u);
+    EXPECT_EQ(GetSharedParticles(shared).agePercent[5], 0.0f);
+    ReleaseParticleSystemShared(shared);
+}
+}  // namespace
