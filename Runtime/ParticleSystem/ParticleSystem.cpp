@@ -4,7 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Jobs/JobBatcher.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -13,6 +16,7 @@
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -89,6 +93,29 @@ float ParticleSystemCurveValue(const MinMaxCurve& curve, float t, float r)
     }
     default:
         return curve.GetScalar();
+    }
+}
+
+// The largest value a setting can take (for estimates).
+float ParticleSystemCurveMaximum(const MinMaxCurve& curve)
+{
+    switch (curve.GetState())
+    {
+    case kMinMaxCurveTwoConstants:
+        return std::max(curve.GetMinScalar(), curve.GetScalar());
+    case kMinMaxCurveCurve:
+    case kMinMaxCurveTwoCurves:
+    {
+        float best = 0.0f;
+        const AnimationCurve* minCurve = curve.GetState() == kMinMaxCurveTwoCurves ? curve.GetMinCurve() : nullptr;
+        for (const AnimationCurve* c : {minCurve, curve.GetMaxCurve()})
+            if (c != nullptr)
+                for (int i = 0; i <= 16; ++i)
+                    best = std::max(best, EvaluateCurveWithoutCache(*c, float(i) / 16.0f) * curve.GetScalar());
+        return best;
+    }
+    default:
+        return std::max(0.0f, curve.GetScalar());
     }
 }
 
@@ -486,6 +513,8 @@ void ParticleSystem::Deactivate(int operation)
 {
     Zeruz::Component::Deactivate(operation);
     Stop(kStopEmittingAndClear);
+    m_Playback.playState = 0;
+    RemoveFromManager();
 }
 
 void ParticleSystem::CleanupBeforeDestroy()
@@ -533,32 +562,88 @@ void ParticleSystem::RemoveFromManager()
     m_ManagerIndex = -1;
 }
 
-void ParticleSystem::RestartPlayback()
+namespace
+{
+// The manager's generator of automatic seeds.
+XorShiftRandom s_SeedRandom{5489u};
+
+int DestroyStoppedParticleGameObject(Object* object, void*)
+{
+    if (object != nullptr)
+        DestroyObject(object);
+    return 0;
+}
+}
+
+bool ParticleSystem::IsActiveInHierarchy() const
+{
+    return m_GameObject != nullptr && m_GameObject->IsActive();
+}
+
+void ParticleSystem::ResetSeeds()
 {
     ParticleSystemReadOnlyState& ro = *m_ReadOnlyState;
     if (ro.autoRandomSeed)
-        ro.randomSeed = XorShiftRandom(static_cast<uint32_t>(GetInstanceID()) * 2654435761u).NextUInt();
+        ro.randomSeed = s_SeedRandom.NextUInt();
+    m_Playback.toEmitAccumulator = 0.0f;
+    m_Playback.particleSpacing = 0.0f;
     m_Playback.emissionRandom.Seed(ro.randomSeed);
     m_Playback.startRandom.Seed(ro.randomSeed);
+}
+
+void ParticleSystem::RestartPlayback()
+{
+    ParticleSystemReadOnlyState& ro = *m_ReadOnlyState;
+    m_Playback.playState = 1;
     m_Playback.t = 0.0f;
     m_Playback.numLoops = 0;
     m_Playback.accumulatedDt = 0.0f;
-    m_Playback.toEmitAccumulator = 0.0f;
     m_Playback.ringBufferIndex = 0;
-    m_Playback.stopEmitting = false;
-    m_Playback.firstUpdateAfterPlay = true;
-    m_Playback.delayT = std::max(0.0f, ParticleSystemCurveValue(ro.startDelay, 0.0f, m_Playback.emissionRandom.NextFloat()));
-    m_Playback.needRestart = false;
+    ResetSeeds();
+    XorShiftRandom delayRandom(ro.randomSeed);
+    m_Playback.delayT = std::max(0.0f, ParticleSystemCurveValue(ro.startDelay, 0.0f, delayRandom.NextFloat()));
 }
 
 void ParticleSystem::Play()
 {
+    if (!IsActiveInHierarchy())
+        return;
     SyncJobs();
+    ReserveForPlay();
     if (m_Playback.needRestart)
         RestartPlayback();
-    m_Playback.stopEmitting = false;
     m_Playback.playState = 1;
+    m_Playback.stopEmitting = false;
+    m_Playback.firstUpdateAfterPlay = true;
+    PrepareUpdate();
+    m_Playback.needRestart = false;
     AddToManager();
+}
+
+void ParticleSystem::ReserveForPlay()
+{
+    // Capacity for what lives at once: the rate over the longest lifetime
+    // and the bursts within one lifetime of each other.
+    const InitialModule& initial = m_Modules->m_InitialModule;
+    const EmissionModule& emission = m_Modules->m_EmissionModule;
+    const float lifetime = ParticleSystemCurveMaximum(initial.startLifetime);
+    double estimate = std::ceil(double(lifetime) * (double(ParticleSystemCurveMaximum(emission.rateOverTime)) + ParticleSystemCurveMaximum(emission.rateOverDistance)));
+    double largestBurstSum = 0.0;
+    for (size_t i = 0; i < emission.bursts.size(); ++i)
+    {
+        double sum = 0.0;
+        for (size_t j = i; j < emission.bursts.size(); ++j)
+            if (emission.bursts[j].time >= emission.bursts[i].time && emission.bursts[j].time <= emission.bursts[i].time + lifetime)
+                sum += emission.bursts[j].countCurve.GetScalar();
+        largestBurstSum = std::max(largestBurstSum, sum);
+    }
+    estimate += largestBurstSum;
+    if (!(estimate >= 0.0))
+        estimate = 0.0;
+    double capacity = std::min(estimate, 50000.0);
+    if (m_ReadOnlyState->ringBufferMode == 0)
+        capacity = std::min(capacity, double(std::max(initial.maxNumParticles, 0)));
+    m_Particles->Reserve(RoundUpParticles(static_cast<size_t>(capacity), 32));
 }
 
 void ParticleSystem::Pause()
@@ -572,6 +657,9 @@ void ParticleSystem::Clear()
 {
     SyncJobs();
     m_Particles->Resize(0);
+    m_Playback.ringBufferIndex = 0;
+    if (m_Playback.stopEmitting)
+        m_Playback.playState = 0;
 }
 
 void ParticleSystem::Stop(ParticleSystemStopBehavior behavior)
@@ -580,20 +668,58 @@ void ParticleSystem::Stop(ParticleSystemStopBehavior behavior)
     m_Playback.needRestart = true;
     m_Playback.stopEmitting = true;
     if (behavior == kStopEmittingAndClear || m_Particles->GetParticleCount() == 0)
-    {
-        m_Particles->Resize(0);
-        m_Playback.playState = 0;
-        RemoveFromManager();
-    }
+        Clear();
 }
 
 bool ParticleSystem::EndIfFinished()
 {
-    if (m_Playback.playState == 0 || !m_Playback.stopEmitting || m_Particles->GetParticleCount() != 0)
+    if (!m_Playback.stopEmitting || m_Particles->GetParticleCount() != 0)
         return false;
     m_Playback.playState = 0;
     RemoveFromManager();
+    RunStopAction();
     return true;
+}
+
+void ParticleSystem::RunStopAction()
+{
+    const int32_t action = m_ReadOnlyState->stopAction;
+    if (action == 0 || m_GameObject == nullptr || !IsWorldPlaying())
+        return;
+    switch (action)
+    {
+    case 1:
+        m_GameObject->SetActive(false);
+        break;
+    case 2:
+        // Goes at the next delayed-call pass.
+        if (DelayedCallManager* calls = DelayedCallManager::Instance())
+            calls->Schedule(&DestroyStoppedParticleGameObject, m_GameObject->GetInstanceID(), nullptr, nullptr,
+                            kRunFixedFrameRate | kRunDynamicFrameRate, -100.0f, 0.0f);
+        break;
+    case 3:
+    {
+        MessageData data;
+        m_GameObject->SendMessageAny(kOnParticleSystemStopped, data);
+        break;
+    }
+    default:
+        ErrorString("Unexpected ParticleSystemStopAction");
+        break;
+    }
+}
+
+void ParticleSystem::EnsurePlayingForEmit()
+{
+    if (!IsActiveInHierarchy() || m_Playback.playState == 1)
+        return;
+    m_Playback.playState = 1;
+    m_Playback.stopEmitting = true;
+    m_Playback.firstUpdateAfterPlay = true;
+    if (m_Playback.needRestart)
+        ResetSeeds();
+    PrepareUpdate();
+    AddToManager();
 }
 
 void ParticleSystem::Emit(int count)
@@ -603,13 +729,7 @@ void ParticleSystem::Emit(int count)
     SyncJobs();
     // A stopped system plays in the stopping state: its particles live out
     // their lifetimes and the system then ends.
-    if (m_Playback.playState != 1)
-    {
-        const bool wasStopped = m_Playback.playState == 0;
-        Play();
-        if (wasStopped)
-            m_Playback.stopEmitting = true;
-    }
+    EnsurePlayingForEmit();
     PrepareUpdate();
     ParticleSystemUpdater updater(*this);
     updater.Spawn(0, static_cast<size_t>(count), m_Playback.t, 0.0f, 0.0f);

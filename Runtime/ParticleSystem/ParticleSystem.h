@@ -127,6 +127,11 @@ private:
     void AddToManager();
     void RemoveFromManager();
     void RestartPlayback();
+    void ResetSeeds();
+    void ReserveForPlay();
+    void RunStopAction();
+    void EnsurePlayingForEmit();
+    bool IsActiveInHierarchy() const;
 
     ParticleSystemShared* m_Shared = nullptr;
     ParticleSystemParticles* m_Particles = nullptr;

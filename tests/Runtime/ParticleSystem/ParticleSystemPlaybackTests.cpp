@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Misc/ModuleGlue/ClassRegistrationList.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -29,6 +33,13 @@ bool CapturePlaybackLog(const LogEntry& entry)
     return false;
 }
 
+// The systems that received "OnParticleSystemStopped".
+std::vector<int32_t> g_StoppedMessages;
+void RecordParticleSystemStopped(void* receiver, int, MessageData&)
+{
+    g_StoppedMessages.push_back(static_cast<ParticleSystem*>(receiver)->GetInstanceID());
+}
+
 class ParticlePlaybackEnvironment : public testing::Environment
 {
 public:
@@ -40,6 +51,9 @@ public:
         RegisterAllClasses();
         RegisterParticleSystemClasses();
         InitializeObjectModel();
+        MessageHandler::Get().RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnParticleSystemStopped, &RecordParticleSystemStopped, nullptr);
+        MessageHandler::Get().ResolveCallbacks();
+        SetIsWorldPlaying(true);
         TimeManager& time = player_test::InstallTimeManager();
         time.SetCaptureFramerate(4);
         RegisterPlayerFrameSteps();
@@ -61,12 +75,15 @@ void PlaybackFrame()
     PlayerLoop();
 }
 
-// A playing-ready system: no start delay, start speed 0, lifetime 100 s,
-// emission rate 0 unless set.
+// A system on its own active game object, not played on awake: no start
+// delay, start speed 0, lifetime 100 s, emission rate 0 unless set.
 ParticleSystem* MakeParticleSystem()
 {
+    GameObject* go = CreateGameObjectWithHideFlags("Particles", true, 0, {"Transform"});
     ParticleSystem* system = static_cast<ParticleSystem*>(Object::Produce(nullptr, TypeOf<ParticleSystem>(), 0, kMemBaseObject, kCreateObjectDefault));
     system->Reset();
+    system->GetReadOnlyState().playOnAwake = false;
+    go->AppendComponent(system);
     InitialModule& initial = system->GetModules().m_InitialModule;
     initial.startSpeed.Reset(kMinMaxCurveConstant, 0.0f);
     initial.startLifetime.Reset(kMinMaxCurveConstant, 100.0f);
@@ -76,9 +93,22 @@ ParticleSystem* MakeParticleSystem()
 
 struct ParticleSystemDeleter
 {
-    void operator()(ParticleSystem* system) const { DestroySingleObject(system); }
+    void operator()(ParticleSystem* system) const { DestroyObject(system->GetGameObjectPtr()); }
 };
 typedef std::unique_ptr<ParticleSystem, ParticleSystemDeleter> ParticleSystemPtr;
+
+ParticleSystem* MakeBareParticleSystem()
+{
+    ParticleSystem* system = static_cast<ParticleSystem*>(Object::Produce(nullptr, TypeOf<ParticleSystem>(), 0, kMemBaseObject, kCreateObjectDefault));
+    system->Reset();
+    system->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 100.0f);
+    return system;
+}
+struct BareParticleSystemDeleter
+{
+    void operator()(ParticleSystem* system) const { DestroySingleObject(system); }
+};
+typedef std::unique_ptr<ParticleSystem, BareParticleSystemDeleter> BareParticleSystemPtr;
 
 TEST(ParticlePlayback, FramesAreQuarterSeconds)
 {
@@ -272,7 +302,9 @@ TEST(ParticlePlayback, BadValuesDieOrClamp)
 
 TEST(ParticlePlayback, SerializedMainSettingsAreKeptInRange)
 {
-    ParticleSystemPtr system(MakeParticleSystem());
+    // Components without a game object: the component base carries the
+    // game object reference.
+    BareParticleSystemPtr system(MakeBareParticleSystem());
     ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
     ro.lengthInSec = 0.0f;
     ro.simulationSpeed = 250.0f;
@@ -281,7 +313,7 @@ TEST(ParticlePlayback, SerializedMainSettingsAreKeptInRange)
     std::vector<uint8_t> bytes = serializetest::WriteStruct(*system);
     EXPECT_EQ(ro.lengthInSec, 0.05f);
     EXPECT_EQ(ro.simulationSpeed, 100.0f);
-    ParticleSystemPtr read(MakeParticleSystem());
+    BareParticleSystemPtr read(MakeBareParticleSystem());
     ASSERT_TRUE(particletest::StreamRead(*read, bytes));
     EXPECT_EQ(read->GetReadOnlyState().lengthInSec, 0.05f);
     EXPECT_EQ(read->GetReadOnlyState().simulationSpeed, 100.0f);
@@ -296,12 +328,110 @@ TEST(ParticlePlayback, SerializedMainSettingsAreKeptInRange)
 
 TEST(ParticlePlayback, StoreOutlivesTheSystemWhileAReaderHoldsIt)
 {
-    ParticleSystem* system = MakeParticleSystem();
-    system->Emit(6);
+    ParticleSystem* system = MakeBareParticleSystem();
+    ParticleSystemParticles& ps = system->GetParticles();
+    ps.Resize(8);
+    ps.agePercent[5] = 42.0f;
     ParticleSystemShared* shared = system->AcquireShared();
     DestroySingleObject(system);
-    EXPECT_EQ(GetSharedParticles(shared).GetParticleCount(), 6u);
-    EXPECT_EQ(GetSharedParticles(shared).agePercent[5], 0.0f);
+    EXPECT_EQ(GetSharedParticles(shared).GetParticleCount(), 8u);
+    EXPECT_EQ(GetSharedParticles(shared).agePercent[5], 42.0f);
     ReleaseParticleSystemShared(shared);
+}
+
+TEST(ParticlePlayback, PlayNeedsAnActiveGameObject)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetGameObjectPtr()->SetActive(false);
+    system->Play();
+    EXPECT_FALSE(system->IsPlaying());
+    system->GetGameObjectPtr()->SetActive(true);
+    system->Play();
+    EXPECT_TRUE(system->IsPlaying());
+}
+
+TEST(ParticlePlayback, StopActionsRunOnceWhenTheLastParticleDies)
+{
+    struct Case
+    {
+        int32_t action;
+        bool clear;
+        bool activeAfter;
+        bool message;
+        bool error;
+    };
+    const Case cases[] = {
+        {0, false, true, false, false},
+        {1, false, false, false, false},
+        {3, false, true, true, false},
+        {3, true, true, true, false},
+        {7, false, true, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "stopAction " << c.action << (c.clear ? " with clearing" : ""));
+        g_StoppedMessages.clear();
+        g_PlaybackLog.clear();
+        ParticleSystemPtr system(MakeParticleSystem());
+        system->GetReadOnlyState().stopAction = c.action;
+        system->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 0.4f);
+        system->Play();
+        system->Emit(2);
+        PlaybackFrame();
+        system->Stop(c.clear ? kStopEmittingAndClear : kStopEmitting);
+        EXPECT_EQ(system->GetParticleCount(), c.clear ? 0u : 2u);
+        EXPECT_TRUE(g_StoppedMessages.empty()) << "nothing before the end-of-update pass";
+        PlaybackFrame();
+        PlaybackFrame();
+        EXPECT_FALSE(system->IsPlaying());
+        EXPECT_EQ(system->m_ManagerIndex, -1);
+        EXPECT_EQ(system->GetGameObjectPtr()->IsActive(), c.activeAfter);
+        EXPECT_EQ(g_StoppedMessages, c.message ? std::vector<int32_t>{system->GetInstanceID()} : std::vector<int32_t>{});
+        const bool logged = std::find(g_PlaybackLog.begin(), g_PlaybackLog.end(), "Unexpected ParticleSystemStopAction") != g_PlaybackLog.end();
+        EXPECT_EQ(logged, c.error);
+    }
+}
+
+TEST(ParticlePlayback, FixedSeedRepeatsAndAutomaticSeedChanges)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
+    ro.startDelay.Reset(kMinMaxCurveTwoConstants, 1.0f);
+    ro.startDelay.SetMinScalar(0.0f);
+    ro.autoRandomSeed = false;
+    ro.randomSeed = 77;
+    system->Play();
+    const float delay = system->GetPlayback().delayT;
+    system->Stop(kStopEmittingAndClear);
+    system->Play();
+    EXPECT_EQ(system->GetPlayback().delayT, delay);
+    EXPECT_GT(delay, 0.0f);
+    EXPECT_LT(delay, 1.0f);
+
+    ro.autoRandomSeed = true;
+    system->Stop(kStopEmittingAndClear);
+    system->Play();
+    const uint32_t first = ro.randomSeed;
+    system->Stop(kStopEmittingAndClear);
+    system->Play();
+    EXPECT_NE(ro.randomSeed, first);
+}
+
+TEST(ParticlePlayback, LongFramesAreSplitByTheMaximumParticleTimestep)
+{
+    // Gravity is added before each move, so the fall shows the number of
+    // steps: 4 steps of 0.025 s fall g * 0.025^2 * (1 + 2 + 3 + 4).
+    TimeManager& time = GetTimeManager();
+    time.SetCaptureFramerate(10);
+    time.SetMaximumParticleTimestep(0.03f);
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetModules().m_InitialModule.gravityModifier.Reset(kMinMaxCurveConstant, 1.0f);
+    system->Emit(1);
+    player_test::g_Now += 0.1;
+    PlayerLoop();
+    time.SetCaptureFramerate(4);
+    time.SetMaximumParticleTimestep(0.03f);
+    EXPECT_NEAR(system->GetParticles().position[1][0], -9.81f * 0.025f * 0.025f * 10.0f, 1e-5f);
+    EXPECT_NEAR(system->GetParticles().velocity[1][0], -0.981f, 1e-5f);
 }
 }  // namespace
