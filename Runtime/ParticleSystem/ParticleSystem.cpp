@@ -735,6 +735,133 @@ void ParticleSystem::Emit(int count)
     updater.Spawn(0, static_cast<size_t>(count), m_Playback.t, 0.0f, 0.0f);
 }
 
+void ParticleSystem::MainThreadUpdate(float time)
+{
+    PrepareUpdate();
+    UpdateForDelta(m_Playback.playState == 1 ? time : 0.0f);
+}
+
+bool ParticleSystem::Prewarm(float target, float& simulationTime)
+{
+    const ParticleSystemReadOnlyState& ro = *m_ReadOnlyState;
+    TimeManager* time = GetTimeManagerPtr();
+    const float fixed = time != nullptr && time->GetFixedDeltaTime() > 0.0f ? time->GetFixedDeltaTime() : 0.02f;
+    const float lifetime = ParticleSystemCurveMaximum(m_Modules->m_InitialModule.startLifetime);
+    const float duration = ro.lengthInSec;
+    if (!ro.looping && lifetime + duration < target)
+        return false;
+    const float remainder = std::fmod(target, fixed);
+    float start = target - lifetime - remainder;
+    float length = lifetime + remainder;
+    if (!ro.prewarm)
+    {
+        start = std::max(start, 0.0f);
+        length = std::min(length, target);
+    }
+    simulationTime = length / std::max(ro.simulationSpeed, 0.001f);
+    const float s0 = start < 0.0f ? start + duration * std::ceil(-start / duration) : start;
+    m_Playback.t = std::fmod(s0, duration);
+
+    // The emission accumulator as the skipped time would have left it.
+    const float end = std::fabs(start) + s0;
+    XorShiftRandom replay(ro.randomSeed);
+    const EmissionModule& emission = m_Modules->m_EmissionModule;
+    float accumulator = 0.0f;
+    for (float p = s0; p + fixed < end - 0.0001f;)
+    {
+        const float next = p + fixed;
+        if (!(next > p) || !std::isfinite(next))
+        {
+            DebugStringToFile("Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely a too large value.", 0,
+                              __FILE__, __LINE__, kError, GetInstanceID());
+            return false;
+        }
+        if (emission.enabled)
+        {
+            const float from = std::fmod(p, duration), to = std::fmod(next, duration);
+            const float rate = std::max(0.0f, ParticleSystemCurveValue(emission.rateOverTime, to / duration, replay.NextFloat()));
+            const float elapsed = to >= from ? to - from : duration - from + to;
+            accumulator += rate * elapsed;
+            accumulator -= std::floor(accumulator);
+        }
+        p = next;
+    }
+    m_Playback.toEmitAccumulator = (start < 0.0f ? 1.0f - accumulator : accumulator) + 0.0001f;
+    return true;
+}
+
+void ParticleSystem::Simulate(float time, bool restart, bool fixedStep)
+{
+    (void)fixedStep;  // the player never steps particles at the fixed rate
+    if (!std::isfinite(time))
+        return;
+    SyncJobs();
+    if (!restart)
+    {
+        m_Playback.playState = 1;
+        MainThreadUpdate(time);
+    }
+    else
+    {
+        Stop(kStopEmittingAndClear);
+        m_Playback.needRestart = true;
+        const bool prewarm = m_ReadOnlyState->prewarm;
+        m_ReadOnlyState->prewarm = false;
+        Play();
+        m_ReadOnlyState->prewarm = prewarm;
+        if (m_Playback.playState != 1)
+            return;
+        const bool looping = m_ReadOnlyState->looping;
+        float target = looping && time != 0.0f ? 0.0f : time;
+        if (!(looping && time != 0.0f) && m_Playback.t == 0.0f)
+        {
+            target -= m_Playback.delayT;
+            m_Playback.delayT = 0.0f;
+        }
+        float simulationTime = 0.0f;
+        if (!Prewarm(std::max(target, 0.0f), simulationTime))
+        {
+            Stop(kStopEmittingAndClear);
+            m_Playback.playState = 0;
+            RemoveFromManager();
+            return;
+        }
+        MainThreadUpdate(simulationTime);
+        if (looping && time != 0.0f)
+            MainThreadUpdate(time);
+    }
+    m_Playback.playState = 2;
+    m_Playback.needRestart = false;
+    RemoveFromManager();
+}
+
+void ParticleSystem::GetBounds(Vector3f& boundsMin, Vector3f& boundsMax)
+{
+    SyncJobs();
+    const size_t count = m_Particles->GetParticleCount();
+    bool any = false;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Vector3f p(m_Particles->position[0][i], m_Particles->position[1][i], m_Particles->position[2][i]);
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            continue;
+        if (!any)
+        {
+            boundsMin = boundsMax = p;
+            any = true;
+            continue;
+        }
+        boundsMin = Vector3f(std::min(boundsMin.x, p.x), std::min(boundsMin.y, p.y), std::min(boundsMin.z, p.z));
+        boundsMax = Vector3f(std::max(boundsMax.x, p.x), std::max(boundsMax.y, p.y), std::max(boundsMax.z, p.z));
+    }
+    if (any)
+        return;
+    const Vector3f centre = m_ReadOnlyState->moveWithTransform == 1 ? m_Playback.emitterMatrix.GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+    const Vector3f margin(0.00001f, 0.00001f, 0.00001f);
+    boundsMin = centre - margin;
+    boundsMax = centre + margin;
+}
+
 void ParticleSystem::PrepareUpdate()
 {
     Transform* transform = m_GameObject != nullptr ? m_GameObject->QueryComponent<Transform>() : nullptr;

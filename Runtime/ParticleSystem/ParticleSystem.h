@@ -100,6 +100,14 @@ public:
     bool IsPlaying() const { return m_Playback.playState == 1; }
     // Script emission of count particles at the current time.
     void Emit(int count);
+    // Advances the system by time on the calling thread and leaves it
+    // paused; with restart it starts over (prewarmed as its settings say).
+    // A NaN or infinite time does nothing.
+    void Simulate(float time, bool restart, bool fixedStep);
+    // The exact bounds of the particles (non-finite positions are left
+    // out); an empty system's box is +-0.00001 around the emitter (world
+    // simulation space) or the origin.
+    void GetBounds(Vector3f& boundsMin, Vector3f& boundsMax);
 
     // Completes the update job; the main-thread post-update follows.
     void SyncJobs();
@@ -132,6 +140,10 @@ private:
     void RunStopAction();
     void EnsurePlayingForEmit();
     bool IsActiveInHierarchy() const;
+    // The simulation time that rebuilds the state at target time T; false
+    // when nothing would be alive or the time cannot be stepped.
+    bool Prewarm(float target, float& simulationTime);
+    void MainThreadUpdate(float time);
 
     ParticleSystemShared* m_Shared = nullptr;
     ParticleSystemParticles* m_Particles = nullptr;

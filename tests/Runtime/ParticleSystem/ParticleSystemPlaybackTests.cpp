@@ -434,4 +434,68 @@ TEST(ParticlePlayback, LongFramesAreSplitByTheMaximumParticleTimestep)
     EXPECT_NEAR(system->GetParticles().position[1][0], -9.81f * 0.025f * 0.025f * 10.0f, 1e-5f);
     EXPECT_NEAR(system->GetParticles().velocity[1][0], -0.981f, 1e-5f);
 }
+TEST(ParticlePlayback, SimulateAdvancesAndPauses)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 10.0f);
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    {
+        system->Simulate(bad, true, true);
+        EXPECT_EQ(system->GetPlayback().playState, 0) << bad;
+        EXPECT_EQ(system->GetParticleCount(), 0u);
+    }
+    system->Simulate(1.0f, true, true);
+    EXPECT_EQ(system->GetPlayback().playState, 2);
+    EXPECT_EQ(system->m_ManagerIndex, -1);
+    EXPECT_NEAR(static_cast<float>(system->GetParticleCount()), 10.0f, 1.0f);
+    const size_t count = system->GetParticleCount();
+    PlaybackFrame();
+    EXPECT_EQ(system->GetParticleCount(), count) << "a paused system is not updated";
+    system->Simulate(0.5f, false, true);
+    EXPECT_NEAR(static_cast<float>(system->GetParticleCount()), 15.0f, 1.0f);
+
+    // Beyond the duration plus the longest lifetime nothing is alive.
+    ParticleSystemPtr once(MakeParticleSystem());
+    once->GetReadOnlyState().looping = false;
+    once->GetReadOnlyState().lengthInSec = 1.0f;
+    once->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 0.5f);
+    once->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 10.0f);
+    once->Simulate(2.0f, true, true);
+    EXPECT_EQ(once->GetPlayback().playState, 0);
+    EXPECT_EQ(once->GetParticleCount(), 0u);
+}
+
+TEST(ParticlePlayback, PrewarmOfAHugeLifetimeReportsPrecisionAndEnds)
+{
+    g_PlaybackLog.clear();
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetReadOnlyState().prewarm = true;
+    system->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 1.0e12f);
+    system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 10.0f);
+    system->Simulate(1.0f, true, true);
+    EXPECT_EQ(system->GetPlayback().playState, 0);
+    EXPECT_EQ(system->GetParticleCount(), 0u);
+    EXPECT_NE(std::find(g_PlaybackLog.begin(), g_PlaybackLog.end(),
+                        "Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely a too large value."),
+              g_PlaybackLog.end());
+}
+
+TEST(ParticlePlayback, BoundsOfEmptyAndDamagedStores)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    Vector3f lo, hi;
+    system->GetBounds(lo, hi);
+    EXPECT_EQ(lo.x, -0.00001f);
+    EXPECT_EQ(hi.y, 0.00001f);
+
+    system->Emit(2);
+    ParticleSystemParticles& ps = system->GetParticles();
+    ps.position[0][0] = 3.0f;
+    ps.position[1][1] = std::numeric_limits<float>::quiet_NaN();
+    ps.position[2][1] = std::numeric_limits<float>::infinity();
+    system->GetBounds(lo, hi);
+    EXPECT_EQ(lo.x, 3.0f);
+    EXPECT_EQ(hi.x, 3.0f);
+    EXPECT_TRUE(std::isfinite(lo.y) && std::isfinite(hi.z));
+}
 }  // namespace
