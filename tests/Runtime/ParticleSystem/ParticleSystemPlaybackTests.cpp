@@ -498,4 +498,77 @@ TEST(ParticlePlayback, BoundsOfEmptyAndDamagedStores)
     EXPECT_EQ(hi.x, 3.0f);
     EXPECT_TRUE(std::isfinite(lo.y) && std::isfinite(hi.z));
 }
+// Every stream of every system, as bits.
+std::vector<uint32_t> RunDeterminismTable(int workers)
+{
+    DestroyJobQueue();
+    CreateJobQueue("Job", "Worker", workers);
+    std::vector<ParticleSystemPtr> systems;
+    for (int i = 0; i < 12; ++i)
+    {
+        ParticleSystemPtr system(MakeParticleSystem());
+        ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
+        ro.autoRandomSeed = false;
+        ro.randomSeed = 1000u + static_cast<uint32_t>(i);
+        ro.lengthInSec = 1.0f + 0.5f * static_cast<float>(i % 3);
+        ro.ringBufferMode = i % 4 == 3 ? 1 : 0;
+        InitialModule& initial = system->GetModules().m_InitialModule;
+        initial.startLifetime.Reset(kMinMaxCurveTwoConstants, 2.0f);
+        initial.startLifetime.SetMinScalar(0.5f);
+        initial.startSpeed.Reset(kMinMaxCurveTwoConstants, 4.0f);
+        initial.startSpeed.SetMinScalar(1.0f);
+        initial.gravityModifier.Reset(i % 2 == 0 ? kMinMaxCurveConstant : kMinMaxCurveTwoConstants, 0.5f);
+        initial.maxNumParticles = 40 + 10 * i;
+        EmissionModule& emission = system->GetModules().m_EmissionModule;
+        emission.rateOverTime.Reset(kMinMaxCurveTwoConstants, 30.0f + static_cast<float>(i));
+        emission.rateOverTime.SetMinScalar(5.0f);
+        ParticleSystemEmissionBurst burst;
+        burst.time = 0.1f * static_cast<float>(i % 5);
+        burst.countCurve.Reset(kMinMaxCurveTwoConstants, 12.0f);
+        burst.countCurve.SetMinScalar(2.0f);
+        burst.cycleCount = i % 3;
+        burst.repeatInterval = 0.3f;
+        burst.probability = 0.75f;
+        emission.bursts.push_back(burst);
+        system->Play();
+        systems.push_back(std::move(system));
+    }
+    for (int frame = 0; frame < 300; ++frame)
+        PlaybackFrame();
+    std::vector<uint32_t> bits;
+    for (ParticleSystemPtr& system : systems)
+    {
+        ParticleSystemParticles& ps = system->GetParticles();
+        const size_t n = ps.GetParticleCount();
+        bits.push_back(static_cast<uint32_t>(n));
+        auto add = [&](const float* values) {
+            for (size_t i = 0; i < n; ++i)
+            {
+                uint32_t word;
+                std::memcpy(&word, &values[i], 4);
+                bits.push_back(word);
+            }
+        };
+        for (int a = 0; a < 3; ++a)
+        {
+            add(ps.position[a].data());
+            add(ps.velocity[a].data());
+        }
+        add(ps.agePercent.data());
+        add(ps.invStartLifetime.data());
+        add(ps.startSize[0].data());
+        bits.insert(bits.end(), ps.randomSeed.begin(), ps.randomSeed.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    return bits;
+}
+
+TEST(ParticlePlayback, OneWorkerAndEightGiveTheSameStores)
+{
+    const std::vector<uint32_t> one = RunDeterminismTable(1);
+    const std::vector<uint32_t> eight = RunDeterminismTable(8);
+    DestroyJobQueue();
+    CreateJobQueue("Job", "Worker", 2);
+    ASSERT_GT(one.size(), 12u * 10u) << "the systems hold particles";
+    EXPECT_TRUE(one == eight);
+}
 }  // namespace
