@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Jobs/JobBatcher.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -17,6 +18,7 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Misc/ModuleGlue/ModuleClassLists.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -1014,10 +1016,45 @@ size_t GetActiveCount()
 }
 }
 
+int GetParticleRaycastBudget()
+{
+    const QualitySettings* settings = GetQualitySettingsPtr();
+    if (settings == nullptr || settings->GetCurrentIndex() < 0 || static_cast<size_t>(settings->GetCurrentIndex()) >= settings->m_QualitySettings.size())
+        return 4;
+    return settings->GetCurrent().particleRaycastBudget;
+}
+
+void DistributeParticleRaycastBudget(int budget, const int* particleCounts, int* shares, size_t count)
+{
+    if (count == 0)
+        return;
+    int left = std::max(budget, 0);
+    const int each = std::max(left / static_cast<int>(count), 0);
+    for (size_t i = 0; i < count; ++i)
+    {
+        shares[i] = std::max(std::min(each, particleCounts[i]), 0);
+        left = std::max(left - shares[i], 0);
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        const int more = std::min(std::max(particleCounts[i] - shares[i], 0), left);
+        shares[i] += more;
+        left -= more;
+    }
+}
+
+namespace
+{
+void ListParticleSystemModuleClasses()
+{
+    SetParticleSystemModuleClass(0, TypeOf<ParticleSystem>(), TypeOf<Transform>());
+}
+}
+
 void RegisterParticleSystemClasses()
 {
     RegisterObjectClass(&ParticleSystem::s_TypeRecord, {"ParticleSystem", "", 198, TypeOf<Zeruz::Component>(), false, true},
-        &ProduceObjectOfClass<ParticleSystem>, sizeof(ParticleSystem), "ParticleSystem");
+        &ProduceObjectOfClass<ParticleSystem>, sizeof(ParticleSystem), "ParticleSystem", nullptr, &ListParticleSystemModuleClasses);
 }
 
 void RegisterParticleSystemPlayerLoopSteps()

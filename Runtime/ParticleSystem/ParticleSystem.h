@@ -166,6 +166,14 @@ void SyncAll();
 size_t GetActiveCount();
 }
 
+// The collision raycast budget of the current quality level
+// ("particleRaycastBudget"); 4 without quality settings or a level.
+int GetParticleRaycastBudget();
+// Shares a raycast budget among systems that take part in it: each first
+// gets min(budget / n, its particle count) taken off the budget, then, in
+// list order, what it still lacks of what is left.
+void DistributeParticleRaycastBudget(int budget, const int* particleCounts, int* shares, size_t count);
+
 // Registers the class and installs the two player-loop steps.
 void RegisterParticleSystemClasses();
 void RegisterParticleSystemPlayerLoopSteps();

@@ -12,7 +12,9 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Misc/ModuleGlue/ClassRegistrationList.h"
@@ -570,5 +572,36 @@ TEST(ParticlePlayback, OneWorkerAndEightGiveTheSameStores)
     CreateJobQueue("Job", "Worker", 2);
     ASSERT_GT(one.size(), 12u * 10u) << "the systems hold particles";
     EXPECT_TRUE(one == eight);
+}
+TEST(ParticlePlayback, RaycastBudgetFromTheQualityLevelAndItsShares)
+{
+    EXPECT_EQ(GetParticleRaycastBudget(), 4) << "no quality settings";
+    QualitySettings* quality = static_cast<QualitySettings*>(Object::Produce(nullptr, TypeOf<QualitySettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    quality->Reset();
+    SetManagerPtrInContext(kQualitySettings, quality);
+    ASSERT_FALSE(quality->m_QualitySettings.empty());
+    quality->m_QualitySettings[size_t(quality->GetCurrentIndex())].particleRaycastBudget = 256;
+    EXPECT_EQ(GetParticleRaycastBudget(), 256);
+    SetManagerPtrInContext(kQualitySettings, nullptr);
+    DestroySingleObject(quality);
+
+    struct Case
+    {
+        int budget;
+        std::vector<int> counts;
+        std::vector<int> shares;
+    };
+    const Case cases[] = {
+        {100, {10, 50, 200}, {10, 50, 40}},
+        {100, {200, 200}, {50, 50}},
+        {7, {1, 100, 100}, {1, 4, 2}},
+        {-5, {10, 10}, {0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<int> shares(c.counts.size(), -1);
+        DistributeParticleRaycastBudget(c.budget, c.counts.data(), shares.data(), c.counts.size());
+        EXPECT_EQ(shares, c.shares) << "budget " << c.budget;
+    }
 }
 }  // namespace
