@@ -40,6 +40,7 @@
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "tools/databuilder/ParticleSystemFields.h"
 #include "tools/databuilder/QualityFields.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Strings/Common/Version.h"
@@ -511,6 +512,8 @@ private:
             }
             return false;
         }
+        if (IsParticleSystemObject(o))
+            return ApplyParticleSystemField(*o, key, values, error);
         if (QualitySettings* quality = dynamic_cast<QualitySettings*>(o))
         {
             auto selected = m_QualityLevels.try_emplace(o, -1).first;
@@ -894,6 +897,7 @@ void InitializeDataBuilder()
     RegisterScriptMapperClass();
     RegisterTexture2DClass();
     RegisterPhysicsClasses();
+    RegisterParticleSystemClasses();
     RegisterMeshClass();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
