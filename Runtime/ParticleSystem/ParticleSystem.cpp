@@ -282,6 +282,27 @@ struct ParticleSystemUpdater
         }
     }
 
+    // Once per update, before the sub-steps: particles for the distance the
+    // emitter moved.
+    void EmitOverDistance(float dt)
+    {
+        if (state.stopEmitting || !emission.enabled || !(emission.rateOverDistance.GetScalar() > 0.0f))
+            return;
+        const float length = ro.lengthInSec;
+        const float total = state.accumulatedDt + state.t;
+        const float time = ro.looping ? std::fmod(total, length) : std::min(length, total);
+        const float rate = std::max(0.0f, ParticleSystemCurveValue(emission.rateOverDistance, time / length, state.emissionRandom.NextFloat()));
+        const float produced = rate * dt * Magnitude(state.emitterVelocity);
+        const float toEmit = state.toEmitAccumulator + produced;
+        if (!std::isfinite(toEmit))
+            return;
+        const float whole = std::floor(toEmit);
+        state.toEmitAccumulator = toEmit - whole;
+        state.particleSpacing = produced >= 0.0001f ? 1.0f / produced : 1.0f;
+        const size_t n = static_cast<size_t>(std::min(whole, 1.0e7f));
+        Spawn(n, n, time, dt, 0.0f);
+    }
+
     // New particles: rate particles spread over the step (the youngest with
     // the smallest first step), burst particles at its end.
     void Spawn(size_t rateCount, size_t n, float time, float s, float extraSteps)
@@ -895,6 +916,7 @@ void ParticleSystem::UpdateForDelta(float deltaTime)
     if (maximum > 0.0f && dt > maximum)
         step = dt / std::ceil(dt / maximum);
     state.accumulatedDt += dt;
+    updater.EmitOverDistance(dt);
     updater.UpdateLoop(step);
 }
 

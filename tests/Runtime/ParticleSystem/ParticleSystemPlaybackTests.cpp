@@ -20,6 +20,7 @@
 #include "Runtime/Misc/ModuleGlue/ClassRegistrationList.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
@@ -602,6 +603,33 @@ TEST(ParticlePlayback, RaycastBudgetFromTheQualityLevelAndItsShares)
         std::vector<int> shares(c.counts.size(), -1);
         DistributeParticleRaycastBudget(c.budget, c.counts.data(), shares.data(), c.counts.size());
         EXPECT_EQ(shares, c.shares) << "budget " << c.budget;
+    }
+}
+TEST(ParticlePlayback, RateOverDistanceFollowsTheMovingEmitter)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetReadOnlyState().moveWithTransform = 1;
+    system->GetModules().m_EmissionModule.rateOverDistance.Reset(kMinMaxCurveConstant, 2.0f);
+    Transform* transform = system->GetGameObjectPtr()->QueryComponent<Transform>();
+    system->Play();
+    PlaybackFrame();
+    EXPECT_EQ(system->GetParticleCount(), 0u) << "a still emitter emits nothing";
+    std::vector<size_t> counts;
+    for (int f = 1; f <= 4; ++f)
+    {
+        transform->SetPosition(Vector3f(2.5f * static_cast<float>(f), 0.0f, 0.0f));  // 10 units a second
+        PlaybackFrame();
+        counts.push_back(system->GetParticleCount());
+    }
+    EXPECT_EQ(counts, (std::vector<size_t>{5, 10, 15, 20}));
+    EXPECT_NEAR(system->GetPlayback().emitterVelocity.x, 10.0f, 1e-3f);
+    // Newborns start on the emitter, moved back along its path within the
+    // step: none is ahead of it.
+    ParticleSystemParticles& ps = system->GetParticles();
+    for (size_t i = 15; i < 20; ++i)
+    {
+        EXPECT_LE(ps.position[0][i], 10.0f + 1e-4f);
+        EXPECT_GE(ps.position[0][i], 7.5f - 1e-4f);
     }
 }
 }  // namespace
