@@ -20,6 +20,7 @@
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/ModuleGlue/ModuleClassLists.h"
 #include "Runtime/Serialize/TransferImplementation.h"
+#include "Runtime/Threads/AtomicNode.h"
 #include "Runtime/Transform/Transform.h"
 
 // --- shared store --------------------------------------------------------------------------
@@ -679,6 +680,8 @@ void ParticleSystem::Pause()
 void ParticleSystem::Clear()
 {
     SyncJobs();
+    // Render jobs may still read the store.
+    ParticleSystemManager::DrainRenderJobHandles(true);
     m_Particles->Resize(0);
     m_Playback.ringBufferIndex = 0;
     if (m_Playback.stopEmitting)
@@ -999,6 +1002,7 @@ void BeginUpdateAll()
 {
     for (ParticleSystem* system : s_ActiveSystems)
         system->SyncJobs();
+    DrainRenderJobHandles(true);
     TimeManager* time = GetTimeManagerPtr();
     JobBatcher batcher(0, 100);
     for (ParticleSystem* system : s_ActiveSystems)
@@ -1023,6 +1027,37 @@ void EndUpdateAll()
         system->SyncJobs();
         if (!system->EndIfFinished())
             ++i;
+    }
+}
+
+namespace
+{
+struct ParticleRenderJobNode : AtomicStackLink
+{
+    JobWaitHandle handle;
+};
+AtomicStack s_RenderJobHandles;
+}
+
+void PushRenderJobHandle(const JobWaitHandle& handle)
+{
+    void* memory = ZERUZ_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ParticleRenderJobNode), alignof(ParticleRenderJobNode));
+    ParticleRenderJobNode* node = new (memory) ParticleRenderJobNode();
+    node->handle = handle;
+    s_RenderJobHandles.Push(node);
+}
+
+void DrainRenderJobHandles(bool wait)
+{
+    AtomicStackLink* link = s_RenderJobHandles.PopAll();
+    while (link != nullptr)
+    {
+        ParticleRenderJobNode* node = static_cast<ParticleRenderJobNode*>(link);
+        link = link->next.load(std::memory_order_acquire);
+        if (wait)
+            WaitForJobAndClear(node->handle);
+        node->~ParticleRenderJobNode();
+        ZERUZ_FREE(kMemTempJobAlloc, node);
     }
 }
 

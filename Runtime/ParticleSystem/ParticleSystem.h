@@ -163,6 +163,12 @@ void BeginUpdateAll();
 void EndUpdateAll();
 // Completes every listed system's job.
 void SyncAll();
+// A render job that must end before particle data changes; any thread may
+// push (the stack is lock-free and tagged against reuse of its nodes).
+void PushRenderJobHandle(const JobWaitHandle& handle);
+// Detaches every pushed handle, waits for each (or only forgets it) and
+// frees the nodes.  Main thread.
+void DrainRenderJobHandles(bool wait);
 size_t GetActiveCount();
 }
 

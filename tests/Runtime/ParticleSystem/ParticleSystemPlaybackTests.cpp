@@ -7,6 +7,7 @@
 #include <memory>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/BaseClasses/EngineMessages.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/ModuleGlue/ClassRegistrationList.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/StaticInitializer.h"
@@ -631,5 +633,31 @@ TEST(ParticlePlayback, RateOverDistanceFollowsTheMovingEmitter)
         EXPECT_LE(ps.position[0][i], 10.0f + 1e-4f);
         EXPECT_GE(ps.position[0][i], 7.5f - 1e-4f);
     }
+}
+std::atomic<int> g_RenderJobsDone{0};
+void ParticleRenderStandInJob(void*)
+{
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    g_RenderJobsDone.fetch_add(1);
+}
+
+TEST(ParticlePlayback, RenderHandlesPushedFromManyThreadsAreAllWaitedFor)
+{
+    g_RenderJobsDone = 0;
+    constexpr int kThreads = 4, kEach = 16;
+    std::vector<JobWaitHandle> handles(kThreads * kEach);
+    for (JobWaitHandle& h : handles)
+        ScheduleJob(h, &ParticleRenderStandInJob, nullptr);
+    std::vector<std::thread> pushers;
+    for (int t = 0; t < kThreads; ++t)
+        pushers.emplace_back([&handles, t] {
+            for (int i = 0; i < kEach; ++i)
+                ParticleSystemManager::PushRenderJobHandle(handles[size_t(t * kEach + i)]);
+        });
+    for (std::thread& t : pushers)
+        t.join();
+    ParticleSystemManager::DrainRenderJobHandles(true);
+    EXPECT_EQ(g_RenderJobsDone.load(), kThreads * kEach);
+    ParticleSystemManager::DrainRenderJobHandles(true);  // empty: nothing to do
 }
 }  // namespace
