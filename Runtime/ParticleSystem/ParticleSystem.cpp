@@ -13,6 +13,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/AnimationCurveEvaluate.h"
+#include "Runtime/Math/Simd4.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
@@ -148,6 +149,62 @@ Vector3f GetParticleGravity()
 
 // --- the update ----------------------------------------------------------------------------
 
+namespace
+{
+std::atomic<bool> s_ParticleUpdateOneLane{false};
+// The four-lane minimum's rule: the second operand when either is NaN.
+inline float cap1(float a, float b)
+{
+    return a < b ? a : b;
+}
+}
+
+void SetParticleUpdateUsesOneLane(bool oneLane)
+{
+    s_ParticleUpdateOneLane = oneLane;
+}
+
+void IntegrateParticles4(ParticleSystemParticles& ps, size_t first, size_t end, float s, const Vector3f& gravityStep, float ageCap)
+{
+    const Float4 step = Splat(static_cast<Float4*>(nullptr), s);
+    const Float4 ageScale = Splat(static_cast<Float4*>(nullptr), s * 100.0f);
+    const Float4 cap = Splat(static_cast<Float4*>(nullptr), ageCap);
+    const Float4 zero = Splat(static_cast<Float4*>(nullptr), 0.0f);
+    const Float4 g[3] = {Splat(static_cast<Float4*>(nullptr), gravityStep.x), Splat(static_cast<Float4*>(nullptr), gravityStep.y),
+                         Splat(static_cast<Float4*>(nullptr), gravityStep.z)};
+    for (size_t i = first; i < end; i += 4)
+    {
+        for (int a = 0; a < 3; ++a)
+        {
+            const Float4 v = LoadFloat4(&ps.velocity[a][i]) + g[a];
+            Store(&ps.velocity[a][i], v);
+            Store(&ps.animatedVelocity[a][i], zero);
+            Store(&ps.position[a][i], LoadFloat4(&ps.position[a][i]) + v * step);
+        }
+        // Min keeps a NaN age NaN (the second operand wins).
+        const Float4 age = LoadFloat4(&ps.agePercent[i]) + ageScale * LoadFloat4(&ps.invStartLifetime[i]);
+        Store(&ps.agePercent[i], Min(cap, age));
+    }
+}
+
+void IntegrateParticles1(ParticleSystemParticles& ps, size_t first, size_t end, float s, const Vector3f& gravityStep, float ageCap)
+{
+    const float ageScale = s * 100.0f;
+    const float g[3] = {gravityStep.x, gravityStep.y, gravityStep.z};
+    for (size_t i = first; i < end; ++i)
+    {
+        for (int a = 0; a < 3; ++a)
+        {
+            const float v = ps.velocity[a][i] + g[a];
+            ps.velocity[a][i] = v;
+            ps.animatedVelocity[a][i] = 0.0f;
+            ps.position[a][i] = ps.position[a][i] + v * s;
+        }
+        const float age = ps.agePercent[i] + ageScale * ps.invStartLifetime[i];
+        ps.agePercent[i] = cap1(ageCap, age);
+    }
+}
+
 // The update of one system on one thread: everything reads and writes only
 // this system's state, settings and store.
 struct ParticleSystemUpdater
@@ -217,6 +274,35 @@ struct ParticleSystemUpdater
         const size_t count = ps.GetParticleCount();
         if (count == 0)
             return;
+        const uint16_t gravityMode = initial.gravityModifier.GetState();
+        if (gravityMode == kMinMaxCurveConstant || gravityMode == kMinMaxCurveCurve)
+        {
+            // One gravity step for all: the four-lane kernel over whole
+            // groups (the store is padded to a multiple of 4).
+            Vector3f gravityStep(0.0f, 0.0f, 0.0f);
+            if (initial.gravityModifier.GetScalar() != 0.0f)
+            {
+                Vector3f g = GetParticleGravity();
+                if (ro.moveWithTransform != 1)
+                {
+                    Matrix4x4f worldToLocal;
+                    if (Matrix4x4f::Invert3DAffine(state.emitterMatrix, worldToLocal))
+                        g = worldToLocal.MultiplyVector3(g);
+                }
+                if (SqrMagnitude(g) > 9.999999e-9f)
+                    gravityStep = g * (ParticleSystemCurveValue(initial.gravityModifier, state.t / ro.lengthInSec, 0.0f) * s);
+            }
+            const float cap = ro.ringBufferMode == 1 ? 99.99999f : 100.00001f;
+            const size_t padded = RoundUpParticles(count, 4);
+            ps.Resize(padded);
+            if (s_ParticleUpdateOneLane.load(std::memory_order_relaxed))
+                IntegrateParticles1(ps, 0, padded, s, gravityStep, cap);
+            else
+                IntegrateParticles4(ps, 0, padded, s, gravityStep, cap);
+            ps.Resize(count);
+            RemoveDead(0, nullptr);
+            return;
+        }
         std::vector<float> steps(count, s);
         InitialModuleUpdate(0, count, steps.data());
         const float cap = ro.ringBufferMode == 1 ? 99.99999f : 100.00001f;

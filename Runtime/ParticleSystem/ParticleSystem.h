@@ -172,6 +172,16 @@ void DrainRenderJobHandles(bool wait);
 size_t GetActiveCount();
 }
 
+// One simulation step of the existing particles [first, end) (whole groups
+// of four, padding included): velocity += gravityStep, animated velocity
+// cleared, age += s * 100 * invStartLifetime capped at ageCap, position +=
+// (velocity + animated velocity) * s.  The *1 twin takes one particle at a
+// time with the same rounding steps and gives the same bits.
+void IntegrateParticles4(ParticleSystemParticles& ps, size_t first, size_t end, float s, const Vector3f& gravityStep, float ageCap);
+void IntegrateParticles1(ParticleSystemParticles& ps, size_t first, size_t end, float s, const Vector3f& gravityStep, float ageCap);
+// Makes every update use the one-lane twin (for comparisons).
+void SetParticleUpdateUsesOneLane(bool oneLane);
+
 // The collision raycast budget of the current quality level
 // ("particleRaycastBudget"); 4 without quality settings or a level.
 int GetParticleRaycastBudget();

@@ -660,4 +660,42 @@ TEST(ParticlePlayback, RenderHandlesPushedFromManyThreadsAreAllWaitedFor)
     EXPECT_EQ(g_RenderJobsDone.load(), kThreads * kEach);
     ParticleSystemManager::DrainRenderJobHandles(true);  // empty: nothing to do
 }
+TEST(ParticlePlayback, FourLaneStepMatchesItsOneLaneTwinBitForBit)
+{
+    const uint32_t seed = particletest::KernelTestSeed();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> value(-50.0f, 50.0f);
+    ParticleSystemParticles a(kMemDefault), b(kMemDefault);
+    for (ParticleSystemParticles* ps : {&a, &b})
+        ps->Resize(64);
+    for (size_t i = 0; i < 64; ++i)
+        for (ParticleSystemParticles* ps : {&a, &b})
+        {
+            std::mt19937 same(seed + static_cast<uint32_t>(i));
+            for (int k = 0; k < 3; ++k)
+            {
+                ps->position[k][i] = value(same);
+                ps->velocity[k][i] = value(same);
+                ps->animatedVelocity[k][i] = value(same);
+            }
+            ps->agePercent[i] = i == 7 ? std::numeric_limits<float>::quiet_NaN() : std::fabs(value(same)) * 2.0f;
+            ps->invStartLifetime[i] = i == 9 ? std::numeric_limits<float>::infinity() : std::fabs(value(same)) * 0.01f;
+        }
+    const Vector3f g(0.0f, -9.81f * 0.02f, 0.5f);
+    IntegrateParticles4(a, 0, 64, 0.02f, g, 100.00001f);
+    IntegrateParticles1(b, 0, 64, 0.02f, g, 100.00001f);
+    for (size_t i = 0; i < 64; ++i)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ(std::memcmp(&a.position[k][i], &b.position[k][i], 4), 0) << i;
+            EXPECT_EQ(std::memcmp(&a.velocity[k][i], &b.velocity[k][i], 4), 0) << i;
+            EXPECT_EQ(a.animatedVelocity[k][i], 0.0f);
+        }
+        EXPECT_EQ(std::memcmp(&a.agePercent[i], &b.agePercent[i], 4), 0) << i;
+    }
+    EXPECT_TRUE(std::isnan(a.agePercent[7])) << "a NaN age stays NaN and so counts as dead";
+    EXPECT_EQ(a.agePercent[9], 100.00001f);
+}
 }  // namespace
