@@ -847,6 +847,132 @@ void ParticleSystem::Emit(int count)
     updater.Spawn(0, static_cast<size_t>(count), m_Playback.t, 0.0f, 0.0f);
 }
 
+namespace
+{
+// Room for n more particles: the granted count, the store sized to the old
+// count plus the grant rounded up to 4 (capacity in multiples of 32).
+size_t MakeRoomForScriptedParticles(ParticleSystemParticles& ps, size_t n, int32_t maxNumParticles, bool ringBuffer)
+{
+    const size_t c = ps.GetParticleCount();
+    const size_t maxCount = static_cast<size_t>(std::max(maxNumParticles, 0));
+    const size_t limit = ringBuffer ? c + n : (c >= maxCount ? c : std::min(maxCount, c + n));
+    const size_t granted = std::min(limit - c, n);
+    if (granted == 0)
+        return 0;
+    const size_t size = RoundUpParticles(c + granted, 4);
+    ps.Reserve(RoundUpParticles(size, 32));
+    ps.Resize(size);
+    return granted;
+}
+
+bool ScriptRecordAsksFor3DRotation(const ParticleScriptRecord& r)
+{
+    return r.rotation.x != 0.0f || r.rotation.y != 0.0f || r.angularVelocity.x != 0.0f || r.angularVelocity.y != 0.0f;
+}
+}
+
+void ParticleSystem::Emit(const ParticleEmitParams& params, int count)
+{
+    if (count <= 0)
+        return;
+    SyncJobs();
+    EnsurePlayingForEmit();
+    PrepareUpdate();
+    ParticleSystemParticles& ps = *m_Particles;
+    const ParticleScriptRecord& given = params.particle;
+    if (given.angularVelocity.x != 0.0f || given.angularVelocity.y != 0.0f || given.angularVelocity.z != 0.0f)
+        ps.EnableAngularVelocity();
+    if (ScriptRecordAsksFor3DRotation(given))
+        ps.Enable3DRotation();
+    if (given.startSize.x != given.startSize.y || given.startSize.y != given.startSize.z)
+        ps.Enable3DSize();
+    if (given.axisOfRotation.x != 0.0f || given.axisOfRotation.y != 0.0f || given.axisOfRotation.z != 0.0f)
+        ps.EnableAxisOfRotation();
+
+    const ParticleSystemReadOnlyState& ro = *m_ReadOnlyState;
+    const InitialModule& initial = m_Modules->m_InitialModule;
+    const bool world = ro.moveWithTransform == 1;
+    Matrix4x4f matrix;
+    matrix.SetIdentity();
+    if (ro.moveWithTransform != 0)
+        matrix = m_Playback.emitterMatrix;
+    const float t = m_Playback.t / ro.lengthInSec;
+    const size_t n = static_cast<size_t>(count);
+    std::vector<ParticleScriptRecord> records(n, given);
+    for (ParticleScriptRecord& r : records)
+    {
+        r.emitterVelocity = world ? m_Playback.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
+        if (!params.positionSet)
+            r.position = matrix.GetPosition();
+        if (!params.velocitySet)
+            r.velocity = matrix.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+        if (!params.axisOfRotationSet)
+            r.axisOfRotation = Vector3f(0.0f, 0.0f, 1.0f);
+        if (!params.rotationSet)
+            r.rotation = Vector3f(0.0f, 0.0f, ParticleSystemCurveValue(initial.startRotation, t, m_Playback.startRandom.NextFloat()));
+        if (!params.rotationalSpeedSet)
+            r.angularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+        if (!params.startSizeSet)
+        {
+            const float size = std::max(0.0f, ParticleSystemCurveValue(initial.startSize, t, m_Playback.startRandom.NextFloat()));
+            r.startSize = Vector3f(size, size, size);
+        }
+        if (!params.startColorSet)
+            r.color = 0xFFFFFFFFu;
+        if (!params.randomSeedSet)
+            r.randomSeed = m_Playback.startRandom.NextUInt();
+        if (params.startLifetimeSet)
+            r.remainingLifetime = r.startLifetime;
+        else
+            r.remainingLifetime = r.startLifetime = std::max(0.00001f, ParticleSystemCurveValue(initial.startLifetime, t, m_Playback.startRandom.NextFloat()));
+        r.remainingLifetime = std::min(r.remainingLifetime, r.startLifetime);
+    }
+    const size_t c = ps.GetParticleCount();
+    const size_t granted = MakeRoomForScriptedParticles(ps, n, initial.maxNumParticles, ro.ringBufferMode != 0);
+    if (granted == 0)
+        return;
+    const size_t padded = ps.GetParticleCount();
+    ps.CopyFromScriptRecords(records.data(), granted, c);
+    for (size_t i = c + granted; i < padded; ++i)
+        ps.CopyFromScriptRecords(&records[granted - 1], 1, i);
+    if (!params.velocitySet)
+        for (size_t i = c; i < c + granted; ++i)
+        {
+            const float speed = ParticleSystemCurveValue(initial.startSpeed, t, ParticleRandom01(ps.randomSeed[i], kStartSpeedStream));
+            for (int a = 0; a < 3; ++a)
+                ps.velocity[a][i] *= speed;
+        }
+    ps.Resize(c + granted);
+}
+
+void ParticleSystem::EmitOld(const ParticleScriptRecord& given)
+{
+    ParticleScriptRecord record = given;
+    record.remainingLifetime = std::min(record.remainingLifetime, record.startLifetime);
+    // NaN compares false: such a record is ignored too.
+    if (!(record.remainingLifetime > 0.0f))
+        return;
+    SyncJobs();
+    EnsurePlayingForEmit();
+    PrepareUpdate();
+    ParticleSystemParticles& ps = *m_Particles;
+    if (record.angularVelocity.x != 0.0f || record.angularVelocity.y != 0.0f || record.angularVelocity.z != 0.0f)
+        ps.EnableAngularVelocity();
+    if ((record.flags & 2u) != 0 || ScriptRecordAsksFor3DRotation(record))
+        ps.Enable3DRotation();
+    if ((record.flags & 1u) != 0)
+        ps.Enable3DSize();
+    if (record.axisOfRotation.x != 0.0f || record.axisOfRotation.y != 0.0f || record.axisOfRotation.z != 0.0f)
+        ps.EnableAxisOfRotation();
+    record.emitterVelocity = m_ReadOnlyState->moveWithTransform == 1 ? m_Playback.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
+    const size_t c = ps.GetParticleCount();
+    if (MakeRoomForScriptedParticles(ps, 1, m_Modules->m_InitialModule.maxNumParticles, m_ReadOnlyState->ringBufferMode != 0) == 0)
+        return;
+    for (size_t i = c; i < ps.GetParticleCount(); ++i)
+        ps.CopyFromScriptRecords(&record, 1, i);
+    ps.Resize(c + 1);
+}
+
 void ParticleSystem::MainThreadUpdate(float time)
 {
     PrepareUpdate();

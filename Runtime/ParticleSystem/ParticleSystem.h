@@ -11,6 +11,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/ParticleSystem/ParticleRandom.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 
 class ParticleSystemParticles;
 class ParticleSystemModules;
@@ -66,6 +67,23 @@ struct ParticleSystemPlayback
     Vector3f emitterVelocity{0.0f, 0.0f, 0.0f};
 };
 
+// Script emission with given values: each flag keeps the record's value for
+// its group of fields; the rest come from the main module.
+struct ParticleEmitParams
+{
+    ParticleScriptRecord particle{};
+    bool positionSet = false;
+    bool velocitySet = false;
+    bool axisOfRotationSet = false;
+    bool rotationSet = false;
+    bool rotationalSpeedSet = false;
+    bool startSizeSet = false;
+    bool startColorSet = false;
+    bool randomSeedSet = false;
+    bool startLifetimeSet = false;
+    bool applyShapeToPosition = false;
+};
+
 enum ParticleSystemStopBehavior
 {
     kStopEmittingAndClear = 0,
@@ -100,6 +118,9 @@ public:
     bool IsPlaying() const { return m_Playback.playState == 1; }
     // Script emission of count particles at the current time.
     void Emit(int count);
+    void Emit(const ParticleEmitParams& params, int count);
+    // One legacy particle record; one with no lifetime left is ignored.
+    void EmitOld(const ParticleScriptRecord& record);
     // Advances the system by time on the calling thread and leaves it
     // paused; with restart it starts over (prewarmed as its settings say).
     // A NaN or infinite time does nothing.

@@ -698,4 +698,77 @@ TEST(ParticlePlayback, FourLaneStepMatchesItsOneLaneTwinBitForBit)
     EXPECT_TRUE(std::isnan(a.agePercent[7])) << "a NaN age stays NaN and so counts as dead";
     EXPECT_EQ(a.agePercent[9], 100.00001f);
 }
+TEST(ParticlePlayback, EmitParamsKeepWhatIsSetAndSampleTheRest)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetModules().m_InitialModule.startSpeed.Reset(kMinMaxCurveConstant, 2.0f);
+    system->GetModules().m_InitialModule.startSize.Reset(kMinMaxCurveConstant, -1.0f);
+
+    ParticleEmitParams set;
+    set.particle.position = Vector3f(1.0f, 2.0f, 3.0f);
+    set.particle.velocity = Vector3f(0.0f, 5.0f, 0.0f);
+    set.particle.startSize = Vector3f(0.5f, 0.5f, 0.5f);
+    set.particle.startLifetime = 4.0f;
+    set.particle.randomSeed = 1234u;
+    set.positionSet = set.velocitySet = set.startSizeSet = set.startLifetimeSet = set.randomSeedSet = true;
+    system->Emit(set, 3);
+    ParticleEmitParams sampled;
+    system->Emit(sampled, 2);
+    EXPECT_TRUE(system->IsPlaying());
+    ParticleSystemParticles& ps = system->GetParticles();
+    ASSERT_EQ(ps.GetParticleCount(), 5u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(ps.position[1][i], 2.0f);
+        EXPECT_EQ(ps.velocity[1][i], 5.0f) << "a given velocity takes no start speed";
+        EXPECT_EQ(ps.startSize[0][i], 0.5f);
+        EXPECT_EQ(ps.invStartLifetime[i], 0.25f);
+        EXPECT_EQ(ps.agePercent[i], 0.0f);
+        EXPECT_EQ(ps.randomSeed[i], 1234u);
+    }
+    for (size_t i = 3; i < 5; ++i)
+    {
+        EXPECT_EQ(ps.position[0][i], 0.0f);
+        EXPECT_EQ(ps.velocity[2][i], 2.0f) << "forward times the start speed";
+        EXPECT_EQ(ps.startSize[0][i], 0.0f) << "negative start sizes give 0";
+        EXPECT_EQ(ps.invStartLifetime[i], 0.01f);
+    }
+    EXPECT_NE(ps.randomSeed[3], ps.randomSeed[4]);
+
+    // Damaged records leave the bounds finite.
+    ParticleEmitParams damaged;
+    damaged.particle.position = Vector3f(std::numeric_limits<float>::quiet_NaN(), 0.0f, std::numeric_limits<float>::infinity());
+    damaged.particle.velocity = Vector3f(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f);
+    damaged.positionSet = damaged.velocitySet = true;
+    system->Emit(damaged, 1);
+    PlaybackFrame();
+    Vector3f lo, hi;
+    system->GetBounds(lo, hi);
+    for (float v : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z})
+        EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST(ParticlePlayback, LegacyRecordsAreLimitedToTheirLifetime)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    ParticleScriptRecord record{};
+    record.startLifetime = 2.0f;
+    record.remainingLifetime = 0.0f;
+    system->EmitOld(record);
+    EXPECT_EQ(system->GetParticleCount(), 0u) << "no lifetime left";
+    record.remainingLifetime = std::numeric_limits<float>::quiet_NaN();
+    system->EmitOld(record);
+    EXPECT_EQ(system->GetParticleCount(), 0u);
+
+    record.remainingLifetime = 5.0f;
+    record.rotation = Vector3f(0.0f, 0.0f, 1.0f);
+    record.flags = 2u;  // three-dimensional rotation
+    system->EmitOld(record);
+    ParticleSystemParticles& ps = system->GetParticles();
+    ASSERT_EQ(ps.GetParticleCount(), 1u);
+    EXPECT_EQ(ps.agePercent[0], 0.0f) << "remaining lifetime limited to the start lifetime";
+    EXPECT_TRUE(ps.uses3DRotation);
+    EXPECT_TRUE(system->IsPlaying());
+    EXPECT_TRUE(system->GetPlayback().stopEmitting) << "emission on a stopped system plays it in the stopping state";
+}
 }  // namespace
