@@ -321,8 +321,18 @@ struct ParticleSystemUpdater
             return;
         size_t count = ps.GetParticleCount();
         const size_t keepBelow = ro.ringBufferMode == 2 ? static_cast<size_t>(initial.maxNumParticles) : 0;
-        for (size_t i = count; i-- > std::max(from, keepBelow);)
+        const size_t lowest = std::max(from, keepBelow);
+        const bool fourLanes = !s_ParticleUpdateOneLane.load(std::memory_order_relaxed);
+        const Float4 limit = Splat(static_cast<Float4*>(nullptr), 100.0f);
+        for (size_t i = count; i-- > lowest;)
         {
+            // Whole groups of four living particles are passed over at once
+            // (a NaN age fails the comparison and so counts as dead).
+            if (fourLanes && (i & 3) == 3 && i >= lowest + 3 && AllSet(CmpLe(LoadFloat4(&ps.agePercent[i - 3]), limit)))
+            {
+                i -= 3;
+                continue;
+            }
             const float age = ps.agePercent[i];
             if (!(age <= 100.0f))
             {
