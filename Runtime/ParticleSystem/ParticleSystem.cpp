@@ -1,6 +1,7 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <cmath>
 #include <vector>
 
@@ -1177,6 +1178,24 @@ struct ParticleRingBufferRange
 };
 }
 
+bool ParticleSystem::SupportsProceduralSimulation() const
+{
+    const ParticleSystemReadOnlyState& ro = *m_ReadOnlyState;
+    const ParticleSystemModules& m = *m_Modules;
+    if (ro.moveWithTransform != 0 || ro.stopAction != 0 || m.m_EmissionModule.rateOverDistance.GetScalar() != 0.0f)
+        return false;
+    if (m.m_ExternalForcesModule.enabled || m.m_ClampVelocityModule.enabled || m.m_RotationBySpeedModule.enabled || m.m_CollisionModule.enabled ||
+        m.m_TriggerModule.enabled || m.m_SubModule.enabled || m.m_NoiseModule.enabled)
+        return false;
+    // The modules whose settings decide (trail mode, shape arcs, closed-form
+    // rotation, velocity and force curves) count as unpredictable while
+    // enabled until those settings exist.
+    if (m.m_TrailModule.enabled || m.m_ShapeModule.enabled || m.m_RotationModule.enabled || m.m_VelocityModule.enabled || m.m_ForceModule.enabled)
+        return false;
+    return m.m_InitialModule.gravityModifier.GetState() == kMinMaxCurveConstant &&
+           std::isfinite(ParticleSystemCurveMaximum(m.m_InitialModule.startLifetime));
+}
+
 template<class TransferFunction>
 void ParticleSystem::Transfer(TransferFunction& transfer)
 {
@@ -1211,6 +1230,10 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     if constexpr (TransferFunction::IsReading())
         ro.randomSeed = static_cast<uint32_t>(seed);
     m_Modules->Transfer(transfer);
+    // Data from before the culling modes took their present meaning.
+    if constexpr (std::is_same_v<TransferFunction, SafeBinaryReader>)
+        if (transfer.IsVersionSmallerOrEqual(5))
+            ro.cullingMode = SupportsProceduralSimulation() ? 1 : 3;
 }
 
 RuntimeTypeRecord ParticleSystem::s_TypeRecord;

@@ -129,6 +129,8 @@ public:
     // out); an empty system's box is +-0.00001 around the emitter (world
     // simulation space) or the origin.
     void GetBounds(Vector3f& boundsMin, Vector3f& boundsMax);
+    // Whether the settings make particle motion predictable in closed form.
+    bool SupportsProceduralSimulation() const;
 
     // Completes the update job; the main-thread post-update follows.
     void SyncJobs();

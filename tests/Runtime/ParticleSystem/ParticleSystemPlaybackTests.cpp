@@ -771,4 +771,35 @@ TEST(ParticlePlayback, LegacyRecordsAreLimitedToTheirLifetime)
     EXPECT_TRUE(system->IsPlaying());
     EXPECT_TRUE(system->GetPlayback().stopEmitting) << "emission on a stopped system plays it in the stopping state";
 }
+TEST(ParticlePlayback, VersionFiveDataTakesItsCullingFromTheProceduralTest)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t space;
+        int32_t stored;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"predictable local system", 0, 0, 1},
+        {"world space is not predictable", 1, 0, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BareParticleSystemPtr written(MakeBareParticleSystem());
+        written->GetReadOnlyState().moveWithTransform = c.space;
+        written->GetReadOnlyState().cullingMode = c.stored;
+        TypeTree tree;
+        serializetest::GenerateStructTree(*written, tree, "ParticleSystem");
+        const std::vector<uint8_t> bytes = serializetest::WriteStruct(*written);
+        BareParticleSystemPtr current(MakeBareParticleSystem());
+        ASSERT_TRUE(serializetest::SafeReadStruct(*current, tree, bytes, "ParticleSystem"));
+        EXPECT_EQ(current->GetReadOnlyState().cullingMode, c.stored) << "version 6 keeps the stored mode";
+        tree.Nodes()[0].m_Version = 5;
+        BareParticleSystemPtr old(MakeBareParticleSystem());
+        ASSERT_TRUE(serializetest::SafeReadStruct(*old, tree, bytes, "ParticleSystem"));
+        EXPECT_EQ(old->GetReadOnlyState().cullingMode, c.expected);
+    }
+}
 }  // namespace
