@@ -1114,8 +1114,27 @@ void ParticleSystem::GetBounds(Vector3f& boundsMin, Vector3f& boundsMax)
 void ParticleSystem::PrepareUpdate()
 {
     Transform* transform = m_GameObject != nullptr ? m_GameObject->QueryComponent<Transform>() : nullptr;
-    if (transform != nullptr)
+    if (transform == nullptr)
+        return;
+    switch (m_ReadOnlyState->scalingMode)
+    {
+    case 0:
         m_Playback.emitterMatrix = transform->GetLocalToWorldMatrix();
+        m_Playback.appliedScale = transform->GetWorldScaleLossy();
+        m_Playback.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+        break;
+    case 1:
+        m_Playback.appliedScale = transform->GetLocalScale();
+        m_Playback.emitterMatrix = transform->GetLocalToWorldMatrixNoScale();
+        m_Playback.emitterMatrix.Scale(m_Playback.appliedScale);
+        m_Playback.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+        break;
+    default:
+        m_Playback.emitterMatrix = transform->GetLocalToWorldMatrixNoScale();
+        m_Playback.appliedScale = Vector3f(1.0f, 1.0f, 1.0f);
+        m_Playback.emitterScale = transform->GetWorldScaleLossy();
+        break;
+    }
 }
 
 void ParticleSystem::UpdateForDelta(float deltaTime)

@@ -63,6 +63,8 @@ struct ParticleSystemPlayback
     XorShiftRandom emissionRandom{0};
     XorShiftRandom startRandom{0};
     Matrix4x4f emitterMatrix;
+    Vector3f appliedScale{1.0f, 1.0f, 1.0f};  // the scale inside emitterMatrix
+    Vector3f emitterScale{1.0f, 1.0f, 1.0f};  // handed to the shape only
     Vector3f oldPosition{0.0f, 0.0f, 0.0f};
     Vector3f emitterVelocity{0.0f, 0.0f, 0.0f};
 };
@@ -138,7 +140,9 @@ public:
     // The whole update of one frame on the calling thread (jobs call it
     // too): time advanced by deltaTime scaled by the simulation speed.
     void UpdateForDelta(float deltaTime);
-    // The per-frame pre-update on the main thread: the emitter matrix.
+    // The per-frame pre-update on the main thread: the emitter matrix by the
+    // scaling mode (0 the whole hierarchy's scale, 1 only the Transform's
+    // own, 2 none: the shape gets the world scale).
     void PrepareUpdate();
     // Ends the system when it has stopped emitting and has no particles;
     // answers whether it ended.

@@ -802,4 +802,32 @@ TEST(ParticlePlayback, VersionFiveDataTakesItsCullingFromTheProceduralTest)
         EXPECT_EQ(old->GetReadOnlyState().cullingMode, c.expected);
     }
 }
+TEST(ParticlePlayback, ScalingModesChooseWhichScalesReachTheParticles)
+{
+    struct Case
+    {
+        int32_t mode;
+        float speed;  // start speed 1 along the scaled forward axis
+    };
+    const Case cases[] = {{0, 6.0f}, {1, 3.0f}, {2, 1.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "scalingMode " << c.mode);
+        GameObject* parent = CreateGameObjectWithHideFlags("Parent", true, 0, {"Transform"});
+        parent->QueryComponent<Transform>()->SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
+        ParticleSystemPtr system(MakeParticleSystem());
+        Transform* own = system->GetGameObjectPtr()->QueryComponent<Transform>();
+        own->SetParent(parent->QueryComponent<Transform>(), Transform::kWorldPositionStays);
+        own->SetLocalScale(Vector3f(3.0f, 3.0f, 3.0f));
+        system->GetReadOnlyState().moveWithTransform = 1;
+        system->GetReadOnlyState().scalingMode = c.mode;
+        system->GetModules().m_InitialModule.startSpeed.Reset(kMinMaxCurveConstant, 1.0f);
+        system->Emit(1);
+        EXPECT_NEAR(system->GetParticles().velocity[2][0], c.speed, 1e-5f);
+        const ParticleSystemPlayback& playback = system->GetPlayback();
+        EXPECT_NEAR(playback.emitterScale.x, c.mode == 2 ? 6.0f : 1.0f, 1e-5f);
+        system.reset();
+        DestroyObject(parent);
+    }
+}
 }  // namespace
