@@ -20,7 +20,9 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Misc/ModuleGlue/IParticleSystem.h"
 #include "Runtime/Misc/ModuleGlue/ModuleClassLists.h"
+#include "Runtime/Misc/ModuleGlue/RuntimeModuleList.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Threads/AtomicNode.h"
 #include "Runtime/Transform/Transform.h"
@@ -1366,16 +1368,40 @@ void DistributeParticleRaycastBudget(int budget, const int* particleCounts, int*
 
 namespace
 {
+// The engine's particle interface: completes every listed system's job.
+class ParticlesModule : public IParticleSystem
+{
+public:
+    void SyncAllJobs() override { ParticleSystemManager::SyncAll(); }
+};
+ParticlesModule* s_ParticlesModule = nullptr;
+
+void CreateParticlesModule()
+{
+    if (s_ParticlesModule != nullptr)
+        return;
+    s_ParticlesModule = new ParticlesModule();
+    SetParticleSystemModuleInterface(s_ParticlesModule);
+}
+
+void DestroyParticlesModule()
+{
+    SetParticleSystemModuleInterface(nullptr);
+    delete s_ParticlesModule;
+    s_ParticlesModule = nullptr;
+}
+
 void ListParticleSystemModuleClasses()
 {
     SetParticleSystemModuleClass(0, TypeOf<ParticleSystem>(), TypeOf<Transform>());
+    SetRuntimeModuleStages(kModuleParticleSystem, &CreateParticlesModule, &DestroyParticlesModule);
 }
 }
 
 void RegisterParticleSystemClasses()
 {
     RegisterObjectClass(&ParticleSystem::s_TypeRecord, {"ParticleSystem", "", 198, TypeOf<Zeruz::Component>(), false, true},
-        &ProduceObjectOfClass<ParticleSystem>, sizeof(ParticleSystem), "ParticleSystem", nullptr, &ListParticleSystemModuleClasses);
+        &ProduceObjectOfClass<ParticleSystem>, sizeof(ParticleSystem), "ParticleSystem", &ListParticleSystemModuleClasses);
 }
 
 void RegisterParticleSystemPlayerLoopSteps()

@@ -20,6 +20,8 @@
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/ModuleGlue/ClassRegistrationList.h"
+#include "Runtime/Misc/ModuleGlue/IParticleSystem.h"
+#include "Runtime/Misc/ModuleGlue/RuntimeModuleList.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Transform/Transform.h"
@@ -829,5 +831,22 @@ TEST(ParticlePlayback, ScalingModesChooseWhichScalesReachTheParticles)
         system.reset();
         DestroyObject(parent);
     }
+}
+TEST(ParticlePlayback, ModuleInterfaceCompletesEveryJob)
+{
+    InitializeRuntimeModules();
+    IParticleSystem* module = GetParticleSystemModuleInterface();
+    ASSERT_NE(module, nullptr);
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 100.0f);
+    system->Play();
+    player_test::g_Now += 0.25;
+    ParticleSystemManager::BeginUpdateAll();
+    EXPECT_TRUE(system->m_JobPending);
+    module->SyncAllJobs();
+    EXPECT_FALSE(system->m_JobPending);
+    ParticleSystemManager::EndUpdateAll();
+    CleanupRuntimeModules();
+    EXPECT_EQ(GetParticleSystemModuleInterface(), nullptr);
 }
 }  // namespace
