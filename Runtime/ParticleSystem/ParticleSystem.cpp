@@ -1260,6 +1260,39 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
 RuntimeTypeRecord ParticleSystem::s_TypeRecord;
 ZERUZ_IMPLEMENT_TRANSFER(ParticleSystem)
 
+// --- hierarchies ---------------------------------------------------------------------------
+
+namespace
+{
+template<class F>
+void ForEachParticleSystemBelow(Transform& transform, bool withChildren, F&& f)
+{
+    if (GameObject* go = transform.GetGameObjectPtr())
+        if (ParticleSystem* system = go->QueryComponent<ParticleSystem>())
+            f(*system);
+    if (!withChildren)
+        return;
+    for (size_t i = 0; i < transform.GetChildCount(); ++i)
+        if (Transform* child = transform.GetChild(i))
+            ForEachParticleSystemBelow(*child, true, f);
+}
+}
+
+void PlayParticleSystems(Transform& root, bool withChildren)
+{
+    ForEachParticleSystemBelow(root, withChildren, [](ParticleSystem& system) { system.Play(); });
+}
+
+void StopParticleSystems(Transform& root, bool withChildren, ParticleSystemStopBehavior behavior)
+{
+    ForEachParticleSystemBelow(root, withChildren, [behavior](ParticleSystem& system) { system.Stop(behavior); });
+}
+
+void ClearParticleSystems(Transform& root, bool withChildren)
+{
+    ForEachParticleSystemBelow(root, withChildren, [](ParticleSystem& system) { system.Clear(); });
+}
+
 // --- manager -------------------------------------------------------------------------------
 
 namespace ParticleSystemManager

@@ -179,6 +179,13 @@ private:
     ParticleSystemPlayback m_Playback;
 };
 
+class Transform;
+// Play, Stop and Clear on the system of a Transform's game object and, with
+// children, on every system below it, depth first in child order.
+void PlayParticleSystems(Transform& root, bool withChildren);
+void StopParticleSystems(Transform& root, bool withChildren, ParticleSystemStopBehavior behavior);
+void ClearParticleSystems(Transform& root, bool withChildren);
+
 // Every playing system, updated by the two player-loop steps.
 namespace ParticleSystemManager
 {

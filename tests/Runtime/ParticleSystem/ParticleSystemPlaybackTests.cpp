@@ -849,4 +849,35 @@ TEST(ParticlePlayback, ModuleInterfaceCompletesEveryJob)
     CleanupRuntimeModules();
     EXPECT_EQ(GetParticleSystemModuleInterface(), nullptr);
 }
+TEST(ParticlePlayback, HierarchiesPlayStopAndClearDepthFirst)
+{
+    ParticleSystemPtr root(MakeParticleSystem());
+    ParticleSystemPtr child(MakeParticleSystem());
+    ParticleSystemPtr grandchild(MakeParticleSystem());
+    Transform* rootTransform = root->GetGameObjectPtr()->QueryComponent<Transform>();
+    child->GetGameObjectPtr()->QueryComponent<Transform>()->SetParent(rootTransform);
+    grandchild->GetGameObjectPtr()->QueryComponent<Transform>()->SetParent(child->GetGameObjectPtr()->QueryComponent<Transform>());
+
+    PlayParticleSystems(*rootTransform, false);
+    EXPECT_TRUE(root->IsPlaying());
+    EXPECT_FALSE(child->IsPlaying());
+    PlayParticleSystems(*rootTransform, true);
+    EXPECT_TRUE(child->IsPlaying());
+    EXPECT_TRUE(grandchild->IsPlaying());
+
+    for (ParticleSystem* s : {root.get(), child.get(), grandchild.get()})
+        s->Emit(2);
+    StopParticleSystems(*rootTransform, true, kStopEmitting);
+    EXPECT_EQ(grandchild->GetParticleCount(), 2u) << "stopping without clearing keeps the particles";
+    EXPECT_TRUE(grandchild->GetPlayback().stopEmitting);
+    ClearParticleSystems(*rootTransform, true);
+    for (ParticleSystem* s : {root.get(), child.get(), grandchild.get()})
+    {
+        EXPECT_EQ(s->GetParticleCount(), 0u);
+        EXPECT_EQ(s->GetPlayback().playState, 0) << "cleared after a stop: stopped";
+    }
+    // Children go before their parents.
+    grandchild.reset();
+    child.reset();
+}
 }  // namespace
