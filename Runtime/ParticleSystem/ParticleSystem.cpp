@@ -1018,15 +1018,19 @@ bool ParticleSystem::Prewarm(float target, float& simulationTime)
     XorShiftRandom replay(ro.randomSeed);
     const EmissionModule& emission = m_Modules->m_EmissionModule;
     float accumulator = 0.0f;
+    auto precisionIssue = [this] {
+        DebugStringToFile("Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely a too large value.", 0,
+                          __FILE__, __LINE__, kError, GetInstanceID());
+        return false;
+    };
+    // Times too large to step by the fixed step: the replay would never end.
+    if (!(s0 + fixed > s0) || !(end + fixed > end) || !std::isfinite(s0) || !std::isfinite(end))
+        return precisionIssue();
     for (float p = s0; p + fixed < end - 0.0001f;)
     {
         const float next = p + fixed;
         if (!(next > p) || !std::isfinite(next))
-        {
-            DebugStringToFile("Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely a too large value.", 0,
-                              __FILE__, __LINE__, kError, GetInstanceID());
-            return false;
-        }
+            return precisionIssue();
         if (emission.enabled)
         {
             const float from = std::fmod(p, duration), to = std::fmod(next, duration);

@@ -472,19 +472,31 @@ TEST(ParticlePlayback, SimulateAdvancesAndPauses)
     EXPECT_EQ(once->GetParticleCount(), 0u);
 }
 
-TEST(ParticlePlayback, PrewarmOfAHugeLifetimeReportsPrecisionAndEnds)
+TEST(ParticlePlayback, PrewarmOfAHugeLifetimeOrDurationReportsPrecisionAndEnds)
 {
-    g_PlaybackLog.clear();
-    ParticleSystemPtr system(MakeParticleSystem());
-    system->GetReadOnlyState().prewarm = true;
-    system->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 1.0e12f);
-    system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 10.0f);
-    system->Simulate(1.0f, true, true);
-    EXPECT_EQ(system->GetPlayback().playState, 0);
-    EXPECT_EQ(system->GetParticleCount(), 0u);
-    EXPECT_NE(std::find(g_PlaybackLog.begin(), g_PlaybackLog.end(),
-                        "Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely a too large value."),
-              g_PlaybackLog.end());
+    struct Case
+    {
+        const char* what;
+        float lifetime;
+        float duration;
+    };
+    const Case cases[] = {{"huge lifetime", 1.0e12f, 5.0f}, {"huge duration", 5.0f, 1.0e30f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        g_PlaybackLog.clear();
+        ParticleSystemPtr system(MakeParticleSystem());
+        system->GetReadOnlyState().prewarm = true;
+        system->GetReadOnlyState().lengthInSec = c.duration;
+        system->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, c.lifetime);
+        system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 10.0f);
+        system->Simulate(1.0f, true, true);
+        EXPECT_EQ(system->GetPlayback().playState, 0);
+        EXPECT_EQ(system->GetParticleCount(), 0u);
+        EXPECT_NE(std::find(g_PlaybackLog.begin(), g_PlaybackLog.end(),
+                            "Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely a too large value."),
+                  g_PlaybackLog.end());
+    }
 }
 
 TEST(ParticlePlayback, BoundsOfEmptyAndDamagedStores)
