@@ -892,4 +892,27 @@ TEST(ParticlePlayback, HierarchiesPlayStopAndClearDepthFirst)
     grandchild.reset();
     child.reset();
 }
+TEST(ParticlePlayback, ZeroDeltaFramesAreScheduledButAddNoTime)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetReadOnlyState().moveWithTransform = 1;
+    Transform* transform = system->GetGameObjectPtr()->QueryComponent<Transform>();
+    system->Play();
+    PlaybackFrame();
+    transform->SetPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    PlaybackFrame();
+    const Vector3f velocity = system->GetPlayback().emitterVelocity;
+    const float t = system->GetPlayback().t;
+    EXPECT_NEAR(velocity.x, 4.0f, 1e-4f);
+
+    GetTimeManager().SetTimeScale(0.0f);
+    transform->SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    player_test::g_Now += 0.25;
+    PlayerLoop();
+    GetTimeManager().SetTimeScale(1.0f);
+    EXPECT_EQ(GetTimeManager().GetDeltaTime(), 0.0f);
+    EXPECT_EQ(system->GetPlayback().t, t) << "no time added";
+    EXPECT_EQ(system->GetPlayback().emitterVelocity.x, velocity.x) << "emitter velocity left as it was";
+    EXPECT_TRUE(system->IsPlaying());
+}
 }  // namespace
