@@ -41,6 +41,7 @@
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "tools/databuilder/ParticleSystemFields.h"
 #include "tools/databuilder/QualityFields.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Strings/Common/Version.h"
@@ -515,6 +516,8 @@ private:
             }
             return false;
         }
+        if (IsParticleSystemObject(o))
+            return ApplyParticleSystemField(*o, key, values, error);
         if (QualitySettings* quality = dynamic_cast<QualitySettings*>(o))
         {
             auto selected = m_QualityLevels.try_emplace(o, -1).first;
@@ -928,6 +931,7 @@ void InitializeDataBuilder()
     RegisterTexture2DClass();
     RegisterRenderTextureClass();
     RegisterPhysicsClasses();
+    RegisterParticleSystemClasses();
     RegisterMeshClass();
     InitializeObjectModel();
     InitializeObjectModelGraphics();

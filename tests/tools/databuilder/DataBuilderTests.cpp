@@ -25,6 +25,8 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -612,6 +614,76 @@ TEST_F(DataBuilderTest, FaultsNameTheirLine)
         std::string error;
         EXPECT_FALSE(BuildDataFromDescription(c.text, m_Dir.Path(), error)) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+TEST_F(DataBuilderTest, WritesParticleSystemsFromDescriptions)
+{
+    const char* description = R"(
+file level0
+object 1 GameObject
+name Sparks
+component 2
+component 3
+object 2 Transform
+object 3 ParticleSystem
+duration 2.5
+looping 0
+playonawake 0
+autorandomseed 0
+randomseed 99
+stopaction 3
+ringbuffermode 1
+simulationspace 1
+simulationspeed 250
+startdelay 0.5 1.5
+startlifetime 3
+startspeed 1 4
+gravitymodifier 1
+maxparticles 64
+rate 20
+burst 0.25 12
+burst 0.5 8 3 0.2 0.5
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    SerializedFile* level = new SerializedFile();
+    ASSERT_EQ(level->InitializeRead(core::string(m_Dir.File("level0").c_str())), kSerializedFileOK);
+    ParticleSystem* system = static_cast<ParticleSystem*>(Object::Produce(TypeOf<ParticleSystem>(), TypeOf<ParticleSystem>(), 0, kMemBaseObject, kCreateObjectDefault));
+    system->Reset();
+    ASSERT_TRUE(level->ReadObject(3, *system, kReadWriteFromSerializedFile));
+    level->Release();
+    const ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
+    EXPECT_EQ(ro.lengthInSec, 2.5f);
+    EXPECT_FALSE(ro.looping);
+    EXPECT_FALSE(ro.playOnAwake);
+    EXPECT_EQ(ro.randomSeed, 99u);
+    EXPECT_EQ(ro.stopAction, 3);
+    EXPECT_EQ(ro.ringBufferMode, 1);
+    EXPECT_EQ(ro.moveWithTransform, 1);
+    EXPECT_EQ(ro.simulationSpeed, 100.0f) << "kept within range";
+    EXPECT_EQ(ro.startDelay.GetState(), kMinMaxCurveTwoConstants);
+    EXPECT_EQ(ro.startDelay.GetMinScalar(), 0.5f);
+    EXPECT_EQ(ro.startDelay.GetScalar(), 1.5f);
+    const ParticleSystemModules& modules = system->GetModules();
+    EXPECT_TRUE(modules.m_InitialModule.enabled);
+    EXPECT_EQ(modules.m_InitialModule.startLifetime.GetScalar(), 3.0f);
+    EXPECT_EQ(modules.m_InitialModule.startSpeed.GetMinScalar(), 1.0f);
+    EXPECT_EQ(modules.m_InitialModule.gravityModifier.GetScalar(), 1.0f);
+    EXPECT_EQ(modules.m_InitialModule.maxNumParticles, 64);
+    EXPECT_EQ(modules.m_EmissionModule.rateOverTime.GetScalar(), 20.0f);
+    ASSERT_EQ(modules.m_EmissionModule.bursts.size(), 2u);
+    EXPECT_EQ(modules.m_EmissionModule.bursts[0].time, 0.25f);
+    EXPECT_EQ(modules.m_EmissionModule.bursts[0].countCurve.GetScalar(), 12.0f);
+    EXPECT_EQ(modules.m_EmissionModule.bursts[1].cycleCount, 3);
+    EXPECT_EQ(modules.m_EmissionModule.bursts[1].repeatInterval, 0.2f);
+    EXPECT_EQ(modules.m_EmissionModule.bursts[1].probability, 0.5f);
+    DestroySingleObject(system);
+
+    for (const char* bad : {"burst 1", "maxparticles -1", "looping yes", "startspeed a b", "colour red"})
+    {
+        const std::string broken = std::string("file level0\nobject 3 ParticleSystem\n") + bad + "\n";
+        EXPECT_FALSE(BuildDataFromDescription(broken, m_Dir.Path(), error)) << bad;
     }
 }
 
