@@ -5,8 +5,10 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
@@ -64,4 +66,8 @@ void RegisterAllClasses()
     // lightmap manager.
     RegisterLowerResBlitTextureClass();
     RegisterLightmapSettingsClass();
+    // 2D textures (the built-in white and black ones are made when graphics
+    // start) and meshes.
+    RegisterTexture2DClass();
+    RegisterMeshClass();
 }
