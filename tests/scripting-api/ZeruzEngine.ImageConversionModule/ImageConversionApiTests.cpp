@@ -108,6 +108,13 @@ TEST_F(ImageConversionApi, NullTexturesAndDataFollowTheirRules)
         ASSERT_NE(e->m_paramName.Get(), nullptr);
         EXPECT_EQ(rt::ToUtf8(e->m_paramName.Get()), "tex");
     }
+    // A texture the encoder refuses gives null after the encoder's message.
+    Texture2D* compressed = Make("compressed", 4, 4, kTexFormatDXT5);
+    {
+        monotest::LogCapture log;
+        EXPECT_EQ(ZE::ImageConversion::EncodeToPNG(Wrap(compressed)).Get(), nullptr);
+        EXPECT_EQ(log.CountContaining("Unsupported texture format - Texture2D::EncodeTo functions do not support compressed texture formats."), 1u);
+    }
     // No bytes load the 8 x 8 placeholder.
     Texture2D* t = Make("empty", 4, 4, kTexFormatRGBA32);
     EXPECT_TRUE(ZE::ImageConversion::LoadImage(Wrap(t), nullptr));
