@@ -62,12 +62,12 @@ void RegisterAllClasses()
     RegisterAudioClasses();
     // Shader and the shader name registry, with the shaders' runtime side.
     RegisterShaderRuntime();
-    // The screen manager's blit texture (with the texture base) and the
-    // lightmap manager.
-    RegisterLowerResBlitTextureClass();
-    RegisterLightmapSettingsClass();
     // 2D textures (the built-in white and black ones are made when graphics
     // start) and meshes.
     RegisterTexture2DClass();
     RegisterMeshClass();
+    // The screen manager's blit texture (with the texture base) and the
+    // lightmap manager.
+    RegisterLowerResBlitTextureClass();
+    RegisterLightmapSettingsClass();
 }
