@@ -4,6 +4,13 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include "Runtime/Animation/kinema/xformmath.h"
 
 namespace kinema
@@ -58,6 +65,65 @@ void DestroyPoseOf(SkeletonPoseT<T>* pose, RuntimeBaseAllocator& alloc)
         alloc.Deallocate(pose->m_X.Get());
     alloc.Deallocate(pose);
 }
+
+// The composition of math::xformMul over whole four-float registers where
+// the target has them (the fourth lanes are scratch), else on scalars read
+// before the first store: the result may share memory with neither input
+// but the compiler cannot know that.
+#if defined(__SSE2__)
+inline __m128 SkelYzx(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1)); }
+inline __m128 SkelZxy(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 0, 2)); }
+inline __m128 SkelCross(__m128 u, __m128 v) { return _mm_sub_ps(_mm_mul_ps(SkelYzx(u), SkelZxy(v)), _mm_mul_ps(SkelZxy(u), SkelYzx(v))); }
+
+inline void ComposeInto(const xform& a, const xform& b, xform& r)
+{
+    const __m128 at = _mm_load_ps(&a.t.x), aq = _mm_load_ps(&a.q.x), as = _mm_load_ps(&a.s.x);
+    const __m128 bt = _mm_load_ps(&b.t.x), bq = _mm_load_ps(&b.q.x), bs = _mm_load_ps(&b.s.x);
+    const __m128 v = _mm_mul_ps(as, bt);
+    const __m128 c = SkelCross(aq, v);
+    const __m128 cc = SkelCross(aq, c);
+    const __m128 w = _mm_shuffle_ps(aq, aq, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 rt = _mm_add_ps(_mm_add_ps(at, v), _mm_mul_ps(two, _mm_add_ps(_mm_mul_ps(w, c), cc)));
+    const __m128 s1 = _mm_castsi128_ps(_mm_set_epi32(int(0x80000000u), 0, int(0x80000000u), 0));
+    const __m128 s2 = _mm_castsi128_ps(_mm_set_epi32(int(0x80000000u), int(0x80000000u), 0, 0));
+    const __m128 s3 = _mm_castsi128_ps(_mm_set_epi32(int(0x80000000u), 0, 0, int(0x80000000u)));
+    __m128 rq = _mm_mul_ps(w, bq);
+    rq = _mm_add_ps(rq, _mm_mul_ps(_mm_shuffle_ps(aq, aq, _MM_SHUFFLE(0, 0, 0, 0)), _mm_xor_ps(_mm_shuffle_ps(bq, bq, _MM_SHUFFLE(0, 1, 2, 3)), s1)));
+    rq = _mm_add_ps(rq, _mm_mul_ps(_mm_shuffle_ps(aq, aq, _MM_SHUFFLE(1, 1, 1, 1)), _mm_xor_ps(_mm_shuffle_ps(bq, bq, _MM_SHUFFLE(1, 0, 3, 2)), s2)));
+    rq = _mm_add_ps(rq, _mm_mul_ps(_mm_shuffle_ps(aq, aq, _MM_SHUFFLE(2, 2, 2, 2)), _mm_xor_ps(_mm_shuffle_ps(bq, bq, _MM_SHUFFLE(2, 3, 0, 1)), s3)));
+    const __m128 rs = _mm_mul_ps(as, bs);
+    _mm_store_ps(&r.t.x, rt);
+    _mm_store_ps(&r.q.x, rq);
+    _mm_store_ps(&r.s.x, rs);
+}
+#else
+inline void ComposeInto(const xform& a, const xform& b, xform& r)
+{
+    const float vx = a.s.x * b.t.x, vy = a.s.y * b.t.y, vz = a.s.z * b.t.z;
+    const float qx = a.q.x, qy = a.q.y, qz = a.q.z, qw = a.q.w;
+    const float cx = qy * vz - qz * vy, cy = qz * vx - qx * vz, cz = qx * vy - qy * vx;
+    const float ccx = qy * cz - qz * cy, ccy = qz * cx - qx * cz, ccz = qx * cy - qy * cx;
+    const float bx = b.q.x, by = b.q.y, bz = b.q.z, bw = b.q.w;
+    const float tpad = a.t.pad, spad = a.s.pad * b.s.pad;
+    const float sx = a.s.x * b.s.x, sy = a.s.y * b.s.y, sz = a.s.z * b.s.z;
+    const float tx = a.t.x + vx + 2.0f * (qw * cx + ccx);
+    const float ty = a.t.y + vy + 2.0f * (qw * cy + ccy);
+    const float tz = a.t.z + vz + 2.0f * (qw * cz + ccz);
+    r.t.x = tx;
+    r.t.y = ty;
+    r.t.z = tz;
+    r.t.pad = tpad;
+    r.q.x = qw * bx + qx * bw + qy * bz - qz * by;
+    r.q.y = qw * by + qy * bw + qz * bx - qx * bz;
+    r.q.z = qw * bz + qz * bw + qx * by - qy * bx;
+    r.q.w = qw * bw - qx * bx - qy * by - qz * bz;
+    r.s.x = sx;
+    r.s.y = sy;
+    r.s.z = sz;
+    r.s.pad = spad;
+}
+#endif
 
 float SignOf(float v) { return std::signbit(v) ? -1.0f : 1.0f; }
 }  // namespace
@@ -200,7 +266,7 @@ void SkeletonPoseComputeGlobal(const Skeleton* skeleton, const SkeletonPose* loc
     xform* g = global->m_X.Get();
     g[0] = l[0];
     for (uint32_t i = 1; i < skeleton->m_Count; ++i)
-        g[i] = math::xformMul(g[nodes[i].m_ParentId], l[i]);
+        ComposeInto(g[nodes[i].m_ParentId], l[i], g[i]);
 }
 
 void SkeletonPoseComputeLocal(const Skeleton* skeleton, const SkeletonPose* global, SkeletonPose* local)
