@@ -38,14 +38,14 @@ HumanPose SamplePose(float k)
     return p;
 }
 
-void ExpectNear4(const float4& a, const float4& b, float eps = 1e-5f)
+void ExpectNear4Pose(const float4& a, const float4& b, float eps = 1e-5f)
 {
     EXPECT_NEAR(a.x, b.x, eps);
     EXPECT_NEAR(a.y, b.y, eps);
     EXPECT_NEAR(a.z, b.z, eps);
     EXPECT_NEAR(a.w, b.w, eps);
 }
-void ExpectNear3(const float3& a, const float3& b, float eps = 1e-5f)
+void ExpectNear3Pose(const float3& a, const float3& b, float eps = 1e-5f)
 {
     EXPECT_NEAR(a.x, b.x, eps);
     EXPECT_NEAR(a.y, b.y, eps);
@@ -67,14 +67,14 @@ TEST(HumanPoseOps, MirroringTwiceRestoresThePose)
     for (int i = 0; i < HumanPose::kDoFCount; ++i)
         EXPECT_FLOAT_EQ(p.m_DoFArray[i], orig.m_DoFArray[i]) << i;
     for (int i = 0; i < HumanPose::kTDoFCount; ++i)
-        ExpectNear3(p.m_TDoFArray[i], orig.m_TDoFArray[i]);
+        ExpectNear3Pose(p.m_TDoFArray[i], orig.m_TDoFArray[i]);
     EXPECT_EQ(std::memcmp(p.m_LeftHandPose.m_DoFArray, orig.m_LeftHandPose.m_DoFArray, sizeof(orig.m_LeftHandPose.m_DoFArray)), 0);
-    ExpectNear3(p.m_RootX.t, orig.m_RootX.t);
-    ExpectNear4(p.m_RootX.q, orig.m_RootX.q);
+    ExpectNear3Pose(p.m_RootX.t, orig.m_RootX.t);
+    ExpectNear4Pose(p.m_RootX.q, orig.m_RootX.q);
     for (int g = 0; g < 4; ++g)
     {
-        ExpectNear3(p.m_GoalArray[g].m_X.t, orig.m_GoalArray[g].m_X.t);
-        ExpectNear4(p.m_GoalArray[g].m_X.q, orig.m_GoalArray[g].m_X.q);
+        ExpectNear3Pose(p.m_GoalArray[g].m_X.t, orig.m_GoalArray[g].m_X.t);
+        ExpectNear4Pose(p.m_GoalArray[g].m_X.q, orig.m_GoalArray[g].m_X.q);
         EXPECT_EQ(p.m_GoalArray[g].m_WeightT, orig.m_GoalArray[g].m_WeightT);
     }
 }
@@ -84,10 +84,10 @@ TEST(HumanPoseOps, DifferenceCompositionAndWeight)
     const HumanPose a = SamplePose(1.0f);
     HumanPose d = a;
     HumanPoseSub(d, d, d);
-    ExpectNear3(d.m_RootX.t, float3(0, 0, 0));
-    ExpectNear4(d.m_RootX.q, float4(0, 0, 0, 1));
+    ExpectNear3Pose(d.m_RootX.t, float3(0, 0, 0));
+    ExpectNear4Pose(d.m_RootX.q, float4(0, 0, 0, 1));
     for (int g = 0; g < 4; ++g)
-        ExpectNear4(d.m_GoalArray[g].m_X.q, float4(0, 0, 0, 1));
+        ExpectNear4Pose(d.m_GoalArray[g].m_X.q, float4(0, 0, 0, 1));
     for (float v : d.m_DoFArray)
         EXPECT_EQ(v, 0.0f);
     for (const float3& t : d.m_TDoFArray)
@@ -98,13 +98,13 @@ TEST(HumanPoseOps, DifferenceCompositionAndWeight)
     HumanPose diff, sum;
     HumanPoseSub(diff, a, b);
     HumanPoseAdd(sum, b, diff);
-    ExpectNear3(sum.m_RootX.t, a.m_RootX.t);
-    ExpectNear4(sum.m_RootX.q, a.m_RootX.q);
+    ExpectNear3Pose(sum.m_RootX.t, a.m_RootX.t);
+    ExpectNear4Pose(sum.m_RootX.q, a.m_RootX.q);
     EXPECT_NEAR(sum.m_DoFArray[10], a.m_DoFArray[10], 1e-6f);
 
     HumanPose w;
     HumanPoseWeight(w, a, 0.0f);
-    ExpectNear4(w.m_GoalArray[2].m_X.q, float4(0, 0, 0, 1));
+    ExpectNear4Pose(w.m_GoalArray[2].m_X.q, float4(0, 0, 0, 1));
     EXPECT_EQ(w.m_RootX.t, float3(0, 0, 0));
     EXPECT_EQ(w.m_DoFArray[54], 0.0f);
 }
@@ -120,13 +120,13 @@ TEST(HumanPoseOps, AccumulateFinishAlignsSignsAndFillsMissingWeight)
     HumanPoseAccumulate(acc, in, 0.5f);
     HumanPoseAccumulate(acc, neg, 0.5f);
     HumanPoseBlendFinish(acc, 1.0f);
-    ExpectNear4(acc.m_RootX.q, in.m_RootX.q);
+    ExpectNear4Pose(acc.m_RootX.q, in.m_RootX.q);
 
     HumanPoseClear(acc);
     HumanPoseAccumulate(acc, in, 0.25f);
     HumanPoseBlendFinish(acc, 0.25f);
     const float4& q = in.m_GoalArray[1].m_X.q;
-    ExpectNear4(acc.m_GoalArray[1].m_X.q, math::quatNormalize(float4(0.25f * q.x, 0.25f * q.y, 0.25f * q.z, 0.25f * q.w + 0.75f)));
+    ExpectNear4Pose(acc.m_GoalArray[1].m_X.q, math::quatNormalize(float4(0.25f * q.x, 0.25f * q.y, 0.25f * q.z, 0.25f * q.w + 0.75f)));
     EXPECT_FLOAT_EQ(acc.m_DoFArray[20], 0.25f * in.m_DoFArray[20]);
 }
 
@@ -165,8 +165,8 @@ TEST(HumanPoseOps, MaskedCopyOverrideAndAdditive)
     HumanPose add;
     HumanPoseReset(add);
     HumanPoseBlendAdditive(add, src, FullHumanPoseMask(), 1.0f);
-    ExpectNear3(add.m_RootX.t, src.m_RootX.t);
-    ExpectNear4(add.m_RootX.q, src.m_RootX.q);
+    ExpectNear3Pose(add.m_RootX.t, src.m_RootX.t);
+    ExpectNear4Pose(add.m_RootX.q, src.m_RootX.q);
     EXPECT_FLOAT_EQ(add.m_DoFArray[9], src.m_DoFArray[9]);
 }
 
@@ -215,7 +215,7 @@ TEST(RootMotion, AccumulateAndFinish)
     AccumulateRootMotion(acc, src, true, full, 0.25f);
     FinishRootMotionBlend(acc, true, full, 0.25f);
     const float4& q = src.deltaQ;
-    ExpectNear4(acc.deltaQ, math::quatNormalize(float4(0.25f * q.x, 0.25f * q.y, 0.25f * q.z, 0.25f * q.w + 0.75f)));
+    ExpectNear4Pose(acc.deltaQ, math::quatNormalize(float4(0.25f * q.x, 0.25f * q.y, 0.25f * q.z, 0.25f * q.w + 0.75f)));
     EXPECT_FLOAT_EQ(acc.gravityWeight, src.gravityWeight);
     EXPECT_FLOAT_EQ(acc.unbakedXZ, 1.0f);
 
@@ -224,10 +224,10 @@ TEST(RootMotion, AccumulateAndFinish)
     ClearRootMotionAccumulators(acc, true);
     AccumulateRootMotion(acc, src, true, full, 0.5f);
     AccumulateRootMotion(acc, neg, true, full, 0.5f);
-    ExpectNear4(acc.deltaQ, q);
+    ExpectNear4Pose(acc.deltaQ, q);
     FinishRootMotionBlend(acc, true, full, 1.0f);
-    ExpectNear4(acc.deltaQ, q);
-    ExpectNear4(acc.deltaT, src.deltaT);
+    ExpectNear4Pose(acc.deltaQ, q);
+    ExpectNear4Pose(acc.deltaT, src.deltaT);
     EXPECT_EQ(acc.leftFootSpeedT, 1.0f);
 }
 
@@ -248,7 +248,7 @@ TEST(RootMotion, LerpAndGroupSelection)
     t.leftFootSpeedT = 0.5f;
     LerpRootMotion(t, b, true, full, 0.0f);
     EXPECT_EQ(t.deltaT, a.deltaT);
-    ExpectNear4(t.deltaQ, float4(0, 0, 0, 1));
+    ExpectNear4Pose(t.deltaQ, float4(0, 0, 0, 1));
     EXPECT_EQ(t.leftFootSpeedT, 2.0f);
     t = a;
     LerpRootMotion(t, b, true, full, 0.5f);
@@ -269,12 +269,12 @@ TEST(RootMotion, LerpAndGroupSelection)
 TEST(RootMotion, Velocities)
 {
     RootMotionRecord r = SampleRecord(1.0f);
-    ExpectNear4(RootMotionVelocity(r), float4(2, 4, 6, 0));
+    ExpectNear4Pose(RootMotionVelocity(r), float4(2, 4, 6, 0));
     // 90 degrees about y in half a second.
     r.deltaQ = float4(0, 0.70710678f, 0, 0.70710678f);
-    ExpectNear4(RootMotionAngularVelocity(r), float4(0, 3.14159265f, 0, 0));
+    ExpectNear4Pose(RootMotionAngularVelocity(r), float4(0, 3.14159265f, 0, 0));
     r.deltaQ = float4(0, -0.70710678f, 0, -0.70710678f);
-    ExpectNear4(RootMotionAngularVelocity(r), float4(0, 3.14159265f, 0, 0));
+    ExpectNear4Pose(RootMotionAngularVelocity(r), float4(0, 3.14159265f, 0, 0));
     r.deltaTime = 0.0f;
     EXPECT_EQ(RootMotionVelocity(r), float4(0, 0, 0, 0));
     EXPECT_EQ(RootMotionAngularVelocity(r), float4(0, 0, 0, 0));

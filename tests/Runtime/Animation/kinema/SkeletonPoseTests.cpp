@@ -38,7 +38,7 @@ protected:
     }
 };
 
-void ExpectNearX(const xform& a, const xform& b, float eps)
+void ExpectNearXSkel(const xform& a, const xform& b, float eps)
 {
     EXPECT_NEAR(a.t.x, b.t.x, eps);
     EXPECT_NEAR(a.t.y, b.t.y, eps);
@@ -101,7 +101,7 @@ TEST_F(SkeletonPoseTest, SingleNodeAndStopNodeChains)
     // Node 3 with stop 3 uses whatever the parent's global holds.
     global->m_X[2] = X(0, 5, 0, float4(0, 0, 0, 1), 1, 1, 1);
     SkeletonPoseComputeGlobalNode(s, local, global, 3, 3);
-    ExpectNearX(global->m_X[3], X(1, 5, 0, float4(0, 0, 0.6f, 0.8f), 1, 1, 1), 1e-6f);
+    ExpectNearXSkel(global->m_X[3], X(1, 5, 0, float4(0, 0, 0.6f, 0.8f), 1, 1, 1), 1e-6f);
     EXPECT_EQ(global->m_X[1], math::identityX()) << "nodes above the stop are left alone";
 
     // Up to the root the chain matches the whole-pose conversion.
@@ -109,19 +109,19 @@ TEST_F(SkeletonPoseTest, SingleNodeAndStopNodeChains)
     SkeletonPoseComputeGlobal(s, local, all);
     SkeletonPoseComputeGlobalNode(s, local, global, 3, -1);
     for (int i = 0; i < 4; ++i)
-        ExpectNearX(global->m_X[i], all->m_X[i], 1e-6f);
+        ExpectNearXSkel(global->m_X[i], all->m_X[i], 1e-6f);
 
     // One node back to local with node == stop; the rest stays.
     SkeletonPose* back = CreateSkeletonPose(s, alloc);
     SkeletonPoseComputeLocalChain(s, all, back, 2, 2);
-    ExpectNearX(back->m_X[2], local->m_X[2], 1e-5f);
+    ExpectNearXSkel(back->m_X[2], local->m_X[2], 1e-5f);
     EXPECT_EQ(back->m_X[1], math::identityX());
     SkeletonPoseComputeLocalChain(s, all, back, 3, -1);
     EXPECT_EQ(back->m_X[0], all->m_X[0]) << "the root copies its global";
 
     SkeletonPose* rot = CreateSkeletonPose(s, alloc);
     SkeletonPoseComputeGlobalRotation(s, local, rot, 3, -1);
-    ExpectNearX(X(0, 0, 0, rot->m_X[3].q, 1, 1, 1), X(0, 0, 0, math::quatNormalize(all->m_X[3].q), 1, 1, 1), 1e-5f);
+    ExpectNearXSkel(X(0, 0, 0, rot->m_X[3].q, 1, 1, 1), X(0, 0, 0, math::quatNormalize(all->m_X[3].q), 1, 1, 1), 1e-5f);
     EXPECT_EQ(rot->m_X[3].t, math::identityX().t) << "rotation variants leave translations";
     SkeletonPose* lrot = CreateSkeletonPose(s, alloc);
     SkeletonPoseComputeLocalRotation(s, rot, lrot, 3, -1);
@@ -280,7 +280,7 @@ TEST_F(SkeletonPoseTest, AgreesWithAffineCompositionOnRandomHierarchies)
             // Globals of deep nodes grow, so compare relative to their size.
             xform b = back->m_X[i];
             b.q = math::quatNormalize(b.q);
-            ExpectNearX(b, local->m_X[i], 1e-4f);
+            ExpectNearXSkel(b, local->m_X[i], 1e-4f);
         }
     }
 }
