@@ -16,12 +16,19 @@ struct Node
 {
     int32_t m_ParentId = -1;
     int32_t m_AxesId = -1;
+    static const char* GetTypeString() { return "Node"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
+// A minimum above the maximum marks limits that were never set.
 struct Limit
 {
-    float3 m_Min;
-    float3 m_Max;
+    float3 m_Min{1.0f, 1.0f, 1.0f};
+    float3 m_Max{-1.0f, -1.0f, -1.0f};
+    static const char* GetTypeString() { return "Limit"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 struct Axes
@@ -32,6 +39,9 @@ struct Axes
     Limit m_Limit;
     float m_Length = 1.0f;
     uint32_t m_Type = 3;
+    static const char* GetTypeString() { return "Axes"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 static_assert(sizeof(Axes) == 96, "axes records are 96 bytes");
 
@@ -42,6 +52,9 @@ struct Skeleton
     OffsetPtr<uint32_t> m_ID;
     uint32_t m_AxesCount = 0;
     OffsetPtr<Axes> m_AxesArray;
+    static const char* GetTypeString() { return "Skeleton"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 static_assert(sizeof(Skeleton) == 40, "the skeleton header is 40 bytes");
 
@@ -59,6 +72,9 @@ struct SkeletonPoseT
 {
     uint32_t m_Count = 0;
     OffsetPtr<T> m_X;
+    static const char* GetTypeString() { return "SkeletonPose"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 typedef SkeletonPoseT<xform> SkeletonPose;
 typedef SkeletonPoseT<affineX> SkeletonMatrixPose;
