@@ -6,6 +6,7 @@
 #include "Runtime/Animation/kinema/avatarconstant.h"
 #include "Runtime/Animation/kinema/humanpose.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "tests/Runtime/Animation/kinema/AvatarTestSupport.h"
 #include "tests/Runtime/Animation/kinema/ClipTestSupport.h"
 
 namespace
@@ -25,65 +26,6 @@ struct AvatarRefusalLog
     }
 };
 
-Skeleton* AvatarTestSkeleton(std::initializer_list<int32_t> parents, RuntimeBaseAllocator& alloc)
-{
-    Skeleton* s = CreateSkeleton(uint32_t(parents.size()), 1, alloc);
-    uint32_t i = 0;
-    for (int32_t p : parents)
-    {
-        s->m_Node[i].m_ParentId = p;
-        s->m_ID[i] = 100 + i;
-        ++i;
-    }
-    s->m_Node[i - 1].m_AxesId = 0;
-    s->m_AxesArray[0].m_Length = 0.25f;
-    return s;
-}
-
-template<class T>
-void FillAvatarArray(uint32_t& count, OffsetPtr<T>& ptr, std::initializer_list<T> values, RuntimeBaseAllocator& alloc)
-{
-    AllocateBlobArray(count, ptr, uint32_t(values.size()), alloc);
-    uint32_t i = 0;
-    for (T v : values)
-        ptr[i++] = v;
-}
-
-// A four-node model with a three-node human and a one-node root-motion
-// skeleton.
-AvatarConstant* BuildAvatarConstant(RuntimeBaseAllocator& alloc)
-{
-    AvatarConstant* c = new (alloc.Allocate(sizeof(AvatarConstant), 16)) AvatarConstant();
-    Skeleton* s = AvatarTestSkeleton({-1, 0, 1, 1}, alloc);
-    c->m_AvatarSkeleton = s;
-    SkeletonPose* pose = CreateSkeletonPose(s, alloc);
-    pose->m_X[2].t = float3(0, 1, 0);
-    c->m_AvatarSkeletonPose = pose;
-    c->m_DefaultPose = CreateSkeletonPose(s, alloc);
-    FillAvatarArray<uint32_t>(c->m_SkeletonNameIDCount, c->m_SkeletonNameIDArray, {1, 2, 3, 4}, alloc);
-    Human* h = new (alloc.Allocate(sizeof(Human), 16)) Human();
-    Skeleton* hs = AvatarTestSkeleton({-1, 0, 1}, alloc);
-    h->m_Skeleton = hs;
-    h->m_SkeletonPose = CreateSkeletonPose(hs, alloc);
-    h->m_HumanBoneIndex[0] = 0;
-    h->m_HumanBoneIndex[7] = 1;
-    h->m_HumanBoneIndex[10] = 2;
-    Hand* left = new (alloc.Allocate(sizeof(Hand), 4)) Hand();
-    left->m_HandBoneIndex[0] = 2;
-    h->m_LeftHand = left;
-    h->m_RightHand = new (alloc.Allocate(sizeof(Hand), 4)) Hand();
-    h->m_ArmTwist = 0.25f;
-    c->m_Human = h;
-    FillAvatarArray<int32_t>(c->m_HumanSkeletonIndexCount, c->m_HumanSkeletonIndexArray, {0, 1, 2}, alloc);
-    FillAvatarArray<int32_t>(c->m_HumanSkeletonReverseIndexCount, c->m_HumanSkeletonReverseIndexArray, {0, 1, 2, -1}, alloc);
-    c->m_RootMotionBoneIndex = 0;
-    Skeleton* rs = AvatarTestSkeleton({-1}, alloc);
-    c->m_RootMotionSkeleton = rs;
-    c->m_RootMotionSkeletonPose = CreateSkeletonPose(rs, alloc);
-    FillAvatarArray<int32_t>(c->m_RootMotionSkeletonIndexCount, c->m_RootMotionSkeletonIndexArray, {0}, alloc);
-    return c;
-}
-
 class AvatarConstantTest : public ::testing::Test
 {
 protected:
@@ -93,7 +35,7 @@ protected:
 
 TEST_F(AvatarConstantTest, RoundTripsThroughBothReaders)
 {
-    AvatarConstant* c = BuildAvatarConstant(alloc);
+    AvatarConstant* c = avatartest::BuildAvatarConstant(alloc);
     ASSERT_EQ(FindAvatarConstantFault(*c), nullptr);
     const std::vector<uint8_t> bytes = cliptest::Write(*c);
     const TypeTree tree = cliptest::Tree(*c);
@@ -123,7 +65,7 @@ TEST_F(AvatarConstantTest, RoundTripsThroughBothReaders)
 // one error, so nothing indexes past an array later.
 TEST_F(AvatarConstantTest, FaultyDataGivesTheDefaultConstantAndOneError)
 {
-    const std::vector<uint8_t> good = cliptest::Write(*BuildAvatarConstant(alloc));
+    const std::vector<uint8_t> good = cliptest::Write(*avatartest::BuildAvatarConstant(alloc));
     struct Case
     {
         const char* what;
@@ -139,7 +81,7 @@ TEST_F(AvatarConstantTest, FaultyDataGivesTheDefaultConstantAndOneError)
     };
     for (const Case& k : cases)
     {
-        AvatarConstant* c = BuildAvatarConstant(alloc);
+        AvatarConstant* c = avatartest::BuildAvatarConstant(alloc);
         k.mutate(*c);
         const std::vector<uint8_t> bytes = cliptest::Write(*c);
         AvatarRefusalLog log;
@@ -196,7 +138,7 @@ TEST_F(AvatarConstantTest, OlderHumansAndAvatarsAreUpgraded)
 
     // Version 1: no root-motion skeleton stored, rebuilt from the avatar's;
     // version 2: the reverse index array rebuilt.
-    AvatarConstant* c = BuildAvatarConstant(alloc);
+    AvatarConstant* c = avatartest::BuildAvatarConstant(alloc);
     c->m_RootMotionSkeleton = nullptr;
     c->m_RootMotionSkeletonPose = nullptr;
     c->m_RootMotionSkeletonIndexCount = 0;
