@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Animation/kinema/hand.h"
 #include "Runtime/Animation/kinema/humanpose.h"
 #include "Runtime/Animation/kinema/rootmotion.h"
 #include "Runtime/Animation/kinema/xformmath.h"
@@ -278,5 +279,32 @@ TEST(RootMotion, Velocities)
     r.deltaTime = 0.0f;
     EXPECT_EQ(RootMotionVelocity(r), float4(0, 0, 0, 0));
     EXPECT_EQ(RootMotionAngularVelocity(r), float4(0, 0, 0, 0));
+}
+}  // namespace
+
+namespace
+{
+TEST(HandPoseOps, NamesAndMuscleCopies)
+{
+    using namespace kinema::hand;
+    EXPECT_STREQ(GetFingerName(MuscleFinger(9)), "Middle");
+    EXPECT_STREQ(GetFingerMuscleName(9 % 4), "Spread");
+    EXPECT_STREQ(GetFingerName(BoneFinger(14)), "Little");
+    EXPECT_STREQ(GetPhalanxName(BonePhalanx(14)), "Distal");
+    EXPECT_EQ(GetFingerName(5), nullptr);
+
+    kinema::HandPose src, dst;
+    ResetHandPose(src);
+    src.m_DoFArray[19] = 0.5f;
+    src.m_Grab = 0.25f;
+    src.m_GrabX.t = kinema::float3(1, 2, 3);
+    dst.m_GrabX.t = kinema::float3(7, 8, 9);
+    CopyHandPoseMuscles(src, dst);
+    EXPECT_EQ(dst.m_DoFArray[19], 0.5f);
+    EXPECT_EQ(dst.m_Grab, 0.25f);
+    EXPECT_EQ(dst.m_GrabX.t, kinema::float3(7, 8, 9));
+    ResetHandPose(dst);
+    EXPECT_EQ(dst.m_DoFArray[19], 0.0f);
+    EXPECT_EQ(dst.m_GrabX.q, kinema::float4(0, 0, 0, 1));
 }
 }  // namespace
