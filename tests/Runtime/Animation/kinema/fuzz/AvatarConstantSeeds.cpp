@@ -1,11 +1,15 @@
-// Writes the seed inputs of the avatar constant fuzz target: a humanoid
-// and a default constant written by the engine's own writer, for each
-// reader.
+// Writes the seed inputs of the avatar constant fuzz target: the data
+// builder's humanoid and generic rigs, a small test constant and the default
+// constant, written by the engine's own writer, for each reader.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Misc/StaticInitializer.h"
 #include "tests/Runtime/Animation/kinema/AvatarTestSupport.h"
+#include "tools/databuilder/AvatarRigs.h"
 #include "tests/Runtime/Animation/kinema/ClipTestSupport.h"
 #include "tools/serialize/SerializedFileWriter.h"
 
@@ -30,14 +34,26 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
+    ExecuteStaticInitializers();
+    RegisterCoreModuleTypes();
+    RegisterAvatarClass();
+    InitializeObjectModel();
     kinema::memory::ChainedAllocator alloc(4096, kMemAnimation);
     kinema::ScopedTransferAllocator scope(alloc);
-    bool ok = true;
-    for (int seed = 0; seed < 2; ++seed)
+    Avatar* humanoid = static_cast<Avatar*>(Object::Produce(TypeOf<Avatar>(), TypeOf<Avatar>(), 0, kMemBaseObject, kCreateObjectDefault));
+    BuildHumanoidTestAvatar(*humanoid);
+    Avatar* generic = static_cast<Avatar*>(Object::Produce(TypeOf<Avatar>(), TypeOf<Avatar>(), 0, kMemBaseObject, kCreateObjectDefault));
+    std::string error;
+    bool ok = BuildGenericAvatar(*generic, {{"Base", -1, {0, 0, 0}}, {"Arm", 0, {0, 1, 0}}, {"Hook", 1, {0.5f, 0, 0}}}, error);
+    for (int seed = 0; seed < 4; ++seed)
     {
         kinema::AvatarConstant* c = avatartest::BuildAvatarConstant(alloc);
         if (seed == 1)
             kinema::ResetAvatarConstant(*c, alloc);
+        if (seed == 2)
+            c = const_cast<kinema::AvatarConstant*>(humanoid->GetAsset());
+        if (seed == 3)
+            c = const_cast<kinema::AvatarConstant*>(generic->GetAsset());
         const std::vector<uint8_t> bytes = cliptest::Write(*c);
         const TypeTree tree = cliptest::Tree(*c);
         const std::string base = folder + "/avatar" + std::to_string(seed);
@@ -45,5 +61,9 @@ int main(int argc, char** argv)
         ok = ok && WriteAvatarSeed(base + "_safe", 1, bytes);
         ok = ok && WriteAvatarSeed(base + "_swapped", 2, SwapObjectBytes(tree, bytes));
     }
+    DestroySingleObject(humanoid);
+    DestroySingleObject(generic);
+    ShutdownObjectModel();
+    ExecuteStaticCleanups();
     return ok ? 0 : 1;
 }
