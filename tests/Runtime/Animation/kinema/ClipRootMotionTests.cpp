@@ -215,3 +215,47 @@ TEST_F(ClipRootMotionTest, HumanPoseTakesTheMotionRoot)
     }
 }
 }  // namespace
+
+namespace
+{
+// Root and both foot goals read straight from value arrays: a mirrored
+// humanoid clip swaps the feet and negates x.
+TEST_F(ClipRootMotionTest, MirroredHumanoidSwapsTheFeet)
+{
+    ResetClipMuscleConstant(c, alloc);
+    AllocateBlobArray(c.m_Clip->m_ConstantClip.curveCount, c.m_Clip->m_ConstantClip.data, 9, alloc);
+    for (int k = 0; k < 3; ++k)
+    {
+        c.m_IndexArray[7 + k] = k;
+        c.m_IndexArray[14 + k] = 3 + k;
+        c.m_IndexArray[21 + k] = 6 + k;
+    }
+    const float previous[9] = {0, 0, 0, 0.2f, 0, 0, -0.2f, 0, 0.5f};
+    const float current[9] = {0.25f, 0, 1, 0.2f, 0, 0, -0.2f, 0, 0.5f};
+    ClipTimeInput in;
+    in.previousTime = 0.0f;
+    in.time = 0.5f;
+    RootMotionRecord r;
+    ClipRootMotionPose pose;
+    EvaluateClipRootMotion(c, in, previous, current, nullptr, r, pose, true, false);
+    EXPECT_NEAR(r.deltaT.x, 0.25f, 1e-5f);
+    EXPECT_NEAR(r.leftFootX.t.x, 0.2f, 1e-5f);
+    EXPECT_NEAR(r.rightFootX.t.z, 0.5f, 1e-5f);
+    // The feet ride on the motion: their speed is the root's over half a second.
+    EXPECT_NEAR(r.leftFootSpeedT, std::sqrt(0.25f * 0.25f + 1.0f) / 0.5f, 1e-4f);
+
+    c.m_Mirror = true;
+    EvaluateClipRootMotion(c, in, previous, current, nullptr, r, pose, true, false);
+    EXPECT_NEAR(r.deltaT.x, -0.25f, 1e-5f);
+    EXPECT_NEAR(r.deltaT.z, 1.0f, 1e-5f);
+    EXPECT_NEAR(r.leftFootX.t.x, 0.2f, 1e-5f) << "the right foot, mirrored";
+    EXPECT_NEAR(r.leftFootX.t.z, 0.5f, 1e-5f);
+    EXPECT_NEAR(r.rightFootX.t.x, -0.2f, 1e-5f);
+    ExpectNearQ4Clip(r.leftFootX.q, float4(0, 1, 0, 0));
+    // Asked by both the clip and the playable: not mirrored.
+    in.mirror = 1;
+    EvaluateClipRootMotion(c, in, previous, current, nullptr, r, pose, true, false);
+    EXPECT_NEAR(r.leftFootX.t.x, 0.2f, 1e-5f);
+    EXPECT_NEAR(r.leftFootX.t.z, 0.0f, 1e-5f);
+}
+}  // namespace
