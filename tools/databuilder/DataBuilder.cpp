@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "tools/databuilder/AvatarRigs.h"
 #include "tools/databuilder/MeshAssets.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
@@ -537,6 +539,8 @@ private:
         }
         if (Mesh* mesh = dynamic_cast<Mesh*>(o))
             return ApplyMeshField(*mesh, key, values, error);
+        if (Avatar* avatar = dynamic_cast<Avatar*>(o))
+            return ApplyAvatarField(*avatar, key, values, error);
         if (AudioClip* clip = dynamic_cast<AudioClip*>(o))
             return ApplyAudioClipField(*clip, file.name + ".resource", key, values, error);
         if (AudioSource* source = dynamic_cast<AudioSource*>(o))
@@ -933,6 +937,7 @@ void InitializeDataBuilder()
     RegisterPhysicsClasses();
     RegisterParticleSystemClasses();
     RegisterMeshClass();
+    RegisterAvatarClass();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
 }

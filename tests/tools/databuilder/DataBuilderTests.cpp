@@ -10,6 +10,7 @@
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Graphics/LightmapSettings.h"
@@ -1079,4 +1080,46 @@ volumeDepth 0
     file->Release();
     SetGfxDevice(nullptr);
     SetRealGfxDevice(nullptr);
+}
+
+TEST_F(DataBuilderTest, WritesAvatarRigsThatReadBack)
+{
+    const std::string description = R"(file rigs
+object 1 Avatar
+name Biped
+rig humanoid
+object 2 Avatar
+name Crane
+rig generic Base:-1:0,0,0 Arm:0:0,1,0 Hook:1:0.5,0,0
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    EXPECT_FALSE(BuildDataFromDescription("file bad\nobject 1 Avatar\nrig generic A:-1:0,0,0 B:1:0,0,0\n", m_Dir.Path(), error));
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("rigs").c_str())), kSerializedFileOK);
+    Avatar* biped = static_cast<Avatar*>(Object::Produce(TypeOf<Avatar>(), TypeOf<Avatar>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Avatar* crane = static_cast<Avatar*>(Object::Produce(TypeOf<Avatar>(), TypeOf<Avatar>(), 0, kMemBaseObject, kCreateObjectDefault));
+    EXPECT_TRUE(file->ReadObject(1, *biped, kReadWriteFromSerializedFile));
+    EXPECT_TRUE(file->ReadObject(2, *crane, kReadWriteFromSerializedFile));
+    file->Release();
+
+    ASSERT_TRUE(biped->IsHuman());
+    const kinema::AvatarConstant& h = *biped->GetAsset();
+    EXPECT_EQ(kinema::FindAvatarConstantFault(h), nullptr);
+    ASSERT_EQ(h.m_AvatarSkeleton->m_Count, 26u);
+    EXPECT_EQ(h.m_Human->m_HumanBoneIndex[10], 11) << "Neck";
+    float mass = 0.0f;
+    for (float m : h.m_Human->m_HumanBoneMass)
+        mass += m;
+    EXPECT_NEAR(mass, 1.0f, 1e-5f);
+    EXPECT_STREQ(biped->GetTOS()[h.m_AvatarSkeleton->m_ID[11]].c_str(), "Hips/Spine/Chest/UpperChest/Neck");
+
+    EXPECT_FALSE(crane->IsHuman());
+    const kinema::AvatarConstant& g = *crane->GetAsset();
+    ASSERT_EQ(g.m_AvatarSkeleton->m_Count, 3u);
+    EXPECT_EQ(g.m_AvatarSkeleton->m_Node[2].m_ParentId, 1);
+    EXPECT_EQ(g.m_DefaultPose->m_X[2].t.x, 0.5f);
+    EXPECT_STREQ(crane->GetTOS()[g.m_AvatarSkeleton->m_ID[2]].c_str(), "Arm/Hook");
+    DestroySingleObject(biped);
+    DestroySingleObject(crane);
 }
