@@ -130,6 +130,9 @@ struct GraphicsCaps
     // Set by a device that cannot update mip 0 of an existing texture in
     // place: external pixels then replace the whole texture.
     bool noExternalPixelsSubImageUpdate = false;
+    // Set by a device whose pixel read-back returns the top row first: the
+    // rows read into a texture are then turned over.
+    bool readbackRowsTopFirst = false;
 
     // Bit n-1 set: n components allowed, per vertex format.
     uint32_t vertexFormatComponents[kVertexFormatCount] = {};

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "tools/databuilder/AvatarRigs.h"
 #include "tools/databuilder/MeshAssets.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
@@ -41,6 +43,7 @@
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "tools/databuilder/ParticleSystemFields.h"
 #include "tools/databuilder/QualityFields.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Strings/Common/Version.h"
@@ -515,6 +518,8 @@ private:
             }
             return false;
         }
+        if (IsParticleSystemObject(o))
+            return ApplyParticleSystemField(*o, key, values, error);
         if (QualitySettings* quality = dynamic_cast<QualitySettings*>(o))
         {
             auto selected = m_QualityLevels.try_emplace(o, -1).first;
@@ -534,6 +539,8 @@ private:
         }
         if (Mesh* mesh = dynamic_cast<Mesh*>(o))
             return ApplyMeshField(*mesh, key, values, error);
+        if (Avatar* avatar = dynamic_cast<Avatar*>(o))
+            return ApplyAvatarField(*avatar, key, values, error);
         if (AudioClip* clip = dynamic_cast<AudioClip*>(o))
             return ApplyAudioClipField(*clip, file.name + ".resource", key, values, error);
         if (AudioSource* source = dynamic_cast<AudioSource*>(o))
@@ -928,7 +935,9 @@ void InitializeDataBuilder()
     RegisterTexture2DClass();
     RegisterRenderTextureClass();
     RegisterPhysicsClasses();
+    RegisterParticleSystemClasses();
     RegisterMeshClass();
+    RegisterAvatarClass();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
 }
