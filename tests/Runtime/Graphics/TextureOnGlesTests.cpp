@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
 #include "Runtime/GfxDevice/opengles/GlesSurfaceStorage.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureUploadService.h"
@@ -379,3 +380,28 @@ TEST_F(TextureOnGles, ReadPixelsTakesTheDrawnFrameInTheDeviceRowOrder)
     }
 }
 }  // namespace
+
+// The built-in textures made on this device draw the bytes they were made
+// with.
+TEST_F(TextureOnGles, BuiltinTexturesReadBackEqual)
+{
+    ResetBuiltinTextureGlobals();
+    InitializeBuiltinTextures();
+    for (const char* name : {"ZeruzNormalMap", "ZeruzWhite", "ZeruzBlack", "ZeruzRandomRotation", "ZeruzRed", "ZeruzGrey", "ZeruzLinearGrey",
+                             "ZeruzGrayscaleRamp", "ZeruzHalo", "ZeruzAttenuation", "ZeruzDefault2D", "ZeruzDitherMask2D", "ZeruzNHxRoughness"})
+        m_Objects.push_back(FindBuiltinTexture2D(name));
+    for (const char* name : {"ZeruzRandomRotation", "ZeruzGrayscaleRamp", "ZeruzNormalMap", "ZeruzLinearGrey"})
+    {
+        SCOPED_TRACE(name);
+        Texture2D* t = FindBuiltinTexture2D(name);
+        ASSERT_NE(t, nullptr);
+        const int w = t->GetDataWidth(), h = t->GetDataHeight();
+        const std::vector<uint32_t> pixels = DrawAndRead(t->GetTextureIDValue(), w, h);
+        ASSERT_EQ(pixels.size(), size_t(w) * size_t(h));
+        const uint8_t* bytes = t->GetTextureData()->GetData();
+        for (int i = 0; i < w * h; ++i)
+            for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(Channel(pixels[size_t(i)], c), bytes[4 * i + c]) << "texel " << i << " channel " << c;
+    }
+    ResetBuiltinTextureGlobals();
+}
