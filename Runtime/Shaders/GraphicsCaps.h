@@ -130,6 +130,8 @@ struct GraphicsCaps
     // Set by a device that cannot update mip 0 of an existing texture in
     // place: external pixels then replace the whole texture.
     bool noExternalPixelsSubImageUpdate = false;
+    // Whether meshes may be skinned or blended by compute work on the device.
+    bool hasGPUSkinning = false, hasGPUBlendShapes = false;
 
     // Bit n-1 set: n components allowed, per vertex format.
     uint32_t vertexFormatComponents[kVertexFormatCount] = {};
