@@ -132,6 +132,9 @@ struct GraphicsCaps
     bool noExternalPixelsSubImageUpdate = false;
     // Whether meshes may be skinned or blended by compute work on the device.
     bool hasGPUSkinning = false, hasGPUBlendShapes = false;
+    // Whether quads are drawn as they are, and whether transient geometry
+    // may be appended behind earlier draws on a GLES device.
+    bool hasNativeQuads = false, hasTransientBufferAppend = false;
 
     // Bit n-1 set: n components allowed, per vertex format.
     uint32_t vertexFormatComponents[kVertexFormatCount] = {};
