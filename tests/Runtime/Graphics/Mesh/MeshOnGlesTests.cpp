@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Modules/ImageConversion/ImageEncoders.h"
+#include "Runtime/GfxDevice/GfxBufferDynamicVBO.h"
 #include "Runtime/GfxDevice/GfxSharedObjects.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
@@ -170,15 +172,7 @@ protected:
     {
         mesh.UploadToDevice();
         m_Device->Clear(1, GfxColor(1, 0, 0, 1), 1.0f, 0);
-        m_Packed.clear();
-        m_Table.PackValues(&m_Empty, nullptr, m_Packed, 0, nullptr, nullptr);
-        GpuProgram* programs[kGfxShaderStageCount] = {};
-        programs[1] = m_Program.get();
-        GfxShaderStageParameters parameters;
-        parameters.owners[1] = &m_Table;
-        parameters.blocks[1] = m_Packed.data();
-        parameters.sizes[1] = static_cast<uint32_t>(m_Packed.size());
-        m_Device->SetShadersThreadable(programs, &parameters);
+        ActivateProgram();
 
         MeshRenderingData record;
         MeshRenderingData::Init(record, mesh, nullptr, nullptr, nullptr);
@@ -189,6 +183,18 @@ protected:
             draw.vertexDecl);
         MeshRenderingData::Release(record);
         ReadFrame(frame);
+    }
+    void ActivateProgram()
+    {
+        m_Packed.clear();
+        m_Table.PackValues(&m_Empty, nullptr, m_Packed, 0, nullptr, nullptr);
+        GpuProgram* programs[kGfxShaderStageCount] = {};
+        programs[1] = m_Program.get();
+        GfxShaderStageParameters parameters;
+        parameters.owners[1] = &m_Table;
+        parameters.blocks[1] = m_Packed.data();
+        parameters.sizes[1] = static_cast<uint32_t>(m_Packed.size());
+        m_Device->SetShadersThreadable(programs, &parameters);
     }
     void ReadFrame(const char* frame)
     {
@@ -277,5 +283,35 @@ TEST_F(MeshOnGles, QuadAndStripSubmeshesCoverTheFace)
     ExpectSquare("quad submesh");
     Draw(*mesh, 1, "mesh_strip");
     ExpectSquare("strip submesh");
+}
+}  // namespace
+
+namespace
+{
+// A chunk of the dynamic vertex buffer over the GLES device: one triangle of
+// positions and normals covering the lower left half of the face.
+TEST_F(MeshOnGles, DynamicChunkShowsItsTriangle)
+{
+    GfxBufferDynamicVBO vbo(*m_Device);
+    void* v = nullptr;
+    void* i = nullptr;
+    ASSERT_TRUE(vbo.GetChunk(24, 3, 2, 3, 0, &v, &i));
+    const float vertices[18] = {-0.5f, -0.5f, 0, 0, 0, 1, 0.5f, -0.5f, 0, 0, 0, 1, -0.5f, 0.5f, 0, 0, 0, 1};
+    const uint16_t indices[3] = {0, 1, 2};
+    std::memcpy(v, vertices, sizeof(vertices));
+    std::memcpy(i, indices, sizeof(indices));
+    vbo.ReleaseChunk(3, 3);
+    VertexChannelsInfo channels;
+    channels.channels[kVertexChannelPosition] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    channels.channels[kVertexChannelNormal] = ChannelInfo{0, 12, kVertexFormatFloat, 3};
+    m_Device->Clear(1, GfxColor(1, 0, 0, 1), 1.0f, 0);
+    ActivateProgram();
+    vbo.DrawChunk(m_Device->GetVertexDeclaration(channels));
+    vbo.ReleaseBuffers();
+    ReadFrame("mesh_dynamic_chunk");
+    EXPECT_EQ(At(-0.3f, -0.3f), kMeshBlue);
+    EXPECT_EQ(At(0.2f, -0.4f), kMeshBlue);
+    EXPECT_EQ(At(0.3f, 0.3f), kMeshClear);
+    EXPECT_EQ(At(-0.62f, 0), kMeshClear);
 }
 }  // namespace
