@@ -135,6 +135,9 @@ struct GraphicsCaps
     // Whether quads are drawn as they are, and whether transient geometry
     // may be appended behind earlier draws on a GLES device.
     bool hasNativeQuads = false, hasTransientBufferAppend = false;
+    // Clears of part of a target: refused by the device (drawn instead), or
+    // always drawn with the clear shader.
+    bool noScissoredClear = false, needsShaderClear = false;
 
     // Bit n-1 set: n components allowed, per vertex format.
     uint32_t vertexFormatComponents[kVertexFormatCount] = {};
