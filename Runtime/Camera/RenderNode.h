@@ -9,6 +9,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 
 class SharedMeshData;
+class ShaderPropertySheet;
 struct RenderNodeQueue;
 
 // One sub-mesh as drawing reads it (byte offsets into 16-bit indices).
@@ -68,6 +69,21 @@ enum RenderNodeKind : uint8_t
     kRenderNodeFirstMeshBacked = 12,
 };
 
+// A material slot's own property values and the tag of their layout
+// (slots with equal tags hold the same properties at the same places).
+struct RenderNodeMaterialSlot
+{
+    const ShaderPropertySheet* properties = nullptr;
+    uint32_t layoutTag = 0;
+};
+
+struct RenderNodeSpriteData
+{
+    float color[4] = {1, 1, 1, 1};
+    uint8_t flipX = 0;
+    uint8_t flipY = 0;
+};
+
 struct RenderNode
 {
     Matrix4x4f worldMatrix;
@@ -79,6 +95,15 @@ struct RenderNode
     RenderNodeMesh* mesh = nullptr;
     RenderNodeMesh* additionalStreams = nullptr;  // mesh renderers only
     RenderNodeDrawFunction draw = nullptr;
+    // What instanced drawing reads per instance.
+    uint16_t firstMaterialIndex = 0;
+    uint32_t renderingLayerMask = 0;
+    uint32_t geometryKey = 0;
+    float lodFade = 0.0f;
+    const RenderNodeMaterialSlot* materialSlots = nullptr;  // one, or one per sub-mesh from firstMaterialIndex
+    uint32_t materialSlotCount = 0;
+    const RenderNodeSpriteData* sprite = nullptr;  // sprite renderers only
+    int32_t instanceID = 0;
 
     int Kind() const { return kind & 0x3F; }
     bool IsStaticallyBatched() const { return staticBatchMarker != 0; }

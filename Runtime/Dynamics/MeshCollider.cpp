@@ -1,6 +1,7 @@
 #include "Runtime/Dynamics/MeshCollider.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -73,8 +74,44 @@ void MeshPhysicsCache::Release()
     m_Convex = nullptr;
 }
 
+void MeshPhysicsCache::DropIfDirty()
+{
+    if (!m_Dirty)
+        return;
+    Release();
+    m_Dirty = false;
+}
+
+bool MeshPhysicsCache::InstallCooked(const uint8_t* data, size_t size, bool convex)
+{
+    PxPhysics* physics = GetPhysicsSDK();
+    if (physics == nullptr || data == nullptr || size == 0 || size > UINT32_MAX)
+        return false;
+    MemoryStream stream(const_cast<uint8_t*>(data), static_cast<uint32_t>(size), kMemTempAlloc);
+    if (convex)
+    {
+        PxConvexMesh* made = physics->createConvexMesh(stream);
+        if (made == nullptr)
+            return false;
+        if (m_Convex != nullptr)
+            m_Convex->release();
+        m_Convex = made;
+    }
+    else
+    {
+        PxTriangleMesh* made = physics->createTriangleMesh(stream);
+        if (made == nullptr)
+            return false;
+        if (m_Triangles != nullptr)
+            m_Triangles->release();
+        m_Triangles = made;
+    }
+    return true;
+}
+
 PxTriangleMesh* MeshPhysicsCache::GetTriangleMesh(CollisionMeshSource& mesh)
 {
+    DropIfDirty();
     if (m_Triangles == nullptr)
     {
         const Matrix4x4f identity = IdentityMeshMatrix();
@@ -85,6 +122,7 @@ PxTriangleMesh* MeshPhysicsCache::GetTriangleMesh(CollisionMeshSource& mesh)
 
 PxConvexMesh* MeshPhysicsCache::GetConvexMesh(CollisionMeshSource& mesh)
 {
+    DropIfDirty();
     if (m_Convex == nullptr)
     {
         const Matrix4x4f identity = IdentityMeshMatrix();

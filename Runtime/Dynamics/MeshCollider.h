@@ -4,35 +4,8 @@
 #pragma once
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/CollisionMeshData.h"
+#include "Runtime/Dynamics/MeshPhysicsCache.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
-
-// The kit meshes a mesh shares with its colliders.
-class MeshPhysicsCache
-{
-public:
-    ~MeshPhysicsCache() { Release(); }
-    void Clear()
-    {
-        m_Convex = nullptr;
-        m_Triangles = nullptr;
-        m_Dirty = false;
-    }
-    void Release();
-    void MarkDirty()
-    {
-        if (m_Convex != nullptr || m_Triangles != nullptr)
-            m_Dirty = true;
-    }
-    bool IsDirty() const { return m_Dirty; }
-    physicskit::PxTriangleMesh* GetTriangleMesh(CollisionMeshSource& mesh);
-    physicskit::PxConvexMesh* GetConvexMesh(CollisionMeshSource& mesh);
-    void Precook(CollisionMeshSource& mesh);
-
-private:
-    physicskit::PxConvexMesh* m_Convex = nullptr;
-    physicskit::PxTriangleMesh* m_Triangles = nullptr;
-    bool m_Dirty = false;
-};
 
 class MeshCollider : public Collider
 {

@@ -1,4 +1,5 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysXRaycast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -159,6 +160,8 @@ void InitializePhysicsModule()
         state.systems.rigidbodyHierarchy = d->RegisterSystem("gRigidbodyHierarchyChangeHandle", kHierarchyChangeParent, &OnRigidbodyHierarchyChanged);
     }
     SetPhysicsManagerSceneLoadedHandler(&AfterSceneLoad);
+    // Subsystems outside physics query the scenes through the raycast service.
+    RegisterPhysicsRaycastService();
     state.loaded = true;
 }
 
@@ -168,6 +171,7 @@ void CleanupPhysicsModule()
     if (!state.loaded)
         return;
     state.loaded = false;
+    UnregisterPhysicsRaycastService();
     SetPhysicsManagerSceneLoadedHandler(nullptr);
     if (TransformChangeDispatch* d = GetTransformChangeDispatch())
         for (int* index : {&state.systems.colliderScale, &state.systems.colliderTR, &state.systems.bodyT, &state.systems.bodyR,

@@ -163,7 +163,7 @@ void CleanupPhysicsModule();
 
 // Registers the physics classes with the type registry.
 void RegisterPhysicsClasses();
-// Fills the player-loop steps of physics and the collision converter.
+// Fills the player-loop slots of the installed PhysicsModuleHost.
 void RegisterPhysicsPlayerLoopSteps();
 
 // The player-loop systems.

@@ -13,8 +13,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/PlayerLoop.h"
-#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Dynamics/PhysicsModuleHost.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
@@ -114,8 +113,7 @@ void PhysicsManager::Simulate(PhysicsSceneHandle handle, float step)
     JobWaitHandle capture;
     scene->ScheduleFetchPoses(capture);
     scene->SetSimulating(true);
-    const TimeManager* time = GetTimeManagerPtr();
-    scene->SetLastStep(time != nullptr ? time->GetFixedTime().m_CurFrameTime : 0.0, step);
+    scene->SetLastStep(PhysicsHostFixedFrameTime(), step);
     WaitForJobAndClear(capture);
 
     CompletionTask& completion = StepCompletionTask();
@@ -226,8 +224,7 @@ void InterpolateBodies()
     if (scene == nullptr || scene->GetInterpolationList().Empty())
         return;
     manager->SyncTransforms();
-    const TimeManager* time = GetTimeManagerPtr();
-    const double now = time != nullptr ? time->GetCurTimeDouble() : 0.0;
+    const double now = PhysicsHostFrameTime();
     const float elapsed = static_cast<float>(now - scene->GetLastStepTime());
     float t = scene->GetLastStepLength() > 0 ? elapsed / scene->GetLastStepLength() : 1.0f;
     t = std::clamp(t, 0.0f, 1.0f);
@@ -297,8 +294,7 @@ namespace
 {
 void PhysicsResetInterpolatedStep()
 {
-    const TimeManager* time = GetTimeManagerPtr();
-    if (time != nullptr && time->IsFixedStepDue() && StepInPlayMode())
+    if (PhysicsHostFixedStepDue() && StepInPlayMode())
         ResetInterpolatedTransformPosition();
 }
 
@@ -312,8 +308,7 @@ void PhysicsFixedUpdateStep()
     }
     if (manager.GetAutoSimulation())
     {
-        const TimeManager* time = GetTimeManagerPtr();
-        manager.Simulate(manager.GetDefaultPhysicsScene(), time != nullptr ? time->GetFixedDeltaTime() : 0.02f);
+        manager.Simulate(manager.GetDefaultPhysicsScene(), PhysicsHostFixedDeltaTime());
     }
 }
 
@@ -324,9 +319,53 @@ void PhysicsUpdateStep()
 }
 }
 
+namespace
+{
+PhysicsModuleHost s_PhysicsHost;
+}
+
+void SetPhysicsModuleHost(const PhysicsModuleHost& host)
+{
+    s_PhysicsHost = host;
+}
+
+const PhysicsModuleHost& GetPhysicsModuleHost()
+{
+    return s_PhysicsHost;
+}
+
+double PhysicsHostFixedFrameTime()
+{
+    return s_PhysicsHost.fixedFrameTime != nullptr ? s_PhysicsHost.fixedFrameTime() : 0.0;
+}
+
+float PhysicsHostFixedDeltaTime()
+{
+    return s_PhysicsHost.fixedDeltaTime != nullptr ? s_PhysicsHost.fixedDeltaTime() : 0.02f;
+}
+
+double PhysicsHostFrameTime()
+{
+    return s_PhysicsHost.frameTime != nullptr ? s_PhysicsHost.frameTime() : 0.0;
+}
+
+float PhysicsHostDeltaTime()
+{
+    return s_PhysicsHost.deltaTime != nullptr ? s_PhysicsHost.deltaTime() : 0.0f;
+}
+
+bool PhysicsHostFixedStepDue()
+{
+    return s_PhysicsHost.fixedStepDue != nullptr && s_PhysicsHost.fixedStepDue();
+}
+
 void RegisterPhysicsPlayerLoopSteps()
 {
-    PlayerLoopSlot(kPlayerLoop_EarlyUpdate_PhysicsResetInterpolatedTransformPosition) = &PhysicsResetInterpolatedStep;
-    PlayerLoopSlot(kPlayerLoop_FixedUpdate_PhysicsFixedUpdate) = &PhysicsFixedUpdateStep;
-    PlayerLoopSlot(kPlayerLoop_PreUpdate_PhysicsUpdate) = &PhysicsUpdateStep;
+    // Without a host (a tool that only builds data) there is no loop to join.
+    if (s_PhysicsHost.resetInterpolatedSlot != nullptr)
+        *s_PhysicsHost.resetInterpolatedSlot = &PhysicsResetInterpolatedStep;
+    if (s_PhysicsHost.fixedUpdateSlot != nullptr)
+        *s_PhysicsHost.fixedUpdateSlot = &PhysicsFixedUpdateStep;
+    if (s_PhysicsHost.updateSlot != nullptr)
+        *s_PhysicsHost.updateSlot = &PhysicsUpdateStep;
 }

@@ -8,9 +8,9 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsModuleHost.h"
 #include "Runtime/Dynamics/PhysxGlue.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
@@ -854,8 +854,8 @@ void Rigidbody::OnAnimatorMove(RootMotionData& data)
     }
     else
     {
-        const TimeManager* time = GetTimeManagerPtr();
-        const float dt = time != nullptr && time->GetDeltaTime() > 0 ? time->GetDeltaTime() : 0.02f;
+        const float frameDelta = PhysicsHostDeltaTime();
+        const float dt = frameDelta > 0 ? frameDelta : 0.02f;
         const Vector3f desired = data.deltaPosition / dt;
         const PxQuat q = m_Actor->getGlobalPose().q;
         const PxVec3 localDesired = q.rotateInv(BodyKitVector(desired));

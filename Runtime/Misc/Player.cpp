@@ -3,6 +3,9 @@
 #include "Runtime/Archive/ArchiveFileSystem.h"
 #include "Runtime/AsyncRead/AsyncReadManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BuiltinResources/BuiltinResourceManager.h"
+#include "Runtime/BuiltinResources/BuiltinResourceTable.h"
+#include "Runtime/Shaders/MaterialLifecycle.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
@@ -29,6 +32,8 @@
 #include "Runtime/Misc/ModuleGlue/RuntimeModuleList.h"
 #include "Runtime/Misc/ModuleGlue/IAudio.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Runtime/Dynamics/PhysicsModuleHost.h"
+#include "Runtime/Dynamics/PhysicsModule.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -302,6 +307,52 @@ void InstallAudioModuleHost()
     SetAudioModuleHost(host);
     SetRuntimeModuleStages(kModuleAudio, &CreateAudioModule, &DestroyAudioModule);
 }
+
+double PhysicsFixedFrameTime()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetFixedTime().m_CurFrameTime : 0.0;
+}
+
+float PhysicsFixedDeltaTime()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+}
+
+double PhysicsFrameTime()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetCurTimeDouble() : 0.0;
+}
+
+float PhysicsFrameDeltaTime()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+}
+
+bool PhysicsFixedStepDue()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr && time->IsFixedStepDue();
+}
+}
+
+void InstallPhysicsModuleHost()
+{
+    PhysicsModuleHost host;
+    host.resetInterpolatedSlot = &PlayerLoopSlot(kPlayerLoop_EarlyUpdate_PhysicsResetInterpolatedTransformPosition);
+    host.fixedUpdateSlot = &PlayerLoopSlot(kPlayerLoop_FixedUpdate_PhysicsFixedUpdate);
+    host.updateSlot = &PlayerLoopSlot(kPlayerLoop_PreUpdate_PhysicsUpdate);
+    host.fixedFrameTime = &PhysicsFixedFrameTime;
+    host.fixedDeltaTime = &PhysicsFixedDeltaTime;
+    host.frameTime = &PhysicsFrameTime;
+    host.deltaTime = &PhysicsFrameDeltaTime;
+    host.fixedStepDue = &PhysicsFixedStepDue;
+    SetPhysicsModuleHost(host);
+    RegisterPhysicsPlayerLoopSteps();
+    SetRuntimeModuleStages(kModulePhysics, &CreatePhysicsModuleInterface, &DestroyPhysicsModuleInterface);
 }
 
 bool InitializeEngine()
@@ -325,11 +376,26 @@ bool InitializeEngine()
     // The runtime modules register with the module registry once the
     // classes their records name exist.
     InstallAudioModuleHost();
+    InstallPhysicsModuleHost();
     InitializeRuntimeModules();
     RegisterPlayerFrameSteps();
     SetSceneLoadModuleHooks(&g_SceneLoadHooks);
     g_EngineInitialized = true;
     return true;
+}
+
+namespace
+{
+// The built-in file is registered with the persistent manager under its
+// lower-case path; the table names it with capitals.
+int32_t ResolveBuiltinResourceInstanceID(const char* path, int64_t localID)
+{
+    std::string lower(path);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return GetPersistentManager().GetInstanceIDFromPathAndLocalID(lower, localID);
+}
 }
 
 bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationFolder)
@@ -405,6 +471,16 @@ bool InitializeEngineGraphics()
         InitializeObjectModelGraphics();
         g_ObjectModelGraphicsPending = false;
     }
+    // The built-in resource table: each entry names its object in the
+    // built-in resource file by local ID; the object loads on first use.
+    // Data without that file keeps the runtime error shader alone.
+    const std::string builtinFile = JoinPath(GetFileSystem()->GetCurrentDirectory().c_str(), "zeruz default resources");
+    if (!AreBuiltinResourcesRegistered() && GetPersistentManagerPtr() != nullptr &&
+        ::FileExists(core::string(builtinFile.c_str())))
+    {
+        SetBuiltinResourceInstanceIDResolver(&ResolveBuiltinResourceInstanceID);
+        RegisterBuiltinResources(GetBuiltinResourceManager());
+    }
     // The error shader that failing shaders draw with, and the step that
     // swaps broken shaders for it once per frame.
     Shader::GetDefault();
@@ -412,6 +488,8 @@ bool InitializeEngineGraphics()
     g_GraphicsInitialized = true;
     if (IsGfxDeviceCreated())
         GetGfxDevice().SetSRGBWrite(IsLinearColorSpaceActive());
+    // Render-node set-up draws empty material slots with this one.
+    CreatePlaceholderMaterial();
     GetEngineCallbackRegistry().graphicsInitialized.Invoke();
     return true;
 }
@@ -422,6 +500,8 @@ void CleanupEngineGraphics()
         return;
     if (IsGfxDeviceCreated())
         GfxDeviceFinishCommands();
+    // Every material rebuilds its sheet with the next device.
+    InvalidateAllMaterialProperties();
     Shader::ReleaseDefaultShaders();
     g_GraphicsInitialized = false;
 }
@@ -522,6 +602,10 @@ void CleanupEngine()
     DestroyRemainingObjects();
     GetEngineCallbackRegistry().afterSceneObjectsDestroyed.Invoke();
     DestroyGlobalManagers();
+    // The built-in entries name objects of the manager that goes next.
+    UnregisterBuiltinResources(GetBuiltinResourceManager());
+    SetBuiltinResourceInstanceIDResolver(nullptr);
+    ClearBuiltinMaterials();
     DestroyPersistentManager();
     GetEngineCallbackRegistry().afterAllObjectsDestroyed.Invoke();
     DestroySceneManager();

@@ -68,6 +68,11 @@ void SetPlayerServiceHooks(const PlayerServiceHooks& hooks);
 // 0 once shutdown is complete.
 int GetRunningEngineThreadCount();
 
+// Gives the physics module its player-loop slots and the time manager's
+// clocks, then fills its steps (start-up does this; tests that drive the
+// loop without starting the engine call it themselves).
+void InstallPhysicsModuleHost();
+
 // Fills a step slot by its "Phase/System" path; false for an unknown path.
 bool RegisterPlayerLoopStep(const char* path, PlayerLoopStepFunction function);
 

@@ -138,6 +138,9 @@ struct GraphicsCaps
     // Clears of part of a target: refused by the device (drawn instead), or
     // always drawn with the clear shader.
     bool noScissoredClear = false, needsShaderClear = false;
+    // Set by a device whose pixel read-back returns the top row first: the
+    // rows read into a texture are then turned over.
+    bool readbackRowsTopFirst = false;
 
     // Bit n-1 set: n components allowed, per vertex format.
     uint32_t vertexFormatComponents[kVertexFormatCount] = {};

@@ -12,6 +12,9 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/InstancingLayout.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace
 {
@@ -174,6 +177,10 @@ void RegisterShaderRuntime()
 {
     RegisterShaderClass();
     RegisterScriptMapperClass();
+    RegisterMaterialClass();
+    // The instancing capabilities follow the graphics capabilities.
+    if (!GetGraphicsCapsReadyCallbacks().IsRegistered(&InstancingCaps::Update))
+        GetGraphicsCapsReadyCallbacks().Register(&InstancingCaps::Update);
     SetShaderRuntimeHooks(&kShaderRuntimeHooks);
     SetErrorShaderPassQuery(&ErrorShaderFirstPass);
 }

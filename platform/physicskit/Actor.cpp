@@ -1,6 +1,7 @@
 #include "platform/physicskit/KitInternal.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace physicskit
 {
@@ -10,6 +11,13 @@ namespace detail
 {
 namespace
 {
+bool IsIdentityPose(const PxTransform& pose)
+{
+    constexpr PxReal kTiny = 1e-6f;
+    return std::fabs(pose.p.x) < kTiny && std::fabs(pose.p.y) < kTiny && std::fabs(pose.p.z) < kTiny && std::fabs(pose.q.x) < kTiny &&
+           std::fabs(pose.q.y) < kTiny && std::fabs(pose.q.z) < kTiny;
+}
+
 btEmptyShape& EmptyShape()
 {
     static btEmptyShape shape;
@@ -446,16 +454,34 @@ void ActorImpl::shapesChanged()
         scene->world->removeRigidBody(body.get());
         inWorld = false;
     }
-    auto fresh = std::make_unique<btCompoundShape>(true, int(shapes.size()));
     const PxTransform toMass = cmass.getInverse();
+    ShapeImpl* only = nullptr;
+    int simulated = 0;
     for (ShapeImpl* s : shapes)
         if (s->isSimulated() && s->btShape)
-            fresh->addChildShape(ToBt(toMass * s->localPose), s->btShape.get());
-    if (fresh->getNumChildShapes() > 0)
-        body->setCollisionShape(fresh.get());
+        {
+            only = s;
+            ++simulated;
+        }
+    if (simulated == 1 && IsIdentityPose(toMass * only->localPose))
+    {
+        // One shape at the centre of mass needs no compound around it:
+        // Bullet's compound pairs cost several times a plain pair.
+        body->setCollisionShape(only->btShape.get());
+        compound.reset();
+    }
     else
-        body->setCollisionShape(&EmptyShape());
-    compound = std::move(fresh);
+    {
+        auto fresh = std::make_unique<btCompoundShape>(true, int(shapes.size()));
+        for (ShapeImpl* s : shapes)
+            if (s->isSimulated() && s->btShape)
+                fresh->addChildShape(ToBt(toMass * s->localPose), s->btShape.get());
+        if (fresh->getNumChildShapes() > 0)
+            body->setCollisionShape(fresh.get());
+        else
+            body->setCollisionShape(&EmptyShape());
+        compound = std::move(fresh);
+    }
     (void)wasInWorld;
     if (scene)
     {

@@ -187,6 +187,9 @@ struct Reader
     {
         if (n > left)
             return false;
+        // An empty array (a mesh without a remap table) has no storage.
+        if (n == 0)
+            return true;
         std::memcpy(dst, p, n);
         p += n;
         left -= n;

@@ -1,5 +1,6 @@
 #include "platform/physicskit/KitInternal.h"
 
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
 #include <algorithm>
@@ -84,6 +85,20 @@ bool ChildPairFilter(const btCollisionShape* a, const btCollisionShape* b)
     PairState* st = sa->actor.scene->pairFor(sa, sb);
     st->seen = true;
     return st->allowed;
+}
+
+// Actors with one simulation shape at their centre of mass hand Bullet the
+// shape itself: their pairs get the shape-pair filter here, every step the
+// pair is processed, as compound children get it from Bullet.
+void KitNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
+{
+    auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    const btCollisionShape* s0 = o0->getCollisionShape();
+    const btCollisionShape* s1 = o1->getCollisionShape();
+    if (!s0->isCompound() && !s1->isCompound() && dispatcher.needsCollision(o0, o1) && !ChildPairFilter(s0, s1))
+        return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
 PxReal Combine(PxReal a, PxReal b, PxCombineMode::Enum m)
@@ -174,6 +189,7 @@ SceneImpl::SceneImpl(PhysicsImpl& p, const PxSceneDesc& d)
     taskManager = std::make_unique<PxTaskManager>(dispatcher);
     config = std::make_unique<btDefaultCollisionConfiguration>();
     btDispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    btDispatcher->setNearCallback(&KitNearCallback);
     broadphase = std::make_unique<btDbvtBroadphase>();
     overlapFilter = std::make_unique<KitOverlapFilter>(*this);
     broadphase->getOverlappingPairCache()->setOverlapFilterCallback(overlapFilter.get());
@@ -1143,6 +1159,7 @@ bool SceneImpl::overlap(const PxGeometry& g, const PxTransform& pose, PxOverlapC
 PhysicsImpl::PhysicsImpl(PxFoundation& f, const PxTolerancesScale& s) : foundation(f), scale(s)
 {
     gCompoundCompoundChildShapePairCallback = ChildPairFilter;
+    gCompoundChildShapePairCallback = ChildPairFilter;
     gContactAddedCallback = ContactAdded;
 }
 
@@ -1155,6 +1172,7 @@ PhysicsImpl::~PhysicsImpl()
     while (!materials.empty())
         materials.back()->release();
     gCompoundCompoundChildShapePairCallback = nullptr;
+    gCompoundChildShapePairCallback = nullptr;
     gContactAddedCallback = nullptr;
 }
 

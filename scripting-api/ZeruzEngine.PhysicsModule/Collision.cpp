@@ -5,10 +5,13 @@
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/MessageParameters.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsModule.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 
 ZERUZ_REGISTER(ZeruzEngine::ContactPoint)
 ZERUZ_REGISTER(ZeruzEngine::Collision)
@@ -106,3 +109,27 @@ void InstallCollisionMessageConverter()
     static const NativeMessageArgumentConverters converters = {&CreateCollisionObject, nullptr};
     SetNativeMessageArgumentConverters(&converters);
 }
+
+namespace
+{
+// A program that carries the managed physics module converts collision
+// messages from start-up and lets go of the kept objects before the
+// scripting domain goes.
+void InstallCollisionObjectsAtStartUp(void*)
+{
+    InstallCollisionMessageConverter();
+    SetCollisionScriptObjectMaker(&CreateCollisionObject);
+    CallbackArray& unload = GetEngineCallbackRegistry().beforeDomainUnload;
+    if (!unload.IsRegistered(&ReleaseCollisionObjects))
+        unload.Register(&ReleaseCollisionObjects);
+}
+
+void RemoveCollisionObjectsAtShutdown(void*)
+{
+    GetEngineCallbackRegistry().beforeDomainUnload.Unregister(&ReleaseCollisionObjects);
+    SetCollisionScriptObjectMaker(nullptr);
+    SetNativeMessageArgumentConverters(nullptr);
+}
+}  // namespace
+
+ZERUZ_STATIC_INITIALIZER(s_CollisionMessageConverter, InstallCollisionObjectsAtStartUp, RemoveCollisionObjectsAtShutdown, 0, nullptr);

@@ -778,6 +778,28 @@ TEST(PlayerBinary, DemoScriptRunsItsLifecycleAndCountsRunsAcrossTwoStarts)
     const std::vector<std::string> lines = ScriptLines(run);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "run 1"), lines.end()) << run.out;
 }
+
+// The demo's box falls 4.5 units onto the floor under the player's fixed
+// steps (about 0.96 s) and its script logs the landing once, on the floor.
+TEST(PlayerBinary, DemoBoxFallsOntoTheFloorOnceInTheLog)
+{
+    zeruz_test::TempDir dir;
+    ScopedSandbox sandbox(dir.File("sandbox"));
+    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", DemoBundlePath(), "--fps", "60", "--frames", "120"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::string prefix = "[DemoFallingBox] ";
+    std::vector<std::string> seen;
+    for (const std::string& line : run.lines)
+        if (line.rfind(prefix, 0) == 0)
+            seen.push_back(line.substr(prefix.size()));
+    ASSERT_EQ(seen.size(), 2u) << run.out;
+    EXPECT_EQ(seen[0], "Start at height 5.0");
+    const std::string landing = "OnCollisionEnter Floor at height ";
+    ASSERT_EQ(seen[1].rfind(landing, 0), 0u) << seen[1];
+    const double height = std::stod(seen[1].substr(landing.size()));
+    EXPECT_GE(height, 0.3) << "the box's centre is half a unit over the floor, less one step's sinking";
+    EXPECT_LE(height, 0.6);
+}
 }  // namespace
 
 namespace

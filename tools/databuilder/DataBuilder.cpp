@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "tools/databuilder/AvatarRigs.h"
 #include "tools/databuilder/MeshAssets.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
@@ -41,6 +43,7 @@
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "tools/databuilder/ParticleSystemFields.h"
 #include "tools/databuilder/QualityFields.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Strings/Common/Version.h"
@@ -48,6 +51,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Transform/Transform.h"
 #include "tools/databuilder/ScriptFields.h"
+#include "Runtime/Shaders/MaterialLifecycle.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "tools/databuilder/TextureFields.h"
 #include "tools/databuilder/RenderTextureFields.h"
@@ -514,6 +518,8 @@ private:
             }
             return false;
         }
+        if (IsParticleSystemObject(o))
+            return ApplyParticleSystemField(*o, key, values, error);
         if (QualitySettings* quality = dynamic_cast<QualitySettings*>(o))
         {
             auto selected = m_QualityLevels.try_emplace(o, -1).first;
@@ -533,6 +539,8 @@ private:
         }
         if (Mesh* mesh = dynamic_cast<Mesh*>(o))
             return ApplyMeshField(*mesh, key, values, error);
+        if (Avatar* avatar = dynamic_cast<Avatar*>(o))
+            return ApplyAvatarField(*avatar, key, values, error);
         if (AudioClip* clip = dynamic_cast<AudioClip*>(o))
             return ApplyAudioClipField(*clip, file.name + ".resource", key, values, error);
         if (AudioSource* source = dynamic_cast<AudioSource*>(o))
@@ -657,6 +665,11 @@ private:
                 return mapper->preloadShaders = values[0] == "1", true;
             return false;
         }
+        if (IsMaterialObject(*o))
+        {
+            std::pair<Builder*, PendingFile*> context{this, &file};
+            return ApplyMaterialDescriptionLine(*o, key, values, &ResolveMaterialReference, &context, error);
+        }
         if (Shader* shader = dynamic_cast<Shader*>(o))
         {
             if (key == "pack" && values.size() == 1)
@@ -742,6 +755,12 @@ private:
             return false;
         }
         return false;
+    }
+
+    static Object* ResolveMaterialReference(void* context, const std::string& reference, bool texture)
+    {
+        auto* self = static_cast<std::pair<Builder*, PendingFile*>*>(context);
+        return self->first->Find(*self->second, reference, texture ? TypeOf<Texture2D>() : TypeOf<Shader>());
     }
 
     static bool ApplyScriptField(MonoScript* s, const std::string& key, const std::vector<std::string>& values)
@@ -912,10 +931,13 @@ void InitializeDataBuilder()
     RegisterAudioClasses();
     RegisterShaderClass();
     RegisterScriptMapperClass();
+    RegisterMaterialClass();
     RegisterTexture2DClass();
     RegisterRenderTextureClass();
     RegisterPhysicsClasses();
+    RegisterParticleSystemClasses();
     RegisterMeshClass();
+    RegisterAvatarClass();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
 }
@@ -949,9 +971,9 @@ bool StartDataBuilderScripting(std::string& error)
     g_BuilderScripts = static_cast<MonoManager*>(Object::Produce(nullptr, TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
     // The engine's assemblies are searched for engine classes (2); the
     // game's is a plain script assembly (1).
-    for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "Game.dll"})
+    for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "ZeruzEngine.PhysicsModule.dll", "Game.dll"})
         g_BuilderScripts->m_AssemblyNames.push_back(core::string(assembly));
-    g_BuilderScripts->m_AssemblyTypes = {2, 2, 1};
+    g_BuilderScripts->m_AssemblyTypes = {2, 2, 2, 1};
     g_BuilderScripts->AwakeFromLoad(0);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Graphics/Mesh/IdPool.h"
 #include "Runtime/Graphics/Mesh/MeshAsyncUpload.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
@@ -18,8 +19,6 @@ RuntimeTypeRecord Mesh::s_TypeRecord;
 
 namespace
 {
-IPhysicsMeshService* s_PhysicsMeshService = nullptr;
-
 IdPool& MeshIDGenerator()
 {
     static IdPool s_Pool(kMemUtility);
@@ -35,46 +34,6 @@ uint32_t AllocateMeshID()
 void ReleaseMeshID(uint32_t id)
 {
     MeshIDGenerator().Release(id);
-}
-
-void SetPhysicsMeshService(IPhysicsMeshService* service)
-{
-    s_PhysicsMeshService = service;
-}
-
-IPhysicsMeshService* GetPhysicsMeshService()
-{
-    return s_PhysicsMeshService;
-}
-
-void* CollisionMeshData::GetOrCook(Mesh& mesh, bool convex)
-{
-    void*& slot = convex ? convexMesh : triangleMesh;
-    IPhysicsMeshService* service = s_PhysicsMeshService;
-    if (service == nullptr)
-        return slot;
-    if (slot != nullptr && dirty)
-    {
-        // Geometry changed since cooking: both meshes are stale.
-        Release();
-    }
-    if (slot == nullptr)
-        slot = service->CookPhysicsMesh(mesh, convex);
-    return slot;
-}
-
-void CollisionMeshData::Release()
-{
-    if (s_PhysicsMeshService != nullptr)
-    {
-        if (convexMesh != nullptr)
-            s_PhysicsMeshService->ReleasePhysicsMesh(convexMesh);
-        if (triangleMesh != nullptr)
-            s_PhysicsMeshService->ReleasePhysicsMesh(triangleMesh);
-    }
-    convexMesh = nullptr;
-    triangleMesh = nullptr;
-    dirty = false;
 }
 
 void MeshObjectUserNode::Unlink()
@@ -140,6 +99,12 @@ void Mesh::LogError(const char* file, int line, const char* format, ...) const
     DebugStringToFile(text, 0, file, line, kError, GetInstanceID());
 }
 
+CollisionMeshSource* ResolveMeshCollisionSource(int32_t instanceID)
+{
+    Mesh* mesh = dynamic_cast<Mesh*>(InstanceIDToObject(instanceID));
+    return mesh != nullptr ? &mesh->GetCollisionSource() : nullptr;
+}
+
 Object* CreateMesh(MemLabelId label, ObjectCreationMode mode)
 {
     void* memory = NewWithLabel(sizeof(Mesh), label, alignof(Mesh), __FILE__, __LINE__);
@@ -155,6 +120,7 @@ void RegisterMeshClass()
     // The delete message carries the mesh: its argument type is this class.
     kOnDidModifyMeshDelete.parameterType = TypeOf<Mesh>();
     RegisterObjectClass(&Mesh::s_TypeRecord, {"Mesh", "", 43, TypeOf<NamedObject>(), false, false}, &CreateMesh, sizeof(Mesh), "Core");
+    SetCollisionMeshResolver(&ResolveMeshCollisionSource);
 }
 
 Mesh::Mesh(MemLabelId label, ObjectCreationMode mode)
@@ -218,6 +184,93 @@ void Mesh::AddObjectUser(MeshObjectUserNode& node)
     node.next = &m_ObjectUsers;
     m_ObjectUsers.prev->next = &node;
     m_ObjectUsers.prev = &node;
+}
+
+void Mesh::AddCollisionUser(Object& collider)
+{
+    for (const std::unique_ptr<MeshObjectUserNode>& node : m_CollisionUsers)
+        if (node->object == &collider)
+        {
+            AddObjectUser(*node);
+            return;
+        }
+    m_CollisionUsers.push_back(std::make_unique<MeshObjectUserNode>(&collider));
+    AddObjectUser(*m_CollisionUsers.back());
+}
+
+void Mesh::RemoveCollisionUser(Object& collider)
+{
+    // The node unlinks itself as it goes.
+    for (size_t i = 0; i < m_CollisionUsers.size(); ++i)
+        if (m_CollisionUsers[i]->object == &collider)
+        {
+            m_CollisionUsers.erase(m_CollisionUsers.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+}
+
+uint32_t MeshCollisionSource::GetPhysicsFlags() const
+{
+    return m_Mesh.GetMeshUsageFlags();
+}
+
+MeshPhysicsCache& MeshCollisionSource::GetPhysicsCache()
+{
+    return m_Mesh.GetPhysicsCache();
+}
+
+void MeshCollisionSource::AddCollisionUser(MeshCollider& collider)
+{
+    m_Mesh.AddCollisionUser(collider);
+}
+
+void MeshCollisionSource::RemoveCollisionUser(MeshCollider& collider)
+{
+    m_Mesh.RemoveCollisionUser(collider);
+}
+
+int32_t MeshCollisionSource::GetInstanceID() const
+{
+    return m_Mesh.GetInstanceID();
+}
+
+const char* MeshCollisionSource::GetName() const
+{
+    return m_Mesh.GetName();
+}
+
+bool MeshCollisionSource::IsReadable() const
+{
+    return m_Mesh.GetReadable();
+}
+
+size_t MeshCollisionSource::GetVertexCount() const
+{
+    // A mesh whose bytes went to the device (or were never read) shows none.
+    return m_Mesh.GetVertexData().GetDataPtr() != nullptr ? m_Mesh.GetVertexCount() : 0;
+}
+
+void MeshCollisionSource::GetPositions(std::vector<Vector3f>& out) const
+{
+    out.resize(GetVertexCount());
+    if (!out.empty())
+        m_Mesh.GetVertices(out.data());
+}
+
+size_t MeshCollisionSource::GetSubMeshCount() const
+{
+    return m_Mesh.GetSubMeshCount();
+}
+
+void MeshCollisionSource::GetTriangles(size_t subMesh, std::vector<uint32_t>& out) const
+{
+    out.clear();
+    // Lines and points have no faces to collide with.
+    if (subMesh >= m_Mesh.GetSubMeshCount() || m_Mesh.GetSharedData().subMeshes[subMesh].topology >= kPrimitiveLines)
+        return;
+    dynamic_array<uint32_t> triangles(kMemTempAlloc);
+    m_Mesh.GetTriangles(triangles, static_cast<uint32_t>(subMesh));
+    out.assign(triangles.begin(), triangles.end());
 }
 
 void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
@@ -289,7 +342,8 @@ void Mesh::CleanupBeforeDestroy()
     while (m_ObjectUsers.next != &m_ObjectUsers)
         m_ObjectUsers.next->Unlink();
     NotifyAssetUsers(m_AssetUsers, 0);
-    m_CollisionMesh.Release();
+    m_CollisionUsers.clear();
+    m_PhysicsCache.Release();
     if (m_AsyncUploadRequest != nullptr)
         FinishAsyncLoad();
     DestroyDeviceBuffers();
@@ -460,10 +514,7 @@ void Mesh::AwakeFromLoadThreaded()
 {
     if (m_StreamData.path.empty())
     {
-        if ((m_MeshUsageFlags & kMeshUsageCookConvex) && m_CollisionMesh.convexMesh == nullptr)
-            m_CollisionMesh.GetOrCook(*this, true);
-        if ((m_MeshUsageFlags & kMeshUsageCookTriangles) && m_CollisionMesh.triangleMesh == nullptr)
-            m_CollisionMesh.GetOrCook(*this, false);
+        m_PhysicsCache.Precook(m_CollisionSource);
         return;
     }
     MeshAsyncUploadRequest* request = MeshAsyncUploadRequest::Acquire();
@@ -533,7 +584,7 @@ bool Mesh::FillAsyncUploadRequest(MeshAsyncUploadRequest& request)
     request.releaseIndices = !m_KeepIndices;
     request.name = GetName();
     request.mesh = this;
-    request.collisionData = (m_MeshUsageFlags & (kMeshUsageCookConvex | kMeshUsageCookTriangles)) ? &m_CollisionMesh : nullptr;
+    request.collisionData = (m_MeshUsageFlags & (kMeshUsageCookConvex | kMeshUsageCookTriangles)) ? &m_PhysicsCache : nullptr;
 
     // The mesh takes the device layout and holds no bytes.
     vd.Deallocate();

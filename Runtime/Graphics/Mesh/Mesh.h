@@ -8,11 +8,14 @@
 // before the mesh is published) and the streamed upload's own steps.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Dynamics/CollisionMeshData.h"
+#include "Runtime/Dynamics/MeshPhysicsCache.h"
 #include "Runtime/Graphics/Mesh/AsyncUploadManager.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Serialize/SerializeTraits.h"
@@ -88,39 +91,25 @@ struct AssetUserList
 // operation 1.
 void NotifyAssetUsers(AssetUserList& list, int mode);
 
-// The physics service's view of a mesh: cooking, releasing.  Absent until a
-// physics module registers one.
-class IPhysicsMeshService
+// What physics reads of a mesh, answered from the mesh it belongs to.
+class MeshCollisionSource : public CollisionMeshSource
 {
 public:
-    virtual ~IPhysicsMeshService() = default;
-    virtual void* CookPhysicsMesh(Mesh& mesh, bool convex) = 0;
-    virtual void ReleasePhysicsMesh(void* physicsMesh) = 0;
-    // A physics mesh from bytes cooked ahead of time; null when refused.
-    virtual void* CreatePhysicsMeshFromCooked(const uint8_t* data, size_t size, bool convex)
-    {
-        (void)data;
-        (void)size;
-        (void)convex;
-        return nullptr;
-    }
-};
-void SetPhysicsMeshService(IPhysicsMeshService* service);
-IPhysicsMeshService* GetPhysicsMeshService();
+    explicit MeshCollisionSource(Mesh& mesh) : m_Mesh(mesh) {}
+    uint32_t GetPhysicsFlags() const override;
+    MeshPhysicsCache& GetPhysicsCache() override;
+    void AddCollisionUser(MeshCollider& collider) override;
+    void RemoveCollisionUser(MeshCollider& collider) override;
+    int32_t GetInstanceID() const override;
+    const char* GetName() const override;
+    bool IsReadable() const override;
+    size_t GetVertexCount() const override;
+    void GetPositions(std::vector<Vector3f>& out) const override;
+    size_t GetSubMeshCount() const override;
+    void GetTriangles(size_t subMesh, std::vector<uint32_t>& out) const override;
 
-struct CollisionMeshData
-{
-    bool dirty = false;
-    void* convexMesh = nullptr;
-    void* triangleMesh = nullptr;
-
-    void MarkDirty()
-    {
-        if (convexMesh != nullptr || triangleMesh != nullptr)
-            dirty = true;
-    }
-    void* GetOrCook(Mesh& mesh, bool convex);
-    void Release();
+private:
+    Mesh& m_Mesh;
 };
 
 struct BlendShapeVertex
@@ -261,6 +250,11 @@ enum MeshUsageFlags : uint32_t
     kMeshUsageCookTriangles = 16,
 };
 
+// The mesh of a mesh collider's reference, as physics reads it (null when
+// the id names no mesh); installed as the collision mesh resolver when the
+// mesh class registers.
+CollisionMeshSource* ResolveMeshCollisionSource(int32_t instanceID);
+
 class Mesh : public NamedObject
 {
     ZERUZ_OBJECT_TYPE(Mesh)
@@ -295,9 +289,14 @@ public:
     uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
     void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
     const void* GetBoneWeights(int bonesPerVertex);
-    void* GetConvexCollisionMesh() { return m_CollisionMesh.GetOrCook(*this, true); }
-    void* GetTriangleCollisionMesh() { return m_CollisionMesh.GetOrCook(*this, false); }
-    CollisionMeshData& GetCollisionMeshData() { return m_CollisionMesh; }
+    // The kit meshes colliders share, cooked on first use.
+    physicskit::PxConvexMesh* GetConvexCollisionMesh() { return m_PhysicsCache.GetConvexMesh(m_CollisionSource); }
+    physicskit::PxTriangleMesh* GetTriangleCollisionMesh() { return m_PhysicsCache.GetTriangleMesh(m_CollisionSource); }
+    MeshPhysicsCache& GetPhysicsCache() { return m_PhysicsCache; }
+    CollisionMeshSource& GetCollisionSource() { return m_CollisionSource; }
+    // Mesh colliders built from this mesh hear of its changes and its end.
+    void AddCollisionUser(Object& collider);
+    void RemoveCollisionUser(Object& collider);
     void DestroyDeviceBuffers();
 
     // Users.
@@ -440,7 +439,9 @@ private:
     dynamic_array<MinMaxAABB> m_CachedBonesAABB;
     uint32_t m_RootBoneNameHash = 0;
     int32_t m_MaxBoneIndex = -1;
-    CollisionMeshData m_CollisionMesh;
+    MeshPhysicsCache m_PhysicsCache;
+    MeshCollisionSource m_CollisionSource{*this};
+    std::vector<std::unique_ptr<MeshObjectUserNode>> m_CollisionUsers;
     uint32_t m_MeshUsageFlags = 0;
     uint32_t m_MeshID = 0;
     MeshObjectUserNode m_ObjectUsers;

@@ -138,10 +138,7 @@ void MeshAsyncUploadRequest::Prepare(void* userData)
         Mesh& mesh = *request->mesh;
         VertexData& meshVertices = mesh.GetWritableVertexData();
         uint8_t* previous = meshVertices.ExchangeDataPtr(request->uploadData);
-        if (mesh.GetMeshUsageFlags() & kMeshUsageCookConvex)
-            request->collisionData->GetOrCook(mesh, true);
-        if (mesh.GetMeshUsageFlags() & kMeshUsageCookTriangles)
-            request->collisionData->GetOrCook(mesh, false);
+        request->collisionData->Precook(mesh.GetCollisionSource());
         meshVertices.ExchangeDataPtr(previous);
     }
     GfxDevice& gfx = GetGfxDevice();

@@ -15,7 +15,7 @@
 
 class GfxBuffer;
 class Mesh;
-struct CollisionMeshData;
+class MeshPhysicsCache;
 class CappedSemaphore;
 
 enum MeshAsyncUploadStatus : int32_t
@@ -43,7 +43,7 @@ struct alignas(16) MeshAsyncUploadRequest : AtomicStackLink
     uint32_t indexSize = 2;
     uint32_t indexCount = 0;
     uint32_t bufferOptions[2] = {0, 0};
-    CollisionMeshData* collisionData = nullptr;
+    MeshPhysicsCache* collisionData = nullptr;
     Mesh* mesh = nullptr;
     core::string name;
     bool releaseIndices = false;

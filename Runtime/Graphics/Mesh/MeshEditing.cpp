@@ -217,7 +217,7 @@ void Mesh::SetVertices(const Vector3f* data, size_t count)
     if (data != nullptr)
         CopyIntoChannel(kVertexChannelPosition, data, sizeof(Vector3f), n);
     m_DirtyFlags |= kMeshVerticesDirty;
-    m_CollisionMesh.MarkDirty();
+    m_PhysicsCache.MarkDirty();
     m_CachedBonesAABB.clear();
     NotifyObjectUsers(kOnDidModifyMesh);
     if (countChanged)
@@ -630,7 +630,7 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
             RecalculateSubMeshBounds(subMesh);
     }
     m_DirtyFlags |= kMeshIndicesDirty;
-    m_CollisionMesh.MarkDirty();
+    m_PhysicsCache.MarkDirty();
     m_CachedBonesAABB.clear();
     NotifyObjectUsers(kOnDidModifyMesh);
     return true;
@@ -750,7 +750,7 @@ void Mesh::SetChannelsDirty(uint32_t channelMask, bool indicesChanged)
         m_DirtyFlags |= kMeshIndicesDirty;
     if (indicesChanged || (channelMask & kMeshEditPositionBit))
     {
-        m_CollisionMesh.MarkDirty();
+        m_PhysicsCache.MarkDirty();
         m_CachedBonesAABB.clear();
     }
     NotifyObjectUsers(kOnDidModifyMesh);

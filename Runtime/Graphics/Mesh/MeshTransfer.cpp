@@ -349,29 +349,11 @@ void Mesh::Transfer(TransferFunction& transfer)
 
 void Mesh::InstallBakedCollisionMeshes(const dynamic_array<uint8_t>& convex, const dynamic_array<uint8_t>& triangles)
 {
-    IPhysicsMeshService* physics = GetPhysicsMeshService();
-    if (physics == nullptr)
-        return;
+    // Bytes the running kit refuses leave the mesh to be cooked on first use.
     if (!convex.empty())
-    {
-        void* made = physics->CreatePhysicsMeshFromCooked(convex.data(), convex.size(), true);
-        if (made != nullptr)
-        {
-            if (m_CollisionMesh.convexMesh != nullptr)
-                physics->ReleasePhysicsMesh(m_CollisionMesh.convexMesh);
-            m_CollisionMesh.convexMesh = made;
-        }
-    }
+        m_PhysicsCache.InstallCooked(convex.data(), convex.size(), true);
     if (!triangles.empty())
-    {
-        void* made = physics->CreatePhysicsMeshFromCooked(triangles.data(), triangles.size(), false);
-        if (made != nullptr)
-        {
-            if (m_CollisionMesh.triangleMesh != nullptr)
-                physics->ReleasePhysicsMesh(m_CollisionMesh.triangleMesh);
-            m_CollisionMesh.triangleMesh = made;
-        }
-    }
+        m_PhysicsCache.InstallCooked(triangles.data(), triangles.size(), false);
 }
 
 template<class TransferFunction>

@@ -132,6 +132,8 @@ ParsedProgram::ParsedProgram(int expectedVariants, int programStage)
     : stage(programStage), m_Cache(kMinimumCacheElements)
 {
     m_Cache.set_empty_key(EmptyKey());
+    static std::atomic<uint64_t> s_NextSelectionID{1};
+    m_SelectionID = s_NextSelectionID.fetch_add(1, std::memory_order_relaxed);
     if (expectedVariants > 0)
     {
         m_SubPrograms.reserve(static_cast<size_t>(expectedVariants));
@@ -208,6 +210,20 @@ ParsedSubProgram* ParsedProgram::SelectSubProgram(const ShaderKeywordSet& reques
     *status = kSelectOk;
     if (m_SubPrograms.empty() && programId == -1)
         return nullptr;
+    // The thread's last answers for this program, while its cache stands:
+    // a repeated set skips the hash and the shared lock.
+    struct SelectionMemo
+    {
+        uint64_t program = 0;
+        uint32_t generation = 0;
+        ShaderKeywordSet set;
+        ParsedSubProgram* result = nullptr;
+    };
+    thread_local SelectionMemo memos[4];
+    SelectionMemo& memo = memos[m_SelectionID & 3];
+    const uint32_t generation = m_CacheGeneration.load(std::memory_order_acquire);
+    if (memo.program == m_SelectionID && memo.generation == generation && memo.set == requested)
+        return memo.result;
     // No shader-compiler extension plug-ins are registered here, so the
     // exact-match mode never applies.
     const KeywordSetKey key{requested, HashKeywordSet(requested)};
@@ -217,7 +233,13 @@ ParsedSubProgram* ParsedProgram::SelectSubProgram(const ShaderKeywordSet& reques
     ParsedSubProgram* cached = found ? hit->second : nullptr;
     m_Lock.ReadUnlock();
     if (found)
+    {
+        memo.program = m_SelectionID;
+        memo.generation = generation;
+        memo.set = requested;
+        memo.result = cached;
         return cached;
+    }
 
     ParsedSubProgram* variant = FindBestVariant(requested);
     if (variant != nullptr)
@@ -245,6 +267,7 @@ ParsedSubProgram* ParsedProgram::SelectSubProgram(const ShaderKeywordSet& reques
 
 void ParsedProgram::ResetCache()
 {
+    m_CacheGeneration.fetch_add(1, std::memory_order_acq_rel);
     m_Cache.clear();
     m_Cache.resize(kMinimumCacheElements);
 }

@@ -141,6 +141,10 @@ private:
     std::vector<ShaderKeywordSet> m_Rejected;
     mutable ReadWriteSpinLock m_Lock;
     mutable std::atomic<uint32_t> m_SearchCount{0};
+    // A process-unique number and a count of cache resets: a thread's last
+    // selections are kept under both, ahead of the hashed cache.
+    uint64_t m_SelectionID = 0;
+    std::atomic<uint32_t> m_CacheGeneration{0};
 };
 
 // Destroys a variant on the device's behalf.

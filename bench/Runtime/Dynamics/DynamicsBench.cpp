@@ -111,7 +111,6 @@ void StartEngine()
     if (std::getenv("ZERUZ_BENCH_NO_JOB_WORKERS") == nullptr)
         CreateJobQueue("Job", "Worker", -1);
     RegisterAllClasses();
-    RegisterPhysicsClasses();
     RegisterObjectClass(&ContactCounter::s_TypeRecord, {"ContactCounter", "", 930076, TypeOf<Zeruz::Component>(), false, true},
         &ProduceObjectOfClass<ContactCounter>, sizeof(ContactCounter), "Physics", nullptr, &RegisterCounterMessages);
     InitializeObjectModel();

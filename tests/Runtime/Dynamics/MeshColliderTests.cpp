@@ -1,4 +1,4 @@
-// Mesh colliders over a test mesh source: shared and private kit meshes,
+// Mesh colliders over a test mesh source and a mesh asset: shared and private kit meshes,
 // the convex rules, deferred errors and meshes that must not reach the kit.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
 
@@ -61,13 +62,21 @@ CollisionMeshSource* ResolveTestMesh(int32_t id)
     return it != g_TestMeshes.end() ? it->second : nullptr;
 }
 
+// Test meshes first, then the mesh assets the object registry knows.
+CollisionMeshSource* ResolveTestOrAssetMesh(int32_t id)
+{
+    if (CollisionMeshSource* test = ResolveTestMesh(id))
+        return test;
+    return ResolveMeshCollisionSource(id);
+}
+
 class MeshColliderTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
         ResetWorld();
-        SetCollisionMeshResolver(&ResolveTestMesh);
+        SetCollisionMeshResolver(&ResolveTestOrAssetMesh);
         m_Mesh.MakeCube();
         g_TestMeshes[m_Mesh.GetInstanceID()] = &m_Mesh;
     }
@@ -75,7 +84,7 @@ protected:
     {
         ResetWorld();
         g_TestMeshes.clear();
-        SetCollisionMeshResolver(nullptr);
+        SetCollisionMeshResolver(&ResolveMeshCollisionSource);
     }
     MeshCollider* AddMeshCollider(GameObject& go, int32_t meshID, bool convex)
     {
@@ -113,6 +122,39 @@ TEST_F(MeshColliderTest, UniformScaleSharesTheMeshesKitMeshAndOtherOptionsCookAP
     c->SetCookingOptions(2);
     EXPECT_EQ(c->GetShape(), nullptr);
     EXPECT_EQ(log.CountContaining("This MeshCollider (GameObject: 'Rock' Mesh: 'Grid') requires the mesh to be marked as readable"), 1u);
+}
+
+// A mesh asset as the collider's mesh: the collider shares the asset's hull,
+// sees its edits when it takes the mesh again and loses its shape when the
+// mesh goes.
+TEST_F(MeshColliderTest, AMeshAssetFeedsItsColliders)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->SetName("Ramp");
+    auto shapeTetrahedron = [&](float size) {
+        const Vector3f p[4] = {{0, 0, 0}, {size, 0, 0}, {0, size, 0}, {0, 0, size}};
+        mesh->SetVertices(p, 4);
+        const uint32_t faces[12] = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
+        mesh->SetIndices(faces, 12, 0, kPrimitiveTriangles, 0);
+    };
+    shapeTetrahedron(1);
+    GameObject* go = MakeGameObject("Ramp");
+    MeshCollider* c = AddMeshCollider(*go, mesh->GetInstanceID(), true);
+    ASSERT_NE(c->GetShape(), nullptr);
+    EXPECT_TRUE(c->UsesSharedKitMesh());
+    physicskit::PxConvexMeshGeometry g;
+    ASSERT_TRUE(c->GetShape()->getConvexMeshGeometry(g));
+    EXPECT_EQ(g.convexMesh, mesh->GetConvexCollisionMesh());
+    EXPECT_FLOAT_EQ(g.convexMesh->getLocalBounds().maximum.x, 1.0f);
+
+    shapeTetrahedron(3);
+    c->SetSharedMesh(mesh->GetInstanceID());
+    ASSERT_NE(c->GetShape(), nullptr);
+    ASSERT_TRUE(c->GetShape()->getConvexMeshGeometry(g));
+    EXPECT_FLOAT_EQ(g.convexMesh->getLocalBounds().maximum.x, 3.0f) << "the edit reached the collider";
+
+    DestroySingleObject(mesh);
+    EXPECT_EQ(c->GetShape(), nullptr);
 }
 
 TEST_F(MeshColliderTest, ConvexRulesAndNegativeScale)

@@ -6,10 +6,12 @@
 #include "Runtime/Dynamics/MessageParameters.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/GlobalManagers.h"
 #include "Runtime/Misc/ModuleGlue/ClassRegistrationList.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/StaticInitializer.h"
@@ -51,7 +53,8 @@ public:
         ExecuteStaticInitializers();
         CreateJobQueue("Job", "Worker", 2);
         RegisterAllClasses();
-        RegisterPhysicsClasses();
+        // Mesh colliders read mesh assets.
+        RegisterMeshClass();
         InitializeObjectModel();
         InitializeObjectModelGraphics();
 
@@ -76,7 +79,7 @@ public:
         SetGfxDeviceShellHooks(hooks);
         ASSERT_TRUE(InitializeGfxDevice());
         RegisterPlayerFrameSteps();
-        RegisterPhysicsPlayerLoopSteps();
+        InstallPhysicsModuleHost();
         TimeManager& time = player_test::InstallTimeManager();
         time.SetCaptureFramerate(50);
         time.SetFixedDeltaTime(0.02f);

@@ -18,13 +18,15 @@
 namespace
 {
 const char kTitleScene[] =
-    "Scene 'Title' (Assets/Scenes/Title.zeruz), build index 0, 4 roots\n"
+    "Scene 'Title' (Assets/Scenes/Title.zeruz), build index 0, 6 roots\n"
     "  Main Camera [Transform, AudioListener]\n"
     "  Title Canvas [RectTransform]\n"
     "    Logo [RectTransform]\n"
     "    Start Prompt [RectTransform]\n"
     "  Music [Transform, AudioSource]\n"
-    "  Lifecycle Logger [Transform, MonoBehaviour]\n";
+    "  Lifecycle Logger [Transform, MonoBehaviour]\n"
+    "  Floor [Transform, BoxCollider]\n"
+    "  Falling Box [Transform, BoxCollider, Rigidbody, MonoBehaviour]\n";
 
 std::string BinaryDir()
 {

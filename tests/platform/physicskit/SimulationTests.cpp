@@ -234,6 +234,38 @@ TEST_P(SimulationTest, IgnoredPairsNeitherCollideNorReport)
     EXPECT_TRUE(recorder.contacts.empty());
 }
 
+// One shape at the centre of mass is simulated bare, several go in a
+// compound: the shape-pair filter holds for both, and for a bare shape
+// meeting a compound's children.
+TEST_P(SimulationTest, IgnoredPairsHoldForBareShapesAndCompoundChildren)
+{
+    scene = makeScene(*dispatcher, ReportingShader, &recorder);
+    PxRigidStatic* ground = addStatic(*scene, PxBoxGeometry(20, 0.5f, 5), PxTransform(PxVec3(0, -0.5f, 0)));
+    FirstShape(ground)->setSimulationFilterData(PxFilterData(0, 0, 1, 0));
+    // Two shapes each: a pair both of whose children ignore the ground, and
+    // one that does not.
+    auto dumbbell = [&](float x, PxU32 word2) {
+        PxRigidDynamic* d = addDynamic(*scene, PxSphereGeometry(0.5f), PxTransform(PxVec3(x, 1, 0)));
+        FirstShape(d)->setLocalPose(PxTransform(PxVec3(-1, 0, 0)));
+        d->createShape(PxSphereGeometry(0.5f), &material, 1, 0x0B)->setLocalPose(PxTransform(PxVec3(1, 0, 0)));
+        PxShape* shapes[2] = {};
+        d->getShapes(shapes, 2);
+        for (PxShape* shape : shapes)
+            shape->setSimulationFilterData(PxFilterData(0, 0, word2, 0));
+        return d;
+    };
+    PxRigidDynamic* ghostPair = dumbbell(-10, 2 | kIgnoreMe);
+    PxRigidDynamic* solidPair = dumbbell(10, 2);
+    PxRigidDynamic* ghost = addDynamic(*scene, PxBoxGeometry(0.5f, 0.5f, 0.5f), PxTransform(PxVec3(-4, 1, 0)));
+    FirstShape(ghost)->setSimulationFilterData(PxFilterData(0, 0, 2 | kIgnoreMe, 0));
+    PxRigidDynamic* solid = addDynamic(*scene, PxBoxGeometry(0.5f, 0.5f, 0.5f), PxTransform(PxVec3(4, 1, 0)));
+    run(60);
+    EXPECT_LT(ghostPair->getGlobalPose().p.y, -1.0f) << "children that ignore the ground pass through it";
+    EXPECT_LT(ghost->getGlobalPose().p.y, -1.0f) << "a bare shape that ignores the ground passes through it";
+    EXPECT_NEAR(solidPair->getGlobalPose().p.y, 0.5f, 0.05f);
+    EXPECT_NEAR(solid->getGlobalPose().p.y, 0.5f, 0.05f);
+}
+
 std::atomic<int> g_ShaderCalls{0};
 PxFilterFlags CountingShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterObjectAttributes a1, PxFilterData d1,
                              PxPairFlags& flags, const void* block, PxU32 size)

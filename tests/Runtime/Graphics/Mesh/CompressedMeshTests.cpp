@@ -315,6 +315,31 @@ TEST_F(CompressedMeshTest, ColourRangeChoosesTheChannelFormat)
     }
 }
 
+TEST_F(CompressedMeshTest, NaNColourRangesDecompressAsBlack)
+{
+    // Stored records can hold any start and range; the byte colour channel
+    // must not be written from a NaN.
+    for (const bool nanStart : {true, false})
+    {
+        Mesh* mesh = Make("NaNColours");
+        const Vector3f p[2] = {{0, 0, 0}, {1, 0, 0}};
+        mesh->SetVertices(p, 2);
+        const float col[8] = {0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 1.0f, 1.0f, 1.0f};
+        mesh->SetColors(col, 2);
+        CompressedMesh packed;
+        packed.Compress(*mesh, GetMeshCompressionBits(1));
+        (nanStart ? packed.m_FloatColors.m_Start : packed.m_FloatColors.m_Range) = std::numeric_limits<float>::quiet_NaN();
+        Mesh* copy = Make("NaNColoursCopy");
+        packed.Decompress(*copy);
+        ASSERT_TRUE(copy->GetVertexData().HasChannel(kVertexChannelColor));
+        EXPECT_EQ(copy->GetVertexData().GetChannel(kVertexChannelColor).format, kVertexFormatUNorm8Color);
+        float back[8];
+        copy->GetColors(back);
+        for (float v : back)
+            EXPECT_EQ(v, 0.0f) << nanStart;
+    }
+}
+
 TEST_F(CompressedMeshTest, RecordsWithoutUVInfoGiveOneOrTwoSets)
 {
     CompressedMesh packed;
@@ -735,30 +760,26 @@ TEST_F(MeshTransferTest, OldSkinOfTheWrongLengthIsRefusedAndBakedMeshesAreHanded
     const Vector3f p[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     mesh->SetVertices(p, 3);
 
-    struct CookedBytes : RecordingPhysicsMeshes
-    {
-        void* CreatePhysicsMeshFromCooked(const uint8_t* data, size_t size, bool convex) override
-        {
-            made.emplace_back(data, data + size);
-            madeConvex.push_back(convex);
-            return reinterpret_cast<void*>(uintptr_t(0x1000 + made.size()));
-        }
-        void ReleasePhysicsMesh(void*) override {}
-        std::vector<std::vector<uint8_t>> made;
-        std::vector<bool> madeConvex;
-    } physics;
-    SetPhysicsMeshService(&physics);
     LogCapture log;
     ReadOldMesh(*mesh, record);
-    EXPECT_EQ(LogLast(), "Serialized bone weights have unexpected size");
+    ASSERT_EQ(LogCount(), 2u);
+    EXPECT_EQ(LogCapture::Entries()[0].message, "Serialized bone weights have unexpected size");
+    EXPECT_EQ(LogLast(), "[Physics.PhysX] Convex mesh data is malformed.");
     EXPECT_EQ(mesh->GetBoneWeights(4), nullptr);
-    ASSERT_EQ(physics.made.size(), 1u);
-    EXPECT_EQ(physics.made[0], std::vector<uint8_t>(5, 0x42));
-    EXPECT_TRUE(physics.madeConvex[0]);
-    EXPECT_EQ(mesh->GetCollisionMeshData().convexMesh, reinterpret_cast<void*>(uintptr_t(0x1001)));
-    EXPECT_EQ(mesh->GetCollisionMeshData().triangleMesh, nullptr);
-    mesh->GetCollisionMeshData().convexMesh = nullptr;
-    SetPhysicsMeshService(nullptr);
+    EXPECT_EQ(mesh->GetPhysicsCache().PeekConvexMesh(), nullptr) << "bytes the kit refuses make no mesh";
+    EXPECT_EQ(mesh->GetPhysicsCache().PeekTriangleMesh(), nullptr);
+
+    // The kit's own cooking of a hull, stored with the mesh, is the mesh's
+    // convex shape as it loads.
+    Mesh* hull = Make("Hull");
+    MakeTetrahedron(*hull, 2.0f);
+    std::vector<uint8_t> cooked;
+    ASSERT_TRUE(CookMeshToBytes(hull->GetCollisionSource(), true, cooked));
+    record.bakedConvex.assign(cooked.begin(), cooked.end());
+    ReadOldMesh(*mesh, record);
+    ASSERT_NE(mesh->GetPhysicsCache().PeekConvexMesh(), nullptr);
+    EXPECT_FLOAT_EQ(mesh->GetPhysicsCache().PeekConvexMesh()->getLocalBounds().maximum.y, 2.0f);
+    EXPECT_EQ(mesh->GetPhysicsCache().PeekTriangleMesh(), nullptr);
 
     record.skin.resize(3);
     record.skin[1].weight[0] = 1.0f;

@@ -197,22 +197,26 @@ TEST_F(MeshStreamedUpload, TheDeviceStepOutlivesEditsAndDestruction)
 // Cooking during the preparation sees the bytes just read.
 TEST_F(MeshStreamedUpload, PhysicsCookingReadsTheStreamedPositions)
 {
-    RecordingPhysicsMeshes physics;
-    SetPhysicsMeshService(&physics);
     Mesh* mesh = Streamed("cooked", false);
     mesh->SetMeshUsageFlags(kMeshUsageCookTriangles);
     mesh->AwakeFromLoadThreaded();
     mesh->AwakeFromLoad(0);
     GetAsyncUploadManager().Update();
-    ASSERT_EQ(physics.cooked.size(), 1u);
-    EXPECT_FALSE(physics.cooked[0].convex);
-    Vector3f stored;
-    std::memcpy(&stored, m_Stored.data(), sizeof(stored));
-    EXPECT_EQ(physics.cooked[0].firstPosition, stored);
+    physicskit::PxTriangleMesh* cooked = mesh->GetPhysicsCache().PeekTriangleMesh();
+    ASSERT_NE(cooked, nullptr);
+    EXPECT_EQ(mesh->GetPhysicsCache().PeekConvexMesh(), nullptr);
+    // The first triangle lies on a line and is dropped; the second spans the
+    // streamed positions 7, 8 and 9.
+    EXPECT_EQ(cooked->getNbTriangles(), 1u);
+    const std::vector<Vector3f> p = TestGridPositions(10);
+    const physicskit::PxBounds3 bounds = cooked->getLocalBounds();
+    EXPECT_EQ(bounds.minimum.x, std::min({p[7].x, p[8].x, p[9].x}));
+    EXPECT_EQ(bounds.maximum.x, std::max({p[7].x, p[8].x, p[9].x}));
+    EXPECT_EQ(bounds.minimum.z, std::min({p[7].z, p[8].z, p[9].z}));
+    EXPECT_EQ(bounds.maximum.y, p[8].y);
     EXPECT_EQ(mesh->GetVertexData().GetDataPtr(), nullptr);
     m_Meshes.pop_back();
     DestroySingleObject(mesh);
-    SetPhysicsMeshService(nullptr);
 }
 
 TEST_F(MeshStreamedUpload, AShortFileFailsOnceAndReturnsTheRequest)

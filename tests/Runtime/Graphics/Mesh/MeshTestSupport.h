@@ -11,6 +11,8 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysxGlue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -65,6 +67,8 @@ public:
         ExecuteStaticInitializers();
         RegisterCoreModuleTypes();
         RegisterMeshClass();
+        // The physics module, whose kit cooks the meshes' collision shapes.
+        RegisterPhysicsClasses();
         RegisterObjectClass(&MeshUserProbe::s_TypeRecord, {"MeshUserProbe", "", 920163, TypeOf<NamedObject>(), false, false},
             &ProduceObjectOfClass<MeshUserProbe>, sizeof(MeshUserProbe), "Test", &MeshProbeInit);
         InitializeObjectModel();
@@ -107,24 +111,16 @@ inline std::vector<Vector3f> TestGridPositions(uint32_t count)
     return p;
 }
 
-// A physics service that records what it cooks: the first position the mesh
-// shows it, and which meshes are still alive.
-class RecordingPhysicsMeshes : public IPhysicsMeshService
+// The kit meshes of a mesh's physics cache, and how many of each the
+// running kit holds.
+inline uint32_t LiveKitConvexMeshes() { return GetPhysicsSDK() != nullptr ? GetPhysicsSDK()->getNbConvexMeshes() : 0; }
+inline uint32_t LiveKitTriangleMeshes() { return GetPhysicsSDK() != nullptr ? GetPhysicsSDK()->getNbTriangleMeshes() : 0; }
+
+// A tetrahedron with its four faces, the least closed mesh both cookings take.
+inline void MakeTetrahedron(Mesh& mesh, float size = 1.0f)
 {
-public:
-    struct Cooked
-    {
-        bool convex;
-        Vector3f firstPosition;
-        bool released = false;
-    };
-    void* CookPhysicsMesh(Mesh& mesh, bool convex) override
-    {
-        std::vector<Vector3f> p(mesh.GetVertexCount());
-        mesh.GetVertices(p.data());
-        cooked.push_back(Cooked{convex, p.empty() ? Vector3f() : p[0]});
-        return reinterpret_cast<void*>(cooked.size());
-    }
-    void ReleasePhysicsMesh(void* physicsMesh) override { cooked[reinterpret_cast<size_t>(physicsMesh) - 1].released = true; }
-    std::vector<Cooked> cooked;
-};
+    const Vector3f p[4] = {{0, 0, 0}, {size, 0, 0}, {0, size, 0}, {0, 0, size}};
+    mesh.SetVertices(p, 4);
+    const uint32_t faces[12] = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
+    mesh.SetIndices(faces, 12, 0, kPrimitiveTriangles, 0);
+}

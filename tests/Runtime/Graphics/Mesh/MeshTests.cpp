@@ -229,27 +229,57 @@ TEST_F(MeshAsset, UploadRefusesRangesOutsideTheData)
 
 TEST_F(MeshAsset, PhysicsMeshesAreCookedAtLoadAndAfterGeometryChanges)
 {
-    RecordingPhysicsMeshes physics;
-    SetPhysicsMeshService(&physics);
+    const uint32_t convexBefore = LiveKitConvexMeshes();
+    const uint32_t trianglesBefore = LiveKitTriangleMeshes();
     Mesh* mesh = NewTestMesh();
-    const Vector3f p[3] = {{1, 2, 3}, {0, 0, 0}, {1, 1, 1}};
-    mesh->SetVertices(p, 3);
+    MakeTetrahedron(*mesh);
     mesh->SetMeshUsageFlags(kMeshUsageCookConvex | kMeshUsageCookTriangles);
     mesh->AwakeFromLoadThreaded();
-    ASSERT_EQ(physics.cooked.size(), 2u);
-    EXPECT_TRUE(physics.cooked[0].convex);
-    EXPECT_FALSE(physics.cooked[1].convex);
-    EXPECT_EQ(mesh->GetConvexCollisionMesh(), reinterpret_cast<void*>(1));
-    EXPECT_EQ(physics.cooked.size(), 2u);
-    const Vector3f q[3] = {{7, 7, 7}, {0, 0, 0}, {1, 1, 1}};
-    mesh->SetVertices(q, 3);
-    EXPECT_EQ(mesh->GetConvexCollisionMesh(), reinterpret_cast<void*>(3));
-    EXPECT_EQ(physics.cooked[2].firstPosition, q[0]);
-    EXPECT_TRUE(physics.cooked[0].released);
-    EXPECT_TRUE(physics.cooked[1].released);
+    physicskit::PxConvexMesh* convex = mesh->GetPhysicsCache().PeekConvexMesh();
+    ASSERT_NE(convex, nullptr) << "pre-cooked at load";
+    ASSERT_NE(mesh->GetPhysicsCache().PeekTriangleMesh(), nullptr);
+    EXPECT_EQ(mesh->GetTriangleCollisionMesh()->getNbTriangles(), 4u);
+    EXPECT_EQ(mesh->GetConvexCollisionMesh(), convex) << "no second cooking without a change";
+    EXPECT_FLOAT_EQ(convex->getLocalBounds().maximum.x, 1.0f);
+
+    // New geometry: the next request cooks the changed positions.
+    MakeTetrahedron(*mesh, 3.0f);
+    physicskit::PxConvexMesh* recooked = mesh->GetConvexCollisionMesh();
+    ASSERT_NE(recooked, nullptr);
+    EXPECT_FLOAT_EQ(recooked->getLocalBounds().maximum.x, 3.0f);
+    EXPECT_EQ(LiveKitConvexMeshes(), convexBefore + 1) << "the stale hull is released";
+    EXPECT_EQ(LiveKitTriangleMeshes(), trianglesBefore) << "the stale triangle mesh is released and not yet cooked again";
     DestroySingleObject(mesh);
-    EXPECT_TRUE(physics.cooked[2].released);
-    SetPhysicsMeshService(nullptr);
+    EXPECT_EQ(LiveKitConvexMeshes(), convexBefore);
+}
+
+// Physics reads a mesh through its collision source: the resolver finds it
+// by instance id, and lines, points or a mesh without readable vertices
+// give nothing to cook.
+TEST_F(MeshAsset, CollisionSourceAnswersForTheMesh)
+{
+    Mesh* mesh = NewTestMesh("Rock");
+    MakeTetrahedron(*mesh);
+    CollisionMeshSource* source = ResolveCollisionMesh(mesh->GetInstanceID());
+    ASSERT_EQ(source, &mesh->GetCollisionSource());
+    EXPECT_STREQ(source->GetName(), "Rock");
+    EXPECT_EQ(source->GetInstanceID(), mesh->GetInstanceID());
+    EXPECT_EQ(source->GetVertexCount(), 4u);
+    std::vector<uint32_t> triangles;
+    source->GetTriangles(0, triangles);
+    EXPECT_EQ(triangles, (std::vector<uint32_t>{0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3}));
+    source->GetTriangles(5, triangles);
+    EXPECT_TRUE(triangles.empty());
+    const uint32_t line[2] = {0, 1};
+    mesh->SetIndices(line, 2, 0, kPrimitiveLines, 0);
+    LogCapture log;
+    source->GetTriangles(0, triangles);
+    EXPECT_TRUE(triangles.empty());
+    EXPECT_EQ(LogCount(), 0u) << "a line mesh is no error to physics";
+    mesh->SetReadable(false);
+    EXPECT_FALSE(source->IsReadable());
+    EXPECT_EQ(ResolveCollisionMesh(0), nullptr);
+    DestroySingleObject(mesh);
 }
 
 TEST_F(MeshAsset, UploadConvertsChannelsTheDeviceRefuses)

@@ -65,6 +65,8 @@ const ListedClass kClasses[] = {
     {"Texture", 27, true},
     {"LowerResBlitTexture", 1480428607, false},
     {"LightmapSettings", 157, false},
+    {"Texture2D", 28, false},
+    {"Mesh", 43, false},
 };
 
 TEST(ClassRegistrationList, EveryListedClassIsMadeByItsPersistentID)

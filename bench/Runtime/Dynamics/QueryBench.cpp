@@ -1,0 +1,397 @@
+// Scene queries against 1,000 static boxes and spheres and a 10,000-triangle
+// mesh: closest raycasts, sphere casts and sphere overlaps through
+// PhysicsQuery, and BatchSphereCastParticles over 10,000 particles through
+// the raycast service, each against Bullet doing the same work on the same
+// shapes (closest ray test, sphere convex sweep, contact pair test, one
+// sphere sweep per particle), in one run, with the cost ratios printed.
+#include <benchmark/benchmark.h>
+#include <btBulletCollisionCommon.h>
+
+#include <cmath>
+#include <cstdio>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsQuery.h"
+#include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Interfaces/IRaycast.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Misc/ModuleGlue/ClassRegistrationList.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+constexpr int kQueryPrimitives = 1000;
+constexpr int kQueryCount = 10000;
+constexpr int kQueryParticles = 10000;
+constexpr int kQueryCols = 50, kQueryRows = 100;  // 10,000 triangles
+
+struct QueryTerrain : CollisionMeshSource
+{
+    std::vector<Vector3f> vertices;
+    std::vector<uint32_t> triangles;
+    MeshPhysicsCache cache;
+    QueryTerrain()
+    {
+        for (int r = 0; r <= kQueryRows; ++r)
+            for (int c = 0; c <= kQueryCols; ++c)
+                vertices.push_back(Vector3f(float(c), 0.8f * std::sin(0.37f * float(c)) * std::cos(0.27f * float(r)), float(r) * 0.5f));
+        for (int r = 0; r < kQueryRows; ++r)
+            for (int c = 0; c < kQueryCols; ++c)
+            {
+                const uint32_t a = uint32_t(r * (kQueryCols + 1) + c), b = a + 1, d = a + uint32_t(kQueryCols + 1), e = d + 1;
+                triangles.insert(triangles.end(), {a, d, b, b, d, e});
+            }
+    }
+    int32_t GetInstanceID() const override { return 78; }
+    const char* GetName() const override { return "QueryTerrain"; }
+    bool IsReadable() const override { return true; }
+    size_t GetVertexCount() const override { return vertices.size(); }
+    void GetPositions(std::vector<Vector3f>& out) const override { out = vertices; }
+    size_t GetSubMeshCount() const override { return 1; }
+    void GetTriangles(size_t, std::vector<uint32_t>& out) const override { out = triangles; }
+    MeshPhysicsCache& GetPhysicsCache() override { return cache; }
+    void AddCollisionUser(MeshCollider&) override {}
+    void RemoveCollisionUser(MeshCollider&) override {}
+};
+
+QueryTerrain* g_QueryTerrain = nullptr;
+CollisionMeshSource* ResolveQueryTerrain(int32_t id)
+{
+    return id == 78 ? g_QueryTerrain : nullptr;
+}
+
+// Primitives on a 10 x 10 x 10 lattice over x < 0; the terrain over x >= 0.
+Vector3f PrimitiveAt(int i)
+{
+    const int x = i % 10, z = (i / 10) % 10, y = i / 100;
+    return Vector3f(-50.0f + float(x) * 5.0f, 1.0f + float(y) * 3.0f, float(z) * 5.0f);
+}
+
+// Deterministic query starts over the whole scene, above everything.
+Vector3f QueryStart(int i)
+{
+    const uint32_t h = uint32_t(i) * 2654435761u;
+    return Vector3f(-50.0f + float(h % 10000u) * 0.01f, 40.0f, float((h / 10000u) % 5000u) * 0.01f);
+}
+
+template<class T>
+T* AddQueryComponent(GameObject& go)
+{
+    T* c = static_cast<T*>(Object::Produce(nullptr, TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+    c->Reset();
+    const int32_t id = c->GetInstanceID();
+    go.AppendComponent(c);
+    return static_cast<T*>(Object::IDToPointer(id));
+}
+
+// The engine's scene, made once.
+void BuildEngineQueryScene()
+{
+    static bool built = false;
+    if (built)
+        return;
+    built = true;
+    ExecuteStaticInitializers();
+    CreateJobQueue("Job", "Worker", 2);
+    RegisterAllClasses();
+    InitializeObjectModel();
+    InitializeObjectModelGraphics();
+    g_QueryTerrain = new QueryTerrain();
+    SetCollisionMeshResolver(&ResolveQueryTerrain);
+    for (int i = 0; i < kQueryPrimitives; ++i)
+    {
+        GameObject* go = CreateGameObjectWithHideFlags("Primitive", true, 0, {"Transform"});
+        go->QueryComponent<Transform>()->SetPosition(PrimitiveAt(i));
+        if (i % 2 == 0)
+            AddQueryComponent<BoxCollider>(*go);
+        else
+            AddQueryComponent<SphereCollider>(*go);
+    }
+    GameObject* terrain = CreateGameObjectWithHideFlags("Terrain", true, 0, {"Transform"});
+    AddQueryComponent<MeshCollider>(*terrain)->SetSharedMesh(78);
+}
+
+// Bullet alone with the same shapes.
+struct BulletQueryScene
+{
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world{&dispatcher, &broadphase, &config};
+    btBoxShape box{btVector3(0.5f, 0.5f, 0.5f)};
+    btSphereShape sphere{0.5f};
+    // Before the arrays that point into it.
+    QueryTerrain terrain;
+    btTriangleIndexVertexArray arrays;
+    std::unique_ptr<btBvhTriangleMeshShape> mesh;
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
+    BulletQueryScene()
+        : arrays(int(terrain.triangles.size() / 3), reinterpret_cast<int*>(terrain.triangles.data()), 12, int(terrain.vertices.size()),
+              &terrain.vertices[0].x, sizeof(Vector3f))
+    {
+        for (int i = 0; i < kQueryPrimitives; ++i)
+        {
+            auto o = std::make_unique<btCollisionObject>();
+            o->setCollisionShape(i % 2 == 0 ? static_cast<btCollisionShape*>(&box) : &sphere);
+            const Vector3f p = PrimitiveAt(i);
+            o->getWorldTransform().setOrigin(btVector3(p.x, p.y, p.z));
+            world.addCollisionObject(o.get());
+            objects.push_back(std::move(o));
+        }
+        mesh = std::make_unique<btBvhTriangleMeshShape>(&arrays, true);
+        auto o = std::make_unique<btCollisionObject>();
+        o->setCollisionShape(mesh.get());
+        world.addCollisionObject(o.get());
+        objects.push_back(std::move(o));
+        world.updateAabbs();
+    }
+};
+
+BulletQueryScene& GetBulletQueryScene()
+{
+    static BulletQueryScene* scene = new BulletQueryScene();
+    return *scene;
+}
+
+void BM_EngineRaycast(benchmark::State& state)
+{
+    BuildEngineQueryScene();
+    const PhysicsQuery& query = GetPhysicsQuery();
+    const PhysicsSceneHandle scene = GetPhysicsManager().GetDefaultPhysicsScene();
+    int found = 0;
+    for (auto _ : state)
+        for (int i = 0; i < kQueryCount; ++i)
+        {
+            RaycastHit hit;
+            found += query.Raycast(scene, QueryRay{QueryStart(i), Vector3f(0, -1, 0)}, hit, 100.0f, -1, 1) ? 1 : 0;
+        }
+    state.counters["hits"] = double(found) / double(state.iterations());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kQueryCount);
+}
+
+void BM_BulletRaycast(benchmark::State& state)
+{
+    BulletQueryScene& b = GetBulletQueryScene();
+    int found = 0;
+    for (auto _ : state)
+        for (int i = 0; i < kQueryCount; ++i)
+        {
+            const Vector3f s = QueryStart(i);
+            const btVector3 from(s.x, s.y, s.z), to(s.x, s.y - 100.0f, s.z);
+            btCollisionWorld::ClosestRayResultCallback result(from, to);
+            b.world.rayTest(from, to, result);
+            found += result.hasHit() ? 1 : 0;
+        }
+    state.counters["hits"] = double(found) / double(state.iterations());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kQueryCount);
+}
+
+void BM_EngineSphereCast(benchmark::State& state)
+{
+    BuildEngineQueryScene();
+    const PhysicsQuery& query = GetPhysicsQuery();
+    const PhysicsSceneHandle scene = GetPhysicsManager().GetDefaultPhysicsScene();
+    int found = 0;
+    for (auto _ : state)
+        for (int i = 0; i < kQueryCount; ++i)
+        {
+            RaycastHit hit;
+            found += query.SphereCast(scene, QueryStart(i), 0.3f, Vector3f(0, -1, 0), hit, 100.0f, -1, 1) ? 1 : 0;
+        }
+    state.counters["hits"] = double(found) / double(state.iterations());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kQueryCount);
+}
+
+void BM_BulletSphereCast(benchmark::State& state)
+{
+    BulletQueryScene& b = GetBulletQueryScene();
+    btSphereShape probe(0.3f);
+    int found = 0;
+    for (auto _ : state)
+        for (int i = 0; i < kQueryCount; ++i)
+        {
+            const Vector3f s = QueryStart(i);
+            btTransform from, to;
+            from.setIdentity();
+            to.setIdentity();
+            from.setOrigin(btVector3(s.x, s.y, s.z));
+            to.setOrigin(btVector3(s.x, s.y - 100.0f, s.z));
+            btCollisionWorld::ClosestConvexResultCallback result(from.getOrigin(), to.getOrigin());
+            b.world.convexSweepTest(&probe, from, to, result);
+            found += result.hasHit() ? 1 : 0;
+        }
+    state.counters["hits"] = double(found) / double(state.iterations());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kQueryCount);
+}
+
+// Overlap centres among the primitives.
+Vector3f OverlapCentre(int i)
+{
+    const Vector3f s = QueryStart(i);
+    return Vector3f(s.x * 0.5f - 25.0f, 1.0f + float(i % 28), s.z);
+}
+
+void BM_EngineOverlapSphere(benchmark::State& state)
+{
+    BuildEngineQueryScene();
+    const PhysicsQuery& query = GetPhysicsQuery();
+    const PhysicsSceneHandle scene = GetPhysicsManager().GetDefaultPhysicsScene();
+    Collider* results[16];
+    int found = 0;
+    for (auto _ : state)
+        for (int i = 0; i < kQueryCount; ++i)
+            found += query.OverlapSphereNonAlloc(scene, OverlapCentre(i), 1.5f, results, 16, -1, 1);
+    state.counters["hits"] = double(found) / double(state.iterations());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kQueryCount);
+}
+
+struct QueryContactCounter : btCollisionWorld::ContactResultCallback
+{
+    std::vector<const btCollisionObject*> seen;
+    btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper* other, int, int) override
+    {
+        if (std::find(seen.begin(), seen.end(), other->getCollisionObject()) == seen.end())
+            seen.push_back(other->getCollisionObject());
+        return 0;
+    }
+};
+
+void BM_BulletOverlapSphere(benchmark::State& state)
+{
+    BulletQueryScene& b = GetBulletQueryScene();
+    btSphereShape probe(1.5f);
+    btCollisionObject object;
+    object.setCollisionShape(&probe);
+    int found = 0;
+    for (auto _ : state)
+        for (int i = 0; i < kQueryCount; ++i)
+        {
+            const Vector3f c = OverlapCentre(i);
+            object.getWorldTransform().setOrigin(btVector3(c.x, c.y, c.z));
+            QueryContactCounter counter;
+            b.world.contactTest(&object, counter);
+            found += int(counter.seen.size());
+        }
+    state.counters["hits"] = double(found) / double(state.iterations());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kQueryCount);
+}
+
+// 10,000 particles of radius 0.1 falling 0.2 over the scene.
+std::vector<ParticleCollisionChunk> QueryParticles()
+{
+    std::vector<ParticleCollisionChunk> chunks(kQueryParticles / 4);
+    for (int i = 0; i < kQueryParticles; ++i)
+    {
+        ParticleCollisionChunk& c = chunks[size_t(i / 4)];
+        const int k = i % 4;
+        const Vector3f s = QueryStart(i);
+        const Vector3f p(s.x, 0.5f + float(i % 30), s.z);
+        c.index[k] = i;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            c.previous[axis][k] = p[axis];
+            c.current[axis][k] = p[axis] - (axis == 1 ? 0.2f : 0.0f);
+        }
+        c.radius[k] = 0.1f;
+    }
+    return chunks;
+}
+
+void BM_EngineParticleSweeps(benchmark::State& state)
+{
+    BuildEngineQueryScene();
+    const std::vector<ParticleCollisionChunk> chunks = QueryParticles();
+    ParticleCollisionSettings settings;
+    settings.maxCollisionShapes = kQueryPrimitives + 1;
+    const float step[1] = {0.02f};
+    std::vector<ParticleCollisionHit> hits;
+    std::vector<ParticleCollisionForce> forces;
+    for (auto _ : state)
+    {
+        hits.clear();
+        forces.clear();
+        GetRaycastInterface()->BatchSphereCastParticles(GetPhysicsManager().GetDefaultPhysicsScene(), step, chunks.data(), kQueryParticles, settings, hits,
+            forces);
+    }
+    state.counters["hits"] = double(hits.size());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kQueryParticles);
+}
+
+void BM_BulletParticleSweeps(benchmark::State& state)
+{
+    BulletQueryScene& b = GetBulletQueryScene();
+    const std::vector<ParticleCollisionChunk> chunks = QueryParticles();
+    btSphereShape probe(0.1f);
+    size_t found = 0;
+    for (auto _ : state)
+    {
+        found = 0;
+        for (int i = 0; i < kQueryParticles; ++i)
+        {
+            const ParticleCollisionChunk& c = chunks[size_t(i / 4)];
+            const int k = i % 4;
+            btTransform from, to;
+            from.setIdentity();
+            to.setIdentity();
+            from.setOrigin(btVector3(c.previous[0][k], c.previous[1][k], c.previous[2][k]));
+            to.setOrigin(btVector3(c.current[0][k], c.current[1][k], c.current[2][k]));
+            btCollisionWorld::ClosestConvexResultCallback result(from.getOrigin(), to.getOrigin());
+            b.world.convexSweepTest(&probe, from, to, result);
+            found += result.hasHit() ? 1 : 0;
+        }
+    }
+    state.counters["hits"] = double(found);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kQueryParticles);
+}
+
+class QueryRatioReporter final : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+        {
+            auto it = r.counters.find("items_per_second");
+            if (it != r.counters.end())
+                rates[r.benchmark_name()] = it->second;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> rates;
+};
+}  // namespace
+
+BENCHMARK(BM_EngineRaycast)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulletRaycast)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineSphereCast)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulletSphereCast)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineOverlapSphere)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulletOverlapSphere)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineParticleSweeps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulletParticleSweeps)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    QueryRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* name : {"Raycast", "SphereCast", "OverlapSphere", "ParticleSweeps"})
+    {
+        const double engine = reporter.rates[std::string("BM_Engine") + name];
+        const double bullet = reporter.rates[std::string("BM_Bullet") + name];
+        if (engine > 0 && bullet > 0)
+            std::printf("%s: engine %.0f/s, Bullet %.0f/s, cost ratio %.3f (goal <= 1.3)\n", name, engine, bullet, bullet / engine);
+    }
+    return 0;
+}

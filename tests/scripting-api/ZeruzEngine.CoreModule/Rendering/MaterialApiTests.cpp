@@ -1,0 +1,136 @@
+// Materials through the managed API over the real engine, its bindings and
+// the player loop.
+#include <gtest/gtest.h>
+
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
+#include "tests/Runtime/Mono/Behaviour/BehaviourScripts.h"
+#include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
+
+namespace
+{
+namespace Z = ZeruzEngine;
+using apitest::Thrown;
+using rt::Ref;
+
+System::String* MaterialApiText(const char* text)
+{
+    return rt::NewString(text);
+}
+
+// A built shader of two passes and a float property "_Glow".
+::Shader* MakeMaterialApiShader()
+{
+    ::Shader* shader = static_cast<::Shader*>(
+        Object::Produce(TypeOf<::Shader>(), TypeOf<::Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    SerializedShader& form = *shader->GetParsedForm();
+    form.m_Name = "Api/Lit";
+    SerializedProperty glow;
+    glow.m_Name = "_Glow";
+    glow.m_Type = 2;
+    glow.m_DefValue[0] = 0.25f;
+    form.m_PropInfo.m_Props.push_back(glow);
+    SerializedSubShader sub;
+    for (int p = 0; p < 2; ++p)
+    {
+        SerializedPass pass;
+        pass.m_ProgramMask = (1u << 1) | (1u << 2);
+        for (int stage = 1; stage <= 2; ++stage)
+        {
+            SerializedSubProgram program;
+            program.m_GpuProgramType = stage == 1 ? 23 : 24;
+            pass.m_Programs[stage].m_SubPrograms.push_back(program);
+        }
+        sub.m_Passes.push_back(pass);
+    }
+    form.m_SubShaders.push_back(sub);
+    shader->AwakeFromLoadThreaded();
+    shader->AwakeFromLoad(0);
+    return shader;
+}
+
+class MaterialApi : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterAllInternalCalls();
+        behaviourtest::ResetWorld();
+        m_Shader = MakeMaterialApiShader();
+        m_ManagedShader = static_cast<Z::Shader*>(static_cast<System::Object*>(BindingObjectResultForTest(m_Shader)));
+    }
+    void TearDown() override
+    {
+        behaviourtest::ResetWorld();
+        DestroySingleObject(m_Shader);
+    }
+    static ScriptingObjectPtr BindingObjectResultForTest(Object* o);
+    ::Shader* m_Shader = nullptr;
+    Ref<Z::Shader> m_ManagedShader;
+};
+}  // namespace
+
+#include "Runtime/Export/BindingFrame.h"
+
+namespace
+{
+ScriptingObjectPtr MaterialApi::BindingObjectResultForTest(Object* o)
+{
+    return BindingObjectResult(o);
+}
+
+TEST_F(MaterialApi, MadeForAShaderItReadsAndWritesThroughTheEngine)
+{
+    ASSERT_TRUE(m_ManagedShader);
+    Ref<Z::Material> material = rt::New<Z::Material>(m_ManagedShader);
+    ASSERT_TRUE(material);
+    EXPECT_EQ(material->get_shader()->GetInstanceID(), m_Shader->GetInstanceID());
+    EXPECT_TRUE(material->HasProperty(MaterialApiText("_Glow")));
+    EXPECT_FLOAT_EQ(material->GetFloat(MaterialApiText("_Glow")), 0.25f);
+    material->SetFloat(MaterialApiText("_Glow"), 0.75f);
+    ::Material* native = static_cast<::Material*>(material->m_CachedPtr);
+    EXPECT_FLOAT_EQ(native->GetSavedProperties().m_Floats.at(FastPropertyName("_Glow").index), 0.75f);
+    material->SetColor(MaterialApiText("_Tint"), Z::Color(0.5f, 0.25f, 1, 1));
+    EXPECT_FLOAT_EQ(material->GetColor(MaterialApiText("_Tint")).g, 0.25f);
+    material->EnableKeyword(MaterialApiText("API_ON"));
+    EXPECT_TRUE(material->IsKeywordEnabled(MaterialApiText("API_ON")));
+    material->DisableKeyword(MaterialApiText("API_ON"));
+    EXPECT_FALSE(material->IsKeywordEnabled(MaterialApiText("API_ON")));
+    EXPECT_EQ(material->get_passCount(), 2);
+
+    Ref<Z::Material> copy = rt::New<Z::Material>(material);
+    ASSERT_TRUE(copy);
+    EXPECT_FLOAT_EQ(copy->GetFloat(MaterialApiText("_Glow")), 0.75f);
+    Z::Object::DestroyImmediate(copy.Get());
+    Z::Object::DestroyImmediate(material.Get());
+}
+
+TEST_F(MaterialApi, PassesOutsideTheRangeAreRejectedWithTheMessage)
+{
+    Ref<Z::Material> material = rt::New<Z::Material>(m_ManagedShader);
+    static_cast<::Material*>(material->m_CachedPtr)->SetName("ApiMat");
+    behaviourtest::LogCapture log;
+    EXPECT_FALSE(material->SetPass(3));
+    EXPECT_EQ(log.Count("Trying to access pass 3, but material 'ApiMat' subshader (0) has only 2 valid passes."), 1u);
+    Z::Object::DestroyImmediate(material.Get());
+}
+
+TEST_F(MaterialApi, NullArgumentsAndDestroyedMaterialsRaise)
+{
+    std::string message;
+    EXPECT_EQ(Thrown([] { rt::New<Z::Material>(Ref<Z::Shader>(nullptr)); }), "ArgumentNullException");
+    EXPECT_EQ(Thrown([] { rt::New<Z::Material>(Ref<Z::Material>(nullptr)); }), "ArgumentNullException");
+    Ref<Z::Material> material = rt::New<Z::Material>(m_ManagedShader);
+    Z::Object::DestroyImmediate(material.Get());
+    EXPECT_EQ(Thrown([&] { material->GetFloat(MaterialApiText("_Glow")); }), "NullReferenceException");
+    EXPECT_EQ(Thrown([&] { material->SetPass(0); }), "NullReferenceException");
+
+    behaviourtest::LogCapture log;
+    Ref<Z::Material> fromText = rt::New<Z::Material>(Ref<System::String>(MaterialApiText("Shader \"X\" {}")));
+    EXPECT_EQ(log.Count("Trying to create a material from string - this is no longer supported."), 1u);
+    if (fromText)
+        Z::Object::DestroyImmediate(fromText.Get());
+}
+}  // namespace
