@@ -13,6 +13,8 @@
 
 #include "Modules/ImageConversion/ImageEncoders.h"
 #include "Runtime/GfxDevice/GfxBufferDynamicVBO.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/GfxDevice/GfxSharedObjects.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
@@ -313,5 +315,29 @@ TEST_F(MeshOnGles, DynamicChunkShowsItsTriangle)
     EXPECT_EQ(At(0.2f, -0.4f), kMeshBlue);
     EXPECT_EQ(At(0.3f, 0.3f), kMeshClear);
     EXPECT_EQ(At(-0.62f, 0), kMeshClear);
+}
+}  // namespace
+
+namespace
+{
+// The graphics helpers' clear on the same target: the whole target through
+// the device, then a half-size viewport through a scissor that is put back.
+TEST_F(MeshOnGles, HelperClearsTheViewportOnly)
+{
+    PassApplyContext context;
+    m_Device->SetViewport(RectInt{0, 0, kMeshTarget, kMeshTarget});
+    GraphicsHelper::Clear(1, GfxColor(0, 1, 0, 1), 1.0f, 0, context);
+    m_Device->SetViewport(RectInt{0, 0, kMeshTarget / 2, kMeshTarget});
+    GraphicsHelper::Clear(1, GfxColor(0, 0, 1, 1), 1.0f, 0, context);
+    EXPECT_FALSE(m_Device->IsScissorEnabled());
+    ReadFrame("helper_clear");
+    const uint32_t green = MeshRgba(0, 255, 0, 255);
+    for (int y : {2, kMeshTarget / 2, kMeshTarget - 3})
+    {
+        EXPECT_EQ(m_Pixels[size_t(y) * kMeshTarget + 2], kMeshBlue) << y;
+        EXPECT_EQ(m_Pixels[size_t(y) * kMeshTarget + kMeshTarget / 2 - 2], kMeshBlue) << y;
+        EXPECT_EQ(m_Pixels[size_t(y) * kMeshTarget + kMeshTarget / 2 + 1], green) << y;
+        EXPECT_EQ(m_Pixels[size_t(y) * kMeshTarget + kMeshTarget - 1], green) << y;
+    }
 }
 }  // namespace
