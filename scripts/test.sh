@@ -140,7 +140,11 @@ labelled_run zeruz_shell_tests '--gtest_filter=PlayerBinary.*'
 # by side as there are jobs.  Light optimisation builds much faster and
 # still fuzzes well; line tables keep the reports readable.
 fuzz="$root/build/fuzz"
-fuzz_seconds="${ZERUZ_FUZZ_SECONDS:-45}"
+# On few cores the targets run a shorter while, so the whole run stays
+# inside its time limit there.
+fuzz_default=45
+[ "$jobs" -ge 8 ] || fuzz_default=20
+fuzz_seconds="${ZERUZ_FUZZ_SECONDS:-$fuzz_default}"
 fuzz_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG"
             -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG")
 stage "libFuzzer build"
