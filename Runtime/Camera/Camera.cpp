@@ -1,0 +1,720 @@
+#include "Runtime/Camera/Camera.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/GameManagers.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/SafeBinaryReader.h"
+#include "Runtime/Serialize/TransferImplementation.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+__attribute__((format(printf, 5, 6))) void CameraLogFormat(const char* file, int line, int mode, int32_t context, const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    DebugStringToFile(text, 0, file, line, mode, context);
+}
+
+// Every constructed camera, enabled or not, for the release checks.
+std::vector<Camera*>& CameraAllCameras()
+{
+    static std::vector<Camera*> s_All;
+    return s_All;
+}
+
+float CameraGammaToLinear(float v)
+{
+    if (v <= 0.04045f)
+        return v / 12.92f;
+    if (v < 1.0f)
+        return std::pow((v + 0.055f) / 1.055f, 2.4f);
+    if (v == 1.0f)
+        return 1.0f;
+    return std::pow(v, 2.2f);
+}
+
+void CameraSetBuiltinVector(GfxDevice& device, const char* name, float x, float y, float z, float w)
+{
+    int index = 0;
+    if (FindBuiltinVector(name, &index))
+        device.GetBuiltinValues().GetVector(index) = ShaderVector4f{x, y, z, w};
+}
+
+void CameraSetBuiltinMatrix(GfxDevice& device, const char* name, const Matrix4x4f& m)
+{
+    int index = 0;
+    if (FindBuiltinMatrix(name, &index))
+        device.GetBuiltinValues().GetMatrix(index) = m;
+}
+
+Matrix4x4f CameraMultiply(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    Matrix4x4f out = a;
+    out *= b;
+    return out;
+}
+}
+
+template<class TransferFunction>
+void CameraColorField::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(r, "r");
+    transfer.Transfer(g, "g");
+    transfer.Transfer(b, "b");
+    transfer.Transfer(a, "a");
+}
+template<class TransferFunction>
+void CameraVector2Field::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+}
+template<class TransferFunction>
+void CameraRectField::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(width, "width");
+    transfer.Transfer(height, "height");
+}
+template<class TransferFunction>
+void CameraBitField::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(m_Bits, "m_Bits", 0x400001);
+}
+ZERUZ_INSTANTIATE_TRANSFER(CameraColorField)
+ZERUZ_INSTANTIATE_TRANSFER(CameraVector2Field)
+ZERUZ_INSTANTIATE_TRANSFER(CameraRectField)
+ZERUZ_INSTANTIATE_TRANSFER(CameraBitField)
+
+Camera::Camera(MemLabelId label) : Behaviour(label)
+{
+    CameraAllCameras().push_back(this);
+}
+
+Camera::~Camera()
+{
+    std::vector<Camera*>& all = CameraAllCameras();
+    auto it = std::find(all.begin(), all.end(), this);
+    if (it != all.end())
+    {
+        *it = all.back();
+        all.pop_back();
+    }
+}
+
+template<class TransferFunction>
+void Camera::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    transfer.SetVersion(2);
+    transfer.Transfer(m_ClearFlags, "m_ClearFlags");
+    transfer.Transfer(m_BackGroundColor, "m_BackGroundColor");
+    transfer.Transfer(m_ProjectionMatrixMode, "m_projectionMatrixMode");
+    transfer.Align();
+    transfer.Transfer(m_SensorSize, "m_SensorSize", 0x200000);
+    transfer.Transfer(m_LensShift, "m_LensShift", 0x200000);
+    transfer.Transfer(m_GateFitMode, "m_GateFitMode");
+    transfer.Transfer(m_FocalLength, "m_FocalLength", 0x800000);
+    transfer.Transfer(m_NormalizedViewPortRect, "m_NormalizedViewPortRect");
+    transfer.Transfer(m_NearClip, "near clip plane");
+    transfer.Transfer(m_FarClip, "far clip plane");
+    transfer.Transfer(m_FieldOfView, "field of view", 0x800000);
+    transfer.Transfer(m_Orthographic, "orthographic");
+    transfer.Align();
+    transfer.Transfer(m_OrthographicSize, "orthographic size");
+    transfer.Transfer(m_Depth, "m_Depth");
+    transfer.Transfer(m_CullingMask, "m_CullingMask");
+    transfer.Transfer(m_RenderingPath, "m_RenderingPath", 0x800000);
+    transfer.TransferWithTypeString(m_TargetTexture, "m_TargetTexture", "PPtr<RenderTexture>");
+    transfer.Transfer(m_TargetDisplay, "m_TargetDisplay", 0x800000);
+    transfer.Transfer(m_TargetEye, "m_TargetEye");
+    transfer.Transfer(m_HDR, "m_HDR");
+    transfer.Transfer(m_AllowMSAA, "m_AllowMSAA");
+    transfer.Transfer(m_AllowDynamicResolution, "m_AllowDynamicResolution", 0x800000);
+    transfer.Transfer(m_ForceIntoRT, "m_ForceIntoRT");
+    transfer.Transfer(m_OcclusionCulling, "m_OcclusionCulling");
+    transfer.Align();
+    transfer.Transfer(m_StereoConvergence, "m_StereoConvergence");
+    transfer.Transfer(m_StereoSeparation, "m_StereoSeparation");
+}
+RuntimeTypeRecord Camera::s_TypeRecord;
+ZERUZ_IMPLEMENT_TRANSFER(Camera)
+
+void Camera::Reset()
+{
+    Behaviour::Reset();
+    m_ClearFlags = kSkybox;
+    m_BackGroundColor = {0.19215687f, 0.3019608f, 0.4745098f, 0.0f};
+    m_ProjectionMatrixMode = 1;
+    m_SensorSize = {36.0f, 24.0f};
+    m_LensShift = {0.0f, 0.0f};
+    m_FocalLength = 50.0f;
+    m_NormalizedViewPortRect = CameraRectField();
+    m_NearClip = 0.3f;
+    m_FarClip = 1000.0f;
+    m_FieldOfView = 60.0f;
+    m_Orthographic = false;
+    m_OrthographicSize = 5.0f;
+    m_Depth = 0.0f;
+    m_RenderingPath = -1;
+    m_TargetDisplay = 0;
+    m_TargetEye = 3;
+    m_HDR = true;
+    m_AllowMSAA = true;
+    m_ForceIntoRT = false;
+    m_Aspect = 1.0f;
+    m_ImplicitAspect = true;
+    m_DirtyProjection = true;
+}
+
+void Camera::CheckConsistency()
+{
+    Behaviour::CheckConsistency();
+    m_RenderingPath = std::clamp(m_RenderingPath, -1, 3);
+    if (!m_Orthographic && m_NearClip < 0.01f)
+        m_NearClip = 0.01f;
+    if (m_FarClip < m_NearClip + 0.01f)
+        m_FarClip = m_NearClip + 0.01f;
+    if (m_Orthographic)
+        m_ProjectionMatrixMode = 1;
+    else if (m_ProjectionMatrixMode == 2)
+    {
+        m_SensorSize.x = std::max(m_SensorSize.x, 0.1f);
+        m_SensorSize.y = std::max(m_SensorSize.y, 0.1f);
+        if (m_ImplicitAspect)
+            ResetAspect();
+        m_FieldOfView = std::atan(m_SensorSize.y * 0.5f / m_FocalLength) * 114.59156f;
+    }
+    m_FieldOfView = std::clamp(m_FieldOfView, 1e-5f, 179.0f);
+}
+
+void Camera::AwakeFromLoad(int awakeMode)
+{
+    Behaviour::AwakeFromLoad(awakeMode);
+    if (IsAddedToManager() && (awakeMode & 0x1) == 0)
+    {
+        GetRenderManager().RemoveCamera(this);
+        GetRenderManager().AddCamera(this);
+    }
+    m_DirtyProjection = true;
+    if (m_ImplicitAspect)
+        ResetAspect();
+}
+
+void Camera::AddToManager()
+{
+    GetRenderManager().AddCamera(this);
+    if (m_ImplicitAspect)
+        ResetAspect();
+}
+
+void Camera::RemoveFromManager() { GetRenderManager().RemoveCamera(this); }
+
+void Camera::CleanupBeforeDestroy()
+{
+    Behaviour::CleanupBeforeDestroy();
+    if (GetRenderManager().GetCurrentCamera() == this)
+        GetRenderManager().SetCurrentCamera(nullptr);
+}
+
+void Camera::SetFieldOfView(float degrees)
+{
+    m_FieldOfView = std::clamp(degrees, 1e-5f, 179.0f);
+    m_DirtyProjection = true;
+    if (m_ProjectionMatrixMode == 2)
+        m_FocalLength = m_SensorSize.y * 0.5f / std::tan(m_FieldOfView * 0.017453292f * 0.5f);
+}
+
+void Camera::SetOrthographic(bool v)
+{
+    if (v != m_Orthographic)
+        m_ProjectionMatrixMode = 1;
+    m_Orthographic = v;
+    m_DirtyProjection = true;
+}
+
+void Camera::SetDepth(float depth)
+{
+    m_Depth = depth;
+    if (IsAddedToManager())
+    {
+        GetRenderManager().RemoveCamera(this);
+        GetRenderManager().AddCamera(this);
+    }
+}
+
+void Camera::SetDepthTextureMode(int mode)
+{
+    if ((mode & 4) != 0 && (mode & 1) == 0)
+    {
+        CameraLogFormat(__FILE__, __LINE__, kScriptingWarning, GetInstanceID(),
+            "Motion vectors require depth texture for camera with name '%s'. Adding this flag to depthTextureMode.", GetName());
+        mode |= 1;
+    }
+    m_DepthTextureMode = mode;
+}
+
+void Camera::SetNormalizedViewportRect(const CameraRectField& rect)
+{
+    m_NormalizedViewPortRect = rect;
+    if (m_ImplicitAspect)
+        ResetAspect();
+}
+
+void Camera::SetAspect(float aspect)
+{
+    m_Aspect = aspect;
+    m_ImplicitAspect = false;
+    m_DirtyProjection = true;
+}
+
+void Camera::ResetAspect()
+{
+    float rect[4];
+    GetScreenViewportRect(rect);
+    m_Aspect = rect[3] != 0.0f ? rect[2] / rect[3] : 1.0f;
+    m_ImplicitAspect = true;
+    m_DirtyProjection = true;
+}
+
+RenderTexture* Camera::GetTargetTexture() const
+{
+    return m_TargetTexture.m_InstanceID != 0 ? dynamic_cast<RenderTexture*>(Object::IDToPointer(m_TargetTexture.m_InstanceID)) : nullptr;
+}
+
+void Camera::SetTargetTexture(RenderTexture* texture)
+{
+    const int32_t id = texture != nullptr ? texture->GetInstanceID() : 0;
+    if (id == m_TargetTexture.m_InstanceID)
+        return;
+    m_TargetTexture.m_InstanceID = id;
+    m_CurrentTargetTexture = texture;
+    if (m_ImplicitAspect)
+        ResetAspect();
+    // Moves between the on-screen and off-screen lists.
+    if (IsAddedToManager())
+    {
+        GetRenderManager().RemoveCamera(this);
+        GetRenderManager().AddCamera(this);
+    }
+}
+
+void Camera::OnRenderTextureReleased(RenderTexture* texture)
+{
+    if (texture == nullptr)
+        return;
+    const std::vector<Camera*> all = CameraAllCameras();
+    for (Camera* camera : all)
+    {
+        if (camera->m_TargetTexture.m_InstanceID != texture->GetInstanceID())
+            continue;
+        camera->SetTargetTexture(nullptr);
+        if (camera->GetEnabled())
+            CameraLogFormat(__FILE__, __LINE__, kError, camera->GetInstanceID(), "Releasing render texture that is set as Camera.targetTexture!");
+    }
+}
+
+RectInt Camera::GetTargetSize() const
+{
+    RectInt size;
+    if (RenderTexture* target = m_CurrentTargetTexture != nullptr ? m_CurrentTargetTexture : GetTargetTexture())
+    {
+        size.width = target->GetWidth();
+        size.height = target->GetHeight();
+    }
+    else if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        size.width = screen->GetWidth();
+        size.height = screen->GetHeight();
+    }
+    return size;
+}
+
+void Camera::GetScreenViewportRect(float out[4]) const
+{
+    const RectInt size = GetTargetSize();
+    // The normalized rectangle clipped to 0..1, then scaled to the target.
+    const CameraRectField& r = m_NormalizedViewPortRect;
+    const float x0 = std::clamp(r.x, 0.0f, 1.0f), y0 = std::clamp(r.y, 0.0f, 1.0f);
+    const float x1 = std::clamp(r.x + r.width, 0.0f, 1.0f), y1 = std::clamp(r.y + r.height, 0.0f, 1.0f);
+    out[0] = x0 * size.width;
+    out[1] = y0 * size.height;
+    out[2] = std::max(0.0f, (x1 - x0) * size.width);
+    out[3] = std::max(0.0f, (y1 - y0) * size.height);
+}
+
+void Camera::ComputeViewportPixels(int out[4]) const
+{
+    float r[4];
+    GetScreenViewportRect(r);
+    // Whole pixels: the edges are rounded, so adjacent cameras meet exactly.
+    const int x0 = static_cast<int>(std::floor(r[0] + 0.5f)), y0 = static_cast<int>(std::floor(r[1] + 0.5f));
+    const int x1 = static_cast<int>(std::floor(r[0] + r[2] + 0.5f)), y1 = static_cast<int>(std::floor(r[1] + r[3] + 0.5f));
+    out[0] = x0;
+    out[1] = y0;
+    out[2] = x1 - x0;
+    out[3] = y1 - y0;
+}
+
+Matrix4x4f Camera::GetWorldToCameraMatrix() const
+{
+    Matrix4x4f view;
+    view.SetIdentity();
+    if (GameObject* go = GetGameObjectPtr())
+        if (Transform* t = go->QueryComponent<Transform>())
+            view = t->GetWorldToLocalMatrixNoScale();
+    // Camera space looks down negative z.
+    Matrix4x4f flip;
+    flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    return CameraMultiply(flip, view);
+}
+
+Matrix4x4f Camera::GetProjectionMatrix() const
+{
+    Matrix4x4f projection;
+    if (m_Orthographic)
+        projection.SetOrtho(-m_OrthographicSize * m_Aspect, m_OrthographicSize * m_Aspect, -m_OrthographicSize, m_OrthographicSize, m_NearClip, m_FarClip);
+    else
+        projection.SetPerspective(m_FieldOfView, m_Aspect, m_NearClip, m_FarClip);
+    return projection;
+}
+
+bool Camera::IsValidToRender() const
+{
+    const CameraRectField& r = m_NormalizedViewPortRect;
+    if (r.width <= 1e-5f || r.height <= 1e-5f)
+        return false;
+    if (r.x >= 1.0f || r.x + r.width <= 0.0f || r.y >= 1.0f || r.y + r.height <= 0.0f)
+        return false;
+    if (m_FarClip <= m_NearClip)
+        return false;
+    if (m_Orthographic)
+        return std::fabs(m_OrthographicSize) >= 1e-6f;
+    return m_NearClip > 0.0f && std::fabs(m_FieldOfView) >= 1e-6f;
+}
+
+Vector3f Camera::WorldToScreenPoint(const Vector3f& world) const
+{
+    const Matrix4x4f clip = CameraMultiply(GetProjectionMatrix(), GetWorldToCameraMatrix());
+    float v[4];
+    for (int row = 0; row < 4; ++row)
+        v[row] = clip.Get(row, 0) * world.x + clip.Get(row, 1) * world.y + clip.Get(row, 2) * world.z + clip.Get(row, 3);
+    float rect[4];
+    GetScreenViewportRect(rect);
+    if (v[3] == 0.0f)
+        return Vector3f(0, 0, 0);
+    const float x = v[0] / v[3], y = v[1] / v[3];
+    const Vector3f camera = GetWorldToCameraMatrix().MultiplyPoint3(world);
+    return Vector3f(rect[0] + (x + 1.0f) * 0.5f * rect[2], rect[1] + (y + 1.0f) * 0.5f * rect[3], -camera.z);
+}
+
+Vector3f Camera::ScreenToWorldPoint(const Vector3f& screen) const
+{
+    float rect[4];
+    GetScreenViewportRect(rect);
+    Matrix4x4f clip = CameraMultiply(GetProjectionMatrix(), GetWorldToCameraMatrix());
+    Matrix4x4f inverse;
+    if (rect[2] <= 0.0f || rect[3] <= 0.0f || !InvertMatrix4x4Full(clip, inverse) || (!m_Orthographic && screen.z == 0.0f))
+    {
+        int px[4];
+        ComputeViewportPixels(px);
+        CameraLogFormat(__FILE__, __LINE__, kError, GetInstanceID(), "Screen position out of view frustum (screen pos %f, %f, %f) (Camera rect %d %d %d %d)",
+            screen.x, screen.y, screen.z, px[0], px[1], px[2], px[3]);
+        return Vector3f(0, 0, 0);
+    }
+    const float nx = (screen.x - rect[0]) * 2.0f / rect[2] - 1.0f;
+    const float ny = (screen.y - rect[1]) * 2.0f / rect[3] - 1.0f;
+    // The point on the near plane and one on the far plane, then the one at
+    // the asked distance along the camera's view direction.
+    auto unproject = [&](float z) {
+        float v[4];
+        for (int row = 0; row < 4; ++row)
+            v[row] = inverse.Get(row, 0) * nx + inverse.Get(row, 1) * ny + inverse.Get(row, 2) * z + inverse.Get(row, 3);
+        return Vector3f(v[0] / v[3], v[1] / v[3], v[2] / v[3]);
+    };
+    const Vector3f nearPoint = unproject(-1.0f), farPoint = unproject(1.0f);
+    const Matrix4x4f view = GetWorldToCameraMatrix();
+    const float nearDepth = -view.MultiplyPoint3(nearPoint).z, farDepth = -view.MultiplyPoint3(farPoint).z;
+    const float t = farDepth != nearDepth ? (screen.z - nearDepth) / (farDepth - nearDepth) : 0.0f;
+    return nearPoint + (farPoint - nearPoint) * t;
+}
+
+void Camera::Cull(CullResults& results, uint32_t cullingFlags)
+{
+    CustomCull(results, cullingFlags | (m_OcclusionCulling ? 0xEu : 0xCu), true);
+}
+
+void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPreCull)
+{
+    if (m_IsCulling)
+    {
+        CameraLogFormat(__FILE__, __LINE__, kError, GetInstanceID(),
+            "Recursive culling with the same camera is not possible for camera with name '%s'.", GetName());
+        return;
+    }
+    if (!IsValidToRender())
+        return;
+    if (sendPreCull)
+    {
+        RenderManager& manager = GetRenderManager();
+        Camera* current = manager.GetCurrentCamera();
+        const int32_t self = GetInstanceID();
+        MessageData data;
+        if (GameObject* go = GetGameObjectPtr())
+            go->SendMessageAny(kOnPreCull, data);
+        Camera* alive = dynamic_cast<Camera*>(Object::IDToPointer(self));
+        if (alive == nullptr)
+            return;
+        GameObject* go = GetGameObjectPtr();
+        if ((go == nullptr || !go->IsActive() || !GetEnabled()) && (cullingFlags & 0x1) == 0)
+            return;
+        if (manager.GetCurrentCamera() != current)
+            manager.SetCurrentCamera(current);
+    }
+    m_IsCulling = true;
+    // The scene's renderers join the results once the renderer scene exists.
+    results.renderingPath = m_RenderingPath < 0 ? 1 : m_RenderingPath;
+    results.culled = true;
+    m_IsCulling = false;
+}
+
+CameraRenderMatrices Camera::GetRenderMatrices() const
+{
+    CameraRenderMatrices m;
+    m.worldToCamera = GetWorldToCameraMatrix();
+    m.projection = GetProjectionMatrix();
+    Matrix4x4f cameraToWorld;
+    InvertMatrix4x4Full(m.worldToCamera, cameraToWorld);
+    m.position = cameraToWorld.GetPosition();
+    m.stereoSeparation = m_StereoSeparation;
+    return m;
+}
+
+void Camera::Render(CullResults& results, uint32_t renderFlags)
+{
+    if (!IsValidToRender() || !results.culled)
+        return;
+    if (m_IsRendering)
+    {
+        CameraLogFormat(__FILE__, __LINE__, kScriptingWarning, GetInstanceID(),
+            "Attempting to render from camera '%s' that is currently being used to render. Create a copy of the camera (Camera.CopyFrom) if you wish to do this.",
+            GetName());
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+    m_IsRendering = true;
+    const int32_t self = GetInstanceID();
+    if ((renderFlags & kRenderFlagReplacementShader) == 0)
+    {
+        MessageData data;
+        if (GameObject* go = GetGameObjectPtr())
+            go->SendMessageAny(kOnPreRender, data);
+        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == nullptr)
+            return;
+    }
+    if (!IsValidToRender())
+    {
+        CameraLogFormat(__FILE__, __LINE__, kScriptingWarning, GetInstanceID(),
+            "After executing OnPreRender callback, Camera '%s' is no longer valid to use for rendering.", GetName());
+        m_IsRendering = false;
+        return;
+    }
+    m_CurrentTargetTexture = GetTargetTexture();
+    if (m_ImplicitAspect)
+        ResetAspect();
+    SetupRender(GetRenderMatrices(), renderFlags);
+    // The forward loop of a scene without visible renderers: the clear.
+    Clear(false);
+    if ((renderFlags & kRenderFlagReplacementShader) == 0)
+    {
+        MessageData data;
+        if (GameObject* go = GetGameObjectPtr())
+            go->SendMessageAny(kOnPostRender, data);
+        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == nullptr)
+            return;
+    }
+    m_CurrentTargetTexture = GetTargetTexture();
+    m_IsRendering = false;
+}
+
+void Camera::StandaloneRender(uint32_t renderFlags)
+{
+    if (m_IsStandaloneRender)
+        return;
+    m_IsStandaloneRender = true;
+    RenderManager& manager = GetRenderManager();
+    Camera* saved = manager.GetCurrentCamera();
+    GfxDevice& device = GetGfxDevice();
+    const RectInt viewport = device.GetViewport();
+    CullResults results;
+    CustomCull(results, m_OcclusionCulling ? 0xFu : 0xDu, true);
+    Render(results, renderFlags | kRenderFlagStandalone);
+    manager.SetCurrentCamera(saved);
+    device.SetViewport(viewport);
+    m_IsStandaloneRender = false;
+}
+
+void Camera::ApplyViewport()
+{
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture* target = m_CurrentTargetTexture;
+    if (target != nullptr && !target->IsCreated())
+        target->Create();
+    if (target != nullptr && !target->IsCreated())
+        target = nullptr;
+    RenderTexture::SetActive(target);
+    int px[4];
+    ComputeViewportPixels(px);
+    device.SetViewport(RectInt{px[0], px[1], px[2], px[3]});
+}
+
+void Camera::SetupRender(const CameraRenderMatrices& matrices, uint32_t renderFlags)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.SetSRGBWrite(GetActiveColorSpace() == 1);
+    if ((renderFlags & kRenderFlagSetRenderTarget) != 0)
+        ApplyViewport();
+    device.SetProjectionMatrix(matrices.projection);
+    device.SetViewMatrix(matrices.worldToCamera);
+    SetCameraShaderProps(matrices);
+}
+
+void Camera::SetCameraShaderProps(const CameraRenderMatrices& matrices)
+{
+    GfxDevice& device = GetGfxDevice();
+    CameraSetBuiltinVector(device, "_WorldSpaceCameraPos", matrices.position.x, matrices.position.y, matrices.position.z, 0.0f);
+    Matrix4x4f flip;
+    flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    const Matrix4x4f worldToCamera = CameraMultiply(flip, matrices.worldToCamera);
+    Matrix4x4f cameraToWorld;
+    Matrix4x4f::Invert3DAffine(worldToCamera, cameraToWorld);
+    CameraSetBuiltinMatrix(device, "zeruz_WorldToCamera", worldToCamera);
+    CameraSetBuiltinMatrix(device, "zeruz_CameraToWorld", cameraToWorld);
+    const float nearPlane = m_NearClip, farPlane = m_FarClip;
+    CameraSetBuiltinVector(device, "_ProjectionParams", 1.0f, nearPlane, farPlane, farPlane != 0.0f ? 1.0f / farPlane : 1.0f);
+    float rect[4];
+    GetScreenViewportRect(rect);
+    CameraSetBuiltinVector(device, "_ScreenParams", rect[2], rect[3], 1.0f + 1.0f / rect[2], 1.0f + 1.0f / rect[3]);
+    const double r = nearPlane != 0.0f ? double(farPlane) / nearPlane : double(farPlane);
+    const double u = 1.0 - r;
+    CameraSetBuiltinVector(device, "_ZBufferParams", float(u), float(r), float(u / farPlane), float(r / farPlane));
+    const Matrix4x4f& p = matrices.projection;
+    const bool orthographicRow = p.Get(3, 0) == 0.0f && p.Get(3, 1) == 0.0f && p.Get(3, 2) == 0.0f && p.Get(3, 3) == 1.0f;
+    CameraSetBuiltinVector(device, "zeruz_OrthoParams", m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, orthographicRow ? 1.0f : 0.0f);
+    Matrix4x4f inverseProjection;
+    InvertMatrix4x4Full(p, inverseProjection);
+    CameraSetBuiltinMatrix(device, "zeruz_CameraProjection", p);
+    CameraSetBuiltinMatrix(device, "zeruz_CameraInvProjection", inverseProjection);
+}
+
+GfxColor Camera::GetClearColor() const
+{
+    GfxColor color = GetBackgroundColor();
+    const bool linear = GetActiveColorSpace() == 1 || (IsGfxDeviceCreated() && GetGfxDevice().GetSRGBWrite());
+    if (linear)
+    {
+        color.r = CameraGammaToLinear(color.r);
+        color.g = CameraGammaToLinear(color.g);
+        color.b = CameraGammaToLinear(color.b);
+    }
+    return color;
+}
+
+void Camera::Clear(bool colorOnly)
+{
+    // No skybox material exists yet, so the skybox clear clears everything.
+    uint32_t bits = 0;
+    switch (m_ClearFlags)
+    {
+        case kSkybox:
+        case kSolidColor: bits = 7; break;
+        case kDepthOnly: bits = 6; break;
+        default: return;
+    }
+    if (colorOnly)
+        bits &= 1u;
+    GfxDevice& device = GetGfxDevice();
+    int px[4];
+    ComputeViewportPixels(px);
+    device.SetScissorRect(RectInt{px[0], px[1], px[2], px[3]});
+    device.Clear(bits, GetClearColor(), 1.0f, 0);
+    device.DisableScissor();
+}
+
+void Camera::CopyFrom(const Camera* other)
+{
+    if (other == nullptr)
+    {
+        CameraLogFormat(__FILE__, __LINE__, kError, GetInstanceID(), "Camera to copy from must not be null");
+        return;
+    }
+    GameObject* mine = GetGameObjectPtr();
+    GameObject* theirs = other->GetGameObjectPtr();
+    if (mine != nullptr && theirs != nullptr)
+    {
+        Transform* to = mine->QueryComponent<Transform>();
+        Transform* from = theirs->QueryComponent<Transform>();
+        if (to != nullptr && from != nullptr)
+        {
+            to->SetLocalScale(from->GetLocalScale());
+            to->SetLocalPosition(from->GetLocalPosition());
+            to->SetLocalRotation(from->GetLocalRotation());
+        }
+    }
+    m_ClearFlags = other->m_ClearFlags;
+    m_BackGroundColor = other->m_BackGroundColor;
+    m_ProjectionMatrixMode = other->m_ProjectionMatrixMode;
+    m_SensorSize = other->m_SensorSize;
+    m_LensShift = other->m_LensShift;
+    m_GateFitMode = other->m_GateFitMode;
+    m_FocalLength = other->m_FocalLength;
+    m_NormalizedViewPortRect = other->m_NormalizedViewPortRect;
+    m_NearClip = other->m_NearClip;
+    m_FarClip = other->m_FarClip;
+    m_FieldOfView = other->m_FieldOfView;
+    m_Orthographic = other->m_Orthographic;
+    m_OrthographicSize = other->m_OrthographicSize;
+    m_Depth = other->m_Depth;
+    m_CullingMask = other->m_CullingMask;
+    m_RenderingPath = other->m_RenderingPath;
+    m_TargetTexture = other->m_TargetTexture;
+    m_TargetEye = other->m_TargetEye;
+    m_HDR = other->m_HDR;
+    m_AllowMSAA = other->m_AllowMSAA;
+    m_OcclusionCulling = other->m_OcclusionCulling;
+    m_DepthTextureMode = other->m_DepthTextureMode;
+    m_Aspect = other->m_Aspect;
+    m_ImplicitAspect = other->m_ImplicitAspect;
+    m_DirtyProjection = true;
+}
+
+void RegisterCameraClass()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    RegisterObjectClass(&Camera::s_TypeRecord, {"Camera", "", 20, TypeOf<Behaviour>(), false, true}, &ProduceObjectOfClass<Camera>, sizeof(Camera), "Camera");
+    RegisterSerializedFieldRename("Camera", "is ortho graphic", "orthographic");
+}
