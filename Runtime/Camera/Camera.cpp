@@ -298,15 +298,19 @@ void Camera::ResetAspect()
 
 RenderTexture* Camera::GetTargetTexture() const
 {
-    return m_TargetTexture.m_InstanceID != 0 ? dynamic_cast<RenderTexture*>(Object::IDToPointer(m_TargetTexture.m_InstanceID)) : nullptr;
+    RenderTexture* texture = m_TargetTexture.m_InstanceID != 0 ? dynamic_cast<RenderTexture*>(Object::IDToPointer(m_TargetTexture.m_InstanceID)) : nullptr;
+    if (texture != nullptr)
+        m_TargetTexturePointer = texture;
+    return texture;
 }
 
 void Camera::SetTargetTexture(RenderTexture* texture)
 {
     const int32_t id = texture != nullptr ? texture->GetInstanceID() : 0;
-    if (id == m_TargetTexture.m_InstanceID)
+    if (id == m_TargetTexture.m_InstanceID && texture == m_TargetTexturePointer)
         return;
     m_TargetTexture.m_InstanceID = id;
+    m_TargetTexturePointer = texture;
     m_CurrentTargetTexture = texture;
     if (m_ImplicitAspect)
         ResetAspect();
@@ -325,7 +329,8 @@ void Camera::OnRenderTextureReleased(RenderTexture* texture)
     const std::vector<Camera*> all = CameraAllCameras();
     for (Camera* camera : all)
     {
-        if (camera->m_TargetTexture.m_InstanceID != texture->GetInstanceID())
+        const int32_t id = camera->m_TargetTexture.m_InstanceID;
+        if (id == 0 || (id != texture->GetInstanceID() && camera->m_TargetTexturePointer != texture))
             continue;
         camera->SetTargetTexture(nullptr);
         if (camera->GetEnabled())
@@ -709,6 +714,22 @@ void Camera::CopyFrom(const Camera* other)
     m_DirtyProjection = true;
 }
 
+void InstallCameraRenderTextureHooks()
+{
+    RenderTextureEnvironment& env = GetRenderTextureEnvironment();
+    env.renderTextureReleased = &Camera::OnRenderTextureReleased;
+    env.currentCameraPixelSize = [](int& width, int& height) {
+        Camera* camera = GetRenderManager().GetCurrentCamera();
+        if (camera == nullptr)
+            return false;
+        float rect[4];
+        camera->GetScreenViewportRect(rect);
+        width = static_cast<int>(rect[2]);
+        height = static_cast<int>(rect[3]);
+        return true;
+    };
+}
+
 void RegisterCameraClass()
 {
     static bool s_Registered = false;
@@ -717,4 +738,5 @@ void RegisterCameraClass()
     s_Registered = true;
     RegisterObjectClass(&Camera::s_TypeRecord, {"Camera", "", 20, TypeOf<Behaviour>(), false, true}, &ProduceObjectOfClass<Camera>, sizeof(Camera), "Camera");
     RegisterSerializedFieldRename("Camera", "is ortho graphic", "orthographic");
+    InstallCameraRenderTextureHooks();
 }

@@ -174,6 +174,12 @@ private:
     bool m_IsCulling = false;
     bool m_IsStandaloneRender = false;
     RenderTexture* m_CurrentTargetTexture = nullptr;
+    // The resolved target, compared (never used) when a texture goes away
+    // after its instance id was already withdrawn.
+    mutable RenderTexture* m_TargetTexturePointer = nullptr;
 };
 
 void RegisterCameraClass();
+// Lets render textures ask for the current camera and tell cameras when a
+// target texture is released.
+void InstallCameraRenderTextureHooks();
