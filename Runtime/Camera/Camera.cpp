@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
+#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -371,13 +372,11 @@ void Camera::ComputeViewportPixels(int out[4]) const
 {
     float r[4];
     GetScreenViewportRect(r);
-    // Whole pixels: the edges are rounded, so adjacent cameras meet exactly.
-    const int x0 = static_cast<int>(std::floor(r[0] + 0.5f)), y0 = static_cast<int>(std::floor(r[1] + 0.5f));
-    const int x1 = static_cast<int>(std::floor(r[0] + r[2] + 0.5f)), y1 = static_cast<int>(std::floor(r[1] + r[3] + 0.5f));
-    out[0] = x0;
-    out[1] = y0;
-    out[2] = x1 - x0;
-    out[3] = y1 - y0;
+    const RectInt px = RoundRectToPixels(r[0], r[1], r[2], r[3]);
+    out[0] = px.x;
+    out[1] = px.y;
+    out[2] = px.width;
+    out[3] = px.height;
 }
 
 Matrix4x4f Camera::GetWorldToCameraMatrix() const
@@ -396,11 +395,118 @@ Matrix4x4f Camera::GetWorldToCameraMatrix() const
 Matrix4x4f Camera::GetProjectionMatrix() const
 {
     Matrix4x4f projection;
+    if (m_ProjectionMatrixMode == 0 && m_HasExplicitProjection)
+        return m_ExplicitProjection;
     if (m_Orthographic)
         projection.SetOrtho(-m_OrthographicSize * m_Aspect, m_OrthographicSize * m_Aspect, -m_OrthographicSize, m_OrthographicSize, m_NearClip, m_FarClip);
+    else if (m_ProjectionMatrixMode == 2)
+    {
+        const PhysicalFit fit = ComputePhysicalFit();
+        projection.SetPerspective(fit.fieldOfView, fit.aspect, m_NearClip, m_FarClip);
+        projection.Get(0, 2) = 2.0f * fit.lensShiftX;
+        projection.Get(1, 2) = 2.0f * fit.lensShiftY;
+    }
     else
         projection.SetPerspective(m_FieldOfView, m_Aspect, m_NearClip, m_FarClip);
     return projection;
+}
+
+Camera::PhysicalFit Camera::ComputePhysicalFit() const
+{
+    const float sx = m_SensorSize.x, sy = m_SensorSize.y, a = m_Aspect, f = m_FocalLength;
+    const float g = sy * a / sx;
+    PhysicalFit fit;
+    fit.lensShiftX = m_LensShift.x;
+    fit.lensShiftY = m_LensShift.y;
+    fit.aspect = a;
+    // 0 none, 1 vertical, 2 horizontal.
+    int mode = 0;
+    if (g != 1.0f)
+    {
+        switch (m_GateFitMode)
+        {
+            case 1: mode = 1; break;
+            case 2: mode = 2; break;
+            case 3: mode = g > 1.0f ? 2 : 1; break;
+            case 4: mode = g < 1.0f ? 2 : 1; break;
+            default: mode = 0; break;
+        }
+    }
+    if (mode == 2)
+    {
+        fit.fieldOfView = std::atan(sx / a * 0.5f / f) * 114.59156f;
+        fit.lensShiftY *= g;
+    }
+    else if (mode == 1)
+    {
+        fit.fieldOfView = std::atan(sy * 0.5f / f) * 114.59156f;
+        fit.lensShiftX /= g;
+    }
+    else
+    {
+        fit.fieldOfView = std::atan(sy * 0.5f / f) * 114.59156f;
+        if (g != 1.0f)
+            fit.aspect = sx / sy;
+    }
+    return fit;
+}
+
+float Camera::GetEffectiveFieldOfView() const
+{
+    return m_ProjectionMatrixMode == 2 && !m_Orthographic ? ComputePhysicalFit().fieldOfView : m_FieldOfView;
+}
+
+void Camera::SetUsePhysicalProperties(bool physical)
+{
+    if (physical)
+    {
+        m_ProjectionMatrixMode = 2;
+        m_Orthographic = false;
+        m_FieldOfView = std::clamp(std::atan(m_SensorSize.y * 0.5f / m_FocalLength) * 114.59156f, 1e-5f, 179.0f);
+    }
+    else if (m_ProjectionMatrixMode == 2)
+        m_ProjectionMatrixMode = 1;
+    m_DirtyProjection = true;
+}
+
+void Camera::SetFocalLength(float focalLength)
+{
+    if (m_ProjectionMatrixMode == 2)
+    {
+        const float h = m_SensorSize.y * 0.5f;
+        focalLength = std::clamp(focalLength, h / 114.58831f, h / 8.7266457e-8f);
+        m_FocalLength = focalLength;
+        m_FieldOfView = std::atan(h / focalLength) * 114.59156f;
+    }
+    else
+        m_FocalLength = focalLength;
+    m_DirtyProjection = true;
+}
+
+void Camera::SetSensorSize(float width, float height)
+{
+    m_SensorSize = {width, height};
+    m_DirtyProjection = true;
+}
+
+void Camera::SetGateFitMode(int mode)
+{
+    m_GateFitMode = mode;
+    m_DirtyProjection = true;
+}
+
+void Camera::SetProjectionMatrix(const Matrix4x4f& projection)
+{
+    m_ExplicitProjection = projection;
+    m_HasExplicitProjection = true;
+    m_ProjectionMatrixMode = 0;
+}
+
+void Camera::ResetProjectionMatrix()
+{
+    m_HasExplicitProjection = false;
+    m_ProjectionMatrixMode = 1;
+    m_DirtyProjection = true;
 }
 
 bool Camera::IsValidToRender() const
@@ -420,47 +526,34 @@ bool Camera::IsValidToRender() const
 Vector3f Camera::WorldToScreenPoint(const Vector3f& world) const
 {
     const Matrix4x4f clip = CameraMultiply(GetProjectionMatrix(), GetWorldToCameraMatrix());
-    float v[4];
-    for (int row = 0; row < 4; ++row)
-        v[row] = clip.Get(row, 0) * world.x + clip.Get(row, 1) * world.y + clip.Get(row, 2) * world.z + clip.Get(row, 3);
-    float rect[4];
-    GetScreenViewportRect(rect);
-    if (v[3] == 0.0f)
-        return Vector3f(0, 0, 0);
-    const float x = v[0] / v[3], y = v[1] / v[3];
-    const Vector3f camera = GetWorldToCameraMatrix().MultiplyPoint3(world);
-    return Vector3f(rect[0] + (x + 1.0f) * 0.5f * rect[2], rect[1] + (y + 1.0f) * 0.5f * rect[3], -camera.z);
+    Matrix4x4f cameraToWorld;
+    InvertMatrix4x4Full(GetWorldToCameraMatrix(), cameraToWorld);
+    int px[4];
+    ComputeViewportPixels(px);
+    const float rect[4] = {float(px[0]), float(px[1]), float(px[2]), float(px[3])};
+    Vector3f out;
+    ProjectPoint(world, cameraToWorld, clip, rect, out);
+    return out;
 }
 
 Vector3f Camera::ScreenToWorldPoint(const Vector3f& screen) const
 {
-    float rect[4];
-    GetScreenViewportRect(rect);
-    Matrix4x4f clip = CameraMultiply(GetProjectionMatrix(), GetWorldToCameraMatrix());
-    Matrix4x4f inverse;
-    if (rect[2] <= 0.0f || rect[3] <= 0.0f || !InvertMatrix4x4Full(clip, inverse) || (!m_Orthographic && screen.z == 0.0f))
+    int px[4];
+    ComputeViewportPixels(px);
+    const float rect[4] = {float(px[0]), float(px[1]), float(px[2]), float(px[3])};
+    const Matrix4x4f clip = CameraMultiply(GetProjectionMatrix(), GetWorldToCameraMatrix());
+    Matrix4x4f inverse, cameraToWorld;
+    InvertMatrix4x4Full(clip, inverse);
+    InvertMatrix4x4Full(GetWorldToCameraMatrix(), cameraToWorld);
+    Vector3f out;
+    if (px[2] <= 0 || px[3] <= 0 || !UnprojectPoint(screen, cameraToWorld, inverse, rect, out) ||
+        (!m_Orthographic && screen.z < 1e-6f))
     {
-        int px[4];
-        ComputeViewportPixels(px);
         CameraLogFormat(__FILE__, __LINE__, kError, GetInstanceID(), "Screen position out of view frustum (screen pos %f, %f, %f) (Camera rect %d %d %d %d)",
             screen.x, screen.y, screen.z, px[0], px[1], px[2], px[3]);
         return Vector3f(0, 0, 0);
     }
-    const float nx = (screen.x - rect[0]) * 2.0f / rect[2] - 1.0f;
-    const float ny = (screen.y - rect[1]) * 2.0f / rect[3] - 1.0f;
-    // The point on the near plane and one on the far plane, then the one at
-    // the asked distance along the camera's view direction.
-    auto unproject = [&](float z) {
-        float v[4];
-        for (int row = 0; row < 4; ++row)
-            v[row] = inverse.Get(row, 0) * nx + inverse.Get(row, 1) * ny + inverse.Get(row, 2) * z + inverse.Get(row, 3);
-        return Vector3f(v[0] / v[3], v[1] / v[3], v[2] / v[3]);
-    };
-    const Vector3f nearPoint = unproject(-1.0f), farPoint = unproject(1.0f);
-    const Matrix4x4f view = GetWorldToCameraMatrix();
-    const float nearDepth = -view.MultiplyPoint3(nearPoint).z, farDepth = -view.MultiplyPoint3(farPoint).z;
-    const float t = farDepth != nearDepth ? (screen.z - nearDepth) / (farDepth - nearDepth) : 0.0f;
-    return nearPoint + (farPoint - nearPoint) * t;
+    return out;
 }
 
 void Camera::Cull(CullResults& results, uint32_t cullingFlags)
@@ -616,6 +709,7 @@ void Camera::SetCameraShaderProps(const CameraRenderMatrices& matrices)
     Matrix4x4f::Invert3DAffine(worldToCamera, cameraToWorld);
     CameraSetBuiltinMatrix(device, "zeruz_WorldToCamera", worldToCamera);
     CameraSetBuiltinMatrix(device, "zeruz_CameraToWorld", cameraToWorld);
+    SetCameraWorldClipPlanes(device);
     const float nearPlane = m_NearClip, farPlane = m_FarClip;
     CameraSetBuiltinVector(device, "_ProjectionParams", 1.0f, nearPlane, farPlane, farPlane != 0.0f ? 1.0f / farPlane : 1.0f);
     float rect[4];

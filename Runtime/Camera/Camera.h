@@ -103,6 +103,16 @@ public:
     void ResetAspect();
     int GetProjectionMatrixMode() const { return m_ProjectionMatrixMode; }
     uint32_t GetCullingMask() const { return m_CullingMask.m_Bits; }
+    // Physical camera: sensor in millimetres, gate fit 0..4.
+    void SetUsePhysicalProperties(bool physical);
+    float GetFocalLength() const { return m_FocalLength; }
+    void SetFocalLength(float focalLength);
+    void SetSensorSize(float width, float height);
+    void SetGateFitMode(int mode);
+    // The field of view the projection uses (the fitted one in physical mode).
+    float GetEffectiveFieldOfView() const;
+    void SetProjectionMatrix(const Matrix4x4f& projection);
+    void ResetProjectionMatrix();
 
     // Targets.
     RenderTexture* GetTargetTexture() const;
@@ -135,8 +145,15 @@ public:
     // The clear colour after the colour-space rule of the active device.
     GfxColor GetClearColor() const;
 
-private:
+    // The viewport rounded to whole pixels.
     void ComputeViewportPixels(int out[4]) const;
+
+private:
+    struct PhysicalFit
+    {
+        float fieldOfView = 60.0f, aspect = 1.0f, lensShiftX = 0.0f, lensShiftY = 0.0f;
+    };
+    PhysicalFit ComputePhysicalFit() const;
     void SetCameraShaderProps(const CameraRenderMatrices& matrices);
 
     uint32_t m_ClearFlags = kSkybox;
@@ -177,6 +194,8 @@ private:
     // The resolved target, compared (never used) when a texture goes away
     // after its instance id was already withdrawn.
     mutable RenderTexture* m_TargetTexturePointer = nullptr;
+    Matrix4x4f m_ExplicitProjection;
+    bool m_HasExplicitProjection = false;
 };
 
 void RegisterCameraClass();

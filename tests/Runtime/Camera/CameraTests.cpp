@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Runtime/BaseClasses/GameManagers.h"
+#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
@@ -323,6 +324,115 @@ TEST_F(CameraTest, WriteReadWriteGivesTheSameBytes)
     CameraObject safe = Make("Safe");
     ASSERT_TRUE(serializetest::SafeReadStruct(*safe.camera, tree, first, "Camera"));
     EXPECT_EQ(serializetest::WriteStruct(*safe.camera), first);
+}
+} // namespace
+} // namespace camtest
+
+namespace camtest
+{
+namespace
+{
+TEST_F(CameraTest, PhysicalProjectionFitsTheSensorToTheGate)
+{
+    CameraObject c = Make("Lens");
+    c.camera->SetTargetTexture(Texture(300, 200));  // aspect 1.5
+    c.camera->SetUsePhysicalProperties(true);
+    c.camera->SetFocalLength(50);
+    struct Case { float sensorX, sensorY; int gate; float wantFov; };
+    const float vertical = 2.0f * std::atan(12.0f / 50.0f) * 57.29578f;
+    const Case cases[] = {
+        {36, 24, 2, vertical},  // the sensor has the target's aspect: no fit
+        {36, 24, 0, vertical},
+        {36, 36, 2, 2.0f * std::atan(36.0f / 1.5f * 0.5f / 50.0f) * 57.29578f},  // horizontal fit
+        {36, 36, 1, 2.0f * std::atan(18.0f / 50.0f) * 57.29578f},                // vertical fit
+    };
+    for (const Case& k : cases)
+    {
+        c.camera->SetSensorSize(k.sensorX, k.sensorY);
+        c.camera->SetGateFitMode(k.gate);
+        EXPECT_NEAR(c.camera->GetEffectiveFieldOfView(), k.wantFov, 1e-3f) << k.sensorX << "x" << k.sensorY << " gate " << k.gate;
+        const Matrix4x4f p = c.camera->GetProjectionMatrix();
+        EXPECT_NEAR(p.Get(1, 1), 1.0f / std::tan(k.wantFov * 0.5f / 57.29578f), 1e-4f);
+    }
+    EXPECT_NEAR(vertical, 26.99f, 0.01f);
+
+    // An explicit projection holds until it is reset.
+    Matrix4x4f fixed;
+    fixed.SetOrtho(-1, 1, -1, 1, 0.1f, 10);
+    c.camera->SetProjectionMatrix(fixed);
+    EXPECT_EQ(c.camera->GetProjectionMatrixMode(), 0);
+    c.camera->SetFieldOfView(30);
+    EXPECT_TRUE(CompareApproximately(c.camera->GetProjectionMatrix(), fixed, 0.0f));
+    c.camera->ResetProjectionMatrix();
+    EXPECT_EQ(c.camera->GetProjectionMatrixMode(), 1);
+    EXPECT_NEAR(c.camera->GetProjectionMatrix().Get(1, 1), 1.0f / std::tan(15.0f / 57.29578f), 1e-4f);
+}
+
+TEST(CameraUtil, RoundRectToPixelsRoundsTheOriginAndTruncatesTheFarEdges)
+{
+    struct Case { float x, y, w, h; RectInt want; };
+    const Case cases[] = {
+        {0.4f, 0.6f, 10.2f, 10.2f, RectInt{0, 1, 11, 10}},
+        {-0.6f, 0.0f, 1.0f, 1.0f, RectInt{-1, 0, 1, 1}},
+        {-5.0f, -5.0f, 2.0f, 2.0f, RectInt{-5, -5, 5, 5}},
+        {400.0f, 0.0f, 400.0f, 600.0f, RectInt{400, 0, 400, 600}},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(RoundRectToPixels(k.x, k.y, k.w, k.h), k.want) << k.x << "," << k.y << "," << k.w << "," << k.h;
+}
+
+TEST(CameraUtil, ProjectAndUnprojectAgreeAndFailInTheEyePlane)
+{
+    Matrix4x4f view;
+    view.SetScale(Vector3f(1, 1, -1));  // a camera at the origin looking down +z
+    Matrix4x4f projection;
+    projection.SetPerspective(60, 2, 0.3f, 100);
+    Matrix4x4f viewProjection = projection;
+    viewProjection *= view;
+    Matrix4x4f cameraToWorld, inverse;
+    InvertMatrix4x4Full(view, cameraToWorld);
+    InvertMatrix4x4Full(viewProjection, inverse);
+    const float viewport[4] = {0, 0, 200, 100};
+    Vector3f screen;
+    ASSERT_TRUE(ProjectPoint(Vector3f(1, 2, 10), cameraToWorld, viewProjection, viewport, screen));
+    EXPECT_NEAR(screen.z, 10, 1e-4f);
+    Vector3f world;
+    ASSERT_TRUE(UnprojectPoint(screen, cameraToWorld, inverse, viewport, world));
+    EXPECT_NEAR(world.x, 1, 1e-3f);
+    EXPECT_NEAR(world.y, 2, 1e-3f);
+    EXPECT_NEAR(world.z, 10, 1e-3f);
+    EXPECT_FALSE(ProjectPoint(Vector3f(3, 1, 0), cameraToWorld, viewProjection, viewport, screen));
+    EXPECT_EQ(screen.x, 0.0f);
+    EXPECT_EQ(screen.y, 0.0f);
+    EXPECT_EQ(screen.z, 0.0f);
+}
+
+TEST_F(CameraTest, NestedMatrixScopesRestoreInReverseOrderAndWriteTheClipPlanes)
+{
+    GfxDevice& device = GetGfxDevice();
+    Matrix4x4f a, b, c;
+    a.SetTranslate(Vector3f(1, 0, 0));
+    b.SetTranslate(Vector3f(0, 2, 0));
+    c.SetOrtho(-1, 1, -1, 1, 0, 10);
+    device.SetViewMatrix(a);
+    device.SetProjectionMatrix(c);
+    {
+        DeviceMVPMatricesState outer(device);
+        device.SetViewMatrix(b);
+        {
+            DeviceViewProjMatricesState inner(device);
+            device.SetViewMatrix(c);
+        }
+        EXPECT_TRUE(CompareApproximately(device.GetViewMatrix(), b, 0.0f));
+    }
+    EXPECT_TRUE(CompareApproximately(device.GetViewMatrix(), a, 0.0f));
+    int index = 0;
+    ASSERT_TRUE(FindBuiltinVector("zeruz_CameraWorldClipPlanes0", &index));
+    const ShaderVector4f left = device.GetBuiltinValues().GetVector(index);
+    // The box -1..1 seen through a view that moves points by +1 in x: its
+    // left plane is x >= -2 in world space.
+    EXPECT_NEAR(left.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(left.w, 2.0f, 1e-5f);
 }
 } // namespace
 } // namespace camtest
