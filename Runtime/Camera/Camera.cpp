@@ -23,6 +23,7 @@
 
 namespace
 {
+int g_CameraTierRenderingPath = 1;
 __attribute__((format(printf, 5, 6))) void CameraLogFormat(const char* file, int line, int mode, int32_t context, const char* format, ...)
 {
     char text[1024];
@@ -590,7 +591,7 @@ void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPr
     }
     m_IsCulling = true;
     // The scene's renderers join the results once the renderer scene exists.
-    results.renderingPath = m_RenderingPath < 0 ? 1 : m_RenderingPath;
+    results.renderingPath = CalculateRenderingPath();
     results.culled = true;
     m_IsCulling = false;
 }
@@ -822,6 +823,29 @@ void InstallCameraRenderTextureHooks()
         height = static_cast<int>(rect[3]);
         return true;
     };
+}
+
+int GetCameraTierRenderingPath() { return g_CameraTierRenderingPath; }
+void SetCameraTierRenderingPath(int path) { g_CameraTierRenderingPath = path; }
+
+int Camera::CalculateRenderingPath() const
+{
+    int path = m_RenderingPath < 0 ? GetCameraTierRenderingPath() : m_RenderingPath;
+    // Neither deferred path is supported by the devices here.
+    if (path == 2 || path == 3)
+        path = 1;
+    return path;
+}
+
+void Camera::AddImageFilter(int32_t behaviourID)
+{
+    if (std::find(m_ImageFilters.begin(), m_ImageFilters.end(), behaviourID) == m_ImageFilters.end())
+        m_ImageFilters.push_back(behaviourID);
+}
+
+void Camera::RemoveImageFilter(int32_t behaviourID)
+{
+    m_ImageFilters.erase(std::remove(m_ImageFilters.begin(), m_ImageFilters.end(), behaviourID), m_ImageFilters.end());
 }
 
 void RegisterCameraClass()

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -103,6 +104,20 @@ public:
     void ResetAspect();
     int GetProjectionMatrixMode() const { return m_ProjectionMatrixMode; }
     uint32_t GetCullingMask() const { return m_CullingMask.m_Bits; }
+    bool GetHDR() const { return m_HDR; }
+    void SetHDR(bool v) { m_HDR = v; }
+    bool GetAllowMSAA() const { return m_AllowMSAA; }
+    void SetAllowMSAA(bool v) { m_AllowMSAA = v; }
+    bool GetForceIntoRT() const { return m_ForceIntoRT; }
+    int GetRenderingPath() const { return m_RenderingPath; }
+    void SetRenderingPath(int path) { m_RenderingPath = path; }
+    // The path used: forward for the tier default until graphics tiers
+    // exist; deferred paths need support this device does not offer.
+    int CalculateRenderingPath() const;
+    // Behaviours with an image-effect method on the camera's game object.
+    void AddImageFilter(int32_t behaviourID);
+    void RemoveImageFilter(int32_t behaviourID);
+    bool HasImageFilters() const { return !m_ImageFilters.empty(); }
     // Physical camera: sensor in millimetres, gate fit 0..4.
     void SetUsePhysicalProperties(bool physical);
     float GetFocalLength() const { return m_FocalLength; }
@@ -194,11 +209,15 @@ private:
     // The resolved target, compared (never used) when a texture goes away
     // after its instance id was already withdrawn.
     mutable RenderTexture* m_TargetTexturePointer = nullptr;
+    std::vector<int32_t> m_ImageFilters;
     Matrix4x4f m_ExplicitProjection;
     bool m_HasExplicitProjection = false;
 };
 
 void RegisterCameraClass();
+// The current graphics tier's rendering path, for cameras that use it.
+int GetCameraTierRenderingPath();
+void SetCameraTierRenderingPath(int path);
 // Lets render textures ask for the current camera and tell cameras when a
 // target texture is released.
 void InstallCameraRenderTextureHooks();

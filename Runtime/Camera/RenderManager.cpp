@@ -5,6 +5,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraStack.h"
 
 namespace
 {
@@ -116,17 +117,30 @@ void RenderManager::UpdateImplicitAspects()
 void RenderManager::RenderList(const std::vector<int32_t>& list)
 {
     // The lists do not change during the walk: changes are queued.
-    for (int32_t id : list)
+    std::vector<CameraStack> stacks;
+    BuildCameraStacks(list, stacks);
+    bool first = true;
+    for (const CameraStack& stack : stacks)
     {
-        Camera* camera = RenderManagerLookUpCamera(id);
-        if (camera == nullptr || !camera->GetEnabled())
-            continue;
-        m_CurrentCamera = id;
-        CullResults results;
-        if (camera->GetEnabled())
-            camera->Cull(results, 0);
-        if (RenderManagerLookUpCamera(id) == camera && camera->GetEnabled())
-            camera->Render(results, Camera::kRenderFlagSetRenderTarget);
+        CameraStackRenderingState state;
+        m_CurrentStack = &state;
+        state.BeginStack(stack, first);
+        first = false;
+        for (int32_t id : stack.cameras)
+        {
+            Camera* camera = RenderManagerLookUpCamera(id);
+            if (camera == nullptr || !camera->GetEnabled())
+                continue;
+            state.SetCurrentCamera(camera);
+            m_CurrentCamera = id;
+            CullResults results;
+            if (camera->GetEnabled())
+                camera->Cull(results, 0);
+            if (RenderManagerLookUpCamera(id) == camera && camera->GetEnabled())
+                camera->Render(results, Camera::kRenderFlagSetRenderTarget);
+        }
+        state.ReleaseTemporaries();
+        m_CurrentStack = nullptr;
     }
 }
 

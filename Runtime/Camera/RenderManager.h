@@ -7,6 +7,7 @@
 #include <vector>
 
 class Camera;
+class CameraStackRenderingState;
 
 class RenderManager
 {
@@ -18,6 +19,8 @@ public:
 
     Camera* GetCurrentCamera() const;
     void SetCurrentCamera(Camera* camera);
+    CameraStackRenderingState* GetCurrentCameraStack() const { return m_CurrentStack; }
+    void SetCurrentCameraAndStack(Camera* camera, CameraStackRenderingState* stack) { SetCurrentCamera(camera); m_CurrentStack = stack; }
     int GetAllCamerasCount() const { return static_cast<int>(m_OnScreen.size() + m_OffScreen.size()); }
     // On-screen cameras, then off-screen ones; gone cameras as null.
     int GetAllCameras(std::vector<Camera*>& out) const;
@@ -32,6 +35,7 @@ private:
     void ApplyPendingCameraChanges();
 
     int32_t m_CurrentCamera = 0;
+    CameraStackRenderingState* m_CurrentStack = nullptr;
     std::vector<int32_t> m_OnScreen;
     std::vector<int32_t> m_OffScreen;
     std::vector<int32_t> m_CamerasToAdd;

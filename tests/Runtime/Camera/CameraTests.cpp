@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Runtime/BaseClasses/GameManagers.h"
+#include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -433,6 +434,47 @@ TEST_F(CameraTest, NestedMatrixScopesRestoreInReverseOrderAndWriteTheClipPlanes)
     // left plane is x >= -2 in world space.
     EXPECT_NEAR(left.x, 1.0f, 1e-5f);
     EXPECT_NEAR(left.w, 2.0f, 1e-5f);
+}
+} // namespace
+} // namespace camtest
+
+namespace camtest
+{
+namespace
+{
+TEST_F(CameraTest, StacksGroupCamerasByTargetAndChooseWhereTheyDraw)
+{
+    CameraObject a = Make("A", 0), b = Make("B", 1), c = Make("C", 2);
+    c.camera->SetNormalizedViewportRect(CameraRectField{0.5f, 0, 0.5f, 1});
+    std::vector<CameraStack> stacks;
+    BuildCameraStacks(GetRenderManager().GetOnScreenCameras(), stacks);
+    ASSERT_EQ(stacks.size(), 2u);
+    EXPECT_EQ(stacks[0].cameras, (std::vector<int32_t>{a.camera->GetInstanceID(), b.camera->GetInstanceID()}));
+    EXPECT_EQ(stacks[1].cameras, (std::vector<int32_t>{c.camera->GetInstanceID()}));
+
+    // One plain camera draws into the back buffer; an image filter sends it
+    // through an intermediate texture.
+    shellview::GetQualitySettings().antiAliasing = 0;
+    CameraStackRenderingState state;
+    c.camera->SetHDR(false);
+    state.InitForSingleCamera(*c.camera);
+    EXPECT_EQ(state.GetTargetType(), kCameraTargetBackBuffer);
+    EXPECT_FALSE(state.NeedsPreviousContents());
+    c.camera->AddImageFilter(a.probe->GetInstanceID());
+    state.InitForSingleCamera(*c.camera);
+    EXPECT_EQ(state.GetTargetType(), kCameraTargetIntermediate);
+    c.camera->SetClearFlags(Camera::kDepthOnly);
+    EXPECT_TRUE(state.NeedsPreviousContents());
+    c.camera->RemoveImageFilter(a.probe->GetInstanceID());
+    EXPECT_FALSE(c.camera->HasImageFilters());
+
+    struct Case { int antiAliasing, samples; };
+    for (const Case& k : {Case{16, 8}, Case{0, 1}, Case{4, 4}, Case{-3, 1}})
+    {
+        shellview::GetQualitySettings().antiAliasing = k.antiAliasing;
+        EXPECT_EQ(GetQualityMSAASamples(), k.samples) << k.antiAliasing;
+    }
+    shellview::GetQualitySettings().antiAliasing = 0;
 }
 } // namespace
 } // namespace camtest
