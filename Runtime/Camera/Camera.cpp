@@ -17,13 +17,13 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
 {
-int g_CameraTierRenderingPath = 1;
 __attribute__((format(printf, 5, 6))) void CameraLogFormat(const char* file, int line, int mode, int32_t context, const char* format, ...)
 {
     char text[1024];
@@ -825,8 +825,11 @@ void InstallCameraRenderTextureHooks()
     };
 }
 
-int GetCameraTierRenderingPath() { return g_CameraTierRenderingPath; }
-void SetCameraTierRenderingPath(int path) { g_CameraTierRenderingPath = path; }
+int GetCameraTierRenderingPath()
+{
+    const GraphicsSettings* settings = GetGraphicsSettings();
+    return settings != nullptr ? settings->GetTierSettings(GetCameraActiveTier()).renderingPath : 1;
+}
 
 int Camera::CalculateRenderingPath() const
 {

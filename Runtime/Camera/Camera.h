@@ -215,9 +215,10 @@ private:
 };
 
 void RegisterCameraClass();
-// The current graphics tier's rendering path, for cameras that use it.
+// The graphics tier in force (the device's shader tier; 0 here) and its
+// rendering path, for cameras that use the tier's.
+inline int GetCameraActiveTier() { return 0; }
 int GetCameraTierRenderingPath();
-void SetCameraTierRenderingPath(int path);
 // Lets render textures ask for the current camera and tell cameras when a
 // target texture is released.
 void InstallCameraRenderTextureHooks();

@@ -11,11 +11,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 
-namespace
-{
-bool g_CameraStackTierHDR = false;
-}
 
 bool CameraTargetDesc::operator==(const CameraTargetDesc& o) const
 {
@@ -28,8 +25,11 @@ bool CameraTargetDesc::operator==(const CameraTargetDesc& o) const
     return targetTexture == o.targetTexture && depthBuffer == o.depthBuffer && stereo == o.stereo;
 }
 
-bool GetCameraStackTierHDR() { return g_CameraStackTierHDR; }
-void SetCameraStackTierHDR(bool hdr) { g_CameraStackTierHDR = hdr; }
+bool GetCameraStackTierHDR()
+{
+    const GraphicsSettings* settings = GetGraphicsSettings();
+    return settings != nullptr && settings->GetTierSettings(GetCameraActiveTier()).useHDR;
+}
 
 int GetQualityMSAASamples()
 {

@@ -48,9 +48,8 @@ CameraTargetDesc GetCameraTargetDesc(const Camera& camera);
 void BuildCameraStacks(const std::vector<int32_t>& cameras, std::vector<CameraStack>& stacks);
 // The current quality level's anti-aliasing, 1..8; 1 without multisampling.
 int GetQualityMSAASamples();
-// The current graphics tier's HDR switch (false until tiers are loaded).
+// The graphics tier's HDR switch (false without graphics settings).
 bool GetCameraStackTierHDR();
-void SetCameraStackTierHDR(bool hdr);
 
 class CameraStackRenderingState
 {

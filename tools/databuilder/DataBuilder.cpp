@@ -648,6 +648,23 @@ private:
                 return audio->m_VirtualizeEffects = v == "1", true;
             return false;
         }
+        if (GraphicsSettings* graphics = dynamic_cast<GraphicsSettings*>(o))
+        {
+            // tier N path P | tier N hdr 0|1 (tiers 1..3); lineartensity 0|1.
+            long long tier = 0, v = 0;
+            if (key == "tier" && values.size() == 3 && ParseInt(values[0], tier) && tier >= 1 && tier <= 3 && ParseInt(values[2], v))
+            {
+                TierGraphicsSettings& t = graphics->GetTierSettings(static_cast<int>(tier - 1));
+                if (values[1] == "path" && v >= 0 && v <= 3)
+                    return t.renderingPath = static_cast<int32_t>(v), true;
+                if (values[1] == "hdr" && (v == 0 || v == 1))
+                    return t.useHDR = v == 1, true;
+                return false;
+            }
+            if (key == "linearintensity" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
+                return graphics->SetLightsUseLinearIntensity(values[0] == "1"), true;
+            return false;
+        }
         if (BuildSettings* b = dynamic_cast<BuildSettings*>(o))
         {
             if (key == "scene" && values.size() == 1)

@@ -19,6 +19,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -72,6 +73,7 @@ public:
         RegisterTransformClasses();
         RegisterRenderTextureClass();
         RegisterCameraClass();
+        RegisterGraphicsSettingsClass();
         RegisterObjectClass(&CameraProbe::s_TypeRecord, {"CameraProbe", "", 930001, TypeOf<Zeruz::Component>(), false, false},
             &ProduceObjectOfClass<CameraProbe>, sizeof(CameraProbe), "Test", &ProbeInit);
         InitializeObjectModel();
