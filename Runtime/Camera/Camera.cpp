@@ -52,17 +52,41 @@ float CameraGammaToLinear(float v)
     return std::pow(v, 2.2f);
 }
 
-void CameraSetBuiltinVector(GfxDevice& device, const char* name, float x, float y, float z, float w)
+// The built-in slots are fixed for the process: looked up once per name.
+enum CameraBuiltinName
 {
-    int index = 0;
-    if (FindBuiltinVector(name, &index))
+    kCameraPos, kCameraProjectionParams, kCameraScreenParams, kCameraZBufferParams, kCameraOrthoParams,
+    kCameraWorldToCamera, kCameraToWorld, kCameraProjection, kCameraInvProjection, kCameraBuiltinNameCount
+};
+
+int CameraBuiltinSlot(CameraBuiltinName name)
+{
+    static const std::vector<int> s_Slots = [] {
+        const char* vectors[] = {"_WorldSpaceCameraPos", "_ProjectionParams", "_ScreenParams", "_ZBufferParams", "zeruz_OrthoParams"};
+        const char* matrices[] = {"zeruz_WorldToCamera", "zeruz_CameraToWorld", "zeruz_CameraProjection", "zeruz_CameraInvProjection"};
+        std::vector<int> slots(kCameraBuiltinNameCount, -1);
+        for (int i = 0; i < 5; ++i)
+            if (!FindBuiltinVector(vectors[i], &slots[size_t(i)]))
+                slots[size_t(i)] = -1;
+        for (int i = 0; i < 4; ++i)
+            if (!FindBuiltinMatrix(matrices[i], &slots[size_t(5 + i)]))
+                slots[size_t(5 + i)] = -1;
+        return slots;
+    }();
+    return s_Slots[size_t(name)];
+}
+
+void CameraSetBuiltinVector(GfxDevice& device, CameraBuiltinName name, float x, float y, float z, float w)
+{
+    const int index = CameraBuiltinSlot(name);
+    if (index >= 0)
         device.GetBuiltinValues().GetVector(index) = ShaderVector4f{x, y, z, w};
 }
 
-void CameraSetBuiltinMatrix(GfxDevice& device, const char* name, const Matrix4x4f& m)
+void CameraSetBuiltinMatrix(GfxDevice& device, CameraBuiltinName name, const Matrix4x4f& m)
 {
-    int index = 0;
-    if (FindBuiltinMatrix(name, &index))
+    const int index = CameraBuiltinSlot(name);
+    if (index >= 0)
         device.GetBuiltinValues().GetMatrix(index) = m;
 }
 
@@ -387,10 +411,10 @@ Matrix4x4f Camera::GetWorldToCameraMatrix() const
     if (GameObject* go = GetGameObjectPtr())
         if (Transform* t = go->QueryComponent<Transform>())
             view = t->GetWorldToLocalMatrixNoScale();
-    // Camera space looks down negative z.
-    Matrix4x4f flip;
-    flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
-    return CameraMultiply(flip, view);
+    // Camera space looks down negative z: the third row is negated.
+    for (int column = 0; column < 4; ++column)
+        view.Get(2, column) = -view.Get(2, column);
+    return view;
 }
 
 Matrix4x4f Camera::GetProjectionMatrix() const
@@ -601,9 +625,9 @@ CameraRenderMatrices Camera::GetRenderMatrices() const
     CameraRenderMatrices m;
     m.worldToCamera = GetWorldToCameraMatrix();
     m.projection = GetProjectionMatrix();
-    Matrix4x4f cameraToWorld;
-    InvertMatrix4x4Full(m.worldToCamera, cameraToWorld);
-    m.position = cameraToWorld.GetPosition();
+    // The view is a rigid motion with a z flip: its affine inverse is exact.
+    Matrix4x4f::Invert3DAffine(m.worldToCamera, m.cameraToWorld);
+    m.position = m.cameraToWorld.GetPosition();
     m.stereoSeparation = m_StereoSeparation;
     return m;
 }
@@ -702,30 +726,33 @@ void Camera::SetupRender(const CameraRenderMatrices& matrices, uint32_t renderFl
 void Camera::SetCameraShaderProps(const CameraRenderMatrices& matrices)
 {
     GfxDevice& device = GetGfxDevice();
-    CameraSetBuiltinVector(device, "_WorldSpaceCameraPos", matrices.position.x, matrices.position.y, matrices.position.z, 0.0f);
-    Matrix4x4f flip;
-    flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
-    const Matrix4x4f worldToCamera = CameraMultiply(flip, matrices.worldToCamera);
-    Matrix4x4f cameraToWorld;
-    Matrix4x4f::Invert3DAffine(worldToCamera, cameraToWorld);
-    CameraSetBuiltinMatrix(device, "zeruz_WorldToCamera", worldToCamera);
-    CameraSetBuiltinMatrix(device, "zeruz_CameraToWorld", cameraToWorld);
+    CameraSetBuiltinVector(device, kCameraPos, matrices.position.x, matrices.position.y, matrices.position.z, 0.0f);
+    // Scale (1, 1, -1) times world-to-camera negates its third row; the
+    // inverse is the camera-to-world matrix with its third column negated.
+    Matrix4x4f worldToCamera = matrices.worldToCamera, cameraToWorld = matrices.cameraToWorld;
+    for (int i = 0; i < 4; ++i)
+    {
+        worldToCamera.Get(2, i) = -worldToCamera.Get(2, i);
+        cameraToWorld.Get(i, 2) = -cameraToWorld.Get(i, 2);
+    }
+    CameraSetBuiltinMatrix(device, kCameraWorldToCamera, worldToCamera);
+    CameraSetBuiltinMatrix(device, kCameraToWorld, cameraToWorld);
     SetCameraWorldClipPlanes(device);
     const float nearPlane = m_NearClip, farPlane = m_FarClip;
-    CameraSetBuiltinVector(device, "_ProjectionParams", 1.0f, nearPlane, farPlane, farPlane != 0.0f ? 1.0f / farPlane : 1.0f);
+    CameraSetBuiltinVector(device, kCameraProjectionParams, 1.0f, nearPlane, farPlane, farPlane != 0.0f ? 1.0f / farPlane : 1.0f);
     float rect[4];
     GetScreenViewportRect(rect);
-    CameraSetBuiltinVector(device, "_ScreenParams", rect[2], rect[3], 1.0f + 1.0f / rect[2], 1.0f + 1.0f / rect[3]);
+    CameraSetBuiltinVector(device, kCameraScreenParams, rect[2], rect[3], 1.0f + 1.0f / rect[2], 1.0f + 1.0f / rect[3]);
     const double r = nearPlane != 0.0f ? double(farPlane) / nearPlane : double(farPlane);
     const double u = 1.0 - r;
-    CameraSetBuiltinVector(device, "_ZBufferParams", float(u), float(r), float(u / farPlane), float(r / farPlane));
+    CameraSetBuiltinVector(device, kCameraZBufferParams, float(u), float(r), float(u / farPlane), float(r / farPlane));
     const Matrix4x4f& p = matrices.projection;
     const bool orthographicRow = p.Get(3, 0) == 0.0f && p.Get(3, 1) == 0.0f && p.Get(3, 2) == 0.0f && p.Get(3, 3) == 1.0f;
-    CameraSetBuiltinVector(device, "zeruz_OrthoParams", m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, orthographicRow ? 1.0f : 0.0f);
+    CameraSetBuiltinVector(device, kCameraOrthoParams, m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, orthographicRow ? 1.0f : 0.0f);
     Matrix4x4f inverseProjection;
     InvertMatrix4x4Full(p, inverseProjection);
-    CameraSetBuiltinMatrix(device, "zeruz_CameraProjection", p);
-    CameraSetBuiltinMatrix(device, "zeruz_CameraInvProjection", inverseProjection);
+    CameraSetBuiltinMatrix(device, kCameraProjection, p);
+    CameraSetBuiltinMatrix(device, kCameraInvProjection, inverseProjection);
 }
 
 GfxColor Camera::GetClearColor() const

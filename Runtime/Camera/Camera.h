@@ -56,6 +56,7 @@ struct CameraRenderMatrices
 {
     Matrix4x4f worldToCamera;
     Matrix4x4f projection;
+    Matrix4x4f cameraToWorld;  // the inverse of world-to-camera
     Vector3f position;
     float stereoSeparation = 0.0f;
 };

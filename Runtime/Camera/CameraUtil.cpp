@@ -1,5 +1,6 @@
 #include "Runtime/Camera/CameraUtil.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -62,14 +63,21 @@ void SetCameraWorldClipPlanes(GfxDevice& device)
     viewProjection *= device.GetViewMatrix();
     ProjectionPlane planes[6];
     ExtractProjectionPlanes(viewProjection, planes);
+    // The six slots are fixed for the process: looked up once.
+    static const std::array<int, 6> s_Slots = [] {
+        std::array<int, 6> slots{};
+        for (int i = 0; i < 6; ++i)
+        {
+            char name[40];
+            std::snprintf(name, sizeof(name), "zeruz_CameraWorldClipPlanes%d", i);
+            if (!FindBuiltinVector(name, &slots[size_t(i)]))
+                slots[size_t(i)] = -1;
+        }
+        return slots;
+    }();
     for (int i = 0; i < 6; ++i)
-    {
-        char name[40];
-        std::snprintf(name, sizeof(name), "zeruz_CameraWorldClipPlanes%d", i);
-        int index = 0;
-        if (FindBuiltinVector(name, &index))
-            device.GetBuiltinValues().GetVector(index) = ShaderVector4f{planes[i].a, planes[i].b, planes[i].c, planes[i].d};
-    }
+        if (s_Slots[size_t(i)] >= 0)
+            device.GetBuiltinValues().GetVector(s_Slots[size_t(i)]) = ShaderVector4f{planes[i].a, planes[i].b, planes[i].c, planes[i].d};
 }
 
 bool ProjectPoint(const Vector3f& point, const Matrix4x4f& cameraToWorld, const Matrix4x4f& viewProjection, const float viewport[4], Vector3f& out)
