@@ -478,3 +478,37 @@ TEST_F(CameraTest, StacksGroupCamerasByTargetAndChooseWhereTheyDraw)
 }
 } // namespace
 } // namespace camtest
+
+namespace camtest
+{
+namespace
+{
+TEST_F(CameraTest, ViewportEmptiedInPreRenderWarnsOnceAndRendersAgainWhenRestored)
+{
+    CameraLog log;
+    CameraObject c = Make("Shrinking");
+    c.probe->onPreRender = [](Camera& camera) {
+        camera.SetNormalizedViewportRect(CameraRectField{0, 0, 0, 1});
+    };
+    Frame();
+    EXPECT_EQ(log.Count("After executing OnPreRender callback, Camera 'Shrinking' is no longer valid to use for rendering."), 1u);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"Shrinking:precull", "Shrinking:prerender"}));
+    EXPECT_FALSE(c.camera->IsRendering());
+
+    // Not valid to render: skipped without a message.
+    Events().clear();
+    Frame();
+    EXPECT_TRUE(Events().empty());
+    c.probe->onPreRender = nullptr;
+    c.camera->SetNormalizedViewportRect(CameraRectField{0, 0, 1, 1});
+    Frame();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"Shrinking:precull", "Shrinking:prerender", "Shrinking:postrender"}));
+    EXPECT_EQ(log.Count("After executing OnPreRender callback, Camera 'Shrinking' is no longer valid to use for rendering."), 1u);
+
+    // With two displays, cameras draw in the pass for display 0 only.
+    Events().clear();
+    GetRenderManager().RenderCameras(1);
+    EXPECT_TRUE(Events().empty());
+}
+} // namespace
+} // namespace camtest
