@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
+#include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -687,15 +688,33 @@ void Camera::StandaloneRender(uint32_t renderFlags)
         return;
     m_IsStandaloneRender = true;
     RenderManager& manager = GetRenderManager();
-    Camera* saved = manager.GetCurrentCamera();
+    const int32_t self = GetInstanceID();
+    // The render state of the walk this render interrupts comes back after.
+    Camera* savedCamera = manager.GetCurrentCamera();
+    CameraStackRenderingState* savedStack = manager.GetCurrentCameraStack();
     GfxDevice& device = GetGfxDevice();
     const RectInt viewport = device.GetViewport();
-    CullResults results;
-    CustomCull(results, m_OcclusionCulling ? 0xFu : 0xDu, true);
-    Render(results, renderFlags | kRenderFlagStandalone);
-    manager.SetCurrentCamera(saved);
+    RenderTexture* savedTarget = RenderTexture::GetActive(0);
+    const bool savedSRGB = device.GetSRGBWrite();
+    {
+        DeviceMVPMatricesState matrices(device);
+        CameraStackRenderingState stack;
+        stack.InitForSingleCamera(*this);
+        manager.SetCurrentCameraAndStack(this, &stack);
+        if (m_ImplicitAspect)
+            ResetAspect();
+        CullResults results;
+        CustomCull(results, m_OcclusionCulling ? 0xFu : 0xDu, true);
+        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == this)
+            Render(results, renderFlags | kRenderFlagStandalone);
+        stack.ReleaseTemporaries();
+        manager.SetCurrentCameraAndStack(savedCamera, savedStack);
+    }
+    RenderTexture::SetActive(savedTarget);
+    device.SetSRGBWrite(savedSRGB);
     device.SetViewport(viewport);
-    m_IsStandaloneRender = false;
+    if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == this)
+        m_IsStandaloneRender = false;
 }
 
 void Camera::ApplyViewport()
