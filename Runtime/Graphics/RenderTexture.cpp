@@ -597,6 +597,9 @@ void CheckRenderTextureRelease(RenderTexture* texture)
 void RenderTexture::Release()
 {
     CheckRenderTextureRelease(this);
+    // Cameras drawing into it go back to the screen.
+    if (RenderTextureEnvironment& env = GetRenderTextureEnvironment(); env.renderTextureReleased != nullptr)
+        env.renderTextureReleased(this);
     ReleaseSurfaces();
 }
 

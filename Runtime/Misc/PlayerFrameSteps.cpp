@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
@@ -509,13 +510,14 @@ void PlayerRenderFrame(bool presentNow)
     if (!device.IsInsideFrame())
         device.BeginFrame();
 
+    GetRenderManager().RenderOffscreenCameras();
     const int displays = g_ShellHooks.displayCount != nullptr ? g_ShellHooks.displayCount() : 1;
     for (int i = 0; i < displays; ++i)
     {
         if (g_ShellHooks.isDisplayActive != nullptr && !g_ShellHooks.isDisplayActive(i))
             continue;
         device.SetActiveDisplay(i);
-        // Cameras render here once they exist.
+        GetRenderManager().RenderCameras(i);
         if (g_FrameHooks.displayBegin != nullptr)
             g_FrameHooks.displayBegin(i);
         // Display overlay: sRGB writes off around it.

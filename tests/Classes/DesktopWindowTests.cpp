@@ -105,10 +105,10 @@ Window FindWindow(Display* display, Window parent, const char* name)
     return found;
 }
 
-// The share of the window's pixels that are black (the player's cleared
-// frames); the X server's root is white, so a window nothing was drawn into
-// shows white or garbage.
-double BlackShare(Display* display, Window window)
+// The share of the window's pixels that show the demo's two cameras: the
+// main camera's (51, 102, 153) on the left half, the second camera's
+// (204, 51, 51) on the right (columns near the seam are not counted).
+double CameraShare(Display* display, Window window)
 {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
@@ -117,15 +117,19 @@ double BlackShare(Display* display, Window window)
                               AllPlanes, ZPixmap);
     if (image == nullptr)
         return 0.0;
-    size_t black = 0, total = 0;
+    size_t matching = 0, total = 0;
+    const int seam = attributes.width / 2;
     for (int y = 0; y < attributes.height; y += 7)
         for (int x = 0; x < attributes.width; x += 7)
         {
-            black += (XGetPixel(image, x, y) & 0xFFFFFFu) == 0;
+            if (x >= seam - 2 && x <= seam + 2)
+                continue;
+            const unsigned long want = x < seam ? 0x336699u : 0xCC3333u;
+            matching += (XGetPixel(image, x, y) & 0xFFFFFFu) == want;
             ++total;
         }
     XDestroyImage(image);
-    return total != 0 ? static_cast<double>(black) / static_cast<double>(total) : 0.0;
+    return total != 0 ? static_cast<double>(matching) / static_cast<double>(total) : 0.0;
 }
 
 TEST(DesktopWindow, OpensAWindowShowsPresentedFramesAndQuitsWhenTheWindowCloses)
@@ -175,21 +179,22 @@ TEST(DesktopWindow, OpensAWindowShowsPresentedFramesAndQuitsWhenTheWindowCloses)
     close(outFd);
     ASSERT_GT(player, 0);
 
-    // The window appears and fills with the presented (black) frames.
+    // The window appears and fills with the presented frames of the demo's
+    // cameras.
     Window window = 0;
-    double black = 0.0;
+    double shown = 0.0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline && black < 0.99)
+    while (std::chrono::steady_clock::now() < deadline && shown < 0.99)
     {
         if (window == 0)
             window = FindWindow(display, DefaultRootWindow(display), "zeruz-player");
         if (window != 0)
-            black = BlackShare(display, window);
-        if (black < 0.99)
+            shown = CameraShare(display, window);
+        if (shown < 0.99)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_NE(window, 0u) << "no window named zeruz-player";
-    EXPECT_GE(black, 0.99) << "the window never showed a presented frame";
+    EXPECT_GE(shown, 0.99) << "the window never showed a presented frame";
 
     int status = -1;
     if (window != 0)

@@ -540,6 +540,29 @@ TEST(PlayerBinary, ScreenshotWritesTheLastPresentedFrameAsPng)
 }
 }
 
+TEST(PlayerBinary, DemoScreenshotShowsBothCamerasBackgrounds)
+{
+    // The demo's main camera clears the screen to (51, 102, 153); a second
+    // camera of higher depth clears the right half to (204, 51, 51).  The
+    // demo is in gamma space, so the bytes are exact.
+    zeruz_test::TempDir dir;
+    const std::string out = dir.File("demo.png");
+    const PlayerRun run = RunPlayer(dir, {"--headless", "--frames", "3", "--screenshot", out});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const Png png = ReadPng(out);
+    ASSERT_TRUE(png.read);
+    ASSERT_EQ(png.width, 1334);
+    ASSERT_EQ(png.height, 750);
+    struct Probe { int x, y; uint8_t r, g, b; };
+    const Probe probes[] = {{0, 0, 51, 102, 153}, {666, 749, 51, 102, 153}, {300, 400, 51, 102, 153},
+                            {667, 0, 204, 51, 51}, {1333, 749, 204, 51, 51}, {1000, 300, 204, 51, 51}};
+    for (const Probe& p : probes)
+    {
+        const uint8_t* px = &png.rgba[(size_t(p.y) * png.width + p.x) * 4];
+        EXPECT_EQ((std::vector<int>{px[0], px[1], px[2], px[3]}), (std::vector<int>{p.r, p.g, p.b, 255})) << p.x << "," << p.y;
+    }
+}
+
 namespace
 {
 // On OpenGL ES the device is the GLES device; "-force-gfx-mt" puts it behind

@@ -19,6 +19,7 @@
 #include "tools/databuilder/MeshAssets.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
+#include "Runtime/Camera/Camera.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "tools/databuilder/AudioAssets.h"
 #include "tools/databuilder/AudioMixerAssets.h"
@@ -590,6 +591,36 @@ private:
                 return zone->m_ReverbPreset = static_cast<int32_t>(n), zone->ApplyPreset(), true;
             return false;
         }
+        if (Camera* camera = dynamic_cast<Camera*>(o))
+        {
+            // clear FLAGS, background R G B A, rect X Y W H, depth D, near,
+            // far, fov, orthographic 0|1, size S.
+            float f[4] = {};
+            long long flags = 0;
+            if (key == "enabled" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
+                return camera->SetEnabledFlagFromData(values[0] == "1"), true;
+            if (key == "clear" && values.size() == 1 && ParseInt(values[0], flags) && flags >= 1 && flags <= 4)
+                return camera->SetClearFlags(static_cast<uint32_t>(flags)), true;
+            if (key == "background" && values.size() == 4 && ParseFloats(values, f, 4))
+                return camera->SetBackgroundColor(GfxColor(f[0], f[1], f[2], f[3])), true;
+            if (key == "rect" && values.size() == 4 && ParseFloats(values, f, 4))
+                return camera->SetNormalizedViewportRect(CameraRectField{f[0], f[1], f[2], f[3]}), true;
+            if (values.size() != 1 || !ParseFloats(values, f, 1))
+                return false;
+            if (key == "depth")
+                return camera->SetDepth(f[0]), true;
+            if (key == "near")
+                return camera->SetNear(f[0]), true;
+            if (key == "far")
+                return camera->SetFar(f[0]), true;
+            if (key == "fov")
+                return camera->SetFieldOfView(f[0]), true;
+            if (key == "orthographic")
+                return camera->SetOrthographic(f[0] != 0.0f), true;
+            if (key == "size")
+                return camera->SetOrthographicSize(f[0]), true;
+            return false;
+        }
         if (AudioListener* listener = dynamic_cast<AudioListener*>(o))
         {
             if (key == "enabled" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
@@ -622,6 +653,23 @@ private:
                 return audio->m_DisableAudio = v == "1", true;
             if (key == "virtualizeeffects")
                 return audio->m_VirtualizeEffects = v == "1", true;
+            return false;
+        }
+        if (GraphicsSettings* graphics = dynamic_cast<GraphicsSettings*>(o))
+        {
+            // tier N path P | tier N hdr 0|1 (tiers 1..3); lineartensity 0|1.
+            long long tier = 0, v = 0;
+            if (key == "tier" && values.size() == 3 && ParseInt(values[0], tier) && tier >= 1 && tier <= 3 && ParseInt(values[2], v))
+            {
+                TierGraphicsSettings& t = graphics->GetTierSettings(static_cast<int>(tier - 1));
+                if (values[1] == "path" && v >= 0 && v <= 3)
+                    return t.renderingPath = static_cast<int32_t>(v), true;
+                if (values[1] == "hdr" && (v == 0 || v == 1))
+                    return t.useHDR = v == 1, true;
+                return false;
+            }
+            if (key == "linearintensity" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
+                return graphics->SetLightsUseLinearIntensity(values[0] == "1"), true;
             return false;
         }
         if (BuildSettings* b = dynamic_cast<BuildSettings*>(o))
@@ -929,6 +977,7 @@ void InitializeDataBuilder()
     RegisterMonoBehaviourClass();
     RegisterDelayedCallManagerClass();
     RegisterAudioClasses();
+    RegisterCameraClass();
     RegisterShaderClass();
     RegisterScriptMapperClass();
     RegisterMaterialClass();

@@ -3,6 +3,7 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Graphics/LightmapSettings.h"
@@ -73,4 +74,6 @@ void RegisterAllClasses()
     RegisterLightmapSettingsClass();
     // The physics module: its manager, rigidbodies and colliders.
     RegisterPhysicsClasses();
+    // Cameras.
+    RegisterCameraClass();
 }

@@ -18,15 +18,16 @@
 namespace
 {
 const char kTitleScene[] =
-    "Scene 'Title' (Assets/Scenes/Title.zeruz), build index 0, 6 roots\n"
-    "  Main Camera [Transform, AudioListener]\n"
+    "Scene 'Title' (Assets/Scenes/Title.zeruz), build index 0, 7 roots\n"
+    "  Main Camera [Transform, AudioListener, Camera]\n"
     "  Title Canvas [RectTransform]\n"
     "    Logo [RectTransform]\n"
     "    Start Prompt [RectTransform]\n"
     "  Music [Transform, AudioSource]\n"
     "  Lifecycle Logger [Transform, MonoBehaviour]\n"
     "  Floor [Transform, BoxCollider]\n"
-    "  Falling Box [Transform, BoxCollider, Rigidbody, MonoBehaviour]\n";
+    "  Falling Box [Transform, BoxCollider, Rigidbody, MonoBehaviour]\n"
+    "  Right Camera [Transform, Camera]\n";
 
 std::string BinaryDir()
 {

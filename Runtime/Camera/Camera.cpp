@@ -1,0 +1,909 @@
+#include "Runtime/Camera/Camera.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/GameManagers.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
+#include "Runtime/Serialize/SafeBinaryReader.h"
+#include "Runtime/Serialize/TransferImplementation.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+__attribute__((format(printf, 5, 6))) void CameraLogFormat(const char* file, int line, int mode, int32_t context, const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    DebugStringToFile(text, 0, file, line, mode, context);
+}
+
+// Every constructed camera, enabled or not, for the release checks.
+std::vector<Camera*>& CameraAllCameras()
+{
+    static std::vector<Camera*> s_All;
+    return s_All;
+}
+
+float CameraGammaToLinear(float v)
+{
+    if (v <= 0.04045f)
+        return v / 12.92f;
+    if (v < 1.0f)
+        return std::pow((v + 0.055f) / 1.055f, 2.4f);
+    if (v == 1.0f)
+        return 1.0f;
+    return std::pow(v, 2.2f);
+}
+
+// The built-in slots are fixed for the process: looked up once per name.
+enum CameraBuiltinName
+{
+    kCameraPos, kCameraProjectionParams, kCameraScreenParams, kCameraZBufferParams, kCameraOrthoParams,
+    kCameraWorldToCamera, kCameraToWorld, kCameraProjection, kCameraInvProjection, kCameraBuiltinNameCount
+};
+
+int CameraBuiltinSlot(CameraBuiltinName name)
+{
+    static const std::vector<int> s_Slots = [] {
+        const char* vectors[] = {"_WorldSpaceCameraPos", "_ProjectionParams", "_ScreenParams", "_ZBufferParams", "zeruz_OrthoParams"};
+        const char* matrices[] = {"zeruz_WorldToCamera", "zeruz_CameraToWorld", "zeruz_CameraProjection", "zeruz_CameraInvProjection"};
+        std::vector<int> slots(kCameraBuiltinNameCount, -1);
+        for (int i = 0; i < 5; ++i)
+            if (!FindBuiltinVector(vectors[i], &slots[size_t(i)]))
+                slots[size_t(i)] = -1;
+        for (int i = 0; i < 4; ++i)
+            if (!FindBuiltinMatrix(matrices[i], &slots[size_t(5 + i)]))
+                slots[size_t(5 + i)] = -1;
+        return slots;
+    }();
+    return s_Slots[size_t(name)];
+}
+
+void CameraSetBuiltinVector(GfxDevice& device, CameraBuiltinName name, float x, float y, float z, float w)
+{
+    const int index = CameraBuiltinSlot(name);
+    if (index >= 0)
+        device.GetBuiltinValues().GetVector(index) = ShaderVector4f{x, y, z, w};
+}
+
+void CameraSetBuiltinMatrix(GfxDevice& device, CameraBuiltinName name, const Matrix4x4f& m)
+{
+    const int index = CameraBuiltinSlot(name);
+    if (index >= 0)
+        device.GetBuiltinValues().GetMatrix(index) = m;
+}
+
+Matrix4x4f CameraMultiply(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    Matrix4x4f out = a;
+    out *= b;
+    return out;
+}
+}
+
+template<class TransferFunction>
+void CameraColorField::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(r, "r");
+    transfer.Transfer(g, "g");
+    transfer.Transfer(b, "b");
+    transfer.Transfer(a, "a");
+}
+template<class TransferFunction>
+void CameraVector2Field::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+}
+template<class TransferFunction>
+void CameraRectField::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(width, "width");
+    transfer.Transfer(height, "height");
+}
+template<class TransferFunction>
+void CameraBitField::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(m_Bits, "m_Bits", 0x400001);
+}
+ZERUZ_INSTANTIATE_TRANSFER(CameraColorField)
+ZERUZ_INSTANTIATE_TRANSFER(CameraVector2Field)
+ZERUZ_INSTANTIATE_TRANSFER(CameraRectField)
+ZERUZ_INSTANTIATE_TRANSFER(CameraBitField)
+
+Camera::Camera(MemLabelId label) : Behaviour(label)
+{
+    CameraAllCameras().push_back(this);
+}
+
+Camera::~Camera()
+{
+    std::vector<Camera*>& all = CameraAllCameras();
+    auto it = std::find(all.begin(), all.end(), this);
+    if (it != all.end())
+    {
+        *it = all.back();
+        all.pop_back();
+    }
+}
+
+template<class TransferFunction>
+void Camera::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    transfer.SetVersion(2);
+    transfer.Transfer(m_ClearFlags, "m_ClearFlags");
+    transfer.Transfer(m_BackGroundColor, "m_BackGroundColor");
+    transfer.Transfer(m_ProjectionMatrixMode, "m_projectionMatrixMode");
+    transfer.Align();
+    transfer.Transfer(m_SensorSize, "m_SensorSize", 0x200000);
+    transfer.Transfer(m_LensShift, "m_LensShift", 0x200000);
+    transfer.Transfer(m_GateFitMode, "m_GateFitMode");
+    transfer.Transfer(m_FocalLength, "m_FocalLength", 0x800000);
+    transfer.Transfer(m_NormalizedViewPortRect, "m_NormalizedViewPortRect");
+    transfer.Transfer(m_NearClip, "near clip plane");
+    transfer.Transfer(m_FarClip, "far clip plane");
+    transfer.Transfer(m_FieldOfView, "field of view", 0x800000);
+    transfer.Transfer(m_Orthographic, "orthographic");
+    transfer.Align();
+    transfer.Transfer(m_OrthographicSize, "orthographic size");
+    transfer.Transfer(m_Depth, "m_Depth");
+    transfer.Transfer(m_CullingMask, "m_CullingMask");
+    transfer.Transfer(m_RenderingPath, "m_RenderingPath", 0x800000);
+    transfer.TransferWithTypeString(m_TargetTexture, "m_TargetTexture", "PPtr<RenderTexture>");
+    transfer.Transfer(m_TargetDisplay, "m_TargetDisplay", 0x800000);
+    transfer.Transfer(m_TargetEye, "m_TargetEye");
+    transfer.Transfer(m_HDR, "m_HDR");
+    transfer.Transfer(m_AllowMSAA, "m_AllowMSAA");
+    transfer.Transfer(m_AllowDynamicResolution, "m_AllowDynamicResolution", 0x800000);
+    transfer.Transfer(m_ForceIntoRT, "m_ForceIntoRT");
+    transfer.Transfer(m_OcclusionCulling, "m_OcclusionCulling");
+    transfer.Align();
+    transfer.Transfer(m_StereoConvergence, "m_StereoConvergence");
+    transfer.Transfer(m_StereoSeparation, "m_StereoSeparation");
+}
+RuntimeTypeRecord Camera::s_TypeRecord;
+ZERUZ_IMPLEMENT_TRANSFER(Camera)
+
+void Camera::Reset()
+{
+    Behaviour::Reset();
+    m_ClearFlags = kSkybox;
+    m_BackGroundColor = {0.19215687f, 0.3019608f, 0.4745098f, 0.0f};
+    m_ProjectionMatrixMode = 1;
+    m_SensorSize = {36.0f, 24.0f};
+    m_LensShift = {0.0f, 0.0f};
+    m_FocalLength = 50.0f;
+    m_NormalizedViewPortRect = CameraRectField();
+    m_NearClip = 0.3f;
+    m_FarClip = 1000.0f;
+    m_FieldOfView = 60.0f;
+    m_Orthographic = false;
+    m_OrthographicSize = 5.0f;
+    m_Depth = 0.0f;
+    m_RenderingPath = -1;
+    m_TargetDisplay = 0;
+    m_TargetEye = 3;
+    m_HDR = true;
+    m_AllowMSAA = true;
+    m_ForceIntoRT = false;
+    m_Aspect = 1.0f;
+    m_ImplicitAspect = true;
+    m_DirtyProjection = true;
+}
+
+void Camera::CheckConsistency()
+{
+    Behaviour::CheckConsistency();
+    m_RenderingPath = std::clamp(m_RenderingPath, -1, 3);
+    if (!m_Orthographic && m_NearClip < 0.01f)
+        m_NearClip = 0.01f;
+    if (m_FarClip < m_NearClip + 0.01f)
+        m_FarClip = m_NearClip + 0.01f;
+    if (m_Orthographic)
+        m_ProjectionMatrixMode = 1;
+    else if (m_ProjectionMatrixMode == 2)
+    {
+        m_SensorSize.x = std::max(m_SensorSize.x, 0.1f);
+        m_SensorSize.y = std::max(m_SensorSize.y, 0.1f);
+        if (m_ImplicitAspect)
+            ResetAspect();
+        m_FieldOfView = std::atan(m_SensorSize.y * 0.5f / m_FocalLength) * 114.59156f;
+    }
+    m_FieldOfView = std::clamp(m_FieldOfView, 1e-5f, 179.0f);
+}
+
+void Camera::AwakeFromLoad(int awakeMode)
+{
+    Behaviour::AwakeFromLoad(awakeMode);
+    if (IsAddedToManager() && (awakeMode & 0x1) == 0)
+    {
+        GetRenderManager().RemoveCamera(this);
+        GetRenderManager().AddCamera(this);
+    }
+    m_DirtyProjection = true;
+    if (m_ImplicitAspect)
+        ResetAspect();
+}
+
+void Camera::AddToManager()
+{
+    GetRenderManager().AddCamera(this);
+    if (m_ImplicitAspect)
+        ResetAspect();
+}
+
+void Camera::RemoveFromManager() { GetRenderManager().RemoveCamera(this); }
+
+void Camera::CleanupBeforeDestroy()
+{
+    Behaviour::CleanupBeforeDestroy();
+    if (GetRenderManager().GetCurrentCamera() == this)
+        GetRenderManager().SetCurrentCamera(nullptr);
+}
+
+void Camera::SetFieldOfView(float degrees)
+{
+    m_FieldOfView = std::clamp(degrees, 1e-5f, 179.0f);
+    m_DirtyProjection = true;
+    if (m_ProjectionMatrixMode == 2)
+        m_FocalLength = m_SensorSize.y * 0.5f / std::tan(m_FieldOfView * 0.017453292f * 0.5f);
+}
+
+void Camera::SetOrthographic(bool v)
+{
+    if (v != m_Orthographic)
+        m_ProjectionMatrixMode = 1;
+    m_Orthographic = v;
+    m_DirtyProjection = true;
+}
+
+void Camera::SetDepth(float depth)
+{
+    m_Depth = depth;
+    if (IsAddedToManager())
+    {
+        GetRenderManager().RemoveCamera(this);
+        GetRenderManager().AddCamera(this);
+    }
+}
+
+void Camera::SetDepthTextureMode(int mode)
+{
+    if ((mode & 4) != 0 && (mode & 1) == 0)
+    {
+        CameraLogFormat(__FILE__, __LINE__, kScriptingWarning, GetInstanceID(),
+            "Motion vectors require depth texture for camera with name '%s'. Adding this flag to depthTextureMode.", GetName());
+        mode |= 1;
+    }
+    m_DepthTextureMode = mode;
+}
+
+void Camera::SetNormalizedViewportRect(const CameraRectField& rect)
+{
+    m_NormalizedViewPortRect = rect;
+    if (m_ImplicitAspect)
+        ResetAspect();
+}
+
+void Camera::SetAspect(float aspect)
+{
+    m_Aspect = aspect;
+    m_ImplicitAspect = false;
+    m_DirtyProjection = true;
+}
+
+void Camera::ResetAspect()
+{
+    float rect[4];
+    GetScreenViewportRect(rect);
+    m_Aspect = rect[3] != 0.0f ? rect[2] / rect[3] : 1.0f;
+    m_ImplicitAspect = true;
+    m_DirtyProjection = true;
+}
+
+RenderTexture* Camera::GetTargetTexture() const
+{
+    RenderTexture* texture = m_TargetTexture.m_InstanceID != 0 ? dynamic_cast<RenderTexture*>(Object::IDToPointer(m_TargetTexture.m_InstanceID)) : nullptr;
+    if (texture != nullptr)
+        m_TargetTexturePointer = texture;
+    return texture;
+}
+
+void Camera::SetTargetTexture(RenderTexture* texture)
+{
+    const int32_t id = texture != nullptr ? texture->GetInstanceID() : 0;
+    if (id == m_TargetTexture.m_InstanceID && texture == m_TargetTexturePointer)
+        return;
+    m_TargetTexture.m_InstanceID = id;
+    m_TargetTexturePointer = texture;
+    m_CurrentTargetTexture = texture;
+    if (m_ImplicitAspect)
+        ResetAspect();
+    // Moves between the on-screen and off-screen lists.
+    if (IsAddedToManager())
+    {
+        GetRenderManager().RemoveCamera(this);
+        GetRenderManager().AddCamera(this);
+    }
+}
+
+void Camera::OnRenderTextureReleased(RenderTexture* texture)
+{
+    if (texture == nullptr)
+        return;
+    const std::vector<Camera*> all = CameraAllCameras();
+    for (Camera* camera : all)
+    {
+        const int32_t id = camera->m_TargetTexture.m_InstanceID;
+        if (id == 0 || (id != texture->GetInstanceID() && camera->m_TargetTexturePointer != texture))
+            continue;
+        camera->SetTargetTexture(nullptr);
+        if (camera->GetEnabled())
+            CameraLogFormat(__FILE__, __LINE__, kError, camera->GetInstanceID(), "Releasing render texture that is set as Camera.targetTexture!");
+    }
+}
+
+RectInt Camera::GetTargetSize() const
+{
+    RectInt size;
+    if (RenderTexture* target = m_CurrentTargetTexture != nullptr ? m_CurrentTargetTexture : GetTargetTexture())
+    {
+        size.width = target->GetWidth();
+        size.height = target->GetHeight();
+    }
+    else if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        size.width = screen->GetWidth();
+        size.height = screen->GetHeight();
+    }
+    return size;
+}
+
+void Camera::GetScreenViewportRect(float out[4]) const
+{
+    const RectInt size = GetTargetSize();
+    // The normalized rectangle clipped to 0..1, then scaled to the target.
+    const CameraRectField& r = m_NormalizedViewPortRect;
+    const float x0 = std::clamp(r.x, 0.0f, 1.0f), y0 = std::clamp(r.y, 0.0f, 1.0f);
+    const float x1 = std::clamp(r.x + r.width, 0.0f, 1.0f), y1 = std::clamp(r.y + r.height, 0.0f, 1.0f);
+    out[0] = x0 * size.width;
+    out[1] = y0 * size.height;
+    out[2] = std::max(0.0f, (x1 - x0) * size.width);
+    out[3] = std::max(0.0f, (y1 - y0) * size.height);
+}
+
+void Camera::ComputeViewportPixels(int out[4]) const
+{
+    float r[4];
+    GetScreenViewportRect(r);
+    const RectInt px = RoundRectToPixels(r[0], r[1], r[2], r[3]);
+    out[0] = px.x;
+    out[1] = px.y;
+    out[2] = px.width;
+    out[3] = px.height;
+}
+
+Matrix4x4f Camera::GetWorldToCameraMatrix() const
+{
+    Matrix4x4f view;
+    view.SetIdentity();
+    if (GameObject* go = GetGameObjectPtr())
+        if (Transform* t = go->QueryComponent<Transform>())
+            view = t->GetWorldToLocalMatrixNoScale();
+    // Camera space looks down negative z: the third row is negated.
+    for (int column = 0; column < 4; ++column)
+        view.Get(2, column) = -view.Get(2, column);
+    return view;
+}
+
+Matrix4x4f Camera::GetProjectionMatrix() const
+{
+    Matrix4x4f projection;
+    if (m_ProjectionMatrixMode == 0 && m_HasExplicitProjection)
+        return m_ExplicitProjection;
+    if (m_Orthographic)
+        projection.SetOrtho(-m_OrthographicSize * m_Aspect, m_OrthographicSize * m_Aspect, -m_OrthographicSize, m_OrthographicSize, m_NearClip, m_FarClip);
+    else if (m_ProjectionMatrixMode == 2)
+    {
+        const PhysicalFit fit = ComputePhysicalFit();
+        projection.SetPerspective(fit.fieldOfView, fit.aspect, m_NearClip, m_FarClip);
+        projection.Get(0, 2) = 2.0f * fit.lensShiftX;
+        projection.Get(1, 2) = 2.0f * fit.lensShiftY;
+    }
+    else
+        projection.SetPerspective(m_FieldOfView, m_Aspect, m_NearClip, m_FarClip);
+    return projection;
+}
+
+Camera::PhysicalFit Camera::ComputePhysicalFit() const
+{
+    const float sx = m_SensorSize.x, sy = m_SensorSize.y, a = m_Aspect, f = m_FocalLength;
+    const float g = sy * a / sx;
+    PhysicalFit fit;
+    fit.lensShiftX = m_LensShift.x;
+    fit.lensShiftY = m_LensShift.y;
+    fit.aspect = a;
+    // 0 none, 1 vertical, 2 horizontal.
+    int mode = 0;
+    if (g != 1.0f)
+    {
+        switch (m_GateFitMode)
+        {
+            case 1: mode = 1; break;
+            case 2: mode = 2; break;
+            case 3: mode = g > 1.0f ? 2 : 1; break;
+            case 4: mode = g < 1.0f ? 2 : 1; break;
+            default: mode = 0; break;
+        }
+    }
+    if (mode == 2)
+    {
+        fit.fieldOfView = std::atan(sx / a * 0.5f / f) * 114.59156f;
+        fit.lensShiftY *= g;
+    }
+    else if (mode == 1)
+    {
+        fit.fieldOfView = std::atan(sy * 0.5f / f) * 114.59156f;
+        fit.lensShiftX /= g;
+    }
+    else
+    {
+        fit.fieldOfView = std::atan(sy * 0.5f / f) * 114.59156f;
+        if (g != 1.0f)
+            fit.aspect = sx / sy;
+    }
+    return fit;
+}
+
+float Camera::GetEffectiveFieldOfView() const
+{
+    return m_ProjectionMatrixMode == 2 && !m_Orthographic ? ComputePhysicalFit().fieldOfView : m_FieldOfView;
+}
+
+void Camera::SetUsePhysicalProperties(bool physical)
+{
+    if (physical)
+    {
+        m_ProjectionMatrixMode = 2;
+        m_Orthographic = false;
+        m_FieldOfView = std::clamp(std::atan(m_SensorSize.y * 0.5f / m_FocalLength) * 114.59156f, 1e-5f, 179.0f);
+    }
+    else if (m_ProjectionMatrixMode == 2)
+        m_ProjectionMatrixMode = 1;
+    m_DirtyProjection = true;
+}
+
+void Camera::SetFocalLength(float focalLength)
+{
+    if (m_ProjectionMatrixMode == 2)
+    {
+        const float h = m_SensorSize.y * 0.5f;
+        focalLength = std::clamp(focalLength, h / 114.58831f, h / 8.7266457e-8f);
+        m_FocalLength = focalLength;
+        m_FieldOfView = std::atan(h / focalLength) * 114.59156f;
+    }
+    else
+        m_FocalLength = focalLength;
+    m_DirtyProjection = true;
+}
+
+void Camera::SetSensorSize(float width, float height)
+{
+    m_SensorSize = {width, height};
+    m_DirtyProjection = true;
+}
+
+void Camera::SetGateFitMode(int mode)
+{
+    m_GateFitMode = mode;
+    m_DirtyProjection = true;
+}
+
+void Camera::SetProjectionMatrix(const Matrix4x4f& projection)
+{
+    m_ExplicitProjection = projection;
+    m_HasExplicitProjection = true;
+    m_ProjectionMatrixMode = 0;
+}
+
+void Camera::ResetProjectionMatrix()
+{
+    m_HasExplicitProjection = false;
+    m_ProjectionMatrixMode = 1;
+    m_DirtyProjection = true;
+}
+
+bool Camera::IsValidToRender() const
+{
+    const CameraRectField& r = m_NormalizedViewPortRect;
+    if (r.width <= 1e-5f || r.height <= 1e-5f)
+        return false;
+    if (r.x >= 1.0f || r.x + r.width <= 0.0f || r.y >= 1.0f || r.y + r.height <= 0.0f)
+        return false;
+    if (m_FarClip <= m_NearClip)
+        return false;
+    if (m_Orthographic)
+        return std::fabs(m_OrthographicSize) >= 1e-6f;
+    return m_NearClip > 0.0f && std::fabs(m_FieldOfView) >= 1e-6f;
+}
+
+Vector3f Camera::WorldToScreenPoint(const Vector3f& world) const
+{
+    const Matrix4x4f clip = CameraMultiply(GetProjectionMatrix(), GetWorldToCameraMatrix());
+    Matrix4x4f cameraToWorld;
+    InvertMatrix4x4Full(GetWorldToCameraMatrix(), cameraToWorld);
+    int px[4];
+    ComputeViewportPixels(px);
+    const float rect[4] = {float(px[0]), float(px[1]), float(px[2]), float(px[3])};
+    Vector3f out;
+    ProjectPoint(world, cameraToWorld, clip, rect, out);
+    return out;
+}
+
+Vector3f Camera::ScreenToWorldPoint(const Vector3f& screen) const
+{
+    int px[4];
+    ComputeViewportPixels(px);
+    const float rect[4] = {float(px[0]), float(px[1]), float(px[2]), float(px[3])};
+    const Matrix4x4f clip = CameraMultiply(GetProjectionMatrix(), GetWorldToCameraMatrix());
+    Matrix4x4f inverse, cameraToWorld;
+    InvertMatrix4x4Full(clip, inverse);
+    InvertMatrix4x4Full(GetWorldToCameraMatrix(), cameraToWorld);
+    Vector3f out;
+    if (px[2] <= 0 || px[3] <= 0 || !UnprojectPoint(screen, cameraToWorld, inverse, rect, out) ||
+        (!m_Orthographic && screen.z < 1e-6f))
+    {
+        CameraLogFormat(__FILE__, __LINE__, kError, GetInstanceID(), "Screen position out of view frustum (screen pos %f, %f, %f) (Camera rect %d %d %d %d)",
+            screen.x, screen.y, screen.z, px[0], px[1], px[2], px[3]);
+        return Vector3f(0, 0, 0);
+    }
+    return out;
+}
+
+void Camera::Cull(CullResults& results, uint32_t cullingFlags)
+{
+    CustomCull(results, cullingFlags | (m_OcclusionCulling ? 0xEu : 0xCu), true);
+}
+
+void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPreCull)
+{
+    if (m_IsCulling)
+    {
+        CameraLogFormat(__FILE__, __LINE__, kError, GetInstanceID(),
+            "Recursive culling with the same camera is not possible for camera with name '%s'.", GetName());
+        return;
+    }
+    if (!IsValidToRender())
+        return;
+    if (sendPreCull)
+    {
+        RenderManager& manager = GetRenderManager();
+        Camera* current = manager.GetCurrentCamera();
+        const int32_t self = GetInstanceID();
+        MessageData data;
+        if (GameObject* go = GetGameObjectPtr())
+            go->SendMessageAny(kOnPreCull, data);
+        Camera* alive = dynamic_cast<Camera*>(Object::IDToPointer(self));
+        if (alive == nullptr)
+            return;
+        GameObject* go = GetGameObjectPtr();
+        if ((go == nullptr || !go->IsActive() || !GetEnabled()) && (cullingFlags & 0x1) == 0)
+            return;
+        if (manager.GetCurrentCamera() != current)
+            manager.SetCurrentCamera(current);
+    }
+    m_IsCulling = true;
+    // The scene's renderers join the results once the renderer scene exists.
+    results.renderingPath = CalculateRenderingPath();
+    results.culled = true;
+    m_IsCulling = false;
+}
+
+CameraRenderMatrices Camera::GetRenderMatrices() const
+{
+    CameraRenderMatrices m;
+    m.worldToCamera = GetWorldToCameraMatrix();
+    m.projection = GetProjectionMatrix();
+    // The view is a rigid motion with a z flip: its affine inverse is exact.
+    Matrix4x4f::Invert3DAffine(m.worldToCamera, m.cameraToWorld);
+    m.position = m.cameraToWorld.GetPosition();
+    m.stereoSeparation = m_StereoSeparation;
+    return m;
+}
+
+void Camera::Render(CullResults& results, uint32_t renderFlags)
+{
+    if (!IsValidToRender() || !results.culled)
+        return;
+    if (m_IsRendering)
+    {
+        CameraLogFormat(__FILE__, __LINE__, kScriptingWarning, GetInstanceID(),
+            "Attempting to render from camera '%s' that is currently being used to render. Create a copy of the camera (Camera.CopyFrom) if you wish to do this.",
+            GetName());
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+    m_IsRendering = true;
+    const int32_t self = GetInstanceID();
+    if ((renderFlags & kRenderFlagReplacementShader) == 0)
+    {
+        MessageData data;
+        if (GameObject* go = GetGameObjectPtr())
+            go->SendMessageAny(kOnPreRender, data);
+        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == nullptr)
+            return;
+    }
+    if (!IsValidToRender())
+    {
+        CameraLogFormat(__FILE__, __LINE__, kScriptingWarning, GetInstanceID(),
+            "After executing OnPreRender callback, Camera '%s' is no longer valid to use for rendering.", GetName());
+        m_IsRendering = false;
+        return;
+    }
+    m_CurrentTargetTexture = GetTargetTexture();
+    if (m_ImplicitAspect)
+        ResetAspect();
+    SetupRender(GetRenderMatrices(), renderFlags);
+    // The forward loop of a scene without visible renderers: the clear.
+    Clear(false);
+    if ((renderFlags & kRenderFlagReplacementShader) == 0)
+    {
+        MessageData data;
+        if (GameObject* go = GetGameObjectPtr())
+            go->SendMessageAny(kOnPostRender, data);
+        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == nullptr)
+            return;
+    }
+    m_CurrentTargetTexture = GetTargetTexture();
+    m_IsRendering = false;
+}
+
+void Camera::StandaloneRender(uint32_t renderFlags)
+{
+    if (m_IsStandaloneRender)
+        return;
+    m_IsStandaloneRender = true;
+    RenderManager& manager = GetRenderManager();
+    const int32_t self = GetInstanceID();
+    // The render state of the walk this render interrupts comes back after.
+    Camera* savedCamera = manager.GetCurrentCamera();
+    CameraStackRenderingState* savedStack = manager.GetCurrentCameraStack();
+    GfxDevice& device = GetGfxDevice();
+    const RectInt viewport = device.GetViewport();
+    RenderTexture* savedTarget = RenderTexture::GetActive(0);
+    const bool savedSRGB = device.GetSRGBWrite();
+    {
+        DeviceMVPMatricesState matrices(device);
+        CameraStackRenderingState stack;
+        stack.InitForSingleCamera(*this);
+        manager.SetCurrentCameraAndStack(this, &stack);
+        if (m_ImplicitAspect)
+            ResetAspect();
+        CullResults results;
+        CustomCull(results, m_OcclusionCulling ? 0xFu : 0xDu, true);
+        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == this)
+            Render(results, renderFlags | kRenderFlagStandalone);
+        stack.ReleaseTemporaries();
+        manager.SetCurrentCameraAndStack(savedCamera, savedStack);
+    }
+    RenderTexture::SetActive(savedTarget);
+    device.SetSRGBWrite(savedSRGB);
+    device.SetViewport(viewport);
+    if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == this)
+        m_IsStandaloneRender = false;
+}
+
+void Camera::ApplyViewport()
+{
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture* target = m_CurrentTargetTexture;
+    if (target != nullptr && !target->IsCreated())
+        target->Create();
+    if (target != nullptr && !target->IsCreated())
+        target = nullptr;
+    RenderTexture::SetActive(target);
+    int px[4];
+    ComputeViewportPixels(px);
+    device.SetViewport(RectInt{px[0], px[1], px[2], px[3]});
+}
+
+void Camera::SetupRender(const CameraRenderMatrices& matrices, uint32_t renderFlags)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.SetSRGBWrite(GetActiveColorSpace() == 1);
+    if ((renderFlags & kRenderFlagSetRenderTarget) != 0)
+        ApplyViewport();
+    device.SetProjectionMatrix(matrices.projection);
+    device.SetViewMatrix(matrices.worldToCamera);
+    SetCameraShaderProps(matrices);
+}
+
+void Camera::SetCameraShaderProps(const CameraRenderMatrices& matrices)
+{
+    GfxDevice& device = GetGfxDevice();
+    CameraSetBuiltinVector(device, kCameraPos, matrices.position.x, matrices.position.y, matrices.position.z, 0.0f);
+    // Scale (1, 1, -1) times world-to-camera negates its third row; the
+    // inverse is the camera-to-world matrix with its third column negated.
+    Matrix4x4f worldToCamera = matrices.worldToCamera, cameraToWorld = matrices.cameraToWorld;
+    for (int i = 0; i < 4; ++i)
+    {
+        worldToCamera.Get(2, i) = -worldToCamera.Get(2, i);
+        cameraToWorld.Get(i, 2) = -cameraToWorld.Get(i, 2);
+    }
+    CameraSetBuiltinMatrix(device, kCameraWorldToCamera, worldToCamera);
+    CameraSetBuiltinMatrix(device, kCameraToWorld, cameraToWorld);
+    SetCameraWorldClipPlanes(device);
+    const float nearPlane = m_NearClip, farPlane = m_FarClip;
+    CameraSetBuiltinVector(device, kCameraProjectionParams, 1.0f, nearPlane, farPlane, farPlane != 0.0f ? 1.0f / farPlane : 1.0f);
+    float rect[4];
+    GetScreenViewportRect(rect);
+    CameraSetBuiltinVector(device, kCameraScreenParams, rect[2], rect[3], 1.0f + 1.0f / rect[2], 1.0f + 1.0f / rect[3]);
+    const double r = nearPlane != 0.0f ? double(farPlane) / nearPlane : double(farPlane);
+    const double u = 1.0 - r;
+    CameraSetBuiltinVector(device, kCameraZBufferParams, float(u), float(r), float(u / farPlane), float(r / farPlane));
+    const Matrix4x4f& p = matrices.projection;
+    const bool orthographicRow = p.Get(3, 0) == 0.0f && p.Get(3, 1) == 0.0f && p.Get(3, 2) == 0.0f && p.Get(3, 3) == 1.0f;
+    CameraSetBuiltinVector(device, kCameraOrthoParams, m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, orthographicRow ? 1.0f : 0.0f);
+    Matrix4x4f inverseProjection;
+    InvertMatrix4x4Full(p, inverseProjection);
+    CameraSetBuiltinMatrix(device, kCameraProjection, p);
+    CameraSetBuiltinMatrix(device, kCameraInvProjection, inverseProjection);
+}
+
+GfxColor Camera::GetClearColor() const
+{
+    GfxColor color = GetBackgroundColor();
+    const bool linear = GetActiveColorSpace() == 1 || (IsGfxDeviceCreated() && GetGfxDevice().GetSRGBWrite());
+    if (linear)
+    {
+        color.r = CameraGammaToLinear(color.r);
+        color.g = CameraGammaToLinear(color.g);
+        color.b = CameraGammaToLinear(color.b);
+    }
+    return color;
+}
+
+void Camera::Clear(bool colorOnly)
+{
+    // No skybox material exists yet, so the skybox clear clears everything.
+    uint32_t bits = 0;
+    switch (m_ClearFlags)
+    {
+        case kSkybox:
+        case kSolidColor: bits = 7; break;
+        case kDepthOnly: bits = 6; break;
+        default: return;
+    }
+    if (colorOnly)
+        bits &= 1u;
+    GfxDevice& device = GetGfxDevice();
+    int px[4];
+    ComputeViewportPixels(px);
+    device.SetScissorRect(RectInt{px[0], px[1], px[2], px[3]});
+    device.Clear(bits, GetClearColor(), 1.0f, 0);
+    device.DisableScissor();
+}
+
+void Camera::CopyFrom(const Camera* other)
+{
+    if (other == nullptr)
+    {
+        CameraLogFormat(__FILE__, __LINE__, kError, GetInstanceID(), "Camera to copy from must not be null");
+        return;
+    }
+    GameObject* mine = GetGameObjectPtr();
+    GameObject* theirs = other->GetGameObjectPtr();
+    if (mine != nullptr && theirs != nullptr)
+    {
+        Transform* to = mine->QueryComponent<Transform>();
+        Transform* from = theirs->QueryComponent<Transform>();
+        if (to != nullptr && from != nullptr)
+        {
+            to->SetLocalScale(from->GetLocalScale());
+            to->SetLocalPosition(from->GetLocalPosition());
+            to->SetLocalRotation(from->GetLocalRotation());
+        }
+    }
+    m_ClearFlags = other->m_ClearFlags;
+    m_BackGroundColor = other->m_BackGroundColor;
+    m_ProjectionMatrixMode = other->m_ProjectionMatrixMode;
+    m_SensorSize = other->m_SensorSize;
+    m_LensShift = other->m_LensShift;
+    m_GateFitMode = other->m_GateFitMode;
+    m_FocalLength = other->m_FocalLength;
+    m_NormalizedViewPortRect = other->m_NormalizedViewPortRect;
+    m_NearClip = other->m_NearClip;
+    m_FarClip = other->m_FarClip;
+    m_FieldOfView = other->m_FieldOfView;
+    m_Orthographic = other->m_Orthographic;
+    m_OrthographicSize = other->m_OrthographicSize;
+    m_Depth = other->m_Depth;
+    m_CullingMask = other->m_CullingMask;
+    m_RenderingPath = other->m_RenderingPath;
+    m_TargetTexture = other->m_TargetTexture;
+    m_TargetEye = other->m_TargetEye;
+    m_HDR = other->m_HDR;
+    m_AllowMSAA = other->m_AllowMSAA;
+    m_OcclusionCulling = other->m_OcclusionCulling;
+    m_DepthTextureMode = other->m_DepthTextureMode;
+    m_Aspect = other->m_Aspect;
+    m_ImplicitAspect = other->m_ImplicitAspect;
+    m_DirtyProjection = true;
+}
+
+void InstallCameraRenderTextureHooks()
+{
+    RenderTextureEnvironment& env = GetRenderTextureEnvironment();
+    env.renderTextureReleased = &Camera::OnRenderTextureReleased;
+    env.currentCameraPixelSize = [](int& width, int& height) {
+        Camera* camera = GetRenderManager().GetCurrentCamera();
+        if (camera == nullptr)
+            return false;
+        float rect[4];
+        camera->GetScreenViewportRect(rect);
+        width = static_cast<int>(rect[2]);
+        height = static_cast<int>(rect[3]);
+        return true;
+    };
+}
+
+int GetCameraTierRenderingPath()
+{
+    const GraphicsSettings* settings = GetGraphicsSettings();
+    return settings != nullptr ? settings->GetTierSettings(GetCameraActiveTier()).renderingPath : 1;
+}
+
+int Camera::CalculateRenderingPath() const
+{
+    int path = m_RenderingPath < 0 ? GetCameraTierRenderingPath() : m_RenderingPath;
+    // Neither deferred path is supported by the devices here.
+    if (path == 2 || path == 3)
+        path = 1;
+    return path;
+}
+
+void Camera::AddImageFilter(int32_t behaviourID)
+{
+    if (std::find(m_ImageFilters.begin(), m_ImageFilters.end(), behaviourID) == m_ImageFilters.end())
+        m_ImageFilters.push_back(behaviourID);
+}
+
+void Camera::RemoveImageFilter(int32_t behaviourID)
+{
+    m_ImageFilters.erase(std::remove(m_ImageFilters.begin(), m_ImageFilters.end(), behaviourID), m_ImageFilters.end());
+}
+
+void RegisterCameraClass()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    RegisterObjectClass(&Camera::s_TypeRecord, {"Camera", "", 20, TypeOf<Behaviour>(), false, true}, &ProduceObjectOfClass<Camera>, sizeof(Camera), "Camera");
+    RegisterSerializedFieldRename("Camera", "is ortho graphic", "orthographic");
+    InstallCameraRenderTextureHooks();
+}

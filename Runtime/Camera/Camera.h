@@ -1,0 +1,225 @@
+// The behaviour component that looks at the scene: view and projection
+// settings, its place in the render manager's depth-sorted lists, its
+// render target, and the set-up and clearing done before anything of the
+// camera is drawn.  Main thread only.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Serialize/SerializedTypes.h"
+
+class RenderTexture;
+
+// The streamed shapes of the camera's composite fields.
+struct CameraColorField
+{
+    float r = 0, g = 0, b = 0, a = 0;
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+struct CameraVector2Field
+{
+    float x = 0, y = 0;
+    static const char* GetTypeString() { return "Vector2f"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+struct CameraRectField
+{
+    float x = 0, y = 0, width = 1, height = 1;
+    static const char* GetTypeString() { return "Rectf"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+struct CameraBitField
+{
+    uint32_t m_Bits = 0xFFFFFFFFu;
+    static const char* GetTypeString() { return "BitField"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+
+// What the scene culling hands the render path; until renderers exist it
+// holds no visible renderer, only whether culling ran.
+struct CullResults
+{
+    bool culled = false;
+    int renderingPath = 1;
+};
+
+struct CameraRenderMatrices
+{
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    Matrix4x4f cameraToWorld;  // the inverse of world-to-camera
+    Vector3f position;
+    float stereoSeparation = 0.0f;
+};
+
+class Camera : public Behaviour
+{
+    ZERUZ_OBJECT_TYPE(Camera)
+    ZERUZ_DECLARE_TRANSFER(Camera)
+public:
+    enum ClearFlags : uint32_t { kSkybox = 1, kSolidColor = 2, kDepthOnly = 3, kDontClear = 4 };
+    enum RenderFlags : uint32_t { kRenderFlagStandalone = 0x1, kRenderFlagSetRenderTarget = 0x4, kRenderFlagReplacementShader = 0x40 };
+
+    explicit Camera(MemLabelId label);
+    ~Camera() override;
+
+    void CleanupBeforeDestroy() override;
+    void AwakeFromLoad(int awakeMode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // Properties.
+    float GetNear() const { return m_NearClip; }
+    float GetFar() const { return m_FarClip; }
+    void SetNear(float v) { m_NearClip = v; m_DirtyProjection = true; }
+    void SetFar(float v) { m_FarClip = v; m_DirtyProjection = true; }
+    float GetFieldOfView() const { return m_FieldOfView; }
+    void SetFieldOfView(float degrees);
+    bool GetOrthographic() const { return m_Orthographic; }
+    void SetOrthographic(bool v);
+    float GetOrthographicSize() const { return m_OrthographicSize; }
+    void SetOrthographicSize(float v) { m_OrthographicSize = v; m_DirtyProjection = true; }
+    float GetDepth() const { return m_Depth; }
+    void SetDepth(float depth);
+    uint32_t GetClearFlags() const { return m_ClearFlags; }
+    void SetClearFlags(uint32_t flags) { m_ClearFlags = flags; }
+    GfxColor GetBackgroundColor() const { return GfxColor(m_BackGroundColor.r, m_BackGroundColor.g, m_BackGroundColor.b, m_BackGroundColor.a); }
+    void SetBackgroundColor(const GfxColor& c) { m_BackGroundColor = {c.r, c.g, c.b, c.a}; }
+    int GetDepthTextureMode() const { return m_DepthTextureMode; }
+    void SetDepthTextureMode(int mode);
+    const CameraRectField& GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
+    void SetNormalizedViewportRect(const CameraRectField& rect);
+    float GetAspect() const { return m_Aspect; }
+    void SetAspect(float aspect);
+    void ResetAspect();
+    int GetProjectionMatrixMode() const { return m_ProjectionMatrixMode; }
+    uint32_t GetCullingMask() const { return m_CullingMask.m_Bits; }
+    bool GetHDR() const { return m_HDR; }
+    void SetHDR(bool v) { m_HDR = v; }
+    bool GetAllowMSAA() const { return m_AllowMSAA; }
+    void SetAllowMSAA(bool v) { m_AllowMSAA = v; }
+    bool GetForceIntoRT() const { return m_ForceIntoRT; }
+    int GetRenderingPath() const { return m_RenderingPath; }
+    void SetRenderingPath(int path) { m_RenderingPath = path; }
+    // The path used: forward for the tier default until graphics tiers
+    // exist; deferred paths need support this device does not offer.
+    int CalculateRenderingPath() const;
+    // Behaviours with an image-effect method on the camera's game object.
+    void AddImageFilter(int32_t behaviourID);
+    void RemoveImageFilter(int32_t behaviourID);
+    bool HasImageFilters() const { return !m_ImageFilters.empty(); }
+    // Physical camera: sensor in millimetres, gate fit 0..4.
+    void SetUsePhysicalProperties(bool physical);
+    float GetFocalLength() const { return m_FocalLength; }
+    void SetFocalLength(float focalLength);
+    void SetSensorSize(float width, float height);
+    void SetGateFitMode(int mode);
+    // The field of view the projection uses (the fitted one in physical mode).
+    float GetEffectiveFieldOfView() const;
+    void SetProjectionMatrix(const Matrix4x4f& projection);
+    void ResetProjectionMatrix();
+
+    // Targets.
+    RenderTexture* GetTargetTexture() const;
+    void SetTargetTexture(RenderTexture* texture);
+    RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    static void OnRenderTextureReleased(RenderTexture* texture);
+
+    // Matrices, the pixel rectangle and point conversions.
+    Matrix4x4f GetWorldToCameraMatrix() const;
+    Matrix4x4f GetProjectionMatrix() const;
+    RectInt GetTargetSize() const;
+    // The viewport in pixels of the current target, not rounded.
+    void GetScreenViewportRect(float out[4]) const;
+    Vector3f ScreenToWorldPoint(const Vector3f& screen) const;
+    Vector3f WorldToScreenPoint(const Vector3f& world) const;
+    bool IsValidToRender() const;
+
+    // The render path.
+    void Cull(CullResults& results, uint32_t cullingFlags);
+    void CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPreCull);
+    void Render(CullResults& results, uint32_t renderFlags);
+    void StandaloneRender(uint32_t renderFlags);
+    CameraRenderMatrices GetRenderMatrices() const;
+    void SetupRender(const CameraRenderMatrices& matrices, uint32_t renderFlags);
+    void ApplyViewport();
+    void Clear(bool colorOnly);
+    void CopyFrom(const Camera* other);
+    bool IsRendering() const { return m_IsRendering; }
+
+    // The clear colour after the colour-space rule of the active device.
+    GfxColor GetClearColor() const;
+
+    // The viewport rounded to whole pixels.
+    void ComputeViewportPixels(int out[4]) const;
+
+private:
+    struct PhysicalFit
+    {
+        float fieldOfView = 60.0f, aspect = 1.0f, lensShiftX = 0.0f, lensShiftY = 0.0f;
+    };
+    PhysicalFit ComputePhysicalFit() const;
+    void SetCameraShaderProps(const CameraRenderMatrices& matrices);
+
+    uint32_t m_ClearFlags = kSkybox;
+    CameraColorField m_BackGroundColor = {0.19215687f, 0.3019608f, 0.4745098f, 0.0f};
+    int32_t m_ProjectionMatrixMode = 1;
+    CameraVector2Field m_SensorSize = {36.0f, 24.0f};
+    CameraVector2Field m_LensShift;
+    int32_t m_GateFitMode = 2;
+    float m_FocalLength = 50.0f;
+    CameraRectField m_NormalizedViewPortRect;
+    float m_NearClip = 0.3f;
+    float m_FarClip = 1000.0f;
+    float m_FieldOfView = 60.0f;
+    bool m_Orthographic = false;
+    float m_OrthographicSize = 5.0f;
+    float m_Depth = 0.0f;
+    CameraBitField m_CullingMask;
+    int32_t m_RenderingPath = -1;
+    PPtr<RenderTexture> m_TargetTexture;
+    int32_t m_TargetDisplay = 0;
+    int32_t m_TargetEye = 3;
+    bool m_HDR = true;
+    bool m_AllowMSAA = true;
+    bool m_AllowDynamicResolution = false;
+    bool m_ForceIntoRT = false;
+    bool m_OcclusionCulling = true;
+    float m_StereoConvergence = 10.0f;
+    float m_StereoSeparation = 0.022f;
+
+    int m_DepthTextureMode = 0;
+    float m_Aspect = 1.0f;
+    bool m_ImplicitAspect = true;
+    bool m_DirtyProjection = true;
+    bool m_IsRendering = false;
+    bool m_IsCulling = false;
+    bool m_IsStandaloneRender = false;
+    RenderTexture* m_CurrentTargetTexture = nullptr;
+    // The resolved target, compared (never used) when a texture goes away
+    // after its instance id was already withdrawn.
+    mutable RenderTexture* m_TargetTexturePointer = nullptr;
+    std::vector<int32_t> m_ImageFilters;
+    Matrix4x4f m_ExplicitProjection;
+    bool m_HasExplicitProjection = false;
+};
+
+void RegisterCameraClass();
+// The graphics tier in force (the device's shader tier; 0 here) and its
+// rendering path, for cameras that use the tier's.
+inline int GetCameraActiveTier() { return 0; }
+int GetCameraTierRenderingPath();
+// Lets render textures ask for the current camera and tell cameras when a
+// target texture is released.
+void InstallCameraRenderTextureHooks();

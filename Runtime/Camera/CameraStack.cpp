@@ -1,0 +1,167 @@
+#include "Runtime/Camera/CameraStack.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameManagers.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
+
+
+bool CameraTargetDesc::operator==(const CameraTargetDesc& o) const
+{
+    for (int i = 0; i < 4; ++i)
+        if (rect[i] != o.rect[i])
+            return false;
+    for (int i = 0; i < 8; ++i)
+        if (colorBuffers[i] != o.colorBuffers[i])
+            return false;
+    return targetTexture == o.targetTexture && depthBuffer == o.depthBuffer && stereo == o.stereo;
+}
+
+bool GetCameraStackTierHDR()
+{
+    const GraphicsSettings* settings = GetGraphicsSettings();
+    return settings != nullptr && settings->GetTierSettings(GetCameraActiveTier()).useHDR;
+}
+
+int GetQualityMSAASamples()
+{
+    if (!IsGfxDeviceCreated())
+        return 1;
+    return std::clamp(shellview::GetQualitySettings().antiAliasing, 1, 8);
+}
+
+CameraTargetDesc GetCameraTargetDesc(const Camera& camera)
+{
+    CameraTargetDesc desc;
+    const CameraRectField& r = camera.GetNormalizedViewportRect();
+    desc.rect[0] = r.x;
+    desc.rect[1] = r.y;
+    desc.rect[2] = r.width;
+    desc.rect[3] = r.height;
+    desc.targetTexture = camera.GetTargetTexture();
+    return desc;
+}
+
+void BuildCameraStacks(const std::vector<int32_t>& cameras, std::vector<CameraStack>& stacks)
+{
+    stacks.clear();
+    CameraTargetDesc previous;
+    for (int32_t id : cameras)
+    {
+        Camera* camera = dynamic_cast<Camera*>(Object::IDToPointer(id));
+        if (camera == nullptr || !camera->GetEnabled() || camera->GetGameObjectPtr() == nullptr || !camera->GetGameObject().IsActive())
+            continue;
+        const CameraTargetDesc desc = GetCameraTargetDesc(*camera);
+        if (stacks.empty() || desc != previous)
+            stacks.emplace_back();
+        CameraStack& stack = stacks.back();
+        stack.cameras.push_back(id);
+        stack.desc = desc;
+        stack.imageEffects |= camera->HasImageFilters() || camera->GetForceIntoRT();
+        stack.hdr |= camera->GetHDR();
+        const int path = camera->CalculateRenderingPath();
+        stack.deferred |= path == 2 || path == 3;
+        stack.msaa |= camera->GetAllowMSAA();
+        previous = desc;
+    }
+    const int samples = GetQualityMSAASamples();
+    for (CameraStack& stack : stacks)
+    {
+        if (stack.deferred || samples <= 1)
+            stack.msaa = false;
+        stack.hdr = stack.hdr && GetCameraStackTierHDR();
+    }
+}
+
+void CameraStackRenderingState::BeginStack(const CameraStack& stack, bool isStackStart)
+{
+    m_Desc = stack.desc;
+    m_ImageEffects = stack.imageEffects;
+    m_HDR = stack.hdr;
+    m_Deferred = stack.deferred;
+    m_MSAA = stack.msaa;
+    m_DynamicResolution = stack.dynamicResolution;
+    m_CommandBuffers = stack.commandBuffers;
+    m_IsStackStart = isStackStart;
+    m_FirstCamera = stack.cameras.empty() ? nullptr : dynamic_cast<Camera*>(Object::IDToPointer(stack.cameras.front()));
+    m_LastCamera = stack.cameras.empty() ? nullptr : dynamic_cast<Camera*>(Object::IDToPointer(stack.cameras.back()));
+    m_TargetType = DetermineTargetType();
+}
+
+void CameraStackRenderingState::InitForSingleCamera(Camera& camera)
+{
+    CameraStack stack;
+    stack.cameras.push_back(camera.GetInstanceID());
+    stack.desc = GetCameraTargetDesc(camera);
+    stack.imageEffects = camera.HasImageFilters() || camera.GetForceIntoRT();
+    const int path = camera.CalculateRenderingPath();
+    stack.deferred = path == 2 || path == 3;
+    stack.msaa = camera.GetAllowMSAA() && !stack.deferred && GetQualityMSAASamples() > 1;
+    stack.hdr = camera.GetHDR() && GetCameraStackTierHDR();
+    BeginStack(stack, true);
+    m_CurrentCamera = &camera;
+}
+
+int32_t CameraStackRenderingState::DetermineTargetType() const
+{
+    if (RenderTexture* target = m_Desc.targetTexture)
+    {
+        const int format = target->GetRenderTextureDesc().colorFormat;
+        if (!IsHDRRenderTextureFormat(static_cast<RenderTextureFormat>(format)) && format != 9 && m_HDR && !IsDepthRTFormat(format))
+            return kCameraTargetIntermediate;
+        return !m_Deferred || target->GetAntiAliasing() <= 1 ? kCameraTargetOwn : kCameraTargetIntermediate;
+    }
+    if (!m_Deferred && m_Desc.customBufferCount > 0)
+        return kCameraTargetOwn;
+    if (!m_ImageEffects && !m_HDR && !m_Deferred && !m_DynamicResolution && (m_MSAA || GetQualityMSAASamples() == 1))
+        return kCameraTargetBackBuffer;
+    return kCameraTargetIntermediate;
+}
+
+bool CameraStackRenderingState::NeedsPreviousContents() const
+{
+    if (m_TargetType == kCameraTargetOwn || m_TargetType == kCameraTargetBackBuffer)
+        return false;
+    return m_CurrentCamera != nullptr && m_CurrentCamera == m_FirstCamera &&
+           (m_CurrentCamera->GetClearFlags() == Camera::kDepthOnly || m_CurrentCamera->GetClearFlags() == Camera::kDontClear);
+}
+
+RenderTexture* CameraStackRenderingState::GetFinalTarget() const
+{
+    if (m_TargetType == kCameraTargetBackBuffer)
+        return nullptr;
+    return m_CurrentCamera != nullptr ? m_CurrentCamera->GetTargetTexture() : nullptr;
+}
+
+RenderTexture* CameraStackRenderingState::GetBuiltinTemporary(int type) const
+{
+    if (type == 1)
+        return RenderTexture::GetActive(0);
+    return type >= 0 && type < kBuiltinTemporaryCount ? m_BuiltinTemporaries[type] : nullptr;
+}
+
+void CameraStackRenderingState::SetBuiltinTemporary(int type, RenderTexture* texture)
+{
+    if (type >= 0 && type < kBuiltinTemporaryCount && type != 1)
+        m_BuiltinTemporaries[type] = texture;
+}
+
+void CameraStackRenderingState::ReleaseTemporaries()
+{
+    for (RenderTexture*& slot : m_BuiltinTemporaries)
+        slot = nullptr;
+}
+
+RenderTexture* GetCameraBuiltinTarget(int type)
+{
+    CameraStackRenderingState* state = GetRenderManager().GetCurrentCameraStack();
+    return state != nullptr ? state->GetBuiltinTemporary(type) : nullptr;
+}

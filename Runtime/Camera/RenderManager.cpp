@@ -1,0 +1,163 @@
+#include "Runtime/Camera/RenderManager.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraStack.h"
+
+namespace
+{
+std::unique_ptr<RenderManager> g_RenderManagerInstance;
+
+Camera* RenderManagerLookUpCamera(int32_t id)
+{
+    return id != 0 ? dynamic_cast<Camera*>(Object::IDToPointer(id)) : nullptr;
+}
+
+void RenderManagerErase(std::vector<int32_t>& list, int32_t id)
+{
+    list.erase(std::remove(list.begin(), list.end(), id), list.end());
+}
+}
+
+void InitializeRenderManager()
+{
+    if (!g_RenderManagerInstance)
+        g_RenderManagerInstance = std::make_unique<RenderManager>();
+}
+
+void CleanupRenderManager() { g_RenderManagerInstance.reset(); }
+
+RenderManager& GetRenderManager()
+{
+    InitializeRenderManager();
+    return *g_RenderManagerInstance;
+}
+
+void RenderManagerEndOfFrameCleanup() {}
+
+void RenderManager::AddCamera(Camera* camera)
+{
+    const int32_t id = camera->GetInstanceID();
+    RenderManagerErase(m_CamerasToAdd, id);
+    RenderManagerErase(m_CamerasToRemove, id);
+    if (m_RenderingCameras)
+    {
+        m_CamerasToAdd.push_back(id);
+        return;
+    }
+    RenderManagerErase(m_OnScreen, id);
+    RenderManagerErase(m_OffScreen, id);
+    std::vector<int32_t>& list = camera->GetTargetTexture() != nullptr ? m_OffScreen : m_OnScreen;
+    // Before the first camera of strictly greater depth: equal depths keep
+    // the order in which they were added.
+    auto at = list.begin();
+    for (; at != list.end(); ++at)
+    {
+        Camera* other = RenderManagerLookUpCamera(*at);
+        if (other != nullptr && other->GetDepth() > camera->GetDepth())
+            break;
+    }
+    list.insert(at, id);
+}
+
+void RenderManager::RemoveCamera(Camera* camera)
+{
+    const int32_t id = camera->GetInstanceID();
+    RenderManagerErase(m_CamerasToAdd, id);
+    RenderManagerErase(m_CamerasToRemove, id);
+    if (m_RenderingCameras)
+    {
+        m_CamerasToRemove.push_back(id);
+        return;
+    }
+    RenderManagerErase(m_OnScreen, id);
+    RenderManagerErase(m_OffScreen, id);
+    if (m_CurrentCamera == id)
+        m_CurrentCamera = m_OnScreen.empty() ? 0 : m_OnScreen.front();
+}
+
+void RenderManager::ApplyPendingCameraChanges()
+{
+    std::vector<int32_t> removals;
+    removals.swap(m_CamerasToRemove);
+    for (int32_t id : removals)
+        if (Camera* camera = RenderManagerLookUpCamera(id))
+            RemoveCamera(camera);
+    std::vector<int32_t> additions;
+    additions.swap(m_CamerasToAdd);
+    for (int32_t id : additions)
+        if (Camera* camera = RenderManagerLookUpCamera(id))
+            AddCamera(camera);
+}
+
+Camera* RenderManager::GetCurrentCamera() const { return RenderManagerLookUpCamera(m_CurrentCamera); }
+
+void RenderManager::SetCurrentCamera(Camera* camera) { m_CurrentCamera = camera != nullptr ? camera->GetInstanceID() : 0; }
+
+int RenderManager::GetAllCameras(std::vector<Camera*>& out) const
+{
+    out.clear();
+    for (int32_t id : m_OnScreen)
+        out.push_back(RenderManagerLookUpCamera(id));
+    for (int32_t id : m_OffScreen)
+        out.push_back(RenderManagerLookUpCamera(id));
+    return static_cast<int>(out.size());
+}
+
+void RenderManager::UpdateImplicitAspects()
+{
+    for (int32_t id : m_OnScreen)
+        if (Camera* camera = RenderManagerLookUpCamera(id))
+            camera->ResetAspect();
+}
+
+void RenderManager::RenderList(const std::vector<int32_t>& list)
+{
+    // The lists do not change during the walk: changes are queued.
+    std::vector<CameraStack> stacks;
+    BuildCameraStacks(list, stacks);
+    bool first = true;
+    for (const CameraStack& stack : stacks)
+    {
+        CameraStackRenderingState state;
+        m_CurrentStack = &state;
+        state.BeginStack(stack, first);
+        first = false;
+        for (int32_t id : stack.cameras)
+        {
+            Camera* camera = RenderManagerLookUpCamera(id);
+            if (camera == nullptr || !camera->GetEnabled())
+                continue;
+            state.SetCurrentCamera(camera);
+            m_CurrentCamera = id;
+            CullResults results;
+            if (camera->GetEnabled())
+                camera->Cull(results, 0);
+            if (RenderManagerLookUpCamera(id) == camera && camera->GetEnabled())
+                camera->Render(results, Camera::kRenderFlagSetRenderTarget);
+        }
+        state.ReleaseTemporaries();
+        m_CurrentStack = nullptr;
+    }
+}
+
+void RenderManager::RenderOffscreenCameras()
+{
+    m_RenderingCameras = true;
+    RenderList(m_OffScreen);
+    m_RenderingCameras = false;
+    ApplyPendingCameraChanges();
+}
+
+void RenderManager::RenderCameras(int displayIndex)
+{
+    m_RenderingCameras = true;
+    // Cameras draw in the pass for display 0 only.
+    if (displayIndex == 0)
+        RenderList(m_OnScreen);
+    m_RenderingCameras = false;
+    ApplyPendingCameraChanges();
+}

@@ -1,0 +1,50 @@
+// Keeps every enabled camera in one of two lists sorted by depth (on-screen
+// and off-screen) and renders them once per frame.  Changes asked for while
+// a list is being walked are queued and applied when the walk ends,
+// removals first.  Main thread only.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+class Camera;
+class CameraStackRenderingState;
+
+class RenderManager
+{
+public:
+    void AddCamera(Camera* camera);
+    void RemoveCamera(Camera* camera);
+    void RenderOffscreenCameras();
+    void RenderCameras(int displayIndex);
+
+    Camera* GetCurrentCamera() const;
+    void SetCurrentCamera(Camera* camera);
+    CameraStackRenderingState* GetCurrentCameraStack() const { return m_CurrentStack; }
+    void SetCurrentCameraAndStack(Camera* camera, CameraStackRenderingState* stack) { SetCurrentCamera(camera); m_CurrentStack = stack; }
+    int GetAllCamerasCount() const { return static_cast<int>(m_OnScreen.size() + m_OffScreen.size()); }
+    // On-screen cameras, then off-screen ones; gone cameras as null.
+    int GetAllCameras(std::vector<Camera*>& out) const;
+    const std::vector<int32_t>& GetOnScreenCameras() const { return m_OnScreen; }
+    const std::vector<int32_t>& GetOffScreenCameras() const { return m_OffScreen; }
+    bool IsRenderingCameras() const { return m_RenderingCameras; }
+    void UpdatePreviousViewProjection() {}
+    void UpdateImplicitAspects();
+
+private:
+    void RenderList(const std::vector<int32_t>& list);
+    void ApplyPendingCameraChanges();
+
+    int32_t m_CurrentCamera = 0;
+    CameraStackRenderingState* m_CurrentStack = nullptr;
+    std::vector<int32_t> m_OnScreen;
+    std::vector<int32_t> m_OffScreen;
+    std::vector<int32_t> m_CamerasToAdd;
+    std::vector<int32_t> m_CamerasToRemove;
+    bool m_RenderingCameras = false;
+};
+
+void InitializeRenderManager();
+void CleanupRenderManager();
+RenderManager& GetRenderManager();
+// The frame's end: per-camera leftovers are dropped (none exist yet).
+void RenderManagerEndOfFrameCleanup();

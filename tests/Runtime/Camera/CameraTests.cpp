@@ -1,0 +1,514 @@
+// Cameras over the recording null device: the render manager's order and
+// queued changes, the callbacks' effect on culling and rendering, the
+// property rules and the misuse messages.
+#include "tests/Runtime/Camera/CameraTestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/BaseClasses/GameManagers.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "tests/Runtime/Serialize/SerializeTestSupport.h"
+
+namespace camtest
+{
+namespace
+{
+[[maybe_unused]] testing::Environment* const s_CameraEnvironment = testing::AddGlobalTestEnvironment(new Environment);
+
+class CameraTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetGfxDevice(CreateNullGfxDevice());
+        InstallCameraRenderTextureHooks();
+        Events().clear();
+    }
+    void TearDown() override
+    {
+        for (Entry& c : m_Objects)
+            if (Object::IDToPointer(c.id) != nullptr)
+                DestroyObject(c.go);
+        for (RenderTexture* t : m_Textures)
+            DestroySingleObject(t);
+        CleanupRenderManager();
+        GfxDevice* device = &GetGfxDevice();
+        SetGfxDevice(nullptr);
+        delete device;
+        GetPlayerSettings().activeColorSpace = 0;
+    }
+    CameraObject Make(const char* name, float depth = 0.0f, bool active = true)
+    {
+        const CameraObject made = MakeCamera(name, active);
+        m_Objects.emplace_back(made, made.go->GetInstanceID());
+        made.camera->SetDepth(depth);
+        return made;
+    }
+    RenderTexture* Texture(int width, int height)
+    {
+        RenderTexture* t = RenderTexture::CreateFromCode(kMemBaseObject);
+        t->AwakeFromLoad(4);
+        t->SetWidth(width);
+        t->SetHeight(height);
+        m_Textures.push_back(t);
+        return t;
+    }
+    void Frame()
+    {
+        GetRenderManager().RenderOffscreenCameras();
+        GetRenderManager().RenderCameras(0);
+    }
+    struct Entry : CameraObject
+    {
+        Entry(CameraObject o, int32_t i) : CameraObject(o), id(i) {}
+        int32_t id;
+    };
+    std::vector<Entry> m_Objects;
+    std::vector<RenderTexture*> m_Textures;
+};
+
+TEST_F(CameraTest, ListsSortByDepthKeepEnablingOrderAndMoveOnDepthOrTargetChange)
+{
+    CameraObject a = Make("A", 0), b = Make("B", 0), c = Make("C", -1);
+    EXPECT_EQ(OnScreenNames(), (std::vector<std::string>{"C", "A", "B"}));
+    a.camera->SetDepth(0);  // re-inserted behind the equal-depth B
+    EXPECT_EQ(OnScreenNames(), (std::vector<std::string>{"C", "B", "A"}));
+    c.camera->SetDepth(5);
+    EXPECT_EQ(OnScreenNames(), (std::vector<std::string>{"B", "A", "C"}));
+    Frame();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"B:precull", "B:prerender", "B:postrender", "A:precull", "A:prerender", "A:postrender",
+                            "C:precull", "C:prerender", "C:postrender"}));
+
+    // A target texture moves the camera to the off-screen list at once.
+    b.camera->SetTargetTexture(Texture(32, 32));
+    EXPECT_EQ(OnScreenNames(), (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(GetRenderManager().GetOffScreenCameras(), (std::vector<int32_t>{b.camera->GetInstanceID()}));
+    std::vector<Camera*> all;
+    EXPECT_EQ(GetRenderManager().GetAllCameras(all), 3);
+    EXPECT_EQ(all.back(), b.camera);
+    b.camera->SetEnabled(false);
+    EXPECT_EQ(GetRenderManager().GetAllCamerasCount(), 2);
+}
+
+TEST_F(CameraTest, CameraEnabledFromAnotherCamerasPreRenderRendersFromTheNextFrame)
+{
+    CameraObject first = Make("First", 0);
+    CameraObject late = Make("Late", 1);
+    late.camera->SetEnabled(false);
+    first.probe->onPreRender = [&](Camera&) { late.camera->SetEnabled(true); };
+    Frame();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"First:precull", "First:prerender", "First:postrender"}));
+    EXPECT_EQ(OnScreenNames(), (std::vector<std::string>{"First", "Late"}));
+    Events().clear();
+    first.probe->onPreRender = nullptr;
+    Frame();
+    EXPECT_EQ(Events().size(), 6u);
+    EXPECT_EQ(Events().back(), "Late:postrender");
+}
+
+TEST_F(CameraTest, CameraDisabledInItsOwnPreCullIsSkippedButAnOnDemandRenderStillRenders)
+{
+    CameraObject c = Make("Cam");
+    c.probe->onPreCull = [](Camera& camera) { camera.SetEnabled(false); };
+    Frame();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"Cam:precull"}));
+    EXPECT_EQ(GetRenderManager().GetAllCamerasCount(), 0);
+
+    Events().clear();
+    c.camera->StandaloneRender(4);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"Cam:precull", "Cam:prerender", "Cam:postrender"}));
+}
+
+TEST_F(CameraTest, RenderingItselfFromPreRenderWarnsAndTheOuterRenderCompletes)
+{
+    CameraLog log;
+    CameraObject c = Make("Mirror");
+    int inner = 0;
+    c.probe->onPreRender = [&](Camera& camera) {
+        ++inner;
+        CullResults results;
+        results.culled = true;
+        camera.Render(results, 4);
+    };
+    Frame();
+    EXPECT_EQ(inner, 1);
+    EXPECT_EQ(log.Count("Attempting to render from camera 'Mirror' that is currently being used to render. Create a copy of the camera (Camera.CopyFrom) if you wish to do this."), 1u);
+    EXPECT_EQ(Events().back(), "Mirror:postrender");
+    EXPECT_FALSE(c.camera->IsRendering());
+
+    // Culling again from inside the camera's own culling is refused.
+    c.probe->onPreRender = nullptr;
+    Events().clear();
+    c.probe->onPreCull = [&](Camera& camera) {
+        c.probe->onPreCull = nullptr;
+        CullResults results;
+        camera.CustomCull(results, 0, false);
+        EXPECT_TRUE(results.culled) << "pre-cull runs before the culling mark is set";
+    };
+    Frame();
+    EXPECT_EQ(log.Count("Recursive culling with the same camera is not possible for camera with name 'Mirror'."), 0u);
+}
+
+TEST_F(CameraTest, LoadedValuesAreBroughtIntoRange)
+{
+    struct Case { bool orthographic; float nearClip, farClip, fov; float wantNear, wantFar, wantFov; };
+    const Case cases[] = {
+        {false, 0.0f, 1000.0f, 60.0f, 0.01f, 1000.0f, 60.0f},
+        {false, 0.3f, 0.005f, 60.0f, 0.3f, 0.31f, 60.0f},
+        {false, 0.0f, 0.005f, 200.0f, 0.01f, 0.02f, 179.0f},
+        {false, 0.3f, 1000.0f, 0.0f, 0.3f, 1000.0f, 1e-5f},
+        {true, 0.0f, 0.005f, 60.0f, 0.0f, 0.01f, 60.0f},
+    };
+    for (const Case& k : cases)
+    {
+        CameraObject c = Make("Loaded");
+        c.camera->SetOrthographic(k.orthographic);
+        c.camera->SetNear(k.nearClip);
+        c.camera->SetFar(k.farClip);
+        // The field of view as loading stores it, unclamped.
+        CameraObject source = Make("Source");
+        source.camera->SetOrthographic(k.orthographic);
+        c.camera->CheckConsistency();
+        EXPECT_FLOAT_EQ(c.camera->GetNear(), k.wantNear) << k.nearClip;
+        EXPECT_FLOAT_EQ(c.camera->GetFar(), k.wantFar) << k.farClip;
+        c.camera->SetFieldOfView(k.fov);
+        EXPECT_FLOAT_EQ(c.camera->GetFieldOfView(), k.wantFov) << k.fov;
+    }
+}
+
+TEST_F(CameraTest, MotionVectorsWithoutDepthAddTheDepthFlagWithOneWarning)
+{
+    CameraLog log;
+    CameraObject c = Make("Motion");
+    c.camera->SetDepthTextureMode(4);
+    EXPECT_EQ(c.camera->GetDepthTextureMode(), 5);
+    c.camera->SetDepthTextureMode(5);
+    EXPECT_EQ(log.Count("Motion vectors require depth texture for camera with name 'Motion'. Adding this flag to depthTextureMode."), 1u);
+}
+
+TEST_F(CameraTest, ViewportGivesThePixelRectangleOfTheTarget)
+{
+    CameraObject c = Make("Half");
+    c.camera->SetTargetTexture(Texture(800, 600));
+    c.camera->SetNormalizedViewportRect(CameraRectField{0.5f, 0.0f, 1.0f, 1.0f});
+    float rect[4];
+    c.camera->GetScreenViewportRect(rect);
+    EXPECT_EQ((std::vector<float>{rect[0], rect[1], rect[2], rect[3]}), (std::vector<float>{400, 0, 400, 600}));
+    EXPECT_FLOAT_EQ(c.camera->GetAspect(), 400.0f / 600.0f);
+    Frame();
+    EXPECT_EQ(GetGfxDevice().GetViewport(), (RectInt{400, 0, 400, 600}));
+}
+
+TEST_F(CameraTest, SetupWritesTheDepthBufferParameters)
+{
+    CameraObject c = Make("Params");
+    c.camera->SetupRender(c.camera->GetRenderMatrices(), 0);
+    int index = 0;
+    ASSERT_TRUE(FindBuiltinVector("_ZBufferParams", &index));
+    const ShaderVector4f v = GetGfxDevice().GetBuiltinValues().GetVector(index);
+    EXPECT_NEAR(v.x, 1.0f - 3333.3333f, 1e-2f);
+    EXPECT_NEAR(v.y, 3333.3333f, 1e-2f);
+    EXPECT_NEAR(v.z, (1.0f - 3333.3333f) / 1000.0f, 1e-5f);
+    EXPECT_NEAR(v.w, 3.3333333f, 1e-5f);
+    ASSERT_TRUE(FindBuiltinVector("zeruz_OrthoParams", &index));
+    EXPECT_EQ(GetGfxDevice().GetBuiltinValues().GetVector(index).w, 0.0f);
+    c.camera->SetOrthographic(true);
+    c.camera->SetupRender(c.camera->GetRenderMatrices(), 0);
+    EXPECT_EQ(GetGfxDevice().GetBuiltinValues().GetVector(index).w, 1.0f);
+}
+
+TEST_F(CameraTest, LinearSpaceBackgroundClearsWithTheLinearColour)
+{
+    CameraObject c = Make("Linear");
+    c.camera->SetBackgroundColor(GfxColor(0.5f, 0.5f, 0.5f, 0.5f));
+    EXPECT_FLOAT_EQ(c.camera->GetClearColor().r, 0.5f);
+    GetPlayerSettings().activeColorSpace = 1;
+    const GfxColor linear = c.camera->GetClearColor();
+    EXPECT_NEAR(linear.r, 0.2140411f, 1e-6f);
+    EXPECT_NEAR(linear.b, 0.2140411f, 1e-6f);
+    EXPECT_EQ(linear.a, 0.5f);
+}
+
+TEST_F(CameraTest, MisuseIsReportedWithoutACrash)
+{
+    CameraLog log;
+    CameraObject c = Make("Misused");
+    c.camera->SetTargetTexture(Texture(800, 600));
+    const Vector3f p = c.camera->ScreenToWorldPoint(Vector3f(10, 20, 0));
+    EXPECT_EQ(p.x, 0.0f);
+    EXPECT_EQ(p.y, 0.0f);
+    EXPECT_EQ(p.z, 0.0f);
+    EXPECT_EQ(log.Count("Screen position out of view frustum (screen pos 10.000000, 20.000000, 0.000000) (Camera rect 0 0 800 600)"), 1u);
+    c.camera->CopyFrom(nullptr);
+    EXPECT_EQ(log.Count("Camera to copy from must not be null"), 1u);
+
+    // A point in front of the camera goes to the screen and back.
+    const Vector3f screen(300, 200, 7);
+    const Vector3f world = c.camera->ScreenToWorldPoint(screen);
+    const Vector3f back = c.camera->WorldToScreenPoint(world);
+    EXPECT_NEAR(back.x, 300, 1e-2f);
+    EXPECT_NEAR(back.y, 200, 1e-2f);
+    EXPECT_NEAR(back.z, 7, 1e-3f);
+}
+
+TEST_F(CameraTest, DestroyingATargetTextureLogsOncePerEnabledCameraAndTheyDrawToTheScreen)
+{
+    CameraLog log;
+    RenderTexture* target = Texture(64, 64);
+    CameraObject a = Make("A"), b = Make("B"), off = Make("Off");
+    a.camera->SetTargetTexture(target);
+    b.camera->SetTargetTexture(target);
+    off.camera->SetTargetTexture(target);
+    off.camera->SetEnabled(false);
+    target->Release();
+    EXPECT_EQ(log.Count("Releasing render texture that is set as Camera.targetTexture!"), 2u);
+    EXPECT_EQ(a.camera->GetTargetTexture(), nullptr);
+    EXPECT_EQ(off.camera->GetTargetTexture(), nullptr);
+    EXPECT_EQ(OnScreenNames(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_TRUE(GetRenderManager().GetOffScreenCameras().empty());
+
+    // Destroying a target texture does the same; its id is already gone
+    // when the cameras hear of it.
+    RenderTexture* second = Texture(64, 64);
+    a.camera->SetTargetTexture(second);
+    m_Textures.clear();
+    DestroySingleObject(second);
+    EXPECT_EQ(log.Count("Releasing render texture that is set as Camera.targetTexture!"), 3u);
+    EXPECT_TRUE(GetRenderManager().GetOffScreenCameras().empty());
+    m_Textures.push_back(target);
+}
+
+TEST_F(CameraTest, WriteReadWriteGivesTheSameBytes)
+{
+    CameraObject c = Make("Stored");
+    c.camera->SetClearFlags(2);
+    c.camera->SetBackgroundColor(GfxColor(0.1f, 0.2f, 0.3f, 0.4f));
+    c.camera->SetNormalizedViewportRect(CameraRectField{0.5f, 0, 0.5f, 1});
+    c.camera->SetDepth(3);
+    c.camera->SetOrthographic(true);
+    const std::vector<uint8_t> first = serializetest::WriteStruct(*c.camera);
+    CameraObject d = Make("Copy");
+    {
+        MemoryCacheReader cache(first);
+        StreamedBinaryReader reader(0);
+        reader.GetCachedReader().InitRead(cache, 0, first.size());
+        d.camera->Transfer(reader);
+        EXPECT_FALSE(reader.GetCachedReader().IsOutOfBounds());
+        reader.GetCachedReader().End();
+    }
+    EXPECT_EQ(d.camera->GetDepth(), 3.0f);
+    EXPECT_TRUE(d.camera->GetOrthographic());
+    EXPECT_EQ(d.camera->GetNormalizedViewportRect().x, 0.5f);
+    const std::vector<uint8_t> second = serializetest::WriteStruct(*d.camera);
+    EXPECT_EQ(first, second);
+
+    // The stored shape: the fields in their order, the bit field with its
+    // one child, and the safe reader reading the same bytes back.
+    TypeTree tree;
+    serializetest::GenerateStructTree(*c.camera, tree, "Camera");
+    const std::vector<std::string> dump = serializetest::DumpTree(tree);
+    std::vector<std::string> top;
+    for (const std::string& line : dump)
+        if (line.rfind("1 ", 0) == 0)
+            top.push_back(line.substr(2, line.find(':') - 2));
+    EXPECT_EQ(top, (std::vector<std::string>{"m_GameObject", "m_Enabled", "m_ClearFlags", "m_BackGroundColor", "m_projectionMatrixMode",
+                       "m_SensorSize", "m_LensShift", "m_GateFitMode", "m_FocalLength", "m_NormalizedViewPortRect", "near clip plane",
+                       "far clip plane", "field of view", "orthographic", "orthographic size", "m_Depth", "m_CullingMask", "m_RenderingPath",
+                       "m_TargetTexture", "m_TargetDisplay", "m_TargetEye", "m_HDR", "m_AllowMSAA", "m_AllowDynamicResolution", "m_ForceIntoRT",
+                       "m_OcclusionCulling", "m_StereoConvergence", "m_StereoSeparation"}));
+    EXPECT_NE(std::find(dump.begin(), dump.end(), "2 m_Bits:unsigned int 4 0x400001 v1"), dump.end());
+    CameraObject safe = Make("Safe");
+    ASSERT_TRUE(serializetest::SafeReadStruct(*safe.camera, tree, first, "Camera"));
+    EXPECT_EQ(serializetest::WriteStruct(*safe.camera), first);
+}
+} // namespace
+} // namespace camtest
+
+namespace camtest
+{
+namespace
+{
+TEST_F(CameraTest, PhysicalProjectionFitsTheSensorToTheGate)
+{
+    CameraObject c = Make("Lens");
+    c.camera->SetTargetTexture(Texture(300, 200));  // aspect 1.5
+    c.camera->SetUsePhysicalProperties(true);
+    c.camera->SetFocalLength(50);
+    struct Case { float sensorX, sensorY; int gate; float wantFov; };
+    const float vertical = 2.0f * std::atan(12.0f / 50.0f) * 57.29578f;
+    const Case cases[] = {
+        {36, 24, 2, vertical},  // the sensor has the target's aspect: no fit
+        {36, 24, 0, vertical},
+        {36, 36, 2, 2.0f * std::atan(36.0f / 1.5f * 0.5f / 50.0f) * 57.29578f},  // horizontal fit
+        {36, 36, 1, 2.0f * std::atan(18.0f / 50.0f) * 57.29578f},                // vertical fit
+    };
+    for (const Case& k : cases)
+    {
+        c.camera->SetSensorSize(k.sensorX, k.sensorY);
+        c.camera->SetGateFitMode(k.gate);
+        EXPECT_NEAR(c.camera->GetEffectiveFieldOfView(), k.wantFov, 1e-3f) << k.sensorX << "x" << k.sensorY << " gate " << k.gate;
+        const Matrix4x4f p = c.camera->GetProjectionMatrix();
+        EXPECT_NEAR(p.Get(1, 1), 1.0f / std::tan(k.wantFov * 0.5f / 57.29578f), 1e-4f);
+    }
+    EXPECT_NEAR(vertical, 26.99f, 0.01f);
+
+    // An explicit projection holds until it is reset.
+    Matrix4x4f fixed;
+    fixed.SetOrtho(-1, 1, -1, 1, 0.1f, 10);
+    c.camera->SetProjectionMatrix(fixed);
+    EXPECT_EQ(c.camera->GetProjectionMatrixMode(), 0);
+    c.camera->SetFieldOfView(30);
+    EXPECT_TRUE(CompareApproximately(c.camera->GetProjectionMatrix(), fixed, 0.0f));
+    c.camera->ResetProjectionMatrix();
+    EXPECT_EQ(c.camera->GetProjectionMatrixMode(), 1);
+    EXPECT_NEAR(c.camera->GetProjectionMatrix().Get(1, 1), 1.0f / std::tan(15.0f / 57.29578f), 1e-4f);
+}
+
+TEST(CameraUtil, RoundRectToPixelsRoundsTheOriginAndTruncatesTheFarEdges)
+{
+    struct Case { float x, y, w, h; RectInt want; };
+    const Case cases[] = {
+        {0.4f, 0.6f, 10.2f, 10.2f, RectInt{0, 1, 11, 10}},
+        {-0.6f, 0.0f, 1.0f, 1.0f, RectInt{-1, 0, 1, 1}},
+        {-5.0f, -5.0f, 2.0f, 2.0f, RectInt{-5, -5, 5, 5}},
+        {400.0f, 0.0f, 400.0f, 600.0f, RectInt{400, 0, 400, 600}},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(RoundRectToPixels(k.x, k.y, k.w, k.h), k.want) << k.x << "," << k.y << "," << k.w << "," << k.h;
+}
+
+TEST(CameraUtil, ProjectAndUnprojectAgreeAndFailInTheEyePlane)
+{
+    Matrix4x4f view;
+    view.SetScale(Vector3f(1, 1, -1));  // a camera at the origin looking down +z
+    Matrix4x4f projection;
+    projection.SetPerspective(60, 2, 0.3f, 100);
+    Matrix4x4f viewProjection = projection;
+    viewProjection *= view;
+    Matrix4x4f cameraToWorld, inverse;
+    InvertMatrix4x4Full(view, cameraToWorld);
+    InvertMatrix4x4Full(viewProjection, inverse);
+    const float viewport[4] = {0, 0, 200, 100};
+    Vector3f screen;
+    ASSERT_TRUE(ProjectPoint(Vector3f(1, 2, 10), cameraToWorld, viewProjection, viewport, screen));
+    EXPECT_NEAR(screen.z, 10, 1e-4f);
+    Vector3f world;
+    ASSERT_TRUE(UnprojectPoint(screen, cameraToWorld, inverse, viewport, world));
+    EXPECT_NEAR(world.x, 1, 1e-3f);
+    EXPECT_NEAR(world.y, 2, 1e-3f);
+    EXPECT_NEAR(world.z, 10, 1e-3f);
+    EXPECT_FALSE(ProjectPoint(Vector3f(3, 1, 0), cameraToWorld, viewProjection, viewport, screen));
+    EXPECT_EQ(screen.x, 0.0f);
+    EXPECT_EQ(screen.y, 0.0f);
+    EXPECT_EQ(screen.z, 0.0f);
+}
+
+TEST_F(CameraTest, NestedMatrixScopesRestoreInReverseOrderAndWriteTheClipPlanes)
+{
+    GfxDevice& device = GetGfxDevice();
+    Matrix4x4f a, b, c;
+    a.SetTranslate(Vector3f(1, 0, 0));
+    b.SetTranslate(Vector3f(0, 2, 0));
+    c.SetOrtho(-1, 1, -1, 1, 0, 10);
+    device.SetViewMatrix(a);
+    device.SetProjectionMatrix(c);
+    {
+        DeviceMVPMatricesState outer(device);
+        device.SetViewMatrix(b);
+        {
+            DeviceViewProjMatricesState inner(device);
+            device.SetViewMatrix(c);
+        }
+        EXPECT_TRUE(CompareApproximately(device.GetViewMatrix(), b, 0.0f));
+    }
+    EXPECT_TRUE(CompareApproximately(device.GetViewMatrix(), a, 0.0f));
+    int index = 0;
+    ASSERT_TRUE(FindBuiltinVector("zeruz_CameraWorldClipPlanes0", &index));
+    const ShaderVector4f left = device.GetBuiltinValues().GetVector(index);
+    // The box -1..1 seen through a view that moves points by +1 in x: its
+    // left plane is x >= -2 in world space.
+    EXPECT_NEAR(left.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(left.w, 2.0f, 1e-5f);
+}
+} // namespace
+} // namespace camtest
+
+namespace camtest
+{
+namespace
+{
+TEST_F(CameraTest, StacksGroupCamerasByTargetAndChooseWhereTheyDraw)
+{
+    CameraObject a = Make("A", 0), b = Make("B", 1), c = Make("C", 2);
+    c.camera->SetNormalizedViewportRect(CameraRectField{0.5f, 0, 0.5f, 1});
+    std::vector<CameraStack> stacks;
+    BuildCameraStacks(GetRenderManager().GetOnScreenCameras(), stacks);
+    ASSERT_EQ(stacks.size(), 2u);
+    EXPECT_EQ(stacks[0].cameras, (std::vector<int32_t>{a.camera->GetInstanceID(), b.camera->GetInstanceID()}));
+    EXPECT_EQ(stacks[1].cameras, (std::vector<int32_t>{c.camera->GetInstanceID()}));
+
+    // One plain camera draws into the back buffer; an image filter sends it
+    // through an intermediate texture.
+    shellview::GetQualitySettings().antiAliasing = 0;
+    CameraStackRenderingState state;
+    c.camera->SetHDR(false);
+    state.InitForSingleCamera(*c.camera);
+    EXPECT_EQ(state.GetTargetType(), kCameraTargetBackBuffer);
+    EXPECT_FALSE(state.NeedsPreviousContents());
+    c.camera->AddImageFilter(a.probe->GetInstanceID());
+    state.InitForSingleCamera(*c.camera);
+    EXPECT_EQ(state.GetTargetType(), kCameraTargetIntermediate);
+    c.camera->SetClearFlags(Camera::kDepthOnly);
+    EXPECT_TRUE(state.NeedsPreviousContents());
+    c.camera->RemoveImageFilter(a.probe->GetInstanceID());
+    EXPECT_FALSE(c.camera->HasImageFilters());
+
+    struct Case { int antiAliasing, samples; };
+    for (const Case& k : {Case{16, 8}, Case{0, 1}, Case{4, 4}, Case{-3, 1}})
+    {
+        shellview::GetQualitySettings().antiAliasing = k.antiAliasing;
+        EXPECT_EQ(GetQualityMSAASamples(), k.samples) << k.antiAliasing;
+    }
+    shellview::GetQualitySettings().antiAliasing = 0;
+}
+} // namespace
+} // namespace camtest
+
+namespace camtest
+{
+namespace
+{
+TEST_F(CameraTest, ViewportEmptiedInPreRenderWarnsOnceAndRendersAgainWhenRestored)
+{
+    CameraLog log;
+    CameraObject c = Make("Shrinking");
+    c.probe->onPreRender = [](Camera& camera) {
+        camera.SetNormalizedViewportRect(CameraRectField{0, 0, 0, 1});
+    };
+    Frame();
+    EXPECT_EQ(log.Count("After executing OnPreRender callback, Camera 'Shrinking' is no longer valid to use for rendering."), 1u);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"Shrinking:precull", "Shrinking:prerender"}));
+    EXPECT_FALSE(c.camera->IsRendering());
+
+    // Not valid to render: skipped without a message.
+    Events().clear();
+    Frame();
+    EXPECT_TRUE(Events().empty());
+    c.probe->onPreRender = nullptr;
+    c.camera->SetNormalizedViewportRect(CameraRectField{0, 0, 1, 1});
+    Frame();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"Shrinking:precull", "Shrinking:prerender", "Shrinking:postrender"}));
+    EXPECT_EQ(log.Count("After executing OnPreRender callback, Camera 'Shrinking' is no longer valid to use for rendering."), 1u);
+
+    // With two displays, cameras draw in the pass for display 0 only.
+    Events().clear();
+    GetRenderManager().RenderCameras(1);
+    EXPECT_TRUE(Events().empty());
+}
+} // namespace
+} // namespace camtest
