@@ -1,0 +1,49 @@
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Serialize/SafeBinaryReader.h"
+
+namespace
+{
+void RendererClassInit()
+{
+    Renderer::InitializeClass();
+}
+
+void RendererClassCleanup()
+{
+    Renderer::DestroyIdentityTransform();
+    Renderer::CleanupClass();
+}
+
+void MeshRendererClassInit()
+{
+    MeshRenderer::InitializeClass();
+}
+
+void MeshRendererClassCleanup()
+{
+    MeshRenderer::CleanupClass();
+}
+
+void MeshFilterClassInit()
+{
+    MeshFilter::InitializeClass();
+    RegisterSerializedFieldRename("MeshFilter", "m_LodMesh", "m_Mesh");
+}
+}
+
+void RegisterRendererClasses()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    RegisterMeshClass();
+    RegisterObjectClass(&Renderer::s_TypeRecord, {"Renderer", "", 25, TypeOf<Zeruz::Component>(), true, false}, nullptr, sizeof(Renderer), "Core",
+        nullptr, &RendererClassInit, &RendererClassCleanup);
+    RegisterObjectClass(&MeshRenderer::s_TypeRecord, {"MeshRenderer", "", 23, TypeOf<Renderer>(), false, false}, &ProduceObjectOfClass<MeshRenderer>,
+        sizeof(MeshRenderer), "Core", nullptr, &MeshRendererClassInit, &MeshRendererClassCleanup);
+    RegisterObjectClass(&MeshFilter::s_TypeRecord, {"MeshFilter", "", 33, TypeOf<Zeruz::Component>(), false, true}, &ProduceObjectOfClass<MeshFilter>,
+        sizeof(MeshFilter), "Core", nullptr, &MeshFilterClassInit);
+}

@@ -1,0 +1,394 @@
+#include <cstring>
+
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
+#include "Runtime/Serialize/SafeBinaryReader.h"
+#include "Runtime/Serialize/TransferImplementation.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "tests/Runtime/Graphics/Renderer/RendererTestSupport.h"
+
+using namespace renderertest;
+
+namespace
+{
+MeshRenderer* RendererOf(GameObject* go)
+{
+    return go->QueryComponent<MeshRenderer>();
+}
+
+bool HasParentHierarchyInterest(GameObject* go)
+{
+    return GetTransformHierarchyChangeDispatch()->IsSystemInterested(go->QueryComponent<Transform>()->GetTransformAccess(),
+        Renderer::GetParentHierarchySystem());
+}
+
+template<class T>
+T* NewLoose()
+{
+    T* object = static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+    object->Reset();
+    return object;
+}
+
+// A renderer's stored form as an older writer left it: no dynamic occludee.
+struct RendererDataWithoutOccludee
+{
+    uint8_t castShadows = 2;
+    uint8_t receiveShadows = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(castShadows, "m_CastShadows");
+        transfer.Transfer(receiveShadows, "m_ReceiveShadows");
+        transfer.Align();
+    }
+};
+
+// A mesh filter as old data stored it.
+struct FilterDataWithLodMesh
+{
+    RendererMeshPPtr lodMesh;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(lodMesh, "m_LodMesh");
+    }
+};
+
+template<class Old>
+void SafeReadOld(Object& target, Old old, const char* typeName)
+{
+    TypeTree tree;
+    TypeTreeGenerator generator(tree, 0, &old, sizeof(Old));
+    generator.BeginTransfer("Base", typeName, &old, 0);
+    old.Transfer(generator);
+    generator.EndTransfer();
+    std::vector<uint8_t> bytes;
+    MemoryCacheWriter cache(bytes);
+    StreamedBinaryWriter writer(0);
+    writer.GetCachedWriter().InitWrite(cache);
+    old.Transfer(writer);
+    writer.GetCachedWriter().CompleteWriting();
+    MemoryCacheReader reader(bytes);
+    SafeBinaryReader safe(0, kMemBaseObject);
+    safe.Init(tree.Root(), reader, 0, bytes.size());
+    target.VirtualRedirectTransfer(safe);
+}
+
+class RendererComponentTest : public testing::Test
+{
+protected:
+    void SetUp() override { VisibilityMessages().clear(); }
+};
+}
+
+TEST_F(RendererComponentTest, RegistrationFollowsActivityEnabledAndSceneRenderingAllowed)
+{
+    GameObject* go = MakeObject("R", {"MeshFilter", "MeshRenderer"});
+    MeshRenderer* r = RendererOf(go);
+    ASSERT_TRUE(r->IsInScene());
+    struct Case
+    {
+        const char* what;
+        void (*off)(GameObject&, MeshRenderer&);
+        void (*on)(GameObject&, MeshRenderer&);
+    };
+    const Case cases[] = {
+        {"inactive", [](GameObject& g, MeshRenderer&) { g.SetActive(false); }, [](GameObject& g, MeshRenderer&) { g.SetActive(true); }},
+        {"disabled", [](GameObject&, MeshRenderer& m) { m.SetEnabled(false); }, [](GameObject&, MeshRenderer& m) { m.SetEnabled(true); }},
+        {"not allowed", [](GameObject&, MeshRenderer& m) { m.SetSceneRenderingAllowed(false); },
+            [](GameObject&, MeshRenderer& m) { m.SetSceneRenderingAllowed(true); }},
+    };
+    for (const Case& c : cases)
+    {
+        r->BecameVisible();
+        c.off(*go, *r);
+        EXPECT_EQ(r->GetSceneHandle(), -1) << c.what;
+        EXPECT_FALSE(r->GetIsVisibleForScripts()) << c.what;
+        c.on(*go, *r);
+        EXPECT_TRUE(r->IsInScene()) << c.what;
+        EXPECT_FALSE(r->GetIsVisibleForScripts()) << c.what;
+    }
+    DestroyObjectTree(go);
+}
+
+TEST_F(RendererComponentTest, DisablingAVisibleRendererSendsInvisibleOnce)
+{
+    GameObject* go = MakeObject("Seen", {"MeshFilter", "MeshRenderer", "VisibilityRecorder"});
+    MeshRenderer* r = RendererOf(go);
+    r->BecameVisible();
+    EXPECT_TRUE(r->GetIsVisibleForScripts());
+    r->SetEnabled(false);
+    r->SetEnabled(false);
+    EXPECT_EQ(VisibilityMessages(), (std::vector<std::string>{"Seen:OnBecameVisible", "Seen:OnBecameInvisible"}));
+    DestroyObjectTree(go);
+}
+
+TEST_F(RendererComponentTest, MaterialCountClampsStaticBatchAndInstantiatingGrowsTheList)
+{
+    MeshRenderer* r = NewLoose<MeshRenderer>();
+    r->SetMaterialCount(3);
+    r->SetStaticBatchInfo(0, 3);
+    r->SetMaterialCount(1);
+    EXPECT_EQ(r->GetStaticBatchSubMeshCount(), 1);
+    Material* source = NewLoose<Material>();
+    r->SetMaterialIDAt(0, source->GetInstanceID());
+    const int32_t own = r->GetInstantiatedMaterialAt(0);
+    EXPECT_NE(own, source->GetInstanceID());
+    EXPECT_EQ(r->GetInstantiatedMaterialAt(0), own);
+    EXPECT_EQ(r->GetMaterial(0), own);
+    r->GetInstantiatedMaterialAt(3);
+    ASSERT_EQ(r->GetMaterialCount(), 4u);
+    EXPECT_EQ(r->GetMaterial(0), own);
+    EXPECT_EQ(r->GetMaterial(1), 0);
+    EXPECT_EQ(r->GetMaterial(2), 0);
+    for (uint32_t i : {0u, 3u})
+        if (Object* m = Object::IDToPointer(r->GetMaterial(i)))
+            DestroySingleObject(m);
+    DestroySingleObject(source);
+    DestroySingleObject(r);
+}
+
+TEST_F(RendererComponentTest, SortKeyPacksLayerAndOrderAsUnsignedHalves)
+{
+    MeshRenderer* r = NewLoose<MeshRenderer>();
+    const struct
+    {
+        int16_t layer, order;
+        uint32_t key;
+    } cases[] = {{0, 0, 0x80008000u}, {-32768, -32768, 0u}, {32767, 32767, 0xFFFFFFFFu}, {-5, 300, 0x7FFB812Cu}};
+    for (const auto& c : cases)
+    {
+        r->SetSortingLayer(c.layer);
+        r->SetSortingOrder(c.order);
+        EXPECT_EQ(r->GetSortKey(), c.key) << c.layer << " " << c.order;
+    }
+    DestroySingleObject(r);
+}
+
+TEST_F(RendererComponentTest, BatchedRendererWithoutLoadedRootDrawsWithTheIdentity)
+{
+    GameObject* go = MakeObject("Batched", {"MeshFilter", "MeshRenderer"});
+    go->QueryComponent<Transform>()->SetPosition(Vector3f(3, 4, 5));
+    MeshRenderer* r = RendererOf(go);
+    EXPECT_EQ(&r->GetRenderingTransform(), go->QueryComponent<Transform>());
+    r->SetMaterialCount(2);
+    r->SetStaticBatchInfo(0, 2);
+    r->SetStaticBatchRoot(123456);
+    EXPECT_EQ(&r->GetRenderingTransform(), Renderer::GetIdentityTransform());
+    EXPECT_EQ(r->GetRenderingLocalToWorldMatrix().Get(0, 3), 0.0f);
+    DestroyObjectTree(go);
+}
+
+TEST_F(RendererComponentTest, ParentHierarchyInterestLastsUntilTheLastRendererLeaves)
+{
+    GameObject* go = MakeObject("Two", {"MeshFilter", "MeshRenderer"});
+    MeshRenderer* first = RendererOf(go);
+    MeshRenderer* second = NewLoose<MeshRenderer>();
+    go->AppendComponent(second);
+    ASSERT_TRUE(second->IsInScene());
+    EXPECT_EQ(Renderer::GetSceneRendererCount(go->GetInstanceID()), 2);
+    first->SetEnabled(false);
+    EXPECT_TRUE(HasParentHierarchyInterest(go));
+    second->SetEnabled(false);
+    EXPECT_FALSE(HasParentHierarchyInterest(go));
+    EXPECT_EQ(Renderer::GetSceneRendererCount(go->GetInstanceID()), 0);
+    // A new parent drops the sorting-group membership.
+    first->SetEnabled(true);
+    first->SetSortingGroupID(7);
+    GameObject* parent = MakeObject("Parent", {});
+    go->QueryComponent<Transform>()->SetParent(parent->QueryComponent<Transform>());
+    EXPECT_EQ(first->GetSortingGroupID(), kNoSortingGroup);
+    DestroyObjectTree(parent);
+}
+
+TEST_F(RendererComponentTest, StreamedFormKeepsItsLayoutAndMasksPackedSettings)
+{
+    MeshRenderer* a = NewLoose<MeshRenderer>();
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*a, bytes);
+    // Reference, 7 setting bytes padded, 44 bytes of lightmap data, count 0,
+    // batch info, three references, sorting, then the streams mesh.
+    ASSERT_EQ(bytes.size(), 128u);
+    int32_t count = -1;
+    std::memcpy(&count, &bytes[64], 4);
+    EXPECT_EQ(count, 0);
+    bytes[13] = 5;
+    MeshRenderer* b = NewLoose<MeshRenderer>();
+    ReadObjectFromVector(*b, bytes);
+    EXPECT_EQ(b->GetCastShadows(), 1);
+
+    a->SetSortingLayer(-5);
+    a->SetSortingOrder(300);
+    a->SetMaterialCount(2);
+    a->SetMaterialIDAt(1, 42);
+    a->SetStaticBatchInfo(1, 1);
+    a->SetAdditionalVertexStreams(9);
+    WriteObjectToVector(*a, bytes);
+    EXPECT_EQ(bytes.size(), 152u);
+    ReadObjectFromVector(*b, bytes);
+    EXPECT_EQ(b->GetSortingLayer(), -5);
+    EXPECT_EQ(b->GetSortingOrder(), 300);
+    EXPECT_EQ(b->GetMaterial(1), 42);
+    std::vector<uint8_t> again;
+    WriteObjectToVector(*b, again);
+    EXPECT_EQ(again, bytes);
+    DestroySingleObject(a);
+    DestroySingleObject(b);
+}
+
+TEST_F(RendererComponentTest, ReadingByNameKeepsAbsentSettingsAndRenamesOldFilterMesh)
+{
+    MeshRenderer* r = NewLoose<MeshRenderer>();
+    ASSERT_TRUE(r->GetDynamicOccludee());
+    SafeReadOld(*r, RendererDataWithoutOccludee(), "MeshRenderer");
+    EXPECT_EQ(r->GetCastShadows(), 2);
+    EXPECT_FALSE(r->GetReceiveShadows());
+    EXPECT_TRUE(r->GetDynamicOccludee());
+    DestroySingleObject(r);
+
+    MeshFilter* f = NewLoose<MeshFilter>();
+    FilterDataWithLodMesh old;
+    old.lodMesh.m_InstanceID = 31;
+    SafeReadOld(*f, old, "MeshFilter");
+    EXPECT_EQ(f->GetSharedMeshID(), 31);
+    DestroySingleObject(f);
+}
+
+TEST_F(RendererComponentTest, LocalBoundsFromMeshOrBatchedSubMeshes)
+{
+    GameObject* go = MakeObject("Bounds", {"MeshFilter", "MeshRenderer"});
+    MeshRenderer* r = RendererOf(go);
+    RenderNodeQueue queue;
+    EXPECT_EQ(r->AddAsRenderNode(queue, RenderNodeContext()), -1);
+    EXPECT_TRUE(queue.nodes.empty());
+    EXPECT_EQ(r->GetLocalAABB(), (AABB{Vector3f(0, 0, 0), Vector3f(0, 0, 0)}));
+
+    Mesh* mesh = MakeStripMesh("Strip", {0, 4, 10});
+    go->QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
+    EXPECT_EQ(r->GetLocalAABB(), mesh->GetBounds());
+    r->SetMaterialCount(3);
+    const struct
+    {
+        uint16_t first, count;
+        float centre, extent;
+    } cases[] = {{2, 3, 5.5f, 5.5f}, {1, 2, 7, 4}, {1, 1, 4, 1}, {2, 5, 5, 6}};
+    for (const auto& c : cases)
+    {
+        r->SetStaticBatchInfo(c.first, c.count);
+        r->UpdateLocalBounds();
+        const AABB b = r->GetLocalAABB();
+        // A range past the sub-meshes takes the whole mesh's bounds.
+        const AABB expected = c.first + c.count > 3 ? mesh->GetBounds() : AABB{Vector3f(c.centre, 0.5f, 0), Vector3f(c.extent, 0.5f, 0)};
+        EXPECT_EQ(b, expected) << c.first << "+" << c.count;
+    }
+    r->SetStaticBatchInfo(0, 3);
+    r->UpdateLocalBounds();
+    EXPECT_EQ(r->GetLocalAABB(), (AABB{Vector3f(5, 0.5f, 0), Vector3f(6, 0.5f, 0)}));
+    EXPECT_GE(r->AddAsRenderNode(queue, RenderNodeContext()), 0);
+    EXPECT_EQ(queue.nodes.back().geometryKey, mesh->GetMeshID());
+    DestroyObjectTree(go);
+    DestroySingleObject(mesh);
+}
+
+TEST_F(RendererComponentTest, PreviousMatrixStartsAtTheFirstUpdateAndIsSavedOncePerPass)
+{
+    GameObject* go = MakeObject("Moving", {"MeshFilter", "MeshRenderer"});
+    Transform* t = go->QueryComponent<Transform>();
+    t->SetPosition(Vector3f(1, 0, 0));
+    MeshRenderer* r = RendererOf(go);
+    RendererUpdateManager& m = GetRendererUpdateManager();
+    m.UpdateAll();
+    EXPECT_EQ(r->GetTransformInfoRaw().worldMatrix.Get(0, 3), 1.0f);
+    EXPECT_EQ(r->GetTransformInfoRaw().prevWorldMatrix.Get(0, 3), 1.0f);
+    EXPECT_FALSE(m.IsDirty(*r));
+    t->SetPosition(Vector3f(2, 0, 0));
+    EXPECT_TRUE(m.IsDirty(*r));
+    m.UpdateAll();
+    EXPECT_EQ(r->GetTransformInfoRaw().worldMatrix.Get(0, 3), 2.0f);
+    EXPECT_EQ(r->GetTransformInfoRaw().prevWorldMatrix.Get(0, 3), 1.0f);
+    // A second update within the same pass keeps the saved matrix.
+    t->SetPosition(Vector3f(3, 0, 0));
+    MeshRenderer::UpdateSingle(*r, m.GetPassNumber());
+    EXPECT_EQ(r->GetTransformInfoRaw().worldMatrix.Get(0, 3), 3.0f);
+    EXPECT_EQ(r->GetTransformInfoRaw().prevWorldMatrix.Get(0, 3), 1.0f);
+    DestroyObjectTree(go);
+}
+
+TEST_F(RendererComponentTest, UpToDateRendererIsNotRecomputed)
+{
+    GameObject* go = MakeObject("Still", {"MeshFilter", "MeshRenderer"});
+    MeshRenderer* r = RendererOf(go);
+    RendererUpdateManager& m = GetRendererUpdateManager();
+    m.UpdateAll();
+    // A value no update would write: an update would overwrite it.
+    r->GetTransformInfoRaw().worldMatrix.Get(0, 3) = 99.0f;
+    r->EnsureTransformInfoUpdated();
+    EXPECT_EQ(r->GetTransformInfoRaw().worldMatrix.Get(0, 3), 99.0f);
+    m.MarkDirty(*r);
+    r->EnsureTransformInfoUpdated();
+    EXPECT_EQ(r->GetTransformInfoRaw().worldMatrix.Get(0, 3), 0.0f);
+    DestroyObjectTree(go);
+}
+
+TEST_F(RendererComponentTest, KindRegisteredWithoutAFreeSystemIsIgnored)
+{
+    TransformChangeDispatch& d = *GetTransformChangeDispatch();
+    std::vector<int> taken;
+    for (int i = 0; i < TransformChangeDispatch::kMaxSystems; ++i)
+    {
+        const int s = d.RegisterSystem("Filler", KindBit(kTransformChangePosition));
+        if (s < 0)
+            break;
+        taken.push_back(s);
+    }
+    RendererUpdateManager manager;
+    EXPECT_EQ(manager.RegisterRendererType(kRendererMesh, &MeshRenderer::UpdateTransforms, nullptr, nullptr), -1);
+    EXPECT_EQ(manager.GetSystemIndex(kRendererMesh), -1);
+    GameObject* go = MakeObject("Unsystemed", {"MeshFilter", "MeshRenderer"});
+    manager.AddRenderer(*RendererOf(go));
+    EXPECT_EQ(manager.GetRegisteredCount(kRendererMesh), 0u);
+    DestroyObjectTree(go);
+    for (int s : taken)
+        d.UnregisterSystem(s);
+}
+
+TEST_F(RendererComponentTest, FilterHandsItsMeshAndMakesOneOwnCopy)
+{
+    Mesh* shared = MakeStripMesh("Shared", {0});
+    GameObject* go = MakeObject("Filtered", {"MeshFilter"});
+    MeshFilter* f = go->QueryComponent<MeshFilter>();
+    f->SetSharedMesh(shared->GetInstanceID());
+    std::string error;
+    MeshRenderer* r = static_cast<MeshRenderer*>(AddComponentChecked(*go, TypeOf<MeshRenderer>(), &error));
+    ASSERT_NE(r, nullptr) << error;
+    EXPECT_EQ(r->GetCachedMesh(), shared);
+
+    Mesh* own = f->GetInstantiatedMesh();
+    ASSERT_NE(own, shared);
+    EXPECT_STREQ(own->GetName(), "Shared Instance");
+    EXPECT_EQ(own->GetVertexCount(), shared->GetVertexCount());
+    EXPECT_EQ(f->GetInstantiatedMesh(), own);
+    EXPECT_EQ(r->GetCachedMesh(), own);
+
+    // A mesh without CPU vertex bytes cannot be copied: the filter claims it.
+    Mesh* bare = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    bare->Reset();
+    bare->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    f->SetSharedMesh(bare->GetInstanceID());
+    EXPECT_EQ(f->GetInstantiatedMesh(), bare);
+    EXPECT_STREQ(bare->GetName(), "Filtered");
+    EXPECT_EQ(bare->GetOwnerFilterID(), f->GetInstanceID());
+
+    f->PrepareForDestroy();
+    EXPECT_EQ(r->GetCachedMesh(), nullptr);
+    DestroyObjectTree(go);
+    DestroySingleObject(own);
+    DestroySingleObject(bare);
+    DestroySingleObject(shared);
+}
