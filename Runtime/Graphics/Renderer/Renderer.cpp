@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
+#include "Runtime/Graphics/Renderer/SortingGroupManager.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -400,6 +401,8 @@ void Renderer::UpdateSortingKey()
     const uint32_t layer = static_cast<uint32_t>(static_cast<int32_t>(m_SortingLayer) + 32768) & 0xFFFFu;
     const uint32_t order = static_cast<uint32_t>(static_cast<int32_t>(m_SortingOrder) + 32768) & 0xFFFFu;
     m_SortKey = (layer << 16) | order;
+    if (GetSortingGroupID() != kNoSortingGroup)
+        GetSortingGroupManager().MarkGroupDirty(GetSortingGroupID());
 }
 
 Transform* Renderer::GetIdentityTransform()

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/Renderer/SortingGroupManager.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
@@ -391,4 +392,60 @@ TEST_F(RendererComponentTest, FilterHandsItsMeshAndMakesOneOwnCopy)
     DestroySingleObject(own);
     DestroySingleObject(bare);
     DestroySingleObject(shared);
+}
+
+namespace
+{
+class TestSortingGroup : public SortingGroupEntry
+{
+public:
+    bool IsActiveAndEnabled() const override { return true; }
+    void Resort() override { ++resorts; }
+    Vector3f GetWorldPosition() const override { return Vector3f(1, 2, 3); }
+    int resorts = 0;
+};
+}
+
+TEST(SortingGroups, UpdateRecordsTopLevelGroupsAndMarkingIgnoresUnknownIds)
+{
+    SortingGroupManager manager;
+    std::vector<SortingGroupRecord> records;
+    manager.Update();
+    manager.CopyRecords(records);
+    EXPECT_TRUE(records.empty());
+
+    MeshRenderer* r = NewLoose<MeshRenderer>();
+    r->SetSortingGroupID(0);
+    r->SetSortingGroupOrder(9);
+    // No group has id 0 yet, and nothing can enclose the renderer.
+    manager.UpdateRendererSortingGroup(*r);
+    EXPECT_EQ(manager.GetFirstDirty(), nullptr);
+    r->SetSortingGroupID(kNoSortingGroup);
+    manager.UpdateRendererSortingGroup(*r);
+    EXPECT_EQ(r->GetSortingGroupID(), kNoSortingGroup);
+    EXPECT_EQ(r->GetSortingGroupOrder(), 9u);
+
+    TestSortingGroup top, nested;
+    manager.AddGroup(top);
+    manager.AddGroup(nested);
+    nested.enclosingID = top.id;
+    top.packedSortingValue = static_cast<int32_t>((5u << 16) | 0xFFFFu);
+    for (uint32_t id : {static_cast<uint32_t>(kNoSortingGroup), 2u, 100u})
+        manager.MarkGroupDirty(id);
+    EXPECT_EQ(manager.GetFirstDirty(), nullptr);
+    manager.MarkGroupDirty(top.id);
+    manager.MarkGroupDirty(nested.id);
+    manager.MarkGroupDirty(top.id);
+    EXPECT_EQ(manager.GetFirstDirty(), &top);
+    manager.Update();
+    EXPECT_EQ(top.resorts, 1);
+    EXPECT_EQ(nested.resorts, 1);
+    manager.CopyRecords(records);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].sortKey, 0x7FFF8005u);
+    EXPECT_EQ(records[0].position[2], 3.0f);
+    EXPECT_EQ(SortingGroupKey(0), 0x80008000u);
+    manager.RemoveGroup(nested);
+    manager.RemoveGroup(top);
+    DestroySingleObject(r);
 }
