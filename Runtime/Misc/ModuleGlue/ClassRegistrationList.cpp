@@ -7,6 +7,7 @@
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
@@ -67,4 +68,6 @@ void RegisterAllClasses()
     RegisterLightmapSettingsClass();
     // The physics module: its manager, rigidbodies and colliders.
     RegisterPhysicsClasses();
+    // Meshes, renderers on game objects and mesh filters.
+    RegisterRendererClasses();
 }

@@ -65,6 +65,10 @@ const ListedClass kClasses[] = {
     {"Texture", 27, true},
     {"LowerResBlitTexture", 1480428607, false},
     {"LightmapSettings", 157, false},
+    {"Mesh", 43, false},
+    {"Renderer", 25, true},
+    {"MeshRenderer", 23, false},
+    {"MeshFilter", 33, false},
 };
 
 TEST(ClassRegistrationList, EveryListedClassIsMadeByItsPersistentID)
