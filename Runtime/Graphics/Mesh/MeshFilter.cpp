@@ -108,7 +108,8 @@ Mesh* MeshFilter::GetInstantiatedMesh()
 
 void MeshFilter::InitializeClass()
 {
-    MessageHandler::Get().RegisterMessageCallback(TypeOf<MeshFilter>(), kOnDidAddComponent, &MeshFilterComponentAdded, kOnDidAddComponent.parameterType);
+    if (kOnDidAddComponent.messageIndex >= 0)
+        MessageHandler::Get().RegisterMessageCallback(TypeOf<MeshFilter>(), kOnDidAddComponent, &MeshFilterComponentAdded, kOnDidAddComponent.parameterType);
 }
 
 template<class TransferFunction>

@@ -236,10 +236,15 @@ int MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContex
 
 void MeshRenderer::InitializeClass()
 {
-    MessageHandler& h = MessageHandler::Get();
-    h.RegisterMessageCallback(TypeOf<MeshRenderer>(), kOnDidModifyMeshBounds, &MeshRendererBoundsChanged, nullptr);
-    h.RegisterMessageCallback(TypeOf<MeshRenderer>(), kOnDidModifyMesh, &MeshRendererBoundsChanged, nullptr);
-    h.RegisterMessageCallback(TypeOf<MeshRenderer>(), kOnDidModifyMeshDelete, &MeshRendererMeshDeleted, kOnDidModifyMeshDelete.parameterType);
+    // Without a message list (classes set up before the engine's start-up
+    // records ran) there is nothing to register with.
+    if (kOnDidModifyMesh.messageIndex >= 0)
+    {
+        MessageHandler& h = MessageHandler::Get();
+        h.RegisterMessageCallback(TypeOf<MeshRenderer>(), kOnDidModifyMeshBounds, &MeshRendererBoundsChanged, nullptr);
+        h.RegisterMessageCallback(TypeOf<MeshRenderer>(), kOnDidModifyMesh, &MeshRendererBoundsChanged, nullptr);
+        h.RegisterMessageCallback(TypeOf<MeshRenderer>(), kOnDidModifyMeshDelete, &MeshRendererMeshDeleted, kOnDidModifyMeshDelete.parameterType);
+    }
     GetRendererUpdateManager().RegisterRendererType(kRendererMesh, &MeshRenderer::UpdateTransforms, &MeshRenderer::FinishUpdatePass, &MeshRenderer::UpdateSingle);
 }
 

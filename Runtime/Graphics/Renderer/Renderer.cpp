@@ -24,6 +24,8 @@ namespace
 Transform* s_RendererIdentityTransform = nullptr;
 std::unordered_map<int32_t, int>* s_RenderersPerGameObject = nullptr;
 int s_RendererParentHierarchySystem = -1;
+// Set when the class was set up before the hierarchy dispatcher existed.
+bool s_RendererParentHierarchyPending = false;
 
 std::unordered_map<int32_t, int>& RendererCounts()
 {
@@ -162,6 +164,12 @@ void Renderer::AddToScene()
     WriteSceneFlags();
     // No LOD group and no texture streaming yet: their fields stay 0.
     m_LastTransformUpdateFrame = -1;
+    if (s_RendererParentHierarchyPending && GetTransformHierarchyChangeDispatch() != nullptr)
+    {
+        s_RendererParentHierarchyPending = false;
+        s_RendererParentHierarchySystem =
+            GetTransformHierarchyChangeDispatch()->RegisterSystem("Renderer::kSystemParentHierarchy", kHierarchyChangeParent, &RendererOnParentHierarchyChanged);
+    }
     GetRendererUpdateManager().AddRenderer(*this);
     const int32_t goID = m_GameObject->GetInstanceID();
     auto& counts = RendererCounts();
@@ -439,8 +447,10 @@ void Renderer::DestroyIdentityTransform()
 
 void Renderer::InitializeClass()
 {
-    MessageHandler::Get().RegisterMessageCallback(TypeOf<Renderer>(), kOnLayersChanged, &RendererOnLayersChanged, nullptr);
-    if (GetTransformHierarchyChangeDispatch() != nullptr && s_RendererParentHierarchySystem < 0)
+    if (kOnLayersChanged.messageIndex >= 0)
+        MessageHandler::Get().RegisterMessageCallback(TypeOf<Renderer>(), kOnLayersChanged, &RendererOnLayersChanged, nullptr);
+    s_RendererParentHierarchyPending = GetTransformHierarchyChangeDispatch() == nullptr;
+    if (!s_RendererParentHierarchyPending && s_RendererParentHierarchySystem < 0)
         s_RendererParentHierarchySystem =
             GetTransformHierarchyChangeDispatch()->RegisterSystem("Renderer::kSystemParentHierarchy", kHierarchyChangeParent, &RendererOnParentHierarchyChanged);
 }
@@ -451,6 +461,7 @@ void Renderer::CleanupClass()
     if (s_RendererParentHierarchySystem >= 0 && GetTransformHierarchyChangeDispatch() != nullptr)
         GetTransformHierarchyChangeDispatch()->UnregisterSystem(s_RendererParentHierarchySystem);
     s_RendererParentHierarchySystem = -1;
+    s_RendererParentHierarchyPending = false;
     delete s_RenderersPerGameObject;
     s_RenderersPerGameObject = nullptr;
 }

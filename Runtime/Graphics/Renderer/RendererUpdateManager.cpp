@@ -28,7 +28,11 @@ int RendererUpdateManager::RegisterRendererType(int rendererType, RendererUpdate
     RendererSingleUpdateFunction single)
 {
     TypeEntry& t = m_Types[rendererType];
-    if (t.system < 0)
+    // Without the dispatcher yet (classes set up before the engine's
+    // start-up records ran), the system is taken when the first renderer
+    // of the kind arrives.
+    t.systemPending = GetTransformChangeDispatch() == nullptr;
+    if (t.system < 0 && !t.systemPending)
         t.system = GetTransformChangeDispatch()->RegisterSystem(GetRendererTypeName(rendererType), kRendererUpdateKinds);
     t.update = update;
     t.finish = finish;
@@ -39,7 +43,7 @@ int RendererUpdateManager::RegisterRendererType(int rendererType, RendererUpdate
 void RendererUpdateManager::UnregisterRendererType(int rendererType)
 {
     TypeEntry& t = m_Types[rendererType];
-    if (t.system >= 0)
+    if (t.system >= 0 && GetTransformChangeDispatch() != nullptr)
         GetTransformChangeDispatch()->UnregisterSystem(t.system);
     t = TypeEntry();
 }
@@ -52,6 +56,11 @@ void RendererUpdateManager::SetPreUpdateCallback(int rendererType, RendererPreUp
 void RendererUpdateManager::AddRenderer(Renderer& renderer)
 {
     TypeEntry& t = m_Types[renderer.GetRendererType()];
+    if (t.systemPending && GetTransformChangeDispatch() != nullptr)
+    {
+        t.systemPending = false;
+        t.system = GetTransformChangeDispatch()->RegisterSystem(GetRendererTypeName(renderer.GetRendererType()), kRendererUpdateKinds);
+    }
     if (t.system < 0 || renderer.GetGameObjectPtr() == nullptr)
         return;
     Transform* transform = renderer.GetGameObject().QueryComponent<Transform>();

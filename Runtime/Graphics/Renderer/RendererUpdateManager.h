@@ -49,6 +49,7 @@ private:
     struct TypeEntry
     {
         int system = -1;
+        bool systemPending = false;
         RendererUpdateFunction update = nullptr;
         RendererFinishFunction finish = nullptr;
         RendererSingleUpdateFunction single = nullptr;
