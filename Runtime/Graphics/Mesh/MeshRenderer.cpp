@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Camera/RenderNodeFill.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
@@ -14,6 +15,8 @@
 namespace
 {
 std::atomic<uint32_t> s_MeshRenderersInScene{0};
+// Vertex or index data not yet on the device.
+const uint8_t kMeshPendingDeviceChanges = 3;
 
 void MeshRendererBoundsChanged(void* receiver, int, MessageData&)
 {
@@ -225,13 +228,59 @@ int MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContex
 {
     if (m_CachedMesh == nullptr)
         return -1;
+    if ((m_CachedMesh->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0)
+        m_CachedMesh->UploadMeshData(false);
     const int index = Renderer::AddAsRenderNode(queue, context);
-    RenderNode& node = queue.nodes[static_cast<size_t>(index)];
+    FillMeshNode(queue.nodes[static_cast<size_t>(index)]);
+    return index;
+}
+
+void MeshRenderer::FillMeshNode(RenderNode& node) const
+{
     node.kind = kRenderNodeMeshRenderer;
     node.geometryKey = m_CachedMesh->GetMeshID();
     node.staticBatchId = GetStaticBatchMeshID();
     node.rendererFlags = m_ExcludeFromBatching != 0 ? kRenderNodeNeverBatch : 0;
-    return index;
+}
+
+void MeshRenderer::FillRenderNodes(RenderNodeFillState& state, bool job)
+{
+    for (; state.position < state.end; ++state.position)
+    {
+        const int handle = state.visible[state.position];
+        const SceneCullEntry& entry = state.scene->GetEntry(handle);
+        if ((entry.flags & kSceneEntryMarkedForRemoval) != 0 || entry.renderer == nullptr)
+            continue;
+        MeshRenderer& r = *static_cast<MeshRenderer*>(entry.renderer);
+        Mesh* mesh = r.m_CachedMesh;
+        if (mesh == nullptr)
+            continue;
+        Mesh* streams = r.m_StaticBatchSubMeshCount != 0 ? nullptr : r.m_CachedAdditionalStreams;
+        const bool pending = (mesh->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0 ||
+            (streams != nullptr && (streams->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0);
+        if (job && pending)
+        {
+            // Uploads need the main thread.
+            state.fallback->push_back(handle);
+            continue;
+        }
+        if (!job && (mesh->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0)
+            mesh->UploadMeshData(false);
+        const uint32_t index = r.FillRenderNode(*state.queue, state.lodFade, r.GetInstanceID());
+        r.FillMeshNode(state.queue->nodes[index]);
+        if (!job && streams != nullptr && (streams->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0)
+            streams->UploadMeshData(false);
+    }
+}
+
+void MeshRenderer::FillRenderNodesJob(RenderNodeFillState& state)
+{
+    FillRenderNodes(state, true);
+}
+
+void MeshRenderer::FillRenderNodesMainThread(RenderNodeFillState& state)
+{
+    FillRenderNodes(state, false);
 }
 
 void MeshRenderer::InitializeClass()
@@ -245,6 +294,7 @@ void MeshRenderer::InitializeClass()
         h.RegisterMessageCallback(TypeOf<MeshRenderer>(), kOnDidModifyMesh, &MeshRendererBoundsChanged, nullptr);
         h.RegisterMessageCallback(TypeOf<MeshRenderer>(), kOnDidModifyMeshDelete, &MeshRendererMeshDeleted, kOnDidModifyMeshDelete.parameterType);
     }
+    RegisterRenderNodeFillFunctions(kRendererMesh, &MeshRenderer::FillRenderNodesMainThread, &MeshRenderer::FillRenderNodesJob);
     GetRendererUpdateManager().RegisterRendererType(kRendererMesh, &MeshRenderer::UpdateTransforms, &MeshRenderer::FinishUpdatePass, &MeshRenderer::UpdateSingle);
 }
 

@@ -7,6 +7,8 @@
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
 
+struct RenderNodeFillState;
+
 class MeshRenderer : public Renderer
 {
     ZERUZ_OBJECT_TYPE(MeshRenderer)
@@ -36,12 +38,17 @@ public:
     static void FinishUpdatePass(RendererUpdatePass& pass);
     static void UpdateSingle(Renderer& renderer, int32_t passNumber);
     static uint32_t GetSceneCount();
+    // Batch fills over runs of visible mesh renderers.
+    static void FillRenderNodesJob(RenderNodeFillState& state);
+    static void FillRenderNodesMainThread(RenderNodeFillState& state);
     static void InitializeClass();
     static void CleanupClass();
 
     uint8_t m_ExcludeFromBatching = 0;
 
 private:
+    void FillMeshNode(RenderNode& node) const;
+    static void FillRenderNodes(RenderNodeFillState& state, bool job);
     void ApplyWorldMatrix(const Matrix4x4f& matrix, int32_t transformType, int32_t passNumber);
 
     Mesh* m_CachedMesh = nullptr;

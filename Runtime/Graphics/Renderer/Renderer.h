@@ -122,6 +122,7 @@ public:
     // What scripts see as "isVisible".
     bool GetIsVisibleForScripts() const { return IsVisibleFlagSet() && IsInScene(); }
     void OnSupportedMessagesChanged(uint32_t mask);
+    void MessageMaskChanged(uint32_t mask) override { OnSupportedMessagesChanged(mask); }
     void OnLayersChanged();
 
     // Transform data; each brings the renderer up to date first.

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Camera/RenderNodeFill.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/Renderer/SortingGroupManager.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
@@ -448,4 +449,46 @@ TEST(SortingGroups, UpdateRecordsTopLevelGroupsAndMarkingIgnoresUnknownIds)
     manager.RemoveGroup(nested);
     manager.RemoveGroup(top);
     DestroySingleObject(r);
+}
+
+TEST_F(RendererComponentTest, BatchFillSkipsRemovedAndMeshlessAndLeavesUploadsToTheMainThread)
+{
+    Mesh* mesh = MakeStripMesh("Fill", {0});
+    GameObject* a = MakeObject("A", {"MeshFilter", "MeshRenderer"});
+    GameObject* none = MakeObject("None", {"MeshFilter", "MeshRenderer"});
+    GameObject* gone = MakeObject("Gone", {"MeshFilter", "MeshRenderer"});
+    a->QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
+    gone->QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
+    RendererScene& scene = GetRendererScene();
+    const std::vector<int> visible{RendererOf(a)->GetSceneHandle(), RendererOf(none)->GetSceneHandle(), RendererOf(gone)->GetSceneHandle()};
+    scene.Lock();
+    RendererOf(gone)->SetEnabled(false);
+    for (bool onJobs : {false, true})
+    {
+        mesh->SetChannelsDirty(1, true);
+        RenderNodeQueue queue;
+        std::vector<int> fallback;
+        RenderNodeFillState state;
+        state.queue = &queue;
+        state.visible = visible.data();
+        state.end = visible.size();
+        state.scene = &scene;
+        state.fallback = &fallback;
+        if (onJobs)
+        {
+            // The mesh waits for an upload: the job fill hands it back.
+            MeshRenderer::FillRenderNodesJob(state);
+            EXPECT_TRUE(queue.nodes.empty());
+            EXPECT_EQ(fallback, std::vector<int>{visible[0]});
+        }
+        FillRenderNodes(queue, scene, visible, onJobs);
+        ASSERT_EQ(queue.nodes.size(), 1u) << onJobs;
+        EXPECT_EQ(queue.nodes[0].instanceID, RendererOf(a)->GetInstanceID());
+        EXPECT_EQ(queue.nodes[0].geometryKey, mesh->GetMeshID());
+    }
+    scene.Unlock();
+    DestroyObjectTree(a);
+    DestroyObjectTree(none);
+    DestroyObjectTree(gone);
+    DestroySingleObject(mesh);
 }
