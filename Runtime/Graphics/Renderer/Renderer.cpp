@@ -512,10 +512,10 @@ void Renderer::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_LightmapIndex, "m_LightmapIndex", 0x800001);
         transfer.Transfer(m_LightmapIndexDynamic, "m_LightmapIndexDynamic", 0x800001);
         RendererTilingOffset st{m_LightmapST[0], m_LightmapST[1], m_LightmapST[2], m_LightmapST[3]};
-        transfer.Transfer(st, "m_LightmapTilingOffset", 0x800001);
+        transfer.Transfer(st, "m_LightmapTilingOffset", 0xA00001);
         m_LightmapST[0] = st.x, m_LightmapST[1] = st.y, m_LightmapST[2] = st.z, m_LightmapST[3] = st.w;
         RendererTilingOffset dst{m_LightmapSTDynamic[0], m_LightmapSTDynamic[1], m_LightmapSTDynamic[2], m_LightmapSTDynamic[3]};
-        transfer.Transfer(dst, "m_LightmapTilingOffsetDynamic", 0x800001);
+        transfer.Transfer(dst, "m_LightmapTilingOffsetDynamic", 0xA00001);
         m_LightmapSTDynamic[0] = dst.x, m_LightmapSTDynamic[1] = dst.y, m_LightmapSTDynamic[2] = dst.z, m_LightmapSTDynamic[3] = dst.w;
     }
     transfer.Transfer(m_Materials, "m_Materials");
