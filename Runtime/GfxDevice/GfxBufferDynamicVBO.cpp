@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GfxBufferDynamicVBO.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 GfxBufferDynamicVBO::~GfxBufferDynamicVBO()
 {
@@ -8,27 +9,12 @@ GfxBufferDynamicVBO::~GfxBufferDynamicVBO()
     // this runs: owners call ReleaseBuffers first.
 }
 
-GfxBuffer* GfxBufferDynamicVBO::TakeBuffer(int kind, uint64_t size)
+void GfxBufferDynamicVBO::ClearChunk()
 {
-    std::vector<GfxBuffer*>& free = m_Free[kind];
-    for (size_t i = 0; i < free.size(); ++i)
-    {
-        if (free[i]->GetSize() >= size)
-        {
-            GfxBuffer* buffer = free[i];
-            free.erase(free.begin() + long(i));
-            return buffer;
-        }
-    }
-    uint64_t capacity = 64 * 1024;
-    while (capacity < size)
-        capacity *= 2;
-    GfxBufferDesc desc;
-    desc.size = capacity;
-    desc.target = kind == 0 ? kGfxBufferTargetVertex : kGfxBufferTargetIndex;
-    desc.usage = kGfxBufferUsageDynamic;
-    desc.stride = kind == 0 ? 0 : 2;
-    return m_Device.CreateBuffer(desc);
+    m_VertexHandle = GfxBufferHandle();
+    m_IndexHandle = GfxBufferHandle();
+    m_VertexMapped = m_IndexMapped = m_ConvertQuads = false;
+    m_Chunk = DynamicVBOChunkState();
 }
 
 bool GfxBufferDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexStride, uint32_t indexCount, int renderMode,
@@ -36,132 +22,145 @@ bool GfxBufferDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, 
 {
     *vertexData = nullptr;
     *indexData = nullptr;
-    m_Chunk = DynamicVBOChunkState();
+    ClearChunk();
     m_Chunk.vertexStride = vertexStride;
     m_Chunk.indexStride = indexStride;
+    m_Chunk.vertexCount = vertexCount;
+    m_Chunk.indexCount = indexCount;
     m_Chunk.renderMode = renderMode;
-    m_Chunk.hasIndices = indexCount != 0 ? 1 : 0;
-    m_Drawable = false;
-    const uint64_t sizes[2] = {uint64_t(vertexStride) * vertexCount, uint64_t(indexStride) * indexCount};
-    void* mapped[2] = {};
-    for (int kind = 0; kind < 2; ++kind)
+    m_Chunk.hasIndices = indexCount > 0 ? 1 : 0;
+    bool ok = true;
+    if (renderMode == 2 && !GetGraphicsCaps().hasNativeQuads)
     {
-        m_Mapped[kind] = false;
-        if (sizes[kind] == 0)
-            continue;
-        const uint64_t stride = kind == 0 ? vertexStride : indexStride;
-        uint64_t start = stride != 0 ? (m_Offset[kind] + stride - 1) / stride * stride : m_Offset[kind];
-        if (m_Current[kind] == nullptr || start + sizes[kind] > m_Current[kind]->GetSize())
+        // The caller's quad indices wait on the CPU for their conversion.
+        m_ConvertQuads = true;
+        if (indexStride != 2)
+            ok = false;
+        else if (indexCount > 0)
         {
-            if (m_Current[kind] != nullptr)
-                (m_Offset[kind] != 0 ? m_Retired[kind] : m_Free[kind]).push_back(m_Current[kind]);
-            m_Current[kind] = TakeBuffer(kind, sizes[kind]);
-            m_Offset[kind] = 0;
-            start = 0;
+            m_QuadScratch.resize_uninitialized(indexCount);
+            *indexData = m_QuadScratch.data();
         }
-        m_Start[kind] = start;
-        if (m_Current[kind] != nullptr)
-            mapped[kind] = m_Device.BeginBufferWrite(m_Current[kind], size_t(start), size_t(sizes[kind]));
-        if (mapped[kind] == nullptr)
-        {
-            // Nothing is handed out unless every part got memory.
-            for (int k = 0; k < kind; ++k)
-                if (m_Mapped[k])
-                    m_Device.EndBufferWrite(m_Current[k], 0);
-            m_Mapped[0] = m_Mapped[1] = false;
-            m_Chunk.renderMode = -1;
-            return false;
-        }
-        m_Mapped[kind] = true;
     }
-    *vertexData = mapped[0];
-    *indexData = mapped[1];
-    return true;
+    const uint64_t vertexBytes = uint64_t(vertexStride) * vertexCount;
+    if (ok && vertexBytes != 0)
+    {
+        m_VertexHandle = ReserveTransientGeometry(m_Device, kTransientVertices, vertexCount, vertexStride);
+        *vertexData = m_Device.BeginBufferWrite(ResolveTransientHandle(m_VertexHandle), size_t(GetTransientOffset(m_VertexHandle)),
+                                                size_t(vertexBytes));
+        m_VertexMapped = *vertexData != nullptr;
+        ok = m_VertexMapped;
+    }
+    const uint64_t indexBytes = uint64_t(indexStride) * indexCount;
+    if (ok && !m_ConvertQuads && indexBytes != 0)
+    {
+        m_IndexHandle = ReserveTransientGeometry(m_Device, kTransientIndices, indexCount, indexStride);
+        *indexData = m_Device.BeginBufferWrite(ResolveTransientHandle(m_IndexHandle), size_t(GetTransientOffset(m_IndexHandle)),
+                                               size_t(indexBytes));
+        m_IndexMapped = *indexData != nullptr;
+        ok = m_IndexMapped;
+    }
+    if (ok)
+        return true;
+    ReleaseChunk(0, 0);
+    ClearChunk();
+    m_Chunk.renderMode = -1;
+    *vertexData = nullptr;
+    *indexData = nullptr;
+    return false;
 }
 
 void GfxBufferDynamicVBO::ReleaseChunk(uint32_t verticesWritten, uint32_t indicesWritten)
 {
-    const bool fits = (verticesWritten == 0 || m_Mapped[0]) && (indicesWritten == 0 || m_Mapped[1]);
-    if (m_Mapped[0])
-        m_Device.EndBufferWrite(m_Current[0], fits ? size_t(verticesWritten) * m_Chunk.vertexStride : 0u);
-    if (m_Mapped[1])
-        m_Device.EndBufferWrite(m_Current[1], fits ? size_t(indicesWritten) * m_Chunk.indexStride : 0u);
-    m_Mapped[0] = m_Mapped[1] = false;
-    m_Chunk.vertexCount = fits ? verticesWritten : 0;
-    m_Chunk.indexCount = fits ? indicesWritten : 0;
-    // The written part is used up whether or not it is drawn.
-    m_Offset[0] = m_Start[0] + uint64_t(m_Chunk.vertexCount) * m_Chunk.vertexStride;
-    m_Offset[1] = m_Start[1] + uint64_t(m_Chunk.indexCount) * m_Chunk.indexStride;
-    m_Drawable = fits && verticesWritten != 0;
+    m_Chunk.vertexCount = verticesWritten;
+    m_Chunk.indexCount = indicesWritten;
+    if (m_ConvertQuads)
+    {
+        const bool fromIndices = !m_QuadScratch.empty();
+        uint32_t n = fromIndices ? (indicesWritten < kMaxQuadIndices ? indicesWritten : kMaxQuadIndices) : verticesWritten;
+        n &= ~3u;
+        uint32_t converted = 0;
+        if (n >= 4)
+        {
+            m_IndexHandle = ReserveTransientGeometry(m_Device, kTransientIndices, n / 4 * 6, 2);
+            void* out = m_Device.BeginBufferWrite(ResolveTransientHandle(m_IndexHandle), size_t(GetTransientOffset(m_IndexHandle)),
+                                                  size_t(n / 4 * 12));
+            if (out != nullptr)
+            {
+                QuadsToTriangles(static_cast<uint16_t*>(out), fromIndices ? m_QuadScratch.data() : nullptr, n);
+                m_IndexMapped = true;
+                converted = n / 4 * 6;
+            }
+            else
+                m_IndexHandle = GfxBufferHandle();
+        }
+        m_Chunk.indexCount = converted;
+        m_Chunk.indexStride = 2;
+        m_Chunk.renderMode = 0;
+        m_QuadScratch.clear();
+        m_QuadScratch.shrink_to_fit();
+        m_ConvertQuads = false;
+    }
+    if (m_VertexMapped)
+        m_Device.EndBufferWrite(ResolveTransientHandle(m_VertexHandle), size_t(m_Chunk.vertexCount) * m_Chunk.vertexStride);
+    if (m_IndexMapped)
+        m_Device.EndBufferWrite(ResolveTransientHandle(m_IndexHandle), size_t(m_Chunk.indexCount) * m_Chunk.indexStride);
+    m_VertexMapped = m_IndexMapped = false;
 }
 
 void GfxBufferDynamicVBO::DrawChunk(VertexDeclaration* declaration)
 {
-    if (!m_Drawable || m_Current[0] == nullptr)
+    const bool indexed = m_IndexHandle.kind != 0;
+    if (m_Chunk.vertexCount == 0 || m_VertexHandle.kind == 0 || (indexed && m_Chunk.indexCount == 0))
         return;
-    m_Drawable = false;
-    VertexStreamSource stream;
-    stream.buffer = m_Current[0];
-    stream.stride = m_Chunk.vertexStride;
+    const uint32_t stride = m_Chunk.vertexStride;
+    const uint64_t offset = GetTransientOffset(m_VertexHandle);
+    const uint32_t first = stride != 0 ? uint32_t((offset + stride - 1) / stride) : 0u;
     DrawBuffersRange range;
     range.topology = m_Chunk.renderMode;
-    range.indexCount = m_Chunk.indexCount;
     range.vertexCount = m_Chunk.vertexCount;
-    range.instanceCount = 1;
-    const uint32_t firstVertex = m_Chunk.vertexStride != 0 ? uint32_t(m_Start[0] / m_Chunk.vertexStride) : 0u;
-    if (m_Chunk.indexCount != 0)
+    if (indexed)
     {
-        range.baseVertex = firstVertex;
-        range.firstIndexByte = uint32_t(m_Start[1]);
+        range.firstIndexByte = uint32_t(GetTransientOffset(m_IndexHandle));
+        range.indexCount = m_Chunk.indexCount;
+        range.baseVertex = first;
     }
     else
-        range.firstVertex = firstVertex;
-    GfxBuffer* indices = m_Chunk.indexCount != 0 ? m_Current[1] : nullptr;
-    int format = indices != nullptr ? kIndexFormat16 : kIndexFormatNone;
-    if (m_Chunk.renderMode == 2 && indices == nullptr)
+        range.firstVertex = first;
+    VertexStreamSource stream;
+    stream.buffer = ResolveTransientHandle(m_VertexHandle);
+    stream.stride = stride;
+    GfxBuffer* indices = indexed ? ResolveTransientHandle(m_IndexHandle) : nullptr;
+    const int format = indexed ? kIndexFormat16 : kIndexFormatNone;
+    if (m_Chunk.hasIndices || !indexed)
     {
-        // Quads through the shared quad index buffer, as triangles.
-        const int quads = int(m_Chunk.vertexCount / 4);
-        if (quads == 0)
-            return;
-        indices = m_Device.GetQuadIndexBuffer(quads);
-        if (indices == nullptr)
-            return;
-        format = indices->GetStride() == 4 ? kIndexFormat32 : kIndexFormat16;
-        range.topology = 0;
-        range.indexCount = uint32_t(quads) * 6;
-        range.baseVertex = firstVertex;
-        range.firstVertex = 0;
+        m_Device.DrawBuffers(indices, format, &stream, 1, &range, 1, declaration);
+        return;
     }
-    m_Device.DrawBuffers(indices, format, &stream, 1, &range, 1, declaration);
-}
-
-void GfxBufferDynamicVBO::ReleaseRetiredBuffers()
-{
-    for (int kind = 0; kind < 2; ++kind)
+    // Consecutive quads converted to triangles: pieces small enough for the
+    // 16-bit indices, each reading the start of the generated indices.
+    for (uint32_t done = 0; done < m_Chunk.vertexCount; done += kMaxQuadPieceVertices)
     {
-        // The current buffer starts over too: its chunks were drawn.
-        if (m_Current[kind] != nullptr && m_Offset[kind] != 0)
-        {
-            m_Retired[kind].push_back(m_Current[kind]);
-            m_Current[kind] = nullptr;
-            m_Offset[kind] = 0;
-        }
-        m_Free[kind].insert(m_Free[kind].end(), m_Retired[kind].begin(), m_Retired[kind].end());
-        m_Retired[kind].clear();
+        const uint32_t left = m_Chunk.vertexCount - done;
+        const uint32_t piece = left < kMaxQuadPieceVertices ? left : kMaxQuadPieceVertices;
+        DrawBuffersRange part = range;
+        part.indexCount = piece / 4 * 6;
+        part.baseVertex = first + done;
+        part.vertexCount = piece;
+        if (part.indexCount != 0)
+            m_Device.DrawBuffers(indices, format, &stream, 1, &part, 1, declaration);
     }
 }
 
-void GfxBufferDynamicVBO::ReleaseBuffers()
+void GfxBufferDynamicVBO::ReleaseTransientBuffers()
 {
-    ReleaseRetiredBuffers();
-    for (int kind = 0; kind < 2; ++kind)
-    {
-        if (m_Current[kind] != nullptr)
-            m_Free[kind].push_back(m_Current[kind]);
-        m_Current[kind] = nullptr;
-        for (GfxBuffer* buffer : m_Free[kind])
-            m_Device.DeleteBuffer(buffer);
-        m_Free[kind].clear();
-    }
+    ReleaseAllTransientBuffers(&m_Device);
+}
+
+size_t GfxBufferDynamicVBO::GetBufferCount() const
+{
+    const TransientGeometryBuffers& r = GetTransientGeometryBuffers();
+    if (r.device != &m_Device)
+        return 0;
+    return (r.vertices.buffer != nullptr ? 1 : 0) + (r.indices.buffer != nullptr ? 1 : 0);
 }

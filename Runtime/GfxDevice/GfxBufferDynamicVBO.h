@@ -1,16 +1,22 @@
-// The dynamic vertex buffer of real devices: chunks follow one another in
-// the device's own dynamic buffers, written through BeginBufferWrite.  A
-// buffer that fills is retired until ReleaseRetiredBuffers (once a frame),
-// so the GPU never reads memory that is being rewritten.  Quads become triangles
-// through the device's quad index buffer, since no back end draws them.
+// The dynamic vertex buffer of real devices: every chunk is reserved in the
+// calling thread's transient vertex and index buffers and written through
+// BeginBufferWrite.  On devices that do not draw quads, quad chunks become
+// triangles written straight into a transient index reservation.
 #pragma once
-#include <vector>
+#include <cstddef>
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/TransientGeometryBuffers.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class GfxBufferDynamicVBO : public DynamicVBO
 {
 public:
+    // Quads converted per chunk, and vertices drawn per piece of a chunk of
+    // consecutive quads: what 16-bit indices reach.
+    static constexpr uint32_t kMaxQuadIndices = 16384;
+    static constexpr uint32_t kMaxQuadPieceVertices = 16384;
+
     explicit GfxBufferDynamicVBO(GfxDevice& device) : DynamicVBO(device) {}
     ~GfxBufferDynamicVBO() override;
 
@@ -18,20 +24,23 @@ public:
                   void** vertexData, void** indexData) override;
     void ReleaseChunk(uint32_t verticesWritten, uint32_t indicesWritten) override;
     void DrawChunk(VertexDeclaration* declaration) override;
-    void ReleaseRetiredBuffers() override;
+    // Reservations reuse the transient buffers: nothing waits for the frame.
+    void ReleaseRetiredBuffers() override {}
+    // Deletes the transient buffers this device made, on every thread.
+    void ReleaseTransientBuffers();
     // Gives every buffer back to the device (before the device goes).
-    void ReleaseBuffers();
+    void ReleaseBuffers() { ReleaseTransientBuffers(); }
 
-    size_t GetBufferCount() const { return m_Free[0].size() + m_Free[1].size() + m_Retired[0].size() + m_Retired[1].size() + (m_Current[0] ? 1 : 0) + (m_Current[1] ? 1 : 0); }
+    // The calling thread's transient buffers of this device.
+    size_t GetBufferCount() const;
 
 private:
-    GfxBuffer* TakeBuffer(int kind, uint64_t size);
+    void ClearChunk();
 
-    std::vector<GfxBuffer*> m_Free[2];
-    std::vector<GfxBuffer*> m_Retired[2];
-    GfxBuffer* m_Current[2] = {};
-    uint64_t m_Start[2] = {};   // where the open chunk begins
-    uint64_t m_Offset[2] = {};  // the first byte no chunk has used
-    bool m_Mapped[2] = {};
-    bool m_Drawable = false;
+    GfxBufferHandle m_VertexHandle;
+    GfxBufferHandle m_IndexHandle;
+    bool m_VertexMapped = false;
+    bool m_IndexMapped = false;
+    bool m_ConvertQuads = false;
+    dynamic_array<uint16_t> m_QuadScratch;
 };

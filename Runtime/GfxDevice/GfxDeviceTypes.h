@@ -325,6 +325,8 @@ struct GfxAsyncReadbackData
     GfxAsyncReadbackData();
     virtual ~GfxAsyncReadbackData() = default;
     int status;
+    // Set while the owner needs the copy finished by this update call.
+    bool waitRequested = false;
 };
 
 struct GfxAsyncReadbackRequestDesc
@@ -333,6 +335,9 @@ struct GfxAsyncReadbackRequestDesc
     GfxBuffer* buffer = nullptr;
     int mipLevel = 0;
     RectInt rect;
+    // The full request (destination, format, dimension, z range) when it
+    // comes from an AsyncGPUReadbackBuffer.
+    const struct AsyncReadbackRequestDesc* region = nullptr;
 };
 
 struct GfxRenderThreadCallbackData

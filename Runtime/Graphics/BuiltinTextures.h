@@ -1,12 +1,18 @@
 // The small textures the engine makes in code at graphics start-up (solid
-// colours for shader properties nothing else was assigned to), kept in
-// globals for the renderers and the scripts.
+// colours, a flat normal map, a random-rotation pattern, a grey ramp, a
+// halo, the light attenuation ramp, the specular look-up, dither masks and
+// the default per texture dimension), bound to the built-in texture
+// properties and kept in globals for the renderers and the scripts.
 //
 // Thread rule: main thread.
 #pragma once
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
 class Texture2D;
+class Texture;
+struct TextureValue;
 enum TextureFormat : int32_t;
 
 // Writes one pixel of level 0: (texture, pixel address, x, y, width, height).
@@ -14,6 +20,7 @@ typedef void (*BuiltinTexturePixelFunction)(Texture2D* texture, uint8_t* pixel, 
 
 // A hidden, never saved texture named `name` (when given) whose level 0 the
 // function fills pixel by pixel, uploaded (with its rebuilt mips when asked).
+// colorSpace -1 leaves the texture's own colour space.
 Texture2D* CreateBuiltinTexture2D(const char* name, int width, int height, TextureFormat format, BuiltinTexturePixelFunction fillPixel,
                                   int colorSpace, bool mipmaps);
 
@@ -22,6 +29,23 @@ Texture2D* CreateBuiltinTexture2D(const char* name, int width, int height, Textu
 void InitializeBuiltinTextures();
 void ResetBuiltinTextureGlobals();
 
-// "ZeruzWhite" and "ZeruzBlack": 4 x 4 RGBA32 in sRGB; null before start-up.
+// Null before start-up.
 Texture2D* GetWhiteTexture();
 Texture2D* GetBlackTexture();
+Texture2D* GetAttenuationTexture();
+Texture2D* GetHaloTexture();
+// Null until cube textures exist.
+Texture* GetBlackCubeTexture();
+TextureID GetBlackTextureID();
+TextureID GetBlackCubeTextureID();
+// Dimension 0 to 6; 0 when none.
+TextureID GetDefaultTextureID(int dimension);
+// The default binding entry of the dimension, or the extra 2D entry when
+// the flag is set.
+const TextureValue& GetDefaultTexEnv(int dimension, bool alternative);
+
+// Looked up by name by the tests and the scripts; null when not made.
+Texture2D* FindBuiltinTexture2D(const char* name);
+
+// The light attenuation ramp at t in 0..1.
+float LightAttenuation(float t);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Memory/ReadWriteSpinLock.h"
@@ -53,39 +54,83 @@ int32_t s_NextId = 0;
 BuiltinTables* s_Builtins = nullptr;
 std::atomic<bool> s_Initialized{false};
 
-// Names met before set-up.  Static constructors may record more than the
-// fixed slots hold; the rest go to a heap overflow that set-up drains.
-constexpr int kPendingSlots = 500;
-struct PendingName
-{
-    FastPropertyName* object;
-    const char* text;
-};
-PendingName s_Pending[kPendingSlots];
+// Names met before set-up, kept by value: copies of their texts, each text
+// once, in recording order.  Set-up interns "" first and then these, so the
+// id a name will get is known when it is met and the object takes it at
+// once: nothing is written later into objects that may have moved or gone.
+// Plain heap: the memory manager may not exist yet during static
+// construction.
+std::mutex s_PendingMutex;
+char** s_PendingTexts = nullptr;
+int s_PendingTextCount = 0;
+int s_PendingTextCapacity = 0;
 int s_PendingCount = 0;
-PendingName* s_PendingOverflow = nullptr;
-int s_PendingOverflowCapacity = 0;
 
-void RecordPending(FastPropertyName* object, const char* text)
+// The built-in id of a text from the fixed tables alone (set-up builds the
+// sorted ones later), else -1; vectors first, then matrices, then textures.
+int32_t FindBuiltinIdBeforeSetUp(const char* name)
 {
-    if (s_PendingCount < kPendingSlots)
+    const char* const* vectors = builtin_names::kNames + builtin_names::kPerDrawMatrixCount;
+    const char* const* matrices = vectors + builtin_names::kVectorCount;
+    const char* const* textures = matrices + builtin_names::kMatrixCount;
+    const auto find = [name](const char* const* names, int count, const auto& aliases, const auto& arrays,
+                             uint32_t bits) -> int32_t {
+        for (int i = 0; i < count; ++i)
+            if (std::strcmp(names[i], name) == 0)
+                return static_cast<int32_t>(bits | static_cast<uint32_t>(i));
+        for (const builtin_names::Alias& alias : aliases)
+            if (std::strcmp(alias.name, name) == 0)
+                return static_cast<int32_t>(bits | alias.index);
+        for (const builtin_names::ArrayName& array : arrays)
+            if (std::strcmp(array.name, name) == 0)
+                return static_cast<int32_t>(bits | array.firstIndex);
+        return -1;
+    };
+    int32_t id = find(vectors, builtin_names::kVectorCount, builtin_names::kVectorAliases,
+        builtin_names::kVectorArrays, FastPropertyName::kBuiltinVectorBits);
+    if (id == -1)
+        id = find(matrices, builtin_names::kMatrixCount, builtin_names::kMatrixAliases,
+            builtin_names::kMatrixArrays, FastPropertyName::kBuiltinMatrixBits);
+    if (id == -1)
     {
-        s_Pending[s_PendingCount++] = {object, text};
-        return;
+        for (int i = 0; i < builtin_names::kTextureCount; ++i)
+            if (std::strcmp(textures[i], name) == 0)
+                return static_cast<int32_t>(FastPropertyName::kBuiltinTextureBits | static_cast<uint32_t>(i));
     }
-    const int overflowIndex = s_PendingCount - kPendingSlots;
-    if (overflowIndex >= s_PendingOverflowCapacity)
+    return id;
+}
+
+// Records a text met before set-up and answers the id it will have.
+// Called with the pending lock held.
+int32_t RecordPending(const char* text)
+{
+    ++s_PendingCount;
+    if (std::strcmp(text, kNoninit) == 0)
+        return -1;
+    const int32_t builtin = FindBuiltinIdBeforeSetUp(text);
+    if (builtin != -1)
+        return builtin;
+    if (text[0] == '\0')
+        return 0;
+    for (int i = 0; i < s_PendingTextCount; ++i)
+        if (std::strcmp(s_PendingTexts[i], text) == 0)
+            return i + 1;
+    if (s_PendingTextCount == s_PendingTextCapacity)
     {
-        // Plain heap: the memory manager may not exist yet during static construction.
-        const int capacity = s_PendingOverflowCapacity == 0 ? 64 : s_PendingOverflowCapacity * 2;
-        void* grown = std::realloc(s_PendingOverflow, sizeof(PendingName) * static_cast<size_t>(capacity));
+        const int capacity = s_PendingTextCapacity == 0 ? 64 : s_PendingTextCapacity * 2;
+        void* grown = std::realloc(s_PendingTexts, sizeof(char*) * static_cast<size_t>(capacity));
         if (grown == nullptr)
             std::abort();
-        s_PendingOverflow = static_cast<PendingName*>(grown);
-        s_PendingOverflowCapacity = capacity;
+        s_PendingTexts = static_cast<char**>(grown);
+        s_PendingTextCapacity = capacity;
     }
-    s_PendingOverflow[overflowIndex] = {object, text};
-    ++s_PendingCount;
+    const size_t length = std::strlen(text);
+    char* copy = static_cast<char*>(std::malloc(length + 1));
+    if (copy == nullptr)
+        std::abort();
+    std::memcpy(copy, text, length + 1);
+    s_PendingTexts[s_PendingTextCount++] = copy;
+    return s_PendingTextCount;
 }
 
 void FillTable(BuiltinTable& table, const char* const* names, int count, bool withCounts)
@@ -186,8 +231,13 @@ void FastPropertyName::Init(const char* name)
 {
     if (!s_Initialized.load(std::memory_order_acquire))
     {
-        RecordPending(this, name);
-        return;
+        std::unique_lock<std::mutex> lock(s_PendingMutex);
+        // Set-up may have finished while this thread waited.
+        if (!s_Initialized.load(std::memory_order_acquire))
+        {
+            index = RecordPending(name);
+            return;
+        }
     }
     if (std::strcmp(name, kNoninit) == 0)
     {
@@ -270,6 +320,9 @@ void InitPropertyNames(void*)
 {
     if (s_Initialized.load(std::memory_order_acquire))
         return;
+    std::lock_guard<std::mutex> pendingLock(s_PendingMutex);
+    if (s_Initialized.load(std::memory_order_acquire))
+        return;
     InitBuiltinShaderNames();
     s_NameMap = ZERUZ_NEW(NameMap, kMemShader);
     s_NameIndex = ZERUZ_NEW(NameHashIndex, kMemShader);
@@ -280,16 +333,18 @@ void InitPropertyNames(void*)
     FastPropertyName empty;
     empty.Init("");
 
-    const int pending = s_PendingCount;
-    for (int i = 0; i < pending; ++i)
+    // In recording order: each gets the id its objects already hold.
+    for (int i = 0; i < s_PendingTextCount; ++i)
     {
-        const PendingName& entry = i < kPendingSlots ? s_Pending[i] : s_PendingOverflow[i - kPendingSlots];
-        entry.object->Init(entry.text);
+        FastPropertyName interned;
+        interned.Init(s_PendingTexts[i]);
+        std::free(s_PendingTexts[i]);
     }
+    std::free(s_PendingTexts);
+    s_PendingTexts = nullptr;
+    s_PendingTextCount = 0;
+    s_PendingTextCapacity = 0;
     s_PendingCount = 0;
-    std::free(s_PendingOverflow);
-    s_PendingOverflow = nullptr;
-    s_PendingOverflowCapacity = 0;
 }
 
 void CleanupPropertyNames(void*)
@@ -320,7 +375,11 @@ int32_t GetInternedPropertyNameCount()
     return count;
 }
 
-int GetPendingPropertyNameCount() { return s_PendingCount; }
+int GetPendingPropertyNameCount()
+{
+    std::lock_guard<std::mutex> lock(s_PendingMutex);
+    return s_PendingCount;
+}
 
 uint32_t ComputePropertyNameHash(const char* name)
 {

@@ -27,8 +27,8 @@ struct FastPropertyName
 
     FastPropertyName() = default;
     // Interns the text.  Before the registry's set-up (static construction)
-    // the object itself is recorded and receives its id at set-up, so such
-    // objects must stay where they are (statics, members of statics).
+    // the text is recorded and the object takes at once the id set-up will
+    // give it, so such objects may be copied, moved or destroyed freely.
     explicit FastPropertyName(const char* name) { Init(name); }
 
     // Interns the text and stores its id; "<noninit>" gives -1.

@@ -130,6 +130,17 @@ struct GraphicsCaps
     // Set by a device that cannot update mip 0 of an existing texture in
     // place: external pixels then replace the whole texture.
     bool noExternalPixelsSubImageUpdate = false;
+    // Whether meshes may be skinned or blended by compute work on the device.
+    bool hasGPUSkinning = false, hasGPUBlendShapes = false;
+    // Whether quads are drawn as they are, and whether transient geometry
+    // may be appended behind earlier draws on a GLES device.
+    bool hasNativeQuads = false, hasTransientBufferAppend = false;
+    // Clears of part of a target: refused by the device (drawn instead), or
+    // always drawn with the clear shader.
+    bool noScissoredClear = false, needsShaderClear = false;
+    // Set by a device whose pixel read-back returns the top row first: the
+    // rows read into a texture are then turned over.
+    bool readbackRowsTopFirst = false;
 
     // Bit n-1 set: n components allowed, per vertex format.
     uint32_t vertexFormatComponents[kVertexFormatCount] = {};

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "tools/databuilder/AvatarRigs.h"
 #include "tools/databuilder/MeshAssets.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
@@ -43,6 +45,7 @@
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "tools/databuilder/ParticleSystemFields.h"
 #include "tools/databuilder/QualityFields.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Strings/Common/Version.h"
@@ -517,6 +520,8 @@ private:
             }
             return false;
         }
+        if (IsParticleSystemObject(o))
+            return ApplyParticleSystemField(*o, key, values, error);
         if (QualitySettings* quality = dynamic_cast<QualitySettings*>(o))
         {
             auto selected = m_QualityLevels.try_emplace(o, -1).first;
@@ -545,6 +550,8 @@ private:
         }
         if (MeshRenderer* renderer = dynamic_cast<MeshRenderer*>(o))
             return ApplyMeshRendererField(file, *renderer, key, values);
+        if (Avatar* avatar = dynamic_cast<Avatar*>(o))
+            return ApplyAvatarField(*avatar, key, values, error);
         if (AudioClip* clip = dynamic_cast<AudioClip*>(o))
             return ApplyAudioClipField(*clip, file.name + ".resource", key, values, error);
         if (AudioSource* source = dynamic_cast<AudioSource*>(o))
@@ -971,8 +978,10 @@ void InitializeDataBuilder()
     RegisterTexture2DClass();
     RegisterRenderTextureClass();
     RegisterPhysicsClasses();
+    RegisterParticleSystemClasses();
     RegisterMeshClass();
     RegisterRendererClasses();
+    RegisterAvatarClass();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
 }

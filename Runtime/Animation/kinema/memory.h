@@ -94,6 +94,13 @@ public:
     // Opens a chunk of max(size, default chunk size) usable bytes whose start
     // is aligned to the alignment; false when the allocation failed.
     virtual bool AddChunk(size_t& size, size_t& alignment);
+    // One chunk able to hold size bytes, so a record tree of known size
+    // lands in one piece.
+    bool Reserve(size_t size)
+    {
+        size_t alignment = 16;
+        return AddChunk(size, alignment);
+    }
 
     struct Chunk
     {

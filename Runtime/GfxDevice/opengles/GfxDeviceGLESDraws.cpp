@@ -6,6 +6,8 @@
 #include "Runtime/GfxDevice/opengles/GlesState.h"
 #include "Runtime/GfxDevice/opengles/GlesVertexDeclarations.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramParameterTable.h"
@@ -589,4 +591,31 @@ void GfxDeviceGLES::SetCachingEnabled(bool enabled)
 {
     m_Table.cachingEnabled = enabled;
     m_UniformCaching = enabled;
+}
+
+// GL reads the bottom row first, as textures store their rows: the rectangle
+// lands unturned.  Every format is read as 8-bit RGBA, the one read GLES
+// guarantees, and converted into the image.
+bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY)
+{
+    GlesFramebufferCache* cache = GetFramebufferCache();
+    if (cache == nullptr || width <= 0 || height <= 0 || destX < 0 || destY < 0)
+        return false;
+    ImageReference destination = image.ClipImage(destX, destY, width, height);
+    if (destination.GetWidth() <= 0 || destination.GetHeight() <= 0)
+        return false;
+    width = destination.GetWidth();
+    height = destination.GetHeight();
+    // Pending clears land before the read; the active target is then bound.
+    cache->CommitPending(false);
+    GlesFunctionTable& gl = GetFunctionTable();
+    const GlesNamePair previousRead = GetBoundGlFramebuffer(gl, 1);
+    BindGlFramebuffer(gl, 1, GetBoundGlFramebuffer(gl, 0));
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u);
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    BindGlFramebuffer(gl, 1, previousRead);
+    const ImageReference read(width, height, width * 4, kTexFormatRGBA32, pixels.data());
+    destination.BlitImage(read);
+    return true;
 }

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/opengles/GlesPrograms.h"
 #include "Runtime/GfxDevice/opengles/GlesState.h"
 #include "Runtime/GfxDevice/opengles/GlesTranslation.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
@@ -1164,9 +1165,26 @@ GpuProgram* GlslProgramFactory(int type, const void* code, size_t codeSize, GpuP
         return nullptr;
     return device->CreateGpuProgram(type, code, codeSize, AsGpuProgramParameters(&params));
 }
+
+// The recording client packs a program's values by the table read back
+// from its link, as a pass packs them for this device.
+const void* GlslProgramLayout(const GpuProgram* program)
+{
+    const auto* glsl = dynamic_cast<const GlslGpuProgramGLES*>(program);
+    return glsl != nullptr ? &glsl->GetParameters() : nullptr;
+}
+void GlslPackProgramValues(const void* layout, const ShaderPropertySheet* material, const ShaderPropertySheet* global,
+                           dynamic_array<uint8_t>& buffer, ParameterPatchList* patches)
+{
+    static_cast<const GpuProgramParameterTable*>(layout)->PackValues(material, global, buffer, 0, patches, nullptr);
+}
 }  // namespace
 
 void RegisterGlslProgramFactory()
 {
     SetGpuProgramFactoryGLES(&GlslProgramFactory);
+    GfxProgramParameterPacking packing;
+    packing.layoutOf = &GlslProgramLayout;
+    packing.pack = &GlslPackProgramValues;
+    SetGfxProgramParameterPacking(packing);
 }

@@ -216,6 +216,19 @@ void GfxCommandWriter::UpdateConstantBuffer(ConstantBufferHandle key, const void
     FinishCommand(10039);
 }
 
+void GfxCommandWriter::BindConstantBuffers(const ConstantBufferHandle* oldKeys, const ConstantBufferHandle* newKeys,
+                                           int count, int instanceCount)
+{
+    // Without both arrays only the instance count is bound.
+    uint64_t n = count > 0 && oldKeys != nullptr && newKeys != nullptr ? static_cast<uint64_t>(count) : 0u;
+    WriteCommandId(10040);
+    WriteValue<uint64_t>(n);
+    WriteArray(oldKeys, n, 8);
+    WriteArray(newKeys, n, 8);
+    WriteValue<uint32_t>(static_cast<uint32_t>(instanceCount));
+    FinishCommand(10040);
+}
+
 void GfxCommandWriter::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, uint64_t* result)
 {
     struct Payload

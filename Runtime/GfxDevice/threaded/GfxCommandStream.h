@@ -76,7 +76,7 @@ constexpr bool GfxCommandHasOwnLayout(uint32_t id)
     {
         case 10008: case 10009: case 10010: case 10011:
         case 10012: case 10013: case 10014: case 10015:
-        case 10035: case 10036: case 10039: case 10089:
+        case 10035: case 10036: case 10039: case 10040: case 10089:
         case 10098: case 10103: case 10206: case 10207:
         case 10208: case 10209:
         case 10123: case 10124: case 10131: case 10126: case 10127:
@@ -307,6 +307,10 @@ public:
     void DrawBuffers(GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* draws, int drawCount, VertexDeclaration* decl);
     void UpdateConstantBuffer(ConstantBufferHandle key, const void* data, int size);
+    // The two key arrays travel by value: the caller's may be gone when the
+    // render thread binds.
+    void BindConstantBuffers(const ConstantBufferHandle* oldKeys, const ConstantBufferHandle* newKeys, int count,
+                             int instanceCount);
     // The render thread stores the result before the call returns.
     void CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, uint64_t* result);
     void SetTextureName(TextureID texture, const char* name);

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceCreation.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -21,6 +22,10 @@ float g_DynamicWidthScale = 1.0f;
 float g_DynamicHeightScale = 1.0f;
 bool g_DisplayHandlesPresentWait = false;
 GfxProgramStageQuery g_ProgramStageQuery = nullptr;
+// Installed by a back end while another thread may record: both halves are
+// read and written whole.
+std::atomic<decltype(GfxProgramParameterPacking::layoutOf)> g_ProgramLayoutOf{nullptr};
+std::atomic<decltype(GfxProgramParameterPacking::pack)> g_ProgramValuePacker{nullptr};
 
 // The writer-wait callback has no user data; the client that installed it
 // is the one whose main thread waits.
@@ -73,6 +78,11 @@ float GetDynamicResolutionHeightScale()
 void SetGfxProgramStageQuery(GfxProgramStageQuery query)
 {
     g_ProgramStageQuery = query;
+}
+void SetGfxProgramParameterPacking(const GfxProgramParameterPacking& packing)
+{
+    g_ProgramValuePacker.store(packing.pack, std::memory_order_release);
+    g_ProgramLayoutOf.store(packing.layoutOf, std::memory_order_release);
 }
 void SetGfxDisplayHandlesPresentWait(bool handles)
 {
@@ -600,6 +610,73 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const void* code,
     return result;
 }
 
+namespace
+{
+// The values of one SetShadersMainThread, stage by stage, in buffers kept
+// per thread between calls.
+struct ClientStageValues
+{
+    GfxShaderStageParameters parameters;
+    dynamic_array<uint8_t> blocks[kGfxShaderStageCount];
+    ParameterPatchList patches[kGfxShaderStageCount];
+    bool withPatches = false;
+    GfxDeviceClient* client = nullptr;
+};
+
+ClientStageValues& PackClientStageValues(GpuProgram* const* programs, const ShaderPropertySheet* material,
+                                         const ShaderPropertySheet* global, bool withPatches)
+{
+    thread_local ClientStageValues values;
+    values.parameters = GfxShaderStageParameters();
+    values.withPatches = withPatches;
+    values.client = nullptr;
+    GfxProgramParameterPacking packing;
+    packing.layoutOf = g_ProgramLayoutOf.load(std::memory_order_acquire);
+    packing.pack = g_ProgramValuePacker.load(std::memory_order_acquire);
+    for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+    {
+        values.blocks[stage].clear();
+        ParameterPatchList& patches = values.patches[stage];
+        patches.floats.clear();
+        patches.vectors.clear();
+        patches.matrices.clear();
+        patches.textures.clear();
+        patches.buffers.clear();
+        const GpuProgram* program = programs != nullptr ? programs[stage] : nullptr;
+        const void* layout = program != nullptr && packing.layoutOf != nullptr ? packing.layoutOf(program) : nullptr;
+        if (layout == nullptr || packing.pack == nullptr)
+            continue;
+        packing.pack(layout, material, global, values.blocks[stage], withPatches ? &patches : nullptr);
+        values.parameters.owners[stage] = layout;
+        values.parameters.sizes[stage] = static_cast<uint32_t>(values.blocks[stage].size());
+    }
+    // The buffers are final now: the blocks are pointed at last.
+    for (int stage = 0; stage < kGfxShaderStageCount; ++stage)
+        if (values.parameters.owners[stage] != nullptr)
+            values.parameters.blocks[stage] = values.blocks[stage].data();
+    return values;
+}
+
+// Writes a stage's values into the stream and, while a list records, notes
+// where the values that can change between plays lie.
+void FillClientStageValues(int stage, uint8_t* bytes, uint32_t size, void* user)
+{
+    ClientStageValues& values = *static_cast<ClientStageValues*>(user);
+    if (size != 0)
+        std::memcpy(bytes, values.parameters.blocks[stage], size);
+    if (!values.withPatches || values.client == nullptr)
+        return;
+    ThreadedStreamBuffer& stream = *values.client->GetCurrentContext().stream;
+    if (size > static_cast<uint32_t>(stream.GetLargestUnstreamedBlock()))
+    {
+        // Copied in chunks, not in place: the list cannot patch it.
+        values.client->GetCurrentContext().notCacheable = true;
+        return;
+    }
+    values.client->AddParameterPatches(values.patches[stage], stream.GetWritePosition() - GfxStreamRoundUp4(size));
+}
+}  // namespace
+
 void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const ShaderPropertySheet* localProps,
                                            const ShaderPropertySheet* globalProps)
 {
@@ -615,20 +692,19 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const Sh
                 context.stageFlags[1] = context.stageFlags[2] = 1;
         }
     }
+    ClientStageValues& values = PackClientStageValues(programs, localProps, globalProps, m_Serializing && m_Recording);
     if (m_Serializing)
     {
-        // Parameter values are not packed into the stream yet: each stage
-        // carries its program and an empty value block.
         GpuProgram* stagePrograms[kGfxShaderStageCount] = {};
-        const void* owners[kGfxShaderStageCount] = {};
-        uint32_t sizes[kGfxShaderStageCount] = {};
         if (programs != nullptr)
             std::memcpy(stagePrograms, programs, sizeof(stagePrograms));
-        GetWriter().SetShadersMainThread(stagePrograms, owners, sizes, [](int, uint8_t*, uint32_t, void*) {}, nullptr);
+        values.client = this;
+        GetWriter().SetShadersMainThread(stagePrograms, values.parameters.owners, values.parameters.sizes,
+                                         &FillClientStageValues, &values);
         return;
     }
     if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(m_RealDevice))
-        threadable->SetShadersThreadable(programs, nullptr);
+        threadable->SetShadersThreadable(programs, &values.parameters);
     else
         m_RealDevice->SetShadersMainThread(programs, localProps, globalProps);
 }

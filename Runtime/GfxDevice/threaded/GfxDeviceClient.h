@@ -98,6 +98,19 @@ float GetDynamicResolutionHeightScale();
 typedef int (*GfxProgramStageQuery)(const GpuProgram* program);
 void SetGfxProgramStageQuery(GfxProgramStageQuery query);
 
+// How the client finds the parameter layout of a program and packs that
+// layout's values from the material sheet first and the global sheet second
+// (noting patch records when given a list).  The parameter code sits above
+// the device, so the back end whose programs carry layouts installs it;
+// without it a stage's values are left to its program's own table.
+struct GfxProgramParameterPacking
+{
+    const void* (*layoutOf)(const GpuProgram* program) = nullptr;
+    void (*pack)(const void* layout, const ShaderPropertySheet* material, const ShaderPropertySheet* global,
+                 dynamic_array<uint8_t>& buffer, ParameterPatchList* patches) = nullptr;
+};
+void SetGfxProgramParameterPacking(const GfxProgramParameterPacking& packing);
+
 // Whether a head-mounted display performs the present wait itself.
 void SetGfxDisplayHandlesPresentWait(bool handles);
 bool GetGfxDisplayHandlesPresentWait();

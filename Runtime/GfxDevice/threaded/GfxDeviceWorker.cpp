@@ -339,6 +339,18 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
                 ReleaseDataBlock(stream);
             break;
         }
+        case 10040:
+        {
+            const uint64_t count = GfxStreamReadValue<uint64_t>(stream);
+            // Copied out: reading the next array may release the first.
+            std::vector<ConstantBufferHandle> keys(2 * count);
+            for (int half = 0; half < 2 && count != 0; ++half)
+                std::memcpy(keys.data() + half * count, GfxStreamRead(stream, count * 8, 8), count * 8);
+            const int instanceCount = static_cast<int>(GfxStreamReadValue<uint32_t>(stream));
+            device.BindConstantBuffers(count != 0 ? keys.data() : nullptr, count != 0 ? keys.data() + count : nullptr,
+                                       static_cast<int>(count), instanceCount);
+            break;
+        }
         case 10089:
         {
             struct Payload { uint32_t values[5]; uint32_t pad; uint64_t result; };

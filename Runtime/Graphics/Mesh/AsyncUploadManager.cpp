@@ -1,21 +1,20 @@
 #include "Runtime/Graphics/Mesh/AsyncUploadManager.h"
 
-#include <atomic>
+#include <algorithm>
+#include <climits>
+#include <deque>
 #include <thread>
 
-#include "Runtime/AsyncRead/AsyncReadManager.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/TimeSinceStartup.h"
 
 namespace
 {
 AsyncUploadSettings s_UploadSettings;
-
-enum UploadEntryState : int32_t
-{
-    kUploadReading = 0,
-    kUploadRead = 1,
-    kUploadFailed = 2,
-};
+// Every ring allocation carries this much beside its bytes.
+constexpr uint64_t kUploadRingHeader = 8;
+constexpr uint64_t kUploadMB = 1048576;
 }
 
 const AsyncUploadSettings& GetAsyncUploadSettings()
@@ -28,162 +27,493 @@ void SetAsyncUploadSettings(const AsyncUploadSettings& settings)
     s_UploadSettings = settings;
 }
 
-struct AsyncUploadManager::Entry
+// A circular byte area handing out allocations in order; frees may come in
+// any order, space is reclaimed from the oldest end.  Guarded by the slot
+// lock.
+class AsyncUploadManager::Ring
 {
-    AsyncReadRequest read;
-    void* buffers[2] = {nullptr, nullptr};
-    AsyncUploadCallbacks callbacks;
-    std::atomic<int32_t> state { kUploadReading };
-    uint64_t serial = 0;
+public:
+    explicit Ring(uint64_t capacity) : m_Capacity(capacity)
+    {
+        m_Memory = static_cast<uint8_t*>(ZERUZ_MALLOC_ALIGNED(kMemGfxDevice, size_t(capacity), 16));
+    }
+    ~Ring() { ZERUZ_FREE(kMemGfxDevice, m_Memory); }
+    uint64_t Capacity() const { return m_Capacity; }
+    bool HasLive() const { return !m_Blocks.empty(); }
+
+    void* Allocate(uint64_t bytes)
+    {
+        const uint64_t need = bytes + kUploadRingHeader;
+        uint64_t at = 0;
+        if (m_Blocks.empty())
+        {
+            if (need > m_Capacity)
+                return nullptr;
+        }
+        else
+        {
+            const uint64_t first = m_Blocks.front().offset;
+            const uint64_t end = m_Blocks.back().offset + m_Blocks.back().size;
+            if (m_Blocks.back().offset >= first)
+            {
+                if (end + need <= m_Capacity)
+                    at = end;
+                else if (need <= first)
+                    at = 0;
+                else
+                    return nullptr;
+            }
+            else if (end + need <= first)
+                at = end;
+            else
+                return nullptr;
+        }
+        m_Blocks.push_back(Block{at, need, true});
+        return m_Memory + at + kUploadRingHeader;
+    }
+    void Free(void* p)
+    {
+        const uint64_t offset = uint64_t(static_cast<uint8_t*>(p) - m_Memory) - kUploadRingHeader;
+        for (Block& b : m_Blocks)
+            if (b.live && b.offset == offset)
+            {
+                b.live = false;
+                break;
+            }
+        while (!m_Blocks.empty() && !m_Blocks.front().live)
+            m_Blocks.pop_front();
+    }
+
+private:
+    struct Block
+    {
+        uint64_t offset, size;
+        bool live;
+    };
+    uint8_t* m_Memory = nullptr;
+    uint64_t m_Capacity;
+    std::deque<Block> m_Blocks;
 };
 
-AsyncUploadManager::AsyncUploadManager() = default;
+AsyncUploadManager::AsyncUploadManager()
+    : m_NewRequests(kMemGfxDevice), m_ReadyToUpload(kMemGfxDevice), m_Deferred(kMemGfxDevice), m_Semaphore(INT_MAX)
+{
+    for (int i = 0; i < kPoolSize; ++i)
+    {
+        m_NodePool.Push(NewAtomicNode(kMemGfxDevice));
+        m_RequestPool.Push(ZERUZ_NEW(AsyncUploadRequest, kMemGfxDevice));
+    }
+}
 
 AsyncUploadManager::~AsyncUploadManager()
 {
-    // Reads in flight still write into their buffers.
-    for (;;)
-    {
-        bool reading = false;
-        {
-            Mutex::AutoLock lock(m_Lock);
-            for (auto& e : m_Entries)
-                reading |= e.second->state.load(std::memory_order_acquire) == kUploadReading;
-        }
-        if (!reading)
-            break;
+    // Reads in flight still write into the ring.
+    while (GetBusySlotCount() != 0)
         std::this_thread::yield();
-    }
-    // The device may be gone by now: pending device steps are dropped with
-    // their buffers.
-    for (auto& e : m_Entries)
+    auto dropQueue = [this](AtomicQueue& queue) {
+        while (AtomicNode* node = queue.Dequeue())
+        {
+            AsyncUploadRequest* request = static_cast<AsyncUploadRequest*>(node->GetData(0));
+            ZERUZ_DELETE(request, kMemGfxDevice);
+            DeleteAtomicNode(node, kMemGfxDevice);
+        }
+    };
+    if (m_Current != nullptr)
     {
-        e.second->callbacks.deviceStep = nullptr;
-        Finish(e.second);
+        ZERUZ_DELETE(static_cast<AsyncUploadRequest*>(m_Current->GetData(0)), kMemGfxDevice);
+        DeleteAtomicNode(m_Current, kMemGfxDevice);
     }
-    m_Entries.clear();
+    dropQueue(m_NewRequests);
+    dropQueue(m_ReadyToUpload);
+    dropQueue(m_Deferred);
+    while (AtomicStackLink* n = m_NodePool.Pop())
+        DeleteAtomicNode(static_cast<AtomicNode*>(n), kMemGfxDevice);
+    while (AtomicStackLink* r = m_RequestPool.Pop())
+        ZERUZ_DELETE(static_cast<AsyncUploadRequest*>(r), kMemGfxDevice);
+    if (m_Ring != nullptr)
+        ZERUZ_DELETE(m_Ring, kMemGfxDevice);
 }
 
-AsyncUploadHandle AsyncUploadManager::Queue(const core::string& path, uint64_t offset, uint64_t size, uint64_t extraSize,
-    const AsyncUploadCallbacks& callbacks)
+AsyncUploadRequest* AsyncUploadManager::TakeRequest()
 {
-    Entry* entry = ZERUZ_NEW(Entry, kMemGfxDevice);
-    entry->callbacks = callbacks;
-    // One spare byte keeps a zero-size read from handing out a null buffer.
-    entry->buffers[0] = MallocWithLabel(size + 1, 16, kMemGfxDevice, 0, __FILE__, __LINE__);
-    if (extraSize != 0)
-        entry->buffers[1] = MallocWithLabel(extraSize, 16, kMemGfxDevice, 0, __FILE__, __LINE__);
-    entry->read.path = path;
-    entry->read.buffer = entry->buffers[0];
-    entry->read.size = size;
-    entry->read.offset = offset;
-    entry->read.userData = entry;
-    entry->read.callback = &AsyncUploadManager::OnRead;
-    AsyncUploadHandle handle;
+    if (AtomicStackLink* r = m_RequestPool.Pop())
+        return static_cast<AsyncUploadRequest*>(r);
+    return ZERUZ_NEW(AsyncUploadRequest, kMemGfxDevice);
+}
+
+void AsyncUploadManager::ReleaseRequest(AsyncUploadRequest* request)
+{
+    m_RequestPool.Push(request);
+}
+
+AtomicNode* AsyncUploadManager::TakeNode(AsyncUploadRequest* request)
+{
+    AtomicNode* node = static_cast<AtomicNode*>(m_NodePool.Pop());
+    if (node == nullptr)
+        node = NewAtomicNode(kMemGfxDevice);
+    node->SetData(0, request);
+    return node;
+}
+
+void AsyncUploadManager::ReleaseNode(AtomicNode* node)
+{
+    node->SetData(0, nullptr);
+    node->SetData(1, nullptr);
+    m_NodePool.Push(node);
+}
+
+AsyncUploadRequest* AsyncUploadManager::QueueUploadRequest(const core::string& path, uint64_t offset, uint64_t size, uint64_t extraSize,
+                                                           const AsyncUploadRequestCallbacks& callbacks, uint32_t& sequence)
+{
+    AsyncUploadRequest* request = TakeRequest();
+    request->path = path;
+    request->offset = offset;
+    request->size = size;
+    request->buffer = nullptr;
+    request->extraSize = extraSize;
+    request->extraBuffer = nullptr;
+    request->totalSize = size + extraSize;
+    request->callbacks = callbacks;
+    request->simple = AsyncUploadCallbacks();
+    if (request->sequence.load(std::memory_order_relaxed) == 0)
+        request->sequence.store(1, std::memory_order_relaxed);
+    sequence = request->sequence.load(std::memory_order_relaxed);
+    m_Pending.fetch_add(1, std::memory_order_acq_rel);
+    m_NewRequests.Enqueue(TakeNode(request));
+    ScheduleRequests();
+    return request;
+}
+
+void AsyncUploadManager::ScheduleRequests()
+{
+    // The first caller runs passes; a caller meanwhile adds one more pass.
+    if (m_Reentrancy.fetch_add(1, std::memory_order_seq_cst) != 0)
+        return;
+    do
+        SchedulePass();
+    while (m_Reentrancy.fetch_sub(1, std::memory_order_seq_cst) != 1);
+}
+
+void AsyncUploadManager::SchedulePass()
+{
+    if (m_BufferSizeMB.load(std::memory_order_acquire) == -1)
+        return;
+    for (;;)
     {
-        Mutex::AutoLock lock(m_Lock);
-        entry->serial = m_NextSerial++;
-        m_Entries[entry->serial] = entry;
+        AtomicNode* node = m_Current;
+        m_Current = nullptr;
+        if (node == nullptr)
+            node = m_NewRequests.Dequeue();
+        if (node == nullptr)
+            break;
+        AsyncUploadRequest* request = static_cast<AsyncUploadRequest*>(node->GetData(0));
+        if (!TrySchedule(request))
+        {
+            m_Current = node;
+            break;
+        }
+        ReleaseNode(node);
     }
-    handle.serial = entry->serial;
+    ReleaseRingIfIdle();
+}
+
+bool AsyncUploadManager::TrySchedule(AsyncUploadRequest* request)
+{
+    Slot* slot = nullptr;
+    {
+        Mutex::AutoLock lock(m_SlotLock);
+        if (request->size != 0)
+        {
+            for (Slot& s : m_Slots)
+                if (s.state == kSlotFree)
+                {
+                    slot = &s;
+                    break;
+                }
+            if (slot == nullptr)
+                return false;
+        }
+        if (request->totalSize != 0)
+        {
+            const uint64_t need = request->totalSize + kUploadRingHeader;
+            if (m_Ring != nullptr && !m_Ring->HasLive() && m_Ring->Capacity() < need)
+            {
+                ZERUZ_DELETE(m_Ring, kMemGfxDevice);
+                m_Ring = nullptr;
+            }
+            if (m_Ring == nullptr)
+            {
+                const uint64_t configured = uint64_t(std::max(m_BufferSizeMB.load(std::memory_order_acquire), 0)) * kUploadMB;
+                m_Ring = ZERUZ_NEW(Ring, kMemGfxDevice, std::max(configured, need));
+            }
+            request->buffer = m_Ring->Allocate(request->totalSize);
+            if (request->buffer == nullptr)
+                return false;
+            if (request->extraSize != 0)
+                request->extraBuffer = static_cast<uint8_t*>(request->buffer) + request->size;
+        }
+        if (slot != nullptr)
+        {
+            slot->state = kSlotReading;
+            slot->request = request;
+            slot->owner = this;
+            slot->read.path = request->path;
+            slot->read.buffer = request->buffer;
+            slot->read.size = request->size;
+            slot->read.offset = request->offset;
+            slot->read.userData = slot;
+            slot->read.callback = &AsyncUploadManager::OnSlotRead;
+        }
+    }
+    if (slot == nullptr)
+    {
+        // Nothing to read.
+        CompleteRead(request, true);
+        return true;
+    }
     AsyncReadManager* reader = GetAsyncReadManager();
     if (reader != nullptr && reader->IsRunning())
-        reader->QueueRequest(entry->read);
+        reader->QueueRequest(slot->read);
     else if (reader != nullptr)
-        reader->ReadNow(entry->read);
+        reader->ReadNow(slot->read);
     else
     {
         AsyncReadManager direct;
-        direct.ReadNow(entry->read);
+        direct.ReadNow(slot->read);
     }
-    return handle;
+    return true;
 }
 
-void AsyncUploadManager::OnRead(AsyncReadRequest& request, int32_t status)
+void AsyncUploadManager::FreeRingAllocation(AsyncUploadRequest* request)
 {
-    Entry* entry = static_cast<Entry*>(request.userData);
-    const bool ok = status == kAsyncReadRequestComplete;
-    entry->callbacks.readDone(ok, entry->buffers, entry->callbacks.userData);
-    // Published last: whoever sees the new state also sees the callback's work.
-    entry->state.store(ok ? kUploadRead : kUploadFailed, std::memory_order_release);
+    Mutex::AutoLock lock(m_SlotLock);
+    if (request->buffer != nullptr && m_Ring != nullptr)
+        m_Ring->Free(request->buffer);
+    request->buffer = nullptr;
+    request->extraBuffer = nullptr;
+}
+
+void AsyncUploadManager::ReleaseRingIfIdle()
+{
+    Mutex::AutoLock lock(m_SlotLock);
+    if (m_Ring == nullptr || m_Ring->HasLive())
+        return;
+    const int mb = m_BufferSizeMB.load(std::memory_order_acquire);
+    if (m_Persistent.load(std::memory_order_acquire) && mb >= 0 && m_Ring->Capacity() == uint64_t(mb) * kUploadMB)
+        return;
+    ZERUZ_DELETE(m_Ring, kMemGfxDevice);
+    m_Ring = nullptr;
+}
+
+void AsyncUploadManager::OnSlotRead(AsyncReadRequest& read, int32_t status)
+{
+    Slot* slot = static_cast<Slot*>(read.userData);
+    AsyncUploadManager& manager = *slot->owner;
+    AsyncUploadRequest* request = slot->request;
+    {
+        Mutex::AutoLock lock(manager.m_SlotLock);
+        slot->state = kSlotFree;
+        slot->request = nullptr;
+        slot->read.buffer = nullptr;
+        slot->read.size = 0;
+        slot->read.offset = 0;
+        slot->read.path.clear();
+    }
+    manager.CompleteRead(request, status == kAsyncReadRequestComplete);
+}
+
+void AsyncUploadManager::Retire(AsyncUploadRequest* request)
+{
+    FreeRingAllocation(request);
+    request->sequence.fetch_add(1, std::memory_order_acq_rel);
+    ReleaseRequest(request);
+    m_Pending.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+void AsyncUploadManager::CompleteRead(AsyncUploadRequest* request, bool success)
+{
+    JobWaitHandle fence;
+    if (request->callbacks.loadedCallback != nullptr)
+        fence = request->callbacks.loadedCallback(success ? 1 : 0, request->Info());
+    if (!success)
+    {
+        Retire(request);
+        m_Semaphore.Signal();
+        return;
+    }
+    AtomicNode* node = TakeNode(request);
+    if (fence.group == nullptr || IsJobComplete(fence))
+    {
+        m_ReadyToUpload.Enqueue(node);
+        m_Semaphore.Signal();
+        return;
+    }
+    node->SetData(1, this);
+    JobWaitHandle job;
+    ScheduleJobDepends(job, &AsyncUploadManager::PushReadyJob, node, fence);
+}
+
+void AsyncUploadManager::PushReadyJob(void* userData)
+{
+    AtomicNode* node = static_cast<AtomicNode*>(userData);
+    AsyncUploadManager* manager = static_cast<AsyncUploadManager*>(node->GetData(1));
+    manager->m_ReadyToUpload.Enqueue(node);
+    manager->m_Semaphore.Signal();
+}
+
+int AsyncUploadManager::RunUploads(GfxDevice* device, double budgetSeconds)
+{
+    int done = 0;
+    const double start = GetTimeSinceStartup();
+    while (GetTimeSinceStartup() - start < budgetSeconds)
+    {
+        AtomicNode* node = m_ReadyToUpload.Dequeue();
+        if (node == nullptr)
+            break;
+        AsyncUploadRequest* request = static_cast<AsyncUploadRequest*>(node->GetData(0));
+        const int answer = request->callbacks.uploadCallback != nullptr ? request->callbacks.uploadCallback(device, request->Info()) : 0;
+        if (answer == 1)
+        {
+            m_ReadyToUpload.Enqueue(node);
+            m_Semaphore.Signal();
+        }
+        else if (answer == 2)
+        {
+            m_Deferred.Enqueue(node);
+            m_Semaphore.Signal();
+        }
+        else
+        {
+            ReleaseNode(node);
+            Retire(request);
+            ++done;
+        }
+    }
+    while (AtomicNode* node = m_Deferred.Dequeue())
+        m_ReadyToUpload.Enqueue(node);
+    ScheduleRequests();
+    return done;
+}
+
+void AsyncUploadManager::TimeSlicedUpdate(GfxDevice* device, int timeSliceMs, const AsyncUploadSettings& settings)
+{
+    m_Persistent.store(settings.persistentBuffer, std::memory_order_release);
+    m_BufferSizeMB.store(settings.bufferSizeMB, std::memory_order_release);
+    RunUploads(device, double(timeSliceMs) / 1000.0);
+}
+
+void AsyncUploadManager::WaitForRequest(GfxDevice* device, const AsyncUploadRequest* request, uint32_t sequence,
+                                        const AsyncUploadSettings& settings)
+{
+    while (!IsRequestComplete(request, sequence))
+    {
+        TimeSlicedUpdate(device, 2, settings);
+        if (!IsRequestComplete(request, sequence) && m_ReadyToUpload.IsEmpty())
+        {
+            m_WaitCallbacks.Invoke();
+            m_Semaphore.WaitForSignal();
+        }
+    }
+}
+
+int AsyncUploadManager::GetBusySlotCount() const
+{
+    Mutex::AutoLock lock(m_SlotLock);
+    int busy = 0;
+    for (const Slot& s : m_Slots)
+        busy += s.state != kSlotFree ? 1 : 0;
+    return busy;
+}
+
+uint64_t AsyncUploadManager::GetRingCapacity() const
+{
+    Mutex::AutoLock lock(m_SlotLock);
+    return m_Ring == nullptr ? 0 : m_Ring->Capacity();
+}
+
+// ---------------------------------------------------------------------------
+// The simpler client form.
+
+namespace
+{
+JobWaitHandle SimpleLoaded(int success, const AsyncUploadInfo& info)
+{
+    AsyncUploadRequest* request = static_cast<AsyncUploadRequest*>(info.userData);
+    void* const buffers[2] = {info.buffer, info.extraBuffer};
+    if (request->simple.readDone != nullptr)
+        request->simple.readDone(success != 0, buffers, request->simple.userData);
+    return JobWaitHandle();
+}
+
+int SimpleUpload(GfxDevice* device, const AsyncUploadInfo& info)
+{
+    (void)device;
+    AsyncUploadRequest* request = static_cast<AsyncUploadRequest*>(info.userData);
+    if (request->simple.deviceStep != nullptr)
+        request->simple.deviceStep(request->simple.userData);
+    return 0;
+}
+} // namespace
+
+AsyncUploadHandle AsyncUploadManager::Queue(const core::string& path, uint64_t offset, uint64_t size, uint64_t extraSize,
+                                            const AsyncUploadCallbacks& callbacks)
+{
+    AsyncUploadRequest* request = TakeRequest();
+    request->path = path;
+    request->offset = offset;
+    request->size = size;
+    request->buffer = nullptr;
+    request->extraSize = extraSize;
+    request->extraBuffer = nullptr;
+    request->totalSize = size + extraSize;
+    request->simple = callbacks;
+    request->callbacks.loadedCallback = &SimpleLoaded;
+    request->callbacks.uploadCallback = &SimpleUpload;
+    request->callbacks.userData = request;
+    if (request->sequence.load(std::memory_order_relaxed) == 0)
+        request->sequence.store(1, std::memory_order_relaxed);
+    AsyncUploadHandle handle;
+    handle.serial = request->sequence.load(std::memory_order_relaxed);
+    handle.reserved = reinterpret_cast<uintptr_t>(request);
+    m_Pending.fetch_add(1, std::memory_order_acq_rel);
+    // These clients expect the read to start now: an update that has not
+    // run yet takes the configured settings.
+    if (m_BufferSizeMB.load(std::memory_order_acquire) == -1)
+    {
+        m_Persistent.store(s_UploadSettings.persistentBuffer, std::memory_order_release);
+        m_BufferSizeMB.store(s_UploadSettings.bufferSizeMB, std::memory_order_release);
+    }
+    m_NewRequests.Enqueue(TakeNode(request));
+    ScheduleRequests();
+    return handle;
 }
 
 bool AsyncUploadManager::IsRequestComplete(const AsyncUploadHandle& handle) const
 {
-    Mutex::AutoLock lock(m_Lock);
-    auto it = m_Entries.find(handle.serial);
-    return it == m_Entries.end() || it->second->state.load(std::memory_order_acquire) != kUploadReading;
-}
-
-AsyncUploadManager::Entry* AsyncUploadManager::TakeIfRead(uint64_t serial)
-{
-    Mutex::AutoLock lock(m_Lock);
-    auto it = m_Entries.find(serial);
-    if (it == m_Entries.end() || it->second->state.load(std::memory_order_acquire) == kUploadReading)
-        return nullptr;
-    Entry* entry = it->second;
-    m_Entries.erase(it);
-    return entry;
-}
-
-void AsyncUploadManager::Finish(Entry* entry)
-{
-    if (entry->state.load(std::memory_order_acquire) == kUploadRead && entry->callbacks.deviceStep != nullptr)
-        entry->callbacks.deviceStep(entry->callbacks.userData);
-    FreeWithLabel(entry->buffers[0], kMemGfxDevice);
-    FreeWithLabel(entry->buffers[1], kMemGfxDevice);
-    ZERUZ_DELETE(entry, kMemGfxDevice);
+    if (!handle.IsValid())
+        return true;
+    return IsRequestComplete(reinterpret_cast<const AsyncUploadRequest*>(uintptr_t(handle.reserved)), uint32_t(handle.serial));
 }
 
 void AsyncUploadManager::CompleteAsyncUpload(const AsyncUploadHandle& handle, const AsyncUploadSettings& settings)
 {
-    // The least form has no staging ring, so the settings change nothing yet.
-    (void)settings;
-    for (;;)
-    {
-        {
-            Mutex::AutoLock lock(m_Lock);
-            if (m_Entries.find(handle.serial) == m_Entries.end())
-                return;
-        }
-        if (Entry* entry = TakeIfRead(handle.serial))
-        {
-            Finish(entry);
-            return;
-        }
-        std::this_thread::yield();
-    }
+    if (!handle.IsValid())
+        return;
+    WaitForRequest(nullptr, reinterpret_cast<const AsyncUploadRequest*>(uintptr_t(handle.reserved)), uint32_t(handle.serial), settings);
 }
 
 int AsyncUploadManager::Update()
 {
-    int ran = 0;
+    m_Persistent.store(s_UploadSettings.persistentBuffer, std::memory_order_release);
+    m_BufferSizeMB.store(s_UploadSettings.bufferSizeMB, std::memory_order_release);
+    int done = 0;
     for (;;)
     {
-        Entry* entry = nullptr;
-        {
-            Mutex::AutoLock lock(m_Lock);
-            for (auto it = m_Entries.begin(); it != m_Entries.end(); ++it)
-            {
-                if (it->second->state.load(std::memory_order_acquire) != kUploadReading)
-                {
-                    entry = it->second;
-                    m_Entries.erase(it);
-                    break;
-                }
-            }
-        }
-        if (entry == nullptr)
-            return ran;
-        ran += entry->state.load(std::memory_order_relaxed) == kUploadRead ? 1 : 0;
-        Finish(entry);
+        const int ran = RunUploads(nullptr, 1e9);
+        done += ran;
+        if (ran == 0 && m_ReadyToUpload.IsEmpty())
+            return done;
     }
-}
-
-size_t AsyncUploadManager::GetPendingCount() const
-{
-    Mutex::AutoLock lock(m_Lock);
-    return m_Entries.size();
 }
 
 AsyncUploadManager& GetAsyncUploadManager()

@@ -324,7 +324,11 @@ void CompressedMesh::Decompress(Mesh& mesh) const
             else
             {
                 for (int k = 0; k < 4; ++k)
-                    out[k] = static_cast<uint8_t>(std::min(std::max(c[k], 0.0f), 1.0f) * 255.0f + 0.5f);
+                {
+                    // A stored NaN range unpacks as NaN, which reads as 0.
+                    const float unit = c[k] > 0.0f ? (c[k] < 1.0f ? c[k] : 1.0f) : 0.0f;
+                    out[k] = static_cast<uint8_t>(unit * 255.0f + 0.5f);
+                }
             }
         }
     }

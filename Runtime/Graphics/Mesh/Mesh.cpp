@@ -319,9 +319,9 @@ void Mesh::DestroyDeviceBuffers()
     UnshareMeshBuffers();
     // Meshes made and destroyed without a device never held buffers.
     GfxDevice* device = PeekGfxDevice();
-    auto drop = [device](GfxBuffer*& buffer) {
-        if (buffer != nullptr && device != nullptr)
-            device->DeleteBuffer(buffer);
+    auto drop = [this, device](GfxBuffer*& buffer) {
+        if (device != nullptr)
+            ReleaseDeviceBuffer(buffer);
         buffer = nullptr;
     };
     drop(m_MeshBuffers->indexBuffer);
@@ -487,15 +487,6 @@ void Mesh::ConvertToDeviceFormats()
     UnshareMeshData();
     VertexData& own = m_SharedData->vertexData;
     own.Resize(own.GetVertexCount(), changed, 0, GetStreamsLayout(own.GetChannelMask()), formats);
-}
-
-void Mesh::UploadToDevice()
-{
-    // Filling the device buffers of a mesh held on the CPU belongs to the
-    // draw-range code; what is checked here is that nothing it would read
-    // lies outside the mesh's data.
-    if (!ValidateGeometryForUpload())
-        DestroyDeviceBuffers();
 }
 
 void Mesh::UploadMeshData(bool markNoLongerReadable)

@@ -22,6 +22,7 @@
 #include "Runtime/Strings/String.h"
 
 class GfxBuffer;
+class GfxDevice;
 class MeshVertexFormat;
 class Mesh;
 struct MeshAsyncUploadRequest;
@@ -167,6 +168,48 @@ public:
     MeshVertexFormat* vertexFormat = nullptr;
 };
 
+// What one draw binds: the index buffer, the vertex streams in order and the
+// declaration for the shader's channels.
+struct MeshDrawBuffers
+{
+    GfxBuffer* indexBuffer = nullptr;
+    uint32_t streamCount = 0;
+    VertexStreamSource streams[kMaxVertexStreams];
+    VertexDeclaration* vertexDecl = nullptr;
+    void Clear() { *this = MeshDrawBuffers(); }
+};
+
+// Draw flags: bit 0 leaves out the default stream and the declaration,
+// a non-zero value appends the mesh's streams to those already set.
+enum MeshDrawFlags : uint32_t
+{
+    kMeshDrawKeepStreams = 1,
+};
+
+class Mesh;
+
+// A render node's snapshot of a mesh's geometry for the lifetime of a draw:
+// one reference on each record, so later edits of the mesh work on copies.
+struct MeshRenderingData
+{
+    SharedMeshData* sharedData = nullptr;
+    MeshBuffers* buffers = nullptr;
+    SharedMeshData* secondSharedData = nullptr;
+    MeshBuffers* secondBuffers = nullptr;
+    VertexStreamSource stream0Replacement;
+    VertexStreamSource extraStream;
+
+    static void Init(MeshRenderingData& record, const Mesh& mesh, const Mesh* second, const VertexStreamSource* stream0,
+        const VertexStreamSource* extra);
+    static void Release(MeshRenderingData& record);
+    static bool GetDrawBuffers(MeshDrawBuffers& out, const MeshRenderingData& record, uint32_t shaderChannels, uint32_t flags,
+        bool useExtraStream);
+};
+
+// Appends the triangle-list copies of quad and strip submeshes to a copy of
+// the index bytes and records their ranges in the submeshes.
+void AppendTriangulatedSubMeshes(dynamic_array<uint8_t>& indices, uint32_t indexSize, dynamic_array<SubMesh>& subMeshes);
+
 
 // A (pointer, stride) pair over one channel; null unless the channel exists
 // in the expected format with at least the expected dimension.
@@ -310,6 +353,18 @@ public:
 
     void Clear(bool keepVertexLayout);
     void MarkDynamic();
+
+    // Device buffers and draw ranges.
+    bool GetDrawBuffers(MeshDrawBuffers& out, uint32_t shaderChannels, const Mesh* second, uint32_t flags);
+    static bool GetSubMeshDrawRange(MeshDrawBuffers& out, DrawBuffersRange& range, GfxDevice& device, const MeshRenderingData& record,
+        uint32_t shaderChannels, uint32_t subMesh, uint32_t flags);
+    DrawBuffersRange GetSubMeshDrawInfo(uint32_t subMesh, bool useStripTriangulation) const;
+    // Made by GPU skinning and GPU blend shapes; null until they exist.
+    GfxBuffer* GetBlendShapeBuffer() { return m_BlendShapeBuffer; }
+    GfxBuffer* GetSkinBuffer(int bonesPerVertex) const
+    {
+        return bonesPerVertex == 4 ? m_SkinBuffers[0] : bonesPerVertex == 2 ? m_SkinBuffers[1] : bonesPerVertex == 1 ? m_SkinBuffers[2] : nullptr;
+    }
     void SetChannelsDirty(uint32_t channelMask, bool indicesChanged);
     uint8_t GetDirtyFlags() const { return m_DirtyFlags; }
 
@@ -360,7 +415,11 @@ private:
     void InvalidateBoneCaches();
     void DeleteSkinBuffers();
     void ConvertToDeviceFormats();
+    friend struct MeshRenderingData;
+    void ReleaseDeviceBuffer(GfxBuffer*& buffer);
+public:
     void UploadToDevice();
+private:
     // An error record carrying the mesh's instance id (through MESH_ERROR,
     // which adds the caller's file and line).
     void LogError(const char* file, int line, const char* format, ...) const __attribute__((format(printf, 4, 5)));

@@ -8,6 +8,7 @@
 
 #include "Runtime/Export/BindingFrame.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -206,9 +207,8 @@ void Texture2D_ReadPixelsImpl_Injected(ScriptingObjectPtr self, const ManagedRec
         Texture2D* t = BindingSelf<Texture2D>(self, exception);
         if (t == nullptr || source == nullptr)
             return;
-        // The devices here read rows bottom first, as textures store them:
-        // no flip.
-        const uint32_t flags = recalculateMipMaps != 0 ? 0x100u : 0u;
+        // A device reading the top row first has the rows turned over.
+        const uint32_t flags = (recalculateMipMaps != 0 ? 0x100u : 0u) | (GetGraphicsCaps().readbackRowsTopFirst ? 1u : 0u);
         t->ReadPixels(0, int(source->x), int(source->y), int(source->width), int(source->height), destX, destY, flags);
     });
 }

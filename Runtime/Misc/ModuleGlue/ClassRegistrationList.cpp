@@ -6,9 +6,11 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
@@ -62,6 +64,10 @@ void RegisterAllClasses()
     RegisterAudioClasses();
     // Shader and the shader name registry, with the shaders' runtime side.
     RegisterShaderRuntime();
+    // 2D textures (the built-in white and black ones are made when graphics
+    // start) and meshes.
+    RegisterTexture2DClass();
+    RegisterMeshClass();
     // The screen manager's blit texture (with the texture base) and the
     // lightmap manager.
     RegisterLowerResBlitTextureClass();

@@ -13,6 +13,9 @@
 #include <array>
 #include <cstdint>
 
+#include <vector>
+
+#include "Runtime/ParticleSystem/MinMaxGradient.h"
 #include "Runtime/ParticleSystem/Modules/ColorModule.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
@@ -52,7 +55,6 @@
         void Transfer(TransferFunction& transfer) { ParticleSystemModule::Transfer(transfer); } \
     };
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ShapeModule)
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(EmissionModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(SizeModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(RotationModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(UVModule)
@@ -73,19 +75,124 @@ ZERUZ_DECLARE_BASE_PARTICLE_MODULE(LightsModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(CustomDataModule)
 #undef ZERUZ_DECLARE_BASE_PARTICLE_MODULE
 
-// The initial module is enabled after every load.
+// The main module's per-particle start settings; enabled after every load.
 class InitialModule : public ParticleSystemModule
 {
 public:
-    explicit InitialModule(MemLabelId) { InitialModule::Reset(); }
-    void Reset() override { enabled = false; }
+    explicit InitialModule(MemLabelId label)
+        : startLifetime(label), startSpeed(label), startColor(label), startSize(label), startSizeY(label), startSizeZ(label),
+          startRotationX(label), startRotationY(label), startRotation(label), gravityModifier(label)
+    {
+        InitialModule::Reset();
+    }
+    void Reset() override
+    {
+        enabled = true;
+        startLifetime.Reset(kMinMaxCurveConstant, 5.0f);
+        startSpeed.Reset(kMinMaxCurveConstant, 5.0f);
+        startColor.Reset(0);
+        startSize.Reset(kMinMaxCurveConstant, 1.0f);
+        startSizeY.Reset(kMinMaxCurveConstant, 1.0f);
+        startSizeZ.Reset(kMinMaxCurveConstant, 1.0f);
+        startRotationX.Reset(kMinMaxCurveConstant, 0.0f);
+        startRotationY.Reset(kMinMaxCurveConstant, 0.0f);
+        startRotation.Reset(kMinMaxCurveConstant, 0.0f);
+        gravityModifier.Reset(kMinMaxCurveConstant, 0.0f);
+        randomizeRotationDirection = 0.0f;
+        maxNumParticles = 1000;
+        size3D = false;
+        rotation3D = false;
+    }
     static const char* GetTypeString() { return "InitialModule"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         enabled = true;
         ParticleSystemModule::Transfer(transfer);
+        TransferMinMaxCurveNonNegative(transfer, startLifetime, "startLifetime");
+        TransferMinMaxCurveBounded(transfer, startSpeed, "startSpeed");
+        transfer.Transfer(startColor, "startColor");
+        TransferMinMaxCurveNonNegative(transfer, startSize, "startSize");
+        TransferMinMaxCurveNonNegative(transfer, startSizeY, "startSizeY");
+        TransferMinMaxCurveNonNegative(transfer, startSizeZ, "startSizeZ");
+        TransferMinMaxCurve(transfer, startRotationX, "startRotationX");
+        TransferMinMaxCurve(transfer, startRotationY, "startRotationY");
+        TransferMinMaxCurve(transfer, startRotation, "startRotation");
+        TransferMinMaxCurveBounded(transfer, gravityModifier, "gravityModifier");
+        TransferClamped(transfer, randomizeRotationDirection, "randomizeRotationDirection", 0.0f, 1.0f);
+        TransferClamped(transfer, maxNumParticles, "maxNumParticles", int32_t(0), kNoUpperBoundInt);
+        TransferBool(transfer, size3D, "size3D");
+        TransferBool(transfer, rotation3D, "rotation3D");
+        transfer.Align();
     }
+
+    MinMaxCurve startLifetime;
+    MinMaxCurve startSpeed;
+    MinMaxGradient startColor;
+    MinMaxCurve startSize;
+    MinMaxCurve startSizeY;
+    MinMaxCurve startSizeZ;
+    MinMaxCurve startRotationX;
+    MinMaxCurve startRotationY;
+    MinMaxCurve startRotation;
+    MinMaxCurve gravityModifier;
+    float randomizeRotationDirection = 0.0f;
+    int32_t maxNumParticles = 1000;
+    bool size3D = false;
+    bool rotation3D = false;
+};
+
+// One burst: count particles at time, repeated cycleCount times (0: every
+// repeatInterval for ever) within each cycle, each firing with the
+// probability.
+struct ParticleSystemEmissionBurst
+{
+    explicit ParticleSystemEmissionBurst(MemLabelId label = kMemDefault) : countCurve(label) { countCurve.Reset(kMinMaxCurveConstant, 30.0f); }
+    float time = 0.0f;
+    MinMaxCurve countCurve;
+    int32_t cycleCount = 1;
+    float repeatInterval = 0.01f;
+    float probability = 1.0f;
+
+    static const char* GetTypeString() { return "ParticleSystemEmissionBurst"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferClamped(transfer, time, "time", 0.0f, kNoUpperBoundFloat);
+        TransferMinMaxCurveNonNegative(transfer, countCurve, "countCurve");
+        TransferClamped(transfer, cycleCount, "cycleCount", int32_t(0), kNoUpperBoundInt);
+        TransferClamped(transfer, repeatInterval, "repeatInterval", 0.0001f, kNoUpperBoundFloat);
+        TransferClamped(transfer, probability, "probability", 0.0f, 1.0f);
+    }
+};
+
+class EmissionModule : public ParticleSystemModule
+{
+public:
+    explicit EmissionModule(MemLabelId label) : rateOverTime(label), rateOverDistance(label) { EmissionModule::Reset(); }
+    void Reset() override
+    {
+        enabled = true;
+        rateOverTime.Reset(kMinMaxCurveConstant, 10.0f);
+        rateOverDistance.Reset(kMinMaxCurveConstant, 0.0f);
+        bursts.clear();
+    }
+    static const char* GetTypeString() { return "EmissionModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        ParticleSystemModule::Transfer(transfer);
+        TransferMinMaxCurveNonNegative(transfer, rateOverTime, "rateOverTime");
+        TransferMinMaxCurveNonNegative(transfer, rateOverDistance, "rateOverDistance");
+        int32_t burstCount = static_cast<int32_t>(bursts.size());
+        transfer.Transfer(burstCount, "m_BurstCount");
+        transfer.Align();
+        transfer.Transfer(bursts, "m_Bursts");
+    }
+
+    MinMaxCurve rateOverTime;
+    MinMaxCurve rateOverDistance;
+    std::vector<ParticleSystemEmissionBurst> bursts;
 };
 
 enum ParticleModuleIndex

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TransientGeometryBuffers.h"
+
 namespace
 {
 struct BufferVBODraw
@@ -105,7 +108,11 @@ TEST(GfxBufferDynamicVBO, QuadsWithoutIndicesDrawAsTriangles)
     ASSERT_EQ(device.draws.size(), 1u);
     EXPECT_EQ(device.draws[0].range.topology, 0);
     EXPECT_EQ(device.draws[0].range.indexCount, 12u);
-    EXPECT_EQ(device.draws[0].indexBuffer, device.GetQuadIndexBuffer(2));
+    ASSERT_NE(device.draws[0].indexBuffer, nullptr);
+    const std::vector<uint8_t>& bytes = *device.GetBufferData(device.draws[0].indexBuffer);
+    std::vector<uint16_t> written(12);
+    std::memcpy(written.data(), bytes.data() + device.draws[0].range.firstIndexByte, 24);
+    EXPECT_EQ(written, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
 }
 
 TEST(GfxBufferDynamicVBO, ImmediateStripSeamReadsBackFromTheBuffer)
@@ -121,4 +128,80 @@ TEST(GfxBufferDynamicVBO, ImmediateStripSeamReadsBackFromTheBuffer)
     EXPECT_EQ(device.VertexFloat(second, second.range.firstVertex, 0), 766.0f);
     EXPECT_EQ(device.VertexFloat(second, second.range.firstVertex + 2, 0), 768.0f);
     EXPECT_EQ(device.VertexFloat(second, second.range.firstVertex + 233, 0), 999.0f);
+}
+
+TEST(GfxBufferDynamicVBO, EmptyChunksAreGrantedAndDrawNothing)
+{
+    BufferVBODevice device;
+    void* v = &device;
+    void* i = &device;
+    ASSERT_TRUE(device.vbo->GetChunk(12, 0, 2, 0, 0, &v, &i));
+    EXPECT_EQ(v, nullptr);
+    EXPECT_EQ(i, nullptr);
+    device.vbo->ReleaseChunk(0, 0);
+    device.vbo->DrawChunk(nullptr);
+    EXPECT_TRUE(device.draws.empty());
+}
+
+// Without native quads: consecutive quads draw in pieces the 16-bit indices
+// reach, given quad indices convert up to the same limit, and 32-bit quad
+// indices are refused.
+TEST(GfxBufferDynamicVBO, QuadChunksConvertWithinSixteenBitReach)
+{
+    BufferVBODevice device;
+    ASSERT_FALSE(GetGraphicsCaps().hasNativeQuads);
+    void* v = nullptr;
+    void* i = nullptr;
+    ASSERT_TRUE(device.vbo->GetChunk(12, 20000, 2, 0, 2, &v, &i));
+    device.vbo->ReleaseChunk(20000, 0);
+    device.vbo->DrawChunk(nullptr);
+    ASSERT_EQ(device.draws.size(), 2u);
+    const uint32_t base = device.draws[0].range.baseVertex;
+    EXPECT_EQ(device.draws[0].range.vertexCount, 16384u);
+    EXPECT_EQ(device.draws[1].range.vertexCount, 3616u);
+    EXPECT_EQ(device.draws[1].range.baseVertex, base + 16384u);
+    EXPECT_EQ(device.draws[1].range.indexCount, 3616u / 4 * 6);
+    EXPECT_EQ(device.draws[0].range.firstIndexByte, device.draws[1].range.firstIndexByte);
+
+    device.draws.clear();
+    ASSERT_TRUE(device.vbo->GetChunk(12, 100, 2, 20000, 2, &v, &i));
+    uint16_t* quads = static_cast<uint16_t*>(i);
+    for (uint32_t k = 0; k < 20000; ++k)
+        quads[k] = uint16_t(k % 100);
+    device.vbo->ReleaseChunk(100, 20000);
+    device.vbo->DrawChunk(nullptr);
+    ASSERT_EQ(device.draws.size(), 1u);
+    EXPECT_EQ(device.draws[0].range.indexCount, 4096u * 6);
+    EXPECT_EQ(device.draws[0].range.topology, 0);
+
+    ASSERT_FALSE(device.vbo->GetChunk(12, 4, 4, 4, 2, &v, &i));
+    EXPECT_EQ(v, nullptr);
+    EXPECT_EQ(i, nullptr);
+    EXPECT_EQ(device.vbo->GetChunkState().renderMode, -1);
+    EXPECT_EQ(device.vbo->GetChunkState().hasIndices, 0);
+}
+
+TEST(GfxBufferDynamicVBO, ReservationsAppendOrStartOver)
+{
+    BufferVBODevice device;
+    const int mode = GetTransientReservationMode();
+    for (int m : {int(kTransientModeAppend), int(kTransientModeRename)})
+    {
+        SetTransientReservationMode(m);
+        // One reservation ending at byte 50, then vertices of stride 12.
+        ReserveTransientBuffer(device, kTransientVertices, 50, 1);
+        const GfxBufferHandle after = ReserveTransientGeometry(device, kTransientVertices, 8, 12);
+        EXPECT_EQ(after.fixed, 0);
+        EXPECT_EQ(GetTransientOffset(after), m == kTransientModeAppend ? 60u : 0u) << m;
+        EXPECT_EQ(GetTransientGeometryBuffers().vertexEnd, GetTransientOffset(after) + 96u);
+    }
+    SetTransientReservationMode(kTransientModeAppend);
+    ReleaseAllTransientBuffers(&device);
+    // The first buffer has room for 1 MiB; a bigger request its own size in
+    // 64 KiB steps.
+    ReserveTransientBuffer(device, kTransientVertices, 10, 1);
+    EXPECT_EQ(GetTransientGeometryBuffers().vertices.buffer->GetSize(), 1024u * 1024u);
+    ReserveTransientBuffer(device, kTransientVertices, 1572864, 1);
+    EXPECT_EQ(GetTransientGeometryBuffers().vertices.buffer->GetSize(), 1572864u);
+    SetTransientReservationMode(mode);
 }

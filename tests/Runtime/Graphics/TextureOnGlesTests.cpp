@@ -17,12 +17,14 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
 #include "Runtime/GfxDevice/opengles/GlesSurfaceStorage.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureUploadService.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "platform/gl/EAGLContext.h"
+#include "tests/Runtime/Graphics/GlesDeviceQuad.h"
 
 namespace
 {
@@ -331,4 +333,75 @@ TEST_F(TextureOnGles, ScaledMainTextureSamplesAtTheBilinearProbes)
     EXPECT_EQ(Channel(padded[size_t(63) * 128 + 20], 0), 40);
     EXPECT_EQ(Channel(padded[size_t(63) * 128 + 20], 1), 236);
 }
-} // namespace
+
+// A frame the device clears and draws a quad into, read into an RGBA32
+// texture: the GLES device reads rows bottom first, so the texture's rows are
+// the frame's unless the read-back flag turns them over.  The source starts
+// two columns left of the frame: six columns land, from column 0.
+TEST_F(TextureOnGles, ReadPixelsTakesTheDrawnFrameInTheDeviceRowOrder)
+{
+    EXPECT_FALSE(GetGraphicsCaps().readbackRowsTopFirst);
+    RenderSurfaceBase* target = m_Device->CreateRenderColorSurface(AllocateTextureID(), 8, 8, 1, 1, 2, 8, 0);
+    ASSERT_NE(target, nullptr);
+    m_Surfaces.push_back(target);
+    RenderTargetSetup setup;
+    setup.color[0] = target;
+    setup.colorCount = 1;
+    setup.depthSlice = -1;
+    m_Device->SetRenderTargets(setup);
+    m_Device->SetViewport(RectInt{0, 0, 8, 8});
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    m_Device->SetRasterState(m_Device->CreateRasterState(noCull));
+    m_Device->Clear(1, GfxColor{0.2f, 0.4f, 0.6f, 1.0f}, 1.0f, 0);
+    ASSERT_TRUE(DrawRedQuarterWithDevice(*m_Device));
+
+    for (const uint32_t flip : {0u, 1u})
+    {
+        Texture2D* t = MakeTexture(8, 8, false, [](int, int, uint8_t* p) { p[0] = p[1] = p[2] = p[3] = 7; });
+        t->ReadPixels(0, -2, 0, 8, 8, 0, 0, flip);
+        const uint8_t* pixels = t->GetTextureData()->GetData();
+        for (int row = 0; row < 8; ++row)
+            for (int column = 0; column < 8; ++column)
+            {
+                const int frameRow = flip != 0 ? 7 - row : row;
+                uint8_t want[4] = {51, 102, 153, 255};
+                if (column >= 6)
+                    want[0] = want[1] = want[2] = want[3] = 7;
+                else if (column < 4 && frameRow < 4)
+                {
+                    want[0] = 255;
+                    want[1] = want[2] = 0;
+                }
+                const uint8_t* got = pixels + (row * 8 + column) * 4;
+                EXPECT_EQ(std::vector<uint8_t>(got, got + 4), std::vector<uint8_t>(want, want + 4))
+                    << "flip " << flip << " at " << column << "," << row;
+            }
+    }
+}
+}  // namespace
+
+// The built-in textures made on this device draw the bytes they were made
+// with.
+TEST_F(TextureOnGles, BuiltinTexturesReadBackEqual)
+{
+    ResetBuiltinTextureGlobals();
+    InitializeBuiltinTextures();
+    for (const char* name : {"ZeruzNormalMap", "ZeruzWhite", "ZeruzBlack", "ZeruzRandomRotation", "ZeruzRed", "ZeruzGrey", "ZeruzLinearGrey",
+                             "ZeruzGrayscaleRamp", "ZeruzHalo", "ZeruzAttenuation", "ZeruzDefault2D", "ZeruzDitherMask2D", "ZeruzNHxRoughness"})
+        m_Objects.push_back(FindBuiltinTexture2D(name));
+    for (const char* name : {"ZeruzRandomRotation", "ZeruzGrayscaleRamp", "ZeruzNormalMap", "ZeruzLinearGrey"})
+    {
+        SCOPED_TRACE(name);
+        Texture2D* t = FindBuiltinTexture2D(name);
+        ASSERT_NE(t, nullptr);
+        const int w = t->GetDataWidth(), h = t->GetDataHeight();
+        const std::vector<uint32_t> pixels = DrawAndRead(t->GetTextureIDValue(), w, h);
+        ASSERT_EQ(pixels.size(), size_t(w) * size_t(h));
+        const uint8_t* bytes = t->GetTextureData()->GetData();
+        for (int i = 0; i < w * h; ++i)
+            for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(Channel(pixels[size_t(i)], c), bytes[4 * i + c]) << "texel " << i << " channel " << c;
+    }
+    ResetBuiltinTextureGlobals();
+}

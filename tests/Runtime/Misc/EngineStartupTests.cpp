@@ -1,6 +1,8 @@
 // Engine start-up and shutdown on data folders made at test time.
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
@@ -146,6 +148,14 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
     SetConsolePrintCallback(nullptr);
     EXPECT_EQ(g_Console, std::vector<std::string>{"Initialize engine version: 2018.4.27f1 (4e283b7d3f88)\n"}) << "printed once";
     EXPECT_EQ(g_Events, 2);
+    // The built-in textures exist once graphics have started.
+    for (Texture2D* builtin : {GetWhiteTexture(), GetBlackTexture()})
+    {
+        ASSERT_NE(builtin, nullptr);
+        EXPECT_EQ(builtin->GetDataWidth(), 4);
+    }
+    EXPECT_STREQ(GetWhiteTexture()->GetName(), "ZeruzWhite");
+    EXPECT_STREQ(GetBlackTexture()->GetName(), "ZeruzBlack");
     ASSERT_NE(GetTimeManagerPtr(), nullptr);
     ASSERT_NE(GetManagerFromContext(kTagManager), nullptr);
     EXPECT_STREQ(GetManagerFromContext(kTagManager)->GetClassName(), "TagManager");

@@ -206,7 +206,8 @@ TEST(FastPropertyName, TwoThreadsInterningOneNewNameGetOneId)
     }
 }
 
-// Runs last in this file: it takes the registry down and builds it again.
+// Runs last in this file but one: it takes the registry down and builds it
+// again.
 TEST(FastPropertyName, PendingListKeepsNamesBeyondItsSlots)
 {
     CleanupPropertyNames();
@@ -220,7 +221,7 @@ TEST(FastPropertyName, PendingListKeepsNamesBeyondItsSlots)
     for (int i = 0; i < kCount; ++i)
         names[static_cast<size_t>(i)].Init(texts[static_cast<size_t>(i)].c_str());
     EXPECT_EQ(GetPendingPropertyNameCount(), kCount);
-    EXPECT_EQ(names[0].index, -1);
+    EXPECT_EQ(names[0].index, 1);
 
     InitPropertyNames();
     ASSERT_TRUE(ArePropertyNamesInitialized());
@@ -232,5 +233,50 @@ TEST(FastPropertyName, PendingListKeepsNamesBeyondItsSlots)
     }
     EXPECT_EQ(GetPendingPropertyNameCount(), 0);
     EXPECT_EQ(Id("_AfterPending"), kCount + 1);
+}
+
+// Runs last in this file, and also builds the registry again.  Names made
+// before set-up in objects that are gone, moved or made from a text that is
+// gone by then: set-up touches none of them and every copy holds the id the
+// name keeps.
+TEST(FastPropertyName, NamesMadeBeforeSetUpMayMoveOrBeGone)
+{
+    CleanupPropertyNames();
+    ASSERT_FALSE(ArePropertyNamesInitialized());
+    delete new FastPropertyName("_GoneBeforeSetUp");
+    std::vector<FastPropertyName> moved;
+    moved.emplace_back("_MovedBeforeSetUp");
+    moved.emplace_back(std::string("_FromATemporaryText").c_str());
+    moved.emplace_back("_GoneBeforeSetUp");
+    moved.emplace_back("_World2Shadow0");
+    moved.emplace_back("zeruz_LightColor");
+    moved.emplace_back("white");
+    moved.emplace_back("");
+    moved.emplace_back("<noninit>");
+    // Growing moves the elements and frees their first place.
+    moved.reserve(moved.capacity() * 4);
+    const std::vector<FastPropertyName> before = moved;
+    EXPECT_EQ(GetPendingPropertyNameCount(), 9);
+
+    InitPropertyNames();
+    ASSERT_TRUE(ArePropertyNamesInitialized());
+    EXPECT_EQ(GetPendingPropertyNameCount(), 0);
+    const char* const texts[] = {"_MovedBeforeSetUp", "_FromATemporaryText", "_GoneBeforeSetUp", "_World2Shadow0",
+        "zeruz_LightColor", "white", "", "<noninit>"};
+    for (size_t i = 0; i < moved.size(); ++i)
+    {
+        SCOPED_TRACE(texts[i]);
+        EXPECT_EQ(moved[i].index, Id(texts[i]));
+        EXPECT_EQ(before[i].index, moved[i].index);
+    }
+    // Interned in recording order after "".
+    EXPECT_EQ(Id("_GoneBeforeSetUp"), 1);
+    EXPECT_EQ(Id("_MovedBeforeSetUp"), 2);
+    EXPECT_EQ(Id("_FromATemporaryText"), 3);
+    EXPECT_STREQ(moved[1].GetName(), "_FromATemporaryText");
+    EXPECT_EQ(moved[3].Bits(), 0x80000006u);
+    EXPECT_EQ(moved[4].Bits(), 0x40000000u);
+    EXPECT_EQ(moved[5].Bits(), 0xC0000000u);
+    EXPECT_EQ(moved[7].index, -1);
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Graphics/LightmapSettings.h"
@@ -25,6 +26,8 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -669,6 +672,76 @@ TEST_F(DataBuilderTest, FaultsNameTheirLine)
     }
 }
 
+TEST_F(DataBuilderTest, WritesParticleSystemsFromDescriptions)
+{
+    const char* description = R"(
+file level0
+object 1 GameObject
+name Sparks
+component 2
+component 3
+object 2 Transform
+object 3 ParticleSystem
+duration 2.5
+looping 0
+playonawake 0
+autorandomseed 0
+randomseed 99
+stopaction 3
+ringbuffermode 1
+simulationspace 1
+simulationspeed 250
+startdelay 0.5 1.5
+startlifetime 3
+startspeed 1 4
+gravitymodifier 1
+maxparticles 64
+rate 20
+burst 0.25 12
+burst 0.5 8 3 0.2 0.5
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    SerializedFile* level = new SerializedFile();
+    ASSERT_EQ(level->InitializeRead(core::string(m_Dir.File("level0").c_str())), kSerializedFileOK);
+    ParticleSystem* system = static_cast<ParticleSystem*>(Object::Produce(TypeOf<ParticleSystem>(), TypeOf<ParticleSystem>(), 0, kMemBaseObject, kCreateObjectDefault));
+    system->Reset();
+    ASSERT_TRUE(level->ReadObject(3, *system, kReadWriteFromSerializedFile));
+    level->Release();
+    const ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
+    EXPECT_EQ(ro.lengthInSec, 2.5f);
+    EXPECT_FALSE(ro.looping);
+    EXPECT_FALSE(ro.playOnAwake);
+    EXPECT_EQ(ro.randomSeed, 99u);
+    EXPECT_EQ(ro.stopAction, 3);
+    EXPECT_EQ(ro.ringBufferMode, 1);
+    EXPECT_EQ(ro.moveWithTransform, 1);
+    EXPECT_EQ(ro.simulationSpeed, 100.0f) << "kept within range";
+    EXPECT_EQ(ro.startDelay.GetState(), kMinMaxCurveTwoConstants);
+    EXPECT_EQ(ro.startDelay.GetMinScalar(), 0.5f);
+    EXPECT_EQ(ro.startDelay.GetScalar(), 1.5f);
+    const ParticleSystemModules& modules = system->GetModules();
+    EXPECT_TRUE(modules.m_InitialModule.enabled);
+    EXPECT_EQ(modules.m_InitialModule.startLifetime.GetScalar(), 3.0f);
+    EXPECT_EQ(modules.m_InitialModule.startSpeed.GetMinScalar(), 1.0f);
+    EXPECT_EQ(modules.m_InitialModule.gravityModifier.GetScalar(), 1.0f);
+    EXPECT_EQ(modules.m_InitialModule.maxNumParticles, 64);
+    EXPECT_EQ(modules.m_EmissionModule.rateOverTime.GetScalar(), 20.0f);
+    ASSERT_EQ(modules.m_EmissionModule.bursts.size(), 2u);
+    EXPECT_EQ(modules.m_EmissionModule.bursts[0].time, 0.25f);
+    EXPECT_EQ(modules.m_EmissionModule.bursts[0].countCurve.GetScalar(), 12.0f);
+    EXPECT_EQ(modules.m_EmissionModule.bursts[1].cycleCount, 3);
+    EXPECT_EQ(modules.m_EmissionModule.bursts[1].repeatInterval, 0.2f);
+    EXPECT_EQ(modules.m_EmissionModule.bursts[1].probability, 0.5f);
+    DestroySingleObject(system);
+
+    for (const char* bad : {"burst 1", "maxparticles -1", "looping yes", "startspeed a b", "colour red"})
+    {
+        const std::string broken = std::string("file level0\nobject 3 ParticleSystem\n") + bad + "\n";
+        EXPECT_FALSE(BuildDataFromDescription(broken, m_Dir.Path(), error)) << bad;
+    }
+}
+
 TEST(DataBuilderScripts, DescriptionsWithScriptComponentsAreFound)
 {
     const struct
@@ -1061,4 +1134,46 @@ volumeDepth 0
     file->Release();
     SetGfxDevice(nullptr);
     SetRealGfxDevice(nullptr);
+}
+
+TEST_F(DataBuilderTest, WritesAvatarRigsThatReadBack)
+{
+    const std::string description = R"(file rigs
+object 1 Avatar
+name Biped
+rig humanoid
+object 2 Avatar
+name Crane
+rig generic Base:-1:0,0,0 Arm:0:0,1,0 Hook:1:0.5,0,0
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    EXPECT_FALSE(BuildDataFromDescription("file bad\nobject 1 Avatar\nrig generic A:-1:0,0,0 B:1:0,0,0\n", m_Dir.Path(), error));
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("rigs").c_str())), kSerializedFileOK);
+    Avatar* biped = static_cast<Avatar*>(Object::Produce(TypeOf<Avatar>(), TypeOf<Avatar>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Avatar* crane = static_cast<Avatar*>(Object::Produce(TypeOf<Avatar>(), TypeOf<Avatar>(), 0, kMemBaseObject, kCreateObjectDefault));
+    EXPECT_TRUE(file->ReadObject(1, *biped, kReadWriteFromSerializedFile));
+    EXPECT_TRUE(file->ReadObject(2, *crane, kReadWriteFromSerializedFile));
+    file->Release();
+
+    ASSERT_TRUE(biped->IsHuman());
+    const kinema::AvatarConstant& h = *biped->GetAsset();
+    EXPECT_EQ(kinema::FindAvatarConstantFault(h), nullptr);
+    ASSERT_EQ(h.m_AvatarSkeleton->m_Count, 26u);
+    EXPECT_EQ(h.m_Human->m_HumanBoneIndex[10], 11) << "Neck";
+    float mass = 0.0f;
+    for (float m : h.m_Human->m_HumanBoneMass)
+        mass += m;
+    EXPECT_NEAR(mass, 1.0f, 1e-5f);
+    EXPECT_STREQ(biped->GetTOS()[h.m_AvatarSkeleton->m_ID[11]].c_str(), "Hips/Spine/Chest/UpperChest/Neck");
+
+    EXPECT_FALSE(crane->IsHuman());
+    const kinema::AvatarConstant& g = *crane->GetAsset();
+    ASSERT_EQ(g.m_AvatarSkeleton->m_Count, 3u);
+    EXPECT_EQ(g.m_AvatarSkeleton->m_Node[2].m_ParentId, 1);
+    EXPECT_EQ(g.m_DefaultPose->m_X[2].t.x, 0.5f);
+    EXPECT_STREQ(crane->GetTOS()[g.m_AvatarSkeleton->m_ID[2]].c_str(), "Arm/Hook");
+    DestroySingleObject(biped);
+    DestroySingleObject(crane);
 }

@@ -82,6 +82,20 @@ public:
         const uint8_t* bytes = static_cast<const uint8_t*>(data);
         constantBuffers.emplace_back(bytes, bytes + (size > 0 ? size : 0));
     }
+    // Each binding as its old keys, new keys and instance count.
+    std::vector<std::vector<ConstantBufferHandle>> bindings;
+    void BindConstantBuffers(const ConstantBufferHandle* oldKeys, const ConstantBufferHandle* newKeys, int count,
+                             int instanceCount) override
+    {
+        GfxDeviceNull::BindConstantBuffers(oldKeys, newKeys, count, instanceCount);
+        std::vector<ConstantBufferHandle> record;
+        for (int i = 0; i < count; ++i)
+            record.push_back(oldKeys[i]);
+        for (int i = 0; i < count; ++i)
+            record.push_back(newKeys[i]);
+        record.push_back(static_cast<ConstantBufferHandle>(instanceCount));
+        bindings.push_back(record);
+    }
     void SetWireframe(bool wire) override
     {
         GfxDeviceNull::SetWireframe(wire);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdarg>
 
 namespace
@@ -388,6 +390,29 @@ TEST(GfxDeviceClientProxies, RangeUpdatesGatherOnTheStackUpTo1999Bytes)
         ASSERT_EQ(i >= 100 && i < 100 + 1992 ? source[i] : 0, bytes[i]) << i;
     rig.client->DeleteBuffer(buffer);
     rig.client->FinishCommands();
+}
+
+TEST(GfxDeviceClientProxies, BoundConstantBufferKeysTravelByValue)
+{
+    ClientRigWatchdog watchdog(60);
+    for (int mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        ClientRig rig(mode);
+        const bool threaded = mode == kGfxThreadingModeThreaded;
+        if (threaded)
+            rig.HoldRenderThread();
+        ConstantBufferHandle keys[2][3] = {{1, 2, 3}, {1, 20, 30}};
+        rig.client->BindConstantBuffers(keys[0], keys[1], 3, 64);
+        // The caller's arrays change before the render thread binds.
+        std::fill(&keys[0][0], &keys[0][0] + 6, ConstantBufferHandle(99));
+        rig.client->BindConstantBuffers(nullptr, nullptr, 0, 0);
+        if (threaded)
+            rig.Open();
+        rig.client->FinishCommands();
+        ASSERT_EQ(2u, rig.device->bindings.size()) << mode;
+        EXPECT_EQ((std::vector<ConstantBufferHandle>{1, 2, 3, 1, 20, 30, 64}), rig.device->bindings[0]) << mode;
+        EXPECT_EQ((std::vector<ConstantBufferHandle>{0}), rig.device->bindings[1]) << mode;
+    }
 }
 
 TEST(GfxDeviceClientProxies, DestroyingComputeProgramsClearsTheCallersReference)

@@ -317,6 +317,7 @@ struct ClientScenarioResult
 {
     std::vector<std::string> calls;
     std::vector<std::vector<uint8_t>> buffers;
+    std::vector<std::vector<ConstantBufferHandle>> bindings;
     uint64_t dynamicHash = 0;
 };
 
@@ -414,8 +415,13 @@ void RunClientScenario(GfxDevice& d, GfxDeviceClient* client, std::vector<std::v
         d.SetViewMatrix(ClientRigTranslation(static_cast<float>(frame)));
         d.SetProjectionMatrix(ClientRigTranslation(0.5f));
         d.SetRasterState(raster);
+        // Instanced keys change per draw in one array the caller reuses.
+        ConstantBufferHandle instanceKeys[2] = {};
         for (int draw = 0; draw < 6; ++draw)
         {
+            instanceKeys[1] = static_cast<ConstantBufferHandle>(frame * 10 + draw + 1);
+            d.BindConstantBuffers(&instanceKeys[0], &instanceKeys[1], 1, draw * 32);
+            instanceKeys[0] = instanceKeys[1];
             d.SetWorldMatrix(ClientRigTranslation(static_cast<float>(frame * 10 + draw)));
             d.SetBlendState(blends[draw & 1]);
             range.vertexCount = static_cast<uint32_t>(3 + draw);
@@ -472,6 +478,7 @@ ClientScenarioResult CollectClientScenario(CapturingNullDevice& device, GfxDevic
         if (!IsModeSpecificCall(r.name))
             result.calls.push_back(std::string(r.name) + "(" + WithoutAddresses(r.arguments) + ")");
     }
+    result.bindings = device.bindings;
     result.dynamicHash = device.GetDynamicVBO().GetReleasedBytesHash();
     return result;
 }
@@ -498,6 +505,7 @@ TEST(GfxDeviceClientDeterminism, DirectForwardingAndThreadedModesReachTheDeviceA
             ASSERT_EQ(results[0].calls[i], results[m].calls[i]) << "mode index " << m << ", call " << i;
         EXPECT_EQ(results[0].dynamicHash, results[m].dynamicHash) << m;
         EXPECT_EQ(results[0].buffers, results[m].buffers) << m;
+        EXPECT_EQ(results[0].bindings, results[m].bindings) << m;
     }
 }
 }

@@ -315,6 +315,31 @@ TEST_F(CompressedMeshTest, ColourRangeChoosesTheChannelFormat)
     }
 }
 
+TEST_F(CompressedMeshTest, NaNColourRangesDecompressAsBlack)
+{
+    // Stored records can hold any start and range; the byte colour channel
+    // must not be written from a NaN.
+    for (const bool nanStart : {true, false})
+    {
+        Mesh* mesh = Make("NaNColours");
+        const Vector3f p[2] = {{0, 0, 0}, {1, 0, 0}};
+        mesh->SetVertices(p, 2);
+        const float col[8] = {0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 1.0f, 1.0f, 1.0f};
+        mesh->SetColors(col, 2);
+        CompressedMesh packed;
+        packed.Compress(*mesh, GetMeshCompressionBits(1));
+        (nanStart ? packed.m_FloatColors.m_Start : packed.m_FloatColors.m_Range) = std::numeric_limits<float>::quiet_NaN();
+        Mesh* copy = Make("NaNColoursCopy");
+        packed.Decompress(*copy);
+        ASSERT_TRUE(copy->GetVertexData().HasChannel(kVertexChannelColor));
+        EXPECT_EQ(copy->GetVertexData().GetChannel(kVertexChannelColor).format, kVertexFormatUNorm8Color);
+        float back[8];
+        copy->GetColors(back);
+        for (float v : back)
+            EXPECT_EQ(v, 0.0f) << nanStart;
+    }
+}
+
 TEST_F(CompressedMeshTest, RecordsWithoutUVInfoGiveOneOrTwoSets)
 {
     CompressedMesh packed;

@@ -65,6 +65,7 @@ const ListedClass kClasses[] = {
     {"Texture", 27, true},
     {"LowerResBlitTexture", 1480428607, false},
     {"LightmapSettings", 157, false},
+    {"Texture2D", 28, false},
     {"Mesh", 43, false},
     {"Renderer", 25, true},
     {"MeshRenderer", 23, false},

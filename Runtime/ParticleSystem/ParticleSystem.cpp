@@ -1,0 +1,1448 @@
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+
+#include <algorithm>
+#include <type_traits>
+#include <cmath>
+#include <vector>
+
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Jobs/JobBatcher.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/AnimationCurveEvaluate.h"
+#include "Runtime/Math/Simd4.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Misc/ModuleGlue/IParticleSystem.h"
+#include "Runtime/Misc/ModuleGlue/ModuleClassLists.h"
+#include "Runtime/Misc/ModuleGlue/RuntimeModuleList.h"
+#include "Runtime/Serialize/TransferImplementation.h"
+#include "Runtime/Threads/AtomicNode.h"
+#include "Runtime/Transform/Transform.h"
+
+// --- shared store --------------------------------------------------------------------------
+
+struct ParticleSystemShared
+{
+    explicit ParticleSystemShared(MemLabelId label) : particles(label), modules(label) {}
+    std::atomic<int32_t> refs{1};
+    ParticleSystemParticles particles;
+    ParticleSystemModules modules;
+};
+
+void ReleaseParticleSystemShared(ParticleSystemShared* shared)
+{
+    if (shared != nullptr && shared->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete shared;
+}
+
+ParticleSystemParticles& GetSharedParticles(ParticleSystemShared* shared)
+{
+    return shared->particles;
+}
+
+// --- main settings -------------------------------------------------------------------------
+
+void ParticleSystemReadOnlyState::Reset()
+{
+    lengthInSec = 5.0f;
+    simulationSpeed = 1.0f;
+    stopAction = 0;
+    cullingMode = 0;
+    ringBufferMode = 0;
+    moveWithTransform = 0;
+    scalingMode = 1;
+    randomSeed = 0;
+    looping = true;
+    prewarm = false;
+    playOnAwake = true;
+    useUnscaledTime = false;
+    autoRandomSeed = true;
+    useRigidbodyForVelocity = true;
+    startDelay.Reset(kMinMaxCurveConstant, 0.0f);
+}
+
+void ParticleSystemReadOnlyState::CheckConsistency()
+{
+    lengthInSec = ClampParticleSetting(lengthInSec, 0.05f, 100000.0f);
+    simulationSpeed = ClampParticleSetting(simulationSpeed, 0.0f, 100.0f);
+    ringBufferMode = ClampParticleSetting(ringBufferMode, int32_t(0), int32_t(2));
+    moveWithTransform = ClampParticleSetting(moveWithTransform, int32_t(0), int32_t(2));
+    scalingMode = ClampParticleSetting(scalingMode, int32_t(0), int32_t(2));
+    cullingMode = ClampParticleSetting(cullingMode, int32_t(0), int32_t(3));
+}
+
+namespace
+{
+// A setting's value at normalised time t with the random value r.
+float ParticleSystemCurveValue(const MinMaxCurve& curve, float t, float r)
+{
+    switch (curve.GetState())
+    {
+    case kMinMaxCurveTwoConstants:
+        return curve.GetMinScalar() + r * (curve.GetScalar() - curve.GetMinScalar());
+    case kMinMaxCurveCurve:
+        return curve.GetMaxCurve() != nullptr ? EvaluateCurveWithoutCache(*curve.GetMaxCurve(), t) * curve.GetScalar() : curve.GetScalar();
+    case kMinMaxCurveTwoCurves:
+    {
+        if (curve.GetMaxCurve() == nullptr || curve.GetMinCurve() == nullptr)
+            return curve.GetScalar();
+        const float a = EvaluateCurveWithoutCache(*curve.GetMinCurve(), t);
+        const float b = EvaluateCurveWithoutCache(*curve.GetMaxCurve(), t);
+        return (a + r * (b - a)) * curve.GetScalar();
+    }
+    default:
+        return curve.GetScalar();
+    }
+}
+
+// The largest value a setting can take (for estimates).
+float ParticleSystemCurveMaximum(const MinMaxCurve& curve)
+{
+    switch (curve.GetState())
+    {
+    case kMinMaxCurveTwoConstants:
+        return std::max(curve.GetMinScalar(), curve.GetScalar());
+    case kMinMaxCurveCurve:
+    case kMinMaxCurveTwoCurves:
+    {
+        float best = 0.0f;
+        const AnimationCurve* minCurve = curve.GetState() == kMinMaxCurveTwoCurves ? curve.GetMinCurve() : nullptr;
+        for (const AnimationCurve* c : {minCurve, curve.GetMaxCurve()})
+            if (c != nullptr)
+                for (int i = 0; i <= 16; ++i)
+                    best = std::max(best, EvaluateCurveWithoutCache(*c, float(i) / 16.0f) * curve.GetScalar());
+        return best;
+    }
+    default:
+        return std::max(0.0f, curve.GetScalar());
+    }
+}
+
+// The random streams of the start values.
+constexpr uint32_t kStartSpeedStream = 0x96AA4DE3u;
+constexpr uint32_t kGravityStream = 0xE2B7C3C3u;
+constexpr uint32_t kStartLifetimeStream = 0x1F3B5A27u;
+constexpr uint32_t kStartSizeStream = 0x4C9E2D61u;
+
+size_t RoundUpParticles(size_t n, size_t multiple)
+{
+    return (n + multiple - 1) / multiple * multiple;
+}
+
+std::atomic<bool> s_GravityMessageLogged{false};
+}
+
+Vector3f GetParticleGravity()
+{
+    // The physics module is not part of this program: the stripped value.
+    if (!s_GravityMessageLogged.exchange(true))
+        DebugStringToFile("The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a default value  of 9.81m/sec/sec "
+                          "for gravity. Disable stripping in Player Settings to fix this.",
+                          0, __FILE__, __LINE__, 0x200);
+    return Vector3f(0.0f, -9.81f, 0.0f);
+}
+
+// --- the update ----------------------------------------------------------------------------
+
+namespace
+{
+std::atomic<bool> s_ParticleUpdateOneLane{false};
+// The four-lane minimum's rule: the second operand when either is NaN.
+inline float cap1(float a, float b)
+{
+    return a < b ? a : b;
+}
+}
+
+void SetParticleUpdateUsesOneLane(bool oneLane)
+{
+    s_ParticleUpdateOneLane = oneLane;
+}
+
+void IntegrateParticles4(ParticleSystemParticles& ps, size_t first, size_t end, float s, const Vector3f& gravityStep, float ageCap)
+{
+    const Float4 step = Splat(static_cast<Float4*>(nullptr), s);
+    const Float4 ageScale = Splat(static_cast<Float4*>(nullptr), s * 100.0f);
+    const Float4 cap = Splat(static_cast<Float4*>(nullptr), ageCap);
+    const Float4 zero = Splat(static_cast<Float4*>(nullptr), 0.0f);
+    const Float4 g[3] = {Splat(static_cast<Float4*>(nullptr), gravityStep.x), Splat(static_cast<Float4*>(nullptr), gravityStep.y),
+                         Splat(static_cast<Float4*>(nullptr), gravityStep.z)};
+    for (size_t i = first; i < end; i += 4)
+    {
+        for (int a = 0; a < 3; ++a)
+        {
+            const Float4 v = LoadFloat4(&ps.velocity[a][i]) + g[a];
+            Store(&ps.velocity[a][i], v);
+            Store(&ps.animatedVelocity[a][i], zero);
+            Store(&ps.position[a][i], LoadFloat4(&ps.position[a][i]) + v * step);
+        }
+        // Min keeps a NaN age NaN (the second operand wins).
+        const Float4 age = LoadFloat4(&ps.agePercent[i]) + ageScale * LoadFloat4(&ps.invStartLifetime[i]);
+        Store(&ps.agePercent[i], Min(cap, age));
+    }
+}
+
+void IntegrateParticles1(ParticleSystemParticles& ps, size_t first, size_t end, float s, const Vector3f& gravityStep, float ageCap)
+{
+    const float ageScale = s * 100.0f;
+    const float g[3] = {gravityStep.x, gravityStep.y, gravityStep.z};
+    for (size_t i = first; i < end; ++i)
+    {
+        for (int a = 0; a < 3; ++a)
+        {
+            const float v = ps.velocity[a][i] + g[a];
+            ps.velocity[a][i] = v;
+            ps.animatedVelocity[a][i] = 0.0f;
+            ps.position[a][i] = ps.position[a][i] + v * s;
+        }
+        const float age = ps.agePercent[i] + ageScale * ps.invStartLifetime[i];
+        ps.agePercent[i] = cap1(ageCap, age);
+    }
+}
+
+// The update of one system on one thread: everything reads and writes only
+// this system's state, settings and store.
+struct ParticleSystemUpdater
+{
+    ParticleSystem& system;
+    ParticleSystemPlayback& state;
+    const ParticleSystemReadOnlyState& ro;
+    ParticleSystemParticles& ps;
+    InitialModule& initial;
+    EmissionModule& emission;
+
+    explicit ParticleSystemUpdater(ParticleSystem& s)
+        : system(s), state(s.m_Playback), ro(*s.m_ReadOnlyState), ps(*s.m_Particles), initial(s.m_Modules->m_InitialModule),
+          emission(s.m_Modules->m_EmissionModule)
+    {
+    }
+
+    void AdvanceTime(float d)
+    {
+        state.t += d;
+        if (ro.looping)
+        {
+            if (state.t > ro.lengthInSec)
+            {
+                state.t -= ro.lengthInSec;
+                ++state.numLoops;
+            }
+        }
+        else
+            state.t = std::min(state.t, ro.lengthInSec);
+    }
+
+    // Gravity and the cleared animated velocity over [first, end), each
+    // particle with its own step.
+    void InitialModuleUpdate(size_t first, size_t end, const float* steps)
+    {
+        const float scalar = initial.gravityModifier.GetScalar();
+        const float tn = state.t / ro.lengthInSec;
+        if (scalar != 0.0f)
+        {
+            Vector3f g = GetParticleGravity();
+            if (ro.moveWithTransform != 1)
+            {
+                Matrix4x4f worldToLocal;
+                if (Matrix4x4f::Invert3DAffine(state.emitterMatrix, worldToLocal))
+                    g = worldToLocal.MultiplyVector3(g);
+            }
+            const uint16_t mode = initial.gravityModifier.GetState();
+            const bool perParticle = mode == kMinMaxCurveTwoCurves || mode == kMinMaxCurveTwoConstants;
+            const float shared = perParticle ? 0.0f : ParticleSystemCurveValue(initial.gravityModifier, tn, 0.0f);
+            for (size_t i = first; i < end; ++i)
+            {
+                const float m = perParticle ? ParticleSystemCurveValue(initial.gravityModifier, tn, ParticleRandom01(ps.randomSeed[i], kGravityStream)) : shared;
+                const float a = m * steps[i - first];
+                ps.velocity[0][i] += g.x * a;
+                ps.velocity[1][i] += g.y * a;
+                ps.velocity[2][i] += g.z * a;
+            }
+        }
+        for (size_t i = first; i < end; ++i)
+            ps.animatedVelocity[0][i] = ps.animatedVelocity[1][i] = ps.animatedVelocity[2][i] = 0.0f;
+    }
+
+    // Ages, moves and removes the dead (NaN ages count as dead).
+    void SimulationStep(float s)
+    {
+        const size_t count = ps.GetParticleCount();
+        if (count == 0)
+            return;
+        const uint16_t gravityMode = initial.gravityModifier.GetState();
+        if (gravityMode == kMinMaxCurveConstant || gravityMode == kMinMaxCurveCurve)
+        {
+            // One gravity step for all: the four-lane kernel over whole
+            // groups (the store is padded to a multiple of 4).
+            Vector3f gravityStep(0.0f, 0.0f, 0.0f);
+            if (initial.gravityModifier.GetScalar() != 0.0f)
+            {
+                Vector3f g = GetParticleGravity();
+                if (ro.moveWithTransform != 1)
+                {
+                    Matrix4x4f worldToLocal;
+                    if (Matrix4x4f::Invert3DAffine(state.emitterMatrix, worldToLocal))
+                        g = worldToLocal.MultiplyVector3(g);
+                }
+                if (SqrMagnitude(g) > 9.999999e-9f)
+                    gravityStep = g * (ParticleSystemCurveValue(initial.gravityModifier, state.t / ro.lengthInSec, 0.0f) * s);
+            }
+            const float cap = ro.ringBufferMode == 1 ? 99.99999f : 100.00001f;
+            const size_t padded = RoundUpParticles(count, 4);
+            ps.Resize(padded);
+            if (s_ParticleUpdateOneLane.load(std::memory_order_relaxed))
+                IntegrateParticles1(ps, 0, padded, s, gravityStep, cap);
+            else
+                IntegrateParticles4(ps, 0, padded, s, gravityStep, cap);
+            ps.Resize(count);
+            RemoveDead(0, nullptr);
+            return;
+        }
+        std::vector<float> steps(count, s);
+        InitialModuleUpdate(0, count, steps.data());
+        const float cap = ro.ringBufferMode == 1 ? 99.99999f : 100.00001f;
+        for (size_t i = 0; i < count; ++i)
+        {
+            ps.agePercent[i] = std::min(ps.agePercent[i] + s * 100.0f * ps.invStartLifetime[i], cap);
+            for (int a = 0; a < 3; ++a)
+                ps.position[a][i] += (ps.velocity[a][i] + ps.animatedVelocity[a][i]) * s;
+        }
+        RemoveDead(0, nullptr);
+    }
+
+    void RemoveDead(size_t from, size_t* newborn)
+    {
+        if (ro.ringBufferMode == 1)
+            return;
+        size_t count = ps.GetParticleCount();
+        const size_t keepBelow = ro.ringBufferMode == 2 ? static_cast<size_t>(initial.maxNumParticles) : 0;
+        const size_t lowest = std::max(from, keepBelow);
+        const bool fourLanes = !s_ParticleUpdateOneLane.load(std::memory_order_relaxed);
+        const Float4 limit = Splat(static_cast<Float4*>(nullptr), 100.0f);
+        for (size_t i = count; i-- > lowest;)
+        {
+            // Whole groups of four living particles are passed over at once
+            // (a NaN age fails the comparison and so counts as dead).
+            if (fourLanes && (i & 3) == 3 && i >= lowest + 3 && AllSet(CmpLe(LoadFloat4(&ps.agePercent[i - 3]), limit)))
+            {
+                i -= 3;
+                continue;
+            }
+            const float age = ps.agePercent[i];
+            if (!(age <= 100.0f))
+            {
+                ps.KillParticle(nullptr, i, count);
+                if (newborn != nullptr && *newborn > 0)
+                    --*newborn;
+            }
+        }
+        ps.Resize(count);
+    }
+
+    void EmitOverTime(float fromT, float toT, size_t& rateCount, size_t& total)
+    {
+        const float length = ro.lengthInSec;
+        const float r = state.emissionRandom.NextFloat();
+        const float rate = std::max(0.0f, ParticleSystemCurveValue(emission.rateOverTime, toT / length, r));
+        const float elapsed = toT >= fromT ? toT - fromT : length - fromT + toT;
+        const float produced = rate * elapsed;
+        const float toEmit = state.toEmitAccumulator + produced;
+        const float whole = std::isfinite(toEmit) ? std::floor(toEmit) : 0.0f;
+        state.toEmitAccumulator = std::isfinite(toEmit) ? toEmit - whole : 0.0f;
+        state.particleSpacing = produced >= 0.0001f ? 1.0f / produced : 1.0f;
+        rateCount = static_cast<size_t>(std::min(whole, 1.0e7f));
+        total = rateCount;
+        for (const ParticleSystemEmissionBurst& burst : emission.bursts)
+        {
+            const int64_t cycles = burst.cycleCount > 0 ? burst.cycleCount : INT64_MAX;
+            const float interval = std::max(burst.repeatInterval, 0.0001f);
+            for (int64_t i = 0; i < cycles; ++i)
+            {
+                const float when = burst.time + static_cast<float>(i) * interval;
+                if (when >= length)
+                    break;
+                const bool inWindow = toT >= fromT ? (when >= fromT && when < toT) : (when >= fromT || when < toT);
+                if (!inWindow)
+                    continue;
+                const float draw = state.emissionRandom.NextFloat();
+                if (burst.probability < 1.0f && draw > burst.probability)
+                    continue;
+                const float n = ParticleSystemCurveValue(burst.countCurve, toT / length, state.emissionRandom.NextFloat());
+                if (n > 0.0f && std::isfinite(n))
+                    total += static_cast<size_t>(std::min(n, 1.0e7f));
+            }
+        }
+    }
+
+    // Once per update, before the sub-steps: particles for the distance the
+    // emitter moved.
+    void EmitOverDistance(float dt)
+    {
+        if (state.stopEmitting || !emission.enabled || !(emission.rateOverDistance.GetScalar() > 0.0f))
+            return;
+        const float length = ro.lengthInSec;
+        const float total = state.accumulatedDt + state.t;
+        const float time = ro.looping ? std::fmod(total, length) : std::min(length, total);
+        const float rate = std::max(0.0f, ParticleSystemCurveValue(emission.rateOverDistance, time / length, state.emissionRandom.NextFloat()));
+        const float produced = rate * dt * Magnitude(state.emitterVelocity);
+        const float toEmit = state.toEmitAccumulator + produced;
+        if (!std::isfinite(toEmit))
+            return;
+        const float whole = std::floor(toEmit);
+        state.toEmitAccumulator = toEmit - whole;
+        state.particleSpacing = produced >= 0.0001f ? 1.0f / produced : 1.0f;
+        const size_t n = static_cast<size_t>(std::min(whole, 1.0e7f));
+        Spawn(n, n, time, dt, 0.0f);
+    }
+
+    // New particles: rate particles spread over the step (the youngest with
+    // the smallest first step), burst particles at its end.
+    void Spawn(size_t rateCount, size_t n, float time, float s, float extraSteps)
+    {
+        if (n == 0)
+            return;
+        const size_t c = ps.GetParticleCount();
+        const size_t maxCount = static_cast<size_t>(std::max(initial.maxNumParticles, 0));
+        const bool ring = ro.ringBufferMode != 0;
+        size_t limit = ring ? c + n : (c >= maxCount ? c : std::min(maxCount, c + n));
+        const size_t granted = std::min(limit - c, n);
+        if (granted == 0)
+            return;
+        const size_t start = RoundUpParticles(c, 4);
+        const size_t size = RoundUpParticles(start + granted, 4);
+        ps.Reserve(RoundUpParticles(size, 32));
+        ps.Resize(size);
+
+        const bool world = ro.moveWithTransform != 0;
+        Matrix4x4f matrix;
+        matrix.SetIdentity();
+        Vector3f velocity(0.0f, 0.0f, 0.0f);
+        if (world)
+        {
+            matrix = state.emitterMatrix;
+            velocity = state.emitterVelocity;
+        }
+        const float length = ro.lengthInSec;
+        const float tau1 = time / length;
+        const float tau0 = (time - s) / length;
+        std::vector<float> steps(granted);
+        for (size_t k = 0; k < granted; ++k)
+        {
+            const size_t i = start + k;
+            const float phi = k < rateCount ? std::clamp(state.particleSpacing * (state.toEmitAccumulator + static_cast<float>(k)), 0.000001f, 1.0f) : 0.000001f;
+            const float emitTime = std::clamp(tau1 + phi * (tau0 - tau1), 0.0f, 1.0f);
+            const uint32_t seed = state.startRandom.NextUInt();
+            ps.randomSeed[i] = seed;
+            const float lifetime = ParticleSystemCurveValue(initial.startLifetime, emitTime, ParticleRandom01(seed, kStartLifetimeStream));
+            ps.invStartLifetime[i] = lifetime > 0.0f ? 1.0f / lifetime : INFINITY;
+            ps.agePercent[i] = 0.0f;
+            const float sizeValue = ParticleSystemCurveValue(initial.startSize, emitTime, ParticleRandom01(seed, kStartSizeStream));
+            const float startSize = sizeValue > 0.0f ? sizeValue : 0.0f;
+            ps.startSize[0][i] = startSize;
+            if (ps.uses3DSize)
+                ps.startSize[1][i] = ps.startSize[2][i] = startSize;
+            ps.rotation[2][i] = ParticleSystemCurveValue(initial.startRotation, emitTime, 0.0f);
+            ps.color[i] = ColorRGBA32(255, 255, 255, 255);
+            const Vector3f origin = matrix.MultiplyPoint3(Vector3f(0.0f, 0.0f, 0.0f));
+            const Vector3f direction = matrix.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+            const float speed = ParticleSystemCurveValue(initial.startSpeed, emitTime, ParticleRandom01(seed, kStartSpeedStream));
+            ps.position[0][i] = origin.x;
+            ps.position[1][i] = origin.y;
+            ps.position[2][i] = origin.z;
+            ps.velocity[0][i] = direction.x * speed;
+            ps.velocity[1][i] = direction.y * speed;
+            ps.velocity[2][i] = direction.z * speed;
+            steps[k] = s * phi;
+        }
+        InitialModuleUpdate(start, start + granted, steps.data());
+        const float back = ro.simulationSpeed > 0.0f ? s / ro.simulationSpeed : 0.0f;
+        for (size_t k = 0; k < granted; ++k)
+        {
+            const size_t i = start + k;
+            const float d = steps[k];
+            const float phi = s > 0.0f ? d / s : 0.0f;
+            // A zero first step (script emission) leaves ageing to the next
+            // step, where an unusable lifetime kills the particle.
+            if (d > 0.0f)
+                ps.agePercent[i] = std::min(ps.agePercent[i] + d * 100.0f * ps.invStartLifetime[i], 100.00001f);
+            const float backBy = (extraSteps + phi) * back;
+            ps.position[0][i] += -velocity.x * backBy + (ps.velocity[0][i] + ps.animatedVelocity[0][i]) * d;
+            ps.position[1][i] += -velocity.y * backBy + (ps.velocity[1][i] + ps.animatedVelocity[1][i]) * d;
+            ps.position[2][i] += -velocity.z * backBy + (ps.velocity[2][i] + ps.animatedVelocity[2][i]) * d;
+        }
+        FinishRequest(start, c, granted, maxCount);
+    }
+
+    void FinishRequest(size_t start, size_t c, size_t granted, size_t maxCount)
+    {
+        if (start > c)
+        {
+            const size_t gap = std::min(start - c, granted);
+            for (size_t k = 0; k < gap; ++k)
+                ps.CopyParticle(c + k, start + granted - gap + k);
+        }
+        ps.Resize(c + granted);
+        // A newborn whose first partial step outlived it goes at once.
+        size_t count = ps.GetParticleCount();
+        for (size_t i = count; i-- > c;)
+            if (!(ps.agePercent[i] <= 100.0f))
+                ps.KillParticle(nullptr, i, count);
+        ps.Resize(count);
+        if (count <= maxCount || ro.ringBufferMode == 0)
+            return;
+        if (maxCount == 0)
+        {
+            state.ringBufferIndex = 0;
+            if (ro.ringBufferMode == 1)
+                ps.Resize(0);
+            return;
+        }
+        if (ro.ringBufferMode == 1)
+        {
+            for (size_t i = maxCount; i < count; ++i)
+            {
+                ps.CopyParticle(state.ringBufferIndex, i);
+                state.ringBufferIndex = static_cast<uint32_t>((state.ringBufferIndex + 1) % maxCount);
+            }
+            ps.Resize(maxCount);
+        }
+        else
+        {
+            const size_t first = std::max(c, maxCount);
+            for (size_t i = first; i < count; ++i)
+            {
+                // The replaced particle moves above the limit and dies there.
+                const size_t spare = ps.GetParticleCount();
+                ps.Resize(spare + 1);
+                ps.CopyParticle(spare, state.ringBufferIndex);
+                ps.CopyParticle(state.ringBufferIndex, i);
+                ps.CopyParticle(i, spare);
+                ps.Resize(spare);
+                state.ringBufferIndex = static_cast<uint32_t>((state.ringBufferIndex + 1) % maxCount);
+            }
+        }
+    }
+
+    // Sub-steps, start delay, cycles and emission of one update.
+    void UpdateLoop(float x)
+    {
+        if (!(state.accumulatedDt >= 0.000001f))
+            return;
+        const float t0 = state.t;
+        float previous = x;
+        while (state.accumulatedDt >= 0.000001f)
+        {
+            float s;
+            if (state.accumulatedDt > 10.0f)
+                s = previous > 1.0f ? previous : std::min(ro.lengthInSec, 1.0f);
+            else if (state.accumulatedDt > 5.0f)
+                s = previous > 0.2f ? previous : std::min(ro.lengthInSec, 0.2f);
+            else
+                s = std::min(state.accumulatedDt, x);
+            previous = s;
+            const float t1 = state.t;
+            const float windowStart = s >= ro.lengthInSec ? t1 + 0.000001f : t1;
+            if (state.delayT < s)
+                AdvanceTime(s - state.delayT);
+            const float t2 = state.t;
+            if (!ro.looping && state.t >= ro.lengthInSec && !state.stopEmitting)
+                state.stopEmitting = true, emittingEndedThisStep = true;
+            SimulationStep(s);
+            if (!state.stopEmitting || emittingEndedThisStep)
+            {
+                float e = s;
+                if (t0 == 0.0f && state.delayT > 0.0f)
+                {
+                    const float delay = state.delayT;
+                    state.delayT = std::max(delay - e, 0.0f);
+                    e = std::max(e - delay, 0.0f);
+                }
+                if (e > 0.0f && emission.enabled)
+                {
+                    size_t r = 0, n = 0;
+                    EmitOverTime(windowStart, t2, r, n);
+                    Spawn(r, n, t2, e, std::max(state.accumulatedDt / s - 1.0f, 0.0f));
+                }
+            }
+            emittingEndedThisStep = false;
+            state.accumulatedDt -= s;
+        }
+    }
+
+    // The step that reaches the end of a non-looping cycle still emits.
+    bool emittingEndedThisStep = false;
+};
+
+// --- component -----------------------------------------------------------------------------
+
+namespace
+{
+std::vector<ParticleSystem*> s_ActiveSystems;
+}
+
+ParticleSystem::ParticleSystem(MemLabelId label) : Zeruz::Component(label)
+{
+    m_Shared = new ParticleSystemShared(label);
+    m_Particles = &m_Shared->particles;
+    m_Modules = &m_Shared->modules;
+    m_ReadOnlyState = new ParticleSystemReadOnlyState(label);
+    m_Playback.emitterMatrix.SetIdentity();
+}
+
+ParticleSystem::~ParticleSystem()
+{
+    SyncJobs();
+    RemoveFromManager();
+    delete m_ReadOnlyState;
+    ReleaseParticleSystemShared(m_Shared);
+}
+
+ParticleSystemShared* ParticleSystem::AcquireShared()
+{
+    SyncJobs();
+    m_Shared->refs.fetch_add(1, std::memory_order_acq_rel);
+    return m_Shared;
+}
+
+void ParticleSystem::Reset()
+{
+    Zeruz::Component::Reset();
+    SyncJobs();
+    m_ReadOnlyState->Reset();
+    m_Modules->Reset();
+}
+
+void ParticleSystem::CheckConsistency()
+{
+    m_ReadOnlyState->CheckConsistency();
+}
+
+void ParticleSystem::AwakeFromLoad(int awakeMode)
+{
+    Zeruz::Component::AwakeFromLoad(awakeMode);
+    if (m_ReadOnlyState->playOnAwake && m_GameObject != nullptr && m_GameObject->IsActive())
+        Play();
+}
+
+void ParticleSystem::Deactivate(int operation)
+{
+    Zeruz::Component::Deactivate(operation);
+    Stop(kStopEmittingAndClear);
+    m_Playback.playState = 0;
+    RemoveFromManager();
+}
+
+void ParticleSystem::CleanupBeforeDestroy()
+{
+    SyncJobs();
+    RemoveFromManager();
+    Zeruz::Component::CleanupBeforeDestroy();
+}
+
+ParticleSystemParticles& ParticleSystem::GetParticles()
+{
+    SyncJobs();
+    return *m_Particles;
+}
+
+const ParticleSystemPlayback& ParticleSystem::GetPlayback()
+{
+    SyncJobs();
+    return m_Playback;
+}
+
+size_t ParticleSystem::GetParticleCount()
+{
+    SyncJobs();
+    return m_Particles->GetParticleCount();
+}
+
+void ParticleSystem::AddToManager()
+{
+    if (m_ManagerIndex >= 0)
+        return;
+    m_ManagerIndex = static_cast<int32_t>(s_ActiveSystems.size());
+    s_ActiveSystems.push_back(this);
+}
+
+void ParticleSystem::RemoveFromManager()
+{
+    if (m_ManagerIndex < 0)
+        return;
+    const size_t index = static_cast<size_t>(m_ManagerIndex);
+    ParticleSystem* last = s_ActiveSystems.back();
+    s_ActiveSystems[index] = last;
+    last->m_ManagerIndex = m_ManagerIndex;
+    s_ActiveSystems.pop_back();
+    m_ManagerIndex = -1;
+}
+
+namespace
+{
+// The manager's generator of automatic seeds.
+XorShiftRandom s_SeedRandom{5489u};
+
+int DestroyStoppedParticleGameObject(Object* object, void*)
+{
+    if (object != nullptr)
+        DestroyObject(object);
+    return 0;
+}
+}
+
+bool ParticleSystem::IsActiveInHierarchy() const
+{
+    return m_GameObject != nullptr && m_GameObject->IsActive();
+}
+
+void ParticleSystem::ResetSeeds()
+{
+    ParticleSystemReadOnlyState& ro = *m_ReadOnlyState;
+    if (ro.autoRandomSeed)
+        ro.randomSeed = s_SeedRandom.NextUInt();
+    m_Playback.toEmitAccumulator = 0.0f;
+    m_Playback.particleSpacing = 0.0f;
+    m_Playback.emissionRandom.Seed(ro.randomSeed);
+    m_Playback.startRandom.Seed(ro.randomSeed);
+}
+
+void ParticleSystem::RestartPlayback()
+{
+    ParticleSystemReadOnlyState& ro = *m_ReadOnlyState;
+    m_Playback.playState = 1;
+    m_Playback.t = 0.0f;
+    m_Playback.numLoops = 0;
+    m_Playback.accumulatedDt = 0.0f;
+    m_Playback.ringBufferIndex = 0;
+    ResetSeeds();
+    XorShiftRandom delayRandom(ro.randomSeed);
+    m_Playback.delayT = std::max(0.0f, ParticleSystemCurveValue(ro.startDelay, 0.0f, delayRandom.NextFloat()));
+}
+
+void ParticleSystem::Play()
+{
+    if (!IsActiveInHierarchy())
+        return;
+    SyncJobs();
+    ReserveForPlay();
+    if (m_Playback.needRestart)
+        RestartPlayback();
+    m_Playback.playState = 1;
+    m_Playback.stopEmitting = false;
+    m_Playback.firstUpdateAfterPlay = true;
+    PrepareUpdate();
+    m_Playback.needRestart = false;
+    AddToManager();
+}
+
+void ParticleSystem::ReserveForPlay()
+{
+    // Capacity for what lives at once: the rate over the longest lifetime
+    // and the bursts within one lifetime of each other.
+    const InitialModule& initial = m_Modules->m_InitialModule;
+    const EmissionModule& emission = m_Modules->m_EmissionModule;
+    const float lifetime = ParticleSystemCurveMaximum(initial.startLifetime);
+    double estimate = std::ceil(double(lifetime) * (double(ParticleSystemCurveMaximum(emission.rateOverTime)) + ParticleSystemCurveMaximum(emission.rateOverDistance)));
+    double largestBurstSum = 0.0;
+    for (size_t i = 0; i < emission.bursts.size(); ++i)
+    {
+        double sum = 0.0;
+        for (size_t j = i; j < emission.bursts.size(); ++j)
+            if (emission.bursts[j].time >= emission.bursts[i].time && emission.bursts[j].time <= emission.bursts[i].time + lifetime)
+                sum += emission.bursts[j].countCurve.GetScalar();
+        largestBurstSum = std::max(largestBurstSum, sum);
+    }
+    estimate += largestBurstSum;
+    if (!(estimate >= 0.0))
+        estimate = 0.0;
+    double capacity = std::min(estimate, 50000.0);
+    if (m_ReadOnlyState->ringBufferMode == 0)
+        capacity = std::min(capacity, double(std::max(initial.maxNumParticles, 0)));
+    m_Particles->Reserve(RoundUpParticles(static_cast<size_t>(capacity), 32));
+}
+
+void ParticleSystem::Pause()
+{
+    SyncJobs();
+    m_Playback.playState = 2;
+    RemoveFromManager();
+}
+
+void ParticleSystem::Clear()
+{
+    SyncJobs();
+    // Render jobs may still read the store.
+    ParticleSystemManager::DrainRenderJobHandles(true);
+    m_Particles->Resize(0);
+    m_Playback.ringBufferIndex = 0;
+    if (m_Playback.stopEmitting)
+        m_Playback.playState = 0;
+}
+
+void ParticleSystem::Stop(ParticleSystemStopBehavior behavior)
+{
+    SyncJobs();
+    m_Playback.needRestart = true;
+    m_Playback.stopEmitting = true;
+    if (behavior == kStopEmittingAndClear || m_Particles->GetParticleCount() == 0)
+        Clear();
+}
+
+bool ParticleSystem::EndIfFinished()
+{
+    if (!m_Playback.stopEmitting || m_Particles->GetParticleCount() != 0)
+        return false;
+    m_Playback.playState = 0;
+    RemoveFromManager();
+    RunStopAction();
+    return true;
+}
+
+void ParticleSystem::RunStopAction()
+{
+    const int32_t action = m_ReadOnlyState->stopAction;
+    if (action == 0 || m_GameObject == nullptr || !IsWorldPlaying())
+        return;
+    switch (action)
+    {
+    case 1:
+        m_GameObject->SetActive(false);
+        break;
+    case 2:
+        // Goes at the next delayed-call pass.
+        if (DelayedCallManager* calls = DelayedCallManager::Instance())
+            calls->Schedule(&DestroyStoppedParticleGameObject, m_GameObject->GetInstanceID(), nullptr, nullptr,
+                            kRunFixedFrameRate | kRunDynamicFrameRate, -100.0f, 0.0f);
+        break;
+    case 3:
+    {
+        MessageData data;
+        m_GameObject->SendMessageAny(kOnParticleSystemStopped, data);
+        break;
+    }
+    default:
+        ErrorString("Unexpected ParticleSystemStopAction");
+        break;
+    }
+}
+
+void ParticleSystem::EnsurePlayingForEmit()
+{
+    if (!IsActiveInHierarchy() || m_Playback.playState == 1)
+        return;
+    m_Playback.playState = 1;
+    m_Playback.stopEmitting = true;
+    m_Playback.firstUpdateAfterPlay = true;
+    if (m_Playback.needRestart)
+        ResetSeeds();
+    PrepareUpdate();
+    AddToManager();
+}
+
+void ParticleSystem::Emit(int count)
+{
+    if (count <= 0)
+        return;
+    SyncJobs();
+    // A stopped system plays in the stopping state: its particles live out
+    // their lifetimes and the system then ends.
+    EnsurePlayingForEmit();
+    PrepareUpdate();
+    ParticleSystemUpdater updater(*this);
+    updater.Spawn(0, static_cast<size_t>(count), m_Playback.t, 0.0f, 0.0f);
+}
+
+namespace
+{
+// Room for n more particles: the granted count, the store sized to the old
+// count plus the grant rounded up to 4 (capacity in multiples of 32).
+size_t MakeRoomForScriptedParticles(ParticleSystemParticles& ps, size_t n, int32_t maxNumParticles, bool ringBuffer)
+{
+    const size_t c = ps.GetParticleCount();
+    const size_t maxCount = static_cast<size_t>(std::max(maxNumParticles, 0));
+    const size_t limit = ringBuffer ? c + n : (c >= maxCount ? c : std::min(maxCount, c + n));
+    const size_t granted = std::min(limit - c, n);
+    if (granted == 0)
+        return 0;
+    const size_t size = RoundUpParticles(c + granted, 4);
+    ps.Reserve(RoundUpParticles(size, 32));
+    ps.Resize(size);
+    return granted;
+}
+
+bool ScriptRecordAsksFor3DRotation(const ParticleScriptRecord& r)
+{
+    return r.rotation.x != 0.0f || r.rotation.y != 0.0f || r.angularVelocity.x != 0.0f || r.angularVelocity.y != 0.0f;
+}
+}
+
+void ParticleSystem::Emit(const ParticleEmitParams& params, int count)
+{
+    if (count <= 0)
+        return;
+    SyncJobs();
+    EnsurePlayingForEmit();
+    PrepareUpdate();
+    ParticleSystemParticles& ps = *m_Particles;
+    const ParticleScriptRecord& given = params.particle;
+    if (given.angularVelocity.x != 0.0f || given.angularVelocity.y != 0.0f || given.angularVelocity.z != 0.0f)
+        ps.EnableAngularVelocity();
+    if (ScriptRecordAsksFor3DRotation(given))
+        ps.Enable3DRotation();
+    if (given.startSize.x != given.startSize.y || given.startSize.y != given.startSize.z)
+        ps.Enable3DSize();
+    if (given.axisOfRotation.x != 0.0f || given.axisOfRotation.y != 0.0f || given.axisOfRotation.z != 0.0f)
+        ps.EnableAxisOfRotation();
+
+    const ParticleSystemReadOnlyState& ro = *m_ReadOnlyState;
+    const InitialModule& initial = m_Modules->m_InitialModule;
+    const bool world = ro.moveWithTransform == 1;
+    Matrix4x4f matrix;
+    matrix.SetIdentity();
+    if (ro.moveWithTransform != 0)
+        matrix = m_Playback.emitterMatrix;
+    const float t = m_Playback.t / ro.lengthInSec;
+    const size_t n = static_cast<size_t>(count);
+    std::vector<ParticleScriptRecord> records(n, given);
+    for (ParticleScriptRecord& r : records)
+    {
+        r.emitterVelocity = world ? m_Playback.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
+        if (!params.positionSet)
+            r.position = matrix.GetPosition();
+        if (!params.velocitySet)
+            r.velocity = matrix.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+        if (!params.axisOfRotationSet)
+            r.axisOfRotation = Vector3f(0.0f, 0.0f, 1.0f);
+        if (!params.rotationSet)
+            r.rotation = Vector3f(0.0f, 0.0f, ParticleSystemCurveValue(initial.startRotation, t, m_Playback.startRandom.NextFloat()));
+        if (!params.rotationalSpeedSet)
+            r.angularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+        if (!params.startSizeSet)
+        {
+            const float size = std::max(0.0f, ParticleSystemCurveValue(initial.startSize, t, m_Playback.startRandom.NextFloat()));
+            r.startSize = Vector3f(size, size, size);
+        }
+        if (!params.startColorSet)
+            r.color = 0xFFFFFFFFu;
+        if (!params.randomSeedSet)
+            r.randomSeed = m_Playback.startRandom.NextUInt();
+        if (params.startLifetimeSet)
+            r.remainingLifetime = r.startLifetime;
+        else
+            r.remainingLifetime = r.startLifetime = std::max(0.00001f, ParticleSystemCurveValue(initial.startLifetime, t, m_Playback.startRandom.NextFloat()));
+        r.remainingLifetime = std::min(r.remainingLifetime, r.startLifetime);
+    }
+    const size_t c = ps.GetParticleCount();
+    const size_t granted = MakeRoomForScriptedParticles(ps, n, initial.maxNumParticles, ro.ringBufferMode != 0);
+    if (granted == 0)
+        return;
+    const size_t padded = ps.GetParticleCount();
+    ps.CopyFromScriptRecords(records.data(), granted, c);
+    for (size_t i = c + granted; i < padded; ++i)
+        ps.CopyFromScriptRecords(&records[granted - 1], 1, i);
+    if (!params.velocitySet)
+        for (size_t i = c; i < c + granted; ++i)
+        {
+            const float speed = ParticleSystemCurveValue(initial.startSpeed, t, ParticleRandom01(ps.randomSeed[i], kStartSpeedStream));
+            for (int a = 0; a < 3; ++a)
+                ps.velocity[a][i] *= speed;
+        }
+    ps.Resize(c + granted);
+}
+
+void ParticleSystem::EmitOld(const ParticleScriptRecord& given)
+{
+    ParticleScriptRecord record = given;
+    record.remainingLifetime = std::min(record.remainingLifetime, record.startLifetime);
+    // NaN compares false: such a record is ignored too.
+    if (!(record.remainingLifetime > 0.0f))
+        return;
+    SyncJobs();
+    EnsurePlayingForEmit();
+    PrepareUpdate();
+    ParticleSystemParticles& ps = *m_Particles;
+    if (record.angularVelocity.x != 0.0f || record.angularVelocity.y != 0.0f || record.angularVelocity.z != 0.0f)
+        ps.EnableAngularVelocity();
+    if ((record.flags & 2u) != 0 || ScriptRecordAsksFor3DRotation(record))
+        ps.Enable3DRotation();
+    if ((record.flags & 1u) != 0)
+        ps.Enable3DSize();
+    if (record.axisOfRotation.x != 0.0f || record.axisOfRotation.y != 0.0f || record.axisOfRotation.z != 0.0f)
+        ps.EnableAxisOfRotation();
+    record.emitterVelocity = m_ReadOnlyState->moveWithTransform == 1 ? m_Playback.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
+    const size_t c = ps.GetParticleCount();
+    if (MakeRoomForScriptedParticles(ps, 1, m_Modules->m_InitialModule.maxNumParticles, m_ReadOnlyState->ringBufferMode != 0) == 0)
+        return;
+    for (size_t i = c; i < ps.GetParticleCount(); ++i)
+        ps.CopyFromScriptRecords(&record, 1, i);
+    ps.Resize(c + 1);
+}
+
+void ParticleSystem::MainThreadUpdate(float time)
+{
+    PrepareUpdate();
+    UpdateForDelta(m_Playback.playState == 1 ? time : 0.0f);
+}
+
+bool ParticleSystem::Prewarm(float target, float& simulationTime)
+{
+    const ParticleSystemReadOnlyState& ro = *m_ReadOnlyState;
+    TimeManager* time = GetTimeManagerPtr();
+    const float fixed = time != nullptr && time->GetFixedDeltaTime() > 0.0f ? time->GetFixedDeltaTime() : 0.02f;
+    const float lifetime = ParticleSystemCurveMaximum(m_Modules->m_InitialModule.startLifetime);
+    const float duration = ro.lengthInSec;
+    if (!ro.looping && lifetime + duration < target)
+        return false;
+    const float remainder = std::fmod(target, fixed);
+    float start = target - lifetime - remainder;
+    float length = lifetime + remainder;
+    if (!ro.prewarm)
+    {
+        start = std::max(start, 0.0f);
+        length = std::min(length, target);
+    }
+    simulationTime = length / std::max(ro.simulationSpeed, 0.001f);
+    const float s0 = start < 0.0f ? start + duration * std::ceil(-start / duration) : start;
+    m_Playback.t = std::fmod(s0, duration);
+
+    // The emission accumulator as the skipped time would have left it.
+    const float end = std::fabs(start) + s0;
+    XorShiftRandom replay(ro.randomSeed);
+    const EmissionModule& emission = m_Modules->m_EmissionModule;
+    float accumulator = 0.0f;
+    auto precisionIssue = [this] {
+        DebugStringToFile("Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely a too large value.", 0,
+                          __FILE__, __LINE__, kError, GetInstanceID());
+        return false;
+    };
+    // Times too large to step by the fixed step: the replay would never end.
+    if (!(s0 + fixed > s0) || !(end + fixed > end) || !std::isfinite(s0) || !std::isfinite(end))
+        return precisionIssue();
+    for (float p = s0; p + fixed < end - 0.0001f;)
+    {
+        const float next = p + fixed;
+        if (!(next > p) || !std::isfinite(next))
+            return precisionIssue();
+        if (emission.enabled)
+        {
+            const float from = std::fmod(p, duration), to = std::fmod(next, duration);
+            const float rate = std::max(0.0f, ParticleSystemCurveValue(emission.rateOverTime, to / duration, replay.NextFloat()));
+            const float elapsed = to >= from ? to - from : duration - from + to;
+            accumulator += rate * elapsed;
+            accumulator -= std::floor(accumulator);
+        }
+        p = next;
+    }
+    m_Playback.toEmitAccumulator = (start < 0.0f ? 1.0f - accumulator : accumulator) + 0.0001f;
+    return true;
+}
+
+void ParticleSystem::Simulate(float time, bool restart, bool fixedStep)
+{
+    (void)fixedStep;  // the player never steps particles at the fixed rate
+    if (!std::isfinite(time))
+        return;
+    SyncJobs();
+    if (!restart)
+    {
+        m_Playback.playState = 1;
+        MainThreadUpdate(time);
+    }
+    else
+    {
+        Stop(kStopEmittingAndClear);
+        m_Playback.needRestart = true;
+        const bool prewarm = m_ReadOnlyState->prewarm;
+        m_ReadOnlyState->prewarm = false;
+        Play();
+        m_ReadOnlyState->prewarm = prewarm;
+        if (m_Playback.playState != 1)
+            return;
+        const bool looping = m_ReadOnlyState->looping;
+        float target = looping && time != 0.0f ? 0.0f : time;
+        if (!(looping && time != 0.0f) && m_Playback.t == 0.0f)
+        {
+            target -= m_Playback.delayT;
+            m_Playback.delayT = 0.0f;
+        }
+        float simulationTime = 0.0f;
+        if (!Prewarm(std::max(target, 0.0f), simulationTime))
+        {
+            Stop(kStopEmittingAndClear);
+            m_Playback.playState = 0;
+            RemoveFromManager();
+            return;
+        }
+        MainThreadUpdate(simulationTime);
+        if (looping && time != 0.0f)
+            MainThreadUpdate(time);
+    }
+    m_Playback.playState = 2;
+    m_Playback.needRestart = false;
+    RemoveFromManager();
+}
+
+void ParticleSystem::GetBounds(Vector3f& boundsMin, Vector3f& boundsMax)
+{
+    SyncJobs();
+    const size_t count = m_Particles->GetParticleCount();
+    bool any = false;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Vector3f p(m_Particles->position[0][i], m_Particles->position[1][i], m_Particles->position[2][i]);
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            continue;
+        if (!any)
+        {
+            boundsMin = boundsMax = p;
+            any = true;
+            continue;
+        }
+        boundsMin = Vector3f(std::min(boundsMin.x, p.x), std::min(boundsMin.y, p.y), std::min(boundsMin.z, p.z));
+        boundsMax = Vector3f(std::max(boundsMax.x, p.x), std::max(boundsMax.y, p.y), std::max(boundsMax.z, p.z));
+    }
+    if (any)
+        return;
+    const Vector3f centre = m_ReadOnlyState->moveWithTransform == 1 ? m_Playback.emitterMatrix.GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+    const Vector3f margin(0.00001f, 0.00001f, 0.00001f);
+    boundsMin = centre - margin;
+    boundsMax = centre + margin;
+}
+
+void ParticleSystem::PrepareUpdate()
+{
+    Transform* transform = m_GameObject != nullptr ? m_GameObject->QueryComponent<Transform>() : nullptr;
+    if (transform == nullptr)
+        return;
+    switch (m_ReadOnlyState->scalingMode)
+    {
+    case 0:
+        m_Playback.emitterMatrix = transform->GetLocalToWorldMatrix();
+        m_Playback.appliedScale = transform->GetWorldScaleLossy();
+        m_Playback.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+        break;
+    case 1:
+        m_Playback.appliedScale = transform->GetLocalScale();
+        m_Playback.emitterMatrix = transform->GetLocalToWorldMatrixNoScale();
+        m_Playback.emitterMatrix.Scale(m_Playback.appliedScale);
+        m_Playback.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+        break;
+    default:
+        m_Playback.emitterMatrix = transform->GetLocalToWorldMatrixNoScale();
+        m_Playback.appliedScale = Vector3f(1.0f, 1.0f, 1.0f);
+        m_Playback.emitterScale = transform->GetWorldScaleLossy();
+        break;
+    }
+}
+
+void ParticleSystem::UpdateForDelta(float deltaTime)
+{
+    ParticleSystemUpdater updater(*this);
+    ParticleSystemPlayback& state = m_Playback;
+    const Vector3f position = state.emitterMatrix.GetPosition();
+    if (state.firstUpdateAfterPlay)
+    {
+        state.oldPosition = position;
+        state.firstUpdateAfterPlay = false;
+    }
+    if (deltaTime > 0.0001f)
+    {
+        state.emitterVelocity = (position - state.oldPosition) * (1.0f / deltaTime);
+        state.oldPosition = position;
+    }
+    const float dt = deltaTime * std::max(m_ReadOnlyState->simulationSpeed, 0.0f);
+    if (!(dt >= 0.00001f) || !std::isfinite(dt))
+        return;
+    float step = dt;
+    TimeManager* time = GetTimeManagerPtr();
+    const float maximum = time != nullptr ? time->GetMaximumParticleTimestep() : 0.0f;
+    if (maximum > 0.0f && dt > maximum)
+        step = dt / std::ceil(dt / maximum);
+    state.accumulatedDt += dt;
+    updater.EmitOverDistance(dt);
+    updater.UpdateLoop(step);
+}
+
+namespace
+{
+void ParticleSystemUpdateJob(void* userData)
+{
+    ParticleSystem* system = static_cast<ParticleSystem*>(userData);
+    system->UpdateForDelta(system->m_PendingDelta);
+}
+}
+
+void ParticleSystem::SyncJobs()
+{
+    if (!m_JobPending)
+        return;
+    m_JobPending = false;
+    WaitForJobAndClear(m_UpdateJob);
+}
+
+namespace
+{
+struct ParticleRingBufferRange
+{
+    float x = 0.0f, y = 1.0f;
+    static const char* GetTypeString() { return "Vector2f"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferClamped(transfer, x, "x", 0.0f, 1.0f);
+        TransferClamped(transfer, y, "y", 0.0f, 1.0f);
+    }
+};
+}
+
+bool ParticleSystem::SupportsProceduralSimulation() const
+{
+    const ParticleSystemReadOnlyState& ro = *m_ReadOnlyState;
+    const ParticleSystemModules& m = *m_Modules;
+    if (ro.moveWithTransform != 0 || ro.stopAction != 0 || m.m_EmissionModule.rateOverDistance.GetScalar() != 0.0f)
+        return false;
+    if (m.m_ExternalForcesModule.enabled || m.m_ClampVelocityModule.enabled || m.m_RotationBySpeedModule.enabled || m.m_CollisionModule.enabled ||
+        m.m_TriggerModule.enabled || m.m_SubModule.enabled || m.m_NoiseModule.enabled)
+        return false;
+    // The modules whose settings decide (trail mode, shape arcs, closed-form
+    // rotation, velocity and force curves) count as unpredictable while
+    // enabled until those settings exist.
+    if (m.m_TrailModule.enabled || m.m_ShapeModule.enabled || m.m_RotationModule.enabled || m.m_VelocityModule.enabled || m.m_ForceModule.enabled)
+        return false;
+    return m.m_InitialModule.gravityModifier.GetState() == kMinMaxCurveConstant &&
+           std::isfinite(ParticleSystemCurveMaximum(m.m_InitialModule.startLifetime));
+}
+
+template<class TransferFunction>
+void ParticleSystem::Transfer(TransferFunction& transfer)
+{
+    Zeruz::Component::Transfer(transfer);
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    transfer.SetVersion(6);
+    SyncJobs();
+    ParticleSystemReadOnlyState& ro = *m_ReadOnlyState;
+    TransferClamped(transfer, ro.lengthInSec, "lengthInSec", 0.05f, 100000.0f);
+    TransferClamped(transfer, ro.simulationSpeed, "simulationSpeed", 0.0f, 100.0f);
+    TransferClamped(transfer, ro.stopAction, "stopAction", int32_t(0), int32_t(3));
+    TransferClamped(transfer, ro.cullingMode, "cullingMode", int32_t(0), int32_t(3));
+    TransferClamped(transfer, ro.ringBufferMode, "ringBufferMode", int32_t(0), int32_t(2));
+    ParticleRingBufferRange range;
+    transfer.Transfer(range, "ringBufferLoopRange");
+    transfer.Transfer(ro.looping, "looping");
+    transfer.Transfer(ro.prewarm, "prewarm");
+    transfer.Transfer(ro.playOnAwake, "playOnAwake");
+    transfer.Transfer(ro.useUnscaledTime, "useUnscaledTime");
+    transfer.Transfer(ro.autoRandomSeed, "autoRandomSeed");
+    transfer.Transfer(ro.useRigidbodyForVelocity, "useRigidbodyForVelocity");
+    transfer.Align();
+    TransferMinMaxCurve(transfer, ro.startDelay, "startDelay");
+    transfer.Align();
+    TransferClamped(transfer, ro.moveWithTransform, "moveWithTransform", int32_t(0), int32_t(2));
+    transfer.Align();
+    TransferClamped(transfer, ro.scalingMode, "scalingMode", int32_t(0), int32_t(2));
+    // A seed chosen at every Play is not part of the data.
+    int32_t seed = ro.autoRandomSeed && TransferFunction::IsWriting() ? 0 : static_cast<int32_t>(ro.randomSeed);
+    transfer.Transfer(seed, "randomSeed");
+    if constexpr (TransferFunction::IsReading())
+        ro.randomSeed = static_cast<uint32_t>(seed);
+    m_Modules->Transfer(transfer);
+    // Data from before the culling modes took their present meaning.
+    if constexpr (std::is_same_v<TransferFunction, SafeBinaryReader>)
+        if (transfer.IsVersionSmallerOrEqual(5))
+            ro.cullingMode = SupportsProceduralSimulation() ? 1 : 3;
+}
+
+RuntimeTypeRecord ParticleSystem::s_TypeRecord;
+ZERUZ_IMPLEMENT_TRANSFER(ParticleSystem)
+
+// --- hierarchies ---------------------------------------------------------------------------
+
+namespace
+{
+template<class F>
+void ForEachParticleSystemBelow(Transform& transform, bool withChildren, F&& f)
+{
+    if (GameObject* go = transform.GetGameObjectPtr())
+        if (ParticleSystem* system = go->QueryComponent<ParticleSystem>())
+            f(*system);
+    if (!withChildren)
+        return;
+    for (size_t i = 0; i < transform.GetChildCount(); ++i)
+        if (Transform* child = transform.GetChild(i))
+            ForEachParticleSystemBelow(*child, true, f);
+}
+}
+
+void PlayParticleSystems(Transform& root, bool withChildren)
+{
+    ForEachParticleSystemBelow(root, withChildren, [](ParticleSystem& system) { system.Play(); });
+}
+
+void StopParticleSystems(Transform& root, bool withChildren, ParticleSystemStopBehavior behavior)
+{
+    ForEachParticleSystemBelow(root, withChildren, [behavior](ParticleSystem& system) { system.Stop(behavior); });
+}
+
+void ClearParticleSystems(Transform& root, bool withChildren)
+{
+    ForEachParticleSystemBelow(root, withChildren, [](ParticleSystem& system) { system.Clear(); });
+}
+
+// --- manager -------------------------------------------------------------------------------
+
+namespace ParticleSystemManager
+{
+void BeginUpdateAll()
+{
+    for (ParticleSystem* system : s_ActiveSystems)
+        system->SyncJobs();
+    DrainRenderJobHandles(true);
+    TimeManager* time = GetTimeManagerPtr();
+    JobBatcher batcher(0, 100);
+    for (ParticleSystem* system : s_ActiveSystems)
+    {
+        float delta = 0.0f;
+        if (system->IsPlaying() && time != nullptr)
+            delta = system->GetReadOnlyState().useUnscaledTime ? time->GetUnscaledDeltaTime() : time->GetDeltaTime();
+        system->m_PendingDelta = delta;
+        system->PrepareUpdate();
+        batcher.ScheduleJob(system->m_UpdateJob, &ParticleSystemUpdateJob, system);
+        system->m_JobPending = true;
+    }
+    batcher.Kick();
+}
+
+void EndUpdateAll()
+{
+    size_t i = 0;
+    while (i < s_ActiveSystems.size())
+    {
+        ParticleSystem* system = s_ActiveSystems[i];
+        system->SyncJobs();
+        if (!system->EndIfFinished())
+            ++i;
+    }
+}
+
+namespace
+{
+struct ParticleRenderJobNode : AtomicStackLink
+{
+    JobWaitHandle handle;
+};
+AtomicStack s_RenderJobHandles;
+}
+
+void PushRenderJobHandle(const JobWaitHandle& handle)
+{
+    void* memory = ZERUZ_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ParticleRenderJobNode), alignof(ParticleRenderJobNode));
+    ParticleRenderJobNode* node = new (memory) ParticleRenderJobNode();
+    node->handle = handle;
+    s_RenderJobHandles.Push(node);
+}
+
+void DrainRenderJobHandles(bool wait)
+{
+    AtomicStackLink* link = s_RenderJobHandles.PopAll();
+    while (link != nullptr)
+    {
+        ParticleRenderJobNode* node = static_cast<ParticleRenderJobNode*>(link);
+        link = link->next.load(std::memory_order_acquire);
+        if (wait)
+            WaitForJobAndClear(node->handle);
+        node->~ParticleRenderJobNode();
+        ZERUZ_FREE(kMemTempJobAlloc, node);
+    }
+}
+
+void SyncAll()
+{
+    for (ParticleSystem* system : s_ActiveSystems)
+        system->SyncJobs();
+}
+
+size_t GetActiveCount()
+{
+    return s_ActiveSystems.size();
+}
+}
+
+int GetParticleRaycastBudget()
+{
+    const QualitySettings* settings = GetQualitySettingsPtr();
+    if (settings == nullptr || settings->GetCurrentIndex() < 0 || static_cast<size_t>(settings->GetCurrentIndex()) >= settings->m_QualitySettings.size())
+        return 4;
+    return settings->GetCurrent().particleRaycastBudget;
+}
+
+void DistributeParticleRaycastBudget(int budget, const int* particleCounts, int* shares, size_t count)
+{
+    if (count == 0)
+        return;
+    int left = std::max(budget, 0);
+    const int each = std::max(left / static_cast<int>(count), 0);
+    for (size_t i = 0; i < count; ++i)
+    {
+        shares[i] = std::max(std::min(each, particleCounts[i]), 0);
+        left = std::max(left - shares[i], 0);
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        const int more = std::min(std::max(particleCounts[i] - shares[i], 0), left);
+        shares[i] += more;
+        left -= more;
+    }
+}
+
+namespace
+{
+// The engine's particle interface: completes every listed system's job.
+class ParticlesModule : public IParticleSystem
+{
+public:
+    void SyncAllJobs() override { ParticleSystemManager::SyncAll(); }
+};
+ParticlesModule* s_ParticlesModule = nullptr;
+
+void CreateParticlesModule()
+{
+    if (s_ParticlesModule != nullptr)
+        return;
+    s_ParticlesModule = new ParticlesModule();
+    SetParticleSystemModuleInterface(s_ParticlesModule);
+}
+
+void DestroyParticlesModule()
+{
+    SetParticleSystemModuleInterface(nullptr);
+    delete s_ParticlesModule;
+    s_ParticlesModule = nullptr;
+}
+
+void ListParticleSystemModuleClasses()
+{
+    SetParticleSystemModuleClass(0, TypeOf<ParticleSystem>(), TypeOf<Transform>());
+    SetRuntimeModuleStages(kModuleParticleSystem, &CreateParticlesModule, &DestroyParticlesModule);
+}
+}
+
+void RegisterParticleSystemClasses()
+{
+    RegisterObjectClass(&ParticleSystem::s_TypeRecord, {"ParticleSystem", "", 198, TypeOf<Zeruz::Component>(), false, true},
+        &ProduceObjectOfClass<ParticleSystem>, sizeof(ParticleSystem), "ParticleSystem", &ListParticleSystemModuleClasses);
+}
+
+void RegisterParticleSystemPlayerLoopSteps()
+{
+    PlayerLoopSlot(kPlayerLoop_PreLateUpdate_ParticleSystemBeginUpdateAll) = &ParticleSystemManager::BeginUpdateAll;
+    PlayerLoopSlot(kPlayerLoop_PostLateUpdate_ParticleSystemEndUpdateAll) = &ParticleSystemManager::EndUpdateAll;
+}

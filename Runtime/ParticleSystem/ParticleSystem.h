@@ -1,0 +1,232 @@
+// The particle system component: its main settings, runtime state, particle
+// store and module block; playback, emission and the per-system update that
+// the manager runs on the job workers once per frame.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/Jobs/JobTypes.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/ParticleSystem/MinMaxCurve.h"
+#include "Runtime/ParticleSystem/ParticleRandom.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+
+class ParticleSystemParticles;
+class ParticleSystemModules;
+struct ParticleSystemShared;
+// Drops one reference; the last frees the store and the module block.
+void ReleaseParticleSystemShared(ParticleSystemShared* shared);
+ParticleSystemParticles& GetSharedParticles(ParticleSystemShared* shared);
+
+// The main settings of one system (the serialized top-level fields).
+struct ParticleSystemReadOnlyState
+{
+    explicit ParticleSystemReadOnlyState(MemLabelId label) : startDelay(label) { Reset(); }
+    void Reset();
+    // Applies the allowed ranges ("lengthInSec" at least 0.05,
+    // "simulationSpeed" within [0, 100]).
+    void CheckConsistency();
+
+    float lengthInSec;
+    float simulationSpeed;
+    int32_t stopAction;
+    int32_t cullingMode;
+    int32_t ringBufferMode;
+    int32_t moveWithTransform;  // 0 local, 1 world, 2 custom
+    int32_t scalingMode;
+    uint32_t randomSeed;
+    bool looping;
+    bool prewarm;
+    bool playOnAwake;
+    bool useUnscaledTime;
+    bool autoRandomSeed;
+    bool useRigidbodyForVelocity;
+    MinMaxCurve startDelay;
+};
+
+// Runtime state of one system; never serialized.
+struct ParticleSystemPlayback
+{
+    float accumulatedDt = 0.0f;
+    float delayT = 0.0f;
+    float t = 0.0f;
+    int32_t numLoops = 0;
+    int32_t playState = 0;  // 0 stopped, 1 playing, 2 paused
+    bool needRestart = true;
+    bool stopEmitting = false;
+    bool firstUpdateAfterPlay = true;
+    uint32_t ringBufferIndex = 0;
+    float particleSpacing = 1.0f;
+    float toEmitAccumulator = 0.0f;
+    XorShiftRandom emissionRandom{0};
+    XorShiftRandom startRandom{0};
+    Matrix4x4f emitterMatrix;
+    Vector3f appliedScale{1.0f, 1.0f, 1.0f};  // the scale inside emitterMatrix
+    Vector3f emitterScale{1.0f, 1.0f, 1.0f};  // handed to the shape only
+    Vector3f oldPosition{0.0f, 0.0f, 0.0f};
+    Vector3f emitterVelocity{0.0f, 0.0f, 0.0f};
+};
+
+// Script emission with given values: each flag keeps the record's value for
+// its group of fields; the rest come from the main module.
+struct ParticleEmitParams
+{
+    ParticleScriptRecord particle{};
+    bool positionSet = false;
+    bool velocitySet = false;
+    bool axisOfRotationSet = false;
+    bool rotationSet = false;
+    bool rotationalSpeedSet = false;
+    bool startSizeSet = false;
+    bool startColorSet = false;
+    bool randomSeedSet = false;
+    bool startLifetimeSet = false;
+    bool applyShapeToPosition = false;
+};
+
+enum ParticleSystemStopBehavior
+{
+    kStopEmittingAndClear = 0,
+    kStopEmitting = 1,
+};
+
+class ParticleSystem : public Zeruz::Component
+{
+    ZERUZ_OBJECT_TYPE(ParticleSystem)
+    ZERUZ_DECLARE_TRANSFER(ParticleSystem)
+public:
+    explicit ParticleSystem(MemLabelId label);
+    ~ParticleSystem() override;
+
+    void Reset() override;
+    void CheckConsistency() override;
+    void AwakeFromLoad(int awakeMode) override;
+    void Deactivate(int operation) override;
+    void CleanupBeforeDestroy() override;
+
+    ParticleSystemReadOnlyState& GetReadOnlyState() { return *m_ReadOnlyState; }
+    ParticleSystemModules& GetModules() { return *m_Modules; }
+    // Completes the pending update job first.
+    ParticleSystemParticles& GetParticles();
+    const ParticleSystemPlayback& GetPlayback();
+    size_t GetParticleCount();
+
+    void Play();
+    void Stop(ParticleSystemStopBehavior behavior);
+    void Pause();
+    void Clear();
+    bool IsPlaying() const { return m_Playback.playState == 1; }
+    // Script emission of count particles at the current time.
+    void Emit(int count);
+    void Emit(const ParticleEmitParams& params, int count);
+    // One legacy particle record; one with no lifetime left is ignored.
+    void EmitOld(const ParticleScriptRecord& record);
+    // Advances the system by time on the calling thread and leaves it
+    // paused; with restart it starts over (prewarmed as its settings say).
+    // A NaN or infinite time does nothing.
+    void Simulate(float time, bool restart, bool fixedStep);
+    // The exact bounds of the particles (non-finite positions are left
+    // out); an empty system's box is +-0.00001 around the emitter (world
+    // simulation space) or the origin.
+    void GetBounds(Vector3f& boundsMin, Vector3f& boundsMax);
+    // Whether the settings make particle motion predictable in closed form.
+    bool SupportsProceduralSimulation() const;
+
+    // Completes the update job; the main-thread post-update follows.
+    void SyncJobs();
+
+    // The whole update of one frame on the calling thread (jobs call it
+    // too): time advanced by deltaTime scaled by the simulation speed.
+    void UpdateForDelta(float deltaTime);
+    // The per-frame pre-update on the main thread: the emitter matrix by the
+    // scaling mode (0 the whole hierarchy's scale, 1 only the Transform's
+    // own, 2 none: the shape gets the world scale).
+    void PrepareUpdate();
+    // Ends the system when it has stopped emitting and has no particles;
+    // answers whether it ended.
+    bool EndIfFinished();
+
+    // The store and module block, referenced by a reader (a render job)
+    // until it calls ReleaseParticleSystemShared; they outlive the system.
+    ParticleSystemShared* AcquireShared();
+
+    int32_t m_ManagerIndex = -1;
+    bool m_JobPending = false;
+    JobWaitHandle m_UpdateJob;
+    float m_PendingDelta = 0.0f;
+
+private:
+    friend struct ParticleSystemUpdater;
+    void AddToManager();
+    void RemoveFromManager();
+    void RestartPlayback();
+    void ResetSeeds();
+    void ReserveForPlay();
+    void RunStopAction();
+    void EnsurePlayingForEmit();
+    bool IsActiveInHierarchy() const;
+    // The simulation time that rebuilds the state at target time T; false
+    // when nothing would be alive or the time cannot be stepped.
+    bool Prewarm(float target, float& simulationTime);
+    void MainThreadUpdate(float time);
+
+    ParticleSystemShared* m_Shared = nullptr;
+    ParticleSystemParticles* m_Particles = nullptr;
+    ParticleSystemModules* m_Modules = nullptr;
+    ParticleSystemReadOnlyState* m_ReadOnlyState = nullptr;
+    ParticleSystemPlayback m_Playback;
+};
+
+class Transform;
+// Play, Stop and Clear on the system of a Transform's game object and, with
+// children, on every system below it, depth first in child order.
+void PlayParticleSystems(Transform& root, bool withChildren);
+void StopParticleSystems(Transform& root, bool withChildren, ParticleSystemStopBehavior behavior);
+void ClearParticleSystems(Transform& root, bool withChildren);
+
+// Every playing system, updated by the two player-loop steps.
+namespace ParticleSystemManager
+{
+// "PreLateUpdate/ParticleSystemBeginUpdateAll": one update job per system,
+// kicked in batches of 100.
+void BeginUpdateAll();
+// "PostLateUpdate/ParticleSystemEndUpdateAll": completes the jobs and ends
+// the systems whose particles are gone.
+void EndUpdateAll();
+// Completes every listed system's job.
+void SyncAll();
+// A render job that must end before particle data changes; any thread may
+// push (the stack is lock-free and tagged against reuse of its nodes).
+void PushRenderJobHandle(const JobWaitHandle& handle);
+// Detaches every pushed handle, waits for each (or only forgets it) and
+// frees the nodes.  Main thread.
+void DrainRenderJobHandles(bool wait);
+size_t GetActiveCount();
+}
+
+// One simulation step of the existing particles [first, end) (whole groups
+// of four, padding included): velocity += gravityStep, animated velocity
+// cleared, age += s * 100 * invStartLifetime capped at ageCap, position +=
+// (velocity + animated velocity) * s.  The *1 twin takes one particle at a
+// time with the same rounding steps and gives the same bits.
+void IntegrateParticles4(ParticleSystemParticles& ps, size_t first, size_t end, float s, const Vector3f& gravityStep, float ageCap);
+void IntegrateParticles1(ParticleSystemParticles& ps, size_t first, size_t end, float s, const Vector3f& gravityStep, float ageCap);
+// Makes every update use the one-lane twin (for comparisons).
+void SetParticleUpdateUsesOneLane(bool oneLane);
+
+// The collision raycast budget of the current quality level
+// ("particleRaycastBudget"); 4 without quality settings or a level.
+int GetParticleRaycastBudget();
+// Shares a raycast budget among systems that take part in it: each first
+// gets min(budget / n, its particle count) taken off the budget, then, in
+// list order, what it still lacks of what is left.
+void DistributeParticleRaycastBudget(int budget, const int* particleCounts, int* shares, size_t count);
+
+// Registers the class and installs the two player-loop steps.
+void RegisterParticleSystemClasses();
+void RegisterParticleSystemPlayerLoopSteps();
+// The gravity of new and existing particles: the physics module's when it
+// is present, else (0, -9.81, 0) with a message once per process.
+Vector3f GetParticleGravity();

@@ -1,0 +1,285 @@
+// One instanced draw script on a real ES 3 context of Mesa's software
+// rasteriser, performed on the GLES device directly, through the forwarding
+// client and through the recording client with its render thread: the
+// material and global values, the per-draw matrices and the bound instance
+// count must reach the device alike, so the pixels are the same.
+#include "Runtime/GfxDevice/GfxSharedObjects.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "platform/gl/EAGLContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace threadedglesdraw
+{
+std::shared_ptr<EAGLContext> g_ThreadedDrawContext;
+std::shared_ptr<EAGLContext> ThreadedDrawContext()
+{
+    return g_ThreadedDrawContext;
+}
+
+// Instances step by _Step; the green channel is scaled by the instancing
+// array size the bound instance count compiles in (2 by default on this
+// driver, 4 once four instances are bound).
+const char kThreadedDrawProgram[] = R"(
+#ifdef VERTEX
+#version 300 es
+#define ZERUZ_RUNTIME_INSTANCING_ARRAY_SIZE 2
+// ZERUZ_RUNTIME_INSTANCING_ARRAY_SIZE
+in vec4 in_POSITION0;
+uniform mat4 zeruz_ObjectToWorld;
+uniform vec4 _Step;
+out float v_Level;
+void main()
+{
+    gl_Position = zeruz_ObjectToWorld * in_POSITION0 + vec4(_Step.xy * float(gl_InstanceID), 0.0, 0.0);
+    v_Level = float(ZERUZ_RUNTIME_INSTANCING_ARRAY_SIZE) * 0.25;
+}
+#endif
+#ifdef FRAGMENT
+#version 300 es
+precision highp float;
+uniform vec4 _Color;
+in float v_Level;
+out vec4 fragColor;
+void main() { fragColor = vec4(_Color.r, _Color.g * v_Level, _Color.b, 1.0); }
+#endif
+)";
+
+// The device's creation notes are not what this test looks at.
+bool ThreadedDrawQuietConsole(int, const char*, va_list)
+{
+    return false;
+}
+
+Matrix4x4f ThreadedDrawTranslation(float x, float y)
+{
+    Matrix4x4f m;
+    m.SetIdentity();
+    m.m_Data[12] = x;
+    m.m_Data[13] = y;
+    return m;
+}
+
+uint32_t ThreadedDrawRgba(uint32_t r, uint32_t g, uint32_t b)
+{
+    return r | (g << 8) | (b << 16) | (0xFFu << 24);
+}
+
+// The 32x32 target after the script, row by row from the bottom; empty when
+// no device could be made.  With a play sheet (client modes only) the first
+// draw is recorded into a display list and played with that sheet.
+std::vector<uint32_t> RunThreadedDrawScript(int mode, const ShaderPropertySheet* playSheet = nullptr)
+{
+    std::vector<uint32_t> pixels;
+    g_ThreadedDrawContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
+    GlesPlatformHooks hooks;
+    hooks.eaglContext = &ThreadedDrawContext;
+    SetGlesPlatformHooks(hooks);
+    SetConsolePrintCallback(&ThreadedDrawQuietConsole);
+    auto* real = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
+    if (real == nullptr)
+    {
+        SetConsolePrintCallback(nullptr);
+        return pixels;
+    }
+    GfxDevice* device = real;
+    GfxDeviceClient* client = nullptr;
+    if (mode != kGfxThreadingModeDirect)
+    {
+        client = static_cast<GfxDeviceClient*>(CreateClientGfxDeviceOver(real, mode, false));
+        device = client;
+    }
+    SetGfxDevice(device);
+
+    RenderSurfaceBase* target = device->CreateRenderColorSurface(AllocateTextureID(), 32, 32, 1, 1, 2, 8, 0);
+    GpuProgramCreationParams params;
+    const std::string code = kThreadedDrawProgram;
+    GpuProgram* program = device->CreateGpuProgram(4, code.data(), code.size(), AsGpuProgramParameters(&params));
+    const float quad[] = {-0.25f, -0.25f, 0, 0.25f, -0.25f, 0, -0.25f, 0.25f, 0, 0.25f, 0.25f, 0};
+    GfxBufferDesc desc;
+    desc.size = sizeof(quad);
+    GfxBuffer* vertices = device->CreateBuffer(desc);
+    device->InitializeBuffer(vertices, quad, sizeof(quad));
+    VertexChannelsInfo layout = {};
+    layout.channels[0] = ChannelInfo{0, 0, 0, 3};
+    VertexDeclaration* decl = device->GetVertexDeclaration(layout);
+
+    RenderTargetSetup setup;
+    setup.color[0] = target;
+    setup.colorCount = 1;
+    setup.depthSlice = -1;
+    device->SetRenderTargets(setup);
+    device->SetViewport(RectInt{0, 0, 32, 32});
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    device->SetRasterState(device->CreateRasterState(noCull));
+    device->Clear(1, GfxColor(0, 0, 1, 1), 1, 0);
+
+    // The colour from the material, the step from the global sheet.
+    ShaderPropertySheet material(kMemShader), global(kMemShader), cyan(kMemShader);
+    material.SetVector(FastPropertyName("_Color"), ShaderVector4f{1, 1, 0, 1}, 0);
+    global.SetVector(FastPropertyName("_Step"), ShaderVector4f{0.5f, 0, 0, 0}, 0);
+    global.SetVector(FastPropertyName("_Color"), ShaderVector4f{1, 0, 1, 1}, 0);
+    cyan.SetVector(FastPropertyName("_Color"), ShaderVector4f{0, 1, 1, 1}, 0);
+    const ConstantBufferHandle none = 0;
+    device->BindConstantBuffers(&none, &none, 0, 4);
+    GpuProgram* stages[kGfxShaderStageCount] = {};
+    stages[1] = program;
+    dynamic_array<uint8_t> packed(kMemTempAlloc);
+    const bool asList = client != nullptr && playSheet != nullptr;
+    if (asList)
+    {
+        EXPECT_TRUE(client->PushRecordingContext());
+    }
+    if (client != nullptr)
+        device->SetShadersMainThread(stages, &material, &global);
+    else
+    {
+        // Packed as a pass packs them for a threadable device.
+        const GpuProgramParameterTable& table = static_cast<GlslGpuProgramGLES*>(program)->GetParameters();
+        table.PackValues(&material, &global, packed, 0, nullptr, nullptr);
+        GfxShaderStageParameters parameters;
+        parameters.owners[1] = &table;
+        parameters.blocks[1] = packed.data();
+        parameters.sizes[1] = static_cast<uint32_t>(packed.size());
+        real->SetShadersThreadable(stages, &parameters);
+    }
+    // Two instances at the top left, one at the bottom right in cyan.
+    const VertexStreamSource stream{vertices, 12};
+    DrawBuffersRange range = {};
+    range.topology = 1;
+    range.vertexCount = 4;
+    range.instanceCount = 2;
+    device->SetWorldMatrix(ThreadedDrawTranslation(-0.5f, 0.5f));
+    device->DrawBuffers(nullptr, kIndexFormat16, &stream, 1, &range, 1, decl);
+    if (asList)
+    {
+        ThreadedDisplayList* list = nullptr;
+        EXPECT_TRUE(client->PopRecordingContext(&list, &global));
+        if (list != nullptr)
+        {
+            list->Call(playSheet);
+            list->Release();
+        }
+    }
+    device->ApplyShaderProperties(cyan);
+    device->SetWorldMatrix(ThreadedDrawTranslation(0.5f, -0.5f));
+    range.instanceCount = 1;
+    device->DrawBuffers(nullptr, kIndexFormat16, &stream, 1, &range, 1, decl);
+    device->BindConstantBuffers(nullptr, nullptr, 0, 0);
+    if (client != nullptr)
+        client->AcquireThreadOwnership();
+
+    GlesFunctionTable& gl = real->GetFunctionTable();
+    GLint previous = 0;
+    gl.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    RenderSurfaceBase* realTarget = client != nullptr ? static_cast<ClientRenderSurface*>(target)->real : target;
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, real->GetFramebufferCache()->GetColorFramebuffer(realTarget).name);
+    pixels.resize(32 * 32);
+    gl.glReadPixels(0, 0, 32, 32, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+    EXPECT_EQ(gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "mode " << mode;
+    real->SetShadersThreadable(nullptr, nullptr);
+    delete program;
+    if (client != nullptr)
+        client->ReleaseThreadOwnership();
+
+    device->DestroyRenderSurface(&target);
+    device->DeleteBuffer(vertices);
+    if (client != nullptr)
+    {
+        client->DetachRenderThread();
+        SetGfxDevice(nullptr);
+        delete client;
+    }
+    else
+    {
+        SetGfxDevice(nullptr);
+        delete real;
+    }
+    SetConsolePrintCallback(nullptr);
+    SetGlesPlatformHooks(GlesPlatformHooks());
+    SetCurrentEAGLContext(nullptr);
+    g_ThreadedDrawContext.reset();
+    return pixels;
+}
+
+TEST(GlesThreadedDraws, ValuesMatricesAndInstanceCountReachTheDeviceInEveryMode)
+{
+    ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
+    if (!ArePropertyNamesInitialized())
+        InitPropertyNames();
+    const std::vector<uint32_t> direct = RunThreadedDrawScript(kGfxThreadingModeDirect);
+    ASSERT_EQ(direct.size(), 32u * 32u);
+    // The quad spans 8 pixels; x and y from the bottom left.
+    const uint32_t blue = ThreadedDrawRgba(0, 0, 255), yellow = ThreadedDrawRgba(255, 255, 0),
+                   cyan = ThreadedDrawRgba(0, 255, 255);
+    struct Probe
+    {
+        int x, y;
+        uint32_t colour;
+        const char* what;
+    };
+    const Probe probes[] = {
+        {8, 24, yellow, "first instance, material colour at four instances"},
+        {16, 24, yellow, "second instance, stepped by the global value"},
+        {4, 20, yellow, "first instance's corner"},
+        {3, 24, blue, "left of the first instance"},
+        {24, 24, blue, "no third instance"},
+        {24, 8, cyan, "second draw, its own matrix and colour"},
+        {8, 8, blue, "nothing at the bottom left"},
+        {16, 16, blue, "nothing at the centre"},
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(direct[static_cast<size_t>(p.y * 32 + p.x)], p.colour) << p.what;
+    for (int mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        const std::vector<uint32_t> other = RunThreadedDrawScript(mode);
+        ASSERT_EQ(other.size(), direct.size()) << "mode " << mode;
+        size_t differing = 0;
+        for (size_t i = 0; i < direct.size(); ++i)
+            differing += direct[i] != other[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0u) << "mode " << mode;
+        for (const Probe& p : probes)
+            EXPECT_EQ(other[static_cast<size_t>(p.y * 32 + p.x)], p.colour) << p.what << ", mode " << mode;
+    }
+}
+// Values the list took from the global sheet are patched from the sheet of
+// each play (the end of recording plays it once with the recorded sheet);
+// the material's stay as recorded.
+TEST(GlesThreadedDraws, RecordedBindingsTakeTheGlobalValuesOfThePlay)
+{
+    ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
+    if (!ArePropertyNamesInitialized())
+        InitPropertyNames();
+    ShaderPropertySheet played(kMemShader);
+    played.SetVector(FastPropertyName("_Step"), ShaderVector4f{0, -0.5f, 0, 0}, 0);
+    played.SetVector(FastPropertyName("_Color"), ShaderVector4f{1, 0, 1, 1}, 0);
+    const uint32_t blue = ThreadedDrawRgba(0, 0, 255), yellow = ThreadedDrawRgba(255, 255, 0),
+                   cyan = ThreadedDrawRgba(0, 255, 255);
+    for (int mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        const std::vector<uint32_t> pixels = RunThreadedDrawScript(mode, &played);
+        ASSERT_EQ(pixels.size(), 32u * 32u) << "mode " << mode;
+        EXPECT_EQ(pixels[24 * 32 + 8], yellow) << "first instance, mode " << mode;
+        EXPECT_EQ(pixels[24 * 32 + 16], yellow) << "stepped right when played at the end of recording, mode " << mode;
+        EXPECT_EQ(pixels[16 * 32 + 8], yellow) << "stepped down when played with the second sheet, mode " << mode;
+        EXPECT_EQ(pixels[16 * 32 + 16], blue) << "no other step, mode " << mode;
+        EXPECT_EQ(pixels[24 * 32 + 24], blue) << "no third instance, mode " << mode;
+        EXPECT_EQ(pixels[8 * 32 + 24], cyan) << "the draw after the list, mode " << mode;
+    }
+}
+}  // namespace threadedglesdraw

@@ -1,0 +1,83 @@
+// The frame's upload slice takes the current quality level's upload
+// settings.
+#include <gtest/gtest.h>
+
+#include "Runtime/AsyncRead/AsyncReadManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Graphics/AsyncUploadManagerSchedule.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/Mesh/AsyncUploadManager.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "tests/Runtime/Graphics/Settings/SettingsTestEnvironment.h"
+
+using namespace settingstest;
+
+namespace
+{
+class UploadScheduleEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ExecuteStaticInitializers();
+        RegisterCoreModuleTypes();
+        RegisterTexture2DClass();
+        RegisterLowerResBlitTextureClass();
+        RegisterQualitySettingsClass();
+        RegisterLightmapSettingsClass();
+        RegisterPlayerSettingsClass();
+        InitializeObjectModel();
+    }
+    void TearDown() override
+    {
+        ShutdownObjectModel();
+        ExecuteStaticCleanups();
+    }
+};
+const testing::Environment* const s_UploadScheduleEnvironment = testing::AddGlobalTestEnvironment(new UploadScheduleEnvironment);
+
+int g_ScheduleUploads = 0;
+int CountingUpload(GfxDevice*, const AsyncUploadInfo&)
+{
+    ++g_ScheduleUploads;
+    return 0;
+}
+} // namespace
+
+class UploadSchedule : public SettingsTest
+{
+};
+
+TEST_F(UploadSchedule, SliceBufferAndPersistenceComeFromTheCurrentLevel)
+{
+    QualitySettings* q = MakeObject<QualitySettings>();
+    QualitySetting defaults[QualitySettings::kDefaultLevelCount];
+    QualitySettings::InitializeDefaultLevels(defaults);
+    defaults[0].asyncUploadTimeSlice = 0;
+    defaults[0].asyncUploadBufferSize = 3;
+    defaults[0].asyncUploadPersistentBuffer = false;
+    q->m_QualitySettings.push_back(defaults[0]);
+    SetManagerPtrInContext(kQualitySettings, q);
+
+    AsyncUploadRequestCallbacks callbacks;
+    callbacks.uploadCallback = &CountingUpload;
+    uint32_t sequence = 0;
+    // Nothing to read: ready as soon as the first slice sets the ring size.
+    AsyncUploadRequest* request = GetAsyncUploadManager().QueueUploadRequest(core::string(""), 0, 0, 0, callbacks, sequence);
+    ScheduleAsyncUpload();
+    EXPECT_EQ(3, GetAsyncUploadManager().GetBufferSizeMB());
+    EXPECT_EQ(3, GetAsyncUploadSettings().bufferSizeMB);
+    EXPECT_FALSE(GetAsyncUploadSettings().persistentBuffer);
+    EXPECT_EQ(0, g_ScheduleUploads);  // a slice of 0 ms
+    EXPECT_FALSE(AsyncUploadManager::IsRequestComplete(request, sequence));
+
+    q->m_QualitySettings[0].asyncUploadTimeSlice = 50;
+    ScheduleAsyncUpload();
+    EXPECT_EQ(1, g_ScheduleUploads);
+    EXPECT_TRUE(AsyncUploadManager::IsRequestComplete(request, sequence));
+    SetManagerPtrInContext(kQualitySettings, nullptr);
+    SetAsyncUploadSettings(AsyncUploadSettings());
+}

@@ -1,0 +1,918 @@
+// Particle systems through the real player loop on a virtual clock at four
+// frames a second (0.25 s per frame), updated by jobs on two workers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Misc/ModuleGlue/ClassRegistrationList.h"
+#include "Runtime/Misc/ModuleGlue/IParticleSystem.h"
+#include "Runtime/Misc/ModuleGlue/RuntimeModuleList.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "tests/Runtime/Misc/PlayerTestSupport.h"
+#include "tests/Runtime/ParticleSystem/ParticleTestSupport.h"
+
+namespace
+{
+std::vector<std::string> g_PlaybackLog;
+bool CapturePlaybackLog(const LogEntry& entry)
+{
+    g_PlaybackLog.push_back(entry.message);
+    return false;
+}
+
+// The systems that received "OnParticleSystemStopped".
+std::vector<int32_t> g_StoppedMessages;
+void RecordParticleSystemStopped(void* receiver, int, MessageData&)
+{
+    g_StoppedMessages.push_back(static_cast<ParticleSystem*>(receiver)->GetInstanceID());
+}
+
+class ParticlePlaybackEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        SetLogEntryCallback(&CapturePlaybackLog);
+        ExecuteStaticInitializers();
+        CreateJobQueue("Job", "Worker", 2);
+        RegisterAllClasses();
+        RegisterParticleSystemClasses();
+        InitializeObjectModel();
+        MessageHandler::Get().RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnParticleSystemStopped, &RecordParticleSystemStopped, nullptr);
+        MessageHandler::Get().ResolveCallbacks();
+        SetIsWorldPlaying(true);
+        TimeManager& time = player_test::InstallTimeManager();
+        time.SetCaptureFramerate(4);
+        RegisterPlayerFrameSteps();
+        RegisterParticleSystemPlayerLoopSteps();
+        PlayerLoop();  // the first frame adds no time
+    }
+    void TearDown() override
+    {
+        ShutdownObjectModel();
+        DestroyJobQueue();
+        SetLogEntryCallback(nullptr);
+    }
+};
+[[maybe_unused]] testing::Environment* const s_ParticlePlaybackEnvironment = testing::AddGlobalTestEnvironment(new ParticlePlaybackEnvironment);
+
+void PlaybackFrame()
+{
+    player_test::g_Now += 0.25;
+    PlayerLoop();
+}
+
+// A system on its own active game object, not played on awake: no start
+// delay, start speed 0, lifetime 100 s, emission rate 0 unless set.
+ParticleSystem* MakeParticleSystem()
+{
+    GameObject* go = CreateGameObjectWithHideFlags("Particles", true, 0, {"Transform"});
+    ParticleSystem* system = static_cast<ParticleSystem*>(Object::Produce(nullptr, TypeOf<ParticleSystem>(), 0, kMemBaseObject, kCreateObjectDefault));
+    system->Reset();
+    system->GetReadOnlyState().playOnAwake = false;
+    go->AppendComponent(system);
+    InitialModule& initial = system->GetModules().m_InitialModule;
+    initial.startSpeed.Reset(kMinMaxCurveConstant, 0.0f);
+    initial.startLifetime.Reset(kMinMaxCurveConstant, 100.0f);
+    system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 0.0f);
+    return system;
+}
+
+struct ParticleSystemDeleter
+{
+    void operator()(ParticleSystem* system) const { DestroyObject(system->GetGameObjectPtr()); }
+};
+typedef std::unique_ptr<ParticleSystem, ParticleSystemDeleter> ParticleSystemPtr;
+
+ParticleSystem* MakeBareParticleSystem()
+{
+    ParticleSystem* system = static_cast<ParticleSystem*>(Object::Produce(nullptr, TypeOf<ParticleSystem>(), 0, kMemBaseObject, kCreateObjectDefault));
+    system->Reset();
+    system->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 100.0f);
+    return system;
+}
+struct BareParticleSystemDeleter
+{
+    void operator()(ParticleSystem* system) const { DestroySingleObject(system); }
+};
+typedef std::unique_ptr<ParticleSystem, BareParticleSystemDeleter> BareParticleSystemPtr;
+
+TEST(ParticlePlayback, FramesAreQuarterSeconds)
+{
+    PlaybackFrame();
+    EXPECT_FLOAT_EQ(GetTimeManager().GetDeltaTime(), 0.25f);
+}
+
+TEST(ParticlePlayback, RateCarriesItsFractionAndTheYoungestGetTheShortestFirstStep)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 10.0f);
+    system->Play();
+    const size_t expected[] = {2, 5, 7, 10, 12, 15};
+    for (size_t total : expected)
+    {
+        PlaybackFrame();
+        EXPECT_EQ(system->GetParticleCount(), total);
+    }
+    // The first step's older particle had 0.15 s of it (spacing 0.4 after
+    // the carried 0.5: fractions 0.2 and 0.6), then five whole frames; the
+    // last step's youngest almost nothing (lifetime 100 s: age in percent =
+    // seconds).
+    ParticleSystemParticles& ps = system->GetParticles();
+    float oldest = 0.0f, youngest = 100.0f;
+    for (size_t i = 0; i < 15; ++i)
+    {
+        oldest = std::max(oldest, ps.agePercent[i]);
+        youngest = std::min(youngest, ps.agePercent[i]);
+    }
+    EXPECT_NEAR(oldest, 1.4f, 1e-4f);
+    EXPECT_LT(youngest, 1e-5f);
+}
+
+TEST(ParticlePlayback, BurstsFireByCycleAndRepeat)
+{
+    struct Case
+    {
+        const char* what;
+        float length;
+        float time;
+        int32_t cycleCount;
+        float repeatInterval;
+        int frames;
+        std::vector<size_t> counts;
+    };
+    const Case cases[] = {
+        {"a burst at 0 fires again every cycle", 0.6f, 0.0f, 1, 0.01f, 6, {5, 5, 10, 10, 15, 15}},
+        {"three cycles half a second apart, then no more", 3.0f, 0.1f, 3, 0.5f, 10, {5, 5, 10, 10, 15, 15, 15, 15, 15, 15}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystemPtr system(MakeParticleSystem());
+        system->GetReadOnlyState().lengthInSec = c.length;
+        ParticleSystemEmissionBurst burst;
+        burst.countCurve.Reset(kMinMaxCurveConstant, 5.0f);
+        burst.time = c.time;
+        burst.cycleCount = c.cycleCount;
+        burst.repeatInterval = c.repeatInterval;
+        system->GetModules().m_EmissionModule.bursts.push_back(burst);
+        system->Play();
+        std::vector<size_t> seen;
+        for (int f = 0; f < c.frames; ++f)
+        {
+            PlaybackFrame();
+            seen.push_back(system->GetParticleCount());
+        }
+        EXPECT_EQ(seen, c.counts);
+    }
+}
+
+TEST(ParticlePlayback, ParticleBudgetWithAndWithoutRingBuffer)
+{
+    ParticleSystemPtr plain(MakeParticleSystem());
+    plain->GetModules().m_InitialModule.maxNumParticles = 5;
+    plain->Emit(10);
+    EXPECT_EQ(plain->GetParticleCount(), 5u);
+    plain->Emit(3);
+    EXPECT_EQ(plain->GetParticleCount(), 5u) << "a full store grants nothing";
+
+    ParticleSystemPtr ring(MakeParticleSystem());
+    ring->GetModules().m_InitialModule.maxNumParticles = 5;
+    ring->GetReadOnlyState().ringBufferMode = 1;
+    ring->Emit(5);
+    ParticleSystemParticles& ps = ring->GetParticles();
+    const std::vector<uint32_t> oldest(ps.randomSeed.begin(), ps.randomSeed.begin() + 5);
+    ring->Emit(5);
+    ASSERT_EQ(ring->GetParticleCount(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_NE(ps.randomSeed[i], oldest[i]) << "the newest replace the oldest, slot " << i;
+}
+
+TEST(ParticlePlayback, StartDelayHoldsBackTimeAndEmission)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
+    ro.looping = false;
+    ro.lengthInSec = 1.0f;
+    ro.startDelay.Reset(kMinMaxCurveConstant, 2.0f);
+    system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 8.0f);
+    system->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 0.6f);
+    system->Play();
+    std::vector<size_t> counts;
+    std::vector<bool> emitting;
+    for (int f = 0; f < 16; ++f)
+    {
+        PlaybackFrame();
+        counts.push_back(system->GetParticleCount());
+        emitting.push_back(!system->GetPlayback().stopEmitting);
+    }
+    for (int f = 0; f < 8; ++f)
+        EXPECT_EQ(counts[size_t(f)], 0u) << "frame " << f;
+    EXPECT_GT(counts[8], 0u);
+    EXPECT_FLOAT_EQ(system->GetPlayback().t, 1.0f);
+    EXPECT_TRUE(emitting[10]);
+    EXPECT_FALSE(emitting[11]) << "emission stops when the cycle ends at 3 s";
+    EXPECT_EQ(counts[15], 0u);
+    EXPECT_FALSE(system->IsPlaying()) << "ended once its particles died";
+    EXPECT_EQ(system->m_ManagerIndex, -1);
+}
+
+TEST(ParticlePlayback, EmitOnAStoppedSystemLivesOutThenEnds)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 0.6f);
+    system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 50.0f);
+    system->Emit(3);
+    EXPECT_TRUE(system->IsPlaying());
+    EXPECT_EQ(system->GetParticleCount(), 3u);
+    PlaybackFrame();
+    PlaybackFrame();
+    EXPECT_EQ(system->GetParticleCount(), 3u) << "no rate emission while stopping";
+    PlaybackFrame();
+    EXPECT_EQ(system->GetParticleCount(), 0u);
+    EXPECT_FALSE(system->IsPlaying());
+    EXPECT_EQ(system->m_ManagerIndex, -1);
+}
+
+TEST(ParticlePlayback, PausedSystemIsLeftAlone)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 8.0f);
+    system->Play();
+    PlaybackFrame();
+    system->Pause();
+    const size_t count = system->GetParticleCount();
+    const float age = system->GetParticles().agePercent[0];
+    PlaybackFrame();
+    PlaybackFrame();
+    EXPECT_EQ(system->GetParticleCount(), count);
+    EXPECT_EQ(system->GetParticles().agePercent[0], age);
+    system->Play();
+    PlaybackFrame();
+    EXPECT_GT(system->GetParticleCount(), count);
+}
+
+TEST(ParticlePlayback, GravityWithoutPhysicsUsesTheDefaultAndSaysSoOnce)
+{
+    g_PlaybackLog.clear();
+    ParticleSystemPtr a(MakeParticleSystem());
+    ParticleSystemPtr b(MakeParticleSystem());
+    ParticleSystemPtr none(MakeParticleSystem());
+    a->GetModules().m_InitialModule.gravityModifier.Reset(kMinMaxCurveConstant, 1.0f);
+    b->GetModules().m_InitialModule.gravityModifier.Reset(kMinMaxCurveConstant, -1.0f);
+    a->Emit(1);
+    b->Emit(1);
+    none->Emit(1);
+    PlaybackFrame();
+    PlaybackFrame();
+    EXPECT_NEAR(a->GetParticles().velocity[1][0], -4.905f, 1e-5f);
+    EXPECT_NEAR(b->GetParticles().velocity[1][0], 4.905f, 1e-5f);
+    EXPECT_EQ(none->GetParticles().velocity[1][0], 0.0f);
+    size_t messages = 0;
+    for (const std::string& m : g_PlaybackLog)
+        messages += m.find("the Physics Module is stripped") != std::string::npos;
+    EXPECT_EQ(messages, 1u);
+}
+
+TEST(ParticlePlayback, BadValuesDieOrClamp)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    InitialModule& initial = system->GetModules().m_InitialModule;
+    initial.startLifetime.Reset(kMinMaxCurveConstant, std::numeric_limits<float>::quiet_NaN());
+    initial.startSize.Reset(kMinMaxCurveConstant, -3.0f);
+    system->Emit(4);
+    ASSERT_EQ(system->GetParticleCount(), 4u) << "a zero first step keeps them until the next step";
+    EXPECT_EQ(system->GetParticles().startSize[0][0], 0.0f);
+    PlaybackFrame();
+    EXPECT_EQ(system->GetParticleCount(), 0u) << "a NaN lifetime counts as dead";
+}
+
+TEST(ParticlePlayback, SerializedMainSettingsAreKeptInRange)
+{
+    // Components without a game object: the component base carries the
+    // game object reference.
+    BareParticleSystemPtr system(MakeBareParticleSystem());
+    ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
+    ro.lengthInSec = 0.0f;
+    ro.simulationSpeed = 250.0f;
+    ro.autoRandomSeed = true;
+    ro.randomSeed = 1234;
+    std::vector<uint8_t> bytes = serializetest::WriteStruct(*system);
+    EXPECT_EQ(ro.lengthInSec, 0.05f);
+    EXPECT_EQ(ro.simulationSpeed, 100.0f);
+    BareParticleSystemPtr read(MakeBareParticleSystem());
+    ASSERT_TRUE(particletest::StreamRead(*read, bytes));
+    EXPECT_EQ(read->GetReadOnlyState().lengthInSec, 0.05f);
+    EXPECT_EQ(read->GetReadOnlyState().simulationSpeed, 100.0f);
+    EXPECT_EQ(read->GetReadOnlyState().randomSeed, 0u) << "an automatic seed is written as 0";
+    EXPECT_EQ(read->GetModules().m_InitialModule.startLifetime.GetScalar(), 100.0f);
+
+    ro.autoRandomSeed = false;
+    bytes = serializetest::WriteStruct(*system);
+    ASSERT_TRUE(particletest::StreamRead(*read, bytes));
+    EXPECT_EQ(read->GetReadOnlyState().randomSeed, 1234u);
+}
+
+TEST(ParticlePlayback, StoreOutlivesTheSystemWhileAReaderHoldsIt)
+{
+    ParticleSystem* system = MakeBareParticleSystem();
+    ParticleSystemParticles& ps = system->GetParticles();
+    ps.Resize(8);
+    ps.agePercent[5] = 42.0f;
+    ParticleSystemShared* shared = system->AcquireShared();
+    DestroySingleObject(system);
+    EXPECT_EQ(GetSharedParticles(shared).GetParticleCount(), 8u);
+    EXPECT_EQ(GetSharedParticles(shared).agePercent[5], 42.0f);
+    ReleaseParticleSystemShared(shared);
+}
+
+TEST(ParticlePlayback, PlayNeedsAnActiveGameObject)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetGameObjectPtr()->SetActive(false);
+    system->Play();
+    EXPECT_FALSE(system->IsPlaying());
+    system->GetGameObjectPtr()->SetActive(true);
+    system->Play();
+    EXPECT_TRUE(system->IsPlaying());
+}
+
+TEST(ParticlePlayback, StopActionsRunOnceWhenTheLastParticleDies)
+{
+    struct Case
+    {
+        int32_t action;
+        bool clear;
+        bool activeAfter;
+        bool message;
+        bool error;
+    };
+    const Case cases[] = {
+        {0, false, true, false, false},
+        {1, false, false, false, false},
+        {3, false, true, true, false},
+        {3, true, true, true, false},
+        {7, false, true, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "stopAction " << c.action << (c.clear ? " with clearing" : ""));
+        g_StoppedMessages.clear();
+        g_PlaybackLog.clear();
+        ParticleSystemPtr system(MakeParticleSystem());
+        system->GetReadOnlyState().stopAction = c.action;
+        system->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 0.4f);
+        system->Play();
+        system->Emit(2);
+        PlaybackFrame();
+        system->Stop(c.clear ? kStopEmittingAndClear : kStopEmitting);
+        EXPECT_EQ(system->GetParticleCount(), c.clear ? 0u : 2u);
+        EXPECT_TRUE(g_StoppedMessages.empty()) << "nothing before the end-of-update pass";
+        PlaybackFrame();
+        PlaybackFrame();
+        EXPECT_FALSE(system->IsPlaying());
+        EXPECT_EQ(system->m_ManagerIndex, -1);
+        EXPECT_EQ(system->GetGameObjectPtr()->IsActive(), c.activeAfter);
+        EXPECT_EQ(g_StoppedMessages, c.message ? std::vector<int32_t>{system->GetInstanceID()} : std::vector<int32_t>{});
+        const bool logged = std::find(g_PlaybackLog.begin(), g_PlaybackLog.end(), "Unexpected ParticleSystemStopAction") != g_PlaybackLog.end();
+        EXPECT_EQ(logged, c.error);
+    }
+}
+
+TEST(ParticlePlayback, FixedSeedRepeatsAndAutomaticSeedChanges)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
+    ro.startDelay.Reset(kMinMaxCurveTwoConstants, 1.0f);
+    ro.startDelay.SetMinScalar(0.0f);
+    ro.autoRandomSeed = false;
+    ro.randomSeed = 77;
+    system->Play();
+    const float delay = system->GetPlayback().delayT;
+    system->Stop(kStopEmittingAndClear);
+    system->Play();
+    EXPECT_EQ(system->GetPlayback().delayT, delay);
+    EXPECT_GT(delay, 0.0f);
+    EXPECT_LT(delay, 1.0f);
+
+    ro.autoRandomSeed = true;
+    system->Stop(kStopEmittingAndClear);
+    system->Play();
+    const uint32_t first = ro.randomSeed;
+    system->Stop(kStopEmittingAndClear);
+    system->Play();
+    EXPECT_NE(ro.randomSeed, first);
+}
+
+TEST(ParticlePlayback, LongFramesAreSplitByTheMaximumParticleTimestep)
+{
+    // Gravity is added before each move, so the fall shows the number of
+    // steps: 4 steps of 0.025 s fall g * 0.025^2 * (1 + 2 + 3 + 4).
+    TimeManager& time = GetTimeManager();
+    time.SetCaptureFramerate(10);
+    time.SetMaximumParticleTimestep(0.03f);
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetModules().m_InitialModule.gravityModifier.Reset(kMinMaxCurveConstant, 1.0f);
+    system->Emit(1);
+    player_test::g_Now += 0.1;
+    PlayerLoop();
+    time.SetCaptureFramerate(4);
+    time.SetMaximumParticleTimestep(0.03f);
+    EXPECT_NEAR(system->GetParticles().position[1][0], -9.81f * 0.025f * 0.025f * 10.0f, 1e-5f);
+    EXPECT_NEAR(system->GetParticles().velocity[1][0], -0.981f, 1e-5f);
+}
+TEST(ParticlePlayback, SimulateAdvancesAndPauses)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 10.0f);
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    {
+        system->Simulate(bad, true, true);
+        EXPECT_EQ(system->GetPlayback().playState, 0) << bad;
+        EXPECT_EQ(system->GetParticleCount(), 0u);
+    }
+    system->Simulate(1.0f, true, true);
+    EXPECT_EQ(system->GetPlayback().playState, 2);
+    EXPECT_EQ(system->m_ManagerIndex, -1);
+    EXPECT_NEAR(static_cast<float>(system->GetParticleCount()), 10.0f, 1.0f);
+    const size_t count = system->GetParticleCount();
+    PlaybackFrame();
+    EXPECT_EQ(system->GetParticleCount(), count) << "a paused system is not updated";
+    system->Simulate(0.5f, false, true);
+    EXPECT_NEAR(static_cast<float>(system->GetParticleCount()), 15.0f, 1.0f);
+
+    // Beyond the duration plus the longest lifetime nothing is alive.
+    ParticleSystemPtr once(MakeParticleSystem());
+    once->GetReadOnlyState().looping = false;
+    once->GetReadOnlyState().lengthInSec = 1.0f;
+    once->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 0.5f);
+    once->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 10.0f);
+    once->Simulate(2.0f, true, true);
+    EXPECT_EQ(once->GetPlayback().playState, 0);
+    EXPECT_EQ(once->GetParticleCount(), 0u);
+}
+
+TEST(ParticlePlayback, PrewarmOfAHugeLifetimeOrDurationReportsPrecisionAndEnds)
+{
+    struct Case
+    {
+        const char* what;
+        float lifetime;
+        float duration;
+    };
+    const Case cases[] = {{"huge lifetime", 1.0e12f, 5.0f}, {"huge duration", 5.0f, 1.0e30f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        g_PlaybackLog.clear();
+        ParticleSystemPtr system(MakeParticleSystem());
+        system->GetReadOnlyState().prewarm = true;
+        system->GetReadOnlyState().lengthInSec = c.duration;
+        system->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, c.lifetime);
+        system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 10.0f);
+        system->Simulate(1.0f, true, true);
+        EXPECT_EQ(system->GetPlayback().playState, 0);
+        EXPECT_EQ(system->GetParticleCount(), 0u);
+        EXPECT_NE(std::find(g_PlaybackLog.begin(), g_PlaybackLog.end(),
+                            "Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely a too large value."),
+                  g_PlaybackLog.end());
+    }
+}
+
+TEST(ParticlePlayback, BoundsOfEmptyAndDamagedStores)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    Vector3f lo, hi;
+    system->GetBounds(lo, hi);
+    EXPECT_EQ(lo.x, -0.00001f);
+    EXPECT_EQ(hi.y, 0.00001f);
+
+    system->Emit(2);
+    ParticleSystemParticles& ps = system->GetParticles();
+    ps.position[0][0] = 3.0f;
+    ps.position[1][1] = std::numeric_limits<float>::quiet_NaN();
+    ps.position[2][1] = std::numeric_limits<float>::infinity();
+    system->GetBounds(lo, hi);
+    EXPECT_EQ(lo.x, 3.0f);
+    EXPECT_EQ(hi.x, 3.0f);
+    EXPECT_TRUE(std::isfinite(lo.y) && std::isfinite(hi.z));
+}
+// Every stream of every system, as bits.
+std::vector<uint32_t> RunDeterminismTable(int workers)
+{
+    DestroyJobQueue();
+    CreateJobQueue("Job", "Worker", workers);
+    std::vector<ParticleSystemPtr> systems;
+    for (int i = 0; i < 12; ++i)
+    {
+        ParticleSystemPtr system(MakeParticleSystem());
+        ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
+        ro.autoRandomSeed = false;
+        ro.randomSeed = 1000u + static_cast<uint32_t>(i);
+        ro.lengthInSec = 1.0f + 0.5f * static_cast<float>(i % 3);
+        ro.ringBufferMode = i % 4 == 3 ? 1 : 0;
+        InitialModule& initial = system->GetModules().m_InitialModule;
+        initial.startLifetime.Reset(kMinMaxCurveTwoConstants, 2.0f);
+        initial.startLifetime.SetMinScalar(0.5f);
+        initial.startSpeed.Reset(kMinMaxCurveTwoConstants, 4.0f);
+        initial.startSpeed.SetMinScalar(1.0f);
+        initial.gravityModifier.Reset(i % 2 == 0 ? kMinMaxCurveConstant : kMinMaxCurveTwoConstants, 0.5f);
+        initial.maxNumParticles = 40 + 10 * i;
+        EmissionModule& emission = system->GetModules().m_EmissionModule;
+        emission.rateOverTime.Reset(kMinMaxCurveTwoConstants, 30.0f + static_cast<float>(i));
+        emission.rateOverTime.SetMinScalar(5.0f);
+        ParticleSystemEmissionBurst burst;
+        burst.time = 0.1f * static_cast<float>(i % 5);
+        burst.countCurve.Reset(kMinMaxCurveTwoConstants, 12.0f);
+        burst.countCurve.SetMinScalar(2.0f);
+        burst.cycleCount = i % 3;
+        burst.repeatInterval = 0.3f;
+        burst.probability = 0.75f;
+        emission.bursts.push_back(burst);
+        system->Play();
+        systems.push_back(std::move(system));
+    }
+    for (int frame = 0; frame < 300; ++frame)
+        PlaybackFrame();
+    std::vector<uint32_t> bits;
+    for (ParticleSystemPtr& system : systems)
+    {
+        ParticleSystemParticles& ps = system->GetParticles();
+        const size_t n = ps.GetParticleCount();
+        bits.push_back(static_cast<uint32_t>(n));
+        auto add = [&](const float* values) {
+            for (size_t i = 0; i < n; ++i)
+            {
+                uint32_t word;
+                std::memcpy(&word, &values[i], 4);
+                bits.push_back(word);
+            }
+        };
+        for (int a = 0; a < 3; ++a)
+        {
+            add(ps.position[a].data());
+            add(ps.velocity[a].data());
+        }
+        add(ps.agePercent.data());
+        add(ps.invStartLifetime.data());
+        add(ps.startSize[0].data());
+        bits.insert(bits.end(), ps.randomSeed.begin(), ps.randomSeed.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    return bits;
+}
+
+TEST(ParticlePlayback, OneWorkerAndEightGiveTheSameStores)
+{
+    const std::vector<uint32_t> one = RunDeterminismTable(1);
+    const std::vector<uint32_t> eight = RunDeterminismTable(8);
+    DestroyJobQueue();
+    CreateJobQueue("Job", "Worker", 2);
+    ASSERT_GT(one.size(), 12u * 10u) << "the systems hold particles";
+    EXPECT_TRUE(one == eight);
+}
+TEST(ParticlePlayback, RaycastBudgetFromTheQualityLevelAndItsShares)
+{
+    EXPECT_EQ(GetParticleRaycastBudget(), 4) << "no quality settings";
+    QualitySettings* quality = static_cast<QualitySettings*>(Object::Produce(nullptr, TypeOf<QualitySettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    quality->Reset();
+    SetManagerPtrInContext(kQualitySettings, quality);
+    ASSERT_FALSE(quality->m_QualitySettings.empty());
+    quality->m_QualitySettings[size_t(quality->GetCurrentIndex())].particleRaycastBudget = 256;
+    EXPECT_EQ(GetParticleRaycastBudget(), 256);
+    SetManagerPtrInContext(kQualitySettings, nullptr);
+    DestroySingleObject(quality);
+
+    struct Case
+    {
+        int budget;
+        std::vector<int> counts;
+        std::vector<int> shares;
+    };
+    const Case cases[] = {
+        {100, {10, 50, 200}, {10, 50, 40}},
+        {100, {200, 200}, {50, 50}},
+        {7, {1, 100, 100}, {1, 4, 2}},
+        {-5, {10, 10}, {0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<int> shares(c.counts.size(), -1);
+        DistributeParticleRaycastBudget(c.budget, c.counts.data(), shares.data(), c.counts.size());
+        EXPECT_EQ(shares, c.shares) << "budget " << c.budget;
+    }
+}
+TEST(ParticlePlayback, RateOverDistanceFollowsTheMovingEmitter)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetReadOnlyState().moveWithTransform = 1;
+    system->GetModules().m_EmissionModule.rateOverDistance.Reset(kMinMaxCurveConstant, 2.0f);
+    Transform* transform = system->GetGameObjectPtr()->QueryComponent<Transform>();
+    system->Play();
+    PlaybackFrame();
+    EXPECT_EQ(system->GetParticleCount(), 0u) << "a still emitter emits nothing";
+    std::vector<size_t> counts;
+    for (int f = 1; f <= 4; ++f)
+    {
+        transform->SetPosition(Vector3f(2.5f * static_cast<float>(f), 0.0f, 0.0f));  // 10 units a second
+        PlaybackFrame();
+        counts.push_back(system->GetParticleCount());
+    }
+    EXPECT_EQ(counts, (std::vector<size_t>{5, 10, 15, 20}));
+    EXPECT_NEAR(system->GetPlayback().emitterVelocity.x, 10.0f, 1e-3f);
+    // Newborns start on the emitter, moved back along its path within the
+    // step: none is ahead of it.
+    ParticleSystemParticles& ps = system->GetParticles();
+    for (size_t i = 15; i < 20; ++i)
+    {
+        EXPECT_LE(ps.position[0][i], 10.0f + 1e-4f);
+        EXPECT_GE(ps.position[0][i], 7.5f - 1e-4f);
+    }
+}
+std::atomic<int> g_RenderJobsDone{0};
+void ParticleRenderStandInJob(void*)
+{
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    g_RenderJobsDone.fetch_add(1);
+}
+
+TEST(ParticlePlayback, RenderHandlesPushedFromManyThreadsAreAllWaitedFor)
+{
+    g_RenderJobsDone = 0;
+    constexpr int kThreads = 4, kEach = 16;
+    std::vector<JobWaitHandle> handles(kThreads * kEach);
+    for (JobWaitHandle& h : handles)
+        ScheduleJob(h, &ParticleRenderStandInJob, nullptr);
+    std::vector<std::thread> pushers;
+    for (int t = 0; t < kThreads; ++t)
+        pushers.emplace_back([&handles, t] {
+            for (int i = 0; i < kEach; ++i)
+                ParticleSystemManager::PushRenderJobHandle(handles[size_t(t * kEach + i)]);
+        });
+    for (std::thread& t : pushers)
+        t.join();
+    ParticleSystemManager::DrainRenderJobHandles(true);
+    EXPECT_EQ(g_RenderJobsDone.load(), kThreads * kEach);
+    ParticleSystemManager::DrainRenderJobHandles(true);  // empty: nothing to do
+}
+TEST(ParticlePlayback, FourLaneStepMatchesItsOneLaneTwinBitForBit)
+{
+    const uint32_t seed = particletest::KernelTestSeed();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> value(-50.0f, 50.0f);
+    ParticleSystemParticles a(kMemDefault), b(kMemDefault);
+    for (ParticleSystemParticles* ps : {&a, &b})
+        ps->Resize(64);
+    for (size_t i = 0; i < 64; ++i)
+        for (ParticleSystemParticles* ps : {&a, &b})
+        {
+            std::mt19937 same(seed + static_cast<uint32_t>(i));
+            for (int k = 0; k < 3; ++k)
+            {
+                ps->position[k][i] = value(same);
+                ps->velocity[k][i] = value(same);
+                ps->animatedVelocity[k][i] = value(same);
+            }
+            ps->agePercent[i] = i == 7 ? std::numeric_limits<float>::quiet_NaN() : std::fabs(value(same)) * 2.0f;
+            ps->invStartLifetime[i] = i == 9 ? std::numeric_limits<float>::infinity() : std::fabs(value(same)) * 0.01f;
+        }
+    const Vector3f g(0.0f, -9.81f * 0.02f, 0.5f);
+    IntegrateParticles4(a, 0, 64, 0.02f, g, 100.00001f);
+    IntegrateParticles1(b, 0, 64, 0.02f, g, 100.00001f);
+    for (size_t i = 0; i < 64; ++i)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ(std::memcmp(&a.position[k][i], &b.position[k][i], 4), 0) << i;
+            EXPECT_EQ(std::memcmp(&a.velocity[k][i], &b.velocity[k][i], 4), 0) << i;
+            EXPECT_EQ(a.animatedVelocity[k][i], 0.0f);
+        }
+        EXPECT_EQ(std::memcmp(&a.agePercent[i], &b.agePercent[i], 4), 0) << i;
+    }
+    EXPECT_TRUE(std::isnan(a.agePercent[7])) << "a NaN age stays NaN and so counts as dead";
+    EXPECT_EQ(a.agePercent[9], 100.00001f);
+}
+TEST(ParticlePlayback, EmitParamsKeepWhatIsSetAndSampleTheRest)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetModules().m_InitialModule.startSpeed.Reset(kMinMaxCurveConstant, 2.0f);
+    system->GetModules().m_InitialModule.startSize.Reset(kMinMaxCurveConstant, -1.0f);
+
+    ParticleEmitParams set;
+    set.particle.position = Vector3f(1.0f, 2.0f, 3.0f);
+    set.particle.velocity = Vector3f(0.0f, 5.0f, 0.0f);
+    set.particle.startSize = Vector3f(0.5f, 0.5f, 0.5f);
+    set.particle.startLifetime = 4.0f;
+    set.particle.randomSeed = 1234u;
+    set.positionSet = set.velocitySet = set.startSizeSet = set.startLifetimeSet = set.randomSeedSet = true;
+    system->Emit(set, 3);
+    ParticleEmitParams sampled;
+    system->Emit(sampled, 2);
+    EXPECT_TRUE(system->IsPlaying());
+    ParticleSystemParticles& ps = system->GetParticles();
+    ASSERT_EQ(ps.GetParticleCount(), 5u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(ps.position[1][i], 2.0f);
+        EXPECT_EQ(ps.velocity[1][i], 5.0f) << "a given velocity takes no start speed";
+        EXPECT_EQ(ps.startSize[0][i], 0.5f);
+        EXPECT_EQ(ps.invStartLifetime[i], 0.25f);
+        EXPECT_EQ(ps.agePercent[i], 0.0f);
+        EXPECT_EQ(ps.randomSeed[i], 1234u);
+    }
+    for (size_t i = 3; i < 5; ++i)
+    {
+        EXPECT_EQ(ps.position[0][i], 0.0f);
+        EXPECT_EQ(ps.velocity[2][i], 2.0f) << "forward times the start speed";
+        EXPECT_EQ(ps.startSize[0][i], 0.0f) << "negative start sizes give 0";
+        EXPECT_EQ(ps.invStartLifetime[i], 0.01f);
+    }
+    EXPECT_NE(ps.randomSeed[3], ps.randomSeed[4]);
+
+    // Damaged records leave the bounds finite.
+    ParticleEmitParams damaged;
+    damaged.particle.position = Vector3f(std::numeric_limits<float>::quiet_NaN(), 0.0f, std::numeric_limits<float>::infinity());
+    damaged.particle.velocity = Vector3f(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f);
+    damaged.positionSet = damaged.velocitySet = true;
+    system->Emit(damaged, 1);
+    PlaybackFrame();
+    Vector3f lo, hi;
+    system->GetBounds(lo, hi);
+    for (float v : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z})
+        EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST(ParticlePlayback, LegacyRecordsAreLimitedToTheirLifetime)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    ParticleScriptRecord record{};
+    record.startLifetime = 2.0f;
+    record.remainingLifetime = 0.0f;
+    system->EmitOld(record);
+    EXPECT_EQ(system->GetParticleCount(), 0u) << "no lifetime left";
+    record.remainingLifetime = std::numeric_limits<float>::quiet_NaN();
+    system->EmitOld(record);
+    EXPECT_EQ(system->GetParticleCount(), 0u);
+
+    record.remainingLifetime = 5.0f;
+    record.rotation = Vector3f(0.0f, 0.0f, 1.0f);
+    record.flags = 2u;  // three-dimensional rotation
+    system->EmitOld(record);
+    ParticleSystemParticles& ps = system->GetParticles();
+    ASSERT_EQ(ps.GetParticleCount(), 1u);
+    EXPECT_EQ(ps.agePercent[0], 0.0f) << "remaining lifetime limited to the start lifetime";
+    EXPECT_TRUE(ps.uses3DRotation);
+    EXPECT_TRUE(system->IsPlaying());
+    EXPECT_TRUE(system->GetPlayback().stopEmitting) << "emission on a stopped system plays it in the stopping state";
+}
+TEST(ParticlePlayback, VersionFiveDataTakesItsCullingFromTheProceduralTest)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t space;
+        int32_t stored;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"predictable local system", 0, 0, 1},
+        {"world space is not predictable", 1, 0, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BareParticleSystemPtr written(MakeBareParticleSystem());
+        written->GetReadOnlyState().moveWithTransform = c.space;
+        written->GetReadOnlyState().cullingMode = c.stored;
+        TypeTree tree;
+        serializetest::GenerateStructTree(*written, tree, "ParticleSystem");
+        const std::vector<uint8_t> bytes = serializetest::WriteStruct(*written);
+        BareParticleSystemPtr current(MakeBareParticleSystem());
+        ASSERT_TRUE(serializetest::SafeReadStruct(*current, tree, bytes, "ParticleSystem"));
+        EXPECT_EQ(current->GetReadOnlyState().cullingMode, c.stored) << "version 6 keeps the stored mode";
+        tree.Nodes()[0].m_Version = 5;
+        BareParticleSystemPtr old(MakeBareParticleSystem());
+        ASSERT_TRUE(serializetest::SafeReadStruct(*old, tree, bytes, "ParticleSystem"));
+        EXPECT_EQ(old->GetReadOnlyState().cullingMode, c.expected);
+    }
+}
+TEST(ParticlePlayback, ScalingModesChooseWhichScalesReachTheParticles)
+{
+    struct Case
+    {
+        int32_t mode;
+        float speed;  // start speed 1 along the scaled forward axis
+    };
+    const Case cases[] = {{0, 6.0f}, {1, 3.0f}, {2, 1.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "scalingMode " << c.mode);
+        GameObject* parent = CreateGameObjectWithHideFlags("Parent", true, 0, {"Transform"});
+        parent->QueryComponent<Transform>()->SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
+        ParticleSystemPtr system(MakeParticleSystem());
+        Transform* own = system->GetGameObjectPtr()->QueryComponent<Transform>();
+        own->SetParent(parent->QueryComponent<Transform>(), Transform::kWorldPositionStays);
+        own->SetLocalScale(Vector3f(3.0f, 3.0f, 3.0f));
+        system->GetReadOnlyState().moveWithTransform = 1;
+        system->GetReadOnlyState().scalingMode = c.mode;
+        system->GetModules().m_InitialModule.startSpeed.Reset(kMinMaxCurveConstant, 1.0f);
+        system->Emit(1);
+        EXPECT_NEAR(system->GetParticles().velocity[2][0], c.speed, 1e-5f);
+        const ParticleSystemPlayback& playback = system->GetPlayback();
+        EXPECT_NEAR(playback.emitterScale.x, c.mode == 2 ? 6.0f : 1.0f, 1e-5f);
+        system.reset();
+        DestroyObject(parent);
+    }
+}
+TEST(ParticlePlayback, ModuleInterfaceCompletesEveryJob)
+{
+    InitializeRuntimeModules();
+    IParticleSystem* module = GetParticleSystemModuleInterface();
+    ASSERT_NE(module, nullptr);
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 100.0f);
+    system->Play();
+    player_test::g_Now += 0.25;
+    ParticleSystemManager::BeginUpdateAll();
+    EXPECT_TRUE(system->m_JobPending);
+    module->SyncAllJobs();
+    EXPECT_FALSE(system->m_JobPending);
+    ParticleSystemManager::EndUpdateAll();
+    CleanupRuntimeModules();
+    EXPECT_EQ(GetParticleSystemModuleInterface(), nullptr);
+}
+TEST(ParticlePlayback, HierarchiesPlayStopAndClearDepthFirst)
+{
+    ParticleSystemPtr root(MakeParticleSystem());
+    ParticleSystemPtr child(MakeParticleSystem());
+    ParticleSystemPtr grandchild(MakeParticleSystem());
+    Transform* rootTransform = root->GetGameObjectPtr()->QueryComponent<Transform>();
+    child->GetGameObjectPtr()->QueryComponent<Transform>()->SetParent(rootTransform);
+    grandchild->GetGameObjectPtr()->QueryComponent<Transform>()->SetParent(child->GetGameObjectPtr()->QueryComponent<Transform>());
+
+    PlayParticleSystems(*rootTransform, false);
+    EXPECT_TRUE(root->IsPlaying());
+    EXPECT_FALSE(child->IsPlaying());
+    PlayParticleSystems(*rootTransform, true);
+    EXPECT_TRUE(child->IsPlaying());
+    EXPECT_TRUE(grandchild->IsPlaying());
+
+    for (ParticleSystem* s : {root.get(), child.get(), grandchild.get()})
+        s->Emit(2);
+    StopParticleSystems(*rootTransform, true, kStopEmitting);
+    EXPECT_EQ(grandchild->GetParticleCount(), 2u) << "stopping without clearing keeps the particles";
+    EXPECT_TRUE(grandchild->GetPlayback().stopEmitting);
+    ClearParticleSystems(*rootTransform, true);
+    for (ParticleSystem* s : {root.get(), child.get(), grandchild.get()})
+    {
+        EXPECT_EQ(s->GetParticleCount(), 0u);
+        EXPECT_EQ(s->GetPlayback().playState, 0) << "cleared after a stop: stopped";
+    }
+    // Children go before their parents.
+    grandchild.reset();
+    child.reset();
+}
+TEST(ParticlePlayback, ZeroDeltaFramesAreScheduledButAddNoTime)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetReadOnlyState().moveWithTransform = 1;
+    Transform* transform = system->GetGameObjectPtr()->QueryComponent<Transform>();
+    system->Play();
+    PlaybackFrame();
+    transform->SetPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    PlaybackFrame();
+    const Vector3f velocity = system->GetPlayback().emitterVelocity;
+    const float t = system->GetPlayback().t;
+    EXPECT_NEAR(velocity.x, 4.0f, 1e-4f);
+
+    GetTimeManager().SetTimeScale(0.0f);
+    transform->SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    player_test::g_Now += 0.25;
+    PlayerLoop();
+    GetTimeManager().SetTimeScale(1.0f);
+    EXPECT_EQ(GetTimeManager().GetDeltaTime(), 0.0f);
+    EXPECT_EQ(system->GetPlayback().t, t) << "no time added";
+    EXPECT_EQ(system->GetPlayback().emitterVelocity.x, velocity.x) << "emitter velocity left as it was";
+    EXPECT_TRUE(system->IsPlaying());
+}
+}  // namespace

@@ -1,0 +1,116 @@
+#include "tools/databuilder/ParticleSystemFields.h"
+
+#include <cstdlib>
+
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+
+namespace
+{
+bool ParseParticleFloat(const std::string& text, float& out)
+{
+    char* end = nullptr;
+    out = std::strtof(text.c_str(), &end);
+    return end != text.c_str() && *end == '\0';
+}
+
+bool ParseParticleInt(const std::string& text, long long& out)
+{
+    char* end = nullptr;
+    out = std::strtoll(text.c_str(), &end, 10);
+    return end != text.c_str() && *end == '\0';
+}
+
+// One value: a constant; two: a random value between them.
+bool ParseParticleCurve(const std::vector<std::string>& values, MinMaxCurve& curve)
+{
+    float a = 0.0f, b = 0.0f;
+    if (values.size() == 1 && ParseParticleFloat(values[0], a))
+        return curve.Reset(kMinMaxCurveConstant, a), true;
+    if (values.size() == 2 && ParseParticleFloat(values[0], a) && ParseParticleFloat(values[1], b))
+    {
+        curve.Reset(kMinMaxCurveTwoConstants, b);
+        curve.SetMinScalar(a);
+        return true;
+    }
+    return false;
+}
+}
+
+bool IsParticleSystemObject(Object* object)
+{
+    return dynamic_cast<ParticleSystem*>(object) != nullptr;
+}
+
+bool ApplyParticleSystemField(Object& object, const std::string& key, const std::vector<std::string>& values, std::string& error)
+{
+    ParticleSystem& system = static_cast<ParticleSystem&>(object);
+    ParticleSystemReadOnlyState& ro = system.GetReadOnlyState();
+    ParticleSystemModules& modules = system.GetModules();
+    const bool one = values.size() == 1;
+    float f = 0.0f;
+    long long n = 0;
+    struct Flag
+    {
+        const char* key;
+        bool ParticleSystemReadOnlyState::*field;
+    };
+    static const Flag kFlags[] = {{"looping", &ParticleSystemReadOnlyState::looping}, {"prewarm", &ParticleSystemReadOnlyState::prewarm},
+        {"playonawake", &ParticleSystemReadOnlyState::playOnAwake}, {"autorandomseed", &ParticleSystemReadOnlyState::autoRandomSeed}};
+    for (const Flag& flag : kFlags)
+        if (key == flag.key)
+            return one && (values[0] == "0" || values[0] == "1") ? (ro.*flag.field = values[0] == "1", true) : (error = "'" + key + "' takes 0 or 1", false);
+    struct Int
+    {
+        const char* key;
+        int32_t ParticleSystemReadOnlyState::*field;
+    };
+    static const Int kInts[] = {{"stopaction", &ParticleSystemReadOnlyState::stopAction}, {"cullingmode", &ParticleSystemReadOnlyState::cullingMode},
+        {"ringbuffermode", &ParticleSystemReadOnlyState::ringBufferMode}, {"simulationspace", &ParticleSystemReadOnlyState::moveWithTransform},
+        {"scalingmode", &ParticleSystemReadOnlyState::scalingMode}};
+    for (const Int& field : kInts)
+        if (key == field.key)
+            return one && ParseParticleInt(values[0], n) ? (ro.*field.field = static_cast<int32_t>(n), true) : (error = "'" + key + "' takes an integer", false);
+    if (key == "randomseed")
+        return one && ParseParticleInt(values[0], n) && n >= 0 ? (ro.randomSeed = static_cast<uint32_t>(n), true) : (error = "'randomseed' takes a seed", false);
+    if (key == "maxparticles")
+        return one && ParseParticleInt(values[0], n) && n >= 0 && n <= INT32_MAX
+                   ? (modules.m_InitialModule.maxNumParticles = static_cast<int32_t>(n), true)
+                   : (error = "'maxparticles' takes a count", false);
+    if (key == "duration")
+        return one && ParseParticleFloat(values[0], f) ? (ro.lengthInSec = f, true) : (error = "'duration' takes seconds", false);
+    if (key == "simulationspeed")
+        return one && ParseParticleFloat(values[0], f) ? (ro.simulationSpeed = f, true) : (error = "'simulationspeed' takes a number", false);
+    if (key == "emission")
+        return one && (values[0] == "0" || values[0] == "1") ? (modules.m_EmissionModule.enabled = values[0] == "1", true) : (error = "'emission' takes 0 or 1", false);
+    struct Curve
+    {
+        const char* key;
+        MinMaxCurve* curve;
+    };
+    const Curve curves[] = {{"startdelay", &ro.startDelay}, {"startlifetime", &modules.m_InitialModule.startLifetime},
+        {"startspeed", &modules.m_InitialModule.startSpeed}, {"startsize", &modules.m_InitialModule.startSize},
+        {"gravitymodifier", &modules.m_InitialModule.gravityModifier}, {"rate", &modules.m_EmissionModule.rateOverTime},
+        {"ratedistance", &modules.m_EmissionModule.rateOverDistance}};
+    for (const Curve& c : curves)
+        if (key == c.key)
+            return ParseParticleCurve(values, *c.curve) || (error = "'" + key + "' takes one or two numbers", false);
+    if (key == "burst")
+    {
+        ParticleSystemEmissionBurst burst;
+        float count = 0.0f;
+        if ((values.size() != 2 && values.size() != 5) || !ParseParticleFloat(values[0], burst.time) || !ParseParticleFloat(values[1], count))
+            return error = "'burst' takes TIME COUNT [CYCLES INTERVAL PROBABILITY]", false;
+        burst.countCurve.Reset(kMinMaxCurveConstant, count);
+        if (values.size() == 5)
+        {
+            if (!ParseParticleInt(values[2], n) || n < 0 || n > INT32_MAX || !ParseParticleFloat(values[3], burst.repeatInterval) ||
+                !ParseParticleFloat(values[4], burst.probability))
+                return error = "'burst' takes TIME COUNT [CYCLES INTERVAL PROBABILITY]", false;
+            burst.cycleCount = static_cast<int32_t>(n);
+        }
+        modules.m_EmissionModule.bursts.push_back(burst);
+        return true;
+    }
+    return error = "unknown particle system field '" + key + "'", false;
+}
