@@ -86,6 +86,17 @@ void Renderer::Reset()
     Zeruz::Component::Reset();
 }
 
+void Renderer::CleanupBeforeDestroy()
+{
+    // Destroyed without being deactivated first (a direct destroy): the
+    // scene must not keep the entry or a pending request.
+    if (IsInScene())
+        RemoveFromScene();
+    else
+        GetRendererScene().CancelPendingAdd(this);
+    Zeruz::Component::CleanupBeforeDestroy();
+}
+
 void Renderer::CheckConsistency()
 {
     Zeruz::Component::CheckConsistency();
@@ -161,6 +172,7 @@ void Renderer::AddToScene()
     m_SceneHandle = scene.AddRenderer(this, GetLayer(), 0);
     if (m_SceneHandle < 0)
         return;
+    m_SceneGameObject = m_GameObject;
     WriteSceneFlags();
     // No LOD group and no texture streaming yet: their fields stay 0.
     m_LastTransformUpdateFrame = -1;
@@ -188,20 +200,22 @@ void Renderer::AddToScene()
 
 void Renderer::RemoveFromScene()
 {
-    GetRendererUpdateManager().RemoveRenderer(*this);
+    GameObject* go = m_GameObject != nullptr ? m_GameObject : m_SceneGameObject;
+    m_SceneGameObject = nullptr;
+    GetRendererUpdateManager().RemoveRenderer(*this, go);
     const bool wasVisible = IsVisibleFlagSet() && m_SceneHandle >= 0;
     GetRendererScene().RemoveRenderer(m_SceneHandle);
     m_SceneHandle = -1;
     if (wasVisible)
         BecameInvisible();
-    if (m_GameObject != nullptr)
+    if (go != nullptr)
     {
         auto& counts = RendererCounts();
-        auto it = counts.find(m_GameObject->GetInstanceID());
+        auto it = counts.find(go->GetInstanceID());
         if (it != counts.end() && --it->second <= 0)
         {
             counts.erase(it);
-            Transform* t = m_GameObject->QueryComponent<Transform>();
+            Transform* t = go->QueryComponent<Transform>();
             if (t != nullptr && s_RendererParentHierarchySystem >= 0 && GetTransformHierarchyChangeDispatch() != nullptr)
                 GetTransformHierarchyChangeDispatch()->SetSystemInterested(t->GetTransformAccess(), s_RendererParentHierarchySystem, false);
         }

@@ -82,6 +82,7 @@ public:
     ~Renderer() override;
 
     void AwakeFromLoad(int awakeMode) override;
+    void CleanupBeforeDestroy() override;
     void CheckConsistency() override;
     void Reset() override;
     virtual void SetDefaultMaterialCount() { SetMaterialCount(1); }
@@ -167,6 +168,9 @@ protected:
 
     dynamic_array<RendererMaterialPPtr> m_Materials;
     int m_SceneHandle = -1;
+    // The game object the renderer entered the scene with (it may have lost
+    // it by the time it leaves).
+    GameObject* m_SceneGameObject = nullptr;
     dynamic_array<ShaderPropertySheet*> m_PerMaterialProperties;
     RendererTransformPPtr m_StaticBatchRoot;
     int32_t m_LightProbeSearchHint = -1;

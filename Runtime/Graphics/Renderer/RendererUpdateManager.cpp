@@ -71,16 +71,16 @@ void RendererUpdateManager::AddRenderer(Renderer& renderer)
     MarkDirty(renderer);
 }
 
-void RendererUpdateManager::RemoveRenderer(Renderer& renderer)
+void RendererUpdateManager::RemoveRenderer(Renderer& renderer, GameObject* gameObject)
 {
     TypeEntry& t = m_Types[renderer.GetRendererType()];
-    if (t.system < 0 || renderer.GetGameObjectPtr() == nullptr)
+    if (t.system < 0 || gameObject == nullptr)
         return;
-    Transform* transform = renderer.GetGameObject().QueryComponent<Transform>();
+    Transform* transform = gameObject->QueryComponent<Transform>();
     if (transform == nullptr)
         return;
     // Another renderer of the same kind on the game object keeps the interest.
-    GameObject& go = renderer.GetGameObject();
+    GameObject& go = *gameObject;
     bool otherOfKind = false;
     for (size_t i = 0; i < go.GetComponentCount(); ++i)
     {

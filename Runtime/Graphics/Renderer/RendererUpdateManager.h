@@ -10,6 +10,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 
+class GameObject;
 class Renderer;
 
 // One pass: its number, and the renderers a kind put off to the main thread.
@@ -35,7 +36,8 @@ public:
     int GetSystemIndex(int rendererType) const { return m_Types[rendererType].system; }
 
     void AddRenderer(Renderer& renderer);
-    void RemoveRenderer(Renderer& renderer);
+    // The game object is the one the renderer was added with.
+    void RemoveRenderer(Renderer& renderer, GameObject* gameObject);
     void MarkDirty(Renderer& renderer);
     bool IsDirty(const Renderer& renderer) const;
     // Brings one renderer up to date when its transform changed.

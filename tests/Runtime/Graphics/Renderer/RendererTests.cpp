@@ -200,6 +200,13 @@ TEST_F(RendererComponentTest, ParentHierarchyInterestLastsUntilTheLastRendererLe
     second->SetEnabled(false);
     EXPECT_FALSE(HasParentHierarchyInterest(go));
     EXPECT_EQ(Renderer::GetSceneRendererCount(go->GetInstanceID()), 0);
+    // Destroyed directly, without a deactivation, it still leaves the scene.
+    second->SetEnabled(true);
+    const size_t entries = GetRendererScene().GetEntryCount();
+    go->DropComponentEntry(static_cast<size_t>(go->FindComponentIndex(second)));
+    DestroySingleObject(second);
+    EXPECT_EQ(GetRendererScene().GetEntryCount(), entries - 1);
+    EXPECT_FALSE(HasParentHierarchyInterest(go));
     // A new parent drops the sorting-group membership.
     first->SetEnabled(true);
     first->SetSortingGroupID(7);
