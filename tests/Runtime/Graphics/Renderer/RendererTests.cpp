@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "tests/Runtime/Graphics/Renderer/RendererTestSupport.h"
+#include "tests/Runtime/Serialize/SerializeTestSupport.h"
 
 using namespace renderertest;
 
@@ -498,4 +499,27 @@ TEST_F(RendererComponentTest, BatchFillSkipsRemovedAndMeshlessAndLeavesUploadsTo
     DestroyObjectTree(none);
     DestroyObjectTree(gone);
     DestroySingleObject(mesh);
+}
+
+TEST_F(RendererComponentTest, TypeTreeNamesTheStoredFieldsInOrderAndWalksTheBytes)
+{
+    MeshRenderer* r = NewLoose<MeshRenderer>();
+    r->SetMaterialCount(2);
+    TypeTree tree;
+    GenerateTypeTree(*r, tree, 0);
+    std::vector<std::string> fields;
+    for (const std::string& line : serializetest::DumpTree(tree))
+        if (line.compare(0, 2, "1 ") == 0)
+            fields.push_back(line.substr(2, line.find(' ', 2) - 2));
+    const std::vector<std::string> expected{"m_GameObject:PPtr<GameObject>", "m_Enabled:bool", "m_CastShadows:UInt8", "m_ReceiveShadows:UInt8",
+        "m_DynamicOccludee:UInt8", "m_MotionVectors:UInt8", "m_LightProbeUsage:UInt8", "m_ReflectionProbeUsage:UInt8",
+        "m_RenderingLayerMask:unsigned", "m_RendererPriority:int", "m_LightmapIndex:UInt16", "m_LightmapIndexDynamic:UInt16",
+        "m_LightmapTilingOffset:Vector4f", "m_LightmapTilingOffsetDynamic:Vector4f", "m_Materials:vector", "m_StaticBatchInfo:StaticBatchInfo",
+        "m_StaticBatchRoot:PPtr<Transform>", "m_ProbeAnchor:PPtr<Transform>", "m_LightProbeVolumeOverride:PPtr<GameObject>",
+        "m_SortingLayerID:int", "m_SortingLayer:SInt16", "m_SortingOrder:SInt16", "m_AdditionalVertexStreams:PPtr<Mesh>"};
+    EXPECT_EQ(fields, expected);
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*r, bytes);
+    EXPECT_EQ(serializetest::WalkBytes(TypeTreeIterator(&tree, 0), bytes, 0), bytes.size());
+    DestroySingleObject(r);
 }
