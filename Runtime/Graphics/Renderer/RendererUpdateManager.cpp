@@ -165,7 +165,7 @@ void RendererUpdateManager::UpdateAll()
         systems |= 1ull << t.system;
         RendererUpdatePass& pass = m_Passes[type];
         pass.passNumber = m_PassNumber;
-        pass.deferred.assign(t.registered, nullptr);
+        pass.deferred.resize(t.registered);
         pass.deferredCount.store(0, std::memory_order_relaxed);
     }
     if (systems == 0)
@@ -179,8 +179,8 @@ void RendererUpdateManager::UpdateAll()
         RendererUpdatePass& pass = m_Passes[type];
         if (t.finish != nullptr)
             t.finish(pass);
+        // Kept for the next pass: no allocation per pass once it has grown.
         pass.deferred.clear();
-        pass.deferred.shrink_to_fit();
     }
 }
 

@@ -523,3 +523,27 @@ TEST_F(RendererComponentTest, TypeTreeNamesTheStoredFieldsInOrderAndWalksTheByte
     EXPECT_EQ(serializetest::WalkBytes(TypeTreeIterator(&tree, 0), bytes, 0), bytes.size());
     DestroySingleObject(r);
 }
+
+TEST_F(RendererComponentTest, BatchedRendererWithARootElsewhereIsUpdatedAfterThePass)
+{
+    GameObject* root = MakeObject("BatchRoot", {});
+    root->QueryComponent<Transform>()->SetPosition(Vector3f(0, 7, 0));
+    GameObject* go = MakeObject("BatchedItem", {"MeshFilter", "MeshRenderer"});
+    go->QueryComponent<Transform>()->SetPosition(Vector3f(3, 0, 0));
+    Mesh* mesh = MakeStripMesh("BatchedStrip", {0, 4});
+    go->QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
+    MeshRenderer* r = RendererOf(go);
+    r->SetMaterialCount(2);
+    r->SetStaticBatchInfo(0, 2);
+    r->SetStaticBatchRoot(root->QueryComponent<Transform>()->GetInstanceID());
+    r->UpdateLocalBounds();
+    GetRendererUpdateManager().UpdateAll();
+    // The root's hierarchy is not the one swept: the pass's finish takes it.
+    EXPECT_EQ(r->GetTransformInfoRaw().worldMatrix.Get(1, 3), 7.0f);
+    EXPECT_EQ(r->GetTransformInfoRaw().worldMatrix.Get(0, 3), 0.0f);
+    EXPECT_EQ(r->GetTransformInfoRaw().worldAABB.center, Vector3f(2, 7.5f, 0));
+    EXPECT_EQ(GetRendererScene().GetBounds(r->GetSceneHandle()), r->GetTransformInfoRaw().worldAABB);
+    DestroyObjectTree(go);
+    DestroyObjectTree(root);
+    DestroySingleObject(mesh);
+}
