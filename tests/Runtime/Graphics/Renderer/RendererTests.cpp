@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/RenderNodeFill.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Renderer/SortingGroupManager.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
@@ -546,4 +547,55 @@ TEST_F(RendererComponentTest, BatchedRendererWithARootElsewhereIsUpdatedAfterThe
     DestroyObjectTree(go);
     DestroyObjectTree(root);
     DestroySingleObject(mesh);
+}
+
+namespace
+{
+// A skinned renderer as old data stored it: the mesh under its old name.
+struct SkinnedDataWithLodMesh
+{
+    RendererMeshPPtr lodMesh;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(lodMesh, "m_LodMesh");
+    }
+};
+}
+
+TEST_F(RendererComponentTest, SkinnedRendererStoredFormRoundTripsAndTakesTheOldMeshName)
+{
+    SkinnedMeshRenderer* a = NewLoose<SkinnedMeshRenderer>();
+    a->SetQuality(2);
+    a->SetMeshID(11);
+    a->GetBones() = {RendererTransformPPtr{21}, RendererTransformPPtr{22}, RendererTransformPPtr{23}};
+    a->GetBlendShapeWeights() = {0.25f, 1.0f};
+    a->SetRootBone(21);
+    a->SetStoredBounds(AABB{Vector3f(1, 2, 3), Vector3f(4, 5, 6)});
+    a->SetSortingOrder(-7);
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*a, bytes);
+    // The renderer fields (116 bytes), quality and two flags (8), the mesh,
+    // three bones with their count, two weights with theirs, the root bone,
+    // the box and the dirty flag.
+    EXPECT_EQ(bytes.size(), 116u + 8 + 12 + 4 + 36 + 4 + 8 + 12 + 24 + 4);
+    SkinnedMeshRenderer* b = NewLoose<SkinnedMeshRenderer>();
+    ReadObjectFromVector(*b, bytes);
+    EXPECT_EQ(b->GetBones().size(), 3u);
+    EXPECT_EQ(b->GetBlendShapeWeights(), (std::vector<float>{0.25f, 1.0f}));
+    EXPECT_EQ(b->GetSortingOrder(), -7);
+    std::vector<uint8_t> again;
+    WriteObjectToVector(*b, again);
+    EXPECT_EQ(again, bytes);
+    TypeTree tree;
+    GenerateTypeTree(*b, tree, 0);
+    EXPECT_EQ(serializetest::WalkBytes(TypeTreeIterator(&tree, 0), bytes, 0), bytes.size());
+
+    SkinnedDataWithLodMesh old;
+    old.lodMesh.m_InstanceID = 31;
+    SafeReadOld(*b, old, "SkinnedMeshRenderer");
+    EXPECT_EQ(b->GetMeshID(), 31);
+    DestroySingleObject(a);
+    DestroySingleObject(b);
 }

@@ -70,6 +70,7 @@ const ListedClass kClasses[] = {
     {"Renderer", 25, true},
     {"MeshRenderer", 23, false},
     {"MeshFilter", 33, false},
+    {"SkinnedMeshRenderer", 137, false},
 };
 
 TEST(ClassRegistrationList, EveryListedClassIsMadeByItsPersistentID)
