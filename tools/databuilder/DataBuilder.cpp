@@ -25,6 +25,8 @@
 #include "tools/databuilder/AudioMixerAssets.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
@@ -540,6 +542,15 @@ private:
         }
         if (Mesh* mesh = dynamic_cast<Mesh*>(o))
             return ApplyMeshField(*mesh, key, values, error);
+        if (MeshFilter* filter = dynamic_cast<MeshFilter*>(o))
+        {
+            if (key != "mesh" || values.size() != 1)
+                return false;
+            Mesh* mesh = dynamic_cast<Mesh*>(Find(file, values[0], TypeOf<Mesh>()));
+            return mesh != nullptr && (filter->SetSharedMesh(mesh->GetInstanceID()), true);
+        }
+        if (MeshRenderer* renderer = dynamic_cast<MeshRenderer*>(o))
+            return ApplyMeshRendererField(file, *renderer, key, values);
         if (Avatar* avatar = dynamic_cast<Avatar*>(o))
             return ApplyAvatarField(*avatar, key, values, error);
         if (AudioClip* clip = dynamic_cast<AudioClip*>(o))
@@ -805,6 +816,38 @@ private:
         return false;
     }
 
+    // MeshRenderer: material REFERENCE (one slot each, in order), enabled 0/1,
+    // castshadows 0-3, receiveshadows 0/1, sortinglayer N, sortingorder N.
+    bool ApplyMeshRendererField(PendingFile& file, MeshRenderer& renderer, const std::string& key, const std::vector<std::string>& values)
+    {
+        if (values.size() != 1)
+            return false;
+        long long n = 0;
+        if (key == "material")
+        {
+            // The material class (persistent id 21) stands in for external materials.
+            Object* material = Find(file, values[0], FindTypeByPersistentTypeID(21));
+            if (material == nullptr || !IsMaterialObject(*material))
+                return false;
+            renderer.SetMaterialCount(renderer.GetMaterialCount() + 1);
+            renderer.SetMaterialIDAt(renderer.GetMaterialCount() - 1, material->GetInstanceID());
+            return true;
+        }
+        if (key == "enabled")
+            return renderer.SetEnabled(values[0] == "1"), true;
+        if (key == "receiveshadows")
+            return renderer.SetReceiveShadows(values[0] == "1"), true;
+        if (!ParseInt(values[0], n))
+            return false;
+        if (key == "castshadows" && n >= 0 && n <= 3)
+            return renderer.SetCastShadows(static_cast<int>(n)), true;
+        if (key == "sortinglayer" && n >= INT16_MIN && n <= INT16_MAX)
+            return renderer.SetSortingLayer(static_cast<int16_t>(n)), true;
+        if (key == "sortingorder" && n >= INT16_MIN && n <= INT16_MAX)
+            return renderer.SetSortingOrder(static_cast<int16_t>(n)), true;
+        return false;
+    }
+
     static Object* ResolveMaterialReference(void* context, const std::string& reference, bool texture)
     {
         auto* self = static_cast<std::pair<Builder*, PendingFile*>*>(context);
@@ -986,6 +1029,7 @@ void InitializeDataBuilder()
     RegisterPhysicsClasses();
     RegisterParticleSystemClasses();
     RegisterMeshClass();
+    RegisterRendererClasses();
     RegisterAvatarClass();
     InitializeObjectModel();
     InitializeObjectModelGraphics();

@@ -24,6 +24,9 @@
 // BoxCollider: size X Y Z, center X Y Z; SphereCollider: radius R,
 //   center X Y Z; both: trigger 0/1, enabled 0/1
 // TextAsset: name TEXT, text TEXT
+// MeshFilter: mesh REFERENCE; MeshRenderer: material REFERENCE (one slot
+//   each, in order), enabled 0/1, castshadows 0-3, receiveshadows 0/1,
+//   sortinglayer N, sortingorder N
 // AudioClip: name TEXT, pack PATH (a WAV or Ogg Vorbis file), clicktrack BPM
 //   BEATS RATE [pcm|adpcm|vorbis], loadtype N, preload 0/1, background 0/1;
 //   the encoded data goes to OUTDIR/FILENAME.resource

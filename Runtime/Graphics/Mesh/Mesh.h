@@ -303,6 +303,9 @@ public:
     void AddObjectUser(MeshObjectUserNode& node);
     void AddAssetUser(AssetUser& user) { m_AssetUsers.Add(user); }
     void NotifyObjectUsers(const MessageIdentifier& message);
+    // The mesh filter whose own instance this mesh is (0 = none).
+    int32_t GetOwnerFilterID() const { return m_OwnerFilterID; }
+    void SetOwnerFilterID(int32_t id) { m_OwnerFilterID = id; }
 
     // Channel layout (editing).
     StreamsLayout GetStreamsLayout(uint32_t channelMask) const;

@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
@@ -76,4 +77,6 @@ void RegisterAllClasses()
     RegisterPhysicsClasses();
     // Cameras.
     RegisterCameraClass();
+    // Meshes, renderers on game objects and mesh filters.
+    RegisterRendererClasses();
 }

@@ -31,6 +31,8 @@
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Transform/Transform.h"
@@ -142,6 +144,58 @@ layer 9 Glass Panes
             DestroySingleObject(object);
     DestroySingleObject(s_Loaded[1]);
     DestroySingleObject(s_Loaded[4]);
+    s_Loaded.clear();
+}
+
+TEST_F(DataBuilderTest, WritesMeshFiltersAndMeshRenderers)
+{
+    const char* description = R"(
+file level0
+object 1 GameObject
+name Box
+component 2
+component 3
+component 4
+object 2 Transform
+object 3 MeshFilter
+mesh 5
+object 4 MeshRenderer
+castshadows 2
+receiveshadows 0
+sortinglayer -5
+sortingorder 300
+object 5 Mesh
+name Cube
+primitive cube
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    EXPECT_FALSE(BuildDataFromDescription("file level0\nobject 1 MeshRenderer\nsortingorder 40000\n", m_Dir.Path(), error));
+    EXPECT_FALSE(BuildDataFromDescription("file level0\nobject 1 MeshFilter\nmesh 2\nobject 2 Transform\n", m_Dir.Path(), error));
+
+    SerializedFile* level = new SerializedFile();
+    ASSERT_EQ(level->InitializeRead(core::string(m_Dir.File("level0").c_str())), kSerializedFileOK);
+    ASSERT_EQ(level->GetObjects().size(), 5u);
+    MeshFilter* filter = static_cast<MeshFilter*>(Object::Produce(TypeOf<MeshFilter>(), TypeOf<MeshFilter>(), 0, kMemBaseObject, kCreateObjectDefault));
+    MeshRenderer* renderer = static_cast<MeshRenderer*>(Object::Produce(TypeOf<MeshRenderer>(), TypeOf<MeshRenderer>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    s_Loaded[5] = mesh;
+    SetPersistentReferenceHooks(&s_Hooks);
+    EXPECT_TRUE(level->ReadObject(3, *filter, kReadWriteFromSerializedFile));
+    EXPECT_TRUE(level->ReadObject(4, *renderer, kReadWriteFromSerializedFile));
+    EXPECT_TRUE(level->ReadObject(5, *mesh, kReadWriteFromSerializedFile));
+    SetPersistentReferenceHooks(nullptr);
+    EXPECT_EQ(filter->GetSharedMeshID(), mesh->GetInstanceID());
+    EXPECT_EQ(mesh->GetVertexCount(), 24u);
+    EXPECT_EQ(renderer->GetCastShadows(), 2);
+    EXPECT_FALSE(renderer->GetReceiveShadows());
+    EXPECT_EQ(renderer->GetSortingLayer(), -5);
+    EXPECT_EQ(renderer->GetSortingOrder(), 300);
+    EXPECT_EQ(renderer->GetMaterialCount(), 0u);
+    level->Release();
+    DestroySingleObject(filter);
+    DestroySingleObject(renderer);
+    DestroySingleObject(mesh);
     s_Loaded.clear();
 }
 

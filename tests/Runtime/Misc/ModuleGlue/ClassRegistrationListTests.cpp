@@ -67,6 +67,10 @@ const ListedClass kClasses[] = {
     {"LightmapSettings", 157, false},
     {"Texture2D", 28, false},
     {"Mesh", 43, false},
+    {"Renderer", 25, true},
+    {"MeshRenderer", 23, false},
+    {"MeshFilter", 33, false},
+    {"SkinnedMeshRenderer", 137, false},
 };
 
 TEST(ClassRegistrationList, EveryListedClassIsMadeByItsPersistentID)

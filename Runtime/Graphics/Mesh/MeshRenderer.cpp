@@ -1,0 +1,314 @@
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Camera/RenderNodeFill.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Serialize/TransferImplementation.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+std::atomic<uint32_t> s_MeshRenderersInScene{0};
+// Vertex or index data not yet on the device.
+const uint8_t kMeshPendingDeviceChanges = 3;
+
+void MeshRendererBoundsChanged(void* receiver, int, MessageData&)
+{
+    static_cast<MeshRenderer*>(receiver)->UpdateLocalBounds();
+}
+
+void MeshRendererMeshDeleted(void* receiver, int, MessageData&)
+{
+    static_cast<MeshRenderer*>(receiver)->MeshDeleted();
+}
+
+MeshRenderer* FirstMeshRendererOf(Transform* t)
+{
+    if (t == nullptr || t->GetGameObjectPtr() == nullptr)
+        return nullptr;
+    return t->GetGameObject().QueryComponent<MeshRenderer>();
+}
+}
+
+MeshRenderer::MeshRenderer(MemLabelId label) : Renderer(kRendererMesh, label)
+{
+    UpdateLocalBounds();
+}
+
+void MeshRenderer::CleanupBeforeDestroy()
+{
+    m_MeshUser.Unlink();
+    m_AdditionalStreamsUser.Unlink();
+    Renderer::CleanupBeforeDestroy();
+}
+
+void MeshRenderer::AwakeFromLoad(int awakeMode)
+{
+    Renderer::AwakeFromLoad(awakeMode);
+    UpdateCachedMeshes();
+}
+
+void MeshRenderer::OnAddedToScene()
+{
+    Renderer::OnAddedToScene();
+    s_MeshRenderersInScene.fetch_add(1, std::memory_order_relaxed);
+}
+
+void MeshRenderer::OnRemovedFromScene()
+{
+    s_MeshRenderersInScene.fetch_sub(1, std::memory_order_relaxed);
+    Renderer::OnRemovedFromScene();
+}
+
+uint32_t MeshRenderer::GetSceneCount()
+{
+    return s_MeshRenderersInScene.load(std::memory_order_relaxed);
+}
+
+int32_t MeshRenderer::GetStaticBatchMeshID() const
+{
+    return m_CachedMesh != nullptr && m_StaticBatchSubMeshCount != 0 ? m_CachedMesh->GetInstanceID() : 0;
+}
+
+void MeshRenderer::SetMeshFromFilter(int32_t meshID)
+{
+    m_MeshRef.m_InstanceID = meshID;
+    UpdateCachedMeshes();
+}
+
+void MeshRenderer::SetAdditionalVertexStreams(int32_t meshID)
+{
+    m_AdditionalVertexStreams.m_InstanceID = meshID;
+    UpdateCachedMeshes();
+}
+
+void MeshRenderer::UpdateCachedMeshes()
+{
+    Mesh* mesh = dynamic_cast<Mesh*>(Object::IDToPointer(m_MeshRef.m_InstanceID));
+    if (mesh != m_CachedMesh)
+    {
+        if (m_CachedMesh != nullptr)
+            ClearStaticBatchInfo();
+        m_CachedMesh = mesh;
+        m_MeshUser.Unlink();
+        if (mesh != nullptr)
+            mesh->AddObjectUser(m_MeshUser);
+    }
+    Mesh* streams = dynamic_cast<Mesh*>(Object::IDToPointer(m_AdditionalVertexStreams.m_InstanceID));
+    if (streams != m_CachedAdditionalStreams)
+    {
+        m_CachedAdditionalStreams = streams;
+        m_AdditionalStreamsUser.Unlink();
+        if (streams != nullptr)
+            streams->AddObjectUser(m_AdditionalStreamsUser);
+    }
+    UpdateLocalBounds();
+}
+
+void MeshRenderer::MeshDeleted()
+{
+    m_CachedMesh = nullptr;
+    m_CachedAdditionalStreams = nullptr;
+    m_MeshUser.Unlink();
+    m_AdditionalStreamsUser.Unlink();
+    UpdateLocalBounds();
+}
+
+void MeshRenderer::UpdateLocalBounds()
+{
+    m_TransformInfo.localAABB = m_CachedMesh != nullptr ? ComputeLocalBounds(*this, *m_CachedMesh) : AABB{Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
+    SetTransformInfoDirty();
+}
+
+AABB MeshRenderer::ComputeLocalBounds(const MeshRenderer& renderer, const Mesh& mesh)
+{
+    const uint32_t count = renderer.m_StaticBatchSubMeshCount;
+    const uint32_t first = renderer.m_StaticBatchFirstSubMesh;
+    if (count == 0)
+        return mesh.GetBounds();
+    // A batch range past the mesh's sub-meshes (stale data) takes the mesh's
+    // bounds rather than reading outside the list.
+    if (first + count > mesh.GetSubMeshCount())
+        return mesh.GetBounds();
+    if (count == 1)
+        return mesh.GetSubMesh(first).localAABB;
+    const float inf = std::numeric_limits<float>::infinity();
+    Vector3f lo(inf, inf, inf);
+    Vector3f hi(-inf, -inf, -inf);
+    for (uint32_t i = first; i < first + count; ++i)
+    {
+        const AABB& b = mesh.GetSubMesh(i).localAABB;
+        lo = Vector3f(std::min(lo.x, b.center.x - b.extent.x), std::min(lo.y, b.center.y - b.extent.y), std::min(lo.z, b.center.z - b.extent.z));
+        hi = Vector3f(std::max(hi.x, b.center.x + b.extent.x), std::max(hi.y, b.center.y + b.extent.y), std::max(hi.z, b.center.z + b.extent.z));
+    }
+    return AABB{Vector3f((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f),
+        Vector3f((hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f, (hi.z - lo.z) * 0.5f)};
+}
+
+void MeshRenderer::ApplyWorldMatrix(const Matrix4x4f& matrix, int32_t transformType, int32_t passNumber)
+{
+    RendererTransformInfo& info = m_TransformInfo;
+    info.transformType = transformType;
+    if (passNumber != m_LastTransformUpdateFrame)
+    {
+        // No motion is reported from before the renderer entered the scene.
+        info.prevWorldMatrix = m_LastTransformUpdateFrame == -1 ? matrix : info.worldMatrix;
+        info.prevMatrixFrame = passNumber;
+        m_LastTransformUpdateFrame = passNumber;
+    }
+    info.worldMatrix = matrix;
+    info.worldAABB = TransformAABB(info.localAABB, matrix);
+    if (m_SceneHandle >= 0)
+        GetRendererScene().GetBounds(m_SceneHandle) = info.worldAABB;
+}
+
+void MeshRenderer::UpdateTransforms(RendererUpdatePass& pass, const TransformAccess* accesses, unsigned count)
+{
+    Transform* identity = Renderer::GetIdentityTransform();
+    for (unsigned i = 0; i < count; ++i)
+    {
+        const TransformAccess& a = accesses[i];
+        MeshRenderer* r = FirstMeshRendererOf(a.hierarchy->transform[a.index]);
+        if (r == nullptr || !r->IsInScene())
+            continue;
+        if (r->m_StaticBatchSubMeshCount != 0)
+        {
+            Transform& t = r->GetRenderingTransform();
+            if (&t == identity)
+            {
+                Matrix4x4f m;
+                m.SetIdentity();
+                r->ApplyWorldMatrix(m, 0, pass.passNumber);
+                continue;
+            }
+            if (t.GetTransformAccessUnchecked().hierarchy != a.hierarchy)
+            {
+                const uint32_t slot = pass.deferredCount.fetch_add(1, std::memory_order_relaxed);
+                if (slot < pass.deferred.size())
+                    pass.deferred[slot] = r;
+                continue;
+            }
+            const TransformAccess ta = t.GetTransformAccessUnchecked();
+            Matrix4x4f m;
+            CalculateLocalToWorld(ta.hierarchy, static_cast<int32_t>(ta.index), m);
+            r->ApplyWorldMatrix(m, static_cast<int32_t>(CalculateCombinedTransformType(ta.hierarchy, static_cast<int32_t>(ta.index))), pass.passNumber);
+            continue;
+        }
+        Matrix4x4f m;
+        CalculateLocalToWorld(a.hierarchy, static_cast<int32_t>(a.index), m);
+        r->ApplyWorldMatrix(m, static_cast<int32_t>(CalculateCombinedTransformType(a.hierarchy, static_cast<int32_t>(a.index))), pass.passNumber);
+    }
+}
+
+void MeshRenderer::FinishUpdatePass(RendererUpdatePass& pass)
+{
+    const uint32_t n = std::min<uint32_t>(pass.deferredCount.load(), static_cast<uint32_t>(pass.deferred.size()));
+    for (uint32_t i = 0; i < n; ++i)
+        if (pass.deferred[i] != nullptr)
+            UpdateSingle(*pass.deferred[i], pass.passNumber);
+}
+
+void MeshRenderer::UpdateSingle(Renderer& renderer, int32_t passNumber)
+{
+    MeshRenderer& r = static_cast<MeshRenderer&>(renderer);
+    Transform& t = r.GetRenderingTransform();
+    const TransformAccess ta = t.GetTransformAccess();
+    Matrix4x4f m;
+    CalculateLocalToWorld(ta.hierarchy, static_cast<int32_t>(ta.index), m);
+    r.ApplyWorldMatrix(m, static_cast<int32_t>(CalculateCombinedTransformType(ta.hierarchy, static_cast<int32_t>(ta.index))), passNumber);
+}
+
+int MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& context)
+{
+    if (m_CachedMesh == nullptr)
+        return -1;
+    if ((m_CachedMesh->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0)
+        m_CachedMesh->UploadMeshData(false);
+    const int index = Renderer::AddAsRenderNode(queue, context);
+    FillMeshNode(queue.nodes[static_cast<size_t>(index)]);
+    return index;
+}
+
+void MeshRenderer::FillMeshNode(RenderNode& node) const
+{
+    node.kind = kRenderNodeMeshRenderer;
+    node.geometryKey = m_CachedMesh->GetMeshID();
+    node.staticBatchId = GetStaticBatchMeshID();
+    node.rendererFlags = m_ExcludeFromBatching != 0 ? kRenderNodeNeverBatch : 0;
+}
+
+void MeshRenderer::FillRenderNodes(RenderNodeFillState& state, bool job)
+{
+    for (; state.position < state.end; ++state.position)
+    {
+        const int handle = state.visible[state.position];
+        const SceneCullEntry& entry = state.scene->GetEntry(handle);
+        if ((entry.flags & kSceneEntryMarkedForRemoval) != 0 || entry.renderer == nullptr)
+            continue;
+        MeshRenderer& r = *static_cast<MeshRenderer*>(entry.renderer);
+        Mesh* mesh = r.m_CachedMesh;
+        if (mesh == nullptr)
+            continue;
+        Mesh* streams = r.m_StaticBatchSubMeshCount != 0 ? nullptr : r.m_CachedAdditionalStreams;
+        const bool pending = (mesh->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0 ||
+            (streams != nullptr && (streams->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0);
+        if (job && pending)
+        {
+            // Uploads need the main thread.
+            state.fallback->push_back(handle);
+            continue;
+        }
+        if (!job && (mesh->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0)
+            mesh->UploadMeshData(false);
+        const uint32_t index = r.FillRenderNode(*state.queue, state.lodFade, r.GetInstanceID());
+        r.FillMeshNode(state.queue->nodes[index]);
+        if (!job && streams != nullptr && (streams->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0)
+            streams->UploadMeshData(false);
+    }
+}
+
+void MeshRenderer::FillRenderNodesJob(RenderNodeFillState& state)
+{
+    FillRenderNodes(state, true);
+}
+
+void MeshRenderer::FillRenderNodesMainThread(RenderNodeFillState& state)
+{
+    FillRenderNodes(state, false);
+}
+
+void MeshRenderer::InitializeClass()
+{
+    // Without a message list (classes set up before the engine's start-up
+    // records ran) there is nothing to register with.
+    if (kOnDidModifyMesh.messageIndex >= 0)
+    {
+        MessageHandler& h = MessageHandler::Get();
+        h.RegisterMessageCallback(TypeOf<MeshRenderer>(), kOnDidModifyMeshBounds, &MeshRendererBoundsChanged, nullptr);
+        h.RegisterMessageCallback(TypeOf<MeshRenderer>(), kOnDidModifyMesh, &MeshRendererBoundsChanged, nullptr);
+        h.RegisterMessageCallback(TypeOf<MeshRenderer>(), kOnDidModifyMeshDelete, &MeshRendererMeshDeleted, kOnDidModifyMeshDelete.parameterType);
+    }
+    RegisterRenderNodeFillFunctions(kRendererMesh, &MeshRenderer::FillRenderNodesMainThread, &MeshRenderer::FillRenderNodesJob);
+    GetRendererUpdateManager().RegisterRendererType(kRendererMesh, &MeshRenderer::UpdateTransforms, &MeshRenderer::FinishUpdatePass, &MeshRenderer::UpdateSingle);
+}
+
+void MeshRenderer::CleanupClass()
+{
+    GetRendererUpdateManager().UnregisterRendererType(kRendererMesh);
+}
+
+template<class TransferFunction>
+void MeshRenderer::Transfer(TransferFunction& transfer)
+{
+    Renderer::Transfer(transfer);
+    transfer.Transfer(m_AdditionalVertexStreams, "m_AdditionalVertexStreams", 1);
+}
+
+RuntimeTypeRecord MeshRenderer::s_TypeRecord;
+ZERUZ_IMPLEMENT_TRANSFER(MeshRenderer)

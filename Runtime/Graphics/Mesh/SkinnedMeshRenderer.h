@@ -1,0 +1,54 @@
+// The stored form of the renderer of a mesh deformed by bones and blend
+// shapes: its mesh, bones, root bone, blend-shape weights, bounds and
+// quality settings.  Skinning itself is not part of this class yet.
+#pragma once
+#include <vector>
+
+#include "Runtime/Graphics/Renderer/Renderer.h"
+
+struct SkinnedRendererBounds
+{
+    Vector3f center;
+    Vector3f extent;
+};
+template<>
+struct SerializeTraits<SkinnedRendererBounds>
+{
+    static const char* GetTypeString() { return "AABB"; }
+    static constexpr bool kIsBasic = false;
+    template<class TransferFunction>
+    static void Transfer(SkinnedRendererBounds& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.center, "m_Center", 0x200000);
+        transfer.Transfer(data.extent, "m_Extent", 0x200000);
+    }
+};
+
+class SkinnedMeshRenderer : public Renderer
+{
+    ZERUZ_OBJECT_TYPE(SkinnedMeshRenderer)
+    ZERUZ_DECLARE_TRANSFER(SkinnedMeshRenderer)
+public:
+    explicit SkinnedMeshRenderer(MemLabelId label);
+    void Reset() override;
+
+    int32_t GetMeshID() const { return m_Mesh.m_InstanceID; }
+    void SetMeshID(int32_t id) { m_Mesh.m_InstanceID = id; }
+    std::vector<RendererTransformPPtr>& GetBones() { return m_Bones; }
+    std::vector<float>& GetBlendShapeWeights() { return m_BlendShapeWeights; }
+    int32_t GetQuality() const { return m_Quality; }
+    void SetQuality(int32_t q) { m_Quality = q; }
+    void SetRootBone(int32_t id) { m_RootBone.m_InstanceID = id; }
+    void SetStoredBounds(const AABB& b) { m_AABB = SkinnedRendererBounds{b.center, b.extent}; }
+
+private:
+    int32_t m_Quality = 0;
+    bool m_UpdateWhenOffscreen = false;
+    bool m_SkinnedMotionVectors = true;
+    RendererMeshPPtr m_Mesh;
+    std::vector<RendererTransformPPtr> m_Bones;
+    std::vector<float> m_BlendShapeWeights;
+    RendererTransformPPtr m_RootBone;
+    SkinnedRendererBounds m_AABB{Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
+    bool m_DirtyAABB = true;
+};

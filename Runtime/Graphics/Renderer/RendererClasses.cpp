@@ -1,0 +1,60 @@
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+#include "Runtime/Serialize/SafeBinaryReader.h"
+
+namespace
+{
+void RendererClassInit()
+{
+    Renderer::InitializeClass();
+}
+
+void RendererClassCleanup()
+{
+    Renderer::DestroyIdentityTransform();
+    Renderer::CleanupClass();
+}
+
+void MeshRendererClassInit()
+{
+    MeshRenderer::InitializeClass();
+}
+
+void MeshRendererClassCleanup()
+{
+    MeshRenderer::CleanupClass();
+}
+
+void SkinnedMeshRendererClassInit()
+{
+    // Old data named the mesh "m_LodMesh"; the "m_Animation" flag's field
+    // is gone, so its value is dropped.
+    RegisterSerializedFieldRename("SkinnedMeshRenderer", "m_LodMesh", "m_Mesh");
+    RegisterSerializedFieldRename("SkinnedMeshRenderer", "m_Animation", "m_DisableAnimationWhenOffscreen");
+}
+
+void MeshFilterClassInit()
+{
+    MeshFilter::InitializeClass();
+    RegisterSerializedFieldRename("MeshFilter", "m_LodMesh", "m_Mesh");
+}
+}
+
+void RegisterRendererClasses()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    RegisterMeshClass();
+    RegisterObjectClass(&Renderer::s_TypeRecord, {"Renderer", "", 25, TypeOf<Zeruz::Component>(), true, false}, nullptr, sizeof(Renderer), "Core",
+        nullptr, &RendererClassInit, &RendererClassCleanup);
+    RegisterObjectClass(&MeshRenderer::s_TypeRecord, {"MeshRenderer", "", 23, TypeOf<Renderer>(), false, false}, &ProduceObjectOfClass<MeshRenderer>,
+        sizeof(MeshRenderer), "Core", nullptr, &MeshRendererClassInit, &MeshRendererClassCleanup);
+    RegisterObjectClass(&SkinnedMeshRenderer::s_TypeRecord, {"SkinnedMeshRenderer", "", 137, TypeOf<Renderer>(), false, false},
+        &ProduceObjectOfClass<SkinnedMeshRenderer>, sizeof(SkinnedMeshRenderer), "Core", nullptr, &SkinnedMeshRendererClassInit);
+    RegisterObjectClass(&MeshFilter::s_TypeRecord, {"MeshFilter", "", 33, TypeOf<Zeruz::Component>(), false, true}, &ProduceObjectOfClass<MeshFilter>,
+        sizeof(MeshFilter), "Core", nullptr, &MeshFilterClassInit);
+}

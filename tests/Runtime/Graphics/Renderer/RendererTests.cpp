@@ -1,0 +1,601 @@
+#include <cstring>
+
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Camera/RenderNodeFill.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+#include "Runtime/Graphics/Renderer/SortingGroupManager.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
+#include "Runtime/Serialize/SafeBinaryReader.h"
+#include "Runtime/Serialize/TransferImplementation.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "tests/Runtime/Graphics/Renderer/RendererTestSupport.h"
+#include "tests/Runtime/Serialize/SerializeTestSupport.h"
+
+using namespace renderertest;
+
+namespace
+{
+MeshRenderer* RendererOf(GameObject* go)
+{
+    return go->QueryComponent<MeshRenderer>();
+}
+
+bool HasParentHierarchyInterest(GameObject* go)
+{
+    return GetTransformHierarchyChangeDispatch()->IsSystemInterested(go->QueryComponent<Transform>()->GetTransformAccess(),
+        Renderer::GetParentHierarchySystem());
+}
+
+template<class T>
+T* NewLoose()
+{
+    T* object = static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+    object->Reset();
+    return object;
+}
+
+// A renderer's stored form as an older writer left it: no dynamic occludee.
+struct RendererDataWithoutOccludee
+{
+    uint8_t castShadows = 2;
+    uint8_t receiveShadows = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(castShadows, "m_CastShadows");
+        transfer.Transfer(receiveShadows, "m_ReceiveShadows");
+        transfer.Align();
+    }
+};
+
+// A mesh filter as old data stored it.
+struct FilterDataWithLodMesh
+{
+    RendererMeshPPtr lodMesh;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(lodMesh, "m_LodMesh");
+    }
+};
+
+template<class Old>
+void SafeReadOld(Object& target, Old old, const char* typeName)
+{
+    TypeTree tree;
+    TypeTreeGenerator generator(tree, 0, &old, sizeof(Old));
+    generator.BeginTransfer("Base", typeName, &old, 0);
+    old.Transfer(generator);
+    generator.EndTransfer();
+    std::vector<uint8_t> bytes;
+    MemoryCacheWriter cache(bytes);
+    StreamedBinaryWriter writer(0);
+    writer.GetCachedWriter().InitWrite(cache);
+    old.Transfer(writer);
+    writer.GetCachedWriter().CompleteWriting();
+    MemoryCacheReader reader(bytes);
+    SafeBinaryReader safe(0, kMemBaseObject);
+    safe.Init(tree.Root(), reader, 0, bytes.size());
+    target.VirtualRedirectTransfer(safe);
+}
+
+class RendererComponentTest : public testing::Test
+{
+protected:
+    void SetUp() override { VisibilityMessages().clear(); }
+};
+}
+
+TEST_F(RendererComponentTest, RegistrationFollowsActivityEnabledAndSceneRenderingAllowed)
+{
+    GameObject* go = MakeObject("R", {"MeshFilter", "MeshRenderer"});
+    MeshRenderer* r = RendererOf(go);
+    ASSERT_TRUE(r->IsInScene());
+    struct Case
+    {
+        const char* what;
+        void (*off)(GameObject&, MeshRenderer&);
+        void (*on)(GameObject&, MeshRenderer&);
+    };
+    const Case cases[] = {
+        {"inactive", [](GameObject& g, MeshRenderer&) { g.SetActive(false); }, [](GameObject& g, MeshRenderer&) { g.SetActive(true); }},
+        {"disabled", [](GameObject&, MeshRenderer& m) { m.SetEnabled(false); }, [](GameObject&, MeshRenderer& m) { m.SetEnabled(true); }},
+        {"not allowed", [](GameObject&, MeshRenderer& m) { m.SetSceneRenderingAllowed(false); },
+            [](GameObject&, MeshRenderer& m) { m.SetSceneRenderingAllowed(true); }},
+    };
+    for (const Case& c : cases)
+    {
+        r->BecameVisible();
+        c.off(*go, *r);
+        EXPECT_EQ(r->GetSceneHandle(), -1) << c.what;
+        EXPECT_FALSE(r->GetIsVisibleForScripts()) << c.what;
+        c.on(*go, *r);
+        EXPECT_TRUE(r->IsInScene()) << c.what;
+        EXPECT_FALSE(r->GetIsVisibleForScripts()) << c.what;
+    }
+    DestroyObjectTree(go);
+}
+
+TEST_F(RendererComponentTest, DisablingAVisibleRendererSendsInvisibleOnce)
+{
+    GameObject* go = MakeObject("Seen", {"MeshFilter", "MeshRenderer", "VisibilityRecorder"});
+    MeshRenderer* r = RendererOf(go);
+    r->BecameVisible();
+    EXPECT_TRUE(r->GetIsVisibleForScripts());
+    r->SetEnabled(false);
+    r->SetEnabled(false);
+    EXPECT_EQ(VisibilityMessages(), (std::vector<std::string>{"Seen:OnBecameVisible", "Seen:OnBecameInvisible"}));
+    DestroyObjectTree(go);
+}
+
+TEST_F(RendererComponentTest, MaterialCountClampsStaticBatchAndInstantiatingGrowsTheList)
+{
+    MeshRenderer* r = NewLoose<MeshRenderer>();
+    r->SetMaterialCount(3);
+    r->SetStaticBatchInfo(0, 3);
+    r->SetMaterialCount(1);
+    EXPECT_EQ(r->GetStaticBatchSubMeshCount(), 1);
+    Material* source = NewLoose<Material>();
+    r->SetMaterialIDAt(0, source->GetInstanceID());
+    const int32_t own = r->GetInstantiatedMaterialAt(0);
+    EXPECT_NE(own, source->GetInstanceID());
+    EXPECT_EQ(r->GetInstantiatedMaterialAt(0), own);
+    EXPECT_EQ(r->GetMaterial(0), own);
+    r->GetInstantiatedMaterialAt(3);
+    ASSERT_EQ(r->GetMaterialCount(), 4u);
+    EXPECT_EQ(r->GetMaterial(0), own);
+    EXPECT_EQ(r->GetMaterial(1), 0);
+    EXPECT_EQ(r->GetMaterial(2), 0);
+    for (uint32_t i : {0u, 3u})
+        if (Object* m = Object::IDToPointer(r->GetMaterial(i)))
+            DestroySingleObject(m);
+    DestroySingleObject(source);
+    DestroySingleObject(r);
+}
+
+TEST_F(RendererComponentTest, SortKeyPacksLayerAndOrderAsUnsignedHalves)
+{
+    MeshRenderer* r = NewLoose<MeshRenderer>();
+    const struct
+    {
+        int16_t layer, order;
+        uint32_t key;
+    } cases[] = {{0, 0, 0x80008000u}, {-32768, -32768, 0u}, {32767, 32767, 0xFFFFFFFFu}, {-5, 300, 0x7FFB812Cu}};
+    for (const auto& c : cases)
+    {
+        r->SetSortingLayer(c.layer);
+        r->SetSortingOrder(c.order);
+        EXPECT_EQ(r->GetSortKey(), c.key) << c.layer << " " << c.order;
+    }
+    DestroySingleObject(r);
+}
+
+TEST_F(RendererComponentTest, BatchedRendererWithoutLoadedRootDrawsWithTheIdentity)
+{
+    GameObject* go = MakeObject("Batched", {"MeshFilter", "MeshRenderer"});
+    go->QueryComponent<Transform>()->SetPosition(Vector3f(3, 4, 5));
+    MeshRenderer* r = RendererOf(go);
+    EXPECT_EQ(&r->GetRenderingTransform(), go->QueryComponent<Transform>());
+    r->SetMaterialCount(2);
+    r->SetStaticBatchInfo(0, 2);
+    r->SetStaticBatchRoot(123456);
+    EXPECT_EQ(&r->GetRenderingTransform(), Renderer::GetIdentityTransform());
+    EXPECT_EQ(r->GetRenderingLocalToWorldMatrix().Get(0, 3), 0.0f);
+    DestroyObjectTree(go);
+}
+
+TEST_F(RendererComponentTest, ParentHierarchyInterestLastsUntilTheLastRendererLeaves)
+{
+    GameObject* go = MakeObject("Two", {"MeshFilter", "MeshRenderer"});
+    MeshRenderer* first = RendererOf(go);
+    MeshRenderer* second = NewLoose<MeshRenderer>();
+    go->AppendComponent(second);
+    ASSERT_TRUE(second->IsInScene());
+    EXPECT_EQ(Renderer::GetSceneRendererCount(go->GetInstanceID()), 2);
+    first->SetEnabled(false);
+    EXPECT_TRUE(HasParentHierarchyInterest(go));
+    second->SetEnabled(false);
+    EXPECT_FALSE(HasParentHierarchyInterest(go));
+    EXPECT_EQ(Renderer::GetSceneRendererCount(go->GetInstanceID()), 0);
+    // Destroyed directly, without a deactivation, it still leaves the scene.
+    second->SetEnabled(true);
+    const size_t entries = GetRendererScene().GetEntryCount();
+    go->DropComponentEntry(static_cast<size_t>(go->FindComponentIndex(second)));
+    DestroySingleObject(second);
+    EXPECT_EQ(GetRendererScene().GetEntryCount(), entries - 1);
+    EXPECT_FALSE(HasParentHierarchyInterest(go));
+    // A new parent drops the sorting-group membership.
+    first->SetEnabled(true);
+    first->SetSortingGroupID(7);
+    GameObject* parent = MakeObject("Parent", {});
+    go->QueryComponent<Transform>()->SetParent(parent->QueryComponent<Transform>());
+    EXPECT_EQ(first->GetSortingGroupID(), kNoSortingGroup);
+    DestroyObjectTree(parent);
+}
+
+TEST_F(RendererComponentTest, StreamedFormKeepsItsLayoutAndMasksPackedSettings)
+{
+    MeshRenderer* a = NewLoose<MeshRenderer>();
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*a, bytes);
+    // Reference, 7 setting bytes padded, 44 bytes of lightmap data, count 0,
+    // batch info, three references, sorting, then the streams mesh.
+    ASSERT_EQ(bytes.size(), 128u);
+    int32_t count = -1;
+    std::memcpy(&count, &bytes[64], 4);
+    EXPECT_EQ(count, 0);
+    bytes[13] = 5;
+    MeshRenderer* b = NewLoose<MeshRenderer>();
+    ReadObjectFromVector(*b, bytes);
+    EXPECT_EQ(b->GetCastShadows(), 1);
+
+    a->SetSortingLayer(-5);
+    a->SetSortingOrder(300);
+    a->SetMaterialCount(2);
+    a->SetMaterialIDAt(1, 42);
+    a->SetStaticBatchInfo(1, 1);
+    a->SetAdditionalVertexStreams(9);
+    WriteObjectToVector(*a, bytes);
+    EXPECT_EQ(bytes.size(), 152u);
+    ReadObjectFromVector(*b, bytes);
+    EXPECT_EQ(b->GetSortingLayer(), -5);
+    EXPECT_EQ(b->GetSortingOrder(), 300);
+    EXPECT_EQ(b->GetMaterial(1), 42);
+    std::vector<uint8_t> again;
+    WriteObjectToVector(*b, again);
+    EXPECT_EQ(again, bytes);
+    DestroySingleObject(a);
+    DestroySingleObject(b);
+}
+
+TEST_F(RendererComponentTest, ReadingByNameKeepsAbsentSettingsAndRenamesOldFilterMesh)
+{
+    MeshRenderer* r = NewLoose<MeshRenderer>();
+    ASSERT_TRUE(r->GetDynamicOccludee());
+    SafeReadOld(*r, RendererDataWithoutOccludee(), "MeshRenderer");
+    EXPECT_EQ(r->GetCastShadows(), 2);
+    EXPECT_FALSE(r->GetReceiveShadows());
+    EXPECT_TRUE(r->GetDynamicOccludee());
+    DestroySingleObject(r);
+
+    MeshFilter* f = NewLoose<MeshFilter>();
+    FilterDataWithLodMesh old;
+    old.lodMesh.m_InstanceID = 31;
+    SafeReadOld(*f, old, "MeshFilter");
+    EXPECT_EQ(f->GetSharedMeshID(), 31);
+    DestroySingleObject(f);
+}
+
+TEST_F(RendererComponentTest, LocalBoundsFromMeshOrBatchedSubMeshes)
+{
+    GameObject* go = MakeObject("Bounds", {"MeshFilter", "MeshRenderer"});
+    MeshRenderer* r = RendererOf(go);
+    RenderNodeQueue queue;
+    EXPECT_EQ(r->AddAsRenderNode(queue, RenderNodeContext()), -1);
+    EXPECT_TRUE(queue.nodes.empty());
+    EXPECT_EQ(r->GetLocalAABB(), (AABB{Vector3f(0, 0, 0), Vector3f(0, 0, 0)}));
+
+    Mesh* mesh = MakeStripMesh("Strip", {0, 4, 10});
+    go->QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
+    EXPECT_EQ(r->GetLocalAABB(), mesh->GetBounds());
+    r->SetMaterialCount(3);
+    const struct
+    {
+        uint16_t first, count;
+        float centre, extent;
+    } cases[] = {{2, 3, 5.5f, 5.5f}, {1, 2, 7, 4}, {1, 1, 4, 1}, {2, 5, 5, 6}};
+    for (const auto& c : cases)
+    {
+        r->SetStaticBatchInfo(c.first, c.count);
+        r->UpdateLocalBounds();
+        const AABB b = r->GetLocalAABB();
+        // A range past the sub-meshes takes the whole mesh's bounds.
+        const AABB expected = c.first + c.count > 3 ? mesh->GetBounds() : AABB{Vector3f(c.centre, 0.5f, 0), Vector3f(c.extent, 0.5f, 0)};
+        EXPECT_EQ(b, expected) << c.first << "+" << c.count;
+    }
+    r->SetStaticBatchInfo(0, 3);
+    r->UpdateLocalBounds();
+    EXPECT_EQ(r->GetLocalAABB(), (AABB{Vector3f(5, 0.5f, 0), Vector3f(6, 0.5f, 0)}));
+    EXPECT_GE(r->AddAsRenderNode(queue, RenderNodeContext()), 0);
+    EXPECT_EQ(queue.nodes.back().geometryKey, mesh->GetMeshID());
+    DestroyObjectTree(go);
+    DestroySingleObject(mesh);
+}
+
+TEST_F(RendererComponentTest, PreviousMatrixStartsAtTheFirstUpdateAndIsSavedOncePerPass)
+{
+    GameObject* go = MakeObject("Moving", {"MeshFilter", "MeshRenderer"});
+    Transform* t = go->QueryComponent<Transform>();
+    t->SetPosition(Vector3f(1, 0, 0));
+    MeshRenderer* r = RendererOf(go);
+    RendererUpdateManager& m = GetRendererUpdateManager();
+    m.UpdateAll();
+    EXPECT_EQ(r->GetTransformInfoRaw().worldMatrix.Get(0, 3), 1.0f);
+    EXPECT_EQ(r->GetTransformInfoRaw().prevWorldMatrix.Get(0, 3), 1.0f);
+    EXPECT_FALSE(m.IsDirty(*r));
+    t->SetPosition(Vector3f(2, 0, 0));
+    EXPECT_TRUE(m.IsDirty(*r));
+    m.UpdateAll();
+    EXPECT_EQ(r->GetTransformInfoRaw().worldMatrix.Get(0, 3), 2.0f);
+    EXPECT_EQ(r->GetTransformInfoRaw().prevWorldMatrix.Get(0, 3), 1.0f);
+    // A second update within the same pass keeps the saved matrix.
+    t->SetPosition(Vector3f(3, 0, 0));
+    MeshRenderer::UpdateSingle(*r, m.GetPassNumber());
+    EXPECT_EQ(r->GetTransformInfoRaw().worldMatrix.Get(0, 3), 3.0f);
+    EXPECT_EQ(r->GetTransformInfoRaw().prevWorldMatrix.Get(0, 3), 1.0f);
+    DestroyObjectTree(go);
+}
+
+TEST_F(RendererComponentTest, UpToDateRendererIsNotRecomputed)
+{
+    GameObject* go = MakeObject("Still", {"MeshFilter", "MeshRenderer"});
+    MeshRenderer* r = RendererOf(go);
+    RendererUpdateManager& m = GetRendererUpdateManager();
+    m.UpdateAll();
+    // A value no update would write: an update would overwrite it.
+    r->GetTransformInfoRaw().worldMatrix.Get(0, 3) = 99.0f;
+    r->EnsureTransformInfoUpdated();
+    EXPECT_EQ(r->GetTransformInfoRaw().worldMatrix.Get(0, 3), 99.0f);
+    m.MarkDirty(*r);
+    r->EnsureTransformInfoUpdated();
+    EXPECT_EQ(r->GetTransformInfoRaw().worldMatrix.Get(0, 3), 0.0f);
+    DestroyObjectTree(go);
+}
+
+TEST_F(RendererComponentTest, KindRegisteredWithoutAFreeSystemIsIgnored)
+{
+    TransformChangeDispatch& d = *GetTransformChangeDispatch();
+    std::vector<int> taken;
+    for (int i = 0; i < TransformChangeDispatch::kMaxSystems; ++i)
+    {
+        const int s = d.RegisterSystem("Filler", KindBit(kTransformChangePosition));
+        if (s < 0)
+            break;
+        taken.push_back(s);
+    }
+    RendererUpdateManager manager;
+    EXPECT_EQ(manager.RegisterRendererType(kRendererMesh, &MeshRenderer::UpdateTransforms, nullptr, nullptr), -1);
+    EXPECT_EQ(manager.GetSystemIndex(kRendererMesh), -1);
+    GameObject* go = MakeObject("Unsystemed", {"MeshFilter", "MeshRenderer"});
+    manager.AddRenderer(*RendererOf(go));
+    EXPECT_EQ(manager.GetRegisteredCount(kRendererMesh), 0u);
+    DestroyObjectTree(go);
+    for (int s : taken)
+        d.UnregisterSystem(s);
+}
+
+TEST_F(RendererComponentTest, FilterHandsItsMeshAndMakesOneOwnCopy)
+{
+    Mesh* shared = MakeStripMesh("Shared", {0});
+    GameObject* go = MakeObject("Filtered", {"MeshFilter"});
+    MeshFilter* f = go->QueryComponent<MeshFilter>();
+    f->SetSharedMesh(shared->GetInstanceID());
+    std::string error;
+    MeshRenderer* r = static_cast<MeshRenderer*>(AddComponentChecked(*go, TypeOf<MeshRenderer>(), &error));
+    ASSERT_NE(r, nullptr) << error;
+    EXPECT_EQ(r->GetCachedMesh(), shared);
+
+    Mesh* own = f->GetInstantiatedMesh();
+    ASSERT_NE(own, shared);
+    EXPECT_STREQ(own->GetName(), "Shared Instance");
+    EXPECT_EQ(own->GetVertexCount(), shared->GetVertexCount());
+    EXPECT_EQ(f->GetInstantiatedMesh(), own);
+    EXPECT_EQ(r->GetCachedMesh(), own);
+
+    // A mesh without CPU vertex bytes cannot be copied: the filter claims it.
+    Mesh* bare = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    bare->Reset();
+    bare->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    f->SetSharedMesh(bare->GetInstanceID());
+    EXPECT_EQ(f->GetInstantiatedMesh(), bare);
+    EXPECT_STREQ(bare->GetName(), "Filtered");
+    EXPECT_EQ(bare->GetOwnerFilterID(), f->GetInstanceID());
+
+    f->PrepareForDestroy();
+    EXPECT_EQ(r->GetCachedMesh(), nullptr);
+    DestroyObjectTree(go);
+    DestroySingleObject(own);
+    DestroySingleObject(bare);
+    DestroySingleObject(shared);
+}
+
+namespace
+{
+class TestSortingGroup : public SortingGroupEntry
+{
+public:
+    bool IsActiveAndEnabled() const override { return true; }
+    void Resort() override { ++resorts; }
+    Vector3f GetWorldPosition() const override { return Vector3f(1, 2, 3); }
+    int resorts = 0;
+};
+}
+
+TEST(SortingGroups, UpdateRecordsTopLevelGroupsAndMarkingIgnoresUnknownIds)
+{
+    SortingGroupManager manager;
+    std::vector<SortingGroupRecord> records;
+    manager.Update();
+    manager.CopyRecords(records);
+    EXPECT_TRUE(records.empty());
+
+    MeshRenderer* r = NewLoose<MeshRenderer>();
+    r->SetSortingGroupID(0);
+    r->SetSortingGroupOrder(9);
+    // No group has id 0 yet, and nothing can enclose the renderer.
+    manager.UpdateRendererSortingGroup(*r);
+    EXPECT_EQ(manager.GetFirstDirty(), nullptr);
+    r->SetSortingGroupID(kNoSortingGroup);
+    manager.UpdateRendererSortingGroup(*r);
+    EXPECT_EQ(r->GetSortingGroupID(), kNoSortingGroup);
+    EXPECT_EQ(r->GetSortingGroupOrder(), 9u);
+
+    TestSortingGroup top, nested;
+    manager.AddGroup(top);
+    manager.AddGroup(nested);
+    nested.enclosingID = top.id;
+    top.packedSortingValue = static_cast<int32_t>((5u << 16) | 0xFFFFu);
+    for (uint32_t id : {static_cast<uint32_t>(kNoSortingGroup), 2u, 100u})
+        manager.MarkGroupDirty(id);
+    EXPECT_EQ(manager.GetFirstDirty(), nullptr);
+    manager.MarkGroupDirty(top.id);
+    manager.MarkGroupDirty(nested.id);
+    manager.MarkGroupDirty(top.id);
+    EXPECT_EQ(manager.GetFirstDirty(), &top);
+    manager.Update();
+    EXPECT_EQ(top.resorts, 1);
+    EXPECT_EQ(nested.resorts, 1);
+    manager.CopyRecords(records);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].sortKey, 0x7FFF8005u);
+    EXPECT_EQ(records[0].position[2], 3.0f);
+    EXPECT_EQ(SortingGroupKey(0), 0x80008000u);
+    manager.RemoveGroup(nested);
+    manager.RemoveGroup(top);
+    DestroySingleObject(r);
+}
+
+TEST_F(RendererComponentTest, BatchFillSkipsRemovedAndMeshlessAndLeavesUploadsToTheMainThread)
+{
+    Mesh* mesh = MakeStripMesh("Fill", {0});
+    GameObject* a = MakeObject("A", {"MeshFilter", "MeshRenderer"});
+    GameObject* none = MakeObject("None", {"MeshFilter", "MeshRenderer"});
+    GameObject* gone = MakeObject("Gone", {"MeshFilter", "MeshRenderer"});
+    a->QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
+    gone->QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
+    RendererScene& scene = GetRendererScene();
+    const std::vector<int> visible{RendererOf(a)->GetSceneHandle(), RendererOf(none)->GetSceneHandle(), RendererOf(gone)->GetSceneHandle()};
+    scene.Lock();
+    RendererOf(gone)->SetEnabled(false);
+    for (bool onJobs : {false, true})
+    {
+        mesh->SetChannelsDirty(1, true);
+        RenderNodeQueue queue;
+        std::vector<int> fallback;
+        RenderNodeFillState state;
+        state.queue = &queue;
+        state.visible = visible.data();
+        state.end = visible.size();
+        state.scene = &scene;
+        state.fallback = &fallback;
+        if (onJobs)
+        {
+            // The mesh waits for an upload: the job fill hands it back.
+            MeshRenderer::FillRenderNodesJob(state);
+            EXPECT_TRUE(queue.nodes.empty());
+            EXPECT_EQ(fallback, std::vector<int>{visible[0]});
+        }
+        FillRenderNodes(queue, scene, visible, onJobs);
+        ASSERT_EQ(queue.nodes.size(), 1u) << onJobs;
+        EXPECT_EQ(queue.nodes[0].instanceID, RendererOf(a)->GetInstanceID());
+        EXPECT_EQ(queue.nodes[0].geometryKey, mesh->GetMeshID());
+    }
+    scene.Unlock();
+    DestroyObjectTree(a);
+    DestroyObjectTree(none);
+    DestroyObjectTree(gone);
+    DestroySingleObject(mesh);
+}
+
+TEST_F(RendererComponentTest, TypeTreeNamesTheStoredFieldsInOrderAndWalksTheBytes)
+{
+    MeshRenderer* r = NewLoose<MeshRenderer>();
+    r->SetMaterialCount(2);
+    TypeTree tree;
+    GenerateTypeTree(*r, tree, 0);
+    std::vector<std::string> fields;
+    for (const std::string& line : serializetest::DumpTree(tree))
+        if (line.compare(0, 2, "1 ") == 0)
+            fields.push_back(line.substr(2, line.find(' ', 2) - 2));
+    const std::vector<std::string> expected{"m_GameObject:PPtr<GameObject>", "m_Enabled:bool", "m_CastShadows:UInt8", "m_ReceiveShadows:UInt8",
+        "m_DynamicOccludee:UInt8", "m_MotionVectors:UInt8", "m_LightProbeUsage:UInt8", "m_ReflectionProbeUsage:UInt8",
+        "m_RenderingLayerMask:unsigned", "m_RendererPriority:int", "m_LightmapIndex:UInt16", "m_LightmapIndexDynamic:UInt16",
+        "m_LightmapTilingOffset:Vector4f", "m_LightmapTilingOffsetDynamic:Vector4f", "m_Materials:vector", "m_StaticBatchInfo:StaticBatchInfo",
+        "m_StaticBatchRoot:PPtr<Transform>", "m_ProbeAnchor:PPtr<Transform>", "m_LightProbeVolumeOverride:PPtr<GameObject>",
+        "m_SortingLayerID:int", "m_SortingLayer:SInt16", "m_SortingOrder:SInt16", "m_AdditionalVertexStreams:PPtr<Mesh>"};
+    EXPECT_EQ(fields, expected);
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*r, bytes);
+    EXPECT_EQ(serializetest::WalkBytes(TypeTreeIterator(&tree, 0), bytes, 0), bytes.size());
+    DestroySingleObject(r);
+}
+
+TEST_F(RendererComponentTest, BatchedRendererWithARootElsewhereIsUpdatedAfterThePass)
+{
+    GameObject* root = MakeObject("BatchRoot", {});
+    root->QueryComponent<Transform>()->SetPosition(Vector3f(0, 7, 0));
+    GameObject* go = MakeObject("BatchedItem", {"MeshFilter", "MeshRenderer"});
+    go->QueryComponent<Transform>()->SetPosition(Vector3f(3, 0, 0));
+    Mesh* mesh = MakeStripMesh("BatchedStrip", {0, 4});
+    go->QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
+    MeshRenderer* r = RendererOf(go);
+    r->SetMaterialCount(2);
+    r->SetStaticBatchInfo(0, 2);
+    r->SetStaticBatchRoot(root->QueryComponent<Transform>()->GetInstanceID());
+    r->UpdateLocalBounds();
+    GetRendererUpdateManager().UpdateAll();
+    // The root's hierarchy is not the one swept: the pass's finish takes it.
+    EXPECT_EQ(r->GetTransformInfoRaw().worldMatrix.Get(1, 3), 7.0f);
+    EXPECT_EQ(r->GetTransformInfoRaw().worldMatrix.Get(0, 3), 0.0f);
+    EXPECT_EQ(r->GetTransformInfoRaw().worldAABB.center, Vector3f(2, 7.5f, 0));
+    EXPECT_EQ(GetRendererScene().GetBounds(r->GetSceneHandle()), r->GetTransformInfoRaw().worldAABB);
+    DestroyObjectTree(go);
+    DestroyObjectTree(root);
+    DestroySingleObject(mesh);
+}
+
+namespace
+{
+// A skinned renderer as old data stored it: the mesh under its old name.
+struct SkinnedDataWithLodMesh
+{
+    RendererMeshPPtr lodMesh;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(lodMesh, "m_LodMesh");
+    }
+};
+}
+
+TEST_F(RendererComponentTest, SkinnedRendererStoredFormRoundTripsAndTakesTheOldMeshName)
+{
+    SkinnedMeshRenderer* a = NewLoose<SkinnedMeshRenderer>();
+    a->SetQuality(2);
+    a->SetMeshID(11);
+    a->GetBones() = {RendererTransformPPtr{21}, RendererTransformPPtr{22}, RendererTransformPPtr{23}};
+    a->GetBlendShapeWeights() = {0.25f, 1.0f};
+    a->SetRootBone(21);
+    a->SetStoredBounds(AABB{Vector3f(1, 2, 3), Vector3f(4, 5, 6)});
+    a->SetSortingOrder(-7);
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*a, bytes);
+    // The renderer fields (116 bytes), quality and two flags (8), the mesh,
+    // three bones with their count, two weights with theirs, the root bone,
+    // the box and the dirty flag.
+    EXPECT_EQ(bytes.size(), 116u + 8 + 12 + 4 + 36 + 4 + 8 + 12 + 24 + 4);
+    SkinnedMeshRenderer* b = NewLoose<SkinnedMeshRenderer>();
+    ReadObjectFromVector(*b, bytes);
+    EXPECT_EQ(b->GetBones().size(), 3u);
+    EXPECT_EQ(b->GetBlendShapeWeights(), (std::vector<float>{0.25f, 1.0f}));
+    EXPECT_EQ(b->GetSortingOrder(), -7);
+    std::vector<uint8_t> again;
+    WriteObjectToVector(*b, again);
+    EXPECT_EQ(again, bytes);
+    TypeTree tree;
+    GenerateTypeTree(*b, tree, 0);
+    EXPECT_EQ(serializetest::WalkBytes(TypeTreeIterator(&tree, 0), bytes, 0), bytes.size());
+
+    SkinnedDataWithLodMesh old;
+    old.lodMesh.m_InstanceID = 31;
+    SafeReadOld(*b, old, "SkinnedMeshRenderer");
+    EXPECT_EQ(b->GetMeshID(), 31);
+    DestroySingleObject(a);
+    DestroySingleObject(b);
+}
