@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/AsyncUploadManagerSchedule.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -36,10 +37,6 @@ bool g_PresentOwed = true;
 bool g_FirstPresent = true;
 // What "CheckTexFieldInput" saw, for "ResetInputAxis".
 bool g_TextFieldInputAtCheck = false;
-
-// The quality level's upload budget until quality settings carry it.
-constexpr int kAsyncUploadTimeSliceMs = 2;
-constexpr int kAsyncUploadBufferSizeMB = 4;
 
 bool HasDevice()
 {
@@ -102,7 +99,7 @@ void StepPlayerUpdateTime()
 void StepAsyncUploadTimeSlicedUpdate()
 {
     if (HasDevice())
-        GetGfxDevice().AsyncResourceUpload(kAsyncUploadTimeSliceMs, kAsyncUploadBufferSizeMB);
+        ScheduleAsyncUpload();
 }
 
 void StepEmpty() {}
