@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Graphics/CustomRenderTextureMaterial.h"
 #include "Runtime/Shaders/GfxDeviceStats.h"
 
@@ -343,15 +344,15 @@ void CustomRenderTextureManager::InitializeTarget(CustomRenderTexture& texture, 
         CustomRenderTextureDrawFull(material);
         return;
     }
-    const ColorRGBAf& c = texture.initializationColor;
+    const GfxColor& c = texture.initializationColor;
     if (texture.initializationTexture == nullptr)
     {
-        GetGfxDevice().Clear(kCustomRenderTextureClearColor, GfxColor(c.r, c.g, c.b, c.a), 1.0f, 0);
+        GetGfxDevice().Clear(kCustomRenderTextureClearColor, c, 1.0f, 0);
         return;
     }
     if (m_BlitCopyMaterial == nullptr)
         return;
-    SetCustomRenderTextureColor(*m_BlitCopyMaterial, FastPropertyName("_Color"), c);
+    SetCustomRenderTextureColor(*m_BlitCopyMaterial, FastPropertyName("_Color"), ColorRGBAf(c.r, c.g, c.b, c.a));
     SetCustomRenderTextureTexture(*m_BlitCopyMaterial, FastPropertyName("_MainTex"), texture.initializationTexture->GetInstanceID());
     CustomRenderTextureDrawFull(*m_BlitCopyMaterial);
 }

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Math/Color.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
 class Material;
@@ -45,7 +44,7 @@ public:
     // Source 1: the initialisation material; otherwise colour and texture.
     int initializationSource = 0;
     Material* initializationMaterial = nullptr;
-    ColorRGBAf initializationColor{1.0f, 1.0f, 1.0f, 1.0f};
+    GfxColor initializationColor{1.0f, 1.0f, 1.0f, 1.0f};
     Texture* initializationTexture = nullptr;
     int initializationMode = 0;  // 1: every frame
     int updateMode = 0;          // 1: every frame

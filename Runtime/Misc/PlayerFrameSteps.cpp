@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/AsyncUploadManagerSchedule.h"
+#include "Runtime/Graphics/CustomRenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -195,7 +196,8 @@ void StepUpdateCustomRenderTextures()
 {
     if (!g_ShouldRenderFrame || !HasDevice() || !GetGfxDevice().IsValidState())
         return;
-    // No custom render textures exist yet.
+    if (CustomRenderTextureManager* manager = GetCustomRenderTextureManager())
+        manager->Update(false);
 }
 
 void StepPlayerEmitCanvasGeometry()

@@ -161,6 +161,13 @@ TEST_F(CrtManagerTest, SecondUpdateInAFrameDoesNothingUnlessForced)
     EXPECT_EQ(t->updateCount, counted + 2);
     // The target in force before the update is made active again.
     EXPECT_EQ(m_Device.GetActiveRenderColorSurface(0), m_Device.GetBackBufferColorSurface());
+
+    // The frame step's entry reads the frame from the time manager (none
+    // here: frame 0), with the same guard.
+    Manager().Update(false);
+    EXPECT_EQ(m_Device.draws.size(), 3u);
+    Manager().Update(false);
+    EXPECT_EQ(m_Device.draws.size(), 3u);
 }
 
 TEST_F(CrtManagerTest, ZonesDrawInBatchesOfSixVerticesPerZone)
@@ -352,7 +359,7 @@ TEST_F(CrtOnGles, WithoutMaterialOrTextureBothBuffersAreClearedToTheColour)
         m_Textures.push_back(std::make_unique<CustomRenderTexture>(32, 32, 1, kTexDim2D));
         CustomRenderTexture* t = m_Textures.back().get();
         t->doubleBuffered = doubleBuffered;
-        t->initializationColor = ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f);
+        t->initializationColor = GfxColor(0.0f, 1.0f, 0.0f, 1.0f);
         GetCustomRenderTextureManager()->AddTexture(t);
         GetCustomRenderTextureManager()->UpdateFrame(doubleBuffered ? 2 : 1, 0.0f, false);
         ASSERT_NE(t->GetTexture(), nullptr);
