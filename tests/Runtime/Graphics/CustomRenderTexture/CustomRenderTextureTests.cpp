@@ -170,6 +170,28 @@ TEST_F(CrtManagerTest, SecondUpdateInAFrameDoesNothingUnlessForced)
     EXPECT_EQ(m_Device.draws.size(), 3u);
 }
 
+TEST_F(CrtManagerTest, DoubleBufferedUpdatesDrawIntoTheOtherBufferEachFrame)
+{
+    CustomRenderTexture* t = Make(kTexDim2D, 1, false);
+    t->doubleBuffered = true;
+    Settle(1);
+    ASSERT_NE(t->GetSecondBuffer(), nullptr);
+    RenderSurfaceBase* a = t->GetTexture()->GetColorSurface();
+    RenderSurfaceBase* b = t->GetSecondBuffer()->GetColorSurface();
+    ASSERT_NE(a, b);
+    for (int64_t frame = 2; frame < 6; ++frame)
+        Manager().UpdateFrame(frame, 0.0f, false);
+    std::vector<RenderSurfaceBase*> targets;
+    for (const CrtDraw& d : m_Device.draws)
+        targets.push_back(d.surface);
+    // Each frame swaps first, so the texture itself keeps what was drawn
+    // last and the other buffer is drawn into.
+    const std::vector<RenderSurfaceBase*> expected = targets.empty() || targets[0] == a
+        ? std::vector<RenderSurfaceBase*>{a, b, a, b} : std::vector<RenderSurfaceBase*>{b, a, b, a};
+    EXPECT_EQ(targets, expected);
+    EXPECT_NE(t->GetTexture()->GetColorSurface(), targets.back());
+}
+
 TEST_F(CrtManagerTest, ZonesDrawInBatchesOfSixVerticesPerZone)
 {
     CustomRenderTexture* t = Make(kTexDim2D, 1, false);
