@@ -6,6 +6,8 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/AsyncUploadManagerSchedule.h"
+#include "Runtime/Graphics/CustomRenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -37,10 +39,6 @@ bool g_PresentOwed = true;
 bool g_FirstPresent = true;
 // What "CheckTexFieldInput" saw, for "ResetInputAxis".
 bool g_TextFieldInputAtCheck = false;
-
-// The quality level's upload budget until quality settings carry it.
-constexpr int kAsyncUploadTimeSliceMs = 2;
-constexpr int kAsyncUploadBufferSizeMB = 4;
 
 bool HasDevice()
 {
@@ -103,7 +101,7 @@ void StepPlayerUpdateTime()
 void StepAsyncUploadTimeSlicedUpdate()
 {
     if (HasDevice())
-        GetGfxDevice().AsyncResourceUpload(kAsyncUploadTimeSliceMs, kAsyncUploadBufferSizeMB);
+        ScheduleAsyncUpload();
 }
 
 void StepEmpty() {}
@@ -199,7 +197,8 @@ void StepUpdateCustomRenderTextures()
 {
     if (!g_ShouldRenderFrame || !HasDevice() || !GetGfxDevice().IsValidState())
         return;
-    // No custom render textures exist yet.
+    if (CustomRenderTextureManager* manager = GetCustomRenderTextureManager())
+        manager->Update(false);
 }
 
 void StepPlayerEmitCanvasGeometry()

@@ -1,0 +1,144 @@
+// Render textures filled by a material instead of a camera, and the manager
+// that initialises and updates them once per frame.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+
+class Material;
+class RenderTexture;
+class Texture;
+struct ShaderVector4f;
+struct DeviceDepthState;
+
+// A run of zones drawn with one pass (-1: the texture's own pass).
+struct CustomRenderTextureZoneBatch
+{
+    int pass = -1;
+    int zoneCount = 0;
+    bool swapBuffersFirst = false;
+};
+
+class CustomRenderTexture
+{
+public:
+    // dimension: 2 (2D), 3 (3D: depth is the slice count) or 4 (cube).
+    CustomRenderTexture(int width, int height, int depth, int dimension);
+    ~CustomRenderTexture();
+    CustomRenderTexture(const CustomRenderTexture&) = delete;
+    CustomRenderTexture& operator=(const CustomRenderTexture&) = delete;
+
+    int GetWidth() const { return m_Width; }
+    int GetHeight() const { return m_Height; }
+    int GetVolumeDepth() const { return m_Depth; }
+    int GetDimension() const { return m_Dimension; }
+
+    Material* GetMaterial() const { return m_Material; }
+    // A new material is read again before the next update and queues one.
+    void SetMaterial(Material* material);
+    int GetShaderPass() const { return m_ShaderPass; }
+    void SetShaderPass(int pass) { m_ShaderPass = pass; }
+
+    // Source 1: the initialisation material; otherwise colour and texture.
+    int initializationSource = 0;
+    Material* initializationMaterial = nullptr;
+    GfxColor initializationColor{1.0f, 1.0f, 1.0f, 1.0f};
+    Texture* initializationTexture = nullptr;
+    int initializationMode = 0;  // 1: every frame
+    int updateMode = 0;          // 1: every frame
+    float updatePeriod = 0.0f;
+    float accumulatedTime = 0.0f;
+    int updateZoneSpace = 0;  // 0: normalised, 1: pixels
+    uint32_t cubeFaceMask = 0x3F;
+    bool doubleBuffered = false;
+    int updateCount = 0;
+
+    // The zones in the arrays the shader reads, four floats per centre and
+    // per size-and-rotation, one float per primitive id.
+    std::vector<ShaderVector4f> zoneCenters;
+    std::vector<ShaderVector4f> zoneSizesAndRotations;
+    std::vector<float> zonePrimitiveIDs;
+    std::vector<CustomRenderTextureZoneBatch> zoneBatches;
+
+    // The texture itself and the one drawn into while double-buffered.
+    RenderTexture* GetTexture() const { return m_Texture; }
+    RenderTexture* GetSecondBuffer() const { return m_SecondBuffer; }
+    // The buffer updates and initialisations draw into.
+    RenderTexture* GetDrawTarget() const { return doubleBuffered && m_SecondBuffer != nullptr ? m_SecondBuffer : m_Texture; }
+
+    // Once per frame: accumulates the time, makes the render textures, and
+    // queues an update when the material changed.
+    void Tick(float deltaTime);
+    void SwapBuffers();
+    // Re-reads the material (its zone arrays are sized again).
+    void RefreshMaterial();
+    // Whether this texture's material samples `other`.
+    bool ReadsTexture(const CustomRenderTexture& other) const;
+
+private:
+    bool EnsureRenderTextures();
+
+    int m_Width, m_Height, m_Depth, m_Dimension;
+    Material* m_Material = nullptr;
+    int m_ShaderPass = 0;
+    bool m_MaterialChanged = false;
+    RenderTexture* m_Texture = nullptr;
+    RenderTexture* m_SecondBuffer = nullptr;
+};
+
+class CustomRenderTextureManager
+{
+public:
+    CustomRenderTextureManager();
+    ~CustomRenderTextureManager();
+
+    // The per-frame work for the time manager's frame.
+    void Update(bool force);
+    // The same for a given frame number and delta time.
+    void UpdateFrame(int64_t frame, float deltaTime, bool force);
+
+    void QueueUpdate(CustomRenderTexture* texture, int count);
+    void QueueInitialize(CustomRenderTexture* texture);
+    void CreateResources();
+    void PrepareMaterialArrays(CustomRenderTexture* texture);
+    void OnGraphicsResourcesRecreated();
+
+    void AddTexture(CustomRenderTexture* texture);
+    void RemoveTexture(CustomRenderTexture* texture);
+    void MarkMaterialDirty(CustomRenderTexture* texture);
+    void SetRealtimeSortNeeded() { m_RealtimeSortNeeded = true; }
+
+    const std::vector<CustomRenderTexture*>& GetTextures() const { return m_Textures; }
+    Material* GetBlitCopyMaterial() const { return m_BlitCopyMaterial; }
+    const DeviceDepthState* GetDepthState() const { return m_DepthState; }
+
+private:
+    void InitializeList(const std::vector<CustomRenderTexture*>& list);
+    void InitializeTarget(CustomRenderTexture& texture, int target);
+    void UpdateList(std::vector<CustomRenderTexture*>& list, bool sort);
+    void UpdateTarget(CustomRenderTexture& texture, int target);
+    void ReleaseResources();
+
+    std::vector<CustomRenderTexture*> m_Textures;
+    std::vector<CustomRenderTexture*> m_InitQueue;
+    std::vector<CustomRenderTexture*> m_RealtimeInit;
+    std::vector<CustomRenderTexture*> m_RealtimeUpdate;
+    std::vector<CustomRenderTexture*> m_UpdateQueue;
+    std::vector<CustomRenderTexture*> m_DirtyMaterials[2];
+    int m_DirtySelector = 0;
+    bool m_ResourcesCreated = false;
+    bool m_RealtimeSortNeeded = false;
+    Material* m_BlitCopyMaterial = nullptr;
+    const DeviceDepthState* m_DepthState = nullptr;
+    int64_t m_LastFrame = -1;
+
+    FastPropertyName m_Centers, m_SizesAndRotations, m_PrimitiveIDs, m_Parameters, m_Info;
+    FastPropertyName m_SelfTexture2D, m_SelfTexture3D, m_SelfTextureCube;
+};
+
+// The single manager: null before start-up and after shutdown.
+CustomRenderTextureManager* GetCustomRenderTextureManager();
+void CreateCustomRenderTextureManager();
+void DestroyCustomRenderTextureManager();
