@@ -15,9 +15,8 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/AnimationCurveEvaluate.h"
 #include "Runtime/Math/Simd4.h"
-#include "Runtime/Misc/PlayerLoop.h"
-#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/ParticleSystemModuleHost.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/ModuleGlue/IParticleSystem.h"
@@ -995,8 +994,8 @@ void ParticleSystem::MainThreadUpdate(float time)
 bool ParticleSystem::Prewarm(float target, float& simulationTime)
 {
     const ParticleSystemReadOnlyState& ro = *m_ReadOnlyState;
-    TimeManager* time = GetTimeManagerPtr();
-    const float fixed = time != nullptr && time->GetFixedDeltaTime() > 0.0f ? time->GetFixedDeltaTime() : 0.02f;
+    const float hostFixed = ParticleHostFixedDeltaTime();
+    const float fixed = hostFixed > 0.0f ? hostFixed : 0.02f;
     const float lifetime = ParticleSystemCurveMaximum(m_Modules->m_InitialModule.startLifetime);
     const float duration = ro.lengthInSec;
     if (!ro.looping && lifetime + duration < target)
@@ -1162,8 +1161,7 @@ void ParticleSystem::UpdateForDelta(float deltaTime)
     if (!(dt >= 0.00001f) || !std::isfinite(dt))
         return;
     float step = dt;
-    TimeManager* time = GetTimeManagerPtr();
-    const float maximum = time != nullptr ? time->GetMaximumParticleTimestep() : 0.0f;
+    const float maximum = ParticleHostMaximumParticleTimestep();
     if (maximum > 0.0f && dt > maximum)
         step = dt / std::ceil(dt / maximum);
     state.accumulatedDt += dt;
@@ -1306,13 +1304,12 @@ void BeginUpdateAll()
     for (ParticleSystem* system : s_ActiveSystems)
         system->SyncJobs();
     DrainRenderJobHandles(true);
-    TimeManager* time = GetTimeManagerPtr();
     JobBatcher batcher(0, 100);
     for (ParticleSystem* system : s_ActiveSystems)
     {
         float delta = 0.0f;
-        if (system->IsPlaying() && time != nullptr)
-            delta = system->GetReadOnlyState().useUnscaledTime ? time->GetUnscaledDeltaTime() : time->GetDeltaTime();
+        if (system->IsPlaying())
+            delta = system->GetReadOnlyState().useUnscaledTime ? ParticleHostUnscaledDeltaTime() : ParticleHostDeltaTime();
         system->m_PendingDelta = delta;
         system->PrepareUpdate();
         batcher.ScheduleJob(system->m_UpdateJob, &ParticleSystemUpdateJob, system);
@@ -1441,8 +1438,45 @@ void RegisterParticleSystemClasses()
         &ProduceObjectOfClass<ParticleSystem>, sizeof(ParticleSystem), "ParticleSystem", &ListParticleSystemModuleClasses);
 }
 
+namespace
+{
+ParticleSystemModuleHost s_ParticleHost;
+}
+
+void SetParticleSystemModuleHost(const ParticleSystemModuleHost& host)
+{
+    s_ParticleHost = host;
+}
+
+const ParticleSystemModuleHost& GetParticleSystemModuleHost()
+{
+    return s_ParticleHost;
+}
+
+float ParticleHostDeltaTime()
+{
+    return s_ParticleHost.deltaTime != nullptr ? s_ParticleHost.deltaTime() : 0.0f;
+}
+
+float ParticleHostUnscaledDeltaTime()
+{
+    return s_ParticleHost.unscaledDeltaTime != nullptr ? s_ParticleHost.unscaledDeltaTime() : 0.0f;
+}
+
+float ParticleHostFixedDeltaTime()
+{
+    return s_ParticleHost.fixedDeltaTime != nullptr ? s_ParticleHost.fixedDeltaTime() : 0.02f;
+}
+
+float ParticleHostMaximumParticleTimestep()
+{
+    return s_ParticleHost.maximumParticleTimestep != nullptr ? s_ParticleHost.maximumParticleTimestep() : 0.0f;
+}
+
 void RegisterParticleSystemPlayerLoopSteps()
 {
-    PlayerLoopSlot(kPlayerLoop_PreLateUpdate_ParticleSystemBeginUpdateAll) = &ParticleSystemManager::BeginUpdateAll;
-    PlayerLoopSlot(kPlayerLoop_PostLateUpdate_ParticleSystemEndUpdateAll) = &ParticleSystemManager::EndUpdateAll;
+    if (s_ParticleHost.beginUpdateAllSlot != nullptr)
+        *s_ParticleHost.beginUpdateAllSlot = &ParticleSystemManager::BeginUpdateAll;
+    if (s_ParticleHost.endUpdateAllSlot != nullptr)
+        *s_ParticleHost.endUpdateAllSlot = &ParticleSystemManager::EndUpdateAll;
 }

@@ -224,9 +224,8 @@ int GetParticleRaycastBudget();
 // list order, what it still lacks of what is left.
 void DistributeParticleRaycastBudget(int budget, const int* particleCounts, int* shares, size_t count);
 
-// Registers the class and installs the two player-loop steps.
+// Registers the class (its player-loop steps come with the module host).
 void RegisterParticleSystemClasses();
-void RegisterParticleSystemPlayerLoopSteps();
 // The gravity of new and existing particles: the physics module's when it
 // is present, else (0, -9.81, 0) with a message once per process.
 Vector3f GetParticleGravity();

@@ -26,6 +26,8 @@ namespace UI
 {
 void RegisterRectTransformClass();
 }
+// The particle system's header meets the same clash.
+void RegisterParticleSystemClasses();
 
 void RegisterAllClasses()
 {
@@ -67,4 +69,6 @@ void RegisterAllClasses()
     RegisterLightmapSettingsClass();
     // The physics module: its manager, rigidbodies and colliders.
     RegisterPhysicsClasses();
+    // The particle system component.
+    RegisterParticleSystemClasses();
 }

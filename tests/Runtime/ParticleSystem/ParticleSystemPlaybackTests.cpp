@@ -22,6 +22,7 @@
 #include "Runtime/Misc/ModuleGlue/ClassRegistrationList.h"
 #include "Runtime/Misc/ModuleGlue/IParticleSystem.h"
 #include "Runtime/Misc/ModuleGlue/RuntimeModuleList.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Transform/Transform.h"
@@ -56,7 +57,6 @@ public:
         ExecuteStaticInitializers();
         CreateJobQueue("Job", "Worker", 2);
         RegisterAllClasses();
-        RegisterParticleSystemClasses();
         InitializeObjectModel();
         MessageHandler::Get().RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnParticleSystemStopped, &RecordParticleSystemStopped, nullptr);
         MessageHandler::Get().ResolveCallbacks();
@@ -64,7 +64,7 @@ public:
         TimeManager& time = player_test::InstallTimeManager();
         time.SetCaptureFramerate(4);
         RegisterPlayerFrameSteps();
-        RegisterParticleSystemPlayerLoopSteps();
+        InstallParticleSystemModuleHost();
         PlayerLoop();  // the first frame adds no time
     }
     void TearDown() override
