@@ -9,7 +9,9 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Jobs/JobBatcher.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -141,6 +143,8 @@ std::atomic<bool> s_GravityMessageLogged{false};
 
 Vector3f GetParticleGravity()
 {
+    if (IPhysics* physics = GetPhysicsModuleInterface())
+        return physics->GetGravity();
     // The physics module is not part of this program: the stripped value.
     if (!s_GravityMessageLogged.exchange(true))
         DebugStringToFile("The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a default value  of 9.81m/sec/sec "
@@ -247,7 +251,7 @@ struct ParticleSystemUpdater
         const float tn = state.t / ro.lengthInSec;
         if (scalar != 0.0f)
         {
-            Vector3f g = GetParticleGravity();
+            Vector3f g = state.gravity;
             if (ro.moveWithTransform != 1)
             {
                 Matrix4x4f worldToLocal;
@@ -284,7 +288,7 @@ struct ParticleSystemUpdater
             Vector3f gravityStep(0.0f, 0.0f, 0.0f);
             if (initial.gravityModifier.GetScalar() != 0.0f)
             {
-                Vector3f g = GetParticleGravity();
+                Vector3f g = state.gravity;
                 if (ro.moveWithTransform != 1)
                 {
                     Matrix4x4f worldToLocal;
@@ -1140,6 +1144,36 @@ void ParticleSystem::PrepareUpdate()
         m_Playback.emitterScale = transform->GetWorldScaleLossy();
         break;
     }
+    if (m_Modules->m_InitialModule.gravityModifier.GetScalar() != 0.0f)
+        m_Playback.gravity = GetParticleGravity();
+    FindRigidbodyVelocity(*transform);
+}
+
+void ParticleSystem::FindRigidbodyVelocity(Transform& transform)
+{
+    ParticleSystemPlayback& state = m_Playback;
+    IPhysics* physics = GetPhysicsModuleInterface();
+    const RuntimeTypeRecord* rigidbodyType = physics != nullptr ? FindTypeByName("Rigidbody") : nullptr;
+    Rigidbody* body = nullptr;
+    if (rigidbodyType != nullptr && IsWorldPlaying() && m_ReadOnlyState->useRigidbodyForVelocity)
+        for (Transform* t = &transform; t != nullptr && body == nullptr; t = t->GetParent())
+            if (GameObject* owner = t->GetGameObjectPtr())
+                body = static_cast<Rigidbody*>(owner->QueryComponentByType(rigidbodyType));
+    if (body == nullptr || physics->IsRigidbodyKinematic(*body))
+    {
+        // No body (or one moved by hand): the emitter's own displacement.
+        state.rigidbodyVelocityValid = false;
+        state.rigidbodyHasOldPosition = false;
+        return;
+    }
+    state.rigidbodyVelocity = physics->GetRigidbodyVelocity(*body);
+    Transform* bodyTransform = body->GetGameObjectPtr() != nullptr ? body->GetGameObjectPtr()->QueryComponent<Transform>() : nullptr;
+    const Vector3f position = bodyTransform != nullptr ? bodyTransform->GetPosition() : state.rigidbodyPosition;
+    if (!state.rigidbodyHasOldPosition || state.firstUpdateAfterPlay)
+        state.rigidbodyOldPosition = position;
+    state.rigidbodyPosition = position;
+    state.rigidbodyHasOldPosition = true;
+    state.rigidbodyVelocityValid = true;
 }
 
 void ParticleSystem::UpdateForDelta(float deltaTime)
@@ -1154,7 +1188,17 @@ void ParticleSystem::UpdateForDelta(float deltaTime)
     }
     if (deltaTime > 0.0001f)
     {
-        state.emitterVelocity = (position - state.oldPosition) * (1.0f / deltaTime);
+        const Vector3f emitterDisplacement = position - state.oldPosition;
+        if (state.rigidbodyVelocityValid)
+        {
+            // The body's velocity, plus how far the emitter moved against
+            // its body (a child swinging on a moving body).
+            const Vector3f bodyDisplacement = state.rigidbodyPosition - state.rigidbodyOldPosition;
+            state.emitterVelocity = state.rigidbodyVelocity + (emitterDisplacement - bodyDisplacement) * (1.0f / deltaTime);
+            state.rigidbodyOldPosition = state.rigidbodyPosition;
+        }
+        else
+            state.emitterVelocity = emitterDisplacement * (1.0f / deltaTime);
         state.oldPosition = position;
     }
     const float dt = deltaTime * std::max(m_ReadOnlyState->simulationSpeed, 0.0f);

@@ -15,6 +15,7 @@
 
 class ParticleSystemParticles;
 class ParticleSystemModules;
+class Transform;
 struct ParticleSystemShared;
 // Drops one reference; the last frees the store and the module block.
 void ReleaseParticleSystemShared(ParticleSystemShared* shared);
@@ -67,6 +68,17 @@ struct ParticleSystemPlayback
     Vector3f emitterScale{1.0f, 1.0f, 1.0f};  // handed to the shape only
     Vector3f oldPosition{0.0f, 0.0f, 0.0f};
     Vector3f emitterVelocity{0.0f, 0.0f, 0.0f};
+    // The velocity of a rigid body the emitter rides on (taken on the main
+    // thread before the update), its body's position now and at the last
+    // update.
+    bool rigidbodyVelocityValid = false;
+    bool rigidbodyHasOldPosition = false;
+    Vector3f rigidbodyVelocity{0.0f, 0.0f, 0.0f};
+    Vector3f rigidbodyPosition{0.0f, 0.0f, 0.0f};
+    Vector3f rigidbodyOldPosition{0.0f, 0.0f, 0.0f};
+    // The world gravity the update applies, read on the main thread so
+    // scripts may change it while the update jobs run.
+    Vector3f gravity{0.0f, -9.81f, 0.0f};
 };
 
 // Script emission with given values: each flag keeps the record's value for
@@ -144,6 +156,9 @@ public:
     // scaling mode (0 the whole hierarchy's scale, 1 only the Transform's
     // own, 2 none: the shape gets the world scale).
     void PrepareUpdate();
+    // The velocity of the rigid body the emitter rides on, through the
+    // physics module.
+    void FindRigidbodyVelocity(Transform& transform);
     // Ends the system when it has stopped emitting and has no particles;
     // answers whether it ended.
     bool EndIfFinished();
@@ -227,5 +242,6 @@ void DistributeParticleRaycastBudget(int budget, const int* particleCounts, int*
 // Registers the class (its player-loop steps come with the module host).
 void RegisterParticleSystemClasses();
 // The gravity of new and existing particles: the physics module's when it
-// is present, else (0, -9.81, 0) with a message once per process.
+// is present, else (0, -9.81, 0) with a message once per process.  Main
+// thread only.
 Vector3f GetParticleGravity();
