@@ -18,6 +18,7 @@
 #include "Runtime/Math/AnimationCurveEvaluate.h"
 #include "Runtime/Math/Simd4.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/ParticleGradientKernels.h"
 #include "Runtime/ParticleSystem/ParticleSystemModuleHost.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
@@ -130,8 +131,24 @@ float ParticleSystemCurveMaximum(const MinMaxCurve& curve)
 // The random streams of the start values.
 constexpr uint32_t kStartSpeedStream = 0x96AA4DE3u;
 constexpr uint32_t kGravityStream = 0xE2B7C3C3u;
-constexpr uint32_t kStartLifetimeStream = 0x1F3B5A27u;
-constexpr uint32_t kStartSizeStream = 0x4C9E2D61u;
+constexpr uint32_t kRotationDirectionStream = 0xFF2BB1A4u;
+
+// The start colours of a group of four at one time, by the gradient's
+// instance.
+void EvaluateStartColours4(const MinMaxGradient& gradient, MinMaxGradientInstance instance, const float times[4], const float randoms[4], ColorRGBA32 out[4])
+{
+    if (instance.maxFixed)
+    {
+        if (instance.minFixed)
+            EvaluateMinMaxGradient4<true, true>(gradient, times, randoms, out);
+        else
+            EvaluateMinMaxGradient4<true, false>(gradient, times, randoms, out);
+    }
+    else if (instance.minFixed)
+        EvaluateMinMaxGradient4<false, true>(gradient, times, randoms, out);
+    else
+        EvaluateMinMaxGradient4<false, false>(gradient, times, randoms, out);
+}
 
 size_t RoundUpParticles(size_t n, size_t multiple)
 {
@@ -406,6 +423,83 @@ struct ParticleSystemUpdater
         Spawn(n, n, time, dt, 0.0f);
     }
 
+    // The start values of new particles [start, start + n) in groups of four
+    // (the last group runs into the store's padding), all sampled at the
+    // normalised time t.  The start generator is drawn once per value and
+    // group: seed, lifetime, size (then y and z in 3D), rotation (then x and
+    // y in 3D), colour.  Velocities are the unit forward axis, to be scaled
+    // by the start speed.
+    void StartGroups(size_t start, size_t n, float t, const Matrix4x4f& matrix)
+    {
+        XorShiftRandom4& random = state.startRandom4;
+        Vector3f forward(matrix.m_Data[8], matrix.m_Data[9], matrix.m_Data[10]);
+        const float forwardLength2 = SqrMagnitude(forward);
+        forward = forwardLength2 > 1e-30f ? forward * (1.0f / std::sqrt(forwardLength2)) : Vector3f(0.0f, 0.0f, 0.0f);
+        const Vector3f origin(matrix.m_Data[12], matrix.m_Data[13], matrix.m_Data[14]);
+        const bool size3D = ps.uses3DSize && initial.size3D;
+        const bool rotation3D = ps.uses3DRotation && initial.rotation3D;
+        const MinMaxGradientInstance colourInstance = GetMinMaxGradientInstance(initial.startColor);
+        const float times[4] = {t, t, t, t};
+        for (size_t g = start; g < start + n; g += 4)
+        {
+            uint32_t seeds[4];
+            float lifeR[4], sizeR[4], sizeYR[4] = {}, sizeZR[4] = {}, rotationR[4], rotationXR[4] = {}, rotationYR[4] = {}, colourR[4];
+            Store(seeds, random.NextUInt());
+            Store(lifeR, random.NextFloat());
+            Store(sizeR, random.NextFloat());
+            if (size3D)
+            {
+                Store(sizeYR, random.NextFloat());
+                Store(sizeZR, random.NextFloat());
+            }
+            Store(rotationR, random.NextFloat());
+            if (rotation3D)
+            {
+                Store(rotationXR, random.NextFloat());
+                Store(rotationYR, random.NextFloat());
+            }
+            Store(colourR, random.NextFloat());
+            ColorRGBA32 colours[4];
+            EvaluateStartColours4(initial.startColor, colourInstance, times, colourR, colours);
+            for (size_t k = 0; k < 4; ++k)
+            {
+                const size_t i = g + k;
+                ps.randomSeed[i] = seeds[k];
+                ps.position[0][i] = origin.x;
+                ps.position[1][i] = origin.y;
+                ps.position[2][i] = origin.z;
+                ps.velocity[0][i] = forward.x;
+                ps.velocity[1][i] = forward.y;
+                ps.velocity[2][i] = forward.z;
+                ps.animatedVelocity[0][i] = ps.animatedVelocity[1][i] = ps.animatedVelocity[2][i] = 0.0f;
+                ps.agePercent[i] = 0.0f;
+                const float lifetime = ParticleSystemCurveValue(initial.startLifetime, t, lifeR[k]);
+                ps.invStartLifetime[i] = 1.0f / std::max(0.00001f, lifetime);
+                const float size = std::max(0.0f, ParticleSystemCurveValue(initial.startSize, t, sizeR[k]));
+                ps.startSize[0][i] = size;
+                if (ps.uses3DSize)
+                {
+                    ps.startSize[1][i] = size3D ? std::max(0.0f, ParticleSystemCurveValue(initial.startSizeY, t, sizeYR[k])) : size;
+                    ps.startSize[2][i] = size3D ? std::max(0.0f, ParticleSystemCurveValue(initial.startSizeZ, t, sizeZR[k])) : size;
+                }
+                if (ps.usesSize)
+                    for (int a = 0; a < (ps.uses3DSize ? 3 : 1); ++a)
+                        ps.size[a][i] = ps.startSize[a][i];
+                const float sign = ParticleRandom01(seeds[k], kRotationDirectionStream) > initial.randomizeRotationDirection ? 1.0f : -1.0f;
+                ps.rotation[2][i] = sign * ParticleSystemCurveValue(initial.startRotation, t, rotationR[k]);
+                if (ps.uses3DRotation)
+                {
+                    ps.rotation[0][i] = rotation3D ? sign * ParticleSystemCurveValue(initial.startRotationX, t, rotationXR[k]) : 0.0f;
+                    ps.rotation[1][i] = rotation3D ? sign * ParticleSystemCurveValue(initial.startRotationY, t, rotationYR[k]) : 0.0f;
+                }
+                if (ps.usesAngularVelocity)
+                    for (int a = 0; a < (ps.uses3DRotation ? 3 : 1); ++a)
+                        ps.angularVelocity[a][i] = 0.0f;
+                ps.color[i] = colours[k];
+            }
+        }
+    }
+
     // New particles: rate particles spread over the step (the youngest with
     // the smallest first step), burst particles at its end.
     void Spawn(size_t rateCount, size_t n, float time, float s, float extraSteps)
@@ -436,33 +530,17 @@ struct ParticleSystemUpdater
         const float length = ro.lengthInSec;
         const float tau1 = time / length;
         const float tau0 = (time - s) / length;
+        StartGroups(start, granted, std::clamp(tau1, 0.0f, 1.0f), matrix);
+        // Speeds at each particle's own emission time, and its first step.
         std::vector<float> steps(granted);
         for (size_t k = 0; k < granted; ++k)
         {
             const size_t i = start + k;
             const float phi = k < rateCount ? std::clamp(state.particleSpacing * (state.toEmitAccumulator + static_cast<float>(k)), 0.000001f, 1.0f) : 0.000001f;
             const float emitTime = std::clamp(tau1 + phi * (tau0 - tau1), 0.0f, 1.0f);
-            const uint32_t seed = state.startRandom.NextUInt();
-            ps.randomSeed[i] = seed;
-            const float lifetime = ParticleSystemCurveValue(initial.startLifetime, emitTime, ParticleRandom01(seed, kStartLifetimeStream));
-            ps.invStartLifetime[i] = lifetime > 0.0f ? 1.0f / lifetime : INFINITY;
-            ps.agePercent[i] = 0.0f;
-            const float sizeValue = ParticleSystemCurveValue(initial.startSize, emitTime, ParticleRandom01(seed, kStartSizeStream));
-            const float startSize = sizeValue > 0.0f ? sizeValue : 0.0f;
-            ps.startSize[0][i] = startSize;
-            if (ps.uses3DSize)
-                ps.startSize[1][i] = ps.startSize[2][i] = startSize;
-            ps.rotation[2][i] = ParticleSystemCurveValue(initial.startRotation, emitTime, 0.0f);
-            ps.color[i] = ColorRGBA32(255, 255, 255, 255);
-            const Vector3f origin = matrix.MultiplyPoint3(Vector3f(0.0f, 0.0f, 0.0f));
-            const Vector3f direction = matrix.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
-            const float speed = ParticleSystemCurveValue(initial.startSpeed, emitTime, ParticleRandom01(seed, kStartSpeedStream));
-            ps.position[0][i] = origin.x;
-            ps.position[1][i] = origin.y;
-            ps.position[2][i] = origin.z;
-            ps.velocity[0][i] = direction.x * speed;
-            ps.velocity[1][i] = direction.y * speed;
-            ps.velocity[2][i] = direction.z * speed;
+            const float speed = ParticleSystemCurveValue(initial.startSpeed, emitTime, ParticleRandom01(ps.randomSeed[i], kStartSpeedStream));
+            for (int a = 0; a < 3; ++a)
+                ps.velocity[a][i] *= speed;
             steps[k] = s * phi;
         }
         InitialModuleUpdate(start, start + granted, steps.data());
@@ -715,6 +793,7 @@ void ParticleSystem::ResetSeeds()
     m_Playback.particleSpacing = 0.0f;
     m_Playback.emissionRandom.Seed(ro.randomSeed);
     m_Playback.startRandom.Seed(ro.randomSeed);
+    m_Playback.startRandom4.Seed(ro.randomSeed);
 }
 
 void ParticleSystem::RestartPlayback()

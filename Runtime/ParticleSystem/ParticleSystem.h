@@ -63,6 +63,9 @@ struct ParticleSystemPlayback
     float toEmitAccumulator = 0.0f;
     XorShiftRandom emissionRandom{0};
     XorShiftRandom startRandom{0};
+    // The emission's start values: element k serves particle k of each
+    // group of four new particles.
+    XorShiftRandom4 startRandom4;
     Matrix4x4f emitterMatrix;
     Vector3f appliedScale{1.0f, 1.0f, 1.0f};  // the scale inside emitterMatrix
     Vector3f emitterScale{1.0f, 1.0f, 1.0f};  // handed to the shape only

@@ -816,12 +816,60 @@ TEST(ParticlePlayback, VersionFiveDataTakesItsCullingFromTheProceduralTest)
         EXPECT_EQ(old->GetReadOnlyState().cullingMode, c.expected);
     }
 }
+// New particles take their start values from four generators side by side,
+// generator k (seeded with the system's seed + 367 k) serving particle k of
+// each group of four, drawn in the order seed, lifetime, size, rotation,
+// colour; the rotation's sign comes from the seed alone.
+TEST(ParticlePlayback, StartValuesAreDrawnFourWideInStepOrder)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetReadOnlyState().autoRandomSeed = false;
+    system->GetReadOnlyState().randomSeed = 1234;
+    InitialModule& initial = system->GetModules().m_InitialModule;
+    initial.startLifetime.Reset(kMinMaxCurveTwoConstants, 3.0f);
+    initial.startLifetime.SetMinScalar(1.0f);
+    initial.startSize.Reset(kMinMaxCurveTwoConstants, 1.5f);
+    initial.startSize.SetMinScalar(0.5f);
+    initial.startRotation.Reset(kMinMaxCurveTwoConstants, 2.0f);
+    initial.startRotation.SetMinScalar(1.0f);
+    initial.randomizeRotationDirection = 0.5f;
+    initial.startColor.Reset(kMinMaxGradientTwoColors);
+    initial.startColor.minColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+    system->Emit(6);
+    ASSERT_EQ(system->GetParticleCount(), 6u);
+    XorShiftRandom generators[4];
+    for (uint32_t k = 0; k < 4; ++k)
+        generators[k].Seed(1234u + 367u * k);
+    const ParticleSystemParticles& ps = system->GetParticles();
+    int negated = 0;
+    for (size_t i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "particle " << i);
+        XorShiftRandom& g = generators[i % 4];
+        const uint32_t seed = g.NextUInt();
+        const float lifetime = 1.0f + g.NextFloat() * 2.0f;
+        const float size = 0.5f + g.NextFloat() * 1.0f;
+        const float rotation = 1.0f + g.NextFloat() * 1.0f;
+        const float colour = g.NextFloat();
+        EXPECT_EQ(ps.randomSeed[i], seed);
+        EXPECT_FLOAT_EQ(1.0f / ps.invStartLifetime[i], lifetime);
+        EXPECT_FLOAT_EQ(ps.startSize[0][i], size);
+        const bool negative = XorShiftRandom(seed + 0xFF2BB1A4u).NextFloat() <= 0.5f;
+        negated += negative;
+        EXPECT_FLOAT_EQ(ps.rotation[2][i], negative ? -rotation : rotation);
+        EXPECT_NEAR(ps.color[i].r, colour * 255.0f, 1.0f);
+        EXPECT_EQ(ps.color[i].a, 255);
+    }
+    EXPECT_GT(negated, 0) << "the seed should turn some rotations round";
+    EXPECT_LT(negated, 6);
+}
+
 TEST(ParticlePlayback, ScalingModesChooseWhichScalesReachTheParticles)
 {
     struct Case
     {
         int32_t mode;
-        float speed;  // start speed 1 along the scaled forward axis
+        float applied;  // the scale inside the emitter matrix
     };
     const Case cases[] = {{0, 6.0f}, {1, 3.0f}, {2, 1.0f}};
     for (const Case& c : cases)
@@ -837,8 +885,11 @@ TEST(ParticlePlayback, ScalingModesChooseWhichScalesReachTheParticles)
         system->GetReadOnlyState().scalingMode = c.mode;
         system->GetModules().m_InitialModule.startSpeed.Reset(kMinMaxCurveConstant, 1.0f);
         system->Emit(1);
-        EXPECT_NEAR(system->GetParticles().velocity[2][0], c.speed, 1e-5f);
+        // The start speed runs along the forward axis made unit length:
+        // no scale stretches it.
+        EXPECT_NEAR(system->GetParticles().velocity[2][0], 1.0f, 1e-5f);
         const ParticleSystemPlayback& playback = system->GetPlayback();
+        EXPECT_NEAR(playback.appliedScale.x, c.applied, 1e-5f);
         EXPECT_NEAR(playback.emitterScale.x, c.mode == 2 ? 6.0f : 1.0f, 1e-5f);
         system.reset();
         DestroyObject(parent);
