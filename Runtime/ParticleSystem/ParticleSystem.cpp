@@ -59,6 +59,8 @@ void ParticleSystemReadOnlyState::Reset()
     stopAction = 0;
     cullingMode = 0;
     ringBufferMode = 0;
+    ringBufferLoopStart = 0.0f;
+    ringBufferLoopEnd = 1.0f;
     moveWithTransform = 0;
     scalingMode = 1;
     randomSeed = 0;
@@ -315,7 +317,7 @@ struct ParticleSystemUpdater
                 if (SqrMagnitude(g) > 9.999999e-9f)
                     gravityStep = g * (ParticleSystemCurveValue(initial.gravityModifier, state.t / ro.lengthInSec, 0.0f) * s);
             }
-            const float cap = ro.ringBufferMode == 1 ? 99.99999f : 100.00001f;
+            const float cap = AgeCap();
             const size_t padded = RoundUpParticles(count, 4);
             ps.Resize(padded);
             if (s_ParticleUpdateOneLane.load(std::memory_order_relaxed))
@@ -323,19 +325,45 @@ struct ParticleSystemUpdater
             else
                 IntegrateParticles4(ps, 0, padded, s, gravityStep, cap);
             ps.Resize(count);
+            LoopRingBufferAges();
             RemoveDead(0, nullptr);
             return;
         }
         std::vector<float> steps(count, s);
         InitialModuleUpdate(0, count, steps.data());
-        const float cap = ro.ringBufferMode == 1 ? 99.99999f : 100.00001f;
+        const float cap = AgeCap();
         for (size_t i = 0; i < count; ++i)
         {
-            ps.agePercent[i] = std::min(ps.agePercent[i] + s * 100.0f * ps.invStartLifetime[i], cap);
+            ps.agePercent[i] = cap1(cap, ps.agePercent[i] + s * 100.0f * ps.invStartLifetime[i]);
             for (int a = 0; a < 3; ++a)
                 ps.position[a][i] += (ps.velocity[a][i] + ps.animatedVelocity[a][i]) * s;
         }
+        LoopRingBufferAges();
         RemoveDead(0, nullptr);
+    }
+
+    // The integration's age cap: in ring-buffer mode 2 the ages stay
+    // uncapped until the loop range has moved them back.
+    float AgeCap() const
+    {
+        if (ro.ringBufferMode == 2)
+            return INFINITY;
+        return ro.ringBufferMode == 1 ? 99.99999f : 100.00001f;
+    }
+
+    void LoopRingBufferAges()
+    {
+        if (ro.ringBufferMode != 2)
+            return;
+        const size_t count = ps.GetParticleCount();
+        const size_t looped = std::min(count, static_cast<size_t>(std::max(initial.maxNumParticles, 0)));
+        const float end = ro.ringBufferLoopEnd * 100.0f;
+        const float back = (ro.ringBufferLoopEnd - ro.ringBufferLoopStart) * 100.0f;
+        for (size_t i = 0; i < looped; ++i)
+            if (ps.agePercent[i] >= end)
+                ps.agePercent[i] -= back;
+        for (size_t i = 0; i < count; ++i)
+            ps.agePercent[i] = cap1(100.00001f, ps.agePercent[i]);
     }
 
     void RemoveDead(size_t from, size_t* newborn)
@@ -1357,7 +1385,11 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     TransferClamped(transfer, ro.cullingMode, "cullingMode", int32_t(0), int32_t(3));
     TransferClamped(transfer, ro.ringBufferMode, "ringBufferMode", int32_t(0), int32_t(2));
     ParticleRingBufferRange range;
+    range.x = ro.ringBufferLoopStart;
+    range.y = ro.ringBufferLoopEnd;
     transfer.Transfer(range, "ringBufferLoopRange");
+    ro.ringBufferLoopStart = range.x;
+    ro.ringBufferLoopEnd = range.y;
     transfer.Transfer(ro.looping, "looping");
     transfer.Transfer(ro.prewarm, "prewarm");
     transfer.Transfer(ro.playOnAwake, "playOnAwake");

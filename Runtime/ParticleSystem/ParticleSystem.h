@@ -35,6 +35,10 @@ struct ParticleSystemReadOnlyState
     int32_t stopAction;
     int32_t cullingMode;
     int32_t ringBufferMode;
+    // Ring-buffer mode 2: a particle within the budget whose age reaches
+    // the upper end (a fraction of its lifetime) goes back to the lower.
+    float ringBufferLoopStart;
+    float ringBufferLoopEnd;
     int32_t moveWithTransform;  // 0 local, 1 world, 2 custom
     int32_t scalingMode;
     uint32_t randomSeed;

@@ -864,6 +864,40 @@ TEST(ParticlePlayback, StartValuesAreDrawnFourWideInStepOrder)
     EXPECT_LT(negated, 6);
 }
 
+// Ring-buffer mode 2 keeps the particles within the budget alive, moving
+// each back by the loop range whenever its age reaches the range's end.
+TEST(ParticlePlayback, LoopUntilReplacedRepeatsTheLoopRangeOfAge)
+{
+    struct Case
+    {
+        float start, end;
+        std::vector<float> ages;  // after each quarter-second frame
+    };
+    const Case cases[] = {
+        {0.25f, 0.75f, {25.0f, 50.0f, 25.0f, 50.0f, 25.0f}},
+        {0.0f, 1.0f, {25.0f, 50.0f, 75.0f, 0.0f, 25.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "range " << c.start << " to " << c.end);
+        ParticleSystemPtr system(MakeParticleSystem());
+        system->GetReadOnlyState().ringBufferMode = 2;
+        system->GetReadOnlyState().ringBufferLoopStart = c.start;
+        system->GetReadOnlyState().ringBufferLoopEnd = c.end;
+        system->GetModules().m_InitialModule.maxNumParticles = 4;
+        system->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 1.0f);
+        system->Emit(4);
+        std::vector<float> ages;
+        for (size_t f = 0; f < c.ages.size(); ++f)
+        {
+            PlaybackFrame();
+            ASSERT_EQ(system->GetParticleCount(), 4u);
+            ages.push_back(std::round(system->GetParticles().agePercent[3] * 1000.0f) / 1000.0f);
+        }
+        EXPECT_EQ(ages, c.ages);
+    }
+}
+
 TEST(ParticlePlayback, ScalingModesChooseWhichScalesReachTheParticles)
 {
     struct Case
