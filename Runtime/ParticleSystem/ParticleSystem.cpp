@@ -756,6 +756,45 @@ void ParticleSystem::CleanupBeforeDestroy()
     Zeruz::Component::CleanupBeforeDestroy();
 }
 
+namespace
+{
+// sRGB to linear for every 8-bit channel value, rounded to nearest.
+struct ParticleLinearColourTable
+{
+    uint8_t values[256];
+    ParticleLinearColourTable()
+    {
+        for (int i = 0; i < 256; ++i)
+        {
+            const double c = i / 255.0;
+            const double linear = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+            values[i] = static_cast<uint8_t>(std::clamp(linear, 0.0, 1.0) * 255.0 + 0.5);
+        }
+    }
+};
+}
+
+size_t ParticleSystem::GetRenderColors(ColorRGBA32* out, size_t count, bool linear)
+{
+    SyncJobs();
+    const ParticleSystemParticles& ps = *m_Particles;
+    const size_t n = std::min(count, ps.GetParticleCount());
+    if (n == 0 || out == nullptr)
+        return 0;
+    std::copy(ps.color.begin(), ps.color.begin() + static_cast<std::ptrdiff_t>(n), out);
+    if (linear)
+    {
+        static const ParticleLinearColourTable s_Table;
+        for (size_t i = 0; i < n; ++i)
+        {
+            out[i].r = s_Table.values[out[i].r];
+            out[i].g = s_Table.values[out[i].g];
+            out[i].b = s_Table.values[out[i].b];
+        }
+    }
+    return n;
+}
+
 ParticleSystemParticles& ParticleSystem::GetParticles()
 {
     SyncJobs();

@@ -131,6 +131,11 @@ public:
     ParticleSystemParticles& GetParticles();
     const ParticleSystemPlayback& GetPlayback();
     size_t GetParticleCount();
+    // The renderer's colours of the first count particles (at most the
+    // current count; the number written is returned), converted from sRGB
+    // to linear when asked; alpha as stored.  Completes the pending update
+    // job first.
+    size_t GetRenderColors(ColorRGBA32* out, size_t count, bool linear);
 
     void Play();
     void Stop(ParticleSystemStopBehavior behavior);

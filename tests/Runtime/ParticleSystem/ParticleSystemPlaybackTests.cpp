@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <limits>
 #include <string>
@@ -896,6 +897,33 @@ TEST(ParticlePlayback, LoopUntilReplacedRepeatsTheLoopRangeOfAge)
         }
         EXPECT_EQ(ages, c.ages);
     }
+}
+
+// The renderer's colours: as stored, or with R, G and B taken from sRGB to
+// linear (black and white unchanged, mid-grey 188 to 128), alpha kept.
+TEST(ParticlePlayback, RenderColorsAreCopiedOrMadeLinear)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->Emit(4);
+    ParticleSystemParticles& ps = system->GetParticles();
+    const ColorRGBA32 stored[4] = {{0, 10, 128, 7}, {255, 255, 255, 0}, {188, 188, 188, 255}, {1, 2, 3, 4}};
+    for (size_t i = 0; i < 4; ++i)
+        ps.color[i] = stored[i];
+    ColorRGBA32 out[6];
+    ASSERT_EQ(system->GetRenderColors(out, 6, false), 4u) << "no more than the particles";
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(std::memcmp(&out[i], &stored[i], 4), 0) << i;
+    ASSERT_EQ(system->GetRenderColors(out, 3, true), 3u);
+    const ColorRGBA32 linear[3] = {{0, 1, 55, 7}, {255, 255, 255, 0}, {128, 128, 128, 255}};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(out[i].r, linear[i].r);
+        EXPECT_EQ(out[i].g, linear[i].g);
+        EXPECT_EQ(out[i].b, linear[i].b);
+        EXPECT_EQ(out[i].a, linear[i].a);
+    }
+    EXPECT_EQ(out[3].r, 1) << "past the count asked for: untouched";
 }
 
 TEST(ParticlePlayback, ScalingModesChooseWhichScalesReachTheParticles)
