@@ -859,7 +859,6 @@ void ParticleSystem::ResetSeeds()
     m_Playback.toEmitAccumulator = 0.0f;
     m_Playback.particleSpacing = 0.0f;
     m_Playback.emissionRandom.Seed(ro.randomSeed);
-    m_Playback.startRandom.Seed(ro.randomSeed);
     m_Playback.startRandom4.Seed(ro.randomSeed);
 }
 
@@ -1060,7 +1059,13 @@ void ParticleSystem::Emit(const ParticleEmitParams& params, int count)
         matrix = m_Playback.emitterMatrix;
     const float t = m_Playback.t / ro.lengthInSec;
     const size_t n = static_cast<size_t>(count);
-    std::vector<ParticleScriptRecord> records(n, given);
+    // One record per particle, rounded up to whole groups of four; each
+    // unset field group is filled in a pass of its own, the sampled ones
+    // drawing the start generator once per group.
+    std::vector<ParticleScriptRecord> records(RoundUpParticles(n, 4), given);
+    XorShiftRandom4& random = m_Playback.startRandom4;
+    float draw[4];
+    const auto drawGroup = [&]() { Store(draw, random.NextFloat()); };
     for (ParticleScriptRecord& r : records)
     {
         r.emitterVelocity = world ? m_Playback.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
@@ -1070,25 +1075,90 @@ void ParticleSystem::Emit(const ParticleEmitParams& params, int count)
             r.velocity = matrix.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
         if (!params.axisOfRotationSet)
             r.axisOfRotation = Vector3f(0.0f, 0.0f, 1.0f);
-        if (!params.rotationSet)
-            r.rotation = Vector3f(0.0f, 0.0f, ParticleSystemCurveValue(initial.startRotation, t, m_Playback.startRandom.NextFloat()));
-        if (!params.rotationalSpeedSet)
-            r.angularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
-        if (!params.startSizeSet)
-        {
-            const float size = std::max(0.0f, ParticleSystemCurveValue(initial.startSize, t, m_Playback.startRandom.NextFloat()));
-            r.startSize = Vector3f(size, size, size);
-        }
-        if (!params.startColorSet)
-            r.color = 0xFFFFFFFFu;
-        if (!params.randomSeedSet)
-            r.randomSeed = m_Playback.startRandom.NextUInt();
-        if (params.startLifetimeSet)
-            r.remainingLifetime = r.startLifetime;
-        else
-            r.remainingLifetime = r.startLifetime = std::max(0.00001f, ParticleSystemCurveValue(initial.startLifetime, t, m_Playback.startRandom.NextFloat()));
-        r.remainingLifetime = std::min(r.remainingLifetime, r.startLifetime);
     }
+    if (!params.rotationSet)
+        for (size_t g = 0; g < records.size(); g += 4)
+        {
+            if (ps.uses3DRotation)
+            {
+                drawGroup();
+                for (size_t k = 0; k < 4; ++k)
+                    records[g + k].rotation.x = ParticleSystemCurveValue(initial.startRotationX, t, draw[k]);
+                drawGroup();
+                for (size_t k = 0; k < 4; ++k)
+                    records[g + k].rotation.y = ParticleSystemCurveValue(initial.startRotationY, t, draw[k]);
+            }
+            drawGroup();
+            for (size_t k = 0; k < 4; ++k)
+            {
+                Vector3f& rotation = records[g + k].rotation;
+                if (!ps.uses3DRotation)
+                    rotation.x = rotation.y = 0.0f;
+                rotation.z = ParticleSystemCurveValue(initial.startRotation, t, draw[k]);
+            }
+        }
+    if (!params.rotationalSpeedSet)
+        for (ParticleScriptRecord& r : records)
+            r.angularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    if (!params.startSizeSet)
+        for (size_t g = 0; g < records.size(); g += 4)
+        {
+            drawGroup();
+            for (size_t k = 0; k < 4; ++k)
+            {
+                const float size = std::max(0.0f, ParticleSystemCurveValue(initial.startSize, t, draw[k]));
+                records[g + k].startSize = Vector3f(size, size, size);
+            }
+            if (ps.uses3DSize)
+            {
+                drawGroup();
+                for (size_t k = 0; k < 4; ++k)
+                    records[g + k].startSize.y = std::max(0.0f, ParticleSystemCurveValue(initial.startSizeY, t, draw[k]));
+                drawGroup();
+                for (size_t k = 0; k < 4; ++k)
+                    records[g + k].startSize.z = std::max(0.0f, ParticleSystemCurveValue(initial.startSizeZ, t, draw[k]));
+            }
+        }
+    if (!params.startColorSet)
+    {
+        const MinMaxGradientInstance instance = GetMinMaxGradientInstance(initial.startColor);
+        const float times[4] = {t, t, t, t};
+        for (size_t g = 0; g < records.size(); g += 4)
+        {
+            drawGroup();
+            ColorRGBA32 colours[4];
+            EvaluateStartColours4(initial.startColor, instance, times, draw, colours);
+            for (size_t k = 0; k < 4; ++k)
+            {
+                const ColorRGBA32 c = colours[k];
+                records[g + k].color = static_cast<uint32_t>(c.r) | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.b) << 16 |
+                                       static_cast<uint32_t>(c.a) << 24;
+            }
+        }
+    }
+    if (!params.randomSeedSet)
+        for (size_t g = 0; g < records.size(); g += 4)
+        {
+            uint32_t seeds[4];
+            Store(seeds, random.NextUInt());
+            for (size_t k = 0; k < 4; ++k)
+                records[g + k].randomSeed = seeds[k];
+        }
+    if (params.startLifetimeSet)
+        for (ParticleScriptRecord& r : records)
+            r.remainingLifetime = r.startLifetime;
+    else
+        for (size_t g = 0; g < records.size(); g += 4)
+        {
+            drawGroup();
+            for (size_t k = 0; k < 4; ++k)
+            {
+                ParticleScriptRecord& r = records[g + k];
+                r.remainingLifetime = r.startLifetime = std::max(0.00001f, ParticleSystemCurveValue(initial.startLifetime, t, draw[k]));
+            }
+        }
+    for (ParticleScriptRecord& r : records)
+        r.remainingLifetime = std::min(r.remainingLifetime, r.startLifetime);
     const size_t c = ps.GetParticleCount();
     const size_t granted = MakeRoomForScriptedParticles(ps, n, initial.maxNumParticles, ro.ringBufferMode != 0);
     if (granted == 0)

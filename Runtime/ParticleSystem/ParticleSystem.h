@@ -66,9 +66,8 @@ struct ParticleSystemPlayback
     float particleSpacing = 1.0f;
     float toEmitAccumulator = 0.0f;
     XorShiftRandom emissionRandom{0};
-    XorShiftRandom startRandom{0};
-    // The emission's start values: element k serves particle k of each
-    // group of four new particles.
+    // The start values of new particles (emitted and scripted): element k
+    // serves particle k of each group of four.
     XorShiftRandom4 startRandom4;
     Matrix4x4f emitterMatrix;
     Vector3f appliedScale{1.0f, 1.0f, 1.0f};  // the scale inside emitterMatrix

@@ -750,6 +750,70 @@ TEST(ParticlePlayback, EmitParamsKeepWhatIsSetAndSampleTheRest)
     }
     EXPECT_NE(ps.randomSeed[3], ps.randomSeed[4]);
 
+    // Every group set: the start generator is left as it was, so the next
+    // scripted emission samples exactly what it would have without it.
+    const auto sampledValues = [](ParticleSystem& s, int count) {
+        std::vector<float> values;
+        ParticleEmitParams none;
+        s.Emit(none, count);
+        ParticleSystemParticles& p = s.GetParticles();
+        for (size_t i = p.GetParticleCount() - static_cast<size_t>(count); i < p.GetParticleCount(); ++i)
+            values.insert(values.end(), {p.rotation[2][i], p.startSize[0][i], static_cast<float>(p.color[i].r), static_cast<float>(p.randomSeed[i] >> 8), p.invStartLifetime[i]});
+        return values;
+    };
+    const auto randomised = [](ParticleSystem& s) {
+        s.GetReadOnlyState().autoRandomSeed = false;
+        s.GetReadOnlyState().randomSeed = 77;
+        InitialModule& m = s.GetModules().m_InitialModule;
+        m.startRotation.Reset(kMinMaxCurveTwoConstants, 3.0f);
+        m.startRotation.SetMinScalar(0.0f);
+        m.startSize.Reset(kMinMaxCurveTwoConstants, 2.0f);
+        m.startSize.SetMinScalar(0.0f);
+        m.startLifetime.Reset(kMinMaxCurveTwoConstants, 4.0f);
+        m.startLifetime.SetMinScalar(1.0f);
+        m.startColor.Reset(kMinMaxGradientTwoColors);
+        m.startColor.minColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+    };
+    ParticleSystemPtr plain(MakeParticleSystem());
+    ParticleSystemPtr interrupted(MakeParticleSystem());
+    randomised(*plain);
+    randomised(*interrupted);
+    ParticleEmitParams all;
+    all.positionSet = all.velocitySet = all.axisOfRotationSet = all.rotationSet = all.rotationalSpeedSet = all.startSizeSet = all.startColorSet =
+        all.randomSeedSet = all.startLifetimeSet = true;
+    all.particle.startLifetime = 2.0f;
+    interrupted->Emit(all, 5);
+    const std::vector<float> expected = sampledValues(*plain, 6);
+    EXPECT_EQ(sampledValues(*interrupted, 6), expected);
+    // Unset groups are drawn pass by pass, once per group of four records:
+    // with two groups, generator k gives the rotations of records k and
+    // k + 4 in its draws 1 and 2, their sizes in 3 and 4, colours 5 and 6,
+    // seeds 7 and 8, lifetimes 9 and 10.
+    ParticleSystemParticles& p = plain->GetParticles();
+    for (uint32_t k = 0; k < 2; ++k)
+    {
+        XorShiftRandom reference(77u + 367u * k);
+        float draws[10];
+        uint32_t seeds[2] = {};
+        for (int d = 0; d < 10; ++d)
+        {
+            const uint32_t raw = reference.NextUInt();
+            draws[d] = static_cast<float>(raw & 0x7fffffu) * XorShiftRandom::kFloatScale;
+            if (d == 6 || d == 7)
+                seeds[d - 6] = raw;
+        }
+        for (size_t group = 0; group < 2; ++group)
+        {
+            const size_t i = group * 4 + k;
+            SCOPED_TRACE(testing::Message() << "record " << i);
+            EXPECT_FLOAT_EQ(p.rotation[2][i], draws[group] * 3.0f);
+            EXPECT_FLOAT_EQ(p.startSize[0][i], draws[2 + group] * 2.0f);
+            EXPECT_NEAR(p.color[i].r, draws[4 + group] * 255.0f, 1.0f);
+            EXPECT_EQ(p.randomSeed[i], seeds[group]);
+            EXPECT_FLOAT_EQ(1.0f / p.invStartLifetime[i], 1.0f + draws[8 + group] * 3.0f);
+        }
+    }
+
     // Damaged records leave the bounds finite.
     ParticleEmitParams damaged;
     damaged.particle.position = Vector3f(std::numeric_limits<float>::quiet_NaN(), 0.0f, std::numeric_limits<float>::infinity());
