@@ -34,6 +34,7 @@
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Runtime/Dynamics/PhysicsModuleHost.h"
 #include "Runtime/Dynamics/PhysicsModule.h"
+#include "Runtime/ParticleSystem/ParticleSystemModuleHost.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -355,6 +356,46 @@ void InstallPhysicsModuleHost()
     SetRuntimeModuleStages(kModulePhysics, &CreatePhysicsModuleInterface, &DestroyPhysicsModuleInterface);
 }
 
+namespace
+{
+float ParticleFrameDeltaTime()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+}
+
+float ParticleUnscaledDeltaTime()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetUnscaledDeltaTime() : 0.0f;
+}
+
+float ParticleFixedDeltaTime()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+}
+
+float ParticleMaximumTimestep()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetMaximumParticleTimestep() : 0.0f;
+}
+}
+
+void InstallParticleSystemModuleHost()
+{
+    ParticleSystemModuleHost host;
+    host.beginUpdateAllSlot = &PlayerLoopSlot(kPlayerLoop_PreLateUpdate_ParticleSystemBeginUpdateAll);
+    host.endUpdateAllSlot = &PlayerLoopSlot(kPlayerLoop_PostLateUpdate_ParticleSystemEndUpdateAll);
+    host.deltaTime = &ParticleFrameDeltaTime;
+    host.unscaledDeltaTime = &ParticleUnscaledDeltaTime;
+    host.fixedDeltaTime = &ParticleFixedDeltaTime;
+    host.maximumParticleTimestep = &ParticleMaximumTimestep;
+    SetParticleSystemModuleHost(host);
+    RegisterParticleSystemPlayerLoopSteps();
+}
+
 bool InitializeEngine()
 {
     // A second start-up attempt (after a failed one) reuses the running
@@ -377,6 +418,7 @@ bool InitializeEngine()
     // classes their records name exist.
     InstallAudioModuleHost();
     InstallPhysicsModuleHost();
+    InstallParticleSystemModuleHost();
     InitializeRuntimeModules();
     RegisterPlayerFrameSteps();
     SetSceneLoadModuleHooks(&g_SceneLoadHooks);

@@ -72,6 +72,8 @@ int GetRunningEngineThreadCount();
 // clocks, then fills its steps (start-up does this; tests that drive the
 // loop without starting the engine call it themselves).
 void InstallPhysicsModuleHost();
+// The same for the particle system's manager: its two steps and the clock.
+void InstallParticleSystemModuleHost();
 
 // Fills a step slot by its "Phase/System" path; false for an unknown path.
 bool RegisterPlayerLoopStep(const char* path, PlayerLoopStepFunction function);

@@ -72,15 +72,17 @@ struct ParticleRandomLanes
         z = MulLow(s, L::SetInt(0x054341d9u)) + L::SetInt(0x6c078966u);
         w = MulLow(s, L::SetInt(0x6ab51b9du)) + L::SetInt(0x714acb3fu);
     }
-    F Next()
+    // One step: the raw words.
+    I NextRaw()
     {
         const I t = x ^ ShiftLeft<11>(x);
         x = y;
         y = z;
         z = w;
         w = w ^ ShiftRight<19>(w) ^ t ^ ShiftRight<8>(t);
-        return SignedToFloat(w & L::SetInt(0x7fffffu)) * L::Set(XorShiftRandom::kFloatScale);
+        return w;
     }
+    F Next() { return SignedToFloat(NextRaw() & L::SetInt(0x7fffffu)) * L::Set(XorShiftRandom::kFloatScale); }
 };
 
 // Only the first draw: needs x and w alone.
@@ -105,6 +107,8 @@ struct XorShiftRandom4
     void Seed(uint32_t s) { lanes = ParticleRandomLanes<Lanes4>(Int4{_mm_setr_epi32(0, 367, 734, 1101)}, s); }
     // One step of all four; four values in [0, 1].
     Float4 NextFloat() { return lanes.Next(); }
+    // One step of all four; the four raw words.
+    Int4 NextUInt() { return lanes.NextRaw(); }
 };
 
 // Fills out[first, end) with the first draw of the stream for each seed, in

@@ -9,15 +9,17 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Jobs/JobBatcher.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/AnimationCurveEvaluate.h"
 #include "Runtime/Math/Simd4.h"
-#include "Runtime/Misc/PlayerLoop.h"
-#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/ParticleGradientKernels.h"
+#include "Runtime/ParticleSystem/ParticleSystemModuleHost.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/ModuleGlue/IParticleSystem.h"
@@ -57,6 +59,8 @@ void ParticleSystemReadOnlyState::Reset()
     stopAction = 0;
     cullingMode = 0;
     ringBufferMode = 0;
+    ringBufferLoopStart = 0.0f;
+    ringBufferLoopEnd = 1.0f;
     moveWithTransform = 0;
     scalingMode = 1;
     randomSeed = 0;
@@ -129,8 +133,24 @@ float ParticleSystemCurveMaximum(const MinMaxCurve& curve)
 // The random streams of the start values.
 constexpr uint32_t kStartSpeedStream = 0x96AA4DE3u;
 constexpr uint32_t kGravityStream = 0xE2B7C3C3u;
-constexpr uint32_t kStartLifetimeStream = 0x1F3B5A27u;
-constexpr uint32_t kStartSizeStream = 0x4C9E2D61u;
+constexpr uint32_t kRotationDirectionStream = 0xFF2BB1A4u;
+
+// The start colours of a group of four at one time, by the gradient's
+// instance.
+void EvaluateStartColours4(const MinMaxGradient& gradient, MinMaxGradientInstance instance, const float times[4], const float randoms[4], ColorRGBA32 out[4])
+{
+    if (instance.maxFixed)
+    {
+        if (instance.minFixed)
+            EvaluateMinMaxGradient4<true, true>(gradient, times, randoms, out);
+        else
+            EvaluateMinMaxGradient4<true, false>(gradient, times, randoms, out);
+    }
+    else if (instance.minFixed)
+        EvaluateMinMaxGradient4<false, true>(gradient, times, randoms, out);
+    else
+        EvaluateMinMaxGradient4<false, false>(gradient, times, randoms, out);
+}
 
 size_t RoundUpParticles(size_t n, size_t multiple)
 {
@@ -142,6 +162,8 @@ std::atomic<bool> s_GravityMessageLogged{false};
 
 Vector3f GetParticleGravity()
 {
+    if (IPhysics* physics = GetPhysicsModuleInterface())
+        return physics->GetGravity();
     // The physics module is not part of this program: the stripped value.
     if (!s_GravityMessageLogged.exchange(true))
         DebugStringToFile("The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a default value  of 9.81m/sec/sec "
@@ -248,7 +270,7 @@ struct ParticleSystemUpdater
         const float tn = state.t / ro.lengthInSec;
         if (scalar != 0.0f)
         {
-            Vector3f g = GetParticleGravity();
+            Vector3f g = state.gravity;
             if (ro.moveWithTransform != 1)
             {
                 Matrix4x4f worldToLocal;
@@ -285,7 +307,7 @@ struct ParticleSystemUpdater
             Vector3f gravityStep(0.0f, 0.0f, 0.0f);
             if (initial.gravityModifier.GetScalar() != 0.0f)
             {
-                Vector3f g = GetParticleGravity();
+                Vector3f g = state.gravity;
                 if (ro.moveWithTransform != 1)
                 {
                     Matrix4x4f worldToLocal;
@@ -295,7 +317,7 @@ struct ParticleSystemUpdater
                 if (SqrMagnitude(g) > 9.999999e-9f)
                     gravityStep = g * (ParticleSystemCurveValue(initial.gravityModifier, state.t / ro.lengthInSec, 0.0f) * s);
             }
-            const float cap = ro.ringBufferMode == 1 ? 99.99999f : 100.00001f;
+            const float cap = AgeCap();
             const size_t padded = RoundUpParticles(count, 4);
             ps.Resize(padded);
             if (s_ParticleUpdateOneLane.load(std::memory_order_relaxed))
@@ -303,19 +325,45 @@ struct ParticleSystemUpdater
             else
                 IntegrateParticles4(ps, 0, padded, s, gravityStep, cap);
             ps.Resize(count);
+            LoopRingBufferAges();
             RemoveDead(0, nullptr);
             return;
         }
         std::vector<float> steps(count, s);
         InitialModuleUpdate(0, count, steps.data());
-        const float cap = ro.ringBufferMode == 1 ? 99.99999f : 100.00001f;
+        const float cap = AgeCap();
         for (size_t i = 0; i < count; ++i)
         {
-            ps.agePercent[i] = std::min(ps.agePercent[i] + s * 100.0f * ps.invStartLifetime[i], cap);
+            ps.agePercent[i] = cap1(cap, ps.agePercent[i] + s * 100.0f * ps.invStartLifetime[i]);
             for (int a = 0; a < 3; ++a)
                 ps.position[a][i] += (ps.velocity[a][i] + ps.animatedVelocity[a][i]) * s;
         }
+        LoopRingBufferAges();
         RemoveDead(0, nullptr);
+    }
+
+    // The integration's age cap: in ring-buffer mode 2 the ages stay
+    // uncapped until the loop range has moved them back.
+    float AgeCap() const
+    {
+        if (ro.ringBufferMode == 2)
+            return INFINITY;
+        return ro.ringBufferMode == 1 ? 99.99999f : 100.00001f;
+    }
+
+    void LoopRingBufferAges()
+    {
+        if (ro.ringBufferMode != 2)
+            return;
+        const size_t count = ps.GetParticleCount();
+        const size_t looped = std::min(count, static_cast<size_t>(std::max(initial.maxNumParticles, 0)));
+        const float end = ro.ringBufferLoopEnd * 100.0f;
+        const float back = (ro.ringBufferLoopEnd - ro.ringBufferLoopStart) * 100.0f;
+        for (size_t i = 0; i < looped; ++i)
+            if (ps.agePercent[i] >= end)
+                ps.agePercent[i] -= back;
+        for (size_t i = 0; i < count; ++i)
+            ps.agePercent[i] = cap1(100.00001f, ps.agePercent[i]);
     }
 
     void RemoveDead(size_t from, size_t* newborn)
@@ -403,6 +451,83 @@ struct ParticleSystemUpdater
         Spawn(n, n, time, dt, 0.0f);
     }
 
+    // The start values of new particles [start, start + n) in groups of four
+    // (the last group runs into the store's padding), all sampled at the
+    // normalised time t.  The start generator is drawn once per value and
+    // group: seed, lifetime, size (then y and z in 3D), rotation (then x and
+    // y in 3D), colour.  Velocities are the unit forward axis, to be scaled
+    // by the start speed.
+    void StartGroups(size_t start, size_t n, float t, const Matrix4x4f& matrix)
+    {
+        XorShiftRandom4& random = state.startRandom4;
+        Vector3f forward(matrix.m_Data[8], matrix.m_Data[9], matrix.m_Data[10]);
+        const float forwardLength2 = SqrMagnitude(forward);
+        forward = forwardLength2 > 1e-30f ? forward * (1.0f / std::sqrt(forwardLength2)) : Vector3f(0.0f, 0.0f, 0.0f);
+        const Vector3f origin(matrix.m_Data[12], matrix.m_Data[13], matrix.m_Data[14]);
+        const bool size3D = ps.uses3DSize && initial.size3D;
+        const bool rotation3D = ps.uses3DRotation && initial.rotation3D;
+        const MinMaxGradientInstance colourInstance = GetMinMaxGradientInstance(initial.startColor);
+        const float times[4] = {t, t, t, t};
+        for (size_t g = start; g < start + n; g += 4)
+        {
+            uint32_t seeds[4];
+            float lifeR[4], sizeR[4], sizeYR[4] = {}, sizeZR[4] = {}, rotationR[4], rotationXR[4] = {}, rotationYR[4] = {}, colourR[4];
+            Store(seeds, random.NextUInt());
+            Store(lifeR, random.NextFloat());
+            Store(sizeR, random.NextFloat());
+            if (size3D)
+            {
+                Store(sizeYR, random.NextFloat());
+                Store(sizeZR, random.NextFloat());
+            }
+            Store(rotationR, random.NextFloat());
+            if (rotation3D)
+            {
+                Store(rotationXR, random.NextFloat());
+                Store(rotationYR, random.NextFloat());
+            }
+            Store(colourR, random.NextFloat());
+            ColorRGBA32 colours[4];
+            EvaluateStartColours4(initial.startColor, colourInstance, times, colourR, colours);
+            for (size_t k = 0; k < 4; ++k)
+            {
+                const size_t i = g + k;
+                ps.randomSeed[i] = seeds[k];
+                ps.position[0][i] = origin.x;
+                ps.position[1][i] = origin.y;
+                ps.position[2][i] = origin.z;
+                ps.velocity[0][i] = forward.x;
+                ps.velocity[1][i] = forward.y;
+                ps.velocity[2][i] = forward.z;
+                ps.animatedVelocity[0][i] = ps.animatedVelocity[1][i] = ps.animatedVelocity[2][i] = 0.0f;
+                ps.agePercent[i] = 0.0f;
+                const float lifetime = ParticleSystemCurveValue(initial.startLifetime, t, lifeR[k]);
+                ps.invStartLifetime[i] = 1.0f / std::max(0.00001f, lifetime);
+                const float size = std::max(0.0f, ParticleSystemCurveValue(initial.startSize, t, sizeR[k]));
+                ps.startSize[0][i] = size;
+                if (ps.uses3DSize)
+                {
+                    ps.startSize[1][i] = size3D ? std::max(0.0f, ParticleSystemCurveValue(initial.startSizeY, t, sizeYR[k])) : size;
+                    ps.startSize[2][i] = size3D ? std::max(0.0f, ParticleSystemCurveValue(initial.startSizeZ, t, sizeZR[k])) : size;
+                }
+                if (ps.usesSize)
+                    for (int a = 0; a < (ps.uses3DSize ? 3 : 1); ++a)
+                        ps.size[a][i] = ps.startSize[a][i];
+                const float sign = ParticleRandom01(seeds[k], kRotationDirectionStream) > initial.randomizeRotationDirection ? 1.0f : -1.0f;
+                ps.rotation[2][i] = sign * ParticleSystemCurveValue(initial.startRotation, t, rotationR[k]);
+                if (ps.uses3DRotation)
+                {
+                    ps.rotation[0][i] = rotation3D ? sign * ParticleSystemCurveValue(initial.startRotationX, t, rotationXR[k]) : 0.0f;
+                    ps.rotation[1][i] = rotation3D ? sign * ParticleSystemCurveValue(initial.startRotationY, t, rotationYR[k]) : 0.0f;
+                }
+                if (ps.usesAngularVelocity)
+                    for (int a = 0; a < (ps.uses3DRotation ? 3 : 1); ++a)
+                        ps.angularVelocity[a][i] = 0.0f;
+                ps.color[i] = colours[k];
+            }
+        }
+    }
+
     // New particles: rate particles spread over the step (the youngest with
     // the smallest first step), burst particles at its end.
     void Spawn(size_t rateCount, size_t n, float time, float s, float extraSteps)
@@ -433,33 +558,17 @@ struct ParticleSystemUpdater
         const float length = ro.lengthInSec;
         const float tau1 = time / length;
         const float tau0 = (time - s) / length;
+        StartGroups(start, granted, std::clamp(tau1, 0.0f, 1.0f), matrix);
+        // Speeds at each particle's own emission time, and its first step.
         std::vector<float> steps(granted);
         for (size_t k = 0; k < granted; ++k)
         {
             const size_t i = start + k;
             const float phi = k < rateCount ? std::clamp(state.particleSpacing * (state.toEmitAccumulator + static_cast<float>(k)), 0.000001f, 1.0f) : 0.000001f;
             const float emitTime = std::clamp(tau1 + phi * (tau0 - tau1), 0.0f, 1.0f);
-            const uint32_t seed = state.startRandom.NextUInt();
-            ps.randomSeed[i] = seed;
-            const float lifetime = ParticleSystemCurveValue(initial.startLifetime, emitTime, ParticleRandom01(seed, kStartLifetimeStream));
-            ps.invStartLifetime[i] = lifetime > 0.0f ? 1.0f / lifetime : INFINITY;
-            ps.agePercent[i] = 0.0f;
-            const float sizeValue = ParticleSystemCurveValue(initial.startSize, emitTime, ParticleRandom01(seed, kStartSizeStream));
-            const float startSize = sizeValue > 0.0f ? sizeValue : 0.0f;
-            ps.startSize[0][i] = startSize;
-            if (ps.uses3DSize)
-                ps.startSize[1][i] = ps.startSize[2][i] = startSize;
-            ps.rotation[2][i] = ParticleSystemCurveValue(initial.startRotation, emitTime, 0.0f);
-            ps.color[i] = ColorRGBA32(255, 255, 255, 255);
-            const Vector3f origin = matrix.MultiplyPoint3(Vector3f(0.0f, 0.0f, 0.0f));
-            const Vector3f direction = matrix.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
-            const float speed = ParticleSystemCurveValue(initial.startSpeed, emitTime, ParticleRandom01(seed, kStartSpeedStream));
-            ps.position[0][i] = origin.x;
-            ps.position[1][i] = origin.y;
-            ps.position[2][i] = origin.z;
-            ps.velocity[0][i] = direction.x * speed;
-            ps.velocity[1][i] = direction.y * speed;
-            ps.velocity[2][i] = direction.z * speed;
+            const float speed = ParticleSystemCurveValue(initial.startSpeed, emitTime, ParticleRandom01(ps.randomSeed[i], kStartSpeedStream));
+            for (int a = 0; a < 3; ++a)
+                ps.velocity[a][i] *= speed;
             steps[k] = s * phi;
         }
         InitialModuleUpdate(start, start + granted, steps.data());
@@ -647,6 +756,45 @@ void ParticleSystem::CleanupBeforeDestroy()
     Zeruz::Component::CleanupBeforeDestroy();
 }
 
+namespace
+{
+// sRGB to linear for every 8-bit channel value, rounded to nearest.
+struct ParticleLinearColourTable
+{
+    uint8_t values[256];
+    ParticleLinearColourTable()
+    {
+        for (int i = 0; i < 256; ++i)
+        {
+            const double c = i / 255.0;
+            const double linear = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+            values[i] = static_cast<uint8_t>(std::clamp(linear, 0.0, 1.0) * 255.0 + 0.5);
+        }
+    }
+};
+}
+
+size_t ParticleSystem::GetRenderColors(ColorRGBA32* out, size_t count, bool linear)
+{
+    SyncJobs();
+    const ParticleSystemParticles& ps = *m_Particles;
+    const size_t n = std::min(count, ps.GetParticleCount());
+    if (n == 0 || out == nullptr)
+        return 0;
+    std::copy(ps.color.begin(), ps.color.begin() + static_cast<std::ptrdiff_t>(n), out);
+    if (linear)
+    {
+        static const ParticleLinearColourTable s_Table;
+        for (size_t i = 0; i < n; ++i)
+        {
+            out[i].r = s_Table.values[out[i].r];
+            out[i].g = s_Table.values[out[i].g];
+            out[i].b = s_Table.values[out[i].b];
+        }
+    }
+    return n;
+}
+
 ParticleSystemParticles& ParticleSystem::GetParticles()
 {
     SyncJobs();
@@ -711,7 +859,7 @@ void ParticleSystem::ResetSeeds()
     m_Playback.toEmitAccumulator = 0.0f;
     m_Playback.particleSpacing = 0.0f;
     m_Playback.emissionRandom.Seed(ro.randomSeed);
-    m_Playback.startRandom.Seed(ro.randomSeed);
+    m_Playback.startRandom4.Seed(ro.randomSeed);
 }
 
 void ParticleSystem::RestartPlayback()
@@ -911,7 +1059,13 @@ void ParticleSystem::Emit(const ParticleEmitParams& params, int count)
         matrix = m_Playback.emitterMatrix;
     const float t = m_Playback.t / ro.lengthInSec;
     const size_t n = static_cast<size_t>(count);
-    std::vector<ParticleScriptRecord> records(n, given);
+    // One record per particle, rounded up to whole groups of four; each
+    // unset field group is filled in a pass of its own, the sampled ones
+    // drawing the start generator once per group.
+    std::vector<ParticleScriptRecord> records(RoundUpParticles(n, 4), given);
+    XorShiftRandom4& random = m_Playback.startRandom4;
+    float draw[4];
+    const auto drawGroup = [&]() { Store(draw, random.NextFloat()); };
     for (ParticleScriptRecord& r : records)
     {
         r.emitterVelocity = world ? m_Playback.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
@@ -921,25 +1075,90 @@ void ParticleSystem::Emit(const ParticleEmitParams& params, int count)
             r.velocity = matrix.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
         if (!params.axisOfRotationSet)
             r.axisOfRotation = Vector3f(0.0f, 0.0f, 1.0f);
-        if (!params.rotationSet)
-            r.rotation = Vector3f(0.0f, 0.0f, ParticleSystemCurveValue(initial.startRotation, t, m_Playback.startRandom.NextFloat()));
-        if (!params.rotationalSpeedSet)
-            r.angularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
-        if (!params.startSizeSet)
-        {
-            const float size = std::max(0.0f, ParticleSystemCurveValue(initial.startSize, t, m_Playback.startRandom.NextFloat()));
-            r.startSize = Vector3f(size, size, size);
-        }
-        if (!params.startColorSet)
-            r.color = 0xFFFFFFFFu;
-        if (!params.randomSeedSet)
-            r.randomSeed = m_Playback.startRandom.NextUInt();
-        if (params.startLifetimeSet)
-            r.remainingLifetime = r.startLifetime;
-        else
-            r.remainingLifetime = r.startLifetime = std::max(0.00001f, ParticleSystemCurveValue(initial.startLifetime, t, m_Playback.startRandom.NextFloat()));
-        r.remainingLifetime = std::min(r.remainingLifetime, r.startLifetime);
     }
+    if (!params.rotationSet)
+        for (size_t g = 0; g < records.size(); g += 4)
+        {
+            if (ps.uses3DRotation)
+            {
+                drawGroup();
+                for (size_t k = 0; k < 4; ++k)
+                    records[g + k].rotation.x = ParticleSystemCurveValue(initial.startRotationX, t, draw[k]);
+                drawGroup();
+                for (size_t k = 0; k < 4; ++k)
+                    records[g + k].rotation.y = ParticleSystemCurveValue(initial.startRotationY, t, draw[k]);
+            }
+            drawGroup();
+            for (size_t k = 0; k < 4; ++k)
+            {
+                Vector3f& rotation = records[g + k].rotation;
+                if (!ps.uses3DRotation)
+                    rotation.x = rotation.y = 0.0f;
+                rotation.z = ParticleSystemCurveValue(initial.startRotation, t, draw[k]);
+            }
+        }
+    if (!params.rotationalSpeedSet)
+        for (ParticleScriptRecord& r : records)
+            r.angularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    if (!params.startSizeSet)
+        for (size_t g = 0; g < records.size(); g += 4)
+        {
+            drawGroup();
+            for (size_t k = 0; k < 4; ++k)
+            {
+                const float size = std::max(0.0f, ParticleSystemCurveValue(initial.startSize, t, draw[k]));
+                records[g + k].startSize = Vector3f(size, size, size);
+            }
+            if (ps.uses3DSize)
+            {
+                drawGroup();
+                for (size_t k = 0; k < 4; ++k)
+                    records[g + k].startSize.y = std::max(0.0f, ParticleSystemCurveValue(initial.startSizeY, t, draw[k]));
+                drawGroup();
+                for (size_t k = 0; k < 4; ++k)
+                    records[g + k].startSize.z = std::max(0.0f, ParticleSystemCurveValue(initial.startSizeZ, t, draw[k]));
+            }
+        }
+    if (!params.startColorSet)
+    {
+        const MinMaxGradientInstance instance = GetMinMaxGradientInstance(initial.startColor);
+        const float times[4] = {t, t, t, t};
+        for (size_t g = 0; g < records.size(); g += 4)
+        {
+            drawGroup();
+            ColorRGBA32 colours[4];
+            EvaluateStartColours4(initial.startColor, instance, times, draw, colours);
+            for (size_t k = 0; k < 4; ++k)
+            {
+                const ColorRGBA32 c = colours[k];
+                records[g + k].color = static_cast<uint32_t>(c.r) | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.b) << 16 |
+                                       static_cast<uint32_t>(c.a) << 24;
+            }
+        }
+    }
+    if (!params.randomSeedSet)
+        for (size_t g = 0; g < records.size(); g += 4)
+        {
+            uint32_t seeds[4];
+            Store(seeds, random.NextUInt());
+            for (size_t k = 0; k < 4; ++k)
+                records[g + k].randomSeed = seeds[k];
+        }
+    if (params.startLifetimeSet)
+        for (ParticleScriptRecord& r : records)
+            r.remainingLifetime = r.startLifetime;
+    else
+        for (size_t g = 0; g < records.size(); g += 4)
+        {
+            drawGroup();
+            for (size_t k = 0; k < 4; ++k)
+            {
+                ParticleScriptRecord& r = records[g + k];
+                r.remainingLifetime = r.startLifetime = std::max(0.00001f, ParticleSystemCurveValue(initial.startLifetime, t, draw[k]));
+            }
+        }
+    for (ParticleScriptRecord& r : records)
+        r.remainingLifetime = std::min(r.remainingLifetime, r.startLifetime);
     const size_t c = ps.GetParticleCount();
     const size_t granted = MakeRoomForScriptedParticles(ps, n, initial.maxNumParticles, ro.ringBufferMode != 0);
     if (granted == 0)
@@ -995,8 +1214,8 @@ void ParticleSystem::MainThreadUpdate(float time)
 bool ParticleSystem::Prewarm(float target, float& simulationTime)
 {
     const ParticleSystemReadOnlyState& ro = *m_ReadOnlyState;
-    TimeManager* time = GetTimeManagerPtr();
-    const float fixed = time != nullptr && time->GetFixedDeltaTime() > 0.0f ? time->GetFixedDeltaTime() : 0.02f;
+    const float hostFixed = ParticleHostFixedDeltaTime();
+    const float fixed = hostFixed > 0.0f ? hostFixed : 0.02f;
     const float lifetime = ParticleSystemCurveMaximum(m_Modules->m_InitialModule.startLifetime);
     const float duration = ro.lengthInSec;
     if (!ro.looping && lifetime + duration < target)
@@ -1141,6 +1360,36 @@ void ParticleSystem::PrepareUpdate()
         m_Playback.emitterScale = transform->GetWorldScaleLossy();
         break;
     }
+    if (m_Modules->m_InitialModule.gravityModifier.GetScalar() != 0.0f)
+        m_Playback.gravity = GetParticleGravity();
+    FindRigidbodyVelocity(*transform);
+}
+
+void ParticleSystem::FindRigidbodyVelocity(Transform& transform)
+{
+    ParticleSystemPlayback& state = m_Playback;
+    IPhysics* physics = GetPhysicsModuleInterface();
+    const RuntimeTypeRecord* rigidbodyType = physics != nullptr ? FindTypeByName("Rigidbody") : nullptr;
+    Rigidbody* body = nullptr;
+    if (rigidbodyType != nullptr && IsWorldPlaying() && m_ReadOnlyState->useRigidbodyForVelocity)
+        for (Transform* t = &transform; t != nullptr && body == nullptr; t = t->GetParent())
+            if (GameObject* owner = t->GetGameObjectPtr())
+                body = static_cast<Rigidbody*>(owner->QueryComponentByType(rigidbodyType));
+    if (body == nullptr || physics->IsRigidbodyKinematic(*body))
+    {
+        // No body (or one moved by hand): the emitter's own displacement.
+        state.rigidbodyVelocityValid = false;
+        state.rigidbodyHasOldPosition = false;
+        return;
+    }
+    state.rigidbodyVelocity = physics->GetRigidbodyVelocity(*body);
+    Transform* bodyTransform = body->GetGameObjectPtr() != nullptr ? body->GetGameObjectPtr()->QueryComponent<Transform>() : nullptr;
+    const Vector3f position = bodyTransform != nullptr ? bodyTransform->GetPosition() : state.rigidbodyPosition;
+    if (!state.rigidbodyHasOldPosition || state.firstUpdateAfterPlay)
+        state.rigidbodyOldPosition = position;
+    state.rigidbodyPosition = position;
+    state.rigidbodyHasOldPosition = true;
+    state.rigidbodyVelocityValid = true;
 }
 
 void ParticleSystem::UpdateForDelta(float deltaTime)
@@ -1155,15 +1404,24 @@ void ParticleSystem::UpdateForDelta(float deltaTime)
     }
     if (deltaTime > 0.0001f)
     {
-        state.emitterVelocity = (position - state.oldPosition) * (1.0f / deltaTime);
+        const Vector3f emitterDisplacement = position - state.oldPosition;
+        if (state.rigidbodyVelocityValid)
+        {
+            // The body's velocity, plus how far the emitter moved against
+            // its body (a child swinging on a moving body).
+            const Vector3f bodyDisplacement = state.rigidbodyPosition - state.rigidbodyOldPosition;
+            state.emitterVelocity = state.rigidbodyVelocity + (emitterDisplacement - bodyDisplacement) * (1.0f / deltaTime);
+            state.rigidbodyOldPosition = state.rigidbodyPosition;
+        }
+        else
+            state.emitterVelocity = emitterDisplacement * (1.0f / deltaTime);
         state.oldPosition = position;
     }
     const float dt = deltaTime * std::max(m_ReadOnlyState->simulationSpeed, 0.0f);
     if (!(dt >= 0.00001f) || !std::isfinite(dt))
         return;
     float step = dt;
-    TimeManager* time = GetTimeManagerPtr();
-    const float maximum = time != nullptr ? time->GetMaximumParticleTimestep() : 0.0f;
+    const float maximum = ParticleHostMaximumParticleTimestep();
     if (maximum > 0.0f && dt > maximum)
         step = dt / std::ceil(dt / maximum);
     state.accumulatedDt += dt;
@@ -1236,7 +1494,11 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     TransferClamped(transfer, ro.cullingMode, "cullingMode", int32_t(0), int32_t(3));
     TransferClamped(transfer, ro.ringBufferMode, "ringBufferMode", int32_t(0), int32_t(2));
     ParticleRingBufferRange range;
+    range.x = ro.ringBufferLoopStart;
+    range.y = ro.ringBufferLoopEnd;
     transfer.Transfer(range, "ringBufferLoopRange");
+    ro.ringBufferLoopStart = range.x;
+    ro.ringBufferLoopEnd = range.y;
     transfer.Transfer(ro.looping, "looping");
     transfer.Transfer(ro.prewarm, "prewarm");
     transfer.Transfer(ro.playOnAwake, "playOnAwake");
@@ -1306,13 +1568,12 @@ void BeginUpdateAll()
     for (ParticleSystem* system : s_ActiveSystems)
         system->SyncJobs();
     DrainRenderJobHandles(true);
-    TimeManager* time = GetTimeManagerPtr();
     JobBatcher batcher(0, 100);
     for (ParticleSystem* system : s_ActiveSystems)
     {
         float delta = 0.0f;
-        if (system->IsPlaying() && time != nullptr)
-            delta = system->GetReadOnlyState().useUnscaledTime ? time->GetUnscaledDeltaTime() : time->GetDeltaTime();
+        if (system->IsPlaying())
+            delta = system->GetReadOnlyState().useUnscaledTime ? ParticleHostUnscaledDeltaTime() : ParticleHostDeltaTime();
         system->m_PendingDelta = delta;
         system->PrepareUpdate();
         batcher.ScheduleJob(system->m_UpdateJob, &ParticleSystemUpdateJob, system);
@@ -1441,8 +1702,45 @@ void RegisterParticleSystemClasses()
         &ProduceObjectOfClass<ParticleSystem>, sizeof(ParticleSystem), "ParticleSystem", &ListParticleSystemModuleClasses);
 }
 
+namespace
+{
+ParticleSystemModuleHost s_ParticleHost;
+}
+
+void SetParticleSystemModuleHost(const ParticleSystemModuleHost& host)
+{
+    s_ParticleHost = host;
+}
+
+const ParticleSystemModuleHost& GetParticleSystemModuleHost()
+{
+    return s_ParticleHost;
+}
+
+float ParticleHostDeltaTime()
+{
+    return s_ParticleHost.deltaTime != nullptr ? s_ParticleHost.deltaTime() : 0.0f;
+}
+
+float ParticleHostUnscaledDeltaTime()
+{
+    return s_ParticleHost.unscaledDeltaTime != nullptr ? s_ParticleHost.unscaledDeltaTime() : 0.0f;
+}
+
+float ParticleHostFixedDeltaTime()
+{
+    return s_ParticleHost.fixedDeltaTime != nullptr ? s_ParticleHost.fixedDeltaTime() : 0.02f;
+}
+
+float ParticleHostMaximumParticleTimestep()
+{
+    return s_ParticleHost.maximumParticleTimestep != nullptr ? s_ParticleHost.maximumParticleTimestep() : 0.0f;
+}
+
 void RegisterParticleSystemPlayerLoopSteps()
 {
-    PlayerLoopSlot(kPlayerLoop_PreLateUpdate_ParticleSystemBeginUpdateAll) = &ParticleSystemManager::BeginUpdateAll;
-    PlayerLoopSlot(kPlayerLoop_PostLateUpdate_ParticleSystemEndUpdateAll) = &ParticleSystemManager::EndUpdateAll;
+    if (s_ParticleHost.beginUpdateAllSlot != nullptr)
+        *s_ParticleHost.beginUpdateAllSlot = &ParticleSystemManager::BeginUpdateAll;
+    if (s_ParticleHost.endUpdateAllSlot != nullptr)
+        *s_ParticleHost.endUpdateAllSlot = &ParticleSystemManager::EndUpdateAll;
 }

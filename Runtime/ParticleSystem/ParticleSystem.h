@@ -15,6 +15,7 @@
 
 class ParticleSystemParticles;
 class ParticleSystemModules;
+class Transform;
 struct ParticleSystemShared;
 // Drops one reference; the last frees the store and the module block.
 void ReleaseParticleSystemShared(ParticleSystemShared* shared);
@@ -34,6 +35,10 @@ struct ParticleSystemReadOnlyState
     int32_t stopAction;
     int32_t cullingMode;
     int32_t ringBufferMode;
+    // Ring-buffer mode 2: a particle within the budget whose age reaches
+    // the upper end (a fraction of its lifetime) goes back to the lower.
+    float ringBufferLoopStart;
+    float ringBufferLoopEnd;
     int32_t moveWithTransform;  // 0 local, 1 world, 2 custom
     int32_t scalingMode;
     uint32_t randomSeed;
@@ -61,12 +66,25 @@ struct ParticleSystemPlayback
     float particleSpacing = 1.0f;
     float toEmitAccumulator = 0.0f;
     XorShiftRandom emissionRandom{0};
-    XorShiftRandom startRandom{0};
+    // The start values of new particles (emitted and scripted): element k
+    // serves particle k of each group of four.
+    XorShiftRandom4 startRandom4;
     Matrix4x4f emitterMatrix;
     Vector3f appliedScale{1.0f, 1.0f, 1.0f};  // the scale inside emitterMatrix
     Vector3f emitterScale{1.0f, 1.0f, 1.0f};  // handed to the shape only
     Vector3f oldPosition{0.0f, 0.0f, 0.0f};
     Vector3f emitterVelocity{0.0f, 0.0f, 0.0f};
+    // The velocity of a rigid body the emitter rides on (taken on the main
+    // thread before the update), its body's position now and at the last
+    // update.
+    bool rigidbodyVelocityValid = false;
+    bool rigidbodyHasOldPosition = false;
+    Vector3f rigidbodyVelocity{0.0f, 0.0f, 0.0f};
+    Vector3f rigidbodyPosition{0.0f, 0.0f, 0.0f};
+    Vector3f rigidbodyOldPosition{0.0f, 0.0f, 0.0f};
+    // The world gravity the update applies, read on the main thread so
+    // scripts may change it while the update jobs run.
+    Vector3f gravity{0.0f, -9.81f, 0.0f};
 };
 
 // Script emission with given values: each flag keeps the record's value for
@@ -112,6 +130,11 @@ public:
     ParticleSystemParticles& GetParticles();
     const ParticleSystemPlayback& GetPlayback();
     size_t GetParticleCount();
+    // The renderer's colours of the first count particles (at most the
+    // current count; the number written is returned), converted from sRGB
+    // to linear when asked; alpha as stored.  Completes the pending update
+    // job first.
+    size_t GetRenderColors(ColorRGBA32* out, size_t count, bool linear);
 
     void Play();
     void Stop(ParticleSystemStopBehavior behavior);
@@ -144,6 +167,9 @@ public:
     // scaling mode (0 the whole hierarchy's scale, 1 only the Transform's
     // own, 2 none: the shape gets the world scale).
     void PrepareUpdate();
+    // The velocity of the rigid body the emitter rides on, through the
+    // physics module.
+    void FindRigidbodyVelocity(Transform& transform);
     // Ends the system when it has stopped emitting and has no particles;
     // answers whether it ended.
     bool EndIfFinished();
@@ -224,9 +250,9 @@ int GetParticleRaycastBudget();
 // list order, what it still lacks of what is left.
 void DistributeParticleRaycastBudget(int budget, const int* particleCounts, int* shares, size_t count);
 
-// Registers the class and installs the two player-loop steps.
+// Registers the class (its player-loop steps come with the module host).
 void RegisterParticleSystemClasses();
-void RegisterParticleSystemPlayerLoopSteps();
 // The gravity of new and existing particles: the physics module's when it
-// is present, else (0, -9.81, 0) with a message once per process.
+// is present, else (0, -9.81, 0) with a message once per process.  Main
+// thread only.
 Vector3f GetParticleGravity();

@@ -823,6 +823,29 @@ TEST(PlayerBinary, DemoBoxFallsOntoTheFloorOnceInTheLog)
     EXPECT_GE(height, 0.3) << "the box's centre is half a unit over the floor, less one step's sinking";
     EXPECT_LE(height, 0.6);
 }
+
+// The demo's sparks burst at once and live 0.8 s, past their system's 0.5 s:
+// the stop callback comes when the last one dies, so it shows the particles
+// emitted and aged on the player's clock.
+TEST(PlayerBinary, DemoSparksStopWhenTheirLastParticleDies)
+{
+    zeruz_test::TempDir dir;
+    ScopedSandbox sandbox(dir.File("sandbox"));
+    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", DemoBundlePath(), "--fps", "60", "--frames", "90"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::string prefix = "[DemoSparks] ";
+    std::vector<std::string> seen;
+    for (const std::string& line : run.lines)
+        if (line.rfind(prefix, 0) == 0)
+            seen.push_back(line.substr(prefix.size()));
+    ASSERT_EQ(seen.size(), 2u) << run.out;
+    EXPECT_EQ(seen[0], "Start at time 0.00");
+    const std::string stopped = "OnParticleSystemStopped at time ";
+    ASSERT_EQ(seen[1].rfind(stopped, 0), 0u) << seen[1];
+    const double time = std::stod(seen[1].substr(stopped.size()));
+    EXPECT_GE(time, 0.8) << "not before the particles' lifetime";
+    EXPECT_LE(time, 0.85) << "within a few frames of it";
+}
 }  // namespace
 
 namespace

@@ -56,7 +56,8 @@ bool ApplyParticleSystemField(Object& object, const std::string& key, const std:
         bool ParticleSystemReadOnlyState::*field;
     };
     static const Flag kFlags[] = {{"looping", &ParticleSystemReadOnlyState::looping}, {"prewarm", &ParticleSystemReadOnlyState::prewarm},
-        {"playonawake", &ParticleSystemReadOnlyState::playOnAwake}, {"autorandomseed", &ParticleSystemReadOnlyState::autoRandomSeed}};
+        {"playonawake", &ParticleSystemReadOnlyState::playOnAwake}, {"autorandomseed", &ParticleSystemReadOnlyState::autoRandomSeed},
+        {"userigidbody", &ParticleSystemReadOnlyState::useRigidbodyForVelocity}};
     for (const Flag& flag : kFlags)
         if (key == flag.key)
             return one && (values[0] == "0" || values[0] == "1") ? (ro.*flag.field = values[0] == "1", true) : (error = "'" + key + "' takes 0 or 1", false);
@@ -81,6 +82,30 @@ bool ApplyParticleSystemField(Object& object, const std::string& key, const std:
         return one && ParseParticleFloat(values[0], f) ? (ro.lengthInSec = f, true) : (error = "'duration' takes seconds", false);
     if (key == "simulationspeed")
         return one && ParseParticleFloat(values[0], f) ? (ro.simulationSpeed = f, true) : (error = "'simulationspeed' takes a number", false);
+    if (key == "ringbufferloop")
+        return values.size() == 2 && ParseParticleFloat(values[0], ro.ringBufferLoopStart) && ParseParticleFloat(values[1], ro.ringBufferLoopEnd)
+                   ? true
+                   : (error = "'ringbufferloop' takes two fractions of the lifetime", false);
+    if (key == "randomizerotation")
+        return one && ParseParticleFloat(values[0], modules.m_InitialModule.randomizeRotationDirection)
+                   ? true
+                   : (error = "'randomizerotation' takes a fraction", false);
+    if (key == "startcolor")
+    {
+        // One colour, or a random pick between two (min first).
+        float c[8] = {};
+        if (values.size() != 4 && values.size() != 8)
+            return error = "'startcolor' takes R G B A [R G B A]", false;
+        for (size_t i = 0; i < values.size(); ++i)
+            if (!ParseParticleFloat(values[i], c[i]))
+                return error = "'startcolor' takes R G B A [R G B A]", false;
+        MinMaxGradient& colour = modules.m_InitialModule.startColor;
+        colour.Reset(values.size() == 4 ? kMinMaxGradientColor : kMinMaxGradientTwoColors);
+        const float* max = values.size() == 4 ? c : c + 4;
+        colour.minColor = ColorRGBAf(c[0], c[1], c[2], c[3]);
+        colour.maxColor = ColorRGBAf(max[0], max[1], max[2], max[3]);
+        return true;
+    }
     if (key == "emission")
         return one && (values[0] == "0" || values[0] == "1") ? (modules.m_EmissionModule.enabled = values[0] == "1", true) : (error = "'emission' takes 0 or 1", false);
     struct Curve
@@ -90,6 +115,7 @@ bool ApplyParticleSystemField(Object& object, const std::string& key, const std:
     };
     const Curve curves[] = {{"startdelay", &ro.startDelay}, {"startlifetime", &modules.m_InitialModule.startLifetime},
         {"startspeed", &modules.m_InitialModule.startSpeed}, {"startsize", &modules.m_InitialModule.startSize},
+        {"startrotation", &modules.m_InitialModule.startRotation},
         {"gravitymodifier", &modules.m_InitialModule.gravityModifier}, {"rate", &modules.m_EmissionModule.rateOverTime},
         {"ratedistance", &modules.m_EmissionModule.rateOverDistance}};
     for (const Curve& c : curves)

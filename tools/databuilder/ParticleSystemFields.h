@@ -9,6 +9,9 @@
 //   maxparticles N
 //   emission 0|1, rate X [MAX], ratedistance X
 //   burst TIME COUNT [CYCLES INTERVAL PROBABILITY]   appends a burst
+//   userigidbody 0|1, ringbufferloop FROM TO (fractions of the lifetime),
+//   startrotation X [MAX], randomizerotation X,
+//   startcolor R G B A [R G B A] (0 to 1; two: a random pick between them)
 #pragma once
 #include <string>
 #include <vector>

@@ -30,6 +30,8 @@ namespace UI
 {
 void RegisterRectTransformClass();
 }
+// The particle system's header meets the same clash.
+void RegisterParticleSystemClasses();
 
 void RegisterAllClasses()
 {
@@ -79,4 +81,6 @@ void RegisterAllClasses()
     RegisterCameraClass();
     // Meshes, renderers on game objects and mesh filters.
     RegisterRendererClasses();
+    // The particle system component.
+    RegisterParticleSystemClasses();
 }

@@ -35,7 +35,6 @@ void StartEngineOnce()
     ExecuteStaticInitializers();
     CreateJobQueue("Job", "Worker", 1);
     RegisterAllClasses();
-    RegisterParticleSystemClasses();
     InitializeObjectModel();
     SetTimeManagerClock(&BenchNow);
     TimeManager* time = new TimeManager();
@@ -47,7 +46,7 @@ void StartEngineOnce()
     time->SetMaximumParticleTimestep(1.0f);
     SetGlobalManagerSlot(kTimeManagerManager, time);
     RegisterPlayerFrameSteps();
-    RegisterParticleSystemPlayerLoopSteps();
+    InstallParticleSystemModuleHost();
     PlayerLoop();
 }
 

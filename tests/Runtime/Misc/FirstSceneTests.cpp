@@ -27,7 +27,8 @@ const char kTitleScene[] =
     "  Lifecycle Logger [Transform, MonoBehaviour]\n"
     "  Floor [Transform, BoxCollider]\n"
     "  Falling Box [Transform, BoxCollider, Rigidbody, MonoBehaviour]\n"
-    "  Right Camera [Transform, Camera]\n";
+    "  Right Camera [Transform, Camera]\n"
+    "  Sparks [Transform, ParticleSystem, MonoBehaviour]\n";
 
 std::string BinaryDir()
 {

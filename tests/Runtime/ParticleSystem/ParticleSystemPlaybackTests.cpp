@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <limits>
 #include <string>
@@ -22,6 +23,7 @@
 #include "Runtime/Misc/ModuleGlue/ClassRegistrationList.h"
 #include "Runtime/Misc/ModuleGlue/IParticleSystem.h"
 #include "Runtime/Misc/ModuleGlue/RuntimeModuleList.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Transform/Transform.h"
@@ -56,7 +58,6 @@ public:
         ExecuteStaticInitializers();
         CreateJobQueue("Job", "Worker", 2);
         RegisterAllClasses();
-        RegisterParticleSystemClasses();
         InitializeObjectModel();
         MessageHandler::Get().RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnParticleSystemStopped, &RecordParticleSystemStopped, nullptr);
         MessageHandler::Get().ResolveCallbacks();
@@ -64,7 +65,7 @@ public:
         TimeManager& time = player_test::InstallTimeManager();
         time.SetCaptureFramerate(4);
         RegisterPlayerFrameSteps();
-        RegisterParticleSystemPlayerLoopSteps();
+        InstallParticleSystemModuleHost();
         PlayerLoop();  // the first frame adds no time
     }
     void TearDown() override
@@ -749,6 +750,70 @@ TEST(ParticlePlayback, EmitParamsKeepWhatIsSetAndSampleTheRest)
     }
     EXPECT_NE(ps.randomSeed[3], ps.randomSeed[4]);
 
+    // Every group set: the start generator is left as it was, so the next
+    // scripted emission samples exactly what it would have without it.
+    const auto sampledValues = [](ParticleSystem& s, int count) {
+        std::vector<float> values;
+        ParticleEmitParams none;
+        s.Emit(none, count);
+        ParticleSystemParticles& p = s.GetParticles();
+        for (size_t i = p.GetParticleCount() - static_cast<size_t>(count); i < p.GetParticleCount(); ++i)
+            values.insert(values.end(), {p.rotation[2][i], p.startSize[0][i], static_cast<float>(p.color[i].r), static_cast<float>(p.randomSeed[i] >> 8), p.invStartLifetime[i]});
+        return values;
+    };
+    const auto randomised = [](ParticleSystem& s) {
+        s.GetReadOnlyState().autoRandomSeed = false;
+        s.GetReadOnlyState().randomSeed = 77;
+        InitialModule& m = s.GetModules().m_InitialModule;
+        m.startRotation.Reset(kMinMaxCurveTwoConstants, 3.0f);
+        m.startRotation.SetMinScalar(0.0f);
+        m.startSize.Reset(kMinMaxCurveTwoConstants, 2.0f);
+        m.startSize.SetMinScalar(0.0f);
+        m.startLifetime.Reset(kMinMaxCurveTwoConstants, 4.0f);
+        m.startLifetime.SetMinScalar(1.0f);
+        m.startColor.Reset(kMinMaxGradientTwoColors);
+        m.startColor.minColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+    };
+    ParticleSystemPtr plain(MakeParticleSystem());
+    ParticleSystemPtr interrupted(MakeParticleSystem());
+    randomised(*plain);
+    randomised(*interrupted);
+    ParticleEmitParams all;
+    all.positionSet = all.velocitySet = all.axisOfRotationSet = all.rotationSet = all.rotationalSpeedSet = all.startSizeSet = all.startColorSet =
+        all.randomSeedSet = all.startLifetimeSet = true;
+    all.particle.startLifetime = 2.0f;
+    interrupted->Emit(all, 5);
+    const std::vector<float> expected = sampledValues(*plain, 6);
+    EXPECT_EQ(sampledValues(*interrupted, 6), expected);
+    // Unset groups are drawn pass by pass, once per group of four records:
+    // with two groups, generator k gives the rotations of records k and
+    // k + 4 in its draws 1 and 2, their sizes in 3 and 4, colours 5 and 6,
+    // seeds 7 and 8, lifetimes 9 and 10.
+    ParticleSystemParticles& p = plain->GetParticles();
+    for (uint32_t k = 0; k < 2; ++k)
+    {
+        XorShiftRandom reference(77u + 367u * k);
+        float draws[10];
+        uint32_t seeds[2] = {};
+        for (int d = 0; d < 10; ++d)
+        {
+            const uint32_t raw = reference.NextUInt();
+            draws[d] = static_cast<float>(raw & 0x7fffffu) * XorShiftRandom::kFloatScale;
+            if (d == 6 || d == 7)
+                seeds[d - 6] = raw;
+        }
+        for (size_t group = 0; group < 2; ++group)
+        {
+            const size_t i = group * 4 + k;
+            SCOPED_TRACE(testing::Message() << "record " << i);
+            EXPECT_FLOAT_EQ(p.rotation[2][i], draws[group] * 3.0f);
+            EXPECT_FLOAT_EQ(p.startSize[0][i], draws[2 + group] * 2.0f);
+            EXPECT_NEAR(p.color[i].r, draws[4 + group] * 255.0f, 1.0f);
+            EXPECT_EQ(p.randomSeed[i], seeds[group]);
+            EXPECT_FLOAT_EQ(1.0f / p.invStartLifetime[i], 1.0f + draws[8 + group] * 3.0f);
+        }
+    }
+
     // Damaged records leave the bounds finite.
     ParticleEmitParams damaged;
     damaged.particle.position = Vector3f(std::numeric_limits<float>::quiet_NaN(), 0.0f, std::numeric_limits<float>::infinity());
@@ -816,12 +881,121 @@ TEST(ParticlePlayback, VersionFiveDataTakesItsCullingFromTheProceduralTest)
         EXPECT_EQ(old->GetReadOnlyState().cullingMode, c.expected);
     }
 }
+// New particles take their start values from four generators side by side,
+// generator k (seeded with the system's seed + 367 k) serving particle k of
+// each group of four, drawn in the order seed, lifetime, size, rotation,
+// colour; the rotation's sign comes from the seed alone.
+TEST(ParticlePlayback, StartValuesAreDrawnFourWideInStepOrder)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetReadOnlyState().autoRandomSeed = false;
+    system->GetReadOnlyState().randomSeed = 1234;
+    InitialModule& initial = system->GetModules().m_InitialModule;
+    initial.startLifetime.Reset(kMinMaxCurveTwoConstants, 3.0f);
+    initial.startLifetime.SetMinScalar(1.0f);
+    initial.startSize.Reset(kMinMaxCurveTwoConstants, 1.5f);
+    initial.startSize.SetMinScalar(0.5f);
+    initial.startRotation.Reset(kMinMaxCurveTwoConstants, 2.0f);
+    initial.startRotation.SetMinScalar(1.0f);
+    initial.randomizeRotationDirection = 0.5f;
+    initial.startColor.Reset(kMinMaxGradientTwoColors);
+    initial.startColor.minColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+    system->Emit(6);
+    ASSERT_EQ(system->GetParticleCount(), 6u);
+    XorShiftRandom generators[4];
+    for (uint32_t k = 0; k < 4; ++k)
+        generators[k].Seed(1234u + 367u * k);
+    const ParticleSystemParticles& ps = system->GetParticles();
+    int negated = 0;
+    for (size_t i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "particle " << i);
+        XorShiftRandom& g = generators[i % 4];
+        const uint32_t seed = g.NextUInt();
+        const float lifetime = 1.0f + g.NextFloat() * 2.0f;
+        const float size = 0.5f + g.NextFloat() * 1.0f;
+        const float rotation = 1.0f + g.NextFloat() * 1.0f;
+        const float colour = g.NextFloat();
+        EXPECT_EQ(ps.randomSeed[i], seed);
+        EXPECT_FLOAT_EQ(1.0f / ps.invStartLifetime[i], lifetime);
+        EXPECT_FLOAT_EQ(ps.startSize[0][i], size);
+        const bool negative = XorShiftRandom(seed + 0xFF2BB1A4u).NextFloat() <= 0.5f;
+        negated += negative;
+        EXPECT_FLOAT_EQ(ps.rotation[2][i], negative ? -rotation : rotation);
+        EXPECT_NEAR(ps.color[i].r, colour * 255.0f, 1.0f);
+        EXPECT_EQ(ps.color[i].a, 255);
+    }
+    EXPECT_GT(negated, 0) << "the seed should turn some rotations round";
+    EXPECT_LT(negated, 6);
+}
+
+// Ring-buffer mode 2 keeps the particles within the budget alive, moving
+// each back by the loop range whenever its age reaches the range's end.
+TEST(ParticlePlayback, LoopUntilReplacedRepeatsTheLoopRangeOfAge)
+{
+    struct Case
+    {
+        float start, end;
+        std::vector<float> ages;  // after each quarter-second frame
+    };
+    const Case cases[] = {
+        {0.25f, 0.75f, {25.0f, 50.0f, 25.0f, 50.0f, 25.0f}},
+        {0.0f, 1.0f, {25.0f, 50.0f, 75.0f, 0.0f, 25.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "range " << c.start << " to " << c.end);
+        ParticleSystemPtr system(MakeParticleSystem());
+        system->GetReadOnlyState().ringBufferMode = 2;
+        system->GetReadOnlyState().ringBufferLoopStart = c.start;
+        system->GetReadOnlyState().ringBufferLoopEnd = c.end;
+        system->GetModules().m_InitialModule.maxNumParticles = 4;
+        system->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 1.0f);
+        system->Emit(4);
+        std::vector<float> ages;
+        for (size_t f = 0; f < c.ages.size(); ++f)
+        {
+            PlaybackFrame();
+            ASSERT_EQ(system->GetParticleCount(), 4u);
+            ages.push_back(std::round(system->GetParticles().agePercent[3] * 1000.0f) / 1000.0f);
+        }
+        EXPECT_EQ(ages, c.ages);
+    }
+}
+
+// The renderer's colours: as stored, or with R, G and B taken from sRGB to
+// linear (black and white unchanged, mid-grey 188 to 128), alpha kept.
+TEST(ParticlePlayback, RenderColorsAreCopiedOrMadeLinear)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->Emit(4);
+    ParticleSystemParticles& ps = system->GetParticles();
+    const ColorRGBA32 stored[4] = {{0, 10, 128, 7}, {255, 255, 255, 0}, {188, 188, 188, 255}, {1, 2, 3, 4}};
+    for (size_t i = 0; i < 4; ++i)
+        ps.color[i] = stored[i];
+    ColorRGBA32 out[6];
+    ASSERT_EQ(system->GetRenderColors(out, 6, false), 4u) << "no more than the particles";
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(std::memcmp(&out[i], &stored[i], 4), 0) << i;
+    ASSERT_EQ(system->GetRenderColors(out, 3, true), 3u);
+    const ColorRGBA32 linear[3] = {{0, 1, 55, 7}, {255, 255, 255, 0}, {128, 128, 128, 255}};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(out[i].r, linear[i].r);
+        EXPECT_EQ(out[i].g, linear[i].g);
+        EXPECT_EQ(out[i].b, linear[i].b);
+        EXPECT_EQ(out[i].a, linear[i].a);
+    }
+    EXPECT_EQ(out[3].r, 1) << "past the count asked for: untouched";
+}
+
 TEST(ParticlePlayback, ScalingModesChooseWhichScalesReachTheParticles)
 {
     struct Case
     {
         int32_t mode;
-        float speed;  // start speed 1 along the scaled forward axis
+        float applied;  // the scale inside the emitter matrix
     };
     const Case cases[] = {{0, 6.0f}, {1, 3.0f}, {2, 1.0f}};
     for (const Case& c : cases)
@@ -837,8 +1011,11 @@ TEST(ParticlePlayback, ScalingModesChooseWhichScalesReachTheParticles)
         system->GetReadOnlyState().scalingMode = c.mode;
         system->GetModules().m_InitialModule.startSpeed.Reset(kMinMaxCurveConstant, 1.0f);
         system->Emit(1);
-        EXPECT_NEAR(system->GetParticles().velocity[2][0], c.speed, 1e-5f);
+        // The start speed runs along the forward axis made unit length:
+        // no scale stretches it.
+        EXPECT_NEAR(system->GetParticles().velocity[2][0], 1.0f, 1e-5f);
         const ParticleSystemPlayback& playback = system->GetPlayback();
+        EXPECT_NEAR(playback.appliedScale.x, c.applied, 1e-5f);
         EXPECT_NEAR(playback.emitterScale.x, c.mode == 2 ? 6.0f : 1.0f, 1e-5f);
         system.reset();
         DestroyObject(parent);

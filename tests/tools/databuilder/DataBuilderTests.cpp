@@ -689,6 +689,8 @@ autorandomseed 0
 randomseed 99
 stopaction 3
 ringbuffermode 1
+ringbufferloop 0.25 0.75
+userigidbody 0
 simulationspace 1
 simulationspeed 250
 startdelay 0.5 1.5
@@ -699,6 +701,9 @@ maxparticles 64
 rate 20
 burst 0.25 12
 burst 0.5 8 3 0.2 0.5
+startrotation 1 2
+randomizerotation 0.5
+startcolor 0 0 0 1 1 0.5 0.25 1
 )";
     std::string error;
     ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
@@ -715,6 +720,9 @@ burst 0.5 8 3 0.2 0.5
     EXPECT_EQ(ro.randomSeed, 99u);
     EXPECT_EQ(ro.stopAction, 3);
     EXPECT_EQ(ro.ringBufferMode, 1);
+    EXPECT_EQ(ro.ringBufferLoopStart, 0.25f);
+    EXPECT_EQ(ro.ringBufferLoopEnd, 0.75f);
+    EXPECT_FALSE(ro.useRigidbodyForVelocity);
     EXPECT_EQ(ro.moveWithTransform, 1);
     EXPECT_EQ(ro.simulationSpeed, 100.0f) << "kept within range";
     EXPECT_EQ(ro.startDelay.GetState(), kMinMaxCurveTwoConstants);
@@ -733,9 +741,14 @@ burst 0.5 8 3 0.2 0.5
     EXPECT_EQ(modules.m_EmissionModule.bursts[1].cycleCount, 3);
     EXPECT_EQ(modules.m_EmissionModule.bursts[1].repeatInterval, 0.2f);
     EXPECT_EQ(modules.m_EmissionModule.bursts[1].probability, 0.5f);
+    EXPECT_EQ(modules.m_InitialModule.startRotation.GetMinScalar(), 1.0f);
+    EXPECT_EQ(modules.m_InitialModule.randomizeRotationDirection, 0.5f);
+    EXPECT_EQ(modules.m_InitialModule.startColor.GetState(), kMinMaxGradientTwoColors);
+    EXPECT_EQ(modules.m_InitialModule.startColor.maxColor.g, 0.5f);
+    EXPECT_EQ(modules.m_InitialModule.startColor.minColor.r, 0.0f);
     DestroySingleObject(system);
 
-    for (const char* bad : {"burst 1", "maxparticles -1", "looping yes", "startspeed a b", "colour red"})
+    for (const char* bad : {"burst 1", "maxparticles -1", "looping yes", "startspeed a b", "colour red", "startcolor 1 1 1", "ringbufferloop 0.5"})
     {
         const std::string broken = std::string("file level0\nobject 3 ParticleSystem\n") + bad + "\n";
         EXPECT_FALSE(BuildDataFromDescription(broken, m_Dir.Path(), error)) << bad;

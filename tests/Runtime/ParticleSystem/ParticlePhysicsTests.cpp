@@ -1,0 +1,122 @@
+// Particle systems in a world with the physics module: the emitter's
+// velocity from the rigid body it rides on, and the physics gravity.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsModule.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
+
+namespace physicstest
+{
+namespace
+{
+class ParticlePhysicsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetWorld();
+        InstallParticleSystemModuleHost();
+        CreatePhysicsModuleInterface();
+        ASSERT_NE(GetPhysicsModuleInterface(), nullptr);
+    }
+    void TearDown() override
+    {
+        ResetWorld();
+        DestroyPhysicsModuleInterface();
+        GetPhysicsManager().SetGravity(Vector3f(0.0f, -9.81f, 0.0f));
+    }
+};
+
+ParticleSystem* AddParticles(GameObject& go)
+{
+    ParticleSystem* system = Add<ParticleSystem>(go);
+    system->GetReadOnlyState().playOnAwake = false;
+    system->GetReadOnlyState().moveWithTransform = 1;
+    InitialModule& initial = system->GetModules().m_InitialModule;
+    initial.startSpeed.Reset(kMinMaxCurveConstant, 0.0f);
+    initial.startLifetime.Reset(kMinMaxCurveConstant, 100.0f);
+    system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 0.0f);
+    return system;
+}
+
+// A body sliding along x at 2 units a second carries an emitter that
+// creeps along z on it at 1 unit a second; then the body is teleported 10
+// units up.  Taken from the body, the emitter's velocity ignores the jump
+// and keeps the creep; without the body (kinematic, or the setting off) it
+// is the displacement over the frame, jump included.
+TEST_F(ParticlePhysicsTest, EmitterVelocityComesFromTheRigidbodyItRidesOn)
+{
+    struct Case
+    {
+        bool useRigidbody;
+        bool kinematic;
+        bool fromBody;
+    };
+    const Case cases[] = {{true, false, true}, {true, true, false}, {false, false, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "useRigidbody " << c.useRigidbody << " kinematic " << c.kinematic);
+        GameObject* carrier = MakeGameObject("Carrier");
+        Rigidbody* body = Add<Rigidbody>(*carrier);
+        body->SetUseGravity(false);
+        body->SetIsKinematic(c.kinematic);
+        GameObject* nozzle = MakeGameObject("Nozzle");
+        Transform* nozzleTransform = nozzle->QueryComponent<Transform>();
+        nozzleTransform->SetParent(carrier->QueryComponent<Transform>());
+        ParticleSystem* system = AddParticles(*nozzle);
+        system->GetReadOnlyState().useRigidbodyForVelocity = c.useRigidbody;
+        system->Play();
+        Transform* carrierTransform = carrier->QueryComponent<Transform>();
+        for (int f = 1; f <= 6; ++f)
+        {
+            if (!c.kinematic)
+            {
+                RigidbodyState state;
+                GetPhysicsModuleInterface()->GetRigidbodyState(*body, state);
+                state.velocity = Vector3f(2.0f, 0.0f, 0.0f);
+                GetPhysicsModuleInterface()->SetRigidbodyState(*body, state);
+            }
+            else
+                carrierTransform->SetPosition(carrierTransform->GetPosition() + Vector3f(0.04f, 0.0f, 0.0f));
+            nozzleTransform->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.02f * static_cast<float>(f)));
+            Frame();
+        }
+        const Vector3f steady = system->GetPlayback().emitterVelocity;
+        EXPECT_NEAR(steady.x, 2.0f, 1e-2f);
+        EXPECT_NEAR(steady.z, 1.0f, 1e-2f);
+        carrierTransform->SetPosition(carrierTransform->GetPosition() + Vector3f(0.0f, 10.0f, 0.0f));
+        Frame();
+        const Vector3f jumped = system->GetPlayback().emitterVelocity;
+        EXPECT_NEAR(jumped.y, c.fromBody ? 0.0f : 500.0f, c.fromBody ? 1e-2f : 1.0f);
+        EXPECT_EQ(system->GetPlayback().rigidbodyVelocityValid, c.fromBody);
+        ResetWorld();
+    }
+}
+
+// Particles fall by the physics world's gravity, not the stand-in value.
+TEST_F(ParticlePhysicsTest, GravityComesFromThePhysicsWorld)
+{
+    GetPhysicsManager().SetGravity(Vector3f(0.0f, -2.0f, 0.0f));
+    GameObject* go = MakeGameObject("Fountain");
+    ParticleSystem* system = AddParticles(*go);
+    system->GetModules().m_InitialModule.gravityModifier.Reset(kMinMaxCurveConstant, 1.0f);
+    system->Emit(1);
+    Frames(10);
+    ASSERT_EQ(system->GetParticleCount(), 1u);
+    EXPECT_NEAR(system->GetParticles().velocity[1][0], -0.4f, 1e-4f);
+    GetPhysicsManager().SetGravity(Vector3f(0.0f, 0.0f, 3.0f));
+    Frames(10);
+    EXPECT_NEAR(system->GetParticles().velocity[1][0], -0.4f, 1e-4f);
+    EXPECT_NEAR(system->GetParticles().velocity[2][0], 0.6f, 1e-4f);
+}
+}  // namespace
+}  // namespace physicstest
