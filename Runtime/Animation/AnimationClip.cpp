@@ -12,7 +12,9 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Misc/Crc32.h"
+#include "Runtime/Animation/kinema/clipmuscletransfer.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
+#include "Runtime/Serialize/TransferImplementation.h"
 
 RuntimeTypeRecord AnimationClip::s_TypeRecord;
 
@@ -355,3 +357,209 @@ void AnimationClip::BuildRuntimeClip()
     }
     m_CachedRange = {kClipRangeEmptyStart, -kClipRangeEmptyStart};
 }
+
+bool AnimationClip::IsHumanMotion() const
+{
+    if (m_MuscleClip != nullptr)
+        return kinema::IsHumanClip(*m_MuscleClip);
+    for (const FloatCurve& c : m_FloatCurves)
+        if (c.classID != nullptr && c.classID->persistentTypeID == kClipBuildAnimatorTypeID &&
+            FindMuscleIndexByHash(ClipAttributeHash(c.attribute)) > 13)
+            return true;
+    return false;
+}
+
+void AnimationClip::CompressRotationCurves(std::vector<CompressedAnimationCurve>& compressed) const
+{
+    compressed.resize(m_RotationCurves.size());
+    bool warned = false;
+    for (size_t i = 0; i < m_RotationCurves.size(); ++i)
+    {
+        const AnimationCurveQuat& curve = m_RotationCurves[i].curve;
+        if (!warned && curve.GetKeyCount() != 0 && curve.GetKey(0).time < -0.00001f)
+        {
+            warned = true;
+            DebugStringToFileFormat(__FILE__, __LINE__, kLog,
+                "Animation Clip %s contains negative time keys. This may cause your animation to look wrong, as negative time keys are not supported in compressed animation clips!",
+                GetName());
+        }
+        CompressRotationCurve(m_RotationCurves[i], compressed[i]);
+    }
+}
+
+void AnimationClip::DecompressRotationCurves(const std::vector<CompressedAnimationCurve>& compressed)
+{
+    m_RotationCurves.clear();
+    m_RotationCurves.resize(compressed.size());
+    for (size_t i = 0; i < compressed.size(); ++i)
+        DecompressRotationCurve(compressed[i], m_RotationCurves[i]);
+}
+
+namespace
+{
+template<class T>
+bool ClipKeyFinite(const KeyframeTpl<T>& key)
+{
+    if (!std::isfinite(key.time))
+        return false;
+    const float* v = reinterpret_cast<const float*>(&key.value);
+    for (size_t i = 0; i < sizeof(T) / sizeof(float); ++i)
+        if (!std::isfinite(v[i]))
+            return false;
+    return true;
+}
+
+// Stored keys are untrusted: a key with a non-finite time or value would
+// poison the range and every sample; slopes may be infinite (stepped keys).
+template<class T>
+void StripNonFiniteKeys(AnimationCurveTpl<T>& curve)
+{
+    bool clean = true;
+    for (int i = 0; i < curve.GetKeyCount() && clean; ++i)
+        clean = ClipKeyFinite(curve.GetKey(i));
+    if (clean)
+        return;
+    std::vector<KeyframeTpl<T>> kept;
+    for (int i = 0; i < curve.GetKeyCount(); ++i)
+        if (ClipKeyFinite(curve.GetKey(i)))
+            kept.push_back(curve.GetKey(i));
+    curve.Assign(kept.data(), kept.size());
+}
+
+const char* const kClipOldMotionNames[] = {"MotionT.x", "MotionT.y", "MotionT.z", "MotionQ.x", "MotionQ.y", "MotionQ.z", "MotionQ.w"};
+const char* const kClipRootNames[] = {"RootT.x", "RootT.y", "RootT.z", "RootQ.x", "RootQ.y", "RootQ.z", "RootQ.w"};
+}  // namespace
+
+template<class TransferFunction>
+void AnimationClip::Transfer(TransferFunction& transfer)
+{
+    NamedObject::Transfer(transfer);
+    transfer.SetVersion(6);
+    constexpr uint32_t kStoredFlag = 16;
+    transfer.Transfer(m_Legacy, "m_Legacy");
+    transfer.Transfer(m_Compressed, "m_Compressed", kStoredFlag);
+    transfer.Transfer(m_UseHighQualityCurve, "m_UseHighQualityCurve", kStoredFlag);
+    transfer.Align();
+
+    constexpr bool kRemap = TransferFunction::IsRemapPPtrTransfer();
+    const bool skipCompressed = (transfer.GetFlags() & 0x2000000u) != 0;
+    if constexpr (!kRemap)
+    {
+        if (!m_Compressed)
+        {
+            transfer.Transfer(m_RotationCurves, "m_RotationCurves", kHideInEditorMask);
+            transfer.Align();
+            std::vector<CompressedAnimationCurve> none;
+            transfer.Transfer(none, "m_CompressedRotationCurves", kHideInEditorMask);
+            transfer.Align();
+        }
+        else
+        {
+            std::vector<QuaternionCurve> none;
+            transfer.Transfer(none, "m_RotationCurves", kHideInEditorMask);
+            transfer.Align();
+            if (!skipCompressed)
+            {
+                std::vector<CompressedAnimationCurve> compressed;
+                if constexpr (TransferFunction::IsWriting())
+                    CompressRotationCurves(compressed);
+                transfer.Transfer(compressed, "m_CompressedRotationCurves", kHideInEditorMask);
+                transfer.Align();
+                if constexpr (TransferFunction::IsReading())
+                {
+                    bool present = true;
+                    if constexpr (std::is_same_v<TransferFunction, SafeBinaryReader>)
+                        present = transfer.DidReadLastProperty();
+                    if (present)
+                        DecompressRotationCurves(compressed);
+                }
+            }
+        }
+        transfer.Transfer(m_EulerCurves, "m_EulerCurves", kHideInEditorMask);
+        transfer.Align();
+        transfer.Transfer(m_PositionCurves, "m_PositionCurves", kHideInEditorMask);
+        transfer.Align();
+        transfer.Transfer(m_ScaleCurves, "m_ScaleCurves", kHideInEditorMask);
+        transfer.Align();
+    }
+    transfer.Transfer(m_FloatCurves, "m_FloatCurves", kHideInEditorMask);
+    transfer.Align();
+    transfer.Transfer(m_PPtrCurves, "m_PPtrCurves", kHideInEditorMask);
+    transfer.Align();
+    transfer.Transfer(m_SampleRate, "m_SampleRate");
+    transfer.Transfer(m_WrapMode, "m_WrapMode");
+    transfer.Transfer(m_Bounds, "m_Bounds");
+
+    if constexpr (std::is_same_v<TransferFunction, SafeBinaryReader>)
+    {
+        if (transfer.IsVersionSmallerOrEqual(4) && !IsHumanMotion())
+        {
+            for (FloatCurve& c : m_FloatCurves)
+            {
+                if (c.classID == nullptr || c.classID->persistentTypeID != kClipBuildAnimatorTypeID)
+                    continue;
+                for (size_t i = 0; i < 7; ++i)
+                    if (c.attribute == kClipOldMotionNames[i])
+                        c.attribute = kClipRootNames[i];
+            }
+        }
+        if (transfer.IsVersionSmallerOrEqual(5))
+        {
+            int32_t animationType = 0;
+            transfer.Transfer(animationType, "m_AnimationType");
+            m_Legacy = !transfer.DidReadLastProperty() || animationType == 1;
+        }
+    }
+
+    if constexpr (!kRemap)
+    {
+        kinema::ScopedTransferAllocator scope(m_Allocator);
+        transfer.Transfer(m_MuscleClipSize, "m_MuscleClipSize");
+        if constexpr (std::is_same_v<TransferFunction, TypeTreeGenerator>)
+        {
+            kinema::ClipMuscleConstant shape;
+            transfer.Transfer(shape, "m_MuscleClip");
+        }
+        else
+        {
+            if (m_MuscleClip == nullptr)
+            {
+                // A stored size only reserves what the bytes left could hold.
+                uint32_t reserve = m_MuscleClipSize;
+                if constexpr (TransferFunction::IsReading())
+                {
+                    const CachedReader& cache = transfer.GetCachedReader();
+                    const size_t at = cache.GetPosition();
+                    const size_t left = cache.GetRangeEnd() > at ? cache.GetRangeEnd() - at : 0;
+                    if (reserve > left)
+                        reserve = uint32_t(left);
+                }
+                if (reserve != 0)
+                    m_Allocator.Reserve(reserve);
+                m_MuscleClip = new (m_Allocator.Allocate(sizeof(kinema::ClipMuscleConstant), 16)) kinema::ClipMuscleConstant();
+                if constexpr (TransferFunction::IsWriting())
+                    kinema::ResetClipMuscleConstant(*m_MuscleClip, m_Allocator);
+            }
+            transfer.Transfer(*m_MuscleClip, "m_MuscleClip");
+        }
+    }
+    transfer.Transfer(m_ClipBindingConstant, "m_ClipBindingConstant");
+    transfer.Transfer(m_HasGenericRootTransform, "m_HasGenericRootTransform", kStoredFlag);
+    transfer.Transfer(m_HasMotionFloatCurves, "m_HasMotionFloatCurves", kStoredFlag);
+    transfer.Align();
+    transfer.Transfer(m_Events, "m_Events", kHideInEditorMask);
+    transfer.Align();
+
+    if constexpr (TransferFunction::IsReading())
+    {
+        for (QuaternionCurve& c : m_RotationCurves) StripNonFiniteKeys(c.curve);
+        for (Vector3Curve& c : m_EulerCurves) StripNonFiniteKeys(c.curve);
+        for (Vector3Curve& c : m_PositionCurves) StripNonFiniteKeys(c.curve);
+        for (Vector3Curve& c : m_ScaleCurves) StripNonFiniteKeys(c.curve);
+        for (FloatCurve& c : m_FloatCurves) StripNonFiniteKeys(c.curve);
+        // The event list must stay in time order for the range scan.
+        std::stable_sort(m_Events.begin(), m_Events.end(), [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+    }
+}
+
+ZERUZ_IMPLEMENT_TRANSFER(AnimationClip)

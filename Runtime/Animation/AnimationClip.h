@@ -6,22 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/kinema/clipmuscle.h"
 #include "Runtime/Animation/kinema/curverecords.h"
 #include "Runtime/Animation/kinema/memory.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-struct AnimationEvent
-{
-    float time = 0.0f;
-    core::string functionName;
-    core::string stringParameter;
-    PPtr<Object> objectReferenceParameter;
-    float floatParameter = 0.0f;
-    int32_t intParameter = 0;
-    int32_t messageOptions = 0;
-};
 
 struct AnimationClipSettings
 {
@@ -45,6 +36,20 @@ struct AnimationClipSettings
     bool mirror = false;
 };
 
+// The clip's stored bounds: centre and extent.
+struct AnimationClipBounds
+{
+    Vector3f center;
+    Vector3f extent;
+    static const char* GetTypeString() { return "AABB"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(center, "m_Center");
+        transfer.Transfer(extent, "m_Extent");
+    }
+};
+
 // The span of play time whose events fire.
 struct AnimationClipEventRange
 {
@@ -58,6 +63,7 @@ struct AnimationClipEventRange
 class AnimationClip : public Motion
 {
     ZERUZ_OBJECT_TYPE(AnimationClip)
+    ZERUZ_DECLARE_TRANSFER(AnimationClip)
 public:
     explicit AnimationClip(MemLabelId label);
     ~AnimationClip() override;
@@ -92,6 +98,16 @@ public:
     bool IsLooping() const { return m_MuscleClip != nullptr && m_MuscleClip->m_LoopTime; }
     bool IsLegacy() const { return m_Legacy; }
     void SetLegacy(bool legacy) { m_Legacy = legacy; }
+    bool IsCompressed() const { return m_Compressed; }
+    void SetCompressed(bool compressed) { m_Compressed = compressed; }
+    // Whether the clip drives muscles: the constant's slots from 14 on, or
+    // without a constant its animator curves.
+    bool IsHumanMotion() const;
+    const std::vector<QuaternionCurve>& GetRotationCurves() const { return m_RotationCurves; }
+    const std::vector<AnimationEvent>& GetEvents() const { return m_Events; }
+
+    void CompressRotationCurves(std::vector<CompressedAnimationCurve>& compressed) const;
+    void DecompressRotationCurves(const std::vector<CompressedAnimationCurve>& compressed);
 
     // Calls fire(event, user) for each event inside the range, in play order.
     typedef void (*EventFunction)(const AnimationEvent& event, void* user);
@@ -130,6 +146,7 @@ private:
     uint32_t m_MuscleClipSize = 0;
     AnimationClipBindingConstant m_ClipBindingConstant;
     std::pair<float, float> m_CachedRange;
+    AnimationClipBounds m_Bounds;
 };
 
 void RegisterAnimationClipClass();
