@@ -259,7 +259,9 @@ void AnimationClip::BuildRuntimeClip()
     record.startTime = range.first;
     record.stopTime = range.second;
     record.hasEvents = !m_Events.empty();
-    record.sampleRate = m_SampleRate;
+    // A stored rate that is not a positive number would make the frame
+    // counts of the dense group meaningless.
+    record.sampleRate = std::isfinite(m_SampleRate) && m_SampleRate > 0.0f && m_SampleRate <= 1e4f ? m_SampleRate : 60.0f;
     m_HasGenericRootTransform = false;
     m_HasMotionFloatCurves = false;
 
@@ -557,6 +559,14 @@ void AnimationClip::Transfer(TransferFunction& transfer)
         for (Vector3Curve& c : m_PositionCurves) StripNonFiniteKeys(c.curve);
         for (Vector3Curve& c : m_ScaleCurves) StripNonFiniteKeys(c.curve);
         for (FloatCurve& c : m_FloatCurves) StripNonFiniteKeys(c.curve);
+        for (PPtrCurve& c : m_PPtrCurves)
+        {
+            dynamic_array<PPtrKeyframe> kept(kMemDynamicArray);
+            for (const PPtrKeyframe& key : c.curve)
+                if (std::isfinite(key.time))
+                    kept.push_back(key);
+            c.curve = kept;
+        }
         // The event list must stay in time order for the range scan.
         std::stable_sort(m_Events.begin(), m_Events.end(), [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
     }

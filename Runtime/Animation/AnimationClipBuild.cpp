@@ -1,5 +1,6 @@
 #include "Runtime/Animation/AnimationClipBuild.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -271,7 +272,21 @@ void AssembleClipMuscleConstant(ClipBuildRecord& record, kinema::ClipMuscleConst
     ClipBuildGroup& dense = record.groups[kClipGroupDense];
     if (dense.valueCount != 0)
     {
-        kinema::DenseClipBuilder::Init(clip.m_DenseClip, dense.valueCount, alloc, record.startTime, record.stopTime, record.sampleRate);
+        // The frames span the dense curves' own keys: a far event or
+        // object-reference key widens the clip's range, and a clamped curve
+        // holds its end values beyond its keys anyway.
+        float begin = std::numeric_limits<float>::infinity(), end = -std::numeric_limits<float>::infinity();
+        auto widen = [&](const std::pair<float, float>& r) { begin = std::min(begin, r.first); end = std::max(end, r.second); };
+        for (const AnimationCurveVec3* c : dense.positionCurves) widen(c->GetRange());
+        for (const AnimationCurveQuat* c : dense.rotationCurves) widen(c->GetRange());
+        for (const AnimationCurveVec3* c : dense.eulerCurves) widen(c->GetRange());
+        for (const AnimationCurveVec3* c : dense.scaleCurves) widen(c->GetRange());
+        for (const AnimationCurve* c : dense.floatCurves) widen(c->GetRange());
+        begin = std::max(begin, record.startTime);
+        end = std::min(end, record.stopTime);
+        if (!(begin <= end))
+            end = begin = std::isfinite(record.startTime) ? record.startTime : 0.0f;
+        kinema::DenseClipBuilder::Init(clip.m_DenseClip, dense.valueCount, alloc, begin, end, record.sampleRate);
         uint32_t column = 0;
         // The dense builder caches evaluation state in the curve, so it
         // samples private copies.
