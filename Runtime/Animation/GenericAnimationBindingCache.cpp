@@ -157,6 +157,8 @@ const AnimationPropertyList& GenericAnimationBindingCache::GetNativePropertyList
         BindingCacheWalkNative(tree.Root(), Crc32Begin(), true, list->entries);
         std::sort(list->entries.begin(), list->entries.end(),
             [](const AnimationPropertyEntry& a, const AnimationPropertyEntry& b) { return a.attribute < b.attribute; });
+        for (const AnimationPropertyEntry& e : list->entries)
+            list->keys.push_back(e.attribute);
         m_Native[index] = list;
     }
     return *m_Native[index];
@@ -166,7 +168,12 @@ const RuntimeTypeRecord* GenericAnimationBindingCache::BindValue(const GenericBi
 {
     bound = BoundCurve();
     GameObject& go = target.GetGameObject();
-    const RuntimeTypeRecord* type = FindTypeByPersistentTypeID(binding.typeID);
+    if (binding.typeID != m_LastTypeID || m_LastType == nullptr)
+    {
+        m_LastType = FindTypeByPersistentTypeID(binding.typeID);
+        m_LastTypeID = binding.typeID;
+    }
+    const RuntimeTypeRecord* type = m_LastType;
     if (binding.customType != 0 && binding.customType != kAnimatorCurveCustomType)
     {
         IAnimationBinding* custom = binding.customType < kCustomBindingSlotCount ? m_Custom[binding.customType] : nullptr;
@@ -194,10 +201,10 @@ const RuntimeTypeRecord* GenericAnimationBindingCache::BindValue(const GenericBi
     if (component == nullptr)
         return nullptr;
     const AnimationPropertyList& list = GetNativePropertyList(*component);
-    auto it = std::lower_bound(list.entries.begin(), list.entries.end(), binding.attribute,
-        [](const AnimationPropertyEntry& e, uint32_t h) { return e.attribute < h; });
-    if (it == list.entries.end() || it->attribute != binding.attribute)
+    const auto key = std::lower_bound(list.keys.begin(), list.keys.end(), binding.attribute);
+    if (key == list.keys.end() || *key != binding.attribute)
         return nullptr;
+    const AnimationPropertyEntry* it = &list.entries[size_t(key - list.keys.begin())];
     const bool floatCurve = binding.isPPtrCurve == 0;
     const bool accepted = floatCurve ? (it->bindType == kBindFloat || it->bindType == kBindFloatToBool || it->bindType == kBindFloatToInt ||
                                            it->bindType == kBindFloatToEnum)
@@ -221,7 +228,7 @@ float GetBoundCurveFloatValue(const BoundCurve& bound)
     }
 }
 
-bool SetBoundCurveFloatValue(const BoundCurve& bound, float value)
+bool SetBoundCurveFloatValueSlow(const BoundCurve& bound, float value)
 {
     switch (bound.bindType)
     {

@@ -66,6 +66,7 @@ struct AnimationPropertyList
     const void* scriptClass = nullptr;
     const RuntimeTypeRecord* type = nullptr;
     std::vector<AnimationPropertyEntry> entries;  // sorted by attribute
+    std::vector<uint32_t> keys;                   // the entries' attributes, searched alone
 };
 
 class GenericAnimationBindingCache
@@ -94,12 +95,27 @@ private:
     std::vector<RegisteredClass> m_Classes;
     IAnimationBinding* m_Custom[kCustomBindingSlotCount] = {};
     std::vector<AnimationPropertyList*> m_Native;
+    // Bindings come in runs of one class: the last class looked up.
+    int32_t m_LastTypeID = -1;
+    const RuntimeTypeRecord* m_LastType = nullptr;
     uint32_t m_IsActiveHash;
 };
 
 GenericAnimationBindingCache& GetGenericAnimationBindingCache();
 
 float GetBoundCurveFloatValue(const BoundCurve& bound);
-// True when a plain field's stored value changed.
-bool SetBoundCurveFloatValue(const BoundCurve& bound, float value);
+bool SetBoundCurveFloatValueSlow(const BoundCurve& bound, float value);
+// True when a plain field's stored value changed.  Float fields, by far the
+// most common target, are stored inline.
+inline bool SetBoundCurveFloatValue(const BoundCurve& bound, float value)
+{
+    if (bound.bindType == kBindFloat)
+    {
+        float& slot = *static_cast<float*>(bound.targetAddress);
+        const bool changed = slot != value;
+        slot = value;
+        return changed;
+    }
+    return SetBoundCurveFloatValueSlow(bound, value);
+}
 bool IsAnimatorCurve(const GenericBinding& binding);
