@@ -12,6 +12,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Misc/Crc32.h"
+#include "Runtime/Animation/kinema/cliprootmotion.h"
 #include "Runtime/Animation/kinema/clipmuscletransfer.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Serialize/TransferImplementation.h"
@@ -350,6 +351,10 @@ void AnimationClip::BuildRuntimeClip()
         m_MuscleClip->m_KeepOriginalPositionY = m_Settings.keepOriginalPositionY;
         m_MuscleClip->m_KeepOriginalPositionXZ = m_Settings.keepOriginalPositionXZ;
         m_MuscleClip->m_HeightFromFeet = m_Settings.heightFromFeet;
+        // Start and stop values, root frames and the humanoid deltas, then
+        // the average speeds over 20 intervals.
+        kinema::ComputeClipStartStop(*m_MuscleClip, kinema::IsHumanClip(*m_MuscleClip));
+        kinema::ComputeClipAverageSpeed(*m_MuscleClip, 20);
         m_MuscleClipSize = uint32_t(kinema::WriteClipMuscleConstantBlob(*m_MuscleClip).size());
     }
     else

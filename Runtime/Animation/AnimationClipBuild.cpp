@@ -312,4 +312,6 @@ void AssembleClipMuscleConstant(ClipBuildRecord& record, kinema::ClipMuscleConst
 
     for (int i = 0; i < kinema::ClipMuscleConstant::kMuscleSlotCount; ++i)
         constant.m_IndexArray[i] = record.indexArray[i];
+    // Start and stop values, filled when the constant is completed.
+    kinema::AllocateBlobArray(constant.m_ValueArrayCount, constant.m_ValueArrayDelta, record.totalValueCount, alloc);
 }

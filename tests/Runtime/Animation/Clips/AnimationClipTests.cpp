@@ -219,3 +219,20 @@ TEST(AnimationClipTests, EventsOfALoopingClipFireOncePerPass)
     EXPECT_EQ(fired, std::vector<std::string>{"Late"});
     DestroySingleObject(clip);
 }
+
+TEST(AnimationClipBuildTests, TheBuildMeasuresRootMotionFromTheCurves)
+{
+    AnimationClip* clip = ClipTestNewClip();
+    // The root walks 2 units forward along z over the clip's one second.
+    const RuntimeTypeRecord* animator = GetOrCreateUnregisteredTypeRecord(kClipBuildAnimatorTypeID);
+    clip->AddFloatCurve(ClipTestFloatCurve({{0.0f, 0.0f}, {1.0f, 2.0f}}, 2.0f), "", animator, "RootT.z");
+    clip->AddFloatCurve(ClipTestFloatCurve({{0.0f, 1.0f}, {1.0f, 1.0f}}), "", animator, "RootQ.w");
+    clip->BuildRuntimeClip();
+    const kinema::ClipMuscleConstant* constant = clip->GetRuntimeConstant();
+    ASSERT_NE(constant, nullptr);
+    EXPECT_NEAR(constant->m_StopX.t.z - constant->m_StartX.t.z, 2.0f, 1e-4f);
+    EXPECT_NEAR(constant->m_AverageSpeed.z, 2.0f, 1e-3f);
+    ASSERT_EQ(constant->m_ValueArrayCount, 2u);
+    EXPECT_NEAR(constant->m_ValueArrayDelta[0].m_Stop, 2.0f, 1e-4f);
+    DestroySingleObject(clip);
+}
