@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "tools/databuilder/AvatarRigs.h"
+#include "tools/databuilder/ClipAssets.h"
 #include "tools/databuilder/MeshAssets.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
@@ -553,6 +555,8 @@ private:
             return ApplyMeshRendererField(file, *renderer, key, values);
         if (Avatar* avatar = dynamic_cast<Avatar*>(o))
             return ApplyAvatarField(*avatar, key, values, error);
+        if (AnimationClip* clip = dynamic_cast<AnimationClip*>(o))
+            return ApplyAnimationClipField(*clip, key, values, error);
         if (AudioClip* clip = dynamic_cast<AudioClip*>(o))
             return ApplyAudioClipField(*clip, file.name + ".resource", key, values, error);
         if (AudioSource* source = dynamic_cast<AudioSource*>(o))
@@ -1031,6 +1035,7 @@ void InitializeDataBuilder()
     RegisterMeshClass();
     RegisterRendererClasses();
     RegisterAvatarClass();
+    RegisterAnimationClipClass();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
 }

@@ -10,6 +10,7 @@
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -1147,6 +1148,45 @@ volumeDepth 0
     file->Release();
     SetGfxDevice(nullptr);
     SetRealGfxDevice(nullptr);
+}
+
+TEST_F(DataBuilderTest, WritesAnimationClipsWithTheirRuntimeConstant)
+{
+    const std::string description = R"(file clips
+object 1 AnimationClip
+name Timeline
+loop 1
+range 0 10
+float - AudioSource m_Volume 0:0 10:1
+position Arm 0:1,2,3 1:1,2,3
+rotation - 0:0,0,0,1 2:0,0.7071068,0,0.7071068
+event 0.5 Beat int=4 string=drop
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    EXPECT_FALSE(BuildDataFromDescription("file bad\nobject 1 AnimationClip\nfloat - NoSuchClass m_X 0:0\n", m_Dir.Path(), error));
+    EXPECT_FALSE(BuildDataFromDescription("file bad\nobject 1 AnimationClip\nposition - 1:0,0,0 0:1,1,1\n", m_Dir.Path(), error));
+
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("clips").c_str())), kSerializedFileOK);
+    AnimationClip* clip = static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    EXPECT_TRUE(file->ReadObject(1, *clip, kReadWriteFromSerializedFile));
+    file->Release();
+
+    EXPECT_STREQ(clip->GetName(), "Timeline");
+    ASSERT_NE(clip->GetRuntimeConstant(), nullptr);
+    EXPECT_GT(clip->GetRuntimeConstantSize(), 0u);
+    EXPECT_TRUE(clip->IsLooping());
+    EXPECT_FLOAT_EQ(clip->GetLength(), 10.0f);
+    const kinema::Clip& data = *clip->GetRuntimeConstant()->m_Clip;
+    EXPECT_EQ(data.m_StreamedClip.curveCount, 5u) << "the volume and the root rotation";
+    EXPECT_EQ(data.m_ConstantClip.curveCount, 3u) << "the flat arm position";
+    EXPECT_EQ(clip->GetBindingConstant().genericBindings.size(), 3u);
+    ASSERT_EQ(clip->GetEvents().size(), 1u);
+    EXPECT_EQ(clip->GetEvents()[0].intParameter, 4);
+    EXPECT_EQ(clip->GetEvents()[0].data, "drop");
+    EXPECT_EQ(clip->GetRange(), std::make_pair(0.0f, 10.0f));
+    DestroySingleObject(clip);
 }
 
 TEST_F(DataBuilderTest, WritesAvatarRigsThatReadBack)

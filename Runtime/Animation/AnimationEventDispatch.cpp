@@ -1,0 +1,92 @@
+#include "Runtime/Animation/AnimationEventDispatch.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingAPI.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "platform/managed/Metadata.h"
+
+namespace
+{
+// False when the parameter is of a kind an event cannot supply.
+bool AddAnimationEventArgument(ScriptingInvocation& call, ScriptingMethodPtr method, const AnimationEvent& event)
+{
+    const int count = ScriptingMethodGetParamCount(method);
+    if (count == 0)
+        return true;
+    if (count != 1)
+        return false;
+    ScriptingTypePtr parameter = ScriptingMethodGetParamType(method, 0);
+    const int kind = ScriptingTypeGetKind(parameter);
+    ScriptingClassPtr parameterClass = ScriptingTypeGetClassOrElementClass(parameter);
+    switch (kind)
+    {
+        case rt::kTypeString:
+            call.AddString(event.data.c_str());
+            return true;
+        case rt::kTypeR4:
+            call.AddFloat(event.floatParameter);
+            return true;
+        case rt::kTypeI4:
+            call.AddInt(event.intParameter);
+            return true;
+        case rt::kTypeValueType:
+            if (parameterClass != nullptr && ScriptingClassIsEnum(parameterClass))
+            {
+                call.AddEnum(event.intParameter);
+                return true;
+            }
+            return false;
+        case rt::kTypeClass:
+        case rt::kTypeObject:
+        {
+            Object* target = Object::IDToPointer(event.objectReferenceParameter.m_InstanceID);
+            ScriptingObjectPtr wrapper = target != nullptr ? GetOrCreateScriptingWrapper(target) : nullptr;
+            ScriptingClassPtr objectClass = GetCoreScriptingClasses().Object;
+            if (kind == rt::kTypeObject || parameterClass == objectClass ||
+                (objectClass != nullptr && parameterClass != nullptr && ScriptingClassIsSubclassOf(parameterClass, objectClass)))
+            {
+                call.AddObject(wrapper);
+                return true;
+            }
+            return false;
+        }
+        default:
+            return false;
+    }
+}
+}  // namespace
+
+bool FireAnimationEvent(const AnimationEvent& event, GameObject& target)
+{
+    if (!target.IsActive())
+        return false;
+    for (size_t i = 0; i < target.GetComponentCount(); ++i)
+    {
+        Zeruz::Component* component = target.ComponentAt(i);
+        if (component == nullptr || !component->Is<MonoBehaviour>())
+            continue;
+        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(*component);
+        ScriptingMethodPtr method = behaviour.GetScriptReference().FindMethod(&behaviour, event.functionName.c_str());
+        if (method == nullptr)
+            continue;
+        ScriptingObjectPtr instance = behaviour.GetInstance();
+        if (instance == nullptr)
+            continue;
+        ScriptingInvocation call(instance, method);
+        call.contextInstanceID = behaviour.GetInstanceID();
+        if (!AddAnimationEventArgument(call, method, event))
+        {
+            DebugStringToFileFormat(__FILE__, __LINE__, kError,
+                "Failed to call AnimationEvent %s of class %s.\nThe function must have either 0 or 1 parameters and the parameter can only be: string, float, int, enum, Object and AnimationEvent.",
+                event.functionName.c_str(), behaviour.GetScriptClassName().c_str());
+            continue;
+        }
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingInvocation::InvokeChecked(call, &exception);
+    }
+    return true;
+}

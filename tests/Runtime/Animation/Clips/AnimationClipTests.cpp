@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationClipBuild.h"
+#include "Runtime/Animation/HumanTrait/HumanTrait.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/StaticInitializer.h"
+
+namespace
+{
+class ClipTestEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ExecuteStaticInitializers();
+        RegisterCoreModuleTypes();
+        RegisterAnimationClipClass();
+        InitializeObjectModel();
+        BuildMuscleBindingTable();
+    }
+    void TearDown() override
+    {
+        ReleaseMuscleBindingTable();
+        ShutdownObjectModel();
+        ExecuteStaticCleanups();
+    }
+};
+[[maybe_unused]] testing::Environment* const s_ClipEnvironment = testing::AddGlobalTestEnvironment(new ClipTestEnvironment);
+
+struct ClipTestLog
+{
+    std::vector<std::string> messages;
+    static void Capture(const LogEntry& entry, void* user) { static_cast<ClipTestLog*>(user)->messages.push_back(entry.message); }
+    ClipTestLog() { RegisterLogCallback(static_cast<LogCallbackFunc>(&Capture), this); }
+    ~ClipTestLog() { UnregisterLogCallback(static_cast<LogCallbackFunc>(&Capture), this); }
+};
+
+AnimationCurve ClipTestFloatCurve(const std::vector<std::pair<float, float>>& keys, float slope = 0.0f)
+{
+    std::vector<Keyframe> k;
+    for (const auto& [t, v] : keys)
+    {
+        Keyframe key(t, v);
+        key.inSlope = slope;
+        key.outSlope = slope;
+        k.push_back(key);
+    }
+    AnimationCurve curve;
+    curve.Assign(k.data(), k.size());
+    return curve;
+}
+
+AnimationCurveVec3 ClipTestVectorCurve(const std::vector<std::pair<float, Vector3f>>& keys)
+{
+    std::vector<KeyframeTpl<Vector3f>> k;
+    for (const auto& [t, v] : keys)
+    {
+        KeyframeTpl<Vector3f> key;
+        key.time = t;
+        key.value = v;
+        k.push_back(key);
+    }
+    AnimationCurveVec3 curve;
+    curve.Assign(k.data(), k.size());
+    return curve;
+}
+
+AnimationClip* ClipTestNewClip()
+{
+    return static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+}  // namespace
+
+TEST(AnimationClipBuildTests, CurvesGoToTheGroupTheirSizeAndSpacingChoose)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<std::pair<float, float>> spaced1010;
+    for (int i = 0; i < 400; ++i)
+        spaced1010.push_back({float(i) / 40.0f, std::sin(float(i))});
+    std::vector<std::pair<float, float>> spaced101;
+    for (int i = 0; i <= 100; ++i)
+        spaced101.push_back({float(i) * 0.1f, std::sin(float(i))});
+    AnimationCurve stepped = ClipTestFloatCurve(spaced101, 1.0f);
+    stepped.GetKey(0).outSlope = inf;
+    struct Case
+    {
+        const char* name;
+        AnimationCurve curve;
+        int group;
+    } cases[] = {
+        {"flat", ClipTestFloatCurve({{0.0f, 2.0f}, {1.0f, 2.0f}}), kClipGroupConstant},
+        {"two keys over 10 s", ClipTestFloatCurve({{0.0f, 0.0f}, {10.0f, 1.0f}}), kClipGroupStreamed},
+        {"keys closer than a frame", ClipTestFloatCurve(spaced1010, 1.0f), kClipGroupStreamed},
+        {"keys a tenth of a second apart", ClipTestFloatCurve(spaced101, 1.0f), kClipGroupDense},
+        {"stepped first key", stepped, kClipGroupStreamed},
+        {"no keys", AnimationCurve(), kClipGroupRejected},
+    };
+    for (Case& c : cases)
+        EXPECT_EQ(ClassifyFloatCurve(c.curve, 30.0f, false), c.group) << c.name;
+    EXPECT_EQ(ClassifyFloatCurve(ClipTestFloatCurve(spaced101, 1.0f), 30.0f, true), kClipGroupStreamed);
+
+    const Vector3f p(1.0f, 2.0f, 3.0f);
+    EXPECT_EQ(ClassifyVector3Curve(ClipTestVectorCurve({{0.0f, p}, {1.0f, p}}), 30.0f, false), kClipGroupConstant);
+    EXPECT_EQ(ClassifyVector3Curve(ClipTestVectorCurve({{0.0f, p}, {1.0f, Vector3f(0, 0, 0)}}), 30.0f, false), kClipGroupStreamed);
+}
+
+TEST(AnimationClipBuildTests, BuildPlacesGroupsAndAnimatorCurvesInValueOrder)
+{
+    AnimationClip* clip = ClipTestNewClip();
+    const Vector3f p(1.0f, 2.0f, 3.0f);
+    clip->AddPositionCurve(ClipTestVectorCurve({{0.0f, p}, {1.0f, p}}), "");
+    clip->AddFloatCurve(ClipTestFloatCurve({{0.0f, 0.0f}, {10.0f, 1.0f}}), "Child", TypeOf<NamedObject>(), "m_Value");
+    const RuntimeTypeRecord* animator = GetOrCreateUnregisteredTypeRecord(kClipBuildAnimatorTypeID);
+    const core::string muscle = GetMuscleBindingTable().names[20];
+    clip->AddFloatCurve(ClipTestFloatCurve({{0.0f, 0.5f}, {1.0f, 0.5f}}), "", animator, muscle);
+    clip->BuildRuntimeClip();
+
+    const kinema::ClipMuscleConstant* constant = clip->GetRuntimeConstant();
+    ASSERT_NE(constant, nullptr);
+    EXPECT_GT(clip->GetRuntimeConstantSize(), 0u);
+    EXPECT_TRUE(clip->HasGenericRootTransform());
+    const kinema::Clip& data = *constant->m_Clip;
+    EXPECT_EQ(data.m_StreamedClip.curveCount, 1u);
+    ASSERT_EQ(data.m_ConstantClip.curveCount, 4u);
+    EXPECT_FLOAT_EQ(data.m_ConstantClip.data[1], 2.0f);
+    EXPECT_FLOAT_EQ(data.m_ConstantClip.data[3], 0.5f);
+    // One streamed value comes first, then the three position values.
+    EXPECT_EQ(constant->m_IndexArray[20], 4);
+    const dynamic_array<GenericBinding>& bindings = clip->GetBindingConstant().genericBindings;
+    ASSERT_EQ(bindings.size(), 3u);
+    EXPECT_EQ(bindings[0].path, HashClipBindingPath("Child"));
+    EXPECT_EQ(bindings[1].attribute, uint32_t(kBindTransformPosition));
+    DestroySingleObject(clip);
+}
+
+TEST(AnimationClipBuildTests, UnbindableCurvesAreLoggedAndDropped)
+{
+    AnimationClip* clip = ClipTestNewClip();
+    clip->SetName("walk");
+    const RuntimeTypeRecord* transform = GetOrCreateUnregisteredTypeRecord(kClipBuildTransformTypeID);
+    clip->AddFloatCurve(ClipTestFloatCurve({{0.0f, 0.0f}, {1.0f, 1.0f}}), "", transform, "m_LocalPosition.x");
+    clip->AddFloatCurve(ClipTestFloatCurve({{0.0f, 0.0f}, {1.0f, 1.0f}}), "", nullptr, "speed");
+    clip->AddFloatCurve(ClipTestFloatCurve({{0.0f, 0.0f}, {1.0f, 1.0f}}), "Arm", nullptr, "speed");
+    PPtrCurve pptr;
+    pptr.attribute = "sprite";
+    pptr.curve.push_back(PPtrKeyframe{});
+    clip->AddPPtrCurve(pptr);
+    ClipTestLog log;
+    clip->BuildRuntimeClip();
+    ASSERT_EQ(log.messages.size(), 4u);
+    EXPECT_EQ(log.messages[0], "Cannot bind generic curve on Transform component, only position, rotation and scale curve are supported.");
+    EXPECT_EQ(log.messages[1], "Can't use curve 'speed' in clip 'walk', because curve type is invalid.");
+    EXPECT_EQ(log.messages[2], "Can't use curve 'speed' (Arm) in clip 'walk', because curve type is invalid.");
+    EXPECT_EQ(log.messages[3], "Can't use curve 'sprite'  in clip 'walk', because curve type is invalid.");
+    EXPECT_EQ(clip->GetRuntimeConstantSize(), 0u);
+    DestroySingleObject(clip);
+}
+
+TEST(AnimationClipTests, RangeAndLegacyClips)
+{
+    AnimationClip* clip = ClipTestNewClip();
+    EXPECT_EQ(clip->GetRange(), std::make_pair(0.0f, 1.0f));
+    clip->SetLegacy(true);
+    clip->AddFloatCurve(ClipTestFloatCurve({{0.5f, 0.0f}, {3.0f, 1.0f}}), "", TypeOf<NamedObject>(), "m_Value");
+    AnimationEvent late;
+    late.time = 4.0f;
+    clip->AddEvent(late);
+    clip->BuildRuntimeClip();
+    EXPECT_EQ(clip->GetRuntimeConstant(), nullptr);
+    EXPECT_EQ(clip->GetRange(), std::make_pair(0.5f, 4.0f));
+    DestroySingleObject(clip);
+}
+
+namespace
+{
+void ClipTestRecordEvent(const AnimationEvent& event, void* user)
+{
+    static_cast<std::vector<std::string>*>(user)->push_back(event.functionName.c_str());
+}
+}  // namespace
+
+TEST(AnimationClipTests, EventsOfALoopingClipFireOncePerPass)
+{
+    AnimationClip* clip = ClipTestNewClip();
+    clip->AddFloatCurve(ClipTestFloatCurve({{0.0f, 0.0f}, {1.0f, 1.0f}}), "", TypeOf<NamedObject>(), "m_Value");
+    AnimationEvent atZero, atLate;
+    atZero.functionName = "Zero";
+    atLate.time = 0.8f;
+    atLate.functionName = "Late";
+    clip->AddEvent(atLate);
+    clip->AddEvent(atZero);
+    clip->GetSettings().loopTime = true;
+    clip->BuildRuntimeClip();
+    ASSERT_FLOAT_EQ(clip->GetLength(), 1.0f);
+
+    std::vector<std::string> fired;
+    AnimationClipEventRange range;
+    range.previousTime = 0.5f;
+    range.currentTime = 2.5f;
+    clip->FireEvents(range, &ClipTestRecordEvent, &fired);
+    EXPECT_EQ(fired, (std::vector<std::string>{"Late", "Zero", "Late"}));
+
+    fired.clear();
+    range.keepEventAtZeroInLastPass = true;
+    clip->FireEvents(range, &ClipTestRecordEvent, &fired);
+    EXPECT_EQ(fired, (std::vector<std::string>{"Late", "Zero", "Late", "Zero"}));
+
+    fired.clear();
+    range.previousTime = 0.9f;
+    range.currentTime = 0.1f;
+    clip->FireEvents(range, &ClipTestRecordEvent, &fired);
+    EXPECT_EQ(fired, std::vector<std::string>{"Late"});
+    DestroySingleObject(clip);
+}
+
+TEST(AnimationClipBuildTests, TheBuildMeasuresRootMotionFromTheCurves)
+{
+    AnimationClip* clip = ClipTestNewClip();
+    // The root walks 2 units forward along z over the clip's one second.
+    const RuntimeTypeRecord* animator = GetOrCreateUnregisteredTypeRecord(kClipBuildAnimatorTypeID);
+    clip->AddFloatCurve(ClipTestFloatCurve({{0.0f, 0.0f}, {1.0f, 2.0f}}, 2.0f), "", animator, "RootT.z");
+    clip->AddFloatCurve(ClipTestFloatCurve({{0.0f, 1.0f}, {1.0f, 1.0f}}), "", animator, "RootQ.w");
+    clip->BuildRuntimeClip();
+    const kinema::ClipMuscleConstant* constant = clip->GetRuntimeConstant();
+    ASSERT_NE(constant, nullptr);
+    EXPECT_NEAR(constant->m_StopX.t.z - constant->m_StartX.t.z, 2.0f, 1e-4f);
+    EXPECT_NEAR(constant->m_AverageSpeed.z, 2.0f, 1e-3f);
+    ASSERT_EQ(constant->m_ValueArrayCount, 2u);
+    EXPECT_NEAR(constant->m_ValueArrayDelta[0].m_Stop, 2.0f, 1e-4f);
+    DestroySingleObject(clip);
+}

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/AnimationEventDispatch.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
+
+namespace animeventtest
+{
+enum class Mood : int32_t
+{
+    Calm = 0,
+    Angry = 3
+};
+}  // namespace animeventtest
+ZERUZ_ENUM(animeventtest::Mood, "Game.dll", "Game", "EventMood")
+
+namespace animeventtest
+{
+std::vector<std::string> g_EventCalls;
+
+struct EventReceiver : ZeruzEngine::MonoBehaviour
+{
+    void Plain() { g_EventCalls.push_back("A.Plain"); }
+    void TakeInt(int32_t v) { g_EventCalls.push_back("A.TakeInt(" + std::to_string(v) + ")"); }
+    void TakeFloat(float v) { g_EventCalls.push_back("A.TakeFloat(" + std::to_string(v) + ")"); }
+    void TakeString(rt::Ref<System::String> v) { g_EventCalls.push_back("A.TakeString(" + rt::ToUtf8(v.Get()) + ")"); }
+    void TakeMood(Mood v) { g_EventCalls.push_back("A.TakeMood(" + std::to_string(int(v)) + ")"); }
+    void TakeObject(rt::Ref<ZeruzEngine::Object> v) { g_EventCalls.push_back(std::string("A.TakeObject(") + (v.Get() ? "set" : "null") + ")"); }
+    void TakeDouble(double) { g_EventCalls.push_back("A.TakeDouble"); }
+    ZERUZ_CLASS(EventReceiver, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "EventReceiver")
+    {
+        b.Method<&EventReceiver::Plain>("Plain")
+            .Method<&EventReceiver::TakeInt>("TakeInt")
+            .Method<&EventReceiver::TakeFloat>("TakeFloat")
+            .Method<&EventReceiver::TakeString>("TakeString")
+            .Method<&EventReceiver::TakeMood>("TakeMood")
+            .Method<&EventReceiver::TakeObject>("TakeObject")
+            .Method<&EventReceiver::TakeDouble>("TakeDouble");
+    }
+};
+
+struct SecondReceiver : ZeruzEngine::MonoBehaviour
+{
+    void Plain() { g_EventCalls.push_back("B.Plain"); }
+    ZERUZ_CLASS(SecondReceiver, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "SecondEventReceiver") { b.Method<&SecondReceiver::Plain>("Plain"); }
+};
+
+class AnimationEvents : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        behaviourtest::ResetWorld();
+        g_EventCalls.clear();
+    }
+    void TearDown() override { behaviourtest::ResetWorld(); }
+};
+
+AnimationEvent MakeEvent(const char* name)
+{
+    AnimationEvent e;
+    e.functionName = name;
+    e.intParameter = 3;
+    e.floatParameter = 0.5f;
+    e.data = "go";
+    return e;
+}
+
+TEST_F(AnimationEvents, EveryScriptDefiningTheMethodReceivesItsArgument)
+{
+    GameObject* go = behaviourtest::MakeGameObject("Dancer");
+    behaviourtest::AddScript(*go, behaviourtest::ClassOf<EventReceiver>());
+    behaviourtest::AddScript(*go, behaviourtest::ClassOf<SecondReceiver>());
+
+    AnimationEvent withObject = MakeEvent("TakeObject");
+    withObject.objectReferenceParameter.m_InstanceID = go->GetInstanceID();
+    for (const AnimationEvent& e : {MakeEvent("Plain"), MakeEvent("TakeInt"), MakeEvent("TakeFloat"), MakeEvent("TakeString"),
+             MakeEvent("TakeMood"), withObject, MakeEvent("TakeObject"), MakeEvent("Missing")})
+        EXPECT_TRUE(FireAnimationEvent(e, *go));
+    EXPECT_EQ(g_EventCalls, (std::vector<std::string>{"A.Plain", "B.Plain", "A.TakeInt(3)", "A.TakeFloat(0.500000)", "A.TakeString(go)",
+                                "A.TakeMood(3)", "A.TakeObject(set)", "A.TakeObject(null)"}));
+}
+
+TEST_F(AnimationEvents, AnUnsupportedParameterIsLoggedAndAnInactiveObjectHearsNothing)
+{
+    GameObject* go = behaviourtest::MakeGameObject("Dancer");
+    behaviourtest::AddScript(*go, behaviourtest::ClassOf<EventReceiver>());
+    {
+        behaviourtest::LogCapture log;
+        EXPECT_TRUE(FireAnimationEvent(MakeEvent("TakeDouble"), *go));
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.CountContaining("Failed to call AnimationEvent TakeDouble of class EventReceiver.\nThe function must have either 0 or 1 "
+                                        "parameters and the parameter can only be: string, float, int, enum, Object and AnimationEvent."),
+            1u);
+    }
+    EXPECT_TRUE(g_EventCalls.empty());
+
+    GameObject* idle = behaviourtest::MakeGameObject("Idle", false);
+    behaviourtest::AddScript(*idle, behaviourtest::ClassOf<EventReceiver>());
+    EXPECT_FALSE(FireAnimationEvent(MakeEvent("Plain"), *idle));
+    EXPECT_TRUE(g_EventCalls.empty());
+}
+}  // namespace animeventtest

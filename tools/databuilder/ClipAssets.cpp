@@ -1,0 +1,159 @@
+#include "tools/databuilder/ClipAssets.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
+
+namespace
+{
+bool ClipAssetParseFloats(const std::string& text, float* out, int count)
+{
+    const char* p = text.c_str();
+    for (int i = 0; i < count; ++i)
+    {
+        char* end = nullptr;
+        out[i] = std::strtof(p, &end);
+        if (end == p)
+            return false;
+        p = end;
+        if (i + 1 < count)
+        {
+            if (*p != ',')
+                return false;
+            ++p;
+        }
+    }
+    return *p == '\0';
+}
+
+// "T:A,B,..." keys with linear slopes between neighbours.
+template<class T, int N>
+bool ClipAssetParseKeys(const std::vector<std::string>& values, size_t first, AnimationCurveTpl<T>& curve, std::string& error)
+{
+    std::vector<KeyframeTpl<T>> keys;
+    for (size_t i = first; i < values.size(); ++i)
+    {
+        const size_t colon = values[i].find(':');
+        float time = 0.0f;
+        float v[4] = {0, 0, 0, 0};
+        if (colon == std::string::npos || !ClipAssetParseFloats(values[i].substr(0, colon), &time, 1) ||
+            !ClipAssetParseFloats(values[i].substr(colon + 1), v, N))
+            return error = "key " + values[i] + ": expected TIME:VALUE", false;
+        if (!keys.empty() && !(time > keys.back().time))
+            return error = "key " + values[i] + ": times must increase", false;
+        KeyframeTpl<T> key;
+        key.time = time;
+        std::memcpy(static_cast<void*>(&key.value), v, sizeof(float) * N);
+        keys.push_back(key);
+    }
+    if (keys.empty())
+        return error = "a curve needs at least one key", false;
+    for (size_t i = 0; i + 1 < keys.size(); ++i)
+    {
+        float a[4], b[4], s[4];
+        std::memcpy(a, &keys[i].value, sizeof(float) * N);
+        std::memcpy(b, &keys[i + 1].value, sizeof(float) * N);
+        for (int c = 0; c < N; ++c)
+            s[c] = (b[c] - a[c]) / (keys[i + 1].time - keys[i].time);
+        std::memcpy(static_cast<void*>(&keys[i].outSlope), s, sizeof(float) * N);
+        std::memcpy(static_cast<void*>(&keys[i + 1].inSlope), s, sizeof(float) * N);
+    }
+    curve.Assign(keys.data(), keys.size());
+    return true;
+}
+
+core::string ClipAssetPath(const std::string& text)
+{
+    return text == "-" ? core::string() : core::string(text.c_str());
+}
+
+bool ClipAssetFlag(const std::vector<std::string>& values, bool& out)
+{
+    if (values.size() != 1 || (values[0] != "0" && values[0] != "1"))
+        return false;
+    out = values[0] == "1";
+    return true;
+}
+}  // namespace
+
+bool ApplyAnimationClipField(AnimationClip& clip, const std::string& key, const std::vector<std::string>& values, std::string& error)
+{
+    bool flag = false;
+    float f[2];
+    if (key == "name" && !values.empty())
+    {
+        std::string name = values[0];
+        for (size_t i = 1; i < values.size(); ++i)
+            name += " " + values[i];
+        clip.SetName(name.c_str());
+        return true;
+    }
+    if (key == "samplerate" && values.size() == 1 && ClipAssetParseFloats(values[0], f, 1) && f[0] > 0.0f)
+        clip.SetSampleRate(f[0]);
+    else if (key == "legacy" && ClipAssetFlag(values, flag))
+        clip.SetLegacy(flag);
+    else if (key == "loop" && ClipAssetFlag(values, flag))
+        clip.GetSettings().loopTime = flag;
+    else if (key == "compressed" && ClipAssetFlag(values, flag))
+        clip.SetCompressed(flag);
+    else if (key == "range" && values.size() == 2 && ClipAssetParseFloats(values[0], &f[0], 1) && ClipAssetParseFloats(values[1], &f[1], 1))
+    {
+        clip.GetSettings().startTime = f[0];
+        clip.GetSettings().stopTime = f[1];
+    }
+    else if (key == "float" && values.size() >= 4)
+    {
+        const RuntimeTypeRecord* type = FindTypeByName(values[1].c_str());
+        if (type == nullptr)
+            return error = "float curve: unknown class " + values[1], false;
+        AnimationCurve curve;
+        if (!ClipAssetParseKeys<float, 1>(values, 3, curve, error))
+            return false;
+        clip.AddFloatCurve(curve, ClipAssetPath(values[0]), type, values[2].c_str());
+    }
+    else if ((key == "position" || key == "scale" || key == "euler") && values.size() >= 2)
+    {
+        AnimationCurveVec3 curve;
+        if (!ClipAssetParseKeys<Vector3f, 3>(values, 1, curve, error))
+            return false;
+        if (key == "position")
+            clip.AddPositionCurve(curve, ClipAssetPath(values[0]));
+        else if (key == "scale")
+            clip.AddScaleCurve(curve, ClipAssetPath(values[0]));
+        else
+            clip.AddEulerCurve(curve, ClipAssetPath(values[0]));
+    }
+    else if (key == "rotation" && values.size() >= 2)
+    {
+        AnimationCurveQuat curve;
+        if (!ClipAssetParseKeys<Quaternionf, 4>(values, 1, curve, error))
+            return false;
+        clip.AddRotationCurve(curve, ClipAssetPath(values[0]));
+    }
+    else if (key == "event" && values.size() >= 2 && ClipAssetParseFloats(values[0], f, 1))
+    {
+        AnimationEvent e;
+        e.time = f[0];
+        e.functionName = values[1].c_str();
+        for (size_t i = 2; i < values.size(); ++i)
+        {
+            const std::string& v = values[i];
+            if (v.rfind("string=", 0) == 0)
+                e.data = v.substr(7).c_str();
+            else if (v.rfind("float=", 0) == 0 && ClipAssetParseFloats(v.substr(6), &e.floatParameter, 1))
+                continue;
+            else if (v.rfind("int=", 0) == 0)
+                e.intParameter = std::atoi(v.c_str() + 4);
+            else
+                return error = "event argument " + v + ": expected string=, float= or int=", false;
+        }
+        clip.AddEvent(e);
+    }
+    else
+        return false;
+    clip.BuildRuntimeClip();
+    return true;
+}

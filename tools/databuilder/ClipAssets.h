@@ -1,0 +1,16 @@
+// Animation clips from curve descriptions, built into their runtime
+// constant with the engine's own clip build.
+#pragma once
+#include <string>
+#include <vector>
+
+class AnimationClip;
+
+// One field of an "AnimationClip" description:
+//   name TEXT | samplerate N | legacy 0|1 | loop 0|1 | compressed 0|1 | range START STOP
+//   float PATH CLASS ATTRIBUTE T:V ...      (PATH "-" for the root; keys joined linearly)
+//   position|scale|euler PATH T:X,Y,Z ...   rotation PATH T:X,Y,Z,W ...
+//   event TIME FUNCTION [string=TEXT] [float=F] [int=N]
+// The constant is rebuilt after every field, so the stored clip always
+// carries the one its curves make.
+bool ApplyAnimationClipField(AnimationClip& clip, const std::string& key, const std::vector<std::string>& values, std::string& error);
