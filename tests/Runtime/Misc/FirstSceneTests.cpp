@@ -18,7 +18,7 @@
 namespace
 {
 const char kTitleScene[] =
-    "Scene 'Title' (Assets/Scenes/Title.zeruz), build index 0, 7 roots\n"
+    "Scene 'Title' (Assets/Scenes/Title.zeruz), build index 0, 9 roots\n"
     "  Main Camera [Transform, AudioListener, Camera]\n"
     "  Title Canvas [RectTransform]\n"
     "    Logo [RectTransform]\n"
@@ -26,7 +26,8 @@ const char kTitleScene[] =
     "  Music [Transform, AudioSource]\n"
     "  Lifecycle Logger [Transform, MonoBehaviour]\n"
     "  Floor [Transform, BoxCollider]\n"
-    "  Falling Box [Transform, BoxCollider, Rigidbody, MonoBehaviour]\n"
+    "  Falling Box [Transform, BoxCollider, Rigidbody, MonoBehaviour, MeshFilter, MeshRenderer]\n"
+    "  Backdrop [Transform, MeshFilter, MeshRenderer]\n"
     "  Right Camera [Transform, Camera]\n"
     "  Sparks [Transform, ParticleSystem, MonoBehaviour]\n";
 
