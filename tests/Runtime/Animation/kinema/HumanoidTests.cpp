@@ -399,3 +399,35 @@ TEST(HumanoidIK, WeightsZeroChangeNothingAndClampLimitsTheLook)
     EXPECT_GT(newLook.dot((target - ToEigen(rig.global->m_X[head].t)).normalized()), look.dot((target - eye).normalized()) + 0.01f);
 }
 }  // namespace
+
+namespace
+{
+TEST(HumanoidIK, GoalRotationAndTranslationValues)
+{
+    HumanoidRig rig;
+    HumanPose a = RestPose(), out;
+    a.m_DoFArray[42] = 0.9f;
+    rig.Pose(a, out);
+    const float4 wanted = math::quatNormalize(float4(0.3f, -0.2f, 0.5f, 1.0f));
+    out.m_GoalArray[2].m_X.q = wanted;
+    out.m_GoalArray[2].m_WeightR = 1.0f;
+    HumanIKSolve(*rig.human, out, rig.local, rig.global, rig.scratch);
+    SkeletonPoseComputeGlobal(rig.sk(), rig.local, rig.global);
+    EXPECT_LT(QuatAngleBetween(rig.global->m_X[rig.node(kLeftHand)].q, wanted), 2e-3f);
+
+    // Translation values move a bone in its nearest present ancestor's
+    // joint frame, and only when the human carries them.
+    HumanPose t = RestPose();
+    t.m_TDoFArray[0] = float3(0.1f, -0.05f, 0.02f);  // the spine
+    rig.Pose(t, out);
+    const float3 before = rig.local->m_X[rig.node(kSpine)].t;
+    EXPECT_EQ(before, rig.human->m_SkeletonPose->m_X[rig.node(kSpine)].t);
+    rig.human->m_HasTDoF = true;
+    rig.human->m_Scale = 2.0f;
+    rig.Pose(t, out);
+    const float3 moved = rig.local->m_X[rig.node(kSpine)].t;
+    EXPECT_NEAR(moved.x - before.x, 0.2f, 1e-5f);
+    EXPECT_NEAR(moved.y - before.y, -0.1f, 1e-5f);
+    EXPECT_NEAR(moved.z - before.z, 0.04f, 1e-5f);
+}
+}  // namespace
