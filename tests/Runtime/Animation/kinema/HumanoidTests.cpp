@@ -431,3 +431,27 @@ TEST(HumanoidIK, GoalRotationAndTranslationValues)
     EXPECT_NEAR(moved.z - before.z, 0.04f, 1e-5f);
 }
 }  // namespace
+
+namespace
+{
+TEST(HumanoidPoseToSkeleton, SecondPoseGivesLimbsAndGoalsButNotTheBody)
+{
+    HumanoidRig rig;
+    HumanPose a = RestPose(), b = RestPose(), out;
+    a.m_DoFArray[39] = 0.5f;
+    a.m_DoFArray[21] = 0.4f;
+    b.m_DoFArray[39] = -0.3f;
+    b.m_DoFArray[21] = -0.2f;
+    b.m_GoalArray[3].m_X.t = float3(0.5f, 1.5f, 0.25f);
+    rig.Pose(a, out);
+    const xform hipsFromA = rig.local->m_X[rig.node(kHips)];
+    rig.Pose(b, out);
+    const float4 armFromB = rig.local->m_X[rig.node(kLeftUpperArm)].q;
+    const xform hipsFromB = rig.local->m_X[rig.node(kHips)];
+    HumanPoseToSkeletonPose(*rig.human, a, &b, math::identityX(), out, rig.local, rig.global);
+    EXPECT_EQ(rig.local->m_X[rig.node(kHips)], hipsFromA);
+    EXPECT_FALSE(rig.local->m_X[rig.node(kHips)] == hipsFromB);
+    EXPECT_EQ(rig.local->m_X[rig.node(kLeftUpperArm)].q, armFromB);
+    EXPECT_EQ(out.m_GoalArray[3].m_X.t, b.m_GoalArray[3].m_X.t);
+}
+}  // namespace
