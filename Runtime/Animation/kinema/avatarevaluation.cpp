@@ -259,3 +259,29 @@ void AvatarRetarget(const AvatarConstant& c, AvatarWorkspace& w, AvatarOutput& o
 }
 }  // namespace animation
 }  // namespace kinema
+
+#include "Runtime/Animation/kinema/animationnoderesult.h"
+
+namespace kinema
+{
+namespace animation
+{
+HumanPose* CreateHumanPoseRecord(RuntimeBaseAllocator& alloc)
+{
+    HumanPose* p = new (alloc.Allocate(sizeof(HumanPose), alignof(HumanPose))) HumanPose();
+    human::HumanPoseReset(*p);
+    return p;
+}
+
+void ResetHumanPoseRecord(HumanPose& pose) { human::HumanPoseReset(pose); }
+
+MotionRecord* CreateMotionRecord(RuntimeBaseAllocator& alloc)
+{
+    MotionRecord* m = new (alloc.Allocate(sizeof(MotionRecord), alignof(MotionRecord))) MotionRecord();
+    ResetMotionRecord(*m);
+    return m;
+}
+
+void ResetMotionRecordAt(MotionRecord& motion) { ResetMotionRecord(motion); }
+}  // namespace animation
+}  // namespace kinema
