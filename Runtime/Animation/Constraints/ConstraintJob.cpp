@@ -207,7 +207,20 @@ void EvaluateConstraint(const ConstraintJobData& r, ConstraintResultPose& pose, 
         }
         return;
     }
-    dynamic_array<float> w(n, kMemTempJobAlloc);
+    // Few sources is the common case: their scratch stays on the stack, and
+    // only longer lists take job-temporary memory.
+    constexpr size_t kInlineSources = 16;
+    float wInline[kInlineSources];
+    Quaternionf qInline[kInlineSources];
+    dynamic_array<float> wHeap(kMemTempJobAlloc);
+    dynamic_array<Quaternionf> qHeap(kMemTempJobAlloc);
+    if (n > kInlineSources)
+    {
+        wHeap.resize_uninitialized(n);
+        qHeap.resize_uninitialized(n);
+    }
+    float* w = n > kInlineSources ? wHeap.data() : wInline;
+    Quaternionf* rotations = n > kInlineSources ? qHeap.data() : qInline;
     for (size_t j = 0; j < n; ++j)
         w[j] = n == 1 ? r.sourceWeights[0] : (std::isnan(total) ? 0.0f : r.sourceWeights[j] / total);
     const TransformTRS& current = CnLocal(r.target);
@@ -230,10 +243,9 @@ void EvaluateConstraint(const ConstraintJobData& r, ConstraintResultPose& pose, 
     }
     case kConstraintRotation:
     {
-        dynamic_array<Quaternionf> rotations(n, kMemTempJobAlloc);
         for (size_t j = 0; j < n; ++j)
             rotations[j] = CnWorldRotation(r.sources[j]);
-        Quaternionf q = CnToParentRotation(r.target, CnBlendRotations(rotations.data(), w.data(), n));
+        Quaternionf q = CnToParentRotation(r.target, CnBlendRotations(rotations, w, n));
         q = CnQMul(q, ConstraintEulerToQuaternion(CnScale(r.offsetRotation, kConstraintDegToRad)));
         pose.rotation = CnMaskedRotation(q, r.restRotation, r.rotationAxes, r.weight, current.q);
         flags = kConstraintWritesRotation;
@@ -266,7 +278,6 @@ void EvaluateConstraint(const ConstraintJobData& r, ConstraintResultPose& pose, 
     }
     case kConstraintParent:
     {
-        dynamic_array<Quaternionf> rotations(n, kMemTempJobAlloc);
         Vector3f t(0.0f, 0.0f, 0.0f);
         for (size_t j = 0; j < n; ++j)
         {
@@ -277,7 +288,7 @@ void EvaluateConstraint(const ConstraintJobData& r, ConstraintResultPose& pose, 
             rotations[j] = CnQMul(rq, ConstraintEulerToQuaternion(CnScale(offR, kConstraintDegToRad)));
         }
         t = CnToParentPoint(r.target, t);
-        const Quaternionf q = CnToParentRotation(r.target, CnBlendRotations(rotations.data(), w.data(), n));
+        const Quaternionf q = CnToParentRotation(r.target, CnBlendRotations(rotations, w, n));
         for (int a = 0; a < 3; ++a)
         {
             const float rest = CnComp(r.restTranslation, a);
