@@ -197,24 +197,12 @@ ConstraintManager::~ConstraintManager()
 
 namespace
 {
-ConstraintManager* s_ConstraintManager = nullptr;
-
-// Made at start-up so the player-loop step is in place from the first frame.
-void CreateConstraintManagerInstance(void*) { ConstraintManager::Instance(); }
-void DestroyConstraintManagerInstance(void*)
-{
-    delete s_ConstraintManager;
-    s_ConstraintManager = nullptr;
-}
-ZERUZ_STATIC_INITIALIZER(s_ConstraintManagerUnit, &CreateConstraintManagerInstance, &DestroyConstraintManagerInstance, 0, nullptr);
+// Made at start-up by the holder's own record, so the player-loop step is in
+// place from the first frame; destroyed (removing the step) at clean-up.
+LazyStatic<ConstraintManager> s_ConstraintManager(kMemAnimation, "", "");
 }  // namespace
 
-ConstraintManager& ConstraintManager::Instance()
-{
-    if (s_ConstraintManager == nullptr)
-        s_ConstraintManager = new ConstraintManager();
-    return *s_ConstraintManager;
-}
+ConstraintManager& ConstraintManager::Instance() { return *s_ConstraintManager; }
 
 void ConstraintManagerUpdate() { ConstraintManager::Instance().Update(); }
 
