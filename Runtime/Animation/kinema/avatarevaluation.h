@@ -1,0 +1,99 @@
+// The mutable records an animator evaluates an avatar with (input, memory
+// kept between frames, workspace and output), the default constant of an
+// animator without avatar, and the humanoid stages: root motion with the
+// feet pivot, IK with feet stabilisation and retargeting to the skeleton.
+#pragma once
+#include <cstdint>
+
+#include "Runtime/Animation/kinema/avatarconstant.h"
+
+namespace kinema
+{
+namespace animation
+{
+struct AvatarInput
+{
+    uint32_t m_GotoStateInfos = 0;
+    int32_t m_TargetIndex = -1;
+    float m_TargetTime = 1.0f;
+    float m_DeltaTime = 1.0f;
+    uint32_t m_IsInPlace = 0;
+    uint32_t m_PlayableIK = 0;
+};
+
+struct alignas(16) AvatarMemory
+{
+    xform m_AvatarX;
+    xform m_LeftFootX;
+    xform m_RightFootX;
+    float3 m_Pivot;
+    float m_PivotWeight = 0.5f;
+    // No update with a non-zero delta time yet: the body frame stays.
+    bool m_FirstEval = true;
+    bool m_SkippedFrame = false;
+};
+
+struct alignas(16) AvatarWorkspace
+{
+    skeleton::SkeletonPose* m_BodySkeletonPoseWs = nullptr;
+    skeleton::SkeletonPose* m_BodySkeletonPoseWsA = nullptr;
+    skeleton::SkeletonPose* m_BodySkeletonPoseWsB = nullptr;
+    xform m_AvatarX;
+    uint8_t m_IKOnFeet = 0;
+    uint8_t m_LeftFootIK = 0;
+};
+
+struct alignas(16) AvatarOutput
+{
+    HumanPose* m_HumanPoseOutput = nullptr;
+    HumanPose* m_HumanPoseBaseOutput = nullptr;
+    xform m_RootX;
+    xform m_BodyX;
+    xform m_BodyXPrevious;
+    skeleton::SkeletonPose* m_SkeletonPoseOutput = nullptr;
+};
+
+// Seven frames of a playable's motion, each the identity.
+struct alignas(16) MotionRecord
+{
+    static constexpr int kFrameCount = 7;
+    xform m_X[kFrameCount];
+    bool m_PassOnePose = false;
+};
+
+// Where the human record carries no field for them: pivot source (0 keeps
+// the stored weight), feet pivot factor, feet speed and foot height terms.
+struct HumanFeetTerms
+{
+    int32_t m_PivotSource = 1;
+    float m_FeetPivot = 1.0f;
+    float m_FeetSpeed = 0.0f;
+    float m_AngularSpeed = 0.0f;
+    float m_FootHeight = 0.0f;
+};
+
+AvatarConstant* CreateDefaultAvatarConstant(RuntimeBaseAllocator& alloc);
+void DestroyDefaultAvatarConstant(AvatarConstant* constant, RuntimeBaseAllocator& alloc);
+AvatarInput* CreateAvatarInput(RuntimeBaseAllocator& alloc);
+AvatarMemory* CreateAvatarMemory(RuntimeBaseAllocator& alloc);
+AvatarWorkspace* CreateAvatarWorkspace(const AvatarConstant& constant, RuntimeBaseAllocator& alloc);
+void DestroyAvatarWorkspace(AvatarWorkspace* workspace, RuntimeBaseAllocator& alloc);
+AvatarOutput* CreateAvatarOutput(const AvatarConstant& constant, bool humanPoseOnly, RuntimeBaseAllocator& alloc);
+void DestroyAvatarOutput(AvatarOutput* output, RuntimeBaseAllocator& alloc);
+void ResetMotionRecord(MotionRecord& motion);
+void ApplyRootDelta(xform& frame, const xform& delta, const Human* human);
+
+// Root motion of the evaluated pose with the feet pivot.
+void AvatarRootMotionWithPivot(const AvatarConstant& constant, const HumanPose& pose, AvatarMemory& memory, AvatarOutput& output,
+    const HumanFeetTerms& terms);
+// Moves goal 0 (left) or 1 (right) of the pose no faster than the root
+// allows, from the memory's stored foot frame.
+void AvatarFeetStabilisation(const Human& human, HumanPose& pose, AvatarMemory& memory, int goal, float deltaTime, const xform& rootDelta,
+    bool stabilise, const HumanFeetTerms& terms);
+// IK of the output's human pose onto the workspace's skeleton pose.
+void AvatarIK(const AvatarConstant& constant, const AvatarInput& input, AvatarMemory& memory, AvatarWorkspace& workspace, AvatarOutput& output,
+    bool feetIK, bool stabilise, const xform& rootDelta, const HumanFeetTerms& terms);
+// The output's human pose into the workspace's skeleton pose.
+void AvatarRetarget(const AvatarConstant& constant, AvatarWorkspace& workspace, AvatarOutput& output, bool force);
+}  // namespace animation
+}  // namespace kinema

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/kinema/avatarevaluation.h"
+#include "Runtime/Animation/kinema/humanoid.h"
+#include "Runtime/Animation/kinema/humanpose.h"
+#include "Runtime/Animation/kinema/xformmath.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "tools/databuilder/AvatarRigs.h"
+
+namespace
+{
+using namespace kinema;
+using namespace kinema::animation;
+
+Avatar* ProduceRigAvatar()
+{
+    Avatar* a = static_cast<Avatar*>(Object::Produce(TypeOf<Avatar>(), TypeOf<Avatar>(), 0, kMemBaseObject, kCreateObjectDefault));
+    BuildHumanoidTestAvatar(*a);
+    return a;
+}
+
+bool IsIdentityFrame(const xform& x)
+{
+    return x.t == float3(0, 0, 0) && x.q == float4(0, 0, 0, 1) && x.s == float3(1, 1, 1) && x.s.pad == 1.0f;
+}
+
+TEST(AvatarEvaluation, RecordsOfAvatarsWithAndWithoutHuman)
+{
+    memory::ChainedAllocator alloc(4096, kMemAnimation);
+    AvatarMemory* m = CreateAvatarMemory(alloc);
+    EXPECT_EQ(m->m_PivotWeight, 0.5f);
+    EXPECT_TRUE(m->m_FirstEval);
+    EXPECT_FALSE(m->m_SkippedFrame);
+    EXPECT_TRUE(IsIdentityFrame(m->m_AvatarX) && IsIdentityFrame(m->m_LeftFootX) && IsIdentityFrame(m->m_RightFootX));
+    AvatarInput* in = CreateAvatarInput(alloc);
+    EXPECT_EQ(in->m_TargetIndex, -1);
+
+    AvatarConstant* plain = CreateDefaultAvatarConstant(alloc);
+    EXPECT_TRUE(plain->m_AvatarSkeleton.IsNull() && plain->m_Human.IsNull());
+    EXPECT_EQ(plain->m_RootMotionBoneIndex, -1);
+    EXPECT_TRUE(IsIdentityFrame(plain->m_RootMotionBoneX));
+    AvatarWorkspace* w = CreateAvatarWorkspace(*plain, alloc);
+    EXPECT_EQ(w->m_BodySkeletonPoseWs, nullptr);
+    EXPECT_EQ(w->m_BodySkeletonPoseWsB, nullptr);
+    AvatarOutput* o = CreateAvatarOutput(*plain, false, alloc);
+    EXPECT_EQ(o->m_HumanPoseOutput, nullptr);
+    HumanPose pose;
+    human::HumanPoseReset(pose);
+    pose.m_RootX.t = float3(1, 2, 3);
+    AvatarRootMotionWithPivot(*plain, pose, *m, *o, HumanFeetTerms());
+    AvatarRetarget(*plain, *w, *o, true);
+    AvatarIK(*plain, *in, *m, *w, *o, true, true, math::identityX(), HumanFeetTerms());
+    EXPECT_TRUE(IsIdentityFrame(o->m_RootX));
+    EXPECT_EQ(m->m_PivotWeight, 0.5f);
+    DestroyAvatarOutput(o, alloc);
+    DestroyAvatarWorkspace(w, alloc);
+    DestroyDefaultAvatarConstant(plain, alloc);
+
+    Avatar* rig = ProduceRigAvatar();
+    const AvatarConstant& human = *rig->GetAsset();
+    AvatarWorkspace* hw = CreateAvatarWorkspace(human, alloc);
+    ASSERT_NE(hw->m_BodySkeletonPoseWs, nullptr);
+    EXPECT_EQ(hw->m_BodySkeletonPoseWs->m_Count, human.m_Human->m_Skeleton->m_Count);
+    AvatarOutput* ho = CreateAvatarOutput(human, true, alloc);
+    ASSERT_NE(ho->m_HumanPoseOutput, nullptr);
+    EXPECT_EQ(ho->m_HumanPoseBaseOutput, nullptr);
+    // Retarget then IK: a left hand goal reached from the avatar's space.
+    human::HumanPoseReset(*ho->m_HumanPoseOutput);
+    ho->m_HumanPoseOutput->m_DoFArray[42] = 0.9f;
+    AvatarRetarget(human, *hw, *ho, false);
+    skeleton::SkeletonPose* g = hw->m_BodySkeletonPoseWsA;
+    skeleton::SkeletonPoseComputeGlobal(human.m_Human->m_Skeleton.Get(), hw->m_BodySkeletonPoseWs, g);
+    const int32_t hand = human.m_Human->m_HumanBoneIndex[human::kLeftHand], upper = human.m_Human->m_HumanBoneIndex[human::kLeftUpperArm];
+    const float3 start = g->m_X[hand].t, top = g->m_X[upper].t;
+    const float3 goal = math::add3(top, math::scale3(math::sub3(start, top), 0.8f));
+    ho->m_HumanPoseOutput->m_GoalArray[2].m_X.t = goal;
+    ho->m_HumanPoseOutput->m_GoalArray[2].m_WeightT = 1.0f;
+    AvatarIK(human, *in, *m, *hw, *ho, false, false, math::identityX(), HumanFeetTerms());
+    skeleton::SkeletonPoseComputeGlobal(human.m_Human->m_Skeleton.Get(), hw->m_BodySkeletonPoseWs, g);
+    const float3 reached = g->m_X[hand].t;
+    EXPECT_NEAR(reached.x, goal.x, 1e-3f);
+    EXPECT_NEAR(reached.y, goal.y, 1e-3f);
+    EXPECT_NEAR(reached.z, goal.z, 1e-3f);
+    EXPECT_EQ(ho->m_HumanPoseOutput->m_GoalArray[2].m_WeightT, 0.0f) << "weights are spent by the pass";
+    DestroyAvatarOutput(ho, alloc);
+    DestroyAvatarWorkspace(hw, alloc);
+    DestroySingleObject(rig);
+}
+
+TEST(AvatarEvaluation, RootMotionPivotAndFeetStabilisation)
+{
+    memory::ChainedAllocator alloc(4096, kMemAnimation);
+    Avatar* rig = ProduceRigAvatar();
+    const AvatarConstant& c = *rig->GetAsset();
+    AvatarMemory* m = CreateAvatarMemory(alloc);
+    AvatarOutput* o = CreateAvatarOutput(c, false, alloc);
+    HumanPose pose;
+    human::HumanPoseReset(pose);
+    pose.m_RootX.t = float3(0.0f, 1.0f, 0.5f);
+    pose.m_GoalArray[0].m_X.t = float3(-0.3f, 0.0f, 0.0f);
+    pose.m_GoalArray[1].m_X.t = float3(0.1f, 0.0f, 0.0f);
+    m->m_FirstEval = false;
+    m->m_AvatarX.t = float3(2.0f, 0.0f, 0.0f);
+    AvatarRootMotionWithPivot(c, pose, *m, *o, HumanFeetTerms());
+    // Left foot three times as far out: weight 0.75, pivot 3/4 of the way.
+    EXPECT_NEAR(m->m_PivotWeight, 0.75f, 1e-6f);
+    EXPECT_NEAR(m->m_Pivot.x, 0.0f, 1e-6f);
+    EXPECT_EQ(o->m_RootX.t, float3(2.0f, 1.0f, 0.5f));
+    HumanFeetTerms keep;
+    keep.m_PivotSource = 0;
+    m->m_PivotWeight = 0.2f;
+    AvatarRootMotionWithPivot(c, pose, *m, *o, keep);
+    EXPECT_EQ(m->m_PivotWeight, 0.2f);
+
+    // A goal moving 0.05 per second with a still root: the foot holds.
+    m->m_LeftFootX = math::identityX();
+    m->m_LeftFootX.t = float3(0.2f, 0.0f, 0.0f);
+    pose.m_GoalArray[0].m_X = m->m_LeftFootX;
+    pose.m_GoalArray[0].m_X.t.x += 0.05f * 0.1f;
+    AvatarFeetStabilisation(*c.m_Human, pose, *m, 0, 0.1f, math::identityX(), true, HumanFeetTerms());
+    EXPECT_EQ(m->m_LeftFootX.t, float3(0.2f, 0.0f, 0.0f));
+    EXPECT_EQ(pose.m_GoalArray[0].m_X.t, float3(0.2f, 0.0f, 0.0f));
+    EXPECT_EQ(pose.m_GoalArray[0].m_WeightT, 1.0f);
+    // A root moving 0.5 per second lets the foot follow up to that speed.
+    xform rootDelta = math::identityX();
+    rootDelta.t = float3(0.05f, 0.0f, 0.0f);
+    pose.m_GoalArray[0].m_X.t = float3(0.5f, 0.0f, 0.0f);
+    AvatarFeetStabilisation(*c.m_Human, pose, *m, 0, 0.1f, rootDelta, true, HumanFeetTerms());
+    EXPECT_NEAR(m->m_LeftFootX.t.x, 0.25f, 1e-5f);
+    DestroyAvatarOutput(o, alloc);
+    DestroySingleObject(rig);
+}
+}  // namespace
