@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/CubemapArray.h"
 #include "Runtime/Graphics/HalfFloat.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"
@@ -43,6 +44,7 @@ Cubemap* g_BuiltinBlackCubeTexture = nullptr;
 Cubemap* g_BuiltinDefaultCubeTexture = nullptr;
 Texture3D* g_BuiltinDefault3DTexture = nullptr;
 Texture2DArray* g_BuiltinDefault2DArrayTexture = nullptr;
+CubemapArray* g_BuiltinDefaultCubeArrayTexture = nullptr;
 Texture3D* g_BuiltinDitherMask3DTexture = nullptr;
 TextureID g_BuiltinDefaultTextures[7];
 
@@ -332,6 +334,8 @@ void InitializeBuiltinTextures()
         g_BuiltinDefault3DTexture = CreateBuiltinLayered<Texture3D>("ZeruzDefault3D", 1, 1, 1, kTexFormatRGBA32, 128, 1);
     if (caps.has3DAndArrayTextures)
         g_BuiltinDefault2DArrayTexture = CreateBuiltinLayered<Texture2DArray>("ZeruzDefault2DArray", 1, 1, 1, kTexFormatRGBA32, 128, 1);
+    if (caps.hasCubeArrayTextures)
+        g_BuiltinDefaultCubeArrayTexture = CreateBuiltinLayered<CubemapArray>("ZeruzDefaultCubeArray", 1, 1, 1, kTexFormatRGBA32, 128, 1);
     g_BuiltinDefaultCubeTexture = CreateBuiltinCubemap("ZeruzDefaultCube", ColorRGBA32(128, 128, 128, 128));
 
     // The entry of dimension 1 holds no texture.
@@ -341,7 +345,7 @@ void InitializeBuiltinTextures()
                                    BuiltinIDOfAny(g_BuiltinDefault3DTexture),
                                    BuiltinIDOfAny(g_BuiltinDefaultCubeTexture),
                                    BuiltinIDOfAny(g_BuiltinDefault2DArrayTexture),
-                                   TextureID()};
+                                   BuiltinIDOfAny(g_BuiltinDefaultCubeArrayTexture)};
     for (int d = 0; d < 7; ++d)
     {
         g_BuiltinDefaultTextures[d] = defaults[d];
@@ -406,6 +410,7 @@ void ResetBuiltinTextureGlobals()
     g_BuiltinBlackCubeTexture = g_BuiltinDefaultCubeTexture = nullptr;
     g_BuiltinDefault3DTexture = g_BuiltinDitherMask3DTexture = nullptr;
     g_BuiltinDefault2DArrayTexture = nullptr;
+    g_BuiltinDefaultCubeArrayTexture = nullptr;
     for (int d = 0; d < 7; ++d)
     {
         g_BuiltinDefaultTextures[d] = TextureID();
@@ -430,7 +435,7 @@ Texture* FindBuiltinTexture(const char* name)
     if (Texture2D* flat = FindBuiltinTexture2D(name))
         return flat;
     Texture* const all[] = {g_BuiltinBlackCubeTexture, g_BuiltinDefaultCubeTexture, g_BuiltinDefault3DTexture, g_BuiltinDefault2DArrayTexture,
-                            g_BuiltinDitherMask3DTexture};
+                            g_BuiltinDefaultCubeArrayTexture, g_BuiltinDitherMask3DTexture};
     for (Texture* t : all)
         if (t != nullptr && std::strcmp(t->GetName(), name) == 0)
             return t;

@@ -110,6 +110,11 @@ bool LayeredTexture::ExtractImage(ImageReference& destination, int blitMode, boo
     if (m_Pixels == nullptr)
         return false;
     const TextureFormat format = TextureFormat(m_Format);
+    // The first image is read row by row: block formats have no such rows,
+    // and a stored layout without elements has no first image.
+    const int64_t rowBytes = int64_t(m_Width) * GetBytesFromTextureFormat(format);
+    if (IsCompressedTextureFormat(format) || GetDataDepth() < 1 || rowBytes * GetDataHeight() > int64_t(m_DataSize))
+        return false;
     ImageReference source(m_Width, GetDataHeight(), m_Width * GetBytesFromTextureFormat(format), format, m_Pixels);
     destination.BlitImage(source, blitMode);
     return true;

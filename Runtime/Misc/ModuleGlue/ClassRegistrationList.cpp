@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/CubemapArray.h"
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
@@ -72,6 +73,7 @@ void RegisterAllClasses()
     RegisterCubemapClass();
     RegisterTexture3DClass();
     RegisterTexture2DArrayClass();
+    RegisterCubemapArrayClass();
     RegisterMeshClass();
     // The screen manager's blit texture (with the texture base) and the
     // lightmap manager.

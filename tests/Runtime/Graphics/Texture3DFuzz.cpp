@@ -4,12 +4,13 @@
 // back (first image, volume levels) and written again.
 //
 // Input: [0] bit 0 selects the safe reader, bits 1-2 the class (0 cube
-// map, 1 volume, 2 array), then the object bytes.
+// map, 1 volume, 2 array, 3 cube array), then the object bytes.
 #include <cstdint>
 #include <vector>
 
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/CubemapArray.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2DArray.h"
@@ -37,7 +38,7 @@ T* LayeredFuzzMake()
 
 struct LayeredFuzzTrees
 {
-    TypeTree trees[3];
+    TypeTree trees[4];
 };
 
 const LayeredFuzzTrees& LayeredFuzzTypeTrees()
@@ -48,10 +49,12 @@ const LayeredFuzzTrees& LayeredFuzzTypeTrees()
         RegisterCubemapClass();
         RegisterTexture3DClass();
         RegisterTexture2DArrayClass();
+        RegisterCubemapArrayClass();
         InitializeObjectModel();
         LayeredFuzzTrees* t = new LayeredFuzzTrees();
-        Object* objects[3] = {LayeredFuzzMake<Cubemap>(), LayeredFuzzMake<Texture3D>(), LayeredFuzzMake<Texture2DArray>()};
-        for (int i = 0; i < 3; ++i)
+        Object* objects[4] = {LayeredFuzzMake<Cubemap>(), LayeredFuzzMake<Texture3D>(), LayeredFuzzMake<Texture2DArray>(),
+                              LayeredFuzzMake<CubemapArray>()};
+        for (int i = 0; i < 4; ++i)
         {
             GenerateTypeTree(*objects[i], t->trees[i], 0);
             DestroySingleObject(objects[i]);
@@ -68,10 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     SetLogEntryCallback(&LayeredFuzzQuiet);
     const LayeredFuzzTrees& trees = LayeredFuzzTypeTrees();
-    const int kind = (data[0] >> 1) % 3;
+    const int kind = (data[0] >> 1) % 4;
     const std::vector<uint8_t> bytes(data + 1, data + size);
     Object* object = kind == 0 ? static_cast<Object*>(LayeredFuzzMake<Cubemap>())
-                               : kind == 1 ? static_cast<Object*>(LayeredFuzzMake<Texture3D>()) : LayeredFuzzMake<Texture2DArray>();
+                     : kind == 1 ? static_cast<Object*>(LayeredFuzzMake<Texture3D>())
+                     : kind == 2 ? static_cast<Object*>(LayeredFuzzMake<Texture2DArray>())
+                                 : static_cast<Object*>(LayeredFuzzMake<CubemapArray>());
     if ((data[0] & 1) != 0)
     {
         MemoryCacheReader cache(bytes);

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/CubemapArray.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
@@ -53,10 +54,11 @@ int main(int argc, char** argv)
     RegisterCubemapClass();
     RegisterTexture3DClass();
     RegisterTexture2DArrayClass();
+    RegisterCubemapArrayClass();
     InitializeObjectModel();
     GraphicsCaps& caps = GetGraphicsCaps();
     caps.npotSupport = 2;
-    caps.has3DTextures = caps.has3DAndArrayTextures = true;
+    caps.has3DTextures = caps.has3DAndArrayTextures = caps.hasCubeArrayTextures = true;
     caps.maxTextureArraySlices = 64;
     caps.maxTextureSize = 4096;
     std::vector<std::pair<int, std::vector<uint8_t>>> written;
@@ -83,6 +85,11 @@ int main(int argc, char** argv)
             return 1;
         FillLayeredSeedBytes(array->GetPixelData(), array->GetDataSize());
         keep(2, array);
+        CubemapArray* cubes = MakeLayeredSeedObject<CubemapArray>();
+        if (!cubes->InitTexture(4, 4, 2, kTexFormatRGBA32, mips))
+            return 1;
+        FillLayeredSeedBytes(cubes->GetPixelData(), cubes->GetDataSize());
+        keep(3, cubes);
     }
     int index = 0;
     bool ok = true;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "Runtime/Graphics/CubemapArray.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2DArray.h"
@@ -28,6 +29,7 @@ public:
         RegisterTexture2DClass();
         RegisterTexture3DClass();
         RegisterTexture2DArrayClass();
+        RegisterCubemapArrayClass();
         InitializeObjectModel();
     }
 };
@@ -56,6 +58,12 @@ public:
         RecordingTextureDevice::UploadTexture2DArray(texture, data, elementSize, width, height, depth, format, mipCount, uploadFlags);
         layered.push_back({5, elementSize, width, height, depth, mipCount, data});
     }
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int size, int count, int format, int mipCount,
+                                uint32_t uploadFlags) override
+    {
+        RecordingTextureDevice::UploadTextureCubeArray(texture, data, elementSize, size, count, format, mipCount, uploadFlags);
+        layered.push_back({6, elementSize, size, size, count, mipCount, data});
+    }
     std::vector<RecordedLayeredUpload> layered;
 };
 
@@ -68,7 +76,7 @@ protected:
         SetRealGfxDevice(&m_Layered);
         SetGfxDevice(&m_Layered);
         GraphicsCaps& caps = GetGraphicsCaps();
-        caps.has3DTextures = caps.has3DAndArrayTextures = true;
+        caps.has3DTextures = caps.has3DAndArrayTextures = caps.hasCubeArrayTextures = true;
         caps.maxTextureArraySlices = 2048;
     }
     template<class T>
@@ -294,5 +302,44 @@ TEST_F(LayeredTextureTest, StoredFormsRoundTripAndRefuseHostileSizes)
         ASSERT_GT(LogCount(), 0u);
         EXPECT_NE(LogLast().find("has invalid stored pixel data"), std::string::npos) << LogLast();
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(LayeredTextureTest, CubeArrayCountLimitSquareFacesUploadAndStoredForm)
+{
+    CubemapArray* c = MakeLayered<CubemapArray>();
+    LogCapture log;
+    EXPECT_FALSE(c->InitTexture(4, 4, 342, kTexFormatRGBA32, false));
+    EXPECT_EQ(LogLast(), "TextureCubeArray has out of range cubemap count (got 342 max supported 341)");
+    ASSERT_TRUE(c->InitTexture(4, 4, 341, kTexFormatRGBA32, false));
+    EXPECT_EQ(c->GetDataDepth(), 2046);
+    ASSERT_TRUE(c->InitTexture(64, 32, 1, kTexFormatRGBA32, true));
+    EXPECT_EQ(c->GetDataHeight(), 64);
+    EXPECT_EQ(c->GetFaceSize(), uint32_t(CalculateImageMipMapsSize(64, 64, kTexFormatRGBA32, 7)));
+    EXPECT_EQ(c->GetDataSize(), uint64_t(c->GetFaceSize()) * 6);
+    EXPECT_EQ(c->GetPixelData()[c->GetDataSize() - 1], 0xFF);
+    c->GetPixelData()[0] = 7;
+
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*c, bytes);
+    CubemapArray* read = MakeLayered<CubemapArray>();
+    ReadObjectFromVector(*read, bytes);
+    EXPECT_EQ(read->GetCubemapCount(), 1);
+    EXPECT_EQ(read->GetFaceSize(), c->GetFaceSize());
+    ASSERT_NE(read->GetPixelData(), nullptr);
+    EXPECT_EQ(read->GetPixelData()[0], 7);
+
+    c->UploadTexture();
+    ASSERT_EQ(m_Layered.layered.size(), 1u);
+    EXPECT_EQ(m_Layered.layered[0].kind, 6);
+    EXPECT_EQ(m_Layered.layered[0].size, size_t(c->GetFaceSize()));
+    EXPECT_EQ(m_Layered.layered[0].depth, 1);
+    EXPECT_EQ(m_Layered.layered[0].mipCount, 7);
+
+    GetGraphicsCaps().hasCubeArrayTextures = false;
+    EXPECT_FALSE(c->InitTexture(4, 4, 1, kTexFormatRGBA32, false));
+    EXPECT_EQ(LogLast(), "TextureCubeArray is not supported on this platform/GPU");
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/CubemapArray.h"
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/SharedTextureData.h"
@@ -27,7 +28,7 @@ const char* const kBuiltinNames[] = {"ZeruzNormalMap", "ZeruzWhite", "ZeruzBlack
                                      "ZeruzDitherMask2D", "ZeruzNHxRoughness"};
 
 const char* const kOtherBuiltinNames[] = {"ZeruzBlackCube", "ZeruzDefaultCube", "ZeruzDefault3D", "ZeruzDefault2DArray",
-                                          "ZeruzDitherMask3D"};
+                                          "ZeruzDefaultCubeArray", "ZeruzDitherMask3D"};
 
 class BuiltinTextures : public TextureTest
 {
@@ -238,7 +239,7 @@ TEST_F(BuiltinTextures, CubeVolumeAndArrayDefaultsFollowDeviceSupport)
     for (const bool supported : {false, true})
     {
         SCOPED_TRACE(supported);
-        GetGraphicsCaps().has3DTextures = GetGraphicsCaps().has3DAndArrayTextures = supported;
+        GetGraphicsCaps().has3DTextures = GetGraphicsCaps().has3DAndArrayTextures = GetGraphicsCaps().hasCubeArrayTextures = supported;
         GetGraphicsCaps().maxTextureArraySlices = 16;
         Make();
         auto* black = static_cast<Cubemap*>(FindBuiltinTexture("ZeruzBlackCube"));
@@ -274,6 +275,8 @@ TEST_F(BuiltinTextures, CubeVolumeAndArrayDefaultsFollowDeviceSupport)
             EXPECT_EQ(array, nullptr);
             EXPECT_EQ(dither, nullptr);
             EXPECT_EQ(0u, GetDefaultTextureID(3).m_ID);
+            EXPECT_EQ(0u, GetDefaultTextureID(6).m_ID);
+            EXPECT_EQ(FindBuiltinTexture("ZeruzDefaultCubeArray"), nullptr);
             EXPECT_EQ(0, store.GetTexture(18).textureId);
             continue;
         }
@@ -282,6 +285,11 @@ TEST_F(BuiltinTextures, CubeVolumeAndArrayDefaultsFollowDeviceSupport)
         ASSERT_NE(dither, nullptr);
         EXPECT_EQ(GetDefaultTextureID(3), volume->GetTextureIDValue());
         EXPECT_EQ(GetDefaultTextureID(5), array->GetTextureIDValue());
+        auto* cubeArray = static_cast<CubemapArray*>(FindBuiltinTexture("ZeruzDefaultCubeArray"));
+        ASSERT_NE(cubeArray, nullptr);
+        EXPECT_EQ(GetDefaultTextureID(6), cubeArray->GetTextureIDValue());
+        EXPECT_EQ(cubeArray->GetDataSize(), 24u);
+        EXPECT_EQ(cubeArray->GetPixelData()[23], 128);
         EXPECT_EQ(volume->GetPixelData()[3], 128);
         EXPECT_EQ(array->GetPixelData()[0], 128);
         // One dither tile per layer: the same bytes as the 2D mask.
