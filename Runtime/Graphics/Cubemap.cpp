@@ -27,6 +27,15 @@ Cubemap::Cubemap(MemLabelId label) : Texture2D(label), m_SourceTextures(6) {}
 
 Cubemap::~Cubemap() = default;
 
+Cubemap* Cubemap::CreateFromCode(int awakeMode, MemLabelId label)
+{
+    Cubemap* cube = static_cast<Cubemap*>(ProduceObjectOfClass<Cubemap>(label, ObjectCreationMode(0)));
+    Object::AllocateAndAssignInstanceID(cube);
+    cube->Reset();
+    cube->AwakeFromLoad(awakeMode);
+    return cube;
+}
+
 bool Cubemap::InitTexture(int width, int height, TextureFormat format, uint32_t flags, int imageCount, int mipCount, void* nativeTexture,
                           int nativeDimension)
 {

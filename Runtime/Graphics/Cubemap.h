@@ -15,6 +15,9 @@ public:
     explicit Cubemap(MemLabelId label);
     ~Cubemap() override;
 
+    // Allocated, given an id, reset and woken; the caller initialises it.
+    static Cubemap* CreateFromCode(int awakeMode, MemLabelId label);
+
     int GetDataDepth() const override { return 6; }
     TextureDimension GetDimension() const override { return kTexDimCUBE; }
     void FillUploadInstruction(TextureUploadInstruction& instruction, int mipsToSkip) override;

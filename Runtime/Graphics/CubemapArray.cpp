@@ -11,6 +11,15 @@
 
 RuntimeTypeRecord CubemapArray::s_TypeRecord;
 
+CubemapArray* CubemapArray::CreateFromCode(int awakeMode, MemLabelId label)
+{
+    CubemapArray* texture = static_cast<CubemapArray*>(ProduceObjectOfClass<CubemapArray>(label, ObjectCreationMode(0)));
+    Object::AllocateAndAssignInstanceID(texture);
+    texture->Reset();
+    texture->AwakeFromLoad(awakeMode);
+    return texture;
+}
+
 bool CubemapArray::InitTexture(int width, int height, int cubemapCount, TextureFormat format, bool mipChain)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();

@@ -10,6 +10,9 @@ class CubemapArray : public LayeredTexture
 public:
     explicit CubemapArray(MemLabelId label) : LayeredTexture(label) {}
 
+    // Allocated, given an id, reset and woken; the caller initialises it.
+    static CubemapArray* CreateFromCode(int awakeMode, MemLabelId label);
+
     void AfterReadFromFile() override { ScheduleAsyncUpload(m_MipCount, true); }
     int GetDataHeight() const override { return m_Width; }
     int GetDataDepth() const override { return m_CubemapCount * 6; }

@@ -13,6 +13,15 @@
 
 RuntimeTypeRecord Texture2DArray::s_TypeRecord;
 
+Texture2DArray* Texture2DArray::CreateFromCode(int awakeMode, MemLabelId label)
+{
+    Texture2DArray* texture = static_cast<Texture2DArray*>(ProduceObjectOfClass<Texture2DArray>(label, ObjectCreationMode(0)));
+    Object::AllocateAndAssignInstanceID(texture);
+    texture->Reset();
+    texture->AwakeFromLoad(awakeMode);
+    return texture;
+}
+
 bool Texture2DArray::InitTexture(int width, int height, int depth, TextureFormat format, bool mipChain)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();

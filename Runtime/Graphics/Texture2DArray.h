@@ -10,6 +10,9 @@ class Texture2DArray : public LayeredTexture
 public:
     explicit Texture2DArray(MemLabelId label) : LayeredTexture(label) {}
 
+    // Allocated, given an id, reset and woken; the caller initialises it.
+    static Texture2DArray* CreateFromCode(int awakeMode, MemLabelId label);
+
     void AfterReadFromFile() override { ScheduleAsyncUpload(m_MipCount - 1, true); }
     void ApplySettings() override;
     int GetDataHeight() const override { return m_Height; }

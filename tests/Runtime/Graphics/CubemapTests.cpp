@@ -175,8 +175,9 @@ TEST_F(CubemapTest, StoredFormKeepsFacesAndSourceReferences)
     std::vector<uint8_t> bytes;
     WriteObjectToVector(*c, bytes);
 
-    Cubemap* read = MakeCube(4, false);
-    ASSERT_NE(read, nullptr);
+    Cubemap* read = Cubemap::CreateFromCode(0x20, kMemBaseObject);
+    m_Objects.push_back(read);
+    EXPECT_NE(read->GetInstanceID(), 0);
     ReadObjectFromVector(*read, bytes);
     ASSERT_EQ(read->GetSourceTextures().size(), 6u);
     EXPECT_EQ(read->GetSourceTextures()[2].m_InstanceID, face->GetInstanceID());

@@ -309,7 +309,10 @@ namespace
 {
 TEST_F(LayeredTextureTest, CubeArrayCountLimitSquareFacesUploadAndStoredForm)
 {
-    CubemapArray* c = MakeLayered<CubemapArray>();
+    CubemapArray* c = CubemapArray::CreateFromCode(4, kMemBaseObject);
+    m_Objects.push_back(c);
+    EXPECT_NE(c->GetInstanceID(), 0);
+    EXPECT_EQ(c->GetPixelData(), nullptr);
     LogCapture log;
     EXPECT_FALSE(c->InitTexture(4, 4, 342, kTexFormatRGBA32, false));
     EXPECT_EQ(LogLast(), "TextureCubeArray has out of range cubemap count (got 342 max supported 341)");
