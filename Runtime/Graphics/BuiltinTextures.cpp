@@ -6,9 +6,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/CubemapArray.h"
 #include "Runtime/Graphics/HalfFloat.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture2DArray.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GfxDeviceStats.h"
@@ -35,10 +40,18 @@ Texture2D* g_BuiltinAttenuationTexture = nullptr;
 Texture2D* g_BuiltinDefault2DTexture = nullptr;
 Texture2D* g_BuiltinDitherMask2DTexture = nullptr;
 Texture2D* g_BuiltinNHxRoughnessTexture = nullptr;
+Cubemap* g_BuiltinBlackCubeTexture = nullptr;
+Cubemap* g_BuiltinDefaultCubeTexture = nullptr;
+Texture3D* g_BuiltinDefault3DTexture = nullptr;
+Texture2DArray* g_BuiltinDefault2DArrayTexture = nullptr;
+CubemapArray* g_BuiltinDefaultCubeArrayTexture = nullptr;
+Texture3D* g_BuiltinDitherMask3DTexture = nullptr;
 TextureID g_BuiltinDefaultTextures[7];
 
 // Hidden in the hierarchy and the inspector, never saved or unloaded.
 const uint32_t kBuiltinTextureHideFlags = 125;
+// The same for the textures not made by the 2D helper.
+const uint32_t kBuiltinOtherTextureHideFlags = 61;
 
 // The generator of the random rotations: the same pattern in every run, and
 // in every start-up of one run (the reset re-seeds it).
@@ -201,6 +214,38 @@ TextureID BuiltinIDOf(const Texture2D* texture)
     return texture != nullptr ? texture->GetTextureIDValue() : TextureID();
 }
 
+template<class T>
+T* MakeBuiltinObject(const char* name)
+{
+    T* texture = static_cast<T*>(ProduceObjectOfClass<T>(kMemBaseObject, ObjectCreationMode(0)));
+    Object::AllocateAndAssignInstanceID(texture);
+    texture->Reset();
+    texture->AwakeFromLoad(4);
+    texture->SetHideFlags(kBuiltinOtherTextureHideFlags);
+    texture->SetName(name);
+    texture->GetSettings().m_Aniso = 0;
+    return texture;
+}
+
+// A volume (or one-slice array) whose every byte is `fill`, uploaded.
+template<class T>
+T* CreateBuiltinLayered(const char* name, int width, int height, int depth, TextureFormat format, uint8_t fill, int colorSpace)
+{
+    T* texture = MakeBuiltinObject<T>(name);
+    if (!texture->InitTexture(width, height, depth, format, false))
+        return texture;
+    if (colorSpace >= 0)
+        texture->SetStoredColorSpace(colorSpace);
+    std::memset(texture->GetPixelData(), fill, size_t(texture->GetDataSize()));
+    texture->UpdateImageData(false);
+    return texture;
+}
+
+TextureID BuiltinIDOfAny(const Texture* texture)
+{
+    return texture != nullptr ? texture->GetTextureIDValue() : TextureID();
+}
+
 void BindBuiltinTexture(BuiltinValueStore& store, int index, TextureID id, int dimension)
 {
     store.changed = 1;
@@ -246,6 +291,23 @@ Texture2D* CreateBuiltinTexture2D(const char* name, int width, int height, Textu
     return texture;
 }
 
+Cubemap* CreateBuiltinCubemap(const char* name, const ColorRGBA32& color)
+{
+    Cubemap* cube = MakeBuiltinObject<Cubemap>(name);
+    if (!cube->InitTexture(1, 1, kTexFormatRGBA32, 0, 6))
+        return cube;
+    cube->SetStoredColorSpace(1);
+    for (int face = 0; face < 6; ++face)
+    {
+        ImageReference image;
+        if (cube->GetWritableImageReference(image, face, 0))
+            image.ClearImage(color);
+    }
+    cube->GetSettings().m_WrapU = cube->GetSettings().m_WrapV = cube->GetSettings().m_WrapW = 1;
+    cube->UpdateImageData();
+    return cube;
+}
+
 void InitializeBuiltinTextures()
 {
     if (g_BuiltinTexturesMade)
@@ -264,13 +326,29 @@ void InitializeBuiltinTextures()
     g_BuiltinHaloTexture->SetWrapMode(1);
     g_BuiltinAttenuationTexture = CreateBuiltinTexture2D("ZeruzAttenuation", 1024, 1, AttenuationTextureFormat(), &FillAttenuation, 0, false);
     g_BuiltinAttenuationTexture->SetWrapMode(1);
+    g_BuiltinBlackCubeTexture = CreateBuiltinCubemap("ZeruzBlackCube", ColorRGBA32(0, 0, 0, 0));
     g_BuiltinDefault2DTexture = CreateBuiltinTexture2D("ZeruzDefault2D", 16, 16, kTexFormatRGBA32, &FillMidGrey, 1, false);
+    // Kinds the device cannot sample have no default.
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (caps.has3DTextures)
+        g_BuiltinDefault3DTexture = CreateBuiltinLayered<Texture3D>("ZeruzDefault3D", 1, 1, 1, kTexFormatRGBA32, 128, 1);
+    if (caps.has3DAndArrayTextures)
+        g_BuiltinDefault2DArrayTexture = CreateBuiltinLayered<Texture2DArray>("ZeruzDefault2DArray", 1, 1, 1, kTexFormatRGBA32, 128, 1);
+    if (caps.hasCubeArrayTextures)
+        g_BuiltinDefaultCubeArrayTexture = CreateBuiltinLayered<CubemapArray>("ZeruzDefaultCubeArray", 1, 1, 1, kTexFormatRGBA32, 128, 1);
+    g_BuiltinDefaultCubeTexture = CreateBuiltinCubemap("ZeruzDefaultCube", ColorRGBA32(128, 128, 128, 128));
 
-    // Only two-dimensional defaults exist until the other texture kinds do;
-    // the entry of dimension 1 holds no texture.
+    // The entry of dimension 1 holds no texture.
+    const TextureID defaults[7] = {TextureID(),
+                                   TextureID(),
+                                   BuiltinIDOf(g_BuiltinDefault2DTexture),
+                                   BuiltinIDOfAny(g_BuiltinDefault3DTexture),
+                                   BuiltinIDOfAny(g_BuiltinDefaultCubeTexture),
+                                   BuiltinIDOfAny(g_BuiltinDefault2DArrayTexture),
+                                   BuiltinIDOfAny(g_BuiltinDefaultCubeArrayTexture)};
     for (int d = 0; d < 7; ++d)
     {
-        g_BuiltinDefaultTextures[d] = d == 2 ? BuiltinIDOf(g_BuiltinDefault2DTexture) : TextureID();
+        g_BuiltinDefaultTextures[d] = defaults[d];
         TextureValue entry;
         entry.textureId = int32_t(g_BuiltinDefaultTextures[d].m_ID);
         entry.textureDimension = d;
@@ -285,6 +363,18 @@ void InitializeBuiltinTextures()
 
     g_BuiltinDitherMask2DTexture = CreateBuiltinTexture2D("ZeruzDitherMask2D", 4, 64, kTexFormatAlpha8, &FillDitherMask, -1, false);
     g_BuiltinDitherMask2DTexture->SetFilterMode(0);
+    if (caps.has3DTextures)
+    {
+        g_BuiltinDitherMask3DTexture = MakeBuiltinObject<Texture3D>("ZeruzDitherMask3D");
+        if (g_BuiltinDitherMask3DTexture->InitTexture(4, 4, 16, kTexFormatAlpha8, false))
+        {
+            uint8_t* p = g_BuiltinDitherMask3DTexture->GetPixelData();
+            for (int i = 0; i < 256; ++i)
+                p[i] = DitherMaskByte(i / 16, i % 16);
+            g_BuiltinDitherMask3DTexture->GetSettings().m_FilterMode = 0;
+            g_BuiltinDitherMask3DTexture->UpdateImageData(false);
+        }
+    }
     const TextureFormat lutFormat = DeviceSamples(kTexFormatR16) ? kTexFormatR16 : kTexFormatR8;
     g_BuiltinNHxRoughnessTexture = CreateBuiltinTexture2D("ZeruzNHxRoughness", 256, 64, lutFormat, &FillNHxRoughness, 0, false);
     g_BuiltinNHxRoughnessTexture->SetWrapMode(1);
@@ -305,11 +395,9 @@ void InitializeBuiltinTextures()
     };
     for (const auto& b : bindings)
         BindBuiltinTexture(store, b.index, BuiltinIDOf(b.texture), kTexDim2D);
-    // The black cube (10, 22) and the volume dither mask (18) wait for the
-    // cube and volume texture kinds.
-    BindBuiltinTexture(store, 10, TextureID(), kTexDimCUBE);
-    BindBuiltinTexture(store, 18, TextureID(), kTexDim3D);
-    BindBuiltinTexture(store, 22, TextureID(), kTexDimCUBE);
+    BindBuiltinTexture(store, 10, BuiltinIDOfAny(g_BuiltinBlackCubeTexture), kTexDimCUBE);
+    BindBuiltinTexture(store, 18, BuiltinIDOfAny(g_BuiltinDitherMask3DTexture), kTexDim3D);
+    BindBuiltinTexture(store, 22, BuiltinIDOfAny(g_BuiltinBlackCubeTexture), kTexDimCUBE);
 }
 
 void ResetBuiltinTextureGlobals()
@@ -319,6 +407,10 @@ void ResetBuiltinTextureGlobals()
     g_BuiltinRedTexture = g_BuiltinGreyTexture = g_BuiltinLinearGreyTexture = g_BuiltinGrayscaleRampTexture = nullptr;
     g_BuiltinHaloTexture = g_BuiltinAttenuationTexture = g_BuiltinDefault2DTexture = nullptr;
     g_BuiltinDitherMask2DTexture = g_BuiltinNHxRoughnessTexture = nullptr;
+    g_BuiltinBlackCubeTexture = g_BuiltinDefaultCubeTexture = nullptr;
+    g_BuiltinDefault3DTexture = g_BuiltinDitherMask3DTexture = nullptr;
+    g_BuiltinDefault2DArrayTexture = nullptr;
+    g_BuiltinDefaultCubeArrayTexture = nullptr;
     for (int d = 0; d < 7; ++d)
     {
         g_BuiltinDefaultTextures[d] = TextureID();
@@ -334,9 +426,21 @@ Texture2D* GetWhiteTexture() { return g_BuiltinWhiteTexture; }
 Texture2D* GetBlackTexture() { return g_BuiltinBlackTexture; }
 Texture2D* GetAttenuationTexture() { return g_BuiltinAttenuationTexture; }
 Texture2D* GetHaloTexture() { return g_BuiltinHaloTexture; }
-Texture* GetBlackCubeTexture() { return nullptr; }
+Texture* GetBlackCubeTexture() { return g_BuiltinBlackCubeTexture; }
 TextureID GetBlackTextureID() { return BuiltinIDOf(g_BuiltinBlackTexture); }
-TextureID GetBlackCubeTextureID() { return TextureID(); }
+TextureID GetBlackCubeTextureID() { return BuiltinIDOfAny(g_BuiltinBlackCubeTexture); }
+
+Texture* FindBuiltinTexture(const char* name)
+{
+    if (Texture2D* flat = FindBuiltinTexture2D(name))
+        return flat;
+    Texture* const all[] = {g_BuiltinBlackCubeTexture, g_BuiltinDefaultCubeTexture, g_BuiltinDefault3DTexture, g_BuiltinDefault2DArrayTexture,
+                            g_BuiltinDefaultCubeArrayTexture, g_BuiltinDitherMask3DTexture};
+    for (Texture* t : all)
+        if (t != nullptr && std::strcmp(t->GetName(), name) == 0)
+            return t;
+    return nullptr;
+}
 
 TextureID GetDefaultTextureID(int dimension)
 {

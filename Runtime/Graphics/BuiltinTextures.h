@@ -34,7 +34,6 @@ Texture2D* GetWhiteTexture();
 Texture2D* GetBlackTexture();
 Texture2D* GetAttenuationTexture();
 Texture2D* GetHaloTexture();
-// Null until cube textures exist.
 Texture* GetBlackCubeTexture();
 TextureID GetBlackTextureID();
 TextureID GetBlackCubeTextureID();
@@ -46,6 +45,13 @@ const TextureValue& GetDefaultTexEnv(int dimension, bool alternative);
 
 // Looked up by name by the tests and the scripts; null when not made.
 Texture2D* FindBuiltinTexture2D(const char* name);
+// Any built-in texture, cube, volume and array ones included.
+Texture* FindBuiltinTexture(const char* name);
+
+// A hidden 1 x 1 RGBA32 cube map whose six faces are `color`, clamped.
+class Cubemap;
+struct ColorRGBA32;
+Cubemap* CreateBuiltinCubemap(const char* name, const ColorRGBA32& color);
 
 // The light attenuation ramp at t in 0..1.
 float LightAttenuation(float t);

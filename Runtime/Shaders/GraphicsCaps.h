@@ -104,6 +104,8 @@ struct GraphicsCaps
     int maxCubeMapSize = 4096;
     int maxRenderTextureSize = 4096;
     int maxTextureArraySlices = 1;
+    // Whether arrays of cube maps can be sampled.
+    bool hasCubeArrayTextures = false;
     int maxMRTs = 8;
     int maxRandomWrites = 0;
     // The hardware tier shaders are chosen for (0 to 2); variants built for

@@ -62,6 +62,7 @@
 #include "tools/databuilder/RenderTextureFields.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 #include "tools/serialize/SerializedFileWriter.h"
 
@@ -1029,6 +1030,7 @@ void InitializeDataBuilder()
     RegisterScriptMapperClass();
     RegisterMaterialClass();
     RegisterTexture2DClass();
+    RegisterCubemapClass();
     RegisterRenderTextureClass();
     RegisterPhysicsClasses();
     RegisterParticleSystemClasses();

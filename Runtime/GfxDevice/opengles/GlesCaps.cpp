@@ -532,6 +532,8 @@ void InitGlesCaps(const GlesFunctionTable& gl, GraphicsCaps& caps, GlDeviceLevel
     caps.npotSupportCopy = caps.npotSupport;
     caps.hasSRGB = L != 1 || (Ext(kGL_EXT_sRGB) && Ext(kGL_EXT_pvrtc_sRGB));
     caps.has3DAndArrayTextures = caps.has3DTextures && (flags & 0x400) != 0;
+    caps.hasCubeArrayTextures = caps.has3DAndArrayTextures && (Ext(kGL_OES_texture_cube_map_array) || Ext(kGL_EXT_texture_cube_map_array) ||
+                                                                Ext(kGL_ARB_texture_cube_map_array));
     caps.hasShadowSamplers = caps.hasShadowSamplers2 = caps.hasShadowSamplers3 = Ext(kGL_EXT_shadow_samplers);
     caps.hasLayerFromAnyShader = Ext(kGL_NV_viewport_array2) || Ext(kGL_AMD_vertex_shader_layer) ||
                                  Ext(kGL_ARB_shader_viewport_layer_array);

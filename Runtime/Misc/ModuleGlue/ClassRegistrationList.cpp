@@ -12,6 +12,10 @@
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/CubemapArray.h"
+#include "Runtime/Graphics/Texture2DArray.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
@@ -70,6 +74,10 @@ void RegisterAllClasses()
     // 2D textures (the built-in white and black ones are made when graphics
     // start) and meshes.
     RegisterTexture2DClass();
+    RegisterCubemapClass();
+    RegisterTexture3DClass();
+    RegisterTexture2DArrayClass();
+    RegisterCubemapArrayClass();
     RegisterMeshClass();
     // The screen manager's blit texture (with the texture base) and the
     // lightmap manager.

@@ -22,6 +22,7 @@
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Input/InputManager.h"
@@ -1042,6 +1043,36 @@ stream sharedassets1.assets.resS
     SetGfxDevice(nullptr);
     SetRealGfxDevice(nullptr);
 }
+// A cube map asset: six square faces of the pattern and its source list.
+TEST_F(DataBuilderTest, WritesCubeMapsWithSixFaces)
+{
+    const char* description = R"(
+file sharedassets1.assets
+object 1 Cubemap
+name sky
+size 4 4
+format 4
+pattern solid 10 20 30 40
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("sharedassets1.assets").c_str())), kSerializedFileOK);
+    Cubemap* cube = static_cast<Cubemap*>(ProduceObjectOfClass<Cubemap>(kMemBaseObject, ObjectCreationMode(0)));
+    Object::AllocateAndAssignInstanceID(cube);
+    cube->Reset();
+    ASSERT_TRUE(file->ReadObject(1, *cube, kReadWriteFromSerializedFile));
+    EXPECT_STREQ(cube->GetName(), "sky");
+    ASSERT_NE(cube->GetTextureData(), nullptr);
+    EXPECT_EQ(cube->GetTextureData()->GetImageCount(), 6);
+    EXPECT_EQ(cube->GetSourceTextures().size(), 6u);
+    const uint8_t* last = cube->GetTextureData()->GetData() + cube->GetTextureData()->GetImageSize() * 5;
+    EXPECT_EQ(last[0], 10);
+    EXPECT_EQ(last[3], 40);
+    DestroySingleObject(cube);
+    file->Release();
+}
+
 // Textures from PNG and JPEG files the engine's own encoders wrote: the
 // texture takes the image's size and format; a file that is no image is
 // refused.

@@ -9,6 +9,10 @@
 
 #include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/CubemapArray.h"
+#include "Runtime/Graphics/Texture2DArray.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Shaders/GfxDeviceStats.h"
 #include "tests/Runtime/Graphics/GraphicsLogCapture.h"
@@ -23,6 +27,9 @@ const char* const kBuiltinNames[] = {"ZeruzNormalMap", "ZeruzWhite", "ZeruzBlack
                                      "ZeruzLinearGrey", "ZeruzGrayscaleRamp", "ZeruzHalo", "ZeruzAttenuation", "ZeruzDefault2D",
                                      "ZeruzDitherMask2D", "ZeruzNHxRoughness"};
 
+const char* const kOtherBuiltinNames[] = {"ZeruzBlackCube", "ZeruzDefaultCube", "ZeruzDefault3D", "ZeruzDefault2DArray",
+                                          "ZeruzDefaultCubeArray", "ZeruzDitherMask3D"};
+
 class BuiltinTextures : public TextureTest
 {
 protected:
@@ -36,6 +43,9 @@ protected:
             ASSERT_NE(nullptr, t) << name;
             m_Objects.push_back(t);
         }
+        for (const char* name : kOtherBuiltinNames)
+            if (Texture* t = FindBuiltinTexture(name))
+                m_Objects.push_back(t);
     }
     void TearDown() override
     {
@@ -222,4 +232,74 @@ TEST_F(BuiltinTextures, DefaultsAndBuiltinPropertyBindings)
     ResetBuiltinTextureGlobals();
     EXPECT_EQ(0u, GetDefaultTextureID(2).m_ID);
     EXPECT_EQ(0, GetDefaultTexEnv(2, false).textureId);
+}
+
+TEST_F(BuiltinTextures, CubeVolumeAndArrayDefaultsFollowDeviceSupport)
+{
+    for (const bool supported : {false, true})
+    {
+        SCOPED_TRACE(supported);
+        GetGraphicsCaps().has3DTextures = GetGraphicsCaps().has3DAndArrayTextures = GetGraphicsCaps().hasCubeArrayTextures = supported;
+        GetGraphicsCaps().maxTextureArraySlices = 16;
+        Make();
+        auto* black = static_cast<Cubemap*>(FindBuiltinTexture("ZeruzBlackCube"));
+        auto* grey = static_cast<Cubemap*>(FindBuiltinTexture("ZeruzDefaultCube"));
+        ASSERT_NE(black, nullptr);
+        ASSERT_NE(grey, nullptr);
+        EXPECT_EQ(GetBlackCubeTexture(), black);
+        EXPECT_EQ(GetBlackCubeTextureID(), black->GetTextureIDValue());
+        for (int face = 0; face < 6; ++face)
+        {
+            uint32_t blackTexel, greyTexel;
+            std::memcpy(&blackTexel, black->GetTextureData()->GetData() + face * 4, 4);
+            std::memcpy(&greyTexel, grey->GetTextureData()->GetData() + face * 4, 4);
+            EXPECT_EQ(blackTexel, 0u);
+            EXPECT_EQ(greyTexel, 0x80808080u);
+        }
+        EXPECT_EQ(grey->GetSettings().m_WrapU, 1);
+        EXPECT_EQ(grey->GetColorSpace(), 1);
+        EXPECT_EQ(GetDefaultTextureID(4), grey->GetTextureIDValue());
+        const BuiltinValueStore& store = GetBuiltinValueStore();
+        for (const int index : {10, 22})
+        {
+            EXPECT_EQ(int32_t(black->GetTextureIDValue().m_ID), store.GetTexture(index).textureId);
+            EXPECT_EQ(4, store.GetTexture(index).textureDimension);
+        }
+
+        auto* volume = static_cast<Texture3D*>(FindBuiltinTexture("ZeruzDefault3D"));
+        auto* array = static_cast<Texture2DArray*>(FindBuiltinTexture("ZeruzDefault2DArray"));
+        auto* dither = static_cast<Texture3D*>(FindBuiltinTexture("ZeruzDitherMask3D"));
+        if (!supported)
+        {
+            EXPECT_EQ(volume, nullptr);
+            EXPECT_EQ(array, nullptr);
+            EXPECT_EQ(dither, nullptr);
+            EXPECT_EQ(0u, GetDefaultTextureID(3).m_ID);
+            EXPECT_EQ(0u, GetDefaultTextureID(6).m_ID);
+            EXPECT_EQ(FindBuiltinTexture("ZeruzDefaultCubeArray"), nullptr);
+            EXPECT_EQ(0, store.GetTexture(18).textureId);
+            continue;
+        }
+        ASSERT_NE(volume, nullptr);
+        ASSERT_NE(array, nullptr);
+        ASSERT_NE(dither, nullptr);
+        EXPECT_EQ(GetDefaultTextureID(3), volume->GetTextureIDValue());
+        EXPECT_EQ(GetDefaultTextureID(5), array->GetTextureIDValue());
+        auto* cubeArray = static_cast<CubemapArray*>(FindBuiltinTexture("ZeruzDefaultCubeArray"));
+        ASSERT_NE(cubeArray, nullptr);
+        EXPECT_EQ(GetDefaultTextureID(6), cubeArray->GetTextureIDValue());
+        EXPECT_EQ(cubeArray->GetDataSize(), 24u);
+        EXPECT_EQ(cubeArray->GetPixelData()[23], 128);
+        EXPECT_EQ(volume->GetPixelData()[3], 128);
+        EXPECT_EQ(array->GetPixelData()[0], 128);
+        // One dither tile per layer: the same bytes as the 2D mask.
+        ASSERT_EQ(dither->GetDataDepth(), 16);
+        EXPECT_EQ(std::memcmp(dither->GetPixelData(), Bytes("ZeruzDitherMask2D"), 256), 0);
+        EXPECT_EQ(dither->GetSettings().m_FilterMode, 0);
+        EXPECT_EQ(int32_t(dither->GetTextureIDValue().m_ID), store.GetTexture(18).textureId);
+        EXPECT_EQ(3, store.GetTexture(18).textureDimension);
+        for (Object* o : m_Objects)
+            DestroySingleObject(o);
+        m_Objects.clear();
+    }
 }
