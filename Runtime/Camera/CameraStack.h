@@ -7,7 +7,7 @@
 #include <vector>
 
 class Camera;
-class RenderSurfaceBase;
+struct RenderSurfaceBase;
 class RenderTexture;
 
 struct CameraTargetDesc
