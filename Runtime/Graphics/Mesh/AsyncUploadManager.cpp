@@ -110,7 +110,7 @@ AsyncUploadManager::~AsyncUploadManager()
     // Reads in flight still write into the ring.
     while (GetBusySlotCount() != 0)
         std::this_thread::yield();
-    auto dropQueue = [this](AtomicQueue& queue) {
+    auto dropQueue = [](AtomicQueue& queue) {
         while (AtomicNode* node = queue.Dequeue())
         {
             AsyncUploadRequest* request = static_cast<AsyncUploadRequest*>(node->GetData(0));
