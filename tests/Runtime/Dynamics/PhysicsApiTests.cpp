@@ -4,6 +4,7 @@
 // in a data-builder scene that steps physics itself and probes every frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsQuery.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/File/FileSystem.h"
@@ -183,6 +186,12 @@ TEST_F(PhysicsApiTest, RaycastDefaultsAndOverloadsReachTheDefaultScene)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"ApiIgnoreRaycast", "ApiTrigger", "ApiWall"}));
 
+    // The managed records are the engine's, byte for byte.
+    const std::vector<RaycastHit> engine =
+        GetPhysicsQuery().RaycastAll(GetPhysicsManager().GetDefaultPhysicsScene(), QueryRay{Vector3f(), Vector3f(0, 0, 1)}, 100, -1, 0);
+    ASSERT_EQ(engine.size(), static_cast<size_t>(all->get_Length()));
+    EXPECT_EQ(std::memcmp(engine.data(), &(*all.Get())[0], engine.size() * sizeof(RaycastHit)), 0);
+
     // The caller's array bounds the hits.
     rt::Ref<rt::Array<ZE::RaycastHit>> two = rt::NewArray<ZE::RaycastHit>(2);
     EXPECT_EQ(ZE::Physics::RaycastNonAlloc(origin, forward, two, 100, -1), 2);
@@ -260,6 +269,11 @@ TEST_F(PhysicsApiTest, HitRecordsResolveCollidersAndKeepTheirFields)
     EXPECT_EQ(bary.y, 0.25f);
     EXPECT_EQ(bary.z, 0.5f);
     EXPECT_FALSE(record.get_collider()) << "instance ID 0";
+    ZE::RaycastHit2D flat;
+    flat.m_Collider = wall->GetInstanceID();
+    EXPECT_FALSE(flat.get_collider()) << "a 3D collider is no Collider2D";
+    record.m_Collider = wall->GetGameObject().GetInstanceID();
+    EXPECT_FALSE(record.get_collider()) << "a game object is no collider";
 
     ZE::RaycastHit hit;
     ASSERT_TRUE(ZE::Physics::Raycast(ZE::Vector3(), ZE::Vector3(1, 0, 0), &hit));
@@ -308,6 +322,8 @@ TEST_F(PhysicsApiTest, CollidersAndBodiesForwardToTheirEngineObjects)
     EXPECT_FALSE(ball->Raycast(ZE::Ray(ZE::Vector3(), ZE::Vector3(0, 1, 0)), &hit, 100));
     EXPECT_TRUE(ApiHitIsZero(hit));
     EXPECT_FALSE(ball->Raycast(ZE::Ray(ZE::Vector3(10, 0, 0), ZE::Vector3(1, 0, 0)), &hit, 100));
+    EXPECT_FALSE(ball->Raycast(ZE::Ray(ZE::Vector3(std::nanf(""), 0, 0), ZE::Vector3(1, 0, 0)), &hit, 100));
+    EXPECT_FALSE(ball->Raycast(ZE::Ray(ZE::Vector3(), ZE::Vector3(1, 0, 0)), &hit, -1));
     ball->set_enabled(false);
     EXPECT_FALSE(ZE::Physics::Raycast(ZE::Vector3(), ZE::Vector3(1, 0, 0)));
 
@@ -319,6 +335,9 @@ TEST_F(PhysicsApiTest, CollidersAndBodiesForwardToTheirEngineObjects)
     EXPECT_EQ(ZE::Physics::OverlapSphereNonAlloc(ZE::Vector3(0, 0, 7), 3.5f, four, -1), 2);
     EXPECT_EQ(ZE::Physics::OverlapSphereNonAlloc(ZE::Vector3(0, 0, 7), 3.5f, four, -1, ZE::QueryTriggerInteraction::Ignore), 1);
     EXPECT_EQ(ZE::Physics::OverlapSphereNonAlloc(ZE::Vector3(0, 0, 7), 3.5f, nullptr, -1), 0);
+
+    GameObject* meshObject = MakeGameObject("ApiMesh", Vector3f(0, 60, 0));
+    EXPECT_FALSE(ApiWrapper<ZE::MeshCollider>(Add<MeshCollider>(*meshObject))->get_sharedMesh()) << "no mesh assigned";
 
     GameObject* go = MakeGameObject("ApiBody", Vector3f(0, 30, 0));
     Rigidbody* body = Add<Rigidbody>(*go);
