@@ -22,6 +22,8 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/Scripting/ScriptingAPI.h"
+#include "platform/managed/ManagedRuntime.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/Thread.h"
@@ -293,6 +295,18 @@ TEST_F(PhysicsApiTest, HitRecordsResolveCollidersAndKeepTheirFields)
     EXPECT_TRUE(scene.Equals(rt::Box(scene)));
     EXPECT_FALSE(scene.Equals(rt::Box(scene.m_Handle)));
     EXPECT_FALSE(scene.Equals(static_cast<const System::Object*>(nullptr)));
+}
+
+TEST_F(PhysicsApiTest, Physics2DStaticConstructorMakesAnEmptyList)
+{
+    ScriptingMethodPtr cctor = FindScriptingMethod("ZeruzEngine.PhysicsModule.dll", "ZeruzEngine", "Physics2D", ".cctor");
+    ASSERT_NE(cctor, nullptr);
+    ZE::Physics2D::m_LastDisabledRigidbody2D = nullptr;
+    ScriptingExceptionPtr exception = nullptr;
+    RuntimeInvoke(cctor, nullptr, nullptr, &exception);
+    ASSERT_EQ(exception, nullptr);
+    ASSERT_TRUE(ZE::Physics2D::m_LastDisabledRigidbody2D);
+    EXPECT_EQ(ZE::Physics2D::m_LastDisabledRigidbody2D->get_Count(), 0);
 }
 
 TEST_F(PhysicsApiTest, CollidersAndBodiesForwardToTheirEngineObjects)
