@@ -11,6 +11,7 @@
 #include "Runtime/Dynamics/PhysicsScene.h"
 #include "Runtime/Dynamics/PhysxGlue.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Interfaces/IRaycast.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
@@ -570,6 +571,38 @@ ColliderBounds Collider::GetBounds()
     b.center = Vector3f((bounds.minimum.x + bounds.maximum.x) * 0.5f, (bounds.minimum.y + bounds.maximum.y) * 0.5f, (bounds.minimum.z + bounds.maximum.z) * 0.5f);
     b.extent = Vector3f((bounds.maximum.x - bounds.minimum.x) * 0.5f, (bounds.maximum.y - bounds.minimum.y) * 0.5f, (bounds.maximum.z - bounds.minimum.z) * 0.5f);
     return b;
+}
+
+bool Collider::Raycast(const QueryRay& ray, RaycastHit& hit, float maxDistance)
+{
+    if (m_Shape == nullptr)
+        return false;
+    const Vector3f& o = ray.origin;
+    const Vector3f& d = ray.direction;
+    // The kit asserts on rays it cannot trace: refuse them here.
+    if (!std::isfinite(o.x) || !std::isfinite(o.y) || !std::isfinite(o.z) || !std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.z) ||
+        (d.x == 0 && d.y == 0 && d.z == 0) || std::isnan(maxDistance) || maxDistance < 0)
+        return false;
+    if (std::isinf(maxDistance))
+        maxDistance = 3.4028235e38f;
+    PhysicsManager& manager = GetPhysicsManager();
+    manager.AutoSyncTransforms();
+    if (m_Shape == nullptr || m_Shape->getActor() == nullptr)
+        return false;
+    const PxTransform pose = m_Shape->getActor()->getGlobalPose() * m_Shape->getLocalPose();
+    PxHitFlags flags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE | PxHitFlag::eUV;
+    if (manager.GetQueriesHitBackfaces())
+        flags |= PxHitFlag::eMESH_BOTH_SIDES;
+    PxRaycastHit kitHit;
+    if (PxGeometryQuery::raycast(PxVec3(o.x, o.y, o.z), PxVec3(d.x, d.y, d.z), m_Shape->getGeometry().any(), pose, maxDistance, flags, 1, &kitHit) == 0)
+        return false;
+    if (!(kitHit.distance > 0))
+        return false;
+    // The geometry query knows no shape: name this one so the record gets its collider.
+    kitHit.shape = m_Shape;
+    kitHit.actor = m_Shape->getActor();
+    RaycastHit::FromKitHit(kitHit, hit, true);
+    return true;
 }
 
 template<class TransferFunction>

@@ -16,6 +16,8 @@
 class PhysicsScene;
 class Rigidbody;
 class Transform;
+struct QueryRay;
+struct RaycastHit;
 
 struct ColliderBounds
 {
@@ -46,6 +48,8 @@ public:
     bool GetIsTrigger() const { return m_IsTrigger; }
     Rigidbody* GetRigidbody() const;
     ColliderBounds GetBounds();
+    // This collider's shape alone; a ray starting inside it (distance 0) misses.
+    bool Raycast(const QueryRay& ray, RaycastHit& hit, float maxDistance);
     virtual void Create(Rigidbody* hint) = 0;
     virtual void Cleanup();
     void Recreate();

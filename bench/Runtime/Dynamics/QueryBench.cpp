@@ -4,6 +4,9 @@
 // the raycast service, each against Bullet doing the same work on the same
 // shapes (closest ray test, sphere convex sweep, contact pair test, one
 // sphere sweep per particle), in one run, with the cost ratios printed.
+// The ray, sphere-cast and overlap legs also run through the managed API
+// (Physics.Raycast, Physics.SphereCast, Physics.OverlapSphereNonAlloc), the
+// road scripts take, against the same Bullet figures.
 #include <benchmark/benchmark.h>
 #include <btBulletCollisionCommon.h>
 
@@ -27,7 +30,11 @@
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/ModuleGlue/ClassRegistrationList.h"
 #include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Mono/ManagedAttributeManager.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Transform/Transform.h"
+#include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 
 namespace
 {
@@ -120,6 +127,78 @@ void BuildEngineQueryScene()
     }
     GameObject* terrain = CreateGameObjectWithHideFlags("Terrain", true, 0, {"Transform"});
     AddQueryComponent<MeshCollider>(*terrain)->SetSharedMesh(78);
+}
+
+// The engine's scene with a scripting domain over the physics assembly, so
+// the managed front ends resolve their internal calls and wrap colliders.
+void StartManagedQueryRuntime()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    BuildEngineQueryScene();
+    const char* const args[] = {""};
+    InitializeScriptingRuntime(".", ".", 1, args);
+    CreateManagedAttributeManager();
+    MonoManager* manager = static_cast<MonoManager*>(Object::Produce(nullptr, TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "ZeruzEngine.PhysicsModule.dll"})
+        manager->m_AssemblyNames.push_back(core::string(assembly, kMemString));
+    manager->m_AssemblyTypes = {2, 2, 2};
+    manager->AwakeFromLoad(0);
+}
+
+ZeruzEngine::Vector3 ManagedQueryVector(const Vector3f& v)
+{
+    return ZeruzEngine::Vector3(v.x, v.y, v.z);
+}
+
+void BM_ManagedRaycast(benchmark::State& state)
+{
+    StartManagedQueryRuntime();
+    int found = 0;
+    const ZeruzEngine::Vector3 down(0, -1, 0);
+    for (auto _ : state)
+        for (int i = 0; i < kQueryCount; ++i)
+        {
+            ZeruzEngine::RaycastHit hit;
+            found += ZeruzEngine::Physics::Raycast(ManagedQueryVector(QueryStart(i)), down, &hit, 100.0f, -1, ZeruzEngine::QueryTriggerInteraction::Ignore);
+        }
+    state.counters["hits"] = double(found) / double(state.iterations());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kQueryCount);
+}
+
+void BM_ManagedSphereCast(benchmark::State& state)
+{
+    StartManagedQueryRuntime();
+    int found = 0;
+    const ZeruzEngine::Vector3 down(0, -1, 0);
+    for (auto _ : state)
+        for (int i = 0; i < kQueryCount; ++i)
+        {
+            ZeruzEngine::RaycastHit hit;
+            found += ZeruzEngine::Physics::SphereCast(ManagedQueryVector(QueryStart(i)), 0.3f, down, &hit, 100.0f, -1,
+                ZeruzEngine::QueryTriggerInteraction::Ignore);
+        }
+    state.counters["hits"] = double(found) / double(state.iterations());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kQueryCount);
+}
+
+Vector3f OverlapCentre(int i);
+
+void BM_ManagedOverlapSphere(benchmark::State& state)
+{
+    StartManagedQueryRuntime();
+    // The caller's array, kept across frames as a script keeps it.
+    static rt::Ref<rt::Array<rt::Ref<ZeruzEngine::Collider>>> results;
+    results = rt::NewArray<rt::Ref<ZeruzEngine::Collider>>(16);
+    int found = 0;
+    for (auto _ : state)
+        for (int i = 0; i < kQueryCount; ++i)
+            found += ZeruzEngine::Physics::OverlapSphereNonAlloc(ManagedQueryVector(OverlapCentre(i)), 1.5f, results, -1,
+                ZeruzEngine::QueryTriggerInteraction::Ignore);
+    state.counters["hits"] = double(found) / double(state.iterations());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kQueryCount);
 }
 
 // Bullet alone with the same shapes.
@@ -378,6 +457,9 @@ BENCHMARK(BM_EngineSphereCast)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulletSphereCast)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineOverlapSphere)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulletOverlapSphere)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManagedRaycast)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManagedSphereCast)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManagedOverlapSphere)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineParticleSweeps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulletParticleSweeps)->Unit(benchmark::kMillisecond);
 
@@ -392,6 +474,13 @@ int main(int argc, char** argv)
         const double bullet = reporter.rates[std::string("BM_Bullet") + name];
         if (engine > 0 && bullet > 0)
             std::printf("%s: engine %.0f/s, Bullet %.0f/s, cost ratio %.3f (goal <= 1.3)\n", name, engine, bullet, bullet / engine);
+    }
+    for (const char* name : {"Raycast", "SphereCast", "OverlapSphere"})
+    {
+        const double managed = reporter.rates[std::string("BM_Managed") + name];
+        const double bullet = reporter.rates[std::string("BM_Bullet") + name];
+        if (managed > 0 && bullet > 0)
+            std::printf("%s through the managed API: %.0f/s, Bullet %.0f/s, cost ratio %.3f (goal <= 1.3)\n", name, managed, bullet, bullet / managed);
     }
     return 0;
 }
