@@ -71,6 +71,8 @@ const ListedClass kClasses[] = {
     {"MeshRenderer", 23, false},
     {"MeshFilter", 33, false},
     {"SkinnedMeshRenderer", 137, false},
+    {"Motion", 207, true},
+    {"AnimationClip", 74, false},
 };
 
 TEST(ClassRegistrationList, EveryListedClassIsMadeByItsPersistentID)
