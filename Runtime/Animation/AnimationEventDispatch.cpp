@@ -11,6 +11,8 @@
 
 namespace
 {
+const ManagedAnimationEventMaker* s_ManagedEventMaker = nullptr;
+
 // False when the parameter is of a kind an event cannot supply.
 bool AddAnimationEventArgument(ScriptingInvocation& call, ScriptingMethodPtr method, const AnimationEvent& event)
 {
@@ -43,6 +45,13 @@ bool AddAnimationEventArgument(ScriptingInvocation& call, ScriptingMethodPtr met
         case rt::kTypeClass:
         case rt::kTypeObject:
         {
+            if (kind == rt::kTypeClass && parameterClass != nullptr && s_ManagedEventMaker != nullptr &&
+                s_ManagedEventMaker->eventClass != nullptr && s_ManagedEventMaker->make != nullptr &&
+                parameterClass == s_ManagedEventMaker->eventClass())
+            {
+                call.AddObject(s_ManagedEventMaker->make(event));
+                return true;
+            }
             Object* target = Object::IDToPointer(event.objectReferenceParameter.m_InstanceID);
             ScriptingObjectPtr wrapper = target != nullptr ? GetOrCreateScriptingWrapper(target) : nullptr;
             ScriptingClassPtr objectClass = GetCoreScriptingClasses().Object;
@@ -59,6 +68,11 @@ bool AddAnimationEventArgument(ScriptingInvocation& call, ScriptingMethodPtr met
     }
 }
 }  // namespace
+
+void SetManagedAnimationEventMaker(const ManagedAnimationEventMaker* maker)
+{
+    s_ManagedEventMaker = maker;
+}
 
 bool FireAnimationEvent(const AnimationEvent& event, GameObject& target)
 {

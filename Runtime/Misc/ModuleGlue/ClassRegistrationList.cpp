@@ -1,6 +1,7 @@
 #include "Runtime/Misc/ModuleGlue/ClassRegistrationList.h"
 
 #include "Modules/Audio/Public/AudioListener.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
@@ -91,4 +92,6 @@ void RegisterAllClasses()
     RegisterRendererClasses();
     // The particle system component.
     RegisterParticleSystemClasses();
+    // Animation clips, with their base, the motion.
+    RegisterAnimationClipClass();
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Animation/AnimationEventDispatch.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationEvent.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 
@@ -32,6 +33,13 @@ struct EventReceiver : ZeruzEngine::MonoBehaviour
     void TakeMood(Mood v) { g_EventCalls.push_back("A.TakeMood(" + std::to_string(int(v)) + ")"); }
     void TakeObject(rt::Ref<ZeruzEngine::Object> v) { g_EventCalls.push_back(std::string("A.TakeObject(") + (v.Get() ? "set" : "null") + ")"); }
     void TakeDouble(double) { g_EventCalls.push_back("A.TakeDouble"); }
+    void TakeEvent(rt::Ref<ZeruzEngine::AnimationEvent> e)
+    {
+        g_EventCalls.push_back("A.TakeEvent(" + std::to_string(e->m_Time) + "," + rt::ToUtf8(e->m_FunctionName.Get()) + "," +
+            rt::ToUtf8(e->m_StringParameter.Get()) + "," + std::to_string(e->m_FloatParameter) + "," + std::to_string(e->m_IntParameter) + "," +
+            std::to_string(e->m_MessageOptions) + "," + std::to_string(e->m_Source) + "," + (e->m_ObjectReferenceParameter.Get() ? "set" : "null") +
+            ")");
+    }
     ZERUZ_CLASS(EventReceiver, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "EventReceiver")
     {
         b.Method<&EventReceiver::Plain>("Plain")
@@ -40,7 +48,8 @@ struct EventReceiver : ZeruzEngine::MonoBehaviour
             .Method<&EventReceiver::TakeString>("TakeString")
             .Method<&EventReceiver::TakeMood>("TakeMood")
             .Method<&EventReceiver::TakeObject>("TakeObject")
-            .Method<&EventReceiver::TakeDouble>("TakeDouble");
+            .Method<&EventReceiver::TakeDouble>("TakeDouble")
+            .Method<&EventReceiver::TakeEvent>("TakeEvent");
     }
 };
 
@@ -79,11 +88,17 @@ TEST_F(AnimationEvents, EveryScriptDefiningTheMethodReceivesItsArgument)
 
     AnimationEvent withObject = MakeEvent("TakeObject");
     withObject.objectReferenceParameter.m_InstanceID = go->GetInstanceID();
+    AnimationEvent whole = MakeEvent("TakeEvent");
+    whole.time = 1.25f;
+    whole.messageOptions = 1;
+    whole.objectReferenceParameter.m_InstanceID = go->GetInstanceID();
     for (const AnimationEvent& e : {MakeEvent("Plain"), MakeEvent("TakeInt"), MakeEvent("TakeFloat"), MakeEvent("TakeString"),
-             MakeEvent("TakeMood"), withObject, MakeEvent("TakeObject"), MakeEvent("Missing")})
+             MakeEvent("TakeMood"), withObject, MakeEvent("TakeObject"), whole, MakeEvent("TakeEvent"), MakeEvent("Missing")})
         EXPECT_TRUE(FireAnimationEvent(e, *go));
     EXPECT_EQ(g_EventCalls, (std::vector<std::string>{"A.Plain", "B.Plain", "A.TakeInt(3)", "A.TakeFloat(0.500000)", "A.TakeString(go)",
-                                "A.TakeMood(3)", "A.TakeObject(set)", "A.TakeObject(null)"}));
+                                "A.TakeMood(3)", "A.TakeObject(set)", "A.TakeObject(null)",
+                                "A.TakeEvent(1.250000,TakeEvent,go,0.500000,3,1,0,set)",
+                                "A.TakeEvent(0.000000,TakeEvent,go,0.500000,3,0,0,null)"}));
 }
 
 TEST_F(AnimationEvents, AnUnsupportedParameterIsLoggedAndAnInactiveObjectHearsNothing)

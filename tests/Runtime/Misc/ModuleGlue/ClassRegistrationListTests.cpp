@@ -34,6 +34,7 @@ struct ListedClass
     const char* name;
     int32_t id;
     bool isAbstract;
+    const char* module = "Core";
 };
 
 // The classes of the list that this program contains.
@@ -71,6 +72,8 @@ const ListedClass kClasses[] = {
     {"MeshRenderer", 23, false},
     {"MeshFilter", 33, false},
     {"SkinnedMeshRenderer", 137, false},
+    {"Motion", 207, true, "Animation"},
+    {"AnimationClip", 74, false, "Animation"},
 };
 
 TEST(ClassRegistrationList, EveryListedClassIsMadeByItsPersistentID)
@@ -81,7 +84,7 @@ TEST(ClassRegistrationList, EveryListedClassIsMadeByItsPersistentID)
         const RuntimeTypeRecord* type = FindTypeByPersistentTypeID(c.id);
         ASSERT_NE(type, nullptr);
         EXPECT_STREQ(type->className, c.name);
-        EXPECT_STREQ(type->moduleName, "Core");
+        EXPECT_STREQ(type->moduleName, c.module);
         EXPECT_NE(type->runtimeTypeIndex, kRuntimeTypeIndexUnset);
         EXPECT_EQ(type->isAbstract != 0, c.isAbstract);
         Object* made = Object::Produce(type, type, 0, kMemBaseObject, kCreateObjectDefault);

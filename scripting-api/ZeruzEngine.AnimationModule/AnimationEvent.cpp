@@ -1,0 +1,54 @@
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationEvent.h"
+
+#include "Runtime/Animation/AnimationEventDispatch.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+
+ZERUZ_REGISTER(ZeruzEngine::AnimatorStateInfo)
+ZERUZ_REGISTER(ZeruzEngine::AnimatorClipInfo)
+ZERUZ_REGISTER(ZeruzEngine::AnimationEvent)
+
+ScriptingObjectPtr ToManagedAnimationEvent(const ::AnimationEvent& event)
+{
+    ZeruzEngine::AnimationEvent* managed = rt::New<ZeruzEngine::AnimationEvent>();
+    managed->m_Time = event.time;
+    managed->m_FunctionName = rt::NewString(event.functionName.c_str(), event.functionName.size());
+    managed->m_StringParameter = rt::NewString(event.data.c_str(), event.data.size());
+    Object* target = Object::IDToPointer(event.objectReferenceParameter.m_InstanceID);
+    managed->m_ObjectReferenceParameter =
+        rt::Ref<ZeruzEngine::Object>(static_cast<ZeruzEngine::Object*>(target != nullptr ? GetOrCreateScriptingWrapper(target) : nullptr));
+    managed->m_FloatParameter = event.floatParameter;
+    managed->m_IntParameter = event.intParameter;
+    managed->m_MessageOptions = event.messageOptions;
+    // Clip events fired outside a playing state carry no state records.
+    managed->m_Source = 0;
+    managed->m_StateSender = nullptr;
+    managed->m_AnimatorStateInfo = ZeruzEngine::AnimatorStateInfo{};
+    managed->m_AnimatorClipInfo = ZeruzEngine::AnimatorClipInfo{};
+    return managed;
+}
+
+namespace
+{
+ScriptingClassPtr ManagedAnimationEventClass()
+{
+    return rt::ClassOf<ZeruzEngine::AnimationEvent>();
+}
+
+const ManagedAnimationEventMaker s_ManagedAnimationEventMaker = {&ManagedAnimationEventClass, &ToManagedAnimationEvent};
+
+// A program that carries the managed animation module hands event methods
+// that take the managed event a filled one.
+void InstallManagedAnimationEventMaker(void*)
+{
+    SetManagedAnimationEventMaker(&s_ManagedAnimationEventMaker);
+}
+
+void RemoveManagedAnimationEventMaker(void*)
+{
+    SetManagedAnimationEventMaker(nullptr);
+}
+}  // namespace
+
+ZERUZ_STATIC_INITIALIZER(s_ManagedAnimationEventMakerInit, InstallManagedAnimationEventMaker, RemoveManagedAnimationEventMaker, 0, nullptr);
