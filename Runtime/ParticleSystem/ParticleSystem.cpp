@@ -976,6 +976,8 @@ void ParticleSystem::CheckConsistency()
 void ParticleSystem::AwakeFromLoad(int awakeMode)
 {
     Zeruz::Component::AwakeFromLoad(awakeMode);
+    if (m_GameObject != nullptr && m_GameObject->IsActive())
+        m_Playback.invalidateProcedural = false;
     if (m_ReadOnlyState->playOnAwake && m_GameObject != nullptr && m_GameObject->IsActive())
         Play();
 }
@@ -1183,7 +1185,7 @@ void ParticleSystem::Stop(ParticleSystemStopBehavior behavior)
     SyncJobs();
     m_Playback.needRestart = true;
     m_Playback.stopEmitting = true;
-    if (behavior == kStopEmittingAndClear || m_Particles->GetParticleCount() == 0)
+    if (behavior == kStopEmittingAndClear || (m_Particles->GetParticleCount() == 0 && m_Playback.proceduralEmissions.empty()))
         Clear();
 }
 
@@ -1794,6 +1796,12 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     if constexpr (TransferFunction::IsReading())
         ro.randomSeed = static_cast<uint32_t>(seed);
     m_Modules->Transfer(transfer);
+    if constexpr (TransferFunction::IsReading())
+    {
+        // Read settings may no longer match what a closed-form run assumed.
+        m_Playback.supportsProcedural = SupportsProceduralSimulation();
+        m_Playback.invalidateProcedural = true;
+    }
     // Data from before the culling modes took their present meaning.
     if constexpr (std::is_same_v<TransferFunction, SafeBinaryReader>)
         if (transfer.IsVersionSmallerOrEqual(5))
