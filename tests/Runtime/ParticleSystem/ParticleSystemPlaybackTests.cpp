@@ -1178,29 +1178,29 @@ TEST(ParticlePlayback, RestartedSimulateOfAPredictableSystemIsClosedForm)
         const char* what;
         bool noise;
         bool closedForm;
+        bool prewarmedLoop;  // else one cycle, simulated to 3 s
     };
-    const Case cases[] = {{"predictable", false, true}, {"noise", true, false}};
-    size_t counts[2] = {};
-    for (size_t n = 0; n < 2; ++n)
+    const Case cases[] = {{"predictable", false, true, false}, {"noise", true, false, false}, {"prewarmed loop", false, true, true}};
+    for (const Case& c : cases)
     {
-        const Case& c = cases[n];
         SCOPED_TRACE(c.what);
         ParticleSystemPtr system(MakeParticleSystem());
         ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
-        ro.looping = false;
-        ro.lengthInSec = 5.0f;
+        ro.looping = c.prewarmedLoop;
+        ro.prewarm = c.prewarmedLoop;
+        ro.lengthInSec = c.prewarmedLoop ? 2.0f : 5.0f;
         InitialModule& initial = system->GetModules().m_InitialModule;
         initial.startLifetime.Reset(kMinMaxCurveConstant, 1.0f);
         initial.startSpeed.Reset(kMinMaxCurveConstant, 2.0f);
         initial.gravityModifier.Reset(kMinMaxCurveConstant, 1.0f);
         system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 10.0f);
         system->GetModules().m_NoiseModule.enabled = c.noise;
-        system->Simulate(3.0f, true, true);
+        // A prewarmed loop rebuilds one lifetime of particles at time 0.
+        system->Simulate(c.prewarmedLoop ? 0.0f : 3.0f, true, true);
         EXPECT_EQ(system->GetPlayback().supportsProcedural, c.closedForm);
         EXPECT_EQ(!system->GetPlayback().proceduralEmissions.empty(), c.closedForm);
         const ParticleSystemParticles& ps = system->GetParticles();
-        counts[n] = ps.GetParticleCount();
-        EXPECT_NEAR(static_cast<float>(counts[n]), 10.0f, 1.0f);
+        EXPECT_NEAR(static_cast<float>(ps.GetParticleCount()), 10.0f, 1.0f);
         Vector3f lo, hi;
         system->GetBounds(lo, hi);
         for (size_t i = 0; i < ps.GetParticleCount(); ++i)
@@ -1238,7 +1238,10 @@ TEST(ParticlePlayback, RestartedSimulateOfAPredictableSystemIsClosedForm)
         const ParticleSystemParticles& after = system->GetParticles();
         for (size_t i = 0; i < after.GetParticleCount(); ++i)
             EXPECT_LE(after.agePercent[i], 100.0f);
-        EXPECT_EQ(after.GetParticleCount(), 0u) << "the cycle ended more than a lifetime ago";
+        if (!c.prewarmedLoop)
+        {
+            EXPECT_EQ(after.GetParticleCount(), 0u) << "the cycle ended more than a lifetime ago";
+        }
     }
 }
 
