@@ -109,9 +109,9 @@ struct ParticleSystemPlayback
     // The world gravity the update applies, read on the main thread so
     // scripts may change it while the update jobs run.
     Vector3f gravity{0.0f, -9.81f, 0.0f};
-    // Whether the settings allow the closed-form run, and whether anything
-    // (script emission, a parent driving it) has ruled it out until the
-    // next normal play.
+    // Whether the settings allow the closed-form run, and whether script
+    // emission or newly read settings have ruled it out until the next
+    // normal play.
     bool supportsProcedural = true;
     bool invalidateProcedural = false;
     std::vector<ParticleProceduralEmission> proceduralEmissions;
@@ -182,9 +182,8 @@ public:
     void Simulate(float time, bool restart, bool fixedStep);
     // The exact bounds of the particles (non-finite positions are left
     // out); an empty system's box is +-0.00001 around the emitter (world
-    // simulation space) or the origin.
-    // A closed-form system with particles answers the box its particles can
-    // reach over the longest lifetime instead.
+    // simulation space) or the origin.  A closed-form system with particles
+    // answers the box its particles can reach over the longest lifetime.
     void GetBounds(Vector3f& boundsMin, Vector3f& boundsMax);
     // Whether the settings make particle motion predictable in closed form.
     bool SupportsProceduralSimulation() const;
