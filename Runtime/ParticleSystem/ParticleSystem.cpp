@@ -107,6 +107,30 @@ float ParticleSystemCurveValue(const MinMaxCurve& curve, float t, float r)
     }
 }
 
+// The smallest value a setting can take (for the reach of closed-form
+// bounds).
+float ParticleSystemCurveMinimum(const MinMaxCurve& curve)
+{
+    switch (curve.GetState())
+    {
+    case kMinMaxCurveTwoConstants:
+        return std::min(curve.GetMinScalar(), curve.GetScalar());
+    case kMinMaxCurveCurve:
+    case kMinMaxCurveTwoCurves:
+    {
+        float least = INFINITY;
+        const AnimationCurve* minCurve = curve.GetState() == kMinMaxCurveTwoCurves ? curve.GetMinCurve() : nullptr;
+        for (const AnimationCurve* c : {minCurve, curve.GetMaxCurve()})
+            if (c != nullptr)
+                for (int i = 0; i <= 16; ++i)
+                    least = std::min(least, EvaluateCurveWithoutCache(*c, float(i) / 16.0f) * curve.GetScalar());
+        return std::isfinite(least) ? least : 0.0f;
+    }
+    default:
+        return curve.GetScalar();
+    }
+}
+
 // The largest value a setting can take (for estimates).
 float ParticleSystemCurveMaximum(const MinMaxCurve& curve)
 {
@@ -641,7 +665,7 @@ struct ParticleSystemUpdater
     }
 
     // Sub-steps, start delay, cycles and emission of one update.
-    void UpdateLoop(float x)
+    void UpdateLoop(float x, bool procedural)
     {
         if (!(state.accumulatedDt >= 0.000001f))
             return;
@@ -664,7 +688,11 @@ struct ParticleSystemUpdater
             const float t2 = state.t;
             if (!ro.looping && state.t >= ro.lengthInSec && !state.stopEmitting)
                 state.stopEmitting = true, emittingEndedThisStep = true;
-            SimulationStep(s);
+            if (procedural)
+                for (ParticleProceduralEmission& record : state.proceduralEmissions)
+                    record.age += s;
+            else
+                SimulationStep(s);
             if (!state.stopEmitting || emittingEndedThisStep)
             {
                 float e = s;
@@ -678,7 +706,10 @@ struct ParticleSystemUpdater
                 {
                     size_t r = 0, n = 0;
                     EmitOverTime(windowStart, t2, r, n);
-                    Spawn(r, n, t2, e, std::max(state.accumulatedDt / s - 1.0f, 0.0f));
+                    if (procedural)
+                        AddProceduralEmission(r, n, e);
+                    else
+                        Spawn(r, n, t2, e, std::max(state.accumulatedDt / s - 1.0f, 0.0f));
                 }
             }
             emittingEndedThisStep = false;
@@ -686,9 +717,217 @@ struct ParticleSystemUpdater
         }
     }
 
+    // The closed-form run keeps only what each step emitted, up to the
+    // particle budget (the ring buffer lifts it).
+    void AddProceduralEmission(size_t rateCount, size_t n, float e)
+    {
+        uint64_t total = 0;
+        for (const ParticleProceduralEmission& record : state.proceduralEmissions)
+            total += record.count;
+        uint64_t newTotal = total + n;
+        if (ro.ringBufferMode == 0)
+            newTotal = std::min<uint64_t>(newTotal, static_cast<uint64_t>(std::max(initial.maxNumParticles, 0)));
+        if (newTotal <= total)
+            return;
+        ParticleProceduralEmission record;
+        record.time = state.t;
+        record.accumulator = state.toEmitAccumulator;
+        record.spacing = state.particleSpacing * e;
+        record.count = static_cast<uint32_t>(newTotal - total);
+        record.rateCount = static_cast<uint32_t>(std::min<uint64_t>(rateCount, record.count));
+        state.proceduralEmissions.push_back(record);
+    }
+
+    // After a closed-form run: every record's survivors placed where they
+    // would have got to under gravity and their start speed.
+    void ProceduralBuild()
+    {
+        Vector3f g(0.0f, 0.0f, 0.0f);
+        const float modifier = initial.gravityModifier.GetScalar();
+        if (modifier != 0.0f)
+        {
+            g = state.gravity * modifier;
+            if (ro.moveWithTransform != 1)
+            {
+                Matrix4x4f worldToLocal;
+                if (Matrix4x4f::Invert3DAffine(state.emitterMatrix, worldToLocal))
+                    g = worldToLocal.MultiplyVector3(g);
+            }
+        }
+        size_t total = 0;
+        for (const ParticleProceduralEmission& record : state.proceduralEmissions)
+            total += RoundUpParticles(record.count, 4);
+        const size_t old = ps.GetParticleCount();
+        ps.Reserve(RoundUpParticles(old + total, 32));
+        ps.Resize(old + total);
+        size_t count = old;
+        Matrix4x4f matrix;
+        matrix.SetIdentity();
+        if (ro.moveWithTransform != 0)
+            matrix = state.emitterMatrix;
+        const Vector3f emitterVelocity = ro.moveWithTransform != 0 ? state.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
+        std::vector<ParticleProceduralEmission>& records = state.proceduralEmissions;
+        for (size_t i = 0; i < records.size();)
+        {
+            const ParticleProceduralEmission& record = records[i];
+            ParticleProceduralBatch batch;
+            batch.time = record.time;
+            batch.elapsed = record.age;
+            batch.firstOffset = record.accumulator;
+            batch.spacing = record.spacing;
+            batch.count = static_cast<int32_t>(record.count);
+            batch.spacedCount = record.rateCount;
+            const size_t before = count;
+            InitialModuleStartBatch(initial, ro, state.startRandom4, ps, matrix, emitterVelocity, batch, count);
+            const float tn = record.time / ro.lengthInSec;
+            for (size_t p = before; p < count; ++p)
+            {
+                const float lifetime = 1.0f / ps.invStartLifetime[p];
+                const float a = ps.agePercent[p] * 0.01f * lifetime;
+                const float speed = ParticleSystemCurveValue(initial.startSpeed, tn, ParticleRandom01(ps.randomSeed[p], kStartSpeedStream));
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    const float u = ps.velocity[axis][p];
+                    const float ga = (&g.x)[axis];
+                    ps.position[axis][p] += 0.5f * ga * a * a + speed * u * a;
+                    ps.velocity[axis][p] = ga * a + speed * u;
+                }
+            }
+            if (count == before)
+            {
+                // Nothing of it is left: the last record takes its place.
+                records[i] = records.back();
+                records.pop_back();
+                continue;
+            }
+            ++i;
+        }
+        ps.Resize(count);
+        size_t alive = count;
+        for (size_t p = alive; p-- > old;)
+            if (!(ps.agePercent[p] <= 100.0f))
+                ps.KillParticle(nullptr, p, alive);
+        ps.Resize(alive);
+    }
+
     // The step that reaches the end of a non-looping cycle still emits.
     bool emittingEndedThisStep = false;
 };
+
+void InitialModuleStartBatch(const InitialModule& initial, const ParticleSystemReadOnlyState& ro, XorShiftRandom4& random, ParticleSystemParticles& ps,
+                             const Matrix4x4f& emitterMatrix, const Vector3f& emitterVelocity, const ParticleProceduralBatch& batch, size_t& count)
+{
+    if (batch.count <= 0)
+        return;
+    const float t = batch.time / ro.lengthInSec;
+    Vector3f forward(emitterMatrix.m_Data[8], emitterMatrix.m_Data[9], emitterMatrix.m_Data[10]);
+    const float forwardLength2 = SqrMagnitude(forward);
+    forward = forwardLength2 > 1e-30f ? forward * (1.0f / std::sqrt(forwardLength2)) : Vector3f(0.0f, 0.0f, 0.0f);
+    const Vector3f origin(emitterMatrix.m_Data[12], emitterMatrix.m_Data[13], emitterMatrix.m_Data[14]);
+    const bool size3D = ps.uses3DSize && initial.size3D;
+    const bool rotation3D = ps.uses3DRotation && initial.rotation3D;
+    const MinMaxGradientInstance colourInstance = GetMinMaxGradientInstance(initial.startColor);
+    const float times[4] = {t, t, t, t};
+    const size_t n = static_cast<size_t>(batch.count);
+    for (size_t g = 0; g < n; g += 4)
+    {
+        float age[4], lifetime[4], left[4], lifeR[4];
+        Store(lifeR, random.NextFloat());
+        bool anyAlive = false;
+        for (size_t k = 0; k < 4; ++k)
+        {
+            const size_t j = g + k;
+            const float offset = j < batch.spacedCount ? batch.spacing * (batch.firstOffset + static_cast<float>(j)) : 0.0f;
+            age[k] = batch.elapsed + offset;
+            lifetime[k] = std::max(0.000001f, ParticleSystemCurveValue(initial.startLifetime, t, lifeR[k]));
+            left[k] = lifetime[k] - age[k];
+            anyAlive = anyAlive || left[k] > 0.0f;
+        }
+        if (!anyAlive)
+            continue;
+        const size_t base = count;
+        count += std::min<size_t>(4, n - g);
+        uint32_t seeds[4];
+        float sizeR[4], sizeYR[4] = {}, sizeZR[4] = {}, rotationR[4], rotationXR[4] = {}, rotationYR[4] = {}, colourR[4];
+        Store(seeds, random.NextUInt());
+        Store(sizeR, random.NextFloat());
+        if (size3D)
+        {
+            Store(sizeYR, random.NextFloat());
+            Store(sizeZR, random.NextFloat());
+        }
+        Store(rotationR, random.NextFloat());
+        if (rotation3D)
+        {
+            Store(rotationXR, random.NextFloat());
+            Store(rotationYR, random.NextFloat());
+        }
+        Store(colourR, random.NextFloat());
+        ColorRGBA32 colours[4];
+        EvaluateStartColours4(initial.startColor, colourInstance, times, colourR, colours);
+        for (size_t k = 0; k < 4; ++k)
+        {
+            const size_t i = base + k;
+            ps.randomSeed[i] = seeds[k];
+            ps.position[0][i] = origin.x;
+            ps.position[1][i] = origin.y;
+            ps.position[2][i] = origin.z;
+            ps.velocity[0][i] = forward.x;
+            ps.velocity[1][i] = forward.y;
+            ps.velocity[2][i] = forward.z;
+            ps.animatedVelocity[0][i] = ps.animatedVelocity[1][i] = ps.animatedVelocity[2][i] = 0.0f;
+            // A used-up element starts at 100 % or more and dies at once.
+            ps.agePercent[i] = std::max(0.0f, 1.0f - left[k] / lifetime[k]) * 100.0f;
+            ps.invStartLifetime[i] = 1.0f / lifetime[k];
+            const float size = std::max(0.0f, ParticleSystemCurveValue(initial.startSize, t, sizeR[k]));
+            ps.startSize[0][i] = size;
+            if (ps.uses3DSize)
+            {
+                ps.startSize[1][i] = size3D ? std::max(0.0f, ParticleSystemCurveValue(initial.startSizeY, t, sizeYR[k])) : size;
+                ps.startSize[2][i] = size3D ? std::max(0.0f, ParticleSystemCurveValue(initial.startSizeZ, t, sizeZR[k])) : size;
+            }
+            if (ps.usesSize)
+                for (int a = 0; a < (ps.uses3DSize ? 3 : 1); ++a)
+                    ps.size[a][i] = ps.startSize[a][i];
+            const float sign = ParticleRandom01(seeds[k], kRotationDirectionStream) > initial.randomizeRotationDirection ? 1.0f : -1.0f;
+            ps.rotation[2][i] = sign * ParticleSystemCurveValue(initial.startRotation, t, rotationR[k]);
+            if (ps.uses3DRotation)
+            {
+                ps.rotation[0][i] = rotation3D ? sign * ParticleSystemCurveValue(initial.startRotationX, t, rotationXR[k]) : 0.0f;
+                ps.rotation[1][i] = rotation3D ? sign * ParticleSystemCurveValue(initial.startRotationY, t, rotationYR[k]) : 0.0f;
+            }
+            if (ps.usesAngularVelocity)
+                for (int a = 0; a < 3; ++a)
+                    ps.angularVelocity[a][i] = 0.0f;
+            if (ps.usesEmitterVelocity)
+            {
+                ps.emitterVelocity[0][i] = emitterVelocity.x;
+                ps.emitterVelocity[1][i] = emitterVelocity.y;
+                ps.emitterVelocity[2][i] = emitterVelocity.z;
+            }
+            for (int a = 0; a < 3; ++a)
+            {
+                if (ps.usesNoiseSum)
+                    ps.noiseSum[a][i] = 0.0f;
+                if (ps.usesNoiseSample)
+                    ps.noiseSample[a][i] = 0.0f;
+                if (ps.usesAxisOfRotation)
+                    ps.axisOfRotation[a][i] = a == 2 ? 1.0f : 0.0f;
+            }
+            if (ps.usesSpeedModifier)
+                ps.speedModifier[i] = 1.0f;
+            for (int c = 0; c < 2; ++c)
+            {
+                if (ps.emitAccumulator[c].size() > i)
+                    ps.emitAccumulator[c][i] = 0.0f;
+                if (ps.usesCustomData[c])
+                    for (int a = 0; a < 4; ++a)
+                        ps.customData[c][a][i] = 0.0f;
+            }
+            ps.color[i] = colours[k];
+        }
+    }
+}
 
 // --- component -----------------------------------------------------------------------------
 
@@ -737,6 +976,8 @@ void ParticleSystem::CheckConsistency()
 void ParticleSystem::AwakeFromLoad(int awakeMode)
 {
     Zeruz::Component::AwakeFromLoad(awakeMode);
+    if (m_GameObject != nullptr && m_GameObject->IsActive())
+        m_Playback.invalidateProcedural = false;
     if (m_ReadOnlyState->playOnAwake && m_GameObject != nullptr && m_GameObject->IsActive())
         Play();
 }
@@ -870,6 +1111,8 @@ void ParticleSystem::RestartPlayback()
     m_Playback.numLoops = 0;
     m_Playback.accumulatedDt = 0.0f;
     m_Playback.ringBufferIndex = 0;
+    m_Playback.invalidateProcedural = false;
+    m_Playback.supportsProcedural = SupportsProceduralSimulation();
     ResetSeeds();
     XorShiftRandom delayRandom(ro.randomSeed);
     m_Playback.delayT = std::max(0.0f, ParticleSystemCurveValue(ro.startDelay, 0.0f, delayRandom.NextFloat()));
@@ -930,6 +1173,8 @@ void ParticleSystem::Clear()
     // Render jobs may still read the store.
     ParticleSystemManager::DrainRenderJobHandles(true);
     m_Particles->Resize(0);
+    m_Playback.proceduralEmissions.clear();
+    m_Playback.supportsProcedural = SupportsProceduralSimulation();
     m_Playback.ringBufferIndex = 0;
     if (m_Playback.stopEmitting)
         m_Playback.playState = 0;
@@ -940,7 +1185,7 @@ void ParticleSystem::Stop(ParticleSystemStopBehavior behavior)
     SyncJobs();
     m_Playback.needRestart = true;
     m_Playback.stopEmitting = true;
-    if (behavior == kStopEmittingAndClear || m_Particles->GetParticleCount() == 0)
+    if (behavior == kStopEmittingAndClear || (m_Particles->GetParticleCount() == 0 && m_Playback.proceduralEmissions.empty()))
         Clear();
 }
 
@@ -992,6 +1237,7 @@ void ParticleSystem::EnsurePlayingForEmit()
     if (m_Playback.needRestart)
         ResetSeeds();
     PrepareUpdate();
+    m_Playback.supportsProcedural = SupportsProceduralSimulation();
     AddToManager();
 }
 
@@ -1000,6 +1246,7 @@ void ParticleSystem::Emit(int count)
     if (count <= 0)
         return;
     SyncJobs();
+    m_Playback.invalidateProcedural = true;
     // A stopped system plays in the stopping state: its particles live out
     // their lifetimes and the system then ends.
     EnsurePlayingForEmit();
@@ -1037,6 +1284,7 @@ void ParticleSystem::Emit(const ParticleEmitParams& params, int count)
     if (count <= 0)
         return;
     SyncJobs();
+    m_Playback.invalidateProcedural = true;
     EnsurePlayingForEmit();
     PrepareUpdate();
     ParticleSystemParticles& ps = *m_Particles;
@@ -1185,6 +1433,7 @@ void ParticleSystem::EmitOld(const ParticleScriptRecord& given)
     if (!(record.remainingLifetime > 0.0f))
         return;
     SyncJobs();
+    m_Playback.invalidateProcedural = true;
     EnsurePlayingForEmit();
     PrepareUpdate();
     ParticleSystemParticles& ps = *m_Particles;
@@ -1205,10 +1454,10 @@ void ParticleSystem::EmitOld(const ParticleScriptRecord& given)
     ps.Resize(c + 1);
 }
 
-void ParticleSystem::MainThreadUpdate(float time)
+void ParticleSystem::MainThreadUpdate(float time, bool procedural)
 {
     PrepareUpdate();
-    UpdateForDelta(m_Playback.playState == 1 ? time : 0.0f);
+    UpdateForDelta(m_Playback.playState == 1 ? time : 0.0f, procedural);
 }
 
 bool ParticleSystem::Prewarm(float target, float& simulationTime)
@@ -1300,7 +1549,7 @@ void ParticleSystem::Simulate(float time, bool restart, bool fixedStep)
             RemoveFromManager();
             return;
         }
-        MainThreadUpdate(simulationTime);
+        MainThreadUpdate(simulationTime, m_Playback.supportsProcedural && !m_Playback.invalidateProcedural);
         if (looping && time != 0.0f)
             MainThreadUpdate(time);
     }
@@ -1313,6 +1562,34 @@ void ParticleSystem::GetBounds(Vector3f& boundsMin, Vector3f& boundsMax)
 {
     SyncJobs();
     const size_t count = m_Particles->GetParticleCount();
+    if (count > 0 && m_Playback.supportsProcedural && !m_Playback.invalidateProcedural)
+    {
+        // Travel along the emission axis over the longest lifetime, widened
+        // on its own side by the fall under gravity over that time.
+        const InitialModule& initial = m_Modules->m_InitialModule;
+        const float lifetime = ParticleSystemCurveMaximum(initial.startLifetime);
+        const float slowest = ParticleSystemCurveMinimum(initial.startSpeed);
+        const float fastest = ParticleSystemCurveMaximum(initial.startSpeed);
+        boundsMin = Vector3f(0.0f, 0.0f, std::min(0.0f, slowest * lifetime));
+        boundsMax = Vector3f(0.0f, 0.0f, std::max(0.0f, fastest * lifetime));
+        Vector3f g = m_Playback.gravity;
+        if (m_ReadOnlyState->moveWithTransform != 1)
+        {
+            Matrix4x4f worldToLocal;
+            if (Matrix4x4f::Invert3DAffine(m_Playback.emitterMatrix, worldToLocal))
+                g = worldToLocal.MultiplyVector3(g);
+        }
+        const Vector3f fall = g * (0.5f * lifetime * lifetime * initial.gravityModifier.GetScalar());
+        for (int a = 0; a < 3; ++a)
+        {
+            const float d = (&fall.x)[a];
+            if (d < 0.0f)
+                (&boundsMin.x)[a] += d;
+            else
+                (&boundsMax.x)[a] += d;
+        }
+        return;
+    }
     bool any = false;
     for (size_t i = 0; i < count; ++i)
     {
@@ -1392,7 +1669,7 @@ void ParticleSystem::FindRigidbodyVelocity(Transform& transform)
     state.rigidbodyVelocityValid = true;
 }
 
-void ParticleSystem::UpdateForDelta(float deltaTime)
+void ParticleSystem::UpdateForDelta(float deltaTime, bool procedural)
 {
     ParticleSystemUpdater updater(*this);
     ParticleSystemPlayback& state = m_Playback;
@@ -1426,7 +1703,9 @@ void ParticleSystem::UpdateForDelta(float deltaTime)
         step = dt / std::ceil(dt / maximum);
     state.accumulatedDt += dt;
     updater.EmitOverDistance(dt);
-    updater.UpdateLoop(step);
+    updater.UpdateLoop(step, procedural);
+    if (procedural)
+        updater.ProceduralBuild();
 }
 
 namespace
@@ -1517,6 +1796,12 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     if constexpr (TransferFunction::IsReading())
         ro.randomSeed = static_cast<uint32_t>(seed);
     m_Modules->Transfer(transfer);
+    if constexpr (TransferFunction::IsReading())
+    {
+        // Read settings may no longer match what a closed-form run assumed.
+        m_Playback.supportsProcedural = SupportsProceduralSimulation();
+        m_Playback.invalidateProcedural = true;
+    }
     // Data from before the culling modes took their present meaning.
     if constexpr (std::is_same_v<TransferFunction, SafeBinaryReader>)
         if (transfer.IsVersionSmallerOrEqual(5))

@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/Jobs/JobTypes.h"
@@ -51,6 +52,29 @@ struct ParticleSystemReadOnlyState
     MinMaxCurve startDelay;
 };
 
+// What one emission step of a closed-form run produced: replayed as a
+// batch of particles by the build that follows the run.
+struct ParticleProceduralEmission
+{
+    float time = 0.0f;         // playback time t when emitted
+    float age = 0.0f;          // time since emission
+    float accumulator = 0.0f;  // the carried rate fraction at that moment
+    float spacing = 0.0f;      // seconds between consecutive rate particles
+    uint32_t count = 0;
+    uint32_t rateCount = 0;    // the first rateCount are spread by spacing
+};
+
+// One batch handed to InitialModuleStartBatch.
+struct ParticleProceduralBatch
+{
+    float time = 0.0f;         // emission time in the cycle, seconds
+    float elapsed = 0.0f;      // from emission to the end of the run
+    float firstOffset = 0.0f;  // index of the batch's first particle in its emission
+    float spacing = 0.0f;
+    int32_t count = 0;
+    uint64_t spacedCount = 0;  // elements below this index are spaced
+};
+
 // Runtime state of one system; never serialized.
 struct ParticleSystemPlayback
 {
@@ -85,6 +109,12 @@ struct ParticleSystemPlayback
     // The world gravity the update applies, read on the main thread so
     // scripts may change it while the update jobs run.
     Vector3f gravity{0.0f, -9.81f, 0.0f};
+    // Whether the settings allow the closed-form run, and whether script
+    // emission or newly read settings have ruled it out until the next
+    // normal play.
+    bool supportsProcedural = true;
+    bool invalidateProcedural = false;
+    std::vector<ParticleProceduralEmission> proceduralEmissions;
 };
 
 // Script emission with given values: each flag keeps the record's value for
@@ -152,7 +182,8 @@ public:
     void Simulate(float time, bool restart, bool fixedStep);
     // The exact bounds of the particles (non-finite positions are left
     // out); an empty system's box is +-0.00001 around the emitter (world
-    // simulation space) or the origin.
+    // simulation space) or the origin.  A closed-form system with particles
+    // answers the box its particles can reach over the longest lifetime.
     void GetBounds(Vector3f& boundsMin, Vector3f& boundsMax);
     // Whether the settings make particle motion predictable in closed form.
     bool SupportsProceduralSimulation() const;
@@ -162,7 +193,7 @@ public:
 
     // The whole update of one frame on the calling thread (jobs call it
     // too): time advanced by deltaTime scaled by the simulation speed.
-    void UpdateForDelta(float deltaTime);
+    void UpdateForDelta(float deltaTime, bool procedural = false);
     // The per-frame pre-update on the main thread: the emitter matrix by the
     // scaling mode (0 the whole hierarchy's scale, 1 only the Transform's
     // own, 2 none: the shape gets the world scale).
@@ -196,7 +227,7 @@ private:
     // The simulation time that rebuilds the state at target time T; false
     // when nothing would be alive or the time cannot be stepped.
     bool Prewarm(float target, float& simulationTime);
-    void MainThreadUpdate(float time);
+    void MainThreadUpdate(float time, bool procedural = false);
 
     ParticleSystemShared* m_Shared = nullptr;
     ParticleSystemParticles* m_Particles = nullptr;
@@ -239,6 +270,16 @@ size_t GetActiveCount();
 // time with the same rounding steps and gives the same bits.
 void IntegrateParticles4(ParticleSystemParticles& ps, size_t first, size_t end, float s, const Vector3f& gravityStep, float ageCap);
 void IntegrateParticles1(ParticleSystemParticles& ps, size_t first, size_t end, float s, const Vector3f& gravityStep, float ageCap);
+class InitialModule;
+struct XorShiftRandom4;
+// The surviving particles of one closed-form batch, appended at count
+// (which grows): per group of four one lifetime draw decides whether any
+// element is still alive; a living group is written whole with the age each
+// element reached.  The store must already hold every batch's particles.
+void InitialModuleStartBatch(const InitialModule& initial, const ParticleSystemReadOnlyState& ro, XorShiftRandom4& random,
+                             ParticleSystemParticles& ps, const Matrix4x4f& emitterMatrix, const Vector3f& emitterVelocity,
+                             const ParticleProceduralBatch& batch, size_t& count);
+
 // Makes every update use the one-lane twin (for comparisons).
 void SetParticleUpdateUsesOneLane(bool oneLane);
 

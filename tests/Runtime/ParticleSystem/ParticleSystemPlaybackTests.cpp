@@ -1092,4 +1092,157 @@ TEST(ParticlePlayback, ZeroDeltaFramesAreScheduledButAddNoTime)
     EXPECT_EQ(system->GetPlayback().emitterVelocity.x, velocity.x) << "emitter velocity left as it was";
     EXPECT_TRUE(system->IsPlaying());
 }
+// Closed-form batches: one lifetime draw per group of four decides whether
+// the group is written; survivors start at the age they reached.
+TEST(ParticlePlayback, ProceduralBatchesKeepOnlyGroupsWithLifeLeft)
+{
+    struct Case
+    {
+        const char* what;
+        ParticleProceduralBatch batch;
+        size_t added;
+        std::vector<float> agePercents;  // of the added particles
+        int groupsSkippedBeforeTheFirstWritten;
+    };
+    const auto batchOf = [](float elapsed, float firstOffset, float spacing, int32_t count, uint64_t spacedCount) {
+        ParticleProceduralBatch b;
+        b.time = 1.0f;
+        b.elapsed = elapsed;
+        b.firstOffset = firstOffset;
+        b.spacing = spacing;
+        b.count = count;
+        b.spacedCount = spacedCount;
+        return b;
+    };
+    const float L = 0.65f;
+    const Case cases[] = {
+        {"six spaced, the unspaced padding keeps group 1", batchOf(0.5f, 0.0f, 0.1f, 6, 6), 6,
+         {0.5f / L * 100, 0.6f / L * 100, 0.7f / L * 100, 0.8f / L * 100, 0.9f / L * 100, 1.0f / L * 100}, 0},
+        {"group 0 used up, group 1 unspaced", batchOf(0.1f, 1.0f, 1.0f, 6, 4), 2, {0.1f / L * 100, 0.1f / L * 100}, 1},
+        {"empty", batchOf(0.5f, 0.0f, 0.1f, 0, 0), 0, {}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BareParticleSystemPtr system(MakeBareParticleSystem());
+        InitialModule& initial = system->GetModules().m_InitialModule;
+        initial.startLifetime.Reset(kMinMaxCurveConstant, L);
+        ParticleSystemParticles& ps = system->GetParticles();
+        ps.Resize(12);
+        size_t count = 2;  // appended after what the store already holds
+        XorShiftRandom4 random, twin;
+        random.Seed(77);
+        twin.Seed(77);
+        Matrix4x4f matrix;
+        matrix.SetIdentity();
+        matrix.m_Data[10] = 3.0f;  // forward is normalised
+        matrix.m_Data[12] = 5.0f;
+        InitialModuleStartBatch(initial, system->GetReadOnlyState(), random, ps, matrix, Vector3f(0.0f, 0.0f, 0.0f), c.batch, count);
+        ASSERT_EQ(count, 2 + c.added);
+        for (size_t k = 0; k < c.added; ++k)
+        {
+            EXPECT_NEAR(ps.agePercent[2 + k], c.agePercents[k], 0.01f) << k;
+            EXPECT_FLOAT_EQ(ps.invStartLifetime[2 + k], 1.0f / L);
+            EXPECT_EQ(ps.position[0][2 + k], 5.0f);
+            EXPECT_EQ(ps.velocity[2][2 + k], 1.0f);
+        }
+        // The generator: one lifetime draw per skipped group, then the
+        // written group's lifetime draw and its seeds.
+        for (int g = 0; g < c.groupsSkippedBeforeTheFirstWritten; ++g)
+            twin.NextFloat();
+        if (c.added > 0)
+        {
+            twin.NextFloat();
+            uint32_t seeds[4];
+            Store(seeds, twin.NextUInt());
+            EXPECT_EQ(ps.randomSeed[2], seeds[0]);
+            EXPECT_EQ(ps.randomSeed[3], seeds[1]);
+        }
+        else
+        {
+            uint32_t a[4], b[4];
+            Store(a, random.NextUInt());
+            Store(b, twin.NextUInt());
+            EXPECT_EQ(a[0], b[0]) << "an empty batch draws nothing";
+        }
+    }
+}
+
+// Restarting Simulate on a predictable system places the survivors in closed
+// form; with the Noise module on the same system is stepped.  Both keep
+// about the same particles, and the closed-form box holds every particle.
+TEST(ParticlePlayback, RestartedSimulateOfAPredictableSystemIsClosedForm)
+{
+    struct Case
+    {
+        const char* what;
+        bool noise;
+        bool closedForm;
+        bool prewarmedLoop;  // else one cycle, simulated to 3 s
+    };
+    const Case cases[] = {{"predictable", false, true, false}, {"noise", true, false, false}, {"prewarmed loop", false, true, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystemPtr system(MakeParticleSystem());
+        ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
+        ro.looping = c.prewarmedLoop;
+        ro.prewarm = c.prewarmedLoop;
+        ro.lengthInSec = c.prewarmedLoop ? 2.0f : 5.0f;
+        InitialModule& initial = system->GetModules().m_InitialModule;
+        initial.startLifetime.Reset(kMinMaxCurveConstant, 1.0f);
+        initial.startSpeed.Reset(kMinMaxCurveConstant, 2.0f);
+        initial.gravityModifier.Reset(kMinMaxCurveConstant, 1.0f);
+        system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 10.0f);
+        system->GetModules().m_NoiseModule.enabled = c.noise;
+        // A prewarmed loop rebuilds one lifetime of particles at time 0.
+        system->Simulate(c.prewarmedLoop ? 0.0f : 3.0f, true, true);
+        EXPECT_EQ(system->GetPlayback().supportsProcedural, c.closedForm);
+        EXPECT_EQ(!system->GetPlayback().proceduralEmissions.empty(), c.closedForm);
+        const ParticleSystemParticles& ps = system->GetParticles();
+        EXPECT_NEAR(static_cast<float>(ps.GetParticleCount()), 10.0f, 1.0f);
+        Vector3f lo, hi;
+        system->GetBounds(lo, hi);
+        for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+        {
+            SCOPED_TRACE(testing::Message() << "particle " << i);
+            ASSERT_LE(ps.agePercent[i], 100.0f);
+            const float a = ps.agePercent[i] * 0.01f;
+            if (c.closedForm)
+            {
+                EXPECT_NEAR(ps.position[2][i], 2.0f * a, 1e-4f);
+                EXPECT_NEAR(ps.position[1][i], -4.905f * a * a, 1e-4f);
+                EXPECT_NEAR(ps.velocity[1][i], -9.81f * a, 1e-4f);
+            }
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                EXPECT_LE((&lo.x)[axis], ps.position[axis][i]);
+                EXPECT_GE((&hi.x)[axis], ps.position[axis][i]);
+            }
+        }
+        if (c.closedForm)
+        {
+            EXPECT_FLOAT_EQ(lo.y, -4.905f);
+            EXPECT_FLOAT_EQ(hi.z, 2.0f);
+            EXPECT_EQ(hi.y, 0.0f);
+            // Script emission rules the closed form out: exact bounds again.
+            system->Emit(1);
+            system->GetBounds(lo, hi);
+            EXPECT_GT(lo.y, -4.905f);
+        }
+        // Played on through the player loop, the closed-form particles age
+        // on and die on time.
+        system->Play();
+        for (int frame = 0; frame < 16; ++frame)
+            PlaybackFrame();
+        const ParticleSystemParticles& after = system->GetParticles();
+        for (size_t i = 0; i < after.GetParticleCount(); ++i)
+            EXPECT_LE(after.agePercent[i], 100.0f);
+        if (!c.prewarmedLoop)
+        {
+            EXPECT_EQ(after.GetParticleCount(), 0u) << "the cycle ended more than a lifetime ago";
+        }
+    }
+}
+
 }  // namespace
