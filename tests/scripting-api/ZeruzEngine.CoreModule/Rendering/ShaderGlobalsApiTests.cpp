@@ -4,13 +4,16 @@
 
 #include <cstring>
 
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Export/BindingFrame.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Shaders/BuiltinPropertyNameTables.h"
 #include "Runtime/Shaders/GfxDeviceStats.h"
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -174,23 +177,26 @@ TEST_F(ShaderGlobalsApi, PropertyBlocksOwnOneReferenceToAnEmptySheet)
     Z::MaterialPropertyBlock::DestroyImpl(nullptr);
 }
 
-// A built shader of one pass.
-::Shader* MakeGlobalsApiShader()
+// A built shader of `passCount` passes.
+::Shader* MakeGlobalsApiShader(int passCount = 1)
 {
     ::Shader* shader = static_cast<::Shader*>(
         Object::Produce(TypeOf<::Shader>(), TypeOf<::Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
     SerializedShader& form = *shader->GetParsedForm();
     form.m_Name = "Api/Globals";
     SerializedSubShader sub;
-    SerializedPass pass;
-    pass.m_ProgramMask = (1u << 1) | (1u << 2);
-    for (int stage = 1; stage <= 2; ++stage)
+    for (int p = 0; p < passCount; ++p)
     {
-        SerializedSubProgram program;
-        program.m_GpuProgramType = stage == 1 ? 23 : 24;
-        pass.m_Programs[stage].m_SubPrograms.push_back(program);
+        SerializedPass pass;
+        pass.m_ProgramMask = (1u << 1) | (1u << 2);
+        for (int stage = 1; stage <= 2; ++stage)
+        {
+            SerializedSubProgram program;
+            program.m_GpuProgramType = stage == 1 ? 23 : 24;
+            pass.m_Programs[stage].m_SubPrograms.push_back(program);
+        }
+        sub.m_Passes.push_back(pass);
     }
-    sub.m_Passes.push_back(pass);
     form.m_SubShaders.push_back(sub);
     shader->AwakeFromLoadThreaded();
     shader->AwakeFromLoad(0);
@@ -207,6 +213,39 @@ TEST_F(ShaderGlobalsApi, NegativePassIsRejectedWithTheMessage)
     behaviourtest::LogCapture log;
     EXPECT_FALSE(material->SetPass(-1));
     EXPECT_EQ(log.Count("Trying to access pass -1, but material 'GlobalsMat' subshader (0) has only 1 valid passes."), 1u);
+    Z::Object::DestroyImmediate(material.Get());
+    DestroySingleObject(shader);
+}
+
+TEST_F(ShaderGlobalsApi, SoftVegetationPassesAreSkippedWhileTheQualityLevelHasItOff)
+{
+    ::Shader* shader = MakeGlobalsApiShader(2);
+    ParsedShader* parsed = shader->GetParsedShader();
+    ASSERT_NE(parsed, nullptr);
+    ASSERT_EQ(parsed->subShaders[0]->passes.size(), 2u);
+    parsed->subShaders[0]->passes[0]->passFlags |= 1;  // tagged to need soft vegetation
+    Ref<Z::Shader> managedShader = static_cast<Z::Shader*>(static_cast<System::Object*>(BindingObjectResult(shader)));
+    Ref<Z::Material> material = rt::New<Z::Material>(managedShader);
+    ASSERT_TRUE(material);
+
+    QualitySettings* quality = static_cast<QualitySettings*>(
+        Object::Produce(TypeOf<QualitySettings>(), TypeOf<QualitySettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    QualitySetting levels[QualitySettings::kDefaultLevelCount];
+    QualitySettings::InitializeDefaultLevels(levels);
+    levels[0].softVegetation = false;
+    quality->m_QualitySettings.push_back(levels[0]);
+    quality->m_CurrentQuality = 0;
+    SetManagerPtrInContext(kQualitySettings, quality);
+
+    // The untagged pass applies; the tagged one only with soft vegetation on.
+    const bool untagged = material->SetPass(1);
+    EXPECT_TRUE(untagged);
+    EXPECT_FALSE(material->SetPass(0));
+    quality->m_QualitySettings[0].softVegetation = true;
+    EXPECT_EQ(material->SetPass(0), untagged);
+
+    SetManagerPtrInContext(kQualitySettings, nullptr);
+    DestroySingleObject(quality);
     Z::Object::DestroyImmediate(material.Get());
     DestroySingleObject(shader);
 }
