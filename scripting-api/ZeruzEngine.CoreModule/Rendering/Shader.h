@@ -4,7 +4,6 @@
 #pragma once
 #include "scripting-api/ZeruzEngine.CoreModule/ApiSupport/ApiSupport.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
-#include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Matrix4x4.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 
@@ -24,7 +23,6 @@ struct Shader : Object
     static void SetGlobalFloat(Ref<System::String> name, float value) { SetGlobalFloat(PropertyToID(name), value); }
     static void SetGlobalVector(int32_t nameID, Vector4 value);
     static void SetGlobalVector(Ref<System::String> name, Vector4 value) { SetGlobalVector(PropertyToID(name), value); }
-    static void SetGlobalColor(int32_t nameID, Color value) { SetGlobalVector(nameID, Vector4(value.r, value.g, value.b, value.a)); }
     static void SetGlobalMatrix(int32_t nameID, Matrix4x4 value);
     static void SetGlobalMatrix(Ref<System::String> name, Matrix4x4 value) { SetGlobalMatrix(PropertyToID(name), value); }
     static void SetGlobalTexture(int32_t nameID, Ref<Texture> value);

@@ -92,7 +92,7 @@ TEST_F(ShaderGlobalsApi, BuiltinIdsWriteTheDeviceTablesAndOtherIdsTheGlobalSheet
     // Ordinary ids and -1 (not a built-in despite its top bits) go to the sheet.
     const ShaderVector4f before = store.GetVector(cameraName.BuiltinIndex());
     const int32_t tint = Z::Shader::PropertyToID(GlobalsText("_ApiGlobalTint"));
-    Z::Shader::SetGlobalColor(tint, Z::Color(0.5f, 0.25f, 0.125f, 1));
+    Z::Shader::SetGlobalVector(tint, Z::Vector4(0.5f, 0.25f, 0.125f, 1));
     EXPECT_TRUE(SameVector(sheet.GetVectorByName(FastPropertyName("_ApiGlobalTint")), ShaderVector4f{0.5f, 0.25f, 0.125f, 1}));
     Z::Shader::SetGlobalVector(-1, Z::Vector4(9, 9, 9, 9));
     EXPECT_GE(sheet.FindVectorValue(FastPropertyName()), 0);
