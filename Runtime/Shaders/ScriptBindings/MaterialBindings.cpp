@@ -1,6 +1,7 @@
 // The materials' internal calls: each checks the managed object (a null or
 // destroyed material raises), converts its arguments and calls the material.
 #include "Runtime/Export/BindingFrame.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
@@ -117,6 +118,21 @@ int32_t Material_get_passCount(ScriptingObjectPtr self)
     });
 }
 
+// A pass tagged to need soft vegetation is skipped while the current
+// quality level has it off (no quality manager: nothing is turned off).
+bool MaterialPassNeedsMissingSoftVegetation(Material& material, int pass)
+{
+    const Shader* shader = material.GetShader();
+    const ParsedShader* parsed = shader != nullptr ? shader->GetShaderFormShader() : nullptr;
+    if (parsed == nullptr || parsed->subShaders.empty() || pass >= static_cast<int>(parsed->subShaders[0]->passes.size()))
+        return false;
+    const ParsedPass* parsedPass = parsed->subShaders[0]->passes[static_cast<size_t>(pass)];
+    if (parsedPass == nullptr || (parsedPass->passFlags & 1) == 0)
+        return false;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr && !quality->GetCurrent().softVegetation;
+}
+
 int32_t Material_SetPass(ScriptingObjectPtr self, int32_t pass)
 {
     return BindingCall([&](ScriptingExceptionPtr* exception) -> int32_t {
@@ -130,7 +146,8 @@ int32_t Material_SetPass(ScriptingObjectPtr self, int32_t pass)
                 material->GetName(), count);
             return 0;
         }
-        // Soft vegetation is always on: no quality level turns it off.
+        if (MaterialPassNeedsMissingSoftVegetation(*material, pass))
+            return 0;
         return BindingBoolResult(material->SetPass(pass, GetDefaultPassContext(), 0) != -1);
     });
 }

@@ -7,6 +7,12 @@ namespace
 typedef int32_t PropertyToIDFn(System::String*);
 typedef void* FindFn(System::String*);
 typedef int32_t IsSupportedFn(void*);
+typedef void GlobalKeywordFn(System::String*);
+typedef void GlobalFloatFn(int32_t, float);
+typedef void GlobalVectorFn(int32_t, Vector4*);
+typedef void GlobalMatrixFn(int32_t, Matrix4x4*);
+typedef void GlobalTextureFn(int32_t, void*);
+typedef void GlobalVectorArrayFn(int32_t, void*, int32_t);
 }  // namespace
 
 int32_t Shader::PropertyToID(Ref<System::String> name)
@@ -23,6 +29,46 @@ Ref<Shader> Shader::Find(Ref<System::String> name)
 bool Shader::get_isSupported()
 {
     return ZERUZ_INTERNAL_CALL(IsSupportedFn, "ZeruzEngine.Shader::get_isSupported()")(this) != 0;
+}
+
+void Shader::EnableKeyword(Ref<System::String> keyword)
+{
+    ZERUZ_INTERNAL_CALL(GlobalKeywordFn, "ZeruzEngine.Shader::EnableKeyword(System.String)")(keyword.Get());
+}
+
+void Shader::DisableKeyword(Ref<System::String> keyword)
+{
+    ZERUZ_INTERNAL_CALL(GlobalKeywordFn, "ZeruzEngine.Shader::DisableKeyword(System.String)")(keyword.Get());
+}
+
+void Shader::SetGlobalFloat(int32_t nameID, float value)
+{
+    ZERUZ_INTERNAL_CALL(GlobalFloatFn, "ZeruzEngine.Shader::SetGlobalFloatImpl(System.Int32,System.Single)")(nameID, value);
+}
+
+void Shader::SetGlobalVector(int32_t nameID, Vector4 value)
+{
+    ZERUZ_INTERNAL_CALL(GlobalVectorFn, "ZeruzEngine.Shader::SetGlobalVectorImpl_Injected(System.Int32,ZeruzEngine.Vector4&)")(nameID, &value);
+}
+
+void Shader::SetGlobalMatrix(int32_t nameID, Matrix4x4 value)
+{
+    ZERUZ_INTERNAL_CALL(GlobalMatrixFn, "ZeruzEngine.Shader::SetGlobalMatrixImpl_Injected(System.Int32,ZeruzEngine.Matrix4x4&)")(nameID, &value);
+}
+
+void Shader::SetGlobalTexture(int32_t nameID, Ref<Texture> value)
+{
+    ZERUZ_INTERNAL_CALL(GlobalTextureFn, "ZeruzEngine.Shader::SetGlobalTextureImpl(System.Int32,ZeruzEngine.Texture)")(nameID, value.Get());
+}
+
+void Shader::SetGlobalVectorArray(int32_t nameID, Ref<rt::Array<Vector4>> values)
+{
+    if (!values)
+        Api::RaiseArgumentNull("values");
+    if (values->get_Length() == 0)
+        Api::RaiseArgument("Zero-sized array is not allowed.");
+    ZERUZ_INTERNAL_CALL(GlobalVectorArrayFn, "ZeruzEngine.Shader::SetGlobalVectorArrayImpl(System.Int32,ZeruzEngine.Vector4[],System.Int32)")(
+        nameID, values.Get(), values->get_Length());
 }
 }  // namespace ZeruzEngine
 

@@ -1,0 +1,252 @@
+// Global shader values and keywords, property blocks and passes through the
+// managed API over the real engine and its bindings.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Export/BindingFrame.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Shaders/BuiltinPropertyNameTables.h"
+#include "Runtime/Shaders/GfxDeviceStats.h"
+#include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ParsedShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/MaterialPropertyBlock.h"
+#include "tests/Runtime/Mono/Behaviour/BehaviourScripts.h"
+#include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
+
+// The texture library's class registration (its header's names clash with
+// the property sheet's).
+void RegisterTexture2DClass();
+
+namespace
+{
+namespace Z = ZeruzEngine;
+using apitest::Thrown;
+using rt::Ref;
+
+System::String* GlobalsText(const char* text)
+{
+    return rt::NewString(text);
+}
+
+bool SameVector(const ShaderVector4f& a, const ShaderVector4f& b)
+{
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+class ShaderGlobalsApi : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterAllInternalCalls();
+        behaviourtest::ResetWorld();
+        m_SavedStore = GetBuiltinValueStore();
+        m_SavedKeywords = GetDefaultPassContext().keywords;
+    }
+    void TearDown() override
+    {
+        GetBuiltinValueStore() = m_SavedStore;
+        GetDefaultPassContext().keywords = m_SavedKeywords;
+        behaviourtest::ResetWorld();
+    }
+    BuiltinValueStore m_SavedStore;
+    ShaderKeywordSet m_SavedKeywords;
+};
+
+TEST_F(ShaderGlobalsApi, BuiltinIdsWriteTheDeviceTablesAndOtherIdsTheGlobalSheet)
+{
+    ShaderPropertySheet& sheet = GetGlobalShaderProperties();
+    const int32_t cameraPos = Z::Shader::PropertyToID(GlobalsText("_WorldSpaceCameraPos"));
+    const FastPropertyName cameraName = [&] { FastPropertyName n; n.index = cameraPos; return n; }();
+    ASSERT_TRUE(cameraName.IsBuiltinVector());
+    const int sheetProperties = sheet.GetPropertyCount();
+
+    BuiltinValueStore& store = GetBuiltinValueStore();
+    store.changed = 0;
+    Z::Shader::SetGlobalVector(cameraPos, Z::Vector4(1, 2, 3, 4));
+    EXPECT_TRUE(SameVector(store.GetVector(cameraName.BuiltinIndex()), ShaderVector4f{1, 2, 3, 4}));
+    EXPECT_EQ(store.changed, 1);
+    EXPECT_EQ(sheet.GetPropertyCount(), sheetProperties);
+    EXPECT_LT(sheet.FindVectorValue(cameraName), 0);
+
+    // A built-in matrix: the 64 bytes land in the matrix table.
+    const char* matrixText = builtin_names::kNames[builtin_names::kPerDrawMatrixCount + builtin_names::kVectorCount];
+    const int32_t matrixId = Z::Shader::PropertyToID(GlobalsText(matrixText));
+    ASSERT_EQ(static_cast<uint32_t>(matrixId) & FastPropertyName::kKindMask, FastPropertyName::kBuiltinMatrixBits) << matrixText;
+    store.changed = 0;
+    Z::Matrix4x4 m = Z::Matrix4x4::Translate(Z::Vector3(5, 6, 7));
+    Z::Shader::SetGlobalMatrix(matrixId, m);
+    EXPECT_EQ(std::memcmp(&store.GetMatrix(static_cast<int>(matrixId & FastPropertyName::kIndexMask)), &m, 64), 0);
+    EXPECT_EQ(store.changed, 1);
+    EXPECT_EQ(sheet.GetPropertyCount(), sheetProperties);
+
+    // Ordinary ids and -1 (not a built-in despite its top bits) go to the sheet.
+    const ShaderVector4f before = store.GetVector(cameraName.BuiltinIndex());
+    const int32_t tint = Z::Shader::PropertyToID(GlobalsText("_ApiGlobalTint"));
+    Z::Shader::SetGlobalVector(tint, Z::Vector4(0.5f, 0.25f, 0.125f, 1));
+    EXPECT_TRUE(SameVector(sheet.GetVectorByName(FastPropertyName("_ApiGlobalTint")), ShaderVector4f{0.5f, 0.25f, 0.125f, 1}));
+    Z::Shader::SetGlobalVector(-1, Z::Vector4(9, 9, 9, 9));
+    EXPECT_GE(sheet.FindVectorValue(FastPropertyName()), 0);
+    EXPECT_TRUE(SameVector(store.GetVector(cameraName.BuiltinIndex()), before));
+
+    Z::Shader::SetGlobalMatrix(GlobalsText("_ApiGlobalMatrix"), m);
+    EXPECT_GE(sheet.FindPropertyOfKind(FastPropertyName("_ApiGlobalMatrix"), kShaderPropMatrix), 0);
+
+    Z::Shader::SetGlobalFloat(GlobalsText("_ApiGlobalFloat"), 0.75f);
+    const int floatIndex = sheet.FindPropertyOfKind(FastPropertyName("_ApiGlobalFloat"), kShaderPropFloat);
+    ASSERT_GE(floatIndex, 0);
+    EXPECT_FLOAT_EQ(sheet.GetFloat(floatIndex), 0.75f);
+}
+
+TEST_F(ShaderGlobalsApi, TexturesAndVectorArraysGoToTheGlobalSheet)
+{
+    ShaderPropertySheet& sheet = GetGlobalShaderProperties();
+    RegisterTexture2DClass();
+    const RuntimeTypeRecord* textureType = FindTypeByName("Texture2D");
+    ASSERT_NE(textureType, nullptr);
+    Object* texture = Object::Produce(textureType, textureType, 0, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(texture, nullptr);
+    Ref<Z::Texture> managed = static_cast<Z::Texture*>(static_cast<System::Object*>(BindingObjectResult(texture)));
+    ASSERT_TRUE(managed);
+    Z::Shader::SetGlobalTexture(GlobalsText("_ApiGlobalTex"), managed);
+    const int offset = sheet.FindProperty(FastPropertyName("_ApiGlobalTex"));
+    ASSERT_GE(offset, 0);
+    EXPECT_EQ(sheet.GetTextureBindingAtOffset(offset).textureId, texture->GetInstanceID());
+    Z::Shader::SetGlobalTexture(GlobalsText("_ApiGlobalTex"), nullptr);
+    EXPECT_EQ(sheet.GetTextureBindingAtOffset(sheet.FindProperty(FastPropertyName("_ApiGlobalTex"))).textureId, 0);
+    DestroySingleObject(texture);
+
+    Ref<rt::Array<Z::Vector4>> values = rt::NewArray<Z::Vector4>(3);
+    for (int i = 0; i < 3; ++i)
+        (*values)[i] = Z::Vector4(float(i), float(i) + 0.5f, 0, 1);
+    const int32_t arrayId = Z::Shader::PropertyToID(GlobalsText("_ApiGlobalArray"));
+    Z::Shader::SetGlobalVectorArray(arrayId, values);
+    const int index = sheet.FindPropertyOfKind(FastPropertyName("_ApiGlobalArray"), kShaderPropVector);
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(sheet.GetArraySize(index), 3);
+    EXPECT_FLOAT_EQ(sheet.GetFloatValues(index)[2 * 4 + 1], 2.5f);
+
+    EXPECT_EQ(Thrown([&] { Z::Shader::SetGlobalVectorArray(arrayId, nullptr); }), "ArgumentNullException");
+    EXPECT_EQ(Thrown([&] { Z::Shader::SetGlobalVectorArray(arrayId, rt::NewArray<Z::Vector4>(0)); }), "ArgumentException");
+}
+
+TEST_F(ShaderGlobalsApi, KeywordsToggleTheirBitInTheGlobalSet)
+{
+    ShaderKeywordSet& keywords = GetDefaultPassContext().keywords;
+    Z::Shader::EnableKeyword(GlobalsText("API_GLOBAL_FOG"));
+    const ShaderKeyword fog = CreateShaderKeyword("API_GLOBAL_FOG");
+    EXPECT_TRUE(keywords.IsEnabled(fog));
+    Z::Shader::EnableKeyword(GlobalsText("API_GLOBAL_RIM"));
+    Z::Shader::DisableKeyword(GlobalsText("API_GLOBAL_FOG"));
+    EXPECT_FALSE(keywords.IsEnabled(fog));
+    EXPECT_TRUE(keywords.IsEnabled(CreateShaderKeyword("API_GLOBAL_RIM")));
+    // A name never enabled is registered and stays off.
+    Z::Shader::DisableKeyword(GlobalsText("API_GLOBAL_NEVER"));
+    EXPECT_FALSE(keywords.IsEnabled(CreateShaderKeyword("API_GLOBAL_NEVER")));
+}
+
+TEST_F(ShaderGlobalsApi, PropertyBlocksOwnOneReferenceToAnEmptySheet)
+{
+    Ref<Z::MaterialPropertyBlock> block = rt::New<Z::MaterialPropertyBlock>();
+    ASSERT_TRUE(block);
+    ShaderPropertySheet* sheet = static_cast<ShaderPropertySheet*>(block->m_Ptr);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->GetRefCount(), 1);
+    EXPECT_EQ(sheet->GetPropertyCount(), 0);
+    EXPECT_EQ(sheet->GetMemoryLabel().identifier, kMemRenderer.identifier);
+
+    // A second owner keeps the sheet alive past the block's release; the
+    // last release frees it (the sanitiser checks nothing leaks or is used
+    // after).
+    sheet->AddRef();
+    Z::MaterialPropertyBlock::DestroyImpl(sheet);
+    EXPECT_EQ(sheet->GetRefCount(), 1);
+    sheet->SetFloat(FastPropertyName("_ApiBlockFloat"), 0, 1.0f);
+    EXPECT_EQ(sheet->GetPropertyCount(), 1);
+    sheet->Release();
+    block->m_Ptr = nullptr;
+    Z::MaterialPropertyBlock::DestroyImpl(nullptr);
+}
+
+// A built shader of `passCount` passes.
+::Shader* MakeGlobalsApiShader(int passCount = 1)
+{
+    ::Shader* shader = static_cast<::Shader*>(
+        Object::Produce(TypeOf<::Shader>(), TypeOf<::Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    SerializedShader& form = *shader->GetParsedForm();
+    form.m_Name = "Api/Globals";
+    SerializedSubShader sub;
+    for (int p = 0; p < passCount; ++p)
+    {
+        SerializedPass pass;
+        pass.m_ProgramMask = (1u << 1) | (1u << 2);
+        for (int stage = 1; stage <= 2; ++stage)
+        {
+            SerializedSubProgram program;
+            program.m_GpuProgramType = stage == 1 ? 23 : 24;
+            pass.m_Programs[stage].m_SubPrograms.push_back(program);
+        }
+        sub.m_Passes.push_back(pass);
+    }
+    form.m_SubShaders.push_back(sub);
+    shader->AwakeFromLoadThreaded();
+    shader->AwakeFromLoad(0);
+    return shader;
+}
+
+TEST_F(ShaderGlobalsApi, NegativePassIsRejectedWithTheMessage)
+{
+    ::Shader* shader = MakeGlobalsApiShader();
+    Ref<Z::Shader> managedShader = static_cast<Z::Shader*>(static_cast<System::Object*>(BindingObjectResult(shader)));
+    Ref<Z::Material> material = rt::New<Z::Material>(managedShader);
+    ASSERT_TRUE(material);
+    static_cast<::Material*>(material->m_CachedPtr)->SetName("GlobalsMat");
+    behaviourtest::LogCapture log;
+    EXPECT_FALSE(material->SetPass(-1));
+    EXPECT_EQ(log.Count("Trying to access pass -1, but material 'GlobalsMat' subshader (0) has only 1 valid passes."), 1u);
+    Z::Object::DestroyImmediate(material.Get());
+    DestroySingleObject(shader);
+}
+
+TEST_F(ShaderGlobalsApi, SoftVegetationPassesAreSkippedWhileTheQualityLevelHasItOff)
+{
+    ::Shader* shader = MakeGlobalsApiShader(2);
+    ParsedShader* parsed = shader->GetParsedShader();
+    ASSERT_NE(parsed, nullptr);
+    ASSERT_EQ(parsed->subShaders[0]->passes.size(), 2u);
+    parsed->subShaders[0]->passes[0]->passFlags |= 1;  // tagged to need soft vegetation
+    Ref<Z::Shader> managedShader = static_cast<Z::Shader*>(static_cast<System::Object*>(BindingObjectResult(shader)));
+    Ref<Z::Material> material = rt::New<Z::Material>(managedShader);
+    ASSERT_TRUE(material);
+
+    QualitySettings* quality = static_cast<QualitySettings*>(
+        Object::Produce(TypeOf<QualitySettings>(), TypeOf<QualitySettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    QualitySetting levels[QualitySettings::kDefaultLevelCount];
+    QualitySettings::InitializeDefaultLevels(levels);
+    levels[0].softVegetation = false;
+    quality->m_QualitySettings.push_back(levels[0]);
+    quality->m_CurrentQuality = 0;
+    SetManagerPtrInContext(kQualitySettings, quality);
+
+    // The untagged pass applies; the tagged one only with soft vegetation on.
+    const bool untagged = material->SetPass(1);
+    EXPECT_TRUE(untagged);
+    EXPECT_FALSE(material->SetPass(0));
+    quality->m_QualitySettings[0].softVegetation = true;
+    EXPECT_EQ(material->SetPass(0), untagged);
+
+    SetManagerPtrInContext(kQualitySettings, nullptr);
+    DestroySingleObject(quality);
+    Z::Object::DestroyImmediate(material.Get());
+    DestroySingleObject(shader);
+}
+}  // namespace
