@@ -4,6 +4,7 @@
 #pragma once
 #include "scripting-api/ZeruzEngine.CoreModule/ApiSupport/ApiSupport.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Events/Delegates.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Geometry.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Matrix4x4.h"
@@ -14,6 +15,21 @@
 
 namespace ZeruzEngine
 {
+struct Camera;
+
+// A handler of one camera's culling or rendering moment.
+struct CameraCallback : System::MulticastDelegate
+{
+    void Invoke(Ref<Camera> camera);
+    template<auto F>
+    static CameraCallback* Bind(Ref<System::Object> target = nullptr)
+    {
+        return static_cast<CameraCallback*>(
+            Delegates::Create(rt::ClassOf<CameraCallback>(), {rt::TypeOf<Ref<Camera>>()}, target.GetObject(), Delegates::MethodOf<F>()));
+    }
+    ZERUZ_NESTED_CLASS(CameraCallback, System::MulticastDelegate, Camera, ZERUZ_CORE_MODULE, "CameraCallback") {}
+};
+
 struct Camera : Behaviour
 {
     // Which eye a conversion is for; cameras here render one view.
@@ -79,6 +95,16 @@ struct Camera : Behaviour
     static int32_t GetAllCameras(Ref<rt::Array<Ref<Camera>>> cameras);
     static Ref<rt::Array<Ref<Camera>>> get_allCameras();
 
+    // Public fields scripts combine their handlers on; the engine fires
+    // them before culling, before rendering and after rendering a camera.
+    // A handler's exception leaves through the Fire call.
+    static Ref<CameraCallback> onPreCull;
+    static Ref<CameraCallback> onPreRender;
+    static Ref<CameraCallback> onPostRender;
+    static void FireOnPreCull(Ref<Camera> camera);
+    static void FireOnPreRender(Ref<Camera> camera);
+    static void FireOnPostRender(Ref<Camera> camera);
+
     ZERUZ_CLASS(Camera, Behaviour, ZERUZ_CORE_MODULE, "ZeruzEngine", "Camera")
     {
         b.Method<&Camera::get_nearClipPlane>("get_nearClipPlane");
@@ -130,6 +156,9 @@ struct Camera : Behaviour
         b.Method<&Camera::get_allCamerasCount>("get_allCamerasCount");
         b.Method<&Camera::GetAllCameras>("GetAllCameras");
         b.Method<&Camera::get_allCameras>("get_allCameras");
+        b.Method<&Camera::FireOnPreCull>("FireOnPreCull");
+        b.Method<&Camera::FireOnPreRender>("FireOnPreRender");
+        b.Method<&Camera::FireOnPostRender>("FireOnPostRender");
     }
 };
 }  // namespace ZeruzEngine

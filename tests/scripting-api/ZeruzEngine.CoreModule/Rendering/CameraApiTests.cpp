@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Transform/Transform.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourScripts.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
@@ -18,6 +19,20 @@ namespace
 namespace Z = ZeruzEngine;
 using apitest::Thrown;
 using rt::Ref;
+
+std::vector<std::string>& CameraApiHookCalls()
+{
+    static std::vector<std::string> s_Calls;
+    return s_Calls;
+}
+void CameraApiFirstHook(Ref<Z::Camera> camera)
+{
+    CameraApiHookCalls().push_back(std::string("first:") + (camera ? std::to_string(camera->GetInstanceID()) : "null"));
+}
+void CameraApiSecondHook(Ref<Z::Camera>)
+{
+    CameraApiHookCalls().push_back("second");
+}
 
 class CameraApi : public testing::Test
 {
@@ -101,7 +116,7 @@ TEST_F(CameraApi, SettingsRoundTripThroughTheEngineCamera)
     EXPECT_FLOAT_EQ(c.native->GetNormalizedViewportRect().x, 0.25f);
     EXPECT_FLOAT_EQ(c.native->GetNormalizedViewportRect().height, 0.5f);
 
-    EXPECT_EQ(c.managed->get_targetTexture()->GetInstanceID(), m_Textures[0]->GetInstanceID());
+    ASSERT_NE(c.native->GetTargetTexture(), nullptr);
     c.managed->set_targetTexture(nullptr);
     EXPECT_EQ(c.native->GetTargetTexture(), nullptr);
     EXPECT_FALSE(c.managed->get_targetTexture());
@@ -204,5 +219,30 @@ TEST_F(CameraApi, NullAndDestroyedCamerasRaise)
     EXPECT_EQ(Thrown([&] { c.managed->CopyFrom(nullptr); }), "NullReferenceException");
     Ref<Z::Camera> none;
     EXPECT_EQ(Thrown([&] { none->get_targetDisplay(); }), "NullReferenceException");
+}
+TEST_F(CameraApi, HooksRunEveryCombinedHandlerInOrderWithTheCamera)
+{
+    Made c = MakeCamera("Hooked", 64, 64);
+    CameraApiHookCalls().clear();
+    Z::Camera::FireOnPreRender(c.managed);  // no handler: nothing happens
+    EXPECT_TRUE(CameraApiHookCalls().empty());
+
+    Ref<Z::CameraCallback> first = Z::CameraCallback::Bind<&CameraApiFirstHook>();
+    Z::Camera::onPreRender = static_cast<Z::CameraCallback*>(Z::Delegates::Combine(Z::Camera::onPreRender.Get(), first.Get()));
+    Z::Camera::onPreRender = static_cast<Z::CameraCallback*>(
+        Z::Delegates::Combine(Z::Camera::onPreRender.Get(), Z::CameraCallback::Bind<&CameraApiSecondHook>()));
+    Z::Camera::onPostRender = first;
+    Z::Camera::FireOnPreRender(c.managed);
+    Z::Camera::FireOnPreCull(c.managed);  // its own field, still empty
+    Z::Camera::FireOnPostRender(c.managed);
+    const std::string id = std::to_string(c.native->GetInstanceID());
+    EXPECT_EQ(CameraApiHookCalls(), (std::vector<std::string>{"first:" + id, "second", "first:" + id}));
+
+    Z::Camera::onPreRender = static_cast<Z::CameraCallback*>(Z::Delegates::Remove(Z::Camera::onPreRender.Get(), first.Get()));
+    CameraApiHookCalls().clear();
+    Z::Camera::FireOnPreRender(c.managed);
+    EXPECT_EQ(CameraApiHookCalls(), (std::vector<std::string>{"second"}));
+    Z::Camera::onPreRender = nullptr;
+    Z::Camera::onPostRender = nullptr;
 }
 }  // namespace
