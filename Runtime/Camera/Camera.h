@@ -105,6 +105,11 @@ public:
     void ResetAspect();
     int GetProjectionMatrixMode() const { return m_ProjectionMatrixMode; }
     uint32_t GetCullingMask() const { return m_CullingMask.m_Bits; }
+    void SetCullingMask(uint32_t mask) { m_CullingMask.m_Bits = mask; }
+    uint32_t GetEventMask() const { return m_EventMask; }
+    void SetEventMask(uint32_t mask) { m_EventMask = mask; }
+    bool GetOcclusionCulling() const { return m_OcclusionCulling; }
+    void SetOcclusionCulling(bool v) { m_OcclusionCulling = v; }
     bool GetHDR() const { return m_HDR; }
     void SetHDR(bool v) { m_HDR = v; }
     bool GetAllowMSAA() const { return m_AllowMSAA; }
@@ -196,6 +201,8 @@ private:
     bool m_AllowDynamicResolution = false;
     bool m_ForceIntoRT = false;
     bool m_OcclusionCulling = true;
+    // Which layers mouse events reach through this camera; not stored.
+    uint32_t m_EventMask = 0xFFFFFFFFu;
     float m_StereoConvergence = 10.0f;
     float m_StereoSeparation = 0.022f;
 
