@@ -4,6 +4,7 @@
 #pragma once
 #include "Runtime/Animation/Constraints/ConstraintJob.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/Component.h"
 #include "Runtime/Jobs/JobTypes.h"
 
 class ConstraintComponent;

@@ -3,6 +3,7 @@
 // and the global keyword set.
 #include <cstring>
 
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Export/BindingFrame.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Shaders/FastPropertyName.h"

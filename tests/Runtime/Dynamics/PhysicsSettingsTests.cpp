@@ -8,6 +8,7 @@
 #include "Runtime/Dynamics/CollisionMeshData.h"
 #include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/PhysicsScene.h"
 #include "Runtime/Dynamics/PhysxGlue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
