@@ -37,11 +37,7 @@ std::unordered_map<int32_t, int>& RendererCounts()
 void RendererHandleMoved(BaseRenderer* renderer, int handle)
 {
     // The scene only holds Renderer objects here.
-    struct Access : Renderer
-    {
-        static void Set(Renderer& r, int h) { static_cast<Access&>(r).m_SceneHandle = h; }
-    };
-    Access::Set(*static_cast<Renderer*>(renderer), handle);
+    static_cast<Renderer*>(renderer)->SetSceneHandle(handle);
 }
 
 void RendererOnLayersChanged(void* receiver, int, MessageData&)

@@ -118,6 +118,8 @@ public:
     // Scene registration.
     bool IsInScene() const { return m_SceneHandle >= 0; }
     int GetSceneHandle() const { return m_SceneHandle; }
+    // The renderer scene moves renderers between slots when others leave.
+    void SetSceneHandle(int handle) { m_SceneHandle = handle; }
     bool GetSceneRenderingAllowed() const { return m_SceneRenderingAllowed != 0; }
     void UpdateSceneRegistration();
     // What scripts see as "isVisible".
