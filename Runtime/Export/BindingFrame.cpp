@@ -72,6 +72,17 @@ ScriptingArrayPtr EngineStringsToManaged(const core::string* strings, size_t cou
     return array;
 }
 
+ScriptingArrayPtr ScriptingObjectArrayFromNative(ScriptingClassPtr elementClass, Object* const* objects, size_t count)
+{
+    // Wrappers are references: a value-type array would take them as bytes.
+    if (elementClass == nullptr || ScriptingClassIsValueType(elementClass))
+        RaiseScriptingException(CreateArgumentException("%s", kNoElementClass));
+    ScriptingArrayPtr array = ScriptingArrayNew(elementClass, sizeof(void*), count);
+    for (size_t i = 0; i < count; ++i)
+        ScriptingArraySetElement(array, i, BindingObjectResult(objects[i]));
+    return array;
+}
+
 ScriptingObjectArrayOut::ScriptingObjectArrayOut(ScriptingArrayPtr managed)
     : m_Managed(managed), m_Native(kMemTempAlloc), m_WriteBack(&WriteBack), m_Free(&Free)
 {

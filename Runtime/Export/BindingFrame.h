@@ -252,6 +252,13 @@ ScriptingArrayPtr EngineStringsToManaged(const Container& strings)
     return EngineStringsToManaged(strings.data(), strings.size());
 }
 
+// A new managed array of `elementClass` (a reference class: the renderer's
+// materials getter passes the Material class of the class-proxy table) with
+// one element per native object holding its wrapper, created when missing;
+// a null object leaves its element null.  Raises ArgumentException at once
+// when the class is missing or a value type.
+ScriptingArrayPtr ScriptingObjectArrayFromNative(ScriptingClassPtr elementClass, Object* const* objects, size_t count);
+
 // The out-parameter record of an array of engine objects: the managed
 // elements become native pointers before the call; on release the filled
 // pointers are written back as wrappers from index 0, the rest of the

@@ -508,4 +508,47 @@ TEST(UnitRegistration, EachRecordIsLinkedOnce)
     EXPECT_EQ(local.data[0], 0) << "the record is cleared when linked";
     EXPECT_EQ(occurrences(&unit), 1);
 }
+
+// The start-up tables read back as the units fill them.
+TEST(UnitRegistration, StartUpTablesHoldTheirValues)
+{
+    const float signs[kUnitSignVectorCount][4] = {
+        {1, 1, 1, 1}, {-1, 1, -1, 1}, {1, 1, 1, 1}, {1, 1, -1, -1}, {1, -1, 1, 1}, {-1, 1, 1, 1},
+        {1, 1, 1, 1}, {-1, 1, 1, -1}, {1, -1, 1, 1}, {1, 1, -1, 1}, {1, -1, 1, 1}, {1, 1, 1, -1},
+    };
+    for (int i = 0; i < kUnitSignVectorCount; ++i)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(GetImageConversionSignVectors()[i].v[c], signs[i][c]) << "vector " << i << " lane " << c;
+    for (float v : GetImageConversionEpsilonVector().v)
+        EXPECT_EQ(v, 0.00001f);
+
+    const SpriteMaskPropertyNames& mask = GetSpriteMaskPropertyNames();
+    const struct
+    {
+        FastPropertyName id;
+        const char* name;
+    } properties[] = {{mask.mainTex, "_MainTex"}, {mask.mainTexTexelSize, "_MainTex_TexelSize"}, {mask.maskInteraction, "_MaskInteraction"}};
+    for (const auto& p : properties)
+    {
+        EXPECT_TRUE(p.id.IsValid()) << p.name;
+        EXPECT_STREQ(p.id.GetName(), p.name);
+        EXPECT_EQ(p.id, FastPropertyName(p.name));
+    }
+    EXPECT_EQ(mask.companionValue, 0);
+
+    // Columns of each matrix's 3 x 3 part.
+    const float columns[kTilemapOrientationCount][3][3] = {
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
+        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}},
+    };
+    const TilemapOrientationTable& tilemap = GetTilemapOrientationTable();
+    for (int i = 0; i < kTilemapOrientationCount; ++i)
+        for (int column = 0; column < 4; ++column)
+            for (int row = 0; row < 4; ++row)
+            {
+                const float expected = column < 3 && row < 3 ? columns[i][column][row] : (row == column ? 1.0f : 0.0f);
+                EXPECT_EQ(tilemap.matrices[i].m_Data[column * 4 + row], expected) << "matrix " << i << " row " << row << " column " << column;
+            }
+    EXPECT_EQ(tilemap.companionId, -1);
+}
 } // namespace

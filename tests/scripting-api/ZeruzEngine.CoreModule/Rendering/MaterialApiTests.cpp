@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ScriptingClassProxy.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
@@ -132,5 +133,39 @@ TEST_F(MaterialApi, NullArgumentsAndDestroyedMaterialsRaise)
     EXPECT_EQ(log.Count("Trying to create a material from string - this is no longer supported."), 1u);
     if (fromText)
         Z::Object::DestroyImmediate(fromText.Get());
+}
+
+// The materials array handed to scripts: each native material appears as
+// its wrapper (made when it has none yet), a missing one as null.
+TEST_F(MaterialApi, NativeMaterialsBecomeAManagedMaterialArray)
+{
+    ScriptingClassProxy* proxy = FindScriptingClassProxy("::Scripting::ZeruzEngine::MaterialProxy");
+    ASSERT_NE(proxy, nullptr);
+    ASSERT_NE(proxy->klass, nullptr);
+    Ref<Z::Material> wrapped = rt::New<Z::Material>(m_ManagedShader);
+    ::Material* first = static_cast<::Material*>(wrapped->m_CachedPtr);
+    ::Material* second = static_cast<::Material*>(
+        Object::Produce(TypeOf<::Material>(), TypeOf<::Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(second, nullptr);
+
+    Object* natives[] = {first, nullptr, second};
+    ScriptingArrayPtr array = ScriptingObjectArrayFromNative(proxy->klass, natives, 3);
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(ScriptingObjectGetClass(array), ScriptingArrayClassGet(proxy->klass, 1));
+    ASSERT_EQ(ScriptingArrayLength(array), 3u);
+    auto element = [&](uintptr_t i) { return *static_cast<ScriptingObjectPtr*>(ScriptingArrayElementPtr(array, i, sizeof(void*))); };
+    EXPECT_EQ(element(0), static_cast<ScriptingObjectPtr>(static_cast<System::Object*>(wrapped.Get())));
+    EXPECT_EQ(element(1), nullptr);
+    ASSERT_NE(element(2), nullptr);
+    EXPECT_EQ(GetCachedPtrFromScriptingWrapper(element(2)), second);
+    EXPECT_EQ(ScriptingObjectGetClass(element(2)), proxy->klass);
+    EXPECT_EQ(element(2), BindingObjectResult(second)) << "the new wrapper is the material's own";
+
+    EXPECT_EQ(ScriptingArrayLength(ScriptingObjectArrayFromNative(proxy->klass, natives, 0)), 0u);
+    std::string message;
+    EXPECT_EQ(Thrown([&] { ScriptingObjectArrayFromNative(nullptr, natives, 3); }, &message), "ArgumentException");
+    EXPECT_EQ(message, "Cannot unmarshal. No scripting class type for element!");
+    DestroySingleObject(second);
+    Z::Object::DestroyImmediate(wrapped.Get());
 }
 }  // namespace
