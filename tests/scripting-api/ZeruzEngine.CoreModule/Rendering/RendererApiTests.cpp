@@ -120,6 +120,9 @@ protected:
 TEST_F(RendererApi, SharedMaterialIsSetAndReadWithoutACopy)
 {
     ASSERT_TRUE(m_Managed);
+    // A mesh renderer's wrapper is a renderer to scripts.
+    EXPECT_EQ(m_Managed->rt_class->name, "MeshRenderer");
+    EXPECT_EQ(m_Managed->rt_class->parent, rt::ClassOf<Z::Renderer>());
     m_Native->SetMaterialCount(0);
     EXPECT_FALSE(m_Managed->get_sharedMaterial()) << "no slot, no material";
 
