@@ -188,6 +188,7 @@ const std::pair<const char*, const char*> kBases[] = {
     {"Coroutine", "YieldInstruction"},        {"WaitForEndOfFrame", "YieldInstruction"},
     {"WaitForFixedUpdate", "YieldInstruction"}, {"WaitForSeconds", "YieldInstruction"},
     {"Camera", "Behaviour"},                  {"Renderer", "Component"},
+    {"MeshRenderer", "Renderer"},             {"MeshFilter", "Component"},
     {"Mesh", "Object"},                       {"AnimationCurve", "System.Object"},
     {"CustomRenderTexture", "RenderTexture"}, {"Texture2D", "Texture"},
     {"ComputeShader", "Object"},              {"PlayableAsset", "ScriptableObject"},

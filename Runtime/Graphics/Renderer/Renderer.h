@@ -110,6 +110,8 @@ public:
     // first use; the list grows to hold the index).
     int32_t GetInstantiatedMaterialAt(uint32_t index);
     ShaderPropertySheet* GetOrCreateCustomProperties();
+    // The renderer's own property block, null when it has none.
+    const ShaderPropertySheet* GetCustomProperties() const { return m_CustomProperties; }
     void SetPropertyBlock(const ShaderPropertySheet* block);
     void ReleaseCustomProperties();
     void ReleasePropertySheets();

@@ -1,11 +1,13 @@
 // The renderer and mesh filter calls scripts make by name: enabled state,
-// visibility, sorting, world bounds and the instantiating material access
-// of renderers; the shared and own meshes of mesh filters.
+// visibility, sorting, world bounds, the shared and instantiating material
+// access and the property block of renderers; the shared and own meshes of
+// mesh filters.
 #include "Runtime/Export/BindingFrame.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -57,6 +59,90 @@ ScriptingObjectPtr Renderer_GetMaterial(ScriptingObjectPtr self)
             return nullptr;
         Object* material = Object::IDToPointer(r->GetInstantiatedMaterialAt(0));
         return material != nullptr ? BindingObjectResult(material) : nullptr;
+    });
+}
+
+ScriptingObjectPtr Renderer_GetSharedMaterial(ScriptingObjectPtr self)
+{
+    return BindingCall([&](ScriptingExceptionPtr* exception) -> ScriptingObjectPtr {
+        Renderer* r = BindingSelf<Renderer>(self, exception);
+        if (r == nullptr || r->GetMaterialCount() == 0)
+            return nullptr;
+        Object* material = Object::IDToPointerOrLoad(r->GetMaterial(0), true);
+        return material != nullptr ? BindingObjectResult(material) : nullptr;
+    });
+}
+
+void Renderer_SetMaterial(ScriptingObjectPtr self, ScriptingObjectPtr material)
+{
+    BindingCall([&](ScriptingExceptionPtr* exception) {
+        Renderer* r = BindingSelf<Renderer>(self, exception);
+        if (r == nullptr)
+            return;
+        Object* native = BindingOptionalObject<Object>(material);
+        if (r->GetMaterialCount() == 0)
+            r->SetMaterialCount(1);
+        r->SetMaterialIDAt(0, native != nullptr ? native->GetInstanceID() : 0);
+    });
+}
+
+ScriptingArrayPtr Renderer_GetMaterialArray(ScriptingObjectPtr self)
+{
+    return BindingCall([&](ScriptingExceptionPtr* exception) -> ScriptingArrayPtr {
+        Renderer* r = BindingSelf<Renderer>(self, exception);
+        if (r == nullptr)
+            return nullptr;
+        // Instantiating a slot never changes the count: every index is
+        // inside the list.
+        dynamic_array<int32_t> instances(kMemDynamicArray);
+        const uint32_t count = r->GetMaterialCount();
+        instances.resize_uninitialized(count);
+        for (uint32_t i = 0; i < count; ++i)
+            instances[i] = r->GetInstantiatedMaterialAt(i);
+        ScriptingClassPtr materialClass = GetCoreModuleElementClass("Material");
+        if (materialClass == nullptr)
+        {
+            *exception = CreateArgumentException("Cannot unmarshal. No scripting class type for element!");
+            return nullptr;
+        }
+        ScriptingArrayPtr array = ScriptingArrayNew(materialClass, sizeof(void*), count);
+        for (uint32_t i = 0; i < count; ++i)
+            ScriptingArraySetElement(array, i, BindingObjectResult(Object::IDToPointer(instances[i])));
+        return array;
+    });
+}
+
+void Renderer_Internal_SetPropertyBlock(ScriptingObjectPtr self, ScriptingObjectPtr properties)
+{
+    BindingCall([&](ScriptingExceptionPtr* exception) {
+        Renderer* r = BindingSelf<Renderer>(self, exception);
+        if (r == nullptr)
+            return;
+        // A null block, or one already disposed, drops the renderer's own.
+        ShaderPropertySheet* block = static_cast<ShaderPropertySheet*>(GetFirstFieldPointer(properties));
+        if (block == nullptr)
+        {
+            r->SetPropertyBlock(nullptr);
+            return;
+        }
+        block->ComputeHash();
+        r->SetPropertyBlock(block);
+    });
+}
+
+void Renderer_Internal_GetPropertyBlock(ScriptingObjectPtr self, ScriptingObjectPtr dest)
+{
+    BindingCall([&](ScriptingExceptionPtr* exception) {
+        Renderer* r = BindingSelf<Renderer>(self, exception);
+        if (r == nullptr)
+            return;
+        ShaderPropertySheet* block = BindingRequiredRecord<ShaderPropertySheet>(dest, "dest", exception);
+        if (block == nullptr)
+            return;
+        if (const ShaderPropertySheet* own = r->GetCustomProperties())
+            block->CopyFrom(*own);
+        else
+            block->Clear(true);
     });
 }
 
@@ -115,6 +201,11 @@ ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Renderer::get_isVisible", Renderer_get
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Renderer::get_sortingLayerID", Renderer_get_sortingLayerID)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Renderer::get_sortingOrder", Renderer_get_sortingOrder)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Renderer::GetMaterial", Renderer_GetMaterial)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Renderer::GetSharedMaterial", Renderer_GetSharedMaterial)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Renderer::SetMaterial", Renderer_SetMaterial)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Renderer::GetMaterialArray", Renderer_GetMaterialArray)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Renderer::Internal_SetPropertyBlock", Renderer_Internal_SetPropertyBlock)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Renderer::Internal_GetPropertyBlock", Renderer_Internal_GetPropertyBlock)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Renderer::get_bounds_Injected", Renderer_get_bounds_Injected)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.MeshFilter::get_sharedMesh", MeshFilter_get_sharedMesh)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.MeshFilter::set_sharedMesh", MeshFilter_set_sharedMesh)
