@@ -8,6 +8,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Graphics/CustomRenderTextureMaterial.h"
 #include "Runtime/Shaders/GfxDeviceStats.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 
 namespace
 {
@@ -147,14 +148,30 @@ CustomRenderTextureManager* GetCustomRenderTextureManager()
     return g_CustomRenderTextureManager;
 }
 
+namespace
+{
+// Shutdown destroys every object before graphics clean-up: the copy
+// material goes first, through the manager.
+void ReleaseCustomRenderTextureResourcesBeforeObjects()
+{
+    if (g_CustomRenderTextureManager != nullptr)
+        g_CustomRenderTextureManager->ReleaseResources();
+}
+}  // namespace
+
 void CreateCustomRenderTextureManager()
 {
-    if (g_CustomRenderTextureManager == nullptr)
-        g_CustomRenderTextureManager = new CustomRenderTextureManager();
+    if (g_CustomRenderTextureManager != nullptr)
+        return;
+    g_CustomRenderTextureManager = new CustomRenderTextureManager();
+    GetEngineCallbackRegistry().beforeObjectsDestroyed.Register(&ReleaseCustomRenderTextureResourcesBeforeObjects);
 }
 
 void DestroyCustomRenderTextureManager()
 {
+    if (g_CustomRenderTextureManager == nullptr)
+        return;
+    GetEngineCallbackRegistry().beforeObjectsDestroyed.Unregister(&ReleaseCustomRenderTextureResourcesBeforeObjects);
     delete g_CustomRenderTextureManager;
     g_CustomRenderTextureManager = nullptr;
 }
@@ -176,10 +193,16 @@ CustomRenderTextureManager::~CustomRenderTextureManager()
     ReleaseResources();
 }
 
+Material* CustomRenderTextureManager::GetBlitCopyMaterial() const
+{
+    return FindCustomRenderTextureMaterial(m_BlitCopyMaterialID);
+}
+
 void CustomRenderTextureManager::ReleaseResources()
 {
-    DestroyCustomRenderTextureMaterial(m_BlitCopyMaterial);
-    m_BlitCopyMaterial = nullptr;
+    // Only a material that still lives is destroyed here.
+    DestroyCustomRenderTextureMaterial(FindCustomRenderTextureMaterial(m_BlitCopyMaterialID));
+    m_BlitCopyMaterialID = 0;
     m_DepthState = nullptr;
     m_ResourcesCreated = false;
 }
@@ -187,7 +210,7 @@ void CustomRenderTextureManager::ReleaseResources()
 void CustomRenderTextureManager::CreateResources()
 {
     ReleaseResources();
-    m_BlitCopyMaterial = CreateCustomRenderTextureResourceMaterial("Hidden/BlitCopy", kCustomRenderTextureResourceHideFlags);
+    m_BlitCopyMaterialID = GetCustomRenderTextureMaterialID(CreateCustomRenderTextureResourceMaterial("Hidden/BlitCopy", kCustomRenderTextureResourceHideFlags));
     GfxDepthState depth;
     depth.depthWrite = false;
     depth.depthFunc = 8;  // always
@@ -350,11 +373,12 @@ void CustomRenderTextureManager::InitializeTarget(CustomRenderTexture& texture, 
         GetGfxDevice().Clear(kCustomRenderTextureClearColor, c, 1.0f, 0);
         return;
     }
-    if (m_BlitCopyMaterial == nullptr)
+    Material* blitCopy = GetBlitCopyMaterial();
+    if (blitCopy == nullptr)
         return;
-    SetCustomRenderTextureColor(*m_BlitCopyMaterial, FastPropertyName("_Color"), ColorRGBAf(c.r, c.g, c.b, c.a));
-    SetCustomRenderTextureTexture(*m_BlitCopyMaterial, FastPropertyName("_MainTex"), texture.initializationTexture->GetInstanceID());
-    CustomRenderTextureDrawFull(*m_BlitCopyMaterial);
+    SetCustomRenderTextureColor(*blitCopy, FastPropertyName("_Color"), ColorRGBAf(c.r, c.g, c.b, c.a));
+    SetCustomRenderTextureTexture(*blitCopy, FastPropertyName("_MainTex"), texture.initializationTexture->GetInstanceID());
+    CustomRenderTextureDrawFull(*blitCopy);
 }
 
 void CustomRenderTextureManager::UpdateList(std::vector<CustomRenderTexture*>& list, bool sort)

@@ -104,6 +104,8 @@ public:
     void CreateResources();
     void PrepareMaterialArrays(CustomRenderTexture* texture);
     void OnGraphicsResourcesRecreated();
+    // Lets go of the copy material; the next update makes it again.
+    void ReleaseResources();
 
     void AddTexture(CustomRenderTexture* texture);
     void RemoveTexture(CustomRenderTexture* texture);
@@ -111,7 +113,9 @@ public:
     void SetRealtimeSortNeeded() { m_RealtimeSortNeeded = true; }
 
     const std::vector<CustomRenderTexture*>& GetTextures() const { return m_Textures; }
-    Material* GetBlitCopyMaterial() const { return m_BlitCopyMaterial; }
+    // The copy material while it lives (null before the first update and
+    // once it was released or destroyed).
+    Material* GetBlitCopyMaterial() const;
     const DeviceDepthState* GetDepthState() const { return m_DepthState; }
 
 private:
@@ -119,7 +123,6 @@ private:
     void InitializeTarget(CustomRenderTexture& texture, int target);
     void UpdateList(std::vector<CustomRenderTexture*>& list, bool sort);
     void UpdateTarget(CustomRenderTexture& texture, int target);
-    void ReleaseResources();
 
     std::vector<CustomRenderTexture*> m_Textures;
     std::vector<CustomRenderTexture*> m_InitQueue;
@@ -130,7 +133,8 @@ private:
     int m_DirtySelector = 0;
     bool m_ResourcesCreated = false;
     bool m_RealtimeSortNeeded = false;
-    Material* m_BlitCopyMaterial = nullptr;
+    // Held by id: the engine may destroy every object before the manager.
+    int32_t m_BlitCopyMaterialID = 0;
     const DeviceDepthState* m_DepthState = nullptr;
     int64_t m_LastFrame = -1;
 
@@ -138,7 +142,8 @@ private:
     FastPropertyName m_SelfTexture2D, m_SelfTexture3D, m_SelfTextureCube;
 };
 
-// The single manager: null before start-up and after shutdown.
+// The single manager: null before start-up and after shutdown.  While it
+// exists it releases its resources before the engine destroys its objects.
 CustomRenderTextureManager* GetCustomRenderTextureManager();
 void CreateCustomRenderTextureManager();
 void DestroyCustomRenderTextureManager();

@@ -21,6 +21,16 @@ void DestroyCustomRenderTextureMaterial(Material* material)
         DestroySingleObject(material);
 }
 
+int32_t GetCustomRenderTextureMaterialID(const Material* material)
+{
+    return material != nullptr ? material->GetInstanceID() : 0;
+}
+
+Material* FindCustomRenderTextureMaterial(int32_t instanceID)
+{
+    return instanceID != 0 ? dynamic_cast<Material*>(Object::IDToPointer(instanceID)) : nullptr;
+}
+
 void SetCustomRenderTextureVector(Material& material, FastPropertyName name, const ShaderVector4f& value)
 {
     material.SetVector(name, value);

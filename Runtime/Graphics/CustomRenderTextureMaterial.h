@@ -13,6 +13,10 @@ struct ShaderVector4f;
 // A material of the shader of that name (none when it is not loaded).
 Material* CreateCustomRenderTextureResourceMaterial(const char* shaderName, uint32_t hideFlags);
 void DestroyCustomRenderTextureMaterial(Material* material);
+// The material's instance id (0 for none), and the live material of an id
+// (null once it was destroyed, by whoever destroyed it).
+int32_t GetCustomRenderTextureMaterialID(const Material* material);
+Material* FindCustomRenderTextureMaterial(int32_t instanceID);
 void SetCustomRenderTextureVector(Material& material, FastPropertyName name, const ShaderVector4f& value);
 void SetCustomRenderTextureVectorArray(Material& material, FastPropertyName name, const ShaderVector4f* values, int count);
 void SetCustomRenderTextureFloatArray(Material& material, FastPropertyName name, const float* values, int count);

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Graphics/CustomRenderTexture.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
@@ -532,6 +533,7 @@ bool InitializeEngineGraphics()
         GetGfxDevice().SetSRGBWrite(IsLinearColorSpaceActive());
     // Render-node set-up draws empty material slots with this one.
     CreatePlaceholderMaterial();
+    CreateCustomRenderTextureManager();
     GetEngineCallbackRegistry().graphicsInitialized.Invoke();
     return true;
 }
@@ -542,6 +544,7 @@ void CleanupEngineGraphics()
         return;
     if (IsGfxDeviceCreated())
         GfxDeviceFinishCommands();
+    DestroyCustomRenderTextureManager();
     // Every material rebuilds its sheet with the next device.
     InvalidateAllMaterialProperties();
     Shader::ReleaseDefaultShaders();

@@ -1,7 +1,10 @@
 // Engine start-up and shutdown on data folders made at test time.
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/CustomRenderTexture.h"
+#include "Runtime/Graphics/CustomRenderTextureMaterial.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/Player.h"
@@ -156,6 +159,7 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
     }
     EXPECT_STREQ(GetWhiteTexture()->GetName(), "ZeruzWhite");
     EXPECT_STREQ(GetBlackTexture()->GetName(), "ZeruzBlack");
+    ASSERT_NE(GetCustomRenderTextureManager(), nullptr) << "made with the graphics start-up";
     ASSERT_NE(GetTimeManagerPtr(), nullptr);
     ASSERT_NE(GetManagerFromContext(kTagManager), nullptr);
     EXPECT_STREQ(GetManagerFromContext(kTagManager)->GetClassName(), "TagManager");
@@ -169,6 +173,11 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
     PlayerLoop();
     EXPECT_FLOAT_EQ(GetTimeManager().GetCurTime(), 0.02f) << "first frame, then the after-pause step";
     EXPECT_EQ(GfxDevicePresentCount(), 2u);
+    // The frame's custom render texture step ran the manager: its copy
+    // material exists now, and must be gone with the objects at shutdown.
+    const Material* copyMaterial = GetCustomRenderTextureManager()->GetBlitCopyMaterial();
+    ASSERT_NE(copyMaterial, nullptr) << "made by the manager's first update";
+    const int32_t copyMaterialID = GetCustomRenderTextureMaterialID(copyMaterial);
 
     LoadSceneOperation* later = LoadFirstScene(true);
     ASSERT_NE(later, nullptr);
@@ -194,6 +203,8 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
     EXPECT_EQ(GetPlayerSettingsPtr(), nullptr);
     EXPECT_EQ(GetManagerFromContext(kTagManager), nullptr);
     EXPECT_EQ(GetPersistentManagerPtr(), nullptr);
+    EXPECT_EQ(GetCustomRenderTextureManager(), nullptr) << "destroyed with the graphics clean-up";
+    EXPECT_EQ(Object::IDToPointer(copyMaterialID), nullptr);
     DestroyGfxDevice();
     RuntimeCleanup();
     EXPECT_FALSE(IsRuntimeInitialized());

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
@@ -22,6 +23,7 @@ void RegisterPlayerSettingsClass();
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Shaders/GfxDeviceStats.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "platform/gl/EAGLContext.h"
 
 namespace crttest
@@ -314,6 +316,29 @@ TEST_F(CrtManagerTest, RecreatedResourcesInitialiseAndUpdateEveryTextureAgain)
     Manager().UpdateFrame(2, 0.0f, false);
     EXPECT_EQ(m_Device.draws.size(), 1u);
     EXPECT_EQ(t->updateCount, counted + 1);
+}
+
+TEST_F(CrtManagerTest, CopyMaterialGoesBeforeTheObjectsAndIsNeverDestroyedTwice)
+{
+    Settle(1);
+    const int32_t first = GetCustomRenderTextureMaterialID(Manager().GetBlitCopyMaterial());
+    ASSERT_NE(Object::IDToPointer(first), nullptr);
+    // Shutdown announces the destruction of every object: the manager lets
+    // its material go then, and makes a new one at its next update.
+    GetEngineCallbackRegistry().beforeObjectsDestroyed.Invoke();
+    EXPECT_EQ(Object::IDToPointer(first), nullptr);
+    EXPECT_EQ(Manager().GetBlitCopyMaterial(), nullptr);
+    Settle(2);
+    const int32_t second = GetCustomRenderTextureMaterialID(Manager().GetBlitCopyMaterial());
+    ASSERT_NE(Object::IDToPointer(second), nullptr);
+    EXPECT_NE(second, first);
+
+    // Destroyed by someone else, as destroying every remaining object does:
+    // the manager sees it gone and its own destruction leaves it alone.
+    DestroySingleObject(Object::IDToPointer(second));
+    EXPECT_EQ(Manager().GetBlitCopyMaterial(), nullptr);
+    DestroyCustomRenderTextureManager();
+    EXPECT_EQ(GetCustomRenderTextureManager(), nullptr);
 }
 
 // ---- on the GLES device ----
