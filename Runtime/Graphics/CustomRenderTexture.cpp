@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/CustomRenderTexture.h"
+#include "Runtime/Graphics/CustomRenderTextureSort.h"
 
 #include <algorithm>
 
@@ -384,34 +385,7 @@ void CustomRenderTextureManager::InitializeTarget(CustomRenderTexture& texture, 
 void CustomRenderTextureManager::UpdateList(std::vector<CustomRenderTexture*>& list, bool sort)
 {
     if (sort)
-    {
-        // A texture comes after every texture of the list its material reads:
-        // order by the length of its chain of such reads (a cycle is cut).
-        std::vector<int> levels(list.size(), 0);
-        for (size_t round = 0; round < list.size(); ++round)
-        {
-            bool changed = false;
-            for (size_t i = 0; i < list.size(); ++i)
-                for (size_t j = 0; j < list.size(); ++j)
-                    if (list[i] != list[j] && list[i]->ReadsTexture(*list[j]) && levels[i] <= levels[j] &&
-                        levels[j] < static_cast<int>(list.size()))
-                    {
-                        levels[i] = levels[j] + 1;
-                        changed = true;
-                    }
-            if (!changed)
-                break;
-        }
-        std::vector<size_t> order(list.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&levels](size_t a, size_t b) { return levels[a] < levels[b]; });
-        std::vector<CustomRenderTexture*> sorted;
-        sorted.reserve(list.size());
-        for (size_t i : order)
-            sorted.push_back(list[i]);
-        list.swap(sorted);
-    }
+        SortCustomRenderTexturesByDependency(list);
 
     RenderTexture* previous = RenderTexture::GetActive(0);
     bool drew = false;

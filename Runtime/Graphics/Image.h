@@ -79,6 +79,18 @@ void BlitImageCoreAt(const ImageReference& source, ImageReference& destination, 
 // Resamples into the destination's size with the image resizer; both views
 // must share a format the resizer handles (1, 3, 4, 5, 6, 8, 9, 14, 20, 23).
 bool ResizeImage(const ImageReference& source, ImageReference& destination, int filter);
+// The resizer itself: per axis the cubic B-spline when the axis grows or
+// keeps its size, Mitchell when it shrinks, the non-negative Mitchell
+// variant when it shrinks a float format; clamped edges, alpha taken as
+// premultiplied, sRGB when asked.  False, with the destination untouched,
+// for formats it has no layout for.
+bool ResizeImageStb(ImageReference& dst, const ImageReference& src, bool sRGB);
+enum ResizeImageFilter { kResizeFilterCubicBSpline = 3, kResizeFilterMitchell = 5, kResizeFilterNonNegativeMitchell = 6 };
+// The filter ResizeImageStb uses for an axis of that source and destination size.
+int ResizeImageStbFilter(int sourceSize, int destinationSize, TextureFormat format);
+// The non-negative Mitchell kernel: Mitchell (B = C = 1/3) raised by 2/27
+// and scaled by 27/35, support 2.
+double ResizeKernelNonNegativeMitchell(double x);
 void FlipImageY(ImageReference& image);
 // Wrappers that act only on views with pixels.
 void FlipImageYIfValid(ImageReference& image);

@@ -63,6 +63,8 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/Texture2DArray.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 #include "tools/serialize/SerializedFileWriter.h"
 
@@ -204,6 +206,8 @@ public:
             std::set<std::string> local;
             return FinishBuilderTexture(*texture, m_Textures[o], folder, startedResources != nullptr ? *startedResources : local, error);
         }
+        if (LayeredTexture* layered = dynamic_cast<LayeredTexture*>(o))
+            return FinishBuilderLayeredTexture(*layered, m_Textures[o], error);
         return true;
     }
 
@@ -742,7 +746,7 @@ private:
         }
         if (RenderTexture* renderTexture = dynamic_cast<RenderTexture*>(o))
             return ApplyRenderTextureField(*renderTexture, key, values);
-        if (dynamic_cast<Texture2D*>(o) != nullptr)
+        if (dynamic_cast<Texture2D*>(o) != nullptr || dynamic_cast<LayeredTexture*>(o) != nullptr)
             return ApplyTextureField(m_Textures[o], key, values);
         if (TextAsset* text = dynamic_cast<TextAsset*>(o))
         {
@@ -1031,6 +1035,8 @@ void InitializeDataBuilder()
     RegisterMaterialClass();
     RegisterTexture2DClass();
     RegisterCubemapClass();
+    RegisterTexture3DClass();
+    RegisterTexture2DArrayClass();
     RegisterRenderTextureClass();
     RegisterPhysicsClasses();
     RegisterParticleSystemClasses();

@@ -51,6 +51,8 @@
 //   NAME:PARENT:X,Y,Z ... (parents as earlier node indices, -1 for the first)
 // Texture2D: see TextureFields.h (size, format, mips, readable, sampler
 //   settings, colour space, usage, pattern or raw pixels, stream NAME)
+// Texture3D, Texture2DArray: the same with size W H D, without image and
+//   stream (TextureFields.h)
 // MonoManager: assembly NAME TYPE (in build order), script REFERENCE
 // MonoScript: name TEXT, class NAME, namespace NAME, assembly NAME, order N,
 //   hash 32 HEX DIGITS (byte order)

@@ -9,8 +9,11 @@
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Modules/ImageConversion/ImageDecoder.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture2DArray.h"
+#include "Runtime/Graphics/Texture3D.h"
 
 namespace
 {
@@ -49,8 +52,8 @@ bool ApplyTextureField(TextureBuildState& s, const std::string& key, const std::
             s.name += (i ? " " : "") + values[i];
         return true;
     }
-    if (key == "size" && n == 2)
-        return TextureFieldInt(values[0], s.width) && TextureFieldInt(values[1], s.height);
+    if (key == "size" && (n == 2 || n == 3))
+        return TextureFieldInt(values[0], s.width) && TextureFieldInt(values[1], s.height) && (n == 2 || TextureFieldInt(values[2], s.depth));
     int v = 0;
     if (n == 1 && (key == "format" || key == "filter" || key == "aniso" || key == "colorspace" || key == "usage"))
     {
@@ -130,6 +133,8 @@ bool LoadBuilderImage(Texture2D& texture, const std::string& path, std::string& 
 bool FinishBuilderTexture(Texture2D& texture, const TextureBuildState& s, const std::string& outputFolder, std::set<std::string>& started,
                           std::string& error)
 {
+    if (s.depth != 1)
+        return error = "a 2D texture has no depth", false;
     if (!texture.InitTexture(s.width, s.height, TextureFormat(s.format), s.mips ? kTexInitMipChain : 0u))
         return error = "the texture's size or format is refused", false;
     texture.SetName(s.name.c_str());
@@ -203,5 +208,108 @@ bool FinishBuilderTexture(Texture2D& texture, const TextureBuildState& s, const 
     info.size = uint32_t(data->GetDataSize());
     info.path = s.stream.c_str();
     texture.SetStreamedData(info);
+    return true;
+}
+
+namespace
+{
+// Fills one slice of one level with the pattern; the gradient's blue runs
+// over the slices.
+void FillLayeredSlice(const TextureBuildState& s, uint8_t* pixels, int width, int height, int slice, int slices)
+{
+    const TextureFormat format = TextureFormat(s.format);
+    ImageReference level(width, height, width * GetBytesFromTextureFormat(format), format, pixels);
+    Image pattern(width, height, kTexFormatRGBA32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            ColorRGBA32 c = PatternTexel(s, x, y, width, height);
+            if (s.pattern == "gradient")
+                c.b = uint8_t(slices > 1 ? slice * 255 / (slices - 1) : 128);
+            uint8_t* p = pattern.GetRowPtr(y) + x * 4;
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+        }
+    level.BlitImage(pattern, 0);
+}
+
+int LayeredLevelSize(int size, int mip)
+{
+    const int v = size >> mip;
+    return v > 0 ? v : 1;
+}
+} // namespace
+
+bool FinishBuilderLayeredTexture(LayeredTexture& texture, const TextureBuildState& s, std::string& error)
+{
+    if (!s.image.empty() || !s.stream.empty())
+        return error = "volume and array textures take no image or stream", false;
+    Texture3D* volume = dynamic_cast<Texture3D*>(&texture);
+    Texture2DArray* array = dynamic_cast<Texture2DArray*>(&texture);
+    const TextureFormat format = TextureFormat(s.format);
+    // Assets are built for any device: the size checks take the limits of
+    // a GLES 3 device with full non-power-of-two support, not the builder's
+    // own (deviceless) capabilities; the player checks its device on load.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    caps.npotSupport = 2;
+    caps.has3DTextures = caps.has3DAndArrayTextures = true;
+    caps.maxTextureArraySlices = 2048;
+    const bool made = volume != nullptr ? volume->InitTexture(s.width, s.height, s.depth, format, s.mips)
+                                        : array != nullptr && array->InitTexture(s.width, s.height, s.depth, format, s.mips);
+    caps = saved;
+    if (!made)
+        return error = "the texture's size or format is refused", false;
+    texture.SetName(s.name.c_str());
+    GLTextureSettings& settings = texture.GetSettings();
+    settings.m_FilterMode = s.filter;
+    settings.m_Aniso = s.aniso;
+    settings.m_MipBias = s.mipBias;
+    settings.m_WrapU = s.wrap[0];
+    settings.m_WrapV = s.wrap[1];
+    settings.m_WrapW = s.wrap[2];
+    texture.SetStoredColorSpace(s.colorSpace);
+    texture.SetIsReadable(s.readable);
+    uint8_t* pixels = texture.GetPixelData();
+    const uint64_t size = texture.GetDataSize();
+    if (!s.raw.empty())
+    {
+        std::ifstream in(s.raw, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof())
+            return error = "cannot read " + s.raw, false;
+        if (uint64_t(bytes.size()) != size)
+            return error = s.raw + " holds " + std::to_string(bytes.size()) + " bytes, the texture needs " + std::to_string(size), false;
+        std::memcpy(pixels, bytes.data(), bytes.size());
+        return true;
+    }
+    if (IsCompressedTextureFormat(format))
+    {
+        for (uint64_t i = 0; i < size; ++i)
+            pixels[i] = uint8_t(i * 29 + 3);
+        return true;
+    }
+    const int mips = texture.GetMipmapCount();
+    uint64_t offset = 0;
+    if (volume != nullptr)
+    {
+        for (int mip = 0; mip < mips; ++mip)
+        {
+            const int w = LayeredLevelSize(s.width, mip), h = LayeredLevelSize(s.height, mip), d = LayeredLevelSize(s.depth, mip);
+            for (int z = 0; z < d; ++z, offset += uint64_t(w) * h * GetBytesFromTextureFormat(format))
+                FillLayeredSlice(s, pixels + offset, w, h, z, d);
+        }
+    }
+    else
+    {
+        for (int slice = 0; slice < s.depth; ++slice)
+            for (int mip = 0; mip < mips; ++mip)
+            {
+                const int w = LayeredLevelSize(s.width, mip), h = LayeredLevelSize(s.height, mip);
+                FillLayeredSlice(s, pixels + offset, w, h, slice, s.depth);
+                offset += uint64_t(w) * h * GetBytesFromTextureFormat(format);
+            }
+    }
+    if (offset > size)
+        return error = "the texture's layout exceeds its buffer", false;
     return true;
 }

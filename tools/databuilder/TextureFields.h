@@ -13,17 +13,24 @@
 //     texture takes the image's size and ARGB32 or RGB24; size and format
 //     are then not used)
 //   stream NAME (the pixels go to OUTDIR/NAME; the texture stores NAME)
+//
+// Texture3D and Texture2DArray objects take the same fields with
+// "size W H D" (D depth slices or array slices) and without image and
+// stream; the gradient's blue channel runs over the slices, and raw holds
+// the texture's whole buffer (a volume level by level, each level's slices
+// in order; an array slice by slice, each with its mips).
 #pragma once
 #include <set>
 #include <string>
 #include <vector>
 
 class Texture2D;
+class LayeredTexture;
 
 struct TextureBuildState
 {
     std::string name;
-    int width = 4, height = 4, format = 4;
+    int width = 4, height = 4, depth = 1, format = 4;
     bool mips = false, readable = true;
     int filter = 1, aniso = 1, colorSpace = 0, usage = 0;
     float mipBias = 0.0f;
@@ -41,3 +48,5 @@ bool ApplyTextureField(TextureBuildState& state, const std::string& key, const s
 // `started` holds the resource files begun by this build (they start empty).
 bool FinishBuilderTexture(Texture2D& texture, const TextureBuildState& state, const std::string& outputFolder,
                           std::set<std::string>& started, std::string& error);
+// The same for a volume or array texture.
+bool FinishBuilderLayeredTexture(LayeredTexture& texture, const TextureBuildState& state, std::string& error);

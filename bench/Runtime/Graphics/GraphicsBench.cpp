@@ -5,7 +5,11 @@
 // - GetImagePixels32 of an RGBA32 and an RGB24 rectangle against memcpy of
 //   the same bytes;
 // - GenerateMipMaps of a 1024x1024 RGBA32 chain against stb's resizer
-//   halving each level.
+//   halving each level;
+// - ResizeImageStb of a 2048x2048 RGBA32 image to 1024x1024 against the
+//   stb resizer called directly with the same filter;
+// - the same shrink of an RGBAFloat image (the own non-negative Mitchell
+//   resampler) against the stb resizer's Mitchell filter on that image.
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageDecompression.h"
 #include "Runtime/Graphics/ImagePixels.h"
@@ -152,6 +156,69 @@ void BM_StbHalvingChain(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
+constexpr int kResizeFrom = 2048, kResizeTo = 1024;
+
+void BM_ResizeImageStbRGBA32(benchmark::State& state)
+{
+    std::vector<uint8_t> source = RandomRGBA(kResizeFrom, kResizeFrom, 21), out(size_t(kResizeTo) * kResizeTo * 4);
+    const ImageReference src(kResizeFrom, kResizeFrom, kResizeFrom * 4, kTexFormatRGBA32, source.data());
+    ImageReference dst(kResizeTo, kResizeTo, kResizeTo * 4, kTexFormatRGBA32, out.data());
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(ResizeImageStb(dst, src, false));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+void BM_StbResizeRGBA32(benchmark::State& state)
+{
+    std::vector<uint8_t> source = RandomRGBA(kResizeFrom, kResizeFrom, 21), out(size_t(kResizeTo) * kResizeTo * 4);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(stbir_resize(source.data(), kResizeFrom, kResizeFrom, kResizeFrom * 4, out.data(), kResizeTo, kResizeTo,
+                                              kResizeTo * 4, STBIR_TYPE_UINT8, 4, 3, STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP,
+                                              STBIR_EDGE_CLAMP, STBIR_FILTER_MITCHELL, STBIR_FILTER_MITCHELL, STBIR_COLORSPACE_LINEAR, nullptr));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+std::vector<float> RandomRGBAFloat(int width, int height)
+{
+    const std::vector<uint8_t> bytes = RandomRGBA(width, height, 23);
+    std::vector<float> pixels(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i)
+        pixels[i] = bytes[i] / 255.0f;
+    return pixels;
+}
+
+void BM_ResizeImageStbRGBAFloat(benchmark::State& state)
+{
+    std::vector<float> source = RandomRGBAFloat(kResizeFrom, kResizeFrom), out(size_t(kResizeTo) * kResizeTo * 4);
+    const ImageReference src(kResizeFrom, kResizeFrom, kResizeFrom * 16, kTexFormatRGBAFloat, source.data());
+    ImageReference dst(kResizeTo, kResizeTo, kResizeTo * 16, kTexFormatRGBAFloat, out.data());
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(ResizeImageStb(dst, src, false));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+void BM_StbResizeRGBAFloatMitchell(benchmark::State& state)
+{
+    std::vector<float> source = RandomRGBAFloat(kResizeFrom, kResizeFrom), out(size_t(kResizeTo) * kResizeTo * 4);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(stbir_resize(source.data(), kResizeFrom, kResizeFrom, kResizeFrom * 16, out.data(), kResizeTo, kResizeTo,
+                                              kResizeTo * 16, STBIR_TYPE_FLOAT, 4, 3, STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP,
+                                              STBIR_EDGE_CLAMP, STBIR_FILTER_MITCHELL, STBIR_FILTER_MITCHELL, STBIR_COLORSPACE_LINEAR, nullptr));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
 class RatioReporter final : public benchmark::ConsoleReporter
 {
 public:
@@ -177,6 +244,10 @@ BENCHMARK_CAPTURE(BM_GetImagePixels32, RGB24, kTexFormatRGB24)->Unit(benchmark::
 BENCHMARK_CAPTURE(BM_MemcpyRect, RGB24, kTexFormatRGB24)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GenerateMipMaps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StbHalvingChain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResizeImageStbRGBA32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StbResizeRGBA32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResizeImageStbRGBAFloat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StbResizeRGBAFloatMitchell)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -189,12 +260,14 @@ int main(int argc, char** argv)
         {"BM_GetImagePixels32/RGBA32", "BM_MemcpyRect/RGBA32", "GetImagePixels32 RGBA32 / memcpy", 1.5},
         {"BM_GetImagePixels32/RGB24", "BM_MemcpyRect/RGB24", "GetImagePixels32 RGB24 / memcpy", 3.0},
         {"BM_GenerateMipMaps", "BM_StbHalvingChain", "GenerateMipMaps / stb halving", 1.0},
+        {"BM_ResizeImageStbRGBA32", "BM_StbResizeRGBA32", "ResizeImageStb RGBA32 2048->1024 / stb direct", 1.05},
+        {"BM_ResizeImageStbRGBAFloat", "BM_StbResizeRGBAFloatMitchell", "ResizeImageStb RGBAFloat filter 6 / stb Mitchell", 1.5},
     };
     for (const Pair& p : pairs)
     {
         const double ours = reporter.rates[p.ours], peer = reporter.rates[p.peer];
         if (ours > 0 && peer > 0)
-            std::printf("%s: time ratio %.3f (target at most %.1f)\n", p.what, peer / ours, p.target);
+            std::printf("%s: time ratio %.3f (target at most %.2f)\n", p.what, peer / ours, p.target);
     }
     benchmark::Shutdown();
     return 0;

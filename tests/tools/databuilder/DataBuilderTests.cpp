@@ -22,6 +22,8 @@
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture2DArray.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/File/FileSystem.h"
@@ -1071,6 +1073,76 @@ pattern solid 10 20 30 40
     EXPECT_EQ(last[3], 40);
     DestroySingleObject(cube);
     file->Release();
+}
+
+// Volume and array textures: every slice and mip of the pattern, read back
+// with the engine's own reader; a 2D texture with a depth and a volume with
+// an image are refused.
+TEST_F(DataBuilderTest, WritesVolumeAndArrayTexturesThatReadBack)
+{
+    const char* description = R"(
+file sharedassets1.assets
+object 1 Texture3D
+name fog
+size 4 4 4
+format 4
+mips 1
+wrap 1
+pattern gradient
+object 2 Texture2DArray
+name layers
+size 4 2 3
+format 5
+mips 1
+colorspace 1
+pattern gradient
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("sharedassets1.assets").c_str())), kSerializedFileOK);
+    Texture3D* volume = static_cast<Texture3D*>(ProduceObjectOfClass<Texture3D>(kMemBaseObject, ObjectCreationMode(0)));
+    Texture2DArray* array = static_cast<Texture2DArray*>(ProduceObjectOfClass<Texture2DArray>(kMemBaseObject, ObjectCreationMode(0)));
+    for (Texture* t : {static_cast<Texture*>(volume), static_cast<Texture*>(array)})
+    {
+        Object::AllocateAndAssignInstanceID(t);
+        t->Reset();
+    }
+    ASSERT_TRUE(file->ReadObject(1, *volume, kReadWriteFromSerializedFile));
+    ASSERT_TRUE(file->ReadObject(2, *array, kReadWriteFromSerializedFile));
+
+    EXPECT_STREQ(volume->GetName(), "fog");
+    EXPECT_EQ(volume->GetDataDepth(), 4);
+    EXPECT_EQ(volume->GetMipmapCount(), 3);
+    EXPECT_EQ(volume->GetSettings().m_WrapW, 1);
+    ASSERT_EQ(volume->GetDataSize(), uint64_t(64 + 8 + 1) * 4);
+    const uint8_t* v = volume->GetPixelData();
+    // Slice z of level 0 starts at z x 16 pixels; its blue is z / 3 of 255.
+    for (int z = 0; z < 4; ++z)
+        EXPECT_EQ(v[size_t(z) * 16 * 4 + 2], z * 255 / 3) << "slice " << z;
+    EXPECT_EQ(v[(15 + 0) * 4 + 0], 255) << "the gradient's right end in slice 0";
+    // Level 1 (2 x 2 x 2) follows level 0; its second slice is the last one.
+    EXPECT_EQ(v[size_t(64 + 4) * 4 + 2], 255);
+
+    EXPECT_STREQ(array->GetName(), "layers");
+    EXPECT_EQ(array->GetDataDepth(), 3);
+    EXPECT_EQ(array->GetMipmapCount(), 3);
+    EXPECT_EQ(array->GetColorSpace(), 1);
+    ASSERT_EQ(array->GetSliceSize(), uint64_t(8 + 2 + 1) * 4);
+    const uint8_t* a = array->GetPixelData();
+    // ARGB32: blue is the last byte of a pixel; each slice carries its mips.
+    for (int slice = 0; slice < 3; ++slice)
+    {
+        EXPECT_EQ(a[array->GetSliceSize() * slice + 3], slice * 255 / 2) << "slice " << slice;
+        EXPECT_EQ(a[array->GetSliceSize() * slice + 10 * 4 + 3], slice * 255 / 2) << "last mip of slice " << slice;
+    }
+    DestroySingleObject(volume);
+    DestroySingleObject(array);
+    file->Release();
+
+    EXPECT_FALSE(BuildDataFromDescription("file a.assets\nobject 1 Texture2D\nsize 4 4 2\n", m_Dir.Path(), error));
+    EXPECT_FALSE(BuildDataFromDescription("file a.assets\nobject 1 Texture3D\nsize 4 4 2\nimage x.png\n", m_Dir.Path(), error));
+    EXPECT_FALSE(BuildDataFromDescription("file a.assets\nobject 1 Texture3D\nsize 4 4 2\nformat 10\n", m_Dir.Path(), error));
 }
 
 // Textures from PNG and JPEG files the engine's own encoders wrote: the

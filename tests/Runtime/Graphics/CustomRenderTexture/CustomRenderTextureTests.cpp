@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
 #include "Runtime/Graphics/CustomRenderTexture.h"
 #include "Runtime/Graphics/CustomRenderTextureMaterial.h"
+#include "Runtime/Graphics/CustomRenderTextureSort.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderSurfaceRegistry.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -339,6 +340,42 @@ TEST_F(CrtManagerTest, CopyMaterialGoesBeforeTheObjectsAndIsNeverDestroyedTwice)
     EXPECT_EQ(Manager().GetBlitCopyMaterial(), nullptr);
     DestroyCustomRenderTextureManager();
     EXPECT_EQ(GetCustomRenderTextureManager(), nullptr);
+}
+
+TEST_F(CrtManagerTest, DependencySortPutsIndependentTexturesFirstAndReadersAfterWhatTheyRead)
+{
+    CustomRenderTexture* a = Make(kTexDim2D, 1, true);
+    CustomRenderTexture* b = Make(kTexDim2D, 1, true);
+    CustomRenderTexture* c = Make(kTexDim2D, 1, true);
+    CustomRenderTexture* d = Make(kTexDim2D, 1, true);
+    CustomRenderTexture* e = Make(kTexDim2D, 1, true);
+    Settle(1);
+    const auto reads = [](CustomRenderTexture* reader, CustomRenderTexture* source, const char* property) {
+        SetCrtMaterialTexture(*reader->GetMaterial(), property, source->GetTexture()->GetInstanceID());
+    };
+    reads(b, a, "_A");
+    reads(c, b, "_B");
+    reads(e, a, "_A");
+    reads(e, d, "_D");
+
+    std::vector<CustomRenderTexture*> list{c, e, d, b, a};
+    SortCustomRenderTexturesByDependency(list);
+    EXPECT_EQ(list, (std::vector<CustomRenderTexture*>{d, a, e, b, c}));
+    // Already ordered lists stay as they are; one entry listed twice does
+    // not wait for itself.
+    SortCustomRenderTexturesByDependency(list);
+    EXPECT_EQ(list, (std::vector<CustomRenderTexture*>{d, a, e, b, c}));
+    std::vector<CustomRenderTexture*> twice{b, a, b};
+    SortCustomRenderTexturesByDependency(twice);
+    EXPECT_EQ(twice, (std::vector<CustomRenderTexture*>{a, b, b}));
+
+    // A cycle (d and a read each other) is cut on the cycle, not at the
+    // first entry: e, which reads both, still comes after them.
+    reads(a, d, "_D");
+    reads(d, a, "_A");
+    std::vector<CustomRenderTexture*> cycle{e, a, d};
+    SortCustomRenderTexturesByDependency(cycle);
+    EXPECT_EQ(cycle, (std::vector<CustomRenderTexture*>{a, d, e}));
 }
 
 // ---- on the GLES device ----
