@@ -172,10 +172,18 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, s
         }
         else if (arg == "--screenshot-at")
         {
-            // Options of the host's fixed set that nothing acts on yet: taken
-            // with their value, so scripts that pass them still run.
             if (!value(text))
                 return false;
+            const size_t colon = text.find(':');
+            TickScreenshot shot;
+            if (colon == std::string::npos || !ParseCount(text.substr(0, colon), 1000000000000LL, shot.tick) || shot.tick < 1 ||
+                colon + 1 >= text.size())
+            {
+                error = "--screenshot-at needs TICK:FILE with a whole tick number from 1 (got '" + text + "')";
+                return false;
+            }
+            shot.file = text.substr(colon + 1);
+            options.screenshotsAt.push_back(std::move(shot));
         }
         else
         {
