@@ -717,7 +717,7 @@ std::string BuildDataFile(const zeruz_test::TempDir& dir, const std::string& nam
 std::string BuildManagers(const zeruz_test::TempDir& dir, const std::string& name, const std::string& monoManager)
 {
     return BuildDataFile(dir, name, "globalgamemanagers",
-                         "object 1 PlayerSettings\nobject 2 InputManager\nobject 3 TagManager\n" + monoManager +
+                         "object 1 PlayerSettings\nsplash 0\nobject 2 InputManager\nobject 3 TagManager\n" + monoManager +
                              "object 7 GraphicsSettings\nobject 11 BuildSettings\n"
                              "object 12 QualitySettings\nobject 17 RuntimeInitializeOnLoadManager\n");
 }

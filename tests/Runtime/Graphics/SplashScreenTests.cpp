@@ -1,6 +1,7 @@
 // The start-up splash on a virtual clock: its phases, pauses and callbacks,
 // the layout and fade maths, and what it asks of the device each frame.
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BuiltinResources/BuiltinResourceManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Graphics/SplashScreenSettings.h"
@@ -238,6 +239,46 @@ TEST_F(SplashTest, ThePreviousMatricesAreRestoredAfterASplashFrame)
     m_Recorder.SetProjectionMatrix(projection);
     SplashScreen::Render();
     EXPECT_EQ(std::memcmp(&m_Recorder.GetProjectionMatrix(), &projection, sizeof(projection)), 0);
+}
+
+int32_t g_SplashTestLogoID = 0;
+int32_t SplashTestResolver(const char*, int64_t localID)
+{
+    return localID == 10403 ? g_SplashTestLogoID : 0;
+}
+
+TEST_F(SplashTest, TheEndFreesTheEngineLogoAndTheBackgroundItHolds)
+{
+    Texture2D* logo = MakeObject<Texture2D>();
+    Texture2D* background = MakeObject<Texture2D>();  // stands for the background sprite
+    Forget(logo);
+    Forget(background);
+    const int32_t logoID = logo->GetInstanceID(), backgroundID = background->GetInstanceID();
+    g_SplashTestLogoID = logoID;
+    SetBuiltinResourceInstanceIDResolver(&SplashTestResolver);
+    BuiltinResourceManager& builtins = GetBuiltinResourceManager();
+    builtins.RegisterResource(10403, "ZeruzSplash-cube.png", TypeOf<Texture2D>(), 0);
+    builtins.SortEntries();
+    builtins.SetReady(true);
+    Splash().m_SplashScreenBackgroundLandscape.m_InstanceID = backgroundID;
+
+    g_SplashTestNow = 100.0;
+    SplashScreen::Render();
+    EXPECT_EQ(SplashScreen::GetState().engineLogo, logo);
+    EXPECT_EQ(SplashScreen::GetState().backgroundSprite, backgroundID);
+    g_SplashTestNow = 102.0;
+    SplashScreen::Render();
+    EXPECT_NE(Object::IDToPointer(logoID), nullptr) << "held through the fade";
+    g_SplashTestNow = 102.5;
+    SplashScreen::Render();
+    EXPECT_TRUE(SplashScreen::IsFinished());
+    EXPECT_EQ(Object::IDToPointer(logoID), nullptr);
+    EXPECT_EQ(Object::IDToPointer(backgroundID), nullptr);
+    EXPECT_EQ(SplashScreen::GetState().engineLogo, nullptr);
+    SplashScreen::Render();  // nothing is freed twice
+
+    builtins.Release();
+    SetBuiltinResourceInstanceIDResolver(nullptr);
 }
 
 TEST(SplashBackground, APortraitSpriteIsUsedOnlyBesideALandscapeOne)
