@@ -352,10 +352,7 @@ void SplashScreen::Update()
     if (s.paused)
         return;
     if (s.state == kSplashNotStarted)
-    {
         Begin(false);
-        return;
-    }
     if (s.state == kSplashFinished)
         return;
     const double now = SplashNow();

@@ -616,6 +616,33 @@ TEST(PlayerBinary, SplashFramesAreTheBackgroundColourThreadedOrDirect)
     EXPECT_TRUE(files[0] == files[1]) << "the PNG files are byte-identical";
 }
 
+// In linear colour space the splash clears with the background colour made
+// linear, and those are the bytes the frame holds: (35, 31, 32) becomes
+// (4, 3, 4).
+TEST(PlayerBinary, LinearSplashClearsWithTheLinearisedColour)
+{
+    zeruz_test::TempDir dir;
+    const char* source = getenv("ZERUZ_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string descriptions = std::string(source) + "/data/descriptions/";
+    std::string managers = zeruz_test::ReadFile(descriptions + "globalgamemanagers.txt");
+    const size_t at = managers.find("\nsplash 0\n");
+    ASSERT_NE(at, std::string::npos);
+    managers.replace(at, 10, "\nsplash 1\ncolorspace 1\n");
+    const std::string bundle = dir.File("Linear");
+    std::filesystem::copy(SplashBundle(), bundle, std::filesystem::copy_options::recursive);
+    const std::string builder = PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "zeruz-databuilder";
+    const std::string command = Quote(builder) + " " + Quote(dir.Write("managers.txt", managers)) + " " + Quote(descriptions + "level0.txt") +
+                                " " + Quote(bundle + "/Data") + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string out = dir.File("linear.png");
+    const PlayerRun run = RunPlayer(dir, {"--bundle", bundle, "--headless", "--frames", "10", "--screenshot", out});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const Png png = ReadPng(out);
+    ASSERT_TRUE(png.read);
+    EXPECT_EQ(PixelsOtherThan(png, 4, 3, 4), 0u);
+}
+
 // The splash shows for 2 s of the virtual clock (the engine's link runs at
 // 30 Hz, tick k at k / 30 s: 60 ticks), then the first scene activates and
 // its frames begin; a tick in the splash shows the splash colour, a later

@@ -164,6 +164,16 @@ TEST_F(SplashTest, PhasesLastTheirLogoTimesThenHalfASecondOfFade)
     }
 }
 
+TEST_F(SplashTest, WithNoLogoAtAllTheFadeBeginsAtOnce)
+{
+    Splash().m_ShowZeruzSplashLogo = false;
+    Splash().m_SplashScreenLogos.clear();
+    EXPECT_EQ(StateAt(0), kSplashFadingOut);
+    EXPECT_FLOAT_EQ(SplashScreen::GetState().totalDuration, 2.0f) << "the background's zoom still spans 2 s";
+    EXPECT_EQ(StateAt(0.5 - 1.0 / 64), kSplashFadingOut);
+    EXPECT_EQ(StateAt(0.5), kSplashFinished);
+}
+
 TEST_F(SplashTest, APauseLengthensThePhaseItFallsIn)
 {
     Splash().m_SplashScreenLogos = {{PPtr<Object>(), 2.0f}};
