@@ -53,6 +53,7 @@ const char* HostOptionsHelp()
            "  --frames N           quit after N display-link ticks\n"
            "  --fps N              the headless display's refresh rate, 1 to 1000 (default 60)\n"
            "  --screenshot FILE    write the last presented frame as PNG\n"
+           "  --screenshot-at N:FILE  write the frame presented at display-link tick N as PNG (repeatable)\n"
 "  --audio-wav FILE     write the mixed audio output as a WAV file (headless: stepped by the virtual clock)\n"
            "  --trace-time         print one line per frame with the frame's times\n"
            "  --events FILE        a script of timed input events for the headless host\n"
