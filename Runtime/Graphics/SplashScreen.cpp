@@ -446,7 +446,11 @@ void SplashScreen::DrawQuad(const SplashRect& rect, Texture* texture, const Spla
         return;
     if (!ApplySplashMaterial(*s.guiMaterial, texture->GetInstanceID()))
         return;
-    GfxDevice& device = GetGfxDevice();
+    SplashEmitQuad(GetGfxDevice(), rect, color, uvs);
+}
+
+void SplashEmitQuad(GfxDevice& device, const SplashRect& rect, const SplashColor& color, const SplashRect& uvs)
+{
     device.ImmediateBegin(kImmediateQuads);
     device.ImmediateColor(color.r * 0.5f, color.g * 0.5f, color.b * 0.5f, color.a * 0.5f);
     const float x0 = rect.x, y0 = rect.y, x1 = rect.x + rect.width, y1 = rect.y + rect.height;

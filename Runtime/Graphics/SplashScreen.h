@@ -10,6 +10,7 @@
 
 #include "Runtime/Utilities/CallbackArray.h"
 
+class GfxDevice;
 class Material;
 class Object;
 class Texture;
@@ -113,6 +114,9 @@ SplashRect SplashLogoBox(float screenWidth, float screenHeight);
 SplashRect SplashEngineLogoBand(float screenWidth, float screenHeight, bool belowProjectLogos);
 // The logo's rectangle inside rect: fitted by aspect, zoomed, centred.
 SplashRect SplashFitLogo(const SplashRect& rect, bool topAligned, float aspect, float scale, float zoomFactor);
+// One immediate-mode quad over rect with the UVs' matching corners, in half
+// of the colour (the GUI texture shader doubles it).
+void SplashEmitQuad(GfxDevice& device, const SplashRect& rect, const SplashColor& color, const SplashRect& uvs);
 // The background sprite's instance id for a screen, or 0.
 int32_t SplashChooseBackground(float screenWidth, float screenHeight, int32_t landscape, int32_t portrait);
 } // namespace Splash

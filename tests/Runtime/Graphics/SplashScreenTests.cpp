@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace Splash;
@@ -240,6 +241,27 @@ TEST_F(SplashTest, EachFrameClearsToTheBackgroundColourUntilTheFade)
         EXPECT_EQ(SplashScreen::GetState().state, kSplashFinished);
         EXPECT_EQ(m_Recorder.clears.size(), 1u);
     }
+}
+
+TEST_F(SplashTest, EachQuadIsOneImmediateQuadInHalfTheColour)
+{
+    m_Recorder.EnableCallLog(true);
+    SplashEmitQuad(m_Recorder, {10, 20, 30, 40}, {1.0f, 0.5f, 0.25f, 0.8f}, {0.125f, 0.25f, 0.5f, 0.25f});
+    m_Recorder.EnableCallLog(false);
+    std::vector<std::string> immediate;
+    for (const GfxCallRecord& call : m_Recorder.GetCallLog())
+        if (std::string(call.name).rfind("Immediate", 0) == 0)
+            immediate.push_back(std::string(call.name) + "(" + call.arguments + ")");
+    const std::vector<std::string> want = {
+        "ImmediateBegin(2)",
+        "ImmediateColor(0.5, 0.25, 0.125, 0.4)",
+        "ImmediateTexCoordAll(0.125, 0.25, 0)", "ImmediateVertex(10, 20, 0)",
+        "ImmediateTexCoordAll(0.125, 0.5, 0)",  "ImmediateVertex(10, 60, 0)",
+        "ImmediateTexCoordAll(0.625, 0.5, 0)",  "ImmediateVertex(40, 60, 0)",
+        "ImmediateTexCoordAll(0.625, 0.25, 0)", "ImmediateVertex(40, 20, 0)",
+        "ImmediateEnd()",
+    };
+    EXPECT_EQ(immediate, want);
 }
 
 TEST_F(SplashTest, ThePreviousMatricesAreRestoredAfterASplashFrame)
