@@ -4,6 +4,7 @@
 #include "Classes/ZeruzAppController.h"
 #include "Classes/Zeruz/DisplaySurfaceServices.h"
 #include "Classes/Zeruz/EngineEntryPoints.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "platform/app/Foundation.h"
 #include "platform/gl/EAGLContext.h"
 
@@ -454,6 +455,16 @@ int GetScreenMaximumFramesPerSecond()
 void SetDisplayCleanupFrameHandler(void (*handler)(const EAGLFrame& frame))
 {
     g_CleanupFrameHandler = handler;
+}
+
+bool CopyMainDisplayPresentedFrame(EAGLFrame& frame)
+{
+    if (g_DisplayManager == nullptr || g_DisplayManager->mainDisplay() == nullptr)
+        return false;
+    // A threaded device presents on its own thread.
+    GfxDeviceFinishCommands();
+    frame = g_DisplayManager->mainDisplay()->layer().PresentedFrame();
+    return frame.width > 0 && frame.height > 0;
 }
 
 void CleanupDisplays()

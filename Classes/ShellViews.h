@@ -173,6 +173,9 @@ void CleanupDisplays();
 // Called once with the main display's last presented frame just before the
 // displays are released at shutdown (the screenshot host option).
 void SetDisplayCleanupFrameHandler(void (*handler)(const EAGLFrame& frame));
+// The main display's last presented frame, once the device has carried out
+// every command recorded before now; false when nothing was presented.
+bool CopyMainDisplayPresentedFrame(EAGLFrame& frame);
 
 // The on-screen keyboard.
 #include "Classes/Input/Keyboard.h"

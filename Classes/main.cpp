@@ -8,6 +8,7 @@
 #include "platform/ui/UIKit.h"
 #include "platform/host/HostOptions.h"
 #include "platform/host/HostTable.h"
+#include "platform/host/TickScreenshots.h"
 #include "platform/host/headless/EventScript.h"
 #include "platform/gl/FramePNG.h"
 #include "platform/metal/Metal.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv)
     host::SetHostOptionSupported("--screenshot", true);
     host::SetHostOptionSupported("--device", true);
     host::SetHostOptionSupported("--audio-wav", true);
+    host::SetHostOptionSupported("--screenshot-at", true);
     host::HostOptions options;
     std::string error;
     if (!host::ParseHostOptions(argc, argv, options, error))
@@ -114,6 +116,8 @@ int main(int argc, char** argv)
     const host::HostEntry& entry = host::ChooseHost(options);
     std::unique_ptr<app::Host> hostObject = entry.create(options);
     app::SetApplicationHost(hostObject.get());
+    host::TickScreenshots tickShots(options.screenshotsAt, &CopyMainDisplayPresentedFrame);
+    hostObject->runLoopCreated = [&tickShots](app::RunLoop& loop) { tickShots.Install(loop); };
 
     // The engine keeps argv: these strings live until the process ends.
     static std::vector<std::string> engineArguments;
@@ -129,5 +133,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "zeruz-player: --screenshot: no frame was presented; %s was not written\n", options.screenshot.c_str());
         g_ScreenshotFailed = true;
     }
+    if (!tickShots.Finish())
+        g_ScreenshotFailed = true;
     return g_ScreenshotFailed && status == 0 ? 1 : status;
 }

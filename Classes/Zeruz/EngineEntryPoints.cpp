@@ -12,6 +12,7 @@
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/BaseClasses/MessageBroadcast.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -322,7 +323,7 @@ void EngineLoadFirstScene()
     }
     NotifyManagedDisplaysChanged();
     // No VR device exists on this platform.
-    if (!IsSplashScreenEnabled())
+    if (!Splash::SplashScreen::IsEnabled())
     {
         LoadFirstSceneWithSplash(false);
         FirstSceneLoaded();
@@ -354,26 +355,31 @@ void EngineRunFrameImpl(bool skipRendering)
     SetShouldRenderFrame(!skipRendering);
     if (g_FirstSceneLoaded)
         RunPlayerLoopPass();
-    else if (IsSplashScreenAtFinalFade() || IsSplashScreenFinished())
+    else if (Splash::SplashScreen::HasReachedFadeOut())
     {
+        // The splash's clock stands still while the scene activates.
         if (g_FirstSceneOperation != nullptr && !g_FirstSceneOperation->GetAllowSceneActivation())
         {
             g_FirstSceneOperation->SetAllowSceneActivation(true);
-            SetSplashScreenHold(true);
+            Splash::SplashScreen::SetPaused(true);
         }
         UpdatePreloadOperations();
         if (g_FirstSceneOperation == nullptr || g_FirstSceneOperation->IsDone())
         {
             ReleaseFirstSceneOperation();
             FirstSceneLoaded();
-            SetSplashScreenHold(false);
+            Splash::SplashScreen::SetPaused(false);
             RunPlayerLoopPass();
         }
         else
             PlayerRenderFrame(true);
     }
     else
+    {
+        // The first scene loads behind the splash until its fade-out.
+        UpdatePreloadOperations();
         PlayerRenderFrame(true);
+    }
 
     if (GetInputManager().ShouldQuit())
     {
@@ -448,7 +454,7 @@ void EngineLowMemoryWarning()
 
 void EngineUpdateInputBeforeFrame()
 {
-    if (GetPlayerPause() != kPlayerRunning || !IsSplashScreenFinished())
+    if (GetPlayerPause() != kPlayerRunning || !Splash::SplashScreen::IsFinished())
         return;
     if (!g_InputResetDone)
     {

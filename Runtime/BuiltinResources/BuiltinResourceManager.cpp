@@ -79,6 +79,13 @@ Object* BuiltinResourceManager::GetResource(const RuntimeTypeRecord* type, const
     return nullptr;
 }
 
+void BuiltinResourceManager::UnloadResource(const RuntimeTypeRecord* type, const char* name)
+{
+    const BuiltinResourceEntry* entry = name != nullptr ? FindEntry(type, name) : nullptr;
+    if (entry != nullptr && entry->instanceID != 0)
+        DestroySingleObject(Object::IDToPointer(entry->instanceID));
+}
+
 void BuiltinResourceManager::Release()
 {
     m_Entries.clear();

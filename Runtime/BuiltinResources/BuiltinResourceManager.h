@@ -47,6 +47,10 @@ public:
     // error is logged and null answered.
     Object* GetResource(const RuntimeTypeRecord* type, const char* name) const;
 
+    // Frees the entry's object when it is loaded; a later GetResource loads
+    // it again.
+    void UnloadResource(const RuntimeTypeRecord* type, const char* name);
+
     // Drops every entry and the ready flag.
     void Release();
 

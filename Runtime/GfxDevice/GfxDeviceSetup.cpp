@@ -18,7 +18,6 @@ const char* g_BackendName = "";
 RenderSurfaceBase* g_Colour = nullptr;
 RenderSurfaceBase* g_Depth = nullptr;
 unsigned long long g_Presents = 0;
-bool g_SplashHeld = false;
 ZeruzFrameStats g_FrameStats;
 
 // The null device stands in for the renderers whose back end is missing or
@@ -172,22 +171,3 @@ unsigned long long GfxDevicePresentCount()
     return g_Presents;
 }
 
-bool IsSplashScreenEnabled()
-{
-    return GetPlayerSettings().m_ShowZeruzSplashScreen;
-}
-
-bool IsSplashScreenFinished()
-{
-    return true;
-}
-
-bool IsSplashScreenAtFinalFade()
-{
-    return true;
-}
-
-void SetSplashScreenHold(bool hold)
-{
-    g_SplashHeld = hold;
-}

@@ -67,9 +67,3 @@ unsigned long long GfxDevicePresentCount();
 // Counts one present of any device (the devices call it).
 void NoteGfxDevicePresent();
 
-// The engine's splash screen.  Shown only when the player settings enable
-// it; nothing is drawn yet, so an enabled splash is finished at once.
-bool IsSplashScreenEnabled();
-bool IsSplashScreenFinished();
-bool IsSplashScreenAtFinalFade();
-void SetSplashScreenHold(bool hold);

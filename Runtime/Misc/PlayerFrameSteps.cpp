@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/AsyncUploadManagerSchedule.h"
 #include "Runtime/Graphics/CustomRenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -509,6 +510,8 @@ void PlayerRenderFrame(bool presentNow)
     if (!device.IsInsideFrame())
         device.BeginFrame();
 
+    // The splash, while it shows, draws under whatever the cameras draw.
+    Splash::SplashScreen::Render();
     GetRenderManager().RenderOffscreenCameras();
     const int displays = g_ShellHooks.displayCount != nullptr ? g_ShellHooks.displayCount() : 1;
     for (int i = 0; i < displays; ++i)

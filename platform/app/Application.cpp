@@ -83,6 +83,8 @@ int Application::Run()
     });
     SetMainRunLoop(m_RunLoop.get());
     m_Host.DidCreateRunLoop(*this, *m_RunLoop);
+    if (m_Host.runLoopCreated)
+        m_Host.runLoopCreated(*m_RunLoop);
 
     m_State = ApplicationState::kInactive;
     LaunchOptions options;

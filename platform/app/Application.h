@@ -115,6 +115,9 @@ public:
     // Display-link ticks after which the application terminates (negative:
     // never).
     long long terminateAfterTicks = -1;
+    // Called once the run loop exists, after DidCreateRunLoop (the player's
+    // own tick observers); may be empty.
+    std::function<void(RunLoop&)> runLoopCreated;
 };
 
 class Application

@@ -53,6 +53,7 @@ const char* HostOptionsHelp()
            "  --frames N           quit after N display-link ticks\n"
            "  --fps N              the headless display's refresh rate, 1 to 1000 (default 60)\n"
            "  --screenshot FILE    write the last presented frame as PNG\n"
+           "  --screenshot-at N:FILE  write the frame presented at display-link tick N as PNG (repeatable)\n"
 "  --audio-wav FILE     write the mixed audio output as a WAV file (headless: stepped by the virtual clock)\n"
            "  --trace-time         print one line per frame with the frame's times\n"
            "  --events FILE        a script of timed input events for the headless host\n"
@@ -172,10 +173,18 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, s
         }
         else if (arg == "--screenshot-at")
         {
-            // Options of the host's fixed set that nothing acts on yet: taken
-            // with their value, so scripts that pass them still run.
             if (!value(text))
                 return false;
+            const size_t colon = text.find(':');
+            TickScreenshot shot;
+            if (colon == std::string::npos || !ParseCount(text.substr(0, colon), 1000000000000LL, shot.tick) || shot.tick < 1 ||
+                colon + 1 >= text.size())
+            {
+                error = "--screenshot-at needs TICK:FILE with a whole tick number from 1 (got '" + text + "')";
+                return false;
+            }
+            shot.file = text.substr(colon + 1);
+            options.screenshotsAt.push_back(std::move(shot));
         }
         else
         {

@@ -6,6 +6,13 @@
 
 namespace host
 {
+// --screenshot-at N:FILE: the frame presented at display-link tick N.
+struct TickScreenshot
+{
+    long long tick = 0;
+    std::string file;
+};
+
 struct HostOptions
 {
     std::string bundle;          // --bundle DIR, made absolute (empty: the default bundle)
@@ -13,6 +20,7 @@ struct HostOptions
     long long frames = -1;       // --frames N (-1: run until terminated)
     int fps = 60;                // --fps N, the headless display's rate
     std::string screenshot;      // --screenshot FILE
+    std::vector<TickScreenshot> screenshotsAt;  // --screenshot-at N:FILE, in the order given
     std::string audioWav;        // --audio-wav FILE (headless: the mix stepped by the virtual clock)
     bool traceTime = false;      // --trace-time
     std::string events;          // --events FILE

@@ -134,6 +134,33 @@ std::vector<std::string> Only(const PlayerRun& run, const std::vector<std::strin
     return seen;
 }
 
+struct Png
+{
+    bool read = false;
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+Png ReadPng(const std::string& path)
+{
+    Png png;
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return png;
+    image.format = PNG_FORMAT_RGBA;
+    png.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, png.rgba.data(), 0, nullptr))
+    {
+        png_image_free(&image);
+        return png;
+    }
+    png.read = true;
+    png.width = static_cast<int>(image.width);
+    png.height = static_cast<int>(image.height);
+    return png;
+}
+
 const std::vector<std::string> kLifeCycleLines = {
     "-> applicationDidFinishLaunching()", "-> applicationDidBecomeActive()",   "-> applicationWillResignActive()",
     "-> applicationDidEnterBackground()", "-> applicationWillEnterForeground()", "WARNING -> applicationDidReceiveMemoryWarning()",
@@ -307,24 +334,33 @@ TEST(PlayerBinary, BadHostOptionsExitWithStatusTwoAndUnbuiltOnesAreReportedOnce)
         EXPECT_EQ(run.err.rfind("zeruz-player: --device: ", 0), 0u) << run.err;
         EXPECT_TRUE(run.lines.empty()) << run.out;
     }
-    // Options of the host's set that nothing acts on yet: each is reported
-    // once, however often it is given, in the order first given; a missing
-    // value is still an error; the run itself goes on.
+    // Every option of the host's set is acted on now: none is reported as
+    // not supported, repeated ones all take effect, a missing value is still
+    // an error, and a tick the run never reaches fails it with its reason.
     {
-        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "1", "--audio-wav", dir.File("a.wav"),
+        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "2", "--audio-wav", dir.File("a.wav"),
                                         "--screenshot-at", "1:" + dir.File("one.png"), "--audio-wav", dir.File("b.wav"),
                                         "--screenshot-at", "2:" + dir.File("two.png")});
         EXPECT_EQ(run.status, 0) << run.out << run.err;
-        std::vector<std::string> reports;
-        std::istringstream err(run.err);
-        for (std::string line; std::getline(err, line);)
-            if (line.find("is not supported yet") != std::string::npos)
-                reports.push_back(line);
-        EXPECT_EQ(reports, (std::vector<std::string>{"zeruz-player: --screenshot-at is not supported yet; ignored"})) << run.err;
+        EXPECT_EQ(run.err.find("is not supported yet"), std::string::npos) << run.err;
+        EXPECT_TRUE(ReadPng(dir.File("one.png")).read);
+        EXPECT_TRUE(ReadPng(dir.File("two.png")).read);
         EXPECT_EQ(Only(run, {"-> applicationWillTerminate()"}).size(), 1u) << run.out;
         PlayerRun missing = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "1", "--audio-wav"});
         EXPECT_EQ(missing.status, 2) << missing.err;
         EXPECT_EQ(missing.err.rfind("zeruz-player: --audio-wav needs a value", 0), 0u) << missing.err;
+        PlayerRun late = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "2", "--screenshot-at", "3:" + dir.File("three.png")});
+        EXPECT_EQ(late.status, 1) << late.err;
+        EXPECT_NE(late.err.find("zeruz-player: --screenshot-at: the run ended before tick 3; " + dir.File("three.png") + " was not written"),
+                  std::string::npos)
+            << late.err;
+        EXPECT_FALSE(ReadPng(dir.File("three.png")).read);
+        for (const char* bad : {"0:x.png", "x.png", "5:", "-1:x.png"})
+        {
+            PlayerRun refused = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "1", "--screenshot-at", bad});
+            EXPECT_EQ(refused.status, 2) << bad;
+            EXPECT_EQ(refused.err.rfind("zeruz-player: --screenshot-at needs TICK:FILE", 0), 0u) << refused.err;
+        }
     }
 }
 
@@ -484,33 +520,6 @@ TEST(PlayerBinary, DefaultBundleIsTheDemoBesideTheExecutable)
                                                                      "-> applicationWillTerminate()"}));
 }
 
-struct Png
-{
-    bool read = false;
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-Png ReadPng(const std::string& path)
-{
-    Png png;
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return png;
-    image.format = PNG_FORMAT_RGBA;
-    png.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, png.rgba.data(), 0, nullptr))
-    {
-        png_image_free(&image);
-        return png;
-    }
-    png.read = true;
-    png.width = static_cast<int>(image.width);
-    png.height = static_cast<int>(image.height);
-    return png;
-}
-
 TEST(PlayerBinary, ScreenshotWritesTheLastPresentedFrameAsPng)
 {
     zeruz_test::TempDir dir;
@@ -561,6 +570,106 @@ TEST(PlayerBinary, DemoScreenshotShowsBothCamerasBackgrounds)
         const uint8_t* px = &png.rgba[(size_t(p.y) * png.width + p.x) * 4];
         EXPECT_EQ((std::vector<int>{px[0], px[1], px[2], px[3]}), (std::vector<int>{p.r, p.g, p.b, 255})) << p.x << "," << p.y;
     }
+}
+
+// The demo with the splash screen on, made by the build beside the demo.
+std::string SplashBundle()
+{
+    const std::string player = PlayerPath();
+    return player.substr(0, player.rfind('/') + 1) + "DemoSplash";
+}
+
+// Pixels of the frame that are not exactly the colour.
+size_t PixelsOtherThan(const Png& png, uint8_t r, uint8_t g, uint8_t b)
+{
+    size_t wrong = 0;
+    for (size_t i = 0; i < png.rgba.size(); i += 4)
+        wrong += png.rgba[i] != r || png.rgba[i + 1] != g || png.rgba[i + 2] != b || png.rgba[i + 3] != 255;
+    return wrong;
+}
+
+// Until its fade the splash clears the whole screen to its background
+// colour, the default (35, 31, 32); the render thread and the main thread
+// write the same bytes.
+TEST(PlayerBinary, SplashFramesAreTheBackgroundColourThreadedOrDirect)
+{
+    zeruz_test::TempDir dir;
+    std::vector<std::string> files;
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        SCOPED_TRACE(setting);
+        const std::string out = dir.File(std::string(setting + 1) + ".png");
+        const PlayerRun run = RunPlayer(dir, {"--bundle", SplashBundle(), "--headless", "--frames", "20", "--screenshot", out, "--", setting});
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        const std::string all = run.out + run.err;
+        EXPECT_EQ(all.find("GfxDevice: creating device client; threaded=1") != std::string::npos, std::string(setting) == "-force-gfx-mt");
+        EXPECT_EQ(all.find("could not be loaded"), std::string::npos) << all;
+        const Png png = ReadPng(out);
+        ASSERT_TRUE(png.read);
+        ASSERT_EQ(png.width, 1334);
+        ASSERT_EQ(png.height, 750);
+        EXPECT_EQ(PixelsOtherThan(png, 35, 31, 32), 0u);
+        files.push_back(zeruz_test::ReadFile(out));
+    }
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_FALSE(files[0].empty());
+    EXPECT_TRUE(files[0] == files[1]) << "the PNG files are byte-identical";
+}
+
+// In linear colour space the splash clears with the background colour made
+// linear, and those are the bytes the frame holds: (35, 31, 32) becomes
+// (4, 3, 4).
+TEST(PlayerBinary, LinearSplashClearsWithTheLinearisedColour)
+{
+    zeruz_test::TempDir dir;
+    const char* source = getenv("ZERUZ_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string descriptions = std::string(source) + "/data/descriptions/";
+    std::string managers = zeruz_test::ReadFile(descriptions + "globalgamemanagers.txt");
+    const size_t at = managers.find("\nsplash 0\n");
+    ASSERT_NE(at, std::string::npos);
+    managers.replace(at, 10, "\nsplash 1\ncolorspace 1\n");
+    const std::string bundle = dir.File("Linear");
+    std::filesystem::copy(SplashBundle(), bundle, std::filesystem::copy_options::recursive);
+    const std::string builder = PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "zeruz-databuilder";
+    const std::string command = Quote(builder) + " " + Quote(dir.Write("managers.txt", managers)) + " " + Quote(descriptions + "level0.txt") +
+                                " " + Quote(bundle + "/Data") + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string out = dir.File("linear.png");
+    const PlayerRun run = RunPlayer(dir, {"--bundle", bundle, "--headless", "--frames", "10", "--screenshot", out});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const Png png = ReadPng(out);
+    ASSERT_TRUE(png.read);
+    EXPECT_EQ(PixelsOtherThan(png, 4, 3, 4), 0u);
+}
+
+// The splash shows for 2 s of the virtual clock (the engine's link runs at
+// 30 Hz, tick k at k / 30 s: 60 ticks), then the first scene activates and
+// its frames begin; a tick in the splash shows the splash colour, a later
+// one the demo's camera backgrounds.
+TEST(PlayerBinary, SplashGivesWayToTheFirstSceneAfterTwoSeconds)
+{
+    zeruz_test::TempDir dir;
+    const std::string early = dir.File("a.png"), later = dir.File("b.png");
+    const PlayerRun run = RunPlayer(dir, {"--bundle", SplashBundle(), "--headless", "--frames", "200", "--trace-time",
+                                          "--screenshot-at", "30:" + early, "--screenshot-at", "150:" + later});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const Png a = ReadPng(early), b = ReadPng(later);
+    ASSERT_TRUE(a.read);
+    ASSERT_TRUE(b.read);
+    EXPECT_EQ(PixelsOtherThan(a, 35, 31, 32), 0u);
+    const uint8_t* left = &b.rgba[0];
+    const uint8_t* right = &b.rgba[(size_t(300) * b.width + 1000) * 4];
+    EXPECT_EQ((std::vector<int>{left[0], left[1], left[2]}), (std::vector<int>{51, 102, 153}));
+    EXPECT_EQ((std::vector<int>{right[0], right[1], right[2]}), (std::vector<int>{204, 51, 51}));
+
+    const std::vector<TraceLine> lines = TraceLines(run);
+    ASSERT_FALSE(lines.empty()) << run.out;
+    EXPECT_EQ(lines[0].frame, 1);
+    EXPECT_NEAR(lines[0].unscaledTime, 2.0, 1e-6) << "the first scene's first frame comes at the fade";
+    EXPECT_NEAR(lines.back().unscaledTime, 200.0 / 30, 1e-5) << "one frame per tick to the end";
+    // The scene's frames begin with the fade: every tick from then on.
+    EXPECT_EQ(lines.size(), static_cast<size_t>(200 - 60 + 1));
 }
 
 namespace
@@ -635,7 +744,7 @@ std::string BuildDataFile(const zeruz_test::TempDir& dir, const std::string& nam
 std::string BuildManagers(const zeruz_test::TempDir& dir, const std::string& name, const std::string& monoManager)
 {
     return BuildDataFile(dir, name, "globalgamemanagers",
-                         "object 1 PlayerSettings\nobject 2 InputManager\nobject 3 TagManager\n" + monoManager +
+                         "object 1 PlayerSettings\nsplash 0\nobject 2 InputManager\nobject 3 TagManager\n" + monoManager +
                              "object 7 GraphicsSettings\nobject 11 BuildSettings\n"
                              "object 12 QualitySettings\nobject 17 RuntimeInitializeOnLoadManager\n");
 }
@@ -938,7 +1047,7 @@ TEST(PlayerBinary, HelpAndVersionPrintAndExitWithoutStarting)
         EXPECT_EQ(run.status, 0) << option << run.err;
         ASSERT_FALSE(run.lines.empty());
         EXPECT_EQ(run.lines[0], "usage: zeruz-player [host options] [-- engine options]");
-        for (const char* each : {"--bundle DIR", "--headless", "--frames N", "--fps N", "--screenshot FILE", "--trace-time", "--events FILE",
+        for (const char* each : {"--bundle DIR", "--headless", "--frames N", "--fps N", "--screenshot FILE", "--screenshot-at N:FILE", "--trace-time", "--events FILE",
                                  "--device FILE", "--metal", "--print-scene", "--help, -h", "--version"})
             EXPECT_TRUE(HasLineStartingWith(run.out, std::string("  ") + each)) << each;
         EXPECT_EQ(run.out.find("applicationDidFinishLaunching"), std::string::npos);

@@ -111,8 +111,9 @@ TEST(FirstScene, ThePlayerLoadsAndPrintsTheFirstScene)
     } cases[] = {
         {"demo bundle, loose, at once", BinaryDir() + "/bin/Demo", 3},
         {"demo bundle, packed, at once", BinaryDir() + "/bin/DemoPacked", 3},
-        {"loose behind the splash screen", dir.File("SplashLoose"), 60},
-        {"packed behind the splash screen", dir.File("SplashPacked"), 60},
+        // The splash shows for 2 s (60 ticks) before the scene activates.
+        {"loose behind the splash screen", dir.File("SplashLoose"), 90},
+        {"packed behind the splash screen", dir.File("SplashPacked"), 90},
     };
     for (const auto& c : cases)
     {

@@ -57,6 +57,15 @@ TEST(HostOptions, GoodArgumentListsAreParsedAndRemovedBeforeTheEngine)
     EXPECT_TRUE(options.printScene);
     EXPECT_EQ(options.engineArguments, std::vector<std::string>{"zeruz-player"}) << "never reaches the engine";
     EXPECT_EQ(options.screenshot, "s.png");
+
+    // Repeatable, in the order given; the file may itself hold colons.
+    host::HostOptions shots;
+    ASSERT_TRUE(Parse({"--screenshot-at", "60:a.png", "--screenshot-at", "150:b:c.png"}, shots, error)) << error;
+    ASSERT_EQ(shots.screenshotsAt.size(), 2u);
+    EXPECT_EQ(shots.screenshotsAt[0].tick, 60);
+    EXPECT_EQ(shots.screenshotsAt[0].file, "a.png");
+    EXPECT_EQ(shots.screenshotsAt[1].tick, 150);
+    EXPECT_EQ(shots.screenshotsAt[1].file, "b:c.png");
 }
 
 TEST(HostOptions, BadArgumentListsAreRefusedWithAMessageNamingTheOption)
@@ -80,6 +89,11 @@ TEST(HostOptions, BadArgumentListsAreRefusedWithAMessageNamingTheOption)
         {{"--bundle", "--"}, "--bundle"},
         {{"--events"}, "--events"},
         {{"--screenshot"}, "--screenshot"},
+        {{"--screenshot-at"}, "--screenshot-at"},
+        {{"--screenshot-at", "0:a.png"}, "0:a.png"},
+        {{"--screenshot-at", "a.png"}, "a.png"},
+        {{"--screenshot-at", "3:"}, "3:"},
+        {{"--screenshot-at", "x:a.png"}, "x:a.png"},
         {{"--device"}, "--device"},
         {{"--bogus"}, "--bogus"},
         {{"-batchmode"}, "-batchmode"},

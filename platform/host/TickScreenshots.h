@@ -1,0 +1,39 @@
+// --screenshot-at: the frame presented at chosen display-link ticks, written
+// as PNG once that tick has run.
+#pragma once
+#include "platform/gl/EAGLLayer.h"
+#include "platform/host/HostOptions.h"
+
+#include <vector>
+
+namespace app
+{
+class RunLoop;
+}
+
+namespace host
+{
+// Copies the frame presented last, once everything drawn before it has
+// reached the display; false when nothing was presented.
+using PresentedFrameSource = bool (*)(EAGLFrame& frame);
+
+class TickScreenshots
+{
+public:
+    TickScreenshots(std::vector<TickScreenshot> shots, PresentedFrameSource source);
+    // Counts the loop's ticks from here on (the first is tick 1).
+    void Install(app::RunLoop& loop);
+    // After the run: reports each shot not written on stderr; false when
+    // any was not.
+    bool Finish() const;
+
+private:
+    void Tick();
+
+    std::vector<TickScreenshot> m_Shots;
+    std::vector<bool> m_Written;
+    PresentedFrameSource m_Source;
+    long long m_Ticks = 0;
+    bool m_Failed = false;
+};
+}
