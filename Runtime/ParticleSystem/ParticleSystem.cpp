@@ -221,18 +221,25 @@ void IntegrateParticles4(ParticleSystemParticles& ps, size_t first, size_t end, 
     const Float4 zero = Splat(static_cast<Float4*>(nullptr), 0.0f);
     const Float4 g[3] = {Splat(static_cast<Float4*>(nullptr), gravityStep.x), Splat(static_cast<Float4*>(nullptr), gravityStep.y),
                          Splat(static_cast<Float4*>(nullptr), gravityStep.z)};
+    // The streams are distinct arrays: held in registers for the whole
+    // loop instead of being re-read from the store after every write.
+    float* __restrict position[3] = {ps.position[0].data(), ps.position[1].data(), ps.position[2].data()};
+    float* __restrict velocity[3] = {ps.velocity[0].data(), ps.velocity[1].data(), ps.velocity[2].data()};
+    float* __restrict animated[3] = {ps.animatedVelocity[0].data(), ps.animatedVelocity[1].data(), ps.animatedVelocity[2].data()};
+    float* __restrict ages = ps.agePercent.data();
+    const float* __restrict invLifetimes = ps.invStartLifetime.data();
     for (size_t i = first; i < end; i += 4)
     {
         for (int a = 0; a < 3; ++a)
         {
-            const Float4 v = LoadFloat4(&ps.velocity[a][i]) + g[a];
-            Store(&ps.velocity[a][i], v);
-            Store(&ps.animatedVelocity[a][i], zero);
-            Store(&ps.position[a][i], LoadFloat4(&ps.position[a][i]) + v * step);
+            const Float4 v = LoadFloat4(velocity[a] + i) + g[a];
+            Store(velocity[a] + i, v);
+            Store(animated[a] + i, zero);
+            Store(position[a] + i, LoadFloat4(position[a] + i) + v * step);
         }
         // Min keeps a NaN age NaN (the second operand wins).
-        const Float4 age = LoadFloat4(&ps.agePercent[i]) + ageScale * LoadFloat4(&ps.invStartLifetime[i]);
-        Store(&ps.agePercent[i], Min(cap, age));
+        const Float4 age = LoadFloat4(ages + i) + ageScale * LoadFloat4(invLifetimes + i);
+        Store(ages + i, Min(cap, age));
     }
 }
 
@@ -398,16 +405,7 @@ struct ParticleSystemUpdater
         const size_t keepBelow = ro.ringBufferMode == 2 ? static_cast<size_t>(initial.maxNumParticles) : 0;
         const size_t lowest = std::max(from, keepBelow);
         const bool fourLanes = !s_ParticleUpdateOneLane.load(std::memory_order_relaxed);
-        const Float4 limit = Splat(static_cast<Float4*>(nullptr), 100.0f);
-        for (size_t i = count; i-- > lowest;)
-        {
-            // Whole groups of four living particles are passed over at once
-            // (a NaN age fails the comparison and so counts as dead).
-            if (fourLanes && (i & 3) == 3 && i >= lowest + 3 && AllSet(CmpLe(LoadFloat4(&ps.agePercent[i - 3]), limit)))
-            {
-                i -= 3;
-                continue;
-            }
+        auto examine = [&](size_t i) {
             const float age = ps.agePercent[i];
             if (!(age <= 100.0f))
             {
@@ -415,6 +413,41 @@ struct ParticleSystemUpdater
                 if (newborn != nullptr && *newborn > 0)
                     --*newborn;
             }
+        };
+        if (!fourLanes)
+        {
+            for (size_t i = count; i-- > lowest;)
+                examine(i);
+            ps.Resize(count);
+            return;
+        }
+        // Downward as above, whole groups of four living particles passed
+        // over at once (a NaN age fails the comparison and so counts as
+        // dead); a group with a death is examined from its fourth down.
+        const Float4 limit = Splat(static_cast<Float4*>(nullptr), 100.0f);
+        for (size_t i = count; i > lowest;)
+        {
+            if ((i & 15) == 0 && i >= lowest + 16)
+            {
+                // Four groups at a time while nothing in them has died.
+                const float* ages = ps.agePercent.data() + (i - 16);
+                if (AllSet(CmpLe(LoadFloat4(ages), limit)) && AllSet(CmpLe(LoadFloat4(ages + 4), limit)) &&
+                    AllSet(CmpLe(LoadFloat4(ages + 8), limit)) && AllSet(CmpLe(LoadFloat4(ages + 12), limit)))
+                {
+                    i -= 16;
+                    continue;
+                }
+            }
+            if ((i & 3) == 0 && i >= lowest + 4)
+            {
+                i -= 4;
+                if (AllSet(CmpLe(LoadFloat4(ps.agePercent.data() + i), limit)))
+                    continue;
+                for (size_t k = 4; k-- > 0;)
+                    examine(i + k);
+                continue;
+            }
+            examine(--i);
         }
         ps.Resize(count);
     }

@@ -713,6 +713,50 @@ TEST(ParticlePlayback, FourLaneStepMatchesItsOneLaneTwinBitForBit)
     EXPECT_TRUE(std::isnan(a.agePercent[7])) << "a NaN age stays NaN and so counts as dead";
     EXPECT_EQ(a.agePercent[9], 100.00001f);
 }
+// Whole updates with deaths scattered over the groups: the four-lane
+// removal takes the dead in the one-lane order, so the stores stay equal.
+TEST(ParticlePlayback, FourLaneUpdatesKeepTheOneLaneStoreWhileParticlesDie)
+{
+    ParticleSystemPtr systems[2] = {ParticleSystemPtr(MakeParticleSystem()), ParticleSystemPtr(MakeParticleSystem())};
+    for (ParticleSystemPtr& system : systems)
+    {
+        system->GetReadOnlyState().autoRandomSeed = false;
+        system->GetReadOnlyState().randomSeed = 11;
+        InitialModule& initial = system->GetModules().m_InitialModule;
+        initial.startLifetime.Reset(kMinMaxCurveTwoConstants, 1.5f);
+        initial.startLifetime.SetMinScalar(0.3f);
+        initial.startSpeed.Reset(kMinMaxCurveConstant, 2.0f);
+        initial.gravityModifier.Reset(kMinMaxCurveConstant, 1.0f);
+        system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 200.0f);
+        system->Play();
+        system->Pause();
+    }
+    size_t deaths = 0, before = 0;
+    for (int frame = 0; frame < 24; ++frame)
+    {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        for (int lanes = 0; lanes < 2; ++lanes)
+        {
+            SetParticleUpdateUsesOneLane(lanes == 0);
+            systems[lanes]->Simulate(0.1f, false, false);
+        }
+        SetParticleUpdateUsesOneLane(false);
+        const ParticleSystemParticles& one = systems[0]->GetParticles();
+        const ParticleSystemParticles& four = systems[1]->GetParticles();
+        const size_t n = one.GetParticleCount();
+        ASSERT_EQ(four.GetParticleCount(), n);
+        deaths += before + 20 > n ? before + 20 - n : 0;
+        before = n;
+        ASSERT_EQ(std::memcmp(one.agePercent.data(), four.agePercent.data(), n * 4), 0);
+        for (int a = 0; a < 3; ++a)
+        {
+            ASSERT_EQ(std::memcmp(one.position[a].data(), four.position[a].data(), n * 4), 0);
+            ASSERT_EQ(std::memcmp(one.velocity[a].data(), four.velocity[a].data(), n * 4), 0);
+        }
+    }
+    EXPECT_GT(deaths, 100u) << "the run must remove particles";
+}
+
 TEST(ParticlePlayback, EmitParamsKeepWhatIsSetAndSampleTheRest)
 {
     ParticleSystemPtr system(MakeParticleSystem());
