@@ -442,6 +442,32 @@ TEST(ParticlePlayback, LongFramesAreSplitByTheMaximumParticleTimestep)
     EXPECT_NEAR(system->GetParticles().position[1][0], -9.81f * 0.025f * 0.025f * 10.0f, 1e-5f);
     EXPECT_NEAR(system->GetParticles().velocity[1][0], -0.981f, 1e-5f);
 }
+TEST(ParticlePlayback, SimulateWithTheFixedStepStepsByTheFixedDelta)
+{
+    // 0.1 s in fixed steps of 0.02 falls g * 0.02^2 * (1 + ... + 5); without
+    // them it is one step (the largest particle step is 0.03: 4 steps).
+    TimeManager& time = GetTimeManager();
+    const float fixedBefore = time.GetFixedDeltaTime();
+    time.SetFixedDeltaTime(0.02f);
+    time.SetMaximumParticleTimestep(0.03f);
+    struct Case
+    {
+        bool fixedStep;
+        float fall;
+    };
+    const Case cases[] = {{true, -9.81f * 0.02f * 0.02f * 15.0f}, {false, -9.81f * 0.025f * 0.025f * 10.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fixedStep);
+        ParticleSystemPtr system(MakeParticleSystem());
+        system->GetModules().m_InitialModule.gravityModifier.Reset(kMinMaxCurveConstant, 1.0f);
+        system->Emit(1);
+        system->Simulate(0.1f, false, c.fixedStep);
+        EXPECT_NEAR(system->GetParticles().position[1][0], c.fall, 1e-5f);
+    }
+    time.SetFixedDeltaTime(fixedBefore);
+}
+
 TEST(ParticlePlayback, SimulateAdvancesAndPauses)
 {
     ParticleSystemPtr system(MakeParticleSystem());
