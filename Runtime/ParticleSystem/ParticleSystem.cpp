@@ -978,9 +978,22 @@ ParticleSystem::ParticleSystem(MemLabelId label) : Zeruz::Component(label)
     m_Playback.emitterMatrix.SetIdentity();
 }
 
+namespace
+{
+// Completes a system's job as it goes away: no post-update (and so no
+// questions to its renderer) for a system being destroyed.
+void CompleteParticleJobForTeardown(ParticleSystem& system)
+{
+    if (!system.m_JobPending)
+        return;
+    system.m_JobPending = false;
+    WaitForJobAndClear(system.m_UpdateJob);
+}
+}
+
 ParticleSystem::~ParticleSystem()
 {
-    SyncJobs();
+    CompleteParticleJobForTeardown(*this);
     RemoveFromManager();
     delete m_ReadOnlyState;
     ReleaseParticleSystemShared(m_Shared);
@@ -1025,7 +1038,7 @@ void ParticleSystem::Deactivate(int operation)
 
 void ParticleSystem::CleanupBeforeDestroy()
 {
-    SyncJobs();
+    CompleteParticleJobForTeardown(*this);
     RemoveFromManager();
     Zeruz::Component::CleanupBeforeDestroy();
 }
