@@ -2222,9 +2222,11 @@ void EndUpdateAll()
     {
         ParticleSystem* system = s_ActiveSystems[i];
         system->SyncJobs();
-        if (i >= s_ActiveSystems.size() || s_ActiveSystems[i] != system)
-            continue;  // culled on completion: its place is examined again
-        if (!system->EndIfFinished())
+        // Culled on completion, it left the list, but may end all the same;
+        // a system that left has its place taken by the last, examined next.
+        const bool listed = i < s_ActiveSystems.size() && s_ActiveSystems[i] == system;
+        const bool ended = system->EndIfFinished();
+        if (listed && !ended)
             ++i;
     }
 }

@@ -1467,6 +1467,26 @@ TEST(ParticlePlayback, CatchUpReplaysAStopMadeWhileUnseenAndEndsWhatHasDied)
     EXPECT_NE(std::find(g_ParticleRendererTold.begin(), g_ParticleRendererTold.end(), std::make_pair(seen->GetInstanceID(), false)), g_ParticleRendererTold.end());
 }
 
+TEST(ParticlePlayback, AStoppingSystemCulledAsItsLastParticleDiesStillEnds)
+{
+    ParticleTestRendererScope renderer;
+    g_StoppedMessages.clear();
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetReadOnlyState().cullingMode = 2;
+    system->GetReadOnlyState().stopAction = 3;
+    system->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 0.4f);
+    system->Play();
+    system->Emit(2);
+    system->Stop(kStopEmitting);
+    PlaybackFrame();
+    ASSERT_EQ(system->GetParticleCount(), 2u);
+    g_UnseenParticleSystems = {system.get()};
+    PlaybackFrame();  // the last particles die, then the system is found unseen
+    EXPECT_TRUE(system->GetPlayback().culled);
+    EXPECT_EQ(system->GetPlayback().playState, 0);
+    EXPECT_EQ(g_StoppedMessages, std::vector<int32_t>{system->GetInstanceID()});
+}
+
 TEST(ParticlePlayback, DataThatAlwaysSimulatesResumesACulledSystem)
 {
     ParticleTestRendererScope renderer;
