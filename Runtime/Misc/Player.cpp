@@ -382,6 +382,12 @@ float ParticleMaximumTimestep()
     const TimeManager* time = GetTimeManagerPtr();
     return time != nullptr ? time->GetMaximumParticleTimestep() : 0.0f;
 }
+
+double ParticleCurrentTime()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetCurTimeDouble() : 0.0;
+}
 }
 
 void InstallParticleSystemModuleHost()
@@ -393,6 +399,7 @@ void InstallParticleSystemModuleHost()
     host.unscaledDeltaTime = &ParticleUnscaledDeltaTime;
     host.fixedDeltaTime = &ParticleFixedDeltaTime;
     host.maximumParticleTimestep = &ParticleMaximumTimestep;
+    host.currentTime = &ParticleCurrentTime;
     SetParticleSystemModuleHost(host);
     RegisterParticleSystemPlayerLoopSteps();
 }

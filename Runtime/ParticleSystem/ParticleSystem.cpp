@@ -221,18 +221,25 @@ void IntegrateParticles4(ParticleSystemParticles& ps, size_t first, size_t end, 
     const Float4 zero = Splat(static_cast<Float4*>(nullptr), 0.0f);
     const Float4 g[3] = {Splat(static_cast<Float4*>(nullptr), gravityStep.x), Splat(static_cast<Float4*>(nullptr), gravityStep.y),
                          Splat(static_cast<Float4*>(nullptr), gravityStep.z)};
+    // The streams are distinct arrays: held in registers for the whole
+    // loop instead of being re-read from the store after every write.
+    float* __restrict position[3] = {ps.position[0].data(), ps.position[1].data(), ps.position[2].data()};
+    float* __restrict velocity[3] = {ps.velocity[0].data(), ps.velocity[1].data(), ps.velocity[2].data()};
+    float* __restrict animated[3] = {ps.animatedVelocity[0].data(), ps.animatedVelocity[1].data(), ps.animatedVelocity[2].data()};
+    float* __restrict ages = ps.agePercent.data();
+    const float* __restrict invLifetimes = ps.invStartLifetime.data();
     for (size_t i = first; i < end; i += 4)
     {
         for (int a = 0; a < 3; ++a)
         {
-            const Float4 v = LoadFloat4(&ps.velocity[a][i]) + g[a];
-            Store(&ps.velocity[a][i], v);
-            Store(&ps.animatedVelocity[a][i], zero);
-            Store(&ps.position[a][i], LoadFloat4(&ps.position[a][i]) + v * step);
+            const Float4 v = LoadFloat4(velocity[a] + i) + g[a];
+            Store(velocity[a] + i, v);
+            Store(animated[a] + i, zero);
+            Store(position[a] + i, LoadFloat4(position[a] + i) + v * step);
         }
         // Min keeps a NaN age NaN (the second operand wins).
-        const Float4 age = LoadFloat4(&ps.agePercent[i]) + ageScale * LoadFloat4(&ps.invStartLifetime[i]);
-        Store(&ps.agePercent[i], Min(cap, age));
+        const Float4 age = LoadFloat4(ages + i) + ageScale * LoadFloat4(invLifetimes + i);
+        Store(ages + i, Min(cap, age));
     }
 }
 
@@ -398,16 +405,7 @@ struct ParticleSystemUpdater
         const size_t keepBelow = ro.ringBufferMode == 2 ? static_cast<size_t>(initial.maxNumParticles) : 0;
         const size_t lowest = std::max(from, keepBelow);
         const bool fourLanes = !s_ParticleUpdateOneLane.load(std::memory_order_relaxed);
-        const Float4 limit = Splat(static_cast<Float4*>(nullptr), 100.0f);
-        for (size_t i = count; i-- > lowest;)
-        {
-            // Whole groups of four living particles are passed over at once
-            // (a NaN age fails the comparison and so counts as dead).
-            if (fourLanes && (i & 3) == 3 && i >= lowest + 3 && AllSet(CmpLe(LoadFloat4(&ps.agePercent[i - 3]), limit)))
-            {
-                i -= 3;
-                continue;
-            }
+        auto examine = [&](size_t i) {
             const float age = ps.agePercent[i];
             if (!(age <= 100.0f))
             {
@@ -415,6 +413,41 @@ struct ParticleSystemUpdater
                 if (newborn != nullptr && *newborn > 0)
                     --*newborn;
             }
+        };
+        if (!fourLanes)
+        {
+            for (size_t i = count; i-- > lowest;)
+                examine(i);
+            ps.Resize(count);
+            return;
+        }
+        // Downward as above, whole groups of four living particles passed
+        // over at once (a NaN age fails the comparison and so counts as
+        // dead); a group with a death is examined from its fourth down.
+        const Float4 limit = Splat(static_cast<Float4*>(nullptr), 100.0f);
+        for (size_t i = count; i > lowest;)
+        {
+            if ((i & 15) == 0 && i >= lowest + 16)
+            {
+                // Four groups at a time while nothing in them has died.
+                const float* ages = ps.agePercent.data() + (i - 16);
+                if (AllSet(CmpLe(LoadFloat4(ages), limit)) && AllSet(CmpLe(LoadFloat4(ages + 4), limit)) &&
+                    AllSet(CmpLe(LoadFloat4(ages + 8), limit)) && AllSet(CmpLe(LoadFloat4(ages + 12), limit)))
+                {
+                    i -= 16;
+                    continue;
+                }
+            }
+            if ((i & 3) == 0 && i >= lowest + 4)
+            {
+                i -= 4;
+                if (AllSet(CmpLe(LoadFloat4(ps.agePercent.data() + i), limit)))
+                    continue;
+                for (size_t k = 4; k-- > 0;)
+                    examine(i + k);
+                continue;
+            }
+            examine(--i);
         }
         ps.Resize(count);
     }
@@ -945,9 +978,22 @@ ParticleSystem::ParticleSystem(MemLabelId label) : Zeruz::Component(label)
     m_Playback.emitterMatrix.SetIdentity();
 }
 
+namespace
+{
+// Completes a system's job as it goes away: no post-update (and so no
+// questions to its renderer) for a system being destroyed.
+void CompleteParticleJobForTeardown(ParticleSystem& system)
+{
+    if (!system.m_JobPending)
+        return;
+    system.m_JobPending = false;
+    WaitForJobAndClear(system.m_UpdateJob);
+}
+}
+
 ParticleSystem::~ParticleSystem()
 {
-    SyncJobs();
+    CompleteParticleJobForTeardown(*this);
     RemoveFromManager();
     delete m_ReadOnlyState;
     ReleaseParticleSystemShared(m_Shared);
@@ -992,13 +1038,28 @@ void ParticleSystem::Deactivate(int operation)
 
 void ParticleSystem::CleanupBeforeDestroy()
 {
-    SyncJobs();
+    CompleteParticleJobForTeardown(*this);
     RemoveFromManager();
     Zeruz::Component::CleanupBeforeDestroy();
 }
 
 namespace
 {
+ParticleSystemRendererHooks s_ParticleRendererHooks;
+ParticleRenderColorStep s_ColorOverLifetimeStep = nullptr;
+ParticleRenderColorStep s_ColorBySpeedStep = nullptr;
+
+bool ParticleRendererIsVisible(ParticleSystem& system)
+{
+    return s_ParticleRendererHooks.isVisible == nullptr || s_ParticleRendererHooks.isVisible(system);
+}
+
+void TellParticleRenderer(ParticleSystem& system, bool allowed)
+{
+    if (s_ParticleRendererHooks.setSceneRenderingAllowed != nullptr)
+        s_ParticleRendererHooks.setSceneRenderingAllowed(system, allowed);
+}
+
 // sRGB to linear for every 8-bit channel value, rounded to nearest.
 struct ParticleLinearColourTable
 {
@@ -1023,6 +1084,10 @@ size_t ParticleSystem::GetRenderColors(ColorRGBA32* out, size_t count, bool line
     if (n == 0 || out == nullptr)
         return 0;
     std::copy(ps.color.begin(), ps.color.begin() + static_cast<std::ptrdiff_t>(n), out);
+    if (m_Modules->m_ColorModule.enabled && s_ColorOverLifetimeStep != nullptr)
+        s_ColorOverLifetimeStep(*m_Modules, ps, out, n);
+    if (m_Modules->m_ColorBySpeedModule.enabled && s_ColorBySpeedStep != nullptr)
+        s_ColorBySpeedStep(*m_Modules, ps, out, n);
     if (linear)
     {
         static const ParticleLinearColourTable s_Table;
@@ -1034,6 +1099,17 @@ size_t ParticleSystem::GetRenderColors(ColorRGBA32* out, size_t count, bool line
         }
     }
     return n;
+}
+
+void SetParticleSystemRendererHooks(const ParticleSystemRendererHooks& hooks)
+{
+    s_ParticleRendererHooks = hooks;
+}
+
+void SetParticleRenderColorSteps(ParticleRenderColorStep colorOverLifetime, ParticleRenderColorStep colorBySpeed)
+{
+    s_ColorOverLifetimeStep = colorOverLifetime;
+    s_ColorBySpeedStep = colorBySpeed;
 }
 
 ParticleSystemParticles& ParticleSystem::GetParticles()
@@ -1092,7 +1168,7 @@ bool ParticleSystem::IsActiveInHierarchy() const
     return m_GameObject != nullptr && m_GameObject->IsActive();
 }
 
-void ParticleSystem::ResetSeeds()
+void ParticleSystem::ResetSeeds(bool withSubEmitters)
 {
     ParticleSystemReadOnlyState& ro = *m_ReadOnlyState;
     if (ro.autoRandomSeed)
@@ -1101,6 +1177,39 @@ void ParticleSystem::ResetSeeds()
     m_Playback.particleSpacing = 0.0f;
     m_Playback.emissionRandom.Seed(ro.randomSeed);
     m_Playback.startRandom4.Seed(ro.randomSeed);
+    if (!withSubEmitters)
+        return;
+    std::vector<ParticleSystem*> subEmitters;
+    GetSubEmitterSystems(subEmitters);
+    for (ParticleSystem* sub : subEmitters)
+    {
+        sub->SyncJobs();
+        sub->ResetSeeds(false);
+    }
+}
+
+void ParticleSystem::GetSubEmitterSystems(std::vector<ParticleSystem*>& out) const
+{
+    const SubModule& sub = m_Modules->m_SubModule;
+    if (!sub.enabled)
+        return;
+    for (int32_t id : sub.subEmitterIDs)
+    {
+        Object* object = Object::IDToPointer(id);
+        if (object != nullptr && object != this && object->Is<ParticleSystem>())
+            out.push_back(static_cast<ParticleSystem*>(object));
+    }
+}
+
+float ParticleSystem::LongestLifetime() const
+{
+    return ParticleSystemCurveMaximum(m_Modules->m_InitialModule.startLifetime);
+}
+
+float ParticleSystem::EvaluateStartDelay() const
+{
+    XorShiftRandom delayRandom(m_ReadOnlyState->randomSeed);
+    return std::max(0.0f, ParticleSystemCurveValue(m_ReadOnlyState->startDelay, 0.0f, delayRandom.NextFloat()));
 }
 
 void ParticleSystem::RestartPlayback()
@@ -1114,24 +1223,133 @@ void ParticleSystem::RestartPlayback()
     m_Playback.invalidateProcedural = false;
     m_Playback.supportsProcedural = SupportsProceduralSimulation();
     ResetSeeds();
-    XorShiftRandom delayRandom(ro.randomSeed);
-    m_Playback.delayT = std::max(0.0f, ParticleSystemCurveValue(ro.startDelay, 0.0f, delayRandom.NextFloat()));
+    // A prewarmed cycle starts without a delay: the prewarm stands in for
+    // the time before it.
+    m_Playback.delayT = ro.prewarm ? 0.0f : EvaluateStartDelay();
 }
 
-void ParticleSystem::Play()
+void ParticleSystem::Play(bool allowPrewarm)
 {
     if (!IsActiveInHierarchy())
         return;
     SyncJobs();
     ReserveForPlay();
-    if (m_Playback.needRestart)
+    ParticleSystemPlayback& state = m_Playback;
+    if (state.isSubEmitter)
+    {
+        // Its parent drives it this frame: it only becomes playing.
+        if (state.playState != 1)
+        {
+            state.playState = 1;
+            state.needRestart = true;
+            AddToManager();
+        }
+        return;
+    }
+    if (state.needRestart)
+    {
         RestartPlayback();
-    m_Playback.playState = 1;
-    m_Playback.stopEmitting = false;
-    m_Playback.firstUpdateAfterPlay = true;
+        if (m_ReadOnlyState->prewarm && allowPrewarm && m_ReadOnlyState->looping)
+            Simulate(0.0f, true, true);
+        if (!IsActiveInHierarchy())
+            return;
+    }
+    state.playState = 1;
+    state.stopEmitting = false;
+    state.firstUpdateAfterPlay = true;
     PrepareUpdate();
-    m_Playback.needRestart = false;
-    AddToManager();
+    state.needRestart = false;
+    if (state.culled)
+    {
+        // Still unseen: it stays out of the updates from now on.
+        TellParticleRenderer(*this, true);
+        state.cullTime = ParticleHostCurrentTime();
+        RemoveFromManager();
+    }
+    else
+        AddToManager();
+}
+
+bool ParticleSystem::IsAliveAt(double now) const
+{
+    const ParticleSystemReadOnlyState& ro = *m_ReadOnlyState;
+    const double lifetime = LongestLifetime();
+    if (!ro.looping && now - m_Playback.cullTime + m_Playback.t > double(ro.lengthInSec) + lifetime)
+        return false;
+    return !(m_Playback.stopEmitting && now - m_Playback.stopTime > lifetime);
+}
+
+bool ParticleSystem::IsPlaying()
+{
+    SyncJobs();
+    return m_Playback.playState == 1 && (!m_Playback.culled || IsAliveAt(ParticleHostCurrentTime()));
+}
+
+bool ParticleSystem::IsStopped()
+{
+    SyncJobs();
+    return m_Playback.playState == 0 || (m_Playback.culled && !IsAliveAt(ParticleHostCurrentTime()));
+}
+
+void ParticleSystem::PostUpdate()
+{
+    CullIfInvisible();
+}
+
+void ParticleSystem::CullIfInvisible()
+{
+    ParticleSystemPlayback& state = m_Playback;
+    if (state.culled || !IsWorldPlaying() || ParticleRendererIsVisible(*this))
+        return;
+    const int32_t mode = m_ReadOnlyState->cullingMode;
+    const bool cull = mode == 1 || mode == 2 || (mode == 0 && m_ReadOnlyState->looping && state.supportsProcedural && !state.invalidateProcedural);
+    if (!cull)
+        return;
+    state.culled = true;
+    state.cullTime = ParticleHostCurrentTime();
+    RemoveFromManager();
+}
+
+void ParticleSystem::RendererBecameVisible()
+{
+    SyncJobs();
+    ParticleSystemPlayback& state = m_Playback;
+    // A system that was never culled has nothing to catch up.
+    if (!state.culled)
+        return;
+    state.culled = false;
+    if (state.playState != 1)
+        return;
+    const double now = ParticleHostCurrentTime();
+    if (!IsAliveAt(now))
+    {
+        Stop(kStopEmittingAndClear);
+        return;
+    }
+    const bool stopEmitting = state.stopEmitting;
+    const double stopTime = state.stopTime;
+    const bool needRestart = state.needRestart;
+    const ParticleSystemReadOnlyState& ro = *m_ReadOnlyState;
+    if (ro.cullingMode == 1)
+    {
+        // The missed time, within one cycle when looping.
+        auto missed = [&ro](double span) { return static_cast<float>(ro.looping ? std::fmod(span, double(ro.lengthInSec)) : span); };
+        if (stopEmitting && stopTime > state.cullTime)
+        {
+            // Stopped while unseen: emitting up to the stop, then not.
+            state.stopEmitting = false;
+            Simulate(missed(stopTime - state.cullTime), false, true);
+            state.stopEmitting = true;
+            Simulate(missed(now - stopTime), false, true);
+        }
+        else if (const float span = missed(now - state.cullTime); span > 0.0f)
+            Simulate(span, false, true);
+    }
+    state.needRestart = false;
+    Play(false);
+    state.stopEmitting = stopEmitting;
+    state.stopTime = stopTime;
+    state.needRestart = needRestart;
 }
 
 void ParticleSystem::ReserveForPlay()
@@ -1176,6 +1394,8 @@ void ParticleSystem::Clear()
     m_Playback.proceduralEmissions.clear();
     m_Playback.supportsProcedural = SupportsProceduralSimulation();
     m_Playback.ringBufferIndex = 0;
+    m_Playback.cullTime = 0.0;
+    m_Playback.stopTime = 0.0;
     if (m_Playback.stopEmitting)
         m_Playback.playState = 0;
 }
@@ -1185,6 +1405,7 @@ void ParticleSystem::Stop(ParticleSystemStopBehavior behavior)
     SyncJobs();
     m_Playback.needRestart = true;
     m_Playback.stopEmitting = true;
+    m_Playback.stopTime = ParticleHostCurrentTime();
     if (behavior == kStopEmittingAndClear || (m_Particles->GetParticleCount() == 0 && m_Playback.proceduralEmissions.empty()))
         Clear();
 }
@@ -1195,6 +1416,7 @@ bool ParticleSystem::EndIfFinished()
         return false;
     m_Playback.playState = 0;
     RemoveFromManager();
+    TellParticleRenderer(*this, false);
     RunStopAction();
     return true;
 }
@@ -1202,7 +1424,7 @@ bool ParticleSystem::EndIfFinished()
 void ParticleSystem::RunStopAction()
 {
     const int32_t action = m_ReadOnlyState->stopAction;
-    if (action == 0 || m_GameObject == nullptr || !IsWorldPlaying())
+    if (action == 0 || m_Playback.isSubEmitter || m_GameObject == nullptr || !IsWorldPlaying())
         return;
     switch (action)
     {
@@ -1454,10 +1676,28 @@ void ParticleSystem::EmitOld(const ParticleScriptRecord& given)
     ps.Resize(c + 1);
 }
 
-void ParticleSystem::MainThreadUpdate(float time, bool procedural)
+void ParticleSystem::MainThreadUpdate(float time, bool procedural, bool fixedStep)
 {
     PrepareUpdate();
-    UpdateForDelta(m_Playback.playState == 1 ? time : 0.0f, procedural);
+    UpdateForDelta(m_Playback.playState == 1 ? time : 0.0f, procedural, fixedStep);
+    PostUpdate();
+}
+
+namespace
+{
+// The longest chain of sub-emitter lifetimes below a system (cycles end at
+// a fixed depth).
+float ParticleSubEmitterChainLifetime(const ParticleSystem& system, float (*lifetimeOf)(const ParticleSystem&), int depth)
+{
+    if (depth <= 0)
+        return 0.0f;
+    std::vector<ParticleSystem*> subEmitters;
+    system.GetSubEmitterSystems(subEmitters);
+    float longest = 0.0f;
+    for (const ParticleSystem* sub : subEmitters)
+        longest = std::max(longest, lifetimeOf(*sub) + ParticleSubEmitterChainLifetime(*sub, lifetimeOf, depth - 1));
+    return longest;
+}
 }
 
 bool ParticleSystem::Prewarm(float target, float& simulationTime)
@@ -1465,10 +1705,13 @@ bool ParticleSystem::Prewarm(float target, float& simulationTime)
     const ParticleSystemReadOnlyState& ro = *m_ReadOnlyState;
     const float hostFixed = ParticleHostFixedDeltaTime();
     const float fixed = hostFixed > 0.0f ? hostFixed : 0.02f;
-    const float lifetime = ParticleSystemCurveMaximum(m_Modules->m_InitialModule.startLifetime);
+    const float own = LongestLifetime();
     const float duration = ro.lengthInSec;
-    if (!ro.looping && lifetime + duration < target)
+    if (!ro.looping && own + duration < target)
         return false;
+    // Particles of sub-emitters outlive their parents' by their own
+    // lifetimes.
+    const float lifetime = own + ParticleSubEmitterChainLifetime(*this, [](const ParticleSystem& sub) { return sub.LongestLifetime(); }, 8);
     const float remainder = std::fmod(target, fixed);
     float start = target - lifetime - remainder;
     float length = lifetime + remainder;
@@ -1515,23 +1758,19 @@ bool ParticleSystem::Prewarm(float target, float& simulationTime)
 
 void ParticleSystem::Simulate(float time, bool restart, bool fixedStep)
 {
-    (void)fixedStep;  // the player never steps particles at the fixed rate
     if (!std::isfinite(time))
         return;
     SyncJobs();
     if (!restart)
     {
         m_Playback.playState = 1;
-        MainThreadUpdate(time);
+        MainThreadUpdate(time, false, fixedStep);
     }
     else
     {
         Stop(kStopEmittingAndClear);
         m_Playback.needRestart = true;
-        const bool prewarm = m_ReadOnlyState->prewarm;
-        m_ReadOnlyState->prewarm = false;
-        Play();
-        m_ReadOnlyState->prewarm = prewarm;
+        Play(false);
         if (m_Playback.playState != 1)
             return;
         const bool looping = m_ReadOnlyState->looping;
@@ -1549,9 +1788,9 @@ void ParticleSystem::Simulate(float time, bool restart, bool fixedStep)
             RemoveFromManager();
             return;
         }
-        MainThreadUpdate(simulationTime, m_Playback.supportsProcedural && !m_Playback.invalidateProcedural);
+        MainThreadUpdate(simulationTime, m_Playback.supportsProcedural && !m_Playback.invalidateProcedural, fixedStep);
         if (looping && time != 0.0f)
-            MainThreadUpdate(time);
+            MainThreadUpdate(time, false, fixedStep);
     }
     m_Playback.playState = 2;
     m_Playback.needRestart = false;
@@ -1669,7 +1908,7 @@ void ParticleSystem::FindRigidbodyVelocity(Transform& transform)
     state.rigidbodyVelocityValid = true;
 }
 
-void ParticleSystem::UpdateForDelta(float deltaTime, bool procedural)
+void ParticleSystem::UpdateForDelta(float deltaTime, bool procedural, bool fixedStep)
 {
     ParticleSystemUpdater updater(*this);
     ParticleSystemPlayback& state = m_Playback;
@@ -1699,8 +1938,12 @@ void ParticleSystem::UpdateForDelta(float deltaTime, bool procedural)
         return;
     float step = dt;
     const float maximum = ParticleHostMaximumParticleTimestep();
-    if (maximum > 0.0f && dt > maximum)
+    if (fixedStep)
+        step = IsWorldPlaying() ? ParticleHostFixedDeltaTime() : 0.02f;
+    else if (maximum > 0.0f && dt > maximum)
         step = dt / std::ceil(dt / maximum);
+    if (!(step >= 0.00001f))
+        return;
     state.accumulatedDt += dt;
     updater.EmitOverDistance(dt);
     updater.UpdateLoop(step, procedural);
@@ -1723,6 +1966,8 @@ void ParticleSystem::SyncJobs()
         return;
     m_JobPending = false;
     WaitForJobAndClear(m_UpdateJob);
+    if (m_PendingDelta != 0.0f)
+        PostUpdate();
 }
 
 namespace
@@ -1767,6 +2012,7 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     transfer.SetVersion(6);
     SyncJobs();
     ParticleSystemReadOnlyState& ro = *m_ReadOnlyState;
+    [[maybe_unused]] const int32_t cullingModeBefore = ro.cullingMode;
     TransferClamped(transfer, ro.lengthInSec, "lengthInSec", 0.05f, 100000.0f);
     TransferClamped(transfer, ro.simulationSpeed, "simulationSpeed", 0.0f, 100.0f);
     TransferClamped(transfer, ro.stopAction, "stopAction", int32_t(0), int32_t(3));
@@ -1806,6 +2052,10 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     if constexpr (std::is_same_v<TransferFunction, SafeBinaryReader>)
         if (transfer.IsVersionSmallerOrEqual(5))
             ro.cullingMode = SupportsProceduralSimulation() ? 1 : 3;
+    // Now always simulated: a culled system resumes at once.
+    if constexpr (TransferFunction::IsReading())
+        if (cullingModeBefore != 3 && ro.cullingMode == 3)
+            RendererBecameVisible();
 }
 
 RuntimeTypeRecord ParticleSystem::s_TypeRecord;
@@ -1829,35 +2079,133 @@ void ForEachParticleSystemBelow(Transform& transform, bool withChildren, F&& f)
 }
 }
 
+namespace
+{
+// The sub-emitters met so far: a system among them is driven by one handled
+// earlier and is not handled on its own.
+struct ParticleHierarchyList
+{
+    std::vector<ParticleSystem*> systems;
+    ParticleHierarchyList() { systems.reserve(32); }
+    bool Contains(const ParticleSystem& system) const { return std::find(systems.begin(), systems.end(), &system) != systems.end(); }
+};
+}
+
 void PlayParticleSystems(Transform& root, bool withChildren)
 {
-    ForEachParticleSystemBelow(root, withChildren, [](ParticleSystem& system) { system.Play(); });
+    ParticleHierarchyList list;
+    ForEachParticleSystemBelow(root, withChildren, [&list](ParticleSystem& system) {
+        const bool listed = list.Contains(system);
+        system.GetSubEmitterSystems(list.systems);
+        if (!listed)
+            system.Play();
+        else if (system.GetGameObjectPtr() != nullptr && system.GetGameObjectPtr()->IsActive())
+        {
+            system.SyncJobs();
+            system.PrepareUpdate();
+        }
+    });
 }
 
 void StopParticleSystems(Transform& root, bool withChildren, ParticleSystemStopBehavior behavior)
 {
-    ForEachParticleSystemBelow(root, withChildren, [behavior](ParticleSystem& system) { system.Stop(behavior); });
+    ParticleHierarchyList list;
+    ForEachParticleSystemBelow(root, withChildren, [&list, behavior](ParticleSystem& system) {
+        const bool listed = list.Contains(system);
+        const size_t first = list.systems.size();
+        system.GetSubEmitterSystems(list.systems);
+        if (behavior == kStopEmittingAndClear)
+            for (size_t i = first; i < list.systems.size(); ++i)
+                list.systems[i]->Stop(kStopEmittingAndClear);
+        if (!listed)
+            system.Stop(behavior);
+    });
 }
 
 void ClearParticleSystems(Transform& root, bool withChildren)
 {
-    ForEachParticleSystemBelow(root, withChildren, [](ParticleSystem& system) { system.Clear(); });
+    ParticleHierarchyList list;
+    ForEachParticleSystemBelow(root, withChildren, [&list](ParticleSystem& system) {
+        const bool listed = list.Contains(system);
+        const size_t first = list.systems.size();
+        system.GetSubEmitterSystems(list.systems);
+        for (size_t i = first; i < list.systems.size(); ++i)
+            list.systems[i]->Clear();
+        if (!listed)
+            system.Clear();
+    });
 }
+
+// What the manager's frame sets on the systems it updates.
+struct ParticleSystemManagerAccess
+{
+    static ParticleSystemPlayback& Playback(ParticleSystem& system) { return system.m_Playback; }
+
+    // Marks the sub-emitters of a listed system, and theirs through those
+    // that are not listed themselves.
+    static void MarkSubEmitters(ParticleSystem& system, std::vector<ParticleSystem*>& scratch)
+    {
+        const size_t first = scratch.size();
+        system.GetSubEmitterSystems(scratch);
+        for (size_t i = first; i < scratch.size(); ++i)
+        {
+            ParticleSystem& sub = *scratch[i];
+            sub.SyncJobs();
+            ParticleSystemPlayback& state = sub.m_Playback;
+            state.stopEmitting = true;
+            state.invalidateProcedural = true;
+            if (state.isSubEmitter)
+                continue;  // marked already (also ends cycles)
+            state.isSubEmitter = true;
+            if (sub.m_ManagerIndex < 0)
+                MarkSubEmitters(sub, scratch);
+        }
+        scratch.resize(first);
+    }
+};
 
 // --- manager -------------------------------------------------------------------------------
 
 namespace ParticleSystemManager
 {
+namespace
+{
+// Completes every listed system; one that leaves the list on completion
+// (culled) has its place taken by the last, which is completed next.
+void SyncListedParticleSystems(bool clearSubEmitterMarks)
+{
+    for (size_t i = 0; i < s_ActiveSystems.size();)
+    {
+        ParticleSystem* system = s_ActiveSystems[i];
+        system->SyncJobs();
+        if (i < s_ActiveSystems.size() && s_ActiveSystems[i] == system)
+        {
+            if (clearSubEmitterMarks)
+                ParticleSystemManagerAccess::Playback(*system).isSubEmitter = false;
+            ++i;
+        }
+    }
+}
+}
+
 void BeginUpdateAll()
 {
+    SyncListedParticleSystems(true);
+    std::vector<ParticleSystem*> scratch;
+    for (size_t i = 0; i < s_ActiveSystems.size(); ++i)
+        ParticleSystemManagerAccess::MarkSubEmitters(*s_ActiveSystems[i], scratch);
+    // Sub-emitters are driven by their parents, not updated on their own.
+    std::vector<ParticleSystem*> updates;
+    updates.reserve(s_ActiveSystems.size());
     for (ParticleSystem* system : s_ActiveSystems)
-        system->SyncJobs();
+        if (!ParticleSystemManagerAccess::Playback(*system).isSubEmitter)
+            updates.push_back(system);
     DrainRenderJobHandles(true);
     JobBatcher batcher(0, 100);
-    for (ParticleSystem* system : s_ActiveSystems)
+    for (ParticleSystem* system : updates)
     {
         float delta = 0.0f;
-        if (system->IsPlaying())
+        if (ParticleSystemManagerAccess::Playback(*system).playState == 1)
             delta = system->GetReadOnlyState().useUnscaledTime ? ParticleHostUnscaledDeltaTime() : ParticleHostDeltaTime();
         system->m_PendingDelta = delta;
         system->PrepareUpdate();
@@ -1874,7 +2222,11 @@ void EndUpdateAll()
     {
         ParticleSystem* system = s_ActiveSystems[i];
         system->SyncJobs();
-        if (!system->EndIfFinished())
+        // Culled on completion, it left the list, but may end all the same;
+        // a system that left has its place taken by the last, examined next.
+        const bool listed = i < s_ActiveSystems.size() && s_ActiveSystems[i] == system;
+        const bool ended = system->EndIfFinished();
+        if (listed && !ended)
             ++i;
     }
 }
@@ -1912,8 +2264,7 @@ void DrainRenderJobHandles(bool wait)
 
 void SyncAll()
 {
-    for (ParticleSystem* system : s_ActiveSystems)
-        system->SyncJobs();
+    SyncListedParticleSystems(false);
 }
 
 size_t GetActiveCount()
@@ -2020,6 +2371,11 @@ float ParticleHostFixedDeltaTime()
 float ParticleHostMaximumParticleTimestep()
 {
     return s_ParticleHost.maximumParticleTimestep != nullptr ? s_ParticleHost.maximumParticleTimestep() : 0.0f;
+}
+
+double ParticleHostCurrentTime()
+{
+    return s_ParticleHost.currentTime != nullptr ? s_ParticleHost.currentTime() : 0.0;
 }
 
 void RegisterParticleSystemPlayerLoopSteps()

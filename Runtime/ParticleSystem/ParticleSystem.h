@@ -115,6 +115,14 @@ struct ParticleSystemPlayback
     bool supportsProcedural = true;
     bool invalidateProcedural = false;
     std::vector<ParticleProceduralEmission> proceduralEmissions;
+    // Driven by a parent's sub-emitters this frame: updated inside the
+    // parent's work, not on its own.
+    bool isSubEmitter = false;
+    // Left out of the updates while its renderer is not seen; cullTime and
+    // stopTime are game times.
+    bool culled = false;
+    double cullTime = 0.0;
+    double stopTime = 0.0;
 };
 
 // Script emission with given values: each flag keeps the record's value for
@@ -166,11 +174,20 @@ public:
     // job first.
     size_t GetRenderColors(ColorRGBA32* out, size_t count, bool linear);
 
-    void Play();
+    // Plays a system; a looping system set to prewarm starts with a
+    // prewarmed cycle when prewarm is allowed.
+    void Play(bool allowPrewarm = true);
     void Stop(ParticleSystemStopBehavior behavior);
     void Pause();
     void Clear();
-    bool IsPlaying() const { return m_Playback.playState == 1; }
+    // A culled system counts as playing while it would still be alive.
+    bool IsPlaying();
+    bool IsStopped();
+    // Whether a culled system would still be alive at game time now.
+    bool IsAliveAt(double now) const;
+    // The renderer's callback: a culled system is no longer culled and, in
+    // the pause-and-catch-up mode, first simulates the time it missed.
+    void RendererBecameVisible();
     // Script emission of count particles at the current time.
     void Emit(int count);
     void Emit(const ParticleEmitParams& params, int count);
@@ -193,7 +210,9 @@ public:
 
     // The whole update of one frame on the calling thread (jobs call it
     // too): time advanced by deltaTime scaled by the simulation speed.
-    void UpdateForDelta(float deltaTime, bool procedural = false);
+    // With fixedStep the steps are the fixed time step while the world
+    // plays (else 0.02 s).
+    void UpdateForDelta(float deltaTime, bool procedural = false, bool fixedStep = false);
     // The per-frame pre-update on the main thread: the emitter matrix by the
     // scaling mode (0 the whole hierarchy's scale, 1 only the Transform's
     // own, 2 none: the shape gets the world scale).
@@ -204,6 +223,8 @@ public:
     // Ends the system when it has stopped emitting and has no particles;
     // answers whether it ended.
     bool EndIfFinished();
+    // The systems this one's sub-emitters drive (itself left out).
+    void GetSubEmitterSystems(std::vector<ParticleSystem*>& out) const;
 
     // The store and module block, referenced by a reader (a render job)
     // until it calls ReleaseParticleSystemShared; they outlive the system.
@@ -216,10 +237,12 @@ public:
 
 private:
     friend struct ParticleSystemUpdater;
+    friend struct ParticleSystemManagerAccess;
     void AddToManager();
     void RemoveFromManager();
     void RestartPlayback();
-    void ResetSeeds();
+    void ResetSeeds(bool withSubEmitters = true);
+    float EvaluateStartDelay() const;
     void ReserveForPlay();
     void RunStopAction();
     void EnsurePlayingForEmit();
@@ -227,7 +250,11 @@ private:
     // The simulation time that rebuilds the state at target time T; false
     // when nothing would be alive or the time cannot be stepped.
     bool Prewarm(float target, float& simulationTime);
-    void MainThreadUpdate(float time, bool procedural = false);
+    void MainThreadUpdate(float time, bool procedural = false, bool fixedStep = false);
+    // After a completed update with time to add: the culling test.
+    void PostUpdate();
+    void CullIfInvisible();
+    float LongestLifetime() const;
 
     ParticleSystemShared* m_Shared = nullptr;
     ParticleSystemParticles* m_Particles = nullptr;
@@ -235,6 +262,23 @@ private:
     ParticleSystemReadOnlyState* m_ReadOnlyState = nullptr;
     ParticleSystemPlayback m_Playback;
 };
+
+// What the particle renderer answers and is told about its system.  Until a
+// renderer fills them every system counts as visible and in the renderer
+// scene, and nothing is told.
+struct ParticleSystemRendererHooks
+{
+    bool (*isVisible)(ParticleSystem& system) = nullptr;
+    void (*setSceneRenderingAllowed)(ParticleSystem& system, bool allowed) = nullptr;
+};
+void SetParticleSystemRendererHooks(const ParticleSystemRendererHooks& hooks);
+
+// The render-colour steps of the colour-over-lifetime and colour-by-speed
+// modules, installed by those modules: each runs, when its module is
+// enabled, over the copied 8-bit colours of the first count particles
+// before any linear conversion.
+typedef void (*ParticleRenderColorStep)(const ParticleSystemModules& modules, const ParticleSystemParticles& ps, ColorRGBA32* colors, size_t count);
+void SetParticleRenderColorSteps(ParticleRenderColorStep colorOverLifetime, ParticleRenderColorStep colorBySpeed);
 
 class Transform;
 // Play, Stop and Clear on the system of a Transform's game object and, with

@@ -15,6 +15,8 @@ struct ParticleSystemModuleHost
     float (*unscaledDeltaTime)() = nullptr;
     float (*fixedDeltaTime)() = nullptr;
     float (*maximumParticleTimestep)() = nullptr;
+    // The game time of the current frame, in seconds.
+    double (*currentTime)() = nullptr;
 };
 
 void SetParticleSystemModuleHost(const ParticleSystemModuleHost& host);
@@ -25,6 +27,7 @@ float ParticleHostDeltaTime();
 float ParticleHostUnscaledDeltaTime();
 float ParticleHostFixedDeltaTime();
 float ParticleHostMaximumParticleTimestep();
+double ParticleHostCurrentTime();
 
 // Fills the installed host's player-loop slots with the manager's two steps.
 void RegisterParticleSystemPlayerLoopSteps();

@@ -70,10 +70,29 @@ ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ColorBySpeedModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(CollisionModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(TrailModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(TriggerModule)
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(SubModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(LightsModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(CustomDataModule)
 #undef ZERUZ_DECLARE_BASE_PARTICLE_MODULE
+
+// Sub-emitters.  The module's own settings arrive with its own serialized
+// form; until then it holds the instance ids of the systems it drives (not
+// serialized), which the system marks, seeds and leaves out of its own
+// hierarchy plays.
+class SubModule : public ParticleSystemModule
+{
+public:
+    explicit SubModule(MemLabelId) { SubModule::Reset(); }
+    void Reset() override
+    {
+        enabled = false;
+        subEmitterIDs.clear();
+    }
+    static const char* GetTypeString() { return "SubModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { ParticleSystemModule::Transfer(transfer); }
+
+    std::vector<int32_t> subEmitterIDs;
+};
 
 // The main module's per-particle start settings; enabled after every load.
 class InitialModule : public ParticleSystemModule

@@ -442,6 +442,32 @@ TEST(ParticlePlayback, LongFramesAreSplitByTheMaximumParticleTimestep)
     EXPECT_NEAR(system->GetParticles().position[1][0], -9.81f * 0.025f * 0.025f * 10.0f, 1e-5f);
     EXPECT_NEAR(system->GetParticles().velocity[1][0], -0.981f, 1e-5f);
 }
+TEST(ParticlePlayback, SimulateWithTheFixedStepStepsByTheFixedDelta)
+{
+    // 0.1 s in fixed steps of 0.02 falls g * 0.02^2 * (1 + ... + 5); without
+    // them it is one step (the largest particle step is 0.03: 4 steps).
+    TimeManager& time = GetTimeManager();
+    const float fixedBefore = time.GetFixedDeltaTime();
+    time.SetFixedDeltaTime(0.02f);
+    time.SetMaximumParticleTimestep(0.03f);
+    struct Case
+    {
+        bool fixedStep;
+        float fall;
+    };
+    const Case cases[] = {{true, -9.81f * 0.02f * 0.02f * 15.0f}, {false, -9.81f * 0.025f * 0.025f * 10.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fixedStep);
+        ParticleSystemPtr system(MakeParticleSystem());
+        system->GetModules().m_InitialModule.gravityModifier.Reset(kMinMaxCurveConstant, 1.0f);
+        system->Emit(1);
+        system->Simulate(0.1f, false, c.fixedStep);
+        EXPECT_NEAR(system->GetParticles().position[1][0], c.fall, 1e-5f);
+    }
+    time.SetFixedDeltaTime(fixedBefore);
+}
+
 TEST(ParticlePlayback, SimulateAdvancesAndPauses)
 {
     ParticleSystemPtr system(MakeParticleSystem());
@@ -713,6 +739,50 @@ TEST(ParticlePlayback, FourLaneStepMatchesItsOneLaneTwinBitForBit)
     EXPECT_TRUE(std::isnan(a.agePercent[7])) << "a NaN age stays NaN and so counts as dead";
     EXPECT_EQ(a.agePercent[9], 100.00001f);
 }
+// Whole updates with deaths scattered over the groups: the four-lane
+// removal takes the dead in the one-lane order, so the stores stay equal.
+TEST(ParticlePlayback, FourLaneUpdatesKeepTheOneLaneStoreWhileParticlesDie)
+{
+    ParticleSystemPtr systems[2] = {ParticleSystemPtr(MakeParticleSystem()), ParticleSystemPtr(MakeParticleSystem())};
+    for (ParticleSystemPtr& system : systems)
+    {
+        system->GetReadOnlyState().autoRandomSeed = false;
+        system->GetReadOnlyState().randomSeed = 11;
+        InitialModule& initial = system->GetModules().m_InitialModule;
+        initial.startLifetime.Reset(kMinMaxCurveTwoConstants, 1.5f);
+        initial.startLifetime.SetMinScalar(0.3f);
+        initial.startSpeed.Reset(kMinMaxCurveConstant, 2.0f);
+        initial.gravityModifier.Reset(kMinMaxCurveConstant, 1.0f);
+        system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 200.0f);
+        system->Play();
+        system->Pause();
+    }
+    size_t deaths = 0, before = 0;
+    for (int frame = 0; frame < 24; ++frame)
+    {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        for (int lanes = 0; lanes < 2; ++lanes)
+        {
+            SetParticleUpdateUsesOneLane(lanes == 0);
+            systems[lanes]->Simulate(0.1f, false, false);
+        }
+        SetParticleUpdateUsesOneLane(false);
+        const ParticleSystemParticles& one = systems[0]->GetParticles();
+        const ParticleSystemParticles& four = systems[1]->GetParticles();
+        const size_t n = one.GetParticleCount();
+        ASSERT_EQ(four.GetParticleCount(), n);
+        deaths += before + 20 > n ? before + 20 - n : 0;
+        before = n;
+        ASSERT_EQ(std::memcmp(one.agePercent.data(), four.agePercent.data(), n * 4), 0);
+        for (int a = 0; a < 3; ++a)
+        {
+            ASSERT_EQ(std::memcmp(one.position[a].data(), four.position[a].data(), n * 4), 0);
+            ASSERT_EQ(std::memcmp(one.velocity[a].data(), four.velocity[a].data(), n * 4), 0);
+        }
+    }
+    EXPECT_GT(deaths, 100u) << "the run must remove particles";
+}
+
 TEST(ParticlePlayback, EmitParamsKeepWhatIsSetAndSampleTheRest)
 {
     ParticleSystemPtr system(MakeParticleSystem());
@@ -1243,6 +1313,331 @@ TEST(ParticlePlayback, RestartedSimulateOfAPredictableSystemIsClosedForm)
             EXPECT_EQ(after.GetParticleCount(), 0u) << "the cycle ended more than a lifetime ago";
         }
     }
+}
+
+
+// The renderer's side of culling, as a particle renderer would fill it: the
+// systems listed here are not seen; what the renderer is told is recorded.
+std::vector<const ParticleSystem*> g_UnseenParticleSystems;
+std::vector<std::pair<int32_t, bool>> g_ParticleRendererTold;
+bool ParticleTestRendererSees(ParticleSystem& system)
+{
+    return std::find(g_UnseenParticleSystems.begin(), g_UnseenParticleSystems.end(), &system) == g_UnseenParticleSystems.end();
+}
+void ParticleTestRendererTold(ParticleSystem& system, bool allowed)
+{
+    g_ParticleRendererTold.emplace_back(system.GetInstanceID(), allowed);
+}
+struct ParticleTestRendererScope
+{
+    ParticleTestRendererScope()
+    {
+        ParticleSystemRendererHooks hooks;
+        hooks.isVisible = &ParticleTestRendererSees;
+        hooks.setSceneRenderingAllowed = &ParticleTestRendererTold;
+        SetParticleSystemRendererHooks(hooks);
+    }
+    ~ParticleTestRendererScope()
+    {
+        SetParticleSystemRendererHooks(ParticleSystemRendererHooks());
+        g_UnseenParticleSystems.clear();
+        g_ParticleRendererTold.clear();
+    }
+};
+
+TEST(ParticlePlayback, UnseenSystemsAreCulledByModeAndCaughtUpWhenSeen)
+{
+    ParticleTestRendererScope renderer;
+    struct Case
+    {
+        const char* what;
+        int32_t mode;
+        bool looping;
+        bool culled;
+        bool catchesUp;
+    };
+    const Case cases[] = {
+        {"automatic, looping and predictable", 0, true, true, false},
+        {"automatic, one cycle", 0, false, false, false},
+        {"pause and catch up", 1, true, true, true},
+        {"pause", 2, true, true, false},
+        {"always simulate", 3, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        g_ParticleRendererTold.clear();
+        ParticleSystemPtr system(MakeParticleSystem());
+        ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
+        ro.cullingMode = c.mode;
+        ro.looping = c.looping;
+        ro.lengthInSec = 100.0f;
+        system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 10.0f);
+        system->Play();
+        PlaybackFrame();
+        g_UnseenParticleSystems = {system.get()};
+        PlaybackFrame();  // updated, then found unseen
+        const size_t atCull = system->GetParticleCount();
+        EXPECT_EQ(system->GetPlayback().culled, c.culled);
+        EXPECT_EQ(system->m_ManagerIndex < 0, c.culled);
+        for (int f = 0; f < 4; ++f)
+            PlaybackFrame();
+        const size_t beforeSeen = system->GetParticleCount();
+        EXPECT_EQ(system->GetPlayback().culled, c.culled);
+        if (c.culled)
+        {
+            EXPECT_EQ(beforeSeen, atCull) << "not updated while unseen";
+            EXPECT_TRUE(system->IsPlaying()) << "still alive";
+            // Played while unseen it tells its renderer and stays out.
+            system->Play();
+            EXPECT_EQ(system->m_ManagerIndex, -1);
+            EXPECT_EQ(g_ParticleRendererTold, (std::vector<std::pair<int32_t, bool>>{{system->GetInstanceID(), true}}));
+            // That play counts as the start of the cull.
+            for (int f = 0; f < 4; ++f)
+                PlaybackFrame();
+        }
+        else
+            EXPECT_NEAR(static_cast<float>(beforeSeen), static_cast<float>(atCull) + 10.0f, 1.0f);
+        g_UnseenParticleSystems.clear();
+        const size_t seenAt = system->GetParticleCount();
+        system->RendererBecameVisible();
+        EXPECT_FALSE(system->GetPlayback().culled);
+        EXPECT_GE(system->m_ManagerIndex, 0);
+        EXPECT_TRUE(system->IsPlaying());
+        EXPECT_FALSE(system->GetPlayback().needRestart);
+        // One second unseen: ten particles at 10 a second.
+        EXPECT_NEAR(static_cast<float>(system->GetParticleCount()), static_cast<float>(seenAt) + (c.catchesUp ? 10.0f : 0.0f), 1.0f);
+        const size_t resumed = system->GetParticleCount();
+        PlaybackFrame();
+        EXPECT_GT(system->GetParticleCount(), resumed) << "updated again";
+    }
+}
+
+TEST(ParticlePlayback, CatchUpReplaysAStopMadeWhileUnseenAndEndsWhatHasDied)
+{
+    ParticleTestRendererScope renderer;
+    auto make = [] {
+        ParticleSystem* system = MakeParticleSystem();
+        ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
+        ro.cullingMode = 1;
+        ro.lengthInSec = 100.0f;
+        ro.autoRandomSeed = false;
+        ro.randomSeed = 3;
+        system->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 1.0f);
+        system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 10.0f);
+        return ParticleSystemPtr(system);
+    };
+    // The same timeline, one system seen throughout.
+    ParticleSystemPtr seen = make();
+    ParticleSystemPtr unseen = make();
+    seen->Play();
+    unseen->Play();
+    PlaybackFrame();
+    g_UnseenParticleSystems = {unseen.get()};
+    PlaybackFrame();
+    ASSERT_TRUE(unseen->GetPlayback().culled);
+    PlaybackFrame();
+    PlaybackFrame();
+    seen->Stop(kStopEmitting);
+    unseen->Stop(kStopEmitting);
+    PlaybackFrame();
+    g_UnseenParticleSystems.clear();
+    unseen->RendererBecameVisible();
+    EXPECT_TRUE(unseen->GetPlayback().stopEmitting) << "the stop is kept";
+    EXPECT_TRUE(unseen->GetPlayback().needRestart);
+    EXPECT_NEAR(static_cast<float>(unseen->GetParticleCount()), static_cast<float>(seen->GetParticleCount()), 1.0f);
+    EXPECT_NEAR(unseen->GetPlayback().t, seen->GetPlayback().t, 1e-4f);
+
+    // Unseen again until more than a lifetime after the stop: nothing would
+    // be alive any more.
+    g_UnseenParticleSystems = {unseen.get()};
+    PlaybackFrame();
+    ASSERT_TRUE(unseen->GetPlayback().culled);
+    for (int f = 0; f < 4; ++f)
+        PlaybackFrame();
+    EXPECT_FALSE(unseen->IsPlaying());
+    EXPECT_TRUE(unseen->IsStopped());
+    g_UnseenParticleSystems.clear();
+    unseen->RendererBecameVisible();
+    EXPECT_EQ(unseen->GetPlayback().playState, 0);
+    EXPECT_EQ(unseen->GetParticleCount(), 0u);
+    EXPECT_EQ(unseen->m_ManagerIndex, -1);
+    // The seen twin ended in the end-of-update pass and told its renderer.
+    EXPECT_EQ(seen->GetPlayback().playState, 0);
+    EXPECT_NE(std::find(g_ParticleRendererTold.begin(), g_ParticleRendererTold.end(), std::make_pair(seen->GetInstanceID(), false)), g_ParticleRendererTold.end());
+}
+
+TEST(ParticlePlayback, AStoppingSystemCulledAsItsLastParticleDiesStillEnds)
+{
+    ParticleTestRendererScope renderer;
+    g_StoppedMessages.clear();
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetReadOnlyState().cullingMode = 2;
+    system->GetReadOnlyState().stopAction = 3;
+    system->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 0.4f);
+    system->Play();
+    system->Emit(2);
+    system->Stop(kStopEmitting);
+    PlaybackFrame();
+    ASSERT_EQ(system->GetParticleCount(), 2u);
+    g_UnseenParticleSystems = {system.get()};
+    PlaybackFrame();  // the last particles die, then the system is found unseen
+    EXPECT_TRUE(system->GetPlayback().culled);
+    EXPECT_EQ(system->GetPlayback().playState, 0);
+    EXPECT_EQ(g_StoppedMessages, std::vector<int32_t>{system->GetInstanceID()});
+}
+
+TEST(ParticlePlayback, DataThatAlwaysSimulatesResumesACulledSystem)
+{
+    ParticleTestRendererScope renderer;
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetReadOnlyState().cullingMode = 2;
+    system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 10.0f);
+    system->Play();
+    g_UnseenParticleSystems = {system.get()};
+    PlaybackFrame();
+    ASSERT_TRUE(system->GetPlayback().culled);
+    TypeTree tree;
+    serializetest::GenerateStructTree(*system, tree, "ParticleSystem");
+    system->GetReadOnlyState().cullingMode = 3;
+    const std::vector<uint8_t> always = serializetest::WriteStruct(*system);
+    system->GetReadOnlyState().cullingMode = 2;
+    ASSERT_TRUE(serializetest::SafeReadStruct(*system, tree, always, "ParticleSystem"));
+    EXPECT_EQ(system->GetReadOnlyState().cullingMode, 3);
+    EXPECT_FALSE(system->GetPlayback().culled);
+    EXPECT_GE(system->m_ManagerIndex, 0);
+    const size_t count = system->GetParticleCount();
+    PlaybackFrame();
+    EXPECT_GT(system->GetParticleCount(), count) << "simulated while unseen";
+}
+
+TEST(ParticlePlayback, SubEmittersAreMarkedEachFrameAndLeftToTheirParent)
+{
+    g_StoppedMessages.clear();
+    ParticleSystemPtr parent(MakeParticleSystem());
+    ParticleSystemPtr sub(MakeParticleSystem());
+    Transform* parentTransform = parent->GetGameObjectPtr()->QueryComponent<Transform>();
+    sub->GetGameObjectPtr()->QueryComponent<Transform>()->SetParent(parentTransform);
+    SubModule& module = parent->GetModules().m_SubModule;
+    module.enabled = true;
+    module.subEmitterIDs = {sub->GetInstanceID(), parent->GetInstanceID(), 0};  // itself and nothing are left out
+    sub->GetReadOnlyState().stopAction = 3;
+    sub->GetReadOnlyState().autoRandomSeed = true;
+    const uint32_t seedBefore = sub->GetReadOnlyState().randomSeed;
+
+    PlayParticleSystems(*parentTransform, true);
+    EXPECT_TRUE(parent->IsPlaying());
+    EXPECT_FALSE(sub->IsPlaying()) << "a hierarchy play leaves the sub-emitter to its parent";
+    EXPECT_NE(sub->GetReadOnlyState().randomSeed, seedBefore) << "the parent's restart reseeds its sub-emitters";
+
+    // Played on its own, it is marked by the next frame and not updated by
+    // itself; with nothing left it ends without its stop action.
+    sub->Play();
+    ASSERT_GE(sub->m_ManagerIndex, 0);
+    player_test::g_Now += 0.25;
+    ParticleSystemManager::BeginUpdateAll();
+    EXPECT_TRUE(parent->m_JobPending);
+    EXPECT_FALSE(sub->m_JobPending);
+    const ParticleSystemPlayback& marked = sub->GetPlayback();
+    EXPECT_TRUE(marked.isSubEmitter);
+    EXPECT_TRUE(marked.stopEmitting);
+    EXPECT_TRUE(marked.invalidateProcedural);
+    ParticleSystemManager::EndUpdateAll();
+    EXPECT_EQ(sub->GetPlayback().playState, 0);
+    EXPECT_EQ(sub->m_ManagerIndex, -1);
+    EXPECT_TRUE(g_StoppedMessages.empty());
+    // A marked system played only becomes playing: its restart waits.
+    sub->Play();
+    EXPECT_EQ(sub->GetPlayback().playState, 1);
+    EXPECT_TRUE(sub->GetPlayback().needRestart);
+
+    // Stopping the hierarchy with clearing clears the sub-emitter.
+    sub->Emit(2);
+    StopParticleSystems(*parentTransform, true, kStopEmittingAndClear);
+    EXPECT_EQ(sub->GetParticleCount(), 0u);
+    sub.reset();
+}
+
+TEST(ParticlePlayback, PlayPrewarmsALoopAndOtherwiseWaitsItsDelay)
+{
+    struct Case
+    {
+        const char* what;
+        bool prewarm;
+        bool looping;
+        float particles;  // right after Play
+        float delay;
+    };
+    const Case cases[] = {
+        {"prewarmed loop", true, true, 10.0f, 0.0f},
+        {"prewarm of one cycle does nothing", true, false, 0.0f, 0.0f},
+        {"no prewarm: the start delay", false, true, 0.0f, 2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystemPtr system(MakeParticleSystem());
+        ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
+        ro.prewarm = c.prewarm;
+        ro.looping = c.looping;
+        ro.lengthInSec = 2.0f;
+        ro.startDelay.Reset(kMinMaxCurveConstant, 2.0f);
+        system->GetModules().m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 1.0f);
+        system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 10.0f);
+        system->Play();
+        EXPECT_NEAR(static_cast<float>(system->GetParticleCount()), c.particles, 1.0f);
+        const ParticleSystemPlayback& playback = system->GetPlayback();
+        EXPECT_EQ(playback.playState, 1);
+        EXPECT_FALSE(playback.needRestart);
+        EXPECT_GE(system->m_ManagerIndex, 0);
+        EXPECT_FLOAT_EQ(playback.delayT, c.delay);
+        for (int f = 0; f < 4; ++f)
+            PlaybackFrame();
+        EXPECT_NEAR(static_cast<float>(system->GetParticleCount()), c.delay > 0.0f ? 0.0f : 10.0f, 1.0f);
+    }
+}
+
+// Colour-module steps as those modules install them: one sets red, the
+// other halves it, so the order shows.
+void ParticleTestColourSetRed(const ParticleSystemModules&, const ParticleSystemParticles&, ColorRGBA32* colors, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        colors[i].r = 200;
+}
+void ParticleTestColourHalveRed(const ParticleSystemModules&, const ParticleSystemParticles&, ColorRGBA32* colors, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        colors[i].r = static_cast<uint8_t>(colors[i].r / 2);
+}
+
+TEST(ParticlePlayback, RenderColorsRunTheEnabledColourStepsBeforeLinearConversion)
+{
+    SetParticleRenderColorSteps(&ParticleTestColourSetRed, &ParticleTestColourHalveRed);
+    struct Case
+    {
+        bool colour;
+        bool bySpeed;
+        bool linear;
+        uint8_t red;
+    };
+    const Case cases[] = {
+        {false, false, false, 10}, {true, false, false, 200}, {false, true, false, 5}, {true, true, false, 100}, {true, true, true, 32},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.colour << c.bySpeed << c.linear);
+        ParticleSystemPtr system(MakeParticleSystem());
+        system->Emit(2);
+        system->GetParticles().color[0] = ColorRGBA32(10, 20, 30, 40);
+        system->GetParticles().color[1] = ColorRGBA32(10, 20, 30, 40);
+        system->GetModules().m_ColorModule.enabled = c.colour;
+        system->GetModules().m_ColorBySpeedModule.enabled = c.bySpeed;
+        ColorRGBA32 out[2];
+        ASSERT_EQ(system->GetRenderColors(out, 2, c.linear), 2u);
+        EXPECT_EQ(out[1].r, c.red);
+        EXPECT_EQ(out[1].a, 40);
+    }
+    SetParticleRenderColorSteps(nullptr, nullptr);
 }
 
 }  // namespace
