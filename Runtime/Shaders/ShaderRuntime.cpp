@@ -7,6 +7,7 @@
 
 #include "Runtime/BuiltinResources/BuiltinResourceManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramCreation.h"
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -178,6 +179,7 @@ void RegisterShaderRuntime()
     RegisterShaderClass();
     RegisterScriptMapperClass();
     RegisterMaterialClass();
+    RegisterComputeShaderClass();
     // The instancing capabilities follow the graphics capabilities.
     if (!GetGraphicsCapsReadyCallbacks().IsRegistered(&InstancingCaps::Update))
         GetGraphicsCapsReadyCallbacks().Register(&InstancingCaps::Update);
