@@ -33,8 +33,13 @@ void RefreshMaterials(Shader* shader)
         s_MaterialRefresh(shader);
 }
 
+ScriptPassRecord s_ScriptPass;
+
 void ForgetImmediatePass(Shader& shader)
 {
+    // By address: a shader being destroyed has already lost its id.
+    if (s_ScriptPass.shader == &shader)
+        s_ScriptPass = ScriptPassRecord();
     if (s_ImmediatePassRecord != nullptr)
         s_ImmediatePassRecord(shader.GetInstanceID());
 }
@@ -195,6 +200,17 @@ void SetShaderMaterialRefreshHook(ShaderMaterialRefreshHook hook)
 void SetImmediatePassRecordHook(ImmediatePassRecordHook hook)
 {
     s_ImmediatePassRecord = hook;
+}
+
+void SetCurrentScriptPass(int channels, const Shader* shader)
+{
+    s_ScriptPass.channels = channels;
+    s_ScriptPass.shader = shader;
+}
+
+ScriptPassRecord GetCurrentScriptPass()
+{
+    return s_ScriptPass;
 }
 
 uint32_t Shader::GetActiveSubShaderIndex() const

@@ -18,6 +18,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderRuntime.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/ComputeShader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/MaterialPropertyBlock.h"
@@ -278,5 +279,30 @@ TEST_F(ShaderGlobalsApi, KernelsAreFoundByNameAndAMissingOneRaises)
 
     DestroySingleObject(shader);
     EXPECT_EQ(Thrown([&] { managed->FindKernel(GlobalsText("ApiKernelMain")); }), "NullReferenceException");
+}
+TEST_F(ShaderGlobalsApi, AnAppliedPassIsKeptForImmediateDrawingUntilItsShaderChanges)
+{
+    ::Shader* shader = MakeGlobalsApiShader();
+    ::Shader* other = MakeGlobalsApiShader();
+    Ref<Z::Shader> managedShader = static_cast<Z::Shader*>(static_cast<System::Object*>(BindingObjectResult(shader)));
+    Ref<Z::Material> material = rt::New<Z::Material>(managedShader);
+    ASSERT_TRUE(material);
+    SetCurrentScriptPass(-1, nullptr);
+    ASSERT_TRUE(material->SetPass(0));
+    const ScriptPassRecord applied = GetCurrentScriptPass();
+    EXPECT_GE(applied.channels, 0);
+    EXPECT_EQ(applied.shader, shader);
+
+    // A refused pass and another shader's end leave the record alone.
+    behaviourtest::LogCapture log;
+    EXPECT_FALSE(material->SetPass(1));
+    DestroySingleObject(other);
+    EXPECT_EQ(GetCurrentScriptPass().channels, applied.channels);
+    EXPECT_EQ(GetCurrentScriptPass().shader, applied.shader);
+
+    Z::Object::DestroyImmediate(material.Get());
+    DestroySingleObject(shader);
+    EXPECT_EQ(GetCurrentScriptPass().channels, -1);
+    EXPECT_EQ(GetCurrentScriptPass().shader, nullptr);
 }
 }  // namespace
