@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "Runtime/Memory/MemoryMacros.h"
-#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
@@ -63,6 +62,7 @@ void Unlink(AsyncGPUReadbackNode*& head, AsyncGPUReadbackNode* node)
 }
 
 AsyncGPUReadbackManager* g_ReadbackManager = nullptr;
+AsyncGPUReadbackStepFunction* g_ReadbackSlot = nullptr;
 
 void ReadbackManagerStep()
 {
@@ -76,10 +76,6 @@ void ReadbackManagerCancelAll()
         g_ReadbackManager->CancelAll();
 }
 
-int ReadbackManagerSystem()
-{
-    return FindPlayerLoopSystem("EarlyUpdate/UpdateAsyncReadbackManager");
-}
 }  // namespace
 
 AsyncGPUReadbackManager::~AsyncGPUReadbackManager()
@@ -102,9 +98,8 @@ AsyncGPUReadbackNode* AsyncGPUReadbackManager::TakeFreeNode()
     return node;
 }
 
-AsyncGPUReadbackRequestHandle AsyncGPUReadbackManager::Issue(AsyncGPUReadbackNode* node, int32_t status)
+AsyncGPUReadbackRequestHandle AsyncGPUReadbackManager::Track(AsyncGPUReadbackNode* node)
 {
-    (void)status;
     // A request the device itself could not start is still handed out: it
     // finishes (with its error status) at the next update like any other.
     PushBack(m_Pending, node);
@@ -120,8 +115,8 @@ AsyncGPUReadbackRequestHandle AsyncGPUReadbackManager::RequestBuffer(const Readb
         return AsyncGPUReadbackRequestHandle();
     AsyncGPUReadbackNode* node = TakeFreeNode();
     node->request.Init(bytes, true);
-    const int32_t status = node->request.RequestBuffer(computeBuffer, size, offset);
-    return Issue(node, status);
+    node->request.RequestBuffer(computeBuffer, size, offset);
+    return Track(node);
 }
 
 AsyncGPUReadbackRequestHandle AsyncGPUReadbackManager::RequestTexture(const ReadbackTextureSource* texture, uint32_t mipIndex,
@@ -133,8 +128,8 @@ AsyncGPUReadbackRequestHandle AsyncGPUReadbackManager::RequestTexture(const Read
         return AsyncGPUReadbackRequestHandle();
     AsyncGPUReadbackNode* node = TakeFreeNode();
     node->request.Init(bytes, true);
-    const int32_t status = node->request.RequestTexture(texture, mipIndex, x, width, y, height, z, depth, dstTextureFormat);
-    return Issue(node, status);
+    node->request.RequestTexture(texture, mipIndex, x, width, y, height, z, depth, dstTextureFormat);
+    return Track(node);
 }
 
 AsyncGPUReadbackRequestHandle AsyncGPUReadbackManager::RequestTexture(const Texture* texture, uint32_t mipIndex, uint32_t x,
@@ -243,14 +238,14 @@ void AsyncGPUReadbackManager::CancelAll()
     DisposeList(m_Pending);
 }
 
-void InitializeAsyncGPUReadbackManager()
+void InitializeAsyncGPUReadbackManager(AsyncGPUReadbackStepFunction* updateSlot)
 {
     if (g_ReadbackManager != nullptr)
         return;
     g_ReadbackManager = ZERUZ_NEW(AsyncGPUReadbackManager, kMemDefault);
-    const int system = ReadbackManagerSystem();
-    if (system >= 0)
-        PlayerLoopSlot(system) = &ReadbackManagerStep;
+    g_ReadbackSlot = updateSlot;
+    if (updateSlot != nullptr)
+        *updateSlot = &ReadbackManagerStep;
     GetEngineCallbackRegistry().beforeDomainUnload.Register(&ReadbackManagerCancelAll);
 }
 
@@ -259,9 +254,9 @@ void CleanupAsyncGPUReadbackManager()
     if (g_ReadbackManager == nullptr)
         return;
     GetEngineCallbackRegistry().beforeDomainUnload.Unregister(&ReadbackManagerCancelAll);
-    const int system = ReadbackManagerSystem();
-    if (system >= 0 && PlayerLoopSlot(system) == &ReadbackManagerStep)
-        PlayerLoopSlot(system) = nullptr;
+    if (g_ReadbackSlot != nullptr && *g_ReadbackSlot == &ReadbackManagerStep)
+        *g_ReadbackSlot = nullptr;
+    g_ReadbackSlot = nullptr;
     AsyncGPUReadbackManager* manager = g_ReadbackManager;
     g_ReadbackManager = nullptr;
     ZERUZ_DELETE(manager, kMemDefault);

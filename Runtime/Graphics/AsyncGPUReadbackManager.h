@@ -58,7 +58,7 @@ public:
 
 private:
     AsyncGPUReadbackNode* TakeFreeNode();
-    AsyncGPUReadbackRequestHandle Issue(AsyncGPUReadbackNode* node, int32_t status);
+    AsyncGPUReadbackRequestHandle Track(AsyncGPUReadbackNode* node);
     void Dispose(AsyncGPUReadbackNode* node);
     void DisposeList(AsyncGPUReadbackNode*& head);
     static void InvokeCallback(AsyncGPUReadbackNode* node);
@@ -68,9 +68,11 @@ private:
     AsyncGPUReadbackNode* m_Free = nullptr;
 };
 
-// Creates the manager, its player-loop step and its cancel callback;
-// cleanup undoes both, cancels every request and frees the nodes.
-void InitializeAsyncGPUReadbackManager();
+// Creates the manager, puts its step into the player-loop slot given and
+// registers its cancel callback; cleanup undoes both, cancels every request
+// and frees the nodes.
+typedef void (*AsyncGPUReadbackStepFunction)();
+void InitializeAsyncGPUReadbackManager(AsyncGPUReadbackStepFunction* updateSlot);
 void CleanupAsyncGPUReadbackManager();
 // Null outside initialise .. cleanup.
 AsyncGPUReadbackManager* GetAsyncGPUReadbackManagerPtr();

@@ -10,7 +10,6 @@
 
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/AsyncGPUReadbackManager.h"
-#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Events/Delegates.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/AsyncGPUReadbackRequest.h"
@@ -91,21 +90,23 @@ protected:
         desc.id = 5;
         m_Buffer.reset(new GfxBuffer(desc));
         m_Source = ReadbackComputeBuffer{m_Buffer.get(), 64, 4};
-        InitializeAsyncGPUReadbackManager();
+        InitializeAsyncGPUReadbackManager(&m_Step);
         m_Manager = GetAsyncGPUReadbackManagerPtr();
     }
     void TearDown() override
     {
         CleanupAsyncGPUReadbackManager();
+        EXPECT_EQ(m_Step, nullptr);
         EXPECT_EQ(m_Device.deletedInFlight, 0);
         EXPECT_TRUE(m_Device.destinations.empty());
         SetGfxDevice(nullptr);
         SetRealGfxDevice(nullptr);
     }
-    // The frame's step as the player loop runs it.
-    static void Frame()
+    // The frame's step as the player loop runs it from its slot.
+    void Frame()
     {
-        PlayerLoopSlot(FindPlayerLoopSystem("EarlyUpdate/UpdateAsyncReadbackManager"))();
+        ASSERT_NE(m_Step, nullptr);
+        m_Step();
     }
     void Finish(const AsyncGPUReadbackRequestHandle& request)
     {
@@ -122,6 +123,7 @@ protected:
     std::unique_ptr<GfxBuffer> m_Buffer;
     ReadbackComputeBuffer m_Source;
     AsyncGPUReadbackManager* m_Manager = nullptr;
+    AsyncGPUReadbackStepFunction m_Step = nullptr;
 };
 }  // namespace
 
