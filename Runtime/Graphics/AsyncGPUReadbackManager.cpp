@@ -26,7 +26,7 @@ struct ReadbackRequestArgument
     int32_t version;
 };
 
-void PushFront(AsyncGPUReadbackNode*& head, AsyncGPUReadbackNode* node)
+void ReadbackListPushFront(AsyncGPUReadbackNode*& head, AsyncGPUReadbackNode* node)
 {
     node->prev = nullptr;
     node->next = head;
@@ -35,7 +35,7 @@ void PushFront(AsyncGPUReadbackNode*& head, AsyncGPUReadbackNode* node)
     head = node;
 }
 
-void PushBack(AsyncGPUReadbackNode*& head, AsyncGPUReadbackNode* node)
+void ReadbackListPushBack(AsyncGPUReadbackNode*& head, AsyncGPUReadbackNode* node)
 {
     node->prev = node->next = nullptr;
     if (head == nullptr)
@@ -50,7 +50,7 @@ void PushBack(AsyncGPUReadbackNode*& head, AsyncGPUReadbackNode* node)
     node->prev = last;
 }
 
-void Unlink(AsyncGPUReadbackNode*& head, AsyncGPUReadbackNode* node)
+void ReadbackListUnlink(AsyncGPUReadbackNode*& head, AsyncGPUReadbackNode* node)
 {
     if (node->prev != nullptr)
         node->prev->next = node->next;
@@ -84,7 +84,7 @@ AsyncGPUReadbackManager::~AsyncGPUReadbackManager()
     while (m_Free != nullptr)
     {
         AsyncGPUReadbackNode* node = m_Free;
-        Unlink(m_Free, node);
+        ReadbackListUnlink(m_Free, node);
         ZERUZ_DELETE(node, kMemDefault);
     }
 }
@@ -94,7 +94,7 @@ AsyncGPUReadbackNode* AsyncGPUReadbackManager::TakeFreeNode()
     if (m_Free == nullptr)
         return ZERUZ_NEW(AsyncGPUReadbackNode, kMemDefault);
     AsyncGPUReadbackNode* node = m_Free;
-    Unlink(m_Free, node);
+    ReadbackListUnlink(m_Free, node);
     return node;
 }
 
@@ -102,7 +102,7 @@ AsyncGPUReadbackRequestHandle AsyncGPUReadbackManager::Track(AsyncGPUReadbackNod
 {
     // A request the device itself could not start is still handed out: it
     // finishes (with its error status) at the next update like any other.
-    PushBack(m_Pending, node);
+    ReadbackListPushBack(m_Pending, node);
     node->list = kReadbackNodePending;
     return AsyncGPUReadbackRequestHandle{node, node->version};
 }
@@ -193,7 +193,7 @@ void AsyncGPUReadbackManager::Dispose(AsyncGPUReadbackNode* node)
     ++node->version;
     ScriptingGCHandleRelease(node->callback);
     node->list = kReadbackNodeFree;
-    PushFront(m_Free, node);
+    ReadbackListPushFront(m_Free, node);
 }
 
 void AsyncGPUReadbackManager::DisposeList(AsyncGPUReadbackNode*& head)
@@ -201,7 +201,7 @@ void AsyncGPUReadbackManager::DisposeList(AsyncGPUReadbackNode*& head)
     while (head != nullptr)
     {
         AsyncGPUReadbackNode* node = head;
-        Unlink(head, node);
+        ReadbackListUnlink(head, node);
         Dispose(node);
     }
 }
@@ -216,8 +216,8 @@ void AsyncGPUReadbackManager::Update()
         AsyncGPUReadbackNode* next = node->next;
         if (node->request.Update(false) != AsyncGPUReadbackBuffer::kStatusInFlight)
         {
-            Unlink(m_Pending, node);
-            PushBack(m_Done, node);
+            ReadbackListUnlink(m_Pending, node);
+            ReadbackListPushBack(m_Done, node);
             node->list = kReadbackNodeDone;
         }
         node = next;

@@ -10,6 +10,7 @@
 
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/AsyncGPUReadbackManager.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Events/Delegates.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/AsyncGPUReadbackRequest.h"
@@ -181,7 +182,14 @@ TEST_F(ReadbackManager, RefusedRequestsFailingCallbacksAndCancellation)
     const AsyncGPUReadbackRequestHandle refused = m_Manager->RequestBuffer(&m_Source, 0, 0);
     EXPECT_EQ(refused.node, nullptr);
     EXPECT_EQ(refused.version, 0);
+    const AsyncGPUReadbackRequestHandle noTexture =
+        m_Manager->RequestTexture(static_cast<const Texture*>(nullptr), 0, 0, 4, 0, 4, 0, 1, kTexFormatRGBA32);
+    EXPECT_EQ(noTexture.node, nullptr);
     EXPECT_FALSE(m_Manager->HasPending());
+    size_t refusals = 0;
+    for (const apitest::Captured& c : apitest::LogCapture::Entries())
+        refusals += c.message.rfind("AsyncGPUReadback - ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(refusals, 2u);
 
     // A callback that throws is logged; the others still run.
     const AsyncGPUReadbackRequestHandle failing = m_Manager->RequestBuffer(&m_Source, 8, 0);
