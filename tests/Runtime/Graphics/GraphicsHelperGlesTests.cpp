@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "platform/gl/EAGLContext.h"
+#include "platform/gl/GLESCallRecorder.h"
 #include "tests/Runtime/Shaders/ShaderRuntimeSupport.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
@@ -51,7 +53,10 @@ protected:
         GlesPlatformHooks hooks;
         hooks.eaglContext = &ClearTestContext;
         SetGlesPlatformHooks(hooks);
+        // Made while recording, so that its calls can be recorded later.
+        StartGLESCallRecording();
         m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
+        StopGLESCallRecording();
         ASSERT_NE(m_Device, nullptr);
         SetRealGfxDevice(m_Device);
         SetGfxDevice(m_Device);
@@ -137,6 +142,17 @@ protected:
         return pixel;
     }
 
+    // The recorded calls whose text starts with one of the prefixes.
+    static std::vector<std::string> Calls(const std::vector<std::string>& all, std::initializer_list<const char*> prefixes)
+    {
+        std::vector<std::string> out;
+        for (const std::string& c : all)
+            for (const char* p : prefixes)
+                if (c.rfind(p, 0) == 0)
+                    out.push_back(c);
+        return out;
+    }
+
     static constexpr int kSize = 32;
     static constexpr uint32_t kRed = 0xFF0000FFu;  // RGBA bytes in memory order
     static constexpr uint32_t kGreen = 0xFF00FF00u;
@@ -156,12 +172,21 @@ TEST_F(GlesClear, AHalfViewportWithoutScissoredClearsDrawsTheClearShadersPass)
     ASSERT_EQ(m_Clear->GetShaderFormShader()->subShaders[0]->passes.size(), 8u);
     PassApplyContext context;
     context.globalProperties = &m_Global;
+    // The whole target: one device clear, the scissor test left alone.
+    StartGLESCallRecording();
     GraphicsHelper::Clear(7, GfxColor(1, 0, 0, 1), 1.0f, 0, context);
+    const std::vector<std::string> whole = StopGLESCallRecording();
+    EXPECT_EQ(Calls(whole, {"glClear("}).size(), 1u);
+    EXPECT_TRUE(Calls(whole, {"glEnable(3089)", "glDisable(3089)"}).empty());
     EXPECT_EQ(Pixel(kSize - 1, kSize - 1), kRed);
 
     GetGraphicsCaps().noScissoredClear = true;
     m_Device->SetViewport(RectInt{0, 0, kSize / 2, kSize});
+    StartGLESCallRecording();
     GraphicsHelper::Clear(1, GfxColor(0, 1, 0, 1), 1.0f, 0, context);
+    const std::vector<std::string> half = StopGLESCallRecording();
+    EXPECT_TRUE(Calls(half, {"glClear("}).empty());
+    EXPECT_EQ(Calls(half, {"glDrawArrays(", "glDrawElements("}).size(), 1u);
     const int probes[][2] = {{0, 0}, {kSize / 2 - 1, kSize - 1}, {kSize / 4, kSize / 2}};
     for (const auto& p : probes)
         EXPECT_EQ(Pixel(p[0], p[1]), kGreen) << p[0] << "," << p[1];
