@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Graphics/CustomRenderTexture.h"
+#include "Runtime/Graphics/AsyncGPUReadbackManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
@@ -535,6 +536,8 @@ bool InitializeEngineGraphics()
     // swaps broken shaders for it once per frame.
     Shader::GetDefault();
     RegisterPlayerLoopStep("PostLateUpdate/ShaderHandleErrors", &Shader::ProcessDeferredShaderChanges);
+    // Script read-backs are polled once a frame while a device exists.
+    InitializeAsyncGPUReadbackManager(&PlayerLoopSlot(kPlayerLoop_EarlyUpdate_UpdateAsyncReadbackManager));
     g_GraphicsInitialized = true;
     if (IsGfxDeviceCreated())
         GetGfxDevice().SetSRGBWrite(IsLinearColorSpaceActive());
@@ -552,6 +555,8 @@ void CleanupEngineGraphics()
     if (IsGfxDeviceCreated())
         GfxDeviceFinishCommands();
     DestroyCustomRenderTextureManager();
+    // Requests still in flight are waited for while the device exists.
+    CleanupAsyncGPUReadbackManager();
     // Every material rebuilds its sheet with the next device.
     InvalidateAllMaterialProperties();
     Shader::ReleaseDefaultShaders();
