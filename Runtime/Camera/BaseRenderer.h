@@ -136,7 +136,7 @@ public:
     // node's kind bits and flag byte.
     virtual void UpdateSceneRegistration() {}
     // The scene-membership bits of the renderer's game object.
-    virtual uint64_t GetSceneMask() const { return kSceneNodeNoScene; }
+    virtual uint64_t GetSceneMask() const { return kSceneNodeNoSceneHandle; }
 
     // The node handle the renderer scene keeps current (-1: none).
     int32_t GetSceneHandle() const { return m_SceneHandle; }
@@ -180,9 +180,13 @@ protected:
     int32_t m_SceneHandle = -1;
 
     friend void InitRendererData(BaseRenderer& renderer, int rendererType);
+// Set by the render manager: whether a camera is rendering now.
+void SetRendererCurrentCameraQuery(bool (*query)());
 };
 
 // The defaults every renderer's culling data starts with: sort key
 // 0x80008000, no sorting group, no lightmaps at scale/offset (1, 1, 0, 0),
 // flags 0x40540 with the type, rendering layer mask 1, priority 0.
 void InitRendererData(BaseRenderer& renderer, int rendererType);
+// Set by the render manager: whether a camera is rendering now.
+void SetRendererCurrentCameraQuery(bool (*query)());

@@ -35,7 +35,7 @@ struct CameraCullingInfo
 };
 
 // A node group's own filter, run after each culled range.
-typedef void (*SceneRangeCullCallback)(const RendererSceneNode* nodes, const AABB* bounds, IndexList& list, void* userData);
+typedef CullingRangeCallback SceneRangeCullCallback;
 
 struct SceneNodeGroup
 {
