@@ -8,6 +8,7 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Jobs/JobBatcher.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
 
@@ -138,8 +139,7 @@ int CountNodeGroupsWithLists(const SceneNodeGroup* groups)
 void CullRendererGroups(JobWaitHandle& handle, const CullingParameters& parameters, CullResults& results, JobBatcher* batcher,
     SceneRangeTestFunction test)
 {
-    JobBatcher local(0, -1);
-    JobBatcher& b = batcher != nullptr ? *batcher : local;
+    const bool inline_ = !JobQueueExists();
     JobWaitHandle groupHandles[kSceneListCount];
     unsigned scheduled = 0;
     for (int g = 0; g < kSceneListCount; ++g)
@@ -161,11 +161,25 @@ void CullRendererGroups(JobWaitHandle& handle, const CullingParameters& paramete
         d->test = test;
         for (int r = 0; r < rangeCount; ++r)
             d->ranges[r] = CullGroupJobData::Range{static_cast<int32_t>(ranges[r].startIndex), static_cast<int32_t>(ranges[r].rangeSize)};
-        b.ScheduleJobForEach(groupHandles[scheduled++], &CullGroupRangeJob, d, static_cast<unsigned>(rangeCount), &CullGroupCombine);
+        if (inline_)
+        {
+            // No workers: the same steps on this thread.
+            for (int r = 0; r < rangeCount; ++r)
+                CullGroupRangeJob(d, static_cast<unsigned>(r));
+            CullGroupCombine(d);
+        }
+        else if (batcher != nullptr)
+            batcher->ScheduleJobForEach(groupHandles[scheduled++], &CullGroupRangeJob, d, static_cast<unsigned>(rangeCount), &CullGroupCombine);
+        else
+            ScheduleJobForEach(groupHandles[scheduled++], &CullGroupRangeJob, d, static_cast<unsigned>(rangeCount), &CullGroupCombine);
     }
-    b.CombineDependencies(handle, groupHandles, scheduled);
-    if (batcher == nullptr)
-        local.Kick();
+    if (batcher != nullptr)
+        batcher->Kick();
+    handle.Clear();
+    if (scheduled == 1)
+        handle = groupHandles[0];
+    else if (scheduled > 1)
+        handle = GetJobQueue()->CombineDependencies(nullptr, nullptr, groupHandles, scheduled);
 }
 
 void CollectVisibilityCallbacks(CullResults& results)
@@ -175,6 +189,14 @@ void CollectVisibilityCallbacks(CullResults& results)
     for (auto& group : d->outputs)
         for (dynamic_array<CollectedRenderer>& a : group)
             a.set_memory_label(kMemDynamicArray);
+    if (!JobQueueExists())
+    {
+        CollectSetUpJob(d);
+        for (unsigned i = 0; i < static_cast<unsigned>(kSceneListCount) * static_cast<unsigned>(kMaxBlockRanges); ++i)
+            CollectRangeJob(d, i);
+        CollectCombineJob(d);
+        return;
+    }
     JobWaitHandle setUp;
     ScheduleJobDepends(setUp, &CollectSetUpJob, d, results.sceneCullingJob);
     ScheduleJobForEachDepends(results.visibilityCollectionJob, &CollectRangeJob, d, static_cast<unsigned>(kSceneListCount) * static_cast<unsigned>(kMaxBlockRanges), setUp, &CollectCombineJob);

@@ -5,6 +5,7 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Jobs/JobBatcher.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/Material.h"
@@ -238,7 +239,7 @@ RenderNodeQueue& RenderNodePrepareContext::Queue() const
 float RenderNodePrepareContext::LODFadeOf(const RendererSceneNode& node) const
 {
     const uint32_t group = node.GetLODGroupIndex();
-    const LODVisibilityData* lod = prepareData->lodData;
+    const LODVisibilityData* lod = prepareData != nullptr ? prepareData->lodData : nullptr;
     if (group == 0 || node.lodMask == 0 || lod == nullptr)
         return 0.0f;
     const LODVisibilityData& set = lod[node.lodDataIndex];
@@ -317,7 +318,14 @@ RenderNodePrepareData* PrepareRenderNodes(RenderNodeQueue& queue, const RenderNo
         c.prepareData = data;
     }
     data->preparedAtStart = queue.preparedCount;
-    if (data->jobCount > 0)
+    if (data->jobCount > 0 && !JobQueueExists())
+    {
+        // No workers (start-up, tools): the same steps on this thread.
+        for (int k = 0; k < data->jobCount; ++k)
+            PrepareRenderNodesJob(data, static_cast<unsigned>(k));
+        CombinePreparedRenderNodes(data);
+    }
+    else if (data->jobCount > 0)
     {
         if (batcher != nullptr)
             batcher->ScheduleJobForEach(data->fence, &PrepareRenderNodesJob, data, static_cast<unsigned>(data->jobCount), &CombinePreparedRenderNodes);
