@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Jobs/JobTypes.h"
@@ -14,7 +15,6 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class BaseRenderer;
-struct CullingParameters;
 struct SharedRenderSceneData;
 
 // The record visibility callbacks receive: a camera's or a shadow-casting
@@ -75,7 +75,10 @@ struct CullResults
     uint32_t shadowedLightCount = 0;
     uint32_t visibleProbeCount = 0;
 
-    const CullingParameters* parameters = nullptr;
+    // The parameters the stages read: the results' own, set by the camera,
+    // unless a caller points elsewhere.
+    CullingParameters cullingParameters;
+    const CullingParameters* parameters = &cullingParameters;
     dynamic_array<LODVisibilityData> lodData;
     dynamic_array<RenderNodeProvider*> providers;
 
