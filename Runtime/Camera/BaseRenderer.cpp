@@ -182,8 +182,10 @@ void BaseRenderer::FillRenderNodeMaterials(PageAllocatedList& pageList, RenderNo
         int32_t queue = -1;
         if (material != nullptr)
             queue = material->GetCustomRenderQueue();
-        else
+        else if (CurrentThreadIsMainThread())
             material = Material::GetDefaultMaterial();
+        // A worker cannot create the default material: the slot stays empty
+        // and drawing falls back to the default.
         SharedMaterialData* shared = nullptr;
         if (material != nullptr)
         {
