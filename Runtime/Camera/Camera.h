@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Serialize/SerializedTypes.h"
@@ -42,14 +43,6 @@ struct CameraBitField
     static const char* GetTypeString() { return "BitField"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
-};
-
-// What the scene culling hands the render path; until renderers exist it
-// holds no visible renderer, only whether culling ran.
-struct CullResults
-{
-    bool culled = false;
-    int renderingPath = 1;
 };
 
 struct CameraRenderMatrices
