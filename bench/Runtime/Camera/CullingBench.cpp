@@ -1,15 +1,22 @@
 // Culling 100,000 scene nodes against a camera's six frustum planes: the
 // engine's range test (four planes per SSE2 step, specialised by plane
 // groups and layer mode) beside a plain scalar loop over the same nodes that
-// applies the same admission rules and tests one plane at a time.
+// applies the same admission rules and tests one plane at a time; then the
+// camera's renderer-culling stage over the same nodes inline and on 1, 2
+// and 4 job workers (ranges of at least 256 nodes, at most 16 jobs), whose ratios give
+// the speed-up per worker.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <random>
 #include <vector>
 
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/CullingStages.h"
 #include "Runtime/Camera/CullingTests.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
 
 namespace
 {
@@ -106,6 +113,31 @@ void BM_CullRangeScalarPlaneLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCullBenchNodes);
 }
 BENCHMARK(BM_CullRangeScalarPlaneLoop)->Unit(benchmark::kMicrosecond);
+void BM_CullStageWorkers(benchmark::State& state)
+{
+    CullBenchScene& s = GetCullBenchScene();
+    // 0: no job queue, the stage runs its ranges inline on this thread.
+    if (state.range(0) > 0)
+        CreateJobQueue("Job", "Worker", static_cast<int>(state.range(0)));
+    int32_t visible = 0;
+    {
+        CullResults results;
+        results.groups[kSceneListDynamic].source = SceneNodeSource{s.bounds.data(), s.nodes.data(), kCullBenchNodes};
+        results.AllocateVisibleLists();
+        for (auto _ : state)
+        {
+            JobWaitHandle handle;
+            CullRendererGroups(handle, s.params, results);
+            WaitForJobAndClear(handle);
+            visible = results.visible[kSceneListDynamic].size;
+        }
+    }
+    if (state.range(0) > 0)
+        DestroyJobQueue();
+    state.counters["visible"] = visible;
+    state.SetItemsProcessed(state.iterations() * kCullBenchNodes);
+}
+BENCHMARK(BM_CullStageWorkers)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();
