@@ -81,7 +81,8 @@ TEST_F(CullingParametersTest, PlainCameraCullsWhatItsFrustumMisses)
     CullingParameters p;
     CullingParametersFromCamera(cp, p);
     ASSERT_EQ(p.cullingPlaneCount, 6);
-    EXPECT_EQ(p.layerCull, kLayerCullNone);
+    // No distances set: every layer reaches the far plane.
+    EXPECT_EQ(p.layerCull, kLayerCullPlanar);
     const struct
     {
         Vector3f center;
