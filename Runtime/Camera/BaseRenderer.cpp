@@ -78,6 +78,7 @@ void BaseRenderer::FillRenderNode(RenderNode& node, float lodFade) const
     node.properties = nullptr;
     node.propertyHashWord = 0;
     node.propertyLayoutHash = 0;
+    node.propertyCount = 0;
     node.lightProbeWeights[0] = node.lightProbeWeights[1] = node.lightProbeWeights[2] = node.lightProbeWeights[3] = 0.0f;
     node.lightProbeTetrahedron = -1;
     node.lightProbeValid = 0;
@@ -143,12 +144,14 @@ void BaseRenderer::FillRenderNodeProperties(const ShaderPropertySheet* const* sh
             }
         }
         node.properties = entries;
+        node.propertyCount = count;
         node.propertyHashWord = kRenderNodePropertyArray;
         node.propertyLayoutHash = 0;
         return;
     }
     const ShaderPropertySheet* sheet = count == 1 ? sheets[0] : nullptr;
     node.properties = sheet;
+    node.propertyCount = sheet != nullptr ? 1 : 0;
     if (sheet != nullptr)
     {
         sheet->AddRef();

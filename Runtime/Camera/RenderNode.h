@@ -149,6 +149,7 @@ struct RenderNode
     const void* properties = nullptr;
     uint32_t propertyHashWord = 0;
     uint32_t propertyLayoutHash = 0;
+    uint32_t propertyCount = 0;  // entries of the property array
     int16_t lightProbeProxyVolumeIndex = -1;
     int16_t forcedReflectionProbe = -1;
     int16_t forcedReflectionProbeImportance = -1;

@@ -166,7 +166,7 @@ void ReleaseRenderNodeReferences(RenderNodeQueue& queue, uint32_t index)
     if (node.HasPropertyArray())
     {
         const RenderNodePropertyEntry* entries = node.GetPropertyArray();
-        for (int32_t i = 0; i < node.materialCount; ++i)
+        for (uint32_t i = 0; i < node.propertyCount; ++i)
             if (entries[i].sheet != nullptr)
                 entries[i].sheet->Release();
     }
@@ -347,8 +347,12 @@ bool FinishPrepareRenderNodes(RenderNodePrepareData* data, RenderNodeProvider* c
         RenderNodePrepareContext& c = data->contexts[k];
         c.nodes = queue.nodes.data();
         c.nextNodeIndex = queue.preparedCount;
-        for (const RenderNodeDeferredItem& item : c.deferred)
+        // A main-thread function has nobody to defer to: what it would defer
+        // now is dropped, and the list may grow while it is walked.
+        const size_t deferredCount = c.deferred.size();
+        for (size_t i = 0; i < deferredCount; ++i)
         {
+            const RenderNodeDeferredItem item = c.deferred[i];
             SetContextList(c, *data, item.list);
             c.position = item.position;
             c.end = item.position + 1;
