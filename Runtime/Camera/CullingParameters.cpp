@@ -208,20 +208,16 @@ void CullingParametersFromCamera(const CameraCullingParameters& camera, CullingP
 {
     Plane planes[6];
     ExtractProjectionPlanes(camera.worldToClip, planes);
+    // The camera's own view: near and far come from the camera itself, so
+    // they stay exact however far the projection's depth range is.
+    const Vector3f forward = camera.viewDirection;
+    const float reference = Dot(camera.position, forward);
+    planes[4] = Plane{forward, -reference - camera.nearClip};
+    planes[5] = Plane{-forward, reference + camera.farClip};
     SetCullingParameters(out, camera.lodParameters, camera.cullingMask, camera.sceneMask, planes, 6);
     out.worldToClipMatrix = camera.worldToClip;
     out.position = camera.position;
 
-    bool anyDistance = false;
-    for (int i = 0; i < kCullingLayerCount; ++i)
-        anyDistance |= camera.layerCullDistances[i] != 0.0f;
-    if (!anyDistance)
-    {
-        for (float& d : out.layerCullDistances)
-            d = 0.0f;
-        out.layerCull = kLayerCullNone;
-        return;
-    }
     if (camera.layerCullSpherical)
     {
         for (int i = 0; i < kCullingLayerCount; ++i)
@@ -229,13 +225,12 @@ void CullingParametersFromCamera(const CameraCullingParameters& camera, CullingP
         out.layerCull = kLayerCullSpherical;
         return;
     }
-    // Planar: the far plane's offset from the camera turns a depth into the
-    // distance of a plane with the far plane's normal.
-    const float offset = planes[5].distance - camera.farPlane;
+    // Planar: a depth along the view becomes the distance term of a plane
+    // with the far plane's normal; 0 means the far clip.
     for (int i = 0; i < kCullingLayerCount; ++i)
     {
         const float depth = camera.layerCullDistances[i] != 0.0f ? camera.layerCullDistances[i] : camera.farClip;
-        out.layerCullDistances[i] = depth + offset;
+        out.layerCullDistances[i] = reference + depth;
     }
     out.layerCull = kLayerCullPlanar;
 }

@@ -146,7 +146,8 @@ struct CameraCullingParameters
 // else fills the record.
 bool CalculateCameraCullingParameters(const Camera& camera, bool stereoAware, CameraCullingParameters& out);
 
-// The range-test record of a camera: its six frustum planes, culling mask,
-// scene mask and layer distances (planar distances become plane offsets; a
-// planar distance of 0 means the far clip).
+// The range-test record of a camera: its six frustum planes (near and far
+// rebuilt from the view direction and clip distances), culling mask, scene
+// mask and layer distances (radii when spherical, else plane distances along
+// the far normal, 0 meaning the far clip).
 void CullingParametersFromCamera(const CameraCullingParameters& camera, CullingParameters& out);

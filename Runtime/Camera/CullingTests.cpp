@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Geometry/OptimizedPlanes.h"
 
 bool PassesMaskAndLOD(const RendererSceneNode& node, const CullingParameters& params, const LODVisibilityData* lodData)
@@ -243,4 +245,98 @@ MinMaxAABB ComputeEntriesBounds(const AABB* bounds, const IndexList& list)
         result.Encapsulate(b.GetMax());
     }
     return result;
+}
+
+bool IsShadowCasterInRange(const RendererSceneNode& node, const AABB& bounds, const ShadowCasterCullParameters& params)
+{
+    if (node.GetCastShadowsMode() == 0)
+        return false;
+    if (params.skipLightmapped)
+    {
+        if (node.renderer == nullptr || node.renderer->GetLightmapIndex() != 0xFFFF || node.renderer->GetLightmapIndexDynamic() != 0xFFFF)
+            return false;
+    }
+    const uint32_t layer = static_cast<uint32_t>(node.layer) & 31u;
+    if (((params.casterLayerMask >> layer) & 1u) == 0)
+        return false;
+    const float s = params.layerShadowDistances != nullptr ? params.layerShadowDistances[layer] : 0.0f;
+    if (s == 0.0f || params.shadowCulling == nullptr)
+        return true;
+    const CameraShadowCullingRecord& record = *params.shadowCulling;
+    if (record.spherical)
+        return SqrMagnitude(bounds.center - record.cameraPosition) <= s * s;
+    return IntersectAABBPlaneBounds(bounds, Plane{record.shadowPlaneNormal, s + record.planeOffset});
+}
+
+namespace
+{
+template <class Keep>
+void CullTestsFilterList(IndexList& list, Keep keep)
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < list.size; ++i)
+    {
+        const int32_t index = list.indices[i];
+        if (keep(index))
+            list.indices[kept++] = index;
+    }
+    list.size = kept;
+}
+
+// The renderer's local box through its local-to-world matrix against one
+// plane: the centre's distance plus the box's reach along the normal.
+bool CullTestsOrientedBoxInPlanes(const BaseRenderer& renderer, const Plane* planes, int count)
+{
+    const RendererTransformInfo& info = renderer.GetTransformInfoRaw();
+    const Matrix4x4f& m = info.worldMatrix;
+    const Vector3f center = m.MultiplyPoint3(info.localAABB.center);
+    const Vector3f ax = m.GetAxisX() * info.localAABB.extent.x;
+    const Vector3f ay = m.GetAxisY() * info.localAABB.extent.y;
+    const Vector3f az = m.GetAxisZ() * info.localAABB.extent.z;
+    for (int i = 0; i < count; ++i)
+    {
+        const Plane& p = planes[i];
+        const float reach = std::fabs(Dot(p.normal, ax)) + std::fabs(Dot(p.normal, ay)) + std::fabs(Dot(p.normal, az));
+        if (p.GetDistanceToPoint(center) + reach < 0.0f)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void CullShadowCasters(IndexList& list, const RendererSceneNode* nodes, const AABB* bounds, const ShadowCasterCullParameters& params)
+{
+    CullTestsFilterList(list, [&](int32_t i) { return IsShadowCasterInRange(nodes[i], bounds[i], params); });
+}
+
+void CullShadowCastersBySphere(IndexList& list, const RendererSceneNode* nodes, const AABB* bounds, const ShadowCasterCullParameters& params)
+{
+    CullTestsFilterList(list, [&](int32_t i) {
+        return IsShadowCasterInRange(nodes[i], bounds[i], params) && IntersectAABBSphere(bounds[i], params.lightSphereCenter, params.lightSphereRadius);
+    });
+}
+
+void CullShadowCastersByOrientedBox(IndexList& list, const RendererSceneNode* nodes, const AABB* bounds, const ShadowCasterCullParameters& params)
+{
+    OptimizedPlaneBlock blocks[2];
+    const int padded = PrepareOptimizedPlanes(params.casterPlanes, 6, blocks);
+    CullTestsFilterList(list, [&](int32_t i) {
+        if (!IsShadowCasterInRange(nodes[i], bounds[i], params) || !IntersectAABBOptimizedPlanes(bounds[i], blocks, padded))
+            return false;
+        return nodes[i].renderer == nullptr || CullTestsOrientedBoxInPlanes(*nodes[i].renderer, params.casterPlanes, 6);
+    });
+}
+
+void SplitByDynamicOccludee(const RendererSceneNode* nodes, IndexList& list, IndexList& other)
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < list.size; ++i)
+    {
+        const int32_t index = list.indices[i];
+        if (nodes[index].flagByte != 0 || other.size >= other.reservedSize)
+            list.indices[kept++] = index;
+        else
+            other.indices[other.size++] = index;
+    }
+    list.size = kept;
 }

@@ -81,7 +81,8 @@ TEST_F(CullingParametersTest, PlainCameraCullsWhatItsFrustumMisses)
     CullingParameters p;
     CullingParametersFromCamera(cp, p);
     ASSERT_EQ(p.cullingPlaneCount, 6);
-    EXPECT_EQ(p.layerCull, kLayerCullNone);
+    // No distances set: every layer reaches the far plane.
+    EXPECT_EQ(p.layerCull, kLayerCullPlanar);
     const struct
     {
         Vector3f center;
@@ -169,6 +170,18 @@ TEST_F(CullingParametersTest, ObliqueProjectionCullsShadowsWithARebuiltPerspecti
     MultiplyMatrices4x4(&plain, &cp.worldToCamera, &expected);
     EXPECT_TRUE(CompareApproximately(cp.shadowCullingMatrix, expected, 1e-5f));
     EXPECT_FALSE(CompareApproximately(cp.shadowCullingMatrix, cp.worldToClip, 1e-3f));
+    // An explicit projection's near and far are read back from the matrix.
+    ASSERT_NE(cam.GetProjectionMatrixMode(), 1);
+    EXPECT_NEAR(cp.nearPlane, cam.GetNear(), 1e-3f);
+    EXPECT_NEAR(cp.farPlane, cam.GetFar(), 1.0f);
+
+    // An orthographic explicit projection reads back the same way.
+    Matrix4x4f ortho;
+    ortho.SetOrtho(-4, 4, -3, 3, 2.0f, 80.0f);
+    cam.SetProjectionMatrix(ortho);
+    ASSERT_TRUE(CalculateCameraCullingParameters(cam, false, cp));
+    EXPECT_NEAR(cp.nearPlane, 2.0f, 1e-4f);
+    EXPECT_NEAR(cp.farPlane, 80.0f, 1e-3f);
 }
 
 TEST_F(CullingParametersTest, QualityLevelDecidesShadowCullingAndItsDistance)

@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "Runtime/Geometry/BitArray.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Geometry/OptimizedPlanes.h"
 
@@ -76,5 +77,24 @@ TEST(OptimizedPlanes, BoxExactlyTouchingAPlaneIsInside)
     EXPECT_FALSE(IntersectAABBOptimizedPlanes(AABB{Vector3f(0, 0, -3.01f), Vector3f(1, 1, 1)}, &block, padded));
     EXPECT_TRUE(IntersectSphereOptimizedPlanes(Vector3f(0, 0, -3), 1.0f, &block, padded));
     EXPECT_FALSE(IntersectSphereOptimizedPlanes(Vector3f(0, 0, -3.01f), 1.0f, &block, padded));
+}
+TEST(BitArrays, WordsRoundUpAndStartZeroed)
+{
+    EXPECT_EQ(GetBitArrayWordCount(0), 0u);
+    EXPECT_EQ(GetBitArrayWordCount(1), 1u);
+    EXPECT_EQ(GetBitArrayWordCount(32), 1u);
+    EXPECT_EQ(GetBitArrayWordCount(33), 2u);
+    EXPECT_EQ(CreateBitArray(0, kMemCulling), nullptr);
+    uint32_t* bits = CreateBitArray(70, kMemCulling);
+    ASSERT_NE(bits, nullptr);
+    for (uint32_t w = 0; w < 3; ++w)
+        EXPECT_EQ(bits[w], 0u);
+    SetBit(bits, 69);
+    SetBit(bits, 3);
+    EXPECT_TRUE(IsBitSet(bits, 69));
+    EXPECT_TRUE(IsBitSet(bits, 3));
+    EXPECT_FALSE(IsBitSet(bits, 68));
+    EXPECT_EQ(bits[2], 1u << 5);
+    DestroyBitArray(bits, kMemCulling);
 }
 } // namespace
