@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullingParameters.h"
@@ -34,6 +37,30 @@
 
 namespace
 {
+// A script stand-in that receives "OnWillRenderObject" and runs a hook.
+class WillRenderProbe : public Zeruz::Component
+{
+    ZERUZ_OBJECT_TYPE(WillRenderProbe)
+public:
+    explicit WillRenderProbe(MemLabelId label) : Zeruz::Component(label) {}
+    std::function<void()> onWillRender;
+    int calls = 0;
+};
+RuntimeTypeRecord WillRenderProbe::s_TypeRecord;
+
+void WillRenderProbeMessage(void* receiver, int, MessageData&)
+{
+    WillRenderProbe* probe = static_cast<WillRenderProbe*>(receiver);
+    ++probe->calls;
+    if (probe->onWillRender)
+        probe->onWillRender();
+}
+
+void WillRenderProbeInit()
+{
+    MessageHandler::Get().RegisterMessageCallback(TypeOf<WillRenderProbe>(), kOnWillRenderObject, &WillRenderProbeMessage, nullptr);
+}
+
 class DemoCullingEnvironment : public testing::Environment
 {
 public:
@@ -47,6 +74,8 @@ public:
         RegisterRenderTextureClass();
         RegisterCameraClass();
         RegisterGraphicsSettingsClass();
+        RegisterObjectClass(&WillRenderProbe::s_TypeRecord, {"WillRenderProbe", "", 930702, TypeOf<Zeruz::Component>(), false, false},
+            &ProduceObjectOfClass<WillRenderProbe>, sizeof(WillRenderProbe), "Test", nullptr, &WillRenderProbeInit);
         InitializeObjectModel();
         InitializeObjectModelGraphics();
         for (uint32_t& mask : GetGraphicsCaps().vertexFormatComponents)
@@ -279,5 +308,35 @@ TEST_F(DemoCameraCulling, StaticPartFollowsOcclusionDataAndKeepsSlotsOfRemovedRe
     EXPECT_EQ(scene.GetNodeCount(), nodes - 2);
     box->SetEnabled(true);
     EXPECT_EQ(Cull(), (std::vector<std::string>{"Backdrop", "Falling Box"}));
+}
+
+TEST_F(DemoCameraCulling, ARendererEnabledFromOnWillRenderObjectJoinsAfterTheMessages)
+{
+    GameObject* watcher = CreateGameObjectWithComponents("Watcher", {"Transform", "MeshFilter", "MeshRenderer", "WillRenderProbe"});
+    watcher->QueryComponent<MeshFilter>()->SetSharedMesh(m_Cube->GetInstanceID());
+    MeshRenderer* watcherRenderer = watcher->QueryComponent<MeshRenderer>();
+    watcherRenderer->OnSupportedMessagesChanged(0);
+    ASSERT_NE(GetRendererScene().GetNode(watcherRenderer->GetSceneHandle()).flags & kSceneNodeWillRenderObject, 0u);
+    MeshRenderer* late = m_Backdrop->QueryComponent<MeshRenderer>();
+    late->SetEnabled(false);
+    WillRenderProbe* probe = watcher->QueryComponent<WillRenderProbe>();
+    bool queued = false;
+    probe->onWillRender = [&] {
+        late->SetEnabled(true);
+        queued = !late->IsInScene() && GetRendererScene().HasPendingAdd(late);
+    };
+    GetRendererUpdateManager().UpdateAll();
+    {
+        CullResults results;
+        m_Camera->Cull(results, 0);
+        EXPECT_EQ(results.willRenderObject.size(), 1u);
+    }
+    EXPECT_EQ(probe->calls, 1);
+    EXPECT_TRUE(queued) << "added while the messages ran: queued";
+    EXPECT_FALSE(late->IsInScene());
+    GetRendererScene().ApplyPendingChanges();
+    EXPECT_TRUE(late->IsInScene());
+    probe->onWillRender = nullptr;
+    DestroyObject(watcher);
 }
 }
