@@ -141,15 +141,18 @@ struct RenderNode
     int32_t rendererPriority = 0;
 
     int32_t layer = 0;
-    int32_t materialCount = 0;
     int32_t meshID = 0;
     float lodFade = 0.0f;
     uint8_t lodMask = 0;
-    // A single sheet (hash word bit 0 clear) or RenderNodePropertyEntry[materialCount].
+    // What the queue's clean-up reads, side by side.
+    int32_t materialCount = 0;
+    RenderNodeMaterial* materials = nullptr;  // materialCount entries, null below 1
+    // A single sheet (hash word bit 0 clear) or RenderNodePropertyEntry[propertyCount].
     const void* properties = nullptr;
     uint32_t propertyHashWord = 0;
-    uint32_t propertyLayoutHash = 0;
     uint32_t propertyCount = 0;  // entries of the property array
+    RenderNodeCleanupFunction cleanup = nullptr;
+    uint32_t propertyLayoutHash = 0;
     int16_t lightProbeProxyVolumeIndex = -1;
     int16_t forcedReflectionProbe = -1;
     int16_t forcedReflectionProbeImportance = -1;
@@ -157,12 +160,10 @@ struct RenderNode
     float lightProbeWeights[4] = {};
     int32_t lightProbeTetrahedron = -1;
     uint8_t lightProbeValid = 0;
-    RenderNodeMaterial* materials = nullptr;  // materialCount entries, null below 1
     void* drawData = nullptr;
     RenderNodeDrawFunction draw = nullptr;
     RenderNodeDrawFunction secondDraw = nullptr;
     void (*batchedDraw)(const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count) = nullptr;
-    RenderNodeCleanupFunction cleanup = nullptr;
     uint32_t batchKey = 0;
     int32_t instanceID = 0;
     BaseRenderer* renderer = nullptr;

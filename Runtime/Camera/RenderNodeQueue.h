@@ -95,7 +95,9 @@ RenderNodeKindFunction GetRenderNodeFillFunction(int kind, bool job);
 void* GetRenderNodeKindData(const RenderNodePrepareContext& context, int kind);
 
 // A source of nodes that culling did not find (projectors and the like):
-// appends its nodes from an index and answers the next free index.
+// appends its nodes from an index and answers the next free index.  Nodes
+// are not constructed: each one it fills starts with
+// BaseRenderer::FillRenderNode (or sets every field the clean-up reads).
 class RenderNodeProvider
 {
 public:

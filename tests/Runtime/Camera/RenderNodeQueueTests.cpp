@@ -297,6 +297,25 @@ TEST(CullResultsTest, AnEmptyCameraSchedulesNothingAndStillFinishesCulling)
     GetEngineCallbackRegistry().cullingFinished.Unregister(&CountCullingFinished);
 }
 
+TEST(CullResultsTest, ShadowsOnlyRenderersNeverReachTheCameraList)
+{
+    // Cast-shadows modes 0 (none), 1 (on), 2 (two-sided) and 3 (shadows only)
+    // in the node's kind bits, all inside the frustum.
+    QueueScene s;
+    for (int mode = 0; mode < 4; ++mode)
+    {
+        s.Add(kRendererTrail, 20 + mode);
+        s.renderers.back()->SetCastShadowsBits(mode);
+        s.nodes.back().flags = static_cast<uint32_t>(s.renderers.back()->GetCastShadows()) << kSceneNodeKindShift;
+    }
+    CullResults results;
+    results.groups[kSceneListDynamic].source = s.Source();
+    culltest::SetBoxCulling(results.cullingParameters, Vector3f(-10, -10, -10), Vector3f(10, 10, 10));
+    CullSceneStages(results);
+    const IndexList& visible = results.visible[kSceneListDynamic];
+    EXPECT_EQ(std::vector<int32_t>(visible.indices, visible.indices + visible.size), (std::vector<int32_t>{0, 1, 2}));
+}
+
 TEST(CullResultsTest, SharedDataIsMadeOnceAndOutlivesTheResults)
 {
     QueueScene s;
