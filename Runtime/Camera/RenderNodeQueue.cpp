@@ -22,9 +22,11 @@ struct RenderNodeKindEntry
 };
 RenderNodeKindEntry s_RenderNodeKinds[kRenderNodeKindCount];
 
+// A node removed since culling (its renderer may be gone already) has no
+// kind: nothing reads its renderer.
 int RenderNodeItemKind(const RendererSceneNode& node)
 {
-    return node.renderer != nullptr ? (node.renderer->GetRendererType() & 0x3F) : -1;
+    return node.renderer != nullptr && !IsSceneNodeRemovalPending(node) ? (node.renderer->GetRendererType() & 0x3F) : -1;
 }
 
 // Unregistered kinds on a worker: every item that is not being removed goes

@@ -256,17 +256,16 @@ void MeshRenderer::FillRenderNodes(RenderNodePrepareContext& c, bool job)
         if (c.position + 8 < c.end)
             __builtin_prefetch(c.source.nodes[c.indices[c.position + 8]].renderer);
         if (c.position + 4 < c.end)
-            if (const BaseRenderer* ahead = c.source.nodes[c.indices[c.position + 4]].renderer)
-                if (ahead->GetRendererType() == kRendererMesh)
-                    __builtin_prefetch(static_cast<const MeshRenderer*>(ahead)->GetGameObjectPtr());
-        const RendererSceneNode& entry = c.CurrentNode();
-        if (entry.renderer == nullptr || entry.renderer->GetRendererType() != kRendererMesh)
-            return;
-        if (IsSceneNodeRemovalPending(entry))
         {
-            ++c.position;
-            continue;
+            const RendererSceneNode& ahead = c.source.nodes[c.indices[c.position + 4]];
+            if (ahead.renderer != nullptr && !IsSceneNodeRemovalPending(ahead) && ahead.renderer->GetRendererType() == kRendererMesh)
+                __builtin_prefetch(static_cast<const MeshRenderer*>(ahead.renderer)->GetGameObjectPtr());
         }
+        const RendererSceneNode& entry = c.CurrentNode();
+        // A node removed since culling ends the run without its renderer
+        // being read (it may be gone).
+        if (entry.renderer == nullptr || IsSceneNodeRemovalPending(entry) || entry.renderer->GetRendererType() != kRendererMesh)
+            return;
         MeshRenderer& r = *static_cast<MeshRenderer*>(entry.renderer);
         Mesh* mesh = r.m_CachedMesh;
         if (mesh == nullptr)

@@ -84,7 +84,8 @@ protected:
 TEST_F(RenderNodeQueueTest, DeferredAndUnregisteredItemsFollowTheJobOutputInListOrder)
 {
     // 300 items over two lists so that job ranges span both; trails have no
-    // registered kind; id 7 fills nothing (-1); removed nodes are skipped.
+    // registered kind; id 7 fills nothing (-1); removed nodes (a billboard
+    // and a trail) are skipped whatever their kind.
     QueueScene a, b;
     for (int32_t i = 1; i <= 300; ++i)
     {
@@ -108,7 +109,8 @@ TEST_F(RenderNodeQueueTest, DeferredAndUnregisteredItemsFollowTheJobOutputInList
     for (int32_t i = 1; i <= 300; ++i)
     {
         const bool trail = i % 3 == 0, removed = i == 200 || i == 201;
-        if (removed && trail)
+        // Removed since culling: no kind function sees it.
+        if (removed)
             continue;
         if (!trail && i % 4 != 0)
         {
