@@ -142,6 +142,8 @@ void Renderer::UpdateSceneRegistration()
         AddToScene();
     else if (!belongs && IsInScene())
         RemoveFromScene();
+    else
+        WriteSceneFlags();
 }
 
 void Renderer::WriteSceneFlags()

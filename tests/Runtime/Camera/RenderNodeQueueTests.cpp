@@ -83,7 +83,8 @@ protected:
 
 TEST_F(RenderNodeQueueTest, DeferredAndUnregisteredItemsFollowTheJobOutputInListOrder)
 {
-    // 300 items over two lists so that job ranges span both; trails have no
+    // 300 items over two lists walked as one sequence (ranges that start
+    // inside a list are the oracle test's, at several worker counts); trails have no
     // registered kind; id 7 fills nothing (-1); removed nodes (a billboard
     // and a trail) are skipped whatever their kind.
     QueueScene a, b;
