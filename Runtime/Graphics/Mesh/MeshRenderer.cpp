@@ -254,7 +254,14 @@ void MeshRenderer::FillRenderNodes(RenderNodePrepareContext& c, bool job)
         // Renderers lie scattered in memory: ask for the ones a few items on
         // (and the game object of a nearer one) before they are needed.
         if (c.position + 8 < c.end)
-            __builtin_prefetch(c.source.nodes[c.indices[c.position + 8]].renderer);
+        {
+            // The renderer block a node copies spans several cache lines.
+            const RendererSceneNode& later = c.source.nodes[c.indices[c.position + 8]];
+            const char* block = reinterpret_cast<const char*>(later.renderer);
+            if (block != nullptr && !IsSceneNodeRemovalPending(later))
+                for (size_t line = 0; line < sizeof(BaseRenderer); line += 64)
+                    __builtin_prefetch(block + line);
+        }
         if (c.position + 4 < c.end)
         {
             const RendererSceneNode& ahead = c.source.nodes[c.indices[c.position + 4]];
