@@ -69,24 +69,29 @@ void SharedRenderSceneData::Release()
         ZERUZ_DELETE(this, label);
 }
 
+bool PrepareRenderNodesForCulling(CullResults& results, uint32_t flags, RenderNodeQueue& queue)
+{
+    // Culling must be complete before its lists are read.
+    if (!results.sceneCullingJob.IsNull())
+        WaitForJobAndClear(results.sceneCullingJob);
+    RenderNodePrepareInput input;
+    results.GetVisibleNodeLists(input.lists, input.sources);
+    input.lodData = results.lodData.empty() ? results.parameters->lodData : results.lodData.data();
+    int32_t customCount = 0;
+    for (RenderNodeProvider* p : results.providers)
+        if (p != nullptr)
+            customCount += p->GetNodeCount();
+    RenderNodePrepareData* prepare = PrepareRenderNodes(queue, input, customCount, flags);
+    return FinishPrepareRenderNodes(prepare, results.providers.data(), static_cast<int>(results.providers.size()));
+}
+
 SharedRenderSceneData* GetSharedRenderSceneData(CullResults& results)
 {
     if (results.sharedData != nullptr)
         return results.sharedData;
     SharedRenderSceneData* data = ZERUZ_NEW(SharedRenderSceneData, kMemTempJobAlloc, kMemTempJobAlloc);
     results.sharedData = data;
-    // Culling must be complete before its lists are read.
-    if (!results.sceneCullingJob.IsNull())
-        WaitForJobAndClear(results.sceneCullingJob);
-    RenderNodePrepareInput input;
-    results.GetVisibleNodeLists(input.lists, input.sources);
-    input.lodData = results.lodData.empty() ? nullptr : results.lodData.data();
-    int32_t customCount = 0;
-    for (RenderNodeProvider* p : results.providers)
-        if (p != nullptr)
-            customCount += p->GetNodeCount();
-    RenderNodePrepareData* prepare = PrepareRenderNodes(data->nodes, input, customCount, kPrepareForCamera);
-    FinishPrepareRenderNodes(prepare, results.providers.data(), static_cast<int>(results.providers.size()));
+    PrepareRenderNodesForCulling(results, kPrepareForCamera, data->nodes);
     if (!results.lightCullingJob.IsNull())
         WaitForJobAndClear(results.lightCullingJob);
     data->visibleLightCount = results.visibleLightCount;

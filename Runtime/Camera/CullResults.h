@@ -123,5 +123,8 @@ struct SharedRenderSceneData
     uint32_t visibleProbeCount = 0;
 };
 
+// The results' visible lists and node providers into a queue; true when
+// nodes were produced.  Cameras use kPrepareForCamera.
+bool PrepareRenderNodesForCulling(CullResults& results, uint32_t flags, RenderNodeQueue& queue);
 // The block, created on first request with the camera's render nodes.
 SharedRenderSceneData* GetSharedRenderSceneData(CullResults& results);

@@ -64,13 +64,19 @@ struct CollectedRenderer
     int8_t callbackType;
 };
 
+// One range's output on a cache line of its own: the ranges append at once.
+struct alignas(64) CollectedRange
+{
+    dynamic_array<CollectedRenderer> items;
+};
+
 struct CollectJobData
 {
     CullResults* results;
     uint8_t typeHasCallbacks[kRendererVisibilityListCount];
     int32_t rangeCount[kSceneListCount];
     BlockRange ranges[kSceneListCount][kMaxBlockRanges];
-    dynamic_array<CollectedRenderer> outputs[kSceneListCount][kMaxBlockRanges];
+    CollectedRange outputs[kSceneListCount][kMaxBlockRanges];
 };
 
 // Splits every group's visible list (known once culling is done).
@@ -95,7 +101,7 @@ void CollectRangeJob(void* userData, unsigned index)
         return;
     const IndexList& list = d.results->visible[g];
     const RendererSceneNode* nodes = d.results->groups[g].source.nodes;
-    dynamic_array<CollectedRenderer>& out = d.outputs[g][r];
+    dynamic_array<CollectedRenderer>& out = d.outputs[g][r].items;
     const int64_t begin = static_cast<int64_t>(d.ranges[g][r].startIndex);
     const int64_t end = begin + static_cast<int64_t>(d.ranges[g][r].rangeSize);
     for (int64_t i = begin; i < end; ++i)
@@ -117,7 +123,7 @@ void CollectCombineJob(void* userData)
     CullResults& results = *d->results;
     for (int g = 0; g < kSceneListCount; ++g)
         for (int r = 0; r < d->rangeCount[g]; ++r)
-            for (const CollectedRenderer& c : d->outputs[g][r])
+            for (const CollectedRenderer& c : d->outputs[g][r].items)
             {
                 if (c.willRender != 0)
                     results.willRenderObject.push_back(c.renderer);
@@ -187,8 +193,8 @@ void CollectVisibilityCallbacks(CullResults& results)
     CollectJobData* d = ZERUZ_NEW(CollectJobData, kMemTempJobAlloc);
     d->results = &results;
     for (auto& group : d->outputs)
-        for (dynamic_array<CollectedRenderer>& a : group)
-            a.set_memory_label(kMemDynamicArray);
+        for (CollectedRange& a : group)
+            a.items.set_memory_label(kMemDynamicArray);
     if (!JobQueueExists())
     {
         CollectSetUpJob(d);

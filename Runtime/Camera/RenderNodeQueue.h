@@ -58,8 +58,9 @@ struct RenderNodeDeferredItem
 
 // What a kind's function receives: it fills nodes for the run of items of
 // its kind that starts at position, advances position past them and
-// nextNodeIndex past the nodes it filled.
-struct RenderNodePrepareContext
+// nextNodeIndex past the nodes it filled.  Each job writes its own context
+// item by item: a cache line of its own keeps the jobs apart.
+struct alignas(64) RenderNodePrepareContext
 {
     RenderNode* nodes = nullptr;
     int32_t nextNodeIndex = 0;

@@ -251,6 +251,14 @@ void MeshRenderer::FillRenderNodes(RenderNodePrepareContext& c, bool job)
 {
     while (c.position < c.end)
     {
+        // Renderers lie scattered in memory: ask for the ones a few items on
+        // (and the game object of a nearer one) before they are needed.
+        if (c.position + 8 < c.end)
+            __builtin_prefetch(c.source.nodes[c.indices[c.position + 8]].renderer);
+        if (c.position + 4 < c.end)
+            if (const BaseRenderer* ahead = c.source.nodes[c.indices[c.position + 4]].renderer)
+                if (ahead->GetRendererType() == kRendererMesh)
+                    __builtin_prefetch(static_cast<const MeshRenderer*>(ahead)->GetGameObjectPtr());
         const RendererSceneNode& entry = c.CurrentNode();
         if (entry.renderer == nullptr || entry.renderer->GetRendererType() != kRendererMesh)
             return;

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/CullingStages.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "tests/Runtime/Camera/CullingTestSupport.h"
 
 using culltest::SceneTestRenderer;
@@ -269,6 +270,31 @@ TEST(CullResultsTest, ResultsWhoseCullingNeverRanWaitOnNothing)
         EXPECT_EQ(l.indices, nullptr);
     results.reset();
     SUCCEED() << "destroyed without a job queue to wait on";
+}
+
+int s_CullingFinishedCalls = 0;
+void CountCullingFinished(const void*, const void*)
+{
+    ++s_CullingFinishedCalls;
+}
+
+TEST(CullResultsTest, AnEmptyCameraSchedulesNothingAndStillFinishesCulling)
+{
+    GetEngineCallbackRegistry().cullingFinished.Register(&CountCullingFinished);
+    s_CullingFinishedCalls = 0;
+    {
+        CullResults results;
+        EXPECT_EQ(CountNodeGroupsWithLists(results.groups), 0);
+        culltest::SetBoxCulling(results.cullingParameters, Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+        CullSceneStages(results);
+        EXPECT_TRUE(results.sceneCullingJob.IsNull());
+        for (const IndexList& l : results.visible)
+            EXPECT_EQ(l.size, 0);
+        RenderNodeQueue queue;
+        EXPECT_FALSE(PrepareRenderNodesForCulling(results, kPrepareForCamera, queue));
+    }
+    EXPECT_EQ(s_CullingFinishedCalls, 1);
+    GetEngineCallbackRegistry().cullingFinished.Unregister(&CountCullingFinished);
 }
 
 TEST(CullResultsTest, SharedDataIsMadeOnceAndOutlivesTheResults)
