@@ -80,25 +80,44 @@ inline bool CullTestsBoxInBlocks(const AABB& box, const OptimizedPlaneBlock* blo
 // One range, specialised by plane-group count, layer mode and whether
 // shadows-only entries are dropped, so the loop carries no branch on them.
 template <int kGroups, int kMode, bool kDropShadowsOnly>
+inline bool CullTestsNodeVisible(const RendererSceneNode& node, const AABB& box, const CullingParameters& params, const LODVisibilityData* lodData,
+                                 const OptimizedPlaneBlock* blocks)
+{
+    if (!PassesMaskAndLOD(node, params, lodData))
+        return false;
+    if (kDropShadowsOnly && node.GetCastShadowsMode() == 3)
+        return false;
+    if (kMode == kLayerCullPlanar && !CullTestsPlanarPasses(node, box, params))
+        return false;
+    if (kMode == kLayerCullSpherical && !CullTestsSphericalPasses(node, box, params))
+        return false;
+    return CullTestsBoxInBlocks<kGroups>(box, blocks);
+}
+
+// One range, specialised by plane-group count, layer mode and whether
+// shadows-only entries are dropped, so the loop carries no branch on them.
+template <int kGroups, int kMode, bool kDropShadowsOnly>
 void CullTestsRangeKernel(IndexList& out, const CullingParameters& params, const LODVisibilityData* lodData, const RendererSceneNode* nodes,
                           const AABB* bounds, int first, int end, const OptimizedPlaneBlock* blocks)
 {
     int32_t count = 0;
     const int32_t capacity = out.reservedSize;
-    for (int i = first; i < end && count < capacity; ++i)
+    int32_t* indices = out.indices;
+    if (capacity >= end - first)
     {
-        const RendererSceneNode& node = nodes[i];
-        if (!PassesMaskAndLOD(node, params, lodData))
-            continue;
-        if (kDropShadowsOnly && node.GetCastShadowsMode() == 3)
-            continue;
-        if (kMode == kLayerCullPlanar && !CullTestsPlanarPasses(node, bounds[i], params))
-            continue;
-        if (kMode == kLayerCullSpherical && !CullTestsSphericalPasses(node, bounds[i], params))
-            continue;
-        if (!CullTestsBoxInBlocks<kGroups>(bounds[i], blocks))
-            continue;
-        out.indices[count++] = i;
+        // Room for every index: each one is written and kept only when
+        // visible, so the loop does not branch on the answer.
+        for (int i = first; i < end; ++i)
+        {
+            indices[count] = i;
+            count += CullTestsNodeVisible<kGroups, kMode, kDropShadowsOnly>(nodes[i], bounds[i], params, lodData, blocks) ? 1 : 0;
+        }
+    }
+    else
+    {
+        for (int i = first; i < end && count < capacity; ++i)
+            if (CullTestsNodeVisible<kGroups, kMode, kDropShadowsOnly>(nodes[i], bounds[i], params, lodData, blocks))
+                indices[count++] = i;
     }
     out.size = count;
 }

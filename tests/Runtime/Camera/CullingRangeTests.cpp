@@ -288,6 +288,20 @@ TEST(CullingRanges, EmptyRangesShadowsOnlyAndTheRangeCallback)
     EXPECT_EQ(list.size, 1);
     EXPECT_EQ(storage[0], 0);
 
+    // The list filters keep order; the second form drops shadows-only.
+    scene.nodes[3].layer = 9;
+    p.cullingMask = ~(1u << 9);
+    p.layerCull = kLayerCullSpherical;
+    p.layerCullDistances[0] = 15.0f;
+    int32_t filtered[4] = {0, 1, 2, 3};
+    IndexList maskList(filtered, 4, 4);
+    CullEntriesByMaskLODAndDistance(p, nullptr, scene.nodes.data(), scene.bounds.data(), maskList);
+    EXPECT_EQ(std::vector<int32_t>(filtered, filtered + maskList.size), (std::vector<int32_t>{0, 1}));
+    CullEntriesByMaskLODAndDistanceNoShadowsOnly(p, nullptr, scene.nodes.data(), scene.bounds.data(), maskList);
+    EXPECT_EQ(std::vector<int32_t>(filtered, filtered + maskList.size), (std::vector<int32_t>{0}));
+    p.layerCull = kLayerCullNone;
+    p.cullingMask = 0xFFFFFFFFu;
+
     // A list smaller than the range is never written past.
     int32_t tight[1] = {0};
     IndexList small(tight, 0, 1);
