@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/AsyncUploadManagerSchedule.h"
 #include "Runtime/Graphics/CustomRenderTexture.h"
@@ -529,6 +530,10 @@ void PlayerRenderFrame(bool presentNow)
             g_FrameHooks.displayOverlay(i, nullptr);
         device.SetSRGBWrite(srgb);
     }
+    // Once every camera of the frame has culled: renderers nobody saw hear
+    // so, and the frame's transient renderers go.
+    GetRendererScene().NotifyInvisible();
+    GetRendererScene().ClearIntermediateRenderers();
     device.FlushCommands();
     g_PresentOwed = true;
     if (presentNow)
