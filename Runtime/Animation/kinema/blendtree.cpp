@@ -269,15 +269,6 @@ void DirectWeights(const BlendDirectDataConstant& data, uint32_t n, float* w, co
             w[k] /= total;
 }
 
-uint32_t CountBlendTreeLeaves(const BlendTreeConstant& c, uint32_t node)
-{
-    const BlendTreeNodeConstant& n = *c.m_NodeArray[node];
-    uint32_t count = n.m_ClipID != kBlendTreeNoIndex ? 1u : 0u;
-    for (uint32_t k = 0; k < n.m_ChildCount; ++k)
-        count += CountBlendTreeLeaves(c, n.m_ChildIndices[k]);
-    return count;
-}
-
 const char* FindBlendNodeDataFault(const BlendTreeNodeConstant& node)
 {
     const uint32_t n = node.m_ChildCount;
@@ -407,7 +398,28 @@ void DestroyBlendTreeConstant(BlendTreeConstant* c, RuntimeBaseAllocator& alloc)
     alloc.Deallocate(c);
 }
 
-uint32_t GetBlendTreeLeafCount(const BlendTreeConstant& c) { return c.m_NodeCount == 0 ? 0u : CountBlendTreeLeaves(c, 0); }
+// Children follow their parents, so one pass in node order marks every node
+// reachable from the root without recursing down a deep chain.
+uint32_t GetBlendTreeLeafCount(const BlendTreeConstant& c)
+{
+    if (c.m_NodeCount == 0)
+        return 0;
+    std::vector<uint8_t> reached(c.m_NodeCount, 0);
+    reached[0] = 1;
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < c.m_NodeCount; ++i)
+    {
+        if (reached[i] == 0)
+            continue;
+        const BlendTreeNodeConstant& n = *c.m_NodeArray[i];
+        if (n.m_ClipID != kBlendTreeNoIndex)
+            ++count;
+        for (uint32_t k = 0; k < n.m_ChildCount; ++k)
+            if (n.m_ChildIndices[k] > i && n.m_ChildIndices[k] < c.m_NodeCount)
+                reached[n.m_ChildIndices[k]] = 1;
+    }
+    return count;
+}
 
 BlendTreeInput* CreateBlendTreeInput(RuntimeBaseAllocator& alloc) { return NewBlendTreeRecord<BlendTreeInput>(alloc); }
 

@@ -122,6 +122,20 @@ TEST_F(BlendTreeTest, TreesWithoutWeightedLeavesLastOneSecond)
     EXPECT_EQ(output->m_LeafInfoArray[1].m_ClipIndex, kBlendTreeNoIndex);
 }
 
+// Leaves reachable from the root: one that is also a parent counts with its
+// children; a node no parent names does not count.
+TEST_F(BlendTreeTest, LeafCountFollowsTheRoot)
+{
+    BlendTreeNodeConstant* root = Inner(kBlendSimple1D, {1, 3}, heap);
+    Set1d(*root, {0.0f, 1.0f}, heap);
+    BlendTreeNodeConstant* parentLeaf = Inner(kBlendSimple1D, {2}, heap);
+    parentLeaf->m_ClipID = 4;
+    Set1d(*parentLeaf, {0.0f}, heap);
+    BlendTreeConstant* t = Keep(Tree({root, parentLeaf, Leaf(0, heap), Leaf(1, heap), Leaf(2, heap)}, heap));
+    ASSERT_EQ(FindBlendTreeConstantFault(*t), nullptr);
+    EXPECT_EQ(GetBlendTreeLeafCount(*t), 3u);
+}
+
 TEST_F(BlendTreeTest, OneDimensionalWeights)
 {
     Size(0, 5);
