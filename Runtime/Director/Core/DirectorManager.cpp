@@ -1,6 +1,7 @@
 #include "Runtime/Director/Core/DirectorManager.h"
 
 #include <cmath>
+#include <new>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -112,17 +113,31 @@ PortBlockPool::~PortBlockPool()
 {
     for (AtomicStack& stack : m_Free)
         while (AtomicStackLink* link = stack.Pop())
-            ZERUZ_DELETE(static_cast<PlayablePortBlock*>(link), kMemDirector);
+            Destroy(static_cast<PlayablePortBlock*>(link));
+}
+
+void PortBlockPool::Destroy(PlayablePortBlock* block)
+{
+    block->~PlayablePortBlock();
+    ZERUZ_FREE(kMemDirector, block);
 }
 
 PlayablePortBlock* PortBlockPool::Create(uint32_t sizeClass)
 {
-    PlayablePortBlock* block = ZERUZ_NEW(PlayablePortBlock, kMemDirector);
+    // Both arrays sit right behind the block, so a walk that reads a
+    // playable's inputs touches one allocation.
+    const size_t capacity = 4u << sizeClass;
+    const size_t bytes = sizeof(PlayablePortBlock) + capacity * (sizeof(PlayableInputPort) + sizeof(Playable*));
+    PlayablePortBlock* block = new (ZERUZ_MALLOC(kMemDirector, bytes)) PlayablePortBlock();
     block->sizeClass = sizeClass;
+    PlayableInputPort* inputs = reinterpret_cast<PlayableInputPort*>(block + 1);
+    Playable** outputs = reinterpret_cast<Playable**>(inputs + capacity);
     block->inputs.set_memory_label(kMemDirector);
     block->outputs.set_memory_label(kMemDirector);
-    block->inputs.reserve(4u << sizeClass, true);
-    block->outputs.reserve(4u << sizeClass, true);
+    block->inputs.assign_external(inputs, inputs + capacity);
+    block->outputs.assign_external(outputs, outputs + capacity);
+    block->inputs.clear();
+    block->outputs.clear();
     return block;
 }
 

@@ -105,6 +105,7 @@ public:
 
 private:
     PlayablePortBlock* Create(uint32_t sizeClass);
+    static void Destroy(PlayablePortBlock* block);
     float m_GrowthFactor = 1.0f;
     std::atomic<bool> m_Grew{false};
     std::atomic<int32_t> m_Created[kPortBlockClassCount] = {};

@@ -140,7 +140,7 @@ private:
     void VisitOutput(PlayableOutput& output, FrameInfo& info, int index);
     bool Walk(PlayableVisit& visit, bool& jobSafe);
     bool VisitStep(PlayableVisit& visit);
-    void SynchronisePlayState(PlayableVisit& visit);
+    inline void SynchronisePlayState(PlayableVisit& visit);
 
     HandleNode* m_HandleNode = nullptr;
     int32_t m_UpdateMode = kUpdateByAudioClock;
@@ -160,7 +160,14 @@ PlayableGraph* CreateGraph(const char* name);
 // Kills every handle at once and posts the destroy command.
 void DestroyGraph(const HPlayableGraph& handle);
 
-int EffectiveState(int parentState, const Playable& playable);
+inline int EffectiveState(int parentState, const Playable& playable)
+{
+    if (parentState == kPlayStatePaused)
+        return playable.GetDelay() > 0.0 ? kPlayStateDelayed : kPlayStatePaused;
+    if (parentState == kPlayStatePlaying)
+        return playable.GetEffectivePlayState();
+    return parentState;
+}
 
 // Depth first from a playable: pre before and post after each playable's
 // inputs.  Each input comes with the product of the playable's weight and

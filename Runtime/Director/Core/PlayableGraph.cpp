@@ -39,14 +39,6 @@ ManagedFrameInfo MakeManagedFrameInfo(const FrameInfo& info, const Playable& pla
     return m;
 }
 
-int EffectiveState(int parentState, const Playable& playable)
-{
-    if (parentState == kPlayStatePaused)
-        return playable.GetDelay() > 0.0 ? kPlayStateDelayed : kPlayStatePaused;
-    if (parentState == kPlayStatePlaying)
-        return playable.GetEffectivePlayState();
-    return parentState;
-}
 
 PlayableGraph::PlayableGraph(const char* name) : m_Name(name != nullptr ? name : "") {}
 
@@ -287,64 +279,38 @@ void PlayableGraph::VisitOutput(PlayableOutput& output, FrameInfo& info, int ind
         output.SetDirty(true);
 }
 
-bool PlayableGraph::Walk(PlayableVisit& visit, bool& jobSafe)
+inline void PlayableGraph::SynchronisePlayState(PlayableVisit& visit)
 {
     FrameInfo& info = *visit.info;
     Playable& p = *visit.playable;
-    if (visit.parent == nullptr)
+    const int kind = info.evaluationKind;
+    // The steady state of a phase frame: nothing to notify.
+    if (kind == kEvaluatePhaseFrame && info.effectivePlayState == p.m_LastEffectiveState && info.effectivePlayState == p.m_LastNotifiedState)
+        return;
+    if ((kind == kEvaluateGraphStart || kind == kEvaluateManual) && !p.HasFlag(kPlayableGraphStartNotified))
     {
-        info.sourceTime = p.GetTime();
-        info.effectiveWeight = info.weight = visit.weight;
-        info.effectiveParentDelay = 0.0;
-        info.effectiveParentSpeed = 1.0f;
-        info.effectivePlayState = EffectiveState(info.effectivePlayState, p);
-        info.effectiveSpeed = static_cast<float>(p.GetSpeed());
+        p.CallScript(kScriptOnGraphStart, nullptr, 0.0, nullptr);
+        p.SetFlag(kPlayableGraphStartNotified, true);
+        p.SetFlag(kPlayableGraphStopNotified | kPlayableDone, false);
     }
-    jobSafe = jobSafe && p.CanEvaluateInJob();
-    if (!jobSafe && info.job != 0)
-        return visit.changed;
-    const bool walkInputs = VisitStep(visit);
-    const bool passThrough = p.HasFlag(kPlayablePassThrough);
-    if (!walkInputs && !passThrough)
-        return visit.changed;
-
     const int state = info.effectivePlayState;
-    const float speed = info.effectiveSpeed;
-    const float eweight = info.effectiveWeight;
-    const double delay = info.effectiveParentDelay + speed * p.GetDelay();
-    auto visitInput = [&](const PlayableInputPort& port) {
-        Playable& s = *port.source;
-        info.effectiveWeight = eweight * port.weight;
-        info.weight = port.weight;
-        info.effectiveParentDelay = delay;
-        info.parentPlayState = state;
-        info.effectiveParentSpeed = speed;
-        info.effectivePlayState = EffectiveState(state, s);
-        info.effectiveSpeed = speed * static_cast<float>(s.GetSpeed());
-        PlayableVisit child;
-        child.playable = &s;
-        child.parent = &p;
-        child.port = port.sourceOutputPort;
-        child.localDelta = visit.localDelta;
-        child.weight = port.weight;
-        child.info = &info;
-        if (Walk(child, jobSafe))
-            visit.changed = true;
-    };
-    const int count = p.GetInputCount();
-    if (passThrough)
+    const int notified = (kind == kEvaluateGraphStop || kind == kEvaluateGraphDestruction) ? kPlayStatePaused : state;
+    if (state != p.m_LastEffectiveState || notified != p.m_LastNotifiedState)
     {
-        if (count == 0)
-            return visit.changed;
-        const int index = visit.port >= 0 && visit.port < count ? visit.port : 0;
-        if (p.GetInput(index).source != nullptr)
-            visitInput(p.GetInput(index));
-        return visit.changed;
+        p.m_LastEffectiveState = static_cast<int8_t>(state);
+        p.m_LastNotifiedState = static_cast<int8_t>(notified);
+        p.OnPlayStateChanged(notified);
+        const int callback = notified == kPlayStatePaused ? kScriptOnBehaviourPause
+                             : notified == kPlayStatePlaying ? kScriptOnBehaviourPlay
+                                                             : kScriptOnBehaviourDelay;
+        p.CallScript(callback, &info, visit.localDelta, nullptr);
     }
-    for (int i = 0; i < count && (jobSafe || info.job == 0); ++i)
-        if (p.GetInput(i).source != nullptr)
-            visitInput(p.GetInput(i));
-    return visit.changed;
+    if (kind == kEvaluateGraphStop && p.HasFlag(kPlayableGraphStartNotified) && !p.HasFlag(kPlayableGraphStopNotified))
+    {
+        p.CallScript(kScriptOnGraphStop, nullptr, 0.0, nullptr);
+        p.SetFlag(kPlayableGraphStopNotified, true);
+        p.SetFlag(kPlayableGraphStartNotified, false);
+    }
 }
 
 bool PlayableGraph::VisitStep(PlayableVisit& visit)
@@ -399,35 +365,74 @@ bool PlayableGraph::VisitStep(PlayableVisit& visit)
     return true;
 }
 
-void PlayableGraph::SynchronisePlayState(PlayableVisit& visit)
+bool PlayableGraph::Walk(PlayableVisit& visit, bool& jobSafe)
 {
     FrameInfo& info = *visit.info;
     Playable& p = *visit.playable;
-    const int kind = info.evaluationKind;
-    if ((kind == kEvaluateGraphStart || kind == kEvaluateManual) && !p.HasFlag(kPlayableGraphStartNotified))
+    if (visit.parent == nullptr)
     {
-        p.CallScript(kScriptOnGraphStart, nullptr, 0.0, nullptr);
-        p.SetFlag(kPlayableGraphStartNotified, true);
-        p.SetFlag(kPlayableGraphStopNotified | kPlayableDone, false);
+        info.sourceTime = p.GetTime();
+        info.effectiveWeight = info.weight = visit.weight;
+        info.effectiveParentDelay = 0.0;
+        info.effectiveParentSpeed = 1.0f;
+        info.effectivePlayState = EffectiveState(info.effectivePlayState, p);
+        info.effectiveSpeed = static_cast<float>(p.GetSpeed());
     }
+    // Only a job pass acts on the answer.
+    if (info.job != 0)
+    {
+        jobSafe = jobSafe && p.CanEvaluateInJob();
+        if (!jobSafe)
+            return visit.changed;
+    }
+    const bool walkInputs = VisitStep(visit);
+    const bool passThrough = p.HasFlag(kPlayablePassThrough);
+    if (!walkInputs && !passThrough)
+        return visit.changed;
+
     const int state = info.effectivePlayState;
-    const int notified = (kind == kEvaluateGraphStop || kind == kEvaluateGraphDestruction) ? kPlayStatePaused : state;
-    if (state != p.m_LastEffectiveState || notified != p.m_LastNotifiedState)
+    const float speed = info.effectiveSpeed;
+    const float eweight = info.effectiveWeight;
+    const double delay = info.effectiveParentDelay + speed * p.GetDelay();
+    auto visitInput = [&](const PlayableInputPort& port) {
+        Playable& s = *port.source;
+        info.effectiveWeight = eweight * port.weight;
+        info.weight = port.weight;
+        info.effectiveParentDelay = delay;
+        info.parentPlayState = state;
+        info.effectiveParentSpeed = speed;
+        info.effectivePlayState = EffectiveState(state, s);
+        info.effectiveSpeed = speed * static_cast<float>(s.GetSpeed());
+        PlayableVisit child;
+        child.playable = &s;
+        child.parent = &p;
+        child.port = port.sourceOutputPort;
+        child.localDelta = visit.localDelta;
+        child.weight = port.weight;
+        child.info = &info;
+        if (Walk(child, jobSafe))
+            visit.changed = true;
+    };
+    const int count = p.GetInputCount();
+    if (passThrough)
     {
-        p.m_LastEffectiveState = static_cast<int8_t>(state);
-        p.m_LastNotifiedState = static_cast<int8_t>(notified);
-        p.OnPlayStateChanged(notified);
-        const int callback = notified == kPlayStatePaused ? kScriptOnBehaviourPause
-                             : notified == kPlayStatePlaying ? kScriptOnBehaviourPlay
-                                                             : kScriptOnBehaviourDelay;
-        p.CallScript(callback, &info, visit.localDelta, nullptr);
+        if (count == 0)
+            return visit.changed;
+        const int index = visit.port >= 0 && visit.port < count ? visit.port : 0;
+        if (p.GetInput(index).source != nullptr)
+            visitInput(p.GetInput(index));
+        return visit.changed;
     }
-    if (kind == kEvaluateGraphStop && p.HasFlag(kPlayableGraphStartNotified) && !p.HasFlag(kPlayableGraphStopNotified))
+    const PlayableInputPort* ports = p.GetPortBlock()->inputs.data();
+    for (int i = 0; i < count && (jobSafe || info.job == 0); ++i)
     {
-        p.CallScript(kScriptOnGraphStop, nullptr, 0.0, nullptr);
-        p.SetFlag(kPlayableGraphStopNotified, true);
-        p.SetFlag(kPlayableGraphStartNotified, false);
+        // The walk is bound by loads of the next sibling; fetch it early.
+        if (i + 1 < count && ports[i + 1].source != nullptr)
+            __builtin_prefetch(ports[i + 1].source);
+        if (ports[i].source != nullptr)
+            visitInput(ports[i]);
     }
+    return visit.changed;
 }
 
 namespace

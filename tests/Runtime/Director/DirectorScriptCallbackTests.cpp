@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "platform/managed/ManagedRuntime.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "tests/Runtime/Director/DirectorTestSupport.h"
 #include "tests/Runtime/Mono/MonoTestSupport.h"
@@ -89,7 +91,24 @@ TEST(DirectorScriptCallbacks, AScriptedPlayableTakesItsGraphOffTheJobs)
     EXPECT_EQ(exception, nullptr);
     EXPECT_FALSE(IsValidNonNullHandle(HPlayable(), &exception));
     ASSERT_NE(exception, nullptr);
+    // The playable handle's internal calls, as scripts reach them.
+    RegisterAllInternalCalls();
+    typedef bool (*IsValidCall)(HPlayable*);
+    typedef ScriptingObjectPtr (*TypeCall)(HPlayable*);
+    auto isValid = reinterpret_cast<IsValidCall>(RuntimeLookupInternalCall("ZeruzEngine.Playables.PlayableHandle::IsValid_Injected"));
+    auto typeOf = reinterpret_cast<TypeCall>(RuntimeLookupInternalCall("ZeruzEngine.Playables.PlayableHandle::GetPlayableType_Injected"));
+    ASSERT_NE(isValid, nullptr);
+    ASSERT_NE(typeOf, nullptr);
+    HPlayable live = handle;
+    EXPECT_TRUE(isValid(&live));
+    EXPECT_EQ(typeOf(&live), ScriptingClassGetTypeObject(rt::ClassOf<InheritsCreate>()));
+    HPlayable none;
+    EXPECT_FALSE(isValid(&none));
+    EXPECT_ANY_THROW(typeOf(&none)) << "the null playable raises";
+
     directortest::DestroyNow(graph);
     EXPECT_FALSE(IsValidHandle(handle, &exception)) << "the scripted playable's handle died with it";
+    EXPECT_FALSE(isValid(&live));
+    EXPECT_ANY_THROW(typeOf(&live)) << "a stale handle raises";
 }
 }  // namespace
