@@ -10,6 +10,7 @@
 #include "Runtime/Misc/ModuleGlue/IAudio.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/ScriptingObjectOperations.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -617,15 +618,30 @@ const ScriptCallbackTable& DirectorManager::GetScriptCallbacks(int16_t index) co
     return m_CallbackTable[position - 1];
 }
 
-DirectorManager& GetDirectorManager()
-{
-    static DirectorManager manager;
-    return manager;
-}
-
 namespace
 {
-// Built during static initialisation, so the player loop and the pause flag
-// reach it from the first frame.
-[[maybe_unused]] const bool g_DirectorManagerBuilt = (GetDirectorManager(), true);
+DirectorManager* g_DirectorManager = nullptr;
+
+void CreateDirectorManagerRecord(void*)
+{
+    GetDirectorManager();
+}
+
+void DestroyDirectorManagerRecord(void*)
+{
+    if (g_DirectorManager == nullptr)
+        return;
+    ZERUZ_DELETE(g_DirectorManager, kMemDirector);
+    g_DirectorManager = nullptr;
+}
 }  // namespace
+
+// Made by the static-initialiser pass, or by whoever needs it first.
+DirectorManager& GetDirectorManager()
+{
+    if (g_DirectorManager == nullptr)
+        g_DirectorManager = ZERUZ_NEW(DirectorManager, kMemDirector);
+    return *g_DirectorManager;
+}
+
+ZERUZ_STATIC_INITIALIZER(s_DirectorManagerRecord, CreateDirectorManagerRecord, DestroyDirectorManagerRecord, 0, nullptr);
