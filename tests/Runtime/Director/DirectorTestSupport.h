@@ -26,7 +26,9 @@ public:
         if (onPrepare)
             onPrepare(visit);
     }
+    void OnPause(bool paused) override { pauses.push_back(paused); }
     std::vector<int> states;
+    std::vector<bool> pauses;
     int prepared = 0;
     std::function<void(int)> onState;
     std::function<void(const PlayableVisit&)> onPrepare;

@@ -334,6 +334,22 @@ TEST_F(Graph, ManualModeStopsAndPlayStaysOutOfThePhaseLists)
     EXPECT_TRUE(GetDirectorManager().GetMainGraphs(2).empty());
 }
 
+TEST_F(Graph, TheEnginePauseFlagReachesPlayingGraphs)
+{
+    RecordingPlayable* root = AddPlayable(*graph);
+    AddOutput(*graph, root);
+    PlayableGraph* stopped = CreateGraph("stopped");
+    RecordingPlayable* idle = AddPlayable(*stopped);
+    Start();
+    GetPlayableDirectorManager().SetPaused(true);
+    EXPECT_TRUE(GetDirectorManager().IsPaused());
+    GetPlayableDirectorManager().SetPaused(false);
+    EXPECT_FALSE(GetDirectorManager().IsPaused());
+    EXPECT_EQ(root->pauses, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(idle->pauses.empty()) << "only playing graphs hear of it";
+    DestroyNow(stopped);
+}
+
 struct TraversalRecord
 {
     std::vector<std::string> events;
