@@ -187,11 +187,6 @@ public:
     ScriptingObjectPtr GetManagedObject() const { return m_ManagedObject.target; }
     void SetAnimatedPropertyEvaluator(AnimatedPropertyEvaluator* evaluator) { m_PropertyEvaluator = evaluator; }
 
-    // The prepare pass's bookkeeping.
-    uint64_t m_LastVisitedFrame = ~0ull;
-    int8_t m_LastEffectiveState = -1;
-    int8_t m_LastNotifiedState = -1;
-
     // Script calls of the managed object (nothing without one).
     void CallScript(int callback, const FrameInfo* info, double localDelta, void* playerData);
 
@@ -200,7 +195,12 @@ private:
     void ReleaseManagedObject();
 
     PlayablePortBlock* m_Ports = nullptr;
-    AnimatedPropertyEvaluator* m_PropertyEvaluator = nullptr;
+
+public:
+    // The prepare pass's bookkeeping.
+    uint64_t m_LastVisitedFrame = ~0ull;
+
+private:
     double m_Delay = 0.0;
     double m_Time = 0.0;
     double m_PreviousTime = 0.0;
@@ -208,14 +208,23 @@ private:
     double m_Speed = 1.0;
     float m_LeadTime = 0.0f;
     int32_t m_PlayState = kPlayStatePlaying;
+
+public:
+    int8_t m_LastEffectiveState = -1;
+    int8_t m_LastNotifiedState = -1;
+
+private:
+    // Read on every visit of the prepare walk: kept on the first cache
+    // lines with the times.
+    uint32_t m_Flags = kPlayableTopologyChanged;
+    int32_t m_TimeWrapMode = kStopAtDuration;
     int32_t m_Kind = 0;
+    AnimatedPropertyEvaluator* m_PropertyEvaluator = nullptr;
     HandleNode* m_HandleNode = nullptr;
     int16_t m_ScriptCallbackIndex = 0;
     ScriptingGCHandle m_ManagedObject;
     const void* m_TypeRecord = nullptr;
     PlayableGraph* m_Graph = nullptr;
-    uint32_t m_Flags = kPlayableTopologyChanged;
-    int32_t m_TimeWrapMode = kStopAtDuration;
 };
 
 // Connection of source's output port to destination's input port; -1 ports

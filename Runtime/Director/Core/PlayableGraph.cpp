@@ -279,92 +279,6 @@ void PlayableGraph::VisitOutput(PlayableOutput& output, FrameInfo& info, int ind
         output.SetDirty(true);
 }
 
-inline void PlayableGraph::SynchronisePlayState(PlayableVisit& visit)
-{
-    FrameInfo& info = *visit.info;
-    Playable& p = *visit.playable;
-    const int kind = info.evaluationKind;
-    // The steady state of a phase frame: nothing to notify.
-    if (kind == kEvaluatePhaseFrame && info.effectivePlayState == p.m_LastEffectiveState && info.effectivePlayState == p.m_LastNotifiedState)
-        return;
-    if ((kind == kEvaluateGraphStart || kind == kEvaluateManual) && !p.HasFlag(kPlayableGraphStartNotified))
-    {
-        p.CallScript(kScriptOnGraphStart, nullptr, 0.0, nullptr);
-        p.SetFlag(kPlayableGraphStartNotified, true);
-        p.SetFlag(kPlayableGraphStopNotified | kPlayableDone, false);
-    }
-    const int state = info.effectivePlayState;
-    const int notified = (kind == kEvaluateGraphStop || kind == kEvaluateGraphDestruction) ? kPlayStatePaused : state;
-    if (state != p.m_LastEffectiveState || notified != p.m_LastNotifiedState)
-    {
-        p.m_LastEffectiveState = static_cast<int8_t>(state);
-        p.m_LastNotifiedState = static_cast<int8_t>(notified);
-        p.OnPlayStateChanged(notified);
-        const int callback = notified == kPlayStatePaused ? kScriptOnBehaviourPause
-                             : notified == kPlayStatePlaying ? kScriptOnBehaviourPlay
-                                                             : kScriptOnBehaviourDelay;
-        p.CallScript(callback, &info, visit.localDelta, nullptr);
-    }
-    if (kind == kEvaluateGraphStop && p.HasFlag(kPlayableGraphStartNotified) && !p.HasFlag(kPlayableGraphStopNotified))
-    {
-        p.CallScript(kScriptOnGraphStop, nullptr, 0.0, nullptr);
-        p.SetFlag(kPlayableGraphStopNotified, true);
-        p.SetFlag(kPlayableGraphStartNotified, false);
-    }
-}
-
-bool PlayableGraph::VisitStep(PlayableVisit& visit)
-{
-    FrameInfo& info = *visit.info;
-    Playable& p = *visit.playable;
-    if (p.m_LastVisitedFrame == info.frameNumber)
-        return false;
-    p.m_LastVisitedFrame = info.frameNumber;
-    if (info.evaluationKind != kEvaluatePhaseFrame && info.evaluationKind != kEvaluateManual)
-    {
-        SynchronisePlayState(visit);
-        return true;
-    }
-    if (info.parentPlayState == kPlayStatePlaying && p.GetDelay() > 0.0)
-    {
-        const double d = p.GetDelay() - visit.localDelta * info.effectiveParentSpeed;
-        if (d > 0.0)
-        {
-            p.SetDelay(d);
-            visit.localDelta = 0.0;
-        }
-        else
-        {
-            p.SetPlayState(kPlayStatePlaying);
-            p.SetDelay(0.0);
-            visit.localDelta = -d / info.effectiveParentSpeed;
-            info.effectivePlayState = info.parentPlayState;
-        }
-    }
-    if (info.parentPlayState == kPlayStateDelayed || p.GetDelay() > 0.0)
-    {
-        SynchronisePlayState(visit);
-        if (p.GetLeadTime() >= p.GetDelay())
-            p.PrepareData(visit);
-    }
-    else if (info.effectivePlayState == kPlayStatePlaying)
-    {
-        p.AdvanceTime(visit.localDelta * info.effectiveSpeed);
-        if (visit.parent == nullptr)
-            info.sourceTime = p.GetTime();
-        SynchronisePlayState(visit);
-        p.PrepareFrame(visit);
-    }
-    else
-        SynchronisePlayState(visit);
-    if (p.HasFlag(kPlayableTopologyChanged))
-    {
-        p.SetFlag(kPlayableTopologyChanged, false);
-        visit.changed = true;
-    }
-    return true;
-}
-
 bool PlayableGraph::Walk(PlayableVisit& visit, bool& jobSafe)
 {
     FrameInfo& info = *visit.info;
@@ -433,6 +347,92 @@ bool PlayableGraph::Walk(PlayableVisit& visit, bool& jobSafe)
             visitInput(ports[i]);
     }
     return visit.changed;
+}
+
+bool PlayableGraph::VisitStep(PlayableVisit& visit)
+{
+    FrameInfo& info = *visit.info;
+    Playable& p = *visit.playable;
+    if (p.m_LastVisitedFrame == info.frameNumber)
+        return false;
+    p.m_LastVisitedFrame = info.frameNumber;
+    if (info.evaluationKind != kEvaluatePhaseFrame && info.evaluationKind != kEvaluateManual)
+    {
+        SynchronisePlayState(visit);
+        return true;
+    }
+    if (info.parentPlayState == kPlayStatePlaying && p.GetDelay() > 0.0)
+    {
+        const double d = p.GetDelay() - visit.localDelta * info.effectiveParentSpeed;
+        if (d > 0.0)
+        {
+            p.SetDelay(d);
+            visit.localDelta = 0.0;
+        }
+        else
+        {
+            p.SetPlayState(kPlayStatePlaying);
+            p.SetDelay(0.0);
+            visit.localDelta = -d / info.effectiveParentSpeed;
+            info.effectivePlayState = info.parentPlayState;
+        }
+    }
+    if (info.parentPlayState == kPlayStateDelayed || p.GetDelay() > 0.0)
+    {
+        SynchronisePlayState(visit);
+        if (p.GetLeadTime() >= p.GetDelay())
+            p.PrepareData(visit);
+    }
+    else if (info.effectivePlayState == kPlayStatePlaying)
+    {
+        p.AdvanceTime(visit.localDelta * info.effectiveSpeed);
+        if (visit.parent == nullptr)
+            info.sourceTime = p.GetTime();
+        SynchronisePlayState(visit);
+        p.PrepareFrame(visit);
+    }
+    else
+        SynchronisePlayState(visit);
+    if (p.HasFlag(kPlayableTopologyChanged))
+    {
+        p.SetFlag(kPlayableTopologyChanged, false);
+        visit.changed = true;
+    }
+    return true;
+}
+
+void PlayableGraph::SynchronisePlayState(PlayableVisit& visit)
+{
+    FrameInfo& info = *visit.info;
+    Playable& p = *visit.playable;
+    const int kind = info.evaluationKind;
+    // The steady state of a phase frame: nothing to notify.
+    if (kind == kEvaluatePhaseFrame && info.effectivePlayState == p.m_LastEffectiveState && info.effectivePlayState == p.m_LastNotifiedState)
+        return;
+    if ((kind == kEvaluateGraphStart || kind == kEvaluateManual) && !p.HasFlag(kPlayableGraphStartNotified))
+    {
+        p.CallScript(kScriptOnGraphStart, nullptr, 0.0, nullptr);
+        p.SetFlag(kPlayableGraphStartNotified, true);
+        p.SetFlag(kPlayableGraphStopNotified | kPlayableDone, false);
+    }
+    const int state = info.effectivePlayState;
+    const int notified = (kind == kEvaluateGraphStop || kind == kEvaluateGraphDestruction) ? kPlayStatePaused : state;
+    if (state != p.m_LastEffectiveState || notified != p.m_LastNotifiedState)
+    {
+        p.m_LastEffectiveState = static_cast<int8_t>(state);
+        p.m_LastNotifiedState = static_cast<int8_t>(notified);
+        p.OnPlayStateChanged(notified);
+        const int callback = notified == kPlayStatePaused ? kScriptOnBehaviourPause
+                             : notified == kPlayStatePlaying ? kScriptOnBehaviourPlay
+                                                             : kScriptOnBehaviourDelay;
+        p.CallScript(callback, &info, visit.localDelta, nullptr);
+    }
+    if (kind == kEvaluateGraphStop && p.HasFlag(kPlayableGraphStartNotified) && !p.HasFlag(kPlayableGraphStopNotified))
+    {
+        p.CallScript(kScriptOnGraphStop, nullptr, 0.0, nullptr);
+        p.SetFlag(kPlayableGraphStopNotified, true);
+        p.SetFlag(kPlayableGraphStartNotified, false);
+    }
 }
 
 namespace
