@@ -77,6 +77,9 @@ TEST(DirectorScriptCallbacks, AScriptedPlayableTakesItsGraphOffTheJobs)
     EXPECT_EQ(scripted->GetPlayableType(), rt::ClassOf<InheritsCreate>());
     graph->AddPlayable(scripted);
     EXPECT_FALSE(graph->IsJobSafe());
+    EXPECT_ANY_THROW(scripted->SetInputCount(-1)) << "raised to the calling script";
+    EXPECT_ANY_THROW(scripted->SetOutputCount(-1));
+    EXPECT_EQ(scripted->GetOutputCount(), 1);
     ASSERT_TRUE(Connect(scripted, 0, root, -1));
     graph->Play();
     GetDirectorManager().ProcessCommands();

@@ -96,6 +96,17 @@ TEST_F(Graph, SetOutputOnAConnectedPortFailsEvenForTheSameTarget)
     EXPECT_EQ(log.Count("Attempt to disconnect invalid input (5)"), 1u);
 }
 
+TEST_F(Graph, ANegativeLeadTimeIsClamped)
+{
+    RecordingPlayable* p = AddPlayable(*graph);
+    DirectorLogCapture log;
+    p->SetLeadTime(-1.5f);
+    EXPECT_EQ(p->GetLeadTime(), 0.0f);
+    EXPECT_EQ(log.Count("Can't set a negative lead time (-1.50), value clamped to 0.0f."), 1u);
+    p->SetLeadTime(0.25f);
+    EXPECT_EQ(p->GetLeadTime(), 0.25f);
+}
+
 TEST_F(Graph, AdvanceTimeByWrapMode)
 {
     struct Case
