@@ -264,7 +264,9 @@ void PlayableGraph::VisitOutput(PlayableOutput& output, FrameInfo& info, int ind
     output.OnPrepareFrame(info);
     if (source == nullptr)
         return;
-    FrameInfo walkInfo = info;
+    // Rewritten for every input: on its own cache lines, away from the
+    // frame's other stores.
+    alignas(64) FrameInfo walkInfo = info;
     walkInfo.output = &output;
     PlayableVisit visit;
     visit.playable = source;
