@@ -13,6 +13,7 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -139,6 +140,7 @@ Camera::Camera(MemLabelId label) : Behaviour(label)
 
 Camera::~Camera()
 {
+    DeleteRenderLoop(m_RenderLoop);
     std::vector<Camera*>& all = CameraAllCameras();
     auto it = std::find(all.begin(), all.end(), this);
     if (it != all.end())
@@ -668,8 +670,12 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
     if (m_ImplicitAspect)
         ResetAspect();
     SetupRender(GetRenderMatrices(), renderFlags);
-    // The forward loop of a scene without visible renderers: the clear.
-    Clear(false);
+    // The render loop clears the target, then draws the visible nodes.
+    if (m_RenderLoop == nullptr)
+        m_RenderLoop = CreateRenderLoop();
+    PrepareRenderLoopContext(*m_RenderLoop, this, results.nodeQueue);
+    DoRenderLoop(*m_RenderLoop, results.renderingPath, results, nullptr);
+    ReleaseRenderLoopContext(*m_RenderLoop);
     if ((renderFlags & kRenderFlagReplacementShader) == 0)
     {
         MessageData data;

@@ -46,10 +46,15 @@ struct CameraBitField
 
 // What the scene culling hands the render path; until renderers exist it
 // holds no visible renderer, only whether culling ran.
+struct RenderNodeQueue;
+struct RenderLoop;
+
 struct CullResults
 {
     bool culled = false;
     int renderingPath = 1;
+    // The visible nodes the render loop draws; null when none were gathered.
+    RenderNodeQueue* nodeQueue = nullptr;
 };
 
 struct CameraRenderMatrices
@@ -211,6 +216,7 @@ private:
     bool m_ImplicitAspect = true;
     bool m_DirtyProjection = true;
     bool m_IsRendering = false;
+    RenderLoop* m_RenderLoop = nullptr;  // made at the first render
     bool m_IsCulling = false;
     bool m_IsStandaloneRender = false;
     RenderTexture* m_CurrentTargetTexture = nullptr;

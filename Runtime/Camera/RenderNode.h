@@ -6,11 +6,15 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Math/Matrix4x4.h"
 
+class Material;
 class SharedMeshData;
 class ShaderPropertySheet;
+struct PassApplyContext;
 struct RenderNodeQueue;
+struct RenderNodeDrawEntry;
 
 // One sub-mesh as drawing reads it (byte offsets into 16-bit indices).
 struct MeshSubMeshRecord
@@ -56,6 +60,12 @@ struct RenderNodeMesh
 };
 
 typedef void (*RenderNodeDrawFunction)(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask, int subMesh);
+// Draws a run of (node, sub-mesh) records that share one pass state;
+// dynamicBatching says whether the run may be combined into one draw.
+typedef void (*RenderNodeBatchDrawFunction)(const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count,
+                                            uint32_t channelMask, bool dynamicBatching);
+// What a callback node runs at its place in the queue order.
+typedef void (*RenderNodeCallbackFunction)(int queue, uint32_t nodeIndex, PassApplyContext& context, void* userData);
 
 enum RenderNodeFlags : uint8_t
 {
@@ -75,6 +85,25 @@ struct RenderNodeMaterialSlot
 {
     const ShaderPropertySheet* properties = nullptr;
     uint32_t layoutTag = 0;
+    uint32_t propertyKey = 0;  // content key of the properties; 0 without any
+};
+
+// The node's role in a render loop's queue: scene nodes draw, callback
+// nodes follow them and run their function between render queues.
+enum RenderNodeLoopKind : uint8_t
+{
+    kRenderNodeLoopScene = 0,
+    kRenderNodeLoopCustomBounds = 1,
+    kRenderNodeLoopCallback = 2,
+};
+
+// Batch flag bits of a node: what batching and instancing it supports.
+enum RenderNodeBatchFlags : uint32_t
+{
+    kRenderNodeBatchDynamic = 1u << 0,
+    kRenderNodeBatchInstancing = 1u << 1,
+    kRenderNodeBatchProceduralInstancing = 1u << 2,
+    kRenderNodeBatchSingleInstancing = 1u << 3,
 };
 
 struct RenderNodeSpriteData
@@ -105,6 +134,33 @@ struct RenderNode
     const RenderNodeSpriteData* sprite = nullptr;  // sprite renderers only
     int32_t instanceID = 0;
 
+    // What the render loops read: bounds and sorting, materials, shadow and
+    // lightmap settings, batching values and, for callback nodes, their
+    // queue and function.
+    AABB worldAABB;
+    Material* const* materials = nullptr;
+    uint32_t materialCount = 0;
+    uint32_t baseRendererFlags = 0;  // bits 6-7 shadow casting, bit 8 receive shadows
+    uint16_t staticBatchFirstSubMesh = 0;
+    uint16_t staticBatchSubMeshCount = 0;
+    uint16_t lightmapIndex = 0xFFFF;
+    uint16_t lightmapIndexDynamic = 0xFFFF;
+    float lightmapST[4] = {1, 1, 0, 0};
+    float lightmapSTDynamic[4] = {1, 1, 0, 0};
+    uint32_t globalSortKey = 0;
+    uint32_t sortingGroupWord = 0xFFFFFFFFu;
+    int32_t sortOrderValue = 0;
+    float sortBias = 0.0f;
+    uint16_t canvasBatchOrder = 0;
+    int32_t meshBatchID = 0;
+    uint8_t loopKind = kRenderNodeLoopScene;
+    uint32_t batchFlags = kRenderNodeBatchDynamic;
+    int32_t batchGroup = 0;
+    RenderNodeBatchDrawFunction drawBatch = nullptr;
+    int32_t callbackQueue = 0;
+    RenderNodeCallbackFunction callback = nullptr;
+    void* callbackData = nullptr;
+
     int Kind() const { return kind & 0x3F; }
     bool IsStaticallyBatched() const { return staticBatchMarker != 0; }
 };
@@ -120,4 +176,19 @@ struct RenderNodeQueue
     std::vector<RenderNode> nodes;
     bool useInstancing = false;
     bool allowDynamicBatching = true;
+    // Callback nodes, appended after the scene nodes, ordered by queue.
+    uint32_t extraNodeCount = 0;
+
+    uint32_t GetPreparedCount() const { return static_cast<uint32_t>(nodes.size()) - extraNodeCount; }
+    uint32_t AddCallbackNode(int32_t renderQueue, RenderNodeCallbackFunction callback, void* userData)
+    {
+        RenderNode node;
+        node.loopKind = kRenderNodeLoopCallback;
+        node.callbackQueue = renderQueue;
+        node.callback = callback;
+        node.callbackData = userData;
+        nodes.push_back(node);
+        ++extraNodeCount;
+        return static_cast<uint32_t>(nodes.size() - 1);
+    }
 };
