@@ -1,5 +1,9 @@
 #include "Runtime/Camera/Camera.h"
 
+#include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Camera/CullingStages.h"
+#include "Runtime/Camera/RendererScene.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -617,8 +621,22 @@ void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPr
             manager.SetCurrentCamera(current);
     }
     m_IsCulling = true;
-    // The scene's renderers join the results once the renderer scene exists.
     results.renderingPath = CalculateRenderingPath();
+    CameraCullingParameters cameraParameters;
+    if (CalculateCameraCullingParameters(*this, (cullingFlags & kCullingFlagStereo) != 0, cameraParameters))
+    {
+        RendererScene& scene = GetRendererScene();
+        scene.PrepareForRendering();
+        SceneNodeSource sources[3];
+        scene.GetNodeSources(sources);
+        for (int g = 0; g < 3; ++g)
+            results.groups[g].source = sources[g];
+        CullingParametersFromCamera(cameraParameters, results.cullingParameters);
+        results.parameters = &results.cullingParameters;
+        results.stereo = (cullingFlags & kCullingFlagStereo) != 0 ? 1 : 0;
+        results.cullShadowCasters = (cullingFlags & kCullingFlagCullShadowCasters) != 0 ? 1 : 0;
+        CullSceneStages(results);
+    }
     results.culled = true;
     m_IsCulling = false;
 }
@@ -673,7 +691,7 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
     // The render loop clears the target, then draws the visible nodes.
     if (m_RenderLoop == nullptr)
         m_RenderLoop = CreateRenderLoop();
-    PrepareRenderLoopContext(*m_RenderLoop, this, results.nodeQueue);
+    PrepareRenderLoopContext(*m_RenderLoop, this, GetSharedRenderSceneData(results));
     DoRenderLoop(*m_RenderLoop, results.renderingPath, results, nullptr);
     ReleaseRenderLoopContext(*m_RenderLoop);
     if ((renderFlags & kRenderFlagReplacementShader) == 0)

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -54,9 +55,12 @@ BatchRenderer::~BatchRenderer()
     m_BatchSheet.Clear(false);
 }
 
-void BatchRenderer::ApplyPassCommon(PassApplyContext& context, Material& material, Shader* shader, ParsedPass& pass, int passIndex)
+void BatchRenderer::ApplyPassCommon(PassApplyContext& context, SharedMaterialData& material, Shader* shader, int subShaderIndex,
+                                    ParsedPass& pass)
 {
-    m_PassState = material.ApplyPass(pass, context, shader, passIndex);
+    // The material's keywords join the context's for this application only.
+    m_PassState = ApplyMaterialPassWithKeywords(material.stateKey, &material.properties, material.keywords, context, pass, shader,
+                                                subShaderIndex, nullptr, nullptr, nullptr);
     const uint8_t batchingMode = static_cast<uint8_t>(ShaderBatchingMode(shader));
     m_PassFlags = static_cast<uint8_t>((m_PassState != -1 && (m_PassState & 1) != 0 ? 1u : 0u) | (batchingMode << 2));
     // The instancing layout of the pass: this device draws instanced runs
@@ -65,15 +69,16 @@ void BatchRenderer::ApplyPassCommon(PassApplyContext& context, Material& materia
     m_InstancedLayoutTag = 0;
 }
 
-int BatchRenderer::SetupPass(PassApplyContext& context, Material& material, Shader* shader, ParsedPass& pass, int passIndex,
-                             uint32_t nodeBatchFlags, bool multiPass, bool probeOcclusion, const void* grabState)
+int BatchRenderer::SetupPass(PassApplyContext& context, SharedMaterialData& material, Shader* shader, int subShaderIndex, ParsedPass& pass,
+                             int passIndex, uint32_t nodeBatchFlags, bool multiPass, bool probeOcclusion, const void* grabState)
 {
+    (void)passIndex;
     (void)grabState;
     (void)probeOcclusion;
     bool candidate = false, procedural = false;
     if (m_InstancingAllowed)
     {
-        candidate = material.GetEnableInstancingVariants() && pass.hasInstancingVariant;
+        candidate = (material.flags & kSharedMaterialInstancing) != 0 && pass.hasInstancingVariant;
         procedural = pass.hasProceduralInstancingVariant;
     }
     m_BatchFlags = static_cast<uint8_t>((candidate ? 1u : 0u) | (procedural ? 2u : 0u) | (((nodeBatchFlags >> 1) & 3u) << 4));
@@ -81,20 +86,30 @@ int BatchRenderer::SetupPass(PassApplyContext& context, Material& material, Shad
                      : (nodeBatchFlags & kRenderNodeBatchProceduralInstancing) != 0 && procedural ? 2
                                                                                                    : 0;
     SetInstancingKeywords(context, mode);
-    ApplyPassCommon(context, material, shader, pass, passIndex);
+    ApplyPassCommon(context, material, shader, subShaderIndex, pass);
     if (multiPass)
         m_PassFlags |= 2;
     return m_PassState;
 }
 
-const RenderNodeMaterialSlot* BatchRenderer::NodeData(const RenderNode& node, uint32_t subMesh) const
+BatchRenderer::NodeProperties BatchRenderer::NodeData(const RenderNode& node, uint32_t subMesh)
 {
-    if (node.materialSlots == nullptr || node.materialSlotCount == 0)
-        return nullptr;
-    if (node.materialSlotCount == 1)
-        return node.materialSlots;
-    const uint32_t index = subMesh >= node.staticBatchFirstSubMesh ? subMesh - node.staticBatchFirstSubMesh : 0;
-    return index < node.materialSlotCount ? &node.materialSlots[index] : &node.materialSlots[node.materialSlotCount - 1];
+    NodeProperties p;
+    if (const RenderNodePropertyEntry* entries = node.GetPropertyArray())
+    {
+        if (node.materialCount <= 0)
+            return p;
+        const uint32_t index = subMesh >= node.staticBatchFirstSubMesh ? subMesh - node.staticBatchFirstSubMesh : 0;
+        const RenderNodePropertyEntry& e = entries[std::min<uint32_t>(index, static_cast<uint32_t>(node.materialCount - 1))];
+        p.sheet = e.sheet;
+        p.key = e.hashWord >> 1;
+        p.layout = e.layoutHash;
+        return p;
+    }
+    p.sheet = node.GetSingleProperties();
+    p.key = node.propertyHashWord >> 1;
+    p.layout = node.propertyLayoutHash;
+    return p;
 }
 
 bool BatchRenderer::ApplyBatchProperties()
@@ -118,8 +133,8 @@ void BatchRenderer::Add(uint32_t nodeIndex, uint32_t subMesh)
     if (!ApplyBatchProperties())
         return;
     const RenderNode& node = m_Queue.nodes[nodeIndex];
-    const RenderNodeMaterialSlot* data = NodeData(node, subMesh);
-    const uint32_t key = data != nullptr ? data->propertyKey >> 1 : 0u;
+    const NodeProperties data = NodeData(node, subMesh);
+    const uint32_t key = data.key;
     if (node.draw != m_CurrentDraw || node.drawBatch != m_CurrentBatchDraw || node.batchFlags != m_CurrentBatchFlags ||
         node.batchGroup != m_CurrentBatchGroup)
     {
@@ -146,33 +161,35 @@ void BatchRenderer::Add(uint32_t nodeIndex, uint32_t subMesh)
         m_CurrentPropertyKey = key;
         if (m_Instancing)
         {
-            m_InstancedLayoutTag = data != nullptr ? data->layoutTag : 0u;
+            m_InstancedLayoutTag = data.layout;
             // Bit 6: the first block fits the batch's layout (it is the layout).
             m_BatchFlags |= 0x40;
-            if (data != nullptr && data->properties != nullptr && data->layoutTag == 0)
+            if (data.sheet != nullptr && data.layout == 0)
             {
                 m_BatchFlags &= static_cast<uint8_t>(~0x40u);
-                m_Device.ApplyShaderPropertiesCopied(*data->properties);
+                m_Device.ApplyShaderPropertiesCopied(*data.sheet);
             }
         }
     }
     m_Pending.push_back(RenderNodeDrawEntry{nodeIndex, subMesh});
 }
 
-int BatchRenderer::CanJoinBatch(const RenderNodeMaterialSlot* data, uint32_t nodeBatchFlags, int32_t nodeBatchGroup)
+int BatchRenderer::CanJoinBatch(const RenderNode& node, uint32_t subMesh)
 {
+    const uint32_t nodeBatchFlags = node.batchFlags;
+    const int32_t nodeBatchGroup = node.batchGroup;
+    const NodeProperties data = NodeData(node, subMesh);
     if ((m_BatchFlags & 3u) != 0 && ((m_BatchFlags >> 4) & 3u) != ((nodeBatchFlags >> 1) & 3u))
         return kBatchBreakInstancingFlags;
     if (nodeBatchGroup != m_CurrentBatchGroup)
         return kBatchBreakBatchGroup;
-    const uint32_t key = data != nullptr ? data->propertyKey >> 1 : 0u;
-    if (key == m_CurrentPropertyKey)
+    if (data.key == m_CurrentPropertyKey)
         return kBatchJoins;
     if (!m_Instancing)
         return kBatchBreakPropertyBlock;
     // Instanced blocks join when they hold the same properties at the same
     // places as the batch's first block.
-    const uint32_t tag = data != nullptr ? data->layoutTag : 0u;
+    const uint32_t tag = data.layout;
     if (tag != m_InstancedLayoutTag)
     {
         const bool previous = (m_BatchFlags & 0x40) != 0;
@@ -226,22 +243,23 @@ void BatchRenderer::DrawBatch(const RenderNodeDrawEntry* records, int count)
     }
 }
 
-void BatchRenderer::DrawSingle(PassApplyContext& context, Material& material, Shader* shader, ParsedPass& pass, int passIndex,
-                               uint32_t nodeIndex, uint32_t subMesh, const void* grabState, bool probeOcclusion)
+void BatchRenderer::DrawSingle(PassApplyContext& context, SharedMaterialData& material, Shader* shader, int subShaderIndex, ParsedPass& pass,
+                               int passIndex, uint32_t nodeIndex, uint32_t subMesh, const void* grabState, bool probeOcclusion)
 {
+    (void)passIndex;
     (void)grabState;
     (void)probeOcclusion;
     const RenderNode& node = m_Queue.nodes[nodeIndex];
     int mode = 0;
     if (m_InstancingAllowed && (node.batchFlags & kRenderNodeBatchSingleInstancing) != 0)
     {
-        if (material.GetEnableInstancingVariants() && pass.hasInstancingVariant && (node.batchFlags & kRenderNodeBatchInstancing) != 0)
+        if ((material.flags & kSharedMaterialInstancing) != 0 && pass.hasInstancingVariant && (node.batchFlags & kRenderNodeBatchInstancing) != 0)
             mode = 1;
         else if (pass.hasProceduralInstancingVariant && (node.batchFlags & kRenderNodeBatchProceduralInstancing) != 0)
             mode = 2;
     }
     SetInstancingKeywords(context, mode);
-    ApplyPassCommon(context, material, shader, pass, passIndex);
+    ApplyPassCommon(context, material, shader, subShaderIndex, pass);
     if (ApplyBatchProperties())
     {
         const RenderNodeDrawEntry record{nodeIndex, subMesh};

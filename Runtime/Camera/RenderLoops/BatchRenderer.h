@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 class GfxDevice;
-class Material;
+class SharedMaterialData;
 class ParsedPass;
 class Shader;
 
@@ -43,13 +43,14 @@ public:
     BatchRenderer& operator=(const BatchRenderer&) = delete;
 
     // Applies the pass; answers the pass state (-1 when it could not apply).
-    int SetupPass(PassApplyContext& context, Material& material, Shader* shader, ParsedPass& pass, int passIndex, uint32_t nodeBatchFlags,
-                  bool multiPass, bool probeOcclusion, const void* grabState);
+    int SetupPass(PassApplyContext& context, SharedMaterialData& material, Shader* shader, int subShaderIndex, ParsedPass& pass,
+                  int passIndex, uint32_t nodeBatchFlags, bool multiPass, bool probeOcclusion, const void* grabState);
     void Add(uint32_t nodeIndex, uint32_t subMesh);
-    int CanJoinBatch(const RenderNodeMaterialSlot* data, uint32_t nodeBatchFlags, int32_t nodeBatchGroup);
+    // 0 when the node's sub-mesh may join the pending batch, else the reason.
+    int CanJoinBatch(const RenderNode& node, uint32_t subMesh);
     void Flush(int reason);
-    void DrawSingle(PassApplyContext& context, Material& material, Shader* shader, ParsedPass& pass, int passIndex, uint32_t nodeIndex,
-                    uint32_t subMesh, const void* grabState, bool probeOcclusion);
+    void DrawSingle(PassApplyContext& context, SharedMaterialData& material, Shader* shader, int subShaderIndex, ParsedPass& pass,
+                    int passIndex, uint32_t nodeIndex, uint32_t subMesh, const void* grabState, bool probeOcclusion);
     void End() { Flush(0); }
 
     // A built-in vector written with the batch's knowledge: the pending
@@ -67,10 +68,17 @@ public:
     int GetDrawCalls() const { return m_DrawCalls; }
 
 private:
-    const RenderNodeMaterialSlot* NodeData(const RenderNode& node, uint32_t subMesh) const;
+    // The property block a node's sub-mesh draws with: its content key and layout.
+    struct NodeProperties
+    {
+        const ShaderPropertySheet* sheet = nullptr;
+        uint32_t key = 0;
+        uint32_t layout = 0;
+    };
+    static NodeProperties NodeData(const RenderNode& node, uint32_t subMesh);
     bool ApplyBatchProperties();
     void DrawBatch(const RenderNodeDrawEntry* records, int count);
-    void ApplyPassCommon(PassApplyContext& context, Material& material, Shader* shader, ParsedPass& pass, int passIndex);
+    void ApplyPassCommon(PassApplyContext& context, SharedMaterialData& material, Shader* shader, int subShaderIndex, ParsedPass& pass);
 
     const RenderNodeQueue& m_Queue;
     GfxDevice& m_Device;

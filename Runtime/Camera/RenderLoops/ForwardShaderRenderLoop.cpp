@@ -70,10 +70,10 @@ const RenderNode& ForwardNodeOf(const ForwardShaderRenderLoop& loop, const Rende
     return loop.context->nodes->nodes[o.nodeIndex];
 }
 
-Material* ForwardMaterialOf(const RenderNode& node, const RenderObjectData& o)
+SharedMaterialData* ForwardMaterialOf(const RenderNode& node, const RenderObjectData& o)
 {
     const uint32_t index = o.MaterialIndex();
-    return index < node.materialCount ? node.materials[index] : nullptr;
+    return node.materials != nullptr && static_cast<int32_t>(index) < node.materialCount ? node.materials[index].sharedMaterial : nullptr;
 }
 
 uint32_t ForwardLightmapWord(const RenderNode& n)
@@ -130,7 +130,7 @@ void ForwardSortJob(void* userData)
 // The state a draw item sets up; equal states share one pass set-up.
 struct ForwardDrawState
 {
-    const Material* material = nullptr;
+    const SharedMaterialData* material = nullptr;
     const Shader* shader = nullptr;
     const ParsedPass* pass = nullptr;
     uint32_t stateFlags = 0;
@@ -202,7 +202,7 @@ ForwardLoopSettings& GetForwardLoopSettings()
 }
 
 bool IsForwardPassEligible(bool softVegetation, uint32_t passRequirementFlags, int lightMode, bool lightmapped, bool vertexLitPath,
-                           bool hasPixelLights, const Material* material)
+                           bool hasPixelLights, const SharedMaterialData* material)
 {
     if ((passRequirementFlags & 1u) != 0 && !softVegetation)
         return false;
@@ -213,7 +213,7 @@ bool IsForwardPassEligible(bool softVegetation, uint32_t passRequirementFlags, i
         eligible = lightMode == 0 || lightMode == 4 || (lightMode == 5 && hasPixelLights);
     if (!eligible)
         return false;
-    const SharedMaterialData* shared = material != nullptr ? material->GetSharedMaterialData() : nullptr;
+    const SharedMaterialData* shared = material;
     if (shared != nullptr && lightMode >= 0 && lightMode < kPassTypeCount)
     {
         const ShaderTagID tag = PassTypeTagIDs[lightMode];
@@ -263,8 +263,6 @@ bool ForwardOpaqueLess(const ForwardSortContext& context, const ForwardDrawItem&
         return false;
     if (ea.sortDistance != eb.sortDistance)
         return ea.sortDistance > eb.sortDistance;
-    if (na.canvasBatchOrder != nb.canvasBatchOrder)
-        return na.canvasBatchOrder > nb.canvasBatchOrder;
     return a.object < b.object;
 }
 
@@ -286,8 +284,6 @@ bool ForwardTransparentLess(const ForwardSortContext& context, const ForwardDraw
     const uint32_t ga = ea.sortingGroupWord >> 12, gb = eb.sortingGroupWord >> 12;
     if (!(ga == kNoSortingGroupBits && gb == kNoSortingGroupBits) && ea.sortingGroupWord != eb.sortingGroupWord)
         return ea.sortingGroupWord < eb.sortingGroupWord;
-    if (na.canvasBatchOrder != nb.canvasBatchOrder)
-        return na.canvasBatchOrder < nb.canvasBatchOrder;
     if (ea.nodeIndex == eb.nodeIndex && ea.sortKey != eb.sortKey && ea.MaterialIndex() != eb.MaterialIndex())
         return ea.MaterialIndex() < eb.MaterialIndex();
     const bool fa = (a.flags & kForwardItemFirstPass) != 0, fb = (b.flags & kForwardItemFirstPass) != 0;
@@ -338,7 +334,7 @@ ForwardShaderRenderLoop* PrepareForwardShaderRenderLoop(RenderLoopContext& conte
         RenderObjectData& e = loop->objects[n];
         const RenderNode& node = ForwardNodeOf(*loop, e);
         const ParsedShader* parsed = e.shader != nullptr ? e.shader->GetParsedShader() : nullptr;
-        Material* material = ForwardMaterialOf(node, e);
+        const SharedMaterialData* material = ForwardMaterialOf(node, e);
         if (parsed == nullptr || material == nullptr)
             continue;
         const bool lightmapped = node.lightmapIndex < 0xFFFE;
@@ -440,7 +436,7 @@ void ForwardShaderRenderLoop::Execute(JobWaitHandle sortJob, bool opaque, bool s
     scratch->context = context;
     scratch->firstItem = 0;
     scratch->endItem = itemCount;
-    scratch->firstCallbackNode = context->nodes != nullptr ? context->nodes->GetPreparedCount() : 0;
+    scratch->firstCallbackNode = context->nodes != nullptr ? static_cast<uint32_t>(context->nodes->GetPreparedCount()) : 0;
     scratch->currentQueue = scratch->startQueue = startQueue;
     scratch->endQueue = endQueue;
     scratch->targetWidth = device.GetCurrentTargetWidth();
@@ -484,7 +480,7 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDevice* device, GfxDeviceAsyncComma
         const ForwardDrawItem& item = loop.items[k];
         const RenderObjectData& e = loop.objects[static_cast<size_t>(item.object)];
         const RenderNode& node = queue.nodes[e.nodeIndex];
-        Material* material = ForwardMaterialOf(node, e);
+        SharedMaterialData* material = ForwardMaterialOf(node, e);
         if (material == nullptr || item.pass == nullptr)
             continue;
         const int32_t offset = loop.blockOffsets[static_cast<size_t>(item.object)];
@@ -508,8 +504,7 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDevice* device, GfxDeviceAsyncComma
         bool setup = true;
         if (mode != 5 && previousMode != 5 && haveLast && CompareForwardDrawState(state, last) == 0)
         {
-            const RenderNodeMaterialSlot* slot = node.materialSlots != nullptr && node.materialSlotCount > 0 ? node.materialSlots : nullptr;
-            setup = batch.CanJoinBatch(slot, node.batchFlags, node.batchGroup) != kBatchJoins;
+            setup = batch.CanJoinBatch(node, e.subMeshIndex) != kBatchJoins;
         }
         previousMode = mode;
         if (setup)
@@ -547,7 +542,7 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDevice* device, GfxDeviceAsyncComma
         if (mode == 5)
             continue;  // one draw per per-pixel light: the block holds none yet
         if (setup)
-            batch.SetupPass(passContext, *material, e.shader, *item.pass, item.PassIndex(), node.batchFlags,
+            batch.SetupPass(passContext, *material, e.shader, e.subShaderIndex, *item.pass, item.PassIndex(), node.batchFlags,
                             (item.flags & kForwardItemMultiPass) != 0, false, nullptr);
         batch.Add(e.nodeIndex, e.subMeshIndex);
     }

@@ -15,7 +15,7 @@
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 
-class Material;
+class SharedMaterialData;
 class ParsedPass;
 struct CullResults;
 
@@ -101,7 +101,7 @@ struct ForwardShaderRenderLoopScratch : public GfxDeviceAsyncCommand
 
 // Whether a pass takes part in the forward loop for the object.
 bool IsForwardPassEligible(bool softVegetation, uint32_t passRequirementFlags, int lightMode, bool lightmapped, bool vertexLitPath,
-                           bool hasPixelLights, const Material* material);
+                           bool hasPixelLights, const SharedMaterialData* material);
 
 struct ForwardSortContext
 {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -32,8 +33,11 @@ int ShaderQueueOf(const Shader* shader)
 
 void RenderLoopContext::Release()
 {
-    if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        ZERUZ_DELETE(this, MemLabelId{memLabel});
+    if (refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    if (sharedData != nullptr)
+        sharedData->Release();
+    ZERUZ_DELETE(this, MemLabelId{memLabel});
 }
 
 RenderLoop* CreateRenderLoop()
@@ -50,14 +54,19 @@ void DeleteRenderLoop(RenderLoop* loop)
     ZERUZ_DELETE(loop, MemLabelId{1});
 }
 
-RenderLoopContext* PrepareRenderLoopContext(RenderLoop& loop, Camera* camera, RenderNodeQueue* nodes)
+RenderLoopContext* PrepareRenderLoopContext(RenderLoop& loop, Camera* camera, SharedRenderSceneData* data)
 {
     if (loop.context != nullptr)
         ReleaseRenderLoopContext(loop);
     RenderLoopContext* context = ZERUZ_NEW(RenderLoopContext, kRenderLoopLabel);
     context->memLabel = kRenderLoopLabel.identifier;
     context->camera = camera;
-    context->nodes = nodes;
+    if (data != nullptr)
+    {
+        data->AddRef();
+        context->sharedData = data;
+        context->nodes = &data->nodes;
+    }
     context->loop = &loop;
     loop.context = context;
     return context;
@@ -69,6 +78,18 @@ void ReleaseRenderLoopContext(RenderLoop& loop)
     loop.context = nullptr;
     if (context != nullptr)
         context->Release();
+}
+
+uint32_t AddRenderLoopCallbackNode(RenderNodeQueue& queue, int32_t renderQueue, RenderNodeCallbackFunction callback, void* userData)
+{
+    RenderNode node;
+    node.loopKind = kRenderNodeLoopCallback;
+    node.callbackQueue = renderQueue;
+    node.callback = callback;
+    node.callbackData = userData;
+    queue.nodes.push_back(node);
+    ++queue.extraCount;
+    return static_cast<uint32_t>(queue.nodes.size() - 1);
 }
 
 void SetupCameraRenderData(RenderLoopContext& context, const Matrix4x4f& worldToCamera, const Vector3f& position, bool orthographic,
@@ -118,44 +139,43 @@ void BuildRenderObjectLists(RenderLoopContext& context)
     if (context.nodes == nullptr)
         return;
     const RenderNodeQueue& queue = *context.nodes;
-    const uint32_t count = queue.GetPreparedCount();
-    for (uint32_t n = 0; n < count; ++n)
+    const uint32_t count = static_cast<uint32_t>(queue.GetPreparedCount());
+    for (uint32_t n = 0; n < count && n < queue.nodes.size(); ++n)
     {
         const RenderNode& node = queue.nodes[n];
         // Shadows-only nodes draw nothing here.
-        if ((node.baseRendererFlags & 0xC0u) == 0xC0u)
+        if ((node.flags & 0xC0u) == 0xC0u || node.materials == nullptr)
             continue;
         float distance = 0.0f, depth = 0.0f;
-        CalculateSortDistances(context, node.worldAABB.center, node.sortBias, distance, depth);
-        const uint32_t subMeshCount = node.mesh != nullptr ? static_cast<uint32_t>(node.mesh->subMeshes.size()) : 1u;
-        for (uint32_t j = 0; j < node.materialCount; ++j)
+        CalculateSortDistances(context, node.worldAABB.center, 0.0f, distance, depth);
+        const uint32_t materialCount = node.materialCount > 0 ? static_cast<uint32_t>(node.materialCount) : 0u;
+        const uint32_t subMeshCount =
+            node.mesh != nullptr && !node.mesh->subMeshes.empty() ? static_cast<uint32_t>(node.mesh->subMeshes.size()) : materialCount;
+        for (uint32_t j = 0; j < materialCount; ++j)
         {
-            Material* material = node.materials[j];
+            const SharedMaterialData* material = node.materials[j].sharedMaterial;
             if (material == nullptr)
                 continue;
-            Shader* shader = material->GetShader();
-            const int custom = material->GetCustomRenderQueue();
+            Shader* shader = material->shader;
+            const int custom = node.materials[j].customRenderQueue;
             const int queueValue = custom >= 0 ? custom : ShaderQueueOf(shader);
+            const bool instancing = (material->flags & kSharedMaterialInstancing) != 0;
             RenderObjectData o;
             o.shader = shader;
-            const SharedMaterialData* shared = material->GetSharedMaterialData();
-            const uint32_t state = shared != nullptr ? shared->stateKey : 0u;
-            o.sortKey = static_cast<uint32_t>(material->GetInstanceID()) << 20;
-            if (!material->GetEnableInstancingVariants())
-                o.sortKey |= state & 0xFFFFFu;
+            o.sortKey = static_cast<uint32_t>(material->ownerMaterial) << 20;
+            if (!instancing)
+                o.sortKey |= material->stateKey & 0xFFFFFu;
             o.nodeIndex = n;
             o.queue = static_cast<int16_t>(queueValue);
             const uint32_t last = subMeshCount > 0 ? subMeshCount - 1 : 0;
             o.subMeshIndex = static_cast<uint16_t>(node.staticBatchFirstSubMesh + (j < subMeshCount ? j : last));
             o.subShaderIndex = -1;
-            o.sortOrderValue = node.sortOrderValue;
+            o.sortOrderValue = node.rendererPriority;
             o.materialIndexAndFlag = static_cast<uint16_t>(j << 1);
             o.sortDistance = distance;
             o.cameraDepth = -depth;
-            o.instancingKey = material->GetEnableInstancingVariants()
-                                  ? (static_cast<uint32_t>(node.meshBatchID) << 16) | o.subMeshIndex
-                                  : 0u;
-            o.sortingLayerValue = node.globalSortKey;
+            o.instancingKey = instancing ? (static_cast<uint32_t>(node.meshID) << 16) | o.subMeshIndex : 0u;
+            o.sortingLayerValue = node.sortKey;
             o.sortingGroupWord = node.sortingGroupWord;
             (queueValue <= 2500 ? context.opaque : context.transparent).push_back(o);
         }
@@ -166,7 +186,7 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
 {
     RenderLoopContext* context = loop.context;
     if (context == nullptr)
-        context = PrepareRenderLoopContext(loop, nullptr, results.nodeQueue);
+        context = PrepareRenderLoopContext(loop, nullptr, GetSharedRenderSceneData(results));
     context->shadowCache = shadowCache;
     context->renderingPath = renderingPath;
     GfxDevice& device = GetGfxDevice();

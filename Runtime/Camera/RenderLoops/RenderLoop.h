@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 
@@ -18,6 +18,7 @@ class Camera;
 class Shader;
 struct CullResults;
 struct RenderLoop;
+struct SharedRenderSceneData;
 
 // One material slot of one visible render node.
 struct RenderObjectData
@@ -64,7 +65,8 @@ struct RenderLoopContext
     int32_t stereoMode = 2;
     int32_t renderingPath = 1;
     int32_t opaqueSortMode = 0;  // 0 default, 1 front to back, 2 none
-    RenderNodeQueue* nodes = nullptr;
+    SharedRenderSceneData* sharedData = nullptr;  // one reference held
+    RenderNodeQueue* nodes = nullptr;             // the shared data's nodes
     std::vector<RenderObjectData> opaque;
     std::vector<RenderObjectData> transparent;
     RenderLoop* loop = nullptr;
@@ -81,8 +83,11 @@ struct RenderLoop
 
 RenderLoop* CreateRenderLoop();
 void DeleteRenderLoop(RenderLoop* loop);
-// A fresh context over the culled nodes, stored in the loop.
-RenderLoopContext* PrepareRenderLoopContext(RenderLoop& loop, Camera* camera, RenderNodeQueue* nodes);
+// A fresh context over the culled nodes (a reference to the data is taken),
+// stored in the loop.
+RenderLoopContext* PrepareRenderLoopContext(RenderLoop& loop, Camera* camera, SharedRenderSceneData* data);
+// Appends a callback node after the scene nodes; answers its index.
+uint32_t AddRenderLoopCallbackNode(RenderNodeQueue& queue, int32_t renderQueue, RenderNodeCallbackFunction callback, void* userData);
 void ReleaseRenderLoopContext(RenderLoop& loop);
 
 // Camera matrices, position and sort mode of the context (mode 0 becomes 2

@@ -17,6 +17,7 @@
 
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
@@ -24,6 +25,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
 #include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/Material.h"
@@ -137,12 +139,16 @@ protected:
         m_ForwardPasses = Pack(Source("Unlit-ForwardPasses.shader"));
         ASSERT_TRUE(m_Unlit && m_Transparent && m_ForwardPasses);
         MakeQuadMesh();
+        m_Data = ZERUZ_NEW(SharedRenderSceneData, kMemTempJobAlloc, kMemTempJobAlloc);
         GetForwardLoopSettings() = ForwardLoopSettings();
         DrawLog().clear();
     }
     void TearDown() override
     {
         DestroyRenderLoopTestCamera(m_Camera);
+        if (m_Data != nullptr)
+            m_Data->Release();
+        m_Data = nullptr;
         if (m_Device != nullptr)
         {
             m_Device->SetShadersThreadable(nullptr, nullptr);
@@ -255,7 +261,7 @@ protected:
     }
 
     // A quad of the given size facing the camera, centred at p.
-    uint32_t AddQuad(const Vector3f& p, float size, std::vector<Material*> materials)
+    uint32_t AddQuad(const Vector3f& p, float size, const std::vector<Material*>& materials)
     {
         RenderNode node;
         node.worldMatrix.SetIdentity();
@@ -267,11 +273,16 @@ protected:
         node.mesh = &m_Quad;
         node.draw = &LoggingDraw;
         node.drawBatch = &LoggingBatchDraw;
-        m_MaterialLists.push_back(std::move(materials));
+        // The node holds one reference to each material's shared data.
+        std::vector<RenderNodeMaterial> list;
+        for (Material* m : materials)
+            list.push_back(RenderNodeMaterial{m->AcquireSharedMaterialData(), m->GetCustomRenderQueue()});
+        m_MaterialLists.push_back(std::move(list));
         node.materials = m_MaterialLists.back().data();
-        node.materialCount = static_cast<uint32_t>(m_MaterialLists.back().size());
-        m_Queue.nodes.push_back(node);
-        return static_cast<uint32_t>(m_Queue.nodes.size() - 1);
+        node.materialCount = static_cast<int32_t>(m_MaterialLists.back().size());
+        Queue().nodes.push_back(node);
+        ++Queue().preparedCount;
+        return static_cast<uint32_t>(Queue().nodes.size() - 1);
     }
 
     // A 64 x 64 target seen by a camera at (0, 0, -10) looking along +z.
@@ -281,7 +292,8 @@ protected:
         CullResults results;
         results.culled = true;
         results.renderingPath = path;
-        results.nodeQueue = &m_Queue;
+        m_Data->AddRef();
+        results.sharedData = m_Data;
         m_Camera.camera->Render(results, Camera::kRenderFlagSetRenderTarget);
     }
     RGBA8 PixelAt(const Vector3f& world)
@@ -310,9 +322,10 @@ protected:
         });
         return loop;
     }
+    RenderNodeQueue& Queue() { return m_Data->nodes; }
     RenderLoopContext* NewContext()
     {
-        RenderLoopContext* c = PrepareRenderLoopContext(m_Loop, nullptr, &m_Queue);
+        RenderLoopContext* c = PrepareRenderLoopContext(m_Loop, nullptr, m_Data);
         Matrix4x4f view;
         view.SetIdentity();
         view.Get(2, 3) = 10.0f;  // the camera at z = -10 looking along +z
@@ -332,8 +345,8 @@ protected:
     RenderNodeMesh m_Quad;
     std::vector<uint8_t> m_QuadVertices;
     std::vector<uint16_t> m_QuadIndices;
-    std::deque<std::vector<Material*>> m_MaterialLists;
-    RenderNodeQueue m_Queue;
+    std::deque<std::vector<RenderNodeMaterial>> m_MaterialLists;
+    SharedRenderSceneData* m_Data = nullptr;
     RenderLoop m_Loop;
     RenderLoopTestCamera m_Camera;
     GraphicsCaps m_SavedCaps;
@@ -381,8 +394,8 @@ TEST_F(RenderLoopOnGles, CallbackNodesRunBetweenTheQueuesAroundThem)
     AddQuad(Vector3f(-2, 0, 0), 1, {MakeMaterial(m_Unlit, 1, 0, 0, 1, 2001)});
     AddQuad(Vector3f(0, 0, 0), 1, {MakeMaterial(m_Unlit, 0, 1, 0, 1, 2000)});
     AddQuad(Vector3f(2, 0, 0), 1, {MakeMaterial(m_Transparent, 0, 0, 1, 0.5f)});
-    m_Queue.AddCallbackNode(2000, &LoggingCallback, nullptr);
-    m_Queue.AddCallbackNode(2600, &LoggingCallback, nullptr);
+    AddRenderLoopCallbackNode(Queue(), 2000, &LoggingCallback, nullptr);
+    AddRenderLoopCallbackNode(Queue(), 2600, &LoggingCallback, nullptr);
     Render();
     const std::vector<std::string> want = {"draw1", "callback2000@3", "draw0", "callback2600@4", "draw2"};
     EXPECT_EQ(DrawLog(), want);
@@ -394,9 +407,9 @@ TEST_F(RenderLoopOnGles, RenderObjectListsFollowQueuesShadowModesAndSubMeshes)
     for (const Case& c : {Case{2500, true}, Case{2501, false}, Case{1000, true}, Case{3000, false}})
         AddQuad(Vector3f(0, 0, 0), 1, {MakeMaterial(m_Unlit, 1, 1, 1, 1, c.queue)});
     const uint32_t shadowsOnly = AddQuad(Vector3f(0, 0, 0), 1, {MakeMaterial(m_Unlit, 1, 1, 1)});
-    m_Queue.nodes[shadowsOnly].baseRendererFlags = 0xC0;
+    Queue().nodes[shadowsOnly].flags = 0xC0;
     const uint32_t three = AddQuad(Vector3f(0, 0, 0), 1, {MakeMaterial(m_Unlit, 1, 0, 0), MakeMaterial(m_Unlit, 0, 1, 0), MakeMaterial(m_Unlit, 0, 0, 1)});
-    m_Queue.nodes[three].staticBatchFirstSubMesh = 4;
+    Queue().nodes[three].staticBatchFirstSubMesh = 4;
     RenderLoopContext& context = *NewContext();
     BuildRenderObjectLists(context);
     std::vector<int> opaqueQueues, transparentQueues, subMeshes;
@@ -443,7 +456,7 @@ TEST_F(RenderLoopOnGles, StaticallyBatchedObjectsSortBeforeOthersOfTheirQueue)
     Material* m = MakeMaterial(m_Unlit, 1, 1, 1);
     AddQuad(Vector3f(0, 0, -9), 1, {m});  // nearer: first by distance alone
     const uint32_t batched = AddQuad(Vector3f(0, 0, 5), 1, {m});
-    m_Queue.nodes[batched].staticBatchSubMeshCount = 1;
+    Queue().nodes[batched].staticBatchSubMeshCount = 1;
     RenderLoopContext& context = *NewContext();
     ForwardShaderRenderLoop* loop = PrepareSorted(context, true);
     ASSERT_EQ(loop->items.size(), 2u);
@@ -458,7 +471,7 @@ TEST_F(RenderLoopOnGles, PassChoiceFollowsThePathLightmapsAndTheShader)
     ASSERT_NE(lit, nullptr);
     AddQuad(Vector3f(0, 0, 0), 1, {MakeMaterial(lit, 1, 1, 1)});
     const uint32_t mapped = AddQuad(Vector3f(1, 0, 0), 1, {MakeMaterial(lit, 1, 1, 1)});
-    m_Queue.nodes[mapped].lightmapIndex = 0;
+    Queue().nodes[mapped].lightmapIndex = 0;
     struct Case { int path; std::vector<int> plain, lightmapped; };
     for (const Case& c : {Case{0, {1}, {2}}, Case{1, {4}, {4}}})
     {
@@ -476,10 +489,10 @@ TEST_F(RenderLoopOnGles, PassChoiceFollowsThePathLightmapsAndTheShader)
 
 TEST_F(RenderLoopOnGles, PassEligibilityTable)
 {
-    Material* plain = MakeMaterial(m_ForwardPasses, 1, 1, 1);
-    Material* noAdd = MakeMaterial(m_ForwardPasses, 1, 1, 1);
-    const_cast<SharedMaterialData*>(noAdd->GetSharedMaterialData())->disabledPasses.push_back(GetShaderTagID("FORWARDADD"));
-    struct Case { bool softVegetation; uint32_t required; int mode; bool lightmapped, vertexLit, pixelLights; Material* m; bool want; };
+    SharedMaterialData* plain = MakeMaterial(m_ForwardPasses, 1, 1, 1)->AcquireSharedMaterialData();
+    SharedMaterialData* noAdd = MakeMaterial(m_ForwardPasses, 1, 1, 1)->AcquireSharedMaterialData();
+    noAdd->disabledPasses.push_back(GetShaderTagID("FORWARDADD"));
+    struct Case { bool softVegetation; uint32_t required; int mode; bool lightmapped, vertexLit, pixelLights; const SharedMaterialData* m; bool want; };
     const Case cases[] = {
         {false, 1, 0, false, false, false, plain, false},  // needs soft vegetation
         {true, 1, 0, false, false, false, plain, true},
@@ -510,12 +523,15 @@ TEST_F(RenderLoopOnGles, PassEligibilityTable)
         loop->Release();
         ReleaseRenderLoopContext(m_Loop);
     }
+    plain->Release();
+    noAdd->Release();
 }
 
 class BatchRendererOnGles : public RenderLoopOnGles
 {
 protected:
     ParsedPass& FirstPass(Shader* shader) { return *shader->GetParsedShader()->subShaders[0]->passes[0]; }
+    static SharedMaterialData& Shared(Material* m) { return *const_cast<SharedMaterialData*>(m->GetSharedMaterialData()); }
     void SetupTarget()
     {
         MakeCamera();
@@ -528,23 +544,22 @@ TEST_F(BatchRendererOnGles, PropertyBlocksMotionVectorsAndMultiPassObjects)
 {
     SetupTarget();
     Material* m = MakeMaterial(m_Unlit, 1, 1, 1);
+    SharedMaterialData& shared = Shared(m);
     const uint32_t a = AddQuad(Vector3f(0, 0, 0), 1, {m});
     const uint32_t b = AddQuad(Vector3f(1, 0, 0), 1, {m});
-    RenderNodeMaterialSlot slots[2];
-    slots[0].propertyKey = 2;
-    slots[1].propertyKey = 4;
-    m_Queue.nodes[a].materialSlots = &slots[0];
-    m_Queue.nodes[a].materialSlotCount = 1;
-    m_Queue.nodes[b].materialSlots = &slots[1];
-    m_Queue.nodes[b].materialSlotCount = 1;
+    // Property blocks of different content (keys shifted left by one).
+    Queue().nodes[a].propertyHashWord = 2u << 1;
+    Queue().nodes[b].propertyHashWord = 4u << 1;
     PassApplyContext context;
     {
-        BatchRenderer batch(m_Queue, true, 0, false);
-        ASSERT_NE(batch.SetupPass(context, *m, m_Unlit, FirstPass(m_Unlit), 0, m_Queue.nodes[a].batchFlags, false, false, nullptr), -1);
+        BatchRenderer batch(Queue(), true, 0, false);
+        ASSERT_NE(batch.SetupPass(context, shared, m_Unlit, 0, FirstPass(m_Unlit), 0, Queue().nodes[a].batchFlags, false, false, nullptr), -1);
         batch.Add(a, 0);
-        EXPECT_EQ(batch.CanJoinBatch(&slots[1], m_Queue.nodes[b].batchFlags, 0), kBatchBreakPropertyBlock);
-        EXPECT_EQ(batch.CanJoinBatch(&slots[0], m_Queue.nodes[a].batchFlags, 0), kBatchJoins);
-        EXPECT_EQ(batch.CanJoinBatch(&slots[0], m_Queue.nodes[a].batchFlags, 7), kBatchBreakBatchGroup);
+        EXPECT_EQ(batch.CanJoinBatch(Queue().nodes[b], 0), kBatchBreakPropertyBlock);
+        EXPECT_EQ(batch.CanJoinBatch(Queue().nodes[a], 0), kBatchJoins);
+        Queue().nodes[b].propertyHashWord = Queue().nodes[a].propertyHashWord;
+        Queue().nodes[b].batchGroup = 7;
+        EXPECT_EQ(batch.CanJoinBatch(Queue().nodes[b], 0), kBatchBreakBatchGroup);
         batch.Add(a, 0);
         batch.End();
     }
@@ -552,8 +567,8 @@ TEST_F(BatchRendererOnGles, PropertyBlocksMotionVectorsAndMultiPassObjects)
 
     DrawLog().clear();
     {
-        BatchRenderer batch(m_Queue, true, 0, true);
-        batch.SetupPass(context, *m, m_Unlit, FirstPass(m_Unlit), 0, 0, false, false, nullptr);
+        BatchRenderer batch(Queue(), true, 0, true);
+        batch.SetupPass(context, shared, m_Unlit, 0, FirstPass(m_Unlit), 0, Queue().nodes[a].batchFlags, false, false, nullptr);
         batch.Add(a, 0);
         batch.Add(a, 0);
         EXPECT_EQ(batch.GetPendingCount(), 0u);
@@ -563,8 +578,8 @@ TEST_F(BatchRendererOnGles, PropertyBlocksMotionVectorsAndMultiPassObjects)
 
     DrawLog().clear();
     {
-        BatchRenderer batch(m_Queue, true, 0, false);
-        batch.SetupPass(context, *m, m_Unlit, FirstPass(m_Unlit), 0, m_Queue.nodes[a].batchFlags, true, false, nullptr);
+        BatchRenderer batch(Queue(), true, 0, false);
+        batch.SetupPass(context, shared, m_Unlit, 0, FirstPass(m_Unlit), 0, Queue().nodes[a].batchFlags, true, false, nullptr);
         batch.Add(a, 0);
         batch.Add(a, 0);
         batch.End();
@@ -581,12 +596,12 @@ TEST_F(BatchRendererOnGles, APassThatCannotApplyDrawsNothingUntilTheNextGoodSetU
     never->type = kParsedPassNever;
     PassApplyContext context;
     {
-        BatchRenderer batch(m_Queue, true, 0, false);
-        EXPECT_EQ(batch.SetupPass(context, *m, m_Unlit, *never, 0, 0, false, false, nullptr), -1);
+        BatchRenderer batch(Queue(), true, 0, false);
+        EXPECT_EQ(batch.SetupPass(context, Shared(m), m_Unlit, 0, *never, 0, 0, false, false, nullptr), -1);
         batch.Add(a, 0);
         batch.Flush(0);
         EXPECT_TRUE(DrawLog().empty());
-        EXPECT_NE(batch.SetupPass(context, *m, m_Unlit, FirstPass(m_Unlit), 0, 0, false, false, nullptr), -1);
+        EXPECT_NE(batch.SetupPass(context, Shared(m), m_Unlit, 0, FirstPass(m_Unlit), 0, 0, false, false, nullptr), -1);
         batch.Add(a, 0);
         batch.End();
     }
