@@ -206,6 +206,7 @@ struct RenderNode
     // What the render loops read beside: the batch values, the batch draw
     // function, and for callback nodes their queue and function.
     uint8_t loopKind = kRenderNodeLoopScene;
+    uint16_t subMeshCount = 0;  // of the node's mesh; 0 when it has none
     uint32_t batchFlags = kRenderNodeBatchDynamic;
     int32_t batchGroup = 0;
     RenderNodeBatchDrawFunction drawBatch = nullptr;

@@ -1,3 +1,4 @@
+#include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceCreation.h"
 
@@ -211,6 +212,13 @@ void StepPlayerEmitCanvasGeometry()
         g_FrameHooks.canvasEmit();
 }
 
+// The renderers whose transforms changed get their world matrices and
+// bounds before the cameras cull.
+void StepUpdateAllRenderers()
+{
+    GetRendererUpdateManager().UpdateAll();
+}
+
 void StepFinishFrameRendering()
 {
     if (g_ShouldRenderFrame && !IsBatchModeActive())
@@ -390,7 +398,7 @@ const StepRecord kPlayerSteps[] = {
     {kPlayerLoop_PostLateUpdate_ScriptRunDelayedDynamicFrameRate, &StepScriptRunDelayedDynamicFrameRate},
     {kPlayerLoop_PostLateUpdate_PlayerUpdateCanvases, &StepPlayerUpdateCanvases},
     {kPlayerLoop_PostLateUpdate_UpdateCustomRenderTextures, &StepUpdateCustomRenderTextures},
-    {kPlayerLoop_PostLateUpdate_UpdateAllRenderers, &StepEmpty},
+    {kPlayerLoop_PostLateUpdate_UpdateAllRenderers, &StepUpdateAllRenderers},
     {kPlayerLoop_PostLateUpdate_ProcessWebSendMessages, &StepProcessWebSendMessages},
     {kPlayerLoop_PostLateUpdate_PlayerEmitCanvasGeometry, &StepPlayerEmitCanvasGeometry},
     {kPlayerLoop_PostLateUpdate_FinishFrameRendering, &StepFinishFrameRendering},

@@ -149,8 +149,9 @@ void BuildRenderObjectLists(RenderLoopContext& context)
         float distance = 0.0f, depth = 0.0f;
         CalculateSortDistances(context, node.worldAABB.center, 0.0f, distance, depth);
         const uint32_t materialCount = node.materialCount > 0 ? static_cast<uint32_t>(node.materialCount) : 0u;
-        const uint32_t subMeshCount =
-            node.mesh != nullptr && !node.mesh->subMeshes.empty() ? static_cast<uint32_t>(node.mesh->subMeshes.size()) : materialCount;
+        const uint32_t subMeshCount = node.subMeshCount != 0                                    ? node.subMeshCount
+                                      : node.mesh != nullptr && !node.mesh->subMeshes.empty() ? static_cast<uint32_t>(node.mesh->subMeshes.size())
+                                                                                              : materialCount;
         for (uint32_t j = 0; j < materialCount; ++j)
         {
             const SharedMaterialData* material = node.materials[j].sharedMaterial;
