@@ -158,6 +158,15 @@ void RenderLoopSort(T* items, std::size_t count, Less less, RenderLoopSortStats*
     RenderLoopSortDetail::SortRange(items, items + count, static_cast<std::ptrdiff_t>(count), less, stats);
 }
 
+// Adapts a comparator of the form less(context, a, b) (the loops' own
+// orders) to the sort; the context must outlive the sort.
+template <class Context, class T, bool (*Less)(const Context&, const T&, const T&)>
+struct RenderLoopContextLess
+{
+    const Context* context = nullptr;
+    bool operator()(const T& a, const T& b) const { return Less(*context, a, b); }
+};
+
 // One list sorted as one job.  The record must outlive the job: loops keep it
 // beside the list it sorts and wait on the handle before reading the list.
 template <class T, class Less>

@@ -8,7 +8,6 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Export/BindingFrame.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
