@@ -28,30 +28,30 @@ enum : std::ptrdiff_t
     kMedianOfThreeLimit = 64,
 };
 
+// Each item's place in the sorted prefix is found by binary search: the
+// loops' comparators read through their items into the render objects, so
+// comparisons cost far more than the moves of small items.
 template <class T, class Less>
 inline void InsertionSort(T* first, T* last, Less& less)
 {
     for (T* i = first + 1; i < last; ++i)
     {
-        if (less(*i, *first))
+        // Already in place: the common case in a partly ordered run.
+        if (!less(*i, *(i - 1)))
+            continue;
+        T* low = first;
+        T* high = i - 1;
+        while (low < high)
         {
-            // Goes in front of everything: shift the whole prefix.
-            T value = std::move(*i);
-            std::move_backward(first, i, i + 1);
-            *first = std::move(value);
+            T* mid = low + (high - low) / 2;
+            if (less(*i, *mid))
+                high = mid;
+            else
+                low = mid + 1;
         }
-        else
-        {
-            // *first is not greater, so it stops the scan below.
-            T value = std::move(*i);
-            T* hole = i;
-            while (less(value, *(hole - 1)))
-            {
-                *hole = std::move(*(hole - 1));
-                --hole;
-            }
-            *hole = std::move(value);
-        }
+        T value = std::move(*i);
+        std::move_backward(low, i, i + 1);
+        *low = std::move(value);
     }
 }
 

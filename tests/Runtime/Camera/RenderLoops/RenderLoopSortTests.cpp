@@ -31,6 +31,21 @@ struct SortKeyedLess
     }
 };
 
+// The loops' form: a context and two items; here the context says which
+// way the last key runs.
+struct SortKeyedContext
+{
+    bool descendingOrder;
+};
+bool SortKeyedContextLess(const SortKeyedContext& context, const SortKeyedItem& a, const SortKeyedItem& b)
+{
+    if (a.queue != b.queue)
+        return a.queue < b.queue;
+    if (a.material != b.material)
+        return a.material < b.material;
+    return context.descendingOrder ? a.order > b.order : a.order < b.order;
+}
+
 struct SortIntLess
 {
     bool operator()(int a, int b) const { return a < b; }
@@ -153,6 +168,13 @@ TEST(RenderLoopSort, ItemsEqualOnAllButTheLastKeyComeOutInThatKeyOrder)
     RenderLoopSort(items.data(), items.size(), SortKeyedLess());
     for (int i = 0; i < 2000; ++i)
         ASSERT_EQ(i, items[i].order) << "at " << i;
+
+    // The same through a context comparator that runs the last key backwards.
+    const SortKeyedContext backwards { true };
+    std::shuffle(items.begin(), items.end(), std::mt19937(4));
+    RenderLoopSort(items.data(), items.size(), RenderLoopContextLess<SortKeyedContext, SortKeyedItem, &SortKeyedContextLess> { &backwards });
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_EQ(1999 - i, items[i].order) << "at " << i;
 }
 
 TEST(RenderLoopSort, AdversarialInputEndsInHeapSortWithinNLogN)
