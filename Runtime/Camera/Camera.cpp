@@ -1,5 +1,9 @@
 #include "Runtime/Camera/Camera.h"
 
+#include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Camera/CullingStages.h"
+#include "Runtime/Camera/RendererScene.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -621,8 +625,22 @@ void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPr
             manager.SetCurrentCamera(current);
     }
     m_IsCulling = true;
-    // The scene's renderers join the results once the renderer scene exists.
     results.renderingPath = CalculateRenderingPath();
+    CameraCullingParameters cameraParameters;
+    if (CalculateCameraCullingParameters(*this, (cullingFlags & kCullingFlagStereo) != 0, cameraParameters))
+    {
+        RendererScene& scene = GetRendererScene();
+        scene.PrepareForRendering();
+        SceneNodeSource sources[3];
+        scene.GetNodeSources(sources);
+        for (int g = 0; g < 3; ++g)
+            results.groups[g].source = sources[g];
+        CullingParametersFromCamera(cameraParameters, results.cullingParameters);
+        results.parameters = &results.cullingParameters;
+        results.stereo = (cullingFlags & kCullingFlagStereo) != 0 ? 1 : 0;
+        results.cullShadowCasters = (cullingFlags & kCullingFlagCullShadowCasters) != 0 ? 1 : 0;
+        CullSceneStages(results);
+    }
     results.culled = true;
     m_IsCulling = false;
 }

@@ -4,6 +4,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -25,7 +26,7 @@ void CreateMeshIntermediatePool(void*)
 void DestroyMeshIntermediatePool(void*)
 {
     // Renderers still listed hold blocks of this pool.
-    ClearGlobalIntermediateRenderers();
+    GetRendererScene().ClearIntermediateRenderers();
     ClearAllCameraIntermediateRenderers();
     ZERUZ_DELETE(s_MeshIntermediatePool, kMemPoolAlloc);
     s_MeshIntermediatePool = nullptr;
@@ -133,19 +134,25 @@ void IntermediateRenderer::Initialize(const Matrix4x4f& matrix, const AABB& loca
 
 int IntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& context)
 {
-    const uint32_t index = FillRenderNode(queue, context.lodFade, 0);
-    RenderNode& node = queue.nodes[index];
+    RenderNode& node = queue.nodes[context.nodeIndex];
+    FillRenderNode(node, context.lodFade);
+    node.instanceID = 0;
+    node.lodMask = 0;
+    // Probes only when the draw asks for them (the mesh form sets them again).
+    node.flags &= ~(kRendererReflectionProbeMask | kRendererLightProbeMask);
+    node.lightProbeProxyVolumeIndex = -1;
+    node.forcedReflectionProbe = -1;
     m_NodeSlot.properties = m_CustomProperties;
     m_NodeSlot.layoutTag = m_CustomProperties != nullptr ? m_CustomProperties->GetLayoutHash() : 0u;
     node.materialSlots = &m_NodeSlot;
     node.materialSlotCount = 1;
-    node.firstMaterialIndex = 0;
-    node.draw = nullptr;
-    node.mesh = nullptr;
-    node.additionalStreams = nullptr;
-    node.geometryKey = 0;
-    node.rendererFlags = 0;
-    return static_cast<int>(index);
+    if (context.pageList != nullptr)
+    {
+        const ShaderPropertySheet* custom = m_CustomProperties;
+        FillRenderNodeProperties(&custom, custom != nullptr ? 1u : 0u, *context.pageList, node);
+        FillRenderNodeMaterials(*context.pageList, node);
+    }
+    return static_cast<int>(context.nodeIndex);
 }
 
 // ---------------------------------------------------------------------------
@@ -222,7 +229,10 @@ int MeshIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Rend
         m_Mesh->UploadMeshData(false);
     const int index = IntermediateRenderer::AddAsRenderNode(queue, context);
     RenderNode& node = queue.nodes[static_cast<size_t>(index)];
+    const uint32_t probeBits = m_RendererFlags & (kRendererReflectionProbeMask | kRendererLightProbeMask);
+    node.flags |= probeBits;
     // Drawn like a mesh renderer's node, from the one stored sub-mesh.
+    node.meshID = m_Mesh->GetInstanceID();
     node.geometryKey = m_Mesh->GetMeshID();
     node.draw = &DrawRenderNodeMesh;
     return index;
@@ -261,12 +271,11 @@ bool IntermediateRenderers::Add(IntermediateRenderer* renderer, uint64_t sceneMa
         DebugStringToFile(kIntermediateAfterCullingError, 0, __FILE__, __LINE__, kError);
         return false;
     }
-    SceneCullEntry entry;
+    RendererSceneNode entry;
     entry.renderer = renderer;
-    entry.layer = renderer->GetLayer();
-    entry.sceneMask = sceneMask;
-    entry.flags = (entry.flags & ~(3u << kSceneEntryCastShadowsShift)) |
-        (static_cast<uint32_t>(renderer->GetCastShadows()) << kSceneEntryCastShadowsShift);
+    entry.layer = static_cast<int32_t>(renderer->GetLayer());
+    entry.sceneHandle = sceneMask;
+    entry.flags = static_cast<uint32_t>(renderer->GetCastShadows()) << kSceneNodeCastShadowsShift;
     m_Entries.push_back(entry);
     m_Bounds.push_back(renderer->GetTransformInfoRaw().worldAABB);
     return true;
@@ -286,15 +295,35 @@ void IntermediateRenderers::Clear(size_t first)
     }
 }
 
-IntermediateRenderers& GetGlobalIntermediateRenderers()
+namespace
 {
-    static IntermediateRenderers s_Global;
-    return s_Global;
+void ReleaseSceneIntermediateRenderer(BaseRenderer* renderer)
+{
+    static_cast<IntermediateRenderer*>(renderer)->DestroyIntermediate();
+}
+
+RendererScene& IntermediateScene()
+{
+    RendererScene& scene = GetRendererScene();
+    scene.SetIntermediateRelease(&ReleaseSceneIntermediateRenderer);
+    return scene;
+}
+}  // namespace
+
+bool AddGlobalIntermediateRenderer(IntermediateRenderer* renderer)
+{
+    RendererScene& scene = IntermediateScene();
+    if (scene.GetAddGuardDepth() > 0)
+    {
+        DebugStringToFile(kIntermediateAfterCullingError, 0, __FILE__, __LINE__, kError);
+        return false;
+    }
+    return scene.AddIntermediateRenderer(renderer) >= 0;
 }
 
 void ClearGlobalIntermediateRenderers()
 {
-    GetGlobalIntermediateRenderers().Clear(0);
+    IntermediateScene().ClearIntermediateRenderers();
 }
 
 IntermediateRenderers& GetCameraIntermediateRenderers(int32_t cameraID)
@@ -336,8 +365,9 @@ void ClearAllCameraIntermediateRenderers()
 
 bool AddIntermediateRendererForCamera(IntermediateRenderer* renderer, int32_t cameraID, uint64_t sceneMask)
 {
-    IntermediateRenderers& list = cameraID == 0 ? GetGlobalIntermediateRenderers() : GetCameraIntermediateRenderers(cameraID);
-    return list.Add(renderer, sceneMask);
+    if (cameraID == 0)
+        return AddGlobalIntermediateRenderer(renderer);
+    return GetCameraIntermediateRenderers(cameraID).Add(renderer, sceneMask);
 }
 
 MeshIntermediateRenderer* DrawMeshForScripting(const MeshDrawRequest& request)

@@ -1,7 +1,8 @@
 // Renderers that live for one frame: draws that come from no scene component
 // (a script's mesh draw, a canvas batch).  Culling and the render loops see
-// them as any other renderer; they sit in an IntermediateRenderers list (one
-// global list for every camera, one per camera) until the list is cleared.
+// them as any other renderer; they sit in one list until it is cleared: the
+// renderer scene's transient list for every camera, or one camera's
+// IntermediateRenderers list.
 //
 // Thread rule: creation, initialisation and the lists belong to the main
 // thread; AddAsRenderNode may run inside the render-node build.
@@ -11,6 +12,7 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Memory/MemLabel.h"
 #include "Runtime/Utilities/BlockPool.h"
@@ -103,6 +105,7 @@ public:
     IntermediateRenderers& operator=(const IntermediateRenderers&) = delete;
 
     // False (and the error logged, nothing added) while the list is locked.
+// A camera's list keeps its lock count at 0.
     bool Add(IntermediateRenderer* renderer, uint64_t sceneMask);
     // Destroys the renderers from first on; both arrays keep first entries.
     void Clear(size_t first = 0);
@@ -112,18 +115,22 @@ public:
     void Unlock() { --m_LockCount; }
     int GetLockCount() const { return m_LockCount; }
 
+    // The entries in the renderer scene's node form, so culling reads a
+    // camera's list as one more node source.
     size_t GetCount() const { return m_Entries.size(); }
-    const SceneCullEntry* GetEntries() const { return m_Entries.data(); }
+    const RendererSceneNode* GetEntries() const { return m_Entries.data(); }
     const AABB* GetBounds() const { return m_Bounds.data(); }
+    SceneNodeSource GetNodeSource() const { return SceneNodeSource{m_Bounds.data(), m_Entries.data(), static_cast<int32_t>(m_Entries.size())}; }
 
 private:
-    dynamic_array<SceneCullEntry> m_Entries;
+    dynamic_array<RendererSceneNode> m_Entries;
     dynamic_array<AABB> m_Bounds;
     int m_LockCount = 0;
 };
 
-// The list shared by every camera.
-IntermediateRenderers& GetGlobalIntermediateRenderers();
+// The list shared by every camera is the renderer scene's transient one;
+// adding to it is refused while the scene is iterated (culled).
+bool AddGlobalIntermediateRenderer(IntermediateRenderer* renderer);
 
 // Per-camera lists, keyed by the camera's instance ID and made on first use.
 IntermediateRenderers& GetCameraIntermediateRenderers(int32_t cameraID);
@@ -138,6 +145,7 @@ void ClearAllCameraIntermediateRenderers();
 bool AddIntermediateRendererForCamera(IntermediateRenderer* renderer, int32_t cameraID, uint64_t sceneMask);
 
 // The player-loop step that empties the global list once per frame.
+// Destroys the renderers the renderer scene lets go of.
 void ClearGlobalIntermediateRenderers();
 
 // A script's mesh draw: a renderer for this frame, with the block's values

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/BatchGeometry.h"
 
 class GfxDevice;

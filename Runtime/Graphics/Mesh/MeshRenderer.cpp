@@ -7,7 +7,7 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/Camera/RenderNodeFill.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
@@ -230,6 +230,9 @@ int MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContex
         return -1;
     if ((m_CachedMesh->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0)
         m_CachedMesh->UploadMeshData(false);
+    Mesh* streams = m_StaticBatchSubMeshCount != 0 ? nullptr : m_CachedAdditionalStreams;
+    if (streams != nullptr && (streams->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0)
+        streams->UploadMeshData(false);
     const int index = Renderer::AddAsRenderNode(queue, context);
     FillMeshNode(queue.nodes[static_cast<size_t>(index)]);
     return index;
@@ -239,48 +242,69 @@ void MeshRenderer::FillMeshNode(RenderNode& node) const
 {
     node.kind = kRenderNodeMeshRenderer;
     node.geometryKey = m_CachedMesh->GetMeshID();
+    node.meshID = m_CachedMesh->GetInstanceID();
     node.staticBatchId = GetStaticBatchMeshID();
     node.rendererFlags = m_ExcludeFromBatching != 0 ? kRenderNodeNeverBatch : 0;
 }
 
-void MeshRenderer::FillRenderNodes(RenderNodeFillState& state, bool job)
+void MeshRenderer::FillRenderNodes(RenderNodePrepareContext& c, bool job)
 {
-    for (; state.position < state.end; ++state.position)
+    while (c.position < c.end)
     {
-        const int handle = state.visible[state.position];
-        const SceneCullEntry& entry = state.scene->GetEntry(handle);
-        if ((entry.flags & kSceneEntryMarkedForRemoval) != 0 || entry.renderer == nullptr)
+        const RendererSceneNode& entry = c.CurrentNode();
+        if (entry.renderer == nullptr || entry.renderer->GetRendererType() != kRendererMesh)
+            return;
+        if (IsSceneNodeRemovalPending(entry))
+        {
+            ++c.position;
             continue;
+        }
         MeshRenderer& r = *static_cast<MeshRenderer*>(entry.renderer);
         Mesh* mesh = r.m_CachedMesh;
         if (mesh == nullptr)
-            continue;
-        Mesh* streams = r.m_StaticBatchSubMeshCount != 0 ? nullptr : r.m_CachedAdditionalStreams;
-        const bool pending = (mesh->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0 ||
-            (streams != nullptr && (streams->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0);
-        if (job && pending)
         {
-            // Uploads need the main thread.
-            state.fallback->push_back(handle);
+            ++c.position;
             continue;
         }
-        if (!job && (mesh->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0)
-            mesh->UploadMeshData(false);
-        const uint32_t index = r.FillRenderNode(*state.queue, state.lodFade, r.GetInstanceID());
-        r.FillMeshNode(state.queue->nodes[index]);
-        if (!job && streams != nullptr && (streams->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0)
-            streams->UploadMeshData(false);
+        Mesh* streams = r.m_StaticBatchSubMeshCount != 0 ? nullptr : r.m_CachedAdditionalStreams;
+        if (job)
+        {
+            // Uploads and material builds need the main thread.
+            const bool pending = (mesh->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0 ||
+                (streams != nullptr && (streams->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0);
+            if (pending || !r.AreAllMaterialsReady())
+            {
+                DeferCurrentRenderNodeItem(c);
+                ++c.position;
+                continue;
+            }
+        }
+        else
+        {
+            if ((mesh->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0)
+                mesh->UploadMeshData(false);
+            if (streams != nullptr && (streams->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0)
+                streams->UploadMeshData(false);
+        }
+        RenderNode& node = c.nodes[c.nextNodeIndex];
+        r.FillRenderNode(node, c.LODFadeOf(entry));
+        node.instanceID = r.GetInstanceID();
+        r.FillRenderNodeMaterials(c.pageList, node);
+        r.FillRendererProperties(c.pageList, node);
+        r.FillMeshNode(node);
+        ++c.nextNodeIndex;
+        ++c.position;
     }
 }
 
-void MeshRenderer::FillRenderNodesJob(RenderNodeFillState& state)
+void MeshRenderer::FillRenderNodesJob(RenderNodePrepareContext& context)
 {
-    FillRenderNodes(state, true);
+    FillRenderNodes(context, true);
 }
 
-void MeshRenderer::FillRenderNodesMainThread(RenderNodeFillState& state)
+void MeshRenderer::FillRenderNodesMainThread(RenderNodePrepareContext& context)
 {
-    FillRenderNodes(state, false);
+    FillRenderNodes(context, false);
 }
 
 void MeshRenderer::InitializeClass()

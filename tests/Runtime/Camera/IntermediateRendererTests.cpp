@@ -5,10 +5,13 @@
 
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderRuntime.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "tests/Runtime/Utilities/LogCapture.h"
 
@@ -22,6 +25,8 @@ public:
         ExecuteStaticInitializers();
         RegisterCoreModuleTypes();
         RegisterMeshClass();
+        // Nodes take the default material for an unknown one.
+        RegisterShaderRuntime();
         InitializeObjectModel();
         InitializeObjectModelGraphics();
         for (uint32_t& mask : GetGraphicsCaps().vertexFormatComponents)
@@ -98,7 +103,7 @@ TEST_F(IntermediateRenderers_, DrawSettingsAreClampedAndLandInTheRightList)
         uint32_t expectedLayer;
     };
     const Case cases[] = {{1, 3, 1, 3}, {5, 40, 0, 0}, {-1, -2, 0, 0}, {0, 31, 0, 31}};
-    IntermediateRenderers& global = GetGlobalIntermediateRenderers();
+    RendererScene& scene = GetRendererScene();
     for (const Case& c : cases)
     {
         MeshDrawRequest r = Request(&mesh);
@@ -108,26 +113,30 @@ TEST_F(IntermediateRenderers_, DrawSettingsAreClampedAndLandInTheRightList)
         ASSERT_NE(renderer, nullptr);
         EXPECT_EQ(renderer->GetSubMeshIndex(), c.expectedSubMesh) << c.subMesh;
         EXPECT_EQ(renderer->GetLayer(), c.expectedLayer) << c.layer;
-        const SceneCullEntry& entry = global.GetEntries()[global.GetCount() - 1];
-        EXPECT_EQ(entry.renderer, renderer);
-        EXPECT_EQ(entry.layer, c.expectedLayer);
-        EXPECT_EQ(entry.sceneMask, uint64_t(1) << 63);
-        EXPECT_EQ(entry.flags >> 30, 1u) << "cast-shadows mode on";
+        const RendererSceneNode& node = scene.GetIntermediateNodes()[scene.GetIntermediateNodeCount() - 1];
+        EXPECT_EQ(node.renderer, renderer);
+        EXPECT_EQ(node.layer, int32_t(c.expectedLayer));
+        EXPECT_EQ(node.sceneHandle, uint64_t(1) << 63);
+        EXPECT_EQ(node.GetCastShadowsMode(), 1u) << "cast-shadows mode on";
     }
-    EXPECT_EQ(global.GetCount(), 4u);
+    EXPECT_EQ(scene.GetIntermediateNodeCount(), 4);
 
     // With a camera the draw goes to that camera's list only.
     MeshDrawRequest forCamera = Request(&mesh);
     forCamera.cameraID = 4242;
     DrawMeshForScripting(forCamera);
-    EXPECT_EQ(global.GetCount(), 4u);
+    EXPECT_EQ(scene.GetIntermediateNodeCount(), 4);
     ASSERT_NE(FindCameraIntermediateRenderers(4242), nullptr);
     EXPECT_EQ(FindCameraIntermediateRenderers(4242)->GetCount(), 1u);
     EXPECT_EQ(FindCameraIntermediateRenderers(4243), nullptr);
 
-    // Clearing from 0 destroys every renderer and empties both arrays.
-    global.Clear(0);
-    EXPECT_EQ(global.GetCount(), 0u);
+    // Clearing destroys every renderer (the sanitizers see a leak or a
+    // double free) and empties both arrays.
+    ClearGlobalIntermediateRenderers();
+    EXPECT_EQ(scene.GetIntermediateNodeCount(), 0);
+    IntermediateRenderers& own = GetCameraIntermediateRenderers(4242);
+    own.Clear(0);
+    EXPECT_EQ(own.GetCount(), 0u);
     RemoveCameraIntermediateRenderers(4242);
     EXPECT_EQ(FindCameraIntermediateRenderers(4242), nullptr);
     EXPECT_NE(DrawMeshForScripting(Request(&mesh)), nullptr);
@@ -169,20 +178,20 @@ TEST_F(IntermediateRenderers_, BoundsTransformAndShadowFlagsFollowTheDraw)
     EXPECT_EQ(DrawMeshForScripting(Request(nullptr))->GetTransformInfoRaw().localAABB.extent.x, 0.0f);
 }
 
-TEST_F(IntermediateRenderers_, LockedGlobalListRefusesEachDrawWithTheError)
+TEST_F(IntermediateRenderers_, DrawsWhileTheSceneIsCulledAreRefusedWithTheError)
 {
     Mesh& mesh = TwoPartMesh();
-    IntermediateRenderers& global = GetGlobalIntermediateRenderers();
+    RendererScene& scene = GetRendererScene();
     LogCapture log;
-    global.Lock();
+    RendererScene::ChangeIterationDepth(scene, true);
     EXPECT_EQ(DrawMeshForScripting(Request(&mesh)), nullptr);
     EXPECT_EQ(DrawMeshForScripting(Request(&mesh)), nullptr);
     // A camera's own list is never locked.
     MeshDrawRequest forCamera = Request(&mesh);
     forCamera.cameraID = 9;
     EXPECT_NE(DrawMeshForScripting(forCamera), nullptr);
-    global.Unlock();
-    EXPECT_EQ(global.GetCount(), 0u);
+    RendererScene::ChangeIterationDepth(scene, false);
+    EXPECT_EQ(scene.GetIntermediateNodeCount(), 0);
     ASSERT_EQ(LogCapture::Entries().size(), 2u);
     for (const CapturedLog& entry : LogCapture::Entries())
     {
@@ -190,7 +199,15 @@ TEST_F(IntermediateRenderers_, LockedGlobalListRefusesEachDrawWithTheError)
         EXPECT_EQ(entry.mode & kError, kError);
     }
     EXPECT_NE(DrawMeshForScripting(Request(&mesh)), nullptr);
-    EXPECT_EQ(global.GetCount(), 1u);
+    EXPECT_EQ(scene.GetIntermediateNodeCount(), 1);
+
+    // A camera's own list refuses the same way while it is locked.
+    IntermediateRenderers& own = GetCameraIntermediateRenderers(9);
+    own.Lock();
+    EXPECT_EQ(DrawMeshForScripting(forCamera), nullptr);
+    own.Unlock();
+    EXPECT_EQ(own.GetCount(), 1u);
+    EXPECT_EQ(LogCapture::Entries().size(), 3u);
 }
 
 TEST_F(IntermediateRenderers_, PropertyBlockIsCopiedOnlyWhenItsContentDiffers)
@@ -262,24 +279,32 @@ TEST_F(IntermediateRenderers_, NodesCarryOneMaterialNoProbesAndNoInstanceID)
     EXPECT_EQ(withProbes->GetProxyVolumeID(), 55);
 
     RenderNodeQueue queue;
+    queue.nodes.resize_initialized(2, RenderNode());
+    PageAllocatedList pages;
+    pages.Init(queue.GetPageAllocator());
     RenderNodeContext context;
-    const int index = plain->AddAsRenderNode(queue, context);
-    ASSERT_EQ(index, 0);
-    const RenderNode& node = queue.nodes[0];
-    EXPECT_EQ(node.materialSlotCount, 1u);
+    context.pageList = &pages;
+    context.nodeIndex = 1;
+    ASSERT_EQ(plain->AddAsRenderNode(queue, context), 1);
+    const RenderNode& node = queue.nodes[1];
+    EXPECT_EQ(node.materialCount, 1);
     EXPECT_EQ(node.instanceID, 0);
     EXPECT_EQ(node.Kind(), kRendererIntermediate);
     EXPECT_EQ(node.geometryKey, mesh.GetMeshID());
-    EXPECT_NE(node.draw, nullptr);
+    EXPECT_EQ(node.meshID, mesh.GetInstanceID());
+    EXPECT_EQ(node.flags & (kRendererReflectionProbeMask | kRendererLightProbeMask), uint32_t(1) << kRendererLightProbeShift);
+    context.nodeIndex = 0;
+    ASSERT_EQ(withProbes->AddAsRenderNode(queue, context), 0);
+    EXPECT_EQ(queue.nodes[0].flags & kRendererReflectionProbeMask, 3u << kRendererReflectionProbeShift);
+    EXPECT_EQ((queue.nodes[0].flags & kRendererLightProbeMask) >> kRendererLightProbeShift, 2u);
 
     // A mesh deleted before the draw leaves the entry but makes no node.
-    IntermediateRenderers& global = GetGlobalIntermediateRenderers();
-    const size_t before = global.GetCount();
+    RendererScene& scene = GetRendererScene();
+    const int32_t before = scene.GetIntermediateNodeCount();
     DestroySingleObject(m_Mesh);
     m_Mesh = nullptr;
     EXPECT_EQ(plain->GetMesh(), nullptr);
     EXPECT_EQ(plain->AddAsRenderNode(queue, context), -1);
-    EXPECT_EQ(queue.nodes.size(), 1u);
-    EXPECT_EQ(global.GetCount(), before);
+    EXPECT_EQ(scene.GetIntermediateNodeCount(), before);
 }
 }  // namespace

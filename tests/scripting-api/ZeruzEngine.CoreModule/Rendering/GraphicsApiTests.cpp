@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Export/BindingFrame.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
@@ -55,15 +56,15 @@ TEST_F(GraphicsApi, DrawMeshMakesOneRendererInTheListOfItsCamera)
 {
     Ref<Z::Mesh> mesh = TwoPartMesh();
     ASSERT_TRUE(mesh);
-    IntermediateRenderers& global = GetGlobalIntermediateRenderers();
-    const size_t before = global.GetCount();
+    RendererScene& scene = GetRendererScene();
+    const int32_t before = scene.GetIntermediateNodeCount();
 
     Z::Matrix4x4 moved = Z::Matrix4x4::Translate(Z::Vector3(3, 0, 0));
     Z::Graphics::DrawMesh(mesh, moved, nullptr, 40, nullptr, 5);
-    ASSERT_EQ(global.GetCount(), before + 1);
-    const SceneCullEntry& entry = global.GetEntries()[before];
-    EXPECT_EQ(entry.layer, 0u);
-    EXPECT_EQ(entry.sceneMask, uint64_t(1) << 63);
+    ASSERT_EQ(scene.GetIntermediateNodeCount(), before + 1);
+    const RendererSceneNode& entry = scene.GetIntermediateNodes()[before];
+    EXPECT_EQ(entry.layer, 0);
+    EXPECT_EQ(entry.sceneHandle, uint64_t(1) << 63);
     const MeshIntermediateRenderer* renderer = static_cast<const MeshIntermediateRenderer*>(entry.renderer);
     EXPECT_EQ(renderer->GetMesh(), m_Mesh);
     EXPECT_EQ(renderer->GetSubMeshIndex(), 0);
@@ -77,7 +78,7 @@ TEST_F(GraphicsApi, DrawMeshMakesOneRendererInTheListOfItsCamera)
     Ref<Z::Camera> managedCamera = static_cast<Z::Camera*>(static_cast<System::Object*>(BindingObjectResult(camera)));
     Ref<Z::MaterialPropertyBlock> block = rt::New<Z::MaterialPropertyBlock>();
     Z::Graphics::DrawMesh(mesh, Z::Matrix4x4::get_identity(), nullptr, 7, managedCamera, 1, block);
-    EXPECT_EQ(global.GetCount(), before + 1);
+    EXPECT_EQ(scene.GetIntermediateNodeCount(), before + 1);
     IntermediateRenderers* list = FindCameraIntermediateRenderers(camera->GetInstanceID());
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->GetCount(), 1u);
@@ -92,17 +93,17 @@ TEST_F(GraphicsApi, DrawMeshMakesOneRendererInTheListOfItsCamera)
     EXPECT_EQ(list->GetCount(), 0u);
 }
 
-TEST_F(GraphicsApi, DrawAfterCullingLocksTheSceneIsRefusedWithTheError)
+TEST_F(GraphicsApi, DrawWhileTheSceneIsCulledIsRefusedWithTheError)
 {
     Ref<Z::Mesh> mesh = TwoPartMesh();
-    IntermediateRenderers& global = GetGlobalIntermediateRenderers();
-    const size_t before = global.GetCount();
+    RendererScene& scene = GetRendererScene();
+    const int32_t before = scene.GetIntermediateNodeCount();
     behaviourtest::LogCapture log;
-    global.Lock();
+    RendererScene::ChangeIterationDepth(scene, true);
     Z::Graphics::DrawMesh(mesh, Z::Matrix4x4::get_identity(), nullptr, 0);
     Z::Graphics::DrawMesh(mesh, Z::Matrix4x4::get_identity(), nullptr, 0);
-    global.Unlock();
-    EXPECT_EQ(global.GetCount(), before);
+    RendererScene::ChangeIterationDepth(scene, false);
+    EXPECT_EQ(scene.GetIntermediateNodeCount(), before);
     EXPECT_EQ(log.Count("Unable to add Renderer to the Scene after Culling.\nPossible cause: A Camera callback, such as OnPreRender, called "
                         "Graphics.DrawMesh.\nSolution: If this is the cause, move the callback to earlier in the frame, to in OnPreCull, "
                         "for example."),
