@@ -91,6 +91,9 @@ TEST_F(GraphicsApi, DrawMeshMakesOneRendererInTheListOfItsCamera)
     // The camera's draws end with its render's clean-up.
     ClearCameraIntermediateRenderers(camera->GetInstanceID());
     EXPECT_EQ(list->GetCount(), 0u);
+    // The block's own reference (its finaliser does not run here).
+    Z::MaterialPropertyBlock::DestroyImpl(block->m_Ptr);
+    block->m_Ptr = nullptr;
 }
 
 TEST_F(GraphicsApi, DrawWhileTheSceneIsCulledIsRefusedWithTheError)
