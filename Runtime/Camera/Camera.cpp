@@ -268,7 +268,6 @@ void Camera::RemoveFromManager()
 void Camera::CleanupBeforeDestroy()
 {
     Behaviour::CleanupBeforeDestroy();
-    RemoveCameraIntermediateRenderers(GetInstanceID());
     if (GetRenderManager().GetCurrentCamera() == this)
         GetRenderManager().SetCurrentCamera(nullptr);
 }

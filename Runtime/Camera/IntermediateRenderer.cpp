@@ -4,6 +4,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
@@ -326,11 +327,27 @@ void ClearGlobalIntermediateRenderers()
     IntermediateScene().ClearIntermediateRenderers();
 }
 
+namespace
+{
+// A destroyed camera has lost its instance ID by the time its own clean-up
+// runs, so its list goes while the destroy event still names it.
+void CameraIntermediateRenderersOnDestroy(void*, Object* camera, int eventKind)
+{
+    if (eventKind == kDidDestroyObjectEvent)
+        RemoveCameraIntermediateRenderers(camera->GetInstanceID());
+}
+}  // namespace
+
 IntermediateRenderers& GetCameraIntermediateRenderers(int32_t cameraID)
 {
     IntermediateRenderers*& list = CameraIntermediateLists()[cameraID];
     if (list == nullptr)
+    {
         list = ZERUZ_NEW(IntermediateRenderers, kMemRenderer);
+        Object* camera = Object::IDToPointer(cameraID);
+        if (camera != nullptr && !Object::HasEventCallback(camera, &CameraIntermediateRenderersOnDestroy, nullptr))
+            Object::AddEventCallback(camera, &CameraIntermediateRenderersOnDestroy, nullptr);
+    }
     return *list;
 }
 
