@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -260,7 +261,11 @@ void Camera::AddToManager()
         ResetAspect();
 }
 
-void Camera::RemoveFromManager() { GetRenderManager().RemoveCamera(this); }
+void Camera::RemoveFromManager()
+{
+    ClearCameraIntermediateRenderers(GetInstanceID());
+    GetRenderManager().RemoveCamera(this);
+}
 
 void Camera::CleanupBeforeDestroy()
 {
@@ -704,6 +709,8 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
     }
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
+    // The draws scripts made for this camera were for this render only.
+    ClearCameraIntermediateRenderers(self);
 }
 
 void Camera::StandaloneRender(uint32_t renderFlags)

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BuiltinResources/BuiltinResourceManager.h"
 #include "Runtime/BuiltinResources/BuiltinResourceTable.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Shaders/MaterialLifecycle.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -527,6 +528,8 @@ bool InitializeEngineGraphics()
     // swaps broken shaders for it once per frame.
     Shader::GetDefault();
     RegisterPlayerLoopStep("PostLateUpdate/ShaderHandleErrors", &Shader::ProcessDeferredShaderChanges);
+    // Scripted draws for every camera last one frame.
+    RegisterPlayerLoopStep("EarlyUpdate/ClearIntermediateRenderers", &ClearGlobalIntermediateRenderers);
     g_GraphicsInitialized = true;
     if (IsGfxDeviceCreated())
         GetGfxDevice().SetSRGBWrite(IsLinearColorSpaceActive());

@@ -534,6 +534,8 @@ void PlayerRenderFrame(bool presentNow)
             g_FrameHooks.displayOverlay(i, nullptr);
         device.SetSRGBWrite(srgb);
     }
+    // Every camera has drawn: per-camera scripted draws end with the frame.
+    RenderManagerEndOfFrameCleanup();
     device.FlushCommands();
     g_PresentOwed = true;
     if (presentNow)

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/DynamicPropertySheetApply.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,16 +45,13 @@ int ShaderBatchingMode(const Shader* shader)
 }
 
 BatchRenderer::BatchRenderer(const RenderNodeQueue& queue, bool dynamicBatching, int instancing, bool motionVectors)
-    : m_Queue(queue), m_Device(GetGfxDevice()), m_BatchSheet(MemLabelId{2}), m_DynamicBatchingAllowed(dynamicBatching),
+    : m_Queue(queue), m_Device(GetGfxDevice()), m_DynamicBatchingAllowed(dynamicBatching),
       m_InstancingAllowed(instancing == 1 && !motionVectors && IsInstancingAvailable()), m_MotionVectors(motionVectors)
 {
     m_Pending.reserve(128);
 }
 
-BatchRenderer::~BatchRenderer()
-{
-    m_BatchSheet.Clear(false);
-}
+BatchRenderer::~BatchRenderer() = default;
 
 void BatchRenderer::ApplyPassCommon(PassApplyContext& context, SharedMaterialData& material, Shader* shader, int subShaderIndex,
                                     ParsedPass& pass)
@@ -116,15 +114,11 @@ bool BatchRenderer::ApplyBatchProperties()
 {
     if (m_PassState == -1)
     {
-        m_BatchSheet.Clear(true);
+        m_BatchSheet.ClearAll();
         return false;
     }
     // An empty sheet is never sent.
-    if (m_BatchSheet.GetPropertyCount() != 0)
-    {
-        m_Device.ApplyShaderProperties(m_BatchSheet);
-        m_BatchSheet.Clear(true);
-    }
+    ApplyDynamicPropertySheet(m_Device, m_BatchSheet);
     return true;
 }
 

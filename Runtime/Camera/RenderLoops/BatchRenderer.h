@@ -63,7 +63,7 @@ public:
     size_t GetPendingCount() const { return m_Pending.size(); }
     bool IsInstancing() const { return m_Instancing; }
     bool InstancingAllowed() const { return m_InstancingAllowed; }
-    const ShaderPropertySheet& GetBatchSheet() const { return m_BatchSheet; }
+    const DynamicPropertySheet& GetBatchSheet() const { return m_BatchSheet; }
     // Batches and single draws handed to draw functions, for statistics.
     int GetDrawCalls() const { return m_DrawCalls; }
 
@@ -82,7 +82,7 @@ private:
 
     const RenderNodeQueue& m_Queue;
     GfxDevice& m_Device;
-    ShaderPropertySheet m_BatchSheet;
+    DynamicPropertySheet m_BatchSheet;
     std::vector<RenderNodeDrawEntry> m_Pending;
     RenderNodeDrawFunction m_CurrentDraw = nullptr;
     RenderNodeBatchDrawFunction m_CurrentBatchDraw = nullptr;

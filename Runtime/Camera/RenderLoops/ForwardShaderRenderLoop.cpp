@@ -6,6 +6,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopSort.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -24,12 +25,6 @@ constexpr MemLabelId kForwardLoopLabel{2};
 constexpr int kForwardPathVertexLit = 0;
 constexpr int kForwardMinItemsPerChunk = 128;
 constexpr uint32_t kNoSortingGroupBits = 0xFFFFFu;
-
-template<class T, class Less>
-void SortRenderLoopItems(T* items, size_t count, Less less)
-{
-    std::sort(items, items + count, less);
-}
 
 struct ForwardKeywords
 {
@@ -118,12 +113,9 @@ void ForwardSortJob(void* userData)
     ForwardSortContext context{data->loop, data->frontToBack};
     std::vector<ForwardDrawItem>& items = data->loop->items;
     if (data->opaque)
-        SortRenderLoopItems(items.data(), items.size(),
-                            [&context](const ForwardDrawItem& a, const ForwardDrawItem& b) { return ForwardOpaqueLess(context, a, b); });
+        RenderLoopSort(items.data(), items.size(), RenderLoopContextLess<ForwardSortContext, ForwardDrawItem, &ForwardOpaqueLess>{&context});
     else
-        SortRenderLoopItems(items.data(), items.size(), [&context](const ForwardDrawItem& a, const ForwardDrawItem& b) {
-            return ForwardTransparentLess(context, a, b);
-        });
+        RenderLoopSort(items.data(), items.size(), RenderLoopContextLess<ForwardSortContext, ForwardDrawItem, &ForwardTransparentLess>{&context});
     ZERUZ_DELETE(data, kForwardLoopLabel);
 }
 

@@ -36,7 +36,7 @@
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "platform/gl/EAGLContext.h"
-#include "tests/Runtime/Camera/RenderLoopTestScene.h"
+#include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
 #include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 

@@ -1,4 +1,4 @@
-#include "tests/Runtime/Camera/RenderLoopTestScene.h"
+#include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
