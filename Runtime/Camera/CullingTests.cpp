@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Geometry/OptimizedPlanes.h"
 
 bool PassesMaskAndLOD(const RendererSceneNode& node, const CullingParameters& params, const LODVisibilityData* lodData)

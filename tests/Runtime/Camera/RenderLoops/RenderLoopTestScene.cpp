@@ -36,11 +36,16 @@ void ResetRenderLoopTestTargets()
 
 RenderLoopTestCamera MakeRenderLoopTestCamera(int size)
 {
+    return MakeRenderLoopTestCamera(size, size);
+}
+
+RenderLoopTestCamera MakeRenderLoopTestCamera(int width, int height)
+{
     RenderLoopTestCamera c;
     c.target = RenderTexture::CreateFromCode(kMemBaseObject);
     c.target->AwakeFromLoad(4);
-    c.target->SetWidth(size);
-    c.target->SetHeight(size);
+    c.target->SetWidth(width);
+    c.target->SetHeight(height);
     c.go = CreateGameObjectWithHideFlags("Main", true, 0, {"Transform", "Camera"});
     c.camera = c.go->QueryComponent<Camera>();
     c.go->QueryComponent<Transform>()->SetPosition(Vector3f(0, 0, -10));

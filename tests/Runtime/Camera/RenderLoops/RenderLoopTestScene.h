@@ -21,6 +21,7 @@ struct RenderLoopTestCamera
     RenderTexture* target = nullptr;
 };
 RenderLoopTestCamera MakeRenderLoopTestCamera(int size);
+RenderLoopTestCamera MakeRenderLoopTestCamera(int width, int height);
 void DestroyRenderLoopTestCamera(RenderLoopTestCamera& c);
 // Makes the camera's target the device's current one.
 void BindRenderLoopTestTarget(RenderLoopTestCamera& c);
