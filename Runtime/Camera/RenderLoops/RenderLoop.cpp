@@ -40,9 +40,11 @@ void RenderLoopContext::Release()
     ZERUZ_DELETE(this, MemLabelId{memLabel});
 }
 
+// The loop lives as long as its camera, which the batch-delete thread may
+// destroy: a lasting label, not the temporary one of the making thread.
 RenderLoop* CreateRenderLoop()
 {
-    return ZERUZ_NEW(RenderLoop, MemLabelId{1});
+    return ZERUZ_NEW(RenderLoop, kMemCamera);
 }
 
 void DeleteRenderLoop(RenderLoop* loop)
@@ -51,7 +53,7 @@ void DeleteRenderLoop(RenderLoop* loop)
         return;
     if (loop->context != nullptr)
         ReleaseRenderLoopContext(*loop);
-    ZERUZ_DELETE(loop, MemLabelId{1});
+    ZERUZ_DELETE(loop, kMemCamera);
 }
 
 RenderLoopContext* PrepareRenderLoopContext(RenderLoop& loop, Camera* camera, SharedRenderSceneData* data)
