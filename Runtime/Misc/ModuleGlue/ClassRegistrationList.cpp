@@ -37,6 +37,9 @@ void RegisterRectTransformClass();
 }
 // The particle system's header meets the same clash.
 void RegisterParticleSystemClasses();
+// Their headers bring the maths colour, which the player settings define too.
+void RegisterLightClass();
+void RegisterRenderSettingsClass();
 
 void RegisterAllClasses()
 {
@@ -86,8 +89,11 @@ void RegisterAllClasses()
     RegisterLightmapSettingsClass();
     // The physics module: its manager, rigidbodies and colliders.
     RegisterPhysicsClasses();
-    // Cameras.
+    // Cameras, lights and the per-scene render settings (which own the
+    // light list).
     RegisterCameraClass();
+    RegisterLightClass();
+    RegisterRenderSettingsClass();
     // Meshes, renderers on game objects and mesh filters.
     RegisterRendererClasses();
     // The particle system component.
