@@ -75,9 +75,12 @@ void RegisterAllClasses()
     RegisterAudioClasses();
     // Shader and the shader name registry, with the shaders' runtime side.
     RegisterShaderRuntime();
-    // 2D textures (the built-in white and black ones are made when graphics
-    // start) and meshes.
+    // 2D textures and meshes.
     RegisterTexture2DClass();
+    // Lights and the per-scene render settings, which own the light list
+    // and make the built-in textures when graphics start.
+    RegisterLightClass();
+    RegisterRenderSettingsClass();
     RegisterCubemapClass();
     RegisterTexture3DClass();
     RegisterTexture2DArrayClass();
@@ -89,11 +92,8 @@ void RegisterAllClasses()
     RegisterLightmapSettingsClass();
     // The physics module: its manager, rigidbodies and colliders.
     RegisterPhysicsClasses();
-    // Cameras, lights and the per-scene render settings (which own the
-    // light list).
+    // Cameras.
     RegisterCameraClass();
-    RegisterLightClass();
-    RegisterRenderSettingsClass();
     // Meshes, renderers on game objects and mesh filters.
     RegisterRendererClasses();
     // The particle system component.
