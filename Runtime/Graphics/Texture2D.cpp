@@ -882,8 +882,8 @@ void RegisterTexture2DClass()
         return;
     s_Registered = true;
     RegisterTextureClass();
-    // The built-in textures are made and forgotten by the render settings'
-    // class hooks.
+    // The built-in textures are made once graphics start and forgotten at
+    // shutdown, with the classes' hooks.
     RegisterObjectClass(&Texture2D::s_TypeRecord, {"Texture2D", "", 28, TypeOf<Texture>(), false, false}, &ProduceObjectOfClass<Texture2D>,
-                        sizeof(Texture2D), "Core");
+                        sizeof(Texture2D), "Core", nullptr, &InitializeBuiltinTextures, &ResetBuiltinTextureGlobals);
 }
