@@ -5,12 +5,14 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BuiltinResources/BuiltinResourceManager.h"
 #include "Runtime/BuiltinResources/BuiltinResourceTable.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Shaders/MaterialLifecycle.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Graphics/CustomRenderTexture.h"
+#include "Runtime/Graphics/AsyncGPUReadbackManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
@@ -535,6 +537,10 @@ bool InitializeEngineGraphics()
     // swaps broken shaders for it once per frame.
     Shader::GetDefault();
     RegisterPlayerLoopStep("PostLateUpdate/ShaderHandleErrors", &Shader::ProcessDeferredShaderChanges);
+    // Script read-backs are polled once a frame while a device exists.
+    InitializeAsyncGPUReadbackManager(&PlayerLoopSlot(kPlayerLoop_EarlyUpdate_UpdateAsyncReadbackManager));
+    // Scripted draws for every camera last one frame.
+    RegisterPlayerLoopStep("EarlyUpdate/ClearIntermediateRenderers", &ClearGlobalIntermediateRenderers);
     g_GraphicsInitialized = true;
     if (IsGfxDeviceCreated())
         GetGfxDevice().SetSRGBWrite(IsLinearColorSpaceActive());
@@ -552,6 +558,8 @@ void CleanupEngineGraphics()
     if (IsGfxDeviceCreated())
         GfxDeviceFinishCommands();
     DestroyCustomRenderTextureManager();
+    // Requests still in flight are waited for while the device exists.
+    CleanupAsyncGPUReadbackManager();
     // Every material rebuilds its sheet with the next device.
     InvalidateAllMaterialProperties();
     Shader::ReleaseDefaultShaders();

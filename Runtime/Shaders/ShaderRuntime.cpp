@@ -7,6 +7,7 @@
 
 #include "Runtime/BuiltinResources/BuiltinResourceManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramCreation.h"
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -32,8 +33,13 @@ void RefreshMaterials(Shader* shader)
         s_MaterialRefresh(shader);
 }
 
+ScriptPassRecord s_ScriptPass;
+
 void ForgetImmediatePass(Shader& shader)
 {
+    // By address: a shader being destroyed has already lost its id.
+    if (s_ScriptPass.shader == &shader)
+        s_ScriptPass = ScriptPassRecord();
     if (s_ImmediatePassRecord != nullptr)
         s_ImmediatePassRecord(shader.GetInstanceID());
 }
@@ -178,6 +184,7 @@ void RegisterShaderRuntime()
     RegisterShaderClass();
     RegisterScriptMapperClass();
     RegisterMaterialClass();
+    RegisterComputeShaderClass();
     // The instancing capabilities follow the graphics capabilities.
     if (!GetGraphicsCapsReadyCallbacks().IsRegistered(&InstancingCaps::Update))
         GetGraphicsCapsReadyCallbacks().Register(&InstancingCaps::Update);
@@ -193,6 +200,17 @@ void SetShaderMaterialRefreshHook(ShaderMaterialRefreshHook hook)
 void SetImmediatePassRecordHook(ImmediatePassRecordHook hook)
 {
     s_ImmediatePassRecord = hook;
+}
+
+void SetCurrentScriptPass(int channels, const Shader* shader)
+{
+    s_ScriptPass.channels = channels;
+    s_ScriptPass.shader = shader;
+}
+
+ScriptPassRecord GetCurrentScriptPass()
+{
+    return s_ScriptPass;
 }
 
 uint32_t Shader::GetActiveSubShaderIndex() const

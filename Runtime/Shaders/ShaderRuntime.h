@@ -17,6 +17,18 @@ void SetShaderMaterialRefreshHook(ShaderMaterialRefreshHook hook);
 typedef void (*ImmediatePassRecordHook)(int32_t shaderInstanceID);
 void SetImmediatePassRecordHook(ImmediatePassRecordHook hook);
 
+// The pass scripts applied last (Material.SetPass): the vertex channels it
+// needs (-1 when it failed, and again once its shader changes) and its
+// shader.  Immediate-mode drawing begun by scripts passes
+// these channels to the device.
+struct ScriptPassRecord
+{
+    int channels = -1;
+    const Shader* shader = nullptr;
+};
+void SetCurrentScriptPass(int channels, const Shader* shader);
+ScriptPassRecord GetCurrentScriptPass();
+
 // A subshader whose programs bind more per-material textures than the table
 // holds is marked not compatible.
 inline constexpr int kPerMaterialTextureOverflow = 1;

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/opengles/GlesVertexDeclarations.h"
 
 #include "Runtime/GfxDevice/FrameTimingManager.h"
+#include "Runtime/GfxDevice/GfxBufferDynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ResourceIdMap.h"
@@ -281,6 +282,9 @@ GfxDeviceGLES::GfxDeviceGLES(MemLabelId label) : GlesDeviceLink(*this, m_Table)
             m_DefaultVertexBuffers[k] = nullptr;
             m_DefaultVertexBufferElements[k] = 0;
         }
+    // Immediate-mode geometry, blit quads and shader clears are drawn from
+    // GL buffers too, not from the base's CPU-side chunk.
+    SetDynamicVBO(new GfxBufferDynamicVBO(*this));
 }
 
 GfxDeviceGLES::~GfxDeviceGLES()
@@ -289,6 +293,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (initialised)
     {
         GlesPlatformMakeCurrent();
+        if (GfxBufferDynamicVBO* vbo = dynamic_cast<GfxBufferDynamicVBO*>(&GetDynamicVBO()))
+            vbo->ReleaseBuffers();
         ReleaseSharedBuffers();
         m_ConstantBuffers.reset();
         m_Declarations.reset();

@@ -6,6 +6,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderRuntime.h"
 
 namespace
 {
@@ -148,7 +149,9 @@ int32_t Material_SetPass(ScriptingObjectPtr self, int32_t pass)
         }
         if (MaterialPassNeedsMissingSoftVegetation(*material, pass))
             return 0;
-        return BindingBoolResult(material->SetPass(pass, GetDefaultPassContext(), 0) != -1);
+        const int channels = material->SetPass(pass, GetDefaultPassContext(), 0);
+        SetCurrentScriptPass(channels, material->GetShader());
+        return BindingBoolResult(channels != -1);
     });
 }
 

@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/AsyncGPUReadbackManager.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/CustomRenderTexture.h"
 #include "Runtime/Graphics/CustomRenderTextureMaterial.h"
@@ -151,6 +152,9 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
     SetConsolePrintCallback(nullptr);
     EXPECT_EQ(g_Console, std::vector<std::string>{"Initialize engine version: 2018.4.27f1 (4e283b7d3f88)\n"}) << "printed once";
     EXPECT_EQ(g_Events, 2);
+    // Script read-backs are polled from their frame step once graphics run.
+    EXPECT_NE(GetAsyncGPUReadbackManagerPtr(), nullptr);
+    EXPECT_NE(PlayerLoopSlot(kPlayerLoop_EarlyUpdate_UpdateAsyncReadbackManager), nullptr);
     // The built-in textures exist once graphics have started.
     for (Texture2D* builtin : {GetWhiteTexture(), GetBlackTexture()})
     {
@@ -205,6 +209,8 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
     EXPECT_EQ(GetPersistentManagerPtr(), nullptr);
     EXPECT_EQ(GetCustomRenderTextureManager(), nullptr) << "destroyed with the graphics clean-up";
     EXPECT_EQ(Object::IDToPointer(copyMaterialID), nullptr);
+    EXPECT_EQ(GetAsyncGPUReadbackManagerPtr(), nullptr);
+    EXPECT_EQ(PlayerLoopSlot(kPlayerLoop_EarlyUpdate_UpdateAsyncReadbackManager), nullptr);
     DestroyGfxDevice();
     RuntimeCleanup();
     EXPECT_FALSE(IsRuntimeInitialized());

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Shaders/BuiltinPropertyNameTables.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/GfxDeviceStats.h"
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/Material.h"
@@ -17,6 +18,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderRuntime.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/ComputeShader.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/MaterialPropertyBlock.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourScripts.h"
@@ -248,5 +251,58 @@ TEST_F(ShaderGlobalsApi, SoftVegetationPassesAreSkippedWhileTheQualityLevelHasIt
     DestroySingleObject(quality);
     Z::Object::DestroyImmediate(material.Get());
     DestroySingleObject(shader);
+}
+TEST_F(ShaderGlobalsApi, KernelsAreFoundByNameAndAMissingOneRaises)
+{
+    RegisterComputeShaderClass();
+    ::ComputeShader* shader = static_cast<::ComputeShader*>(
+        Object::Produce(TypeOf<::ComputeShader>(), TypeOf<::ComputeShader>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(shader, nullptr);
+    std::vector<ComputeShaderKernel> kernels(2);
+    kernels[0].name = FastPropertyName("ApiKernelMain");
+    kernels[1].name = FastPropertyName("ApiKernelBlur");
+    shader->SetKernels(kernels);
+    Ref<Z::ComputeShader> managed = static_cast<Z::ComputeShader*>(static_cast<System::Object*>(BindingObjectResult(shader)));
+    ASSERT_TRUE(managed);
+    EXPECT_EQ(managed->FindKernel(GlobalsText("ApiKernelBlur")), 1);
+    EXPECT_EQ(managed->FindKernel(GlobalsText("ApiKernelMain")), 0);
+
+    // The script call raises and leaves the log alone; the engine lookup logs.
+    behaviourtest::LogCapture log;
+    std::string message;
+    EXPECT_EQ(Thrown([&] { managed->FindKernel(GlobalsText("ApiKernelNone")); }, &message), "ArgumentException");
+    EXPECT_EQ(message, "Kernel 'ApiKernelNone' not found.");
+    EXPECT_EQ(Thrown([&] { managed->FindKernel(nullptr); }), "ArgumentException");
+    EXPECT_EQ(log.Count("Kernel 'ApiKernelNone' not found"), 0u);
+    EXPECT_EQ(shader->FindKernel(FastPropertyName("ApiKernelNone")), -1);
+    EXPECT_EQ(log.Count("Kernel 'ApiKernelNone' not found"), 1u);
+
+    DestroySingleObject(shader);
+    EXPECT_EQ(Thrown([&] { managed->FindKernel(GlobalsText("ApiKernelMain")); }), "NullReferenceException");
+}
+TEST_F(ShaderGlobalsApi, AnAppliedPassIsKeptForImmediateDrawingUntilItsShaderChanges)
+{
+    ::Shader* shader = MakeGlobalsApiShader();
+    ::Shader* other = MakeGlobalsApiShader();
+    Ref<Z::Shader> managedShader = static_cast<Z::Shader*>(static_cast<System::Object*>(BindingObjectResult(shader)));
+    Ref<Z::Material> material = rt::New<Z::Material>(managedShader);
+    ASSERT_TRUE(material);
+    SetCurrentScriptPass(-1, nullptr);
+    ASSERT_TRUE(material->SetPass(0));
+    const ScriptPassRecord applied = GetCurrentScriptPass();
+    EXPECT_GE(applied.channels, 0);
+    EXPECT_EQ(applied.shader, shader);
+
+    // A refused pass and another shader's end leave the record alone.
+    behaviourtest::LogCapture log;
+    EXPECT_FALSE(material->SetPass(1));
+    DestroySingleObject(other);
+    EXPECT_EQ(GetCurrentScriptPass().channels, applied.channels);
+    EXPECT_EQ(GetCurrentScriptPass().shader, applied.shader);
+
+    Z::Object::DestroyImmediate(material.Get());
+    DestroySingleObject(shader);
+    EXPECT_EQ(GetCurrentScriptPass().channels, -1);
+    EXPECT_EQ(GetCurrentScriptPass().shader, nullptr);
 }
 }  // namespace
