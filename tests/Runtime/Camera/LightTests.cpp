@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "tests/Runtime/Serialize/SerializeTestSupport.h"
 
 namespace lighttest
 {
@@ -247,6 +248,51 @@ TEST_F(LightTest, StreamedRoundTripAndOldVersions)
     GetPlayerSettings().activeColorSpace = 0;
     Light* v2 = readAs(2);
     EXPECT_EQ(v2->GetLightData().m_CookieSize, 80.0f);
+}
+
+// A version 6 light under the old names of its colour and bounce fields,
+// with the old lightmapped flag.
+struct OldNamedLight
+{
+    CameraColorField colorFilter{0.25f, 0.5f, 0.75f, 1.0f};
+    float indirect = 3.0f;
+    bool lightmapped = true;
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.Transfer(colorFilter, "m_ColorFilter");
+        t.Transfer(indirect, "m_IndirectIntensity");
+        t.Transfer(lightmapped, "m_ActuallyLightmapped");
+        t.Align();
+    }
+};
+
+TEST_F(LightTest, OldFieldNamesAndLightmappedFlag)
+{
+    for (const bool lightmapped : {true, false})
+    {
+        OldNamedLight old;
+        old.lightmapped = lightmapped;
+        TypeTree tree;
+        serializetest::GenerateStructTree(old, tree, "Light");
+        tree.Nodes()[0].m_Version = 6;
+        const std::vector<uint8_t> bytes = serializetest::WriteStruct(old);
+        Light* r = static_cast<Light*>(ProduceObjectOfClass<Light>(kMemBaseObject, kCreateObjectDefault));
+        r->Reset();
+        m_Singles.push_back(r);
+        MemoryCacheReader cache(bytes);
+        SafeBinaryReader reader(0, kMemBaseObject);
+        reader.Init(tree.Root(), cache, 0, bytes.size());
+        r->VirtualRedirectTransfer(reader);
+        const SharedLightData& d = r->GetLightData();
+        EXPECT_EQ(d.m_Color.g, 0.5f);
+        EXPECT_EQ(d.m_Color.b, 0.75f);
+        EXPECT_EQ(d.m_BounceIntensity, 3.0f);
+        EXPECT_EQ(d.m_BakingOutput.isBaked, lightmapped);
+        EXPECT_EQ(d.m_BakingOutput.lightmapBakeMode.lightmapBakeType, lightmapped ? 2 : 4);
+        EXPECT_EQ(d.m_BakingOutput.probeOcclusionLightIndex, -1);
+        EXPECT_EQ(d.GetBakeType(), lightmapped ? 2 : 4);
+    }
 }
 
 } // namespace
