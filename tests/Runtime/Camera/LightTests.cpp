@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Camera/LightAnimationBindings.h"
+#include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
@@ -201,6 +203,64 @@ TEST_F(LightTest, AnimatedProperties)
     FindLightAnimatedProperty("m_Color.g")->set(*l.light, 0.25f);
     EXPECT_EQ(l.light->GetColor().g, 0.25f);
     EXPECT_EQ(FindLightAnimatedProperty("m_Nope"), nullptr);
+}
+
+// The animation module's side of the interface: custom bindings go to the
+// process-wide binding cache.
+class BindingCacheAnimation final : public IAnimation
+{
+public:
+    void RegisterCustomBinding(const RuntimeTypeRecord* type, int customType, IAnimationBinding* binding) override
+    {
+        GetGenericAnimationBindingCache().RegisterCustomBinding(type, customType, binding);
+    }
+};
+
+TEST_F(LightTest, ClipCurvesBindThroughTheAnimationModule)
+{
+    BindingCacheAnimation animation;
+    SetAnimationInterface(&animation);
+    UnregisterLightAnimationBindings();
+    RegisterLightAnimationBindings();
+
+    LightObject l = Make("clip", kLightSpot);
+    Transform& transform = *l.go->QueryComponent<Transform>();
+    GenericAnimationBindingCache& cache = GetGenericAnimationBindingCache();
+    struct Case
+    {
+        const char* attribute;
+        float value;
+        float readBack;
+    } cases[] = {
+        {"m_Range", -1.0f, 0.0f},
+        {"m_Range", 6.0f, 6.0f},
+        {"m_DrawHalo", 0.002f, 1.0f},
+        {"m_DrawHalo", 0.0005f, 0.0f},
+        {"m_SpotAngle", 500.0f, 179.0f},
+        {"m_Color.b", 0.5f, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.attribute);
+        const GenericBinding binding = cache.MakeBinding("", TypeOf<Light>(), 0, c.attribute, false);
+        EXPECT_EQ(binding.customType, kLightAnimationCustomBindingType);
+        BoundCurve bound;
+        ASSERT_NE(cache.BindValue(binding, transform, bound), nullptr);
+        SetBoundCurveFloatValue(bound, c.value);
+        EXPECT_EQ(GetBoundCurveFloatValue(bound), c.readBack);
+    }
+    EXPECT_EQ(l.light->GetRange(), 6.0f);
+    EXPECT_EQ(l.light->GetColor().b, 0.5f);
+    EXPECT_EQ(cache.MakeBinding("", TypeOf<Light>(), 0, "m_Range", true).customType, 0) << "object curves are not the lights'";
+    EXPECT_EQ(cache.MakeBinding("", TypeOf<Light>(), 0, "m_Nope", false).customType, 0);
+
+    // Once the lights' binding is gone the module no longer reaches it.
+    const GenericBinding range = cache.MakeBinding("", TypeOf<Light>(), 0, "m_Range", false);
+    UnregisterLightAnimationBindings();
+    BoundCurve bound;
+    EXPECT_EQ(cache.BindValue(range, transform, bound), nullptr);
+    SetAnimationInterface(nullptr);
+    RegisterLightAnimationBindings();
 }
 
 TEST_F(LightTest, StreamedRoundTripAndOldVersions)
