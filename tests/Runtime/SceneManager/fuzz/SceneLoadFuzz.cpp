@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BatchDelete/BatchDelete.h"
@@ -116,6 +117,9 @@ void DestroyEverything()
         SetManagerPtrInContext(kBuildSettings, nullptr);
         DestroySingleObject(build);
     }
+    // The built-in textures went with every other object: forget them as the
+    // texture class's clean-up would, so the next scene's settings see none.
+    ResetBuiltinTextureGlobals();
     SetUnusedAssetSweep(nullptr);
     DestroyPersistentManager();
     // Deletions still queued name instance IDs that the next input's fresh
