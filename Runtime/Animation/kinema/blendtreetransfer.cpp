@@ -112,6 +112,7 @@ void BlendDirectDataConstant::Transfer(TransferFunction& transfer)
 template<class TransferFunction>
 void BlendTreeNodeConstant::Transfer(TransferFunction& transfer)
 {
+    transfer.SetVersion(2);
     transfer.Transfer(m_BlendType, "m_BlendType");
     transfer.Transfer(m_BlendEventID, "m_BlendEventID");
     transfer.Transfer(m_BlendEventYID, "m_BlendEventYID");
@@ -124,6 +125,17 @@ void BlendTreeNodeConstant::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_CycleOffset, "m_CycleOffset");
     transfer.Transfer(m_Mirror, "m_Mirror");
     transfer.Align();
+    if constexpr (std::is_same_v<TransferFunction, SafeBinaryReader>)
+    {
+        // First-version nodes kept their thresholds on the node itself.
+        if (transfer.IsOldVersion(1))
+        {
+            if (m_Blend1dData.IsNull())
+                m_Blend1dData = CreateBlendTreeStoredRecord<Blend1dDataConstant>();
+            Blend1dDataConstant& d = *m_Blend1dData;
+            TransferBlobArray(transfer, d.m_ChildThresholdCount, d.m_ChildThresholdArray, "m_ChildThresholdArray");
+        }
+    }
 }
 
 template<class TransferFunction>
