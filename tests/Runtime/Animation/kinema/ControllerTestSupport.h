@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Animation/kinema/controllerconstant.h"
+#include "Runtime/Animation/kinema/transferallocator.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/TransferImplementation.h"
