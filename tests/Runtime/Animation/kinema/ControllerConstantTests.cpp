@@ -302,6 +302,77 @@ struct OldBlendNodeV1
     }
 };
 
+struct OldTreeSlot
+{
+    BlendTreeConstant* tree = nullptr;
+    static const char* GetTypeString() { return "OffsetPtr"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        // The type tree's prototype element has no tree of its own.
+        BlendTreeConstant prototype;
+        t.Transfer(tree != nullptr ? *tree : prototype, "data");
+    }
+};
+
+struct OldLeafInfo
+{
+    std::vector<uint32_t> m_IDArray;
+    uint32_t m_IndexOffset = 0;
+    static const char* GetTypeString() { return "LeafInfoConstant"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.Transfer(m_IDArray, "m_IDArray");
+        t.Transfer(m_IndexOffset, "m_IndexOffset");
+    }
+};
+
+// A state whose blend tree named its clips by id, with the lists that give
+// the ids their indices.
+struct OldStateV2
+{
+    std::vector<OldTreeSlot> m_BlendTreeConstantArray;
+    std::vector<OldLeafInfo> m_LeafInfoArray;
+    int version = 2;
+    static const char* GetTypeString() { return "StateConstant"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.SetVersion(version);
+        t.Transfer(m_BlendTreeConstantArray, "m_BlendTreeConstantArray");
+        t.Transfer(m_LeafInfoArray, "m_LeafInfoArray");
+    }
+};
+
+TEST_F(ControllerConstantTest, OldClipIDsBecomeIndices)
+{
+    using namespace serializetest;
+    ControllerConstant* c = Sample();
+    BlendTreeConstant* tree = c->m_StateMachineArray[0]->m_StateConstantArray[1]->m_BlendTreeConstantArray[0].Get();
+    tree->m_NodeArray[1]->m_ClipID = 100;
+    tree->m_NodeArray[2]->m_ClipID = 200;
+    for (int version : {2, 3})
+    {
+        OldStateV2 old;
+        old.version = version;
+        old.m_BlendTreeConstantArray = {OldTreeSlot{tree}};
+        old.m_LeafInfoArray = {OldLeafInfo{{100, 200}, 0}, OldLeafInfo{{5, 100}, 10}};
+        TypeTree stored;
+        GenerateStructTree(old, stored, "StateConstant");
+        StateConstant s;
+        ASSERT_TRUE(SafeReadStruct(s, stored, WriteStruct(old), "StateConstant"));
+        ASSERT_EQ(s.m_BlendTreeCount, 1u);
+        const BlendTreeConstant& t = *s.m_BlendTreeConstantArray[0];
+        ASSERT_EQ(t.m_NodeCount, 3u);
+        SCOPED_TRACE(version);
+        // The later list that holds an id decides; an inner node matches none.
+        EXPECT_EQ(t.m_NodeArray[1]->m_ClipID, version == 2 ? 11u : 100u);
+        EXPECT_EQ(t.m_NodeArray[2]->m_ClipID, version == 2 ? 1u : 200u);
+        EXPECT_EQ(t.m_NodeArray[0]->m_ClipID, kBlendTreeNoIndex);
+    }
+}
+
 TEST_F(ControllerConstantTest, OldRecordsAreConverted)
 {
     using namespace serializetest;
