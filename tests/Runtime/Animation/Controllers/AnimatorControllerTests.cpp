@@ -94,6 +94,23 @@ bool ReadController(AnimatorController& c, const std::vector<uint8_t>& bytes)
     return ok;
 }
 
+TypeTree ControllerTree(AnimatorController& c)
+{
+    TypeTree tree;
+    TypeTreeGenerator generator(tree, 0);
+    c.VirtualRedirectTransfer(generator);
+    return tree;
+}
+
+bool SafeReadController(AnimatorController& c, const TypeTree& tree, const std::vector<uint8_t>& bytes)
+{
+    MemoryCacheReader cache(bytes);
+    SafeBinaryReader reader(0);
+    reader.Init(tree.Root(), cache, 0, bytes.size());
+    c.VirtualRedirectTransfer(reader);
+    return !reader.GetCachedReader().IsOutOfBounds();
+}
+
 struct ControllerRefusals
 {
     int count = 0;
@@ -209,6 +226,22 @@ TEST(AnimatorController, StoredFormRoundTrips)
     EXPECT_FALSE(r->HasMultiThreadedStateMachine());
     EXPECT_EQ(r->GetClipOverrides(), nullptr);
     EXPECT_EQ(WriteController(*r), bytes);
+
+    const TypeTree tree = ControllerTree(*c);
+    EXPECT_EQ(tree.Root().GetNode()->m_Version, 5);
+    EXPECT_STREQ(tree.Root().FindChildByPath("m_TOS").TypeName(), "map");
+    EXPECT_STREQ(tree.Root().FindChildByPath("m_TOS.Array.data.second").TypeName(), "string");
+    EXPECT_STREQ(tree.Root().FindChildByPath("m_AnimationClips.Array.data").TypeName(), "PPtr<AnimationClip>");
+    EXPECT_STREQ(tree.Root().FindChildByPath("m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges").TypeName(), "map");
+    EXPECT_STREQ(tree.Root().FindChildByPath("m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.Array.data.first").TypeName(),
+                 "StateKey");
+    EXPECT_STREQ(tree.Root().FindChildByPath("m_StateMachineBehaviours.Array.data").TypeName(), "PPtr<MonoBehaviour>");
+    EXPECT_STREQ(tree.Root().FindChildByPath("m_Controller").TypeName(), "ControllerConstant");
+    AnimatorController* safe = ProduceControllerObject<AnimatorController>();
+    ASSERT_TRUE(SafeReadController(*safe, tree, bytes));
+    EXPECT_EQ(refusals.count, 0);
+    EXPECT_EQ(WriteController(*safe), bytes);
+    DestroySingleObject(safe);
 
     // A list shorter than the clips the blend trees play is refused.
     AnimatorController* s = ProduceControllerObject<AnimatorController>();
