@@ -168,7 +168,7 @@ void AnimatorController::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_AnimationClips, "m_AnimationClips", kAlignBytesFlag);
         transfer.Transfer(m_StateMachineBehaviourVectorDescription, "m_StateMachineBehaviourVectorDescription");
         transfer.Transfer(m_StateMachineBehaviours, "m_StateMachineBehaviours", kAlignBytesFlag);
-        transfer.Transfer(m_MultiThreadedStateMachine, "m_MultiThreadedStateMachine", kAlignBytesFlag);
+        transfer.Transfer(m_MultiThreadedStateMachine, "m_MultiThreadedStateMachine", kAlignBytesFlag | 1);
         if constexpr (TransferFunction::IsReading())
         {
             // The constant's clip indices must name clips of the list read

@@ -11,6 +11,8 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/kinema/controllerconstant.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -1251,6 +1253,59 @@ volumeDepth 0
     file->Release();
     SetGfxDevice(nullptr);
     SetRealGfxDevice(nullptr);
+}
+
+TEST_F(DataBuilderTest, WritesAnimatorControllersWithTheirConstant)
+{
+    // The shape of the demo's timeline controller: one looping state on one
+    // clip; a second state reached by a trigger.
+    const std::string description = R"(file controllers
+object 1 AnimationClip
+name Timeline
+range 0 4
+float - AudioSource m_Volume 0:0 4:1
+object 2 AnimationClip
+name Outro
+float - AudioSource m_Volume 0:1 1:0
+object 3 AnimatorController
+name Level
+parameter End trigger
+state Play 1 loop
+state Outro 2 speed 2
+transition Play Outro 0.5 fixed when End 1 0
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    EXPECT_FALSE(BuildDataFromDescription("file bad\nobject 1 AnimatorController\nstate A 9\n", m_Dir.Path(), error));
+    EXPECT_FALSE(BuildDataFromDescription("file bad\nobject 1 AnimatorController\ntransition A B 0\n", m_Dir.Path(), error));
+
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("controllers").c_str())), kSerializedFileOK);
+    AnimatorController* c =
+        static_cast<AnimatorController*>(Object::Produce(TypeOf<AnimatorController>(), TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
+    EXPECT_TRUE(file->ReadObject(3, *c, kReadWriteFromSerializedFile));
+    file->Release();
+
+    EXPECT_STREQ(c->GetName(), "Level");
+    EXPECT_GT(c->GetControllerSize(), 0u);
+    const kinema::ControllerConstant* k = c->GetControllerConstant();
+    ASSERT_NE(k, nullptr);
+    ASSERT_EQ(k->m_LayerCount, 1u);
+    EXPECT_EQ(k->m_LayerArray[0]->m_DefaultWeight, 1.0f);
+    EXPECT_EQ(c->NameFromID(k->m_LayerArray[0]->m_Binding), "Base Layer");
+    const kinema::StateMachineConstant& sm = *k->m_StateMachineArray[0];
+    ASSERT_EQ(sm.m_StateConstantCount, 2u);
+    EXPECT_EQ(sm.m_DefaultState, 0u);
+    EXPECT_TRUE(sm.m_StateConstantArray[0]->m_Loop);
+    EXPECT_EQ(sm.m_StateConstantArray[1]->m_Speed, 2.0f);
+    const kinema::TransitionConstant& t = *sm.m_StateConstantArray[0]->m_TransitionConstantArray[0];
+    EXPECT_EQ(t.m_DestinationState, 1u);
+    EXPECT_TRUE(t.m_HasFixedDuration);
+    EXPECT_EQ(t.m_TransitionDuration, 0.5f);
+    ASSERT_EQ(t.m_ConditionConstantCount, 1u);
+    EXPECT_EQ(c->NameFromID(t.m_ConditionConstantArray[0]->m_EventID), "End");
+    ASSERT_EQ(c->GetAnimationClips().size(), 2u);
+    DestroySingleObject(c);
 }
 
 TEST_F(DataBuilderTest, WritesAnimationClipsWithTheirRuntimeConstant)
