@@ -128,12 +128,15 @@ void AnimatorController::SetController(kinema::ControllerConstant* constant, uin
     m_ControllerSize = byteSize;
 }
 
-kinema::ControllerConstant* AnimatorController::EnsureController()
+kinema::ControllerConstant* AnimatorController::EnsureController(size_t reserveLimit)
 {
     if (m_Controller == nullptr)
     {
-        if (m_ControllerSize != 0)
-            m_Allocator.Reserve(m_ControllerSize);
+        // A stored size is data like any other: the reserve never exceeds
+        // what the bytes left can make; a short reserve only adds chunks.
+        const size_t reserve = m_ControllerSize < reserveLimit ? m_ControllerSize : reserveLimit;
+        if (reserve != 0)
+            m_Allocator.Reserve(reserve);
         m_Controller = new (m_Allocator.Allocate(sizeof(kinema::ControllerConstant), alignof(kinema::ControllerConstant))) kinema::ControllerConstant();
     }
     return m_Controller;
@@ -161,7 +164,19 @@ void AnimatorController::Transfer(TransferFunction& transfer)
             transfer.Transfer(shape, "m_Controller");
         }
         else
-            transfer.Transfer(*EnsureController(), "m_Controller");
+        {
+            size_t reserveLimit = static_cast<size_t>(-1);
+            if constexpr (TransferFunction::IsReading())
+            {
+                // Stored records take at most this many bytes of memory per
+                // stored byte.
+                constexpr size_t kMemoryPerStoredByte = 8;
+                CachedReader& cache = transfer.GetCachedReader();
+                const size_t at = cache.GetPosition();
+                reserveLimit = cache.GetRangeEnd() > at ? (cache.GetRangeEnd() - at) * kMemoryPerStoredByte : 0;
+            }
+            transfer.Transfer(*EnsureController(reserveLimit), "m_Controller");
+        }
         if constexpr (TransferFunction::IsReading())
             m_TOS.clear();
         transfer.Transfer(m_TOS, "m_TOS");

@@ -56,7 +56,7 @@ public:
 private:
     // Back to the state of a controller never read.
     void ClearController();
-    kinema::ControllerConstant* EnsureController();
+    kinema::ControllerConstant* EnsureController(size_t reserveLimit);
 
     dynamic_array<PPtr<AnimationClip>> m_AnimationClips{kMemDynamicArray};
     kinema::memory::ChainedAllocator m_Allocator;

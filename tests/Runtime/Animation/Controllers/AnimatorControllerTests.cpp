@@ -270,6 +270,18 @@ TEST(AnimatorController, NeverReadWritesAnEmptyConstantAndSizeZeroStillReads)
     ASSERT_NE(r->GetControllerConstant(), nullptr);
     EXPECT_EQ(r->GetControllerConstant()->m_LayerCount, 0u);
     EXPECT_NE(r->GetAllocator().FirstChunk(), nullptr);
+
+    // A stored size far beyond what the stream holds reserves no more than
+    // the stream can fill.
+    std::vector<uint8_t> huge = bytes;
+    const uint32_t size = 0xFFFFFFF0u;
+    std::memcpy(huge.data() + 4, &size, 4);
+    AnimatorController* h = ProduceControllerObject<AnimatorController>();
+    ASSERT_TRUE(ReadController(*h, huge));
+    ASSERT_NE(h->GetAllocator().FirstChunk(), nullptr);
+    EXPECT_LT(h->GetAllocator().FirstChunk()->size, 64u * 1024u);
+    EXPECT_EQ(h->GetControllerConstant()->m_LayerCount, 0u);
+    DestroySingleObject(h);
     DestroySingleObject(c);
     DestroySingleObject(r);
 }
