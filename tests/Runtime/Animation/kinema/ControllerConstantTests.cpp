@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Animation/kinema/controllerconstant.h"
+#include "Runtime/Animation/kinema/fieldrenames.h"
 #include "Runtime/Animation/kinema/transferallocator.h"
 #include "Runtime/Animation/kinema/valuearray.h"
 #include "tests/Runtime/Animation/kinema/ControllerTestSupport.h"
@@ -371,6 +372,50 @@ TEST_F(ControllerConstantTest, OldClipIDsBecomeIndices)
         EXPECT_EQ(t.m_NodeArray[2]->m_ClipID, version == 2 ? 1u : 200u);
         EXPECT_EQ(t.m_NodeArray[0]->m_ClipID, kBlendTreeNoIndex);
     }
+}
+
+struct OldStateMachine
+{
+    uint32_t m_DefaultState = 2;
+    uint32_t m_MotionSetCount = 3;
+    static const char* GetTypeString() { return "StateMachineConstant"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.Transfer(m_DefaultState, "m_DefaultState");
+        t.Transfer(m_MotionSetCount, "m_MotionSetCount");
+    }
+};
+
+struct OldStateID
+{
+    uint32_t m_ID = 77;
+    static const char* GetTypeString() { return "StateConstant"; }
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.SetVersion(3);
+        t.Transfer(m_ID, "m_ID");
+    }
+};
+
+TEST_F(ControllerConstantTest, OldFieldNamesReadIntoTheNewFields)
+{
+    using namespace serializetest;
+    RegisterAnimationFieldRenames();
+    OldStateMachine old;
+    TypeTree tree;
+    GenerateStructTree(old, tree, "StateMachineConstant");
+    StateMachineConstant sm;
+    ASSERT_TRUE(SafeReadStruct(sm, tree, WriteStruct(old), "StateMachineConstant", 0, &GetGlobalSerializedFieldRenameTable()));
+    EXPECT_EQ(sm.m_DefaultState, 2u);
+    EXPECT_EQ(sm.m_SynchronizedLayerCount, 3u);
+    OldStateID oldState;
+    TypeTree stateTree;
+    GenerateStructTree(oldState, stateTree, "StateConstant");
+    StateConstant s;
+    ASSERT_TRUE(SafeReadStruct(s, stateTree, WriteStruct(oldState), "StateConstant", 0, &GetGlobalSerializedFieldRenameTable()));
+    EXPECT_EQ(s.m_PathID, 77u);
 }
 
 TEST_F(ControllerConstantTest, OldRecordsAreConverted)
