@@ -208,6 +208,42 @@ struct ControllerCompiler
         c.m_DefaultValues = defaults;
     }
 };
+// Nested machines become states and selectors of their parent.
+ControllerStateMachine FlattenStateMachine(const ControllerStateMachine& d)
+{
+    ControllerStateMachine flat = d;
+    flat.subMachines.clear();
+    for (const ControllerSubMachine& sub : d.subMachines)
+    {
+        const std::string prefix = sub.name + ".";
+        const auto local = [&](const std::string& name) {
+            if (name == "Exit")
+                return prefix + "Exit";
+            for (const ControllerState& s : sub.states)
+                if (s.name == name)
+                    return prefix + name;
+            return name;
+        };
+        for (ControllerState s : sub.states)
+        {
+            s.name = prefix + s.name;
+            for (ControllerTransition& t : s.transitions)
+                t.destination = local(t.destination);
+            flat.states.push_back(s);
+        }
+        ControllerSelector entry;
+        entry.name = sub.name;
+        entry.isEntry = true;
+        entry.transitions.push_back({prefix + (sub.defaultState.empty() && !sub.states.empty() ? sub.states[0].name : sub.defaultState), {}});
+        flat.selectors.push_back(entry);
+        ControllerSelector exit;
+        exit.name = prefix + "Exit";
+        exit.isEntry = false;
+        exit.transitions = sub.exitTransitions;
+        flat.selectors.push_back(exit);
+    }
+    return flat;
+}
 }  // namespace
 
 uint32_t ControllerNameID(const std::string& name)
@@ -237,7 +273,7 @@ CompiledController CompileController(const ControllerDescription& d, RuntimeBase
     }
     NewControllerRecords(c->m_StateMachineCount, c->m_StateMachineArray, d.stateMachines.size(), alloc);
     for (uint32_t i = 0; i < c->m_StateMachineCount; ++i)
-        compiler.StateMachine(*c->m_StateMachineArray[i], d.stateMachines[i], syncCount[i] == 0 ? 1 : syncCount[i]);
+        compiler.StateMachine(*c->m_StateMachineArray[i], FlattenStateMachine(d.stateMachines[i]), syncCount[i] == 0 ? 1 : syncCount[i]);
     NewControllerRecords(c->m_LayerCount, c->m_LayerArray, d.layers.size(), alloc);
     for (uint32_t i = 0; i < c->m_LayerCount; ++i)
     {

@@ -95,12 +95,26 @@ struct ControllerSelector
     std::vector<Transition> transitions;
 };
 
+// A state machine nested in another: flattened into its parent, its states
+// named "NAME.STATE", reached through its entry node "NAME" (which leads to
+// its default state) and left through its exit node "NAME.Exit", whose
+// transitions lead into the parent.  Inside it, "Exit" names the exit node
+// and its own states are named without the prefix.
+struct ControllerSubMachine
+{
+    std::string name;
+    std::vector<ControllerState> states;
+    std::string defaultState;
+    std::vector<ControllerSelector::Transition> exitTransitions;
+};
+
 struct ControllerStateMachine
 {
     std::string name;
     std::vector<ControllerState> states;
     std::vector<ControllerTransition> anyStateTransitions;
     std::vector<ControllerSelector> selectors;
+    std::vector<ControllerSubMachine> subMachines;
     std::string defaultState;
 };
 

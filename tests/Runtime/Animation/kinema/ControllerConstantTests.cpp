@@ -134,6 +134,51 @@ TEST_F(ControllerConstantTest, RoundTripsThroughEveryReader)
     }
 }
 
+// A nested machine becomes states and entry and exit nodes of its parent.
+TEST_F(ControllerConstantTest, NestedMachinesAreFlattenedToSelectors)
+{
+    using namespace databuilder;
+    ControllerDescription d = SampleController();
+    ControllerSubMachine air;
+    air.name = "Air";
+    ControllerState rise;
+    rise.name = "Rise";
+    rise.clip = "rise";
+    ControllerTransition toFall;
+    toFall.destination = "Fall";
+    rise.transitions = {toFall};
+    ControllerState fall;
+    fall.name = "Fall";
+    fall.clip = "fall";
+    ControllerTransition out;
+    out.destination = "Exit";
+    fall.transitions = {out};
+    air.states = {rise, fall};
+    air.exitTransitions = {{"Idle", {{2, "Grounded", 0.0f}}}, {"Move", {}}};
+    d.stateMachines[0].subMachines = {air};
+    d.stateMachines[0].states[2].transitions[0].destination = "Air";
+    CompiledController compiled = CompileController(d, alloc);
+    ASSERT_NE(compiled.constant, nullptr);
+    const StateMachineConstant& sm = *compiled.constant->m_StateMachineArray[0];
+    ASSERT_EQ(sm.m_StateConstantCount, 5u);
+    EXPECT_EQ(compiled.tos.at(sm.m_StateConstantArray[3]->m_NameID), "Air.Rise");
+    EXPECT_EQ(sm.m_StateConstantArray[3]->m_TransitionConstantArray[0]->m_DestinationState, 4u);
+    ASSERT_EQ(sm.m_SelectorStateConstantCount, 4u);
+    // Jump leads into the nested machine's entry node, which leads to Rise.
+    EXPECT_EQ(sm.m_StateConstantArray[2]->m_TransitionConstantArray[0]->m_DestinationState, kSelectorStateEncoding + 2);
+    const SelectorStateConstant& entry = *sm.m_SelectorStateConstantArray[2];
+    EXPECT_TRUE(entry.m_IsEntry);
+    EXPECT_EQ(entry.m_TransitionConstantArray[0]->m_Destination, 3u);
+    // Fall leaves through the exit node, whose transitions lead into the parent.
+    EXPECT_EQ(sm.m_StateConstantArray[4]->m_TransitionConstantArray[0]->m_DestinationState, kSelectorStateEncoding + 3);
+    const SelectorStateConstant& exit = *sm.m_SelectorStateConstantArray[3];
+    EXPECT_FALSE(exit.m_IsEntry);
+    ASSERT_EQ(exit.m_TransitionConstantCount, 2u);
+    EXPECT_EQ(exit.m_TransitionConstantArray[0]->m_Destination, 0u);
+    EXPECT_EQ(exit.m_TransitionConstantArray[1]->m_Destination, 1u);
+    EXPECT_EQ(FindControllerConstantFault(*compiled.constant, static_cast<uint32_t>(compiled.clips.size())), nullptr);
+}
+
 // The stored sizes fixed by the encoding, counted from an aligned start.
 TEST_F(ControllerConstantTest, StoredSizes)
 {
