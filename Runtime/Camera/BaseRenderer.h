@@ -1,11 +1,12 @@
-// The least renderer interface culling and the render loops use: the
-// transform data an update pass writes, the settings render nodes copy and
-// the sorting words.  Scene renderers (Renderer) and transient renderers
-// share it.
+// What culling and the render loops see of anything drawable: the transform
+// data an update pass writes, the settings every render node copies, the
+// sorting words, and the operation that fills a render node.  Scene
+// renderers (Renderer, its second base) and transient renderers share it.
 #pragma once
 #include <cstdint>
 
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -61,11 +62,26 @@ struct RendererTransformInfo
     int32_t prevMatrixFrame = -1;
 };
 
-// What a render-node build hands each visible renderer.
+enum : uint32_t
+{
+    kRendererDataDefaultFlags = 0x40540u,  // casts and receives shadows, motion vectors 1, dynamic occludee
+    kRendererDataDefaultMask = 0x7FFFFu,   // the bits InitRendererData sets
+};
+
+struct LightProbeContext;
+struct PageAllocatedList;
+
+// What render-node preparation hands a visible renderer: the node to fill
+// and the page list its per-frame arrays come from.
 struct RenderNodeContext
 {
     float lodFade = 0.0f;
+    uint32_t nodeIndex = 0;
+    PageAllocatedList* pageList = nullptr;
+    const LightProbeContext* lightProbes = nullptr;
 };
+
+class ShaderPropertySheet;
 
 class BaseRenderer
 {
@@ -73,7 +89,11 @@ public:
     explicit BaseRenderer(int rendererType);
     virtual ~BaseRenderer() {}
 
+    // Fills queue.nodes[context.nodeIndex]; answers that index, or -1 when
+    // there is nothing to draw.
     virtual int AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& context) = 0;
+    // The visibility callbacks of the renderer's type, for this renderer alone.
+    virtual void InvokeVisibilityCallbacks();
     virtual uint32_t GetLayer() const = 0;
     virtual uint32_t GetMaterialCount() const = 0;
     virtual int32_t GetMaterialID(uint32_t index) const = 0;
@@ -109,8 +129,35 @@ public:
     const RendererTransformInfo& GetTransformInfoRaw() const { return m_TransformInfo; }
     RendererTransformInfo& GetTransformInfoRaw() { return m_TransformInfo; }
 
-    // Copies the settings every node carries; answers the node index.
-    uint32_t FillRenderNode(RenderNodeQueue& queue, float lodFade, int32_t instanceID) const;
+    // What the renderer scene tells a scene renderer.
+    virtual void BecameVisible() {}
+    virtual void BecameInvisible() {}
+    // Adds or removes itself as it should be in the scene, and refreshes its
+    // node's kind bits and flag byte.
+    virtual void UpdateSceneRegistration() {}
+    // The scene-membership bits of the renderer's game object.
+    virtual uint64_t GetSceneMask() const { return kSceneNodeNoSceneHandle; }
+
+    // The node handle the renderer scene keeps current (-1: none).
+    int32_t GetSceneHandle() const { return m_SceneHandle; }
+    void SetSceneHandle(int32_t handle) { m_SceneHandle = handle; }
+
+    // The common fill: matrices, bounds and settings, LOD fade, layer.
+    void FillRenderNode(RenderNode& node, float lodFade) const;
+    // One sheet is stored single (hash word = content hash << 1), two or more
+    // as an array in the page list (hash word 1).
+    static void FillRenderNodeProperties(const ShaderPropertySheet* const* sheets, uint32_t count, PageAllocatedList& pageList, RenderNode& node);
+    // The material list: shared data (one reference each) and custom queues;
+    // unresolved slots take the default material and -1.
+    void FillRenderNodeMaterials(PageAllocatedList& pageList, RenderNode& node) const;
+    // Whether every material is built and can be read from a worker.
+    bool AreAllMaterialsReady() const;
+    const float* GetLightmapST() const { return m_LightmapST; }
+    const float* GetLightmapSTDynamic() const { return m_LightmapSTDynamic; }
+    uint16_t GetLightmapIndex() const { return m_LightmapIndex; }
+    uint16_t GetLightmapIndexDynamic() const { return m_LightmapIndexDynamic; }
+    uint32_t GetRenderingLayerMask() const { return m_RenderingLayerMask; }
+    int32_t GetRendererPriority() const { return m_RendererPriority; }
 
 protected:
     void SetPackedBits(uint32_t mask, uint32_t shift, uint32_t value) { m_RendererFlags = (m_RendererFlags & ~mask) | ((value << shift) & mask); }
@@ -118,14 +165,28 @@ protected:
     RendererTransformInfo m_TransformInfo;
     uint16_t m_StaticBatchFirstSubMesh = 0;
     uint16_t m_StaticBatchSubMeshCount = 0;
+    // The culling data block, copied into render nodes from here through
+    // the renderer priority; InitRendererData sets its defaults.
     uint32_t m_SortKey = 0;
-    uint32_t m_SortingGroupWord = kNoSortingGroup << 12;
-    float m_LightmapST[4] = {1, 1, 0, 0};
-    float m_LightmapSTDynamic[4] = {1, 1, 0, 0};
-    uint16_t m_LightmapIndex = 0xFFFF;
-    uint16_t m_LightmapIndexDynamic = 0xFFFF;
+    uint32_t m_SortingGroupWord = 0;
+    float m_LightmapST[4];
+    float m_LightmapSTDynamic[4];
+    uint16_t m_LightmapIndex = 0;
+    uint16_t m_LightmapIndexDynamic = 0;
     uint32_t m_RendererFlags = 0;
-    uint32_t m_RenderingLayerMask = 1;
+    uint32_t m_RenderingLayerMask = 0;
     int32_t m_RendererPriority = 0;
     ShaderPropertySheet* m_CustomProperties = nullptr;
+    int32_t m_SceneHandle = -1;
+
+    friend void InitRendererData(BaseRenderer& renderer, int rendererType);
+// Set by the render manager: whether a camera is rendering now.
+void SetRendererCurrentCameraQuery(bool (*query)());
 };
+
+// The defaults every renderer's culling data starts with: sort key
+// 0x80008000, no sorting group, no lightmaps at scale/offset (1, 1, 0, 0),
+// flags 0x40540 with the type, rendering layer mask 1, priority 0.
+void InitRendererData(BaseRenderer& renderer, int rendererType);
+// Set by the render manager: whether a camera is rendering now.
+void SetRendererCurrentCameraQuery(bool (*query)());

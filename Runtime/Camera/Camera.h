@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Serialize/SerializedTypes.h"
@@ -44,13 +45,7 @@ struct CameraBitField
     void Transfer(TransferFunction& transfer);
 };
 
-// What the scene culling hands the render path; until renderers exist it
-// holds no visible renderer, only whether culling ran.
-struct CullResults
-{
-    bool culled = false;
-    int renderingPath = 1;
-};
+struct RenderLoop;
 
 struct CameraRenderMatrices
 {
@@ -129,7 +124,19 @@ public:
     float GetFocalLength() const { return m_FocalLength; }
     void SetFocalLength(float focalLength);
     void SetSensorSize(float width, float height);
+    const CameraVector2Field& GetSensorSize() const { return m_SensorSize; }
     void SetGateFitMode(int mode);
+    int GetGateFitMode() const { return m_GateFitMode; }
+    // Per-layer culling distances (0: the far clip, or no limit when they
+    // are radii around the camera).
+    const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
+    void SetLayerCullDistances(const float distances[32])
+    {
+        for (int i = 0; i < 32; ++i)
+            m_LayerCullDistances[i] = distances[i];
+    }
+    bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
+    void SetLayerCullSpherical(bool spherical) { m_LayerCullSpherical = spherical; }
     // The field of view the projection uses (the fitted one in physical mode).
     float GetEffectiveFieldOfView() const;
     void SetProjectionMatrix(const Matrix4x4f& projection);
@@ -211,6 +218,7 @@ private:
     bool m_ImplicitAspect = true;
     bool m_DirtyProjection = true;
     bool m_IsRendering = false;
+    RenderLoop* m_RenderLoop = nullptr;  // made at the first render
     bool m_IsCulling = false;
     bool m_IsStandaloneRender = false;
     RenderTexture* m_CurrentTargetTexture = nullptr;
@@ -220,6 +228,9 @@ private:
     std::vector<int32_t> m_ImageFilters;
     Matrix4x4f m_ExplicitProjection;
     bool m_HasExplicitProjection = false;
+    // Set by scripts, not stored.
+    float m_LayerCullDistances[32] = {};
+    bool m_LayerCullSpherical = false;
 };
 
 void RegisterCameraClass();

@@ -1,10 +1,14 @@
 #include "Runtime/Camera/RenderManager.h"
 
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/RendererScene.h"
+
 #include <algorithm>
 #include <memory>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/CameraStack.h"
 
 namespace
@@ -20,15 +24,25 @@ void RenderManagerErase(std::vector<int32_t>& list, int32_t id)
 {
     list.erase(std::remove(list.begin(), list.end(), id), list.end());
 }
+
+bool RenderManagerHasCurrentCamera()
+{
+    return g_RenderManagerInstance != nullptr && g_RenderManagerInstance->GetCurrentCamera() != nullptr;
+}
 }
 
 void InitializeRenderManager()
 {
     if (!g_RenderManagerInstance)
         g_RenderManagerInstance = std::make_unique<RenderManager>();
+    SetRendererCurrentCameraQuery(&RenderManagerHasCurrentCamera);
 }
 
-void CleanupRenderManager() { g_RenderManagerInstance.reset(); }
+void CleanupRenderManager()
+{
+    SetRendererCurrentCameraQuery(nullptr);
+    g_RenderManagerInstance.reset();
+}
 
 RenderManager& GetRenderManager()
 {
@@ -36,7 +50,10 @@ RenderManager& GetRenderManager()
     return *g_RenderManagerInstance;
 }
 
-void RenderManagerEndOfFrameCleanup() {}
+void RenderManagerEndOfFrameCleanup()
+{
+    ClearAllCameraIntermediateRenderers();
+}
 
 void RenderManager::AddCamera(Camera* camera)
 {
@@ -138,6 +155,8 @@ void RenderManager::RenderList(const std::vector<int32_t>& list)
                 camera->Cull(results, 0);
             if (RenderManagerLookUpCamera(id) == camera && camera->GetEnabled())
                 camera->Render(results, Camera::kRenderFlagSetRenderTarget);
+            // Changes queued while the camera culled and rendered.
+            GetRendererScene().ApplyPendingChanges();
         }
         state.ReleaseTemporaries();
         m_CurrentStack = nullptr;

@@ -1,11 +1,11 @@
-// The least render node and node queue that mesh drawing reads: one culled
-// renderer prepared for drawing, and the queue of them a render loop draws
-// in runs that share a material pass.
+// The render node: one culled renderer prepared for drawing, with the mesh
+// records mesh drawing reads.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 class SharedMeshData;
@@ -55,7 +55,37 @@ struct RenderNodeMesh
     }
 };
 
+struct RenderNodeDrawEntry
+{
+    uint32_t nodeIndex = 0;
+    uint32_t subMesh = 0;
+};
+
 typedef void (*RenderNodeDrawFunction)(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask, int subMesh);
+// Draws a run of (node, sub-mesh) records that share one pass state;
+// dynamicBatching says whether the run may be combined into one draw.
+typedef void (*RenderNodeBatchDrawFunction)(const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count,
+                                            uint32_t channelMask, bool dynamicBatching);
+// What a callback node runs at its place in the queue order.
+typedef void (*RenderNodeCallbackFunction)(int queue, uint32_t nodeIndex, struct PassApplyContext& context, void* userData);
+
+// The node's role in a render loop: scene nodes draw, callback nodes follow
+// them in the queue and run their function between render queues.
+enum RenderNodeLoopKind : uint8_t
+{
+    kRenderNodeLoopScene = 0,
+    kRenderNodeLoopCustomBounds = 1,
+    kRenderNodeLoopCallback = 2,
+};
+
+// Batch flag bits of a node: what batching and instancing it supports.
+enum RenderNodeBatchFlags : uint32_t
+{
+    kRenderNodeBatchDynamic = 1u << 0,
+    kRenderNodeBatchInstancing = 1u << 1,
+    kRenderNodeBatchProceduralInstancing = 1u << 2,
+    kRenderNodeBatchSingleInstancing = 1u << 3,
+};
 
 enum RenderNodeFlags : uint8_t
 {
@@ -84,40 +114,111 @@ struct RenderNodeSpriteData
     uint8_t flipY = 0;
 };
 
+class BaseRenderer;
+class ShaderPropertySheet;
+class SharedMaterialData;
+
+// One material of a node: its shared data (one reference held) and its
+// custom render queue (-1: the shader's).
+struct RenderNodeMaterial
+{
+    SharedMaterialData* sharedMaterial = nullptr;
+    int32_t customRenderQueue = -1;
+};
+
+// One per-material property sheet of a node (one reference held).
+struct RenderNodePropertyEntry
+{
+    const ShaderPropertySheet* sheet = nullptr;
+    uint32_t hashWord = 0;  // content hash << 1
+    uint32_t layoutHash = 0;
+};
+
+typedef void (*RenderNodeCleanupFunction)(RenderNodeQueue& queue, uint32_t nodeIndex);
+
+enum : uint32_t
+{
+    kRenderNodePropertyArray = 1u,  // property hash word bit 0: the field is an array
+};
+
+// One visible renderer prepared for drawing: a flat record the render loops
+// read without touching the renderer again.
 struct RenderNode
 {
+    // Copied in blocks from the renderer's culling data.
     Matrix4x4f worldMatrix;
+    Matrix4x4f prevWorldMatrix;
+    AABB worldAABB;
+    AABB localAABB;
     int32_t transformType = 0;
-    uint8_t rendererFlags = 0;
+    int32_t prevMatrixFrame = -1;
+    uint16_t staticBatchFirstSubMesh = 0;
+    uint16_t staticBatchSubMeshCount = 0;
+    uint32_t sortKey = 0x80008000u;
+    uint32_t sortingGroupWord = 0xFFFFFu << 12;
+    float lightmapST[4] = {1, 1, 0, 0};
+    float lightmapSTDynamic[4] = {1, 1, 0, 0};
+    uint16_t lightmapIndex = 0xFFFF;
+    uint16_t lightmapIndexDynamic = 0xFFFF;
+    uint32_t flags = 0;  // the renderer's flags word
+    uint32_t renderingLayerMask = 0;
+    int32_t rendererPriority = 0;
+
+    int32_t layer = 0;
+    int32_t meshID = 0;
+    float lodFade = 0.0f;
+    uint8_t lodMask = 0;
+    // What the queue's clean-up reads, side by side.
+    int32_t materialCount = 0;
+    RenderNodeMaterial* materials = nullptr;  // materialCount entries, null below 1
+    // A single sheet (hash word bit 0 clear) or RenderNodePropertyEntry[propertyCount].
+    const void* properties = nullptr;
+    uint32_t propertyHashWord = 0;
+    uint32_t propertyCount = 0;  // entries of the property array
+    RenderNodeCleanupFunction cleanup = nullptr;
+    uint32_t propertyLayoutHash = 0;
+    int16_t lightProbeProxyVolumeIndex = -1;
+    int16_t forcedReflectionProbe = -1;
+    int16_t forcedReflectionProbeImportance = -1;
+    AABB probeSamplingBounds;
+    float lightProbeWeights[4] = {};
+    int32_t lightProbeTetrahedron = -1;
+    uint8_t lightProbeValid = 0;
+    void* drawData = nullptr;
+    RenderNodeDrawFunction draw = nullptr;
+    RenderNodeDrawFunction secondDraw = nullptr;
+    void (*batchedDraw)(const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count) = nullptr;
+    uint32_t batchKey = 0;
+    int32_t instanceID = 0;
+    BaseRenderer* renderer = nullptr;
+
+    // What mesh drawing and instancing read.
+    uint8_t rendererFlags = 0;  // batching flags (RenderNodeFlags)
     uint8_t staticBatchMarker = 0;
     int32_t staticBatchId = 0;
     uint8_t kind = kRenderNodeMeshRenderer;  // low 6 bits
     RenderNodeMesh* mesh = nullptr;
     RenderNodeMesh* additionalStreams = nullptr;  // mesh renderers only
-    RenderNodeDrawFunction draw = nullptr;
-    // What instanced drawing reads per instance.
     uint16_t firstMaterialIndex = 0;
-    uint32_t renderingLayerMask = 0;
     uint32_t geometryKey = 0;
-    float lodFade = 0.0f;
     const RenderNodeMaterialSlot* materialSlots = nullptr;  // one, or one per sub-mesh from firstMaterialIndex
     uint32_t materialSlotCount = 0;
     const RenderNodeSpriteData* sprite = nullptr;  // sprite renderers only
-    int32_t instanceID = 0;
+
+    // What the render loops read beside: the batch values, the batch draw
+    // function, and for callback nodes their queue and function.
+    uint8_t loopKind = kRenderNodeLoopScene;
+    uint16_t subMeshCount = 0;  // of the node's mesh; 0 when it has none
+    uint32_t batchFlags = kRenderNodeBatchDynamic;
+    int32_t batchGroup = 0;
+    RenderNodeBatchDrawFunction drawBatch = nullptr;
+    int32_t callbackQueue = 0;
+    RenderNodeCallbackFunction callback = nullptr;
+    void* callbackData = nullptr;
 
     int Kind() const { return kind & 0x3F; }
     bool IsStaticallyBatched() const { return staticBatchMarker != 0; }
-};
-
-struct RenderNodeDrawEntry
-{
-    uint32_t nodeIndex = 0;
-    uint32_t subMesh = 0;
-};
-
-struct RenderNodeQueue
-{
-    std::vector<RenderNode> nodes;
-    bool useInstancing = false;
-    bool allowDynamicBatching = true;
+    bool HasPropertyArray() const { return (propertyHashWord & kRenderNodePropertyArray) != 0; }
+    const ShaderPropertySheet* GetSingleProperties() const { return HasPropertyArray() ? nullptr : static_cast<const ShaderPropertySheet*>(properties); }
+    const RenderNodePropertyEntry* GetPropertyArray() const { return HasPropertyArray() ? static_cast<const RenderNodePropertyEntry*>(properties) : nullptr; }
 };

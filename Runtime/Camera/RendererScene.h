@@ -1,62 +1,139 @@
-// The least renderer scene: the list of renderers that may render, one cull
-// entry and one world box per renderer, indexed by the scene handle.  While
-// culling holds the lock, additions wait and removals only mark the entry.
+// The one table of everything culling can see.  Every enabled scene renderer
+// owns a node (with its world box and visibility state, same index); nodes
+// that follow the baked occlusion data come first (node i is the data's
+// object i), the dynamic part follows.  The frame's transient renderers live
+// in a second, short-lived table.  While the scene is iterated (culling,
+// visibility messages) additions and removals are queued and applied later.
 #pragma once
 #include <cstdint>
-#include <vector>
 
-#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/SceneNode.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
-enum SceneCullEntryFlags : uint32_t
+// Baked occlusion data as the scene's static order reads it: the data's
+// objects and, per object, the index into the table of renderer instance
+// IDs built from the loaded scenes' settings.
+struct SceneOcclusionData
 {
-    kSceneEntryLODGroupMask = 0x0FFFFFFFu,
-    kSceneEntryWillRenderObject = 1u << 28,
-    kSceneEntryMarkedForRemoval = 1u << 29,
-    kSceneEntryCastShadowsShift = 30,
+    struct SceneEntry
+    {
+        uint8_t sceneGUID[16] = {};
+        int32_t firstIndex = 0;
+        int32_t objectCount = 0;
+    };
+    dynamic_array<SceneEntry> scenes;
+    dynamic_array<int32_t> objectTableIndices;  // one per object
 };
 
-struct SceneCullEntry
+// A loaded scene's claim on occlusion data: its GUID and its static
+// renderers' instance IDs in baked order.
+struct SceneOcclusionSettings
 {
-    BaseRenderer* renderer = nullptr;
-    uint32_t layer = 0;
-    uint64_t sceneMask = 0;
-    uint32_t flags = 0;
-    uint8_t lodMask = 0;
-    uint8_t dynamicOccludee = 0;
-    uint16_t lodManagerIndex = 0;
+    const SceneOcclusionData* data = nullptr;
+    uint8_t sceneGUID[16] = {};
+    dynamic_array<int32_t> staticRendererIDs;
 };
 
 class RendererScene
 {
 public:
-    // Answers the handle, or -1 while locked (the request is kept).
-    int AddRenderer(BaseRenderer* renderer, uint32_t layer, uint64_t sceneMask);
-    void RemoveRenderer(int handle);
-    // Drops a request made while locked.
+    RendererScene();
+    ~RendererScene();
+    RendererScene(const RendererScene&) = delete;
+    RendererScene& operator=(const RendererScene&) = delete;
+
+    // The handle, or -1 when the addition is queued.
+    int32_t AddRenderer(BaseRenderer* renderer);
+    // A node for the renderer (or an empty slot) with a bounds entry the
+    // renderer keeps up to date.
+    int32_t AddNode(BaseRenderer* renderer, int32_t layer);
+    // The renderer that held the handle, or null ("Invalid SceneHandle").
+    BaseRenderer* RemoveRenderer(int32_t handle);
     void CancelPendingAdd(BaseRenderer* renderer);
     bool HasPendingAdd(const BaseRenderer* renderer) const;
 
-    void Lock() { m_Locked = true; }
-    // Compacts marked entries; pending renderers are left to register again.
-    void Unlock();
-    bool IsLocked() const { return m_Locked; }
+    void ApplyPendingChanges();
+    void PrepareForRendering();
+    void SetOrderDirty() { m_OrderDirty = true; }
 
-    size_t GetEntryCount() const { return m_Entries.size(); }
-    SceneCullEntry& GetEntry(int handle) { return m_Entries[static_cast<size_t>(handle)]; }
-    const SceneCullEntry& GetEntry(int handle) const { return m_Entries[static_cast<size_t>(handle)]; }
-    AABB& GetBounds(int handle) { return m_Bounds[static_cast<size_t>(handle)]; }
-    const std::vector<BaseRenderer*>& GetPendingAdds() const { return m_Pending; }
+    // Occlusion order: the data and the loaded scenes that refer to it.
+    void SetOcclusionSource(const SceneOcclusionData* data, const SceneOcclusionSettings* const* scenes, int sceneCount);
+    void RebuildOcclusionOrder();
+    void ClearOcclusionOrder();
 
-    // Set by the renderer that owns a handle when entries move.
-    typedef void (*HandleMovedCallback)(BaseRenderer* renderer, int newHandle);
-    void SetHandleMovedCallback(HandleMovedCallback callback) { m_HandleMoved = callback; }
+    // Culling's results: lists 0 and 1 hold static-part indices and indices
+    // from the start of the dynamic part.
+    void OnCullingFinished(const VisibleNodeList* visibleLists);
+    void NotifyInvisible();
+    static void ChangeIterationDepth(RendererScene& scene, bool enter);
+    int32_t GetIterationDepth() const { return m_IterationDepth; }
+    int32_t GetAddGuardDepth() const { return m_AddGuardDepth; }
+
+    // Transient renderers of this frame.
+    int32_t AddIntermediateRenderer(BaseRenderer* renderer);
+    void TruncateIntermediateNodes(size_t count);
+    void ClearIntermediateRenderers();
+    // The release operation of a transient renderer, set by its module.
+    typedef void (*IntermediateReleaseFunction)(BaseRenderer* renderer);
+    void SetIntermediateRelease(IntermediateReleaseFunction f) { m_ReleaseIntermediate = f; }
+
+    RendererSceneNode* GetNodes() { return m_Nodes.data(); }
+    const RendererSceneNode* GetNodes() const { return m_Nodes.data(); }
+    AABB* GetBounds() { return m_Bounds.data(); }
+    const AABB* GetBounds() const { return m_Bounds.data(); }
+    int32_t GetNodeCount() const { return static_cast<int32_t>(m_Nodes.size()); }
+    int32_t GetStaticNodeCount() const { return m_StaticCount; }
+    const RendererSceneNode* GetDynamicNodes() const { return m_Nodes.data() + m_StaticCount; }
+    const AABB* GetDynamicBounds() const { return m_Bounds.data() + m_StaticCount; }
+    int32_t GetDynamicNodeCount() const { return GetNodeCount() - m_StaticCount; }
+    const RendererSceneNode* GetIntermediateNodes() const { return m_IntermediateNodes.data(); }
+    const AABB* GetIntermediateBounds() const { return m_IntermediateBounds.data(); }
+    int32_t GetIntermediateNodeCount() const { return static_cast<int32_t>(m_IntermediateNodes.size()); }
+    uint8_t GetVisibilityState(int32_t handle) const { return m_Visibility[static_cast<size_t>(handle)]; }
+
+    RendererSceneNode& GetNode(int32_t handle) { return m_Nodes[static_cast<size_t>(handle)]; }
+    const RendererSceneNode& GetNode(int32_t handle) const { return m_Nodes[static_cast<size_t>(handle)]; }
+    AABB& GetBounds(int32_t handle) { return m_Bounds[static_cast<size_t>(handle)]; }
+    const AABB& GetBounds(int32_t handle) const { return m_Bounds[static_cast<size_t>(handle)]; }
+
+    // The scene's static sources of culling views: the three node sources
+    // (static, dynamic, intermediate) in list order.
+    void GetNodeSources(SceneNodeSource* sources) const;
 
 private:
-    std::vector<SceneCullEntry> m_Entries;
-    std::vector<AABB> m_Bounds;
-    std::vector<BaseRenderer*> m_Pending;
-    bool m_Locked = false;
-    HandleMovedCallback m_HandleMoved = nullptr;
+    struct PendingAdd
+    {
+        BaseRenderer* renderer;
+        bool beforeRemovals;
+    };
+    void RemoveDynamicNode(int32_t handle);
+    void SwapNodes(int32_t a, int32_t b);
+    void SetHandle(int32_t handle);
+
+    dynamic_array<RendererSceneNode> m_IntermediateNodes;
+    dynamic_array<AABB> m_IntermediateBounds;
+    int32_t m_AddGuardDepth = 0;
+    dynamic_array<PendingAdd> m_PendingAdds;
+    dynamic_array<int32_t> m_PendingRemovals;
+    dynamic_array<RendererSceneNode> m_Nodes;
+    dynamic_array<AABB> m_Bounds;
+    dynamic_array<uint8_t> m_Visibility;
+    void* m_OcclusionVisibility = nullptr;
+    const SceneOcclusionData* m_OcclusionData = nullptr;
+    int32_t m_IterationDepth = 0;
+    bool m_OrderDirty = false;
+
+    int32_t m_StaticCount = 0;
+    const SceneOcclusionData* m_OcclusionSource = nullptr;
+    dynamic_array<const SceneOcclusionSettings*> m_OcclusionScenes;
+    IntermediateReleaseFunction m_ReleaseIntermediate = nullptr;
+};
+
+enum RendererVisibilityStateBits : uint8_t
+{
+    kVisibleThisFrame = 1,
+    kVisiblePreviousFrame = 2,
+    kBecameVisibleSent = 4,
 };
 
 RendererScene& GetRendererScene();

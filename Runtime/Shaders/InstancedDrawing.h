@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Shaders/InstancingLayout.h"

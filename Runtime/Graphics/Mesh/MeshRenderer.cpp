@@ -7,8 +7,11 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/Camera/RenderNodeFill.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/MeshRenderNodes.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -230,57 +233,145 @@ int MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContex
         return -1;
     if ((m_CachedMesh->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0)
         m_CachedMesh->UploadMeshData(false);
+    Mesh* streams = m_StaticBatchSubMeshCount != 0 ? nullptr : m_CachedAdditionalStreams;
+    if (streams != nullptr && (streams->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0)
+        streams->UploadMeshData(false);
     const int index = Renderer::AddAsRenderNode(queue, context);
     FillMeshNode(queue.nodes[static_cast<size_t>(index)]);
     return index;
 }
 
+namespace
+{
+// The node's draw: one sub-mesh from the geometry record it holds.
+void MeshRendererDrawNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask, int subMesh)
+{
+    const RenderNode& node = queue.nodes[nodeIndex];
+    const MeshRenderingData* record = static_cast<const MeshRenderingData*>(node.drawData);
+    if (record == nullptr || subMesh < 0)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    MeshDrawBuffers buffers;
+    DrawBuffersRange range;
+    if (!Mesh::GetSubMeshDrawRange(buffers, range, device, *record, channelMask, static_cast<uint32_t>(subMesh), 0))
+        return;
+    device.DrawBuffers(buffers.indexBuffer, static_cast<int>(record->sharedData->indexFormat), buffers.streams,
+                       static_cast<int>(buffers.streamCount), &range, 1, buffers.vertexDecl);
+}
+
+// Runs of mesh renderer nodes draw node by node.
+void MeshRendererDrawNodeRun(const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count, uint32_t channelMask, bool)
+{
+    GfxDevice& device = GetGfxDevice();
+    for (int i = 0; i < count; ++i)
+    {
+        SetupObjectMatrix(device, queue.nodes[entries[i].nodeIndex]);
+        MeshRendererDrawNode(queue, entries[i].nodeIndex, channelMask, static_cast<int>(entries[i].subMesh));
+    }
+}
+
+void MeshRendererReleaseNodeGeometry(RenderNodeQueue& queue, uint32_t nodeIndex)
+{
+    RenderNode& node = queue.nodes[nodeIndex];
+    if (MeshRenderingData* record = static_cast<MeshRenderingData*>(node.drawData))
+    {
+        MeshRenderingData::Release(*record);
+        ZERUZ_DELETE(record, kMemTempJobAlloc);
+    }
+    node.drawData = nullptr;
+}
+}
+
 void MeshRenderer::FillMeshNode(RenderNode& node) const
 {
+    // The geometry as it is now, held for the frame's draws.
+    MeshRenderingData* record = ZERUZ_NEW(MeshRenderingData, kMemTempJobAlloc);
+    Mesh* streams = m_StaticBatchSubMeshCount != 0 ? nullptr : m_CachedAdditionalStreams;
+    MeshRenderingData::Init(*record, *m_CachedMesh, streams, nullptr, nullptr);
+    node.drawData = record;
+    node.draw = &MeshRendererDrawNode;
+    node.drawBatch = &MeshRendererDrawNodeRun;
+    node.cleanup = &MeshRendererReleaseNodeGeometry;
+    node.subMeshCount = static_cast<uint16_t>(std::min<uint32_t>(m_CachedMesh->GetSubMeshCount(), 0xFFFFu));
     node.kind = kRenderNodeMeshRenderer;
     node.geometryKey = m_CachedMesh->GetMeshID();
+    node.meshID = m_CachedMesh->GetInstanceID();
     node.staticBatchId = GetStaticBatchMeshID();
     node.rendererFlags = m_ExcludeFromBatching != 0 ? kRenderNodeNeverBatch : 0;
 }
 
-void MeshRenderer::FillRenderNodes(RenderNodeFillState& state, bool job)
+void MeshRenderer::FillRenderNodes(RenderNodePrepareContext& c, bool job)
 {
-    for (; state.position < state.end; ++state.position)
+    while (c.position < c.end)
     {
-        const int handle = state.visible[state.position];
-        const SceneCullEntry& entry = state.scene->GetEntry(handle);
-        if ((entry.flags & kSceneEntryMarkedForRemoval) != 0 || entry.renderer == nullptr)
-            continue;
+        // Renderers lie scattered in memory: ask for the ones a few items on
+        // (and the game object of a nearer one) before they are needed.
+        if (c.position + 8 < c.end)
+        {
+            // The renderer block a node copies spans several cache lines.
+            const RendererSceneNode& later = c.source.nodes[c.indices[c.position + 8]];
+            const char* block = reinterpret_cast<const char*>(later.renderer);
+            if (block != nullptr && !IsSceneNodeRemovalPending(later))
+                for (size_t line = 0; line < sizeof(BaseRenderer); line += 64)
+                    __builtin_prefetch(block + line);
+        }
+        if (c.position + 4 < c.end)
+        {
+            const RendererSceneNode& ahead = c.source.nodes[c.indices[c.position + 4]];
+            if (ahead.renderer != nullptr && !IsSceneNodeRemovalPending(ahead) && ahead.renderer->GetRendererType() == kRendererMesh)
+                __builtin_prefetch(static_cast<const MeshRenderer*>(ahead.renderer)->GetGameObjectPtr());
+        }
+        const RendererSceneNode& entry = c.CurrentNode();
+        // A node removed since culling ends the run without its renderer
+        // being read (it may be gone).
+        if (entry.renderer == nullptr || IsSceneNodeRemovalPending(entry) || entry.renderer->GetRendererType() != kRendererMesh)
+            return;
         MeshRenderer& r = *static_cast<MeshRenderer*>(entry.renderer);
         Mesh* mesh = r.m_CachedMesh;
         if (mesh == nullptr)
-            continue;
-        Mesh* streams = r.m_StaticBatchSubMeshCount != 0 ? nullptr : r.m_CachedAdditionalStreams;
-        const bool pending = (mesh->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0 ||
-            (streams != nullptr && (streams->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0);
-        if (job && pending)
         {
-            // Uploads need the main thread.
-            state.fallback->push_back(handle);
+            ++c.position;
             continue;
         }
-        if (!job && (mesh->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0)
-            mesh->UploadMeshData(false);
-        const uint32_t index = r.FillRenderNode(*state.queue, state.lodFade, r.GetInstanceID());
-        r.FillMeshNode(state.queue->nodes[index]);
-        if (!job && streams != nullptr && (streams->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0)
-            streams->UploadMeshData(false);
+        Mesh* streams = r.m_StaticBatchSubMeshCount != 0 ? nullptr : r.m_CachedAdditionalStreams;
+        if (job)
+        {
+            // Uploads and material builds need the main thread.
+            const bool pending = (mesh->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0 ||
+                (streams != nullptr && (streams->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0);
+            if (pending || !r.AreAllMaterialsReady())
+            {
+                DeferCurrentRenderNodeItem(c);
+                ++c.position;
+                continue;
+            }
+        }
+        else
+        {
+            if ((mesh->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0)
+                mesh->UploadMeshData(false);
+            if (streams != nullptr && (streams->GetDirtyFlags() & kMeshPendingDeviceChanges) != 0)
+                streams->UploadMeshData(false);
+        }
+        RenderNode& node = c.nodes[c.nextNodeIndex];
+        r.FillRenderNode(node, c.LODFadeOf(entry));
+        node.instanceID = r.GetInstanceID();
+        r.FillRenderNodeMaterials(c.pageList, node);
+        r.FillRendererProperties(c.pageList, node);
+        r.FillMeshNode(node);
+        ++c.nextNodeIndex;
+        ++c.position;
     }
 }
 
-void MeshRenderer::FillRenderNodesJob(RenderNodeFillState& state)
+void MeshRenderer::FillRenderNodesJob(RenderNodePrepareContext& context)
 {
-    FillRenderNodes(state, true);
+    FillRenderNodes(context, true);
 }
 
-void MeshRenderer::FillRenderNodesMainThread(RenderNodeFillState& state)
+void MeshRenderer::FillRenderNodesMainThread(RenderNodePrepareContext& context)
 {
-    FillRenderNodes(state, false);
+    FillRenderNodes(context, false);
 }
 
 void MeshRenderer::InitializeClass()

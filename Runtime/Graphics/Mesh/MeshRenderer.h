@@ -7,7 +7,7 @@
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
 
-struct RenderNodeFillState;
+struct RenderNodePrepareContext;
 
 class MeshRenderer : public Renderer
 {
@@ -39,8 +39,8 @@ public:
     static void UpdateSingle(Renderer& renderer, int32_t passNumber);
     static uint32_t GetSceneCount();
     // Batch fills over runs of visible mesh renderers.
-    static void FillRenderNodesJob(RenderNodeFillState& state);
-    static void FillRenderNodesMainThread(RenderNodeFillState& state);
+    static void FillRenderNodesJob(RenderNodePrepareContext& context);
+    static void FillRenderNodesMainThread(RenderNodePrepareContext& context);
     static void InitializeClass();
     static void CleanupClass();
 
@@ -48,7 +48,7 @@ public:
 
 private:
     void FillMeshNode(RenderNode& node) const;
-    static void FillRenderNodes(RenderNodeFillState& state, bool job);
+    static void FillRenderNodes(RenderNodePrepareContext& context, bool job);
     void ApplyWorldMatrix(const Matrix4x4f& matrix, int32_t transformType, int32_t passNumber);
 
     Mesh* m_CachedMesh = nullptr;

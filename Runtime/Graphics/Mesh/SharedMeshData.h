@@ -6,32 +6,12 @@
 #include <cstdint>
 #include <limits>
 
+#include "Runtime/Geometry/AABB.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/ThreadSharedObject.h"
 #include "Runtime/Utilities/dynamic_array.h"
-
-// A box as centre and half extent.
-struct AABB
-{
-    Vector3f center;
-    Vector3f extent;
-    bool operator==(const AABB& o) const { return center == o.center && extent == o.extent; }
-};
-
-// A box as corners; empty when min is +inf and max -inf.
-struct MinMaxAABB
-{
-    Vector3f min { std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity() };
-    Vector3f max { -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
-    void Encapsulate(const Vector3f& p)
-    {
-        min = Vector3f(p.x < min.x ? p.x : min.x, p.y < min.y ? p.y : min.y, p.z < min.z ? p.z : min.z);
-        max = Vector3f(p.x > max.x ? p.x : max.x, p.y > max.y ? p.y : max.y, p.z > max.z ? p.z : max.z);
-    }
-    bool IsEmpty() const { return !(min.x <= max.x); }
-};
 
 enum MeshTopology : int32_t
 {

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
 #include "Runtime/Graphics/Renderer/SortingGroupManager.h"
@@ -32,12 +33,6 @@ std::unordered_map<int32_t, int>& RendererCounts()
     if (s_RenderersPerGameObject == nullptr)
         s_RenderersPerGameObject = new std::unordered_map<int32_t, int>();
     return *s_RenderersPerGameObject;
-}
-
-void RendererHandleMoved(BaseRenderer* renderer, int handle)
-{
-    // The scene only holds Renderer objects here.
-    static_cast<Renderer*>(renderer)->SetSceneHandle(handle);
 }
 
 void RendererOnLayersChanged(void* receiver, int, MessageData&)
@@ -147,25 +142,27 @@ void Renderer::UpdateSceneRegistration()
         AddToScene();
     else if (!belongs && IsInScene())
         RemoveFromScene();
+    else
+        WriteSceneFlags();
 }
 
 void Renderer::WriteSceneFlags()
 {
     if (!IsInScene())
         return;
-    SceneCullEntry& e = GetRendererScene().GetEntry(m_SceneHandle);
-    e.flags &= ~(kSceneEntryWillRenderObject | (3u << kSceneEntryCastShadowsShift));
+    RendererSceneNode& e = GetRendererScene().GetNode(m_SceneHandle);
+    e.flags &= ~(kSceneNodeWillRenderObject | kSceneNodeKindMask);
     if (m_GameObject != nullptr && m_GameObject->AnyComponentHandles(kOnWillRenderObject))
-        e.flags |= kSceneEntryWillRenderObject;
-    e.flags |= static_cast<uint32_t>(GetCastShadows()) << kSceneEntryCastShadowsShift;
-    e.dynamicOccludee = GetDynamicOccludee() ? 1 : 0;
+        e.flags |= kSceneNodeWillRenderObject;
+    // The kind bits carry the cast-shadows mode culling filters on.
+    e.flags |= static_cast<uint32_t>(GetCastShadows()) << kSceneNodeKindShift;
+    e.flagByte = GetDynamicOccludee() ? 1 : 0;
 }
 
 void Renderer::AddToScene()
 {
     RendererScene& scene = GetRendererScene();
-    scene.SetHandleMovedCallback(&RendererHandleMoved);
-    m_SceneHandle = scene.AddRenderer(this, GetLayer(), 0);
+    m_SceneHandle = scene.AddRenderer(this);
     if (m_SceneHandle < 0)
         return;
     m_SceneGameObject = m_GameObject;
@@ -227,7 +224,7 @@ void Renderer::OnSupportedMessagesChanged(uint32_t)
 void Renderer::OnLayersChanged()
 {
     if (IsInScene())
-        GetRendererScene().GetEntry(m_SceneHandle).layer = GetLayer();
+        GetRendererScene().GetNode(m_SceneHandle).layer = static_cast<int32_t>(GetLayer());
 }
 
 void Renderer::BecameVisible()
@@ -250,12 +247,29 @@ void Renderer::BecameInvisible()
 
 int Renderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& context)
 {
-    const uint32_t index = FillRenderNode(queue, context.lodFade, GetInstanceID());
-    RenderNode& node = queue.nodes[index];
-    node.draw = nullptr;
-    node.mesh = nullptr;
-    node.additionalStreams = nullptr;
-    return static_cast<int>(index);
+    RenderNode& node = queue.nodes[context.nodeIndex];
+    FillRenderNode(node, context.lodFade);
+    node.instanceID = GetInstanceID();
+    if (context.pageList != nullptr)
+    {
+        FillRenderNodeMaterials(*context.pageList, node);
+        FillRendererProperties(*context.pageList, node);
+    }
+    return static_cast<int>(context.nodeIndex);
+}
+
+void Renderer::FillRendererProperties(PageAllocatedList& pageList, RenderNode& node) const
+{
+    bool perMaterial = false;
+    for (const ShaderPropertySheet* sheet : m_PerMaterialProperties)
+        perMaterial |= sheet != nullptr;
+    if (perMaterial)
+        FillRenderNodeProperties(m_PerMaterialProperties.data(), static_cast<uint32_t>(m_PerMaterialProperties.size()), pageList, node);
+    else
+    {
+        const ShaderPropertySheet* custom = m_CustomProperties;
+        FillRenderNodeProperties(&custom, custom != nullptr ? 1u : 0u, pageList, node);
+    }
 }
 
 void Renderer::SetMaterialCount(uint32_t count)

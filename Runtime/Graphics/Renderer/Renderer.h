@@ -91,11 +91,13 @@ public:
     bool GetEnabled() const override { return m_Enabled != 0; }
     void SetEnabled(bool enabled) override;
 
-    virtual void BecameVisible();
-    virtual void BecameInvisible();
+    void BecameVisible() override;
+    void BecameInvisible() override;
     virtual void OnAddedToScene() {}
     virtual void OnRemovedFromScene() {}
     int AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& context) override;
+    // The per-material sheets when any is set, else the custom sheet.
+    void FillRendererProperties(PageAllocatedList& pageList, RenderNode& node) const;
     uint32_t GetLayer() const override;
     uint32_t GetMaterialCount() const override { return static_cast<uint32_t>(m_Materials.size()); }
     int32_t GetMaterialID(uint32_t index) const override { return m_Materials[index].m_InstanceID; }
@@ -119,11 +121,8 @@ public:
 
     // Scene registration.
     bool IsInScene() const { return m_SceneHandle >= 0; }
-    int GetSceneHandle() const { return m_SceneHandle; }
-    // The renderer scene moves renderers between slots when others leave.
-    void SetSceneHandle(int handle) { m_SceneHandle = handle; }
     bool GetSceneRenderingAllowed() const { return m_SceneRenderingAllowed != 0; }
-    void UpdateSceneRegistration();
+    void UpdateSceneRegistration() override;
     // What scripts see as "isVisible".
     bool GetIsVisibleForScripts() const { return IsVisibleFlagSet() && IsInScene(); }
     void OnSupportedMessagesChanged(uint32_t mask);
@@ -171,7 +170,6 @@ protected:
     void WriteSceneFlags();
 
     dynamic_array<RendererMaterialPPtr> m_Materials;
-    int m_SceneHandle = -1;
     // The game object the renderer entered the scene with (it may have lost
     // it by the time it leaves).
     GameObject* m_SceneGameObject = nullptr;

@@ -13,7 +13,8 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
-#include "Runtime/Camera/RenderNodeFill.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxSharedObjects.h"
@@ -308,7 +309,14 @@ TEST_F(RendererOnGles, DemoCubeAndQuadDrawFromTheirRenderNodes)
     GetRendererUpdateManager().UpdateAll();
 
     RenderNodeQueue queue;
-    FillRenderNodes(queue, GetRendererScene(), {cube->GetSceneHandle(), quad->GetSceneHandle()}, true);
+    RendererScene& scene = GetRendererScene();
+    const int32_t visible[] = {cube->GetSceneHandle() - scene.GetStaticNodeCount(), quad->GetSceneHandle() - scene.GetStaticNodeCount()};
+    SceneNodeSource sources[3];
+    scene.GetNodeSources(sources);
+    RenderNodePrepareInput input;
+    input.lists[kSceneListDynamic] = VisibleNodeList{visible, 2, 0};
+    input.sources[kSceneListDynamic] = sources[kSceneListDynamic];
+    ASSERT_TRUE(FinishPrepareRenderNodes(PrepareRenderNodes(queue, input, 0, 0)));
     ASSERT_EQ(queue.nodes.size(), 2u);
     m_Device->Clear(1, GfxColor(1, 0, 0, 1), 1.0f, 0);
     for (const RenderNode& node : queue.nodes)

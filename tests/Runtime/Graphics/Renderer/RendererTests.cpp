@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/ObjectModel.h"
-#include "Runtime/Camera/RenderNodeFill.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Renderer/SortingGroupManager.h"
@@ -204,10 +204,10 @@ TEST_F(RendererComponentTest, ParentHierarchyInterestLastsUntilTheLastRendererLe
     EXPECT_EQ(Renderer::GetSceneRendererCount(go->GetInstanceID()), 0);
     // Destroyed directly, without a deactivation, it still leaves the scene.
     second->SetEnabled(true);
-    const size_t entries = GetRendererScene().GetEntryCount();
+    const int32_t entries = GetRendererScene().GetNodeCount();
     go->DropComponentEntry(static_cast<size_t>(go->FindComponentIndex(second)));
     DestroySingleObject(second);
-    EXPECT_EQ(GetRendererScene().GetEntryCount(), entries - 1);
+    EXPECT_EQ(GetRendererScene().GetNodeCount(), entries - 1);
     EXPECT_FALSE(HasParentHierarchyInterest(go));
     // A new parent drops the sorting-group membership.
     first->SetEnabled(true);
@@ -276,8 +276,8 @@ TEST_F(RendererComponentTest, LocalBoundsFromMeshOrBatchedSubMeshes)
     GameObject* go = MakeObject("Bounds", {"MeshFilter", "MeshRenderer"});
     MeshRenderer* r = RendererOf(go);
     RenderNodeQueue queue;
+    queue.nodes.resize_uninitialized(1);
     EXPECT_EQ(r->AddAsRenderNode(queue, RenderNodeContext()), -1);
-    EXPECT_TRUE(queue.nodes.empty());
     EXPECT_EQ(r->GetLocalAABB(), (AABB{Vector3f(0, 0, 0), Vector3f(0, 0, 0)}));
 
     Mesh* mesh = MakeStripMesh("Strip", {0, 4, 10});
@@ -301,7 +301,7 @@ TEST_F(RendererComponentTest, LocalBoundsFromMeshOrBatchedSubMeshes)
     r->SetStaticBatchInfo(0, 3);
     r->UpdateLocalBounds();
     EXPECT_EQ(r->GetLocalAABB(), (AABB{Vector3f(5, 0.5f, 0), Vector3f(6, 0.5f, 0)}));
-    EXPECT_GE(r->AddAsRenderNode(queue, RenderNodeContext()), 0);
+    EXPECT_EQ(r->AddAsRenderNode(queue, RenderNodeContext()), 0);
     EXPECT_EQ(queue.nodes.back().geometryKey, mesh->GetMeshID());
     DestroyObjectTree(go);
     DestroySingleObject(mesh);
@@ -469,33 +469,43 @@ TEST_F(RendererComponentTest, BatchFillSkipsRemovedAndMeshlessAndLeavesUploadsTo
     a->QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
     gone->QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
     RendererScene& scene = GetRendererScene();
-    const std::vector<int> visible{RendererOf(a)->GetSceneHandle(), RendererOf(none)->GetSceneHandle(), RendererOf(gone)->GetSceneHandle()};
-    scene.Lock();
+    const int32_t first = scene.GetStaticNodeCount();
+    const std::vector<int32_t> visible{RendererOf(a)->GetSceneHandle() - first, RendererOf(none)->GetSceneHandle() - first,
+        RendererOf(gone)->GetSceneHandle() - first};
+    RendererScene::ChangeIterationDepth(scene, true);
     RendererOf(gone)->SetEnabled(false);
-    for (bool onJobs : {false, true})
+    SceneNodeSource sources[3];
+    scene.GetNodeSources(sources);
+    for (bool jobFirst : {false, true})
     {
         mesh->SetChannelsDirty(1, true);
         RenderNodeQueue queue;
-        std::vector<int> fallback;
-        RenderNodeFillState state;
-        state.queue = &queue;
-        state.visible = visible.data();
-        state.end = visible.size();
-        state.scene = &scene;
-        state.fallback = &fallback;
-        if (onJobs)
+        if (jobFirst)
         {
             // The mesh waits for an upload: the job fill hands it back.
-            MeshRenderer::FillRenderNodesJob(state);
-            EXPECT_TRUE(queue.nodes.empty());
-            EXPECT_EQ(fallback, std::vector<int>{visible[0]});
+            queue.nodes.resize_uninitialized(visible.size());
+            RenderNodePrepareContext context;
+            context.nodes = queue.nodes.data();
+            context.list = kSceneListDynamic;
+            context.indices = visible.data();
+            context.end = 1;
+            context.source = sources[kSceneListDynamic];
+            MeshRenderer::FillRenderNodesJob(context);
+            EXPECT_EQ(context.nextNodeIndex, 0);
+            ASSERT_EQ(context.deferred.size(), 1u);
+            EXPECT_EQ(context.deferred[0].position, 0);
+            queue.nodes.clear();
         }
-        FillRenderNodes(queue, scene, visible, onJobs);
-        ASSERT_EQ(queue.nodes.size(), 1u) << onJobs;
+        RenderNodePrepareInput input;
+        input.lists[kSceneListDynamic] = VisibleNodeList{visible.data(), static_cast<int32_t>(visible.size()), 0};
+        input.sources[kSceneListDynamic] = sources[kSceneListDynamic];
+        EXPECT_TRUE(FinishPrepareRenderNodes(PrepareRenderNodes(queue, input, 0, 0)));
+        ASSERT_EQ(queue.nodes.size(), 1u) << jobFirst;
         EXPECT_EQ(queue.nodes[0].instanceID, RendererOf(a)->GetInstanceID());
         EXPECT_EQ(queue.nodes[0].geometryKey, mesh->GetMeshID());
     }
-    scene.Unlock();
+    RendererScene::ChangeIterationDepth(scene, false);
+    scene.ApplyPendingChanges();
     DestroyObjectTree(a);
     DestroyObjectTree(none);
     DestroyObjectTree(gone);

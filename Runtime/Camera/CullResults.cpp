@@ -1,0 +1,102 @@
+#include "Runtime/Camera/CullResults.h"
+
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Memory/MemoryMacros.h"
+
+void AllocateIndexList(IndexList& list, int32_t capacity)
+{
+    list.indices = capacity > 0 ? static_cast<int32_t*>(ZERUZ_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(int32_t) * static_cast<size_t>(capacity), 16)) : nullptr;
+    list.size = 0;
+    list.reservedSize = capacity > 0 ? capacity : 0;
+}
+
+void FreeIndexList(IndexList& list)
+{
+    if (list.indices != nullptr)
+        ZERUZ_FREE(kMemTempJobAlloc, list.indices);
+    list = IndexList();
+}
+
+CullResults::CullResults() : willRenderObject(kMemTempJobAlloc), lodData(kMemTempJobAlloc), providers(kMemTempJobAlloc)
+{
+    for (dynamic_array<BaseRenderer*>& a : visibilityCallbackRenderers)
+        a.set_memory_label(kMemTempJobAlloc);
+}
+
+CullResults::~CullResults()
+{
+    // Nothing is freed while a job may still write into it.
+    JobWaitHandle* jobs[] = {&sceneCullingJob, &occlusionJob, &shadowCasterJob, &lightCullingJob, &lightVisibilityJob, &probeCullingJob,
+        &probeCombineJob, &visibilityCollectionJob};
+    for (JobWaitHandle* j : jobs)
+        if (!j->IsNull())
+            WaitForJobAndClear(*j);
+    if (sharedData != nullptr)
+        sharedData->Release();
+    sharedData = nullptr;
+    for (IndexList& l : visible)
+        FreeIndexList(l);
+    for (RenderNodeProvider* p : providers)
+        if (p != nullptr)
+            p->Release();
+}
+
+void CullResults::AllocateVisibleLists()
+{
+    for (int g = 0; g < kSceneListCount; ++g)
+    {
+        FreeIndexList(visible[g]);
+        AllocateIndexList(visible[g], groups[g].source.nodes != nullptr ? groups[g].source.count : 0);
+    }
+}
+
+void CullResults::GetVisibleNodeLists(VisibleNodeList* lists, SceneNodeSource* sources) const
+{
+    for (int l = 0; l < kVisibleListCount; ++l)
+    {
+        lists[l] = VisibleNodeList{visible[l].indices, visible[l].size, 0};
+        sources[l] = groups[l].source;
+    }
+}
+
+SharedRenderSceneData::SharedRenderSceneData(MemLabelId memLabel) : label(memLabel), nodes(memLabel), secondNodes(memLabel) {}
+
+SharedRenderSceneData::~SharedRenderSceneData() {}
+
+void SharedRenderSceneData::Release()
+{
+    if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        ZERUZ_DELETE(this, label);
+}
+
+bool PrepareRenderNodesForCulling(CullResults& results, uint32_t flags, RenderNodeQueue& queue)
+{
+    // Culling must be complete before its lists are read.
+    if (!results.sceneCullingJob.IsNull())
+        WaitForJobAndClear(results.sceneCullingJob);
+    RenderNodePrepareInput input;
+    results.GetVisibleNodeLists(input.lists, input.sources);
+    input.lodData = results.lodData.empty() ? results.parameters->lodData : results.lodData.data();
+    int32_t customCount = 0;
+    for (RenderNodeProvider* p : results.providers)
+        if (p != nullptr)
+            customCount += p->GetNodeCount();
+    RenderNodePrepareData* prepare = PrepareRenderNodes(queue, input, customCount, flags);
+    return FinishPrepareRenderNodes(prepare, results.providers.data(), static_cast<int>(results.providers.size()));
+}
+
+SharedRenderSceneData* GetSharedRenderSceneData(CullResults& results)
+{
+    if (results.sharedData != nullptr)
+        return results.sharedData;
+    SharedRenderSceneData* data = ZERUZ_NEW(SharedRenderSceneData, kMemTempJobAlloc, kMemTempJobAlloc);
+    results.sharedData = data;
+    PrepareRenderNodesForCulling(results, kPrepareForCamera, data->nodes);
+    if (!results.lightCullingJob.IsNull())
+        WaitForJobAndClear(results.lightCullingJob);
+    data->visibleLightCount = results.visibleLightCount;
+    if (!results.probeCombineJob.IsNull())
+        WaitForJobAndClear(results.probeCombineJob);
+    data->visibleProbeCount = results.visibleProbeCount;
+    return data;
+}

@@ -1,0 +1,130 @@
+// What one camera's culling produces, and the reference-counted block the
+// render loops read after the results are gone.  Jobs write the visible
+// lists while the main thread continues; the results wait for every job
+// that writes into them before they free anything.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/SceneNode.h"
+#include "Runtime/Jobs/JobTypes.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class BaseRenderer;
+struct SharedRenderSceneData;
+
+// The record visibility callbacks receive: a camera's or a shadow-casting
+// light's view.
+struct CameraCullingInfo
+{
+    int32_t cameraType = 0;
+    Matrix4x4f viewMatrix;
+    Matrix4x4f worldToView;
+    Matrix4x4f cullingMatrix;
+    float rotation[4] = {0, 0, 0, 1};
+    float velocity[3] = {};
+    float frustumWidth = 0.0f;
+    float nearClip = 0.0f;
+    float farClip = 0.0f;
+    uint8_t orthographic = 0;
+    uint8_t isLight = 0;
+};
+
+// A node group's own filter, run after each culled range.
+typedef CullingRangeCallback SceneRangeCullCallback;
+
+struct SceneNodeGroup
+{
+    SceneNodeSource source;  // no nodes: nothing is scheduled for the group
+    SceneRangeCullCallback callback = nullptr;
+    void* userData = nullptr;
+};
+
+struct CullResults
+{
+    CullResults();
+    ~CullResults();
+    CullResults(const CullResults&) = delete;
+    CullResults& operator=(const CullResults&) = delete;
+
+    // Jobs writing into the results.
+    JobWaitHandle occlusionJob;
+    JobWaitHandle sceneCullingJob;  // all six groups
+    JobWaitHandle visibilityCollectionJob;
+    JobWaitHandle lightCullingJob;
+    JobWaitHandle lightVisibilityJob;
+    JobWaitHandle shadowCasterJob;
+    JobWaitHandle probeCullingJob;
+    JobWaitHandle probeCombineJob;
+
+    // One visible list per node group (capacity = the group's node count).
+    IndexList visible[kSceneListCount];
+    SceneNodeGroup groups[kSceneListCount];
+
+    // Visible renderers whose game objects receive "OnWillRenderObject".
+    dynamic_array<BaseRenderer*> willRenderObject;
+    // Per renderer type, visible renderers of types with visibility callbacks.
+    dynamic_array<BaseRenderer*> visibilityCallbackRenderers[kRendererVisibilityListCount];
+
+    // Light and probe counts (the light and probe stages fill them).
+    uint32_t visibleLightCount = 0;
+    uint32_t shadowedLightCount = 0;
+    uint32_t visibleProbeCount = 0;
+
+    // The parameters the stages read: the results' own, set by the camera,
+    // unless a caller points elsewhere.
+    CullingParameters cullingParameters;
+    const CullingParameters* parameters = &cullingParameters;
+    dynamic_array<LODVisibilityData> lodData;
+    dynamic_array<RenderNodeProvider*> providers;
+
+    uint8_t shadowsDisabledByQuality = 0;
+    uint8_t cullShadowCasters = 0;
+    uint8_t cullLights = 0;
+    uint8_t cullReflectionProbes = 0;
+    uint8_t stereo = 0;
+    uint8_t computePerObjectLights = 1;
+    uint8_t secondOption = 1;
+    int32_t perObjectRenderPath = 0;
+    int32_t renderingPath = 1;  // 0 vertex-lit, 1 forward, 2 light pre-pass, 3 deferred
+    bool culled = false;        // culling ran to its end
+
+    SharedRenderSceneData* sharedData = nullptr;
+
+    // Sizes the visible lists for the groups (TempJobAlloc, 16-byte aligned).
+    void AllocateVisibleLists();
+    // The visible lists and node sources render-node preparation reads.
+    void GetVisibleNodeLists(VisibleNodeList* lists, SceneNodeSource* sources) const;
+};
+
+void AllocateIndexList(IndexList& list, int32_t capacity);
+void FreeIndexList(IndexList& list);
+
+// The render data of one camera's frame, counted: the render loops keep it
+// alive, possibly on other threads, after the results are destroyed.
+struct SharedRenderSceneData
+{
+    explicit SharedRenderSceneData(MemLabelId label);
+    ~SharedRenderSceneData();
+
+    void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
+    // The release that brings the count to 0 destroys the block.
+    void Release();
+
+    MemLabelId label;
+    std::atomic<int32_t> refCount{1};
+    RenderNodeQueue nodes;
+    RenderNodeQueue secondNodes;
+    uint32_t visibleLightCount = 0;
+    uint32_t visibleProbeCount = 0;
+};
+
+// The results' visible lists and node providers into a queue; true when
+// nodes were produced.  Cameras use kPrepareForCamera.
+bool PrepareRenderNodesForCulling(CullResults& results, uint32_t flags, RenderNodeQueue& queue);
+// The block, created on first request with the camera's render nodes.
+SharedRenderSceneData* GetSharedRenderSceneData(CullResults& results);
