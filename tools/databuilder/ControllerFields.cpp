@@ -14,6 +14,136 @@ bool ParseControllerFloat(const std::string& text, float& out)
     return !text.empty() && end != nullptr && *end == '\0';
 }
 
+bool ParseControllerWord(const std::string& text, uint32_t& out)
+{
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+    out = static_cast<uint32_t>(v);
+    return !text.empty() && text[0] != '-' && end != nullptr && *end == '\0' && v <= 0xFFFFFFFFull;
+}
+
+// A layer not synchronized with another owns a state machine of its own,
+// in layer order; the lines after it fill that machine.
+uint32_t CurrentControllerMachine(const databuilder::ControllerDescription& d)
+{
+    uint32_t owned = 0;
+    for (const databuilder::ControllerLayer& l : d.layers)
+        owned += l.syncedLayer < 0 ? 1 : 0;
+    return owned == 0 ? 0 : owned - 1;
+}
+
+// "SUB.STATE" names a state of the nested machine SUB; the sub machine is
+// returned (made when asked) and the name split.
+databuilder::ControllerSubMachine* FindControllerSubMachine(databuilder::ControllerStateMachine& sm, const std::string& name,
+                                                            std::string& local, bool make)
+{
+    const size_t dot = name.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
+        return nullptr;
+    local = name.substr(dot + 1);
+    const std::string sub = name.substr(0, dot);
+    for (databuilder::ControllerSubMachine& m : sm.subMachines)
+        if (m.name == sub)
+            return &m;
+    if (!make)
+        return nullptr;
+    sm.subMachines.push_back({});
+    sm.subMachines.back().name = sub;
+    return &sm.subMachines.back();
+}
+
+databuilder::ControllerState* FindControllerState(databuilder::ControllerStateMachine& sm, const std::string& name)
+{
+    for (databuilder::ControllerState& s : sm.states)
+        if (s.name == name)
+            return &s;
+    std::string local;
+    if (databuilder::ControllerSubMachine* sub = FindControllerSubMachine(sm, name, local, false))
+        for (databuilder::ControllerState& s : sub->states)
+            if (s.name == local)
+                return &s;
+    return nullptr;
+}
+
+bool ParseConditions(const std::vector<std::string>& v, size_t& i, std::vector<databuilder::ControllerCondition>& out)
+{
+    if (v[i] != "when" || i + 3 >= v.size())
+        return false;
+    databuilder::ControllerCondition c;
+    if (!ParseControllerWord(v[i + 2], c.mode) || !ParseControllerFloat(v[i + 3], c.threshold))
+        return false;
+    c.parameter = v[i + 1];
+    out.push_back(c);
+    i += 3;
+    return true;
+}
+
+bool ParseLayer(const std::vector<std::string>& v, const databuilder::ControllerDescription& d, databuilder::ControllerLayer& l)
+{
+    l.name = v[0];
+    if (!ParseControllerFloat(v[1], l.weight))
+        return false;
+    for (size_t i = 2; i < v.size(); ++i)
+    {
+        uint32_t synced = 0;
+        if (v[i] == "additive")
+            l.blendingMode = kinema::kLayerBlendingAdditive;
+        else if (v[i] == "synced" && i + 1 < v.size() && ParseControllerWord(v[i + 1], synced) && synced < d.layers.size())
+            l.syncedLayer = static_cast<int32_t>(synced), ++i;
+        else if (v[i] == "timing")
+            l.syncedLayerAffectsTiming = true;
+        else if (v[i] == "noik")
+            l.ikPass = false;
+        else if (v[i] == "body" && i + 3 < v.size() && ParseControllerWord(v[i + 1], l.bodyMask[0]) &&
+                 ParseControllerWord(v[i + 2], l.bodyMask[1]) && ParseControllerWord(v[i + 3], l.bodyMask[2]))
+            i += 3;
+        else if (v[i] == "bone" && i + 2 < v.size())
+        {
+            kinema::SkeletonMaskElement e;
+            e.m_PathHash = databuilder::ControllerNameID(v[i + 1]);
+            if (!ParseControllerFloat(v[i + 2], e.m_Weight))
+                return false;
+            l.skeletonMask.push_back(e);
+            i += 2;
+        }
+        else
+            return false;
+    }
+    return true;
+}
+
+bool ParseState(const std::vector<std::string>& v, databuilder::ControllerState& s)
+{
+    s.name = v[0];
+    s.clip = v[1] == "-" ? std::string() : v[1];
+    for (size_t i = 2; i < v.size(); ++i)
+    {
+        const bool more = i + 1 < v.size();
+        if (v[i] == "loop")
+            s.loop = true;
+        else if (v[i] == "mirror")
+            s.mirror = true;
+        else if (v[i] == "nowrite")
+            s.writeDefaults = false;
+        else if (v[i] == "speed" && more && ParseControllerFloat(v[i + 1], s.speed))
+            ++i;
+        else if (v[i] == "cycle" && more && ParseControllerFloat(v[i + 1], s.cycleOffset))
+            ++i;
+        else if (more && (v[i] == "tag" || v[i] == "speedparam" || v[i] == "mirrorparam" || v[i] == "cycleparam" || v[i] == "timeparam"))
+        {
+            std::string& field = v[i] == "tag"           ? s.tag
+                                 : v[i] == "speedparam"  ? s.speedParameter
+                                 : v[i] == "mirrorparam" ? s.mirrorParameter
+                                 : v[i] == "cycleparam"  ? s.cycleOffsetParameter
+                                                         : s.timeParameter;
+            field = v[++i];
+        }
+        else
+            return false;
+    }
+    return true;
+}
+
 bool RebuildController(AnimatorController& controller, const databuilder::ControllerDescription& d,
                        const std::function<int32_t(const std::string&)>& resolveClip, std::string& error)
 {
@@ -27,7 +157,10 @@ bool RebuildController(AnimatorController& controller, const databuilder::Contro
     }
     if (full.stateMachines.empty())
         full.stateMachines.resize(1);
-    full.stateMachines[0].name = full.layers[0].name;
+    // Each machine carries the name of the layer that owns it.
+    for (const databuilder::ControllerLayer& l : full.layers)
+        if (l.syncedLayer < 0 && l.stateMachine < full.stateMachines.size())
+            full.stateMachines[l.stateMachine].name = l.name;
     kinema::memory::ChainedAllocator& alloc = controller.GetAllocator();
     controller.SetController(nullptr, 0);
     alloc.Reset();
@@ -62,24 +195,21 @@ bool ParseTransition(const std::vector<std::string>& v, databuilder::ControllerT
     t.destination = v[1];
     for (size_t i = 3; i < v.size(); ++i)
     {
+        uint32_t source = 0;
         if (v[i] == "fixed")
             t.fixedDuration = true;
+        else if (v[i] == "unordered")
+            t.orderedInterruption = false;
+        else if (v[i] == "self")
+            t.canTransitionToSelf = true;
         else if (v[i] == "exit" && i + 1 < v.size() && ParseControllerFloat(v[i + 1], t.exitTime))
             t.hasExitTime = true, ++i;
         else if (v[i] == "offset" && i + 1 < v.size() && ParseControllerFloat(v[i + 1], t.offset))
             ++i;
-        else if (v[i] == "when" && i + 3 < v.size())
-        {
-            databuilder::ControllerCondition c;
-            float mode = 0;
-            if (!ParseControllerFloat(v[i + 2], mode) || !ParseControllerFloat(v[i + 3], c.threshold))
-                return false;
-            c.parameter = v[i + 1];
-            c.mode = static_cast<uint32_t>(mode);
-            t.conditions.push_back(c);
-            i += 3;
-        }
-        else
+        else if (v[i] == "interrupt" && i + 1 < v.size() && ParseControllerWord(v[i + 1], source) &&
+                 source <= kinema::kInterruptionSourceDestinationThenSource)
+            t.interruptionSource = static_cast<int32_t>(source), ++i;
+        else if (!ParseConditions(v, i, t.conditions))
             return false;
     }
     return true;
@@ -90,9 +220,6 @@ bool ApplyAnimatorControllerField(AnimatorController& controller, databuilder::C
                                   const std::vector<std::string>& values, const std::function<int32_t(const std::string&)>& resolveClip,
                                   std::string& error)
 {
-    if (d.stateMachines.empty())
-        d.stateMachines.resize(1);
-    databuilder::ControllerStateMachine& sm = d.stateMachines[0];
     if (key == "name" && !values.empty())
     {
         std::string name = values[0];
@@ -101,6 +228,21 @@ bool ApplyAnimatorControllerField(AnimatorController& controller, databuilder::C
         controller.SetName(name.c_str());
         return true;
     }
+    if (key == "layer" && values.size() >= 2)
+    {
+        databuilder::ControllerLayer l;
+        if (!ParseLayer(values, d, l))
+            return false;
+        d.layers.push_back(l);
+        d.layers.back().stateMachine = CurrentControllerMachine(d);
+        if (d.stateMachines.size() <= d.layers.back().stateMachine)
+            d.stateMachines.resize(d.layers.back().stateMachine + 1);
+        return RebuildController(controller, d, resolveClip, error);
+    }
+    const uint32_t machine = CurrentControllerMachine(d);
+    if (d.stateMachines.size() <= machine)
+        d.stateMachines.resize(machine + 1);
+    databuilder::ControllerStateMachine& sm = d.stateMachines[machine];
     if (key == "parameter" && (values.size() == 2 || values.size() == 3))
     {
         databuilder::ControllerParameter p;
@@ -118,41 +260,51 @@ bool ApplyAnimatorControllerField(AnimatorController& controller, databuilder::C
             return false;
         d.parameters.push_back(p);
     }
-    else if (key == "layer" && values.size() >= 2)
-    {
-        databuilder::ControllerLayer l;
-        l.name = values[0];
-        if (!ParseControllerFloat(values[1], l.weight))
-            return false;
-        for (size_t i = 2; i < values.size(); ++i)
-        {
-            float synced = 0;
-            if (values[i] == "additive")
-                l.blendingMode = kinema::kLayerBlendingAdditive;
-            else if (values[i] == "synced" && i + 1 < values.size() && ParseControllerFloat(values[i + 1], synced))
-                l.syncedLayer = static_cast<int32_t>(synced), ++i;
-            else
-                return false;
-        }
-        d.layers.push_back(l);
-    }
     else if (key == "state" && values.size() >= 2)
     {
         databuilder::ControllerState s;
-        s.name = values[0];
-        s.clip = values[1];
-        for (size_t i = 2; i < values.size(); ++i)
+        if (!ParseState(values, s) || FindControllerState(sm, s.name) != nullptr)
+            return error = "state '" + values[0] + "' is malformed or named twice", false;
+        std::string local;
+        if (databuilder::ControllerSubMachine* sub = FindControllerSubMachine(sm, s.name, local, true))
         {
-            if (values[i] == "loop")
-                s.loop = true;
-            else if (values[i] == "speed" && i + 1 < values.size() && ParseControllerFloat(values[i + 1], s.speed))
-                ++i;
-            else
-                return false;
+            s.name = local;
+            if (sub->states.empty())
+                sub->defaultState = local;
+            sub->states.push_back(s);
         }
-        if (sm.states.empty())
-            sm.defaultState = s.name;
-        sm.states.push_back(s);
+        else
+        {
+            if (sm.states.empty())
+                sm.defaultState = s.name;
+            sm.states.push_back(s);
+        }
+    }
+    else if (key == "blend" && values.size() >= 4 && values.size() % 2 == 0)
+    {
+        databuilder::ControllerState* s = FindControllerState(sm, values[0]);
+        if (s == nullptr || !s->clip.empty())
+            return error = "no state '" + values[0] + "' without a clip for the blend tree", false;
+        s->blendParameter = values[1];
+        s->blendChildren.clear();
+        for (size_t i = 2; i < values.size(); i += 2)
+        {
+            databuilder::ControllerBlendChild child;
+            child.clip = values[i];
+            if (!ParseControllerFloat(values[i + 1], child.threshold))
+                return false;
+            s->blendChildren.push_back(child);
+        }
+    }
+    else if (key == "default" && values.size() == 1)
+    {
+        std::string local;
+        if (FindControllerState(sm, values[0]) == nullptr)
+            return error = "no state '" + values[0] + "' in the controller", false;
+        if (databuilder::ControllerSubMachine* sub = FindControllerSubMachine(sm, values[0], local, false))
+            sub->defaultState = local;
+        else
+            sm.defaultState = values[0];
     }
     else if (key == "transition" && values.size() >= 3)
     {
@@ -163,14 +315,26 @@ bool ApplyAnimatorControllerField(AnimatorController& controller, databuilder::C
             sm.anyStateTransitions.push_back(t);
         else
         {
-            databuilder::ControllerState* from = nullptr;
-            for (databuilder::ControllerState& s : sm.states)
-                if (s.name == values[0])
-                    from = &s;
+            databuilder::ControllerState* from = FindControllerState(sm, values[0]);
             if (from == nullptr)
                 return error = "no state '" + values[0] + "' in the controller", false;
             from->transitions.push_back(t);
         }
+    }
+    else if (key == "exit" && values.size() >= 2)
+    {
+        databuilder::ControllerSubMachine* sub = nullptr;
+        for (databuilder::ControllerSubMachine& m : sm.subMachines)
+            if (m.name == values[0])
+                sub = &m;
+        if (sub == nullptr)
+            return error = "no nested state machine '" + values[0] + "' in the controller", false;
+        databuilder::ControllerSelector::Transition t;
+        t.destination = values[1];
+        for (size_t i = 2; i < values.size(); ++i)
+            if (!ParseConditions(values, i, t.conditions))
+                return false;
+        sub->exitTransitions.push_back(t);
     }
     else
         return false;

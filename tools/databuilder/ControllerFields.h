@@ -10,13 +10,26 @@
 
 class AnimatorController;
 
-// One field of an "AnimatorController" description (one state machine; a
-// controller without layer lines gets one "Base Layer" of weight 1):
+// One field of an "AnimatorController" description (a controller without
+// layer lines gets one "Base Layer" of weight 1):
 //   name TEXT
 //   parameter NAME float|int|bool|trigger [DEFAULT]
-//   layer NAME WEIGHT [additive] [synced LAYER]
-//   state NAME CLIPREFERENCE [speed S] [loop]     (the first is the default)
-//   transition FROM|any TO DURATION [exit T] [fixed] [offset O] [when PARAM MODE THRESHOLD]...
+//   layer NAME WEIGHT [additive] [synced LAYER] [timing] [noik] [body WORD0 WORD1 WORD2] [bone PATH WEIGHT]...
+//       a layer not synced with an earlier one owns a state machine of its
+//       own, which the state, blend, default, transition and exit lines after
+//       it fill (the lines before the first layer fill the first machine)
+//   state NAME CLIPREFERENCE|- [speed S] [loop] [mirror] [cycle C] [nowrite] [tag T]
+//         [speedparam P] [mirrorparam P] [cycleparam P] [timeparam P]
+//       the first state is the default; NAME as SUB.STATE puts the state in
+//       the nested machine SUB, whose first state is its own default
+//   blend STATE PARAM CLIPREFERENCE THRESHOLD [CLIPREFERENCE THRESHOLD]...
+//       a one-dimensional blend tree for a state declared with "-"
+//   default STATE
+//   transition FROM|any TO DURATION [exit T] [fixed] [offset O] [interrupt SOURCE] [unordered] [self]
+//              [when PARAM MODE THRESHOLD]...
+//       TO may be a nested machine SUB (its entry node); inside SUB, "Exit"
+//       names its exit node and its states are named without the prefix
+//   exit SUB TO [when PARAM MODE THRESHOLD]...   a way out of SUB's exit node
 // Clip references resolve to instance ids through resolveClip (0 when none).
 // The constant is rebuilt after every field.
 bool ApplyAnimatorControllerField(AnimatorController& controller, databuilder::ControllerDescription& description, const std::string& key,
