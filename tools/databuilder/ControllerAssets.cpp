@@ -1,5 +1,6 @@
 #include "tools/databuilder/ControllerAssets.h"
 
+#include <algorithm>
 #include <new>
 
 #include "Runtime/Animation/kinema/valuearray.h"
@@ -119,19 +120,42 @@ struct ControllerCompiler
         }
     }
 
-    void State(kinema::StateConstant& s, const ControllerStateMachine& sm, const ControllerState& d, uint32_t synchronizedLayers)
+    // The layers that run a machine, by their synchronized layer index.
+    void State(kinema::StateConstant& s, const ControllerStateMachine& sm, const ControllerState& d,
+               const std::vector<const ControllerLayer*>& synchronized)
     {
         NewControllerRecords(s.m_TransitionConstantCount, s.m_TransitionConstantArray, d.transitions.size(), alloc);
         for (uint32_t i = 0; i < s.m_TransitionConstantCount; ++i)
             Transition(*s.m_TransitionConstantArray[i], sm, d.name, d.transitions[i]);
+        // The state's own motion first, then the clips synchronized layers
+        // play in its place; a layer without one plays the state's own.
         const bool hasMotion = !d.clip.empty() || !d.blendChildren.empty();
-        NewControllerRecords(s.m_BlendTreeCount, s.m_BlendTreeConstantArray, hasMotion ? 1 : 0, alloc);
+        std::vector<ControllerState> motions;
         if (hasMotion)
-            BlendTree(*s.m_BlendTreeConstantArray[0], d);
-        // Synchronized layers play the state's own motion.
-        kinema::AllocateBlobArray(s.m_BlendTreeConstantIndexCount, s.m_BlendTreeConstantIndexArray, synchronizedLayers, alloc);
-        for (uint32_t i = 0; i < synchronizedLayers; ++i)
-            s.m_BlendTreeConstantIndexArray[i] = hasMotion ? 0 : -1;
+            motions.push_back(d);
+        const uint32_t layers = static_cast<uint32_t>(synchronized.size());
+        kinema::AllocateBlobArray(s.m_BlendTreeConstantIndexCount, s.m_BlendTreeConstantIndexArray, layers, alloc);
+        for (uint32_t i = 0; i < layers; ++i)
+        {
+            const std::string* own = nullptr;
+            if (synchronized[i] != nullptr)
+            {
+                const auto it = synchronized[i]->stateClips.find(d.name);
+                own = it != synchronized[i]->stateClips.end() ? &it->second : nullptr;
+            }
+            if (own == nullptr || own->empty())
+            {
+                s.m_BlendTreeConstantIndexArray[i] = own == nullptr && hasMotion ? 0 : -1;
+                continue;
+            }
+            ControllerState clip;
+            clip.clip = *own;
+            s.m_BlendTreeConstantIndexArray[i] = static_cast<int32_t>(motions.size());
+            motions.push_back(clip);
+        }
+        NewControllerRecords(s.m_BlendTreeCount, s.m_BlendTreeConstantArray, motions.size(), alloc);
+        for (uint32_t i = 0; i < s.m_BlendTreeCount; ++i)
+            BlendTree(*s.m_BlendTreeConstantArray[i], motions[i]);
         s.m_NameID = Name(d.name);
         s.m_PathID = Name(sm.name + "." + d.name);
         s.m_FullPathID = s.m_PathID;
@@ -147,12 +171,12 @@ struct ControllerCompiler
         s.m_WriteDefaultValues = d.writeDefaults;
     }
 
-    void StateMachine(kinema::StateMachineConstant& sm, const ControllerStateMachine& d, uint32_t synchronizedLayers)
+    void StateMachine(kinema::StateMachineConstant& sm, const ControllerStateMachine& d, const std::vector<const ControllerLayer*>& synchronized)
     {
-        sm.m_SynchronizedLayerCount = synchronizedLayers;
+        sm.m_SynchronizedLayerCount = static_cast<uint32_t>(synchronized.size());
         NewControllerRecords(sm.m_StateConstantCount, sm.m_StateConstantArray, d.states.size(), alloc);
         for (uint32_t i = 0; i < sm.m_StateConstantCount; ++i)
-            State(*sm.m_StateConstantArray[i], d, d.states[i], synchronizedLayers);
+            State(*sm.m_StateConstantArray[i], d, d.states[i], synchronized);
         NewControllerRecords(sm.m_AnyStateTransitionConstantCount, sm.m_AnyStateTransitionConstantArray, d.anyStateTransitions.size(), alloc);
         for (uint32_t i = 0; i < sm.m_AnyStateTransitionConstantCount; ++i)
             Transition(*sm.m_AnyStateTransitionConstantArray[i], d, "AnyState", d.anyStateTransitions[i]);
@@ -261,7 +285,7 @@ CompiledController CompileController(const ControllerDescription& d, RuntimeBase
     // A synchronized layer runs its source's state machine as one more
     // synchronized layer of it.
     std::vector<uint32_t> machineOf(d.layers.size(), 0), syncIndex(d.layers.size(), 0);
-    std::vector<uint32_t> syncCount(d.stateMachines.size(), 0);
+    std::vector<std::vector<const ControllerLayer*>> synchronized(d.stateMachines.size());
     for (size_t i = 0; i < d.layers.size(); ++i)
     {
         const ControllerLayer& l = d.layers[i];
@@ -269,11 +293,23 @@ CompiledController CompileController(const ControllerDescription& d, RuntimeBase
         machineOf[i] = synced ? machineOf[size_t(l.syncedLayer)] : l.stateMachine;
         if (machineOf[i] >= d.stateMachines.size())
             return {};
-        syncIndex[i] = syncCount[machineOf[i]]++;
+        syncIndex[i] = static_cast<uint32_t>(synchronized[machineOf[i]].size());
+        // Only a synchronized layer plays clips of its own.
+        synchronized[machineOf[i]].push_back(synced ? &l : nullptr);
     }
     NewControllerRecords(c->m_StateMachineCount, c->m_StateMachineArray, d.stateMachines.size(), alloc);
     for (uint32_t i = 0; i < c->m_StateMachineCount; ++i)
-        compiler.StateMachine(*c->m_StateMachineArray[i], FlattenStateMachine(d.stateMachines[i]), syncCount[i] == 0 ? 1 : syncCount[i]);
+    {
+        // A machine no layer runs still has one slot per state.
+        if (synchronized[i].empty())
+            synchronized[i].push_back(nullptr);
+        const ControllerStateMachine flat = FlattenStateMachine(d.stateMachines[i]);
+        for (const ControllerLayer* l : synchronized[i])
+            for (const auto& entry : l != nullptr ? l->stateClips : std::map<std::string, std::string>())
+                if (std::none_of(flat.states.begin(), flat.states.end(), [&](const ControllerState& st) { return st.name == entry.first; }))
+                    return {};
+        compiler.StateMachine(*c->m_StateMachineArray[i], flat, synchronized[i]);
+    }
     NewControllerRecords(c->m_LayerCount, c->m_LayerArray, d.layers.size(), alloc);
     for (uint32_t i = 0; i < c->m_LayerCount; ++i)
     {

@@ -131,6 +131,10 @@ struct ControllerLayer
     std::vector<kinema::SkeletonMaskElement> skeletonMask;
     bool ikPass = true;
     bool syncedLayerAffectsTiming = false;
+    // For a synchronized layer: the clip it plays in a state in place of the
+    // state's own motion, by the state's name (nested states by their
+    // flattened name); an empty clip plays nothing there.
+    std::map<std::string, std::string> stateClips;
 };
 
 struct ControllerDescription

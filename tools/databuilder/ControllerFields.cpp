@@ -234,7 +234,8 @@ bool ApplyAnimatorControllerField(AnimatorController& controller, databuilder::C
         if (!ParseLayer(values, d, l))
             return false;
         d.layers.push_back(l);
-        d.layers.back().stateMachine = CurrentControllerMachine(d);
+        // A synchronized layer runs the machine of the layer it follows.
+        d.layers.back().stateMachine = l.syncedLayer >= 0 ? d.layers[size_t(l.syncedLayer)].stateMachine : CurrentControllerMachine(d);
         if (d.stateMachines.size() <= d.layers.back().stateMachine)
             d.stateMachines.resize(d.layers.back().stateMachine + 1);
         return RebuildController(controller, d, resolveClip, error);
@@ -320,6 +321,13 @@ bool ApplyAnimatorControllerField(AnimatorController& controller, databuilder::C
                 return error = "no state '" + values[0] + "' in the controller", false;
             from->transitions.push_back(t);
         }
+    }
+    else if (key == "motion" && values.size() == 2)
+    {
+        databuilder::ControllerLayer* layer = d.layers.empty() ? nullptr : &d.layers.back();
+        if (layer == nullptr || layer->syncedLayer < 0 || FindControllerState(d.stateMachines[layer->stateMachine], values[0]) == nullptr)
+            return error = "no synchronized layer before the motion of '" + values[0] + "', or no such state", false;
+        layer->stateClips[values[0]] = values[1] == "-" ? std::string() : values[1];
     }
     else if (key == "exit" && values.size() >= 2)
     {

@@ -30,6 +30,9 @@ class AnimatorController;
 //       TO may be a nested machine SUB (its entry node); inside SUB, "Exit"
 //       names its exit node and its states are named without the prefix
 //   exit SUB TO [when PARAM MODE THRESHOLD]...   a way out of SUB's exit node
+//   motion STATE CLIPREFERENCE|-
+//       after a synchronized layer: the clip it plays in STATE (nested
+//       states as SUB.STATE) in place of the state's own motion
 // Clip references resolve to instance ids through resolveClip (0 when none).
 // The constant is rebuilt after every field.
 bool ApplyAnimatorControllerField(AnimatorController& controller, databuilder::ControllerDescription& description, const std::string& key,

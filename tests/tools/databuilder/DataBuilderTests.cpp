@@ -1340,6 +1340,8 @@ exit Air Idle
 layer Upper 0.5 additive noik body 1 2 0x80000000 bone Spine/Arm 0.75
 state Wave 3
 layer Shadow 1 synced 0 timing
+motion Move 3
+motion Idle -
 )";
     std::string error;
     ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
@@ -1353,6 +1355,8 @@ layer Shadow 1 synced 0 timing
         "state Idle 1\nstate Idle 2\n",                   // a state named twice
         "state Idle 1\ndefault Nope\n",                   // a default that is no state
         "state Air.Rise 1\ntransition Air.Rise Nowhere 0\n",   // a destination that is no state
+        "state Idle 1\nlayer B 1\nmotion Idle 2\n",         // a motion for a layer not synchronized
+        "state Idle 1\nlayer B 1\nlayer C 1 synced 0\nmotion Walk 2\n",  // a motion for no state
     };
     for (const char* lines : faulty)
         EXPECT_FALSE(BuildDataFromDescription("file bad\n" + clips + lines, m_Dir.Path(), error)) << lines;
@@ -1405,8 +1409,16 @@ layer Shadow 1 synced 0 timing
 
     // The blend tree's leaves index the clip list, which holds each clip once.
     ASSERT_EQ(c->GetAnimationClips().size(), 3u);
+    // The synchronized layer plays its own clip in one state and nothing in
+    // another; the base layer plays the states' own motions.
     ASSERT_EQ(move.m_BlendTreeConstantIndexCount, 2u);
-    EXPECT_EQ(move.m_BlendTreeConstantIndexArray[1], 0);
+    EXPECT_EQ(move.m_BlendTreeConstantIndexArray[0], 0);
+    ASSERT_EQ(move.m_BlendTreeConstantIndexArray[1], 1);
+    ASSERT_EQ(move.m_BlendTreeCount, 2u);
+    EXPECT_EQ(move.m_BlendTreeConstantArray[1]->m_NodeArray[0]->m_ClipID, 2u);
+    ASSERT_EQ(idle.m_BlendTreeConstantIndexCount, 2u);
+    EXPECT_EQ(idle.m_BlendTreeConstantIndexArray[0], 0);
+    EXPECT_EQ(idle.m_BlendTreeConstantIndexArray[1], -1);
     const kinema::BlendTreeConstant& tree = *move.m_BlendTreeConstantArray[0];
     ASSERT_EQ(tree.m_NodeCount, 3u);
     const kinema::BlendTreeNodeConstant& root = *tree.m_NodeArray[0];
