@@ -118,6 +118,24 @@ TEST_F(ControllerConstantTest, RoundTripsThroughEveryReader)
                  "SkeletonMaskElement");
     EXPECT_EQ(tree.Root().FindChildByPath("m_StateMachineArray.Array.data.data.m_StateConstantArray.Array.data.data").GetNode()->m_Version, 3);
     EXPECT_STREQ(tree.Root().FindChildByPath("m_DefaultValues.data.m_PositionValues.Array.data").TypeName(), "float3");
+    // Every stored vector element, of value arrays and blend trees alike, is
+    // named by its kind and flagged as a vector node.
+    const char* const vectorNodes[][2] = {
+        {"m_DefaultValues.data.m_QuaternionValues.Array.data", "float4"},
+        {"m_StateMachineArray.Array.data.data.m_StateConstantArray.Array.data.data.m_BlendTreeConstantArray.Array.data.data."
+         "m_NodeArray.Array.data.data.m_Blend2dData.data.m_ChildPositionArray.Array.data",
+         "Vector2f"},
+        {"m_StateMachineArray.Array.data.data.m_StateConstantArray.Array.data.data.m_BlendTreeConstantArray.Array.data.data."
+         "m_NodeArray.Array.data.data.m_Blend2dData.data.m_ChildPairVectorArray.Array.data",
+         "Vector2f"},
+    };
+    for (const auto& node : vectorNodes)
+    {
+        const auto found = tree.Root().FindChildByPath(node[0]);
+        ASSERT_FALSE(found.IsNull()) << node[0];
+        EXPECT_STREQ(found.TypeName(), node[1]) << node[0];
+        EXPECT_EQ(found.GetNode()->m_MetaFlag & 0x200000u, 0x200000u) << node[0];
+    }
     EXPECT_STREQ(tree.Root()
                      .FindChildByPath("m_StateMachineArray.Array.data.data.m_AnyStateTransitionConstantArray.Array.data.data.m_InterruptionSource")
                      .TypeName(),
