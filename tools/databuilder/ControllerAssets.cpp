@@ -102,18 +102,47 @@ struct ControllerCompiler
             root.m_ClipID = Clip(s.clip);
             return;
         }
-        root.m_BlendType = kinema::kBlendSimple1D;
-        root.m_BlendEventID = Name(s.blendParameter);
-        kinema::AllocateBlobArray(root.m_ChildCount, root.m_ChildIndices, static_cast<uint32_t>(children), alloc);
+        // Freeform trees need positions analysed into pairs and neighbours,
+        // which descriptions do not give.
+        if (s.blendType != kinema::kBlendSimple1D && s.blendType != kinema::kBlendSimpleDirectional2D && s.blendType != kinema::kBlendDirect)
+        {
+            failed = true;
+            return;
+        }
+        root.m_BlendType = s.blendType;
+        if (s.blendType != kinema::kBlendDirect)
+            root.m_BlendEventID = Name(s.blendParameter);
+        if (s.blendType == kinema::kBlendSimpleDirectional2D)
+            root.m_BlendEventYID = Name(s.blendParameterY);
+        const uint32_t n = static_cast<uint32_t>(children);
+        kinema::AllocateBlobArray(root.m_ChildCount, root.m_ChildIndices, n, alloc);
+        // Only the kind's own data is filled; the others stay empty.
         kinema::Blend1dDataConstant& d = *root.m_Blend1dData;
-        kinema::AllocateBlobArray(d.m_ChildThresholdCount, d.m_ChildThresholdArray, static_cast<uint32_t>(children), alloc);
+        kinema::Blend2dDataConstant& d2 = *root.m_Blend2dData;
+        kinema::BlendDirectDataConstant& direct = *root.m_BlendDirectData;
+        if (s.blendType == kinema::kBlendSimple1D)
+            kinema::AllocateBlobArray(d.m_ChildThresholdCount, d.m_ChildThresholdArray, n, alloc);
+        else if (s.blendType == kinema::kBlendSimpleDirectional2D)
+            kinema::AllocateBlobArray(d2.m_ChildPositionCount, d2.m_ChildPositionArray, n, alloc);
+        else
+        {
+            kinema::AllocateBlobArray(direct.m_ChildBlendEventIDCount, direct.m_ChildBlendEventIDArray, n, alloc);
+            direct.m_NormalizedBlendValues = s.normalizedBlendValues;
+        }
         for (uint32_t i = 0; i < children; ++i)
         {
+            const ControllerBlendChild& child = s.blendChildren[i];
             root.m_ChildIndices[i] = i + 1;
-            d.m_ChildThresholdArray[i] = s.blendChildren[i].threshold;
+            if (s.blendType == kinema::kBlendSimple1D)
+                d.m_ChildThresholdArray[i] = child.threshold;
+            else if (s.blendType == kinema::kBlendSimpleDirectional2D)
+                d2.m_ChildPositionArray[i] = kinema::BlendVector{child.x, child.y};
+            else
+                direct.m_ChildBlendEventIDArray[i] = child.parameter.empty() ? kinema::kBlendTreeNoIndex : Name(child.parameter);
             kinema::BlendTreeNodeConstant& leaf = *tree.m_NodeArray[i + 1];
-            leaf.m_ClipID = Clip(s.blendChildren[i].clip);
-            leaf.m_Duration = s.blendChildren[i].timeScale;
+            leaf.m_ClipID = Clip(child.clip);
+            // The evaluation plays a leaf at one over its duration factor.
+            leaf.m_Duration = child.timeScale != 0.0f ? 1.0f / child.timeScale : 0.0f;
             leaf.m_Blend1dData = NewControllerRecord<kinema::Blend1dDataConstant>(alloc);
             leaf.m_Blend2dData = NewControllerRecord<kinema::Blend2dDataConstant>(alloc);
             leaf.m_BlendDirectData = NewControllerRecord<kinema::BlendDirectDataConstant>(alloc);

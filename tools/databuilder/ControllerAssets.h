@@ -1,6 +1,6 @@
 // Animator controllers compiled from descriptions: parameters with their
 // defaults, layers, state machines with states that play a clip or a
-// one-dimensional blend tree, transitions with conditions, and entry and
+// one-dimensional, simple directional or direct blend tree, transitions with conditions, and entry and
 // exit nodes of nested state machines.  The result is the controller
 // constant in an allocator, the table of the names behind its ids and the
 // clip list; also the fixtures of the controller tests and fuzz seeds.
@@ -57,17 +57,26 @@ struct ControllerTransition
 struct ControllerBlendChild
 {
     std::string clip;
+    // One-dimensional trees: the child's threshold; directional ones: its
+    // position; direct ones: the parameter that weighs it (none when empty).
     float threshold = 0.0f;
     float timeScale = 1.0f;
+    float x = 0.0f, y = 0.0f;
+    std::string parameter = {};
 };
 
 struct ControllerState
 {
     std::string name;
     std::string tag;
-    // A clip name, or empty with blend children for a one-dimensional tree.
+    // A clip name, or empty with blend children for a blend tree: one-
+    // dimensional on blendParameter, simple directional on blendParameter
+    // and blendParameterY, or direct.
     std::string clip;
+    kinema::BlendTreeType blendType = kinema::kBlendSimple1D;
     std::string blendParameter;
+    std::string blendParameterY;
+    bool normalizedBlendValues = false;
     std::vector<ControllerBlendChild> blendChildren;
     float speed = 1.0f;
     float cycleOffset = 0.0f;

@@ -281,18 +281,31 @@ bool ApplyAnimatorControllerField(AnimatorController& controller, databuilder::C
             sm.states.push_back(s);
         }
     }
-    else if (key == "blend" && values.size() >= 4 && values.size() % 2 == 0)
+    else if ((key == "blend" || key == "blend2d" || key == "direct") && values.size() >= 3)
     {
         databuilder::ControllerState* s = FindControllerState(sm, values[0]);
         if (s == nullptr || !s->clip.empty())
             return error = "no state '" + values[0] + "' without a clip for the blend tree", false;
-        s->blendParameter = values[1];
+        // The parameters the kind takes, then a fixed run of fields per child.
+        const size_t parameters = key == "blend" ? 1 : key == "blend2d" ? 2 : 0;
+        const size_t perChild = key == "blend2d" ? 3 : 2;
+        size_t end = values.size();
+        s->normalizedBlendValues = key == "direct" && values.back() == "normalized";
+        end -= s->normalizedBlendValues ? 1 : 0;
+        if (end < 1 + parameters + perChild || (end - 1 - parameters) % perChild != 0)
+            return false;
+        s->blendType = key == "blend" ? kinema::kBlendSimple1D : key == "blend2d" ? kinema::kBlendSimpleDirectional2D : kinema::kBlendDirect;
+        s->blendParameter = parameters > 0 ? values[1] : std::string();
+        s->blendParameterY = parameters > 1 ? values[2] : std::string();
         s->blendChildren.clear();
-        for (size_t i = 2; i < values.size(); i += 2)
+        for (size_t i = 1 + parameters; i < end; i += perChild)
         {
             databuilder::ControllerBlendChild child;
             child.clip = values[i];
-            if (!ParseControllerFloat(values[i + 1], child.threshold))
+            if (key == "direct")
+                child.parameter = values[i + 1] == "-" ? std::string() : values[i + 1];
+            else if (key == "blend" ? !ParseControllerFloat(values[i + 1], child.threshold)
+                                    : !ParseControllerFloat(values[i + 1], child.x) || !ParseControllerFloat(values[i + 2], child.y))
                 return false;
             s->blendChildren.push_back(child);
         }

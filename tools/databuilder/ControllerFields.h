@@ -23,7 +23,10 @@ class AnimatorController;
 //       the first state is the default; NAME as SUB.STATE puts the state in
 //       the nested machine SUB, whose first state is its own default
 //   blend STATE PARAM CLIPREFERENCE THRESHOLD [CLIPREFERENCE THRESHOLD]...
-//       a one-dimensional blend tree for a state declared with "-"
+//   blend2d STATE PARAMX PARAMY CLIPREFERENCE X Y [CLIPREFERENCE X Y]...
+//   direct STATE CLIPREFERENCE PARAM|- [CLIPREFERENCE PARAM|-]... [normalized]
+//       a one-dimensional, simple directional or direct blend tree for a
+//       state declared with "-"
 //   default STATE
 //   transition FROM|any TO DURATION [exit T] [fixed] [offset O] [interrupt SOURCE] [unordered] [self]
 //              [when PARAM MODE THRESHOLD]...

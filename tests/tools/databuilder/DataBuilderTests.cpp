@@ -1326,6 +1326,8 @@ object 4 AnimatorController
     const std::string description = "file layered\n" + clips + R"(name Hero
 parameter Speed float 0.5
 parameter Jump trigger
+parameter AimX float
+parameter AimY float
 layer Base 1
 state Idle 1 loop
 state Move - mirror cycle 0.25 tag Ground speedparam Speed
@@ -1339,6 +1341,10 @@ transition Air.Fall Exit 0
 exit Air Idle
 layer Upper 0.5 additive noik body 1 2 0x80000000 bone Spine/Arm 0.75
 state Wave 3
+state Aim -
+blend2d Aim AimX AimY 1 0 0 2 1 0 3 0 1
+state Mix -
+direct Mix 1 Speed 2 - normalized
 layer Shadow 1 synced 0 timing
 motion Move 3
 motion Idle -
@@ -1356,6 +1362,8 @@ motion Idle -
         "state Idle 1\ndefault Nope\n",                   // a default that is no state
         "state Air.Rise 1\ntransition Air.Rise Nowhere 0\n",   // a destination that is no state
         "state Idle 1\nlayer B 1\nmotion Idle 2\n",         // a motion for a layer not synchronized
+        "state Aim -\nblend2d Aim X Y 1 0 0 2 1\n",         // a child without its whole position
+        "state Mix -\ndirect Mix 1\n",                      // a child without its parameter
         "state Idle 1\nlayer B 1\nlayer C 1 synced 0\nmotion Walk 2\n",  // a motion for no state
     };
     for (const char* lines : faulty)
@@ -1451,8 +1459,25 @@ motion Idle -
     EXPECT_EQ(exit.m_TransitionConstantArray[0]->m_Destination, 0u);
 
     const kinema::StateMachineConstant& second = *k->m_StateMachineArray[1];
-    ASSERT_EQ(second.m_StateConstantCount, 1u);
+    ASSERT_EQ(second.m_StateConstantCount, 3u);
     EXPECT_EQ(c->NameFromID(second.m_StateConstantArray[0]->m_PathID), "Upper.Wave");
+    // A simple directional tree on two parameters, with the children's
+    // positions; a direct one with a parameter per child, or none.
+    const kinema::BlendTreeNodeConstant& aim = *second.m_StateConstantArray[1]->m_BlendTreeConstantArray[0]->m_NodeArray[0];
+    EXPECT_EQ(aim.m_BlendType, uint32_t(kinema::kBlendSimpleDirectional2D));
+    EXPECT_EQ(c->NameFromID(aim.m_BlendEventID), "AimX");
+    EXPECT_EQ(c->NameFromID(aim.m_BlendEventYID), "AimY");
+    ASSERT_EQ(aim.m_Blend2dData->m_ChildPositionCount, 3u);
+    EXPECT_EQ(aim.m_Blend2dData->m_ChildPositionArray[1].x, 1.0f);
+    EXPECT_EQ(aim.m_Blend2dData->m_ChildPositionArray[2].y, 1.0f);
+    EXPECT_EQ(aim.m_Blend1dData->m_ChildThresholdCount, 0u);
+    const kinema::BlendTreeNodeConstant& mix = *second.m_StateConstantArray[2]->m_BlendTreeConstantArray[0]->m_NodeArray[0];
+    EXPECT_EQ(mix.m_BlendType, uint32_t(kinema::kBlendDirect));
+    EXPECT_EQ(mix.m_BlendEventID, kinema::kBlendTreeNoIndex);
+    ASSERT_EQ(mix.m_BlendDirectData->m_ChildBlendEventIDCount, 2u);
+    EXPECT_EQ(c->NameFromID(mix.m_BlendDirectData->m_ChildBlendEventIDArray[0]), "Speed");
+    EXPECT_EQ(mix.m_BlendDirectData->m_ChildBlendEventIDArray[1], kinema::kBlendTreeNoIndex);
+    EXPECT_TRUE(mix.m_BlendDirectData->m_NormalizedBlendValues);
     DestroySingleObject(c);
 }
 

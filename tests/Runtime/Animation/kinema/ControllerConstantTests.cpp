@@ -67,6 +67,9 @@ void ExpectSampleController(const ControllerConstant& c, const char* reader)
     ASSERT_EQ(tree.m_NodeCount, 3u);
     EXPECT_EQ(tree.m_NodeArray[0]->m_Blend1dData->m_ChildThresholdArray[1], 1.0f);
     EXPECT_EQ(tree.m_NodeArray[2]->m_ClipID, 2u);
+    // Played twice as fast: half the duration factor.
+    EXPECT_EQ(tree.m_NodeArray[1]->m_Duration, 1.0f);
+    EXPECT_EQ(tree.m_NodeArray[2]->m_Duration, 0.5f);
     const TransitionConstant& toIdle = *move.m_TransitionConstantArray[0];
     EXPECT_EQ(toIdle.m_DestinationState, 0u);
     EXPECT_TRUE(toIdle.m_HasExitTime);

@@ -100,7 +100,7 @@ inline databuilder::ControllerDescription SampleController()
     move.name = "Move";
     move.tag = "Locomotion";
     move.blendParameter = "Speed";
-    move.blendChildren = {{"walk", 0.0f, 1.0f}, {"run", 1.0f, 1.0f}};
+    move.blendChildren = {{"walk", 0.0f, 1.0f}, {"run", 1.0f, 2.0f}};
     move.speedParameter = "Speed";
     move.cycleOffset = 0.5f;
     ControllerTransition toIdle;
