@@ -155,6 +155,48 @@ TEST_F(ControllerConstantTest, RoundTripsThroughEveryReader)
     }
 }
 
+// Directional and direct trees and a synchronized layer's own clip come back
+// from every reader as written.
+TEST_F(ControllerConstantTest, OtherTreeKindsRoundTripThroughEveryReader)
+{
+    const databuilder::CompiledController compiled = databuilder::CompileController(SampleControllerWithOtherTrees(), alloc);
+    ASSERT_NE(compiled.constant, nullptr);
+    ControllerConstant& c = *compiled.constant;
+    EXPECT_EQ(FindControllerConstantFault(c, static_cast<uint32_t>(compiled.clips.size())), nullptr);
+    const StateMachineConstant& sm = *c.m_StateMachineArray[0];
+    ASSERT_EQ(sm.m_StateConstantCount, 5u);
+    // The idle state: its own clip for the base layer, "run" for the other.
+    const StateConstant& idle = *sm.m_StateConstantArray[0];
+    ASSERT_EQ(idle.m_BlendTreeCount, 2u);
+    EXPECT_EQ(idle.m_BlendTreeConstantIndexArray[1], 1);
+    const uint32_t clip = idle.m_BlendTreeConstantArray[1]->m_NodeArray[0]->m_ClipID;
+    ASSERT_LT(clip, compiled.clips.size());
+    EXPECT_EQ(compiled.clips[clip], "run");
+
+    const std::vector<uint8_t> bytes = Write(c);
+    const TypeTree tree = Tree(c);
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        SCOPED_TRACE(kind);
+        RefusalLog log;
+        ControllerConstant r;
+        const uint32_t flags = kind == 2 ? uint32_t(kSwapEndianess) : 0u;
+        ASSERT_TRUE(kind == 0 ? StreamedRead(r, bytes) : SafeRead(r, tree, kind == 1 ? bytes : SwapObjectBytes(tree, bytes), flags));
+        EXPECT_EQ(log.count, 0);
+        EXPECT_EQ(Write(r), bytes);
+        const BlendTreeNodeConstant& aim = *r.m_StateMachineArray[0]->m_StateConstantArray[3]->m_BlendTreeConstantArray[0]->m_NodeArray[0];
+        EXPECT_EQ(aim.m_BlendType, uint32_t(kBlendSimpleDirectional2D));
+        ASSERT_EQ(aim.m_Blend2dData->m_ChildPositionCount, 3u);
+        EXPECT_EQ(aim.m_Blend2dData->m_ChildPositionArray[2].y, 1.0f);
+        const BlendTreeNodeConstant& mix = *r.m_StateMachineArray[0]->m_StateConstantArray[4]->m_BlendTreeConstantArray[0]->m_NodeArray[0];
+        EXPECT_EQ(mix.m_BlendType, uint32_t(kBlendDirect));
+        ASSERT_EQ(mix.m_BlendDirectData->m_ChildBlendEventIDCount, 2u);
+        EXPECT_EQ(mix.m_BlendDirectData->m_ChildBlendEventIDArray[0], databuilder::ControllerNameID("Speed"));
+        EXPECT_EQ(mix.m_BlendDirectData->m_ChildBlendEventIDArray[1], kBlendTreeNoIndex);
+        EXPECT_TRUE(mix.m_BlendDirectData->m_NormalizedBlendValues);
+    }
+}
+
 // A nested machine becomes states and entry and exit nodes of its parent.
 TEST_F(ControllerConstantTest, NestedMachinesAreFlattenedToSelectors)
 {

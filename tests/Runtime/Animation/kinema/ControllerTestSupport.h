@@ -141,4 +141,35 @@ inline databuilder::ControllerDescription SampleController()
     d.layers = {base, upper};
     return d;
 }
+
+// The sample with the other tree kinds: a simple directional aiming state
+// and a direct mixing state, and a clip the synchronized layer plays in
+// place of the idle state's own.
+inline databuilder::ControllerDescription SampleControllerWithOtherTrees()
+{
+    using namespace databuilder;
+    ControllerDescription d = SampleController();
+    ControllerState aim;
+    aim.name = "Aim";
+    aim.blendType = kinema::kBlendSimpleDirectional2D;
+    aim.blendParameter = "Speed";
+    aim.blendParameterY = "Speed";
+    ControllerBlendChild centre, right, up;
+    centre.clip = "idle";
+    right.clip = "walk", right.x = 1.0f;
+    up.clip = "jump", up.y = 1.0f;
+    aim.blendChildren = {centre, right, up};
+    ControllerState mix;
+    mix.name = "Mix";
+    mix.blendType = kinema::kBlendDirect;
+    mix.normalizedBlendValues = true;
+    ControllerBlendChild walk, run;
+    walk.clip = "walk", walk.parameter = "Speed";
+    run.clip = "run";
+    mix.blendChildren = {walk, run};
+    d.stateMachines[0].states.push_back(aim);
+    d.stateMachines[0].states.push_back(mix);
+    d.layers[1].stateClips["Idle"] = "run";
+    return d;
+}
 }  // namespace controllertest

@@ -1,5 +1,5 @@
 // Writes the seed inputs of the controller constant fuzz target: the data
-// builder's sample controller and the empty constant, written by the
+// builder's sample controllers and the empty constant, written by the
 // engine's own writer, for each reader.
 #include <cstdio>
 #include <string>
@@ -32,10 +32,12 @@ int main(int argc, char** argv)
     kinema::memory::ChainedAllocator alloc(4096, kMemAnimation);
     kinema::ScopedTransferAllocator scope(alloc);
     bool ok = true;
-    for (int seed = 0; seed < 2; ++seed)
+    for (int seed = 0; seed < 3; ++seed)
     {
         kinema::ControllerConstant empty;
-        kinema::ControllerConstant* c = seed == 0 ? databuilder::CompileController(controllertest::SampleController(), alloc).constant : &empty;
+        kinema::ControllerConstant* c = seed == 0   ? databuilder::CompileController(controllertest::SampleController(), alloc).constant
+                                        : seed == 1 ? &empty
+                                                    : databuilder::CompileController(controllertest::SampleControllerWithOtherTrees(), alloc).constant;
         if (c == nullptr)
             return 1;
         const std::vector<uint8_t> bytes = controllertest::Write(*c);
