@@ -65,7 +65,7 @@ databuilder::ControllerState* FindControllerState(databuilder::ControllerStateMa
     return nullptr;
 }
 
-bool ParseConditions(const std::vector<std::string>& v, size_t& i, std::vector<databuilder::ControllerCondition>& out)
+bool ParseControllerConditions(const std::vector<std::string>& v, size_t& i, std::vector<databuilder::ControllerCondition>& out)
 {
     if (v[i] != "when" || i + 3 >= v.size())
         return false;
@@ -78,7 +78,7 @@ bool ParseConditions(const std::vector<std::string>& v, size_t& i, std::vector<d
     return true;
 }
 
-bool ParseLayer(const std::vector<std::string>& v, const databuilder::ControllerDescription& d, databuilder::ControllerLayer& l)
+bool ParseControllerLayer(const std::vector<std::string>& v, const databuilder::ControllerDescription& d, databuilder::ControllerLayer& l)
 {
     l.name = v[0];
     if (!ParseControllerFloat(v[1], l.weight))
@@ -112,7 +112,7 @@ bool ParseLayer(const std::vector<std::string>& v, const databuilder::Controller
     return true;
 }
 
-bool ParseState(const std::vector<std::string>& v, databuilder::ControllerState& s)
+bool ParseControllerState(const std::vector<std::string>& v, databuilder::ControllerState& s)
 {
     s.name = v[0];
     s.clip = v[1] == "-" ? std::string() : v[1];
@@ -188,7 +188,7 @@ bool RebuildController(AnimatorController& controller, const databuilder::Contro
     return true;
 }
 
-bool ParseTransition(const std::vector<std::string>& v, databuilder::ControllerTransition& t)
+bool ParseControllerTransition(const std::vector<std::string>& v, databuilder::ControllerTransition& t)
 {
     if (v.size() < 3 || !ParseControllerFloat(v[2], t.duration))
         return false;
@@ -209,7 +209,7 @@ bool ParseTransition(const std::vector<std::string>& v, databuilder::ControllerT
         else if (v[i] == "interrupt" && i + 1 < v.size() && ParseControllerWord(v[i + 1], source) &&
                  source <= kinema::kInterruptionSourceDestinationThenSource)
             t.interruptionSource = static_cast<int32_t>(source), ++i;
-        else if (!ParseConditions(v, i, t.conditions))
+        else if (!ParseControllerConditions(v, i, t.conditions))
             return false;
     }
     return true;
@@ -231,7 +231,7 @@ bool ApplyAnimatorControllerField(AnimatorController& controller, databuilder::C
     if (key == "layer" && values.size() >= 2)
     {
         databuilder::ControllerLayer l;
-        if (!ParseLayer(values, d, l))
+        if (!ParseControllerLayer(values, d, l))
             return false;
         d.layers.push_back(l);
         // A synchronized layer runs the machine of the layer it follows.
@@ -264,7 +264,7 @@ bool ApplyAnimatorControllerField(AnimatorController& controller, databuilder::C
     else if (key == "state" && values.size() >= 2)
     {
         databuilder::ControllerState s;
-        if (!ParseState(values, s) || FindControllerState(sm, s.name) != nullptr)
+        if (!ParseControllerState(values, s) || FindControllerState(sm, s.name) != nullptr)
             return error = "state '" + values[0] + "' is malformed or named twice", false;
         std::string local;
         if (databuilder::ControllerSubMachine* sub = FindControllerSubMachine(sm, s.name, local, true))
@@ -323,7 +323,7 @@ bool ApplyAnimatorControllerField(AnimatorController& controller, databuilder::C
     else if (key == "transition" && values.size() >= 3)
     {
         databuilder::ControllerTransition t;
-        if (!ParseTransition(values, t))
+        if (!ParseControllerTransition(values, t))
             return false;
         if (values[0] == "any")
             sm.anyStateTransitions.push_back(t);
@@ -353,7 +353,7 @@ bool ApplyAnimatorControllerField(AnimatorController& controller, databuilder::C
         databuilder::ControllerSelector::Transition t;
         t.destination = values[1];
         for (size_t i = 2; i < values.size(); ++i)
-            if (!ParseConditions(values, i, t.conditions))
+            if (!ParseControllerConditions(values, i, t.conditions))
                 return false;
         sub->exitTransitions.push_back(t);
     }
