@@ -14,10 +14,12 @@
 
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "tools/databuilder/AvatarRigs.h"
 #include "tools/databuilder/ClipAssets.h"
+#include "tools/databuilder/ControllerFields.h"
 #include "tools/databuilder/MeshAssets.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
@@ -186,6 +188,7 @@ public:
     std::string folder;
     std::set<std::string>* startedResources = nullptr;
     std::map<AudioMixer*, MixerDescription> m_Mixers;
+    std::map<AnimatorController*, databuilder::ControllerDescription> m_Controllers;
 
     bool Apply(PendingFile& file, PendingObject& pending)
     {
@@ -563,6 +566,14 @@ private:
             return ApplyAvatarField(*avatar, key, values, error);
         if (AnimationClip* clip = dynamic_cast<AnimationClip*>(o))
             return ApplyAnimationClipField(*clip, key, values, error);
+        if (AnimatorController* controller = dynamic_cast<AnimatorController*>(o))
+        {
+            const auto resolveClip = [&](const std::string& text) -> int32_t {
+                Object* clip = Find(file, text, TypeOf<AnimationClip>());
+                return clip != nullptr ? clip->GetInstanceID() : 0;
+            };
+            return ApplyAnimatorControllerField(*controller, m_Controllers[controller], key, values, resolveClip, error);
+        }
         if (AudioClip* clip = dynamic_cast<AudioClip*>(o))
             return ApplyAudioClipField(*clip, file.name + ".resource", key, values, error);
         if (AudioSource* source = dynamic_cast<AudioSource*>(o))
@@ -1048,6 +1059,7 @@ void InitializeDataBuilder()
     RegisterRendererClasses();
     RegisterAvatarClass();
     RegisterAnimationClipClass();
+    RegisterAnimatorControllerClass();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
 }

@@ -47,6 +47,8 @@
 //   numbers per matrix (row by row), skin (4 weights, 4 bone indices per
 //   vertex), blendshape NAME (INDEX DX DY DZ)..., compression 0-3,
 //   readable 0/1, bounds (recalculates)
+// AnimatorController: name TEXT, parameter, layer, state NAME CLIPREFERENCE,
+//   transition (see tools/databuilder/ControllerFields.h)
 // Avatar: name TEXT, rig humanoid (the 25-bone test rig) or rig generic
 //   NAME:PARENT:X,Y,Z ... (parents as earlier node indices, -1 for the first)
 // Texture2D: see TextureFields.h (size, format, mips, readable, sampler

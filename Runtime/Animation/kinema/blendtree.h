@@ -28,7 +28,7 @@ struct BlendVector
 {
     float x = 0.0f;
     float y = 0.0f;
-    static const char* GetTypeString() { return "float2"; }
+    static const char* GetTypeString() { return "Vector2f"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {

@@ -1,6 +1,7 @@
 // The stored form of blend trees in every transfer kind.  Kept apart from
 // the evaluation: the clip records' vector types are not the value arrays'.
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "Runtime/Animation/kinema/blendtree.h"
@@ -90,12 +91,34 @@ void MotionNeighborList::Transfer(TransferFunction& transfer)
     TransferBlobArray(transfer, m_NeighborCount, m_NeighborArray, "m_NeighborArray");
 }
 
+namespace
+{
+// Two-float vectors: plain blob arrays whose element node carries the
+// vector node flag like every other stored vector.
+template<class TransferFunction>
+void TransferBlendVectorArray(TransferFunction& transfer, uint32_t& count, OffsetPtr<BlendVector>& items, const char* name)
+{
+    if constexpr (std::is_same_v<TransferFunction, TypeTreeGenerator>)
+    {
+        transfer.BeginTransfer(name, "vector", &items, 0);
+        int32_t size = 0;
+        transfer.BeginArrayTransfer("Array", "Array", &size, 0);
+        BlendVector element;
+        transfer.Transfer(element, "data", kVectorNodeMetaFlags);
+        transfer.EndArrayTransfer();
+        transfer.EndTransfer();
+    }
+    else
+        TransferBlobArray(transfer, count, items, name);
+}
+}  // namespace
+
 template<class TransferFunction>
 void Blend2dDataConstant::Transfer(TransferFunction& transfer)
 {
-    TransferBlobArray(transfer, m_ChildPositionCount, m_ChildPositionArray, "m_ChildPositionArray");
+    TransferBlendVectorArray(transfer, m_ChildPositionCount, m_ChildPositionArray, "m_ChildPositionArray");
     TransferBlobArray(transfer, m_ChildMagnitudeCount, m_ChildMagnitudeArray, "m_ChildMagnitudeArray");
-    TransferBlobArray(transfer, m_ChildPairVectorCount, m_ChildPairVectorArray, "m_ChildPairVectorArray");
+    TransferBlendVectorArray(transfer, m_ChildPairVectorCount, m_ChildPairVectorArray, "m_ChildPairVectorArray");
     TransferBlobArray(transfer, m_ChildPairAvgMagInvCount, m_ChildPairAvgMagInvArray, "m_ChildPairAvgMagInvArray");
     TransferBlendTreeArray<TransferFunction, MotionNeighborList>(transfer, m_ChildNeighborListCount, m_ChildNeighborListArray,
                                                                  "m_ChildNeighborListArray");
@@ -112,6 +135,7 @@ void BlendDirectDataConstant::Transfer(TransferFunction& transfer)
 template<class TransferFunction>
 void BlendTreeNodeConstant::Transfer(TransferFunction& transfer)
 {
+    transfer.SetVersion(2);
     transfer.Transfer(m_BlendType, "m_BlendType");
     transfer.Transfer(m_BlendEventID, "m_BlendEventID");
     transfer.Transfer(m_BlendEventYID, "m_BlendEventYID");
@@ -124,6 +148,17 @@ void BlendTreeNodeConstant::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_CycleOffset, "m_CycleOffset");
     transfer.Transfer(m_Mirror, "m_Mirror");
     transfer.Align();
+    if constexpr (std::is_same_v<TransferFunction, SafeBinaryReader>)
+    {
+        // First-version nodes kept their thresholds on the node itself.
+        if (transfer.IsOldVersion(1))
+        {
+            if (m_Blend1dData.IsNull())
+                m_Blend1dData = CreateBlendTreeStoredRecord<Blend1dDataConstant>();
+            Blend1dDataConstant& d = *m_Blend1dData;
+            TransferBlobArray(transfer, d.m_ChildThresholdCount, d.m_ChildThresholdArray, "m_ChildThresholdArray");
+        }
+    }
 }
 
 template<class TransferFunction>

@@ -8,28 +8,13 @@
 #include <vector>
 
 #include "Runtime/Animation/kinema/memory.h"
+#include "Runtime/Animation/kinema/transferallocator.h"
 #include "Runtime/Serialize/TransferBase.h"
 
 namespace kinema
 {
 // Node meta flag of every stored vector record.
 constexpr uint32_t kVectorNodeMetaFlags = kTransferAsArrayEntryFlag;
-
-// Arrays that the readers create come from the transfer's allocator: the
-// clip's constant allocator while a clip is read, a process-wide heap
-// allocator otherwise.
-RuntimeBaseAllocator& GetTransferAllocator();
-class ScopedTransferAllocator
-{
-public:
-    explicit ScopedTransferAllocator(RuntimeBaseAllocator& alloc);
-    ~ScopedTransferAllocator();
-    ScopedTransferAllocator(const ScopedTransferAllocator&) = delete;
-    ScopedTransferAllocator& operator=(const ScopedTransferAllocator&) = delete;
-
-private:
-    RuntimeBaseAllocator* m_Previous;
-};
 
 struct alignas(16) float4
 {

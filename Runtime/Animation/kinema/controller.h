@@ -4,33 +4,12 @@
 #pragma once
 #include <cstdint>
 
+#include "Runtime/Animation/kinema/controllerconstant.h"
 #include "Runtime/Animation/kinema/memory.h"
 #include "Runtime/Animation/kinema/valuearray.h"
 
 namespace kinema
 {
-// What of the controller constant these records read.
-struct LayerConstant
-{
-    float m_DefaultWeight = 0.0f;
-};
-
-struct StateMachineConstant
-{
-    uint32_t m_DefaultState = 0;
-    uint32_t m_SynchronizedLayerCount = 0;
-};
-
-struct ControllerConstant
-{
-    uint32_t m_LayerCount = 0;
-    OffsetPtr<OffsetPtr<LayerConstant>> m_LayerArray;
-    uint32_t m_StateMachineCount = 0;
-    OffsetPtr<OffsetPtr<StateMachineConstant>> m_StateMachineArray;
-    OffsetPtr<ValueArrayConstant> m_Values;
-    OffsetPtr<ValueArray> m_DefaultValues;
-};
-
 struct StateMachineMemory
 {
     uint32_t m_SynchronizedLayerCount;

@@ -47,12 +47,19 @@ struct ValueConstant
     uint32_t m_ID = 0;
     uint32_t m_Type = kLastType;
     uint32_t m_Index = 0;
+    static const char* GetTypeString() { return "ValueConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    void Transfer(BlobCopy&) {}
 };
 
 struct ValueArrayConstant
 {
     uint32_t m_Count = 0;
     OffsetPtr<ValueConstant> m_ValueArray;
+    static const char* GetTypeString() { return "ValueArrayConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
     void Transfer(BlobCopy& t) { t.Array(m_Count, m_ValueArray); }
 };
 
@@ -70,6 +77,10 @@ struct ValueArray
     OffsetPtr<int32_t> m_IntValues;
     uint32_t m_BoolCount;
     OffsetPtr<uint8_t> m_BoolValues;
+    static const char* GetTypeString() { return "ValueArray"; }
+    // Positions and scales are stored as three floats each.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
     void Transfer(BlobCopy& t)
     {
         t.Array(m_PositionCount, m_PositionValues);

@@ -11,6 +11,9 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/kinema/controllerconstant.h"
+#include "tools/databuilder/ControllerAssets.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -1252,6 +1255,230 @@ volumeDepth 0
     file->Release();
     SetGfxDevice(nullptr);
     SetRealGfxDevice(nullptr);
+}
+
+TEST_F(DataBuilderTest, WritesAnimatorControllersWithTheirConstant)
+{
+    // The shape of the demo's timeline controller: one looping state on one
+    // clip; a second state reached by a trigger.
+    const std::string description = R"(file controllers
+object 1 AnimationClip
+name Timeline
+range 0 4
+float - AudioSource m_Volume 0:0 4:1
+object 2 AnimationClip
+name Outro
+float - AudioSource m_Volume 0:1 1:0
+object 3 AnimatorController
+name Level
+parameter End trigger
+state Play 1 loop
+state Outro 2 speed 2
+transition Play Outro 0.5 fixed when End 1 0
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    EXPECT_FALSE(BuildDataFromDescription("file bad\nobject 1 AnimatorController\nstate A 9\n", m_Dir.Path(), error));
+    EXPECT_FALSE(BuildDataFromDescription("file bad\nobject 1 AnimatorController\ntransition A B 0\n", m_Dir.Path(), error));
+
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("controllers").c_str())), kSerializedFileOK);
+    AnimatorController* c =
+        static_cast<AnimatorController*>(Object::Produce(TypeOf<AnimatorController>(), TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
+    EXPECT_TRUE(file->ReadObject(3, *c, kReadWriteFromSerializedFile));
+    file->Release();
+
+    EXPECT_STREQ(c->GetName(), "Level");
+    EXPECT_GT(c->GetControllerSize(), 0u);
+    const kinema::ControllerConstant* k = c->GetControllerConstant();
+    ASSERT_NE(k, nullptr);
+    ASSERT_EQ(k->m_LayerCount, 1u);
+    EXPECT_EQ(k->m_LayerArray[0]->m_DefaultWeight, 1.0f);
+    EXPECT_EQ(c->NameFromID(k->m_LayerArray[0]->m_Binding), "Base Layer");
+    const kinema::StateMachineConstant& sm = *k->m_StateMachineArray[0];
+    ASSERT_EQ(sm.m_StateConstantCount, 2u);
+    EXPECT_EQ(sm.m_DefaultState, 0u);
+    EXPECT_TRUE(sm.m_StateConstantArray[0]->m_Loop);
+    EXPECT_EQ(sm.m_StateConstantArray[1]->m_Speed, 2.0f);
+    const kinema::TransitionConstant& t = *sm.m_StateConstantArray[0]->m_TransitionConstantArray[0];
+    EXPECT_EQ(t.m_DestinationState, 1u);
+    EXPECT_TRUE(t.m_HasFixedDuration);
+    EXPECT_EQ(t.m_TransitionDuration, 0.5f);
+    ASSERT_EQ(t.m_ConditionConstantCount, 1u);
+    EXPECT_EQ(c->NameFromID(t.m_ConditionConstantArray[0]->m_EventID), "End");
+    ASSERT_EQ(c->GetAnimationClips().size(), 2u);
+    DestroySingleObject(c);
+}
+
+TEST_F(DataBuilderTest, WritesLayeredControllersWithBlendTreesAndNestedMachines)
+{
+    const std::string clips = R"(object 1 AnimationClip
+name Walk
+float - AudioSource m_Volume 0:0 1:1
+object 2 AnimationClip
+name Run
+float - AudioSource m_Volume 0:1 1:0
+object 3 AnimationClip
+name Wave
+float - AudioSource m_Volume 0:0 1:0
+object 4 AnimatorController
+)";
+    const std::string description = "file layered\n" + clips + R"(name Hero
+parameter Speed float 0.5
+parameter Jump trigger
+parameter AimX float
+parameter AimY float
+layer Base 1
+state Idle 1 loop
+state Move - mirror cycle 0.25 tag Ground speedparam Speed
+blend Move Speed 1 0 2 1
+state Air.Rise 3
+state Air.Fall 3 nowrite
+transition Idle Move 0.25 interrupt 3 unordered self when Speed 3 0.1
+transition Move Air 0.1 when Jump 1 0
+transition Air.Rise Fall 0.1 exit 0.8
+transition Air.Fall Exit 0
+exit Air Idle
+layer Upper 0.5 additive noik body 1 2 0x80000000 bone Spine/Arm 0.75
+state Wave 3
+state Aim -
+blend2d Aim AimX AimY 1 0 0 2 1 0 3 0 1
+state Mix -
+direct Mix 1 Speed 2 - normalized
+layer Shadow 1 synced 0 timing
+motion Move 3
+motion Idle -
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+
+    // Each of these lines is a fault of the description and stops the build.
+    const char* faulty[] = {
+        "state Idle 1\nblend Idle Speed 1 0\n",           // a blend tree for a state with a clip
+        "state Idle 1\nexit Air Idle\n",                  // no such nested machine
+        "layer A 1 synced 0\n",                           // synced with a layer not declared before it
+        "state Idle 1\ntransition Idle Idle 0 interrupt 5\n",  // no such interruption source
+        "state Idle 1\nstate Idle 2\n",                   // a state named twice
+        "state Idle 1\ndefault Nope\n",                   // a default that is no state
+        "state Air.Rise 1\ntransition Air.Rise Nowhere 0\n",   // a destination that is no state
+        "state Idle 1\nlayer B 1\nmotion Idle 2\n",         // a motion for a layer not synchronized
+        "state Aim -\nblend2d Aim X Y 1 0 0 2 1\n",         // a child without its whole position
+        "state Mix -\ndirect Mix 1\n",                      // a child without its parameter
+        "state Idle 1\nlayer B 1\nlayer C 1 synced 0\nmotion Walk 2\n",  // a motion for no state
+    };
+    for (const char* lines : faulty)
+        EXPECT_FALSE(BuildDataFromDescription("file bad\n" + clips + lines, m_Dir.Path(), error)) << lines;
+
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("layered").c_str())), kSerializedFileOK);
+    AnimatorController* c =
+        static_cast<AnimatorController*>(Object::Produce(TypeOf<AnimatorController>(), TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
+    EXPECT_TRUE(file->ReadObject(4, *c, kReadWriteFromSerializedFile));
+    file->Release();
+    const kinema::ControllerConstant* k = c->GetControllerConstant();
+    ASSERT_NE(k, nullptr);
+    ASSERT_EQ(k->m_LayerCount, 3u);
+    ASSERT_EQ(k->m_StateMachineCount, 2u);
+
+    // The synchronized layer runs the base layer's machine as its second
+    // synchronized layer; the upper layer owns the second machine.
+    const kinema::LayerConstant& base = *k->m_LayerArray[0];
+    const kinema::LayerConstant& upper = *k->m_LayerArray[1];
+    const kinema::LayerConstant& shadow = *k->m_LayerArray[2];
+    EXPECT_EQ(base.m_StateMachineIndex, 0u);
+    EXPECT_EQ(shadow.m_StateMachineIndex, 0u);
+    EXPECT_EQ(shadow.m_StateMachineSynchronizedLayerIndex, 1u);
+    EXPECT_TRUE(shadow.m_SyncedLayerAffectsTiming);
+    EXPECT_EQ(upper.m_StateMachineIndex, 1u);
+    EXPECT_EQ(upper.m_LayerBlendingMode, kinema::kLayerBlendingAdditive);
+    EXPECT_FALSE(upper.m_IKPass);
+    EXPECT_EQ(upper.m_BodyMask.word0, 1u);
+    EXPECT_EQ(upper.m_BodyMask.word1, 2u);
+    EXPECT_EQ(upper.m_BodyMask.word2, 0x80000000u);
+    ASSERT_EQ(upper.m_SkeletonMask->m_Count, 1u);
+    EXPECT_EQ(upper.m_SkeletonMask->m_Data[0].m_PathHash, databuilder::ControllerNameID("Spine/Arm"));
+    EXPECT_EQ(upper.m_SkeletonMask->m_Data[0].m_Weight, 0.75f);
+    EXPECT_EQ(c->NameFromID(upper.m_Binding), "Upper");
+
+    const kinema::StateMachineConstant& sm = *k->m_StateMachineArray[0];
+    EXPECT_EQ(sm.m_SynchronizedLayerCount, 2u);
+    ASSERT_EQ(sm.m_StateConstantCount, 4u);
+    ASSERT_EQ(sm.m_SelectorStateConstantCount, 2u);
+    const kinema::StateConstant& idle = *sm.m_StateConstantArray[0];
+    const kinema::StateConstant& move = *sm.m_StateConstantArray[1];
+    const kinema::StateConstant& rise = *sm.m_StateConstantArray[2];
+    const kinema::StateConstant& fall = *sm.m_StateConstantArray[3];
+    EXPECT_TRUE(move.m_Mirror);
+    EXPECT_EQ(move.m_CycleOffset, 0.25f);
+    EXPECT_EQ(c->NameFromID(move.m_TagID), "Ground");
+    EXPECT_EQ(c->NameFromID(move.m_SpeedParamID), "Speed");
+    EXPECT_FALSE(fall.m_WriteDefaultValues);
+    EXPECT_EQ(c->NameFromID(rise.m_PathID), "Base.Air.Rise");
+
+    // The blend tree's leaves index the clip list, which holds each clip once.
+    ASSERT_EQ(c->GetAnimationClips().size(), 3u);
+    // The synchronized layer plays its own clip in one state and nothing in
+    // another; the base layer plays the states' own motions.
+    ASSERT_EQ(move.m_BlendTreeConstantIndexCount, 2u);
+    EXPECT_EQ(move.m_BlendTreeConstantIndexArray[0], 0);
+    ASSERT_EQ(move.m_BlendTreeConstantIndexArray[1], 1);
+    ASSERT_EQ(move.m_BlendTreeCount, 2u);
+    EXPECT_EQ(move.m_BlendTreeConstantArray[1]->m_NodeArray[0]->m_ClipID, 2u);
+    ASSERT_EQ(idle.m_BlendTreeConstantIndexCount, 2u);
+    EXPECT_EQ(idle.m_BlendTreeConstantIndexArray[0], 0);
+    EXPECT_EQ(idle.m_BlendTreeConstantIndexArray[1], -1);
+    const kinema::BlendTreeConstant& tree = *move.m_BlendTreeConstantArray[0];
+    ASSERT_EQ(tree.m_NodeCount, 3u);
+    const kinema::BlendTreeNodeConstant& root = *tree.m_NodeArray[0];
+    EXPECT_EQ(root.m_BlendType, uint32_t(kinema::kBlendSimple1D));
+    EXPECT_EQ(c->NameFromID(root.m_BlendEventID), "Speed");
+    ASSERT_EQ(root.m_Blend1dData->m_ChildThresholdCount, 2u);
+    EXPECT_EQ(root.m_Blend1dData->m_ChildThresholdArray[1], 1.0f);
+    EXPECT_EQ(tree.m_NodeArray[1]->m_ClipID, 0u);
+    EXPECT_EQ(tree.m_NodeArray[2]->m_ClipID, 1u);
+    EXPECT_EQ(rise.m_BlendTreeConstantArray[0]->m_NodeArray[0]->m_ClipID, 2u);
+
+    const kinema::TransitionConstant& toMove = *idle.m_TransitionConstantArray[0];
+    EXPECT_EQ(toMove.m_DestinationState, 1u);
+    EXPECT_EQ(toMove.m_InterruptionSource, kinema::kInterruptionSourceSourceThenDestination);
+    EXPECT_FALSE(toMove.m_OrderedInterruption);
+    EXPECT_TRUE(toMove.m_CanTransitionToSelf);
+    EXPECT_EQ(toMove.m_ConditionConstantArray[0]->m_ConditionMode, 3u);
+    EXPECT_EQ(toMove.m_ConditionConstantArray[0]->m_EventThreshold, 0.1f);
+    // Into the nested machine through its entry node, inside it by local
+    // names, and out through its exit node back to the parent's state.
+    EXPECT_EQ(move.m_TransitionConstantArray[0]->m_DestinationState, kinema::kSelectorStateEncoding + 0);
+    EXPECT_EQ(rise.m_TransitionConstantArray[0]->m_DestinationState, 3u);
+    EXPECT_TRUE(rise.m_TransitionConstantArray[0]->m_HasExitTime);
+    EXPECT_EQ(fall.m_TransitionConstantArray[0]->m_DestinationState, kinema::kSelectorStateEncoding + 1);
+    const kinema::SelectorStateConstant& entry = *sm.m_SelectorStateConstantArray[0];
+    const kinema::SelectorStateConstant& exit = *sm.m_SelectorStateConstantArray[1];
+    EXPECT_TRUE(entry.m_IsEntry);
+    EXPECT_EQ(entry.m_TransitionConstantArray[0]->m_Destination, 2u);
+    EXPECT_FALSE(exit.m_IsEntry);
+    EXPECT_EQ(exit.m_TransitionConstantArray[0]->m_Destination, 0u);
+
+    const kinema::StateMachineConstant& second = *k->m_StateMachineArray[1];
+    ASSERT_EQ(second.m_StateConstantCount, 3u);
+    EXPECT_EQ(c->NameFromID(second.m_StateConstantArray[0]->m_PathID), "Upper.Wave");
+    // A simple directional tree on two parameters, with the children's
+    // positions; a direct one with a parameter per child, or none.
+    const kinema::BlendTreeNodeConstant& aim = *second.m_StateConstantArray[1]->m_BlendTreeConstantArray[0]->m_NodeArray[0];
+    EXPECT_EQ(aim.m_BlendType, uint32_t(kinema::kBlendSimpleDirectional2D));
+    EXPECT_EQ(c->NameFromID(aim.m_BlendEventID), "AimX");
+    EXPECT_EQ(c->NameFromID(aim.m_BlendEventYID), "AimY");
+    ASSERT_EQ(aim.m_Blend2dData->m_ChildPositionCount, 3u);
+    EXPECT_EQ(aim.m_Blend2dData->m_ChildPositionArray[1].x, 1.0f);
+    EXPECT_EQ(aim.m_Blend2dData->m_ChildPositionArray[2].y, 1.0f);
+    EXPECT_EQ(aim.m_Blend1dData->m_ChildThresholdCount, 0u);
+    const kinema::BlendTreeNodeConstant& mix = *second.m_StateConstantArray[2]->m_BlendTreeConstantArray[0]->m_NodeArray[0];
+    EXPECT_EQ(mix.m_BlendType, uint32_t(kinema::kBlendDirect));
+    EXPECT_EQ(mix.m_BlendEventID, kinema::kBlendTreeNoIndex);
+    ASSERT_EQ(mix.m_BlendDirectData->m_ChildBlendEventIDCount, 2u);
+    EXPECT_EQ(c->NameFromID(mix.m_BlendDirectData->m_ChildBlendEventIDArray[0]), "Speed");
+    EXPECT_EQ(mix.m_BlendDirectData->m_ChildBlendEventIDArray[1], kinema::kBlendTreeNoIndex);
+    EXPECT_TRUE(mix.m_BlendDirectData->m_NormalizedBlendValues);
+    DestroySingleObject(c);
 }
 
 TEST_F(DataBuilderTest, WritesAnimationClipsWithTheirRuntimeConstant)

@@ -10,23 +10,35 @@ namespace
 {
 using namespace kinema;
 
+// Default state and synchronized layer count of a state machine.
+struct MachineShape
+{
+    uint32_t defaultState;
+    uint32_t synchronizedLayers;
+};
+
 struct Constant
 {
     memory::ChainedAllocator chained{4096, kMemAnimation};
     ControllerConstant* c;
-    Constant(std::vector<float> layerWeights, std::vector<StateMachineConstant> machines, std::vector<uint32_t> valueTypes)
+    Constant(std::vector<float> layerWeights, std::vector<MachineShape> machines, std::vector<uint32_t> valueTypes)
     {
         c = new (chained.Allocate(sizeof(ControllerConstant), 8)) ControllerConstant();
         AllocateBlobArray(c->m_LayerCount, c->m_LayerArray, static_cast<uint32_t>(layerWeights.size()), chained);
         for (size_t i = 0; i < layerWeights.size(); ++i)
         {
-            LayerConstant* l = new (chained.Allocate(sizeof(LayerConstant), 4)) LayerConstant();
+            LayerConstant* l = new (chained.Allocate(sizeof(LayerConstant), alignof(LayerConstant))) LayerConstant();
             l->m_DefaultWeight = layerWeights[i];
             c->m_LayerArray[i] = l;
         }
         AllocateBlobArray(c->m_StateMachineCount, c->m_StateMachineArray, static_cast<uint32_t>(machines.size()), chained);
         for (size_t i = 0; i < machines.size(); ++i)
-            c->m_StateMachineArray[i] = new (chained.Allocate(sizeof(StateMachineConstant), 4)) StateMachineConstant(machines[i]);
+        {
+            StateMachineConstant* sm = new (chained.Allocate(sizeof(StateMachineConstant), alignof(StateMachineConstant))) StateMachineConstant();
+            sm->m_DefaultState = machines[i].defaultState;
+            sm->m_SynchronizedLayerCount = machines[i].synchronizedLayers;
+            c->m_StateMachineArray[i] = sm;
+        }
         ValueArrayConstant* values = new (chained.Allocate(sizeof(ValueArrayConstant), 8)) ValueArrayConstant();
         AllocateBlobArray(values->m_Count, values->m_ValueArray, static_cast<uint32_t>(valueTypes.size()), chained);
         for (size_t i = 0; i < valueTypes.size(); ++i)

@@ -1,0 +1,50 @@
+#include "Runtime/Animation/RuntimeAnimatorController.h"
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+
+RuntimeTypeRecord RuntimeAnimatorController::s_TypeRecord;
+
+void RegisterRuntimeAnimatorControllerClass()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    RegisterObjectClass(&RuntimeAnimatorController::s_TypeRecord, {"RuntimeAnimatorController", "", 93, TypeOf<NamedObject>(), true, false}, nullptr,
+                        sizeof(RuntimeAnimatorController), "Animation");
+}
+
+RuntimeAnimatorController::RuntimeAnimatorController(MemLabelId label)
+    : NamedObject(label), m_Users(this, kMemDynamicArray), m_ClipUsers(this, kMemDynamicArray)
+{
+}
+
+RuntimeAnimatorController::~RuntimeAnimatorController() = default;
+
+void RuntimeAnimatorController::CleanupBeforeDestroy()
+{
+    ClearLinks(m_Users);
+    ClearLinks(m_ClipUsers);
+    m_DependencyCallbacks.NotifyDeleted();
+    NamedObject::CleanupBeforeDestroy();
+}
+
+void RuntimeAnimatorController::RegisterClipUsers()
+{
+    ClearLinks(m_ClipUsers);
+    const dynamic_array<PPtr<AnimationClip>> clips = GetClipsToRegister();
+    Reserve(m_ClipUsers, clips.size());
+    for (const PPtr<AnimationClip>& ref : clips)
+    {
+        Object* o = InstanceIDToObject(ref.m_InstanceID);
+        if (o != nullptr && o->IsDerivedFromType(TypeOf<AnimationClip>()))
+            LinkBoth(m_ClipUsers, static_cast<AnimationClip*>(o)->GetUserList());
+    }
+}
+
+void RuntimeAnimatorController::NotifyUsers(const MessageIdentifier& message)
+{
+    MessageData data;
+    SendMessageToLinked(m_Users, message, data);
+}
