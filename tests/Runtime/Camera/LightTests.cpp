@@ -1,0 +1,253 @@
+// Lights over their shared data, the light list, the animated properties
+// and the serialized form.
+#include "tests/Runtime/Camera/LightTestSupport.h"
+
+#include <cmath>
+
+#include "Runtime/Camera/LightAnimationBindings.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
+#include "Runtime/Serialize/SafeBinaryReader.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+
+namespace lighttest
+{
+namespace
+{
+[[maybe_unused]] testing::Environment* const s_LightEnvironment = testing::AddGlobalTestEnvironment(new LightEnvironment);
+
+class LightTextureTest : public LightTest
+{
+protected:
+    Texture2D* Texture(int width, int height)
+    {
+        Texture2D* t = Texture2D::CreateFromCode(4, kMemBaseObject);
+        t->InitTexture(width, height, kTexFormatRGBA32, 0);
+        m_Singles.push_back(t);
+        return t;
+    }
+};
+
+TEST_F(LightTest, SpotAnglePrecalcAndClamps)
+{
+    LightObject l = Make("spot", kLightSpot);
+    EXPECT_NEAR(l.light->GetLightData().m_SpotCotangent, 3.7320507f, 1e-5f);
+    EXPECT_NEAR(l.light->GetLightData().m_InverseCosHalfSpotAngle, 1.0352762f, 1e-6f);
+
+    const float angles[][2] = {{200.0f, 179.0f}, {0.0f, 1.0f}, {45.0f, 45.0f}};
+    for (const auto& c : angles)
+    {
+        l.light->GetWritableLightData().m_SpotAngle = c[0];
+        l.light->CheckConsistency();
+        EXPECT_EQ(l.light->GetLightData().m_SpotAngle, c[1]) << c[0];
+    }
+    // Shadow near plane against the range: (near, range, expected).
+    const float nears[][3] = {{0.0f, 10.0f, 0.1f}, {0.0f, 5.0f, 0.05f}, {20.0f, 10.0f, 10.0f}};
+    for (const auto& c : nears)
+    {
+        SharedLightData& d = l.light->GetWritableLightData();
+        d.m_Shadows.m_NearPlane = c[0];
+        d.m_Range = c[1];
+        l.light->CheckConsistency();
+        EXPECT_FLOAT_EQ(l.light->GetLightData().m_Shadows.m_NearPlane, c[2]) << c[0] << " " << c[1];
+    }
+    l.light->GetWritableLightData().m_Lightmapping = 3;
+    l.light->CheckConsistency();
+    EXPECT_EQ(l.light->GetLightData().m_Lightmapping, 4);
+    l.light->GetWritableLightData().m_Type = kLightRectangle;
+    l.light->CheckConsistency();
+    EXPECT_EQ(l.light->GetLightData().m_Lightmapping, 2);
+}
+
+TEST_F(LightTest, FinalColorWithoutLinearIntensityAndScriptIntensityFloor)
+{
+    GraphicsSettings* g = Graphics();
+    g->SetLightsUseLinearIntensity(false);
+    LightObject l = Make("point");
+    l.light->SetIntensity(2.0f);
+    l.light->SetColor(ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f));
+    const ColorRGBAf c = l.light->GetLightData().m_FinalColor;
+    EXPECT_NEAR(c.r, 4.5947934f, 1e-5f);
+    EXPECT_NEAR(c.g, 1.0f, 1e-6f);
+    EXPECT_EQ(c.b, 0.0f);
+    EXPECT_EQ(c.a, 2.0f);
+
+    g->SetLightsUseLinearIntensity(true);
+    l.light->RefreshDerivedData();
+    EXPECT_NEAR(l.light->GetLightData().m_FinalColor.r, 2.0f, 1e-6f);
+    EXPECT_NEAR(l.light->GetLightData().m_FinalColor.g, 2.0f * 0.21404114f, 1e-5f);
+
+    l.light->SetIntensity(-2.0f);
+    EXPECT_EQ(l.light->GetIntensity(), 0.0f);
+}
+
+TEST_F(LightTest, WritesWhileFrameWorkHoldsTheDataGoToAPrivateCopy)
+{
+    LightObject l = Make("held");
+    SharedLightData* held = l.light->GetSharedLightData();
+    held->AddRef();  // last frame's culling
+    l.light->SetColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
+    EXPECT_NE(l.light->GetSharedLightData(), held);
+    EXPECT_EQ(held->m_Color.r, 1.0f);
+    EXPECT_EQ(held->GetRefCount(), 1);
+    EXPECT_EQ(l.light->GetSharedLightData()->GetRefCount(), 1);
+    EXPECT_EQ(l.light->GetColor().r, 0.25f);
+    held->Release();
+
+    // Without a holder the block is written in place.
+    SharedLightData* own = l.light->GetSharedLightData();
+    l.light->SetCullingMask(5u);
+    EXPECT_EQ(l.light->GetSharedLightData(), own);
+    EXPECT_EQ(l.light->GetCullingMask(), 5u);
+}
+
+TEST_F(LightTextureTest, CookieRulesByLightType)
+{
+    CameraLog log;
+    LightObject spot = Make("spot", kLightSpot);
+    spot.light->GetWritableLightData().m_Cookie.m_InstanceID = Texture(256, 128)->GetInstanceID();
+    spot.light->CheckConsistency();
+    EXPECT_EQ(spot.light->GetLightData().m_Cookie.m_InstanceID, 0);
+    EXPECT_EQ(log.Count("Spotlight cookies must be square (width and height must be equal)"), 1u);
+
+    Texture2D* square = Texture(64, 64);
+    spot.light->GetWritableLightData().m_Cookie.m_InstanceID = square->GetInstanceID();
+    spot.light->CheckConsistency();
+    EXPECT_EQ(spot.light->GetLightData().m_Cookie.m_InstanceID, square->GetInstanceID());
+
+    // A point light needs a cube cookie: a 2D one goes without a message.
+    LightObject point = Make("point", kLightPoint);
+    point.light->GetWritableLightData().m_Cookie.m_InstanceID = square->GetInstanceID();
+    point.light->CheckConsistency();
+    EXPECT_EQ(point.light->GetLightData().m_Cookie.m_InstanceID, 0);
+    EXPECT_EQ(log.Count("Spotlight cookies must be square (width and height must be equal)"), 1u);
+}
+
+TEST_F(LightTest, ResetKeepsCookieAndBakingOutput)
+{
+    LightObject l = Make("reset", kLightSpot);
+    SharedLightData& d = l.light->GetWritableLightData();
+    d.m_Cookie.m_InstanceID = 77;
+    d.m_BakingOutput.isBaked = true;
+    d.m_Range = 3.0f;
+    l.light->Reset();
+    EXPECT_EQ(l.light->GetLightData().m_Cookie.m_InstanceID, 77);
+    EXPECT_TRUE(l.light->GetLightData().m_BakingOutput.isBaked);
+    EXPECT_EQ(l.light->GetLightData().m_Range, 10.0f);
+    EXPECT_EQ(l.light->GetLightData().m_Type, kLightPoint);
+}
+
+TEST_F(LightTest, UnsupportedTypeLogsAndKeepsVertexData)
+{
+    CameraLog log;
+    LightObject l = Make("odd", kLightPoint);
+    const VertexLightData before = l.light->GetLightData().m_VertexLight;
+    l.light->GetWritableLightData().m_Type = 7;
+    l.light->RefreshDerivedData();
+    EXPECT_EQ(log.Count("Unsupported light type"), 1u);
+    EXPECT_EQ(l.light->GetLightData().m_VertexLight.quadAtten, before.quadAtten);
+    EXPECT_EQ(l.light->GetLightData().m_VertexLight.type, 7);
+}
+
+TEST_F(LightTest, LightListOrderAndTransformTracking)
+{
+    LightManager* manager = GetLightManager();
+    ASSERT_NE(manager, nullptr);
+    LightObject a = Make("a"), b = Make("b");
+    std::vector<Light*> lights = manager->GetLights();
+    ASSERT_EQ(lights.size(), 2u);
+    EXPECT_EQ(lights[0], a.light);
+    manager->AddLight(*a.light);  // again: moves to the end
+    lights = manager->GetLights();
+    EXPECT_EQ(lights.back(), a.light);
+
+    // A moved light is brought up to date by any light's check.
+    Transform* t = a.go->QueryComponent<Transform>();
+    t->SetPosition(Vector3f(3, 4, 5));
+    EXPECT_FALSE(manager->IsLightUpToDate(*a.light));
+    b.light->EnsureUpToDate();
+    a.light->EnsureUpToDate();
+    EXPECT_TRUE(manager->IsLightUpToDate(*a.light));
+    EXPECT_FLOAT_EQ(a.light->GetLightData().m_VertexLight.position[0], 3.0f);
+    EXPECT_FLOAT_EQ(a.light->GetLightData().m_LocalToWorld.GetPosition().z, 5.0f);
+
+    a.light->SetEnabled(false);
+    EXPECT_FALSE(a.light->IsListed());
+    EXPECT_EQ(manager->GetLights().size(), 1u);
+}
+
+TEST_F(LightTest, AnimatedProperties)
+{
+    LightObject l = Make("anim");
+    const LightAnimatedProperty* range = FindLightAnimatedProperty("m_Range");
+    ASSERT_NE(range, nullptr);
+    range->set(*l.light, -1.0f);
+    EXPECT_EQ(l.light->GetRange(), 0.0f);
+    range->set(*l.light, 4.0f);
+    EXPECT_EQ(range->get(*l.light), 4.0f);
+
+    const LightAnimatedProperty* halo = FindLightAnimatedProperty("m_DrawHalo");
+    ASSERT_NE(halo, nullptr);
+    halo->set(*l.light, 0.002f);
+    EXPECT_TRUE(l.light->GetLightData().m_DrawHalo);
+    halo->set(*l.light, 0.0005f);
+    EXPECT_FALSE(l.light->GetLightData().m_DrawHalo);
+
+    FindLightAnimatedProperty("m_SpotAngle")->set(*l.light, 500.0f);
+    EXPECT_EQ(l.light->GetLightData().m_SpotAngle, 179.0f);
+    FindLightAnimatedProperty("m_Color.g")->set(*l.light, 0.25f);
+    EXPECT_EQ(l.light->GetColor().g, 0.25f);
+    EXPECT_EQ(FindLightAnimatedProperty("m_Nope"), nullptr);
+}
+
+TEST_F(LightTest, StreamedRoundTripAndOldVersions)
+{
+    LightObject a = Make("src", kLightSpot);
+    SharedLightData& d = a.light->GetWritableLightData();
+    d.m_Intensity = 0.5f;
+    d.m_SpotAngle = 40.0f;
+    d.m_CookieSize = 3.0f;
+    d.m_ColorTemperature = 5000.0f;
+    d.m_UseColorTemperature = true;
+    d.m_BounceIntensity = 2.5f;
+    TypeTree tree;
+    GenerateTypeTree(*a.light, tree, 0);
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*a.light, bytes);
+
+    auto readAs = [&](int version) {
+        TypeTree t = tree;
+        t.Nodes()[0].m_Version = version;
+        // Detached: the stream names the source's game object.
+        Light* r = static_cast<Light*>(ProduceObjectOfClass<Light>(kMemBaseObject, kCreateObjectDefault));
+        r->Reset();
+        m_Singles.push_back(r);
+        MemoryCacheReader cache(bytes);
+        SafeBinaryReader reader(0, kMemBaseObject);
+        reader.Init(t.Root(), cache, 0, bytes.size());
+        r->VirtualRedirectTransfer(reader);
+        return r;
+    };
+    Light* same = readAs(8);
+    EXPECT_EQ(same->GetLightData().m_SpotAngle, 40.0f);
+    EXPECT_EQ(same->GetLightData().m_CookieSize, 3.0f);
+    EXPECT_EQ(same->GetLightData().m_ColorTemperature, 5000.0f);
+    EXPECT_EQ(same->GetLightData().m_BounceIntensity, 2.5f);
+    EXPECT_TRUE(same->GetLightData().m_UseColorTemperature);
+
+    Light* v7 = readAs(7);
+    EXPECT_EQ(v7->GetLightData().m_ColorTemperature, 6570.0f);
+    EXPECT_FALSE(v7->GetLightData().m_UseColorTemperature);
+
+    GetPlayerSettings().activeColorSpace = 1;
+    Light* v5 = readAs(5);
+    EXPECT_FLOAT_EQ(v5->GetLightData().m_Intensity, 1.0f);
+    GetPlayerSettings().activeColorSpace = 0;
+    Light* v2 = readAs(2);
+    EXPECT_EQ(v2->GetLightData().m_CookieSize, 80.0f);
+}
+
+} // namespace
+} // namespace lighttest
