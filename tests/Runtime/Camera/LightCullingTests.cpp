@@ -1,0 +1,174 @@
+// Light culling over lights of real game objects: the gathering order, the
+// main-light choice, the fading band, screen rectangles and the stage the
+// camera's culling runs.
+#include "Runtime/Camera/LightCulling.h"
+
+#include "Runtime/Camera/LightCullingStage.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/Runtime/Camera/LightTestSupport.h"
+
+namespace lighttest
+{
+namespace
+{
+[[maybe_unused]] testing::Environment* const s_LightCullingEnvironment = testing::AddGlobalTestEnvironment(new LightEnvironment);
+
+class LightCullingTest : public LightTest
+{
+protected:
+    LightObject Place(const char* name, int type, const Vector3f& position, float range = 2.0f)
+    {
+        LightObject l = Make(name, type);
+        l.go->QueryComponent<Transform>()->SetPosition(position);
+        l.light->GetWritableLightData().m_Range = range;
+        l.light->RefreshDerivedData();
+        l.light->EnsureUpToDate();
+        return l;
+    }
+    // Everything with x >= 0 is inside the view.
+    LightCullingView HalfSpaceView(bool fullScreen = true)
+    {
+        LightCullingView v;
+        m_Plane.normal = Vector3f(1, 0, 0);
+        m_Plane.distance = 0;
+        v.planes = &m_Plane;
+        v.planeCount = 1;
+        v.fullScreenRects = fullScreen;
+        v.worldToClip[0].SetIdentity();
+        return v;
+    }
+    Plane m_Plane;
+};
+
+TEST_F(LightCullingTest, MainLightIsTheFirstOfEquallyImportantAndNeverRenderModeTwo)
+{
+    LightObject a = Make("a", kLightDirectional), b = Make("b", kLightDirectional);
+    VisibleLights out;
+    CullLights(HalfSpaceView(), out);
+    ASSERT_EQ(out.lights.size(), 2u);
+    EXPECT_EQ(out.hasMainLight, 1);
+    EXPECT_EQ(out.lights[0].lightData, a.light->GetSharedLightData());
+    EXPECT_EQ(out.directionalCount, 2u);
+
+    // The brighter light in render mode 2 is passed over.
+    b.light->SetIntensity(5.0f);
+    b.light->GetWritableLightData().m_RenderMode = 2;
+    CullLights(HalfSpaceView(), out);
+    EXPECT_EQ(out.lights[0].lightData, a.light->GetSharedLightData());
+    a.light->GetWritableLightData().m_RenderMode = 2;
+    CullLights(HalfSpaceView(), out);
+    EXPECT_EQ(out.hasMainLight, 0);
+    ASSERT_EQ(out.lights.size(), 2u);
+    EXPECT_EQ(out.lights[0].lightData, a.light->GetSharedLightData());
+
+    // Shadows weigh 16 times: a dimmer shadowed light wins.
+    a.light->GetWritableLightData().m_RenderMode = 0;
+    b.light->GetWritableLightData().m_RenderMode = 0;
+    a.light->GetWritableLightData().m_Shadows.m_Type = 1;
+    CullLights(HalfSpaceView(), out);
+    EXPECT_EQ(out.lights[0].lightData, a.light->GetSharedLightData());
+    EXPECT_EQ(out.directionalShadows, 1);
+    EXPECT_EQ(FindBrightestDirectionalLight(true, kDefaultSceneCullingMask), a.light);
+}
+
+TEST_F(LightCullingTest, FadingBandOutsideTheView)
+{
+    // (distance outside the view, radius) -> visible, fading, fade.
+    struct Case
+    {
+        float outside;
+        bool visible, fading;
+        float fade;
+    } cases[] = {{-1.0f, true, false, 1.0f}, {1.0f, true, false, 1.0f}, {3.0f, false, true, 0.5f}, {3.5f, false, true, 0.25f},
+                 {4.0f, false, false, 0.0f}, {9.0f, false, false, 0.0f}};
+    for (const Case& c : cases)
+    {
+        LightObject l = Place("p", kLightPoint, Vector3f(-c.outside, 0, 0), 2.0f);
+        VisibleLights out;
+        CullLights(HalfSpaceView(), out);
+        const size_t expected = (c.visible || c.fading) ? 1u : 0u;
+        ASSERT_EQ(out.lights.size(), expected) << c.outside;
+        if (expected == 1)
+        {
+            EXPECT_EQ(out.lights[0].visible, c.visible ? 1 : 0) << c.outside;
+            EXPECT_EQ(out.lights[0].fading, c.fading ? 1 : 0) << c.outside;
+            EXPECT_NEAR(out.lights[0].fade, c.fade, 1e-6f) << c.outside;
+            EXPECT_EQ(out.fadingPointCount, c.fading ? 1u : 0u);
+        }
+        DestroyObject(l.go);
+        m_Objects.pop_back();
+    }
+}
+
+TEST_F(LightCullingTest, OrderCountsAndAreaLightsSkippedWithAnError)
+{
+    CameraLog log;
+    Place("fadingPoint", kLightPoint, Vector3f(-3, 0, 0), 2.0f);
+    LightObject area = Place("area", kLightRectangle, Vector3f(1, 0, 0));
+    Place("point", kLightPoint, Vector3f(1, 0, 0));
+    Place("fadingSpot", kLightSpot, Vector3f(-12, 0, 0), 10.0f);
+    Place("spot", kLightSpot, Vector3f(1, 0, 0));
+    Make("sun", kLightDirectional);
+    const size_t before = log.Count("Unsupported light type");
+
+    VisibleLights out;
+    CullLights(HalfSpaceView(), out);
+    EXPECT_EQ(log.Count("Unsupported light type"), before + 1);
+    ASSERT_EQ(out.lights.size(), 5u);
+    const int expectedTypes[] = {kLightDirectional, kLightSpot, kLightPoint, kLightSpot, kLightPoint};
+    const uint8_t expectedFading[] = {0, 0, 0, 1, 1};
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(out.lights[static_cast<size_t>(i)].type, expectedTypes[i]) << i;
+        EXPECT_EQ(out.lights[static_cast<size_t>(i)].fading, expectedFading[i]) << i;
+    }
+    EXPECT_EQ(out.visibleSpotCount, 1u);
+    EXPECT_EQ(out.visiblePointCount, 1u);
+    EXPECT_EQ(out.fadingSpotCount, 1u);
+    EXPECT_EQ(out.fadingPointCount, 1u);
+    (void)area;
+}
+
+TEST_F(LightCullingTest, ScreenRectanglesAndOffscreenLightsFadeFullyOn)
+{
+    // The identity view-projection: clip space is world space with w = 1.
+    LightObject onScreen = Place("on", kLightPoint, Vector3f(0.0f, 0.0f, 0.0f), 0.5f);
+    VisibleLights out;
+    CullLights(HalfSpaceView(false), out);
+    ASSERT_EQ(out.lights.size(), 1u);
+    const LightScreenRect& r = out.lights[0].screenRects[0];
+    EXPECT_FLOAT_EQ(r.x, 0.25f);
+    EXPECT_FLOAT_EQ(r.y, 0.25f);
+    EXPECT_FLOAT_EQ(r.width, 0.5f);
+    EXPECT_FLOAT_EQ(r.height, 0.5f);
+    EXPECT_EQ(out.lights[0].visible, 1);
+
+    // Inside the half space but projecting outside the clip square.
+    onScreen.go->QueryComponent<Transform>()->SetPosition(Vector3f(5.0f, 5.0f, 0.0f));
+    CullLights(HalfSpaceView(false), out);
+    ASSERT_EQ(out.lights.size(), 1u);
+    EXPECT_EQ(out.lights[0].fading, 1);
+    EXPECT_EQ(out.lights[0].fade, 1.0f);
+    EXPECT_EQ(out.lights[0].screenRects[0].width, 0.0f);
+}
+
+TEST_F(LightCullingTest, ResultsHoldReferencesUntilReleased)
+{
+    LightObject l = Place("p", kLightPoint, Vector3f(1, 0, 0));
+    SharedLightData* data = l.light->GetSharedLightData();
+    const int before = data->GetRefCount();
+    VisibleLights out;
+    CullLights(HalfSpaceView(), out);
+    EXPECT_EQ(data->GetRefCount(), before + 1);
+    {
+        VisibleLights copy(out);
+        EXPECT_EQ(data->GetRefCount(), before + 2);
+    }
+    // A change made while the frame holds the data leaves its copy alone.
+    l.light->SetIntensity(3.0f);
+    EXPECT_EQ(out.lights[0].lightData->m_Intensity, 1.0f);
+    EXPECT_EQ(data->GetRefCount(), before);  // only the frame's reference is left on the old block
+    out.Clear();
+}
+} // namespace
+} // namespace lighttest
