@@ -169,3 +169,5 @@ void BM_PerNodeLightListsJobs(benchmark::State& state)
 }
 BENCHMARK(BM_PerNodeLightListsJobs)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
 } // namespace
+
+BENCHMARK_MAIN();

@@ -3,7 +3,9 @@
 // camera's culling runs.
 #include "Runtime/Camera/LightCulling.h"
 
+#include "Runtime/Camera/CullingStages.h"
 #include "Runtime/Camera/LightCullingStage.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Camera/LightTestSupport.h"
 
@@ -169,6 +171,36 @@ TEST_F(LightCullingTest, ResultsHoldReferencesUntilReleased)
     EXPECT_EQ(out.lights[0].lightData->m_Intensity, 1.0f);
     EXPECT_EQ(data->GetRefCount(), before);  // only the frame's reference is left on the old block
     out.Clear();
+}
+TEST_F(LightCullingTest, CameraCullingStageFillsResultsAndSharedData)
+{
+    InstallLightCullingStage();
+    LightObject sun = Make("sun", kLightDirectional);
+    LightObject point = Place("p", kLightPoint, Vector3f(1, 0, 0));
+    SharedLightData* data = point.light->GetSharedLightData();
+    const int before = data->GetRefCount();
+    CullResults* results = new CullResults;
+    results->cullingParameters.cullingMask = ~0u;
+    results->cullingParameters.sceneMask = kDefaultSceneCullingMask;
+    results->cullLights = 1;
+    CullSceneStages(*results);
+    ASSERT_NE(results->visibleLights, nullptr);
+    EXPECT_EQ(results->visibleLightCount, 2u);
+    EXPECT_EQ(results->visibleLights->lights[0].lightData, sun.light->GetSharedLightData());
+    SharedRenderSceneData* shared = GetSharedRenderSceneData(*results);
+    ASSERT_NE(shared->visibleLights, nullptr);
+    EXPECT_EQ(shared->visibleLights->lights.size(), 2u);
+    EXPECT_EQ(data->GetRefCount(), before + 2);
+    // Asking again gives the same block.
+    EXPECT_EQ(GetSharedRenderSceneData(*results), shared);
+    shared->AddRef();
+    delete results;
+    // The render loop's reference keeps the copy alive.
+    EXPECT_EQ(data->GetRefCount(), before + 1);
+    shared->Release();
+    EXPECT_EQ(data->GetRefCount(), before);
+    // The render settings' sun finder answers the brightest directional light.
+    EXPECT_EQ(Settings()->GetSun(kDefaultSceneCullingMask), sun.light);
 }
 } // namespace
 } // namespace lighttest
