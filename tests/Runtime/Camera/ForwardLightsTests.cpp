@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/ObjectLightingState.h"
+#include "Runtime/Camera/ReflectionProbeCulling.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "tests/Runtime/Camera/LightCullingTestSupport.h"
 
@@ -276,5 +277,81 @@ TEST(ObjectLightingState, SignProbeVolumeAndSnapshot)
     ambient.GetShaderConstants(vectors);
     EXPECT_EQ(snapshot.ambientVectors[0][3], vectors[0][3]);
     EXPECT_NE(snapshot.ambientVectors[0][3], 0.0f);
+}
+} // namespace
+
+namespace
+{
+ReflectionProbeRecord ProbeAt(const Vector3f& centre, float half)
+{
+    ReflectionProbeRecord r;
+    r.boxCentre = centre;
+    r.localBox = AABB{centre, Vector3f(half, half, half)};
+    return r;
+}
+
+TEST(ReflectionProbeCulling, EveryCandidateHasARecordAndForcedProbesWin)
+{
+    ReflectionProbeSnapshot set;
+    const Vector3f centres[] = {{5, 0, 0}, {-5, 0, 0}, {2, 0, 0}};
+    for (const Vector3f& c : centres)
+    {
+        set.records.push_back(ProbeAt(c, 3.0f));
+        set.worldBounds.push_back(AABB{c, Vector3f(3, 3, 3)});
+    }
+    set.records[2].sceneMask = 1;  // another scene
+    Plane half{Vector3f(1, 0, 0), 0.0f};
+    std::vector<VisibleReflectionProbe> visible;
+    CullReflectionProbes(&half, 1, kDefaultSceneCullingMask, set, visible);
+    ASSERT_EQ(visible.size(), 2u);
+    EXPECT_EQ(visible[0].inFrustum, 1);
+    EXPECT_EQ(visible[1].inFrustum, 0);
+    EXPECT_EQ(visible[1].probeIndex, 1);
+
+    // A probe box rotated a quarter turn about y lies outside a plane it
+    // would cross unrotated.
+    ReflectionProbeSnapshot turned;
+    ReflectionProbeRecord r = ProbeAt(Vector3f(0, 0, 0), 1.0f);
+    r.localBox.extent = Vector3f(4, 1, 1);
+    r.rotationRows[0] = Vector3f(0, 0, -1);
+    r.rotationRows[2] = Vector3f(1, 0, 0);
+    turned.records.push_back(r);
+    turned.worldBounds.push_back(AABB{Vector3f(0, 0, 0), Vector3f(1, 1, 4)});
+    Plane beyond{Vector3f(-1, 0, 0), -2.0f};  // x <= -2 is inside
+    CullReflectionProbes(&beyond, 1, kDefaultSceneCullingMask, turned, visible);
+    ASSERT_EQ(visible.size(), 1u);
+    EXPECT_EQ(visible[0].inFrustum, 0);
+    r.rotationRows[0] = Vector3f(1, 0, 0);
+    r.rotationRows[2] = Vector3f(0, 0, 1);
+    turned.records[0] = r;
+    CullReflectionProbes(&beyond, 1, kDefaultSceneCullingMask, turned, visible);
+    EXPECT_EQ(visible[0].inFrustum, 1);
+
+    // Node lists: the outside probe still reaches a node; a forced probe
+    // is the only one; usage 0 gets none.
+    CullReflectionProbes(&half, 1, kDefaultSceneCullingMask, set, visible);
+    std::vector<RenderNode> nodes(3, NodeAt({0, 0, 0}));
+    for (RenderNode& n : nodes)
+    {
+        n.flags = 1u << 13;
+        n.probeSamplingBounds = AABB{Vector3f(0, 0, 0), Vector3f(2.5f, 1, 1)};
+    }
+    nodes[1].forcedReflectionProbe = 1;
+    nodes[2].flags = 0;
+    PerObjectLightLists lists;
+    BuildPerObjectProbes(nodes.data(), 3, visible, lists);
+    ASSERT_EQ(lists.probeOffsets, (std::vector<uint32_t>{0, 2, 3, 3}));
+    EXPECT_EQ(lists.probeIndices[2], 1);
+
+    // The frame's copy takes the source's sizes.
+    ReflectionProbeSnapshot copy;
+    copy.CopyFrom(set);
+    ReflectionProbeSnapshot small;
+    small.records.push_back(ProbeAt(Vector3f(1, 1, 1), 1.0f));
+    small.worldBounds.push_back(AABB{});
+    copy.CopyFrom(small);
+    EXPECT_EQ(copy.records.size(), 1u);
+    EXPECT_EQ(copy.worldBounds.size(), 1u);
+    EXPECT_EQ(copy.records[0].boxCentre.x, 1.0f);
 }
 } // namespace
