@@ -560,3 +560,19 @@ Light* FindBrightestDirectionalLight(bool activeOnly, uint64_t sceneMask)
     const int best = ChooseMainLight(data.data(), static_cast<int>(data.size()));
     return best >= 0 ? candidates[static_cast<size_t>(best)] : nullptr;
 }
+
+void AssignShadowCasterRecords(VisibleLights& lights, std::vector<ShadowedLightRecord>& records, int first, int end)
+{
+    end = std::min(end, static_cast<int>(lights.lights.size()));
+    for (int i = first; i < end; ++i)
+    {
+        VisibleLight& e = lights.lights[static_cast<size_t>(i)];
+        if (e.visible != 0 && e.shadowed != 0 && e.lightData != nullptr && e.lightData->m_Shadows.m_Type != 0)
+        {
+            e.shadowIndex = static_cast<int32_t>(records.size());
+            records.push_back(ShadowedLightRecord{i});
+        }
+        else
+            e.shadowIndex = -1;
+    }
+}

@@ -71,6 +71,16 @@ struct VisibleLights
     uint8_t localMixedShadowmask = 0;
 };
 
+// One shadowed light of the view; its caster lists come with shadows.
+struct ShadowedLightRecord
+{
+    int32_t visibleLightIndex = -1;
+};
+
+// For the entries [first, end): a light both visible and shadowed whose
+// shadow type is not none gets the next record; every other one -1.
+void AssignShadowCasterRecords(VisibleLights& lights, std::vector<ShadowedLightRecord>& records, int first, int end);
+
 // Everything of the camera the light culling reads.
 struct LightCullingView
 {

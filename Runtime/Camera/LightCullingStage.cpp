@@ -1,5 +1,7 @@
 #include "Runtime/Camera/LightCullingStage.h"
 
+#include <vector>
+
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/PerObjectLights.h"
@@ -31,7 +33,15 @@ void LightStageCull(CullResults& results)
     LightCullingView view;
     LightCullingViewFromResults(results, view);
     CullLights(view, *results.visibleLights);
-    results.visibleLightCount = static_cast<uint32_t>(results.visibleLights->lights.size());
+    VisibleLights& lights = *results.visibleLights;
+    results.visibleLightCount = static_cast<uint32_t>(lights.lights.size());
+    // Shadow records for the directional and visible local lights; their
+    // casters are culled once shadows exist.
+    std::vector<ShadowedLightRecord> records;
+    if (results.cullShadowCasters != 0 && results.shadowsDisabledByQuality == 0)
+        AssignShadowCasterRecords(lights, records, 0,
+                                  static_cast<int>(lights.directionalCount + lights.visibleSpotCount + lights.visiblePointCount));
+    results.shadowedLightCount = static_cast<uint32_t>(records.size());
 }
 
 void LightStageReleaseResults(CullResults& results)

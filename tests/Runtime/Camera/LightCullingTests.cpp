@@ -71,6 +71,14 @@ TEST_F(LightCullingTest, MainLightIsTheFirstOfEquallyImportantAndNeverRenderMode
     EXPECT_EQ(out.lights[0].lightData, a.light->GetSharedLightData());
     EXPECT_EQ(out.directionalShadows, 1);
     EXPECT_EQ(FindBrightestDirectionalLight(true, kDefaultSceneCullingMask), a.light);
+
+    // Only the shadowed light gets a shadow record.
+    std::vector<ShadowedLightRecord> records;
+    AssignShadowCasterRecords(out, records, 0, static_cast<int>(out.lights.size()));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].visibleLightIndex, 0);
+    EXPECT_EQ(out.lights[0].shadowIndex, 0);
+    EXPECT_EQ(out.lights[1].shadowIndex, -1);
 }
 
 TEST_F(LightCullingTest, FadingBandOutsideTheView)
