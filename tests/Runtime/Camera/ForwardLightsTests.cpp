@@ -216,6 +216,16 @@ TEST(ForwardLights, PerNodeListsSortByImportanceWithRenderModeBias)
     EXPECT_EQ(lists.offsets.back(), 6u);
 }
 
+TEST(ForwardLights, SpotLightReachesOnlyNodesInItsCone)
+{
+    VisibleLights lights;
+    lights.lights.push_back(EntryFor(NewLightData(kLightSpot, Vector3f(0, 0, 0), 10.0f), 1.0f));
+    // (node centre, reached): the spot shines along +z with a 30 degree cone.
+    const std::pair<Vector3f, bool> cases[] = {{{0, 0, 5}, true}, {{0, 0, -5}, false}, {{5, 0, 5}, false}, {{0, 1, 8}, true}, {{0, 0, 12}, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LightAffectsNode(lights, 0, NodeAt(c.first)), c.second) << c.first.x << " " << c.first.y << " " << c.first.z;
+}
+
 TEST(ObjectLightingState, LODFadeVectorAndKeyword)
 {
     const ShaderKeyword crossFade = GetShaderKeywordIndex("LOD_FADE_CROSSFADE");
