@@ -72,6 +72,8 @@ void LightStageReleaseSharedData(SharedRenderSceneData& data)
     {
         if (!data.perObjectLights->lightJob.IsNull())
             WaitForJobAndClear(data.perObjectLights->lightJob);
+        if (!data.perObjectLights->probeJob.IsNull())
+            WaitForJobAndClear(data.perObjectLights->probeJob);
         ZERUZ_DELETE(data.perObjectLights, kMemTempJobAlloc);
         data.perObjectLights = nullptr;
     }

@@ -26,6 +26,7 @@ enum : uint32_t
 struct PerObjectLightLists
 {
     JobWaitHandle lightJob;
+    JobWaitHandle probeJob;
     std::vector<LightIndexAndImportance> pairs;
     std::vector<uint32_t> offsets;
     std::vector<int32_t> probeIndices;

@@ -147,15 +147,17 @@ float ReflectionProbeOverlapVolume(const AABB& a, const AABB& b)
     return volume;
 }
 
-void BuildPerObjectProbes(const RenderNode* nodes, int nodeCount, const std::vector<VisibleReflectionProbe>& probes, PerObjectLightLists& lists)
+namespace
 {
-    lists.probeIndices.clear();
-    lists.probeOffsets.clear();
-    lists.probeIndices.reserve(static_cast<size_t>(nodeCount) * 2);
-    for (int n = 0; n < nodeCount; ++n)
+// Nodes [first, end) appended to indices; one offset per node.
+void AppendNodeProbes(const RenderNode* nodes, int first, int end, const std::vector<VisibleReflectionProbe>& probes,
+                      std::vector<int32_t>& indices, std::vector<uint32_t>& offsets)
+{
+    indices.reserve(indices.size() + static_cast<size_t>(end - first) * 2);
+    for (int n = first; n < end; ++n)
     {
         const RenderNode& node = nodes[n];
-        lists.probeOffsets.push_back(static_cast<uint32_t>(lists.probeIndices.size()));
+        offsets.push_back(static_cast<uint32_t>(indices.size()));
         if (((node.flags >> 13) & 3u) == 0)
             continue;
         bool forced = false;
@@ -163,7 +165,7 @@ void BuildPerObjectProbes(const RenderNode* nodes, int nodeCount, const std::vec
             for (size_t p = 0; p < probes.size(); ++p)
                 if (probes[p].probeIndex == node.forcedReflectionProbe)
                 {
-                    lists.probeIndices.push_back(static_cast<int32_t>(p));
+                    indices.push_back(static_cast<int32_t>(p));
                     forced = true;
                     break;
                 }
@@ -171,7 +173,80 @@ void BuildPerObjectProbes(const RenderNode* nodes, int nodeCount, const std::vec
             continue;
         for (size_t p = 0; p < probes.size(); ++p)
             if (ReflectionProbeOverlapVolume(node.probeSamplingBounds, probes[p].worldBounds) > 0.0f)
-                lists.probeIndices.push_back(static_cast<int32_t>(p));
+                indices.push_back(static_cast<int32_t>(p));
     }
+}
+
+struct alignas(64) PerObjectProbesRange
+{
+    std::vector<int32_t> indices;
+    std::vector<uint32_t> offsets;
+};
+
+struct PerObjectProbesJobData
+{
+    const RenderNode* nodes;
+    const std::vector<VisibleReflectionProbe>* probes;
+    PerObjectLightLists* out;
+    int32_t rangeCount;
+    BlockRange ranges[kMaxBlockRanges];
+    PerObjectProbesRange results[kMaxBlockRanges];
+};
+
+void PerObjectProbesRangeJob(void* userData, unsigned index)
+{
+    PerObjectProbesJobData& j = *static_cast<PerObjectProbesJobData*>(userData);
+    const int first = static_cast<int>(j.ranges[index].startIndex);
+    AppendNodeProbes(j.nodes, first, first + static_cast<int>(j.ranges[index].rangeSize), *j.probes, j.results[index].indices,
+                     j.results[index].offsets);
+}
+
+void PerObjectProbesCombine(void* userData)
+{
+    PerObjectProbesJobData* j = static_cast<PerObjectProbesJobData*>(userData);
+    PerObjectLightLists& out = *j->out;
+    for (int r = 0; r < j->rangeCount; ++r)
+    {
+        const uint32_t base = static_cast<uint32_t>(out.probeIndices.size());
+        for (uint32_t o : j->results[r].offsets)
+            out.probeOffsets.push_back(o + base);
+        out.probeIndices.insert(out.probeIndices.end(), j->results[r].indices.begin(), j->results[r].indices.end());
+    }
+    out.probeOffsets.push_back(static_cast<uint32_t>(out.probeIndices.size()));
+    ZERUZ_DELETE(j, kMemTempJobAlloc);
+}
+} // namespace
+
+void BuildPerObjectProbes(const RenderNode* nodes, int nodeCount, const std::vector<VisibleReflectionProbe>& probes, PerObjectLightLists& lists)
+{
+    lists.probeIndices.clear();
+    lists.probeOffsets.clear();
+    AppendNodeProbes(nodes, 0, nodeCount, probes, lists.probeIndices, lists.probeOffsets);
     lists.probeOffsets.push_back(static_cast<uint32_t>(lists.probeIndices.size()));
+}
+
+void SchedulePerObjectProbes(const RenderNode* nodes, int nodeCount, const std::vector<VisibleReflectionProbe>& probes,
+                             PerObjectLightLists& lists)
+{
+    lists.probeJob.Clear();
+    lists.probeIndices.clear();
+    lists.probeOffsets.clear();
+    const int64_t n = nodeCount;
+    const int64_t p = static_cast<int64_t>(probes.size());
+    if (n == 0 || p == 0)
+        return;
+    const int64_t units = (n * p + kPerObjectProbeTestsPerJob - 1) / kPerObjectProbeTestsPerJob;
+    PerObjectProbesJobData* j = ZERUZ_NEW(PerObjectProbesJobData, kMemTempJobAlloc);
+    j->nodes = nodes;
+    j->probes = &probes;
+    j->out = &lists;
+    j->rangeCount = SplitIntoBlockRanges(j->ranges, nodeCount, static_cast<int>(std::max<int64_t>(1, n / units)));
+    if (!JobQueueExists() || j->rangeCount == 1)
+    {
+        for (int r = 0; r < j->rangeCount; ++r)
+            PerObjectProbesRangeJob(j, static_cast<unsigned>(r));
+        PerObjectProbesCombine(j);
+        return;
+    }
+    ScheduleJobForEach(lists.probeJob, &PerObjectProbesRangeJob, j, static_cast<unsigned>(j->rangeCount), &PerObjectProbesCombine);
 }

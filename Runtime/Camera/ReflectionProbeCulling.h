@@ -53,3 +53,7 @@ float ReflectionProbeOverlapVolume(const AABB& a, const AABB& b);
 // probe-sampling bounds.  Written into lists.probeIndices/probeOffsets.
 void BuildPerObjectProbes(const RenderNode* nodes, int nodeCount, const std::vector<VisibleReflectionProbe>& probes,
                           PerObjectLightLists& lists);
+// The same lists on job workers, about 2,000 node-probe tests per job;
+// lists.probeJob names them.  nodes and probes must outlive the job.
+void SchedulePerObjectProbes(const RenderNode* nodes, int nodeCount, const std::vector<VisibleReflectionProbe>& probes,
+                             PerObjectLightLists& lists);

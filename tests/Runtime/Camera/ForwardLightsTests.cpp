@@ -349,7 +349,7 @@ TEST(ReflectionProbeCulling, EveryCandidateHasARecordAndForcedProbesWin)
     nodes[1].forcedReflectionProbe = 1;
     nodes[2].flags = 0;
     PerObjectLightLists lists;
-    BuildPerObjectProbes(nodes.data(), 3, visible, lists);
+    SchedulePerObjectProbes(nodes.data(), 3, visible, lists);
     ASSERT_EQ(lists.probeOffsets, (std::vector<uint32_t>{0, 2, 3, 3}));
     EXPECT_EQ(lists.probeIndices[2], 1);
 

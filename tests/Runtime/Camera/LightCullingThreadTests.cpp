@@ -7,6 +7,7 @@
 #include <random>
 
 #include "Runtime/Camera/PerObjectLights.h"
+#include "Runtime/Camera/ReflectionProbeCulling.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "tests/Runtime/Camera/LightCullingTestSupport.h"
@@ -37,7 +38,17 @@ struct RandomLightScene
         {
             RenderNode n = lightcull::NodeAt(Vector3f(pos(rng), pos(rng) * 0.5f, pos(rng)), 0.25f + unit(rng) * 2.0f);
             n.layer = static_cast<int32_t>(rng() % 32u);
+            n.flags = (rng() % 3u) << 13;
+            n.probeSamplingBounds = n.worldAABB;
+            n.forcedReflectionProbe = static_cast<int16_t>(rng() % 8u == 0 ? rng() % 60u : -1);
             nodes.push_back(n);
+        }
+        for (int i = 0; i < 50; ++i)
+        {
+            VisibleReflectionProbe p;
+            p.probeIndex = i;
+            p.worldBounds = AABB{Vector3f(pos(rng), pos(rng) * 0.5f, pos(rng)), Vector3f(range(rng), range(rng), range(rng))};
+            probes.push_back(p);
         }
         // A box view: |x| <= 40, |y| <= 20, 0 <= z <= 50, with a tilted side.
         planes[0] = Plane{Vector3f(1, 0, 0), 40.0f};
@@ -51,7 +62,11 @@ struct RandomLightScene
         view.viewPlane = Plane{Vector3f(0, 0, 1), 0.0f};
         view.farDistance = 50.0f;
         view.shadowDistance = 30.0f;
+        // Looking along +z like the planes.
         view.worldToClip[0].SetPerspective(60.0f, 1.5f, 0.3f, 50.0f);
+        Matrix4x4f flip;
+        flip.SetScale(Vector3f(1, 1, -1));
+        view.worldToClip[0] *= flip;
     }
     ~RandomLightScene()
     {
@@ -70,6 +85,7 @@ struct RandomLightScene
     }
     GatheredLights gathered;
     std::vector<RenderNode> nodes;
+    std::vector<VisibleReflectionProbe> probes;
     Plane planes[6];
     LightCullingView view;
 };
@@ -89,8 +105,11 @@ void RunLightCulling(const RandomLightScene& scene, CullOutput& out)
     input.nodeCount = static_cast<int32_t>(scene.nodes.size());
     input.lights = &out.lights;
     SchedulePerObjectLights(input, out.lists);
+    SchedulePerObjectProbes(scene.nodes.data(), static_cast<int>(scene.nodes.size()), scene.probes, out.lists);
     if (!out.lists.lightJob.IsNull())
         WaitForJobAndClear(out.lists.lightJob);
+    if (!out.lists.probeJob.IsNull())
+        WaitForJobAndClear(out.lists.probeJob);
 }
 
 void ExpectSameLights(const VisibleLights& a, const VisibleLights& b, const char* what)
@@ -122,7 +141,7 @@ TEST(LightCullingThreads, SameLightsAndNodeListsAtOneAndFourWorkers)
         const RandomLightScene scene(seed);
         CullOutput inline_;
         RunLightCulling(scene, inline_);
-        ASSERT_GT(inline_.lights.visiblePointCount + inline_.lights.visibleSpotCount, 10u);
+        ASSERT_GT(inline_.lights.visiblePointCount + inline_.lights.visibleSpotCount, 20u);
         ASSERT_GT(inline_.lights.fadingPointCount + inline_.lights.fadingSpotCount, 0u);
         ASSERT_GT(inline_.lists.pairs.size(), scene.nodes.size());
 
@@ -144,6 +163,12 @@ TEST(LightCullingThreads, SameLightsAndNodeListsAtOneAndFourWorkers)
             }
         }
 
+        PerObjectLightLists plainProbes;
+        BuildPerObjectProbes(scene.nodes.data(), static_cast<int>(scene.nodes.size()), scene.probes, plainProbes);
+        ASSERT_GT(plainProbes.probeIndices.size(), 100u);
+        EXPECT_EQ(inline_.lists.probeOffsets, plainProbes.probeOffsets);
+        EXPECT_EQ(inline_.lists.probeIndices, plainProbes.probeIndices);
+
         for (int workers : {1, 4})
         {
             CreateJobQueue("LightCull", "Worker", workers);
@@ -153,6 +178,8 @@ TEST(LightCullingThreads, SameLightsAndNodeListsAtOneAndFourWorkers)
             const char* what = workers == 1 ? "1 worker" : "4 workers";
             ExpectSameLights(got.lights, inline_.lights, what);
             ASSERT_EQ(got.lists.offsets, inline_.lists.offsets) << what;
+            EXPECT_EQ(got.lists.probeOffsets, plainProbes.probeOffsets) << what;
+            EXPECT_EQ(got.lists.probeIndices, plainProbes.probeIndices) << what;
             ASSERT_EQ(got.lists.pairs.size(), inline_.lists.pairs.size()) << what;
             for (size_t i = 0; i < got.lists.pairs.size(); ++i)
             {
