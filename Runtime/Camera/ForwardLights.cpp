@@ -140,8 +140,6 @@ size_t ComputeForwardLightsBlock(std::vector<uint8_t>& buffer, const LightIndexA
                                  const VisibleLights& active, const RenderNode& node, const ShaderPropertySheet* sheet,
                                  bool filterOffscreen, const ForwardLightsSettings& settings, float occlusionBias)
 {
-    (void)sheet;
-    (void)occlusionBias;
     const uint8_t flags = settings.flags;
     const bool vertexLit = (flags & kForwardLightsVertexLit) != 0;
     // Off-screen lights out of the list first, in a copy.
@@ -265,10 +263,32 @@ size_t ComputeForwardLightsBlock(std::vector<uint8_t>& buffer, const LightIndexA
         lights[i] = pixel[i];
     for (int i = 0; i < vertexCount; ++i)
         lights[pixelCount + i] = vertex[i];
-    // Without light-probe occlusion data every light is fully unoccluded.
     float* occlusion = reinterpret_cast<float*>(lights + listed);
-    for (int i = 0; i < listed; ++i)
-        occlusion[i] = 1.0f;
+    static const FastPropertyName kProbesOcclusion("zeruz_ProbesOcclusion");
+    if (probeMode == 5 && sheet != nullptr && sheet->HasProperty(kProbesOcclusion))
+    {
+        // Occlusion the caller supplies, one channel per shadow-mask light.
+        const ShaderVector4f v = sheet->GetVectorByName(kProbesOcclusion);
+        const float channels[4] = {v.x, v.y, v.z, v.w};
+        auto channelValue = [&](const ActiveLight* l) {
+            const int c = l != nullptr ? l->bakingOutput.occlusionMaskChannel : -1;
+            return (c >= 0 && c < 4 ? channels[c] : 1.0f) + occlusionBias;
+        };
+        block.mainLightOcclusion = std::max(0.0f, channelValue(mainLight));
+        for (int i = 0; i < listed; ++i)
+            occlusion[i] = std::min(1.0f, std::max(0.0f, channelValue(lights[i])));
+    }
+    else if ((flags & (3u << 3)) != 0 && settings.probeOcclusionAvailable != 0)
+    {
+        // No light probe holds occlusion for a light yet: fully lit, biased.
+        const float value = std::min(1.0f, std::max(0.0f, 1.0f + occlusionBias));
+        block.mainLightOcclusion = value;
+        for (int i = 0; i < listed; ++i)
+            occlusion[i] = value;
+    }
+    else
+        for (int i = 0; i < listed; ++i)
+            occlusion[i] = 1.0f;
     return offset;
 }
 

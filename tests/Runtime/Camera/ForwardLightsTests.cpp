@@ -7,6 +7,7 @@
 #include "Runtime/Camera/ObjectLightingState.h"
 #include "Runtime/Camera/ReflectionProbeCulling.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "tests/Runtime/Camera/LightCullingTestSupport.h"
 
 namespace
@@ -142,6 +143,31 @@ TEST(ForwardLights, RenderModesAndTheMainLight)
     const ShaderVector4f colour = BuiltinVectorOf(store, "_LightColor0");
     EXPECT_FLOAT_EQ(colour.x, set.lights.lights[3].lightData->m_FinalColor.r);
     EXPECT_EQ(BuiltinVectorOf(store, "_WorldSpaceLightPos0").w, 0.0f);
+}
+
+TEST(ForwardLights, CallerSuppliedProbeOcclusionPerShadowMaskChannel)
+{
+    CandidateSet set;
+    set.Add(kLightDirectional, 3.0f);
+    set.Add(kLightPoint, 2.0f);
+    set.Add(kLightPoint, 1.0f);
+    set.lights.lights[0].bakingOutput.occlusionMaskChannel = 0;
+    set.lights.lights[1].bakingOutput.occlusionMaskChannel = 1;
+    ShaderPropertySheet sheet(kMemShader);
+    sheet.SetVector(FastPropertyName("zeruz_ProbesOcclusion"), ShaderVector4f{0.2f, 0.9f, 0.0f, 0.0f}, 0);
+    ForwardLightsSettings settings;
+    settings.flags = static_cast<uint8_t>(5u << kForwardLightsProbeModeShift);
+    std::vector<uint8_t> buffer;
+    const size_t offset = ComputeForwardLightsBlock(buffer, set.candidates.data(), 3, set.lights, NodeAt({0, 0, 0}), &sheet, false, settings, 0.25f);
+    const ForwardLightsBlock& b = GetForwardLightsBlock(buffer, offset);
+    ASSERT_EQ(b.mainLight, &set.lights.lights[0]);
+    EXPECT_FLOAT_EQ(b.mainLightOcclusion, 0.45f);
+    ASSERT_EQ(b.LightCount(), 2);
+    EXPECT_FLOAT_EQ(b.GetOcclusion()[0], 1.0f);   // 0.9 + 0.25, clamped
+    EXPECT_FLOAT_EQ(b.GetOcclusion()[1], 1.0f);   // no channel
+    // Without the sheet's vector every light is unoccluded.
+    const ForwardLightsBlock& plain = set.Split(buffer, settings);
+    EXPECT_EQ(plain.mainLightOcclusion, 1.0f);
 }
 
 TEST(ForwardLights, VertexLitPathTakesEightLights)
