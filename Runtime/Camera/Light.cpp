@@ -672,14 +672,27 @@ void DestroyLightManager()
     s_LightManager = nullptr;
 }
 
+static void RecomputeFinalColorOfLoadedLights(bool linear)
+{
+    std::vector<Object*> lights;
+    Object::FindObjectsOfType(TypeOf<Light>(), lights);
+    for (Object* o : lights)
+        static_cast<Light*>(o)->RecomputeFinalColor(linear);
+}
+
 static void LightClassInit()
 {
+    SetLightsUseLinearIntensityHook(&RecomputeFinalColorOfLoadedLights);
     RegisterSerializedFieldRename("Light", "m_IndirectIntensity", "m_BounceIntensity");
     RegisterSerializedFieldRename("Light", "m_ColorFilter", "m_Color");
     RegisterLightAnimationBindings();
 }
 
-static void LightClassCleanup() { UnregisterLightAnimationBindings(); }
+static void LightClassCleanup()
+{
+    SetLightsUseLinearIntensityHook(nullptr);
+    UnregisterLightAnimationBindings();
+}
 
 void RegisterLightClass()
 {

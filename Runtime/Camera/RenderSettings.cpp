@@ -403,6 +403,7 @@ static void RenderSettingsClassCleanup()
 {
     GetEngineCallbackRegistry().activeSceneChanged.Unregister(&OnActiveSceneChangedApplyRenderSettings);
     DestroyLightManager();
+    ResetBuiltinTextureGlobals();
 }
 
 void RegisterRenderSettingsClass()
@@ -412,6 +413,6 @@ void RegisterRenderSettingsClass()
         return;
     s_Registered = true;
     RegisterObjectClass(&RenderSettings::s_TypeRecord, {"RenderSettings", "", 104, TypeOf<LevelGameManager>(), false, false},
-                        &ProduceObjectOfClass<RenderSettings>, sizeof(RenderSettings), "Core", &RenderSettingsClassInit, nullptr,
+                        &ProduceObjectOfClass<RenderSettings>, sizeof(RenderSettings), "Core", &RenderSettingsClassInit, &InitializeBuiltinTextures,
                         &RenderSettingsClassCleanup);
 }

@@ -22,6 +22,7 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Runtime/Camera/Camera.h"
+#include "tools/databuilder/LightingFields.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "tools/databuilder/AudioAssets.h"
 #include "tools/databuilder/AudioMixerAssets.h"
@@ -641,6 +642,8 @@ private:
                 return camera->SetOrthographicSize(f[0]), true;
             return false;
         }
+        if (IsLightingObject(*o))
+            return ApplyLightingField(*o, key, values);
         if (AudioListener* listener = dynamic_cast<AudioListener*>(o))
         {
             if (key == "enabled" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
@@ -1030,6 +1033,7 @@ void InitializeDataBuilder()
     RegisterDelayedCallManagerClass();
     RegisterAudioClasses();
     RegisterCameraClass();
+    RegisterLightingClasses();
     RegisterShaderClass();
     RegisterScriptMapperClass();
     RegisterMaterialClass();

@@ -37,6 +37,9 @@ void RegisterRectTransformClass();
 }
 // The particle system's header meets the same clash.
 void RegisterParticleSystemClasses();
+// Their headers bring the maths colour, which the player settings define too.
+void RegisterLightClass();
+void RegisterRenderSettingsClass();
 
 void RegisterAllClasses()
 {
@@ -72,9 +75,12 @@ void RegisterAllClasses()
     RegisterAudioClasses();
     // Shader and the shader name registry, with the shaders' runtime side.
     RegisterShaderRuntime();
-    // 2D textures (the built-in white and black ones are made when graphics
-    // start) and meshes.
+    // 2D textures and meshes.
     RegisterTexture2DClass();
+    // Lights and the per-scene render settings, which own the light list
+    // and make the built-in textures when graphics start.
+    RegisterLightClass();
+    RegisterRenderSettingsClass();
     RegisterCubemapClass();
     RegisterTexture3DClass();
     RegisterTexture2DArrayClass();

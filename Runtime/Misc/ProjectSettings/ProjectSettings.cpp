@@ -162,7 +162,18 @@ void GraphicsSettings::SelectPlatformShaderDefines(int shaderPlatform)
 
 GraphicsSettings* GetGraphicsSettings() { return dynamic_cast<GraphicsSettings*>(GetManagerPtrFromContext(kGraphicsSettings)); }
 
-void ApplyLightsUseLinearIntensity(bool) {}
+namespace
+{
+LightsUseLinearIntensityHook s_LightsUseLinearIntensityHook = nullptr;
+}
+
+void SetLightsUseLinearIntensityHook(LightsUseLinearIntensityHook hook) { s_LightsUseLinearIntensityHook = hook; }
+
+void ApplyLightsUseLinearIntensity(bool linear)
+{
+    if (s_LightsUseLinearIntensityHook != nullptr)
+        s_LightsUseLinearIntensityHook(linear);
+}
 
 template<class TransferFunction>
 void InputManagerSettings::Transfer(TransferFunction& transfer)

@@ -117,7 +117,10 @@ public:
 
 // The manager of slot 6, or null before the global managers exist.
 GraphicsSettings* GetGraphicsSettings();
-// Pushes the linear-intensity flag into every light (none exist yet).
+// Pushes the linear-intensity flag into every loaded light, through the
+// hook the light class installs (nothing without it).
+typedef void (*LightsUseLinearIntensityHook)(bool linear);
+void SetLightsUseLinearIntensityHook(LightsUseLinearIntensityHook hook);
 void ApplyLightsUseLinearIntensity(bool linear);
 
 // Player settings, build settings, and the two above ("InputManager",

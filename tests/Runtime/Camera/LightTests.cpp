@@ -74,8 +74,8 @@ TEST_F(LightTest, FinalColorWithoutLinearIntensityAndScriptIntensityFloor)
     EXPECT_EQ(c.b, 0.0f);
     EXPECT_EQ(c.a, 2.0f);
 
-    g->SetLightsUseLinearIntensity(true);
-    l.light->RefreshDerivedData();
+    // A change of the graphics settings' flag reaches every loaded light.
+    ApplyLightsUseLinearIntensity(true);
     EXPECT_NEAR(l.light->GetLightData().m_FinalColor.r, 2.0f, 1e-6f);
     EXPECT_NEAR(l.light->GetLightData().m_FinalColor.g, 2.0f * 0.21404114f, 1e-5f);
 
