@@ -152,6 +152,18 @@ TEST_F(LightCullingTest, ScreenRectanglesAndOffscreenLightsFadeFullyOn)
     EXPECT_FLOAT_EQ(r.width, 0.5f);
     EXPECT_FLOAT_EQ(r.height, 0.5f);
     EXPECT_EQ(out.lights[0].visible, 1);
+    EXPECT_EQ(out.lights[0].eyeCount, 0);
+
+    // Two eyes: the second eye's view is shifted left by half the square.
+    LightCullingView stereo = HalfSpaceView(false);
+    stereo.eyeCount = 2;
+    stereo.worldToClip[1].SetTranslate(Vector3f(-0.5f, 0.0f, 0.0f));
+    CullLights(stereo, out);
+    ASSERT_EQ(out.lights.size(), 1u);
+    EXPECT_EQ(out.lights[0].eyeCount, 1);
+    EXPECT_FLOAT_EQ(out.lights[0].screenRects[0].x, 0.25f);
+    EXPECT_FLOAT_EQ(out.lights[0].screenRects[1].x, 0.0f);
+    EXPECT_FLOAT_EQ(out.lights[0].screenRects[1].width, 0.5f);
 
     // Inside the half space but projecting outside the clip square.
     onScreen.go->QueryComponent<Transform>()->SetPosition(Vector3f(5.0f, 5.0f, 0.0f));
