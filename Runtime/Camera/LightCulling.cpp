@@ -59,6 +59,12 @@ void VisibleLights::Clear()
     directionalShadows = directionalMixedShadowmask = localMixedShadowmask = 0;
 }
 
+ExtraLightsCallbackArray& GetExtraLightsCallbacks()
+{
+    static ExtraLightsCallbackArray s_Callbacks;
+    return s_Callbacks;
+}
+
 // ---------------------------------------------------------------------------
 // Per-light tests
 
@@ -442,8 +448,6 @@ void CullLightData(const LightCullingView& view, GatheredLights& gathered, Visib
     AddDirectionalLights(gathered.directional, out);
 
     const int n = static_cast<int>(gathered.local.size());
-    if (n == 0)
-        return;
     std::vector<Vector3f> centres(static_cast<size_t>(n));
     std::vector<float> radii(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
@@ -467,8 +471,8 @@ void CullLightData(const LightCullingView& view, GatheredLights& gathered, Visib
     j->fades = fades.data();
     j->rects = reinterpret_cast<LightScreenRect(*)[2]>(rects.data());
     j->eyeMasks = eyeMasks.data();
-    j->rangeCount = SplitIntoBlockRanges(j->ranges, n, kMinLightsPerVisibilityJob);
-    if (!JobQueueExists() || j->rangeCount == 1)
+    j->rangeCount = n > 0 ? SplitIntoBlockRanges(j->ranges, n, kMinLightsPerVisibilityJob) : 0;
+    if (!JobQueueExists() || j->rangeCount <= 1)
     {
         for (int r = 0; r < j->rangeCount; ++r)
             LightVisibilityRangeJob(j, static_cast<unsigned>(r));
@@ -500,6 +504,7 @@ void CullLightData(const LightCullingView& view, GatheredLights& gathered, Visib
     }
     const int kTypes[2] = {kLightSpot, kLightPoint};
     for (int type : kTypes)
+    {
         for (int i : onScreen)
         {
             SharedLightData& d = *gathered.local[static_cast<size_t>(i)];
@@ -513,6 +518,9 @@ void CullLightData(const LightCullingView& view, GatheredLights& gathered, Visib
                 out.localMixedShadowmask = 1;
             out.lights.push_back(e);
         }
+        // Modules' lights of this type (particle lights) follow the culled ones.
+        GetExtraLightsCallbacks().Invoke(&out, type, type == kLightSpot ? &out.visibleSpotCount : &out.visiblePointCount);
+    }
     for (int type : kTypes)
         for (int k = 0; k < fadingTotal; ++k)
         {

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Jobs/JobTypes.h"
+#include "Runtime/Utilities/CallbackArray.h"
 
 struct LightScreenRect
 {
@@ -101,6 +102,13 @@ struct LightCullingView
 };
 
 enum { kMinLightsPerVisibilityJob = 16 };
+
+// Lights a module adds to a view (visible lights, light type, that type's
+// count): a callback appends entries of the type, each with its own
+// reference on the light data, and raises the count.  Invoked for spot and
+// then point lights, after the culled lights of that type.
+typedef CallbackArray3<void*, int, uint64_t*> ExtraLightsCallbackArray;
+ExtraLightsCallbackArray& GetExtraLightsCallbacks();
 
 // intensity x (0.3 r + 0.59 g + 0.11 b).
 float LightImportance(const SharedLightData& data);

@@ -139,6 +139,48 @@ TEST_F(LightCullingTest, OrderCountsAndAreaLightsSkippedWithAnError)
     (void)area;
 }
 
+SharedLightData* s_ExtraPointLight = nullptr;
+void AddExtraPointLight(void* lights, int type, uint64_t* count)
+{
+    if (type != kLightPoint)
+        return;
+    VisibleLight e;
+    e.lightData = s_ExtraPointLight;
+    s_ExtraPointLight->AddRef();
+    e.type = kLightPoint;
+    e.visible = 1;
+    static_cast<VisibleLights*>(lights)->lights.push_back(e);
+    ++*count;
+}
+
+TEST_F(LightCullingTest, ModuleLightsFollowTheCulledLightsOfTheirType)
+{
+    LightObject extra = Make("extra", kLightPoint);
+    extra.light->SetCullingMask(0);  // only the module adds it
+    s_ExtraPointLight = extra.light->GetSharedLightData();
+    LightObject spot = Place("spot", kLightSpot, Vector3f(1, 0, 0));
+    Place("fading", kLightPoint, Vector3f(-3, 0, 0), 2.0f);
+    GetExtraLightsCallbacks().Register(&AddExtraPointLight);
+    VisibleLights out;
+    CullLights(HalfSpaceView(), out);
+    GetExtraLightsCallbacks().Unregister(&AddExtraPointLight);
+    ASSERT_EQ(out.lights.size(), 3u);
+    EXPECT_EQ(out.lights[0].lightData, spot.light->GetSharedLightData());
+    EXPECT_EQ(out.lights[1].lightData, s_ExtraPointLight);
+    EXPECT_EQ(out.lights[2].fading, 1);
+    EXPECT_EQ(out.visiblePointCount, 1u);
+    EXPECT_EQ(out.fadingPointCount, 1u);
+    out.Clear();
+    // Also with nothing else to cull.
+    DestroyObject(spot.go);
+    GetExtraLightsCallbacks().Register(&AddExtraPointLight);
+    VisibleLights alone;
+    GatheredLights none;
+    CullLightData(HalfSpaceView(), none, alone);
+    GetExtraLightsCallbacks().Unregister(&AddExtraPointLight);
+    EXPECT_EQ(alone.lights.size(), 1u);
+}
+
 TEST_F(LightCullingTest, ScreenRectanglesAndOffscreenLightsFadeFullyOn)
 {
     // The identity view-projection: clip space is world space with w = 1.
