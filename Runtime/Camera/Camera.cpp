@@ -16,7 +16,9 @@
 #include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -143,6 +145,7 @@ Camera::Camera(MemLabelId label) : Behaviour(label)
 
 Camera::~Camera()
 {
+    DeleteRenderLoop(m_RenderLoop);
     std::vector<Camera*>& all = CameraAllCameras();
     auto it = std::find(all.begin(), all.end(), this);
     if (it != all.end())
@@ -258,7 +261,11 @@ void Camera::AddToManager()
         ResetAspect();
 }
 
-void Camera::RemoveFromManager() { GetRenderManager().RemoveCamera(this); }
+void Camera::RemoveFromManager()
+{
+    ClearCameraIntermediateRenderers(GetInstanceID());
+    GetRenderManager().RemoveCamera(this);
+}
 
 void Camera::CleanupBeforeDestroy()
 {
@@ -692,8 +699,12 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
     if (m_ImplicitAspect)
         ResetAspect();
     SetupRender(GetRenderMatrices(), renderFlags);
-    // The forward loop of a scene without visible renderers: the clear.
-    Clear(false);
+    // The render loop clears the target, then draws the visible nodes.
+    if (m_RenderLoop == nullptr)
+        m_RenderLoop = CreateRenderLoop();
+    PrepareRenderLoopContext(*m_RenderLoop, this, GetSharedRenderSceneData(results));
+    DoRenderLoop(*m_RenderLoop, results.renderingPath, results, nullptr);
+    ReleaseRenderLoopContext(*m_RenderLoop);
     if ((renderFlags & kRenderFlagReplacementShader) == 0)
     {
         MessageData data;
@@ -704,6 +715,8 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
     }
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
+    // The draws scripts made for this camera were for this render only.
+    ClearCameraIntermediateRenderers(self);
 }
 
 void Camera::StandaloneRender(uint32_t renderFlags)

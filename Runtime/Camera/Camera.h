@@ -45,6 +45,8 @@ struct CameraBitField
     void Transfer(TransferFunction& transfer);
 };
 
+struct RenderLoop;
+
 struct CameraRenderMatrices
 {
     Matrix4x4f worldToCamera;
@@ -216,6 +218,7 @@ private:
     bool m_ImplicitAspect = true;
     bool m_DirtyProjection = true;
     bool m_IsRendering = false;
+    RenderLoop* m_RenderLoop = nullptr;  // made at the first render
     bool m_IsCulling = false;
     bool m_IsStandaloneRender = false;
     RenderTexture* m_CurrentTargetTexture = nullptr;

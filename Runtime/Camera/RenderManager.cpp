@@ -8,6 +8,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/CameraStack.h"
 
 namespace
@@ -49,7 +50,10 @@ RenderManager& GetRenderManager()
     return *g_RenderManagerInstance;
 }
 
-void RenderManagerEndOfFrameCleanup() {}
+void RenderManagerEndOfFrameCleanup()
+{
+    ClearAllCameraIntermediateRenderers();
+}
 
 void RenderManager::AddCamera(Camera* camera)
 {

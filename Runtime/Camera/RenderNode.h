@@ -62,6 +62,30 @@ struct RenderNodeDrawEntry
 };
 
 typedef void (*RenderNodeDrawFunction)(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask, int subMesh);
+// Draws a run of (node, sub-mesh) records that share one pass state;
+// dynamicBatching says whether the run may be combined into one draw.
+typedef void (*RenderNodeBatchDrawFunction)(const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count,
+                                            uint32_t channelMask, bool dynamicBatching);
+// What a callback node runs at its place in the queue order.
+typedef void (*RenderNodeCallbackFunction)(int queue, uint32_t nodeIndex, struct PassApplyContext& context, void* userData);
+
+// The node's role in a render loop: scene nodes draw, callback nodes follow
+// them in the queue and run their function between render queues.
+enum RenderNodeLoopKind : uint8_t
+{
+    kRenderNodeLoopScene = 0,
+    kRenderNodeLoopCustomBounds = 1,
+    kRenderNodeLoopCallback = 2,
+};
+
+// Batch flag bits of a node: what batching and instancing it supports.
+enum RenderNodeBatchFlags : uint32_t
+{
+    kRenderNodeBatchDynamic = 1u << 0,
+    kRenderNodeBatchInstancing = 1u << 1,
+    kRenderNodeBatchProceduralInstancing = 1u << 2,
+    kRenderNodeBatchSingleInstancing = 1u << 3,
+};
 
 enum RenderNodeFlags : uint8_t
 {
@@ -180,6 +204,17 @@ struct RenderNode
     const RenderNodeMaterialSlot* materialSlots = nullptr;  // one, or one per sub-mesh from firstMaterialIndex
     uint32_t materialSlotCount = 0;
     const RenderNodeSpriteData* sprite = nullptr;  // sprite renderers only
+
+    // What the render loops read beside: the batch values, the batch draw
+    // function, and for callback nodes their queue and function.
+    uint8_t loopKind = kRenderNodeLoopScene;
+    uint16_t subMeshCount = 0;  // of the node's mesh; 0 when it has none
+    uint32_t batchFlags = kRenderNodeBatchDynamic;
+    int32_t batchGroup = 0;
+    RenderNodeBatchDrawFunction drawBatch = nullptr;
+    int32_t callbackQueue = 0;
+    RenderNodeCallbackFunction callback = nullptr;
+    void* callbackData = nullptr;
 
     int Kind() const { return kind & 0x3F; }
     bool IsStaticallyBatched() const { return staticBatchMarker != 0; }

@@ -526,12 +526,14 @@ void GfxDevice::PresentFrameForDisplay(int display)
 
 void GfxDevice::ExecuteAsync(JobFence dependsOn, int count, GfxDeviceAsyncCommand** commands, ExecuteAsyncFunction function, void* userData)
 {
-    GfxUnused(dependsOn);
+    // Every command runs here, one after another, once the work it reads is done.
+    if (dependsOn.id != 0)
+        WaitForJob(GetGfxJobFenceHandle(dependsOn));
     for (int i = 0; i < count; ++i)
     {
         commands[i]->device = this;
         if (function != nullptr)
-            function(this, userData);
+            function(this, commands[i], userData);
         commands[i]->OnComplete();
     }
 }

@@ -348,12 +348,13 @@ struct GfxRenderThreadCallbackData
 
 typedef void (*RenderThreadCallback)(int eventID, void* data);
 typedef void (*GfxDeviceFunction)(class GfxDevice* device, int phase);
-typedef void (*ExecuteAsyncFunction)(class GfxDevice* device, void* userData);
+typedef void (*ExecuteAsyncFunction)(class GfxDevice* device, struct GfxDeviceAsyncCommand* command, void* userData);
 typedef void (*PluginEventCallback)(void* userData);
 typedef bool (*TextureUpdateCallback)(int event, void* data);
 typedef void (*AsyncUploadCallback)(void* userData);
 
-// A command handed to ExecuteAsync: the function runs with the device set.
+// A command handed to ExecuteAsync: the function runs with the device set,
+// then OnComplete releases what the command holds for its run.
 struct GfxDeviceAsyncCommand
 {
     virtual ~GfxDeviceAsyncCommand() = default;

@@ -529,3 +529,19 @@ void DrawMeshRenderNodes(GfxDevice& device, const RenderNodeQueue& queue, const 
         ++i;
     }
 }
+
+void DrawMeshRenderNodeBatch(const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count, uint32_t channelMask,
+                             bool dynamicBatching)
+{
+    GfxDevice& device = GetGfxDevice();
+    if (dynamicBatching || queue.useInstancing)
+    {
+        DrawMeshRenderNodes(device, queue, entries, count, channelMask);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        SetupObjectMatrix(device, queue.nodes[entries[i].nodeIndex]);
+        DrawRenderNodeMesh(queue, entries[i].nodeIndex, channelMask, static_cast<int>(entries[i].subMesh));
+    }
+}

@@ -46,4 +46,8 @@ void DrawDynamicBatch(GfxDevice& device, const RenderNodeQueue& queue, const Ren
                       int topology);
 void DynamicBatchJob(void* jobData, unsigned batchIndex);
 void FreeBatchJobData(void* jobData);
+// The batch draw function of mesh renderer nodes: the run through
+// DrawMeshRenderNodes, or node by node when it may not be combined.
+void DrawMeshRenderNodeBatch(const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count, uint32_t channelMask,
+                             bool dynamicBatching);
 void DrawMeshRenderNodes(GfxDevice& device, const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count, uint32_t channelMask);

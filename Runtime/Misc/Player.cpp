@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BuiltinResources/BuiltinResourceManager.h"
 #include "Runtime/BuiltinResources/BuiltinResourceTable.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Shaders/MaterialLifecycle.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -538,6 +539,8 @@ bool InitializeEngineGraphics()
     RegisterPlayerLoopStep("PostLateUpdate/ShaderHandleErrors", &Shader::ProcessDeferredShaderChanges);
     // Script read-backs are polled once a frame while a device exists.
     InitializeAsyncGPUReadbackManager(&PlayerLoopSlot(kPlayerLoop_EarlyUpdate_UpdateAsyncReadbackManager));
+    // Scripted draws for every camera last one frame.
+    RegisterPlayerLoopStep("EarlyUpdate/ClearIntermediateRenderers", &ClearGlobalIntermediateRenderers);
     g_GraphicsInitialized = true;
     if (IsGfxDeviceCreated())
         GetGfxDevice().SetSRGBWrite(IsLinearColorSpaceActive());

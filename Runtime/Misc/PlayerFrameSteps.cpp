@@ -1,3 +1,4 @@
+#include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceCreation.h"
 
@@ -213,6 +214,13 @@ void StepPlayerEmitCanvasGeometry()
         g_FrameHooks.canvasEmit();
 }
 
+// The renderers whose transforms changed get their world matrices and
+// bounds before the cameras cull.
+void StepUpdateAllRenderers()
+{
+    GetRendererUpdateManager().UpdateAll();
+}
+
 void StepFinishFrameRendering()
 {
     if (g_ShouldRenderFrame && !IsBatchModeActive())
@@ -392,7 +400,7 @@ const StepRecord kPlayerSteps[] = {
     {kPlayerLoop_PostLateUpdate_ScriptRunDelayedDynamicFrameRate, &StepScriptRunDelayedDynamicFrameRate},
     {kPlayerLoop_PostLateUpdate_PlayerUpdateCanvases, &StepPlayerUpdateCanvases},
     {kPlayerLoop_PostLateUpdate_UpdateCustomRenderTextures, &StepUpdateCustomRenderTextures},
-    {kPlayerLoop_PostLateUpdate_UpdateAllRenderers, &StepEmpty},
+    {kPlayerLoop_PostLateUpdate_UpdateAllRenderers, &StepUpdateAllRenderers},
     {kPlayerLoop_PostLateUpdate_ProcessWebSendMessages, &StepProcessWebSendMessages},
     {kPlayerLoop_PostLateUpdate_PlayerEmitCanvasGeometry, &StepPlayerEmitCanvasGeometry},
     {kPlayerLoop_PostLateUpdate_FinishFrameRendering, &StepFinishFrameRendering},
@@ -534,6 +542,8 @@ void PlayerRenderFrame(bool presentNow)
     // so, and the frame's transient renderers go.
     GetRendererScene().NotifyInvisible();
     GetRendererScene().ClearIntermediateRenderers();
+    // Per-camera scripted draws end with the frame too.
+    RenderManagerEndOfFrameCleanup();
     device.FlushCommands();
     g_PresentOwed = true;
     if (presentNow)

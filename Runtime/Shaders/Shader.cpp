@@ -82,7 +82,10 @@ void Shader::AwakeFromLoadThreaded()
 void Shader::AwakeFromLoad(int awakeMode)
 {
     NamedObject::AwakeFromLoad(awakeMode);
-    if (!m_NeedsBuild && m_RuntimeShader != nullptr)
+    // A shader read on the main thread never passed the threaded step: it
+    // still draws with the default while its stored form waits to be built.
+    const bool unbuilt = m_RuntimeShader == s_DefaultRuntimeShader && m_ParsedForm != nullptr && !m_ParsedForm->m_SubShaders.empty();
+    if (!m_NeedsBuild && m_RuntimeShader != nullptr && !unbuilt)
         return;
     BuildNow();
 }

@@ -144,8 +144,9 @@ public:
     ShaderPropertySheet(const ShaderPropertySheet&) = delete;
     ShaderPropertySheet& operator=(const ShaderPropertySheet&) = delete;
 
-    // Whether properties wait to be merged (the plain sheet never has any).
-    virtual bool HasPendingProperties() const { return false; }
+    // Whether per-draw entries wait beside the groups (only the dynamic
+    // sheet of the render loops ever has any).
+    virtual bool HasDynamicEntries() const { return false; }
 
     void CopyFrom(const ShaderPropertySheet& source);
     void Clear(bool keepMemory);
@@ -327,13 +328,26 @@ protected:
 };
 
 // A sheet render loops fill for one draw: Float, Vector and Matrix values
-// are appended at once and their names merged into the groups in one pass.
+// are appended at once as dynamic entries and their names merged into the
+// groups in one pass.  It lives as long as the batch renderer that owns it.
 class DynamicPropertySheet : public ShaderPropertySheet
 {
 public:
-    explicit DynamicPropertySheet(MemLabelId label) : ShaderPropertySheet(label), m_Pending(label) {}
+    struct PendingEntry
+    {
+        int32_t kind;
+        int32_t name;
+        uint32_t descriptor;
+    };
 
-    bool HasPendingProperties() const override { return !m_Pending.empty(); }
+    // The batch renderer's sheet: default labels, entries under TempAlloc.
+    DynamicPropertySheet() : ShaderPropertySheet(kMemShader), m_Pending(kMemTempAlloc) {}
+    explicit DynamicPropertySheet(MemLabelId label) : ShaderPropertySheet(label), m_Pending(label) {}
+    // Borrowed entry storage is left to its owner.
+    ~DynamicPropertySheet() override = default;
+
+    bool HasDynamicEntries() const override { return !m_Pending.empty(); }
+    bool HasPendingProperties() const { return HasDynamicEntries(); }
     // Appends the value bytes (not initialised) and records the property
     // as pending; returns its value offset, -1 when refused.
     int AddPendingProperty(FastPropertyName name, ShaderPropertyKind kind, int arraySize);
@@ -342,13 +356,21 @@ public:
     int FindPending(FastPropertyName name, ShaderPropertyKind kind) const;
     void MergePending();
     size_t GetPendingCount() const { return m_Pending.size(); }
+    // Entries go into the caller's memory (not owned, never freed here)
+    // until they outgrow it.
+    void UseEntryStorage(PendingEntry* memory, size_t capacity)
+    {
+        m_Pending.assign_external(memory, memory + capacity);
+        m_Pending.clear();
+    }
+    bool OwnsEntryStorage() const { return m_Pending.owns_data(); }
+    // Empties the groups and the entries, keeping their memory.
+    void ClearAll()
+    {
+        m_Pending.clear();
+        Clear(true);
+    }
 
 private:
-    struct PendingEntry
-    {
-        int32_t kind;
-        int32_t name;
-        uint32_t descriptor;
-    };
     dynamic_array<PendingEntry> m_Pending;
 };

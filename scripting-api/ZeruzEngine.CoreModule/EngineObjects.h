@@ -27,6 +27,12 @@ struct RenderTexture : Texture
     ZERUZ_CLASS(RenderTexture, Texture, ZERUZ_CORE_MODULE, "ZeruzEngine", "RenderTexture") {}
 };
 
+// Meshes as scripts hand them to the engine (drawn with Graphics.DrawMesh).
+struct Mesh : Object
+{
+    ZERUZ_CLASS(Mesh, Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "Mesh") {}
+};
+
 struct YieldInstruction : System::Object
 {
     ZERUZ_CLASS(YieldInstruction, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "YieldInstruction") {}

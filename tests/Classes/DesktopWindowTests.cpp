@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -107,7 +108,22 @@ Window FindWindow(Display* display, Window parent, const char* name)
 
 // The share of the window's pixels that show the demo's two cameras: the
 // main camera's (51, 102, 153) on the left half, the second camera's
-// (204, 51, 51) on the right (columns near the seam are not counted).
+// (204, 51, 51) on the right (columns near the seam are not counted), or
+// the demo's meshes drawn by either: the orange box, the grey backdrop and
+// the half-transparent green pane over the box, the backdrop or that half's
+// clear colour (8-bit within 2).
+bool ShowsDemoColour(unsigned long pixel, unsigned long clear)
+{
+    const int r = static_cast<int>((pixel >> 16) & 0xFF), g = static_cast<int>((pixel >> 8) & 0xFF), b = static_cast<int>(pixel & 0xFF);
+    const int cr = static_cast<int>((clear >> 16) & 0xFF), cg = static_cast<int>((clear >> 8) & 0xFF), cb = static_cast<int>(clear & 0xFF);
+    const float wanted[][3] = {{float(cr), float(cg), float(cb)}, {255, 127.5f, 0}, {153, 153, 153},
+                               {127.5f, 191.25f, 0}, {76.5f, 204, 76.5f}, {cr * 0.5f, 127.5f + cg * 0.5f, cb * 0.5f}};
+    for (const auto& w : wanted)
+        if (std::abs(r - w[0]) <= 2 && std::abs(g - w[1]) <= 2 && std::abs(b - w[2]) <= 2)
+            return true;
+    return false;
+}
+
 double CameraShare(Display* display, Window window)
 {
     XWindowAttributes attributes;
@@ -124,8 +140,8 @@ double CameraShare(Display* display, Window window)
         {
             if (x >= seam - 2 && x <= seam + 2)
                 continue;
-            const unsigned long want = x < seam ? 0x336699u : 0xCC3333u;
-            matching += (XGetPixel(image, x, y) & 0xFFFFFFu) == want;
+            const unsigned long clear = x < seam ? 0x336699u : 0xCC3333u;
+            matching += ShowsDemoColour(XGetPixel(image, x, y) & 0xFFFFFFu, clear);
             ++total;
         }
     XDestroyImage(image);

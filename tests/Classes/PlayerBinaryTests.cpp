@@ -552,8 +552,11 @@ TEST(PlayerBinary, ScreenshotWritesTheLastPresentedFrameAsPng)
 TEST(PlayerBinary, DemoScreenshotShowsBothCamerasBackgrounds)
 {
     // The demo's main camera clears the screen to (51, 102, 153); a second
-    // camera of higher depth clears the right half to (204, 51, 51).  The
-    // demo is in gamma space, so the bytes are exact.
+    // camera of higher depth clears the right half to (204, 51, 51).  Both
+    // draw the grey (153) backdrop quad and, half over it, a pane of green
+    // at alpha 0.5: 0.5 * (0, 255, 0) + 0.5 * 153 = (76.5, 204, 76.5).  The
+    // demo is in gamma space, so the bytes are exact but for the rounding
+    // of the blend.
     zeruz_test::TempDir dir;
     const std::string out = dir.File("demo.png");
     const PlayerRun run = RunPlayer(dir, {"--headless", "--frames", "3", "--screenshot", out});
@@ -562,13 +565,17 @@ TEST(PlayerBinary, DemoScreenshotShowsBothCamerasBackgrounds)
     ASSERT_TRUE(png.read);
     ASSERT_EQ(png.width, 1334);
     ASSERT_EQ(png.height, 750);
-    struct Probe { int x, y; uint8_t r, g, b; };
-    const Probe probes[] = {{0, 0, 51, 102, 153}, {666, 749, 51, 102, 153}, {300, 400, 51, 102, 153},
-                            {667, 0, 204, 51, 51}, {1333, 749, 204, 51, 51}, {1000, 300, 204, 51, 51}};
+    struct Probe { int x, y; uint8_t r, g, b; int tolerance; };
+    const Probe probes[] = {{0, 0, 51, 102, 153, 0}, {666, 749, 51, 102, 153, 0}, {300, 400, 51, 102, 153, 0},
+                            {667, 0, 204, 51, 51, 0}, {1333, 749, 204, 51, 51, 0}, {1000, 300, 153, 153, 153, 0},
+                            {620, 400, 153, 153, 153, 0}, {600, 320, 76, 204, 76, 1}, {950, 320, 76, 204, 76, 1}};
     for (const Probe& p : probes)
     {
         const uint8_t* px = &png.rgba[(size_t(p.y) * png.width + p.x) * 4];
-        EXPECT_EQ((std::vector<int>{px[0], px[1], px[2], px[3]}), (std::vector<int>{p.r, p.g, p.b, 255})) << p.x << "," << p.y;
+        EXPECT_NEAR(px[0], p.r, p.tolerance) << p.x << "," << p.y;
+        EXPECT_NEAR(px[1], p.g, p.tolerance) << p.x << "," << p.y;
+        EXPECT_NEAR(px[2], p.b, p.tolerance) << p.x << "," << p.y;
+        EXPECT_EQ(px[3], 255) << p.x << "," << p.y;
     }
 }
 

@@ -491,8 +491,12 @@ bool PackShader(const ShaderDescription& d, const std::string& folder, Shader& s
             SerializedPass pass;
             pass.m_Name = dp.name.c_str();
             pass.m_State.m_Name = dp.name.c_str();
+            // Normal passes keep their tags with their state, as the name.
             for (const auto& tag : dp.tags)
+            {
                 pass.m_Tags.tags[GetShaderTagID(tag.first.c_str())] = GetShaderTagID(tag.second.c_str());
+                pass.m_State.m_Tags.tags[GetShaderTagID(tag.first.c_str())] = GetShaderTagID(tag.second.c_str());
+            }
             for (const auto& entry : dp.state)
             {
                 SerializedShaderFloatValue* v = StateValue(pass.m_State, entry.first);

@@ -9,6 +9,9 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/MeshRenderNodes.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -238,8 +241,58 @@ int MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContex
     return index;
 }
 
+namespace
+{
+// The node's draw: one sub-mesh from the geometry record it holds.
+void MeshRendererDrawNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask, int subMesh)
+{
+    const RenderNode& node = queue.nodes[nodeIndex];
+    const MeshRenderingData* record = static_cast<const MeshRenderingData*>(node.drawData);
+    if (record == nullptr || subMesh < 0)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    MeshDrawBuffers buffers;
+    DrawBuffersRange range;
+    if (!Mesh::GetSubMeshDrawRange(buffers, range, device, *record, channelMask, static_cast<uint32_t>(subMesh), 0))
+        return;
+    device.DrawBuffers(buffers.indexBuffer, static_cast<int>(record->sharedData->indexFormat), buffers.streams,
+                       static_cast<int>(buffers.streamCount), &range, 1, buffers.vertexDecl);
+}
+
+// Runs of mesh renderer nodes draw node by node.
+void MeshRendererDrawNodeRun(const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count, uint32_t channelMask, bool)
+{
+    GfxDevice& device = GetGfxDevice();
+    for (int i = 0; i < count; ++i)
+    {
+        SetupObjectMatrix(device, queue.nodes[entries[i].nodeIndex]);
+        MeshRendererDrawNode(queue, entries[i].nodeIndex, channelMask, static_cast<int>(entries[i].subMesh));
+    }
+}
+
+void MeshRendererReleaseNodeGeometry(RenderNodeQueue& queue, uint32_t nodeIndex)
+{
+    RenderNode& node = queue.nodes[nodeIndex];
+    if (MeshRenderingData* record = static_cast<MeshRenderingData*>(node.drawData))
+    {
+        MeshRenderingData::Release(*record);
+        ZERUZ_DELETE(record, kMemTempJobAlloc);
+    }
+    node.drawData = nullptr;
+}
+}
+
 void MeshRenderer::FillMeshNode(RenderNode& node) const
 {
+    // The geometry as it is now, held for the frame's draws.
+    MeshRenderingData* record = ZERUZ_NEW(MeshRenderingData, kMemTempJobAlloc);
+    Mesh* streams = m_StaticBatchSubMeshCount != 0 ? nullptr : m_CachedAdditionalStreams;
+    MeshRenderingData::Init(*record, *m_CachedMesh, streams, nullptr, nullptr);
+    node.drawData = record;
+    node.draw = &MeshRendererDrawNode;
+    node.drawBatch = &MeshRendererDrawNodeRun;
+    node.cleanup = &MeshRendererReleaseNodeGeometry;
+    node.subMeshCount = static_cast<uint16_t>(std::min<uint32_t>(m_CachedMesh->GetSubMeshCount(), 0xFFFFu));
     node.kind = kRenderNodeMeshRenderer;
     node.geometryKey = m_CachedMesh->GetMeshID();
     node.meshID = m_CachedMesh->GetInstanceID();

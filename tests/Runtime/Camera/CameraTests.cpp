@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
@@ -109,6 +110,28 @@ TEST_F(CameraTest, CameraEnabledFromAnotherCamerasPreRenderRendersFromTheNextFra
     Frame();
     EXPECT_EQ(Events().size(), 6u);
     EXPECT_EQ(Events().back(), "Late:postrender");
+}
+
+TEST_F(CameraTest, ScriptedDrawsForACameraLastForItsRenderAndGoWithTheCamera)
+{
+    CameraObject c = Make("Drawn");
+    const int32_t id = c.camera->GetInstanceID();
+    size_t seenAfterRender = 0;
+    c.probe->onPreRender = [&](Camera&) { GetCameraIntermediateRenderers(id).Add(new IntermediateRenderer(), uint64_t(1) << 63); };
+    c.probe->onPostRender = [&](Camera&) { seenAfterRender = GetCameraIntermediateRenderers(id).GetCount(); };
+    Frame();
+    EXPECT_EQ(seenAfterRender, 1u) << "the draw is there while the camera renders";
+    ASSERT_NE(FindCameraIntermediateRenderers(id), nullptr);
+    EXPECT_EQ(FindCameraIntermediateRenderers(id)->GetCount(), 0u) << "and gone once it rendered";
+
+    // Leaving the render manager empties the list; destruction removes it.
+    c.probe->onPreRender = nullptr;
+    GetCameraIntermediateRenderers(id).Add(new IntermediateRenderer(), uint64_t(1) << 63);
+    c.camera->SetEnabled(false);
+    EXPECT_EQ(FindCameraIntermediateRenderers(id)->GetCount(), 0u);
+    GetCameraIntermediateRenderers(id).Add(new IntermediateRenderer(), uint64_t(1) << 63);
+    DestroyObject(c.go);
+    EXPECT_EQ(FindCameraIntermediateRenderers(id), nullptr);
 }
 
 TEST_F(CameraTest, CameraDisabledInItsOwnPreCullIsSkippedButAnOnDemandRenderStillRenders)

@@ -18,7 +18,7 @@
 namespace
 {
 const char kTitleScene[] =
-    "Scene 'Title' (Assets/Scenes/Title.zeruz), build index 0, 9 roots\n"
+    "Scene 'Title' (Assets/Scenes/Title.zeruz), build index 0, 10 roots\n"
     "  Main Camera [Transform, AudioListener, Camera]\n"
     "  Title Canvas [RectTransform]\n"
     "    Logo [RectTransform]\n"
@@ -29,7 +29,8 @@ const char kTitleScene[] =
     "  Falling Box [Transform, BoxCollider, Rigidbody, MonoBehaviour, MeshFilter, MeshRenderer]\n"
     "  Backdrop [Transform, MeshFilter, MeshRenderer]\n"
     "  Right Camera [Transform, Camera]\n"
-    "  Sparks [Transform, ParticleSystem, MonoBehaviour]\n";
+    "  Sparks [Transform, ParticleSystem, MonoBehaviour]\n"
+    "  Pane [Transform, MeshFilter, MeshRenderer]\n";
 
 std::string BinaryDir()
 {

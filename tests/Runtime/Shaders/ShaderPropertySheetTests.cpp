@@ -552,4 +552,43 @@ TEST(DynamicPropertySheet, PendingPropertiesMergeIntoTheirGroups)
     EXPECT_EQ(binding.scaleOffsetIndex, texST);
     EXPECT_EQ(sheet.GetName(sheet.GetKindBegin(kShaderPropVector) + binding.scaleOffsetIndex), SheetName("T0_ST"));
 }
+TEST(DynamicPropertySheet, OnlyTheDynamicSheetReportsDynamicEntries)
+{
+    ShaderPropertySheet plain(kMemShader);
+    plain.SetFloat(SheetName("_Plain"), 0, 1.0f);
+    DynamicPropertySheet dynamic;
+    const ShaderPropertySheet& asBase = dynamic;
+    EXPECT_FALSE(static_cast<const ShaderPropertySheet&>(plain).HasDynamicEntries());
+    EXPECT_FALSE(asBase.HasDynamicEntries());
+    ASSERT_GE(dynamic.AddPendingProperty(SheetName("_PerDraw"), kShaderPropVector, 1), 0);
+    EXPECT_TRUE(asBase.HasDynamicEntries());
+    dynamic.ClearAll();
+    EXPECT_FALSE(asBase.HasDynamicEntries());
+    EXPECT_EQ(dynamic.GetPropertyCount(), 0);
+}
+
+TEST(DynamicPropertySheet, BorrowedEntryStorageOutlivesTheSheet)
+{
+    std::vector<DynamicPropertySheet::PendingEntry> storage(4);
+    {
+        DynamicPropertySheet sheet;
+        sheet.UseEntryStorage(storage.data(), storage.size());
+        ASSERT_GE(sheet.AddPendingProperty(SheetName("_A"), kShaderPropFloat, 1), 0);
+        ASSERT_GE(sheet.AddPendingProperty(SheetName("_B"), kShaderPropMatrix, 1), 0);
+        EXPECT_FALSE(sheet.OwnsEntryStorage());
+        EXPECT_EQ(sheet.GetPendingCount(), 2u);
+    }
+    // The entries went into the caller's memory, which is still the caller's
+    // to read (a free by the sheet would show here under the sanitizers).
+    EXPECT_EQ(storage[0].name, SheetName("_A").index);
+    EXPECT_EQ(storage[1].kind, kShaderPropMatrix);
+
+    // Outgrowing the borrowed memory moves the entries into owned memory.
+    DynamicPropertySheet grown;
+    grown.UseEntryStorage(storage.data(), 1);
+    grown.AddPendingProperty(SheetName("_C"), kShaderPropFloat, 1);
+    grown.AddPendingProperty(SheetName("_D"), kShaderPropFloat, 1);
+    EXPECT_TRUE(grown.OwnsEntryStorage());
+    EXPECT_EQ(grown.FindPending(SheetName("_D"), kShaderPropFloat), 1);
+}
 } // namespace

@@ -1,0 +1,277 @@
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/DynamicPropertySheetApply.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/MeshRenderNodes.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ParsedShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+
+namespace
+{
+ShaderKeyword BatchInstancingKeyword()
+{
+    static const ShaderKeyword k = CreateShaderKeyword("INSTANCING_ON");
+    return k;
+}
+ShaderKeyword BatchProceduralKeyword()
+{
+    static const ShaderKeyword k = CreateShaderKeyword("PROCEDURAL_INSTANCING_ON");
+    return k;
+}
+
+void SetInstancingKeywords(PassApplyContext& context, int mode)
+{
+    if (mode == 1)
+        context.keywords.Enable(BatchInstancingKeyword());
+    else
+        context.keywords.Disable(BatchInstancingKeyword());
+    if (mode == 2)
+        context.keywords.Enable(BatchProceduralKeyword());
+    else
+        context.keywords.Disable(BatchProceduralKeyword());
+}
+
+int ShaderBatchingMode(const Shader* shader)
+{
+    const ParsedShader* parsed = shader != nullptr ? shader->GetParsedShader() : nullptr;
+    return parsed != nullptr ? (parsed->batchingMode & 3) : 0;
+}
+}
+
+BatchRenderer::BatchRenderer(const RenderNodeQueue& queue, bool dynamicBatching, int instancing, bool motionVectors)
+    : m_Queue(queue), m_Device(GetGfxDevice()), m_DynamicBatchingAllowed(dynamicBatching),
+      m_InstancingAllowed(instancing == 1 && !motionVectors && IsInstancingAvailable()), m_MotionVectors(motionVectors)
+{
+    m_Pending.reserve(128);
+}
+
+BatchRenderer::~BatchRenderer() = default;
+
+void BatchRenderer::ApplyPassCommon(PassApplyContext& context, SharedMaterialData& material, Shader* shader, int subShaderIndex,
+                                    ParsedPass& pass)
+{
+    // The material's keywords join the context's for this application only.
+    m_PassState = ApplyMaterialPassWithKeywords(material.stateKey, &material.properties, material.keywords, context, pass, shader,
+                                                subShaderIndex, nullptr, nullptr, nullptr);
+    const uint8_t batchingMode = static_cast<uint8_t>(ShaderBatchingMode(shader));
+    m_PassFlags = static_cast<uint8_t>((m_PassState != -1 && (m_PassState & 1) != 0 ? 1u : 0u) | (batchingMode << 2));
+    // The instancing layout of the pass: this device draws instanced runs
+    // node by node, so only the keyword state decides.
+    m_Instancing = m_PassState != -1 && context.keywords.IsEnabled(BatchInstancingKeyword());
+    m_InstancedLayoutTag = 0;
+}
+
+int BatchRenderer::SetupPass(PassApplyContext& context, SharedMaterialData& material, Shader* shader, int subShaderIndex, ParsedPass& pass,
+                             int passIndex, uint32_t nodeBatchFlags, bool multiPass, bool probeOcclusion, const void* grabState)
+{
+    (void)passIndex;
+    (void)grabState;
+    (void)probeOcclusion;
+    bool candidate = false, procedural = false;
+    if (m_InstancingAllowed)
+    {
+        candidate = (material.flags & kSharedMaterialInstancing) != 0 && pass.hasInstancingVariant;
+        procedural = pass.hasProceduralInstancingVariant;
+    }
+    m_BatchFlags = static_cast<uint8_t>((candidate ? 1u : 0u) | (procedural ? 2u : 0u) | (((nodeBatchFlags >> 1) & 3u) << 4));
+    const int mode = (nodeBatchFlags & kRenderNodeBatchInstancing) != 0 && candidate            ? 1
+                     : (nodeBatchFlags & kRenderNodeBatchProceduralInstancing) != 0 && procedural ? 2
+                                                                                                   : 0;
+    SetInstancingKeywords(context, mode);
+    ApplyPassCommon(context, material, shader, subShaderIndex, pass);
+    if (multiPass)
+        m_PassFlags |= 2;
+    return m_PassState;
+}
+
+BatchRenderer::NodeProperties BatchRenderer::NodeData(const RenderNode& node, uint32_t subMesh)
+{
+    NodeProperties p;
+    if (const RenderNodePropertyEntry* entries = node.GetPropertyArray())
+    {
+        if (node.materialCount <= 0)
+            return p;
+        const uint32_t index = subMesh >= node.staticBatchFirstSubMesh ? subMesh - node.staticBatchFirstSubMesh : 0;
+        const RenderNodePropertyEntry& e = entries[std::min<uint32_t>(index, static_cast<uint32_t>(node.materialCount - 1))];
+        p.sheet = e.sheet;
+        p.key = e.hashWord >> 1;
+        p.layout = e.layoutHash;
+        return p;
+    }
+    p.sheet = node.GetSingleProperties();
+    p.key = node.propertyHashWord >> 1;
+    p.layout = node.propertyLayoutHash;
+    return p;
+}
+
+bool BatchRenderer::ApplyBatchProperties()
+{
+    if (m_PassState == -1)
+    {
+        m_BatchSheet.ClearAll();
+        return false;
+    }
+    // An empty sheet is never sent.
+    ApplyDynamicPropertySheet(m_Device, m_BatchSheet);
+    return true;
+}
+
+void BatchRenderer::Add(uint32_t nodeIndex, uint32_t subMesh)
+{
+    if (!ApplyBatchProperties())
+        return;
+    const RenderNode& node = m_Queue.nodes[nodeIndex];
+    const NodeProperties data = NodeData(node, subMesh);
+    const uint32_t key = data.key;
+    if (node.draw != m_CurrentDraw || node.drawBatch != m_CurrentBatchDraw || node.batchFlags != m_CurrentBatchFlags ||
+        node.batchGroup != m_CurrentBatchGroup)
+    {
+        Flush(0);
+        m_CurrentDraw = node.draw;
+        m_CurrentBatchDraw = node.drawBatch;
+        m_CurrentBatchFlags = node.batchFlags;
+        m_CurrentBatchGroup = node.batchGroup;
+    }
+    const int batchingMode = (m_PassFlags >> 2) & 3;
+    const bool alone = m_MotionVectors ||
+                       (!m_Instancing && ((m_PassFlags & 1) == 0 || (node.batchFlags & kRenderNodeBatchDynamic) == 0 ||
+                                          (batchingMode != 0 && (batchingMode != 2 || node.lodFade != 0.0f))));
+    if (alone)
+    {
+        Flush(0);
+        const RenderNodeDrawEntry record{nodeIndex, subMesh};
+        DrawBatch(&record, 1);
+        m_CurrentPropertyKey = key;
+        return;
+    }
+    if (m_Pending.empty())
+    {
+        m_CurrentPropertyKey = key;
+        if (m_Instancing)
+        {
+            m_InstancedLayoutTag = data.layout;
+            // Bit 6: the first block fits the batch's layout (it is the layout).
+            m_BatchFlags |= 0x40;
+            if (data.sheet != nullptr && data.layout == 0)
+            {
+                m_BatchFlags &= static_cast<uint8_t>(~0x40u);
+                m_Device.ApplyShaderPropertiesCopied(*data.sheet);
+            }
+        }
+    }
+    m_Pending.push_back(RenderNodeDrawEntry{nodeIndex, subMesh});
+}
+
+int BatchRenderer::CanJoinBatch(const RenderNode& node, uint32_t subMesh)
+{
+    const uint32_t nodeBatchFlags = node.batchFlags;
+    const int32_t nodeBatchGroup = node.batchGroup;
+    const NodeProperties data = NodeData(node, subMesh);
+    if ((m_BatchFlags & 3u) != 0 && ((m_BatchFlags >> 4) & 3u) != ((nodeBatchFlags >> 1) & 3u))
+        return kBatchBreakInstancingFlags;
+    if (nodeBatchGroup != m_CurrentBatchGroup)
+        return kBatchBreakBatchGroup;
+    if (data.key == m_CurrentPropertyKey)
+        return kBatchJoins;
+    if (!m_Instancing)
+        return kBatchBreakPropertyBlock;
+    // Instanced blocks join when they hold the same properties at the same
+    // places as the batch's first block.
+    const uint32_t tag = data.layout;
+    if (tag != m_InstancedLayoutTag)
+    {
+        const bool previous = (m_BatchFlags & 0x40) != 0;
+        const bool fits = m_Pending.empty() || tag == 0 || m_InstancedLayoutTag == 0;
+        m_InstancedLayoutTag = tag;
+        if (fits)
+            m_BatchFlags |= 0x40;
+        else
+            m_BatchFlags &= static_cast<uint8_t>(~0x40u);
+        return previous && fits ? kBatchJoins : kBatchBreakInstancedProperties;
+    }
+    return (m_BatchFlags & 0x40) != 0 ? kBatchJoins : kBatchBreakInstancedProperties;
+}
+
+void BatchRenderer::Flush(int reason)
+{
+    (void)reason;
+    if (m_Pending.empty())
+        return;
+    DrawBatch(m_Pending.data(), static_cast<int>(m_Pending.size()));
+    m_Pending.clear();
+}
+
+void BatchRenderer::DrawBatch(const RenderNodeDrawEntry* records, int count)
+{
+    if (count <= 0 || m_PassState == -1)
+        return;
+    const uint32_t channelMask = static_cast<uint32_t>(m_PassState);
+    const RenderNode& node = m_Queue.nodes[records[0].nodeIndex];
+    ++m_DrawCalls;
+    if (count == 1 && !m_Instancing)
+    {
+        SetupObjectMatrix(m_Device, node);
+        if (node.draw != nullptr)
+            node.draw(m_Queue, records[0].nodeIndex, channelMask, static_cast<int>(records[0].subMesh));
+        return;
+    }
+    if (node.drawBatch != nullptr)
+    {
+        // Objects drawn in several passes are not combined.
+        node.drawBatch(m_Queue, records, count, channelMask, m_DynamicBatchingAllowed && (m_PassFlags & 2) == 0);
+        return;
+    }
+    // A node type without a batch function draws its records one by one.
+    for (int i = 0; i < count; ++i)
+    {
+        const RenderNode& n = m_Queue.nodes[records[i].nodeIndex];
+        SetupObjectMatrix(m_Device, n);
+        if (n.draw != nullptr)
+            n.draw(m_Queue, records[i].nodeIndex, channelMask, static_cast<int>(records[i].subMesh));
+    }
+}
+
+void BatchRenderer::DrawSingle(PassApplyContext& context, SharedMaterialData& material, Shader* shader, int subShaderIndex, ParsedPass& pass,
+                               int passIndex, uint32_t nodeIndex, uint32_t subMesh, const void* grabState, bool probeOcclusion)
+{
+    (void)passIndex;
+    (void)grabState;
+    (void)probeOcclusion;
+    const RenderNode& node = m_Queue.nodes[nodeIndex];
+    int mode = 0;
+    if (m_InstancingAllowed && (node.batchFlags & kRenderNodeBatchSingleInstancing) != 0)
+    {
+        if ((material.flags & kSharedMaterialInstancing) != 0 && pass.hasInstancingVariant && (node.batchFlags & kRenderNodeBatchInstancing) != 0)
+            mode = 1;
+        else if (pass.hasProceduralInstancingVariant && (node.batchFlags & kRenderNodeBatchProceduralInstancing) != 0)
+            mode = 2;
+    }
+    SetInstancingKeywords(context, mode);
+    ApplyPassCommon(context, material, shader, subShaderIndex, pass);
+    if (ApplyBatchProperties())
+    {
+        const RenderNodeDrawEntry record{nodeIndex, subMesh};
+        DrawBatch(&record, 1);
+    }
+}
+
+void BatchRenderer::WriteBuiltinVector(int slot, const float value[4], int reason)
+{
+    ShaderVector4f& current = m_Device.GetBuiltinValues().GetVector(slot);
+    if (std::memcmp(&current, value, sizeof(float) * 4) == 0)
+        return;
+    Flush(reason);
+    std::memcpy(&current, value, sizeof(float) * 4);
+    m_Device.GetBuiltinValues().changed = 1;
+    FastPropertyName name;
+    name.index = static_cast<int32_t>(FastPropertyName::kBuiltinVectorBits | static_cast<uint32_t>(slot));
+    ShaderVector4f v;
+    std::memcpy(&v, value, sizeof(float) * 4);
+    m_BatchSheet.SetVector(name, v, 2);
+}

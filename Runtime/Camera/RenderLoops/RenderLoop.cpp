@@ -1,0 +1,224 @@
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+
+#include <cmath>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ParsedShader.h"
+#include "Runtime/Shaders/Shader.h"
+
+namespace
+{
+constexpr MemLabelId kRenderLoopLabel{2};
+
+// Restores the device's wireframe state however the loop leaves.
+struct RenderLoopWireframeScope
+{
+    GfxDevice& device;
+    bool saved;
+    explicit RenderLoopWireframeScope(GfxDevice& d) : device(d), saved(d.GetWireframe()) {}
+    ~RenderLoopWireframeScope() { device.SetWireframe(saved); }
+};
+
+int ShaderQueueOf(const Shader* shader)
+{
+    const ParsedShader* parsed = shader != nullptr ? shader->GetParsedShader() : nullptr;
+    return parsed != nullptr ? parsed->queue : 2000;
+}
+}
+
+void RenderLoopContext::Release()
+{
+    if (refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    if (sharedData != nullptr)
+        sharedData->Release();
+    ZERUZ_DELETE(this, MemLabelId{memLabel});
+}
+
+// The loop lives as long as its camera, which the batch-delete thread may
+// destroy: a lasting label, not the temporary one of the making thread.
+RenderLoop* CreateRenderLoop()
+{
+    return ZERUZ_NEW(RenderLoop, kMemCamera);
+}
+
+void DeleteRenderLoop(RenderLoop* loop)
+{
+    if (loop == nullptr)
+        return;
+    if (loop->context != nullptr)
+        ReleaseRenderLoopContext(*loop);
+    ZERUZ_DELETE(loop, kMemCamera);
+}
+
+RenderLoopContext* PrepareRenderLoopContext(RenderLoop& loop, Camera* camera, SharedRenderSceneData* data)
+{
+    if (loop.context != nullptr)
+        ReleaseRenderLoopContext(loop);
+    RenderLoopContext* context = ZERUZ_NEW(RenderLoopContext, kRenderLoopLabel);
+    context->memLabel = kRenderLoopLabel.identifier;
+    context->camera = camera;
+    if (data != nullptr)
+    {
+        data->AddRef();
+        context->sharedData = data;
+        context->nodes = &data->nodes;
+    }
+    context->loop = &loop;
+    loop.context = context;
+    return context;
+}
+
+void ReleaseRenderLoopContext(RenderLoop& loop)
+{
+    RenderLoopContext* context = loop.context;
+    loop.context = nullptr;
+    if (context != nullptr)
+        context->Release();
+}
+
+uint32_t AddRenderLoopCallbackNode(RenderNodeQueue& queue, int32_t renderQueue, RenderNodeCallbackFunction callback, void* userData)
+{
+    RenderNode node;
+    node.loopKind = kRenderNodeLoopCallback;
+    node.callbackQueue = renderQueue;
+    node.callback = callback;
+    node.callbackData = userData;
+    queue.nodes.push_back(node);
+    ++queue.extraCount;
+    return static_cast<uint32_t>(queue.nodes.size() - 1);
+}
+
+void SetupCameraRenderData(RenderLoopContext& context, const Matrix4x4f& worldToCamera, const Vector3f& position, bool orthographic,
+                           int sortMode, const Vector3f& sortAxis)
+{
+    context.worldToCamera = worldToCamera;
+    context.cameraPosition = position;
+    context.sortAxis = sortAxis;
+    context.sortMode = sortMode != kTransparencySortDefault ? sortMode
+                       : orthographic                      ? kTransparencySortOrthographic
+                                                           : kTransparencySortPerspective;
+}
+
+void CalculateSortDistances(const RenderLoopContext& context, const Vector3f& p, float bias, float& sortDistance, float& depth)
+{
+    const Matrix4x4f& m = context.worldToCamera;
+    const float z = m.Get(2, 0) * p.x + m.Get(2, 1) * p.y + m.Get(2, 2) * p.z + m.Get(2, 3);
+    depth = z;
+    switch (context.sortMode)
+    {
+        case kTransparencySortCustomAxis:
+            sortDistance = -(p.x * context.sortAxis.x + p.y * context.sortAxis.y + p.z * context.sortAxis.z + bias);
+            break;
+        case kTransparencySortOrthographic:
+            sortDistance = z - bias;
+            break;
+        default:
+        {
+            const Vector3f d(p.x - context.cameraPosition.x, p.y - context.cameraPosition.y, p.z - context.cameraPosition.z);
+            const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+            if (bias == 0.0f)
+                sortDistance = -d2;
+            else
+            {
+                // A bias that pulls the object past the camera turns the sign.
+                const float h = std::sqrt(d2) + bias;
+                const float sign = h > 0.0f ? 1.0f : h < 0.0f ? -1.0f : 0.0f;
+                sortDistance = -(h * h * sign);
+            }
+            break;
+        }
+    }
+}
+
+void BuildRenderObjectLists(RenderLoopContext& context)
+{
+    if (context.nodes == nullptr)
+        return;
+    const RenderNodeQueue& queue = *context.nodes;
+    const uint32_t count = static_cast<uint32_t>(queue.GetPreparedCount());
+    for (uint32_t n = 0; n < count && n < queue.nodes.size(); ++n)
+    {
+        const RenderNode& node = queue.nodes[n];
+        // Shadows-only nodes draw nothing here.
+        if ((node.flags & 0xC0u) == 0xC0u || node.materials == nullptr)
+            continue;
+        float distance = 0.0f, depth = 0.0f;
+        CalculateSortDistances(context, node.worldAABB.center, 0.0f, distance, depth);
+        const uint32_t materialCount = node.materialCount > 0 ? static_cast<uint32_t>(node.materialCount) : 0u;
+        const uint32_t subMeshCount = node.subMeshCount != 0                                    ? node.subMeshCount
+                                      : node.mesh != nullptr && !node.mesh->subMeshes.empty() ? static_cast<uint32_t>(node.mesh->subMeshes.size())
+                                                                                              : materialCount;
+        for (uint32_t j = 0; j < materialCount; ++j)
+        {
+            const SharedMaterialData* material = node.materials[j].sharedMaterial;
+            if (material == nullptr)
+                continue;
+            Shader* shader = material->shader;
+            const int custom = node.materials[j].customRenderQueue;
+            const int queueValue = custom >= 0 ? custom : ShaderQueueOf(shader);
+            const bool instancing = (material->flags & kSharedMaterialInstancing) != 0;
+            RenderObjectData o;
+            o.shader = shader;
+            o.sortKey = static_cast<uint32_t>(material->ownerMaterial) << 20;
+            if (!instancing)
+                o.sortKey |= material->stateKey & 0xFFFFFu;
+            o.nodeIndex = n;
+            o.queue = static_cast<int16_t>(queueValue);
+            const uint32_t last = subMeshCount > 0 ? subMeshCount - 1 : 0;
+            o.subMeshIndex = static_cast<uint16_t>(node.staticBatchFirstSubMesh + (j < subMeshCount ? j : last));
+            o.subShaderIndex = -1;
+            o.sortOrderValue = node.rendererPriority;
+            o.materialIndexAndFlag = static_cast<uint16_t>(j << 1);
+            o.sortDistance = distance;
+            o.cameraDepth = -depth;
+            o.instancingKey = instancing ? (static_cast<uint32_t>(node.meshID) << 16) | o.subMeshIndex : 0u;
+            o.sortingLayerValue = node.sortKey;
+            o.sortingGroupWord = node.sortingGroupWord;
+            (queueValue <= 2500 ? context.opaque : context.transparent).push_back(o);
+        }
+    }
+}
+
+void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, void* shadowCache)
+{
+    RenderLoopContext* context = loop.context;
+    if (context == nullptr)
+        context = PrepareRenderLoopContext(loop, nullptr, GetSharedRenderSceneData(results));
+    context->shadowCache = shadowCache;
+    context->renderingPath = renderingPath;
+    GfxDevice& device = GetGfxDevice();
+    RenderLoopWireframeScope wireframe(device);
+    if (Camera* camera = context->camera)
+    {
+        const CameraRenderMatrices m = camera->GetRenderMatrices();
+        SetupCameraRenderData(*context, m.worldToCamera, m.position, camera->GetOrthographic(), kTransparencySortDefault,
+                              Vector3f(0, 0, 1));
+    }
+    context->opaque.clear();
+    context->transparent.clear();
+    BuildRenderObjectLists(*context);
+
+    // The deferred paths are not built: every path draws forward.
+    DoForwardShaderRenderLoop(*context, context->opaque, results, true, false, true, 0);
+    // The skybox, motion vectors, halos and image effects of the tail come
+    // here once they exist.
+    if (Camera* camera = context->camera)
+    {
+        const CameraRenderMatrices m = camera->GetRenderMatrices();
+        device.SetProjectionMatrix(m.projection);
+        device.SetViewMatrix(m.worldToCamera);
+    }
+    DoForwardShaderRenderLoop(*context, context->transparent, results, false, false, false, 0);
+    if (Camera* camera = context->camera)
+    {
+        const CameraRenderMatrices m = camera->GetRenderMatrices();
+        device.SetProjectionMatrix(m.projection);
+        device.SetViewMatrix(m.worldToCamera);
+    }
+}

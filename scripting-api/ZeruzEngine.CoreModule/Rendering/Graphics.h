@@ -1,0 +1,34 @@
+// Drawing from scripts: a mesh drawn for one frame with a material, for
+// every camera or for one camera only.
+#pragma once
+#include "scripting-api/ZeruzEngine.CoreModule/ApiSupport/ApiSupport.h"
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Matrix4x4.h"
+
+namespace ZeruzEngine
+{
+namespace Rendering
+{
+enum class ShadowCastingMode : int32_t { Off = 0, On = 1, TwoSided = 2, ShadowsOnly = 3 };
+enum class LightProbeUsage : int32_t { Off = 0, BlendProbes = 1, UseProxyVolume = 2, CustomProvided = 4 };
+}  // namespace Rendering
+
+struct Camera;
+struct Material;
+struct MaterialPropertyBlock;
+struct Transform;
+
+struct Graphics : System::Object
+{
+    static void DrawMesh(Ref<Mesh> mesh, Matrix4x4 matrix, Ref<Material> material, int32_t layer, Ref<Camera> camera = nullptr,
+        int32_t submeshIndex = 0, Ref<MaterialPropertyBlock> properties = nullptr,
+        Rendering::ShadowCastingMode castShadows = Rendering::ShadowCastingMode::On, bool receiveShadows = true,
+        Ref<Transform> probeAnchor = nullptr, Rendering::LightProbeUsage lightProbeUsage = Rendering::LightProbeUsage::BlendProbes);
+    // The engine call; the matrix goes by reference.
+    static void Internal_DrawMesh(Ref<Mesh> mesh, int32_t submeshIndex, Matrix4x4 matrix, Ref<Material> material, int32_t layer,
+        Ref<Camera> camera, Ref<MaterialPropertyBlock> properties, Rendering::ShadowCastingMode castShadows, bool receiveShadows,
+        Ref<Transform> probeAnchor, Rendering::LightProbeUsage lightProbeUsage, Ref<System::Object> lightProbeProxyVolume);
+
+    ZERUZ_CLASS(Graphics, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "Graphics") {}
+};
+}  // namespace ZeruzEngine

@@ -1,0 +1,81 @@
+#include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
+#include "Runtime/Graphics/RenderSurfaceRegistry.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
+#include "Runtime/Transform/Transform.h"
+
+void RegisterRenderLoopTestCameraTypes()
+{
+    RegisterTransformClasses();
+    RegisterRenderTextureClass();
+    RegisterCameraClass();
+    RegisterGraphicsSettingsClass();
+}
+
+void InstallRenderLoopTestTargets()
+{
+    CreateRenderSurfaceRegistry();
+    GetRenderTextureCaps() = RenderTextureCaps();
+    GetRenderTextureEnvironment() = RenderTextureEnvironment();
+    InstallCameraRenderTextureHooks();
+}
+
+void ResetRenderLoopTestTargets()
+{
+    DestroyRenderSurfaceRegistry();
+    GetRenderTextureEnvironment() = RenderTextureEnvironment();
+}
+
+RenderLoopTestCamera MakeRenderLoopTestCamera(int size)
+{
+    return MakeRenderLoopTestCamera(size, size);
+}
+
+RenderLoopTestCamera MakeRenderLoopTestCamera(int width, int height)
+{
+    RenderLoopTestCamera c;
+    c.target = RenderTexture::CreateFromCode(kMemBaseObject);
+    c.target->AwakeFromLoad(4);
+    c.target->SetWidth(width);
+    c.target->SetHeight(height);
+    c.go = CreateGameObjectWithHideFlags("Main", true, 0, {"Transform", "Camera"});
+    c.camera = c.go->QueryComponent<Camera>();
+    c.go->QueryComponent<Transform>()->SetPosition(Vector3f(0, 0, -10));
+    c.camera->SetClearFlags(Camera::kSolidColor);
+    c.camera->SetBackgroundColor(GfxColor(0, 0, 0, 1));
+    c.camera->SetTargetTexture(c.target);
+    return c;
+}
+
+void DestroyRenderLoopTestCamera(RenderLoopTestCamera& c)
+{
+    RenderTexture::SetActive(nullptr);
+    if (c.go != nullptr)
+        DestroyObject(c.go);
+    CleanupRenderManager();
+    if (c.target != nullptr)
+        DestroySingleObject(c.target);
+    c = RenderLoopTestCamera();
+}
+
+void BindRenderLoopTestTarget(RenderLoopTestCamera& c)
+{
+    c.target->Create();
+    RenderTexture::SetActive(c.target);
+}
+
+void ReadRenderLoopTestPixel(GfxDeviceGLES& device, RenderLoopTestCamera& c, int x, int y, uint8_t out[4])
+{
+    GlesFunctionTable& gl = device.GetFunctionTable();
+    device.FinishCommands();
+    BindGlFramebuffer(gl, 1, device.GetFramebufferCache()->GetColorFramebuffer(c.target->GetColorSurface()));
+    gl.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, out);
+}

@@ -1,0 +1,611 @@
+// The camera's render loop on the GLES device over Mesa's software
+// rasteriser: quads of the project's unlit shaders drawn by a camera into a
+// target that is read back at the projected centres of the quads; the lists,
+// sort distances, pass choice, draw order, callback nodes and the batch
+// renderer over the same real shaders and nodes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/MeshRenderNodes.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ParsedShader.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderRuntime.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "platform/gl/EAGLContext.h"
+#include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
+#include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
+#include "tools/shaderpacker/ShaderPacker.h"
+
+namespace renderlooptest
+{
+using programtest::NewShader;
+
+class RenderLoopEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ExecuteStaticInitializers();
+        RegisterCoreModuleTypes();
+        RegisterRenderLoopTestCameraTypes();
+        RegisterShaderRuntime();
+        InitializeObjectModel();
+        InitializeObjectModelGraphics();
+    }
+    void TearDown() override
+    {
+        CleanupRenderManager();
+        ShutdownObjectModel();
+        ExecuteStaticCleanups();
+    }
+};
+[[maybe_unused]] testing::Environment* const s_RenderLoopEnvironment = testing::AddGlobalTestEnvironment(new RenderLoopEnvironment);
+
+std::shared_ptr<EAGLContext> g_RenderLoopContext;
+std::shared_ptr<EAGLContext> RenderLoopGlesContext() { return g_RenderLoopContext; }
+int RenderLoopGlesAPI() { return 3; }
+int RenderLoopRendererForReading() { return 11; }
+
+// What the logging draw functions saw, in order.
+std::vector<std::string>& DrawLog()
+{
+    static std::vector<std::string> s_Log;
+    return s_Log;
+}
+
+void LoggingDraw(const RenderNodeQueue& queue, uint32_t node, uint32_t channelMask, int subMesh)
+{
+    DrawLog().push_back("draw" + std::to_string(node));
+    DrawRenderNodeMesh(queue, node, channelMask, subMesh);
+}
+
+void LoggingBatchDraw(const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count, uint32_t channelMask, bool dynamic)
+{
+    std::string line = std::string(dynamic ? "batch" : "run");
+    for (int i = 0; i < count; ++i)
+        line += " " + std::to_string(entries[i].nodeIndex);
+    DrawLog().push_back(line);
+    DrawMeshRenderNodeBatch(queue, entries, count, channelMask, dynamic);
+}
+
+void LoggingCallback(int queue, uint32_t node, PassApplyContext&, void*)
+{
+    DrawLog().push_back("callback" + std::to_string(queue) + "@" + std::to_string(node));
+}
+
+struct RGBA8
+{
+    int r, g, b, a;
+};
+
+class RenderLoopOnGles : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
+        // The sort and the dynamic batches run on job workers.
+        CreateJobQueue("Job", "Worker", 2);
+        m_SavedCaps = GetGraphicsCaps();
+        g_RenderLoopContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
+        ASSERT_NE(g_RenderLoopContext, nullptr);
+        GlesPlatformHooks hooks;
+        hooks.eaglContext = &RenderLoopGlesContext;
+        SetGlesPlatformHooks(hooks);
+        GfxDeviceShellHooks shell;
+        shell.selectedRenderingAPI = &RenderLoopGlesAPI;
+        SetGfxDeviceShellHooks(shell);
+        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
+        ASSERT_NE(m_Device, nullptr);
+        SetRealGfxDevice(m_Device);
+        SetGfxDevice(m_Device);
+        InstallRenderLoopTestTargets();
+        SetGlobalMaximumShaderLOD(2147483647);
+        m_Mapper = static_cast<ScriptMapper*>(
+            Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerPtrInContext(kScriptMapper, m_Mapper);
+        char folder[] = "/tmp/zeruz-renderloop-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_Folder = folder;
+        m_Error = Pack(Source("Internal-ErrorShader.shader"));
+        ASSERT_NE(m_Error, nullptr);
+        Shader::SetDefaultRuntimeShader(m_Error->GetShaderFormShader());
+        m_Unlit = Pack(Source("Unlit-Color.shader"));
+        m_Transparent = Pack(Source("Unlit-Transparent.shader"));
+        m_ForwardPasses = Pack(Source("Unlit-ForwardPasses.shader"));
+        ASSERT_TRUE(m_Unlit && m_Transparent && m_ForwardPasses);
+        MakeQuadMesh();
+        m_Data = ZERUZ_NEW(SharedRenderSceneData, kMemTempJobAlloc, kMemTempJobAlloc);
+        GetForwardLoopSettings() = ForwardLoopSettings();
+        DrawLog().clear();
+    }
+    void TearDown() override
+    {
+        DestroyRenderLoopTestCamera(m_Camera);
+        if (m_Data != nullptr)
+            m_Data->Release();
+        m_Data = nullptr;
+        if (m_Device != nullptr)
+        {
+            m_Device->SetShadersThreadable(nullptr, nullptr);
+            m_Device->ReleasePerFrameGeometry();
+            m_Device->ReleaseSharedGeometryBuffers();
+            if (m_Quad.vertexBuffer != nullptr)
+                m_Device->DeleteBuffer(m_Quad.vertexBuffer);
+            if (m_Quad.indexBuffer != nullptr)
+                m_Device->DeleteBuffer(m_Quad.indexBuffer);
+        }
+        Shader::SetDefaultRuntimeShader(nullptr);
+        for (size_t i = m_Owned.size(); i-- > 0;)
+            DestroySingleObject(m_Owned[i]);
+        m_Owned.clear();
+        if (m_Mapper != nullptr)
+        {
+            SetManagerPtrInContext(kScriptMapper, nullptr);
+            DestroySingleObject(m_Mapper);
+        }
+        ResetRenderLoopTestTargets();
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        delete m_Device;
+        m_Device = nullptr;
+        GetGraphicsCaps() = m_SavedCaps;
+        SetGlesPlatformHooks(GlesPlatformHooks());
+        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
+        SetCurrentEAGLContext(nullptr);
+        g_RenderLoopContext.reset();
+        GetForwardLoopSettings() = ForwardLoopSettings();
+        DestroyJobQueue();
+        if (!m_Folder.empty())
+            std::system(("rm -rf '" + m_Folder + "'").c_str());
+    }
+
+    static std::string Source(const char* name) { return std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/" + name; }
+
+    Shader* Pack(const std::string& path)
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(PackShaderFile(path, bytes, error)) << error;
+        if (bytes.empty())
+            return nullptr;
+        SetRealGfxDeviceRendererQuery(&RenderLoopRendererForReading);
+        Shader* shader = NewShader();
+        ReadObjectFromVector(*shader, bytes);
+        SetRealGfxDeviceRendererQuery(nullptr);
+        shader->AwakeFromLoadThreaded();
+        shader->AwakeFromLoad(0);
+        m_Owned.push_back(shader);
+        return shader;
+    }
+    // A shader of the test's own passes over the unlit programs.
+    Shader* PackPasses(const std::string& name, const std::string& passes)
+    {
+        for (const char* file : {"Unlit-Color.vert", "Unlit-Color.frag"})
+        {
+            std::ifstream in(Source(file));
+            std::ofstream(m_Folder + "/" + file) << in.rdbuf();
+        }
+        const std::string path = m_Folder + "/" + name + ".shader";
+        std::ofstream(path) << "Shader \"Test/" << name << "\"\nProperty _Color \"Color\" Color 1 1 1 1\nSubShader\n" << passes << "Fallback \"\"\n";
+        return Pack(path);
+    }
+    static std::string PassText(const char* lightMode, const char* extraTag = nullptr)
+    {
+        std::string text = std::string("  Pass\n    Tag LIGHTMODE ") + lightMode + "\n";
+        if (extraTag != nullptr)
+            text += std::string("    Tag ") + extraTag + "\n";
+        return text + "    Vertex Unlit-Color.vert\n    Fragment Unlit-Color.frag\n";
+    }
+
+    Material* MakeMaterial(Shader* shader, float r, float g, float b, float a = 1.0f, int queue = -1, float zTest = 4.0f)
+    {
+        Material* m = Material::CreateMaterial(shader, 0);
+        m->SetColor(FastPropertyName("_Color"), ColorRGBAf{r, g, b, a});
+        if (m->HasProperty(FastPropertyName("_ZTest")))
+            m->SetFloat(FastPropertyName("_ZTest"), zTest);
+        m->SetCustomRenderQueue(queue);
+        m_Owned.push_back(m);
+        return m;
+    }
+
+    void MakeQuadMesh()
+    {
+        const float vertices[] = {-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, 0.5f, 0.5f, 0, -0.5f, 0.5f, 0};
+        const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
+        m_QuadVertices.assign(reinterpret_cast<const uint8_t*>(vertices), reinterpret_cast<const uint8_t*>(vertices) + sizeof(vertices));
+        m_QuadIndices.assign(indices, indices + 6);
+        m_Quad.channels.channels[0] = ChannelInfo{0, 0, 0, 3};
+        m_Quad.vertexStride = 12;
+        m_Quad.vertexCount = 4;
+        m_Quad.vertices = m_QuadVertices.data();
+        m_Quad.indices = m_QuadIndices.data();
+        GfxBufferDesc desc;
+        desc.size = sizeof(vertices);
+        m_Quad.vertexBuffer = m_Device->CreateBuffer(desc);
+        m_Device->UpdateBuffer(m_Quad.vertexBuffer, vertices, sizeof(vertices));
+        desc.size = sizeof(indices);
+        desc.target = kGfxBufferTargetIndex;
+        m_Quad.indexBuffer = m_Device->CreateBuffer(desc);
+        m_Device->UpdateBuffer(m_Quad.indexBuffer, indices, sizeof(indices));
+        m_Quad.declaration = m_Device->GetVertexDeclaration(m_Quad.channels);
+        MeshSubMeshRecord s;
+        s.indexCount = 6;
+        s.vertexCount = 4;
+        m_Quad.subMeshes.push_back(s);
+        m_Quad.subMeshes.push_back(s);
+    }
+
+    // A quad of the given size facing the camera, centred at p.
+    uint32_t AddQuad(const Vector3f& p, float size, const std::vector<Material*>& materials)
+    {
+        RenderNode node;
+        node.worldMatrix.SetIdentity();
+        node.worldMatrix.Get(0, 0) = node.worldMatrix.Get(1, 1) = node.worldMatrix.Get(2, 2) = size;
+        node.worldMatrix.Get(0, 3) = p.x;
+        node.worldMatrix.Get(1, 3) = p.y;
+        node.worldMatrix.Get(2, 3) = p.z;
+        node.worldAABB = AABB{p, Vector3f(size * 0.5f, size * 0.5f, 0)};
+        node.mesh = &m_Quad;
+        node.draw = &LoggingDraw;
+        node.drawBatch = &LoggingBatchDraw;
+        // The node holds one reference to each material's shared data.
+        std::vector<RenderNodeMaterial> list;
+        for (Material* m : materials)
+            list.push_back(RenderNodeMaterial{m->AcquireSharedMaterialData(), m->GetCustomRenderQueue()});
+        m_MaterialLists.push_back(std::move(list));
+        node.materials = m_MaterialLists.back().data();
+        node.materialCount = static_cast<int32_t>(m_MaterialLists.back().size());
+        Queue().nodes.push_back(node);
+        ++Queue().preparedCount;
+        return static_cast<uint32_t>(Queue().nodes.size() - 1);
+    }
+
+    // A 64 x 64 target seen by a camera at (0, 0, -10) looking along +z.
+    void MakeCamera() { m_Camera = MakeRenderLoopTestCamera(kSize); }
+    void Render(int path = 1)
+    {
+        CullResults results;
+        results.culled = true;
+        results.renderingPath = path;
+        m_Data->AddRef();
+        results.sharedData = m_Data;
+        m_Camera.camera->Render(results, Camera::kRenderFlagSetRenderTarget);
+    }
+    RGBA8 PixelAt(const Vector3f& world)
+    {
+        const Vector3f s = m_Camera.camera->WorldToScreenPoint(world);
+        uint8_t p[4] = {};
+        ReadRenderLoopTestPixel(*m_Device, m_Camera, static_cast<int>(std::floor(s.x)), static_cast<int>(std::floor(s.y)), p);
+        return RGBA8{p[0], p[1], p[2], p[3]};
+    }
+    static void ExpectColour(const RGBA8& got, float r, float g, float b, const char* what)
+    {
+        EXPECT_NEAR(got.r, r * 255.0f, 1.0f) << what;
+        EXPECT_NEAR(got.g, g * 255.0f, 1.0f) << what;
+        EXPECT_NEAR(got.b, b * 255.0f, 1.0f) << what;
+    }
+
+    // The prepared loop of the node queue's opaque or transparent list, its
+    // items sorted as the loop sorts them.
+    ForwardShaderRenderLoop* PrepareSorted(RenderLoopContext& context, bool opaque, int path = 1)
+    {
+        BuildRenderObjectLists(context);
+        ForwardShaderRenderLoop* loop = PrepareForwardShaderRenderLoop(context, opaque ? context.opaque : context.transparent, path);
+        ForwardSortContext sort{loop, true};
+        std::sort(loop->items.begin(), loop->items.end(), [&](const ForwardDrawItem& a, const ForwardDrawItem& b) {
+            return opaque ? ForwardOpaqueLess(sort, a, b) : ForwardTransparentLess(sort, a, b);
+        });
+        return loop;
+    }
+    RenderNodeQueue& Queue() { return m_Data->nodes; }
+    RenderLoopContext* NewContext()
+    {
+        RenderLoopContext* c = PrepareRenderLoopContext(m_Loop, nullptr, m_Data);
+        Matrix4x4f view;
+        view.SetIdentity();
+        view.Get(2, 3) = 10.0f;  // the camera at z = -10 looking along +z
+        SetupCameraRenderData(*c, view, Vector3f(0, 0, -10), false, kTransparencySortDefault, Vector3f(0, 0, 1));
+        return c;
+    }
+
+    static constexpr int kSize = 64;
+    GfxDeviceGLES* m_Device = nullptr;
+    ScriptMapper* m_Mapper = nullptr;
+    Shader* m_Error = nullptr;
+    Shader* m_Unlit = nullptr;
+    Shader* m_Transparent = nullptr;
+    Shader* m_ForwardPasses = nullptr;
+    std::vector<Object*> m_Owned;
+    std::string m_Folder;
+    RenderNodeMesh m_Quad;
+    std::vector<uint8_t> m_QuadVertices;
+    std::vector<uint16_t> m_QuadIndices;
+    std::deque<std::vector<RenderNodeMaterial>> m_MaterialLists;
+    SharedRenderSceneData* m_Data = nullptr;
+    RenderLoop m_Loop;
+    RenderLoopTestCamera m_Camera;
+    GraphicsCaps m_SavedCaps;
+};
+
+TEST_F(RenderLoopOnGles, MeshesShowTheirMaterialColoursAndTheTransparentQuadBlendsOverTheOneBehind)
+{
+    MakeCamera();
+    const Vector3f left(-2, 0, 0), right(2, 0, 0), front(2, 0, -1);
+    AddQuad(left, 2, {MakeMaterial(m_Unlit, 1, 0, 0)});
+    AddQuad(right, 2, {MakeMaterial(m_Unlit, 0, 1, 0)});
+    const float a = 0.5f;
+    AddQuad(front, 1, {MakeMaterial(m_Transparent, 0, 0, 1, a)});
+    Render();
+    ExpectColour(PixelAt(left), 1, 0, 0, "opaque red quad");
+    ExpectColour(PixelAt(Vector3f(2, 0.8f, 0)), 0, 1, 0, "green quad beside the transparent one");
+    // a * top + (1 - a) * below, in 8-bit steps.
+    const RGBA8 blend = PixelAt(front);
+    EXPECT_NEAR(blend.g, (1 - a) * 255.0f, 1.0f);
+    EXPECT_NEAR(blend.b, a * 255.0f, 1.0f);
+    EXPECT_NEAR(blend.r, 0, 1.0f);
+    ExpectColour(PixelAt(Vector3f(0, 2.9f, 0)), 0, 0, 0, "the clear between the quads");
+}
+
+TEST_F(RenderLoopOnGles, OpaqueQuadsDrawFrontToBackAndTransparentOnesBackToFront)
+{
+    MakeCamera();
+    // Depth test off: whatever draws last shows.
+    AddQuad(Vector3f(0, 0, -7), 1, {MakeMaterial(m_Unlit, 1, 0, 0, 1, -1, 8)});  // 3 from the camera
+    AddQuad(Vector3f(0, 0, -1), 1, {MakeMaterial(m_Unlit, 0, 1, 0, 1, -1, 8)});  // 9 from the camera
+    // The farther one three times as large and as far out: the same on screen.
+    AddQuad(Vector3f(1.5f, 0, -7), 1, {MakeMaterial(m_Transparent, 0, 0, 1, 0.5f)});
+    AddQuad(Vector3f(4.5f, 0, -1), 3, {MakeMaterial(m_Transparent, 1, 0, 0, 0.5f)});
+    Render();
+    ExpectColour(PixelAt(Vector3f(0, 0, -1)), 0, 1, 0, "the farther opaque quad on top");
+    // Red behind first, then blue in front: 0.5 blue + 0.5 (0.5 red).
+    const RGBA8 t = PixelAt(Vector3f(1.5f, 0, -7));
+    EXPECT_NEAR(t.b, 0.5f * 255.0f, 1.0f);
+    EXPECT_NEAR(t.r, 0.25f * 255.0f, 1.5f);
+}
+
+TEST_F(RenderLoopOnGles, CallbackNodesRunBetweenTheQueuesAroundThem)
+{
+    MakeCamera();
+    AddQuad(Vector3f(-2, 0, 0), 1, {MakeMaterial(m_Unlit, 1, 0, 0, 1, 2001)});
+    AddQuad(Vector3f(0, 0, 0), 1, {MakeMaterial(m_Unlit, 0, 1, 0, 1, 2000)});
+    AddQuad(Vector3f(2, 0, 0), 1, {MakeMaterial(m_Transparent, 0, 0, 1, 0.5f)});
+    AddRenderLoopCallbackNode(Queue(), 2000, &LoggingCallback, nullptr);
+    AddRenderLoopCallbackNode(Queue(), 2600, &LoggingCallback, nullptr);
+    Render();
+    const std::vector<std::string> want = {"draw1", "callback2000@3", "draw0", "callback2600@4", "draw2"};
+    EXPECT_EQ(DrawLog(), want);
+}
+
+TEST_F(RenderLoopOnGles, RenderObjectListsFollowQueuesShadowModesAndSubMeshes)
+{
+    struct Case { int queue; bool opaque; };
+    for (const Case& c : {Case{2500, true}, Case{2501, false}, Case{1000, true}, Case{3000, false}})
+        AddQuad(Vector3f(0, 0, 0), 1, {MakeMaterial(m_Unlit, 1, 1, 1, 1, c.queue)});
+    const uint32_t shadowsOnly = AddQuad(Vector3f(0, 0, 0), 1, {MakeMaterial(m_Unlit, 1, 1, 1)});
+    Queue().nodes[shadowsOnly].flags = 0xC0;
+    const uint32_t three = AddQuad(Vector3f(0, 0, 0), 1, {MakeMaterial(m_Unlit, 1, 0, 0), MakeMaterial(m_Unlit, 0, 1, 0), MakeMaterial(m_Unlit, 0, 0, 1)});
+    Queue().nodes[three].staticBatchFirstSubMesh = 4;
+    RenderLoopContext& context = *NewContext();
+    BuildRenderObjectLists(context);
+    std::vector<int> opaqueQueues, transparentQueues, subMeshes;
+    for (const RenderObjectData& o : context.opaque)
+    {
+        EXPECT_NE(o.nodeIndex, shadowsOnly);
+        if (o.nodeIndex == three)
+            subMeshes.push_back(o.subMeshIndex);
+        else
+            opaqueQueues.push_back(o.queue);
+    }
+    for (const RenderObjectData& o : context.transparent)
+        transparentQueues.push_back(o.queue);
+    EXPECT_EQ(opaqueQueues, (std::vector<int>{2500, 1000}));
+    EXPECT_EQ(transparentQueues, (std::vector<int>{2501, 3000}));
+    EXPECT_EQ(subMeshes, (std::vector<int>{4, 5, 5}));
+    ReleaseRenderLoopContext(m_Loop);
+}
+
+TEST_F(RenderLoopOnGles, SortDistancesOfTheThreeModes)
+{
+    RenderLoopContext& c = *NewContext();
+    float distance = 0, depth = 0;
+    const Vector3f p(3, 4, -10);  // 5 from the camera, in its plane
+    CalculateSortDistances(c, p, 0, distance, depth);
+    EXPECT_FLOAT_EQ(distance, -25.0f);
+    CalculateSortDistances(c, p, 1, distance, depth);
+    EXPECT_FLOAT_EQ(distance, -36.0f);
+    CalculateSortDistances(c, p, -7, distance, depth);  // pulled behind the camera
+    EXPECT_FLOAT_EQ(distance, 4.0f);
+    c.sortMode = kTransparencySortOrthographic;
+    CalculateSortDistances(c, Vector3f(0, 0, 2), 0.5f, distance, depth);
+    EXPECT_FLOAT_EQ(depth, 12.0f);
+    EXPECT_FLOAT_EQ(distance, 11.5f);
+    c.sortMode = kTransparencySortCustomAxis;
+    c.sortAxis = Vector3f(0, 1, 0);
+    CalculateSortDistances(c, Vector3f(0, 3, 2), 1, distance, depth);
+    EXPECT_FLOAT_EQ(distance, -4.0f);
+    ReleaseRenderLoopContext(m_Loop);
+}
+
+TEST_F(RenderLoopOnGles, StaticallyBatchedObjectsSortBeforeOthersOfTheirQueue)
+{
+    Material* m = MakeMaterial(m_Unlit, 1, 1, 1);
+    AddQuad(Vector3f(0, 0, -9), 1, {m});  // nearer: first by distance alone
+    const uint32_t batched = AddQuad(Vector3f(0, 0, 5), 1, {m});
+    Queue().nodes[batched].staticBatchSubMeshCount = 1;
+    RenderLoopContext& context = *NewContext();
+    ForwardShaderRenderLoop* loop = PrepareSorted(context, true);
+    ASSERT_EQ(loop->items.size(), 2u);
+    EXPECT_EQ(loop->objects[static_cast<size_t>(loop->items[0].object)].nodeIndex, batched);
+    loop->Release();
+    ReleaseRenderLoopContext(m_Loop);
+}
+
+TEST_F(RenderLoopOnGles, PassChoiceFollowsThePathLightmapsAndTheShader)
+{
+    Shader* lit = PackPasses("VertexLit", PassText("VERTEX") + PassText("VERTEXLM") + PassText("FORWARDBASE") + PassText("FORWARDADD"));
+    ASSERT_NE(lit, nullptr);
+    AddQuad(Vector3f(0, 0, 0), 1, {MakeMaterial(lit, 1, 1, 1)});
+    const uint32_t mapped = AddQuad(Vector3f(1, 0, 0), 1, {MakeMaterial(lit, 1, 1, 1)});
+    Queue().nodes[mapped].lightmapIndex = 0;
+    struct Case { int path; std::vector<int> plain, lightmapped; };
+    for (const Case& c : {Case{0, {1}, {2}}, Case{1, {4}, {4}}})
+    {
+        RenderLoopContext& context = *NewContext();
+        ForwardShaderRenderLoop* loop = PrepareSorted(context, true, c.path);
+        std::vector<int> plain, lightmapped;
+        for (const ForwardDrawItem& item : loop->items)
+            (loop->objects[static_cast<size_t>(item.object)].nodeIndex == mapped ? lightmapped : plain).push_back(item.LightMode());
+        EXPECT_EQ(plain, c.plain) << "path " << c.path;
+        EXPECT_EQ(lightmapped, c.lightmapped) << "path " << c.path;
+        loop->Release();
+        ReleaseRenderLoopContext(m_Loop);
+    }
+}
+
+TEST_F(RenderLoopOnGles, PassEligibilityTable)
+{
+    SharedMaterialData* plain = MakeMaterial(m_ForwardPasses, 1, 1, 1)->AcquireSharedMaterialData();
+    SharedMaterialData* noAdd = MakeMaterial(m_ForwardPasses, 1, 1, 1)->AcquireSharedMaterialData();
+    noAdd->disabledPasses.push_back(GetShaderTagID("FORWARDADD"));
+    struct Case { bool softVegetation; uint32_t required; int mode; bool lightmapped, vertexLit, pixelLights; const SharedMaterialData* m; bool want; };
+    const Case cases[] = {
+        {false, 1, 0, false, false, false, plain, false},  // needs soft vegetation
+        {true, 1, 0, false, false, false, plain, true},
+        {false, 0, 4, false, false, false, plain, true},
+        {false, 0, 5, false, false, false, plain, false},  // no per-pixel lights
+        {false, 0, 5, false, false, true, plain, true},
+        {false, 0, 5, false, false, true, noAdd, false},   // disabled by the material
+        {false, 0, 4, false, false, true, noAdd, true},
+        {false, 0, 1, false, true, false, plain, true},
+        {false, 0, 1, true, true, false, plain, false},
+        {false, 0, 2, true, true, false, plain, true},
+        {false, 0, 4, false, true, false, plain, false},
+        {false, 0, 1, false, false, false, plain, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsForwardPassEligible(c.softVegetation, c.required, c.mode, c.lightmapped, c.vertexLit, c.pixelLights, c.m), c.want)
+            << "mode " << c.mode << " soft " << c.softVegetation << " required " << c.required;
+    // The real pass flag of a pass that asks for soft vegetation.
+    Shader* soft = PackPasses("Soft", PassText("FORWARDBASE", "RequireOptions SoftVegetation") + PassText("ALWAYS"));
+    ASSERT_NE(soft, nullptr);
+    AddQuad(Vector3f(0, 0, 0), 1, {MakeMaterial(soft, 1, 1, 1)});
+    for (bool on : {false, true})
+    {
+        GetForwardLoopSettings().softVegetation = on;
+        RenderLoopContext& context = *NewContext();
+        ForwardShaderRenderLoop* loop = PrepareSorted(context, true);
+        EXPECT_EQ(loop->items.size(), on ? 2u : 1u) << "soft vegetation " << on;
+        loop->Release();
+        ReleaseRenderLoopContext(m_Loop);
+    }
+    plain->Release();
+    noAdd->Release();
+}
+
+class BatchRendererOnGles : public RenderLoopOnGles
+{
+protected:
+    ParsedPass& FirstPass(Shader* shader) { return *shader->GetParsedShader()->subShaders[0]->passes[0]; }
+    static SharedMaterialData& Shared(Material* m) { return *const_cast<SharedMaterialData*>(m->GetSharedMaterialData()); }
+    void SetupTarget()
+    {
+        MakeCamera();
+        BindRenderLoopTestTarget(m_Camera);
+        m_Device->SetViewport(RectInt{0, 0, kSize, kSize});
+    }
+};
+
+TEST_F(BatchRendererOnGles, PropertyBlocksMotionVectorsAndMultiPassObjects)
+{
+    SetupTarget();
+    Material* m = MakeMaterial(m_Unlit, 1, 1, 1);
+    SharedMaterialData& shared = Shared(m);
+    const uint32_t a = AddQuad(Vector3f(0, 0, 0), 1, {m});
+    const uint32_t b = AddQuad(Vector3f(1, 0, 0), 1, {m});
+    // Property blocks of different content (keys shifted left by one).
+    Queue().nodes[a].propertyHashWord = 2u << 1;
+    Queue().nodes[b].propertyHashWord = 4u << 1;
+    PassApplyContext context;
+    {
+        BatchRenderer batch(Queue(), true, 0, false);
+        ASSERT_NE(batch.SetupPass(context, shared, m_Unlit, 0, FirstPass(m_Unlit), 0, Queue().nodes[a].batchFlags, false, false, nullptr), -1);
+        batch.Add(a, 0);
+        EXPECT_EQ(batch.CanJoinBatch(Queue().nodes[b], 0), kBatchBreakPropertyBlock);
+        EXPECT_EQ(batch.CanJoinBatch(Queue().nodes[a], 0), kBatchJoins);
+        Queue().nodes[b].propertyHashWord = Queue().nodes[a].propertyHashWord;
+        Queue().nodes[b].batchGroup = 7;
+        EXPECT_EQ(batch.CanJoinBatch(Queue().nodes[b], 0), kBatchBreakBatchGroup);
+        batch.Add(a, 0);
+        batch.End();
+    }
+    EXPECT_EQ(DrawLog(), (std::vector<std::string>{"batch 0 0"}));
+
+    DrawLog().clear();
+    {
+        BatchRenderer batch(Queue(), true, 0, true);
+        batch.SetupPass(context, shared, m_Unlit, 0, FirstPass(m_Unlit), 0, Queue().nodes[a].batchFlags, false, false, nullptr);
+        batch.Add(a, 0);
+        batch.Add(a, 0);
+        EXPECT_EQ(batch.GetPendingCount(), 0u);
+        batch.End();
+    }
+    EXPECT_EQ(DrawLog(), (std::vector<std::string>{"draw0", "draw0"})) << "motion vectors draw one by one";
+
+    DrawLog().clear();
+    {
+        BatchRenderer batch(Queue(), true, 0, false);
+        batch.SetupPass(context, shared, m_Unlit, 0, FirstPass(m_Unlit), 0, Queue().nodes[a].batchFlags, true, false, nullptr);
+        batch.Add(a, 0);
+        batch.Add(a, 0);
+        batch.End();
+    }
+    EXPECT_EQ(DrawLog(), (std::vector<std::string>{"run 0 0"})) << "objects with two passes are not combined";
+}
+
+TEST_F(BatchRendererOnGles, APassThatCannotApplyDrawsNothingUntilTheNextGoodSetUp)
+{
+    SetupTarget();
+    Material* m = MakeMaterial(m_Unlit, 1, 1, 1);
+    const uint32_t a = AddQuad(Vector3f(0, 0, 0), 1, {m});
+    ParsedPass* never = new ParsedPass();
+    never->type = kParsedPassNever;
+    PassApplyContext context;
+    {
+        BatchRenderer batch(Queue(), true, 0, false);
+        EXPECT_EQ(batch.SetupPass(context, Shared(m), m_Unlit, 0, *never, 0, 0, false, false, nullptr), -1);
+        batch.Add(a, 0);
+        batch.Flush(0);
+        EXPECT_TRUE(DrawLog().empty());
+        EXPECT_NE(batch.SetupPass(context, Shared(m), m_Unlit, 0, FirstPass(m_Unlit), 0, 0, false, false, nullptr), -1);
+        batch.Add(a, 0);
+        batch.End();
+    }
+    never->Release();
+    EXPECT_EQ(DrawLog(), (std::vector<std::string>{"draw0"}));
+}
+} // namespace renderlooptest
