@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/Simd4.h"
@@ -545,11 +546,7 @@ void SetLightScissorRect(const LightScreenRect rects[2], bool useEye, int curren
         x += static_cast<float>(viewport[0]), y += static_cast<float>(viewport[1]);
     const float w = r.width * static_cast<float>(viewport[2]);
     const float h = r.height * static_cast<float>(viewport[3]);
-    RectInt pixels;
-    pixels.x = static_cast<int>(std::lround(x));
-    pixels.y = static_cast<int>(std::lround(y));
-    pixels.width = static_cast<int>(std::lround(x + w)) - pixels.x;
-    pixels.height = static_cast<int>(std::lround(y + h)) - pixels.y;
+    const RectInt pixels = RoundRectToPixels(x, y, w, h);
     device.SetScissorRect(pixels);
 }
 

@@ -4,6 +4,7 @@
 #include "Runtime/Camera/LightCulling.h"
 
 #include "Runtime/Camera/CullingStages.h"
+#include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/LightCullingStage.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Transform/Transform.h"
@@ -214,6 +215,28 @@ TEST_F(LightCullingTest, ScreenRectanglesAndOffscreenLightsFadeFullyOn)
     EXPECT_EQ(out.lights[0].fading, 1);
     EXPECT_EQ(out.lights[0].fade, 1.0f);
     EXPECT_EQ(out.lights[0].screenRects[0].width, 0.0f);
+}
+
+TEST_F(LightCullingTest, LightScissorInViewportPixels)
+{
+    const LightScreenRect rects[2] = {{0.25f, 0.5f, 0.5f, 0.25f}, {0.0f, 0.0f, 0.1f, 0.1f}};
+    const int viewport[4] = {100, 50, 800, 600};
+    GfxDevice& device = GetGfxDevice();
+    SetLightScissorRect(rects, false, 0, viewport, device);
+    RectInt r = device.GetScissorRect();
+    EXPECT_EQ(r.x, 200);
+    EXPECT_EQ(r.y, 300);
+    EXPECT_EQ(r.width, 400);
+    EXPECT_EQ(r.height, 150);
+    EXPECT_TRUE(device.IsScissorEnabled());
+    // The current eye's rectangle, offset by the viewport's origin.
+    SetLightScissorRect(rects, true, 1, viewport, device);
+    r = device.GetScissorRect();
+    EXPECT_EQ(r.x, 100);
+    EXPECT_EQ(r.y, 50);
+    EXPECT_EQ(r.width, 80);
+    SetOrDisableScissor(false, r, device);
+    EXPECT_FALSE(device.IsScissorEnabled());
 }
 
 TEST_F(LightCullingTest, ResultsHoldReferencesUntilReleased)
