@@ -128,6 +128,54 @@ TEST_F(RenderSettingsTest, VersionOneAmbientLightBecomesFlatScaledColours)
     EXPECT_FALSE(s->m_UseRadianceAmbientProbe);
 }
 
+struct VersionFiveRenderSettings
+{
+    CameraColorField mixedShadow{0.1f, 0.2f, 0.3f, 1.0f};
+    float reflectionIntensity = 0.5f;
+    int32_t ambientMode = 1;
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.Transfer(mixedShadow, "m_MixedShadowColor");
+        t.Transfer(reflectionIntensity, "m_ReflectionIntensity");
+        t.Transfer(ambientMode, "m_AmbientMode");
+    }
+};
+
+TEST_F(RenderSettingsTest, VersionFiveShadowColourAndGammaReflectionIntensity)
+{
+    VersionFiveRenderSettings v5;
+    TypeTree tree;
+    serializetest::GenerateStructTree(v5, tree, "RenderSettings");
+    tree.Nodes()[0].m_Version = 5;
+    const std::vector<uint8_t> bytes = serializetest::WriteStruct(v5);
+    RenderSettings* s = Settings(false);
+    MemoryCacheReader cache(bytes);
+    SafeBinaryReader reader(0, kMemBaseObject);
+    reader.Init(tree.Root(), cache, 0, bytes.size());
+    s->VirtualRedirectTransfer(reader);
+    EXPECT_FLOAT_EQ(s->m_SubtractiveShadowColor.g, 0.2f);
+    EXPECT_NEAR(s->m_ReflectionIntensity, LightLinearToGamma(0.5f), 1e-6f);
+    EXPECT_EQ(s->m_AmbientIntensity, 1.0f) << "trilight keeps its intensity";
+}
+
+TEST_F(RenderSettingsTest, AwakeAppliesOnlyTheCurrentSettings)
+{
+    Settings()->ApplyToShaderState();  // fog off, whatever an earlier case left
+    SetManagerPtrInContext(kRenderSettings, nullptr);
+    RenderSettings* s = Settings(false);
+    s->m_Fog = true;
+    s->m_FogMode = 2;
+    s->AwakeFromLoad(0);
+    EXPECT_FALSE(KeywordOn("FOG_EXP"));
+    SetManagerPtrInContext(kRenderSettings, s);
+    s->AwakeFromLoad(0);
+    EXPECT_TRUE(KeywordOn("FOG_EXP"));
+    s->SetUseFog(false);
+    EXPECT_FALSE(KeywordOn("FOG_EXP"));
+    EXPECT_EQ(BuiltinVector("zeruz_FogDensity").x, 0.0f);
+}
+
 TEST_F(RenderSettingsTest, ActiveSceneChangeSwitchesFogAtOnce)
 {
     RenderSettings* a = Settings();
