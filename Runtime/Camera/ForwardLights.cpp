@@ -247,7 +247,9 @@ size_t ComputeForwardLightsBlock(std::vector<uint8_t>& buffer, const LightIndexA
         }
     }
 
-    const size_t offset = buffer.size();
+    // Blocks hold pointers: each starts aligned for them, whatever the
+    // light count of the one before.
+    const size_t offset = (buffer.size() + alignof(ForwardLightsBlock) - 1) & ~(alignof(ForwardLightsBlock) - 1);
     const int listed = pixelCount + vertexCount;
     buffer.resize(offset + sizeof(ForwardLightsBlock) + static_cast<size_t>(listed) * (sizeof(const ActiveLight*) + sizeof(float)));
     ForwardLightsBlock& block = *reinterpret_cast<ForwardLightsBlock*>(buffer.data() + offset);

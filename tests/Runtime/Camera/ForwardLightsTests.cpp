@@ -113,6 +113,29 @@ TEST(ForwardLights, FifthLocalLightBeyondFourVertexLightsGoesToTheSH)
     EXPECT_GT(b.sh[0], 0.0f);
 }
 
+TEST(ForwardLights, BlocksAfterOddLightCountsStayAlignedInTheBuffer)
+{
+    ForwardLightsSettings settings;
+    settings.maxPixelLights = 0;
+    CandidateSet one, three;
+    one.Add(kLightPoint, 5.0f);
+    for (int i = 0; i < 3; ++i)
+        three.Add(kLightPoint, 5.0f - static_cast<float>(i));
+    std::vector<uint8_t> buffer;
+    const RenderNode node = NodeAt({0, 0, 0});
+    size_t offsets[3];
+    offsets[0] = ComputeForwardLightsBlock(buffer, one.candidates.data(), 1, one.lights, node, nullptr, false, settings, 0.0f);
+    offsets[1] = ComputeForwardLightsBlock(buffer, three.candidates.data(), 3, three.lights, node, nullptr, false, settings, 0.0f);
+    offsets[2] = ComputeForwardLightsBlock(buffer, one.candidates.data(), 1, one.lights, node, nullptr, false, settings, 0.0f);
+    for (size_t offset : offsets)
+        EXPECT_EQ(offset % alignof(ForwardLightsBlock), 0u) << offset;
+    const ForwardLightsBlock& b = GetForwardLightsBlock(buffer, offsets[1]);
+    ASSERT_EQ(b.vertexLightCount, 3);
+    EXPECT_EQ(b.GetLights()[2], &three.lights.lights[2]);
+    EXPECT_EQ(GetForwardLightsBlock(buffer, offsets[2]).GetLights()[0], &one.lights.lights[0]);
+    EXPECT_LE(offsets[2] + GetForwardLightsBlock(buffer, offsets[2]).ByteSize(), buffer.size());
+}
+
 TEST(ForwardLights, RenderModesAndTheMainLight)
 {
     ForwardLightsSettings settings;
