@@ -5,11 +5,69 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Interfaces/IAnimation.h"
+#include "Runtime/Misc/Crc32.h"
 
 namespace
 {
 std::vector<LightAnimatedProperty>* s_LightAnimatedProperties = nullptr;
+
+uint32_t LightAnimNameHash(const char* name) { return Crc32End(Crc32Feed(Crc32Begin(), name, std::strlen(name))); }
+
+const LightAnimatedProperty* LightAnimFindByHash(uint32_t hash)
+{
+    if (s_LightAnimatedProperties == nullptr)
+        return nullptr;
+    for (const LightAnimatedProperty& p : *s_LightAnimatedProperties)
+        if (LightAnimNameHash(p.name) == hash)
+            return &p;
+    return nullptr;
+}
+
+// The kinds of value a bound light property takes.
+RuntimeTypeRecord s_LightAnimFloatKind;
+RuntimeTypeRecord s_LightAnimBoolKind;
+
+// Clip curves on lights resolved by the CRC-32 of the property name; a bound
+// curve keeps its table entry and reads and writes through it.
+class LightPropertyAnimationBinding final : public IAnimationBinding
+{
+public:
+    float GetFloatValue(const BoundCurve& bound) const override
+    {
+        const LightAnimatedProperty* p = static_cast<const LightAnimatedProperty*>(bound.targetAddress);
+        Light* light = dynamic_cast<Light*>(bound.targetObject);
+        return p != nullptr && light != nullptr ? p->get(*light) : 0.0f;
+    }
+    void SetFloatValue(const BoundCurve& bound, float value) const override
+    {
+        const LightAnimatedProperty* p = static_cast<const LightAnimatedProperty*>(bound.targetAddress);
+        if (Light* light = dynamic_cast<Light*>(bound.targetObject); p != nullptr && light != nullptr)
+            p->set(*light, value);
+    }
+    void SetPPtrValue(const BoundCurve&, int32_t) const override {}
+    int32_t GetPPtrValue(const BoundCurve&) const override { return 0; }
+    bool GenerateBinding(const core::string& attribute, bool pptrCurve, GenericBinding& binding) const override
+    {
+        if (pptrCurve || FindLightAnimatedProperty(attribute.c_str()) == nullptr)
+            return false;
+        binding.attribute = LightAnimNameHash(attribute.c_str());
+        return true;
+    }
+    const RuntimeTypeRecord* BindValue(Object& target, const GenericBinding& binding, BoundCurve& bound) const override
+    {
+        const LightAnimatedProperty* p = LightAnimFindByHash(binding.attribute);
+        if (p == nullptr || binding.isPPtrCurve != 0 || dynamic_cast<Light*>(&target) == nullptr)
+            return nullptr;
+        bound.targetAddress = const_cast<LightAnimatedProperty*>(p);
+        return p->isBool ? &s_LightAnimBoolKind : &s_LightAnimFloatKind;
+    }
+};
+
+LightPropertyAnimationBinding* s_LightAnimationBinding = nullptr;
 
 bool LightAnimBoolFromFloat(float v) { return v < -0.001f || v > 0.001f; }
 
@@ -30,11 +88,23 @@ void LightAnimWrite(Light& light, Write write)
 }
 } // namespace
 
+static std::vector<LightAnimatedProperty>* MakeLightAnimatedProperties();
+
 void RegisterLightAnimationBindings()
 {
-    if (s_LightAnimatedProperties != nullptr)
-        return;
-    s_LightAnimatedProperties = new std::vector<LightAnimatedProperty>{
+    if (s_LightAnimatedProperties == nullptr)
+        s_LightAnimatedProperties = MakeLightAnimatedProperties();
+    if (s_LightAnimationBinding == nullptr)
+        if (IAnimation* animation = GetAnimationInterface())
+        {
+            s_LightAnimationBinding = new LightPropertyAnimationBinding();
+            animation->RegisterCustomBinding(TypeOf<Light>(), kLightAnimationCustomBindingType, s_LightAnimationBinding);
+        }
+}
+
+static std::vector<LightAnimatedProperty>* MakeLightAnimatedProperties()
+{
+    return new std::vector<LightAnimatedProperty>{
         {"m_Color.r", false, [](const Light& l) { return l.GetColor().r; }, [](Light& l, float v) { LightAnimSetColorChannel(l, 0, v); }},
         {"m_Color.g", false, [](const Light& l) { return l.GetColor().g; }, [](Light& l, float v) { LightAnimSetColorChannel(l, 1, v); }},
         {"m_Color.b", false, [](const Light& l) { return l.GetColor().b; }, [](Light& l, float v) { LightAnimSetColorChannel(l, 2, v); }},
@@ -74,6 +144,14 @@ void RegisterLightAnimationBindings()
 
 void UnregisterLightAnimationBindings()
 {
+    if (s_LightAnimationBinding != nullptr)
+    {
+        // The module's table must not keep a binding about to be freed.
+        if (IAnimation* animation = GetAnimationInterface())
+            animation->RegisterCustomBinding(TypeOf<Light>(), kLightAnimationCustomBindingType, nullptr);
+        delete s_LightAnimationBinding;
+        s_LightAnimationBinding = nullptr;
+    }
     delete s_LightAnimatedProperties;
     s_LightAnimatedProperties = nullptr;
 }

@@ -1,6 +1,8 @@
 // The light properties animation clips drive by their serialized names: each
 // entry reads and writes through the light's own change protocol.  Made at
-// class initialisation, freed at class clean-up.  Main thread.
+// class initialisation, freed at class clean-up; when the animation module
+// is present the table is registered with it as the lights' custom binding.
+// Main thread.
 #pragma once
 
 class Light;
@@ -12,6 +14,9 @@ struct LightAnimatedProperty
     float (*get)(const Light& light);
     void (*set)(Light& light, float value);
 };
+
+// The custom binding type lights' generic properties take.
+constexpr int kLightAnimationCustomBindingType = 25;
 
 void RegisterLightAnimationBindings();
 void UnregisterLightAnimationBindings();

@@ -4,13 +4,16 @@
 
 #include <cmath>
 
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Camera/LightAnimationBindings.h"
+#include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "tests/Runtime/Serialize/SerializeTestSupport.h"
 
 namespace lighttest
 {
@@ -202,6 +205,64 @@ TEST_F(LightTest, AnimatedProperties)
     EXPECT_EQ(FindLightAnimatedProperty("m_Nope"), nullptr);
 }
 
+// The animation module's side of the interface: custom bindings go to the
+// process-wide binding cache.
+class BindingCacheAnimation final : public IAnimation
+{
+public:
+    void RegisterCustomBinding(const RuntimeTypeRecord* type, int customType, IAnimationBinding* binding) override
+    {
+        GetGenericAnimationBindingCache().RegisterCustomBinding(type, customType, binding);
+    }
+};
+
+TEST_F(LightTest, ClipCurvesBindThroughTheAnimationModule)
+{
+    BindingCacheAnimation animation;
+    SetAnimationInterface(&animation);
+    UnregisterLightAnimationBindings();
+    RegisterLightAnimationBindings();
+
+    LightObject l = Make("clip", kLightSpot);
+    Transform& transform = *l.go->QueryComponent<Transform>();
+    GenericAnimationBindingCache& cache = GetGenericAnimationBindingCache();
+    struct Case
+    {
+        const char* attribute;
+        float value;
+        float readBack;
+    } cases[] = {
+        {"m_Range", -1.0f, 0.0f},
+        {"m_Range", 6.0f, 6.0f},
+        {"m_DrawHalo", 0.002f, 1.0f},
+        {"m_DrawHalo", 0.0005f, 0.0f},
+        {"m_SpotAngle", 500.0f, 179.0f},
+        {"m_Color.b", 0.5f, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.attribute);
+        const GenericBinding binding = cache.MakeBinding("", TypeOf<Light>(), 0, c.attribute, false);
+        EXPECT_EQ(binding.customType, kLightAnimationCustomBindingType);
+        BoundCurve bound;
+        ASSERT_NE(cache.BindValue(binding, transform, bound), nullptr);
+        SetBoundCurveFloatValue(bound, c.value);
+        EXPECT_EQ(GetBoundCurveFloatValue(bound), c.readBack);
+    }
+    EXPECT_EQ(l.light->GetRange(), 6.0f);
+    EXPECT_EQ(l.light->GetColor().b, 0.5f);
+    EXPECT_EQ(cache.MakeBinding("", TypeOf<Light>(), 0, "m_Range", true).customType, 0) << "object curves are not the lights'";
+    EXPECT_EQ(cache.MakeBinding("", TypeOf<Light>(), 0, "m_Nope", false).customType, 0);
+
+    // Once the lights' binding is gone the module no longer reaches it.
+    const GenericBinding range = cache.MakeBinding("", TypeOf<Light>(), 0, "m_Range", false);
+    UnregisterLightAnimationBindings();
+    BoundCurve bound;
+    EXPECT_EQ(cache.BindValue(range, transform, bound), nullptr);
+    SetAnimationInterface(nullptr);
+    RegisterLightAnimationBindings();
+}
+
 TEST_F(LightTest, StreamedRoundTripAndOldVersions)
 {
     LightObject a = Make("src", kLightSpot);
@@ -247,6 +308,51 @@ TEST_F(LightTest, StreamedRoundTripAndOldVersions)
     GetPlayerSettings().activeColorSpace = 0;
     Light* v2 = readAs(2);
     EXPECT_EQ(v2->GetLightData().m_CookieSize, 80.0f);
+}
+
+// A version 6 light under the old names of its colour and bounce fields,
+// with the old lightmapped flag.
+struct OldNamedLight
+{
+    CameraColorField colorFilter{0.25f, 0.5f, 0.75f, 1.0f};
+    float indirect = 3.0f;
+    bool lightmapped = true;
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.Transfer(colorFilter, "m_ColorFilter");
+        t.Transfer(indirect, "m_IndirectIntensity");
+        t.Transfer(lightmapped, "m_ActuallyLightmapped");
+        t.Align();
+    }
+};
+
+TEST_F(LightTest, OldFieldNamesAndLightmappedFlag)
+{
+    for (const bool lightmapped : {true, false})
+    {
+        OldNamedLight old;
+        old.lightmapped = lightmapped;
+        TypeTree tree;
+        serializetest::GenerateStructTree(old, tree, "Light");
+        tree.Nodes()[0].m_Version = 6;
+        const std::vector<uint8_t> bytes = serializetest::WriteStruct(old);
+        Light* r = static_cast<Light*>(ProduceObjectOfClass<Light>(kMemBaseObject, kCreateObjectDefault));
+        r->Reset();
+        m_Singles.push_back(r);
+        MemoryCacheReader cache(bytes);
+        SafeBinaryReader reader(0, kMemBaseObject);
+        reader.Init(tree.Root(), cache, 0, bytes.size());
+        r->VirtualRedirectTransfer(reader);
+        const SharedLightData& d = r->GetLightData();
+        EXPECT_EQ(d.m_Color.g, 0.5f);
+        EXPECT_EQ(d.m_Color.b, 0.75f);
+        EXPECT_EQ(d.m_BounceIntensity, 3.0f);
+        EXPECT_EQ(d.m_BakingOutput.isBaked, lightmapped);
+        EXPECT_EQ(d.m_BakingOutput.lightmapBakeMode.lightmapBakeType, lightmapped ? 2 : 4);
+        EXPECT_EQ(d.m_BakingOutput.probeOcclusionLightIndex, -1);
+        EXPECT_EQ(d.GetBakeType(), lightmapped ? 2 : 4);
+    }
 }
 
 } // namespace

@@ -128,6 +128,41 @@ TEST_F(RenderSettingsTest, VersionOneAmbientLightBecomesFlatScaledColours)
     EXPECT_FALSE(s->m_UseRadianceAmbientProbe);
 }
 
+// The oldest files name the ambient colour and its intensity differently.
+struct OldNamedRenderSettings
+{
+    CameraColorField ambient{0.5f, 0.25f, 1.0f, 1.0f};
+    float amount = 2.0f;
+    template<class T>
+    void Transfer(T& t)
+    {
+        t.Transfer(ambient, "m_Ambient");
+        t.Transfer(amount, "m_AmbientSkyboxAmount");
+    }
+};
+
+TEST_F(RenderSettingsTest, OldAmbientNamesReadAsTheirSuccessors)
+{
+    OldNamedRenderSettings old;
+    TypeTree tree;
+    serializetest::GenerateStructTree(old, tree, "RenderSettings");
+    tree.Nodes()[0].m_Version = 1;
+    const std::vector<uint8_t> bytes = serializetest::WriteStruct(old);
+    RenderSettings* s = Settings(false);
+    MemoryCacheReader cache(bytes);
+    SafeBinaryReader reader(0, kMemBaseObject);
+    reader.Init(tree.Root(), cache, 0, bytes.size());
+    s->VirtualRedirectTransfer(reader);
+    EXPECT_EQ(s->m_AmbientMode, 3);
+    EXPECT_EQ(s->m_AmbientIntensity, 2.0f);
+    for (const ColorRGBAf* c : {&s->m_AmbientSkyColor, &s->m_AmbientEquatorColor, &s->m_AmbientGroundColor})
+    {
+        EXPECT_FLOAT_EQ(c->r, 1.0f);
+        EXPECT_FLOAT_EQ(c->g, 0.5f);
+        EXPECT_FLOAT_EQ(c->b, 2.0f);
+    }
+}
+
 struct VersionFiveRenderSettings
 {
     CameraColorField mixedShadow{0.1f, 0.2f, 0.3f, 1.0f};
