@@ -8,7 +8,8 @@
 
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardLights.h"
-#include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/ForwardLightingHooks.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/QualitySettings.h"
@@ -74,6 +75,12 @@ int32_t ForwardLoopComputeBlock(std::vector<uint8_t>& buffer, const RenderLoopCo
         }
     }
     return static_cast<int32_t>(ComputeForwardLightsBlock(buffer, candidates, count, lights, node, nullptr, filter, settings, 0.0f));
+}
+
+void ForwardLoopBeforeRendering()
+{
+    if (RenderSettings* settings = GetRenderSettings())
+        settings->ApplyAmbientToDevice();
 }
 
 int32_t ForwardLoopPixelLightCount(const uint8_t* block)
@@ -153,6 +160,7 @@ bool ForwardLoopSetupAddLight(GfxDevice& device, const uint8_t* bytes, int j, Sh
 void InstallForwardLoopLights()
 {
     ForwardLightingHooks& hooks = GetForwardLightingHooks();
+    hooks.beforeRendering = &ForwardLoopBeforeRendering;
     hooks.computeBlock = &ForwardLoopComputeBlock;
     hooks.pixelLightCount = &ForwardLoopPixelLightCount;
     hooks.equalBlocks = &ForwardLoopEqualBlocks;

@@ -417,6 +417,8 @@ void ForwardShaderRenderLoop::PerformRendering(JobWaitHandle sortJob, bool noDyn
     device.SetViewMatrix(context->worldToCamera);
     if (clearFirst && context->camera != nullptr)
         context->camera->Clear(false);
+    if (GetForwardLightingHooks().beforeRendering != nullptr)
+        GetForwardLightingHooks().beforeRendering();
     flags = static_cast<uint8_t>(flags & ~(kForwardLoopDynamicBatching | kForwardLoopInstancing));
     if (GetForwardLoopSettings().dynamicBatching && !noDynamicBatching)
         flags |= kForwardLoopDynamicBatching;

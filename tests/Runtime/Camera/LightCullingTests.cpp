@@ -3,11 +3,18 @@
 // camera's culling runs.
 #include "Runtime/Camera/LightCulling.h"
 
+#include <memory>
+
 #include "Runtime/Camera/CullingStages.h"
 #include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/LightCullingStage.h"
+#include "Runtime/Camera/PerObjectLights.h"
+#include "Runtime/Camera/RenderLoops/ForwardLightingHooks.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Transform/Transform.h"
+#include "tests/Runtime/Camera/LightCullingTestSupport.h"
 #include "tests/Runtime/Camera/LightTestSupport.h"
 
 namespace lighttest
@@ -286,6 +293,70 @@ TEST_F(LightCullingTest, CameraCullingStageFillsResultsAndSharedData)
     EXPECT_EQ(data->GetRefCount(), before);
     // The render settings' sun finder answers the brightest directional light.
     EXPECT_EQ(Settings()->GetSun(kDefaultSceneCullingMask), sun.light);
+}
+
+TEST_F(LightCullingTest, ForwardLoopBlocksTakeTheCulledLightsAndTheAmbientProbe)
+{
+    InstallLightCullingStage();
+    RenderSettings* settings = Settings();
+    settings->m_AmbientMode = 3;
+    settings->m_AmbientSkyColor = ColorRGBAf(0.5f, 0.25f, 0.0f, 1.0f);
+    settings->ComputeEffectiveAmbientProbe();
+
+    LightObject sun = Make("sun", kLightDirectional);
+    LightObject point = Place("p", kLightPoint, Vector3f(1, 0, 0));
+    std::unique_ptr<CullResults> results(new CullResults);
+    // A view that sees the point light on screen.
+    results->cullingParameters.worldToClipMatrix.SetIdentity();
+    results->cullingParameters.cullingMask = ~0u;
+    results->cullingParameters.sceneMask = kDefaultSceneCullingMask;
+    results->cullLights = 1;
+    CullSceneStages(*results);
+    SharedRenderSceneData* shared = GetSharedRenderSceneData(*results);
+    ASSERT_NE(shared->perObjectLights, nullptr);
+    // One node beside the point light, with its list built as culling does.
+    shared->nodes.nodes.push_back(lightcull::NodeAt(Vector3f(1.5f, 0, 0)));
+    if (!shared->perObjectLights->lightJob.IsNull())
+        WaitForJobAndClear(shared->perObjectLights->lightJob);
+    PerObjectLightsInput input;
+    input.nodes = shared->nodes.nodes.data();
+    input.nodeCount = 1;
+    input.lights = shared->visibleLights;
+    SchedulePerObjectLights(input, *shared->perObjectLights);
+    RenderLoopContext context;
+    context.sharedData = shared;
+    context.nodes = &shared->nodes;
+
+    struct Case
+    {
+        const char* what;
+        bool hasAddPass, vertexLitPath;
+        int pixel, vertex;
+    };
+    const Case cases[] = {
+        {"forward", true, false, 1, 0},
+        {"a subshader without the additive pass", false, false, 0, 1},
+        {"the vertex-lit path", true, true, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> buffer;
+        ForwardBlockRequest request;
+        request.hasAddPass = c.hasAddPass;
+        request.vertexLitPath = c.vertexLitPath;
+        const int32_t offset = GetForwardLightingHooks().computeBlock(buffer, context, request);
+        ASSERT_GE(offset, 0) << c.what;
+        const ForwardLightsBlock& b = GetForwardLightsBlock(buffer, static_cast<size_t>(offset));
+        ASSERT_NE(b.mainLight, nullptr) << c.what;
+        EXPECT_EQ(b.mainLight->lightData, sun.light->GetSharedLightData()) << c.what;
+        EXPECT_EQ(b.pixelLightCount, c.pixel) << c.what;
+        EXPECT_EQ(b.vertexLightCount, c.vertex) << c.what;
+        ASSERT_EQ(b.LightCount(), 1) << c.what;
+        EXPECT_EQ(b.GetLights()[0]->lightData, point.light->GetSharedLightData()) << c.what;
+        for (int i = 0; i < 27; ++i)
+            EXPECT_FLOAT_EQ(b.sh[i], settings->m_EffectiveAmbientProbe.sh[i]) << c.what << " coefficient " << i;
+    }
+    EXPECT_GT(settings->m_EffectiveAmbientProbe.sh[0], 0.0f);
 }
 } // namespace
 } // namespace lighttest
