@@ -24,6 +24,8 @@ namespace
 constexpr MemLabelId kForwardLoopLabel{2};
 constexpr int kForwardPathVertexLit = 0;
 constexpr int kForwardMinItemsPerChunk = 128;
+// About one light block with a few lights per object.
+constexpr size_t kForwardBlockBytesPerObject = 192;
 constexpr uint32_t kNoSortingGroupBits = 0xFFFFFu;
 
 struct ForwardKeywords
@@ -320,7 +322,7 @@ ForwardShaderRenderLoop* PrepareForwardShaderRenderLoop(RenderLoopContext& conte
     loop->objects = list;
     loop->blockOffsets.resize(list.size(), -1);
     const ForwardLightingHooks& lighting = GetForwardLightingHooks();
-    loop->blocks.reserve(list.size() * 128);
+    loop->blocks.reserve(lighting.computeBlock != nullptr ? list.size() * kForwardBlockBytesPerObject : 0);
     const bool softVegetation = GetForwardLoopSettings().softVegetation;
     const bool vertexLit = renderingPath == kForwardPathVertexLit;
     if (context.nodes == nullptr)
