@@ -11,13 +11,52 @@
 #include "Runtime/Camera/RenderLoops/ForwardLightingHooks.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/RenderSettingsShaderState.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Jobs/Jobs.h"
 
 namespace
 {
 constexpr int kForwardLoopDefaultPixelLights = 4;
+
+// The textures "_LightTexture0" falls back to, taken once per loop: the
+// render settings' spot cookie and the attenuation ramp.
+struct ForwardLoopTexture
+{
+    int32_t id = 0;
+    int32_t dimension = kTexDim2D;
+};
+ForwardLoopTexture g_ForwardLoopDefaultSpot, g_ForwardLoopDefaultPoint;
+
+ForwardLoopTexture ForwardLoopTextureOf(Texture* texture)
+{
+    ForwardLoopTexture t;
+    if (texture != nullptr)
+    {
+        t.id = static_cast<int32_t>(texture->GetTextureID(false));
+        t.dimension = texture->GetDimension();
+    }
+    return t;
+}
+
+// A point light's cookie or the ramp, a spot's cookie or the default
+// cookie, a directional light's cookie; nothing else is bound.
+void ForwardLoopBindLightTexture(const ActiveLight& light)
+{
+    ForwardLoopTexture t;
+    if (light.hasCookie != 0)
+        t = ForwardLoopTexture{light.cookie.textureID, light.cookie.dimension};
+    else if (light.type == kLightPoint)
+        t = g_ForwardLoopDefaultPoint;
+    else if (light.type == kLightSpot)
+        t = g_ForwardLoopDefaultSpot;
+    else
+        return;
+    RenderSettingsWriteGlobalTexture("_LightTexture0", t.id, t.dimension);
+}
 
 const ForwardLightsBlock& ForwardLoopBlockAt(const uint8_t* bytes)
 {
@@ -79,8 +118,11 @@ int32_t ForwardLoopComputeBlock(std::vector<uint8_t>& buffer, const RenderLoopCo
 
 void ForwardLoopBeforeRendering()
 {
-    if (RenderSettings* settings = GetRenderSettings())
+    RenderSettings* settings = GetRenderSettings();
+    if (settings != nullptr)
         settings->ApplyAmbientToDevice();
+    g_ForwardLoopDefaultSpot = ForwardLoopTextureOf(settings != nullptr ? settings->GetSpotCookie() : nullptr);
+    g_ForwardLoopDefaultPoint = ForwardLoopTextureOf(GetAttenuationTexture());
 }
 
 int32_t ForwardLoopPixelLightCount(const uint8_t* block)
@@ -124,7 +166,11 @@ void ForwardLoopSetupPassLights(GfxDevice& device, const uint8_t* bytes, int lig
 {
     const ForwardLightsBlock& block = ForwardLoopBlockAt(bytes);
     if (lightMode == 4)
+    {
         SetupForwardBaseLights(device.GetBuiltinValues(), block, keywords, ForwardLightTextures());
+        if (block.mainLight != nullptr)
+            ForwardLoopBindLightTexture(*block.mainLight);
+    }
     else
         SetupVertexLitLights(device.GetBuiltinValues(), block, keywords);
 }
@@ -140,6 +186,7 @@ bool ForwardLoopSetupAddLight(GfxDevice& device, const uint8_t* bytes, int j, Sh
     if (j == block.pixelLightCount - 1)
         multiplier *= block.lastPixelLightFade;
     SetupForwardAddLight(device.GetBuiltinValues(), *light.lightData, keywords, ForwardLightTextures(), multiplier);
+    ForwardLoopBindLightTexture(light);
     if (light.type == kLightDirectional)
         return false;
     // The camera's pixel rectangle, or the viewport it set when it has none.

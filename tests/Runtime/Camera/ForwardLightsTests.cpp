@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "Runtime/Camera/ForwardLoopLights.h"
 #include "Runtime/Camera/ObjectLightingState.h"
+#include "Runtime/Camera/RenderLoops/ForwardLightingHooks.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/ReflectionProbeCulling.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "tests/Runtime/Camera/LightCullingTestSupport.h"
 
@@ -134,6 +141,38 @@ TEST(ForwardLights, BlocksAfterOddLightCountsStayAlignedInTheBuffer)
     EXPECT_EQ(b.GetLights()[2], &three.lights.lights[2]);
     EXPECT_EQ(GetForwardLightsBlock(buffer, offsets[2]).GetLights()[0], &one.lights.lights[0]);
     EXPECT_LE(offsets[2] + GetForwardLightsBlock(buffer, offsets[2]).ByteSize(), buffer.size());
+}
+
+TEST(ForwardLights, LoopAdditiveLightBindsItsCookieInsideItsScissor)
+{
+    InstallForwardLoopLights();
+    std::unique_ptr<GfxDevice> device(CreateNullGfxDevice());
+    device->SetViewport(RectInt{0, 0, 200, 100});
+    CandidateSet set;
+    set.Add(kLightPoint, 5.0f);
+    VisibleLight& light = set.lights.lights[0];
+    light.hasCookie = 1;
+    light.lightData->m_HasCookie = true;
+    light.cookie.textureID = 77;
+    light.cookie.dimension = 4;
+    light.screenRects[0] = LightScreenRect{0.5f, 0.0f, 0.5f, 1.0f};
+    ForwardLightsSettings settings;
+    std::vector<uint8_t> buffer;
+    ASSERT_EQ(set.Split(buffer, settings).pixelLightCount, 1);
+    RenderLoopContext context;  // no pixel rectangle: the device's viewport
+    ShaderKeywordSet keywords;
+    EXPECT_TRUE(GetForwardLightingHooks().setupAddLight(*device, buffer.data(), 0, keywords, context, 200, 100));
+    const RectInt r = device->GetScissorRect();
+    EXPECT_EQ(r.x, 100);
+    EXPECT_EQ(r.width, 100);
+    EXPECT_EQ(r.height, 100);
+    EXPECT_TRUE(keywords.IsEnabled(GetShaderKeywordIndex("POINT_COOKIE")));
+    const ShaderPropertySheet& globals = GetGlobalShaderProperties();
+    const int offset = globals.FindProperty(FastPropertyName("_LightTexture0"));
+    ASSERT_GE(offset, 0);
+    EXPECT_EQ(globals.GetTextureBindingAtOffset(offset).textureId, 77);
+    EXPECT_EQ(globals.GetTextureBindingAtOffset(offset).textureDimension, 4);
+    GetForwardLightingHooks() = ForwardLightingHooks();
 }
 
 TEST(ForwardLights, RenderModesAndTheMainLight)
