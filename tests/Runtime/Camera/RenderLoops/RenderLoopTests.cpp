@@ -470,6 +470,29 @@ TEST_F(RenderLoopOnGles, PerPixelLightsDrawTheAdditivePassOncePerLightInsideThei
     }
 }
 
+TEST_F(RenderLoopOnGles, VertexLitPathSetsUpTheObjectsLightsPerVertex)
+{
+    InstallLightCullingStage();
+    MakeCamera();
+    Shader* lit = PackPasses("VertexLitOnly", PassText("VERTEX"));
+    ASSERT_NE(lit, nullptr);
+    AddQuad(Vector3f(0, 0, 0), 2, {MakeMaterial(lit, 1, 1, 1)});
+    int params = -1;
+    ASSERT_TRUE(FindBuiltinVector("zeruz_VertexLightParams", &params));
+    for (int count : {3, 0})
+    {
+        std::vector<VisibleLight> entries;
+        for (int i = 0; i < count; ++i)
+            entries.push_back(lightcull::EntryFor(lightcull::NewLightData(kLightPoint, Vector3f(static_cast<float>(i), 0, -1))));
+        GiveRenderLoopTestLights(*m_Data, entries);
+        Render(0);
+        const ShaderVector4f p = m_Device->GetBuiltinValues().GetVector(params);
+        EXPECT_EQ(p.x, static_cast<float>(count));
+        EXPECT_EQ(p.z, 1.0f);
+        GetLightCullingHooks().releaseSharedData(*m_Data);
+    }
+}
+
 TEST_F(RenderLoopOnGles, CallbackNodesRunBetweenTheQueuesAroundThem)
 {
     MakeCamera();
