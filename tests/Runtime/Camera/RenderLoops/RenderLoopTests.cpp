@@ -2,7 +2,8 @@
 // rasteriser: quads of the project's unlit shaders drawn by a camera into a
 // target that is read back at the projected centres of the quads; the lists,
 // sort distances, pass choice, draw order, callback nodes and the batch
-// renderer over the same real shaders and nodes.
+// renderer over the same real shaders and nodes; the objects' per-pixel and
+// per-vertex lights from the light stage's per-node lists.
 #include <gtest/gtest.h>
 
 #include <algorithm>
