@@ -640,6 +640,12 @@ void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPr
         results.parameters = &results.cullingParameters;
         results.stereo = (cullingFlags & kCullingFlagStereo) != 0 ? 1 : 0;
         results.cullShadowCasters = (cullingFlags & kCullingFlagCullShadowCasters) != 0 ? 1 : 0;
+        results.cullLights = 1;
+        results.viewPosition = cameraParameters.position;
+        results.viewDirection = cameraParameters.forward;
+        results.nearClip = cameraParameters.nearClip;
+        results.farClip = cameraParameters.farClip;
+        results.shadowDistance = cameraParameters.shadowDistance;
         CullSceneStages(results);
     }
     results.culled = true;

@@ -34,6 +34,8 @@ CullResults::~CullResults()
     if (sharedData != nullptr)
         sharedData->Release();
     sharedData = nullptr;
+    if (visibleLights != nullptr && GetLightCullingHooks().releaseResults != nullptr)
+        GetLightCullingHooks().releaseResults(*this);
     for (IndexList& l : visible)
         FreeIndexList(l);
     for (RenderNodeProvider* p : providers)
@@ -61,7 +63,17 @@ void CullResults::GetVisibleNodeLists(VisibleNodeList* lists, SceneNodeSource* s
 
 SharedRenderSceneData::SharedRenderSceneData(MemLabelId memLabel) : label(memLabel), nodes(memLabel), secondNodes(memLabel) {}
 
-SharedRenderSceneData::~SharedRenderSceneData() {}
+SharedRenderSceneData::~SharedRenderSceneData()
+{
+    if ((visibleLights != nullptr || perObjectLights != nullptr) && GetLightCullingHooks().releaseSharedData != nullptr)
+        GetLightCullingHooks().releaseSharedData(*this);
+}
+
+LightCullingHooks& GetLightCullingHooks()
+{
+    static LightCullingHooks hooks;
+    return hooks;
+}
 
 void SharedRenderSceneData::Release()
 {
@@ -95,6 +107,8 @@ SharedRenderSceneData* GetSharedRenderSceneData(CullResults& results)
     if (!results.lightCullingJob.IsNull())
         WaitForJobAndClear(results.lightCullingJob);
     data->visibleLightCount = results.visibleLightCount;
+    if (GetLightCullingHooks().sharedDataCreated != nullptr)
+        GetLightCullingHooks().sharedDataCreated(results, *data);
     if (!results.probeCombineJob.IsNull())
         WaitForJobAndClear(results.probeCombineJob);
     data->visibleProbeCount = results.visibleProbeCount;

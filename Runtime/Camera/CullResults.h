@@ -16,6 +16,21 @@
 
 class BaseRenderer;
 struct SharedRenderSceneData;
+struct CullResults;
+struct VisibleLights;
+struct PerObjectLightLists;
+
+// The light stage lives above the camera library; it installs these when
+// it is linked in.  Null members: no lights are culled.
+struct LightCullingHooks
+{
+    void (*cullLights)(CullResults& results) = nullptr;
+    void (*releaseResults)(CullResults& results) = nullptr;
+    // Copies the lights into the block and schedules its per-node lists.
+    void (*sharedDataCreated)(CullResults& results, SharedRenderSceneData& data) = nullptr;
+    void (*releaseSharedData)(SharedRenderSceneData& data) = nullptr;
+};
+LightCullingHooks& GetLightCullingHooks();
 
 // The record visibility callbacks receive: a camera's or a shadow-casting
 // light's view.
@@ -92,8 +107,16 @@ struct CullResults
     int32_t perObjectRenderPath = 0;
     int32_t renderingPath = 1;  // 0 vertex-lit, 1 forward, 2 light pre-pass, 3 deferred
     bool culled = false;        // culling ran to its end
+    // The view the light stage reads besides the parameters.
+    Vector3f viewPosition{0, 0, 0};
+    Vector3f viewDirection{0, 0, 1};
+    float nearClip = 0.3f;
+    float farClip = 1000.0f;
+    float shadowDistance = 0.0f;
 
     SharedRenderSceneData* sharedData = nullptr;
+    // The visible lights, owned by the light stage.
+    VisibleLights* visibleLights = nullptr;
 
     // Sizes the visible lists for the groups (TempJobAlloc, 16-byte aligned).
     void AllocateVisibleLists();
@@ -121,6 +144,10 @@ struct SharedRenderSceneData
     RenderNodeQueue secondNodes;
     uint32_t visibleLightCount = 0;
     uint32_t visibleProbeCount = 0;
+    // A copy of the visible lights and the per-node light lists (the light
+    // stage's; null without it or with per-object lights off).
+    VisibleLights* visibleLights = nullptr;
+    PerObjectLightLists* perObjectLights = nullptr;
 };
 
 // The results' visible lists and node providers into a queue; true when

@@ -234,11 +234,12 @@ void CullSceneStages(CullResults& results, SceneRangeTestFunction test)
     results.AllocateVisibleLists();
     CullRendererGroups(results.sceneCullingJob, *results.parameters, results, nullptr, test);
     CollectVisibilityCallbacks(results);
-    // No light manager or reflection-probe set is installed: their stages
-    // find nothing.
     results.visibleLightCount = 0;
     results.shadowedLightCount = 0;
+    // No reflection-probe set exists: the probe stage finds nothing.
     results.visibleProbeCount = 0;
+    if (results.cullLights != 0 && GetLightCullingHooks().cullLights != nullptr)
+        GetLightCullingHooks().cullLights(results);
     WaitForJobAndClear(results.sceneCullingJob);
     VisibleNodeList lists[kVisibleListCount];
     SceneNodeSource sources[kVisibleListCount];

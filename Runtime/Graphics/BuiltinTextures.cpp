@@ -260,6 +260,8 @@ float LightAttenuation(float t)
     const float a = 1.0f / (1.0f + 25.0f * t);
     if (t < kFade)
         return a;
+    if (t > 1.0f)
+        return 0.0f;
     return a * (1.0f - (t - kFade) / 0.35999995f);
 }
 

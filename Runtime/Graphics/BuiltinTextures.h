@@ -53,5 +53,6 @@ class Cubemap;
 struct ColorRGBA32;
 Cubemap* CreateBuiltinCubemap(const char* name, const ColorRGBA32& color);
 
-// The light attenuation ramp at t in 0..1.
+// The light falloff at t = d^2 / r^2: 1 / (1 + 25 t), faded linearly to 0
+// between t = 0.64 and 1, and 0 beyond the range.
 float LightAttenuation(float t);

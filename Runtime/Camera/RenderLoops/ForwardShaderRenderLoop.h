@@ -3,13 +3,15 @@
 // and draws them through the device's asynchronous-command operation in
 // chunks, running the node queue's callback nodes between render queues.
 //
-// Lights are not gathered yet: every object's light block is empty, so base
-// passes draw unlit and no per-pixel light passes draw.
+// The objects' light blocks come from the lighting library's hooks; without
+// them every block is empty, base passes draw unlit and no per-pixel light
+// passes draw.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Camera/RenderLoops/ForwardLightingHooks.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Jobs/JobTypes.h"
@@ -47,14 +49,6 @@ enum ForwardLoopFlags : uint8_t
     kForwardLoopGrabPass = 1u << 4,
 };
 
-// The per-object light block; empty until lights are gathered.
-struct ForwardLightsBlock
-{
-    const void* mainLight = nullptr;
-    int32_t pixelLightCount = 0;
-    int32_t vertexLightCount = 0;
-    int32_t probeMode = 0;
-};
 
 class ForwardShaderRenderLoop : public GfxDeviceAsyncCommand
 {
@@ -73,7 +67,7 @@ public:
     RenderLoopContext* context = nullptr;
     std::vector<RenderObjectData> objects;
     std::vector<int32_t> blockOffsets;
-    std::vector<ForwardLightsBlock> blocks;
+    std::vector<uint8_t> blocks;
     std::vector<ForwardDrawItem> items;
     uint8_t flags = 0;
     bool frontToBack = true;

@@ -1,0 +1,103 @@
+#include "Runtime/Camera/LightCullingStage.h"
+
+#include <vector>
+
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ForwardLoopLights.h"
+#include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/PerObjectLights.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Memory/MemoryMacros.h"
+
+void LightCullingViewFromResults(const CullResults& results, LightCullingView& view)
+{
+    const CullingParameters& p = *results.parameters;
+    view.planes = p.cullingPlanes;
+    view.planeCount = p.cullingPlaneCount;
+    view.cullingMask = p.cullingMask;
+    view.sceneMask = p.sceneMask;
+    view.viewPlane.SetNormalAndPosition(results.viewDirection, results.viewPosition);
+    view.nearDistance = results.nearClip;
+    view.farDistance = results.farClip;
+    view.shadowDistance = results.shadowDistance;
+    view.worldToClip[0] = view.worldToClip[1] = p.worldToClipMatrix;
+    view.eyeCount = results.stereo != 0 ? 2 : 1;
+}
+
+namespace
+{
+void LightStageCull(CullResults& results)
+{
+    if (results.visibleLights == nullptr)
+        results.visibleLights = ZERUZ_NEW(VisibleLights, kMemTempJobAlloc);
+    LightCullingView view;
+    LightCullingViewFromResults(results, view);
+    CullLights(view, *results.visibleLights);
+    VisibleLights& lights = *results.visibleLights;
+    results.visibleLightCount = static_cast<uint32_t>(lights.lights.size());
+    // Shadow records for the directional and visible local lights; their
+    // casters are culled once shadows exist.
+    std::vector<ShadowedLightRecord> records;
+    if (results.cullShadowCasters != 0 && results.shadowsDisabledByQuality == 0)
+        AssignShadowCasterRecords(lights, records, 0,
+                                  static_cast<int>(lights.directionalCount + lights.visibleSpotCount + lights.visiblePointCount));
+    results.shadowedLightCount = static_cast<uint32_t>(records.size());
+}
+
+void LightStageReleaseResults(CullResults& results)
+{
+    ZERUZ_DELETE(results.visibleLights, kMemTempJobAlloc);
+    results.visibleLights = nullptr;
+}
+
+void LightStageSharedDataCreated(CullResults& results, SharedRenderSceneData& data)
+{
+    if (results.visibleLights == nullptr)
+        return;
+    data.visibleLights = ZERUZ_NEW(VisibleLights, kMemTempJobAlloc, *results.visibleLights);
+    if (results.computePerObjectLights == 0)
+        return;
+    data.perObjectLights = ZERUZ_NEW(PerObjectLightLists, kMemTempJobAlloc);
+    PerObjectLightsInput input;
+    input.renderPath = results.perObjectRenderPath;
+    input.nodes = data.nodes.nodes.data();
+    input.nodeCount = static_cast<int32_t>(data.nodes.nodes.size());
+    input.lights = data.visibleLights;
+    SchedulePerObjectLights(input, *data.perObjectLights);
+}
+
+void LightStageReleaseSharedData(SharedRenderSceneData& data)
+{
+    if (data.perObjectLights != nullptr)
+    {
+        if (!data.perObjectLights->lightJob.IsNull())
+            WaitForJobAndClear(data.perObjectLights->lightJob);
+        if (!data.perObjectLights->probeJob.IsNull())
+            WaitForJobAndClear(data.perObjectLights->probeJob);
+        ZERUZ_DELETE(data.perObjectLights, kMemTempJobAlloc);
+        data.perObjectLights = nullptr;
+    }
+    if (data.visibleLights != nullptr)
+    {
+        ZERUZ_DELETE(data.visibleLights, kMemTempJobAlloc);
+        data.visibleLights = nullptr;
+    }
+}
+
+Light* LightStageFindSun(uint64_t sceneFilter)
+{
+    return FindBrightestDirectionalLight(true, sceneFilter);
+}
+} // namespace
+
+void InstallLightCullingStage()
+{
+    LightCullingHooks& hooks = GetLightCullingHooks();
+    hooks.cullLights = &LightStageCull;
+    hooks.releaseResults = &LightStageReleaseResults;
+    hooks.sharedDataCreated = &LightStageSharedDataCreated;
+    hooks.releaseSharedData = &LightStageReleaseSharedData;
+    SetMainDirectionalLightFinder(&LightStageFindSun);
+    InstallForwardLoopLights();
+}
