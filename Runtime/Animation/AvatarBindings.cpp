@@ -158,4 +158,30 @@ void DestroyAvatarTransformBindings(AvatarTransformBindings* b, RuntimeBaseAlloc
     kinema::skeleton::DestroySkeletonPose(b->defaultPose, alloc);
     alloc.Deallocate(b);
 }
+SkeletonValueBinding* CreateSkeletonValueBinding(void* owner, const kinema::ValueArrayConstant* source, uint32_t valueCount,
+    const OffsetPtr<kinema::skeleton::Skeleton>& skeleton, RuntimeBaseAllocator& alloc)
+{
+    SkeletonValueBinding* b = new (alloc.Allocate(sizeof(SkeletonValueBinding), alignof(SkeletonValueBinding))) SkeletonValueBinding();
+    b->owner = owner;
+    const kinema::skeleton::Skeleton* s = skeleton.Get();
+    if (s != nullptr && s->m_Count >= 1)
+    {
+        b->nodeValueIndices = static_cast<kinema::TransformIndex*>(alloc.Allocate(sizeof(kinema::TransformIndex) * s->m_Count, alignof(kinema::TransformIndex)));
+        for (uint32_t i = 0; i < s->m_Count; ++i)
+            new (&b->nodeValueIndices[i]) kinema::TransformIndex();
+    }
+    b->valueConstant = kinema::CloneValueArrayConstant(source, valueCount, alloc);
+    b->values = kinema::CreateValueArray(b->valueConstant, alloc);
+    return b;
+}
+
+void DestroySkeletonValueBinding(SkeletonValueBinding* b, RuntimeBaseAllocator& alloc)
+{
+    if (b == nullptr)
+        return;
+    kinema::DestroyValueArray(b->values, alloc);
+    kinema::DestroyValueArrayConstant(b->valueConstant, alloc);
+    alloc.Deallocate(b->nodeValueIndices);
+    alloc.Deallocate(b);
+}
 }  // namespace animation
