@@ -4,6 +4,8 @@
 #include <new>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Misc/Crc32.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -135,9 +137,25 @@ AvatarTransformBindings* BindRootChildTransforms(Transform& root, const kinema::
     CollectTransformBindings(root, 0xFFFFFFFFu, walk, avatar, true);
     AvatarTransformBindings* b = NewBindings(alloc);
     std::vector<ChildTransformBinding> kept;
+    const kinema::skeleton::Skeleton* s = avatar.m_AvatarSkeleton.Get();
     for (const TransformBindingEntry& e : walk)
-        if (e.transform->GetParent() == &root && e.nodeIndex != -1)
-            kept.push_back(ChildTransformBinding{e.transform, e.nodeIndex, e.nodeIndex});
+    {
+        if (e.transform->GetParent() != &root)
+            continue;
+        ChildTransformBinding c{e.transform, e.nodeIndex, e.nodeIndex};
+        // A skinned child is driven through its mesh's root bone.
+        GameObject* go = e.transform->GetGameObjectPtr();
+        const SkinnedMeshRenderer* skin = go != nullptr ? go->QueryComponent<SkinnedMeshRenderer>() : nullptr;
+        const Mesh* mesh = skin != nullptr ? skin->GetMesh() : nullptr;
+        if (mesh != nullptr && s != nullptr && mesh->GetRootBoneNameHash() != 0)
+        {
+            const int32_t bone = kinema::skeleton::SkeletonFindNode(s, mesh->GetRootBoneNameHash());
+            if (bone != -1)
+                c.boneNodeIndex = bone;
+        }
+        if (c.boneNodeIndex != -1)
+            kept.push_back(c);
+    }
     if (!kept.empty())
     {
         b->childBindingCount = kept.size();
