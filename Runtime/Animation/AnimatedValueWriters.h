@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 
 namespace animation
@@ -22,6 +23,13 @@ struct FieldAccessor
     uint32_t offset = 0;
     uint32_t reserved = 0;
 };
+
+// The dotted path ("grip.strength") from the object's class: the first part
+// among the class's own and base fields below the playable behaviour and
+// scriptable object bases, each further part among the fields of the
+// previous part's type.  Offsets count from the object's start; true when
+// the last field is a bool or a floating-point number.
+bool ResolveFieldPath(const char* path, ScriptingObjectPtr object, FieldAccessor& accessor);
 
 // Floats as 32-bit floats at the offset; bools true beyond +-0.001; other
 // types are not written.

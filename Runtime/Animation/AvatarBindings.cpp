@@ -4,6 +4,8 @@
 #include <new>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Misc/Crc32.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -135,9 +137,25 @@ AvatarTransformBindings* BindRootChildTransforms(Transform& root, const kinema::
     CollectTransformBindings(root, 0xFFFFFFFFu, walk, avatar, true);
     AvatarTransformBindings* b = NewBindings(alloc);
     std::vector<ChildTransformBinding> kept;
+    const kinema::skeleton::Skeleton* s = avatar.m_AvatarSkeleton.Get();
     for (const TransformBindingEntry& e : walk)
-        if (e.transform->GetParent() == &root && e.nodeIndex != -1)
-            kept.push_back(ChildTransformBinding{e.transform, e.nodeIndex, e.nodeIndex});
+    {
+        if (e.transform->GetParent() != &root)
+            continue;
+        ChildTransformBinding c{e.transform, e.nodeIndex, e.nodeIndex};
+        // A skinned child is driven through its mesh's root bone.
+        GameObject* go = e.transform->GetGameObjectPtr();
+        const SkinnedMeshRenderer* skin = go != nullptr ? go->QueryComponent<SkinnedMeshRenderer>() : nullptr;
+        const Mesh* mesh = skin != nullptr ? skin->GetMesh() : nullptr;
+        if (mesh != nullptr && s != nullptr && mesh->GetRootBoneNameHash() != 0)
+        {
+            const int32_t bone = kinema::skeleton::SkeletonFindNode(s, mesh->GetRootBoneNameHash());
+            if (bone != -1)
+                c.boneNodeIndex = bone;
+        }
+        if (c.boneNodeIndex != -1)
+            kept.push_back(c);
+    }
     if (!kept.empty())
     {
         b->childBindingCount = kept.size();
@@ -156,6 +174,32 @@ void DestroyAvatarTransformBindings(AvatarTransformBindings* b, RuntimeBaseAlloc
     alloc.Deallocate(b->nodeTransforms);
     alloc.Deallocate(b->childBindings);
     kinema::skeleton::DestroySkeletonPose(b->defaultPose, alloc);
+    alloc.Deallocate(b);
+}
+SkeletonValueBinding* CreateSkeletonValueBinding(void* owner, const kinema::ValueArrayConstant* source, uint32_t valueCount,
+    const OffsetPtr<kinema::skeleton::Skeleton>& skeleton, RuntimeBaseAllocator& alloc)
+{
+    SkeletonValueBinding* b = new (alloc.Allocate(sizeof(SkeletonValueBinding), alignof(SkeletonValueBinding))) SkeletonValueBinding();
+    b->owner = owner;
+    const kinema::skeleton::Skeleton* s = skeleton.Get();
+    if (s != nullptr && s->m_Count >= 1)
+    {
+        b->nodeValueIndices = static_cast<kinema::TransformIndex*>(alloc.Allocate(sizeof(kinema::TransformIndex) * s->m_Count, alignof(kinema::TransformIndex)));
+        for (uint32_t i = 0; i < s->m_Count; ++i)
+            new (&b->nodeValueIndices[i]) kinema::TransformIndex();
+    }
+    b->valueConstant = kinema::CloneValueArrayConstant(source, valueCount, alloc);
+    b->values = kinema::CreateValueArray(b->valueConstant, alloc);
+    return b;
+}
+
+void DestroySkeletonValueBinding(SkeletonValueBinding* b, RuntimeBaseAllocator& alloc)
+{
+    if (b == nullptr)
+        return;
+    kinema::DestroyValueArray(b->values, alloc);
+    kinema::DestroyValueArrayConstant(b->valueConstant, alloc);
+    alloc.Deallocate(b->nodeValueIndices);
     alloc.Deallocate(b);
 }
 }  // namespace animation

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Animation/kinema/avatarconstant.h"
+#include "Runtime/Animation/kinema/valuearray.h"
 
 class Transform;
 
@@ -45,4 +46,22 @@ void CollectTransformBindings(Transform& transform, uint32_t crcRegister, std::v
 AvatarTransformBindings* BindHumanSkeletonTransforms(Transform& root, const kinema::AvatarConstant& avatar, RuntimeBaseAllocator& alloc);
 AvatarTransformBindings* BindRootChildTransforms(Transform& root, const kinema::AvatarConstant& avatar, RuntimeBaseAllocator& alloc);
 void DestroyAvatarTransformBindings(AvatarTransformBindings* bindings, RuntimeBaseAllocator& alloc);
+
+// The values a binding set writes for one skeleton: a copy of the first
+// declarations of the owner's value constant, storage for them and the
+// position, rotation and scale value of every node (-1 until bound).
+struct SkeletonValueBinding
+{
+    kinema::ValueArrayConstant* valueConstant = nullptr;
+    kinema::ValueArray* values = nullptr;
+    kinema::TransformIndex* nodeValueIndices = nullptr;
+    void* owner = nullptr;
+};
+static_assert(sizeof(kinema::TransformIndex) == 3 * sizeof(int32_t), "three value indices per node");
+
+// The skeleton's first word is its node count; a null skeleton or a count
+// of 0 leaves the index array null.
+SkeletonValueBinding* CreateSkeletonValueBinding(void* owner, const kinema::ValueArrayConstant* source, uint32_t valueCount,
+    const OffsetPtr<kinema::skeleton::Skeleton>& skeleton, RuntimeBaseAllocator& alloc);
+void DestroySkeletonValueBinding(SkeletonValueBinding* binding, RuntimeBaseAllocator& alloc);
 }  // namespace animation

@@ -112,4 +112,14 @@ public:
     bool m_UseUpObject = false;
 };
 
+// The affected axes of a constraint as bits x, y, z (bit 0 = x), read from
+// its packed axis field; a parent constraint packs translation in bits 0 to
+// 2 and rotation in bits 3 to 5.
+inline uint32_t GetAffectedAxes(const PositionConstraint& c) { return uint32_t(c.m_AffectAxes) & 7u; }
+inline uint32_t GetAffectedAxes(const RotationConstraint& c) { return uint32_t(c.m_AffectAxes) & 7u; }
+inline uint32_t GetAffectedAxes(const ScaleConstraint& c) { return uint32_t(c.m_AffectAxes) & 7u; }
+inline uint32_t GetAffectedAxes(const AimConstraint& c) { return uint32_t(c.m_AffectAxes) & 7u; }
+inline uint32_t GetAffectedTranslationAxes(const ParentConstraint& c) { return uint32_t(c.m_AffectAxes) & 7u; }
+inline uint32_t GetAffectedRotationAxes(const ParentConstraint& c) { return (uint32_t(c.m_AffectAxes) >> 3) & 7u; }
+
 void RegisterConstraintClasses();

@@ -123,28 +123,28 @@ void BuildConstraintJob(ConstraintJobData& r, ConstraintComponent& c)
         r.kind = kConstraintPosition;
         r.restTranslation = mode != 0 ? zero : p->m_TranslationAtRest;
         r.offsetTranslation = offsetTaken ? p->m_TranslationOffset : zero;
-        r.translationAxes = axes(p->m_AffectAxes & 7);
+        r.translationAxes = axes(int(GetAffectedAxes(*p)));
     }
     else if (RotationConstraint* q = dynamic_cast<RotationConstraint*>(&c))
     {
         r.kind = kConstraintRotation;
         r.restRotation = mode != 0 ? zero : q->m_RotationAtRest;
         r.offsetRotation = offsetTaken ? q->m_RotationOffset : zero;
-        r.rotationAxes = axes(q->m_AffectAxes & 7);
+        r.rotationAxes = axes(int(GetAffectedAxes(*q)));
     }
     else if (ScaleConstraint* s = dynamic_cast<ScaleConstraint*>(&c))
     {
         r.kind = kConstraintScale;
         r.restScale = mode != 0 ? one : s->m_ScaleAtRest;
         r.offsetScale = offsetTaken ? s->m_ScaleOffset : one;
-        r.scaleAxes = axes(s->m_AffectAxes & 7);
+        r.scaleAxes = axes(int(GetAffectedAxes(*s)));
     }
     else if (AimConstraint* a = dynamic_cast<AimConstraint*>(&c))
     {
         r.kind = kConstraintAim;
         r.restRotation = mode != 0 ? zero : a->m_RotationAtRest;
         r.offsetRotation = offsetTaken ? a->m_RotationOffset : zero;
-        r.rotationAxes = axes(a->m_AffectAxes & 7);
+        r.rotationAxes = axes(int(GetAffectedAxes(*a)));
         r.aimVector = a->m_AimVector;
         r.upVector = a->m_UpVector;
         r.worldUpVector = a->m_WorldUpVector;
@@ -156,8 +156,8 @@ void BuildConstraintJob(ConstraintJobData& r, ConstraintComponent& c)
         r.kind = kConstraintParent;
         r.restTranslation = mode != 0 ? zero : pc->m_TranslationAtRest;
         r.restRotation = mode != 0 ? zero : pc->m_RotationAtRest;
-        r.translationAxes = axes(pc->m_AffectAxes & 7);
-        r.rotationAxes = axes((pc->m_AffectAxes >> 3) & 7);
+        r.translationAxes = axes(int(GetAffectedTranslationAxes(*pc)));
+        r.rotationAxes = axes(int(GetAffectedRotationAxes(*pc)));
         const size_t declared = c.GetSources().size();
         r.translationOffsets.resize_initialized(declared, zero);
         r.rotationOffsets.resize_initialized(declared, zero);

@@ -31,6 +31,8 @@ struct alignas(16) float4
         transfer.Transfer(z, "z");
         transfer.Transfer(w, "w");
     }
+    // Plain data: a blob copy has no pointers to move.
+    void Transfer(BlobCopy&) {}
 };
 
 // Three floats in a 16-byte slot; stored as the three floats only.
@@ -49,6 +51,7 @@ struct alignas(16) float3
         transfer.Transfer(y, "y");
         transfer.Transfer(z, "z");
     }
+    void Transfer(BlobCopy&) {}
 };
 static_assert(sizeof(float3) == 16 && sizeof(float4) == 16, "vectors fill 16-byte slots");
 
@@ -66,6 +69,7 @@ struct xform
         transfer.Transfer(q, "q", kVectorNodeMetaFlags);
         transfer.Transfer(s, "s", kVectorNodeMetaFlags);
     }
+    void Transfer(BlobCopy&) {}
 };
 
 // A fixed-capacity array ("staticvector"): every kind stores the full

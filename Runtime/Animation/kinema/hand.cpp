@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Animation/kinema/humanoid.h"
 #include "Runtime/Animation/kinema/xformmath.h"
 
 namespace kinema
@@ -37,6 +38,21 @@ void CopyHandPoseMuscles(const HandPose& src, HandPose& dst)
     dst.m_CloseOpen = src.m_CloseOpen;
     dst.m_InOut = src.m_InOut;
     dst.m_Grab = src.m_Grab;
+}
+
+void ApplyHandPoseToSkeleton(const int32_t* handBoneIndex, const skeleton::Skeleton* sk, const HandPose& pose, skeleton::SkeletonPose* local)
+{
+    for (int f = 0; f < kFingerCount; ++f)
+    {
+        const float* m = pose.m_DoFArray + f * kFingerMuscleCount;  // 1 stretched, spread, 2 stretched, 3 stretched
+        const float3 muscles[kPhalanxCount] = {float3(0.0f, m[1], m[0]), float3(0.0f, 0.0f, m[2]), float3(0.0f, 0.0f, m[3])};
+        for (int p = 0; p < kPhalanxCount; ++p)
+        {
+            const int32_t node = handBoneIndex[f * kPhalanxCount + p];
+            if (node >= 0)
+                human::NodeMusclesToRotation(sk, local, muscles[p], node);
+        }
+    }
 }
 }  // namespace hand
 }  // namespace kinema

@@ -1,6 +1,7 @@
 // Finger, phalanx and finger-muscle names and the hand pose operations.
 #pragma once
 #include "Runtime/Animation/kinema/clipmuscle.h"
+#include "Runtime/Animation/kinema/skeleton.h"
 
 namespace kinema
 {
@@ -23,5 +24,11 @@ inline int BonePhalanx(int bone) { return bone % kPhalanxCount; }
 void ResetHandPose(HandPose& pose);
 // The 20 muscles and the four floats after them; the grab transform stays.
 void CopyHandPoseMuscles(const HandPose& src, HandPose& dst);
+// Sets the local rotation of every mapped phalanx (bone index not negative)
+// from its finger's muscles through the node's axes: the proximal phalanx
+// from the spread and first stretch, the others from their own stretch;
+// fingers never twist.
+void ApplyHandPoseToSkeleton(const int32_t* handBoneIndex, const skeleton::Skeleton* sk, const HandPose& pose,
+    skeleton::SkeletonPose* local);
 }  // namespace hand
 }  // namespace kinema

@@ -77,6 +77,11 @@ inline float4 Sub(const float4& a, const float4& b)
 {
     return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
 }
+// A transform's translation or scale as a value (fourth component 0).
+inline float4 AsValue(const float3& v)
+{
+    return {v.x, v.y, v.z, 0.0f};
+}
 inline float4 Scale(const float4& a, float s)
 {
     return {a.x * s, a.y * s, a.z * s, a.w * s};
@@ -909,20 +914,20 @@ void BlendTransform(const TransformIndex& t, const ValueArray& b, const ValueArr
 void SubtractTransformReference(const TransformIndex& t, const xform& reference, ValueArray& d)
 {
     if (Has(t.position, d.m_PositionCount))
-        d.m_PositionValues[t.position] = Sub(d.m_PositionValues[t.position], reference.t);
+        d.m_PositionValues[t.position] = Sub(d.m_PositionValues[t.position], AsValue(reference.t));
     if (Has(t.rotation, d.m_QuaternionCount))
         d.m_QuaternionValues[t.rotation] = SubtractRotation(reference.q, d.m_QuaternionValues[t.rotation]);
     if (Has(t.scale, d.m_ScaleCount))
-        d.m_ScaleValues[t.scale] = Sub(d.m_ScaleValues[t.scale], reference.s);
+        d.m_ScaleValues[t.scale] = Sub(d.m_ScaleValues[t.scale], AsValue(reference.s));
 }
 
 void AddTransformDifference(const TransformIndex& t, const xform& a, const xform& reference, ValueArray& d, float w)
 {
     if (Has(t.position, d.m_PositionCount))
-        d.m_PositionValues[t.position] = Add(d.m_PositionValues[t.position], Scale(Sub(a.t, reference.t), w));
+        d.m_PositionValues[t.position] = Add(d.m_PositionValues[t.position], Scale(Sub(AsValue(a.t), AsValue(reference.t)), w));
     if (Has(t.rotation, d.m_QuaternionCount))
         d.m_QuaternionValues[t.rotation] = AddRotationDifference(a.q, reference.q, d.m_QuaternionValues[t.rotation], w);
     if (Has(t.scale, d.m_ScaleCount))
-        d.m_ScaleValues[t.scale] = Add(d.m_ScaleValues[t.scale], Scale(Sub(a.s, reference.s), w));
+        d.m_ScaleValues[t.scale] = Add(d.m_ScaleValues[t.scale], Scale(Sub(AsValue(a.s), AsValue(reference.s)), w));
 }
 }  // namespace kinema

@@ -4,14 +4,13 @@
 #pragma once
 #include <cstdint>
 
+#include "Runtime/Animation/kinema/clipmuscle.h"
 #include "Runtime/Animation/kinema/memory.h"
 
+// Values share the vector and transform types of clips, poses and skeletons,
+// so one unit can move values into poses and back.
 namespace kinema
 {
-struct alignas(16) float4
-{
-    float x, y, z, w;
-};
 
 enum ValueType
 {
@@ -23,14 +22,6 @@ enum ValueType
     kScaleType = 8,
     kTriggerType = 9,
     kLastType = 10,
-};
-
-// Translation, rotation and scale of one transform.
-struct xform
-{
-    float4 t{0, 0, 0, 0};
-    float4 q{0, 0, 0, 1};
-    float4 s{1, 1, 1, 0};
 };
 
 // One transform's position, rotation and scale index into a value array;

@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 
+#include "Runtime/Graphics/Mesh/Mesh.h"
+
 #include "Runtime/Serialize/TransferImplementation.h"
 
 SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabelId label) : Renderer(kRendererSkinnedMesh, label)
@@ -46,3 +48,8 @@ void SkinnedMeshRenderer::Transfer(TransferFunction& transfer)
 
 RuntimeTypeRecord SkinnedMeshRenderer::s_TypeRecord;
 ZERUZ_IMPLEMENT_TRANSFER(SkinnedMeshRenderer)
+
+Mesh* SkinnedMeshRenderer::GetMesh() const
+{
+    return dynamic_cast<Mesh*>(Object::IDToPointer(m_Mesh.m_InstanceID));
+}

@@ -6,6 +6,8 @@
 
 #include "Runtime/Graphics/Renderer/Renderer.h"
 
+class Mesh;
+
 struct SkinnedRendererBounds
 {
     Vector3f center;
@@ -34,6 +36,8 @@ public:
 
     int32_t GetMeshID() const { return m_Mesh.m_InstanceID; }
     void SetMeshID(int32_t id) { m_Mesh.m_InstanceID = id; }
+    // The mesh object, null when none is set or it is not loaded.
+    Mesh* GetMesh() const;
     std::vector<RendererTransformPPtr>& GetBones() { return m_Bones; }
     std::vector<float>& GetBlendShapeWeights() { return m_BlendShapeWeights; }
     int32_t GetQuality() const { return m_Quality; }

@@ -117,4 +117,55 @@ TEST_F(AvatarBindingsTest, RootChildBuilderKeepsNamedDirectChildren)
     EXPECT_EQ(bind->childBindings[0].transform, a);
     animation::DestroyAvatarTransformBindings(bind, alloc);
 }
+TEST_F(AvatarBindingsTest, SkeletonValueBindingCopiesFirstValuesAndUnboundNodes)
+{
+    ValueArrayConstant* source = CreateUniformValueArrayConstant(kPositionType, 4, alloc);
+    source->m_ValueArray[1].m_Type = kQuaternionType;
+    source->m_ValueArray[2].m_Type = kFloatType;
+    for (uint32_t i = 0; i < 4; ++i)
+        source->m_ValueArray[i].m_ID = 100 + i;
+    skeleton::Skeleton* s = skeleton::CreateSkeleton(3, 0, alloc);
+    OffsetPtr<skeleton::Skeleton> skeletonRef;
+    skeletonRef = s;
+    int owner = 0;
+
+    animation::SkeletonValueBinding* b = animation::CreateSkeletonValueBinding(&owner, source, 3, skeletonRef, alloc);
+    EXPECT_EQ(b->owner, &owner);
+    ASSERT_EQ(b->valueConstant->m_Count, 3u) << "only the first three declarations";
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(b->valueConstant->m_ValueArray[i].m_ID, 100 + i);
+        EXPECT_EQ(b->valueConstant->m_ValueArray[i].m_Type, source->m_ValueArray[i].m_Type);
+    }
+    EXPECT_EQ(b->values->m_PositionCount, 1u);
+    EXPECT_EQ(b->values->m_QuaternionCount, 1u);
+    EXPECT_EQ(b->values->m_FloatCount, 1u);
+    ASSERT_NE(b->nodeValueIndices, nullptr);
+    for (uint32_t n = 0; n < 3; ++n)
+    {
+        EXPECT_EQ(b->nodeValueIndices[n].position, -1);
+        EXPECT_EQ(b->nodeValueIndices[n].rotation, -1);
+        EXPECT_EQ(b->nodeValueIndices[n].scale, -1);
+    }
+    animation::DestroySkeletonValueBinding(b, alloc);
+
+    // No skeleton, or one without nodes: no index array, values still made.
+    skeleton::Skeleton* empty = skeleton::CreateSkeleton(0, 0, alloc);
+    OffsetPtr<skeleton::Skeleton> emptyRef;
+    emptyRef = empty;
+    const OffsetPtr<skeleton::Skeleton> none;
+    const OffsetPtr<skeleton::Skeleton>* refs[] = {&emptyRef, &none};
+    for (const OffsetPtr<skeleton::Skeleton>* ref : refs)
+    {
+        animation::SkeletonValueBinding* e = animation::CreateSkeletonValueBinding(nullptr, source, 9, *ref, alloc);
+        EXPECT_EQ(e->nodeValueIndices, nullptr);
+        EXPECT_EQ(e->valueConstant->m_Count, 4u) << "never more than the source holds";
+        EXPECT_EQ(e->values->m_PositionCount, 2u);
+        animation::DestroySkeletonValueBinding(e, alloc);
+    }
+    animation::DestroySkeletonValueBinding(nullptr, alloc);
+    skeleton::DestroySkeleton(empty, alloc);
+    skeleton::DestroySkeleton(s, alloc);
+    DestroyValueArrayConstant(source, alloc);
+}
 }  // namespace

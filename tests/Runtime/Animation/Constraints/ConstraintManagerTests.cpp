@@ -149,4 +149,27 @@ TEST_F(ConstraintManagerTest, CyclesEndAndUnresolvedSourcesAreDropped)
     EXPECT_EQ(mode3.translationAxes, 7);
     EXPECT_EQ(mode3.offsetTranslation, Vector3f(1.0f, 1.0f, 1.0f));
 }
+TEST_F(ConstraintManagerTest, PackedAxisFieldsGiveEachKindItsAxes)
+{
+    Transform* source = Root("AxisSource", Vector3f(1.0f, 2.0f, 3.0f));
+    ParentConstraint* parent = AddConstraint<ParentConstraint>(Root("AxisParent", Vector3f(0, 0, 0)), {source});
+    AimConstraint* aim = AddConstraint<AimConstraint>(Root("AxisAim", Vector3f(0, 0, 0)), {source});
+    ScaleConstraint* scale = AddConstraint<ScaleConstraint>(Root("AxisScale", Vector3f(0, 0, 0)), {source});
+    // Locked in mode 0, so the stored axes apply; bits above the kind's are
+    // ignored.
+    for (ConstraintComponent* c : {static_cast<ConstraintComponent*>(parent), static_cast<ConstraintComponent*>(aim),
+                                   static_cast<ConstraintComponent*>(scale)})
+        c->m_Locked = true;
+    parent->m_AffectAxes = 64 | (6 << 3) | 5;
+    aim->m_AffectAxes = 8 | 3;
+    scale->m_AffectAxes = 16 | 4;
+    ConstraintJobData p, a, s;
+    BuildConstraintJob(p, *parent);
+    BuildConstraintJob(a, *aim);
+    BuildConstraintJob(s, *scale);
+    EXPECT_EQ(p.translationAxes, 5);
+    EXPECT_EQ(p.rotationAxes, 6);
+    EXPECT_EQ(a.rotationAxes, 3);
+    EXPECT_EQ(s.scaleAxes, 4);
+}
 }  // namespace

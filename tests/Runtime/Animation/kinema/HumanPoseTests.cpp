@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "Runtime/Animation/kinema/hand.h"
+#include "Runtime/Animation/kinema/humanoid.h"
 #include "Runtime/Animation/kinema/humanpose.h"
 #include "Runtime/Animation/kinema/rootmotion.h"
 #include "Runtime/Animation/kinema/xformmath.h"
@@ -306,5 +308,68 @@ TEST(HandPoseOps, NamesAndMuscleCopies)
     ResetHandPose(dst);
     EXPECT_EQ(dst.m_DoFArray[19], 0.0f);
     EXPECT_EQ(dst.m_GrabX.q, kinema::float4(0, 0, 0, 1));
+}
+}  // namespace
+
+namespace
+{
+// A hand skeleton: a root, the thumb's proximal phalanx (node 1, its own
+// axes) and the middle finger's three phalanges (nodes 2 to 4).
+TEST(HandPoseOps, HandPoseTurnsOnlyMappedPhalanges)
+{
+    using namespace kinema;
+    memory::ChainedAllocator alloc{1 << 14, kMemAnimation};
+    skeleton::Skeleton* sk = skeleton::CreateSkeleton(5, 2, alloc);
+    for (int i = 0; i < 5; ++i)
+    {
+        sk->m_Node[i].m_ParentId = i == 0 ? -1 : (i <= 2 ? 0 : i - 1);
+        sk->m_Node[i].m_AxesId = i == 1 ? 0 : (i >= 2 ? 1 : -1);
+    }
+    for (uint32_t a = 0; a < 2; ++a)
+    {
+        sk->m_AxesArray[a].m_Limit.m_Min = float3(-1.0f, -0.5f, -1.5f);
+        sk->m_AxesArray[a].m_Limit.m_Max = float3(1.0f, 0.5f, 1.2f);
+        sk->m_AxesArray[a].m_PreQ = math::quatNormalize(float4(0.1f, 0.2f * float(a), 0.0f, 1.0f));
+    }
+    skeleton::SkeletonPose* local = skeleton::CreateSkeletonPose(sk, alloc);
+    const float4 marker(0.5f, 0.5f, 0.5f, 0.5f);
+    for (uint32_t i = 0; i < 5; ++i)
+        local->m_X[i].q = marker;
+
+    int32_t bones[15];
+    std::fill(bones, bones + 15, -1);
+    bones[0] = 1;                                   // thumb proximal only
+    bones[6] = 2, bones[7] = 3, bones[8] = 4;       // middle finger
+    HandPose pose;
+    hand::ResetHandPose(pose);
+    for (int k = 0; k < HandPose::kDoFCount; ++k)
+        pose.m_DoFArray[k] = 0.05f * float(k + 1) * (k % 2 == 0 ? 1.0f : -1.0f);
+    hand::ApplyHandPoseToSkeleton(bones, sk, pose, local);
+
+    const float* thumb = pose.m_DoFArray;
+    const float* middle = pose.m_DoFArray + 8;  // muscle 9 is the middle finger's spread
+    const struct
+    {
+        int node;
+        float3 muscles;
+    } cases[] = {
+        {1, float3(0.0f, thumb[1], thumb[0])},
+        {2, float3(0.0f, pose.m_DoFArray[9], middle[0])},
+        {3, float3(0.0f, 0.0f, middle[2])},
+        {4, float3(0.0f, 0.0f, middle[3])},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.node);
+        const float4 expected = human::AxesMusclesToQuat(sk->m_AxesArray[sk->m_Node[c.node].m_AxesId], c.muscles);
+        EXPECT_NEAR(local->m_X[c.node].q.x, expected.x, 1e-6f);
+        EXPECT_NEAR(local->m_X[c.node].q.y, expected.y, 1e-6f);
+        EXPECT_NEAR(local->m_X[c.node].q.z, expected.z, 1e-6f);
+        EXPECT_NEAR(local->m_X[c.node].q.w, expected.w, 1e-6f);
+        EXPECT_FALSE(local->m_X[c.node].q == marker);
+    }
+    EXPECT_EQ(local->m_X[0].q, marker) << "unmapped nodes keep their rotation";
+    skeleton::DestroySkeletonPose(local, alloc);
+    skeleton::DestroySkeleton(sk, alloc);
 }
 }  // namespace

@@ -583,9 +583,9 @@ TEST(ValueArray, SingleTransformOperations)
     // A transform minus itself is the identity difference; adding a
     // difference back restores the target.
     xform self;
-    self.t = {1, 2, 3, 0};
+    self.t = {1, 2, 3};
     self.q = {0, 0, h, h};
-    self.s = {2, 2, 2, 0};
+    self.s = {2, 2, 2};
     SubtractTransformReference(second, self, *p.a);
     EXPECT_TRUE(Near(p.a->m_PositionValues[1], {0, 0, 0, 0}));
     EXPECT_TRUE(Near(p.a->m_QuaternionValues[1], {0, 0, 0, 1}));
