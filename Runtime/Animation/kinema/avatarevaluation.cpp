@@ -283,5 +283,15 @@ MotionRecord* CreateMotionRecord(RuntimeBaseAllocator& alloc)
 }
 
 void ResetMotionRecordAt(MotionRecord& motion) { ResetMotionRecord(motion); }
+
+void CopyMotionRecordAt(MotionRecord& dst, const MotionRecord& src) { dst = src; }
+
+void CopyHumanPoseRecord(HumanPose& dst, const HumanPose& src, const human::HumanPoseMask* mask)
+{
+    if (mask != nullptr)
+        human::HumanPoseCopyMasked(dst, src, *mask);
+    else
+        human::HumanPoseCopy(dst, src, false);
+}
 }  // namespace animation
 }  // namespace kinema

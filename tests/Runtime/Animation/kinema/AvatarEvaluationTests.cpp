@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/kinema/animationnoderesult.h"
 #include "Runtime/Animation/kinema/avatarevaluation.h"
 #include "Runtime/Animation/kinema/humanoid.h"
 #include "Runtime/Animation/kinema/humanpose.h"
@@ -132,5 +133,55 @@ TEST(AvatarEvaluation, RootMotionPivotAndFeetStabilisation)
     EXPECT_NEAR(m->m_LeftFootX.t.x, 0.25f, 1e-5f);
     DestroyAvatarOutput(o, alloc);
     DestroySingleObject(rig);
+}
+TEST(AvatarEvaluation, NodeResultCopyTakesMotionAndMaskedHumanPoses)
+{
+    HumanPose srcPose, srcBase, dstPose, dstBase;
+    for (HumanPose* p : {&srcPose, &srcBase, &dstPose, &dstBase})
+        human::HumanPoseReset(*p);
+    srcPose.m_DoFArray[0] = 0.5f;
+    srcPose.m_DoFArray[1] = 0.25f;
+    srcPose.m_GoalArray[2].m_X.t = float3(1, 2, 3);
+    srcBase.m_DoFArray[0] = -0.5f;
+    MotionRecord srcMotion, dstMotion;
+    ResetMotionRecord(srcMotion);
+    ResetMotionRecord(dstMotion);
+    srcMotion.m_X[6].t = float3(4, 5, 6);
+    srcMotion.m_PassOnePose = true;
+    AnimationNodeResult src, dst;
+    src.m_Motion = &srcMotion;
+    src.m_HumanPose = &srcPose;
+    src.m_HumanPoseBase = &srcBase;
+    src.m_HumanPoseWritten = true;
+    dst.m_Motion = &dstMotion;
+    dst.m_HumanPose = &dstPose;
+    dst.m_HumanPoseBase = &dstBase;
+
+    // Without the poses asked for, only the motion record moves.
+    CopyAnimationNodeResult(dst, src, false, nullptr);
+    EXPECT_TRUE(dstMotion.m_X[6].t == float3(4, 5, 6));
+    EXPECT_TRUE(dstMotion.m_PassOnePose);
+    EXPECT_EQ(dstPose.m_DoFArray[0], 0.0f);
+    EXPECT_FALSE(dst.m_HumanPoseWritten);
+
+    // Under a mask holding only the first muscle, the rest is the reset pose.
+    human::HumanPoseMask firstMuscle;
+    firstMuscle.set(human::kMaskFirstMuscleBit);
+    CopyAnimationNodeResult(dst, src, true, &firstMuscle);
+    EXPECT_EQ(dstPose.m_DoFArray[0], 0.5f);
+    EXPECT_EQ(dstPose.m_DoFArray[1], 0.0f);
+    EXPECT_TRUE(IsIdentityFrame(dstPose.m_GoalArray[2].m_X));
+    EXPECT_EQ(dstBase.m_DoFArray[0], -0.5f);
+    EXPECT_TRUE(dst.m_HumanPoseWritten);
+
+    CopyAnimationNodeResult(dst, src, true, nullptr);
+    EXPECT_TRUE(dstPose == srcPose);
+    EXPECT_TRUE(dstBase == srcBase);
+
+    // A result without a second pose takes only the first.
+    dst.m_HumanPoseBase = nullptr;
+    srcPose.m_DoFArray[3] = 0.75f;
+    CopyAnimationNodeResult(dst, src, true, nullptr);
+    EXPECT_EQ(dstPose.m_DoFArray[3], 0.75f);
 }
 }  // namespace
