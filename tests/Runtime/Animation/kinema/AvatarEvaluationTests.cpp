@@ -2,14 +2,18 @@
 
 #include <cmath>
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/kinema/animationnoderesult.h"
 #include "Runtime/Animation/kinema/avatarevaluation.h"
+#include "Runtime/Animation/kinema/clipsampling.h"
 #include "Runtime/Animation/kinema/humanoid.h"
 #include "Runtime/Animation/kinema/humanpose.h"
+#include "Runtime/Animation/kinema/musclevalues.h"
 #include "Runtime/Animation/kinema/xformmath.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "tools/databuilder/AvatarRigs.h"
+#include "tools/databuilder/ClipAssets.h"
 
 namespace
 {
@@ -183,5 +187,92 @@ TEST(AvatarEvaluation, NodeResultCopyTakesMotionAndMaskedHumanPoses)
     srcPose.m_DoFArray[3] = 0.75f;
     CopyAnimationNodeResult(dst, src, true, nullptr);
     EXPECT_EQ(dstPose.m_DoFArray[3], 0.75f);
+}
+float ClipRigLength(const float3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+// The data builder's clip with two body-muscle curves, sampled at a time:
+// the human pose the animator's clip stage would hand to the avatar stages.
+void PoseFromBuilderClip(AnimationClip& clip, float time, HumanPose& pose, RuntimeBaseAllocator& alloc)
+{
+    const ClipMuscleConstant* constant = clip.GetRuntimeConstant();
+    ASSERT_NE(constant, nullptr);
+    ClipMemory* mem = CreateClipMemory(*constant->m_Clip, alloc);
+    ClipOutput* out = CreateClipOutput(*constant->m_Clip, alloc);
+    EvaluateClip(*constant->m_Clip, time, *mem, *out);
+    human::HumanPoseReset(pose);
+    HumanPoseFromValues(*constant, out->m_Values, pose);
+    DestroyClipOutput(out, alloc);
+    DestroyClipMemory(mem, alloc);
+}
+
+TEST(AvatarEvaluation, BuilderClipsPoseTheRigForRetargetAndIK)
+{
+    memory::ChainedAllocator alloc(4096, kMemAnimation);
+    AnimationClip* clip =
+        static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    std::string error;
+    ASSERT_TRUE(ApplyAnimationClipField(*clip, "muscle", {"84", "0:0", "1:0.8"}, error)) << error;
+    ASSERT_TRUE(ApplyAnimationClipField(*clip, "muscle", {"51", "0:-0.4", "1:0.4"}, error)) << error;
+    EXPECT_FALSE(ApplyAnimationClipField(*clip, "muscle", {"200", "0:0"}, error));
+    EXPECT_FALSE(ApplyAnimationClipField(*clip, "muscle", {"7x", "0:0"}, error));
+    clip->BuildRuntimeClip();
+
+    Avatar* rig = ProduceRigAvatar();
+    const AvatarConstant& human = *rig->GetAsset();
+    const skeleton::Skeleton* sk = human.m_Human->m_Skeleton.Get();
+    const int32_t hand = human.m_Human->m_HumanBoneIndex[human::kLeftHand], upper = human.m_Human->m_HumanBoneIndex[human::kLeftUpperArm];
+    const int32_t lower = human.m_Human->m_HumanBoneIndex[human::kLeftLowerArm];
+    AvatarWorkspace* fromClip = CreateAvatarWorkspace(human, alloc);
+    AvatarWorkspace* direct = CreateAvatarWorkspace(human, alloc);
+    AvatarOutput* clipOut = CreateAvatarOutput(human, true, alloc);
+    AvatarOutput* directOut = CreateAvatarOutput(human, true, alloc);
+    skeleton::SkeletonPose* global = skeleton::CreateSkeletonPose(sk, alloc);
+    float3 restHand;
+    const float times[] = {0.0f, 0.25f, 1.0f};
+    for (float t : times)
+    {
+        SCOPED_TRACE(t);
+        PoseFromBuilderClip(*clip, t, *clipOut->m_HumanPoseOutput, alloc);
+        EXPECT_NEAR(clipOut->m_HumanPoseOutput->m_DoFArray[42], 0.8f * t, 1e-5f);
+        EXPECT_NEAR(clipOut->m_HumanPoseOutput->m_DoFArray[9], -0.4f + 0.8f * t, 1e-5f);
+        human::HumanPoseReset(*directOut->m_HumanPoseOutput);
+        directOut->m_HumanPoseOutput->m_DoFArray[42] = 0.8f * t;
+        directOut->m_HumanPoseOutput->m_DoFArray[9] = -0.4f + 0.8f * t;
+        AvatarRetarget(human, *fromClip, *clipOut, false);
+        AvatarRetarget(human, *direct, *directOut, false);
+        for (uint32_t i = 0; i < sk->m_Count; ++i)
+        {
+            const float4 a = fromClip->m_BodySkeletonPoseWs->m_X[i].q, b = direct->m_BodySkeletonPoseWs->m_X[i].q;
+            EXPECT_NEAR(std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w), 1.0f, 1e-5f) << "node " << i;
+        }
+        skeleton::SkeletonPoseComputeGlobal(sk, fromClip->m_BodySkeletonPoseWs, global);
+        if (t == 0.0f)
+            restHand = global->m_X[hand].t;
+        else
+            EXPECT_GT(ClipRigLength(math::sub3(global->m_X[hand].t, restHand)), 0.01f) << "the clip moves the arm";
+    }
+
+    // IK from the clip's pose: a left hand goal inside the reach lands.
+    PoseFromBuilderClip(*clip, 0.25f, *clipOut->m_HumanPoseOutput, alloc);
+    AvatarRetarget(human, *fromClip, *clipOut, false);
+    skeleton::SkeletonPoseComputeGlobal(sk, fromClip->m_BodySkeletonPoseWs, global);
+    const float3 top = global->m_X[upper].t, start = global->m_X[hand].t;
+    const float limb = ClipRigLength(math::sub3(global->m_X[lower].t, top)) + ClipRigLength(math::sub3(start, global->m_X[lower].t));
+    const float3 goal = math::add3(top, math::scale3(math::sub3(start, top), 0.7f));
+    clipOut->m_HumanPoseOutput->m_GoalArray[2].m_X.t = goal;
+    clipOut->m_HumanPoseOutput->m_GoalArray[2].m_WeightT = 1.0f;
+    AvatarInput* in = CreateAvatarInput(alloc);
+    AvatarMemory* m = CreateAvatarMemory(alloc);
+    AvatarIK(human, *in, *m, *fromClip, *clipOut, false, false, math::identityX(), HumanFeetTerms());
+    skeleton::SkeletonPoseComputeGlobal(sk, fromClip->m_BodySkeletonPoseWs, global);
+    EXPECT_LT(ClipRigLength(math::sub3(global->m_X[hand].t, goal)), 1e-3f * limb);
+
+    skeleton::DestroySkeletonPose(global, alloc);
+    for (AvatarOutput* o : {clipOut, directOut})
+        DestroyAvatarOutput(o, alloc);
+    for (AvatarWorkspace* w : {fromClip, direct})
+        DestroyAvatarWorkspace(w, alloc);
+    DestroySingleObject(rig);
+    DestroySingleObject(clip);
 }
 }  // namespace
