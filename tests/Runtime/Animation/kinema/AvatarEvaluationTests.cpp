@@ -275,4 +275,66 @@ TEST(AvatarEvaluation, BuilderClipsPoseTheRigForRetargetAndIK)
     DestroySingleObject(rig);
     DestroySingleObject(clip);
 }
+bool NearFrame(const xform& a, const xform& b, float tolerance)
+{
+    const float dot = std::fabs(a.q.x * b.q.x + a.q.y * b.q.y + a.q.z * b.q.z + a.q.w * b.q.w);
+    return ClipRigLength(math::sub3(a.t, b.t)) < tolerance && dot > 1.0f - tolerance && ClipRigLength(math::sub3(a.s, b.s)) < tolerance;
+}
+
+TEST(AvatarEvaluation, EndPoseCarriesTheHumanOntoTheAvatarSkeleton)
+{
+    memory::ChainedAllocator alloc(4096, kMemAnimation);
+    AvatarConstant* plain = CreateDefaultAvatarConstant(alloc);
+    AvatarWorkspace* none = CreateAvatarWorkspace(*plain, alloc);
+
+    Avatar* rig = ProduceRigAvatar();
+    const AvatarConstant& c = *rig->GetAsset();
+    const skeleton::Skeleton* avatar = c.m_AvatarSkeleton.Get();
+    skeleton::SkeletonPose* local = skeleton::CreateSkeletonPose(avatar, alloc);
+    skeleton::SkeletonPose* global = skeleton::CreateSkeletonPose(avatar, alloc);
+    EXPECT_FALSE(AvatarSkeletonPoseFromHuman(*plain, *none, *local, *global));
+
+    AvatarWorkspace* w = CreateAvatarWorkspace(c, alloc);
+    AvatarOutput* o = CreateAvatarOutput(c, true, alloc);
+    human::HumanPoseReset(*o->m_HumanPoseOutput);
+    o->m_HumanPoseOutput->m_DoFArray[42] = 0.6f;
+    o->m_HumanPoseOutput->m_DoFArray[9] = -0.3f;
+    w->m_AvatarX.t = float3(0.5f, 0.0f, -1.0f);
+    AvatarRetarget(c, *w, *o, false);
+    ASSERT_TRUE(AvatarSkeletonPoseFromHuman(c, *w, *local, *global));
+    // Every node of this rig is a human node: the avatar takes the pose.
+    for (uint32_t i = 0; i < avatar->m_Count; ++i)
+        EXPECT_TRUE(NearFrame(local->m_X[i], w->m_BodySkeletonPoseWs->m_X[i], 1e-4f)) << "node " << i;
+
+    // A node the human does not drive keeps its rest frame under its moved
+    // parent.
+    const int32_t hand = c.m_Human->m_HumanBoneIndex[human::kLeftHand];
+    const int32_t lower = c.m_Human->m_HumanBoneIndex[human::kLeftLowerArm];
+    int32_t* reverse = const_cast<int32_t*>(c.m_HumanSkeletonReverseIndexArray.Get());
+    const int32_t saved = reverse[hand];
+    reverse[hand] = -1;
+    o->m_HumanPoseOutput->m_DoFArray[45] = 0.8f;
+    AvatarRetarget(c, *w, *o, false);
+    ASSERT_TRUE(AvatarSkeletonPoseFromHuman(c, *w, *local, *global));
+    reverse[hand] = saved;
+    ASSERT_FALSE(NearFrame(w->m_BodySkeletonPoseWs->m_X[hand], c.m_DefaultPose->m_X[hand], 1e-2f)) << "the human turns its hand";
+    EXPECT_TRUE(NearFrame(local->m_X[hand], c.m_DefaultPose->m_X[hand], 1e-4f));
+    EXPECT_TRUE(NearFrame(global->m_X[hand], math::xformMul(global->m_X[lower], c.m_DefaultPose->m_X[hand]), 1e-5f));
+    EXPECT_TRUE(NearFrame(local->m_X[lower], w->m_BodySkeletonPoseWs->m_X[lower], 1e-4f));
+
+    // A pose that does not fit the avatar skeleton is refused.
+    skeleton::Skeleton* small = skeleton::CreateSkeleton(2, 0, alloc);
+    skeleton::SkeletonPose* tooSmall = skeleton::CreateSkeletonPose(small, alloc);
+    EXPECT_FALSE(AvatarSkeletonPoseFromHuman(c, *w, *tooSmall, *global));
+
+    skeleton::DestroySkeletonPose(tooSmall, alloc);
+    skeleton::DestroySkeleton(small, alloc);
+    skeleton::DestroySkeletonPose(local, alloc);
+    skeleton::DestroySkeletonPose(global, alloc);
+    DestroyAvatarOutput(o, alloc);
+    DestroyAvatarWorkspace(w, alloc);
+    DestroyAvatarWorkspace(none, alloc);
+    DestroyDefaultAvatarConstant(plain, alloc);
+    DestroySingleObject(rig);
+}
 }  // namespace
