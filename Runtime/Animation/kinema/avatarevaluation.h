@@ -99,7 +99,8 @@ void AvatarRetarget(const AvatarConstant& constant, AvatarWorkspace& workspace, 
 // carried onto the whole avatar skeleton in local frames.  A node the human
 // drives takes the human node's global frame; any other keeps its default
 // local frame below its parent, so it follows a moved parent.  The scratch
-// pose is sized for the avatar skeleton.  False, with the poses untouched,
+// pose is sized for the avatar skeleton and ends holding its global frames;
+// the workspace's second pose ends holding the human's.  False, with the poses untouched,
 // when the avatar has no human or a pose does not fit its skeleton.
 bool AvatarSkeletonPoseFromHuman(const AvatarConstant& constant, AvatarWorkspace& workspace, skeleton::SkeletonPose& avatarLocal,
     skeleton::SkeletonPose& avatarGlobalScratch);
