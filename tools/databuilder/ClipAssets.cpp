@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationClipBuild.h"
+#include "Runtime/Animation/HumanTrait/HumanTrait.h"
+#include "Runtime/Animation/kinema/curverecords.h"
 #include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
 
 namespace
@@ -113,6 +116,22 @@ bool ApplyAnimationClipField(AnimationClip& clip, const std::string& key, const 
         if (!ClipAssetParseKeys<float, 1>(values, 3, curve, error))
             return false;
         clip.AddFloatCurve(curve, ClipAssetPath(values[0]), type, values[2].c_str());
+    }
+    else if (key == "muscle" && values.size() >= 2)
+    {
+        // A humanoid curve by its slot in the animator's curve table (42 + n
+        // is body muscle n), named as the clip build looks it up.
+        char* end = nullptr;
+        const long slot = std::strtol(values[0].c_str(), &end, 10);
+        if (end == values[0].c_str() || *end != '\0' || slot < 0 || slot >= HumanTrait::kMuscleIndexCount)
+            return error = "muscle curve: slot " + values[0] + " is not one of 0.." + std::to_string(HumanTrait::kMuscleIndexCount - 1), false;
+        if (GetMuscleBindingTable().names.size() != size_t(HumanTrait::kMuscleIndexCount))
+            BuildMuscleBindingTable();
+        AnimationCurve curve;
+        if (!ClipAssetParseKeys<float, 1>(values, 1, curve, error))
+            return false;
+        clip.AddFloatCurve(curve, core::string(), GetOrCreateUnregisteredTypeRecord(kClipBuildAnimatorTypeID),
+            GetMuscleBindingTable().names[size_t(slot)]);
     }
     else if ((key == "position" || key == "scale" || key == "euler") && values.size() >= 2)
     {

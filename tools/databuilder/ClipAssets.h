@@ -9,6 +9,8 @@ class AnimationClip;
 // One field of an "AnimationClip" description:
 //   name TEXT | samplerate N | legacy 0|1 | loop 0|1 | compressed 0|1 | range START STOP
 //   float PATH CLASS ATTRIBUTE T:V ...      (PATH "-" for the root; keys joined linearly)
+//   muscle SLOT T:V ...                     (a humanoid curve: slot 0..199 of the
+//                                            animator's curve table, 42 + n body muscle n)
 //   position|scale|euler PATH T:X,Y,Z ...   rotation PATH T:X,Y,Z,W ...
 //   event TIME FUNCTION [string=TEXT] [float=F] [int=N]
 // The constant is rebuilt after every field, so the stored clip always

@@ -58,6 +58,23 @@ void ResetAnimationNodeMotion(AnimationNodeResult& r)
         ResetMotionRecordAt(*r.m_Motion);
 }
 
+void CopyAnimationNodeResult(AnimationNodeResult& dst, const AnimationNodeResult& src, bool humanPoses, const human::HumanPoseMask* mask)
+{
+    if (src.m_Values != nullptr && dst.m_Values != nullptr)
+        CopyValues(*src.m_Values, *dst.m_Values);
+    if (src.m_ValueMask != nullptr && dst.m_ValueMask != nullptr)
+        CopyMask(*src.m_ValueMask, *dst.m_ValueMask);
+    if (src.m_Motion != nullptr && dst.m_Motion != nullptr)
+        CopyMotionRecordAt(*dst.m_Motion, *src.m_Motion);
+    if (!humanPoses)
+        return;
+    if (src.m_HumanPose != nullptr && dst.m_HumanPose != nullptr)
+        CopyHumanPoseRecord(*dst.m_HumanPose, *src.m_HumanPose, mask);
+    if (src.m_HumanPoseBase != nullptr && dst.m_HumanPoseBase != nullptr)
+        CopyHumanPoseRecord(*dst.m_HumanPoseBase, *src.m_HumanPoseBase, mask);
+    dst.m_HumanPoseWritten = src.m_HumanPoseWritten;
+}
+
 void ResetAnimationNodeHumanPoses(AnimationNodeResult& r)
 {
     for (HumanPose* p : {r.m_HumanPose, r.m_HumanPoseBase})

@@ -13,6 +13,10 @@ struct ValueArray;
 struct ValueArrayMask;
 struct ValueArrayConstant;
 struct HumanPose;
+namespace human
+{
+struct HumanPoseMask;
+}
 namespace animation
 {
 struct MotionRecord;
@@ -35,6 +39,12 @@ void DestroyAnimationNodeResult(AnimationNodeResult* result, RuntimeBaseAllocato
 void FillAnimationNodeResult(AnimationNodeResult& result, const ValueArrayConstant* constant, RuntimeBaseAllocator& alloc);
 void ClearAnimationNodeResult(AnimationNodeResult& result, RuntimeBaseAllocator& alloc);
 void ResetAnimationNodeMotion(AnimationNodeResult& result);
+// Values and mask over the common prefix of each kind, the motion record
+// with its pass-one-pose flag and, with humanPoses, both human poses (under
+// the human-part mask when one is given; a missing pose on either side is
+// skipped) and the human-pose-written flag.
+void CopyAnimationNodeResult(AnimationNodeResult& destination, const AnimationNodeResult& source, bool humanPoses,
+    const human::HumanPoseMask* humanMask);
 void ResetAnimationNodeHumanPoses(AnimationNodeResult& result);
 
 // The human pose and motion records, made where their types are complete.
@@ -42,5 +52,7 @@ HumanPose* CreateHumanPoseRecord(RuntimeBaseAllocator& alloc);
 void ResetHumanPoseRecord(HumanPose& pose);
 MotionRecord* CreateMotionRecord(RuntimeBaseAllocator& alloc);
 void ResetMotionRecordAt(MotionRecord& motion);
+void CopyMotionRecordAt(MotionRecord& destination, const MotionRecord& source);
+void CopyHumanPoseRecord(HumanPose& destination, const HumanPose& source, const human::HumanPoseMask* mask);
 }  // namespace animation
 }  // namespace kinema

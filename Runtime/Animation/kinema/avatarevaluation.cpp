@@ -257,6 +257,38 @@ void AvatarRetarget(const AvatarConstant& c, AvatarWorkspace& w, AvatarOutput& o
     o.m_BodyXPrevious = o.m_BodyX;
     o.m_BodyX = converted.m_RootX;
 }
+bool AvatarSkeletonPoseFromHuman(const AvatarConstant& c, AvatarWorkspace& w, skeleton::SkeletonPose& local, skeleton::SkeletonPose& global)
+{
+    if (!AvatarEvalHasHuman(c) || c.m_AvatarSkeleton.IsNull() || w.m_BodySkeletonPoseWs == nullptr)
+        return false;
+    const skeleton::Skeleton* avatar = c.m_AvatarSkeleton.Get();
+    const skeleton::Skeleton* body = c.m_Human->m_Skeleton.Get();
+    const uint32_t n = avatar->m_Count;
+    if (local.m_Count < n || global.m_Count < n)
+        return false;
+    const skeleton::SkeletonPose* defaults = !c.m_DefaultPose.IsNull() ? c.m_DefaultPose.Get() : c.m_AvatarSkeletonPose.Get();
+    if (defaults != nullptr && defaults->m_Count < n)
+        defaults = nullptr;
+    const int32_t* reverse = c.m_HumanSkeletonReverseIndexCount >= n ? c.m_HumanSkeletonReverseIndexArray.Get() : nullptr;
+    skeleton::SkeletonPose* bodyGlobal = w.m_BodySkeletonPoseWsA;
+    skeleton::SkeletonPoseComputeGlobal(body, w.m_BodySkeletonPoseWs, bodyGlobal);
+    // Parents come before their children, so one pass sees every parent's
+    // final global frame.
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const int32_t j = reverse != nullptr ? reverse[i] : -1;
+        if (j >= 0 && uint32_t(j) < body->m_Count)
+        {
+            global.m_X[i] = bodyGlobal->m_X[j];
+            continue;
+        }
+        const xform rest = defaults != nullptr ? defaults->m_X[i] : math::identityX();
+        const int32_t parent = avatar->m_Node[i].m_ParentId;
+        global.m_X[i] = parent >= 0 ? math::xformMul(global.m_X[parent], rest) : rest;
+    }
+    skeleton::SkeletonPoseComputeLocal(avatar, &global, &local);
+    return true;
+}
 }  // namespace animation
 }  // namespace kinema
 
@@ -283,5 +315,15 @@ MotionRecord* CreateMotionRecord(RuntimeBaseAllocator& alloc)
 }
 
 void ResetMotionRecordAt(MotionRecord& motion) { ResetMotionRecord(motion); }
+
+void CopyMotionRecordAt(MotionRecord& dst, const MotionRecord& src) { dst = src; }
+
+void CopyHumanPoseRecord(HumanPose& dst, const HumanPose& src, const human::HumanPoseMask* mask)
+{
+    if (mask != nullptr)
+        human::HumanPoseCopyMasked(dst, src, *mask);
+    else
+        human::HumanPoseCopy(dst, src, false);
+}
 }  // namespace animation
 }  // namespace kinema

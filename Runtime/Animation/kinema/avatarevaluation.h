@@ -95,5 +95,14 @@ void AvatarIK(const AvatarConstant& constant, const AvatarInput& input, AvatarMe
     bool feetIK, bool stabilise, const xform& rootDelta, const HumanFeetTerms& terms);
 // The output's human pose into the workspace's skeleton pose.
 void AvatarRetarget(const AvatarConstant& constant, AvatarWorkspace& workspace, AvatarOutput& output, bool force);
+// The end stage's pose: the workspace's human skeleton pose (local frames)
+// carried onto the whole avatar skeleton in local frames.  A node the human
+// drives takes the human node's global frame; any other keeps its default
+// local frame below its parent, so it follows a moved parent.  The scratch
+// pose is sized for the avatar skeleton and ends holding its global frames;
+// the workspace's second pose ends holding the human's.  False, with the poses untouched,
+// when the avatar has no human or a pose does not fit its skeleton.
+bool AvatarSkeletonPoseFromHuman(const AvatarConstant& constant, AvatarWorkspace& workspace, skeleton::SkeletonPose& avatarLocal,
+    skeleton::SkeletonPose& avatarGlobalScratch);
 }  // namespace animation
 }  // namespace kinema

@@ -2,6 +2,7 @@
 
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Constraints/ConstraintComponents.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
@@ -103,4 +104,7 @@ void RegisterAllClasses()
     RegisterParticleSystemClasses();
     // Animation clips, with their base, the motion.
     RegisterAnimationClipClass();
+    // The constraint components, with their base (the manager that runs them
+    // is made on first use).
+    RegisterConstraintClasses();
 }

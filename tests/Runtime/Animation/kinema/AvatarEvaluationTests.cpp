@@ -2,13 +2,18 @@
 
 #include <cmath>
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/kinema/animationnoderesult.h"
 #include "Runtime/Animation/kinema/avatarevaluation.h"
+#include "Runtime/Animation/kinema/clipsampling.h"
 #include "Runtime/Animation/kinema/humanoid.h"
 #include "Runtime/Animation/kinema/humanpose.h"
+#include "Runtime/Animation/kinema/musclevalues.h"
 #include "Runtime/Animation/kinema/xformmath.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "tools/databuilder/AvatarRigs.h"
+#include "tools/databuilder/ClipAssets.h"
 
 namespace
 {
@@ -131,6 +136,205 @@ TEST(AvatarEvaluation, RootMotionPivotAndFeetStabilisation)
     AvatarFeetStabilisation(*c.m_Human, pose, *m, 0, 0.1f, rootDelta, true, HumanFeetTerms());
     EXPECT_NEAR(m->m_LeftFootX.t.x, 0.25f, 1e-5f);
     DestroyAvatarOutput(o, alloc);
+    DestroySingleObject(rig);
+}
+TEST(AvatarEvaluation, NodeResultCopyTakesMotionAndMaskedHumanPoses)
+{
+    HumanPose srcPose, srcBase, dstPose, dstBase;
+    for (HumanPose* p : {&srcPose, &srcBase, &dstPose, &dstBase})
+        human::HumanPoseReset(*p);
+    srcPose.m_DoFArray[0] = 0.5f;
+    srcPose.m_DoFArray[1] = 0.25f;
+    srcPose.m_GoalArray[2].m_X.t = float3(1, 2, 3);
+    srcBase.m_DoFArray[0] = -0.5f;
+    MotionRecord srcMotion, dstMotion;
+    ResetMotionRecord(srcMotion);
+    ResetMotionRecord(dstMotion);
+    srcMotion.m_X[6].t = float3(4, 5, 6);
+    srcMotion.m_PassOnePose = true;
+    AnimationNodeResult src, dst;
+    src.m_Motion = &srcMotion;
+    src.m_HumanPose = &srcPose;
+    src.m_HumanPoseBase = &srcBase;
+    src.m_HumanPoseWritten = true;
+    dst.m_Motion = &dstMotion;
+    dst.m_HumanPose = &dstPose;
+    dst.m_HumanPoseBase = &dstBase;
+
+    // Without the poses asked for, only the motion record moves.
+    CopyAnimationNodeResult(dst, src, false, nullptr);
+    EXPECT_TRUE(dstMotion.m_X[6].t == float3(4, 5, 6));
+    EXPECT_TRUE(dstMotion.m_PassOnePose);
+    EXPECT_EQ(dstPose.m_DoFArray[0], 0.0f);
+    EXPECT_FALSE(dst.m_HumanPoseWritten);
+
+    // Under a mask holding only the first muscle, the rest is the reset pose.
+    human::HumanPoseMask firstMuscle;
+    firstMuscle.set(human::kMaskFirstMuscleBit);
+    CopyAnimationNodeResult(dst, src, true, &firstMuscle);
+    EXPECT_EQ(dstPose.m_DoFArray[0], 0.5f);
+    EXPECT_EQ(dstPose.m_DoFArray[1], 0.0f);
+    EXPECT_TRUE(IsIdentityFrame(dstPose.m_GoalArray[2].m_X));
+    EXPECT_EQ(dstBase.m_DoFArray[0], -0.5f);
+    EXPECT_TRUE(dst.m_HumanPoseWritten);
+
+    CopyAnimationNodeResult(dst, src, true, nullptr);
+    EXPECT_TRUE(dstPose == srcPose);
+    EXPECT_TRUE(dstBase == srcBase);
+
+    // A result without a second pose takes only the first.
+    dst.m_HumanPoseBase = nullptr;
+    srcPose.m_DoFArray[3] = 0.75f;
+    CopyAnimationNodeResult(dst, src, true, nullptr);
+    EXPECT_EQ(dstPose.m_DoFArray[3], 0.75f);
+}
+float ClipRigLength(const float3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+// The data builder's clip with two body-muscle curves, sampled at a time:
+// the human pose the animator's clip stage would hand to the avatar stages.
+void PoseFromBuilderClip(AnimationClip& clip, float time, HumanPose& pose, RuntimeBaseAllocator& alloc)
+{
+    const ClipMuscleConstant* constant = clip.GetRuntimeConstant();
+    ASSERT_NE(constant, nullptr);
+    ClipMemory* mem = CreateClipMemory(*constant->m_Clip, alloc);
+    ClipOutput* out = CreateClipOutput(*constant->m_Clip, alloc);
+    EvaluateClip(*constant->m_Clip, time, *mem, *out);
+    human::HumanPoseReset(pose);
+    HumanPoseFromValues(*constant, out->m_Values, pose);
+    DestroyClipOutput(out, alloc);
+    DestroyClipMemory(mem, alloc);
+}
+
+TEST(AvatarEvaluation, BuilderClipsPoseTheRigForRetargetAndIK)
+{
+    memory::ChainedAllocator alloc(4096, kMemAnimation);
+    AnimationClip* clip =
+        static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    std::string error;
+    ASSERT_TRUE(ApplyAnimationClipField(*clip, "muscle", {"84", "0:0", "1:0.8"}, error)) << error;
+    ASSERT_TRUE(ApplyAnimationClipField(*clip, "muscle", {"51", "0:-0.4", "1:0.4"}, error)) << error;
+    EXPECT_FALSE(ApplyAnimationClipField(*clip, "muscle", {"200", "0:0"}, error));
+    EXPECT_FALSE(ApplyAnimationClipField(*clip, "muscle", {"7x", "0:0"}, error));
+    clip->BuildRuntimeClip();
+
+    Avatar* rig = ProduceRigAvatar();
+    const AvatarConstant& human = *rig->GetAsset();
+    const skeleton::Skeleton* sk = human.m_Human->m_Skeleton.Get();
+    const int32_t hand = human.m_Human->m_HumanBoneIndex[human::kLeftHand], upper = human.m_Human->m_HumanBoneIndex[human::kLeftUpperArm];
+    const int32_t lower = human.m_Human->m_HumanBoneIndex[human::kLeftLowerArm];
+    AvatarWorkspace* fromClip = CreateAvatarWorkspace(human, alloc);
+    AvatarWorkspace* direct = CreateAvatarWorkspace(human, alloc);
+    AvatarOutput* clipOut = CreateAvatarOutput(human, true, alloc);
+    AvatarOutput* directOut = CreateAvatarOutput(human, true, alloc);
+    skeleton::SkeletonPose* global = skeleton::CreateSkeletonPose(sk, alloc);
+    float3 restHand;
+    const float times[] = {0.0f, 0.25f, 1.0f};
+    for (float t : times)
+    {
+        SCOPED_TRACE(t);
+        PoseFromBuilderClip(*clip, t, *clipOut->m_HumanPoseOutput, alloc);
+        EXPECT_NEAR(clipOut->m_HumanPoseOutput->m_DoFArray[42], 0.8f * t, 1e-5f);
+        EXPECT_NEAR(clipOut->m_HumanPoseOutput->m_DoFArray[9], -0.4f + 0.8f * t, 1e-5f);
+        human::HumanPoseReset(*directOut->m_HumanPoseOutput);
+        directOut->m_HumanPoseOutput->m_DoFArray[42] = 0.8f * t;
+        directOut->m_HumanPoseOutput->m_DoFArray[9] = -0.4f + 0.8f * t;
+        AvatarRetarget(human, *fromClip, *clipOut, false);
+        AvatarRetarget(human, *direct, *directOut, false);
+        for (uint32_t i = 0; i < sk->m_Count; ++i)
+        {
+            const float4 a = fromClip->m_BodySkeletonPoseWs->m_X[i].q, b = direct->m_BodySkeletonPoseWs->m_X[i].q;
+            EXPECT_NEAR(std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w), 1.0f, 1e-5f) << "node " << i;
+        }
+        skeleton::SkeletonPoseComputeGlobal(sk, fromClip->m_BodySkeletonPoseWs, global);
+        if (t == 0.0f)
+            restHand = global->m_X[hand].t;
+        else
+            EXPECT_GT(ClipRigLength(math::sub3(global->m_X[hand].t, restHand)), 0.01f) << "the clip moves the arm";
+    }
+
+    // IK from the clip's pose: a left hand goal inside the reach lands.
+    PoseFromBuilderClip(*clip, 0.25f, *clipOut->m_HumanPoseOutput, alloc);
+    AvatarRetarget(human, *fromClip, *clipOut, false);
+    skeleton::SkeletonPoseComputeGlobal(sk, fromClip->m_BodySkeletonPoseWs, global);
+    const float3 top = global->m_X[upper].t, start = global->m_X[hand].t;
+    const float limb = ClipRigLength(math::sub3(global->m_X[lower].t, top)) + ClipRigLength(math::sub3(start, global->m_X[lower].t));
+    const float3 goal = math::add3(top, math::scale3(math::sub3(start, top), 0.7f));
+    clipOut->m_HumanPoseOutput->m_GoalArray[2].m_X.t = goal;
+    clipOut->m_HumanPoseOutput->m_GoalArray[2].m_WeightT = 1.0f;
+    AvatarInput* in = CreateAvatarInput(alloc);
+    AvatarMemory* m = CreateAvatarMemory(alloc);
+    AvatarIK(human, *in, *m, *fromClip, *clipOut, false, false, math::identityX(), HumanFeetTerms());
+    skeleton::SkeletonPoseComputeGlobal(sk, fromClip->m_BodySkeletonPoseWs, global);
+    EXPECT_LT(ClipRigLength(math::sub3(global->m_X[hand].t, goal)), 1e-3f * limb);
+
+    skeleton::DestroySkeletonPose(global, alloc);
+    for (AvatarOutput* o : {clipOut, directOut})
+        DestroyAvatarOutput(o, alloc);
+    for (AvatarWorkspace* w : {fromClip, direct})
+        DestroyAvatarWorkspace(w, alloc);
+    DestroySingleObject(rig);
+    DestroySingleObject(clip);
+}
+bool NearFrame(const xform& a, const xform& b, float tolerance)
+{
+    const float dot = std::fabs(a.q.x * b.q.x + a.q.y * b.q.y + a.q.z * b.q.z + a.q.w * b.q.w);
+    return ClipRigLength(math::sub3(a.t, b.t)) < tolerance && dot > 1.0f - tolerance && ClipRigLength(math::sub3(a.s, b.s)) < tolerance;
+}
+
+TEST(AvatarEvaluation, EndPoseCarriesTheHumanOntoTheAvatarSkeleton)
+{
+    memory::ChainedAllocator alloc(4096, kMemAnimation);
+    AvatarConstant* plain = CreateDefaultAvatarConstant(alloc);
+    AvatarWorkspace* none = CreateAvatarWorkspace(*plain, alloc);
+
+    Avatar* rig = ProduceRigAvatar();
+    const AvatarConstant& c = *rig->GetAsset();
+    const skeleton::Skeleton* avatar = c.m_AvatarSkeleton.Get();
+    skeleton::SkeletonPose* local = skeleton::CreateSkeletonPose(avatar, alloc);
+    skeleton::SkeletonPose* global = skeleton::CreateSkeletonPose(avatar, alloc);
+    EXPECT_FALSE(AvatarSkeletonPoseFromHuman(*plain, *none, *local, *global));
+
+    AvatarWorkspace* w = CreateAvatarWorkspace(c, alloc);
+    AvatarOutput* o = CreateAvatarOutput(c, true, alloc);
+    human::HumanPoseReset(*o->m_HumanPoseOutput);
+    o->m_HumanPoseOutput->m_DoFArray[42] = 0.6f;
+    o->m_HumanPoseOutput->m_DoFArray[9] = -0.3f;
+    w->m_AvatarX.t = float3(0.5f, 0.0f, -1.0f);
+    AvatarRetarget(c, *w, *o, false);
+    ASSERT_TRUE(AvatarSkeletonPoseFromHuman(c, *w, *local, *global));
+    // Every node of this rig is a human node: the avatar takes the pose.
+    for (uint32_t i = 0; i < avatar->m_Count; ++i)
+        EXPECT_TRUE(NearFrame(local->m_X[i], w->m_BodySkeletonPoseWs->m_X[i], 1e-4f)) << "node " << i;
+
+    // A node the human does not drive keeps its rest frame under its moved
+    // parent.
+    const int32_t hand = c.m_Human->m_HumanBoneIndex[human::kLeftHand];
+    const int32_t lower = c.m_Human->m_HumanBoneIndex[human::kLeftLowerArm];
+    int32_t* reverse = const_cast<int32_t*>(c.m_HumanSkeletonReverseIndexArray.Get());
+    const int32_t saved = reverse[hand];
+    reverse[hand] = -1;
+    o->m_HumanPoseOutput->m_DoFArray[45] = 0.8f;
+    AvatarRetarget(c, *w, *o, false);
+    ASSERT_TRUE(AvatarSkeletonPoseFromHuman(c, *w, *local, *global));
+    reverse[hand] = saved;
+    ASSERT_FALSE(NearFrame(w->m_BodySkeletonPoseWs->m_X[hand], c.m_DefaultPose->m_X[hand], 1e-2f)) << "the human turns its hand";
+    EXPECT_TRUE(NearFrame(local->m_X[hand], c.m_DefaultPose->m_X[hand], 1e-4f));
+    EXPECT_TRUE(NearFrame(global->m_X[hand], math::xformMul(global->m_X[lower], c.m_DefaultPose->m_X[hand]), 1e-5f));
+    EXPECT_TRUE(NearFrame(local->m_X[lower], w->m_BodySkeletonPoseWs->m_X[lower], 1e-4f));
+
+    // A pose that does not fit the avatar skeleton is refused.
+    skeleton::Skeleton* small = skeleton::CreateSkeleton(2, 0, alloc);
+    skeleton::SkeletonPose* tooSmall = skeleton::CreateSkeletonPose(small, alloc);
+    EXPECT_FALSE(AvatarSkeletonPoseFromHuman(c, *w, *tooSmall, *global));
+
+    skeleton::DestroySkeletonPose(tooSmall, alloc);
+    skeleton::DestroySkeleton(small, alloc);
+    skeleton::DestroySkeletonPose(local, alloc);
+    skeleton::DestroySkeletonPose(global, alloc);
+    DestroyAvatarOutput(o, alloc);
+    DestroyAvatarWorkspace(w, alloc);
+    DestroyAvatarWorkspace(none, alloc);
+    DestroyDefaultAvatarConstant(plain, alloc);
     DestroySingleObject(rig);
 }
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/kinema/humanoid.h"
 #include "Runtime/Animation/kinema/humanpose.h"
@@ -26,6 +27,7 @@ public:
         ExecuteStaticInitializers();
         RegisterCoreModuleTypes();
         RegisterAvatarClass();
+        RegisterAnimationClipClass();
         InitializeObjectModel();
     }
     void TearDown() override

@@ -74,6 +74,13 @@ const ListedClass kClasses[] = {
     {"SkinnedMeshRenderer", 137, false},
     {"Motion", 207, true, "Animation"},
     {"AnimationClip", 74, false, "Animation"},
+    {"ConstraintComponent", 1001, true, "Animation"},
+    {"PositionConstraint", 1002, false, "Animation"},
+    {"RotationConstraint", 1003, false, "Animation"},
+    {"ScaleConstraint", 1004, false, "Animation"},
+    {"ParentConstraint", 1005, false, "Animation"},
+    {"AimConstraint", 1006, false, "Animation"},
+    {"LookAtConstraint", 1007, false, "Animation"},
 };
 
 TEST(ClassRegistrationList, EveryListedClassIsMadeByItsPersistentID)
