@@ -471,6 +471,7 @@ void ValuesFromSkeletonPoseChain(const skeleton::Skeleton& s, const skeleton::Sk
     ValuesFromSkeletonPoseChain(s, pose, bindings, v, s.m_Node[node].m_ParentId, stopNode);
     ClipValuesNodeToValues(pose.m_X[node], bindings[node], v);
 }
+
 bool RootMotionPoseFromValues(const AvatarConstant& c, const TransformIndex* bindings, ValueArray& v, const xform& rootX,
                               skeleton::SkeletonPose& local, skeleton::SkeletonPose& global)
 {
