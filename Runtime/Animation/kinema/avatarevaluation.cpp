@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "Runtime/Animation/kinema/clipvalues.h"
 #include "Runtime/Animation/kinema/humanoid.h"
 #include "Runtime/Animation/kinema/humanpose.h"
 #include "Runtime/Animation/kinema/xformmath.h"
@@ -287,6 +288,31 @@ bool AvatarSkeletonPoseFromHuman(const AvatarConstant& c, AvatarWorkspace& w, sk
         global.m_X[i] = parent >= 0 ? math::xformMul(global.m_X[parent], rest) : rest;
     }
     skeleton::SkeletonPoseComputeLocal(avatar, &global, &local);
+    return true;
+}
+
+bool AvatarEnd(const AvatarConstant& c, AvatarWorkspace& w, const TransformIndex* bindings, ValueArray& values, skeleton::SkeletonPose& local,
+    skeleton::SkeletonPose& global)
+{
+    if (bindings == nullptr || !AvatarSkeletonPoseFromHuman(c, w, local, global))
+        return false;
+    const skeleton::Skeleton* avatar = c.m_AvatarSkeleton.Get();
+    const uint32_t n = avatar->m_Count;
+    int32_t chain = c.m_RootMotionBoneIndex >= 0 && uint32_t(c.m_RootMotionBoneIndex) < n ? c.m_RootMotionBoneIndex : -1;
+    if (chain != -1)
+        ValuesFromSkeletonPoseChain(*avatar, local, bindings, values, chain, -1);
+    // Parents precede their children, so walking down the indices meets the
+    // chain's nodes in order and skips each exactly once.
+    for (uint32_t i = n; i-- > 0;)
+    {
+        if (int32_t(i) == chain)
+        {
+            chain = avatar->m_Node[i].m_ParentId;
+            continue;
+        }
+        // A chain stopping at the node's parent is the node alone.
+        ValuesFromSkeletonPoseChain(*avatar, local, bindings, values, int32_t(i), avatar->m_Node[i].m_ParentId);
+    }
     return true;
 }
 }  // namespace animation

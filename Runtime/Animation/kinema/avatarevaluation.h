@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/Animation/kinema/avatarconstant.h"
+#include "Runtime/Animation/kinema/valuearray.h"
 
 namespace kinema
 {
@@ -104,5 +105,11 @@ void AvatarRetarget(const AvatarConstant& constant, AvatarWorkspace& workspace, 
 // when the avatar has no human or a pose does not fit its skeleton.
 bool AvatarSkeletonPoseFromHuman(const AvatarConstant& constant, AvatarWorkspace& workspace, skeleton::SkeletonPose& avatarLocal,
     skeleton::SkeletonPose& avatarGlobalScratch);
+// The end stage: that pose written into the animator's values through the
+// avatar skeleton's transform bindings (one per avatar node), the
+// root-motion bone's chain first, then every other node.  False, with the
+// values untouched, where the pose cannot be made.
+bool AvatarEnd(const AvatarConstant& constant, AvatarWorkspace& workspace, const TransformIndex* bindings, ValueArray& values,
+    skeleton::SkeletonPose& avatarLocal, skeleton::SkeletonPose& avatarGlobalScratch);
 }  // namespace animation
 }  // namespace kinema

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Animation/kinema/xformmath.h"
+
 namespace kinema
 {
 const float4 kQuaternionFromEulerSigns[6][2] = {
@@ -416,6 +418,17 @@ void ClipValuesNodeFromValues(const xform& defaults, const ValueArray& v, const 
     }
 }
 
+// Every node from the given one up to (not including) the chain's root
+// takes its default local frame below its parent's global frame.
+void ClipValuesRestChainGlobals(const skeleton::Skeleton& s, const skeleton::SkeletonPose& defaults, skeleton::SkeletonPose& global, int32_t node)
+{
+    const int32_t parent = s.m_Node[node].m_ParentId;
+    if (parent == -1)
+        return;
+    ClipValuesRestChainGlobals(s, defaults, global, parent);
+    global.m_X[node] = math::xformMul(global.m_X[parent], defaults.m_X[node]);
+}
+
 void ClipValuesNodeToValues(const xform& x, const TransformIndex& t, ValueArray& v)
 {
     if (t.position != -1)
@@ -457,5 +470,43 @@ void ValuesFromSkeletonPoseChain(const skeleton::Skeleton& s, const skeleton::Sk
         return;
     ValuesFromSkeletonPoseChain(s, pose, bindings, v, s.m_Node[node].m_ParentId, stopNode);
     ClipValuesNodeToValues(pose.m_X[node], bindings[node], v);
+}
+
+bool RootMotionPoseFromValues(const AvatarConstant& c, const TransformIndex* bindings, ValueArray& v, const xform& rootX,
+                              skeleton::SkeletonPose& local, skeleton::SkeletonPose& global)
+{
+    const skeleton::Skeleton* s = c.m_RootMotionSkeleton.Get();
+    const skeleton::SkeletonPose* defaults = c.m_RootMotionSkeletonPose.Get();
+    if (bindings == nullptr || s == nullptr || s->m_Count == 0 || defaults == nullptr || defaults->m_Count < s->m_Count ||
+        local.m_Count < s->m_Count || global.m_Count < s->m_Count)
+        return false;
+    const uint32_t n = s->m_Count;
+    // The chain ends at the node standing for the root-motion bone, as the
+    // end stage's first pass does: an old avatar's full copy of the skeleton
+    // holds nodes past it.
+    int32_t last = int32_t(n) - 1;
+    const int32_t* map = c.m_RootMotionSkeletonIndexCount == n ? c.m_RootMotionSkeletonIndexArray.Get() : nullptr;
+    if (c.m_RootMotionBoneIndex >= 0 && map != nullptr)
+        for (uint32_t k = 0; k < n; ++k)
+            if (map[k] == c.m_RootMotionBoneIndex)
+                last = int32_t(k);
+    SkeletonPoseChainFromValues(*s, *defaults, v, bindings, local, last, -1);
+    skeleton::SkeletonPoseComputeGlobalNode(s, &local, &global, last, -1);
+    int32_t top = last;
+    while (s->m_Node[top].m_ParentId != -1)
+        top = s->m_Node[top].m_ParentId;
+    global.m_X[top] = rootX;
+    // Default frames = the root-motion pose's local frames, composed below the new root.
+    const int32_t parent = s->m_Node[last].m_ParentId;
+    if (parent != -1)
+        ClipValuesRestChainGlobals(*s, *defaults, global, parent);
+    // A humanoid without root-motion bone leaves its last node as read.
+    if (c.m_Human.IsNull() || c.m_RootMotionBoneIndex != -1)
+        local.m_X[last] = parent != -1 ? math::xformLocalFromGlobals(global.m_X[parent], global.m_X[last]) : global.m_X[last];
+    if (parent != -1)
+        skeleton::SkeletonPoseComputeLocalChain(s, &global, &local, parent, -1);
+    local.m_X[top] = math::identityX();
+    ValuesFromSkeletonPoseChain(*s, local, bindings, v, last, -1);
+    return true;
 }
 }  // namespace kinema

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Runtime/Animation/kinema/avatarconstant.h"
 #include "Runtime/Animation/kinema/clipmuscle.h"
 #include "Runtime/Animation/kinema/clipsampling.h"
 #include "Runtime/Animation/kinema/skeleton.h"
@@ -88,4 +89,16 @@ void SkeletonPoseChainFromValues(const skeleton::Skeleton& skeleton, const skele
                                  const TransformIndex* bindings, skeleton::SkeletonPose& pose, int32_t node, int32_t stopNode);
 void ValuesFromSkeletonPoseChain(const skeleton::Skeleton& skeleton, const skeleton::SkeletonPose& pose, const TransformIndex* bindings,
                                  ValueArray& values, int32_t node, int32_t stopNode);
+
+// The root-motion skeleton's chain, from the node standing for the
+// root-motion bone (its last node when the bone is unset or not in the
+// skeleton) up to node 0, read from the values through the bindings (one
+// per root-motion node), with node 0 moved to rootX and the nodes between
+// resting at their default frames below it; the last node keeps its place
+// in the world, node 0 becomes the identity, and the chain is written back
+// into the values.  The poses end holding the chain's local and global
+// frames.  False, with everything untouched, without a root-motion skeleton
+// and pose or when a pose is too small for it.
+bool RootMotionPoseFromValues(const AvatarConstant& avatar, const TransformIndex* bindings, ValueArray& values, const xform& rootX,
+                              skeleton::SkeletonPose& local, skeleton::SkeletonPose& global);
 }  // namespace kinema

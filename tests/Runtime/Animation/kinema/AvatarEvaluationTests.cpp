@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Animation/kinema/humanoid.h"
 #include "Runtime/Animation/kinema/humanpose.h"
 #include "Runtime/Animation/kinema/musclevalues.h"
+#include "Runtime/Animation/kinema/valuearray.h"
 #include "Runtime/Animation/kinema/xformmath.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "tools/databuilder/AvatarRigs.h"
@@ -331,6 +333,106 @@ TEST(AvatarEvaluation, EndPoseCarriesTheHumanOntoTheAvatarSkeleton)
     skeleton::DestroySkeleton(small, alloc);
     skeleton::DestroySkeletonPose(local, alloc);
     skeleton::DestroySkeletonPose(global, alloc);
+    DestroyAvatarOutput(o, alloc);
+    DestroyAvatarWorkspace(w, alloc);
+    DestroyAvatarWorkspace(none, alloc);
+    DestroyDefaultAvatarConstant(plain, alloc);
+    DestroySingleObject(rig);
+}
+TEST(AvatarEvaluation, EndWritesThePosedRigIntoItsValues)
+{
+    memory::ChainedAllocator alloc(4096, kMemAnimation);
+    Avatar* rig = ProduceRigAvatar();
+    AvatarConstant& c = const_cast<AvatarConstant&>(*rig->GetAsset());
+    const skeleton::Skeleton* avatar = c.m_AvatarSkeleton.Get();
+    const uint32_t n = avatar->m_Count;
+    // Positions, rotations and scales of every node; the nodes take them in
+    // reverse order, one node binds no scale and one binds nothing.
+    ValueArrayConstant* layout = CreateUniformValueArrayConstant(kPositionType, 3 * n, alloc);
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        layout->m_ValueArray[n + i].m_Type = kQuaternionType;
+        layout->m_ValueArray[2 * n + i].m_Type = kScaleType;
+    }
+    std::vector<TransformIndex> bindings(n);
+    for (uint32_t i = 0; i < n; ++i)
+        bindings[i] = TransformIndex{int32_t(n - 1 - i), int32_t(n - 1 - i), int32_t(n - 1 - i)};
+    const uint32_t noScale = 3, unbound = n - 1;
+    bindings[noScale].scale = -1;
+    bindings[unbound] = TransformIndex();
+    ValueArray* values = CreateValueArray(layout, alloc);
+    const float4 mark(99, 99, 99, 99);
+    auto fill = [&] {
+        for (uint32_t i = 0; i < n; ++i)
+            values->m_PositionValues[i] = values->m_QuaternionValues[i] = values->m_ScaleValues[i] = mark;
+    };
+    fill();
+
+    skeleton::SkeletonPose* local = skeleton::CreateSkeletonPose(avatar, alloc);
+    skeleton::SkeletonPose* global = skeleton::CreateSkeletonPose(avatar, alloc);
+    AvatarConstant* plain = CreateDefaultAvatarConstant(alloc);
+    AvatarWorkspace* none = CreateAvatarWorkspace(*plain, alloc);
+    EXPECT_FALSE(AvatarEnd(*plain, *none, bindings.data(), *values, *local, *global));
+    EXPECT_TRUE(values->m_PositionValues[0] == mark) << "no human: the values stay";
+
+    AvatarWorkspace* w = CreateAvatarWorkspace(c, alloc);
+    AvatarOutput* o = CreateAvatarOutput(c, true, alloc);
+    human::HumanPoseReset(*o->m_HumanPoseOutput);
+    o->m_HumanPoseOutput->m_DoFArray[42] = 0.6f;
+    o->m_HumanPoseOutput->m_DoFArray[45] = -0.5f;
+    o->m_HumanPoseOutput->m_DoFArray[9] = -0.3f;
+    w->m_AvatarX.t = float3(0.5f, 0.0f, -1.0f);
+    w->m_AvatarX.q = float4(0.0f, 0.38268343f, 0.0f, 0.92387953f);
+    AvatarRetarget(c, *w, *o, false);
+    // The pose computed directly: each avatar node at its human node's
+    // global frame, expressed below its avatar parent.
+    skeleton::SkeletonPose* bodyGlobal = skeleton::CreateSkeletonPose(c.m_Human->m_Skeleton.Get(), alloc);
+    skeleton::SkeletonPoseComputeGlobal(c.m_Human->m_Skeleton.Get(), w->m_BodySkeletonPoseWs, bodyGlobal);
+    std::vector<xform> expected(n);
+    for (uint32_t i = 0; i < n; ++i)
+        ASSERT_GE(c.m_HumanSkeletonReverseIndexArray[i], 0) << "every node of this rig is a human node";
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const xform& g = bodyGlobal->m_X[c.m_HumanSkeletonReverseIndexArray[i]];
+        const int32_t p = avatar->m_Node[i].m_ParentId;
+        expected[i] = p < 0 ? g : math::xformLocalFromGlobals(bodyGlobal->m_X[c.m_HumanSkeletonReverseIndexArray[p]], g);
+    }
+
+    const int32_t hand = c.m_Human->m_HumanBoneIndex[human::kLeftHand];
+    const int32_t savedBone = c.m_RootMotionBoneIndex;
+    const int32_t rootBones[] = {-1, 0, hand};
+    for (int32_t bone : rootBones)
+    {
+        SCOPED_TRACE(bone);
+        fill();
+        c.m_RootMotionBoneIndex = bone;
+        ASSERT_TRUE(AvatarEnd(c, *w, bindings.data(), *values, *local, *global));
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            if (i == unbound)
+                continue;
+            const uint32_t v = n - 1 - i;
+            const float4 t = values->m_PositionValues[v], q = values->m_QuaternionValues[v], sc = values->m_ScaleValues[v];
+            xform got = expected[i];
+            got.t = float3(t.x, t.y, t.z);
+            got.q = q;
+            if (i != noScale)
+                got.s = float3(sc.x, sc.y, sc.z);
+            else
+                EXPECT_TRUE(sc == mark) << "an unbound scale stays";
+            EXPECT_TRUE(NearFrame(got, expected[i], 1e-4f)) << "node " << i;
+            EXPECT_EQ(t.w, 0.0f);
+        }
+        EXPECT_TRUE(values->m_PositionValues[0] == mark && values->m_QuaternionValues[0] == mark) << "the unbound node writes nothing";
+    }
+    c.m_RootMotionBoneIndex = savedBone;
+    ASSERT_FALSE(NearFrame(expected[hand], c.m_DefaultPose->m_X[hand], 1e-2f)) << "the pose moves the hand";
+
+    skeleton::DestroySkeletonPose(bodyGlobal, alloc);
+    skeleton::DestroySkeletonPose(local, alloc);
+    skeleton::DestroySkeletonPose(global, alloc);
+    DestroyValueArray(values, alloc);
+    DestroyValueArrayConstant(layout, alloc);
     DestroyAvatarOutput(o, alloc);
     DestroyAvatarWorkspace(w, alloc);
     DestroyAvatarWorkspace(none, alloc);

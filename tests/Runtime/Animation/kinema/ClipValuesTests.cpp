@@ -379,4 +379,141 @@ TEST_F(ClipValuesTest, SkeletonPosesAndValuesRoundTrip)
         skeleton::DestroySkeletonPose(p, alloc);
     skeleton::DestroySkeleton(s, alloc);
 }
+// An avatar of four nodes in a row whose root-motion bone is node 2: a
+// root-motion skeleton of the chain to it, or an old avatar's full copy.
+struct RootMotionAvatarClipValues
+{
+    memory::ChainedAllocator alloc{1 << 14, kMemAnimation};
+    AvatarConstant* c = nullptr;
+    ValueArrayConstant* layout = nullptr;
+    ValueArray* values = nullptr;
+    std::vector<TransformIndex> bindings;
+
+    RootMotionAvatarClipValues(uint32_t rootMotionNodes, int32_t bone, bool human)
+    {
+        c = new (alloc.Allocate(sizeof(AvatarConstant), 16)) AvatarConstant();
+        skeleton::Skeleton* s = skeleton::CreateSkeleton(4, 0, alloc);
+        for (int32_t i = 0; i < 4; ++i)
+            s->m_Node[i].m_ParentId = i - 1;
+        c->m_AvatarSkeleton = s;
+        c->m_AvatarSkeletonPose = skeleton::CreateSkeletonPose(s, alloc);
+        c->m_DefaultPose = skeleton::CreateSkeletonPose(s, alloc);
+        if (human)
+            c->m_Human = new (alloc.Allocate(sizeof(Human), 16)) Human();
+        c->m_RootMotionBoneIndex = bone;
+        skeleton::Skeleton* r = skeleton::CreateSkeleton(rootMotionNodes, 0, alloc);
+        skeleton::SkeletonPose* rest = skeleton::CreateSkeletonPose(r, alloc);
+        AllocateBlobArray(c->m_RootMotionSkeletonIndexCount, c->m_RootMotionSkeletonIndexArray, rootMotionNodes, alloc);
+        for (uint32_t i = 0; i < rootMotionNodes; ++i)
+        {
+            r->m_Node[i].m_ParentId = int32_t(i) - 1;
+            c->m_RootMotionSkeletonIndexArray[i] = int32_t(i);
+            rest->m_X[i].t = float3(0, 1 + float(i), 0.5f);
+            rest->m_X[i].q = AxisTurnClipValues(2, 20.0f * float(i));
+            rest->m_X[i].s = float3(1.5f, 1.5f, 1.5f);
+        }
+        c->m_RootMotionSkeleton = r;
+        c->m_RootMotionSkeletonPose = rest;
+        // Node k's parts at value k; node 1 binds no scale.
+        layout = CreateUniformValueArrayConstant(kPositionType, 3 * rootMotionNodes, alloc);
+        bindings.resize(rootMotionNodes);
+        for (uint32_t i = 0; i < rootMotionNodes; ++i)
+        {
+            layout->m_ValueArray[rootMotionNodes + i].m_Type = kQuaternionType;
+            layout->m_ValueArray[2 * rootMotionNodes + i].m_Type = kScaleType;
+            bindings[i] = TransformIndex{int32_t(i), int32_t(i), int32_t(i)};
+        }
+        bindings[1].scale = -1;
+        values = CreateValueArray(layout, alloc);
+        for (uint32_t i = 0; i < rootMotionNodes; ++i)
+        {
+            values->m_PositionValues[i] = float4(0.3f * float(i), 2.0f - float(i), 1.0f, 0);
+            values->m_QuaternionValues[i] = AxisTurnClipValues(int(i % 3), 35.0f + 10.0f * float(i));
+            values->m_ScaleValues[i] = float4(2, 2, 2, 0);
+        }
+    }
+    xform Read(uint32_t node) const
+    {
+        xform x = c->m_RootMotionSkeletonPose->m_X[node];
+        const float4 t = values->m_PositionValues[node];
+        x.t = float3(t.x, t.y, t.z);
+        x.q = values->m_QuaternionValues[node];
+        if (bindings[node].scale != -1)
+        {
+            const float4 sc = values->m_ScaleValues[node];
+            x.s = float3(sc.x, sc.y, sc.z);
+        }
+        return x;
+    }
+};
+
+void ExpectNearFrameClipValues(const xform& a, const xform& b, float eps)
+{
+    ExpectNearQClipValues(float4(a.t.x, a.t.y, a.t.z, 0), float4(b.t.x, b.t.y, b.t.z, 0), eps);
+    const float dot = a.q.x * b.q.x + a.q.y * b.q.y + a.q.z * b.q.z + a.q.w * b.q.w;
+    EXPECT_NEAR(std::fabs(dot), 1.0f, eps + 1e-6f);  // a unit quaternion's own dot rounds
+    ExpectNearQClipValues(float4(a.s.x, a.s.y, a.s.z, 0), float4(b.s.x, b.s.y, b.s.z, 0), eps);
+}
+
+TEST(ClipValues, RootMotionPoseMovesTheRootAndKeepsTheBoneInPlace)
+{
+    xform rootX = math::identityX();
+    rootX.t = float3(1, 0, -2);
+    rootX.q = AxisTurnClipValues(1, 60.0f);
+    struct Case
+    {
+        const char* what;
+        uint32_t nodes;
+        int32_t bone;
+        bool human;
+        uint32_t last;
+        bool lastConverted;
+    };
+    const Case cases[] = {
+        {"chain to the bone", 3, 2, false, 2, true},
+        {"an old avatar's full copy ends at the bone", 4, 2, false, 2, true},
+        {"a humanoid with a bone", 3, 2, true, 2, true},
+        {"a humanoid without bone keeps the last node", 3, -1, true, 2, false},
+        {"a generic avatar without bone ends at the last node", 3, -1, false, 2, true},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        RootMotionAvatarClipValues a(k.nodes, k.bone, k.human);
+        ASSERT_EQ(FindAvatarConstantFault(*a.c), nullptr);
+        const skeleton::SkeletonPose& rest = *a.c->m_RootMotionSkeletonPose;
+        std::vector<xform> before(k.nodes);
+        for (uint32_t i = 0; i < k.nodes; ++i)
+            before[i] = a.Read(i);
+        const xform animated = math::xformMul(math::xformMul(before[0], before[1]), before[2]);
+        skeleton::SkeletonPose* local = skeleton::CreateSkeletonPose(a.c->m_RootMotionSkeleton.Get(), a.alloc);
+        skeleton::SkeletonPose* global = skeleton::CreateSkeletonPose(a.c->m_RootMotionSkeleton.Get(), a.alloc);
+        ASSERT_TRUE(RootMotionPoseFromValues(*a.c, a.bindings.data(), *a.values, rootX, *local, *global));
+
+        ExpectNearFrameClipValues(a.Read(0), math::identityX(), 0.0f);
+        ExpectNearFrameClipValues(global->m_X[0], rootX, 0.0f);
+        // The middle node rests at its default frame below the new root.
+        ExpectNearFrameClipValues(a.Read(1), rest.m_X[1], 1e-6f);
+        ExpectNearFrameClipValues(global->m_X[1], math::xformMul(rootX, rest.m_X[1]), 1e-5f);
+        ExpectNearFrameClipValues(global->m_X[k.last], animated, 1e-5f);
+        if (k.lastConverted)
+            ExpectNearFrameClipValues(math::xformMul(global->m_X[1], a.Read(k.last)), animated, 1e-5f);
+        else
+            ExpectNearFrameClipValues(a.Read(k.last), before[k.last], 0.0f);
+        for (uint32_t i = k.last + 1; i < k.nodes; ++i)
+            ExpectNearFrameClipValues(a.Read(i), before[i], 0.0f);
+        EXPECT_EQ(a.values->m_ScaleValues[1].x, 2.0f) << "an unbound scale is not written";
+    }
+
+    // Without a root-motion skeleton nothing is read or written.
+    RootMotionAvatarClipValues a(3, 2, false);
+    skeleton::SkeletonPose* local = skeleton::CreateSkeletonPose(a.c->m_RootMotionSkeleton.Get(), a.alloc);
+    skeleton::SkeletonPose* global = skeleton::CreateSkeletonPose(a.c->m_RootMotionSkeleton.Get(), a.alloc);
+    const xform first = a.Read(0);
+    skeleton::SkeletonPose* small = skeleton::CreateSkeletonPose(skeleton::CreateSkeleton(2, 0, a.alloc), a.alloc);
+    EXPECT_FALSE(RootMotionPoseFromValues(*a.c, a.bindings.data(), *a.values, rootX, *small, *global));
+    a.c->m_RootMotionSkeleton = nullptr;
+    EXPECT_FALSE(RootMotionPoseFromValues(*a.c, a.bindings.data(), *a.values, rootX, *local, *global));
+    ExpectNearFrameClipValues(a.Read(0), first, 0.0f);
+}
 }  // namespace
