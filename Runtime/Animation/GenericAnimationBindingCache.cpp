@@ -22,7 +22,19 @@ uint32_t BindingCacheHash(const char* text, size_t length)
 const uint32_t kBindingCacheNoBindMetaBit = 1u << 23;
 const uint32_t kBindingCacheUInt8MetaBit = 1u << 8;
 
-int32_t BindingCacheNativeBindType(const TypeTreeIterator& node)
+const AnimationScriptRoute* g_AnimationScriptRoute = nullptr;
+
+void BindingCacheSortEntries(AnimationPropertyList& list)
+{
+    std::sort(list.entries.begin(), list.entries.end(),
+        [](const AnimationPropertyEntry& a, const AnimationPropertyEntry& b) { return a.attribute < b.attribute; });
+    list.keys.clear();
+    for (const AnimationPropertyEntry& e : list.entries)
+        list.keys.push_back(e.attribute);
+}
+}  // namespace
+
+int32_t GetAnimationNodeBindType(const TypeTreeIterator& node)
 {
     if ((node.GetNode()->m_MetaFlag & kBindingCacheNoBindMetaBit) != 0)
         return kUnbound;
@@ -38,6 +50,8 @@ int32_t BindingCacheNativeBindType(const TypeTreeIterator& node)
     return kUnbound;
 }
 
+namespace
+{
 // Depth first; each hash continues the parent's running CRC with "." and
 // the name, so an entry's hash is the CRC of its dotted path.
 void BindingCacheWalkNative(const TypeTreeIterator& parent, uint32_t parentState, bool atRoot, std::vector<AnimationPropertyEntry>& out)
@@ -49,8 +63,9 @@ void BindingCacheWalkNative(const TypeTreeIterator& parent, uint32_t parentState
             state = Crc32Feed(state, ".", 1);
         const char* name = child.Name();
         state = Crc32Feed(state, name, std::strlen(name));
+        // Managed offsets (bit 31) read negative and are left to the script rule.
         const int32_t offset = child.ByteOffset();
-        const int32_t bindType = BindingCacheNativeBindType(child);
+        const int32_t bindType = GetAnimationNodeBindType(child);
         if (offset >= 0 && bindType != kUnbound)
             out.push_back({Crc32End(state), uint32_t(offset), bindType, nullptr});
         BindingCacheWalkNative(child, state, false, out);
@@ -79,6 +94,32 @@ GenericAnimationBindingCache::~GenericAnimationBindingCache()
 {
     for (AnimationPropertyList* list : m_Native)
         delete list;
+    ClearScriptPropertyLists();
+}
+
+void SetAnimationScriptRoute(const AnimationScriptRoute* route)
+{
+    g_AnimationScriptRoute = route;
+}
+
+const AnimationScriptRoute* GetAnimationScriptRoute()
+{
+    return g_AnimationScriptRoute;
+}
+
+bool GenericAnimationBindingCache::HasScriptPropertyList(const void* scriptClass) const
+{
+    for (const AnimationPropertyList* list : m_Script)
+        if (list->scriptClass == scriptClass)
+            return true;
+    return false;
+}
+
+void GenericAnimationBindingCache::ClearScriptPropertyLists()
+{
+    for (AnimationPropertyList* list : m_Script)
+        delete list;
+    m_Script.clear();
 }
 
 GenericAnimationBindingCache& GetGenericAnimationBindingCache()
@@ -112,9 +153,14 @@ GenericBinding GenericAnimationBindingCache::MakeBinding(const core::string& pat
     binding.attribute = BindingCacheHash(attribute.c_str(), attribute.size());
     binding.typeID = type != nullptr ? type->persistentTypeID : -1;
     binding.isPPtrCurve = pptrCurve ? 1 : 0;
+    // Object-reference curves keep the script too: without it the script
+    // field they animate could not be found.
+    binding.script.m_InstanceID = scriptInstanceID;
     if (!pptrCurve)
     {
-        binding.script.m_InstanceID = scriptInstanceID;
+        const AnimationScriptRoute* route = g_AnimationScriptRoute;
+        if (route != nullptr && route->isEnumField != nullptr && scriptInstanceID != 0 && type != nullptr)
+            binding.isEnum = route->isEnumField(scriptInstanceID, type, attribute) ? 1 : 0;
         if (type != nullptr && type->persistentTypeID == kClipBuildAnimatorTypeID)
         {
             const int32_t index = FindMuscleIndexByHash(binding.attribute);
@@ -155,13 +201,59 @@ const AnimationPropertyList& GenericAnimationBindingCache::GetNativePropertyList
         TypeTreeGenerator generator(tree, 0, &component, size_t(type->size > 0 ? type->size : 0));
         component.VirtualRedirectTransfer(generator);
         BindingCacheWalkNative(tree.Root(), Crc32Begin(), true, list->entries);
-        std::sort(list->entries.begin(), list->entries.end(),
-            [](const AnimationPropertyEntry& a, const AnimationPropertyEntry& b) { return a.attribute < b.attribute; });
-        for (const AnimationPropertyEntry& e : list->entries)
-            list->keys.push_back(e.attribute);
+        BindingCacheSortEntries(*list);
         m_Native[index] = list;
     }
     return *m_Native[index];
+}
+
+const AnimationPropertyList& GenericAnimationBindingCache::GetScriptPropertyList(Zeruz::Component& behaviour, const void* scriptClass)
+{
+    for (const AnimationPropertyList* list : m_Script)
+        if (list->scriptClass == scriptClass)
+            return *list;
+    AnimationPropertyList* list = new AnimationPropertyList;
+    list->scriptClass = scriptClass;
+    list->type = behaviour.GetType();
+    if (g_AnimationScriptRoute != nullptr && g_AnimationScriptRoute->collectEntries != nullptr)
+        g_AnimationScriptRoute->collectEntries(behaviour, list->entries);
+    BindingCacheSortEntries(*list);
+    m_Script.push_back(list);
+    return *list;
+}
+
+namespace
+{
+const RuntimeTypeRecord* BindingCacheLookup(const AnimationPropertyList& list, const GenericBinding& binding, uint8_t* base, Object* target,
+    BoundCurve& bound)
+{
+    const auto key = std::lower_bound(list.keys.begin(), list.keys.end(), binding.attribute);
+    if (key == list.keys.end() || *key != binding.attribute)
+        return nullptr;
+    const AnimationPropertyEntry* it = &list.entries[size_t(key - list.keys.begin())];
+    const bool floatCurve = binding.isPPtrCurve == 0;
+    const bool accepted = floatCurve ? (it->bindType == kBindFloat || it->bindType == kBindFloatToBool || it->bindType == kBindFloatToInt ||
+                                           it->bindType == kBindFloatToEnum)
+                                     : it->bindType == kBindScriptObjectReference;
+    if (!accepted)
+        return nullptr;
+    bound = {base + (it->offset & 0x7fffffffu), uint32_t(it->bindType), nullptr, target};
+    return floatCurve ? BindingCacheValueKind(it->bindType) : it->referencedClass;
+}
+}  // namespace
+
+const RuntimeTypeRecord* GenericAnimationBindingCache::BindScriptValue(const GenericBinding& binding, GameObject& go, BoundCurve& bound)
+{
+    const AnimationScriptRoute* route = g_AnimationScriptRoute;
+    if (route == nullptr || route->findBehaviour == nullptr)
+        return nullptr;
+    const void* scriptClass = nullptr;
+    void* managed = nullptr;
+    Zeruz::Component* behaviour = route->findBehaviour(go, binding.script.m_InstanceID, scriptClass, managed);
+    if (behaviour == nullptr || managed == nullptr)
+        return nullptr;
+    const AnimationPropertyList& list = GetScriptPropertyList(*behaviour, scriptClass);
+    return BindingCacheLookup(list, binding, static_cast<uint8_t*>(managed), behaviour, bound);
 }
 
 const RuntimeTypeRecord* GenericAnimationBindingCache::BindValue(const GenericBinding& binding, Transform& target, BoundCurve& bound)
@@ -177,7 +269,17 @@ const RuntimeTypeRecord* GenericAnimationBindingCache::BindValue(const GenericBi
     if (binding.customType != 0 && binding.customType != kAnimatorCurveCustomType)
     {
         IAnimationBinding* custom = binding.customType < kCustomBindingSlotCount ? m_Custom[binding.customType] : nullptr;
-        Zeruz::Component* component = type != nullptr ? go.QueryComponentByType(type) : nullptr;
+        const AnimationScriptRoute* route = g_AnimationScriptRoute;
+        Zeruz::Component* component = nullptr;
+        if (type != nullptr && route != nullptr && route->behaviourType != nullptr && route->findBehaviour != nullptr &&
+            type->IsDerivedFrom(route->behaviourType))
+        {
+            const void* scriptClass = nullptr;
+            void* managed = nullptr;
+            component = route->findBehaviour(go, binding.script.m_InstanceID, scriptClass, managed);
+        }
+        else if (type != nullptr)
+            component = go.QueryComponentByType(type);
         if (custom == nullptr || component == nullptr)
             return nullptr;
         bound = {nullptr, binding.customType, custom, component};
@@ -197,22 +299,13 @@ const RuntimeTypeRecord* GenericAnimationBindingCache::BindValue(const GenericBi
     }
     if (type->persistentTypeID == kClipBuildAnimatorTypeID)
         return BindingCacheValueKind(kBindFloat);
+    const AnimationScriptRoute* route = g_AnimationScriptRoute;
+    if (route != nullptr && route->behaviourType != nullptr && type->IsDerivedFrom(route->behaviourType))
+        return BindScriptValue(binding, go, bound);
     Zeruz::Component* component = go.QueryComponentByType(type);
     if (component == nullptr)
         return nullptr;
-    const AnimationPropertyList& list = GetNativePropertyList(*component);
-    const auto key = std::lower_bound(list.keys.begin(), list.keys.end(), binding.attribute);
-    if (key == list.keys.end() || *key != binding.attribute)
-        return nullptr;
-    const AnimationPropertyEntry* it = &list.entries[size_t(key - list.keys.begin())];
-    const bool floatCurve = binding.isPPtrCurve == 0;
-    const bool accepted = floatCurve ? (it->bindType == kBindFloat || it->bindType == kBindFloatToBool || it->bindType == kBindFloatToInt ||
-                                           it->bindType == kBindFloatToEnum)
-                                     : it->bindType == kBindScriptObjectReference;
-    if (!accepted)
-        return nullptr;
-    bound = {reinterpret_cast<uint8_t*>(component) + (it->offset & 0x7fffffffu), uint32_t(it->bindType), nullptr, component};
-    return floatCurve ? BindingCacheValueKind(it->bindType) : it->referencedClass;
+    return BindingCacheLookup(GetNativePropertyList(*component), binding, reinterpret_cast<uint8_t*>(component), component, bound);
 }
 
 float GetBoundCurveFloatValue(const BoundCurve& bound)
@@ -267,6 +360,34 @@ bool SetBoundCurveFloatValueSlow(const BoundCurve& bound, float value)
                 bound.customBinding->SetFloatValue(bound, value);
             return false;
     }
+}
+
+int32_t GetBoundCurveObjectValue(const BoundCurve& bound)
+{
+    if (bound.bindType == kBindScriptObjectReference)
+    {
+        const AnimationScriptRoute* route = g_AnimationScriptRoute;
+        return route != nullptr && route->getObjectValue != nullptr ? route->getObjectValue(bound) : 0;
+    }
+    return bound.customBinding != nullptr ? bound.customBinding->GetPPtrValue(bound) : 0;
+}
+
+bool SetBoundCurveObjectValue(const BoundCurve& bound, int32_t instanceID)
+{
+    if (bound.bindType == kBindScriptObjectReference)
+    {
+        const AnimationScriptRoute* route = g_AnimationScriptRoute;
+        return route != nullptr && route->setObjectValue != nullptr && route->setObjectValue(bound, instanceID);
+    }
+    if (bound.customBinding != nullptr)
+        bound.customBinding->SetPPtrValue(bound, instanceID);
+    return false;
+}
+
+void NotifyAnimatedObject(Object& object)
+{
+    // The awake mode of values written by animation.
+    object.AwakeFromLoad(16);
 }
 
 bool IsAnimatorCurve(const GenericBinding& binding)

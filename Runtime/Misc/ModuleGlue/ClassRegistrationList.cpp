@@ -2,6 +2,7 @@
 
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationScriptBindings.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
@@ -92,6 +93,8 @@ void RegisterAllClasses()
     RegisterRendererClasses();
     // The particle system component.
     RegisterParticleSystemClasses();
-    // Animation clips, with their base, the motion.
+    // Animation clips, with their base, the motion; animated values reach
+    // script fields through the binding cache's script half.
     RegisterAnimationClipClass();
+    InstallAnimationScriptBindings();
 }
