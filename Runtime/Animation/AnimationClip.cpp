@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <new>
 
 #include "Runtime/Animation/AnimationClipBuild.h"
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/HumanTrait/HumanTrait.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/AnimationCurveEvaluate.h"
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Misc/Crc32.h"
 #include "Runtime/Animation/kinema/cliprootmotion.h"
@@ -30,8 +33,31 @@ Object* CreateAnimationClipObject(MemLabelId label, ObjectCreationMode mode)
     return new (memory) AnimationClip(label);
 }
 
+template<class T>
+T EvaluateClipCurveForBaking(const AnimationCurveTpl<T>& curve, float time)
+{
+    return curve.EvaluateWithoutCache(time);
+}
+
+// Weighted segments are sampled into plain keys at the clip's rate for the
+// builders, which only know plain segments.  The copies live in the list
+// given, through the whole build.
+template<class Record, class List>
+const Record& PlainClipCurve(const Record& source, List& copies, float sampleRate)
+{
+    if (!IsWeightedCurve(source.curve))
+        return source;
+    copies.push_back(source);
+    BakeWeightedCurveSegments(source.curve, copies.back().curve, sampleRate);
+    return copies.back();
+}
+
 void InitAnimationClipClass()
 {
+    // Baking weighted segments samples curves through the engine's evaluation.
+    SetCurveEvaluator(&EvaluateClipCurveForBaking<float>);
+    SetCurveEvaluator(&EvaluateClipCurveForBaking<Vector3f>);
+    SetCurveEvaluator(&EvaluateClipCurveForBaking<Quaternionf>);
     RegisterSerializedFieldRename("AnimationClip", "m_UseCompression", "m_Compressed");
     RegisterSerializedFieldRename("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
 }
@@ -204,6 +230,26 @@ float AnimationClip::GetLength() const
     return m_MuscleClip->m_StopTime - m_MuscleClip->m_StartTime;
 }
 
+float AnimationClip::GetAverageAngularSpeed() const
+{
+    return m_MuscleClip != nullptr && m_MuscleClipSize != 0 ? m_MuscleClip->m_AverageAngularSpeed : 0.0f;
+}
+
+Vector3f AnimationClip::GetAverageSpeed() const
+{
+    if (m_MuscleClip == nullptr || m_MuscleClipSize == 0)
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    const kinema::float3& v = m_MuscleClip->m_AverageSpeed;
+    return Vector3f(v.x, v.y, v.z);
+}
+
+float AnimationClip::GetApparentSpeed() const
+{
+    const Vector3f v = GetAverageSpeed();
+    const float halfAngular = GetAverageAngularSpeed() / 2.0f;
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) * (halfAngular * halfAngular + 1.0f);
+}
+
 void AnimationClip::FireEvents(const AnimationClipEventRange& range, EventFunction fire, void* user) const
 {
     const float a = range.currentTime;
@@ -279,25 +325,33 @@ void AnimationClip::BuildRuntimeClip()
     }
     // Every group stays open: the size and spacing rules choose per curve.
     const bool forceStream = false;
-    for (const Vector3Curve& c : m_PositionCurves)
+    // The record keeps pointers: the copies must not move.
+    std::deque<Vector3Curve> plainVectors;
+    std::deque<QuaternionCurve> plainRotations;
+    std::deque<FloatCurve> plainFloats;
+    for (const Vector3Curve& source : m_PositionCurves)
     {
+        const Vector3Curve& c = PlainClipCurve(source, plainVectors, record.sampleRate);
         ::AddPositionCurve(record, c, forceStream);
         m_HasGenericRootTransform |= c.path.empty();
     }
-    for (const QuaternionCurve& c : m_RotationCurves)
+    for (const QuaternionCurve& source : m_RotationCurves)
     {
+        const QuaternionCurve& c = PlainClipCurve(source, plainRotations, record.sampleRate);
         ::AddRotationCurve(record, c, forceStream);
         m_HasGenericRootTransform |= c.path.empty();
     }
-    for (const Vector3Curve& c : m_EulerCurves)
+    for (const Vector3Curve& source : m_EulerCurves)
     {
+        const Vector3Curve& c = PlainClipCurve(source, plainVectors, record.sampleRate);
         ::AddEulerCurve(record, c, kRotationOrderZXY, forceStream);
         m_HasGenericRootTransform |= c.path.empty();
     }
-    for (const Vector3Curve& c : m_ScaleCurves)
-        ::AddScaleCurve(record, c, forceStream);
-    for (const FloatCurve& c : m_FloatCurves)
+    for (const Vector3Curve& source : m_ScaleCurves)
+        ::AddScaleCurve(record, PlainClipCurve(source, plainVectors, record.sampleRate), forceStream);
+    for (const FloatCurve& source : m_FloatCurves)
     {
+        const FloatCurve& c = PlainClipCurve(source, plainFloats, record.sampleRate);
         if (c.classID == nullptr)
         {
             const core::string where = c.path.empty() ? core::string() : core::string(" (") + c.path + ")";
@@ -305,13 +359,9 @@ void AnimationClip::BuildRuntimeClip()
                 c.attribute.c_str(), where.c_str(), GetName());
             continue;
         }
-        GenericBinding binding;
-        binding.path = HashClipBindingPath(c.path);
-        binding.attribute = ClipAttributeHash(c.attribute);
-        binding.typeID = c.classID->persistentTypeID;
-        binding.script = c.script;
-        if (binding.typeID == kClipBuildAnimatorTypeID)
-            binding.customType = kClipBuildAnimatorCurveCustomType;
+        // Through the cache: animator curves become their slot index, enum
+        // fields and custom bindings are marked.
+        const GenericBinding binding = GetGenericAnimationBindingCache().MakeBinding(c.path, c.classID, c.script.m_InstanceID, c.attribute, false);
         ::AddFloatCurve(record, c.curve, binding, forceStream);
     }
     for (const PPtrCurve& c : m_PPtrCurves)

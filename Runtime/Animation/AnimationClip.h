@@ -95,6 +95,11 @@ public:
 
     std::pair<float, float> GetRange();
     float GetLength() const;
+    // From the runtime constant; 0 (zero) without a usable one.
+    float GetAverageAngularSpeed() const;
+    Vector3f GetAverageSpeed() const;
+    // |average speed| x ((angular speed / 2)^2 + 1).
+    float GetApparentSpeed() const;
     bool IsLooping() const { return m_MuscleClip != nullptr && m_MuscleClip->m_LoopTime; }
     bool IsLegacy() const { return m_Legacy; }
     void SetLegacy(bool legacy) { m_Legacy = legacy; }

@@ -8,6 +8,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationClipBuild.h"
 #include "Runtime/Animation/HumanTrait/HumanTrait.h"
+#include "Runtime/Animation/kinema/clipsampling.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/StaticInitializer.h"
@@ -137,6 +138,9 @@ TEST(AnimationClipBuildTests, BuildPlacesGroupsAndAnimatorCurvesInValueOrder)
     ASSERT_EQ(bindings.size(), 3u);
     EXPECT_EQ(bindings[0].path, HashClipBindingPath("Child"));
     EXPECT_EQ(bindings[1].attribute, uint32_t(kBindTransformPosition));
+    // An animator curve is bound by its slot.
+    EXPECT_EQ(bindings[2].attribute, 20u);
+    EXPECT_EQ(bindings[2].customType, kClipBuildAnimatorCurveCustomType);
     DestroySingleObject(clip);
 }
 
@@ -232,7 +236,44 @@ TEST(AnimationClipBuildTests, TheBuildMeasuresRootMotionFromTheCurves)
     ASSERT_NE(constant, nullptr);
     EXPECT_NEAR(constant->m_StopX.t.z - constant->m_StartX.t.z, 2.0f, 1e-4f);
     EXPECT_NEAR(constant->m_AverageSpeed.z, 2.0f, 1e-3f);
+    EXPECT_NEAR(clip->GetAverageSpeed().z, 2.0f, 1e-3f);
+    EXPECT_NEAR(clip->GetAverageAngularSpeed(), 0.0f, 1e-4f);
+    EXPECT_NEAR(clip->GetApparentSpeed(), 2.0f, 1e-3f);
     ASSERT_EQ(constant->m_ValueArrayCount, 2u);
     EXPECT_NEAR(constant->m_ValueArrayDelta[0].m_Stop, 2.0f, 1e-4f);
+    DestroySingleObject(clip);
+}
+
+TEST(AnimationClipBuildTests, WeightedSegmentsAreSampledIntoThePlayedCurve)
+{
+    // Heavy weights pull the segment far from the plain curve with the
+    // same slopes.
+    AnimationCurve weighted = ClipTestFloatCurve({{0.0f, 0.0f}, {1.0f, 1.0f}}, 3.0f);
+    weighted.GetKey(0).weightedMode = kWeightedModeOut;
+    weighted.GetKey(0).outWeight = 0.9f;
+    weighted.GetKey(1).weightedMode = kWeightedModeIn;
+    weighted.GetKey(1).inWeight = 0.9f;
+    AnimationCurve plain = ClipTestFloatCurve({{0.0f, 0.0f}, {1.0f, 1.0f}}, 3.0f);
+
+    AnimationClip* clip = ClipTestNewClip();
+    clip->SetSampleRate(30.0f);
+    clip->AddFloatCurve(weighted, "", TypeOf<NamedObject>(), "m_Value");
+    clip->BuildRuntimeClip();
+    ASSERT_GT(clip->GetRuntimeConstantSize(), 0u);
+    const kinema::Clip& data = *clip->GetRuntimeConstant()->m_Clip;
+    kinema::memory::ChainedAllocator alloc{1 << 16, kMemAnimation};
+    kinema::ClipMemory* memory = kinema::CreateClipMemory(data, alloc);
+    kinema::ClipOutput* output = kinema::CreateClipOutput(data, alloc);
+    for (float t : {0.2f, 0.3f, 0.8f})
+    {
+        kinema::EvaluateClip(data, t, *memory, *output);
+        const float expected = weighted.EvaluateWithoutCache(t);
+        EXPECT_GT(std::fabs(expected - plain.EvaluateWithoutCache(t)), 0.02f) << t;
+        EXPECT_NEAR(output->m_Values[0], expected, 5e-3f) << t;
+    }
+    kinema::DestroyClipOutput(output, alloc);
+    kinema::DestroyClipMemory(memory, alloc);
+    // The authored curve keeps its weighted keys.
+    EXPECT_EQ(clip->GetFloatCurves()[0].curve.GetKeyCount(), 2);
     DestroySingleObject(clip);
 }
