@@ -173,13 +173,15 @@ void AnimationClip::AddScaleCurve(const AnimationCurveVec3& curve, const core::s
     CurvesChanged(false);
 }
 
-void AnimationClip::AddFloatCurve(const AnimationCurve& curve, const core::string& path, const RuntimeTypeRecord* type, const core::string& attribute)
+void AnimationClip::AddFloatCurve(const AnimationCurve& curve, const core::string& path, const RuntimeTypeRecord* type, const core::string& attribute,
+    int32_t scriptInstanceID)
 {
     FloatCurve added;
     added.curve = curve;
     added.path = path;
     added.classID = type;
     added.attribute = attribute;
+    added.script.m_InstanceID = scriptInstanceID;
     m_FloatCurves.push_back(added);
     CurvesChanged(false);
 }

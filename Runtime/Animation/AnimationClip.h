@@ -88,7 +88,9 @@ public:
     void AddScaleCurve(const AnimationCurveVec3& curve, const core::string& path);
     // The binding's type and attribute come from the class and attribute
     // given here; a curve without a class cannot be built.
-    void AddFloatCurve(const AnimationCurve& curve, const core::string& path, const RuntimeTypeRecord* type, const core::string& attribute);
+    // A curve on a script field names the script asset too.
+    void AddFloatCurve(const AnimationCurve& curve, const core::string& path, const RuntimeTypeRecord* type, const core::string& attribute,
+        int32_t scriptInstanceID = 0);
     void AddPPtrCurve(const PPtrCurve& curve);
     // Kept in time order.
     void AddEvent(const AnimationEvent& event);

@@ -72,17 +72,19 @@ void BindingCacheWalkNative(const TypeTreeIterator& parent, uint32_t parentState
     }
 }
 
+// The value kinds are the plain message types' records.  At namespace
+// scope: every bind asks, and a function-local static costs a guard each time.
+RuntimeTypeRecord g_BindingCacheFloatKind, g_BindingCacheIntKind, g_BindingCacheBoolKind;
+
 const RuntimeTypeRecord* BindingCacheValueKind(int32_t bindType)
 {
-    // The value kinds are the plain message types' records.
-    static RuntimeTypeRecord s_Float, s_Int, s_Bool;
     switch (bindType)
     {
-        case kBindFloat: return &s_Float;
+        case kBindFloat: return &g_BindingCacheFloatKind;
         case kBindFloatToInt:
-        case kBindFloatToEnum: return &s_Int;
+        case kBindFloatToEnum: return &g_BindingCacheIntKind;
         case kBindFloatToBool:
-        case kBindGameObjectActive: return &s_Bool;
+        case kBindGameObjectActive: return &g_BindingCacheBoolKind;
         default: return nullptr;
     }
 }
@@ -100,6 +102,8 @@ GenericAnimationBindingCache::~GenericAnimationBindingCache()
 void SetAnimationScriptRoute(const AnimationScriptRoute* route)
 {
     g_AnimationScriptRoute = route;
+    // The remembered class's route depends on the script half.
+    GetGenericAnimationBindingCache().ForgetLastType();
 }
 
 const AnimationScriptRoute* GetAnimationScriptRoute()
@@ -224,8 +228,9 @@ const AnimationPropertyList& GenericAnimationBindingCache::GetScriptPropertyList
 
 namespace
 {
-const RuntimeTypeRecord* BindingCacheLookup(const AnimationPropertyList& list, const GenericBinding& binding, uint8_t* base, Object* target,
-    BoundCurve& bound)
+// The bound property is cleared by the caller before the lookup.
+inline __attribute__((always_inline)) const RuntimeTypeRecord* BindingCacheLookup(const AnimationPropertyList& list, const GenericBinding& binding,
+    uint8_t* base, Object* target, BoundCurve& bound)
 {
     const auto key = std::lower_bound(list.keys.begin(), list.keys.end(), binding.attribute);
     if (key == list.keys.end() || *key != binding.attribute)
@@ -264,8 +269,13 @@ const RuntimeTypeRecord* GenericAnimationBindingCache::BindValue(const GenericBi
     {
         m_LastType = FindTypeByPersistentTypeID(binding.typeID);
         m_LastTypeID = binding.typeID;
+        const AnimationScriptRoute* route = g_AnimationScriptRoute;
+        m_LastTypeIsNative = m_LastType != nullptr && m_LastType != TypeOf<GameObject>() && m_LastType->persistentTypeID != kClipBuildAnimatorTypeID &&
+                             (route == nullptr || route->behaviourType == nullptr || !m_LastType->IsDerivedFrom(route->behaviourType));
     }
     const RuntimeTypeRecord* type = m_LastType;
+    if (binding.customType == 0 && m_LastTypeIsNative)
+        return BindNativeValue(binding, go, *type, bound);
     if (binding.customType != 0 && binding.customType != kAnimatorCurveCustomType)
     {
         IAnimationBinding* custom = binding.customType < kCustomBindingSlotCount ? m_Custom[binding.customType] : nullptr;
@@ -302,10 +312,26 @@ const RuntimeTypeRecord* GenericAnimationBindingCache::BindValue(const GenericBi
     const AnimationScriptRoute* route = g_AnimationScriptRoute;
     if (route != nullptr && route->behaviourType != nullptr && type->IsDerivedFrom(route->behaviourType))
         return BindScriptValue(binding, go, bound);
-    Zeruz::Component* component = go.QueryComponentByType(type);
-    if (component == nullptr)
-        return nullptr;
-    return BindingCacheLookup(GetNativePropertyList(*component), binding, reinterpret_cast<uint8_t*>(component), component, bound);
+    return BindNativeValue(binding, go, *type, bound);
+}
+
+const RuntimeTypeRecord* GenericAnimationBindingCache::BindNativeValue(const GenericBinding& binding, GameObject& go, const RuntimeTypeRecord& type,
+    BoundCurve& bound)
+{
+    // The component list's cached class index finds both the component and
+    // its class's list slot, without asking the component for its type.
+    const uint32_t first = type.runtimeTypeIndex, span = type.descendantCount;
+    for (const ComponentPair& pair : go.GetComponentList())
+    {
+        if (pair.typeIndex - first >= span)
+            continue;
+        Zeruz::Component* component = pair.component;
+        const AnimationPropertyList* list = pair.typeIndex < m_Native.size() ? m_Native[pair.typeIndex] : nullptr;
+        if (list == nullptr)
+            list = &GetNativePropertyList(*component);
+        return BindingCacheLookup(*list, binding, reinterpret_cast<uint8_t*>(component), component, bound);
+    }
+    return nullptr;
 }
 
 float GetBoundCurveFloatValue(const BoundCurve& bound)

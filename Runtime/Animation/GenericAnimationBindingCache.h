@@ -115,11 +115,13 @@ public:
     // The script class's list, built on first use from the behaviour.
     const AnimationPropertyList& GetScriptPropertyList(Zeruz::Component& behaviour, const void* scriptClass);
     bool HasScriptPropertyList(const void* scriptClass) const;
+    void ForgetLastType() { m_LastType = nullptr; }
     // Script classes go away with the scripting host's class caches.
     void ClearScriptPropertyLists();
 
 private:
     const RuntimeTypeRecord* BindScriptValue(const GenericBinding& binding, GameObject& go, BoundCurve& bound);
+    const RuntimeTypeRecord* BindNativeValue(const GenericBinding& binding, GameObject& go, const RuntimeTypeRecord& type, BoundCurve& bound);
 
     struct RegisteredClass
     {
@@ -133,6 +135,8 @@ private:
     // Bindings come in runs of one class: the last class looked up.
     int32_t m_LastTypeID = -1;
     const RuntimeTypeRecord* m_LastType = nullptr;
+    // Neither GameObject, Animator nor a script class: the plain route.
+    bool m_LastTypeIsNative = false;
     uint32_t m_IsActiveHash;
 };
 

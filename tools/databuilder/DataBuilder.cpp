@@ -561,7 +561,8 @@ private:
         if (Avatar* avatar = dynamic_cast<Avatar*>(o))
             return ApplyAvatarField(*avatar, key, values, error);
         if (AnimationClip* clip = dynamic_cast<AnimationClip*>(o))
-            return ApplyAnimationClipField(*clip, key, values, error);
+            return ApplyAnimationClipField(*clip, key, values, error,
+                [&](const std::string& reference, const RuntimeTypeRecord* type) { return Find(file, reference, type); });
         if (AudioClip* clip = dynamic_cast<AudioClip*>(o))
             return ApplyAudioClipField(*clip, file.name + ".resource", key, values, error);
         if (AudioSource* source = dynamic_cast<AudioSource*>(o))
