@@ -16,6 +16,7 @@
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Misc/Crc32.h"
 #include "Runtime/Animation/kinema/cliprootmotion.h"
+#include "Runtime/Animation/kinema/clipsampling.h"
 #include "Runtime/Animation/kinema/clipmuscletransfer.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Serialize/TransferImplementation.h"
@@ -407,6 +408,7 @@ void AnimationClip::BuildRuntimeClip()
         // the average speeds over 20 intervals.
         kinema::ComputeClipStartStop(*m_MuscleClip, kinema::IsHumanClip(*m_MuscleClip));
         kinema::ComputeClipAverageSpeed(*m_MuscleClip, 20);
+        FillAdditiveReferencePose();
         m_MuscleClipSize = uint32_t(kinema::WriteClipMuscleConstantBlob(*m_MuscleClip).size());
     }
     else
@@ -415,6 +417,109 @@ void AnimationClip::BuildRuntimeClip()
         m_MuscleClipSize = 0;
     }
     m_CachedRange = {kClipRangeEmptyStart, -kClipRangeEmptyStart};
+}
+
+namespace
+{
+// How many values of the clip a binding drives.
+uint32_t ClipBindingValueCount(const GenericBinding& b)
+{
+    if (b.typeID != kClipBuildTransformTypeID)
+        return 1;
+    return b.attribute == kBindTransformRotation ? 4 : 3;
+}
+
+bool ClipBindingsMatch(const GenericBinding& a, const GenericBinding& b)
+{
+    return a.path == b.path && a.typeID == b.typeID && a.script.m_InstanceID == b.script.m_InstanceID && a.isPPtrCurve == b.isPPtrCurve &&
+           (a.attribute == b.attribute || (a.typeID == kClipBuildTransformTypeID && a.attribute == kBindTransformRotation &&
+                                              b.attribute == kBindTransformEuler));
+}
+
+std::vector<float> SampleClipValues(const kinema::ClipMuscleConstant& constant, float time)
+{
+    std::vector<float> values;
+    const kinema::Clip* clip = constant.m_Clip.Get();
+    if (clip == nullptr)
+        return values;
+    kinema::memory::HeapAllocator temp(kMemTempAlloc);
+    kinema::ClipMemory* memory = kinema::CreateClipMemory(*clip, temp);
+    kinema::ClipOutput* output = kinema::CreateClipOutput(*clip, temp);
+    kinema::EvaluateClip(*clip, time, *memory, *output);
+    values.assign(output->m_Values, output->m_Values + output->m_Count);
+    kinema::DestroyClipOutput(output, temp);
+    kinema::DestroyClipMemory(memory, temp);
+    return values;
+}
+}  // namespace
+
+// The reference clip's values at the reference time, one per value of this
+// clip: transform and property values bound on both sides (a reference
+// rotation stored as Euler angles turned into a quaternion), animator curves
+// through both slot tables.  Values the reference does not animate keep this
+// clip's own value at that time, so they add nothing.
+void AnimationClip::FillAdditiveReferencePose()
+{
+    if (!m_Settings.hasAdditiveReferencePose)
+        return;
+    Object* o = Object::IDToPointer(m_Settings.additiveReferencePoseClip.m_InstanceID);
+    AnimationClip* reference = o != nullptr && o->Is<AnimationClip>() ? static_cast<AnimationClip*>(o) : nullptr;
+    if (reference == nullptr)
+        return;
+    // A clip that names this one back finds this constant already made.
+    reference->EnsureRuntimeClip();
+    if (reference->m_MuscleClip == nullptr || (reference->m_MuscleClipSize == 0 && reference != this))
+        return;
+    const float time = m_Settings.additiveReferencePoseTime;
+    const kinema::ClipMuscleConstant& ref = *reference->m_MuscleClip;
+    const std::vector<float> own = SampleClipValues(*m_MuscleClip, time);
+    const std::vector<float> theirs = SampleClipValues(ref, time);
+    const uint32_t count = m_MuscleClip->m_ValueArrayCount;
+    kinema::AllocateBlobArray(m_MuscleClip->m_ValueArrayReferencePoseCount, m_MuscleClip->m_ValueArrayReferencePose, count, m_Allocator);
+    float* pose = m_MuscleClip->m_ValueArrayReferencePose.Get();
+    for (uint32_t i = 0; i < count; ++i)
+        pose[i] = i < own.size() ? own[i] : 0.0f;
+
+    const dynamic_array<GenericBinding>& mine = m_ClipBindingConstant.genericBindings;
+    const dynamic_array<GenericBinding>& other = reference->m_ClipBindingConstant.genericBindings;
+    std::vector<uint32_t> otherFirst(other.size() + 1, 0);
+    for (size_t j = 0; j < other.size(); ++j)
+        otherFirst[j + 1] = otherFirst[j] + ClipBindingValueCount(other[j]);
+    uint32_t first = 0;
+    for (const GenericBinding& b : mine)
+    {
+        const uint32_t n = ClipBindingValueCount(b);
+        if (b.typeID == kClipBuildAnimatorTypeID && b.customType == kClipBuildAnimatorCurveCustomType)
+        {
+            const int32_t at = b.attribute < uint32_t(kinema::ClipMuscleConstant::kMuscleSlotCount) ? ref.m_IndexArray[b.attribute] : -1;
+            if (at >= 0 && size_t(at) < theirs.size() && first < count)
+                pose[first] = theirs[size_t(at)];
+            first += n;
+            continue;
+        }
+        for (size_t j = 0; j < other.size(); ++j)
+        {
+            if (!ClipBindingsMatch(b, other[j]) || otherFirst[j] + ClipBindingValueCount(other[j]) > theirs.size() || first + n > count)
+                continue;
+            const float* v = theirs.data() + otherFirst[j];
+            if (b.attribute != other[j].attribute)
+            {
+                // Degrees in the curves; the Euler binding keeps its order
+                // in the custom-type byte.
+                const float toRadians = 0.017453292f;
+                const Quaternionf q = EulerToQuaternion(Vector3f(v[0] * toRadians, v[1] * toRadians, v[2] * toRadians), other[j].customType);
+                pose[first] = q.x;
+                pose[first + 1] = q.y;
+                pose[first + 2] = q.z;
+                pose[first + 3] = q.w;
+            }
+            else
+                for (uint32_t k = 0; k < n; ++k)
+                    pose[first + k] = v[k];
+            break;
+        }
+        first += n;
+    }
 }
 
 bool AnimationClip::IsHumanMotion() const

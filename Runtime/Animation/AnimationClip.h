@@ -132,6 +132,7 @@ public:
 
 private:
     void CurvesChanged(bool clearRuntime);
+    void FillAdditiveReferencePose();
 
     kinema::memory::ChainedAllocator m_Allocator;
     float m_SampleRate = 60.0f;

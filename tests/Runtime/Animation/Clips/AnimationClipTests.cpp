@@ -277,3 +277,62 @@ TEST(AnimationClipBuildTests, WeightedSegmentsAreSampledIntoThePlayedCurve)
     EXPECT_EQ(clip->GetFloatCurves()[0].curve.GetKeyCount(), 2);
     DestroySingleObject(clip);
 }
+
+namespace
+{
+AnimationCurveQuat ClipTestRotationCurve(const std::vector<std::pair<float, Quaternionf>>& keys)
+{
+    std::vector<KeyframeTpl<Quaternionf>> k;
+    for (const auto& [t, q] : keys)
+    {
+        KeyframeTpl<Quaternionf> key;
+        key.time = t;
+        key.value = q;
+        k.push_back(key);
+    }
+    AnimationCurveQuat curve;
+    curve.Assign(k.data(), k.size());
+    return curve;
+}
+}  // namespace
+
+TEST(AnimationClipBuildTests, AdditiveClipsStoreTheReferencePoseOfEachValue)
+{
+    const RuntimeTypeRecord* animator = GetOrCreateUnregisteredTypeRecord(kClipBuildAnimatorTypeID);
+    const core::string muscle = GetMuscleBindingTable().names[20];
+    // The reference holds still: an arm position, the hips turned a quarter
+    // about y as Euler angles, and an animator curve.
+    AnimationClip* reference = ClipTestNewClip();
+    reference->AddPositionCurve(ClipTestVectorCurve({{0.0f, Vector3f(5, 6, 7)}, {1.0f, Vector3f(5, 6, 7)}}), "Arm");
+    reference->AddEulerCurve(ClipTestVectorCurve({{0.0f, Vector3f(0, 90, 0)}, {1.0f, Vector3f(0, 90, 0)}}), "Hips");
+    reference->AddFloatCurve(ClipTestFloatCurve({{0.0f, 0.25f}, {1.0f, 0.25f}}), "", animator, muscle);
+
+    // Every curve of the additive clip streams (two keys over ten seconds):
+    // values arm 0-2, hips 3-6, the property 7, the animator curve 8.
+    AnimationClip* clip = ClipTestNewClip();
+    clip->AddPositionCurve(ClipTestVectorCurve({{0.0f, Vector3f(0, 0, 0)}, {10.0f, Vector3f(1, 1, 1)}}), "Arm");
+    clip->AddRotationCurve(ClipTestRotationCurve({{0.0f, Quaternionf(0, 0, 0, 1)}, {10.0f, Quaternionf(1, 0, 0, 0)}}), "Hips");
+    clip->AddFloatCurve(ClipTestFloatCurve({{0.0f, 0.0f}, {10.0f, 10.0f}}, 1.0f), "", TypeOf<NamedObject>(), "m_Value");
+    clip->AddFloatCurve(ClipTestFloatCurve({{0.0f, 0.0f}, {10.0f, 1.0f}}), "", animator, muscle);
+    clip->GetSettings().hasAdditiveReferencePose = true;
+    clip->GetSettings().additiveReferencePoseClip.m_InstanceID = reference->GetInstanceID();
+    clip->GetSettings().additiveReferencePoseTime = 0.5f;
+    clip->BuildRuntimeClip();
+
+    const kinema::ClipMuscleConstant* constant = clip->GetRuntimeConstant();
+    ASSERT_NE(constant, nullptr);
+    ASSERT_EQ(constant->m_ValueArrayCount, 9u);
+    ASSERT_EQ(constant->m_ValueArrayReferencePoseCount, 9u);
+    const float* pose = constant->m_ValueArrayReferencePose.Get();
+    const float half = std::sqrt(0.5f);
+    const float expected[] = {5, 6, 7, 0, half, 0, half, 0.5f, 0.25f};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(pose[i], expected[i], 1e-4f) << i;
+
+    // Without the flag nothing is stored.
+    clip->GetSettings().hasAdditiveReferencePose = false;
+    clip->BuildRuntimeClip();
+    EXPECT_EQ(clip->GetRuntimeConstant()->m_ValueArrayReferencePoseCount, 0u);
+    DestroySingleObject(clip);
+    DestroySingleObject(reference);
+}
