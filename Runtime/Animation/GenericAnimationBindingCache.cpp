@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "Runtime/Animation/AnimationClipBuild.h"
 #include "Runtime/Animation/HumanTrait/HumanTrait.h"
@@ -23,16 +24,29 @@ const uint32_t kBindingCacheNoBindMetaBit = 1u << 23;
 const uint32_t kBindingCacheUInt8MetaBit = 1u << 8;
 
 const AnimationScriptRoute* g_AnimationScriptRoute = nullptr;
-
-void BindingCacheSortEntries(AnimationPropertyList& list)
-{
-    std::sort(list.entries.begin(), list.entries.end(),
-        [](const AnimationPropertyEntry& a, const AnimationPropertyEntry& b) { return a.attribute < b.attribute; });
-    list.keys.clear();
-    for (const AnimationPropertyEntry& e : list.entries)
-        list.keys.push_back(e.attribute);
-}
 }  // namespace
+
+AnimationPropertyList* AnimationPropertyList::Create(const void* scriptClass, const RuntimeTypeRecord* type, std::vector<AnimationPropertyEntry>& entries)
+{
+    std::sort(entries.begin(), entries.end(), [](const AnimationPropertyEntry& a, const AnimationPropertyEntry& b) { return a.attribute < b.attribute; });
+    const uint32_t count = uint32_t(entries.size());
+    static_assert(sizeof(AnimationPropertyList) % alignof(AnimationPropertyEntry) == 0, "entries follow the keys aligned");
+    void* block = ::operator new(sizeof(AnimationPropertyList) + KeyBytes(count) + sizeof(AnimationPropertyEntry) * count);
+    AnimationPropertyList* list = new (block) AnimationPropertyList{scriptClass, type, count};
+    uint32_t* keys = const_cast<uint32_t*>(list->Keys());
+    AnimationPropertyEntry* out = const_cast<AnimationPropertyEntry*>(list->Entries());
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        keys[i] = entries[i].attribute;
+        new (&out[i]) AnimationPropertyEntry(entries[i]);
+    }
+    return list;
+}
+
+void AnimationPropertyList::Destroy(AnimationPropertyList* list)
+{
+    ::operator delete(static_cast<void*>(list));
+}
 
 int32_t GetAnimationNodeBindType(const TypeTreeIterator& node)
 {
@@ -95,7 +109,7 @@ GenericAnimationBindingCache::GenericAnimationBindingCache() : m_IsActiveHash(Bi
 GenericAnimationBindingCache::~GenericAnimationBindingCache()
 {
     for (AnimationPropertyList* list : m_Native)
-        delete list;
+        AnimationPropertyList::Destroy(list);
     ClearScriptPropertyLists();
 }
 
@@ -122,7 +136,7 @@ bool GenericAnimationBindingCache::HasScriptPropertyList(const void* scriptClass
 void GenericAnimationBindingCache::ClearScriptPropertyLists()
 {
     for (AnimationPropertyList* list : m_Script)
-        delete list;
+        AnimationPropertyList::Destroy(list);
     m_Script.clear();
 }
 
@@ -199,14 +213,12 @@ const AnimationPropertyList& GenericAnimationBindingCache::GetNativePropertyList
         m_Native.resize(size_t(index) + 1, nullptr);
     if (m_Native[index] == nullptr)
     {
-        AnimationPropertyList* list = new AnimationPropertyList;
-        list->type = type;
         TypeTree tree;
         TypeTreeGenerator generator(tree, 0, &component, size_t(type->size > 0 ? type->size : 0));
         component.VirtualRedirectTransfer(generator);
-        BindingCacheWalkNative(tree.Root(), Crc32Begin(), true, list->entries);
-        BindingCacheSortEntries(*list);
-        m_Native[index] = list;
+        std::vector<AnimationPropertyEntry> entries;
+        BindingCacheWalkNative(tree.Root(), Crc32Begin(), true, entries);
+        m_Native[index] = AnimationPropertyList::Create(nullptr, type, entries);
     }
     return *m_Native[index];
 }
@@ -216,12 +228,10 @@ const AnimationPropertyList& GenericAnimationBindingCache::GetScriptPropertyList
     for (const AnimationPropertyList* list : m_Script)
         if (list->scriptClass == scriptClass)
             return *list;
-    AnimationPropertyList* list = new AnimationPropertyList;
-    list->scriptClass = scriptClass;
-    list->type = behaviour.GetType();
+    std::vector<AnimationPropertyEntry> entries;
     if (g_AnimationScriptRoute != nullptr && g_AnimationScriptRoute->collectEntries != nullptr)
-        g_AnimationScriptRoute->collectEntries(behaviour, list->entries);
-    BindingCacheSortEntries(*list);
+        g_AnimationScriptRoute->collectEntries(behaviour, entries);
+    AnimationPropertyList* list = AnimationPropertyList::Create(scriptClass, behaviour.GetType(), entries);
     m_Script.push_back(list);
     return *list;
 }
@@ -232,10 +242,11 @@ namespace
 inline __attribute__((always_inline)) const RuntimeTypeRecord* BindingCacheLookup(const AnimationPropertyList& list, const GenericBinding& binding,
     uint8_t* base, Object* target, BoundCurve& bound)
 {
-    const auto key = std::lower_bound(list.keys.begin(), list.keys.end(), binding.attribute);
-    if (key == list.keys.end() || *key != binding.attribute)
+    const uint32_t* keys = list.Keys();
+    const uint32_t* key = std::lower_bound(keys, keys + list.count, binding.attribute);
+    if (key == keys + list.count || *key != binding.attribute)
         return nullptr;
-    const AnimationPropertyEntry* it = &list.entries[size_t(key - list.keys.begin())];
+    const AnimationPropertyEntry* it = &list.Entries()[key - keys];
     const bool floatCurve = binding.isPPtrCurve == 0;
     const bool accepted = floatCurve ? (it->bindType == kBindFloat || it->bindType == kBindFloatToBool || it->bindType == kBindFloatToInt ||
                                            it->bindType == kBindFloatToEnum)

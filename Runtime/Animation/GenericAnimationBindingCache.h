@@ -61,12 +61,25 @@ struct AnimationPropertyEntry
     const RuntimeTypeRecord* referencedClass;
 };
 
+// One block: this header, the entries' attributes (searched alone, right
+// after the header), then the entries, both sorted by attribute.
 struct AnimationPropertyList
 {
-    const void* scriptClass = nullptr;
-    const RuntimeTypeRecord* type = nullptr;
-    std::vector<AnimationPropertyEntry> entries;  // sorted by attribute
-    std::vector<uint32_t> keys;                   // the entries' attributes, searched alone
+    const void* scriptClass;
+    const RuntimeTypeRecord* type;
+    uint32_t count;
+
+    const uint32_t* Keys() const { return reinterpret_cast<const uint32_t*>(this + 1); }
+    const AnimationPropertyEntry* Entries() const
+    {
+        return reinterpret_cast<const AnimationPropertyEntry*>(reinterpret_cast<const uint8_t*>(this + 1) + KeyBytes(count));
+    }
+    // Sorts the entries and copies them into a new block.
+    static AnimationPropertyList* Create(const void* scriptClass, const RuntimeTypeRecord* type, std::vector<AnimationPropertyEntry>& entries);
+    static void Destroy(AnimationPropertyList* list);
+
+private:
+    static size_t KeyBytes(uint32_t n) { return (size_t(n) * sizeof(uint32_t) + alignof(AnimationPropertyEntry) - 1) & ~(alignof(AnimationPropertyEntry) - 1); }
 };
 
 class TypeTreeIterator;
