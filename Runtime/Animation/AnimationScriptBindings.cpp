@@ -174,6 +174,34 @@ bool ScriptBindingSetObjectValue(const BoundCurve& bound, int32_t instanceID)
     return changed;
 }
 
+// A behaviour's enabled flag ("m_Enabled"), a property of the behaviour
+// rather than a field of its script.
+class BehaviourEnabledAnimationBinding : public IAnimationBinding
+{
+public:
+    float GetFloatValue(const BoundCurve& bound) const override
+    {
+        return m_Property.GetFloatValue(*static_cast<const Behaviour*>(static_cast<const Zeruz::Component*>(bound.targetObject)));
+    }
+    void SetFloatValue(const BoundCurve& bound, float value) const override
+    {
+        m_Property.SetFloatValue(*static_cast<Behaviour*>(static_cast<Zeruz::Component*>(bound.targetObject)), value);
+    }
+    void SetPPtrValue(const BoundCurve&, int32_t) const override {}
+    int32_t GetPPtrValue(const BoundCurve&) const override { return 0; }
+    bool GenerateBinding(const core::string& attribute, bool pptrCurve, GenericBinding&) const override
+    {
+        return m_Property.AcceptsAttribute(attribute.c_str(), pptrCurve ? 1u : 0u);
+    }
+    const RuntimeTypeRecord* BindValue(Object& target, const GenericBinding&, BoundCurve&) const override
+    {
+        return target.Is<Behaviour>() ? GetAnimationValueKind(kBindFloatToBool) : nullptr;
+    }
+
+private:
+    MonoBehaviourPropertyBinding m_Property;
+};
+
 void ScriptBindingDropScriptLists()
 {
     GetGenericAnimationBindingCache().ClearScriptPropertyLists();
@@ -199,4 +227,11 @@ void InstallAnimationScriptBindings()
 {
     SetAnimationScriptRoute(&ScriptBindingRoute());
     RegisterScriptingClassCallbacks(nullptr, &ScriptBindingDropScriptLists);
+    static BehaviourEnabledAnimationBinding s_Enabled;
+    static bool s_Registered = false;
+    if (!s_Registered)
+    {
+        s_Registered = true;
+        GetGenericAnimationBindingCache().RegisterCustomBinding(TypeOf<MonoBehaviour>(), MonoBehaviourPropertyBinding::kBindingNumber, &s_Enabled);
+    }
 }

@@ -82,6 +82,10 @@ private:
     static size_t KeyBytes(uint32_t n) { return (size_t(n) * sizeof(uint32_t) + alignof(AnimationPropertyEntry) - 1) & ~(alignof(AnimationPropertyEntry) - 1); }
 };
 
+// The record of the value kind a bind type writes (float, int or bool);
+// null for the others.  Custom bindings answer with these too.
+const RuntimeTypeRecord* GetAnimationValueKind(int32_t bindType);
+
 class TypeTreeIterator;
 // The bind type a type-tree node gives (5, 6, 10 or none), shared by the
 // native and the script rules.

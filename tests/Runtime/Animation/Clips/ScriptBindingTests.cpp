@@ -117,8 +117,7 @@ TEST_F(ScriptBindings, ScriptFieldsBindByKindIntoTheManagedObject)
         {"speed", true, kUnbound, nullptr},
         // A behaviour reference has no plain native counterpart to animate.
         {"peer", true, kUnbound, nullptr},
-        // The behaviour's own native field is not a script field.
-        {"m_Enabled", false, kUnbound, nullptr},
+        {"missing", false, kUnbound, nullptr},
     };
     for (const Case& c : cases)
     {
@@ -164,6 +163,29 @@ TEST_F(ScriptBindings, ValuesWrittenThroughBoundScriptFields)
     EXPECT_FALSE(SetBoundCurveObjectValue(target, other->GetInstanceID()));
     EXPECT_TRUE(SetBoundCurveObjectValue(target, 0));
     EXPECT_EQ(fields->target.Get(), nullptr);
+}
+
+TEST_F(ScriptBindings, TheEnabledFlagIsAnimatedThroughItsCustomBinding)
+{
+    GenericAnimationBindingCache& cache = GetGenericAnimationBindingCache();
+    const GenericBinding binding = cache.MakeBinding("", TypeOf<MonoBehaviour>(), script, "m_Enabled", false);
+    EXPECT_EQ(binding.customType, MonoBehaviourPropertyBinding::kBindingNumber);
+    EXPECT_EQ(cache.MakeBinding("", TypeOf<MonoBehaviour>(), script, "m_Enabled", true).customType, 0);
+
+    // On a game object whose first behaviour is of another script, the one
+    // of the binding's script is the target.
+    GameObject* host = behaviourtest::MakeGameObject("Host");
+    behaviourtest::AddScript(*host, behaviourtest::ClassOf<Unrelated>());
+    MonoBehaviour* target = behaviourtest::AddScript(*host, behaviourtest::ClassOf<Animated>());
+    BoundCurve bound;
+    ASSERT_NE(cache.BindValue(binding, *host->QueryComponent<Transform>(), bound), nullptr);
+    EXPECT_EQ(bound.targetObject, target);
+    EXPECT_EQ(GetBoundCurveFloatValue(bound), 1.0f);
+    EXPECT_FALSE(SetBoundCurveFloatValue(bound, 0.0005f));
+    EXPECT_FALSE(target->GetEnabled());
+    EXPECT_EQ(GetBoundCurveFloatValue(bound), 0.0f);
+    SetBoundCurveFloatValue(bound, -1.0f);
+    EXPECT_TRUE(target->GetEnabled());
 }
 
 TEST_F(ScriptBindings, TheBehaviourIsFoundByItsScriptClassOrABaseOfIt)
