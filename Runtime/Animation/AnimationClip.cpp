@@ -101,8 +101,27 @@ AnimationClip::AnimationClip(MemLabelId label)
 
 AnimationClip::~AnimationClip() = default;
 
+namespace
+{
+AnimationClipChangedHook g_AnimationClipChangedHook = nullptr;
+
+void CallAnimationClipChangedHook(AnimationClip* clip, AnimationClipUserLink& users)
+{
+    if (g_AnimationClipChangedHook != nullptr)
+        g_AnimationClipChangedHook(clip, users);
+}
+}  // namespace
+
+void SetAnimationClipChangedHook(AnimationClipChangedHook hook)
+{
+    g_AnimationClipChangedHook = hook;
+}
+
 void AnimationClip::CleanupBeforeDestroy()
 {
+    CallAnimationClipChangedHook(nullptr, m_Users);
+    while (m_Users.IsLinked())
+        m_Users.next->Unlink();
     NotifyUsers(kOnDidDeleteMotion);
     Motion::CleanupBeforeDestroy();
 }
@@ -112,6 +131,7 @@ void AnimationClip::AwakeFromLoad(int awakeMode)
     Motion::AwakeFromLoad(awakeMode);
     NotifyUsers(kOnDidModifyMotion);
     m_CachedRange = {kClipRangeEmptyStart, -kClipRangeEmptyStart};
+    CallAnimationClipChangedHook(this, m_Users);
 }
 
 void AnimationClip::SetName(const char* name)
@@ -137,6 +157,7 @@ void AnimationClip::CurvesChanged(bool clearRuntime)
         ClearRuntimeClip();
     NotifyUsers(kOnDidModifyMotion);
     m_CachedRange = {kClipRangeEmptyStart, -kClipRangeEmptyStart};
+    CallAnimationClipChangedHook(this, m_Users);
 }
 
 void AnimationClip::ClearCurves()

@@ -336,3 +336,43 @@ TEST(AnimationClipBuildTests, AdditiveClipsStoreTheReferencePoseOfEachValue)
     DestroySingleObject(clip);
     DestroySingleObject(reference);
 }
+
+namespace
+{
+struct ClipHookCall
+{
+    AnimationClip* clip;
+    size_t users;
+};
+std::vector<ClipHookCall> g_ClipHookCalls;
+void ClipTestRecordHook(AnimationClip* clip, AnimationClipUserLink& users)
+{
+    size_t count = 0;
+    for (AnimationClipUserLink* l = users.next; l != &users; l = l->next)
+        ++count;
+    g_ClipHookCalls.push_back({clip, count});
+}
+}  // namespace
+
+TEST(AnimationClipTests, TheChangedHookHearsChangesAndTheGoingAwayWithTheUsers)
+{
+    g_ClipHookCalls.clear();
+    SetAnimationClipChangedHook(&ClipTestRecordHook);
+    AnimationClip* clip = ClipTestNewClip();
+    AnimationClipUserLink first(nullptr), second(nullptr);
+    first.LinkBefore(clip->GetUserList());
+    second.LinkBefore(clip->GetUserList());
+    clip->AddFloatCurve(ClipTestFloatCurve({{0.0f, 0.0f}, {1.0f, 1.0f}}), "", TypeOf<NamedObject>(), "m_Value");
+    clip->AwakeFromLoad(0);
+    DestroySingleObject(clip);
+    SetAnimationClipChangedHook(nullptr);
+
+    ASSERT_EQ(g_ClipHookCalls.size(), 3u);
+    EXPECT_EQ(g_ClipHookCalls[0].clip, clip);
+    EXPECT_EQ(g_ClipHookCalls[1].clip, clip);
+    EXPECT_EQ(g_ClipHookCalls[2].clip, nullptr);
+    EXPECT_EQ(g_ClipHookCalls[2].users, 2u);
+    // The users are unlinked from the clip that went away.
+    EXPECT_FALSE(first.IsLinked());
+    EXPECT_FALSE(second.IsLinked());
+}
