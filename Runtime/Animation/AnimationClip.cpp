@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <new>
 
 #include "Runtime/Animation/AnimationClipBuild.h"
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/HumanTrait/HumanTrait.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/AnimationCurveEvaluate.h"
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Misc/Crc32.h"
 #include "Runtime/Animation/kinema/cliprootmotion.h"
+#include "Runtime/Animation/kinema/clipsampling.h"
 #include "Runtime/Animation/kinema/clipmuscletransfer.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Serialize/TransferImplementation.h"
@@ -30,8 +34,31 @@ Object* CreateAnimationClipObject(MemLabelId label, ObjectCreationMode mode)
     return new (memory) AnimationClip(label);
 }
 
+template<class T>
+T EvaluateClipCurveForBaking(const AnimationCurveTpl<T>& curve, float time)
+{
+    return curve.EvaluateWithoutCache(time);
+}
+
+// Weighted segments are sampled into plain keys at the clip's rate for the
+// builders, which only know plain segments.  The copies live in the list
+// given, through the whole build.
+template<class Record, class List>
+const Record& PlainClipCurve(const Record& source, List& copies, float sampleRate)
+{
+    if (!IsWeightedCurve(source.curve))
+        return source;
+    copies.push_back(source);
+    BakeWeightedCurveSegments(source.curve, copies.back().curve, sampleRate);
+    return copies.back();
+}
+
 void InitAnimationClipClass()
 {
+    // Baking weighted segments samples curves through the engine's evaluation.
+    SetCurveEvaluator(&EvaluateClipCurveForBaking<float>);
+    SetCurveEvaluator(&EvaluateClipCurveForBaking<Vector3f>);
+    SetCurveEvaluator(&EvaluateClipCurveForBaking<Quaternionf>);
     RegisterSerializedFieldRename("AnimationClip", "m_UseCompression", "m_Compressed");
     RegisterSerializedFieldRename("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
 }
@@ -74,8 +101,27 @@ AnimationClip::AnimationClip(MemLabelId label)
 
 AnimationClip::~AnimationClip() = default;
 
+namespace
+{
+AnimationClipChangedHook g_AnimationClipChangedHook = nullptr;
+
+void CallAnimationClipChangedHook(AnimationClip* clip, AnimationClipUserLink& users)
+{
+    if (g_AnimationClipChangedHook != nullptr)
+        g_AnimationClipChangedHook(clip, users);
+}
+}  // namespace
+
+void SetAnimationClipChangedHook(AnimationClipChangedHook hook)
+{
+    g_AnimationClipChangedHook = hook;
+}
+
 void AnimationClip::CleanupBeforeDestroy()
 {
+    CallAnimationClipChangedHook(nullptr, m_Users);
+    while (m_Users.IsLinked())
+        m_Users.next->Unlink();
     NotifyUsers(kOnDidDeleteMotion);
     Motion::CleanupBeforeDestroy();
 }
@@ -85,6 +131,7 @@ void AnimationClip::AwakeFromLoad(int awakeMode)
     Motion::AwakeFromLoad(awakeMode);
     NotifyUsers(kOnDidModifyMotion);
     m_CachedRange = {kClipRangeEmptyStart, -kClipRangeEmptyStart};
+    CallAnimationClipChangedHook(this, m_Users);
 }
 
 void AnimationClip::SetName(const char* name)
@@ -110,6 +157,7 @@ void AnimationClip::CurvesChanged(bool clearRuntime)
         ClearRuntimeClip();
     NotifyUsers(kOnDidModifyMotion);
     m_CachedRange = {kClipRangeEmptyStart, -kClipRangeEmptyStart};
+    CallAnimationClipChangedHook(this, m_Users);
 }
 
 void AnimationClip::ClearCurves()
@@ -147,13 +195,15 @@ void AnimationClip::AddScaleCurve(const AnimationCurveVec3& curve, const core::s
     CurvesChanged(false);
 }
 
-void AnimationClip::AddFloatCurve(const AnimationCurve& curve, const core::string& path, const RuntimeTypeRecord* type, const core::string& attribute)
+void AnimationClip::AddFloatCurve(const AnimationCurve& curve, const core::string& path, const RuntimeTypeRecord* type, const core::string& attribute,
+    int32_t scriptInstanceID)
 {
     FloatCurve added;
     added.curve = curve;
     added.path = path;
     added.classID = type;
     added.attribute = attribute;
+    added.script.m_InstanceID = scriptInstanceID;
     m_FloatCurves.push_back(added);
     CurvesChanged(false);
 }
@@ -202,6 +252,26 @@ float AnimationClip::GetLength() const
     if (m_MuscleClip == nullptr || m_MuscleClipSize == 0)
         return 0.0f;
     return m_MuscleClip->m_StopTime - m_MuscleClip->m_StartTime;
+}
+
+float AnimationClip::GetAverageAngularSpeed() const
+{
+    return m_MuscleClip != nullptr && m_MuscleClipSize != 0 ? m_MuscleClip->m_AverageAngularSpeed : 0.0f;
+}
+
+Vector3f AnimationClip::GetAverageSpeed() const
+{
+    if (m_MuscleClip == nullptr || m_MuscleClipSize == 0)
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    const kinema::float3& v = m_MuscleClip->m_AverageSpeed;
+    return Vector3f(v.x, v.y, v.z);
+}
+
+float AnimationClip::GetApparentSpeed() const
+{
+    const Vector3f v = GetAverageSpeed();
+    const float halfAngular = GetAverageAngularSpeed() / 2.0f;
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) * (halfAngular * halfAngular + 1.0f);
 }
 
 void AnimationClip::FireEvents(const AnimationClipEventRange& range, EventFunction fire, void* user) const
@@ -279,25 +349,33 @@ void AnimationClip::BuildRuntimeClip()
     }
     // Every group stays open: the size and spacing rules choose per curve.
     const bool forceStream = false;
-    for (const Vector3Curve& c : m_PositionCurves)
+    // The record keeps pointers: the copies must not move.
+    std::deque<Vector3Curve> plainVectors;
+    std::deque<QuaternionCurve> plainRotations;
+    std::deque<FloatCurve> plainFloats;
+    for (const Vector3Curve& source : m_PositionCurves)
     {
+        const Vector3Curve& c = PlainClipCurve(source, plainVectors, record.sampleRate);
         ::AddPositionCurve(record, c, forceStream);
         m_HasGenericRootTransform |= c.path.empty();
     }
-    for (const QuaternionCurve& c : m_RotationCurves)
+    for (const QuaternionCurve& source : m_RotationCurves)
     {
+        const QuaternionCurve& c = PlainClipCurve(source, plainRotations, record.sampleRate);
         ::AddRotationCurve(record, c, forceStream);
         m_HasGenericRootTransform |= c.path.empty();
     }
-    for (const Vector3Curve& c : m_EulerCurves)
+    for (const Vector3Curve& source : m_EulerCurves)
     {
+        const Vector3Curve& c = PlainClipCurve(source, plainVectors, record.sampleRate);
         ::AddEulerCurve(record, c, kRotationOrderZXY, forceStream);
         m_HasGenericRootTransform |= c.path.empty();
     }
-    for (const Vector3Curve& c : m_ScaleCurves)
-        ::AddScaleCurve(record, c, forceStream);
-    for (const FloatCurve& c : m_FloatCurves)
+    for (const Vector3Curve& source : m_ScaleCurves)
+        ::AddScaleCurve(record, PlainClipCurve(source, plainVectors, record.sampleRate), forceStream);
+    for (const FloatCurve& source : m_FloatCurves)
     {
+        const FloatCurve& c = PlainClipCurve(source, plainFloats, record.sampleRate);
         if (c.classID == nullptr)
         {
             const core::string where = c.path.empty() ? core::string() : core::string(" (") + c.path + ")";
@@ -305,13 +383,9 @@ void AnimationClip::BuildRuntimeClip()
                 c.attribute.c_str(), where.c_str(), GetName());
             continue;
         }
-        GenericBinding binding;
-        binding.path = HashClipBindingPath(c.path);
-        binding.attribute = ClipAttributeHash(c.attribute);
-        binding.typeID = c.classID->persistentTypeID;
-        binding.script = c.script;
-        if (binding.typeID == kClipBuildAnimatorTypeID)
-            binding.customType = kClipBuildAnimatorCurveCustomType;
+        // Through the cache: animator curves become their slot index, enum
+        // fields and custom bindings are marked.
+        const GenericBinding binding = GetGenericAnimationBindingCache().MakeBinding(c.path, c.classID, c.script.m_InstanceID, c.attribute, false);
         ::AddFloatCurve(record, c.curve, binding, forceStream);
     }
     for (const PPtrCurve& c : m_PPtrCurves)
@@ -355,6 +429,7 @@ void AnimationClip::BuildRuntimeClip()
         // the average speeds over 20 intervals.
         kinema::ComputeClipStartStop(*m_MuscleClip, kinema::IsHumanClip(*m_MuscleClip));
         kinema::ComputeClipAverageSpeed(*m_MuscleClip, 20);
+        FillAdditiveReferencePose();
         m_MuscleClipSize = uint32_t(kinema::WriteClipMuscleConstantBlob(*m_MuscleClip).size());
     }
     else
@@ -363,6 +438,109 @@ void AnimationClip::BuildRuntimeClip()
         m_MuscleClipSize = 0;
     }
     m_CachedRange = {kClipRangeEmptyStart, -kClipRangeEmptyStart};
+}
+
+namespace
+{
+// How many values of the clip a binding drives.
+uint32_t ClipBindingValueCount(const GenericBinding& b)
+{
+    if (b.typeID != kClipBuildTransformTypeID)
+        return 1;
+    return b.attribute == kBindTransformRotation ? 4 : 3;
+}
+
+bool ClipBindingsMatch(const GenericBinding& a, const GenericBinding& b)
+{
+    return a.path == b.path && a.typeID == b.typeID && a.script.m_InstanceID == b.script.m_InstanceID && a.isPPtrCurve == b.isPPtrCurve &&
+           (a.attribute == b.attribute || (a.typeID == kClipBuildTransformTypeID && a.attribute == kBindTransformRotation &&
+                                              b.attribute == kBindTransformEuler));
+}
+
+std::vector<float> SampleClipValues(const kinema::ClipMuscleConstant& constant, float time)
+{
+    std::vector<float> values;
+    const kinema::Clip* clip = constant.m_Clip.Get();
+    if (clip == nullptr)
+        return values;
+    kinema::memory::HeapAllocator temp(kMemTempAlloc);
+    kinema::ClipMemory* memory = kinema::CreateClipMemory(*clip, temp);
+    kinema::ClipOutput* output = kinema::CreateClipOutput(*clip, temp);
+    kinema::EvaluateClip(*clip, time, *memory, *output);
+    values.assign(output->m_Values, output->m_Values + output->m_Count);
+    kinema::DestroyClipOutput(output, temp);
+    kinema::DestroyClipMemory(memory, temp);
+    return values;
+}
+}  // namespace
+
+// The reference clip's values at the reference time, one per value of this
+// clip: transform and property values bound on both sides (a reference
+// rotation stored as Euler angles turned into a quaternion), animator curves
+// through both slot tables.  Values the reference does not animate keep this
+// clip's own value at that time, so they add nothing.
+void AnimationClip::FillAdditiveReferencePose()
+{
+    if (!m_Settings.hasAdditiveReferencePose)
+        return;
+    Object* o = Object::IDToPointer(m_Settings.additiveReferencePoseClip.m_InstanceID);
+    AnimationClip* reference = o != nullptr && o->Is<AnimationClip>() ? static_cast<AnimationClip*>(o) : nullptr;
+    if (reference == nullptr)
+        return;
+    // A clip that names this one back finds this constant already made.
+    reference->EnsureRuntimeClip();
+    if (reference->m_MuscleClip == nullptr || (reference->m_MuscleClipSize == 0 && reference != this))
+        return;
+    const float time = m_Settings.additiveReferencePoseTime;
+    const kinema::ClipMuscleConstant& ref = *reference->m_MuscleClip;
+    const std::vector<float> own = SampleClipValues(*m_MuscleClip, time);
+    const std::vector<float> theirs = SampleClipValues(ref, time);
+    const uint32_t count = m_MuscleClip->m_ValueArrayCount;
+    kinema::AllocateBlobArray(m_MuscleClip->m_ValueArrayReferencePoseCount, m_MuscleClip->m_ValueArrayReferencePose, count, m_Allocator);
+    float* pose = m_MuscleClip->m_ValueArrayReferencePose.Get();
+    for (uint32_t i = 0; i < count; ++i)
+        pose[i] = i < own.size() ? own[i] : 0.0f;
+
+    const dynamic_array<GenericBinding>& mine = m_ClipBindingConstant.genericBindings;
+    const dynamic_array<GenericBinding>& other = reference->m_ClipBindingConstant.genericBindings;
+    std::vector<uint32_t> otherFirst(other.size() + 1, 0);
+    for (size_t j = 0; j < other.size(); ++j)
+        otherFirst[j + 1] = otherFirst[j] + ClipBindingValueCount(other[j]);
+    uint32_t first = 0;
+    for (const GenericBinding& b : mine)
+    {
+        const uint32_t n = ClipBindingValueCount(b);
+        if (b.typeID == kClipBuildAnimatorTypeID && b.customType == kClipBuildAnimatorCurveCustomType)
+        {
+            const int32_t at = b.attribute < uint32_t(kinema::ClipMuscleConstant::kMuscleSlotCount) ? ref.m_IndexArray[b.attribute] : -1;
+            if (at >= 0 && size_t(at) < theirs.size() && first < count)
+                pose[first] = theirs[size_t(at)];
+            first += n;
+            continue;
+        }
+        for (size_t j = 0; j < other.size(); ++j)
+        {
+            if (!ClipBindingsMatch(b, other[j]) || otherFirst[j] + ClipBindingValueCount(other[j]) > theirs.size() || first + n > count)
+                continue;
+            const float* v = theirs.data() + otherFirst[j];
+            if (b.attribute != other[j].attribute)
+            {
+                // Degrees in the curves; the Euler binding keeps its order
+                // in the custom-type byte.
+                const float toRadians = 0.017453292f;
+                const Quaternionf q = EulerToQuaternion(Vector3f(v[0] * toRadians, v[1] * toRadians, v[2] * toRadians), other[j].customType);
+                pose[first] = q.x;
+                pose[first + 1] = q.y;
+                pose[first + 2] = q.z;
+                pose[first + 3] = q.w;
+            }
+            else
+                for (uint32_t k = 0; k < n; ++k)
+                    pose[first + k] = v[k];
+            break;
+        }
+        first += n;
+    }
 }
 
 bool AnimationClip::IsHumanMotion() const

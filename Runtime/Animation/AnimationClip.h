@@ -60,6 +60,43 @@ struct AnimationClipEventRange
     bool keepEventAtZeroInLastPass = false;
 };
 
+// A link in a clip's list of users (the legacy player's states playing it).
+// The list head is a link too, pointing at itself while empty.
+struct AnimationClipUserLink
+{
+    AnimationClipUserLink* previous = this;
+    AnimationClipUserLink* next = this;
+    void* owner = nullptr;
+
+    AnimationClipUserLink() = default;
+    explicit AnimationClipUserLink(void* o) : owner(o) {}
+    AnimationClipUserLink(const AnimationClipUserLink&) = delete;
+    AnimationClipUserLink& operator=(const AnimationClipUserLink&) = delete;
+    ~AnimationClipUserLink() { Unlink(); }
+    bool IsLinked() const { return next != this; }
+    void Unlink()
+    {
+        previous->next = next;
+        next->previous = previous;
+        previous = next = this;
+    }
+    // Links this at the end of the list whose head is given.
+    void LinkBefore(AnimationClipUserLink& head)
+    {
+        Unlink();
+        previous = head.previous;
+        next = &head;
+        head.previous->next = this;
+        head.previous = this;
+    }
+};
+
+class AnimationClip;
+// Set by the legacy animation module: told when a clip changed (loaded, its
+// curves changed) or, with a null clip, is going away.  Null when none.
+typedef void (*AnimationClipChangedHook)(AnimationClip* clip, AnimationClipUserLink& users);
+void SetAnimationClipChangedHook(AnimationClipChangedHook hook);
+
 class AnimationClip : public Motion
 {
     ZERUZ_OBJECT_TYPE(AnimationClip)
@@ -88,13 +125,20 @@ public:
     void AddScaleCurve(const AnimationCurveVec3& curve, const core::string& path);
     // The binding's type and attribute come from the class and attribute
     // given here; a curve without a class cannot be built.
-    void AddFloatCurve(const AnimationCurve& curve, const core::string& path, const RuntimeTypeRecord* type, const core::string& attribute);
+    // A curve on a script field names the script asset too.
+    void AddFloatCurve(const AnimationCurve& curve, const core::string& path, const RuntimeTypeRecord* type, const core::string& attribute,
+        int32_t scriptInstanceID = 0);
     void AddPPtrCurve(const PPtrCurve& curve);
     // Kept in time order.
     void AddEvent(const AnimationEvent& event);
 
     std::pair<float, float> GetRange();
     float GetLength() const;
+    // From the runtime constant; 0 (zero) without a usable one.
+    float GetAverageAngularSpeed() const;
+    Vector3f GetAverageSpeed() const;
+    // |average speed| x ((angular speed / 2)^2 + 1).
+    float GetApparentSpeed() const;
     bool IsLooping() const { return m_MuscleClip != nullptr && m_MuscleClip->m_LoopTime; }
     bool IsLegacy() const { return m_Legacy; }
     void SetLegacy(bool legacy) { m_Legacy = legacy; }
@@ -113,6 +157,7 @@ public:
     typedef void (*EventFunction)(const AnimationEvent& event, void* user);
     void FireEvents(const AnimationClipEventRange& range, EventFunction fire, void* user) const;
 
+    AnimationClipUserLink& GetUserList() { return m_Users; }
     AnimationClipSettings& GetSettings() { return m_Settings; }
     float GetSampleRate() const { return m_SampleRate; }
     void SetSampleRate(float rate) { m_SampleRate = rate; }
@@ -125,8 +170,10 @@ public:
 
 private:
     void CurvesChanged(bool clearRuntime);
+    void FillAdditiveReferencePose();
 
     kinema::memory::ChainedAllocator m_Allocator;
+    AnimationClipUserLink m_Users;
     float m_SampleRate = 60.0f;
     bool m_Compressed = false;
     bool m_UseHighQualityCurve = true;

@@ -169,8 +169,10 @@ void AddFloatCurve(ClipBuildRecord& record, const AnimationCurve& curve, const G
     if (group == kClipGroupRejected)
         return;
     int32_t animatorIndex = -1;
-    if (binding.typeID == kClipBuildAnimatorTypeID && binding.customType == kClipBuildAnimatorCurveCustomType)
-        animatorIndex = FindMuscleIndexByHash(binding.attribute);
+    // An animator curve's attribute is already its slot index.
+    if (binding.typeID == kClipBuildAnimatorTypeID && binding.customType == kClipBuildAnimatorCurveCustomType &&
+        binding.attribute < uint32_t(kinema::ClipMuscleConstant::kMuscleSlotCount))
+        animatorIndex = int32_t(binding.attribute);
     record.groups[group].floatCurves.push_back(&curve);
     record.groups[group].floatCurveAnimatorIndex.push_back(animatorIndex);
     record.groups[group].bindings.push_back(binding);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "Runtime/Animation/AnimationClipBuild.h"
 #include "Runtime/Animation/HumanTrait/HumanTrait.h"
@@ -22,7 +23,32 @@ uint32_t BindingCacheHash(const char* text, size_t length)
 const uint32_t kBindingCacheNoBindMetaBit = 1u << 23;
 const uint32_t kBindingCacheUInt8MetaBit = 1u << 8;
 
-int32_t BindingCacheNativeBindType(const TypeTreeIterator& node)
+const AnimationScriptRoute* g_AnimationScriptRoute = nullptr;
+}  // namespace
+
+AnimationPropertyList* AnimationPropertyList::Create(const void* scriptClass, const RuntimeTypeRecord* type, std::vector<AnimationPropertyEntry>& entries)
+{
+    std::sort(entries.begin(), entries.end(), [](const AnimationPropertyEntry& a, const AnimationPropertyEntry& b) { return a.attribute < b.attribute; });
+    const uint32_t count = uint32_t(entries.size());
+    static_assert(sizeof(AnimationPropertyList) % alignof(AnimationPropertyEntry) == 0, "entries follow the keys aligned");
+    void* block = ::operator new(sizeof(AnimationPropertyList) + KeyBytes(count) + sizeof(AnimationPropertyEntry) * count);
+    AnimationPropertyList* list = new (block) AnimationPropertyList{scriptClass, type, count};
+    uint32_t* keys = const_cast<uint32_t*>(list->Keys());
+    AnimationPropertyEntry* out = const_cast<AnimationPropertyEntry*>(list->Entries());
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        keys[i] = entries[i].attribute;
+        new (&out[i]) AnimationPropertyEntry(entries[i]);
+    }
+    return list;
+}
+
+void AnimationPropertyList::Destroy(AnimationPropertyList* list)
+{
+    ::operator delete(static_cast<void*>(list));
+}
+
+int32_t GetAnimationNodeBindType(const TypeTreeIterator& node)
 {
     if ((node.GetNode()->m_MetaFlag & kBindingCacheNoBindMetaBit) != 0)
         return kUnbound;
@@ -38,6 +64,8 @@ int32_t BindingCacheNativeBindType(const TypeTreeIterator& node)
     return kUnbound;
 }
 
+namespace
+{
 // Depth first; each hash continues the parent's running CRC with "." and
 // the name, so an entry's hash is the CRC of its dotted path.
 void BindingCacheWalkNative(const TypeTreeIterator& parent, uint32_t parentState, bool atRoot, std::vector<AnimationPropertyEntry>& out)
@@ -49,36 +77,72 @@ void BindingCacheWalkNative(const TypeTreeIterator& parent, uint32_t parentState
             state = Crc32Feed(state, ".", 1);
         const char* name = child.Name();
         state = Crc32Feed(state, name, std::strlen(name));
+        // Managed offsets (bit 31) read negative and are left to the script rule.
         const int32_t offset = child.ByteOffset();
-        const int32_t bindType = BindingCacheNativeBindType(child);
+        const int32_t bindType = GetAnimationNodeBindType(child);
         if (offset >= 0 && bindType != kUnbound)
             out.push_back({Crc32End(state), uint32_t(offset), bindType, nullptr});
         BindingCacheWalkNative(child, state, false, out);
     }
 }
 
+// The value kinds are the plain message types' records.  At namespace
+// scope: every bind asks, and a function-local static costs a guard each time.
+RuntimeTypeRecord g_BindingCacheFloatKind, g_BindingCacheIntKind, g_BindingCacheBoolKind;
+
 const RuntimeTypeRecord* BindingCacheValueKind(int32_t bindType)
 {
-    // The value kinds are the plain message types' records.
-    static RuntimeTypeRecord s_Float, s_Int, s_Bool;
     switch (bindType)
     {
-        case kBindFloat: return &s_Float;
+        case kBindFloat: return &g_BindingCacheFloatKind;
         case kBindFloatToInt:
-        case kBindFloatToEnum: return &s_Int;
+        case kBindFloatToEnum: return &g_BindingCacheIntKind;
         case kBindFloatToBool:
-        case kBindGameObjectActive: return &s_Bool;
+        case kBindGameObjectActive: return &g_BindingCacheBoolKind;
         default: return nullptr;
     }
 }
 }  // namespace
+
+const RuntimeTypeRecord* GetAnimationValueKind(int32_t bindType)
+{
+    return BindingCacheValueKind(bindType);
+}
 
 GenericAnimationBindingCache::GenericAnimationBindingCache() : m_IsActiveHash(BindingCacheHash("m_IsActive", 10)) {}
 
 GenericAnimationBindingCache::~GenericAnimationBindingCache()
 {
     for (AnimationPropertyList* list : m_Native)
-        delete list;
+        AnimationPropertyList::Destroy(list);
+    ClearScriptPropertyLists();
+}
+
+void SetAnimationScriptRoute(const AnimationScriptRoute* route)
+{
+    g_AnimationScriptRoute = route;
+    // The remembered class's route depends on the script half.
+    GetGenericAnimationBindingCache().ForgetLastType();
+}
+
+const AnimationScriptRoute* GetAnimationScriptRoute()
+{
+    return g_AnimationScriptRoute;
+}
+
+bool GenericAnimationBindingCache::HasScriptPropertyList(const void* scriptClass) const
+{
+    for (const AnimationPropertyList* list : m_Script)
+        if (list->scriptClass == scriptClass)
+            return true;
+    return false;
+}
+
+void GenericAnimationBindingCache::ClearScriptPropertyLists()
+{
+    for (AnimationPropertyList* list : m_Script)
+        AnimationPropertyList::Destroy(list);
+    m_Script.clear();
 }
 
 GenericAnimationBindingCache& GetGenericAnimationBindingCache()
@@ -112,9 +176,14 @@ GenericBinding GenericAnimationBindingCache::MakeBinding(const core::string& pat
     binding.attribute = BindingCacheHash(attribute.c_str(), attribute.size());
     binding.typeID = type != nullptr ? type->persistentTypeID : -1;
     binding.isPPtrCurve = pptrCurve ? 1 : 0;
+    // Object-reference curves keep the script too: without it the script
+    // field they animate could not be found.
+    binding.script.m_InstanceID = scriptInstanceID;
     if (!pptrCurve)
     {
-        binding.script.m_InstanceID = scriptInstanceID;
+        const AnimationScriptRoute* route = g_AnimationScriptRoute;
+        if (route != nullptr && route->isEnumField != nullptr && scriptInstanceID != 0 && type != nullptr)
+            binding.isEnum = route->isEnumField(scriptInstanceID, type, attribute) ? 1 : 0;
         if (type != nullptr && type->persistentTypeID == kClipBuildAnimatorTypeID)
         {
             const int32_t index = FindMuscleIndexByHash(binding.attribute);
@@ -149,19 +218,63 @@ const AnimationPropertyList& GenericAnimationBindingCache::GetNativePropertyList
         m_Native.resize(size_t(index) + 1, nullptr);
     if (m_Native[index] == nullptr)
     {
-        AnimationPropertyList* list = new AnimationPropertyList;
-        list->type = type;
         TypeTree tree;
         TypeTreeGenerator generator(tree, 0, &component, size_t(type->size > 0 ? type->size : 0));
         component.VirtualRedirectTransfer(generator);
-        BindingCacheWalkNative(tree.Root(), Crc32Begin(), true, list->entries);
-        std::sort(list->entries.begin(), list->entries.end(),
-            [](const AnimationPropertyEntry& a, const AnimationPropertyEntry& b) { return a.attribute < b.attribute; });
-        for (const AnimationPropertyEntry& e : list->entries)
-            list->keys.push_back(e.attribute);
-        m_Native[index] = list;
+        std::vector<AnimationPropertyEntry> entries;
+        BindingCacheWalkNative(tree.Root(), Crc32Begin(), true, entries);
+        m_Native[index] = AnimationPropertyList::Create(nullptr, type, entries);
     }
     return *m_Native[index];
+}
+
+const AnimationPropertyList& GenericAnimationBindingCache::GetScriptPropertyList(Zeruz::Component& behaviour, const void* scriptClass)
+{
+    for (const AnimationPropertyList* list : m_Script)
+        if (list->scriptClass == scriptClass)
+            return *list;
+    std::vector<AnimationPropertyEntry> entries;
+    if (g_AnimationScriptRoute != nullptr && g_AnimationScriptRoute->collectEntries != nullptr)
+        g_AnimationScriptRoute->collectEntries(behaviour, entries);
+    AnimationPropertyList* list = AnimationPropertyList::Create(scriptClass, behaviour.GetType(), entries);
+    m_Script.push_back(list);
+    return *list;
+}
+
+namespace
+{
+// The bound property is cleared by the caller before the lookup.
+inline __attribute__((always_inline)) const RuntimeTypeRecord* BindingCacheLookup(const AnimationPropertyList& list, const GenericBinding& binding,
+    uint8_t* base, Object* target, BoundCurve& bound)
+{
+    const uint32_t* keys = list.Keys();
+    const uint32_t* key = std::lower_bound(keys, keys + list.count, binding.attribute);
+    if (key == keys + list.count || *key != binding.attribute)
+        return nullptr;
+    const AnimationPropertyEntry* it = &list.Entries()[key - keys];
+    const bool floatCurve = binding.isPPtrCurve == 0;
+    const bool accepted = floatCurve ? (it->bindType == kBindFloat || it->bindType == kBindFloatToBool || it->bindType == kBindFloatToInt ||
+                                           it->bindType == kBindFloatToEnum)
+                                     : it->bindType == kBindScriptObjectReference;
+    if (!accepted)
+        return nullptr;
+    bound = {base + (it->offset & 0x7fffffffu), uint32_t(it->bindType), nullptr, target};
+    return floatCurve ? BindingCacheValueKind(it->bindType) : it->referencedClass;
+}
+}  // namespace
+
+const RuntimeTypeRecord* GenericAnimationBindingCache::BindScriptValue(const GenericBinding& binding, GameObject& go, BoundCurve& bound)
+{
+    const AnimationScriptRoute* route = g_AnimationScriptRoute;
+    if (route == nullptr || route->findBehaviour == nullptr)
+        return nullptr;
+    const void* scriptClass = nullptr;
+    void* managed = nullptr;
+    Zeruz::Component* behaviour = route->findBehaviour(go, binding.script.m_InstanceID, scriptClass, managed);
+    if (behaviour == nullptr || managed == nullptr)
+        return nullptr;
+    const AnimationPropertyList& list = GetScriptPropertyList(*behaviour, scriptClass);
+    return BindingCacheLookup(list, binding, static_cast<uint8_t*>(managed), behaviour, bound);
 }
 
 const RuntimeTypeRecord* GenericAnimationBindingCache::BindValue(const GenericBinding& binding, Transform& target, BoundCurve& bound)
@@ -172,12 +285,27 @@ const RuntimeTypeRecord* GenericAnimationBindingCache::BindValue(const GenericBi
     {
         m_LastType = FindTypeByPersistentTypeID(binding.typeID);
         m_LastTypeID = binding.typeID;
+        const AnimationScriptRoute* route = g_AnimationScriptRoute;
+        m_LastTypeIsNative = m_LastType != nullptr && m_LastType != TypeOf<GameObject>() && m_LastType->persistentTypeID != kClipBuildAnimatorTypeID &&
+                             (route == nullptr || route->behaviourType == nullptr || !m_LastType->IsDerivedFrom(route->behaviourType));
     }
     const RuntimeTypeRecord* type = m_LastType;
+    if (binding.customType == 0 && m_LastTypeIsNative)
+        return BindNativeValue(binding, go, *type, bound);
     if (binding.customType != 0 && binding.customType != kAnimatorCurveCustomType)
     {
         IAnimationBinding* custom = binding.customType < kCustomBindingSlotCount ? m_Custom[binding.customType] : nullptr;
-        Zeruz::Component* component = type != nullptr ? go.QueryComponentByType(type) : nullptr;
+        const AnimationScriptRoute* route = g_AnimationScriptRoute;
+        Zeruz::Component* component = nullptr;
+        if (type != nullptr && route != nullptr && route->behaviourType != nullptr && route->findBehaviour != nullptr &&
+            type->IsDerivedFrom(route->behaviourType))
+        {
+            const void* scriptClass = nullptr;
+            void* managed = nullptr;
+            component = route->findBehaviour(go, binding.script.m_InstanceID, scriptClass, managed);
+        }
+        else if (type != nullptr)
+            component = go.QueryComponentByType(type);
         if (custom == nullptr || component == nullptr)
             return nullptr;
         bound = {nullptr, binding.customType, custom, component};
@@ -197,22 +325,29 @@ const RuntimeTypeRecord* GenericAnimationBindingCache::BindValue(const GenericBi
     }
     if (type->persistentTypeID == kClipBuildAnimatorTypeID)
         return BindingCacheValueKind(kBindFloat);
-    Zeruz::Component* component = go.QueryComponentByType(type);
-    if (component == nullptr)
-        return nullptr;
-    const AnimationPropertyList& list = GetNativePropertyList(*component);
-    const auto key = std::lower_bound(list.keys.begin(), list.keys.end(), binding.attribute);
-    if (key == list.keys.end() || *key != binding.attribute)
-        return nullptr;
-    const AnimationPropertyEntry* it = &list.entries[size_t(key - list.keys.begin())];
-    const bool floatCurve = binding.isPPtrCurve == 0;
-    const bool accepted = floatCurve ? (it->bindType == kBindFloat || it->bindType == kBindFloatToBool || it->bindType == kBindFloatToInt ||
-                                           it->bindType == kBindFloatToEnum)
-                                     : it->bindType == kBindScriptObjectReference;
-    if (!accepted)
-        return nullptr;
-    bound = {reinterpret_cast<uint8_t*>(component) + (it->offset & 0x7fffffffu), uint32_t(it->bindType), nullptr, component};
-    return floatCurve ? BindingCacheValueKind(it->bindType) : it->referencedClass;
+    const AnimationScriptRoute* route = g_AnimationScriptRoute;
+    if (route != nullptr && route->behaviourType != nullptr && type->IsDerivedFrom(route->behaviourType))
+        return BindScriptValue(binding, go, bound);
+    return BindNativeValue(binding, go, *type, bound);
+}
+
+const RuntimeTypeRecord* GenericAnimationBindingCache::BindNativeValue(const GenericBinding& binding, GameObject& go, const RuntimeTypeRecord& type,
+    BoundCurve& bound)
+{
+    // The component list's cached class index finds both the component and
+    // its class's list slot, without asking the component for its type.
+    const uint32_t first = type.runtimeTypeIndex, span = type.descendantCount;
+    for (const ComponentPair& pair : go.GetComponentList())
+    {
+        if (pair.typeIndex - first >= span)
+            continue;
+        Zeruz::Component* component = pair.component;
+        const AnimationPropertyList* list = pair.typeIndex < m_Native.size() ? m_Native[pair.typeIndex] : nullptr;
+        if (list == nullptr)
+            list = &GetNativePropertyList(*component);
+        return BindingCacheLookup(*list, binding, reinterpret_cast<uint8_t*>(component), component, bound);
+    }
+    return nullptr;
 }
 
 float GetBoundCurveFloatValue(const BoundCurve& bound)
@@ -267,6 +402,34 @@ bool SetBoundCurveFloatValueSlow(const BoundCurve& bound, float value)
                 bound.customBinding->SetFloatValue(bound, value);
             return false;
     }
+}
+
+int32_t GetBoundCurveObjectValue(const BoundCurve& bound)
+{
+    if (bound.bindType == kBindScriptObjectReference)
+    {
+        const AnimationScriptRoute* route = g_AnimationScriptRoute;
+        return route != nullptr && route->getObjectValue != nullptr ? route->getObjectValue(bound) : 0;
+    }
+    return bound.customBinding != nullptr ? bound.customBinding->GetPPtrValue(bound) : 0;
+}
+
+bool SetBoundCurveObjectValue(const BoundCurve& bound, int32_t instanceID)
+{
+    if (bound.bindType == kBindScriptObjectReference)
+    {
+        const AnimationScriptRoute* route = g_AnimationScriptRoute;
+        return route != nullptr && route->setObjectValue != nullptr && route->setObjectValue(bound, instanceID);
+    }
+    if (bound.customBinding != nullptr)
+        bound.customBinding->SetPPtrValue(bound, instanceID);
+    return false;
+}
+
+void NotifyAnimatedObject(Object& object)
+{
+    // The awake mode of values written by animation.
+    object.AwakeFromLoad(16);
 }
 
 bool IsAnimatorCurve(const GenericBinding& binding)

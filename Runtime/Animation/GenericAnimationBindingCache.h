@@ -61,13 +61,57 @@ struct AnimationPropertyEntry
     const RuntimeTypeRecord* referencedClass;
 };
 
+// One block: this header, the entries' attributes (searched alone, right
+// after the header), then the entries, both sorted by attribute.
 struct AnimationPropertyList
 {
-    const void* scriptClass = nullptr;
-    const RuntimeTypeRecord* type = nullptr;
-    std::vector<AnimationPropertyEntry> entries;  // sorted by attribute
-    std::vector<uint32_t> keys;                   // the entries' attributes, searched alone
+    const void* scriptClass;
+    const RuntimeTypeRecord* type;
+    uint32_t count;
+
+    const uint32_t* Keys() const { return reinterpret_cast<const uint32_t*>(this + 1); }
+    const AnimationPropertyEntry* Entries() const
+    {
+        return reinterpret_cast<const AnimationPropertyEntry*>(reinterpret_cast<const uint8_t*>(this + 1) + KeyBytes(count));
+    }
+    // Sorts the entries and copies them into a new block.
+    static AnimationPropertyList* Create(const void* scriptClass, const RuntimeTypeRecord* type, std::vector<AnimationPropertyEntry>& entries);
+    static void Destroy(AnimationPropertyList* list);
+
+private:
+    static size_t KeyBytes(uint32_t n) { return (size_t(n) * sizeof(uint32_t) + alignof(AnimationPropertyEntry) - 1) & ~(alignof(AnimationPropertyEntry) - 1); }
 };
+
+// The record of the value kind a bind type writes (float, int or bool);
+// null for the others.  Custom bindings answer with these too.
+const RuntimeTypeRecord* GetAnimationValueKind(int32_t bindType);
+
+class TypeTreeIterator;
+// The bind type a type-tree node gives (5, 6, 10 or none), shared by the
+// native and the script rules.
+int32_t GetAnimationNodeBindType(const TypeTreeIterator& node);
+
+// The half of the cache that needs the managed runtime: enum fields, script
+// behaviours, their managed fields and object references.  The scripting
+// layer's animation glue installs it; without it script bindings fail.
+struct AnimationScriptRoute
+{
+    // MonoBehaviour: classes derived from it take the script route.
+    const RuntimeTypeRecord* behaviourType = nullptr;
+    // Whether the script asset's class has an enum field of that name.
+    bool (*isEnumField)(int32_t scriptInstanceID, const RuntimeTypeRecord* type, const core::string& attribute) = nullptr;
+    // The behaviour on the game object whose script class derives from the
+    // live script asset's class, with its own class and managed object
+    // (null when it has none); null when there is no such behaviour.
+    Zeruz::Component* (*findBehaviour)(GameObject& gameObject, int32_t scriptInstanceID, const void*& ownClass, void*& managedObject) = nullptr;
+    // The entries of the script rule from the behaviour's type tree, unsorted.
+    void (*collectEntries)(Zeruz::Component& behaviour, std::vector<AnimationPropertyEntry>& entries) = nullptr;
+    // Object-reference fields (bind type 9), as instance IDs.
+    int32_t (*getObjectValue)(const BoundCurve& bound) = nullptr;
+    bool (*setObjectValue)(const BoundCurve& bound, int32_t instanceID) = nullptr;
+};
+void SetAnimationScriptRoute(const AnimationScriptRoute* route);
+const AnimationScriptRoute* GetAnimationScriptRoute();
 
 class GenericAnimationBindingCache
 {
@@ -85,8 +129,17 @@ public:
 
     // The native class's list, built on first use from the component's type tree.
     const AnimationPropertyList& GetNativePropertyList(Zeruz::Component& component);
+    // The script class's list, built on first use from the behaviour.
+    const AnimationPropertyList& GetScriptPropertyList(Zeruz::Component& behaviour, const void* scriptClass);
+    bool HasScriptPropertyList(const void* scriptClass) const;
+    void ForgetLastType() { m_LastType = nullptr; }
+    // Script classes go away with the scripting host's class caches.
+    void ClearScriptPropertyLists();
 
 private:
+    const RuntimeTypeRecord* BindScriptValue(const GenericBinding& binding, GameObject& go, BoundCurve& bound);
+    const RuntimeTypeRecord* BindNativeValue(const GenericBinding& binding, GameObject& go, const RuntimeTypeRecord& type, BoundCurve& bound);
+
     struct RegisteredClass
     {
         const RuntimeTypeRecord* type;
@@ -95,9 +148,12 @@ private:
     std::vector<RegisteredClass> m_Classes;
     IAnimationBinding* m_Custom[kCustomBindingSlotCount] = {};
     std::vector<AnimationPropertyList*> m_Native;
+    std::vector<AnimationPropertyList*> m_Script;  // searched by script class
     // Bindings come in runs of one class: the last class looked up.
     int32_t m_LastTypeID = -1;
     const RuntimeTypeRecord* m_LastType = nullptr;
+    // Neither GameObject, Animator nor a script class: the plain route.
+    bool m_LastTypeIsNative = false;
     uint32_t m_IsActiveHash;
 };
 
@@ -118,4 +174,10 @@ inline bool SetBoundCurveFloatValue(const BoundCurve& bound, float value)
     }
     return SetBoundCurveFloatValueSlow(bound, value);
 }
+// Object-reference values as instance IDs: script fields (bind type 9),
+// else the custom binding.  Setting reports a change for script fields only.
+int32_t GetBoundCurveObjectValue(const BoundCurve& bound);
+bool SetBoundCurveObjectValue(const BoundCurve& bound, int32_t instanceID);
+// Lets an object know animated values were written into it.
+void NotifyAnimatedObject(Object& object);
 bool IsAnimatorCurve(const GenericBinding& binding);

@@ -648,8 +648,9 @@ void TransferObjectReference(const SerializationCommandArgs& a, SerializationCom
     }
     else if constexpr (KindOf<Tr>() == kSerializationKindTypeTree)
     {
+        // The field's address gives the node its offset in the object.
         const std::string typeName = ReferenceTypeName(a.elementClass);
-        t.BeginTransfer(a.fieldName, typeName.c_str(), nullptr, a.metaFlags);
+        t.BeginTransfer(a.fieldName, typeName.c_str(), slot, a.metaFlags);
         t.TransferPPtr(id);
         t.EndTransfer();
     }

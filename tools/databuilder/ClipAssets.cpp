@@ -8,6 +8,7 @@
 #include "Runtime/Animation/AnimationClipBuild.h"
 #include "Runtime/Animation/HumanTrait/HumanTrait.h"
 #include "Runtime/Animation/kinema/curverecords.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
 
 namespace
@@ -73,6 +74,24 @@ core::string ClipAssetPath(const std::string& text)
     return text == "-" ? core::string() : core::string(text.c_str());
 }
 
+// "script=REF" at values[at], when present, names the curve's script
+// asset; at moves past it.  False (with the error) for a reference to
+// nothing.
+bool ClipAssetScript(const std::vector<std::string>& values, size_t& at, const ClipAssetObjectFinder& find, int32_t& script, std::string& error)
+{
+    script = 0;
+    if (at >= values.size() || values[at].rfind("script=", 0) != 0)
+        return true;
+    // By name: the clip fields need nothing of the scripting layer itself.
+    const RuntimeTypeRecord* scriptType = FindTypeByName("MonoScript");
+    Object* o = find && scriptType != nullptr ? find(values[at].substr(7), scriptType) : nullptr;
+    if (o == nullptr || !o->IsDerivedFromType(scriptType))
+        return error = "curve script " + values[at].substr(7) + ": no script asset", false;
+    script = o->GetInstanceID();
+    ++at;
+    return true;
+}
+
 bool ClipAssetFlag(const std::vector<std::string>& values, bool& out)
 {
     if (values.size() != 1 || (values[0] != "0" && values[0] != "1"))
@@ -82,7 +101,8 @@ bool ClipAssetFlag(const std::vector<std::string>& values, bool& out)
 }
 }  // namespace
 
-bool ApplyAnimationClipField(AnimationClip& clip, const std::string& key, const std::vector<std::string>& values, std::string& error)
+bool ApplyAnimationClipField(AnimationClip& clip, const std::string& key, const std::vector<std::string>& values, std::string& error,
+    const ClipAssetObjectFinder& find)
 {
     bool flag = false;
     float f[2];
@@ -112,10 +132,47 @@ bool ApplyAnimationClipField(AnimationClip& clip, const std::string& key, const 
         const RuntimeTypeRecord* type = FindTypeByName(values[1].c_str());
         if (type == nullptr)
             return error = "float curve: unknown class " + values[1], false;
-        AnimationCurve curve;
-        if (!ClipAssetParseKeys<float, 1>(values, 3, curve, error))
+        size_t at = 3;
+        int32_t script = 0;
+        if (!ClipAssetScript(values, at, find, script, error))
             return false;
-        clip.AddFloatCurve(curve, ClipAssetPath(values[0]), type, values[2].c_str());
+        AnimationCurve curve;
+        if (!ClipAssetParseKeys<float, 1>(values, at, curve, error))
+            return false;
+        clip.AddFloatCurve(curve, ClipAssetPath(values[0]), type, values[2].c_str(), script);
+    }
+    else if (key == "pptr" && values.size() >= 4)
+    {
+        PPtrCurve curve;
+        curve.path = ClipAssetPath(values[0]);
+        curve.classID = FindTypeByName(values[1].c_str());
+        if (curve.classID == nullptr)
+            return error = "object curve: unknown class " + values[1], false;
+        curve.attribute = values[2].c_str();
+        size_t at = 3;
+        if (!ClipAssetScript(values, at, find, curve.script.m_InstanceID, error))
+            return false;
+        for (; at < values.size(); ++at)
+        {
+            const size_t colon = values[at].find(':');
+            PPtrKeyframe key;
+            if (colon == std::string::npos || !ClipAssetParseFloats(values[at].substr(0, colon), &key.time, 1))
+                return error = "key " + values[at] + ": expected TIME:REFERENCE", false;
+            if (!curve.curve.empty() && !(key.time > curve.curve.back().time))
+                return error = "key " + values[at] + ": times must increase", false;
+            const std::string reference = values[at].substr(colon + 1);
+            if (reference != "0")
+            {
+                Object* o = find ? find(reference, TypeOf<GameObject>()) : nullptr;
+                if (o == nullptr)
+                    return error = "key " + values[at] + ": no object " + reference, false;
+                key.value.m_InstanceID = o->GetInstanceID();
+            }
+            curve.curve.push_back(key);
+        }
+        if (curve.curve.empty())
+            return error = "a curve needs at least one key", false;
+        clip.AddPPtrCurve(curve);
     }
     else if (key == "muscle" && values.size() >= 2)
     {
@@ -166,8 +223,17 @@ bool ApplyAnimationClipField(AnimationClip& clip, const std::string& key, const 
                 continue;
             else if (v.rfind("int=", 0) == 0)
                 e.intParameter = std::atoi(v.c_str() + 4);
+            else if (v.rfind("options=", 0) == 0)
+                e.messageOptions = std::atoi(v.c_str() + 8);
+            else if (v.rfind("object=", 0) == 0)
+            {
+                Object* o = find ? find(v.substr(7), TypeOf<GameObject>()) : nullptr;
+                if (o == nullptr)
+                    return error = "event argument " + v + ": no such object", false;
+                e.objectReferenceParameter.m_InstanceID = o->GetInstanceID();
+            }
             else
-                return error = "event argument " + v + ": expected string=, float= or int=", false;
+                return error = "event argument " + v + ": expected string=, float=, int=, object= or options=", false;
         }
         clip.AddEvent(e);
     }

@@ -565,7 +565,8 @@ private:
         if (Avatar* avatar = dynamic_cast<Avatar*>(o))
             return ApplyAvatarField(*avatar, key, values, error);
         if (AnimationClip* clip = dynamic_cast<AnimationClip*>(o))
-            return ApplyAnimationClipField(*clip, key, values, error);
+            return ApplyAnimationClipField(*clip, key, values, error,
+                [&](const std::string& reference, const RuntimeTypeRecord* type) { return Find(file, reference, type); });
         if (AnimatorController* controller = dynamic_cast<AnimatorController*>(o))
         {
             const auto resolveClip = [&](const std::string& text) -> int32_t {

@@ -3,6 +3,7 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Constraints/ConstraintComponents.h"
+#include "Runtime/Animation/AnimationScriptBindings.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
@@ -102,9 +103,11 @@ void RegisterAllClasses()
     RegisterRendererClasses();
     // The particle system component.
     RegisterParticleSystemClasses();
-    // Animation clips, with their base, the motion.
+    // Animation clips, with their base, the motion; animated values reach
+    // script fields through the binding cache's script half.
     RegisterAnimationClipClass();
     // The constraint components, with their base (the manager that runs them
     // is made on first use).
     RegisterConstraintClasses();
+    InstallAnimationScriptBindings();
 }

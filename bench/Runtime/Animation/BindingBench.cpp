@@ -81,8 +81,8 @@ struct BindingBenchWorld
         bound.resize(bindings.size());
         for (size_t i = 0; i < bindings.size(); ++i)
             cache.BindValue(bindings[i], *transform, bound[i]);
-        for (const AnimationPropertyEntry& e : cache.GetNativePropertyList(*component).entries)
-            sortedKeys.push_back(e.attribute);
+        const AnimationPropertyList& list = cache.GetNativePropertyList(*component);
+        sortedKeys.assign(list.Keys(), list.Keys() + list.count);
     }
 };
 

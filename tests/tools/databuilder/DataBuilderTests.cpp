@@ -1484,6 +1484,12 @@ motion Idle -
 TEST_F(DataBuilderTest, WritesAnimationClipsWithTheirRuntimeConstant)
 {
     const std::string description = R"(file clips
+object 2 MonoScript
+name Mover
+class Mover
+object 3 TextAsset
+name frame
+text x
 object 1 AnimationClip
 name Timeline
 loop 1
@@ -1492,16 +1498,24 @@ float - AudioSource m_Volume 0:0 10:1
 position Arm 0:1,2,3 1:1,2,3
 rotation - 0:0,0,0,1 2:0,0.7071068,0,0.7071068
 event 0.5 Beat int=4 string=drop
+float Body MonoBehaviour speed script=2 0:0 1:1
+pptr Body MonoBehaviour frame script=2 0:3 0.5:0
+event 0.25 Look object=3 options=1
 )";
     std::string error;
     ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
     EXPECT_FALSE(BuildDataFromDescription("file bad\nobject 1 AnimationClip\nfloat - NoSuchClass m_X 0:0\n", m_Dir.Path(), error));
     EXPECT_FALSE(BuildDataFromDescription("file bad\nobject 1 AnimationClip\nposition - 1:0,0,0 0:1,1,1\n", m_Dir.Path(), error));
+    // Curve scripts and object keys must name objects of the description.
+    EXPECT_FALSE(BuildDataFromDescription("file bad\nobject 1 AnimationClip\nfloat - MonoBehaviour speed script=7 0:0\n", m_Dir.Path(), error));
+    EXPECT_FALSE(BuildDataFromDescription("file bad\nobject 1 AnimationClip\npptr - MonoBehaviour frame 0:9\n", m_Dir.Path(), error));
 
     SerializedFile* file = new SerializedFile();
     ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("clips").c_str())), kSerializedFileOK);
     AnimationClip* clip = static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    SetPersistentReferenceHooks(&s_EncodingHooks);
     EXPECT_TRUE(file->ReadObject(1, *clip, kReadWriteFromSerializedFile));
+    SetPersistentReferenceHooks(nullptr);
     file->Release();
 
     EXPECT_STREQ(clip->GetName(), "Timeline");
@@ -1510,12 +1524,22 @@ event 0.5 Beat int=4 string=drop
     EXPECT_TRUE(clip->IsLooping());
     EXPECT_FLOAT_EQ(clip->GetLength(), 10.0f);
     const kinema::Clip& data = *clip->GetRuntimeConstant()->m_Clip;
-    EXPECT_EQ(data.m_StreamedClip.curveCount, 5u) << "the volume and the root rotation";
+    EXPECT_EQ(data.m_StreamedClip.curveCount, 7u) << "the volume, the root rotation, the script field and the object curve";
     EXPECT_EQ(data.m_ConstantClip.curveCount, 3u) << "the flat arm position";
-    EXPECT_EQ(clip->GetBindingConstant().genericBindings.size(), 3u);
-    ASSERT_EQ(clip->GetEvents().size(), 1u);
-    EXPECT_EQ(clip->GetEvents()[0].intParameter, 4);
-    EXPECT_EQ(clip->GetEvents()[0].data, "drop");
+    EXPECT_EQ(clip->GetBindingConstant().genericBindings.size(), 5u);
+    ASSERT_EQ(clip->GetFloatCurves().size(), 2u);
+    // References read back as their local IDs.
+    EXPECT_EQ(clip->GetFloatCurves()[1].script.m_InstanceID, 2);
+    EXPECT_EQ(clip->GetFloatCurves()[0].script.m_InstanceID, 0);
+    EXPECT_EQ(clip->GetBindingConstant().pptrCurveMapping.size(), 2u);
+    EXPECT_EQ(clip->GetBindingConstant().pptrCurveMapping[0].m_InstanceID, 3);
+    EXPECT_EQ(clip->GetBindingConstant().pptrCurveMapping[1].m_InstanceID, 0);
+    ASSERT_EQ(clip->GetEvents().size(), 2u);
+    EXPECT_EQ(clip->GetEvents()[0].functionName, "Look");
+    EXPECT_EQ(clip->GetEvents()[0].objectReferenceParameter.m_InstanceID, 3);
+    EXPECT_EQ(clip->GetEvents()[0].messageOptions, 1);
+    EXPECT_EQ(clip->GetEvents()[1].intParameter, 4);
+    EXPECT_EQ(clip->GetEvents()[1].data, "drop");
     EXPECT_EQ(clip->GetRange(), std::make_pair(0.0f, 10.0f));
     DestroySingleObject(clip);
 }

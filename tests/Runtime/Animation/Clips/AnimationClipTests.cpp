@@ -8,6 +8,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationClipBuild.h"
 #include "Runtime/Animation/HumanTrait/HumanTrait.h"
+#include "Runtime/Animation/kinema/clipsampling.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/StaticInitializer.h"
@@ -137,6 +138,9 @@ TEST(AnimationClipBuildTests, BuildPlacesGroupsAndAnimatorCurvesInValueOrder)
     ASSERT_EQ(bindings.size(), 3u);
     EXPECT_EQ(bindings[0].path, HashClipBindingPath("Child"));
     EXPECT_EQ(bindings[1].attribute, uint32_t(kBindTransformPosition));
+    // An animator curve is bound by its slot.
+    EXPECT_EQ(bindings[2].attribute, 20u);
+    EXPECT_EQ(bindings[2].customType, kClipBuildAnimatorCurveCustomType);
     DestroySingleObject(clip);
 }
 
@@ -232,7 +236,143 @@ TEST(AnimationClipBuildTests, TheBuildMeasuresRootMotionFromTheCurves)
     ASSERT_NE(constant, nullptr);
     EXPECT_NEAR(constant->m_StopX.t.z - constant->m_StartX.t.z, 2.0f, 1e-4f);
     EXPECT_NEAR(constant->m_AverageSpeed.z, 2.0f, 1e-3f);
+    EXPECT_NEAR(clip->GetAverageSpeed().z, 2.0f, 1e-3f);
+    EXPECT_NEAR(clip->GetAverageAngularSpeed(), 0.0f, 1e-4f);
+    EXPECT_NEAR(clip->GetApparentSpeed(), 2.0f, 1e-3f);
     ASSERT_EQ(constant->m_ValueArrayCount, 2u);
     EXPECT_NEAR(constant->m_ValueArrayDelta[0].m_Stop, 2.0f, 1e-4f);
     DestroySingleObject(clip);
+}
+
+TEST(AnimationClipBuildTests, WeightedSegmentsAreSampledIntoThePlayedCurve)
+{
+    // Heavy weights pull the segment far from the plain curve with the
+    // same slopes.
+    AnimationCurve weighted = ClipTestFloatCurve({{0.0f, 0.0f}, {1.0f, 1.0f}}, 3.0f);
+    weighted.GetKey(0).weightedMode = kWeightedModeOut;
+    weighted.GetKey(0).outWeight = 0.9f;
+    weighted.GetKey(1).weightedMode = kWeightedModeIn;
+    weighted.GetKey(1).inWeight = 0.9f;
+    AnimationCurve plain = ClipTestFloatCurve({{0.0f, 0.0f}, {1.0f, 1.0f}}, 3.0f);
+
+    AnimationClip* clip = ClipTestNewClip();
+    clip->SetSampleRate(30.0f);
+    clip->AddFloatCurve(weighted, "", TypeOf<NamedObject>(), "m_Value");
+    clip->BuildRuntimeClip();
+    ASSERT_GT(clip->GetRuntimeConstantSize(), 0u);
+    const kinema::Clip& data = *clip->GetRuntimeConstant()->m_Clip;
+    kinema::memory::ChainedAllocator alloc{1 << 16, kMemAnimation};
+    kinema::ClipMemory* memory = kinema::CreateClipMemory(data, alloc);
+    kinema::ClipOutput* output = kinema::CreateClipOutput(data, alloc);
+    for (float t : {0.2f, 0.3f, 0.8f})
+    {
+        kinema::EvaluateClip(data, t, *memory, *output);
+        const float expected = weighted.EvaluateWithoutCache(t);
+        EXPECT_GT(std::fabs(expected - plain.EvaluateWithoutCache(t)), 0.02f) << t;
+        EXPECT_NEAR(output->m_Values[0], expected, 5e-3f) << t;
+    }
+    kinema::DestroyClipOutput(output, alloc);
+    kinema::DestroyClipMemory(memory, alloc);
+    // The authored curve keeps its weighted keys.
+    EXPECT_EQ(clip->GetFloatCurves()[0].curve.GetKeyCount(), 2);
+    DestroySingleObject(clip);
+}
+
+namespace
+{
+AnimationCurveQuat ClipTestRotationCurve(const std::vector<std::pair<float, Quaternionf>>& keys)
+{
+    std::vector<KeyframeTpl<Quaternionf>> k;
+    for (const auto& [t, q] : keys)
+    {
+        KeyframeTpl<Quaternionf> key;
+        key.time = t;
+        key.value = q;
+        k.push_back(key);
+    }
+    AnimationCurveQuat curve;
+    curve.Assign(k.data(), k.size());
+    return curve;
+}
+}  // namespace
+
+TEST(AnimationClipBuildTests, AdditiveClipsStoreTheReferencePoseOfEachValue)
+{
+    const RuntimeTypeRecord* animator = GetOrCreateUnregisteredTypeRecord(kClipBuildAnimatorTypeID);
+    const core::string muscle = GetMuscleBindingTable().names[20];
+    // The reference holds still: an arm position, the hips turned a quarter
+    // about y as Euler angles, and an animator curve.
+    AnimationClip* reference = ClipTestNewClip();
+    reference->AddPositionCurve(ClipTestVectorCurve({{0.0f, Vector3f(5, 6, 7)}, {1.0f, Vector3f(5, 6, 7)}}), "Arm");
+    reference->AddEulerCurve(ClipTestVectorCurve({{0.0f, Vector3f(0, 90, 0)}, {1.0f, Vector3f(0, 90, 0)}}), "Hips");
+    reference->AddFloatCurve(ClipTestFloatCurve({{0.0f, 0.25f}, {1.0f, 0.25f}}), "", animator, muscle);
+
+    // Every curve of the additive clip streams (two keys over ten seconds):
+    // values arm 0-2, hips 3-6, the property 7, the animator curve 8.
+    AnimationClip* clip = ClipTestNewClip();
+    clip->AddPositionCurve(ClipTestVectorCurve({{0.0f, Vector3f(0, 0, 0)}, {10.0f, Vector3f(1, 1, 1)}}), "Arm");
+    clip->AddRotationCurve(ClipTestRotationCurve({{0.0f, Quaternionf(0, 0, 0, 1)}, {10.0f, Quaternionf(1, 0, 0, 0)}}), "Hips");
+    clip->AddFloatCurve(ClipTestFloatCurve({{0.0f, 0.0f}, {10.0f, 10.0f}}, 1.0f), "", TypeOf<NamedObject>(), "m_Value");
+    clip->AddFloatCurve(ClipTestFloatCurve({{0.0f, 0.0f}, {10.0f, 1.0f}}), "", animator, muscle);
+    clip->GetSettings().hasAdditiveReferencePose = true;
+    clip->GetSettings().additiveReferencePoseClip.m_InstanceID = reference->GetInstanceID();
+    clip->GetSettings().additiveReferencePoseTime = 0.5f;
+    clip->BuildRuntimeClip();
+
+    const kinema::ClipMuscleConstant* constant = clip->GetRuntimeConstant();
+    ASSERT_NE(constant, nullptr);
+    ASSERT_EQ(constant->m_ValueArrayCount, 9u);
+    ASSERT_EQ(constant->m_ValueArrayReferencePoseCount, 9u);
+    const float* pose = constant->m_ValueArrayReferencePose.Get();
+    const float half = std::sqrt(0.5f);
+    const float expected[] = {5, 6, 7, 0, half, 0, half, 0.5f, 0.25f};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(pose[i], expected[i], 1e-4f) << i;
+
+    // Without the flag nothing is stored.
+    clip->GetSettings().hasAdditiveReferencePose = false;
+    clip->BuildRuntimeClip();
+    EXPECT_EQ(clip->GetRuntimeConstant()->m_ValueArrayReferencePoseCount, 0u);
+    DestroySingleObject(clip);
+    DestroySingleObject(reference);
+}
+
+namespace
+{
+struct ClipHookCall
+{
+    AnimationClip* clip;
+    size_t users;
+};
+std::vector<ClipHookCall> g_ClipHookCalls;
+void ClipTestRecordHook(AnimationClip* clip, AnimationClipUserLink& users)
+{
+    size_t count = 0;
+    for (AnimationClipUserLink* l = users.next; l != &users; l = l->next)
+        ++count;
+    g_ClipHookCalls.push_back({clip, count});
+}
+}  // namespace
+
+TEST(AnimationClipTests, TheChangedHookHearsChangesAndTheGoingAwayWithTheUsers)
+{
+    g_ClipHookCalls.clear();
+    SetAnimationClipChangedHook(&ClipTestRecordHook);
+    AnimationClip* clip = ClipTestNewClip();
+    AnimationClipUserLink first(nullptr), second(nullptr);
+    first.LinkBefore(clip->GetUserList());
+    second.LinkBefore(clip->GetUserList());
+    clip->AddFloatCurve(ClipTestFloatCurve({{0.0f, 0.0f}, {1.0f, 1.0f}}), "", TypeOf<NamedObject>(), "m_Value");
+    clip->AwakeFromLoad(0);
+    DestroySingleObject(clip);
+    SetAnimationClipChangedHook(nullptr);
+
+    ASSERT_EQ(g_ClipHookCalls.size(), 3u);
+    EXPECT_EQ(g_ClipHookCalls[0].clip, clip);
+    EXPECT_EQ(g_ClipHookCalls[1].clip, clip);
+    EXPECT_EQ(g_ClipHookCalls[2].clip, nullptr);
+    EXPECT_EQ(g_ClipHookCalls[2].users, 2u);
+    // The users are unlinked from the clip that went away.
+    EXPECT_FALSE(first.IsLinked());
+    EXPECT_FALSE(second.IsLinked());
 }

@@ -27,6 +27,8 @@ class BindingTestComponent : public Zeruz::Component
     ZERUZ_DECLARE_TRANSFER(BindingTestComponent)
 public:
     explicit BindingTestComponent(MemLabelId label) : Zeruz::Component(label) {}
+    void AwakeFromLoad(int awakeMode) override { lastAwakeMode = awakeMode; }
+    int lastAwakeMode = -1;
     float speed = 0.0f;
     bool on = false;
     int32_t count = 0;
@@ -159,6 +161,10 @@ TEST_F(BindingCache, SetValuesRoundAndThreshold)
     }
     EXPECT_FALSE(SetBoundCurveFloatValue(countBound, 2147483647.0f));
     EXPECT_TRUE(SetBoundCurveFloatValue(countBound, 4.0f));
+
+    // Written values are announced as an animation awake.
+    NotifyAnimatedObject(*component);
+    EXPECT_EQ(component->lastAwakeMode, 16);
 
     GenericBinding transformBinding = cache.MakeTransformBinding("A/B", 2);
     EXPECT_EQ(transformBinding.path, Crc32End(Crc32Feed(Crc32Begin(), "A/B", 3)));

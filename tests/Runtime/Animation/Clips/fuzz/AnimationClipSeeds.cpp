@@ -21,7 +21,8 @@ int main(int argc, char** argv)
             {"event", "0.5", "Beat", "int=4"}},
         {{"compressed", "1"}, {"rotation", "Hips", "0:0,0,0,1", "0.5:0,0.3826834,0,0.9238795", "1:0,0.7071068,0,0.7071068"},
             {"position", "-", "0:0,0,0", "1:0,0,2"}, {"scale", "Arm", "0:1,1,1", "1:1,1,1"}},
-        {{"legacy", "1"}, {"euler", "Arm", "0:0,0,0", "2:0,90,0"}, {"event", "1", "Hit", "string=x", "float=0.5"}},
+        {{"legacy", "1"}, {"euler", "Arm", "0:0,0,0", "2:0,90,0"}, {"event", "1", "Hit", "string=x", "float=0.5", "options=1"}},
+        {{"pptr", "Body", "NamedObject", "m_Sprite", "0:0", "0.5:0"}, {"float", "-", "NamedObject", "m_Value", "0:1", "1:1"}},
     };
     bool ok = true;
     int index = 0;
@@ -30,7 +31,7 @@ int main(int argc, char** argv)
         AnimationClip* clip = clipfuzz::NewClip();
         std::string error;
         for (const auto& line : description)
-            ok = ApplyAnimationClipField(*clip, line[0], std::vector<std::string>(line.begin() + 1, line.end()), error) && ok;
+            ok = ApplyAnimationClipField(*clip, line[0], std::vector<std::string>(line.begin() + 1, line.end()), error, nullptr) && ok;
         for (uint8_t mode = 0; mode < 4; ++mode)
         {
             const std::vector<uint8_t> bytes = clipfuzz::Write(*clip, mode);
