@@ -119,9 +119,9 @@ void SetAnimationClipChangedHook(AnimationClipChangedHook hook)
 
 void AnimationClip::CleanupBeforeDestroy()
 {
-    CallAnimationClipChangedHook(nullptr, m_Users);
-    while (m_Users.IsLinked())
-        m_Users.next->Unlink();
+    CallAnimationClipChangedHook(nullptr, m_ClipUsers);
+    while (m_ClipUsers.IsLinked())
+        m_ClipUsers.next->Unlink();
     NotifyUsers(kOnDidDeleteMotion);
     Motion::CleanupBeforeDestroy();
 }
@@ -131,7 +131,7 @@ void AnimationClip::AwakeFromLoad(int awakeMode)
     Motion::AwakeFromLoad(awakeMode);
     NotifyUsers(kOnDidModifyMotion);
     m_CachedRange = {kClipRangeEmptyStart, -kClipRangeEmptyStart};
-    CallAnimationClipChangedHook(this, m_Users);
+    CallAnimationClipChangedHook(this, m_ClipUsers);
 }
 
 void AnimationClip::SetName(const char* name)
@@ -157,7 +157,7 @@ void AnimationClip::CurvesChanged(bool clearRuntime)
         ClearRuntimeClip();
     NotifyUsers(kOnDidModifyMotion);
     m_CachedRange = {kClipRangeEmptyStart, -kClipRangeEmptyStart};
-    CallAnimationClipChangedHook(this, m_Users);
+    CallAnimationClipChangedHook(this, m_ClipUsers);
 }
 
 void AnimationClip::ClearCurves()

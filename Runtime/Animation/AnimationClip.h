@@ -157,7 +157,9 @@ public:
     typedef void (*EventFunction)(const AnimationEvent& event, void* user);
     void FireEvents(const AnimationClipEventRange& range, EventFunction fire, void* user) const;
 
-    AnimationClipUserLink& GetUserList() { return m_Users; }
+    // The clip's own users (legacy animation states), apart from the
+    // motion's dependent links that controllers hold.
+    AnimationClipUserLink& GetClipUsers() { return m_ClipUsers; }
     AnimationClipSettings& GetSettings() { return m_Settings; }
     float GetSampleRate() const { return m_SampleRate; }
     void SetSampleRate(float rate) { m_SampleRate = rate; }
@@ -173,7 +175,7 @@ private:
     void FillAdditiveReferencePose();
 
     kinema::memory::ChainedAllocator m_Allocator;
-    AnimationClipUserLink m_Users;
+    AnimationClipUserLink m_ClipUsers;
     float m_SampleRate = 60.0f;
     bool m_Compressed = false;
     bool m_UseHighQualityCurve = true;

@@ -24,4 +24,4 @@ typedef std::function<Object*(const std::string& reference, const RuntimeTypeRec
 // The constant is rebuilt after every field, so the stored clip always
 // carries the one its curves make.
 bool ApplyAnimationClipField(AnimationClip& clip, const std::string& key, const std::vector<std::string>& values, std::string& error,
-    const ClipAssetObjectFinder& find);
+    const ClipAssetObjectFinder& find = ClipAssetObjectFinder());

@@ -360,8 +360,8 @@ TEST(AnimationClipTests, TheChangedHookHearsChangesAndTheGoingAwayWithTheUsers)
     SetAnimationClipChangedHook(&ClipTestRecordHook);
     AnimationClip* clip = ClipTestNewClip();
     AnimationClipUserLink first(nullptr), second(nullptr);
-    first.LinkBefore(clip->GetUserList());
-    second.LinkBefore(clip->GetUserList());
+    first.LinkBefore(clip->GetClipUsers());
+    second.LinkBefore(clip->GetClipUsers());
     clip->AddFloatCurve(ClipTestFloatCurve({{0.0f, 0.0f}, {1.0f, 1.0f}}), "", TypeOf<NamedObject>(), "m_Value");
     clip->AwakeFromLoad(0);
     DestroySingleObject(clip);
