@@ -223,7 +223,7 @@ private:
     HandleNode* m_HandleNode = nullptr;
     int16_t m_ScriptCallbackIndex = 0;
     ScriptingGCHandle m_ManagedObject;
-    const void* m_TypeRecord = nullptr;
+    [[maybe_unused]] const void* m_TypeRecord = nullptr;
     PlayableGraph* m_Graph = nullptr;
 };
 

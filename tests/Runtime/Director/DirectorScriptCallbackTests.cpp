@@ -98,8 +98,8 @@ TEST(DirectorScriptCallbacks, AScriptedPlayableTakesItsGraphOffTheJobs)
     RegisterAllInternalCalls();
     typedef bool (*IsValidCall)(HPlayable*);
     typedef ScriptingObjectPtr (*TypeCall)(HPlayable*);
-    auto isValid = reinterpret_cast<IsValidCall>(RuntimeLookupInternalCall("ZeruzEngine.Playables.PlayableHandle::IsValid_Injected"));
-    auto typeOf = reinterpret_cast<TypeCall>(RuntimeLookupInternalCall("ZeruzEngine.Playables.PlayableHandle::GetPlayableType_Injected"));
+    auto isValid = reinterpret_cast<IsValidCall>(const_cast<void*>(RuntimeLookupInternalCall("ZeruzEngine.Playables.PlayableHandle::IsValid_Injected")));
+    auto typeOf = reinterpret_cast<TypeCall>(const_cast<void*>(RuntimeLookupInternalCall("ZeruzEngine.Playables.PlayableHandle::GetPlayableType_Injected")));
     ASSERT_NE(isValid, nullptr);
     ASSERT_NE(typeOf, nullptr);
     HPlayable live = handle;

@@ -29,9 +29,9 @@ const void* FormatBinding(const std::string& name)
 
 TEST(GraphicsFormatBindings, AnswerWithTheFormatQueries)
 {
-    auto isSRGB = reinterpret_cast<bool (*)(GraphicsFormat)>(FormatBinding("ZeruzEngine.Experimental.Rendering.GraphicsFormatUtility::IsSRGBFormat"));
-    auto rtFormat = reinterpret_cast<RenderTextureFormat (*)(GraphicsFormat)>(
-        FormatBinding("ZeruzEngine.Experimental.Rendering.GraphicsFormatUtility::GetRenderTextureFormat"));
+    auto isSRGB = reinterpret_cast<bool (*)(GraphicsFormat)>(const_cast<void*>(FormatBinding("ZeruzEngine.Experimental.Rendering.GraphicsFormatUtility::IsSRGBFormat")));
+    auto rtFormat = reinterpret_cast<RenderTextureFormat (*)(GraphicsFormat)>(const_cast<void*>(
+        FormatBinding("ZeruzEngine.Experimental.Rendering.GraphicsFormatUtility::GetRenderTextureFormat")));
     ASSERT_NE(isSRGB, nullptr);
     ASSERT_NE(rtFormat, nullptr);
     EXPECT_TRUE(isSRGB(kFormatR8G8B8A8_SRGB));
