@@ -29,8 +29,9 @@ public:
     bool OwnsChannelGroup() const { return m_OwnsChannelGroup; }
     bool IsGroupConnected() const { return m_GroupConnected; }
     void SetGroupConnected(bool on) { m_GroupConnected = on; }
-    // The post-visit step of the release walk.
-    void ReleaseChannelGroup();
+    // The post-visit step of the release walk; kinds with channel objects
+    // of their own below the group release them first.
+    virtual void ReleaseChannelGroup();
 
 private:
     FMOD::ChannelGroup* m_ChannelGroup = nullptr;
