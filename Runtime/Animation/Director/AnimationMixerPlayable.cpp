@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimationNodeValues.h"
 #include "Runtime/Animation/Director/AnimationPoseBlend.h"
+#include "Runtime/Animation/kinema/blendtree.h"
 #include "Runtime/Animation/kinema/valuearray.h"
 
 namespace
@@ -324,6 +325,61 @@ bool BlendTreeUpdateClipTimes(AnimationBlendTreePlayable& tree, float duration, 
         info.speedMultiplier = speedMultiplier;
     }
     return weighted;
+}
+
+void BlendTreeBindClips(AnimationBlendTreePlayable& tree, const kinema::BlendTreeConstant& constant, const AnimationBlendTreeState& state,
+                        AnimationClip* const* clips, uint32_t clipCount)
+{
+    const int clipInputs = tree.GetInputCount() - 1;
+    int leaf = 0;
+    for (uint32_t n = 0; n < constant.m_NodeCount && leaf < clipInputs; ++n)
+    {
+        const kinema::BlendTreeNodeConstant& node = *constant.m_NodeArray[n];
+        if (node.m_ChildCount != 0 || node.m_ClipID == kinema::kBlendTreeNoIndex)
+            continue;
+        if (AnimationClipPlayable* clip = dynamic_cast<AnimationClipPlayable*>(FindAnimationInput(tree, leaf)))
+        {
+            AnimationClip* wanted = node.m_ClipID < clipCount ? clips[node.m_ClipID] : nullptr;
+            if (clip->GetClip() != wanted)
+                clip->SetClip(wanted);
+            AnimationStateInfo& info = clip->GetStateInfo();
+            info.nameHash = state.nameHash;
+            info.pathHash = state.pathHash;
+            info.fullPathHash = state.fullPathHash;
+            info.tagHash = state.tagHash;
+            info.loop = state.loop;
+        }
+        ++leaf;
+    }
+    tree.m_BoundClipCount = uint32_t(leaf);
+    for (int i = leaf; i < clipInputs; ++i)
+        if (AnimationClipPlayable* clip = dynamic_cast<AnimationClipPlayable*>(FindAnimationInput(tree, i)))
+            clip->SetClip(nullptr);
+    tree.m_IKOnFeet = state.ikOnFeet;
+    tree.m_WriteDefaultValues = state.writeDefaultValues;
+    tree.m_StateSpeed = state.speed;
+}
+
+void BlendTreeApplyWeights(AnimationBlendTreePlayable& tree, const kinema::BlendTreeConstant& constant, const kinema::BlendTreeInput& input,
+                           kinema::BlendTreeOutput& output, kinema::BlendTreeWorkspace& workspace, bool stateMirror, float stateCycleOffset)
+{
+    kinema::EvaluateBlendTree(constant, input, output, workspace, nullptr, nullptr);
+    for (uint32_t k = 0; k < output.m_MaxLeafCount && k < tree.m_BoundClipCount; ++k)
+    {
+        const kinema::BlendTreeLeafInfo& leaf = output.m_LeafInfoArray[k];
+        if (leaf.m_ClipIndex == kinema::kBlendTreeNoIndex)
+            break;
+        const int ordinal = leaf.m_LeafOrdinal;
+        if (ordinal < 0 || uint32_t(ordinal) >= tree.m_BoundClipCount)
+            continue;
+        tree.SetInputWeight(ordinal, leaf.m_Weight);
+        if (AnimationClipPlayable* clip = dynamic_cast<AnimationClipPlayable*>(FindAnimationInput(tree, ordinal)))
+        {
+            clip->SetSpeedMultiplier(tree.m_StateSpeed * leaf.m_TimeScale);
+            clip->SetMirror(leaf.m_Mirror != stateMirror);
+            clip->SetCycleOffset(leaf.m_CycleOffset + stateCycleOffset + (stateMirror ? 0.5f : 0.0f));
+        }
+    }
 }
 
 void BlendTreeSetSnapshotInput(AnimationBlendTreePlayable& tree, bool on)

@@ -7,7 +7,11 @@
 namespace kinema
 {
 struct ValueArrayWeight;
-}
+struct BlendTreeConstant;
+struct BlendTreeInput;
+struct BlendTreeOutput;
+struct BlendTreeWorkspace;
+}  // namespace kinema
 
 class AnimationPosePlayable;
 
@@ -74,12 +78,35 @@ private:
     AnimationNodeResult* m_Pose = nullptr;
 };
 
+// What a blend-tree node takes of the state that plays it.
+struct AnimationBlendTreeState
+{
+    uint32_t nameHash = 0;
+    uint32_t pathHash = 0;
+    uint32_t fullPathHash = 0;
+    uint32_t tagHash = 0;
+    int32_t loop = 0;
+    bool ikOnFeet = false;
+    bool writeDefaultValues = true;
+    float speed = 1.0f;
+};
+
 // The blend-tree operations a state machine drives.
 void CreateClipInputs(AnimationBlendTreePlayable& tree, PlayableGraph& graph, int count);
 // Weights and times of the tree's clip inputs for the state's frame; true
 // when any clip input carries weight.
 bool BlendTreeUpdateClipTimes(AnimationBlendTreePlayable& tree, float duration, float speedMultiplier, bool hasTimeParameter, float normalizedTime,
                               float stateNormalizedTime, float previousNormalizedTime);
+// Leaf i of the tree (in node order) plays clips[leaf clip index] on clip
+// input i; clip inputs past the leaves (all but the last, the pose) are
+// emptied.
+void BlendTreeBindClips(AnimationBlendTreePlayable& tree, const kinema::BlendTreeConstant& constant, const AnimationBlendTreeState& state,
+                        AnimationClip* const* clips, uint32_t clipCount);
+// The tree evaluated at the blend values: the weighted leaves, at most the
+// bound clip count of them, give their clip inputs weight, speed, mirror
+// and cycle offset.
+void BlendTreeApplyWeights(AnimationBlendTreePlayable& tree, const kinema::BlendTreeConstant& constant, const kinema::BlendTreeInput& input,
+                           kinema::BlendTreeOutput& output, kinema::BlendTreeWorkspace& workspace, bool stateMirror, float stateCycleOffset);
 void BlendTreeSetSnapshotInput(AnimationBlendTreePlayable& tree, bool on);
 
 AnimationPlayable* GetStatePlayable(AnimationStateMachineMixerPlayable& mixer, bool current);

@@ -5,7 +5,9 @@
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimationMixerPlayable.h"
+#include "Runtime/Animation/kinema/valuearray.h"
 #include "tests/Runtime/Animation/Director/AnimationPlayableTestSupport.h"
+#include "tests/Runtime/Animation/kinema/BlendTreeTestSupport.h"
 
 using namespace animplaytest;
 
@@ -215,4 +217,99 @@ TEST(AnimationLayerMixer, AdditiveLayersAddTheirChangeSinceTheClipStart)
     alone->SetLayerAdditive(0, true);
     rig.Evaluate(*alone);
     EXPECT_NEAR(rig.Float(0), 100.0f + 2.0f, 1e-4f);
+}
+
+TEST(AnimationBlendTreePlayable, BindsLeavesToClipInputsAndWeightsThem)
+{
+    Rig rig(1, 0);
+    AnimationClip* clips[2] = {rig.MakeClip({{0, {2.0f, 2.0f}}}, 1.0f), rig.MakeClip({{0, {6.0f, 6.0f}}}, 1.0f)};
+    AnimationBlendTreePlayable* tree = CreateAnimationPlayable<AnimationBlendTreePlayable>(*rig.graph);
+    CreateClipInputs(*tree, *rig.graph, 3);
+    AnimationPosePlayable* pose = CreateAnimationPlayable<AnimationPosePlayable>(*rig.graph);
+    ASSERT_TRUE(ConnectInternal(pose, tree, 0, -1));
+    tree->SetInputWeight(3, 0.0f);
+    ASSERT_EQ(tree->GetInputCount(), 4);
+    EXPECT_FALSE(tree->IsTopologyDirty()) << "the tree's own wiring";
+    AnimationClipPlayable* spare = dynamic_cast<AnimationClipPlayable*>(FindAnimationInput(*tree, 2));
+    ASSERT_NE(spare, nullptr);
+    spare->SetClip(clips[0]);
+
+    kinema::memory::HeapAllocator heap(kMemAnimation);
+    kinema::BlendTreeNodeConstant* root = blendtreetest::Inner(kinema::kBlendSimple1D, {1, 2}, heap, 1);
+    blendtreetest::Set1d(*root, {0.0f, 1.0f}, heap);
+    kinema::BlendTreeConstant* constant = blendtreetest::Tree({root, blendtreetest::Leaf(0, heap), blendtreetest::Leaf(1, heap)}, heap);
+    AnimationBlendTreeState state;
+    state.nameHash = 77;
+    state.speed = 2.0f;
+    BlendTreeBindClips(*tree, *constant, state, clips, 2);
+    EXPECT_EQ(tree->m_BoundClipCount, 2u);
+    EXPECT_EQ(spare->GetClip(), nullptr) << "clip inputs past the leaves are emptied";
+    AnimationClipPlayable* first = dynamic_cast<AnimationClipPlayable*>(FindAnimationInput(*tree, 0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetClip(), clips[0]);
+    EXPECT_EQ(first->GetStateInfo().nameHash, 77u);
+
+    kinema::ValueArrayConstant* params = kinema::CreateUniformValueArrayConstant(kinema::kFloatType, 1, heap);
+    params->m_ValueArray[0].m_ID = 1;
+    kinema::ValueArray* values = kinema::CreateValueArray(params, heap);
+    values->m_FloatValues[0] = 0.25f;
+    kinema::BlendTreeInput* input = kinema::CreateBlendTreeInput(heap);
+    input->m_BlendValueConstant = params;
+    input->m_BlendValues = values;
+    kinema::BlendTreeOutput* output = kinema::CreateBlendTreeOutput(2, heap);
+    kinema::BlendTreeWorkspace* workspace = kinema::CreateBlendTreeWorkspace(constant->m_NodeCount, heap);
+    BlendTreeApplyWeights(*tree, *constant, *input, *output, *workspace, true, 0.0f);
+    EXPECT_FLOAT_EQ(tree->GetInputWeight(0), 0.75f);
+    EXPECT_FLOAT_EQ(tree->GetInputWeight(1), 0.25f);
+    EXPECT_TRUE(first->GetMirror()) << "a mirrored state mirrors its leaves";
+    EXPECT_FLOAT_EQ(first->GetCycleOffset(), 0.5f);
+    first->SetMirror(false);
+    first->SetCycleOffset(0.0f);
+    rig.Evaluate(*tree);
+    EXPECT_NEAR(rig.Float(0), 0.75f * 2.0f + 0.25f * 6.0f, 1e-4f);
+
+    kinema::DestroyBlendTreeWorkspace(workspace, heap);
+    kinema::DestroyBlendTreeOutput(output, heap);
+    kinema::DestroyBlendTreeInput(input, heap);
+    kinema::DestroyValueArray(values, heap);
+    kinema::DestroyValueArrayConstant(params, heap);
+    kinema::DestroyBlendTreeConstant(constant, heap);
+}
+
+TEST(AnimationStateMachineMixer, SnapshotsMoveThePoseInputAndBack)
+{
+    Rig rig(1, 0);
+    AnimationStateMachineMixerPlayable* mixer = CreateAnimationPlayable<AnimationStateMachineMixerPlayable>(*rig.graph);
+    AnimationMixerPlayable* current = CreateAnimationPlayable<AnimationMixerPlayable>(*rig.graph);
+    AnimationMixerPlayable* next = CreateAnimationPlayable<AnimationMixerPlayable>(*rig.graph);
+    AnimationPosePlayable* pose = CreateAnimationPlayable<AnimationPosePlayable>(*rig.graph);
+    mixer->SetInputCount(3);
+    ASSERT_TRUE(ConnectInternal(current, mixer, 0, 0));
+    ASSERT_TRUE(ConnectInternal(next, mixer, 0, 1));
+    ASSERT_TRUE(ConnectInternal(pose, mixer, 0, 2));
+    EXPECT_EQ(GetSnapshotPlayable(*mixer), pose);
+
+    ClearSnapshotIfActive(*mixer, true, true);
+    EXPECT_EQ(mixer->m_SnapshotPort, 0);
+    EXPECT_EQ(GetStatePlayable(*mixer, true), pose);
+    EXPECT_EQ(GetStatePlayable(*mixer, false), next);
+    EXPECT_EQ(FindAnimationInput(*mixer, 2), current);
+    EXPECT_TRUE(pose->m_FootIK);
+    ClearSnapshotIfActive(*mixer, true, false);
+    EXPECT_EQ(GetStatePlayable(*mixer, true), pose) << "already in snapshot: nothing changes";
+
+    ClearSnapshotIfActive(*mixer, false, false);
+    EXPECT_EQ(mixer->m_SnapshotPort, 2);
+    EXPECT_EQ(GetStatePlayable(*mixer, true), next);
+    EXPECT_EQ(FindAnimationInput(*mixer, 1), current);
+    EXPECT_EQ(GetSnapshotPlayable(*mixer), pose);
+    EXPECT_FALSE(pose->m_FootIK);
+    EXPECT_EQ(mixer->GetInputWeight(1), 0.0f);
+    EXPECT_EQ(mixer->GetInputWeight(2), 0.0f);
+    EXPECT_FALSE(mixer->IsTopologyDirty()) << "rewiring goes through the private connect";
+
+    // Out of snapshot, clearing promotes the next state's tree to current.
+    ClearSnapshot(*mixer);
+    EXPECT_EQ(GetStatePlayable(*mixer, true), current);
+    EXPECT_EQ(GetStatePlayable(*mixer, false), next);
 }
