@@ -118,16 +118,35 @@ void WriteClipValues(const float* sampled, const AnimationClipBindingEntry& bind
     kinema::ValueArrayMask& mask = *result.m_ValueMask;
     if (writeDefaults && defaultSource != nullptr)
     {
-        if (generic)
+        kinema::TransformIndex rootIndex;
+        rootIndex.position = constant.rootPositionIndex;
+        rootIndex.rotation = constant.rootRotationIndex;
+        rootIndex.scale = constant.rootScaleIndex;
+        if (generic && !roots)
+        {
+            // The root values of the root pass stay; only the rest is filled.
+            kinema::float4 kept[3] = {};
+            const bool has[3] = {NodeValueInRange(rootIndex.position, values.m_PositionCount),
+                                 NodeValueInRange(rootIndex.rotation, values.m_QuaternionCount),
+                                 NodeValueInRange(rootIndex.scale, values.m_ScaleCount)};
+            if (has[0])
+                kept[0] = values.m_PositionValues[rootIndex.position];
+            if (has[1])
+                kept[1] = values.m_QuaternionValues[rootIndex.rotation];
+            if (has[2])
+                kept[2] = values.m_ScaleValues[rootIndex.scale];
+            kinema::CopyValues(*defaultSource, values);
+            if (has[0])
+                values.m_PositionValues[rootIndex.position] = kept[0];
+            if (has[1])
+                values.m_QuaternionValues[rootIndex.rotation] = kept[1];
+            if (has[2])
+                values.m_ScaleValues[rootIndex.scale] = kept[2];
+        }
+        else if (generic)
             kinema::CopyValues(*defaultSource, values);
         else if (roots)
-        {
-            kinema::TransformIndex root;
-            root.position = constant.rootPositionIndex;
-            root.rotation = constant.rootRotationIndex;
-            root.scale = constant.rootScaleIndex;
-            kinema::CopyTransform(root, *defaultSource, values);
-        }
+            kinema::CopyTransform(rootIndex, *defaultSource, values);
     }
     for (uint32_t i = 0; i < binding.count; ++i)
     {

@@ -313,3 +313,27 @@ TEST(AnimationStateMachineMixer, SnapshotsMoveThePoseInputAndBack)
     EXPECT_EQ(GetStatePlayable(*mixer, true), current);
     EXPECT_EQ(GetStatePlayable(*mixer, false), next);
 }
+
+TEST(AnimationClipPlayableValues, RootValuesComeFromTheRootPassAndSurviveTheDefaultFill)
+{
+    Rig rig(1, 2);
+    rig.constant.rootPositionIndex = 0;
+    rig.constant.hasRootMotion = true;
+    AnimationClip* clip = rig.MakeClip({{0, {0.0f, 1.0f}}}, 1.0f, false, {{0, {0.0f, 4.0f}}});
+    AnimationClipPlayable* p = ClipAt(rig, clip, 0.5);
+    RebuildAnimationPlayableMemory(*p, rig.constant);
+    rig.FillResult(-7.0f);
+    AnimationEvaluationInput rootOnly;
+    AnimationEvaluationOutput output;
+    output.result = rig.result;
+    p->EvaluateRootPass(rig.constant, rootOnly, output);
+    EXPECT_TRUE(rig.PositionWritten(0));
+    EXPECT_NEAR(rig.PositionX(0), 2.0f, 1e-5f);
+    EXPECT_FALSE(rig.FloatWritten(0)) << "generic values were not asked for";
+    EXPECT_EQ(rig.Float(0), -7.0f);
+
+    p->EvaluatePosePass(rig.constant, rootOnly, output);
+    EXPECT_NEAR(rig.Float(0), 0.5f, 1e-5f);
+    EXPECT_EQ(rig.PositionX(1), 101.0f) << "unanimated values take the defaults";
+    EXPECT_NEAR(rig.PositionX(0), 2.0f, 1e-5f) << "the root keeps its root-pass value";
+}
