@@ -43,7 +43,8 @@ Rig::~Rig()
 
 void Rig::Evaluate(AnimationPlayable& root, const AnimationEvaluationInput* given)
 {
-    if (root.IsTopologyDirty() || root.IsSubtreeDirty() || !root.IsMemoryAllocated())
+    // A root marks no one above it: its own flag asks for the rebuild.
+    if (root.IsTopologyDirty() || root.IsSubtreeDirty() || root.NeedsAllocation() || !root.IsMemoryAllocated())
         RebuildAnimationPlayableMemory(root, constant);
     AnimationEvaluationInput input;
     input.evaluateValues = true;

@@ -337,3 +337,67 @@ TEST(AnimationClipPlayableValues, RootValuesComeFromTheRootPassAndSurviveTheDefa
     EXPECT_EQ(rig.PositionX(1), 101.0f) << "unanimated values take the defaults";
     EXPECT_NEAR(rig.PositionX(0), 2.0f, 1e-5f) << "the root keeps its root-pass value";
 }
+
+TEST(AnimationMixer, AdditiveInputsGetNoDefaultFill)
+{
+    Rig rig(1, 0);
+    AnimationMixerPlayable* mixer = CreateAnimationPlayable<AnimationMixerPlayable>(*rig.graph);
+    AnimationClipPlayable* a = ClipAt(rig, rig.MakeClip({{0, {1.0f, 3.0f}}}, 1.0f), 0.5);
+    ASSERT_TRUE(Connect(a, 0, mixer, -1));
+    mixer->SetInputWeight(0, 0.5f);
+    AnimationEvaluationInput additive;
+    additive.evaluateValues = true;
+    additive.additive = true;
+    rig.Evaluate(*mixer, &additive);
+    // 2 at half time less 1 at the start, at half weight and nothing more.
+    EXPECT_NEAR(rig.Float(0), 0.5f * 1.0f, 1e-5f);
+}
+
+TEST(AnimationPosePlayable, OutputsTheCapturedPoseOrTheDefaults)
+{
+    Rig rig(2, 0);
+    AnimationPosePlayable* pose = CreateAnimationPlayable<AnimationPosePlayable>(*rig.graph);
+    pose->AllocateMemory(rig.constant);
+    rig.FillResult(3.0f);
+    pose->m_CaptureRequested = true;
+    pose->InitializePose(rig.constant, rig.result);
+    EXPECT_FALSE(pose->m_CaptureRequested);
+    rig.FillResult(-1.0f);
+    rig.Evaluate(*pose);
+    EXPECT_EQ(rig.Float(0), 3.0f);
+    EXPECT_EQ(rig.Float(1), 3.0f);
+
+    pose->m_UseDefaults = true;
+    rig.Evaluate(*pose);
+    EXPECT_EQ(rig.Float(0), 100.0f);
+    EXPECT_EQ(rig.Float(1), 101.0f);
+
+    // Without a request nothing is captured.
+    rig.FillResult(9.0f);
+    pose->InitializePose(rig.constant, rig.result);
+    pose->m_UseDefaults = false;
+    rig.Evaluate(*pose);
+    EXPECT_EQ(rig.Float(0), 3.0f);
+}
+
+TEST(AnimationLayerMixer, ALoneLayerIsPassedThroughItsSkeletonMask)
+{
+    Rig rig(1, 1);
+    AnimationClip* clip = rig.MakeClip({{0, {4.0f, 4.0f}}}, 1.0f, false, {{0, {5.0f, 5.0f}}});
+    AnimationLayerMixerPlayable* layers = CreateAnimationPlayable<AnimationLayerMixerPlayable>(*rig.graph);
+    ASSERT_TRUE(Connect(ClipAt(rig, clip, 0.5), 0, layers, -1));
+    rig.Evaluate(*layers);
+    EXPECT_TRUE(rig.PositionWritten(0));
+    EXPECT_NEAR(rig.PositionX(0), 5.0f, 1e-5f);
+
+    std::vector<AnimationSkeletonMaskElement> elements = {{RigPathHash("elsewhere"), 1.0f}};
+    AnimationSkeletonMask mask;
+    mask.count = 1;
+    mask.elements = elements.data();
+    layers->SetLayerMasks(0, FullAnimationBodyMask(), &mask);
+    EXPECT_TRUE(layers->IsSubtreeDirty() || layers->NeedsAllocation());
+    rig.Evaluate(*layers);
+    EXPECT_FALSE(rig.PositionWritten(0)) << "the mask removes the position";
+    EXPECT_TRUE(rig.FloatWritten(0));
+    EXPECT_NEAR(rig.Float(0), 4.0f, 1e-5f);
+}
