@@ -6,7 +6,7 @@
 
 namespace animplaytest
 {
-Rig::Rig(int floats, int positions) : impl(new Impl())
+Rig::Rig(int floats, int positions, bool humanoid) : impl(new Impl())
 {
     kinema::ValueArrayConstant* c = kinema::CreateUniformValueArrayConstant(kinema::kFloatType, uint32_t(floats + positions), impl->alloc);
     for (int i = 0; i < positions; ++i)
@@ -28,7 +28,8 @@ Rig::Rig(int floats, int positions) : impl(new Impl())
     constant.defaultValues = defaults;
     constant.genericBindings = impl->generic.data();
     constant.genericBindingCount = uint32_t(impl->generic.size());
-    result = kinema::animation::CreateAnimationNodeResult(c, false, true, impl->alloc);
+    constant.humanoid = humanoid;
+    result = kinema::animation::CreateAnimationNodeResult(c, humanoid, false, impl->alloc);
     graph = CreateGraph("animation playables");
 }
 
@@ -54,6 +55,8 @@ void Rig::Evaluate(AnimationPlayable& root, const AnimationEvaluationInput* give
     output.result = result;
     root.EvaluateRootPass(constant, input, output);
     root.EvaluatePosePass(constant, input, output);
+    footIK = output.footIK;
+    playableIK = output.playableIK;
 }
 
 float Rig::Float(int i) const

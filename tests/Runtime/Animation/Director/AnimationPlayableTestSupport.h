@@ -17,7 +17,8 @@ namespace animplaytest
 // (100 + i, 0, 0).
 struct Rig
 {
-    Rig(int floats, int positions);
+    // A humanoid rig's results carry both human poses.
+    Rig(int floats, int positions, bool humanoid = false);
     ~Rig();
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;
@@ -39,6 +40,9 @@ struct Rig
 
     AnimationEvaluationConstant constant;
     AnimationNodeResult* result = nullptr;
+    // The output flags of the last evaluation.
+    bool footIK = false;
+    bool playableIK = false;
     PlayableGraph* graph = nullptr;
 
     struct Impl;

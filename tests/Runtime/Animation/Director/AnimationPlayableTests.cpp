@@ -401,3 +401,35 @@ TEST(AnimationLayerMixer, ALoneLayerIsPassedThroughItsSkeletonMask)
     EXPECT_TRUE(rig.FloatWritten(0));
     EXPECT_NEAR(rig.Float(0), 4.0f, 1e-5f);
 }
+
+TEST(AnimationMixer, HumanoidRigsCarryTheInputsIKFlagsThroughMixersAndLayers)
+{
+    Rig rig(1, 0, true);
+    AnimationClip* clip = rig.MakeClip({{0, {0.0f, 1.0f}}}, 1.0f);
+    AnimationMixerPlayable* mixer = CreateAnimationPlayable<AnimationMixerPlayable>(*rig.graph);
+    AnimationClipPlayable* a = ClipAt(rig, clip, 0.5);
+    AnimationClipPlayable* b = ClipAt(rig, clip, 0.25);
+    a->SetApplyFootIK(false);
+    b->SetApplyFootIK(false);
+    b->SetApplyPlayableIK(true);
+    ASSERT_TRUE(Connect(a, 0, mixer, -1));
+    ASSERT_TRUE(Connect(b, 0, mixer, -1));
+    mixer->SetInputWeight(0, 0.5f);
+    mixer->SetInputWeight(1, 0.5f);
+    AnimationLayerMixerPlayable* layers = CreateAnimationPlayable<AnimationLayerMixerPlayable>(*rig.graph);
+    ASSERT_TRUE(Connect(mixer, 0, layers, -1));
+    ASSERT_TRUE(Connect(ClipAt(rig, clip, 0.0), 0, layers, -1));
+    layers->SetInputWeight(1, 0.0f);
+    AnimationEvaluationInput input;
+    input.evaluateValues = true;
+    input.evaluateHumanoid = true;
+    rig.Evaluate(*layers, &input);
+    EXPECT_FALSE(rig.footIK);
+    EXPECT_TRUE(rig.playableIK);
+    EXPECT_NEAR(rig.Float(0), 0.5f * 0.5f + 0.5f * 0.25f, 1e-5f);
+    EXPECT_FALSE(rig.result->m_HumanPoseWritten) << "no clip drives muscles";
+
+    a->SetApplyFootIK(true);
+    rig.Evaluate(*layers, &input);
+    EXPECT_TRUE(rig.footIK);
+}
