@@ -133,6 +133,8 @@ public:
     void AddAudioSource(AudioSource* source);
     void AddAudioListener(AudioRegisteredObject* listener);
     void RemoveAudioListener(AudioRegisteredObject* listener);
+    // Audio playable outputs, whose channel groups go with the kit's system.
+    void AddPlayableOutput(AudioRegisteredObject* output) { m_PlayableOutputs.PushBack(output->m_AudioNode); }
     // Listener 0 of the kit, and the active listener's world-to-local matrix.
     void UpdateListenerAttributes(const FMOD_VECTOR& position, const FMOD_VECTOR& velocity, const FMOD_VECTOR& forward, const FMOD_VECTOR& up);
     // The frame's inverse delta time, for velocities estimated from motion.

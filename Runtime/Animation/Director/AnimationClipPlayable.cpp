@@ -1,0 +1,284 @@
+#include "Runtime/Animation/Director/AnimationClipPlayable.h"
+
+#include <cmath>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Director/AnimationNodeValues.h"
+#include "Runtime/Animation/kinema/avatarevaluation.h"
+#include "Runtime/Animation/kinema/clipsampling.h"
+#include "Runtime/Animation/kinema/humanpose.h"
+#include "Runtime/Animation/kinema/musclevalues.h"
+
+AnimationClipTime ComputeAnimationClipTime(const kinema::ClipMuscleConstant& constant, float normalizedTime, bool reverse, float cycleOffset,
+                                           float speed)
+{
+    AnimationClipTime t;
+    float duration = 0.0f;
+    // The offsets go in before the split, so a non-looping clip clamps the
+    // offset time too.
+    t.clipTime = kinema::ComputeClipTime(constant.m_LoopTime, reverse, normalizedTime + constant.m_CycleOffset + cycleOffset, constant.m_StartTime,
+                                         constant.m_StopTime, 0.0f, speed, t.normalizedTime, t.cycles, duration);
+    return t;
+}
+
+AnimationClipPlayable::~AnimationClipPlayable()
+{
+    DeallocateMemory();
+}
+
+void AnimationClipPlayable::SetTime(double time)
+{
+    m_PreviousLocalTime = GetTime();
+    Playable::SetTime(time);
+}
+
+void AnimationClipPlayable::AdvanceTime(double delta)
+{
+    if (!HasFlag(kPlayableTimeSet))
+        m_PreviousLocalTime = GetTime();
+    Playable::AdvanceTime(delta);
+}
+
+Object* AnimationClipPlayable::GetSourceObject() const
+{
+    return m_Clip;
+}
+
+void AnimationClipPlayable::SetClip(AnimationClip* clip)
+{
+    if (clip == m_Clip)
+        return;
+    m_Clip = clip;
+    MarkNeedsAllocation(*this);
+}
+
+float AnimationClipPlayable::GetClipLength() const
+{
+    return m_Clip != nullptr ? m_Clip->GetLength() : 0.0f;
+}
+
+void AnimationClipPlayable::CollectAnimationClips(dynamic_array<const AnimationClip*>& clips)
+{
+    if (m_Clip != nullptr)
+        clips.push_back(m_Clip);
+    AnimationPlayable::CollectAnimationClips(clips);
+}
+
+void AnimationClipPlayable::CollectClipPlayables(dynamic_array<AnimationClipPlayable*>& playables)
+{
+    playables.push_back(this);
+    AnimationPlayable::CollectClipPlayables(playables);
+}
+
+void AnimationClipPlayable::AllocateMemory(const AnimationEvaluationConstant& constant)
+{
+    if (m_MemoryAllocated || m_Clip == nullptr)
+        return;
+    const AnimationClipBindingEntry* binding = constant.FindClipBinding(m_Clip);
+    const kinema::ClipMuscleConstant* muscle = m_Clip->GetRuntimeConstant();
+    if (binding == nullptr || muscle == nullptr || muscle->m_Clip.IsNull())
+        return;
+    m_Binding = binding;
+    m_MuscleConstant = muscle;
+    m_PreviousEventWeight = 0.0f;
+    m_HasRootMotionCurves = m_HasRootMotionCurves || kinema::HasMotionCurves(*muscle) || kinema::HasRootCurves(*muscle);
+    bool rootPosition = false;
+    bool rootRotation = false;
+    for (uint32_t i = 0; i < binding->count; ++i)
+    {
+        rootPosition = rootPosition || (binding->values[i].type == kAnimationPositionValue && binding->values[i].index == constant.rootPositionIndex &&
+                                        constant.rootPositionIndex >= 0);
+        rootRotation = rootRotation || (binding->values[i].type == kAnimationRotationValue && binding->values[i].index == constant.rootRotationIndex &&
+                                        constant.rootRotationIndex >= 0);
+    }
+    m_RootBound = m_RootBound || (rootPosition && rootRotation);
+    m_HasMuscleCurves = m_HasMuscleCurves || kinema::IsHumanClip(*muscle);
+
+    const kinema::Clip& clip = *muscle->m_Clip;
+    size_t size = 2 * (kinema::GetClipMemorySize(clip, 0) + kinema::GetClipOutputSize(clip, 0)) + 64;
+    size = (size + 15) & ~size_t(15);
+    m_BlockAllocator.Reserve(size);
+    if (binding->curveCount > 0)
+    {
+        m_ClipMemory = kinema::CreateClipMemory(clip, binding->curveCount, m_BlockAllocator);
+        m_PreviousClipMemory = kinema::CreateClipMemory(clip, binding->curveCount, m_BlockAllocator);
+    }
+    else
+    {
+        m_ClipMemory = kinema::CreateClipMemory(clip, m_BlockAllocator);
+        m_PreviousClipMemory = kinema::CreateClipMemory(clip, m_BlockAllocator);
+    }
+    m_ClipOutput = kinema::CreateClipOutput(clip, m_BlockAllocator);
+    m_PreviousClipOutput = kinema::CreateClipOutput(clip, m_BlockAllocator);
+    m_MemoryAllocated = true;
+    m_NeedsAllocation = false;
+}
+
+void AnimationClipPlayable::DeallocateMemory()
+{
+    m_BlockAllocator.Reset();
+    m_MuscleConstant = nullptr;
+    m_Binding = nullptr;
+    m_ClipMemory = nullptr;
+    m_ClipOutput = nullptr;
+    m_PreviousClipMemory = nullptr;
+    m_PreviousClipOutput = nullptr;
+    m_MemoryAllocated = false;
+}
+
+void AnimationClipPlayable::EvaluateRootPass(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
+                                             AnimationEvaluationOutput& output)
+{
+    AnimationNodeResult& result = *output.result;
+    if (m_HasRootMotionCurves || (input.evaluateHumanoid && m_RootBound))
+        result.m_Motion->m_PassOnePose = true;
+    if (m_MuscleConstant == nullptr)
+    {
+        animationnode::RootPassWithoutClip(constant, input, m_WriteDefaultValues, result);
+        m_RootPassDone = true;
+        return;
+    }
+    const float length = GetClipLength();
+    const float time = length > 0.0f ? static_cast<float>(GetTime()) / length : 0.0f;
+    const float previous = length > 0.0f ? static_cast<float>(m_PreviousLocalTime) / length : 0.0f;
+    const kinema::Clip& clip = *m_MuscleConstant->m_Clip;
+    if (input.evaluateHumanoid)
+    {
+        kinema::ClearClipOutput(*m_PreviousClipOutput);
+        const AnimationClipTime p = ComputeAnimationClipTime(*m_MuscleConstant, previous, previous < 0.0f, m_CycleOffset, m_SpeedMultiplier);
+        kinema::EvaluateClip(clip, p.clipTime, *m_PreviousClipMemory, *m_PreviousClipOutput);
+    }
+    const AnimationClipTime now = ComputeAnimationClipTime(*m_MuscleConstant, time, time < 0.0f, m_CycleOffset, m_SpeedMultiplier);
+    kinema::EvaluateClip(clip, now.clipTime, *m_ClipMemory, *m_ClipOutput);
+    m_LastNormalizedTime = now.normalizedTime;
+
+    if (constant.hasRootMotion || input.evaluateValues)
+    {
+        const kinema::ValueArray* defaults = input.defaultValuesOverride != nullptr ? input.defaultValuesOverride : constant.defaultValues;
+        if (!input.additive && !m_WriteDefaultValues && input.referencePose != nullptr)
+            defaults = input.referencePose;
+        animationnode::ClearValueMask(result);
+        animationnode::WriteClipValues(m_ClipOutput->m_Values, *m_Binding, constant, input, defaults, m_WriteDefaultValues, true, input.evaluateValues,
+                                       result);
+    }
+    if (input.evaluateValues && constant.humanoid && result.m_HumanPose != nullptr && m_HasMuscleCurves)
+    {
+        kinema::HumanPoseFromValues(*m_MuscleConstant, m_ClipOutput->m_Values, *result.m_HumanPose);
+        if (m_Mirror)
+            kinema::human::HumanPoseMirror(*result.m_HumanPose);
+    }
+    m_RootPassDone = true;
+}
+
+void AnimationClipPlayable::EvaluatePosePass(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
+                                             AnimationEvaluationOutput& output)
+{
+    if (!m_RootPassDone)
+        EvaluateRootPass(constant, input, output);
+    AnimationNodeResult& result = *output.result;
+    if (m_MuscleConstant == nullptr)
+    {
+        animationnode::PosePassWithoutClip(constant, input, m_WriteDefaultValues, result);
+        if (constant.humanoid)
+        {
+            ResetAnimationNodeMotion(result);
+            ResetAnimationNodeHumanPoses(result);
+        }
+        m_RootPassDone = false;
+        return;
+    }
+    const kinema::ValueArray* defaults = constant.defaultValues;
+    if (!m_WriteDefaultValues && !input.additive && input.referencePose != nullptr)
+        defaults = input.referencePose;
+    animationnode::WriteClipValues(m_ClipOutput->m_Values, *m_Binding, constant, input, defaults, m_WriteDefaultValues, false, true, result);
+    const bool loopBlend = m_MuscleConstant->m_LoopTime && m_MuscleConstant->m_LoopBlend;
+    if (input.additive || loopBlend)
+    {
+        // The start and stop values of every curve, kept with the constant.
+        const uint32_t count = m_MuscleConstant->m_ValueArrayCount;
+        dynamic_array<float> start(kMemTempAlloc);
+        dynamic_array<float> stop(kMemTempAlloc);
+        start.resize_initialized(m_ClipOutput->m_Count, 0.0f);
+        stop.resize_initialized(m_ClipOutput->m_Count, 0.0f);
+        for (uint32_t i = 0; i < count && i < m_ClipOutput->m_Count; ++i)
+        {
+            start[i] = m_MuscleConstant->m_ValueArrayDelta[i].m_Start;
+            stop[i] = m_MuscleConstant->m_ValueArrayDelta[i].m_Stop;
+        }
+        animationnode::PostProcessClipValues(start.data(), stop.data(), *m_Binding, input.additive, loopBlend, m_LastNormalizedTime, result);
+    }
+    if (constant.humanoid)
+    {
+        output.footIK = output.footIK || m_ApplyFootIK;
+        output.playableIK = output.playableIK || m_ApplyPlayableIK;
+        result.m_HumanPoseWritten = result.m_HumanPoseWritten || m_HasMuscleCurves;
+        if (result.m_HumanPose != nullptr && result.m_HumanPoseBase != nullptr)
+            kinema::human::HumanPoseCopy(*result.m_HumanPoseBase, *result.m_HumanPose, false);
+    }
+    m_RootPassDone = false;
+}
+
+void AnimationClipPlayable::CollectAnimationEvents(dynamic_array<AnimationEventRecord>& events, float weight)
+{
+    if (m_Clip != nullptr && m_MuscleConstant != nullptr && !m_Clip->GetEvents().empty())
+    {
+        const bool becameWeighted = weight > 0.0f && m_PreviousEventWeight == 0.0f;
+        const bool becameUnweighted = weight == 0.0f && m_PreviousEventWeight > 0.0f;
+        m_PreviousEventWeight = weight;
+        if (weight > 0.0f || becameUnweighted)
+        {
+            AnimationEventRecord record;
+            record.clip = m_Clip;
+            record.state = m_StateInfo;
+            record.instanceID = m_Clip->GetInstanceID();
+            record.weight = weight;
+            record.playbackSpeed = m_SpeedMultiplier * (m_StateTransition != nullptr ? m_StateTransition->speedMultiplier : 1.0f);
+            const float rawLength = GetClipLength();
+            const float length = rawLength == 0.0f ? 1.0f : rawLength;
+            float from = 0.0f;
+            float to = 0.0f;
+            if (m_NormalizedTimes[0] >= 0.0f)
+            {
+                from = m_NormalizedTimes[0];
+                to = m_NormalizedTimes[1];
+            }
+            else
+            {
+                from = static_cast<float>(m_PreviousLocalTime) / length;
+                to = static_cast<float>(GetTime()) / length;
+            }
+            const AnimationClipTime start = ComputeAnimationClipTime(*m_MuscleConstant, from, from < 0.0f, m_CycleOffset, m_SpeedMultiplier);
+            const AnimationClipTime end = ComputeAnimationClipTime(*m_MuscleConstant, to, to < 0.0f, m_CycleOffset, m_SpeedMultiplier);
+            record.previousTime = start.clipTime;
+            record.time = end.clipTime;
+            if (end.cycles > start.cycles && record.playbackSpeed > 0.0f)
+                record.time += rawLength * (end.cycles - start.cycles);
+            else if (end.cycles < start.cycles && record.playbackSpeed < 0.0f)
+                record.time -= rawLength * (start.cycles - end.cycles);
+            if (becameWeighted)
+                record.previousTime += record.playbackSpeed < 0.0f ? 0.000001f : -0.000001f;
+            if (becameUnweighted && m_MuscleConstant->m_LoopTime && m_StateTransition != nullptr && m_StateTransition->inTransition)
+            {
+                const AnimationClipTime t = ComputeAnimationClipTime(*m_MuscleConstant, m_StateTransition->transitionStartTime,
+                                                                     m_StateTransition->transitionStartTime < 0.0f, m_CycleOffset, m_SpeedMultiplier);
+                float transitionEnd = t.clipTime;
+                if (t.normalizedTime == 0.0f && t.cycles >= 1.0f)
+                    transitionEnd += rawLength;
+                transitionEnd += m_StateTransition->fixedDuration ? m_StateTransition->transitionDuration
+                                                                  : m_StateTransition->transitionDuration * rawLength;
+                if (std::fabs(transitionEnd - m_MuscleConstant->m_StopTime) <= 0.000001f)
+                    transitionEnd = m_MuscleConstant->m_StopTime;
+                if (record.time >= transitionEnd)
+                {
+                    record.time = transitionEnd;
+                    float whole = 0.0f;
+                    if (std::modf(transitionEnd / length, &whole) == 0.0f)
+                        record.fire = false;
+                    record.previousTime = std::min(record.previousTime, record.time);
+                }
+            }
+            events.push_back(record);
+        }
+    }
+    AnimationPlayable::CollectAnimationEvents(events, weight);
+}

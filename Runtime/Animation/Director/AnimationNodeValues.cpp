@@ -1,0 +1,278 @@
+#include "Runtime/Animation/Director/AnimationNodeValues.h"
+
+#include <cmath>
+
+#include "Runtime/Animation/kinema/valuearray.h"
+
+namespace animationnode
+{
+namespace
+{
+inline bool NodeValueInRange(int32_t index, uint32_t count)
+{
+    return index >= 0 && static_cast<uint32_t>(index) < count;
+}
+
+int NodeValueFloatCount(int type)
+{
+    switch (type)
+    {
+        case kinema::kPositionType:
+        case kinema::kScaleType:
+            return 3;
+        case kinema::kQuaternionType:
+            return 4;
+        case kinema::kFloatType:
+        case kinema::kIntType:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+// The mask entry of a value of the type, null when the type has none.
+uint8_t* NodeMaskEntry(kinema::ValueArrayMask& mask, int type, int index)
+{
+    switch (type)
+    {
+        case kinema::kPositionType:
+            return NodeValueInRange(index, mask.m_PositionCount) ? &mask.m_PositionValues[index] : nullptr;
+        case kinema::kQuaternionType:
+            return NodeValueInRange(index, mask.m_QuaternionCount) ? &mask.m_QuaternionValues[index] : nullptr;
+        case kinema::kScaleType:
+            return NodeValueInRange(index, mask.m_ScaleCount) ? &mask.m_ScaleValues[index] : nullptr;
+        case kinema::kFloatType:
+            return NodeValueInRange(index, mask.m_FloatCount) ? &mask.m_FloatValues[index] : nullptr;
+        case kinema::kIntType:
+            return NodeValueInRange(index, mask.m_IntCount) ? &mask.m_IntValues[index] : nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+bool NodeFilterAllows(const kinema::ValueArrayMask* filter, int type, int index)
+{
+    if (filter == nullptr)
+        return true;
+    const uint8_t* entry = NodeMaskEntry(const_cast<kinema::ValueArrayMask&>(*filter), type, index);
+    return entry == nullptr || *entry != 0;
+}
+
+void NodeWriteValue(kinema::ValueArray& values, int type, int index, const float* f)
+{
+    switch (type)
+    {
+        case kinema::kPositionType:
+            values.m_PositionValues[index] = kinema::float4{f[0], f[1], f[2], 0.0f};
+            break;
+        case kinema::kScaleType:
+            values.m_ScaleValues[index] = kinema::float4{f[0], f[1], f[2], 1.0f};
+            break;
+        case kinema::kQuaternionType:
+            values.m_QuaternionValues[index] = kinema::NormalizeQuaternion(kinema::float4{f[0], f[1], f[2], f[3]});
+            break;
+        case kinema::kFloatType:
+            values.m_FloatValues[index] = f[0];
+            break;
+        case kinema::kIntType:
+            values.m_IntValues[index] = static_cast<int32_t>(f[0]);
+            break;
+        default:
+            break;
+    }
+}
+
+kinema::float4 NodeQuatMultiply(const kinema::float4& a, const kinema::float4& b)
+{
+    return kinema::float4{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+                          a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+}  // namespace
+
+void ClearValueMask(AnimationNodeResult& result)
+{
+    if (result.m_ValueMask != nullptr)
+        kinema::ClearMask(*result.m_ValueMask);
+}
+
+bool IsRootValue(const AnimationEvaluationConstant& c, int type, int index)
+{
+    return (type == kinema::kPositionType && index == c.rootPositionIndex) || (type == kinema::kQuaternionType && index == c.rootRotationIndex) ||
+           (type == kinema::kScaleType && index == c.rootScaleIndex);
+}
+
+void ClearRootMask(const AnimationEvaluationConstant& c, AnimationNodeResult& result)
+{
+    kinema::TransformIndex root;
+    root.position = c.rootPositionIndex;
+    root.rotation = c.rootRotationIndex;
+    root.scale = c.rootScaleIndex;
+    kinema::ClearTransformMask(root, *result.m_ValueMask);
+}
+
+void WriteClipValues(const float* sampled, const AnimationClipBindingEntry& binding, const AnimationEvaluationConstant& constant,
+                     const AnimationEvaluationInput& input, const kinema::ValueArray* defaultSource, bool writeDefaults, bool roots, bool generic,
+                     AnimationNodeResult& result)
+{
+    kinema::ValueArray& values = *result.m_Values;
+    kinema::ValueArrayMask& mask = *result.m_ValueMask;
+    if (writeDefaults && defaultSource != nullptr)
+    {
+        kinema::TransformIndex rootIndex;
+        rootIndex.position = constant.rootPositionIndex;
+        rootIndex.rotation = constant.rootRotationIndex;
+        rootIndex.scale = constant.rootScaleIndex;
+        if (generic && !roots)
+        {
+            // The root values of the root pass stay; only the rest is filled.
+            kinema::float4 kept[3] = {};
+            const bool has[3] = {NodeValueInRange(rootIndex.position, values.m_PositionCount),
+                                 NodeValueInRange(rootIndex.rotation, values.m_QuaternionCount),
+                                 NodeValueInRange(rootIndex.scale, values.m_ScaleCount)};
+            if (has[0])
+                kept[0] = values.m_PositionValues[rootIndex.position];
+            if (has[1])
+                kept[1] = values.m_QuaternionValues[rootIndex.rotation];
+            if (has[2])
+                kept[2] = values.m_ScaleValues[rootIndex.scale];
+            kinema::CopyValues(*defaultSource, values);
+            if (has[0])
+                values.m_PositionValues[rootIndex.position] = kept[0];
+            if (has[1])
+                values.m_QuaternionValues[rootIndex.rotation] = kept[1];
+            if (has[2])
+                values.m_ScaleValues[rootIndex.scale] = kept[2];
+        }
+        else if (generic)
+            kinema::CopyValues(*defaultSource, values);
+        else if (roots)
+            kinema::CopyTransform(rootIndex, *defaultSource, values);
+    }
+    for (uint32_t i = 0; i < binding.count; ++i)
+    {
+        const AnimationClipValueBinding& b = binding.values[i];
+        uint8_t* written = NodeMaskEntry(mask, b.type, b.index);
+        if (written == nullptr || NodeValueFloatCount(b.type) == 0)
+            continue;
+        const bool root = IsRootValue(constant, b.type, b.index);
+        if (root ? !roots : (!generic || !NodeFilterAllows(input.valueFilter, b.type, b.index)))
+            continue;
+        NodeWriteValue(values, b.type, b.index, sampled + b.offset);
+        *written = 1;
+    }
+}
+
+void RootPassWithoutClip(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, bool writeDefaults,
+                         AnimationNodeResult& result)
+{
+    ResetAnimationNodeMotion(result);
+    if (constant.hasRootMotion || input.evaluateValues)
+        kinema::ClearMask(*result.m_ValueMask);
+    if (writeDefaults || input.referencePose == nullptr)
+        return;
+    kinema::TransformIndex root;
+    root.position = constant.rootPositionIndex;
+    root.rotation = constant.rootRotationIndex;
+    root.scale = constant.rootScaleIndex;
+    kinema::CopyTransform(root, *input.referencePose, *result.m_Values);
+    if (input.evaluateValues)
+    {
+        if (input.valueFilter != nullptr)
+            kinema::CopyFloatMask(*input.valueFilter, *result.m_ValueMask);
+        kinema::ValueArray& values = *result.m_Values;
+        const kinema::ValueArray& reference = *input.referencePose;
+        for (uint32_t i = 0; i < values.m_IntCount && i < reference.m_IntCount; ++i)
+            values.m_IntValues[i] = reference.m_IntValues[i];
+    }
+}
+
+void PosePassWithoutClip(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, bool writeDefaults,
+                         AnimationNodeResult& result)
+{
+    kinema::ValueArrayMask& mask = *result.m_ValueMask;
+    if (writeDefaults || input.referencePose == nullptr)
+    {
+        kinema::ClearMask(mask);
+        return;
+    }
+    kinema::FillMask(mask, 1);
+    ClearRootMask(constant, result);
+    if (input.valueFilter != nullptr)
+        kinema::CopyFloatMask(*input.valueFilter, mask);
+    kinema::CopyValuesMasked(*input.referencePose, *result.m_Values, mask);
+}
+
+bool ReadWrittenFloat(const AnimationNodeResult& result, int index, float& value)
+{
+    if (!NodeValueInRange(index, result.m_Values->m_FloatCount) || !result.m_ValueMask->m_FloatValues[index])
+        return false;
+    value = result.m_Values->m_FloatValues[index];
+    return true;
+}
+
+void WriteRootPosition(const AnimationEvaluationConstant& constant, const float* p, AnimationNodeResult& result)
+{
+    const int32_t i = constant.rootPositionIndex;
+    if (!NodeValueInRange(i, result.m_Values->m_PositionCount))
+        return;
+    result.m_Values->m_PositionValues[i] = kinema::float4{p[0], p[1], p[2], 0.0f};
+    result.m_ValueMask->m_PositionValues[i] = 1;
+}
+
+void WriteRootRotation(const AnimationEvaluationConstant& constant, const float* q, AnimationNodeResult& result)
+{
+    const int32_t i = constant.rootRotationIndex;
+    if (!NodeValueInRange(i, result.m_Values->m_QuaternionCount))
+        return;
+    result.m_Values->m_QuaternionValues[i] = kinema::NormalizeQuaternion(kinema::float4{q[0], q[1], q[2], q[3]});
+    result.m_ValueMask->m_QuaternionValues[i] = 1;
+}
+
+void PostProcessClipValues(const float* start, const float* stop, const AnimationClipBindingEntry& binding, bool additive, bool loopBlend,
+                           float normalizedTime, AnimationNodeResult& result)
+{
+    kinema::ValueArray& values = *result.m_Values;
+    kinema::ValueArrayMask& mask = *result.m_ValueMask;
+    for (uint32_t i = 0; i < binding.count; ++i)
+    {
+        const AnimationClipValueBinding& b = binding.values[i];
+        const uint8_t* written = NodeMaskEntry(mask, b.type, b.index);
+        if (written == nullptr || !*written)
+            continue;
+        const float* s = start + b.offset;
+        const float* e = stop + b.offset;
+        switch (b.type)
+        {
+            case kinema::kPositionType:
+            case kinema::kScaleType:
+            {
+                kinema::float4& v = b.type == kinema::kPositionType ? values.m_PositionValues[b.index] : values.m_ScaleValues[b.index];
+                float* f = &v.x;
+                for (int k = 0; k < 3; ++k)
+                {
+                    if (additive)
+                        f[k] -= s[k];
+                    if (loopBlend)
+                        f[k] += normalizedTime * (s[k] - e[k]);
+                }
+                break;
+            }
+            case kinema::kQuaternionType:
+            {
+                kinema::float4& q = values.m_QuaternionValues[b.index];
+                if (additive)
+                    q = kinema::NormalizeQuaternion(NodeQuatMultiply(kinema::float4{-s[0], -s[1], -s[2], s[3]}, q));
+                break;
+            }
+            case kinema::kFloatType:
+                if (additive)
+                    values.m_FloatValues[b.index] -= s[0];
+                if (loopBlend)
+                    values.m_FloatValues[b.index] += normalizedTime * (s[0] - e[0]);
+                break;
+            default:
+                break;
+        }
+    }
+}
+}  // namespace animationnode

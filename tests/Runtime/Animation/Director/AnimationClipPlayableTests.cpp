@@ -1,0 +1,118 @@
+// The clip leaf: clip time, its sampled values and its event ranges.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Director/AnimationClipPlayable.h"
+#include "tests/Runtime/Animation/Director/AnimationPlayableTestSupport.h"
+
+using namespace animplaytest;
+
+namespace
+{
+void ClipPlayableTestRecord(const AnimationEvent& event, void* user)
+{
+    static_cast<std::vector<std::string>*>(user)->push_back(event.functionName.c_str());
+}
+
+std::vector<std::string> ClipPlayableTestFired(const AnimationEventRecord& record)
+{
+    std::vector<std::string> fired;
+    AnimationClipEventRange range;
+    range.previousTime = record.previousTime;
+    range.currentTime = record.time;
+    record.clip->FireEvents(range, &ClipPlayableTestRecord, &fired);
+    return fired;
+}
+}  // namespace
+
+TEST(AnimationClipPlayable, ClipTimeWrapsClampsAndMirrors)
+{
+    // f0 runs from 0 to 4 over two seconds.
+    struct Case
+    {
+        const char* name;
+        bool loop;
+        double time;
+        float speed;
+        float normalized;
+    } cases[] = {
+        {"forward", false, 0.5, 1.0f, 0.25f},
+        {"negative speed mirrors", false, 0.5, -1.0f, 0.75f},
+        {"past the end clamps", false, 3.0, 1.0f, 1.0f},
+        {"looping wraps", true, 2.5, 1.0f, 0.25f},
+        {"reverse playback wraps into the clip", true, -0.5, 1.0f, 0.75f},
+        {"reverse and mirrored", true, -0.5, -1.0f, 0.25f},
+    };
+    for (const Case& c : cases)
+    {
+        Rig rig(1, 0);
+        AnimationClip* clip = rig.MakeClip({{0, {0.0f, 4.0f}}}, 2.0f, c.loop);
+        AnimationClipPlayable* p = CreateAnimationPlayable<AnimationClipPlayable>(*rig.graph);
+        p->SetClip(clip);
+        p->SetSpeedMultiplier(c.speed);
+        p->SetTime(c.time);
+        rig.Evaluate(*p);
+        EXPECT_NEAR(p->GetLastNormalizedTime(), c.normalized, 1e-5f) << c.name;
+        EXPECT_NEAR(rig.Float(0), 4.0f * c.normalized, 1e-4f) << c.name;
+    }
+}
+
+TEST(AnimationClipPlayable, AClipOfLengthZeroHasNormalizedTimeZero)
+{
+    Rig rig(1, 0);
+    AnimationClip* clip = rig.MakeClip({{0, {3.0f, 3.0f}}}, 0.0f, true);
+    rig.AddEvent(clip, 0.0f, "Zero");
+    ASSERT_EQ(clip->GetLength(), 0.0f);
+    AnimationClipPlayable* p = CreateAnimationPlayable<AnimationClipPlayable>(*rig.graph);
+    p->SetClip(clip);
+    p->SetTime(2.0);
+    p->SetTime(5.0);
+    rig.Evaluate(*p);
+    EXPECT_EQ(p->GetLastNormalizedTime(), 0.0f);
+    EXPECT_EQ(rig.Float(0), 3.0f);
+    dynamic_array<AnimationEventRecord> events(kMemTempAlloc);
+    p->CollectAnimationEvents(events, 1.0f);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_TRUE(std::isfinite(events[0].time) && std::isfinite(events[0].previousTime)) << "the range divides by 1, not by 0";
+}
+
+TEST(AnimationClipPlayable, EventAtTheRangeStartFiresInTheFirstWeightedFrame)
+{
+    Rig rig(1, 0);
+    AnimationClip* clip = rig.MakeClip({{0, {0.0f, 1.0f}}}, 1.0f);
+    rig.AddEvent(clip, 0.25f, "Start");
+    AnimationClipPlayable* p = CreateAnimationPlayable<AnimationClipPlayable>(*rig.graph);
+    p->SetClip(clip);
+    p->SetTime(0.25);
+    p->AdvanceTime(0.0);  // the frame that consumes the explicit time
+    p->AdvanceTime(0.25);
+    rig.Evaluate(*p);
+    ASSERT_EQ(p->GetPreviousLocalTime(), 0.25);
+
+    dynamic_array<AnimationEventRecord> events(kMemTempAlloc);
+    p->CollectAnimationEvents(events, 1.0f);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_LT(events[0].previousTime, 0.25f);
+    EXPECT_EQ(ClipPlayableTestFired(events[0]), std::vector<std::string>{"Start"}) << "first weighted frame";
+    EXPECT_EQ(events[0].instanceID, clip->GetInstanceID());
+
+    // Already weighted: the same range starts at the event and skips it.
+    events.clear();
+    p->CollectAnimationEvents(events, 1.0f);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].previousTime, 0.25f);
+    EXPECT_TRUE(ClipPlayableTestFired(events[0]).empty());
+
+    // Dropping to weight 0 gives one more record, then none.
+    events.clear();
+    p->CollectAnimationEvents(events, 0.0f);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].weight, 0.0f);
+    events.clear();
+    p->CollectAnimationEvents(events, 0.0f);
+    EXPECT_TRUE(events.empty());
+}
