@@ -109,6 +109,13 @@ TEST(AnimatorOverrideController, PairsReplaceClipsAndTheFirstPairOfAnOriginalCou
     AnimationClip* sprint = OverrideTestBase::OverrideTestClip("sprint");
     AnimationClip* jog = OverrideTestBase::OverrideTestClip("jog");
     const int32_t gone = 987654;
+    // The base built its own set on load, one entry per clip in list order.
+    const AnimationSet* own = base.controller->GetClipBindingSet();
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(own->ClipCount(), 3u);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(own->Clip(i).m_Clip->GetInstanceID(), base.controller->GetAnimationClips()[i].m_InstanceID);
+    EXPECT_EQ(own->m_FloatBindingCount, 3u);
     // The base plays walk twice.
     base.controller->GetAnimationClipsForWrite().push_back(PPtr<AnimationClip>{base.walk->GetInstanceID()});
     AnimatorOverrideController* o = OverrideTestNew(base.controller->GetInstanceID(),
