@@ -17,7 +17,7 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Misc/Crc32.h"
 #include "Runtime/Misc/StaticInitializer.h"
-#include "AnimationSetTestSupport.h"
+#include "tests/Runtime/Animation/Controllers/AnimationSetTestSupport.h"
 #include "tools/databuilder/ControllerAssets.h"
 
 RuntimeTypeRecord SetTestUser::s_TypeRecord;

@@ -10,7 +10,7 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/TransferImplementation.h"
-#include "AnimationSetTestSupport.h"
+#include "tests/Runtime/Animation/Controllers/AnimationSetTestSupport.h"
 #include "tools/databuilder/ControllerAssets.h"
 
 namespace
