@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationSet.h"
 #include "Runtime/Animation/kinema/controllerconstant.h"
 #include "Runtime/Animation/kinema/transferallocator.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
@@ -50,6 +51,7 @@ void RegisterAnimatorControllerClass()
         return;
     s_Registered = true;
     RegisterRuntimeAnimatorControllerClass();
+    SetControllerClipBindingBuilder(&CreateAnimationSet);
     RegisterObjectClass(&AnimatorController::s_TypeRecord, {"AnimatorController", "", 91, TypeOf<RuntimeAnimatorController>(), false, false},
                         &CreateAnimatorController, sizeof(AnimatorController), "Animation", &AnimatorControllerClassInit);
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 
 RuntimeTypeRecord RuntimeAnimatorController::s_TypeRecord;
@@ -24,6 +25,9 @@ RuntimeAnimatorController::~RuntimeAnimatorController() = default;
 
 void RuntimeAnimatorController::CleanupBeforeDestroy()
 {
+    // Animators and override controllers drop what they built from this
+    // controller while it is still whole.
+    NotifyUsers(kOnDidModifyAnimatorController);
     ClearLinks(m_Users);
     ClearLinks(m_ClipUsers);
     m_DependencyCallbacks.NotifyDeleted();

@@ -20,7 +20,8 @@ namespace kinema
 struct ControllerConstant;
 }
 // Built from a controller's clips by the animation-set code.
-struct ControllerClipBindings;
+struct AnimationSet;
+typedef AnimationSet ControllerClipBindings;
 
 // A state machine behaviour asset, by reference.
 struct StateMachineBehaviourRef
@@ -87,6 +88,13 @@ struct AnimationClipOverride
 {
     PPtr<AnimationClip> m_OriginalClip;
     PPtr<AnimationClip> m_OverrideClip;
+    static const char* GetTypeString() { return "AnimationClipOverride"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_OriginalClip, "m_OriginalClip");
+        transfer.Transfer(m_OverrideClip, "m_OverrideClip");
+    }
 };
 
 class RuntimeAnimatorController : public NamedObject
@@ -96,8 +104,8 @@ public:
     explicit RuntimeAnimatorController(MemLabelId label);
     ~RuntimeAnimatorController() override;
 
-    // Unregisters from the users, unlinks both lists and tells the
-    // callbacks the controller is deleted.
+    // Tells the users the controller changed, unlinks both lists and tells
+    // the callbacks the controller is deleted.
     void CleanupBeforeDestroy() override;
 
     virtual const kinema::ControllerConstant* GetControllerConstant(bool forEvaluation = false) const = 0;

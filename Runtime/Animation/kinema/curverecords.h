@@ -98,7 +98,8 @@ struct GenericBinding
     int32_t typeID = -1;
     uint8_t customType = 0;
     uint8_t isPPtrCurve = 0;
-    // In memory only: the attribute names an enum field of the script.
+    // In memory only: the attribute names an enum field of the script, so
+    // its values are integers.
     uint8_t isEnum = 0;
     static const char* GetTypeString() { return "GenericBinding"; }
     template<class TransferFunction>
