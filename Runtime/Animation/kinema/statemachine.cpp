@@ -14,12 +14,17 @@ namespace
 {
 constexpr float kStateMachineInfinity = std::numeric_limits<float>::infinity();
 
-const ValueConstant* FindStateMachineParameter(const ValueArrayConstant* parameters, uint32_t id)
+// The first declaration with the id, as FindValueIndex finds it; kept here
+// so the per-condition lookups of the step stay inline.
+inline const ValueConstant* FindStateMachineParameter(const ValueArrayConstant* parameters, uint32_t id)
 {
-    if (id == 0)
+    if (id == 0 || parameters == nullptr)
         return nullptr;
-    const int32_t i = FindValueIndex(parameters, id);
-    return i < 0 ? nullptr : &parameters->m_ValueArray[static_cast<uint32_t>(i)];
+    const ValueConstant* v = parameters->m_ValueArray.Get();
+    for (uint32_t i = 0, n = parameters->m_Count; i < n; ++i)
+        if (v[i].m_ID == id)
+            return &v[i];
+    return nullptr;
 }
 
 bool ReadStateMachineFloat(const ValueArrayConstant* parameters, const ValueArray* values, uint32_t id, float& value)
@@ -84,6 +89,13 @@ GotoStateInfo& StateMachineGoto(const StateMachineInput& in, StateMachineWorkspa
     return in.m_Goto != nullptr ? *in.m_Goto : ws.m_OwnGoto;
 }
 
+inline uint32_t ActiveSlotInputs(const StateMachineMixerRecord& mixer, bool current)
+{
+    if (current && mixer.m_Snapshot)
+        return 1;
+    return (current ? mixer.m_Current : mixer.m_Next).m_WeightedLeafCount;
+}
+
 uint32_t StepLayerCount(const StateMachineConstant& c, const StateMachineOutput& out, const StateMachineMemory& m)
 {
     return std::min(std::min(c.m_SynchronizedLayerCount, m.m_SynchronizedLayerCount), out.m_MixerCount);
@@ -91,13 +103,9 @@ uint32_t StepLayerCount(const StateMachineConstant& c, const StateMachineOutput&
 
 void ClearSlotLeaves(StateMachineSlot& slot)
 {
-    if (slot.m_Leaves == nullptr)
-        return;
-    for (uint32_t i = 0; i < slot.m_Leaves->m_MaxLeafCount; ++i)
-    {
-        slot.m_Leaves->m_LeafInfoArray[i].m_Weight = 0.0f;
-        slot.m_Leaves->m_LeafInfoArray[i].m_ClipIndex = kBlendTreeNoIndex;
-    }
+    slot.m_WeightedLeafCount = 0;
+    if (slot.m_Leaves != nullptr && slot.m_Leaves->m_MaxLeafCount != 0)
+        slot.m_Leaves->m_LeafInfoArray[0].m_ClipIndex = kBlendTreeNoIndex;
 }
 
 uint32_t WeightedLeaves(const StateMachineSlot& slot)
@@ -158,12 +166,15 @@ float ComputeStateBaseDuration(StateMachineStep& s, const StateConstant& state, 
         StateMachineSlot& slot = s.Slot(layer, current);
         slot.m_Mirror = mirror;
         slot.m_CycleOffset = cycleOffset;
-        ClearSlotLeaves(slot);
         const BlendTreeConstant* tree = GetStateBlendTree(state, layer);
         if (tree == nullptr || slot.m_Leaves == nullptr || s.ws.m_BlendTreeWorkspace == nullptr)
+        {
+            ClearSlotLeaves(slot);
             continue;
+        }
         const BlendTreeInput treeInput{s.ws.m_Values, s.in.m_Values};
         EvaluateBlendTree(*tree, treeInput, *slot.m_Leaves, *s.ws.m_BlendTreeWorkspace, s.in.m_Clips, s.in.m_ClipLength);
+        slot.m_WeightedLeafCount = WeightedLeaves(slot);
         // A higher synchronized layer that plays motion here and affects the
         // timing takes its share of the duration first.
         float w = 1.0f;
@@ -224,11 +235,11 @@ void UpdateStateSlots(StateMachineStep& s, bool current, bool applyGotoOffset, u
         slot.m_TimeValue = hasTimeParameter ? timeParameter : t;
         slot.m_NormalizedTime = t;
         slot.m_PreviousTime = time;
-        const bool weighted = WeightedLeaves(slot) != 0;
+        const bool weighted = slot.m_WeightedLeafCount != 0;
         slot.m_PoseInput = !state.m_WriteDefaultValues && !weighted;
         s.out.m_DefaultValues = slot.m_PoseInput;
     }
-    if (message == kStateMessageNone)
+    if (message == kStateMessageNone && s.layers != 0)
         message = s.in.m_FirstEval == 1 ? kStateMessagesEntered : kStateMessagesUpdated;
     time = t;
     s.out.m_IKOnFeet = s.out.m_IKOnFeet || state.m_IKOnFeet;
@@ -237,7 +248,7 @@ void UpdateStateSlots(StateMachineStep& s, bool current, bool applyGotoOffset, u
 void SetAutomaticWeightsFromCurrent(StateMachineStep& s)
 {
     for (uint32_t layer = 0; layer < s.layers; ++layer)
-        s.m.m_SynchronizedLayerAutoWeightArray[layer] = CountActiveStateInputs(s.out.m_Mixers[layer], true) != 0 ? 1.0f : 0.0f;
+        s.m.m_SynchronizedLayerAutoWeightArray[layer] = ActiveSlotInputs(s.out.m_Mixers[layer], true) != 0 ? 1.0f : 0.0f;
 }
 
 // The next slot becomes the current one (its records swap with the old
@@ -703,12 +714,7 @@ void AttachStateMachineWorkspaces(const ControllerConstant& constant, Controller
 
 bool IsStateMachineAborted(const StateMachineInput& input) { return input.m_Behaviours != nullptr && input.m_Behaviours->IsOwnerGone(); }
 
-uint32_t CountActiveStateInputs(const StateMachineMixerRecord& mixer, bool current)
-{
-    if (current && mixer.m_Snapshot)
-        return 1;
-    return WeightedLeaves(current ? mixer.m_Current : mixer.m_Next);
-}
+uint32_t CountActiveStateInputs(const StateMachineMixerRecord& mixer, bool current) { return ActiveSlotInputs(mixer, current); }
 
 void PrepareStateMachine(const StateMachineConstant& c, const StateMachineInput& in, StateMachineOutput& out, StateMachineMemory& m,
                          StateMachineWorkspace& ws)
@@ -754,7 +760,7 @@ void EvaluateStateMachine(const StateMachineConstant& c, const StateMachineInput
         m.m_TransitionCompleted = false;
         m.m_InterruptionSnapshot = false;
     }
-    if (s.layers != 0 && (CountActiveStateInputs(out.m_Mixers[0], true) == 0 || (m.m_RebindRequested && !m.m_InterruptionSnapshot)))
+    if (s.layers != 0 && (ActiveSlotInputs(out.m_Mixers[0], true) == 0 || (m.m_RebindRequested && !m.m_InterruptionSnapshot)))
         BindStateSlots(s, true);
     for (uint32_t i = 0; i < s.layers; ++i)
         SetMixerWeights(out.m_Mixers[i], 1.0f, 0.0f);
@@ -868,7 +874,7 @@ void EvaluateStateMachine(const StateMachineConstant& c, const StateMachineInput
             for (uint32_t i = 0; i < s.layers; ++i)
             {
                 StateMachineMixerRecord& mixer = out.m_Mixers[i];
-                const bool clear = CountActiveStateInputs(mixer, true) == 0;
+                const bool clear = ActiveSlotInputs(mixer, true) == 0;
                 mixer.m_Snapshot = true;
                 mixer.m_SnapshotClear = clear;
                 mixer.m_SnapshotFootIK = out.m_IKOnFeet;
@@ -904,8 +910,8 @@ void EvaluateStateMachine(const StateMachineConstant& c, const StateMachineInput
     for (uint32_t i = 0; i < s.layers; ++i)
     {
         StateMachineMixerRecord& mixer = out.m_Mixers[i];
-        const bool nextActive = CountActiveStateInputs(mixer, false) != 0;
-        const bool currentActive = !mixer.m_SnapshotClear && CountActiveStateInputs(mixer, true) != 0;
+        const bool nextActive = ActiveSlotInputs(mixer, false) != 0;
+        const bool currentActive = !mixer.m_SnapshotClear && ActiveSlotInputs(mixer, true) != 0;
         float& autoWeight = m.m_SynchronizedLayerAutoWeightArray[i];
         float mix = w;
         if (currentActive && !nextActive)

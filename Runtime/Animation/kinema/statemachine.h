@@ -81,8 +81,10 @@ struct StateMachineSlot
     const BlendTreeConstant* m_BlendTree;
     // Raised by every bind, so a reader sees a new binding of the same state.
     uint32_t m_BindCount;
-    // The leaves weighted by the last evaluation, ended by an empty slot.
+    // The leaves weighted by the last evaluation, ended by an empty slot,
+    // and how many of them carry weight.
     BlendTreeOutput* m_Leaves;
+    uint32_t m_WeightedLeafCount;
     bool m_Mirror;
     float m_CycleOffset;
     // Seconds per loop at the present speed (+infinity at speed 0).

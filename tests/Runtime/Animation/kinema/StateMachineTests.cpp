@@ -492,6 +492,31 @@ TEST(StateMachineStep, InterruptionSourceNoneAndSelfTransitions)
     EXPECT_FALSE(rig.O().m_Interrupted);
     EXPECT_EQ(rig.M().m_NextStateIndex, 1u);
 
+    // Interruption by the destination's list: the new transition's source
+    // is the state being entered.
+    {
+        ControllerStateMachine byDestination;
+        byDestination.name = "Base";
+        byDestination.states = {ClipState("A", "a"), ClipState("B", "a"), ClipState("C", "a")};
+        ControllerTransition toB = On("B", "Go", 5.0f);
+        toB.interruptionSource = 2;
+        toB.orderedInterruption = false;
+        byDestination.states[0].transitions = {toB};
+        byDestination.states[1].transitions = {On("C", "Any", 5.0f)};
+        byDestination.states[0].transitions.push_back(On("C", "Any", 5.0f));
+        MachineRig destinationRig({Bool("Go"), Bool("Any")}, byDestination, {});
+        destinationRig.Step(0.1f);
+        destinationRig.Set("Go", true);
+        destinationRig.Step(0.1f);
+        destinationRig.Set("Go", false);
+        destinationRig.Set("Any", true);
+        destinationRig.Step(0.1f);
+        EXPECT_TRUE(destinationRig.O().m_Interrupted);
+        EXPECT_EQ(destinationRig.M().m_NextStateIndex, 2u);
+        EXPECT_EQ(destinationRig.M().m_TransitionSourceStateIndex, 1);
+        EXPECT_EQ(destinationRig.M().m_CurrentStateIndex, 0u);
+    }
+
     for (bool allowed : {false, true})
     {
         ControllerStateMachine self;
@@ -573,4 +598,160 @@ TEST(StateMachineStep, CrossFadeDuringATransitionSnapshotsLikeAnInterruption)
     pending.Step(0.1f);
     EXPECT_TRUE(pending.M().m_GotoRequested);
     EXPECT_FALSE(pending.M().m_TransitionActive);
+}
+
+TEST(StateMachineStep, SynchronizedLayerWithoutMotionFadesWithTheTransition)
+{
+    ControllerDescription d;
+    d.parameters = {Bool("Go")};
+    ControllerStateMachine sm;
+    sm.name = "Base";
+    sm.states = {ClipState("A", "a"), ClipState("B", "b")};
+    sm.states[0].transitions = {On("B", "Go", 0.5f)};
+    sm.states[1].transitions = {On("A", "Go", 0.5f)};
+    d.stateMachines = {sm};
+    databuilder::ControllerLayer base, upper;
+    base.name = "Base Layer";
+    base.weight = 1.0f;
+    upper.name = "Upper";
+    upper.syncedLayer = 0;
+    upper.weight = 1.0f;
+    upper.stateClips["B"] = "";
+    d.layers = {base, upper};
+    memory::ChainedAllocator constantAlloc{4096, kMemAnimation};
+    memory::HeapAllocator heap{kMemAnimation};
+    const databuilder::CompiledController compiled = databuilder::CompileController(d, constantAlloc);
+    ASSERT_NE(compiled.constant, nullptr);
+    const StateMachineConstant& c = *compiled.constant->m_StateMachineArray[0];
+    ASSERT_EQ(c.m_SynchronizedLayerCount, 2u);
+    ControllerMemory* memory = CreateControllerMemory(*compiled.constant, heap);
+    ControllerWorkspace* workspace = CreateControllerWorkspace(*compiled.constant, GetStateMachineRecords(), heap);
+    AttachStateMachineWorkspaces(*compiled.constant, *workspace);
+    StateMachineMemory& m = *memory->m_StateMachineMemory[0];
+    StateMachineOutput& out = *workspace->m_StateMachineOutput[0];
+    StateMachineWorkspace& ws = *workspace->m_StateMachineWorkspace[0];
+    std::vector<float> lengths(compiled.clips.size(), 1.0f);
+    AnimationSetBindings clips{};
+    clips.m_ClipCount = static_cast<uint32_t>(lengths.size());
+    clips.m_Clips = lengths.data();
+    GotoStateInfo go{};
+    StateMachineInput in;
+    in.m_Clips = &clips;
+    in.m_ClipLength = &StateMachineTestClipLength;
+    in.m_Values = memory->m_Values.Get();
+    in.m_Goto = &go;
+
+    PrepareStateMachine(c, in, out, m, ws);
+    EXPECT_EQ(m.m_SynchronizedLayerAutoWeightArray[0], 1.0f);
+    EXPECT_EQ(m.m_SynchronizedLayerAutoWeightArray[1], 1.0f);
+    EXPECT_EQ(CountActiveStateInputs(out.m_Mixers[1], true), 1u);
+
+    in.m_DeltaTime = 0.1f;
+    EvaluateStateMachine(c, in, out, m, ws);
+    in.m_Values->m_BoolValues[0] = 1;
+    EvaluateStateMachine(c, in, out, m, ws);
+    in.m_Values->m_BoolValues[0] = 0;
+    ASSERT_TRUE(m.m_TransitionActive);
+    EvaluateStateMachine(c, in, out, m, ws);
+    EXPECT_NEAR(m.m_TransitionTime, 0.2f, 1e-5f);
+    // The layer with motion in both states mixes; the other keeps showing
+    // the current state and fades as a whole.
+    EXPECT_NEAR(out.m_Mixers[0].m_NextWeight, 0.2f, 1e-5f);
+    EXPECT_NEAR(m.m_SynchronizedLayerAutoWeightArray[0], 1.0f, 1e-6f);
+    EXPECT_EQ(out.m_Mixers[1].m_NextWeight, 0.0f);
+    EXPECT_EQ(out.m_Mixers[1].m_CurrentWeight, 1.0f);
+    EXPECT_NEAR(m.m_SynchronizedLayerAutoWeightArray[1], 0.8f, 1e-5f);
+    for (int i = 0; i < 4; ++i)
+        EvaluateStateMachine(c, in, out, m, ws);
+    EXPECT_EQ(m.m_CurrentStateIndex, 1u);
+    EvaluateStateMachine(c, in, out, m, ws);
+    EXPECT_EQ(m.m_SynchronizedLayerAutoWeightArray[1], 0.0f);
+
+    // Back to A: the motionless layer now fades in while its next slot
+    // shows A alone.
+    in.m_Values->m_BoolValues[0] = 1;
+    EvaluateStateMachine(c, in, out, m, ws);
+    in.m_Values->m_BoolValues[0] = 0;
+    EvaluateStateMachine(c, in, out, m, ws);
+    EXPECT_NEAR(m.m_SynchronizedLayerAutoWeightArray[1], 0.2f, 1e-5f);
+    EXPECT_EQ(out.m_Mixers[1].m_NextWeight, 1.0f);
+
+    DestroyControllerWorkspace(workspace, GetStateMachineRecords(), heap);
+    DestroyControllerMemory(memory, heap);
+}
+
+TEST(StateMachineStep, ExitOvershootCarriesIntoTheDestinationInItsDirection)
+{
+    const struct
+    {
+        float direction;
+        float start;
+    } cases[] = {{1.0f, 0.6f}, {-1.0f, 0.4f}};
+    for (const auto& c : cases)
+    {
+        ControllerStateMachine sm;
+        sm.name = "Base";
+        sm.states = {ClipState("A", "a"), ClipState("B", "b")};
+        sm.states[1].speedParameter = "Direction";
+        ControllerTransition t;
+        t.destination = "B";
+        t.hasExitTime = true;
+        t.exitTime = 0.5f;
+        t.offset = 0.5f;
+        t.duration = 0.5f;
+        sm.states[0].transitions = {t};
+        MachineRig rig({{"Direction", databuilder::kControllerFloat, c.direction, 0, false}}, sm, {});
+        rig.Step(0.2f);
+        rig.Step(0.2f);
+        EXPECT_FALSE(rig.M().m_TransitionActive);
+        rig.Step(0.2f);
+        ASSERT_TRUE(rig.M().m_TransitionActive);
+        EXPECT_NEAR(rig.M().m_TransitionStartTime, 0.5f, 1e-6f);
+        EXPECT_NEAR(rig.M().m_NextStatePreviousTime, c.start, 1e-5f) << "direction " << c.direction;
+        // The overshoot (0.1 of A's 1 s loop) also advances the blend.
+        EXPECT_NEAR(rig.M().m_TransitionTime, 0.2f, 1e-5f);
+        EXPECT_EQ(rig.go.m_DenormalizedTimeOffset, 0.0f);
+    }
+}
+
+TEST(StateMachineStep, FiringConsumesTriggersAndEmptyMachinesOnlyZeroWeights)
+{
+    ControllerStateMachine sm;
+    sm.name = "Base";
+    sm.states = {ClipState("A", "a"), ClipState("B", "b")};
+    ControllerTransition t;
+    t.destination = "B";
+    t.conditions = {{1, "Fire", 0.0f}, {1, "Armed", 0.0f}};
+    t.duration = 0.5f;
+    sm.states[0].transitions = {t};
+    MachineRig rig({{"Fire", databuilder::kControllerTrigger, 0.0f, 0, false}, Bool("Armed")}, sm, {});
+    rig.Step(0.1f);
+    rig.Set("Fire", true);
+    rig.Step(0.1f);
+    EXPECT_FALSE(rig.M().m_TransitionActive);
+    EXPECT_EQ(rig.workspace->m_ConsumedTriggers[rig.Parameter("Fire").m_Index], 0);
+    rig.Set("Armed", true);
+    rig.Step(0.1f);
+    EXPECT_TRUE(rig.M().m_TransitionActive);
+    EXPECT_EQ(rig.workspace->m_ConsumedTriggers[rig.Parameter("Fire").m_Index], 1);
+    EXPECT_EQ(rig.workspace->m_ConsumedTriggers[rig.Parameter("Armed").m_Index], 0);
+
+    memory::HeapAllocator heap{kMemAnimation};
+    StateMachineConstant empty;
+    empty.m_SynchronizedLayerCount = 2;
+    StateMachineMemory* m = CreateStateMachineMemory(empty, heap);
+    StateMachineOutput* out = CreateStateMachineOutput(empty, 0, heap);
+    StateMachineWorkspace* ws = CreateStateMachineWorkspace(empty, 0, heap);
+    m->m_SynchronizedLayerAutoWeightArray[0] = m->m_SynchronizedLayerAutoWeightArray[1] = 1.0f;
+    StateMachineInput in;
+    in.m_DeltaTime = 0.1f;
+    in.m_FirstEval = 1;
+    EvaluateStateMachine(empty, in, *out, *m, *ws);
+    EXPECT_EQ(m->m_SynchronizedLayerAutoWeightArray[0], 0.0f);
+    EXPECT_EQ(m->m_SynchronizedLayerAutoWeightArray[1], 0.0f);
+    EXPECT_EQ(out->m_CurrentStateMessage, 128u);
+    EXPECT_EQ(out->m_NextStateMessage, 128u);
+    DestroyStateMachineWorkspace(ws, heap);
+    DestroyStateMachineOutput(out, heap);
+    DestroyStateMachineMemory(m, heap);
 }
