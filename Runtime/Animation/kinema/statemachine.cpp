@@ -45,12 +45,12 @@ bool ReadStateMachineBool(const ValueArrayConstant* parameters, const ValueArray
     return true;
 }
 
-bool ExitTimeCrossed(float previous, float current, float exitTime, bool forward)
+bool StateMachineExitTimeCrossed(float previous, float current, float exitTime, bool forward)
 {
     return forward ? (previous < exitTime && exitTime <= current) : (previous > exitTime && exitTime >= current);
 }
 
-bool AllConditionsHold(const OffsetPtr<ConditionConstant>* conditions, uint32_t count, const ValueArrayConstant* parameters,
+bool StateMachineConditionsHold(const OffsetPtr<ConditionConstant>* conditions, uint32_t count, const ValueArrayConstant* parameters,
                        const ValueArray& values)
 {
     for (uint32_t i = 0; i < count; ++i)
@@ -318,7 +318,7 @@ struct StateMachineList
     } kind = kAny;
 };
 
-StateMachineList ListForPass(StateMachineStep& s, int32_t pass, const TransitionConstant* active)
+StateMachineList StateMachineListForPass(StateMachineStep& s, int32_t pass, const TransitionConstant* active)
 {
     StateMachineList list;
     if (pass == 0)
@@ -346,7 +346,7 @@ StateMachineList ListForPass(StateMachineStep& s, int32_t pass, const Transition
     return list;
 }
 
-int32_t PassCount(const TransitionConstant* active)
+int32_t StateMachinePassCount(const TransitionConstant* active)
 {
     if (active == nullptr)
         return 2;
@@ -360,7 +360,7 @@ int32_t PassCount(const TransitionConstant* active)
     }
 }
 
-void SetMixerWeights(StateMachineMixerRecord& mixer, float current, float next)
+void SetStateMachineMixerWeights(StateMachineMixerRecord& mixer, float current, float next)
 {
     mixer.m_CurrentWeight = current;
     mixer.m_NextWeight = next;
@@ -431,7 +431,7 @@ void TestTransition(const TransitionConstant& t, const TransitionTiming& timing,
         if (e > 1.0f)
         {
             // Absolute: crossed once only.
-            if (ExitTimeCrossed(prev, cur, e, forward))
+            if (StateMachineExitTimeCrossed(prev, cur, e, forward))
             {
                 result.m_Fired = true;
                 result.m_Overshoot = cur - e;
@@ -443,12 +443,12 @@ void TestTransition(const TransitionConstant& t, const TransitionTiming& timing,
             // then in the one it ended in.
             const float lp = std::trunc(prev);
             const float lc = std::trunc(cur);
-            if (ExitTimeCrossed(prev - lp, cur - lp, e, forward))
+            if (StateMachineExitTimeCrossed(prev - lp, cur - lp, e, forward))
             {
                 result.m_Fired = true;
                 result.m_Overshoot = (cur - lp) - e;
             }
-            else if (lp != lc && ExitTimeCrossed(prev - lc, cur - lc, e, forward))
+            else if (lp != lc && StateMachineExitTimeCrossed(prev - lc, cur - lc, e, forward))
             {
                 result.m_Fired = true;
                 result.m_Overshoot = (cur - lc) - e;
@@ -474,7 +474,7 @@ void TestTransition(const TransitionConstant& t, const TransitionTiming& timing,
 
 bool TestSelectorTransition(const SelectorTransitionConstant& t, const ValueArrayConstant* parameters, const ValueArray& values)
 {
-    return AllConditionsHold(t.m_ConditionConstantArray.Get(), t.m_ConditionConstantCount, parameters, values);
+    return StateMachineConditionsHold(t.m_ConditionConstantArray.Get(), t.m_ConditionConstantCount, parameters, values);
 }
 
 void ConsumeTriggers(const OffsetPtr<ConditionConstant>* conditions, uint32_t count, const ValueArrayConstant* parameters, StateMachineWorkspace& ws)
@@ -763,7 +763,7 @@ void EvaluateStateMachine(const StateMachineConstant& c, const StateMachineInput
     if (s.layers != 0 && (ActiveSlotInputs(out.m_Mixers[0], true) == 0 || (m.m_RebindRequested && !m.m_InterruptionSnapshot)))
         BindStateSlots(s, true);
     for (uint32_t i = 0; i < s.layers; ++i)
-        SetMixerWeights(out.m_Mixers[i], 1.0f, 0.0f);
+        SetStateMachineMixerWeights(out.m_Mixers[i], 1.0f, 0.0f);
 
     if (m.m_InterruptionSnapshot)
     {
@@ -814,7 +814,7 @@ void EvaluateStateMachine(const StateMachineConstant& c, const StateMachineInput
     }
 
     const TransitionConstant* active = GetActiveTransition(c, m);
-    const int32_t passes = PassCount(active);
+    const int32_t passes = StateMachinePassCount(active);
     int32_t sourceKind = 0;
     if (m.m_TransitionSourceStateIndex == -1)
         sourceKind = 0;
@@ -830,7 +830,7 @@ void EvaluateStateMachine(const StateMachineConstant& c, const StateMachineInput
     {
         for (int32_t pass = 0; pass < passes; ++pass)
         {
-            const StateMachineList list = ListForPass(s, pass, active);
+            const StateMachineList list = StateMachineListForPass(s, pass, active);
             uint32_t count = list.count;
             if (wasInTransition && active != nullptr && active->m_OrderedInterruption)
             {
@@ -928,7 +928,7 @@ void EvaluateStateMachine(const StateMachineConstant& c, const StateMachineInput
         {
             autoWeight = 0.0f;
         }
-        SetMixerWeights(mixer, 1.0f - mix, mix);
+        SetStateMachineMixerWeights(mixer, 1.0f - mix, mix);
     }
 
     if (m.m_TransitionTime >= 1.0f)

@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <deque>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +65,11 @@ databuilder::ControllerDescription BenchController()
     return d;
 }
 
+struct StateMachineBenchAllocator final : kinema::memory::ChainedAllocator
+{
+    StateMachineBenchAllocator() : ChainedAllocator(8192, kMemAnimation) {}
+};
+
 struct StateMachineBenchRig
 {
     kinema::memory::ChainedAllocator constantAlloc{1 << 16, kMemAnimation};
@@ -73,7 +78,7 @@ struct StateMachineBenchRig
     kinema::AnimationSetBindings clips{};
     // Each animator's records in one allocator of its own, as they are made
     // together when its graph is built.
-    std::vector<std::unique_ptr<kinema::memory::ChainedAllocator>> animatorAllocs;
+    std::deque<StateMachineBenchAllocator> animatorAllocs;
     std::vector<kinema::ControllerMemory*> memories;
     std::vector<kinema::ControllerWorkspace*> workspaces;
     std::vector<kinema::GotoStateInfo> gotos;
@@ -89,8 +94,7 @@ struct StateMachineBenchRig
         gotos.resize(size_t(kControllers) * 2);
         for (int c = 0; c < kControllers; ++c)
         {
-            animatorAllocs.push_back(std::make_unique<kinema::memory::ChainedAllocator>(8192, kMemAnimation));
-            kinema::memory::ChainedAllocator& alloc = *animatorAllocs.back();
+            kinema::memory::ChainedAllocator& alloc = animatorAllocs.emplace_back();
             kinema::ControllerMemory* m = kinema::CreateControllerMemory(*compiled.constant, alloc);
             kinema::ControllerWorkspace* w = kinema::CreateControllerWorkspace(*compiled.constant, kinema::GetStateMachineRecords(), alloc);
             kinema::AttachStateMachineWorkspaces(*compiled.constant, *w);
@@ -105,8 +109,8 @@ struct StateMachineBenchRig
     {
         for (size_t c = 0; c < memories.size(); ++c)
         {
-            kinema::DestroyControllerWorkspace(workspaces[c], kinema::GetStateMachineRecords(), *animatorAllocs[c]);
-            kinema::DestroyControllerMemory(memories[c], *animatorAllocs[c]);
+            kinema::DestroyControllerWorkspace(workspaces[c], kinema::GetStateMachineRecords(), animatorAllocs[c]);
+            kinema::DestroyControllerMemory(memories[c], animatorAllocs[c]);
         }
     }
     // Each frame a tenth of the controllers is ready to leave its state.
