@@ -755,3 +755,57 @@ TEST(StateMachineStep, FiringConsumesTriggersAndEmptyMachinesOnlyZeroWeights)
     DestroyStateMachineOutput(out, heap);
     DestroyStateMachineMemory(m, heap);
 }
+
+TEST(StateMachineStep, MirrorCycleOffsetAndTimeParametersReachTheSlot)
+{
+    ControllerStateMachine sm;
+    sm.name = "Base";
+    ControllerState driven = ClipState("Driven", "a");
+    driven.mirrorParameter = "Flip";
+    driven.cycleOffsetParameter = "Phase";
+    driven.timeParameter = "Clock";
+    driven.cycleOffset = 0.25f;
+    ControllerState plain = ClipState("Plain", "a");
+    plain.mirror = true;
+    plain.cycleOffset = 0.5f;
+    ControllerState still;
+    still.name = "Still";
+    still.writeDefaults = false;
+    sm.states = {driven, plain, still};
+    sm.states[0].transitions = {On("Plain", "ToPlain", 0.0f)};
+    sm.states[1].transitions = {On("Still", "ToStill", 0.0f)};
+    MachineRig rig({Bool("Flip"), {"Phase", databuilder::kControllerFloat, 1.5f, 0, false}, {"Clock", databuilder::kControllerFloat, 0.3f, 0, false},
+                    Bool("ToPlain"), Bool("ToStill")},
+                   sm, {});
+    rig.Set("Flip", true);
+    PrepareStateMachine(rig.C(), rig.input, rig.O(), rig.M(), rig.W());
+    rig.Step(0.1f);
+    const StateMachineSlot& current = rig.O().m_Mixers[0].m_Current;
+    EXPECT_TRUE(current.m_Mirror);
+    EXPECT_EQ(current.m_CycleOffset, 1.0f);
+    EXPECT_TRUE(current.m_HasTimeParameter);
+    EXPECT_FLOAT_EQ(current.m_TimeValue, 0.3f);
+    EXPECT_NEAR(current.m_NormalizedTime, 0.1f, 1e-6f);
+    EXPECT_FALSE(current.m_PoseInput);
+
+    rig.Set("ToPlain", true);
+    rig.Step(0.1f);
+    rig.Set("ToPlain", false);
+    rig.Step(0.1f);
+    ASSERT_EQ(rig.M().m_CurrentStateIndex, 1u);
+    const StateMachineSlot& plainSlot = rig.O().m_Mixers[0].m_Current;
+    EXPECT_TRUE(plainSlot.m_Mirror);
+    EXPECT_EQ(plainSlot.m_CycleOffset, 0.5f);
+    EXPECT_FALSE(plainSlot.m_HasTimeParameter);
+    EXPECT_EQ(plainSlot.m_TimeValue, plainSlot.m_NormalizedTime);
+
+    // A state without motion that writes no defaults shows its pose input.
+    rig.Set("ToStill", true);
+    rig.Step(0.1f);
+    rig.Set("ToStill", false);
+    rig.Step(0.1f);
+    ASSERT_EQ(rig.M().m_CurrentStateIndex, 2u);
+    EXPECT_TRUE(rig.O().m_Mixers[0].m_Current.m_PoseInput);
+    EXPECT_TRUE(rig.O().m_DefaultValues);
+    EXPECT_EQ(rig.M().m_SynchronizedLayerAutoWeightArray[0], 0.0f);
+}
