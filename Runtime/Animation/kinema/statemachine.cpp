@@ -454,9 +454,8 @@ void TestTransition(const TransitionConstant& t, const TransitionTiming& timing,
                 result.m_Overshoot = (cur - lc) - e;
             }
         }
-        if (!result.m_Fired)
-            return;
     }
+    // Neither an exit time crossed nor a condition to test.
     if (!result.m_Fired)
         return;
     if (timing.m_Values == nullptr)
