@@ -455,7 +455,7 @@ void TestTransition(const TransitionConstant& t, const TransitionTiming& timing,
             }
         }
     }
-    // Neither an exit time crossed nor a condition to test.
+    // An exit time not crossed, or neither an exit time nor a condition.
     if (!result.m_Fired)
         return;
     if (timing.m_Values == nullptr)
