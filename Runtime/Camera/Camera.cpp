@@ -31,6 +31,20 @@
 
 namespace
 {
+CameraScriptingHooks g_CameraScriptingHooks;
+
+// Runs one managed camera event; false when the camera did not survive it
+// (or the native message before it).
+bool CameraRunScriptingHook(void (*hook)(Camera&), Camera& camera, int32_t self)
+{
+    if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != &camera)
+        return false;
+    if (hook == nullptr)
+        return true;
+    hook(camera);
+    return dynamic_cast<Camera*>(Object::IDToPointer(self)) == &camera;
+}
+
 __attribute__((format(printf, 5, 6))) void CameraLogFormat(const char* file, int line, int mode, int32_t context, const char* format, ...)
 {
     char text[1024];
@@ -616,8 +630,7 @@ void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPr
         MessageData data;
         if (GameObject* go = GetGameObjectPtr())
             go->SendMessageAny(kOnPreCull, data);
-        Camera* alive = dynamic_cast<Camera*>(Object::IDToPointer(self));
-        if (alive == nullptr)
+        if (!CameraRunScriptingHook(g_CameraScriptingHooks.preCull, *this, self))
             return;
         GameObject* go = GetGameObjectPtr();
         if ((go == nullptr || !go->IsActive() || !GetEnabled()) && (cullingFlags & 0x1) == 0)
@@ -679,7 +692,7 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
         MessageData data;
         if (GameObject* go = GetGameObjectPtr())
             go->SendMessageAny(kOnPreRender, data);
-        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == nullptr)
+        if (!CameraRunScriptingHook(g_CameraScriptingHooks.preRender, *this, self))
             return;
     }
     if (!IsValidToRender())
@@ -704,7 +717,7 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
         MessageData data;
         if (GameObject* go = GetGameObjectPtr())
             go->SendMessageAny(kOnPostRender, data);
-        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == nullptr)
+        if (!CameraRunScriptingHook(g_CameraScriptingHooks.postRender, *this, self))
             return;
     }
     m_CurrentTargetTexture = GetTargetTexture();
@@ -884,6 +897,11 @@ void Camera::CopyFrom(const Camera* other)
     m_Aspect = other->m_Aspect;
     m_ImplicitAspect = other->m_ImplicitAspect;
     m_DirtyProjection = true;
+}
+
+void SetCameraScriptingHooks(const CameraScriptingHooks& hooks)
+{
+    g_CameraScriptingHooks = hooks;
 }
 
 void InstallCameraRenderTextureHooks()

@@ -234,6 +234,16 @@ private:
 };
 
 void RegisterCameraClass();
+// The managed camera events (before culling, before and after rendering),
+// installed by the scripting bindings; without them cameras send only their
+// native messages.
+struct CameraScriptingHooks
+{
+    void (*preCull)(Camera& camera) = nullptr;
+    void (*preRender)(Camera& camera) = nullptr;
+    void (*postRender)(Camera& camera) = nullptr;
+};
+void SetCameraScriptingHooks(const CameraScriptingHooks& hooks);
 // The graphics tier in force (the device's shader tier; 0 here) and its
 // rendering path, for cameras that use the tier's.
 inline int GetCameraActiveTier() { return 0; }

@@ -13,6 +13,7 @@
 #include "Runtime/Export/BindingFrame.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 
 namespace
@@ -394,6 +395,29 @@ void Camera_RenderWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shader,
         camera->StandaloneRender(Camera::kRenderFlagStandalone | (replacing ? Camera::kRenderFlagReplacementShader : 0u));
     });
 }
+// The managed camera events run once the core classes are looked up (the
+// scripting domain is up) and the core module has the event methods; an
+// exception a handler throws is logged and the render goes on.
+template<ScriptingMethodPtr CoreScriptingClasses::*Slot, ScriptingObjectPtr (*Fire)(ScriptingObjectPtr, ScriptingExceptionPtr*)>
+void CameraBindingFireEvent(Camera& camera)
+{
+    if (!IsCoreScriptingClassesBuilt() || GetCoreScriptingClasses().*Slot == nullptr)
+        return;
+    if (ScriptingObjectPtr wrapper = BindingObjectResult(&camera))
+        Fire(wrapper, nullptr);
+}
+
+struct CameraBindingEventInstaller
+{
+    CameraBindingEventInstaller()
+    {
+        CameraScriptingHooks hooks;
+        hooks.preCull = &CameraBindingFireEvent<&CoreScriptingClasses::Camera_FireOnPreCull, &CameraProxy::FireOnPreCull>;
+        hooks.preRender = &CameraBindingFireEvent<&CoreScriptingClasses::Camera_FireOnPreRender, &CameraProxy::FireOnPreRender>;
+        hooks.postRender = &CameraBindingFireEvent<&CoreScriptingClasses::Camera_FireOnPostRender, &CameraProxy::FireOnPostRender>;
+        SetCameraScriptingHooks(hooks);
+    }
+} s_CameraBindingEventInstaller;
 }  // namespace
 
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Camera::get_nearClipPlane", Camera_get_nearClipPlane)
