@@ -154,6 +154,8 @@ ZERUZ_INSTANTIATE_TRANSFER(CameraBitField)
 
 Camera::Camera(MemLabelId label) : Behaviour(label)
 {
+    m_ViewProjection.SetIdentity();
+    m_PreviousViewProjection.SetIdentity();
     CameraAllCameras().push_back(this);
 }
 
@@ -273,6 +275,8 @@ void Camera::AddToManager()
     GetRenderManager().AddCamera(this);
     if (m_ImplicitAspect)
         ResetAspect();
+    m_ViewProjection = CameraMultiply(GetProjectionMatrix(), GetWorldToCameraMatrix());
+    m_PreviousViewProjection = m_ViewProjection;
 }
 
 void Camera::RemoveFromManager()
@@ -933,6 +937,39 @@ int Camera::CalculateRenderingPath() const
     if (path == 2 || path == 3)
         path = 1;
     return path;
+}
+
+void Camera::AddRenderEventCallback(RenderEventCallback callback, void* userData, int kind)
+{
+    const RenderEventEntry entry{callback, userData, kind};
+    if (std::find(m_RenderEventCallbacks.begin(), m_RenderEventCallbacks.end(), entry) == m_RenderEventCallbacks.end())
+        m_RenderEventCallbacks.push_back(entry);
+}
+
+void Camera::RemoveRenderEventCallback(RenderEventCallback callback, void* userData, int kind)
+{
+    const RenderEventEntry entry{callback, userData, kind};
+    auto at = std::find(m_RenderEventCallbacks.begin(), m_RenderEventCallbacks.end(), entry);
+    if (at != m_RenderEventCallbacks.end())
+        m_RenderEventCallbacks.erase(at);
+}
+
+void Camera::InvokeCameraEvent(int slot)
+{
+    const int kind = slot == 16 ? 0 : slot == 10 ? 1 : slot == 17 ? 2 : -1;
+    if (kind < 0)
+        return;
+    // A copy: a callback may add or remove callbacks.
+    const std::vector<RenderEventEntry> entries = m_RenderEventCallbacks;
+    const int32_t self = GetInstanceID();
+    for (const RenderEventEntry& e : entries)
+    {
+        if (e.kind != kind)
+            continue;
+        e.callback(*this, e.userData);
+        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != this)
+            return;
+    }
 }
 
 void Camera::AddImageFilter(int32_t behaviourID)

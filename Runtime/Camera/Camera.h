@@ -164,11 +164,27 @@ public:
     void Render(CullResults& results, uint32_t renderFlags);
     void StandaloneRender(uint32_t renderFlags);
     CameraRenderMatrices GetRenderMatrices() const;
+    // Projection times world-to-camera, taken when the camera joins the
+    // render manager (motion-vector passes may replace it), and last
+    // frame's, for motion vectors.
+    const Matrix4x4f& GetViewProjection() const { return m_ViewProjection; }
+    void SetViewProjection(const Matrix4x4f& m) { m_ViewProjection = m; }
+    const Matrix4x4f& GetPreviousViewProjection() const { return m_PreviousViewProjection; }
+    void UpdatePreviousViewProjection() { m_PreviousViewProjection = m_ViewProjection; }
     void SetupRender(const CameraRenderMatrices& matrices, uint32_t renderFlags);
     void ApplyViewport();
     void Clear(bool colorOnly);
     void CopyFrom(const Camera* other);
     bool IsRendering() const { return m_IsRendering; }
+
+    // Native draws hooked into the camera's events (the video player's):
+    // kind 0 runs at event 16, kind 1 at event 10, kind 2 at event 17.
+    typedef void (*RenderEventCallback)(Camera& camera, void* userData);
+    void AddRenderEventCallback(RenderEventCallback callback, void* userData, int kind);
+    void RemoveRenderEventCallback(RenderEventCallback callback, void* userData, int kind);
+    // Runs the render-event callbacks of one camera event slot (0..24), in
+    // the order they were added.
+    void InvokeCameraEvent(int slot);
 
     // The clear colour after the colour-space rule of the active device.
     GfxColor GetClearColor() const;
@@ -226,7 +242,17 @@ private:
     // after its instance id was already withdrawn.
     mutable RenderTexture* m_TargetTexturePointer = nullptr;
     std::vector<int32_t> m_ImageFilters;
+    struct RenderEventEntry
+    {
+        RenderEventCallback callback;
+        void* userData;
+        int kind;
+        bool operator==(const RenderEventEntry& o) const { return callback == o.callback && userData == o.userData && kind == o.kind; }
+    };
+    std::vector<RenderEventEntry> m_RenderEventCallbacks;
     Matrix4x4f m_ExplicitProjection;
+    Matrix4x4f m_ViewProjection;
+    Matrix4x4f m_PreviousViewProjection;
     bool m_HasExplicitProjection = false;
     // Set by scripts, not stored.
     float m_LayerCullDistances[32] = {};

@@ -4,6 +4,7 @@
 #include "Runtime/Camera/RendererScene.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -53,6 +54,26 @@ RenderManager& GetRenderManager()
 void RenderManagerEndOfFrameCleanup()
 {
     ClearAllCameraIntermediateRenderers();
+}
+
+void RenderManager::UpdatePreviousViewProjection()
+{
+    for (const std::vector<int32_t>* list : {&m_OnScreen, &m_OffScreen})
+        for (int32_t id : *list)
+            if (Camera* camera = RenderManagerLookUpCamera(id))
+                camera->UpdatePreviousViewProjection();
+}
+
+bool RenderManager::AnyCameraNeedsMotionVectors() const
+{
+    for (const std::vector<int32_t>* list : {&m_OnScreen, &m_OffScreen})
+        for (int32_t id : *list)
+        {
+            Camera* camera = RenderManagerLookUpCamera(id);
+            if (camera != nullptr && camera->GetEnabled() && (camera->GetDepthTextureMode() & 4) != 0)
+                return true;
+        }
+    return false;
 }
 
 void RenderManager::AddCamera(Camera* camera)

@@ -533,5 +533,93 @@ TEST_F(CameraTest, ViewportEmptiedInPreRenderWarnsOnceAndRendersAgainWhenRestore
     GetRenderManager().RenderCameras(1);
     EXPECT_TRUE(Events().empty());
 }
+
+std::vector<std::string>& RenderEventCalls()
+{
+    static std::vector<std::string> s_Calls;
+    return s_Calls;
+}
+void RecordRenderEventA(Camera& camera, void* userData)
+{
+    RenderEventCalls().push_back(std::string(camera.GetGameObject().GetName()) + ":A:" + static_cast<const char*>(userData));
+}
+void RecordRenderEventB(Camera&, void* userData)
+{
+    RenderEventCalls().push_back(std::string("B:") + static_cast<const char*>(userData));
+}
+
+// Kind 0 runs at event 16, kind 1 at event 10, kind 2 at event 17; an equal
+// entry is added once and removing one keeps the order of the rest.
+TEST_F(CameraTest, RenderEventCallbacksRunAtTheirSlotInTheOrderAdded)
+{
+    CameraObject c = Make("Video");
+    char one[] = "1", two[] = "2";
+    c.camera->AddRenderEventCallback(&RecordRenderEventA, one, 0);
+    c.camera->AddRenderEventCallback(&RecordRenderEventB, one, 0);
+    c.camera->AddRenderEventCallback(&RecordRenderEventA, one, 0);  // equal: ignored
+    c.camera->AddRenderEventCallback(&RecordRenderEventA, two, 0);
+    c.camera->AddRenderEventCallback(&RecordRenderEventA, one, 1);
+    c.camera->AddRenderEventCallback(&RecordRenderEventB, two, 2);
+    const struct
+    {
+        int slot;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {16, {"Video:A:1", "B:1", "Video:A:2"}},
+        {10, {"Video:A:1"}},
+        {17, {"B:2"}},
+        {20, {}},
+        {0, {}},
+    };
+    for (const auto& k : cases)
+    {
+        RenderEventCalls().clear();
+        c.camera->InvokeCameraEvent(k.slot);
+        EXPECT_EQ(RenderEventCalls(), k.expected) << "slot " << k.slot;
+    }
+    c.camera->RemoveRenderEventCallback(&RecordRenderEventB, one, 0);
+    c.camera->RemoveRenderEventCallback(&RecordRenderEventB, one, 2);  // not present
+    RenderEventCalls().clear();
+    c.camera->InvokeCameraEvent(16);
+    c.camera->InvokeCameraEvent(17);
+    EXPECT_EQ(RenderEventCalls(), (std::vector<std::string>{"Video:A:1", "Video:A:2", "B:2"}));
+}
+
+// The previous view-projection takes the current one for every listed
+// camera, and only cameras asking for motion vectors make the frame ask.
+TEST_F(CameraTest, PreviousViewProjectionTakesTheCurrentOneWhenMotionVectorsAreAsked)
+{
+    CameraObject a = Make("First");
+    CameraObject b = Make("Second", 1.0f);
+    b.camera->SetTargetTexture(Texture(64, 64));
+    Matrix4x4f expected;
+    for (int i = 0; i < 16; ++i)
+    {
+        float sum = 0.0f;
+        const Matrix4x4f p = a.camera->GetProjectionMatrix(), v = a.camera->GetWorldToCameraMatrix();
+        for (int k = 0; k < 4; ++k)
+            sum += p.Get(i % 4, k) * v.Get(k, i / 4);
+        expected[i] = sum;
+    }
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_NEAR(a.camera->GetViewProjection()[i], expected[i], 1e-5f) << i;
+        EXPECT_EQ(a.camera->GetPreviousViewProjection()[i], a.camera->GetViewProjection()[i]) << i;
+    }
+
+    Matrix4x4f moved = a.camera->GetViewProjection();
+    moved.Get(0, 3) += 2.0f;
+    a.camera->SetViewProjection(moved);
+    moved.Get(1, 3) += 3.0f;
+    b.camera->SetViewProjection(moved);
+    EXPECT_FALSE(GetRenderManager().AnyCameraNeedsMotionVectors());
+    b.camera->SetDepthTextureMode(5);  // the off-screen camera asks
+    EXPECT_TRUE(GetRenderManager().AnyCameraNeedsMotionVectors());
+    GetRenderManager().UpdatePreviousViewProjection();
+    EXPECT_EQ(a.camera->GetPreviousViewProjection().Get(0, 3), a.camera->GetViewProjection().Get(0, 3));
+    EXPECT_EQ(b.camera->GetPreviousViewProjection().Get(1, 3), moved.Get(1, 3));
+    b.camera->SetEnabled(false);
+    EXPECT_FALSE(GetRenderManager().AnyCameraNeedsMotionVectors());
+}
 } // namespace
 } // namespace camtest
