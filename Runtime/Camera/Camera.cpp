@@ -26,6 +26,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -922,6 +923,12 @@ void InstallCameraRenderTextureHooks()
         height = static_cast<int>(rect[3]);
         return true;
     };
+}
+
+int GetCameraActiveTier()
+{
+    const int tier = GetGraphicsCaps().activeGraphicsTier;
+    return tier >= 0 && tier < GraphicsSettings::kTierCount ? tier : 0;
 }
 
 int GetCameraTierRenderingPath()

@@ -270,9 +270,9 @@ struct CameraScriptingHooks
     void (*postRender)(Camera& camera) = nullptr;
 };
 void SetCameraScriptingHooks(const CameraScriptingHooks& hooks);
-// The graphics tier in force (the device's shader tier; 0 here) and its
-// rendering path, for cameras that use the tier's.
-inline int GetCameraActiveTier() { return 0; }
+// The graphics tier in force (the device's active shader tier, 0..2) and
+// its rendering path, for cameras that use the tier's.
+int GetCameraActiveTier();
 int GetCameraTierRenderingPath();
 // Lets render textures ask for the current camera and tell cameras when a
 // target texture is released.
