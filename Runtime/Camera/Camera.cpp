@@ -24,6 +24,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -672,8 +673,123 @@ CameraRenderMatrices Camera::GetRenderMatrices() const
     // The view is a rigid motion with a z flip: its affine inverse is exact.
     Matrix4x4f::Invert3DAffine(m.worldToCamera, m.cameraToWorld);
     m.position = m.cameraToWorld.GetPosition();
-    m.stereoSeparation = m_StereoSeparation;
+    m.stereoSeparation = GetStereoSeparation();
+    if (m_StereoEye >= 0)
+    {
+        m.worldToCamera = m_StereoEyeView;
+        m.projection = m_StereoEyeProjection;
+        Matrix4x4f::Invert3DAffine(m.worldToCamera, m.cameraToWorld);
+        m.position = m.cameraToWorld.GetPosition();
+    }
     return m;
+}
+
+bool Camera::IsStereoEnabled() const
+{
+    // The screen manager of this platform never reports stereo output.
+    const IVRDevice* device = GetVRDevice();
+    if (device == nullptr || !device->GetActive() || m_TargetEye == 0)
+        return false;
+    // A camera drawing into a texture stays mono.
+    return GetTargetTexture() == nullptr;
+}
+
+bool Camera::IsStereoActive() const
+{
+    if (!IsStereoEnabled() || m_StereoViewMode == 1)
+        return false;
+    if (!m_ImplicitStereoProjection && !(m_StereoNonJitteredProjection[0] && m_StereoNonJitteredProjection[1]))
+        return false;
+    return m_TargetEye == 3 || GetVRDevice()->GetSinglePassStereo();
+}
+
+int Camera::GetStereoEyeTextureMode() const
+{
+    if (!IsStereoEnabled() || !IsStereoActive() || !GetVRDevice()->GetSinglePassStereo())
+        return 0;
+    const int path = GetCameraStereoRenderingPath();
+    if (path == 1)
+        return GetGraphicsCaps().singlePassStereoMethod;
+    if (path == 2)
+        return (GetInstancingCapsFlags() & kInstancingAvailable) != 0 ? 2 : 0;
+    return 0;
+}
+
+float Camera::GetStereoSeparation() const
+{
+    const IVRDevice* device = GetVRDevice();
+    return device != nullptr && device->GetActive() ? device->GetStereoSeparation() : m_StereoSeparation;
+}
+
+uint32_t Camera::GetStereoRenderFlags(int eyeTextureMode)
+{
+    switch (eyeTextureMode)
+    {
+        case 1: return 0x2u;
+        case 2: return 0x100u;
+        case 3: return 0x200u;
+        default: return 0u;
+    }
+}
+
+void Camera::RenderStereo(IVRDevice& device, uint32_t renderFlags, uint32_t cullingFlags)
+{
+    const int32_t self = GetInstanceID();
+    const CameraRectField savedRect = m_NormalizedViewPortRect;
+    auto alive = [&] { return dynamic_cast<Camera*>(Object::IDToPointer(self)) == this; };
+    Matrix4x4f view, projection;
+    if (m_StereoViewMode != 0 && device.GetCombinedCullingMatrices(view, projection))
+        m_StereoViewMode = 2;
+    const int mode = GetStereoEyeTextureMode();
+    const float rect[4] = {m_NormalizedViewPortRect.x, m_NormalizedViewPortRect.y, m_NormalizedViewPortRect.width, m_NormalizedViewPortRect.height};
+    SetAspect(device.GetEyeAspect(rect, mode));
+    const bool active = IsStereoActive();
+    device.NotifyStereoCameraStarted(active);
+    auto useEye = [&](int eye) {
+        m_StereoEye = eye;
+        m_StereoEyeView = device.GetEyeViewMatrix(eye);
+        m_StereoEyeProjection = device.GetEyeProjectionMatrix(eye, m_NearClip, m_FarClip);
+    };
+    // Culling takes the camera's own frustum; with stereo active once for
+    // both eyes.
+    CullResults combined, perEye[2];
+    if (active)
+        Cull(combined, cullingFlags | kCullingFlagStereo);
+    else
+        for (int eye = 0; eye < 2 && alive(); ++eye)
+            if ((m_TargetEye & (1 << eye)) != 0)
+                Cull(perEye[eye], cullingFlags);
+    if (!alive())
+        return;
+    if (m_TargetEye == 3 && mode != 0 && active && device.GetSinglePassStereo())
+    {
+        device.BeginEye(0, mode);
+        useEye(0);
+        Render(combined, renderFlags | GetStereoRenderFlags(mode));
+        if (!alive())
+            return;
+        device.EndEye(0);
+    }
+    else
+    {
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            if ((m_TargetEye & (1 << eye)) == 0)
+                continue;
+            device.BeginEye(eye, 0);
+            useEye(eye);
+            Render(active ? combined : perEye[eye], renderFlags);
+            if (!alive())
+                return;
+            device.EndEye(eye);
+            m_NormalizedViewPortRect = savedRect;
+        }
+    }
+    m_StereoEye = -1;
+    ClearCameraIntermediateRenderers(self);
+    m_CurrentTargetTexture = GetTargetTexture();
+    m_NormalizedViewPortRect = savedRect;
+    ResetAspect();
 }
 
 void Camera::Render(CullResults& results, uint32_t renderFlags)

@@ -13,6 +13,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Serialize/SerializedTypes.h"
 
+class IVRDevice;
 class RenderTexture;
 
 // The streamed shapes of the camera's composite fields.
@@ -177,6 +178,20 @@ public:
     void CopyFrom(const Camera* other);
     bool IsRendering() const { return m_IsRendering; }
 
+    // Stereo.  A camera renders per eye only with an active stereo device,
+    // which this platform never has: these then answer for mono.
+    int GetTargetEye() const { return m_TargetEye; }
+    void SetTargetEye(int eyes) { m_TargetEye = eyes; }
+    bool IsStereoEnabled() const;
+    bool IsStereoActive() const;
+    // 0 none, 1 side by side, 2 instancing, 3 multiview.
+    int GetStereoEyeTextureMode() const;
+    float GetStereoSeparation() const;
+    // The render flag of a single-pass eye-texture mode (0 for none).
+    static uint32_t GetStereoRenderFlags(int eyeTextureMode);
+    // The per-eye branch of the frame's walk (mono cameras never take it).
+    void RenderStereo(IVRDevice& device, uint32_t renderFlags, uint32_t cullingFlags);
+
     // Native draws hooked into the camera's events (the video player's):
     // kind 0 runs at event 16, kind 1 at event 10, kind 2 at event 17.
     typedef void (*RenderEventCallback)(Camera& camera, void* userData);
@@ -228,6 +243,14 @@ private:
     uint32_t m_EventMask = 0xFFFFFFFFu;
     float m_StereoConvergence = 10.0f;
     float m_StereoSeparation = 0.022f;
+    // 0 from the device, 1 explicit, 2 both eyes culled with one frustum.
+    int32_t m_StereoViewMode = 0;
+    bool m_ImplicitStereoProjection = true;
+    bool m_StereoNonJitteredProjection[2] = {false, false};
+    // While an eye renders: its view and projection replace the camera's.
+    int m_StereoEye = -1;
+    Matrix4x4f m_StereoEyeView;
+    Matrix4x4f m_StereoEyeProjection;
 
     int m_DepthTextureMode = 0;
     float m_Aspect = 1.0f;
@@ -260,6 +283,8 @@ private:
 };
 
 void RegisterCameraClass();
+// The player settings' stereo rendering path (1 single pass, 2 instancing).
+int GetCameraStereoRenderingPath();
 // The managed camera events (before culling, before and after rendering),
 // installed by the scripting bindings; without them cameras send only their
 // native messages.

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Interfaces/IVRDevice.h"
 
 namespace
 {
@@ -152,8 +153,9 @@ void RenderManager::UpdateImplicitAspects()
             camera->ResetAspect();
 }
 
-void RenderManager::RenderList(const std::vector<int32_t>& list)
+void RenderManager::RenderList(const std::vector<int32_t>& list, bool onScreen)
 {
+    IVRDevice* stereoDevice = onScreen ? GetVRDevice() : nullptr;
     // The lists do not change during the walk: changes are queued.
     std::vector<CameraStack> stacks;
     BuildCameraStacks(list, stacks);
@@ -171,6 +173,12 @@ void RenderManager::RenderList(const std::vector<int32_t>& list)
                 continue;
             state.SetCurrentCamera(camera);
             m_CurrentCamera = id;
+            if (stereoDevice != nullptr && stereoDevice->GetActive() && camera->IsStereoEnabled())
+            {
+                camera->RenderStereo(*stereoDevice, Camera::kRenderFlagSetRenderTarget, 0);
+                GetRendererScene().ApplyPendingChanges();
+                continue;
+            }
             CullResults results;
             if (camera->GetEnabled())
                 camera->Cull(results, 0);
@@ -187,7 +195,7 @@ void RenderManager::RenderList(const std::vector<int32_t>& list)
 void RenderManager::RenderOffscreenCameras()
 {
     m_RenderingCameras = true;
-    RenderList(m_OffScreen);
+    RenderList(m_OffScreen, false);
     m_RenderingCameras = false;
     ApplyPendingCameraChanges();
 }
@@ -197,7 +205,7 @@ void RenderManager::RenderCameras(int displayIndex)
     m_RenderingCameras = true;
     // Cameras draw in the pass for display 0 only.
     if (displayIndex == 0)
-        RenderList(m_OnScreen);
+        RenderList(m_OnScreen, true);
     m_RenderingCameras = false;
     ApplyPendingCameraChanges();
 }

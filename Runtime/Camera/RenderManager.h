@@ -34,7 +34,7 @@ public:
     void UpdateImplicitAspects();
 
 private:
-    void RenderList(const std::vector<int32_t>& list);
+    void RenderList(const std::vector<int32_t>& list, bool onScreen);
     void ApplyPendingCameraChanges();
 
     int32_t m_CurrentCamera = 0;

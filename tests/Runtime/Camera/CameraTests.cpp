@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "tests/Runtime/Serialize/SerializeTestSupport.h"
 
 namespace camtest
@@ -620,6 +621,36 @@ TEST_F(CameraTest, PreviousViewProjectionTakesTheCurrentOneWhenMotionVectorsAreA
     EXPECT_EQ(b.camera->GetPreviousViewProjection().Get(1, 3), moved.Get(1, 3));
     b.camera->SetEnabled(false);
     EXPECT_FALSE(GetRenderManager().AnyCameraNeedsMotionVectors());
+}
+
+// Without a stereo device every camera is mono, whatever eyes it targets
+// and whatever single-pass method the caps offer; the frame renders it once.
+TEST_F(CameraTest, WithoutAStereoDeviceEveryCameraRendersMono)
+{
+    CameraObject c = Make("Eyes");
+    const int savedMethod = GetGraphicsCaps().singlePassStereoMethod;
+    GetGraphicsCaps().singlePassStereoMethod = 1;
+    for (int eyes : {0, 1, 2, 3})
+    {
+        c.camera->SetTargetEye(eyes);
+        EXPECT_FALSE(c.camera->IsStereoEnabled()) << eyes;
+        EXPECT_FALSE(c.camera->IsStereoActive()) << eyes;
+        EXPECT_EQ(c.camera->GetStereoEyeTextureMode(), 0) << eyes;
+        EXPECT_FLOAT_EQ(c.camera->GetStereoSeparation(), 0.022f) << eyes;
+        EXPECT_FLOAT_EQ(c.camera->GetRenderMatrices().stereoSeparation, 0.022f) << eyes;
+        Events().clear();
+        Frame();
+        EXPECT_EQ(Events(), (std::vector<std::string>{"Eyes:precull", "Eyes:prerender", "Eyes:postrender"})) << eyes;
+        EXPECT_TRUE(c.camera->GetAspect() > 0.0f);
+    }
+    GetGraphicsCaps().singlePassStereoMethod = savedMethod;
+    const struct
+    {
+        int mode;
+        uint32_t flags;
+    } modes[] = {{0, 0u}, {1, 0x2u}, {2, 0x100u}, {3, 0x200u}, {4, 0u}};
+    for (const auto& m : modes)
+        EXPECT_EQ(Camera::GetStereoRenderFlags(m.mode), m.flags) << m.mode;
 }
 } // namespace
 } // namespace camtest
