@@ -73,6 +73,11 @@ const RuntimeTypeRecord* BindingCacheValueKind(int32_t bindType)
 }
 }  // namespace
 
+const RuntimeTypeRecord* GetAnimationValueKind(int32_t bindType)
+{
+    return BindingCacheValueKind(bindType);
+}
+
 GenericAnimationBindingCache::GenericAnimationBindingCache() : m_IsActiveHash(BindingCacheHash("m_IsActive", 10)) {}
 
 GenericAnimationBindingCache::~GenericAnimationBindingCache()

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/Camera.h"
 
+#include "Runtime/Camera/CameraAnimationBindings.h"
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/CullingStages.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -1112,7 +1113,8 @@ void RegisterCameraClass()
     if (s_Registered)
         return;
     s_Registered = true;
-    RegisterObjectClass(&Camera::s_TypeRecord, {"Camera", "", 20, TypeOf<Behaviour>(), false, true}, &ProduceObjectOfClass<Camera>, sizeof(Camera), "Camera");
+    RegisterObjectClass(&Camera::s_TypeRecord, {"Camera", "", 20, TypeOf<Behaviour>(), false, true}, &ProduceObjectOfClass<Camera>, sizeof(Camera), "Camera",
+        &RegisterCameraAnimationBindings, nullptr, &UnregisterCameraAnimationBindings);
     RegisterSerializedFieldRename("Camera", "is ortho graphic", "orthographic");
     InstallCameraRenderTextureHooks();
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CameraUtil.h"
@@ -651,6 +652,38 @@ TEST_F(CameraTest, WithoutAStereoDeviceEveryCameraRendersMono)
     } modes[] = {{0, 0u}, {1, 0x2u}, {2, 0x100u}, {3, 0x200u}, {4, 0u}};
     for (const auto& m : modes)
         EXPECT_EQ(Camera::GetStereoRenderFlags(m.mode), m.flags) << m.mode;
+}
+
+// Curves on "field of view" and "m_FocalLength" go through the camera's
+// accessors: a physical camera's field of view follows its lens only.
+TEST_F(CameraTest, AnimatedFieldOfViewAndFocalLengthGoThroughTheCamera)
+{
+    CameraObject c = Make("Animated");
+    GenericAnimationBindingCache& cache = GetGenericAnimationBindingCache();
+    auto bind = [&](const char* attribute, BoundCurve& bound) {
+        const GenericBinding binding = cache.MakeBinding("", TypeOf<Camera>(), 0, attribute, false);
+        EXPECT_EQ(binding.customType, 37) << attribute;
+        return cache.BindValue(binding, *c.go->QueryComponent<Transform>(), bound) != nullptr;
+    };
+    BoundCurve fov, focal;
+    ASSERT_TRUE(bind("field of view", fov));
+    ASSERT_TRUE(bind("m_FocalLength", focal));
+    EXPECT_EQ(cache.MakeBinding("", TypeOf<Camera>(), 0, "near clip plane", false).customType, 0) << "a plain field";
+
+    SetBoundCurveFloatValue(fov, 40.0f);
+    EXPECT_FLOAT_EQ(c.camera->GetFieldOfView(), 40.0f);
+    EXPECT_FLOAT_EQ(GetBoundCurveFloatValue(fov), 40.0f);
+    SetBoundCurveFloatValue(fov, 500.0f);  // the camera's own range
+    EXPECT_FLOAT_EQ(GetBoundCurveFloatValue(fov), 179.0f);
+
+    c.camera->SetUsePhysicalProperties(true);
+    const float lensFov = GetBoundCurveFloatValue(fov);
+    SetBoundCurveFloatValue(fov, 20.0f);  // ignored: the lens decides
+    EXPECT_FLOAT_EQ(GetBoundCurveFloatValue(fov), lensFov);
+    SetBoundCurveFloatValue(focal, 35.0f);
+    EXPECT_FLOAT_EQ(GetBoundCurveFloatValue(focal), 35.0f);
+    EXPECT_NEAR(GetBoundCurveFloatValue(fov), 37.849289f, 1e-4f);
+    EXPECT_NEAR(c.camera->GetFieldOfView(), 37.849289f, 1e-4f);
 }
 } // namespace
 } // namespace camtest
