@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/CameraStack.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Interfaces/IVRDevice.h"
 
 namespace
@@ -55,6 +56,8 @@ RenderManager& GetRenderManager()
 void RenderManagerEndOfFrameCleanup()
 {
     ClearAllCameraIntermediateRenderers();
+    // Jobs the device still reads from this frame are waited for here.
+    GfxDevice::SyncMainDeviceJobFences();
 }
 
 void RenderManager::UpdatePreviousViewProjection()

@@ -49,5 +49,6 @@ private:
 void InitializeRenderManager();
 void CleanupRenderManager();
 RenderManager& GetRenderManager();
-// The frame's end: every camera's scripted draws are dropped.
+// The frame's end: every camera's scripted draws are dropped and the
+// device's pending job fences are waited for.
 void RenderManagerEndOfFrameCleanup();

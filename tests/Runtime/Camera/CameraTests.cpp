@@ -685,5 +685,20 @@ TEST_F(CameraTest, AnimatedFieldOfViewAndFocalLengthGoThroughTheCamera)
     EXPECT_NEAR(GetBoundCurveFloatValue(fov), 37.849289f, 1e-4f);
     EXPECT_NEAR(c.camera->GetFieldOfView(), 37.849289f, 1e-4f);
 }
+
+// The frame's end drops every camera's scripted draws and leaves the device
+// no pending job fence.
+TEST_F(CameraTest, EndOfFrameCleanupDropsScriptedDrawsAndSyncsTheDevicesFences)
+{
+    CameraObject a = Make("One"), b = Make("Two");
+    for (const CameraObject* c : {&a, &b})
+        GetCameraIntermediateRenderers(c->camera->GetInstanceID()).Add(new IntermediateRenderer(), uint64_t(1) << 63);
+    GetGfxDevice().AddPendingJobFence(JobFence());
+    ASSERT_EQ(GetGfxDevice().GetPendingJobFenceCount(), 1u);
+    RenderManagerEndOfFrameCleanup();
+    for (const CameraObject* c : {&a, &b})
+        EXPECT_EQ(GetCameraIntermediateRenderers(c->camera->GetInstanceID()).GetCount(), 0u);
+    EXPECT_EQ(GetGfxDevice().GetPendingJobFenceCount(), 0u);
+}
 } // namespace
 } // namespace camtest
