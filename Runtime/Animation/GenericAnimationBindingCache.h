@@ -158,6 +158,9 @@ private:
 };
 
 GenericAnimationBindingCache& GetGenericAnimationBindingCache();
+// The value kind a bind type writes (float, int or bool), for custom
+// bindings to answer with; null for others.
+const RuntimeTypeRecord* GetAnimationValueKind(int32_t bindType);
 
 float GetBoundCurveFloatValue(const BoundCurve& bound);
 bool SetBoundCurveFloatValueSlow(const BoundCurve& bound, float value);

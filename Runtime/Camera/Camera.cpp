@@ -1,5 +1,6 @@
 #include "Runtime/Camera/Camera.h"
 
+#include "Runtime/Camera/CameraAnimationBindings.h"
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/CullingStages.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -24,13 +25,29 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
 {
+CameraScriptingHooks g_CameraScriptingHooks;
+
+// Runs one managed camera event; false when the camera did not survive it
+// (or the native message before it).
+bool CameraRunScriptingHook(void (*hook)(Camera&), Camera& camera, int32_t self)
+{
+    if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != &camera)
+        return false;
+    if (hook == nullptr)
+        return true;
+    hook(camera);
+    return dynamic_cast<Camera*>(Object::IDToPointer(self)) == &camera;
+}
+
 __attribute__((format(printf, 5, 6))) void CameraLogFormat(const char* file, int line, int mode, int32_t context, const char* format, ...)
 {
     char text[1024];
@@ -140,6 +157,8 @@ ZERUZ_INSTANTIATE_TRANSFER(CameraBitField)
 
 Camera::Camera(MemLabelId label) : Behaviour(label)
 {
+    m_ViewProjection.SetIdentity();
+    m_PreviousViewProjection.SetIdentity();
     CameraAllCameras().push_back(this);
 }
 
@@ -259,6 +278,8 @@ void Camera::AddToManager()
     GetRenderManager().AddCamera(this);
     if (m_ImplicitAspect)
         ResetAspect();
+    m_ViewProjection = CameraMultiply(GetProjectionMatrix(), GetWorldToCameraMatrix());
+    m_PreviousViewProjection = m_ViewProjection;
 }
 
 void Camera::RemoveFromManager()
@@ -616,8 +637,7 @@ void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPr
         MessageData data;
         if (GameObject* go = GetGameObjectPtr())
             go->SendMessageAny(kOnPreCull, data);
-        Camera* alive = dynamic_cast<Camera*>(Object::IDToPointer(self));
-        if (alive == nullptr)
+        if (!CameraRunScriptingHook(g_CameraScriptingHooks.preCull, *this, self))
             return;
         GameObject* go = GetGameObjectPtr();
         if ((go == nullptr || !go->IsActive() || !GetEnabled()) && (cullingFlags & 0x1) == 0)
@@ -660,8 +680,123 @@ CameraRenderMatrices Camera::GetRenderMatrices() const
     // The view is a rigid motion with a z flip: its affine inverse is exact.
     Matrix4x4f::Invert3DAffine(m.worldToCamera, m.cameraToWorld);
     m.position = m.cameraToWorld.GetPosition();
-    m.stereoSeparation = m_StereoSeparation;
+    m.stereoSeparation = GetStereoSeparation();
+    if (m_StereoEye >= 0)
+    {
+        m.worldToCamera = m_StereoEyeView;
+        m.projection = m_StereoEyeProjection;
+        Matrix4x4f::Invert3DAffine(m.worldToCamera, m.cameraToWorld);
+        m.position = m.cameraToWorld.GetPosition();
+    }
     return m;
+}
+
+bool Camera::IsStereoEnabled() const
+{
+    // The screen manager of this platform never reports stereo output.
+    const IVRDevice* device = GetVRDevice();
+    if (device == nullptr || !device->GetActive() || m_TargetEye == 0)
+        return false;
+    // A camera drawing into a texture stays mono.
+    return GetTargetTexture() == nullptr;
+}
+
+bool Camera::IsStereoActive() const
+{
+    if (!IsStereoEnabled() || m_StereoViewMode == 1)
+        return false;
+    if (!m_ImplicitStereoProjection && !(m_StereoNonJitteredProjection[0] && m_StereoNonJitteredProjection[1]))
+        return false;
+    return m_TargetEye == 3 || GetVRDevice()->GetSinglePassStereo();
+}
+
+int Camera::GetStereoEyeTextureMode() const
+{
+    if (!IsStereoEnabled() || !IsStereoActive() || !GetVRDevice()->GetSinglePassStereo())
+        return 0;
+    const int path = GetCameraStereoRenderingPath();
+    if (path == 1)
+        return GetGraphicsCaps().singlePassStereoMethod;
+    if (path == 2)
+        return (GetInstancingCapsFlags() & kInstancingAvailable) != 0 ? 2 : 0;
+    return 0;
+}
+
+float Camera::GetStereoSeparation() const
+{
+    const IVRDevice* device = GetVRDevice();
+    return device != nullptr && device->GetActive() ? device->GetStereoSeparation() : m_StereoSeparation;
+}
+
+uint32_t Camera::GetStereoRenderFlags(int eyeTextureMode)
+{
+    switch (eyeTextureMode)
+    {
+        case 1: return 0x2u;
+        case 2: return 0x100u;
+        case 3: return 0x200u;
+        default: return 0u;
+    }
+}
+
+void Camera::RenderStereo(IVRDevice& device, uint32_t renderFlags, uint32_t cullingFlags)
+{
+    const int32_t self = GetInstanceID();
+    const CameraRectField savedRect = m_NormalizedViewPortRect;
+    auto alive = [&] { return dynamic_cast<Camera*>(Object::IDToPointer(self)) == this; };
+    Matrix4x4f view, projection;
+    if (m_StereoViewMode != 0 && device.GetCombinedCullingMatrices(view, projection))
+        m_StereoViewMode = 2;
+    const int mode = GetStereoEyeTextureMode();
+    const float rect[4] = {m_NormalizedViewPortRect.x, m_NormalizedViewPortRect.y, m_NormalizedViewPortRect.width, m_NormalizedViewPortRect.height};
+    SetAspect(device.GetEyeAspect(rect, mode));
+    const bool active = IsStereoActive();
+    device.NotifyStereoCameraStarted(active);
+    auto useEye = [&](int eye) {
+        m_StereoEye = eye;
+        m_StereoEyeView = device.GetEyeViewMatrix(eye);
+        m_StereoEyeProjection = device.GetEyeProjectionMatrix(eye, m_NearClip, m_FarClip);
+    };
+    // Culling takes the camera's own frustum; with stereo active once for
+    // both eyes.
+    CullResults combined, perEye[2];
+    if (active)
+        Cull(combined, cullingFlags | kCullingFlagStereo);
+    else
+        for (int eye = 0; eye < 2 && alive(); ++eye)
+            if ((m_TargetEye & (1 << eye)) != 0)
+                Cull(perEye[eye], cullingFlags);
+    if (!alive())
+        return;
+    if (m_TargetEye == 3 && mode != 0 && active && device.GetSinglePassStereo())
+    {
+        device.BeginEye(0, mode);
+        useEye(0);
+        Render(combined, renderFlags | GetStereoRenderFlags(mode));
+        if (!alive())
+            return;
+        device.EndEye(0);
+    }
+    else
+    {
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            if ((m_TargetEye & (1 << eye)) == 0)
+                continue;
+            device.BeginEye(eye, 0);
+            useEye(eye);
+            Render(active ? combined : perEye[eye], renderFlags);
+            if (!alive())
+                return;
+            device.EndEye(eye);
+            m_NormalizedViewPortRect = savedRect;
+        }
+    }
+    m_StereoEye = -1;
+    ClearCameraIntermediateRenderers(self);
+    m_CurrentTargetTexture = GetTargetTexture();
+    m_NormalizedViewPortRect = savedRect;
+    ResetAspect();
 }
 
 void Camera::Render(CullResults& results, uint32_t renderFlags)
@@ -685,7 +820,7 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
         MessageData data;
         if (GameObject* go = GetGameObjectPtr())
             go->SendMessageAny(kOnPreRender, data);
-        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == nullptr)
+        if (!CameraRunScriptingHook(g_CameraScriptingHooks.preRender, *this, self))
             return;
     }
     if (!IsValidToRender())
@@ -710,7 +845,7 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
         MessageData data;
         if (GameObject* go = GetGameObjectPtr())
             go->SendMessageAny(kOnPostRender, data);
-        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == nullptr)
+        if (!CameraRunScriptingHook(g_CameraScriptingHooks.postRender, *this, self))
             return;
     }
     m_CurrentTargetTexture = GetTargetTexture();
@@ -892,6 +1027,11 @@ void Camera::CopyFrom(const Camera* other)
     m_DirtyProjection = true;
 }
 
+void SetCameraScriptingHooks(const CameraScriptingHooks& hooks)
+{
+    g_CameraScriptingHooks = hooks;
+}
+
 void InstallCameraRenderTextureHooks()
 {
     RenderTextureEnvironment& env = GetRenderTextureEnvironment();
@@ -908,6 +1048,12 @@ void InstallCameraRenderTextureHooks()
     };
 }
 
+int GetCameraActiveTier()
+{
+    const int tier = GetGraphicsCaps().activeGraphicsTier;
+    return tier >= 0 && tier < GraphicsSettings::kTierCount ? tier : 0;
+}
+
 int GetCameraTierRenderingPath()
 {
     const GraphicsSettings* settings = GetGraphicsSettings();
@@ -921,6 +1067,39 @@ int Camera::CalculateRenderingPath() const
     if (path == 2 || path == 3)
         path = 1;
     return path;
+}
+
+void Camera::AddRenderEventCallback(RenderEventCallback callback, void* userData, int kind)
+{
+    const RenderEventEntry entry{callback, userData, kind};
+    if (std::find(m_RenderEventCallbacks.begin(), m_RenderEventCallbacks.end(), entry) == m_RenderEventCallbacks.end())
+        m_RenderEventCallbacks.push_back(entry);
+}
+
+void Camera::RemoveRenderEventCallback(RenderEventCallback callback, void* userData, int kind)
+{
+    const RenderEventEntry entry{callback, userData, kind};
+    auto at = std::find(m_RenderEventCallbacks.begin(), m_RenderEventCallbacks.end(), entry);
+    if (at != m_RenderEventCallbacks.end())
+        m_RenderEventCallbacks.erase(at);
+}
+
+void Camera::InvokeCameraEvent(int slot)
+{
+    const int kind = slot == 16 ? 0 : slot == 10 ? 1 : slot == 17 ? 2 : -1;
+    if (kind < 0)
+        return;
+    // A copy: a callback may add or remove callbacks.
+    const std::vector<RenderEventEntry> entries = m_RenderEventCallbacks;
+    const int32_t self = GetInstanceID();
+    for (const RenderEventEntry& e : entries)
+    {
+        if (e.kind != kind)
+            continue;
+        e.callback(*this, e.userData);
+        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != this)
+            return;
+    }
 }
 
 void Camera::AddImageFilter(int32_t behaviourID)
@@ -940,7 +1119,8 @@ void RegisterCameraClass()
     if (s_Registered)
         return;
     s_Registered = true;
-    RegisterObjectClass(&Camera::s_TypeRecord, {"Camera", "", 20, TypeOf<Behaviour>(), false, true}, &ProduceObjectOfClass<Camera>, sizeof(Camera), "Camera");
+    RegisterObjectClass(&Camera::s_TypeRecord, {"Camera", "", 20, TypeOf<Behaviour>(), false, true}, &ProduceObjectOfClass<Camera>, sizeof(Camera), "Camera",
+        &RegisterCameraAnimationBindings, nullptr, &UnregisterCameraAnimationBindings);
     RegisterSerializedFieldRename("Camera", "is ortho graphic", "orthographic");
     InstallCameraRenderTextureHooks();
 }

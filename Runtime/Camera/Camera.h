@@ -13,6 +13,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Serialize/SerializedTypes.h"
 
+class IVRDevice;
 class RenderTexture;
 
 // The streamed shapes of the camera's composite fields.
@@ -164,11 +165,41 @@ public:
     void Render(CullResults& results, uint32_t renderFlags);
     void StandaloneRender(uint32_t renderFlags);
     CameraRenderMatrices GetRenderMatrices() const;
+    // Projection times world-to-camera, taken when the camera joins the
+    // render manager (motion-vector passes may replace it), and last
+    // frame's, for motion vectors.
+    const Matrix4x4f& GetViewProjection() const { return m_ViewProjection; }
+    void SetViewProjection(const Matrix4x4f& m) { m_ViewProjection = m; }
+    const Matrix4x4f& GetPreviousViewProjection() const { return m_PreviousViewProjection; }
+    void UpdatePreviousViewProjection() { m_PreviousViewProjection = m_ViewProjection; }
     void SetupRender(const CameraRenderMatrices& matrices, uint32_t renderFlags);
     void ApplyViewport();
     void Clear(bool colorOnly);
     void CopyFrom(const Camera* other);
     bool IsRendering() const { return m_IsRendering; }
+
+    // Stereo.  A camera renders per eye only with an active stereo device,
+    // which this platform never has: these then answer for mono.
+    int GetTargetEye() const { return m_TargetEye; }
+    void SetTargetEye(int eyes) { m_TargetEye = eyes; }
+    bool IsStereoEnabled() const;
+    bool IsStereoActive() const;
+    // 0 none, 1 side by side, 2 instancing, 3 multiview.
+    int GetStereoEyeTextureMode() const;
+    float GetStereoSeparation() const;
+    // The render flag of a single-pass eye-texture mode (0 for none).
+    static uint32_t GetStereoRenderFlags(int eyeTextureMode);
+    // The per-eye branch of the frame's walk (mono cameras never take it).
+    void RenderStereo(IVRDevice& device, uint32_t renderFlags, uint32_t cullingFlags);
+
+    // Native draws hooked into the camera's events (the video player's):
+    // kind 0 runs at event 16, kind 1 at event 10, kind 2 at event 17.
+    typedef void (*RenderEventCallback)(Camera& camera, void* userData);
+    void AddRenderEventCallback(RenderEventCallback callback, void* userData, int kind);
+    void RemoveRenderEventCallback(RenderEventCallback callback, void* userData, int kind);
+    // Runs the render-event callbacks of one camera event slot (0..24), in
+    // the order they were added.
+    void InvokeCameraEvent(int slot);
 
     // The clear colour after the colour-space rule of the active device.
     GfxColor GetClearColor() const;
@@ -212,6 +243,14 @@ private:
     uint32_t m_EventMask = 0xFFFFFFFFu;
     float m_StereoConvergence = 10.0f;
     float m_StereoSeparation = 0.022f;
+    // 0 from the device, 1 explicit, 2 both eyes culled with one frustum.
+    int32_t m_StereoViewMode = 0;
+    bool m_ImplicitStereoProjection = true;
+    bool m_StereoNonJitteredProjection[2] = {false, false};
+    // While an eye renders: its view and projection replace the camera's.
+    int m_StereoEye = -1;
+    Matrix4x4f m_StereoEyeView;
+    Matrix4x4f m_StereoEyeProjection;
 
     int m_DepthTextureMode = 0;
     float m_Aspect = 1.0f;
@@ -226,7 +265,17 @@ private:
     // after its instance id was already withdrawn.
     mutable RenderTexture* m_TargetTexturePointer = nullptr;
     std::vector<int32_t> m_ImageFilters;
+    struct RenderEventEntry
+    {
+        RenderEventCallback callback;
+        void* userData;
+        int kind;
+        bool operator==(const RenderEventEntry& o) const { return callback == o.callback && userData == o.userData && kind == o.kind; }
+    };
+    std::vector<RenderEventEntry> m_RenderEventCallbacks;
     Matrix4x4f m_ExplicitProjection;
+    Matrix4x4f m_ViewProjection;
+    Matrix4x4f m_PreviousViewProjection;
     bool m_HasExplicitProjection = false;
     // Set by scripts, not stored.
     float m_LayerCullDistances[32] = {};
@@ -234,9 +283,21 @@ private:
 };
 
 void RegisterCameraClass();
-// The graphics tier in force (the device's shader tier; 0 here) and its
-// rendering path, for cameras that use the tier's.
-inline int GetCameraActiveTier() { return 0; }
+// The player settings' stereo rendering path (1 single pass, 2 instancing).
+int GetCameraStereoRenderingPath();
+// The managed camera events (before culling, before and after rendering),
+// installed by the scripting bindings; without them cameras send only their
+// native messages.
+struct CameraScriptingHooks
+{
+    void (*preCull)(Camera& camera) = nullptr;
+    void (*preRender)(Camera& camera) = nullptr;
+    void (*postRender)(Camera& camera) = nullptr;
+};
+void SetCameraScriptingHooks(const CameraScriptingHooks& hooks);
+// The graphics tier in force (the device's active shader tier, 0..2) and
+// its rendering path, for cameras that use the tier's.
+int GetCameraActiveTier();
 int GetCameraTierRenderingPath();
 // Lets render textures ask for the current camera and tell cameras when a
 // target texture is released.

@@ -4,12 +4,15 @@
 #include "Runtime/Camera/RendererScene.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/CameraStack.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Interfaces/IVRDevice.h"
 
 namespace
 {
@@ -53,6 +56,28 @@ RenderManager& GetRenderManager()
 void RenderManagerEndOfFrameCleanup()
 {
     ClearAllCameraIntermediateRenderers();
+    // Jobs the device still reads from this frame are waited for here.
+    GfxDevice::SyncMainDeviceJobFences();
+}
+
+void RenderManager::UpdatePreviousViewProjection()
+{
+    for (const std::vector<int32_t>* list : {&m_OnScreen, &m_OffScreen})
+        for (int32_t id : *list)
+            if (Camera* camera = RenderManagerLookUpCamera(id))
+                camera->UpdatePreviousViewProjection();
+}
+
+bool RenderManager::AnyCameraNeedsMotionVectors() const
+{
+    for (const std::vector<int32_t>* list : {&m_OnScreen, &m_OffScreen})
+        for (int32_t id : *list)
+        {
+            Camera* camera = RenderManagerLookUpCamera(id);
+            if (camera != nullptr && camera->GetEnabled() && (camera->GetDepthTextureMode() & 4) != 0)
+                return true;
+        }
+    return false;
 }
 
 void RenderManager::AddCamera(Camera* camera)
@@ -131,8 +156,9 @@ void RenderManager::UpdateImplicitAspects()
             camera->ResetAspect();
 }
 
-void RenderManager::RenderList(const std::vector<int32_t>& list)
+void RenderManager::RenderList(const std::vector<int32_t>& list, bool onScreen)
 {
+    IVRDevice* stereoDevice = onScreen ? GetVRDevice() : nullptr;
     // The lists do not change during the walk: changes are queued.
     std::vector<CameraStack> stacks;
     BuildCameraStacks(list, stacks);
@@ -150,6 +176,12 @@ void RenderManager::RenderList(const std::vector<int32_t>& list)
                 continue;
             state.SetCurrentCamera(camera);
             m_CurrentCamera = id;
+            if (stereoDevice != nullptr && stereoDevice->GetActive() && camera->IsStereoEnabled())
+            {
+                camera->RenderStereo(*stereoDevice, Camera::kRenderFlagSetRenderTarget, 0);
+                GetRendererScene().ApplyPendingChanges();
+                continue;
+            }
             CullResults results;
             if (camera->GetEnabled())
                 camera->Cull(results, 0);
@@ -166,7 +198,7 @@ void RenderManager::RenderList(const std::vector<int32_t>& list)
 void RenderManager::RenderOffscreenCameras()
 {
     m_RenderingCameras = true;
-    RenderList(m_OffScreen);
+    RenderList(m_OffScreen, false);
     m_RenderingCameras = false;
     ApplyPendingCameraChanges();
 }
@@ -176,7 +208,7 @@ void RenderManager::RenderCameras(int displayIndex)
     m_RenderingCameras = true;
     // Cameras draw in the pass for display 0 only.
     if (displayIndex == 0)
-        RenderList(m_OnScreen);
+        RenderList(m_OnScreen, true);
     m_RenderingCameras = false;
     ApplyPendingCameraChanges();
 }

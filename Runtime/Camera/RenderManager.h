@@ -27,11 +27,14 @@ public:
     const std::vector<int32_t>& GetOnScreenCameras() const { return m_OnScreen; }
     const std::vector<int32_t>& GetOffScreenCameras() const { return m_OffScreen; }
     bool IsRenderingCameras() const { return m_RenderingCameras; }
-    void UpdatePreviousViewProjection() {}
+    // Every listed camera's view-projection becomes its previous one.
+    void UpdatePreviousViewProjection();
+    // Whether a listed, enabled camera asks for motion vectors.
+    bool AnyCameraNeedsMotionVectors() const;
     void UpdateImplicitAspects();
 
 private:
-    void RenderList(const std::vector<int32_t>& list);
+    void RenderList(const std::vector<int32_t>& list, bool onScreen);
     void ApplyPendingCameraChanges();
 
     int32_t m_CurrentCamera = 0;
@@ -46,5 +49,6 @@ private:
 void InitializeRenderManager();
 void CleanupRenderManager();
 RenderManager& GetRenderManager();
-// The frame's end: per-camera leftovers are dropped (none exist yet).
+// The frame's end: every camera's scripted draws are dropped and the
+// device's pending job fences are waited for.
 void RenderManagerEndOfFrameCleanup();

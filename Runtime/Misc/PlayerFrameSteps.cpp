@@ -96,7 +96,10 @@ void CreateEndOfFrameQueues()
 
 void StepPlayerUpdateTime()
 {
-    // No camera asks for motion vectors until cameras exist.
+    // Motion vectors compare with last frame's view of each camera.
+    RenderManager& cameras = GetRenderManager();
+    if (cameras.AnyCameraNeedsMotionVectors())
+        cameras.UpdatePreviousViewProjection();
     if (TimeManager* time = GetTimeManagerPtr())
         time->Update();
 }

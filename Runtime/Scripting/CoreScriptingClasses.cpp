@@ -92,6 +92,31 @@ ScriptingObjectPtr IsLightmapBakeTypeSupportedByRef(int32_t bakeType, void* resu
 }
 }  // namespace SupportedRenderingFeaturesProxy
 
+namespace CameraProxy
+{
+namespace
+{
+ScriptingObjectPtr CallWithCamera(ScriptingMethodPtr method, ScriptingObjectPtr camera, ScriptingExceptionPtr* exception)
+{
+    ScriptingInvocation call(method);
+    call.AddObject(camera);
+    return InvokeClassTableMethod(call, exception);
+}
+}  // namespace
+ScriptingObjectPtr FireOnPreCull(ScriptingObjectPtr camera, ScriptingExceptionPtr* exception)
+{
+    return CallWithCamera(GetCoreScriptingClasses().Camera_FireOnPreCull, camera, exception);
+}
+ScriptingObjectPtr FireOnPreRender(ScriptingObjectPtr camera, ScriptingExceptionPtr* exception)
+{
+    return CallWithCamera(GetCoreScriptingClasses().Camera_FireOnPreRender, camera, exception);
+}
+ScriptingObjectPtr FireOnPostRender(ScriptingObjectPtr camera, ScriptingExceptionPtr* exception)
+{
+    return CallWithCamera(GetCoreScriptingClasses().Camera_FireOnPostRender, camera, exception);
+}
+}  // namespace CameraProxy
+
 namespace SendMouseEventsProxy
 {
 ScriptingObjectPtr SetMouseMoved(ScriptingExceptionPtr* exception)

@@ -51,6 +51,13 @@ namespace SupportedRenderingFeaturesProxy
 {
 ScriptingObjectPtr IsLightmapBakeTypeSupportedByRef(int32_t bakeType, void* result, ScriptingExceptionPtr* exception = nullptr);
 }
+namespace CameraProxy
+{
+// The camera's managed events, each given the camera's wrapper.
+ScriptingObjectPtr FireOnPreCull(ScriptingObjectPtr camera, ScriptingExceptionPtr* exception = nullptr);
+ScriptingObjectPtr FireOnPreRender(ScriptingObjectPtr camera, ScriptingExceptionPtr* exception = nullptr);
+ScriptingObjectPtr FireOnPostRender(ScriptingObjectPtr camera, ScriptingExceptionPtr* exception = nullptr);
+}
 namespace SendMouseEventsProxy
 {
 ScriptingObjectPtr SetMouseMoved(ScriptingExceptionPtr* exception = nullptr);

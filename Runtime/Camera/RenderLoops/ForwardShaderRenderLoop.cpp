@@ -398,6 +398,16 @@ ForwardShaderRenderLoop* PrepareForwardShaderRenderLoop(RenderLoopContext& conte
 void DoForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderObjectData>& objects, CullResults& results, bool opaque,
                                bool noDynamicBatching, bool clearFirst, int flags)
 {
+    // Nothing to draw and no callback node to run: only the clear and the
+    // view are left, without the loop's allocations and its device job.
+    if (objects.empty() && (context.nodes == nullptr || context.nodes->nodes.empty()))
+    {
+        GfxDevice& device = GetGfxDevice();
+        device.SetViewMatrix(context.worldToCamera);
+        if (clearFirst && context.camera != nullptr)
+            context.camera->Clear(false);
+        return;
+    }
     ForwardShaderRenderLoop* loop = PrepareForwardShaderRenderLoop(context, objects, results.renderingPath);
     // Front to back unless the camera says otherwise or the device removes
     // hidden surfaces itself.

@@ -194,9 +194,12 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
     context->renderingPath = renderingPath;
     GfxDevice& device = GetGfxDevice();
     RenderLoopWireframeScope wireframe(device);
-    if (Camera* camera = context->camera)
+    // The camera's matrices do not change while its loop runs: computed once.
+    Camera* camera = context->camera;
+    CameraRenderMatrices m;
+    if (camera != nullptr)
     {
-        const CameraRenderMatrices m = camera->GetRenderMatrices();
+        m = camera->GetRenderMatrices();
         SetupCameraRenderData(*context, m.worldToCamera, m.position, camera->GetOrthographic(), kTransparencySortDefault,
                               Vector3f(0, 0, 1));
     }
@@ -208,16 +211,14 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
     DoForwardShaderRenderLoop(*context, context->opaque, results, true, false, true, 0);
     // The skybox, motion vectors, halos and image effects of the tail come
     // here once they exist.
-    if (Camera* camera = context->camera)
+    if (camera != nullptr)
     {
-        const CameraRenderMatrices m = camera->GetRenderMatrices();
         device.SetProjectionMatrix(m.projection);
         device.SetViewMatrix(m.worldToCamera);
     }
     DoForwardShaderRenderLoop(*context, context->transparent, results, false, false, false, 0);
-    if (Camera* camera = context->camera)
+    if (camera != nullptr)
     {
-        const CameraRenderMatrices m = camera->GetRenderMatrices();
         device.SetProjectionMatrix(m.projection);
         device.SetViewMatrix(m.worldToCamera);
     }

@@ -10,9 +10,12 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Export/BindingFrame.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Interfaces/IRaycast.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 
 namespace
@@ -312,29 +315,43 @@ void Camera_ScreenPointToRay_Injected(ScriptingObjectPtr self, const ManagedCame
     });
 }
 
-// Mouse-event casts: no physics module is linked into this player, so every
-// cast finds nothing once the camera is known to exist.
-ScriptingObjectPtr CameraBindingRaycast(ScriptingObjectPtr self, const ManagedCameraRay* ray, float distance)
+// Mouse-event casts: the game object of the collider the ray hits first, on
+// the layers the camera both draws and sends events to (never the layer of
+// value 4); the layer-mask argument is not read.  The 3D cast goes through
+// the physics module's raycast service; no 2D physics module exists, so the
+// 2D cast finds nothing.
+ScriptingObjectPtr CameraBindingRaycast(ScriptingObjectPtr self, const ManagedCameraRay* ray, float distance, bool twoD)
 {
     return BindingCall([&](ScriptingExceptionPtr* exception) -> ScriptingObjectPtr {
         Camera* camera = BindingSelf<Camera>(self, exception);
         if (camera == nullptr || distance < 1.1920929e-7f)
             return nullptr;
         const ManagedCameraVector3& d = ray->direction;
-        if (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) <= 1e-5f)
+        const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        if (length <= 1e-5f)
             return nullptr;
-        return nullptr;
+        const IRaycast* raycast = GetRaycastInterface();
+        GameObject* go = camera->GetGameObjectPtr();
+        if (twoD || raycast == nullptr || go == nullptr)
+            return nullptr;
+        const QueryRay query{CameraBindingVector(&ray->origin), Vector3f(d.x / length, d.y / length, d.z / length)};
+        const int32_t mask = static_cast<int32_t>(camera->GetCullingMask() & camera->GetEventMask() & ~4u);
+        RaycastHit hit;
+        if (!raycast->Raycast(GetPhysicsSceneHandleOf(*go), query, mask, 0, hit, distance))
+            return nullptr;
+        Zeruz::Component* collider = dynamic_cast<Zeruz::Component*>(Object::IDToPointer(hit.collider));
+        return collider != nullptr ? BindingObjectResult(collider->GetGameObjectPtr()) : nullptr;
     });
 }
 
 ScriptingObjectPtr Camera_RaycastTry_Injected(ScriptingObjectPtr self, const ManagedCameraRay* ray, float distance, int32_t)
 {
-    return CameraBindingRaycast(self, ray, distance);
+    return CameraBindingRaycast(self, ray, distance, false);
 }
 
 ScriptingObjectPtr Camera_RaycastTry2D_Injected(ScriptingObjectPtr self, const ManagedCameraRay* ray, float distance, int32_t)
 {
-    return CameraBindingRaycast(self, ray, distance);
+    return CameraBindingRaycast(self, ray, distance, true);
 }
 
 ScriptingObjectPtr Camera_get_main()
@@ -394,6 +411,29 @@ void Camera_RenderWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shader,
         camera->StandaloneRender(Camera::kRenderFlagStandalone | (replacing ? Camera::kRenderFlagReplacementShader : 0u));
     });
 }
+// The managed camera events run once the core classes are looked up (the
+// scripting domain is up) and the core module has the event methods; an
+// exception a handler throws is logged and the render goes on.
+template<ScriptingMethodPtr CoreScriptingClasses::*Slot, ScriptingObjectPtr (*Fire)(ScriptingObjectPtr, ScriptingExceptionPtr*)>
+void CameraBindingFireEvent(Camera& camera)
+{
+    if (!IsCoreScriptingClassesBuilt() || GetCoreScriptingClasses().*Slot == nullptr)
+        return;
+    if (ScriptingObjectPtr wrapper = BindingObjectResult(&camera))
+        Fire(wrapper, nullptr);
+}
+
+struct CameraBindingEventInstaller
+{
+    CameraBindingEventInstaller()
+    {
+        CameraScriptingHooks hooks;
+        hooks.preCull = &CameraBindingFireEvent<&CoreScriptingClasses::Camera_FireOnPreCull, &CameraProxy::FireOnPreCull>;
+        hooks.preRender = &CameraBindingFireEvent<&CoreScriptingClasses::Camera_FireOnPreRender, &CameraProxy::FireOnPreRender>;
+        hooks.postRender = &CameraBindingFireEvent<&CoreScriptingClasses::Camera_FireOnPostRender, &CameraProxy::FireOnPostRender>;
+        SetCameraScriptingHooks(hooks);
+    }
+} s_CameraBindingEventInstaller;
 }  // namespace
 
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Camera::get_nearClipPlane", Camera_get_nearClipPlane)

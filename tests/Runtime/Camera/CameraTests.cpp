@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CameraUtil.h"
@@ -13,6 +14,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "tests/Runtime/Serialize/SerializeTestSupport.h"
 
 namespace camtest
@@ -532,6 +534,171 @@ TEST_F(CameraTest, ViewportEmptiedInPreRenderWarnsOnceAndRendersAgainWhenRestore
     Events().clear();
     GetRenderManager().RenderCameras(1);
     EXPECT_TRUE(Events().empty());
+}
+
+std::vector<std::string>& RenderEventCalls()
+{
+    static std::vector<std::string> s_Calls;
+    return s_Calls;
+}
+void RecordRenderEventA(Camera& camera, void* userData)
+{
+    RenderEventCalls().push_back(std::string(camera.GetGameObject().GetName()) + ":A:" + static_cast<const char*>(userData));
+}
+void RecordRenderEventB(Camera&, void* userData)
+{
+    RenderEventCalls().push_back(std::string("B:") + static_cast<const char*>(userData));
+}
+
+// Kind 0 runs at event 16, kind 1 at event 10, kind 2 at event 17; an equal
+// entry is added once and removing one keeps the order of the rest.
+TEST_F(CameraTest, RenderEventCallbacksRunAtTheirSlotInTheOrderAdded)
+{
+    CameraObject c = Make("Video");
+    char one[] = "1", two[] = "2";
+    c.camera->AddRenderEventCallback(&RecordRenderEventA, one, 0);
+    c.camera->AddRenderEventCallback(&RecordRenderEventB, one, 0);
+    c.camera->AddRenderEventCallback(&RecordRenderEventA, one, 0);  // equal: ignored
+    c.camera->AddRenderEventCallback(&RecordRenderEventA, two, 0);
+    c.camera->AddRenderEventCallback(&RecordRenderEventA, one, 1);
+    c.camera->AddRenderEventCallback(&RecordRenderEventB, two, 2);
+    const struct
+    {
+        int slot;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {16, {"Video:A:1", "B:1", "Video:A:2"}},
+        {10, {"Video:A:1"}},
+        {17, {"B:2"}},
+        {20, {}},
+        {0, {}},
+    };
+    for (const auto& k : cases)
+    {
+        RenderEventCalls().clear();
+        c.camera->InvokeCameraEvent(k.slot);
+        EXPECT_EQ(RenderEventCalls(), k.expected) << "slot " << k.slot;
+    }
+    c.camera->RemoveRenderEventCallback(&RecordRenderEventB, one, 0);
+    c.camera->RemoveRenderEventCallback(&RecordRenderEventB, one, 2);  // not present
+    RenderEventCalls().clear();
+    c.camera->InvokeCameraEvent(16);
+    c.camera->InvokeCameraEvent(17);
+    EXPECT_EQ(RenderEventCalls(), (std::vector<std::string>{"Video:A:1", "Video:A:2", "B:2"}));
+}
+
+// The previous view-projection takes the current one for every listed
+// camera, and only cameras asking for motion vectors make the frame ask.
+TEST_F(CameraTest, PreviousViewProjectionTakesTheCurrentOneWhenMotionVectorsAreAsked)
+{
+    CameraObject a = Make("First");
+    CameraObject b = Make("Second", 1.0f);
+    b.camera->SetTargetTexture(Texture(64, 64));
+    Matrix4x4f expected;
+    for (int i = 0; i < 16; ++i)
+    {
+        float sum = 0.0f;
+        const Matrix4x4f p = a.camera->GetProjectionMatrix(), v = a.camera->GetWorldToCameraMatrix();
+        for (int k = 0; k < 4; ++k)
+            sum += p.Get(i % 4, k) * v.Get(k, i / 4);
+        expected[i] = sum;
+    }
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_NEAR(a.camera->GetViewProjection()[i], expected[i], 1e-5f) << i;
+        EXPECT_EQ(a.camera->GetPreviousViewProjection()[i], a.camera->GetViewProjection()[i]) << i;
+    }
+
+    Matrix4x4f moved = a.camera->GetViewProjection();
+    moved.Get(0, 3) += 2.0f;
+    a.camera->SetViewProjection(moved);
+    moved.Get(1, 3) += 3.0f;
+    b.camera->SetViewProjection(moved);
+    EXPECT_FALSE(GetRenderManager().AnyCameraNeedsMotionVectors());
+    b.camera->SetDepthTextureMode(5);  // the off-screen camera asks
+    EXPECT_TRUE(GetRenderManager().AnyCameraNeedsMotionVectors());
+    GetRenderManager().UpdatePreviousViewProjection();
+    EXPECT_EQ(a.camera->GetPreviousViewProjection().Get(0, 3), a.camera->GetViewProjection().Get(0, 3));
+    EXPECT_EQ(b.camera->GetPreviousViewProjection().Get(1, 3), moved.Get(1, 3));
+    b.camera->SetEnabled(false);
+    EXPECT_FALSE(GetRenderManager().AnyCameraNeedsMotionVectors());
+}
+
+// Without a stereo device every camera is mono, whatever eyes it targets
+// and whatever single-pass method the caps offer; the frame renders it once.
+TEST_F(CameraTest, WithoutAStereoDeviceEveryCameraRendersMono)
+{
+    CameraObject c = Make("Eyes");
+    const int savedMethod = GetGraphicsCaps().singlePassStereoMethod;
+    GetGraphicsCaps().singlePassStereoMethod = 1;
+    for (int eyes : {0, 1, 2, 3})
+    {
+        c.camera->SetTargetEye(eyes);
+        EXPECT_FALSE(c.camera->IsStereoEnabled()) << eyes;
+        EXPECT_FALSE(c.camera->IsStereoActive()) << eyes;
+        EXPECT_EQ(c.camera->GetStereoEyeTextureMode(), 0) << eyes;
+        EXPECT_FLOAT_EQ(c.camera->GetStereoSeparation(), 0.022f) << eyes;
+        EXPECT_FLOAT_EQ(c.camera->GetRenderMatrices().stereoSeparation, 0.022f) << eyes;
+        Events().clear();
+        Frame();
+        EXPECT_EQ(Events(), (std::vector<std::string>{"Eyes:precull", "Eyes:prerender", "Eyes:postrender"})) << eyes;
+        EXPECT_TRUE(c.camera->GetAspect() > 0.0f);
+    }
+    GetGraphicsCaps().singlePassStereoMethod = savedMethod;
+    const struct
+    {
+        int mode;
+        uint32_t flags;
+    } modes[] = {{0, 0u}, {1, 0x2u}, {2, 0x100u}, {3, 0x200u}, {4, 0u}};
+    for (const auto& m : modes)
+        EXPECT_EQ(Camera::GetStereoRenderFlags(m.mode), m.flags) << m.mode;
+}
+
+// Curves on "field of view" and "m_FocalLength" go through the camera's
+// accessors: a physical camera's field of view follows its lens only.
+TEST_F(CameraTest, AnimatedFieldOfViewAndFocalLengthGoThroughTheCamera)
+{
+    CameraObject c = Make("Animated");
+    GenericAnimationBindingCache& cache = GetGenericAnimationBindingCache();
+    auto bind = [&](const char* attribute, BoundCurve& bound) {
+        const GenericBinding binding = cache.MakeBinding("", TypeOf<Camera>(), 0, attribute, false);
+        EXPECT_EQ(binding.customType, 37) << attribute;
+        return cache.BindValue(binding, *c.go->QueryComponent<Transform>(), bound) != nullptr;
+    };
+    BoundCurve fov, focal;
+    ASSERT_TRUE(bind("field of view", fov));
+    ASSERT_TRUE(bind("m_FocalLength", focal));
+    EXPECT_EQ(cache.MakeBinding("", TypeOf<Camera>(), 0, "near clip plane", false).customType, 0) << "a plain field";
+
+    SetBoundCurveFloatValue(fov, 40.0f);
+    EXPECT_FLOAT_EQ(c.camera->GetFieldOfView(), 40.0f);
+    EXPECT_FLOAT_EQ(GetBoundCurveFloatValue(fov), 40.0f);
+    SetBoundCurveFloatValue(fov, 500.0f);  // the camera's own range
+    EXPECT_FLOAT_EQ(GetBoundCurveFloatValue(fov), 179.0f);
+
+    c.camera->SetUsePhysicalProperties(true);
+    const float lensFov = GetBoundCurveFloatValue(fov);
+    SetBoundCurveFloatValue(fov, 20.0f);  // ignored: the lens decides
+    EXPECT_FLOAT_EQ(GetBoundCurveFloatValue(fov), lensFov);
+    SetBoundCurveFloatValue(focal, 35.0f);
+    EXPECT_FLOAT_EQ(GetBoundCurveFloatValue(focal), 35.0f);
+    EXPECT_NEAR(GetBoundCurveFloatValue(fov), 37.849289f, 1e-4f);
+    EXPECT_NEAR(c.camera->GetFieldOfView(), 37.849289f, 1e-4f);
+}
+
+// The frame's end drops every camera's scripted draws and leaves the device
+// no pending job fence.
+TEST_F(CameraTest, EndOfFrameCleanupDropsScriptedDrawsAndSyncsTheDevicesFences)
+{
+    CameraObject a = Make("One"), b = Make("Two");
+    for (const CameraObject* c : {&a, &b})
+        GetCameraIntermediateRenderers(c->camera->GetInstanceID()).Add(new IntermediateRenderer(), uint64_t(1) << 63);
+    GetGfxDevice().AddPendingJobFence(JobFence());
+    ASSERT_EQ(GetGfxDevice().GetPendingJobFenceCount(), 1u);
+    RenderManagerEndOfFrameCleanup();
+    for (const CameraObject* c : {&a, &b})
+        EXPECT_EQ(GetCameraIntermediateRenderers(c->camera->GetInstanceID()).GetCount(), 0u);
+    EXPECT_EQ(GetGfxDevice().GetPendingJobFenceCount(), 0u);
 }
 } // namespace
 } // namespace camtest

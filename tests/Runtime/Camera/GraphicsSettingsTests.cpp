@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "tests/Runtime/Serialize/SerializeTestSupport.h"
 
@@ -107,5 +110,33 @@ TEST(GraphicsSettings, BuiltinKindsPlatformDefinesAndResetDefaults)
     EXPECT_EQ(s.m_LensFlare.m_Mode, 1);
     EXPECT_EQ(s.m_LensFlare.m_Shader.m_InstanceID, 44);
     EXPECT_FALSE(s.GetTierSettings(1).useHDR);
+}
+
+// The tier in force is the device's active shader tier: a camera on the
+// default path takes that tier's path; deferred paths fall back to forward.
+TEST(GraphicsSettings, CamerasReadTheTierOfTheDevicesShaderTier)
+{
+    GraphicsSettingsObject g;
+    g.settings->GetTierSettings(0).renderingPath = 0;
+    g.settings->GetTierSettings(1).renderingPath = 1;
+    g.settings->GetTierSettings(2).renderingPath = 3;
+    Object* saved = GetManagerPtrFromContext(kGraphicsSettings);
+    SetManagerPtrInContext(kGraphicsSettings, g.settings);
+    const int savedTier = GetGraphicsCaps().activeGraphicsTier;
+    Camera* camera = static_cast<Camera*>(ProduceObjectOfClass<Camera>(kMemBaseObject, kCreateObjectDefault));
+    const struct
+    {
+        int capsTier, tier, tierPath, cameraPath;
+    } cases[] = {{0, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 3, 1}, {7, 0, 0, 0}, {-1, 0, 0, 0}};
+    for (const auto& k : cases)
+    {
+        GetGraphicsCaps().activeGraphicsTier = k.capsTier;
+        EXPECT_EQ(GetCameraActiveTier(), k.tier) << k.capsTier;
+        EXPECT_EQ(GetCameraTierRenderingPath(), k.tierPath) << k.capsTier;
+        EXPECT_EQ(camera->CalculateRenderingPath(), k.cameraPath) << k.capsTier;
+    }
+    DestroySingleObject(camera);
+    GetGraphicsCaps().activeGraphicsTier = savedTier;
+    SetManagerPtrInContext(kGraphicsSettings, saved);
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
@@ -30,6 +31,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Transform/Transform.h"
 #include "scripting-api/ZeruzEngine.PhysicsModule/Physics.h"
 #include "tests/Runtime/Dynamics/PhysicsTestSupport.h"
@@ -295,6 +297,42 @@ TEST_F(PhysicsApiTest, HitRecordsResolveCollidersAndKeepTheirFields)
     EXPECT_TRUE(scene.Equals(rt::Box(scene)));
     EXPECT_FALSE(scene.Equals(rt::Box(scene.m_Handle)));
     EXPECT_FALSE(scene.Equals(static_cast<const System::Object*>(nullptr)));
+}
+
+// A camera's mouse-event cast names the game object of the first collider
+// on the layers it both draws and sends events to, never the ignore-raycast
+// layer; the layer-mask argument is not read and 2D casts find nothing.
+TEST_F(PhysicsApiTest, CameraRaycastNamesTheHitGameObjectOnTheCamerasLayers)
+{
+    GameObject* go = MakeGameObject("ApiCamera", Vector3f());
+    ::Camera* native = Add<::Camera>(*go);
+    rt::Ref<ZE::Camera> camera = ApiWrapper<ZE::Camera>(native);
+    const struct
+    {
+        const char* what;
+        Vector3f origin, direction;
+        float distance;
+        uint32_t cullingMask, eventMask;
+        const char* expected;
+    } cases[] = {
+        {"the trigger first", Vector3f(0, 0, 0), Vector3f(0, 0, 3), 100.0f, ~0u, ~0u, "ApiTrigger"},
+        {"the sphere", Vector3f(0, 0, 0), Vector3f(1, 0, 0), 100.0f, ~0u, ~0u, "ApiBall"},
+        {"too short", Vector3f(0, 0, 0), Vector3f(0, 0, 1), 3.0f, ~0u, ~0u, nullptr},
+        {"no distance", Vector3f(0, 0, 0), Vector3f(0, 0, 1), 0.0f, ~0u, ~0u, nullptr},
+        {"no direction", Vector3f(0, 0, 0), Vector3f(0, 0, 0.000001f), 100.0f, ~0u, ~0u, nullptr},
+        {"ignore-raycast layer", Vector3f(0, 0, 15), Vector3f(0, 0, 1), 100.0f, ~0u, ~0u, nullptr},
+        {"not drawn", Vector3f(0, 0, 0), Vector3f(0, 0, 1), 100.0f, ~1u, ~0u, nullptr},
+        {"no events", Vector3f(0, 0, 0), Vector3f(0, 0, 1), 100.0f, ~0u, ~1u, nullptr},
+    };
+    for (const auto& k : cases)
+    {
+        native->SetCullingMask(k.cullingMask);
+        native->SetEventMask(k.eventMask);
+        const ZE::Ray ray(ZE::Vector3(k.origin.x, k.origin.y, k.origin.z), ZE::Vector3(k.direction.x, k.direction.y, k.direction.z));
+        rt::Ref<ZE::GameObject> hit = camera->RaycastTry(ray, k.distance, 0);
+        EXPECT_EQ(hit ? rt::ToUtf8(hit->get_name().Get()) : "none", k.expected != nullptr ? k.expected : "none") << k.what;
+        EXPECT_FALSE(camera->RaycastTry2D(ray, k.distance, -1)) << k.what;
+    }
 }
 
 TEST_F(PhysicsApiTest, Physics2DStaticConstructorMakesAnEmptyList)

@@ -11,6 +11,8 @@
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
+#include "Runtime/Shaders/BuiltinShaderMaterial.h"
 #include "Runtime/Shaders/Material.h"
 #include "tests/Runtime/Shaders/ShaderRuntimeSupport.h"
 #include "tools/shaderpacker/ShaderPacker.h"
@@ -559,5 +561,47 @@ TEST_F(MaterialTest, OlderLayoutsReadByNameKeepKeywordsAndZeroMissingValues)
         EXPECT_EQ(m->GetSharedMaterialData()->overrideTags[0].first, GetShaderTagID("ZZTag"));
         EXPECT_EQ(m->GetSharedMaterialData()->overrideTags[0].second, 0);
     }
+}
+
+// A render loop's built-in feature material follows the settings' shader;
+// a shader with too few passes is refused every time and the slot stays.
+TEST_F(MaterialTest, BuiltinShaderMaterialFollowsTheSettingsShader)
+{
+    Shader* onePass = Register(BuildShader("Test/OnePass", {SubShader({NormalPass("ONLY")})}));
+    Shader* twoPasses = Lit("Test/TwoPasses");
+    Shader* threePasses = Register(BuildShader("Test/ThreePasses", {SubShader({NormalPass("A"), NormalPass("B"), NormalPass("C")})}));
+    const std::string refused = "This custom render path shader needs to have at least 2 passes.";
+    BuiltinShaderSettings setting;
+    Material* slot = nullptr;
+
+    OutputCapture out;
+    SetupBuiltinShaderMaterial(setting, slot, 2);  // no shader
+    EXPECT_EQ(slot, nullptr);
+    setting.m_Shader.m_InstanceID = onePass->GetInstanceID();
+    SetupBuiltinShaderMaterial(setting, slot, 2);
+    SetupBuiltinShaderMaterial(setting, slot, 2);
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(out.CountEntry(refused), 2);
+    ASSERT_EQ(out.entries.size(), 2u);
+    EXPECT_EQ(out.entries[0].second, onePass->GetInstanceID());
+    SetupBuiltinShaderMaterial(setting, slot, 1);  // enough for a one-pass user
+    ASSERT_NE(slot, nullptr);
+    Own(slot);
+    EXPECT_EQ(slot->GetShader(), onePass);
+    EXPECT_EQ(slot->GetHideFlags(), 61u);
+
+    Material* made = slot;
+    setting.m_Shader.m_InstanceID = twoPasses->GetInstanceID();
+    SetupBuiltinShaderMaterial(setting, slot, 2);
+    EXPECT_EQ(slot, made);
+    EXPECT_EQ(slot->GetShader(), twoPasses);
+    setting.m_Shader.m_InstanceID = onePass->GetInstanceID();
+    SetupBuiltinShaderMaterial(setting, slot, 2);  // refused: keeps the last good shader
+    EXPECT_EQ(slot->GetShader(), twoPasses);
+    EXPECT_EQ(out.CountEntry(refused), 3);
+    setting.m_Shader.m_InstanceID = threePasses->GetInstanceID();
+    SetupBuiltinShaderMaterial(setting, slot, 3);
+    EXPECT_EQ(slot, made);
+    EXPECT_EQ(slot->GetShader(), threePasses);
 }
 }  // namespace materialtest

@@ -6,8 +6,11 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Export/BindingFrame.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Transform/Transform.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
@@ -32,6 +35,33 @@ void CameraApiFirstHook(Ref<Z::Camera> camera)
 void CameraApiSecondHook(Ref<Z::Camera>)
 {
     CameraApiHookCalls().push_back("second");
+}
+
+std::string CameraApiHookLabel(const char* kind, Ref<Z::Camera> camera)
+{
+    return std::string(kind) + ":" + (camera ? std::to_string(camera->GetInstanceID()) : "null");
+}
+void CameraApiPreCullHook(Ref<Z::Camera> camera)
+{
+    CameraApiHookCalls().push_back(CameraApiHookLabel("precull", camera));
+}
+void CameraApiPreRenderHook(Ref<Z::Camera> camera)
+{
+    CameraApiHookCalls().push_back(CameraApiHookLabel("prerender", camera));
+}
+void CameraApiPostRenderHook(Ref<Z::Camera> camera)
+{
+    CameraApiHookCalls().push_back(CameraApiHookLabel("postrender", camera));
+}
+void CameraApiDisablingHook(Ref<Z::Camera> camera)
+{
+    CameraApiHookCalls().push_back(CameraApiHookLabel("disable", camera));
+    camera->set_enabled(false);
+}
+void CameraApiThrowingHook(Ref<Z::Camera>)
+{
+    CameraApiHookCalls().push_back("throw");
+    rt::RaiseNamed("System", "InvalidOperationException", "camera hook failed");
 }
 
 class CameraApi : public testing::Test
@@ -244,5 +274,57 @@ TEST_F(CameraApi, HooksRunEveryCombinedHandlerInOrderWithTheCamera)
     EXPECT_EQ(CameraApiHookCalls(), (std::vector<std::string>{"second"}));
     Z::Camera::onPreRender = nullptr;
     Z::Camera::onPostRender = nullptr;
+}
+
+// The engine's render path fires the managed events: each camera rendered
+// by the frame or on demand runs pre-cull, pre-render and post-render.
+TEST_F(CameraApi, RenderingFiresTheManagedEventsInOrder)
+{
+    ASSERT_NE(GetCoreScriptingClasses().Camera_FireOnPreCull, nullptr);
+    SetGfxDevice(CreateNullGfxDevice());
+    Made c = MakeCamera("Events", 64, 64);
+    const std::string id = std::to_string(c.native->GetInstanceID());
+    struct Case
+    {
+        const char* what;
+        Z::CameraCallback* (*preCull)(Ref<System::Object>);
+        Z::CameraCallback* (*preRender)(Ref<System::Object>);
+        bool onDemand;
+        std::vector<std::string> expected;
+        bool enabledAfter;
+    };
+    const std::vector<Case> cases = {
+        {"frame", &Z::CameraCallback::Bind<&CameraApiPreCullHook>, &Z::CameraCallback::Bind<&CameraApiPreRenderHook>, false, {"precull:" + id, "prerender:" + id, "postrender:" + id}, true},
+        {"on demand", &Z::CameraCallback::Bind<&CameraApiPreCullHook>, &Z::CameraCallback::Bind<&CameraApiPreRenderHook>, true, {"precull:" + id, "prerender:" + id, "postrender:" + id}, true},
+        // Disabled in its own pre-cull: neither rendered by the frame...
+        {"disabled, frame", &Z::CameraCallback::Bind<&CameraApiDisablingHook>, &Z::CameraCallback::Bind<&CameraApiPreRenderHook>, false, {"disable:" + id}, false},
+        // ...nor kept from an on-demand render.
+        {"disabled, on demand", &Z::CameraCallback::Bind<&CameraApiDisablingHook>, &Z::CameraCallback::Bind<&CameraApiPreRenderHook>, true, {"disable:" + id, "prerender:" + id, "postrender:" + id}, false},
+        // A handler's exception is logged; the render goes on.
+        {"throwing", &Z::CameraCallback::Bind<&CameraApiPreCullHook>, &Z::CameraCallback::Bind<&CameraApiThrowingHook>, false, {"precull:" + id, "throw", "postrender:" + id}, true},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        c.native->SetEnabled(true);
+        CameraApiHookCalls().clear();
+        Z::Camera::onPreCull = k.preCull(nullptr);
+        Z::Camera::onPreRender = k.preRender(nullptr);
+        Z::Camera::onPostRender = Z::CameraCallback::Bind<&CameraApiPostRenderHook>();
+        behaviourtest::LogCapture log;
+        if (k.onDemand)
+            c.native->StandaloneRender(::Camera::kRenderFlagSetRenderTarget);
+        else
+            GetRenderManager().RenderOffscreenCameras();
+        EXPECT_EQ(CameraApiHookCalls(), k.expected);
+        EXPECT_EQ(c.native->GetEnabled(), k.enabledAfter);
+        EXPECT_EQ(log.CountContaining("camera hook failed"), k.preRender == &Z::CameraCallback::Bind<&CameraApiThrowingHook> ? 1u : 0u);
+    }
+    Z::Camera::onPreCull = nullptr;
+    Z::Camera::onPreRender = nullptr;
+    Z::Camera::onPostRender = nullptr;
+    GfxDevice* device = &GetGfxDevice();
+    SetGfxDevice(nullptr);
+    delete device;
 }
 }  // namespace

@@ -1,0 +1,35 @@
+// The stereo (head-mounted display) device the camera asks for per-eye
+// matrices, eye textures and viewports.  No device of this kind exists on
+// this platform: nothing installs one, so GetVRDevice answers null and every
+// caller takes its mono path.
+#pragma once
+#include "Runtime/Math/Matrix4x4.h"
+
+class IVRDevice
+{
+public:
+    virtual ~IVRDevice() = default;
+    virtual bool GetActive() const = 0;
+    virtual bool GetSinglePassStereo() const = 0;
+    virtual void GetEyeTextureSize(int& width, int& height) const = 0;
+    virtual int GetEyeTextureDimension() const = 0;
+    virtual int GetEyeTextureFormat() const = 0;
+    // The aspect of one eye for a normalized viewport and eye-texture mode.
+    virtual float GetEyeAspect(const float viewport[4], int eyeTextureMode) const = 0;
+    // Eye 0 is the left eye, 1 the right one.
+    virtual Matrix4x4f GetEyeViewMatrix(int eye) const = 0;
+    virtual Matrix4x4f GetEyeProjectionMatrix(int eye, float nearPlane, float farPlane) const = 0;
+    // One frustum that holds both eyes: false when the device has none.
+    virtual bool GetCombinedCullingMatrices(Matrix4x4f& view, Matrix4x4f& projection) const = 0;
+    // The eye's viewport, normalized; false when the device gives none.
+    virtual bool GetEyeViewport(int eye, float viewport[4]) const = 0;
+    virtual float GetStereoSeparation() const = 0;
+    // A field of view the device imposes, or a value <= 0 for none.
+    virtual float GetFieldOfViewOverride() const = 0;
+    virtual void BeginEye(int eye, int singlePassMode) = 0;
+    virtual void EndEye(int eye) = 0;
+    virtual void NotifyStereoCameraStarted(bool stereoActive) = 0;
+};
+
+// The stereo device, or null (always, here).
+IVRDevice* GetVRDevice();
