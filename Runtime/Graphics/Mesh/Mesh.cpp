@@ -308,6 +308,12 @@ void Mesh::DeleteSkinBuffers()
     ReleaseSkinDataBuffers(m_SkinBuffers);
 }
 
+BlendShapeData& Mesh::GetWritableBlendShapeData()
+{
+    ReleaseMeshDeviceBuffer(m_BlendShapeBuffer);
+    return m_Shapes;
+}
+
 GfxBuffer* Mesh::GetBlendShapeBuffer()
 {
     return CreateBlendShapeVertexBuffer(m_BlendShapeBuffer, m_Shapes);

@@ -387,7 +387,8 @@ public:
     void SetMeshMetric(int uvSetIndex, float value) { m_MeshMetrics[uvSetIndex & 1] = value; }
 
     // Blend shapes and bind poses (filled by loaders and builders).
-    BlendShapeData& GetWritableBlendShapeData() { return m_Shapes; }
+    // Drops the cached blend-shape buffer, which the caller's edits outdate.
+    BlendShapeData& GetWritableBlendShapeData();
     const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
     void SetBindPoses(const Matrix4x4f* poses, size_t count);
 

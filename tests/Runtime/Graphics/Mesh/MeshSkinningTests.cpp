@@ -334,7 +334,11 @@ TEST_F(MeshSkinning, MeshBuffersForTheDeviceAreMadeOnceAndCached)
         EXPECT_EQ(skin->GetDesc().id != 0, c.caps != 0) << c.bones;
         EXPECT_EQ(std::memcmp(GfxDeviceNull::GetBufferData(skin)->data(), mesh->GetBoneWeights(c.bones), size_t(c.element) * 4), 0);
     }
-    // New weights drop the cached buffers.
+    // Edited shapes and new weights drop the cached buffers.
+    mesh->GetWritableBlendShapeData().vertices.push_back(BlendShapeVertex());
+    EXPECT_EQ(mesh->PeekBlendShapeBuffer(), nullptr);
+    ASSERT_NE(mesh->GetBlendShapeBuffer(), nullptr);
+    EXPECT_EQ(mesh->GetBlendShapeBuffer()->GetDesc().size, 80u);
     std::vector<BoneWeights4> w(4, BoneWeights4{{1, 0, 0, 0}, {0, 0, 0, 0}});
     ASSERT_TRUE(mesh->SetBoneWeights(w.data(), w.size()));
     EXPECT_EQ(mesh->PeekSkinBuffer(4), nullptr);
