@@ -101,13 +101,24 @@ protected:
         m_Buffers.push_back(Device().CreateBuffer(desc));
         return m_Buffers.back();
     }
+    void SkinRenderersThroughJobs(int renderers);
     std::vector<Mesh*> m_Meshes;
     std::vector<GfxBuffer*> m_Buffers;
 };
 
 TEST_P(MeshSkinningJobs, GeometryJobsSkinIntoTheRenderersBuffers)
 {
-    const int kRenderers = 24;
+    // 24 job descriptions fit the stack, 50 take a temporary block.
+    for (const int kRenderers : {24, 50})
+    {
+        SkinRenderersThroughJobs(kRenderers);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+void MeshSkinningJobs::SkinRenderersThroughJobs(const int kRenderers)
+{
     const uint32_t kVertices = 300;
     Mesh* mesh = MakeSkinnedLine(kVertices);
     std::deque<SkinMatrixJob> matrixJobs(kRenderers);
@@ -151,8 +162,8 @@ TEST_P(MeshSkinningJobs, GeometryJobsSkinIntoTheRenderersBuffers)
         {
             float p[3];
             std::memcpy(p, bytes + size_t(i) * 12, 12);
-            ASSERT_EQ(p[0], float(i)) << "renderer " << r << ", vertex " << i;
-            ASSERT_EQ(p[1], float((i % 2) + 1) * float(r)) << "renderer " << r << ", vertex " << i;
+            ASSERT_EQ(p[0], float(i)) << "renderer " << r << " of " << kRenderers << ", vertex " << i;
+            ASSERT_EQ(p[1], float((i % 2) + 1) * float(r)) << "renderer " << r << " of " << kRenderers << ", vertex " << i;
             ASSERT_EQ(p[2], 0.0f);
         }
     }
