@@ -169,5 +169,30 @@ void MeshSkinningJobs::SkinRenderersThroughJobs(const int kRenderers)
     }
 }
 
+TEST_P(MeshSkinningJobs, ReleasingAnUnusedRecordWaitsForItsMatrixJob)
+{
+    // The matrix jobs write into the records' blocks: a record dropped before
+    // skinning is freed only after its job has run.
+    Mesh* mesh = MakeSkinnedLine(8);
+    std::deque<SkinMatrixJob> matrixJobs(16);
+    std::vector<SkinPoseRecord*> records;
+    JobBatcher batch(0, -1);
+    for (SkinMatrixJob& job : matrixJobs)
+    {
+        SkinPoseSource source;
+        source.mesh = mesh;
+        source.bonesPerVertex = 1;
+        source.computeSkinMatrices = &SkinMatrixJob::Schedule;
+        source.user = &job;
+        records.push_back(skinning::PrepareCPUSkinning(source, &batch));
+        ASSERT_NE(records.back(), nullptr);
+    }
+    batch.Kick();
+    for (SkinPoseRecord* record : records)
+        skinning::ReleaseSkinPose(record);
+    for (const SkinMatrixJob& job : matrixJobs)
+        EXPECT_EQ(job.count, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Workers, MeshSkinningJobs, testing::Values(1, 4));
 }  // namespace
