@@ -46,3 +46,9 @@ struct JobBlockBuilder
 int32_t GetJobBlockEnd(const JobBlock* blocks, int blockCount);
 // Callers serialise these calls: the records are not atomic.
 int32_t StealLastJobBlockItem(JobBlock* blocks, int blockCount, int ownBlock);
+
+// Chunks of entries sorted by key for at most jobCount jobs: leading null
+// keys are skipped, each chunk takes ceil(count / jobCount) entries and is
+// extended to the end of its run of equal keys, so no key spans two chunks.
+// ranges must hold jobCount entries; answers the number of chunks.
+int SplitIntoJobRanges(const void* const* sortedKeys, int count, int jobCount, BlockRange* ranges);

@@ -69,6 +69,18 @@ struct GlesCaps
     int glMinor = 0;
 };
 
+enum GpuSkinningCapsBits : uint32_t
+{
+    kGpuSkinningSupported = 1u << 0,
+    kGpuSkinningWantsMeshSkinChannels = 1u << 2,
+    kGpuSkinningCompute = 1u << 4,
+    kGpuSkinningBlendShapes = 1u << 6,
+};
+enum GpuComputeCapsBits : uint32_t
+{
+    kGpuComputeWritesVertexBuffers = 1u << 1,
+};
+
 struct GraphicsCaps
 {
     static constexpr int kGraphicsFormatCount = 147;
@@ -134,6 +146,10 @@ struct GraphicsCaps
     bool noExternalPixelsSubImageUpdate = false;
     // Whether meshes may be skinned or blended by compute work on the device.
     bool hasGPUSkinning = false, hasGPUBlendShapes = false;
+    // What the device's skinning operations can do (GpuSkinningCapsBits) and
+    // what its compute work may write (GpuComputeCapsBits).
+    uint32_t gpuSkinningCaps = 0;
+    uint32_t gpuComputeCaps = 0;
     // Whether quads are drawn as they are, and whether transient geometry
     // may be appended behind earlier draws on a GLES device.
     bool hasNativeQuads = false, hasTransientBufferAppend = false;

@@ -4,6 +4,7 @@
 #pragma once
 #include <vector>
 
+#include "Runtime/Graphics/Mesh/SkinnedMeshSkinning.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 
 class Mesh;
@@ -44,6 +45,22 @@ public:
     void SetQuality(int32_t q) { m_Quality = q; }
     void SetRootBone(int32_t id) { m_RootBone.m_InstanceID = id; }
     void SetStoredBounds(const AABB& b) { m_AABB = SkinnedRendererBounds{b.center, b.extent}; }
+
+    // CPU skinning (SkinnedMeshSkinning.h).
+    static SkinPoseRecord* AllocateSkinPose(int boneCount, int blendShapeCount) { return skinning::AllocateSkinPose(boneCount, blendShapeCount); }
+    static void ReleaseSkinPose(SkinPoseRecord* record) { skinning::ReleaseSkinPose(record); }
+    static SkinPoseRecord* PrepareCPUSkinning(const SkinPoseSource& source, JobBatcher* batch) { return skinning::PrepareCPUSkinning(source, batch); }
+    static SkinPoseRecord* PrepareSkinPoseWithBase(const SkinPoseSource& source, const Matrix4x4f& base)
+    {
+        return skinning::PrepareSkinPoseWithBase(source, base);
+    }
+    static void ScheduleCPUSkinningJobs(GfxDevice& device, SkinPoseRecord* const* records, const SkinJobTarget* targets, int count)
+    {
+        skinning::ScheduleCPUSkinningJobs(device, records, targets, count);
+    }
+    static void RunSkinningGeometryJob(void* geometryJobData) { skinning::RunSkinningGeometryJob(geometryJobData); }
+    static void SkinMesh(SkinPoseRecord& record) { skinning::SkinMesh(record); }
+    static void SkinVertices(const SkinPoseRecord& record, const uint8_t* input, uint8_t* output) { skinning::SkinVertices(record, input, output); }
 
 private:
     int32_t m_Quality = 0;
