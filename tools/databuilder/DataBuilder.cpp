@@ -23,6 +23,8 @@
 #include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Runtime/Camera/Camera.h"
 #include "tools/databuilder/LightingFields.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "tools/databuilder/AudioAssets.h"
 #include "tools/databuilder/AudioMixerAssets.h"
@@ -641,6 +643,21 @@ private:
             if (key == "size")
                 return camera->SetOrthographicSize(f[0]), true;
             return false;
+        }
+        // The render settings' sky material and sun light are references.
+        if (RenderSettings* settings = dynamic_cast<RenderSettings*>(o); settings != nullptr && values.size() == 1 && key == "skybox")
+        {
+            Object* material = Find(file, values[0], FindTypeByPersistentTypeID(21));
+            if (material == nullptr || !IsMaterialObject(*material))
+                return false;
+            return settings->m_SkyboxMaterial.m_InstanceID = material->GetInstanceID(), true;
+        }
+        if (RenderSettings* settings = dynamic_cast<RenderSettings*>(o); settings != nullptr && values.size() == 1 && key == "sun")
+        {
+            Light* light = dynamic_cast<Light*>(Find(file, values[0], TypeOf<Light>()));
+            if (light == nullptr)
+                return false;
+            return settings->m_Sun.m_InstanceID = light->GetInstanceID(), true;
         }
         if (IsLightingObject(*o))
             return ApplyLightingField(*o, key, values);

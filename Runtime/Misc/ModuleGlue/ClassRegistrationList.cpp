@@ -40,6 +40,7 @@ void RegisterParticleSystemClasses();
 // Their headers bring the maths colour, which the player settings define too.
 void RegisterLightClass();
 void RegisterRenderSettingsClass();
+void InstallSkyboxDrawing();
 
 void RegisterAllClasses()
 {
@@ -81,6 +82,8 @@ void RegisterAllClasses()
     // and make the built-in textures when graphics start.
     RegisterLightClass();
     RegisterRenderSettingsClass();
+    // Cameras that clear with the sky draw the render settings' sky material.
+    InstallSkyboxDrawing();
     RegisterCubemapClass();
     RegisterTexture3DClass();
     RegisterTexture2DArrayClass();
