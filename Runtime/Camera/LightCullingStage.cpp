@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ForwardLoopLights.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/PerObjectLights.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -98,4 +99,5 @@ void InstallLightCullingStage()
     hooks.sharedDataCreated = &LightStageSharedDataCreated;
     hooks.releaseSharedData = &LightStageReleaseSharedData;
     SetMainDirectionalLightFinder(&LightStageFindSun);
+    InstallForwardLoopLights();
 }

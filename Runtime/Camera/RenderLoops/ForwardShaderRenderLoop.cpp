@@ -127,14 +127,8 @@ struct ForwardDrawState
     const ParsedPass* pass = nullptr;
     uint32_t stateFlags = 0;
     uint32_t lightmaps = 0;
-    const ForwardLightsBlock* block = nullptr;
+    const uint8_t* block = nullptr;
 };
-
-bool EqualForwardLightBlocks(const ForwardLightsBlock& a, const ForwardLightsBlock& b)
-{
-    return a.mainLight == b.mainLight && a.pixelLightCount == b.pixelLightCount && a.vertexLightCount == b.vertexLightCount &&
-           (a.probeMode == 0) == (b.probeMode == 0);
-}
 
 int CompareForwardDrawState(const ForwardDrawState& a, const ForwardDrawState& b)
 {
@@ -151,7 +145,10 @@ int CompareForwardDrawState(const ForwardDrawState& a, const ForwardDrawState& b
         return 14;
     if (a.block == nullptr || b.block == nullptr)
         return a.block == b.block ? 0 : 7;
-    return EqualForwardLightBlocks(*a.block, *b.block) ? 0 : 7;
+    const ForwardLightingHooks& hooks = GetForwardLightingHooks();
+    if (a.block == b.block || hooks.equalBlocks == nullptr)
+        return 0;
+    return hooks.equalBlocks(a.block, b.block) ? 0 : 7;
 }
 
 void SetBuiltinVectorDirect(GfxDevice& device, int slot, float x, float y, float z, float w)
@@ -185,6 +182,12 @@ void RunForwardCallbackNodes(const RenderNodeQueue& queue, uint32_t& i, int32_t 
         }
     }
 }
+}
+
+ForwardLightingHooks& GetForwardLightingHooks()
+{
+    static ForwardLightingHooks hooks;
+    return hooks;
 }
 
 ForwardLoopSettings& GetForwardLoopSettings()
@@ -316,7 +319,8 @@ ForwardShaderRenderLoop* PrepareForwardShaderRenderLoop(RenderLoopContext& conte
     loop->context = &context;
     loop->objects = list;
     loop->blockOffsets.resize(list.size(), -1);
-    loop->blocks.reserve(list.size());
+    const ForwardLightingHooks& lighting = GetForwardLightingHooks();
+    loop->blocks.reserve(list.size() * 128);
     const bool softVegetation = GetForwardLoopSettings().softVegetation;
     const bool vertexLit = renderingPath == kForwardPathVertexLit;
     if (context.nodes == nullptr)
@@ -348,14 +352,24 @@ ForwardShaderRenderLoop* PrepareForwardShaderRenderLoop(RenderLoopContext& conte
             const_cast<RenderObjectData&>(list[n]).subShaderIndex = e.subShaderIndex;
         if (static_cast<size_t>(e.subShaderIndex) >= parsed->subShaders.size())
             continue;
-        loop->blockOffsets[n] = static_cast<int32_t>(loop->blocks.size());
-        loop->blocks.push_back(ForwardLightsBlock());
-        const ForwardLightsBlock& block = loop->blocks.back();
         const ParsedSubShader& sub = *parsed->subShaders[static_cast<size_t>(e.subShaderIndex)];
         const bool vertexPath = vertexLit || useVertexLit;
+        int32_t pixelLights = 0;
+        if (lighting.computeBlock != nullptr)
+        {
+            ForwardBlockRequest request;
+            request.nodeIndex = e.nodeIndex;
+            request.vertexLit = vertexPath;
+            request.vertexLitPath = vertexLit;
+            request.hasAddPass = sub.hasForwardAdd;
+            request.baseDirectionalOnly = sub.forwardBaseDirectionalOnly;
+            const int32_t offset = lighting.computeBlock(loop->blocks, context, request);
+            loop->blockOffsets[n] = offset;
+            if (offset >= 0 && lighting.pixelLightCount != nullptr)
+                pixelLights = lighting.pixelLightCount(loop->blocks.data() + offset);
+        }
         auto eligible = [&](const ParsedPass& pass) {
-            return IsForwardPassEligible(softVegetation, pass.passFlags, pass.lightMode, lightmapped, vertexPath, block.pixelLightCount > 0,
-                                         material);
+            return IsForwardPassEligible(softVegetation, pass.passFlags, pass.lightMode, lightmapped, vertexPath, pixelLights > 0, material);
         };
         int count = 0;
         for (const ParsedPass* pass : sub.passes)
@@ -450,6 +464,7 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDevice* device, GfxDeviceAsyncComma
     const RenderNodeQueue& queue = *loop.context->nodes;
     const ForwardKeywords& keywords = GetForwardKeywords();
     const ForwardBuiltinSlots& slots = GetForwardBuiltinSlots();
+    const ForwardLightingHooks& lighting = GetForwardLightingHooks();
     PassApplyContext& passContext = scratch.passContext;
 
     const bool scissor = device->IsScissorEnabled();
@@ -476,7 +491,7 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDevice* device, GfxDeviceAsyncComma
         if (material == nullptr || item.pass == nullptr)
             continue;
         const int32_t offset = loop.blockOffsets[static_cast<size_t>(item.object)];
-        const ForwardLightsBlock* block = offset >= 0 ? &loop.blocks[static_cast<size_t>(offset)] : nullptr;
+        const uint8_t* block = offset >= 0 ? loop.blocks.data() + offset : nullptr;
         if (e.queue > currentQueue)
         {
             batch.Flush(0);
@@ -522,7 +537,21 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDevice* device, GfxDeviceAsyncComma
                 batch.WriteBuiltinVector(slots.dynamicLightmapST, nodeLightmap ? node.lightmapSTDynamic : identity, kBatchBreakLightmap);
             lightmapWritten = !nodeLightmap;
         }
-        if (!shWritten)
+        // The base pass takes the block's SH; every other pass zero.
+        if (mode == 4 && block != nullptr && lighting.blockSH != nullptr)
+        {
+            float sh[7][4];
+            const int32_t probeMode = lighting.blockSH(block, sh);
+            for (int i = 0; i < 7; ++i)
+                if (slots.sh[i] >= 0)
+                    batch.WriteBuiltinVector(slots.sh[i], sh[i], kBatchBreakSH);
+            if (probeMode != 0)
+                passContext.keywords.Enable(keywords.lightProbeSH);
+            else
+                passContext.keywords.Disable(keywords.lightProbeSH);
+            shWritten = false;
+        }
+        else if (!shWritten)
         {
             const float zero[4] = {0, 0, 0, 0};
             for (int s : slots.sh)
@@ -532,7 +561,31 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDevice* device, GfxDeviceAsyncComma
             shWritten = true;
         }
         if (mode == 5)
-            continue;  // one draw per per-pixel light: the block holds none yet
+        {
+            // One additive draw per per-pixel light of the block.
+            const int32_t pixelLights = block != nullptr && lighting.pixelLightCount != nullptr ? lighting.pixelLightCount(block) : 0;
+            if (pixelLights == 0 || lighting.setupAddLight == nullptr)
+                continue;
+            batch.Flush(0);
+            for (int32_t j = 0; j < pixelLights; ++j)
+            {
+                const bool scissored = lighting.setupAddLight(*device, block, j, passContext.keywords, *loop.context, scratch.targetWidth,
+                                                              scratch.targetHeight);
+                batch.DrawSingle(passContext, *material, e.shader, e.subShaderIndex, *item.pass, item.PassIndex(), e.nodeIndex, e.subMeshIndex,
+                                 nullptr, false);
+                if (scissored)
+                {
+                    if (scissor)
+                        device->SetScissorRect(scissorRect);
+                    else
+                        device->DisableScissor();
+                }
+            }
+            haveLast = false;
+            continue;
+        }
+        if (setup && block != nullptr && lighting.setupPassLights != nullptr && (mode == 1 || mode == 2 || mode == 4))
+            lighting.setupPassLights(*device, block, mode, passContext.keywords);
         if (setup)
             batch.SetupPass(passContext, *material, e.shader, e.subShaderIndex, *item.pass, item.PassIndex(), node.batchFlags,
                             (item.flags & kForwardItemMultiPass) != 0, false, nullptr);

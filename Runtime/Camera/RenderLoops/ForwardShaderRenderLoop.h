@@ -3,8 +3,9 @@
 // and draws them through the device's asynchronous-command operation in
 // chunks, running the node queue's callback nodes between render queues.
 //
-// Lights are not gathered yet: every object's light block is empty, so base
-// passes draw unlit and no per-pixel light passes draw.
+// The objects' light blocks come from the lighting library's hooks; without
+// them every block is empty, base passes draw unlit and no per-pixel light
+// passes draw.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -47,14 +48,36 @@ enum ForwardLoopFlags : uint8_t
     kForwardLoopGrabPass = 1u << 4,
 };
 
-// The per-object light block; empty until lights are gathered.
-struct ForwardLightsBlock
+class GfxDevice;
+
+struct ForwardBlockRequest
 {
-    const void* mainLight = nullptr;
-    int32_t pixelLightCount = 0;
-    int32_t vertexLightCount = 0;
-    int32_t probeMode = 0;
+    uint32_t nodeIndex = 0;         // into the context's queue
+    bool vertexLit = false;         // the object draws a vertex-lit subshader
+    bool vertexLitPath = false;     // the camera's path is vertex-lit: no per-pixel lights
+    bool hasAddPass = true;         // the subshader has a per-pixel light pass
+    bool baseDirectionalOnly = false;  // its base pass takes only directional lights
 };
+
+// What the loop asks of the per-object lights; the lighting library fills
+// the members when it is linked in.  Blocks are opaque bytes in the loop's
+// block buffer.
+struct ForwardLightingHooks
+{
+    // Appends the block of one object and answers its offset, or -1 for none.
+    int32_t (*computeBlock)(std::vector<uint8_t>& buffer, const RenderLoopContext& context, const ForwardBlockRequest& request) = nullptr;
+    int32_t (*pixelLightCount)(const uint8_t* block) = nullptr;
+    bool (*equalBlocks)(const uint8_t* a, const uint8_t* b) = nullptr;
+    // The block's seven SH vectors; answers its probe mode.
+    int32_t (*blockSH)(const uint8_t* block, float out[7][4]) = nullptr;
+    // Light modes 1 and 2 (vertex-lit) and 4 (forward base).
+    void (*setupPassLights)(GfxDevice& device, const uint8_t* block, int lightMode, ShaderKeywordSet& keywords) = nullptr;
+    // Per-pixel light j of the block for one additive draw; answers whether
+    // it set a scissor rectangle the caller restores after the draw.
+    bool (*setupAddLight)(GfxDevice& device, const uint8_t* block, int j, ShaderKeywordSet& keywords, const RenderLoopContext& context,
+                          int targetWidth, int targetHeight) = nullptr;
+};
+ForwardLightingHooks& GetForwardLightingHooks();
 
 class ForwardShaderRenderLoop : public GfxDeviceAsyncCommand
 {
@@ -73,7 +96,7 @@ public:
     RenderLoopContext* context = nullptr;
     std::vector<RenderObjectData> objects;
     std::vector<int32_t> blockOffsets;
-    std::vector<ForwardLightsBlock> blocks;
+    std::vector<uint8_t> blocks;
     std::vector<ForwardDrawItem> items;
     uint8_t flags = 0;
     bool frontToBack = true;

@@ -40,6 +40,7 @@ void RegisterParticleSystemClasses();
 // Their headers bring the maths colour, which the player settings define too.
 void RegisterLightClass();
 void RegisterRenderSettingsClass();
+void InstallLightCullingStage();
 void InstallSkyboxDrawing();
 
 void RegisterAllClasses()
@@ -82,6 +83,8 @@ void RegisterAllClasses()
     // and make the built-in textures when graphics start.
     RegisterLightClass();
     RegisterRenderSettingsClass();
+    // Cameras cull the lights and the forward loop lights its objects.
+    InstallLightCullingStage();
     // Cameras that clear with the sky draw the render settings' sky material.
     InstallSkyboxDrawing();
     RegisterCubemapClass();

@@ -18,10 +18,13 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/LightCullingStage.h"
+#include "Runtime/Camera/PerObjectLights.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -36,6 +39,7 @@
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "platform/gl/EAGLContext.h"
+#include "tests/Runtime/Camera/LightCullingTestSupport.h"
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
 #include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
 #include "tools/shaderpacker/ShaderPacker.h"
@@ -149,6 +153,9 @@ protected:
         if (m_Data != nullptr)
             m_Data->Release();
         m_Data = nullptr;
+        // Tests that lit their objects leave the loop unlit for the next.
+        GetLightCullingHooks() = LightCullingHooks();
+        GetForwardLightingHooks() = ForwardLightingHooks();
         if (m_Device != nullptr)
         {
             m_Device->SetShadersThreadable(nullptr, nullptr);
@@ -386,6 +393,81 @@ TEST_F(RenderLoopOnGles, OpaqueQuadsDrawFrontToBackAndTransparentOnesBackToFront
     const RGBA8 t = PixelAt(Vector3f(1.5f, 0, -7));
     EXPECT_NEAR(t.b, 0.5f * 255.0f, 1.0f);
     EXPECT_NEAR(t.r, 0.25f * 255.0f, 1.5f);
+}
+
+// The shared data's visible lights and per-node lists, as the light stage
+// leaves them, over lights built in place; directional ones first.
+void GiveRenderLoopTestLights(SharedRenderSceneData& data, const std::vector<VisibleLight>& entries)
+{
+    data.visibleLights = ZERUZ_NEW(VisibleLights, kMemTempJobAlloc);
+    VisibleLights& lights = *data.visibleLights;
+    lights.lights = entries;
+    for (const VisibleLight& e : entries)
+    {
+        if (e.type == kLightDirectional)
+            ++lights.directionalCount;
+        else
+            ++lights.visiblePointCount;
+    }
+    lights.hasMainLight = lights.directionalCount > 0 ? 1 : 0;
+    data.perObjectLights = ZERUZ_NEW(PerObjectLightLists, kMemTempJobAlloc);
+    PerObjectLightsInput input;
+    input.nodes = data.nodes.nodes.data();
+    input.nodeCount = static_cast<int32_t>(data.nodes.nodes.size());
+    input.lights = data.visibleLights;
+    SchedulePerObjectLights(input, *data.perObjectLights);
+}
+
+TEST_F(RenderLoopOnGles, PerPixelLightsDrawTheAdditivePassOncePerLightInsideTheirScissor)
+{
+    InstallLightCullingStage();
+    MakeCamera();
+    const float add = 0.25f;
+    Material* m = MakeMaterial(m_ForwardPasses, 0.2f, 0, 0);
+    m->SetColor(FastPropertyName("_AddColor"), ColorRGBAf{0, add, 0, 0});
+    // A quad filling the middle of the view; left and right of its centre.
+    AddQuad(Vector3f(0, 0, 0), 6, {m});
+    const Vector3f left(-1.5f, 0, 0), right(1.5f, 0, 0);
+    struct Case
+    {
+        const char* what;
+        std::vector<int> types;       // one light each, in front of the quad
+        LightScreenRect rect;         // every local light's screen rectangle
+        float leftGreen, rightGreen;  // in units of the additive colour
+        float lightPos[4];            // "_WorldSpaceLightPos0" the last pass left
+    };
+    const LightScreenRect full{0, 0, 1, 1}, leftHalf{0, 0, 0.5f, 1};
+    const Case cases[] = {
+        {"no lights", {}, full, 0, 0, {0, 0, 0, 0}},
+        {"one point light", {kLightPoint}, full, 1, 1, {0, 0, -1, 1}},
+        {"two point lights", {kLightPoint, kLightPoint}, full, 2, 2, {0, 0, -1, 1}},
+        {"a point light scissored to the left half", {kLightPoint}, leftHalf, 1, 0, {0, 0, -1, 1}},
+        // Shining along +z: the base pass gets the direction towards it.
+        {"the main directional light lights the base pass only", {kLightDirectional}, full, 0, 0, {0, 0, -1, 0}},
+        {"a main directional and a point light", {kLightDirectional, kLightPoint}, full, 1, 1, {0, 0, -1, 1}},
+    };
+    int lightPosSlot = -1;
+    ASSERT_TRUE(FindBuiltinVector("_WorldSpaceLightPos0", &lightPosSlot));
+    for (const Case& c : cases)
+    {
+        std::vector<VisibleLight> entries;
+        for (int type : c.types)
+        {
+            VisibleLight e = lightcull::EntryFor(lightcull::NewLightData(type, Vector3f(0, 0, -1), 20.0f));
+            e.screenRects[0] = e.screenRects[1] = c.rect;
+            entries.push_back(e);
+        }
+        GiveRenderLoopTestLights(*m_Data, entries);
+        Render();
+        const RGBA8 l = PixelAt(left), r = PixelAt(right);
+        EXPECT_NEAR(l.r, 0.2f * 255.0f, 1.0f) << c.what;
+        EXPECT_NEAR(l.g, c.leftGreen * add * 255.0f, 1.0f) << c.what;
+        EXPECT_NEAR(r.g, c.rightGreen * add * 255.0f, 1.0f) << c.what;
+        const ShaderVector4f p = m_Device->GetBuiltinValues().GetVector(lightPosSlot);
+        EXPECT_EQ((std::vector<float>{p.x, p.y, p.z, p.w}), (std::vector<float>(c.lightPos, c.lightPos + 4))) << c.what;
+        // The next case culls afresh.
+        GetLightCullingHooks().releaseSharedData(*m_Data);
+    }
 }
 
 TEST_F(RenderLoopOnGles, CallbackNodesRunBetweenTheQueuesAroundThem)

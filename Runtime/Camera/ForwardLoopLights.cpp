@@ -1,0 +1,162 @@
+// The forward loop's per-object lights: each object's block from the frame's
+// visible lights and its per-node light list, and the base, vertex-lit and
+// additive light set-up of its passes on the device's built-in values.
+#include "Runtime/Camera/ForwardLoopLights.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ForwardLights.h"
+#include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Jobs/Jobs.h"
+
+namespace
+{
+constexpr int kForwardLoopDefaultPixelLights = 4;
+
+const ForwardLightsBlock& ForwardLoopBlockAt(const uint8_t* bytes)
+{
+    return *reinterpret_cast<const ForwardLightsBlock*>(bytes);
+}
+
+int32_t ForwardLoopComputeBlock(std::vector<uint8_t>& buffer, const RenderLoopContext& context, const ForwardBlockRequest& request)
+{
+    if (context.nodes == nullptr || request.nodeIndex >= context.nodes->nodes.size())
+        return -1;
+    const RenderNode& node = context.nodes->nodes[request.nodeIndex];
+    static const VisibleLights s_NoLights;
+    const SharedRenderSceneData* data = context.sharedData;
+    const VisibleLights& lights = data != nullptr && data->visibleLights != nullptr ? *data->visibleLights : s_NoLights;
+
+    ForwardLightsSettings settings;
+    settings.flags = static_cast<uint8_t>(GetRendererProbeMode(0, node, false) << kForwardLightsProbeModeShift);
+    if (node.lightmapIndex < 0xFFFE)
+        settings.flags |= kForwardLightsLightmapped;
+    if (request.vertexLit)
+        settings.flags |= kForwardLightsVertexLit;
+    else
+    {
+        if (!request.hasAddPass)
+            settings.flags |= kForwardLightsNoPixelLights;
+        if (request.baseDirectionalOnly)
+            settings.flags |= kForwardLightsNoAdditionalLights;
+    }
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    settings.maxPixelLights = request.vertexLitPath ? 0
+                              : quality != nullptr && !quality->m_QualitySettings.empty() ? quality->GetCurrent().pixelLightCount
+                                                                                          : kForwardLoopDefaultPixelLights;
+    if (const RenderSettings* rs = GetRenderSettings())
+        settings.ambientSH = rs->m_EffectiveAmbientProbe;
+
+    const LightIndexAndImportance* candidates = nullptr;
+    int count = 0;
+    bool filter = false;
+    const PerObjectLightLists* lists = data != nullptr ? data->perObjectLights : nullptr;
+    if (lists != nullptr)
+    {
+        // Built on job workers after culling; finished before the first read.
+        if (!lists->lightJob.IsNull())
+            WaitForJob(lists->lightJob);
+        if (static_cast<size_t>(request.nodeIndex) + 1 < lists->offsets.size())
+        {
+            const uint32_t begin = lists->Begin(static_cast<int>(request.nodeIndex));
+            const uint32_t end = lists->End(static_cast<int>(request.nodeIndex));
+            if (end > begin && end <= lists->pairs.size())
+            {
+                candidates = lists->pairs.data() + begin;
+                count = static_cast<int>(end - begin);
+                filter = lists->HasFadingLights(static_cast<int>(request.nodeIndex));
+            }
+        }
+    }
+    return static_cast<int32_t>(ComputeForwardLightsBlock(buffer, candidates, count, lights, node, nullptr, filter, settings, 0.0f));
+}
+
+int32_t ForwardLoopPixelLightCount(const uint8_t* block)
+{
+    return ForwardLoopBlockAt(block).pixelLightCount;
+}
+
+bool ForwardLoopNear(float a, float b)
+{
+    return std::fabs(a - b) <= 1e-6f;
+}
+
+bool ForwardLoopEqualBlocks(const uint8_t* pa, const uint8_t* pb)
+{
+    const ForwardLightsBlock& a = ForwardLoopBlockAt(pa);
+    const ForwardLightsBlock& b = ForwardLoopBlockAt(pb);
+    if (a.mainLight != b.mainLight || a.pixelLightCount != b.pixelLightCount || a.vertexLightCount != b.vertexLightCount ||
+        (a.probeMode == 0) != (b.probeMode == 0))
+        return false;
+    if (!ForwardLoopNear(a.lastPixelLightFade, b.lastPixelLightFade) || !ForwardLoopNear(a.lastVertexLightFade, b.lastVertexLightFade))
+        return false;
+    const int n = a.LightCount();
+    if (std::memcmp(a.GetLights(), b.GetLights(), static_cast<size_t>(n) * sizeof(const ActiveLight*)) != 0)
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (!ForwardLoopNear(a.GetOcclusion()[i], b.GetOcclusion()[i]))
+            return false;
+    return true;
+}
+
+int32_t ForwardLoopBlockSH(const uint8_t* bytes, float out[7][4])
+{
+    const ForwardLightsBlock& block = ForwardLoopBlockAt(bytes);
+    SphericalHarmonicsL2 sh;
+    std::memcpy(sh.sh, block.sh, sizeof(sh.sh));
+    sh.GetShaderConstants(out);
+    return block.probeMode;
+}
+
+void ForwardLoopSetupPassLights(GfxDevice& device, const uint8_t* bytes, int lightMode, ShaderKeywordSet& keywords)
+{
+    const ForwardLightsBlock& block = ForwardLoopBlockAt(bytes);
+    if (lightMode == 4)
+        SetupForwardBaseLights(device.GetBuiltinValues(), block, keywords, ForwardLightTextures());
+    else
+        SetupVertexLitLights(device.GetBuiltinValues(), block, keywords);
+}
+
+bool ForwardLoopSetupAddLight(GfxDevice& device, const uint8_t* bytes, int j, ShaderKeywordSet& keywords, const RenderLoopContext& context,
+                              int targetWidth, int targetHeight)
+{
+    (void)targetWidth;
+    (void)targetHeight;
+    const ForwardLightsBlock& block = ForwardLoopBlockAt(bytes);
+    const ActiveLight& light = *block.GetLights()[j];
+    float multiplier = block.GetOcclusion()[j];
+    if (j == block.pixelLightCount - 1)
+        multiplier *= block.lastPixelLightFade;
+    SetupForwardAddLight(device.GetBuiltinValues(), *light.lightData, keywords, ForwardLightTextures(), multiplier);
+    if (light.type == kLightDirectional)
+        return false;
+    // The camera's pixel rectangle, or the viewport it set when it has none.
+    int viewport[4];
+    if (context.pixelRect[2] > 0.0f && context.pixelRect[3] > 0.0f)
+        for (int i = 0; i < 4; ++i)
+            viewport[i] = static_cast<int>(context.pixelRect[i]);
+    else
+    {
+        const RectInt v = device.GetViewport();
+        viewport[0] = v.x, viewport[1] = v.y, viewport[2] = v.width, viewport[3] = v.height;
+    }
+    SetLightScissorRect(light.screenRects, false, 0, viewport, device);
+    return true;
+}
+} // namespace
+
+void InstallForwardLoopLights()
+{
+    ForwardLightingHooks& hooks = GetForwardLightingHooks();
+    hooks.computeBlock = &ForwardLoopComputeBlock;
+    hooks.pixelLightCount = &ForwardLoopPixelLightCount;
+    hooks.equalBlocks = &ForwardLoopEqualBlocks;
+    hooks.blockSH = &ForwardLoopBlockSH;
+    hooks.setupPassLights = &ForwardLoopSetupPassLights;
+    hooks.setupAddLight = &ForwardLoopSetupAddLight;
+}
