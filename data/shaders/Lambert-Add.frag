@@ -14,7 +14,9 @@ layout(std140, binding = 3) uniform ZeruzLighting
     vec4 _LightColor0;
     mat4 zeruz_WorldToLight;
 };
+#ifdef SPOT
 layout(binding = 0) uniform sampler2D _LightTexture0;
+#endif
 // 1 / (1 + 25 x) of x = d^2 / range^2, fading linearly to 0 from x = 0.64
 // to the range.
 float LightFalloff(float x)
@@ -36,8 +38,8 @@ void main()
     float x = dot(toLight, toLight) * dot(zeruz_WorldToLight[0].xyz, zeruz_WorldToLight[0].xyz);
     float atten = cookie * LightFalloff(x);
 #else
-    // The attenuation texture holds the falloff over x = d^2 / range^2.
-    float atten = texture(_LightTexture0, vec2(dot(lightCoord.xyz, lightCoord.xyz), 0.5)).r;
+    // The light's matrix scales by 1 / range: x = d^2 / range^2.
+    float atten = LightFalloff(dot(lightCoord.xyz, lightCoord.xyz));
 #endif
     vec3 lit = _Color.rgb * _LightColor0.rgb * (max(dot(n, l), 0.0) * atten);
 #ifdef FOG_LINEAR

@@ -42,6 +42,7 @@ void RegisterLightClass();
 void RegisterRenderSettingsClass();
 void InstallLightCullingStage();
 void InstallSkyboxDrawing();
+void InstallMaterialTextureQuery();
 
 void RegisterAllClasses()
 {
@@ -79,6 +80,8 @@ void RegisterAllClasses()
     RegisterShaderRuntime();
     // 2D textures and meshes.
     RegisterTexture2DClass();
+    // Materials bind their textures by the textures' instance ids.
+    InstallMaterialTextureQuery();
     // Lights and the per-scene render settings, which own the light list
     // and make the built-in textures when graphics start.
     RegisterLightClass();
