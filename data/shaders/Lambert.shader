@@ -22,6 +22,8 @@ SubShader
     Tag LIGHTMODE FORWARDADD
     State srcBlend 1
     State destBlend 1
+    State srcBlendAlpha 0
+    State destBlendAlpha 1
     State zTest 4
     State zWrite 0
     State culling 2

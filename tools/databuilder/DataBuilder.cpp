@@ -23,8 +23,6 @@
 #include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Runtime/Camera/Camera.h"
 #include "tools/databuilder/LightingFields.h"
-#include "Runtime/Camera/Light.h"
-#include "Runtime/Camera/RenderSettings.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "tools/databuilder/AudioAssets.h"
 #include "tools/databuilder/AudioMixerAssets.h"
@@ -645,19 +643,11 @@ private:
             return false;
         }
         // The render settings' sky material and sun light are references.
-        if (RenderSettings* settings = dynamic_cast<RenderSettings*>(o); settings != nullptr && values.size() == 1 && key == "skybox")
+        if ((key == "skybox" || key == "sun") && values.size() == 1 && IsRenderSettingsObject(*o))
         {
-            Object* material = Find(file, values[0], FindTypeByPersistentTypeID(21));
-            if (material == nullptr || !IsMaterialObject(*material))
-                return false;
-            return settings->m_SkyboxMaterial.m_InstanceID = material->GetInstanceID(), true;
-        }
-        if (RenderSettings* settings = dynamic_cast<RenderSettings*>(o); settings != nullptr && values.size() == 1 && key == "sun")
-        {
-            Light* light = dynamic_cast<Light*>(Find(file, values[0], TypeOf<Light>()));
-            if (light == nullptr)
-                return false;
-            return settings->m_Sun.m_InstanceID = light->GetInstanceID(), true;
+            // The material class (persistent id 21) and the light class (108).
+            Object* target = Find(file, values[0], FindTypeByPersistentTypeID(key == "skybox" ? 21 : 108));
+            return target != nullptr && SetRenderSettingsReference(*o, key, *target);
         }
         if (IsLightingObject(*o))
             return ApplyLightingField(*o, key, values);

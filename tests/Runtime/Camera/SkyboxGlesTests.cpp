@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/MeshRenderNodes.h"
 #include "Runtime/Graphics/TextureBindingFacts.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
@@ -137,6 +139,10 @@ protected:
         ClearStaticVertexFormats();
         if (m_Device != nullptr)
         {
+            if (m_Quad.vertexBuffer != nullptr)
+                m_Device->DeleteBuffer(m_Quad.vertexBuffer);
+            if (m_Quad.indexBuffer != nullptr)
+                m_Device->DeleteBuffer(m_Quad.indexBuffer);
             m_Device->ReleasePerFrameGeometry();
             m_Device->ReleaseSharedGeometryBuffers();
         }
@@ -208,9 +214,56 @@ protected:
         results.culled = true;
         results.renderingPath = 1;
         SharedRenderSceneData* data = ZERUZ_NEW(SharedRenderSceneData, kMemTempJobAlloc, kMemTempJobAlloc);
+        for (const RenderNode& node : m_Nodes)
+        {
+            data->nodes.nodes.push_back(node);
+            ++data->nodes.preparedCount;
+        }
         results.sharedData = data;
         m_Camera.camera->Render(results, Camera::kRenderFlagSetRenderTarget);
         return {m_Device->GetFrameStats().draws.wide[2] - vertices, m_Device->GetFrameStats().draws.counters[1] - draws};
+    }
+    // A quad of the material facing the camera, centred on its view axis
+    // at distance 5, covering the middle half of the view.
+    void AddQuadInFront(Material* material)
+    {
+        const float vertices[] = {-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, 0.5f, 0.5f, 0, -0.5f, 0.5f, 0};
+        const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
+        m_QuadVertices.assign(reinterpret_cast<const uint8_t*>(vertices), reinterpret_cast<const uint8_t*>(vertices) + sizeof(vertices));
+        m_QuadIndices.assign(indices, indices + 6);
+        m_Quad.channels.channels[0] = ChannelInfo{0, 0, 0, 3};
+        m_Quad.vertexStride = 12;
+        m_Quad.vertexCount = 4;
+        m_Quad.vertices = m_QuadVertices.data();
+        m_Quad.indices = m_QuadIndices.data();
+        GfxBufferDesc desc;
+        desc.size = sizeof(vertices);
+        m_Quad.vertexBuffer = m_Device->CreateBuffer(desc);
+        m_Device->UpdateBuffer(m_Quad.vertexBuffer, vertices, sizeof(vertices));
+        desc.size = sizeof(indices);
+        desc.target = kGfxBufferTargetIndex;
+        m_Quad.indexBuffer = m_Device->CreateBuffer(desc);
+        m_Device->UpdateBuffer(m_Quad.indexBuffer, indices, sizeof(indices));
+        m_Quad.declaration = m_Device->GetVertexDeclaration(m_Quad.channels);
+        MeshSubMeshRecord sub;
+        sub.indexCount = 6;
+        sub.vertexCount = 4;
+        m_Quad.subMeshes.push_back(sub);
+        // The camera stands at (0, 0, -10) and sees 60 degrees: at distance
+        // 5 a quad of 2.9 covers half the view.
+        const float size = 2.0f * 5.0f * std::tan(30.0f * 3.14159265f / 180.0f) * 0.5f;
+        RenderNode node;
+        node.worldMatrix.SetIdentity();
+        node.worldMatrix.Get(0, 0) = node.worldMatrix.Get(1, 1) = node.worldMatrix.Get(2, 2) = size;
+        node.worldMatrix.Get(2, 3) = -5.0f;
+        node.worldAABB = AABB{Vector3f(0, 0, -5), Vector3f(size * 0.5f, size * 0.5f, 0)};
+        node.mesh = &m_Quad;
+        node.draw = &DrawRenderNodeMesh;
+        node.drawBatch = &DrawMeshRenderNodeBatch;
+        m_MaterialLists.push_back({RenderNodeMaterial{material->AcquireSharedMaterialData(), material->GetCustomRenderQueue()}});
+        node.materials = m_MaterialLists.back().data();
+        node.materialCount = 1;
+        m_Nodes.push_back(node);
     }
     Pixel At(int x, int y)
     {
@@ -232,6 +285,11 @@ protected:
     RenderLoopTestCamera m_Camera;
     GameObject* m_Sun = nullptr;
     std::vector<Object*> m_Owned;
+    RenderNodeMesh m_Quad;
+    std::vector<uint8_t> m_QuadVertices;
+    std::vector<uint16_t> m_QuadIndices;
+    std::deque<std::vector<RenderNodeMaterial>> m_MaterialLists;
+    std::vector<RenderNode> m_Nodes;
 };
 
 Quaternionf AxisAngle(const Vector3f& axis, float degrees)
@@ -275,6 +333,21 @@ TEST_F(SkyboxOnGles, SixPassSkyShowsTheFaceTheCameraLooksAtInThirtySixVertices)
             EXPECT_NEAR(p.b, kFaceColours[c.face][2] * tint[2], 2) << c.what;
         }
     }
+}
+
+TEST_F(SkyboxOnGles, TheSkyStaysBehindWhatTheCameraDrew)
+{
+    m_Settings->m_SkyboxMaterial.m_InstanceID = SixFacedSky(1, 1, 1)->GetInstanceID();
+    AddQuadInFront(FlatMaterial("Unlit-Color.shader", 1.0f, 0.5f, 0.0f));
+    Render();
+    // The quad in the middle, the +z face around it.
+    const Pixel middle = At(kSkySize / 2, kSkySize / 2), corner = At(1, 1);
+    EXPECT_NEAR(middle.r, 255, 1);
+    EXPECT_NEAR(middle.g, 128, 1);
+    EXPECT_NEAR(middle.b, 0, 1);
+    EXPECT_NEAR(corner.r, kFaceColours[0][0], 2);
+    EXPECT_NEAR(corner.g, kFaceColours[0][1], 2);
+    EXPECT_NEAR(corner.b, kFaceColours[0][2], 2);
 }
 
 TEST_F(SkyboxOnGles, OtherSkyMaterialsDrawTheSphereWithTheirUnlitPassesOnly)
