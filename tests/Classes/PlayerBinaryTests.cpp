@@ -761,7 +761,8 @@ TEST(PlayerBinary, SplashGivesWayToTheFirstSceneAfterTwoSeconds)
     ASSERT_TRUE(b.read);
     EXPECT_EQ(PixelsOtherThan(a, 35, 31, 32), 0u);
     const uint8_t* left = &b.rgba[0];
-    const uint8_t* right = &b.rgba[(size_t(300) * b.width + 1000) * 4];
+    // Above and right of everything the right camera draws.
+    const uint8_t* right = &b.rgba[(size_t(200) * b.width + 1300) * 4];
     EXPECT_EQ((std::vector<int>{left[0], left[1], left[2]}), (std::vector<int>{51, 102, 153}));
     EXPECT_EQ((std::vector<int>{right[0], right[1], right[2]}), (std::vector<int>{204, 51, 51}));
 
