@@ -959,16 +959,53 @@ GfxColor Camera::GetClearColor() const
     return color;
 }
 
+namespace
+{
+CameraSkyboxHooks& SkyboxHooks()
+{
+    static CameraSkyboxHooks s_Hooks;
+    return s_Hooks;
+}
+}
+
+void SetCameraSkyboxHooks(const CameraSkyboxHooks& hooks) { SkyboxHooks() = hooks; }
+
+Material* Camera::GetSkyboxMaterial() const
+{
+    return SkyboxHooks().settingsMaterial != nullptr ? SkyboxHooks().settingsMaterial() : nullptr;
+}
+
+void Camera::RenderSkybox()
+{
+    if (m_ClearFlags != kSkybox || SkyboxHooks().draw == nullptr)
+        return;
+    Material* material = GetSkyboxMaterial();
+    if (material == nullptr)
+        return;
+    // Camera events 14 and 15 frame the sky once command buffers exist.
+    SkyboxHooks().draw(material, *this);
+}
+
 void Camera::Clear(bool colorOnly)
 {
-    // No skybox material exists yet, so the skybox clear clears everything.
     uint32_t bits = 0;
-    switch (m_ClearFlags)
+    GfxColor color = GetClearColor();
+    const bool sky = m_ClearFlags == kSkybox && GetSkyboxMaterial() != nullptr;
+    if (sky)
     {
-        case kSkybox:
-        case kSolidColor: bits = 7; break;
-        case kDepthOnly: bits = 6; break;
-        default: return;
+        // The sky covers the colour: only depth and stencil are cleared.
+        color = GfxColor(0, 0, 0, 0);
+        bits = 6;
+    }
+    else
+    {
+        switch (m_ClearFlags)
+        {
+            case kSkybox:
+            case kSolidColor: bits = 7; break;
+            case kDepthOnly: bits = 6; break;
+            default: return;
+        }
     }
     if (colorOnly)
         bits &= 1u;
@@ -976,7 +1013,7 @@ void Camera::Clear(bool colorOnly)
     int px[4];
     ComputeViewportPixels(px);
     device.SetScissorRect(RectInt{px[0], px[1], px[2], px[3]});
-    device.Clear(bits, GetClearColor(), 1.0f, 0);
+    device.Clear(bits, color, 1.0f, 0);
     device.DisableScissor();
 }
 

@@ -15,6 +15,7 @@
 
 class IVRDevice;
 class RenderTexture;
+class Material;
 
 // The streamed shapes of the camera's composite fields.
 struct CameraColorField
@@ -175,6 +176,10 @@ public:
     void SetupRender(const CameraRenderMatrices& matrices, uint32_t renderFlags);
     void ApplyViewport();
     void Clear(bool colorOnly);
+    // The sky drawn after the opaque objects when the camera clears with it.
+    void RenderSkybox();
+    // No sky component type exists: the render settings' sky material.
+    Material* GetSkyboxMaterial() const;
     void CopyFrom(const Camera* other);
     bool IsRendering() const { return m_IsRendering; }
 
@@ -302,3 +307,12 @@ int GetCameraTierRenderingPath();
 // Lets render textures ask for the current camera and tell cameras when a
 // target texture is released.
 void InstallCameraRenderTextureHooks();
+
+// The sky comes from the lighting code, which builds on the cameras: it
+// installs where the sky material is found and how it is drawn.
+struct CameraSkyboxHooks
+{
+    Material* (*settingsMaterial)() = nullptr;
+    void (*draw)(Material* material, Camera& camera) = nullptr;
+};
+void SetCameraSkyboxHooks(const CameraSkyboxHooks& hooks);

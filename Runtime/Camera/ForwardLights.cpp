@@ -32,7 +32,9 @@ void LightAttenuation4Scalar(const float sqrDistances[4], const float sqrRanges[
 
 size_t ForwardLightsBlock::ByteSize() const
 {
-    return sizeof(ForwardLightsBlock) + static_cast<size_t>(LightCount()) * (sizeof(const ActiveLight*) + sizeof(float));
+    // Padded so that the block after it in the buffer starts aligned.
+    const size_t size = sizeof(ForwardLightsBlock) + static_cast<size_t>(LightCount()) * (sizeof(const ActiveLight*) + sizeof(float));
+    return (size + alignof(ForwardLightsBlock) - 1) & ~(alignof(ForwardLightsBlock) - 1);
 }
 
 namespace
@@ -251,7 +253,8 @@ size_t ComputeForwardLightsBlock(std::vector<uint8_t>& buffer, const LightIndexA
     // light count of the one before.
     const size_t offset = (buffer.size() + alignof(ForwardLightsBlock) - 1) & ~(alignof(ForwardLightsBlock) - 1);
     const int listed = pixelCount + vertexCount;
-    buffer.resize(offset + sizeof(ForwardLightsBlock) + static_cast<size_t>(listed) * (sizeof(const ActiveLight*) + sizeof(float)));
+    const size_t size = sizeof(ForwardLightsBlock) + static_cast<size_t>(listed) * (sizeof(const ActiveLight*) + sizeof(float));
+    buffer.resize(offset + ((size + alignof(ForwardLightsBlock) - 1) & ~(alignof(ForwardLightsBlock) - 1)));
     ForwardLightsBlock& block = *reinterpret_cast<ForwardLightsBlock*>(buffer.data() + offset);
     std::memcpy(block.sh, sh.sh, sizeof(block.sh));
     block.probeMode = probeMode;

@@ -6,6 +6,7 @@
 // After the test framework: X11's macros (None, Bool) clash with its names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <png.h>
 
 #include <chrono>
 #include <cmath>
@@ -124,7 +125,33 @@ bool ShowsDemoColour(unsigned long pixel, unsigned long clear)
     return false;
 }
 
-double CameraShare(Display* display, Window window)
+// An RGBA frame the player wrote; empty when it cannot be read.
+struct WindowTestFrame
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+WindowTestFrame ReadWindowTestFrame(const std::string& path)
+{
+    WindowTestFrame frame;
+    png_image image;
+    memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return frame;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return frame;
+    frame.width = static_cast<int>(image.width);
+    frame.height = static_cast<int>(image.height);
+    frame.rgba = std::move(pixels);
+    return frame;
+}
+
+// Besides the demo's unlit colours, a pixel of the lit floor and cubes (which
+// do not move) counts when it matches the headless frame of the same size.
+double CameraShare(Display* display, Window window, const WindowTestFrame& lit)
 {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
@@ -141,7 +168,15 @@ double CameraShare(Display* display, Window window)
             if (x >= seam - 2 && x <= seam + 2)
                 continue;
             const unsigned long clear = x < seam ? 0x336699u : 0xCC3333u;
-            matching += ShowsDemoColour(XGetPixel(image, x, y) & 0xFFFFFFu, clear);
+            const unsigned long pixel = XGetPixel(image, x, y) & 0xFFFFFFu;
+            bool shows = ShowsDemoColour(pixel, clear);
+            if (!shows && lit.width == attributes.width && lit.height == attributes.height)
+            {
+                const uint8_t* want = &lit.rgba[(static_cast<size_t>(y) * lit.width + x) * 4];
+                shows = std::abs(static_cast<int>((pixel >> 16) & 0xFF) - want[0]) <= 2 &&
+                        std::abs(static_cast<int>((pixel >> 8) & 0xFF) - want[1]) <= 2 && std::abs(static_cast<int>(pixel & 0xFF) - want[2]) <= 2;
+            }
+            matching += shows;
             ++total;
         }
     XDestroyImage(image);
@@ -191,6 +226,11 @@ TEST(DesktopWindow, OpensAWindowShowsPresentedFramesAndQuitsWhenTheWindowCloses)
     const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(outFd, 0);
     const std::string shot = dir.File("last.png");
+    const std::string headless = dir.File("headless.png");
+    const std::string headlessCommand = BinaryDir() + "/zeruz-player --headless --frames 3 --screenshot '" + headless + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(headlessCommand.c_str()), 0) << headlessCommand;
+    const WindowTestFrame lit = ReadWindowTestFrame(headless);
+    ASSERT_FALSE(lit.rgba.empty());
     const pid_t player = Spawn({BinaryDir() + "/zeruz-player", "--screenshot", shot}, {"DISPLAY=" + displayName, lsanOptions}, outFd, -1);
     close(outFd);
     ASSERT_GT(player, 0);
@@ -205,7 +245,7 @@ TEST(DesktopWindow, OpensAWindowShowsPresentedFramesAndQuitsWhenTheWindowCloses)
         if (window == 0)
             window = FindWindow(display, DefaultRootWindow(display), "zeruz-player");
         if (window != 0)
-            shown = CameraShare(display, window);
+            shown = CameraShare(display, window, lit);
         if (shown < 0.99)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -654,6 +654,13 @@ private:
                 return camera->SetOrthographicSize(f[0]), true;
             return false;
         }
+        // The render settings' sky material and sun light are references.
+        if ((key == "skybox" || key == "sun") && values.size() == 1 && IsRenderSettingsObject(*o))
+        {
+            // The material class (persistent id 21) and the light class (108).
+            Object* target = Find(file, values[0], FindTypeByPersistentTypeID(key == "skybox" ? 21 : 108));
+            return target != nullptr && SetRenderSettingsReference(*o, key, *target);
+        }
         if (IsLightingObject(*o))
             return ApplyLightingField(*o, key, values);
         if (AudioListener* listener = dynamic_cast<AudioListener*>(o))

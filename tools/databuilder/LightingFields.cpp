@@ -6,6 +6,7 @@
 
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Shaders/MaterialLifecycle.h"
 
 namespace
 {
@@ -101,6 +102,20 @@ bool ApplyLightingField(Object& object, const std::string& key, const std::vecto
         return ApplyLightField(*light, key, values);
     if (RenderSettings* settings = dynamic_cast<RenderSettings*>(&object))
         return ApplyRenderSettingsField(*settings, key, values);
+    return false;
+}
+
+bool IsRenderSettingsObject(Object& object) { return dynamic_cast<RenderSettings*>(&object) != nullptr; }
+
+bool SetRenderSettingsReference(Object& settings, const std::string& key, Object& target)
+{
+    RenderSettings* s = dynamic_cast<RenderSettings*>(&settings);
+    if (s == nullptr)
+        return false;
+    if (key == "sun")
+        return dynamic_cast<Light*>(&target) != nullptr && (s->m_Sun.m_InstanceID = target.GetInstanceID(), true);
+    if (key == "skybox")
+        return IsMaterialObject(target) && (s->m_SkyboxMaterial.m_InstanceID = target.GetInstanceID(), true);
     return false;
 }
 

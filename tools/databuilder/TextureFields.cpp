@@ -1,5 +1,6 @@
 #include "tools/databuilder/TextureFields.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,16 @@ ColorRGBA32 PatternTexel(const TextureBuildState& s, int x, int y, int w, int h)
         const int cell = s.checker > 0 ? s.checker : 1;
         const bool on = ((x / cell) + (y / cell)) % 2 == 0;
         return on ? ColorRGBA32(255, 255, 255, 255) : ColorRGBA32(0, 0, 0, 255);
+    }
+    if (s.pattern == "soft")
+    {
+        // A round spot, full at the centre, easing to nothing at the edge
+        // circle and beyond: white, the spot in alpha.
+        const float u = (float(x) + 0.5f) / float(w) * 2.0f - 1.0f, v = (float(y) + 0.5f) / float(h) * 2.0f - 1.0f;
+        const float r = std::sqrt(u * u + v * v);
+        const float t = r >= 1.0f ? 0.0f : 1.0f - r;
+        const float a = t * t * (3.0f - 2.0f * t);
+        return ColorRGBA32(255, 255, 255, uint8_t(a * 255.0f + 0.5f));
     }
     return ColorRGBA32(uint8_t(w > 1 ? x * 255 / (w - 1) : 0), uint8_t(h > 1 ? y * 255 / (h - 1) : 0), 128, 255);
 }
@@ -80,7 +91,7 @@ bool ApplyTextureField(TextureBuildState& s, const std::string& key, const std::
     if (key == "pattern" && n >= 1)
     {
         s.pattern = values[0];
-        if (s.pattern == "gradient" && n == 1)
+        if ((s.pattern == "gradient" || s.pattern == "soft") && n == 1)
             return true;
         if (s.pattern == "checker" && n == 2)
             return TextureFieldInt(values[1], s.checker);

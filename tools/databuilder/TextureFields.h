@@ -8,6 +8,7 @@
 //   readable 0/1 | filter N | aniso N | mipbias F | wrap U [V W]
 //   colorspace N | usage N
 //   pattern gradient | pattern checker N | pattern solid R G B A
+//   pattern soft (a round white spot in alpha, easing out to the edge)
 //   raw PATH (the bytes of every image with its mips, exactly)
 //   image PATH (a PNG or JPEG file through the engine's image loading: the
 //     texture takes the image's size and ARGB32 or RGB24; size and format

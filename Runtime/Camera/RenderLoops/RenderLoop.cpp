@@ -209,10 +209,12 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
 
     // The deferred paths are not built: every path draws forward.
     DoForwardShaderRenderLoop(*context, context->opaque, results, true, false, true, 0);
-    // The skybox, motion vectors, halos and image effects of the tail come
-    // here once they exist.
+    // The sky after the opaque objects; motion vectors, halos and image
+    // effects of the tail come here once they exist.
     if (camera != nullptr)
     {
+        if (camera->GetClearFlags() == Camera::kSkybox)
+            camera->RenderSkybox();
         device.SetProjectionMatrix(m.projection);
         device.SetViewMatrix(m.worldToCamera);
     }

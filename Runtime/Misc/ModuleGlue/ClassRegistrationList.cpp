@@ -43,6 +43,8 @@ void RegisterParticleSystemClasses();
 void RegisterLightClass();
 void RegisterRenderSettingsClass();
 void InstallLightCullingStage();
+void InstallSkyboxDrawing();
+void InstallMaterialTextureQuery();
 
 void RegisterAllClasses()
 {
@@ -80,12 +82,16 @@ void RegisterAllClasses()
     RegisterShaderRuntime();
     // 2D textures and meshes.
     RegisterTexture2DClass();
+    // Materials bind their textures by the textures' instance ids.
+    InstallMaterialTextureQuery();
     // Lights and the per-scene render settings, which own the light list
     // and make the built-in textures when graphics start.
     RegisterLightClass();
     RegisterRenderSettingsClass();
     // Cameras cull the lights and the forward loop lights its objects.
     InstallLightCullingStage();
+    // Cameras that clear with the sky draw the render settings' sky material.
+    InstallSkyboxDrawing();
     RegisterCubemapClass();
     RegisterTexture3DClass();
     RegisterTexture2DArrayClass();

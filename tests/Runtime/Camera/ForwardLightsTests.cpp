@@ -99,6 +99,29 @@ TEST(ForwardLights, LastPixelLightFadesIntoTheVertexLights)
     EXPECT_EQ(far.Split(buffer, settings).lastPixelLightFade, 1.0f);
 }
 
+// Blocks follow one another in one buffer: after a block listing an odd
+// number of lights (a pointer and an occlusion float each) the next block
+// still starts on its own alignment, and each block's size says where.
+TEST(ForwardLights, BlocksAfterOddLightCountsStayAligned)
+{
+    ForwardLightsSettings settings;
+    settings.maxPixelLights = 1;
+    std::vector<uint8_t> buffer;
+    for (int lights : {1, 3, 2, 1})
+    {
+        CandidateSet set;
+        for (int i = 0; i < lights; ++i)
+            set.Add(kLightPoint, 10000.0f - 3000.0f * i);  // far apart: no fade
+        const size_t offset = ComputeForwardLightsBlock(buffer, set.candidates.data(), lights, set.lights, NodeAt({0, 0, 0}), nullptr,
+                                                        false, settings, 0.0f);
+        const ForwardLightsBlock& b = GetForwardLightsBlock(buffer, offset);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(&b) % alignof(ForwardLightsBlock), 0u) << lights;
+        EXPECT_EQ(b.LightCount(), lights);
+        EXPECT_EQ(offset + b.ByteSize(), buffer.size()) << lights;
+        EXPECT_EQ(b.GetLights()[lights - 1], &set.lights.lights[lights - 1]) << lights;
+    }
+}
+
 TEST(ForwardLights, FifthLocalLightBeyondFourVertexLightsGoesToTheSH)
 {
     ForwardLightsSettings settings;

@@ -18,7 +18,7 @@
 namespace
 {
 const char kTitleScene[] =
-    "Scene 'Title' (Assets/Scenes/Title.zeruz), build index 0, 10 roots\n"
+    "Scene 'Title' (Assets/Scenes/Title.zeruz), build index 0, 15 roots\n"
     "  Main Camera [Transform, AudioListener, Camera]\n"
     "  Title Canvas [RectTransform]\n"
     "    Logo [RectTransform]\n"
@@ -30,7 +30,12 @@ const char kTitleScene[] =
     "  Backdrop [Transform, MeshFilter, MeshRenderer]\n"
     "  Right Camera [Transform, Camera]\n"
     "  Sparks [Transform, ParticleSystem, MonoBehaviour]\n"
-    "  Pane [Transform, MeshFilter, MeshRenderer]\n";
+    "  Pane [Transform, MeshFilter, MeshRenderer]\n"
+    "  Lit Floor [Transform, MeshFilter, MeshRenderer]\n"
+    "  Left Cube [Transform, MeshFilter, MeshRenderer]\n"
+    "  Right Cube [Transform, MeshFilter, MeshRenderer]\n"
+    "  Sun [Transform, Light]\n"
+    "  Lamp [Transform, Light]\n";
 
 std::string BinaryDir()
 {

@@ -6,7 +6,8 @@
 // issues the same clears and draws with the same programs, constants,
 // vertex layouts and state, captured from one engine frame; it uploads the
 // constants again every frame.  Prints each as a share of 16.6 ms and the
-// ratio engine / raw.
+// ratio engine / raw.  The lit demo frame adds the Lambert floor and two
+// cubes under a directional and a point light (base and additive passes).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +24,8 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/LightCullingStage.h"
+#include "Runtime/Camera/PerObjectLights.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
@@ -39,6 +42,7 @@
 #include "Runtime/Shaders/ShaderRuntime.h"
 #include "Runtime/Transform/Transform.h"
 #include "platform/gl/EAGLContext.h"
+#include "tests/Runtime/Camera/LightCullingTestSupport.h"
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
@@ -247,13 +251,17 @@ struct FrameBenchMesh
     std::vector<uint16_t> indices;
 };
 
-void FillMesh(GfxDeviceGLES& device, FrameBenchMesh& m, const std::vector<float>& positions, const std::vector<uint16_t>& indices)
+// Positions, or positions and normals interleaved when withNormals.
+void FillMesh(GfxDeviceGLES& device, FrameBenchMesh& m, const std::vector<float>& positions, const std::vector<uint16_t>& indices,
+              bool withNormals = false)
 {
     m.vertices.assign(reinterpret_cast<const uint8_t*>(positions.data()), reinterpret_cast<const uint8_t*>(positions.data() + positions.size()));
     m.indices = indices;
     m.mesh.channels.channels[0] = ChannelInfo{0, 0, 0, 3};
-    m.mesh.vertexStride = 12;
-    m.mesh.vertexCount = static_cast<uint32_t>(positions.size() / 3);
+    if (withNormals)
+        m.mesh.channels.channels[1] = ChannelInfo{0, 12, 0, 3};
+    m.mesh.vertexStride = withNormals ? 24 : 12;
+    m.mesh.vertexCount = static_cast<uint32_t>(positions.size() / (withNormals ? 6 : 3));
     m.mesh.vertices = m.vertices.data();
     m.mesh.indices = m.indices.data();
     GfxBufferDesc desc;
@@ -276,7 +284,7 @@ struct FrameBench
     GfxDeviceGLES* device = nullptr;
     ScriptMapper* mapper = nullptr;
     std::vector<Object*> owned;
-    FrameBenchMesh quad, cube;
+    FrameBenchMesh quad, cube, litCube;
     std::deque<std::vector<RenderNodeMaterial>> materialLists;
     SharedRenderSceneData* data = nullptr;
     RenderLoopTestCamera main, right;
@@ -331,8 +339,29 @@ struct FrameBench
         ++data->nodes.preparedCount;
     }
 
-    bool SetUp()
+    // The process-wide part: the object model, the job queue, the context
+    // and the device, once for every bench.
+    static GfxDeviceGLES*& SharedDevice()
     {
+        static GfxDeviceGLES* s_Device = nullptr;
+        return s_Device;
+    }
+    static ScriptMapper*& SharedMapper()
+    {
+        static ScriptMapper* s_Mapper = nullptr;
+        return s_Mapper;
+    }
+
+    bool SetUpShared()
+    {
+        static bool s_Tried = false, s_Ready = false;
+        if (s_Tried)
+        {
+            device = SharedDevice();
+            mapper = SharedMapper();
+            return s_Ready;
+        }
+        s_Tried = true;
         if (!IsEGLAvailable())
             return false;
         ExecuteStaticInitializers();
@@ -361,11 +390,24 @@ struct FrameBench
         mapper = static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
         SetManagerPtrInContext(kScriptMapper, mapper);
         Shader* error = Pack("Internal-ErrorShader.shader");
-        Shader* unlit = Pack("Unlit-Color.shader");
-        Shader* transparent = Pack("Unlit-Transparent.shader");
-        if (error == nullptr || unlit == nullptr || transparent == nullptr)
+        if (error == nullptr)
             return false;
         Shader::SetDefaultRuntimeShader(error->GetShaderFormShader());
+        InstallLightCullingStage();
+        SharedDevice() = device;
+        SharedMapper() = mapper;
+        return s_Ready = true;
+    }
+
+    bool SetUp(bool lit)
+    {
+        if (!SetUpShared())
+            return false;
+        Shader* unlit = Pack("Unlit-Color.shader");
+        Shader* transparent = Pack("Unlit-Transparent.shader");
+        Shader* lambert = lit ? Pack("Lambert.shader") : nullptr;
+        if (unlit == nullptr || transparent == nullptr || (lit && lambert == nullptr))
+            return false;
 
         FillMesh(*device, quad, {-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, 0.5f, 0.5f, 0, -0.5f, 0.5f, 0}, {0, 1, 2, 0, 2, 3});
         std::vector<float> corners;
@@ -390,6 +432,17 @@ struct FrameBench
                 faces.push_back(static_cast<uint16_t>(first + t));
         }
         FillMesh(*device, cube, corners, faces);
+        // The same cube with each face's normal beside its corners.
+        std::vector<float> litCorners;
+        for (size_t i = 0; i < corners.size(); i += 3)
+        {
+            const int f = static_cast<int>(i / 12);
+            float n[3] = {0, 0, 0};
+            n[axes[f][2]] = (f & 1) ? 1.0f : -1.0f;
+            litCorners.insert(litCorners.end(), corners.begin() + static_cast<std::ptrdiff_t>(i), corners.begin() + static_cast<std::ptrdiff_t>(i) + 3);
+            litCorners.insert(litCorners.end(), n, n + 3);
+        }
+        FillMesh(*device, litCube, litCorners, faces, true);
 
         // The demo's scene: the box resting on the floor, the backdrop
         // behind it and the pane in front of the backdrop's left half.
@@ -397,6 +450,29 @@ struct FrameBench
         AddNode(cube.mesh, Vector3f(0, 0.5f, 0), Vector3f(1, 1, 1), MakeMaterial(unlit, 1, 0.5f, 0, 1));
         AddNode(quad.mesh, Vector3f(0, 2, 4), Vector3f(4, 4, 1), MakeMaterial(unlit, 0.6f, 0.6f, 0.6f, 1));
         AddNode(quad.mesh, Vector3f(-1.5f, 2, 2), Vector3f(2, 2, 1), MakeMaterial(transparent, 0, 1, 0, 0.5f));
+        if (lit)
+        {
+            // The lit floor and cubes; the sun and the lamp beside the right
+            // cube, as the light stage leaves them, with whole-screen rects.
+            AddNode(litCube.mesh, Vector3f(0, -0.5f, 0), Vector3f(10, 1, 10), MakeMaterial(lambert, 0.7f, 0.7f, 0.7f, 1));
+            AddNode(litCube.mesh, Vector3f(-3.5f, 0.5f, -1), Vector3f(1, 1, 1), MakeMaterial(lambert, 0.8f, 0.3f, 0.3f, 1));
+            AddNode(litCube.mesh, Vector3f(3, 0.75f, 1), Vector3f(1.5f, 1.5f, 1.5f), MakeMaterial(lambert, 0.3f, 0.5f, 0.8f, 1));
+            data->visibleLights = ZERUZ_NEW(VisibleLights, kMemTempJobAlloc);
+            VisibleLights& lights = *data->visibleLights;
+            lights.lights.push_back(lightcull::EntryFor(lightcull::NewLightData(kLightDirectional, Vector3f(0, 0, 0))));
+            VisibleLight lamp = lightcull::EntryFor(lightcull::NewLightData(kLightPoint, Vector3f(3, 2, -1.5f), 5.0f, 1.5f));
+            lamp.screenRects[0] = lamp.screenRects[1] = LightScreenRect{0, 0, 1, 1};
+            lights.lights.push_back(lamp);
+            lights.directionalCount = 1;
+            lights.visiblePointCount = 1;
+            lights.hasMainLight = 1;
+            data->perObjectLights = ZERUZ_NEW(PerObjectLightLists, kMemTempJobAlloc);
+            PerObjectLightsInput input;
+            input.nodes = data->nodes.nodes.data();
+            input.nodeCount = static_cast<int32_t>(data->nodes.nodes.size());
+            input.lights = data->visibleLights;
+            SchedulePerObjectLights(input, *data->perObjectLights);
+        }
 
         main = MakeRenderLoopTestCamera(kWidth, kHeight);
         main.go->QueryComponent<Transform>()->SetPosition(Vector3f(0, 1, -10));
@@ -576,16 +652,21 @@ FrameBench& Bench()
     return s_Bench;
 }
 
-double g_EngineMs = 0, g_RawMs = 0;
+FrameBench& LitBench()
+{
+    static FrameBench s_Bench;
+    return s_Bench;
+}
+
+double g_EngineMs = 0, g_RawMs = 0, g_LitEngineMs = 0, g_LitRawMs = 0;
 
 void ReportShare(benchmark::State& state, double ms)
 {
     state.counters["share_of_16.6ms"] = benchmark::Counter(ms / kFrameBudgetMs);
 }
 
-void BM_DemoFrameThroughTheRenderLoop(benchmark::State& state)
+void EngineFrames(benchmark::State& state, FrameBench& b, double& ms)
 {
-    FrameBench& b = Bench();
     if (!b.ready)
     {
         state.SkipWithError("EGL with Mesa's surfaceless platform is needed");
@@ -596,14 +677,12 @@ void BM_DemoFrameThroughTheRenderLoop(benchmark::State& state)
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         b.EngineFrame();
-    g_EngineMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / static_cast<double>(state.iterations());
-    ReportShare(state, g_EngineMs);
+    ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / static_cast<double>(state.iterations());
+    ReportShare(state, ms);
 }
-BENCHMARK(BM_DemoFrameThroughTheRenderLoop)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-void BM_DemoFrameRawGles(benchmark::State& state)
+void RawFrames(benchmark::State& state, FrameBench& b, double& ms)
 {
-    FrameBench& b = Bench();
     if (!b.ready)
     {
         state.SkipWithError("EGL with Mesa's surfaceless platform is needed");
@@ -613,21 +692,30 @@ void BM_DemoFrameRawGles(benchmark::State& state)
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         b.RawFrame();
-    g_RawMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / static_cast<double>(state.iterations());
-    ReportShare(state, g_RawMs);
+    ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / static_cast<double>(state.iterations());
+    ReportShare(state, ms);
     b.device->InvalidateState();
 }
+
+void BM_DemoFrameThroughTheRenderLoop(benchmark::State& state) { EngineFrames(state, Bench(), g_EngineMs); }
+BENCHMARK(BM_DemoFrameThroughTheRenderLoop)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+void BM_DemoFrameRawGles(benchmark::State& state) { RawFrames(state, Bench(), g_RawMs); }
 BENCHMARK(BM_DemoFrameRawGles)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+void BM_LitDemoFrameThroughTheRenderLoop(benchmark::State& state) { EngineFrames(state, LitBench(), g_LitEngineMs); }
+BENCHMARK(BM_LitDemoFrameThroughTheRenderLoop)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+void BM_LitDemoFrameRawGles(benchmark::State& state) { RawFrames(state, LitBench(), g_LitRawMs); }
+BENCHMARK(BM_LitDemoFrameRawGles)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     FrameBench& b = Bench();
-    if (!b.SetUp())
+    FrameBench& lit = LitBench();
+    if (!b.SetUp(false) || !lit.SetUp(true))
         std::fprintf(stderr, "the GLES set-up failed: the benchmarks are skipped\n");
     else
-        std::printf("captured engine frame: %d clears, %d draws\n", b.Clears(), b.Draws());
+        std::printf("captured engine frames: %d clears, %d draws; lit: %d clears, %d draws\n", b.Clears(), b.Draws(), lit.Clears(), lit.Draws());
     benchmark::RunSpecifiedBenchmarks();
     if (g_EngineMs > 0 && g_RawMs > 0)
     {
@@ -637,6 +725,10 @@ int main(int argc, char** argv)
                     kWidth, kHeight, g_EngineMs, 100.0 * g_EngineMs / kFrameBudgetMs, g_RawMs, 100.0 * g_RawMs / kFrameBudgetMs, g_EngineMs / g_RawMs);
         std::printf("pane over backdrop after the raw frames: %d %d %d\n", pixel[0], pixel[1], pixel[2]);
     }
+    if (g_LitEngineMs > 0 && g_LitRawMs > 0)
+        std::printf("lit demo frame %dx%d: render loop %.3f ms (%.1f%% of 16.6 ms), raw GLES %.3f ms (%.1f%%), ratio %.3fx (target <= 1.25x)\n",
+                    kWidth, kHeight, g_LitEngineMs, 100.0 * g_LitEngineMs / kFrameBudgetMs, g_LitRawMs, 100.0 * g_LitRawMs / kFrameBudgetMs,
+                    g_LitEngineMs / g_LitRawMs);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,0 +1,49 @@
+#version 450
+layout(location = 0) in vec3 vs_WORLDPOS;
+layout(location = 1) in vec3 vs_NORMAL0;
+layout(location = 2) in vec3 vs_VERTEXLIGHT;
+layout(location = 3) in float vs_FOG;
+layout(location = 0) out vec4 SV_Target0;
+layout(std140, binding = 2) uniform ZeruzPerMaterial
+{
+    vec4 _Color;
+};
+layout(std140, binding = 3) uniform ZeruzLighting
+{
+    vec4 _WorldSpaceLightPos0;
+    vec4 _LightColor0;
+    mat4 zeruz_WorldToLight;
+};
+#ifdef SPOT
+layout(binding = 0) uniform sampler2D _LightTexture0;
+#endif
+// 1 / (1 + 25 x) of x = d^2 / range^2, fading linearly to 0 from x = 0.64
+// to the range.
+float LightFalloff(float x)
+{
+    float a = 1.0 / (1.0 + 25.0 * x);
+    if (x >= 1.0)
+        return 0.0;
+    return x < 0.64000005 ? a : a * (1.0 - (x - 0.64000005) / 0.35999995);
+}
+void main()
+{
+    vec3 n = normalize(vs_NORMAL0);
+    vec3 toLight = _WorldSpaceLightPos0.xyz - vs_WORLDPOS;
+    vec3 l = normalize(toLight);
+    vec4 lightCoord = zeruz_WorldToLight * vec4(vs_WORLDPOS, 1.0);
+#ifdef SPOT
+    // The cone's cookie, projected; nothing behind the light.
+    float cookie = lightCoord.z > 0.0 ? texture(_LightTexture0, lightCoord.xy / lightCoord.w + 0.5).a : 0.0;
+    float x = dot(toLight, toLight) * dot(zeruz_WorldToLight[0].xyz, zeruz_WorldToLight[0].xyz);
+    float atten = cookie * LightFalloff(x);
+#else
+    // The light's matrix scales by 1 / range: x = d^2 / range^2.
+    float atten = LightFalloff(dot(lightCoord.xyz, lightCoord.xyz));
+#endif
+    vec3 lit = _Color.rgb * _LightColor0.rgb * (max(dot(n, l), 0.0) * atten);
+#ifdef FOG_LINEAR
+    lit *= vs_FOG;
+#endif
+    SV_Target0 = vec4(lit, 0.0);
+}

@@ -1,0 +1,44 @@
+#version 450
+layout(location = 0) in vec3 vs_WORLDPOS;
+layout(location = 1) in vec3 vs_NORMAL0;
+layout(location = 2) in vec3 vs_VERTEXLIGHT;
+layout(location = 3) in float vs_FOG;
+layout(location = 0) out vec4 SV_Target0;
+layout(std140, binding = 2) uniform ZeruzPerMaterial
+{
+    vec4 _Color;
+};
+layout(std140, binding = 3) uniform ZeruzLighting
+{
+    vec4 _WorldSpaceLightPos0;
+    vec4 _LightColor0;
+    vec4 zeruz_SHAr;
+    vec4 zeruz_SHAg;
+    vec4 zeruz_SHAb;
+    vec4 zeruz_SHBr;
+    vec4 zeruz_SHBg;
+    vec4 zeruz_SHBb;
+    vec4 zeruz_SHC;
+    vec4 zeruz_FogColor;
+};
+vec3 AmbientFromSH(vec3 n)
+{
+    vec4 n1 = vec4(n, 1.0);
+    vec3 l01 = vec3(dot(zeruz_SHAr, n1), dot(zeruz_SHAg, n1), dot(zeruz_SHAb, n1));
+    vec4 b = n.xyzz * n.yzzx;
+    vec3 l2 = vec3(dot(zeruz_SHBr, b), dot(zeruz_SHBg, b), dot(zeruz_SHBb, b));
+    return max(l01 + l2 + zeruz_SHC.rgb * (n.x * n.x - n.y * n.y), vec3(0.0));
+}
+void main()
+{
+    vec3 n = normalize(vs_NORMAL0);
+    // The main light is directional: its position holds the direction
+    // towards it.
+    float ndotl = max(dot(n, _WorldSpaceLightPos0.xyz), 0.0);
+    vec3 light = _LightColor0.rgb * ndotl + AmbientFromSH(n) + vs_VERTEXLIGHT;
+    vec3 lit = _Color.rgb * light;
+#ifdef FOG_LINEAR
+    lit = mix(zeruz_FogColor.rgb, lit, vs_FOG);
+#endif
+    SV_Target0 = vec4(lit, _Color.a);
+}

@@ -1,0 +1,36 @@
+# Diffuse (Lambert) lighting of a flat colour.  The base pass adds the main
+# directional light, the ambient spherical harmonics and up to four vertex
+# lights; each further point or spot light adds its own pass, falling off
+# with the light attenuation curve.  Linear fog fades the base colour to
+# the fog colour and the additive light to nothing.
+Shader "Lit/Lambert"
+Property _Color "Main Color" Color 1 1 1 1
+SubShader
+  Tag RenderType Opaque
+  Pass
+    Tag LIGHTMODE FORWARDBASE
+    State zTest 4
+    State zWrite 1
+    State culling 2
+    Keywords
+    Keywords FOG_LINEAR
+    Keywords VERTEXLIGHT_ON
+    Keywords VERTEXLIGHT_ON FOG_LINEAR
+    Vertex Lambert.vert
+    Fragment Lambert.frag
+  Pass
+    Tag LIGHTMODE FORWARDADD
+    State srcBlend 1
+    State destBlend 1
+    State srcBlendAlpha 0
+    State destBlendAlpha 1
+    State zTest 4
+    State zWrite 0
+    State culling 2
+    Keywords POINT
+    Keywords POINT FOG_LINEAR
+    Keywords SPOT
+    Keywords SPOT FOG_LINEAR
+    Vertex Lambert.vert
+    Fragment Lambert-Add.frag
+Fallback ""
