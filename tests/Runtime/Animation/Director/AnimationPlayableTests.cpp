@@ -6,6 +6,7 @@
 #include "Runtime/Animation/Director/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimationMixerPlayable.h"
 #include "Runtime/Animation/kinema/valuearray.h"
+#include "tests/Runtime/Animation/Director/AnimationPlayableTestRig.h"
 #include "tests/Runtime/Animation/Director/AnimationPlayableTestSupport.h"
 #include "tests/Runtime/Animation/kinema/BlendTreeTestSupport.h"
 
