@@ -221,6 +221,15 @@ void StepUpdateAllRenderers()
     GetRendererUpdateManager().UpdateAll();
 }
 
+// Skinned renderers the cameras will see are skinned once per rendered frame.
+void StepUpdateAllSkinnedMeshes()
+{
+    if (!g_ShouldRenderFrame)
+        return;
+    if (RendererSkinningHook hook = GetSkinningHook())
+        hook();
+}
+
 void StepFinishFrameRendering()
 {
     if (g_ShouldRenderFrame && !IsBatchModeActive())
@@ -401,6 +410,7 @@ const StepRecord kPlayerSteps[] = {
     {kPlayerLoop_PostLateUpdate_PlayerUpdateCanvases, &StepPlayerUpdateCanvases},
     {kPlayerLoop_PostLateUpdate_UpdateCustomRenderTextures, &StepUpdateCustomRenderTextures},
     {kPlayerLoop_PostLateUpdate_UpdateAllRenderers, &StepUpdateAllRenderers},
+    {kPlayerLoop_PostLateUpdate_UpdateAllSkinnedMeshes, &StepUpdateAllSkinnedMeshes},
     {kPlayerLoop_PostLateUpdate_ProcessWebSendMessages, &StepProcessWebSendMessages},
     {kPlayerLoop_PostLateUpdate_PlayerEmitCanvasGeometry, &StepPlayerEmitCanvasGeometry},
     {kPlayerLoop_PostLateUpdate_FinishFrameRendering, &StepFinishFrameRendering},
