@@ -87,3 +87,30 @@ int32_t StealLastJobBlockItem(JobBlock* blocks, int blockCount, int ownBlock)
     }
     return -1;
 }
+
+int SplitIntoJobRanges(const void* const* sortedKeys, int count, int jobCount, BlockRange* ranges)
+{
+    int start = 0;
+    while (start < count && sortedKeys[start] == nullptr)
+        ++start;
+    if (start >= count || jobCount < 1)
+        return 0;
+    const int chunk = (count + jobCount - 1) / jobCount;
+    int made = 0;
+    while (start < count && made < jobCount)
+    {
+        int end = std::min(count, start + chunk);
+        // The last chunk takes whatever is left.
+        if (made == jobCount - 1)
+            end = count;
+        while (end < count && sortedKeys[end] == sortedKeys[end - 1])
+            ++end;
+        ranges[made].startIndex = uint64_t(start);
+        ranges[made].rangeSize = uint64_t(end - start);
+        ++made;
+        start = end;
+    }
+    for (int i = 0; i < made; ++i)
+        ranges[i].rangesTotal = uint64_t(made);
+    return made;
+}

@@ -72,3 +72,8 @@ void MultiplyMatrices4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* o
 void MultiplyMatrixArrays4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count);
 // out[i] = (m * a[i]) * b[i]; out may be the same array as a.
 void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f* m, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count);
+// The same under the name the skinning code uses: out[i] = base * a[i] * b[i].
+inline void MultiplyMatrixArrayWithBase(const Matrix4x4f& base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count)
+{
+    MultiplyMatrixArrayWithBase4x4(&base, a, b, out, count);
+}

@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 
+#include "Runtime/Graphics/Mesh/BlendShapeDeform.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -303,12 +305,23 @@ void Mesh::InvalidateBoneCaches()
 
 void Mesh::DeleteSkinBuffers()
 {
-    for (GfxBuffer*& b : m_SkinBuffers)
-    {
-        if (b != nullptr && PeekGfxDevice() != nullptr)
-            PeekGfxDevice()->DeleteBuffer(b);
-        b = nullptr;
-    }
+    ReleaseSkinDataBuffers(m_SkinBuffers);
+}
+
+BlendShapeData& Mesh::GetWritableBlendShapeData()
+{
+    ReleaseMeshDeviceBuffer(m_BlendShapeBuffer);
+    return m_Shapes;
+}
+
+GfxBuffer* Mesh::GetBlendShapeBuffer()
+{
+    return CreateBlendShapeVertexBuffer(m_BlendShapeBuffer, m_Shapes);
+}
+
+GfxBuffer* Mesh::GetSkinBuffer(int bonesPerVertex)
+{
+    return CreateSkinDataBuffer(m_SkinBuffers, *this, bonesPerVertex);
 }
 
 void Mesh::DestroyDeviceBuffers()

@@ -359,11 +359,16 @@ public:
     static bool GetSubMeshDrawRange(MeshDrawBuffers& out, DrawBuffersRange& range, GfxDevice& device, const MeshRenderingData& record,
         uint32_t shaderChannels, uint32_t subMesh, uint32_t flags);
     DrawBuffersRange GetSubMeshDrawInfo(uint32_t subMesh, bool useStripTriangulation) const;
-    // Made by GPU skinning and GPU blend shapes; null until they exist.
-    GfxBuffer* GetBlendShapeBuffer() { return m_BlendShapeBuffer; }
-    GfxBuffer* GetSkinBuffer(int bonesPerVertex) const
+    // The buffers GPU skinning and GPU blend shapes read, made on first use
+    // and cached: the blend-shape vertices (null without any) and the bone
+    // weights for 1, 2 or 4 bones per vertex (null without skin data).
+    GfxBuffer* GetBlendShapeBuffer();
+    GfxBuffer* GetSkinBuffer(int bonesPerVertex);
+    // The cached ones only, made by nothing.
+    GfxBuffer* PeekBlendShapeBuffer() const { return m_BlendShapeBuffer; }
+    GfxBuffer* PeekSkinBuffer(int bonesPerVertex) const
     {
-        return bonesPerVertex == 4 ? m_SkinBuffers[0] : bonesPerVertex == 2 ? m_SkinBuffers[1] : bonesPerVertex == 1 ? m_SkinBuffers[2] : nullptr;
+        return bonesPerVertex == 4 ? m_SkinBuffers[0] : bonesPerVertex == 2 ? m_SkinBuffers[1] : m_SkinBuffers[2];
     }
     void SetChannelsDirty(uint32_t channelMask, bool indicesChanged);
     uint8_t GetDirtyFlags() const { return m_DirtyFlags; }
@@ -382,7 +387,8 @@ public:
     void SetMeshMetric(int uvSetIndex, float value) { m_MeshMetrics[uvSetIndex & 1] = value; }
 
     // Blend shapes and bind poses (filled by loaders and builders).
-    BlendShapeData& GetWritableBlendShapeData() { return m_Shapes; }
+    // Drops the cached blend-shape buffer, which the caller's edits outdate.
+    BlendShapeData& GetWritableBlendShapeData();
     const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
     void SetBindPoses(const Matrix4x4f* poses, size_t count);
 

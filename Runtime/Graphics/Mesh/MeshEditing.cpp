@@ -712,7 +712,7 @@ void Mesh::Clear(bool keepVertexLayout)
     SharedMeshData& shared = *m_SharedData;
     shared.subMeshes.clear();
     shared.subMeshes.push_back(SubMesh());
-    m_Shapes.Clear();
+    GetWritableBlendShapeData().Clear();
     shared.indexBuffer.clear();
     VertexData& vd = shared.vertexData;
     if (vd.GetVertexCount() != 0)

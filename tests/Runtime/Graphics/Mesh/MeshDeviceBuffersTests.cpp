@@ -197,7 +197,7 @@ TEST_F(MeshDeviceBuffers, SkinnedMeshesGetIdBuffersOnlyWithGpuSkinning)
         mesh->SetVertices(p.data(), p.size());
         mesh->UploadToDevice();
         EXPECT_EQ(buffers.vertexStreams[0].buffer->GetDesc().id, first.id);
-        EXPECT_EQ(mesh->GetSkinBuffer(4), nullptr);
+        EXPECT_EQ(mesh->PeekSkinBuffer(4), nullptr);
     }
 }
 

@@ -1,0 +1,346 @@
+// CPU skinning of real meshes: the pose record prepared from a mesh, the
+// skin job's blend shapes and bones, its refusals, and the mesh's cached
+// blend-shape and bone-weight buffers over the null device.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Graphics/Mesh/BlendShapeDeform.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshSkinning.h"
+#include "tests/Runtime/Graphics/GraphicsLogCapture.h"
+#include "tests/Runtime/Graphics/Mesh/MeshTestSupport.h"
+
+namespace
+{
+[[maybe_unused]] testing::Environment* const s_SkinningEnvironment = testing::AddGlobalTestEnvironment(new MeshTestEnvironment);
+
+// The skin-matrix computation of a test: copies its matrices (times the base
+// when one is given) and remembers how it was called.
+struct SkinMatrixProbe
+{
+    std::vector<Matrix4x4f> matrices;
+    bool fail = false;
+    int calls = 0;
+    bool sawBase = false;
+    bool sawBatch = false;
+
+    static bool Compute(void* user, Matrix4x4f* out, int count, JobBatcher* batch, const Matrix4x4f* base, JobWaitHandle& fence)
+    {
+        SkinMatrixProbe& p = *static_cast<SkinMatrixProbe*>(user);
+        ++p.calls;
+        p.sawBase = base != nullptr;
+        p.sawBatch = batch != nullptr;
+        fence.Clear();
+        if (p.fail || int(p.matrices.size()) < count)
+            return false;
+        for (int i = 0; i < count; ++i)
+        {
+            out[i] = p.matrices[size_t(i)];
+            if (base != nullptr)
+                out[i].m_Data[12] += base->m_Data[12];
+        }
+        return true;
+    }
+};
+
+class MeshSkinning : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (Mesh* m : m_Meshes)
+            DestroySingleObject(m);
+        GetGraphicsCaps().gpuSkinningCaps = 0;
+    }
+
+    // A strip of vertexCount vertices along x with normals and tangents, one
+    // triangle list submesh.
+    Mesh* MakeStrip(const char* name, uint32_t vertexCount)
+    {
+        Mesh* mesh = NewTestMesh(name);
+        m_Meshes.push_back(mesh);
+        std::vector<Vector3f> p(vertexCount), n(vertexCount, Vector3f(0.0f, 1.0f, 0.0f));
+        std::vector<float> t;
+        for (uint32_t i = 0; i < vertexCount; ++i)
+        {
+            p[i] = Vector3f(float(i), float(i % 2), 0.0f);
+            t.insert(t.end(), {1.0f, 0.0f, 0.0f, -1.0f});
+        }
+        mesh->SetVertices(p.data(), p.size());
+        mesh->SetNormals(n.data(), n.size());
+        mesh->SetTangents(t.data(), vertexCount);
+        std::vector<uint32_t> tri;
+        for (uint32_t i = 0; i + 2 < vertexCount; ++i)
+            tri.insert(tri.end(), {i, i + 1, i + 2});
+        mesh->SetIndices(tri.data(), uint32_t(tri.size()), 0, kPrimitiveTriangles, 0);
+        return mesh;
+    }
+    // Vertices below the middle follow bone 0, the rest bone 1.
+    static void BindTwoBones(Mesh& mesh, int indexOfSecond = 1)
+    {
+        const uint32_t count = mesh.GetVertexCount();
+        std::vector<BoneWeights4> w(count);
+        for (uint32_t i = 0; i < count; ++i)
+            w[i] = i < count / 2 ? BoneWeights4{{1, 0, 0, 0}, {0, 0, 0, 0}} : BoneWeights4{{1, 0, 0, 0}, {indexOfSecond, 0, 0, 0}};
+        ASSERT_TRUE(mesh.SetBoneWeights(w.data(), w.size()));
+        Matrix4x4f poses[2];
+        poses[0].SetIdentity();
+        poses[1].SetIdentity();
+        mesh.SetBindPoses(poses, 2);
+    }
+    // One channel of one frame (full weight 100) moving vertex 1 up by 2.
+    static void AddLiftShape(Mesh& mesh)
+    {
+        BlendShapeData& data = mesh.GetWritableBlendShapeData();
+        BlendShapeVertex v;
+        v.index = 1;
+        v.vertex = Vector3f(0.0f, 2.0f, 0.0f);
+        data.vertices.push_back(v);
+        MeshBlendShape shape;
+        shape.firstVertex = 0;
+        shape.vertexCount = 1;
+        data.shapes.push_back(shape);
+        MeshBlendShapeChannel channel;
+        channel.name = core::string("lift");
+        channel.frameIndex = 0;
+        channel.frameCount = 1;
+        data.channels.push_back(channel);
+        data.fullWeights.push_back(100.0f);
+    }
+    static std::vector<Vector3f> Positions(const uint8_t* bytes, uint32_t stride, uint32_t count)
+    {
+        std::vector<Vector3f> out(count);
+        for (uint32_t i = 0; i < count; ++i)
+            std::memcpy(&out[i], bytes + size_t(i) * stride, 12);
+        return out;
+    }
+    static SkinPoseSource SourceFor(Mesh& mesh, SkinMatrixProbe& probe, int bonesPerVertex = 4)
+    {
+        SkinPoseSource source;
+        source.mesh = &mesh;
+        source.instanceID = 4321;
+        source.bonesPerVertex = bonesPerVertex;
+        source.computeSkinMatrices = &SkinMatrixProbe::Compute;
+        source.user = &probe;
+        return source;
+    }
+    std::vector<Mesh*> m_Meshes;
+};
+
+TEST_F(MeshSkinning, BlendShapesWithoutBindPosesCopyTheBlendedVertices)
+{
+    Mesh* mesh = MakeStrip("ShapeOnly", 4);
+    AddLiftShape(*mesh);
+    SkinMatrixProbe probe;
+    SkinPoseSource source = SourceFor(*mesh, probe);
+    const float weight = 50.0f;
+    source.blendShapeWeights = &weight;
+    source.activeBlendShapeCount = 1;
+    SkinPoseRecord* record = skinning::PrepareCPUSkinning(source, nullptr);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->skinBoneCount, 0);
+    EXPECT_EQ(record->bonesPerVertex, 0);
+    EXPECT_EQ(probe.calls, 0);
+    EXPECT_EQ(record->stride, 40u);
+    std::vector<uint8_t> out(size_t(record->stride) * 4 + 16, 0xEE);
+    record->outputVertices = out.data();
+    skinning::SkinMesh(*record);
+    const uint32_t stride = record->stride;
+    skinning::ReleaseSkinPose(record);
+
+    const std::vector<Vector3f> p = Positions(out.data(), stride, 4);
+    const Vector3f expected[4] = {{0, 0, 0}, {1, 2, 0}, {2, 0, 0}, {3, 1, 0}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(p[size_t(i)], expected[i]) << i;
+    // Normals and tangents come through as stored.
+    const uint8_t* stored = mesh->GetVertexData().GetDataPtr();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(std::memcmp(out.data() + i * stride + 12, stored + i * stride + 12, 28), 0) << i;
+    for (size_t i = size_t(stride) * 4; i < out.size(); ++i)
+        ASSERT_EQ(out[i], 0xEE) << i;
+}
+
+TEST_F(MeshSkinning, BonesSkinTheBlendedVertices)
+{
+    // Bone 1 lifts its vertices by 10; the shape lifts vertex 1 (bone 0) by
+    // 1 at weight 50, vertex 3 (bone 1) is lifted by the bone alone.
+    Mesh* mesh = MakeStrip("ShapeAndBones", 4);
+    BindTwoBones(*mesh);
+    AddLiftShape(*mesh);
+    SkinMatrixProbe probe;
+    probe.matrices.resize(2);
+    probe.matrices[0].SetIdentity();
+    probe.matrices[1].SetIdentity();
+    probe.matrices[1].m_Data[13] = 10.0f;
+    SkinPoseSource source = SourceFor(*mesh, probe);
+    const float weight = 50.0f;
+    source.blendShapeWeights = &weight;
+    source.activeBlendShapeCount = 1;
+    source.blendShapeWeightRange[0] = 0.0f;
+    source.blendShapeWeightRange[1] = 1.0f;
+    SkinPoseRecord* record = skinning::PrepareCPUSkinning(source, nullptr);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->skinBoneCount, 2);
+    EXPECT_EQ(record->bonesPerVertex, 4);
+    EXPECT_EQ(record->hasNormals, 1);
+    EXPECT_EQ(record->hasTangents, 1);
+    EXPECT_EQ(probe.calls, 1);
+    EXPECT_FALSE(probe.sawBase);
+    std::vector<uint8_t> out(size_t(record->stride) * 4);
+    record->outputVertices = out.data();
+    skinning::SkinMesh(*record);
+    const uint32_t stride = record->stride;
+    skinning::ReleaseSkinPose(record);
+    const std::vector<Vector3f> p = Positions(out.data(), stride, 4);
+    const Vector3f expected[4] = {{0, 0, 0}, {1, 2, 0}, {2, 10, 0}, {3, 11, 0}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(p[size_t(i)], expected[i]) << i;
+}
+
+TEST_F(MeshSkinning, RefusedPreparationsSkinNothing)
+{
+    struct Case
+    {
+        const char* what;
+        int secondBone;  // bone index of the upper half
+        bool failMatrices;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"bone index past the bind poses", 2, false, "Bone weights do not match bones."},
+        {"skin matrices not computed", 1, true, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        Mesh* mesh = MakeStrip(c.what, 4);
+        BindTwoBones(*mesh, c.secondBone);
+        SkinMatrixProbe probe;
+        probe.matrices.resize(2);
+        probe.fail = c.failMatrices;
+        LogCapture log;
+        EXPECT_EQ(skinning::PrepareCPUSkinning(SourceFor(*mesh, probe), nullptr), nullptr) << c.what;
+        if (c.message != nullptr)
+        {
+            ASSERT_EQ(LogCount(), 1u) << c.what;
+            EXPECT_EQ(LogLast(), c.message);
+            EXPECT_EQ(LogCapture::Entries().back().instanceID, 4321);
+            EXPECT_EQ(LogCapture::Entries().back().mode & kError, kError);
+            EXPECT_EQ(probe.calls, 0);
+        }
+        else
+        {
+            EXPECT_EQ(LogCount(), 0u) << c.what;
+            EXPECT_EQ(probe.calls, 1);
+        }
+    }
+    // No mesh, and a mesh without submeshes.
+    SkinMatrixProbe probe;
+    SkinPoseSource none;
+    EXPECT_EQ(skinning::PrepareCPUSkinning(none, nullptr), nullptr);
+    Mesh* bare = NewTestMesh("NoSubMeshes");
+    m_Meshes.push_back(bare);
+    const std::vector<Vector3f> p = TestGridPositions(3);
+    bare->SetVertices(p.data(), p.size());
+    bare->SetSubMeshCount(0);
+    EXPECT_EQ(skinning::PrepareCPUSkinning(SourceFor(*bare, probe), nullptr), nullptr);
+}
+
+TEST_F(MeshSkinning, BonesPerVertexPicksTheMeshsRecords)
+{
+    // Two-bone records of (0.25, 0.75) between a still bone and one moved by
+    // 4 in x: one bone per vertex follows bone 0 alone.
+    Mesh* mesh = MakeStrip("Blend", 3);
+    std::vector<BoneWeights4> w(3, BoneWeights4{{0.25f, 0.75f, 0, 0}, {0, 1, 0, 0}});
+    ASSERT_TRUE(mesh->SetBoneWeights(w.data(), w.size()));
+    Matrix4x4f poses[2];
+    poses[0].SetIdentity();
+    poses[1].SetIdentity();
+    mesh->SetBindPoses(poses, 2);
+    SkinMatrixProbe probe;
+    probe.matrices.resize(2);
+    probe.matrices[0].SetIdentity();
+    probe.matrices[1].SetIdentity();
+    probe.matrices[1].m_Data[12] = 4.0f;
+    for (int bones : {1, 2, 4})
+    {
+        SkinPoseRecord* record = skinning::PrepareCPUSkinning(SourceFor(*mesh, probe, bones), nullptr);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->bonesPerVertex, bones);
+        std::vector<uint8_t> out(size_t(record->stride) * 3);
+        record->outputVertices = out.data();
+        skinning::SkinMesh(*record);
+        const std::vector<Vector3f> p = Positions(out.data(), record->stride, 3);
+        skinning::ReleaseSkinPose(record);
+        EXPECT_FLOAT_EQ(p[1].x, bones == 1 ? 1.0f : 4.0f) << bones << " bones";
+    }
+}
+
+TEST_F(MeshSkinning, PoseWithBaseComputesItsMatricesAtOnce)
+{
+    Mesh* mesh = MakeStrip("WithBase", 4);
+    BindTwoBones(*mesh);
+    SkinMatrixProbe probe;
+    probe.matrices.resize(2);
+    probe.matrices[0].SetIdentity();
+    probe.matrices[1].SetIdentity();
+    Matrix4x4f base;
+    base.SetIdentity();
+    base.m_Data[12] = 5.0f;
+    SkinPoseRecord* record = skinning::PrepareSkinPoseWithBase(SourceFor(*mesh, probe), base);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(probe.sawBase);
+    EXPECT_FALSE(probe.sawBatch);
+    EXPECT_TRUE(record->matrixJobFence.IsNull());
+    EXPECT_FLOAT_EQ(record->skinMatrices[1].m_Data[12], 5.0f);
+    skinning::ReleaseSkinPose(record);
+}
+
+TEST_F(MeshSkinning, MeshBuffersForTheDeviceAreMadeOnceAndCached)
+{
+    Mesh* plain = MakeStrip("Plain", 4);
+    EXPECT_EQ(plain->GetBlendShapeBuffer(), nullptr);
+    EXPECT_EQ(plain->GetSkinBuffer(4), nullptr);
+
+    Mesh* mesh = MakeStrip("Cached", 4);
+    BindTwoBones(*mesh);
+    AddLiftShape(*mesh);
+    GfxBuffer* shapes = mesh->GetBlendShapeBuffer();
+    ASSERT_NE(shapes, nullptr);
+    EXPECT_EQ(mesh->GetBlendShapeBuffer(), shapes);
+    EXPECT_EQ(shapes->GetDesc().size, 40u);
+    EXPECT_EQ(shapes->GetDesc().stride, 40u);
+    EXPECT_EQ(shapes->GetDesc().target, uint32_t(kGfxBufferTargetStructured));
+    EXPECT_NE(shapes->GetDesc().id, 0u);
+    struct Case
+    {
+        int bones;
+        uint32_t element;
+        uint32_t caps;
+        uint32_t target;
+    };
+    const Case cases[] = {{4, 32, 0, kGfxBufferTargetVertex}, {2, 16, 0, kGfxBufferTargetVertex},
+        {1, 4, kGpuSkinningCompute, kGfxBufferTargetVertex | kGfxBufferTargetStructured}};
+    for (const Case& c : cases)
+    {
+        GetGraphicsCaps().gpuSkinningCaps = c.caps;
+        GfxBuffer* skin = mesh->GetSkinBuffer(c.bones);
+        ASSERT_NE(skin, nullptr) << c.bones;
+        EXPECT_EQ(mesh->GetSkinBuffer(c.bones), skin);
+        EXPECT_EQ(skin->GetDesc().size, uint64_t(c.element) * 4) << c.bones;
+        EXPECT_EQ(skin->GetDesc().stride, c.element) << c.bones;
+        EXPECT_EQ(skin->GetDesc().target, c.target) << c.bones;
+        EXPECT_EQ(skin->GetDesc().id != 0, c.caps != 0) << c.bones;
+        EXPECT_EQ(std::memcmp(GfxDeviceNull::GetBufferData(skin)->data(), mesh->GetBoneWeights(c.bones), size_t(c.element) * 4), 0);
+    }
+    // Edited shapes and new weights drop the cached buffers.
+    mesh->GetWritableBlendShapeData().vertices.push_back(BlendShapeVertex());
+    EXPECT_EQ(mesh->PeekBlendShapeBuffer(), nullptr);
+    ASSERT_NE(mesh->GetBlendShapeBuffer(), nullptr);
+    EXPECT_EQ(mesh->GetBlendShapeBuffer()->GetDesc().size, 80u);
+    std::vector<BoneWeights4> w(4, BoneWeights4{{1, 0, 0, 0}, {0, 0, 0, 0}});
+    ASSERT_TRUE(mesh->SetBoneWeights(w.data(), w.size()));
+    EXPECT_EQ(mesh->PeekSkinBuffer(4), nullptr);
+}
+}  // namespace
