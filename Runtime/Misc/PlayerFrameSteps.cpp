@@ -410,7 +410,6 @@ const StepRecord kPlayerSteps[] = {
     {kPlayerLoop_PostLateUpdate_PlayerUpdateCanvases, &StepPlayerUpdateCanvases},
     {kPlayerLoop_PostLateUpdate_UpdateCustomRenderTextures, &StepUpdateCustomRenderTextures},
     {kPlayerLoop_PostLateUpdate_UpdateAllRenderers, &StepUpdateAllRenderers},
-    {kPlayerLoop_PostLateUpdate_UpdateAllSkinnedMeshes, &StepUpdateAllSkinnedMeshes},
     {kPlayerLoop_PostLateUpdate_ProcessWebSendMessages, &StepProcessWebSendMessages},
     {kPlayerLoop_PostLateUpdate_PlayerEmitCanvasGeometry, &StepPlayerEmitCanvasGeometry},
     {kPlayerLoop_PostLateUpdate_FinishFrameRendering, &StepFinishFrameRendering},
@@ -464,6 +463,8 @@ void RegisterPlayerFrameSteps()
     // The graphics jobs' two sync points.
     PlayerLoopSlot(kPlayerLoop_PreLateUpdate_EndGraphicsJobsAfterScriptUpdate) = &GfxSyncJobsAfterScriptUpdate;
     PlayerLoopSlot(kPlayerLoop_PostLateUpdate_EndGraphicsJobsAfterScriptLateUpdate) = &GfxSyncJobsAfterScriptLateUpdate;
+    // Skinning reaches the renderers through the hook their class installs.
+    PlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateAllSkinnedMeshes) = &StepUpdateAllSkinnedMeshes;
     SetGfxEndOfFrameScheduler(&ScheduleGfxEndOfFrame);
     // The before-render hook reaches the scripts' OnBeforeRender once the
     // scripting host offers managed calls.
