@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -344,6 +345,20 @@ TEST_F(SkinnedOnGles, BentStripAndHalfBlendedQuadDrawFromTheirRenderNodes)
     DrawNode(queue, 1);
     ReadFrame();
     queue.Cleanup(false);
+    // For a look at the frame: ZERUZ_SKINNED_FRAME=path.ppm writes it (top row first).
+    if (const char* path = std::getenv("ZERUZ_SKINNED_FRAME"))
+        if (FILE* f = std::fopen(path, "wb"))
+        {
+            std::fprintf(f, "P6\n%d %d\n255\n", kSkinTarget, kSkinTarget);
+            for (int y = kSkinTarget - 1; y >= 0; --y)
+                for (int x = 0; x < kSkinTarget; ++x)
+                {
+                    const uint32_t c = m_Pixels[size_t(y) * kSkinTarget + size_t(x)];
+                    const unsigned char rgb[3] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8), static_cast<unsigned char>(c >> 16)};
+                    std::fwrite(rgb, 1, 3, f);
+                }
+            std::fclose(f);
+        }
 
     const uint32_t blue = SkinRgba(0, 0, 255), clear = SkinRgba(255, 0, 0);
     // Bone 0's columns stay on the x axis.
