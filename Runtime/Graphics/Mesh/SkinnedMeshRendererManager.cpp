@@ -838,9 +838,14 @@ void SkinnedMeshRendererManager::BoundsJob(void* userData)
 
 void SkinnedMeshRendererManager::UpdateRemainingRenderers(const uint64_t* bits, uint32_t wordCount, int32_t passNumber)
 {
+    uint32_t total = 0;
+    for (uint32_t w = 0; w < wordCount; ++w)
+        total += static_cast<uint32_t>(__builtin_popcountll(bits[w]));
     std::vector<SkinnedMeshRenderer*> mainThread;
     std::vector<SkinnedMeshRenderer*> jobs;
     std::vector<TransformHierarchy*> hierarchies;
+    jobs.reserve(total);
+    hierarchies.reserve(total);
     for (uint32_t w = 0; w < wordCount; ++w)
         for (uint64_t b = bits[w]; b != 0; b &= b - 1)
         {
@@ -862,11 +867,15 @@ void SkinnedMeshRendererManager::UpdateRemainingRenderers(const uint64_t* bits, 
         UpdateDeferredRenderers(mainThread.data(), static_cast<uint32_t>(mainThread.size()), passNumber);
         return;
     }
-    // One hierarchy per chunk, in hierarchy order.
-    std::vector<int32_t> order(jobs.size());
-    SortIndicesByKey(hierarchies.data(), static_cast<int>(jobs.size()), order.data());
-    PermuteByIndices(jobs.data(), order.data(), static_cast<int>(jobs.size()));
-    PermuteByIndices(hierarchies.data(), order.data(), static_cast<int>(jobs.size()));
+    // One hierarchy per chunk, in hierarchy order (renderers made together
+    // often arrive in it already).
+    if (!std::is_sorted(hierarchies.begin(), hierarchies.end()))
+    {
+        std::vector<int32_t> order(jobs.size());
+        SortIndicesByKey(hierarchies.data(), static_cast<int>(jobs.size()), order.data());
+        PermuteByIndices(jobs.data(), order.data(), static_cast<int>(jobs.size()));
+        PermuteByIndices(hierarchies.data(), order.data(), static_cast<int>(jobs.size()));
+    }
     BlockRange ranges[kSkinMaxChunks];
     const int chunks = SplitIntoJobRanges(reinterpret_cast<const void* const*>(hierarchies.data()), static_cast<int>(jobs.size()), kSkinMaxChunks, ranges);
     SkinBoundsJobData data[kSkinMaxChunks];
