@@ -466,8 +466,9 @@ bool SkinnedMeshRenderer::CalculateSkinMatrices(Matrix4x4f* out, int n)
         // The Animator path: the skeleton's matrices through the module.
         if (m_AnimatorBinding == nullptr && !BindToAnimatorSkeleton())
             return false;
+        // Reported, not fatal: the matrices are still written.
         if ((reinterpret_cast<uintptr_t>(out) & 15) != 0)
-            DebugStringToFile("Skin matrices must be 16-byte aligned", 0, __FILE__, __LINE__, kError | kFatal, GetInstanceID());
+            DebugStringToFile("Skin matrices must be 16-byte aligned", 0, __FILE__, __LINE__, kError, GetInstanceID());
         IAnimation* module = GetAnimationInterface();
         if (module == nullptr || m_SkeletonIndexMap.empty() || static_cast<int>(m_SkeletonIndexMap.size()) < n)
             return false;
