@@ -204,6 +204,10 @@ SkinPoseRecord* PrepareSkinPoseCommon(const SkinPoseSource& source, JobBatcher* 
         record->blendShapeWeightRange[0] = source.blendShapeWeightRange[0];
         record->blendShapeWeightRange[1] = source.blendShapeWeightRange[1];
     }
+    // The record reads the mesh's geometry wherever it goes (a job, or the
+    // particle code that keeps it): it holds the geometry from here on, so
+    // edits of the mesh work on a copy.
+    record->sharedMeshData = mesh->AcquireSharedMeshData();
     record->inputVertices = layout.data;
     record->stride = layout.stride;
     record->hasNormals = layout.hasNormals ? 1 : 0;

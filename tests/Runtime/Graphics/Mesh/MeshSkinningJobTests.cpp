@@ -101,13 +101,24 @@ protected:
         m_Buffers.push_back(Device().CreateBuffer(desc));
         return m_Buffers.back();
     }
+    void SkinRenderersThroughJobs(int renderers);
     std::vector<Mesh*> m_Meshes;
     std::vector<GfxBuffer*> m_Buffers;
 };
 
 TEST_P(MeshSkinningJobs, GeometryJobsSkinIntoTheRenderersBuffers)
 {
-    const int kRenderers = 24;
+    // 24 job descriptions fit the stack, 50 take a temporary block.
+    for (const int kRenderers : {24, 50})
+    {
+        SkinRenderersThroughJobs(kRenderers);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+void MeshSkinningJobs::SkinRenderersThroughJobs(const int kRenderers)
+{
     const uint32_t kVertices = 300;
     Mesh* mesh = MakeSkinnedLine(kVertices);
     std::deque<SkinMatrixJob> matrixJobs(kRenderers);
@@ -151,11 +162,36 @@ TEST_P(MeshSkinningJobs, GeometryJobsSkinIntoTheRenderersBuffers)
         {
             float p[3];
             std::memcpy(p, bytes + size_t(i) * 12, 12);
-            ASSERT_EQ(p[0], float(i)) << "renderer " << r << ", vertex " << i;
-            ASSERT_EQ(p[1], float((i % 2) + 1) * float(r)) << "renderer " << r << ", vertex " << i;
+            ASSERT_EQ(p[0], float(i)) << "renderer " << r << " of " << kRenderers << ", vertex " << i;
+            ASSERT_EQ(p[1], float((i % 2) + 1) * float(r)) << "renderer " << r << " of " << kRenderers << ", vertex " << i;
             ASSERT_EQ(p[2], 0.0f);
         }
     }
+}
+
+TEST_P(MeshSkinningJobs, ReleasingAnUnusedRecordWaitsForItsMatrixJob)
+{
+    // The matrix jobs write into the records' blocks: a record dropped before
+    // skinning is freed only after its job has run.
+    Mesh* mesh = MakeSkinnedLine(8);
+    std::deque<SkinMatrixJob> matrixJobs(16);
+    std::vector<SkinPoseRecord*> records;
+    JobBatcher batch(0, -1);
+    for (SkinMatrixJob& job : matrixJobs)
+    {
+        SkinPoseSource source;
+        source.mesh = mesh;
+        source.bonesPerVertex = 1;
+        source.computeSkinMatrices = &SkinMatrixJob::Schedule;
+        source.user = &job;
+        records.push_back(skinning::PrepareCPUSkinning(source, &batch));
+        ASSERT_NE(records.back(), nullptr);
+    }
+    batch.Kick();
+    for (SkinPoseRecord* record : records)
+        skinning::ReleaseSkinPose(record);
+    for (const SkinMatrixJob& job : matrixJobs)
+        EXPECT_EQ(job.count, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, MeshSkinningJobs, testing::Values(1, 4));

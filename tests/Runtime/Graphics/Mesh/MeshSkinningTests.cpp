@@ -294,7 +294,18 @@ TEST_F(MeshSkinning, PoseWithBaseComputesItsMatricesAtOnce)
     EXPECT_FALSE(probe.sawBatch);
     EXPECT_TRUE(record->matrixJobFence.IsNull());
     EXPECT_FLOAT_EQ(record->skinMatrices[1].m_Data[12], 5.0f);
+    // The record keeps the geometry it was prepared from while the mesh is
+    // edited; every vertex moves by the base's 5 in x.
+    const std::vector<Vector3f> moved(4, Vector3f(-9.0f, -9.0f, -9.0f));
+    mesh->SetVertices(moved.data(), moved.size());
+    std::vector<uint8_t> out(size_t(record->stride) * 4);
+    record->outputVertices = out.data();
+    skinning::SkinMesh(*record);
+    const std::vector<Vector3f> p = Positions(out.data(), record->stride, 4);
     skinning::ReleaseSkinPose(record);
+    const Vector3f expected[4] = {{5, 0, 0}, {6, 1, 0}, {7, 0, 0}, {8, 1, 0}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(p[size_t(i)], expected[i]) << i;
 }
 
 TEST_F(MeshSkinning, MeshBuffersForTheDeviceAreMadeOnceAndCached)
