@@ -403,7 +403,7 @@ TEST_F(SkinnedRendererTest, MissingBoneTakesWorldSpace)
     EXPECT_EQ(SkinManager().GetPreparedData(IndexOf(*r))->boneNodes[1], 0);
 }
 
-TEST_F(SkinnedRendererTest, BlendShapeWeightRangeFollowsThePlayerSetting)
+TEST_F(SkinnedRendererTest, FramePassSkinsVisibleRenderersWithThePlayerSettingsWeightRange)
 {
     Rig rig = MakeRig("Range");
     rig.renderer->BecameVisible();
@@ -413,6 +413,11 @@ TEST_F(SkinnedRendererTest, BlendShapeWeightRangeFollowsThePlayerSetting)
         std::vector<SkinnedMeshRenderer*> skinned;
         SkinManager().SkinVisibleRenderers(1, &skinned);
         EXPECT_EQ(skinned, (std::vector<SkinnedMeshRenderer*>{rig.renderer}));
+        // The pass skinned it on the CPU into its own buffer.
+        GetGfxDevice().SyncGeometryJobs();
+        const std::vector<Vector3f> positions = SkinnedPositions(*rig.renderer);
+        ASSERT_EQ(positions.size(), 8u);
+        ExpectNear(positions[7], Vector3f(3, 0.25f, 0), "skinned by the frame's pass");
         EXPECT_EQ(SkinManager().GetBlendShapeWeightMin(), clamp ? 0.0f : -std::numeric_limits<float>::infinity());
         EXPECT_EQ(SkinManager().GetBlendShapeWeightMax(), clamp ? 1.0f : std::numeric_limits<float>::infinity());
         std::vector<SkinnedMeshRenderer*> none;
