@@ -476,3 +476,26 @@ TEST_F(SkinnedRendererTest, GPUSkinningRecordsThePoseBufferTheSkinnedBufferAndTh
         EXPECT_NE(skin->arguments.find(pose + ", " + skinned + ", 8, 4, " + tail), std::string::npos) << skin->arguments;
     }
 }
+
+TEST_F(SkinnedRendererTest, OffscreenRendererBoundsByItsBonesOnBothPaths)
+{
+    Rig rig = MakeRig("Offscreen");
+    rig.bone1->QueryComponent<Transform>()->SetLocalRotation(Quaternionf(0, 0, std::sqrt(0.5f), std::sqrt(0.5f)));
+    rig.root->QueryComponent<Transform>()->SetLocalPosition(Vector3f(2, 0, 0));
+    rig.renderer->SetUpdateWhenOffscreen(true);
+    rig.renderer->SetDirtyAABB(false);
+    ASSERT_TRUE(SkinManager().PrepareRenderer(IndexOf(*rig.renderer)));
+    ASSERT_EQ(SkinManager().GetPreparedData(IndexOf(*rig.renderer))->boundsCount, 2);
+    RendererTransformInfo jobs;
+    SkinManager().CalculateRendererTransform(*rig.renderer, jobs, nullptr);
+    rig.renderer->UpdateTransformInfo();
+    const RendererTransformInfo& own = rig.renderer->GetTransformInfoRaw();
+    // Bone 0's columns span x 0..1, bone 1's turned columns x 1.25..1.75,
+    // y 0.5..1.5; the rig stands at x = 2.
+    for (const RendererTransformInfo* info : {static_cast<const RendererTransformInfo*>(&jobs), &own})
+    {
+        ExpectNear(info->worldAABB.center, Vector3f(2.875f, 0.625f, 0), "world centre");
+        ExpectNear(info->worldAABB.extent, Vector3f(0.875f, 0.875f, 0), "world extent");
+        ExpectNear(info->localAABB.center, Vector3f(0.875f, 0.625f, 0), "local centre");
+    }
+}
