@@ -115,9 +115,9 @@
     X(101, CreateAndUpdateSkinPoseBuffer, 0, BODY, void*, nullptr, (const Matrix4x4f* bones, int boneCount), (bones, boneCount)) \
     X(102, DeleteSkinPoseBuffer, 10059, NOOP, void, void(), (void* poseBuffer), (poseBuffer)) \
     X(103, UpdateSkinBonePoses, 10060, NOOP, void, void(), (void* poseBuffer, int boneCount, const Matrix4x4f* bones), (poseBuffer, boneCount, bones)) \
-    X(104, SkinOnGPU, 10061, NOOP, void, void(), (GfxBuffer* source, GfxBuffer* destination, void* poseBuffer, int vertexCount), (source, destination, poseBuffer, vertexCount)) \
-    X(105, SkinOnGPUCompute, 0, NOOP, void, void(), (GfxBuffer* source, GfxBuffer* destination, GfxBuffer* bones, int vertexCount), (source, destination, bones, vertexCount)) \
-    X(106, ApplyBlendShapesCompute, 0, NOOP, void, void(), (GfxBuffer* shapes, GfxBuffer* destination, int shapeIndex, float weight), (shapes, destination, shapeIndex, weight)) \
+    X(104, SkinOnGPU, 10061, NOOP, void, void(), (GfxBuffer* source, uint32_t sourceStride, GfxBuffer* skinWeights, void* poseBuffer, GfxBuffer* destination, int vertexCount, int bonesPerVertex, uint32_t channelMask, bool lastInBatch), (source, sourceStride, skinWeights, poseBuffer, destination, vertexCount, bonesPerVertex, channelMask, lastInBatch)) \
+    X(105, SkinOnGPUCompute, 0, NOOP, void, void(), (GfxBuffer* source, uint32_t sourceStride, GfxBuffer* skinWeights, GfxBuffer* poseBuffer, GfxBuffer* destination, int vertexCount, int bonesPerVertex, uint32_t channelMask), (source, sourceStride, skinWeights, poseBuffer, destination, vertexCount, bonesPerVertex, channelMask)) \
+    X(106, ApplyBlendShapesCompute, 0, NOOP, void, void(), (GfxBuffer* target, GfxBuffer* shapes, uint32_t firstVertex, uint32_t vertexCount, uint32_t channelMask, float weight), (target, shapes, firstVertex, vertexCount, channelMask, weight)) \
     X(107, UploadBonesCompute, 10062, NOOP, void, void(), (BoneUploadRecord* record), (record)) \
     X(108, CreateRenderColorSurface, 0, BODY, RenderSurfaceBase*, nullptr, (TextureID textureID, int width, int height, int samples, int depth, int dim, int format, uint32_t createFlags), (textureID, width, height, samples, depth, dim, format, createFlags)) \
     X(109, CreateRenderDepthSurface, 0, BODY, RenderSurfaceBase*, nullptr, (TextureID textureID, int width, int height, int samples, int depth, int dim, int depthFormat, uint32_t createFlags), (textureID, width, height, samples, depth, dim, depthFormat, createFlags)) \

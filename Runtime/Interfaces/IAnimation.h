@@ -3,9 +3,13 @@
 // bindings through it.  The module registers the one instance when it loads
 // and clears it when it unloads; null while it is absent.  Main thread.
 #pragma once
+#include <cstdint>
 
 struct RuntimeTypeRecord;
 class IAnimationBinding;
+struct Matrix4x4f;
+class Object;
+class Transform;
 
 class IAnimation
 {
@@ -15,6 +19,32 @@ public:
     // accepts are handled by it under the custom type; a null binding frees
     // the slot.
     virtual void RegisterCustomBinding(const RuntimeTypeRecord* type, int customType, IAnimationBinding* binding) = 0;
+
+    // Skinned renderers driven by an Animator's skeleton.  A module without
+    // skeletons answers false / null to all of these.
+    // The skeleton node of a name hash.
+    virtual bool FindSkeletonNode(Object& animator, uint32_t nameHash, int32_t& node)
+    {
+        (void)animator, (void)nameHash, (void)node;
+        return false;
+    }
+    // The skeleton node of each bone-name hash.
+    virtual bool MapSkeletonBones(Object& animator, const uint32_t* nameHashes, int count, uint16_t* nodes)
+    {
+        (void)animator, (void)nameHashes, (void)count, (void)nodes;
+        return false;
+    }
+    virtual Transform* GetSkeletonNodeTransform(Object& animator, int32_t node)
+    {
+        (void)animator, (void)node;
+        return nullptr;
+    }
+    // World-space matrices of the mapped nodes (out 16-byte aligned).
+    virtual bool WriteSkeletonMatrices(Object& animator, const uint16_t* nodes, int count, Matrix4x4f* out)
+    {
+        (void)animator, (void)nodes, (void)count, (void)out;
+        return false;
+    }
 };
 
 IAnimation* GetAnimationInterface();

@@ -224,6 +224,15 @@ void StepUpdateAllRenderers()
     GetRendererUpdateManager().UpdateAll();
 }
 
+// Skinned renderers the cameras will see are skinned once per rendered frame.
+void StepUpdateAllSkinnedMeshes()
+{
+    if (!g_ShouldRenderFrame)
+        return;
+    if (RendererSkinningHook hook = GetSkinningHook())
+        hook();
+}
+
 void StepFinishFrameRendering()
 {
     if (g_ShouldRenderFrame && !IsBatchModeActive())
@@ -457,6 +466,8 @@ void RegisterPlayerFrameSteps()
     // The graphics jobs' two sync points.
     PlayerLoopSlot(kPlayerLoop_PreLateUpdate_EndGraphicsJobsAfterScriptUpdate) = &GfxSyncJobsAfterScriptUpdate;
     PlayerLoopSlot(kPlayerLoop_PostLateUpdate_EndGraphicsJobsAfterScriptLateUpdate) = &GfxSyncJobsAfterScriptLateUpdate;
+    // Skinning reaches the renderers through the hook their class installs.
+    PlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateAllSkinnedMeshes) = &StepUpdateAllSkinnedMeshes;
     SetGfxEndOfFrameScheduler(&ScheduleGfxEndOfFrame);
     // The before-render hook reaches the scripts' OnBeforeRender once the
     // scripting host offers managed calls.

@@ -32,6 +32,7 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
@@ -562,6 +563,8 @@ private:
         }
         if (MeshRenderer* renderer = dynamic_cast<MeshRenderer*>(o))
             return ApplyMeshRendererField(file, *renderer, key, values);
+        if (SkinnedMeshRenderer* skinned = dynamic_cast<SkinnedMeshRenderer*>(o))
+            return ApplySkinnedMeshRendererField(file, *skinned, key, values);
         if (Avatar* avatar = dynamic_cast<Avatar*>(o))
             return ApplyAvatarField(*avatar, key, values, error);
         if (AnimationClip* clip = dynamic_cast<AnimationClip*>(o))
@@ -876,6 +879,73 @@ private:
             return renderer.SetSortingLayer(static_cast<int16_t>(n)), true;
         if (key == "sortingorder" && n >= INT16_MIN && n <= INT16_MAX)
             return renderer.SetSortingOrder(static_cast<int16_t>(n)), true;
+        return false;
+    }
+
+    // SkinnedMeshRenderer: mesh REFERENCE, bones REFERENCE... (transforms, in
+    // order), rootbone REFERENCE, bounds (centre and extent, 6 numbers; the
+    // bounds are then clean), weights (one per blend-shape channel), quality
+    // N, offscreen 0/1, material REFERENCE, enabled 0/1.
+    bool ApplySkinnedMeshRendererField(PendingFile& file, SkinnedMeshRenderer& renderer, const std::string& key, const std::vector<std::string>& values)
+    {
+        long long n = 0;
+        if (key == "bones" && !values.empty())
+        {
+            std::vector<int32_t> ids;
+            for (const std::string& v : values)
+            {
+                Object* t = Find(file, v, TypeOf<Transform>());
+                if (dynamic_cast<Transform*>(t) == nullptr)
+                    return false;
+                ids.push_back(t->GetInstanceID());
+            }
+            renderer.SetBones(ids);
+            return true;
+        }
+        if (key == "bounds")
+        {
+            float b[6];
+            if (values.size() != 6 || !ParseFloats(values, b, 6))
+                return false;
+            renderer.SetStoredBounds(AABB{Vector3f(b[0], b[1], b[2]), Vector3f(b[3], b[4], b[5])});
+            renderer.SetDirtyAABB(false);
+            return true;
+        }
+        if (key == "weights" && !values.empty())
+        {
+            std::vector<float> w(values.size());
+            if (!ParseFloats(values, w.data(), w.size()))
+                return false;
+            renderer.GetBlendShapeWeights() = w;
+            return true;
+        }
+        if (values.size() != 1)
+            return false;
+        if (key == "mesh")
+        {
+            Mesh* mesh = dynamic_cast<Mesh*>(Find(file, values[0], TypeOf<Mesh>()));
+            return mesh != nullptr && (renderer.SetMeshID(mesh->GetInstanceID()), true);
+        }
+        if (key == "rootbone")
+        {
+            Transform* t = dynamic_cast<Transform*>(Find(file, values[0], TypeOf<Transform>()));
+            return t != nullptr && (renderer.SetRootBone(t->GetInstanceID()), true);
+        }
+        if (key == "material")
+        {
+            Object* material = Find(file, values[0], FindTypeByPersistentTypeID(21));
+            if (material == nullptr || !IsMaterialObject(*material))
+                return false;
+            renderer.SetMaterialCount(renderer.GetMaterialCount() + 1);
+            renderer.SetMaterialIDAt(renderer.GetMaterialCount() - 1, material->GetInstanceID());
+            return true;
+        }
+        if (key == "enabled")
+            return renderer.SetEnabled(values[0] == "1"), true;
+        if (key == "offscreen")
+            return renderer.SetUpdateWhenOffscreen(values[0] == "1"), true;
+        if (key == "quality" && ParseInt(values[0], n) && (n == 0 || n == 1 || n == 2 || n == 4))
+            return renderer.SetQuality(static_cast<int32_t>(n)), true;
         return false;
     }
 

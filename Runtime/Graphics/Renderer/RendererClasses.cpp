@@ -33,6 +33,12 @@ void SkinnedMeshRendererClassInit()
     // is gone, so its value is dropped.
     RegisterSerializedFieldRename("SkinnedMeshRenderer", "m_LodMesh", "m_Mesh");
     RegisterSerializedFieldRename("SkinnedMeshRenderer", "m_Animation", "m_DisableAnimationWhenOffscreen");
+    SkinnedMeshRenderer::InitializeClass();
+}
+
+void SkinnedMeshRendererClassCleanup()
+{
+    SkinnedMeshRenderer::CleanupClass();
 }
 
 void MeshFilterClassInit()
@@ -54,7 +60,8 @@ void RegisterRendererClasses()
     RegisterObjectClass(&MeshRenderer::s_TypeRecord, {"MeshRenderer", "", 23, TypeOf<Renderer>(), false, false}, &ProduceObjectOfClass<MeshRenderer>,
         sizeof(MeshRenderer), "Core", nullptr, &MeshRendererClassInit, &MeshRendererClassCleanup);
     RegisterObjectClass(&SkinnedMeshRenderer::s_TypeRecord, {"SkinnedMeshRenderer", "", 137, TypeOf<Renderer>(), false, false},
-        &ProduceObjectOfClass<SkinnedMeshRenderer>, sizeof(SkinnedMeshRenderer), "Core", nullptr, &SkinnedMeshRendererClassInit);
+        &ProduceObjectOfClass<SkinnedMeshRenderer>, sizeof(SkinnedMeshRenderer), "Core", nullptr, &SkinnedMeshRendererClassInit,
+        &SkinnedMeshRendererClassCleanup);
     RegisterObjectClass(&MeshFilter::s_TypeRecord, {"MeshFilter", "", 33, TypeOf<Zeruz::Component>(), false, true}, &ProduceObjectOfClass<MeshFilter>,
         sizeof(MeshFilter), "Core", nullptr, &MeshFilterClassInit);
 }

@@ -184,6 +184,21 @@ void RendererUpdateManager::UpdateAll()
     }
 }
 
+namespace
+{
+RendererSkinningHook s_RendererSkinningHook = nullptr;
+}
+
+void SetSkinningHook(RendererSkinningHook hook)
+{
+    s_RendererSkinningHook = hook;
+}
+
+RendererSkinningHook GetSkinningHook()
+{
+    return s_RendererSkinningHook;
+}
+
 RendererUpdateManager& GetRendererUpdateManager()
 {
     static RendererUpdateManager s_Manager;

@@ -66,6 +66,12 @@ private:
 
 RendererUpdateManager& GetRendererUpdateManager();
 
+// The skinning of the frame's visible skinned renderers, installed by their
+// class and run by the player loop's skinning step (null: nothing to skin).
+typedef void (*RendererSkinningHook)();
+void SetSkinningHook(RendererSkinningHook hook);
+RendererSkinningHook GetSkinningHook();
+
 // World bounds of local bounds under a matrix: centre transformed, extent
 // through the absolute 3x3 part.
 AABB TransformAABB(const AABB& local, const Matrix4x4f& m);

@@ -4,8 +4,10 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerFrameSteps.h"
 #include "tests/Runtime/Misc/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -217,4 +219,24 @@ TEST(PlayerFrame, TheFrameRunsTheBehaviourUpdateLists)
     EXPECT_EQ(behaviour.calls, (std::vector<std::string>{"update", "late"}));
     behaviour.node.RemoveFromList();
     lateNode.RemoveFromList();
+}
+
+static int g_SkinningHookRuns = 0;
+static void CountSkinningHook() { ++g_SkinningHookRuns; }
+
+TEST(PlayerFrame, SkinningStepRunsTheInstalledHookOnRenderedFramesOnly)
+{
+    RegisterPlayerFrameSteps();
+    PlayerLoopStepFunction step = PlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateAllSkinnedMeshes);
+    ASSERT_NE(step, nullptr);
+    step();
+    SetSkinningHook(&CountSkinningHook);
+    for (bool render : {true, false, true})
+    {
+        SetShouldRenderFrame(render);
+        step();
+    }
+    SetShouldRenderFrame(true);
+    SetSkinningHook(nullptr);
+    EXPECT_EQ(g_SkinningHookRuns, 2);
 }

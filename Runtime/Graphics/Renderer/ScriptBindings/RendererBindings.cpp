@@ -1,10 +1,11 @@
 // The renderer and mesh filter calls scripts make by name: enabled state,
 // visibility, sorting, world bounds, the shared and instantiating material
 // access and the property block of renderers; the shared and own meshes of
-// mesh filters.
+// mesh filters; the mesh and blend-shape weights of skinned mesh renderers.
 #include "Runtime/Export/BindingFrame.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -193,6 +194,39 @@ void MeshFilter_set_mesh(ScriptingObjectPtr self, ScriptingObjectPtr value)
             f->SetInstantiatedMesh(BindingOptionalObject<Mesh>(value));
     });
 }
+
+ScriptingObjectPtr SkinnedMeshRenderer_get_sharedMesh(ScriptingObjectPtr self)
+{
+    return BindingCall([&](ScriptingExceptionPtr* exception) -> ScriptingObjectPtr {
+        SkinnedMeshRenderer* r = BindingSelf<SkinnedMeshRenderer>(self, exception);
+        Mesh* mesh = r != nullptr ? r->GetMesh() : nullptr;
+        return mesh != nullptr ? BindingObjectResult(mesh) : nullptr;
+    });
+}
+
+void SkinnedMeshRenderer_set_sharedMesh(ScriptingObjectPtr self, ScriptingObjectPtr value)
+{
+    BindingCall([&](ScriptingExceptionPtr* exception) {
+        if (SkinnedMeshRenderer* r = BindingSelf<SkinnedMeshRenderer>(self, exception))
+            r->SetMesh(BindingOptionalObject<Mesh>(value));
+    });
+}
+
+float SkinnedMeshRenderer_GetBlendShapeWeight(ScriptingObjectPtr self, int32_t index)
+{
+    return BindingCall([&](ScriptingExceptionPtr* exception) -> float {
+        SkinnedMeshRenderer* r = BindingSelf<SkinnedMeshRenderer>(self, exception);
+        return r != nullptr ? r->GetBlendShapeWeight(index) : 0.0f;
+    });
+}
+
+void SkinnedMeshRenderer_SetBlendShapeWeight(ScriptingObjectPtr self, int32_t index, float value)
+{
+    BindingCall([&](ScriptingExceptionPtr* exception) {
+        if (SkinnedMeshRenderer* r = BindingSelf<SkinnedMeshRenderer>(self, exception))
+            r->SetBlendShapeWeight(index, value);
+    });
+}
 } // namespace
 
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Renderer::get_enabled", Renderer_get_enabled)
@@ -211,3 +245,7 @@ ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.MeshFilter::get_sharedMesh", MeshFilte
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.MeshFilter::set_sharedMesh", MeshFilter_set_sharedMesh)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.MeshFilter::get_mesh", MeshFilter_get_mesh)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.MeshFilter::set_mesh", MeshFilter_set_mesh)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.SkinnedMeshRenderer::get_sharedMesh", SkinnedMeshRenderer_get_sharedMesh)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.SkinnedMeshRenderer::set_sharedMesh", SkinnedMeshRenderer_set_sharedMesh)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.SkinnedMeshRenderer::GetBlendShapeWeight", SkinnedMeshRenderer_GetBlendShapeWeight)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.SkinnedMeshRenderer::SetBlendShapeWeight", SkinnedMeshRenderer_SetBlendShapeWeight)

@@ -1,0 +1,5 @@
+// The player settings that skinned renderers read (false without settings).
+#pragma once
+
+bool GetSkinningGPUSkinningSetting();
+bool GetSkinningLegacyClampBlendShapeWeights();
