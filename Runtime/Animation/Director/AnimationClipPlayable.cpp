@@ -208,8 +208,8 @@ void AnimationClipPlayable::EvaluateRootMotion(const AnimationEvaluationConstant
     }
     else if (constant.humanoid || input.applyRootMotion)
     {
-        kinema::EvaluateClipRootMotion(*m_MuscleConstant, clipTime, m_ClipOutput->m_Values, m_ClipOutput->m_Values, nullptr, record, *m_RootMotionPose,
-                                       constant.humanoid, !constant.humanoid);
+        kinema::EvaluateClipRootMotion(*m_MuscleConstant, clipTime, m_ClipOutput->m_Values, m_ClipOutput->m_Values, nullptr, record,
+                                       *m_RootMotionPose, constant.humanoid, !constant.humanoid);
     }
     else
     {

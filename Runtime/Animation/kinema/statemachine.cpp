@@ -151,8 +151,8 @@ float ComputeStateSpeed(StateMachineStep& s, const StateConstant& state, float& 
 const uint32_t* StateBlendValueIndices(const StateMachineStep& s, uint32_t stateIndex, uint32_t layer)
 {
     const StateMachineWorkspace& ws = s.ws;
-    if (ws.m_BlendValueIndexFor == nullptr || ws.m_BlendValueIndexFor != ws.m_Values || ws.m_BlendValueIndexMachine != &s.c || stateIndex >= ws.m_BlendValueIndexStateCount ||
-        layer >= ws.m_BlendValueIndexLayerCount)
+    if (ws.m_BlendValueIndexFor == nullptr || ws.m_BlendValueIndexFor != ws.m_Values || ws.m_BlendValueIndexMachine != &s.c ||
+        stateIndex >= ws.m_BlendValueIndexStateCount || layer >= ws.m_BlendValueIndexLayerCount)
         return nullptr;
     const uint32_t start = ws.m_BlendValueIndexStart[stateIndex * ws.m_BlendValueIndexLayerCount + layer];
     return start == kBlendTreeNoIndex ? nullptr : ws.m_BlendValueIndex + start;
