@@ -1,10 +1,12 @@
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 
 #include <cmath>
+#include <new>
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Director/AnimationNodeValues.h"
 #include "Runtime/Animation/kinema/avatarevaluation.h"
+#include "Runtime/Animation/kinema/cliprootmotion.h"
 #include "Runtime/Animation/kinema/clipsampling.h"
 #include "Runtime/Animation/kinema/humanpose.h"
 #include "Runtime/Animation/kinema/musclevalues.h"
@@ -96,7 +98,7 @@ void AnimationClipPlayable::AllocateMemory(const AnimationEvaluationConstant& co
 
     const kinema::Clip& clip = *muscle->m_Clip;
     size_t size = 2 * (kinema::GetClipMemorySize(clip, 0) + kinema::GetClipOutputSize(clip, 0)) + 64;
-    size = (size + 15) & ~size_t(15);
+    size = ((size + 15) & ~size_t(15)) + sizeof(kinema::ClipRootMotionPose);
     m_BlockAllocator.Reserve(size);
     if (binding->curveCount > 0)
     {
@@ -110,6 +112,8 @@ void AnimationClipPlayable::AllocateMemory(const AnimationEvaluationConstant& co
     }
     m_ClipOutput = kinema::CreateClipOutput(clip, m_BlockAllocator);
     m_PreviousClipOutput = kinema::CreateClipOutput(clip, m_BlockAllocator);
+    m_RootMotionPose = new (m_BlockAllocator.Allocate(sizeof(kinema::ClipRootMotionPose), alignof(kinema::ClipRootMotionPose)))
+        kinema::ClipRootMotionPose();
     m_MemoryAllocated = true;
     m_NeedsAllocation = false;
 }
@@ -123,6 +127,7 @@ void AnimationClipPlayable::DeallocateMemory()
     m_ClipOutput = nullptr;
     m_PreviousClipMemory = nullptr;
     m_PreviousClipOutput = nullptr;
+    m_RootMotionPose = nullptr;
     m_MemoryAllocated = false;
 }
 
@@ -161,6 +166,7 @@ void AnimationClipPlayable::EvaluateRootPass(const AnimationEvaluationConstant& 
         animationnode::WriteClipValues(m_ClipOutput->m_Values, *m_Binding, constant, input, defaults, m_WriteDefaultValues, true, input.evaluateValues,
                                        result);
     }
+    EvaluateRootMotion(constant, input, time, previous, result);
     if (input.evaluateValues && constant.humanoid && result.m_HumanPose != nullptr && m_HasMuscleCurves)
     {
         kinema::HumanPoseFromValues(*m_MuscleConstant, m_ClipOutput->m_Values, *result.m_HumanPose);
@@ -168,6 +174,62 @@ void AnimationClipPlayable::EvaluateRootPass(const AnimationEvaluationConstant& 
             kinema::human::HumanPoseMirror(*result.m_HumanPose);
     }
     m_RootPassDone = true;
+}
+
+void AnimationClipPlayable::EvaluateRootMotion(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, float time,
+                                               float previous, AnimationNodeResult& result)
+{
+    kinema::ClipTimeInput clipTime;
+    clipTime.time = time;
+    clipTime.previousTime = previous;
+    clipTime.speed = m_SpeedMultiplier;
+    clipTime.mirror = m_Mirror ? 1 : 0;
+    clipTime.cycleOffset = m_CycleOffset;
+    kinema::RootMotionRecord record;
+    if (input.evaluateHumanoid)
+    {
+        kinema::EvaluateClipRootMotion(*m_MuscleConstant, clipTime, m_PreviousClipOutput->m_Values, m_ClipOutput->m_Values, nullptr, record,
+                                       *m_RootMotionPose, constant.humanoid, false);
+        float weight = 0.0f;
+        if (!(constant.motionWeightIndex >= 0 && input.evaluateValues && animationnode::ReadWrittenFloat(result, constant.motionWeightIndex, weight)))
+        {
+            const bool loopBlendY = m_MuscleConstant->m_LoopBlendPositionY;
+            if (constant.humanoid)
+                weight = loopBlendY ? 1.0f : 0.0f;
+            else
+                weight = (constant.avatarHasHuman && constant.avatarHumanHasNodes) || !constant.avatarHasRootBone || loopBlendY ? 1.0f : 0.0f;
+        }
+        record.gravityWeight = weight;
+        if (input.additive)
+            kinema::ResetRootMotionRecord(record);
+        // The motion record's frames hold the clip's root-motion record field
+        // by field; the pass-one-pose flag raised above stays.
+        kinema::animation::MotionRecordFromRootMotion(*result.m_Motion, record);
+    }
+    else if (constant.humanoid || input.applyRootMotion)
+    {
+        kinema::EvaluateClipRootMotion(*m_MuscleConstant, clipTime, m_ClipOutput->m_Values, m_ClipOutput->m_Values, nullptr, record,
+                                       *m_RootMotionPose, constant.humanoid, !constant.humanoid);
+    }
+    else
+    {
+        return;
+    }
+    if (!input.applyRootMotion)
+        return;
+    const kinema::xform& motion = m_RootMotionPose->motionX;
+    if (m_RootMotionPose->hasPosition)
+    {
+        const float scale = constant.humanoid ? constant.humanScale : 1.0f;
+        const float position[3] = {motion.t.x * constant.transformScale[0] * scale, motion.t.y * constant.transformScale[1] * scale,
+                                   motion.t.z * constant.transformScale[2] * scale};
+        animationnode::WriteRootPosition(constant, position, result);
+    }
+    if (m_RootMotionPose->hasRotation)
+    {
+        const float rotation[4] = {motion.q.x, motion.q.y, motion.q.z, motion.q.w};
+        animationnode::WriteRootRotation(constant, rotation, result);
+    }
 }
 
 void AnimationClipPlayable::EvaluatePosePass(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,

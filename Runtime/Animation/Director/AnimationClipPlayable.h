@@ -9,6 +9,7 @@ namespace kinema
 struct ClipMuscleConstant;
 struct ClipMemory;
 struct ClipOutput;
+struct ClipRootMotionPose;
 }  // namespace kinema
 
 struct StateMachineMemory;
@@ -75,6 +76,8 @@ public:
 
 private:
     void WriteWithoutClip(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationNodeResult& result, bool rootPass);
+    void EvaluateRootMotion(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, float time, float previous,
+                            AnimationNodeResult& result);
 
     // The clip's runtime records, from the block allocator in one chunk.
     const kinema::ClipMuscleConstant* m_MuscleConstant = nullptr;
@@ -83,6 +86,9 @@ private:
     kinema::ClipOutput* m_ClipOutput = nullptr;
     kinema::ClipMemory* m_PreviousClipMemory = nullptr;
     kinema::ClipOutput* m_PreviousClipOutput = nullptr;
+    // The clip's root this evaluation: its motion frame and which of its
+    // position and rotation the clip moves.
+    kinema::ClipRootMotionPose* m_RootMotionPose = nullptr;
     float m_LastNormalizedTime = 0.0f;
     bool m_RootPassDone = false;
 

@@ -6,6 +6,7 @@
 #include "Runtime/Animation/kinema/clipvalues.h"
 #include "Runtime/Animation/kinema/humanoid.h"
 #include "Runtime/Animation/kinema/humanpose.h"
+#include "Runtime/Animation/kinema/rootmotion.h"
 #include "Runtime/Animation/kinema/xformmath.h"
 
 namespace kinema
@@ -144,6 +145,56 @@ void ResetMotionRecord(MotionRecord& m)
     for (xform& x : m.m_X)
         x = math::identityX();
     m.m_PassOnePose = false;
+}
+
+namespace
+{
+// A foot's linear and angular speed from its delta over the motion's time.
+void MotionFootSpeeds(const xform& delta, float deltaTime, float& speedT, float& speedQ)
+{
+    speedT = speedQ = 0.0f;
+    if (deltaTime == 0.0f)
+        return;
+    speedT = std::sqrt(delta.t.x * delta.t.x + delta.t.y * delta.t.y + delta.t.z * delta.t.z) / deltaTime;
+    const float w = std::fabs(delta.q.w) < 0.000001f ? 0.000001f : delta.q.w;
+    const float ax = 2.0f * std::atan(delta.q.x / w), ay = 2.0f * std::atan(delta.q.y / w), az = 2.0f * std::atan(delta.q.z / w);
+    speedQ = std::sqrt(ax * ax + ay * ay + az * az) / deltaTime;
+}
+}  // namespace
+
+void MotionRecordFromRootMotion(MotionRecord& m, const RootMotionRecord& r)
+{
+    xform& delta = m.m_X[MotionRecord::kMotionDeltaFrame];
+    delta = math::identityX();
+    delta.t = float3(r.deltaT.x, r.deltaT.y, r.deltaT.z);
+    delta.q = r.deltaQ;
+    m.m_X[MotionRecord::kMotionLeftFootFrame] = r.leftFootX;
+    m.m_X[MotionRecord::kMotionRightFootFrame] = r.rightFootX;
+    m.m_X[MotionRecord::kMotionLeftFootDeltaFrame] = r.leftFootDeltaX;
+    m.m_X[MotionRecord::kMotionRightFootDeltaFrame] = r.rightFootDeltaX;
+    m.m_X[MotionRecord::kMotionRootBlendFrame] = r.rootBlendX;
+    xform& terms = m.m_X[MotionRecord::kMotionTermsFrame];
+    terms = math::identityX();
+    terms.t = float3(r.deltaTime, r.gravityWeight, r.unbakedXZ);
+}
+
+void RootMotionFromMotionRecord(RootMotionRecord& r, const MotionRecord& m)
+{
+    ResetRootMotionRecord(r);
+    const xform& delta = m.m_X[MotionRecord::kMotionDeltaFrame];
+    r.deltaT = float4(delta.t.x, delta.t.y, delta.t.z, 0.0f);
+    r.deltaQ = delta.q;
+    r.leftFootX = m.m_X[MotionRecord::kMotionLeftFootFrame];
+    r.rightFootX = m.m_X[MotionRecord::kMotionRightFootFrame];
+    r.leftFootDeltaX = m.m_X[MotionRecord::kMotionLeftFootDeltaFrame];
+    r.rightFootDeltaX = m.m_X[MotionRecord::kMotionRightFootDeltaFrame];
+    r.rootBlendX = m.m_X[MotionRecord::kMotionRootBlendFrame];
+    const xform& terms = m.m_X[MotionRecord::kMotionTermsFrame];
+    r.deltaTime = terms.t.x;
+    r.gravityWeight = terms.t.y;
+    r.unbakedXZ = terms.t.z;
+    MotionFootSpeeds(r.leftFootDeltaX, r.deltaTime, r.leftFootSpeedT, r.leftFootSpeedQ);
+    MotionFootSpeeds(r.rightFootDeltaX, r.deltaTime, r.rightFootSpeedT, r.rightFootSpeedQ);
 }
 
 void ApplyRootDelta(xform& frame, const xform& delta, const Human* human)

@@ -10,6 +10,8 @@
 
 namespace kinema
 {
+struct RootMotionRecord;
+
 namespace animation
 {
 struct AvatarInput
@@ -54,10 +56,25 @@ struct alignas(16) AvatarOutput
     skeleton::SkeletonPose* m_SkeletonPoseOutput = nullptr;
 };
 
-// Seven frames of a playable's motion, each the identity.
+// Seven frames of a playable's motion, each the identity at reset.  They hold
+// a root-motion record: its delta (translation and rotation), its five
+// transforms in field order, then its scalars in the last frame's
+// translation (time, gravity weight, unbaked XZ), so that blending the frames
+// as transforms blends the record's fields by weight.  The foot speeds are
+// not kept: they follow from the foot deltas and the time.
 struct alignas(16) MotionRecord
 {
     static constexpr int kFrameCount = 7;
+    enum Frame
+    {
+        kMotionDeltaFrame = 0,
+        kMotionLeftFootFrame = 1,
+        kMotionRightFootFrame = 2,
+        kMotionLeftFootDeltaFrame = 3,
+        kMotionRightFootDeltaFrame = 4,
+        kMotionRootBlendFrame = 5,
+        kMotionTermsFrame = 6,
+    };
     xform m_X[kFrameCount];
     bool m_PassOnePose = false;
 };
@@ -82,6 +99,9 @@ void DestroyAvatarWorkspace(AvatarWorkspace* workspace, RuntimeBaseAllocator& al
 AvatarOutput* CreateAvatarOutput(const AvatarConstant& constant, bool humanPoseOnly, RuntimeBaseAllocator& alloc);
 void DestroyAvatarOutput(AvatarOutput* output, RuntimeBaseAllocator& alloc);
 void ResetMotionRecord(MotionRecord& motion);
+// The record into the frames (the pass-one-pose flag stays) and back.
+void MotionRecordFromRootMotion(MotionRecord& motion, const RootMotionRecord& record);
+void RootMotionFromMotionRecord(RootMotionRecord& record, const MotionRecord& motion);
 void ApplyRootDelta(xform& frame, const xform& delta, const Human* human);
 
 // Root motion of the evaluated pose with the feet pivot.

@@ -39,6 +39,20 @@ float ReadBlendValue(const BlendTreeInput* input, uint32_t id)
     return index < values.m_FloatCount ? values.m_FloatValues[index] : 0.0f;
 }
 
+uint32_t ResolveBlendValueIndex(const ValueArrayConstant* values, uint32_t id)
+{
+    if (id == kBlendTreeNoIndex)
+        return kBlendTreeNoIndex;
+    const int32_t at = FindValueIndex(values, id);
+    return at < 0 ? kBlendTreeNoIndex : values->m_ValueArray[at].m_Index;
+}
+
+inline float ReadResolvedBlendValue(const BlendTreeInput& input, uint32_t index)
+{
+    const ValueArray* values = input.m_BlendValues;
+    return values != nullptr && index < values->m_FloatCount ? values->m_FloatValues[index] : 0.0f;
+}
+
 void Simple1dWeights(const Blend1dDataConstant& data, uint32_t n, float* w, float x)
 {
     const float* t = data.m_ChildThresholdArray.Get();
@@ -421,6 +435,16 @@ uint32_t GetBlendTreeLeafCount(const BlendTreeConstant& c)
     return count;
 }
 
+void ResolveBlendTreeValueIndices(const BlendTreeConstant& c, const ValueArrayConstant* values, uint32_t* indices)
+{
+    for (uint32_t i = 0; i < c.m_NodeCount; ++i)
+    {
+        const BlendTreeNodeConstant& node = *c.m_NodeArray[i];
+        indices[2 * i] = ResolveBlendValueIndex(values, node.m_BlendEventID);
+        indices[2 * i + 1] = ResolveBlendValueIndex(values, node.m_BlendEventYID);
+    }
+}
+
 BlendTreeInput* CreateBlendTreeInput(RuntimeBaseAllocator& alloc) { return NewBlendTreeRecord<BlendTreeInput>(alloc); }
 
 void DestroyBlendTreeInput(BlendTreeInput* input, RuntimeBaseAllocator& alloc)
@@ -494,33 +518,42 @@ void GetBlendTreeWeights(const BlendTreeNodeConstant& node, BlendTreeWorkspace& 
 void EvaluateBlendTree(const BlendTreeConstant& c, const BlendTreeInput& input, BlendTreeOutput& out, BlendTreeWorkspace& ws,
                        const AnimationSetBindings* bindings, BlendTreeClipLength clipLength)
 {
-    for (uint32_t i = 0; i < out.m_MaxLeafCount; ++i)
-        out.m_LeafInfoArray[i].m_ClipIndex = kBlendTreeNoIndex;
-    out.m_Duration = 0.0f;
+    BlendTreeLeafInfo* const leaves = out.m_LeafInfoArray;
+    const uint32_t capacity = out.m_MaxLeafCount;
+    for (uint32_t i = 0; i < capacity; ++i)
+        leaves[i].m_ClipIndex = kBlendTreeNoIndex;
     // A workspace smaller than the tree cannot hold its weights: the tree
     // then plays nothing.
-    if (c.m_NodeCount == 0 || c.m_NodeCount > ws.m_NodeCount)
+    const uint32_t nodeCount = c.m_NodeCount;
+    if (nodeCount == 0 || nodeCount > ws.m_NodeCount)
     {
         out.m_Duration = 1.0f;
         return;
     }
-    float* nodeWeights = ws.m_NodeWeightArray;
-    std::fill(nodeWeights, nodeWeights + c.m_NodeCount, 0.0f);
+    // The sums stay in locals: the leaf records written on the way could
+    // alias the output's fields.
+    float* const nodeWeights = ws.m_NodeWeightArray;
+    float* const childWeights = ws.m_ChildWeightArray;
+    std::fill(nodeWeights, nodeWeights + nodeCount, 0.0f);
     nodeWeights[0] = 1.0f;
     uint32_t slot = 0;
     int32_t ordinal = 0;
     float weightSum = 0.0f;
-    for (uint32_t i = 0; i < c.m_NodeCount; ++i)
+    float duration = 0.0f;
+    const uint32_t clipCount = bindings != nullptr && clipLength != nullptr ? bindings->m_ClipCount : 0;
+    const uint32_t* const resolved = input.m_BlendValueIndex;
+    const OffsetPtr<BlendTreeNodeConstant>* const nodes = c.m_NodeArray.Get();
+    for (uint32_t i = 0; i < nodeCount; ++i)
     {
-        const BlendTreeNodeConstant& node = *c.m_NodeArray[i];
+        const BlendTreeNodeConstant& node = *nodes[i];
         const float w = nodeWeights[i];
         if (node.m_ClipID != kBlendTreeNoIndex)
         {
             if (w > 0.0f)
             {
-                if (slot < out.m_MaxLeafCount)
+                if (slot < capacity)
                 {
-                    BlendTreeLeafInfo& leaf = out.m_LeafInfoArray[slot++];
+                    BlendTreeLeafInfo& leaf = leaves[slot++];
                     leaf.m_Weight = w;
                     leaf.m_ClipIndex = node.m_ClipID;
                     leaf.m_TimeScale = node.m_Duration == 0.0f ? 1.0f : 1.0f / node.m_Duration;
@@ -528,10 +561,8 @@ void EvaluateBlendTree(const BlendTreeConstant& c, const BlendTreeInput& input, 
                     leaf.m_Mirror = node.m_Mirror;
                     leaf.m_LeafOrdinal = ordinal;
                 }
-                float length = 0.0f;
-                if (bindings != nullptr && clipLength != nullptr && node.m_ClipID < bindings->m_ClipCount)
-                    length = clipLength(*bindings, node.m_ClipID);
-                out.m_Duration += std::fabs(length * node.m_Duration) * w;
+                const float length = node.m_ClipID < clipCount ? clipLength(*bindings, node.m_ClipID) : 0.0f;
+                duration += std::fabs(length * node.m_Duration) * w;
                 weightSum += w;
             }
             ++ordinal;
@@ -541,18 +572,32 @@ void EvaluateBlendTree(const BlendTreeConstant& c, const BlendTreeInput& input, 
             float x = 0.0f, y = 0.0f;
             if (node.m_BlendType != kBlendDirect)
             {
-                x = ReadBlendValue(&input, node.m_BlendEventID);
-                if (node.m_BlendType != kBlendSimple1D)
-                    y = ReadBlendValue(&input, node.m_BlendEventYID);
+                if (resolved != nullptr)
+                {
+                    x = ReadResolvedBlendValue(input, resolved[2 * i]);
+                    if (node.m_BlendType != kBlendSimple1D)
+                        y = ReadResolvedBlendValue(input, resolved[2 * i + 1]);
+                }
+                else
+                {
+                    x = ReadBlendValue(&input, node.m_BlendEventID);
+                    if (node.m_BlendType != kBlendSimple1D)
+                        y = ReadBlendValue(&input, node.m_BlendEventYID);
+                }
             }
-            GetBlendTreeWeights(node, ws, ws.m_ChildWeightArray, x, y, &input);
+            if (node.m_BlendType == kBlendSimple1D)
+                Simple1dWeights(*node.m_Blend1dData, node.m_ChildCount, childWeights, x);
+            else
+                GetBlendTreeWeights(node, ws, childWeights, x, y, &input);
+            const uint32_t* const children = node.m_ChildIndices.Get();
             for (uint32_t k = 0; k < node.m_ChildCount; ++k)
-                nodeWeights[node.m_ChildIndices[k]] = ws.m_ChildWeightArray[k] * w;
+                nodeWeights[children[k]] = childWeights[k] * w;
         }
     }
     if (weightSum == 0.0f)
-        out.m_Duration = 1.0f;
+        duration = 1.0f;
     else if (weightSum < 1.0f)
-        out.m_Duration /= weightSum;
+        duration /= weightSum;
+    out.m_Duration = duration;
 }
 }  // namespace kinema

@@ -153,7 +153,17 @@ struct BlendTreeInput
 {
     const ValueArrayConstant* m_BlendValueConstant;
     const ValueArray* m_BlendValues;
+    // Optional: per node the float indices of its x and y parameters,
+    // resolved once against m_BlendValueConstant (ResolveBlendTreeValueIndices),
+    // so an evaluation reads them without searching the declarations.
+    const uint32_t* m_BlendValueIndex = nullptr;
 };
+
+// Two entries per node of the tree: where its x and y parameters sit among
+// the float values (kBlendTreeNoIndex when the node reads none or the
+// declaration is missing); reading through them gives what the search by id
+// gives.
+void ResolveBlendTreeValueIndices(const BlendTreeConstant& constant, const ValueArrayConstant* values, uint32_t* indices);
 
 struct BlendTreeLeafInfo
 {

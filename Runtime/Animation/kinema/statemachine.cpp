@@ -146,8 +146,21 @@ float ComputeStateSpeed(StateMachineStep& s, const StateConstant& state, float& 
     return s.in.m_Speed * multiplier * std::fabs(state.m_Speed);
 }
 
-float ComputeStateBaseDuration(StateMachineStep& s, const StateConstant& state, bool current)
+// The tree's resolved parameter indices while the workspace's declarations
+// are those they were resolved against; null has the tree search by id.
+const uint32_t* StateBlendValueIndices(const StateMachineStep& s, uint32_t stateIndex, uint32_t layer)
 {
+    const StateMachineWorkspace& ws = s.ws;
+    if (ws.m_BlendValueIndexFor == nullptr || ws.m_BlendValueIndexFor != ws.m_Values || ws.m_BlendValueIndexMachine != &s.c ||
+        stateIndex >= ws.m_BlendValueIndexStateCount || layer >= ws.m_BlendValueIndexLayerCount)
+        return nullptr;
+    const uint32_t start = ws.m_BlendValueIndexStart[stateIndex * ws.m_BlendValueIndexLayerCount + layer];
+    return start == kBlendTreeNoIndex ? nullptr : ws.m_BlendValueIndex + start;
+}
+
+float ComputeStateBaseDuration(StateMachineStep& s, uint32_t stateIndex, bool current)
+{
+    const StateConstant& state = s.State(stateIndex);
     bool mirror = state.m_Mirror;
     bool mirrorParameter = false;
     if (ReadStateMachineBool(s.ws.m_Values, s.in.m_Values, state.m_MirrorParamID, mirrorParameter))
@@ -172,7 +185,7 @@ float ComputeStateBaseDuration(StateMachineStep& s, const StateConstant& state, 
             ClearSlotLeaves(slot);
             continue;
         }
-        const BlendTreeInput treeInput{s.ws.m_Values, s.in.m_Values};
+        const BlendTreeInput treeInput{s.ws.m_Values, s.in.m_Values, StateBlendValueIndices(s, stateIndex, layer)};
         EvaluateBlendTree(*tree, treeInput, *slot.m_Leaves, *s.ws.m_BlendTreeWorkspace, s.in.m_Clips, s.in.m_ClipLength);
         slot.m_WeightedLeafCount = WeightedLeaves(slot);
         // A higher synchronized layer that plays motion here and affects the
@@ -189,8 +202,9 @@ float ComputeStateBaseDuration(StateMachineStep& s, const StateConstant& state, 
 void UpdateStateSlots(StateMachineStep& s, bool current, bool applyGotoOffset, uint32_t& message)
 {
     StateMachineMemory& m = s.m;
-    const StateConstant& state = s.State(current ? m.m_CurrentStateIndex : m.m_NextStateIndex);
-    float base = ComputeStateBaseDuration(s, state, current);
+    const uint32_t stateIndex = current ? m.m_CurrentStateIndex : m.m_NextStateIndex;
+    const StateConstant& state = s.State(stateIndex);
+    float base = ComputeStateBaseDuration(s, stateIndex, current);
     if (base == 0.0f)
         base = 1.0f;
     if (!current)
@@ -620,6 +634,32 @@ StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant& c
     StateMachineWorkspace* ws = new (p) StateMachineWorkspace();
     ws->m_BlendTreeWorkspace = CreateBlendTreeWorkspace(nodes, alloc);
     ws->m_LeafCount = leafCount;
+
+    // Room for every tree's parameter indices; filled once the parameter
+    // declarations are known.
+    const uint32_t states = c.m_StateConstantCount, layers = c.m_SynchronizedLayerCount;
+    uint64_t entries = 0;
+    for (uint32_t s = 0; s < states; ++s)
+        for (uint32_t layer = 0; layer < layers; ++layer)
+            if (const BlendTreeConstant* tree = GetStateBlendTree(*c.m_StateConstantArray[s], layer))
+                entries += 2 * uint64_t(tree->m_NodeCount);
+    const uint64_t slots = uint64_t(states) * layers;
+    if (slots != 0 && entries != 0 && entries <= 0xFFFFFFFFu && slots <= 0xFFFFFFFFu)
+    {
+        ws->m_BlendValueIndexStart = static_cast<uint32_t*>(alloc.Allocate(sizeof(uint32_t) * size_t(slots), 4));
+        ws->m_BlendValueIndex = static_cast<uint32_t*>(alloc.Allocate(sizeof(uint32_t) * size_t(entries), 4));
+        uint32_t at = 0;
+        for (uint32_t s = 0; s < states; ++s)
+            for (uint32_t layer = 0; layer < layers; ++layer)
+            {
+                const BlendTreeConstant* tree = GetStateBlendTree(*c.m_StateConstantArray[s], layer);
+                ws->m_BlendValueIndexStart[s * layers + layer] = tree != nullptr ? at : kBlendTreeNoIndex;
+                if (tree != nullptr)
+                    at += 2 * tree->m_NodeCount;
+            }
+        ws->m_BlendValueIndexStateCount = states;
+        ws->m_BlendValueIndexLayerCount = layers;
+    }
     return ws;
 }
 
@@ -628,6 +668,8 @@ void DestroyStateMachineWorkspace(StateMachineWorkspace* ws, RuntimeBaseAllocato
     if (ws == nullptr)
         return;
     DestroyBlendTreeWorkspace(ws->m_BlendTreeWorkspace, alloc);
+    alloc.Deallocate(ws->m_BlendValueIndex);
+    alloc.Deallocate(ws->m_BlendValueIndexStart);
     alloc.Deallocate(ws);
 }
 
@@ -698,6 +740,37 @@ const StateMachineRecords& GetStateMachineRecords()
     return records;
 }
 
+namespace
+{
+// Every tree of the machine resolved against the workspace's parameter
+// declarations; a machine other than the one the workspace was made for
+// leaves the trees to search by id.
+void ResolveStateMachineBlendValues(const StateMachineConstant* c, StateMachineWorkspace& ws)
+{
+    ws.m_BlendValueIndexFor = nullptr;
+    ws.m_BlendValueIndexMachine = nullptr;
+    if (c == nullptr || ws.m_BlendValueIndex == nullptr || c->m_StateConstantCount != ws.m_BlendValueIndexStateCount ||
+        c->m_SynchronizedLayerCount != ws.m_BlendValueIndexLayerCount)
+        return;
+    const uint32_t layers = ws.m_BlendValueIndexLayerCount;
+    uint32_t at = 0;
+    for (uint32_t s = 0; s < c->m_StateConstantCount; ++s)
+        for (uint32_t layer = 0; layer < layers; ++layer)
+        {
+            const BlendTreeConstant* tree = GetStateBlendTree(*c->m_StateConstantArray[s], layer);
+            const uint32_t start = ws.m_BlendValueIndexStart[s * layers + layer];
+            if ((tree == nullptr) != (start == kBlendTreeNoIndex) || (tree != nullptr && start != at))
+                return;
+            if (tree == nullptr)
+                continue;
+            ResolveBlendTreeValueIndices(*tree, ws.m_Values, ws.m_BlendValueIndex + start);
+            at += 2 * tree->m_NodeCount;
+        }
+    ws.m_BlendValueIndexFor = ws.m_Values;
+    ws.m_BlendValueIndexMachine = c;
+}
+}  // namespace
+
 void AttachStateMachineWorkspaces(const ControllerConstant& constant, ControllerWorkspace& w)
 {
     for (uint32_t i = 0; i < w.m_StateMachineCount; ++i)
@@ -708,6 +781,7 @@ void AttachStateMachineWorkspaces(const ControllerConstant& constant, Controller
         ws->m_Values = constant.m_Values.Get();
         ws->m_ConsumedTriggers = w.m_ConsumedTriggers;
         ws->m_ConsumedTriggerCount = w.m_ConsumedTriggerCount;
+        ResolveStateMachineBlendValues(i < constant.m_StateMachineCount ? constant.m_StateMachineArray[i].Get() : nullptr, *ws);
     }
 }
 

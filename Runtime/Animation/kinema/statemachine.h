@@ -144,6 +144,17 @@ struct StateMachineWorkspace
     uint32_t m_LeafCount;
     // Carries a transition's start offset when the input has no record.
     GotoStateInfo m_OwnGoto;
+    // The blend trees' parameter indices, resolved against
+    // m_BlendValueIndexFor for the trees of m_BlendValueIndexMachine when the
+    // workspace is attached: per state and
+    // synchronized layer the start of its tree's entries in
+    // m_BlendValueIndex (kBlendTreeNoIndex without a tree).
+    uint32_t* m_BlendValueIndex;
+    uint32_t* m_BlendValueIndexStart;
+    uint32_t m_BlendValueIndexStateCount;
+    uint32_t m_BlendValueIndexLayerCount;
+    const ValueArrayConstant* m_BlendValueIndexFor;
+    const StateMachineConstant* m_BlendValueIndexMachine;
 };
 
 struct StateMachineInput

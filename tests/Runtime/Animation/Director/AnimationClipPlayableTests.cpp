@@ -7,6 +7,9 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
+#include "Runtime/Animation/kinema/avatarevaluation.h"
+#include "Runtime/Animation/kinema/rootmotion.h"
+#include "Runtime/Animation/kinema/valuearray.h"
 #include "tests/Runtime/Animation/Director/AnimationPlayableTestSupport.h"
 
 using namespace animplaytest;
@@ -115,4 +118,82 @@ TEST(AnimationClipPlayable, EventAtTheRangeStartFiresInTheFirstWeightedFrame)
     events.clear();
     p->CollectAnimationEvents(events, 0.0f);
     EXPECT_TRUE(events.empty());
+}
+
+TEST(AnimationClipPlayable, RootMotionOfAClipMovingAlongZ)
+{
+    // The clip's root moves 1 unit per second along z over two seconds.
+    struct Case
+    {
+        const char* name;
+        bool loop;
+        double from;
+        double to;
+        float deltaZ;
+        float rootZ;
+    } cases[] = {
+        {"half a second from the start", false, 0.0, 0.5, 0.5f, 0.5f},
+        {"looping across the end", true, 1.75, 2.25, 0.5f, 0.25f},
+        {"a clip that does not loop stops at its end", false, 1.75, 2.25, 0.25f, 2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Rig rig(0, 1);
+        rig.constant.rootPositionIndex = 0;
+        rig.constant.hasRootMotion = true;
+        AnimationClip* clip = rig.MakeClip({}, 2.0f, c.loop, {}, {{"MotionT.z", {0.0f, 2.0f}}});
+        AnimationClipPlayable* p = CreateAnimationPlayable<AnimationClipPlayable>(*rig.graph);
+        p->SetClip(clip);
+        p->SetTime(c.from);
+        p->SetTime(c.to);
+        AnimationEvaluationInput input;
+        input.evaluateHumanoid = true;
+        input.applyRootMotion = true;
+        rig.Evaluate(*p, &input);
+
+        kinema::RootMotionRecord motion;
+        kinema::animation::RootMotionFromMotionRecord(motion, *rig.result->m_Motion);
+        EXPECT_NEAR(motion.deltaT.x, 0.0f, 1e-5f) << c.name;
+        EXPECT_NEAR(motion.deltaT.y, 0.0f, 1e-5f) << c.name;
+        EXPECT_NEAR(motion.deltaT.z, c.deltaZ, 1e-4f) << c.name;
+        EXPECT_NEAR(motion.deltaQ.w, 1.0f, 1e-6f) << c.name;
+        EXPECT_NEAR(motion.deltaTime, float(c.to - c.from), 1e-5f) << c.name;
+        EXPECT_EQ(motion.gravityWeight, 1.0f) << c.name << ": a generic rig without a root bone";
+        EXPECT_TRUE(rig.result->m_Motion->m_PassOnePose) << c.name;
+        // The root value follows the clip's motion frame.
+        ASSERT_TRUE(rig.PositionWritten(0)) << c.name;
+        EXPECT_NEAR(rig.result->m_Values->m_PositionValues[0].z, c.rootZ, 1e-4f) << c.name;
+    }
+}
+
+TEST(AnimationClipPlayable, RootMotionIsLeftOutWhereTheInputDoesNotAskForIt)
+{
+    Rig rig(0, 1);
+    rig.constant.rootPositionIndex = 0;
+    rig.constant.hasRootMotion = true;
+    AnimationClip* clip = rig.MakeClip({}, 2.0f, false, {}, {{"MotionT.z", {0.0f, 2.0f}}});
+    AnimationClipPlayable* p = CreateAnimationPlayable<AnimationClipPlayable>(*rig.graph);
+    p->SetClip(clip);
+    p->SetTime(0.0);
+    p->SetTime(0.5);
+    kinema::RootMotionRecord motion;
+
+    // Neither the motion pass nor root motion applied: the motion stays the
+    // identity and the root value is not the clip's.
+    AnimationEvaluationInput plain;
+    plain.evaluateValues = true;
+    rig.Evaluate(*p, &plain);
+    kinema::animation::RootMotionFromMotionRecord(motion, *rig.result->m_Motion);
+    EXPECT_EQ(motion.deltaT.z, 0.0f);
+    EXPECT_NE(rig.result->m_Values->m_PositionValues[0].z, 0.5f);
+
+    // An additive input resets the motion after computing it.
+    AnimationEvaluationInput additive;
+    additive.evaluateHumanoid = true;
+    additive.additive = true;
+    rig.Evaluate(*p, &additive);
+    kinema::animation::RootMotionFromMotionRecord(motion, *rig.result->m_Motion);
+    EXPECT_EQ(motion.deltaT.z, 0.0f);
+    EXPECT_EQ(motion.deltaTime, 0.0f);
+    EXPECT_EQ(motion.deltaQ.w, 1.0f);
 }

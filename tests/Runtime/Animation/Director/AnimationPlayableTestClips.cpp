@@ -4,6 +4,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationClipBuild.h"
 #include "Runtime/Animation/HumanTrait/HumanTrait.h"
+#include "Runtime/Animation/kinema/curverecords.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "tests/Runtime/Animation/Director/AnimationPlayableTestRig.h"
@@ -51,7 +52,8 @@ uint32_t RigPathHash(const std::string& path)
 }
 
 AnimationClip* Rig::MakeClip(const std::vector<std::pair<int, std::pair<float, float>>>& floats, float length, bool loop,
-                             const std::vector<std::pair<int, std::pair<float, float>>>& positionsX)
+                             const std::vector<std::pair<int, std::pair<float, float>>>& positionsX,
+                             const std::vector<std::pair<std::string, std::pair<float, float>>>& animatorCurves)
 {
     AnimationClip* clip =
         static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -72,6 +74,9 @@ AnimationClip* Rig::MakeClip(const std::vector<std::pair<int, std::pair<float, f
         curve.Assign(keys, length > 0.0f ? 2 : 1);
         clip->AddPositionCurve(curve, ("p" + std::to_string(index)).c_str());
     }
+    for (const auto& [attribute, values] : animatorCurves)
+        clip->AddFloatCurve(RigLinearCurve(length, values.first, values.second), "", GetOrCreateUnregisteredTypeRecord(kClipBuildAnimatorTypeID),
+                            attribute.c_str());
     clip->GetSettings().loopTime = loop;
     clip->GetSettings().startTime = 0.0f;
     clip->GetSettings().stopTime = length;

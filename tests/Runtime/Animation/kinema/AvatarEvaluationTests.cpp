@@ -11,6 +11,7 @@
 #include "Runtime/Animation/kinema/humanoid.h"
 #include "Runtime/Animation/kinema/humanpose.h"
 #include "Runtime/Animation/kinema/musclevalues.h"
+#include "Runtime/Animation/kinema/rootmotion.h"
 #include "Runtime/Animation/kinema/valuearray.h"
 #include "Runtime/Animation/kinema/xformmath.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
@@ -205,6 +206,55 @@ void PoseFromBuilderClip(AnimationClip& clip, float time, HumanPose& pose, Runti
     HumanPoseFromValues(*constant, out->m_Values, pose);
     DestroyClipOutput(out, alloc);
     DestroyClipMemory(mem, alloc);
+}
+
+TEST(AvatarEvaluation, MotionRecordCarriesTheRootMotionRecord)
+{
+    RootMotionRecord r;
+    ResetRootMotionRecord(r);
+    r.deltaTime = 0.5f;
+    r.deltaT = float4(1, 2, 3, 0);
+    r.deltaQ = float4(0, 0.6f, 0, 0.8f);
+    r.gravityWeight = 0.25f;
+    r.unbakedXZ = 1.0f;
+    r.leftFootX.t = float3(0.1f, 0, 0);
+    r.rightFootX.t = float3(-0.1f, 0, 0);
+    r.leftFootDeltaX.t = float3(0, 0, 0.5f);
+    r.rightFootDeltaX.q = float4(0, 0, 0.6f, 0.8f);
+    r.rootBlendX.t = float3(0, 7, 0);
+
+    MotionRecord m;
+    ResetMotionRecord(m);
+    m.m_PassOnePose = true;
+    MotionRecordFromRootMotion(m, r);
+    EXPECT_TRUE(m.m_PassOnePose);
+    EXPECT_TRUE(m.m_X[MotionRecord::kMotionDeltaFrame].t == float3(1, 2, 3));
+
+    RootMotionRecord back;
+    RootMotionFromMotionRecord(back, m);
+    EXPECT_EQ(back.deltaTime, 0.5f);
+    EXPECT_TRUE(back.deltaT == r.deltaT);
+    EXPECT_TRUE(back.deltaQ == r.deltaQ);
+    EXPECT_EQ(back.gravityWeight, 0.25f);
+    EXPECT_EQ(back.unbakedXZ, 1.0f);
+    EXPECT_TRUE(back.leftFootX == r.leftFootX && back.rightFootX == r.rightFootX);
+    EXPECT_TRUE(back.leftFootDeltaX == r.leftFootDeltaX && back.rightFootDeltaX == r.rightFootDeltaX);
+    EXPECT_TRUE(back.rootBlendX == r.rootBlendX);
+    // The foot speeds follow from the deltas over the time.
+    EXPECT_NEAR(back.leftFootSpeedT, 1.0f, 1e-6f);
+    EXPECT_EQ(back.leftFootSpeedQ, 0.0f);
+    EXPECT_EQ(back.rightFootSpeedT, 0.0f);
+    EXPECT_NEAR(back.rightFootSpeedQ, 2.0f * std::atan(0.75f) / 0.5f, 1e-5f);
+
+    // A reset record reads back as the reset root-motion record.
+    ResetMotionRecord(m);
+    RootMotionFromMotionRecord(back, m);
+    RootMotionRecord reset;
+    ResetRootMotionRecord(reset);
+    EXPECT_EQ(back.deltaTime, 0.0f);
+    EXPECT_EQ(back.gravityWeight, 0.0f);
+    EXPECT_TRUE(back.deltaQ == reset.deltaQ && back.deltaT == reset.deltaT);
+    EXPECT_EQ(back.leftFootSpeedT, 0.0f);
 }
 
 TEST(AvatarEvaluation, BuilderClipsPoseTheRigForRetargetAndIK)

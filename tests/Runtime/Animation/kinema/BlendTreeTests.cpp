@@ -320,6 +320,53 @@ TEST_F(BlendTreeTest, EvaluationWeightsLeavesAndDuration)
     DestroyAnimationSetBindings(bindings, heap);
 }
 
+TEST_F(BlendTreeTest, ResolvedParameterIndicesEvaluateAsTheSearchByID)
+{
+    // Every kind of node, plus one reading a parameter that is not declared.
+    BlendTreeConstant* every = Keep(EveryKindTree(heap));
+    BlendTreeNodeConstant* root = Inner(kBlendSimple1D, {1, 2}, heap, 77);
+    Set1d(*root, {0.0f, 1.0f}, heap);
+    BlendTreeConstant* missing = Keep(Tree({root, Leaf(0, heap), Leaf(1, heap)}, heap));
+    std::vector<uint32_t> resolved(2 * missing->m_NodeCount, 0u);
+    ResolveBlendTreeValueIndices(*missing, params, resolved.data());
+    EXPECT_EQ(resolved[0], kBlendTreeNoIndex) << "an undeclared parameter";
+    EXPECT_EQ(resolved[1], params->m_ValueArray[FindValueIndex(params, 2)].m_Index);
+    EXPECT_EQ(resolved[2], kBlendTreeNoIndex) << "a leaf reads nothing";
+
+    Size(9, every->m_NodeCount);
+    AnimationSetBindings* bindings = CreateAnimationSetBindings(9, 9, heap);
+    BlendTreeOutput* searched = CreateBlendTreeOutput(9, heap);
+    const float grid[] = {-1.0f, 0.0f, 0.25f, 0.5f, 1.0f, 2.0f};
+    for (BlendTreeConstant* t : {every, missing})
+    {
+        resolved.assign(2 * t->m_NodeCount, 0u);
+        ResolveBlendTreeValueIndices(*t, params, resolved.data());
+        for (float a : grid)
+            for (float b : grid)
+            {
+                for (uint32_t id : {1u, 10u, 12u})
+                    Set(id, a);
+                for (uint32_t id : {2u, 11u, 13u})
+                    Set(id, b);
+                input->m_BlendValueIndex = nullptr;
+                EvaluateBlendTree(*t, *input, *searched, *workspace, bindings, BlendTestClipLength);
+                input->m_BlendValueIndex = resolved.data();
+                EvaluateBlendTree(*t, *input, *output, *workspace, bindings, BlendTestClipLength);
+                ASSERT_EQ(output->m_Duration, searched->m_Duration) << a << ", " << b;
+                for (uint32_t i = 0; i < 9; ++i)
+                {
+                    ASSERT_EQ(output->m_LeafInfoArray[i].m_ClipIndex, searched->m_LeafInfoArray[i].m_ClipIndex) << a << ", " << b << ", leaf " << i;
+                    if (searched->m_LeafInfoArray[i].m_ClipIndex == kBlendTreeNoIndex)
+                        break;
+                    EXPECT_EQ(output->m_LeafInfoArray[i].m_Weight, searched->m_LeafInfoArray[i].m_Weight) << a << ", " << b << ", leaf " << i;
+                }
+            }
+    }
+    input->m_BlendValueIndex = nullptr;
+    DestroyBlendTreeOutput(searched, heap);
+    DestroyAnimationSetBindings(bindings, heap);
+}
+
 TEST_F(BlendTreeTest, MissingParameterReadsAsZero)
 {
     BlendTreeNodeConstant* first = Inner(kBlendSimple1D, {2, 3}, heap, 1);

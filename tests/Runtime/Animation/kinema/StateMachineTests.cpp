@@ -809,3 +809,48 @@ TEST(StateMachineStep, MirrorCycleOffsetAndTimeParametersReachTheSlot)
     EXPECT_TRUE(rig.O().m_DefaultValues);
     EXPECT_EQ(rig.M().m_SynchronizedLayerAutoWeightArray[0], 0.0f);
 }
+
+TEST(StateMachineStep, BlendTreeStatesWeighTheirClipsByTheParameter)
+{
+    // Two float parameters so the tree's parameter is not the first one.
+    ControllerStateMachine sm;
+    ControllerState walk;
+    walk.name = "Walk";
+    walk.loop = true;
+    walk.blendParameter = "Speed";
+    walk.blendChildren = {{"slow", 0.0f, 1.0f}, {"mid", 0.5f, 1.0f}, {"fast", 1.0f, 1.0f}};
+    sm.states = {walk};
+    sm.defaultState = "Walk";
+    MachineRig rig({{"Lean", databuilder::kControllerFloat, 0.0f, 0, false}, {"Speed", databuilder::kControllerFloat, 0.0f, 0, false}}, sm,
+                   {{"slow", 2.0f}, {"mid", 1.0f}, {"fast", 0.5f}});
+    struct Case
+    {
+        float speed;
+        float lean;
+        std::map<std::string, float> weights;
+        float duration;
+    } cases[] = {
+        {0.25f, 0.9f, {{"slow", 0.5f}, {"mid", 0.5f}}, 1.5f},
+        {0.75f, 0.1f, {{"mid", 0.5f}, {"fast", 0.5f}}, 0.75f},
+        {1.0f, 0.0f, {{"fast", 1.0f}}, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        rig.SetFloat("Speed", c.speed);
+        rig.SetFloat("Lean", c.lean);
+        rig.Step(0.1f);
+        const StateMachineSlot& slot = rig.O().m_Mixers[0].m_Current;
+        ASSERT_NE(slot.m_Leaves, nullptr);
+        std::map<std::string, float> got;
+        for (uint32_t i = 0; i < slot.m_WeightedLeafCount; ++i)
+        {
+            const BlendTreeLeafInfo& leaf = slot.m_Leaves->m_LeafInfoArray[i];
+            ASSERT_LT(leaf.m_ClipIndex, rig.compiled.clips.size());
+            got[rig.compiled.clips[leaf.m_ClipIndex]] = leaf.m_Weight;
+        }
+        EXPECT_EQ(got.size(), c.weights.size()) << c.speed;
+        for (const auto& [clip, weight] : c.weights)
+            EXPECT_NEAR(got[clip], weight, 1e-6f) << c.speed << " " << clip;
+        EXPECT_NEAR(slot.m_Duration, c.duration, 1e-5f) << c.speed;
+    }
+}
