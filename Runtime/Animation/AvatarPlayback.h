@@ -11,18 +11,12 @@
 namespace kinema
 {
 struct ControllerMemory;
-}
-
-// An avatar memory blob is copied whole: the caller gives its size.
-struct AvatarMemoryBlob
-{
-    const void* data = nullptr;
-    size_t size = 0;
-};
+struct AvatarMemory;
+}  // namespace kinema
 
 struct RecorderFrame
 {
-    void* avatarMemory = nullptr;
+    kinema::AvatarMemory* avatarMemory = nullptr;
     kinema::ControllerMemory* controllerMemory = nullptr;
     float time = 0.0f;
 };
@@ -36,8 +30,8 @@ public:
     // Capacity 0 grows without limit; a ring is sized to that many empty
     // frames.  Clears what was recorded.
     void Prepare(int32_t capacity);
-    void RecordFrame(const AvatarMemoryBlob& avatarMemory, const kinema::ControllerMemory* controllerMemory, float delta);
-    float SeekFrame(float time, void*& avatarMemory, kinema::ControllerMemory*& controllerMemory);
+    void RecordFrame(const kinema::AvatarMemory& avatarMemory, const kinema::ControllerMemory* controllerMemory, float delta);
+    float SeekFrame(float time, kinema::AvatarMemory*& avatarMemory, kinema::ControllerMemory*& controllerMemory);
     float GetCurrentFrameTime() const;
     float GetLastFrameTime() const;
     void Clear();
