@@ -36,7 +36,7 @@ void AvatarPlayback::Prepare(int32_t capacity)
         m_Frames.resize(static_cast<size_t>(m_Capacity));
 }
 
-void AvatarPlayback::RecordFrame(const kinema::AvatarMemory& avatarMemory, const kinema::ControllerMemory* controllerMemory, float delta)
+void AvatarPlayback::RecordFrame(const kinema::animation::AvatarMemory& avatarMemory, const kinema::ControllerMemory* controllerMemory, float delta)
 {
     if (m_Capacity == -1)
     {
@@ -66,7 +66,7 @@ void AvatarPlayback::RecordFrame(const kinema::AvatarMemory& avatarMemory, const
         m_Frames.push_back(frame);
 }
 
-float AvatarPlayback::SeekFrame(float time, kinema::AvatarMemory*& avatarMemory, kinema::ControllerMemory*& controllerMemory)
+float AvatarPlayback::SeekFrame(float time, kinema::animation::AvatarMemory*& avatarMemory, kinema::ControllerMemory*& controllerMemory)
 {
     if (m_FirstFrameIndex == -1 || m_Frames.empty())
         return 0.0f;

@@ -11,12 +11,15 @@
 namespace kinema
 {
 struct ControllerMemory;
+namespace animation
+{
 struct AvatarMemory;
+}
 }  // namespace kinema
 
 struct RecorderFrame
 {
-    kinema::AvatarMemory* avatarMemory = nullptr;
+    kinema::animation::AvatarMemory* avatarMemory = nullptr;
     kinema::ControllerMemory* controllerMemory = nullptr;
     float time = 0.0f;
 };
@@ -30,8 +33,8 @@ public:
     // Capacity 0 grows without limit; a ring is sized to that many empty
     // frames.  Clears what was recorded.
     void Prepare(int32_t capacity);
-    void RecordFrame(const kinema::AvatarMemory& avatarMemory, const kinema::ControllerMemory* controllerMemory, float delta);
-    float SeekFrame(float time, kinema::AvatarMemory*& avatarMemory, kinema::ControllerMemory*& controllerMemory);
+    void RecordFrame(const kinema::animation::AvatarMemory& avatarMemory, const kinema::ControllerMemory* controllerMemory, float delta);
+    float SeekFrame(float time, kinema::animation::AvatarMemory*& avatarMemory, kinema::ControllerMemory*& controllerMemory);
     float GetCurrentFrameTime() const;
     float GetLastFrameTime() const;
     void Clear();

@@ -34,7 +34,7 @@ float ControllerClipLength(const kinema::AnimationSetBindings& bindings, uint32_
 
 bool BehaviourIsShared(const MonoBehaviour& behaviour)
 {
-    const MonoScriptCache* cache = behaviour.GetCache();
+    const MonoScriptCache* cache = behaviour.GetScriptReference().GetCache();
     return cache != nullptr && cache->sharedBetweenAnimators != 0;
 }
 
@@ -503,7 +503,7 @@ void AnimatorControllerPlayable::InstantiateBehaviours()
     {
         const int32_t id = behaviours[i].m_InstanceID;
         MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(Object::IDToPointer(id));
-        if (behaviour == nullptr || behaviour->GetCache() == nullptr || behaviour->GetCache()->klass == nullptr)
+        if (behaviour == nullptr || behaviour->GetScriptReference().GetCache() == nullptr || behaviour->GetScriptReference().GetCache()->klass == nullptr)
         {
             m_BehaviourInstances.push_back(id);
             continue;
@@ -537,7 +537,7 @@ void AnimatorControllerPlayable::DestroyBehaviourInstances()
     for (int32_t id : m_BehaviourInstances)
     {
         MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(Object::IDToPointer(id));
-        if (behaviour != nullptr && behaviour->GetCache() != nullptr && behaviour->GetCache()->klass != nullptr && !BehaviourIsShared(*behaviour))
+        if (behaviour != nullptr && behaviour->GetScriptReference().GetCache() != nullptr && behaviour->GetScriptReference().GetCache()->klass != nullptr && !BehaviourIsShared(*behaviour))
             ScriptingDestroyImmediate(behaviour, nullptr);
     }
     m_BehaviourInstances.clear();

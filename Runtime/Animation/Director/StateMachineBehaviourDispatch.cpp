@@ -82,7 +82,7 @@ bool DispatchBehaviourMessage(StateMachineBehaviourDispatchContext& context, uin
             DebugStringToFile(text, 0, __FILE__, __LINE__, kScriptingWarning, OwnerInstanceID(context));
             continue;
         }
-        ScriptingMethodPtr method = behaviour->GetMethod(slot);
+        ScriptingMethodPtr method = behaviour->GetScriptReference().GetMethod(slot);
         if (method == nullptr)
             continue;
         ScriptingInvocation call(behaviour->GetInstance(), method);
