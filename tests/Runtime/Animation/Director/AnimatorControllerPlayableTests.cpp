@@ -2,7 +2,9 @@
 // with real clips, and its behaviours as real scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <limits>
 #include <string>
 #include <vector>
@@ -14,7 +16,6 @@
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/kinema/controller.h"
 #include "Runtime/Director/Core/DirectorManager.h"
-#include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
@@ -362,8 +363,10 @@ TEST_F(ControllerPlayable, TheStepDrivesTheMixersThroughATransition)
     ASSERT_TRUE(p->GetAnimatorTransitionInfo(0, transition));
     EXPECT_TRUE(transition.hasFixedDuration);
     EXPECT_FLOAT_EQ(transition.duration, 0.25f);
+    EXPECT_EQ(mixer->GetInputWeight(1), 0.0f) << "the step that fires starts the transition";
+    p->UpdateControllerStateMachines(0.1f);
     const float next = mixer->GetInputWeight(1);
-    EXPECT_GT(next, 0.0f);
+    EXPECT_NEAR(next, 0.4f, 1e-4f) << "0.1 s into a fixed 0.25 s transition";
     EXPECT_LT(next, 1.0f);
     EXPECT_NEAR(mixer->GetInputWeight(0) + next, 1.0f, 1e-5f);
 
