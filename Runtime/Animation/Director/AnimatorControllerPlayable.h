@@ -97,7 +97,9 @@ public:
     int SetTrigger(uint32_t id) { return SetBool(id, true); }
 
     // IStateMachineBehaviourSender
-    bool IsValid() const override { return m_ControllerMemory != nullptr && m_SavedMemorySize == 0; }
+    // A parked memory is a blob of the same layout: it stays readable and
+    // writable, and what is written to it survives the restore.
+    bool IsValid() const override { return m_ControllerMemory != nullptr; }
     bool HasBehaviours() const override { return !m_BehaviourInstances.empty(); }
     const dynamic_array<int32_t>& GetBehaviourInstances() const override { return m_BehaviourInstances; }
     const StateMachineBehaviourVectorDescription* GetBehaviourDescription() const override;
@@ -126,7 +128,7 @@ public:
     }
 
     // Parks the memory in one blob while the animator is disabled with its
-    // state kept; the returned blob stays owned by this playable.
+    // state kept; the blob stays owned by this playable.
     void SaveControllerMemory();
     bool HasSavedControllerMemory() const { return m_SavedMemorySize != 0; }
     void RestoreControllerMemory();
@@ -142,7 +144,7 @@ public:
     StateMachineBehaviourDispatchContext& GetBehaviourContext() { return m_BehaviourContext; }
 
     const kinema::ControllerConstant* GetControllerConstant() const { return m_ControllerConstant; }
-    kinema::ControllerMemory* GetControllerMemory() const { return m_SavedMemorySize == 0 ? m_ControllerMemory : nullptr; }
+    kinema::ControllerMemory* GetControllerMemory() const { return m_ControllerMemory; }
     kinema::ControllerWorkspace* GetControllerWorkspace() const { return m_ControllerWorkspace; }
     AnimationLayerMixerPlayable* GetLayerMixer() const { return m_LayerMixer; }
     AnimationStateMachineMixerPlayable* GetStateMachineMixer(uint32_t stateMachine, uint32_t synchronizedLayer) const;

@@ -416,8 +416,13 @@ TEST_F(ControllerPlayable, KeptMemoryComesBackWithItsState)
         p->UpdateControllerStateMachines(0.1f);
     p->SaveControllerMemory();
     EXPECT_TRUE(p->HasSavedControllerMemory());
-    EXPECT_FALSE(p->IsValid()) << "a parked memory is not live";
+    ASSERT_TRUE(p->IsValid()) << "a parked memory stays readable";
+    EXPECT_EQ(p->SetFloat(ID("Speed"), 2.5f), kParameterOK);
     p->RestoreControllerMemory();
+    EXPECT_FALSE(p->HasSavedControllerMemory());
+    float speed = 0.0f;
+    EXPECT_EQ(p->GetFloat(ID("Speed"), speed), kParameterOK);
+    EXPECT_EQ(speed, 2.5f) << "what was set while parked survives";
     ASSERT_TRUE(p->IsValid());
     int32_t n = 0;
     EXPECT_EQ(p->GetInteger(ID("Count"), n), kParameterOK);
@@ -486,16 +491,17 @@ TEST_F(ControllerPlayable, BehaviourMessagesReachTheStateScriptsWithTheHandleLas
     EXPECT_EQ(log.Count("Unknow Message ID: 3"), 2u) << "once per behaviour";
 
     // Once the memory is gone nothing is delivered.
-    p->SaveControllerMemory();
+    EXPECT_TRUE(IsSenderActive(p->GetBehaviourContext()));
+    p->SetController(nullptr);
     EXPECT_FALSE(IsSenderActive(p->GetBehaviourContext()));
     EXPECT_FALSE(SendStateMessage(p->GetBehaviourContext(), idle, 0, kinema::kStateMessageEnter));
     EXPECT_TRUE(g_StateCalls.empty());
-    p->RestoreControllerMemory();
 
-    // Destroying the playable destroys the copies.
+    // The copies go with the instances; the originals stay.
     const int32_t copyID = p->GetBehaviourInstances()[0];
     p->DestroyBehaviourInstances();
     EXPECT_EQ(Object::IDToPointer(copyID), nullptr);
+    EXPECT_NE(Object::IDToPointer(four->GetInstanceID()), nullptr);
     EXPECT_TRUE(p->GetBehaviourInstances().empty());
 }
 

@@ -1,0 +1,92 @@
+// The controller playable evaluated on the playable rig: its state machine
+// step positions the clip playables, and the passes sample them.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "tests/Runtime/Animation/Director/AnimationPlayableTestSupport.h"
+#include "tools/databuilder/ControllerAssets.h"
+
+namespace animplaytest
+{
+namespace
+{
+// A plays f0 from 0 to 1 over a second, B holds it at 10; the trigger "Go"
+// crosses from A to B in half a second.
+databuilder::ControllerDescription CrossingController()
+{
+    using namespace databuilder;
+    ControllerDescription d;
+    d.parameters = {{"Go", kControllerTrigger, 0.0f, 0, false}};
+    ControllerStateMachine sm;
+    sm.name = "Base";
+    ControllerState a;
+    a.name = "A";
+    a.clip = "a";
+    a.loop = true;
+    ControllerTransition go;
+    go.destination = "B";
+    go.conditions = {{1, "Go", 0.0f}};
+    go.duration = 0.5f;
+    go.fixedDuration = true;
+    a.transitions = {go};
+    ControllerState b;
+    b.name = "B";
+    b.clip = "b";
+    b.loop = true;
+    sm.states = {a, b};
+    sm.defaultState = "A";
+    d.stateMachines = {sm};
+    ControllerLayer layer;
+    layer.name = "Base Layer";
+    layer.weight = 1.0f;
+    d.layers = {layer};
+    return d;
+}
+}  // namespace
+
+TEST(AnimatorControllerEvaluation, TheCurrentStateIsSampledAndATransitionBlendsBothStates)
+{
+    AnimatorController* c =
+        static_cast<AnimatorController*>(Object::Produce(TypeOf<AnimatorController>(), TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
+    {
+        Rig rig(2, 0);
+        std::map<std::string, AnimationClip*> clips = {{"a", rig.MakeClip({{0, {0.0f, 1.0f}}}, 1.0f, true)},
+                                                       {"b", rig.MakeClip({{0, {10.0f, 10.0f}}}, 1.0f, true)}};
+        databuilder::CompiledController compiled = databuilder::CompileController(CrossingController(), c->GetAllocator());
+        c->SetController(compiled.constant, 4096);
+        for (const std::string& name : compiled.clips)
+        {
+            PPtr<AnimationClip> ref;
+            ref.m_InstanceID = clips[name]->GetInstanceID();
+            c->GetAnimationClipsForWrite().push_back(ref);
+        }
+        c->AwakeFromLoad(0);
+
+        AnimatorControllerPlayable* p = CreateAnimationPlayable<AnimatorControllerPlayable>(*rig.graph);
+        p->SetController(c);
+        p->UpdateControllerStateMachines(0.25f);
+        rig.Evaluate(*p);
+        EXPECT_NEAR(rig.Float(0), 0.25f, 1e-4f);
+        EXPECT_EQ(rig.Float(1), 101.0f) << "an unanimated value keeps its default";
+
+        p->SetTrigger(databuilder::ControllerNameID("Go"));
+        p->UpdateControllerStateMachines(0.25f);
+        p->UpdateControllerStateMachines(0.25f);
+        ASSERT_TRUE(p->IsInTransition(0));
+        rig.Evaluate(*p);
+        // Halfway: A at 0.75 s and B at 10, half each.
+        EXPECT_NEAR(rig.Float(0), 0.5f * 0.75f + 0.5f * 10.0f, 1e-3f);
+
+        p->UpdateControllerStateMachines(0.5f);
+        ASSERT_FALSE(p->IsInTransition(0));
+        rig.Evaluate(*p);
+        EXPECT_NEAR(rig.Float(0), 10.0f, 1e-4f);
+    }
+    DestroySingleObject(c);
+}
+}  // namespace animplaytest
