@@ -57,6 +57,8 @@ TEST(AnimatorControllerEvaluation, TheCurrentStateIsSampledAndATransitionBlendsB
         Rig rig(2, 0);
         std::map<std::string, AnimationClip*> clips = {{"a", rig.MakeClip({{0, {0.0f, 1.0f}}}, 1.0f, true)},
                                                        {"b", rig.MakeClip({{0, {10.0f, 10.0f}}}, 1.0f, true)}};
+        rig.AddEvent(clips["a"], 0.9f, "LateInA");
+        rig.AddEvent(clips["b"], 0.1f, "EarlyInB");
         databuilder::CompiledController compiled = databuilder::CompileController(CrossingController(), c->GetAllocator());
         c->SetController(compiled.constant, 4096);
         for (const std::string& name : compiled.clips)
@@ -81,6 +83,20 @@ TEST(AnimatorControllerEvaluation, TheCurrentStateIsSampledAndATransitionBlendsB
         rig.Evaluate(*p);
         // Halfway: A at 0.75 s and B at 10, half each.
         EXPECT_NEAR(rig.Float(0), 0.5f * 0.75f + 0.5f * 10.0f, 1e-3f);
+
+        // Events come from both states' clips at the states' weights.
+        dynamic_array<AnimationEventRecord> events(kMemTempAlloc);
+        p->CollectAnimationEvents(events, 1.0f);
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(events[0].clip, clips["a"]);
+        EXPECT_NEAR(events[0].weight, 0.5f, 1e-4f);
+        EXPECT_EQ(events[0].state.fullPathHash, databuilder::ControllerNameID("Base.A"));
+        EXPECT_EQ(events[1].clip, clips["b"]);
+        EXPECT_NEAR(events[1].weight, 0.5f, 1e-4f);
+        EXPECT_EQ(events[1].state.fullPathHash, databuilder::ControllerNameID("Base.B"));
+        events.clear();
+        p->CollectAnimationEvents(events, 0.0f);
+        EXPECT_TRUE(events.empty()) << "at no weight, states that only update collect nothing";
 
         p->UpdateControllerStateMachines(0.5f);
         ASSERT_FALSE(p->IsInTransition(0));

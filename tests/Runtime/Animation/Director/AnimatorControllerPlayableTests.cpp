@@ -433,6 +433,37 @@ TEST_F(ControllerPlayable, KeptMemoryComesBackWithItsState)
     EXPECT_TRUE(p->GetControllerMemory()->m_StateMachinesPaused) << "a restored memory is driven by its animator";
 }
 
+TEST_F(ControllerPlayable, ThePrepareStepsUnlessTheAnimatorDrivesTheMemory)
+{
+    AnimatorControllerPlayable* p = MakePlayable(MakeController(TwoLayerController()));
+    kinema::ControllerMemory& memory = *p->GetControllerMemory();
+    const kinema::StateMachineMemory& base = *memory.m_StateMachineMemory[0];
+    FrameInfo frame;
+    PlayableVisit visit;
+    visit.playable = p;
+    visit.info = &frame;
+
+    visit.localDelta = 0.0;
+    p->PrepareFrame(visit);
+    EXPECT_EQ(memory.m_FirstEval, 0) << "a step without time leaves the start-up stage";
+    p->AdvanceStartUpStage();
+    EXPECT_EQ(memory.m_FirstEval, 0);
+    visit.localDelta = 0.1;
+    p->PrepareFrame(visit);
+    EXPECT_EQ(memory.m_FirstEval, 1);
+    const float time = base.m_CurrentStatePreviousTime;
+    EXPECT_GT(time, 0.0f);
+    p->AdvanceStartUpStage();
+    EXPECT_EQ(memory.m_FirstEval, 2);
+
+    memory.m_StateMachinesPaused = true;
+    p->PrepareFrame(visit);
+    EXPECT_EQ(base.m_CurrentStatePreviousTime, time) << "a driven memory is stepped by its animator only";
+    frame.evaluationKind = kEvaluateManual;
+    p->PrepareFrame(visit);
+    EXPECT_GT(base.m_CurrentStatePreviousTime, time) << "a forced step runs";
+}
+
 // Behaviours on the base layer's Idle state: a four-parameter one, then a
 // three-parameter one; the state machine "Base" carries the second too.
 void AttachBehaviours(AnimatorController& c, const std::vector<int32_t>& ids)
