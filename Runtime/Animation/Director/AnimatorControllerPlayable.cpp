@@ -460,6 +460,9 @@ void AnimatorControllerPlayable::UpdateControllerStateMachines(float delta)
     if (m_ControllerWorkspace->m_ConsumedTriggers != nullptr)
         std::memset(m_ControllerWorkspace->m_ConsumedTriggers, 0, m_ControllerWorkspace->m_ConsumedTriggerCount);
     const kinema::ControllerConstant& constant = *m_ControllerConstant;
+    Playable* root = FindEvaluationRoot(*this, kAnimationPlayableKind);
+    AnimationPlayable* animationRoot = root != nullptr && root->GetKind() == kAnimationPlayableKind ? static_cast<AnimationPlayable*>(root) : nullptr;
+    const bool rootWasDirty = animationRoot != nullptr && animationRoot->IsSubtreeDirty();
     for (uint32_t s = 0; s < constant.m_StateMachineCount; ++s)
     {
         float weights[64];
@@ -489,6 +492,42 @@ void AnimatorControllerPlayable::UpdateControllerStateMachines(float delta)
                 values->m_BoolValues[v.m_Index] = 0;
         }
     ApplyLayerWeights();
+    // Clips bound by this step get their memory here, so the tree is not
+    // rebuilt for them: a rebuild would free the pose an interruption has
+    // just asked to capture.
+    if (ReallocateBoundClips() && animationRoot != nullptr && !rootWasDirty)
+        animationRoot->SetSubtreeDirty(false);
+}
+
+bool AnimatorControllerPlayable::ReallocateBoundClips()
+{
+    const AnimationEvaluationConstant* constant = m_EvaluationConstant;
+    if (constant == nullptr || !IsMemoryAllocated() || m_LayerMixer == nullptr)
+        return false;
+    for (uint32_t s = 0; s < m_MixerTableCount; ++s)
+        for (uint32_t k = 0; k < m_MixerTables[s].count; ++k)
+        {
+            AnimationStateMachineMixerPlayable* mixer = m_MixerTables[s].mixers[k];
+            if (mixer == nullptr || !mixer->IsMemoryAllocated())
+                return false;
+            for (int j = 0; j < mixer->GetInputCount(); ++j)
+            {
+                AnimationPlayable* tree = FindAnimationInput(*mixer, j);
+                if (tree == nullptr || dynamic_cast<AnimationBlendTreePlayable*>(tree) == nullptr)
+                    continue;
+                for (int n = 0; n < tree->GetInputCount(); ++n)
+                {
+                    AnimationPlayable* clip = FindAnimationInput(*tree, n);
+                    if (clip == nullptr || !clip->NeedsAllocation())
+                        continue;
+                    clip->DeallocateMemory();
+                    clip->AllocateMemory(*constant);
+                    if (clip->NeedsAllocation() || !clip->IsMemoryAllocated())
+                        return false;
+                }
+            }
+        }
+    return true;
 }
 
 void AnimatorControllerPlayable::InstantiateBehaviours()
@@ -920,6 +959,7 @@ void AnimatorControllerPlayable::AllocateMemory(const AnimationEvaluationConstan
         }
     }
     m_BehaviourContext.animatorData = const_cast<AnimationEvaluationConstant*>(&constant);
+    m_EvaluationConstant = &constant;
     if (m_LayerMixer != nullptr)
         for (uint32_t i = 0; i < m_ControllerConstant->m_LayerCount; ++i)
         {
@@ -956,6 +996,7 @@ void AnimatorControllerPlayable::AllocateMemory(const AnimationEvaluationConstan
 
 void AnimatorControllerPlayable::DeallocateMemory()
 {
+    m_EvaluationConstant = nullptr;
     if (!IsMemoryAllocated())
         return;
     if (m_ParameterCurveMap != nullptr)
@@ -1041,7 +1082,11 @@ void AnimatorControllerPlayable::InitializePose(const AnimationEvaluationConstan
     if (IsValid() && m_LayerMixer != nullptr)
         for (int i = 0; i < m_LayerMixer->GetInputCount(); ++i)
             if (AnimationPlayable* input = FindAnimationInput(*m_LayerMixer, i))
-                input->InitializePose(constant, result);
+            {
+                // A pending capture takes the layer's own last pose.
+                const AnimationNodeResult* layer = m_LayerMixer->GetLayerResult(i);
+                input->InitializePose(constant, layer != nullptr ? layer : result);
+            }
     SetStateChanged(false);
 }
 

@@ -167,6 +167,8 @@ private:
     void FillStateMachineInput(uint32_t stateMachine, float delta, float speed, const float* weights, void* input);
     void ApplyMixerRecords(uint32_t stateMachine);
     bool ResolveGotoState(int& layer, uint32_t stateID) const;
+    // True when every clip node the step rebound has its memory again.
+    bool ReallocateBoundClips();
     int FindParameter(uint32_t id, uint32_t& type, uint32_t& index) const;
 
     RuntimeAnimatorController* m_Controller = nullptr;
@@ -178,6 +180,8 @@ private:
     uint64_t m_SavedMemorySize = 0;
     dynamic_array<int32_t> m_BehaviourInstances{kMemDynamicArray};
     StateMachineBehaviourDispatchContext m_BehaviourContext;
+    // The animator's constant the tree was allocated with (null before).
+    const AnimationEvaluationConstant* m_EvaluationConstant = nullptr;
     int32_t* m_ParameterCurveMap = nullptr;
     uint32_t m_ParameterCurveMapCount = 0;
     kinema::ValueArray* m_DefaultValues = nullptr;

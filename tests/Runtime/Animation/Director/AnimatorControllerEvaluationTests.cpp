@@ -8,6 +8,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/kinema/controller.h"
 #include "tests/Runtime/Animation/Director/AnimationPlayableTestSupport.h"
 #include "tools/databuilder/ControllerAssets.h"
 
@@ -47,7 +48,95 @@ databuilder::ControllerDescription CrossingController()
     d.layers = {layer};
     return d;
 }
+
+// A to B as above but over a second, B to C on "Again" interrupting A to B
+// from B's side.
+databuilder::ControllerDescription InterruptedController()
+{
+    using namespace databuilder;
+    ControllerDescription d = CrossingController();
+    d.parameters.push_back({"Again", kControllerTrigger, 0.0f, 0, false});
+    ControllerStateMachine& sm = d.stateMachines[0];
+    sm.states[0].transitions[0].interruptionSource = kinema::kInterruptionSourceDestination;
+    sm.states[0].transitions[0].duration = 1.0f;
+    sm.states[0].transitions[0].orderedInterruption = false;
+    ControllerTransition again;
+    again.destination = "C";
+    again.conditions = {{1, "Again", 0.0f}};
+    again.duration = 0.5f;
+    again.fixedDuration = true;
+    sm.states[1].transitions = {again};
+    ControllerState c;
+    c.name = "C";
+    c.clip = "c";
+    c.loop = true;
+    sm.states.push_back(c);
+    return d;
+}
+
+AnimatorController* MakeRigController(Rig& rig, const databuilder::ControllerDescription& description, std::map<std::string, AnimationClip*>& clips)
+{
+    AnimatorController* c =
+        static_cast<AnimatorController*>(Object::Produce(TypeOf<AnimatorController>(), TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
+    databuilder::CompiledController compiled = databuilder::CompileController(description, c->GetAllocator());
+    c->SetController(compiled.constant, 4096);
+    for (const std::string& name : compiled.clips)
+    {
+        PPtr<AnimationClip> ref;
+        ref.m_InstanceID = clips[name]->GetInstanceID();
+        c->GetAnimationClipsForWrite().push_back(ref);
+    }
+    c->AwakeFromLoad(0);
+    (void)rig;
+    return c;
+}
+
+// One animator frame on the rig: the step, the pose captures it asked for,
+// then both passes.
+void StepAndEvaluate(Rig& rig, AnimatorControllerPlayable& p, float delta)
+{
+    p.UpdateControllerStateMachines(delta);
+    if (p.IsStateChanged())
+        p.InitializePose(rig.constant, rig.result);
+    rig.Evaluate(p);
+}
 }  // namespace
+
+TEST(AnimatorControllerEvaluation, AnInterruptedTransitionBlendsFromItsCapturedPose)
+{
+    AnimatorController* c = nullptr;
+    {
+        Rig rig(2, 0);
+        std::map<std::string, AnimationClip*> clips = {{"a", rig.MakeClip({{0, {0.0f, 1.0f}}}, 1.0f, true)},
+                                                       {"b", rig.MakeClip({{0, {10.0f, 10.0f}}}, 1.0f, true)},
+                                                       {"c", rig.MakeClip({{0, {20.0f, 20.0f}}}, 1.0f, true)}};
+        c = MakeRigController(rig, InterruptedController(), clips);
+        AnimatorControllerPlayable* p = CreateAnimationPlayable<AnimatorControllerPlayable>(*rig.graph);
+        p->SetController(c);
+        StepAndEvaluate(rig, *p, 0.25f);
+        p->SetTrigger(databuilder::ControllerNameID("Go"));
+        StepAndEvaluate(rig, *p, 0.25f);
+        StepAndEvaluate(rig, *p, 0.25f);
+        // A quarter into the crossing: A at 0.75 s, B at 10.
+        const float quarter = 0.75f * 0.75f + 0.25f * 10.0f;
+        EXPECT_NEAR(rig.Float(0), quarter, 1e-3f);
+
+        p->SetTrigger(databuilder::ControllerNameID("Again"));
+        StepAndEvaluate(rig, *p, 0.25f);
+        AnimationStateMachineMixerPlayable* mixer = p->GetStateMachineMixer(0, 0);
+        ASSERT_TRUE(p->GetControllerMemory()->m_StateMachineMemory[0]->m_InterruptionSnapshot);
+        EXPECT_EQ(mixer->m_SnapshotPort, 0) << "the mixer shows the captured pose";
+        EXPECT_NEAR(rig.Float(0), quarter, 1e-3f) << "the blend is frozen where it was";
+        StepAndEvaluate(rig, *p, 0.25f);
+        EXPECT_NEAR(rig.Float(0), 0.5f * quarter + 0.5f * 20.0f, 1e-3f);
+        StepAndEvaluate(rig, *p, 0.5f);
+        StepAndEvaluate(rig, *p, 0.1f);
+        EXPECT_FALSE(p->IsInTransition(0));
+        EXPECT_NE(mixer->m_SnapshotPort, 0) << "completion leaves snapshot form";
+        EXPECT_NEAR(rig.Float(0), 20.0f, 1e-4f);
+    }
+    DestroySingleObject(c);
+}
 
 TEST(AnimatorControllerEvaluation, TheCurrentStateIsSampledAndATransitionBlendsBothStates)
 {
