@@ -131,6 +131,8 @@ void AnimatorControllerPlayable::BindControllerConstant()
     {
         DebugStringToFileFormat(__FILE__, __LINE__, kScriptingWarning,
                                 "The Animator Controller (%s) you have used is not valid. Animations will not play", m_Controller->GetName());
+        // Records of the previous controller would point into its constant.
+        DestroyControllerRecords();
         return;
     }
     DestroyControllerRecords();

@@ -334,6 +334,15 @@ TEST_F(ControllerPlayable, AControllerWithoutConstantIsInvalid)
     EXPECT_EQ(p->SetTrigger(ID("Go")), kParameterControllerInvalid);
     EXPECT_EQ(p->GetLayerCount(), 0);
     EXPECT_FALSE(p->RequestGotoState(0, ID("Idle"), false, 0.0f, 0.0f, 0.0f));
+
+    // Switching from a valid controller to it drops the old records.
+    AnimatorControllerPlayable* switched = MakePlayable(MakeController(TwoLayerController()));
+    ASSERT_TRUE(switched->IsValid());
+    switched->SetController(empty);
+    EXPECT_FALSE(switched->IsValid());
+    EXPECT_EQ(switched->GetLayerMixer(), nullptr);
+    EXPECT_EQ(switched->GetFloat(ID("Speed"), f), kParameterControllerInvalid);
+    EXPECT_EQ(log.Count("The Animator Controller (Broken) you have used is not valid. Animations will not play"), 2u);
 }
 
 TEST_F(ControllerPlayable, TheStepDrivesTheMixersThroughATransition)
