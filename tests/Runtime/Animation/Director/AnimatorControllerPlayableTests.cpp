@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <limits>
 #include <string>
@@ -87,6 +88,22 @@ struct ThreeParameterBehaviour : ZeruzEngine::MonoBehaviour
     ZERUZ_CLASS(ThreeParameterBehaviour, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "ThreeParameterBehaviour")
     {
         b.Method<&ThreeParameterBehaviour::OnStateEnter>("OnStateEnter").Method<&ThreeParameterBehaviour::OnStateMachineEnter>("OnStateMachineEnter");
+    }
+};
+
+// Runs the test's action on "OnStateUpdate", then records.
+std::function<void()> g_OnStateUpdate;
+struct UpdatingBehaviour : ZeruzEngine::MonoBehaviour
+{
+    void OnStateUpdate(rt::Ref<ZeruzEngine::Object>, StateInfoValue, int32_t)
+    {
+        if (g_OnStateUpdate)
+            g_OnStateUpdate();
+        g_StateCalls.push_back("update");
+    }
+    ZERUZ_CLASS(UpdatingBehaviour, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "UpdatingBehaviour")
+    {
+        b.Method<&UpdatingBehaviour::OnStateUpdate>("OnStateUpdate");
     }
 };
 
@@ -184,6 +201,7 @@ protected:
         RegisterStateMachineBehaviourMethods();
         g_StateCalls.clear();
         g_ResetOnAwake = nullptr;
+        g_OnStateUpdate = nullptr;
         graph = CreateGraph("Tester.Animator");
     }
     void TearDown() override
@@ -543,6 +561,28 @@ TEST_F(ControllerPlayable, BehaviourMessagesReachTheStateScriptsWithTheHandleLas
     EXPECT_EQ(Object::IDToPointer(copyID), nullptr);
     EXPECT_NE(Object::IDToPointer(four->GetInstanceID()), nullptr);
     EXPECT_TRUE(p->GetBehaviourInstances().empty());
+}
+
+TEST_F(ControllerPlayable, ABehaviourThatEndsTheAnimatorStopsTheDelivery)
+{
+    GameObject* holder = behaviourtest::MakeGameObject("Updaters");
+    MonoBehaviour* first = behaviourtest::AddScript(*holder, behaviourtest::ClassOf<UpdatingBehaviour>());
+    MonoBehaviour* second = behaviourtest::AddScript(*holder, behaviourtest::ClassOf<UpdatingBehaviour>());
+    AnimatorController* c = MakeController(TwoLayerController());
+    AttachBehaviours(*c, {first->GetInstanceID(), second->GetInstanceID()});
+    AnimatorControllerPlayable* p = MakePlayable(c);
+    AnimationStateInfo idle;
+    ASSERT_TRUE(p->GetAnimatorStateInfo(0, kCurrentStateInfo, idle));
+    EXPECT_TRUE(SendStateMessage(p->GetBehaviourContext(), idle, 0, kinema::kStateMessageUpdate));
+    EXPECT_EQ(g_StateCalls, (std::vector<std::string>{"update", "update"})) << "in the order of the range";
+
+    // The first behaviour's call takes the playable's memory away.
+    g_StateCalls.clear();
+    g_OnStateUpdate = [p]() { p->SetController(nullptr); };
+    EXPECT_TRUE(SendStateMessage(p->GetBehaviourContext(), idle, 0, kinema::kStateMessageUpdate));
+    EXPECT_EQ(g_StateCalls, (std::vector<std::string>{"update"}));
+    EXPECT_TRUE(p->GetBehaviourContext().IsOwnerGone());
+    g_OnStateUpdate = nullptr;
 }
 
 TEST_F(ControllerPlayable, AResetDuringABehavioursAwakeLeavesNoInstances)
