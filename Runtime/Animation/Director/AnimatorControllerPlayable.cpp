@@ -949,10 +949,9 @@ void AnimatorControllerPlayable::AllocateMemory(const AnimationEvaluationConstan
         m_ParameterCurveMap = static_cast<int32_t*>(m_HeapAllocator.Allocate(sizeof(int32_t) * m_ParameterCurveMapCount, alignof(int32_t)));
         for (uint32_t i = 0; i < m_ParameterCurveMapCount; ++i)
             m_ParameterCurveMap[i] = -1;
-        // Float values of the animator named by a parameter's hash.
-        for (uint32_t b = 0; b < constant.genericBindingCount; ++b)
+        for (uint32_t b = 0; b < constant.parameterCurveBindingCount; ++b)
         {
-            const AnimationGenericBindingEntry& e = constant.genericBindings[b];
+            const AnimationGenericBindingEntry& e = constant.parameterCurveBindings[b];
             if (e.type != kAnimationFloatValue)
                 continue;
             const int32_t at = kinema::FindValueIndex(parameters, e.pathHash);

@@ -22,7 +22,7 @@ databuilder::ControllerDescription CrossingController()
 {
     using namespace databuilder;
     ControllerDescription d;
-    d.parameters = {{"Go", kControllerTrigger, 0.0f, 0, false}};
+    d.parameters = {{"Go", kControllerTrigger, 0.0f, 0, false}, {"Speed", kControllerFloat, 0.0f, 0, false}};
     ControllerStateMachine sm;
     sm.name = "Base";
     ControllerState a;
@@ -143,9 +143,13 @@ TEST(AnimatorControllerEvaluation, TheCurrentStateIsSampledAndATransitionBlendsB
     AnimatorController* c =
         static_cast<AnimatorController*>(Object::Produce(TypeOf<AnimatorController>(), TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
     {
-        Rig rig(2, 0);
-        std::map<std::string, AnimationClip*> clips = {{"a", rig.MakeClip({{0, {0.0f, 1.0f}}}, 1.0f, true)},
+        Rig rig(3, 0);
+        // A also drives the parameter "Speed" through f1.
+        std::map<std::string, AnimationClip*> clips = {{"a", rig.MakeClip({{0, {0.0f, 1.0f}}, {1, {0.0f, 2.0f}}}, 1.0f, true)},
                                                        {"b", rig.MakeClip({{0, {10.0f, 10.0f}}}, 1.0f, true)}};
+        const AnimationGenericBindingEntry speedCurve = {databuilder::ControllerNameID("Speed"), kAnimationFloatValue, 1};
+        rig.constant.parameterCurveBindings = &speedCurve;
+        rig.constant.parameterCurveBindingCount = 1;
         rig.AddEvent(clips["a"], 0.9f, "LateInA");
         rig.AddEvent(clips["b"], 0.1f, "EarlyInB");
         databuilder::CompiledController compiled = databuilder::CompileController(CrossingController(), c->GetAllocator());
@@ -163,7 +167,11 @@ TEST(AnimatorControllerEvaluation, TheCurrentStateIsSampledAndATransitionBlendsB
         p->UpdateControllerStateMachines(0.25f);
         rig.Evaluate(*p);
         EXPECT_NEAR(rig.Float(0), 0.25f, 1e-4f);
-        EXPECT_EQ(rig.Float(1), 101.0f) << "an unanimated value keeps its default";
+        EXPECT_EQ(rig.Float(2), 102.0f) << "an unanimated value keeps its default";
+        float speed = 0.0f;
+        EXPECT_EQ(p->GetFloat(databuilder::ControllerNameID("Speed"), speed), kParameterOK);
+        EXPECT_NEAR(speed, 0.5f, 1e-4f) << "the curve's value reaches the parameter";
+        EXPECT_EQ(p->SetFloat(databuilder::ControllerNameID("Speed"), 3.0f), kParameterIsControlledByCurve);
 
         p->SetTrigger(databuilder::ControllerNameID("Go"));
         p->UpdateControllerStateMachines(0.25f);

@@ -324,8 +324,8 @@ TEST_F(ControllerPlayable, ParameterAccessReportsItsStatus)
     // A parameter a clip curve animates refuses setters and keeps its value.
     std::vector<AnimationGenericBindingEntry> bindings = {{ID("Count"), kAnimationFloatValue, 0}, {ID("Speed"), kAnimationFloatValue, 1}};
     AnimationEvaluationConstant constant;
-    constant.genericBindings = bindings.data();
-    constant.genericBindingCount = uint32_t(bindings.size());
+    constant.parameterCurveBindings = bindings.data();
+    constant.parameterCurveBindingCount = uint32_t(bindings.size());
     p->AllocateMemory(constant);
     ASSERT_TRUE(p->IsMemoryAllocated());
     EXPECT_EQ(p->SetFloat(ID("Speed"), 4.0f), kParameterIsControlledByCurve);
