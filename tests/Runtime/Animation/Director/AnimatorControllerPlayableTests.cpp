@@ -287,6 +287,43 @@ TEST_F(ControllerPlayable, BuildsOneMixerPerLayerAndLayerZeroWeighsOne)
     EXPECT_EQ(p->GetLayerCount(), 2);
 }
 
+TEST_F(ControllerPlayable, ASynchronizedLayerHasItsOwnMixerAndFadesWhereItsStateHasNoMotion)
+{
+    databuilder::ControllerDescription d = TwoLayerController();
+    databuilder::ControllerLayer synced;
+    synced.name = "Synced";
+    synced.stateMachine = 0;
+    synced.syncedLayer = 0;
+    synced.weight = 0.8f;
+    synced.stateClips = {{"Idle", "idleSynced"}, {"Run", ""}};
+    d.layers.push_back(synced);
+    AnimatorControllerPlayable* p = MakePlayable(MakeController(d));
+    ASSERT_TRUE(p->IsValid());
+    AnimationStateMachineMixerPlayable* own = p->GetStateMachineMixer(0, 1);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, p->GetStateMachineMixer(0, 0));
+    EXPECT_EQ(FindAnimationInput(*p->GetLayerMixer(), 2), own);
+    EXPECT_EQ(SlotClip(*p, 0, true), clips["idle"]);
+    AnimationPlayable* tree = GetStatePlayable(*own, true);
+    AnimationClipPlayable* clip = dynamic_cast<AnimationClipPlayable*>(FindAnimationInput(*tree, 0));
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetClip(), clips["idleSynced"]);
+
+    p->UpdateControllerStateMachines(0.1f);
+    EXPECT_FLOAT_EQ(p->GetLayerMixer()->GetInputWeight(2), 0.8f);
+    EXPECT_FALSE(p->RequestGotoState(2, ID("Base.Run"), false, 0.0f, 0.0f, 0.0f)) << "a synchronized layer takes no goto";
+
+    p->SetTrigger(ID("Go"));
+    p->UpdateControllerStateMachines(0.1f);
+    p->UpdateControllerStateMachines(0.1f);
+    const float during = p->GetLayerMixer()->GetInputWeight(2);
+    EXPECT_LT(during, 0.8f) << "the layer fades towards a state without motion on it";
+    EXPECT_GT(during, 0.0f);
+    for (int i = 0; i < 5; ++i)
+        p->UpdateControllerStateMachines(0.1f);
+    EXPECT_EQ(p->GetLayerMixer()->GetInputWeight(2), 0.0f);
+}
+
 TEST_F(ControllerPlayable, ParameterAccessReportsItsStatus)
 {
     AnimatorControllerPlayable* p = MakePlayable(MakeController(TwoLayerController()));
