@@ -21,7 +21,6 @@
 
 namespace
 {
-const int32_t kControllerNodeWord = 7;
 const uint32_t kHideFlagsBehaviourCopy = 61;
 
 float ControllerClipLength(const kinema::AnimationSetBindings& bindings, uint32_t clipIndex)

@@ -198,5 +198,3 @@ private:
     dynamic_array<uint32_t> m_BoundStates{kMemAnimation};
 };
 
-// The first step of a controller, for the animator's write-back.
-const int32_t kControllerStartUpBeforeFirstStep = 0;
