@@ -297,11 +297,13 @@ void AnimatorControllerPlayable::FillStateMachineInput(uint32_t stateMachine, fl
 
 namespace
 {
-void ShowControllerSlot(AnimationBlendTreePlayable* tree, const kinema::StateMachineSlot& slot, AnimationClip* const* clips, uint32_t clipCount,
+// True when the slot's state was bound to the tree's clip inputs.
+bool ShowControllerSlot(AnimationBlendTreePlayable* tree, const kinema::StateMachineSlot& slot, AnimationClip* const* clips, uint32_t clipCount,
                         uint32_t* bound)
 {
     if (tree == nullptr)
-        return;
+        return false;
+    bool rebound = false;
     const int clipInputs = tree->GetInputCount() - 1;
     for (int i = 0; i < clipInputs; ++i)
         tree->SetInputWeight(i, 0.0f);
@@ -309,7 +311,7 @@ void ShowControllerSlot(AnimationBlendTreePlayable* tree, const kinema::StateMac
     if (slot.m_State == nullptr || slot.m_BlendTree == nullptr)
     {
         bound[0] = 0;
-        return;
+        return false;
     }
     const uint32_t stateKey = slot.m_State->m_FullPathID ^ 0x9e3779b9u;
     if (bound[0] != stateKey || bound[1] != slot.m_BindCount)
@@ -326,6 +328,7 @@ void ShowControllerSlot(AnimationBlendTreePlayable* tree, const kinema::StateMac
         BlendTreeBindClips(*tree, *slot.m_BlendTree, state, clips, clipCount);
         bound[0] = stateKey;
         bound[1] = slot.m_BindCount;
+        rebound = true;
     }
     if (slot.m_PoseInput)
         tree->m_WriteDefaultValues = false;
@@ -348,6 +351,7 @@ void ShowControllerSlot(AnimationBlendTreePlayable* tree, const kinema::StateMac
         }
     BlendTreeUpdateClipTimes(*tree, slot.m_Duration, slot.m_SpeedMultiplier, slot.m_HasTimeParameter, slot.m_TimeValue, slot.m_NormalizedTime,
                              slot.m_PreviousTime);
+    return rebound;
 }
 }  // namespace
 
@@ -395,8 +399,10 @@ void AnimatorControllerPlayable::ApplyMixerRecords(uint32_t s)
         AnimationClip* const* clips = m_SetClips.data();
         const uint32_t clipCount = static_cast<uint32_t>(m_SetClips.size());
         if (mixer->m_SnapshotPort != 0)
-            ShowControllerSlot(dynamic_cast<AnimationBlendTreePlayable*>(GetStatePlayable(*mixer, true)), record.m_Current, clips, clipCount, bound);
-        ShowControllerSlot(dynamic_cast<AnimationBlendTreePlayable*>(GetStatePlayable(*mixer, false)), record.m_Next, clips, clipCount, bound + 2);
+            m_ClipsRebound |= ShowControllerSlot(dynamic_cast<AnimationBlendTreePlayable*>(GetStatePlayable(*mixer, true)), record.m_Current, clips,
+                                                 clipCount, bound);
+        m_ClipsRebound |=
+            ShowControllerSlot(dynamic_cast<AnimationBlendTreePlayable*>(GetStatePlayable(*mixer, false)), record.m_Next, clips, clipCount, bound + 2);
         mixer->SetInputWeight(0, record.m_CurrentWeight);
         mixer->SetInputWeight(1, record.m_NextWeight);
         if (mixer->m_SnapshotPort != 0)
@@ -464,6 +470,7 @@ void AnimatorControllerPlayable::UpdateControllerStateMachines(float delta)
     Playable* root = FindEvaluationRoot(*this, kAnimationPlayableKind);
     AnimationPlayable* animationRoot = root != nullptr && root->GetKind() == kAnimationPlayableKind ? static_cast<AnimationPlayable*>(root) : nullptr;
     const bool rootWasDirty = animationRoot != nullptr && animationRoot->IsSubtreeDirty();
+    m_ClipsRebound = false;
     for (uint32_t s = 0; s < constant.m_StateMachineCount; ++s)
     {
         float weights[64];
@@ -496,7 +503,7 @@ void AnimatorControllerPlayable::UpdateControllerStateMachines(float delta)
     // Clips bound by this step get their memory here, so the tree is not
     // rebuilt for them: a rebuild would free the pose an interruption has
     // just asked to capture.
-    if (ReallocateBoundClips() && animationRoot != nullptr && !rootWasDirty)
+    if (m_ClipsRebound && ReallocateBoundClips() && animationRoot != nullptr && !rootWasDirty)
         animationRoot->SetSubtreeDirty(false);
 }
 

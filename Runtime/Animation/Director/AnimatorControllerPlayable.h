@@ -190,6 +190,8 @@ private:
     MixerTable* m_MixerTables = nullptr;
     uint32_t m_MixerTableCount = 0;
     bool m_JobSafe = true;
+    // A step bound new clips to the trees' clip inputs.
+    bool m_ClipsRebound = false;
     int32_t m_ExtraWord = 3;
     // Clips of the controller's animation set, by clip index.
     dynamic_array<AnimationClip*> m_SetClips{kMemAnimation};
