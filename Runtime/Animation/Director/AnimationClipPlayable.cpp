@@ -10,6 +10,89 @@
 #include "Runtime/Animation/kinema/clipsampling.h"
 #include "Runtime/Animation/kinema/humanpose.h"
 #include "Runtime/Animation/kinema/musclevalues.h"
+#include "Runtime/Animation/kinema/xformmath.h"
+
+namespace
+{
+// A generic clip moves its root transform with the transform's own position
+// and rotation curves: those bound to the animator's root are read at the
+// previous and the current sample, and at the clip's start and stop from the
+// values kept with the muscle constant.  False when the clip animates
+// neither.
+bool ClipPlayableReadGenericRoot(const kinema::ClipMuscleConstant& muscle, const AnimationClipBindingEntry& binding,
+                                 const AnimationEvaluationConstant& constant, const float* previous, const float* current, uint32_t sampledCount,
+                                 kinema::GenericRootMotion& motion)
+{
+    kinema::ResetGenericRootMotion(motion);
+    const kinema::ValueDelta* deltas = muscle.m_ValueArrayDelta.Get();
+    if (deltas == nullptr)
+        return false;
+    for (uint32_t i = 0; i < binding.count; ++i)
+    {
+        const AnimationClipValueBinding& b = binding.values[i];
+        const bool position = b.type == kAnimationPositionValue && constant.rootPositionIndex >= 0 && b.index == constant.rootPositionIndex;
+        const bool rotation = b.type == kAnimationRotationValue && constant.rootRotationIndex >= 0 && b.index == constant.rootRotationIndex;
+        const uint32_t n = position ? 3u : 4u;
+        if ((!position && !rotation) || b.offset + n > muscle.m_ValueArrayCount || b.offset + n > sampledCount)
+            continue;
+        const float* at[4] = {previous + b.offset, current + b.offset, nullptr, nullptr};
+        float stop[4] = {};
+        float start[4] = {};
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            stop[k] = deltas[b.offset + k].m_Stop;
+            start[k] = deltas[b.offset + k].m_Start;
+        }
+        at[2] = stop;
+        at[3] = start;
+        kinema::xform* frames[4] = {&motion.previousX, &motion.currentX, &motion.stopX, &motion.startX};
+        for (int f = 0; f < 4; ++f)
+        {
+            const float* v = at[f];
+            if (position)
+                frames[f]->t = kinema::float3(v[0], v[1], v[2]);
+            else
+                frames[f]->q = kinema::float4(v[0], v[1], v[2], v[3]);
+        }
+        if (position)
+            motion.hasPosition = 1;
+        else
+            motion.hasRotation = 1;
+    }
+    return motion.hasPosition != 0 || motion.hasRotation != 0;
+}
+
+// The human pose's body: the clip's root relative to its motion this
+// evaluation, with the goals carried into motion space by it.  An additive
+// pose holds the body relative to the one at the clip's start, and identity
+// goals.
+void ClipPlayableComposeBody(const kinema::ClipMuscleConstant& muscle, const kinema::ClipRootMotionPose& root, bool mirrored, bool additive,
+                             bool goalsSampled, kinema::HumanPose& pose)
+{
+    using namespace kinema::math;
+    kinema::xform body = root.rootX;
+    if (additive)
+    {
+        kinema::xform start = xformLocalFromGlobals(root.startX, muscle.m_StartX);
+        start.s = identityX().s;
+        if (mirrored)
+        {
+            start.t.x = -start.t.x;
+            start.q = kinema::float4(start.q.x, -start.q.y, -start.q.z, start.q.w);
+        }
+        body = xformLocalFromGlobals(start, body);
+        body.q = quatNormalize(body.q);
+        for (kinema::HumanGoal& goal : pose.m_GoalArray)
+            goal.m_X = identityX();
+    }
+    else if (goalsSampled)
+    {
+        for (kinema::HumanGoal& goal : pose.m_GoalArray)
+            goal.m_X = xformMul(body, goal.m_X);
+    }
+    pose.m_RootX = body;
+}
+}  // namespace
 
 AnimationClipTime ComputeAnimationClipTime(const kinema::ClipMuscleConstant& constant, float normalizedTime, bool reverse, float cycleOffset,
                                            float speed)
@@ -186,10 +269,16 @@ void AnimationClipPlayable::EvaluateRootMotion(const AnimationEvaluationConstant
     clipTime.mirror = m_Mirror ? 1 : 0;
     clipTime.cycleOffset = m_CycleOffset;
     kinema::RootMotionRecord record;
+    // Without Motion or Root curves a generic clip's motion is its root
+    // transform's own.
+    kinema::GenericRootMotion generic;
+    const bool readGeneric = !constant.humanoid && !kinema::HasMotionCurves(*m_MuscleConstant) && !kinema::HasRootCurves(*m_MuscleConstant);
     if (input.evaluateHumanoid)
     {
-        kinema::EvaluateClipRootMotion(*m_MuscleConstant, clipTime, m_PreviousClipOutput->m_Values, m_ClipOutput->m_Values, nullptr, record,
-                                       *m_RootMotionPose, constant.humanoid, false);
+        const bool hasGeneric = readGeneric && ClipPlayableReadGenericRoot(*m_MuscleConstant, *m_Binding, constant, m_PreviousClipOutput->m_Values,
+                                                                           m_ClipOutput->m_Values, m_ClipOutput->m_Count, generic);
+        kinema::EvaluateClipRootMotion(*m_MuscleConstant, clipTime, m_PreviousClipOutput->m_Values, m_ClipOutput->m_Values,
+                                       hasGeneric ? &generic : nullptr, record, *m_RootMotionPose, constant.humanoid, false);
         float weight = 0.0f;
         if (!(constant.motionWeightIndex >= 0 && input.evaluateValues && animationnode::ReadWrittenFloat(result, constant.motionWeightIndex, weight)))
         {
@@ -208,8 +297,10 @@ void AnimationClipPlayable::EvaluateRootMotion(const AnimationEvaluationConstant
     }
     else if (constant.humanoid || input.applyRootMotion)
     {
-        kinema::EvaluateClipRootMotion(*m_MuscleConstant, clipTime, m_ClipOutput->m_Values, m_ClipOutput->m_Values, nullptr, record,
-                                       *m_RootMotionPose, constant.humanoid, !constant.humanoid);
+        const bool hasGeneric = readGeneric && ClipPlayableReadGenericRoot(*m_MuscleConstant, *m_Binding, constant, m_ClipOutput->m_Values,
+                                                                           m_ClipOutput->m_Values, m_ClipOutput->m_Count, generic);
+        kinema::EvaluateClipRootMotion(*m_MuscleConstant, clipTime, m_ClipOutput->m_Values, m_ClipOutput->m_Values, hasGeneric ? &generic : nullptr,
+                                       record, *m_RootMotionPose, constant.humanoid, !constant.humanoid);
     }
     else
     {
@@ -274,6 +365,9 @@ void AnimationClipPlayable::EvaluatePosePass(const AnimationEvaluationConstant& 
         output.footIK = output.footIK || m_ApplyFootIK;
         output.playableIK = output.playableIK || m_ApplyPlayableIK;
         result.m_HumanPoseWritten = result.m_HumanPoseWritten || m_HasMuscleCurves;
+        if (result.m_HumanPose != nullptr && m_RootMotionPose != nullptr)
+            ClipPlayableComposeBody(*m_MuscleConstant, *m_RootMotionPose, m_MuscleConstant->m_Mirror != m_Mirror, input.additive,
+                                    input.evaluateValues && m_HasMuscleCurves, *result.m_HumanPose);
         if (result.m_HumanPose != nullptr && result.m_HumanPoseBase != nullptr)
             kinema::human::HumanPoseCopy(*result.m_HumanPoseBase, *result.m_HumanPose, false);
     }

@@ -8,6 +8,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/kinema/avatarevaluation.h"
+#include "Runtime/Animation/kinema/clipmuscle.h"
 #include "Runtime/Animation/kinema/rootmotion.h"
 #include "Runtime/Animation/kinema/valuearray.h"
 #include "tests/Runtime/Animation/Director/AnimationPlayableTestSupport.h"
@@ -196,4 +197,120 @@ TEST(AnimationClipPlayable, RootMotionIsLeftOutWhereTheInputDoesNotAskForIt)
     EXPECT_EQ(motion.deltaT.z, 0.0f);
     EXPECT_EQ(motion.deltaTime, 0.0f);
     EXPECT_EQ(motion.deltaQ.w, 1.0f);
+}
+
+TEST(AnimationClipPlayable, GenericRootTransformCurvesGiveTheRootMotion)
+{
+    // No Motion or Root curves: the root transform's own position curve
+    // moves 1 unit per second along z over two seconds.
+    struct Case
+    {
+        const char* name;
+        bool loop;
+        double from;
+        double to;
+        float deltaZ;
+        float rootZ;
+    } cases[] = {
+        {"half a second from the start", false, 0.0, 0.5, 0.5f, 0.5f},
+        {"looping across the end", true, 1.75, 2.25, 0.5f, 0.25f},
+        {"a clip that does not loop stops at its end", false, 1.75, 2.25, 0.25f, 2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Rig rig(0, 1);
+        rig.constant.rootPositionIndex = 0;
+        rig.constant.hasRootMotion = true;
+        AnimationClip* clip = rig.MakeClip({}, 2.0f, c.loop, {{0, {0.0f, 2.0f}}}, {}, 2);
+        AnimationClipPlayable* p = CreateAnimationPlayable<AnimationClipPlayable>(*rig.graph);
+        p->SetClip(clip);
+        p->SetTime(c.from);
+        p->SetTime(c.to);
+        AnimationEvaluationInput input;
+        input.evaluateHumanoid = true;
+        input.applyRootMotion = true;
+        rig.Evaluate(*p, &input);
+
+        kinema::RootMotionRecord motion;
+        kinema::animation::RootMotionFromMotionRecord(motion, *rig.result->m_Motion);
+        EXPECT_NEAR(motion.deltaT.x, 0.0f, 1e-5f) << c.name;
+        EXPECT_NEAR(motion.deltaT.y, 0.0f, 1e-5f) << c.name;
+        EXPECT_NEAR(motion.deltaT.z, c.deltaZ, 1e-4f) << c.name;
+        EXPECT_NEAR(motion.deltaQ.w, 1.0f, 1e-6f) << c.name;
+        EXPECT_NEAR(motion.deltaTime, float(c.to - c.from), 1e-5f) << c.name;
+        ASSERT_TRUE(rig.PositionWritten(0)) << c.name;
+        EXPECT_NEAR(rig.result->m_Values->m_PositionValues[0].z, c.rootZ, 1e-4f) << c.name;
+    }
+
+    // A curve on a transform other than the root moves nothing.
+    Rig rig(0, 2);
+    rig.constant.rootPositionIndex = 1;
+    rig.constant.hasRootMotion = true;
+    AnimationClip* clip = rig.MakeClip({}, 2.0f, false, {{0, {0.0f, 2.0f}}}, {}, 2);
+    AnimationClipPlayable* p = CreateAnimationPlayable<AnimationClipPlayable>(*rig.graph);
+    p->SetClip(clip);
+    p->SetTime(0.0);
+    p->SetTime(0.5);
+    AnimationEvaluationInput input;
+    input.evaluateHumanoid = true;
+    input.applyRootMotion = true;
+    rig.Evaluate(*p, &input);
+    kinema::RootMotionRecord motion;
+    kinema::animation::RootMotionFromMotionRecord(motion, *rig.result->m_Motion);
+    EXPECT_EQ(motion.deltaT.z, 0.0f);
+    EXPECT_NEAR(rig.result->m_Values->m_PositionValues[0].z, 0.5f, 1e-4f);
+}
+
+TEST(AnimationClipPlayable, HumanBodyTransformComesFromTheRootMotion)
+{
+    // The motion moves along z; the root rises from 1 to 2 and follows the
+    // motion, so the body sits above the motion frame at the root's height.
+    struct Case
+    {
+        const char* name;
+        bool mirror;
+        bool additive;
+        kinema::float3 body;
+        bool checkGoal;
+        kinema::float3 leftGoal;
+    } cases[] = {
+        {"the body relative to the motion, the goal carried with it", false, false, {0.2f, 1.25f, 0.0f}, true, {0.3f, 1.25f, 0.0f}},
+        {"mirrored", true, false, {-0.2f, 1.25f, 0.0f}, false, {}},
+        {"additive: relative to the start, goals reset", false, true, {0.0f, 0.25f, 0.0f}, true, {0.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        Rig rig(0, 0, true);
+        AnimationClip* clip = rig.MakeClip({}, 2.0f, false, {},
+                                           {{"MotionT.z", {0.0f, 2.0f}},
+                                            {"RootT.x", {0.2f, 0.2f}},
+                                            {"RootT.y", {1.0f, 2.0f}},
+                                            {"RootT.z", {0.0f, 2.0f}},
+                                            {"LeftFootT.x", {0.1f, 0.1f}}});
+        AnimationClipPlayable* p = CreateAnimationPlayable<AnimationClipPlayable>(*rig.graph);
+        p->SetClip(clip);
+        p->SetMirror(c.mirror);
+        p->SetTime(0.0);
+        p->SetTime(0.5);
+        AnimationEvaluationInput input;
+        input.evaluateValues = true;
+        input.evaluateHumanoid = true;
+        input.additive = c.additive;
+        rig.Evaluate(*p, &input);
+
+        const kinema::HumanPose& pose = *rig.result->m_HumanPose;
+        EXPECT_NEAR(pose.m_RootX.t.x, c.body.x, 1e-4f) << c.name;
+        EXPECT_NEAR(pose.m_RootX.t.y, c.body.y, 1e-4f) << c.name;
+        EXPECT_NEAR(pose.m_RootX.t.z, c.body.z, 1e-4f) << c.name;
+        EXPECT_NEAR(std::fabs(pose.m_RootX.q.w), 1.0f, 1e-5f) << c.name;
+        if (c.checkGoal)
+        {
+            EXPECT_NEAR(pose.m_GoalArray[0].m_X.t.x, c.leftGoal.x, 1e-4f) << c.name;
+            EXPECT_NEAR(pose.m_GoalArray[0].m_X.t.y, c.leftGoal.y, 1e-4f) << c.name;
+            EXPECT_NEAR(pose.m_GoalArray[0].m_X.t.z, c.leftGoal.z, 1e-4f) << c.name;
+        }
+        // The second pose holds the same body.
+        ASSERT_NE(rig.result->m_HumanPoseBase, nullptr) << c.name;
+        EXPECT_NEAR(rig.result->m_HumanPoseBase->m_RootX.t.y, c.body.y, 1e-4f) << c.name;
+    }
 }

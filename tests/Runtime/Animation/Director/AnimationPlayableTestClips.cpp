@@ -55,7 +55,7 @@ uint32_t RigPathHash(const std::string& path)
 
 AnimationClip* Rig::MakeClip(const std::vector<std::pair<int, std::pair<float, float>>>& floats, float length, bool loop,
                              const std::vector<std::pair<int, std::pair<float, float>>>& positionsX,
-                             const std::vector<std::pair<std::string, std::pair<float, float>>>& animatorCurves)
+                             const std::vector<std::pair<std::string, std::pair<float, float>>>& animatorCurves, int positionAxis)
 {
     AnimationClip* clip =
         static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -67,10 +67,14 @@ AnimationClip* Rig::MakeClip(const std::vector<std::pair<int, std::pair<float, f
         const float slope = length > 0.0f ? (values.second - values.first) / length : 0.0f;
         KeyframeTpl<Vector3f> a, b;
         a.time = 0.0f;
-        a.value = Vector3f(values.first, 0.0f, 0.0f);
+        a.value = Vector3f(0.0f, 0.0f, 0.0f);
+        a.value[positionAxis] = values.first;
         b.time = length;
-        b.value = Vector3f(values.second, 0.0f, 0.0f);
-        a.inSlope = a.outSlope = b.inSlope = b.outSlope = Vector3f(slope, 0.0f, 0.0f);
+        b.value = Vector3f(0.0f, 0.0f, 0.0f);
+        b.value[positionAxis] = values.second;
+        Vector3f tangent(0.0f, 0.0f, 0.0f);
+        tangent[positionAxis] = slope;
+        a.inSlope = a.outSlope = b.inSlope = b.outSlope = tangent;
         KeyframeTpl<Vector3f> keys[2] = {a, b};
         AnimationCurveVec3 curve;
         curve.Assign(keys, length > 0.0f ? 2 : 1);

@@ -24,11 +24,12 @@ struct Rig
     Rig& operator=(const Rig&) = delete;
 
     // A clip with one linear float curve per (path index, (value at 0,
-    // value at length)); positions by "p" paths move along x; animator
-    // curves by attribute name (root motion, root and muscles).
+    // value at length)); positions by "p" paths move along x (or the axis
+    // given); animator curves by attribute name (root motion, root and
+    // muscles).
     AnimationClip* MakeClip(const std::vector<std::pair<int, std::pair<float, float>>>& floats, float length, bool loop = false,
                             const std::vector<std::pair<int, std::pair<float, float>>>& positionsX = {},
-                            const std::vector<std::pair<std::string, std::pair<float, float>>>& animatorCurves = {});
+                            const std::vector<std::pair<std::string, std::pair<float, float>>>& animatorCurves = {}, int positionAxis = 0);
     void AddEvent(AnimationClip* clip, float time, const char* name);
 
     // Root pass and pose pass with values requested into a fresh result.
