@@ -290,10 +290,10 @@ void Animation::BindCurves(const std::vector<LegacyCurveID>& ids)
         Transform* t = FindLegacyTarget(*root, id.path);
         if (t == nullptr || id.type == nullptr)
             continue;
-        bool bound = false;
-        const bool isTransform = id.type->IsDerivedFrom(TypeOf<Transform>());
         if (id.type->persistentTypeID == kClipBuildAnimatorTypeID)
             continue;  // such curves belong to the state-machine animator
+        bool bound = false;
+        const bool isTransform = id.type->IsDerivedFrom(TypeOf<Transform>());
         if (isTransform && LegacyIsTransformAttribute(id.attribute))
         {
             // Only position, rotation and scale curves drive these; a float
