@@ -24,6 +24,13 @@ double LegacyAnimationTimeNow()
     return time != nullptr ? time->GetCurTimeDouble() : 0.0;
 }
 
+// A watched renderer became visible (0), invisible (1) or is going away (2).
+void LegacyAnimationRendererEvent(void* user, Object* sender, int event)
+{
+    if (Renderer* renderer = dynamic_cast<Renderer*>(sender))
+        static_cast<Animation*>(user)->OnRendererEvent(*renderer, event);
+}
+
 bool LegacyStopsEveryLayer(int32_t mode) { return (mode & kStopAll) != 0; }
 
 void LogLegacyNotAttached(const AnimationState& state, int32_t context)
@@ -445,7 +452,10 @@ void Animation::CollectRenderers()
         Transform* t = stack.back();
         stack.pop_back();
         if (Renderer* r = t->GetGameObjectPtr()->QueryComponent<Renderer>())
+        {
             m_Renderers.push_back(r);
+            Object::AddEventCallback(r, &LegacyAnimationRendererEvent, this);
+        }
         const dynamic_array<Transform*>& children = t->GetChildren();
         for (size_t i = children.size(); i-- > 0;)
             stack.push_back(children[i]);
@@ -453,7 +463,12 @@ void Animation::CollectRenderers()
     RecomputeVisibility();
 }
 
-void Animation::ReleaseRenderers() { m_Renderers.clear(); }
+void Animation::ReleaseRenderers()
+{
+    for (Renderer* r : m_Renderers)
+        Object::RemoveEventCallback(r, &LegacyAnimationRendererEvent, this);
+    m_Renderers.clear();
+}
 
 void Animation::RecomputeVisibility()
 {

@@ -372,3 +372,34 @@ TEST_F(AnimationComponentTests, UpdateListsKeepOrderAndSurviveComponentsLeaving)
         DestroyGameObject(a->GetGameObjectPtr());
     DestroyClip(clip);
 }
+
+TEST_F(AnimationComponentTests, CulledComponentWaitsForAVisibleRendererAndSamplesAtOnce)
+{
+    AnimationClip* clip = MakeClip("Bob", {{"", Vector3f(5, 0, 0)}});
+    clip->SetWrapMode(kWrapModeLoop);
+    Animation* animation = MakeAnimated("Culled", {clip});
+    animation->m_CullingType = kCullingBasedOnRenderers;
+    Transform* root = animation->GetGameObject().QueryComponent<Transform>();
+    Transform* body = MakeChild(*root, "Body", {"MeshRenderer"});
+    Renderer* renderer = body->GetGameObject().QueryComponent<Renderer>();
+    animation->CrossFade("Bob", 0.0f, kStopSameLayer);
+    ASSERT_EQ(animation->GetWatchedRenderers().size(), 1u);
+    EXPECT_FALSE(animation->IsVisible());
+    EXPECT_FALSE(animation->GetListNode().IsLinked());
+    EXPECT_FLOAT_EQ(root->GetLocalPosition().x, 0.0f);
+
+    // Seen: listed and sampled in the same frame.
+    renderer->BecameVisible();
+    EXPECT_TRUE(animation->IsVisible());
+    EXPECT_TRUE(animation->GetListNode().IsLinked());
+    EXPECT_FLOAT_EQ(root->GetLocalPosition().x, 5.0f);
+    // Not in the culling scene: out of sight again once it stops being seen.
+    renderer->BecameInvisible();
+    EXPECT_FALSE(animation->IsVisible());
+    EXPECT_FALSE(animation->GetListNode().IsLinked());
+    // A destroyed renderer leaves the watch list.
+    DestroyGameObject(body->GetGameObjectPtr());
+    EXPECT_TRUE(animation->GetWatchedRenderers().empty());
+    DestroyGameObject(animation->GetGameObjectPtr());
+    DestroyClip(clip);
+}
