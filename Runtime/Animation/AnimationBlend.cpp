@@ -17,6 +17,7 @@
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Utilities/open_hash_map.h"
 
 // What kind of clip curve an identity came from; the curve arrays hold
@@ -254,6 +255,16 @@ Transform* FindLegacyTarget(Transform& root, const core::string& path)
     return root.FindRelativeTransformWithPath(path.c_str());
 }
 
+// Components that run in the physics step tell the systems that follow
+// animated transforms there.
+uint64_t LegacyTransformExtraMask(bool animatePhysics)
+{
+    if (!animatePhysics)
+        return 0;
+    const TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    return dispatch != nullptr ? dispatch->GetKindMask(kTransformChangeAnimation) : 0;
+}
+
 inline float LegacyEvaluateFloat(void* curve, float t) { return static_cast<AnimationCurve*>(curve)->Evaluate(t); }
 inline Vector3f LegacyEvaluateVector(void* curve, float t) { return static_cast<AnimationCurveVec3*>(curve)->Evaluate(t); }
 inline Quaternionf LegacyEvaluateRotation(void* curve, uint32_t bindType, float t)
@@ -450,7 +461,7 @@ void Animation::WriteBoundCurve(LegacyBoundCurve& bc, const std::vector<Animatio
     if (!contributedAny)
         return;
     const uint32_t type = bc.bound.bindType;
-    const uint64_t extra = 0;
+    const uint64_t extra = LegacyTransformExtraMask(m_AnimatePhysics);
     if (type == kLegacyBindPosition || type == kLegacyBindScale)
     {
         Vector3f sum(0.0f, 0.0f, 0.0f);
@@ -611,9 +622,9 @@ void Animation::AdditivePass()
             if (contributed)
             {
                 if (type == kLegacyBindPosition)
-                    t->SetLocalPositionWithExtra(value, 0);
+                    t->SetLocalPositionWithExtra(value, LegacyTransformExtraMask(m_AnimatePhysics));
                 else
-                    t->SetLocalScaleWithExtra(value, 0);
+                    t->SetLocalScaleWithExtra(value, LegacyTransformExtraMask(m_AnimatePhysics));
             }
             continue;
         }
@@ -635,7 +646,7 @@ void Animation::AdditivePass()
             contributed = true;
         }
         if (contributed)
-            t->SetLocalRotationWithExtra(LegacyNormalizeOrIdentity(rotation), 0);
+            t->SetLocalRotationWithExtra(LegacyNormalizeOrIdentity(rotation), LegacyTransformExtraMask(m_AnimatePhysics));
     }
 }
 
