@@ -78,6 +78,14 @@ struct LegacyBoundCurve
     int32_t materialComponent = 0;
 };
 
+// A distinct target of the bound curves, checked once per sample.
+struct LegacyBoundTarget
+{
+    int32_t instanceID = 0;
+    Object* object = nullptr;
+    bool operator==(const LegacyBoundTarget& o) const { return instanceID == o.instanceID && object == o.object; }
+};
+
 struct LegacyQueuedState
 {
     int32_t playMode = 0;
@@ -159,6 +167,7 @@ private:
     void FreeBoundCurves()
     {
         m_BoundCurves.clear();
+        m_BoundTargets.clear();
         m_ActiveCount = 0;
         m_Dirty |= kRebind;
     }
@@ -170,8 +179,8 @@ private:
     void Blend();
     void BlendManyStates();
     void AdditivePass();
-    void WriteBoundCurve(LegacyBoundCurve& bc, const std::vector<AnimationState*>& states, const std::vector<float>& weights, size_t index,
-        bool contributedAny, Object*& lastAwakeTarget);
+    void WriteBoundCurve(LegacyBoundCurve& bc, AnimationState* const* states, const float* weights, size_t stateCount, size_t index,
+        Object*& lastAwakeTarget);
     void SortStates();
 
     std::vector<AnimationState*> m_States;
@@ -179,6 +188,7 @@ private:
     AnimationState* m_ActiveStates[kMaxActiveStates] = {};
     int m_ActiveCount = 0;
     std::vector<LegacyBoundCurve> m_BoundCurves;
+    std::vector<LegacyBoundTarget> m_BoundTargets;
     std::vector<Renderer*> m_Renderers;
     std::vector<Transform*> m_AnimatedTransforms;
     bool m_Visible = false;

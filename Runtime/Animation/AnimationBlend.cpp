@@ -356,6 +356,15 @@ void Animation::BindCurves(const std::vector<LegacyCurveID>& ids)
             previousMarked = mark;
         }
     }
+    m_BoundTargets.clear();
+    for (const LegacyBoundCurve& bc : m_BoundCurves)
+    {
+        if (bc.bound.bindType == kUnbound)
+            continue;
+        const LegacyBoundTarget target{bc.targetInstanceID, bc.bound.targetObject};
+        if (std::find(m_BoundTargets.begin(), m_BoundTargets.end(), target) == m_BoundTargets.end())
+            m_BoundTargets.push_back(target);
+    }
     // The top-most animated transforms: their hierarchies are queued once.
     if (!marked.empty())
     {
@@ -455,17 +464,15 @@ bool Animation::BuildActiveList()
     return true;
 }
 
-void Animation::WriteBoundCurve(LegacyBoundCurve& bc, const std::vector<AnimationState*>& states, const std::vector<float>& weights, size_t index,
-    bool contributedAny, Object*& lastAwakeTarget)
+void Animation::WriteBoundCurve(LegacyBoundCurve& bc, AnimationState* const* states, const float* weights, size_t stateCount, size_t index,
+    Object*& lastAwakeTarget)
 {
-    if (!contributedAny)
-        return;
     const uint32_t type = bc.bound.bindType;
     const uint64_t extra = LegacyTransformExtraMask(m_AnimatePhysics);
     if (type == kLegacyBindPosition || type == kLegacyBindScale)
     {
         Vector3f sum(0.0f, 0.0f, 0.0f);
-        for (size_t k = 0; k < states.size(); ++k)
+        for (size_t k = 0; k < stateCount; ++k)
             if (weights[k] != 0.0f)
                 sum = sum + LegacyEvaluateVector((*states[k]->GetCurves())[index], states[k]->GetWrappedTime()) * weights[k];
         Transform* t = static_cast<Transform*>(bc.bound.targetObject);
@@ -478,7 +485,7 @@ void Animation::WriteBoundCurve(LegacyBoundCurve& bc, const std::vector<Animatio
     if (type == kLegacyBindRotation || type == kLegacyBindEuler)
     {
         Quaternionf sum(0.0f, 0.0f, 0.0f, 0.0f);
-        for (size_t k = 0; k < states.size(); ++k)
+        for (size_t k = 0; k < stateCount; ++k)
         {
             if (weights[k] == 0.0f)
                 continue;
@@ -487,7 +494,11 @@ void Animation::WriteBoundCurve(LegacyBoundCurve& bc, const std::vector<Animatio
                 q = -q;
             sum = sum + q * weights[k];
         }
-        static_cast<Transform*>(bc.bound.targetObject)->SetLocalRotationWithExtra(LegacyNormalizeOrIdentity(sum), extra);
+        // The transform stores the rotation normalised: only the identity
+        // for a vanishing sum is decided here.
+        if (Dot(sum, sum) < 1e-10f)
+            sum = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+        static_cast<Transform*>(bc.bound.targetObject)->SetLocalRotationWithExtra(sum, extra);
         return;
     }
     if (type < kBindFloat || type == kBindScriptObjectReference || type == kLegacyBindMaterialPPtr || type == kLegacyBindSpritePPtr)
@@ -496,7 +507,7 @@ void Animation::WriteBoundCurve(LegacyBoundCurve& bc, const std::vector<Animatio
     if (type == kBindFloatToEnum)
     {
         float best = 1e-4f;
-        for (size_t k = 0; k < states.size(); ++k)
+        for (size_t k = 0; k < stateCount; ++k)
             if (weights[k] > best)
             {
                 best = weights[k];
@@ -504,7 +515,7 @@ void Animation::WriteBoundCurve(LegacyBoundCurve& bc, const std::vector<Animatio
             }
     }
     else
-        for (size_t k = 0; k < states.size(); ++k)
+        for (size_t k = 0; k < stateCount; ++k)
             if (weights[k] != 0.0f)
                 value += LegacyEvaluateFloat((*states[k]->GetCurves())[index], states[k]->GetWrappedTime()) * weights[k];
     if (type < kLegacyBindMaterialFloat || bc.bound.customBinding != nullptr)
@@ -535,8 +546,9 @@ void Animation::WriteBoundCurve(LegacyBoundCurve& bc, const std::vector<Animatio
 
 void Animation::Blend()
 {
-    std::vector<AnimationState*> states(m_ActiveStates, m_ActiveStates + m_ActiveCount);
-    std::vector<float> weights(states.size(), 0.0f);
+    AnimationState* const* states = m_ActiveStates;
+    const size_t count = size_t(m_ActiveCount);
+    float weights[kMaxActiveStates];
     bool contributes[kMaxActiveStates];
     uint32_t previousMask = 0;
     bool haveWeights = false;
@@ -548,13 +560,13 @@ void Animation::Blend()
             continue;
         if (!haveWeights || bc.stateMask != previousMask)
         {
-            for (size_t k = 0; k < states.size(); ++k)
+            for (size_t k = 0; k < count; ++k)
                 contributes[k] = (bc.stateMask & (1u << k)) != 0;
-            ComputeLegacyBlendWeights(states.data(), states.size(), contributes, weights.data());
+            ComputeLegacyBlendWeights(states, count, contributes, weights);
             previousMask = bc.stateMask;
             haveWeights = true;
         }
-        WriteBoundCurve(bc, states, weights, c, true, lastAwakeTarget);
+        WriteBoundCurve(bc, states, weights, count, c, lastAwakeTarget);
     }
     if (lastAwakeTarget != nullptr)
         lastAwakeTarget->AwakeFromLoad(16);
@@ -584,7 +596,7 @@ void Animation::BlendManyStates()
         if (!any)
             continue;
         ComputeLegacyBlendWeights(states.data(), states.size(), contributes.get(), weights.data());
-        WriteBoundCurve(bc, states, weights, c, true, lastAwakeTarget);
+        WriteBoundCurve(bc, states.data(), weights.data(), states.size(), c, lastAwakeTarget);
     }
     if (lastAwakeTarget != nullptr)
         lastAwakeTarget->AwakeFromLoad(16);
@@ -652,11 +664,10 @@ void Animation::AdditivePass()
 
 void Animation::Sample()
 {
-    for (const LegacyBoundCurve& bc : m_BoundCurves)
+    // Many curves share a target: each distinct one is looked up once.
+    for (const LegacyBoundTarget& target : m_BoundTargets)
     {
-        if (bc.bound.bindType == kUnbound)
-            continue;
-        if (Object::IDToPointer(bc.targetInstanceID) != bc.bound.targetObject)
+        if (Object::IDToPointer(target.instanceID) != target.object)
         {
             FreeBoundCurves();
             break;

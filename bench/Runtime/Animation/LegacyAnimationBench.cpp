@@ -1,7 +1,8 @@
 // 100 legacy Animation components, each cross-fading between three states
 // whose clips hold 30 transform curves (position, rotation and scale of ten
-// transforms), against evaluating the same curves of the playing clip with
-// the curves' own Evaluate and writing the transforms in a plain loop,
+// transforms), against evaluating the same curves with the curves' own
+// Evaluate, mixing them over the same fades and writing the
+// transforms in a plain loop,
 // measured in the same run; the cost ratio is printed at the end.
 #include <benchmark/benchmark.h>
 
@@ -139,27 +140,46 @@ void BM_LegacyAnimationCrossFades(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kLegacyBenchComponents);
 }
 
+// The same curves the components blend: the clip faded in and, for the
+// 15 frames of each fade, the clip faded out, mixed by the fade's weight.
 void BM_PlainCurveLoop(benchmark::State& state)
 {
     LegacyBenchWorld& w = GetLegacyBenchWorld();
-    float t = 0.0f;
     int frame = 0;
     for (auto _ : state)
     {
-        t += float(kLegacyBenchFrame);
-        if (t >= 1.0f)
-            t -= 1.0f;
         ++frame;
         for (int i = 0; i < kLegacyBenchComponents; ++i)
         {
-            AnimationClip& clip = *w.clips[size_t(((frame + i) / 30) % kLegacyBenchClips)];
+            const int phase = (frame + i) % 30;
+            AnimationClip& in = *w.clips[size_t(((frame + i) / 30) % kLegacyBenchClips)];
+            AnimationClip& out = *w.clips[size_t(((frame + i) / 30 + kLegacyBenchClips - 1) % kLegacyBenchClips)];
+            const bool fading = phase < 15 && frame + i >= 30;
+            const float win = fading ? float(phase) / 15.0f : 1.0f;
+            // The states' own times: the clip faded in started with its fade,
+            // the one fading out half a second earlier.
+            const float t = float(phase) * float(kLegacyBenchFrame);
+            const float tout = t + 0.5f;
             const std::vector<Transform*>& bones = w.bones[size_t(i)];
             for (int b = 0; b < kLegacyBenchBones; ++b)
             {
                 Transform* bone = bones[size_t(b)];
-                bone->SetLocalPositionWithExtra(const_cast<AnimationCurveVec3&>(clip.GetPositionCurves()[size_t(b)].curve).Evaluate(t), 0);
-                bone->SetLocalRotationWithExtra(const_cast<AnimationCurveQuat&>(clip.GetRotationCurves()[size_t(b)].curve).Evaluate(t), 0);
-                bone->SetLocalScaleWithExtra(const_cast<AnimationCurveVec3&>(clip.GetScaleCurves()[size_t(b)].curve).Evaluate(t), 0);
+                Vector3f p = const_cast<AnimationCurveVec3&>(in.GetPositionCurves()[size_t(b)].curve).Evaluate(t);
+                Quaternionf q = const_cast<AnimationCurveQuat&>(in.GetRotationCurves()[size_t(b)].curve).Evaluate(t);
+                Vector3f s = const_cast<AnimationCurveVec3&>(in.GetScaleCurves()[size_t(b)].curve).Evaluate(t);
+                if (fading)
+                {
+                    const float wout = 1.0f - win;
+                    p = p * win + const_cast<AnimationCurveVec3&>(out.GetPositionCurves()[size_t(b)].curve).Evaluate(tout) * wout;
+                    Quaternionf q2 = const_cast<AnimationCurveQuat&>(out.GetRotationCurves()[size_t(b)].curve).Evaluate(tout);
+                    if (Dot(q, q2) < 0.0f)
+                        q2 = -q2;
+                    q = Normalize(q * win + q2 * wout);
+                    s = s * win + const_cast<AnimationCurveVec3&>(out.GetScaleCurves()[size_t(b)].curve).Evaluate(tout) * wout;
+                }
+                bone->SetLocalPositionWithExtra(p, 0);
+                bone->SetLocalRotationWithExtra(q, 0);
+                bone->SetLocalScaleWithExtra(s, 0);
             }
             bones[0]->GetParent()->QueueChanges();
         }

@@ -403,3 +403,43 @@ TEST_F(AnimationComponentTests, CulledComponentWaitsForAVisibleRendererAndSample
     DestroyGameObject(animation->GetGameObjectPtr());
     DestroyClip(clip);
 }
+
+TEST_F(AnimationComponentTests, OnceClipIsShownAtItsEndOnceWhenItRunsOut)
+{
+    AnimationClip* clip = MakeClip("Slide", {});
+    KeyframeTpl<Vector3f> keys[2];
+    keys[0].time = 0.0f;
+    keys[0].value = Vector3f(0, 0, 0);
+    keys[1].time = 1.0f;
+    keys[1].value = Vector3f(8, 0, 0);
+    for (auto& k : keys)
+        k.inSlope = k.outSlope = Vector3f(8, 0, 0);
+    AnimationCurveVec3 ramp;
+    ramp.Assign(keys, 2);
+    clip->AddPositionCurve(ramp, "");
+    clip->SetWrapMode(kWrapModeOnce);
+    Animation* animation = MakeAnimated("Slider", {clip});
+    Transform* root = animation->GetGameObject().QueryComponent<Transform>();
+    animation->m_Animation.m_InstanceID = clip->GetInstanceID();
+    // Waking in a playing world plays the default clip.
+    animation->AwakeFromLoad(1);
+    AnimationState* state = animation->GetState("Slide");
+    ASSERT_TRUE(state->GetEnabled());
+
+    // (The clock moves at most a third of a second per frame.)
+    animation->UpdateAnimation(Step(0.25));
+    animation->UpdateAnimation(Step(0.25));
+    EXPECT_NEAR(root->GetLocalPosition().x, 4.0f, 1e-3f);
+    animation->UpdateAnimation(Step(0.3));
+    EXPECT_TRUE(state->GetEnabled());
+    animation->UpdateAnimation(Step(0.3));
+    EXPECT_FALSE(state->GetEnabled());
+    EXPECT_NEAR(root->GetLocalPosition().x, 8.0f, 1e-3f);
+    // Stopped, it no longer writes.
+    root->SetLocalPosition(Vector3f(-1, 0, 0));
+    animation->UpdateAnimation(Step(0.1));
+    EXPECT_FLOAT_EQ(root->GetLocalPosition().x, -1.0f);
+    EXPECT_FLOAT_EQ(state->GetWeight(), 0.0f);
+    DestroyGameObject(animation->GetGameObjectPtr());
+    DestroyClip(clip);
+}
