@@ -664,6 +664,10 @@ void Animation::AdditivePass()
 
 void Animation::Sample()
 {
+    // A state whose clip changed or went away must not be sampled through
+    // its old curves.
+    for (AnimationState* s : m_States)
+        m_Dirty |= s->TakeDirtyBits();
     // Many curves share a target: each distinct one is looked up once.
     for (const LegacyBoundTarget& target : m_BoundTargets)
     {

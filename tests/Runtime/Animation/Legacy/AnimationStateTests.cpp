@@ -64,6 +64,26 @@ TEST(AnimationStateTests, AdvanceWrapsTimeAndFiresPassedEventsInPlayOrder)
     DestroyClip(clip);
 }
 
+TEST(AnimationStateTests, CallbackThatMovesTheTimeEndsTheEventPasses)
+{
+    AnimationClip* clip = MakeClip("Walk", {{"", Vector3f(0, 0, 0)}}, 1.0f, {0.1f, 0.95f, 1.0f});
+    EventRecorder recorder;
+    recorder.action = [](AnimationState& state, Animation*) {
+        if (state.GetTime() > 0.0)
+            state.SetTime(0.5);
+    };
+    AnimationState state;
+    state.Init("Walk", clip, kWrapModeLoop, false, 0.0);
+    state.SetTime(0.9);
+    state.Update(0.3, nullptr);
+    ASSERT_EQ(recorder.fired.size(), 1u);
+    EXPECT_FLOAT_EQ(recorder.fired[0].second, 0.95f);
+    // The callback's time stands.
+    EXPECT_DOUBLE_EQ(state.GetTime(), 0.5);
+    EXPECT_FLOAT_EQ(state.GetWrappedTime(), 0.5f);
+    DestroyClip(clip);
+}
+
 TEST(AnimationStateTests, FadesReachTheirTargetAndAFasterFadeIsKept)
 {
     AnimationClip* clip = MakeClip("Idle", {{"", Vector3f(0, 0, 0)}});
@@ -172,6 +192,11 @@ TEST(AnimationStateTests, QueuedCloneAndClipDestructionNotifications)
     EXPECT_TRUE(clone.IsClone());
     EXPECT_EQ(clone.TakeDirtyBits(), 0u);
     source.TakeDirtyBits();
+
+    // A clip that changes tells its states the new range.
+    clip->AddPositionCurve(ConstantVectorCurve(Vector3f(0, 0, 0), 3.0f), "Hand");
+    EXPECT_FLOAT_EQ(source.GetRange().second, 3.0f);
+    EXPECT_EQ(source.TakeDirtyBits() & AnimationState::kDirtyRebind, AnimationState::kDirtyRebind);
 
     DestroyClip(clip);
     for (AnimationState* s : {&source, &clone})

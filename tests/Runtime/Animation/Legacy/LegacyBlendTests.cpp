@@ -203,3 +203,50 @@ TEST(LegacyBlendTests, DestroyedTargetMakesTheNextSampleRebind)
     DestroyGameObject(animation->GetGameObjectPtr());
     DestroyClip(clip);
 }
+
+TEST(LegacyBlendTests, MoreThanThirtyTwoStatesTakeTheManyStateBlend)
+{
+    std::vector<AnimationClip*> clips;
+    for (int i = 0; i < 40; ++i)
+        clips.push_back(MakeClip(("Pose" + std::to_string(100 + i)).c_str(), {{"Target", Vector3f(float(i), 0, 0)}}));
+    Animation* animation = MakeAnimated("Crowd", clips);
+    Transform* target = MakeChild(*animation->GetGameObject().QueryComponent<Transform>(), "Target");
+    for (AnimationClip* clip : clips)
+        EnableLegacyState(*animation->GetState(clip), 0, 0.5f);
+    animation->UpdateAnimation(0.0);
+    // Equal weights on one layer: the mean of 0..39.
+    EXPECT_NEAR(target->GetLocalPosition().x, 19.5f, 1e-3f);
+    // With one left out of the blend the normal path takes over again.
+    for (size_t i = 0; i < 9; ++i)
+        animation->GetState(clips[i])->SetWeight(0.0f);
+    animation->UpdateAnimation(0.0);
+    EXPECT_NEAR(target->GetLocalPosition().x, 24.0f, 1e-3f);
+    DestroyGameObject(animation->GetGameObjectPtr());
+    for (AnimationClip* clip : clips)
+        DestroyClip(clip);
+}
+
+TEST(LegacyBlendTests, SynchronisedLayerRunsItsStatesAtOneNormalisedPace)
+{
+    AnimationClip* shortClip = MakeClip("Short", {{"", Vector3f(0, 0, 0)}}, 1.0f);
+    AnimationClip* longClip = MakeClip("Long", {{"", Vector3f(0, 0, 0)}}, 2.0f);
+    Animation* animation = MakeAnimated("Synced", {shortClip, longClip});
+    AnimationState* a = animation->GetState(shortClip);
+    AnimationState* b = animation->GetState(longClip);
+    for (AnimationState* s : {a, b})
+    {
+        EnableLegacyState(*s, 0, 0.5f);
+        s->SetWrapMode(kWrapModeLoop);
+    }
+    animation->GetSyncLayers().push_back(0);
+    animation->UpdateAnimation(0.0);
+    // Speeds 1/1 and 1/2 of a length per second, weighed equally: 0.75.
+    EXPECT_FLOAT_EQ(a->GetEffectiveSpeed(), 0.75f);
+    EXPECT_FLOAT_EQ(b->GetEffectiveSpeed(), 1.5f);
+    animation->UpdateAnimation(0.2);
+    EXPECT_NEAR(a->GetTime() / 1.0, b->GetTime() / 2.0, 1e-6);
+    EXPECT_NEAR(a->GetTime(), 0.15, 1e-6);
+    DestroyGameObject(animation->GetGameObjectPtr());
+    DestroyClip(shortClip);
+    DestroyClip(longClip);
+}
