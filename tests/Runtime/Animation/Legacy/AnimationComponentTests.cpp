@@ -83,6 +83,8 @@ struct OldStoredAnimation
     bool playAutomatically = false;
     bool playFixedFrameRate = true;
     bool animateIfVisible = true;
+    // The field's name in version 2 data, or its older name.
+    const char* visibleName = "m_AnimateOnlyIfVisible";
     static const char* GetTypeString() { return "Animation"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -91,7 +93,7 @@ struct OldStoredAnimation
         transfer.Transfer(wrapMode, "m_WrapMode");
         transfer.Transfer(playAutomatically, "m_PlayAutomatically");
         transfer.Transfer(playFixedFrameRate, "m_PlayFixedFrameRate");
-        transfer.Transfer(animateIfVisible, "m_AnimateIfVisible");
+        transfer.Transfer(animateIfVisible, visibleName);
         transfer.Align();
     }
 };
@@ -259,10 +261,12 @@ TEST_F(AnimationComponentTests, StoredCullingTypesAndOlderFieldsReadBack)
         DestroySingleObject(back);
     }
 
-    for (bool onlyIfVisible : {true, false})
+    for (int variant = 0; variant < 4; ++variant)
     {
+        const bool onlyIfVisible = variant % 2 == 0;
         OldStoredAnimation old;
         old.animateIfVisible = onlyIfVisible;
+        old.visibleName = variant < 2 ? "m_AnimateOnlyIfVisible" : "m_AnimateIfVisible";
         const TypeTree tree = cliptest::Tree(old);
         const std::vector<uint8_t> bytes = cliptest::Write(old);
         animation->m_CullingType = 5;
@@ -271,10 +275,10 @@ TEST_F(AnimationComponentTests, StoredCullingTypesAndOlderFieldsReadBack)
         SafeBinaryReader reader(0);
         reader.Init(tree.Root(), cache, 0, bytes.size());
         animation->VirtualRedirectTransfer(reader);
-        EXPECT_EQ(animation->m_CullingType, onlyIfVisible ? 1 : 0) << onlyIfVisible;
-        EXPECT_TRUE(animation->m_AnimatePhysics) << onlyIfVisible;
-        EXPECT_EQ(animation->m_WrapMode, 2) << onlyIfVisible;
-        EXPECT_FALSE(animation->m_PlayAutomatically) << onlyIfVisible;
+        EXPECT_EQ(animation->m_CullingType, onlyIfVisible ? 1 : 0) << variant;
+        EXPECT_TRUE(animation->m_AnimatePhysics) << variant;
+        EXPECT_EQ(animation->m_WrapMode, 2) << variant;
+        EXPECT_FALSE(animation->m_PlayAutomatically) << variant;
     }
     DestroySingleObject(animation);
 }

@@ -18,6 +18,7 @@ struct StateTestCase
     double expectTime;
     float expectWrapped;
     std::vector<float> expectEvents;
+    float speed = 1.0f;
 };
 }  // namespace
 
@@ -34,6 +35,9 @@ TEST(AnimationStateTests, AdvanceWrapsTimeAndFiresPassedEventsInPlayOrder)
         {"once clamps", kWrapModeOnce, 0.9, 0.3f, 1.2, 1.0f, {0.95f, 1.0f}},
         {"clamp forever", kWrapModeClampForever, 0.5, 1.0f, 1.5, 1.0f, {0.95f, 1.0f}},
         {"default runs on", kWrapModeDefault, 0.9, 0.3f, 1.2, 1.2f, {0.95f, 1.0f}},
+        // Played backwards: down to the start, then down from the end.
+        {"loop backwards", kWrapModeLoop, 0.15, 0.3f, -0.15, 0.85f, {0.1f, 1.0f, 0.95f}, -1.0f},
+        {"once backwards", kWrapModeOnce, 0.97, 0.3f, 0.67, 0.67f, {0.95f}, -1.0f},
     };
     AnimationClip* clip = MakeClip("Walk", {{"", Vector3f(0, 0, 0)}}, 1.0f, {0.1f, 0.95f, 1.0f});
     for (const StateTestCase& c : cases)
@@ -41,6 +45,7 @@ TEST(AnimationStateTests, AdvanceWrapsTimeAndFiresPassedEventsInPlayOrder)
         EventRecorder recorder;
         AnimationState state;
         state.Init("Walk", clip, c.wrapMode, false, 0.0);
+        state.SetSpeed(c.speed);
         state.SetTime(c.startTime);
         state.Update(double(c.advance), nullptr);
         EXPECT_NEAR(state.GetTime(), c.expectTime, 1e-6) << c.label;
