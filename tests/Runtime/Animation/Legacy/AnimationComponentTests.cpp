@@ -4,6 +4,7 @@
 
 #include "Runtime/Animation/LegacyAnimationUpdate.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Misc/GlobalManagers.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/TimeManager.h"
