@@ -271,9 +271,8 @@ bool AnimationState::EventPass(float limit, bool forward, Animation* owner)
     return false;
 }
 
-void AnimationState::FireEventPasses(float w0, float n, float w, double timeBefore, float advance, Animation* owner)
+void AnimationState::FireEventPasses(float n, float w, double timeBefore, float advance, Animation* owner)
 {
-    (void)w0;
     const bool forward = advance > 0.0f;
     const float start = m_Range.first;
     const float stop = m_Range.second;
@@ -396,7 +395,7 @@ bool AnimationState::Update(double globalTime, Animation* owner)
                 break;
         }
         if (HasFlag(kHasEvents) && m_Clip != nullptr)
-            FireEventPasses(w0, n, w, timeBefore, advance, owner);
+            FireEventPasses(n, w, timeBefore, advance, owner);
         // A callback that moved the time keeps its own.
         if (m_WrappedTime == w0)
             m_WrappedTime = w;

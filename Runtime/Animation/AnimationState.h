@@ -147,7 +147,7 @@ private:
     // skipped).
     bool EventPass(float limit, bool forward, Animation* owner);
     void ResyncCursor(bool forward);
-    void FireEventPasses(float w0, float n, float w, double timeBefore, float advance, Animation* owner);
+    void FireEventPasses(float n, float w, double timeBefore, float advance, Animation* owner);
 
     AnimationClipUserLink m_ClipLink;
     CurveArray* m_Curves = nullptr;
