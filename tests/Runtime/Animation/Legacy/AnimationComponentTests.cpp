@@ -372,6 +372,14 @@ TEST_F(AnimationComponentTests, UpdateListsKeepOrderAndSurviveComponentsLeaving)
         order.push_back(n->owner);
     EXPECT_EQ(order, (std::vector<Animation*>{animations[0], animations[2]}));
 
+    // Inside a fixed step only the physics list runs, at the fixed time.
+    const double frameTime = animations[0]->GetState("Spin")->GetTime();
+    ASSERT_TRUE(m_Time->StepFixedTime());
+    ASSERT_TRUE(m_Time->IsInFixedStep());
+    UpdateAllLegacyAnimations(*lists);
+    EXPECT_NE(physics->GetState("Spin")->GetTime(), 0.0);
+    EXPECT_DOUBLE_EQ(animations[0]->GetState("Spin")->GetTime(), frameTime);
+
     DestroyGameObject(physics->GetGameObjectPtr());
     for (Animation* a : animations)
         DestroyGameObject(a->GetGameObjectPtr());
