@@ -250,3 +250,34 @@ TEST(LegacyBlendTests, SynchronisedLayerRunsItsStatesAtOneNormalisedPace)
     DestroyClip(shortClip);
     DestroyClip(longClip);
 }
+
+TEST(LegacyBlendTests, MixingTransformsLimitWhatAStateDrives)
+{
+    AnimationClip* base = MakeClip("Base", {{"Arm", Vector3f(1, 0, 0)}, {"Arm/Hand", Vector3f(1, 0, 0)}, {"Leg", Vector3f(1, 0, 0)}});
+    AnimationClip* wave = MakeClip("Wave", {{"Arm", Vector3f(5, 0, 0)}, {"Arm/Hand", Vector3f(5, 0, 0)}, {"Leg", Vector3f(5, 0, 0)}});
+    struct MixCase
+    {
+        bool recursive;
+        float hand;
+    };
+    for (const MixCase& c : {MixCase{true, 5.0f}, MixCase{false, 1.0f}})
+    {
+        Animation* animation = MakeAnimated("Body", {base, wave});
+        Transform& root = *animation->GetGameObject().QueryComponent<Transform>();
+        Transform* arm = MakeChild(root, "Arm");
+        Transform* hand = MakeChild(*arm, "Hand");
+        Transform* leg = MakeChild(root, "Leg");
+        EnableLegacyState(*animation->GetState(base), 0, 1.0f);
+        AnimationState& top = *animation->GetState(wave);
+        EnableLegacyState(top, 1, 1.0f);
+        top.GetMixingTransforms()[arm->GetInstanceID()] = c.recursive;
+        top.SetDirty(AnimationState::kDirtyRebind);
+        animation->UpdateAnimation(0.0);
+        EXPECT_FLOAT_EQ(arm->GetLocalPosition().x, 5.0f) << c.recursive;
+        EXPECT_FLOAT_EQ(hand->GetLocalPosition().x, c.hand) << c.recursive;
+        EXPECT_FLOAT_EQ(leg->GetLocalPosition().x, 1.0f) << c.recursive;
+        DestroyGameObject(animation->GetGameObjectPtr());
+    }
+    DestroyClip(base);
+    DestroyClip(wave);
+}
