@@ -148,6 +148,11 @@ public:
     // without a constant its animator curves.
     bool IsHumanMotion() const;
     const std::vector<QuaternionCurve>& GetRotationCurves() const { return m_RotationCurves; }
+    const std::vector<Vector3Curve>& GetEulerCurves() const { return m_EulerCurves; }
+    const std::vector<Vector3Curve>& GetPositionCurves() const { return m_PositionCurves; }
+    const std::vector<Vector3Curve>& GetScaleCurves() const { return m_ScaleCurves; }
+    int32_t GetWrapMode() const { return m_WrapMode; }
+    void SetWrapMode(int32_t mode) { m_WrapMode = mode; }
     const std::vector<AnimationEvent>& GetEvents() const { return m_Events; }
 
     void CompressRotationCurves(std::vector<CompressedAnimationCurve>& compressed) const;

@@ -122,6 +122,8 @@ bool ApplyAnimationClipField(AnimationClip& clip, const std::string& key, const 
         clip.GetSettings().loopTime = flag;
     else if (key == "compressed" && ClipAssetFlag(values, flag))
         clip.SetCompressed(flag);
+    else if (key == "wrapmode" && values.size() == 1 && (values[0] == "0" || values[0] == "1" || values[0] == "2" || values[0] == "4" || values[0] == "8"))
+        clip.SetWrapMode(std::stoi(values[0]));
     else if (key == "range" && values.size() == 2 && ClipAssetParseFloats(values[0], &f[0], 1) && ClipAssetParseFloats(values[1], &f[1], 1))
     {
         clip.GetSettings().startTime = f[0];

@@ -15,6 +15,7 @@ typedef std::function<Object*(const std::string& reference, const RuntimeTypeRec
 
 // One field of an "AnimationClip" description:
 //   name TEXT | samplerate N | legacy 0|1 | loop 0|1 | compressed 0|1 | range START STOP
+//   wrapmode 0|1|2|4|8                      (the legacy player's wrap mode)
 //   float PATH CLASS ATTRIBUTE [script=REF] T:V ...   (PATH "-" for the root; keys joined linearly)
 //   pptr PATH CLASS ATTRIBUTE [script=REF] T:REF ...  (REF "0" for no object)
 //   muscle SLOT T:V ...                     (a humanoid curve: slot 0..199 of the

@@ -33,6 +33,7 @@
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
@@ -565,6 +566,8 @@ private:
             return ApplyMeshRendererField(file, *renderer, key, values);
         if (SkinnedMeshRenderer* skinned = dynamic_cast<SkinnedMeshRenderer*>(o))
             return ApplySkinnedMeshRendererField(file, *skinned, key, values);
+        if (Animation* animation = dynamic_cast<Animation*>(o))
+            return ApplyAnimationField(file, *animation, key, values);
         if (Avatar* avatar = dynamic_cast<Avatar*>(o))
             return ApplyAvatarField(*avatar, key, values, error);
         if (AnimationClip* clip = dynamic_cast<AnimationClip*>(o))
@@ -847,6 +850,42 @@ private:
                 return m->m_NamespaceNames.push_back(core::string(values[0].c_str())), true;
             return false;
         }
+        return false;
+    }
+
+    // Animation: clip REFERENCE (one state each, in order), default REFERENCE
+    // (the clip played on waking), wrapmode N, playautomatically 0/1,
+    // animatephysics 0/1, culling 0/1, enabled 0/1.
+    bool ApplyAnimationField(PendingFile& file, Animation& animation, const std::string& key, const std::vector<std::string>& values)
+    {
+        if (values.size() != 1)
+            return false;
+        if (key == "clip" || key == "default")
+        {
+            Object* clip = Find(file, values[0], TypeOf<AnimationClip>());
+            if (clip == nullptr || dynamic_cast<AnimationClip*>(clip) == nullptr)
+                return false;
+            PPtr<AnimationClip> ref;
+            ref.m_InstanceID = clip->GetInstanceID();
+            if (key == "clip")
+                animation.m_Animations.push_back(ref);
+            else
+                animation.m_Animation = ref;
+            return true;
+        }
+        if (key == "enabled")
+            return animation.SetEnabledFlagFromData(values[0] == "1"), true;
+        if (key == "playautomatically")
+            return animation.m_PlayAutomatically = values[0] == "1", true;
+        if (key == "animatephysics")
+            return animation.m_AnimatePhysics = values[0] == "1", true;
+        long long n = 0;
+        if (!ParseInt(values[0], n))
+            return false;
+        if (key == "wrapmode" && (n == 0 || n == 1 || n == 2 || n == 4 || n == 8))
+            return animation.m_WrapMode = static_cast<int32_t>(n), true;
+        if (key == "culling" && (n == 0 || n == 1))
+            return animation.m_CullingType = static_cast<int32_t>(n), true;
         return false;
     }
 
@@ -1137,6 +1176,7 @@ void InitializeDataBuilder()
     RegisterRendererClasses();
     RegisterAvatarClass();
     RegisterAnimationClipClass();
+    RegisterAnimationClass();
     RegisterAnimatorControllerClass();
     InitializeObjectModel();
     InitializeObjectModelGraphics();

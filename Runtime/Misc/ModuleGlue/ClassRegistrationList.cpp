@@ -1,6 +1,7 @@
 #include "Runtime/Misc/ModuleGlue/ClassRegistrationList.h"
 
 #include "Modules/Audio/Public/AudioListener.h"
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
@@ -120,5 +121,7 @@ void RegisterAllClasses()
     // The constraint components, with their base (the manager that runs them
     // is made on first use).
     RegisterConstraintClasses();
+    // The legacy animation player, with its clip hook and update lists.
+    RegisterAnimationClass();
     InstallAnimationScriptBindings();
 }

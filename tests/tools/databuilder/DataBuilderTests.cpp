@@ -10,6 +10,7 @@
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioReverbZone.h"
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/kinema/controllerconstant.h"
@@ -1313,6 +1314,69 @@ transition Play Outro 0.5 fixed when End 1 0
     EXPECT_EQ(c->StringFromID(t.m_ConditionConstantArray[0]->m_EventID), "End");
     ASSERT_EQ(c->GetAnimationClips().size(), 2u);
     DestroySingleObject(c);
+}
+
+TEST_F(DataBuilderTest, WritesLegacyAnimationComponentsWithTheirClips)
+{
+    const char* description = R"(
+file level0
+object 1 GameObject
+name Door
+component 2
+component 3
+object 2 Transform
+object 3 Animation
+clip 4
+clip 5
+default 5
+wrapmode 2
+playautomatically 0
+animatephysics 1
+culling 1
+object 4 AnimationClip
+name Open
+legacy 1
+wrapmode 1
+position - 0:0,0,0 1:0,2,0
+object 5 AnimationClip
+name Closed
+legacy 1
+position - 0:0,0,0 1:0,0,0
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    for (const char* bad : {"file a\nobject 1 Animation\nclip 9\n", "file a\nobject 1 Animation\nwrapmode 3\n", "file a\nobject 1 Animation\nculling 2\n"})
+        EXPECT_FALSE(BuildDataFromDescription(bad, m_Dir.Path(), error)) << bad;
+
+    SerializedFile* level = new SerializedFile();
+    ASSERT_EQ(level->InitializeRead(core::string(m_Dir.File("level0").c_str())), kSerializedFileOK);
+    for (int64_t id : {3, 4, 5})
+    {
+        const RuntimeTypeRecord* type = id == 3 ? TypeOf<Animation>() : TypeOf<AnimationClip>();
+        s_Loaded[id] = Object::Produce(type, type, 0, kMemBaseObject, kCreateObjectDefault);
+    }
+    SetPersistentReferenceHooks(&s_Hooks);
+    for (int64_t id : {3, 4, 5})
+        EXPECT_TRUE(level->ReadObject(id, *s_Loaded[id], kReadWriteFromSerializedFile)) << id;
+    SetPersistentReferenceHooks(nullptr);
+    level->Release();
+
+    Animation* animation = static_cast<Animation*>(s_Loaded[3]);
+    ASSERT_EQ(animation->m_Animations.size(), 2u);
+    EXPECT_EQ(animation->m_Animations[0].m_InstanceID, s_Loaded[4]->GetInstanceID());
+    EXPECT_EQ(animation->m_Animations[1].m_InstanceID, s_Loaded[5]->GetInstanceID());
+    EXPECT_EQ(animation->m_Animation.m_InstanceID, s_Loaded[5]->GetInstanceID());
+    EXPECT_EQ(animation->m_WrapMode, 2);
+    EXPECT_FALSE(animation->m_PlayAutomatically);
+    EXPECT_TRUE(animation->m_AnimatePhysics);
+    EXPECT_EQ(animation->m_CullingType, 1);
+    AnimationClip* open = static_cast<AnimationClip*>(s_Loaded[4]);
+    EXPECT_TRUE(open->IsLegacy());
+    EXPECT_EQ(open->GetWrapMode(), 1);
+    ASSERT_EQ(open->GetPositionCurves().size(), 1u);
+    for (auto& [id, object] : s_Loaded)
+        DestroySingleObject(object);
+    s_Loaded.clear();
 }
 
 TEST_F(DataBuilderTest, WritesLayeredControllersWithBlendTreesAndNestedMachines)

@@ -84,6 +84,7 @@ const ListedClass kClasses[] = {
     {"ParentConstraint", 1005, false, "Animation"},
     {"AimConstraint", 1006, false, "Animation"},
     {"LookAtConstraint", 1007, false, "Animation"},
+    {"Animation", 111, false, "Animation"},
 };
 
 TEST(ClassRegistrationList, EveryListedClassIsMadeByItsPersistentID)
