@@ -99,16 +99,6 @@ Vector3f LODReferencePointToWorld(Transform& transform, Vector3f p)
 }
 }  // namespace
 
-float LODMarkerAsFloat(uint32_t marker)
-{
-    return std::bit_cast<float>(marker);
-}
-
-bool IsLODMarker(float band, uint32_t marker)
-{
-    return std::bit_cast<uint32_t>(band) == marker;
-}
-
 // ---------------------------------------------------------------------------
 // Groups
 
@@ -173,7 +163,7 @@ bool LODCameraState::NeedsUpdate(double now)
 // The manager
 
 LODGroupManager::LODGroupManager(MemLabelId label)
-    : m_Label(label), m_Groups(label), m_CameraStates(label), m_Clock(&GetTimeSinceStartup)
+    : m_Label(label), m_Groups(label), m_CameraStates(label), m_DistanceScratch(label), m_Clock(&GetTimeSinceStartup)
 {
     m_ManagerId = int32_t(LODManagerIdPool().Allocate()) - 1;
     m_Groups.push_back(LODGroupData());
@@ -316,26 +306,9 @@ void LODGroupManager::UpdateGroupParameters(uint32_t index, LODGroup& group, con
     data.cullDistance = cull;
 }
 
-void LODGroupManager::ComputeLODs(LODCameraState& state, const LODParameters& parameters, float deltaTime)
+namespace
 {
-    const bool ortho = parameters.isOrthographic != 0;
-    const float viewScale =
-        2.0f * (ortho ? parameters.orthoSize : std::tan(parameters.fieldOfView / 360.0f * 2.0f * 3.1415927f * 0.5f)) / m_LODBias;
-    const int32_t firstLOD = m_MaximumLODLevel;
-    const uint32_t firstBit = 1u << std::min(m_MaximumLODLevel, 7);
-    const float step = deltaTime / m_FadeDuration;
-    if (!state.lodFades.empty())
-        state.lodFades[0] = 0.0f;
-    const size_t count = std::min(m_Groups.size(), state.lodMasks.size());
-    for (size_t g = 1; g < count; ++g)
-    {
-        const LODGroupData& group = m_Groups[g];
-        const float d = ortho ? viewScale : viewScale * Magnitude(group.worldReferencePoint - parameters.cameraPosition);
-        SelectGroupLOD(group, firstLOD, firstBit, state.lodMasks[g], state.lodFades[g], d, step);
-    }
-}
-
-void SelectGroupLOD(const LODGroupData& group, int32_t firstLOD, uint32_t bit, uint8_t& mask, float& fade, float d, float step)
+inline void SelectGroupLODInline(const LODGroupData& group, int32_t firstLOD, uint32_t bit, uint8_t& mask, float& fade, float d, float step)
 {
     if (group.forcedLODMask != 0)
     {
@@ -345,18 +318,18 @@ void SelectGroupLOD(const LODGroupData& group, int32_t firstLOD, uint32_t bit, u
     }
     if (group.lodCount > firstLOD && d < group.cullDistance)
     {
-        int i = firstLOD;
-        while (i < group.lodCount && !(group.lodDistances[i] > d))
-        {
-            bit = (bit << 1) & 0xFFu;
-            ++i;
-        }
+        // The first LOD from firstLOD on whose distance lies beyond d, found
+        // without branching on each LOD.
+        int i = group.lodCount;
+        for (int k = kMaximumLODLevels - 1; k >= 0; --k)
+            i = (k >= firstLOD && k < group.lodCount && group.lodDistances[k] > d) ? k : i;
         if (i >= group.lodCount)
         {
             mask = 0;
             fade = 0.0f;
             return;
         }
+        bit = (bit << (i - firstLOD)) & 0xFFu;
         const float band = group.lodFadeBands[i];
         const uint8_t b = static_cast<uint8_t>(bit);
         if (band > 0.0f)
@@ -428,6 +401,46 @@ void SelectGroupLOD(const LODGroupData& group, int32_t firstLOD, uint32_t bit, u
         mask = culled;
         fade = 0.0f;
     }
+}
+
+}  // namespace
+
+void LODGroupManager::ComputeLODs(LODCameraState& state, const LODParameters& parameters, float deltaTime)
+{
+    const bool ortho = parameters.isOrthographic != 0;
+    const float viewScale =
+        2.0f * (ortho ? parameters.orthoSize : std::tan(parameters.fieldOfView / 360.0f * 2.0f * 3.1415927f * 0.5f)) / m_LODBias;
+    const int32_t firstLOD = m_MaximumLODLevel;
+    const uint32_t firstBit = 1u << std::min(m_MaximumLODLevel, 7);
+    const float step = deltaTime / m_FadeDuration;
+    if (!state.lodFades.empty())
+        state.lodFades[0] = 0.0f;
+    const size_t count = std::min(m_Groups.size(), state.lodMasks.size());
+    m_DistanceScratch.resize_uninitialized(count);
+    float* distances = m_DistanceScratch.data();
+    const LODGroupData* groups = m_Groups.data();
+    const Vector3f c = parameters.cameraPosition;
+    // The distances first, in a loop of their own the compiler can widen.
+    if (ortho)
+    {
+        for (size_t g = 1; g < count; ++g)
+            distances[g] = viewScale;
+    }
+    else
+    {
+        for (size_t g = 1; g < count; ++g)
+        {
+            const Vector3f v = groups[g].worldReferencePoint - c;
+            distances[g] = viewScale * std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        }
+    }
+    for (size_t g = 1; g < count; ++g)
+        SelectGroupLODInline(groups[g], firstLOD, firstBit, state.lodMasks[g], state.lodFades[g], distances[g], step);
+}
+
+void SelectGroupLOD(const LODGroupData& group, int32_t firstLOD, uint32_t bit, uint8_t& mask, float& fade, float d, float step)
+{
+    SelectGroupLODInline(group, firstLOD, bit, mask, fade, d, step);
 }
 
 bool AdvanceAnimatedCrossFade(float marker, uint32_t bit, uint8_t& mask, float& fade, float step)

@@ -6,6 +6,7 @@
 // the transform-change sweep may run on job workers (each call writes only
 // the reference points of its own transforms' groups).
 #pragma once
+#include <bit>
 #include <cstdint>
 
 #include "Runtime/Camera/CullingParameters.h"
@@ -22,8 +23,14 @@ constexpr uint32_t kInLODBlendMarker = 0x80000000u;
 constexpr uint32_t kAnimatedFadeMarker = 0x80000001u;
 constexpr uint32_t kAnimatedFadeBothMarker = 0x80000003u;
 
-float LODMarkerAsFloat(uint32_t marker);
-bool IsLODMarker(float band, uint32_t marker);
+inline float LODMarkerAsFloat(uint32_t marker)
+{
+    return std::bit_cast<float>(marker);
+}
+inline bool IsLODMarker(float band, uint32_t marker)
+{
+    return std::bit_cast<uint32_t>(band) == marker;
+}
 
 struct LODGroupData
 {
@@ -104,6 +111,8 @@ private:
     int32_t m_MaximumLODLevel = 0;
     float m_FadeDuration = 0.5f;
     dynamic_array<LODCameraState*> m_CameraStates;
+    // Relative distances of one computation, worked out in one pass first.
+    dynamic_array<float> m_DistanceScratch;
     Clock m_Clock;
     GroupFinder m_GroupFinder = nullptr;
     int m_PositionRotationSystem = -1;

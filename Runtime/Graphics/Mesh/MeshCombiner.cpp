@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Mesh/MeshCombiner.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -120,11 +121,16 @@ void CombineWritePositions(const CombineInstance& r, const VertexData& src, uint
             std::memcpy(dst + size_t(i) * stride, view.At(first + i), 3 * sizeof(float));
         return;
     }
-    const Matrix4x4f& m = r.transform;
+    const float* m = r.transform.m_Data;
+    const float m00 = m[0], m10 = m[1], m20 = m[2], m01 = m[4], m11 = m[5], m21 = m[6], m02 = m[8], m12 = m[9], m22 = m[10];
+    const float tx = m[12], ty = m[13], tz = m[14];
     for (uint32_t i = 0; i < n; ++i)
     {
-        const float* p = view.At(first + i);
-        CombineStore3(dst + size_t(i) * stride, m.MultiplyPoint3(Vector3f(p[0], p[1], p[2])));
+        float p[3];
+        std::memcpy(p, view.At(first + i), sizeof(p));
+        const float out[3] = {m00 * p[0] + m01 * p[1] + m02 * p[2] + tx, m10 * p[0] + m11 * p[1] + m12 * p[2] + ty,
+            m20 * p[0] + m21 * p[1] + m22 * p[2] + tz};
+        std::memcpy(dst + size_t(i) * stride, out, sizeof(out));
     }
 }
 
@@ -149,14 +155,22 @@ void CombineWriteDirections(const CombineInstance& r, const VertexData& src, int
         return;
     }
     const CombineDirectionTransform t = CombineDirections(r.transform, !tangents);
+    const float* m = t.matrix.m_Data;
+    const float m00 = m[0], m10 = m[1], m20 = m[2], m01 = m[3], m11 = m[4], m21 = m[5], m02 = m[6], m12 = m[7], m22 = m[8];
     for (uint32_t i = 0; i < n; ++i)
     {
-        const float* v = view.At(first + i);
-        Vector3f d = t.matrix.MultiplyVector3(Vector3f(v[0], v[1], v[2]));
+        float v[4];
+        std::memcpy(v, view.At(first + i), tangents ? 4 * sizeof(float) : 3 * sizeof(float));
+        float d[3] = {m00 * v[0] + m01 * v[1] + m02 * v[2], m10 * v[0] + m11 * v[1] + m12 * v[2], m20 * v[0] + m21 * v[1] + m22 * v[2]};
         if (t.normalize)
-            d = Normalize(d);
+        {
+            const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            d[0] /= len;
+            d[1] /= len;
+            d[2] /= len;
+        }
         uint8_t* out = dst + size_t(i) * stride;
-        CombineStore3(out, d);
+        std::memcpy(out, d, sizeof(d));
         if (tangents)
             std::memcpy(out + 3 * sizeof(float), &v[3], sizeof(float));
     }
@@ -179,6 +193,12 @@ void CombineWriteTexCoords(const CombineInstance& r, const VertexData& src, int 
     }
     const float* so = set == 1 ? r.lightmapScaleOffset : set == 2 ? r.realtimeLightmapScaleOffset : nullptr;
     const bool scale = so != nullptr && dimension >= 2 && CombineHasScaleOffset(so);
+    if (!scale && srcDim == 2 && dimension == 2)
+    {
+        for (uint32_t i = 0; i < n; ++i)
+            std::memcpy(dst + size_t(i) * stride, view.At(first + i), 2 * sizeof(float));
+        return;
+    }
     for (uint32_t i = 0; i < n; ++i)
     {
         float uv[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -198,6 +218,16 @@ void CombineWriteColors(Mesh& mesh, uint32_t first, uint32_t n, uint8_t* dst, ui
     {
         for (uint32_t i = 0; i < n; ++i)
             std::memset(dst + size_t(i) * stride, 0xFF, 4);
+        return;
+    }
+    const VertexData& vd = mesh.GetVertexData();
+    const ChannelInfo& c = vd.GetChannel(kVertexChannelColor);
+    if (c.format == kVertexFormatUNorm8Color && (c.dimension & 15u) == 4 && vd.GetDataPtr() != nullptr)
+    {
+        const StreamInfo& s = vd.GetStream(c.stream);
+        const uint8_t* src = vd.GetDataPtr() + s.offset + c.offset;
+        for (uint32_t i = 0; i < n; ++i)
+            std::memcpy(dst + size_t(i) * stride, src + size_t(first + i) * s.stride, 4);
         return;
     }
     dynamic_array<uint8_t> colors(size_t(mesh.GetVertexCount()) * 4, kMemTempAlloc);

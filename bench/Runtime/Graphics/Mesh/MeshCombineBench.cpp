@@ -50,6 +50,8 @@ Mesh* CombineBenchSource()
     std::vector<uint32_t> tris;
     for (uint32_t i = 0; i + 2 < kCombineBenchVertices; i += 3)
         tris.insert(tris.end(), {i, i + 1, i + 2});
+    // The last vertices too, so the submesh spans all of them.
+    tris.insert(tris.end(), {kCombineBenchVertices - 2, kCombineBenchVertices - 1, 0});
     s_Mesh->SetIndexFormat(kMeshIndexFormat32);
     s_Mesh->SetIndices(tris.data(), uint32_t(tris.size()), 0, kPrimitiveTriangles, 0);
     return s_Mesh;
