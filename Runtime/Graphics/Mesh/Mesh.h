@@ -420,11 +420,12 @@ private:
     void InstallBakedCollisionMeshes(const dynamic_array<uint8_t>& convex, const dynamic_array<uint8_t>& triangles);
     void InvalidateBoneCaches();
     void DeleteSkinBuffers();
-    void ConvertToDeviceFormats();
     friend struct MeshRenderingData;
     void ReleaseDeviceBuffer(GfxBuffer*& buffer);
 public:
     void UploadToDevice();
+    // Channels the device cannot read are converted to formats it can.
+    void ConvertToDeviceFormats();
 private:
     // An error record carrying the mesh's instance id (through MESH_ERROR,
     // which adds the caller's file and line).

@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/Graphics/Mesh/MeshCombiner.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -339,5 +340,95 @@ TEST_F(MeshOnGles, HelperClearsTheViewportOnly)
         EXPECT_EQ(m_Pixels[size_t(y) * kMeshTarget + kMeshTarget / 2 + 1], green) << y;
         EXPECT_EQ(m_Pixels[size_t(y) * kMeshTarget + kMeshTarget - 1], green) << y;
     }
+}
+}  // namespace
+
+namespace
+{
+// Fifty turned, scaled and moved cubes combined into one mesh and drawn
+// once give the same frame as the same cubes drawn one by one in the same
+// order; the separate cubes are transformed here, apart from the combiner.
+TEST_F(MeshOnGles, CombinedCubesMatchCubesDrawnOneByOne)
+{
+    Mesh* cube = Cube("Cube");
+    const uint32_t n = cube->GetVertexCount();
+    std::vector<Vector3f> positions(n), normals(n);
+    cube->GetVertices(positions.data());
+    StrideIterator<Vector3f> sourceNormals = cube->GetChannelBegin<Vector3f>(kVertexChannelNormal, kVertexFormatFloat, 3);
+    ASSERT_TRUE(sourceNormals);
+    for (uint32_t v = 0; v < n; ++v)
+        normals[v] = sourceNormals[v];
+
+    constexpr int kCubes = 50;
+    std::vector<CombineInstance> records(kCubes);
+    std::vector<Mesh*> separate;
+    for (int i = 0; i < kCubes; ++i)
+    {
+        Matrix3x3f turn;
+        turn.SetAxisAngle(Normalize(Vector3f(1.0f, float(i % 3), float(i % 5) + 0.5f)), 0.37f * float(i));
+        // Powers of two, so dividing out the scale is exact.
+        const float scale = i % 2 == 0 ? 0.125f : 0.25f;
+        Matrix4x4f m;
+        m.SetIdentity();
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r)
+                m.Get(r, c) = turn.Get(r, c) * scale;
+        m.Get(0, 3) = -0.8f + 0.16f * float(i % 10) + 0.01f * float(i / 10);
+        m.Get(1, 3) = -0.7f + 0.3f * float(i / 10);
+        m.Get(2, 3) = 0.1f * float(i % 4);
+        records[size_t(i)].mesh = cube;
+        records[size_t(i)].transform = m;
+
+        Mesh* own = Cube("Separate");
+        std::vector<Vector3f> p(n), q(n);
+        for (uint32_t v = 0; v < n; ++v)
+        {
+            p[v] = m.MultiplyPoint3(positions[v]);
+            q[v] = turn.MultiplyVector3(normals[v]);
+        }
+        own->SetVertices(p.data(), n);
+        own->SetNormals(q.data(), n);
+        separate.push_back(own);
+    }
+
+    auto drawAll = [&](const std::vector<Mesh*>& meshes, const char* frame) {
+        m_Device->Clear(1, GfxColor(1, 0, 0, 1), 1.0f, 0);
+        ActivateProgram();
+        for (Mesh* mesh : meshes)
+        {
+            mesh->UploadToDevice();
+            MeshRenderingData record;
+            MeshRenderingData::Init(record, *mesh, nullptr, nullptr, nullptr);
+            MeshDrawBuffers draw;
+            DrawBuffersRange range;
+            ASSERT_TRUE(Mesh::GetSubMeshDrawRange(draw, range, *m_Device, record, m_Program->channelMask, 0, 0));
+            m_Device->DrawBuffers(draw.indexBuffer, mesh->GetIndexFormat(), draw.streams, static_cast<int>(draw.streamCount), &range, 1,
+                draw.vertexDecl);
+            MeshRenderingData::Release(record);
+        }
+        ReadFrame(frame);
+    };
+    drawAll(separate, "mesh_cubes_separate");
+    const std::vector<uint32_t> expected = m_Pixels;
+
+    Mesh* combined = NewTestMesh("Combined");
+    m_Meshes.push_back(combined);
+    CombineMeshes(records.data(), records.size(), *combined, true, true);
+    ASSERT_EQ(combined->GetVertexCount(), n * kCubes);
+    drawAll({combined}, "mesh_cubes_combined");
+
+    size_t covered = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        covered += expected[i] != kMeshClear ? 1 : 0;
+        // Colours are |normal| per axis; both ways may round one step apart.
+        for (int c = 0; c < 4; ++c)
+        {
+            const int a = int((expected[i] >> (8 * c)) & 0xFF), b = int((m_Pixels[i] >> (8 * c)) & 0xFF);
+            ASSERT_LE(std::abs(a - b), 1) << "pixel " << i % kMeshTarget << ", " << i / kMeshTarget << " channel " << c;
+        }
+    }
+    // The cubes cover a good part of the target, so the frames say something.
+    EXPECT_GT(covered, expected.size() / 8);
 }
 }  // namespace
