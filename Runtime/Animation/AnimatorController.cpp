@@ -97,7 +97,7 @@ void AnimatorController::AwakeFromLoad(int awakeMode)
     (void)awakeMode;
     if (m_ClipBindings != nullptr || m_Controller == nullptr)
         return;
-    RegisterClipUsers();
+    RelinkClipUsers();
     dynamic_array<AnimationClip*> clips(kMemDynamicArray);
     for (const PPtr<AnimationClip>& ref : GetAnimationClips())
     {
@@ -113,13 +113,13 @@ const kinema::ControllerConstant* AnimatorController::GetControllerConstant(bool
     return m_Controller;
 }
 
-core::string AnimatorController::NameFromID(uint32_t id) const
+core::string AnimatorController::StringFromID(uint32_t id) const
 {
     const auto it = m_TOS.find(id);
     return it != m_TOS.end() ? it->second : core::string();
 }
 
-dynamic_array<PPtr<AnimationClip>> AnimatorController::GetClipsToRegister() const
+dynamic_array<PPtr<AnimationClip>> AnimatorController::GetClipsToLink() const
 {
     return dynamic_array<PPtr<AnimationClip>>(GetAnimationClips());
 }

@@ -14,7 +14,7 @@
 // entries where a reference does not resolve), in the controller's
 // allocator.  Installed by the animation-set code; without one no set is
 // built.
-typedef ControllerClipBindings* (*ControllerClipBindingBuilder)(const dynamic_array<AnimationClip*>& clips, RuntimeBaseAllocator& alloc);
+typedef AnimationSet* (*ControllerClipBindingBuilder)(const dynamic_array<AnimationClip*>& clips, RuntimeBaseAllocator& alloc);
 void SetControllerClipBindingBuilder(ControllerClipBindingBuilder builder);
 
 class AnimatorController : public RuntimeAnimatorController
@@ -30,17 +30,17 @@ public:
     void AwakeFromLoad(int awakeMode) override;
 
     const kinema::ControllerConstant* GetControllerConstant(bool forEvaluation = false) const override;
-    ControllerClipBindings* GetClipBindingSet() const override { return m_ClipBindings; }
+    AnimationSet* GetAnimationSet() const override { return m_ClipBindings; }
     const dynamic_array<PPtr<AnimationClip>>& GetAnimationClips() const override { return m_AnimationClips; }
-    core::string NameFromID(uint32_t id) const override;
+    core::string StringFromID(uint32_t id) const override;
     const dynamic_array<StateMachineBehaviourRef>& GetStateMachineBehaviours() const override { return m_StateMachineBehaviours; }
-    const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const override
+    const StateMachineBehaviourVectorDescription& GetBehaviourDescription() const override
     {
         return m_StateMachineBehaviourVectorDescription;
     }
-    bool HasMultiThreadedStateMachine() const override { return m_MultiThreadedStateMachine; }
-    const dynamic_array<AnimationClipOverride>* GetClipOverrides() const override { return nullptr; }
-    dynamic_array<PPtr<AnimationClip>> GetClipsToRegister() const override;
+    bool GetMultiThreadedStateMachine() const override { return m_MultiThreadedStateMachine; }
+    const dynamic_array<AnimationClipOverride>* GetOverrideClipPairs() const override { return nullptr; }
+    dynamic_array<PPtr<AnimationClip>> GetClipsToLink() const override;
 
     // For builders: the constant is made in the controller's allocator and
     // its byte size recorded, so readers reserve it in one piece.
@@ -62,7 +62,7 @@ private:
     kinema::memory::ChainedAllocator m_Allocator;
     kinema::ControllerConstant* m_Controller = nullptr;
     uint32_t m_ControllerSize = 0;
-    ControllerClipBindings* m_ClipBindings = nullptr;
+    AnimationSet* m_ClipBindings = nullptr;
     std::map<uint32_t, core::string> m_TOS;
     bool m_MultiThreadedStateMachine = true;
     StateMachineBehaviourVectorDescription m_StateMachineBehaviourVectorDescription;

@@ -117,7 +117,7 @@ const kinema::ControllerConstant* AnimatorOverrideController::GetControllerConst
     return base != nullptr ? base->GetControllerConstant(forEvaluation) : nullptr;
 }
 
-ControllerClipBindings* AnimatorOverrideController::GetClipBindingSet() const
+AnimationSet* AnimatorOverrideController::GetAnimationSet() const
 {
     if (m_AnimationSet == nullptr && !m_Asking)
         const_cast<AnimatorOverrideController*>(this)->BuildBindings();
@@ -169,7 +169,7 @@ const dynamic_array<PPtr<AnimationClip>>& AnimatorOverrideController::OriginalCl
     return m_OriginalClips;
 }
 
-dynamic_array<PPtr<AnimationClip>> AnimatorOverrideController::GetClipsToRegister() const
+dynamic_array<PPtr<AnimationClip>> AnimatorOverrideController::GetClipsToLink() const
 {
     const dynamic_array<PPtr<AnimationClip>>& originals = OriginalClips();
     dynamic_array<PPtr<AnimationClip>> clips(kMemDynamicArray);
@@ -188,11 +188,11 @@ dynamic_array<PPtr<AnimationClip>> AnimatorOverrideController::GetClipsToRegiste
     return clips;
 }
 
-core::string AnimatorOverrideController::NameFromID(uint32_t id) const
+core::string AnimatorOverrideController::StringFromID(uint32_t id) const
 {
     RuntimeAnimatorController* base = ResolveBase();
     AnimatorOverrideAsking asking(*this);
-    return base != nullptr ? base->NameFromID(id) : core::string();
+    return base != nullptr ? base->StringFromID(id) : core::string();
 }
 
 const dynamic_array<StateMachineBehaviourRef>& AnimatorOverrideController::GetStateMachineBehaviours() const
@@ -202,18 +202,18 @@ const dynamic_array<StateMachineBehaviourRef>& AnimatorOverrideController::GetSt
     return base != nullptr ? base->GetStateMachineBehaviours() : m_NoBehaviours;
 }
 
-const StateMachineBehaviourVectorDescription& AnimatorOverrideController::GetStateMachineBehaviourVectorDescription() const
+const StateMachineBehaviourVectorDescription& AnimatorOverrideController::GetBehaviourDescription() const
 {
     RuntimeAnimatorController* base = ResolveBase();
     AnimatorOverrideAsking asking(*this);
-    return base != nullptr ? base->GetStateMachineBehaviourVectorDescription() : m_NoDescription;
+    return base != nullptr ? base->GetBehaviourDescription() : m_NoDescription;
 }
 
-bool AnimatorOverrideController::HasMultiThreadedStateMachine() const
+bool AnimatorOverrideController::GetMultiThreadedStateMachine() const
 {
     RuntimeAnimatorController* base = ResolveBase();
     AnimatorOverrideAsking asking(*this);
-    return base != nullptr && base->HasMultiThreadedStateMachine();
+    return base != nullptr && base->GetMultiThreadedStateMachine();
 }
 
 void AnimatorOverrideController::BaseOrClipChanged()
@@ -236,7 +236,7 @@ void AnimatorOverrideController::ClearCaches()
     m_AnimationSet = nullptr;
 }
 
-ControllerClipBindings* AnimatorOverrideController::BuildBindings()
+AnimationSet* AnimatorOverrideController::BuildBindings()
 {
     ClearCaches();
     RuntimeAnimatorController* base = ResolveBase();
@@ -252,7 +252,7 @@ ControllerClipBindings* AnimatorOverrideController::BuildBindings()
         m_Clips.shrink_to_fit();
         return nullptr;
     }
-    RegisterClipUsers();
+    RelinkClipUsers();
     m_AnimationSet = CreateAnimationSetFromReferences(GetAnimationClips(), m_Allocator);
     return m_AnimationSet;
 }

@@ -23,19 +23,19 @@ public:
 
     const kinema::ControllerConstant* GetControllerConstant(bool forEvaluation = false) const override;
     // Built on first use.
-    ControllerClipBindings* GetClipBindingSet() const override;
+    AnimationSet* GetAnimationSet() const override;
     // The base controller's clips with the overrides applied.
     const dynamic_array<PPtr<AnimationClip>>& GetAnimationClips() const override;
-    core::string NameFromID(uint32_t id) const override;
+    core::string StringFromID(uint32_t id) const override;
     const dynamic_array<StateMachineBehaviourRef>& GetStateMachineBehaviours() const override;
-    const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const override;
-    bool HasMultiThreadedStateMachine() const override;
-    const dynamic_array<AnimationClipOverride>* GetClipOverrides() const override { return &m_Clips; }
+    const StateMachineBehaviourVectorDescription& GetBehaviourDescription() const override;
+    bool GetMultiThreadedStateMachine() const override;
+    const dynamic_array<AnimationClipOverride>* GetOverrideClipPairs() const override { return &m_Clips; }
     // Per distinct base clip, in ascending id order: the override of its
     // first pair (even an empty one), 0 when it has none.
-    dynamic_array<PPtr<AnimationClip>> GetClipsToRegister() const override;
+    dynamic_array<PPtr<AnimationClip>> GetClipsToLink() const override;
 
-    ControllerClipBindings* BuildBindings();
+    AnimationSet* BuildBindings();
     void ClearCaches();
     // The base or a clip changed: drops the caches and bindings and tells
     // this controller's users.
@@ -52,7 +52,7 @@ private:
 
     PPtr<RuntimeAnimatorController> m_Controller;
     dynamic_array<AnimationClipOverride> m_Clips{kMemDynamicArray};
-    mutable ControllerClipBindings* m_AnimationSet = nullptr;
+    mutable AnimationSet* m_AnimationSet = nullptr;
     mutable kinema::memory::HeapAllocator m_Allocator;
     DependentLink m_BaseLink;
     mutable dynamic_array<PPtr<AnimationClip>> m_OriginalClips{kMemDynamicArray};

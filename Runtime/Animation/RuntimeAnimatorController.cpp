@@ -34,10 +34,10 @@ void RuntimeAnimatorController::CleanupBeforeDestroy()
     NamedObject::CleanupBeforeDestroy();
 }
 
-void RuntimeAnimatorController::RegisterClipUsers()
+void RuntimeAnimatorController::RelinkClipUsers()
 {
     ClearLinks(m_ClipUsers);
-    const dynamic_array<PPtr<AnimationClip>> clips = GetClipsToRegister();
+    const dynamic_array<PPtr<AnimationClip>> clips = GetClipsToLink();
     Reserve(m_ClipUsers, clips.size());
     for (const PPtr<AnimationClip>& ref : clips)
     {

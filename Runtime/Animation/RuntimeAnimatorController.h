@@ -21,7 +21,6 @@ struct ControllerConstant;
 }
 // Built from a controller's clips by the animation-set code.
 struct AnimationSet;
-typedef AnimationSet ControllerClipBindings;
 
 // A state machine behaviour asset, by reference.
 struct StateMachineBehaviourRef
@@ -109,17 +108,17 @@ public:
     void CleanupBeforeDestroy() override;
 
     virtual const kinema::ControllerConstant* GetControllerConstant(bool forEvaluation = false) const = 0;
-    virtual ControllerClipBindings* GetClipBindingSet() const = 0;
+    virtual AnimationSet* GetAnimationSet() const = 0;
     virtual const dynamic_array<PPtr<AnimationClip>>& GetAnimationClips() const = 0;
-    virtual core::string NameFromID(uint32_t id) const = 0;
+    virtual core::string StringFromID(uint32_t id) const = 0;
     virtual const dynamic_array<StateMachineBehaviourRef>& GetStateMachineBehaviours() const = 0;
-    virtual const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const = 0;
-    virtual bool HasMultiThreadedStateMachine() const = 0;
-    virtual const dynamic_array<AnimationClipOverride>* GetClipOverrides() const = 0;
+    virtual const StateMachineBehaviourVectorDescription& GetBehaviourDescription() const = 0;
+    virtual bool GetMultiThreadedStateMachine() const = 0;
+    virtual const dynamic_array<AnimationClipOverride>* GetOverrideClipPairs() const = 0;
     // Empties the clip links, then links to the user list of every clip of
-    // GetClipsToRegister whose reference resolves.
-    virtual void RegisterClipUsers();
-    virtual dynamic_array<PPtr<AnimationClip>> GetClipsToRegister() const = 0;
+    // GetClipsToLink whose reference resolves.
+    virtual void RelinkClipUsers();
+    virtual dynamic_array<PPtr<AnimationClip>> GetClipsToLink() const = 0;
 
     void NotifyUsers(const MessageIdentifier& message);
     DependentLinkList& GetUserList() { return m_Users; }

@@ -1294,7 +1294,7 @@ transition Play Outro 0.5 fixed when End 1 0
     ASSERT_NE(k, nullptr);
     ASSERT_EQ(k->m_LayerCount, 1u);
     EXPECT_EQ(k->m_LayerArray[0]->m_DefaultWeight, 1.0f);
-    EXPECT_EQ(c->NameFromID(k->m_LayerArray[0]->m_Binding), "Base Layer");
+    EXPECT_EQ(c->StringFromID(k->m_LayerArray[0]->m_Binding), "Base Layer");
     const kinema::StateMachineConstant& sm = *k->m_StateMachineArray[0];
     ASSERT_EQ(sm.m_StateConstantCount, 2u);
     EXPECT_EQ(sm.m_DefaultState, 0u);
@@ -1305,7 +1305,7 @@ transition Play Outro 0.5 fixed when End 1 0
     EXPECT_TRUE(t.m_HasFixedDuration);
     EXPECT_EQ(t.m_TransitionDuration, 0.5f);
     ASSERT_EQ(t.m_ConditionConstantCount, 1u);
-    EXPECT_EQ(c->NameFromID(t.m_ConditionConstantArray[0]->m_EventID), "End");
+    EXPECT_EQ(c->StringFromID(t.m_ConditionConstantArray[0]->m_EventID), "End");
     ASSERT_EQ(c->GetAnimationClips().size(), 2u);
     DestroySingleObject(c);
 }
@@ -1398,7 +1398,7 @@ motion Idle -
     ASSERT_EQ(upper.m_SkeletonMask->m_Count, 1u);
     EXPECT_EQ(upper.m_SkeletonMask->m_Data[0].m_PathHash, databuilder::ControllerNameID("Spine/Arm"));
     EXPECT_EQ(upper.m_SkeletonMask->m_Data[0].m_Weight, 0.75f);
-    EXPECT_EQ(c->NameFromID(upper.m_Binding), "Upper");
+    EXPECT_EQ(c->StringFromID(upper.m_Binding), "Upper");
 
     const kinema::StateMachineConstant& sm = *k->m_StateMachineArray[0];
     EXPECT_EQ(sm.m_SynchronizedLayerCount, 2u);
@@ -1410,10 +1410,10 @@ motion Idle -
     const kinema::StateConstant& fall = *sm.m_StateConstantArray[3];
     EXPECT_TRUE(move.m_Mirror);
     EXPECT_EQ(move.m_CycleOffset, 0.25f);
-    EXPECT_EQ(c->NameFromID(move.m_TagID), "Ground");
-    EXPECT_EQ(c->NameFromID(move.m_SpeedParamID), "Speed");
+    EXPECT_EQ(c->StringFromID(move.m_TagID), "Ground");
+    EXPECT_EQ(c->StringFromID(move.m_SpeedParamID), "Speed");
     EXPECT_FALSE(fall.m_WriteDefaultValues);
-    EXPECT_EQ(c->NameFromID(rise.m_PathID), "Base.Air.Rise");
+    EXPECT_EQ(c->StringFromID(rise.m_PathID), "Base.Air.Rise");
 
     // The blend tree's leaves index the clip list, which holds each clip once.
     ASSERT_EQ(c->GetAnimationClips().size(), 3u);
@@ -1431,7 +1431,7 @@ motion Idle -
     ASSERT_EQ(tree.m_NodeCount, 3u);
     const kinema::BlendTreeNodeConstant& root = *tree.m_NodeArray[0];
     EXPECT_EQ(root.m_BlendType, uint32_t(kinema::kBlendSimple1D));
-    EXPECT_EQ(c->NameFromID(root.m_BlendEventID), "Speed");
+    EXPECT_EQ(c->StringFromID(root.m_BlendEventID), "Speed");
     ASSERT_EQ(root.m_Blend1dData->m_ChildThresholdCount, 2u);
     EXPECT_EQ(root.m_Blend1dData->m_ChildThresholdArray[1], 1.0f);
     EXPECT_EQ(tree.m_NodeArray[1]->m_ClipID, 0u);
@@ -1460,13 +1460,13 @@ motion Idle -
 
     const kinema::StateMachineConstant& second = *k->m_StateMachineArray[1];
     ASSERT_EQ(second.m_StateConstantCount, 3u);
-    EXPECT_EQ(c->NameFromID(second.m_StateConstantArray[0]->m_PathID), "Upper.Wave");
+    EXPECT_EQ(c->StringFromID(second.m_StateConstantArray[0]->m_PathID), "Upper.Wave");
     // A simple directional tree on two parameters, with the children's
     // positions; a direct one with a parameter per child, or none.
     const kinema::BlendTreeNodeConstant& aim = *second.m_StateConstantArray[1]->m_BlendTreeConstantArray[0]->m_NodeArray[0];
     EXPECT_EQ(aim.m_BlendType, uint32_t(kinema::kBlendSimpleDirectional2D));
-    EXPECT_EQ(c->NameFromID(aim.m_BlendEventID), "AimX");
-    EXPECT_EQ(c->NameFromID(aim.m_BlendEventYID), "AimY");
+    EXPECT_EQ(c->StringFromID(aim.m_BlendEventID), "AimX");
+    EXPECT_EQ(c->StringFromID(aim.m_BlendEventYID), "AimY");
     ASSERT_EQ(aim.m_Blend2dData->m_ChildPositionCount, 3u);
     EXPECT_EQ(aim.m_Blend2dData->m_ChildPositionArray[1].x, 1.0f);
     EXPECT_EQ(aim.m_Blend2dData->m_ChildPositionArray[2].y, 1.0f);
@@ -1475,7 +1475,7 @@ motion Idle -
     EXPECT_EQ(mix.m_BlendType, uint32_t(kinema::kBlendDirect));
     EXPECT_EQ(mix.m_BlendEventID, kinema::kBlendTreeNoIndex);
     ASSERT_EQ(mix.m_BlendDirectData->m_ChildBlendEventIDCount, 2u);
-    EXPECT_EQ(c->NameFromID(mix.m_BlendDirectData->m_ChildBlendEventIDArray[0]), "Speed");
+    EXPECT_EQ(c->StringFromID(mix.m_BlendDirectData->m_ChildBlendEventIDArray[0]), "Speed");
     EXPECT_EQ(mix.m_BlendDirectData->m_ChildBlendEventIDArray[1], kinema::kBlendTreeNoIndex);
     EXPECT_TRUE(mix.m_BlendDirectData->m_NormalizedBlendValues);
     DestroySingleObject(c);

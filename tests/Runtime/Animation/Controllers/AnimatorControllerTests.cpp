@@ -178,11 +178,11 @@ struct BuiltBindings
 };
 BuiltBindings gBuiltBindings;
 
-ControllerClipBindings* BuildTestBindings(const dynamic_array<AnimationClip*>& clips, RuntimeBaseAllocator& alloc)
+AnimationSet* BuildTestBindings(const dynamic_array<AnimationClip*>& clips, RuntimeBaseAllocator& alloc)
 {
     ++gBuiltBindings.builds;
     gBuiltBindings.clips.assign(clips.begin(), clips.end());
-    return static_cast<ControllerClipBindings*>(alloc.Allocate(16, 16));
+    return static_cast<AnimationSet*>(alloc.Allocate(16, 16));
 }
 
 TEST(AnimatorController, StoredFormRoundTrips)
@@ -212,19 +212,19 @@ TEST(AnimatorController, StoredFormRoundTrips)
     const kinema::memory::ChainedAllocator::Chunk* chunk = r->GetAllocator().FirstChunk();
     ASSERT_NE(chunk, nullptr);
     EXPECT_EQ(chunk->next, nullptr);
-    EXPECT_EQ(r->NameFromID(databuilder::ControllerNameID("Base.Move")), "Base.Move");
-    EXPECT_EQ(r->NameFromID(12345), "");
+    EXPECT_EQ(r->StringFromID(databuilder::ControllerNameID("Base.Move")), "Base.Move");
+    EXPECT_EQ(r->StringFromID(12345), "");
     ASSERT_EQ(r->GetAnimationClips().size(), 3u);
     EXPECT_EQ(r->GetAnimationClips()[2].m_InstanceID, clips[2]->GetInstanceID());
-    const StateMachineBehaviourVectorDescription& rd = r->GetStateMachineBehaviourVectorDescription();
+    const StateMachineBehaviourVectorDescription& rd = r->GetBehaviourDescription();
     ASSERT_EQ(rd.m_StateMachineBehaviourRanges.size(), 2u);
     EXPECT_EQ(rd.m_StateMachineBehaviourRanges[0].first.m_StateID, 7u);
     EXPECT_EQ(rd.m_StateMachineBehaviourRanges[0].second.m_Count, 2u);
     EXPECT_EQ(rd.m_StateMachineBehaviourIndices.size(), 3u);
     ASSERT_EQ(r->GetStateMachineBehaviours().size(), 1u);
     EXPECT_EQ(r->GetStateMachineBehaviours()[0].m_InstanceID, 55);
-    EXPECT_FALSE(r->HasMultiThreadedStateMachine());
-    EXPECT_EQ(r->GetClipOverrides(), nullptr);
+    EXPECT_FALSE(r->GetMultiThreadedStateMachine());
+    EXPECT_EQ(r->GetOverrideClipPairs(), nullptr);
     EXPECT_EQ(WriteController(*r), bytes);
 
     const TypeTree tree = ControllerTree(*c);
@@ -303,7 +303,7 @@ TEST(AnimatorController, TableOfStringsKeepsTheFirstOfARepeatedKey)
     AnimatorController* r = ProduceControllerObject<AnimatorController>();
     ASSERT_TRUE(ReadController(*r, bytes));
     ASSERT_EQ(r->GetTOS().size(), 1u);
-    EXPECT_EQ(r->NameFromID(1), "a");
+    EXPECT_EQ(r->StringFromID(1), "a");
     r->GetTOS()[0] = "z";
     const std::vector<uint8_t> back = WriteController(*r);
     int32_t count = 0;
@@ -334,7 +334,7 @@ TEST(AnimatorController, AwakeBuildsOnceAndCleanupEmptiesIt)
     ASSERT_EQ(gBuiltBindings.clips.size(), 3u);
     EXPECT_EQ(gBuiltBindings.clips[1], clips[1]);
     EXPECT_EQ(gBuiltBindings.clips[2], nullptr);
-    EXPECT_NE(c->GetClipBindingSet(), nullptr);
+    EXPECT_NE(c->GetAnimationSet(), nullptr);
     EXPECT_EQ(c->GetClipUserList().entries.size(), 2u);
     EXPECT_EQ(clips[0]->GetUserList().entries.size(), 1u);
 
@@ -345,8 +345,8 @@ TEST(AnimatorController, AwakeBuildsOnceAndCleanupEmptiesIt)
     c->CleanupBeforeDestroy();
     EXPECT_EQ(events, (std::vector<int>{0, kChangeCallbackOwnerDeleted}));
     EXPECT_EQ(c->GetControllerConstant(), nullptr);
-    EXPECT_EQ(c->GetClipBindingSet(), nullptr);
-    EXPECT_TRUE(c->HasMultiThreadedStateMachine());
+    EXPECT_EQ(c->GetAnimationSet(), nullptr);
+    EXPECT_TRUE(c->GetMultiThreadedStateMachine());
     EXPECT_TRUE(c->GetAnimationClips().empty());
     EXPECT_TRUE(c->GetTOS().empty());
     EXPECT_EQ(c->GetAllocator().FirstChunk(), nullptr);

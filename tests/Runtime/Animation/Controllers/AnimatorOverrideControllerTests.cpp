@@ -110,7 +110,7 @@ TEST(AnimatorOverrideController, PairsReplaceClipsAndTheFirstPairOfAnOriginalCou
     AnimationClip* jog = OverrideTestBase::OverrideTestClip("jog");
     const int32_t gone = 987654;
     // The base built its own set on load, one entry per clip in list order.
-    const AnimationSet* own = base.controller->GetClipBindingSet();
+    const AnimationSet* own = base.controller->GetAnimationSet();
     ASSERT_NE(own, nullptr);
     ASSERT_EQ(own->ClipCount(), 3u);
     for (uint32_t i = 0; i < 3; ++i)
@@ -137,13 +137,13 @@ TEST(AnimatorOverrideController, PairsReplaceClipsAndTheFirstPairOfAnOriginalCou
     std::vector<int32_t> linked;
     for (const auto& entry : originals)
         linked.push_back(entry.second);
-    EXPECT_EQ(OverrideTestIDs(o->GetClipsToRegister()), linked);
+    EXPECT_EQ(OverrideTestIDs(o->GetClipsToLink()), linked);
     EXPECT_EQ(o->GetClipUserList().entries.size(), 1u);
     EXPECT_EQ(sprint->GetUserList().entries.size(), 1u);
     EXPECT_EQ(jog->GetUserList().entries.size(), 0u);
 
     // The set binds the clips the override plays.
-    const AnimationSet* set = o->GetClipBindingSet();
+    const AnimationSet* set = o->GetAnimationSet();
     ASSERT_NE(set, nullptr);
     ASSERT_EQ(set->ClipCount(), 4u);
     EXPECT_EQ(set->Clip(1).m_Clip, sprint);
@@ -152,10 +152,10 @@ TEST(AnimatorOverrideController, PairsReplaceClipsAndTheFirstPairOfAnOriginalCou
 
     // Everything else is the base's.
     EXPECT_EQ(o->GetControllerConstant(), base.controller->GetControllerConstant());
-    EXPECT_EQ(o->NameFromID(databuilder::ControllerNameID("Base.Move")), "Base.Move");
-    EXPECT_EQ(o->HasMultiThreadedStateMachine(), base.controller->HasMultiThreadedStateMachine());
+    EXPECT_EQ(o->StringFromID(databuilder::ControllerNameID("Base.Move")), "Base.Move");
+    EXPECT_EQ(o->GetMultiThreadedStateMachine(), base.controller->GetMultiThreadedStateMachine());
     EXPECT_EQ(&o->GetStateMachineBehaviours(), &base.controller->GetStateMachineBehaviours());
-    EXPECT_EQ(o->GetClipOverrides()->size(), 3u);
+    EXPECT_EQ(o->GetOverrideClipPairs()->size(), 3u);
     DestroySingleObject(o);
     DestroySingleObject(sprint);
     DestroySingleObject(jog);
@@ -174,15 +174,15 @@ TEST(AnimatorOverrideController, WithoutABaseEveryAnswerIsNeutralAndThePairsGo)
     for (AnimatorOverrideController* o : {missing, self, first, second})
     {
         o->AwakeFromLoad(0);
-        EXPECT_TRUE(o->GetClipOverrides()->empty());
-        EXPECT_EQ(o->GetClipBindingSet(), nullptr);
+        EXPECT_TRUE(o->GetOverrideClipPairs()->empty());
+        EXPECT_EQ(o->GetAnimationSet(), nullptr);
         EXPECT_EQ(o->GetControllerConstant(), nullptr);
         EXPECT_TRUE(o->GetAnimationClips().empty());
-        EXPECT_TRUE(o->GetClipsToRegister().empty());
-        EXPECT_EQ(o->NameFromID(databuilder::ControllerNameID("Base.Move")), "");
+        EXPECT_TRUE(o->GetClipsToLink().empty());
+        EXPECT_EQ(o->StringFromID(databuilder::ControllerNameID("Base.Move")), "");
         EXPECT_TRUE(o->GetStateMachineBehaviours().empty());
-        EXPECT_TRUE(o->GetStateMachineBehaviourVectorDescription().m_StateMachineBehaviourRanges.empty());
-        EXPECT_FALSE(o->HasMultiThreadedStateMachine());
+        EXPECT_TRUE(o->GetBehaviourDescription().m_StateMachineBehaviourRanges.empty());
+        EXPECT_FALSE(o->GetMultiThreadedStateMachine());
     }
     for (AnimatorOverrideController* o : {missing, self, first, second})
         DestroySingleObject(o);
@@ -197,7 +197,7 @@ TEST(AnimatorOverrideController, ChangesOfTheBaseAndItsClipsReachTheAnimators)
     LinkSingle(o->GetUserList(), animator->link);
     o->AwakeFromLoad(0);
     EXPECT_EQ(animator->modified, 1);
-    ASSERT_NE(o->GetClipBindingSet(), nullptr);
+    ASSERT_NE(o->GetAnimationSet(), nullptr);
     EXPECT_EQ(base.controller->GetUserList().entries.size(), 1u);
 
     // A clip of the base, then the override's own clip.
@@ -209,8 +209,8 @@ TEST(AnimatorOverrideController, ChangesOfTheBaseAndItsClipsReachTheAnimators)
     // The caches went with the change: a clip added to the base shows.
     base.controller->GetAnimationClipsForWrite().push_back(PPtr<AnimationClip>{base.idle->GetInstanceID()});
     EXPECT_EQ(o->GetAnimationClips().size(), 4u);
-    ASSERT_NE(o->GetClipBindingSet(), nullptr);
-    EXPECT_EQ(o->GetClipBindingSet()->ClipCount(), 4u);
+    ASSERT_NE(o->GetAnimationSet(), nullptr);
+    EXPECT_EQ(o->GetAnimationSet()->ClipCount(), 4u);
 
     // The base goes: the animator hears of it and the override has no base.
     DestroySingleObject(base.controller);
