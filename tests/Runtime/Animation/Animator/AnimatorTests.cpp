@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationClipBuild.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/HumanTrait/HumanTrait.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Director/Core/HPlayableGraph.h"
+#include "Runtime/Math/AnimationCurveEvaluate.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Serialize/TransferImplementation.h"
+#include "Runtime/Transform/Transform.h"
+#include "tools/databuilder/ControllerAssets.h"
+
+namespace
+{
+// What the level's scripts read: the level time the timeline writes.
+class AnimatorTestLevel : public Zeruz::Component
+{
+    ZERUZ_OBJECT_TYPE(AnimatorTestLevel)
+    ZERUZ_DECLARE_TRANSFER(AnimatorTestLevel)
+public:
+    explicit AnimatorTestLevel(MemLabelId label) : Zeruz::Component(label) {}
+    float levelTime = -1.0f;
+};
+}  // namespace
+
+RuntimeTypeRecord AnimatorTestLevel::s_TypeRecord;
+
+template<class TransferFunction>
+void AnimatorTestLevel::Transfer(TransferFunction& transfer)
+{
+    Zeruz::Component::Transfer(transfer);
+    transfer.Transfer(levelTime, "levelTime");
+}
+ZERUZ_IMPLEMENT_TRANSFER(AnimatorTestLevel)
+
+namespace
+{
+class AnimatorEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ExecuteStaticInitializers();
+        RegisterCoreModuleTypes();
+        RegisterTransformClasses();
+        RegisterAnimationClipClass();
+        RegisterAnimatorControllerClass();
+        RegisterAnimatorClass();
+        RegisterObjectClass(&AnimatorTestLevel::s_TypeRecord, {"AnimatorTestLevel", "", 910852, TypeOf<Zeruz::Component>(), false, false},
+            &ProduceObjectOfClass<AnimatorTestLevel>, sizeof(AnimatorTestLevel), "Test");
+        InitializeObjectModel();
+        InitializeObjectModelGraphics();
+        BuildMuscleBindingTable();
+    }
+    void TearDown() override
+    {
+        ReleaseMuscleBindingTable();
+        ShutdownObjectModel();
+        ExecuteStaticCleanups();
+    }
+};
+[[maybe_unused]] testing::Environment* const s_AnimatorEnvironment = testing::AddGlobalTestEnvironment(new AnimatorEnvironment);
+
+template<class T>
+T* AnimatorTestProduce()
+{
+    return static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+// A timeline object: an animator with a one-state controller playing the
+// level-time clip, beside the component the clip animates.
+class AnimatorTest : public testing::Test
+{
+protected:
+    GameObject* go = nullptr;
+    Transform* transform = nullptr;
+    AnimatorTestLevel* level = nullptr;
+    Animator* animator = nullptr;
+    AnimationClip* clip = nullptr;
+    AnimatorController* controller = nullptr;
+
+    void SetUp() override
+    {
+        clip = AnimatorTestProduce<AnimationClip>();
+        clip->SetName("Timeline");
+        Keyframe keys[2] = {Keyframe(0.0f, 0.0f), Keyframe(4.0f, 4.0f)};
+        keys[0].inSlope = keys[0].outSlope = keys[1].inSlope = keys[1].outSlope = 1.0f;
+        AnimationCurve curve;
+        curve.Assign(keys, 2);
+        clip->AddFloatCurve(curve, "", TypeOf<AnimatorTestLevel>(), "levelTime");
+        clip->GetSettings().startTime = 0.0f;
+        clip->GetSettings().stopTime = 4.0f;
+        clip->BuildRuntimeClip();
+
+        controller = AnimatorTestProduce<AnimatorController>();
+        databuilder::ControllerDescription d;
+        databuilder::ControllerStateMachine sm;
+        sm.name = "Base Layer";
+        databuilder::ControllerState state;
+        state.name = "Timeline";
+        state.clip = "Timeline";
+        sm.states = {state};
+        sm.defaultState = "Timeline";
+        d.stateMachines = {sm};
+        databuilder::ControllerLayer layer;
+        layer.name = "Base Layer";
+        layer.weight = 1.0f;
+        d.layers = {layer};
+        databuilder::CompiledController compiled = databuilder::CompileController(d, controller->GetAllocator());
+        ASSERT_NE(compiled.constant, nullptr);
+        controller->SetController(compiled.constant, 4096);
+        for (const auto& entry : compiled.tos)
+            controller->GetTOS()[entry.first] = core::string(entry.second.c_str());
+        ASSERT_EQ(compiled.clips.size(), 1u);
+        PPtr<AnimationClip> ref;
+        ref.m_InstanceID = clip->GetInstanceID();
+        controller->GetAnimationClipsForWrite().push_back(ref);
+        controller->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        ASSERT_NE(controller->GetAnimationSet(), nullptr);
+
+        go = AnimatorTestProduce<GameObject>();
+        go->SetName("Timeline");
+        // Active as loaded, with nothing awakened yet.
+        go->SetSelfActiveFromData(true);
+        transform = AnimatorTestProduce<Transform>();
+        transform->Reset();
+        go->AppendComponentNoAwake(transform);
+        level = AnimatorTestProduce<AnimatorTestLevel>();
+        go->AppendComponentNoAwake(level);
+        animator = AnimatorTestProduce<Animator>();
+        animator->Reset();
+        go->AppendComponentNoAwake(animator);
+        transform->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    }
+    void TearDown() override
+    {
+        DestroySingleObject(animator);
+        DestroySingleObject(level);
+        DestroySingleObject(transform);
+        DestroySingleObject(go);
+        GetDirectorManager().ProcessCommands();
+        DestroySingleObject(controller);
+        DestroySingleObject(clip);
+    }
+    // The animator disabled on an active object: only manual steps move it.
+    void UseController()
+    {
+        animator->SetEnabledFlagFromData(false);
+        animator->SetRuntimeAnimatorController(controller);
+    }
+};
+}  // namespace
+
+TEST_F(AnimatorTest, ManualStepsWriteTheTimelineValueEveryFrame)
+{
+    UseController();
+    EXPECT_FALSE(animator->IsBound()) << "the first step binds";
+    const AnimationCurve& curve = clip->GetFloatCurves()[0].curve;
+    double t = 0.0;
+    for (int frame = 0; frame < 600; ++frame)
+    {
+        animator->Update(1.0f / 60.0f);
+        t += 1.0 / 60.0;
+        ASSERT_TRUE(animator->IsBound());
+        const float expected = EvaluateCurveWithoutCache(curve, float(t));
+        ASSERT_NEAR(level->levelTime, expected, 1e-5 * std::max(1.0, std::fabs(double(expected)))) << "frame " << frame;
+    }
+    PlayableGraph* graph = animator->GetGraph();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->GetName(), "Timeline.Animator");
+    ASSERT_NE(animator->GetOutput(), nullptr);
+}
+
+TEST_F(AnimatorTest, OneManualStepAdvancesByItsWholeDelta)
+{
+    UseController();
+    animator->Update(0.5f);
+    EXPECT_NEAR(level->levelTime, 0.5f, 1e-6f);
+    animator->Update(0.0f);
+    EXPECT_NEAR(level->levelTime, 0.5f, 1e-6f) << "a zero step re-evaluates in place";
+    animator->Update(1.25f);
+    EXPECT_NEAR(level->levelTime, 1.75f, 1e-6f);
+}
