@@ -223,10 +223,11 @@ void Animator::AddToManager()
 
 void Animator::RemoveFromManager()
 {
-    if (IsAddedToManager())
-        return;
     if (PlayableGraph* g = GetGraph())
         g->Stop();
+    // Disabled: the evaluation data go; the controller's state stays only
+    // when asked to.
+    ClearObject();
 }
 
 void Animator::Deactivate(int operation)
@@ -367,6 +368,8 @@ void Animator::CreateBindings()
     if (!CreateAvatarData())
         return;
     CreateGraph();
+    if (m_ControllerPlayable != nullptr && m_ControllerPlayable->HasSavedControllerMemory())
+        m_ControllerPlayable->RestoreControllerMemory();
     CreateControllerPlayable();
     BuildGenericBindings();
     InitializePlayables();

@@ -18,6 +18,7 @@
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
+#include "tests/Runtime/Animation/kinema/ClipTestSupport.h"
 #include "tools/databuilder/ControllerAssets.h"
 
 namespace
@@ -190,4 +191,112 @@ TEST_F(AnimatorTest, OneManualStepAdvancesByItsWholeDelta)
     EXPECT_NEAR(level->levelTime, 0.5f, 1e-6f) << "a zero step re-evaluates in place";
     animator->Update(1.25f);
     EXPECT_NEAR(level->levelTime, 1.75f, 1e-6f);
+}
+
+namespace
+{
+// The stored form of older animators, as far as the upgrade reads it.
+struct AnimatorTestStored
+{
+    int32_t version = 2;
+    int32_t cullingMode = 1;
+    int32_t updateMode = 0;
+    bool animatePhysics = true;
+    static const char* GetTypeString() { return "Animator"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(cullingMode, "m_CullingMode");
+        if (version >= 3)
+            transfer.Transfer(updateMode, "m_UpdateMode");
+        transfer.Transfer(animatePhysics, "m_AnimatePhysics");
+        transfer.Align();
+    }
+};
+}  // namespace
+
+TEST_F(AnimatorTest, OlderFilesTurnAnimatePhysicsIntoTheUpdateMode)
+{
+    struct Case
+    {
+        int32_t version;
+        bool animatePhysics;
+        int expectedMode;
+    } cases[] = {{2, true, 1}, {2, false, 0}, {1, true, 1}, {3, true, 0}};
+    for (const Case& k : cases)
+    {
+        AnimatorTestStored stored;
+        stored.version = k.version;
+        stored.animatePhysics = k.animatePhysics;
+        const TypeTree tree = cliptest::Tree(stored);
+        const std::vector<uint8_t> bytes = cliptest::Write(stored);
+        MemoryCacheReader cache(bytes);
+        SafeBinaryReader reader(0);
+        reader.Init(tree.Root(), cache, 0, bytes.size());
+        Animator* loaded = AnimatorTestProduce<Animator>();
+        loaded->Reset();
+        loaded->VirtualRedirectTransfer(reader);
+        EXPECT_EQ(loaded->GetUpdateMode(), k.expectedMode) << k.version << " " << k.animatePhysics;
+        EXPECT_EQ(loaded->GetCullingMode(), 1);
+        DestroySingleObject(loaded);
+    }
+}
+
+TEST_F(AnimatorTest, WithoutAvatarOrHierarchyNothingBinds)
+{
+    UseController();
+    animator->SetHasTransformHierarchy(false);
+    animator->Update(0.5f);
+    EXPECT_FALSE(animator->IsBound());
+    EXPECT_EQ(level->levelTime, -1.0f) << "an unbound animator writes nothing";
+    animator->SetHasTransformHierarchy(true);
+    animator->Update(0.5f);
+    EXPECT_TRUE(animator->IsBound());
+    EXPECT_NEAR(level->levelTime, 0.5f, 1e-6f);
+}
+
+TEST_F(AnimatorTest, KeepStateOnDisableResumesElseRestarts)
+{
+    for (bool keep : {true, false})
+    {
+        animator->SetEnabledFlagFromData(false);
+        animator->SetRuntimeAnimatorController(controller);
+        animator->SetKeepAnimatorControllerStateOnDisable(keep);
+        animator->SetEnabled(true);
+        animator->Update(1.0f);
+        ASSERT_NEAR(level->levelTime, 1.0f, 1e-6f) << keep;
+        animator->SetEnabled(false);
+        EXPECT_FALSE(animator->IsBound()) << "disabling drops the bindings";
+        EXPECT_EQ(animator->GetControllerPlayable() != nullptr, keep);
+        animator->SetEnabled(true);
+        animator->Update(0.25f);
+        EXPECT_NEAR(level->levelTime, keep ? 1.25f : 0.25f, 1e-6f) << keep;
+        animator->SetEnabled(false);
+        animator->SetRuntimeAnimatorController(nullptr);
+    }
+}
+
+TEST_F(AnimatorTest, OutputsAreKeptOnceWithTheControllersOwnFirst)
+{
+    UseController();
+    // A script's output targets the animator before the animator has bound.
+    PlayableGraph* scripted = CreateGraph("scripted");
+    AnimationPlayableOutput* extra = CreateAnimationPlayableOutput(*scripted, "Extra");
+    extra->SetOutputTarget(animator);
+    animator->AddPlayableOutput(extra);
+    ASSERT_EQ(animator->GetBoundOutputs().size(), 1u);
+    animator->Update(0.1f);
+    ASSERT_TRUE(animator->IsBound());
+    const std::vector<AnimationPlayableOutput*>& outputs = animator->GetBoundOutputs();
+    ASSERT_EQ(outputs.size(), 2u);
+    EXPECT_EQ(outputs[0], animator->GetOutput());
+    EXPECT_EQ(outputs[1], extra);
+    animator->AddPlayableOutput(animator->GetOutput());
+    EXPECT_EQ(animator->GetBoundOutputs().size(), 2u);
+    EXPECT_EQ(animator->GetOutput()->GetSourcePlayable(), static_cast<Playable*>(animator->GetControllerPlayable()));
+    extra->SetOutputTarget(nullptr);
+    EXPECT_EQ(animator->GetBoundOutputs().size(), 1u);
+    DestroyGraph(scripted->GetHandle());
+    GetDirectorManager().ProcessCommands();
 }
