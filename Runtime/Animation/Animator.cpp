@@ -5,6 +5,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationSet.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorBindingSet.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/AvatarRootSearch.h"
@@ -31,6 +32,8 @@ namespace
 {
 // The meta flag of the animator's stored switches.
 const uint32_t kAnimatorStoredFlag = 0x800000u;
+// Transform changes made while following physics.
+const uint64_t kAnimatorPhysicsInterest = uint64_t(1) << 6;
 }  // namespace
 
 namespace
@@ -878,23 +881,24 @@ void Animator::EvaluateOutputs(bool rootPass)
     }
 }
 
-void Animator::WriteBack()
+void Animator::WriteTransforms()
 {
-    if (!m_Bound || m_Result == nullptr)
+    if (!m_Bound || m_Result == nullptr || !m_HasTransformHierarchy)
+        return;
+    animation::WriteTransformBindings(*m_BindingSet, *m_Result->m_Values, nullptr, m_UpdateMode == 1 ? kAnimatorPhysicsInterest : 0);
+}
+
+void Animator::FinishUpdate()
+{
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || !go->IsActive() || !m_Bound || m_Result == nullptr)
         return;
     const kinema::ValueArray& values = *m_Result->m_Values;
-    animation::WriteTransformBindings(*m_BindingSet, values, nullptr, 0);
     animation::WriteFloatBindings(*m_BindingSet, values);
     if (!m_Bound)
         return;
     animation::WriteIntBindings(*m_BindingSet, values);
     animation::WriteObjectBindings(*m_BindingSet, values);
-}
-
-float Animator::BatchDelta(float batchDelta) const
-{
-    (void)batchDelta;
-    return batchDelta;
 }
 
 // The batch.
@@ -903,43 +907,65 @@ struct AnimatorBatch
     struct Entry
     {
         Animator* animator;
-        float delta;
+        TransformHierarchy* hierarchy;
     };
     std::vector<Entry> entries;
+    // Entries of one hierarchy, written by one job.
+    std::vector<uint32_t> groupStarts;
     bool rootPass = true;
+    BlockRange ranges[kMaxBlockRanges];
 
-    static void Run(void* user, unsigned block)
+    static void Evaluate(void* user, unsigned block)
     {
         AnimatorBatch& b = *static_cast<AnimatorBatch*>(user);
         const BlockRange& r = b.ranges[block];
         for (uint64_t i = r.startIndex; i < r.startIndex + r.rangeSize; ++i)
-        {
-            Animator& a = *b.entries[i].animator;
-            a.EvaluateOutputs(b.rootPass);
-            if (!b.rootPass && a.m_Visible)
-                a.WriteBack();
-        }
+            b.entries[i].animator->EvaluateOutputs(b.rootPass);
     }
-    BlockRange ranges[kMaxBlockRanges];
-
+    static void WriteGroup(void* user, unsigned group)
+    {
+        AnimatorBatch& b = *static_cast<AnimatorBatch*>(user);
+        for (uint32_t i = b.groupStarts[group]; i < b.groupStarts[group + 1]; ++i)
+            b.entries[i].animator->WriteTransforms();
+    }
+    static void Schedule(JobForEachFunc function, void* user, unsigned count)
+    {
+        if (count == 0)
+            return;
+        if (!JobQueueExists())
+        {
+            // Without a job system (tools) the work runs here.
+            for (unsigned j = 0; j < count; ++j)
+                function(user, j);
+            return;
+        }
+        JobWaitHandle handle;
+        ScheduleJobForEach(handle, function, user, count, nullptr, 1);
+        WaitForJobAndClear(handle);
+    }
     void Wave(bool root)
     {
         rootPass = root;
         if (entries.empty())
             return;
+        // Few large jobs for many animators.
         const unsigned n = unsigned(entries.size());
         const int minimum = int(std::sqrt(float(n)) + 0.99999994f);
         const int jobs = SplitIntoBlockRanges(ranges, int(n), std::max(1, minimum));
-        if (!JobQueueExists())
-        {
-            // Without a job system (tools) the blocks run here.
-            for (int j = 0; j < jobs; ++j)
-                Run(this, unsigned(j));
-            return;
-        }
-        JobWaitHandle handle;
-        ScheduleJobForEach(handle, &AnimatorBatch::Run, this, unsigned(jobs), nullptr, 1);
-        WaitForJobAndClear(handle);
+        Schedule(&AnimatorBatch::Evaluate, this, unsigned(jobs));
+    }
+    void WriteWave()
+    {
+        // Writes into one hierarchy never run in parallel: sort by hierarchy
+        // (stable, so an animator's order within its group stays).
+        std::stable_sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) { return x.hierarchy < y.hierarchy; });
+        groupStarts.clear();
+        for (uint32_t i = 0; i < entries.size(); ++i)
+            if (i == 0 || entries[i].hierarchy != entries[i - 1].hierarchy)
+                groupStarts.push_back(i);
+        const unsigned groups = unsigned(groupStarts.size());
+        groupStarts.push_back(uint32_t(entries.size()));
+        Schedule(&AnimatorBatch::WriteGroup, this, groups);
     }
 };
 
@@ -969,7 +995,10 @@ void Animator::BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs,
             for (const AnimatorBatch::Entry& e : batch.entries)
                 seen = seen || e.animator == a;
             if (!seen)
-                batch.entries.push_back({a, 0.0f});
+            {
+                Transform* t = a->GetGameObjectPtr()->QueryComponent<Transform>();
+                batch.entries.push_back({a, t != nullptr ? t->GetTransformAccess().hierarchy : nullptr});
+            }
         }
     };
     if (runStateMachines)
@@ -986,13 +1015,16 @@ void Animator::BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs,
     if (runEvaluation)
     {
         collect(true);
-        for (const AnimatorBatch::Entry& e : batch.entries)
-            e.animator->m_PhaseFlags |= kAnimatorPhaseFinalUpdate;
         batch.Wave(false);
+        batch.WriteWave();
+        // Property writes may wake objects: on the main thread, in order.
         for (const AnimatorBatch::Entry& e : batch.entries)
         {
-            e.animator->m_PhaseFlags &= ~kAnimatorPhaseFinalUpdate;
-            e.animator->m_FirstUpdate = false;
+            Animator& a = *e.animator;
+            a.m_PhaseFlags |= kAnimatorPhaseFinalUpdate;
+            a.FinishUpdate();
+            a.m_PhaseFlags &= ~kAnimatorPhaseFinalUpdate;
+            a.m_FirstUpdate = false;
         }
     }
 }
@@ -1077,6 +1109,11 @@ void AnimatorClassInit()
 
 void RegisterAnimatorClass()
 {
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    RegisterAnimatorControllerClass();
     RegisterObjectClass(&Animator::s_TypeRecord, {"Animator", "", 95, TypeOf<Behaviour>(), false, false}, &ProduceObjectOfClass<Animator>,
         sizeof(Animator), "Animation", &AnimatorClassInit);
 }

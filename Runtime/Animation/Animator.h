@@ -128,9 +128,9 @@ private:
     Transform* FindAvatarRootTransform();
     void FreeEvaluationConstant();
     bool ComputeVisibility() const;
-    float BatchDelta(float batchDelta) const;
     void EvaluateOutputs(bool rootPass);
-    void WriteBack();
+    void WriteTransforms();
+    void FinishUpdate();
 
     PPtr<Avatar> m_Avatar;
     PPtr<RuntimeAnimatorController> m_Controller;
