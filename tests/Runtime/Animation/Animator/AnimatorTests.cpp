@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Director/Core/HPlayableGraph.h"
 #include "Runtime/Math/AnimationCurveEvaluate.h"
 #include "Runtime/Misc/StaticInitializer.h"
@@ -57,6 +58,7 @@ public:
         RegisterAnimationClipClass();
         RegisterAnimatorControllerClass();
         RegisterAnimatorClass();
+        RegisterRendererClasses();
         RegisterObjectClass(&AnimatorTestLevel::s_TypeRecord, {"AnimatorTestLevel", "", 910852, TypeOf<Zeruz::Component>(), false, false},
             &ProduceObjectOfClass<AnimatorTestLevel>, sizeof(AnimatorTestLevel), "Test");
         InitializeObjectModel();
@@ -299,4 +301,36 @@ TEST_F(AnimatorTest, OutputsAreKeptOnceWithTheControllersOwnFirst)
     EXPECT_EQ(animator->GetBoundOutputs().size(), 1u);
     DestroyGraph(scripted->GetHandle());
     GetDirectorManager().ProcessCommands();
+}
+
+TEST_F(AnimatorTest, CulledAnimatorsKeepTheirStateMachinesAndCatchUpWhenSeen)
+{
+    MeshRenderer* renderer = AnimatorTestProduce<MeshRenderer>();
+    go->AppendComponentNoAwake(renderer);
+    // Culling mode 1 with the renderer unseen: time runs, nothing is written.
+    UseController();
+    animator->SetCullingMode(1);
+    animator->Update(0.5f);
+    animator->Update(0.5f);
+    EXPECT_TRUE(animator->IsBound());
+    EXPECT_FALSE(animator->IsVisible());
+    EXPECT_EQ(level->levelTime, -1.0f);
+    renderer->BecameVisible();
+    EXPECT_TRUE(animator->IsVisible());
+    EXPECT_EQ(level->levelTime, -1.0f) << "a disabled animator waits for its next step";
+    animator->Update(0.5f);
+    EXPECT_NEAR(level->levelTime, 1.5f, 1e-6f);
+
+    // Culling mode 2, enabled: becoming visible brings it up to date at once.
+    renderer->BecameInvisible();
+    animator->SetCullingMode(2);
+    EXPECT_FALSE(animator->IsVisible());
+    animator->SetEnabled(true);
+    animator->Update(0.5f);
+    const float culled = level->levelTime;
+    renderer->BecameVisible();
+    EXPECT_NE(level->levelTime, culled);
+    EXPECT_NEAR(level->levelTime, 2.0f, 1e-6f) << "the step ran when the renderer was seen";
+    animator->SetEnabled(false);
+    DestroySingleObject(renderer);
 }
