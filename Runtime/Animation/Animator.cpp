@@ -439,7 +439,6 @@ void Animator::BuildGenericBindings()
         }
     }
     m_Result = kinema::animation::CreateAnimationNodeResult(valueConstant, false, false, m_Allocator);
-    m_BlendResult = kinema::animation::CreateAnimationNodeResult(valueConstant, false, false, m_Allocator);
     m_BindingsGeneration = std::max(2, m_BindingsGeneration + 1);
     BuildEvaluationConstant();
     m_Bound = true;
@@ -544,9 +543,10 @@ void Animator::FreeEvaluationConstant()
 {
     if (m_Result != nullptr)
         kinema::animation::DestroyAnimationNodeResult(m_Result, m_Allocator);
-    if (m_BlendResult != nullptr)
-        kinema::animation::DestroyAnimationNodeResult(m_BlendResult, m_Allocator);
-    m_Result = m_BlendResult = nullptr;
+    for (AnimationNodeResult* r : m_OutputResults)
+        kinema::animation::DestroyAnimationNodeResult(r, m_Allocator);
+    m_OutputResults.clear();
+    m_Result = nullptr;
     if (m_DefaultValues != nullptr)
         kinema::DestroyValueArray(m_DefaultValues, m_Allocator);
     m_DefaultValues = nullptr;
@@ -771,60 +771,6 @@ void Animator::ApplyCullingToOutputs()
 // Evaluation and write-back.
 namespace
 {
-void AnimatorBlendInto(AnimationNodeResult& final, const AnimationNodeResult& source, float weight, bool first)
-{
-    kinema::ValueArray& d = *final.m_Values;
-    const kinema::ValueArray& s = *source.m_Values;
-    kinema::ValueArrayMask& dm = *final.m_ValueMask;
-    const kinema::ValueArrayMask& sm = *source.m_ValueMask;
-    auto mix = [&](float& to, float from, uint8_t& toMask, uint8_t fromMask) {
-        if (!fromMask)
-            return;
-        to = (first || !toMask) ? from * weight : to + from * weight;
-        toMask = 1;
-    };
-    for (uint32_t i = 0; i < d.m_FloatCount; ++i)
-        mix(d.m_FloatValues[i], s.m_FloatValues[i], dm.m_FloatValues[i], sm.m_FloatValues[i]);
-    for (uint32_t i = 0; i < d.m_PositionCount; ++i)
-    {
-        uint8_t m = dm.m_PositionValues[i];
-        mix(d.m_PositionValues[i].x, s.m_PositionValues[i].x, m, sm.m_PositionValues[i]);
-        m = dm.m_PositionValues[i];
-        mix(d.m_PositionValues[i].y, s.m_PositionValues[i].y, m, sm.m_PositionValues[i]);
-        m = dm.m_PositionValues[i];
-        mix(d.m_PositionValues[i].z, s.m_PositionValues[i].z, dm.m_PositionValues[i], sm.m_PositionValues[i]);
-    }
-    for (uint32_t i = 0; i < d.m_ScaleCount; ++i)
-    {
-        uint8_t m = dm.m_ScaleValues[i];
-        mix(d.m_ScaleValues[i].x, s.m_ScaleValues[i].x, m, sm.m_ScaleValues[i]);
-        m = dm.m_ScaleValues[i];
-        mix(d.m_ScaleValues[i].y, s.m_ScaleValues[i].y, m, sm.m_ScaleValues[i]);
-        mix(d.m_ScaleValues[i].z, s.m_ScaleValues[i].z, dm.m_ScaleValues[i], sm.m_ScaleValues[i]);
-    }
-    for (uint32_t i = 0; i < d.m_QuaternionCount; ++i)
-    {
-        if (!sm.m_QuaternionValues[i])
-            continue;
-        kinema::float4& q = d.m_QuaternionValues[i];
-        const kinema::float4& r = s.m_QuaternionValues[i];
-        if (first || !dm.m_QuaternionValues[i])
-            q = kinema::float4(r.x * weight, r.y * weight, r.z * weight, r.w * weight);
-        else
-        {
-            // The shorter way round.
-            const float sign = q.x * r.x + q.y * r.y + q.z * r.z + q.w * r.w < 0.0f ? -weight : weight;
-            q = kinema::float4(q.x + r.x * sign, q.y + r.y * sign, q.z + r.z * sign, q.w + r.w * sign);
-        }
-        dm.m_QuaternionValues[i] = 1;
-    }
-    for (uint32_t i = 0; i < d.m_IntCount; ++i)
-        if (sm.m_IntValues[i] && weight > 0.0f)
-        {
-            d.m_IntValues[i] = s.m_IntValues[i];
-            dm.m_IntValues[i] = 1;
-        }
-}
 }  // namespace
 
 void Animator::EvaluateOutputs(bool rootPass)
@@ -836,25 +782,30 @@ void Animator::EvaluateOutputs(bool rootPass)
         AnimationPlayable* root;
         float weight;
     };
-    Entry entries[16];
-    int count = 0;
+    std::vector<Entry> entries;
+    entries.reserve(m_BoundOutputs.size());
     for (AnimationPlayableOutput* o : m_BoundOutputs)
     {
-        if (count == 16)
-            break;
+        // Stale outputs and outputs without a resolved source are skipped.
         AnimationPlayable* root = o->GetHandle().IsValid() ? o->ResolveOutputSource() : nullptr;
         if (root != nullptr)
-            entries[count++] = {root, o->GetWeight()};
+            entries.push_back({root, o->GetWeight()});
     }
+    const int count = int(entries.size());
     if (count == 0)
         return;
     const bool direct = count == 1 && entries[0].weight == 1.0f;
     AnimationNodeResult& final = *m_Result;
-    if (rootPass)
+    if (rootPass || !direct)
     {
         kinema::ClearMask(*final.m_ValueMask);
         kinema::CopyValues(*m_DefaultValues, *final.m_Values);
     }
+    // Weighted outputs evaluate both passes into results of their own, which
+    // the pose pass blends over the defaults by weight.
+    const kinema::ValueArrayConstant* valueConstant = m_BindingSet->skeletonBinding->valueConstant;
+    while (!direct && m_OutputResults.size() < size_t(count))
+        m_OutputResults.push_back(kinema::animation::CreateAnimationNodeResult(valueConstant, false, false, m_Allocator));
     for (int i = 0; i < count; ++i)
     {
         AnimationPlayable& root = *entries[i].root;
@@ -862,8 +813,8 @@ void Animator::EvaluateOutputs(bool rootPass)
             RebuildAnimationPlayableMemory(root, m_EvaluationConstant);
         if (rootPass && root.IsStateChanged())
             root.InitializePose(m_EvaluationConstant, nullptr);
-        AnimationNodeResult& target = direct ? final : *m_BlendResult;
-        if (!direct)
+        AnimationNodeResult& target = direct ? final : *m_OutputResults[size_t(i)];
+        if (!direct && rootPass)
         {
             kinema::ClearMask(*target.m_ValueMask);
             kinema::CopyValues(*m_DefaultValues, *target.m_Values);
@@ -877,7 +828,8 @@ void Animator::EvaluateOutputs(bool rootPass)
         else
             root.EvaluatePosePass(m_EvaluationConstant, input, output);
         if (!direct)
-            AnimatorBlendInto(final, target, entries[i].weight, i == 0);
+            kinema::BlendValues(*m_DefaultValues, *target.m_Values, *target.m_ValueMask, false, *final.m_Values, *final.m_ValueMask,
+                entries[i].weight);
     }
 }
 

@@ -159,7 +159,7 @@ private:
     kinema::ValueArray* m_DefaultValues = nullptr;
     kinema::ValueArray* m_KeptDefaultValues = nullptr;
     AnimationNodeResult* m_Result = nullptr;
-    AnimationNodeResult* m_BlendResult = nullptr;
+    std::vector<AnimationNodeResult*> m_OutputResults;
     AnimationEvaluationConstant m_EvaluationConstant;
     std::vector<AnimationGenericBindingEntry> m_GenericEntries;
     std::vector<std::vector<AnimationClipValueBinding>> m_ClipValues;

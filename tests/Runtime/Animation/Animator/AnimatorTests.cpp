@@ -334,3 +334,25 @@ TEST_F(AnimatorTest, CulledAnimatorsKeepTheirStateMachinesAndCatchUpWhenSeen)
     animator->SetEnabled(false);
     DestroySingleObject(renderer);
 }
+
+TEST_F(AnimatorTest, OutputsBlendByTheirWeight)
+{
+    UseController();
+    animator->Update(0.0f);
+    AnimationPlayableOutput* own = animator->GetOutput();
+    ASSERT_NE(own, nullptr);
+    struct Case
+    {
+        float weight;
+        float expected;
+    } cases[] = {{1.0f, 1.0f}, {0.5f, 0.0f}, {0.25f, -0.5f}, {0.0f, -1.0f}};
+    for (const Case& k : cases)
+    {
+        own->SetWeight(k.weight);
+        // A weight below 1 evaluates apart and blends over the scene's values
+        // (-1 here); time moves 1 s, then back.
+        animator->Update(1.0f);
+        EXPECT_NEAR(level->levelTime, k.expected, 1e-5f) << k.weight;
+        animator->Update(-1.0f);
+    }
+}
