@@ -46,7 +46,8 @@ T* AnimatorResolve(int32_t instanceID)
 }
 }  // namespace
 
-Animator::Animator(MemLabelId label) : Behaviour(label), m_Allocator(kMemAnimation), m_AvatarAllocator(1024, kMemAnimation)
+Animator::Animator(MemLabelId label)
+    : Behaviour(label), m_Allocator(kMemAnimation), m_AvatarAllocator(1024, kMemAnimation), m_ControllerLink(this)
 {
 }
 
@@ -403,6 +404,7 @@ void Animator::CreateControllerPlayable()
     m_ControllerPlayable = CreateAnimationPlayable<AnimatorControllerPlayable>(*graph);
     m_ControllerPlayable->SetOwner(this);
     m_ControllerPlayable->SetController(controller);
+    LinkSingle(controller->GetUserList(), m_ControllerLink);
     if (AnimationPlayableOutput* output = GetOutput())
     {
         output->SetSourcePlayable(m_ControllerPlayable);
@@ -596,6 +598,8 @@ void Animator::ClearObject()
 
 void Animator::ReleaseControllerPlayable()
 {
+    if (m_ControllerLink.IsLinked())
+        Unlink(m_ControllerLink);
     PlayableGraph* graph = GetGraph();
     if (graph != nullptr && m_ControllerPlayable != nullptr)
     {

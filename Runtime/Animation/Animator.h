@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/Director/Core/HPlayable.h"
 #include "Runtime/Serialize/SerializedTypes.h"
+#include "Runtime/Utilities/DependentLinks/DependentLinkList.h"
 
 class Avatar;
 class AnimatorControllerPlayable;
@@ -174,6 +175,8 @@ private:
     std::vector<AnimatorControllerPlayable*> m_ControllerPlayables;
     int m_MaxLayerCount = 0;
     std::vector<int32_t> m_CullingRenderers;
+    // In the controller's user list while the controller playable exists.
+    DependentLink m_ControllerLink;
 };
 
 void RegisterAnimatorClass();

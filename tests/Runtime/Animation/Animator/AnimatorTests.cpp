@@ -10,6 +10,7 @@
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/HumanTrait/HumanTrait.h"
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Director/Core/DirectorManager.h"
@@ -355,4 +356,28 @@ TEST_F(AnimatorTest, OutputsBlendByTheirWeight)
         EXPECT_NEAR(level->levelTime, k.expected, 1e-5f) << k.weight;
         animator->Update(-1.0f);
     }
+}
+
+TEST_F(AnimatorTest, ControllerChangesAndRebindsStartOver)
+{
+    UseController();
+    animator->Update(1.0f);
+    ASSERT_NEAR(level->levelTime, 1.0f, 1e-6f);
+    EXPECT_EQ(controller->GetUserList().entries.size(), 1u) << "the animator uses the controller";
+
+    // A changed controller drops the bindings and the controller's state.
+    controller->NotifyUsers(kOnDidModifyAnimatorController);
+    EXPECT_FALSE(animator->IsBound());
+    EXPECT_EQ(animator->GetControllerPlayable(), nullptr);
+    EXPECT_EQ(controller->GetUserList().entries.size(), 0u);
+    animator->Update(0.5f);
+    EXPECT_NEAR(level->levelTime, 0.5f, 1e-6f) << "bound again, from the default state";
+
+    // A rebind that writes defaults puts back the values the scene held at
+    // the last bind (1, the value animated before the controller changed).
+    animator->Rebind(true);
+    EXPECT_EQ(level->levelTime, 1.0f);
+    EXPECT_TRUE(animator->IsBound());
+    animator->Update(0.25f);
+    EXPECT_NEAR(level->levelTime, 0.25f, 1e-6f);
 }
