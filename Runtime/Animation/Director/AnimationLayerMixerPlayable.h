@@ -50,6 +50,11 @@ public:
     // The values layer i may write, once allocated.
     const kinema::ValueArrayMask* GetLayerValueMask(int index) const;
     bool LayerAffectsRoot(int index) const;
+    // Layer i's own pose of the last evaluation (null before allocation).
+    const AnimationNodeResult* GetLayerResult(int index) const
+    {
+        return index >= 0 && size_t(index) < m_LayerResults.size() ? m_LayerResults[size_t(index)] : nullptr;
+    }
 
 private:
     enum LayerPass

@@ -92,6 +92,10 @@ struct AnimationEvaluationConstant
     const kinema::ValueArray* defaultValues = nullptr;
     const AnimationGenericBindingEntry* genericBindings = nullptr;
     uint32_t genericBindingCount = 0;
+    // The curves that animate the animator's own parameters (class
+    // Animator, not custom): id the property hash, index the float value.
+    const AnimationGenericBindingEntry* parameterCurveBindings = nullptr;
+    uint32_t parameterCurveBindingCount = 0;
     const AnimationClipBindingEntry* clipBindings = nullptr;
     uint32_t clipBindingCount = 0;
     // The avatar's shape as the playables read it.

@@ -21,7 +21,6 @@
 
 namespace
 {
-const int32_t kControllerNodeWord = 7;
 const uint32_t kHideFlagsBehaviourCopy = 61;
 
 float ControllerClipLength(const kinema::AnimationSetBindings& bindings, uint32_t clipIndex)
@@ -131,6 +130,8 @@ void AnimatorControllerPlayable::BindControllerConstant()
     {
         DebugStringToFileFormat(__FILE__, __LINE__, kScriptingWarning,
                                 "The Animator Controller (%s) you have used is not valid. Animations will not play", m_Controller->GetName());
+        // Records of the previous controller would point into its constant.
+        DestroyControllerRecords();
         return;
     }
     DestroyControllerRecords();
@@ -296,11 +297,13 @@ void AnimatorControllerPlayable::FillStateMachineInput(uint32_t stateMachine, fl
 
 namespace
 {
-void ShowControllerSlot(AnimationBlendTreePlayable* tree, const kinema::StateMachineSlot& slot, AnimationClip* const* clips, uint32_t clipCount,
+// True when the slot's state was bound to the tree's clip inputs.
+bool ShowControllerSlot(AnimationBlendTreePlayable* tree, const kinema::StateMachineSlot& slot, AnimationClip* const* clips, uint32_t clipCount,
                         uint32_t* bound)
 {
     if (tree == nullptr)
-        return;
+        return false;
+    bool rebound = false;
     const int clipInputs = tree->GetInputCount() - 1;
     for (int i = 0; i < clipInputs; ++i)
         tree->SetInputWeight(i, 0.0f);
@@ -308,7 +311,7 @@ void ShowControllerSlot(AnimationBlendTreePlayable* tree, const kinema::StateMac
     if (slot.m_State == nullptr || slot.m_BlendTree == nullptr)
     {
         bound[0] = 0;
-        return;
+        return false;
     }
     const uint32_t stateKey = slot.m_State->m_FullPathID ^ 0x9e3779b9u;
     if (bound[0] != stateKey || bound[1] != slot.m_BindCount)
@@ -325,6 +328,7 @@ void ShowControllerSlot(AnimationBlendTreePlayable* tree, const kinema::StateMac
         BlendTreeBindClips(*tree, *slot.m_BlendTree, state, clips, clipCount);
         bound[0] = stateKey;
         bound[1] = slot.m_BindCount;
+        rebound = true;
     }
     if (slot.m_PoseInput)
         tree->m_WriteDefaultValues = false;
@@ -347,6 +351,7 @@ void ShowControllerSlot(AnimationBlendTreePlayable* tree, const kinema::StateMac
         }
     BlendTreeUpdateClipTimes(*tree, slot.m_Duration, slot.m_SpeedMultiplier, slot.m_HasTimeParameter, slot.m_TimeValue, slot.m_NormalizedTime,
                              slot.m_PreviousTime);
+    return rebound;
 }
 }  // namespace
 
@@ -394,8 +399,10 @@ void AnimatorControllerPlayable::ApplyMixerRecords(uint32_t s)
         AnimationClip* const* clips = m_SetClips.data();
         const uint32_t clipCount = static_cast<uint32_t>(m_SetClips.size());
         if (mixer->m_SnapshotPort != 0)
-            ShowControllerSlot(dynamic_cast<AnimationBlendTreePlayable*>(GetStatePlayable(*mixer, true)), record.m_Current, clips, clipCount, bound);
-        ShowControllerSlot(dynamic_cast<AnimationBlendTreePlayable*>(GetStatePlayable(*mixer, false)), record.m_Next, clips, clipCount, bound + 2);
+            m_ClipsRebound |= ShowControllerSlot(dynamic_cast<AnimationBlendTreePlayable*>(GetStatePlayable(*mixer, true)), record.m_Current, clips,
+                                                 clipCount, bound);
+        m_ClipsRebound |=
+            ShowControllerSlot(dynamic_cast<AnimationBlendTreePlayable*>(GetStatePlayable(*mixer, false)), record.m_Next, clips, clipCount, bound + 2);
         mixer->SetInputWeight(0, record.m_CurrentWeight);
         mixer->SetInputWeight(1, record.m_NextWeight);
         if (mixer->m_SnapshotPort != 0)
@@ -460,6 +467,10 @@ void AnimatorControllerPlayable::UpdateControllerStateMachines(float delta)
     if (m_ControllerWorkspace->m_ConsumedTriggers != nullptr)
         std::memset(m_ControllerWorkspace->m_ConsumedTriggers, 0, m_ControllerWorkspace->m_ConsumedTriggerCount);
     const kinema::ControllerConstant& constant = *m_ControllerConstant;
+    Playable* root = FindEvaluationRoot(*this, kAnimationPlayableKind);
+    AnimationPlayable* animationRoot = root != nullptr && root->GetKind() == kAnimationPlayableKind ? static_cast<AnimationPlayable*>(root) : nullptr;
+    const bool rootWasDirty = animationRoot != nullptr && animationRoot->IsSubtreeDirty();
+    m_ClipsRebound = false;
     for (uint32_t s = 0; s < constant.m_StateMachineCount; ++s)
     {
         float weights[64];
@@ -489,6 +500,42 @@ void AnimatorControllerPlayable::UpdateControllerStateMachines(float delta)
                 values->m_BoolValues[v.m_Index] = 0;
         }
     ApplyLayerWeights();
+    // Clips bound by this step get their memory here, so the tree is not
+    // rebuilt for them: a rebuild would free the pose an interruption has
+    // just asked to capture.
+    if (m_ClipsRebound && ReallocateBoundClips() && animationRoot != nullptr && !rootWasDirty)
+        animationRoot->SetSubtreeDirty(false);
+}
+
+bool AnimatorControllerPlayable::ReallocateBoundClips()
+{
+    const AnimationEvaluationConstant* constant = m_EvaluationConstant;
+    if (constant == nullptr || !IsMemoryAllocated() || m_LayerMixer == nullptr)
+        return false;
+    for (uint32_t s = 0; s < m_MixerTableCount; ++s)
+        for (uint32_t k = 0; k < m_MixerTables[s].count; ++k)
+        {
+            AnimationStateMachineMixerPlayable* mixer = m_MixerTables[s].mixers[k];
+            if (mixer == nullptr || !mixer->IsMemoryAllocated())
+                return false;
+            for (int j = 0; j < mixer->GetInputCount(); ++j)
+            {
+                AnimationPlayable* tree = FindAnimationInput(*mixer, j);
+                if (tree == nullptr || dynamic_cast<AnimationBlendTreePlayable*>(tree) == nullptr)
+                    continue;
+                for (int n = 0; n < tree->GetInputCount(); ++n)
+                {
+                    AnimationPlayable* clip = FindAnimationInput(*tree, n);
+                    if (clip == nullptr || !clip->NeedsAllocation())
+                        continue;
+                    clip->DeallocateMemory();
+                    clip->AllocateMemory(*constant);
+                    if (clip->NeedsAllocation() || !clip->IsMemoryAllocated())
+                        return false;
+                }
+            }
+        }
+    return true;
 }
 
 void AnimatorControllerPlayable::InstantiateBehaviours()
@@ -908,10 +955,9 @@ void AnimatorControllerPlayable::AllocateMemory(const AnimationEvaluationConstan
         m_ParameterCurveMap = static_cast<int32_t*>(m_HeapAllocator.Allocate(sizeof(int32_t) * m_ParameterCurveMapCount, alignof(int32_t)));
         for (uint32_t i = 0; i < m_ParameterCurveMapCount; ++i)
             m_ParameterCurveMap[i] = -1;
-        // Float values of the animator named by a parameter's hash.
-        for (uint32_t b = 0; b < constant.genericBindingCount; ++b)
+        for (uint32_t b = 0; b < constant.parameterCurveBindingCount; ++b)
         {
-            const AnimationGenericBindingEntry& e = constant.genericBindings[b];
+            const AnimationGenericBindingEntry& e = constant.parameterCurveBindings[b];
             if (e.type != kAnimationFloatValue)
                 continue;
             const int32_t at = kinema::FindValueIndex(parameters, e.pathHash);
@@ -920,6 +966,7 @@ void AnimatorControllerPlayable::AllocateMemory(const AnimationEvaluationConstan
         }
     }
     m_BehaviourContext.animatorData = const_cast<AnimationEvaluationConstant*>(&constant);
+    m_EvaluationConstant = &constant;
     if (m_LayerMixer != nullptr)
         for (uint32_t i = 0; i < m_ControllerConstant->m_LayerCount; ++i)
         {
@@ -956,6 +1003,7 @@ void AnimatorControllerPlayable::AllocateMemory(const AnimationEvaluationConstan
 
 void AnimatorControllerPlayable::DeallocateMemory()
 {
+    m_EvaluationConstant = nullptr;
     if (!IsMemoryAllocated())
         return;
     if (m_ParameterCurveMap != nullptr)
@@ -1041,7 +1089,11 @@ void AnimatorControllerPlayable::InitializePose(const AnimationEvaluationConstan
     if (IsValid() && m_LayerMixer != nullptr)
         for (int i = 0; i < m_LayerMixer->GetInputCount(); ++i)
             if (AnimationPlayable* input = FindAnimationInput(*m_LayerMixer, i))
-                input->InitializePose(constant, result);
+            {
+                // A pending capture takes the layer's own last pose.
+                const AnimationNodeResult* layer = m_LayerMixer->GetLayerResult(i);
+                input->InitializePose(constant, layer != nullptr ? layer : result);
+            }
     SetStateChanged(false);
 }
 

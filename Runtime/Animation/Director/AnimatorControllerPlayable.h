@@ -97,7 +97,9 @@ public:
     int SetTrigger(uint32_t id) { return SetBool(id, true); }
 
     // IStateMachineBehaviourSender
-    bool IsValid() const override { return m_ControllerMemory != nullptr && m_SavedMemorySize == 0; }
+    // A parked memory is a blob of the same layout: it stays readable and
+    // writable, and what is written to it survives the restore.
+    bool IsValid() const override { return m_ControllerMemory != nullptr; }
     bool HasBehaviours() const override { return !m_BehaviourInstances.empty(); }
     const dynamic_array<int32_t>& GetBehaviourInstances() const override { return m_BehaviourInstances; }
     const StateMachineBehaviourVectorDescription* GetBehaviourDescription() const override;
@@ -126,7 +128,7 @@ public:
     }
 
     // Parks the memory in one blob while the animator is disabled with its
-    // state kept; the returned blob stays owned by this playable.
+    // state kept; the blob stays owned by this playable.
     void SaveControllerMemory();
     bool HasSavedControllerMemory() const { return m_SavedMemorySize != 0; }
     void RestoreControllerMemory();
@@ -142,7 +144,7 @@ public:
     StateMachineBehaviourDispatchContext& GetBehaviourContext() { return m_BehaviourContext; }
 
     const kinema::ControllerConstant* GetControllerConstant() const { return m_ControllerConstant; }
-    kinema::ControllerMemory* GetControllerMemory() const { return m_SavedMemorySize == 0 ? m_ControllerMemory : nullptr; }
+    kinema::ControllerMemory* GetControllerMemory() const { return m_ControllerMemory; }
     kinema::ControllerWorkspace* GetControllerWorkspace() const { return m_ControllerWorkspace; }
     AnimationLayerMixerPlayable* GetLayerMixer() const { return m_LayerMixer; }
     AnimationStateMachineMixerPlayable* GetStateMachineMixer(uint32_t stateMachine, uint32_t synchronizedLayer) const;
@@ -165,6 +167,8 @@ private:
     void FillStateMachineInput(uint32_t stateMachine, float delta, float speed, const float* weights, void* input);
     void ApplyMixerRecords(uint32_t stateMachine);
     bool ResolveGotoState(int& layer, uint32_t stateID) const;
+    // True when every clip node the step rebound has its memory again.
+    bool ReallocateBoundClips();
     int FindParameter(uint32_t id, uint32_t& type, uint32_t& index) const;
 
     RuntimeAnimatorController* m_Controller = nullptr;
@@ -176,6 +180,8 @@ private:
     uint64_t m_SavedMemorySize = 0;
     dynamic_array<int32_t> m_BehaviourInstances{kMemDynamicArray};
     StateMachineBehaviourDispatchContext m_BehaviourContext;
+    // The animator's constant the tree was allocated with (null before).
+    const AnimationEvaluationConstant* m_EvaluationConstant = nullptr;
     int32_t* m_ParameterCurveMap = nullptr;
     uint32_t m_ParameterCurveMapCount = 0;
     kinema::ValueArray* m_DefaultValues = nullptr;
@@ -184,6 +190,8 @@ private:
     MixerTable* m_MixerTables = nullptr;
     uint32_t m_MixerTableCount = 0;
     bool m_JobSafe = true;
+    // A step bound new clips to the trees' clip inputs.
+    bool m_ClipsRebound = false;
     int32_t m_ExtraWord = 3;
     // Clips of the controller's animation set, by clip index.
     dynamic_array<AnimationClip*> m_SetClips{kMemAnimation};
@@ -192,5 +200,3 @@ private:
     dynamic_array<uint32_t> m_BoundStates{kMemAnimation};
 };
 
-// The first step of a controller, for the animator's write-back.
-const int32_t kControllerStartUpBeforeFirstStep = 0;

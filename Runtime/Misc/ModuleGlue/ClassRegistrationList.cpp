@@ -2,6 +2,8 @@
 
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Constraints/ConstraintComponents.h"
 #include "Runtime/Animation/AnimationScriptBindings.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -106,6 +108,9 @@ void RegisterAllClasses()
     // Animation clips, with their base, the motion; animated values reach
     // script fields through the binding cache's script half.
     RegisterAnimationClipClass();
+    // Animator controllers and the override controllers over them.
+    RegisterAnimatorControllerClass();
+    RegisterAnimatorOverrideControllerClass();
     // The constraint components, with their base (the manager that runs them
     // is made on first use).
     RegisterConstraintClasses();

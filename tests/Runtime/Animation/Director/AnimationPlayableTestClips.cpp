@@ -3,6 +3,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationClipBuild.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/HumanTrait/HumanTrait.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Misc/StaticInitializer.h"
@@ -21,6 +22,7 @@ public:
         ExecuteStaticInitializers();
         RegisterCoreModuleTypes();
         RegisterAnimationClipClass();
+        RegisterAnimatorControllerClass();
         InitializeObjectModel();
         BuildMuscleBindingTable();
     }
