@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationClipBuild.h"
 #include "Runtime/Animation/AnimationSet.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorBindingSet.h"
@@ -522,6 +523,14 @@ void Animator::BuildEvaluationConstant()
     e.defaultValues = m_DefaultValues;
     e.genericBindings = m_GenericEntries.data();
     e.genericBindingCount = uint32_t(m_GenericEntries.size());
+    // Plain float curves on the animator itself name its parameters (muscle
+    // curves carry a custom type) and feed the controller.
+    m_ParameterCurveEntries.clear();
+    for (uint32_t i = 0; i < set.m_FloatBindingCount; ++i)
+        if (set.m_FloatBindings[i].typeID == kClipBuildAnimatorTypeID && set.m_FloatBindings[i].customType == 0)
+            m_ParameterCurveEntries.push_back({set.m_FloatBindings[i].attribute, kAnimationFloatValue, i});
+    e.parameterCurveBindings = m_ParameterCurveEntries.data();
+    e.parameterCurveBindingCount = uint32_t(m_ParameterCurveEntries.size());
     e.clipBindings = m_ClipEntries.data();
     e.clipBindingCount = uint32_t(m_ClipEntries.size());
     e.avatarConstant = m_AvatarConstant;
@@ -564,6 +573,7 @@ void Animator::FreeEvaluationConstant()
     m_AvatarConstant = nullptr;
     m_EvaluationConstant = AnimationEvaluationConstant();
     m_GenericEntries.clear();
+    m_ParameterCurveEntries.clear();
     m_ClipEntries.clear();
     m_ClipValues.clear();
 }

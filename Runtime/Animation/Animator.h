@@ -163,6 +163,7 @@ private:
     std::vector<AnimationNodeResult*> m_OutputResults;
     AnimationEvaluationConstant m_EvaluationConstant;
     std::vector<AnimationGenericBindingEntry> m_GenericEntries;
+    std::vector<AnimationGenericBindingEntry> m_ParameterCurveEntries;
     std::vector<std::vector<AnimationClipValueBinding>> m_ClipValues;
     std::vector<AnimationClipBindingEntry> m_ClipEntries;
     int32_t m_AvatarRoot = 0;

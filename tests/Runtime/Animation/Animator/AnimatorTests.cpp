@@ -381,3 +381,65 @@ TEST_F(AnimatorTest, ControllerChangesAndRebindsStartOver)
     animator->Update(0.25f);
     EXPECT_NEAR(level->levelTime, 0.25f, 1e-6f);
 }
+
+TEST(AnimatorParameterCurves, ACurveOnAParameterDrivesIt)
+{
+    AnimationClip* clip = AnimatorTestProduce<AnimationClip>();
+    clip->SetName("Lean");
+    Keyframe keys[2] = {Keyframe(0.0f, 0.0f), Keyframe(1.0f, 2.0f)};
+    keys[0].inSlope = keys[0].outSlope = keys[1].inSlope = keys[1].outSlope = 2.0f;
+    AnimationCurve curve;
+    curve.Assign(keys, 2);
+    clip->AddFloatCurve(curve, "", TypeOf<Animator>(), "Lean");
+    clip->GetSettings().stopTime = 1.0f;
+    clip->BuildRuntimeClip();
+    AnimatorController* controller = AnimatorTestProduce<AnimatorController>();
+    databuilder::ControllerDescription d;
+    databuilder::ControllerParameter lean;
+    lean.name = "Lean";
+    d.parameters = {lean};
+    databuilder::ControllerStateMachine sm;
+    sm.name = "Base Layer";
+    databuilder::ControllerState state;
+    state.name = "Lean";
+    state.clip = "Lean";
+    sm.states = {state};
+    sm.defaultState = "Lean";
+    d.stateMachines = {sm};
+    databuilder::ControllerLayer layer;
+    layer.name = "Base Layer";
+    layer.weight = 1.0f;
+    d.layers = {layer};
+    databuilder::CompiledController compiled = databuilder::CompileController(d, controller->GetAllocator());
+    ASSERT_NE(compiled.constant, nullptr);
+    controller->SetController(compiled.constant, 4096);
+    PPtr<AnimationClip> ref;
+    ref.m_InstanceID = clip->GetInstanceID();
+    controller->GetAnimationClipsForWrite().push_back(ref);
+    controller->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+
+    GameObject* go = AnimatorTestProduce<GameObject>();
+    go->SetSelfActiveFromData(true);
+    Transform* t = AnimatorTestProduce<Transform>();
+    t->Reset();
+    go->AppendComponentNoAwake(t);
+    Animator* animator = AnimatorTestProduce<Animator>();
+    animator->Reset();
+    animator->SetEnabledFlagFromData(false);
+    go->AppendComponentNoAwake(animator);
+    t->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    animator->SetRuntimeAnimatorController(controller);
+    animator->Update(0.25f);
+    ASSERT_NE(animator->GetControllerPlayable(), nullptr);
+    const uint32_t id = databuilder::ControllerNameID("Lean");
+    float value = -1.0f;
+    EXPECT_EQ(animator->GetControllerPlayable()->GetFloat(id, value), kParameterOK);
+    EXPECT_NEAR(value, 0.5f, 1e-5f);
+    EXPECT_EQ(animator->GetControllerPlayable()->SetFloat(id, 9.0f), kParameterIsControlledByCurve);
+    DestroySingleObject(animator);
+    DestroySingleObject(t);
+    DestroySingleObject(go);
+    GetDirectorManager().ProcessCommands();
+    DestroySingleObject(controller);
+    DestroySingleObject(clip);
+}
