@@ -940,8 +940,11 @@ void Animator::BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs,
     if (outputs.empty())
         return;
     AnimatorBatch batch;
+    static uint32_t s_BatchMarks = 0;
+    uint32_t mark = 0;
     auto collect = [&](bool evaluation) {
         batch.entries.clear();
+        mark = ++s_BatchMarks;
         for (AnimationPlayableOutput* o : outputs)
         {
             AnimationPlayableOutputTarget* target = o->GetOutputTarget();
@@ -957,11 +960,10 @@ void Animator::BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs,
                 continue;
             if (evaluation ? !a->m_Visible : !(a->m_FirstUpdate || a->m_Visible || a->m_CullingMode != 2))
                 continue;
-            bool seen = false;
-            for (const AnimatorBatch::Entry& e : batch.entries)
-                seen = seen || e.animator == a;
-            if (!seen)
+            // An animator with several outputs takes one entry.
+            if (a->m_BatchMark != mark)
             {
+                a->m_BatchMark = mark;
                 Transform* t = a->GetGameObjectPtr()->QueryComponent<Transform>();
                 batch.entries.push_back({a, t != nullptr ? t->GetTransformAccess().hierarchy : nullptr});
             }

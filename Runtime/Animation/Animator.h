@@ -147,6 +147,8 @@ private:
     bool m_Visible = false;
     bool m_FirstUpdate = true;
     int m_PhaseFlags = 0;
+    // The last batch collection that took this animator.
+    uint32_t m_BatchMark = 0;
     float m_Speed = 1.0f;
     int m_BindingsGeneration = 1;
     kinema::memory::HeapAllocator m_Allocator;
