@@ -102,6 +102,14 @@ protected:
         AnimationCurve curve;
         curve.Assign(keys, 2);
         clip->AddFloatCurve(curve, "", TypeOf<AnimatorTestLevel>(), "levelTime");
+        // The timeline object also moves along x with the level time.
+        KeyframeTpl<Vector3f> moveKeys[2];
+        moveKeys[0].time = 0.0f;
+        moveKeys[1].time = 4.0f;
+        moveKeys[1].value = Vector3f(4.0f, 0.0f, 0.0f);
+        AnimationCurveVec3 move;
+        move.Assign(moveKeys, 2);
+        clip->AddPositionCurve(move, "");
         clip->GetSettings().startTime = 0.0f;
         clip->GetSettings().stopTime = 4.0f;
         clip->BuildRuntimeClip();
@@ -442,4 +450,34 @@ TEST(AnimatorParameterCurves, ACurveOnAParameterDrivesIt)
     GetDirectorManager().ProcessCommands();
     DestroySingleObject(controller);
     DestroySingleObject(clip);
+}
+
+TEST_F(AnimatorTest, UpdateModesChooseTheGraphsPhaseClockAndPhysicsMarks)
+{
+    UseController();
+    struct Case
+    {
+        int mode;
+        int phase;
+        GraphUpdateMode clock;
+        bool physicsMark;
+    } cases[] = {{0, kAnimationPhaseBegin, kUpdateByScaledTime, false},
+        {1, kAnimationPhaseFixedUpdate, kUpdateByScaledTime, true},
+        {2, kAnimationPhaseBegin, kUpdateByUnscaledTime, false}};
+    const uint64_t kPhysics = uint64_t(1) << 6;
+    for (const Case& k : cases)
+    {
+        animator->SetUpdateMode(k.mode);
+        animator->Update(0.25f);
+        PlayableGraph* graph = animator->GetGraph();
+        ASSERT_NE(graph, nullptr);
+        EXPECT_EQ(graph->GetPhase(), k.phase) << k.mode;
+        EXPECT_EQ(graph->GetUpdateMode(), k.clock) << k.mode;
+        const TransformAccess access = transform->GetTransformAccess();
+        access.hierarchy->interest[access.index] |= kPhysics;
+        access.hierarchy->changed[access.index] = 0;
+        animator->Update(0.25f);
+        EXPECT_GT(transform->GetLocalPosition().x, 0.0f);
+        EXPECT_EQ((access.hierarchy->changed[access.index] & kPhysics) != 0, k.physicsMark) << k.mode;
+    }
 }
