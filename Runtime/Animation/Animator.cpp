@@ -13,6 +13,7 @@
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/kinema/avatarconstant.h"
+#include "Runtime/Animation/kinema/fieldrenames.h"
 #include "Runtime/Animation/kinema/valuearray.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -1072,6 +1073,8 @@ void AnimatorClassInit()
     h.RegisterMessageCallback(type, kOnDidModifyAvatar, &AnimatorOnAvatarModified, nullptr);
     h.RegisterMessageCallback(type, kOnDidAddComponent, &AnimatorOnComponentAdded, TypeOf<Zeruz::Component>());
     AnimationPlayableOutput::SetProcessFunctions(&AnimatorBeginStep, &AnimatorEndStep);
+    // Older controllers and avatars stored some fields under other names.
+    kinema::RegisterAnimationFieldRenames();
 }
 }  // namespace
 

@@ -235,6 +235,9 @@ TEST_F(AnimatorTest, OlderFilesTurnAnimatePhysicsIntoTheUpdateMode)
         bool animatePhysics;
         int expectedMode;
     } cases[] = {{2, true, 1}, {2, false, 0}, {1, true, 1}, {3, true, 0}};
+    // The class's start-up names the older fields of what it reads.
+    EXPECT_TRUE(GetGlobalSerializedFieldRenameTable().IsOldName("ControllerConstant", "m_LayerCount", "m_HumanLayerCount"));
+    EXPECT_TRUE(GetGlobalSerializedFieldRenameTable().IsOldName("StateConstant", "m_PathID", "m_ID"));
     for (const Case& k : cases)
     {
         AnimatorTestStored stored;
