@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Strings/String.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -66,6 +67,7 @@ IdPool& GetSpriteIDGenerator();
 class Sprite : public NamedObject
 {
     ZERUZ_OBJECT_TYPE(Sprite)
+    ZERUZ_DECLARE_TRANSFER(Sprite)
 public:
     explicit Sprite(MemLabelId label);
     ~Sprite() override;

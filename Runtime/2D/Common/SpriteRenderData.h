@@ -109,6 +109,10 @@ public:
     void GetUVs(dynamic_array<SpriteVector2f>& out) const;
     void GetTriangles(dynamic_array<uint16_t>& out) const;
 
+    static const char* GetTypeString() { return "SpriteRenderData"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
 private:
     SharedMeshData* m_Geometry;
     MeshBuffers* m_GPUBuffers;

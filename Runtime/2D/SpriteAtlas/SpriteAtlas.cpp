@@ -1,6 +1,60 @@
 #include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
 
+#include <cstring>
+
+#include "Runtime/2D/Common/SpriteTransfer.h"
 #include "Runtime/2D/SpriteAtlas/SpookyHashV2.h"
+#include "Runtime/Serialize/TransferImplementation.h"
+
+namespace
+{
+// The render-data map as the transfers see a map: entries of (stored key,
+// data), inserted unless the key is already present.
+class SpriteAtlasMapView
+{
+public:
+    typedef SpriteStoredKey key_type;
+    typedef SpriteAtlasData mapped_type;
+    struct Entry
+    {
+        SpriteStoredKey first;
+        SpriteAtlasData& second;
+    };
+
+    explicit SpriteAtlasMapView(SpriteAtlas::RenderDataMap& map) : m_Map(map)
+    {
+        for (auto it = m_Map.begin(); it != m_Map.end(); ++it)
+            m_Entries.push_back(Entry{SpriteKeyToStored(it->key()), it->value()});
+    }
+    size_t size() const { return m_Map.size(); }
+    void clear()
+    {
+        m_Entries.clear();
+        m_Map.clear();
+    }
+    void insert(std::pair<SpriteStoredKey, SpriteAtlasData>&& entry)
+    {
+        const SpriteRenderDataKey key = SpriteKeyFromStored(entry.first);
+        if (!m_Map.contains(key))
+            m_Map[key] = entry.second;
+    }
+    std::vector<Entry>::iterator begin() { return m_Entries.begin(); }
+    std::vector<Entry>::iterator end() { return m_Entries.end(); }
+
+private:
+    SpriteAtlas::RenderDataMap& m_Map;
+    std::vector<Entry> m_Entries;
+};
+}
+
+template<>
+struct SerializeTraits<SpriteAtlasMapView>
+{
+    static const char* GetTypeString() { return "map"; }
+    static constexpr bool kIsBasic = false;
+    template<class TransferFunction>
+    static void Transfer(SpriteAtlasMapView& data, TransferFunction& transfer) { transfer.TransferSTLStyleMap(data); }
+};
 
 RuntimeTypeRecord SpriteAtlas::s_TypeRecord;
 
@@ -17,6 +71,24 @@ uint32_t SpriteRenderDataKeyHash::operator()(const SpriteRenderDataKey& key) con
 SpriteAtlas::SpriteAtlas(MemLabelId label) : NamedObject(label), m_Tag(label) {}
 
 SpriteAtlas::~SpriteAtlas() = default;
+
+template<class TransferFunction>
+void SpriteAtlas::Transfer(TransferFunction& transfer)
+{
+    NamedObject::Transfer(transfer);
+    transfer.Transfer(m_PackedSprites, "m_PackedSprites");
+    transfer.Align();
+    transfer.Transfer(m_PackedSpriteNamesToIndex, "m_PackedSpriteNamesToIndex");
+    transfer.Align();
+    SpriteAtlasMapView map(m_RenderDataMap);
+    transfer.Transfer(map, "m_RenderDataMap");
+    transfer.Transfer(m_Tag, "m_Tag");
+    transfer.Align();
+    transfer.Transfer(m_IsVariant, "m_IsVariant");
+    transfer.Align();
+}
+
+ZERUZ_IMPLEMENT_TRANSFER(SpriteAtlas)
 
 const SpriteAtlasData* SpriteAtlas::GetAtlasData(const Sprite& sprite) const
 {

@@ -7,6 +7,7 @@
 
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Strings/String.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/Utilities/open_hash_map.h"
@@ -21,6 +22,7 @@ struct SpriteRenderDataKeyHash
 class SpriteAtlas : public NamedObject
 {
     ZERUZ_OBJECT_TYPE(SpriteAtlas)
+    ZERUZ_DECLARE_TRANSFER(SpriteAtlas)
 public:
     explicit SpriteAtlas(MemLabelId label);
     ~SpriteAtlas() override;
