@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/IdPool.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Graphics/Texture2D.h"
 
 RuntimeTypeRecord Sprite::s_TypeRecord;
@@ -18,11 +19,12 @@ SpriteUser::~SpriteUser()
         m_Sprite->RemoveUser(*this);
 }
 
-IdPool& GetSpriteIDGenerator()
+namespace
 {
-    static IdPool* s_Pool = new IdPool(kMemResource);
-    return *s_Pool;
+LazyStatic<IdPool> s_SpriteIDGenerator(kMemResource, "Rendering", "SpriteIDGenerator");
 }
+
+IdPool& GetSpriteIDGenerator() { return *s_SpriteIDGenerator; }
 
 namespace
 {
@@ -243,6 +245,7 @@ void RegisterSpriteClass()
     if (s_Registered)
         return;
     s_Registered = true;
+    SetTextureReloadSpriteHook(&MarkAllSpritesDirty);
     RegisterObjectClass(&Sprite::s_TypeRecord, {"Sprite", "", 213, TypeOf<NamedObject>(), false, false}, &ProduceObjectOfClass<Sprite>,
                         sizeof(Sprite), "Core");
 }

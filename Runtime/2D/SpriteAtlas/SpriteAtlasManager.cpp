@@ -5,14 +5,53 @@
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 
-SpriteAtlasManager& GetSpriteAtlasManager()
+namespace
 {
-    static SpriteAtlasManager* s_Manager = new SpriteAtlasManager();
-    return *s_Manager;
+LazyStatic<SpriteAtlasManager> s_SpriteAtlasManager(kMemSpriteAtlas, "Managers", "SpriteAtlasManager");
+
+void SpriteAtlasManagerUpdateStep() { GetSpriteAtlasManager().Update(); }
+
+bool SpriteAtlasScriptingRequest(const core::string& tag, ScriptingExceptionPtr* exception)
+{
+    ScriptingMethodPtr method = GetCoreScriptingClasses().SpriteAtlasManager_RequestAtlas;
+    if (method == nullptr)
+        return false;
+    ScriptingInvocation call(method);
+    call.AddString(tag.c_str());
+    return ScriptingInvocation::InvokeBool(call, exception);
 }
 
-SpriteAtlasManager::SpriteAtlasManager() = default;
+void SpriteAtlasScriptingPosted(SpriteAtlas& atlas, ScriptingExceptionPtr* exception)
+{
+    ScriptingMethodPtr method = GetCoreScriptingClasses().SpriteAtlasManager_PostRegisteredAtlas;
+    if (method == nullptr)
+        return;
+    ScriptingInvocation call(method);
+    call.AddObject(GetOrCreateScriptingWrapper(&atlas));
+    ScriptingInvocation::InvokeChecked(call, exception);
+}
+
+void SpriteAtlasScriptingLog(ScriptingExceptionPtr exception) { LogScriptingException(exception, 0, nullptr, true); }
+}
+
+SpriteAtlasManagedCalls GetSpriteAtlasScriptingCalls()
+{
+    SpriteAtlasManagedCalls calls;
+    calls.requestAtlas = &SpriteAtlasScriptingRequest;
+    calls.postRegisteredAtlas = &SpriteAtlasScriptingPosted;
+    calls.logException = &SpriteAtlasScriptingLog;
+    return calls;
+}
+
+SpriteAtlasManager& GetSpriteAtlasManager() { return *s_SpriteAtlasManager; }
+
+SpriteAtlasManager::SpriteAtlasManager() { PlayerLoopSlot(kPlayerLoop_EarlyUpdate_SpriteAtlasManagerUpdate) = &SpriteAtlasManagerUpdateStep; }
 
 void SpriteAtlasManager::Reset()
 {
@@ -118,11 +157,14 @@ void SpriteAtlasManager::Register(SpriteAtlas* atlas)
     }
     if (m_Managed.postRegisteredAtlas != nullptr)
     {
-        bool threw = false;
-        core::string exception;
-        m_Managed.postRegisteredAtlas(*atlas, threw, exception);
-        if (threw)
-            ErrorStringMsg("Sprite Atlas : Exception triggering SpriteAtlasManager.onAtlasRegistered callback.\n%s", exception.c_str());
+        ScriptingExceptionPtr exception = nullptr;
+        m_Managed.postRegisteredAtlas(*atlas, &exception);
+        if (exception != nullptr)
+        {
+            ErrorString("Sprite Atlas : Exception triggering SpriteAtlasManager.onAtlasRegistered callback.");
+            if (m_Managed.logException != nullptr)
+                m_Managed.logException(exception);
+        }
     }
 }
 
@@ -155,12 +197,13 @@ void SpriteAtlasManager::FireRequests()
     const std::vector<core::string> tags = m_RequestQueue;
     for (const core::string& tag : tags)
     {
-        bool threw = false;
-        core::string exception;
-        const bool listened = m_Managed.requestAtlas != nullptr && m_Managed.requestAtlas(tag, threw, exception);
-        if (threw)
+        ScriptingExceptionPtr exception = nullptr;
+        const bool listened = m_Managed.requestAtlas != nullptr && m_Managed.requestAtlas(tag, &exception);
+        if (exception != nullptr)
         {
-            ErrorStringMsg("Sprite Atlas : Exception triggering SpriteAtlasManager.atlasRequested callback.\n%s", exception.c_str());
+            ErrorString("Sprite Atlas : Exception triggering SpriteAtlasManager.atlasRequested callback.");
+            if (m_Managed.logException != nullptr)
+                m_Managed.logException(exception);
             if (listened)
                 m_RequestQueue.clear();
             m_RequestsPending = false;

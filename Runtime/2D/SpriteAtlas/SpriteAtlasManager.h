@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Strings/String.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/Utilities/open_hash_map.h"
@@ -13,14 +14,17 @@ class Sprite;
 class SpriteAtlas;
 
 // The managed side, reached through the scripting host.  A call that throws
-// answers threw = true with its exception text.
+// leaves its exception in the slot; the manager logs it through logException.
 struct SpriteAtlasManagedCalls
 {
     // "RequestAtlas": true when a script listens to the request event.
-    bool (*requestAtlas)(const core::string& tag, bool& threw, core::string& exception) = nullptr;
+    bool (*requestAtlas)(const core::string& tag, ScriptingExceptionPtr* exception) = nullptr;
     // "PostRegisteredAtlas": raises the registered event.
-    void (*postRegisteredAtlas)(SpriteAtlas& atlas, bool& threw, core::string& exception) = nullptr;
+    void (*postRegisteredAtlas)(SpriteAtlas& atlas, ScriptingExceptionPtr* exception) = nullptr;
+    void (*logException)(ScriptingExceptionPtr exception) = nullptr;
 };
+// The calls through the scripting host's core classes.
+SpriteAtlasManagedCalls GetSpriteAtlasScriptingCalls();
 
 class SpriteAtlasManager
 {
@@ -50,7 +54,7 @@ private:
     bool m_RequestsPending = false;
     bool m_PurgeNeeded = false;
     bool m_LateBindingEnabled = true;
-    SpriteAtlasManagedCalls m_Managed;
+    SpriteAtlasManagedCalls m_Managed = GetSpriteAtlasScriptingCalls();
 };
 
 SpriteAtlasManager& GetSpriteAtlasManager();

@@ -14,15 +14,31 @@ struct AtlasScriptLog
     std::vector<std::string> requested;
     int registeredEvents = 0;
     bool listening = true;
+    bool throwing = false;
+    int exceptionsLogged = 0;
 };
 AtlasScriptLog g_AtlasScript;
+// Stands for a managed exception: never dereferenced, only passed on.
+int g_AtlasTestException = 0;
 
-bool AtlasTestRequest(const core::string& tag, bool&, core::string&)
+bool AtlasTestRequest(const core::string& tag, ScriptingExceptionPtr* exception)
 {
     g_AtlasScript.requested.push_back(tag.c_str());
-    return g_AtlasScript.listening;
+    if (g_AtlasScript.throwing)
+        *exception = reinterpret_cast<ScriptingExceptionPtr>(&g_AtlasTestException);
+    return g_AtlasScript.listening && !g_AtlasScript.throwing;
 }
-void AtlasTestPosted(SpriteAtlas&, bool&, core::string&) { ++g_AtlasScript.registeredEvents; }
+void AtlasTestPosted(SpriteAtlas&, ScriptingExceptionPtr* exception)
+{
+    ++g_AtlasScript.registeredEvents;
+    if (g_AtlasScript.throwing)
+        *exception = reinterpret_cast<ScriptingExceptionPtr>(&g_AtlasTestException);
+}
+void AtlasTestLogException(ScriptingExceptionPtr exception)
+{
+    if (exception == reinterpret_cast<ScriptingExceptionPtr>(&g_AtlasTestException))
+        ++g_AtlasScript.exceptionsLogged;
+}
 
 class SpriteAtlasTest : public SpriteTest
 {
@@ -34,6 +50,7 @@ protected:
         SpriteAtlasManagedCalls calls;
         calls.requestAtlas = &AtlasTestRequest;
         calls.postRegisteredAtlas = &AtlasTestPosted;
+        calls.logException = &AtlasTestLogException;
         GetSpriteAtlasManager().SetManagedCalls(calls);
     }
     Sprite* MakeTagged(std::initializer_list<const char*> tags, int64_t keyID = 7)
@@ -112,7 +129,7 @@ TEST_F(SpriteAtlasTest, RequestsGoOutInTagOrderAndStayWhileNobodyListens)
     g_AtlasScript.listening = false;
     Sprite* t = MakeTagged({"a", "b"});
     GetSpriteAtlasManager().Reset();
-    SpriteAtlasManagedCalls calls{&AtlasTestRequest, &AtlasTestPosted};
+    SpriteAtlasManagedCalls calls{&AtlasTestRequest, &AtlasTestPosted, &AtlasTestLogException};
     GetSpriteAtlasManager().SetManagedCalls(calls);
     t->AwakeFromLoad(0);
     LogCapture log;
@@ -154,6 +171,28 @@ TEST_F(SpriteAtlasTest, RegisteringBindsWaitingSpritesOnce)
     EXPECT_EQ(GetSpriteAtlasManager().GetRegistered(core::string("a"))->size(), 1u);
     EXPECT_EQ(user.assigned, 1);
     s->RemoveUser(user);
+}
+
+TEST_F(SpriteAtlasTest, ThrowingScriptsAreLoggedWithTheirTexts)
+{
+    g_AtlasScript.throwing = true;
+    MakeTagged({"a", "b"})->AwakeFromLoad(0);
+    LogCapture log;
+    GetSpriteAtlasManager().Update();
+    EXPECT_EQ(g_AtlasScript.requested, (std::vector<std::string>{"a"}));
+    ASSERT_EQ(LogCapture::Entries().size(), 1u);
+    EXPECT_EQ(LogCapture::Entries()[0].message, "Sprite Atlas : Exception triggering SpriteAtlasManager.atlasRequested callback.");
+    EXPECT_EQ(g_AtlasScript.exceptionsLogged, 1);
+    // A call that threw reported nobody listening: the tags stay queued.
+    EXPECT_EQ(GetSpriteAtlasManager().GetRequestQueue().size(), 2u);
+
+    SpriteAtlas* atlas = MakeAtlas("a", nullptr, 0);
+    GetSpriteAtlasManager().Register(atlas);
+    ASSERT_EQ(LogCapture::Entries().size(), 2u);
+    EXPECT_EQ(LogCapture::Entries()[1].message, "Sprite Atlas : Exception triggering SpriteAtlasManager.onAtlasRegistered callback.");
+    EXPECT_EQ(g_AtlasScript.exceptionsLogged, 2);
+    // The registration itself stands.
+    ASSERT_NE(GetSpriteAtlasManager().GetRegistered(core::string("a")), nullptr);
 }
 
 TEST_F(SpriteAtlasTest, AwakeWithoutLookupStillCopiesFromAResolvedAtlas)

@@ -269,3 +269,19 @@ TEST_F(SpriteTest, DestroyNotifiesEachUserOnceAndFreesTheId)
     EXPECT_EQ(GetSpriteIDGenerator().Allocate() & 0xFFFFFFu, id);
     GetSpriteIDGenerator().Release(id);
 }
+
+TEST_F(SpriteTest, TextureReloadMarksEverySpriteDirty)
+{
+    Texture2D* tex = MakeTexture(64, 64);
+    Sprite* a = Make<Sprite>();
+    Sprite* b = Make<Sprite>();
+    for (Sprite* s : {a, b})
+    {
+        s->m_RD.texture.m_InstanceID = tex->GetInstanceID();
+        ASSERT_TRUE(s->GenerateGeometry(true));
+        ASSERT_FALSE(s->m_RD.UVsDirty());
+    }
+    Texture::ReloadAll(true, true, false);
+    EXPECT_TRUE(a->m_RD.UVsDirty());
+    EXPECT_TRUE(b->m_RD.GPUDirty());
+}
