@@ -43,6 +43,10 @@ void RegisterParticleSystemClasses();
 void RegisterLightClass();
 void RegisterRenderSettingsClass();
 void InstallLightCullingStage();
+// Sprites and atlases; the splash reads sprites through its query.
+void RegisterSpriteClass();
+void RegisterSpriteAtlasClass();
+void InstallSpriteSplashQuery();
 
 void RegisterAllClasses()
 {
@@ -91,6 +95,10 @@ void RegisterAllClasses()
     RegisterTexture2DArrayClass();
     RegisterCubemapArrayClass();
     RegisterMeshClass();
+    // Sprites, their atlases, and the splash's view of sprites.
+    RegisterSpriteClass();
+    RegisterSpriteAtlasClass();
+    InstallSpriteSplashQuery();
     // The screen manager's blit texture (with the texture base) and the
     // lightmap manager.
     RegisterLowerResBlitTextureClass();
