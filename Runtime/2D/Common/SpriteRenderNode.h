@@ -5,7 +5,7 @@
 #include <cstdint>
 
 struct RenderNodeQueue;
-class DeviceStencilState;
+struct DeviceStencilState;
 class GfxDevice;
 
 void DrawSpriteRenderNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelsNeeded, int materialSlot);

@@ -1,6 +1,7 @@
 // The stored forms of sprites and their render data in the five transfer
 // kinds.
 #include "Runtime/2D/Common/SpriteTransfer.h"
+#include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
 
 #include <cstring>
 #include <type_traits>
