@@ -112,6 +112,10 @@ struct RenderNodeSpriteData
     float color[4] = {1, 1, 1, 1};
     uint8_t flipX = 0;
     uint8_t flipY = 0;
+    // The sprite's geometry block (one reference held by the node's owner)
+    // and its mask interaction (0 none).
+    class SharedMeshData* geometry = nullptr;
+    int32_t maskInteraction = 0;
 };
 
 class BaseRenderer;

@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/BatchGeometry.h"
 
+#include "Runtime/Graphics/Mesh/TransformVertices.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -71,9 +73,43 @@ void BatchTransformDirection(const Matrix4x4f& m, const float* in, float* out)
 }
 }
 
+namespace
+{
+// Position-only layouts (three floats at 0) whose other channels form one
+// packed run of whole words go through the batching vertex transform: the
+// extra bytes are that run.  Directions are normalised here, so layouts with
+// normals or tangents keep the loop below.
+bool BatchTransformPositionsOnly(uint8_t* destination, const uint8_t* source, uint32_t count, const BatchVertexLayout& layout,
+                                 const Matrix4x4f& matrix)
+{
+    constexpr uint32_t kDirections = (1u << 1) | (1u << 2);
+    if ((layout.channelMask & 1u) == 0 || (layout.channelMask & kDirections) != 0 || layout.offsets[0] != 0 || layout.sizes[0] != 12)
+        return false;
+    uint32_t start = 0, bytes = 0;
+    bool any = false;
+    for (int c = 3; c < kVertexChannelCount; ++c)
+    {
+        if ((layout.channelMask & (1u << c)) == 0)
+            continue;
+        if (!any)
+            start = layout.offsets[c];
+        else if (layout.offsets[c] != start + bytes)
+            return false;
+        any = true;
+        bytes += layout.sizes[c];
+    }
+    if (bytes % 4 != 0 || (any && start + bytes > layout.sourceStride))
+        return false;
+    TransformVertices(destination, matrix, count, source, layout.sourceStride, any ? source + start : nullptr, layout.sourceStride, bytes, 0);
+    return true;
+}
+}
+
 void TransformBatchVertices(uint8_t* destination, const uint8_t* source, uint32_t count, const BatchVertexLayout& layout,
                             const Matrix4x4f& matrix, uint32_t flags)
 {
+    if (BatchTransformPositionsOnly(destination, source, count, layout, matrix))
+        return;
     const uint32_t dstStride = layout.BatchStride();
     for (uint32_t v = 0; v < count; ++v)
     {

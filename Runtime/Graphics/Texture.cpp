@@ -246,6 +246,16 @@ void Texture::UnregisterTextureID(TextureID id)
 
 int Texture::GetMasterTextureLimit() { return g_MasterTextureLimit; }
 
+namespace
+{
+TextureReloadSpriteHook s_TextureReloadSpriteHook = nullptr;
+}
+
+void SetTextureReloadSpriteHook(TextureReloadSpriteHook hook)
+{
+    s_TextureReloadSpriteHook = hook;
+}
+
 void Texture::SetMasterTextureLimit(int limit, bool reloadTextures)
 {
     if (limit == g_MasterTextureLimit)
@@ -268,7 +278,9 @@ void Texture::SetMasterTextureLimit(int limit, bool reloadTextures)
     }
     for (Texture* t : kept)
         t->UploadToGfxDevice();
-    // Sprites rebuild their render data here once they exist.
+    // Sprites derive their texture coordinates from texture sizes: rebuild.
+    if (s_TextureReloadSpriteHook != nullptr)
+        s_TextureReloadSpriteHook();
 }
 
 int Texture::GetAnisotropicFilteringMode() { return g_AnisoFilteringMode; }
@@ -327,7 +339,9 @@ void Texture::ReloadAll(bool unload, bool load, bool forceUnload)
         if (load)
             t->UploadToGfxDevice();
     }
-    // Sprites rebuild their render data here once they exist.
+    // Sprites derive their texture coordinates from texture sizes: rebuild.
+    if (s_TextureReloadSpriteHook != nullptr)
+        s_TextureReloadSpriteHook();
 }
 
 bool Texture::ScheduleAsyncUpload(int mipsToSkip, bool notify)

@@ -168,3 +168,8 @@ protected:
 };
 
 void RegisterTextureClass();
+
+// What Texture::ReloadAll runs after the textures: the sprites' rebuild of
+// their render data (set by the sprite library, which builds on textures).
+typedef void (*TextureReloadSpriteHook)();
+void SetTextureReloadSpriteHook(TextureReloadSpriteHook hook);

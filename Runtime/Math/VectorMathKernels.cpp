@@ -272,7 +272,8 @@ void TransformSprite(const void* srcBegin, const void* srcEnd, const Matrix4x4f&
         return;
     constexpr size_t kDstStride = ChannelBytes(Channels) + 12;
     const TransformColumns m = Prepare(LoadColumns(matrix.m_Data));
-    const __m128 normal = _mm_sub_ps(_mm_setzero_ps(), m.f.c2);
+    // A sign flip, not 0 - c: a zero entry becomes -0 as -1 * c would give.
+    const __m128 normal = _mm_xor_ps(m.f.c2, _mm_set1_ps(-0.0f));
     const __m128 tangent = WithW(m.f.c0, -1.0f);
     unsigned char* d = static_cast<unsigned char*>(dst);
     // The position is always followed by further fields, so every store can

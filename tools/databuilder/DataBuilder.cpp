@@ -17,6 +17,8 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "tools/databuilder/AvatarRigs.h"
 #include "tools/databuilder/ClipAssets.h"
@@ -71,6 +73,7 @@
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
+#include "tools/databuilder/SpriteFields.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 #include "tools/serialize/SerializedFileWriter.h"
 
@@ -598,6 +601,12 @@ private:
         }
         if (Mesh* mesh = dynamic_cast<Mesh*>(o))
             return ApplyMeshField(*mesh, key, values, error);
+        if (Sprite* sprite = dynamic_cast<Sprite*>(o))
+            return ApplySpriteField(*sprite, key, values,
+                [&](const std::string& reference, const RuntimeTypeRecord* type) { return Find(file, reference, type); }, error);
+        if (SpriteAtlas* atlas = dynamic_cast<SpriteAtlas*>(o))
+            return ApplySpriteAtlasField(*atlas, key, values,
+                [&](const std::string& reference, const RuntimeTypeRecord* type) { return Find(file, reference, type); }, error);
         if (MeshFilter* filter = dynamic_cast<MeshFilter*>(o))
         {
             if (key != "mesh" || values.size() != 1)
@@ -1218,6 +1227,8 @@ void InitializeDataBuilder()
     RegisterPhysicsClasses();
     RegisterParticleSystemClasses();
     RegisterMeshClass();
+    RegisterSpriteClass();
+    RegisterSpriteAtlasClass();
     RegisterRendererClasses();
     RegisterAvatarClass();
     RegisterAnimationClipClass();

@@ -53,6 +53,8 @@
 //   NAME:PARENT:X,Y,Z ... (parents as earlier node indices, -1 for the first)
 // Texture2D: see TextureFields.h (size, format, mips, readable, sampler
 //   settings, colour space, usage, pattern or raw pixels, stream NAME)
+// Sprite, SpriteAtlas: see SpriteFields.h (rectangles, pivots, borders,
+//   pixels per unit, tags, render-data keys, geometry, packed render data)
 // Texture3D, Texture2DArray: the same with size W H D, without image and
 //   stream (TextureFields.h)
 // MonoManager: assembly NAME TYPE (in build order), script REFERENCE

@@ -48,6 +48,10 @@ void RegisterRenderSettingsClass();
 void InstallLightCullingStage();
 void InstallSkyboxDrawing();
 void InstallMaterialTextureQuery();
+// Sprites and atlases; the splash reads sprites through its query.
+void RegisterSpriteClass();
+void RegisterSpriteAtlasClass();
+void InstallSpriteSplashQuery();
 
 void RegisterAllClasses()
 {
@@ -100,6 +104,10 @@ void RegisterAllClasses()
     RegisterTexture2DArrayClass();
     RegisterCubemapArrayClass();
     RegisterMeshClass();
+    // Sprites, their atlases, and the splash's view of sprites.
+    RegisterSpriteClass();
+    RegisterSpriteAtlasClass();
+    InstallSpriteSplashQuery();
     // The screen manager's blit texture (with the texture base) and the
     // lightmap manager.
     RegisterLowerResBlitTextureClass();

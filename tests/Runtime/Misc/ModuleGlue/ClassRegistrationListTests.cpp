@@ -72,6 +72,8 @@ const ListedClass kClasses[] = {
     {"MeshRenderer", 23, false},
     {"MeshFilter", 33, false},
     {"SkinnedMeshRenderer", 137, false},
+    {"Sprite", 213, false},
+    {"SpriteAtlas", 687078895, false},
     {"Motion", 207, true, "Animation"},
     {"AnimationClip", 74, false, "Animation"},
     {"RuntimeAnimatorController", 93, true, "Animation"},

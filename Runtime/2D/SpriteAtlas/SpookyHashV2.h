@@ -1,0 +1,9 @@
+// The 128-bit non-cryptographic hash of the atlas render-data map, version 2
+// of the public-domain algorithm: a 4-word short form below 192 bytes,
+// a 12-word block form above.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Hashes length bytes; seed1 and seed2 in, the two 64-bit halves out.
+void SpookyHash128(const void* message, size_t length, uint64_t* hash1, uint64_t* hash2);
