@@ -237,7 +237,17 @@ TEST(MetalCommandBuffers, TheLastReleaseOnTheCompletionThreadShutsTheDeviceDown)
     // A sanitizer starts its helper thread with the first thread created:
     // let that happen before counting.
     std::thread([] {}).join();
-    const int threadsBefore = ProcessThreadCount();
+    // Devices of earlier tests end their threads on their own: wait until
+    // the count has held still for 50 ms so none of them is counted.
+    int threadsBefore = ProcessThreadCount();
+    for (auto still = std::chrono::steady_clock::now(), give_up = still + std::chrono::seconds(5);
+         std::chrono::steady_clock::now() - still < std::chrono::milliseconds(50) && std::chrono::steady_clock::now() < give_up;)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const int now = ProcessThreadCount();
+        if (now != threadsBefore)
+            threadsBefore = now, still = std::chrono::steady_clock::now();
+    }
     std::atomic<bool> ran{false};
     MTLDevice* device = new MTLDevice();
     device->setManualCompletion(true);
