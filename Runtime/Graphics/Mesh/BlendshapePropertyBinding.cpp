@@ -50,13 +50,14 @@ const RuntimeTypeRecord* BlendshapePropertyBinding::BindValue(Object& target, co
 
 float BlendshapePropertyBinding::GetFloatValue(const BoundCurve& bound) const
 {
-    const SkinnedMeshRenderer* renderer = dynamic_cast<const SkinnedMeshRenderer*>(bound.targetObject);
+    // Only skinned renderers bind, so the target's type is known here.
+    const SkinnedMeshRenderer* renderer = static_cast<const SkinnedMeshRenderer*>(bound.targetObject);
     return renderer != nullptr ? renderer->GetBlendShapeWeight(BlendshapeBoundIndex(bound)) : 0.0f;
 }
 
 void BlendshapePropertyBinding::SetFloatValue(const BoundCurve& bound, float value) const
 {
-    if (SkinnedMeshRenderer* renderer = dynamic_cast<SkinnedMeshRenderer*>(bound.targetObject))
+    if (SkinnedMeshRenderer* renderer = static_cast<SkinnedMeshRenderer*>(bound.targetObject))
         renderer->SetBlendShapeWeight(BlendshapeBoundIndex(bound), value);
 }
 

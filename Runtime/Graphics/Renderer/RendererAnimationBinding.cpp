@@ -42,7 +42,9 @@ FastPropertyName RendererBoundName(uint32_t value)
     return name;
 }
 
-Renderer* RendererOfBound(const BoundCurve& bound) { return dynamic_cast<Renderer*>(bound.targetObject); }
+// Binding accepts renderer targets only, so playback need not test the type
+// again on every write.
+Renderer* RendererOfBound(const BoundCurve& bound) { return static_cast<Renderer*>(bound.targetObject); }
 
 float RendererVectorComponent(const ShaderVector4f& v, uint32_t component)
 {
@@ -87,8 +89,10 @@ bool RendererAnimationBinding::GenerateBinding(const core::string& attribute, bo
     return true;
 }
 
-const RuntimeTypeRecord* RendererAnimationBinding::BindValue(Object&, const GenericBinding& binding, BoundCurve& bound) const
+const RuntimeTypeRecord* RendererAnimationBinding::BindValue(Object& target, const GenericBinding& binding, BoundCurve& bound) const
 {
+    if (!target.Is<Renderer>())
+        return nullptr;
     SetRendererBoundValue(bound, binding.attribute);
     return TypeOf<Material>();
 }
@@ -146,8 +150,10 @@ bool RendererMaterialAnimationBinding::GenerateBinding(const core::string& attri
     return true;
 }
 
-const RuntimeTypeRecord* RendererMaterialAnimationBinding::BindValue(Object&, const GenericBinding& binding, BoundCurve& bound) const
+const RuntimeTypeRecord* RendererMaterialAnimationBinding::BindValue(Object& target, const GenericBinding& binding, BoundCurve& bound) const
 {
+    if (!target.Is<Renderer>())
+        return nullptr;
     const int32_t id = FindPropertyNameByHash(binding.attribute & kRendererNameBits);
     SetRendererBoundValue(bound, (uint32_t(id) & kRendererNameBits) | (binding.attribute & ~kRendererNameBits));
     return GetAnimationValueKind(kBindFloat);
@@ -259,10 +265,10 @@ bool GenericPropertyBindingT<kCapacity>::GenerateBinding(const core::string& att
 }
 
 template<unsigned long kCapacity>
-const RuntimeTypeRecord* GenericPropertyBindingT<kCapacity>::BindValue(Object&, const GenericBinding& binding, BoundCurve& bound) const
+const RuntimeTypeRecord* GenericPropertyBindingT<kCapacity>::BindValue(Object& target, const GenericBinding& binding, BoundCurve& bound) const
 {
     const int index = Find(binding.attribute);
-    if (index < 0 || binding.isPPtrCurve != 0)
+    if (index < 0 || binding.isPPtrCurve != 0 || !target.Is<Renderer>())
         return nullptr;
     SetRendererBoundValue(bound, uint32_t(index));
     return m_Types[index];

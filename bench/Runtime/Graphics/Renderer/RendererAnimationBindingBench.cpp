@@ -114,7 +114,7 @@ void BM_DecompressQuaternionCurve(benchmark::State& state)
 void BM_CopyUnpackedKeys(benchmark::State& state)
 {
     const QuaternionCurve source = BindingBenchCurve();
-    std::vector<KeyframeTpl<Quaternionf>> out(size_t(kBindingBenchKeys));
+    std::vector<KeyframeTpl<Quaternionf>> out(static_cast<size_t>(kBindingBenchKeys));
     for (auto _ : state)
     {
         std::memcpy(out.data(), &source.curve.GetKey(0), sizeof(KeyframeTpl<Quaternionf>) * size_t(kBindingBenchKeys));
