@@ -568,7 +568,7 @@ void AnimationClip::CompressRotationCurves(std::vector<CompressedAnimationCurve>
                 "Animation Clip %s contains negative time keys. This may cause your animation to look wrong, as negative time keys are not supported in compressed animation clips!",
                 GetName());
         }
-        CompressRotationCurve(m_RotationCurves[i], compressed[i]);
+        CompressQuaternionCurve(m_RotationCurves[i], compressed[i]);
     }
 }
 
@@ -577,7 +577,7 @@ void AnimationClip::DecompressRotationCurves(const std::vector<CompressedAnimati
     m_RotationCurves.clear();
     m_RotationCurves.resize(compressed.size());
     for (size_t i = 0; i < compressed.size(); ++i)
-        DecompressRotationCurve(compressed[i], m_RotationCurves[i]);
+        DecompressQuaternionCurve(compressed[i], m_RotationCurves[i]);
 }
 
 namespace

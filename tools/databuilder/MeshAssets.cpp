@@ -6,6 +6,7 @@
 
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Misc/Crc32.h"
 
 namespace
 {
@@ -259,9 +260,8 @@ bool ApplyMeshField(Mesh& mesh, const std::string& key, const std::vector<std::s
         shape.vertexCount = static_cast<uint32_t>(shapes.vertices.size()) - shape.firstVertex;
         MeshBlendShapeChannel channel;
         channel.name = values[0].c_str();
-        channel.nameHash = 0;
-        for (char c : values[0])
-            channel.nameHash = channel.nameHash * 31u + static_cast<uint8_t>(c);
+        // Clip curves find channels by the CRC-32 of the name.
+        channel.nameHash = Crc32End(Crc32Feed(Crc32Begin(), values[0].data(), values[0].size()));
         channel.frameIndex = static_cast<int32_t>(shapes.shapes.size());
         channel.frameCount = 1;
         shapes.shapes.push_back(shape);

@@ -196,7 +196,7 @@ void AnimationClipBindingConstant::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
-void CompressRotationCurve(const QuaternionCurve& source, CompressedAnimationCurve& compressed)
+void CompressQuaternionCurve(const QuaternionCurve& source, CompressedAnimationCurve& compressed)
 {
     const AnimationCurveQuat& curve = source.curve;
     const uint32_t n = uint32_t(curve.GetKeyCount());
@@ -204,7 +204,11 @@ void CompressRotationCurve(const QuaternionCurve& source, CompressedAnimationCur
     compressed.m_PreInfinity = curve.m_PreInfinity;
     compressed.m_PostInfinity = curve.m_PostInfinity;
 
-    const float base = n > 0 ? std::min(0.0f, curve.GetKey(0).time) : 0.0f;
+    // Negative times cannot be stored: counting starts at the earliest key
+    // (or 0), and that base is not kept.
+    float base = 0.0f;
+    for (uint32_t i = 0; i < n; ++i)
+        base = std::min(base, curve.GetKey(int(i)).time);
     std::vector<uint32_t> items(n);
     std::vector<float> values(size_t(n) * 4);
     bool nanInSlope = false;
@@ -236,7 +240,7 @@ void CompressRotationCurve(const QuaternionCurve& source, CompressedAnimationCur
     compressed.m_Slopes.PackFloats(slopes.data(), count, count * int(sizeof(float)), count > 0 ? 1 : 0, 6, false);
 }
 
-bool DecompressRotationCurve(const CompressedAnimationCurve& compressed, QuaternionCurve& destination)
+bool DecompressQuaternionCurve(const CompressedAnimationCurve& compressed, QuaternionCurve& destination)
 {
     AnimationCurveQuat& curve = destination.curve;
     curve.m_Curve.clear();
@@ -267,7 +271,7 @@ bool DecompressRotationCurve(const CompressedAnimationCurve& compressed, Quatern
     {
         KeyframeTpl<Quaternionf>& key = curve.m_Curve[i];
         sum += ticks[i];
-        key.time = float(sum) * 0.01f;
+        key.time = float(double(sum) * 0.01);
         const size_t in = size_t(i) * 4;
         const size_t out = separateOut ? size_t(n) * 4 + in : in;
         key.value = Quaternionf(values[in], values[in + 1], values[in + 2], values[in + 3]);

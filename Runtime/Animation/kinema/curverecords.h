@@ -85,10 +85,10 @@ struct CompressedAnimationCurve
 // Times in hundredths of a second from min(0, first key time) as deltas,
 // values as packed quaternions, slopes at 6 bits (in-slopes, and the
 // out-slopes too when an in-slope has a NaN component).
-void CompressRotationCurve(const QuaternionCurve& source, CompressedAnimationCurve& compressed);
+void CompressQuaternionCurve(const QuaternionCurve& source, CompressedAnimationCurve& compressed);
 // False (and an empty curve) when the packed arrays do not fit their data
 // or disagree on the key count.
-bool DecompressRotationCurve(const CompressedAnimationCurve& compressed, QuaternionCurve& destination);
+bool DecompressQuaternionCurve(const CompressedAnimationCurve& compressed, QuaternionCurve& destination);
 
 struct GenericBinding
 {

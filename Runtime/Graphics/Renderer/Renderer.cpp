@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/Renderer/Renderer.h"
+#include "Runtime/Graphics/Renderer/RendererAnimationBinding.h"
 
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -473,6 +474,7 @@ void Renderer::InitializeClass()
 {
     if (kOnLayersChanged.messageIndex >= 0)
         MessageHandler::Get().RegisterMessageCallback(TypeOf<Renderer>(), kOnLayersChanged, &RendererOnLayersChanged, nullptr);
+    RegisterRendererAnimationBindings();
     s_RendererParentHierarchyPending = GetTransformHierarchyChangeDispatch() == nullptr;
     if (!s_RendererParentHierarchyPending && s_RendererParentHierarchySystem < 0)
         s_RendererParentHierarchySystem =
@@ -482,6 +484,7 @@ void Renderer::InitializeClass()
 void Renderer::CleanupClass()
 {
     s_RendererIdentityTransform = nullptr;
+    CleanupRendererAnimationBindings();
     if (s_RendererParentHierarchySystem >= 0 && GetTransformHierarchyChangeDispatch() != nullptr)
         GetTransformHierarchyChangeDispatch()->UnregisterSystem(s_RendererParentHierarchySystem);
     s_RendererParentHierarchySystem = -1;

@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Graphics/Mesh/BlendshapePropertyBinding.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
@@ -34,10 +35,12 @@ void SkinnedMeshRendererClassInit()
     RegisterSerializedFieldRename("SkinnedMeshRenderer", "m_LodMesh", "m_Mesh");
     RegisterSerializedFieldRename("SkinnedMeshRenderer", "m_Animation", "m_DisableAnimationWhenOffscreen");
     SkinnedMeshRenderer::InitializeClass();
+    RegisterBlendshapePropertyBinding();
 }
 
 void SkinnedMeshRendererClassCleanup()
 {
+    UnregisterBlendshapePropertyBinding();
     SkinnedMeshRenderer::CleanupClass();
 }
 

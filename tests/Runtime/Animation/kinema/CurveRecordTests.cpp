@@ -41,13 +41,13 @@ TEST(CompressedRotationCurveTest, TimesAreHundredthsFromTheEarlierOfZeroAndTheFi
 {
     QuaternionCurve early = RotationCurve({-0.5f, 0.0f, 1.0f});
     CompressedAnimationCurve packed;
-    CompressRotationCurve(early, packed);
+    CompressQuaternionCurve(early, packed);
     EXPECT_EQ(TimeItems(packed), (std::vector<uint32_t>{0, 50, 100}));
     EXPECT_EQ(packed.m_Times.m_BitSize, 7);
     EXPECT_EQ(packed.m_Path, "Hips/Spine");
     EXPECT_EQ(packed.m_PreInfinity, 1);
     QuaternionCurve back;
-    ASSERT_TRUE(DecompressRotationCurve(packed, back));
+    ASSERT_TRUE(DecompressQuaternionCurve(packed, back));
     ASSERT_EQ(back.curve.GetKeyCount(), 3);
     EXPECT_FLOAT_EQ(back.curve.GetKey(0).time, 0.0f);
     EXPECT_FLOAT_EQ(back.curve.GetKey(1).time, 0.5f);
@@ -56,9 +56,9 @@ TEST(CompressedRotationCurveTest, TimesAreHundredthsFromTheEarlierOfZeroAndTheFi
     EXPECT_EQ(back.curve.m_PostInfinity, 0);
 
     QuaternionCurve thirds = RotationCurve({0.0f, 0.333f, 1.0f});
-    CompressRotationCurve(thirds, packed);
+    CompressQuaternionCurve(thirds, packed);
     EXPECT_EQ(TimeItems(packed), (std::vector<uint32_t>{0, 33, 67}));
-    ASSERT_TRUE(DecompressRotationCurve(packed, back));
+    ASSERT_TRUE(DecompressQuaternionCurve(packed, back));
     EXPECT_FLOAT_EQ(back.curve.GetKey(1).time, 0.33f);
     EXPECT_FLOAT_EQ(back.curve.GetKey(2).time, 1.0f);
     // Values to the quantisation of the packed quaternion, unit weights.
@@ -72,10 +72,10 @@ TEST(CompressedRotationCurveTest, SlopesStoreOutSlopesOnlyWhenAnInSlopeIsNotANum
 {
     QuaternionCurve plain = RotationCurve({0.0f, 0.5f});
     CompressedAnimationCurve packed;
-    CompressRotationCurve(plain, packed);
+    CompressQuaternionCurve(plain, packed);
     EXPECT_EQ(packed.m_Slopes.m_NumItems, 8u);
     QuaternionCurve back;
-    ASSERT_TRUE(DecompressRotationCurve(packed, back));
+    ASSERT_TRUE(DecompressQuaternionCurve(packed, back));
     for (int i = 0; i < 2; ++i)
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(back.curve.GetKey(i).outSlope[k], back.curve.GetKey(i).inSlope[k]);
@@ -83,19 +83,56 @@ TEST(CompressedRotationCurveTest, SlopesStoreOutSlopesOnlyWhenAnInSlopeIsNotANum
 
     QuaternionCurve stepped = RotationCurve({0.0f, 0.5f});
     stepped.curve.GetKey(1).inSlope.z = std::numeric_limits<float>::quiet_NaN();
-    CompressRotationCurve(stepped, packed);
+    CompressQuaternionCurve(stepped, packed);
     EXPECT_EQ(packed.m_Slopes.m_NumItems, 16u);
-    ASSERT_TRUE(DecompressRotationCurve(packed, back));
+    ASSERT_TRUE(DecompressQuaternionCurve(packed, back));
     EXPECT_NEAR(back.curve.GetKey(0).outSlope.x, 1.0f, 1e-5f);
 
     // All slopes equal: no bits and no bytes, every slope the start.
     QuaternionCurve flat = RotationCurve({0.0f});
     flat.curve.GetKey(0).inSlope = Quaternionf(0.5f, 0.5f, 0.5f, 0.5f);
-    CompressRotationCurve(flat, packed);
+    CompressQuaternionCurve(flat, packed);
     EXPECT_EQ(packed.m_Slopes.m_BitSize, 0);
     EXPECT_TRUE(packed.m_Slopes.m_Data.empty());
-    ASSERT_TRUE(DecompressRotationCurve(packed, back));
+    ASSERT_TRUE(DecompressQuaternionCurve(packed, back));
     EXPECT_EQ(back.curve.GetKey(0).inSlope.w, 0.5f);
+}
+
+TEST(CompressedRotationCurveTest, KeyTimesRoundTripInHundredthsWithoutTheirBase)
+{
+    struct Case
+    {
+        std::vector<float> times;
+        std::vector<uint32_t> stored;
+        std::vector<float> back;
+    } cases[] = {
+        {{0.0f, 0.5f, 1.25f}, {0, 50, 75}, {0.0f, 0.5f, 1.25f}},
+        {{0.016f}, {1}, {0.01f}},
+        {{-0.5f, 0.5f}, {0, 100}, {0.0f, 1.0f}},
+        {{}, {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.times.size());
+        QuaternionCurve source;
+        std::vector<KeyframeTpl<Quaternionf>> keys;
+        for (float t : c.times)
+            keys.push_back(KeyframeTpl<Quaternionf>(t, Quaternionf(0.0f, 0.0f, 0.0f, 1.0f)));
+        source.curve.Assign(keys.data(), keys.size());
+        CompressedAnimationCurve packed;
+        CompressQuaternionCurve(source, packed);
+        EXPECT_EQ(TimeItems(packed), c.stored);
+        EXPECT_EQ(packed.m_Values.m_NumItems, uint32_t(c.times.size()));
+        QuaternionCurve back = RotationCurve({3.0f});
+        ASSERT_TRUE(DecompressQuaternionCurve(packed, back));
+        ASSERT_EQ(back.curve.GetKeyCount(), int(c.back.size()));
+        for (size_t i = 0; i < c.back.size(); ++i)
+        {
+            EXPECT_FLOAT_EQ(back.curve.GetKey(int(i)).time, c.back[i]);
+            EXPECT_EQ(back.curve.GetKey(int(i)).weightedMode, 0);
+            EXPECT_EQ(back.curve.GetKey(int(i)).outWeight.w, 0.33333334f);
+        }
+    }
 }
 
 TEST(CompressedRotationCurveTest, QuaternionHeadersNameTheLargestComponentAndItsSign)
@@ -154,22 +191,22 @@ TEST(CompressedRotationCurveTest, InconsistentPackedArraysAreRefused)
 {
     CompressedAnimationCurve packed;
     QuaternionCurve source = RotationCurve({0.0f, 0.5f, 1.0f});
-    CompressRotationCurve(source, packed);
+    CompressQuaternionCurve(source, packed);
     QuaternionCurve back;
     CompressedAnimationCurve fewerValues = packed;
     fewerValues.m_Values.m_NumItems = 2;
-    EXPECT_FALSE(DecompressRotationCurve(fewerValues, back));
+    EXPECT_FALSE(DecompressQuaternionCurve(fewerValues, back));
     EXPECT_EQ(back.curve.GetKeyCount(), 0);
     CompressedAnimationCurve pastData = packed;
     pastData.m_Times.m_NumItems = 1000;
-    EXPECT_FALSE(DecompressRotationCurve(pastData, back));
+    EXPECT_FALSE(DecompressQuaternionCurve(pastData, back));
     CompressedAnimationCurve wideBits = packed;
     wideBits.m_Times.m_BitSize = 40;
-    EXPECT_FALSE(DecompressRotationCurve(wideBits, back));
+    EXPECT_FALSE(DecompressQuaternionCurve(wideBits, back));
     CompressedAnimationCurve oddSlopes = packed;
     oddSlopes.m_Slopes.m_NumItems = 5;
-    EXPECT_FALSE(DecompressRotationCurve(oddSlopes, back));
-    EXPECT_TRUE(DecompressRotationCurve(CompressedAnimationCurve(), back));
+    EXPECT_FALSE(DecompressQuaternionCurve(oddSlopes, back));
+    EXPECT_TRUE(DecompressQuaternionCurve(CompressedAnimationCurve(), back));
 }
 
 TEST(CurveRecordTest, RecordsReadBackThroughEveryReader)
@@ -183,7 +220,7 @@ TEST(CurveRecordTest, RecordsReadBackThroughEveryReader)
     PPtrCurve p;
     p.attribute = "m_Sprite";
     CompressedAnimationCurve c;
-    CompressRotationCurve(RotationCurve({0.0f, 0.25f}), c);
+    CompressQuaternionCurve(RotationCurve({0.0f, 0.25f}), c);
     c.m_Path = "a";
 
     const std::vector<uint8_t> fb = cliptest::Write(f);

@@ -2,7 +2,7 @@
 // builder, loaded back and awakened, CPU-skinned into their skinned vertex
 // buffers and drawn from their render nodes on the GLES device over Mesa's
 // software rasteriser; probe pixels show where the bones and the blend
-// shape put the vertices.
+// shape put the vertices, and the colour and blend shape clip curves set.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -23,9 +24,13 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/Graphics/Mesh/BlendshapePropertyBinding.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
+#include "Runtime/Graphics/Renderer/RendererAnimationBinding.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
+#include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Serialize/AwakeQueues.h"
@@ -158,8 +163,9 @@ uint32_t SkinRgba(int r, int g, int b)
     return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | 0xFF000000u;
 }
 
-// Colour = |normal|: faces seen head-on are blue.
-std::string SkinProgramText(const Matrix4x4f& world)
+// Colour = |normal|: faces seen head-on are blue; with tinted, the
+// colour is the "_Color" property instead.
+std::string SkinProgramText(const Matrix4x4f& world, bool tinted = false)
 {
     std::string m;
     char number[32];
@@ -173,7 +179,8 @@ std::string SkinProgramText(const Matrix4x4f& world)
         "    mat4 world = mat4(" + m + ");\n    vec4 p = world * vec4(in_POSITION0.xyz, 1.0);\n" +
         "    gl_Position = vec4(p.xy * " + number + ", 0.0, 1.0);\n    v_Color = abs(in_NORMAL0);\n}\n#endif\n" +
         "#ifdef FRAGMENT\n#version 300 es\nprecision highp float;\nin vec3 v_Color;\nout vec4 fragColor;\n" +
-        "void main() { fragColor = vec4(v_Color, 1.0); }\n#endif\n";
+        (tinted ? "uniform vec4 _Color;\nvoid main() { fragColor = vec4(_Color.rgb, 1.0); }\n#endif\n"
+                : "void main() { fragColor = vec4(v_Color, 1.0); }\n#endif\n");
 }
 
 class SkinnedOnGles : public testing::Test
@@ -264,10 +271,10 @@ protected:
 
     // Binds a program with the node's world matrix and runs the node's own
     // draw function.
-    void DrawNode(const RenderNodeQueue& queue, uint32_t index)
+    void DrawNode(const RenderNodeQueue& queue, uint32_t index, const ShaderPropertySheet* properties = nullptr)
     {
         const RenderNode& node = queue.nodes[index];
-        const std::string code = SkinProgramText(node.worldMatrix);
+        const std::string code = SkinProgramText(node.worldMatrix, properties != nullptr);
         GpuProgramCreationParams params;
         params.shaderName = "SkinnedNode";
         UsedPropertyNames used;
@@ -279,7 +286,7 @@ protected:
         ASSERT_TRUE(program.IsSupported());
         dynamic_array<uint8_t> packed;
         ShaderPropertySheet empty(kMemShader);
-        table.PackValues(&empty, nullptr, packed, 0, nullptr, nullptr);
+        table.PackValues(properties != nullptr ? properties : &empty, nullptr, packed, 0, nullptr, nullptr);
         GpuProgram* programs[kGfxShaderStageCount] = {};
         programs[1] = &program;
         GfxShaderStageParameters parameters;
@@ -373,4 +380,111 @@ TEST_F(SkinnedOnGles, BentStripAndHalfBlendedQuadDrawFromTheirRenderNodes)
     EXPECT_EQ(At(-2.0f, -1.4f), blue);
     EXPECT_EQ(At(-2.0f, -0.6f), clear);
     EXPECT_EQ(At(-2.0f, -2.8f), blue);
+}
+
+namespace
+{
+// A quad at (-1, -1) whose "Smile" shape lifts its top edge by 2.
+const char* const kAnimatedQuadObjects = R"(
+file level0
+object 1 GameObject
+name Quad
+active 1
+component 2
+component 3
+object 2 Transform
+position -1 -1 0
+object 3 SkinnedMeshRenderer
+mesh 4
+bounds 1 1 0 1 2 0
+object 4 Mesh
+name Smiling
+vertices 0 0 0 2 0 0 0 1 0 2 1 0
+normals 0 0 1 0 0 1 0 0 1 0 0 1
+submesh 0 triangles 0 1 2 2 1 3
+blendshape Smile 2 0 2 0 3 0 2 0
+bounds
+)";
+
+// Custom bindings go to the process-wide binding cache, as the animation
+// module's own registration does.
+class AnimatedQuadModule final : public IAnimation
+{
+public:
+    void RegisterCustomBinding(const RuntimeTypeRecord* type, int customType, IAnimationBinding* binding) override
+    {
+        GetGenericAnimationBindingCache().RegisterCustomBinding(type, customType, binding);
+    }
+};
+
+AnimationCurve AnimatedQuadRamp(float to)
+{
+    Keyframe keys[2] = {Keyframe(0.0f, 0.0f), Keyframe(1.0f, to)};
+    keys[0].inSlope = keys[0].outSlope = keys[1].inSlope = keys[1].outSlope = to;
+    AnimationCurve curve;
+    curve.Assign(keys, 2);
+    return curve;
+}
+}  // namespace
+
+TEST_F(SkinnedOnGles, AnimatedColourAndBlendShapeReachTheDrawnQuad)
+{
+    AnimatedQuadModule module;
+    SetAnimationInterface(&module);
+    CleanupRendererAnimationBindings();
+    UnregisterBlendshapePropertyBinding();
+    RegisterRendererAnimationBindings();
+    RegisterBlendshapePropertyBinding();
+
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(kAnimatedQuadObjects, m_Dir.Path(), error)) << error;
+    LoadScene(m_Dir.File("level0"));
+    SkinnedMeshRenderer* quad = dynamic_cast<SkinnedMeshRenderer*>(s_SkinGlesLoaded[3]);
+    ASSERT_NE(quad, nullptr);
+    Transform& transform = *quad->GetGameObject().QueryComponent<Transform>();
+    GenericAnimationBindingCache& cache = GetGenericAnimationBindingCache();
+    struct Track
+    {
+        const char* attribute;
+        AnimationCurve curve;
+        BoundCurve bound;
+    } tracks[] = {{"material._Color.r", AnimatedQuadRamp(1.0f), {}}, {"blendShape.Smile", AnimatedQuadRamp(100.0f), {}}};
+    for (Track& track : tracks)
+        ASSERT_NE(cache.BindValue(cache.MakeBinding("", TypeOf<SkinnedMeshRenderer>(), 0, track.attribute, false), transform, track.bound), nullptr)
+            << track.attribute;
+
+    // Culling found it visible: the frame's skinning pass takes it.
+    quad->BecameVisible();
+    const uint32_t clear = SkinRgba(0, 0, 255);
+    struct Frame
+    {
+        float time;
+        bool coversAboveOne;  // the lifted top edge passes world y = 0.2
+    } frames[] = {{0.25f, false}, {0.75f, true}};
+    for (const Frame& f : frames)
+    {
+        SCOPED_TRACE(f.time);
+        for (Track& track : tracks)
+            SetBoundCurveFloatValue(track.bound, track.curve.Evaluate(f.time));
+        ASSERT_NE(quad->GetCustomProperties(), nullptr);
+        EXPECT_FLOAT_EQ(quad->GetBlendShapeWeight(0), f.time * 100.0f);
+        GetRendererUpdateManager().UpdateAll();
+        GetSkinnedMeshRendererManagerPtr()->SkinVisibleRenderers(1, nullptr);
+        RenderNodeQueue queue;
+        queue.nodes.resize_initialized(1, RenderNode());
+        RenderNodeContext context;
+        ASSERT_EQ(quad->AddAsRenderNode(queue, context), 0);
+        m_Device->Clear(1, GfxColor(0, 0, 1, 1), 1.0f, 0);
+        DrawNode(queue, 0, quad->GetCustomProperties());
+        ReadFrame();
+        queue.Cleanup(false);
+
+        const uint32_t inside = At(0.0f, -0.5f);
+        EXPECT_NEAR(int(inside & 0xFF), int(std::lround(f.time * 255.0f)), 1) << std::hex << inside;
+        EXPECT_EQ((inside >> 8) & 0xFFFFu, 0u) << std::hex << inside;
+        EXPECT_EQ(At(0.0f, 1.2f) != clear, f.coversAboveOne);
+    }
+    CleanupRendererAnimationBindings();
+    UnregisterBlendshapePropertyBinding();
+    SetAnimationInterface(nullptr);
 }

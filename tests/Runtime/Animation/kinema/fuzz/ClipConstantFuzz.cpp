@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             {
                 (void)curve.curve.EvaluateClamp(0.25f);
                 CompressedAnimationCurve compressed;
-                CompressRotationCurve(curve, compressed);
-                (void)DecompressRotationCurve(compressed, curve);
+                CompressQuaternionCurve(curve, compressed);
+                (void)DecompressQuaternionCurve(compressed, curve);
             }
         }
         else if (mode == 5)
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (cliptest::StreamedRead(compressed, bytes))
         {
             QuaternionCurve curve;
-            if (DecompressRotationCurve(compressed, curve) && curve.curve.GetKeyCount() > 0)
+            if (DecompressQuaternionCurve(compressed, curve) && curve.curve.GetKeyCount() > 0)
                 (void)curve.curve.EvaluateClamp(0.5f);
         }
         SetLogEntryCallback(nullptr);

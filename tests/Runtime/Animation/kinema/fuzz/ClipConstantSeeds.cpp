@@ -53,7 +53,7 @@ int main(int argc, char** argv)
         KeyframeTpl<Quaternionf>(0.5f, Quaternionf(0, 0.6f, 0, 0.8f)), KeyframeTpl<Quaternionf>(1.0f, Quaternionf(0.5f, 0.5f, 0.5f, 0.5f))};
     curve.curve.Assign(keys, 3);
     CompressedAnimationCurve compressed;
-    CompressRotationCurve(curve, compressed);
+    CompressQuaternionCurve(curve, compressed);
     ok = ok && WriteClipSeed(folder + "/compressed_curve", 3, cliptest::Write(compressed));
     ok = ok && WriteClipSeed(folder + "/rotation_curve", 4, cliptest::Write(curve));
     ok = ok && WriteClipSeed(folder + "/rotation_curve_safe", 7, cliptest::Write(curve));
