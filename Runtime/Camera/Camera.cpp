@@ -50,7 +50,7 @@ void CameraCullLODData(int32_t cameraInstanceId, CullResults& results)
     if (manager == nullptr)
         return;
     manager->UpdateChangedGroups();
-    const float delta = g_CameraLODFrameDelta != nullptr ? g_CameraLODFrameDelta() : 0.0f;
+    const float delta = GetCameraLODFrameDelta();
     const uint32_t slots = GetLODManagerIdCount();
     const uint32_t index = static_cast<uint32_t>(manager->GetManagerId());
     if (index >= slots)
@@ -1002,6 +1002,7 @@ CameraSkyboxHooks& SkyboxHooks()
 
 void SetCameraSkyboxHooks(const CameraSkyboxHooks& hooks) { SkyboxHooks() = hooks; }
 void SetCameraLODFrameDeltaSource(CameraLODFrameDeltaFunction source) { g_CameraLODFrameDelta = source; }
+float GetCameraLODFrameDelta() { return g_CameraLODFrameDelta != nullptr ? g_CameraLODFrameDelta() : 0.0f; }
 
 Material* Camera::GetSkyboxMaterial() const
 {

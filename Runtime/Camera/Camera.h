@@ -323,3 +323,5 @@ void SetCameraSkyboxHooks(const CameraSkyboxHooks& hooks);
 // sits above the cameras and installs it (without one, fades jump).
 typedef float (*CameraLODFrameDeltaFunction)();
 void SetCameraLODFrameDeltaSource(CameraLODFrameDeltaFunction source);
+// The delta the next cull advances them by (0 without a source).
+float GetCameraLODFrameDelta();
