@@ -22,6 +22,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -35,6 +36,31 @@
 namespace
 {
 CameraScriptingHooks g_CameraScriptingHooks;
+CameraLODFrameDeltaFunction g_CameraLODFrameDelta = nullptr;
+
+// Asks the LOD manager, once per cull, for this camera's active LODs: the
+// list has a slot per LOD manager id, this manager's at its id.
+void CameraCullLODData(int32_t cameraInstanceId, CullResults& results)
+{
+    results.lodData.clear();
+    CullingParameters& params = results.cullingParameters;
+    params.lodData = nullptr;
+    params.lodDataCount = 0;
+    LODGroupManager* manager = GetLODGroupManager();
+    if (manager == nullptr)
+        return;
+    manager->UpdateChangedGroups();
+    const float delta = GetCameraLODFrameDelta();
+    const uint32_t slots = GetLODManagerIdCount();
+    const uint32_t index = static_cast<uint32_t>(manager->GetManagerId());
+    if (index >= slots)
+        return;
+    results.lodData.resize_initialized(slots);
+    results.lodData[index] = manager->GetCameraLODData(cameraInstanceId, params.lodParameters, delta);
+    manager->ExpireCameraStates();
+    params.lodData = results.lodData.data();
+    params.lodDataCount = slots;
+}
 
 // Runs one managed camera event; false when the camera did not survive it
 // (or the native message before it).
@@ -291,6 +317,10 @@ void Camera::RemoveFromManager()
 void Camera::CleanupBeforeDestroy()
 {
     Behaviour::CleanupBeforeDestroy();
+    LODGroupManager* lod = GetLODGroupManager();
+    if (lod != nullptr && m_LODStateInstanceId != 0)
+        lod->RemoveCamera(m_LODStateInstanceId);
+    m_LODStateInstanceId = 0;
     if (GetRenderManager().GetCurrentCamera() == this)
         GetRenderManager().SetCurrentCamera(nullptr);
 }
@@ -657,6 +687,8 @@ void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPr
         for (int g = 0; g < 3; ++g)
             results.groups[g].source = sources[g];
         CullingParametersFromCamera(cameraParameters, results.cullingParameters);
+        m_LODStateInstanceId = GetInstanceID();
+        CameraCullLODData(m_LODStateInstanceId, results);
         results.parameters = &results.cullingParameters;
         results.stereo = (cullingFlags & kCullingFlagStereo) != 0 ? 1 : 0;
         results.cullShadowCasters = (cullingFlags & kCullingFlagCullShadowCasters) != 0 ? 1 : 0;
@@ -969,6 +1001,8 @@ CameraSkyboxHooks& SkyboxHooks()
 }
 
 void SetCameraSkyboxHooks(const CameraSkyboxHooks& hooks) { SkyboxHooks() = hooks; }
+void SetCameraLODFrameDeltaSource(CameraLODFrameDeltaFunction source) { g_CameraLODFrameDelta = source; }
+float GetCameraLODFrameDelta() { return g_CameraLODFrameDelta != nullptr ? g_CameraLODFrameDelta() : 0.0f; }
 
 Material* Camera::GetSkyboxMaterial() const
 {

@@ -264,6 +264,9 @@ private:
     bool m_IsRendering = false;
     RenderLoop* m_RenderLoop = nullptr;  // made at the first render
     bool m_IsCulling = false;
+    // The id the LOD manager keeps this camera's state under; the object's
+    // own id is gone by the time its clean-up runs.
+    int32_t m_LODStateInstanceId = 0;
     bool m_IsStandaloneRender = false;
     RenderTexture* m_CurrentTargetTexture = nullptr;
     // The resolved target, compared (never used) when a texture goes away
@@ -316,3 +319,9 @@ struct CameraSkyboxHooks
     void (*draw)(Material* material, Camera& camera) = nullptr;
 };
 void SetCameraSkyboxHooks(const CameraSkyboxHooks& hooks);
+// The frame delta that advances animated LOD cross-fades; the time manager
+// sits above the cameras and installs it (without one, fades jump).
+typedef float (*CameraLODFrameDeltaFunction)();
+void SetCameraLODFrameDeltaSource(CameraLODFrameDeltaFunction source);
+// The delta the next cull advances them by (0 without a source).
+float GetCameraLODFrameDelta();

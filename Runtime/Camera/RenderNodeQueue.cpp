@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Jobs/JobBatcher.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -247,10 +248,9 @@ float RenderNodePrepareContext::LODFadeOf(const RendererSceneNode& node) const
     const LODVisibilityData& set = lod[node.lodDataIndex];
     if (group >= set.groupCount || set.lodFades == nullptr || set.lodMasks == nullptr)
         return 0.0f;
-    // A renderer of the group's active level fades with the group; one of
-    // the level it blends towards fades the other way.
-    const float fade = set.lodFades[group];
-    return (set.lodMasks[group] & node.lodMask) != 0 ? fade : -fade;
+    // The renderer's share of the group's cross-fade, by which of the
+    // blending levels it belongs to.
+    return CalculateLODFade(node.lodMask, set.lodMasks[group], set.lodFades[group]);
 }
 
 void DeferCurrentRenderNodeItem(RenderNodePrepareContext& context)

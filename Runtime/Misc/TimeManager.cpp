@@ -1,5 +1,6 @@
 #include "Runtime/Misc/TimeManager.h"
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/TimeSinceStartup.h"
@@ -14,6 +15,13 @@ TimeManagerClockFunction g_Clock = nullptr;
 // The smallest advance a frame makes, and the after-pause step.
 constexpr float kMinimumTimestep = 0.00001f;
 constexpr double kAfterPauseTimestep = 0.02;
+
+// Camera culling advances animated LOD fades by the frame's delta.
+float TimeManagerLODFrameDelta()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+}
 }
 
 void SetTimeManagerClock(TimeManagerClockFunction clock)
@@ -32,6 +40,7 @@ TimeManager::TimeManager(MemLabelId label, int creationMode)
     (void)creationMode;
     m_FixedTime.m_DeltaTime = 0.02f;
     ResetTime(IsPlayerWorldPlaying());
+    SetCameraLODFrameDeltaSource(&TimeManagerLODFrameDelta);
 }
 
 void TimeManager::Reset()

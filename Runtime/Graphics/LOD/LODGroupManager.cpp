@@ -489,17 +489,6 @@ bool AdvanceAnimatedCrossFade(float marker, uint32_t bit, uint8_t& mask, float& 
     return false;
 }
 
-float CalculateLODFade(uint8_t rendererMask, uint8_t activeMask, float fade)
-{
-    const int bits = std::popcount(static_cast<unsigned>(activeMask));
-    if (bits == 1)
-        return std::min(-fade, 0.0f);
-    if ((activeMask & rendererMask) == activeMask || bits > 2)
-        return 0.0f;
-    const float f = fade <= 0.5f ? std::clamp(fade, 0.001f, 0.499f) : std::clamp(fade, 0.501f, 0.999f);
-    return ((rendererMask >> 1) & activeMask) != 0 ? 1.0f - f : f;
-}
-
 LODVisibilityData LODGroupManager::GetCameraLODData(int32_t cameraInstanceId, const LODParameters& parameters, float deltaTime)
 {
     LODCameraState* state = nullptr;

@@ -6,6 +6,7 @@
 // the transform-change sweep may run on job workers (each call writes only
 // the reference points of its own transforms' groups).
 #pragma once
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -130,4 +131,14 @@ void SelectGroupLOD(const LODGroupData& group, int32_t firstLOD, uint32_t bit, u
 // An animated fade into the LOD of bit b; false when it is no transition.
 bool AdvanceAnimatedCrossFade(float marker, uint32_t bit, uint8_t& mask, float& fade, float step);
 // The fade a renderer of the given LODs shows under the active mask.
-float CalculateLODFade(uint8_t rendererMask, uint8_t activeMask, float fade);
+// Inline: render-node preparation, below this library, reads it per node.
+inline float CalculateLODFade(uint8_t rendererMask, uint8_t activeMask, float fade)
+{
+    const int bits = std::popcount(static_cast<unsigned>(activeMask));
+    if (bits == 1)
+        return std::min(-fade, 0.0f);
+    if ((activeMask & rendererMask) == activeMask || bits > 2)
+        return 0.0f;
+    const float f = fade <= 0.5f ? std::clamp(fade, 0.001f, 0.499f) : std::clamp(fade, 0.501f, 0.999f);
+    return ((rendererMask >> 1) & activeMask) != 0 ? 1.0f - f : f;
+}

@@ -1,4 +1,5 @@
 // The time manager driven by a virtual clock through the real player loop.
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -63,6 +64,7 @@ TEST(TimeManager, VirtualClockAt30HzThroughThePlayerLoop)
         PlayerLoop();
         EXPECT_NEAR(time.GetCurTimeDouble(), f.time, 1e-7);
         EXPECT_NEAR(time.GetDeltaTime(), f.delta, 1e-6f);
+        EXPECT_EQ(GetCameraLODFrameDelta(), time.GetDeltaTime()) << "camera culling steps LOD fades by the frame delta";
         EXPECT_EQ(time.GetInvDeltaTime(), time.GetDeltaTime() > 0.00001f ? 1.0f / time.GetDeltaTime() : 1.0f);
         EXPECT_FALSE(time.IsInFixedStep()) << "the fixed phase ends on the frame clock";
         ASSERT_EQ(static_cast<int>(g_FixedTimesSeen.size()), f.fixedSteps);
