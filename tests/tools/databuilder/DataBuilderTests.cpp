@@ -1317,7 +1317,6 @@ transition Play Outro 0.5 fixed when End 1 0
     DestroySingleObject(c);
 }
 
-<<<<<<< HEAD
 TEST_F(DataBuilderTest, WritesLegacyAnimationComponentsWithTheirClips)
 {
     const char* description = R"(
@@ -1379,7 +1378,8 @@ position - 0:0,0,0 1:0,0,0
     for (auto& [id, object] : s_Loaded)
         DestroySingleObject(object);
     s_Loaded.clear();
-=======
+}
+
 TEST_F(DataBuilderTest, WritesAnimatorsWithTheirControllerAndSwitches)
 {
     const std::string description = R"(file level0
@@ -1425,7 +1425,6 @@ enabled 0
     s_Loaded.erase(2);
     DestroySingleObject(a);
     DestroySingleObject(c);
->>>>>>> b85
 }
 
 TEST_F(DataBuilderTest, WritesLayeredControllersWithBlendTreesAndNestedMachines)
