@@ -253,6 +253,18 @@ TEST(AnimationApi, AScriptDrivesTheTimelineAndReadsTheStateRecord)
     EXPECT_NEAR(info.m_Length, 4.0f, 1e-4f);
     EXPECT_NEAR(rig.go->QueryComponent<Transform>()->GetLocalPosition().z, 1.0f, 1e-3f);
     EXPECT_FALSE(a->IsInTransition(0));
+    // The name overloads pass no time (-infinity) on any layer (-1): the
+    // state already playing is left where it is.
+    a->Play(AnimationApiText("Timeline"));
+    a->Update(0.0f);
+    EXPECT_NEAR(a->GetCurrentAnimatorStateInfo(0).m_NormalizedTime, 0.25f, 1e-4f);
+    a->CrossFade(AnimationApiText("Timeline"), 0.0f);
+    a->Update(0.0f);
+    EXPECT_NEAR(a->GetCurrentAnimatorStateInfo(0).m_NormalizedTime, 0.25f, 1e-4f);
+    // The fixed-time cross-fade passes offset 0: the state starts over.
+    a->CrossFadeInFixedTime(AnimationApiText("Timeline"), 0.0f);
+    a->Update(0.0f);
+    EXPECT_NEAR(a->GetCurrentAnimatorStateInfo(0).m_NormalizedTime, 0.0f, 1e-4f);
     // A jump to a given normalized time lands there on the next step.
     a->Play(AnimationApiText("Timeline"), 0, 0.5f);
     a->Update(0.0f);
