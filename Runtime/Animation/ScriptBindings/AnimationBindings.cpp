@@ -11,6 +11,7 @@
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Export/BindingFrame.h"
+#include "Runtime/Misc/Crc32.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 
 namespace
@@ -39,10 +40,33 @@ R AnimationSelfCall(ScriptingObjectPtr self, R fallback, F&& f)
 
 #define ANIMATOR_CALL(R, Fallback, ...) AnimationSelfCall<Animator, R>(self, Fallback, [&](Animator & a) -> R { __VA_ARGS__; })
 
+// Parameter names are hashed on every call: an ASCII name (the usual case)
+// is hashed straight from its UTF-16 text in small chunks, with no engine
+// string made; anything else goes through the UTF-8 conversion.
 int32_t HashOfScriptName(ScriptingStringPtr name)
 {
-    ScriptingStringArgument text(name);
-    return Animator::StringToHash(text.ToCString());
+    if (name == nullptr)
+        return 0;
+    const int length = ScriptingStringLength(name);
+    const char16_t* chars = ScriptingStringChars(name);
+    uint32_t crc = Crc32Begin();
+    uint8_t chunk[64];
+    int i = 0;
+    while (i < length)
+    {
+        size_t n = 0;
+        for (; n < sizeof chunk && i < length; ++n, ++i)
+        {
+            if (chars[i] >= 0x80 || chars[i] == 0)
+            {
+                ScriptingStringArgument text(name);
+                return Animator::StringToHash(text.ToCString());
+            }
+            chunk[n] = static_cast<uint8_t>(chars[i]);
+        }
+        crc = Crc32Feed(crc, chunk, n);
+    }
+    return length == 0 ? 0 : static_cast<int32_t>(Crc32End(crc));
 }
 
 // Animator

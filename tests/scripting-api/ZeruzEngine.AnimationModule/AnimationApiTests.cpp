@@ -189,6 +189,11 @@ TEST(AnimationApi, StringToHashIsTheSignedCrc32OfTheText)
     } cases[] = {{nullptr, 0}, {"", 0}, {"123456789", static_cast<int32_t>(0xCBF43926u)}, {"Base Layer", Animator::StringToHash("Base Layer")}};
     for (const Case& c : cases)
         EXPECT_EQ(ZE::Animator::StringToHash(c.text ? AnimationApiText(c.text) : nullptr), c.hash) << (c.text ? c.text : "null");
+    // Names beyond ASCII hash their UTF-8 bytes; long names hash whole.
+    const std::string names[] = {"Sprung \xC3\xBC\xC3\xA4", std::string(150, 'x') + "Speed", "\xE2\x82\xAC"};
+    for (const std::string& n : names)
+        EXPECT_EQ(ZE::Animator::StringToHash(rt::NewString(n.c_str(), n.size())), Animator::StringToHash(n.c_str())) << n;
+    EXPECT_NE(Animator::StringToHash((std::string(150, 'x') + "Speed").c_str()), Animator::StringToHash((std::string(150, 'x') + "Speee").c_str()));
 }
 
 TEST(AnimationApi, ParametersAndLayersThroughScriptCalls)
