@@ -367,3 +367,16 @@ TEST(AnimationApi, ClipsAndMotions)
     DestroySingleObject(clip);
     EXPECT_EQ(apitest::Thrown([&] { c->get_length(); }), "NullReferenceException");
 }
+
+TEST(AnimationApi, ANewEventStartsEmpty)
+{
+    rt::Ref<ZE::AnimationEvent> e = rt::New<ZE::AnimationEvent>();
+    EXPECT_EQ(e->m_Time, 0.0f);
+    ASSERT_TRUE(e->m_FunctionName.Get() != nullptr);
+    EXPECT_EQ(rt::ToUtf8(e->m_FunctionName.Get()), "");
+    ASSERT_TRUE(e->m_StringParameter.Get() != nullptr);
+    EXPECT_EQ(rt::ToUtf8(e->m_StringParameter.Get()), "");
+    EXPECT_TRUE(e->m_ObjectReferenceParameter.Get() == nullptr);
+    EXPECT_EQ(e->m_IntParameter, 0);
+    EXPECT_EQ(e->m_Source, 0);
+}
