@@ -54,6 +54,13 @@ AnimationState::AnimationState() : m_ClipLink(this), m_Flags(kOwnsCurves) {}
 
 AnimationState::~AnimationState()
 {
+    // A script still holding the state sees it released.
+    if (m_ScriptingHandle.HasTarget())
+    {
+        if (ScriptingObjectPtr wrapper = ScriptingGCHandleOps::GetTarget(m_ScriptingHandle))
+            ScriptingObjectSetCachedPtr(wrapper, nullptr);
+        ScriptingGCHandleOps::Release(m_ScriptingHandle);
+    }
     m_ClipLink.Unlink();
     m_Clip = nullptr;
     FreeCurves();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/BaseClasses/ScriptingObjectLink.h"
 
 class Animation;
 class AnimationState;
@@ -139,6 +140,10 @@ public:
     void OnClipChanged();
     void OnClipDestroyed();
 
+    // The script wrapper's link; the wrapper holds the state's own address,
+    // so this stays the first member.
+    ScriptingGCHandle& GetScriptingHandle() { return m_ScriptingHandle; }
+
 private:
     void FreeCurves();
     void UpdateStopTime();
@@ -149,6 +154,7 @@ private:
     void ResyncCursor(bool forward);
     void FireEventPasses(float n, float w, double timeBefore, float advance, Animation* owner);
 
+    ScriptingGCHandle m_ScriptingHandle;
     AnimationClipUserLink m_ClipLink;
     CurveArray* m_Curves = nullptr;
     float m_Weight = 0.0f;

@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/Director/Core/HPlayable.h"
 #include "Runtime/Serialize/SerializedTypes.h"
+#include "Runtime/Strings/String.h"
 #include "Runtime/Utilities/DependentLinks/DependentLinkList.h"
 
 class Avatar;
@@ -20,6 +21,7 @@ class AnimatorControllerPlayable;
 class PlayableGraph;
 class RuntimeAnimatorController;
 class Transform;
+struct AnimatorTransitionInfo;
 namespace animation
 {
 struct AnimatorBindingSet;
@@ -86,7 +88,9 @@ public:
     bool GetKeepAnimatorControllerStateOnDisable() const { return m_KeepAnimatorControllerStateOnDisable; }
     void SetKeepAnimatorControllerStateOnDisable(bool on);
     float GetSpeed() const { return m_Speed; }
-    void SetSpeed(float speed) { m_Speed = speed; }
+    // Without a recorder a speed that is not above 0 (NaN too) is kept as 0;
+    // the controller playable takes the kept value.
+    void SetSpeed(float speed);
     bool IsBound() const { return m_Bound; }
     bool IsVisible() const { return m_Visible; }
     void SetVisible(bool visible);
@@ -95,6 +99,32 @@ public:
     AnimationPlayableOutput* GetOutput() const;
     AnimatorControllerPlayable* GetControllerPlayable() const { return m_ControllerPlayable; }
     const std::vector<AnimationPlayableOutput*>& GetBoundOutputs() const { return m_BoundOutputs; }
+    const std::vector<AnimatorControllerPlayable*>& GetControllerPlayables() const { return m_ControllerPlayables; }
+
+    // Script controls.  Parameter setters reach every controller playable and
+    // or their status codes (64 without a bound output, 0 with outputs but no
+    // controller playable); queries read the first.
+    static int32_t StringToHash(const char* name);
+    int SetFloat(int32_t id, float value);
+    int SetBool(int32_t id, bool value);
+    int SetTrigger(int32_t id);
+    int ResetTrigger(int32_t id);
+    int GetFloat(int32_t id, float& value) const;
+    int GetBool(int32_t id, bool& value) const;
+    // The text a status code selects (2, 4 and 16 only), naming the
+    // parameter; empty for every other code.
+    static core::string ParameterErrorText(int status, const char* name);
+    static core::string ParameterErrorText(int status, int32_t id);
+    int GetLayerCount() const;
+    int GetLayerIndex(const char* name) const;
+    void SetLayerWeight(int layer, float weight);
+    bool IsInTransition(int layer) const;
+    bool GetAnimatorStateInfo(int layer, int which, AnimationStateInfo& info) const;
+    bool GetAnimatorTransitionInfo(int layer, AnimatorTransitionInfo& info) const;
+    bool GotoState(int layer, int32_t stateID, float timeOffset, float duration, float transitionTime);
+    bool GotoStateInFixedTime(int layer, int32_t stateID, float timeOffset, float duration, float transitionTime);
+    bool IsHuman() const;
+    bool HasBoundPlayables() const { return !m_BoundOutputs.empty(); }
     const animation::AnimatorBindingSet* GetBindingSet() const { return m_BindingSet; }
     const kinema::ValueArray* GetDefaultValues() const { return m_DefaultValues; }
     int GetPhaseFlags() const { return m_PhaseFlags; }

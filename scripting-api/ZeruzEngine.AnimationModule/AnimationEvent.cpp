@@ -9,6 +9,19 @@ ZERUZ_REGISTER(ZeruzEngine::AnimatorStateInfo)
 ZERUZ_REGISTER(ZeruzEngine::AnimatorClipInfo)
 ZERUZ_REGISTER(ZeruzEngine::AnimationEvent)
 
+void ZeruzEngine::AnimationEvent::Ctor()
+{
+    m_Time = 0.0f;
+    m_FunctionName = rt::NewString("", 0);
+    m_StringParameter = rt::NewString("", 0);
+    m_ObjectReferenceParameter = nullptr;
+    m_FloatParameter = 0.0f;
+    m_IntParameter = 0;
+    m_MessageOptions = 0;
+    m_Source = 0;
+    m_StateSender = nullptr;
+}
+
 ScriptingObjectPtr ToManagedAnimationEvent(const ::AnimationEvent& event)
 {
     ZeruzEngine::AnimationEvent* managed = rt::New<ZeruzEngine::AnimationEvent>();

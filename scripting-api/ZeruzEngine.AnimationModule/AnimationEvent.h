@@ -62,6 +62,8 @@ struct AnimationEvent : System::Object
     rt::Ref<System::Object> m_StateSender;
     AnimatorStateInfo m_AnimatorStateInfo;
     AnimatorClipInfo m_AnimatorClipInfo;
+    // A script's new event: time 0, both texts empty, everything else zero.
+    void Ctor();
     ZERUZ_CLASS(AnimationEvent, System::Object, ZERUZ_ANIMATION_MODULE, "ZeruzEngine", "AnimationEvent")
     {
         b.Field("m_Time", &AnimationEvent::m_Time)
@@ -74,7 +76,8 @@ struct AnimationEvent : System::Object
             .Field("m_Source", &AnimationEvent::m_Source)
             .Field("m_StateSender", &AnimationEvent::m_StateSender)
             .Field("m_AnimatorStateInfo", &AnimationEvent::m_AnimatorStateInfo)
-            .Field("m_AnimatorClipInfo", &AnimationEvent::m_AnimatorClipInfo);
+            .Field("m_AnimatorClipInfo", &AnimationEvent::m_AnimatorClipInfo)
+            .Ctor<&AnimationEvent::Ctor>();
     }
 };
 }  // namespace ZeruzEngine

@@ -116,6 +116,12 @@ protected:
 
         controller = AnimatorTestProduce<AnimatorController>();
         databuilder::ControllerDescription d;
+        databuilder::ControllerParameter speed;
+        speed.name = "Speed";
+        databuilder::ControllerParameter grounded;
+        grounded.name = "Grounded";
+        grounded.type = databuilder::kControllerBool;
+        d.parameters = {speed, grounded};
         databuilder::ControllerStateMachine sm;
         sm.name = "Base Layer";
         databuilder::ControllerState state;
@@ -483,4 +489,91 @@ TEST_F(AnimatorTest, UpdateModesChooseTheGraphsPhaseClockAndPhysicsMarks)
         EXPECT_GT(transform->GetLocalPosition().x, 0.0f);
         EXPECT_EQ((access.hierarchy->changed[access.index] & kPhysics) != 0, k.physicsMark) << k.mode;
     }
+}
+
+TEST(AnimatorControls, StringToHashIsTheSignedCrc32)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t hash;
+    } cases[] = {{nullptr, 0}, {"", 0}, {"123456789", static_cast<int32_t>(0xCBF43926u)}, {"a", static_cast<int32_t>(0xE8B7BE43u)}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Animator::StringToHash(c.name), c.hash) << (c.name ? c.name : "null");
+}
+
+TEST(AnimatorControls, StatusCodesSelectTheirTexts)
+{
+    EXPECT_EQ(Animator::ParameterErrorText(kParameterTypeMismatch, "Grounded"), "Parameter type 'Grounded' does not match.");
+    EXPECT_EQ(Animator::ParameterErrorText(kParameterDoesNotExist, int32_t(-5)), "Parameter 'Hash -5' does not exist.");
+    EXPECT_EQ(Animator::ParameterErrorText(kParameterIsControlledByCurve, "Lean"), "Parameter 'Lean' is controlled by a curve.");
+    for (int status : {0, 1, 8, 64, 2 | 4, 4 | 16})
+        EXPECT_EQ(Animator::ParameterErrorText(status, "X"), "") << status;
+}
+
+TEST_F(AnimatorTest, ParameterSettersAnswerWithTheirStatus)
+{
+    const int32_t speed = Animator::StringToHash("Speed");
+    const int32_t grounded = Animator::StringToHash("Grounded");
+    float value = -1.0f;
+    // No output yet: nothing is asked.
+    EXPECT_EQ(animator->SetFloat(speed, 1.0f), 64);
+    EXPECT_EQ(animator->GetFloat(speed, value), 64);
+    EXPECT_EQ(value, 0.0f);
+    UseController();
+    animator->Update(0.0f);
+    ASSERT_FALSE(animator->GetBoundOutputs().empty());
+    EXPECT_EQ(animator->SetFloat(speed, 2.5f), kParameterOK);
+    EXPECT_EQ(animator->GetFloat(speed, value), kParameterOK);
+    EXPECT_EQ(value, 2.5f);
+    EXPECT_EQ(animator->SetFloat(grounded, 1.0f), kParameterTypeMismatch);
+    EXPECT_EQ(animator->SetFloat(Animator::StringToHash("Missing"), 1.0f), kParameterDoesNotExist);
+    EXPECT_EQ(animator->SetBool(grounded, true), kParameterOK);
+    bool on = false;
+    EXPECT_EQ(animator->GetBool(grounded, on), kParameterOK);
+    EXPECT_TRUE(on);
+    EXPECT_EQ(animator->ResetTrigger(grounded), kParameterOK);
+    EXPECT_EQ(animator->GetBool(grounded, on), kParameterOK);
+    EXPECT_FALSE(on);
+    EXPECT_EQ(animator->SetBool(speed, true), kParameterTypeMismatch);
+    // A failed read leaves a neutral value.
+    value = 7.0f;
+    EXPECT_EQ(animator->GetFloat(grounded, value), kParameterTypeMismatch);
+    EXPECT_EQ(value, 0.0f);
+    EXPECT_EQ(animator->GetFloat(speed, value), kParameterOK);
+    EXPECT_EQ(value, 2.5f);
+}
+
+TEST_F(AnimatorTest, LayersSpeedAndJumps)
+{
+    EXPECT_EQ(animator->GetLayerCount(), 0);
+    EXPECT_EQ(animator->GetLayerIndex("Base Layer"), -1);
+    EXPECT_FALSE(animator->IsInTransition(0));
+    AnimationStateInfo info;
+    EXPECT_FALSE(animator->GetAnimatorStateInfo(0, kCurrentStateInfo, info));
+    UseController();
+    animator->Update(0.0f);
+    ASSERT_NE(animator->GetControllerPlayable(), nullptr);
+    EXPECT_EQ(animator->GetLayerCount(), 1);
+    EXPECT_EQ(animator->GetLayerIndex("Base Layer"), 0);
+    EXPECT_EQ(animator->GetLayerIndex("Upper Body"), -1);
+    EXPECT_EQ(animator->GetLayerIndex(nullptr), -1);
+    EXPECT_TRUE(animator->GetAnimatorStateInfo(0, kCurrentStateInfo, info));
+    EXPECT_EQ(info.nameHash, static_cast<uint32_t>(Animator::StringToHash("Timeline")));
+
+    for (float given : {-1.0f, 0.0f, std::nanf("")})
+    {
+        animator->SetSpeed(given);
+        EXPECT_EQ(animator->GetSpeed(), 0.0f) << given;
+    }
+    animator->SetSpeed(2.0f);
+    EXPECT_EQ(animator->GetSpeed(), 2.0f);
+    EXPECT_EQ(animator->GetControllerPlayable()->GetSpeed(), 2.0);
+
+    const int32_t timeline = Animator::StringToHash("Timeline");
+    EXPECT_TRUE(animator->GotoState(-1, timeline, 0.5f, 0.0f, 0.0f));
+    EXPECT_TRUE(animator->GotoStateInFixedTime(0, timeline, 1.0f, 0.0f, 0.0f));
+    animator->SetRuntimeAnimatorController(nullptr);
+    EXPECT_FALSE(animator->GotoState(-1, timeline, 0.5f, 0.0f, 0.0f));
+    EXPECT_EQ(animator->SetFloat(Animator::StringToHash("Speed"), 1.0f), 64);
 }

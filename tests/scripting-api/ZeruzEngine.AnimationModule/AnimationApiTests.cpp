@@ -1,0 +1,382 @@
+// The managed animation API through its internal calls, over real
+// animators with compiled controllers, real legacy players with their
+// clips, and a scripting domain whose wrappers are the module's classes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/HumanTrait/HumanTrait.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/File/FileSystem.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Mono/ManagedAttributeManager.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Transform/Transform.h"
+#include "platform/managed/ManagedRuntime.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
+#include "tools/databuilder/ControllerAssets.h"
+
+namespace ZE = ZeruzEngine;
+
+namespace
+{
+MonoManager* g_AnimationApiMono = nullptr;
+
+class AnimationApiEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ExecuteStaticInitializers();
+        RegisterCoreModuleTypes();
+        RegisterTransformClasses();
+        RegisterAnimationClipClass();
+        RegisterAnimationClass();
+        RegisterAnimatorControllerClass();
+        RegisterAnimatorClass();
+        RegisterRendererClasses();
+        RegisterMonoManagerClass();
+        RegisterMonoScriptClass();
+        RegisterMonoBehaviourClass();
+        InitializeObjectModel();
+        InitializeObjectModelGraphics();
+        BuildMuscleBindingTable();
+        CreateFileSystem();
+        const char* const args[] = {""};
+        ASSERT_TRUE(InitializeScriptingRuntime(".", ".", 1, args));
+        CreateManagedAttributeManager();
+        g_AnimationApiMono = static_cast<MonoManager*>(Object::Produce(nullptr, TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "ZeruzEngine.AnimationModule.dll", "Game.dll"})
+            g_AnimationApiMono->m_AssemblyNames.push_back(core::string(assembly, kMemString));
+        g_AnimationApiMono->m_AssemblyTypes = {2, 2, 2, 1};
+        g_AnimationApiMono->AwakeFromLoad(0);
+    }
+    void TearDown() override
+    {
+        DestroySingleObject(g_AnimationApiMono);
+        DestroyManagedAttributeManager();
+        CleanupScriptingRuntime();
+        DestroyFileSystem();
+        ReleaseMuscleBindingTable();
+        ShutdownObjectModel();
+        ExecuteStaticCleanups();
+    }
+};
+[[maybe_unused]] testing::Environment* const s_AnimationApiEnvironment = testing::AddGlobalTestEnvironment(new AnimationApiEnvironment);
+
+template<class T>
+T* ProduceAnimationApiObject()
+{
+    return static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+template<class W>
+W* AnimationApiWrap(Object* o)
+{
+    return rt::FromObject<W>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(o)));
+}
+
+System::String* AnimationApiText(const char* s)
+{
+    return rt::NewString(s, std::char_traits<char>::length(s));
+}
+
+// A clip moving the root's z from 0 to 4 over 4 seconds.
+AnimationClip* MakeTimelineClip(const char* name, bool legacy)
+{
+    AnimationClip* clip = ProduceAnimationApiObject<AnimationClip>();
+    clip->SetName(name);
+    clip->SetLegacy(legacy);
+    KeyframeTpl<Vector3f> keys[2];
+    keys[0].time = 0.0f;
+    keys[0].value = Vector3f(0, 0, 0);
+    keys[1].time = 4.0f;
+    keys[1].value = Vector3f(0, 0, 4);
+    for (auto& k : keys)
+        k.inSlope = k.outSlope = Vector3f(0, 0, 1);
+    AnimationCurveVec3 curve;
+    curve.Assign(keys, 2);
+    clip->AddPositionCurve(curve, "");
+    clip->GetSettings().startTime = 0.0f;
+    clip->GetSettings().stopTime = 4.0f;
+    if (!legacy)
+        clip->BuildRuntimeClip();
+    return clip;
+}
+
+// An animator whose one-layer controller plays the timeline clip, with a
+// float "Speed" and a bool "Grounded".
+struct AnimatorApiRig
+{
+    AnimationClip* clip = MakeTimelineClip("Timeline", false);
+    AnimatorController* controller = ProduceAnimationApiObject<AnimatorController>();
+    GameObject* go = CreateGameObjectWithComponents("Timeline", {"Transform", "Animator"});
+    Animator* animator = go->QueryComponent<Animator>();
+
+    AnimatorApiRig()
+    {
+        databuilder::ControllerDescription d;
+        databuilder::ControllerParameter speed;
+        speed.name = "Speed";
+        databuilder::ControllerParameter grounded;
+        grounded.name = "Grounded";
+        grounded.type = databuilder::kControllerBool;
+        d.parameters = {speed, grounded};
+        databuilder::ControllerStateMachine sm;
+        sm.name = "Base Layer";
+        databuilder::ControllerState state;
+        state.name = "Timeline";
+        state.clip = "Timeline";
+        sm.states = {state};
+        sm.defaultState = "Timeline";
+        d.stateMachines = {sm};
+        databuilder::ControllerLayer layer;
+        layer.name = "Base Layer";
+        layer.weight = 1.0f;
+        d.layers = {layer};
+        databuilder::CompiledController compiled = databuilder::CompileController(d, controller->GetAllocator());
+        controller->SetController(compiled.constant, 4096);
+        for (const auto& entry : compiled.tos)
+            controller->GetTOS()[entry.first] = core::string(entry.second.c_str());
+        PPtr<AnimationClip> ref;
+        ref.m_InstanceID = clip->GetInstanceID();
+        controller->GetAnimationClipsForWrite().push_back(ref);
+        controller->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    }
+    ~AnimatorApiRig()
+    {
+        if (go)
+            DestroyObject(go);
+        GetDirectorManager().ProcessCommands();
+        DestroySingleObject(controller);
+        DestroySingleObject(clip);
+    }
+    ZE::Animator* Script() { return AnimationApiWrap<ZE::Animator>(animator); }
+    void UseController()
+    {
+        // Disabled: only the script's manual steps move it.
+        animator->SetEnabled(false);
+        animator->SetRuntimeAnimatorController(controller);
+    }
+};
+}  // namespace
+
+TEST(AnimationApi, StringToHashIsTheSignedCrc32OfTheText)
+{
+    struct Case
+    {
+        const char* text;
+        int32_t hash;
+    } cases[] = {{nullptr, 0}, {"", 0}, {"123456789", static_cast<int32_t>(0xCBF43926u)}, {"Base Layer", Animator::StringToHash("Base Layer")}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ZE::Animator::StringToHash(c.text ? AnimationApiText(c.text) : nullptr), c.hash) << (c.text ? c.text : "null");
+    // Names beyond ASCII hash their UTF-8 bytes; long names hash whole.
+    const std::string names[] = {"Sprung \xC3\xBC\xC3\xA4", std::string(150, 'x') + "Speed", "\xE2\x82\xAC"};
+    for (const std::string& n : names)
+        EXPECT_EQ(ZE::Animator::StringToHash(rt::NewString(n.c_str(), n.size())), Animator::StringToHash(n.c_str())) << n;
+    EXPECT_NE(Animator::StringToHash((std::string(150, 'x') + "Speed").c_str()), Animator::StringToHash((std::string(150, 'x') + "Speee").c_str()));
+}
+
+TEST(AnimationApi, ParametersAndLayersThroughScriptCalls)
+{
+    AnimatorApiRig rig;
+    ZE::Animator* a = rig.Script();
+    // Without a controller every query is neutral and nothing raises.
+    EXPECT_EQ(a->get_layerCount(), 0);
+    EXPECT_EQ(a->GetLayerIndex(AnimationApiText("Base Layer")), -1);
+    EXPECT_FALSE(a->get_hasBoundPlayables());
+    EXPECT_EQ(apitest::Thrown([&] { a->SetFloat(AnimationApiText("Speed"), 1.0f); }), "");
+    EXPECT_EQ(a->GetFloat(AnimationApiText("Speed")), 0.0f);
+
+    rig.UseController();
+    a->Update(0.0f);
+    EXPECT_TRUE(a->get_hasBoundPlayables());
+    EXPECT_EQ(a->get_runtimeAnimatorController().Get(), AnimationApiWrap<ZE::RuntimeAnimatorController>(rig.controller));
+    EXPECT_EQ(a->get_layerCount(), 1);
+    EXPECT_EQ(a->GetLayerIndex(AnimationApiText("Base Layer")), 0);
+    EXPECT_EQ(a->GetLayerIndex(AnimationApiText("Upper Body")), -1);
+
+    a->SetFloat(AnimationApiText("Speed"), 2.5f);
+    EXPECT_EQ(a->GetFloat(AnimationApiText("Speed")), 2.5f);
+    a->SetFloat(ZE::Animator::StringToHash(AnimationApiText("Speed")), 3.5f);
+    EXPECT_EQ(a->GetFloat(AnimationApiText("Speed")), 3.5f);
+    // A wrong type or a missing name changes nothing and raises nothing.
+    EXPECT_EQ(apitest::Thrown([&] { a->SetFloat(AnimationApiText("Grounded"), 1.0f); }), "");
+    EXPECT_FALSE(a->GetBool(AnimationApiText("Grounded")));
+    EXPECT_EQ(apitest::Thrown([&] { a->SetFloat(AnimationApiText("Missing"), 1.0f); }), "");
+    EXPECT_EQ(a->GetFloat(AnimationApiText("Missing")), 0.0f);
+    a->SetBool(AnimationApiText("Grounded"), true);
+    EXPECT_TRUE(a->GetBool(AnimationApiText("Grounded")));
+    a->ResetTrigger(AnimationApiText("Grounded"));
+    EXPECT_FALSE(a->GetBool(AnimationApiText("Grounded")));
+    a->SetTrigger(AnimationApiText("Grounded"));
+    EXPECT_TRUE(a->GetBool(AnimationApiText("Grounded")));
+
+    a->set_speed(-1.0f);
+    EXPECT_EQ(rig.animator->GetSpeed(), 0.0f);
+    a->set_speed(1.0f);
+    a->set_applyRootMotion(true);
+    EXPECT_TRUE(rig.animator->GetApplyRootMotion());
+    a->set_keepAnimatorControllerStateOnDisable(true);
+    EXPECT_TRUE(rig.animator->GetKeepAnimatorControllerStateOnDisable());
+    EXPECT_FALSE(a->get_isHuman());
+    EXPECT_EQ(a->get_updateMode(), ZE::AnimatorUpdateMode::Normal);
+}
+
+TEST(AnimationApi, AScriptDrivesTheTimelineAndReadsTheStateRecord)
+{
+    AnimatorApiRig rig;
+    ZE::Animator* a = rig.Script();
+    ZE::AnimatorStateInfo none = a->GetCurrentAnimatorStateInfo(0);
+    EXPECT_EQ(none.m_Name, 0);
+    EXPECT_EQ(none.m_Length, 0.0f);
+    rig.UseController();
+    a->Update(0.0f);
+    a->Update(1.0f);
+    ZE::AnimatorStateInfo info = a->GetCurrentAnimatorStateInfo(0);
+    EXPECT_EQ(info.m_Name, ZE::Animator::StringToHash(AnimationApiText("Timeline")));
+    EXPECT_NEAR(info.m_NormalizedTime, 0.25f, 1e-4f);
+    EXPECT_NEAR(info.m_Length, 4.0f, 1e-4f);
+    EXPECT_NEAR(rig.go->QueryComponent<Transform>()->GetLocalPosition().z, 1.0f, 1e-3f);
+    EXPECT_FALSE(a->IsInTransition(0));
+    // The name overloads pass no time (-infinity) on any layer (-1): the
+    // state already playing is left where it is.
+    a->Play(AnimationApiText("Timeline"));
+    a->Update(0.0f);
+    EXPECT_NEAR(a->GetCurrentAnimatorStateInfo(0).m_NormalizedTime, 0.25f, 1e-4f);
+    a->CrossFade(AnimationApiText("Timeline"), 0.0f);
+    a->Update(0.0f);
+    EXPECT_NEAR(a->GetCurrentAnimatorStateInfo(0).m_NormalizedTime, 0.25f, 1e-4f);
+    // The fixed-time cross-fade passes offset 0: the state starts over.
+    a->CrossFadeInFixedTime(AnimationApiText("Timeline"), 0.0f);
+    a->Update(0.0f);
+    EXPECT_NEAR(a->GetCurrentAnimatorStateInfo(0).m_NormalizedTime, 0.0f, 1e-4f);
+    // A jump to a given normalized time lands there on the next step.
+    a->Play(AnimationApiText("Timeline"), 0, 0.5f);
+    a->Update(0.0f);
+    EXPECT_NEAR(a->GetCurrentAnimatorStateInfo(0).m_NormalizedTime, 0.5f, 1e-4f);
+    EXPECT_NEAR(rig.go->QueryComponent<Transform>()->GetLocalPosition().z, 2.0f, 1e-3f);
+    a->PlayInFixedTime(AnimationApiText("Timeline"), 0, 3.0f);
+    a->Update(0.0f);
+    EXPECT_NEAR(a->GetCurrentAnimatorStateInfo(0).m_NormalizedTime, 0.75f, 1e-4f);
+}
+
+TEST(AnimationApi, BoneRangeAndDestroyedAnimatorsRaise)
+{
+    AnimatorApiRig rig;
+    ZE::Animator* a = rig.Script();
+    for (int32_t bone : {55, -1, 1000})
+        EXPECT_EQ(apitest::Thrown([&] { a->GetBoneTransform(bone); }), "IndexOutOfRangeException") << bone;
+    DestroyObject(rig.go);
+    rig.go = nullptr;
+    const struct
+    {
+        const char* what;
+        std::function<void()> call;
+    } calls[] = {
+        {"SetFloat", [&] { a->SetFloat(AnimationApiText("Speed"), 1.0f); }},
+        {"get_layerCount", [&] { a->get_layerCount(); }},
+        {"Play", [&] { a->Play(AnimationApiText("Timeline")); }},
+        {"Update", [&] { a->Update(0.1f); }},
+    };
+    for (const auto& c : calls)
+    {
+        std::string message = "unset";
+        EXPECT_EQ(apitest::Thrown(c.call, &message), "NullReferenceException") << c.what;
+        EXPECT_EQ(message, "") << c.what;
+    }
+}
+
+TEST(AnimationApi, LegacyStatesThroughScriptCalls)
+{
+    AnimationClip* walk = MakeTimelineClip("Walk", true);
+    AnimationClip* run = MakeTimelineClip("Run", true);
+    GameObject* go = CreateGameObjectWithComponents("Walker", {"Transform", "Animation"});
+    Animation* animation = go->QueryComponent<Animation>();
+    for (AnimationClip* clip : {walk, run})
+    {
+        PPtr<AnimationClip> ref;
+        ref.m_InstanceID = clip->GetInstanceID();
+        animation->m_Animations.push_back(ref);
+    }
+    ZE::Animation* a = AnimationApiWrap<ZE::Animation>(animation);
+    EXPECT_EQ(a->GetStateCount(), 2);
+    EXPECT_FALSE(a->get_animatePhysics());
+    rt::Ref<ZE::AnimationState> state = a->GetState(AnimationApiText("Run"));
+    ASSERT_TRUE(state.Get() != nullptr);
+    EXPECT_EQ(a->GetState(AnimationApiText("Run")).Get(), state.Get()) << "one wrapper per state";
+    EXPECT_EQ(a->GetState(AnimationApiText("Swim")).Get(), nullptr);
+
+    std::string message;
+    EXPECT_EQ(apitest::Thrown([&] { a->GetStateAtIndex(2); }, &message), "ZeruzException");
+    EXPECT_EQ(message, "Animation State out of bounds!");
+    EXPECT_EQ(apitest::Thrown([&] { a->GetStateAtIndex(-1); }), "ZeruzException");
+
+    // The enumerator walks the states in order.
+    rt::Ref<ZE::AnimationEnumerator> it = a->GetEnumerator();
+    std::vector<System::Object*> seen;
+    while (it->MoveNext())
+        seen.push_back(it->get_Current().Get());
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], a->GetStateAtIndex(1).Get());
+
+    AnimationState* native = animation->GetState(core::string("Run"));
+    state->set_normalizedTime(0.5f);
+    EXPECT_DOUBLE_EQ(native->GetTime(), 2.0);
+    state->set_layer(3);
+    EXPECT_EQ(native->GetLayer(), 3);
+
+    a->CrossFade(AnimationApiText("Walk"), 0.0f);
+    EXPECT_TRUE(animation->GetState(core::string("Walk"))->GetEnabled());
+
+    // A state whose component is gone is released.
+    DestroyObject(go);
+    message = "unset";
+    EXPECT_EQ(apitest::Thrown([&] { state->set_layer(1); }, &message), "NullReferenceException");
+    EXPECT_EQ(message, "GetRef");
+    EXPECT_EQ(apitest::Thrown([&] { a->GetStateCount(); }), "NullReferenceException");
+    DestroySingleObject(walk);
+    DestroySingleObject(run);
+}
+
+TEST(AnimationApi, ClipsAndMotions)
+{
+    AnimationClip* clip = MakeTimelineClip("Timeline", false);
+    ZE::AnimationClip* c = AnimationApiWrap<ZE::AnimationClip>(clip);
+    EXPECT_EQ(c->get_length(), 4.0f);
+    EXPECT_FALSE(c->get_isLooping());
+    DestroySingleObject(clip);
+    EXPECT_EQ(apitest::Thrown([&] { c->get_length(); }), "NullReferenceException");
+}
+
+TEST(AnimationApi, ANewEventStartsEmpty)
+{
+    rt::Ref<ZE::AnimationEvent> e = rt::New<ZE::AnimationEvent>();
+    EXPECT_EQ(e->m_Time, 0.0f);
+    ASSERT_TRUE(e->m_FunctionName.Get() != nullptr);
+    EXPECT_EQ(rt::ToUtf8(e->m_FunctionName.Get()), "");
+    ASSERT_TRUE(e->m_StringParameter.Get() != nullptr);
+    EXPECT_EQ(rt::ToUtf8(e->m_StringParameter.Get()), "");
+    EXPECT_TRUE(e->m_ObjectReferenceParameter.Get() == nullptr);
+    EXPECT_EQ(e->m_IntParameter, 0);
+    EXPECT_EQ(e->m_Source, 0);
+}
