@@ -14,6 +14,7 @@
 
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -223,6 +224,48 @@ private:
     std::map<Object*, TextureBuildState> m_Textures;
     // The level each quality settings object's "levelfield" lines change.
     std::map<Object*, int> m_QualityLevels;
+    // Animator: controller REFERENCE, avatar REFERENCE, culling N, update N,
+    // and the switches enabled, rootmotion, hierarchy, keepstate (0/1).
+    bool ApplyAnimatorField(PendingFile& file, Animator& animator, const std::string& key, const std::vector<std::string>& values)
+    {
+        if (values.size() != 1)
+            return false;
+        long long n = 0;
+        if (key == "controller")
+        {
+            Object* c = Find(file, values[0], TypeOf<AnimatorController>());
+            if (c == nullptr || !c->IsDerivedFromType(TypeOf<RuntimeAnimatorController>()))
+                return false;
+            animator.SetRuntimeAnimatorController(static_cast<RuntimeAnimatorController*>(c));
+            return true;
+        }
+        if (key == "avatar")
+        {
+            Object* a = Find(file, values[0], TypeOf<Avatar>());
+            return a != nullptr && a->IsDerivedFromType(TypeOf<Avatar>()) && (animator.SetAvatar(static_cast<Avatar*>(a)), true);
+        }
+        if ((key == "culling" || key == "update") && ParseInt(values[0], n) && n >= 0 && n <= 2)
+        {
+            if (key == "culling")
+                animator.SetCullingMode(static_cast<int>(n));
+            else
+                animator.SetUpdateMode(static_cast<int>(n));
+            return true;
+        }
+        if (values[0] != "0" && values[0] != "1")
+            return false;
+        const bool on = values[0] == "1";
+        if (key == "enabled")
+            return animator.SetEnabledFlagFromData(on), true;
+        if (key == "rootmotion")
+            return animator.SetApplyRootMotion(on), true;
+        if (key == "hierarchy")
+            return animator.SetHasTransformHierarchy(on), true;
+        if (key == "keepstate")
+            return animator.SetKeepAnimatorControllerStateOnDisable(on), true;
+        return false;
+    }
+
     Object* Find(PendingFile& file, const std::string& text, const RuntimeTypeRecord* standInType)
     {
         long long id = 0;
@@ -573,6 +616,8 @@ private:
         if (AnimationClip* clip = dynamic_cast<AnimationClip*>(o))
             return ApplyAnimationClipField(*clip, key, values, error,
                 [&](const std::string& reference, const RuntimeTypeRecord* type) { return Find(file, reference, type); });
+        if (Animator* animator = dynamic_cast<Animator*>(o))
+            return ApplyAnimatorField(file, *animator, key, values);
         if (AnimatorController* controller = dynamic_cast<AnimatorController*>(o))
         {
             const auto resolveClip = [&](const std::string& text) -> int32_t {
@@ -1178,6 +1223,7 @@ void InitializeDataBuilder()
     RegisterAnimationClipClass();
     RegisterAnimationClass();
     RegisterAnimatorControllerClass();
+    RegisterAnimatorClass();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
 }

@@ -12,6 +12,7 @@
 #include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/kinema/controllerconstant.h"
 #include "tools/databuilder/ControllerAssets.h"
@@ -1377,6 +1378,53 @@ position - 0:0,0,0 1:0,0,0
     for (auto& [id, object] : s_Loaded)
         DestroySingleObject(object);
     s_Loaded.clear();
+}
+
+TEST_F(DataBuilderTest, WritesAnimatorsWithTheirControllerAndSwitches)
+{
+    const std::string description = R"(file level0
+object 1 AnimationClip
+name Timeline
+range 0 4
+float - AudioSource m_Volume 0:0 4:1
+object 2 AnimatorController
+name Level
+state Play 1 loop
+object 3 Animator
+controller 2
+culling 1
+update 2
+rootmotion 1
+keepstate 1
+enabled 0
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    const char* bad[] = {"update 3", "culling -1", "controller 1", "rootmotion 2", "speed 1"};
+    for (const char* field : bad)
+        EXPECT_FALSE(BuildDataFromDescription(std::string("file bad\nobject 1 AnimationClip\nobject 2 Animator\n") + field + "\n", m_Dir.Path(), error))
+            << field;
+
+    SerializedFile* level = new SerializedFile();
+    ASSERT_EQ(level->InitializeRead(core::string(m_Dir.File("level0").c_str())), kSerializedFileOK);
+    Animator* a = static_cast<Animator*>(Object::Produce(TypeOf<Animator>(), TypeOf<Animator>(), 0, kMemBaseObject, kCreateObjectDefault));
+    AnimatorController* c =
+        static_cast<AnimatorController*>(Object::Produce(TypeOf<AnimatorController>(), TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
+    s_Loaded[2] = c;
+    SetPersistentReferenceHooks(&s_Hooks);
+    EXPECT_TRUE(level->ReadObject(3, *a, kReadWriteFromSerializedFile));
+    SetPersistentReferenceHooks(nullptr);
+    level->Release();
+    EXPECT_EQ(a->GetRuntimeAnimatorController(), c);
+    EXPECT_EQ(a->GetCullingMode(), 1);
+    EXPECT_EQ(a->GetUpdateMode(), 2);
+    EXPECT_TRUE(a->GetApplyRootMotion());
+    EXPECT_TRUE(a->GetKeepAnimatorControllerStateOnDisable());
+    EXPECT_TRUE(a->GetHasTransformHierarchy());
+    EXPECT_FALSE(a->GetEnabled());
+    s_Loaded.erase(2);
+    DestroySingleObject(a);
+    DestroySingleObject(c);
 }
 
 TEST_F(DataBuilderTest, WritesLayeredControllersWithBlendTreesAndNestedMachines)

@@ -1,0 +1,183 @@
+// The component that animates a game object's hierarchy and properties from
+// an animator controller: it owns a playable graph with the controller's
+// playable behind an animation output, binds the controller's animation set
+// to the scene, and is stepped by the batch update in the director's
+// animation phases or by hand.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Animation/Director/AnimationPlayable.h"
+#include "Runtime/Animation/Director/AnimationPlayableOutput.h"
+#include "Runtime/Animation/kinema/memory.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/Director/Core/HPlayable.h"
+#include "Runtime/Serialize/SerializedTypes.h"
+#include "Runtime/Utilities/DependentLinks/DependentLinkList.h"
+
+class Avatar;
+class AnimatorControllerPlayable;
+class PlayableGraph;
+class RuntimeAnimatorController;
+class Transform;
+namespace animation
+{
+struct AnimatorBindingSet;
+}
+namespace kinema
+{
+struct AvatarConstant;
+struct ValueArray;
+}  // namespace kinema
+
+// Phase bits of the main-thread sections.
+enum AnimatorPhaseBits : int
+{
+    kAnimatorPhaseRootMotion = 2,
+    kAnimatorPhaseIK = 4,
+    kAnimatorPhaseEvents = 8,
+    kAnimatorPhaseFinalUpdate = 16,
+    kAnimatorPhaseRebindAll = 64,
+};
+
+class Animator : public Behaviour, public AnimationPlayableOutputTarget
+{
+    ZERUZ_OBJECT_TYPE(Animator)
+    ZERUZ_DECLARE_TRANSFER(Animator)
+public:
+    explicit Animator(MemLabelId label);
+    ~Animator() override;
+
+    void AwakeFromLoad(int awakeMode) override;
+    void Reset() override;
+    void Deactivate(int operation) override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+    void CleanupBeforeDestroy() override;
+
+    // AnimationPlayableOutputTarget
+    void AddPlayableOutput(AnimationPlayableOutput* output) override;
+    void RemovePlayableOutput(AnimationPlayableOutput* output) override;
+    int GetOutputUpdateMode() const override { return m_UpdateMode; }
+    void ApplyOutputChanges(AnimationPlayableOutput& output, int sourcePort) override;
+    Object* GetOutputTargetObject() override { return this; }
+
+    void Rebind(bool writeDefaults);
+    bool EnsureBound();
+    void ClearObject();
+    void SyncGraphPhase();
+    // Manual step: binds when needed, runs both passes, enabled or not.
+    void Update(float delta);
+    // The batch of every output of a phase; also the manual and catch-up steps.
+    static void BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs, bool runStateMachines, bool runEvaluation, bool manual);
+
+    RuntimeAnimatorController* GetRuntimeAnimatorController() const;
+    void SetRuntimeAnimatorController(RuntimeAnimatorController* controller);
+    Avatar* GetAvatar() const;
+    void SetAvatar(Avatar* avatar);
+    int GetCullingMode() const { return m_CullingMode; }
+    void SetCullingMode(int mode);
+    int GetUpdateMode() const { return m_UpdateMode; }
+    void SetUpdateMode(int mode);
+    bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
+    void SetApplyRootMotion(bool on) { m_ApplyRootMotion = on; }
+    bool GetHasTransformHierarchy() const { return m_HasTransformHierarchy; }
+    void SetHasTransformHierarchy(bool on);
+    bool GetKeepAnimatorControllerStateOnDisable() const { return m_KeepAnimatorControllerStateOnDisable; }
+    void SetKeepAnimatorControllerStateOnDisable(bool on);
+    float GetSpeed() const { return m_Speed; }
+    void SetSpeed(float speed) { m_Speed = speed; }
+    bool IsBound() const { return m_Bound; }
+    bool IsVisible() const { return m_Visible; }
+    void SetVisible(bool visible);
+
+    PlayableGraph* GetGraph() const;
+    AnimationPlayableOutput* GetOutput() const;
+    AnimatorControllerPlayable* GetControllerPlayable() const { return m_ControllerPlayable; }
+    const std::vector<AnimationPlayableOutput*>& GetBoundOutputs() const { return m_BoundOutputs; }
+    const animation::AnimatorBindingSet* GetBindingSet() const { return m_BindingSet; }
+    const kinema::ValueArray* GetDefaultValues() const { return m_DefaultValues; }
+    int GetPhaseFlags() const { return m_PhaseFlags; }
+    int GetBindingsGeneration() const { return m_BindingsGeneration; }
+
+    // Renderers under the game object whose visibility decides culling.
+    void RegisterCullingRenderers();
+    void UnregisterCullingRenderers();
+    static void OnRendererEvent(void* animator, Object* renderer, int eventKind);
+
+    // Engine message handlers (public for the class initialiser).
+    void OnControllerModified();
+    void OnOverrideClipModified();
+    void OnMotionModified(bool deleted);
+    void OnAvatarModified();
+
+private:
+    friend struct AnimatorBatch;
+    void CreateBindings();
+    bool CreateAvatarData();
+    void CreateGraph();
+    void CreateControllerPlayable();
+    void BuildGenericBindings();
+    void BuildEvaluationConstant();
+    void InitializePlayables();
+    void ClearBindings();
+    void ReleaseControllerPlayable();
+    void DestroyGraph();
+    void WriteDefaultValues();
+    void CollectControllerPlayables();
+    void ApplyCullingToOutputs();
+    Transform* FindAvatarRootTransform();
+    void FreeEvaluationConstant();
+    bool ComputeVisibility() const;
+    void EvaluateOutputs(bool rootPass);
+    void WriteTransforms();
+    void FinishUpdate();
+
+    PPtr<Avatar> m_Avatar;
+    PPtr<RuntimeAnimatorController> m_Controller;
+    int m_CullingMode = 0;
+    int m_UpdateMode = 0;
+    bool m_ApplyRootMotion = false;
+    bool m_LinearVelocityBlending = false;
+    bool m_HasTransformHierarchy = true;
+    bool m_AllowConstantClipSamplingOptimization = true;
+    bool m_KeepAnimatorControllerStateOnDisable = false;
+
+    bool m_Bound = false;
+    bool m_Visible = false;
+    bool m_FirstUpdate = true;
+    int m_PhaseFlags = 0;
+    float m_Speed = 1.0f;
+    int m_BindingsGeneration = 1;
+    kinema::memory::HeapAllocator m_Allocator;
+    // The default avatar's blobs, released at once.
+    kinema::memory::ChainedAllocator m_AvatarAllocator;
+
+    // Evaluation data.
+    kinema::AvatarConstant* m_DefaultAvatar = nullptr;
+    const kinema::AvatarConstant* m_AvatarConstant = nullptr;
+    animation::AnimatorBindingSet* m_BindingSet = nullptr;
+    kinema::ValueArray* m_DefaultValues = nullptr;
+    kinema::ValueArray* m_KeptDefaultValues = nullptr;
+    AnimationNodeResult* m_Result = nullptr;
+    std::vector<AnimationNodeResult*> m_OutputResults;
+    AnimationEvaluationConstant m_EvaluationConstant;
+    std::vector<AnimationGenericBindingEntry> m_GenericEntries;
+    std::vector<AnimationGenericBindingEntry> m_ParameterCurveEntries;
+    std::vector<std::vector<AnimationClipValueBinding>> m_ClipValues;
+    std::vector<AnimationClipBindingEntry> m_ClipEntries;
+    int32_t m_AvatarRoot = 0;
+
+    HPlayableGraph m_Graph;
+    AnimationPlayableOutput* m_OutputPtr = nullptr;
+    HPlayableOutput m_Output;
+    AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
+    std::vector<AnimationPlayableOutput*> m_BoundOutputs;
+    std::vector<AnimatorControllerPlayable*> m_ControllerPlayables;
+    int m_MaxLayerCount = 0;
+    std::vector<int32_t> m_CullingRenderers;
+    // In the controller's user list while the controller playable exists.
+    DependentLink m_ControllerLink;
+};
+
+void RegisterAnimatorClass();

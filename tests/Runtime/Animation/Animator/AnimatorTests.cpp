@@ -1,0 +1,445 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationClipBuild.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/HumanTrait/HumanTrait.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Director/Core/HPlayableGraph.h"
+#include "Runtime/Math/AnimationCurveEvaluate.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Serialize/TransferImplementation.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/Runtime/Animation/kinema/ClipTestSupport.h"
+#include "tools/databuilder/ControllerAssets.h"
+
+namespace
+{
+// What the level's scripts read: the level time the timeline writes.
+class AnimatorTestLevel : public Zeruz::Component
+{
+    ZERUZ_OBJECT_TYPE(AnimatorTestLevel)
+    ZERUZ_DECLARE_TRANSFER(AnimatorTestLevel)
+public:
+    explicit AnimatorTestLevel(MemLabelId label) : Zeruz::Component(label) {}
+    float levelTime = -1.0f;
+};
+}  // namespace
+
+RuntimeTypeRecord AnimatorTestLevel::s_TypeRecord;
+
+template<class TransferFunction>
+void AnimatorTestLevel::Transfer(TransferFunction& transfer)
+{
+    Zeruz::Component::Transfer(transfer);
+    transfer.Transfer(levelTime, "levelTime");
+}
+ZERUZ_IMPLEMENT_TRANSFER(AnimatorTestLevel)
+
+namespace
+{
+class AnimatorEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ExecuteStaticInitializers();
+        RegisterCoreModuleTypes();
+        RegisterTransformClasses();
+        RegisterAnimationClipClass();
+        RegisterAnimatorControllerClass();
+        RegisterAnimatorClass();
+        RegisterRendererClasses();
+        RegisterObjectClass(&AnimatorTestLevel::s_TypeRecord, {"AnimatorTestLevel", "", 910852, TypeOf<Zeruz::Component>(), false, false},
+            &ProduceObjectOfClass<AnimatorTestLevel>, sizeof(AnimatorTestLevel), "Test");
+        InitializeObjectModel();
+        InitializeObjectModelGraphics();
+        BuildMuscleBindingTable();
+    }
+    void TearDown() override
+    {
+        ReleaseMuscleBindingTable();
+        ShutdownObjectModel();
+        ExecuteStaticCleanups();
+    }
+};
+[[maybe_unused]] testing::Environment* const s_AnimatorEnvironment = testing::AddGlobalTestEnvironment(new AnimatorEnvironment);
+
+template<class T>
+T* AnimatorTestProduce()
+{
+    return static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+// A timeline object: an animator with a one-state controller playing the
+// level-time clip, beside the component the clip animates.
+class AnimatorTest : public testing::Test
+{
+protected:
+    GameObject* go = nullptr;
+    Transform* transform = nullptr;
+    AnimatorTestLevel* level = nullptr;
+    Animator* animator = nullptr;
+    AnimationClip* clip = nullptr;
+    AnimatorController* controller = nullptr;
+
+    void SetUp() override
+    {
+        clip = AnimatorTestProduce<AnimationClip>();
+        clip->SetName("Timeline");
+        Keyframe keys[2] = {Keyframe(0.0f, 0.0f), Keyframe(4.0f, 4.0f)};
+        keys[0].inSlope = keys[0].outSlope = keys[1].inSlope = keys[1].outSlope = 1.0f;
+        AnimationCurve curve;
+        curve.Assign(keys, 2);
+        clip->AddFloatCurve(curve, "", TypeOf<AnimatorTestLevel>(), "levelTime");
+        clip->GetSettings().startTime = 0.0f;
+        clip->GetSettings().stopTime = 4.0f;
+        clip->BuildRuntimeClip();
+
+        controller = AnimatorTestProduce<AnimatorController>();
+        databuilder::ControllerDescription d;
+        databuilder::ControllerStateMachine sm;
+        sm.name = "Base Layer";
+        databuilder::ControllerState state;
+        state.name = "Timeline";
+        state.clip = "Timeline";
+        sm.states = {state};
+        sm.defaultState = "Timeline";
+        d.stateMachines = {sm};
+        databuilder::ControllerLayer layer;
+        layer.name = "Base Layer";
+        layer.weight = 1.0f;
+        d.layers = {layer};
+        databuilder::CompiledController compiled = databuilder::CompileController(d, controller->GetAllocator());
+        ASSERT_NE(compiled.constant, nullptr);
+        controller->SetController(compiled.constant, 4096);
+        for (const auto& entry : compiled.tos)
+            controller->GetTOS()[entry.first] = core::string(entry.second.c_str());
+        ASSERT_EQ(compiled.clips.size(), 1u);
+        PPtr<AnimationClip> ref;
+        ref.m_InstanceID = clip->GetInstanceID();
+        controller->GetAnimationClipsForWrite().push_back(ref);
+        controller->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        ASSERT_NE(controller->GetAnimationSet(), nullptr);
+
+        go = AnimatorTestProduce<GameObject>();
+        go->SetName("Timeline");
+        // Active as loaded, with nothing awakened yet.
+        go->SetSelfActiveFromData(true);
+        transform = AnimatorTestProduce<Transform>();
+        transform->Reset();
+        go->AppendComponentNoAwake(transform);
+        level = AnimatorTestProduce<AnimatorTestLevel>();
+        go->AppendComponentNoAwake(level);
+        animator = AnimatorTestProduce<Animator>();
+        animator->Reset();
+        go->AppendComponentNoAwake(animator);
+        transform->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    }
+    void TearDown() override
+    {
+        DestroySingleObject(animator);
+        DestroySingleObject(level);
+        DestroySingleObject(transform);
+        DestroySingleObject(go);
+        GetDirectorManager().ProcessCommands();
+        DestroySingleObject(controller);
+        DestroySingleObject(clip);
+    }
+    // The animator disabled on an active object: only manual steps move it.
+    void UseController()
+    {
+        animator->SetEnabledFlagFromData(false);
+        animator->SetRuntimeAnimatorController(controller);
+    }
+};
+}  // namespace
+
+TEST_F(AnimatorTest, ManualStepsWriteTheTimelineValueEveryFrame)
+{
+    UseController();
+    EXPECT_FALSE(animator->IsBound()) << "the first step binds";
+    const AnimationCurve& curve = clip->GetFloatCurves()[0].curve;
+    double t = 0.0;
+    for (int frame = 0; frame < 600; ++frame)
+    {
+        animator->Update(1.0f / 60.0f);
+        t += 1.0 / 60.0;
+        ASSERT_TRUE(animator->IsBound());
+        const float expected = EvaluateCurveWithoutCache(curve, float(t));
+        ASSERT_NEAR(level->levelTime, expected, 1e-5 * std::max(1.0, std::fabs(double(expected)))) << "frame " << frame;
+    }
+    PlayableGraph* graph = animator->GetGraph();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->GetName(), "Timeline.Animator");
+    ASSERT_NE(animator->GetOutput(), nullptr);
+}
+
+TEST_F(AnimatorTest, OneManualStepAdvancesByItsWholeDelta)
+{
+    UseController();
+    animator->Update(0.5f);
+    EXPECT_NEAR(level->levelTime, 0.5f, 1e-6f);
+    animator->Update(0.0f);
+    EXPECT_NEAR(level->levelTime, 0.5f, 1e-6f) << "a zero step re-evaluates in place";
+    animator->Update(1.25f);
+    EXPECT_NEAR(level->levelTime, 1.75f, 1e-6f);
+}
+
+namespace
+{
+// The stored form of older animators, as far as the upgrade reads it.
+struct AnimatorTestStored
+{
+    int32_t version = 2;
+    int32_t cullingMode = 1;
+    int32_t updateMode = 0;
+    bool animatePhysics = true;
+    static const char* GetTypeString() { return "Animator"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(cullingMode, "m_CullingMode");
+        if (version >= 3)
+            transfer.Transfer(updateMode, "m_UpdateMode");
+        transfer.Transfer(animatePhysics, "m_AnimatePhysics");
+        transfer.Align();
+    }
+};
+}  // namespace
+
+TEST_F(AnimatorTest, OlderFilesTurnAnimatePhysicsIntoTheUpdateMode)
+{
+    struct Case
+    {
+        int32_t version;
+        bool animatePhysics;
+        int expectedMode;
+    } cases[] = {{2, true, 1}, {2, false, 0}, {1, true, 1}, {3, true, 0}};
+    for (const Case& k : cases)
+    {
+        AnimatorTestStored stored;
+        stored.version = k.version;
+        stored.animatePhysics = k.animatePhysics;
+        const TypeTree tree = cliptest::Tree(stored);
+        const std::vector<uint8_t> bytes = cliptest::Write(stored);
+        MemoryCacheReader cache(bytes);
+        SafeBinaryReader reader(0);
+        reader.Init(tree.Root(), cache, 0, bytes.size());
+        Animator* loaded = AnimatorTestProduce<Animator>();
+        loaded->Reset();
+        loaded->VirtualRedirectTransfer(reader);
+        EXPECT_EQ(loaded->GetUpdateMode(), k.expectedMode) << k.version << " " << k.animatePhysics;
+        EXPECT_EQ(loaded->GetCullingMode(), 1);
+        DestroySingleObject(loaded);
+    }
+}
+
+TEST_F(AnimatorTest, WithoutAvatarOrHierarchyNothingBinds)
+{
+    UseController();
+    animator->SetHasTransformHierarchy(false);
+    animator->Update(0.5f);
+    EXPECT_FALSE(animator->IsBound());
+    EXPECT_EQ(level->levelTime, -1.0f) << "an unbound animator writes nothing";
+    animator->SetHasTransformHierarchy(true);
+    animator->Update(0.5f);
+    EXPECT_TRUE(animator->IsBound());
+    EXPECT_NEAR(level->levelTime, 0.5f, 1e-6f);
+}
+
+TEST_F(AnimatorTest, KeepStateOnDisableResumesElseRestarts)
+{
+    for (bool keep : {true, false})
+    {
+        animator->SetEnabledFlagFromData(false);
+        animator->SetRuntimeAnimatorController(controller);
+        animator->SetKeepAnimatorControllerStateOnDisable(keep);
+        animator->SetEnabled(true);
+        animator->Update(1.0f);
+        ASSERT_NEAR(level->levelTime, 1.0f, 1e-6f) << keep;
+        animator->SetEnabled(false);
+        EXPECT_FALSE(animator->IsBound()) << "disabling drops the bindings";
+        EXPECT_EQ(animator->GetControllerPlayable() != nullptr, keep);
+        animator->SetEnabled(true);
+        animator->Update(0.25f);
+        EXPECT_NEAR(level->levelTime, keep ? 1.25f : 0.25f, 1e-6f) << keep;
+        animator->SetEnabled(false);
+        animator->SetRuntimeAnimatorController(nullptr);
+    }
+}
+
+TEST_F(AnimatorTest, OutputsAreKeptOnceWithTheControllersOwnFirst)
+{
+    UseController();
+    // A script's output targets the animator before the animator has bound.
+    PlayableGraph* scripted = CreateGraph("scripted");
+    AnimationPlayableOutput* extra = CreateAnimationPlayableOutput(*scripted, "Extra");
+    extra->SetOutputTarget(animator);
+    animator->AddPlayableOutput(extra);
+    ASSERT_EQ(animator->GetBoundOutputs().size(), 1u);
+    animator->Update(0.1f);
+    ASSERT_TRUE(animator->IsBound());
+    const std::vector<AnimationPlayableOutput*>& outputs = animator->GetBoundOutputs();
+    ASSERT_EQ(outputs.size(), 2u);
+    EXPECT_EQ(outputs[0], animator->GetOutput());
+    EXPECT_EQ(outputs[1], extra);
+    animator->AddPlayableOutput(animator->GetOutput());
+    EXPECT_EQ(animator->GetBoundOutputs().size(), 2u);
+    EXPECT_EQ(animator->GetOutput()->GetSourcePlayable(), static_cast<Playable*>(animator->GetControllerPlayable()));
+    extra->SetOutputTarget(nullptr);
+    EXPECT_EQ(animator->GetBoundOutputs().size(), 1u);
+    DestroyGraph(scripted->GetHandle());
+    GetDirectorManager().ProcessCommands();
+}
+
+TEST_F(AnimatorTest, CulledAnimatorsKeepTheirStateMachinesAndCatchUpWhenSeen)
+{
+    MeshRenderer* renderer = AnimatorTestProduce<MeshRenderer>();
+    go->AppendComponentNoAwake(renderer);
+    // Culling mode 1 with the renderer unseen: time runs, nothing is written.
+    UseController();
+    animator->SetCullingMode(1);
+    animator->Update(0.5f);
+    animator->Update(0.5f);
+    EXPECT_TRUE(animator->IsBound());
+    EXPECT_FALSE(animator->IsVisible());
+    EXPECT_EQ(level->levelTime, -1.0f);
+    renderer->BecameVisible();
+    EXPECT_TRUE(animator->IsVisible());
+    EXPECT_EQ(level->levelTime, -1.0f) << "a disabled animator waits for its next step";
+    animator->Update(0.5f);
+    EXPECT_NEAR(level->levelTime, 1.5f, 1e-6f);
+
+    // Culling mode 2, enabled: becoming visible brings it up to date at once.
+    renderer->BecameInvisible();
+    animator->SetCullingMode(2);
+    EXPECT_FALSE(animator->IsVisible());
+    animator->SetEnabled(true);
+    animator->Update(0.5f);
+    const float culled = level->levelTime;
+    renderer->BecameVisible();
+    EXPECT_NE(level->levelTime, culled);
+    EXPECT_NEAR(level->levelTime, 2.0f, 1e-6f) << "the step ran when the renderer was seen";
+    animator->SetEnabled(false);
+    DestroySingleObject(renderer);
+}
+
+TEST_F(AnimatorTest, OutputsBlendByTheirWeight)
+{
+    UseController();
+    animator->Update(0.0f);
+    AnimationPlayableOutput* own = animator->GetOutput();
+    ASSERT_NE(own, nullptr);
+    struct Case
+    {
+        float weight;
+        float expected;
+    } cases[] = {{1.0f, 1.0f}, {0.5f, 0.0f}, {0.25f, -0.5f}, {0.0f, -1.0f}};
+    for (const Case& k : cases)
+    {
+        own->SetWeight(k.weight);
+        // A weight below 1 evaluates apart and blends over the scene's values
+        // (-1 here); time moves 1 s, then back.
+        animator->Update(1.0f);
+        EXPECT_NEAR(level->levelTime, k.expected, 1e-5f) << k.weight;
+        animator->Update(-1.0f);
+    }
+}
+
+TEST_F(AnimatorTest, ControllerChangesAndRebindsStartOver)
+{
+    UseController();
+    animator->Update(1.0f);
+    ASSERT_NEAR(level->levelTime, 1.0f, 1e-6f);
+    EXPECT_EQ(controller->GetUserList().entries.size(), 1u) << "the animator uses the controller";
+
+    // A changed controller drops the bindings and the controller's state.
+    controller->NotifyUsers(kOnDidModifyAnimatorController);
+    EXPECT_FALSE(animator->IsBound());
+    EXPECT_EQ(animator->GetControllerPlayable(), nullptr);
+    EXPECT_EQ(controller->GetUserList().entries.size(), 0u);
+    animator->Update(0.5f);
+    EXPECT_NEAR(level->levelTime, 0.5f, 1e-6f) << "bound again, from the default state";
+
+    // A rebind that writes defaults puts back the values the scene held at
+    // the last bind (1, the value animated before the controller changed).
+    animator->Rebind(true);
+    EXPECT_EQ(level->levelTime, 1.0f);
+    EXPECT_TRUE(animator->IsBound());
+    animator->Update(0.25f);
+    EXPECT_NEAR(level->levelTime, 0.25f, 1e-6f);
+}
+
+TEST(AnimatorParameterCurves, ACurveOnAParameterDrivesIt)
+{
+    AnimationClip* clip = AnimatorTestProduce<AnimationClip>();
+    clip->SetName("Lean");
+    Keyframe keys[2] = {Keyframe(0.0f, 0.0f), Keyframe(1.0f, 2.0f)};
+    keys[0].inSlope = keys[0].outSlope = keys[1].inSlope = keys[1].outSlope = 2.0f;
+    AnimationCurve curve;
+    curve.Assign(keys, 2);
+    clip->AddFloatCurve(curve, "", TypeOf<Animator>(), "Lean");
+    clip->GetSettings().stopTime = 1.0f;
+    clip->BuildRuntimeClip();
+    AnimatorController* controller = AnimatorTestProduce<AnimatorController>();
+    databuilder::ControllerDescription d;
+    databuilder::ControllerParameter lean;
+    lean.name = "Lean";
+    d.parameters = {lean};
+    databuilder::ControllerStateMachine sm;
+    sm.name = "Base Layer";
+    databuilder::ControllerState state;
+    state.name = "Lean";
+    state.clip = "Lean";
+    sm.states = {state};
+    sm.defaultState = "Lean";
+    d.stateMachines = {sm};
+    databuilder::ControllerLayer layer;
+    layer.name = "Base Layer";
+    layer.weight = 1.0f;
+    d.layers = {layer};
+    databuilder::CompiledController compiled = databuilder::CompileController(d, controller->GetAllocator());
+    ASSERT_NE(compiled.constant, nullptr);
+    controller->SetController(compiled.constant, 4096);
+    PPtr<AnimationClip> ref;
+    ref.m_InstanceID = clip->GetInstanceID();
+    controller->GetAnimationClipsForWrite().push_back(ref);
+    controller->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+
+    GameObject* go = AnimatorTestProduce<GameObject>();
+    go->SetSelfActiveFromData(true);
+    Transform* t = AnimatorTestProduce<Transform>();
+    t->Reset();
+    go->AppendComponentNoAwake(t);
+    Animator* animator = AnimatorTestProduce<Animator>();
+    animator->Reset();
+    animator->SetEnabledFlagFromData(false);
+    go->AppendComponentNoAwake(animator);
+    t->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    animator->SetRuntimeAnimatorController(controller);
+    animator->Update(0.25f);
+    ASSERT_NE(animator->GetControllerPlayable(), nullptr);
+    const uint32_t id = databuilder::ControllerNameID("Lean");
+    float value = -1.0f;
+    EXPECT_EQ(animator->GetControllerPlayable()->GetFloat(id, value), kParameterOK);
+    EXPECT_NEAR(value, 0.5f, 1e-5f);
+    EXPECT_EQ(animator->GetControllerPlayable()->SetFloat(id, 9.0f), kParameterIsControlledByCurve);
+    DestroySingleObject(animator);
+    DestroySingleObject(t);
+    DestroySingleObject(go);
+    GetDirectorManager().ProcessCommands();
+    DestroySingleObject(controller);
+    DestroySingleObject(clip);
+}
