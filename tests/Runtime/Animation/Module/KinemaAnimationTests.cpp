@@ -14,6 +14,8 @@
 #include "Runtime/Animation/HumanTrait/HumanTrait.h"
 #include "Runtime/Animation/KinemaAnimation.h"
 #include "Runtime/Animation/SkinMatrixJob.h"
+#include "Runtime/Animation/StreamBindingSet.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightAnimationBindings.h"
@@ -42,6 +44,7 @@ public:
         RegisterCoreModuleTypes();
         RegisterTransformClasses();
         RegisterAvatarClass();
+        RegisterAnimationClipClass();
         RegisterAnimatorClass();
         RegisterLightClass();
         LoadRuntimeModuleEarly(kModuleAnimation);
@@ -271,5 +274,130 @@ TEST_F(SkeletonAnimatorTest, WithoutAPoseEveryBoneGetsIdentity)
     identity.SetIdentity();
     for (const Matrix4x4f& m : out)
         EXPECT_EQ(std::memcmp(&m, &identity, sizeof(m)), 0);
+}
+
+// Stream handles over the test skeleton (node ids 100 to 103) and an
+// animator whose float bindings are two properties.
+TEST(StreamBindingSet, StreamRequestsResolveToValueIndicesOrWarn)
+{
+    kinema::memory::ChainedAllocator alloc{1 << 14, kMemAnimation};
+    kinema::AvatarConstant* avatar = avatartest::BuildAvatarConstant(alloc);
+    const int32_t positions[] = {0, 3, 6, 9};
+    const int32_t rotations[] = {1, 4, 7, 10};
+    const int32_t scales[] = {2, 5, 8, 11};
+    const animation::StreamGenericKey floats[] = {{7, 70}, {8, 80}};
+    animation::StreamBindingSources sources;
+    sources.skeleton = avatar->m_AvatarSkeleton.Get();
+    sources.positionIndex = positions;
+    sources.rotationIndex = rotations;
+    sources.scaleIndex = scales;
+    sources.floats = floats;
+    sources.floatCount = 2;
+
+    const char* kOutside = "Could not resolve 'Elsewhere' because it is not a child Transform in the Animator hierarchy.";
+    struct Case
+    {
+        const char* name;
+        uint32_t path;
+        const RuntimeTypeRecord* type;
+        int32_t kind;
+        int32_t index;
+        const char* warning;
+    } cases[] = {
+        {"Hips", 101, TypeOf<Transform>(), animation::kStreamPosition, 3, nullptr},
+        {"Hips", 101, TypeOf<Transform>(), animation::kStreamEulerRotation, 4, nullptr},
+        {"Spine", 102, TypeOf<Transform>(), animation::kStreamRotation, 7, nullptr},
+        {"Spine", 102, TypeOf<Transform>(), animation::kStreamScale, 8, nullptr},
+        {"Elsewhere", 555, TypeOf<Transform>(), animation::kStreamPosition, -1, kOutside},
+        {"Spine", 102, TypeOf<Transform>(), 9, -1, "Could not resolve 'Spine' for property m_Odd"},
+        {"Prop", 8, TypeOf<Light>(), kBindFloat, 1, nullptr},
+        {"Prop", 9, TypeOf<Light>(), kBindFloat, -1, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        animation::StreamBindingSet set;
+        animation::StreamRequest r;
+        r.name = c.name;
+        r.propertyName = "m_Odd";
+        r.pathHash = c.path;
+        r.attributeHash = c.type == TypeOf<Transform>() ? 0 : 80;
+        r.boundClass = c.type;
+        r.bindingKind = c.kind;
+        set.AddStreamRequest(r);
+        ModuleLog log;
+        set.ResolveAll(sources);
+        EXPECT_EQ(set.GetStreamRequests()[0].valueIndex, c.index);
+        EXPECT_EQ(log.Count("Could not resolve"), c.warning != nullptr ? 1 : 0);
+        if (c.warning != nullptr)
+        {
+            EXPECT_EQ(log.Count(c.warning), 1);
+        }
+    }
+
+    // Without a skeleton no transform request resolves.
+    animation::StreamBindingSet set;
+    animation::StreamRequest r;
+    r.name = "Hips";
+    r.pathHash = 101;
+    r.boundClass = TypeOf<Transform>();
+    r.bindingKind = animation::kStreamPosition;
+    set.AddStreamRequest(r);
+    sources.skeleton = nullptr;
+    ModuleLog log;
+    set.ResolveAll(sources);
+    EXPECT_EQ(set.GetStreamRequests()[0].valueIndex, -1);
+    EXPECT_EQ(log.Count("Could not resolve 'Hips' because the avatar is invalid."), 1);
+}
+
+TEST(StreamBindingSet, HiddenClipHoldsOneFlatCurvePerRequest)
+{
+    animation::StreamBindingSet set;
+    EXPECT_EQ(set.GetHiddenClip(), nullptr);
+    animation::StreamRequest position;
+    position.name = "Hips";
+    position.boundClass = TypeOf<Transform>();
+    position.bindingKind = animation::kStreamPosition;
+    set.AddStreamRequest(position);
+    animation::StreamRequest range;
+    range.name = "Lamp";
+    range.propertyName = "m_Range";
+    range.boundClass = TypeOf<Light>();
+    range.bindingKind = kBindFloat;
+    set.AddStreamRequest(range);
+    AnimationClip* clip = set.GetHiddenClip();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetHideFlags(), 61u);
+    ASSERT_EQ(clip->GetPositionCurves().size(), 1u);
+    EXPECT_EQ(clip->GetPositionCurves()[0].path, "Hips");
+    ASSERT_EQ(clip->GetFloatCurves().size(), 1u);
+    EXPECT_EQ(clip->GetFloatCurves()[0].attribute, "m_Range");
+    EXPECT_EQ(clip->GetFloatCurves()[0].curve.GetKeyCount(), 2);
+    EXPECT_EQ(set.GetHiddenClip(), clip) << "built once while the requests stay";
+}
+
+TEST(StreamBindingSet, DestroyedSceneObjectsClearTheirHandles)
+{
+    GameObject* moved = CreateGameObjectWithHideFlags("moved", true, 0, {"Transform"});
+    GameObject* lamp = CreateGameObjectWithHideFlags("lamp", true, 0, {"Transform", "Light"});
+    animation::StreamBindingSet set;
+    set.AddSceneTransform(moved->QueryComponent<Transform>());
+    const GenericBinding range = GetGenericAnimationBindingCache().MakeBinding("", TypeOf<Light>(), 0, "m_Range", false);
+    set.AddSceneProperty(*lamp->QueryComponent<Transform>(), range, lamp);
+    animation::StreamSceneProperty& p = set.GetSceneProperties()[0];
+    p.value = 4.0f;
+    p.writePending = true;
+    set.WriteSceneProperties();
+    EXPECT_EQ(lamp->QueryComponent<Light>()->GetRange(), 4.0f);
+    lamp->QueryComponent<Light>()->GetWritableLightData().m_Range = 2.5f;
+    set.ReadSceneProperties();
+    EXPECT_EQ(set.GetSceneProperties()[0].value, 2.5f);
+
+    DestroyObject(moved);
+    ASSERT_EQ(set.GetSceneTransforms().size(), 1u) << "the entry stays";
+    EXPECT_EQ(set.GetSceneTransforms()[0].transform, nullptr);
+    DestroyObject(lamp);
+    EXPECT_EQ(set.GetSceneProperties()[0].owner, nullptr);
+    EXPECT_EQ(set.GetSceneProperties()[0].bound.targetObject, nullptr);
 }
 }  // namespace
