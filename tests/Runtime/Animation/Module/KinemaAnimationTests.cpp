@@ -19,7 +19,12 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightAnimationBindings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+#include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -47,15 +52,24 @@ public:
         RegisterAnimationClipClass();
         RegisterAnimatorClass();
         RegisterLightClass();
+        RegisterRendererClasses();
         LoadRuntimeModuleEarly(kModuleAnimation);
         InitializeObjectModel();
+        InitializeObjectModelGraphics();
+        m_Device = new GfxDeviceNull();
+        SetGfxDevice(m_Device);
     }
     void TearDown() override
     {
         UnloadAnimationModule();
+        SetGfxDevice(nullptr);
+        delete m_Device;
         ShutdownObjectModel();
         ExecuteStaticCleanups();
     }
+
+private:
+    GfxDevice* m_Device = nullptr;
 };
 [[maybe_unused]] testing::Environment* const s_ModuleEnvironment = testing::AddGlobalTestEnvironment(new ModuleEnvironment);
 
@@ -197,6 +211,40 @@ TEST_F(SkeletonAnimatorTest, BindsBonesByPathHashAndReportsAMissingFirstBoneOnce
 }
 
 Vector3f SkinTestTranslation(const Matrix4x4f& m) { return Vector3f(m.Get(0, 3), m.Get(1, 3), m.Get(2, 3)); }
+
+// A skinned mesh under the animator whose bones are skeleton nodes: the
+// renderer binds through the module and gets its matrices from the job.
+TEST_F(SkeletonAnimatorTest, SkinnedRendererBindsOnceAndReadsThePose)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Matrix4x4f poses[2];
+    poses[0].SetIdentity();
+    poses[1].SetIdentity();
+    mesh->SetBindPoses(poses, 2);
+    const uint32_t missingFirst[] = {999, 101};
+    mesh->SetBoneNameHashes(missingFirst, 2);
+    mesh->SetRootBoneNameHash(100);
+    GameObject* skin = CreateGameObjectWithHideFlags("skin", true, 0, {"Transform", "SkinnedMeshRenderer"});
+    skin->QueryComponent<Transform>()->SetParent(go->QueryComponent<Transform>());
+    SkinnedMeshRenderer* renderer = skin->QueryComponent<SkinnedMeshRenderer>();
+    renderer->SetMesh(mesh);
+
+    alignas(16) Matrix4x4f out[2];
+    {
+        ModuleLog log;
+        EXPECT_FALSE(renderer->CalculateSkinMatrices(out, 2));
+        EXPECT_FALSE(renderer->CalculateSkinMatrices(out, 2));
+        EXPECT_EQ(log.Count("The input bones do not match the skeleton of the Avatar(Rig)."), 1);
+    }
+    const uint32_t found[] = {102, 100};
+    mesh->SetBoneNameHashes(found, 2);
+    renderer->UnbindSkeleton();
+    ASSERT_TRUE(renderer->CalculateSkinMatrices(out, 2));
+    EXPECT_EQ(SkinTestTranslation(out[0]), Vector3f(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(SkinTestTranslation(out[1]), Vector3f(0.0f, 0.0f, 0.0f));
+    DestroyObject(skin);
+    DestroySingleObject(mesh);
+}
 
 TEST_F(SkeletonAnimatorTest, SkinMatricesFromTheDefaultPosePlacedAtTheTransform)
 {
