@@ -5,7 +5,11 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimatedPropertyEvaluator.h"
+#include "Runtime/Animation/KinemaAnimation.h"
 #include "Runtime/Animation/kinema/curverecords.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Scripting/ScriptingAPI.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "platform/managed/Corlib.h"
 #include "platform/managed/ManagedRuntime.h"
 
@@ -22,6 +26,10 @@ struct PlayableBehaviour : System::Object
     }
 };
 }  // namespace Playables
+struct StateMachineBehaviour : System::Object
+{
+    ZERUZ_CLASS(StateMachineBehaviour, System::Object, "ZeruzEngine.AnimationModule.dll", "ZeruzEngine", "StateMachineBehaviour") {}
+};
 }  // namespace ZeruzEngine
 
 namespace EvaluatorFixture
@@ -36,10 +44,16 @@ struct Dial : ZeruzEngine::Playables::PlayableBehaviour
         b.Field("level", &Dial::level).Field("lit", &Dial::lit).Field("steady", &Dial::steady);
     }
 };
+struct Mood : ZeruzEngine::StateMachineBehaviour
+{
+    ZERUZ_CLASS(Mood, ZeruzEngine::StateMachineBehaviour, "Game.dll", "Game", "Mood") {}
+};
 }  // namespace EvaluatorFixture
 
 ZERUZ_REGISTER(ZeruzEngine::Playables::PlayableBehaviour)
 ZERUZ_REGISTER(EvaluatorFixture::Dial)
+ZERUZ_REGISTER(ZeruzEngine::StateMachineBehaviour)
+ZERUZ_REGISTER(EvaluatorFixture::Mood)
 
 namespace
 {
@@ -89,5 +103,26 @@ TEST(AnimatedPropertyEvaluator, CurvesDriveResolvedFieldsOnly)
     evaluator->Evaluate(nullptr, 1.0f);
     EXPECT_EQ(dial->level, -9.0f) << "no data, no writes";
     delete evaluator;
+}
+
+// The loaded module marks the script classes deriving from the state
+// machine behaviour base as their caches are made.
+TEST(AnimationModuleScriptClasses, StateMachineBehavioursAreMarkedWhileLoaded)
+{
+    if (!RuntimeIsInitialized())
+        RuntimeInit("Evaluator Domain");
+    MonoScriptCache mood, dial;
+    mood.klass = ScriptingObjectGetClass(rt::New<EvaluatorFixture::Mood>());
+    dial.klass = ScriptingObjectGetClass(rt::New<EvaluatorFixture::Dial>());
+    LoadAnimationModule();
+    GetEngineCallbackRegistry().scriptCacheCreated.Invoke(&mood);
+    GetEngineCallbackRegistry().scriptCacheCreated.Invoke(&dial);
+    EXPECT_EQ(mood.isStateMachineBehaviour, 1);
+    EXPECT_EQ(dial.isStateMachineBehaviour, 0);
+    UnloadAnimationModule();
+    MonoScriptCache later;
+    later.klass = mood.klass;
+    GetEngineCallbackRegistry().scriptCacheCreated.Invoke(&later);
+    EXPECT_EQ(later.isStateMachineBehaviour, 0) << "the handler leaves with the module";
 }
 }  // namespace
