@@ -16,6 +16,7 @@
 #include "Runtime/Animation/SkinMatrixJob.h"
 #include "Runtime/Animation/StreamBindingSet.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatedPropertyEvaluator.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightAnimationBindings.h"
@@ -322,6 +323,20 @@ TEST_F(SkeletonAnimatorTest, WithoutAPoseEveryBoneGetsIdentity)
     identity.SetIdentity();
     for (const Matrix4x4f& m : out)
         EXPECT_EQ(std::memcmp(&m, &identity, sizeof(m)), 0);
+}
+
+TEST_F(SkeletonAnimatorTest, EvaluatorsAreMadeOnlyFromClipsAndDestroyedThroughTheModule)
+{
+    EXPECT_EQ(Module().CreateAnimatedPropertyEvaluator(avatar, nullptr), nullptr);
+    EXPECT_EQ(Module().CreateAnimatedPropertyEvaluator(nullptr, nullptr), nullptr);
+    AnimationClip* clip = static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    IAnimatedPropertyEvaluator* evaluator = Module().CreateAnimatedPropertyEvaluator(clip, nullptr);
+    ASSERT_NE(evaluator, nullptr);
+    Module().DestroyModuleObject(&evaluator);
+    EXPECT_EQ(evaluator, nullptr);
+    Module().DestroyModuleObject(&evaluator);  // a cleared pointer stays cleared
+    EXPECT_EQ(evaluator, nullptr);
+    DestroySingleObject(clip);
 }
 
 // Stream handles over the test skeleton (node ids 100 to 103) and an
