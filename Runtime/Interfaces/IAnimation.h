@@ -7,7 +7,6 @@
 
 struct RuntimeTypeRecord;
 class IAnimationBinding;
-struct Matrix4x4f;
 class Object;
 class Transform;
 
@@ -38,12 +37,6 @@ public:
     {
         (void)animator, (void)node;
         return nullptr;
-    }
-    // World-space matrices of the mapped nodes (out 16-byte aligned).
-    virtual bool WriteSkeletonMatrices(Object& animator, const uint16_t* nodes, int count, Matrix4x4f* out)
-    {
-        (void)animator, (void)nodes, (void)count, (void)out;
-        return false;
     }
 };
 

@@ -418,6 +418,9 @@ bool InitializeEngine()
     // shutdown finds them registered); then the types are numbered and the
     // message and manager tables built.  Render buffer pools and the other
     // runtime modules join here as their subsystems arrive.
+    // The animation interface exists before the class initialisers run:
+    // lights and cameras register their custom bindings with it there.
+    LoadRuntimeModuleEarly(kModuleAnimation);
     if (FindTypeByName("PlayerSettings") == nullptr)
     {
         RegisterAllClasses();

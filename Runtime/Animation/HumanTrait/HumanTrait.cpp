@@ -55,6 +55,36 @@ int32_t HumanTDoFBone(int32_t index)
 {
     return index >= 0 && index < kTDoFCount ? kTDoFBones[index] : -1;
 }
+
+namespace
+{
+int32_t* s_HumanTraitBoneOrder = nullptr;
+}
+
+void InitializeHumanTrait()
+{
+    if (s_HumanTraitBoneOrder != nullptr)
+        return;
+    s_HumanTraitBoneOrder = new int32_t[kLastBone];
+    constexpr int kUpperChest = 9;
+    for (int i = 0; i < kLastBone; ++i)
+        s_HumanTraitBoneOrder[i] = i < kUpperChest ? i : i + 1;
+    s_HumanTraitBoneOrder[kLastBone - 1] = kUpperChest;
+}
+
+void CleanupHumanTrait()
+{
+    delete[] s_HumanTraitBoneOrder;
+    s_HumanTraitBoneOrder = nullptr;
+}
+
+int32_t GetBoneIndexFromMono(int32_t scriptingBone)
+{
+    // Scripts may ask before the animator class has initialised.
+    if (s_HumanTraitBoneOrder == nullptr)
+        InitializeHumanTrait();
+    return scriptingBone >= 0 && scriptingBone < kLastBone ? s_HumanTraitBoneOrder[scriptingBone] : -1;
+}
 }  // namespace HumanTrait
 
 const MuscleBindingTable& GetMuscleBindingTable()

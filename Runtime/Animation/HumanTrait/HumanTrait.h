@@ -19,6 +19,16 @@ const char* HumanBoneName(uint32_t index);
 const char* HumanMuscleName(uint32_t index);
 // The human bone of a translation DoF; -1 outside 0..20.
 int32_t HumanTDoFBone(int32_t index);
+
+// All human bones: the 25 body bones, then 15 per hand, left first.
+constexpr int kLastBone = 55;
+// Scripts number the bones with "UpperChest" (engine bone 9) last; the
+// table maps a script's number to the engine's bone.  Filled when the
+// animator class initialises, freed at module shutdown.
+void InitializeHumanTrait();
+void CleanupHumanTrait();
+// The engine bone of a script's bone number; -1 outside 0..54.
+int32_t GetBoneIndexFromMono(int32_t scriptingBone);
 }  // namespace HumanTrait
 
 struct MuscleBindingHash

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
 #include "Runtime/Graphics/Mesh/BlendShapeDeform.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshSettings.h"
+#include "Runtime/Graphics/Mesh/SkinningPoseCallback.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
 #include "Runtime/Interfaces/IAnimation.h"
@@ -458,6 +459,13 @@ bool SkinnedMeshRenderer::GetSkeletonBinding(int boneCount, SkinSkeletonBinding&
 
 // Skin matrices and bounds -------------------------------------------------
 
+namespace
+{
+SkinningPoseCallback s_SkinningPoseCallback = nullptr;
+}
+SkinningPoseCallback GetSkinningPoseCallback() { return s_SkinningPoseCallback; }
+void SetSkinningPoseCallback(SkinningPoseCallback callback) { s_SkinningPoseCallback = callback; }
+
 bool SkinnedMeshRenderer::CalculateSkinMatrices(Matrix4x4f* out, int n)
 {
     Mesh* mesh = m_CachedMesh;
@@ -466,13 +474,20 @@ bool SkinnedMeshRenderer::CalculateSkinMatrices(Matrix4x4f* out, int n)
         // The Animator path: the skeleton's matrices through the module.
         if (m_AnimatorBinding == nullptr && !BindToAnimatorSkeleton())
             return false;
-        // Reported, not fatal: the matrices are still written.
-        if ((reinterpret_cast<uintptr_t>(out) & 15) != 0)
-            DebugStringToFile("Skin matrices must be 16-byte aligned", 0, __FILE__, __LINE__, kError, GetInstanceID());
-        IAnimation* module = GetAnimationInterface();
-        if (module == nullptr || m_SkeletonIndexMap.empty() || static_cast<int>(m_SkeletonIndexMap.size()) < n)
+        SkinningPoseCallback job = GetSkinningPoseCallback();
+        if (job == nullptr || m_SkeletonIndexMap.empty() || static_cast<int>(m_SkeletonIndexMap.size()) < n)
             return false;
-        return module->WriteSkeletonMatrices(*m_AnimatorBinding, m_SkeletonIndexMap.data(), n, out);
+        // The job reports a misaligned buffer itself and still fills it.
+        std::vector<int32_t> nodes(m_SkeletonIndexMap.begin(), m_SkeletonIndexMap.begin() + n);
+        SkinMatrixJobRecord record;
+        record.animator = m_AnimatorBinding;
+        record.boneIndices = nodes.data();
+        record.boneCount = n;
+        record.rootNode = m_SkeletonRootIndex;
+        record.meshData = &mesh->GetSharedData();
+        record.output = out;
+        job(&record);
+        return true;
     }
     SkinnedMeshRendererManager* m = GetSkinnedMeshRendererManagerPtr();
     if (m == nullptr || mesh == nullptr)

@@ -196,6 +196,14 @@ void SetRuntimeModuleStages(RuntimeModuleIndex module, RuntimeModuleStageFunctio
     s_CleanupStage[module] = cleanup;
 }
 
+void LoadRuntimeModuleEarly(RuntimeModuleIndex module)
+{
+    if (module <= kModuleNone || module >= kRuntimeModuleCount || s_Loaded[module] || s_InitializeStage[module] == nullptr)
+        return;
+    s_Loaded[module] = true;
+    s_InitializeStage[module]();
+}
+
 bool IsRuntimeModuleLoaded(RuntimeModuleIndex module)
 {
     return module > kModuleNone && module < kRuntimeModuleCount && s_Loaded[module];

@@ -51,5 +51,9 @@ void CleanupRuntimeModules();
 typedef void (*RuntimeModuleStageFunction)();
 void SetRuntimeModuleStages(RuntimeModuleIndex module, RuntimeModuleStageFunction initialize, RuntimeModuleStageFunction cleanup);
 
+// Runs the module's initialisation stage ahead of the registry's (which then
+// finds it loaded): for a module whose interface the class initialisers use.
+void LoadRuntimeModuleEarly(RuntimeModuleIndex module);
+
 // Whether the module's initialisation stage has run (its "loaded" byte).
 bool IsRuntimeModuleLoaded(RuntimeModuleIndex module);
