@@ -579,7 +579,7 @@ TEST(PlayerBinary, DemoScreenshotShowsBothCamerasBackgrounds)
     }
 }
 
-// The demo's lit floor and left cube, drawn by the device on the main thread.
+// The demo's lit floor and left cube, drawn on the render thread and on the main thread.
 // A face lit by the sun alone and seen from the cameras at z = -10 is
 //   lit = albedo * (ambient + sun * max(N.L, 0)),
 // mixed into the fog colour (0.2, 0.4, 0.6) by f = (25 - depth) / (25 - 2).
@@ -587,89 +587,117 @@ TEST(PlayerBinary, DemoScreenshotShowsBothCamerasBackgrounds)
 // the sun (1, 0.95, 0.85) and the flat ambient (0.25, 0.25, 0.3), whose
 // probe's constant term is 0.0508761 for 0.25.  The sun points 50 degrees
 // down and 30 degrees to the left, so the faces towards the camera (normal
-// -z) see N.L = 0.5566704.  The lamp is out of reach of both faces.
+// -z) see N.L = 0.5566704.  The lamp is out of reach of both faces.  The
+// render thread and the main thread draw the same faces.
 TEST(PlayerBinary, DemoLitFacesFollowTheirLightsAndTheFog)
 {
-    zeruz_test::TempDir dir;
-    const std::string out = dir.File("lit.png");
-    const PlayerRun run = RunPlayer(dir, {"--headless", "--frames", "3", "--screenshot", out, "--", "-force-gfx-direct"});
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    const Png png = ReadPng(out);
-    ASSERT_TRUE(png.read);
-    ASSERT_EQ(png.width, 1334);
-    const auto linear = [](float c) { return std::pow(c, 2.2f); };
-    const float sun[3] = {1.0f, linear(0.95f), linear(0.85f)};
-    const float ambient[3] = {0.0508761f, 0.0508761f, 0.0508761f * linear(0.3f) / linear(0.25f)};
-    const float fog[3] = {0.2f, 0.4f, 0.6f};
-    struct Face { const char* name; int x, y; float albedo[3]; float depth; };
-    const Face faces[] = {
-        {"floor's front (left camera)", 400, 560, {0.7f, 0.7f, 0.7f}, 5.0f},
-        {"floor's front (right camera)", 1000, 560, {0.7f, 0.7f, 0.7f}, 5.0f},
-        {"left cube's front (right camera)", 730, 420, {0.8f, 0.3f, 0.3f}, 8.5f},
-        {"left cube's front (left camera)", 400, 420, {0.8f, 0.3f, 0.3f}, 8.5f},
-    };
-    for (const Face& face : faces)
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
     {
-        const float f = (25.0f - face.depth) / 23.0f;
-        const uint8_t* px = &png.rgba[(size_t(face.y) * png.width + face.x) * 4];
-        for (int c = 0; c < 3; ++c)
+        zeruz_test::TempDir dir;
+        const std::string out = dir.File("lit.png");
+        const PlayerRun run = RunPlayer(dir, {"--headless", "--frames", "3", "--screenshot", out, "--", setting});
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        const Png png = ReadPng(out);
+        ASSERT_TRUE(png.read) << setting;
+        ASSERT_EQ(png.width, 1334);
+        const auto linear = [](float c) { return std::pow(c, 2.2f); };
+        const float sun[3] = {1.0f, linear(0.95f), linear(0.85f)};
+        const float ambient[3] = {0.0508761f, 0.0508761f, 0.0508761f * linear(0.3f) / linear(0.25f)};
+        const float fog[3] = {0.2f, 0.4f, 0.6f};
+        struct Face { const char* name; int x, y; float albedo[3]; float depth; };
+        const Face faces[] = {
+            {"floor's front (left camera)", 400, 560, {0.7f, 0.7f, 0.7f}, 5.0f},
+            {"floor's front (right camera)", 1000, 560, {0.7f, 0.7f, 0.7f}, 5.0f},
+            {"left cube's front (right camera)", 730, 420, {0.8f, 0.3f, 0.3f}, 8.5f},
+            {"left cube's front (left camera)", 400, 420, {0.8f, 0.3f, 0.3f}, 8.5f},
+        };
+        for (const Face& face : faces)
         {
-            const float lit = face.albedo[c] * (ambient[c] + sun[c] * 0.5566704f);
-            EXPECT_NEAR(px[c], 255.0f * (f * lit + (1.0f - f) * fog[c]), 1.5f) << face.name << " channel " << c;
+            const float f = (25.0f - face.depth) / 23.0f;
+            const uint8_t* px = &png.rgba[(size_t(face.y) * png.width + face.x) * 4];
+            for (int c = 0; c < 3; ++c)
+            {
+                const float lit = face.albedo[c] * (ambient[c] + sun[c] * 0.5566704f);
+                EXPECT_NEAR(px[c], 255.0f * (f * lit + (1.0f - f) * fog[c]), 1.5f) << setting << ": " << face.name << " channel " << c;
+            }
+            EXPECT_EQ(px[3], 255) << setting << ": " << face.name;
         }
-        EXPECT_EQ(px[3], 255) << face.name;
     }
 }
 
 // The demo with its main camera clearing with a six-faced sky (DemoSky):
 // the sky shows each face's colour where the view looks through it, stays
-// behind the right camera's own background, and the transparent pane is
-// blended over the sky: 0.5 * (0, 255, 0) + 0.5 * (90, 160, 220).
+// behind the right camera's own background and behind the geometry the main
+// camera drew, and the transparent pane is blended over what lies behind it:
+// 0.5 * (0, 255, 0) + 0.5 * (90, 160, 220) over the sky, + 0.5 * 153 over the
+// grey box.  The render thread and the main
+// thread draw the same frame.
 TEST(PlayerBinary, SkyDemoShowsTheFacesTheCameraLooksThrough)
 {
-    zeruz_test::TempDir dir;
-    const std::string out = dir.File("sky.png");
-    const std::string bundle = PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "DemoSky";
-    const PlayerRun run =
-        RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "3", "--screenshot", out, "--", "-force-gfx-direct"});
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    const Png png = ReadPng(out);
-    ASSERT_TRUE(png.read);
-    ASSERT_EQ(png.width, 1334);
-    struct Probe { int x, y; uint8_t r, g, b; int tolerance; };
-    const Probe probes[] = {
-        {300, 20, 90, 160, 220, 0},   // ahead, through the +z face
-        {300, 700, 90, 160, 220, 0},  // ahead and down, still +z
-        {2, 300, 100, 150, 210, 0},   // the far left edge looks through -x
-        {667, 0, 204, 51, 51, 0},     // the right camera still clears to its colour
-        {600, 320, 45, 208, 110, 1},  // the pane over the sky
-    };
-    for (const Probe& p : probes)
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
     {
-        const uint8_t* px = &png.rgba[(size_t(p.y) * png.width + p.x) * 4];
-        EXPECT_NEAR(px[0], p.r, p.tolerance) << p.x << "," << p.y;
-        EXPECT_NEAR(px[1], p.g, p.tolerance) << p.x << "," << p.y;
-        EXPECT_NEAR(px[2], p.b, p.tolerance) << p.x << "," << p.y;
-        EXPECT_EQ(px[3], 255) << p.x << "," << p.y;
-    }
-    // Far on the floor's top (N.L = 0.7660444), down the right camera's
-    // middle: the camera is 1 above the floor with a 60 degree field of
-    // view, so row y sees the floor at depth 375 / ((y + 0.5 - 375) tan 30).
-    // The fog factor f = (25 - depth) / 23 mixes it with the fog colour; the
-    // colours are the light stage's linear ones, as in the lit demo's test.
-    const auto linear = [](float c) { return std::pow(c, 2.2f); };
-    const float sun[3] = {1.0f, linear(0.95f), linear(0.85f)};
-    const float ambient[3] = {0.0508761f, 0.0508761f, 0.0508761f * linear(0.3f) / linear(0.25f)};
-    const float fog[3] = {0.2f, 0.4f, 0.6f};
-    for (int y : {425, 440})
-    {
-        const float depth = 375.0f / ((y + 0.5f - 375.0f) * std::tan(3.14159265f / 6.0f));
-        const float f = (25.0f - depth) / 23.0f;
-        const uint8_t* px = &png.rgba[(size_t(y) * png.width + 1000) * 4];
-        for (int c = 0; c < 3; ++c)
+        zeruz_test::TempDir dir;
+        const std::string out = dir.File("sky.png");
+        const std::string bundle = PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "DemoSky";
+        const PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "3", "--screenshot", out, "--", setting});
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        const Png png = ReadPng(out);
+        ASSERT_TRUE(png.read) << setting;
+        ASSERT_EQ(png.width, 1334);
+        struct Probe { int x, y; uint8_t r, g, b; int tolerance; };
+        const Probe probes[] = {
+            {300, 20, 90, 160, 220, 0},   // ahead, through the +z face
+            {300, 700, 90, 160, 220, 0},  // ahead and down, still +z
+            {2, 300, 100, 150, 210, 0},   // the far left edge looks through -x
+            {667, 0, 204, 51, 51, 0},     // the right camera still clears to its colour
+            {550, 320, 45, 208, 110, 1},  // the pane over the sky
+            {600, 320, 76, 204, 76, 1},   // the pane over the grey box, which hides the sky
+            {620, 400, 153, 153, 153, 0}, // the grey box in front of the sky
+        };
+        for (const Probe& p : probes)
         {
-            const float lit = 0.7f * (ambient[c] + sun[c] * 0.7660444f);
-            EXPECT_NEAR(px[c], 255.0f * (f * lit + (1.0f - f) * fog[c]), 1.5f) << "row " << y << " channel " << c;
+            const uint8_t* px = &png.rgba[(size_t(p.y) * png.width + p.x) * 4];
+            EXPECT_NEAR(px[0], p.r, p.tolerance) << setting << ": " << p.x << "," << p.y;
+            EXPECT_NEAR(px[1], p.g, p.tolerance) << setting << ": " << p.x << "," << p.y;
+            EXPECT_NEAR(px[2], p.b, p.tolerance) << setting << ": " << p.x << "," << p.y;
+            EXPECT_EQ(px[3], 255) << setting << ": " << p.x << "," << p.y;
+        }
+        // Far on the floor's top (N.L = 0.7660444), down the right camera's
+        // middle: the camera is 1 above the floor with a 60 degree field of
+        // view, so row y sees the floor at depth 375 / ((y + 0.5 - 375) tan 30).
+        // The fog factor f = (25 - depth) / 23 mixes it with the fog colour; the
+        // colours are the light stage's linear ones, as in the lit demo's test.
+        const auto linear = [](float c) { return std::pow(c, 2.2f); };
+        const float sun[3] = {1.0f, linear(0.95f), linear(0.85f)};
+        const float ambient[3] = {0.0508761f, 0.0508761f, 0.0508761f * linear(0.3f) / linear(0.25f)};
+        const float fog[3] = {0.2f, 0.4f, 0.6f};
+        for (int y : {425, 440})
+        {
+            const float depth = 375.0f / ((y + 0.5f - 375.0f) * std::tan(3.14159265f / 6.0f));
+            const float f = (25.0f - depth) / 23.0f;
+            const uint8_t* px = &png.rgba[(size_t(y) * png.width + 1000) * 4];
+            for (int c = 0; c < 3; ++c)
+            {
+                const float lit = 0.7f * (ambient[c] + sun[c] * 0.7660444f);
+                EXPECT_NEAR(px[c], 255.0f * (f * lit + (1.0f - f) * fog[c]), 1.5f) << setting << ": row " << y << " channel " << c;
+            }
+        }
+        // The main camera's floor front (depth 5) and its left cube's front
+        // (depth 8.5) stay in front of the sky drawn after them.
+        struct Face { const char* name; int x, y; float albedo[3]; float depth; };
+        const Face faces[] = {
+            {"floor's front", 400, 560, {0.7f, 0.7f, 0.7f}, 5.0f},
+            {"left cube's front", 400, 420, {0.8f, 0.3f, 0.3f}, 8.5f},
+        };
+        for (const Face& face : faces)
+        {
+            const float f = (25.0f - face.depth) / 23.0f;
+            const uint8_t* px = &png.rgba[(size_t(face.y) * png.width + face.x) * 4];
+            for (int c = 0; c < 3; ++c)
+            {
+                const float lit = face.albedo[c] * (ambient[c] + sun[c] * 0.5566704f);
+                EXPECT_NEAR(px[c], 255.0f * (f * lit + (1.0f - f) * fog[c]), 1.5f) << setting << ": " << face.name << " channel " << c;
+            }
         }
     }
 }

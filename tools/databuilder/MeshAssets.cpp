@@ -80,7 +80,10 @@ void MeshBuildCube(MeshPrimitive& m)
                 0.5f * (n.z + c[0] * u.z + c[1] * v.z));
             m.Add(p, n, (c[0] + 1) * 0.5f, (c[1] + 1) * 0.5f);
         }
-        m.Quad(base, base + 1, base + 2, base + 3);
+        // The corners run anticlockwise seen from outside: taken the other
+        // way round, every face is clockwise towards its normal, the front
+        // winding the quad and the sphere have.
+        m.Quad(base, base + 3, base + 2, base + 1);
     }
 }
 

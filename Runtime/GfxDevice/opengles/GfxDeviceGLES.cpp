@@ -423,6 +423,9 @@ void GfxDeviceGLES::SetActiveContext(void* nativeContext)
         return;
     m_Contexts->Select(m_Table, reinterpret_cast<uint64_t>(nativeContext));
     ResetStateRecord();
+    // The reset left GL's own winding; the device's goes back, as after an
+    // invalidation.
+    ApplyFrontFace();
     ApplySRGBWrite();
     GeneratePendingMipmaps();
     if (GlesFramebufferCache* cache = GetFramebufferCache())
@@ -433,6 +436,15 @@ void GfxDeviceGLES::SetActiveContext(void* nativeContext)
 void GfxDeviceGLES::BeginFrame()
 {
     RecordCall(162, "BeginFrame");
+    // The shell may start a frame with another context of its share group
+    // current.  The display's framebuffers and the device's GL state live in
+    // the main display context, so the frame renders there: elsewhere the
+    // back buffer has no depth and no state the device set.
+    if (g_GlesMainContext && GetCurrentEAGLContext() != g_GlesMainContext)
+    {
+        GlesPlatformMakeCurrent();
+        SetActiveContext(reinterpret_cast<void*>(GlesContextMap::kCurrentContext));
+    }
     m_InsideFrame = true;
     if (GlesFramebufferCache* cache = GetFramebufferCache())
     {

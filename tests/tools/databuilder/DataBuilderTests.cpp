@@ -16,6 +16,7 @@
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/kinema/controllerconstant.h"
 #include "tools/databuilder/ControllerAssets.h"
+#include "tools/databuilder/MeshAssets.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -466,6 +467,50 @@ compression 2
         EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 0.5f, 1.0f / 65535 * 2) << v.x << " " << v.y << " " << v.z;
     for (Mesh* m : meshes)
         DestroySingleObject(m);
+}
+
+// Every generated primitive winds its triangles the same way: clockwise as
+// seen from outside (the quad from -z, the closed shapes around the origin
+// from their centre outwards), so that back-face culling keeps the outside.
+TEST_F(DataBuilderTest, PrimitivesWindEveryTriangleClockwiseFromOutside)
+{
+    struct Case
+    {
+        std::vector<std::string> primitive;
+        bool flatFacingMinusZ;
+    };
+    const Case cases[] = {{{"quad"}, true}, {{"cube"}, false}, {{"sphere", "8"}, false}, {{"capsule", "8"}, false}};
+    for (const Case& c : cases)
+    {
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+        std::string error;
+        ASSERT_TRUE(ApplyMeshField(*mesh, "primitive", c.primitive, error)) << error;
+        std::vector<Vector3f> positions(mesh->GetVertexCount());
+        mesh->GetVertices(positions.data());
+        dynamic_array<uint32_t> indices;
+        mesh->GetIndices(indices, 0);
+        ASSERT_FALSE(indices.empty()) << c.primitive[0];
+        int wrong = 0, checked = 0;
+        for (size_t t = 0; t + 2 < indices.size(); t += 3)
+        {
+            const Vector3f& a = positions[indices[t]];
+            const Vector3f& b = positions[indices[t + 1]];
+            const Vector3f& d = positions[indices[t + 2]];
+            const Vector3f ab = b - a, ad = d - a;
+            const Vector3f cross(ab.y * ad.z - ab.z * ad.y, ab.z * ad.x - ab.x * ad.z, ab.x * ad.y - ab.y * ad.x);
+            if (SqrMagnitude(cross) < 1e-12f)
+                continue;  // the collapsed triangles at the poles
+            // Seen from outside, a clockwise triangle of this left-handed
+            // space has (b - a) x (d - a) pointing out, towards the viewer.
+            const Vector3f outward = c.flatFacingMinusZ ? Vector3f(0, 0, -1) : (a + b + d) * (1.0f / 3.0f);
+            ++checked;
+            if (Dot(cross, outward) <= 0.0f)
+                ++wrong;
+        }
+        EXPECT_GT(checked * 2, static_cast<int>(indices.size() / 3)) << c.primitive[0];
+        EXPECT_EQ(wrong, 0) << c.primitive[0] << ": " << wrong << " of " << checked << " triangles face inwards";
+        DestroySingleObject(mesh);
+    }
 }
 
 MonoManager* MakeMonoManager()
