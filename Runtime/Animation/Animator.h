@@ -70,6 +70,10 @@ public:
     void Update(float delta);
     // The batch of every output of a phase; also the manual and catch-up steps.
     static void BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs, bool runStateMachines, bool runEvaluation, bool manual);
+    // Sends the state messages of the last step (the bits of mask) to the
+    // behaviours of every layer, or of one layer (-1: all); true when a
+    // behaviour handled one.
+    bool SendStateMachineMessages(uint32_t mask, int layer);
 
     RuntimeAnimatorController* GetRuntimeAnimatorController() const;
     void SetRuntimeAnimatorController(RuntimeAnimatorController* controller);
