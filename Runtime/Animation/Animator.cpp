@@ -5,6 +5,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationClipBuild.h"
+#include "Runtime/Animation/AnimationEventDispatch.h"
 #include "Runtime/Animation/AnimationSet.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorBindingSet.h"
@@ -917,6 +918,49 @@ bool Animator::SendStateMachineMessages(uint32_t mask, int layer)
     return handled;
 }
 
+namespace
+{
+struct AnimatorEventFiring
+{
+    Animator* animator;
+    GameObject* target;
+};
+
+void AnimatorFireOneEvent(const AnimationEvent& event, void* user)
+{
+    AnimatorEventFiring& f = *static_cast<AnimatorEventFiring*>(user);
+    // An earlier event's script may have unbound the animator.
+    if (f.animator->IsBound())
+        FireAnimationEvent(event, *f.target);
+}
+}  // namespace
+
+void Animator::FireAnimationEvents()
+{
+    // A nested call (from an event's own script) returns at once.
+    if ((m_PhaseFlags & kAnimatorPhaseEvents) != 0)
+        return;
+    m_PhaseFlags |= kAnimatorPhaseEvents;
+    // The list is taken: a script may step this animator again.
+    dynamic_array<AnimationEventRecord> events(kMemDynamicArray);
+    events.swap(m_StepEvents);
+    GameObject* go = GetGameObjectPtr();
+    AnimatorEventFiring firing{this, go};
+    for (const AnimationEventRecord& r : events)
+    {
+        if (!m_FireEvents || !m_Bound || go == nullptr)
+            break;
+        if (!r.fire || r.clip == nullptr)
+            continue;
+        AnimationClipEventRange range;
+        range.previousTime = r.previousTime;
+        range.currentTime = r.time;
+        range.backwards = r.playbackSpeed < 0.0f;
+        r.clip->FireEvents(range, &AnimatorFireOneEvent, &firing);
+    }
+    m_PhaseFlags &= ~kAnimatorPhaseEvents;
+}
+
 // The batch.
 struct AnimatorBatch
 {
@@ -1028,8 +1072,20 @@ void Animator::BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs,
         // messages.
         const uint32_t stepMessages = kinema::kStateMessageEnter | kinema::kStateMessageExit | kinema::kStateMessageUpdate;
         for (const AnimatorBatch::Entry& e : batch.entries)
-            if (e.animator->m_Bound)
-                e.animator->SendStateMachineMessages(stepMessages, -1);
+        {
+            Animator& a = *e.animator;
+            // The step's animation events, from every bound output by its
+            // weight (none while this animator is firing).
+            a.m_StepEvents.clear();
+            if (a.m_FireEvents && (a.m_PhaseFlags & kAnimatorPhaseEvents) == 0)
+                for (AnimationPlayableOutput* o : a.m_BoundOutputs)
+                    if (AnimationPlayable* root = o->ResolveOutputSource())
+                        root->CollectAnimationEvents(a.m_StepEvents, o->GetWeight());
+            if (a.m_Bound && !a.m_StepEvents.empty())
+                a.FireAnimationEvents();
+            if (a.m_Bound)
+                a.SendStateMachineMessages(stepMessages, -1);
+        }
         for (const AnimatorBatch::Entry& e : batch.entries)
         {
             Animator& a = *e.animator;

@@ -77,10 +77,19 @@ struct EnterRecordingBehaviour : ZeruzEngine::MonoBehaviour
         b.Method<&EnterRecordingBehaviour::OnStateEnter>("OnStateEnter");
     }
 };
+
+// Hears the clip's animation event; records the level time it came at.
+std::vector<std::string> g_Beats;
+struct BeatListener : ZeruzEngine::MonoBehaviour
+{
+    void OnBeat() { g_Beats.push_back("beat"); }
+    ZERUZ_CLASS(BeatListener, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "BeatListener") { b.Method<&BeatListener::OnBeat>("OnBeat"); }
+};
 }  // namespace animbehtest
 
 ZERUZ_REGISTER(animbehtest::AnimBehStateInfo)
 ZERUZ_REGISTER(animbehtest::EnterRecordingBehaviour)
+ZERUZ_REGISTER(animbehtest::BeatListener)
 
 namespace
 {
@@ -89,7 +98,7 @@ using namespace animbehtest;
 float AnimBehScale() { return 1.0f; }
 float AnimBehDelta() { return 0.1f; }
 
-AnimationClip* AnimBehClip(const char* name)
+AnimationClip* AnimBehClip(const char* name, float eventTime = -1.0f)
 {
     AnimationClip* clip = static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
     clip->SetName(name);
@@ -98,12 +107,19 @@ AnimationClip* AnimBehClip(const char* name)
     curve.Assign(keys, 2);
     clip->AddFloatCurve(curve, "nothing", TypeOf<Transform>(), "m_Value");
     clip->GetSettings().stopTime = 1.0f;
+    if (eventTime >= 0.0f)
+    {
+        AnimationEvent beat;
+        beat.time = eventTime;
+        beat.functionName = "OnBeat";
+        clip->AddEvent(beat);
+    }
     clip->BuildRuntimeClip();
     return clip;
 }
 
 // Two layers, one state each, both states carrying the recording behaviour.
-AnimatorController* AnimBehController(std::vector<Object*>& objects, int32_t behaviour)
+AnimatorController* AnimBehController(std::vector<Object*>& objects, int32_t behaviour, float eventTime = -1.0f)
 {
     using namespace databuilder;
     ControllerDescription d;
@@ -138,7 +154,7 @@ AnimatorController* AnimBehController(std::vector<Object*>& objects, int32_t beh
         c->GetTOS()[entry.first] = core::string(entry.second.c_str());
     for (const std::string& name : compiled.clips)
     {
-        AnimationClip* clip = AnimBehClip(name.c_str());
+        AnimationClip* clip = AnimBehClip(name.c_str(), name == "idle" ? eventTime : -1.0f);
         objects.push_back(clip);
         PPtr<AnimationClip> ref;
         ref.m_InstanceID = clip->GetInstanceID();
@@ -213,6 +229,74 @@ TEST(AnimatorBehaviours, DisablingFromOnStateEnterEndsOnlyThatAnimatorsStep)
     g_Entered.clear();
     step();
     EXPECT_TRUE(g_Entered.empty());
+
+    director.SetTimeSource(saved);
+    behaviourtest::ResetWorld();
+    director.ProcessCommands();
+    for (Object* o : objects)
+        behaviourtest::Destroy(o);
+}
+}  // namespace
+
+namespace
+{
+TEST(AnimatorBehaviours, TheStepsAnimationEventsReachTheObjectsScriptsOnce)
+{
+    behaviourtest::ResetWorld();
+    RegisterStateMachineBehaviourMethods();
+    g_Entered.clear();
+    g_Beats.clear();
+    std::vector<Object*> objects;
+    GameObject* holder = behaviourtest::MakeGameObject("Behaviours");
+    MonoBehaviour* recorder = behaviourtest::AddScript(*holder, behaviourtest::ClassOf<EnterRecordingBehaviour>());
+    // The base layer's clip has its event a quarter of a second in.
+    AnimatorController* controller = AnimBehController(objects, recorder->GetInstanceID(), 0.25f);
+
+    DirectorManager& director = GetDirectorManager();
+    const DirectorManager::TimeSource saved = director.GetTimeSource();
+    DirectorManager::TimeSource source = saved;
+    source.timeScale = &AnimBehScale;
+    source.delta = &AnimBehDelta;
+    source.unscaledDelta = &AnimBehDelta;
+    director.SetTimeSource(source);
+    GameObject* go = CreateGameObjectWithHideFlags("Drummer", true, 0, {"Transform", "Animator"});
+    behaviourtest::AddScript(*go, behaviourtest::ClassOf<BeatListener>());
+    Animator* a = go->QueryComponent<Animator>();
+    ASSERT_NE(a, nullptr);
+    a->SetEnabled(false);
+    a->SetRuntimeAnimatorController(controller);
+    a->SetEnabled(true);
+    ASSERT_NE(a->GetGraph(), nullptr);
+    a->GetGraph()->Play();
+    director.ProcessCommands();
+    // Steps of 0.1 s: the event's time is crossed once, by one step.
+    float before = 0.0f;
+    for (int i = 0; i < 6; ++i)
+    {
+        const size_t heard = g_Beats.size();
+        director.SampleTime();
+        director.RunPhase(kAnimationPhaseBegin);
+        director.RunPhase(kAnimationPhaseEnd);
+        AnimationStateInfo state;
+        ASSERT_NE(a->GetControllerPlayable(), nullptr);
+        ASSERT_TRUE(a->GetControllerPlayable()->GetAnimatorStateInfo(0, kCurrentStateInfo, state));
+        // The clip lasts 1 s: the state's normalized time is its time.
+        const float after = state.normalizedTime;
+        const bool crossed = before < 0.25f && after >= 0.25f;
+        EXPECT_EQ(g_Beats.size() - heard, crossed ? 1u : 0u) << "step " << i << " from " << before << " to " << after;
+        before = after;
+    }
+    EXPECT_EQ(g_Beats.size(), 1u);
+
+    // With firing off, a later crossing fires nothing.
+    a->SetFireEvents(false);
+    for (int i = 0; i < 10; ++i)
+    {
+        director.SampleTime();
+        director.RunPhase(kAnimationPhaseBegin);
+        director.RunPhase(kAnimationPhaseEnd);
+    }
+    EXPECT_EQ(g_Beats.size(), 1u);
 
     director.SetTimeSource(saved);
     behaviourtest::ResetWorld();
