@@ -5,6 +5,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationClipBuild.h"
+#include "Runtime/Animation/AnimationEventDispatch.h"
 #include "Runtime/Animation/AnimationSet.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorBindingSet.h"
@@ -13,6 +14,8 @@
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/kinema/avatarconstant.h"
+#include "Runtime/Animation/kinema/controller.h"
+#include "Runtime/Animation/kinema/statemachine.h"
 #include "Runtime/Animation/kinema/fieldrenames.h"
 #include "Runtime/Animation/kinema/valuearray.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
@@ -868,6 +871,96 @@ void Animator::FinishUpdate()
     animation::WriteObjectBindings(*m_BindingSet, values);
 }
 
+bool Animator::SendStateMachineMessages(uint32_t mask, int layer)
+{
+    // A copy: a callback may change the list.
+    const std::vector<AnimatorControllerPlayable*> playables = m_ControllerPlayables;
+    bool handled = false;
+    for (AnimatorControllerPlayable* c : playables)
+    {
+        if (!m_Bound)
+            break;
+        const kinema::ControllerConstant* k = c->GetControllerConstant();
+        if (k == nullptr || !c->IsValid() || !c->HasBehaviours() || c->GetControllerMemory()->m_FirstEval == 0)
+            continue;
+        const HPlayable handle = c->GetHandle();
+        // Stops once a callback unbinds the animator or ends the playable.
+        auto alive = [&]() { return m_Bound && handle.IsValid() && c->IsValid(); };
+        for (uint32_t s = 0; s < k->m_StateMachineCount && alive(); ++s)
+            for (uint32_t l = 0; l < k->m_LayerCount && alive(); ++l)
+            {
+                if (k->m_LayerArray[l]->m_StateMachineIndex != s || (layer != -1 && int(l) != layer))
+                    continue;
+                const kinema::StateMachineOutput& out = *c->GetControllerWorkspace()->m_StateMachineOutput[s];
+                const bool inTransition = c->IsInTransition(int(l));
+                const struct
+                {
+                    uint32_t bits;
+                    int which;
+                } sends[3] = {{out.m_CurrentStateMessage, inTransition ? kExitStateInfo : kCurrentStateInfo},
+                    {out.m_InterruptedStateMessage, kInterruptedStateInfo},
+                    {out.m_NextStateMessage, inTransition ? kCurrentStateInfo : kNextStateInfo}};
+                for (const auto& send : sends)
+                {
+                    // The dispatch takes one message at a time.
+                    for (uint32_t bit = 1; bit <= kinema::kStateMessageIK && alive(); bit <<= 1)
+                    {
+                        if ((send.bits & mask & bit) == 0)
+                            continue;
+                        AnimationStateInfo info;
+                        if (!c->GetAnimatorStateInfo(int(l), send.which, info))
+                            break;
+                        handled = SendStateMessage(c->GetBehaviourContext(), info, int(l), bit) || handled;
+                    }
+                }
+            }
+    }
+    return handled;
+}
+
+namespace
+{
+struct AnimatorEventFiring
+{
+    Animator* animator;
+    GameObject* target;
+};
+
+void AnimatorFireOneEvent(const AnimationEvent& event, void* user)
+{
+    AnimatorEventFiring& f = *static_cast<AnimatorEventFiring*>(user);
+    // An earlier event's script may have unbound the animator.
+    if (f.animator->IsBound())
+        FireAnimationEvent(event, *f.target);
+}
+}  // namespace
+
+void Animator::FireAnimationEvents()
+{
+    // A nested call (from an event's own script) returns at once.
+    if ((m_PhaseFlags & kAnimatorPhaseEvents) != 0)
+        return;
+    m_PhaseFlags |= kAnimatorPhaseEvents;
+    // The list is taken: a script may step this animator again.
+    dynamic_array<AnimationEventRecord> events(kMemDynamicArray);
+    events.swap(m_StepEvents);
+    GameObject* go = GetGameObjectPtr();
+    AnimatorEventFiring firing{this, go};
+    for (const AnimationEventRecord& r : events)
+    {
+        if (!m_FireEvents || !m_Bound || go == nullptr)
+            break;
+        if (!r.fire || r.clip == nullptr)
+            continue;
+        AnimationClipEventRange range;
+        range.previousTime = r.previousTime;
+        range.currentTime = r.time;
+        range.backwards = r.playbackSpeed < 0.0f;
+        r.clip->FireEvents(range, &AnimatorFireOneEvent, &firing);
+    }
+    m_PhaseFlags &= ~kAnimatorPhaseEvents;
+}
+
 // The batch.
 struct AnimatorBatch
 {
@@ -974,6 +1067,25 @@ void Animator::BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs,
     {
         collect(false);
         batch.Wave(true);
+        // Behaviour scripts hear of the step on the main thread, in the
+        // batch's order; one that unbinds its animator ends only that one's
+        // messages.
+        const uint32_t stepMessages = kinema::kStateMessageEnter | kinema::kStateMessageExit | kinema::kStateMessageUpdate;
+        for (const AnimatorBatch::Entry& e : batch.entries)
+        {
+            Animator& a = *e.animator;
+            // The step's animation events, from every bound output by its
+            // weight (none while this animator is firing).
+            a.m_StepEvents.clear();
+            if (a.m_FireEvents && (a.m_PhaseFlags & kAnimatorPhaseEvents) == 0)
+                for (AnimationPlayableOutput* o : a.m_BoundOutputs)
+                    if (AnimationPlayable* root = o->ResolveOutputSource())
+                        root->CollectAnimationEvents(a.m_StepEvents, o->GetWeight());
+            if (a.m_Bound && !a.m_StepEvents.empty())
+                a.FireAnimationEvents();
+            if (a.m_Bound)
+                a.SendStateMachineMessages(stepMessages, -1);
+        }
         for (const AnimatorBatch::Entry& e : batch.entries)
         {
             Animator& a = *e.animator;

@@ -68,10 +68,21 @@ public:
     bool EnsureBound();
     void ClearObject();
     void SyncGraphPhase();
-    // Manual step: binds when needed, runs both passes, enabled or not.
+    // Manual step: binds when needed, runs both passes, enabled or not (the
+    // component's own per-frame update stays visible beside it).
+    using Behaviour::Update;
     void Update(float delta);
     // The batch of every output of a phase; also the manual and catch-up steps.
     static void BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs, bool runStateMachines, bool runEvaluation, bool manual);
+    // Sends the state messages of the last step (the bits of mask) to the
+    // behaviours of every layer, or of one layer (-1: all); true when a
+    // behaviour handled one.
+    bool SendStateMachineMessages(uint32_t mask, int layer);
+    // Fires the animation events the last step collected, in order, while
+    // the animator stays bound; then forgets them.
+    void FireAnimationEvents();
+    bool GetFireEvents() const { return m_FireEvents; }
+    void SetFireEvents(bool on) { m_FireEvents = on; }
 
     RuntimeAnimatorController* GetRuntimeAnimatorController() const;
     void SetRuntimeAnimatorController(RuntimeAnimatorController* controller);
@@ -180,6 +191,9 @@ private:
     // The last batch collection that took this animator.
     uint32_t m_BatchMark = 0;
     float m_Speed = 1.0f;
+    bool m_FireEvents = true;
+    // The animation events of the current step.
+    dynamic_array<AnimationEventRecord> m_StepEvents{kMemDynamicArray};
     int m_BindingsGeneration = 1;
     kinema::memory::HeapAllocator m_Allocator;
     // The default avatar's blobs, released at once.

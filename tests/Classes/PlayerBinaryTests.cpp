@@ -1086,6 +1086,35 @@ TEST(PlayerBinary, DemoSparksStopWhenTheirLastParticleDies)
     EXPECT_GE(time, 0.8) << "not before the particles' lifetime";
     EXPECT_LE(time, 0.85) << "within a few frames of it";
 }
+
+// The demo's level clock: its animator loops the 4 s timeline clip, which
+// writes the level time into the clock's script; the script logs each whole
+// level second, which should come with the game time, a few frames late at
+// most.
+TEST(PlayerBinary, DemoTimelineKeepsLevelTimeWithTheGameClock)
+{
+    zeruz_test::TempDir dir;
+    ScopedSandbox sandbox(dir.File("sandbox"));
+    PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", DemoBundlePath(), "--fps", "60", "--frames", "200"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::string prefix = "[DemoTimeline] level second ";
+    std::vector<std::string> seen;
+    for (const std::string& line : run.lines)
+        if (line.rfind(prefix, 0) == 0)
+            seen.push_back(line.substr(prefix.size()));
+    // The run's game clock reaches past 3 s; the clip ends at 4.
+    ASSERT_GE(seen.size(), 3u) << run.out;
+    ASSERT_LE(seen.size(), 4u) << run.out;
+    for (int second = 1; second <= int(seen.size()); ++second)
+    {
+        const std::string& line = seen[size_t(second - 1)];
+        const std::string head = std::to_string(second) + " at time ";
+        ASSERT_EQ(line.rfind(head, 0), 0u) << line;
+        const double time = std::stod(line.substr(head.size()));
+        EXPECT_GE(time, second) << line;
+        EXPECT_LE(time, second + 0.1) << line;
+    }
+}
 }  // namespace
 
 namespace

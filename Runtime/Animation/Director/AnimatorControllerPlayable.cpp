@@ -443,7 +443,10 @@ void AnimatorControllerPlayable::PrepareFrame(const PlayableVisit& visit)
     const bool forced = visit.info != nullptr && visit.info->evaluationKind != kEvaluatePhaseFrame;
     if (IsValid() && m_LayerMixer != nullptr && (forced || !m_ControllerMemory->m_StateMachinesPaused))
     {
-        const float delta = static_cast<float>(visit.localDelta);
+        // The state machines run on this playable's own clock: the frame's
+        // step scaled by its speed and its parents' (the animator's speed).
+        const double speed = visit.info != nullptr ? double(visit.info->effectiveSpeed) : 1.0;
+        const float delta = static_cast<float>(visit.localDelta * speed);
         if (delta != 0.0f && m_ControllerMemory->m_FirstEval == 0)
             m_ControllerMemory->m_FirstEval = 1;
         UpdateControllerStateMachines(delta);

@@ -164,6 +164,7 @@ public:
         bool (*shouldRender)() = nullptr;
     };
     void SetTimeSource(const TimeSource& source) { m_TimeSource = source; }
+    const TimeSource& GetTimeSource() const { return m_TimeSource; }
     // Advances the audio clock of the normal record from the unscaled delta.
     void RunAudioClock();
 

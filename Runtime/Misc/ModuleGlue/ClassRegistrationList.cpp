@@ -7,6 +7,7 @@
 #include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Constraints/ConstraintComponents.h"
 #include "Runtime/Animation/AnimationScriptBindings.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
@@ -126,6 +127,8 @@ void RegisterAllClasses()
     // Animator controllers and the override controllers over them.
     RegisterAnimatorControllerClass();
     RegisterAnimatorOverrideControllerClass();
+    // The animator component, which plays those controllers.
+    RegisterAnimatorClass();
     // The constraint components, with their base (the manager that runs them
     // is made on first use).
     RegisterConstraintClasses();

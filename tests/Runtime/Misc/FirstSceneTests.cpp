@@ -18,7 +18,7 @@
 namespace
 {
 const char kTitleScene[] =
-    "Scene 'Title' (Assets/Scenes/Title.zeruz), build index 0, 15 roots\n"
+    "Scene 'Title' (Assets/Scenes/Title.zeruz), build index 0, 16 roots\n"
     "  Main Camera [Transform, AudioListener, Camera]\n"
     "  Title Canvas [RectTransform]\n"
     "    Logo [RectTransform]\n"
@@ -35,7 +35,8 @@ const char kTitleScene[] =
     "  Left Cube [Transform, MeshFilter, MeshRenderer]\n"
     "  Right Cube [Transform, MeshFilter, MeshRenderer]\n"
     "  Sun [Transform, Light]\n"
-    "  Lamp [Transform, Light]\n";
+    "  Lamp [Transform, Light]\n"
+    "  Timeline [Transform, Animator, MonoBehaviour]\n";
 
 std::string BinaryDir()
 {

@@ -577,3 +577,63 @@ TEST_F(AnimatorTest, LayersSpeedAndJumps)
     EXPECT_FALSE(animator->GotoState(-1, timeline, 0.5f, 0.0f, 0.0f));
     EXPECT_EQ(animator->SetFloat(Animator::StringToHash("Speed"), 1.0f), 64);
 }
+
+namespace
+{
+// A frame whose game clock is stopped (time scale 0) while 0.5 s passed.
+float AnimatorTestStoppedScale() { return 0.0f; }
+float AnimatorTestStoppedDelta() { return 0.0f; }
+float AnimatorTestHalfSecond() { return 0.5f; }
+}  // namespace
+
+TEST_F(AnimatorTest, UnscaledUpdateModeAdvancesWhileTheGameClockIsStopped)
+{
+    DirectorManager& director = GetDirectorManager();
+    const DirectorManager::TimeSource saved = director.GetTimeSource();
+    DirectorManager::TimeSource stopped = saved;
+    stopped.timeScale = &AnimatorTestStoppedScale;
+    stopped.delta = &AnimatorTestStoppedDelta;
+    stopped.unscaledDelta = &AnimatorTestHalfSecond;
+    stopped.fixedDelta = &AnimatorTestStoppedDelta;
+    director.SetTimeSource(stopped);
+    struct Case
+    {
+        int mode;
+        float expected;
+    } cases[] = {{0, 0.0f}, {2, 0.5f}};
+    for (const Case& k : cases)
+    {
+        UseController();
+        animator->SetUpdateMode(k.mode);
+        animator->SetEnabled(true);
+        ASSERT_NE(animator->GetGraph(), nullptr);
+        // Tests run outside play mode: the graph is started by hand.
+        animator->GetGraph()->Play();
+        director.ProcessCommands();
+        director.SampleTime();
+        director.RunPhase(kAnimationPhaseBegin);
+        director.RunPhase(kAnimationPhaseEnd);
+        EXPECT_NEAR(level->levelTime, k.expected, 1e-6f) << k.mode;
+        animator->SetEnabled(false);
+        animator->SetRuntimeAnimatorController(nullptr);
+        director.ProcessCommands();
+    }
+    director.SetTimeSource(saved);
+}
+
+TEST_F(AnimatorTest, SpeedScalesEveryStep)
+{
+    UseController();
+    struct Case
+    {
+        float speed;
+        float delta;
+        float expected;
+    } cases[] = {{2.0f, 0.5f, 1.0f}, {0.5f, 1.0f, 1.5f}, {0.0f, 1.0f, 1.5f}, {1.0f, 0.25f, 1.75f}};
+    for (const Case& k : cases)
+    {
+        animator->SetSpeed(k.speed);
+        animator->Update(k.delta);
+        EXPECT_NEAR(level->levelTime, k.expected, 1e-5f) << k.speed;
+    }
+}

@@ -79,6 +79,7 @@ const ListedClass kClasses[] = {
     {"RuntimeAnimatorController", 93, true, "Animation"},
     {"AnimatorController", 91, false, "Animation"},
     {"AnimatorOverrideController", 221, false, "Animation"},
+    {"Animator", 95, false, "Animation"},
     {"ConstraintComponent", 1001, true, "Animation"},
     {"PositionConstraint", 1002, false, "Animation"},
     {"RotationConstraint", 1003, false, "Animation"},
