@@ -8,7 +8,7 @@
 
 class Object;
 class SharedMeshData;
-class TransformHierarchy;
+struct TransformHierarchy;
 struct Matrix4x4f;
 
 struct SkinMatrixJobRecord
