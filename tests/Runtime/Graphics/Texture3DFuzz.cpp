@@ -100,8 +100,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 volume->GetPixels(colors.data(), mip);
         }
     }
-    std::vector<uint8_t> written;
-    WriteObjectToVector(*object, written);
+    // A readable texture with a stream record keeps a buffer of its claimed
+    // size for the stream to fill; writing gigabytes back tests nothing more.
+    const SharedTextureData* faces = kind == 0 ? static_cast<Cubemap*>(texture)->GetTextureData() : nullptr;
+    const uint64_t held = kind == 0 ? (faces != nullptr ? uint64_t(faces->GetDataSize()) : 0) : static_cast<LayeredTexture*>(texture)->GetDataSize();
+    if (held <= (uint64_t(64) << 20))
+    {
+        std::vector<uint8_t> written;
+        WriteObjectToVector(*object, written);
+    }
     DestroySingleObject(object);
     SetLogEntryCallback(nullptr);
     return 0;
