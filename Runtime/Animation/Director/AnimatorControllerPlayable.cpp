@@ -593,105 +593,76 @@ void AnimatorControllerPlayable::DestroyBehaviourInstances()
     m_BehaviourInstances.clear();
 }
 
-int AnimatorControllerPlayable::FindParameter(uint32_t id, uint32_t& type, uint32_t& index) const
+int AnimatorControllerPlayable::ResolveParameter(uint32_t id, ParameterKind kind, bool forWrite, uint32_t& index) const
 {
+    if (!IsValid())
+        return kParameterControllerInvalid;
     const kinema::ValueArrayConstant* parameters = m_ControllerConstant->m_Values.Get();
     const int32_t at = kinema::FindValueIndex(parameters, id);
     if (at < 0)
-        return -1;
-    type = parameters->m_ValueArray[at].m_Type;
+        return kParameterDoesNotExist;
+    // A parameter driven by a clip curve is overwritten every evaluation, so writes would be lost.
+    if (forWrite && m_ParameterCurveMap != nullptr && uint32_t(at) < m_ParameterCurveMapCount && m_ParameterCurveMap[at] != -1)
+        return kParameterIsControlledByCurve;
+    const uint32_t type = parameters->m_ValueArray[at].m_Type;
+    const bool matches = kind == ParameterKind::Float ? type == 1
+                       : kind == ParameterKind::Int   ? type == 3
+                                                      : (type == 4 || type == 9);
+    if (!matches)
+        return kParameterTypeMismatch;
     index = parameters->m_ValueArray[at].m_Index;
-    return at;
+    return kParameterOK;
 }
 
 int AnimatorControllerPlayable::GetFloat(uint32_t id, float& value) const
 {
-    value = 0.0f;
-    if (!IsValid())
-        return kParameterControllerInvalid;
-    uint32_t type = 0, index = 0;
-    if (FindParameter(id, type, index) < 0)
-        return kParameterDoesNotExist;
-    if (type != 1)
-        return kParameterTypeMismatch;
-    value = m_ControllerMemory->m_Values->m_FloatValues[index];
-    return kParameterOK;
+    uint32_t index = 0;
+    const int status = ResolveParameter(id, ParameterKind::Float, false, index);
+    value = status == kParameterOK ? m_ControllerMemory->m_Values->m_FloatValues[index] : 0.0f;
+    return status;
 }
 
 int AnimatorControllerPlayable::SetFloat(uint32_t id, float value)
 {
-    if (!IsValid())
-        return kParameterControllerInvalid;
-    uint32_t type = 0, index = 0;
-    const int at = FindParameter(id, type, index);
-    if (at < 0)
-        return kParameterDoesNotExist;
-    if (m_ParameterCurveMap != nullptr && uint32_t(at) < m_ParameterCurveMapCount && m_ParameterCurveMap[at] != -1)
-        return kParameterIsControlledByCurve;
-    if (type != 1)
-        return kParameterTypeMismatch;
-    m_ControllerMemory->m_Values->m_FloatValues[index] = value;
-    return kParameterOK;
+    uint32_t index = 0;
+    const int status = ResolveParameter(id, ParameterKind::Float, true, index);
+    if (status == kParameterOK)
+        m_ControllerMemory->m_Values->m_FloatValues[index] = value;
+    return status;
 }
 
 int AnimatorControllerPlayable::GetInteger(uint32_t id, int32_t& value) const
 {
-    value = 0;
-    if (!IsValid())
-        return kParameterControllerInvalid;
-    uint32_t type = 0, index = 0;
-    if (FindParameter(id, type, index) < 0)
-        return kParameterDoesNotExist;
-    if (type != 3)
-        return kParameterTypeMismatch;
-    value = m_ControllerMemory->m_Values->m_IntValues[index];
-    return kParameterOK;
+    uint32_t index = 0;
+    const int status = ResolveParameter(id, ParameterKind::Int, false, index);
+    value = status == kParameterOK ? m_ControllerMemory->m_Values->m_IntValues[index] : 0;
+    return status;
 }
 
 int AnimatorControllerPlayable::SetInteger(uint32_t id, int32_t value)
 {
-    if (!IsValid())
-        return kParameterControllerInvalid;
-    uint32_t type = 0, index = 0;
-    const int at = FindParameter(id, type, index);
-    if (at < 0)
-        return kParameterDoesNotExist;
-    if (m_ParameterCurveMap != nullptr && uint32_t(at) < m_ParameterCurveMapCount && m_ParameterCurveMap[at] != -1)
-        return kParameterIsControlledByCurve;
-    if (type != 3)
-        return kParameterTypeMismatch;
-    m_ControllerMemory->m_Values->m_IntValues[index] = value;
-    return kParameterOK;
+    uint32_t index = 0;
+    const int status = ResolveParameter(id, ParameterKind::Int, true, index);
+    if (status == kParameterOK)
+        m_ControllerMemory->m_Values->m_IntValues[index] = value;
+    return status;
 }
 
 int AnimatorControllerPlayable::GetBool(uint32_t id, bool& value) const
 {
-    value = false;
-    if (!IsValid())
-        return kParameterControllerInvalid;
-    uint32_t type = 0, index = 0;
-    if (FindParameter(id, type, index) < 0)
-        return kParameterDoesNotExist;
-    if (type != 4 && type != 9)
-        return kParameterTypeMismatch;
-    value = m_ControllerMemory->m_Values->m_BoolValues[index] != 0;
-    return kParameterOK;
+    uint32_t index = 0;
+    const int status = ResolveParameter(id, ParameterKind::Bool, false, index);
+    value = status == kParameterOK && m_ControllerMemory->m_Values->m_BoolValues[index] != 0;
+    return status;
 }
 
 int AnimatorControllerPlayable::SetBool(uint32_t id, bool value)
 {
-    if (!IsValid())
-        return kParameterControllerInvalid;
-    uint32_t type = 0, index = 0;
-    const int at = FindParameter(id, type, index);
-    if (at < 0)
-        return kParameterDoesNotExist;
-    if (m_ParameterCurveMap != nullptr && uint32_t(at) < m_ParameterCurveMapCount && m_ParameterCurveMap[at] != -1)
-        return kParameterIsControlledByCurve;
-    if (type != 4 && type != 9)
-        return kParameterTypeMismatch;
-    m_ControllerMemory->m_Values->m_BoolValues[index] = value ? 1 : 0;
-    return kParameterOK;
+    uint32_t index = 0;
+    const int status = ResolveParameter(id, ParameterKind::Bool, true, index);
+    if (status == kParameterOK)
+        m_ControllerMemory->m_Values->m_BoolValues[index] = value ? 1 : 0;
+    return status;
 }
 
 int AnimatorControllerPlayable::GetLayerCount() const

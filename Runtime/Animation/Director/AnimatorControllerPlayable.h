@@ -169,7 +169,9 @@ private:
     bool ResolveGotoState(int& layer, uint32_t stateID) const;
     // True when every clip node the step rebound has its memory again.
     bool ReallocateBoundClips();
-    int FindParameter(uint32_t id, uint32_t& type, uint32_t& index) const;
+    enum class ParameterKind { Float, Int, Bool };
+    // Status code; on kParameterOK, index is the slot in the value array of that kind.
+    int ResolveParameter(uint32_t id, ParameterKind kind, bool forWrite, uint32_t& index) const;
 
     RuntimeAnimatorController* m_Controller = nullptr;
     Memory m_MemoryObject;
