@@ -8,6 +8,7 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogStackTrace.h"
+#include "Runtime/Threads/Thread.h"
 #include "tests/support/DeathTest.h"
 
 namespace
@@ -272,6 +273,9 @@ void NestingCallback(const LogEntry& e, LogType type, bool onMainThread, void*)
 TEST_F(LogSink, RecordsLoggedFromCallbacksAreHandledOneLevelDeep)
 {
     g_Notified.clear();
+    // The threads library's own start-up recorder is only linked in when
+    // something else pulls it, so the test names its main thread itself.
+    RecordMainThreadID();
     ASSERT_TRUE(RegisterLogCallback(&NestingCallback, nullptr));
     EXPECT_TRUE(IsLogCallbackRegistered(&NestingCallback, nullptr));
     DebugStringToFile("outer", 0, "", 0, kError | kDontExtractStacktrace);
