@@ -135,6 +135,9 @@ public:
     bool GotoState(int layer, int32_t stateID, float timeOffset, float duration, float transitionTime);
     bool GotoStateInFixedTime(int layer, int32_t stateID, float timeOffset, float duration, float transitionTime);
     bool IsHuman() const;
+    // The transform of an engine human bone (0..54), null when the avatar is
+    // not human, the bone is not mapped or nothing is bound to it.
+    Transform* GetBoneTransform(int32_t humanBone);
     bool HasBoundPlayables() const { return !m_BoundOutputs.empty(); }
     const animation::AnimatorBindingSet* GetBindingSet() const { return m_BindingSet; }
     const kinema::ValueArray* GetDefaultValues() const { return m_DefaultValues; }

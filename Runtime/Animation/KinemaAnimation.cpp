@@ -133,22 +133,6 @@ void KinemaAnimation::DestroyModuleObject(IAnimatedPropertyEvaluator** object)
     *object = nullptr;
 }
 
-int32_t GetHumanBoneSkeletonIndex(const kinema::AvatarConstant* avatar, int32_t bone)
-{
-    if (avatar == nullptr || bone < 0 || bone >= HumanTrait::kLastBone || avatar->m_Human.IsNull())
-        return -1;
-    const kinema::Human* human = avatar->m_Human.Get();
-    if (human->m_Skeleton.IsNull() || human->m_Skeleton->m_Count == 0)
-        return -1;
-    if (bone < kinema::Human::kBoneCount)
-        return human->m_HumanBoneIndex[bone];
-    const bool left = bone < kinema::Human::kBoneCount + kinema::Hand::kBoneCount;
-    const OffsetPtr<kinema::Hand>& hand = left ? human->m_LeftHand : human->m_RightHand;
-    if (hand.IsNull())
-        return -1;
-    return hand->m_HandBoneIndex[bone - kinema::Human::kBoneCount - (left ? 0 : kinema::Hand::kBoneCount)];
-}
-
 void RegisterAnimationModule()
 {
     const RuntimeTypeRecord* transform = TypeOf<Transform>();

@@ -8,11 +8,13 @@
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/HumanTrait/HumanTrait.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Export/BindingFrame.h"
 #include "Runtime/Misc/Crc32.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Transform/Transform.h"
 
 namespace
 {
@@ -124,6 +126,10 @@ void Animator_CrossFadeInFixedTime(ScriptingObjectPtr self, int32_t hash, float 
 {
     ANIMATOR_CALL(int, 0, a.GotoStateInFixedTime(layer, hash, offset, duration, transition); return 0);
 }
+ScriptingObjectPtr Animator_GetBoneTransformInternal(ScriptingObjectPtr self, int32_t bone)
+{
+    return ANIMATOR_CALL(ScriptingObjectPtr, nullptr, return BindingObjectResult(a.GetBoneTransform(bone)));
+}
 ScriptingObjectPtr Animator_get_runtimeAnimatorController(ScriptingObjectPtr self)
 {
     return ANIMATOR_CALL(ScriptingObjectPtr, nullptr, return BindingObjectResult(a.GetRuntimeAnimatorController()));
@@ -159,6 +165,9 @@ void Animator_set_keepAnimatorControllerStateOnDisable(ScriptingObjectPtr self, 
 {
     ANIMATOR_CALL(int, 0, a.SetKeepAnimatorControllerStateOnDisable(on != 0); return 0);
 }
+
+// The managed caller keeps the number in 0..54.
+int32_t HumanTrait_GetBoneIndexFromMono(int32_t bone) { return HumanTrait::GetBoneIndexFromMono(bone); }
 
 // Clips and motions
 float AnimationClip_get_length(ScriptingObjectPtr self) { return AnimationSelfCall<AnimationClip, float>(self, 0.0f, [](AnimationClip& c) { return c.GetLength(); }); }
@@ -246,6 +255,8 @@ ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Animator::Play", Animator_Play)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Animator::PlayInFixedTime", Animator_PlayInFixedTime)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Animator::CrossFade", Animator_CrossFade)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Animator::CrossFadeInFixedTime", Animator_CrossFadeInFixedTime)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Animator::GetBoneTransformInternal", Animator_GetBoneTransformInternal)
+ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.HumanTrait::GetBoneIndexFromMono", HumanTrait_GetBoneIndexFromMono)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Animator::get_runtimeAnimatorController", Animator_get_runtimeAnimatorController)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Animator::get_hasBoundPlayables", Animator_get_hasBoundPlayables)
 ZERUZ_REGISTER_INTERNAL_CALL("ZeruzEngine.Animator::StringToHash", Animator_StringToHash)

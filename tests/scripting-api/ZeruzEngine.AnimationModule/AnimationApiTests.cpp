@@ -14,6 +14,7 @@
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/HumanTrait/HumanTrait.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -33,6 +34,7 @@
 #include "platform/managed/ManagedRuntime.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
+#include "tools/databuilder/AvatarRigs.h"
 #include "tools/databuilder/ControllerAssets.h"
 
 namespace ZE = ZeruzEngine;
@@ -53,6 +55,7 @@ public:
         RegisterAnimationClass();
         RegisterAnimatorControllerClass();
         RegisterAnimatorClass();
+        RegisterAvatarClass();
         RegisterRendererClasses();
         RegisterMonoManagerClass();
         RegisterMonoScriptClass();
@@ -304,6 +307,78 @@ TEST(AnimationApi, BoneRangeAndDestroyedAnimatorsRaise)
         EXPECT_EQ(apitest::Thrown(c.call, &message), "NullReferenceException") << c.what;
         EXPECT_EQ(message, "") << c.what;
     }
+}
+
+// An animator over the humanoid test avatar with one game object per
+// skeleton node, named and parented as the avatar's nodes.
+struct HumanoidApiRig
+{
+    Avatar* avatar = ProduceAnimationApiObject<Avatar>();
+    GameObject* go = CreateGameObjectWithComponents("Rig", {"Transform", "Animator"});
+    Animator* animator = go->QueryComponent<Animator>();
+    std::vector<Transform*> nodes;
+
+    HumanoidApiRig()
+    {
+        BuildHumanoidTestAvatar(*avatar);
+        const kinema::skeleton::Skeleton* s = avatar->GetAsset()->m_AvatarSkeleton.Get();
+        nodes.push_back(go->QueryComponent<Transform>());
+        for (uint32_t i = 1; i < s->m_Count; ++i)
+        {
+            GameObject* bone = CreateGameObjectWithComponents(HumanTrait::HumanBoneName(i - 1), {"Transform"});
+            nodes.push_back(bone->QueryComponent<Transform>());
+            nodes.back()->SetParent(nodes[size_t(s->m_Node[i].m_ParentId)], 0);
+        }
+        animator->SetEnabled(false);
+        animator->SetAvatar(avatar);
+    }
+    ~HumanoidApiRig()
+    {
+        DestroyObject(go);
+        GetDirectorManager().ProcessCommands();
+        DestroySingleObject(avatar);
+    }
+};
+
+TEST(AnimationApi, BoneTransformsThroughTheScriptingBoneOrder)
+{
+    EXPECT_EQ(ZE::HumanTrait::GetBoneIndexFromMono(9), 10);
+    EXPECT_EQ(ZE::HumanTrait::GetBoneIndexFromMono(54), 9);
+    EXPECT_EQ(ZE::HumanTrait::GetBoneIndexFromMono(0), 0);
+
+    HumanoidApiRig rig;
+    ZE::Animator* a = AnimationApiWrap<ZE::Animator>(rig.animator);
+    EXPECT_TRUE(a->get_isHuman());
+    // Scripting bone 54 is the engine's "UpperChest"; bone 9 the one after it.
+    struct Case
+    {
+        int32_t scriptingBone;
+        const char* name;
+    } cases[] = {{0, "Hips"}, {54, "UpperChest"}, {9, HumanTrait::HumanBoneName(10)}, {23, HumanTrait::HumanBoneName(24)}};
+    for (const Case& c : cases)
+    {
+        rt::Ref<ZE::Transform> t = a->GetBoneTransform(c.scriptingBone);
+        ASSERT_TRUE(t.Get() != nullptr) << c.scriptingBone;
+        EXPECT_EQ(t.Get(), AnimationApiWrap<ZE::Transform>(rig.nodes[size_t(HumanTrait::GetBoneIndexFromMono(c.scriptingBone) + 1)])) << c.name;
+        EXPECT_STREQ(rig.nodes[size_t(HumanTrait::GetBoneIndexFromMono(c.scriptingBone) + 1)]->GetName(), c.name);
+    }
+    // The rig has empty hands: finger bones have no node.
+    EXPECT_EQ(a->GetBoneTransform(30).Get(), nullptr);
+    // A bone whose game object is gone is unbound.
+    DestroyObject(rig.nodes[1]->GetGameObjectPtr());
+    EXPECT_EQ(a->GetBoneTransform(0).Get(), nullptr);
+
+    // Without a hierarchy only the exposed children under the root are bound.
+    HumanoidApiRig flat;
+    flat.animator->SetHasTransformHierarchy(false);
+    ZE::Animator* f = AnimationApiWrap<ZE::Animator>(flat.animator);
+    rt::Ref<ZE::Transform> hips = f->GetBoneTransform(0);
+    EXPECT_EQ(hips.Get(), AnimationApiWrap<ZE::Transform>(flat.nodes[1]));
+    EXPECT_EQ(f->GetBoneTransform(54).Get(), nullptr) << "not a child of the root";
+
+    // An animator without a human avatar has no bones.
+    AnimatorApiRig generic;
+    EXPECT_EQ(generic.Script()->GetBoneTransform(0).Get(), nullptr);
 }
 
 TEST(AnimationApi, LegacyStatesThroughScriptCalls)
