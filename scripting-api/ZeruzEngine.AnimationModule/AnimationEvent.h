@@ -24,8 +24,16 @@ struct AnimatorStateInfo
     float m_SpeedMultiplier;
     int32_t m_Tag;
     int32_t m_Loop;
+    int32_t get_shortNameHash() const { return m_Name; }
+    int32_t get_fullPathHash() const { return m_FullPath; }
+    float get_normalizedTime() const { return m_NormalizedTime; }
+    float get_length() const { return m_Length; }
     ZERUZ_STRUCT(AnimatorStateInfo, ZERUZ_ANIMATION_MODULE, "ZeruzEngine", "AnimatorStateInfo", false)
     {
+        b.Method<&AnimatorStateInfo::get_shortNameHash>("get_shortNameHash")
+            .Method<&AnimatorStateInfo::get_fullPathHash>("get_fullPathHash")
+            .Method<&AnimatorStateInfo::get_normalizedTime>("get_normalizedTime")
+            .Method<&AnimatorStateInfo::get_length>("get_length");
         b.Field("m_Name", &AnimatorStateInfo::m_Name)
             .Field("m_Path", &AnimatorStateInfo::m_Path)
             .Field("m_FullPath", &AnimatorStateInfo::m_FullPath)

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationEvent.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationPlayables.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/RuntimeSupport.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Behaviour.h"
@@ -49,10 +50,6 @@ struct RuntimeAnimatorController : Object
     ZERUZ_CLASS(RuntimeAnimatorController, Object, ZERUZ_ANIMATION_MODULE, "ZeruzEngine", "RuntimeAnimatorController") {}
 };
 
-// Accessors of the filled records.
-inline int32_t AnimatorStateInfoShortNameHash(const AnimatorStateInfo& i) { return i.m_Name; }
-inline int32_t AnimatorStateInfoFullPathHash(const AnimatorStateInfo& i) { return i.m_FullPath; }
-
 struct AnimatorTransitionInfo
 {
     int32_t m_FullPath;
@@ -66,7 +63,8 @@ struct AnimatorTransitionInfo
     bool get_anyState() const { return m_AnyState != 0; }
     ZERUZ_STRUCT(AnimatorTransitionInfo, ZERUZ_ANIMATION_MODULE, "ZeruzEngine", "AnimatorTransitionInfo", false)
     {
-        b.Field("m_FullPath", &AnimatorTransitionInfo::m_FullPath)
+        b.Method<&AnimatorTransitionInfo::get_anyState>("get_anyState")
+            .Field("m_FullPath", &AnimatorTransitionInfo::m_FullPath)
             .Field("m_UserName", &AnimatorTransitionInfo::m_UserName)
             .Field("m_Name", &AnimatorTransitionInfo::m_Name)
             .Field("m_HasFixedDuration", &AnimatorTransitionInfo::m_HasFixedDuration)
@@ -176,9 +174,11 @@ struct HumanTrait : System::Object
 };
 
 // The base of the game's state behaviours: the engine sends the seven
-// messages; every one does nothing unless a game class overrides it.
+// messages, each with or without the controller playable that runs the
+// state; every one does nothing unless a game class overrides it.
 struct StateMachineBehaviour : ScriptableObject
 {
+    using ControllerPlayable = Animations::AnimatorControllerPlayable;
     virtual void OnStateEnter(Animator*, AnimatorStateInfo, int32_t) {}
     virtual void OnStateUpdate(Animator*, AnimatorStateInfo, int32_t) {}
     virtual void OnStateExit(Animator*, AnimatorStateInfo, int32_t) {}
@@ -186,15 +186,34 @@ struct StateMachineBehaviour : ScriptableObject
     virtual void OnStateIK(Animator*, AnimatorStateInfo, int32_t) {}
     virtual void OnStateMachineEnter(Animator*, int32_t) {}
     virtual void OnStateMachineExit(Animator*, int32_t) {}
+    virtual void OnStateEnter(Animator*, AnimatorStateInfo, int32_t, ControllerPlayable) {}
+    virtual void OnStateUpdate(Animator*, AnimatorStateInfo, int32_t, ControllerPlayable) {}
+    virtual void OnStateExit(Animator*, AnimatorStateInfo, int32_t, ControllerPlayable) {}
+    virtual void OnStateMove(Animator*, AnimatorStateInfo, int32_t, ControllerPlayable) {}
+    virtual void OnStateIK(Animator*, AnimatorStateInfo, int32_t, ControllerPlayable) {}
+    virtual void OnStateMachineEnter(Animator*, int32_t, ControllerPlayable) {}
+    virtual void OnStateMachineExit(Animator*, int32_t, ControllerPlayable) {}
     ZERUZ_CLASS(StateMachineBehaviour, ScriptableObject, ZERUZ_ANIMATION_MODULE, "ZeruzEngine", "StateMachineBehaviour")
     {
-        b.Method<&StateMachineBehaviour::OnStateEnter>("OnStateEnter")
-            .Method<&StateMachineBehaviour::OnStateUpdate>("OnStateUpdate")
-            .Method<&StateMachineBehaviour::OnStateExit>("OnStateExit")
-            .Method<&StateMachineBehaviour::OnStateMove>("OnStateMove")
-            .Method<&StateMachineBehaviour::OnStateIK>("OnStateIK")
-            .Method<&StateMachineBehaviour::OnStateMachineEnter>("OnStateMachineEnter")
-            .Method<&StateMachineBehaviour::OnStateMachineExit>("OnStateMachineExit");
+        typedef StateMachineBehaviour S;
+        typedef void (S::*StateMessage)(Animator*, AnimatorStateInfo, int32_t);
+        typedef void (S::*MachineMessage)(Animator*, int32_t);
+        typedef void (S::*PlayableStateMessage)(Animator*, AnimatorStateInfo, int32_t, ControllerPlayable);
+        typedef void (S::*PlayableMachineMessage)(Animator*, int32_t, ControllerPlayable);
+        b.Method<static_cast<StateMessage>(&S::OnStateEnter)>("OnStateEnter")
+            .Method<static_cast<StateMessage>(&S::OnStateUpdate)>("OnStateUpdate")
+            .Method<static_cast<StateMessage>(&S::OnStateExit)>("OnStateExit")
+            .Method<static_cast<StateMessage>(&S::OnStateMove)>("OnStateMove")
+            .Method<static_cast<StateMessage>(&S::OnStateIK)>("OnStateIK")
+            .Method<static_cast<MachineMessage>(&S::OnStateMachineEnter)>("OnStateMachineEnter")
+            .Method<static_cast<MachineMessage>(&S::OnStateMachineExit)>("OnStateMachineExit")
+            .Method<static_cast<PlayableStateMessage>(&S::OnStateEnter)>("OnStateEnter")
+            .Method<static_cast<PlayableStateMessage>(&S::OnStateUpdate)>("OnStateUpdate")
+            .Method<static_cast<PlayableStateMessage>(&S::OnStateExit)>("OnStateExit")
+            .Method<static_cast<PlayableStateMessage>(&S::OnStateMove)>("OnStateMove")
+            .Method<static_cast<PlayableStateMessage>(&S::OnStateIK)>("OnStateIK")
+            .Method<static_cast<PlayableMachineMessage>(&S::OnStateMachineEnter)>("OnStateMachineEnter")
+            .Method<static_cast<PlayableMachineMessage>(&S::OnStateMachineExit)>("OnStateMachineExit");
     }
 };
 }  // namespace ZeruzEngine

@@ -13,6 +13,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Events/Delegates.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/AnimationCurve.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Playables/PlayableHandle.h"
 
 #define ZERUZ_AUDIO_MODULE "ZeruzEngine.AudioModule.dll"
 
@@ -266,23 +267,6 @@ struct AudioMixer : Object
 };
 }  // namespace ZeruzEngine::Audio
 
-namespace ZeruzEngine::Playables
-{
-// The core module's playable handle (a native handle pointer and a
-// version), declared here for the audio playable values that carry one.
-struct PlayableHandle
-{
-    void* m_Handle = nullptr;
-    uint32_t m_Version = 0;
-
-    friend bool operator==(const PlayableHandle& a, const PlayableHandle& b) { return a.m_Handle == b.m_Handle && a.m_Version == b.m_Version; }
-    bool Equals(PlayableHandle other) const { return *this == other; }
-    ZERUZ_STRUCT(PlayableHandle, "ZeruzEngine.CoreModule.dll", "ZeruzEngine.Playables", "PlayableHandle", false)
-    {
-        b.Field("m_Handle", &PlayableHandle::m_Handle, rt::kFieldPrivate).Field("m_Version", &PlayableHandle::m_Version, rt::kFieldPrivate);
-    }
-};
-}  // namespace ZeruzEngine::Playables
 
 namespace ZeruzEngine::Audio
 {

@@ -29,6 +29,7 @@ AnimationClipTime ComputeAnimationClipTime(const kinema::ClipMuscleConstant& con
 class AnimationClipPlayable : public AnimationPlayable
 {
 public:
+    const char* GetScriptingClassName() const override { return "AnimationClipPlayable"; }
     AnimationClipPlayable() = default;
     ~AnimationClipPlayable() override;
 

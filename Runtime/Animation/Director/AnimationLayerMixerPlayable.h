@@ -28,6 +28,7 @@ struct AnimationLayerInfo
 class AnimationLayerMixerPlayable : public AnimationPlayable
 {
 public:
+    const char* GetScriptingClassName() const override { return "AnimationLayerMixerPlayable"; }
     AnimationLayerMixerPlayable() = default;
     ~AnimationLayerMixerPlayable() override;
 

@@ -18,6 +18,7 @@ class AnimationPosePlayable;
 class AnimationMixerPlayable : public AnimationPlayable
 {
 public:
+    const char* GetScriptingClassName() const override { return "AnimationMixerPlayable"; }
     AnimationMixerPlayable() = default;
     ~AnimationMixerPlayable() override;
 
@@ -62,6 +63,7 @@ public:
 class AnimationPosePlayable : public AnimationPlayable
 {
 public:
+    const char* GetScriptingClassName() const override { return "AnimationPosePlayable"; }
     ~AnimationPosePlayable() override;
     void EvaluateRootPass(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output) override;
     void EvaluatePosePass(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output) override;

@@ -1,4 +1,5 @@
 #include "Runtime/Animation/Director/AnimationPlayable.h"
+#include "Runtime/Scripting/ScriptingAPI.h"
 
 #include "Runtime/Animation/kinema/valuearray.h"
 
@@ -209,4 +210,13 @@ void RebuildAnimationPlayableMemory(AnimationPlayable& root, const AnimationEval
 {
     RebuildAnimationNodeMemory(root, constant);
     root.InitializePose(constant, nullptr);
+}
+
+ScriptingClassPtr AnimationPlayable::GetPlayableType() const
+{
+    const char* name = GetScriptingClassName();
+    if (name != nullptr && GetManagedObject() == nullptr)
+        if (ScriptingClassPtr klass = GetScriptingClass("ZeruzEngine.AnimationModule.dll", "ZeruzEngine.Animations", name))
+            return klass;
+    return Playable::GetPlayableType();
 }

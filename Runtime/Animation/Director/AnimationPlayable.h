@@ -197,6 +197,9 @@ public:
     void OnDestroy() override;
     bool ConnectInput(Playable* source, int port, int sourceOutputPort) override;
     void DisconnectOutput(int port) override;
+    // Scripts see each kind through its own handle value class.
+    ScriptingClassPtr GetPlayableType() const override;
+    virtual const char* GetScriptingClassName() const { return nullptr; }
 
     virtual void AllocateMemoryForward(const AnimationEvaluationConstant& constant) { AllocateMemory(constant); }
     virtual void EvaluateRootPass(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output);

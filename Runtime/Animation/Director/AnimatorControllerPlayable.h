@@ -60,6 +60,7 @@ struct AnimatorTransitionInfo
 class AnimatorControllerPlayable : public AnimationPlayable, public IStateMachineBehaviourSender
 {
 public:
+    const char* GetScriptingClassName() const override { return "AnimatorControllerPlayable"; }
     // Kept by the base while the memory is parked.
     class Memory
     {

@@ -14,6 +14,7 @@
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/HumanTrait/HumanTrait.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
@@ -256,9 +257,10 @@ TEST(AnimationApi, AScriptDrivesTheTimelineAndReadsTheStateRecord)
     a->Update(0.0f);
     a->Update(1.0f);
     ZE::AnimatorStateInfo info = a->GetCurrentAnimatorStateInfo(0);
-    EXPECT_EQ(info.m_Name, ZE::Animator::StringToHash(AnimationApiText("Timeline")));
-    EXPECT_NEAR(info.m_NormalizedTime, 0.25f, 1e-4f);
-    EXPECT_NEAR(info.m_Length, 4.0f, 1e-4f);
+    EXPECT_EQ(info.get_shortNameHash(), ZE::Animator::StringToHash(AnimationApiText("Timeline")));
+    EXPECT_EQ(info.get_fullPathHash(), ZE::Animator::StringToHash(AnimationApiText("Base Layer.Timeline")));
+    EXPECT_NEAR(info.get_normalizedTime(), 0.25f, 1e-4f);
+    EXPECT_NEAR(info.get_length(), 4.0f, 1e-4f);
     EXPECT_NEAR(rig.go->QueryComponent<Transform>()->GetLocalPosition().z, 1.0f, 1e-3f);
     EXPECT_FALSE(a->IsInTransition(0));
     // The name overloads pass no time (-infinity) on any layer (-1): the
@@ -379,6 +381,43 @@ TEST(AnimationApi, BoneTransformsThroughTheScriptingBoneOrder)
     // An animator without a human avatar has no bones.
     AnimatorApiRig generic;
     EXPECT_EQ(generic.Script()->GetBoneTransform(0).Get(), nullptr);
+}
+
+TEST(AnimationApi, TypedPlayableValuesCheckTheirHandles)
+{
+    namespace ZA = ZE::Animations;
+    namespace ZP = ZE::Playables;
+    AnimatorApiRig rig;
+    rig.UseController();
+    rig.Script()->Update(0.0f);
+    ASSERT_TRUE(rig.animator->GetControllerPlayable() != nullptr);
+    const HPlayable native = rig.animator->GetControllerPlayable()->GetHandle();
+    const ZP::PlayableHandle handle{native.node, native.version};
+
+    ZA::AnimatorControllerPlayable controller(handle);
+    EXPECT_TRUE(controller.Equals(ZA::AnimatorControllerPlayable(handle)));
+    EXPECT_FALSE(controller.Equals(ZA::AnimatorControllerPlayable::get_Null()));
+    EXPECT_TRUE(ZA::AnimationClipPlayable::get_Null().Equals(ZA::AnimationClipPlayable()));
+    EXPECT_TRUE(ZP::PlayableHandle::op_Equality(ZA::AnimationMixerPlayable::get_Null().GetHandle(), ZP::PlayableHandle::get_Null()));
+
+    // A live handle of another kind is refused, whatever the value.
+    std::string message;
+    EXPECT_EQ(apitest::Thrown([&] { ZA::AnimationClipPlayable clip(handle); }, &message), "InvalidCastException");
+    EXPECT_NE(message.find("AnimatorControllerPlayable"), std::string::npos) << message;
+    EXPECT_EQ(apitest::Thrown([&] { ZA::AnimationLayerMixerPlayable mixer(handle); }), "InvalidCastException");
+
+    // The handle is set once only.
+    ZA::AnimatorControllerPlayable later;
+    EXPECT_EQ(apitest::Thrown([&] { later.SetHandle(handle); }), "");
+    EXPECT_TRUE(later.Equals(controller));
+    EXPECT_EQ(apitest::Thrown([&] { later.SetHandle(handle); }), "InvalidOperationException");
+
+    // A handle whose playable is gone is no longer of any kind: taken as given.
+    DestroyObject(rig.go);
+    rig.go = nullptr;
+    GetDirectorManager().ProcessCommands();
+    EXPECT_FALSE(ZP::PlayableHandle(handle).IsValid());
+    EXPECT_EQ(apitest::Thrown([&] { ZA::AnimationClipPlayable stale(handle); }), "");
 }
 
 TEST(AnimationApi, LegacyStatesThroughScriptCalls)
