@@ -55,12 +55,25 @@ void AnimatorOverrideControllerClassInit()
         handler.RegisterMessageCallback(TypeOf<AnimatorOverrideController>(), *m, &AnimatorOverrideControllerChanged, nullptr);
 }
 
+OverrideControllerChangedHook s_OverrideControllerChangedHook = nullptr;
+
+void AnimatorOverrideControllerTellScripts(AnimatorOverrideController& controller)
+{
+    if (s_OverrideControllerChangedHook != nullptr)
+        s_OverrideControllerChangedHook(controller);
+}
+
 AnimationClip* AnimatorOverrideResolveClip(const PPtr<AnimationClip>& ref)
 {
     Object* o = InstanceIDToObject(ref.m_InstanceID);
     return o != nullptr && o->IsDerivedFromType(TypeOf<AnimationClip>()) ? static_cast<AnimationClip*>(o) : nullptr;
 }
 }  // namespace
+
+void SetOverrideControllerChangedHook(OverrideControllerChangedHook hook)
+{
+    s_OverrideControllerChangedHook = hook;
+}
 
 void RegisterAnimatorOverrideControllerClass()
 {
@@ -106,6 +119,7 @@ void AnimatorOverrideController::AwakeFromLoad(int awakeMode)
     if (RuntimeAnimatorController* base = ResolveBase())
         LinkSingle(base->GetUserList(), m_BaseLink);
     NotifyUsers(kOnDidModifyAnimatorController);
+    AnimatorOverrideControllerTellScripts(*this);
     if (m_AnimationSet == nullptr)
         BuildBindings();
 }
@@ -225,6 +239,7 @@ void AnimatorOverrideController::BaseOrClipChanged()
     m_Relaying = true;
     ClearCaches();
     NotifyUsers(kOnDidModifyAnimatorController);
+    AnimatorOverrideControllerTellScripts(*this);
     m_Relaying = false;
 }
 

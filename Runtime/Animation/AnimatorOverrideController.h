@@ -66,4 +66,10 @@ private:
     friend class AnimatorOverrideAsking;
 };
 
+// Told of every change of an override controller (after its animators), so
+// that the controller's script side can run its change callback.
+typedef void (*OverrideControllerChangedHook)(AnimatorOverrideController& controller);
+void SetOverrideControllerChangedHook(OverrideControllerChangedHook hook);
+
+
 void RegisterAnimatorOverrideControllerClass();

@@ -4,11 +4,14 @@
 #include <string>
 
 #include "platform/managed/ManagedRuntime.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Events/Delegates.h"
 #include "scripting-api/ZeruzEngine.CoreModule/InternalCall.h"
 
 ZERUZ_REGISTER(ZeruzEngine::Motion)
 ZERUZ_REGISTER(ZeruzEngine::AnimationClip)
 ZERUZ_REGISTER(ZeruzEngine::RuntimeAnimatorController)
+ZERUZ_REGISTER(ZeruzEngine::AnimatorOverrideControllerDirtyCallback)
+ZERUZ_REGISTER(ZeruzEngine::AnimatorOverrideController)
 ZERUZ_REGISTER(ZeruzEngine::AnimatorTransitionInfo)
 ZERUZ_REGISTER(ZeruzEngine::Animator)
 ZERUZ_REGISTER(ZeruzEngine::AnimationState)
@@ -43,6 +46,20 @@ constexpr int32_t kHumanBoneCount = 55;
 
 bool Motion::get_isLooping() { return ANIM_CALL(AnimIntGet, "ZeruzEngine.Motion::get_isLooping()")(this) != 0; }
 float AnimationClip::get_length() { return ANIM_CALL(AnimFloatGet, "ZeruzEngine.AnimationClip::get_length()")(this); }
+
+// --- override controllers ---------------------------------------------------
+
+void AnimatorOverrideControllerDirtyCallback::Invoke()
+{
+    void* slots[1] = {nullptr};
+    Delegates::Invoke(this, slots);
+}
+
+void AnimatorOverrideController::OnInvalidateOverrideController(AnimatorOverrideController* controller)
+{
+    if (controller != nullptr && controller->OnOverrideControllerDirty)
+        controller->OnOverrideControllerDirty->Invoke();
+}
 
 // --- Animator ----------------------------------------------------------------
 

@@ -50,6 +50,31 @@ struct RuntimeAnimatorController : Object
     ZERUZ_CLASS(RuntimeAnimatorController, Object, ZERUZ_ANIMATION_MODULE, "ZeruzEngine", "RuntimeAnimatorController") {}
 };
 
+struct AnimatorOverrideController;
+
+// What an override controller runs when it changes; handlers in order.
+struct AnimatorOverrideControllerDirtyCallback : System::MulticastDelegate
+{
+    void Invoke();
+    ZERUZ_NESTED_CLASS(AnimatorOverrideControllerDirtyCallback, System::MulticastDelegate, AnimatorOverrideController, ZERUZ_ANIMATION_MODULE,
+                       "OnOverrideControllerDirtyCallback")
+    {
+        b.Method<&AnimatorOverrideControllerDirtyCallback::Invoke>("Invoke");
+    }
+};
+
+struct AnimatorOverrideController : RuntimeAnimatorController
+{
+    rt::Ref<AnimatorOverrideControllerDirtyCallback> OnOverrideControllerDirty;
+    // The engine's call, by name, whenever the controller changed.
+    static void OnInvalidateOverrideController(AnimatorOverrideController* controller);
+    ZERUZ_CLASS(AnimatorOverrideController, RuntimeAnimatorController, ZERUZ_ANIMATION_MODULE, "ZeruzEngine", "AnimatorOverrideController")
+    {
+        b.Field("OnOverrideControllerDirty", &AnimatorOverrideController::OnOverrideControllerDirty, rt::kFieldPrivate)
+            .Method<&AnimatorOverrideController::OnInvalidateOverrideController>("OnInvalidateOverrideController");
+    }
+};
+
 struct AnimatorTransitionInfo
 {
     int32_t m_FullPath;

@@ -14,6 +14,7 @@
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/HumanTrait/HumanTrait.h"
@@ -34,6 +35,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "platform/managed/ManagedRuntime.h"
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Events/Delegates.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
 #include "tools/databuilder/AvatarRigs.h"
 #include "tools/databuilder/ControllerAssets.h"
@@ -55,6 +57,7 @@ public:
         RegisterAnimationClipClass();
         RegisterAnimationClass();
         RegisterAnimatorControllerClass();
+        RegisterAnimatorOverrideControllerClass();
         RegisterAnimatorClass();
         RegisterAvatarClass();
         RegisterRendererClasses();
@@ -418,6 +421,42 @@ TEST(AnimationApi, TypedPlayableValuesCheckTheirHandles)
     GetDirectorManager().ProcessCommands();
     EXPECT_FALSE(ZP::PlayableHandle(handle).IsValid());
     EXPECT_EQ(apitest::Thrown([&] { ZA::AnimationClipPlayable stale(handle); }), "");
+}
+
+std::string g_OverrideDirtyCalls;
+void OverrideDirtyFirst() { g_OverrideDirtyCalls += "a"; }
+void OverrideDirtySecond() { g_OverrideDirtyCalls += "b"; }
+
+template<auto F>
+System::Delegate* OverrideDirtyHandler()
+{
+    return ZE::Delegates::Create(rt::ClassOf<ZE::AnimatorOverrideControllerDirtyCallback>(), {}, nullptr, ZE::Delegates::MethodOf<F>());
+}
+
+TEST(AnimationApi, AnOverrideControllerChangeRunsItsScriptCallback)
+{
+    AnimatorApiRig rig;
+    AnimatorOverrideController* overrides = ProduceAnimationApiObject<AnimatorOverrideController>();
+    g_OverrideDirtyCalls.clear();
+    // No script has seen it yet: a change has nobody to tell.
+    overrides->BaseOrClipChanged();
+    ZE::AnimatorOverrideController* script = AnimationApiWrap<ZE::AnimatorOverrideController>(overrides);
+    ASSERT_TRUE(script != nullptr);
+    overrides->BaseOrClipChanged();
+    EXPECT_EQ(g_OverrideDirtyCalls, "") << "no callback set";
+
+    System::Delegate* both = ZE::Delegates::Combine(OverrideDirtyHandler<&OverrideDirtyFirst>(), OverrideDirtyHandler<&OverrideDirtySecond>());
+    script->OnOverrideControllerDirty = static_cast<ZE::AnimatorOverrideControllerDirtyCallback*>(both);
+    overrides->BaseOrClipChanged();
+    EXPECT_EQ(g_OverrideDirtyCalls, "ab");
+    // A change of its base reaches it through the base's users.
+    overrides->GetBaseController().m_InstanceID = rig.controller->GetInstanceID();
+    overrides->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    EXPECT_EQ(g_OverrideDirtyCalls, "abab");
+    g_OverrideDirtyCalls.clear();
+    rig.controller->NotifyUsers(kOnDidModifyAnimatorController);
+    EXPECT_EQ(g_OverrideDirtyCalls, "ab");
+    DestroySingleObject(overrides);
 }
 
 TEST(AnimationApi, LegacyStatesThroughScriptCalls)
