@@ -54,6 +54,9 @@ void KinemaMarkScriptClass(const void* cacheData)
             cache->isStateMachineBehaviour = 1;
             break;
         }
+    // Looked up each time: the class goes with the domain.
+    ScriptingClassPtr shared = GetScriptingClass("ZeruzEngine.AnimationModule.dll", "ZeruzEngine", "SharedBetweenAnimatorsAttribute");
+    cache->sharedBetweenAnimators = shared != nullptr && ScriptingClassHasAttribute(cache->klass, shared) ? 1 : 0;
 }
 
 KinemaAnimation* s_KinemaAnimation = nullptr;

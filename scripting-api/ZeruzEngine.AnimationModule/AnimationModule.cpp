@@ -18,6 +18,7 @@ ZERUZ_REGISTER(ZeruzEngine::AnimationState)
 ZERUZ_REGISTER(ZeruzEngine::AnimationEnumerator)
 ZERUZ_REGISTER(ZeruzEngine::Animation)
 ZERUZ_REGISTER(ZeruzEngine::HumanTrait)
+ZERUZ_REGISTER(ZeruzEngine::SharedBetweenAnimatorsAttribute)
 ZERUZ_REGISTER(ZeruzEngine::StateMachineBehaviour)
 
 namespace ZeruzEngine

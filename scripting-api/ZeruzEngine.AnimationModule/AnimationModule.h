@@ -198,6 +198,13 @@ struct HumanTrait : System::Object
     ZERUZ_CLASS(HumanTrait, System::Object, ZERUZ_ANIMATION_MODULE, "ZeruzEngine", "HumanTrait") {}
 };
 
+// Marks a state behaviour class whose one instance serves every animator
+// that plays its controller (none is copied per animator).
+struct SharedBetweenAnimatorsAttribute : System::Attribute
+{
+    ZERUZ_CLASS(SharedBetweenAnimatorsAttribute, System::Attribute, ZERUZ_ANIMATION_MODULE, "ZeruzEngine", "SharedBetweenAnimatorsAttribute") {}
+};
+
 // The base of the game's state behaviours: the engine sends the seven
 // messages, each with or without the controller playable that runs the
 // state; every one does nothing unless a game class overrides it.

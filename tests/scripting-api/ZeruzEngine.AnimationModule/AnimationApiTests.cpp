@@ -18,6 +18,7 @@
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/HumanTrait/HumanTrait.h"
+#include "Runtime/Animation/KinemaAnimation.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
@@ -29,6 +30,7 @@
 #include "Runtime/Mono/ManagedAttributeManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -41,6 +43,23 @@
 #include "tools/databuilder/ControllerAssets.h"
 
 namespace ZE = ZeruzEngine;
+
+namespace AnimationApiGame
+{
+struct SharedStep : ZE::StateMachineBehaviour
+{
+    ZERUZ_CLASS(SharedStep, ZE::StateMachineBehaviour, "Game.dll", "AnimationApiGame", "SharedStep")
+    {
+        b.ClassAttribute<ZE::SharedBetweenAnimatorsAttribute>();
+    }
+};
+struct OwnStep : ZE::StateMachineBehaviour
+{
+    ZERUZ_CLASS(OwnStep, ZE::StateMachineBehaviour, "Game.dll", "AnimationApiGame", "OwnStep") {}
+};
+}  // namespace AnimationApiGame
+ZERUZ_REGISTER(AnimationApiGame::SharedStep)
+ZERUZ_REGISTER(AnimationApiGame::OwnStep)
 
 namespace
 {
@@ -457,6 +476,27 @@ TEST(AnimationApi, AnOverrideControllerChangeRunsItsScriptCallback)
     rig.controller->NotifyUsers(kOnDidModifyAnimatorController);
     EXPECT_EQ(g_OverrideDirtyCalls, "ab");
     DestroySingleObject(overrides);
+}
+
+TEST(AnimationApi, TheModuleMarksSharedStateBehaviourClasses)
+{
+    LoadAnimationModule();
+    struct Case
+    {
+        const char* name;
+        uint8_t behaviour, shared;
+    } cases[] = {{"SharedStep", 1, 1}, {"OwnStep", 1, 0}};
+    for (const Case& c : cases)
+    {
+        ScriptingClassPtr klass = GetScriptingClass("Game.dll", "AnimationApiGame", c.name);
+        ASSERT_TRUE(klass != nullptr) << c.name;
+        MonoScriptCache* cache = GetOrBuildScriptCache(klass, 0, 0);
+        ASSERT_TRUE(cache != nullptr) << c.name;
+        EXPECT_EQ(cache->isStateMachineBehaviour, c.behaviour) << c.name;
+        EXPECT_EQ(cache->sharedBetweenAnimators, c.shared) << c.name;
+        MonoScriptCache::Release(cache);
+    }
+    UnloadAnimationModule();
 }
 
 TEST(AnimationApi, LegacyStatesThroughScriptCalls)
