@@ -14,7 +14,7 @@ namespace
 const ManagedAnimationEventMaker* s_ManagedEventMaker = nullptr;
 
 // False when the parameter is of a kind an event cannot supply.
-bool AddAnimationEventArgument(ScriptingInvocation& call, ScriptingMethodPtr method, const AnimationEvent& event)
+bool AddAnimationEventArgument(ScriptingInvocation& call, ScriptingMethodPtr method, const AnimationEvent& event, const AnimationEventSender& sender)
 {
     const int count = ScriptingMethodGetParamCount(method);
     if (count == 0)
@@ -49,7 +49,7 @@ bool AddAnimationEventArgument(ScriptingInvocation& call, ScriptingMethodPtr met
                 s_ManagedEventMaker->eventClass != nullptr && s_ManagedEventMaker->make != nullptr &&
                 parameterClass == s_ManagedEventMaker->eventClass())
             {
-                call.AddObject(s_ManagedEventMaker->make(event));
+                call.AddObject(s_ManagedEventMaker->make(event, sender));
                 return true;
             }
             Object* target = Object::IDToPointer(event.objectReferenceParameter.m_InstanceID);
@@ -76,6 +76,11 @@ void SetManagedAnimationEventMaker(const ManagedAnimationEventMaker* maker)
 
 bool FireAnimationEvent(const AnimationEvent& event, GameObject& target)
 {
+    return FireAnimationEvent(event, target, AnimationEventSender{});
+}
+
+bool FireAnimationEvent(const AnimationEvent& event, GameObject& target, const AnimationEventSender& sender)
+{
     if (!target.IsActive())
         return false;
     for (size_t i = 0; i < target.GetComponentCount(); ++i)
@@ -92,7 +97,7 @@ bool FireAnimationEvent(const AnimationEvent& event, GameObject& target)
             continue;
         ScriptingInvocation call(instance, method);
         call.contextInstanceID = behaviour.GetInstanceID();
-        if (!AddAnimationEventArgument(call, method, event))
+        if (!AddAnimationEventArgument(call, method, event, sender))
         {
             DebugStringToFileFormat(__FILE__, __LINE__, kError,
                 "Failed to call AnimationEvent %s of class %s.\nThe function must have either 0 or 1 parameters and the parameter can only be: string, float, int, enum, Object and AnimationEvent.",

@@ -13,10 +13,13 @@ namespace
 {
 const char kLegacyQueuedCloneSuffix[] = " - Queued Clone";
 
-void FireLegacyEventOnGameObject(const AnimationEvent& event, AnimationState&, Animation* owner)
+void FireLegacyEventOnGameObject(const AnimationEvent& event, AnimationState& state, Animation* owner)
 {
-    if (owner != nullptr && owner->GetGameObjectPtr() != nullptr)
-        FireAnimationEvent(event, *owner->GetGameObjectPtr());
+    if (owner == nullptr || owner->GetGameObjectPtr() == nullptr)
+        return;
+    AnimationEventSender sender;
+    sender.legacyState = &state.GetScriptingHandle();
+    FireAnimationEvent(event, *owner->GetGameObjectPtr(), sender);
 }
 
 LegacyAnimationEventHandler g_LegacyEventHandler = &FireLegacyEventOnGameObject;

@@ -1,5 +1,9 @@
 #include "scripting-api/ZeruzEngine.AnimationModule/AnimationEvent.h"
 
+#include <cstring>
+
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
+
 #include "Runtime/Animation/AnimationEventDispatch.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Misc/StaticInitializer.h"
@@ -22,7 +26,7 @@ void ZeruzEngine::AnimationEvent::Ctor()
     m_StateSender = nullptr;
 }
 
-ScriptingObjectPtr ToManagedAnimationEvent(const ::AnimationEvent& event)
+ScriptingObjectPtr ToManagedAnimationEvent(const ::AnimationEvent& event, const AnimationEventSender& sender)
 {
     ZeruzEngine::AnimationEvent* managed = rt::New<ZeruzEngine::AnimationEvent>();
     managed->m_Time = event.time;
@@ -34,11 +38,17 @@ ScriptingObjectPtr ToManagedAnimationEvent(const ::AnimationEvent& event)
     managed->m_FloatParameter = event.floatParameter;
     managed->m_IntParameter = event.intParameter;
     managed->m_MessageOptions = event.messageOptions;
-    // Clip events fired outside a playing state carry no state records.
-    managed->m_Source = 0;
+    managed->m_Source = sender.legacyState != nullptr ? 1 : (sender.animatorClipInfo != nullptr ? 2 : 0);
     managed->m_StateSender = nullptr;
+    if (sender.legacyState != nullptr)
+        managed->m_StateSender = rt::Ref<System::Object>(static_cast<System::Object*>(
+            GetOrCreateTrackedReferenceWrapper(sender.legacyState, rt::ClassOf<ZeruzEngine::AnimationState>())));
     managed->m_AnimatorStateInfo = ZeruzEngine::AnimatorStateInfo{};
     managed->m_AnimatorClipInfo = ZeruzEngine::AnimatorClipInfo{};
+    if (sender.animatorStateInfo != nullptr)
+        std::memcpy(static_cast<void*>(&managed->m_AnimatorStateInfo), sender.animatorStateInfo, sizeof managed->m_AnimatorStateInfo);
+    if (sender.animatorClipInfo != nullptr)
+        std::memcpy(static_cast<void*>(&managed->m_AnimatorClipInfo), sender.animatorClipInfo, sizeof managed->m_AnimatorClipInfo);
     return managed;
 }
 

@@ -10,6 +10,7 @@
 #define ZERUZ_ANIMATION_MODULE "ZeruzEngine.AnimationModule.dll"
 
 struct AnimationEvent;
+struct AnimationEventSender;
 
 namespace ZeruzEngine
 {
@@ -91,5 +92,7 @@ struct AnimationEvent : System::Object
 }  // namespace ZeruzEngine
 
 // A new managed event filled from a clip's event: its strings, its object
-// reference resolved and wrapped (null when it does not resolve).
-ScriptingObjectPtr ToManagedAnimationEvent(const ::AnimationEvent& event);
+// reference resolved and wrapped (null when it does not resolve), and what
+// fired it: source 1 with the legacy state's wrapper, else 2 with the
+// animator's state and clip records, else 0.
+ScriptingObjectPtr ToManagedAnimationEvent(const ::AnimationEvent& event, const AnimationEventSender& sender);

@@ -6,7 +6,9 @@
 #include "Runtime/Animation/AnimationEventDispatch.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "scripting-api/ZeruzEngine.AnimationModule/AnimationEvent.h"
+#include "Runtime/BaseClasses/ScriptingObjectLink.h"
+#include "platform/managed/ManagedRuntime.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 
@@ -40,8 +42,17 @@ struct EventReceiver : ZeruzEngine::MonoBehaviour
             std::to_string(e->m_MessageOptions) + "," + std::to_string(e->m_Source) + "," + (e->m_ObjectReferenceParameter.Get() ? "set" : "null") +
             ")");
     }
+    void TakeSender(rt::Ref<ZeruzEngine::AnimationEvent> e)
+    {
+        g_LastSender = e->m_StateSender.Get();
+        g_EventCalls.push_back("A.TakeSender(" + std::to_string(e->m_Source) + "," + (e->m_StateSender.Get() ? "state" : "null") + "," +
+            std::to_string(e->m_AnimatorStateInfo.m_Name) + "," + std::to_string(e->m_AnimatorStateInfo.m_NormalizedTime) + "," +
+            std::to_string(e->m_AnimatorClipInfo.m_ClipInstanceID) + "," + std::to_string(e->m_AnimatorClipInfo.m_Weight) + ")");
+    }
+    static inline System::Object* g_LastSender = nullptr;
     ZERUZ_CLASS(EventReceiver, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "EventReceiver")
     {
+        b.Method<&EventReceiver::TakeSender>("TakeSender");
         b.Method<&EventReceiver::Plain>("Plain")
             .Method<&EventReceiver::TakeInt>("TakeInt")
             .Method<&EventReceiver::TakeFloat>("TakeFloat")
@@ -119,5 +130,36 @@ TEST_F(AnimationEvents, AnUnsupportedParameterIsLoggedAndAnInactiveObjectHearsNo
     behaviourtest::AddScript(*idle, behaviourtest::ClassOf<EventReceiver>());
     EXPECT_FALSE(FireAnimationEvent(MakeEvent("Plain"), *idle));
     EXPECT_TRUE(g_EventCalls.empty());
+}
+
+TEST_F(AnimationEvents, TheWholeEventNamesWhatFiredIt)
+{
+    GameObject* go = behaviourtest::MakeGameObject("Dancer");
+    behaviourtest::AddScript(*go, behaviourtest::ClassOf<EventReceiver>());
+    const AnimationEvent e = MakeEvent("TakeSender");
+
+    // A legacy state's wrapper is made on first use and kept by its record.
+    ScriptingGCHandle legacyRecord;
+    AnimationEventSender legacy;
+    legacy.legacyState = &legacyRecord;
+    EXPECT_TRUE(FireAnimationEvent(e, *go, legacy));
+    System::Object* first = EventReceiver::g_LastSender;
+    ASSERT_TRUE(first != nullptr);
+    EXPECT_EQ(RuntimeObjectGetClass(first), rt::ClassOf<ZeruzEngine::AnimationState>());
+    EXPECT_TRUE(FireAnimationEvent(e, *go, legacy));
+    EXPECT_EQ(EventReceiver::g_LastSender, first) << "one wrapper per state";
+    ScriptingGCHandleOps::Release(legacyRecord);
+
+    ZeruzEngine::AnimatorStateInfo stateInfo{};
+    stateInfo.m_Name = 77;
+    stateInfo.m_NormalizedTime = 0.25f;
+    ZeruzEngine::AnimatorClipInfo clipInfo{41, 0.5f};
+    AnimationEventSender animator;
+    animator.animatorStateInfo = &stateInfo;
+    animator.animatorClipInfo = &clipInfo;
+    EXPECT_TRUE(FireAnimationEvent(e, *go, animator));
+    EXPECT_TRUE(FireAnimationEvent(e, *go));
+    EXPECT_EQ(g_EventCalls, (std::vector<std::string>{"A.TakeSender(1,state,0,0.000000,0,0.000000)", "A.TakeSender(1,state,0,0.000000,0,0.000000)",
+                                "A.TakeSender(2,null,77,0.250000,41,0.500000)", "A.TakeSender(0,null,0,0.000000,0,0.000000)"}));
 }
 }  // namespace animeventtest
