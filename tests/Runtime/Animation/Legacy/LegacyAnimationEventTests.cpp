@@ -6,19 +6,31 @@
 #include <string>
 
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Transform/Transform.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationEvent.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 
 namespace legacyeventtest
 {
+System::Object* g_LegacyEventSender = nullptr;
+
 struct LegacyStepReceiver : ZeruzEngine::MonoBehaviour
 {
     void Step() { behaviourtest::Record("Step"); }
-    ZERUZ_CLASS(LegacyStepReceiver, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "LegacyStepReceiver") { b.Method<&LegacyStepReceiver::Step>("Step"); }
+    void StepWith(rt::Ref<ZeruzEngine::AnimationEvent> e)
+    {
+        g_LegacyEventSender = e->m_StateSender.Get();
+        behaviourtest::Record("StepWith(" + std::to_string(e->m_Source) + ")");
+    }
+    ZERUZ_CLASS(LegacyStepReceiver, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "LegacyStepReceiver")
+    {
+        b.Method<&LegacyStepReceiver::Step>("Step").Method<&LegacyStepReceiver::StepWith>("StepWith");
+    }
 };
 
 TEST(LegacyAnimationEvents, PlayerLoopAdvancesStatesAndCallsTheScripts)
@@ -42,6 +54,9 @@ TEST(LegacyAnimationEvents, PlayerLoopAdvancesStatesAndCallsTheScripts)
     e.time = 0.05f;
     e.functionName = "Step";
     clip->AddEvent(e);
+    e.time = 0.06f;
+    e.functionName = "StepWith";
+    clip->AddEvent(e);
 
     GameObject* go = behaviourtest::MakeGameObject("Stomper");
     behaviourtest::AddScript(*go, behaviourtest::ClassOf<LegacyStepReceiver>());
@@ -57,6 +72,10 @@ TEST(LegacyAnimationEvents, PlayerLoopAdvancesStatesAndCallsTheScripts)
     behaviourtest::Frames(5);
     const std::vector<std::string>& events = behaviourtest::Events();
     EXPECT_EQ(std::count(events.begin(), events.end(), std::string("Step")), 1) << behaviourtest::Joined();
+    // The whole event names the state that fired it by its script wrapper.
+    EXPECT_EQ(std::count(events.begin(), events.end(), std::string("StepWith(1)")), 1) << behaviourtest::Joined();
+    ASSERT_TRUE(g_LegacyEventSender != nullptr);
+    EXPECT_EQ(g_LegacyEventSender, ScriptingGCHandleOps::GetTarget(animation->GetState(core::string("Stomp"))->GetScriptingHandle()));
     // The pose follows the played time.
     const float z = go->QueryComponent<Transform>()->GetLocalPosition().z;
     EXPECT_GT(z, 0.5f);
