@@ -273,12 +273,36 @@ bool AnimationState::EventPass(float limit, bool forward, Animation* owner)
             break;
         // The callback may edit the clip's events: it gets its own copy.
         const AnimationEvent event = next;
+        const int32_t fired = m_EventCursor;
+        const float wrappedBefore = m_WrappedTime;
         m_EventCursor += forward ? 1 : -1;
         g_LegacyEventHandler(event, *this, owner);
         if (HasFlag(kEventResync))
             return true;
+        if (TurnOnEvent(event, fired, forward, wrappedBefore))
+            return true;
     }
     return false;
+}
+
+bool AnimationState::TurnOnEvent(const AnimationEvent& event, int32_t firedIndex, bool forward, float wrappedBefore)
+{
+    const bool wasForward = m_UpdateAdvance > 0.0f;
+    const bool turned = wasForward ? m_EffectiveSpeed <= 0.0f : m_EffectiveSpeed >= 0.0f;
+    if (!turned || m_WrappedTime != wrappedBefore)
+        return false;
+    m_Time = m_PassAnchorTime + double(m_PassAnchorSign) * (double(event.time) - double(m_PassAnchorWrapped));
+    m_WrappedTime = event.time;
+    m_TurnedOnEvent = true;
+    if (m_EffectiveSpeed == 0.0f)
+    {
+        // Stopped on the event: the cursor stays until play resumes.
+        SetFlag(kEventResync, true);
+        SetFlag(kEventResynced, true);
+    }
+    else
+        m_EventCursor = firedIndex + (forward ? -1 : 1);
+    return true;
 }
 
 void AnimationState::FireEventPasses(float n, float w, double timeBefore, float advance, Animation* owner)
@@ -287,6 +311,8 @@ void AnimationState::FireEventPasses(float n, float w, double timeBefore, float 
     const float start = m_Range.first;
     const float stop = m_Range.second;
     const int32_t lastEvent = m_Clip != nullptr ? int32_t(m_Clip->GetEvents().size()) - 1 : -1;
+    const float w0 = m_WrappedTime;
+    SetPassAnchor(w0, timeBefore, 1);
     switch (m_WrapMode)
     {
         case kWrapModeDefault:
@@ -304,12 +330,14 @@ void AnimationState::FireEventPasses(float n, float w, double timeBefore, float 
                 if (!EventPass(stop, true, owner))
                 {
                     m_EventCursor = 0;
+                    SetPassAnchor(start, timeBefore + double(stop - w0), 1);
                     EventPass(w, true, owner);
                 }
             }
             else if (!EventPass(start, false, owner))
             {
                 m_EventCursor = lastEvent;
+                SetPassAnchor(stop, timeBefore + double(start - w0), 1);
                 EventPass(w, false, owner);
             }
             break;
@@ -324,6 +352,9 @@ void AnimationState::FireEventPasses(float n, float w, double timeBefore, float 
                 const bool odd = std::fmod(std::fabs(bounce), 2.0) == 1.0;
                 return odd ? !forward : forward;
             };
+            // The wrapped time moves with the play time on even bounces.
+            const int sign = direction(before) == forward ? 1 : -1;
+            SetPassAnchor(w0, timeBefore, sign);
             if (before == after)
             {
                 EventPass(w, direction(after), owner);
@@ -333,6 +364,7 @@ void AnimationState::FireEventPasses(float n, float w, double timeBefore, float 
             const float turn = oldForward ? stop : start;
             if (EventPass(turn, oldForward, owner) || m_Clip == nullptr)
                 break;
+            SetPassAnchor(turn, timeBefore + double(sign) * double(turn - w0), -sign);
             const std::vector<AnimationEvent>& events = m_Clip->GetEvents();
             if (events.empty())
                 break;
@@ -404,10 +436,13 @@ bool AnimationState::Update(double globalTime, Animation* owner)
                 ErrorString("Unknown wrapMode");
                 break;
         }
+        m_UpdateAdvance = advance;
+        m_TurnedOnEvent = false;
         if (HasFlag(kHasEvents) && m_Clip != nullptr)
             FireEventPasses(n, w, timeBefore, advance, owner);
-        // A callback that moved the time keeps its own.
-        if (m_WrappedTime == w0)
+        // A callback that moved the time, or turned the play round on an
+        // event, keeps its own.
+        if (m_WrappedTime == w0 && !m_TurnedOnEvent)
             m_WrappedTime = w;
     }
 

@@ -151,6 +151,17 @@ private:
     // asked for a resynchronisation (the rest of the update's passes are
     // skipped).
     bool EventPass(float limit, bool forward, Animation* owner);
+    // Where the coming pass starts: the wrapped time a stands at play time t,
+    // and the wrapped time moves with (s = 1) or against (s = -1) it.
+    void SetPassAnchor(float a, double t, int s)
+    {
+        m_PassAnchorWrapped = a;
+        m_PassAnchorTime = t;
+        m_PassAnchorSign = s;
+    }
+    // A callback turned the play round on the event: the state goes back to
+    // the moment the event was passed; true when it did.
+    bool TurnOnEvent(const AnimationEvent& event, int32_t firedIndex, bool forward, float wrappedBefore);
     void ResyncCursor(bool forward);
     void FireEventPasses(float n, float w, double timeBefore, float advance, Animation* owner);
 
@@ -176,6 +187,12 @@ private:
     float m_StopWrappedTime = 0.0f;
     float m_SavedWeight = 0.0f;
     std::pair<float, float> m_Range{0.0f, 1.0f};
+    // The running update's play direction and event pass anchor.
+    float m_UpdateAdvance = 0.0f;
+    float m_PassAnchorWrapped = 0.0f;
+    double m_PassAnchorTime = 0.0;
+    int m_PassAnchorSign = 1;
+    bool m_TurnedOnEvent = false;
     AnimationClip* m_Clip = nullptr;
     core::string m_Name;
     core::string m_ParentName;

@@ -89,6 +89,79 @@ TEST(AnimationStateTests, CallbackThatMovesTheTimeEndsTheEventPasses)
     DestroyClip(clip);
 }
 
+namespace
+{
+size_t g_TurnOnCall = 0;
+size_t g_TurnCalls = 0;
+float g_TurnToSpeed = 0.0f;
+void TurnOnNthEvent(AnimationState& state, Animation*)
+{
+    if (++g_TurnCalls == g_TurnOnCall)
+        state.SetSpeed(g_TurnToSpeed);
+}
+}  // namespace
+
+TEST(AnimationStateTests, CallbackThatTurnsThePlayRoundGoesBackToTheEvent)
+{
+    struct Case
+    {
+        const char* label;
+        int32_t wrapMode;
+        double startTime;
+        float advance;
+        size_t turnOnCall;
+        float newSpeed;
+        double expectTime;
+        float expectWrapped;
+        int32_t expectCursor;
+        size_t expectFired;
+    } cases[] = {
+        // Forward through 0.5, turned: back to the moment 0.5 was passed,
+        // the cursor on the event behind it; 0.95 never fires.
+        {"loop", kWrapModeLoop, 0.3, 0.6f, 1, -1.0f, 0.5, 0.5f, 0, 1},
+        // After the wrap the moment lies past the end.
+        {"loop after the wrap", kWrapModeLoop, 0.9, 0.3f, 2, -1.0f, 1.1, 0.1f, -1, 2},
+        // On the way back of a ping-pong the wrapped time runs against the
+        // play time.
+        {"ping-pong on the way back", kWrapModePingPong, 0.9, 0.3f, 2, -1.0f, 1.05, 0.95f, 3, 2},
+        // Stopped on the event: the cursor stays.
+        {"stopped", kWrapModeLoop, 0.3, 0.6f, 1, 0.0f, 0.5, 0.5f, 2, 1},
+    };
+    AnimationClip* clip = MakeClip("Walk", {{"", Vector3f(0, 0, 0)}}, 1.0f, {0.1f, 0.5f, 0.95f});
+    for (const Case& c : cases)
+    {
+        EventRecorder recorder;
+        g_TurnOnCall = c.turnOnCall;
+        g_TurnCalls = 0;
+        g_TurnToSpeed = c.newSpeed;
+        recorder.action = &TurnOnNthEvent;
+        AnimationState state;
+        state.Init("Walk", clip, c.wrapMode, false, 0.0);
+        state.SetTime(c.startTime);
+        state.Update(double(c.advance), nullptr);
+        EXPECT_NEAR(state.GetTime(), c.expectTime, 1e-5) << c.label;
+        EXPECT_NEAR(state.GetWrappedTime(), c.expectWrapped, 1e-5f) << c.label;
+        EXPECT_EQ(state.GetEventCursor(), c.expectCursor) << c.label;
+        EXPECT_EQ(recorder.fired.size(), c.expectFired) << c.label;
+    }
+
+    // Played on backwards, the turned state fires the event behind it next.
+    EventRecorder recorder;
+    g_TurnOnCall = 1;
+    g_TurnCalls = 0;
+    g_TurnToSpeed = -1.0f;
+    recorder.action = &TurnOnNthEvent;
+    AnimationState state;
+    state.Init("Walk", clip, kWrapModeLoop, false, 0.0);
+    state.SetTime(0.3);
+    state.Update(0.6, nullptr);
+    state.Update(1.05, nullptr);
+    ASSERT_EQ(recorder.fired.size(), 2u);
+    EXPECT_FLOAT_EQ(recorder.fired[1].second, 0.1f);
+    EXPECT_NEAR(state.GetWrappedTime(), 0.05f, 1e-5f);
+    DestroyClip(clip);
+}
+
 TEST(AnimationStateTests, FadesReachTheirTargetAndAFasterFadeIsKept)
 {
     AnimationClip* clip = MakeClip("Idle", {{"", Vector3f(0, 0, 0)}});
