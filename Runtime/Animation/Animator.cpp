@@ -59,6 +59,7 @@ Animator::Animator(MemLabelId label)
 Animator::~Animator()
 {
     FreeEvaluationConstant();
+    DestroyStreamBindings();
 }
 
 template<class TransferFunction>
@@ -252,6 +253,7 @@ void Animator::CleanupBeforeDestroy()
     if (m_KeptDefaultValues != nullptr)
         kinema::DestroyValueArray(m_KeptDefaultValues, m_Allocator);
     m_KeptDefaultValues = nullptr;
+    DestroyStreamBindings();
     ReleaseControllerPlayable();
     DestroyGraph();
     UnregisterCullingRenderers();
@@ -449,6 +451,7 @@ void Animator::BuildGenericBindings()
     m_BindingsGeneration = std::max(2, m_BindingsGeneration + 1);
     BuildEvaluationConstant();
     m_Bound = true;
+    ResolveStreamBindings();
 }
 
 void Animator::BuildEvaluationConstant()

@@ -25,6 +25,7 @@ struct AnimatorTransitionInfo;
 namespace animation
 {
 struct AnimatorBindingSet;
+class StreamBindingSet;
 }
 namespace kinema
 {
@@ -140,6 +141,9 @@ public:
     Transform* GetBoneTransform(int32_t humanBone);
     bool HasBoundPlayables() const { return !m_BoundOutputs.empty(); }
     const animation::AnimatorBindingSet* GetBindingSet() const { return m_BindingSet; }
+    // The animation-job handles, made on first use; every rebind resolves
+    // them against the new bindings.
+    animation::StreamBindingSet& GetStreamBindings();
     const kinema::ValueArray* GetDefaultValues() const { return m_DefaultValues; }
     int GetPhaseFlags() const { return m_PhaseFlags; }
     int GetBindingsGeneration() const { return m_BindingsGeneration; }
@@ -176,6 +180,8 @@ private:
     void EvaluateOutputs(bool rootPass);
     void WriteTransforms();
     void FinishUpdate();
+    void ResolveStreamBindings();
+    void DestroyStreamBindings();
 
     PPtr<Avatar> m_Avatar;
     PPtr<RuntimeAnimatorController> m_Controller;
@@ -225,6 +231,7 @@ private:
     std::vector<AnimatorControllerPlayable*> m_ControllerPlayables;
     int m_MaxLayerCount = 0;
     std::vector<int32_t> m_CullingRenderers;
+    animation::StreamBindingSet* m_StreamBindings = nullptr;
     // In the controller's user list while the controller playable exists.
     DependentLink m_ControllerLink;
 };

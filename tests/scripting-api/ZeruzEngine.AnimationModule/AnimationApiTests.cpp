@@ -19,6 +19,9 @@
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/HumanTrait/HumanTrait.h"
 #include "Runtime/Animation/KinemaAnimation.h"
+#include "Runtime/Animation/AnimationSet.h"
+#include "Runtime/Animation/StreamBindingSet.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
@@ -126,8 +129,9 @@ System::String* AnimationApiText(const char* s)
     return rt::NewString(s, std::char_traits<char>::length(s));
 }
 
-// A clip moving the root's z from 0 to 4 over 4 seconds.
-AnimationClip* MakeTimelineClip(const char* name, bool legacy)
+// A clip moving the root's z from 0 to 4 over 4 seconds; with a property
+// curve it also fades a renderer's "m_Enabled" on the root.
+AnimationClip* MakeTimelineClip(const char* name, bool legacy, bool withProperty = false)
 {
     AnimationClip* clip = ProduceAnimationApiObject<AnimationClip>();
     clip->SetName(name);
@@ -142,6 +146,17 @@ AnimationClip* MakeTimelineClip(const char* name, bool legacy)
     AnimationCurveVec3 curve;
     curve.Assign(keys, 2);
     clip->AddPositionCurve(curve, "");
+    if (withProperty)
+    {
+        KeyframeTpl<float> fade[2];
+        fade[0].time = 0.0f;
+        fade[0].value = 0.0f;
+        fade[1].time = 4.0f;
+        fade[1].value = 1.0f;
+        AnimationCurve property;
+        property.Assign(fade, 2);
+        clip->AddFloatCurve(property, "", TypeOf<MeshRenderer>(), "m_Enabled");
+    }
     clip->GetSettings().startTime = 0.0f;
     clip->GetSettings().stopTime = 4.0f;
     if (!legacy)
@@ -153,12 +168,12 @@ AnimationClip* MakeTimelineClip(const char* name, bool legacy)
 // float "Speed" and a bool "Grounded".
 struct AnimatorApiRig
 {
-    AnimationClip* clip = MakeTimelineClip("Timeline", false);
+    AnimationClip* clip;
     AnimatorController* controller = ProduceAnimationApiObject<AnimatorController>();
     GameObject* go = CreateGameObjectWithComponents("Timeline", {"Transform", "Animator"});
     Animator* animator = go->QueryComponent<Animator>();
 
-    AnimatorApiRig()
+    explicit AnimatorApiRig(bool withProperty = false) : clip(MakeTimelineClip("Timeline", false, withProperty))
     {
         databuilder::ControllerDescription d;
         databuilder::ControllerParameter speed;
@@ -333,6 +348,22 @@ TEST(AnimationApi, BoneRangeAndDestroyedAnimatorsRaise)
     }
 }
 
+// The log lines of the test's span.
+struct ModuleStreamLog
+{
+    std::vector<std::string> lines;
+    static void Capture(const LogEntry& entry, void* user) { static_cast<ModuleStreamLog*>(user)->lines.push_back(entry.message); }
+    ModuleStreamLog() { RegisterLogCallback(static_cast<LogCallbackFunc>(&Capture), this); }
+    ~ModuleStreamLog() { UnregisterLogCallback(static_cast<LogCallbackFunc>(&Capture), this); }
+    int Count(const std::string& text) const
+    {
+        int n = 0;
+        for (const std::string& l : lines)
+            n += l.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
+};
+
 // An animator over the humanoid test avatar with one game object per
 // skeleton node, named and parented as the avatar's nodes.
 struct HumanoidApiRig
@@ -497,6 +528,51 @@ TEST(AnimationApi, TheModuleMarksSharedStateBehaviourClasses)
         MonoScriptCache::Release(cache);
     }
     UnloadAnimationModule();
+}
+
+TEST(AnimationApi, StreamHandlesResolveOnEveryRebind)
+{
+    AnimatorApiRig rig(true);
+    const GenericBinding* property = nullptr;
+    for (const GenericBinding& b : rig.clip->GetBindingConstant().genericBindings)
+        if (!IsTransformBinding(b))
+            property = &b;
+    ASSERT_TRUE(property != nullptr);
+
+    animation::StreamBindingSet& handles = rig.animator->GetStreamBindings();
+    animation::StreamRequest fade;
+    fade.name = "";
+    fade.propertyName = "m_Enabled";
+    fade.pathHash = property->path;
+    fade.attributeHash = property->attribute;
+    fade.boundClass = TypeOf<MeshRenderer>();
+    fade.bindingKind = kBindFloat;
+    animation::StreamRequest other = fade;
+    other.attributeHash = property->attribute + 1;
+    animation::StreamRequest bone;
+    bone.name = "Hips";
+    bone.pathHash = Animator::StringToHash("Hips");
+    bone.boundClass = TypeOf<Transform>();
+    bone.bindingKind = animation::kStreamPosition;
+    handles.AddStreamRequest(fade);
+    handles.AddStreamRequest(other);
+    handles.AddStreamRequest(bone);
+    EXPECT_EQ(handles.GetStreamRequests()[0].valueIndex, -1) << "nothing is bound yet";
+
+    rig.UseController();
+    ModuleStreamLog log;
+    rig.Script()->Update(0.0f);
+    ASSERT_TRUE(rig.animator->IsBound());
+    EXPECT_EQ(handles.GetStreamRequests()[0].valueIndex, 0) << "the one property value";
+    EXPECT_EQ(handles.GetStreamRequests()[1].valueIndex, -1);
+    EXPECT_EQ(handles.GetStreamRequests()[2].valueIndex, -1);
+    EXPECT_EQ(log.Count("Could not resolve 'Hips' because the avatar is invalid."), 1);
+
+    // A rebind resolves again, from scratch.
+    handles.GetStreamRequests()[0].valueIndex = 5;
+    rig.animator->Rebind(false);
+    rig.Script()->Update(0.0f);
+    EXPECT_EQ(handles.GetStreamRequests()[0].valueIndex, 0);
 }
 
 TEST(AnimationApi, LegacyStatesThroughScriptCalls)
