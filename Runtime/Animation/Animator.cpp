@@ -424,7 +424,7 @@ void Animator::CreateControllerPlayable()
 void Animator::BuildGenericBindings()
 {
     RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
-    const AnimationSet* set = controller != nullptr ? controller->GetAnimationSet() : nullptr;
+    const AnimationSet* set = ChooseAnimationSet(controller);
     Transform* root = FindAvatarRootTransform();
     if (set == nullptr || root == nullptr || m_AvatarConstant == nullptr)
         return;
@@ -456,7 +456,7 @@ void Animator::BuildGenericBindings()
 
 void Animator::BuildEvaluationConstant()
 {
-    const AnimationSet& set = *GetRuntimeAnimatorController()->GetAnimationSet();
+    const AnimationSet& set = *GetBoundAnimationSet();
     const kinema::ValueArrayConstant* valueConstant = m_BindingSet->skeletonBinding->valueConstant;
     m_GenericEntries.clear();
     for (uint32_t i = 0; i < valueConstant->m_Count; ++i)
@@ -578,6 +578,7 @@ void Animator::FreeEvaluationConstant()
     }
     m_DefaultAvatar = nullptr;
     m_AvatarConstant = nullptr;
+    FreeOwnedAnimationSet();
     m_EvaluationConstant = AnimationEvaluationConstant();
     m_GenericEntries.clear();
     m_ParameterCurveEntries.clear();

@@ -17,6 +17,7 @@
 #include "Runtime/Utilities/DependentLinks/DependentLinkList.h"
 
 class Avatar;
+struct AnimationSet;
 class AnimatorControllerPlayable;
 class PlayableGraph;
 class RuntimeAnimatorController;
@@ -144,6 +145,9 @@ public:
     // The animation-job handles, made on first use; every rebind resolves
     // them against the new bindings.
     animation::StreamBindingSet& GetStreamBindings();
+    // The set the bindings were built from: the controller's own, or with
+    // animation-job handles the controller's clips and the handles' clip.
+    const AnimationSet* GetBoundAnimationSet() const;
     const kinema::ValueArray* GetDefaultValues() const { return m_DefaultValues; }
     int GetPhaseFlags() const { return m_PhaseFlags; }
     int GetBindingsGeneration() const { return m_BindingsGeneration; }
@@ -182,6 +186,8 @@ private:
     void FinishUpdate();
     void ResolveStreamBindings();
     void DestroyStreamBindings();
+    const AnimationSet* ChooseAnimationSet(RuntimeAnimatorController* controller);
+    void FreeOwnedAnimationSet();
 
     PPtr<Avatar> m_Avatar;
     PPtr<RuntimeAnimatorController> m_Controller;
@@ -232,6 +238,7 @@ private:
     int m_MaxLayerCount = 0;
     std::vector<int32_t> m_CullingRenderers;
     animation::StreamBindingSet* m_StreamBindings = nullptr;
+    AnimationSet* m_OwnedAnimationSet = nullptr;
     // In the controller's user list while the controller playable exists.
     DependentLink m_ControllerLink;
 };

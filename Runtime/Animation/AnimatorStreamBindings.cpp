@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationSet.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorBindingSet.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/StreamBindingSet.h"
 #include "Runtime/Animation/kinema/avatarconstant.h"
 #include "Runtime/Animation/kinema/skeleton.h"
@@ -31,6 +33,40 @@ void Animator::DestroyStreamBindings()
     if (m_StreamBindings != nullptr)
         ZERUZ_DELETE(m_StreamBindings, kMemAnimation);
     m_StreamBindings = nullptr;
+}
+
+const AnimationSet* Animator::GetBoundAnimationSet() const
+{
+    if (m_OwnedAnimationSet != nullptr)
+        return m_OwnedAnimationSet;
+    RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
+    return controller != nullptr ? controller->GetAnimationSet() : nullptr;
+}
+
+const AnimationSet* Animator::ChooseAnimationSet(RuntimeAnimatorController* controller)
+{
+    FreeOwnedAnimationSet();
+    const AnimationSet* shared = controller != nullptr ? controller->GetAnimationSet() : nullptr;
+    if (shared == nullptr || m_StreamBindings == nullptr || m_StreamBindings->GetStreamRequests().empty())
+        return shared;
+    // Stream values must be bound even when no clip animates them: the
+    // handles' clip joins the controller's clips, which keep their places.
+    AnimationClip* hidden = m_StreamBindings->GetHiddenClip();
+    if (hidden == nullptr)
+        return shared;
+    dynamic_array<AnimationClip*> clips(kMemAnimation);
+    for (uint32_t c = 0; c < shared->ClipCount(); ++c)
+        clips.push_back(shared->Clip(c).m_Clip);
+    clips.push_back(hidden);
+    m_OwnedAnimationSet = CreateAnimationSet(clips, m_Allocator);
+    return m_OwnedAnimationSet != nullptr ? m_OwnedAnimationSet : shared;
+}
+
+void Animator::FreeOwnedAnimationSet()
+{
+    if (m_OwnedAnimationSet != nullptr)
+        DestroyAnimationSet(m_OwnedAnimationSet, m_Allocator);
+    m_OwnedAnimationSet = nullptr;
 }
 
 void Animator::ResolveStreamBindings()

@@ -547,8 +547,11 @@ TEST(AnimationApi, StreamHandlesResolveOnEveryRebind)
     fade.attributeHash = property->attribute;
     fade.boundClass = TypeOf<MeshRenderer>();
     fade.bindingKind = kBindFloat;
+    // Attributes are named by their CRC-32.
+    ASSERT_EQ(property->attribute, uint32_t(Animator::StringToHash("m_Enabled")));
     animation::StreamRequest other = fade;
-    other.attributeHash = property->attribute + 1;
+    other.propertyName = "m_ReceiveShadows";
+    other.attributeHash = uint32_t(Animator::StringToHash("m_ReceiveShadows"));
     animation::StreamRequest bone;
     bone.name = "Hips";
     bone.pathHash = Animator::StringToHash("Hips");
@@ -563,16 +566,24 @@ TEST(AnimationApi, StreamHandlesResolveOnEveryRebind)
     ModuleStreamLog log;
     rig.Script()->Update(0.0f);
     ASSERT_TRUE(rig.animator->IsBound());
-    EXPECT_EQ(handles.GetStreamRequests()[0].valueIndex, 0) << "the one property value";
-    EXPECT_EQ(handles.GetStreamRequests()[1].valueIndex, -1);
+    // A value no clip animates is bound through the handles' own clip.
+    const int32_t fadeIndex = handles.GetStreamRequests()[0].valueIndex;
+    const int32_t otherIndex = handles.GetStreamRequests()[1].valueIndex;
+    EXPECT_GE(fadeIndex, 0);
+    EXPECT_GE(otherIndex, 0);
+    EXPECT_NE(fadeIndex, otherIndex);
+    EXPECT_EQ(rig.animator->GetBoundAnimationSet()->ClipCount(), 2u);
     EXPECT_EQ(handles.GetStreamRequests()[2].valueIndex, -1);
     EXPECT_EQ(log.Count("Could not resolve 'Hips' because the avatar is invalid."), 1);
+    // The controller's clip still plays into the bound values.
+    rig.Script()->Update(1.0f);
+    EXPECT_NEAR(rig.go->QueryComponent<Transform>()->GetLocalPosition().z, 1.0f, 1e-3f);
 
     // A rebind resolves again, from scratch.
-    handles.GetStreamRequests()[0].valueIndex = 5;
+    handles.GetStreamRequests()[0].valueIndex = 99;
     rig.animator->Rebind(false);
     rig.Script()->Update(0.0f);
-    EXPECT_EQ(handles.GetStreamRequests()[0].valueIndex, 0);
+    EXPECT_EQ(handles.GetStreamRequests()[0].valueIndex, fadeIndex);
 }
 
 TEST(AnimationApi, LegacyStatesThroughScriptCalls)
