@@ -267,7 +267,6 @@ struct AudioMixer : Object
 };
 }  // namespace ZeruzEngine::Audio
 
-
 namespace ZeruzEngine::Audio
 {
 // The audio playable values: a playable handle each; the engine finds the
