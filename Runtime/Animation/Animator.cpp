@@ -928,14 +928,25 @@ struct AnimatorEventFiring
 {
     Animator* animator;
     GameObject* target;
+    const AnimationEventRecord* record;
 };
 
 void AnimatorFireOneEvent(const AnimationEvent& event, void* user)
 {
     AnimatorEventFiring& f = *static_cast<AnimatorEventFiring*>(user);
     // An earlier event's script may have unbound the animator.
-    if (f.animator->IsBound())
-        FireAnimationEvent(event, *f.target);
+    if (!f.animator->IsBound())
+        return;
+    // Scripts taking the whole event see the firing state and clip.
+    const struct
+    {
+        int32_t clipInstanceID;
+        float weight;
+    } clipInfo = {f.record->instanceID, f.record->weight};
+    AnimationEventSender sender;
+    sender.animatorStateInfo = &f.record->state;
+    sender.animatorClipInfo = &clipInfo;
+    FireAnimationEvent(event, *f.target, sender);
 }
 }  // namespace
 
@@ -949,13 +960,14 @@ void Animator::FireAnimationEvents()
     dynamic_array<AnimationEventRecord> events(kMemDynamicArray);
     events.swap(m_StepEvents);
     GameObject* go = GetGameObjectPtr();
-    AnimatorEventFiring firing{this, go};
+    AnimatorEventFiring firing{this, go, nullptr};
     for (const AnimationEventRecord& r : events)
     {
         if (!m_FireEvents || !m_Bound || go == nullptr)
             break;
         if (!r.fire || r.clip == nullptr)
             continue;
+        firing.record = &r;
         AnimationClipEventRange range;
         range.previousTime = r.previousTime;
         range.currentTime = r.time;
