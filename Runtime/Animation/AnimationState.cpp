@@ -277,9 +277,9 @@ bool AnimationState::EventPass(float limit, bool forward, Animation* owner)
         const float wrappedBefore = m_WrappedTime;
         m_EventCursor += forward ? 1 : -1;
         g_LegacyEventHandler(event, *this, owner);
-        if (HasFlag(kEventResync))
-            return true;
         if (TurnOnEvent(event, fired, forward, wrappedBefore))
+            return true;
+        if (HasFlag(kEventResync))
             return true;
     }
     return false;
@@ -294,14 +294,13 @@ bool AnimationState::TurnOnEvent(const AnimationEvent& event, int32_t firedIndex
     m_Time = m_PassAnchorTime + double(m_PassAnchorSign) * (double(event.time) - double(m_PassAnchorWrapped));
     m_WrappedTime = event.time;
     m_TurnedOnEvent = true;
-    if (m_EffectiveSpeed == 0.0f)
-    {
-        // Stopped on the event: the cursor stays until play resumes.
-        SetFlag(kEventResync, true);
-        SetFlag(kEventResynced, true);
-    }
-    else
+    // Stopped on the event, the cursor stays until play resumes; otherwise
+    // it moves past the event, which must not fire again on the way back.
+    const bool stopped = m_EffectiveSpeed == 0.0f;
+    if (!stopped)
         m_EventCursor = firedIndex + (forward ? -1 : 1);
+    SetFlag(kEventResync, stopped);
+    SetFlag(kEventResynced, stopped);
     return true;
 }
 

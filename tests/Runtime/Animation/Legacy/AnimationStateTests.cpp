@@ -94,10 +94,14 @@ namespace
 size_t g_TurnOnCall = 0;
 size_t g_TurnCalls = 0;
 float g_TurnToSpeed = 0.0f;
+double g_TurnSetsTime = -1.0;
 void TurnOnNthEvent(AnimationState& state, Animation*)
 {
-    if (++g_TurnCalls == g_TurnOnCall)
-        state.SetSpeed(g_TurnToSpeed);
+    if (++g_TurnCalls != g_TurnOnCall)
+        return;
+    if (g_TurnSetsTime >= 0.0)
+        state.SetTime(g_TurnSetsTime);
+    state.SetSpeed(g_TurnToSpeed);
 }
 }  // namespace
 
@@ -111,6 +115,7 @@ TEST(AnimationStateTests, CallbackThatTurnsThePlayRoundGoesBackToTheEvent)
         float advance;
         size_t turnOnCall;
         float newSpeed;
+        double setsTime;
         double expectTime;
         float expectWrapped;
         int32_t expectCursor;
@@ -118,14 +123,17 @@ TEST(AnimationStateTests, CallbackThatTurnsThePlayRoundGoesBackToTheEvent)
     } cases[] = {
         // Forward through 0.5, turned: back to the moment 0.5 was passed,
         // the cursor on the event behind it; 0.95 never fires.
-        {"loop", kWrapModeLoop, 0.3, 0.6f, 1, -1.0f, 0.5, 0.5f, 0, 1},
+        {"loop", kWrapModeLoop, 0.3, 0.6f, 1, -1.0f, -1.0, 0.5, 0.5f, 0, 1},
         // After the wrap the moment lies past the end.
-        {"loop after the wrap", kWrapModeLoop, 0.9, 0.3f, 2, -1.0f, 1.1, 0.1f, -1, 2},
+        {"loop after the wrap", kWrapModeLoop, 0.9, 0.3f, 2, -1.0f, -1.0, 1.1, 0.1f, -1, 2},
         // On the way back of a ping-pong the wrapped time runs against the
         // play time.
-        {"ping-pong on the way back", kWrapModePingPong, 0.9, 0.3f, 2, -1.0f, 1.05, 0.95f, 3, 2},
+        {"ping-pong on the way back", kWrapModePingPong, 0.9, 0.3f, 2, -1.0f, -1.0, 1.05, 0.95f, 3, 2},
         // Stopped on the event: the cursor stays.
-        {"stopped", kWrapModeLoop, 0.3, 0.6f, 1, 0.0f, 0.5, 0.5f, 2, 1},
+        {"stopped", kWrapModeLoop, 0.3, 0.6f, 1, 0.0f, -1.0, 0.5, 0.5f, 2, 1},
+        // A time set back in place asks for a resynchronisation, which the
+        // turn settles: the cursor is past the event, not on it.
+        {"time kept in place", kWrapModeLoop, 0.3, 0.6f, 1, -1.0f, 0.3, 0.5, 0.5f, 0, 1},
     };
     AnimationClip* clip = MakeClip("Walk", {{"", Vector3f(0, 0, 0)}}, 1.0f, {0.1f, 0.5f, 0.95f});
     for (const Case& c : cases)
@@ -134,6 +142,7 @@ TEST(AnimationStateTests, CallbackThatTurnsThePlayRoundGoesBackToTheEvent)
         g_TurnOnCall = c.turnOnCall;
         g_TurnCalls = 0;
         g_TurnToSpeed = c.newSpeed;
+        g_TurnSetsTime = c.setsTime;
         recorder.action = &TurnOnNthEvent;
         AnimationState state;
         state.Init("Walk", clip, c.wrapMode, false, 0.0);
@@ -150,6 +159,7 @@ TEST(AnimationStateTests, CallbackThatTurnsThePlayRoundGoesBackToTheEvent)
     g_TurnOnCall = 1;
     g_TurnCalls = 0;
     g_TurnToSpeed = -1.0f;
+    g_TurnSetsTime = -1.0;
     recorder.action = &TurnOnNthEvent;
     AnimationState state;
     state.Init("Walk", clip, kWrapModeLoop, false, 0.0);
