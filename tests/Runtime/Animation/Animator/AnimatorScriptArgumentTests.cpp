@@ -1,5 +1,6 @@
-// An animator's clip event as real scripts see it when they take the whole
-// event: the firing state's record and the clip's instance ID and weight.
+// What real scripts receive from an animator: a clip event taken whole (the
+// firing state's record, the clip's instance ID and weight), and the
+// controller playable handed to a state message that asks for it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,12 +9,14 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Director/StateMachineBehaviourDispatch.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Transform/Transform.h"
-#include "scripting-api/ZeruzEngine.AnimationModule/AnimationEvent.h"
+#include "scripting-api/ZeruzEngine.AnimationModule/AnimationModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
 #include "tools/databuilder/ControllerAssets.h"
@@ -40,9 +43,24 @@ struct StepListener : ZeruzEngine::MonoBehaviour
     }
     ZERUZ_CLASS(StepListener, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "AnimatorStepListener") { b.Method<&StepListener::OnStep>("OnStep"); }
 };
+
+// Enters states with the controller playable that runs them.
+std::vector<ZeruzEngine::Animations::AnimatorControllerPlayable> g_EnteredWith;
+struct PlayableEnterBehaviour : ZeruzEngine::MonoBehaviour
+{
+    void OnStateEnter(rt::Ref<ZeruzEngine::Object>, ZeruzEngine::AnimatorStateInfo, int32_t, ZeruzEngine::Animations::AnimatorControllerPlayable playable)
+    {
+        g_EnteredWith.push_back(playable);
+    }
+    ZERUZ_CLASS(PlayableEnterBehaviour, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "AnimatorPlayableEnterBehaviour")
+    {
+        b.Method<&PlayableEnterBehaviour::OnStateEnter>("OnStateEnter");
+    }
+};
 }  // namespace animsendertest
 
 ZERUZ_REGISTER(animsendertest::StepListener)
+ZERUZ_REGISTER(animsendertest::PlayableEnterBehaviour)
 
 namespace
 {
@@ -72,7 +90,9 @@ AnimationClip* SenderTestClip()
     return clip;
 }
 
-AnimatorController* SenderTestController(AnimationClip* clip)
+// One layer, one state "Walk" playing the clip; with a behaviour instance
+// ID, the state carries that behaviour.
+AnimatorController* SenderTestController(AnimationClip* clip, int32_t behaviour = 0)
 {
     using namespace databuilder;
     ControllerDescription d;
@@ -96,12 +116,67 @@ AnimatorController* SenderTestController(AnimationClip* clip)
     PPtr<AnimationClip> ref;
     ref.m_InstanceID = clip->GetInstanceID();
     c->GetAnimationClipsForWrite().push_back(ref);
+    if (behaviour != 0)
+    {
+        c->GetStateMachineBehavioursForWrite().push_back(StateMachineBehaviourRef{behaviour});
+        StateMachineBehaviourVectorDescription& v = c->GetStateMachineBehaviourVectorDescriptionForWrite();
+        v.m_StateMachineBehaviourRanges.push_back({StateKey{ControllerNameID("Base.Walk"), 0}, StateRange{0, 1}});
+        v.m_StateMachineBehaviourIndices.push_back(0);
+    }
     c->AwakeFromLoad(0);
     return c;
 }
 }  // namespace
 
-TEST(AnimatorEventSender, AScriptTakingTheEventSeesTheFiringStateAndClip)
+float ScriptArgumentScale() { return 1.0f; }
+float ScriptArgumentDelta() { return 0.1f; }
+
+TEST(AnimatorScriptArguments, AStateMessageAskingForItGetsTheControllerPlayable)
+{
+    behaviourtest::ResetWorld();
+    RegisterStateMachineBehaviourMethods();
+    g_EnteredWith.clear();
+    GameObject* holder = behaviourtest::MakeGameObject("Behaviours");
+    MonoBehaviour* behaviour = behaviourtest::AddScript(*holder, behaviourtest::ClassOf<PlayableEnterBehaviour>());
+    AnimationClip* clip = SenderTestClip();
+    AnimatorController* controller = SenderTestController(clip, behaviour->GetInstanceID());
+
+    DirectorManager& director = GetDirectorManager();
+    const DirectorManager::TimeSource saved = director.GetTimeSource();
+    DirectorManager::TimeSource source = saved;
+    source.timeScale = &ScriptArgumentScale;
+    source.delta = &ScriptArgumentDelta;
+    source.unscaledDelta = &ScriptArgumentDelta;
+    director.SetTimeSource(source);
+    GameObject* go = CreateGameObjectWithHideFlags("Walker", true, 0, {"Transform", "Animator"});
+    Animator* a = go->QueryComponent<Animator>();
+    ASSERT_NE(a, nullptr);
+    a->SetEnabled(false);
+    a->SetRuntimeAnimatorController(controller);
+    a->SetEnabled(true);
+    ASSERT_NE(a->GetGraph(), nullptr);
+    a->GetGraph()->Play();
+    director.ProcessCommands();
+    for (int i = 0; i < 2; ++i)
+    {
+        director.SampleTime();
+        director.RunPhase(kAnimationPhaseBegin);
+        director.RunPhase(kAnimationPhaseEnd);
+    }
+    ASSERT_EQ(g_EnteredWith.size(), 1u);
+    ASSERT_NE(a->GetControllerPlayable(), nullptr);
+    const HPlayable native = a->GetControllerPlayable()->GetHandle();
+    const ZeruzEngine::Playables::PlayableHandle expected{native.node, native.version};
+    EXPECT_TRUE(ZeruzEngine::Playables::PlayableHandle::op_Equality(g_EnteredWith[0].GetHandle(), expected));
+
+    director.SetTimeSource(saved);
+    behaviourtest::ResetWorld();
+    director.ProcessCommands();
+    behaviourtest::Destroy(controller);
+    behaviourtest::Destroy(clip);
+}
+
+TEST(AnimatorScriptArguments, AScriptTakingTheEventSeesTheFiringStateAndClip)
 {
     behaviourtest::ResetWorld();
     g_Heard.clear();
