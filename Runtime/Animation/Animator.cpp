@@ -429,6 +429,7 @@ void Animator::BuildGenericBindings()
     if (m_BindingSet != nullptr)
         animation::DestroyAnimatorBindingSet(m_BindingSet, m_Allocator);
     m_BindingSet = animation::CreateAnimatorBindingSet(*set, *root, *m_AvatarConstant, m_AllowConstantClipSamplingOptimization, m_Allocator, this);
+    m_BoundRoot = root;
     if (m_BindingSet == nullptr)
         return;
     const kinema::ValueArrayConstant* valueConstant = m_BindingSet->skeletonBinding->valueConstant;
@@ -541,6 +542,9 @@ void Animator::BuildEvaluationConstant()
     e.rootPositionIndex = m_BindingSet->rootPositionIndex;
     e.rootRotationIndex = m_BindingSet->rootRotationIndex;
     e.rootScaleIndex = m_BindingSet->rootScaleIndex;
+    // Motion comes from the set's motion and root curves, or from the
+    // animated root transform itself.
+    e.hasRootMotion = set.HasRootMotion() || e.rootPositionIndex != -1 || e.rootRotationIndex != -1;
     e.behaviourSender = m_ControllerPlayable;
 }
 
@@ -580,6 +584,7 @@ void Animator::FreeEvaluationConstant()
     m_ParameterCurveEntries.clear();
     m_ClipEntries.clear();
     m_ClipValues.clear();
+    m_BoundRoot = nullptr;
 }
 
 void Animator::ClearBindings()
@@ -819,6 +824,8 @@ void Animator::EvaluateOutputs(bool rootPass)
         kinema::ClearMask(*final.m_ValueMask);
         kinema::CopyValues(*m_DefaultValues, *final.m_Values);
     }
+    if (rootPass)
+        kinema::animation::ResetAnimationNodeMotion(final);
     // Weighted outputs evaluate both passes into results of their own, which
     // the pose pass blends over the defaults by weight.
     const kinema::ValueArrayConstant* valueConstant = m_BindingSet->skeletonBinding->valueConstant;
@@ -839,6 +846,11 @@ void Animator::EvaluateOutputs(bool rootPass)
         }
         AnimationEvaluationInput input;
         input.evaluateValues = true;
+        // The root pass also gathers the motion of the root.
+        input.evaluateHumanoid = rootPass && m_EvaluationConstant.hasRootMotion;
+        input.applyRootMotion = m_ApplyRootMotion;
+        if (!direct && rootPass)
+            kinema::animation::ResetAnimationNodeMotion(target);
         AnimationEvaluationOutput output;
         output.result = &target;
         if (rootPass)
@@ -846,16 +858,30 @@ void Animator::EvaluateOutputs(bool rootPass)
         else
             root.EvaluatePosePass(m_EvaluationConstant, input, output);
         if (!direct)
+        {
             kinema::BlendValues(*m_DefaultValues, *target.m_Values, *target.m_ValueMask, false, *final.m_Values, *final.m_ValueMask,
                 entries[i].weight);
+            if (rootPass)
+                BlendOutputMotion(*final.m_Motion, *target.m_Motion, entries[i].weight);
+        }
     }
+    if (rootPass)
+        ComputeRootMotion(final.m_Motion);
 }
 
 void Animator::WriteTransforms()
 {
     if (!m_Bound || m_Result == nullptr || !m_HasTransformHierarchy)
         return;
-    animation::WriteTransformBindings(*m_BindingSet, *m_Result->m_Values, nullptr, m_UpdateMode == 1 ? kAnimatorPhysicsInterest : 0);
+    const uint64_t interest = m_UpdateMode == 1 ? kAnimatorPhysicsInterest : 0;
+    if (!m_RootMotionApplied || m_BoundRoot == nullptr)
+    {
+        animation::WriteTransformBindings(*m_BindingSet, *m_Result->m_Values, nullptr, interest);
+        return;
+    }
+    // The moved root keeps its place; only its scale follows the values.
+    animation::WriteTransformBindings(*m_BindingSet, *m_Result->m_Values, m_BoundRoot, interest);
+    animation::WriteRootTransform(*m_BindingSet, *m_Result->m_Values, m_BoundRoot->GetTransformAccessUnchecked(), true, interest);
 }
 
 void Animator::FinishUpdate()
@@ -1058,6 +1084,8 @@ void Animator::BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs,
             if (a->m_BatchMark != mark)
             {
                 a->m_BatchMark = mark;
+                if (!evaluation)
+                    a->StoreRootPose();
                 Transform* t = a->GetGameObjectPtr()->QueryComponent<Transform>();
                 batch.entries.push_back({a, t != nullptr ? t->GetTransformAccess().hierarchy : nullptr});
             }
@@ -1091,6 +1119,8 @@ void Animator::BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs,
             Animator& a = *e.animator;
             for (AnimatorControllerPlayable* c : a.m_ControllerPlayables)
                 c->AdvanceStartUpStage();
+            if (a.m_Bound)
+                a.ApplyRootMotion();
         }
     }
     if (runEvaluation)
@@ -1098,6 +1128,20 @@ void Animator::BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs,
         collect(true);
         batch.Wave(false);
         batch.WriteWave();
+        // IK passes of the humanoids: each active pass tells the scripts and
+        // the layer's behaviours, on the main thread.
+        int passes = 0;
+        std::vector<Animator*> humanoids;
+        for (const AnimatorBatch::Entry& e : batch.entries)
+            if (e.animator->IsHuman())
+            {
+                humanoids.push_back(e.animator);
+                passes = std::max(passes, e.animator->GetIKPassCount());
+            }
+        for (int pass = 0; pass < passes; ++pass)
+            for (Animator* a : humanoids)
+                if (a->m_Bound && a->IsIKPassActive(pass))
+                    a->SendOnAnimatorIK(pass);
         // Property writes may wake objects: on the main thread, in order.
         for (const AnimatorBatch::Entry& e : batch.entries)
         {

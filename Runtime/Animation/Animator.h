@@ -12,6 +12,8 @@
 #include "Runtime/Animation/kinema/memory.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/Director/Core/HPlayable.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializedTypes.h"
 #include "Runtime/Strings/String.h"
 #include "Runtime/Utilities/DependentLinks/DependentLinkList.h"
@@ -30,6 +32,10 @@ namespace kinema
 {
 struct AvatarConstant;
 struct ValueArray;
+namespace animation
+{
+struct MotionRecord;
+}
 }  // namespace kinema
 
 // Phase bits of the main-thread sections.
@@ -40,6 +46,34 @@ enum AnimatorPhaseBits : int
     kAnimatorPhaseEvents = 8,
     kAnimatorPhaseFinalUpdate = 16,
     kAnimatorPhaseRebindAll = 64,
+};
+
+// The root motion of the last root pass, in world space: the animator's
+// pose when the step began, the motion's deltas and speeds, and the pose the
+// motion takes it to.
+struct AnimatorRootMotion
+{
+    Vector3f deltaPosition;
+    Quaternionf deltaRotation;
+    Vector3f velocity;
+    Vector3f angularVelocity;
+    Vector3f rootPosition;
+    Quaternionf rootRotation;
+    Vector3f rootScale{1.0f, 1.0f, 1.0f};
+    Vector3f targetPosition;
+    Quaternionf targetRotation;
+    float gravityWeight = 0.0f;
+};
+
+// The record of "OnAnimatorMoveBuiltin": the physics body that takes the
+// motion sets handled and moves itself.  Laid out as the physics module reads
+// it.
+struct AnimatorMoveBuiltinData
+{
+    Vector3f deltaPosition;
+    Quaternionf targetRotation;
+    float gravityWeight = 0.0f;
+    bool handled = false;
 };
 
 class Animator : public Behaviour, public AnimationPlayableOutputTarget
@@ -81,6 +115,20 @@ public:
     // Fires the animation events the last step collected, in order, while
     // the animator stays bound; then forgets them.
     void FireAnimationEvents();
+    // Root motion of the step on the main thread: "OnAnimatorMove", the
+    // behaviours' "OnStateMove", else the built-in motion when applied; then
+    // the root's animated values where no motion was applied.
+    void ApplyRootMotion();
+    void ApplyBuiltinRootMotion();
+    // "OnAnimatorIK" with the layer, then the behaviours' "OnStateIK" of it.
+    void SendOnAnimatorIK(int layer);
+    // Whether IK pass i runs: a layer i with its IK pass set in a controller
+    // playable, or pass 0 when the playable-IK flag is set.
+    bool IsIKPassActive(int pass) const;
+    // The passes the evaluation pass sends "OnAnimatorIK" for.
+    int GetIKPassCount() const;
+    void SetPlayableIK(bool on) { m_PlayableIK = on; }
+    const AnimatorRootMotion& GetRootMotion() const { return m_RootMotion; }
     bool GetFireEvents() const { return m_FireEvents; }
     void SetFireEvents(bool on) { m_FireEvents = on; }
 
@@ -171,6 +219,12 @@ private:
     void FreeEvaluationConstant();
     bool ComputeVisibility() const;
     void EvaluateOutputs(bool rootPass);
+    // The animator's world pose before the root pass.
+    void StoreRootPose();
+    // The frame results of the root pass's motion.
+    void ComputeRootMotion(const kinema::animation::MotionRecord* motion);
+    // Blends one output's motion over the motion so far by its weight.
+    static void BlendOutputMotion(kinema::animation::MotionRecord& motion, const kinema::animation::MotionRecord& source, float weight);
     void WriteTransforms();
     void FinishUpdate();
 
@@ -192,6 +246,12 @@ private:
     uint32_t m_BatchMark = 0;
     float m_Speed = 1.0f;
     bool m_FireEvents = true;
+    bool m_PlayableIK = false;
+    // Set when the last root-motion step moved the root (by script,
+    // behaviour or the built-in motion): its animated position and rotation
+    // are then not written.
+    bool m_RootMotionApplied = false;
+    AnimatorRootMotion m_RootMotion;
     // The animation events of the current step.
     dynamic_array<AnimationEventRecord> m_StepEvents{kMemDynamicArray};
     int m_BindingsGeneration = 1;
@@ -213,6 +273,8 @@ private:
     std::vector<std::vector<AnimationClipValueBinding>> m_ClipValues;
     std::vector<AnimationClipBindingEntry> m_ClipEntries;
     int32_t m_AvatarRoot = 0;
+    // The transform the root values of the bindings belong to.
+    Transform* m_BoundRoot = nullptr;
 
     HPlayableGraph m_Graph;
     AnimationPlayableOutput* m_OutputPtr = nullptr;

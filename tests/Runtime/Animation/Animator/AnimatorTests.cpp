@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
@@ -48,6 +49,70 @@ ZERUZ_IMPLEMENT_TRANSFER(AnimatorTestLevel)
 
 namespace
 {
+// Components that hear the animator's root-motion messages: a script that
+// moves the object itself, and a physics body that takes the built-in motion.
+class AnimatorTestMover : public Zeruz::Component
+{
+    ZERUZ_OBJECT_TYPE(AnimatorTestMover)
+    ZERUZ_DECLARE_TRANSFER(AnimatorTestMover)
+public:
+    explicit AnimatorTestMover(MemLabelId label) : Zeruz::Component(label) {}
+    int moves = 0;
+};
+class AnimatorTestBody : public Zeruz::Component
+{
+    ZERUZ_OBJECT_TYPE(AnimatorTestBody)
+    ZERUZ_DECLARE_TRANSFER(AnimatorTestBody)
+public:
+    explicit AnimatorTestBody(MemLabelId label) : Zeruz::Component(label) {}
+    int builtins = 0;
+    Vector3f lastDelta;
+};
+}  // namespace
+
+RuntimeTypeRecord AnimatorTestMover::s_TypeRecord;
+RuntimeTypeRecord AnimatorTestBody::s_TypeRecord;
+
+template<class TransferFunction>
+void AnimatorTestMover::Transfer(TransferFunction& transfer)
+{
+    Zeruz::Component::Transfer(transfer);
+}
+ZERUZ_IMPLEMENT_TRANSFER(AnimatorTestMover)
+template<class TransferFunction>
+void AnimatorTestBody::Transfer(TransferFunction& transfer)
+{
+    Zeruz::Component::Transfer(transfer);
+}
+ZERUZ_IMPLEMENT_TRANSFER(AnimatorTestBody)
+
+namespace
+{
+void AnimatorTestMoverMove(void* receiver, int, MessageData&)
+{
+    static_cast<AnimatorTestMover*>(receiver)->moves++;
+}
+void AnimatorTestMoverInit()
+{
+    MessageHandler::Get().RegisterMessageCallback(TypeOf<AnimatorTestMover>(), kOnAnimatorMove, &AnimatorTestMoverMove, nullptr);
+}
+void AnimatorTestBodyTakes(void* receiver, int, MessageData& data)
+{
+    AnimatorTestBody& b = *static_cast<AnimatorTestBody*>(receiver);
+    AnimatorMoveBuiltinData* motion = data.GetData<AnimatorMoveBuiltinData*>();
+    b.builtins++;
+    if (motion != nullptr)
+    {
+        b.lastDelta = motion->deltaPosition;
+        motion->handled = true;
+    }
+}
+void AnimatorTestBodyInit()
+{
+    MessageHandler::Get().RegisterMessageCallback(TypeOf<AnimatorTestBody>(), kOnAnimatorMoveBuiltin, &AnimatorTestBodyTakes,
+        &GetMessageParameterTypes().rootMotionDataType);
+}
+
 class AnimatorEnvironment : public testing::Environment
 {
 public:
@@ -62,6 +127,10 @@ public:
         RegisterRendererClasses();
         RegisterObjectClass(&AnimatorTestLevel::s_TypeRecord, {"AnimatorTestLevel", "", 910852, TypeOf<Zeruz::Component>(), false, false},
             &ProduceObjectOfClass<AnimatorTestLevel>, sizeof(AnimatorTestLevel), "Test");
+        RegisterObjectClass(&AnimatorTestMover::s_TypeRecord, {"AnimatorTestMover", "", 910853, TypeOf<Zeruz::Component>(), false, false},
+            &ProduceObjectOfClass<AnimatorTestMover>, sizeof(AnimatorTestMover), "Test", &AnimatorTestMoverInit);
+        RegisterObjectClass(&AnimatorTestBody::s_TypeRecord, {"AnimatorTestBody", "", 910854, TypeOf<Zeruz::Component>(), false, false},
+            &ProduceObjectOfClass<AnimatorTestBody>, sizeof(AnimatorTestBody), "Test", &AnimatorTestBodyInit);
         InitializeObjectModel();
         InitializeObjectModelGraphics();
         BuildMuscleBindingTable();
@@ -110,6 +179,13 @@ protected:
         AnimationCurveVec3 move;
         move.Assign(moveKeys, 2);
         clip->AddPositionCurve(move, "");
+        // Its rotation holds at the identity.
+        KeyframeTpl<Quaternionf> turnKeys[2];
+        turnKeys[0].time = 0.0f;
+        turnKeys[1].time = 4.0f;
+        AnimationCurveQuat turn;
+        turn.Assign(turnKeys, 2);
+        clip->AddRotationCurve(turn, "");
         clip->GetSettings().startTime = 0.0f;
         clip->GetSettings().stopTime = 4.0f;
         clip->BuildRuntimeClip();
@@ -635,5 +711,77 @@ TEST_F(AnimatorTest, SpeedScalesEveryStep)
         animator->SetSpeed(k.speed);
         animator->Update(k.delta);
         EXPECT_NEAR(level->levelTime, k.expected, 1e-5f) << k.speed;
+    }
+}
+
+TEST_F(AnimatorTest, RootMotionMovesTheObjectByTheClipsDeltaInItsOwnFrame)
+{
+    // The clip moves its root along x (eased: 0.171875 at 0.5 s, 0.625 at
+    // 1 s) and holds its rotation at the identity.  The object stands at
+    // (10, 0, 0) turned a quarter about y, so its own x is the world's -z.
+    const Quaternionf quarter(0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f));
+    const float firstStep = 0.171875f;
+    const float secondStep = 0.625f - firstStep;
+    struct Case
+    {
+        const char* name;
+        bool apply;
+        bool scriptMoves;
+        bool bodyTakesIt;
+        Vector3f after;
+        Quaternionf turned;
+    } cases[] = {
+        {"not applied: the root follows its curves", false, false, false, Vector3f(0.625f, 0.0f, 0.0f), Quaternionf()},
+        {"applied: the object moves by the delta", true, false, false, Vector3f(10.0f, 0.0f, -0.625f), quarter},
+        {"a script's OnAnimatorMove takes the motion over", true, true, false, Vector3f(10.0f, 0.0f, 0.0f), quarter},
+        {"a physics body that takes the built-in motion moves itself", true, false, true, Vector3f(10.0f, 0.0f, 0.0f), quarter},
+    };
+    for (const Case& c : cases)
+    {
+        AnimatorTestMover* mover = c.scriptMoves ? AnimatorTestProduce<AnimatorTestMover>() : nullptr;
+        AnimatorTestBody* body = c.bodyTakesIt ? AnimatorTestProduce<AnimatorTestBody>() : nullptr;
+        if (mover != nullptr)
+            go->AppendComponentNoAwake(mover);
+        if (body != nullptr)
+            go->AppendComponentNoAwake(body);
+        transform->SetLocalPosition(Vector3f(10.0f, 0.0f, 0.0f));
+        transform->SetLocalRotation(quarter);
+        UseController();
+        animator->SetApplyRootMotion(c.apply);
+        animator->Update(0.5f);
+        animator->Update(0.5f);
+        const Vector3f p = transform->GetPosition();
+        EXPECT_NEAR(p.x, c.after.x, 1e-4f) << c.name;
+        EXPECT_NEAR(p.y, c.after.y, 1e-4f) << c.name;
+        EXPECT_NEAR(p.z, c.after.z, 1e-4f) << c.name;
+        const Quaternionf r = transform->GetRotation();
+        EXPECT_NEAR(std::fabs(Dot(r, c.turned)), 1.0f, 1e-5f) << c.name;
+        // The step's motion is known to every handler, in world space: the
+        // object's own x (turned back to the world's by the curve when the
+        // motion is not applied).
+        const AnimatorRootMotion& motion = animator->GetRootMotion();
+        const Vector3f along = c.apply ? Vector3f(0.0f, 0.0f, -1.0f) : Vector3f(1.0f, 0.0f, 0.0f);
+        EXPECT_NEAR(motion.deltaPosition.x, along.x * secondStep, 1e-4f) << c.name;
+        EXPECT_NEAR(motion.deltaPosition.z, along.z * secondStep, 1e-4f) << c.name;
+        EXPECT_NEAR(motion.velocity.x, along.x * secondStep / 0.5f, 1e-3f) << c.name;
+        EXPECT_NEAR(motion.velocity.z, along.z * secondStep / 0.5f, 1e-3f) << c.name;
+        EXPECT_NEAR(motion.deltaRotation.w, 1.0f, 1e-6f) << c.name;
+        if (mover != nullptr)
+        {
+            EXPECT_EQ(mover->moves, 2) << c.name << ": once per step";
+        }
+        if (body != nullptr)
+        {
+            EXPECT_EQ(body->builtins, 2) << c.name;
+            EXPECT_NEAR(body->lastDelta.z, -secondStep, 1e-4f) << c.name;
+        }
+        EXPECT_NEAR(level->levelTime, 1.0f, 1e-5f) << c.name << ": the other curves play on";
+        animator->SetRuntimeAnimatorController(nullptr);
+        for (Zeruz::Component* extra : {static_cast<Zeruz::Component*>(mover), static_cast<Zeruz::Component*>(body)})
+            if (extra != nullptr)
+            {
+                go->DropComponentEntry(size_t(go->FindComponentIndex(extra)));
+                DestroySingleObject(extra);
+            }
     }
 }
