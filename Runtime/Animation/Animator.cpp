@@ -1241,6 +1241,7 @@ void RegisterAnimatorClass()
         return;
     s_Registered = true;
     RegisterAnimatorControllerClass();
+    RegisterAvatarClass();
     RegisterObjectClass(&Animator::s_TypeRecord, {"Animator", "", 95, TypeOf<Behaviour>(), false, false}, &ProduceObjectOfClass<Animator>,
         sizeof(Animator), "Animation", &AnimatorClassInit);
 }
