@@ -785,3 +785,19 @@ TEST_F(AnimatorTest, RootMotionMovesTheObjectByTheClipsDeltaInItsOwnFrame)
             }
     }
 }
+
+TEST_F(AnimatorTest, TheClipsLoopTimeLoopsTheTimeline)
+{
+    // The state's own loop flag is only reported; the clip's decides.
+    for (bool clipLoops : {false, true})
+    {
+        clip->GetSettings().loopTime = clipLoops;
+        clip->BuildRuntimeClip();
+        controller->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        UseController();
+        for (int i = 0; i < 10; ++i)
+            animator->Update(0.5f);
+        EXPECT_NEAR(level->levelTime, clipLoops ? 1.0f : 4.0f, 1e-4f) << clipLoops;
+        animator->SetRuntimeAnimatorController(nullptr);
+    }
+}
