@@ -599,6 +599,7 @@ void Animator::ClearObject()
 {
     if ((m_PhaseFlags & kAnimatorPhaseFinalUpdate) != 0)
         return;
+    WaitForJobFence();
     Object::InvokeEventCallbacks(this, 3);
     m_AvatarRoot = 0;
     ClearBindings();
@@ -717,6 +718,7 @@ void Animator::RegisterCullingRenderers()
     if (m_CullingMode == 0 || GetGameObjectPtr() == nullptr)
     {
         m_Visible = true;
+        ApplyCullingToOutputs();
         return;
     }
     Transform* own = GetGameObjectPtr()->QueryComponent<Transform>();
@@ -737,6 +739,9 @@ void Animator::RegisterCullingRenderers()
             stack.push_back(children[i]);
     }
     m_Visible = ComputeVisibility();
+    // Seen again (or no longer culled as a whole): what culling paused plays.
+    if (m_Visible || m_CullingMode != 2)
+        ApplyCullingToOutputs();
 }
 
 bool Animator::ComputeVisibility() const
@@ -788,7 +793,41 @@ void Animator::ApplyCullingToOutputs()
 {
     if (!IsWorldPlaying())
         return;
-    // A culled animator in mode 2 is skipped by both passes of the batch.
+    // A culled animator in mode 2 holds its sources still; only what culling
+    // paused is played again.
+    const bool pause = !m_Visible && m_CullingMode == 2;
+    if (pause)
+    {
+        for (AnimationPlayableOutput* o : m_BoundOutputs)
+        {
+            Playable* source = o->GetSourcePlayable();
+            if (source == nullptr || source->GetPlayState() != kPlayStatePlaying)
+                continue;
+            const HPlayable handle = source->GetHandle();
+            if (std::find(m_CullingPaused.begin(), m_CullingPaused.end(), handle) != m_CullingPaused.end())
+                continue;
+            PausePlayable(*source);
+            m_CullingPaused.push_back(handle);
+        }
+        return;
+    }
+    std::vector<HPlayable> paused;
+    paused.swap(m_CullingPaused);
+    for (const HPlayable& handle : paused)
+        if (Playable* p = handle.Resolve())
+            if (p->GetPlayState() == kPlayStatePaused)
+                PlayPlayable(*p);
+}
+
+void Animator::WaitForJobFence()
+{
+    if (!m_JobFence.IsNull())
+        WaitForJobAndClear(m_JobFence);
+}
+
+JobWaitHandle& GetAnimatorJobFence(Animator& animator)
+{
+    return animator.GetJobFence();
 }
 
 // Evaluation and write-back.
@@ -1085,7 +1124,11 @@ void Animator::BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs,
             {
                 a->m_BatchMark = mark;
                 if (!evaluation)
+                {
+                    // A job reading last step's data finishes first.
+                    a->WaitForJobFence();
                     a->StoreRootPose();
+                }
                 Transform* t = a->GetGameObjectPtr()->QueryComponent<Transform>();
                 batch.entries.push_back({a, t != nullptr ? t->GetTransformAccess().hierarchy : nullptr});
             }

@@ -12,6 +12,7 @@
 #include "Runtime/Animation/kinema/memory.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/Director/Core/HPlayable.h"
+#include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializedTypes.h"
@@ -129,6 +130,13 @@ public:
     int GetIKPassCount() const;
     void SetPlayableIK(bool on) { m_PlayableIK = on; }
     const AnimatorRootMotion& GetRootMotion() const { return m_RootMotion; }
+    // A job still reading this animator's data (a skin-matrix job): the
+    // animator waits for it before it steps or frees its data; the job's
+    // owner schedules after it and stores its own job in it.
+    JobWaitHandle& GetJobFence() { return m_JobFence; }
+    void WaitForJobFence();
+    // Whether the bound outputs' sources are paused by culling.
+    bool AreOutputsPausedByCulling() const { return !m_CullingPaused.empty(); }
     bool GetFireEvents() const { return m_FireEvents; }
     void SetFireEvents(bool on) { m_FireEvents = on; }
 
@@ -251,6 +259,9 @@ private:
     // behaviour or the built-in motion): its animated position and rotation
     // are then not written.
     bool m_RootMotionApplied = false;
+    JobWaitHandle m_JobFence;
+    // The source playables culling paused (and resumes), by handle.
+    std::vector<HPlayable> m_CullingPaused;
     AnimatorRootMotion m_RootMotion;
     // The animation events of the current step.
     dynamic_array<AnimationEventRecord> m_StepEvents{kMemDynamicArray};
@@ -289,3 +300,4 @@ private:
 };
 
 void RegisterAnimatorClass();
+JobWaitHandle& GetAnimatorJobFence(Animator& animator);

@@ -801,3 +801,38 @@ TEST_F(AnimatorTest, TheClipsLoopTimeLoopsTheTimeline)
         animator->SetRuntimeAnimatorController(nullptr);
     }
 }
+
+TEST_F(AnimatorTest, CullingModeTwoHoldsTheSourcesWhileUnseen)
+{
+    MeshRenderer* renderer = AnimatorTestProduce<MeshRenderer>();
+    go->AppendComponentNoAwake(renderer);
+    SetIsWorldPlaying(true);
+    UseController();
+    animator->SetCullingMode(2);
+    animator->SetEnabled(true);
+    animator->Update(0.5f);
+    AnimatorControllerPlayable* source = animator->GetControllerPlayable();
+    ASSERT_NE(source, nullptr);
+    renderer->BecameVisible();
+    EXPECT_EQ(source->GetPlayState(), kPlayStatePlaying);
+    renderer->BecameInvisible();
+    EXPECT_EQ(source->GetPlayState(), kPlayStatePaused) << "unseen in mode 2: the source holds";
+    EXPECT_TRUE(animator->AreOutputsPausedByCulling());
+    renderer->BecameVisible();
+    EXPECT_EQ(source->GetPlayState(), kPlayStatePlaying) << "seen again: it plays";
+    EXPECT_FALSE(animator->AreOutputsPausedByCulling());
+
+    // Mode 1 never holds them; a source paused by a script stays paused.
+    animator->SetCullingMode(1);
+    renderer->BecameInvisible();
+    EXPECT_EQ(source->GetPlayState(), kPlayStatePlaying);
+    PausePlayable(*source);
+    animator->SetCullingMode(2);
+    renderer->BecameVisible();
+    EXPECT_EQ(source->GetPlayState(), kPlayStatePaused);
+
+    SetIsWorldPlaying(false);
+    animator->SetEnabled(false);
+    go->DropComponentEntry(size_t(go->FindComponentIndex(renderer)));
+    DestroySingleObject(renderer);
+}
