@@ -428,7 +428,10 @@ void Animator::BuildGenericBindings()
         return;
     if (m_BindingSet != nullptr)
         animation::DestroyAnimatorBindingSet(m_BindingSet, m_Allocator);
-    m_BindingSet = animation::CreateAnimatorBindingSet(*set, *root, *m_AvatarConstant, m_AllowConstantClipSamplingOptimization, m_Allocator, this);
+    FreeSkeletonBindings();
+    m_BindingSet = m_HasTransformHierarchy
+        ? animation::CreateAnimatorBindingSet(*set, *root, *m_AvatarConstant, m_AllowConstantClipSamplingOptimization, m_Allocator, this)
+        : CreateSkeletonBindings(*set, *root);
     m_BoundRoot = root;
     if (m_BindingSet == nullptr)
         return;
@@ -572,6 +575,7 @@ void Animator::FreeEvaluationConstant()
     if (m_BindingSet != nullptr)
         animation::DestroyAnimatorBindingSet(m_BindingSet, m_Allocator);
     m_BindingSet = nullptr;
+    FreeSkeletonBindings();
     if (m_DefaultAvatar != nullptr)
     {
         m_DefaultAvatar->~AvatarConstant();
@@ -910,9 +914,14 @@ void Animator::EvaluateOutputs(bool rootPass)
 
 void Animator::WriteTransforms()
 {
-    if (!m_Bound || m_Result == nullptr || !m_HasTransformHierarchy)
+    if (!m_Bound || m_Result == nullptr)
         return;
     const uint64_t interest = m_UpdateMode == 1 ? kAnimatorPhysicsInterest : 0;
+    if (!m_HasTransformHierarchy)
+    {
+        WriteExposedTransforms(interest);
+        return;
+    }
     if (!m_RootMotionApplied || m_BoundRoot == nullptr)
     {
         animation::WriteTransformBindings(*m_BindingSet, *m_Result->m_Values, nullptr, interest);

@@ -25,14 +25,23 @@ class PlayableGraph;
 class RuntimeAnimatorController;
 class Transform;
 struct AnimatorTransitionInfo;
+struct AnimationSet;
 namespace animation
 {
 struct AnimatorBindingSet;
+struct AvatarTransformBindings;
 }
 namespace kinema
 {
 struct AvatarConstant;
 struct ValueArray;
+struct xform;
+namespace skeleton
+{
+template<class T>
+struct SkeletonPoseT;
+typedef SkeletonPoseT<xform> SkeletonPose;
+}
 namespace animation
 {
 struct MotionRecord;
@@ -234,6 +243,11 @@ private:
     // Blends one output's motion over the motion so far by its weight.
     static void BlendOutputMotion(kinema::animation::MotionRecord& motion, const kinema::animation::MotionRecord& source, float weight);
     void WriteTransforms();
+    // Without a transform hierarchy: bindings against the avatar's skeleton
+    // and the exposed transforms under the animator.
+    animation::AnimatorBindingSet* CreateSkeletonBindings(const AnimationSet& set, Transform& root);
+    void FreeSkeletonBindings();
+    void WriteExposedTransforms(uint64_t interest);
     void FinishUpdate();
 
     PPtr<Avatar> m_Avatar;
@@ -284,6 +298,9 @@ private:
     std::vector<std::vector<AnimationClipValueBinding>> m_ClipValues;
     std::vector<AnimationClipBindingEntry> m_ClipEntries;
     int32_t m_AvatarRoot = 0;
+    animation::AvatarTransformBindings* m_ExposedBindings = nullptr;
+    kinema::skeleton::SkeletonPose* m_SkeletonLocalPose = nullptr;
+    kinema::skeleton::SkeletonPose* m_SkeletonGlobalPose = nullptr;
     // The transform the root values of the bindings belong to.
     Transform* m_BoundRoot = nullptr;
 

@@ -22,6 +22,8 @@
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Animation/kinema/ClipTestSupport.h"
+#include "Runtime/Animation/Avatar.h"
+#include "tools/databuilder/AvatarRigs.h"
 #include "tools/databuilder/ControllerAssets.h"
 
 namespace
@@ -150,6 +152,42 @@ T* AnimatorTestProduce()
     return static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
 }
 
+// The one-state timeline controller over a clip, with two parameters.
+AnimatorController* AnimatorTestController(AnimationClip* clip)
+{
+    AnimatorController* controller = AnimatorTestProduce<AnimatorController>();
+    databuilder::ControllerDescription d;
+    databuilder::ControllerParameter speed;
+    speed.name = "Speed";
+    databuilder::ControllerParameter grounded;
+    grounded.name = "Grounded";
+    grounded.type = databuilder::kControllerBool;
+    d.parameters = {speed, grounded};
+    databuilder::ControllerStateMachine sm;
+    sm.name = "Base Layer";
+    databuilder::ControllerState state;
+    state.name = "Timeline";
+    state.clip = "Timeline";
+    sm.states = {state};
+    sm.defaultState = "Timeline";
+    d.stateMachines = {sm};
+    databuilder::ControllerLayer layer;
+    layer.name = "Base Layer";
+    layer.weight = 1.0f;
+    d.layers = {layer};
+    databuilder::CompiledController compiled = databuilder::CompileController(d, controller->GetAllocator());
+    EXPECT_NE(compiled.constant, nullptr);
+    controller->SetController(compiled.constant, 4096);
+    for (const auto& entry : compiled.tos)
+        controller->GetTOS()[entry.first] = core::string(entry.second.c_str());
+    EXPECT_EQ(compiled.clips.size(), 1u);
+    PPtr<AnimationClip> ref;
+    ref.m_InstanceID = clip->GetInstanceID();
+    controller->GetAnimationClipsForWrite().push_back(ref);
+    controller->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    return controller;
+}
+
 // A timeline object: an animator with a one-state controller playing the
 // level-time clip, beside the component the clip animates.
 class AnimatorTest : public testing::Test
@@ -190,36 +228,7 @@ protected:
         clip->GetSettings().stopTime = 4.0f;
         clip->BuildRuntimeClip();
 
-        controller = AnimatorTestProduce<AnimatorController>();
-        databuilder::ControllerDescription d;
-        databuilder::ControllerParameter speed;
-        speed.name = "Speed";
-        databuilder::ControllerParameter grounded;
-        grounded.name = "Grounded";
-        grounded.type = databuilder::kControllerBool;
-        d.parameters = {speed, grounded};
-        databuilder::ControllerStateMachine sm;
-        sm.name = "Base Layer";
-        databuilder::ControllerState state;
-        state.name = "Timeline";
-        state.clip = "Timeline";
-        sm.states = {state};
-        sm.defaultState = "Timeline";
-        d.stateMachines = {sm};
-        databuilder::ControllerLayer layer;
-        layer.name = "Base Layer";
-        layer.weight = 1.0f;
-        d.layers = {layer};
-        databuilder::CompiledController compiled = databuilder::CompileController(d, controller->GetAllocator());
-        ASSERT_NE(compiled.constant, nullptr);
-        controller->SetController(compiled.constant, 4096);
-        for (const auto& entry : compiled.tos)
-            controller->GetTOS()[entry.first] = core::string(entry.second.c_str());
-        ASSERT_EQ(compiled.clips.size(), 1u);
-        PPtr<AnimationClip> ref;
-        ref.m_InstanceID = clip->GetInstanceID();
-        controller->GetAnimationClipsForWrite().push_back(ref);
-        controller->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        controller = AnimatorTestController(clip);
         ASSERT_NE(controller->GetAnimationSet(), nullptr);
 
         go = AnimatorTestProduce<GameObject>();
@@ -835,4 +844,70 @@ TEST_F(AnimatorTest, CullingModeTwoHoldsTheSourcesWhileUnseen)
     animator->SetEnabled(false);
     go->DropComponentEntry(size_t(go->FindComponentIndex(renderer)));
     DestroySingleObject(renderer);
+}
+
+TEST_F(AnimatorTest, WithoutAHierarchyTheSkeletonMovesTheExposedTransforms)
+{
+    // The avatar's skeleton: its root and a hand half a unit along x; the
+    // clip raises the hand by 2 over 4 s (eased: 0.3125 after 1 s).
+    Avatar* avatar = AnimatorTestProduce<Avatar>();
+    std::vector<RigNode> nodes(2);
+    nodes[0].name = "Root";
+    nodes[1].name = "Hand";
+    nodes[1].parent = 0;
+    nodes[1].position[0] = 0.5f;
+    std::string error;
+    ASSERT_TRUE(BuildGenericAvatar(*avatar, nodes, error)) << error;
+    AnimationClip* raise = AnimatorTestProduce<AnimationClip>();
+    raise->SetName("Timeline");
+    KeyframeTpl<Vector3f> keys[2];
+    keys[0].value = Vector3f(0.5f, 0.0f, 0.0f);
+    keys[1].time = 4.0f;
+    keys[1].value = Vector3f(0.5f, 2.0f, 0.0f);
+    AnimationCurveVec3 lift;
+    lift.Assign(keys, 2);
+    raise->AddPositionCurve(lift, "Hand");
+    raise->GetSettings().stopTime = 4.0f;
+    raise->BuildRuntimeClip();
+    AnimatorController* raising = AnimatorTestController(raise);
+
+    // The exposed hand sits straight under the animator, elsewhere than
+    // the skeleton says; a child the skeleton does not name stays put.
+    auto child = [this](const char* name, Transform*& t) {
+        GameObject* g = AnimatorTestProduce<GameObject>();
+        g->SetName(name);
+        g->SetSelfActiveFromData(true);
+        t = AnimatorTestProduce<Transform>();
+        t->Reset();
+        g->AppendComponentNoAwake(t);
+        t->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        t->SetParent(transform);
+        t->SetLocalPosition(Vector3f(3.0f, 3.0f, 3.0f));
+        return g;
+    };
+    Transform* hand = nullptr;
+    Transform* other = nullptr;
+    GameObject* handObject = child("Hand", hand);
+    GameObject* otherObject = child("Other", other);
+    transform->SetLocalPosition(Vector3f(10.0f, 0.0f, 0.0f));
+
+    animator->SetHasTransformHierarchy(false);
+    animator->SetAvatar(avatar);
+    animator->SetEnabledFlagFromData(false);
+    animator->SetRuntimeAnimatorController(raising);
+    animator->Update(1.0f);
+    ASSERT_TRUE(animator->IsBound());
+    const Vector3f local = hand->GetLocalPosition();
+    EXPECT_NEAR(local.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(local.y, 0.3125f, 1e-4f);
+    EXPECT_NEAR(local.z, 0.0f, 1e-5f);
+    EXPECT_NEAR(hand->GetPosition().x, 10.5f, 1e-4f) << "relative to the animator";
+    EXPECT_EQ(other->GetLocalPosition(), Vector3f(3.0f, 3.0f, 3.0f));
+
+    animator->SetRuntimeAnimatorController(nullptr);
+    animator->SetAvatar(nullptr);
+    for (Transform* t : {hand, other})
+        t->SetParent(nullptr);
+    for (Object* o : std::vector<Object*>{hand, handObject, other, otherObject, raising, raise, avatar})
+        DestroySingleObject(o);
 }
