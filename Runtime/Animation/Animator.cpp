@@ -449,7 +449,10 @@ void Animator::BuildGenericBindings()
             kinema::CopyValues(*m_DefaultValues, *m_KeptDefaultValues);
         }
     }
-    m_Result = kinema::animation::CreateAnimationNodeResult(valueConstant, false, false, m_Allocator);
+    // A humanoid with a hierarchy retargets its human pose onto its bones.
+    FreeHumanoidData();
+    m_Humanoid = m_HasTransformHierarchy && CreateHumanoidData(*root);
+    m_Result = kinema::animation::CreateAnimationNodeResult(valueConstant, m_Humanoid, false, m_Allocator);
     m_BindingsGeneration = std::max(2, m_BindingsGeneration + 1);
     BuildEvaluationConstant();
     m_Bound = true;
@@ -549,6 +552,16 @@ void Animator::BuildEvaluationConstant()
     // animated root transform itself.
     e.hasRootMotion = set.HasRootMotion() || e.rootPositionIndex != -1 || e.rootRotationIndex != -1;
     e.behaviourSender = m_ControllerPlayable;
+    if (m_Humanoid)
+    {
+        const kinema::Human& human = *m_AvatarConstant->m_Human;
+        e.humanoid = true;
+        e.avatarHasHuman = true;
+        e.avatarHumanHasNodes = !human.m_Skeleton.IsNull() && human.m_Skeleton->m_Count != 0;
+        e.humanScale = human.m_Scale;
+        e.humanHasLeftHand = human.m_HasLeftHand;
+        e.humanHasRightHand = human.m_HasRightHand;
+    }
 }
 
 void Animator::InitializePlayables()
@@ -576,6 +589,8 @@ void Animator::FreeEvaluationConstant()
         animation::DestroyAnimatorBindingSet(m_BindingSet, m_Allocator);
     m_BindingSet = nullptr;
     FreeSkeletonBindings();
+    FreeHumanoidData();
+    m_Humanoid = false;
     if (m_DefaultAvatar != nullptr)
     {
         m_DefaultAvatar->~AvatarConstant();
@@ -910,6 +925,8 @@ void Animator::EvaluateOutputs(bool rootPass)
     }
     if (rootPass)
         ComputeRootMotion(final.m_Motion);
+    else if (m_Humanoid)
+        RetargetHumanPose();
 }
 
 void Animator::WriteTransforms()
@@ -922,6 +939,7 @@ void Animator::WriteTransforms()
         WriteExposedTransforms(interest);
         return;
     }
+    WriteHumanBones(interest);
     if (!m_RootMotionApplied || m_BoundRoot == nullptr)
     {
         animation::WriteTransformBindings(*m_BindingSet, *m_Result->m_Values, nullptr, interest);

@@ -45,6 +45,8 @@ typedef SkeletonPoseT<xform> SkeletonPose;
 namespace animation
 {
 struct MotionRecord;
+struct AvatarWorkspace;
+struct AvatarOutput;
 }
 }  // namespace kinema
 
@@ -248,6 +250,12 @@ private:
     animation::AnimatorBindingSet* CreateSkeletonBindings(const AnimationSet& set, Transform& root);
     void FreeSkeletonBindings();
     void WriteExposedTransforms(uint64_t interest);
+    // A humanoid's retarget: workspace, output and bone bindings; the pose
+    // pass's human pose onto the skeleton, then onto the bones.
+    bool CreateHumanoidData(Transform& root);
+    void FreeHumanoidData();
+    void RetargetHumanPose();
+    void WriteHumanBones(uint64_t interest);
     void FinishUpdate();
 
     PPtr<Avatar> m_Avatar;
@@ -299,6 +307,11 @@ private:
     std::vector<AnimationClipBindingEntry> m_ClipEntries;
     int32_t m_AvatarRoot = 0;
     animation::AvatarTransformBindings* m_ExposedBindings = nullptr;
+    kinema::animation::AvatarWorkspace* m_AvatarWorkspace = nullptr;
+    kinema::animation::AvatarOutput* m_AvatarOutput = nullptr;
+    animation::AvatarTransformBindings* m_HumanBindings = nullptr;
+    bool m_Humanoid = false;
+    bool m_HumanPosePending = false;
     kinema::skeleton::SkeletonPose* m_SkeletonLocalPose = nullptr;
     kinema::skeleton::SkeletonPose* m_SkeletonGlobalPose = nullptr;
     // The transform the root values of the bindings belong to.

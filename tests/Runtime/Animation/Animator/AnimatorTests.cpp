@@ -23,6 +23,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Animation/kinema/ClipTestSupport.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/kinema/humanoid.h"
 #include "tools/databuilder/AvatarRigs.h"
 #include "tools/databuilder/ControllerAssets.h"
 
@@ -910,4 +911,80 @@ TEST_F(AnimatorTest, WithoutAHierarchyTheSkeletonMovesTheExposedTransforms)
         t->SetParent(nullptr);
     for (Object* o : std::vector<Object*>{hand, handObject, other, otherObject, raising, raise, avatar})
         DestroySingleObject(o);
+}
+
+TEST_F(AnimatorTest, AHumanoidsMusclesTurnItsBones)
+{
+    // The humanoid test rig, its bones as transforms under the animator in
+    // their rest places.
+    Avatar* avatar = AnimatorTestProduce<Avatar>();
+    BuildHumanoidTestAvatar(*avatar);
+    std::vector<Object*> made;
+    std::vector<Transform*> bones(size_t(HumanTrait::kBoneCount), nullptr);
+    for (int b = 0; b < HumanTrait::kBoneCount; ++b)
+    {
+        GameObject* g = AnimatorTestProduce<GameObject>();
+        g->SetName(HumanTrait::HumanBoneName(uint32_t(b)));
+        g->SetSelfActiveFromData(true);
+        Transform* t = AnimatorTestProduce<Transform>();
+        t->Reset();
+        g->AppendComponentNoAwake(t);
+        t->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        const int parent = kinema::human::kHumanBoneParentTable[b];
+        t->SetParent(parent < 0 ? transform : bones[size_t(parent)], Transform::kKeepLocal);
+        t->SetLocalPosition(b == 0 ? Vector3f(0.0f, 1.0f, 0.0f) : Vector3f(b % 2 == 0 ? 0.1f : -0.1f, 0.15f, 0.0f));
+        bones[size_t(b)] = t;
+        made.push_back(t);
+        made.push_back(g);
+    }
+    const int spine = 7;
+    ASSERT_STREQ(HumanTrait::HumanBoneName(uint32_t(spine)), "Spine");
+    // The spine's angle for muscle values 0, 1 and -0.5: none, a full
+    // bend within the rig's 60 degree limit, half of it the other way.
+    struct Case
+    {
+        float muscle;
+        float angleDegrees = 0.0f;
+        Quaternionf rotation;
+    } cases[] = {{0.0f, 0.0f, Quaternionf()}, {1.0f, 0.0f, Quaternionf()}, {-0.5f, 0.0f, Quaternionf()}};
+    for (Case& c : cases)
+    {
+        AnimationClip* bend = AnimatorTestProduce<AnimationClip>();
+        bend->SetName("Timeline");
+        Keyframe keys[2] = {Keyframe(0.0f, c.muscle), Keyframe(1.0f, c.muscle)};
+        AnimationCurve curve;
+        curve.Assign(keys, 2);
+        bend->AddFloatCurve(curve, "", TypeOf<Animator>(), "Spine Front-Back");
+        bend->GetSettings().stopTime = 1.0f;
+        bend->BuildRuntimeClip();
+        AnimatorController* bending = AnimatorTestController(bend);
+        for (Transform* t : bones)
+            t->SetLocalRotation(Quaternionf());
+        animator->SetAvatar(avatar);
+        animator->SetEnabledFlagFromData(false);
+        animator->SetRuntimeAnimatorController(bending);
+        animator->Update(0.5f);
+        ASSERT_TRUE(animator->IsBound()) << c.muscle;
+        c.rotation = bones[size_t(spine)]->GetLocalRotation();
+        c.angleDegrees = 2.0f * std::acos(std::fmin(1.0f, std::fabs(c.rotation.w))) * 57.29578f;
+        // The bone stays in its place; only turns.
+        EXPECT_NEAR(bones[size_t(spine)]->GetLocalPosition().y, 0.15f, 1e-4f) << c.muscle;
+        animator->SetRuntimeAnimatorController(nullptr);
+        animator->SetAvatar(nullptr);
+        DestroySingleObject(bending);
+        DestroySingleObject(bend);
+    }
+    EXPECT_NEAR(cases[0].angleDegrees, 0.0f, 0.1f);
+    EXPECT_GT(cases[1].angleDegrees, 45.0f);
+    EXPECT_LE(cases[1].angleDegrees, 60.5f);
+    EXPECT_NEAR(cases[2].angleDegrees, cases[1].angleDegrees * 0.5f, 0.5f);
+    // Opposite muscle signs bend about the same axis in opposite senses.
+    const Quaternionf& a = cases[1].rotation;
+    const Quaternionf& b = cases[2].rotation;
+    EXPECT_LT(a.x * b.x + a.y * b.y + a.z * b.z, 0.0f);
+    for (Transform* t : bones)
+        t->SetParent(nullptr, Transform::kKeepLocal);
+    for (Object* o : made)
+        DestroySingleObject(o);
+    DestroySingleObject(avatar);
 }
