@@ -52,7 +52,7 @@ T* AnimatorResolve(int32_t instanceID)
 }  // namespace
 
 Animator::Animator(MemLabelId label)
-    : Behaviour(label), m_Allocator(kMemAnimation), m_AvatarAllocator(1024, kMemAnimation), m_ControllerLink(this)
+    : Behaviour(label), m_Recorder(kMemAnimation), m_Allocator(kMemAnimation), m_AvatarAllocator(1024, kMemAnimation), m_ControllerLink(this)
 {
 }
 
@@ -249,6 +249,10 @@ void Animator::Deactivate(int operation)
 void Animator::CleanupBeforeDestroy()
 {
     ClearObject();
+    m_Recorder.Clear();
+    if (m_AvatarMemory != nullptr)
+        m_Allocator.Deallocate(m_AvatarMemory);
+    m_AvatarMemory = nullptr;
     if (m_KeptDefaultValues != nullptr)
         kinema::DestroyValueArray(m_KeptDefaultValues, m_Allocator);
     m_KeptDefaultValues = nullptr;
@@ -620,6 +624,7 @@ void Animator::ClearObject()
         return;
     WaitForJobFence();
     Object::InvokeEventCallbacks(this, 3);
+    m_RecorderMode = 0;
     m_AvatarRoot = 0;
     ClearBindings();
     FreeEvaluationConstant();
@@ -961,6 +966,8 @@ void Animator::FinishUpdate()
         return;
     animation::WriteIntBindings(*m_BindingSet, values);
     animation::WriteObjectBindings(*m_BindingSet, values);
+    PlayableGraph* graph = GetGraph();
+    RecordFrame(graph != nullptr ? float(graph->GetLastDelta()) : 0.0f);
 }
 
 bool Animator::SendStateMachineMessages(uint32_t mask, int layer)
@@ -1155,6 +1162,8 @@ void Animator::BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs,
                     // A job reading last step's data finishes first.
                     a->WaitForJobFence();
                     a->StoreRootPose();
+                    PlayableGraph* graph = a->GetGraph();
+                    a->PrepareRecorderInput(graph != nullptr ? float(graph->GetLastDelta()) : 0.0f);
                 }
                 Transform* t = a->GetGameObjectPtr()->QueryComponent<Transform>();
                 batch.entries.push_back({a, t != nullptr ? t->GetTransformAccess().hierarchy : nullptr});
@@ -1235,7 +1244,8 @@ void Animator::Update(float delta)
     if (graph == nullptr || output == nullptr || m_ControllerPlayable == nullptr)
         return;
     graph->IncrementFrameNumber();
-    graph->PrepareFrame(kEvaluateManual, 0, 0, 0, double(delta));
+    // In playback the recorder sets the time: a step only evaluates it.
+    graph->PrepareFrame(kEvaluateManual, 0, 0, 0, m_RecorderMode == 1 ? 0.0 : double(delta));
     graph->IncrementFrameNumber();
     for (AnimatorControllerPlayable* c : m_ControllerPlayables)
         c->AdvanceStartUpStage();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Animation/AvatarPlayback.h"
 #include "Runtime/Animation/Director/AnimationPlayable.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/kinema/memory.h"
@@ -47,6 +48,7 @@ namespace animation
 struct MotionRecord;
 struct AvatarWorkspace;
 struct AvatarOutput;
+struct AvatarMemory;
 }
 }  // namespace kinema
 
@@ -141,6 +143,22 @@ public:
     int GetIKPassCount() const;
     void SetPlayableIK(bool on) { m_PlayableIK = on; }
     const AnimatorRootMotion& GetRootMotion() const { return m_RootMotion; }
+
+    // The recorder: mode 0 none, 1 playback, 2 recording.  Recording keeps
+    // frameCount frames (0: all); playback takes the state at a recorded
+    // time.
+    void StartRecording(int32_t frameCount);
+    void StopRecording();
+    void StartPlayback();
+    void StopPlayback();
+    void SetPlaybackTime(float time);
+    float GetPlaybackTime() const { return m_PlaybackTime; }
+    float GetRecorderStartTime() const;
+    float GetRecorderStopTime() const;
+    int GetRecorderMode() const { return m_RecorderMode; }
+    const AvatarPlayback& GetRecorder() const { return m_Recorder; }
+    // Playback, or recording run backwards.
+    bool IsInRecorderPlayback() const { return m_RecorderMode == 1 || (m_RecorderMode == 2 && m_Speed < 0.0f); }
     // A job still reading this animator's data (a skin-matrix job): the
     // animator waits for it before it steps or frees its data; the job's
     // owner schedules after it and stores its own job in it.
@@ -256,6 +274,12 @@ private:
     void FreeHumanoidData();
     void RetargetHumanPose();
     void WriteHumanBones(uint64_t interest);
+    // Recorder hooks of the step.
+    void PrepareRecorderInput(float delta);
+    void SeekPlayback(float time);
+    void PlaybackControllerTime(float delta);
+    void RecordFrame(float delta);
+    void SyncRecorderHold();
     void FinishUpdate();
 
     PPtr<Avatar> m_Avatar;
@@ -281,6 +305,12 @@ private:
     // behaviour or the built-in motion): its animated position and rotation
     // are then not written.
     bool m_RootMotionApplied = false;
+    AvatarPlayback m_Recorder;
+    int m_RecorderMode = 0;
+    float m_PendingPlaybackDelta = 0.0f;
+    float m_PlaybackTime = -1.0f;
+    // What a frame records beside the controller: the animator's root.
+    kinema::animation::AvatarMemory* m_AvatarMemory = nullptr;
     JobWaitHandle m_JobFence;
     // The source playables culling paused (and resumes), by handle.
     std::vector<HPlayable> m_CullingPaused;

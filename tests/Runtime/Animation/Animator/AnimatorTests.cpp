@@ -988,3 +988,50 @@ TEST_F(AnimatorTest, AHumanoidsMusclesTurnItsBones)
         DestroySingleObject(o);
     DestroySingleObject(avatar);
 }
+
+TEST_F(AnimatorTest, TheRecorderKeepsEachStepAndPlaysItBack)
+{
+    UseController();
+    animator->Update(0.1f);
+    // Five recorded steps of 0.1 s from level time 0.1: the recording's
+    // time starts at its first frame, the state after its first step (0.2).
+    animator->StartRecording(0);
+    for (int i = 0; i < 5; ++i)
+        animator->Update(0.1f);
+    ASSERT_NEAR(level->levelTime, 0.6f, 1e-5f);
+    animator->StopRecording();
+    EXPECT_EQ(animator->GetRecorder().GetFrames().size(), 5u);
+    EXPECT_NEAR(animator->GetRecorderStartTime(), 0.0f, 1e-6f);
+    EXPECT_NEAR(animator->GetRecorderStopTime(), 0.4f, 1e-5f);
+
+    animator->StartPlayback();
+    ASSERT_EQ(animator->GetRecorderMode(), 1);
+    struct Case
+    {
+        float at;
+        float levelTime;
+    } cases[] = {{0.25f, 0.45f}, {0.0f, 0.2f}, {0.4f, 0.6f}, {-1.0f, 0.2f}, {0.15f, 0.35f}};
+    for (const Case& c : cases)
+    {
+        animator->SetPlaybackTime(c.at);
+        animator->Update(0.0f);
+        EXPECT_NEAR(level->levelTime, c.levelTime, 1e-4f) << c.at;
+    }
+    // Steps in playback do not move the state machines on their own.
+    animator->Update(0.5f);
+    EXPECT_NEAR(level->levelTime, 0.35f, 1e-4f);
+    animator->StopPlayback();
+    EXPECT_EQ(animator->GetRecorderMode(), 0);
+    animator->Update(0.1f);
+    EXPECT_NEAR(level->levelTime, 0.45f, 1e-4f) << "live again from the played-back state";
+
+    // Without a recorder the speed never runs backwards; recording keeps it.
+    animator->SetSpeed(-1.0f);
+    EXPECT_EQ(animator->GetSpeed(), 0.0f);
+    animator->StartRecording(3);
+    animator->SetSpeed(-1.0f);
+    EXPECT_EQ(animator->GetSpeed(), -1.0f);
+    EXPECT_TRUE(animator->IsInRecorderPlayback());
+    animator->StopRecording();
+    EXPECT_EQ(animator->GetSpeed(), 0.0f);
+}
