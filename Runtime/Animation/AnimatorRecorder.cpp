@@ -119,8 +119,13 @@ void Animator::RecordFrame(float delta)
         return;
     if (m_AvatarMemory == nullptr)
         m_AvatarMemory = kinema::animation::CreateAvatarMemory(m_Allocator);
-    const AnimatorRootMotion& r = m_RootMotion;
-    m_AvatarMemory->m_AvatarX.t = kinema::float3(r.targetPosition.x, r.targetPosition.y, r.targetPosition.z);
-    m_AvatarMemory->m_AvatarX.q = kinema::float4(r.targetRotation.x, r.targetRotation.y, r.targetRotation.z, r.targetRotation.w);
+    // Where the step left the animator.
+    if (Transform* own = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->QueryComponent<Transform>() : nullptr)
+    {
+        const Vector3f p = own->GetPosition();
+        const Quaternionf q = own->GetRotation();
+        m_AvatarMemory->m_AvatarX.t = kinema::float3(p.x, p.y, p.z);
+        m_AvatarMemory->m_AvatarX.q = kinema::float4(q.x, q.y, q.z, q.w);
+    }
     m_Recorder.RecordFrame(*m_AvatarMemory, m_ControllerPlayable->GetControllerMemory(), m_Speed * delta);
 }

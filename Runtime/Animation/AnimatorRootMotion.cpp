@@ -134,6 +134,22 @@ void Animator::ApplyRootMotion()
     if (go == nullptr || !m_Bound)
         return;
     AnimatorPhaseScope phase(m_PhaseFlags, kAnimatorPhaseRootMotion);
+    if (IsInRecorderPlayback())
+    {
+        // The recorded root stands in for the motion.
+        Transform* own = go->QueryComponent<Transform>();
+        if (own != nullptr && m_ApplyRootMotion && m_AvatarMemory != nullptr)
+        {
+            const kinema::xform& x = m_AvatarMemory->m_AvatarX;
+            own->SetPositionAndRotation(Vector3f(x.t.x, x.t.y, x.t.z), AnimatorNormalizeOrIdentity(Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w)));
+        }
+        m_RootMotionApplied = m_ApplyRootMotion;
+        Transform* root = m_BoundRoot != nullptr ? m_BoundRoot : own;
+        if (root != nullptr && m_BindingSet != nullptr && m_Result != nullptr)
+            animation::WriteRootTransform(*m_BindingSet, *m_Result->m_Values, root->GetTransformAccess(), m_RootMotionApplied,
+                m_UpdateMode == 1 ? uint64_t(1) << 6 : 0);
+        return;
+    }
     bool byScript = false;
     if (go->AnyComponentHandles(kOnAnimatorMove))
     {

@@ -995,10 +995,17 @@ TEST_F(AnimatorTest, TheRecorderKeepsEachStepAndPlaysItBack)
     animator->Update(0.1f);
     // Five recorded steps of 0.1 s from level time 0.1: the recording's
     // time starts at its first frame, the state after its first step (0.2).
+    // The object moves by its root motion; each frame keeps where it was.
+    animator->SetApplyRootMotion(true);
     animator->StartRecording(0);
+    std::vector<float> placed;
     for (int i = 0; i < 5; ++i)
+    {
         animator->Update(0.1f);
+        placed.push_back(transform->GetPosition().x);
+    }
     ASSERT_NEAR(level->levelTime, 0.6f, 1e-5f);
+    ASSERT_GT(placed[4], placed[0]);
     animator->StopRecording();
     EXPECT_EQ(animator->GetRecorder().GetFrames().size(), 5u);
     EXPECT_NEAR(animator->GetRecorderStartTime(), 0.0f, 1e-6f);
@@ -1017,6 +1024,15 @@ TEST_F(AnimatorTest, TheRecorderKeepsEachStepAndPlaysItBack)
         animator->Update(0.0f);
         EXPECT_NEAR(level->levelTime, c.levelTime, 1e-4f) << c.at;
     }
+    // The played-back frame puts the object back where it was recorded.
+    animator->SetPlaybackTime(0.0f);
+    animator->Update(0.0f);
+    EXPECT_NEAR(transform->GetPosition().x, placed[0], 1e-5f);
+    animator->SetPlaybackTime(0.4f);
+    animator->Update(0.0f);
+    EXPECT_NEAR(transform->GetPosition().x, placed[4], 1e-5f);
+    animator->SetPlaybackTime(0.15f);
+    animator->Update(0.0f);
     // Steps in playback do not move the state machines on their own.
     animator->Update(0.5f);
     EXPECT_NEAR(level->levelTime, 0.35f, 1e-4f);
