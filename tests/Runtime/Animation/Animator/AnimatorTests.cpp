@@ -1051,3 +1051,46 @@ TEST_F(AnimatorTest, TheRecorderKeepsEachStepAndPlaysItBack)
     animator->StopRecording();
     EXPECT_EQ(animator->GetSpeed(), 0.0f);
 }
+
+namespace
+{
+float AnimatorTestTenth() { return 0.1f; }
+float AnimatorTestOne() { return 1.0f; }
+}  // namespace
+
+TEST_F(AnimatorTest, AKeptStateResumesUnderTheDirectorsSteps)
+{
+    DirectorManager& director = GetDirectorManager();
+    const DirectorManager::TimeSource saved = director.GetTimeSource();
+    DirectorManager::TimeSource source = saved;
+    source.timeScale = &AnimatorTestOne;
+    source.delta = &AnimatorTestTenth;
+    source.unscaledDelta = &AnimatorTestTenth;
+    director.SetTimeSource(source);
+    auto steps = [&director](int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            director.SampleTime();
+            director.RunPhase(kAnimationPhaseBegin);
+            director.RunPhase(kAnimationPhaseEnd);
+        }
+    };
+    UseController();
+    animator->SetKeepAnimatorControllerStateOnDisable(true);
+    animator->SetEnabled(true);
+    ASSERT_NE(animator->GetGraph(), nullptr);
+    animator->GetGraph()->Play();
+    director.ProcessCommands();
+    steps(4);
+    const float before = level->levelTime;
+    ASSERT_GT(before, 0.25f);
+    // Off and on again: the kept state goes on from where it was.
+    animator->SetEnabled(false);
+    animator->SetEnabled(true);
+    animator->GetGraph()->Play();
+    director.ProcessCommands();
+    steps(4);
+    EXPECT_GT(level->levelTime, before + 0.25f);
+    animator->SetEnabled(false);
+    director.SetTimeSource(saved);
+}
