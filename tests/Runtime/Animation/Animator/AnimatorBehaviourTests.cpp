@@ -123,7 +123,7 @@ using namespace animbehtest;
 float AnimBehScale() { return 1.0f; }
 float AnimBehDelta() { return 0.1f; }
 
-AnimationClip* AnimBehClip(const char* name, float eventTime = -1.0f)
+AnimationClip* AnimBehClip(const char* name, float eventTime = -1.0f, bool movesRoot = false)
 {
     AnimationClip* clip = static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
     clip->SetName(name);
@@ -131,6 +131,21 @@ AnimationClip* AnimBehClip(const char* name, float eventTime = -1.0f)
     AnimationCurve curve;
     curve.Assign(keys, 2);
     clip->AddFloatCurve(curve, "nothing", TypeOf<Transform>(), "m_Value");
+    if (movesRoot)
+    {
+        // The root walks along z and keeps its rotation.
+        KeyframeTpl<Vector3f> walk[2];
+        walk[1].time = 1.0f;
+        walk[1].value = Vector3f(0.0f, 0.0f, 1.0f);
+        AnimationCurveVec3 path;
+        path.Assign(walk, 2);
+        clip->AddPositionCurve(path, "");
+        KeyframeTpl<Quaternionf> hold[2];
+        hold[1].time = 1.0f;
+        AnimationCurveQuat still;
+        still.Assign(hold, 2);
+        clip->AddRotationCurve(still, "");
+    }
     clip->GetSettings().stopTime = 1.0f;
     if (eventTime >= 0.0f)
     {
@@ -335,7 +350,7 @@ namespace
 {
 // Three layers of one state each, the behaviour on every state; only the
 // layers named have their IK pass.
-AnimatorController* AnimBehLayeredController(std::vector<Object*>& objects, int32_t behaviour, std::vector<bool> ikPasses)
+AnimatorController* AnimBehLayeredController(std::vector<Object*>& objects, int32_t behaviour, std::vector<bool> ikPasses, bool movesRoot = false)
 {
     using namespace databuilder;
     ControllerDescription d;
@@ -366,11 +381,17 @@ AnimatorController* AnimBehLayeredController(std::vector<Object*>& objects, int3
         c->GetTOS()[entry.first] = core::string(entry.second.c_str());
     for (const std::string& name : compiled.clips)
     {
-        AnimationClip* clip = AnimBehClip(name.c_str());
+        AnimationClip* clip = AnimBehClip(name.c_str(), -1.0f, movesRoot);
         objects.push_back(clip);
         PPtr<AnimationClip> ref;
         ref.m_InstanceID = clip->GetInstanceID();
         c->GetAnimationClipsForWrite().push_back(ref);
+    }
+    if (behaviour == 0)
+    {
+        c->AwakeFromLoad(0);
+        objects.push_back(c);
+        return c;
     }
     c->GetStateMachineBehavioursForWrite().push_back(StateMachineBehaviourRef{behaviour});
     StateMachineBehaviourVectorDescription& v = c->GetStateMachineBehaviourVectorDescriptionForWrite();
@@ -442,6 +463,64 @@ TEST(AnimatorBehaviours, RootMotionAndIKMessagesReachScriptsAndBehaviours)
     step();
     EXPECT_EQ(g_MoveAndIK, (std::vector<std::string>{"OnAnimatorMove", "OnStateMove:0", "OnStateMove:1", "OnStateMove:2", "OnAnimatorIK:0",
                                "OnStateIK:0", "OnAnimatorIK:2", "OnStateIK:2"}));
+
+    director.SetTimeSource(saved);
+    behaviourtest::ResetWorld();
+    director.ProcessCommands();
+    for (Object* o : objects)
+        behaviourtest::Destroy(o);
+}
+}  // namespace
+
+namespace
+{
+TEST(AnimatorBehaviours, ABehaviourThatHandlesOnStateMoveTakesTheRootMotionOver)
+{
+    behaviourtest::ResetWorld();
+    RegisterStateMachineBehaviourMethods();
+    g_MoveAndIK.clear();
+    std::vector<Object*> objects;
+    GameObject* holder = behaviourtest::MakeGameObject("Behaviours");
+    MonoBehaviour* behaviour = behaviourtest::AddScript(*holder, behaviourtest::ClassOf<MoveAndIKBehaviour>());
+    AnimatorController* handled = AnimBehLayeredController(objects, behaviour->GetInstanceID(), {true}, true);
+    AnimatorController* plain = AnimBehLayeredController(objects, 0, {true}, true);
+
+    DirectorManager& director = GetDirectorManager();
+    const DirectorManager::TimeSource saved = director.GetTimeSource();
+    DirectorManager::TimeSource source = saved;
+    source.timeScale = &AnimBehScale;
+    source.delta = &AnimBehDelta;
+    source.unscaledDelta = &AnimBehDelta;
+    director.SetTimeSource(source);
+    std::vector<Animator*> animators;
+    for (AnimatorController* controller : {handled, plain})
+    {
+        GameObject* go = CreateGameObjectWithHideFlags(controller == handled ? "Handled" : "Plain", true, 0, {"Transform", "Animator"});
+        Animator* a = go->QueryComponent<Animator>();
+        ASSERT_NE(a, nullptr);
+        a->SetEnabled(false);
+        a->SetRuntimeAnimatorController(controller);
+        a->SetApplyRootMotion(true);
+        a->SetEnabled(true);
+        ASSERT_NE(a->GetGraph(), nullptr);
+        a->GetGraph()->Play();
+        animators.push_back(a);
+    }
+    director.ProcessCommands();
+    for (int i = 0; i < 5; ++i)
+    {
+        director.SampleTime();
+        director.RunPhase(kAnimationPhaseBegin);
+        director.RunPhase(kAnimationPhaseEnd);
+    }
+    Transform* handledTransform = animators[0]->GetGameObjectPtr()->QueryComponent<Transform>();
+    Transform* plainTransform = animators[1]->GetGameObjectPtr()->QueryComponent<Transform>();
+    // The built-in motion walks the plain one; the behaviour's one stays,
+    // its animated root neither moved by the motion nor set by its curve.
+    EXPECT_GT(plainTransform->GetPosition().z, 0.05f);
+    EXPECT_EQ(handledTransform->GetPosition().z, 0.0f);
+    EXPECT_FALSE(g_MoveAndIK.empty());
+    EXPECT_EQ(g_MoveAndIK.front(), "OnStateMove:0");
 
     director.SetTimeSource(saved);
     behaviourtest::ResetWorld();
