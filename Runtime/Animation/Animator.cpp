@@ -52,7 +52,7 @@ T* AnimatorResolve(int32_t instanceID)
 }  // namespace
 
 Animator::Animator(MemLabelId label)
-    : Behaviour(label), m_Allocator(kMemAnimation), m_AvatarAllocator(1024, kMemAnimation), m_ControllerLink(this)
+    : Behaviour(label), m_Recorder(kMemAnimation), m_Allocator(kMemAnimation), m_AvatarAllocator(1024, kMemAnimation), m_ControllerLink(this)
 {
 }
 
@@ -250,6 +250,10 @@ void Animator::Deactivate(int operation)
 void Animator::CleanupBeforeDestroy()
 {
     ClearObject();
+    m_Recorder.Clear();
+    if (m_AvatarMemory != nullptr)
+        m_Allocator.Deallocate(m_AvatarMemory);
+    m_AvatarMemory = nullptr;
     if (m_KeptDefaultValues != nullptr)
         kinema::DestroyValueArray(m_KeptDefaultValues, m_Allocator);
     m_KeptDefaultValues = nullptr;
@@ -430,7 +434,11 @@ void Animator::BuildGenericBindings()
         return;
     if (m_BindingSet != nullptr)
         animation::DestroyAnimatorBindingSet(m_BindingSet, m_Allocator);
-    m_BindingSet = animation::CreateAnimatorBindingSet(*set, *root, *m_AvatarConstant, m_AllowConstantClipSamplingOptimization, m_Allocator, this);
+    FreeSkeletonBindings();
+    m_BindingSet = m_HasTransformHierarchy
+        ? animation::CreateAnimatorBindingSet(*set, *root, *m_AvatarConstant, m_AllowConstantClipSamplingOptimization, m_Allocator, this)
+        : CreateSkeletonBindings(*set, *root);
+    m_BoundRoot = root;
     if (m_BindingSet == nullptr)
         return;
     const kinema::ValueArrayConstant* valueConstant = m_BindingSet->skeletonBinding->valueConstant;
@@ -447,7 +455,10 @@ void Animator::BuildGenericBindings()
             kinema::CopyValues(*m_DefaultValues, *m_KeptDefaultValues);
         }
     }
-    m_Result = kinema::animation::CreateAnimationNodeResult(valueConstant, false, false, m_Allocator);
+    // A humanoid with a hierarchy retargets its human pose onto its bones.
+    FreeHumanoidData();
+    m_Humanoid = m_HasTransformHierarchy && CreateHumanoidData(*root);
+    m_Result = kinema::animation::CreateAnimationNodeResult(valueConstant, m_Humanoid, false, m_Allocator);
     m_BindingsGeneration = std::max(2, m_BindingsGeneration + 1);
     BuildEvaluationConstant();
     m_Bound = true;
@@ -544,7 +555,20 @@ void Animator::BuildEvaluationConstant()
     e.rootPositionIndex = m_BindingSet->rootPositionIndex;
     e.rootRotationIndex = m_BindingSet->rootRotationIndex;
     e.rootScaleIndex = m_BindingSet->rootScaleIndex;
+    // Motion comes from the set's motion and root curves, or from the
+    // animated root transform itself.
+    e.hasRootMotion = set.HasRootMotion() || e.rootPositionIndex != -1 || e.rootRotationIndex != -1;
     e.behaviourSender = m_ControllerPlayable;
+    if (m_Humanoid)
+    {
+        const kinema::Human& human = *m_AvatarConstant->m_Human;
+        e.humanoid = true;
+        e.avatarHasHuman = true;
+        e.avatarHumanHasNodes = !human.m_Skeleton.IsNull() && human.m_Skeleton->m_Count != 0;
+        e.humanScale = human.m_Scale;
+        e.humanHasLeftHand = human.m_HasLeftHand;
+        e.humanHasRightHand = human.m_HasRightHand;
+    }
 }
 
 void Animator::InitializePlayables()
@@ -571,6 +595,9 @@ void Animator::FreeEvaluationConstant()
     if (m_BindingSet != nullptr)
         animation::DestroyAnimatorBindingSet(m_BindingSet, m_Allocator);
     m_BindingSet = nullptr;
+    FreeSkeletonBindings();
+    FreeHumanoidData();
+    m_Humanoid = false;
     if (m_DefaultAvatar != nullptr)
     {
         m_DefaultAvatar->~AvatarConstant();
@@ -584,6 +611,7 @@ void Animator::FreeEvaluationConstant()
     m_ParameterCurveEntries.clear();
     m_ClipEntries.clear();
     m_ClipValues.clear();
+    m_BoundRoot = nullptr;
 }
 
 void Animator::ClearBindings()
@@ -598,7 +626,9 @@ void Animator::ClearObject()
 {
     if ((m_PhaseFlags & kAnimatorPhaseFinalUpdate) != 0)
         return;
+    WaitForJobFence();
     Object::InvokeEventCallbacks(this, 3);
+    m_RecorderMode = 0;
     m_AvatarRoot = 0;
     ClearBindings();
     FreeEvaluationConstant();
@@ -716,6 +746,7 @@ void Animator::RegisterCullingRenderers()
     if (m_CullingMode == 0 || GetGameObjectPtr() == nullptr)
     {
         m_Visible = true;
+        ApplyCullingToOutputs();
         return;
     }
     Transform* own = GetGameObjectPtr()->QueryComponent<Transform>();
@@ -736,6 +767,9 @@ void Animator::RegisterCullingRenderers()
             stack.push_back(children[i]);
     }
     m_Visible = ComputeVisibility();
+    // Seen again (or no longer culled as a whole): what culling paused plays.
+    if (m_Visible || m_CullingMode != 2)
+        ApplyCullingToOutputs();
 }
 
 bool Animator::ComputeVisibility() const
@@ -787,7 +821,41 @@ void Animator::ApplyCullingToOutputs()
 {
     if (!IsWorldPlaying())
         return;
-    // A culled animator in mode 2 is skipped by both passes of the batch.
+    // A culled animator in mode 2 holds its sources still; only what culling
+    // paused is played again.
+    const bool pause = !m_Visible && m_CullingMode == 2;
+    if (pause)
+    {
+        for (AnimationPlayableOutput* o : m_BoundOutputs)
+        {
+            Playable* source = o->GetSourcePlayable();
+            if (source == nullptr || source->GetPlayState() != kPlayStatePlaying)
+                continue;
+            const HPlayable handle = source->GetHandle();
+            if (std::find(m_CullingPaused.begin(), m_CullingPaused.end(), handle) != m_CullingPaused.end())
+                continue;
+            PausePlayable(*source);
+            m_CullingPaused.push_back(handle);
+        }
+        return;
+    }
+    std::vector<HPlayable> paused;
+    paused.swap(m_CullingPaused);
+    for (const HPlayable& handle : paused)
+        if (Playable* p = handle.Resolve())
+            if (p->GetPlayState() == kPlayStatePaused)
+                PlayPlayable(*p);
+}
+
+void Animator::WaitForJobFence()
+{
+    if (!m_JobFence.IsNull())
+        WaitForJobAndClear(m_JobFence);
+}
+
+JobWaitHandle& GetAnimatorJobFence(Animator& animator)
+{
+    return animator.GetJobFence();
 }
 
 // Evaluation and write-back.
@@ -823,6 +891,8 @@ void Animator::EvaluateOutputs(bool rootPass)
         kinema::ClearMask(*final.m_ValueMask);
         kinema::CopyValues(*m_DefaultValues, *final.m_Values);
     }
+    if (rootPass)
+        kinema::animation::ResetAnimationNodeMotion(final);
     // Weighted outputs evaluate both passes into results of their own, which
     // the pose pass blends over the defaults by weight.
     const kinema::ValueArrayConstant* valueConstant = m_BindingSet->skeletonBinding->valueConstant;
@@ -843,6 +913,11 @@ void Animator::EvaluateOutputs(bool rootPass)
         }
         AnimationEvaluationInput input;
         input.evaluateValues = true;
+        // The root pass also gathers the motion of the root.
+        input.evaluateHumanoid = rootPass && m_EvaluationConstant.hasRootMotion;
+        input.applyRootMotion = m_ApplyRootMotion;
+        if (!direct && rootPass)
+            kinema::animation::ResetAnimationNodeMotion(target);
         AnimationEvaluationOutput output;
         output.result = &target;
         if (rootPass)
@@ -850,16 +925,38 @@ void Animator::EvaluateOutputs(bool rootPass)
         else
             root.EvaluatePosePass(m_EvaluationConstant, input, output);
         if (!direct)
+        {
             kinema::BlendValues(*m_DefaultValues, *target.m_Values, *target.m_ValueMask, false, *final.m_Values, *final.m_ValueMask,
                 entries[i].weight);
+            if (rootPass)
+                BlendOutputMotion(*final.m_Motion, *target.m_Motion, entries[i].weight);
+        }
     }
+    if (rootPass)
+        ComputeRootMotion(final.m_Motion);
+    else if (m_Humanoid)
+        RetargetHumanPose();
 }
 
 void Animator::WriteTransforms()
 {
-    if (!m_Bound || m_Result == nullptr || !m_HasTransformHierarchy)
+    if (!m_Bound || m_Result == nullptr)
         return;
-    animation::WriteTransformBindings(*m_BindingSet, *m_Result->m_Values, nullptr, m_UpdateMode == 1 ? kAnimatorPhysicsInterest : 0);
+    const uint64_t interest = m_UpdateMode == 1 ? kAnimatorPhysicsInterest : 0;
+    if (!m_HasTransformHierarchy)
+    {
+        WriteExposedTransforms(interest);
+        return;
+    }
+    WriteHumanBones(interest);
+    if (!m_RootMotionApplied || m_BoundRoot == nullptr)
+    {
+        animation::WriteTransformBindings(*m_BindingSet, *m_Result->m_Values, nullptr, interest);
+        return;
+    }
+    // The moved root keeps its place; only its scale follows the values.
+    animation::WriteTransformBindings(*m_BindingSet, *m_Result->m_Values, m_BoundRoot, interest);
+    animation::WriteRootTransform(*m_BindingSet, *m_Result->m_Values, m_BoundRoot->GetTransformAccessUnchecked(), true, interest);
 }
 
 void Animator::FinishUpdate()
@@ -873,6 +970,8 @@ void Animator::FinishUpdate()
         return;
     animation::WriteIntBindings(*m_BindingSet, values);
     animation::WriteObjectBindings(*m_BindingSet, values);
+    PlayableGraph* graph = GetGraph();
+    RecordFrame(graph != nullptr ? float(graph->GetLastDelta()) : 0.0f);
 }
 
 bool Animator::SendStateMachineMessages(uint32_t mask, int layer)
@@ -1074,6 +1173,14 @@ void Animator::BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs,
             if (a->m_BatchMark != mark)
             {
                 a->m_BatchMark = mark;
+                if (!evaluation)
+                {
+                    // A job reading last step's data finishes first.
+                    a->WaitForJobFence();
+                    a->StoreRootPose();
+                    PlayableGraph* graph = a->GetGraph();
+                    a->PrepareRecorderInput(graph != nullptr ? float(graph->GetLastDelta()) : 0.0f);
+                }
                 Transform* t = a->GetGameObjectPtr()->QueryComponent<Transform>();
                 batch.entries.push_back({a, t != nullptr ? t->GetTransformAccess().hierarchy : nullptr});
             }
@@ -1107,6 +1214,8 @@ void Animator::BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs,
             Animator& a = *e.animator;
             for (AnimatorControllerPlayable* c : a.m_ControllerPlayables)
                 c->AdvanceStartUpStage();
+            if (a.m_Bound)
+                a.ApplyRootMotion();
         }
     }
     if (runEvaluation)
@@ -1114,6 +1223,20 @@ void Animator::BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs,
         collect(true);
         batch.Wave(false);
         batch.WriteWave();
+        // IK passes of the humanoids: each active pass tells the scripts and
+        // the layer's behaviours, on the main thread.
+        int passes = 0;
+        std::vector<Animator*> humanoids;
+        for (const AnimatorBatch::Entry& e : batch.entries)
+            if (e.animator->IsHuman())
+            {
+                humanoids.push_back(e.animator);
+                passes = std::max(passes, e.animator->GetIKPassCount());
+            }
+        for (int pass = 0; pass < passes; ++pass)
+            for (Animator* a : humanoids)
+                if (a->m_Bound && a->IsIKPassActive(pass))
+                    a->SendOnAnimatorIK(pass);
         // Property writes may wake objects: on the main thread, in order.
         for (const AnimatorBatch::Entry& e : batch.entries)
         {
@@ -1137,7 +1260,8 @@ void Animator::Update(float delta)
     if (graph == nullptr || output == nullptr || m_ControllerPlayable == nullptr)
         return;
     graph->IncrementFrameNumber();
-    graph->PrepareFrame(kEvaluateManual, 0, 0, 0, double(delta));
+    // In playback the recorder sets the time: a step only evaluates it.
+    graph->PrepareFrame(kEvaluateManual, 0, 0, 0, m_RecorderMode == 1 ? 0.0 : double(delta));
     graph->IncrementFrameNumber();
     for (AnimatorControllerPlayable* c : m_ControllerPlayables)
         c->AdvanceStartUpStage();
@@ -1213,6 +1337,7 @@ void RegisterAnimatorClass()
         return;
     s_Registered = true;
     RegisterAnimatorControllerClass();
+    RegisterAvatarClass();
     RegisterObjectClass(&Animator::s_TypeRecord, {"Animator", "", 95, TypeOf<Behaviour>(), false, false}, &ProduceObjectOfClass<Animator>,
         sizeof(Animator), "Animation", &AnimatorClassInit);
 }

@@ -7,11 +7,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Animation/AvatarPlayback.h"
 #include "Runtime/Animation/Director/AnimationPlayable.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/kinema/memory.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/Director/Core/HPlayable.h"
+#include "Runtime/Jobs/JobTypes.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializedTypes.h"
 #include "Runtime/Strings/String.h"
 #include "Runtime/Utilities/DependentLinks/DependentLinkList.h"
@@ -23,15 +27,31 @@ class PlayableGraph;
 class RuntimeAnimatorController;
 class Transform;
 struct AnimatorTransitionInfo;
+struct AnimationSet;
 namespace animation
 {
 struct AnimatorBindingSet;
 class StreamBindingSet;
+struct AvatarTransformBindings;
 }
 namespace kinema
 {
 struct AvatarConstant;
 struct ValueArray;
+struct xform;
+namespace skeleton
+{
+template<class T>
+struct SkeletonPoseT;
+typedef SkeletonPoseT<xform> SkeletonPose;
+}
+namespace animation
+{
+struct MotionRecord;
+struct AvatarWorkspace;
+struct AvatarOutput;
+struct AvatarMemory;
+}
 }  // namespace kinema
 
 // Phase bits of the main-thread sections.
@@ -42,6 +62,34 @@ enum AnimatorPhaseBits : int
     kAnimatorPhaseEvents = 8,
     kAnimatorPhaseFinalUpdate = 16,
     kAnimatorPhaseRebindAll = 64,
+};
+
+// The root motion of the last root pass, in world space: the animator's
+// pose when the step began, the motion's deltas and speeds, and the pose the
+// motion takes it to.
+struct AnimatorRootMotion
+{
+    Vector3f deltaPosition;
+    Quaternionf deltaRotation;
+    Vector3f velocity;
+    Vector3f angularVelocity;
+    Vector3f rootPosition;
+    Quaternionf rootRotation;
+    Vector3f rootScale{1.0f, 1.0f, 1.0f};
+    Vector3f targetPosition;
+    Quaternionf targetRotation;
+    float gravityWeight = 0.0f;
+};
+
+// The record of "OnAnimatorMoveBuiltin": the physics body that takes the
+// motion sets handled and moves itself.  Laid out as the physics module reads
+// it.
+struct AnimatorMoveBuiltinData
+{
+    Vector3f deltaPosition;
+    Quaternionf targetRotation;
+    float gravityWeight = 0.0f;
+    bool handled = false;
 };
 
 class Animator : public Behaviour, public AnimationPlayableOutputTarget
@@ -83,6 +131,43 @@ public:
     // Fires the animation events the last step collected, in order, while
     // the animator stays bound; then forgets them.
     void FireAnimationEvents();
+    // Root motion of the step on the main thread: "OnAnimatorMove", the
+    // behaviours' "OnStateMove", else the built-in motion when applied; then
+    // the root's animated values where no motion was applied.
+    void ApplyRootMotion();
+    void ApplyBuiltinRootMotion();
+    // "OnAnimatorIK" with the layer, then the behaviours' "OnStateIK" of it.
+    void SendOnAnimatorIK(int layer);
+    // Whether IK pass i runs: a layer i with its IK pass set in a controller
+    // playable, or pass 0 when the playable-IK flag is set.
+    bool IsIKPassActive(int pass) const;
+    // The passes the evaluation pass sends "OnAnimatorIK" for.
+    int GetIKPassCount() const;
+    void SetPlayableIK(bool on) { m_PlayableIK = on; }
+    const AnimatorRootMotion& GetRootMotion() const { return m_RootMotion; }
+
+    // The recorder: mode 0 none, 1 playback, 2 recording.  Recording keeps
+    // frameCount frames (0: all); playback takes the state at a recorded
+    // time.
+    void StartRecording(int32_t frameCount);
+    void StopRecording();
+    void StartPlayback();
+    void StopPlayback();
+    void SetPlaybackTime(float time);
+    float GetPlaybackTime() const { return m_PlaybackTime; }
+    float GetRecorderStartTime() const;
+    float GetRecorderStopTime() const;
+    int GetRecorderMode() const { return m_RecorderMode; }
+    const AvatarPlayback& GetRecorder() const { return m_Recorder; }
+    // Playback, or recording run backwards.
+    bool IsInRecorderPlayback() const { return m_RecorderMode == 1 || (m_RecorderMode == 2 && m_Speed < 0.0f); }
+    // A job still reading this animator's data (a skin-matrix job): the
+    // animator waits for it before it steps or frees its data; the job's
+    // owner schedules after it and stores its own job in it.
+    JobWaitHandle& GetJobFence() { return m_JobFence; }
+    void WaitForJobFence();
+    // Whether the bound outputs' sources are paused by culling.
+    bool AreOutputsPausedByCulling() const { return !m_CullingPaused.empty(); }
     bool GetFireEvents() const { return m_FireEvents; }
     void SetFireEvents(bool on) { m_FireEvents = on; }
 
@@ -182,7 +267,30 @@ private:
     void FreeEvaluationConstant();
     bool ComputeVisibility() const;
     void EvaluateOutputs(bool rootPass);
+    // The animator's world pose before the root pass.
+    void StoreRootPose();
+    // The frame results of the root pass's motion.
+    void ComputeRootMotion(const kinema::animation::MotionRecord* motion);
+    // Blends one output's motion over the motion so far by its weight.
+    static void BlendOutputMotion(kinema::animation::MotionRecord& motion, const kinema::animation::MotionRecord& source, float weight);
     void WriteTransforms();
+    // Without a transform hierarchy: bindings against the avatar's skeleton
+    // and the exposed transforms under the animator.
+    animation::AnimatorBindingSet* CreateSkeletonBindings(const AnimationSet& set, Transform& root);
+    void FreeSkeletonBindings();
+    void WriteExposedTransforms(uint64_t interest);
+    // A humanoid's retarget: workspace, output and bone bindings; the pose
+    // pass's human pose onto the skeleton, then onto the bones.
+    bool CreateHumanoidData(Transform& root);
+    void FreeHumanoidData();
+    void RetargetHumanPose();
+    void WriteHumanBones(uint64_t interest);
+    // Recorder hooks of the step.
+    void PrepareRecorderInput(float delta);
+    void SeekPlayback(float time);
+    void PlaybackControllerTime(float delta);
+    void RecordFrame(float delta);
+    void SyncRecorderHold();
     void FinishUpdate();
     void ResolveStreamBindings();
     void DestroyStreamBindings();
@@ -207,6 +315,21 @@ private:
     uint32_t m_BatchMark = 0;
     float m_Speed = 1.0f;
     bool m_FireEvents = true;
+    bool m_PlayableIK = false;
+    // Set when the last root-motion step moved the root (by script,
+    // behaviour or the built-in motion): its animated position and rotation
+    // are then not written.
+    bool m_RootMotionApplied = false;
+    AvatarPlayback m_Recorder;
+    int m_RecorderMode = 0;
+    float m_PendingPlaybackDelta = 0.0f;
+    float m_PlaybackTime = -1.0f;
+    // What a frame records beside the controller: the animator's root.
+    kinema::animation::AvatarMemory* m_AvatarMemory = nullptr;
+    JobWaitHandle m_JobFence;
+    // The source playables culling paused (and resumes), by handle.
+    std::vector<HPlayable> m_CullingPaused;
+    AnimatorRootMotion m_RootMotion;
     // The animation events of the current step.
     dynamic_array<AnimationEventRecord> m_StepEvents{kMemDynamicArray};
     int m_BindingsGeneration = 1;
@@ -228,6 +351,16 @@ private:
     std::vector<std::vector<AnimationClipValueBinding>> m_ClipValues;
     std::vector<AnimationClipBindingEntry> m_ClipEntries;
     int32_t m_AvatarRoot = 0;
+    animation::AvatarTransformBindings* m_ExposedBindings = nullptr;
+    kinema::animation::AvatarWorkspace* m_AvatarWorkspace = nullptr;
+    kinema::animation::AvatarOutput* m_AvatarOutput = nullptr;
+    animation::AvatarTransformBindings* m_HumanBindings = nullptr;
+    bool m_Humanoid = false;
+    bool m_HumanPosePending = false;
+    kinema::skeleton::SkeletonPose* m_SkeletonLocalPose = nullptr;
+    kinema::skeleton::SkeletonPose* m_SkeletonGlobalPose = nullptr;
+    // The transform the root values of the bindings belong to.
+    Transform* m_BoundRoot = nullptr;
 
     HPlayableGraph m_Graph;
     AnimationPlayableOutput* m_OutputPtr = nullptr;
@@ -244,3 +377,4 @@ private:
 };
 
 void RegisterAnimatorClass();
+JobWaitHandle& GetAnimatorJobFence(Animator& animator);

@@ -700,6 +700,26 @@ void WriteSkeletonTransforms(const AvatarTransformBindings& bindings, const kine
     }
 }
 
+bool WriteExposedTransforms(const AvatarTransformBindings& bindings, const kinema::skeleton::SkeletonPose& global, const uint8_t* scaledNodes, uint64_t extraMask)
+{
+    bool any = false;
+    for (uint64_t i = 0; i < bindings.childBindingCount; ++i)
+    {
+        const ChildTransformBinding& b = bindings.childBindings[i];
+        if (b.transform == nullptr || b.boneNodeIndex < 0 || uint32_t(b.boneNodeIndex) >= global.m_Count)
+            continue;
+        const TransformAccess access = b.transform->GetTransformAccessUnchecked();
+        const kinema::xform& x = global.m_X[b.boneNodeIndex];
+        uint32_t changes = BindingSetStoreTranslation(access.hierarchy, int32_t(access.index), kinema::float4(x.t.x, x.t.y, x.t.z, 0.0f));
+        changes |= BindingSetStoreRotation(access.hierarchy, int32_t(access.index), x.q);
+        if (scaledNodes != nullptr && scaledNodes[b.boneNodeIndex] != 0)
+            changes |= BindingSetStoreScale(access.hierarchy, int32_t(access.index), kinema::float4(x.s.x, x.s.y, x.s.z, 0.0f));
+        BindingSetMarkChanged(access.hierarchy, int32_t(access.index), changes, extraMask);
+        any = any || changes != 0;
+    }
+    return any;
+}
+
 void WriteSkeletonTransformsSync(const AvatarTransformBindings& bindings, const kinema::skeleton::SkeletonPose& pose, uint32_t first, uint64_t extraMask)
 {
     for (uint64_t i = first; i < bindings.nodeCount; ++i)

@@ -68,5 +68,10 @@ void WriteTransformBindingsSync(const AnimatorBindingSet& set, const kinema::Val
 bool WriteRootTransform(const AnimatorBindingSet& set, const kinema::ValueArray& values, const TransformAccess& rootAccess,
     bool skipTranslationRotation, uint64_t extraMask);
 void WriteSkeletonTransforms(const AvatarTransformBindings& bindings, const kinema::skeleton::SkeletonPose& pose, uint32_t first, uint64_t extraMask);
+// The exposed transforms of an animator without a hierarchy (children of
+// the animator's transform) take their skeleton node's pose relative to the
+// animator (their scale too where scaledNodes marks the node); true when
+// any changed.
+bool WriteExposedTransforms(const AvatarTransformBindings& bindings, const kinema::skeleton::SkeletonPose& global, const uint8_t* scaledNodes, uint64_t extraMask);
 void WriteSkeletonTransformsSync(const AvatarTransformBindings& bindings, const kinema::skeleton::SkeletonPose& pose, uint32_t first, uint64_t extraMask);
 }  // namespace animation

@@ -170,10 +170,11 @@ bool Animator::GotoStateInFixedTime(int layer, int32_t stateID, float timeOffset
 
 void Animator::SetSpeed(float speed)
 {
-    // Only a recorder plays backwards; this animator has none.
-    m_Speed = speed > 0.0f ? speed : 0.0f;
+    // Only a recorder plays backwards.
+    m_Speed = m_RecorderMode != 0 || speed > 0.0f ? speed : 0.0f;
     if (m_ControllerPlayable != nullptr)
         m_ControllerPlayable->SetSpeed(m_Speed);
+    SyncRecorderHold();
 }
 
 bool Animator::IsHuman() const

@@ -901,6 +901,23 @@ void AnimatorControllerPlayable::RestoreControllerMemory()
     }
 }
 
+void AnimatorControllerPlayable::RestoreRecordedFrame(const kinema::ControllerMemory& frame)
+{
+    if (!IsValid() || m_SavedMemorySize != 0)
+        return;
+    const bool held = m_ControllerMemory->m_StateMachinesPaused;
+    kinema::RestoreControllerMemory(frame, *m_ControllerMemory);
+    m_ControllerMemory->m_StateMachinesPaused = held;
+    for (uint32_t i = 0; i < m_ControllerMemory->m_StateMachineCount; ++i)
+        m_ControllerMemory->m_StateMachineMemory[i]->m_RebindRequested = true;
+}
+
+void AnimatorControllerPlayable::SetStateMachinesHeld(bool held)
+{
+    if (IsValid())
+        m_ControllerMemory->m_StateMachinesPaused = held;
+}
+
 void AnimatorControllerPlayable::RebindStateClips()
 {
     if (!IsValid())

@@ -134,6 +134,11 @@ public:
     bool HasSavedControllerMemory() const { return m_SavedMemorySize != 0; }
     void RestoreControllerMemory();
     void RebindStateClips();
+    // A recorded frame's state machines, parameters and layer weights into
+    // the live memory; the next step rebinds the state playables.
+    void RestoreRecordedFrame(const kinema::ControllerMemory& frame);
+    // While held, frame steps leave the state machines to the recorder.
+    void SetStateMachinesHeld(bool held);
     void AdvanceStartUpStage();
     // One step of every state machine (the prepare's work).
     void UpdateControllerStateMachines(float delta);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
@@ -13,6 +16,7 @@
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/HPlayableGraph.h"
 #include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
@@ -223,4 +227,40 @@ TEST(AnimatorBatchThreads, OneAndManyWorkersGiveTheSameBits)
     EXPECT_GT(one[last], 0.0f);
     EXPECT_NE(one[last], one[last + 4 * 999]);
     EXPECT_NE(one[last + 2], 0.0f) << "the transforms were written";
+}
+
+namespace
+{
+// A job that reads an animator's data for a while (as a skin-matrix job).
+struct AnimatorFenceReader
+{
+    std::atomic<bool> done{false};
+    static void Run(void* user)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        static_cast<AnimatorFenceReader*>(user)->done.store(true);
+    }
+};
+}  // namespace
+
+TEST(AnimatorBatchThreads, StepsAndClearsWaitForTheAnimatorsJobFence)
+{
+    CreateJobQueue("Job", "Worker", 2);
+    {
+        AnimatorBatchScene scene(2);
+        scene.Step(0.1f);
+        // The batch waits for the job before it touches the animator.
+        AnimatorFenceReader reader;
+        ScheduleJob(GetAnimatorJobFence(*scene.animators[0]), &AnimatorFenceReader::Run, &reader);
+        scene.Step(0.1f);
+        EXPECT_TRUE(reader.done.load());
+        EXPECT_TRUE(scene.animators[0]->GetJobFence().IsNull());
+        // So does freeing its data.
+        AnimatorFenceReader second;
+        ScheduleJob(GetAnimatorJobFence(*scene.animators[1]), &AnimatorFenceReader::Run, &second);
+        scene.animators[1]->ClearObject();
+        EXPECT_TRUE(second.done.load());
+        EXPECT_FALSE(scene.animators[1]->IsBound());
+    }
+    DestroyJobQueue();
 }

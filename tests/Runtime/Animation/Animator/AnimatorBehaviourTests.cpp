@@ -19,6 +19,8 @@
 #include "Runtime/Transform/Transform.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
+#include "Runtime/Animation/Avatar.h"
+#include "tools/databuilder/AvatarRigs.h"
 #include "tools/databuilder/ControllerAssets.h"
 
 namespace animbehtest
@@ -85,8 +87,31 @@ struct BeatListener : ZeruzEngine::MonoBehaviour
     void OnBeat() { g_Beats.push_back("beat"); }
     ZERUZ_CLASS(BeatListener, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "BeatListener") { b.Method<&BeatListener::OnBeat>("OnBeat"); }
 };
+// Every root-motion and IK message in the order it came.
+std::vector<std::string> g_MoveAndIK;
+struct MoveAndIKBehaviour : ZeruzEngine::MonoBehaviour
+{
+    void OnStateMove(rt::Ref<ZeruzEngine::Object>, AnimBehStateInfo, int32_t layer) { g_MoveAndIK.push_back("OnStateMove:" + std::to_string(layer)); }
+    void OnStateIK(rt::Ref<ZeruzEngine::Object>, AnimBehStateInfo, int32_t layer) { g_MoveAndIK.push_back("OnStateIK:" + std::to_string(layer)); }
+    ZERUZ_CLASS(MoveAndIKBehaviour, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "MoveAndIKBehaviour")
+    {
+        b.Method<&MoveAndIKBehaviour::OnStateMove>("OnStateMove").Method<&MoveAndIKBehaviour::OnStateIK>("OnStateIK");
+    }
+};
+// A script beside the animator.
+struct AnimatorMessageListener : ZeruzEngine::MonoBehaviour
+{
+    void OnAnimatorMove() { g_MoveAndIK.push_back("OnAnimatorMove"); }
+    void OnAnimatorIK(int32_t layer) { g_MoveAndIK.push_back("OnAnimatorIK:" + std::to_string(layer)); }
+    ZERUZ_CLASS(AnimatorMessageListener, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "AnimatorMessageListener")
+    {
+        b.Method<&AnimatorMessageListener::OnAnimatorMove>("OnAnimatorMove").Method<&AnimatorMessageListener::OnAnimatorIK>("OnAnimatorIK");
+    }
+};
 }  // namespace animbehtest
 
+ZERUZ_REGISTER(animbehtest::MoveAndIKBehaviour)
+ZERUZ_REGISTER(animbehtest::AnimatorMessageListener)
 ZERUZ_REGISTER(animbehtest::AnimBehStateInfo)
 ZERUZ_REGISTER(animbehtest::EnterRecordingBehaviour)
 ZERUZ_REGISTER(animbehtest::BeatListener)
@@ -98,7 +123,7 @@ using namespace animbehtest;
 float AnimBehScale() { return 1.0f; }
 float AnimBehDelta() { return 0.1f; }
 
-AnimationClip* AnimBehClip(const char* name, float eventTime = -1.0f)
+AnimationClip* AnimBehClip(const char* name, float eventTime = -1.0f, bool movesRoot = false)
 {
     AnimationClip* clip = static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
     clip->SetName(name);
@@ -106,6 +131,21 @@ AnimationClip* AnimBehClip(const char* name, float eventTime = -1.0f)
     AnimationCurve curve;
     curve.Assign(keys, 2);
     clip->AddFloatCurve(curve, "nothing", TypeOf<Transform>(), "m_Value");
+    if (movesRoot)
+    {
+        // The root walks along z and keeps its rotation.
+        KeyframeTpl<Vector3f> walk[2];
+        walk[1].time = 1.0f;
+        walk[1].value = Vector3f(0.0f, 0.0f, 1.0f);
+        AnimationCurveVec3 path;
+        path.Assign(walk, 2);
+        clip->AddPositionCurve(path, "");
+        KeyframeTpl<Quaternionf> hold[2];
+        hold[1].time = 1.0f;
+        AnimationCurveQuat still;
+        still.Assign(hold, 2);
+        clip->AddRotationCurve(still, "");
+    }
     clip->GetSettings().stopTime = 1.0f;
     if (eventTime >= 0.0f)
     {
@@ -297,6 +337,190 @@ TEST(AnimatorBehaviours, TheStepsAnimationEventsReachTheObjectsScriptsOnce)
         director.RunPhase(kAnimationPhaseEnd);
     }
     EXPECT_EQ(g_Beats.size(), 1u);
+
+    director.SetTimeSource(saved);
+    behaviourtest::ResetWorld();
+    director.ProcessCommands();
+    for (Object* o : objects)
+        behaviourtest::Destroy(o);
+}
+}  // namespace
+
+namespace
+{
+// Three layers of one state each, the behaviour on every state; only the
+// layers named have their IK pass.
+AnimatorController* AnimBehLayeredController(std::vector<Object*>& objects, int32_t behaviour, std::vector<bool> ikPasses, bool movesRoot = false)
+{
+    using namespace databuilder;
+    ControllerDescription d;
+    std::vector<StateBehaviourRange> ranges;
+    for (size_t l = 0; l < ikPasses.size(); ++l)
+    {
+        const std::string name = "L" + std::to_string(l);
+        ControllerStateMachine machine;
+        machine.name = name;
+        ControllerState state;
+        state.name = "S";
+        state.clip = "idle";
+        machine.states = {state};
+        machine.defaultState = "S";
+        d.stateMachines.push_back(machine);
+        ControllerLayer layer;
+        layer.name = name;
+        layer.stateMachine = uint32_t(l);
+        layer.weight = 1.0f;
+        layer.ikPass = ikPasses[l];
+        d.layers.push_back(layer);
+        ranges.push_back({StateKey{ControllerNameID((name + ".S").c_str()), int32_t(l)}, StateRange{uint32_t(l), 1}});
+    }
+    AnimatorController* c = static_cast<AnimatorController*>(Object::Produce(TypeOf<AnimatorController>(), TypeOf<AnimatorController>(), 0, kMemBaseObject, kCreateObjectDefault));
+    CompiledController compiled = CompileController(d, c->GetAllocator());
+    c->SetController(compiled.constant, 4096);
+    for (const auto& entry : compiled.tos)
+        c->GetTOS()[entry.first] = core::string(entry.second.c_str());
+    for (const std::string& name : compiled.clips)
+    {
+        AnimationClip* clip = AnimBehClip(name.c_str(), -1.0f, movesRoot);
+        objects.push_back(clip);
+        PPtr<AnimationClip> ref;
+        ref.m_InstanceID = clip->GetInstanceID();
+        c->GetAnimationClipsForWrite().push_back(ref);
+    }
+    if (behaviour == 0)
+    {
+        c->AwakeFromLoad(0);
+        objects.push_back(c);
+        return c;
+    }
+    c->GetStateMachineBehavioursForWrite().push_back(StateMachineBehaviourRef{behaviour});
+    StateMachineBehaviourVectorDescription& v = c->GetStateMachineBehaviourVectorDescriptionForWrite();
+    std::sort(ranges.begin(), ranges.end(), [](const StateBehaviourRange& a, const StateBehaviourRange& b) {
+        return a.first.m_StateID < b.first.m_StateID || (a.first.m_StateID == b.first.m_StateID && a.first.m_LayerIndex < b.first.m_LayerIndex);
+    });
+    for (const StateBehaviourRange& r : ranges)
+    {
+        v.m_StateMachineBehaviourRanges.push_back(r);
+        v.m_StateMachineBehaviourIndices.push_back(0);
+    }
+    c->AwakeFromLoad(0);
+    objects.push_back(c);
+    return c;
+}
+
+TEST(AnimatorBehaviours, RootMotionAndIKMessagesReachScriptsAndBehaviours)
+{
+    behaviourtest::ResetWorld();
+    RegisterStateMachineBehaviourMethods();
+    g_MoveAndIK.clear();
+    std::vector<Object*> objects;
+    GameObject* holder = behaviourtest::MakeGameObject("Behaviours");
+    MonoBehaviour* behaviour = behaviourtest::AddScript(*holder, behaviourtest::ClassOf<MoveAndIKBehaviour>());
+    AnimatorController* controller = AnimBehLayeredController(objects, behaviour->GetInstanceID(), {false, false, true});
+    Avatar* avatar = static_cast<Avatar*>(Object::Produce(TypeOf<Avatar>(), TypeOf<Avatar>(), 0, kMemBaseObject, kCreateObjectDefault));
+    BuildHumanoidTestAvatar(*avatar);
+    objects.push_back(avatar);
+
+    DirectorManager& director = GetDirectorManager();
+    const DirectorManager::TimeSource saved = director.GetTimeSource();
+    DirectorManager::TimeSource source = saved;
+    source.timeScale = &AnimBehScale;
+    source.delta = &AnimBehDelta;
+    source.unscaledDelta = &AnimBehDelta;
+    director.SetTimeSource(source);
+    GameObject* go = CreateGameObjectWithHideFlags("Walker", true, 0, {"Transform", "Animator"});
+    behaviourtest::AddScript(*go, behaviourtest::ClassOf<AnimatorMessageListener>());
+    Animator* a = go->QueryComponent<Animator>();
+    ASSERT_NE(a, nullptr);
+    a->SetEnabled(false);
+    a->SetAvatar(avatar);
+    a->SetRuntimeAnimatorController(controller);
+    a->SetApplyRootMotion(true);
+    a->SetEnabled(true);
+    ASSERT_NE(a->GetGraph(), nullptr);
+    a->GetGraph()->Play();
+    director.ProcessCommands();
+    auto step = [&director]() {
+        director.SampleTime();
+        director.RunPhase(kAnimationPhaseBegin);
+        director.RunPhase(kAnimationPhaseEnd);
+    };
+    step();
+    step();
+    ASSERT_TRUE(a->IsBound());
+    ASSERT_TRUE(a->IsHuman());
+    // A step: the script's move, then each layer's behaviour; after the
+    // pose, one IK pass, for the one layer that has it.
+    g_MoveAndIK.clear();
+    step();
+    EXPECT_EQ(g_MoveAndIK, (std::vector<std::string>{"OnAnimatorMove", "OnStateMove:0", "OnStateMove:1", "OnStateMove:2", "OnAnimatorIK:2",
+                               "OnStateIK:2"}));
+
+    // The playable-IK flag adds pass 0 for the script alone: layer 0 has no
+    // IK pass for its behaviours.
+    a->SetPlayableIK(true);
+    g_MoveAndIK.clear();
+    step();
+    EXPECT_EQ(g_MoveAndIK, (std::vector<std::string>{"OnAnimatorMove", "OnStateMove:0", "OnStateMove:1", "OnStateMove:2", "OnAnimatorIK:0",
+                               "OnStateIK:0", "OnAnimatorIK:2", "OnStateIK:2"}));
+
+    director.SetTimeSource(saved);
+    behaviourtest::ResetWorld();
+    director.ProcessCommands();
+    for (Object* o : objects)
+        behaviourtest::Destroy(o);
+}
+}  // namespace
+
+namespace
+{
+TEST(AnimatorBehaviours, ABehaviourThatHandlesOnStateMoveTakesTheRootMotionOver)
+{
+    behaviourtest::ResetWorld();
+    RegisterStateMachineBehaviourMethods();
+    g_MoveAndIK.clear();
+    std::vector<Object*> objects;
+    GameObject* holder = behaviourtest::MakeGameObject("Behaviours");
+    MonoBehaviour* behaviour = behaviourtest::AddScript(*holder, behaviourtest::ClassOf<MoveAndIKBehaviour>());
+    AnimatorController* handled = AnimBehLayeredController(objects, behaviour->GetInstanceID(), {true}, true);
+    AnimatorController* plain = AnimBehLayeredController(objects, 0, {true}, true);
+
+    DirectorManager& director = GetDirectorManager();
+    const DirectorManager::TimeSource saved = director.GetTimeSource();
+    DirectorManager::TimeSource source = saved;
+    source.timeScale = &AnimBehScale;
+    source.delta = &AnimBehDelta;
+    source.unscaledDelta = &AnimBehDelta;
+    director.SetTimeSource(source);
+    std::vector<Animator*> animators;
+    for (AnimatorController* controller : {handled, plain})
+    {
+        GameObject* go = CreateGameObjectWithHideFlags(controller == handled ? "Handled" : "Plain", true, 0, {"Transform", "Animator"});
+        Animator* a = go->QueryComponent<Animator>();
+        ASSERT_NE(a, nullptr);
+        a->SetEnabled(false);
+        a->SetRuntimeAnimatorController(controller);
+        a->SetApplyRootMotion(true);
+        a->SetEnabled(true);
+        ASSERT_NE(a->GetGraph(), nullptr);
+        a->GetGraph()->Play();
+        animators.push_back(a);
+    }
+    director.ProcessCommands();
+    for (int i = 0; i < 5; ++i)
+    {
+        director.SampleTime();
+        director.RunPhase(kAnimationPhaseBegin);
+        director.RunPhase(kAnimationPhaseEnd);
+    }
+    Transform* handledTransform = animators[0]->GetGameObjectPtr()->QueryComponent<Transform>();
+    Transform* plainTransform = animators[1]->GetGameObjectPtr()->QueryComponent<Transform>();
+    // The built-in motion walks the plain one; the behaviour's one stays,
+    // its animated root neither moved by the motion nor set by its curve.
+    EXPECT_GT(plainTransform->GetPosition().z, 0.05f);
+    EXPECT_EQ(handledTransform->GetPosition().z, 0.0f);
+    EXPECT_FALSE(g_MoveAndIK.empty());
+    EXPECT_EQ(g_MoveAndIK.front(), "OnStateMove:0");
 
     director.SetTimeSource(saved);
     behaviourtest::ResetWorld();

@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
@@ -21,6 +22,9 @@
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Animation/kinema/ClipTestSupport.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/kinema/humanoid.h"
+#include "tools/databuilder/AvatarRigs.h"
 #include "tools/databuilder/ControllerAssets.h"
 
 namespace
@@ -48,6 +52,70 @@ ZERUZ_IMPLEMENT_TRANSFER(AnimatorTestLevel)
 
 namespace
 {
+// Components that hear the animator's root-motion messages: a script that
+// moves the object itself, and a physics body that takes the built-in motion.
+class AnimatorTestMover : public Zeruz::Component
+{
+    ZERUZ_OBJECT_TYPE(AnimatorTestMover)
+    ZERUZ_DECLARE_TRANSFER(AnimatorTestMover)
+public:
+    explicit AnimatorTestMover(MemLabelId label) : Zeruz::Component(label) {}
+    int moves = 0;
+};
+class AnimatorTestBody : public Zeruz::Component
+{
+    ZERUZ_OBJECT_TYPE(AnimatorTestBody)
+    ZERUZ_DECLARE_TRANSFER(AnimatorTestBody)
+public:
+    explicit AnimatorTestBody(MemLabelId label) : Zeruz::Component(label) {}
+    int builtins = 0;
+    Vector3f lastDelta;
+};
+}  // namespace
+
+RuntimeTypeRecord AnimatorTestMover::s_TypeRecord;
+RuntimeTypeRecord AnimatorTestBody::s_TypeRecord;
+
+template<class TransferFunction>
+void AnimatorTestMover::Transfer(TransferFunction& transfer)
+{
+    Zeruz::Component::Transfer(transfer);
+}
+ZERUZ_IMPLEMENT_TRANSFER(AnimatorTestMover)
+template<class TransferFunction>
+void AnimatorTestBody::Transfer(TransferFunction& transfer)
+{
+    Zeruz::Component::Transfer(transfer);
+}
+ZERUZ_IMPLEMENT_TRANSFER(AnimatorTestBody)
+
+namespace
+{
+void AnimatorTestMoverMove(void* receiver, int, MessageData&)
+{
+    static_cast<AnimatorTestMover*>(receiver)->moves++;
+}
+void AnimatorTestMoverInit()
+{
+    MessageHandler::Get().RegisterMessageCallback(TypeOf<AnimatorTestMover>(), kOnAnimatorMove, &AnimatorTestMoverMove, nullptr);
+}
+void AnimatorTestBodyTakes(void* receiver, int, MessageData& data)
+{
+    AnimatorTestBody& b = *static_cast<AnimatorTestBody*>(receiver);
+    AnimatorMoveBuiltinData* motion = data.GetData<AnimatorMoveBuiltinData*>();
+    b.builtins++;
+    if (motion != nullptr)
+    {
+        b.lastDelta = motion->deltaPosition;
+        motion->handled = true;
+    }
+}
+void AnimatorTestBodyInit()
+{
+    MessageHandler::Get().RegisterMessageCallback(TypeOf<AnimatorTestBody>(), kOnAnimatorMoveBuiltin, &AnimatorTestBodyTakes,
+        &GetMessageParameterTypes().rootMotionDataType);
+}
+
 class AnimatorEnvironment : public testing::Environment
 {
 public:
@@ -62,6 +130,10 @@ public:
         RegisterRendererClasses();
         RegisterObjectClass(&AnimatorTestLevel::s_TypeRecord, {"AnimatorTestLevel", "", 910852, TypeOf<Zeruz::Component>(), false, false},
             &ProduceObjectOfClass<AnimatorTestLevel>, sizeof(AnimatorTestLevel), "Test");
+        RegisterObjectClass(&AnimatorTestMover::s_TypeRecord, {"AnimatorTestMover", "", 910853, TypeOf<Zeruz::Component>(), false, false},
+            &ProduceObjectOfClass<AnimatorTestMover>, sizeof(AnimatorTestMover), "Test", &AnimatorTestMoverInit);
+        RegisterObjectClass(&AnimatorTestBody::s_TypeRecord, {"AnimatorTestBody", "", 910854, TypeOf<Zeruz::Component>(), false, false},
+            &ProduceObjectOfClass<AnimatorTestBody>, sizeof(AnimatorTestBody), "Test", &AnimatorTestBodyInit);
         InitializeObjectModel();
         InitializeObjectModelGraphics();
         BuildMuscleBindingTable();
@@ -79,6 +151,42 @@ template<class T>
 T* AnimatorTestProduce()
 {
     return static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+// The one-state timeline controller over a clip, with two parameters.
+AnimatorController* AnimatorTestController(AnimationClip* clip)
+{
+    AnimatorController* controller = AnimatorTestProduce<AnimatorController>();
+    databuilder::ControllerDescription d;
+    databuilder::ControllerParameter speed;
+    speed.name = "Speed";
+    databuilder::ControllerParameter grounded;
+    grounded.name = "Grounded";
+    grounded.type = databuilder::kControllerBool;
+    d.parameters = {speed, grounded};
+    databuilder::ControllerStateMachine sm;
+    sm.name = "Base Layer";
+    databuilder::ControllerState state;
+    state.name = "Timeline";
+    state.clip = "Timeline";
+    sm.states = {state};
+    sm.defaultState = "Timeline";
+    d.stateMachines = {sm};
+    databuilder::ControllerLayer layer;
+    layer.name = "Base Layer";
+    layer.weight = 1.0f;
+    d.layers = {layer};
+    databuilder::CompiledController compiled = databuilder::CompileController(d, controller->GetAllocator());
+    EXPECT_NE(compiled.constant, nullptr);
+    controller->SetController(compiled.constant, 4096);
+    for (const auto& entry : compiled.tos)
+        controller->GetTOS()[entry.first] = core::string(entry.second.c_str());
+    EXPECT_EQ(compiled.clips.size(), 1u);
+    PPtr<AnimationClip> ref;
+    ref.m_InstanceID = clip->GetInstanceID();
+    controller->GetAnimationClipsForWrite().push_back(ref);
+    controller->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    return controller;
 }
 
 // A timeline object: an animator with a one-state controller playing the
@@ -110,40 +218,18 @@ protected:
         AnimationCurveVec3 move;
         move.Assign(moveKeys, 2);
         clip->AddPositionCurve(move, "");
+        // Its rotation holds at the identity.
+        KeyframeTpl<Quaternionf> turnKeys[2];
+        turnKeys[0].time = 0.0f;
+        turnKeys[1].time = 4.0f;
+        AnimationCurveQuat turn;
+        turn.Assign(turnKeys, 2);
+        clip->AddRotationCurve(turn, "");
         clip->GetSettings().startTime = 0.0f;
         clip->GetSettings().stopTime = 4.0f;
         clip->BuildRuntimeClip();
 
-        controller = AnimatorTestProduce<AnimatorController>();
-        databuilder::ControllerDescription d;
-        databuilder::ControllerParameter speed;
-        speed.name = "Speed";
-        databuilder::ControllerParameter grounded;
-        grounded.name = "Grounded";
-        grounded.type = databuilder::kControllerBool;
-        d.parameters = {speed, grounded};
-        databuilder::ControllerStateMachine sm;
-        sm.name = "Base Layer";
-        databuilder::ControllerState state;
-        state.name = "Timeline";
-        state.clip = "Timeline";
-        sm.states = {state};
-        sm.defaultState = "Timeline";
-        d.stateMachines = {sm};
-        databuilder::ControllerLayer layer;
-        layer.name = "Base Layer";
-        layer.weight = 1.0f;
-        d.layers = {layer};
-        databuilder::CompiledController compiled = databuilder::CompileController(d, controller->GetAllocator());
-        ASSERT_NE(compiled.constant, nullptr);
-        controller->SetController(compiled.constant, 4096);
-        for (const auto& entry : compiled.tos)
-            controller->GetTOS()[entry.first] = core::string(entry.second.c_str());
-        ASSERT_EQ(compiled.clips.size(), 1u);
-        PPtr<AnimationClip> ref;
-        ref.m_InstanceID = clip->GetInstanceID();
-        controller->GetAnimationClipsForWrite().push_back(ref);
-        controller->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        controller = AnimatorTestController(clip);
         ASSERT_NE(controller->GetAnimationSet(), nullptr);
 
         go = AnimatorTestProduce<GameObject>();
@@ -636,4 +722,375 @@ TEST_F(AnimatorTest, SpeedScalesEveryStep)
         animator->Update(k.delta);
         EXPECT_NEAR(level->levelTime, k.expected, 1e-5f) << k.speed;
     }
+}
+
+TEST_F(AnimatorTest, RootMotionMovesTheObjectByTheClipsDeltaInItsOwnFrame)
+{
+    // The clip moves its root along x (eased: 0.171875 at 0.5 s, 0.625 at
+    // 1 s) and holds its rotation at the identity.  The object stands at
+    // (10, 0, 0) turned a quarter about y, so its own x is the world's -z.
+    const Quaternionf quarter(0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f));
+    const float firstStep = 0.171875f;
+    const float secondStep = 0.625f - firstStep;
+    struct Case
+    {
+        const char* name;
+        bool apply;
+        bool scriptMoves;
+        bool bodyTakesIt;
+        Vector3f after;
+        Quaternionf turned;
+    } cases[] = {
+        {"not applied: the root follows its curves", false, false, false, Vector3f(0.625f, 0.0f, 0.0f), Quaternionf()},
+        {"applied: the object moves by the delta", true, false, false, Vector3f(10.0f, 0.0f, -0.625f), quarter},
+        {"a script's OnAnimatorMove takes the motion over", true, true, false, Vector3f(10.0f, 0.0f, 0.0f), quarter},
+        {"a physics body that takes the built-in motion moves itself", true, false, true, Vector3f(10.0f, 0.0f, 0.0f), quarter},
+    };
+    for (const Case& c : cases)
+    {
+        AnimatorTestMover* mover = c.scriptMoves ? AnimatorTestProduce<AnimatorTestMover>() : nullptr;
+        AnimatorTestBody* body = c.bodyTakesIt ? AnimatorTestProduce<AnimatorTestBody>() : nullptr;
+        if (mover != nullptr)
+            go->AppendComponentNoAwake(mover);
+        if (body != nullptr)
+            go->AppendComponentNoAwake(body);
+        transform->SetLocalPosition(Vector3f(10.0f, 0.0f, 0.0f));
+        transform->SetLocalRotation(quarter);
+        UseController();
+        animator->SetApplyRootMotion(c.apply);
+        animator->Update(0.5f);
+        animator->Update(0.5f);
+        const Vector3f p = transform->GetPosition();
+        EXPECT_NEAR(p.x, c.after.x, 1e-4f) << c.name;
+        EXPECT_NEAR(p.y, c.after.y, 1e-4f) << c.name;
+        EXPECT_NEAR(p.z, c.after.z, 1e-4f) << c.name;
+        const Quaternionf r = transform->GetRotation();
+        EXPECT_NEAR(std::fabs(Dot(r, c.turned)), 1.0f, 1e-5f) << c.name;
+        // The step's motion is known to every handler, in world space: the
+        // object's own x (turned back to the world's by the curve when the
+        // motion is not applied).
+        const AnimatorRootMotion& motion = animator->GetRootMotion();
+        const Vector3f along = c.apply ? Vector3f(0.0f, 0.0f, -1.0f) : Vector3f(1.0f, 0.0f, 0.0f);
+        EXPECT_NEAR(motion.deltaPosition.x, along.x * secondStep, 1e-4f) << c.name;
+        EXPECT_NEAR(motion.deltaPosition.z, along.z * secondStep, 1e-4f) << c.name;
+        EXPECT_NEAR(motion.velocity.x, along.x * secondStep / 0.5f, 1e-3f) << c.name;
+        EXPECT_NEAR(motion.velocity.z, along.z * secondStep / 0.5f, 1e-3f) << c.name;
+        EXPECT_NEAR(motion.deltaRotation.w, 1.0f, 1e-6f) << c.name;
+        if (mover != nullptr)
+        {
+            EXPECT_EQ(mover->moves, 2) << c.name << ": once per step";
+        }
+        if (body != nullptr)
+        {
+            EXPECT_EQ(body->builtins, 2) << c.name;
+            EXPECT_NEAR(body->lastDelta.z, -secondStep, 1e-4f) << c.name;
+        }
+        EXPECT_NEAR(level->levelTime, 1.0f, 1e-5f) << c.name << ": the other curves play on";
+        animator->SetRuntimeAnimatorController(nullptr);
+        for (Zeruz::Component* extra : {static_cast<Zeruz::Component*>(mover), static_cast<Zeruz::Component*>(body)})
+            if (extra != nullptr)
+            {
+                go->DropComponentEntry(size_t(go->FindComponentIndex(extra)));
+                DestroySingleObject(extra);
+            }
+    }
+}
+
+TEST_F(AnimatorTest, TheClipsLoopTimeLoopsTheTimeline)
+{
+    // The state's own loop flag is only reported; the clip's decides.
+    for (bool clipLoops : {false, true})
+    {
+        clip->GetSettings().loopTime = clipLoops;
+        clip->BuildRuntimeClip();
+        controller->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        UseController();
+        for (int i = 0; i < 10; ++i)
+            animator->Update(0.5f);
+        EXPECT_NEAR(level->levelTime, clipLoops ? 1.0f : 4.0f, 1e-4f) << clipLoops;
+        animator->SetRuntimeAnimatorController(nullptr);
+    }
+}
+
+TEST_F(AnimatorTest, CullingModeTwoHoldsTheSourcesWhileUnseen)
+{
+    MeshRenderer* renderer = AnimatorTestProduce<MeshRenderer>();
+    go->AppendComponentNoAwake(renderer);
+    SetIsWorldPlaying(true);
+    UseController();
+    animator->SetCullingMode(2);
+    animator->SetEnabled(true);
+    animator->Update(0.5f);
+    AnimatorControllerPlayable* source = animator->GetControllerPlayable();
+    ASSERT_NE(source, nullptr);
+    renderer->BecameVisible();
+    EXPECT_EQ(source->GetPlayState(), kPlayStatePlaying);
+    renderer->BecameInvisible();
+    EXPECT_EQ(source->GetPlayState(), kPlayStatePaused) << "unseen in mode 2: the source holds";
+    EXPECT_TRUE(animator->AreOutputsPausedByCulling());
+    renderer->BecameVisible();
+    EXPECT_EQ(source->GetPlayState(), kPlayStatePlaying) << "seen again: it plays";
+    EXPECT_FALSE(animator->AreOutputsPausedByCulling());
+
+    // Mode 1 never holds them; a source paused by a script stays paused.
+    animator->SetCullingMode(1);
+    renderer->BecameInvisible();
+    EXPECT_EQ(source->GetPlayState(), kPlayStatePlaying);
+    PausePlayable(*source);
+    animator->SetCullingMode(2);
+    renderer->BecameVisible();
+    EXPECT_EQ(source->GetPlayState(), kPlayStatePaused);
+
+    SetIsWorldPlaying(false);
+    animator->SetEnabled(false);
+    go->DropComponentEntry(size_t(go->FindComponentIndex(renderer)));
+    DestroySingleObject(renderer);
+}
+
+TEST_F(AnimatorTest, WithoutAHierarchyTheSkeletonMovesTheExposedTransforms)
+{
+    // The avatar's skeleton: its root and a hand half a unit along x; the
+    // clip raises the hand by 2 over 4 s (eased: 0.3125 after 1 s).
+    Avatar* avatar = AnimatorTestProduce<Avatar>();
+    std::vector<RigNode> nodes(2);
+    nodes[0].name = "Root";
+    nodes[1].name = "Hand";
+    nodes[1].parent = 0;
+    nodes[1].position[0] = 0.5f;
+    std::string error;
+    ASSERT_TRUE(BuildGenericAvatar(*avatar, nodes, error)) << error;
+    AnimationClip* raise = AnimatorTestProduce<AnimationClip>();
+    raise->SetName("Timeline");
+    KeyframeTpl<Vector3f> keys[2];
+    keys[0].value = Vector3f(0.5f, 0.0f, 0.0f);
+    keys[1].time = 4.0f;
+    keys[1].value = Vector3f(0.5f, 2.0f, 0.0f);
+    AnimationCurveVec3 lift;
+    lift.Assign(keys, 2);
+    raise->AddPositionCurve(lift, "Hand");
+    raise->GetSettings().stopTime = 4.0f;
+    raise->BuildRuntimeClip();
+    AnimatorController* raising = AnimatorTestController(raise);
+
+    // The exposed hand sits straight under the animator, elsewhere than
+    // the skeleton says; a child the skeleton does not name stays put.
+    auto child = [this](const char* name, Transform*& t) {
+        GameObject* g = AnimatorTestProduce<GameObject>();
+        g->SetName(name);
+        g->SetSelfActiveFromData(true);
+        t = AnimatorTestProduce<Transform>();
+        t->Reset();
+        g->AppendComponentNoAwake(t);
+        t->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        t->SetParent(transform);
+        t->SetLocalPosition(Vector3f(3.0f, 3.0f, 3.0f));
+        return g;
+    };
+    Transform* hand = nullptr;
+    Transform* other = nullptr;
+    GameObject* handObject = child("Hand", hand);
+    GameObject* otherObject = child("Other", other);
+    transform->SetLocalPosition(Vector3f(10.0f, 0.0f, 0.0f));
+
+    animator->SetHasTransformHierarchy(false);
+    animator->SetAvatar(avatar);
+    animator->SetEnabledFlagFromData(false);
+    animator->SetRuntimeAnimatorController(raising);
+    animator->Update(1.0f);
+    ASSERT_TRUE(animator->IsBound());
+    const Vector3f local = hand->GetLocalPosition();
+    EXPECT_NEAR(local.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(local.y, 0.3125f, 1e-4f);
+    EXPECT_NEAR(local.z, 0.0f, 1e-5f);
+    EXPECT_NEAR(hand->GetPosition().x, 10.5f, 1e-4f) << "relative to the animator";
+    EXPECT_EQ(other->GetLocalPosition(), Vector3f(3.0f, 3.0f, 3.0f));
+
+    animator->SetRuntimeAnimatorController(nullptr);
+    animator->SetAvatar(nullptr);
+    for (Transform* t : {hand, other})
+        t->SetParent(nullptr);
+    for (Object* o : std::vector<Object*>{hand, handObject, other, otherObject, raising, raise, avatar})
+        DestroySingleObject(o);
+}
+
+TEST_F(AnimatorTest, AHumanoidsMusclesTurnItsBones)
+{
+    // The humanoid test rig, its bones as transforms under the animator in
+    // their rest places.
+    Avatar* avatar = AnimatorTestProduce<Avatar>();
+    BuildHumanoidTestAvatar(*avatar);
+    std::vector<Object*> made;
+    std::vector<Transform*> bones(size_t(HumanTrait::kBoneCount), nullptr);
+    for (int b = 0; b < HumanTrait::kBoneCount; ++b)
+    {
+        GameObject* g = AnimatorTestProduce<GameObject>();
+        g->SetName(HumanTrait::HumanBoneName(uint32_t(b)));
+        g->SetSelfActiveFromData(true);
+        Transform* t = AnimatorTestProduce<Transform>();
+        t->Reset();
+        g->AppendComponentNoAwake(t);
+        t->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        const int parent = kinema::human::kHumanBoneParentTable[b];
+        t->SetParent(parent < 0 ? transform : bones[size_t(parent)], Transform::kKeepLocal);
+        t->SetLocalPosition(b == 0 ? Vector3f(0.0f, 1.0f, 0.0f) : Vector3f(b % 2 == 0 ? 0.1f : -0.1f, 0.15f, 0.0f));
+        bones[size_t(b)] = t;
+        made.push_back(t);
+        made.push_back(g);
+    }
+    const int spine = 7;
+    ASSERT_STREQ(HumanTrait::HumanBoneName(uint32_t(spine)), "Spine");
+    // The spine's angle for muscle values 0, 1 and -0.5: none, a full
+    // bend within the rig's 60 degree limit, half of it the other way.
+    struct Case
+    {
+        float muscle;
+        float angleDegrees = 0.0f;
+        Quaternionf rotation;
+    } cases[] = {{0.0f, 0.0f, Quaternionf()}, {1.0f, 0.0f, Quaternionf()}, {-0.5f, 0.0f, Quaternionf()}};
+    for (Case& c : cases)
+    {
+        AnimationClip* bend = AnimatorTestProduce<AnimationClip>();
+        bend->SetName("Timeline");
+        Keyframe keys[2] = {Keyframe(0.0f, c.muscle), Keyframe(1.0f, c.muscle)};
+        AnimationCurve curve;
+        curve.Assign(keys, 2);
+        bend->AddFloatCurve(curve, "", TypeOf<Animator>(), "Spine Front-Back");
+        bend->GetSettings().stopTime = 1.0f;
+        bend->BuildRuntimeClip();
+        AnimatorController* bending = AnimatorTestController(bend);
+        for (Transform* t : bones)
+            t->SetLocalRotation(Quaternionf());
+        animator->SetAvatar(avatar);
+        animator->SetEnabledFlagFromData(false);
+        animator->SetRuntimeAnimatorController(bending);
+        animator->Update(0.5f);
+        ASSERT_TRUE(animator->IsBound()) << c.muscle;
+        c.rotation = bones[size_t(spine)]->GetLocalRotation();
+        c.angleDegrees = 2.0f * std::acos(std::fmin(1.0f, std::fabs(c.rotation.w))) * 57.29578f;
+        // The bone stays in its place; only turns.
+        EXPECT_NEAR(bones[size_t(spine)]->GetLocalPosition().y, 0.15f, 1e-4f) << c.muscle;
+        animator->SetRuntimeAnimatorController(nullptr);
+        animator->SetAvatar(nullptr);
+        DestroySingleObject(bending);
+        DestroySingleObject(bend);
+    }
+    EXPECT_NEAR(cases[0].angleDegrees, 0.0f, 0.1f);
+    EXPECT_GT(cases[1].angleDegrees, 45.0f);
+    EXPECT_LE(cases[1].angleDegrees, 60.5f);
+    EXPECT_NEAR(cases[2].angleDegrees, cases[1].angleDegrees * 0.5f, 0.5f);
+    // Opposite muscle signs bend about the same axis in opposite senses.
+    const Quaternionf& a = cases[1].rotation;
+    const Quaternionf& b = cases[2].rotation;
+    EXPECT_LT(a.x * b.x + a.y * b.y + a.z * b.z, 0.0f);
+    for (Transform* t : bones)
+        t->SetParent(nullptr, Transform::kKeepLocal);
+    for (Object* o : made)
+        DestroySingleObject(o);
+    DestroySingleObject(avatar);
+}
+
+TEST_F(AnimatorTest, TheRecorderKeepsEachStepAndPlaysItBack)
+{
+    UseController();
+    animator->Update(0.1f);
+    // Five recorded steps of 0.1 s from level time 0.1: the recording's
+    // time starts at its first frame, the state after its first step (0.2).
+    // The object moves by its root motion; each frame keeps where it was.
+    animator->SetApplyRootMotion(true);
+    animator->StartRecording(0);
+    std::vector<float> placed;
+    for (int i = 0; i < 5; ++i)
+    {
+        animator->Update(0.1f);
+        placed.push_back(transform->GetPosition().x);
+    }
+    ASSERT_NEAR(level->levelTime, 0.6f, 1e-5f);
+    ASSERT_GT(placed[4], placed[0]);
+    animator->StopRecording();
+    EXPECT_EQ(animator->GetRecorder().GetFrames().size(), 5u);
+    EXPECT_NEAR(animator->GetRecorderStartTime(), 0.0f, 1e-6f);
+    EXPECT_NEAR(animator->GetRecorderStopTime(), 0.4f, 1e-5f);
+
+    animator->StartPlayback();
+    ASSERT_EQ(animator->GetRecorderMode(), 1);
+    struct Case
+    {
+        float at;
+        float levelTime;
+    } cases[] = {{0.25f, 0.45f}, {0.0f, 0.2f}, {0.4f, 0.6f}, {-1.0f, 0.2f}, {0.15f, 0.35f}};
+    for (const Case& c : cases)
+    {
+        animator->SetPlaybackTime(c.at);
+        animator->Update(0.0f);
+        EXPECT_NEAR(level->levelTime, c.levelTime, 1e-4f) << c.at;
+    }
+    // The played-back frame puts the object back where it was recorded.
+    animator->SetPlaybackTime(0.0f);
+    animator->Update(0.0f);
+    EXPECT_NEAR(transform->GetPosition().x, placed[0], 1e-5f);
+    animator->SetPlaybackTime(0.4f);
+    animator->Update(0.0f);
+    EXPECT_NEAR(transform->GetPosition().x, placed[4], 1e-5f);
+    animator->SetPlaybackTime(0.15f);
+    animator->Update(0.0f);
+    // Steps in playback do not move the state machines on their own.
+    animator->Update(0.5f);
+    EXPECT_NEAR(level->levelTime, 0.35f, 1e-4f);
+    animator->StopPlayback();
+    EXPECT_EQ(animator->GetRecorderMode(), 0);
+    animator->Update(0.1f);
+    EXPECT_NEAR(level->levelTime, 0.45f, 1e-4f) << "live again from the played-back state";
+
+    // Without a recorder the speed never runs backwards; recording keeps it.
+    animator->SetSpeed(-1.0f);
+    EXPECT_EQ(animator->GetSpeed(), 0.0f);
+    animator->StartRecording(3);
+    animator->SetSpeed(-1.0f);
+    EXPECT_EQ(animator->GetSpeed(), -1.0f);
+    EXPECT_TRUE(animator->IsInRecorderPlayback());
+    animator->StopRecording();
+    EXPECT_EQ(animator->GetSpeed(), 0.0f);
+}
+
+namespace
+{
+float AnimatorTestTenth() { return 0.1f; }
+float AnimatorTestOne() { return 1.0f; }
+}  // namespace
+
+TEST_F(AnimatorTest, AKeptStateResumesUnderTheDirectorsSteps)
+{
+    DirectorManager& director = GetDirectorManager();
+    const DirectorManager::TimeSource saved = director.GetTimeSource();
+    DirectorManager::TimeSource source = saved;
+    source.timeScale = &AnimatorTestOne;
+    source.delta = &AnimatorTestTenth;
+    source.unscaledDelta = &AnimatorTestTenth;
+    director.SetTimeSource(source);
+    auto steps = [&director](int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            director.SampleTime();
+            director.RunPhase(kAnimationPhaseBegin);
+            director.RunPhase(kAnimationPhaseEnd);
+        }
+    };
+    UseController();
+    animator->SetKeepAnimatorControllerStateOnDisable(true);
+    animator->SetEnabled(true);
+    ASSERT_NE(animator->GetGraph(), nullptr);
+    animator->GetGraph()->Play();
+    director.ProcessCommands();
+    steps(4);
+    const float before = level->levelTime;
+    ASSERT_GT(before, 0.25f);
+    // Off and on again: the kept state goes on from where it was.
+    animator->SetEnabled(false);
+    animator->SetEnabled(true);
+    animator->GetGraph()->Play();
+    director.ProcessCommands();
+    steps(4);
+    EXPECT_GT(level->levelTime, before + 0.25f);
+    animator->SetEnabled(false);
+    director.SetTimeSource(saved);
 }
