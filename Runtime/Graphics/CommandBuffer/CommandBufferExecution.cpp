@@ -157,7 +157,7 @@ template<class Record>
 bool CommandStreamExecutor::Read(size_t& position, const Record*& out, size_t payloadElement, size_t& payloadBytes)
 {
     const size_t size = m_Buffer.GetStreamSize();
-    const size_t at = AlignStreamPosition(position, alignof(Record));
+    const size_t at = AlignStreamPosition(position, RenderCommandRecordAlignment<Record>());
     const size_t recordSize = RenderCommandRecordSize<Record>();
     if (at > size || size - at < recordSize)
         return false;

@@ -447,6 +447,13 @@ struct RenderCommandLayout
 };
 const RenderCommandLayout& GetRenderCommandLayout(int kind);
 
+// Records start at least 4-aligned, the kind word's own alignment.
+template<class Record>
+constexpr size_t RenderCommandRecordAlignment()
+{
+    return alignof(Record) < 4 ? 4 : alignof(Record);
+}
+
 inline size_t AlignStreamPosition(size_t position, size_t alignment)
 {
     return (position + alignment - 1) & ~(alignment - 1);

@@ -13,7 +13,7 @@ constexpr size_t kCommandStreamGrowth = 8192;
 constexpr size_t kCommandStreamAlignment = 64;
 
 const RenderCommandLayout kRenderCommandLayouts[kRenderCommandKindCount] = {
-#define ZERUZ_RCMD_LAYOUT(kind, Name, Record, element) {alignof(Record), RenderCommandRecordSize<Record>(), element, #Name},
+#define ZERUZ_RCMD_LAYOUT(kind, Name, Record, element) {RenderCommandRecordAlignment<Record>(), RenderCommandRecordSize<Record>(), element, #Name},
     ZERUZ_RENDER_COMMANDS(ZERUZ_RCMD_LAYOUT)
 #undef ZERUZ_RCMD_LAYOUT
 };

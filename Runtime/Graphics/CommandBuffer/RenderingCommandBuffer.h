@@ -89,7 +89,7 @@ public:
     template<class Record>
     size_t Append(RenderCommandKind kind, const Record& record, const void* payload = nullptr, size_t payloadSize = 0)
     {
-        return AppendCommand(kind, &record, RenderCommandRecordSize<Record>(), alignof(Record), payload, payloadSize);
+        return AppendCommand(kind, &record, RenderCommandRecordSize<Record>(), RenderCommandRecordAlignment<Record>(), payload, payloadSize);
     }
     // Raw bytes at the end of the stream (tools and tests of the reader).
     void AppendRawBytes(const void* bytes, size_t size, size_t alignment);
