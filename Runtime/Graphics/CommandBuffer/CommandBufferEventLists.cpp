@@ -115,9 +115,17 @@ void CommandBufferEventLists::Execute(int event, uint32_t mask, PassApplyContext
 
 namespace
 {
-std::unordered_map<int32_t, CommandBufferEventLists*>& CameraCommandBufferTable()
+// The camera's id is gone by the time its clean-up runs: each entry keeps
+// the camera it belongs to.
+struct CameraCommandBufferEntry
 {
-    static std::unordered_map<int32_t, CommandBufferEventLists*> s_Table;
+    const Camera* camera = nullptr;
+    CommandBufferEventLists* lists = nullptr;
+};
+
+std::unordered_map<int32_t, CameraCommandBufferEntry>& CameraCommandBufferTable()
+{
+    static std::unordered_map<int32_t, CameraCommandBufferEntry> s_Table;
     return s_Table;
 }
 
@@ -139,23 +147,35 @@ void RunCameraCommandBuffers(Camera& camera, int slot, RenderNodeQueue* nodes)
 
 void ForgetCameraCommandBuffers(Camera& camera)
 {
-    ReleaseCameraCommandBuffers(camera.GetInstanceID());
+    auto& table = CameraCommandBufferTable();
+    for (auto at = table.begin(); at != table.end(); ++at)
+    {
+        if (at->second.camera != &camera)
+            continue;
+        CommandBufferEventLists* lists = at->second.lists;
+        table.erase(at);
+        delete lists;
+        return;
+    }
 }
 }  // namespace
 
 CommandBufferEventLists& GetCameraCommandBuffers(int32_t cameraID)
 {
-    CommandBufferEventLists*& lists = CameraCommandBufferTable()[cameraID];
-    if (lists == nullptr)
-        lists = new CommandBufferEventLists(kCameraEventCount);
-    return *lists;
+    CameraCommandBufferEntry& entry = CameraCommandBufferTable()[cameraID];
+    if (entry.lists == nullptr)
+    {
+        entry.lists = new CommandBufferEventLists(kCameraEventCount);
+        entry.camera = dynamic_cast<Camera*>(Object::IDToPointer(cameraID));
+    }
+    return *entry.lists;
 }
 
 CommandBufferEventLists* PeekCameraCommandBuffers(int32_t cameraID)
 {
     auto& table = CameraCommandBufferTable();
     auto at = table.find(cameraID);
-    return at != table.end() ? at->second : nullptr;
+    return at != table.end() ? at->second.lists : nullptr;
 }
 
 void ReleaseCameraCommandBuffers(int32_t cameraID)
@@ -164,7 +184,7 @@ void ReleaseCameraCommandBuffers(int32_t cameraID)
     auto at = table.find(cameraID);
     if (at == table.end())
         return;
-    CommandBufferEventLists* lists = at->second;
+    CommandBufferEventLists* lists = at->second.lists;
     table.erase(at);
     delete lists;
 }

@@ -87,6 +87,11 @@ Material* ImageFilters::GetBlitMaterial(int index)
     return material;
 }
 
+Material* ImageFilters::PeekBlitMaterial(int index)
+{
+    return index >= 0 && index < kBlitMaterialCount ? CommandMaterialOf(s_BlitMaterialIDs[index]) : nullptr;
+}
+
 void ImageFilters::ForgetBlitMaterials()
 {
     std::fill(std::begin(s_BlitMaterialIDs), std::end(s_BlitMaterialIDs), 0);

@@ -68,6 +68,8 @@ public:
     // The built-in blit materials, made on first use (null with the error
     // when the shader is not there).
     static Material* GetBlitMaterial(int index);
+    // The cached material of the index, without making it.
+    static Material* PeekBlitMaterial(int index);
     // Forgets the cached materials (they are not destroyed).
     static void ForgetBlitMaterials();
 
