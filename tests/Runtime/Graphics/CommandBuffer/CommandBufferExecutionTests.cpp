@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferShading.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferState.h"
+#include "Runtime/Graphics/CommandBuffer/ImageFilters.h"
 #include "Runtime/Graphics/CommandBuffer/ProceduralDraws.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -466,6 +467,112 @@ TEST_F(CommandBufferExecution, IndirectProceduralNeedsBufferAndQuads)
     ASSERT_EQ(LogCapture::Entries().size(), 1u);
     EXPECT_EQ(LogCapture::Entries()[0].message, "Can't do indirect Graphics.DrawProcedural");
     m_Device.DeleteBuffer(args);
+}
+
+struct FilterCall
+{
+    int component;
+    RenderTexture* source;
+    RenderTexture* destination;
+};
+std::vector<FilterCall>& FilterCalls()
+{
+    static std::vector<FilterCall> s_Calls;
+    return s_Calls;
+}
+void RecordFilter(void* target, RenderTexture* source, RenderTexture* destination)
+{
+    FilterCalls().push_back(FilterCall{*static_cast<int*>(target), source, destination});
+}
+
+class FilterChain : public CommandBufferExecution
+{
+protected:
+    void SetUp() override
+    {
+        CommandBufferExecution::SetUp();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.renderTextureSupport = 1;
+        caps.defaultColorFormat = kFormatR8G8B8A8_UNorm;
+        caps.defaultHDRFormat = kFormatR16G16B16A16_SFloat;
+        FilterCalls().clear();
+    }
+    void TearDown() override
+    {
+        GetRenderBufferManager().GetTextures().Cleanup();
+        CommandBufferExecution::TearDown();
+    }
+    RenderTexture* Temporary(int colorFormat)
+    {
+        RenderTextureDesc desc;
+        desc.width = 16;
+        desc.height = 8;
+        desc.depthBufferFormat = 0;
+        desc.colorFormat = colorFormat;
+        return GetRenderBufferManager().GetTextures().GetTempBuffer(desc);
+    }
+    static ImageFilterEntry Entry(int* component, bool toLDR)
+    {
+        ImageFilterEntry e;
+        e.target = component;
+        e.callback = RecordFilter;
+        e.transformsToLDR = toLDR;
+        e.componentIndex = *component;
+        return e;
+    }
+};
+
+TEST_F(FilterChain, RunsInComponentOrderThroughChainedTemporaries)
+{
+    int second = 2, first = 1;
+    ImageFilters filters;
+    filters.AddImageFilter(Entry(&second, false));
+    filters.AddImageFilter(Entry(&first, false));
+    RenderTexture* source = Temporary(kRTFormatARGB32);
+    RenderTexture* destination = Temporary(kRTFormatARGB32);
+    ASSERT_NE(source, destination);
+    ImageFilters::DoRender(source, destination, filters.GetFinalFilters());
+    ASSERT_EQ(FilterCalls().size(), 2u);
+    EXPECT_EQ(FilterCalls()[0].component, 1);
+    EXPECT_EQ(FilterCalls()[1].component, 2);
+    EXPECT_EQ(FilterCalls()[0].source, source);
+    ASSERT_NE(FilterCalls()[0].destination, nullptr);
+    EXPECT_NE(FilterCalls()[0].destination, destination);
+    EXPECT_EQ(FilterCalls()[0].destination->GetName(), std::string("ImageEffects Temp"));
+    EXPECT_EQ(FilterCalls()[1].source, FilterCalls()[0].destination);
+    EXPECT_EQ(FilterCalls()[1].destination, destination);
+}
+
+TEST_F(FilterChain, FormatOfTheTemporaryAfterEachFilter)
+{
+    struct Case
+    {
+        int sourceFormat;
+        bool firstToLDR;
+        int expected;
+    };
+    const Case cases[] = {
+        {kRTFormatARGBHalf, false, kRTFormatARGBHalf},
+        {kRTFormatARGBHalf, true, kRTFormatARGB32},
+        {kRTFormatARGB32, false, kRTFormatARGB32},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.sourceFormat << " " << c.firstToLDR);
+        FilterCalls().clear();
+        int first = 0, second = 1;
+        ImageFilters filters;
+        filters.AddImageFilter(Entry(&first, c.firstToLDR));
+        filters.AddImageFilter(Entry(&second, false));
+        RenderTexture* source = Temporary(c.sourceFormat);
+        RenderTexture* destination = Temporary(c.sourceFormat);
+        ImageFilters::DoRender(source, destination, filters.GetFinalFilters());
+        ASSERT_EQ(FilterCalls().size(), 2u);
+        ASSERT_NE(FilterCalls()[0].destination, nullptr);
+        EXPECT_EQ(FilterCalls()[0].destination->GetColorFormat(), c.expected);
+        GetRenderBufferManager().GetTextures().ReleaseTempBuffer(source);
+        GetRenderBufferManager().GetTextures().ReleaseTempBuffer(destination);
+    }
 }
 
 TEST(CommandTransformType, ToleranceOfTheAxes)
