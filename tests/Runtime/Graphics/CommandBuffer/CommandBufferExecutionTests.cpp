@@ -20,6 +20,7 @@
 #include "Runtime/Graphics/CommandBuffer/ProceduralDraws.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
 #include "tests/Runtime/Utilities/LogCapture.h"
@@ -34,6 +35,7 @@ public:
         ExecuteStaticInitializers();
         RegisterCoreModuleTypes();
         RegisterRenderTextureClass();
+        RegisterGraphicsSettingsClass();
         InitializeObjectModel();
         InitializeObjectModelGraphics();
     }
