@@ -10,7 +10,7 @@
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 
 constexpr int kCameraEventCount = 25;
-constexpr int kLightEventCount = 6;
+constexpr int kLightCommandEventCount = 6;
 
 class CommandBufferEventLists
 {

@@ -165,7 +165,7 @@ TEST(CommandBufferRecording, AttachedBufferLivesUntilRemovedFromEveryEvent)
 
 TEST(CommandBufferRecording, RemoveTakesEveryOccurrenceAndKeepsMasksParallel)
 {
-    CommandBufferEventLists lists(kLightEventCount);
+    CommandBufferEventLists lists(kLightCommandEventCount);
     RenderingCommandBuffer* a = RenderingCommandBuffer::Create();
     RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
     lists.Add(3, a, 1u);
@@ -189,7 +189,7 @@ TEST(CommandBufferRecording, RemoveTakesEveryOccurrenceAndKeepsMasksParallel)
 
 TEST(CommandBufferRecording, CopiedListsHoldDistinctBuffersWithEqualContents)
 {
-    CommandBufferEventLists source(kLightEventCount);
+    CommandBufferEventLists source(kLightCommandEventCount);
     RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
     b->SetName("Shadow tweak");
     b->AddSetGlobalDepthBias(1.0f, 2.0f);
