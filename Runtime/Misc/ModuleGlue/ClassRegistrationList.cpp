@@ -49,6 +49,9 @@ void RegisterRenderSettingsClass();
 void InstallLightCullingStage();
 void InstallSkyboxDrawing();
 void InstallMaterialTextureQuery();
+// Command buffers at camera events; a custom pipeline's default materials.
+void InstallCameraCommandBufferHooks();
+void InstallRenderPipelineHooks();
 // Sprites and atlases; the splash reads sprites through its query.
 void RegisterSpriteClass();
 void RegisterSpriteAtlasClass();
@@ -100,6 +103,10 @@ void RegisterAllClasses()
     InstallLightCullingStage();
     // Cameras that clear with the sky draw the render settings' sky material.
     InstallSkyboxDrawing();
+    // Cameras run the command buffers scripts attach to their events, and
+    // materials ask a custom render pipeline for its default first.
+    InstallCameraCommandBufferHooks();
+    InstallRenderPipelineHooks();
     RegisterCubemapClass();
     RegisterTexture3DClass();
     RegisterTexture2DArrayClass();

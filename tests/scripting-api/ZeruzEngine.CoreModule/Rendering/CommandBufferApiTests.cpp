@@ -51,13 +51,10 @@ protected:
     {
         RegisterAllInternalCalls();
         behaviourtest::ResetWorld();
+        // The class list installs them too; the test does not rely on it.
         InstallCameraCommandBufferHooks();
     }
-    void TearDown() override
-    {
-        behaviourtest::ResetWorld();
-        ::Camera::SetCommandBufferHooks(nullptr, nullptr);
-    }
+    void TearDown() override { behaviourtest::ResetWorld(); }
     static RenderingCommandBuffer* Native(const Ref<Z::Rendering::CommandBuffer>& buffer)
     {
         return static_cast<RenderingCommandBuffer*>(buffer->m_Ptr);
