@@ -67,6 +67,12 @@ public:
     // The render manager's function for one camera, while RenderCameras runs.
     void RenderOneCamera(Camera& camera) const;
 
+    // The copy-with-depth blit material every context shares, made when a
+    // context is constructed (null, with the error, without its shader).
+    static Material* GetCopyWithDepthMaterial();
+    // Forgets the shared material (it is not destroyed).
+    static void ForgetCopyWithDepthMaterial();
+
     // Keeps one reference until the context goes.
     void RetainCommandBuffer(RenderingCommandBuffer* buffer);
     // A temporary from the pool, returned when the context goes.

@@ -1,7 +1,10 @@
 // The context handed to the pipeline's script code with a frame's cameras.
 #include "Runtime/Graphics/CommandBuffer/RenderPipelineHooks.h"
+#include "Runtime/Graphics/CommandBuffer/CommandBufferShading.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
 #include "Runtime/Strings/Format.h"
 
@@ -10,7 +13,32 @@ namespace
 RenderPipelineLoopInvoker g_LoopInvoker = nullptr;
 const int kLogOnceMode = 256;
 const char kInvalidCameras[] = "Trying to access invalid active cameras pointer";
+int32_t s_CopyWithDepthMaterialID = 0;
+
+void MakeCopyWithDepthMaterial()
+{
+    if (CommandMaterialOf(s_CopyWithDepthMaterialID) != nullptr)
+        return;
+    ScriptMapper* mapper = GetScriptMapper();
+    Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/BlitCopyWithDepth") : nullptr;
+    if (shader == nullptr)
+    {
+        ErrorString("Unable to use Blit. Shader is not yet initialized!");
+        return;
+    }
+    s_CopyWithDepthMaterialID = BlitMaterialInstanceID(CreateBlitMaterialForShader(*shader));
+}
 }  // namespace
+
+Material* ScriptableRenderContext::GetCopyWithDepthMaterial()
+{
+    return CommandMaterialOf(s_CopyWithDepthMaterialID);
+}
+
+void ScriptableRenderContext::ForgetCopyWithDepthMaterial()
+{
+    s_CopyWithDepthMaterialID = 0;
+}
 
 void SetRenderPipelineLoopInvoker(RenderPipelineLoopInvoker invoker)
 {
@@ -19,6 +47,7 @@ void SetRenderPipelineLoopInvoker(RenderPipelineLoopInvoker invoker)
 
 ScriptableRenderContext::ScriptableRenderContext()
 {
+    MakeCopyWithDepthMaterial();
     m_CommandBuffers.reserve(16);
 }
 

@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
 #include "Runtime/Graphics/CommandBuffer/ImageFilters.h"
+#include "Runtime/Graphics/CommandBuffer/RenderPipelineHooks.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
@@ -410,4 +411,26 @@ TEST_F(CommandBuffersOnGles, InvertingFilterTurnsEveryChannelAround)
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(twice[size_t(c)], before[c], 1) << c;
 }
+TEST_F(CommandBuffersOnGles, RenderContextsShareOneCopyWithDepthMaterial)
+{
+    Shader* copyWithDepth = Pack(Source("BlitCopyWithDepth.shader"));
+    ASSERT_NE(copyWithDepth, nullptr);
+    m_Mapper->AddShader(copyWithDepth, "Hidden/BlitCopyWithDepth");
+    m_Mapper->RebuildNameIndex();
+    ScriptableRenderContext::ForgetCopyWithDepthMaterial();
+    Material* shared = nullptr;
+    {
+        LogCapture log;
+        ScriptableRenderContext first;
+        shared = ScriptableRenderContext::GetCopyWithDepthMaterial();
+        ScriptableRenderContext second;
+        EXPECT_TRUE(LogCapture::Entries().empty());
+    }
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(ScriptableRenderContext::GetCopyWithDepthMaterial(), shared);
+    EXPECT_EQ(shared->GetShader(), copyWithDepth);
+    ScriptableRenderContext::ForgetCopyWithDepthMaterial();
+    DestroySingleObject(shared);
+}
+
 }  // namespace cmdgles

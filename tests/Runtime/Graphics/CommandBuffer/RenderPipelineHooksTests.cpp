@@ -147,6 +147,15 @@ TEST_F(RenderContextCameras, DuringTheCallTheListIsReadableAndBoundsLogOnce)
     EXPECT_EQ(context.GetNumberOfCameras(), 0);
 }
 
+TEST(RenderContextLifetime, WithoutItsShaderTheSharedMaterialStaysNull)
+{
+    ScriptableRenderContext::ForgetCopyWithDepthMaterial();
+    LogCapture log;
+    ScriptableRenderContext context;
+    EXPECT_EQ(ScriptableRenderContext::GetCopyWithDepthMaterial(), nullptr);
+    EXPECT_EQ(CountLogged("Unable to use Blit. Shader is not yet initialized!"), 1u);
+}
+
 TEST(RenderContextLifetime, RetainedBufferOutlivesItsOtherOwner)
 {
     RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create();
