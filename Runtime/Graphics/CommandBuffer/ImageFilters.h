@@ -81,3 +81,8 @@ private:
 // The script blits: Graphics.Blit (flags 1) and its material form.
 void BlitForScripting(Texture* source, RenderTexture* destination);
 void BlitMaterialForScripting(Texture* source, RenderTexture* destination, Material& material, int pass, bool setRenderTarget);
+
+// Behaviours with "OnRenderImage" join the filters of their game object's
+// camera when enabled and leave them when disabled; cameras run their final
+// filters over what they drew.
+void InstallBehaviourImageFilters();

@@ -52,6 +52,7 @@ void InstallMaterialTextureQuery();
 // Command buffers at camera events; a custom pipeline's default materials.
 void InstallCameraCommandBufferHooks();
 void InstallRenderPipelineHooks();
+void InstallBehaviourImageFilters();
 // Sprites and atlases; the splash reads sprites through its query.
 void RegisterSpriteClass();
 void RegisterSpriteAtlasClass();
@@ -107,6 +108,8 @@ void RegisterAllClasses()
     // materials ask a custom render pipeline for its default first.
     InstallCameraCommandBufferHooks();
     InstallRenderPipelineHooks();
+    // Script behaviours with "OnRenderImage" filter their camera's image.
+    InstallBehaviourImageFilters();
     RegisterCubemapClass();
     RegisterTexture3DClass();
     RegisterTexture2DArrayClass();

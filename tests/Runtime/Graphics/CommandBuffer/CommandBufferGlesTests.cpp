@@ -1,7 +1,8 @@
 // Command buffers, blits and image filters on the GLES device over Mesa's
 // software rasteriser, with the project's shaders packed from GLSL 450: a
 // mesh drawn at the camera's after-opaque event, blits through materials
-// read back per pixel, and an inverting filter chain.
+// read back per pixel, an inverting filter chain, and a camera filtered by
+// a script behaviour's "OnRenderImage".
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
@@ -27,6 +29,13 @@
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Mono/ManagedAttributeManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/Material.h"
@@ -40,6 +49,10 @@
 #include "tests/Runtime/Graphics/CommandBuffer/CommandBufferGlesTextures.h"
 #include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
 #include "tests/Runtime/Utilities/LogCapture.h"
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/Attributes.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Graphics.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
 namespace cmdgles
@@ -56,15 +69,38 @@ public:
         RegisterRenderLoopTestCameraTypes();
         RegisterMeshClass();
         RegisterShaderRuntime();
+        RegisterMonoBehaviourClass();
+        RegisterMonoScriptClass();
+        RegisterMonoManagerClass();
         InitializeObjectModel();
         InitializeObjectModelGraphics();
+        // The script filters of the tests are classes of "Game.dll".
+        const char* const args[] = {""};
+        ASSERT_TRUE(InitializeScriptingRuntime(".", ".", 1, args));
+        CreateManagedAttributeManager();
+        m_Manager = static_cast<MonoManager*>(Object::Produce(nullptr, TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "Game.dll"})
+            m_Manager->m_AssemblyNames.push_back(core::string(assembly, kMemString));
+        m_Manager->m_AssemblyTypes = {2, 2, 1};
+        m_Manager->AwakeFromLoad(0);
     }
     void TearDown() override
     {
+        // The script assets made for the tests' script classes.
+        std::vector<int32_t> scripts;
+        Object::FindInstanceIDsOfType(TypeOf<MonoScript>(), scripts);
+        for (int32_t id : scripts)
+            DestroySingleObject(Object::IDToPointer(id));
+        DestroySingleObject(m_Manager);
+        DestroyManagedAttributeManager();
+        CleanupScriptingRuntime();
         CleanupRenderManager();
         ShutdownObjectModel();
         ExecuteStaticCleanups();
     }
+
+private:
+    MonoManager* m_Manager = nullptr;
 };
 [[maybe_unused]] testing::Environment* const s_CommandGlesEnvironment = testing::AddGlobalTestEnvironment(new CommandGlesEnvironment);
 
@@ -94,6 +130,7 @@ protected:
         SetGfxDevice(m_Device);
         InstallRenderLoopTestTargets();
         InstallCameraCommandBufferHooks();
+        InstallBehaviourImageFilters();
         SetGlobalMaximumShaderLOD(2147483647);
         m_Mapper = static_cast<ScriptMapper*>(
             Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -433,4 +470,55 @@ TEST_F(CommandBuffersOnGles, RenderContextsShareOneCopyWithDepthMaterial)
     DestroySingleObject(shared);
 }
 
+// A script filter on the camera: the colour it is given, inverted through a
+// material blit into the destination it is given.
+Material* g_InvertingFilterMaterial = nullptr;
+struct InvertingCameraFilter : ZeruzEngine::MonoBehaviour
+{
+    void OnRenderImage(rt::Ref<ZeruzEngine::RenderTexture> source, rt::Ref<ZeruzEngine::RenderTexture> destination)
+    {
+        ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(g_InvertingFilterMaterial);
+        ZeruzEngine::Graphics::Blit(source, destination, rt::Ref<ZeruzEngine::Material>(static_cast<ZeruzEngine::Material*>(ToRuntimeObject(wrapper))), -1);
+    }
+    ZERUZ_CLASS(InvertingCameraFilter, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "InvertingCameraFilter")
+    {
+        b.Method<&InvertingCameraFilter::OnRenderImage>("OnRenderImage");
+    }
+};
+
+TEST_F(CommandBuffersOnGles, CameraWithAnOnRenderImageScriptShowsTheInvertedFrame)
+{
+    Shader* invert = PackBlitShader("InvertFrame", "    vec4 c = texture(_MainTex, vs_TEXCOORD0);\n"
+                                                   "    SV_Target0 = vec4(1.0 - c.rgb, 1.0);");
+    ASSERT_NE(invert, nullptr);
+    g_InvertingFilterMaterial = MakeMaterial(invert);
+    GetGraphicsCaps().renderTextureSupport = 1;
+    m_Camera = MakeRenderLoopTestCamera(kSize);
+    m_Camera.camera->SetBackgroundColor(GfxColor(0.2f, 0.4f, 0.8f, 1));
+    Render();
+    const std::vector<int> plain = CameraPixel(Vector3f(0, 0, 0));
+    ExpectNear(plain, 0.2f, 0.4f, 0.8f, "the clear without a filter");
+    EXPECT_FALSE(m_Camera.camera->HasImageFilters());
+
+    MonoBehaviour* filter = static_cast<MonoBehaviour*>(Object::Produce(nullptr, TypeOf<MonoBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+    filter->Reset();
+    filter->SetScriptClass(rt::ClassOf<InvertingCameraFilter>());
+    m_Camera.go->AppendComponent(filter);
+    ASSERT_TRUE(filter->GetScriptReference().GetMethod(kOnRenderImage) != nullptr);
+    ASSERT_TRUE(m_Camera.camera->HasImageFilters());
+    Render();
+    const std::vector<int> inverted = CameraPixel(Vector3f(0, 0, 0));
+    for (size_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(inverted[c], 255 - plain[c], 1) << c;
+
+    // Disabled, the behaviour leaves the camera's filters.
+    filter->SetEnabled(false);
+    EXPECT_FALSE(m_Camera.camera->HasImageFilters());
+    Render();
+    ExpectNear(CameraPixel(Vector3f(0, 0, 0)), 0.2f, 0.4f, 0.8f, "the clear after the filter left");
+    g_InvertingFilterMaterial = nullptr;
+}
+
 }  // namespace cmdgles
+
+ZERUZ_REGISTER(cmdgles::InvertingCameraFilter)
