@@ -5,6 +5,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferShading.h"
 #include "Runtime/Graphics/CommandBuffer/ImageFilters.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -76,16 +77,20 @@ void AddBehaviourToCameraFilters(MonoBehaviour& behaviour)
     camera->AddImageFilter(behaviour.GetInstanceID());
 }
 
-// A camera with a target texture filters it in place (the chain puts a
+// Between the opaque and the transparent objects, or at the end of the
+// camera: a camera with a target texture filters it in place (the chain puts a
 // temporary between); one drawing to the screen has the screen copied out
 // first and filtered back onto it.
-void RunCameraFinalImageFilters(Camera& camera)
+void RunCameraImageFilterList(Camera& camera, bool opaque)
 {
     auto at = CameraFilterTable().find(camera.GetInstanceID());
-    if (at == CameraFilterTable().end() || at->second.GetFinalFilters().empty())
+    if (at == CameraFilterTable().end())
+        return;
+    const std::vector<ImageFilterEntry>& list = opaque ? at->second.GetOpaqueFilters() : at->second.GetFinalFilters();
+    if (list.empty())
         return;
     // A behaviour leaving during its own call changes the list: run a copy.
-    const std::vector<ImageFilterEntry> filters = at->second.GetFinalFilters();
+    const std::vector<ImageFilterEntry> filters = list;
     if (RenderTexture* target = camera.GetCurrentTargetTexture())
     {
         ImageFilters::DoRender(target, target, filters);
@@ -112,10 +117,21 @@ void RunCameraFinalImageFilters(Camera& camera)
     ImageFilters::DoRender(source, nullptr, filters);
     GetRenderBufferManager().GetTextures().ReleaseTempBuffer(source);
 }
+
+void RunCameraOpaqueImageFilters(Camera& camera)
+{
+    RunCameraImageFilterList(camera, true);
+}
+
+void RunCameraFinalImageFilters(Camera& camera)
+{
+    RunCameraImageFilterList(camera, false);
+}
 }  // namespace
 
 void InstallBehaviourImageFilters()
 {
     MonoBehaviour::SetImageFilterHooks(&AddBehaviourToCameraFilters, &RemoveBehaviourFromCameraFilters);
     Camera::SetFinalImageFilterHook(&RunCameraFinalImageFilters);
+    SetRenderLoopOpaqueFilters(&RunCameraOpaqueImageFilters);
 }

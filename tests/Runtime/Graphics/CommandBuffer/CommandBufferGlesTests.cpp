@@ -176,6 +176,8 @@ protected:
             DestroySingleObject(m_Mapper);
         }
         ImageFilters_Forget();
+        // Pooled temporaries belong to this test's device.
+        ForgetCommandTestTemporaries();
         ResetRenderLoopTestTargets();
         SetGfxDevice(nullptr);
         SetRealGfxDevice(nullptr);
@@ -485,6 +487,27 @@ struct InvertingCameraFilter : ZeruzEngine::MonoBehaviour
         b.Method<&InvertingCameraFilter::OnRenderImage>("OnRenderImage");
     }
 };
+// The same filter marked to run after the opaque objects.
+struct OpaqueInvertingCameraFilter : ZeruzEngine::MonoBehaviour
+{
+    void OnRenderImage(rt::Ref<ZeruzEngine::RenderTexture> source, rt::Ref<ZeruzEngine::RenderTexture> destination)
+    {
+        InvertingCameraFilter().OnRenderImage(source, destination);
+    }
+    ZERUZ_CLASS(OpaqueInvertingCameraFilter, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "OpaqueInvertingCameraFilter")
+    {
+        b.Method<&OpaqueInvertingCameraFilter::OnRenderImage>("OnRenderImage").Attribute<ZeruzEngine::ImageEffectOpaque>();
+    }
+};
+
+MonoBehaviour* AddCameraScript(GameObject& go, ScriptingClassPtr klass)
+{
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Object::Produce(nullptr, TypeOf<MonoBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+    behaviour->Reset();
+    behaviour->SetScriptClass(klass);
+    go.AppendComponent(behaviour);
+    return behaviour;
+}
 
 TEST_F(CommandBuffersOnGles, CameraWithAnOnRenderImageScriptShowsTheInvertedFrame)
 {
@@ -500,10 +523,7 @@ TEST_F(CommandBuffersOnGles, CameraWithAnOnRenderImageScriptShowsTheInvertedFram
     ExpectNear(plain, 0.2f, 0.4f, 0.8f, "the clear without a filter");
     EXPECT_FALSE(m_Camera.camera->HasImageFilters());
 
-    MonoBehaviour* filter = static_cast<MonoBehaviour*>(Object::Produce(nullptr, TypeOf<MonoBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
-    filter->Reset();
-    filter->SetScriptClass(rt::ClassOf<InvertingCameraFilter>());
-    m_Camera.go->AppendComponent(filter);
+    MonoBehaviour* filter = AddCameraScript(*m_Camera.go, rt::ClassOf<InvertingCameraFilter>());
     ASSERT_TRUE(filter->GetScriptReference().GetMethod(kOnRenderImage) != nullptr);
     ASSERT_TRUE(m_Camera.camera->HasImageFilters());
     Render();
@@ -519,6 +539,47 @@ TEST_F(CommandBuffersOnGles, CameraWithAnOnRenderImageScriptShowsTheInvertedFram
     g_InvertingFilterMaterial = nullptr;
 }
 
+TEST_F(CommandBuffersOnGles, OpaqueMarkedScriptFilterRunsBeforeTheLaterEvents)
+{
+    Shader* invert = PackBlitShader("InvertOpaque", "    vec4 c = texture(_MainTex, vs_TEXCOORD0);\n"
+                                                    "    SV_Target0 = vec4(1.0 - c.rgb, 1.0);");
+    ASSERT_NE(invert, nullptr);
+    g_InvertingFilterMaterial = MakeMaterial(invert);
+    GetGraphicsCaps().renderTextureSupport = 1;
+    Mesh* quad = MakeQuad();
+    Material* red = MakeMaterial(m_Unlit, 1, 0, 0);
+    Matrix4x4f m;
+    m.SetIdentity();
+    m.Get(0, 0) = m.Get(1, 1) = 2.0f;
+    m.Get(0, 3) = 1.5f;
+    // A red quad drawn just after the opaque filters' point: an opaque
+    // filter leaves it red, a final one inverts it with the clear.
+    struct Case
+    {
+        ScriptingClassPtr klass;
+        float quad[3];
+    } const cases[] = {
+        {rt::ClassOf<OpaqueInvertingCameraFilter>(), {1, 0, 0}},
+        {rt::ClassOf<InvertingCameraFilter>(), {0, 1, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        m_Camera = MakeRenderLoopTestCamera(kSize);
+        m_Camera.camera->SetBackgroundColor(GfxColor(0.2f, 0.4f, 0.8f, 1));
+        RenderingCommandBuffer* b = NewBuffer();
+        b->AddDrawMesh(quad->GetInstanceID(), m, red->GetInstanceID(), 0, -1, nullptr);
+        AddCameraCommandBuffer(m_Camera.camera->GetInstanceID(), 13, b);
+        AddCameraScript(*m_Camera.go, c.klass);
+        Render();
+        const std::string name = ScriptingClassGetName(c.klass);
+        ExpectNear(CameraPixel(Vector3f(-1.5f, 0, 0)), 0.8f, 0.6f, 0.2f, (name + ": the inverted clear").c_str());
+        ExpectNear(CameraPixel(Vector3f(1.5f, 0, 0)), c.quad[0], c.quad[1], c.quad[2], (name + ": the quad").c_str());
+        DestroyRenderLoopTestCamera(m_Camera);
+    }
+    g_InvertingFilterMaterial = nullptr;
+}
+
 }  // namespace cmdgles
 
 ZERUZ_REGISTER(cmdgles::InvertingCameraFilter)
+ZERUZ_REGISTER(cmdgles::OpaqueInvertingCameraFilter)

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
 #include "Runtime/Graphics/CommandBuffer/ImageFilters.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 
 RenderTexture* MakeCommandTestTexture(int width, int height)
@@ -87,4 +88,9 @@ int CommandTestTextureFormat(RenderTexture* texture)
 void ForgetCommandTestBlitMaterials()
 {
     ImageFilters::ForgetBlitMaterials();
+}
+
+void ForgetCommandTestTemporaries()
+{
+    GetRenderBufferManager().GetTextures().Cleanup();
 }

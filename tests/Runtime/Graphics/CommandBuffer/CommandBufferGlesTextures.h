@@ -30,3 +30,5 @@ struct CommandTestFilter
 void RunCommandTestFilters(RenderTexture* source, RenderTexture* destination, std::vector<CommandTestFilter>& filters);
 int CommandTestTextureFormat(RenderTexture* texture);
 void ForgetCommandTestBlitMaterials();
+// Destroys the pooled temporaries (they belong to one test's device).
+void ForgetCommandTestTemporaries();
