@@ -450,6 +450,19 @@ TEST_F(CommandBuffersOnGles, InvertingFilterTurnsEveryChannelAround)
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(twice[size_t(c)], before[c], 1) << c;
 }
+TEST_F(CommandBuffersOnGles, BlitWithoutASourceCopiesTheBoundTarget)
+{
+    RenderTexture* drawn = NewTexture(16);
+    RenderTexture* copy = NewTexture(16);
+    GetGraphicsCaps().renderTextureSupport = 1;
+    ClearCommandTestTexture(copy, 0, 0, 0);
+    ClearCommandTestTexture(drawn, 0.6f, 0.2f, 0.4f);
+    // The cleared texture stays bound: the blit copies it.
+    BlitCommandTestTextures(nullptr, copy);
+    ExpectNear(TexturePixel(copy, 2, 2), 0.6f, 0.2f, 0.4f, "the grabbed target");
+    ExpectNear(TexturePixel(copy, 13, 13), 0.6f, 0.2f, 0.4f, "the far corner");
+}
+
 TEST_F(CommandBuffersOnGles, RenderContextsShareOneCopyWithDepthMaterial)
 {
     Shader* copyWithDepth = Pack(Source("BlitCopyWithDepth.shader"));
