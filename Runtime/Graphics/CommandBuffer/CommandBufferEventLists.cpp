@@ -203,6 +203,73 @@ void RemoveCameraCommandBuffer(int32_t cameraID, int event, RenderingCommandBuff
         lists->Remove(event, buffer);
 }
 
+// ---------------------------------------------------------------------------
+// The lists of lights
+
+namespace
+{
+std::unordered_map<int32_t, CommandBufferEventLists*>& LightCommandBufferTable()
+{
+    static std::unordered_map<int32_t, CommandBufferEventLists*> s_Table;
+    return s_Table;
+}
+}  // namespace
+
+CommandBufferEventLists& GetLightCommandBuffers(int32_t lightID)
+{
+    CommandBufferEventLists*& lists = LightCommandBufferTable()[lightID];
+    if (lists == nullptr)
+        lists = new CommandBufferEventLists(kLightCommandEventCount);
+    return *lists;
+}
+
+CommandBufferEventLists* PeekLightCommandBuffers(int32_t lightID)
+{
+    auto& table = LightCommandBufferTable();
+    auto at = table.find(lightID);
+    return at != table.end() ? at->second : nullptr;
+}
+
+void ReleaseLightCommandBuffers(int32_t lightID)
+{
+    auto& table = LightCommandBufferTable();
+    auto at = table.find(lightID);
+    if (at == table.end())
+        return;
+    CommandBufferEventLists* lists = at->second;
+    table.erase(at);
+    delete lists;
+}
+
+void AddLightCommandBuffer(int32_t lightID, int event, RenderingCommandBuffer* buffer, uint32_t shadowPassMask)
+{
+    if (buffer == nullptr || event < 0 || event >= kLightCommandEventCount)
+        return;
+    buffer->SetAsyncQueue(kAsyncQueueNone);
+    GetLightCommandBuffers(lightID).Add(event, buffer, shadowPassMask);
+}
+
+void RemoveLightCommandBuffer(int32_t lightID, int event, RenderingCommandBuffer* buffer)
+{
+    if (CommandBufferEventLists* lists = PeekLightCommandBuffers(lightID))
+        lists->Remove(event, buffer);
+}
+
+void RunLightCommandBuffers(int32_t lightID, int event, uint32_t shadowPassMask, RenderNodeQueue* nodes)
+{
+    CommandBufferEventLists* lists = PeekLightCommandBuffers(lightID);
+    if (lists == nullptr || event < 0 || event >= kLightCommandEventCount || lists->GetEventList(event).empty())
+        return;
+    if (nodes != nullptr)
+    {
+        lists->Execute(event, shadowPassMask, CommandDefaultContext(), *nodes);
+        return;
+    }
+    RenderNodeQueue own;
+    lists->Execute(event, shadowPassMask, CommandDefaultContext(), own);
+    own.Cleanup(false);
+}
+
 void InstallCameraCommandBufferHooks()
 {
     Camera::SetCommandBufferHooks(&RunCameraCommandBuffers, &ForgetCameraCommandBuffers);

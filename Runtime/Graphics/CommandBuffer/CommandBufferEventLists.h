@@ -49,6 +49,15 @@ void ReleaseCameraCommandBuffers(int32_t cameraID);
 // Camera::AddCommandBuffer: async queue 3, then attached with mask -1.
 void AddCameraCommandBuffer(int32_t cameraID, int event, RenderingCommandBuffer* buffer);
 void RemoveCameraCommandBuffer(int32_t cameraID, int event, RenderingCommandBuffer* buffer);
+// The lists of a light (6 events), by the light's instance id: each buffer
+// carries the shadow passes it runs in (-1 all); the shadow code runs an
+// event with the pass it draws.
+CommandBufferEventLists& GetLightCommandBuffers(int32_t lightID);
+CommandBufferEventLists* PeekLightCommandBuffers(int32_t lightID);
+void ReleaseLightCommandBuffers(int32_t lightID);
+void AddLightCommandBuffer(int32_t lightID, int event, RenderingCommandBuffer* buffer, uint32_t shadowPassMask);
+void RemoveLightCommandBuffer(int32_t lightID, int event, RenderingCommandBuffer* buffer);
+void RunLightCommandBuffers(int32_t lightID, int event, uint32_t shadowPassMask, RenderNodeQueue* nodes);
 // Installs the camera's event hook, so the render loops' event points run
 // the attached buffers.
 void InstallCameraCommandBufferHooks();

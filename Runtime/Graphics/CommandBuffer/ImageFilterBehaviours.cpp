@@ -113,6 +113,8 @@ void RunCameraImageFilterList(Camera& camera, bool opaque)
         source->Create();
     static const float kScale[2] = {1.0f, 1.0f};
     static const float kOffset[2] = {0.0f, 0.0f};
+    // The copy reads the bound target: the screen the camera drew.
+    RenderTexture::SetBackBufferActive();
     ImageFilters::Blit(CommandDefaultContext(), nullptr, source, 0, kScale, kOffset, kBlitSetRenderTarget);
     ImageFilters::DoRender(source, nullptr, filters);
     GetRenderBufferManager().GetTextures().ReleaseTempBuffer(source);

@@ -341,6 +341,30 @@ TEST_F(CommandBufferExecution, BufferAttachedTwiceRunsTwice)
     EXPECT_EQ(m_Buffer->GetReferenceCount(), 1);
 }
 
+TEST_F(CommandBufferExecution, LightEventsRunTheBuffersOfTheirShadowPasses)
+{
+    const int32_t light = 4242;
+    m_Buffer->AddIssuePluginEvent(&RecordPluginEvent, 7);
+    // Attached to the shadow pass of bit 1 only; an event out of range is refused.
+    AddLightCommandBuffer(light, 1, m_Buffer, 2u);
+    AddLightCommandBuffer(light, kLightCommandEventCount, m_Buffer, ~0u);
+    EXPECT_EQ(m_Buffer->GetReferenceCount(), 2);
+    RunLightCommandBuffers(light, 1, 1u, nullptr);
+    EXPECT_TRUE(PluginCalls().empty());
+    RunLightCommandBuffers(light, 0, 2u, nullptr);
+    EXPECT_TRUE(PluginCalls().empty());
+    RunLightCommandBuffers(light, 1, 2u, &m_Queue);
+    EXPECT_EQ(PluginCalls().size(), 1u);
+    RemoveLightCommandBuffer(light, 1, m_Buffer);
+    RunLightCommandBuffers(light, 1, ~0u, nullptr);
+    EXPECT_EQ(PluginCalls().size(), 1u);
+    // The light's lists go with it, releasing what they still hold.
+    AddLightCommandBuffer(light, 3, m_Buffer, ~0u);
+    ReleaseLightCommandBuffers(light);
+    EXPECT_EQ(PeekLightCommandBuffers(light), nullptr);
+    EXPECT_EQ(m_Buffer->GetReferenceCount(), 1);
+}
+
 TEST_F(CommandBufferExecution, GlobalValuesReachTheSheetAndBuiltinTable)
 {
     int builtinVector = -1;

@@ -461,6 +461,11 @@ TEST_F(CommandBuffersOnGles, BlitWithoutASourceCopiesTheBoundTarget)
     BlitCommandTestTextures(nullptr, copy);
     ExpectNear(TexturePixel(copy, 2, 2), 0.6f, 0.2f, 0.4f, "the grabbed target");
     ExpectNear(TexturePixel(copy, 13, 13), 0.6f, 0.2f, 0.4f, "the far corner");
+    // The grabbed texture samples as what it holds.
+    RenderTexture* sampled = NewTexture(16);
+    ClearCommandTestTexture(sampled, 0, 0, 0);
+    BlitCommandTestTextures(copy, sampled);
+    ExpectNear(TexturePixel(sampled, 5, 5), 0.6f, 0.2f, 0.4f, "the grab drawn through a blit");
 }
 
 TEST_F(CommandBuffersOnGles, RenderContextsShareOneCopyWithDepthMaterial)
@@ -543,6 +548,12 @@ TEST_F(CommandBuffersOnGles, CameraWithAnOnRenderImageScriptShowsTheInvertedFram
     const std::vector<int> inverted = CameraPixel(Vector3f(0, 0, 0));
     for (size_t c = 0; c < 3; ++c)
         EXPECT_NEAR(inverted[c], 255 - plain[c], 1) << c;
+
+    // A second inverter takes the first one's temporary: the frame turns back.
+    MonoBehaviour* second = AddCameraScript(*m_Camera.go, rt::ClassOf<InvertingCameraFilter>());
+    Render();
+    ExpectNear(CameraPixel(Vector3f(0, 0, 0)), 0.2f, 0.4f, 0.8f, "twice inverted");
+    second->SetEnabled(false);
 
     // Disabled, the behaviour leaves the camera's filters.
     filter->SetEnabled(false);
