@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/CubemapArray.h"
@@ -127,6 +128,8 @@ void RegisterAllClasses()
     RegisterPhysicsClasses();
     // Cameras.
     RegisterCameraClass();
+    // Render textures made at run time (filter temporaries) reach scripts.
+    RegisterRenderTextureClass();
     // Meshes, renderers on game objects and mesh filters.
     RegisterRendererClasses();
     // The particle system component.
