@@ -314,6 +314,18 @@ void Camera::RemoveFromManager()
     GetRenderManager().RemoveCamera(this);
 }
 
+namespace
+{
+Camera::CommandBufferEventHook s_CameraCommandBufferRun = nullptr;
+Camera::CommandBufferCleanupHook s_CameraCommandBufferCleanup = nullptr;
+Camera::FinalImageFilterHook s_CameraFinalFilters = nullptr;
+}
+
+void Camera::SetFinalImageFilterHook(FinalImageFilterHook hook)
+{
+    s_CameraFinalFilters = hook;
+}
+
 void Camera::CleanupBeforeDestroy()
 {
     Behaviour::CleanupBeforeDestroy();
@@ -321,6 +333,8 @@ void Camera::CleanupBeforeDestroy()
     if (lod != nullptr && m_LODStateInstanceId != 0)
         lod->RemoveCamera(m_LODStateInstanceId);
     m_LODStateInstanceId = 0;
+    if (s_CameraCommandBufferCleanup != nullptr)
+        s_CameraCommandBufferCleanup(*this);
     if (GetRenderManager().GetCurrentCamera() == this)
         GetRenderManager().SetCurrentCamera(nullptr);
 }
@@ -871,6 +885,19 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
         m_RenderLoop = CreateRenderLoop();
     PrepareRenderLoopContext(*m_RenderLoop, this, GetSharedRenderSceneData(results));
     DoRenderLoop(*m_RenderLoop, results.renderingPath, results, nullptr);
+    {
+        // The final image filters, then the camera's last event.
+        RenderNodeQueue* nodes = m_RenderLoop->context != nullptr ? m_RenderLoop->context->nodes : nullptr;
+        InvokeCameraEvent(18, nodes);
+        if (s_CameraFinalFilters != nullptr && dynamic_cast<Camera*>(Object::IDToPointer(self)) == this)
+            s_CameraFinalFilters(*this);
+        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == this)
+            InvokeCameraEvent(19, nodes);
+        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == this)
+            InvokeCameraEvent(20, nodes);
+        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != this)
+            return;
+    }
     ReleaseRenderLoopContext(*m_RenderLoop);
     if ((renderFlags & kRenderFlagReplacementShader) == 0)
     {
@@ -1155,8 +1182,21 @@ void Camera::RemoveRenderEventCallback(RenderEventCallback callback, void* userD
         m_RenderEventCallbacks.erase(at);
 }
 
-void Camera::InvokeCameraEvent(int slot)
+void Camera::SetCommandBufferHooks(CommandBufferEventHook run, CommandBufferCleanupHook cleanup)
 {
+    s_CameraCommandBufferRun = run;
+    s_CameraCommandBufferCleanup = cleanup;
+}
+
+void Camera::InvokeCameraEvent(int slot, RenderNodeQueue* nodes)
+{
+    if (s_CameraCommandBufferRun != nullptr)
+    {
+        const int32_t id = GetInstanceID();
+        s_CameraCommandBufferRun(*this, slot, nodes);
+        if (dynamic_cast<Camera*>(Object::IDToPointer(id)) != this)
+            return;
+    }
     const int kind = slot == 16 ? 0 : slot == 10 ? 1 : slot == 17 ? 2 : -1;
     if (kind < 0)
         return;

@@ -202,9 +202,18 @@ public:
     typedef void (*RenderEventCallback)(Camera& camera, void* userData);
     void AddRenderEventCallback(RenderEventCallback callback, void* userData, int kind);
     void RemoveRenderEventCallback(RenderEventCallback callback, void* userData, int kind);
-    // Runs the render-event callbacks of one camera event slot (0..24), in
-    // the order they were added.
-    void InvokeCameraEvent(int slot);
+    // Runs the command buffers attached to one camera event slot (0..24),
+    // then the render-event callbacks of that slot in the order they were
+    // added.  nodes is the render loop's queue, when there is one.
+    void InvokeCameraEvent(int slot, struct RenderNodeQueue* nodes = nullptr);
+    // Where the attached command buffers run and are forgotten with the
+    // camera (installed by the command buffer code).
+    typedef void (*CommandBufferEventHook)(Camera& camera, int slot, struct RenderNodeQueue* nodes);
+    typedef void (*CommandBufferCleanupHook)(Camera& camera);
+    static void SetCommandBufferHooks(CommandBufferEventHook run, CommandBufferCleanupHook cleanup);
+    // The camera's final image filters, run between events 18 and 19.
+    typedef void (*FinalImageFilterHook)(Camera& camera);
+    static void SetFinalImageFilterHook(FinalImageFilterHook hook);
 
     // The clear colour after the colour-space rule of the active device.
     GfxColor GetClearColor() const;

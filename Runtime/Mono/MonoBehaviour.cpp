@@ -48,6 +48,9 @@ ScriptingObjectPtr InvokeOn(ScriptingObjectPtr instance, ScriptingMethodPtr meth
     return InvokeScriptingMethod(call, exception, false);
 }
 
+MonoBehaviour::ImageFilterHook g_AddImageFilterHook = nullptr;
+MonoBehaviour::ImageFilterHook g_RemoveImageFilterHook = nullptr;
+
 void LogFor(const core::string& message, int mode, const Object* context)
 {
     DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, mode, context != nullptr ? context->GetInstanceID() : 0);
@@ -350,6 +353,31 @@ void MonoBehaviour::CallOnRenderObject()
             CallBuiltinMethod(method);
 }
 
+void MonoBehaviour::SetImageFilterHooks(ImageFilterHook add, ImageFilterHook remove)
+{
+    g_AddImageFilterHook = add;
+    g_RemoveImageFilterHook = remove;
+}
+
+void MonoBehaviour::RenderImageFilter(Object* source, Object* destination)
+{
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr || m_Script.IsStateMachineBehaviour())
+        return;
+    RunStartMethods();
+    if (!IsAlive(instance))
+        return;
+    ScriptingMethodPtr method = m_Script.GetMethod(kOnRenderImage);
+    if (method == nullptr)
+        return;
+    ScriptingInvocation call(instance, method);
+    call.contextInstanceID = GetInstanceID();
+    call.AddObject(source != nullptr ? GetOrCreateScriptingWrapper(source) : nullptr);
+    call.AddObject(destination != nullptr ? GetOrCreateScriptingWrapper(destination) : nullptr);
+    ScriptingExceptionPtr exception = nullptr;
+    InvokeScriptingMethod(call, &exception, false);
+}
+
 void MonoBehaviour::AddToManager()
 {
     ScriptingObjectPtr instance = GetInstance();
@@ -369,8 +397,8 @@ void MonoBehaviour::AddToManager()
         FixedBehaviourManager::Instance().AddBehaviour(m_FixedUpdateNode, order);
     if (m_Script.GetMethod(kLateUpdate) != nullptr)
         LateBehaviourManager::Instance().AddBehaviour(m_LateUpdateNode, order);
-    // The render manager's OnRenderObject list and the image filters of a
-    // camera belong to modules this build does not have.
+    // The render manager's OnRenderObject list belongs to a module this
+    // build does not have.
     if (m_Script.GetMethod(kOnGUI) != nullptr)
         PrintConsole("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
 
@@ -396,6 +424,8 @@ void MonoBehaviour::AddToManager()
                 return;
         }
     }
+    if (g_AddImageFilterHook != nullptr && m_Script.GetMethod(kOnRenderImage) != nullptr)
+        g_AddImageFilterHook(*this);
 }
 
 void MonoBehaviour::RemoveFromManager()
@@ -403,6 +433,8 @@ void MonoBehaviour::RemoveFromManager()
     UnlinkFromManagers();
     if (FMOD::DSP* dsp = GetDSP())
         GetAudioModuleInterface()->SetDSPBypass(dsp, true);
+    if (g_RemoveImageFilterHook != nullptr && GetInstance() != nullptr && m_Script.GetMethod(kOnRenderImage) != nullptr)
+        g_RemoveImageFilterHook(*this);
     if (m_Script.IsStateMachineBehaviour())
         return;
     ScriptingObjectPtr instance = GetInstance();

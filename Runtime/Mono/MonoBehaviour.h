@@ -150,6 +150,13 @@ public:
     void RunStartMethods();
     void CallBehaviourUpdateMethod(int index);
     void CallOnRenderObject();
+    // The "OnRenderImage" call of a camera's filter chain: Start first when
+    // it has not run, then the method with the two textures' wrappers.
+    void RenderImageFilter(Object* source, Object* destination);
+    // Where a behaviour with "OnRenderImage" joins and leaves the filters of
+    // its game object's camera (installed by the image filter code).
+    typedef void (*ImageFilterHook)(MonoBehaviour& behaviour);
+    static void SetImageFilterHooks(ImageFilterHook add, ImageFilterHook remove);
     // An instance call without arguments, exceptions logged against this
     // behaviour; true when nothing was thrown.
     bool CallBuiltinMethod(ScriptingMethodPtr method);

@@ -153,6 +153,9 @@ struct GraphicsCaps
     // Whether quads are drawn as they are, and whether transient geometry
     // may be appended behind earlier draws on a GLES device.
     bool hasNativeQuads = false, hasTransientBufferAppend = false;
+    // Instanced draws; compute programs and draws whose arguments come from
+    // a device buffer (indirect draws need both).
+    bool hasInstancing = true, hasComputeShaders = false, hasIndirectDrawArguments = false;
     // Clears of part of a target: refused by the device (drawn instead), or
     // always drawn with the clear shader.
     bool noScissoredClear = false, needsShaderClear = false;

@@ -24,12 +24,21 @@ struct RenderLoopWireframeScope
     ~RenderLoopWireframeScope() { device.SetWireframe(saved); }
 };
 
+// The event points of the loop; the camera may not outlive its events.
+void RenderLoopCameraEvent(Camera* camera, int slot, RenderNodeQueue* nodes)
+{
+    if (camera != nullptr)
+        camera->InvokeCameraEvent(slot, nodes);
+}
+
 int ShaderQueueOf(const Shader* shader)
 {
     const ParsedShader* parsed = shader != nullptr ? shader->GetParsedShader() : nullptr;
     return parsed != nullptr ? parsed->queue : 2000;
 }
 }
+
+static RenderLoopCameraStep g_RenderLoopOpaqueFilters = nullptr;
 
 void RenderLoopContext::Release()
 {
@@ -207,21 +216,40 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
     context->transparent.clear();
     BuildRenderObjectLists(*context);
 
-    // The deferred paths are not built: every path draws forward.
+    // The deferred paths are not built: every path draws forward.  The
+    // camera's event points (command buffers and render-event callbacks)
+    // frame each step.
+    RenderLoopCameraEvent(camera, 10, context->nodes);
     DoForwardShaderRenderLoop(*context, context->opaque, results, true, false, true, 0);
+    RenderLoopCameraEvent(camera, 11, context->nodes);
     // The sky after the opaque objects; motion vectors, halos and image
     // effects of the tail come here once they exist.
     if (camera != nullptr)
     {
+        RenderLoopCameraEvent(camera, 12, context->nodes);
+        if (g_RenderLoopOpaqueFilters != nullptr)
+            g_RenderLoopOpaqueFilters(*camera);
+        RenderLoopCameraEvent(camera, 13, context->nodes);
+        device.SetProjectionMatrix(m.projection);
+        device.SetViewMatrix(m.worldToCamera);
+        RenderLoopCameraEvent(camera, 14, context->nodes);
         if (camera->GetClearFlags() == Camera::kSkybox)
             camera->RenderSkybox();
+        RenderLoopCameraEvent(camera, 15, context->nodes);
         device.SetProjectionMatrix(m.projection);
         device.SetViewMatrix(m.worldToCamera);
     }
+    RenderLoopCameraEvent(camera, 16, context->nodes);
     DoForwardShaderRenderLoop(*context, context->transparent, results, false, false, false, 0);
+    RenderLoopCameraEvent(camera, 17, context->nodes);
     if (camera != nullptr)
     {
         device.SetProjectionMatrix(m.projection);
         device.SetViewMatrix(m.worldToCamera);
     }
+}
+
+void SetRenderLoopOpaqueFilters(RenderLoopCameraStep step)
+{
+    g_RenderLoopOpaqueFilters = step;
 }

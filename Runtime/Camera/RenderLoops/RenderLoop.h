@@ -102,3 +102,7 @@ void BuildRenderObjectLists(RenderLoopContext& context);
 // Draws the culled camera: the lists, the forward loop for path values
 // other than 2 and 3, then the fixed tail.
 void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, void* shadowCache);
+// The camera's opaque image filters, run after the opaque geometry between
+// camera events 12 and 13 (installed by the image filter code).
+typedef void (*RenderLoopCameraStep)(Camera& camera);
+void SetRenderLoopOpaqueFilters(RenderLoopCameraStep step);

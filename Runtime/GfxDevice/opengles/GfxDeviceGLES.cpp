@@ -1246,6 +1246,28 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
     BindGlFramebuffer(m_Table, 1, previousRead);
 }
 
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase*, int x, int y, int width, int height)
+{
+    GlesFramebufferCache* cache = GetFramebufferCache();
+    if (color == nullptr || !color->colorSurface || width <= 0 || height <= 0 || cache == nullptr)
+        return;
+    cache->CommitPending(false);
+    const GlesNamePair previousDraw = GetBoundGlFramebuffer(m_Table, 0);
+    const GlesNamePair previousRead = GetBoundGlFramebuffer(m_Table, 1);
+    const GlesNamePair to = cache->GetColorFramebuffer(color);
+    GlesRect from;
+    from.x = x;
+    from.y = y;
+    from.width = width;
+    from.height = height;
+    GlesRect into;
+    into.width = width;
+    into.height = height;
+    BlitGlFramebuffer(m_Table, previousDraw, 1, to, GlesNamePair(), from, into, kGlesBlitColor);
+    BindGlFramebuffer(m_Table, 0, previousDraw);
+    BindGlFramebuffer(m_Table, 1, previousRead);
+}
+
 void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceBase*, RenderSurfaceBase* destination)
 {
     GlesFramebufferCache* cache = GetFramebufferCache();

@@ -204,6 +204,8 @@ public:
     int GetActiveRenderTargetCount() override;
     void DiscardContents(RenderSurfaceBase* surface) override;
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    // Copies a rectangle of the bound target into the colour surface.
+    void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width, int height) override;
     void ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void Clear(uint32_t clearFlags, const GfxColor& color, float depth, uint32_t stencil) override;
     void InvalidateDepthStencil();

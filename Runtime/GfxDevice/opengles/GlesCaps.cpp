@@ -364,6 +364,9 @@ void InitGlesCaps(const GlesFunctionTable& gl, GraphicsCaps& caps, GlDeviceLevel
     caps.videoMemoryMB = static_cast<float>(NextPowerOfTwo(GetPhysicalMemoryMB()) / 4);
     caps.renderLoopFlag = true;
     caps.renderLoopCount = 1;
+    // Every level draws into framebuffer objects: grab passes and image
+    // effects have their render textures.
+    caps.renderTextureSupport = 1;
 
     gles.hasUniformBuffers = desk || es3 || (L == 1 && uncl && Ext(kGL_ARB_uniform_buffer_object));
     gles.hasMRT = L >= 2 || (L == 1 && (Web(kWEBGL_draw_buffers) ||

@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/CubemapArray.h"
@@ -49,6 +50,10 @@ void RegisterRenderSettingsClass();
 void InstallLightCullingStage();
 void InstallSkyboxDrawing();
 void InstallMaterialTextureQuery();
+// Command buffers at camera events; a custom pipeline's default materials.
+void InstallCameraCommandBufferHooks();
+void InstallRenderPipelineHooks();
+void InstallBehaviourImageFilters();
 // Sprites and atlases; the splash reads sprites through its query.
 void RegisterSpriteClass();
 void RegisterSpriteAtlasClass();
@@ -100,6 +105,12 @@ void RegisterAllClasses()
     InstallLightCullingStage();
     // Cameras that clear with the sky draw the render settings' sky material.
     InstallSkyboxDrawing();
+    // Cameras run the command buffers scripts attach to their events, and
+    // materials ask a custom render pipeline for its default first.
+    InstallCameraCommandBufferHooks();
+    InstallRenderPipelineHooks();
+    // Script behaviours with "OnRenderImage" filter their camera's image.
+    InstallBehaviourImageFilters();
     RegisterCubemapClass();
     RegisterTexture3DClass();
     RegisterTexture2DArrayClass();
@@ -117,6 +128,8 @@ void RegisterAllClasses()
     RegisterPhysicsClasses();
     // Cameras.
     RegisterCameraClass();
+    // Render textures made at run time (filter temporaries) reach scripts.
+    RegisterRenderTextureClass();
     // Meshes, renderers on game objects and mesh filters.
     RegisterRendererClasses();
     // The particle system component.

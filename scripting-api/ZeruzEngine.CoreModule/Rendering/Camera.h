@@ -16,6 +16,11 @@
 namespace ZeruzEngine
 {
 struct Camera;
+namespace Rendering
+{
+enum class CameraEvent : int32_t;
+struct CommandBuffer;
+}  // namespace Rendering
 
 // A handler of one camera's culling or rendering moment.
 struct CameraCallback : System::MulticastDelegate
@@ -86,6 +91,10 @@ struct Camera : Behaviour
     Ref<GameObject> RaycastTry2D(Ray ray, float distance, int32_t layerMask);
 
     void CopyFrom(Ref<Camera> other);
+    // The buffer runs at the event every frame this camera renders, until
+    // removed (every time it was added); a null buffer raises.
+    void AddCommandBuffer(Rendering::CameraEvent event, Ref<Rendering::CommandBuffer> buffer);
+    void RemoveCommandBuffer(Rendering::CameraEvent event, Ref<Rendering::CommandBuffer> buffer);
     void RenderWithShader(Ref<Shader> shader, Ref<System::String> replacementTag);
 
     static Ref<Camera> get_main();

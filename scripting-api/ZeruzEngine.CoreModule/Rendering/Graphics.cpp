@@ -11,6 +11,8 @@ namespace
 {
 typedef void GraphicsDrawMeshFn(void* mesh, int32_t submeshIndex, Matrix4x4* matrix, void* material, int32_t layer, void* camera,
     void* properties, int32_t castShadows, int32_t receiveShadows, void* probeAnchor, int32_t lightProbeUsage, void* proxyVolume);
+typedef void GraphicsBlitFn(void* source, void* destination);
+typedef void GraphicsBlitMaterialFn(void* source, void* destination, void* material, int32_t pass, int32_t setRenderTarget);
 }  // namespace
 
 void Graphics::DrawMesh(Ref<Mesh> mesh, Matrix4x4 matrix, Ref<Material> material, int32_t layer, Ref<Camera> camera, int32_t submeshIndex,
@@ -31,6 +33,18 @@ void Graphics::Internal_DrawMesh(Ref<Mesh> mesh, int32_t submeshIndex, Matrix4x4
         "ZeruzEngine.Transform,ZeruzEngine.Rendering.LightProbeUsage,ZeruzEngine.LightProbeProxyVolume)")(mesh.Get(), submeshIndex,
         &matrix, material.Get(), layer, camera.Get(), properties.Get(), static_cast<int32_t>(castShadows),
         receiveShadows ? 1 : 0, probeAnchor.Get(), static_cast<int32_t>(lightProbeUsage), lightProbeProxyVolume.Get());
+}
+
+void Graphics::Blit(Ref<Texture> source, Ref<RenderTexture> destination)
+{
+    ZERUZ_INTERNAL_CALL(GraphicsBlitFn, "ZeruzEngine.Graphics::Blit2(ZeruzEngine.Texture,ZeruzEngine.RenderTexture)")(source.Get(),
+        destination.Get());
+}
+
+void Graphics::Blit(Ref<Texture> source, Ref<RenderTexture> destination, Ref<Material> material, int32_t pass)
+{
+    ZERUZ_INTERNAL_CALL(GraphicsBlitMaterialFn, "ZeruzEngine.Graphics::Internal_BlitMaterial(ZeruzEngine.Texture,ZeruzEngine.RenderTexture,"
+        "ZeruzEngine.Material,System.Int32,System.Boolean)")(source.Get(), destination.Get(), material.Get(), pass, 1);
 }
 }  // namespace ZeruzEngine
 

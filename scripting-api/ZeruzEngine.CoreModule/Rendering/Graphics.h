@@ -15,6 +15,8 @@ enum class LightProbeUsage : int32_t { Off = 0, BlendProbes = 1, UseProxyVolume 
 
 struct Camera;
 struct Material;
+struct RenderTexture;
+struct Texture;
 struct MaterialPropertyBlock;
 struct Transform;
 
@@ -28,6 +30,11 @@ struct Graphics : System::Object
     static void Internal_DrawMesh(Ref<Mesh> mesh, int32_t submeshIndex, Matrix4x4 matrix, Ref<Material> material, int32_t layer,
         Ref<Camera> camera, Ref<MaterialPropertyBlock> properties, Rendering::ShadowCastingMode castShadows, bool receiveShadows,
         Ref<Transform> probeAnchor, Rendering::LightProbeUsage lightProbeUsage, Ref<System::Object> lightProbeProxyVolume);
+
+    // Draws the source into the destination (null: the screen) through the
+    // built-in copy, or through each pass of the material (pass -1: all).
+    static void Blit(Ref<Texture> source, Ref<RenderTexture> destination);
+    static void Blit(Ref<Texture> source, Ref<RenderTexture> destination, Ref<Material> material, int32_t pass = -1);
 
     ZERUZ_CLASS(Graphics, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "Graphics") {}
 };

@@ -1,0 +1,87 @@
+// The custom render pipeline's hooks: its default materials and the render
+// context its script code is handed with the cameras of a frame.  Without a
+// pipeline asset in the graphics settings every query answers null or 0.
+//
+// Thread rule: main thread only.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Scripting/ScriptingTypes.h"
+
+class Camera;
+class Material;
+class RenderingCommandBuffer;
+class RenderTexture;
+
+enum RenderPipelineDefaultMaterialKind
+{
+    kPipelineDefaultMaterial = 0,
+    kPipelineDefaultParticleMaterial = 1,
+    kPipelineDefaultLineMaterial = 2,
+    kPipelineDefaultTerrainMaterial = 3,
+    kPipelineDefaultUIMaterial = 4,
+    kPipelineDefaultUIOverdrawMaterial = 5,
+    kPipelineDefaultUIETC1SupportedMaterial = 6,
+    kPipelineDefault2DMaterial = 7,
+    kPipelineDefaultMaterialKindCount = 8,
+};
+
+// The script method asked for the kind; null outside 0..7.
+const char* GetDefaultMaterialMethodName(int kind);
+// Null outside 0..7 (no script code runs), else the asset's answer.
+Material* GetDefaultMaterialFromPipeline(int kind);
+// Calls the method, without arguments, on the pipeline asset's script
+// object; null without an asset, without the method, on an exception or
+// when the result is not a live material.
+Material* GetRenderPipelineDefaultMaterial(const char* methodName);
+bool IsScriptableRenderPipelineActive();
+ScriptingObjectPtr GetRenderPipelineScriptObject();
+// Lets the material code ask the pipeline for its default material.
+void InstallRenderPipelineHooks();
+
+// What the render manager draws one camera with, and the script side's
+// entry to the pipeline ("DoRenderLoop_Internal"), installed by the
+// scripting layer; without it RenderCameras does nothing.
+typedef void (*RenderCameraCallback)(Camera& camera, void* value);
+class ScriptableRenderContext;
+typedef void (*RenderPipelineLoopInvoker)(ScriptingObjectPtr pipeline, ScriptableRenderContext* context);
+void SetRenderPipelineLoopInvoker(RenderPipelineLoopInvoker invoker);
+
+class ScriptableRenderContext
+{
+public:
+    ScriptableRenderContext();
+    ~ScriptableRenderContext();
+    ScriptableRenderContext(const ScriptableRenderContext&) = delete;
+    ScriptableRenderContext& operator=(const ScriptableRenderContext&) = delete;
+
+    // Hands the cameras to the pipeline's script code; the camera list is
+    // readable only while it runs.
+    void RenderCameras(const std::vector<Camera*>& cameras, RenderCameraCallback callback, void* value);
+    // 0, with "Trying to access invalid active cameras pointer" once,
+    // outside RenderCameras.
+    int GetNumberOfCameras() const;
+    // Null, with the out-of-bounds or invalid-pointer message once.
+    Camera* GetCamera(int index) const;
+    // The render manager's function for one camera, while RenderCameras runs.
+    void RenderOneCamera(Camera& camera) const;
+
+    // The copy-with-depth blit material every context shares, made when a
+    // context is constructed (null, with the error, without its shader).
+    static Material* GetCopyWithDepthMaterial();
+    // Forgets the shared material (it is not destroyed).
+    static void ForgetCopyWithDepthMaterial();
+
+    // Keeps one reference until the context goes.
+    void RetainCommandBuffer(RenderingCommandBuffer* buffer);
+    // A temporary from the pool, returned when the context goes.
+    void AdoptTemporaryTexture(RenderTexture* texture);
+
+private:
+    const std::vector<Camera*>* m_ActiveCameras = nullptr;
+    RenderCameraCallback m_Callback = nullptr;
+    void* m_CallbackValue = nullptr;
+    std::vector<RenderingCommandBuffer*> m_CommandBuffers;
+    std::vector<RenderTexture*> m_TemporaryTextures;
+};

@@ -1,0 +1,616 @@
+// Command buffers executed against the recording null device: the defensive
+// reader, the state saved and put back, temporaries, built-in targets,
+// plugin callbacks and the procedural draws.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/GfxBufferDynamicVBO.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
+#include "Runtime/Graphics/CommandBuffer/CommandBufferShading.h"
+#include "Runtime/Graphics/CommandBuffer/CommandBufferState.h"
+#include "Runtime/Graphics/CommandBuffer/ImageFilters.h"
+#include "Runtime/Graphics/CommandBuffer/ProceduralDraws.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Utilities/LogMessageOnce.h"
+#include "tests/Runtime/Utilities/LogCapture.h"
+
+namespace cmdexec
+{
+class ExecutionEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ExecuteStaticInitializers();
+        RegisterCoreModuleTypes();
+        RegisterRenderTextureClass();
+        RegisterGraphicsSettingsClass();
+        InitializeObjectModel();
+        InitializeObjectModelGraphics();
+    }
+    void TearDown() override
+    {
+        CleanupRenderManager();
+        ShutdownObjectModel();
+        ExecuteStaticCleanups();
+    }
+};
+[[maybe_unused]] testing::Environment* const s_ExecutionEnvironment = testing::AddGlobalTestEnvironment(new ExecutionEnvironment);
+
+class ExecutionDevice : public GfxDeviceNull
+{
+public:
+    ExecutionDevice() : vbo(new GfxBufferDynamicVBO(*this)) { SetDynamicVBO(vbo); }
+    ~ExecutionDevice() override { vbo->ReleaseBuffers(); }
+    GfxBufferDynamicVBO* vbo;
+};
+
+struct PluginCall
+{
+    int eventID;
+    void* data;
+    std::vector<uint8_t> bytes;
+};
+std::vector<PluginCall>& PluginCalls()
+{
+    static std::vector<PluginCall> s_Calls;
+    return s_Calls;
+}
+void RecordPluginEvent(int eventID, void* data)
+{
+    PluginCalls().push_back(PluginCall{eventID, data, {}});
+}
+void RecordTextureUpdate(int eventID, void* data)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    PluginCalls().push_back(PluginCall{eventID, data, std::vector<uint8_t>(bytes, bytes + 48)});
+}
+void RecordCustomBlit(int eventID, void* data)
+{
+    const RenderPluginCustomBlitParams& p = *static_cast<const RenderPluginCustomBlitParams*>(data);
+    PluginCalls().push_back(PluginCall{eventID, nullptr, {static_cast<uint8_t>(p.command), static_cast<uint8_t>(p.userData),
+                                                          static_cast<uint8_t>(p.userFlags), static_cast<uint8_t>(p.sourceTextureID != 0)}});
+}
+
+class CommandBufferExecution : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetGfxDevice(&m_Device);
+        m_SavedCaps = GetGraphicsCaps();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.npotSupport = 2;
+        caps.maxRenderTextureSize = 2048;
+        for (uint32_t& usage : caps.formatUsage)
+            usage = 0xFFFFFFFFu;
+        ClearLogMessageOnceCache();
+        PluginCalls().clear();
+        m_Buffer = RenderingCommandBuffer::Create();
+        m_Buffer->SetName("Test buffer");
+    }
+    void TearDown() override
+    {
+        m_Buffer->Release();
+        m_Queue.Cleanup(false);
+        m_Device.ReleaseQuadIndexBuffersForTests();
+        GetGraphicsCaps() = m_SavedCaps;
+        SetGfxDevice(nullptr);
+    }
+    void Execute(uint32_t flags = 0, int32_t queue = kAsyncQueueNone)
+    {
+        m_Buffer->ExecuteCommandBuffer(CommandDefaultContext(), m_Queue, flags, queue);
+    }
+    size_t CountCalls(const char* name) const
+    {
+        size_t n = 0;
+        for (const GfxCallRecord& r : m_Device.GetCallLog())
+            n += std::string(r.name) == name;
+        return n;
+    }
+    static size_t CountLogged(const std::string& text)
+    {
+        size_t n = 0;
+        for (const CapturedLog& e : LogCapture::Entries())
+            n += e.message == text;
+        return n;
+    }
+
+    struct DeviceWithQuadRelease : ExecutionDevice
+    {
+        void ReleaseQuadIndexBuffersForTests() { ReleaseQuadIndexBuffers(); }
+    };
+    DeviceWithQuadRelease m_Device;
+    GraphicsCaps m_SavedCaps;
+    RenderingCommandBuffer* m_Buffer = nullptr;
+    RenderNodeQueue m_Queue;
+};
+
+TEST_F(CommandBufferExecution, EmptyBufferSavesAndRestoresNothing)
+{
+    m_Device.EnableCallLog(true);
+    Execute();
+    EXPECT_TRUE(m_Device.GetCallLog().empty());
+}
+
+TEST_F(CommandBufferExecution, UnknownKindStopsTheBufferOnce)
+{
+    m_Buffer->AddIssuePluginEvent(&RecordPluginEvent, 1);
+    const int32_t unknown = 50;
+    m_Buffer->AppendRawBytes(&unknown, sizeof(unknown), 4);
+    m_Buffer->AddIssuePluginEvent(&RecordPluginEvent, 2);
+    LogCapture log;
+    Execute();
+    Execute();
+    ASSERT_EQ(PluginCalls().size(), 2u);
+    EXPECT_EQ(PluginCalls()[0].eventID, 1);
+    EXPECT_EQ(PluginCalls()[1].eventID, 1);
+    EXPECT_EQ(CountLogged("Unknown RenderingCommandBuffer command: 50 (previous command: 37) in Test buffer"), 1u);
+}
+
+TEST_F(CommandBufferExecution, RecordRunningPastTheEndIsNeverRead)
+{
+    struct Case
+    {
+        int32_t kind;
+        size_t bytes;
+    };
+    // A vector record cut short, an 8-aligned record whose padding fits but
+    // not its body, and an array whose count claims more than is there.
+    const Case cases[] = {{kRenderCommandSetGlobalVector, 8}, {kRenderCommandIssuePluginEvent, 4}, {kRenderCommandSetGlobalFloatArray, 8}};
+    for (const Case& c : cases)
+    {
+        RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
+        b->AddIssuePluginEvent(&RecordPluginEvent, 7);
+        b->AppendRawBytes(&c.kind, sizeof(c.kind), 4);
+        const int32_t body[2] = {3, 1000};
+        b->AppendRawBytes(body, c.bytes, 4);
+        ClearLogMessageOnceCache();
+        PluginCalls().clear();
+        LogCapture log;
+        b->ExecuteCommandBuffer(CommandDefaultContext(), m_Queue);
+        EXPECT_EQ(PluginCalls().size(), 1u) << c.kind;
+        const std::string expected = "Unknown RenderingCommandBuffer command: " + std::to_string(c.kind) + " (previous command: 37) in Unnamed command buffer";
+        EXPECT_EQ(CountLogged(expected), 1u) << c.kind;
+        b->Release();
+    }
+}
+
+TEST_F(CommandBufferExecution, DeviceStateComesBackUnlessAskedToStay)
+{
+    for (uint32_t flags : {0u, 1u})
+    {
+        m_Device.SetGlobalDepthBias(0.5f, 1.5f);
+        m_Device.SetScissorRect(RectInt{1, 2, 3, 4});
+        Matrix4x4f projection, view, world;
+        projection.SetIdentity();
+        projection.Get(0, 0) = 2.0f;
+        view.SetIdentity();
+        view.Get(1, 3) = 3.0f;
+        world.SetIdentity();
+        world.Get(2, 3) = 4.0f;
+        m_Device.SetProjectionMatrix(projection);
+        m_Device.SetViewMatrix(view);
+        m_Device.SetWorldMatrix(world);
+
+        RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
+        b->AddSetGlobalDepthBias(9.0f, 8.0f);
+        b->AddDisableScissorRect();
+        Matrix4x4f other;
+        other.SetIdentity();
+        other.Get(0, 3) = 7.0f;
+        b->AddSetViewProjectionMatrices(&other, &other);
+        b->ExecuteCommandBuffer(CommandDefaultContext(), m_Queue, flags);
+        b->Release();
+
+        float bias = 0.0f, slope = 0.0f;
+        m_Device.GetGlobalDepthBias(&bias, &slope);
+        if (flags == 0)
+        {
+            EXPECT_FLOAT_EQ(bias, 0.5f);
+            EXPECT_FLOAT_EQ(slope, 1.5f);
+            EXPECT_TRUE(m_Device.IsScissorEnabled());
+            EXPECT_EQ(m_Device.GetScissorRect().width, 3);
+            EXPECT_FLOAT_EQ(m_Device.GetProjectionMatrix().Get(0, 0), 2.0f);
+            EXPECT_FLOAT_EQ(m_Device.GetViewMatrix().Get(1, 3), 3.0f);
+            EXPECT_FLOAT_EQ(m_Device.GetWorldMatrix().Get(2, 3), 4.0f);
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ(bias, 9.0f);
+            EXPECT_FALSE(m_Device.IsScissorEnabled());
+            EXPECT_FLOAT_EQ(m_Device.GetViewMatrix().Get(0, 3), 7.0f);
+        }
+        m_Device.DisableScissor();
+    }
+}
+
+TEST_F(CommandBufferExecution, TemporariesLiveUntilReleasedOrTheEnd)
+{
+    RenderTextureDesc desc;
+    desc.width = 32;
+    desc.height = 16;
+    desc.depthBufferFormat = 0;
+    const int32_t kept = 901, released = 902;
+    m_Buffer->AddReleaseTemporaryRT(12345);  // never obtained: nothing
+    m_Buffer->AddGetTemporaryRT(kept, desc, 0, false);
+    m_Buffer->AddGetTemporaryRT(released, desc, 0, false);
+    m_Buffer->AddReleaseTemporaryRT(released);
+    RenderBufferManager::Textures& pool = GetRenderBufferManager().GetTextures();
+    LogCapture log;
+    Execute();
+    for (const CapturedLog& e : LogCapture::Entries())
+        ADD_FAILURE() << e.message;
+    // Both came back to the pool: the released one at once, the other at the end.
+    EXPECT_EQ(pool.CountFree(desc), 2u);
+    Execute();
+    EXPECT_EQ(pool.CountFree(desc), 2u);
+    pool.Cleanup();
+}
+
+TEST_F(CommandBufferExecution, MissingBuiltinTargetWarnsOnceAndSkips)
+{
+    m_Buffer->AddSetRenderTarget(kBuiltinRTDepth, -1, 0);
+    m_Buffer->AddSetRenderTarget(kBuiltinRTDepth, -1, 0);
+    m_Buffer->AddSetRenderTarget(30, 777, 0);  // a temporary never obtained
+    m_Device.EnableCallLog(true);
+    LogCapture log;
+    Execute();
+    EXPECT_EQ(CountLogged("CommandBuffer: built-in render texture type 3 not found while executing Test buffer (SetRenderTarget)"), 1u);
+    FastPropertyName name;
+    name.index = 777;
+    EXPECT_EQ(CountLogged(std::string("CommandBuffer: temporary render texture ") + name.GetName() +
+                          " not found while executing Test buffer (SetRenderTarget)"),
+              1u);
+    EXPECT_EQ(CountCalls("SetRenderTargets"), 0u);
+}
+
+TEST_F(CommandBufferExecution, PluginCallbacksGetTheirArguments)
+{
+    int payload = 0;
+    m_Buffer->AddIssuePluginEvent(&RecordPluginEvent, 5);
+    m_Buffer->AddIssuePluginEventAndData(&RecordPluginEvent, 6, &payload);
+    m_Buffer->AddIssuePluginCustomTextureUpdate(&RecordTextureUpdate, 0x11223344u, 0x55667788u, 0);
+    m_Buffer->AddIssuePluginCustomTextureUpdate(&RecordTextureUpdate, 0x01020304u, 0x0A0B0C0Du, 1);
+    m_Buffer->AddIssuePluginCustomBlit(&RecordCustomBlit, 3, rcmd::PluginBlitEnd{0, -1, 0}, rcmd::PluginBlitEnd{0, -1, 0}, 4, 5);
+    Execute();
+    ASSERT_EQ(PluginCalls().size(), 5u);
+    EXPECT_EQ(PluginCalls()[0].eventID, 5);
+    EXPECT_EQ(PluginCalls()[0].data, nullptr);
+    EXPECT_EQ(PluginCalls()[1].eventID, 6);
+    EXPECT_EQ(PluginCalls()[1].data, &payload);
+    const std::vector<uint8_t>& f0 = PluginCalls()[2].bytes;
+    uint32_t a = 0, b = 0;
+    std::memcpy(&a, f0.data() + 16, 4);
+    std::memcpy(&b, f0.data() + 20, 4);
+    EXPECT_EQ(f0[0], 0);
+    EXPECT_EQ(a, 0x55667788u);
+    EXPECT_EQ(b, 0x11223344u);
+    const std::vector<uint8_t>& f1 = PluginCalls()[3].bytes;
+    uint64_t wide = 0;
+    uint32_t second = 0;
+    std::memcpy(&wide, f1.data() + 16, 8);
+    std::memcpy(&second, f1.data() + 24, 4);
+    EXPECT_EQ(f1[0], 1);
+    EXPECT_EQ(wide, 0x01020304ull);
+    EXPECT_EQ(second, 0x0A0B0C0Du);
+    EXPECT_EQ(PluginCalls()[4].eventID, 3);
+    EXPECT_EQ(PluginCalls()[4].bytes, (std::vector<uint8_t>{3, 4, 5, 0}));
+}
+
+TEST_F(CommandBufferExecution, AsyncQueueFlagsUnsuitableCommandsOnce)
+{
+    m_Buffer->AddIssuePluginEvent(&RecordPluginEvent, 1);
+    m_Buffer->AddSetGlobalDepthBias(1.0f, 1.0f);
+    m_Buffer->AddSetGlobalDepthBias(2.0f, 1.0f);
+    LogCapture log;
+    Execute(0, 1);
+    EXPECT_EQ(CountLogged("Command buffer Test buffer contains at least one command (command type: 35) that is not suitable to be executed in "
+                          "async compute: (previous command: 37)"),
+              1u);
+    EXPECT_EQ(CountLogged("Command buffer Test buffer contains at least one command (command type: 35) that is not suitable to be executed in "
+                          "async compute: (previous command: 35)"),
+              1u);
+    EXPECT_EQ(PluginCalls().size(), 1u);
+}
+
+TEST_F(CommandBufferExecution, BufferAttachedTwiceRunsTwice)
+{
+    CommandBufferEventLists lists(kCameraEventCount);
+    m_Buffer->AddIssuePluginEvent(&RecordPluginEvent, 4);
+    lists.Add(12, m_Buffer, 1u);
+    lists.Add(12, m_Buffer, 2u);
+    lists.Execute(12, 3u, CommandDefaultContext(), m_Queue);
+    EXPECT_EQ(PluginCalls().size(), 2u);
+    lists.Execute(12, 2u, CommandDefaultContext(), m_Queue);
+    EXPECT_EQ(PluginCalls().size(), 3u);
+    lists.Remove(12, m_Buffer);
+    lists.Execute(12, 3u, CommandDefaultContext(), m_Queue);
+    EXPECT_EQ(PluginCalls().size(), 3u);
+    EXPECT_EQ(m_Buffer->GetReferenceCount(), 1);
+}
+
+TEST_F(CommandBufferExecution, LightEventsRunTheBuffersOfTheirShadowPasses)
+{
+    const int32_t light = 4242;
+    m_Buffer->AddIssuePluginEvent(&RecordPluginEvent, 7);
+    // Attached to the shadow pass of bit 1 only; an event out of range is refused.
+    AddLightCommandBuffer(light, 1, m_Buffer, 2u);
+    AddLightCommandBuffer(light, kLightCommandEventCount, m_Buffer, ~0u);
+    EXPECT_EQ(m_Buffer->GetReferenceCount(), 2);
+    RunLightCommandBuffers(light, 1, 1u, nullptr);
+    EXPECT_TRUE(PluginCalls().empty());
+    RunLightCommandBuffers(light, 0, 2u, nullptr);
+    EXPECT_TRUE(PluginCalls().empty());
+    RunLightCommandBuffers(light, 1, 2u, &m_Queue);
+    EXPECT_EQ(PluginCalls().size(), 1u);
+    RemoveLightCommandBuffer(light, 1, m_Buffer);
+    RunLightCommandBuffers(light, 1, ~0u, nullptr);
+    EXPECT_EQ(PluginCalls().size(), 1u);
+    // The light's lists go with it, releasing what they still hold.
+    AddLightCommandBuffer(light, 3, m_Buffer, ~0u);
+    ReleaseLightCommandBuffers(light);
+    EXPECT_EQ(PeekLightCommandBuffers(light), nullptr);
+    EXPECT_EQ(m_Buffer->GetReferenceCount(), 1);
+}
+
+TEST_F(CommandBufferExecution, GlobalValuesReachTheSheetAndBuiltinTable)
+{
+    int builtinVector = -1;
+    ASSERT_TRUE(FindBuiltinVectorName("_ProjectionParams", &builtinVector));
+    FastPropertyName builtin;
+    builtin.index = static_cast<int32_t>(FastPropertyName::kBuiltinVectorBits | static_cast<uint32_t>(builtinVector));
+    const FastPropertyName plain("_CommandBufferTint");
+    const float tint[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    const float params[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    m_Buffer->AddSetGlobalVector(plain.index, tint);
+    m_Buffer->AddSetGlobalVector(builtin.index, params);
+    m_Device.GetBuiltinValues().changed = 0;
+    Execute();
+    float got[4] = {};
+    ASSERT_TRUE(CommandSheetGetVector(CommandGlobalsOf(CommandDefaultContext()), plain.index, got));
+    EXPECT_FLOAT_EQ(got[3], 0.4f);
+    EXPECT_FLOAT_EQ(m_Device.GetBuiltinValues().vectors[builtinVector].y, 2.0f);
+    EXPECT_EQ(m_Device.GetBuiltinValues().changed, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Procedural draws
+
+TEST_F(CommandBufferExecution, ProceduralQuadsDrawWithTheSharedIndexBuffer)
+{
+    GetGraphicsCaps().hasNativeQuads = false;
+    m_Device.EnableCallLog(true);
+    const FrameStats before = m_Device.GetFrameStats();
+    DrawProcedural(kProceduralQuads, 6, 1);
+    ASSERT_EQ(CountCalls("DrawIndexedNullGeometry"), 1u);
+    for (const GfxCallRecord& r : m_Device.GetCallLog())
+        if (std::string(r.name) == "DrawIndexedNullGeometry")
+        {
+            EXPECT_NE(r.arguments.find(", 6, 1, 0"), std::string::npos) << r.arguments;
+        }
+    const FrameStats& after = m_Device.GetFrameStats();
+    EXPECT_EQ(after.draws.counters[0] - before.draws.counters[0], 1u);
+    EXPECT_EQ(after.draws.wide[0] - before.draws.wide[0], 6u);
+    EXPECT_EQ(after.draws.wide[2] - before.draws.wide[2], 6u);
+
+    // Native topologies draw as they are.
+    DrawProcedural(kProceduralTriangles, 9, 2);
+    EXPECT_EQ(CountCalls("DrawNullGeometry"), 1u);
+    EXPECT_EQ(m_Device.GetFrameStats().draws.wide[1] - before.draws.wide[1], 6u + 18u);
+    // Fewer than 4 quad vertices draw nothing, silently.
+    LogCapture log;
+    DrawProcedural(kProceduralQuads, 3, 1);
+    EXPECT_EQ(CountCalls("DrawIndexedNullGeometry"), 1u);
+    EXPECT_TRUE(LogCapture::Entries().empty());
+}
+
+TEST_F(CommandBufferExecution, ProceduralRefusals)
+{
+    struct Case
+    {
+        int topology, vertices, instances;
+        bool instancing, indices32;
+        const char* message;
+    };
+    const Case cases[] = {
+        {kProceduralQuads, 65540, 1, true, false, "Too much quads for DrawProcedural (platform does not support 32bits index buffer)"},
+        {kProceduralQuads, 8, 2, false, true, "Can't do instanced Graphics.DrawProcedural"},
+        {kProceduralTriangles, 3, 2, false, true, "Can't do instanced Graphics.DrawProcedural"},
+    };
+    GetGraphicsCaps().hasNativeQuads = false;
+    m_Device.EnableCallLog(true);
+    for (const Case& c : cases)
+    {
+        GetGraphicsCaps().hasInstancing = c.instancing;
+        GetGraphicsCaps().has32BitIndices = c.indices32;
+        const uint32_t draws = m_Device.GetFrameStats().draws.counters[0];
+        LogCapture log;
+        DrawProcedural(c.topology, c.vertices, c.instances);
+        ASSERT_EQ(LogCapture::Entries().size(), 1u) << c.message;
+        EXPECT_EQ(LogCapture::Entries()[0].message, c.message);
+        EXPECT_EQ(m_Device.GetFrameStats().draws.counters[0], draws);
+    }
+    EXPECT_EQ(CountCalls("DrawIndexedNullGeometry") + CountCalls("DrawNullGeometry"), 0u);
+    // 16,384 quads still fit the shared 16-bit buffer.
+    GetGraphicsCaps().hasInstancing = true;
+    DrawProcedural(kProceduralQuads, 65536, 1);
+    EXPECT_EQ(CountCalls("DrawIndexedNullGeometry"), 1u);
+}
+
+TEST_F(CommandBufferExecution, IndirectProceduralNeedsBufferAndQuads)
+{
+    GetGraphicsCaps().hasComputeShaders = true;
+    GetGraphicsCaps().hasIndirectDrawArguments = true;
+    GfxBufferDesc desc;
+    desc.size = 16;
+    GfxBuffer* args = m_Device.CreateBuffer(desc);
+    m_Device.EnableCallLog(true);
+    struct Case
+    {
+        int topology;
+        bool nativeQuads;
+        GfxBuffer* buffer;
+        const char* message;  // null: drawn
+    };
+    const Case cases[] = {
+        {kProceduralQuads, true, args, nullptr},
+        {kProceduralQuads, false, args, "DrawProceduralIndirect can't draw quads if platform does not support quad topology"},
+        {kProceduralTriangles, false, nullptr, "Graphics.DrawProceduralIndirect with invalid buffer"},
+    };
+    size_t drawn = 0;
+    for (const Case& c : cases)
+    {
+        GetGraphicsCaps().hasNativeQuads = c.nativeQuads;
+        LogCapture log;
+        DrawProceduralIndirect(c.topology, c.buffer, 0);
+        if (c.message == nullptr)
+        {
+            EXPECT_TRUE(LogCapture::Entries().empty());
+            ++drawn;
+        }
+        else
+        {
+            ASSERT_EQ(LogCapture::Entries().size(), 1u);
+            EXPECT_EQ(LogCapture::Entries()[0].message, c.message);
+        }
+        EXPECT_EQ(CountCalls("DrawNullGeometryIndirect"), drawn);
+    }
+    GetGraphicsCaps().hasComputeShaders = false;
+    LogCapture log;
+    DrawProceduralIndirect(kProceduralTriangles, args, 0);
+    ASSERT_EQ(LogCapture::Entries().size(), 1u);
+    EXPECT_EQ(LogCapture::Entries()[0].message, "Can't do indirect Graphics.DrawProcedural");
+    m_Device.DeleteBuffer(args);
+}
+
+struct FilterCall
+{
+    int component;
+    RenderTexture* source;
+    RenderTexture* destination;
+};
+std::vector<FilterCall>& FilterCalls()
+{
+    static std::vector<FilterCall> s_Calls;
+    return s_Calls;
+}
+void RecordFilter(void* target, RenderTexture* source, RenderTexture* destination)
+{
+    FilterCalls().push_back(FilterCall{*static_cast<int*>(target), source, destination});
+}
+
+class FilterChain : public CommandBufferExecution
+{
+protected:
+    void SetUp() override
+    {
+        CommandBufferExecution::SetUp();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.renderTextureSupport = 1;
+        caps.defaultColorFormat = kFormatR8G8B8A8_UNorm;
+        caps.defaultHDRFormat = kFormatR16G16B16A16_SFloat;
+        FilterCalls().clear();
+    }
+    void TearDown() override
+    {
+        GetRenderBufferManager().GetTextures().Cleanup();
+        CommandBufferExecution::TearDown();
+    }
+    RenderTexture* Temporary(int colorFormat)
+    {
+        RenderTextureDesc desc;
+        desc.width = 16;
+        desc.height = 8;
+        desc.depthBufferFormat = 0;
+        desc.colorFormat = colorFormat;
+        return GetRenderBufferManager().GetTextures().GetTempBuffer(desc);
+    }
+    static ImageFilterEntry Entry(int* component, bool toLDR)
+    {
+        ImageFilterEntry e;
+        e.target = component;
+        e.callback = RecordFilter;
+        e.transformsToLDR = toLDR;
+        e.componentIndex = *component;
+        return e;
+    }
+};
+
+TEST_F(FilterChain, RunsInComponentOrderThroughChainedTemporaries)
+{
+    int second = 2, first = 1;
+    ImageFilters filters;
+    filters.AddImageFilter(Entry(&second, false));
+    filters.AddImageFilter(Entry(&first, false));
+    RenderTexture* source = Temporary(kRTFormatARGB32);
+    RenderTexture* destination = Temporary(kRTFormatARGB32);
+    ASSERT_NE(source, destination);
+    ImageFilters::DoRender(source, destination, filters.GetFinalFilters());
+    ASSERT_EQ(FilterCalls().size(), 2u);
+    EXPECT_EQ(FilterCalls()[0].component, 1);
+    EXPECT_EQ(FilterCalls()[1].component, 2);
+    EXPECT_EQ(FilterCalls()[0].source, source);
+    ASSERT_NE(FilterCalls()[0].destination, nullptr);
+    EXPECT_NE(FilterCalls()[0].destination, destination);
+    EXPECT_EQ(FilterCalls()[0].destination->GetName(), std::string("ImageEffects Temp"));
+    EXPECT_EQ(FilterCalls()[1].source, FilterCalls()[0].destination);
+    EXPECT_EQ(FilterCalls()[1].destination, destination);
+}
+
+TEST_F(FilterChain, FormatOfTheTemporaryAfterEachFilter)
+{
+    struct Case
+    {
+        int sourceFormat;
+        bool firstToLDR;
+        int expected;
+    };
+    const Case cases[] = {
+        {kRTFormatARGBHalf, false, kRTFormatARGBHalf},
+        {kRTFormatARGBHalf, true, kRTFormatARGB32},
+        {kRTFormatARGB32, false, kRTFormatARGB32},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.sourceFormat << " " << c.firstToLDR);
+        FilterCalls().clear();
+        int first = 0, second = 1;
+        ImageFilters filters;
+        filters.AddImageFilter(Entry(&first, c.firstToLDR));
+        filters.AddImageFilter(Entry(&second, false));
+        RenderTexture* source = Temporary(c.sourceFormat);
+        RenderTexture* destination = Temporary(c.sourceFormat);
+        ImageFilters::DoRender(source, destination, filters.GetFinalFilters());
+        ASSERT_EQ(FilterCalls().size(), 2u);
+        ASSERT_NE(FilterCalls()[0].destination, nullptr);
+        EXPECT_EQ(FilterCalls()[0].destination->GetColorFormat(), c.expected);
+        GetRenderBufferManager().GetTextures().ReleaseTempBuffer(source);
+        GetRenderBufferManager().GetTextures().ReleaseTempBuffer(destination);
+    }
+}
+
+TEST(CommandTransformType, ToleranceOfTheAxes)
+{
+    Matrix4x4f m;
+    m.SetIdentity();
+    EXPECT_EQ(ComputeCommandTransformType(m), 0);
+    m.Get(0, 0) = m.Get(1, 1) = m.Get(2, 2) = 2.0f;
+    EXPECT_EQ(ComputeCommandTransformType(m), 1);
+    m.Get(2, 2) = 3.0f;
+    EXPECT_EQ(ComputeCommandTransformType(m), 2);
+    m.Get(0, 0) = 0.0f;
+    EXPECT_EQ(ComputeCommandTransformType(m), 2);
+}
+}  // namespace cmdexec

@@ -1,0 +1,609 @@
+// Command buffers, blits and image filters on the GLES device over Mesa's
+// software rasteriser, with the project's shaders packed from GLSL 450: a
+// mesh drawn at the camera's after-opaque event, blits through materials
+// read back per pixel, an inverting filter chain, and a camera filtered by
+// a script behaviour's "OnRenderImage".
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
+#include "Runtime/Graphics/CommandBuffer/ImageFilters.h"
+#include "Runtime/Graphics/CommandBuffer/RenderPipelineHooks.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Mono/ManagedAttributeManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ParsedShader.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderRuntime.h"
+#include "Runtime/Utilities/LogMessageOnce.h"
+#include "platform/gl/EAGLContext.h"
+#include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
+#include "tests/Runtime/Graphics/CommandBuffer/CommandBufferGlesTextures.h"
+#include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
+#include "tests/Runtime/Utilities/LogCapture.h"
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Objects/Attributes.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Graphics.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
+#include "tools/shaderpacker/ShaderPacker.h"
+
+namespace cmdgles
+{
+using programtest::NewShader;
+
+class CommandGlesEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ExecuteStaticInitializers();
+        RegisterCoreModuleTypes();
+        RegisterRenderLoopTestCameraTypes();
+        RegisterMeshClass();
+        RegisterShaderRuntime();
+        RegisterMonoBehaviourClass();
+        RegisterMonoScriptClass();
+        RegisterMonoManagerClass();
+        InitializeObjectModel();
+        InitializeObjectModelGraphics();
+        // The script filters of the tests are classes of "Game.dll".
+        const char* const args[] = {""};
+        ASSERT_TRUE(InitializeScriptingRuntime(".", ".", 1, args));
+        CreateManagedAttributeManager();
+        m_Manager = static_cast<MonoManager*>(Object::Produce(nullptr, TypeOf<MonoManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+        for (const char* assembly : {"ZeruzEngine.dll", "ZeruzEngine.CoreModule.dll", "Game.dll"})
+            m_Manager->m_AssemblyNames.push_back(core::string(assembly, kMemString));
+        m_Manager->m_AssemblyTypes = {2, 2, 1};
+        m_Manager->AwakeFromLoad(0);
+    }
+    void TearDown() override
+    {
+        // The script assets made for the tests' script classes.
+        std::vector<int32_t> scripts;
+        Object::FindInstanceIDsOfType(TypeOf<MonoScript>(), scripts);
+        for (int32_t id : scripts)
+            DestroySingleObject(Object::IDToPointer(id));
+        DestroySingleObject(m_Manager);
+        DestroyManagedAttributeManager();
+        CleanupScriptingRuntime();
+        CleanupRenderManager();
+        ShutdownObjectModel();
+        ExecuteStaticCleanups();
+    }
+
+private:
+    MonoManager* m_Manager = nullptr;
+};
+[[maybe_unused]] testing::Environment* const s_CommandGlesEnvironment = testing::AddGlobalTestEnvironment(new CommandGlesEnvironment);
+
+std::shared_ptr<EAGLContext> g_CommandGlesContext;
+std::shared_ptr<EAGLContext> CommandGlesContext() { return g_CommandGlesContext; }
+int CommandGlesAPI() { return 3; }
+int CommandGlesRendererForReading() { return 11; }
+
+class CommandBuffersOnGles : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
+        m_SavedCaps = GetGraphicsCaps();
+        g_CommandGlesContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
+        ASSERT_NE(g_CommandGlesContext, nullptr);
+        GlesPlatformHooks hooks;
+        hooks.eaglContext = &CommandGlesContext;
+        SetGlesPlatformHooks(hooks);
+        GfxDeviceShellHooks shell;
+        shell.selectedRenderingAPI = &CommandGlesAPI;
+        SetGfxDeviceShellHooks(shell);
+        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
+        ASSERT_NE(m_Device, nullptr);
+        SetRealGfxDevice(m_Device);
+        SetGfxDevice(m_Device);
+        InstallRenderLoopTestTargets();
+        InstallCameraCommandBufferHooks();
+        InstallBehaviourImageFilters();
+        SetGlobalMaximumShaderLOD(2147483647);
+        m_Mapper = static_cast<ScriptMapper*>(
+            Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerPtrInContext(kScriptMapper, m_Mapper);
+        char folder[] = "/tmp/zeruz-cmdbuffer-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_Folder = folder;
+        m_Error = Pack(Source("Internal-ErrorShader.shader"));
+        ASSERT_NE(m_Error, nullptr);
+        Shader::SetDefaultRuntimeShader(m_Error->GetShaderFormShader());
+        m_Unlit = Pack(Source("Unlit-Color.shader"));
+        m_BlitCopy = Pack(Source("BlitCopy.shader"));
+        ASSERT_TRUE(m_Unlit && m_BlitCopy);
+        m_Mapper->AddShader(m_BlitCopy, "Hidden/BlitCopy");
+        m_Mapper->RebuildNameIndex();
+        ImageFilters_Forget();
+        ClearLogMessageOnceCache();
+    }
+    void TearDown() override
+    {
+        for (RenderingCommandBuffer* b : m_Buffers)
+            b->Release();
+        m_Buffers.clear();
+        DestroyRenderLoopTestCamera(m_Camera);
+        for (RenderTexture* t : m_Textures)
+            DestroyCommandTestTexture(t);
+        m_Textures.clear();
+        if (m_Device != nullptr)
+        {
+            m_Device->SetShadersThreadable(nullptr, nullptr);
+            m_Device->ReleasePerFrameGeometry();
+            m_Device->ReleaseSharedGeometryBuffers();
+            // The cached declarations belong to this device.
+            GetMeshVertexFormatManager().ClearCachedDeclarations();
+        }
+        Shader::SetDefaultRuntimeShader(nullptr);
+        for (size_t i = m_Owned.size(); i-- > 0;)
+            DestroySingleObject(m_Owned[i]);
+        m_Owned.clear();
+        if (m_Mapper != nullptr)
+        {
+            SetManagerPtrInContext(kScriptMapper, nullptr);
+            DestroySingleObject(m_Mapper);
+        }
+        ImageFilters_Forget();
+        // Pooled temporaries belong to this test's device.
+        ForgetCommandTestTemporaries();
+        ResetRenderLoopTestTargets();
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        delete m_Device;
+        m_Device = nullptr;
+        GetGraphicsCaps() = m_SavedCaps;
+        SetGlesPlatformHooks(GlesPlatformHooks());
+        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
+        SetCurrentEAGLContext(nullptr);
+        g_CommandGlesContext.reset();
+        if (!m_Folder.empty())
+            std::system(("rm -rf '" + m_Folder + "'").c_str());
+    }
+    static void ImageFilters_Forget();
+
+    static std::string Source(const char* name) { return std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/" + name; }
+
+    Shader* Pack(const std::string& path)
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(PackShaderFile(path, bytes, error)) << path << ": " << error;
+        if (bytes.empty())
+            return nullptr;
+        SetRealGfxDeviceRendererQuery(&CommandGlesRendererForReading);
+        Shader* shader = NewShader();
+        ReadObjectFromVector(*shader, bytes);
+        SetRealGfxDeviceRendererQuery(nullptr);
+        shader->AwakeFromLoadThreaded();
+        shader->AwakeFromLoad(0);
+        m_Owned.push_back(shader);
+        return shader;
+    }
+    // A shader of the blit quad's vertex stage with a fragment stage of the
+    // test's own, passCount times.
+    Shader* PackBlitShader(const std::string& name, const std::string& fragmentBody, int passCount = 1)
+    {
+        std::ifstream in(Source("BlitCopy.vert"));
+        std::ofstream(m_Folder + "/BlitCopy.vert") << in.rdbuf();
+        std::ofstream(m_Folder + "/" + name + ".frag") << "#version 450\n"
+                                                          "layout(location = 0) in vec2 vs_TEXCOORD0;\n"
+                                                          "layout(location = 0) out vec4 SV_Target0;\n"
+                                                          "layout(binding = 0) uniform sampler2D _MainTex;\n"
+                                                          "void main()\n{\n"
+                                                       << fragmentBody << "\n}\n";
+        std::ofstream shader(m_Folder + "/" + name + ".shader");
+        shader << "Shader \"Test/" << name << "\"\nProperty _MainTex \"Texture\" Texture 2D white\nSubShader\n";
+        for (int i = 0; i < passCount; ++i)
+            shader << "  Pass\n    Tag LIGHTMODE ALWAYS\n    State zTest 8\n    State zWrite 0\n    State culling 0\n    Vertex BlitCopy.vert\n    Fragment "
+                   << name << ".frag\n";
+        shader << "Fallback \"\"\n";
+        shader.close();
+        return Pack(m_Folder + "/" + name + ".shader");
+    }
+    Material* MakeMaterial(Shader* shader, float r = 1, float g = 1, float b = 1)
+    {
+        Material* m = Material::CreateMaterial(shader, 0);
+        if (m->HasProperty(FastPropertyName("_Color")))
+            m->SetColor(FastPropertyName("_Color"), ColorRGBAf{r, g, b, 1.0f});
+        m_Owned.push_back(m);
+        return m;
+    }
+    Mesh* MakeQuad()
+    {
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+        const Vector3f p[4] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+        mesh->SetVertices(p, 4);
+        const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+        EXPECT_TRUE(mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles, 0));
+        m_Owned.push_back(mesh);
+        return mesh;
+    }
+    RenderingCommandBuffer* NewBuffer()
+    {
+        m_Buffers.push_back(RenderingCommandBuffer::Create());
+        return m_Buffers.back();
+    }
+    RenderTexture* NewTexture(int size)
+    {
+        m_Textures.push_back(MakeCommandTestTexture(size, size));
+        return m_Textures.back();
+    }
+    void Render()
+    {
+        SharedRenderSceneData* data = ZERUZ_NEW(SharedRenderSceneData, kMemTempJobAlloc, kMemTempJobAlloc);
+        CullResults results;
+        results.culled = true;
+        results.renderingPath = 1;
+        results.sharedData = data;
+        m_Camera.camera->Render(results, Camera::kRenderFlagSetRenderTarget);
+    }
+    std::vector<int> CameraPixel(const Vector3f& world)
+    {
+        const Vector3f s = m_Camera.camera->WorldToScreenPoint(world);
+        uint8_t p[4] = {};
+        ReadRenderLoopTestPixel(*m_Device, m_Camera, static_cast<int>(std::floor(s.x)), static_cast<int>(std::floor(s.y)), p);
+        return {p[0], p[1], p[2]};
+    }
+    std::vector<int> TexturePixel(RenderTexture* t, int x, int y)
+    {
+        uint8_t p[4] = {};
+        ReadCommandTestPixel(*m_Device, t, x, y, p);
+        return {p[0], p[1], p[2]};
+    }
+    uint32_t DrawCalls() { return m_Device->GetFrameStats().draws.counters[0]; }
+    static void ExpectNear(const std::vector<int>& got, float r, float g, float b, const char* what)
+    {
+        EXPECT_NEAR(got[0], r * 255.0f, 1.5f) << what;
+        EXPECT_NEAR(got[1], g * 255.0f, 1.5f) << what;
+        EXPECT_NEAR(got[2], b * 255.0f, 1.5f) << what;
+    }
+    static size_t CountLogged(const std::string& text)
+    {
+        size_t n = 0;
+        for (const CapturedLog& e : LogCapture::Entries())
+            n += e.message == text;
+        return n;
+    }
+
+    static constexpr int kSize = 32;
+    GfxDeviceGLES* m_Device = nullptr;
+    ScriptMapper* m_Mapper = nullptr;
+    Shader* m_Error = nullptr;
+    Shader* m_Unlit = nullptr;
+    Shader* m_BlitCopy = nullptr;
+    std::vector<Object*> m_Owned;
+    std::vector<RenderingCommandBuffer*> m_Buffers;
+    std::vector<RenderTexture*> m_Textures;
+    std::string m_Folder;
+    RenderLoopTestCamera m_Camera;
+    GraphicsCaps m_SavedCaps;
+};
+
+void CommandBuffersOnGles::ImageFilters_Forget()
+{
+    // The cache only forgets its materials; the test destroys them.
+    for (int i = 0; i < kBlitMaterialCount; ++i)
+        if (Material* m = ImageFilters::PeekBlitMaterial(i))
+            DestroySingleObject(m);
+    ForgetCommandTestBlitMaterials();
+}
+
+TEST_F(CommandBuffersOnGles, MeshDrawnAtTheAfterOpaqueEventShowsAtItsProjectedPixel)
+{
+    m_Camera = MakeRenderLoopTestCamera(kSize);
+    Mesh* quad = MakeQuad();
+    Material* red = MakeMaterial(m_Unlit, 1, 0, 0);
+    RenderingCommandBuffer* b = NewBuffer();
+    Matrix4x4f m;
+    m.SetIdentity();
+    m.Get(0, 0) = m.Get(1, 1) = 2.0f;
+    m.Get(0, 3) = 1.5f;
+    b->AddDrawMesh(quad->GetInstanceID(), m, red->GetInstanceID(), 0, -1, nullptr);
+    AddCameraCommandBuffer(m_Camera.camera->GetInstanceID(), 12, b);
+    Render();
+    ExpectNear(CameraPixel(Vector3f(1.5f, 0, 0)), 1, 0, 0, "the command buffer's quad");
+    ExpectNear(CameraPixel(Vector3f(-1.5f, 0, 0)), 0, 0, 0, "the camera's clear beside it");
+    // Detached, the next frame shows only the clear.
+    RemoveCameraCommandBuffer(m_Camera.camera->GetInstanceID(), 12, b);
+    Render();
+    ExpectNear(CameraPixel(Vector3f(1.5f, 0, 0)), 0, 0, 0, "after the buffer left the event");
+}
+
+TEST_F(CommandBuffersOnGles, DrawMeshPassSelection)
+{
+    m_Camera = MakeRenderLoopTestCamera(kSize);
+    BindRenderLoopTestTarget(m_Camera);
+    Shader* threePasses = PackBlitShader("ThreePasses", "    SV_Target0 = vec4(0.0, 1.0, 0.0, 1.0);", 3);
+    ASSERT_NE(threePasses, nullptr);
+    Material* green = MakeMaterial(threePasses);
+    Mesh* quad = MakeQuad();
+    Matrix4x4f m;
+    m.SetIdentity();
+    struct Case
+    {
+        int pass;
+        uint32_t draws;
+    };
+    LogCapture log;
+    for (const Case c : {Case{-1, 3}, Case{1, 1}, Case{3, 0}})
+    {
+        RenderingCommandBuffer* b = NewBuffer();
+        b->AddDrawMesh(quad->GetInstanceID(), m, green->GetInstanceID(), 0, c.pass, nullptr);
+        RenderNodeQueue nodes;
+        const uint32_t before = DrawCalls();
+        b->ExecuteCommandBuffer(GetDefaultPassContext(), nodes);
+        EXPECT_EQ(DrawCalls() - before, c.draws) << c.pass;
+        nodes.Cleanup(false);
+    }
+    EXPECT_EQ(CountLogged("RenderingCommandBuffer: invalid pass index 3 in DrawMesh"), 1u);
+}
+
+TEST_F(CommandBuffersOnGles, BlitThroughAGreyScaleMaterialReadsBackLuminance)
+{
+    Shader* grey = PackBlitShader("Grey", "    vec4 c = texture(_MainTex, vs_TEXCOORD0);\n"
+                                          "    SV_Target0 = vec4(vec3(dot(c.rgb, vec3(0.299, 0.587, 0.114))), 1.0);");
+    ASSERT_NE(grey, nullptr);
+    Material* material = MakeMaterial(grey);
+    RenderTexture* source = NewTexture(16);
+    RenderTexture* destination = NewTexture(16);
+    const float colours[][3] = {{1, 0, 0}, {0, 1, 0}, {0.2f, 0.4f, 0.8f}};
+    for (const auto& c : colours)
+    {
+        RenderingCommandBuffer* b = NewBuffer();
+        b->AddSetRenderTarget(0, -1, CommandTestTextureID(source));
+        const float colour[4] = {c[0], c[1], c[2], 1.0f};
+        b->AddClearRenderTarget(false, true, colour, 1.0f);
+        b->AddBlit(0, -1, CommandTestTextureID(source), 0, -1, CommandTestTextureID(destination), material->GetInstanceID(), -1);
+        RenderNodeQueue nodes;
+        b->ExecuteCommandBuffer(GetDefaultPassContext(), nodes);
+        const float y = 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2];
+        ExpectNear(TexturePixel(destination, 8, 8), y, y, y, "luminance of the cleared source");
+    }
+}
+
+TEST_F(CommandBuffersOnGles, BlitPassesAndSelfBlit)
+{
+    Shader* threePasses = PackBlitShader("BlitThree", "    SV_Target0 = texture(_MainTex, vs_TEXCOORD0);", 3);
+    ASSERT_NE(threePasses, nullptr);
+    Material* material = MakeMaterial(threePasses);
+    material->SetName("Three");
+    RenderTexture* source = NewTexture(8);
+    RenderTexture* destination = NewTexture(8);
+    ClearCommandTestTexture(source, 0, 0, 1);
+    uint32_t before = DrawCalls();
+    BlitCommandTestTexturesWith(source, destination, *material, -1);
+    EXPECT_EQ(DrawCalls() - before, 3u);
+    ExpectNear(TexturePixel(destination, 4, 4), 0, 0, 1, "copied by every pass");
+
+    LogCapture log;
+    before = DrawCalls();
+    BlitCommandTestTexturesWith(source, destination, *material, 3);
+    EXPECT_EQ(DrawCalls(), before);
+    EXPECT_EQ(CountLogged("Invalid pass number (3) for Graphics.Blit (Material \"Three\" with 3 passes)"), 1u);
+
+    // A texture onto itself changes nothing; a plain copy draws once.
+    ClearCommandTestTexture(destination, 1, 0, 0);
+    before = DrawCalls();
+    BlitCommandTestTextures(destination, destination);
+    EXPECT_EQ(DrawCalls(), before);
+    ExpectNear(TexturePixel(destination, 4, 4), 1, 0, 0, "a self blit");
+    BlitCommandTestTextures(source, destination);
+    EXPECT_EQ(DrawCalls() - before, 1u);
+    ExpectNear(TexturePixel(destination, 4, 4), 0, 0, 1, "the built-in copy");
+}
+
+TEST_F(CommandBuffersOnGles, InvertingFilterTurnsEveryChannelAround)
+{
+    Shader* invert = PackBlitShader("Invert", "    vec4 c = texture(_MainTex, vs_TEXCOORD0);\n"
+                                              "    SV_Target0 = vec4(1.0 - c.rgb, 1.0);");
+    ASSERT_NE(invert, nullptr);
+    RenderTexture* source = NewTexture(16);
+    RenderTexture* destination = NewTexture(16);
+    // No back end fills the render-texture support level yet.
+    GetGraphicsCaps().renderTextureSupport = 1;
+    ClearCommandTestTexture(source, 0.2f, 0.4f, 0.8f);
+    uint8_t before[4] = {};
+    ReadCommandTestPixel(*m_Device, source, 3, 3, before);
+    std::vector<CommandTestFilter> filters(1);
+    filters[0].material = MakeMaterial(invert);
+    RunCommandTestFilters(source, destination, filters);
+    const std::vector<int> got = TexturePixel(destination, 3, 3);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(got[size_t(c)], 255 - before[c], 1) << c;
+    // Two inverting filters: the temporary between them, then the source back.
+    filters.resize(2);
+    filters[1].material = filters[0].material;
+    RunCommandTestFilters(source, destination, filters);
+    const std::vector<int> twice = TexturePixel(destination, 3, 3);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(twice[size_t(c)], before[c], 1) << c;
+}
+TEST_F(CommandBuffersOnGles, BlitWithoutASourceCopiesTheBoundTarget)
+{
+    RenderTexture* drawn = NewTexture(16);
+    RenderTexture* copy = NewTexture(16);
+    GetGraphicsCaps().renderTextureSupport = 1;
+    ClearCommandTestTexture(copy, 0, 0, 0);
+    ClearCommandTestTexture(drawn, 0.6f, 0.2f, 0.4f);
+    // The cleared texture stays bound: the blit copies it.
+    BlitCommandTestTextures(nullptr, copy);
+    ExpectNear(TexturePixel(copy, 2, 2), 0.6f, 0.2f, 0.4f, "the grabbed target");
+    ExpectNear(TexturePixel(copy, 13, 13), 0.6f, 0.2f, 0.4f, "the far corner");
+    // The grabbed texture samples as what it holds.
+    RenderTexture* sampled = NewTexture(16);
+    ClearCommandTestTexture(sampled, 0, 0, 0);
+    BlitCommandTestTextures(copy, sampled);
+    ExpectNear(TexturePixel(sampled, 5, 5), 0.6f, 0.2f, 0.4f, "the grab drawn through a blit");
+}
+
+TEST_F(CommandBuffersOnGles, RenderContextsShareOneCopyWithDepthMaterial)
+{
+    Shader* copyWithDepth = Pack(Source("BlitCopyWithDepth.shader"));
+    ASSERT_NE(copyWithDepth, nullptr);
+    m_Mapper->AddShader(copyWithDepth, "Hidden/BlitCopyWithDepth");
+    m_Mapper->RebuildNameIndex();
+    ScriptableRenderContext::ForgetCopyWithDepthMaterial();
+    Material* shared = nullptr;
+    {
+        LogCapture log;
+        ScriptableRenderContext first;
+        shared = ScriptableRenderContext::GetCopyWithDepthMaterial();
+        ScriptableRenderContext second;
+        EXPECT_TRUE(LogCapture::Entries().empty());
+    }
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(ScriptableRenderContext::GetCopyWithDepthMaterial(), shared);
+    EXPECT_EQ(shared->GetShader(), copyWithDepth);
+    ScriptableRenderContext::ForgetCopyWithDepthMaterial();
+    DestroySingleObject(shared);
+}
+
+// A script filter on the camera: the colour it is given, inverted through a
+// material blit into the destination it is given.
+Material* g_InvertingFilterMaterial = nullptr;
+struct InvertingCameraFilter : ZeruzEngine::MonoBehaviour
+{
+    void OnRenderImage(rt::Ref<ZeruzEngine::RenderTexture> source, rt::Ref<ZeruzEngine::RenderTexture> destination)
+    {
+        ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(g_InvertingFilterMaterial);
+        ZeruzEngine::Graphics::Blit(source, destination, rt::Ref<ZeruzEngine::Material>(static_cast<ZeruzEngine::Material*>(ToRuntimeObject(wrapper))), -1);
+    }
+    ZERUZ_CLASS(InvertingCameraFilter, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "InvertingCameraFilter")
+    {
+        b.Method<&InvertingCameraFilter::OnRenderImage>("OnRenderImage");
+    }
+};
+// The same filter marked to run after the opaque objects.
+struct OpaqueInvertingCameraFilter : ZeruzEngine::MonoBehaviour
+{
+    void OnRenderImage(rt::Ref<ZeruzEngine::RenderTexture> source, rt::Ref<ZeruzEngine::RenderTexture> destination)
+    {
+        InvertingCameraFilter().OnRenderImage(source, destination);
+    }
+    ZERUZ_CLASS(OpaqueInvertingCameraFilter, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "OpaqueInvertingCameraFilter")
+    {
+        b.Method<&OpaqueInvertingCameraFilter::OnRenderImage>("OnRenderImage").Attribute<ZeruzEngine::ImageEffectOpaque>();
+    }
+};
+
+MonoBehaviour* AddCameraScript(GameObject& go, ScriptingClassPtr klass)
+{
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Object::Produce(nullptr, TypeOf<MonoBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+    behaviour->Reset();
+    behaviour->SetScriptClass(klass);
+    go.AppendComponent(behaviour);
+    return behaviour;
+}
+
+TEST_F(CommandBuffersOnGles, CameraWithAnOnRenderImageScriptShowsTheInvertedFrame)
+{
+    Shader* invert = PackBlitShader("InvertFrame", "    vec4 c = texture(_MainTex, vs_TEXCOORD0);\n"
+                                                   "    SV_Target0 = vec4(1.0 - c.rgb, 1.0);");
+    ASSERT_NE(invert, nullptr);
+    g_InvertingFilterMaterial = MakeMaterial(invert);
+    GetGraphicsCaps().renderTextureSupport = 1;
+    m_Camera = MakeRenderLoopTestCamera(kSize);
+    m_Camera.camera->SetBackgroundColor(GfxColor(0.2f, 0.4f, 0.8f, 1));
+    Render();
+    const std::vector<int> plain = CameraPixel(Vector3f(0, 0, 0));
+    ExpectNear(plain, 0.2f, 0.4f, 0.8f, "the clear without a filter");
+    EXPECT_FALSE(m_Camera.camera->HasImageFilters());
+
+    MonoBehaviour* filter = AddCameraScript(*m_Camera.go, rt::ClassOf<InvertingCameraFilter>());
+    ASSERT_TRUE(filter->GetScriptReference().GetMethod(kOnRenderImage) != nullptr);
+    ASSERT_TRUE(m_Camera.camera->HasImageFilters());
+    Render();
+    const std::vector<int> inverted = CameraPixel(Vector3f(0, 0, 0));
+    for (size_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(inverted[c], 255 - plain[c], 1) << c;
+
+    // A second inverter takes the first one's temporary: the frame turns back.
+    MonoBehaviour* second = AddCameraScript(*m_Camera.go, rt::ClassOf<InvertingCameraFilter>());
+    Render();
+    ExpectNear(CameraPixel(Vector3f(0, 0, 0)), 0.2f, 0.4f, 0.8f, "twice inverted");
+    second->SetEnabled(false);
+
+    // Disabled, the behaviour leaves the camera's filters.
+    filter->SetEnabled(false);
+    EXPECT_FALSE(m_Camera.camera->HasImageFilters());
+    Render();
+    ExpectNear(CameraPixel(Vector3f(0, 0, 0)), 0.2f, 0.4f, 0.8f, "the clear after the filter left");
+    g_InvertingFilterMaterial = nullptr;
+}
+
+TEST_F(CommandBuffersOnGles, OpaqueMarkedScriptFilterRunsBeforeTheLaterEvents)
+{
+    Shader* invert = PackBlitShader("InvertOpaque", "    vec4 c = texture(_MainTex, vs_TEXCOORD0);\n"
+                                                    "    SV_Target0 = vec4(1.0 - c.rgb, 1.0);");
+    ASSERT_NE(invert, nullptr);
+    g_InvertingFilterMaterial = MakeMaterial(invert);
+    GetGraphicsCaps().renderTextureSupport = 1;
+    Mesh* quad = MakeQuad();
+    Material* red = MakeMaterial(m_Unlit, 1, 0, 0);
+    Matrix4x4f m;
+    m.SetIdentity();
+    m.Get(0, 0) = m.Get(1, 1) = 2.0f;
+    m.Get(0, 3) = 1.5f;
+    // A red quad drawn just after the opaque filters' point: an opaque
+    // filter leaves it red, a final one inverts it with the clear.
+    struct Case
+    {
+        ScriptingClassPtr klass;
+        float quad[3];
+    } const cases[] = {
+        {rt::ClassOf<OpaqueInvertingCameraFilter>(), {1, 0, 0}},
+        {rt::ClassOf<InvertingCameraFilter>(), {0, 1, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        m_Camera = MakeRenderLoopTestCamera(kSize);
+        m_Camera.camera->SetBackgroundColor(GfxColor(0.2f, 0.4f, 0.8f, 1));
+        RenderingCommandBuffer* b = NewBuffer();
+        b->AddDrawMesh(quad->GetInstanceID(), m, red->GetInstanceID(), 0, -1, nullptr);
+        AddCameraCommandBuffer(m_Camera.camera->GetInstanceID(), 13, b);
+        AddCameraScript(*m_Camera.go, c.klass);
+        Render();
+        const std::string name = ScriptingClassGetName(c.klass);
+        ExpectNear(CameraPixel(Vector3f(-1.5f, 0, 0)), 0.8f, 0.6f, 0.2f, (name + ": the inverted clear").c_str());
+        ExpectNear(CameraPixel(Vector3f(1.5f, 0, 0)), c.quad[0], c.quad[1], c.quad[2], (name + ": the quad").c_str());
+        DestroyRenderLoopTestCamera(m_Camera);
+    }
+    g_InvertingFilterMaterial = nullptr;
+}
+
+}  // namespace cmdgles
+
+ZERUZ_REGISTER(cmdgles::InvertingCameraFilter)
+ZERUZ_REGISTER(cmdgles::OpaqueInvertingCameraFilter)

@@ -1,0 +1,34 @@
+// The render-texture side of the command buffer GLES tests, kept apart from
+// the shader headers (their texture kinds clash with the texture classes).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+class GfxDeviceGLES;
+class Material;
+class RenderTexture;
+class RenderingCommandBuffer;
+
+RenderTexture* MakeCommandTestTexture(int width, int height);
+void DestroyCommandTestTexture(RenderTexture* texture);
+int32_t CommandTestTextureID(RenderTexture* texture);
+void ReadCommandTestPixel(GfxDeviceGLES& device, RenderTexture* texture, int x, int y, uint8_t out[4]);
+// Clears the texture to a colour through the device.
+void ClearCommandTestTexture(RenderTexture* texture, float r, float g, float b);
+// Graphics.Blit and its material form.
+void BlitCommandTestTextures(RenderTexture* source, RenderTexture* destination);
+void BlitCommandTestTexturesWith(RenderTexture* source, RenderTexture* destination, Material& material, int pass);
+// Runs a filter chain between two textures; each filter blits through its
+// material and records the colour format of the destination it was given.
+struct CommandTestFilter
+{
+    Material* material = nullptr;
+    int kind = 1;
+    bool transformsToLDR = false;
+    std::vector<int>* seenFormats = nullptr;
+};
+void RunCommandTestFilters(RenderTexture* source, RenderTexture* destination, std::vector<CommandTestFilter>& filters);
+int CommandTestTextureFormat(RenderTexture* texture);
+void ForgetCommandTestBlitMaterials();
+// Destroys the pooled temporaries (they belong to one test's device).
+void ForgetCommandTestTemporaries();
