@@ -166,16 +166,147 @@ TEST_F(LightmapTest, ProbesAndTheSceneMapping)
     EnlightenSceneMapping& mapping = l->GetEnlightenSceneMapping();
     mapping.m_Renderers.resize(3);
     mapping.m_Probesets.resize(2);
-    mapping.m_Value = 12;
-    mapping.m_Lookup = {4, 5};
+    mapping.m_SceneRanges.resize(1);
+    mapping.m_RendererLookup = {{4, 0}, {5, 1}};
     EnlightenSceneMapping copy;
     copy = mapping;
     EXPECT_EQ(copy.m_Renderers.size(), 3u);
     EXPECT_EQ(copy.m_Probesets.size(), 2u);
-    EXPECT_EQ(copy.m_Value, 12);
-    EXPECT_EQ(copy.m_Lookup, (std::vector<int32_t>{4, 5}));
+    EXPECT_EQ(copy.m_SceneRanges.size(), 1u);
+    EXPECT_EQ(copy.m_RendererLookup, mapping.m_RendererLookup);
     EnlightenSceneMapping& self = copy;
     copy = self;
     EXPECT_EQ(copy.m_Renderers.size(), 3u);
+}
+
+TEST_F(LightmapTest, DecodeValuesWithoutLightmapsAndForRealtimeOutput)
+{
+    LightmapSettings* l = MakeObject<LightmapSettings>();
+    float values[4];
+    l->GetLightmapDecodeValues(values);
+    EXPECT_EQ(std::vector<float>(values, values + 4), (std::vector<float>{1, 1, 0, 0}));
+    l->GetRealtimeLightmapDecodeValues(values, true);
+    EXPECT_EQ(values[0], 1.0f);
+    l->GetRealtimeLightmapDecodeValues(values, false);
+    EXPECT_EQ(values[0], 5.0f);
+    EXPECT_EQ(values[2], 0.0f);
+}
+
+TEST_F(LightmapTest, ACopyLeavesTheRenderSidesBlockUntouched)
+{
+    LightmapSettings* source = MakeObject<LightmapSettings>();
+    LightmapSettings* active = MakeObject<LightmapSettings>();
+    source->AppendLightmaps(4, std::vector<LightmapData>(2));
+    const SharedLightmapIndexEntry realtime[1] = {{{7, 8, 9}}};
+    source->SetSharedLightmapIndices(realtime, 1);
+    active->AppendLightmaps(3, std::vector<LightmapData>(5));
+    active->SetLightmapsMode(0);
+    SharedLightmapSettingsData* held = active->GetSharedData();
+    held->AddRef();  // the render side keeps last frame's block
+    active->CopyFrom(*source);
+    EXPECT_EQ(held->m_LightmapIDs.size(), 5u);
+    EXPECT_TRUE(held->m_Indices.empty());
+    EXPECT_NE(active->GetSharedData(), held);
+    EXPECT_EQ(active->GetSharedData()->m_LightmapIDs.size(), 2u);
+    ASSERT_EQ(active->GetSharedData()->m_Indices.size(), 1u);
+    EXPECT_EQ(active->GetSharedData()->m_Indices[0].values[1], 8);
+    EXPECT_EQ(active->GetLightmapsMode(), 0) << "the mode is not copied";
+    held->Release();
+}
+
+EnlightenSystemInformation MappingSystem(uint32_t firstRenderer, uint32_t renderers, int32_t atlas, uint8_t hash)
+{
+    EnlightenSystemInformation system;
+    system.rendererIndex = firstRenderer;
+    system.rendererSize = renderers;
+    system.atlasIndex = atlas;
+    system.inputSystemHash.bytes[0] = hash;
+    return system;
+}
+
+TEST(EnlightenSceneMappingTest, LookupKeepsTheLowerIndexOfARepeatedRenderer)
+{
+    EnlightenSceneMapping mapping;
+    mapping.m_Renderers.resize(4);
+    const int32_t ids[4] = {50, 20, 50, 30};
+    for (size_t i = 0; i < 4; ++i)
+        mapping.m_Renderers[i].renderer = ids[i], mapping.m_Renderers[i].systemId = int32_t(i);
+    mapping.RebuildRendererLookup();
+    ASSERT_NE(mapping.GetRendererInformation(50), nullptr);
+    EXPECT_EQ(mapping.GetRendererInformation(50)->systemId, 0);
+    EXPECT_EQ(mapping.GetRendererInformation(30)->systemId, 3);
+    EXPECT_EQ(mapping.GetRendererInformation(40), nullptr);
+    EXPECT_TRUE(mapping.GetInputSystemHashOfRenderer(40).IsZero());
+}
+
+TEST(EnlightenSceneMappingTest, AppendingAndRemovingScenesFixesTheIndices)
+{
+    EnlightenSceneMapping target;
+    target.m_Renderers.resize(3);
+    target.m_Systems = {MappingSystem(0, 2, 0, 1), MappingSystem(2, 1, 2, 2)};
+    target.m_SystemAtlases.resize(3);
+    target.ResetSceneRanges(1);
+
+    EnlightenSceneMapping scene;
+    scene.m_Renderers.resize(3);
+    for (size_t i = 0; i < 3; ++i)
+        scene.m_Renderers[i].renderer = 100 + int32_t(i), scene.m_Renderers[i].systemId = i < 2 ? 0 : 1;
+    scene.m_Systems = {MappingSystem(0, 2, 0, 3), MappingSystem(2, 1, 1, 4)};
+    scene.m_SystemAtlases.resize(2);
+    scene.m_SystemAtlases[1].firstSystemId = 1;
+    scene.m_Probesets.resize(1);
+    EnlightenSceneMapping::AppendScene(target, 2, scene);
+    EXPECT_EQ(target.m_Systems[2].atlasIndex, 3);
+    EXPECT_EQ(target.m_Systems[3].atlasIndex, 4);
+    EXPECT_EQ(target.m_Systems[3].rendererIndex, 5u);
+    EXPECT_EQ(target.m_Renderers[5].systemId, 3);
+    EXPECT_EQ(target.m_SystemAtlases[4].firstSystemId, 3);
+    EXPECT_EQ(target.GetRendererInformation(102), &target.m_Renderers[5]);
+    ASSERT_EQ(target.m_SceneRanges.size(), 2u);
+    EXPECT_EQ(target.m_SceneRanges[1].firstA, 2);
+
+    // The first scene goes: atlases 0..2 with it, the second moves down.
+    const uint64_t remap = target.RemoveScene(0);
+    EXPECT_EQ(uint32_t(remap), 3u);
+    EXPECT_EQ(int32_t(remap >> 32), -3);
+    EXPECT_EQ(ApplyLightmapRemap(4, remap), 1);
+    EXPECT_EQ(ApplyLightmapRemap(0xFFFF, remap), 0xFFFF);
+    ASSERT_EQ(target.m_Systems.size(), 2u);
+    EXPECT_EQ(target.m_Systems[0].atlasIndex, 0);
+    EXPECT_EQ(target.m_Systems[1].rendererIndex, 2u);
+    EXPECT_EQ(target.m_SceneRanges[0].firstA, 0);
+    EXPECT_EQ(target.GetRendererInformation(102), &target.m_Renderers[2]);
+    EXPECT_EQ(target.RemoveScene(0), kNoLightmapRemap) << "the last range";
+    EXPECT_TRUE(target.m_Renderers.empty());
+    EXPECT_TRUE(target.m_Probesets.empty());
+}
+
+TEST(EnlightenSceneMappingTest, RemovingSpreadAtlasesDeletesTheWholeRun)
+{
+    EnlightenSceneMapping mapping;
+    mapping.m_Renderers.resize(2);
+    mapping.m_Systems = {MappingSystem(0, 1, 0, 1), MappingSystem(0, 1, 2, 2), MappingSystem(1, 1, 5, 3), MappingSystem(2, 0, 6, 4)};
+    mapping.m_SystemAtlases.resize(7);
+    mapping.m_TerrainChunks = {{1, 2, 2}, {3, 0, 0}};
+    SceneLightingRange first, second;
+    first.sceneHandle = 1, first.firstA = 1, first.countA = 2;
+    second.sceneHandle = 2, second.firstA = 3, second.countA = 1;
+    mapping.m_SceneRanges = {first, second};
+    const uint64_t remap = mapping.RemoveScene(0);
+    EXPECT_EQ(mapping.m_SystemAtlases.size(), 3u) << "atlases 2 to 5";
+    EXPECT_EQ(uint32_t(remap), 6u);
+    EXPECT_EQ(int32_t(remap >> 32), -4);
+    EXPECT_EQ(mapping.m_Systems.back().atlasIndex, 2);
+    ASSERT_EQ(mapping.m_TerrainChunks.size(), 1u);
+    EXPECT_EQ(mapping.m_TerrainChunks[0].firstSystemId, 1);
+    EXPECT_EQ(mapping.m_SceneRanges[0].firstA, 1);
+
+    float st[4];
+    Hash128 hash;
+    hash.bytes[0] = 4;
+    EXPECT_FALSE(mapping.GetTerrainChunkST(0, hash, st)) << "a grid without chunks";
+    std::vector<SceneLightingRange> ranges = mapping.m_SceneRanges;
+    EnlightenSceneMapping::CreateSceneRange(9, 0, 0, ranges);
+    EXPECT_EQ(ranges.size(), mapping.m_SceneRanges.size());
 }
 } // namespace
