@@ -157,6 +157,7 @@ public:
     uint16_t GetLightmapIndex() const { return m_LightmapIndex; }
     uint16_t GetLightmapIndexDynamic() const { return m_LightmapIndexDynamic; }
     void SetLightmapIndexDynamic(uint16_t index) { m_LightmapIndexDynamic = index; }
+    void SetLightmapIndex(uint16_t index) { m_LightmapIndex = index; }
     uint32_t GetRenderingLayerMask() const { return m_RenderingLayerMask; }
     int32_t GetRendererPriority() const { return m_RendererPriority; }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Camera/LightProbesClass.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializeTraits.h"
@@ -173,4 +174,3 @@ struct ProbeSetIndexMap
 
 // The asset the active lightmap settings name, or none.
 LightProbes* GetCurrentLightProbes();
-void RegisterLightProbesClass();

@@ -91,6 +91,7 @@ void LightmapSettings::Reset()
     m_Lightmaps.clear();
     m_SceneRanges.clear();
     m_EnlightenSceneMapping = EnlightenSceneMapping();
+    m_UseShadowmask = true;
     MakeSharedDataUnique().m_GISettings = LightmapGISettings();
 }
 

@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/EnlightenSceneMapping.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Serialize/TransferBase.h"
 
 struct LightmapData
 {
@@ -88,6 +89,7 @@ void SetLightProbeCountQuery(LightProbeCountQuery query);
 class LightmapSettings : public LevelGameManager
 {
     ZERUZ_OBJECT_TYPE(LightmapSettings)
+    ZERUZ_DECLARE_TRANSFER(LightmapSettings)
 public:
     static constexpr int kMaxLightmaps = 65533;
 
@@ -135,6 +137,8 @@ public:
     const std::vector<LightmapData>& GetLightmaps() const { return m_Lightmaps; }
     const std::vector<SceneLightmapRange>& GetSceneRanges() const { return m_SceneRanges; }
     int GetModeWord() const { return m_ModeWord; }
+    bool GetUseShadowmask() const { return m_UseShadowmask; }
+    void SetUseShadowmask(bool use) { m_UseShadowmask = use; }
 
     // Rendering's reference: add one before handing it to another thread.
     SharedLightmapSettingsData* GetSharedData() const { return m_SharedData; }
@@ -149,6 +153,7 @@ private:
     std::vector<SceneLightmapRange> m_SceneRanges;
     EnlightenSceneMapping m_EnlightenSceneMapping;
     int32_t m_ModeWord = 1;
+    bool m_UseShadowmask = false;
 };
 
 LightmapSettings* GetLightmapSettingsPtr();

@@ -3,12 +3,56 @@
 // light-probe and GI-mapping accessors.
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
+#include "Runtime/Serialize/SafeBinaryReader.h"
+#include "Runtime/Serialize/StreamedBinaryReader.h"
+#include "Runtime/Serialize/StreamedBinaryWriter.h"
+#include "Runtime/Serialize/TransferImplementation.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeGenerator.h"
 #include "tests/Runtime/Graphics/Settings/SettingsTestEnvironment.h"
 
 using namespace settingstest;
 
 namespace
 {
+template<class Writable>
+std::vector<uint8_t> WriteLightmapStream(Writable& value)
+{
+    std::vector<uint8_t> bytes;
+    MemoryCacheWriter cache(bytes);
+    StreamedBinaryWriter writer(0);
+    writer.GetCachedWriter().InitWrite(cache);
+    value.VirtualRedirectTransfer(writer);
+    writer.GetCachedWriter().CompleteWriting();
+    return bytes;
+}
+
+void SafeReadLightmaps(LightmapSettings& target, const TypeTree& tree, const std::vector<uint8_t>& bytes)
+{
+    MemoryCacheReader cache(bytes);
+    SafeBinaryReader reader(0);
+    reader.Init(tree.Root(), cache, 0, bytes.size());
+    target.VirtualRedirectTransfer(reader);
+}
+
+// The fields a version 9 file stored, with or without its shadow-mask mode.
+struct StoredLightmapsVersion9
+{
+    bool withShadowMaskMode = true;
+    int32_t mode = 1;
+    int32_t shadowMaskMode = 2;
+    static const char* GetTypeString() { return "LightmapSettings"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(9);
+        transfer.Transfer(mode, "m_LightmapsMode");
+        if (withShadowMaskMode)
+            transfer.Transfer(shadowMaskMode, "m_ShadowMaskMode");
+    }
+};
+
 class LightmapTest : public SettingsTest
 {
 protected:
@@ -308,5 +352,73 @@ TEST(EnlightenSceneMappingTest, RemovingSpreadAtlasesDeletesTheWholeRun)
     std::vector<SceneLightingRange> ranges = mapping.m_SceneRanges;
     EnlightenSceneMapping::CreateSceneRange(9, 0, 0, ranges);
     EXPECT_EQ(ranges.size(), mapping.m_SceneRanges.size());
+}
+TEST_F(LightmapTest, StoredFormRoundTripsAndUpgradesOldFiles)
+{
+    LightmapSettings* l = MakeObject<LightmapSettings>();
+    Texture2D* color = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    m_Objects.push_back(color);
+    LightmapData data;
+    data.m_Lightmap = color->GetInstanceID();
+    l->AppendLightmaps(1, {data, LightmapData()});
+    l->SetLightmapsMode(0);
+    l->SetUseShadowmask(true);
+    LightmapGISettings& gi = l->GetSharedData()->m_GISettings;
+    gi.value2 = 0.25f, gi.value3 = 3.0f, gi.value4 = 1, gi.value5 = 0.5f, gi.flag0 = false;
+    EnlightenSceneMapping& mapping = l->GetEnlightenSceneMapping();
+    mapping.m_Renderers.resize(2);
+    mapping.m_Renderers[1].renderer = color->GetInstanceID();
+    mapping.m_Renderers[1].dynamicLightmapSTInSystem[2] = 0.75f;
+    mapping.m_Systems.resize(1);
+    mapping.m_Systems[0].atlasIndex = 4;
+    mapping.m_Probesets.resize(3);
+    const std::vector<uint8_t> bytes = WriteLightmapStream(*l);
+
+    LightmapSettings* read = MakeObject<LightmapSettings>();
+    MemoryCacheReader cache(bytes);
+    StreamedBinaryReader reader(0);
+    reader.GetCachedReader().InitRead(cache, 0, bytes.size());
+    read->VirtualRedirectTransfer(reader);
+    EXPECT_FALSE(reader.GetCachedReader().IsOutOfBounds());
+    reader.GetCachedReader().End();
+    ASSERT_EQ(read->GetLightmaps().size(), 2u);
+    EXPECT_EQ(read->GetLightmaps()[0].m_Lightmap, color->GetInstanceID());
+    EXPECT_EQ(read->GetLightmapsMode(), 0);
+    EXPECT_TRUE(read->GetUseShadowmask());
+    EXPECT_EQ(read->GetSharedData()->m_GISettings.value4, 0) << "baked environment without baked lightmaps is stored as realtime";
+    EXPECT_EQ(read->GetSharedData()->m_GISettings.value3, 3.0f);
+    EXPECT_EQ(read->GetEnlightenSceneMapping().m_Systems[0].atlasIndex, 4);
+    EXPECT_EQ(read->GetEnlightenSceneMapping().m_Probesets.size(), 3u);
+    EXPECT_EQ(read->GetEnlightenSceneMapping().m_Renderers[1].dynamicLightmapSTInSystem[2], 0.75f);
+    EXPECT_EQ(read->GetEnlightenSceneMapping().GetRendererInformation(color->GetInstanceID()),
+              &read->GetEnlightenSceneMapping().m_Renderers[1]) << "the lookup is rebuilt";
+
+    TypeTree tree;
+    TypeTreeGenerator generator(tree, 0);
+    l->VirtualRedirectTransfer(generator);
+    LightmapSettings* safe = MakeObject<LightmapSettings>();
+    SafeReadLightmaps(*safe, tree, bytes);
+    EXPECT_EQ(WriteLightmapStream(*safe), WriteLightmapStream(*read));
+
+    // A version 9 file: its shadow-mask mode 2 turns shadow masks on, and
+    // the same file without the field leaves them off.
+    for (bool withField : {true, false})
+    {
+        StoredLightmapsVersion9 old;
+        old.withShadowMaskMode = withField;
+        TypeTree oldTree;
+        TypeTreeGenerator oldGenerator(oldTree, 0);
+        oldGenerator.Transfer(old, "Base");
+        std::vector<uint8_t> oldBytes;
+        MemoryCacheWriter oldCache(oldBytes);
+        StreamedBinaryWriter oldWriter(0);
+        oldWriter.GetCachedWriter().InitWrite(oldCache);
+        oldWriter.Transfer(old, "Base");
+        oldWriter.GetCachedWriter().CompleteWriting();
+        LightmapSettings* upgraded = MakeObject<LightmapSettings>();
+        upgraded->SetUseShadowmask(!withField);
+        SafeReadLightmaps(*upgraded, oldTree, oldBytes);
+        EXPECT_EQ(upgraded->GetUseShadowmask(), withField);
+    }
 }
 } // namespace
