@@ -5,15 +5,19 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardLights.h"
+#include "Runtime/Camera/LightProbeContext.h"
+#include "Runtime/Camera/LightmapBindings.h"
 #include "Runtime/Camera/RenderLoops/ForwardLightingHooks.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderSettingsShaderState.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -30,6 +34,35 @@ struct ForwardLoopTexture
     int32_t dimension = kTexDim2D;
 };
 ForwardLoopTexture g_ForwardLoopDefaultSpot, g_ForwardLoopDefaultPoint;
+
+// The loop's light probes and its reference to the lightmap block, taken
+// on the main thread before the draws.  Each renderer keeps the cell it was
+// found in as the start of its next walk.
+LightProbeContext g_ForwardLoopProbes;
+SharedLightmapSettingsData* g_ForwardLoopLightmaps = nullptr;
+std::unordered_map<int32_t, int32_t> g_ForwardLoopProbeHints;
+
+void ForwardLoopAddProbeLighting(const RenderNode& node, ForwardLightsBlock& block)
+{
+    if (block.probeMode != 3 && block.probeMode != 4)
+        return;
+    auto found = g_ForwardLoopProbeHints.try_emplace(node.instanceID, -1).first;
+    LightProbeSampleResult result;
+    if (!g_ForwardLoopProbes.GetTetrahedronWeights(node.worldAABB.center, found->second, result))
+        return;
+    float sh[27];
+    g_ForwardLoopProbes.InterpolateSH(result, kLightProbeCombined, sh);
+    for (int i = 0; i < 27; ++i)
+        block.sh[i] += sh[i];
+}
+
+void ForwardLoopSetupObjectLightmaps(GfxDevice&, const RenderNode& node, ShaderKeywordSet& keywords)
+{
+    ObjectLightmapIndices indices;
+    indices.staticIndex = node.lightmapIndex;
+    indices.realtimeIndex = node.lightmapIndexDynamic;
+    SetupObjectLightmaps(g_ForwardLoopLightmaps, indices, keywords, false);
+}
 
 ForwardLoopTexture ForwardLoopTextureOf(Texture* texture)
 {
@@ -73,7 +106,7 @@ int32_t ForwardLoopComputeBlock(std::vector<uint8_t>& buffer, const RenderLoopCo
     const VisibleLights& lights = data != nullptr && data->visibleLights != nullptr ? *data->visibleLights : s_NoLights;
 
     ForwardLightsSettings settings;
-    settings.flags = static_cast<uint8_t>(GetRendererProbeMode(0, node, false) << kForwardLightsProbeModeShift);
+    settings.flags = static_cast<uint8_t>(GetRendererProbeMode(g_ForwardLoopProbes.flags, node, false) << kForwardLightsProbeModeShift);
     if (node.lightmapIndex < 0xFFFE)
         settings.flags |= kForwardLightsLightmapped;
     if (request.vertexLit)
@@ -113,7 +146,10 @@ int32_t ForwardLoopComputeBlock(std::vector<uint8_t>& buffer, const RenderLoopCo
             }
         }
     }
-    return static_cast<int32_t>(ComputeForwardLightsBlock(buffer, candidates, count, lights, node, nullptr, filter, settings, 0.0f));
+    const int32_t offset = static_cast<int32_t>(ComputeForwardLightsBlock(buffer, candidates, count, lights, node, nullptr, filter, settings, 0.0f));
+    if (offset >= 0)
+        ForwardLoopAddProbeLighting(node, *reinterpret_cast<ForwardLightsBlock*>(buffer.data() + offset));
+    return offset;
 }
 
 void ForwardLoopBeforeRendering()
@@ -123,6 +159,23 @@ void ForwardLoopBeforeRendering()
         settings->ApplyAmbientToDevice();
     g_ForwardLoopDefaultSpot = ForwardLoopTextureOf(settings != nullptr ? settings->GetSpotCookie() : nullptr);
     g_ForwardLoopDefaultPoint = ForwardLoopTextureOf(GetAttenuationTexture());
+
+    LightmapSettings* lightmaps = GetLightmapSettingsPtr();
+    static const SphericalHarmonicsL2 s_NoAmbient;
+    g_ForwardLoopProbes.Init(lightmaps, settings != nullptr ? settings->m_EffectiveAmbientProbe : s_NoAmbient);
+    SharedLightmapSettingsData* shared = lightmaps != nullptr ? lightmaps->GetSharedData() : nullptr;
+    if (shared != nullptr)
+        shared->AddRef();
+    if (g_ForwardLoopLightmaps != nullptr)
+        g_ForwardLoopLightmaps->Release();
+    g_ForwardLoopLightmaps = shared;
+    float staticDecode[4] = {1, 1, 0, 0}, realtimeDecode[4] = {5, 1, 0, 0};
+    if (lightmaps != nullptr)
+    {
+        lightmaps->GetLightmapDecodeValues(staticDecode);
+        lightmaps->GetRealtimeLightmapDecodeValues(realtimeDecode, false);
+    }
+    SetLightmapDecodeValues(staticDecode, realtimeDecode);
 }
 
 int32_t ForwardLoopPixelLightCount(const uint8_t* block)
@@ -214,4 +267,5 @@ void InstallForwardLoopLights()
     hooks.blockSH = &ForwardLoopBlockSH;
     hooks.setupPassLights = &ForwardLoopSetupPassLights;
     hooks.setupAddLight = &ForwardLoopSetupAddLight;
+    hooks.setupObjectLightmaps = &ForwardLoopSetupObjectLightmaps;
 }
