@@ -105,6 +105,10 @@ int32_t ForwardLoopComputeBlock(std::vector<uint8_t>& buffer, const RenderLoopCo
     const SharedRenderSceneData* data = context.sharedData;
     const VisibleLights& lights = data != nullptr && data->visibleLights != nullptr ? *data->visibleLights : s_NoLights;
 
+    // The loop's blocks are made before its draws begin: the probes are
+    // looked up here, as the settings name them now.
+    static const SphericalHarmonicsL2 s_NoAmbient;
+    g_ForwardLoopProbes.Init(GetLightmapSettingsPtr(), s_NoAmbient);
     ForwardLightsSettings settings;
     settings.flags = static_cast<uint8_t>(GetRendererProbeMode(g_ForwardLoopProbes.flags, node, false) << kForwardLightsProbeModeShift);
     if (node.lightmapIndex < 0xFFFE)
@@ -161,8 +165,6 @@ void ForwardLoopBeforeRendering()
     g_ForwardLoopDefaultPoint = ForwardLoopTextureOf(GetAttenuationTexture());
 
     LightmapSettings* lightmaps = GetLightmapSettingsPtr();
-    static const SphericalHarmonicsL2 s_NoAmbient;
-    g_ForwardLoopProbes.Init(lightmaps, settings != nullptr ? settings->m_EffectiveAmbientProbe : s_NoAmbient);
     SharedLightmapSettingsData* shared = lightmaps != nullptr ? lightmaps->GetSharedData() : nullptr;
     if (shared != nullptr)
         shared->AddRef();
