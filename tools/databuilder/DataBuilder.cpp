@@ -28,6 +28,7 @@
 #include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Runtime/Camera/Camera.h"
 #include "tools/databuilder/LightingFields.h"
+#include "tools/databuilder/LightProbeFields.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "tools/databuilder/AudioAssets.h"
 #include "tools/databuilder/AudioMixerAssets.h"
@@ -723,6 +724,14 @@ private:
         }
         if (IsLightingObject(*o))
             return ApplyLightingField(*o, key, values);
+        // The lightmap settings' probes (class 258) and lightmaps (2D textures, 28).
+        if ((key == "lightprobes" || key == "lightmap") && values.size() == 1 && dynamic_cast<LightmapSettings*>(o) != nullptr)
+        {
+            Object* target = Find(file, values[0], FindTypeByPersistentTypeID(key == "lightprobes" ? 258 : 28));
+            return target != nullptr && SetLightmapSettingsReference(*o, key, *target);
+        }
+        if (IsLightProbeFieldsObject(*o))
+            return ApplyLightProbeField(*o, key, values, error);
         if (AudioListener* listener = dynamic_cast<AudioListener*>(o))
         {
             if (key == "enabled" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
@@ -1207,6 +1216,7 @@ void InitializeDataBuilder()
     RegisterProjectSettingsClasses();
     RegisterQualitySettingsClass();
     RegisterLightmapSettingsClass();
+    RegisterLightProbeClasses();
     RegisterMonoScriptClass();
     RegisterPreloadDataClass();
     RegisterResourceManagerClass();
