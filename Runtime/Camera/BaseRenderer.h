@@ -158,6 +158,11 @@ public:
     uint16_t GetLightmapIndexDynamic() const { return m_LightmapIndexDynamic; }
     void SetLightmapIndexDynamic(uint16_t index) { m_LightmapIndexDynamic = index; }
     void SetLightmapIndex(uint16_t index) { m_LightmapIndex = index; }
+    void SetLightmapST(const float st[4])
+    {
+        for (int i = 0; i < 4; ++i)
+            m_LightmapST[i] = st[i];
+    }
     uint32_t GetRenderingLayerMask() const { return m_RenderingLayerMask; }
     int32_t GetRendererPriority() const { return m_RendererPriority; }
 

@@ -953,9 +953,14 @@ private:
     }
 
     // MeshRenderer: material REFERENCE (one slot each, in order), enabled 0/1,
-    // castshadows 0-3, receiveshadows 0/1, sortinglayer N, sortingorder N.
+    // castshadows 0-3, receiveshadows 0/1, sortinglayer N, sortingorder N,
+    // lightmapindex N, lightmapst SX SY OX OY.
     bool ApplyMeshRendererField(PendingFile& file, MeshRenderer& renderer, const std::string& key, const std::vector<std::string>& values)
     {
+        // The baked lightmap's scale and offset: lightmapst SX SY OX OY.
+        float st[4];
+        if (key == "lightmapst")
+            return ParseFloats(values, st, 4) && (renderer.SetLightmapST(st), true);
         if (values.size() != 1)
             return false;
         long long n = 0;
@@ -981,6 +986,9 @@ private:
             return renderer.SetSortingLayer(static_cast<int16_t>(n)), true;
         if (key == "sortingorder" && n >= INT16_MIN && n <= INT16_MAX)
             return renderer.SetSortingOrder(static_cast<int16_t>(n)), true;
+        // The baked lightmap, 65535 for none.
+        if (key == "lightmapindex" && n >= 0 && n <= UINT16_MAX)
+            return renderer.SetLightmapIndex(static_cast<uint16_t>(n)), true;
         return false;
     }
 

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "tests/support/TempDir.h"
 #include "tools/databuilder/DataBuilder.h"
@@ -93,6 +94,28 @@ shadowmask 0
     EXPECT_EQ(settings->GetLightmaps()[0].m_Lightmap, 2);
     DestroySingleObject(settings);
     level->Release();
+}
+
+TEST_F(LightProbeFieldsTest, RenderersKeepTheirLightmapIndexAndScaleOffset)
+{
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription("file level\nobject 1 MeshRenderer\nlightmapindex 3\nlightmapst 0.5 0.25 0.125 0.75\n",
+                                         m_Dir.Path(), error))
+        << error;
+    SerializedFile* level = new SerializedFile();
+    ASSERT_EQ(level->InitializeRead(core::string(m_Dir.File("level").c_str())), kSerializedFileOK);
+    MeshRenderer* renderer = Produce<MeshRenderer>();
+    SetPersistentReferenceHooks(&s_LocalHooks);
+    EXPECT_TRUE(level->ReadObject(1, *renderer, kReadWriteFromSerializedFile));
+    SetPersistentReferenceHooks(nullptr);
+    EXPECT_EQ(renderer->GetLightmapIndex(), 3);
+    const float expected[4] = {0.5f, 0.25f, 0.125f, 0.75f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(renderer->GetLightmapST()[i], expected[i]) << i;
+    DestroySingleObject(renderer);
+    level->Release();
+    EXPECT_FALSE(BuildDataFromDescription("file l\nobject 1 MeshRenderer\nlightmapindex 70000\n", m_Dir.Path(), error));
+    EXPECT_FALSE(BuildDataFromDescription("file l\nobject 1 MeshRenderer\nlightmapst 1 1 0\n", m_Dir.Path(), error));
 }
 
 TEST_F(LightProbeFieldsTest, MalformedProbeFieldsAreRefused)
