@@ -15,10 +15,11 @@ namespace
 {
 LightProbeCountQuery s_LightProbeCountQuery = nullptr;
 
-// The built-in default texture's id stands in for a lightmap that is gone.
+// The built-in black texture's id stands in for a lightmap that is gone:
+// a missing lightmap adds no light.
 TextureID LightmapFallbackTextureID()
 {
-    const Texture2D* fallback = GetWhiteTexture();
+    const Texture2D* fallback = GetBlackTexture();
     return fallback != nullptr ? fallback->GetTextureIDValue() : TextureID();
 }
 

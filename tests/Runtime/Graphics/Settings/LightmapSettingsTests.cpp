@@ -60,7 +60,7 @@ protected:
     {
         SettingsTest::SetUp();
         InitializeBuiltinTextures();
-        m_Fallback = GetWhiteTexture();
+        m_Fallback = GetBlackTexture();
         ASSERT_NE(m_Fallback, nullptr);
         m_Objects.push_back(m_Fallback);
     }
