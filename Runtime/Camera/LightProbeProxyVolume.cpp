@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Camera/LightProbeContext.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/LightmapSettings.h"
@@ -469,4 +470,9 @@ void DestroyLightProbeProxyVolumeManager()
     GetEngineCallbackRegistry().lightProbesUpdated.Unregister(&MarkProxyVolumesDirtyOnProbeChange);
     delete s_ProxyVolumeManager;
     s_ProxyVolumeManager = nullptr;
+}
+
+void InstallLightProbeProxyVolumeManager()
+{
+    SetRenderSettingsClassSteps(&CreateLightProbeProxyVolumeManager, &DestroyLightProbeProxyVolumeManager);
 }

@@ -113,3 +113,6 @@ bool IsLightProbeProxyVolumeSupported();
 LightProbeProxyVolumeManager* GetLightProbeProxyVolumeManager();
 void CreateLightProbeProxyVolumeManager();
 void DestroyLightProbeProxyVolumeManager();
+// The render settings' class start-up makes the manager after the light
+// manager, and its clean-up destroys it.
+void InstallLightProbeProxyVolumeManager();

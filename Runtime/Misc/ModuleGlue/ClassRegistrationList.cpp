@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Camera/LightProbesClass.h"
 #include "Runtime/Camera/SceneLighting.h"
+#include "Runtime/Camera/LightProbeProxyVolume.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
@@ -118,6 +119,7 @@ void RegisterAllClasses()
     // The light probes asset, and the merging of scenes' lighting.
     RegisterLightProbesClass();
     InstallSceneLighting();
+    InstallLightProbeProxyVolumeManager();
     // The physics module: its manager, rigidbodies and colliders.
     RegisterPhysicsClasses();
     // Cameras.

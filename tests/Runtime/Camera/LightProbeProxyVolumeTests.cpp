@@ -1,6 +1,7 @@
 // Light-probe proxy volumes added to the manager directly: grid
 // resolutions, automatic boxes, re-sampling a probe lattice into the back
-// textures on job workers, and when a volume re-samples.
+// textures on job workers, when a volume re-samples, and the manager made
+// and destroyed with the render settings class.
 #include "Runtime/Camera/LightProbeProxyVolume.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Texture3D.h"
@@ -27,15 +29,27 @@ public:
         RegisterTexture3DClass();
         RegisterLightmapSettingsClass();
         RegisterLightProbesClass();
+        RegisterRenderSettingsClass();
+        InstallLightProbeProxyVolumeManager();
         InitializeObjectModel();
+        s_MadeAtStartUp = GetLightProbeProxyVolumeManager() != nullptr;
     }
     void TearDown() override
     {
+        CreateLightProbeProxyVolumeManager();
         ShutdownObjectModel();
+        EXPECT_EQ(GetLightProbeProxyVolumeManager(), nullptr) << "the render settings' class clean-up destroys the manager";
         ExecuteStaticCleanups();
     }
+    static bool s_MadeAtStartUp;
 };
+bool ProxyVolumeEnvironmentSetup::s_MadeAtStartUp = false;
 [[maybe_unused]] testing::Environment* const s_ProxyEnvironment = testing::AddGlobalTestEnvironment(new ProxyVolumeEnvironmentSetup);
+
+TEST(ProxyVolumeManagerLifetime, TheRenderSettingsClassStartUpMakesIt)
+{
+    EXPECT_TRUE(ProxyVolumeEnvironmentSetup::s_MadeAtStartUp);
+}
 
 bool g_ProxyRealtime = false;
 bool ProxyTestYes()
