@@ -115,6 +115,7 @@ public:
     void SetReceiveShadows(bool v) { SetPackedBits(kRendererReceiveShadowsBit, 8, v ? 1 : 0); }
     int GetMotionVectors() const { return static_cast<int>((m_RendererFlags & kRendererMotionVectorsMask) >> kRendererMotionVectorsShift); }
     int GetReflectionProbeUsage() const { return static_cast<int>((m_RendererFlags & kRendererReflectionProbeMask) >> kRendererReflectionProbeShift); }
+    void SetLightProbeUsage(int usage) { SetPackedBits(kRendererLightProbeMask, kRendererLightProbeShift, static_cast<uint32_t>(usage)); }
     int GetLightProbeUsage() const { return static_cast<int>((m_RendererFlags & kRendererLightProbeMask) >> kRendererLightProbeShift); }
     bool GetDynamicOccludee() const { return (m_RendererFlags & kRendererDynamicOccludeeBit) != 0; }
     void SetDynamicOccludee(bool v) { SetPackedBits(kRendererDynamicOccludeeBit, 18, v ? 1 : 0); }

@@ -954,7 +954,7 @@ private:
 
     // MeshRenderer: material REFERENCE (one slot each, in order), enabled 0/1,
     // castshadows 0-3, receiveshadows 0/1, sortinglayer N, sortingorder N,
-    // lightmapindex N, lightmapst SX SY OX OY.
+    // lightmapindex N, lightmapst SX SY OX OY, lightprobeusage 0-4.
     bool ApplyMeshRendererField(PendingFile& file, MeshRenderer& renderer, const std::string& key, const std::vector<std::string>& values)
     {
         // The baked lightmap's scale and offset: lightmapst SX SY OX OY.
@@ -986,6 +986,9 @@ private:
             return renderer.SetSortingLayer(static_cast<int16_t>(n)), true;
         if (key == "sortingorder" && n >= INT16_MIN && n <= INT16_MAX)
             return renderer.SetSortingOrder(static_cast<int16_t>(n)), true;
+        // How the renderer samples light probes: 0 off, 1 blend probes.
+        if (key == "lightprobeusage" && n >= 0 && n <= 4)
+            return renderer.SetLightProbeUsage(static_cast<int>(n)), true;
         // The baked lightmap, 65535 for none.
         if (key == "lightmapindex" && n >= 0 && n <= UINT16_MAX)
             return renderer.SetLightmapIndex(static_cast<uint16_t>(n)), true;

@@ -1,5 +1,6 @@
 #include "tools/databuilder/LightProbeFields.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -77,6 +78,27 @@ bool ApplyProbesField(LightProbes& probes, const std::string& key, const std::ve
             sh.AddAmbient(ColorRGBAf(c[0], c[1], c[2], 1.0f));
         }
         return true;
+    }
+    if (key == "probe")
+    {
+        // One probe's light, named by its position: X Y Z then the 27
+        // coefficients, channel by channel (red's 9, green's 9, blue's 9).
+        float f[30] = {};
+        if (values.size() != 30 || !ProbeFieldFloats(values, 0, f, 30))
+            return error = "probe needs a position X Y Z and 27 coefficients", false;
+        const Vector3f at(f[0], f[1], f[2]);
+        const std::vector<Vector3f>& positions = probes.m_Data.m_Positions;
+        for (size_t i = 0; i < positions.size() && i < probes.m_BakedCoefficients.size(); ++i)
+        {
+            const Vector3f d = positions[i] - at;
+            if (std::fabs(d.x) <= 1e-4f && std::fabs(d.y) <= 1e-4f && std::fabs(d.z) <= 1e-4f)
+            {
+                for (int k = 0; k < 27; ++k)
+                    probes.m_BakedCoefficients[i].sh[k] = f[3 + k];
+                return true;
+            }
+        }
+        return error = "no probe of the lattice lies at that position", false;
     }
     return false;
 }

@@ -47,6 +47,7 @@ file level
 object 1 LightProbes
 lattice -1 0 -2 2 1 4 2 3 2
 ambient 0.5 0.25 1
+probe 1 2 2 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26
 object 2 Texture2D
 name lightmap
 size 4 4
@@ -75,6 +76,9 @@ shadowmask 0
     expected.AddAmbient(ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f));
     for (int i = 0; i < 27; ++i)
         EXPECT_EQ(probes->m_BakedCoefficients[5].sh[i], expected.sh[i]) << i;
+    // The probe named by its position took its own coefficients; the others kept the ambient.
+    for (int i = 0; i < 27; ++i)
+        EXPECT_EQ(probes->m_BakedCoefficients.back().sh[i], float(i)) << i;
     // A point inside the lattice lands in an inner cell whose weights sum to one.
     int32_t hint = -1;
     TetrahedronWeights weights;
@@ -99,7 +103,7 @@ shadowmask 0
 TEST_F(LightProbeFieldsTest, RenderersKeepTheirLightmapIndexAndScaleOffset)
 {
     std::string error;
-    ASSERT_TRUE(BuildDataFromDescription("file level\nobject 1 MeshRenderer\nlightmapindex 3\nlightmapst 0.5 0.25 0.125 0.75\n",
+    ASSERT_TRUE(BuildDataFromDescription("file level\nobject 1 MeshRenderer\nlightmapindex 3\nlightmapst 0.5 0.25 0.125 0.75\nlightprobeusage 1\n",
                                          m_Dir.Path(), error))
         << error;
     SerializedFile* level = new SerializedFile();
@@ -109,6 +113,7 @@ TEST_F(LightProbeFieldsTest, RenderersKeepTheirLightmapIndexAndScaleOffset)
     EXPECT_TRUE(level->ReadObject(1, *renderer, kReadWriteFromSerializedFile));
     SetPersistentReferenceHooks(nullptr);
     EXPECT_EQ(renderer->GetLightmapIndex(), 3);
+    EXPECT_EQ(renderer->GetLightProbeUsage(), 1);
     const float expected[4] = {0.5f, 0.25f, 0.125f, 0.75f};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(renderer->GetLightmapST()[i], expected[i]) << i;
@@ -124,6 +129,14 @@ TEST_F(LightProbeFieldsTest, MalformedProbeFieldsAreRefused)
     EXPECT_FALSE(BuildDataFromDescription("file l\nobject 1 LightProbes\nlattice 0 0 0 1 1 1 1 2 2\n", m_Dir.Path(), error));
     EXPECT_FALSE(BuildDataFromDescription("file l\nobject 1 LightProbes\nlattice 0 0 0 0 1 1 2 2 2\n", m_Dir.Path(), error));
     EXPECT_FALSE(BuildDataFromDescription("file l\nobject 1 LightProbes\nambient 1 1 1\n", m_Dir.Path(), error));
+    // A probe position off the lattice, and a probe with too few coefficients.
+    const std::string lattice = "file l\nobject 1 LightProbes\nlattice 0 0 0 1 1 1 2 2 2\nprobe ";
+    std::string coefficients;
+    for (int i = 0; i < 27; ++i)
+        coefficients += " 0.5";
+    EXPECT_TRUE(BuildDataFromDescription(lattice + "1 1 1" + coefficients + "\n", m_Dir.Path(), error)) << error;
+    EXPECT_FALSE(BuildDataFromDescription(lattice + "0.5 1 1" + coefficients + "\n", m_Dir.Path(), error));
+    EXPECT_FALSE(BuildDataFromDescription(lattice + "1 1 1 0.5 0.5\n", m_Dir.Path(), error));
     EXPECT_FALSE(BuildDataFromDescription("file l\nobject 1 Texture2D\nsize 4 4\nformat 4\nobject 2 LightmapSettings\nlightprobes 1\n",
                                           m_Dir.Path(), error));
     EXPECT_FALSE(BuildDataFromDescription("file l\nobject 1 LightmapSettings\nlightmapsmode 2\n", m_Dir.Path(), error));
