@@ -88,10 +88,10 @@ SharedLightmapSettingsData& LightmapSettings::MakeSharedDataUnique()
 void LightmapSettings::Reset()
 {
     LevelGameManager::Reset();
+    // The baked data (lightmaps with their scene ranges, probes, the
+    // realtime mapping and the lightmaps mode) outlives a reset: only the
+    // shadow-mask flag and the GI settings return to their defaults.
     m_ModeWord = 1;
-    m_Lightmaps.clear();
-    m_SceneRanges.clear();
-    m_EnlightenSceneMapping = EnlightenSceneMapping();
     m_UseShadowmask = true;
     MakeSharedDataUnique().m_GISettings = LightmapGISettings();
 }

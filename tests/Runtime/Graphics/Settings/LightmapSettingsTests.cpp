@@ -81,9 +81,14 @@ TEST_F(LightmapTest, ConstructionAndResetValues)
     l->GetSharedData()->m_GISettings.value0 = 3;
     l->GetSharedData()->m_GISettings.flag1 = false;
     l->AppendLightmaps(1, {LightmapData()});
+    l->SetLightmapsMode(0);
+    l->SetUseShadowmask(false);
     l->Reset();
-    EXPECT_TRUE(l->GetLightmaps().empty());
-    EXPECT_TRUE(l->GetSceneRanges().empty());
+    // The baked lightmaps, their scene range and the mode stay.
+    EXPECT_EQ(l->GetLightmaps().size(), 1u);
+    EXPECT_EQ(l->GetSceneRanges().size(), 1u);
+    EXPECT_EQ(l->GetLightmapsMode(), 0);
+    EXPECT_TRUE(l->GetUseShadowmask());
     const LightmapGISettings& gi = l->GetSharedData()->m_GISettings;
     EXPECT_EQ(gi.value0, 8);
     EXPECT_EQ(gi.value1, 1.0f);
