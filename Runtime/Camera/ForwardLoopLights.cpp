@@ -46,10 +46,22 @@ void ForwardLoopAddProbeLighting(const RenderNode& node, ForwardLightsBlock& blo
 {
     if (block.probeMode != 3 && block.probeMode != 4)
         return;
-    auto found = g_ForwardLoopProbeHints.try_emplace(node.instanceID, -1).first;
     LightProbeSampleResult result;
-    if (!g_ForwardLoopProbes.GetTetrahedronWeights(node.worldAABB.center, found->second, result))
-        return;
+    if (node.lightProbeValid != 0)
+    {
+        // Sampled when the node was prepared, from its renderer's own hint.
+        result.cell = node.lightProbeTetrahedron;
+        result.valid = true;
+        for (int i = 0; i < 4; ++i)
+            result.weights.w[i] = node.lightProbeWeights[i];
+    }
+    else
+    {
+        // Nodes made without the culling's probe context walk here.
+        auto found = g_ForwardLoopProbeHints.try_emplace(node.instanceID, -1).first;
+        if (!g_ForwardLoopProbes.GetTetrahedronWeights(node.worldAABB.center, found->second, result))
+            return;
+    }
     float sh[27];
     g_ForwardLoopProbes.InterpolateSH(result, kLightProbeCombined, sh);
     for (int i = 0; i < 27; ++i)
