@@ -3,6 +3,7 @@
 // terrain chunk grids, with per-scene ranges so that additively loaded
 // scenes append their table and take it away again.  Main thread.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
