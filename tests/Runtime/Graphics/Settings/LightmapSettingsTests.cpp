@@ -111,6 +111,15 @@ TEST_F(LightmapTest, AppendingStopsAtTheLimitWithOneMessage)
     EXPECT_EQ(l->GetSceneRanges().size(), 1u);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0], "Can't append 1 lightmaps, since that would exceed the 65533 lightmaps limit. ");
+
+    // Below the limit, a list that would cross it is refused whole.
+    LightmapSettings* below = MakeObject<LightmapSettings>();
+    below->AppendLightmaps(1, std::vector<LightmapData>(65530));
+    below->AppendLightmaps(2, std::vector<LightmapData>(10));
+    EXPECT_EQ(below->GetLightmaps().size(), 65530u);
+    EXPECT_EQ(below->GetSceneRanges().size(), 1u);
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[1], "Can't append 10 lightmaps, since that would exceed the 65533 lightmaps limit. ");
 }
 
 TEST_F(LightmapTest, TextureIdsResolveOrFallBackToTheDefaultTexture)
