@@ -115,6 +115,7 @@ public:
     void SetReceiveShadows(bool v) { SetPackedBits(kRendererReceiveShadowsBit, 8, v ? 1 : 0); }
     int GetMotionVectors() const { return static_cast<int>((m_RendererFlags & kRendererMotionVectorsMask) >> kRendererMotionVectorsShift); }
     int GetReflectionProbeUsage() const { return static_cast<int>((m_RendererFlags & kRendererReflectionProbeMask) >> kRendererReflectionProbeShift); }
+    void SetLightProbeUsage(int usage) { SetPackedBits(kRendererLightProbeMask, kRendererLightProbeShift, static_cast<uint32_t>(usage)); }
     int GetLightProbeUsage() const { return static_cast<int>((m_RendererFlags & kRendererLightProbeMask) >> kRendererLightProbeShift); }
     bool GetDynamicOccludee() const { return (m_RendererFlags & kRendererDynamicOccludeeBit) != 0; }
     void SetDynamicOccludee(bool v) { SetPackedBits(kRendererDynamicOccludeeBit, 18, v ? 1 : 0); }
@@ -157,6 +158,12 @@ public:
     uint16_t GetLightmapIndex() const { return m_LightmapIndex; }
     uint16_t GetLightmapIndexDynamic() const { return m_LightmapIndexDynamic; }
     void SetLightmapIndexDynamic(uint16_t index) { m_LightmapIndexDynamic = index; }
+    void SetLightmapIndex(uint16_t index) { m_LightmapIndex = index; }
+    void SetLightmapST(const float st[4])
+    {
+        for (int i = 0; i < 4; ++i)
+            m_LightmapST[i] = st[i];
+    }
     uint32_t GetRenderingLayerMask() const { return m_RenderingLayerMask; }
     int32_t GetRendererPriority() const { return m_RendererPriority; }
 

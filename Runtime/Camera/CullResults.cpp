@@ -1,5 +1,7 @@
 #include "Runtime/Camera/CullResults.h"
 
+#include "Runtime/Camera/LightProbeContext.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
 
@@ -89,6 +91,11 @@ bool PrepareRenderNodesForCulling(CullResults& results, uint32_t flags, RenderNo
     RenderNodePrepareInput input;
     results.GetVisibleNodeLists(input.lists, input.sources);
     input.lodData = results.lodData.empty() ? results.parameters->lodData : results.lodData.data();
+    // The probes the nodes sample as they are made; the context outlives
+    // the preparation, which ends before this returns.
+    LightProbeContext probes;
+    probes.Init(GetLightmapSettingsPtr(), SphericalHarmonicsL2());
+    input.lightProbes = &probes;
     int32_t customCount = 0;
     for (RenderNodeProvider* p : results.providers)
         if (p != nullptr)

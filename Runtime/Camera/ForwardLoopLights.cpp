@@ -5,15 +5,19 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardLights.h"
+#include "Runtime/Camera/LightProbeContext.h"
+#include "Runtime/Camera/LightmapBindings.h"
 #include "Runtime/Camera/RenderLoops/ForwardLightingHooks.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderSettingsShaderState.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -30,6 +34,47 @@ struct ForwardLoopTexture
     int32_t dimension = kTexDim2D;
 };
 ForwardLoopTexture g_ForwardLoopDefaultSpot, g_ForwardLoopDefaultPoint;
+
+// The loop's light probes and its reference to the lightmap block, taken
+// on the main thread before the draws.  Each renderer keeps the cell it was
+// found in as the start of its next walk.
+LightProbeContext g_ForwardLoopProbes;
+SharedLightmapSettingsData* g_ForwardLoopLightmaps = nullptr;
+std::unordered_map<int32_t, int32_t> g_ForwardLoopProbeHints;
+
+void ForwardLoopAddProbeLighting(const RenderNode& node, ForwardLightsBlock& block)
+{
+    if (block.probeMode != 3 && block.probeMode != 4)
+        return;
+    LightProbeSampleResult result;
+    if (node.lightProbeValid != 0)
+    {
+        // Sampled when the node was prepared, from its renderer's own hint.
+        result.cell = node.lightProbeTetrahedron;
+        result.valid = true;
+        for (int i = 0; i < 4; ++i)
+            result.weights.w[i] = node.lightProbeWeights[i];
+    }
+    else
+    {
+        // Nodes made without the culling's probe context walk here.
+        auto found = g_ForwardLoopProbeHints.try_emplace(node.instanceID, -1).first;
+        if (!g_ForwardLoopProbes.GetTetrahedronWeights(node.worldAABB.center, found->second, result))
+            return;
+    }
+    float sh[27];
+    g_ForwardLoopProbes.InterpolateSH(result, kLightProbeCombined, sh);
+    for (int i = 0; i < 27; ++i)
+        block.sh[i] += sh[i];
+}
+
+void ForwardLoopSetupObjectLightmaps(GfxDevice&, const RenderNode& node, ShaderKeywordSet& keywords)
+{
+    ObjectLightmapIndices indices;
+    indices.staticIndex = node.lightmapIndex;
+    indices.realtimeIndex = node.lightmapIndexDynamic;
+    SetupObjectLightmaps(g_ForwardLoopLightmaps, indices, keywords, false);
+}
 
 ForwardLoopTexture ForwardLoopTextureOf(Texture* texture)
 {
@@ -72,8 +117,12 @@ int32_t ForwardLoopComputeBlock(std::vector<uint8_t>& buffer, const RenderLoopCo
     const SharedRenderSceneData* data = context.sharedData;
     const VisibleLights& lights = data != nullptr && data->visibleLights != nullptr ? *data->visibleLights : s_NoLights;
 
+    // The loop's blocks are made before its draws begin: the probes are
+    // looked up here, as the settings name them now.
+    static const SphericalHarmonicsL2 s_NoAmbient;
+    g_ForwardLoopProbes.Init(GetLightmapSettingsPtr(), s_NoAmbient);
     ForwardLightsSettings settings;
-    settings.flags = static_cast<uint8_t>(GetRendererProbeMode(0, node, false) << kForwardLightsProbeModeShift);
+    settings.flags = static_cast<uint8_t>(GetRendererProbeMode(g_ForwardLoopProbes.flags, node, false) << kForwardLightsProbeModeShift);
     if (node.lightmapIndex < 0xFFFE)
         settings.flags |= kForwardLightsLightmapped;
     if (request.vertexLit)
@@ -113,7 +162,10 @@ int32_t ForwardLoopComputeBlock(std::vector<uint8_t>& buffer, const RenderLoopCo
             }
         }
     }
-    return static_cast<int32_t>(ComputeForwardLightsBlock(buffer, candidates, count, lights, node, nullptr, filter, settings, 0.0f));
+    const int32_t offset = static_cast<int32_t>(ComputeForwardLightsBlock(buffer, candidates, count, lights, node, nullptr, filter, settings, 0.0f));
+    if (offset >= 0)
+        ForwardLoopAddProbeLighting(node, *reinterpret_cast<ForwardLightsBlock*>(buffer.data() + offset));
+    return offset;
 }
 
 void ForwardLoopBeforeRendering()
@@ -123,6 +175,21 @@ void ForwardLoopBeforeRendering()
         settings->ApplyAmbientToDevice();
     g_ForwardLoopDefaultSpot = ForwardLoopTextureOf(settings != nullptr ? settings->GetSpotCookie() : nullptr);
     g_ForwardLoopDefaultPoint = ForwardLoopTextureOf(GetAttenuationTexture());
+
+    LightmapSettings* lightmaps = GetLightmapSettingsPtr();
+    SharedLightmapSettingsData* shared = lightmaps != nullptr ? lightmaps->GetSharedData() : nullptr;
+    if (shared != nullptr)
+        shared->AddRef();
+    if (g_ForwardLoopLightmaps != nullptr)
+        g_ForwardLoopLightmaps->Release();
+    g_ForwardLoopLightmaps = shared;
+    float staticDecode[4] = {1, 1, 0, 0}, realtimeDecode[4] = {5, 1, 0, 0};
+    if (lightmaps != nullptr)
+    {
+        lightmaps->GetLightmapDecodeValues(staticDecode);
+        lightmaps->GetRealtimeLightmapDecodeValues(realtimeDecode, false);
+    }
+    SetLightmapDecodeValues(staticDecode, realtimeDecode);
 }
 
 int32_t ForwardLoopPixelLightCount(const uint8_t* block)
@@ -214,4 +281,5 @@ void InstallForwardLoopLights()
     hooks.blockSH = &ForwardLoopBlockSH;
     hooks.setupPassLights = &ForwardLoopSetupPassLights;
     hooks.setupAddLight = &ForwardLoopSetupAddLight;
+    hooks.setupObjectLightmaps = &ForwardLoopSetupObjectLightmaps;
 }

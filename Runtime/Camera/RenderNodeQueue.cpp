@@ -239,6 +239,11 @@ RenderNodeQueue& RenderNodePrepareContext::Queue() const
     return *prepareData->queue;
 }
 
+const LightProbeContext* RenderNodePrepareContext::LightProbes() const
+{
+    return prepareData != nullptr ? prepareData->lightProbes : nullptr;
+}
+
 float RenderNodePrepareContext::LODFadeOf(const RendererSceneNode& node) const
 {
     const uint32_t group = node.GetLODGroupIndex();

@@ -77,6 +77,8 @@ struct alignas(64) RenderNodePrepareContext
     const RendererSceneNode& CurrentNode() const { return source.nodes[indices[position]]; }
     RenderNodeQueue& Queue() const;
     float LODFadeOf(const RendererSceneNode& node) const;
+    // The culling's light probes the nodes sample, or null.
+    const LightProbeContext* LightProbes() const;
 };
 
 // For kind functions that meet an item they cannot fill on a worker.

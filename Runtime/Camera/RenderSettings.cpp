@@ -391,17 +391,33 @@ ZERUZ_IMPLEMENT_TRANSFER(RenderSettings)
 
 RenderSettings* GetRenderSettings() { return dynamic_cast<RenderSettings*>(GetManagerPtrFromContext(kRenderSettings)); }
 
+namespace
+{
+void (*s_RenderSettingsStartUpStep)() = nullptr;
+void (*s_RenderSettingsCleanUpStep)() = nullptr;
+}
+
+void SetRenderSettingsClassSteps(void (*startUp)(), void (*cleanUp)())
+{
+    s_RenderSettingsStartUpStep = startUp;
+    s_RenderSettingsCleanUpStep = cleanUp;
+}
+
 static void RenderSettingsClassInit()
 {
     RegisterSerializedFieldRename("RenderSettings", "m_Ambient", "m_AmbientLight");
     RegisterSerializedFieldRename("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
     CreateLightManager();
+    if (s_RenderSettingsStartUpStep != nullptr)
+        s_RenderSettingsStartUpStep();
     GetEngineCallbackRegistry().activeSceneChanged.Register(&OnActiveSceneChangedApplyRenderSettings);
 }
 
 static void RenderSettingsClassCleanup()
 {
     GetEngineCallbackRegistry().activeSceneChanged.Unregister(&OnActiveSceneChangedApplyRenderSettings);
+    if (s_RenderSettingsCleanUpStep != nullptr)
+        s_RenderSettingsCleanUpStep();
     DestroyLightManager();
     ResetBuiltinTextureGlobals();
 }

@@ -105,3 +105,6 @@ float FogFactorExp2(float density, float distance);
 int32_t ClampDefaultReflectionResolution(int32_t resolution);
 
 void RegisterRenderSettingsClass();
+// Steps the class's start-up runs after making the light manager, and its
+// clean-up runs before destroying it; null for none.
+void SetRenderSettingsClassSteps(void (*startUp)(), void (*cleanUp)());

@@ -1,9 +1,13 @@
 #include "Runtime/Graphics/LightmapSettings.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Graphics/ImagePixels.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
+
+// The project's colour space: 0 gamma, 1 linear.
+int GetActiveColorSpace();
 
 RuntimeTypeRecord LightmapSettings::s_TypeRecord;
 
@@ -11,10 +15,11 @@ namespace
 {
 LightProbeCountQuery s_LightProbeCountQuery = nullptr;
 
-// The built-in default texture's id stands in for a lightmap that is gone.
+// The built-in black texture's id stands in for a lightmap that is gone:
+// a missing lightmap adds no light.
 TextureID LightmapFallbackTextureID()
 {
-    const Texture2D* fallback = GetWhiteTexture();
+    const Texture2D* fallback = GetBlackTexture();
     return fallback != nullptr ? fallback->GetTextureIDValue() : TextureID();
 }
 
@@ -46,24 +51,6 @@ void SharedLightmapSettingsData::Release()
 {
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
         ZERUZ_DELETE(this, m_Label);
-}
-
-EnlightenSceneMapping& EnlightenSceneMapping::operator=(const EnlightenSceneMapping& other)
-{
-    if (this == &other)
-    {
-        m_Value = other.m_Value;
-        return *this;
-    }
-    m_Renderers = other.m_Renderers;
-    m_Systems = other.m_Systems;
-    m_Probesets = other.m_Probesets;
-    m_SystemAtlases = other.m_SystemAtlases;
-    m_RuntimeRecords = other.m_RuntimeRecords;
-    m_TerrainChunks = other.m_TerrainChunks;
-    m_Value = other.m_Value;
-    m_Lookup = other.m_Lookup;
-    return *this;
 }
 
 LightmapSettings::LightmapSettings(MemLabelId label, ObjectCreationMode mode) : LevelGameManager(label)
@@ -101,10 +88,11 @@ SharedLightmapSettingsData& LightmapSettings::MakeSharedDataUnique()
 void LightmapSettings::Reset()
 {
     LevelGameManager::Reset();
+    // The baked data (lightmaps with their scene ranges, probes, the
+    // realtime mapping and the lightmaps mode) outlives a reset: only the
+    // shadow-mask flag and the GI settings return to their defaults.
     m_ModeWord = 1;
-    m_Lightmaps.clear();
-    m_SceneRanges.clear();
-    m_EnlightenSceneMapping = EnlightenSceneMapping();
+    m_UseShadowmask = true;
     MakeSharedDataUnique().m_GISettings = LightmapGISettings();
 }
 
@@ -236,4 +224,48 @@ void RegisterLightmapSettingsClass()
     s_Registered = true;
     RegisterObjectClass(&LightmapSettings::s_TypeRecord, {"LightmapSettings", "", 157, TypeOf<LevelGameManager>(), false, false},
         &ProduceObjectOfClass<LightmapSettings>, sizeof(LightmapSettings), "Core");
+}
+
+void LightmapSettings::GetLightmapDecodeValues(float out[4]) const
+{
+    DecodeValues values = GetTextureDecodeValues(0, false);
+    if (!m_Lightmaps.empty())
+        if (Object* object = InstanceIDToObject(m_Lightmaps[0].m_Lightmap); object != nullptr && object->Is<Texture2D>())
+        {
+            const Texture2D& texture = *static_cast<Texture2D*>(object);
+            // Textures carry no lightmap encoding here: every lightmap is
+            // stored as plain colour.
+            values = GetTextureDecodeValues(0, texture.GetActiveTextureColorSpace() != 0);
+        }
+    for (int i = 0; i < 4; ++i)
+        out[i] = values.v[i];
+}
+
+void LightmapSettings::GetRealtimeLightmapDecodeValues(float out[4], bool floatingPointOutput) const
+{
+    out[0] = floatingPointOutput ? 1.0f : 5.0f;
+    out[1] = GetActiveColorSpace() == 0 ? 0.45454547f : 1.0f;
+    out[2] = out[3] = 0.0f;
+}
+
+void LightmapSettings::ResetSceneRanges(int sceneHandle)
+{
+    m_EnlightenSceneMapping.ResetSceneRanges(sceneHandle);
+    AssignAllLightmapsToScene(sceneHandle);
+}
+
+void LightmapSettings::CopyFrom(const LightmapSettings& other)
+{
+    if (&other == this)
+        return;
+    m_LightProbes = other.m_LightProbes;
+    m_Lightmaps = other.m_Lightmaps;
+    m_SceneRanges = other.m_SceneRanges;
+    m_EnlightenSceneMapping = other.m_EnlightenSceneMapping;
+    RebuildSharedLightmaps();
+    const SharedLightmapSettingsData* theirs = other.m_SharedData;
+    if (theirs != nullptr && !theirs->m_Indices.empty())
+        SetSharedLightmapIndices(theirs->m_Indices.data(), theirs->m_Indices.size());
+    else
+        SetSharedLightmapIndices(nullptr, 0);
 }

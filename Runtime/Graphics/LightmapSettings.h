@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/EnlightenSceneMapping.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Serialize/TransferBase.h"
 
 struct LightmapData
 {
@@ -80,47 +82,6 @@ struct SceneLightmapRange
 };
 static_assert(sizeof(SceneLightmapRange) == 36, "36-byte range records");
 
-struct EnlightenRendererInformation
-{
-    int32_t renderer = 0;
-    int32_t systemId = 0;
-};
-struct EnlightenSystemInformation
-{
-    int32_t rendererIndex = 0;
-    int32_t rendererSize = 0;
-};
-struct EnlightenHash128
-{
-    uint32_t words[4] = {0, 0, 0, 0};
-};
-struct EnlightenSystemAtlasInformation
-{
-    int32_t atlasId = 0;
-    int32_t firstSystemId = 0;
-};
-struct EnlightenTerrainChunksInformation
-{
-    int32_t firstSystemId = 0;
-    int32_t numChunks = 0;
-};
-
-struct EnlightenSceneMapping
-{
-    EnlightenSceneMapping() = default;
-    EnlightenSceneMapping(const EnlightenSceneMapping&) = default;
-    EnlightenSceneMapping& operator=(const EnlightenSceneMapping& other);
-
-    std::vector<EnlightenRendererInformation> m_Renderers;
-    std::vector<EnlightenSystemInformation> m_Systems;
-    std::vector<EnlightenHash128> m_Probesets;
-    std::vector<EnlightenSystemAtlasInformation> m_SystemAtlases;
-    std::vector<int32_t> m_RuntimeRecords;
-    std::vector<EnlightenTerrainChunksInformation> m_TerrainChunks;
-    int32_t m_Value = 0;
-    std::vector<int32_t> m_Lookup;
-};
-
 // The light-probe counts the lighting code answers for a probe object.
 using LightProbeCountQuery = int (*)(Object* lightProbes, int which);
 void SetLightProbeCountQuery(LightProbeCountQuery query);
@@ -128,6 +89,7 @@ void SetLightProbeCountQuery(LightProbeCountQuery query);
 class LightmapSettings : public LevelGameManager
 {
     ZERUZ_OBJECT_TYPE(LightmapSettings)
+    ZERUZ_DECLARE_TRANSFER(LightmapSettings)
 public:
     static constexpr int kMaxLightmaps = 65533;
 
@@ -157,9 +119,26 @@ public:
     bool HasLightProbesWithSecondData() const;
 
     EnlightenSceneMapping& GetEnlightenSceneMapping() { return m_EnlightenSceneMapping; }
+    const EnlightenSceneMapping& GetEnlightenSceneMapping() const { return m_EnlightenSceneMapping; }
+
+    // 0 "Non-Directional", 1 "Directional".
+    int GetLightmapsMode() const { return m_SharedData != nullptr ? m_SharedData->m_Field1 : 1; }
+    void SetLightmapsMode(int mode) { MakeSharedDataUnique().m_Field1 = mode; }
+    // "zeruz_Lightmap_HDR": the first lightmap's decode values, (1, 1, 0, 0)
+    // without lightmaps.
+    void GetLightmapDecodeValues(float out[4]) const;
+    // "zeruz_DynamicLightmap_HDR".
+    void GetRealtimeLightmapDecodeValues(float out[4], bool floatingPointOutput) const;
+    // A single-scene load: everything belongs to that scene.
+    void ResetSceneRanges(int sceneHandle);
+    // The lightmaps, probes and realtime mapping of other; the mode, GI
+    // settings and shadow-mask flag stay.
+    void CopyFrom(const LightmapSettings& other);
     const std::vector<LightmapData>& GetLightmaps() const { return m_Lightmaps; }
     const std::vector<SceneLightmapRange>& GetSceneRanges() const { return m_SceneRanges; }
     int GetModeWord() const { return m_ModeWord; }
+    bool GetUseShadowmask() const { return m_UseShadowmask; }
+    void SetUseShadowmask(bool use) { m_UseShadowmask = use; }
 
     // Rendering's reference: add one before handing it to another thread.
     SharedLightmapSettingsData* GetSharedData() const { return m_SharedData; }
@@ -174,6 +153,7 @@ private:
     std::vector<SceneLightmapRange> m_SceneRanges;
     EnlightenSceneMapping m_EnlightenSceneMapping;
     int32_t m_ModeWord = 1;
+    bool m_UseShadowmask = false;
 };
 
 LightmapSettings* GetLightmapSettingsPtr();

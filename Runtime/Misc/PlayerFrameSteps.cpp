@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/Camera/FrameLighting.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -532,6 +533,8 @@ void PlayerRenderFrame(bool presentNow)
     device.SetSRGBWrite(IsLinearColorSpaceActive());
     if (!device.IsInsideFrame())
         device.BeginFrame();
+    // Lights and proxy volumes settle before any camera culls.
+    PrepareFrameLighting();
 
     // The splash, while it shows, draws under whatever the cameras draw.
     Splash::SplashScreen::Render();

@@ -4,6 +4,20 @@ layout(location = 1) in vec3 vs_NORMAL0;
 layout(location = 2) in vec3 vs_VERTEXLIGHT;
 layout(location = 3) in float vs_FOG;
 layout(location = 0) out vec4 SV_Target0;
+#ifdef LIGHTMAP_ON
+layout(location = 4) in vec2 vs_LIGHTMAPUV;
+layout(binding = 0) uniform sampler2D zeruz_Lightmap;
+layout(std140, binding = 6) uniform ZeruzLightmapDecode
+{
+    vec4 zeruz_Lightmap_HDR;
+};
+// x scales the colour; with w = 1 the alpha, raised to y, scales it too.
+vec3 DecodeLightmap(vec4 texel)
+{
+    float alpha = zeruz_Lightmap_HDR.w == 1.0 ? pow(texel.a, zeruz_Lightmap_HDR.y) : 1.0;
+    return zeruz_Lightmap_HDR.x * alpha * texel.rgb;
+}
+#endif
 layout(std140, binding = 2) uniform ZeruzPerMaterial
 {
     vec4 _Color;
@@ -35,7 +49,11 @@ void main()
     // The main light is directional: its position holds the direction
     // towards it.
     float ndotl = max(dot(n, _WorldSpaceLightPos0.xyz), 0.0);
+#ifdef LIGHTMAP_ON
+    vec3 light = _LightColor0.rgb * ndotl + DecodeLightmap(texture(zeruz_Lightmap, vs_LIGHTMAPUV)) + vs_VERTEXLIGHT;
+#else
     vec3 light = _LightColor0.rgb * ndotl + AmbientFromSH(n) + vs_VERTEXLIGHT;
+#endif
     vec3 lit = _Color.rgb * light;
 #ifdef FOG_LINEAR
     lit = mix(zeruz_FogColor.rgb, lit, vs_FOG);

@@ -2,7 +2,9 @@
 # directional light, the ambient spherical harmonics and up to four vertex
 # lights; each further point or spot light adds its own pass, falling off
 # with the light attenuation curve.  Linear fog fades the base colour to
-# the fog colour and the additive light to nothing.
+# the fog colour and the additive light to nothing.  A lightmapped object
+# takes its indirect light from its lightmap instead of the ambient; a
+# probe-lit one reads the probes' blend through the same SH values.
 Shader "Lit/Lambert"
 Property _Color "Main Color" Color 1 1 1 1
 SubShader
@@ -16,6 +18,8 @@ SubShader
     Keywords FOG_LINEAR
     Keywords VERTEXLIGHT_ON
     Keywords VERTEXLIGHT_ON FOG_LINEAR
+    Keywords LIGHTMAP_ON
+    Keywords LIGHTPROBE_SH
     Vertex Lambert.vert
     Fragment Lambert.frag
   Pass

@@ -1,6 +1,14 @@
 #version 450
 layout(location = 0) in vec4 in_POSITION0;
 layout(location = 1) in vec3 in_NORMAL0;
+#ifdef LIGHTMAP_ON
+layout(location = 2) in vec2 in_TEXCOORD1;
+layout(location = 4) out vec2 vs_LIGHTMAPUV;
+layout(std140, binding = 5) uniform ZeruzLightmapTransform
+{
+    vec4 zeruz_LightmapST;
+};
+#endif
 layout(location = 0) out vec3 vs_WORLDPOS;
 layout(location = 1) out vec3 vs_NORMAL0;
 layout(location = 2) out vec3 vs_VERTEXLIGHT;
@@ -47,6 +55,9 @@ void main()
     vec4 atten = 1.0 / (1.0 + d2 * zeruz_4LightAtten0);
     vec4 w = ndotl * atten;
     vs_VERTEXLIGHT = zeruz_LightColor0.rgb * w.x + zeruz_LightColor1.rgb * w.y + zeruz_LightColor2.rgb * w.z + zeruz_LightColor3.rgb * w.w;
+#endif
+#ifdef LIGHTMAP_ON
+    vs_LIGHTMAPUV = in_TEXCOORD1 * zeruz_LightmapST.xy + zeruz_LightmapST.zw;
 #endif
     gl_Position = zeruz_MatrixVP * world;
     // Linear fog over the distance along the view direction.

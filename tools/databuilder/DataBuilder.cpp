@@ -28,6 +28,7 @@
 #include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Runtime/Camera/Camera.h"
 #include "tools/databuilder/LightingFields.h"
+#include "tools/databuilder/LightProbeFields.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "tools/databuilder/AudioAssets.h"
 #include "tools/databuilder/AudioMixerAssets.h"
@@ -723,6 +724,14 @@ private:
         }
         if (IsLightingObject(*o))
             return ApplyLightingField(*o, key, values);
+        // The lightmap settings' probes (class 258) and lightmaps (2D textures, 28).
+        if ((key == "lightprobes" || key == "lightmap") && values.size() == 1 && dynamic_cast<LightmapSettings*>(o) != nullptr)
+        {
+            Object* target = Find(file, values[0], FindTypeByPersistentTypeID(key == "lightprobes" ? 258 : 28));
+            return target != nullptr && SetLightmapSettingsReference(*o, key, *target);
+        }
+        if (IsLightProbeFieldsObject(*o))
+            return ApplyLightProbeField(*o, key, values, error);
         if (AudioListener* listener = dynamic_cast<AudioListener*>(o))
         {
             if (key == "enabled" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
@@ -944,9 +953,14 @@ private:
     }
 
     // MeshRenderer: material REFERENCE (one slot each, in order), enabled 0/1,
-    // castshadows 0-3, receiveshadows 0/1, sortinglayer N, sortingorder N.
+    // castshadows 0-3, receiveshadows 0/1, sortinglayer N, sortingorder N,
+    // lightmapindex N, lightmapst SX SY OX OY, lightprobeusage 0-4.
     bool ApplyMeshRendererField(PendingFile& file, MeshRenderer& renderer, const std::string& key, const std::vector<std::string>& values)
     {
+        // The baked lightmap's scale and offset: lightmapst SX SY OX OY.
+        float st[4];
+        if (key == "lightmapst")
+            return ParseFloats(values, st, 4) && (renderer.SetLightmapST(st), true);
         if (values.size() != 1)
             return false;
         long long n = 0;
@@ -972,6 +986,12 @@ private:
             return renderer.SetSortingLayer(static_cast<int16_t>(n)), true;
         if (key == "sortingorder" && n >= INT16_MIN && n <= INT16_MAX)
             return renderer.SetSortingOrder(static_cast<int16_t>(n)), true;
+        // How the renderer samples light probes: 0 off, 1 blend probes.
+        if (key == "lightprobeusage" && n >= 0 && n <= 4)
+            return renderer.SetLightProbeUsage(static_cast<int>(n)), true;
+        // The baked lightmap, 65535 for none.
+        if (key == "lightmapindex" && n >= 0 && n <= UINT16_MAX)
+            return renderer.SetLightmapIndex(static_cast<uint16_t>(n)), true;
         return false;
     }
 
@@ -1207,6 +1227,7 @@ void InitializeDataBuilder()
     RegisterProjectSettingsClasses();
     RegisterQualitySettingsClass();
     RegisterLightmapSettingsClass();
+    RegisterLightProbeClasses();
     RegisterMonoScriptClass();
     RegisterPreloadDataClass();
     RegisterResourceManagerClass();

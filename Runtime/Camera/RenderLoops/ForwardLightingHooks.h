@@ -5,6 +5,7 @@
 #include <vector>
 
 struct RenderLoopContext;
+struct RenderNode;
 class ShaderKeywordSet;
 class GfxDevice;
 
@@ -36,5 +37,8 @@ struct ForwardLightingHooks
     // it set a scissor rectangle the caller restores after the draw.
     bool (*setupAddLight)(GfxDevice& device, const uint8_t* block, int j, ShaderKeywordSet& keywords, const RenderLoopContext& context,
                           int targetWidth, int targetHeight) = nullptr;
+    // When a draw's set-up changes: the object's lightmap textures and
+    // keywords.
+    void (*setupObjectLightmaps)(GfxDevice& device, const RenderNode& node, ShaderKeywordSet& keywords) = nullptr;
 };
 ForwardLightingHooks& GetForwardLightingHooks();

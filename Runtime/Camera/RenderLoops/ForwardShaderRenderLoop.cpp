@@ -538,6 +538,8 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDevice* device, GfxDeviceAsyncComma
             else
                 passContext.keywords.Disable(keywords.lodFade);
             SetBuiltinVectorDirect(*device, slots.worldTransformParams, 0, 0, 0, (state.stateFlags & (1u << 15)) != 0 ? -1.0f : 1.0f);
+            if (lighting.setupObjectLightmaps != nullptr)
+                lighting.setupObjectLightmaps(*device, node, passContext.keywords);
         }
         // Per-draw built-in values: lightmap scale and offset, then the
         // (empty) light probe SH of the light block.

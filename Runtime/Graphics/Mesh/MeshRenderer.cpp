@@ -356,6 +356,7 @@ void MeshRenderer::FillRenderNodes(RenderNodePrepareContext& c, bool job)
         RenderNode& node = c.nodes[c.nextNodeIndex];
         r.FillRenderNode(node, c.LODFadeOf(entry));
         node.instanceID = r.GetInstanceID();
+        r.FillRenderNodeProbes(node, c.LightProbes());
         r.FillRenderNodeMaterials(c.pageList, node);
         r.FillRendererProperties(c.pageList, node);
         r.FillMeshNode(node);

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Camera/LightProbeContext.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
@@ -251,12 +252,32 @@ int Renderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& c
     RenderNode& node = queue.nodes[context.nodeIndex];
     FillRenderNode(node, context.lodFade);
     node.instanceID = GetInstanceID();
+    FillRenderNodeProbes(node, context.lightProbes);
     if (context.pageList != nullptr)
     {
         FillRenderNodeMaterials(*context.pageList, node);
         FillRendererProperties(*context.pageList, node);
     }
     return static_cast<int>(context.nodeIndex);
+}
+
+void Renderer::FillRenderNodeProbes(RenderNode& node, const LightProbeContext* probes)
+{
+    node.lightProbeTetrahedron = -1;
+    node.lightProbeValid = 0;
+    for (float& w : node.lightProbeWeights)
+        w = 0.0f;
+    // Blending renderers walk from the cell they ended in last time; the
+    // hint is this renderer's own, so preparation jobs never share one.
+    if (probes == nullptr || GetLightProbeUsage() != 1)
+        return;
+    LightProbeSampleResult result;
+    if (!probes->GetTetrahedronWeights(node.probeSamplingBounds.center, m_LightProbeSearchHint, result))
+        return;
+    node.lightProbeTetrahedron = result.cell;
+    node.lightProbeValid = result.valid ? 1 : 0;
+    for (int i = 0; i < 4; ++i)
+        node.lightProbeWeights[i] = result.weights.w[i];
 }
 
 void Renderer::FillRendererProperties(PageAllocatedList& pageList, RenderNode& node) const

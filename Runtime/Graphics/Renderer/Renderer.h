@@ -98,6 +98,10 @@ public:
     int AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& context) override;
     // The per-material sheets when any is set, else the custom sheet.
     void FillRendererProperties(PageAllocatedList& pageList, RenderNode& node) const;
+    // The node's probe cell and weights from the culling's probe context,
+    // walking from (and keeping) this renderer's search hint.
+    void FillRenderNodeProbes(RenderNode& node, const LightProbeContext* probes);
+    int32_t GetLightProbeSearchHint() const { return m_LightProbeSearchHint; }
     uint32_t GetLayer() const override;
     uint32_t GetMaterialCount() const override { return static_cast<uint32_t>(m_Materials.size()); }
     int32_t GetMaterialID(uint32_t index) const override { return m_Materials[index].m_InstanceID; }

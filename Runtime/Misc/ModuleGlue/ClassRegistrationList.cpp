@@ -14,6 +14,9 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/GameCode/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Camera/LightProbesClass.h"
+#include "Runtime/Camera/SceneLighting.h"
+#include "Runtime/Camera/LightProbeProxyVolume.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Renderer/Renderer.h"
@@ -124,6 +127,10 @@ void RegisterAllClasses()
     // lightmap manager.
     RegisterLowerResBlitTextureClass();
     RegisterLightmapSettingsClass();
+    // The light probes asset, and the merging of scenes' lighting.
+    RegisterLightProbesClass();
+    InstallSceneLighting();
+    InstallLightProbeProxyVolumeManager();
     // The physics module: its manager, rigidbodies and colliders.
     RegisterPhysicsClasses();
     // Cameras.

@@ -17,12 +17,16 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
@@ -34,6 +38,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
 #include "Runtime/Transform/Transform.h"
+#include "tools/databuilder/LightProbeLattice.h"
 
 namespace
 {
@@ -74,6 +79,8 @@ public:
         RegisterRenderTextureClass();
         RegisterCameraClass();
         RegisterGraphicsSettingsClass();
+        RegisterLightmapSettingsClass();
+        RegisterLightProbesClass();
         RegisterObjectClass(&WillRenderProbe::s_TypeRecord, {"WillRenderProbe", "", 930702, TypeOf<Zeruz::Component>(), false, false},
             &ProduceObjectOfClass<WillRenderProbe>, sizeof(WillRenderProbe), "Test", nullptr, &WillRenderProbeInit);
         InitializeObjectModel();
@@ -265,6 +272,58 @@ TEST_F(DemoCameraCulling, SeesExactlyTheRenderersWhoseBoundsMeetItsFrustum)
     m_Camera->SetCullingMask(~0u);
     m_Box->QueryComponent<Transform>()->SetPosition(Vector3f(0, 5, 0));
     EXPECT_EQ(Cull(), both);
+}
+
+// With light probes in the scene, the nodes the camera's culling prepares
+// for its blending renderers carry their probe cell and weights.
+TEST_F(DemoCameraCulling, PreparedNodesOfBlendingRenderersCarryTheirProbeWeights)
+{
+    auto* probes = static_cast<LightProbes*>(Object::Produce(TypeOf<LightProbes>(), TypeOf<LightProbes>(), 0, kMemBaseObject, kCreateObjectDefault));
+    LightProbeLatticeDesc desc;
+    desc.origin = Vector3f(-8, -8, -12);
+    desc.spacing = Vector3f(8, 8, 12);
+    desc.counts[0] = desc.counts[1] = desc.counts[2] = 3;
+    ASSERT_TRUE(BuildLightProbeLattice(desc, probes->m_Data));
+    probes->m_BakedCoefficients.resize(probes->m_Data.m_Positions.size());
+    probes->m_BakedLightOcclusion.resize(probes->m_Data.m_Positions.size());
+    auto* settings = static_cast<LightmapSettings*>(
+        Object::Produce(TypeOf<LightmapSettings>(), TypeOf<LightmapSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    settings->SetLightProbes(probes);
+    SetManagerPtrInContext(kLightmapSettings, settings);
+    m_Box->QueryComponent<MeshRenderer>()->SetLightProbeUsage(0);
+
+    GetRendererUpdateManager().UpdateAll();
+    {
+        CullResults results;
+        m_Camera->Cull(results, 0);
+        const SharedRenderSceneData* data = GetSharedRenderSceneData(results);
+        ASSERT_NE(data, nullptr);
+        bool sawBackdrop = false, sawBox = false;
+        for (const RenderNode& node : data->nodes.nodes)
+        {
+            if (node.instanceID == m_Backdrop->QueryComponent<MeshRenderer>()->GetInstanceID())
+            {
+                sawBackdrop = true;
+                ASSERT_EQ(node.lightProbeValid, 1);
+                ASSERT_GE(node.lightProbeTetrahedron, 0);
+                const Tetrahedron& cell = probes->m_Data.m_Tetrahedralization.m_Tetrahedra[size_t(node.lightProbeTetrahedron)];
+                Vector3f blended(0, 0, 0);
+                for (int i = 0; i < 4; ++i)
+                    blended += probes->m_Data.m_Positions[size_t(cell.indices[i])] * node.lightProbeWeights[i];
+                for (int a = 0; a < 3; ++a)
+                    EXPECT_NEAR(blended[a], node.probeSamplingBounds.center[a], 1e-4f) << a;
+            }
+            if (node.instanceID == m_Box->QueryComponent<MeshRenderer>()->GetInstanceID())
+            {
+                sawBox = true;
+                EXPECT_EQ(node.lightProbeValid, 0) << "the box does not blend probes";
+            }
+        }
+        EXPECT_TRUE(sawBackdrop && sawBox);
+    }
+    SetManagerPtrInContext(kLightmapSettings, nullptr);
+    DestroySingleObject(settings);
+    DestroySingleObject(probes);
 }
 
 TEST_F(DemoCameraCulling, StaticPartFollowsOcclusionDataAndKeepsSlotsOfRemovedRenderers)

@@ -2,6 +2,7 @@
 // frames are drawn and presented, lost devices, end-of-frame callbacks.
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/Camera/LightProbeProxyVolume.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
@@ -128,6 +129,38 @@ TEST(PlayerFrame, BatchModeAndLostDevicesSkipDrawingButNotTheFrame)
     EXPECT_EQ(device.GetPresentCount(), presents + 1);
     EXPECT_FALSE(IsPresentOwed());
     EXPECT_EQ(device.GetActiveDisplay(), 0);
+}
+
+// Each rendered frame refreshes the proxy volumes the manager holds: their
+// boxes follow their transforms and their render records are rebuilt (the
+// null device samples nothing into them).
+TEST(PlayerFrame, RenderedFramesRefreshTheProxyVolumes)
+{
+    StartNullDevice();
+    CreateLightProbeProxyVolumeManager();
+    LightProbeProxyVolumeManager& manager = *GetLightProbeProxyVolumeManager();
+    LightProbeProxyVolume volume;
+    volume.boundingBoxMode = LightProbeProxyVolume::kAutomaticWorld;
+    volume.localToWorld.Get(0, 3) = 2.0f;
+    manager.AddVolume(&volume);
+    PlayerRenderFrame(true);
+    EXPECT_EQ(volume.index, 0);
+    EXPECT_EQ(volume.box.center, Vector3f(2, 0, 0));
+    EXPECT_EQ(manager.GetRecords().size(), 1u);
+    volume.localToWorld.Get(0, 3) = -1.0f;
+    PlayerRenderFrame(true);
+    EXPECT_EQ(volume.box.center, Vector3f(-1, 0, 0));
+    // A frame the lost device skips leaves them as they were.
+    GfxDeviceNull& device = GetNullGfxDevice();
+    device.SetDeviceLost(true, false);
+    volume.localToWorld.Get(0, 3) = 5.0f;
+    SetLogEntryCallback(&player_test::RecordErrors);
+    PlayerRenderFrame(true);
+    SetLogEntryCallback(nullptr);
+    device.SetDeviceLost(false, true);
+    EXPECT_EQ(volume.box.center, Vector3f(-1, 0, 0));
+    manager.RemoveVolume(&volume);
+    DestroyLightProbeProxyVolumeManager();
 }
 
 struct Recorder : EndOfFrameCallback

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Camera/LightProbeContext.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "tests/Runtime/Graphics/Renderer/RendererTestSupport.h"
 #include "tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "tools/databuilder/LightProbeLattice.h"
 
 using namespace renderertest;
 
@@ -608,4 +610,63 @@ TEST_F(RendererComponentTest, SkinnedRendererStoredFormRoundTripsAndTakesTheOldM
     EXPECT_EQ(b->GetMeshID(), 31);
     DestroySingleObject(a);
     DestroySingleObject(b);
+}
+
+// Blending renderers take their probe cell and weights into their nodes as
+// the nodes are made, walking from their own kept hint.
+TEST_F(RendererComponentTest, BlendingRenderersSampleTheProbesIntoTheirNodes)
+{
+    LightProbeLatticeDesc desc;
+    desc.origin = Vector3f(-10, -10, -10);
+    desc.spacing = Vector3f(10, 10, 10);
+    desc.counts[0] = desc.counts[1] = desc.counts[2] = 3;
+    LightProbeData data;
+    ASSERT_TRUE(BuildLightProbeLattice(desc, data));
+    std::vector<SphericalHarmonicsL2> coefficients(data.m_Positions.size());
+    LightProbeContext probes;
+    probes.data = &data;
+    probes.bakedCoefficients = &coefficients;
+    probes.flags = 3;
+
+    GameObject* go = MakeObject("Probe-lit", {"MeshFilter", "MeshRenderer"});
+    go->QueryComponent<Transform>()->SetPosition(Vector3f(-3, 2, 1));
+    Mesh* mesh = MakeStripMesh("Strip", {0, 4});
+    go->QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
+    MeshRenderer* r = RendererOf(go);
+    GetRendererUpdateManager().UpdateAll();
+    RenderNodeQueue queue;
+    queue.nodes.resize_uninitialized(3);
+    RenderNodeContext context;
+    context.lightProbes = &probes;
+    r->SetLightProbeUsage(1);
+    ASSERT_EQ(r->AddAsRenderNode(queue, context), 0);
+    const RenderNode& node = queue.nodes[0];
+    ASSERT_EQ(node.lightProbeValid, 1);
+    ASSERT_GE(node.lightProbeTetrahedron, 0);
+    EXPECT_EQ(r->GetLightProbeSearchHint(), node.lightProbeTetrahedron);
+    // The weights blend the cell's corners back to the sampling point.
+    const Tetrahedron& cell = data.m_Tetrahedralization.m_Tetrahedra[size_t(node.lightProbeTetrahedron)];
+    Vector3f blended(0, 0, 0);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_GE(node.lightProbeWeights[i], -1e-6f);
+        blended += data.m_Positions[size_t(cell.indices[i])] * node.lightProbeWeights[i];
+    }
+    for (int a = 0; a < 3; ++a)
+        EXPECT_NEAR(blended[a], node.probeSamplingBounds.center[a], 1e-4f) << a;
+
+    // Renderers that do not blend probes, and preparations without probes,
+    // leave the node unsampled.
+    r->SetLightProbeUsage(0);
+    context.nodeIndex = 1;
+    ASSERT_EQ(r->AddAsRenderNode(queue, context), 1);
+    EXPECT_EQ(queue.nodes[1].lightProbeValid, 0);
+    EXPECT_EQ(queue.nodes[1].lightProbeTetrahedron, -1);
+    r->SetLightProbeUsage(1);
+    RenderNodeContext withoutProbes;
+    withoutProbes.nodeIndex = 2;
+    ASSERT_EQ(r->AddAsRenderNode(queue, withoutProbes), 2);
+    EXPECT_EQ(queue.nodes[2].lightProbeValid, 0);
+    DestroyObjectTree(go);
+    DestroySingleObject(mesh);
 }

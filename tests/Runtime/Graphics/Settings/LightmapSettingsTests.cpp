@@ -3,12 +3,56 @@
 // light-probe and GI-mapping accessors.
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
+#include "Runtime/Serialize/SafeBinaryReader.h"
+#include "Runtime/Serialize/StreamedBinaryReader.h"
+#include "Runtime/Serialize/StreamedBinaryWriter.h"
+#include "Runtime/Serialize/TransferImplementation.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeGenerator.h"
 #include "tests/Runtime/Graphics/Settings/SettingsTestEnvironment.h"
 
 using namespace settingstest;
 
 namespace
 {
+template<class Writable>
+std::vector<uint8_t> WriteLightmapStream(Writable& value)
+{
+    std::vector<uint8_t> bytes;
+    MemoryCacheWriter cache(bytes);
+    StreamedBinaryWriter writer(0);
+    writer.GetCachedWriter().InitWrite(cache);
+    value.VirtualRedirectTransfer(writer);
+    writer.GetCachedWriter().CompleteWriting();
+    return bytes;
+}
+
+void SafeReadLightmaps(LightmapSettings& target, const TypeTree& tree, const std::vector<uint8_t>& bytes)
+{
+    MemoryCacheReader cache(bytes);
+    SafeBinaryReader reader(0);
+    reader.Init(tree.Root(), cache, 0, bytes.size());
+    target.VirtualRedirectTransfer(reader);
+}
+
+// The fields a version 9 file stored, with or without its shadow-mask mode.
+struct StoredLightmapsVersion9
+{
+    bool withShadowMaskMode = true;
+    int32_t mode = 1;
+    int32_t shadowMaskMode = 2;
+    static const char* GetTypeString() { return "LightmapSettings"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(9);
+        transfer.Transfer(mode, "m_LightmapsMode");
+        if (withShadowMaskMode)
+            transfer.Transfer(shadowMaskMode, "m_ShadowMaskMode");
+    }
+};
+
 class LightmapTest : public SettingsTest
 {
 protected:
@@ -16,7 +60,7 @@ protected:
     {
         SettingsTest::SetUp();
         InitializeBuiltinTextures();
-        m_Fallback = GetWhiteTexture();
+        m_Fallback = GetBlackTexture();
         ASSERT_NE(m_Fallback, nullptr);
         m_Objects.push_back(m_Fallback);
     }
@@ -37,9 +81,14 @@ TEST_F(LightmapTest, ConstructionAndResetValues)
     l->GetSharedData()->m_GISettings.value0 = 3;
     l->GetSharedData()->m_GISettings.flag1 = false;
     l->AppendLightmaps(1, {LightmapData()});
+    l->SetLightmapsMode(0);
+    l->SetUseShadowmask(false);
     l->Reset();
-    EXPECT_TRUE(l->GetLightmaps().empty());
-    EXPECT_TRUE(l->GetSceneRanges().empty());
+    // The baked lightmaps, their scene range and the mode stay.
+    EXPECT_EQ(l->GetLightmaps().size(), 1u);
+    EXPECT_EQ(l->GetSceneRanges().size(), 1u);
+    EXPECT_EQ(l->GetLightmapsMode(), 0);
+    EXPECT_TRUE(l->GetUseShadowmask());
     const LightmapGISettings& gi = l->GetSharedData()->m_GISettings;
     EXPECT_EQ(gi.value0, 8);
     EXPECT_EQ(gi.value1, 1.0f);
@@ -62,6 +111,15 @@ TEST_F(LightmapTest, AppendingStopsAtTheLimitWithOneMessage)
     EXPECT_EQ(l->GetSceneRanges().size(), 1u);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0], "Can't append 1 lightmaps, since that would exceed the 65533 lightmaps limit. ");
+
+    // Below the limit, a list that would cross it is refused whole.
+    LightmapSettings* below = MakeObject<LightmapSettings>();
+    below->AppendLightmaps(1, std::vector<LightmapData>(65530));
+    below->AppendLightmaps(2, std::vector<LightmapData>(10));
+    EXPECT_EQ(below->GetLightmaps().size(), 65530u);
+    EXPECT_EQ(below->GetSceneRanges().size(), 1u);
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[1], "Can't append 10 lightmaps, since that would exceed the 65533 lightmaps limit. ");
 }
 
 TEST_F(LightmapTest, TextureIdsResolveOrFallBackToTheDefaultTexture)
@@ -166,16 +224,215 @@ TEST_F(LightmapTest, ProbesAndTheSceneMapping)
     EnlightenSceneMapping& mapping = l->GetEnlightenSceneMapping();
     mapping.m_Renderers.resize(3);
     mapping.m_Probesets.resize(2);
-    mapping.m_Value = 12;
-    mapping.m_Lookup = {4, 5};
+    mapping.m_SceneRanges.resize(1);
+    mapping.m_RendererLookup = {{4, 0}, {5, 1}};
     EnlightenSceneMapping copy;
     copy = mapping;
     EXPECT_EQ(copy.m_Renderers.size(), 3u);
     EXPECT_EQ(copy.m_Probesets.size(), 2u);
-    EXPECT_EQ(copy.m_Value, 12);
-    EXPECT_EQ(copy.m_Lookup, (std::vector<int32_t>{4, 5}));
+    EXPECT_EQ(copy.m_SceneRanges.size(), 1u);
+    EXPECT_EQ(copy.m_RendererLookup, mapping.m_RendererLookup);
     EnlightenSceneMapping& self = copy;
     copy = self;
     EXPECT_EQ(copy.m_Renderers.size(), 3u);
+}
+
+TEST_F(LightmapTest, DecodeValuesWithoutLightmapsAndForRealtimeOutput)
+{
+    LightmapSettings* l = MakeObject<LightmapSettings>();
+    float values[4];
+    l->GetLightmapDecodeValues(values);
+    EXPECT_EQ(std::vector<float>(values, values + 4), (std::vector<float>{1, 1, 0, 0}));
+    l->GetRealtimeLightmapDecodeValues(values, true);
+    EXPECT_EQ(values[0], 1.0f);
+    l->GetRealtimeLightmapDecodeValues(values, false);
+    EXPECT_EQ(values[0], 5.0f);
+    EXPECT_EQ(values[2], 0.0f);
+}
+
+TEST_F(LightmapTest, ACopyLeavesTheRenderSidesBlockUntouched)
+{
+    LightmapSettings* source = MakeObject<LightmapSettings>();
+    LightmapSettings* active = MakeObject<LightmapSettings>();
+    source->AppendLightmaps(4, std::vector<LightmapData>(2));
+    const SharedLightmapIndexEntry realtime[1] = {{{7, 8, 9}}};
+    source->SetSharedLightmapIndices(realtime, 1);
+    active->AppendLightmaps(3, std::vector<LightmapData>(5));
+    active->SetLightmapsMode(0);
+    SharedLightmapSettingsData* held = active->GetSharedData();
+    held->AddRef();  // the render side keeps last frame's block
+    active->CopyFrom(*source);
+    EXPECT_EQ(held->m_LightmapIDs.size(), 5u);
+    EXPECT_TRUE(held->m_Indices.empty());
+    EXPECT_NE(active->GetSharedData(), held);
+    EXPECT_EQ(active->GetSharedData()->m_LightmapIDs.size(), 2u);
+    ASSERT_EQ(active->GetSharedData()->m_Indices.size(), 1u);
+    EXPECT_EQ(active->GetSharedData()->m_Indices[0].values[1], 8);
+    EXPECT_EQ(active->GetLightmapsMode(), 0) << "the mode is not copied";
+    held->Release();
+}
+
+EnlightenSystemInformation MappingSystem(uint32_t firstRenderer, uint32_t renderers, int32_t atlas, uint8_t hash)
+{
+    EnlightenSystemInformation system;
+    system.rendererIndex = firstRenderer;
+    system.rendererSize = renderers;
+    system.atlasIndex = atlas;
+    system.inputSystemHash.bytes[0] = hash;
+    return system;
+}
+
+TEST(EnlightenSceneMappingTest, LookupKeepsTheLowerIndexOfARepeatedRenderer)
+{
+    EnlightenSceneMapping mapping;
+    mapping.m_Renderers.resize(4);
+    const int32_t ids[4] = {50, 20, 50, 30};
+    for (size_t i = 0; i < 4; ++i)
+        mapping.m_Renderers[i].renderer = ids[i], mapping.m_Renderers[i].systemId = int32_t(i);
+    mapping.RebuildRendererLookup();
+    ASSERT_NE(mapping.GetRendererInformation(50), nullptr);
+    EXPECT_EQ(mapping.GetRendererInformation(50)->systemId, 0);
+    EXPECT_EQ(mapping.GetRendererInformation(30)->systemId, 3);
+    EXPECT_EQ(mapping.GetRendererInformation(40), nullptr);
+    EXPECT_TRUE(mapping.GetInputSystemHashOfRenderer(40).IsZero());
+}
+
+TEST(EnlightenSceneMappingTest, AppendingAndRemovingScenesFixesTheIndices)
+{
+    EnlightenSceneMapping target;
+    target.m_Renderers.resize(3);
+    target.m_Systems = {MappingSystem(0, 2, 0, 1), MappingSystem(2, 1, 2, 2)};
+    target.m_SystemAtlases.resize(3);
+    target.ResetSceneRanges(1);
+
+    EnlightenSceneMapping scene;
+    scene.m_Renderers.resize(3);
+    for (size_t i = 0; i < 3; ++i)
+        scene.m_Renderers[i].renderer = 100 + int32_t(i), scene.m_Renderers[i].systemId = i < 2 ? 0 : 1;
+    scene.m_Systems = {MappingSystem(0, 2, 0, 3), MappingSystem(2, 1, 1, 4)};
+    scene.m_SystemAtlases.resize(2);
+    scene.m_SystemAtlases[1].firstSystemId = 1;
+    scene.m_Probesets.resize(1);
+    EnlightenSceneMapping::AppendScene(target, 2, scene);
+    EXPECT_EQ(target.m_Systems[2].atlasIndex, 3);
+    EXPECT_EQ(target.m_Systems[3].atlasIndex, 4);
+    EXPECT_EQ(target.m_Systems[3].rendererIndex, 5u);
+    EXPECT_EQ(target.m_Renderers[5].systemId, 3);
+    EXPECT_EQ(target.m_SystemAtlases[4].firstSystemId, 3);
+    EXPECT_EQ(target.GetRendererInformation(102), &target.m_Renderers[5]);
+    ASSERT_EQ(target.m_SceneRanges.size(), 2u);
+    EXPECT_EQ(target.m_SceneRanges[1].firstA, 2);
+
+    // The first scene goes: atlases 0..2 with it, the second moves down.
+    const uint64_t remap = target.RemoveScene(0);
+    EXPECT_EQ(uint32_t(remap), 3u);
+    EXPECT_EQ(int32_t(remap >> 32), -3);
+    EXPECT_EQ(ApplyLightmapRemap(4, remap), 1);
+    EXPECT_EQ(ApplyLightmapRemap(0xFFFF, remap), 0xFFFF);
+    ASSERT_EQ(target.m_Systems.size(), 2u);
+    EXPECT_EQ(target.m_Systems[0].atlasIndex, 0);
+    EXPECT_EQ(target.m_Systems[1].rendererIndex, 2u);
+    EXPECT_EQ(target.m_SceneRanges[0].firstA, 0);
+    EXPECT_EQ(target.GetRendererInformation(102), &target.m_Renderers[2]);
+    EXPECT_EQ(target.RemoveScene(0), kNoLightmapRemap) << "the last range";
+    EXPECT_TRUE(target.m_Renderers.empty());
+    EXPECT_TRUE(target.m_Probesets.empty());
+}
+
+TEST(EnlightenSceneMappingTest, RemovingSpreadAtlasesDeletesTheWholeRun)
+{
+    EnlightenSceneMapping mapping;
+    mapping.m_Renderers.resize(2);
+    mapping.m_Systems = {MappingSystem(0, 1, 0, 1), MappingSystem(0, 1, 2, 2), MappingSystem(1, 1, 5, 3), MappingSystem(2, 0, 6, 4)};
+    mapping.m_SystemAtlases.resize(7);
+    mapping.m_TerrainChunks = {{1, 2, 2}, {3, 0, 0}};
+    SceneLightingRange first, second;
+    first.sceneHandle = 1, first.firstA = 1, first.countA = 2;
+    second.sceneHandle = 2, second.firstA = 3, second.countA = 1;
+    mapping.m_SceneRanges = {first, second};
+    const uint64_t remap = mapping.RemoveScene(0);
+    EXPECT_EQ(mapping.m_SystemAtlases.size(), 3u) << "atlases 2 to 5";
+    EXPECT_EQ(uint32_t(remap), 6u);
+    EXPECT_EQ(int32_t(remap >> 32), -4);
+    EXPECT_EQ(mapping.m_Systems.back().atlasIndex, 2);
+    ASSERT_EQ(mapping.m_TerrainChunks.size(), 1u);
+    EXPECT_EQ(mapping.m_TerrainChunks[0].firstSystemId, 1);
+    EXPECT_EQ(mapping.m_SceneRanges[0].firstA, 1);
+
+    float st[4];
+    Hash128 hash;
+    hash.bytes[0] = 4;
+    EXPECT_FALSE(mapping.GetTerrainChunkST(0, hash, st)) << "a grid without chunks";
+    std::vector<SceneLightingRange> ranges = mapping.m_SceneRanges;
+    EnlightenSceneMapping::CreateSceneRange(9, 0, 0, ranges);
+    EXPECT_EQ(ranges.size(), mapping.m_SceneRanges.size());
+}
+TEST_F(LightmapTest, StoredFormRoundTripsAndUpgradesOldFiles)
+{
+    LightmapSettings* l = MakeObject<LightmapSettings>();
+    Texture2D* color = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    m_Objects.push_back(color);
+    LightmapData data;
+    data.m_Lightmap = color->GetInstanceID();
+    l->AppendLightmaps(1, {data, LightmapData()});
+    l->SetLightmapsMode(0);
+    l->SetUseShadowmask(true);
+    LightmapGISettings& gi = l->GetSharedData()->m_GISettings;
+    gi.value2 = 0.25f, gi.value3 = 3.0f, gi.value4 = 1, gi.value5 = 0.5f, gi.flag0 = false;
+    EnlightenSceneMapping& mapping = l->GetEnlightenSceneMapping();
+    mapping.m_Renderers.resize(2);
+    mapping.m_Renderers[1].renderer = color->GetInstanceID();
+    mapping.m_Renderers[1].dynamicLightmapSTInSystem[2] = 0.75f;
+    mapping.m_Systems.resize(1);
+    mapping.m_Systems[0].atlasIndex = 4;
+    mapping.m_Probesets.resize(3);
+    const std::vector<uint8_t> bytes = WriteLightmapStream(*l);
+
+    LightmapSettings* read = MakeObject<LightmapSettings>();
+    MemoryCacheReader cache(bytes);
+    StreamedBinaryReader reader(0);
+    reader.GetCachedReader().InitRead(cache, 0, bytes.size());
+    read->VirtualRedirectTransfer(reader);
+    EXPECT_FALSE(reader.GetCachedReader().IsOutOfBounds());
+    reader.GetCachedReader().End();
+    ASSERT_EQ(read->GetLightmaps().size(), 2u);
+    EXPECT_EQ(read->GetLightmaps()[0].m_Lightmap, color->GetInstanceID());
+    EXPECT_EQ(read->GetLightmapsMode(), 0);
+    EXPECT_TRUE(read->GetUseShadowmask());
+    EXPECT_EQ(read->GetSharedData()->m_GISettings.value4, 0) << "baked environment without baked lightmaps is stored as realtime";
+    EXPECT_EQ(read->GetSharedData()->m_GISettings.value3, 3.0f);
+    EXPECT_EQ(read->GetEnlightenSceneMapping().m_Systems[0].atlasIndex, 4);
+    EXPECT_EQ(read->GetEnlightenSceneMapping().m_Probesets.size(), 3u);
+    EXPECT_EQ(read->GetEnlightenSceneMapping().m_Renderers[1].dynamicLightmapSTInSystem[2], 0.75f);
+    EXPECT_EQ(read->GetEnlightenSceneMapping().GetRendererInformation(color->GetInstanceID()),
+              &read->GetEnlightenSceneMapping().m_Renderers[1]) << "the lookup is rebuilt";
+
+    TypeTree tree;
+    TypeTreeGenerator generator(tree, 0);
+    l->VirtualRedirectTransfer(generator);
+    LightmapSettings* safe = MakeObject<LightmapSettings>();
+    SafeReadLightmaps(*safe, tree, bytes);
+    EXPECT_EQ(WriteLightmapStream(*safe), WriteLightmapStream(*read));
+
+    // A version 9 file: its shadow-mask mode 2 turns shadow masks on, and
+    // the same file without the field leaves them off.
+    for (bool withField : {true, false})
+    {
+        StoredLightmapsVersion9 old;
+        old.withShadowMaskMode = withField;
+        TypeTree oldTree;
+        TypeTreeGenerator oldGenerator(oldTree, 0);
+        oldGenerator.Transfer(old, "Base");
+        std::vector<uint8_t> oldBytes;
+        MemoryCacheWriter oldCache(oldBytes);
+        StreamedBinaryWriter oldWriter(0);
+        oldWriter.GetCachedWriter().InitWrite(oldCache);
+        oldWriter.Transfer(old, "Base");
+        oldWriter.GetCachedWriter().CompleteWriting();
+        LightmapSettings* upgraded = MakeObject<LightmapSettings>();
+        upgraded->SetUseShadowmask(!withField);
+        SafeReadLightmaps(*upgraded, oldTree, oldBytes);
+        EXPECT_EQ(upgraded->GetUseShadowmask(), withField);
+    }
 }
 } // namespace

@@ -66,6 +66,7 @@ const ListedClass kClasses[] = {
     {"Texture", 27, true},
     {"LowerResBlitTexture", 1480428607, false},
     {"LightmapSettings", 157, false},
+    {"LightProbes", 258, false},
     {"Texture2D", 28, false},
     {"Mesh", 43, false},
     {"Renderer", 25, true},

@@ -1,0 +1,149 @@
+#include "tools/databuilder/LightProbeFields.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "tools/databuilder/LightProbeLattice.h"
+
+namespace
+{
+bool ProbeFieldFloats(const std::vector<std::string>& values, size_t first, float* out, size_t count)
+{
+    if (values.size() < first + count)
+        return false;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const std::string& text = values[first + i];
+        char* end = nullptr;
+        out[i] = std::strtof(text.c_str(), &end);
+        if (end == text.c_str() || *end != '\0')
+            return false;
+    }
+    return true;
+}
+
+bool ProbeFieldInt(const std::string& text, long long& out)
+{
+    char* end = nullptr;
+    out = std::strtoll(text.c_str(), &end, 10);
+    return end != text.c_str() && *end == '\0';
+}
+
+// Keeps a lattice small enough for a description: 64 probes per axis.
+const long long kMaxLatticeProbesPerAxis = 64;
+
+bool ApplyProbesField(LightProbes& probes, const std::string& key, const std::vector<std::string>& values, std::string& error)
+{
+    if (key == "lattice")
+    {
+        LightProbeLatticeDesc desc;
+        float f[6] = {};
+        if (values.size() != 9 || !ProbeFieldFloats(values, 0, f, 6))
+            return error = "lattice needs an origin, a spacing and three probe counts", false;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            long long n = 0;
+            if (!ProbeFieldInt(values[size_t(6 + axis)], n) || n < 2 || n > kMaxLatticeProbesPerAxis)
+                return error = "lattice probe counts run from 2 to 64", false;
+            desc.counts[axis] = int(n);
+        }
+        desc.origin = Vector3f(f[0], f[1], f[2]);
+        desc.spacing = Vector3f(f[3], f[4], f[5]);
+        LightProbeData data;
+        if (!BuildLightProbeLattice(desc, data))
+            return error = "lattice spacing must be positive", false;
+        probes.m_Data = data;
+        // Light and occlusion follow the probe count: unlit, unshadowed.
+        SphericalHarmonicsL2 dark;
+        dark.SetZero();
+        probes.m_BakedCoefficients.assign(size_t(data.GetProbeCount()), dark);
+        probes.m_BakedLightOcclusion.assign(size_t(data.GetProbeCount()), LightProbeOcclusion());
+        return true;
+    }
+    if (key == "ambient")
+    {
+        float c[3] = {};
+        if (values.size() != 3 || !ProbeFieldFloats(values, 0, c, 3))
+            return error = "ambient needs a colour R G B", false;
+        if (probes.m_BakedCoefficients.empty())
+            return error = "ambient needs the probes' lattice first", false;
+        for (SphericalHarmonicsL2& sh : probes.m_BakedCoefficients)
+        {
+            sh.SetZero();
+            sh.AddAmbient(ColorRGBAf(c[0], c[1], c[2], 1.0f));
+        }
+        return true;
+    }
+    if (key == "probe")
+    {
+        // One probe's light, named by its position: X Y Z then the 27
+        // coefficients, channel by channel (red's 9, green's 9, blue's 9).
+        float f[30] = {};
+        if (values.size() != 30 || !ProbeFieldFloats(values, 0, f, 30))
+            return error = "probe needs a position X Y Z and 27 coefficients", false;
+        const Vector3f at(f[0], f[1], f[2]);
+        const std::vector<Vector3f>& positions = probes.m_Data.m_Positions;
+        for (size_t i = 0; i < positions.size() && i < probes.m_BakedCoefficients.size(); ++i)
+        {
+            const Vector3f d = positions[i] - at;
+            if (std::fabs(d.x) <= 1e-4f && std::fabs(d.y) <= 1e-4f && std::fabs(d.z) <= 1e-4f)
+            {
+                for (int k = 0; k < 27; ++k)
+                    probes.m_BakedCoefficients[i].sh[k] = f[3 + k];
+                return true;
+            }
+        }
+        return error = "no probe of the lattice lies at that position", false;
+    }
+    return false;
+}
+
+bool ApplySettingsField(LightmapSettings& settings, const std::string& key, const std::vector<std::string>& values)
+{
+    if (values.size() != 1 || (values[0] != "0" && values[0] != "1"))
+        return false;
+    if (key == "lightmapsmode")
+        return settings.SetLightmapsMode(values[0] == "1" ? 1 : 0), true;
+    if (key == "shadowmask")
+        return settings.SetUseShadowmask(values[0] == "1"), true;
+    return false;
+}
+} // namespace
+
+bool IsLightProbeFieldsObject(Object& object)
+{
+    return dynamic_cast<LightProbes*>(&object) != nullptr || dynamic_cast<LightmapSettings*>(&object) != nullptr;
+}
+
+bool ApplyLightProbeField(Object& object, const std::string& key, const std::vector<std::string>& values, std::string& error)
+{
+    if (LightProbes* probes = dynamic_cast<LightProbes*>(&object))
+        return ApplyProbesField(*probes, key, values, error);
+    if (LightmapSettings* settings = dynamic_cast<LightmapSettings*>(&object))
+        return ApplySettingsField(*settings, key, values);
+    return false;
+}
+
+bool SetLightmapSettingsReference(Object& settings, const std::string& key, Object& target)
+{
+    LightmapSettings* s = dynamic_cast<LightmapSettings*>(&settings);
+    if (s == nullptr)
+        return false;
+    if (key == "lightprobes")
+        return dynamic_cast<LightProbes*>(&target) != nullptr && (s->SetLightProbes(&target), true);
+    if (key == "lightmap" && dynamic_cast<Texture2D*>(&target) != nullptr)
+    {
+        LightmapData lightmap;
+        lightmap.m_Lightmap = target.GetInstanceID();
+        s->AppendLightmaps(0, {lightmap});
+        return true;
+    }
+    return false;
+}
+
+void RegisterLightProbeClasses() { RegisterLightProbesClass(); }
