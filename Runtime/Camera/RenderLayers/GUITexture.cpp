@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/TextureBindingFacts.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -105,6 +106,18 @@ Shader* FindGUIShader(const char* name)
 {
     ScriptMapper* mapper = GetScriptMapper();
     return mapper != nullptr ? mapper->FindShader(name) : nullptr;
+}
+
+MeshVertexFormat* GUIVertexFormat()
+{
+    if (MeshVertexFormat* format = s_GUIVertexFormat.GetVertexFormat())
+        return format;
+    // Before the device resolved the static formats: the same layout.
+    ChannelInfo channels[kVertexChannelCount];
+    channels[kVertexChannelPosition] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    channels[kVertexChannelColor] = ChannelInfo{0, 12, kVertexFormatUNorm8Color, 4};
+    channels[kVertexChannelTexCoord0] = ChannelInfo{0, 16, kVertexFormatFloat, 2};
+    return GetMeshVertexFormatManager().GetVertexFormat(channels);
 }
 
 ShaderPropertySheet& PrepareGUIMaterialForWriting(Material& material)
@@ -321,7 +334,7 @@ void DrawGUITexture(const GUIRect& screenRect, Object* texture, const GUIRect& s
     if (pass >= passCount)
         DebugStringToFileFormat(__FILE__, __LINE__, kError, "Invalid pass number (%d) for Graphics.DrawTexture. Material=%s, npasses=%d", pass,
                                 drawn->GetName(), passCount);
-    MeshVertexFormat* format = s_GUIVertexFormat.GetVertexFormat();
+    MeshVertexFormat* format = GUIVertexFormat();
     Shader* shader = drawn->GetShader();
     const int subShader = shader != nullptr ? int(shader->GetActiveSubShaderIndex()) : 0;
     for (int i = 0; i < passCount; ++i)
