@@ -53,6 +53,8 @@ void InstallMaterialTextureQuery();
 void RegisterSpriteClass();
 void RegisterSpriteAtlasClass();
 void InstallSpriteSplashQuery();
+// The GUI layer and the abstract GUI element.
+void RegisterGUILayerClass();
 
 void RegisterAllClasses()
 {
@@ -117,6 +119,7 @@ void RegisterAllClasses()
     RegisterPhysicsClasses();
     // Cameras.
     RegisterCameraClass();
+    RegisterGUILayerClass();
     // Meshes, renderers on game objects and mesh filters.
     RegisterRendererClasses();
     // The particle system component.
