@@ -20,6 +20,7 @@
 namespace
 {
 LightManager* s_LightManager = nullptr;
+LightHaloHooks s_LightHaloHooks;
 constexpr size_t kLightExtraBlockBytes = 128;
 
 bool LightsUseLinearIntensity()
@@ -395,6 +396,8 @@ void Light::RemoveFromManager()
 {
     if (IsListed() && s_LightManager != nullptr)
         s_LightManager->RemoveLight(*this);
+    if (m_HaloHandle != 0 && s_LightHaloHooks.remove != nullptr)
+        s_LightHaloHooks.remove(m_HaloHandle);
     m_HaloHandle = 0;
     m_FlareHandle = -1;
 }
@@ -434,8 +437,17 @@ void Light::RecomputeFinalColor(bool linear)
     m_Data->ComputeFinalColor(linear);
 }
 
-// Halos and lens flares have no managers yet: the handles stay empty.
-void Light::SetupHalo() { m_HaloHandle = 0; }
+void SetLightHaloHooks(const LightHaloHooks& hooks) { s_LightHaloHooks = hooks; }
+
+// Without a halo manager the handle stays empty; lens flares have no
+// manager yet.
+void Light::SetupHalo()
+{
+    if (s_LightHaloHooks.setup != nullptr)
+        s_LightHaloHooks.setup(*this, m_HaloHandle);
+    else
+        m_HaloHandle = 0;
+}
 void Light::SetupFlare() { m_FlareHandle = -1; }
 
 void Light::SetColor(const ColorRGBAf& color)

@@ -217,6 +217,16 @@ private:
     int32_t m_FlareHandle = -1;
 };
 
+// Where lights' halos live: installed with the halo manager.  setup makes,
+// refreshes or drops the light's halo through its handle (0: none); remove
+// drops the halo of a handle.
+struct LightHaloHooks
+{
+    void (*setup)(Light& light, int32_t& handle) = nullptr;
+    void (*remove)(int32_t handle) = nullptr;
+};
+void SetLightHaloHooks(const LightHaloHooks& hooks);
+
 // Listeners for the light list; nothing registers one by default.
 struct LightManagerListener
 {

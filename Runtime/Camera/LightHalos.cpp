@@ -1,0 +1,44 @@
+// Lights with m_DrawHalo keep one halo entry each: its colour from the
+// light's final colour, its size the light's range, seen on the light's
+// layer.
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+void SetupLightHalo(Light& light, int32_t& handle)
+{
+    HaloManager* halos = GetHaloManager();
+    const SharedLightData& data = light.GetLightData();
+    GameObject* go = light.GetGameObjectPtr();
+    const bool wanted = halos != nullptr && data.m_DrawHalo && go != nullptr && light.IsAddedToManager();
+    if (!wanted)
+    {
+        if (handle != 0 && halos != nullptr)
+            halos->RemoveHalo(handle);
+        handle = 0;
+        return;
+    }
+    if (handle == 0)
+        handle = halos->AddHalo(1);
+    const ColorRGBAf c = data.m_FinalColor;
+    halos->UpdateHalo(handle, go->QueryComponent<Transform>(), ColorRGBA32::FromColorRGBAf(ColorRGBAf(c.r, c.g, c.b, 1.0f)),
+                      int32_t(1u << (go->GetLayer() & 31u)), 1, data.m_Range);
+}
+
+void RemoveLightHalo(int32_t handle)
+{
+    if (HaloManager* halos = GetHaloManager())
+        halos->RemoveHalo(handle);
+}
+}  // namespace
+
+void InstallLightHalos()
+{
+    LightHaloHooks hooks;
+    hooks.setup = &SetupLightHalo;
+    hooks.remove = &RemoveLightHalo;
+    SetLightHaloHooks(hooks);
+}
