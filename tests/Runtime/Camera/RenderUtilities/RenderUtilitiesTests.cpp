@@ -56,11 +56,11 @@ TEST(TextureDecompression, OnlyUnsupportedCompressedFormatsAreDecodedOnTheCPU)
     EXPECT_TRUE(TextureFormatNeedsDecompression(34, false));
     GetGraphicsCaps().SetFormatSupported(linear, kUsageSample, true);
     EXPECT_FALSE(TextureFormatNeedsDecompression(34, false));
-    // A format without an sRGB entry falls back to the linear one.
-    if (GetGraphicsFormat(TextureFormat(34), kTexColorSpaceSRGB) == kFormatNone)
-        EXPECT_FALSE(TextureFormatNeedsDecompression(34, true));
-    else
-        EXPECT_TRUE(TextureFormatNeedsDecompression(34, true));
+    // sRGB asks for the sRGB entry where the format has one.
+    const int srgb = int(GetGraphicsFormat(TextureFormat(34), kTexColorSpaceSRGB));
+    EXPECT_EQ(TextureFormatNeedsDecompression(34, true), srgb != linear && srgb != int(kFormatNone));
+    GetGraphicsCaps().SetFormatSupported(linear, kUsageSample, false);
+    EXPECT_TRUE(TextureFormatNeedsDecompression(34, false));
     GetGraphicsCaps() = saved;
 }
 
