@@ -3,8 +3,11 @@
 // through grabs and scene unloads.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <vector>
 
+#include "Runtime/Camera/RenderUtilities/CustomRenderTextureZones.h"
 #include "Runtime/Camera/RenderUtilities/MemorylessDepth.h"
 #include "Runtime/Camera/RenderUtilities/TextureDecompression.h"
 #include "Runtime/Camera/RenderUtilities/TriangleStrips.h"
@@ -87,5 +90,79 @@ TEST(MemorylessDepth, AGrabKeepsDepthUntilTheNextSceneUnloadAndWarnsOnlyWhenAlwa
     }
     EXPECT_FALSE(MemorylessDepthAllowed());
     ReleaseMemorylessDepthFlag();
+}
+
+CustomRenderTextureUpdateZone Zone(float x, float y, float size, int pass = -1, bool swap = false)
+{
+    CustomRenderTextureUpdateZone z;
+    z.center[0] = x;
+    z.center[1] = y;
+    z.size[0] = z.size[1] = size;
+    z.passIndex = pass;
+    z.needSwap = swap;
+    return z;
+}
+
+TEST(CustomRenderTextureZones, ZonesOfOnePassBatchBySixteenAndASwapOpensABatch)
+{
+    std::vector<CustomRenderTextureUpdateZone> zones(20, Zone(0.5f, 0.5f, 0.1f, -1));
+    zones[3].passIndex = 2;  // the shader pass: same batch as -1
+    CustomRenderTextureZoneArrays out;
+    BuildCustomRenderTextureZones(zones, false, 0, 64, 64, 1, 2, out);
+    ASSERT_EQ(out.batches.size(), 2u);
+    EXPECT_EQ(out.batches[0].zoneCount, 16);
+    EXPECT_EQ(out.batches[1].zoneCount, 4);
+    EXPECT_EQ(out.primitiveIDs.size(), 20u);
+    EXPECT_EQ(out.primitiveIDs[19], 19.0f);
+
+    zones.assign(4, Zone(0.5f, 0.5f, 0.1f, 0));
+    zones[1].needSwap = true;
+    zones[3].passIndex = 1;
+    BuildCustomRenderTextureZones(zones, false, 0, 64, 64, 1, 0, out);
+    ASSERT_EQ(out.batches.size(), 3u);
+    EXPECT_EQ(out.batches[0].zoneCount, 1);
+    EXPECT_EQ(out.batches[1].zoneCount, 2);
+    EXPECT_TRUE(out.batches[1].swapBuffersFirst);
+    EXPECT_EQ(out.batches[2].pass, 1);
+}
+
+TEST(CustomRenderTextureZones, WrappedZonesRepeatOnTheOppositeSideAndNoZonesCoverTheTexture)
+{
+    CustomRenderTextureZoneArrays out;
+    BuildCustomRenderTextureZones({Zone(0.95f, 0.5f, 0.2f)}, true, 0, 64, 64, 1, 0, out);
+    ASSERT_EQ(out.centers.size(), 2u);
+    EXPECT_NEAR(out.centers[1].x, -0.05f, 1e-6f);
+    EXPECT_EQ(out.centers[1].y, 0.5f);
+    EXPECT_EQ(out.primitiveIDs[1], 0.0f);
+    // A corner zone gets its two edge copies and the diagonal one.
+    BuildCustomRenderTextureZones({Zone(0.02f, 0.98f, 0.1f)}, true, 0, 64, 64, 1, 0, out);
+    ASSERT_EQ(out.centers.size(), 4u);
+    EXPECT_NEAR(out.centers[1].x, 1.02f, 1e-6f);
+    EXPECT_NEAR(out.centers[2].y, -0.02f, 1e-6f);
+    EXPECT_NEAR(out.centers[3].x, 1.02f, 1e-6f);
+    EXPECT_NEAR(out.centers[3].y, -0.02f, 1e-6f);
+    // Without wrapping nothing is copied.
+    BuildCustomRenderTextureZones({Zone(0.95f, 0.5f, 0.2f)}, false, 0, 64, 64, 1, 0, out);
+    EXPECT_EQ(out.centers.size(), 1u);
+
+    BuildCustomRenderTextureZones({}, true, 1, 256, 128, 4, 0, out);
+    ASSERT_EQ(out.centers.size(), 1u);
+    EXPECT_EQ((std::vector<float>{out.centers[0].x, out.centers[0].y, out.centers[0].z}), (std::vector<float>{128, 64, 2}));
+    EXPECT_EQ((std::vector<float>{out.sizesAndRotations[0].x, out.sizesAndRotations[0].y, out.sizesAndRotations[0].z}),
+              (std::vector<float>{256, 128, 4}));
+    EXPECT_EQ(out.batches[0].pass, -1);
+}
+
+TEST(CustomRenderTextureZones, TransitiveDependenciesEndOnCyclesAndLeaveTheTextureOut)
+{
+    std::map<int32_t, std::set<int32_t>> reads = {{1, {2}}, {2, {1, 3}}, {3, {4}}, {4, {3}}, {5, {}}};
+    auto lookup = [&](int32_t id) -> const std::set<int32_t>* {
+        auto it = reads.find(id);
+        return it != reads.end() ? &it->second : nullptr;
+    };
+    EXPECT_EQ(CollectCustomRenderTextureDependencies(1, lookup), (std::set<int32_t>{2, 3, 4}));
+    EXPECT_EQ(CollectCustomRenderTextureDependencies(3, lookup), (std::set<int32_t>{4}));
+    EXPECT_TRUE(CollectCustomRenderTextureDependencies(5, lookup).empty());
+    EXPECT_TRUE(CollectCustomRenderTextureDependencies(9, lookup).empty());
 }
 }  // namespace renderutilitiestest
