@@ -170,7 +170,8 @@ Vector3f CullingGroup::GetReferencePosition() const
 
 void CullingGroup::SendEvents(bool visibleOnly)
 {
-    std::vector<CullingGroupEvent> events;
+    std::vector<CullingGroupEvent>& events = m_Events;
+    events.clear();
     for (int i = 0; i < m_SphereCount; ++i)
     {
         const uint8_t current = m_State[size_t(i)];

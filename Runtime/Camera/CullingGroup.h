@@ -96,6 +96,8 @@ private:
     std::vector<float> m_Distances;
     uint8_t m_BeyondBandsVisible = 0;
     ScriptingGCHandle m_SecondHandle;
+    // The batch being sent, kept between calls.
+    std::vector<CullingGroupEvent> m_Events;
 };
 
 // The groups in the order they were enabled.

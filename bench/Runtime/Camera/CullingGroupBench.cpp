@@ -112,3 +112,5 @@ void BM_CullingGroupScalarLoop(benchmark::State& state)
 }
 BENCHMARK(BM_CullingGroupScalarLoop)->UseRealTime();
 }  // namespace
+
+BENCHMARK_MAIN();
