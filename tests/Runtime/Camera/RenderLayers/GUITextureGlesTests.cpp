@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -39,6 +40,7 @@
 
 void RegisterTexture2DClass();
 Object* MakeGUITestTexture(int width, int height);
+Object* MakeHaloTestFalloff(int size);
 
 namespace guitexturetest
 {
@@ -334,6 +336,46 @@ TEST_F(GUITextureOnGles, APowerOfTwoTextureDrawsWithUnitScaleAndNoOffset)
     ASSERT_GE(rect, 0);
     const float* r = sheet.GetFloatValues(rect);
     EXPECT_EQ((std::vector<float>{r[0], r[1], r[2], r[3]}), (std::vector<float>{0, 0, 8, 8}));
+}
+
+TEST_F(GUITextureOnGles, ALightHaloBrightensItsCentreByTheFalloffOverTheBackground)
+{
+    Material* material = Material::CreateMaterial(Pack("Internal-Halo.shader"), 0);
+    m_Owned.push_back(material);
+    Object* falloff = MakeHaloTestFalloff(64);
+    m_Owned.push_back(falloff);
+    material->SetTexture(FastPropertyName("_HaloFalloff"), falloff->GetInstanceID());
+    // 60 degrees vertically, square, near 0.3, far 100.
+    const float f = 1.0f / std::tan(30.0f * 3.14159265f / 180.0f), n = 0.3f, fr = 100.0f;
+    Matrix4x4f projection;
+    projection.SetZero();
+    projection.Get(0, 0) = f;
+    projection.Get(1, 1) = f;
+    projection.Get(2, 2) = (fr + n) / (n - fr);
+    projection.Get(2, 3) = 2.0f * fr * n / (n - fr);
+    projection.Get(3, 2) = -1.0f;
+    m_Device->SetProjectionMatrix(projection);
+    m_Device->Clear(7, GfxColor(0.1f, 0.1f, 0.1f, 1), 1.0f, 0);
+
+    HaloManager halos;
+    const int32_t id = halos.AddHalo(1);
+    halos.UpdateHalo(id, nullptr, ColorRGBA32(200, 100, 50, 255), 1, 1, 2.0f);
+    const_cast<HaloEntry&>(halos.GetEntries()[0]).worldPosition = Vector3f(0, 0, -10);
+    Matrix4x4f view;
+    view.SetIdentity();
+    const uint32_t draws = Draws();
+    EXPECT_EQ(halos.RenderHalos(material, view, ~0u, Vector3f(0, 0, 0), false), 21u);
+    EXPECT_EQ(Draws() - draws, 1u);
+    // The centre pixel lies 0.5 pixel from the halo's centre of about 5.5
+    // pixels radius: the falloff there is about 0.98.
+    const Texel centre = At(kScreen / 2, kScreen / 2), corner = At(1, 1);
+    EXPECT_NEAR(centre.r, 26 + 200 * 0.98f, 6);
+    EXPECT_NEAR(centre.g, 26 + 100 * 0.98f, 6);
+    EXPECT_NEAR(centre.b, 26 + 50 * 0.98f, 6);
+    EXPECT_NEAR(corner.r, 26, 1);
+    EXPECT_NEAR(corner.g, 26, 1);
+    // A culling mask without the halo's layer draws nothing.
+    EXPECT_EQ(halos.RenderHalos(material, view, ~1u, Vector3f(0, 0, 0), false), 0u);
 }
 
 // The snapping and the rectangle properties need no device.

@@ -26,3 +26,23 @@ Object* MakeGUITestTexture(int width, int height)
     t->ApplySettings();
     return t;
 }
+
+namespace
+{
+// The halo falloff: 1 at the centre, 0 from the edge of the inscribed disc.
+void FillHaloTestFalloff(Texture2D*, uint8_t* pixel, int x, int y, int width, int height)
+{
+    const float u = (float(x) + 0.5f) / float(width) * 2.0f - 1.0f, v = (float(y) + 0.5f) / float(height) * 2.0f - 1.0f;
+    const float f = 1.0f - (u * u + v * v < 1.0f ? u * u + v * v : 1.0f);
+    pixel[0] = pixel[1] = pixel[2] = 255;
+    pixel[3] = uint8_t(f * 255.0f + 0.5f);
+}
+}  // namespace
+
+Object* MakeHaloTestFalloff(int size)
+{
+    Texture2D* t = CreateBuiltinTexture2D(nullptr, size, size, kTexFormatRGBA32, &FillHaloTestFalloff, 0, false);
+    t->SetWrapMode(1);
+    t->ApplySettings();
+    return t;
+}
