@@ -36,6 +36,7 @@
 namespace
 {
 CameraScriptingHooks g_CameraScriptingHooks;
+CameraCullingGroupsHook g_CameraCullingGroupsHook = nullptr;
 CameraLODFrameDeltaFunction g_CameraLODFrameDelta = nullptr;
 
 // Asks the LOD manager, once per cull, for this camera's active LODs: the
@@ -698,6 +699,8 @@ void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPr
         results.nearClip = cameraParameters.nearClip;
         results.farClip = cameraParameters.farClip;
         results.shadowDistance = cameraParameters.shadowDistance;
+        if (g_CameraCullingGroupsHook != nullptr)
+            g_CameraCullingGroupsHook(results.cullingParameters, GetInstanceID());
         CullSceneStages(results);
     }
     results.culled = true;
@@ -1001,6 +1004,7 @@ CameraSkyboxHooks& SkyboxHooks()
 }
 
 void SetCameraSkyboxHooks(const CameraSkyboxHooks& hooks) { SkyboxHooks() = hooks; }
+void SetCameraCullingGroupsHook(CameraCullingGroupsHook hook) { g_CameraCullingGroupsHook = hook; }
 void SetCameraLODFrameDeltaSource(CameraLODFrameDeltaFunction source) { g_CameraLODFrameDelta = source; }
 float GetCameraLODFrameDelta() { return g_CameraLODFrameDelta != nullptr ? g_CameraLODFrameDelta() : 0.0f; }
 

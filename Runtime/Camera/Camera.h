@@ -16,6 +16,7 @@
 class IVRDevice;
 class RenderTexture;
 class Material;
+struct CullingParameters;
 
 // The streamed shapes of the camera's composite fields.
 struct CameraColorField
@@ -319,6 +320,10 @@ struct CameraSkyboxHooks
     void (*draw)(Material* material, Camera& camera) = nullptr;
 };
 void SetCameraSkyboxHooks(const CameraSkyboxHooks& hooks);
+// Script-owned sphere sets tested against the camera's culling parameters
+// before the scene is culled; installed by the culling groups.
+typedef void (*CameraCullingGroupsHook)(const CullingParameters& parameters, int32_t cameraInstanceID);
+void SetCameraCullingGroupsHook(CameraCullingGroupsHook hook);
 // The frame delta that advances animated LOD cross-fades; the time manager
 // sits above the cameras and installs it (without one, fades jump).
 typedef float (*CameraLODFrameDeltaFunction)();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -90,13 +91,21 @@ void CullingGroupJob(void* userData, unsigned index)
                     states[i] = uint8_t(states[i] & ~kCullingGroupVisibleBit);
     }
 }
+void CullCullingGroupsForCamera(const CullingParameters& parameters, int32_t cameraInstanceID)
+{
+    if (s_CullingGroupList != nullptr)
+        CullCullingGroups(*s_CullingGroupList, parameters, cameraInstanceID, nullptr, JobWaitHandle());
+}
+
 void CreateCullingGroupList(void*)
 {
     if (s_CullingGroupList == nullptr)
         s_CullingGroupList = new std::vector<CullingGroup*>();
+    SetCameraCullingGroupsHook(&CullCullingGroupsForCamera);
 }
 void DestroyCullingGroupList(void*)
 {
+    SetCameraCullingGroupsHook(nullptr);
     delete s_CullingGroupList;
     s_CullingGroupList = nullptr;
 }

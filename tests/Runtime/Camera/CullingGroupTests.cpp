@@ -10,7 +10,10 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -224,6 +227,23 @@ TEST_F(CullingGroupTest, DisablingAMiddleGroupMovesTheLastIntoItsSlot)
     Cull(0);
     EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(a->GetState(0), 0);
+}
+
+TEST_F(CullingGroupTest, ACameraCullTestsTheGroupsBeforeTheScene)
+{
+    SetGfxDevice(CreateNullGfxDevice());
+    // The camera at the origin looks along +z: a sphere 5 ahead is seen,
+    // one behind is not.
+    std::vector<CullingGroupSphere> spheres = {{0, 0, 5, 1}, {0, 0, -5, 1}};
+    CullingGroup* g = Group(spheres, CameraID(0));
+    CullResults results;
+    m_Cameras[0]->QueryComponent<Camera>()->Cull(results, 0);
+    EXPECT_EQ(g->GetState(0), kCullingGroupVisibleBit);
+    EXPECT_EQ(g->GetState(1), 0);
+    EXPECT_EQ(SentTo(g).size(), 2u);
+    GfxDevice* device = &GetGfxDevice();
+    SetGfxDevice(nullptr);
+    delete device;
 }
 
 TEST_F(CullingGroupTest, AnUndisposedGroupIsReportedAndFreedFromTheList)
