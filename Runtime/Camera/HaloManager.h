@@ -82,5 +82,5 @@ void DestroyHaloManager();
 ColorRGBA32 HaloFadeColor(ColorRGBA32 color, float viewZ, float size);
 // The 21 strip vertices of every entry of a block.
 void WriteHaloBlockVertices(const HaloJobBlock& block, HaloVertex* out);
-// Lights with m_DrawHalo keep a halo entry while the manager exists.
+// Makes the manager; lights with m_DrawHalo then keep a halo entry.
 void InstallLightHalos();

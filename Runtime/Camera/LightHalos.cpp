@@ -37,6 +37,7 @@ void RemoveLightHalo(int32_t handle)
 
 void InstallLightHalos()
 {
+    CreateHaloManager();
     LightHaloHooks hooks;
     hooks.setup = &SetupLightHalo;
     hooks.remove = &RemoveLightHalo;

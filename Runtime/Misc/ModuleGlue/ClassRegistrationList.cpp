@@ -55,6 +55,8 @@ void RegisterSpriteAtlasClass();
 void InstallSpriteSplashQuery();
 // The GUI layer and the abstract GUI element.
 void RegisterGUILayerClass();
+// Lights' halo entries.
+void InstallLightHalos();
 
 void RegisterAllClasses()
 {
@@ -100,6 +102,8 @@ void RegisterAllClasses()
     RegisterRenderSettingsClass();
     // Cameras cull the lights and the forward loop lights its objects.
     InstallLightCullingStage();
+    // Lights that draw a halo keep an entry in the halo list.
+    InstallLightHalos();
     // Cameras that clear with the sky draw the render settings' sky material.
     InstallSkyboxDrawing();
     RegisterCubemapClass();
