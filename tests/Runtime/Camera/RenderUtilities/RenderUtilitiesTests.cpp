@@ -3,10 +3,12 @@
 // through grabs and scene unloads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <vector>
 
+#include "Runtime/Camera/RenderUtilities/BlockWalkers.h"
 #include "Runtime/Camera/RenderUtilities/CustomRenderTextureZones.h"
 #include "Runtime/Camera/RenderUtilities/MemorylessDepth.h"
 #include "Runtime/Camera/RenderUtilities/TextureDecompression.h"
@@ -164,5 +166,53 @@ TEST(CustomRenderTextureZones, TransitiveDependenciesEndOnCyclesAndLeaveTheTextu
     EXPECT_EQ(CollectCustomRenderTextureDependencies(3, lookup), (std::set<int32_t>{4}));
     EXPECT_TRUE(CollectCustomRenderTextureDependencies(5, lookup).empty());
     EXPECT_TRUE(CollectCustomRenderTextureDependencies(9, lookup).empty());
+}
+
+// Each block decodes to pixels naming the block's colour word and the
+// pixel's place in the block.
+void DecodeNamingBlock32(uint64_t colour, uint64_t, uint32_t out[16])
+{
+    for (int i = 0; i < 16; ++i)
+        out[i] = uint32_t(colour) * 100u + uint32_t(i);
+}
+void DecodeNamingBlock16(uint64_t colour, uint64_t alpha, uint16_t out[16])
+{
+    for (int i = 0; i < 16; ++i)
+        out[i] = uint16_t(colour * 100u + alpha * 1000u + uint64_t(i));
+}
+
+TEST(BlockWalkers, AFiveByFiveImageDecodesTwoBlocksARowClippedAtTheEdges)
+{
+    // Four 8-byte blocks, big-endian words 1, 2, 3, 4.
+    std::vector<uint8_t> blocks(32, 0);
+    for (int b = 0; b < 4; ++b)
+        blocks[size_t(b) * 8 + 7] = uint8_t(b + 1);
+    std::vector<uint32_t> out(25, 0xFFFFFFFFu);
+    WalkBlocks32(blocks.data(), 5, 5, &FetchBlock8, &DecodeNamingBlock32, out.data(), 5, 5);
+    EXPECT_EQ(out[0], 100u);                  // block 0, pixel 0
+    EXPECT_EQ(out[3 * 5 + 3], 115u);          // block 0, pixel 15
+    EXPECT_EQ(out[4], 200u);                  // block 1 keeps only its first column
+    EXPECT_EQ(out[1 * 5 + 4], 204u);
+    EXPECT_EQ(out[4 * 5 + 0], 300u);          // block 2 keeps only its first row
+    EXPECT_EQ(out[4 * 5 + 4], 400u);          // block 3 one pixel
+    EXPECT_EQ(std::count(out.begin(), out.end(), 0xFFFFFFFFu), 0);
+
+    // Half size: 2 x 2 pixels a block, every other one.
+    std::vector<uint32_t> half(9, 0);
+    WalkBlocks32(blocks.data(), 5, 5, &FetchBlock8, &DecodeNamingBlock32, half.data(), 3, 3);
+    EXPECT_EQ(half[0], 100u);
+    EXPECT_EQ(half[1], 102u);
+    EXPECT_EQ(half[3], 108u);
+    EXPECT_EQ(half[2], 200u);
+    EXPECT_EQ(half[8], 400u);
+
+    // 16-byte blocks: alpha first, colour second.
+    std::vector<uint8_t> wide(16, 0);
+    wide[7] = 2;
+    wide[15] = 1;
+    std::vector<uint16_t> out16(16, 0);
+    WalkBlocks16(wide.data(), 4, 4, &FetchBlock16ColourSecond, &DecodeNamingBlock16, out16.data(), 4, 4);
+    EXPECT_EQ(out16[0], 2100u);
+    EXPECT_EQ(out16[15], 2115u);
 }
 }  // namespace renderutilitiestest
