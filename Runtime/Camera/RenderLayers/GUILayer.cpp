@@ -25,13 +25,28 @@ struct GUIElementRegistry
 };
 GUIElementRegistry* s_GUIElementRegistry = nullptr;
 
+// A camera with an enabled GUI layer draws the elements over its pixel
+// rectangle after its scene.
+void RenderCameraGUILayer(Camera& camera)
+{
+    GameObject* go = camera.GetGameObjectPtr();
+    GUILayer* layer = go != nullptr ? go->QueryComponent<GUILayer>() : nullptr;
+    if (layer == nullptr || !layer->GetEnabled())
+        return;
+    float r[4];
+    camera.GetScreenViewportRect(r);
+    GUILayer::RenderGUIElements(camera.GetCullingMask(), &camera, GUIElementRect{r[0], r[1], r[2], r[3]});
+}
+
 void CreateGUIElementRegistry()
 {
     if (s_GUIElementRegistry == nullptr)
         s_GUIElementRegistry = new GUIElementRegistry();
+    AddCameraAfterSceneHook(&RenderCameraGUILayer);
 }
 void DestroyGUIElementRegistry()
 {
+    RemoveCameraAfterSceneHook(&RenderCameraGUILayer);
     delete s_GUIElementRegistry;
     s_GUIElementRegistry = nullptr;
 }

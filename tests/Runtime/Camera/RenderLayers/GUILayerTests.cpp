@@ -9,6 +9,9 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -162,6 +165,26 @@ TEST_F(GUILayerTest, DrawingFollowsDepthAndTheCullingMaskAndLayerTwoIsDrawnButNe
     EXPECT_EQ(HitName(5, 5), "back");
     m_CameraObject->QueryComponent<Camera>()->SetCullingMask(~(1u << 4));
     EXPECT_EQ(HitName(5, 5), "middle");
+}
+
+TEST_F(GUILayerTest, ACameraWithAnEnabledLayerDrawsTheElementsAfterItsScene)
+{
+    SetGfxDevice(CreateNullGfxDevice());
+    Element("only", GUIElementRect{0, 0, 10, 10}, 0.0f);
+    Camera* camera = m_CameraObject->QueryComponent<Camera>();
+    CullResults results;
+    camera->Cull(results, 0);
+    camera->Render(results, 0);
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{"only"}));
+    m_Layer->SetEnabled(false);
+    Drawn().clear();
+    CullResults again;
+    camera->Cull(again, 0);
+    camera->Render(again, 0);
+    EXPECT_TRUE(Drawn().empty());
+    GfxDevice* device = &GetGfxDevice();
+    SetGfxDevice(nullptr);
+    delete device;
 }
 
 TEST_F(GUILayerTest, DisabledElementsLeaveAtTheNextDraw)
