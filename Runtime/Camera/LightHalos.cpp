@@ -3,7 +3,11 @@
 // layer.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
+#include "Runtime/Shaders/BuiltinShaderMaterial.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -28,6 +32,24 @@ void SetupLightHalo(Light& light, int32_t& handle)
                       int32_t(1u << (go->GetLayer() & 31u)), 1, data.m_Range);
 }
 
+// Held by id: the material goes with the objects that made it.
+int32_t s_HaloMaterialID = 0;
+
+// The halos of the scene, drawn once per camera after its scene with the
+// graphics settings' halo shader.
+void RenderCameraHalos(Camera& camera)
+{
+    HaloManager* halos = GetHaloManager();
+    GraphicsSettings* settings = GetGraphicsSettings();
+    if (halos == nullptr || !halos->HasHalos() || settings == nullptr)
+        return;
+    Material* material = s_HaloMaterialID != 0 ? dynamic_cast<Material*>(Object::IDToPointer(s_HaloMaterialID)) : nullptr;
+    SetupBuiltinShaderMaterial(settings->GetBuiltinShaderSettings(6), material, 1);
+    s_HaloMaterialID = material != nullptr ? material->GetInstanceID() : 0;
+    const CameraRenderMatrices m = camera.GetRenderMatrices();
+    halos->RenderHalos(material, m.worldToCamera, camera.GetCullingMask(), m.position, camera.IsStereoActive());
+}
+
 void RemoveLightHalo(int32_t handle)
 {
     if (HaloManager* halos = GetHaloManager())
@@ -42,4 +64,5 @@ void InstallLightHalos()
     hooks.setup = &SetupLightHalo;
     hooks.remove = &RemoveLightHalo;
     SetLightHaloHooks(hooks);
+    AddCameraAfterSceneHook(&RenderCameraHalos);
 }
