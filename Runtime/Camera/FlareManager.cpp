@@ -215,3 +215,147 @@ FlareTextureCell FlareImageCell(int layout, int m, float hx, float hy)
     const int c = m % n, r = m / n;
     return FlareTextureCell{float(c) / float(n) + hx, float(c + 1) / float(n) - hx, float(r) / float(n) + hy, float(r + 1) / float(n) - hy};
 }
+
+namespace
+{
+float FlareLinearToGamma(float b)
+{
+    if (b <= 0.0f)
+        return 0.0f;
+    if (b <= 0.0031308f)
+        return 12.92f * b;
+    if (b < 1.0f)
+        return 1.055f * std::pow(b, 1.0f / 2.4f) - 0.055f;
+    if (b == 1.0f)
+        return 1.0f;
+    return std::pow(b, 1.0f / 2.2f);
+}
+
+float FlareGammaToLinear(float c)
+{
+    if (c <= 0.04045f)
+        return c / 12.92f;
+    if (c < 1.0f)
+        return std::pow((c + 0.055f) / 1.055f, 2.4f);
+    return c == 1.0f ? 1.0f : std::pow(c, 2.2f);
+}
+
+uint32_t FlarePackColor(ColorRGBAf c, bool linear)
+{
+    auto byte = [](float v) { return uint32_t(uint8_t((v > 1.0f ? 1.0f : (v >= 0.0f ? v : 0.0f)) * 255.0f + 0.5f)); };
+    if (linear)
+    {
+        // Packed first, then its colour channels go to linear and back in.
+        ColorRGBAf packed(float(byte(c.r)) / 255.0f, float(byte(c.g)) / 255.0f, float(byte(c.b)) / 255.0f, c.a);
+        c = ColorRGBAf(FlareGammaToLinear(packed.r), FlareGammaToLinear(packed.g), FlareGammaToLinear(packed.b), packed.a);
+    }
+    return byte(c.r) | byte(c.g) << 8 | byte(c.b) << 16 | byte(c.a) << 24;
+}
+
+Vector3f FlareMulPoint(const Matrix4x4f& m, const Vector3f& p)
+{
+    return Vector3f(m.Get(0, 0) * p.x + m.Get(0, 1) * p.y + m.Get(0, 2) * p.z + m.Get(0, 3),
+                    m.Get(1, 0) * p.x + m.Get(1, 1) * p.y + m.Get(1, 2) * p.z + m.Get(1, 3),
+                    m.Get(2, 0) * p.x + m.Get(2, 1) * p.y + m.Get(2, 2) * p.z + m.Get(2, 3));
+}
+
+Vector3f FlareMulVector(const Matrix4x4f& m, const Vector3f& v)
+{
+    return Vector3f(m.Get(0, 0) * v.x + m.Get(0, 1) * v.y + m.Get(0, 2) * v.z, m.Get(1, 0) * v.x + m.Get(1, 1) * v.y + m.Get(1, 2) * v.z,
+                    m.Get(2, 0) * v.x + m.Get(2, 1) * v.y + m.Get(2, 2) * v.z);
+}
+
+Vector3f FlareCross(const Vector3f& a, const Vector3f& b)
+{
+    return Vector3f(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+bool FlareNormalize(Vector3f& v)
+{
+    const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (l < 1e-5f)
+        return false;
+    v = Vector3f(v.x / l, v.y / l, v.z / l);
+    return true;
+}
+
+bool FlareBasis(const Vector3f& toCamera, const Vector3f& up, Vector3f& right, Vector3f& upOut)
+{
+    Vector3f d = toCamera;
+    if (!FlareNormalize(d))
+        return false;
+    right = FlareCross(up, d);
+    if (!FlareNormalize(right))
+        return false;
+    upOut = FlareCross(d, right);
+    return true;
+}
+}  // namespace
+
+void WriteFlareGeometry(const FlareDrawRecord& flare, FlareVertex* vertices, uint16_t* indices)
+{
+    Vector3f p = flare.directional != 0 ? FlareMulVector(flare.view, Vector3f(-flare.position.x, -flare.position.y, -flare.position.z))
+                                        : FlareMulPoint(flare.view, flare.position);
+    if (flare.directional != 0)
+        p = Vector3f(p.x * flare.twiceNearClip, p.y * flare.twiceNearClip, p.z * flare.twiceNearClip);
+    float dx = p.x, dy = p.y;
+    const float dl = std::sqrt(dx * dx + dy * dy);
+    if (dl < 1e-5f)
+        dx = 1.0f, dy = 0.0f;
+    else
+        dx /= dl, dy /= dl;
+    float b = flare.brightness;
+    if (flare.useFog != 0)
+        b *= std::exp(-(flare.fogDensity * p.z) * (flare.fogDensity * p.z));
+    const float g = FlareLinearToGamma(b);
+    const Vector3f cameraPosition(flare.inverseView.Get(0, 3), flare.inverseView.Get(1, 3), flare.inverseView.Get(2, 3));
+    const Vector3f cameraUp(flare.inverseView.Get(0, 1), flare.inverseView.Get(1, 1), flare.inverseView.Get(2, 1));
+    for (size_t k = 0; k < flare.elements.size(); ++k)
+    {
+        const FlareElement& e = flare.elements[k];
+        const uint16_t base = uint16_t(4 * k);
+        const uint16_t quad[6] = {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3)};
+        for (int i = 0; i < 6; ++i)
+            indices[6 * k + size_t(i)] = quad[i];
+        FlareTextureCell cell = FlareImageCell(flare.textureLayout, e.imageIndex, flare.halfTexelX, flare.halfTexelY);
+        cell.va = 1.0f - cell.va;
+        cell.vb = 1.0f - cell.vb;
+        float s = p.z * e.size * 0.01f;
+        if (e.zoom != 0)
+            s *= b;
+        const float p0 = e.rotate != 0 ? s * 1.4f * dx : s, p1 = e.rotate != 0 ? s * 1.4f * dy : s;
+        ColorRGBAf c = e.color;
+        if (e.useLightColor != 0)
+        {
+            c = ColorRGBAf(c.r * flare.color.r, c.g * flare.color.g, c.b * flare.color.b, c.a * flare.color.a);
+            if (e.fade != 0)
+                c = ColorRGBAf(c.r * g, c.g * g, c.b * g, c.a * g);
+        }
+        else
+            c = ColorRGBAf(c.r * g, c.g * g, c.b * g, c.a * g);
+        const uint32_t packed = FlarePackColor(c, flare.linearColor);
+        const Vector3f centre(p.x * (1.0f - e.position), p.y * (1.0f - e.position), p.z);
+        FlareVertex* v = vertices + 4 * k;
+        if (flare.stereo == 0)
+        {
+            v[0] = FlareVertex{centre.x - p0, centre.y - p1, centre.z, packed, cell.ub, cell.va};
+            v[1] = FlareVertex{centre.x + p1, centre.y - p0, centre.z, packed, cell.ua, cell.va};
+            v[2] = FlareVertex{centre.x + p0, centre.y + p1, centre.z, packed, cell.ua, cell.vb};
+            v[3] = FlareVertex{centre.x - p1, centre.y + p0, centre.z, packed, cell.ub, cell.vb};
+            continue;
+        }
+        const Vector3f w = FlareMulPoint(flare.inverseView, centre);
+        const Vector3f toCamera(cameraPosition.x - w.x, cameraPosition.y - w.y, cameraPosition.z - w.z);
+        Vector3f right(1, 0, 0), up(0, 1, 0);
+        const Vector3f first = e.rotate != 0 ? Vector3f(0, 1, 0) : cameraUp;
+        if (!FlareBasis(toCamera, first, right, up) && !(e.rotate != 0 && FlareBasis(toCamera, Vector3f(1, 0, 0), right, up)))
+            right = Vector3f(1, 0, 0), up = Vector3f(0, 1, 0);
+        auto at = [&](float a, float bb) {
+            return Vector3f(w.x + right.x * a + up.x * bb, w.y + right.y * a + up.y * bb, w.z + right.z * a + up.z * bb);
+        };
+        const Vector3f q[4] = {at(-p0, -p1), at(p1, -p0), at(p0, p1), at(-p1, p0)};
+        const float uv[4][2] = {{cell.ua, cell.va}, {cell.ub, cell.va}, {cell.ub, cell.vb}, {cell.ua, cell.vb}};
+        for (int i = 0; i < 4; ++i)
+            v[i] = FlareVertex{q[i].x, q[i].y, q[i].z, packed, uv[i][0], uv[i][1]};
+    }
+}

@@ -80,3 +80,43 @@ struct FlareTextureCell
 // The texture cell of an image in a flare texture layout, hx and hy half a
 // texel (before the v flip).
 FlareTextureCell FlareImageCell(int layout, int image, float hx, float hy);
+
+// One element of a flare asset.
+struct FlareElement
+{
+    int32_t imageIndex = 0;
+    float position = 0.0f;
+    float size = 1.0f;
+    ColorRGBAf color{1, 1, 1, 1};
+    uint8_t useLightColor = 0, rotate = 0, zoom = 0, fade = 0;
+};
+
+// What the geometry job of one flare reads.
+struct FlareDrawRecord
+{
+    Matrix4x4f view;
+    Matrix4x4f inverseView;
+    float brightness = 1.0f;
+    ColorRGBAf color{1, 1, 1, 1};
+    int32_t textureLayout = 0;
+    float fogDensity = 0.0f;
+    float twiceNearClip = 0.6f;
+    uint8_t directional = 0;
+    uint8_t useFog = 0;
+    Vector3f position{0, 0, 0};
+    uint8_t stereo = 0;
+    bool linearColor = false;
+    float halfTexelX = 0.0f, halfTexelY = 0.0f;
+    std::vector<FlareElement> elements;
+};
+
+struct FlareVertex
+{
+    float x, y, z;
+    uint32_t color;
+    float u, v;
+};
+static_assert(sizeof(FlareVertex) == 24, "flare vertices are 24 bytes");
+
+// Four vertices and six indices per element.
+void WriteFlareGeometry(const FlareDrawRecord& flare, FlareVertex* vertices, uint16_t* indices);

@@ -118,4 +118,43 @@ TEST(FlareTextureCells, LayoutsPlaceTheirImages)
         EXPECT_FLOAT_EQ(got.vb, c.want.vb) << c.layout << "/" << c.image;
     }
 }
+
+TEST(FlareGeometry, ElementsLieAlongTheLineThroughTheScreenCentreWithGammaBrightness)
+{
+    FlareDrawRecord flare;
+    flare.view.SetIdentity();
+    flare.inverseView.SetIdentity();
+    flare.position = Vector3f(2, 0, -10);
+    flare.brightness = 0.5f;
+    flare.textureLayout = 2;
+    FlareElement e;
+    e.size = 10.0f;
+    e.color = ColorRGBAf(1, 1, 1, 1);
+    for (float position : {0.0f, 1.0f, 2.0f})
+    {
+        e.position = position;
+        flare.elements.push_back(e);
+    }
+    std::vector<FlareVertex> v(12);
+    std::vector<uint16_t> idx(18);
+    WriteFlareGeometry(flare, v.data(), idx.data());
+    EXPECT_EQ((std::vector<uint16_t>(idx.begin() + 6, idx.begin() + 12)), (std::vector<uint16_t>{4, 5, 6, 4, 6, 7}));
+    // The half size is depth x size / 100 = -1: the first corner is the
+    // centre + (1, 1), with the cell's right u and (flipped) bottom v.
+    const float centres[3] = {2, 0, -2};
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_FLOAT_EQ(v[size_t(4 * k)].x, centres[k] + 1) << k;
+        EXPECT_FLOAT_EQ(v[size_t(4 * k)].y, 1) << k;
+        EXPECT_FLOAT_EQ(v[size_t(4 * k + 2)].x, centres[k] - 1) << k;
+        EXPECT_FLOAT_EQ(v[size_t(4 * k)].z, -10) << k;
+    }
+    EXPECT_EQ(v[0].u, 1.0f);
+    EXPECT_EQ(v[0].v, 1.0f);
+    EXPECT_EQ(v[2].u, 0.0f);
+    EXPECT_EQ(v[2].v, 0.0f);
+    // Brightness 0.5 is about 0.735 in gamma: 188 of 255 in every channel.
+    for (int shift : {0, 8, 16, 24})
+        EXPECT_NEAR(int((v[0].color >> shift) & 0xFF), 188, 1) << shift;
+}
 }  // namespace flaretest
