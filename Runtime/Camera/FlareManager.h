@@ -120,3 +120,6 @@ static_assert(sizeof(FlareVertex) == 24, "flare vertices are 24 bytes");
 
 // Four vertices and six indices per element.
 void WriteFlareGeometry(const FlareDrawRecord& flare, FlareVertex* vertices, uint16_t* indices);
+
+// Makes the manager; lights with a flare asset then keep a flare entry.
+void InstallLightFlares();

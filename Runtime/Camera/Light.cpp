@@ -21,6 +21,7 @@ namespace
 {
 LightManager* s_LightManager = nullptr;
 LightHaloHooks s_LightHaloHooks;
+LightFlareHooks s_LightFlareHooks;
 constexpr size_t kLightExtraBlockBytes = 128;
 
 bool LightsUseLinearIntensity()
@@ -399,6 +400,8 @@ void Light::RemoveFromManager()
     if (m_HaloHandle != 0 && s_LightHaloHooks.remove != nullptr)
         s_LightHaloHooks.remove(m_HaloHandle);
     m_HaloHandle = 0;
+    if (m_FlareHandle != -1 && s_LightFlareHooks.remove != nullptr)
+        s_LightFlareHooks.remove(m_FlareHandle);
     m_FlareHandle = -1;
 }
 
@@ -439,8 +442,7 @@ void Light::RecomputeFinalColor(bool linear)
 
 void SetLightHaloHooks(const LightHaloHooks& hooks) { s_LightHaloHooks = hooks; }
 
-// Without a halo manager the handle stays empty; lens flares have no
-// manager yet.
+// Without a halo manager the handle stays empty.
 void Light::SetupHalo()
 {
     if (s_LightHaloHooks.setup != nullptr)
@@ -448,7 +450,15 @@ void Light::SetupHalo()
     else
         m_HaloHandle = 0;
 }
-void Light::SetupFlare() { m_FlareHandle = -1; }
+void SetLightFlareHooks(const LightFlareHooks& hooks) { s_LightFlareHooks = hooks; }
+
+void Light::SetupFlare()
+{
+    if (s_LightFlareHooks.setup != nullptr)
+        s_LightFlareHooks.setup(*this, m_FlareHandle);
+    else
+        m_FlareHandle = -1;
+}
 
 void Light::SetColor(const ColorRGBAf& color)
 {

@@ -57,6 +57,7 @@ void InstallSpriteSplashQuery();
 void RegisterGUILayerClass();
 // Lights' halo entries.
 void InstallLightHalos();
+void InstallLightFlares();
 
 void RegisterAllClasses()
 {
@@ -102,8 +103,9 @@ void RegisterAllClasses()
     RegisterRenderSettingsClass();
     // Cameras cull the lights and the forward loop lights its objects.
     InstallLightCullingStage();
-    // Lights that draw a halo keep an entry in the halo list.
+    // Lights that draw a halo or a lens flare keep an entry in its list.
     InstallLightHalos();
+    InstallLightFlares();
     // Cameras that clear with the sky draw the render settings' sky material.
     InstallSkyboxDrawing();
     RegisterCubemapClass();

@@ -2,6 +2,7 @@
 // follows the light's colour, range and layer and leaves with the light.
 #include "tests/Runtime/Camera/LightTestSupport.h"
 
+#include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/HaloManager.h"
 
 namespace lighthalotest
@@ -14,14 +15,16 @@ protected:
     void SetUp() override
     {
         lighttest::LightTest::SetUp();
-        CreateHaloManager();
         InstallLightHalos();
+        InstallLightFlares();
     }
     void TearDown() override
     {
         lighttest::LightTest::TearDown();
         SetLightHaloHooks(LightHaloHooks());
+        SetLightFlareHooks(LightFlareHooks());
         DestroyHaloManager();
+        DestroyFlareManager();
     }
 };
 
@@ -57,5 +60,29 @@ TEST_F(LightHaloTest, ALightWithDrawHaloHasOneEntryUntilItIsDisabled)
     l.light->RefreshDerivedData();
     EXPECT_EQ(l.light->GetHaloHandle(), 0);
     EXPECT_FALSE(GetHaloManager()->HasHalos());
+}
+
+TEST_F(LightHaloTest, ALightWithAFlareKeepsOneFlareEntryWhoseIndexIsReused)
+{
+    lighttest::LightObject l = Make("Flared", kLightDirectional);
+    EXPECT_EQ(l.light->GetFlareHandle(), -1);
+    l.light->SetFlareInstanceID(4242);
+    l.light->RefreshDerivedData();
+    const int32_t index = l.light->GetFlareHandle();
+    ASSERT_EQ(index, 0);
+    const FlareEntry& e = GetFlareManager()->GetEntries()[0];
+    EXPECT_EQ(e.flareID, 4242);
+    EXPECT_EQ(e.directional, 1);
+    EXPECT_EQ(e.ignoreLayers, 6);
+    EXPECT_EQ(e.systemIndex, 1);
+    EXPECT_EQ(e.transform, l.go->QueryComponent<Transform>());
+    l.light->SetEnabled(false);
+    EXPECT_EQ(l.light->GetFlareHandle(), -1);
+    EXPECT_EQ(GetFlareManager()->GetEntries()[0].active, 0);
+    EXPECT_EQ(GetFlareManager()->GetEntries()[0].transform, nullptr);
+    lighttest::LightObject other = Make("Other");
+    other.light->SetFlareInstanceID(7);
+    other.light->RefreshDerivedData();
+    EXPECT_EQ(other.light->GetFlareHandle(), 0);
 }
 }  // namespace lighthalotest
