@@ -123,3 +123,23 @@ void WriteFlareGeometry(const FlareDrawRecord& flare, FlareVertex* vertices, uin
 
 // Makes the manager; lights with a flare asset then keep a flare entry.
 void InstallLightFlares();
+
+// What drawing reads of a flare asset (the asset type is outside this
+// system: the query answers for it).
+struct FlareAssetData
+{
+    int32_t textureInstanceID = 0;
+    int32_t layout = 0;
+    bool useFog = false;
+    float halfTexelX = 0.0f, halfTexelY = 0.0f;
+    std::vector<FlareElement> elements;
+};
+typedef bool (*FlareAssetQuery)(int32_t flareID, FlareAssetData& out);
+void SetFlareAssetQuery(FlareAssetQuery query);
+
+class Material;
+// Fades the camera's flares by occlusion, then draws every shown flare
+// whose asset and texture resolve with pass 0 of the material, one draw
+// per run of flares sharing a texture.  Answers the elements drawn.
+uint32_t RenderFlares(FlareManager& flares, Material* material, const FlareCameraView& view, const Matrix4x4f& viewMatrix, bool stereo,
+                      float fogDensity, float nearClip);

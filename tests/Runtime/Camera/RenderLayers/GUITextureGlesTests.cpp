@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -376,6 +377,62 @@ TEST_F(GUITextureOnGles, ALightHaloBrightensItsCentreByTheFalloffOverTheBackgrou
     EXPECT_NEAR(corner.g, 26, 1);
     // A culling mask without the halo's layer draws nothing.
     EXPECT_EQ(halos.RenderHalos(material, view, ~1u, Vector3f(0, 0, 0), false), 0u);
+}
+
+int32_t g_FlareTestTexture = 0;
+bool AnswerFlareTestAsset(int32_t flareID, FlareAssetData& out)
+{
+    if (flareID != 77)
+        return false;
+    out.textureInstanceID = g_FlareTestTexture;
+    out.layout = 2;
+    FlareElement e;
+    e.size = 20.0f;
+    out.elements.push_back(e);
+    return true;
+}
+
+TEST_F(GUITextureOnGles, AShownFlareAddsItsTextureAroundTheLightAndAHiddenOneNothing)
+{
+    Material* material = Material::CreateMaterial(Pack("Internal-Flare.shader"), 0);
+    m_Owned.push_back(material);
+    g_FlareTestTexture = Texture(4, 4)->GetInstanceID();
+    SetFlareAssetQuery(&AnswerFlareTestAsset);
+    const float f = 1.0f / std::tan(30.0f * 3.14159265f / 180.0f), n = 0.3f, fr = 100.0f;
+    Matrix4x4f projection;
+    projection.SetZero();
+    projection.Get(0, 0) = f;
+    projection.Get(1, 1) = f;
+    projection.Get(2, 2) = (fr + n) / (n - fr);
+    projection.Get(2, 3) = 2.0f * fr * n / (n - fr);
+    projection.Get(3, 2) = -1.0f;
+    m_Device->SetProjectionMatrix(projection);
+    m_Device->Clear(7, GfxColor(0.1f, 0.1f, 0.1f, 1), 1.0f, 0);
+
+    FlareManager flares;
+    const int camera = 0;
+    const int index = flares.AddFlare(1);
+    flares.UpdateFlare(index, 77, nullptr, false, ColorRGBAf(1, 1, 1, 1), 6, 1.0f, 3.0f);
+    const_cast<FlareEntry&>(flares.GetEntries()[0]).position = Vector3f(0, 0, -10);
+    FlareCameraView view;
+    view.camera = &camera;
+    view.farClip = fr;
+    view.worldToClip = projection;
+    view.deltaTime = 1.0f;
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    // No fade list for the camera: nothing is shown.
+    EXPECT_EQ(RenderFlares(flares, material, view, identity, false, 0.0f, n), 0u);
+    flares.AddCamera(&camera);
+    const uint32_t draws = Draws();
+    EXPECT_EQ(RenderFlares(flares, material, view, identity, false, 0.0f, n), 1u);
+    EXPECT_EQ(Draws() - draws, 1u);
+    EXPECT_EQ((*flares.GetFades(&camera))[0], 1.0f);
+    // Every test texel has blue 200: added over the background's 26.
+    const Texel centre = At(kScreen / 2, kScreen / 2), corner = At(1, 1);
+    EXPECT_NEAR(centre.b, 226, 2);
+    EXPECT_NEAR(corner.b, 26, 1);
+    SetFlareAssetQuery(nullptr);
 }
 
 // The snapping and the rectangle properties need no device.
