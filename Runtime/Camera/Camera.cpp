@@ -36,6 +36,8 @@
 namespace
 {
 CameraScriptingHooks g_CameraScriptingHooks;
+CameraCullingGroupsHook g_CameraCullingGroupsHook = nullptr;
+CameraAfterSceneHook g_CameraAfterSceneHooks[4] = {};
 CameraLODFrameDeltaFunction g_CameraLODFrameDelta = nullptr;
 
 // Asks the LOD manager, once per cull, for this camera's active LODs: the
@@ -712,6 +714,8 @@ void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPr
         results.nearClip = cameraParameters.nearClip;
         results.farClip = cameraParameters.farClip;
         results.shadowDistance = cameraParameters.shadowDistance;
+        if (g_CameraCullingGroupsHook != nullptr)
+            g_CameraCullingGroupsHook(results.cullingParameters, GetInstanceID());
         CullSceneStages(results);
     }
     results.culled = true;
@@ -899,6 +903,9 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
             return;
     }
     ReleaseRenderLoopContext(*m_RenderLoop);
+    for (CameraAfterSceneHook hook : g_CameraAfterSceneHooks)
+        if (hook != nullptr)
+            hook(*this);
     if ((renderFlags & kRenderFlagReplacementShader) == 0)
     {
         MessageData data;
@@ -1028,6 +1035,27 @@ CameraSkyboxHooks& SkyboxHooks()
 }
 
 void SetCameraSkyboxHooks(const CameraSkyboxHooks& hooks) { SkyboxHooks() = hooks; }
+void SetCameraCullingGroupsHook(CameraCullingGroupsHook hook) { g_CameraCullingGroupsHook = hook; }
+
+void AddCameraAfterSceneHook(CameraAfterSceneHook hook)
+{
+    for (CameraAfterSceneHook h : g_CameraAfterSceneHooks)
+        if (h == hook)
+            return;
+    for (CameraAfterSceneHook& h : g_CameraAfterSceneHooks)
+        if (h == nullptr)
+        {
+            h = hook;
+            return;
+        }
+}
+
+void RemoveCameraAfterSceneHook(CameraAfterSceneHook hook)
+{
+    for (CameraAfterSceneHook& h : g_CameraAfterSceneHooks)
+        if (h == hook)
+            h = nullptr;
+}
 void SetCameraLODFrameDeltaSource(CameraLODFrameDeltaFunction source) { g_CameraLODFrameDelta = source; }
 float GetCameraLODFrameDelta() { return g_CameraLODFrameDelta != nullptr ? g_CameraLODFrameDelta() : 0.0f; }
 

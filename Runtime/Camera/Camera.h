@@ -16,6 +16,7 @@
 class IVRDevice;
 class RenderTexture;
 class Material;
+struct CullingParameters;
 
 // The streamed shapes of the camera's composite fields.
 struct CameraColorField
@@ -328,6 +329,15 @@ struct CameraSkyboxHooks
     void (*draw)(Material* material, Camera& camera) = nullptr;
 };
 void SetCameraSkyboxHooks(const CameraSkyboxHooks& hooks);
+// Script-owned sphere sets tested against the camera's culling parameters
+// before the scene is culled; installed by the culling groups.
+typedef void (*CameraCullingGroupsHook)(const CullingParameters& parameters, int32_t cameraInstanceID);
+void SetCameraCullingGroupsHook(CameraCullingGroupsHook hook);
+// Drawing after the camera's scene (the GUI layer, halos): up to four, in
+// the order added; adding one twice keeps one.
+typedef void (*CameraAfterSceneHook)(Camera& camera);
+void AddCameraAfterSceneHook(CameraAfterSceneHook hook);
+void RemoveCameraAfterSceneHook(CameraAfterSceneHook hook);
 // The frame delta that advances animated LOD cross-fades; the time manager
 // sits above the cameras and installs it (without one, fades jump).
 typedef float (*CameraLODFrameDeltaFunction)();

@@ -20,6 +20,8 @@
 namespace
 {
 LightManager* s_LightManager = nullptr;
+LightHaloHooks s_LightHaloHooks;
+LightFlareHooks s_LightFlareHooks;
 constexpr size_t kLightExtraBlockBytes = 128;
 
 bool LightsUseLinearIntensity()
@@ -395,7 +397,11 @@ void Light::RemoveFromManager()
 {
     if (IsListed() && s_LightManager != nullptr)
         s_LightManager->RemoveLight(*this);
+    if (m_HaloHandle != 0 && s_LightHaloHooks.remove != nullptr)
+        s_LightHaloHooks.remove(m_HaloHandle);
     m_HaloHandle = 0;
+    if (m_FlareHandle != -1 && s_LightFlareHooks.remove != nullptr)
+        s_LightFlareHooks.remove(m_FlareHandle);
     m_FlareHandle = -1;
 }
 
@@ -434,9 +440,25 @@ void Light::RecomputeFinalColor(bool linear)
     m_Data->ComputeFinalColor(linear);
 }
 
-// Halos and lens flares have no managers yet: the handles stay empty.
-void Light::SetupHalo() { m_HaloHandle = 0; }
-void Light::SetupFlare() { m_FlareHandle = -1; }
+void SetLightHaloHooks(const LightHaloHooks& hooks) { s_LightHaloHooks = hooks; }
+
+// Without a halo manager the handle stays empty.
+void Light::SetupHalo()
+{
+    if (s_LightHaloHooks.setup != nullptr)
+        s_LightHaloHooks.setup(*this, m_HaloHandle);
+    else
+        m_HaloHandle = 0;
+}
+void SetLightFlareHooks(const LightFlareHooks& hooks) { s_LightFlareHooks = hooks; }
+
+void Light::SetupFlare()
+{
+    if (s_LightFlareHooks.setup != nullptr)
+        s_LightFlareHooks.setup(*this, m_FlareHandle);
+    else
+        m_FlareHandle = -1;
+}
 
 void Light::SetColor(const ColorRGBAf& color)
 {

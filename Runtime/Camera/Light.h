@@ -209,6 +209,8 @@ public:
 
     int32_t GetHaloHandle() const { return m_HaloHandle; }
     int32_t GetFlareHandle() const { return m_FlareHandle; }
+    int32_t GetFlareInstanceID() const { return m_Flare.m_InstanceID; }
+    void SetFlareInstanceID(int32_t id) { m_Flare.m_InstanceID = id; }
 
 private:
     SharedLightData* m_Data = nullptr;
@@ -216,6 +218,23 @@ private:
     int32_t m_HaloHandle = 0;
     int32_t m_FlareHandle = -1;
 };
+
+// Where lights' halos live: installed with the halo manager.  setup makes,
+// refreshes or drops the light's halo through its handle (0: none); remove
+// drops the halo of a handle.
+struct LightHaloHooks
+{
+    void (*setup)(Light& light, int32_t& handle) = nullptr;
+    void (*remove)(int32_t handle) = nullptr;
+};
+void SetLightHaloHooks(const LightHaloHooks& hooks);
+// The same for lens flares: the handle is the flare index (-1: none).
+struct LightFlareHooks
+{
+    void (*setup)(Light& light, int32_t& handle) = nullptr;
+    void (*remove)(int32_t handle) = nullptr;
+};
+void SetLightFlareHooks(const LightFlareHooks& hooks);
 
 // Listeners for the light list; nothing registers one by default.
 struct LightManagerListener

@@ -19,5 +19,7 @@ bool GetTextureBindingFacts(int32_t textureInstanceID, TextureBindingFacts& out)
     out.texelSizeY = texture->GetTexelSizeY();
     out.usageMode = texture->GetUsageMode();
     out.colorSpace = texture->GetActiveTextureColorSpace();
+    out.mipCount = texture->GetMipmapCount();
+    out.mipReduction = Texture::GetMasterTextureLimit();
     return true;
 }

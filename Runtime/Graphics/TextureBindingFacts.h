@@ -13,6 +13,9 @@ struct TextureBindingFacts
     float texelSizeX = 1.0f, texelSizeY = 1.0f;
     int usageMode = 0;
     int colorSpace = 0;
+    // Mip levels, and the global mip reduction of the texture settings.
+    int mipCount = 1;
+    int mipReduction = 0;
 };
 
 // False when the instance is no texture.

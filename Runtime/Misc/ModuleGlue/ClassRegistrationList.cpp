@@ -61,6 +61,11 @@ void InstallBehaviourImageFilters();
 void RegisterSpriteClass();
 void RegisterSpriteAtlasClass();
 void InstallSpriteSplashQuery();
+// The GUI layer and the abstract GUI element.
+void RegisterGUILayerClass();
+// Lights' halo entries.
+void InstallLightHalos();
+void InstallLightFlares();
 
 void RegisterAllClasses()
 {
@@ -106,6 +111,9 @@ void RegisterAllClasses()
     RegisterRenderSettingsClass();
     // Cameras cull the lights and the forward loop lights its objects.
     InstallLightCullingStage();
+    // Lights that draw a halo or a lens flare keep an entry in its list.
+    InstallLightHalos();
+    InstallLightFlares();
     // Cameras that clear with the sky draw the render settings' sky material.
     InstallSkyboxDrawing();
     // Cameras run the command buffers scripts attach to their events, and
@@ -137,6 +145,7 @@ void RegisterAllClasses()
     RegisterCameraClass();
     // Render textures made at run time (filter temporaries) reach scripts.
     RegisterRenderTextureClass();
+    RegisterGUILayerClass();
     // Meshes, renderers on game objects and mesh filters.
     RegisterRendererClasses();
     // The particle system component.

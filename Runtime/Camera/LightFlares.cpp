@@ -1,0 +1,46 @@
+// Lights that reference a flare asset keep one lens-flare entry: watched
+// through the second hierarchy system, all layers but 1 and 2 occluding,
+// with the render settings' flare strength and fade speed.
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/FlareManager.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+void SetupLightFlare(Light& light, int32_t& handle)
+{
+    FlareManager* flares = GetFlareManager();
+    GameObject* go = light.GetGameObjectPtr();
+    const bool wanted = flares != nullptr && light.GetFlareInstanceID() != 0 && go != nullptr && light.IsAddedToManager();
+    if (!wanted)
+    {
+        if (handle != -1 && flares != nullptr)
+            flares->RemoveFlare(handle);
+        handle = -1;
+        return;
+    }
+    if (handle == -1)
+        handle = flares->AddFlare(1);
+    const RenderSettings* settings = GetRenderSettings();
+    const SharedLightData& data = light.GetLightData();
+    flares->UpdateFlare(handle, light.GetFlareInstanceID(), go->QueryComponent<Transform>(), data.m_Type == kLightDirectional, data.m_FinalColor,
+                        6, settings != nullptr ? settings->m_FlareStrength : 1.0f, settings != nullptr ? settings->m_FlareFadeSpeed : 3.0f);
+}
+
+void RemoveLightFlare(int32_t handle)
+{
+    if (FlareManager* flares = GetFlareManager())
+        flares->RemoveFlare(handle);
+}
+}  // namespace
+
+void InstallLightFlares()
+{
+    CreateFlareManager();
+    LightFlareHooks hooks;
+    hooks.setup = &SetupLightFlare;
+    hooks.remove = &RemoveLightFlare;
+    SetLightFlareHooks(hooks);
+}

@@ -1,0 +1,17 @@
+# Textures drawn straight to the screen: the texture times the vertex
+# colour, blended by alpha over what is there, never depth-tested.
+Shader "Hidden/Internal-GUITexture"
+Property _MainTex "Texture" Texture 2D white
+Property _ManualTex2SRGB "Manual sRGB" Float 0
+SubShader
+  Tag Queue Overlay
+  Pass
+    Tag LIGHTMODE ALWAYS
+    State srcBlend 5
+    State destBlend 10
+    State zTest 8
+    State zWrite 0
+    State culling 0
+    Vertex Internal-GUITexture.vert
+    Fragment Internal-GUITexture.frag
+Fallback ""

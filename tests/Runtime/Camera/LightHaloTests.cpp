@@ -1,0 +1,88 @@
+// Lights with m_DrawHalo keep one halo entry while enabled; the entry
+// follows the light's colour, range and layer and leaves with the light.
+#include "tests/Runtime/Camera/LightTestSupport.h"
+
+#include "Runtime/Camera/FlareManager.h"
+#include "Runtime/Camera/HaloManager.h"
+
+namespace lighthalotest
+{
+[[maybe_unused]] testing::Environment* const s_LightHaloEnvironment = testing::AddGlobalTestEnvironment(new lighttest::LightEnvironment);
+
+class LightHaloTest : public lighttest::LightTest
+{
+protected:
+    void SetUp() override
+    {
+        lighttest::LightTest::SetUp();
+        InstallLightHalos();
+        InstallLightFlares();
+    }
+    void TearDown() override
+    {
+        lighttest::LightTest::TearDown();
+        SetLightHaloHooks(LightHaloHooks());
+        SetLightFlareHooks(LightFlareHooks());
+        DestroyHaloManager();
+        DestroyFlareManager();
+    }
+};
+
+TEST_F(LightHaloTest, ALightWithDrawHaloHasOneEntryUntilItIsDisabled)
+{
+    lighttest::LightObject plain = Make("Plain");
+    EXPECT_EQ(plain.light->GetHaloHandle(), 0);
+    EXPECT_FALSE(GetHaloManager()->HasHalos());
+
+    lighttest::LightObject l = Make("Glow");
+    l.go->SetLayer(3);
+    l.light->GetWritableLightData().m_DrawHalo = true;
+    l.light->GetWritableLightData().m_Range = 4.0f;
+    l.light->RefreshDerivedData();
+    const int32_t handle = l.light->GetHaloHandle();
+    EXPECT_NE(handle, 0);
+    l.light->RefreshDerivedData();
+    EXPECT_EQ(l.light->GetHaloHandle(), handle);
+    ASSERT_EQ(GetHaloManager()->GetEntries().size(), 1u);
+    const HaloEntry& e = GetHaloManager()->GetEntries()[0];
+    EXPECT_EQ(e.identifier, handle);
+    EXPECT_EQ(e.size, 4.0f);
+    EXPECT_EQ(e.layerMask, 1 << 3);
+    EXPECT_EQ(e.ownerKind, 1);
+    EXPECT_EQ(e.transform, l.go->QueryComponent<Transform>());
+
+    l.light->SetEnabled(false);
+    EXPECT_EQ(l.light->GetHaloHandle(), 0);
+    EXPECT_FALSE(GetHaloManager()->HasHalos());
+    l.light->SetEnabled(true);
+    EXPECT_NE(l.light->GetHaloHandle(), 0);
+    l.light->GetWritableLightData().m_DrawHalo = false;
+    l.light->RefreshDerivedData();
+    EXPECT_EQ(l.light->GetHaloHandle(), 0);
+    EXPECT_FALSE(GetHaloManager()->HasHalos());
+}
+
+TEST_F(LightHaloTest, ALightWithAFlareKeepsOneFlareEntryWhoseIndexIsReused)
+{
+    lighttest::LightObject l = Make("Flared", kLightDirectional);
+    EXPECT_EQ(l.light->GetFlareHandle(), -1);
+    l.light->SetFlareInstanceID(4242);
+    l.light->RefreshDerivedData();
+    const int32_t index = l.light->GetFlareHandle();
+    ASSERT_EQ(index, 0);
+    const FlareEntry& e = GetFlareManager()->GetEntries()[0];
+    EXPECT_EQ(e.flareID, 4242);
+    EXPECT_EQ(e.directional, 1);
+    EXPECT_EQ(e.ignoreLayers, 6);
+    EXPECT_EQ(e.systemIndex, 1);
+    EXPECT_EQ(e.transform, l.go->QueryComponent<Transform>());
+    l.light->SetEnabled(false);
+    EXPECT_EQ(l.light->GetFlareHandle(), -1);
+    EXPECT_EQ(GetFlareManager()->GetEntries()[0].active, 0);
+    EXPECT_EQ(GetFlareManager()->GetEntries()[0].transform, nullptr);
+    lighttest::LightObject other = Make("Other");
+    other.light->SetFlareInstanceID(7);
+    other.light->RefreshDerivedData();
+    EXPECT_EQ(other.light->GetFlareHandle(), 0);
+}
+}  // namespace lighthalotest
