@@ -83,6 +83,7 @@ void ShutdownFontEngine()
         FreeWithLabel(s_FontMemory, kMemFont);
     s_FontMemory = nullptr;
     ResetSystemFontTable();
+    ReleaseInstalledFonts();
 }
 
 FT_Library GetFontLibrary()

@@ -7,11 +7,14 @@
 
 namespace
 {
+FcConfig* s_InstalledFontsConfig = nullptr;
+
 FcConfig* InstalledFontsConfig()
 {
-    // One configuration for the process; fontconfig keeps its own caches.
-    static FcConfig* s_Config = FcInitLoadConfigAndFonts();
-    return s_Config;
+    // One configuration until released; fontconfig keeps its own caches.
+    if (s_InstalledFontsConfig == nullptr)
+        s_InstalledFontsConfig = FcInitLoadConfigAndFonts();
+    return s_InstalledFontsConfig;
 }
 
 bool FillInstalledFontRecord(FcPattern* pattern, InstalledFontRecord& record)
@@ -97,6 +100,14 @@ InstalledFontRecord FindInstalledFontRecord(const char* family, bool bold, bool 
     }
     FcPatternDestroy(pattern);
     return record;
+}
+
+void ReleaseInstalledFonts()
+{
+    if (s_InstalledFontsConfig != nullptr)
+        FcConfigDestroy(s_InstalledFontsConfig);
+    s_InstalledFontsConfig = nullptr;
+    FcFini();
 }
 
 std::vector<const char*> BuildCJKFontFallbackOrder(const char* languageCode)

@@ -25,6 +25,10 @@ std::vector<InstalledFontRecord> GetInstalledFontRecords();
 // metric-compatible replacement), never by the system's default face.
 InstalledFontRecord FindInstalledFontRecord(const char* family, bool bold, bool italic);
 
+// Frees fontconfig's configuration and caches; the next query loads them
+// again.
+void ReleaseInstalledFonts();
+
 // The family fallback order for scripts a Latin face lacks, built once from
 // the system language (LANG): null-terminated.
 const char* const* GetCJKFontFallbackOrder();
