@@ -10,6 +10,7 @@ namespace
 using namespace fonttest;
 using TextRendering::RasterizedGlyph;
 
+// The one environment of the binary (the glyph texture tests share it).
 const testing::Environment* const s_FontLoadingEnvironment = testing::AddGlobalTestEnvironment(new FontEnvironment);
 
 class FontLoadingTest : public FontTest
