@@ -167,7 +167,8 @@ int32_t FontImpl::CharacterToIndex(uint32_t code) const
             low = uint8_t(low - 32);
         c = int32_t(int8_t(low));
     }
-    return c - m_AsciiStartOffset;
+    // Stored offsets may be anything: the index wraps as the unsigned key does.
+    return int32_t(uint32_t(c) - uint32_t(m_AsciiStartOffset));
 }
 
 FT_Face FontImpl::LookupOwnFace(const core::string& name, int32_t style) const
