@@ -101,8 +101,16 @@ public:
         for (int r = 0; r < height; ++r)
             std::memcpy(&image.texels[size_t(y + r) * size_t(image.width) + size_t(x)], data + size_t(r) * size_t(width), size_t(width));
     }
+    void DrawBuffers(GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* draws,
+                     int drawCount, VertexDeclaration* decl) override
+    {
+        GfxDeviceNull::DrawBuffers(indexBuffer, indexFormat, streams, streamCount, draws, drawCount, decl);
+        drawnStreams.push_back(streamCount > 0 ? streams[0].buffer : nullptr);
+    }
     std::map<uint32_t, Image> images;
     int subUploads = 0;
+    // The first vertex stream of every buffer draw.
+    std::vector<GfxBuffer*> drawnStreams;
 };
 
 struct CapturedLog
