@@ -6,6 +6,7 @@
 
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
+#include "Modules/TextRendering/Public/TextMesh.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
@@ -357,6 +358,14 @@ void FlushTextGeneratorsOnSceneIntegrated(int)
     FlushCachedTextGenerators();
 }
 
+// After a glyph texture rebuild: cached layouts are stale, text meshes
+// regenerate.
+void TextRenderingOnFontTextureChanged()
+{
+    FlushCachedTextGenerators();
+    TextRenderingPrivate::RebuildAllTextMeshes();
+}
+
 // Device events: 0 initialised (resources made again), 1 shut down.
 void TextRenderingOnGraphicsDeviceEvent(int eventType)
 {
@@ -377,7 +386,7 @@ void TextRenderingModuleStart()
     if (!events.sceneIntegrated.IsRegistered(&FlushTextGeneratorsOnSceneIntegrated))
         events.sceneIntegrated.Register(&FlushTextGeneratorsOnSceneIntegrated);
     events.graphicsDeviceEvent.Register(&TextRenderingOnGraphicsDeviceEvent);
-    SetFontTextureChangedHandler(&FlushCachedTextGenerators);
+    SetFontTextureChangedHandler(&TextRenderingOnFontTextureChanged);
 }
 
 void TextRenderingModuleEnd()
