@@ -20,6 +20,9 @@ namespace TextRendering
 namespace
 {
 FT_Bitmap* s_ConvertedGlyphBitmap = nullptr;
+// The face whose character size the rasteriser set last, and that size.
+FT_Face s_SizedFace = nullptr;
+FT_F26Dot6 s_SizedFaceCharSize = 0;
 
 bool GlyphKeyLess(const CharacterInfo& a, const CharacterInfo& b)
 {
@@ -67,6 +70,7 @@ FontImpl::~FontImpl()
 
 void FontImpl::CloseFaces()
 {
+    s_SizedFace = nullptr;
     for (auto& entry : m_FaceTable)
         if (entry.second != nullptr)
             FT_Done_Face(entry.second);
@@ -144,6 +148,7 @@ bool FontImpl::ComputeMetricsFromFace(const std::vector<core::string>& names)
             continue;
         if (face->units_per_EM == 0)
             return false;
+        s_SizedFace = nullptr;
         FT_Set_Pixel_Sizes(face, FT_UInt(std::max(m_Owner.m_FontSize, 0)), 0);
         const float ppem = float(face->size->metrics.y_ppem);
         m_Ascent = float(face->ascender) * ppem / float(face->units_per_EM);
@@ -268,8 +273,15 @@ RasterizedGlyph FontImpl::RasterizeGlyph(uint32_t code, int size, float scale, i
     const double charSize = double(size) * double(scale) * 64.0;
     if (!(charSize >= 1.0 && charSize < double(1 << 24)))
         return out;
-    if (FT_Set_Char_Size(face, 0, FT_F26Dot6(charSize), 72, 72) != 0)
-        return out;
+    // Setting a size makes FreeType rescale the face: skip a repeat.
+    if (face != s_SizedFace || FT_F26Dot6(charSize) != s_SizedFaceCharSize)
+    {
+        s_SizedFace = nullptr;
+        if (FT_Set_Char_Size(face, 0, FT_F26Dot6(charSize), 72, 72) != 0)
+            return out;
+        s_SizedFace = face;
+        s_SizedFaceCharSize = FT_F26Dot6(charSize);
+    }
     const FT_UInt glyphIndex = FT_Get_Char_Index(face, code);
     if (glyphIndex == 0)
         return out;

@@ -118,6 +118,11 @@ bool FontImpl::LookupGlyph(uint32_t code, int size, int32_t style, Rectf& vert, 
     return true;
 }
 
+const CharacterInfo* FontImpl::FindGlyphRecord(uint32_t code, int size, int32_t style, uint32_t* errors, float scale)
+{
+    return FindCachedGlyph(m_GlyphCache, MakeGlyphKey(*this, code, size, style, errors, scale));
+}
+
 float FontImpl::GetCharacterAdvance(uint32_t code, int size, int32_t style, uint32_t* errors, float scale)
 {
     const CharacterInfo* found = FindCachedGlyph(m_GlyphCache, MakeGlyphKey(*this, code, size, style, errors, scale));
@@ -384,6 +389,13 @@ bool FontImpl::RequestCharacters(const uint16_t* text, size_t length, int size, 
         key.size = std::min(s, int(kMaxFontSize));
         key.style = formats.back().style;
         key.scale = scale;
+        // A key already in the texture is only stamped: a growth of this
+        // request takes every glyph stamped this frame back in anyway.
+        if (CharacterInfo* cached = FindCachedGlyph(m_GlyphCache, key))
+        {
+            cached->lastUsedFrame = GlyphCacheFrameNow();
+            continue;
+        }
         addKey(key);
     }
 

@@ -426,8 +426,13 @@ bool TextLayout::AddGlyph(uint16_t c)
     float advance = 0;
     if (m_Font != nullptr)
     {
-        m_Font->LookupGlyph(c, f.size, f.style, vert, uv, flipped, nullptr, m_RoundUnit);
-        advance = m_Font->GetCharacterAdvance(c, f.size, f.style, nullptr, m_RoundUnit);
+        if (const CharacterInfo* record = m_Font->FindGlyphRecord(c, f.size, f.style, nullptr, m_RoundUnit))
+        {
+            vert = record->vert;
+            uv = record->uv;
+            flipped = record->flipped;
+            advance = record->advance * m_Font->m_Tracking;
+        }
     }
     advance = Round(advance);
     m_Widths[size_t(m_Index)] = advance;

@@ -125,6 +125,8 @@ public:
     // Glyph cache.
     bool IsCharacterCached(uint32_t code, int size, int32_t style, uint32_t* errors, float scale);
     bool LookupGlyph(uint32_t code, int size, int32_t style, Rectf& vert, Rectf& uv, bool& flipped, uint32_t* errors, float scale);
+    // The cached record of a glyph (its advance without tracking), or null.
+    const CharacterInfo* FindGlyphRecord(uint32_t code, int size, int32_t style, uint32_t* errors, float scale);
     float GetCharacterAdvance(uint32_t code, int size, int32_t style, uint32_t* errors, float scale);
     bool RequestCharacters(const uint16_t* text, size_t length, int size, int32_t style, const std::vector<GlyphRequestTag>* tags,
                            float scale);
