@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "Modules/TextRendering/Public/Font.h"
@@ -223,8 +224,9 @@ void FontImpl::StoreCharacter(const CharacterInfo& info)
         m_GlyphCache.insert(it, info);
 }
 
-bool FontImpl::PlaceGlyph(uint32_t code, int size, int32_t style, float scale)
+FontImpl::PreparedGlyph FontImpl::PrepareGlyph(uint32_t code, int size, int32_t style, float scale)
 {
+    PreparedGlyph out;
     RasterizedGlyph glyph = RasterizeGlyph(code, size, scale, style | int32_t(m_DefaultStyle));
     int width = glyph.ok ? glyph.width : 0, rows = glyph.ok ? glyph.rows : 0;
     float advance = glyph.advance;
@@ -234,7 +236,7 @@ bool FontImpl::PlaceGlyph(uint32_t code, int size, int32_t style, float scale)
         width = rows = 0, advance = 0;
     // The stored image: rotated a quarter turn when wider than tall, rows
     // without their pitch padding otherwise.
-    std::vector<uint8_t> stored;
+    std::vector<uint8_t>& stored = out.stored;
     int w = width, h = rows;
     bool flipped = false;
     if (width * rows != 0)
@@ -261,6 +263,33 @@ bool FontImpl::PlaceGlyph(uint32_t code, int size, int32_t style, float scale)
     vert.y += p;
     vert.width += 2 * p;
     vert.height -= 2 * p;
+    out.w = w;
+    out.h = h;
+    out.flipped = flipped;
+    out.advance = advance;
+    out.vert = vert;
+    return out;
+}
+
+bool FontImpl::PlaceGlyph(uint32_t code, int size, int32_t style, float scale)
+{
+    // A glyph rasterised earlier in this request (before a rebuild emptied
+    // the texture) is placed again from its stored image.
+    PreparedGlyph local;
+    const PreparedGlyph* prepared = &local;
+    const auto memoKey = std::make_tuple(code, size, style, scale);
+    auto memo = m_PreparedGlyphs.find(memoKey);
+    if (memo != m_PreparedGlyphs.end())
+        prepared = &memo->second;
+    else if (m_KeepPreparedGlyphs)
+        prepared = &m_PreparedGlyphs.emplace(memoKey, PrepareGlyph(code, size, style, scale)).first->second;
+    else
+        local = PrepareGlyph(code, size, style, scale);
+    const int w = prepared->w, h = prepared->h;
+    const bool flipped = prepared->flipped;
+    const float advance = prepared->advance;
+    const Rectf vert = prepared->vert;
+    const std::vector<uint8_t>& stored = prepared->stored;
     const int32_t rectW = m_CharacterSpacing + w + 2 * m_CharacterPadding;
     const int32_t rectH = m_CharacterSpacing + h + 2 * m_CharacterPadding;
     const int32_t page = int32_t(m_PageSize);
@@ -277,20 +306,18 @@ bool FontImpl::PlaceGlyph(uint32_t code, int size, int32_t style, float scale)
             PackerRect r{it->x, it->y, rectW, rectH};
             if (r.x < 0 || r.y < 0 || r.x + r.width > page || r.y + r.height > page || !IsRectFree(r))
                 continue;
-            for (;;)
-            {
-                PackerRect left{r.x - 1, r.y, r.width, r.height};
-                if (left.x < 0 || !IsRectFree(left))
-                    break;
-                r = left;
-            }
-            for (;;)
-            {
-                PackerRect down{r.x, r.y - 1, r.width, r.height};
-                if (down.y < 0 || !IsRectFree(down))
-                    break;
-                r = down;
-            }
+            // Slide left, then down, as far as the rectangle stays free: the
+            // first placed rectangle in the way (or the page edge) stops it.
+            int32_t moveLeft = r.x;
+            for (const PackerRect& p : m_PlacedRects)
+                if (p.y < r.y + r.height && r.y < p.y + p.height && p.x + p.width <= r.x)
+                    moveLeft = std::min(moveLeft, r.x - (p.x + p.width));
+            r.x -= moveLeft;
+            int32_t moveDown = r.y;
+            for (const PackerRect& p : m_PlacedRects)
+                if (p.x < r.x + r.width && r.x < p.x + p.width && p.y + p.height <= r.y)
+                    moveDown = std::min(moveDown, r.y - (p.y + p.height));
+            r.y -= moveDown;
             m_PlacedRects.push_back(r);
             m_CornerCursor = m_FreeCorners.erase(it);
             if (r.x + r.width < page)
@@ -399,6 +426,16 @@ bool FontImpl::RequestCharacters(const uint16_t* text, size_t length, int size, 
         addKey(key);
     }
 
+    m_KeepPreparedGlyphs = true;
+    struct PreparedGlyphsScope
+    {
+        FontImpl& font;
+        ~PreparedGlyphsScope()
+        {
+            font.m_KeepPreparedGlyphs = false;
+            font.m_PreparedGlyphs.clear();
+        }
+    } preparedScope{*this};
     bool grownOnce = false;
     for (;;)
     {

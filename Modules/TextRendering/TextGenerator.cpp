@@ -224,9 +224,25 @@ TextLayout::TextLayout(const uint16_t* text, size_t length, FontImpl* font, Colo
     m_Formats.push_back(base);
 }
 
+namespace
+{
+// floor without a library call, for the magnitudes of text coordinates.
+inline float LayoutFloor(float v)
+{
+    if (!(std::fabs(v) < 8388608.0f))
+        return v;
+    const float t = float(int32_t(v));
+    return t > v ? t - 1.0f : t;
+}
+} // namespace
+
 float TextLayout::Round(float v) const
 {
-    return m_PixelCorrect ? std::floor(v * m_RoundUnit + 0.5f) / m_RoundUnit : v;
+    if (!m_PixelCorrect)
+        return v;
+    if (m_RoundUnit == 1.0f)
+        return LayoutFloor(v + 0.5f);
+    return LayoutFloor(v * m_RoundUnit + 0.5f) / m_RoundUnit;
 }
 
 int TextLayout::SizeInForce() const
@@ -747,21 +763,23 @@ bool NativeTextGenerator::Populate(const uint16_t* text, size_t length, Font* fo
     if (layout->FitsInHeight())
         layout->GroupByMaterial();
     const TextPoint offset = ComputeAnchorOffset(m_RectWidth, m_RectHeight, rect, anchor, TextPoint{pivotX, pivotY}, true);
-    m_Vertices.clear();
-    m_Vertices.reserve(vertices.size());
-    for (const LayoutVertex& v : vertices)
+    m_Vertices.resize(vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i)
     {
-        UIVertex u{};
+        const LayoutVertex& v = vertices[i];
+        UIVertex& u = m_Vertices[i];
         u.position[0] = v.x + offset.x;
         u.position[1] = -(v.y + offset.y);
         u.position[2] = v.z;
+        u.normal[0] = u.normal[1] = 0;
         u.normal[2] = -1;
         u.tangent[0] = 1;
+        u.tangent[1] = u.tangent[2] = 0;
         u.tangent[3] = -1;
         u.colour = v.colour;
         u.uv0[0] = v.u;
         u.uv0[1] = v.v;
-        m_Vertices.push_back(u);
+        u.uv1[0] = u.uv1[1] = u.uv2[0] = u.uv2[1] = u.uv3[0] = u.uv3[1] = 0;
     }
     m_Characters.clear();
     const size_t count = std::min(layout->GetCharacterCount(), layout->GetCursorPositions().size());

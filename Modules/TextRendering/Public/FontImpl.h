@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -170,6 +171,21 @@ public:
     std::map<std::pair<core::string, int32_t>, FT_Face> m_FaceTable;
 
 private:
+    // A glyph rasterised and normalised for the texture (rotated when wide).
+    struct PreparedGlyph
+    {
+        int w = 0, h = 0;
+        bool flipped = false;
+        float advance = 0;
+        Rectf vert;
+        std::vector<uint8_t> stored;
+    };
+    PreparedGlyph PrepareGlyph(uint32_t code, int size, int32_t style, float scale);
+    // Glyphs prepared during the current request, reused when a rebuild
+    // makes the request place them again.
+    std::map<std::tuple<uint32_t, int, int32_t, float>, PreparedGlyph> m_PreparedGlyphs;
+    bool m_KeepPreparedGlyphs = false;
+
     FT_Face OpenSystemFace(const core::string& name, int32_t style);
     void StoreCharacter(const CharacterInfo& info);
     bool IsRectFree(const PackerRect& r) const;
