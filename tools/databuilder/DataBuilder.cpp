@@ -28,6 +28,7 @@
 #include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Runtime/Camera/Camera.h"
 #include "tools/databuilder/LightingFields.h"
+#include "tools/databuilder/TextFields.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "tools/databuilder/AudioAssets.h"
 #include "tools/databuilder/AudioMixerAssets.h"
@@ -723,6 +724,11 @@ private:
         }
         if (IsLightingObject(*o))
             return ApplyLightingField(*o, key, values);
+        if (IsTextObject(*o))
+        {
+            std::pair<Builder*, PendingFile*> context{this, &file};
+            return ApplyTextField(*o, key, values, &ResolveTextReference, &context, error);
+        }
         if (AudioListener* listener = dynamic_cast<AudioListener*>(o))
         {
             if (key == "enabled" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
@@ -1042,6 +1048,11 @@ private:
         return false;
     }
 
+    static Object* ResolveTextReference(void* context, const std::string& reference, const RuntimeTypeRecord* type)
+    {
+        auto* self = static_cast<std::pair<Builder*, PendingFile*>*>(context);
+        return self->first->Find(*self->second, reference, type);
+    }
     static Object* ResolveMaterialReference(void* context, const std::string& reference, bool texture)
     {
         auto* self = static_cast<std::pair<Builder*, PendingFile*>*>(context);
@@ -1235,6 +1246,7 @@ void InitializeDataBuilder()
     RegisterAnimationClass();
     RegisterAnimatorControllerClass();
     RegisterAnimatorClass();
+    RegisterTextClasses();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
 }
