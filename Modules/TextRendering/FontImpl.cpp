@@ -71,6 +71,7 @@ FontImpl::~FontImpl()
 void FontImpl::CloseFaces()
 {
     s_SizedFace = nullptr;
+    m_PreparedGlyphs.clear();
     for (auto& entry : m_FaceTable)
         if (entry.second != nullptr)
             FT_Done_Face(entry.second);

@@ -208,9 +208,18 @@ void FontImpl::UploadGlyph(Texture2D& texture, int x, int y, int w, int h, const
 
 bool FontImpl::IsRectFree(const PackerRect& r) const
 {
-    for (const PackerRect& p : m_PlacedRects)
-        if (r.x < p.x + p.width && p.x < r.x + r.width && r.y < p.y + p.height && p.y < r.y + r.height)
+    const auto overlaps = [&r](const PackerRect& p) {
+        return r.x < p.x + p.width && p.x < r.x + r.width && r.y < p.y + p.height && p.y < r.y + r.height;
+    };
+    // Neighbouring candidates tend to meet the same rectangle.
+    if (m_LastBlocker < m_PlacedRects.size() && overlaps(m_PlacedRects[m_LastBlocker]))
+        return false;
+    for (size_t i = m_PlacedRects.size(); i-- > 0;)
+        if (overlaps(m_PlacedRects[i]))
+        {
+            m_LastBlocker = i;
             return false;
+        }
     return true;
 }
 
@@ -269,6 +278,22 @@ FontImpl::PreparedGlyph FontImpl::PrepareGlyph(uint32_t code, int size, int32_t 
     out.advance = advance;
     out.vert = vert;
     return out;
+}
+
+void FontImpl::KeepPreparedGlyphsOfCache()
+{
+    for (auto it = m_PreparedGlyphs.begin(); it != m_PreparedGlyphs.end();)
+    {
+        CharacterInfo key;
+        key.index = uint32_t(int64_t(std::get<0>(it->first)) - m_AsciiStartOffset);
+        key.size = std::get<1>(it->first);
+        key.style = std::get<2>(it->first);
+        key.scale = std::get<3>(it->first);
+        if (FindCachedGlyph(m_GlyphCache, key) == nullptr)
+            it = m_PreparedGlyphs.erase(it);
+        else
+            ++it;
+    }
 }
 
 bool FontImpl::PlaceGlyph(uint32_t code, int size, int32_t style, float scale)
@@ -426,6 +451,13 @@ bool FontImpl::RequestCharacters(const uint16_t* text, size_t length, int size, 
         addKey(key);
     }
 
+    const auto settings = std::make_tuple(m_FontRenderingMode, m_CharacterPadding, m_DefaultStyle, m_ShouldRoundAdvanceValue,
+                                          static_cast<const char*>(m_FontData.data()), m_FontData.size());
+    if (settings != m_PreparedSettings)
+    {
+        m_PreparedGlyphs.clear();
+        m_PreparedSettings = settings;
+    }
     m_KeepPreparedGlyphs = true;
     struct PreparedGlyphsScope
     {
@@ -433,7 +465,7 @@ bool FontImpl::RequestCharacters(const uint16_t* text, size_t length, int size, 
         ~PreparedGlyphsScope()
         {
             font.m_KeepPreparedGlyphs = false;
-            font.m_PreparedGlyphs.clear();
+            font.KeepPreparedGlyphsOfCache();
         }
     } preparedScope{*this};
     bool grownOnce = false;

@@ -159,6 +159,8 @@ public:
     std::vector<core::string> m_FontNames;
     std::vector<PPtr<Font>> m_FallbackFonts;
     std::vector<PackerRect> m_PlacedRects;
+    // The placed rectangle that last refused a candidate, tried first next.
+    mutable size_t m_LastBlocker = 0;
     std::set<PackerPoint> m_FreeCorners;
     std::set<PackerPoint>::iterator m_CornerCursor;
     uint32_t m_TexWidth = 256, m_TexHeight = 256;
@@ -181,10 +183,18 @@ private:
         std::vector<uint8_t> stored;
     };
     PreparedGlyph PrepareGlyph(uint32_t code, int size, int32_t style, float scale);
-    // Glyphs prepared during the current request, reused when a rebuild
-    // makes the request place them again.
+    // The images of the glyphs in the texture, kept between requests so a
+    // rebuild places them again without rasterising them anew; dropped when
+    // a glyph leaves the cache or a setting that shapes the images changes.
     std::map<std::tuple<uint32_t, int, int32_t, float>, PreparedGlyph> m_PreparedGlyphs;
+    std::tuple<int32_t, int32_t, uint32_t, bool, const char*, size_t> m_PreparedSettings{};
     bool m_KeepPreparedGlyphs = false;
+    void KeepPreparedGlyphsOfCache();
+
+public:
+    void ForgetPreparedGlyphs() { m_PreparedGlyphs.clear(); }
+
+private:
 
     FT_Face OpenSystemFace(const core::string& name, int32_t style);
     void StoreCharacter(const CharacterInfo& info);

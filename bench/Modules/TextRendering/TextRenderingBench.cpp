@@ -166,6 +166,7 @@ void BM_FirstRequestIntoEmptyTexture(benchmark::State& state)
         state.PauseTiming();
         f.m_TexWidth = f.m_TexHeight = 256;
         f.m_PageSize = 1;
+        f.ForgetPreparedGlyphs();
         f.RebuildGlyphTexture();
         state.ResumeTiming();
         for (int size : kRequestSizes)

@@ -174,6 +174,41 @@ TEST_F(GlyphTextureTest, GrowthDoublesTheShorterSideThenRebuildsOnce)
     EXPECT_TRUE(h2 == w2 || h2 == 2 * w2) << w2 << " x " << h2;
 }
 
+TEST_F(GlyphTextureTest, RebuildPlacesEarlierGlyphsAgainWithoutRasterisingThemUnlessTheirModeChanged)
+{
+    Font* font = Liberation(16);
+    TextRendering::FontImpl& f = font->GetImpl();
+    const std::u16string text = Printable();
+    ASSERT_TRUE(Request(*font, text, 64));
+    const uint64_t perSize = f.GetRasterizeCount();
+    s_GlyphTextureChanges = 0;
+    ASSERT_TRUE(Request(*font, text, 72));
+    ASSERT_GE(s_GlyphTextureChanges, 1) << "the second size needs a larger texture";
+    EXPECT_EQ(f.GetRasterizeCount(), 2 * perSize);
+    const auto expectStoredAsRasterised = [&](const char* what) {
+        const CharacterInfo* a = Record(*font, 'A', 64);
+        ASSERT_NE(a, nullptr) << what;
+        int w = 0, h = 0;
+        const std::vector<uint8_t> texels = StoredTexels(*font, *a, w, h);
+        const RasterizedGlyph g = f.RasterizeGlyph('A', 64, 1.0f, 0);
+        ASSERT_EQ(w, g.width) << what;
+        ASSERT_EQ(h, g.rows) << what;
+        for (int r = 0; r < h; ++r)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(texels[size_t(r * w + x)], g.pixels[r * g.pitch + x]) << what << " " << x << "," << r;
+    };
+    expectStoredAsRasterised("placed again from its kept image");
+
+    // Another rendering mode: the next rebuild rasterises every glyph anew.
+    f.m_FontRenderingMode = 1;
+    const uint64_t before = f.GetRasterizeCount();
+    s_GlyphTextureChanges = 0;
+    ASSERT_TRUE(Request(*font, text, 90));
+    ASSERT_GE(s_GlyphTextureChanges, 1);
+    EXPECT_EQ(f.GetRasterizeCount(), before + 3 * perSize);
+    expectStoredAsRasterised("rasterised in the new mode");
+}
+
 TEST_F(GlyphTextureTest, GrowthPastTheLimitFailsWithItsMessage)
 {
     GetGraphicsCaps().maxTextureSize = 512;
