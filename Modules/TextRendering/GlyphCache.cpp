@@ -133,6 +133,9 @@ float FontImpl::GetCharacterAdvance(uint32_t code, int size, int32_t style, uint
 void FontImpl::ResetPacker()
 {
     m_PlacedRects.clear();
+    // Pages past 4096 texels search the placed rectangles one by one.
+    m_PackerCellsPerRow = m_PageSize >= 1 && m_PageSize <= 4096 ? int32_t((m_PageSize + 31) / 32) : 0;
+    m_PackerCells.assign(size_t(m_PackerCellsPerRow) * size_t(m_PackerCellsPerRow), {});
     m_FreeCorners.clear();
     m_FreeCorners.insert(PackerPoint{0, 0});
     m_CornerCursor = m_FreeCorners.begin();
@@ -193,9 +196,9 @@ bool FontImpl::RebuildGlyphTexture()
     else
         std::memset(small, 0, sizeof(small));
     UploadGlyph(*texture, 0, 0, int(m_TexWidth), int(m_TexHeight), zeros);
-    ResetPacker();
     const uint32_t wanted = GlyphPagePowerOfTwo(uint64_t(std::max(m_Owner.m_FontSize, 0)) * 8);
     m_PageSize = std::min(m_TexWidth, std::max(m_PageSize, wanted));
+    ResetPacker();
     return true;
 }
 
@@ -206,20 +209,90 @@ void FontImpl::UploadGlyph(Texture2D& texture, int x, int y, int w, int h, const
     GetGfxDevice().UploadTextureSubData2D(texture.GetTextureIDValue(), pixels, size_t(w) * size_t(h), 0, x, y, w, h, kTexFormatAlpha8);
 }
 
+// The cells a rectangle may touch, one texel wider on the low sides and at
+// least one texel big: every placed rectangle that overlaps it shares one.
+static void PackerCellRange(const PackerRect& r, int32_t cellsPerRow, int32_t& x0, int32_t& x1, int32_t& y0, int32_t& y1)
+{
+    const int32_t last = std::max(cellsPerRow - 1, 0);
+    x0 = std::clamp((r.x - 1) >> 5, 0, last);
+    y0 = std::clamp((r.y - 1) >> 5, 0, last);
+    x1 = std::clamp((r.x + std::max(r.width, 1) - 1) >> 5, 0, last);
+    y1 = std::clamp((r.y + std::max(r.height, 1) - 1) >> 5, 0, last);
+}
+
+void FontImpl::AddPlacedRect(const PackerRect& r)
+{
+    const uint32_t index = uint32_t(m_PlacedRects.size());
+    m_PlacedRects.push_back(r);
+    if (m_PackerCellsPerRow == 0)
+        return;
+    int32_t x0, x1, y0, y1;
+    PackerCellRange(r, m_PackerCellsPerRow, x0, x1, y0, y1);
+    for (int32_t cy = y0; cy <= y1; ++cy)
+        for (int32_t cx = x0; cx <= x1; ++cx)
+            m_PackerCells[size_t(cy) * size_t(m_PackerCellsPerRow) + size_t(cx)].push_back(index);
+}
+
+int32_t FontImpl::SlideStop(const PackerRect& r, bool left) const
+{
+    // The far edge of the nearest placed rectangle in the way (0: the page
+    // edge): left, among those sharing rows; down, among those sharing
+    // columns.
+    const auto inWay = [&r, left](const PackerRect& p) {
+        return left ? p.y < r.y + r.height && r.y < p.y + p.height && p.x + p.width <= r.x
+                    : p.x < r.x + r.width && r.x < p.x + p.width && p.y + p.height <= r.y;
+    };
+    int32_t stop = 0;
+    if (m_PackerCellsPerRow == 0)
+    {
+        for (const PackerRect& p : m_PlacedRects)
+            if (inWay(p))
+                stop = std::max(stop, left ? p.x + p.width : p.y + p.height);
+        return stop;
+    }
+    int32_t x0, x1, y0, y1;
+    PackerCellRange(r, m_PackerCellsPerRow, x0, x1, y0, y1);
+    const int32_t last = m_PackerCellsPerRow - 1;
+    // Lines of cells from the rectangle's own towards the page edge; what is
+    // not met yet lies wholly beyond the line and cannot end nearer.
+    for (int32_t line = std::clamp((left ? r.x : r.y) >> 5, 0, last); line >= 0; --line)
+    {
+        const int32_t from = left ? y0 : x0, to = left ? y1 : x1;
+        for (int32_t across = from; across <= to; ++across)
+        {
+            const int32_t cx = left ? line : across, cy = left ? across : line;
+            for (uint32_t i : m_PackerCells[size_t(cy) * size_t(m_PackerCellsPerRow) + size_t(cx)])
+            {
+                const PackerRect& p = m_PlacedRects[i];
+                if (inWay(p))
+                    stop = std::max(stop, left ? p.x + p.width : p.y + p.height);
+            }
+        }
+        if (stop >= line * 32)
+            break;
+    }
+    return stop;
+}
+
 bool FontImpl::IsRectFree(const PackerRect& r) const
 {
     const auto overlaps = [&r](const PackerRect& p) {
         return r.x < p.x + p.width && p.x < r.x + r.width && r.y < p.y + p.height && p.y < r.y + r.height;
     };
-    // Neighbouring candidates tend to meet the same rectangle.
-    if (m_LastBlocker < m_PlacedRects.size() && overlaps(m_PlacedRects[m_LastBlocker]))
-        return false;
-    for (size_t i = m_PlacedRects.size(); i-- > 0;)
-        if (overlaps(m_PlacedRects[i]))
-        {
-            m_LastBlocker = i;
-            return false;
-        }
+    if (m_PackerCellsPerRow == 0)
+    {
+        for (const PackerRect& p : m_PlacedRects)
+            if (overlaps(p))
+                return false;
+        return true;
+    }
+    int32_t x0, x1, y0, y1;
+    PackerCellRange(r, m_PackerCellsPerRow, x0, x1, y0, y1);
+    for (int32_t cy = y0; cy <= y1; ++cy)
+        for (int32_t cx = x0; cx <= x1; ++cx)
+            for (uint32_t i : m_PackerCells[size_t(cy) * size_t(m_PackerCellsPerRow) + size_t(cx)])
+                if (overlaps(m_PlacedRects[i]))
+                    return false;
     return true;
 }
 
@@ -333,17 +406,9 @@ bool FontImpl::PlaceGlyph(uint32_t code, int size, int32_t style, float scale)
                 continue;
             // Slide left, then down, as far as the rectangle stays free: the
             // first placed rectangle in the way (or the page edge) stops it.
-            int32_t moveLeft = r.x;
-            for (const PackerRect& p : m_PlacedRects)
-                if (p.y < r.y + r.height && r.y < p.y + p.height && p.x + p.width <= r.x)
-                    moveLeft = std::min(moveLeft, r.x - (p.x + p.width));
-            r.x -= moveLeft;
-            int32_t moveDown = r.y;
-            for (const PackerRect& p : m_PlacedRects)
-                if (p.x < r.x + r.width && r.x < p.x + p.width && p.y + p.height <= r.y)
-                    moveDown = std::min(moveDown, r.y - (p.y + p.height));
-            r.y -= moveDown;
-            m_PlacedRects.push_back(r);
+            r.x = SlideStop(r, true);
+            r.y = SlideStop(r, false);
+            AddPlacedRect(r);
             m_CornerCursor = m_FreeCorners.erase(it);
             if (r.x + r.width < page)
                 m_FreeCorners.insert(PackerPoint{r.x + r.width, r.y});

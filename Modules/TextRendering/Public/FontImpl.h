@@ -159,8 +159,9 @@ public:
     std::vector<core::string> m_FontNames;
     std::vector<PPtr<Font>> m_FallbackFonts;
     std::vector<PackerRect> m_PlacedRects;
-    // The placed rectangle that last refused a candidate, tried first next.
-    mutable size_t m_LastBlocker = 0;
+    // The placed rectangles by the 32-texel cells of the page they touch.
+    std::vector<std::vector<uint32_t>> m_PackerCells;
+    int32_t m_PackerCellsPerRow = 0;
     std::set<PackerPoint> m_FreeCorners;
     std::set<PackerPoint>::iterator m_CornerCursor;
     uint32_t m_TexWidth = 256, m_TexHeight = 256;
@@ -199,6 +200,9 @@ private:
     FT_Face OpenSystemFace(const core::string& name, int32_t style);
     void StoreCharacter(const CharacterInfo& info);
     bool IsRectFree(const PackerRect& r) const;
+    void AddPlacedRect(const PackerRect& r);
+    // Where a rectangle sliding left (or down) from its corner stops.
+    int32_t SlideStop(const PackerRect& r, bool left) const;
     void UploadGlyph(Texture2D& texture, int x, int y, int w, int h, const uint8_t* pixels);
 
     Font& m_Owner;

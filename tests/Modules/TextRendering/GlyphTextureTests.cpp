@@ -209,6 +209,43 @@ TEST_F(GlyphTextureTest, RebuildPlacesEarlierGlyphsAgainWithoutRasterisingThemUn
     expectStoredAsRasterised("rasterised in the new mode");
 }
 
+TEST_F(GlyphTextureTest, PackedGlyphsNeverOverlapAndRestOnTheirPageEdgeOrAnotherGlyph)
+{
+    Font* font = Liberation(16);
+    TextRendering::FontImpl& f = font->GetImpl();
+    ASSERT_EQ(f.m_CharacterSpacing, 0);
+    const std::u16string text = Printable();
+    for (int size : {16, 24, 32})
+        ASSERT_TRUE(Request(*font, text, size));
+    struct Box
+    {
+        int x, y, w, h;
+    };
+    std::vector<Box> boxes;
+    const float tw = float(f.m_TexWidth), th = float(f.m_TexHeight);
+    for (const CharacterInfo& c : f.m_GlyphCache)
+        boxes.push_back(Box{int(std::lround(c.uv.x * tw)), int(std::lround((c.uv.y + c.uv.height) * th)), int(std::lround(c.uv.width * tw)),
+                            int(std::lround(-c.uv.height * th))});
+    ASSERT_EQ(boxes.size(), 3 * text.size());
+    const auto overlap = [](const Box& a, const Box& b) { return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h; };
+    const int page = int(f.m_PageSize);
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        bool resting = boxes[i].y % page == 0;
+        Box lower = boxes[i];
+        --lower.y;
+        for (size_t j = 0; j < boxes.size(); ++j)
+        {
+            if (j == i)
+                continue;
+            ASSERT_FALSE(overlap(boxes[i], boxes[j])) << i << " and " << j;
+            resting = resting || overlap(lower, boxes[j]);
+        }
+        // The last slide of each placement goes down as far as it can.
+        EXPECT_TRUE(resting) << boxes[i].x << "," << boxes[i].y;
+    }
+}
+
 TEST_F(GlyphTextureTest, GrowthPastTheLimitFailsWithItsMessage)
 {
     GetGraphicsCaps().maxTextureSize = 512;
