@@ -32,7 +32,6 @@
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureBindingFacts.h"
-#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/StaticInitializer.h"
@@ -104,7 +103,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
-        CreateJobQueue("Job", "Worker", 2);
+        // No job queue: the camera's jobs run on this thread.
         m_SavedCaps = GetGraphicsCaps();
         g_TextGlesContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
         ASSERT_NE(g_TextGlesContext, nullptr);
@@ -169,7 +168,6 @@ protected:
         SetGfxDeviceShellHooks(GfxDeviceShellHooks());
         SetCurrentEAGLContext(nullptr);
         g_TextGlesContext.reset();
-        DestroyJobQueue();
     }
 
     // The mesh renderer's node through the scene, drawn by the camera.
