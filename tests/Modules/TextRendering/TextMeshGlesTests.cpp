@@ -269,14 +269,16 @@ TEST_F(TextMeshOnGles, CameraDrawsHelloInTheTextColour)
             std::copy(g.pixels + size_t(y) * g.pitch, g.pixels + size_t(y) * g.pitch + g.width, pixels.begin() + size_t(y) * g.width);
         return pixels;
     };
-    const auto at = [](const Quad& q, int width, int rows, float column, float row) {
-        return Vector3f(q.left + (column + 0.5f) / width * (q.right - q.left), q.top - (row + 0.5f) / rows * (q.top - q.bottom), 0);
+    // The quad is the bitmap grown by the padding on each side.
+    const float pad = float(m_Font->GetImpl().m_CharacterPadding);
+    const auto at = [pad](const Quad& q, int width, int rows, float column, float row) {
+        return Vector3f(q.left + (column + pad + 0.5f) / (width + 2 * pad) * (q.right - q.left),
+                        q.top - (row + pad + 0.5f) / (rows + 2 * pad) * (q.top - q.bottom), 0);
     };
     int hw = 0, hr = 0, lw = 0, lr = 0;
     const std::vector<uint8_t> h = bitmap('H', hw, hr), l = bitmap('l', lw, lr);
-    const float scale = (quads[0].right - quads[0].left) / hw;
-    // The quad covers the bitmap, to within a texel of its height.
-    ASSERT_NEAR(quads[0].top - quads[0].bottom, hr * scale, scale);
+    const float scale = (quads[0].right - quads[0].left) / (hw + 2 * pad);
+    ASSERT_NEAR(quads[0].top - quads[0].bottom, (hr + 2 * pad) * scale, scale * 0.01f);
     const float hStem = StemColumn(h, hw, hr / 4, 0, hw / 2), lStem = StemColumn(l, lw, lr / 2, 0, lw);
     ASSERT_GE(hStem, 0);
     ASSERT_GE(lStem, 0);
