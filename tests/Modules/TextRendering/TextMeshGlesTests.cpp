@@ -282,11 +282,19 @@ TEST_F(TextMeshOnGles, CameraDrawsHelloInTheTextColour)
     const float hStem = StemColumn(h, hw, hr / 4, 0, hw / 2), lStem = StemColumn(l, lw, lr / 2, 0, lw);
     ASSERT_GE(hStem, 0);
     ASSERT_GE(lStem, 0);
+    // Between the H's stems above its bar the bitmap holds no ink.
+    const float hRightStem = StemColumn(h, hw, hr / 4, hw / 2, hw);
+    ASSERT_GT(hRightStem, hStem);
+    const float hHole = (hStem + hRightStem) / 2;
+    ASSERT_EQ(h[size_t(hr / 4) * hw + size_t(hHole)], 0);
 
     Render(*renderer);
     const Vector3f inH = at(quads[0], hw, hr, hStem, hr / 4.0f), inL = at(quads[2], lw, lr, lStem, lr / 2.0f);
     EXPECT_EQ(PixelAt(inH.x, inH.y), (std::vector<int>{0, 255, 0})) << "the left stem of H";
     EXPECT_EQ(PixelAt(inL.x, inL.y), (std::vector<int>{0, 255, 0})) << "the stem of the first l";
+    // A glyph samples its coverage as alpha: the hole of the H shows the clear.
+    const Vector3f inHole = at(quads[0], hw, hr, hHole, hr / 4.0f);
+    EXPECT_EQ(PixelAt(inHole.x, inHole.y), (std::vector<int>{0, 0, 0})) << "between the stems of H";
     // Between the two l's ink: the right edge of one to the left of the next.
     const float gap = (quads[2].right + quads[3].left) / 2;
     EXPECT_EQ(PixelAt(gap, inL.y), (std::vector<int>{0, 0, 0})) << "between the l's";
