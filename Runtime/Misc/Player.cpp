@@ -32,6 +32,7 @@
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/ModuleGlue/ClassRegistrationList.h"
+#include "Runtime/Misc/PlayerTextRendering.h"
 #include "Runtime/Misc/ModuleGlue/RuntimeModuleList.h"
 #include "Runtime/Misc/ModuleGlue/IAudio.h"
 #include "Modules/Audio/Public/AudioModule.h"
@@ -434,6 +435,7 @@ bool InitializeEngine()
     InstallParticleSystemModuleHost();
     InitializeRuntimeModules();
     RegisterPlayerFrameSteps();
+    InstallPlayerTextRendering();
     SetSceneLoadModuleHooks(&g_SceneLoadHooks);
     g_EngineInitialized = true;
     return true;
@@ -679,6 +681,7 @@ void CleanupEngine()
     if (GfxDeviceClient* client = PeekGfxDeviceClient())
         client->DetachRenderThread();
     ShutdownBatchDeleteThread();
+    RemovePlayerTextRendering();
     CleanupRuntimeModules();
 #if ZERUZ_HAVE_JOB_SYSTEM
     ShutdownJobQueues();

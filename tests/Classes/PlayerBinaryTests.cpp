@@ -1333,4 +1333,55 @@ TEST(PlayerBinary, ScreenshotReplacesOnlyRegularFilesAndSaysWhyItCannotWrite)
     EXPECT_NE(run.err.find("no frame was presented"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("zero.png")));
 }
+// The text bundle (DemoText): "Hello" in white over the camera's dark
+// background, centred on the screen.  The glyphs sample their coverage as
+// alpha, so the letters leave the background showing between their strokes
+// instead of filling their quads.
+TEST(PlayerBinary, TextDemoShowsHelloInItsLetterShapes)
+{
+    zeruz_test::TempDir dir;
+    const std::string out = dir.File("text.png");
+    const std::string bundle = PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "DemoText";
+    const PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "3", "--screenshot", out});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const Png png = ReadPng(out);
+    ASSERT_TRUE(png.read);
+    ASSERT_EQ(png.width, 1334);
+    const auto pixel = [&](int x, int y) { return &png.rgba[(size_t(y) * png.width + x) * 4]; };
+    // Background 0.1, 0.1, 0.2.
+    const auto isBackground = [&](int x, int y) {
+        const uint8_t* p = pixel(x, y);
+        return std::abs(p[0] - 26) <= 1 && std::abs(p[1] - 26) <= 1 && std::abs(p[2] - 51) <= 1;
+    };
+    ASSERT_TRUE(isBackground(0, 0));
+    int left = png.width, right = -1, top = png.height, bottom = -1, white = 0;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+        {
+            if (isBackground(x, y))
+                continue;
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+            const uint8_t* p = pixel(x, y);
+            white += p[0] >= 250 && p[1] >= 250 && p[2] >= 250;
+        }
+    ASSERT_GE(right, left) << "nothing drawn";
+    EXPECT_NEAR((left + right) / 2.0, png.width / 2.0, 12) << left << ".." << right;
+    EXPECT_NEAR((top + bottom) / 2.0, png.height / 2.0, 20) << top << ".." << bottom;
+    EXPECT_GT(right - left, 60);
+    EXPECT_LT(right - left, 300);
+    EXPECT_GT(white, 200) << "the text colour is drawn";
+    // Between the strokes the background shows: most of the text's box.
+    int background = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            background += isBackground(x, y);
+    EXPECT_GT(background, (right - left + 1) * (bottom - top + 1) / 3);
+    // Down the middle of the text's top quarter row (through H's two stems)
+    // ink and background alternate more than once.
+    const int row = top + (bottom - top) / 4;
+    int changes = 0;
+    for (int x = left + 1; x <= right; ++x)
+        changes += isBackground(x, row) != isBackground(x - 1, row);
+    EXPECT_GE(changes, 6) << "row " << row;
+}
 }  // namespace

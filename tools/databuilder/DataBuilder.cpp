@@ -29,6 +29,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "tools/databuilder/LightingFields.h"
 #include "tools/databuilder/LightProbeFields.h"
+#include "tools/databuilder/TextFields.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "tools/databuilder/AudioAssets.h"
 #include "tools/databuilder/AudioMixerAssets.h"
@@ -732,6 +733,11 @@ private:
         }
         if (IsLightProbeFieldsObject(*o))
             return ApplyLightProbeField(*o, key, values, error);
+        if (IsTextObject(*o))
+        {
+            std::pair<Builder*, PendingFile*> context{this, &file};
+            return ApplyTextField(*o, key, values, &ResolveTextReference, &context, error);
+        }
         if (AudioListener* listener = dynamic_cast<AudioListener*>(o))
         {
             if (key == "enabled" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
@@ -1062,6 +1068,11 @@ private:
         return false;
     }
 
+    static Object* ResolveTextReference(void* context, const std::string& reference, const RuntimeTypeRecord* type)
+    {
+        auto* self = static_cast<std::pair<Builder*, PendingFile*>*>(context);
+        return self->first->Find(*self->second, reference, type);
+    }
     static Object* ResolveMaterialReference(void* context, const std::string& reference, bool texture)
     {
         auto* self = static_cast<std::pair<Builder*, PendingFile*>*>(context);
@@ -1256,6 +1267,7 @@ void InitializeDataBuilder()
     RegisterAnimationClass();
     RegisterAnimatorControllerClass();
     RegisterAnimatorClass();
+    RegisterTextClasses();
     InitializeObjectModel();
     InitializeObjectModelGraphics();
 }

@@ -963,6 +963,7 @@ GlesTextureRecord* GfxDeviceGLES::PrepareTextureStorage(TextureID texture, uint3
             DeleteGlTexture(m_Table, record->name);
         }
         record->name = CreateGlTexture(m_Table, target, format, mipCount, 1, width, height, depth);
+        ApplyGlFormatSwizzle(m_Table, record->name, target, format);
     }
     record->target = target;
     record->format = static_cast<uint32_t>(format);

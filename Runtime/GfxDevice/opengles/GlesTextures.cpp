@@ -357,6 +357,54 @@ void SetGlTextureSwizzle(GlesFunctionTable& gl, uint32_t target, int red, int gr
             gl.glTexParameteri(target, names[i], kChannels[channels[i]]);
 }
 
+// The channels an unswizzled GL pixel format reads as, in the swizzle codes.
+static bool GlesNativeChannelsOfPixelFormat(uint32_t pixelFormat, int (&channels)[4])
+{
+    int count = 0;
+    switch (pixelFormat)
+    {
+        case GL_RED: case GL_RED_INTEGER: count = 1; break;
+        case GL_RG: case GL_RG_INTEGER: count = 2; break;
+        case GL_RGB: case GL_RGB_INTEGER: count = 3; break;
+        case GL_RGBA: case GL_RGBA_INTEGER: count = 4; break;
+        default: return false;
+    }
+    for (int i = 0; i < 4; ++i)
+        channels[i] = i < count ? i : (i == 3 ? 5 : 4);
+    return true;
+}
+
+void ApplyGlFormatSwizzle(GlesFunctionTable& gl, uint32_t name, uint32_t target, int format)
+{
+    if (!gl.Caps().gles.hasTextureSwizzle || format <= 0 || format >= GlesTranslation::kFormatCount ||
+        IsCompressed(format))
+        return;
+    // Alpha-only formats live in a red channel and BGR orders in RGB storage;
+    // formats GL already reads as their descriptor says need no swizzle.
+    int native[4];
+    if (!GlesNativeChannelsOfPixelFormat(Entry(gl, format).format, native))
+        return;
+    const FormatDesc& desc = GetGraphicsFormatDesc(static_cast<GraphicsFormat>(format));
+    int wanted[4];
+    bool same = true;
+    for (int i = 0; i < 4; ++i)
+    {
+        wanted[i] = static_cast<int>(desc.components[i]);
+        same = same && wanted[i] == native[i];
+    }
+    // Orders that are not their own inverse (alpha first) read ambiguously
+    // as a swizzle; those keep the GL order.
+    if (desc.colorComponents > 0)
+        for (int i = 0; i < 4; ++i)
+            if (wanted[i] < 4 && wanted[wanted[i]] != i)
+                same = true;
+    if (same)
+        return;
+    const SavedBinding saved = BindTemporarily(gl, name, target);
+    SetGlTextureSwizzle(gl, target, wanted[0], wanted[1], wanted[2], wanted[3]);
+    Restore(gl, saved);
+}
+
 void UploadGlTextureImage(GlesFunctionTable& gl, uint32_t name, uint32_t target, int faceOrLayer, int format,
                           int level, int width, int height, int depthOrLayers, int imageSize, const void* data)
 {

@@ -38,6 +38,9 @@ void AttachGlTextureBuffer(GlesFunctionTable& gl, uint32_t texture, int format, 
 void ApplyGlSamplerState(GlesFunctionTable& gl, uint32_t target, const GlesSamplerDesc& desc, int decodeIndex);
 // Channels: 0 red, 1 green, 2 blue, 3 alpha, 4 zero, 5 one.
 void SetGlTextureSwizzle(GlesFunctionTable& gl, uint32_t target, int red, int green, int blue, int alpha);
+// Sets the texture's swizzle from its format's descriptor where the GL storage
+// would read otherwise (alpha formats kept in a red channel, BGR orders).
+void ApplyGlFormatSwizzle(GlesFunctionTable& gl, uint32_t name, uint32_t target, int format);
 void UploadGlTextureImage(GlesFunctionTable& gl, uint32_t name, uint32_t target, int faceOrLayer, int format,
                           int level, int width, int height, int depthOrLayers, int imageSize, const void* data);
 void UploadGlTextureSubImage(GlesFunctionTable& gl, uint32_t name, uint32_t target, int format, int level, int x,

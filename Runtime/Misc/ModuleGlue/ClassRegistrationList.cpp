@@ -45,6 +45,15 @@ namespace UI
 {
 void RegisterRectTransformClass();
 }
+// The font and text mesh headers bring the maths colour as well.
+namespace TextRendering
+{
+void RegisterFontClass();
+}
+namespace TextRenderingPrivate
+{
+void RegisterTextMeshClass();
+}
 // The particle system's header meets the same clash.
 void RegisterParticleSystemClasses();
 // Their headers bring the maths colour, which the player settings define too.
@@ -164,4 +173,7 @@ void RegisterAllClasses()
     // The legacy animation player, with its clip hook and update lists.
     RegisterAnimationClass();
     InstallAnimationScriptBindings();
+    // Fonts and the text mesh component drawn with them.
+    TextRendering::RegisterFontClass();
+    TextRenderingPrivate::RegisterTextMeshClass();
 }

@@ -873,16 +873,24 @@ TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
 
     SerializedFile* file = new SerializedFile();
     ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("zeruz default resources").c_str())), kSerializedFileOK);
-    // Nine shaders and the soft cookie texture (class 28).
-    ASSERT_EQ(file->GetObjects().size(), 10u);
+    // Ten shaders, the soft cookie texture (class 28) and the default font
+    // with its material (class 21) and glyph texture.
+    ASSERT_EQ(file->GetObjects().size(), 14u);
     const FileObjectEntry* soft = file->FindObject(10001);
     ASSERT_NE(soft, nullptr);
     EXPECT_EQ(file->GetTypes()[soft->typeIndex].classID, 28);
+    const std::pair<int64_t, int> fontObjects[] = {{10100, 21}, {10102, 128}, {10103, 28}};
+    for (const auto& f : fontObjects)
+    {
+        const FileObjectEntry* entry = file->FindObject(f.first);
+        ASSERT_NE(entry, nullptr) << f.first;
+        EXPECT_EQ(file->GetTypes()[entry->typeIndex].classID, f.second) << f.first;
+    }
     SetRealGfxDeviceRendererQuery(&GLES3Renderer);
     const std::pair<int64_t, const char*> expected[] = {
         {17, "Hidden/InternalErrorShader"}, {68, "Hidden/Internal-Clear"}, {69, "Hidden/Internal-Colored"}, {20000, "Standard"},
         {20001, "Unlit/Color"}, {20002, "Unlit/Transparent"}, {20003, "Unlit/ForwardPasses"}, {20004, "Lit/Lambert"},
-        {20005, "Sky/Six Faces"}};
+        {20005, "Sky/Six Faces"}, {10101, "GUI/Text Shader"}};
     for (const auto& e : expected)
     {
         const FileObjectEntry* entry = file->FindObject(e.first);

@@ -590,6 +590,47 @@ TEST_F(GlesDevice, UploadedTextureIsSampledBackAsUploaded)
     m_Device->DeleteTexture(id);
     ReleaseTextureID(id);
 }
+
+// Formats GL keeps in other channels read through the texture's swizzle:
+// alpha in a red channel reads as alpha over black, BGRA bytes stored as
+// RGBA read back in their order; formats GL reads as they are keep the
+// identity.
+TEST_F(GlesDevice, UploadedTexturesCarryTheirFormatsSwizzle)
+{
+    ASSERT_NE(Create(11), nullptr);
+    GlesFunctionTable& gl = m_Device->GetFunctionTable();
+    const struct
+    {
+        int format;
+        GLint swizzle[4];
+    } cases[] = {
+        {54, {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED}},
+        {59, {GL_BLUE, GL_GREEN, GL_RED, GL_ALPHA}},
+        {8, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}},
+        {5, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}},
+    };
+    const GLenum names[4] = {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B, GL_TEXTURE_SWIZZLE_A};
+    const uint8_t pixel[4] = {10, 20, 30, 40};
+    for (const auto& c : cases)
+    {
+        const TextureID id = AllocateTextureID();
+        const size_t bytes = c.format == 54 || c.format == 5 ? 1 : 4;
+        m_Device->UploadTexture2D(id, 2, pixel, bytes, 1, 1, c.format, 1, 0);
+        const GlesTextureRecord* record = GetResource(id);
+        ASSERT_NE(record, nullptr);
+        gl.glBindTexture(GL_TEXTURE_2D, record->name);
+        for (int i = 0; i < 4; ++i)
+        {
+            GLint value = -1;
+            gl.glGetTexParameteriv(GL_TEXTURE_2D, names[i], &value);
+            EXPECT_EQ(value, c.swizzle[i]) << "format " << c.format << ", channel " << i;
+        }
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+        m_Device->InvalidateState();
+        m_Device->DeleteTexture(id);
+        ReleaseTextureID(id);
+    }
+}
 }
 
 namespace

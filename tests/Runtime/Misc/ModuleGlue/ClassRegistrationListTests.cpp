@@ -89,6 +89,8 @@ const ListedClass kClasses[] = {
     {"AimConstraint", 1006, false, "Animation"},
     {"LookAtConstraint", 1007, false, "Animation"},
     {"Animation", 111, false, "Animation"},
+    {"Font", 128, false, "TextRendering"},
+    {"TextMesh", 102, false, "TextRendering"},
 };
 
 TEST(ClassRegistrationList, EveryListedClassIsMadeByItsPersistentID)

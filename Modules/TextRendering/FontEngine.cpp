@@ -1,0 +1,257 @@
+// FreeType under the engine's memory manager, the installed-font tables
+// built from the shell's font records, and the process-wide fallback list.
+#include <map>
+#include <set>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_MODULE_H
+
+#include "Modules/TextRendering/Public/FontImpl.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "platform/fonts/InstalledFonts.h"
+
+namespace TextRendering
+{
+namespace
+{
+FT_Library s_FontLibrary = nullptr;
+FT_Memory s_FontMemory = nullptr;
+
+void* FontEngineAlloc(FT_Memory, long size)
+{
+    return MallocWithLabel(size_t(size), 16, kMemFont, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+}
+void FontEngineFree(FT_Memory, void* block)
+{
+    FreeWithLabel(block, kMemFont);
+}
+void* FontEngineRealloc(FT_Memory, long, long newSize, void* block)
+{
+    return ReallocWithLabel(block, size_t(newSize), 16, kMemFont, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+}
+
+typedef std::map<std::pair<std::string, int32_t>, SystemFontEntry> SystemFontMap;
+SystemFontMap* s_SystemFonts = nullptr;
+std::set<std::string>* s_ScannedFontFiles = nullptr;
+
+SystemFontMap& SystemFonts()
+{
+    if (s_SystemFonts == nullptr)
+        s_SystemFonts = new SystemFontMap();
+    return *s_SystemFonts;
+}
+} // namespace
+
+bool InitializeFontEngine()
+{
+    if (s_FontLibrary != nullptr)
+        return true;
+    s_FontMemory = static_cast<FT_Memory>(MallocWithLabel(sizeof(*s_FontMemory), 16, kMemFont, kAllocateOptionReturnNullIfOutOfMemory,
+                                                          __FILE__, __LINE__));
+    if (s_FontMemory == nullptr)
+    {
+        ErrorString("FT_Init_FreeType: cannot allocate memory manager");
+        return false;
+    }
+    s_FontMemory->user = nullptr;
+    s_FontMemory->alloc = &FontEngineAlloc;
+    s_FontMemory->free = &FontEngineFree;
+    s_FontMemory->realloc = &FontEngineRealloc;
+    if (FT_New_Library(s_FontMemory, &s_FontLibrary) != 0)
+    {
+        ErrorString("Could not initialize FreeType");
+        FreeWithLabel(s_FontMemory, kMemFont);
+        s_FontMemory = nullptr;
+        s_FontLibrary = nullptr;
+        return false;
+    }
+    FT_Add_Default_Modules(s_FontLibrary);
+    return true;
+}
+
+void ReleaseSharedGlyphBitmap();
+
+void ShutdownFontEngine()
+{
+    ReleaseSharedGlyphBitmap();
+    if (s_FontLibrary != nullptr)
+        FT_Done_Library(s_FontLibrary);
+    s_FontLibrary = nullptr;
+    if (s_FontMemory != nullptr)
+        FreeWithLabel(s_FontMemory, kMemFont);
+    s_FontMemory = nullptr;
+    ResetSystemFontTable();
+    ReleaseInstalledFonts();
+}
+
+FT_Library GetFontLibrary()
+{
+    if (s_FontLibrary == nullptr)
+        InitializeFontEngine();
+    return s_FontLibrary;
+}
+
+int32_t FaceStyleBits(FT_Face face)
+{
+    int32_t bits = 0;
+    if ((face->style_flags & FT_STYLE_FLAG_BOLD) != 0)
+        bits |= kFontStyleBold;
+    if ((face->style_flags & FT_STYLE_FLAG_ITALIC) != 0)
+        bits |= kFontStyleItalic;
+    return bits;
+}
+
+void ResetSystemFontTable()
+{
+    delete s_SystemFonts;
+    s_SystemFonts = nullptr;
+    delete s_ScannedFontFiles;
+    s_ScannedFontFiles = nullptr;
+}
+
+void RegisterSystemFont(const std::string& family, int32_t style, const std::string& path, int32_t faceIndex)
+{
+    SystemFontEntry& entry = SystemFonts()[{family, style}];
+    // A face that was read from its file is never replaced.
+    if (entry.faceIndex != -1 && !entry.path.empty())
+        return;
+    entry.path = path;
+    entry.faceIndex = faceIndex;
+}
+
+const SystemFontEntry* FindSystemFontEntry(const std::string& family, int32_t style)
+{
+    const SystemFontMap& fonts = SystemFonts();
+    auto it = fonts.find({family, style});
+    return it != fonts.end() ? &it->second : nullptr;
+}
+
+void ScanFontFile(const std::string& path)
+{
+    FT_Library library = GetFontLibrary();
+    if (library == nullptr)
+        return;
+    FT_Face first = nullptr;
+    if (FT_New_Face(library, path.c_str(), 0, &first) != 0)
+        return;
+    const FT_Long count = first->num_faces;
+    FT_Done_Face(first);
+    for (FT_Long i = 0; i < count && i < 4096; ++i)
+    {
+        FT_Face face = nullptr;
+        if (FT_New_Face(library, path.c_str(), i, &face) != 0)
+            continue;
+        if (FT_IS_SCALABLE(face) && face->family_name != nullptr)
+            RegisterSystemFont(face->family_name, FaceStyleBits(face), path, int32_t(i));
+        FT_Done_Face(face);
+    }
+}
+
+namespace
+{
+bool& SystemFontTableBuilt()
+{
+    static bool s_Built = false;
+    return s_Built;
+}
+} // namespace
+
+// The face for (name, style) from the installed fonts, opened into the
+// font's face table.
+FT_Face FontImpl::OpenSystemFace(const core::string& name, int32_t style)
+{
+    FT_Library library = GetFontLibrary();
+    if (library == nullptr)
+        return nullptr;
+    if (s_SystemFonts == nullptr)
+        SystemFontTableBuilt() = false;
+    if (!SystemFontTableBuilt())
+    {
+        SystemFontTableBuilt() = true;
+        for (const InstalledFontRecord& record : GetInstalledFontRecords())
+            if (!record.family.empty())
+                RegisterSystemFont(record.family, (record.bold ? kFontStyleBold : 0) | (record.italic ? kFontStyleItalic : 0),
+                                   record.hasPath ? record.path : std::string(), -1);
+    }
+    if (s_ScannedFontFiles == nullptr)
+        s_ScannedFontFiles = new std::set<std::string>();
+    const std::string family(name.c_str(), name.size());
+    const SystemFontEntry* entry = FindSystemFontEntry(family, style);
+    if (entry == nullptr || entry->faceIndex == -1)
+    {
+        const InstalledFontRecord answer =
+            FindInstalledFontRecord(family.c_str(), (style & kFontStyleBold) != 0, (style & kFontStyleItalic) != 0);
+        if (answer.hasPath)
+        {
+            if (s_ScannedFontFiles->insert(answer.path).second)
+                ScanFontFile(answer.path);
+            if (answer.family == family)
+            {
+                entry = FindSystemFontEntry(family, style);
+                if (entry == nullptr || entry->faceIndex == -1 || entry->path.empty())
+                {
+                    SystemFontEntry& unavailable = SystemFonts()[{family, style}];
+                    unavailable = SystemFontEntry{std::string(), -1};
+                    entry = &unavailable;
+                }
+            }
+            else
+            {
+                const int32_t answeredStyle = (answer.bold ? kFontStyleBold : 0) | (answer.italic ? kFontStyleItalic : 0);
+                const SystemFontEntry* found = FindSystemFontEntry(answer.family, answeredStyle);
+                if (found != nullptr && found->faceIndex != -1 && !found->path.empty())
+                {
+                    const SystemFontEntry copy = *found;
+                    SystemFontEntry& target = SystemFonts()[{family, style}];
+                    target = copy;
+                    entry = &target;
+                }
+                else
+                {
+                    SystemFonts()[{answer.family, answeredStyle}] = SystemFontEntry{std::string(), -1};
+                    SystemFontEntry& unavailable = SystemFonts()[{family, style}];
+                    unavailable = SystemFontEntry{std::string(), -1};
+                    entry = &unavailable;
+                }
+            }
+        }
+        else
+        {
+            SystemFontEntry& unavailable = SystemFonts()[{family, style}];
+            unavailable = SystemFontEntry{std::string(), -1};
+            entry = &unavailable;
+        }
+    }
+    if (entry == nullptr || entry->path.empty() || entry->faceIndex < 0)
+        return nullptr;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, entry->path.c_str(), entry->faceIndex, &face) != 0)
+        return nullptr;
+    const auto key = std::make_pair(name, style);
+    auto it = m_FaceTable.find(key);
+    if (it != m_FaceTable.end())
+    {
+        FT_Done_Face(face);
+        return it->second;
+    }
+    m_FaceTable.emplace(key, face);
+    return face;
+}
+
+const std::vector<core::string>& GetFallbackFontNames()
+{
+    static const std::vector<core::string> s_Names = [] {
+        std::vector<core::string> names;
+        for (const char* n : {"Arial", "Arial Unicode MS", "Helvetica Neue", "Microsoft Sans Serif", "Microsoft YaHei", "Malgun Gothic",
+                              "Gulim", "MS Gothic", "Nirmala UI"})
+            names.emplace_back(n);
+        for (const char* const* p = GetCJKFontFallbackOrder(); *p != nullptr; ++p)
+            names.emplace_back(*p);
+        names.emplace_back("LastResort");
+        return names;
+    }();
+    return s_Names;
+}
+} // namespace TextRendering
