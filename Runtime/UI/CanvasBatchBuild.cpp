@@ -1,0 +1,799 @@
+#include "Runtime/UI/CanvasBatchBuild.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Jobs/BlockRange.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+namespace UI
+{
+namespace
+{
+enum : uint32_t { kCanvasMaxDrawCallVertices = 65535 };
+enum : int { kCanvasMinInstructionsPerJob = 1024 };
+
+bool (*s_CanvasLinearQuery)() = nullptr;
+
+struct CanvasElement
+{
+    int32_t material;
+    int32_t texture;
+    int32_t alphaTexture;
+    float texelSize[4];
+    SharedMeshData* meshData;
+    CanvasSubmesh submesh;
+    int32_t index;
+    Matrix4x4f matrix;
+    float rectLow[4];
+    float rectHigh[4];
+    MinMaxAABB canvasBounds;
+    float color[4];
+    float inheritedAlpha;
+    float clipRect[4];
+    bool alpha8;
+    bool rectClipping;
+    bool nestedCanvas;
+    bool coplanar;
+};
+
+struct CanvasSortRecord
+{
+    int32_t element;
+    int32_t depth;
+    int32_t material;
+    uint32_t texture;
+};
+
+struct CanvasGeometryRecord
+{
+    SharedMeshData* meshData;
+    uint32_t firstVertex, vertexCount, firstIndexByte, indexCount;
+    Matrix4x4f matrix;
+    float drawColor[4];
+    int32_t baseVertex;
+    bool valid;
+};
+
+struct CanvasPartTotals
+{
+    int32_t elementCount = 0;
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
+    MinMaxAABB bounds;
+};
+
+// The state one build's jobs share; freed by the geometry job.
+struct CanvasBuildState
+{
+    CanvasBatchData* data = nullptr;
+    const CanvasInstruction* instructions = nullptr;
+    int instructionCount = 0;
+    CanvasBatchSettings settings;
+    BlockRange ranges[kMaxBlockRanges];
+    int jobCount = 0;
+    CanvasPartTotals parts[kMaxBlockRanges];
+    dynamic_array<CanvasElement> elements {kMemTempJobAlloc};
+    dynamic_array<CanvasElement> sorted {kMemTempJobAlloc};
+    dynamic_array<CanvasGeometryRecord> geometry {kMemTempJobAlloc};
+    int32_t elementCount = 0;
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
+    MinMaxAABB bounds;
+    bool linear = false;
+    uint32_t stride = 24;
+    int32_t channelFlags = 0;
+    uint8_t* vertexOut = nullptr;
+    uint8_t* indexOut = nullptr;
+    uint32_t vertexBytes = 0;
+    uint32_t indexBytes = 0;
+};
+
+const uint8_t* CanvasChannelPointer(const VertexData& vd, int channel, uint32_t& stride)
+{
+    const ChannelInfo& c = vd.GetChannel(channel);
+    if (!vd.HasChannel(channel) || vd.GetDataPtr() == nullptr)
+        return nullptr;
+    const StreamInfo& s = vd.GetStream(c.stream);
+    stride = s.stride;
+    return vd.GetDataPtr() + s.offset + c.offset;
+}
+
+bool CanvasMeshIsTransparent(const SharedMeshData& mesh)
+{
+    const VertexData& vd = mesh.vertexData;
+    uint32_t stride = 0;
+    const uint8_t* p = CanvasChannelPointer(vd, kVertexChannelColor, stride);
+    if (p == nullptr)
+        return false;
+    const ChannelInfo& c = vd.GetChannel(kVertexChannelColor);
+    const uint32_t n = vd.GetVertexCount();
+    if (c.format == kVertexFormatFloat)
+    {
+        for (uint32_t v = 0; v < n; ++v)
+        {
+            float a;
+            std::memcpy(&a, p + v * stride + 12, 4);
+            if (a > 0.001f)
+                return false;
+        }
+        return true;
+    }
+    if (c.format == kVertexFormatUNorm8Color || c.format == kVertexFormatUNorm8)
+    {
+        for (uint32_t v = 0; v < n; ++v)
+            if (p[v * stride + 3] != 0)
+                return false;
+        return true;
+    }
+    return false;
+}
+
+bool CanvasSubmeshTooLarge(const CanvasSubmesh& s) { return s.vertexCount > kCanvasMaxDrawCallVertices; }
+
+// One element from instruction I and submesh k; false when it is not drawable.
+bool CanvasMakeElement(const CanvasInstruction& in, int k, const CanvasBatchSettings& settings, CanvasElement& e)
+{
+    if (in.nestedCanvas)
+    {
+        e = CanvasElement();
+        e.matrix = in.matrix;
+        std::memcpy(e.color, in.color, sizeof(e.color));
+        e.inheritedAlpha = in.inheritedAlpha;
+        e.canvasBounds = MinMaxAABB();
+        std::memcpy(e.rectLow, in.rectLow, sizeof(e.rectLow));
+        std::memcpy(e.rectHigh, in.rectHigh, sizeof(e.rectHigh));
+        e.nestedCanvas = true;
+        return true;
+    }
+    if (in.cull || in.meshData == nullptr || k >= in.usedSubmeshCount)
+        return false;
+    if (settings.notWorld && (in.canvasBounds.IsEmpty() || !(in.canvasBounds.min.x < in.canvasBounds.max.x) || !(in.canvasBounds.min.y < in.canvasBounds.max.y)))
+        return false;
+    if (in.inheritedAlpha <= 0.0f || in.color[3] <= 0.0f)
+        return false;
+    const CanvasSubmesh& s = in.submeshes[k];
+    if (s.vertexCount == 0 || s.indexCount == 0 || CanvasSubmeshTooLarge(s))
+        return false;
+    if (in.materials[k] == 0 || Object::IDToPointer(in.materials[k], true) == nullptr)
+        return false;
+    if (in.cullTransparentMesh && CanvasMeshIsTransparent(*in.meshData))
+        return false;
+    e.material = in.materials[k];
+    e.texture = in.texture;
+    e.alphaTexture = in.alphaTexture;
+    std::memcpy(e.texelSize, in.texelSize, sizeof(e.texelSize));
+    e.meshData = in.meshData;
+    e.meshData->AddRef();
+    e.submesh = s;
+    e.index = 0;
+    e.matrix = in.matrix;
+    std::memcpy(e.rectLow, in.rectLow, sizeof(e.rectLow));
+    std::memcpy(e.rectHigh, in.rectHigh, sizeof(e.rectHigh));
+    e.canvasBounds = in.canvasBounds;
+    std::memcpy(e.color, in.color, sizeof(e.color));
+    e.inheritedAlpha = in.inheritedAlpha;
+    std::memcpy(e.clipRect, in.clipRect, sizeof(e.clipRect));
+    e.alpha8 = in.alpha8;
+    e.rectClipping = in.rectClipping;
+    e.nestedCanvas = false;
+    e.coplanar = in.coplanar;
+    return true;
+}
+
+void CanvasPrepareJob(void* userData, unsigned job)
+{
+    CanvasBuildState& st = *static_cast<CanvasBuildState*>(userData);
+    const BlockRange& r = st.ranges[job];
+    CanvasElement* out = st.elements.data() + r.startIndex * kMaxCanvasSubmeshes;
+    CanvasPartTotals& part = st.parts[job];
+    part = CanvasPartTotals();
+    for (uint64_t i = r.startIndex; i < r.startIndex + r.rangeSize; ++i)
+    {
+        const CanvasInstruction& in = st.instructions[i];
+        const int attempts = std::max(1, in.nestedCanvas ? 1 : in.usedSubmeshCount);
+        for (int k = 0; k < attempts; ++k)
+        {
+            CanvasElement& e = out[part.elementCount];
+            if (!CanvasMakeElement(in, k, st.settings, e))
+                continue;
+            ++part.elementCount;
+            if (!e.nestedCanvas)
+            {
+                part.vertexCount += e.submesh.vertexCount;
+                part.indexCount += e.submesh.indexCount;
+                part.bounds.Encapsulate(e.canvasBounds);
+            }
+        }
+    }
+}
+
+void CanvasPrepareCombine(void* userData)
+{
+    CanvasBuildState& st = *static_cast<CanvasBuildState*>(userData);
+    int32_t count = 0;
+    for (int j = 0; j < st.jobCount; ++j)
+    {
+        const CanvasPartTotals& part = st.parts[j];
+        CanvasElement* from = st.elements.data() + st.ranges[j].startIndex * kMaxCanvasSubmeshes;
+        if (from != st.elements.data() + count && part.elementCount > 0)
+            std::memmove(static_cast<void*>(st.elements.data() + count), from, sizeof(CanvasElement) * part.elementCount);
+        count += part.elementCount;
+        st.vertexCount += part.vertexCount;
+        st.indexCount += part.indexCount;
+        if (part.vertexCount > 0)
+            st.bounds.Encapsulate(part.bounds);
+    }
+    st.elementCount = count;
+    for (int32_t i = 0; i < count; ++i)
+        st.elements[i].index = i;
+}
+
+bool CanvasCanBatch(const CanvasElement& a, const CanvasElement& b)
+{
+    if (a.material != b.material || a.rectClipping != b.rectClipping || a.texture != b.texture || a.alpha8 != b.alpha8)
+        return false;
+    if (a.rectClipping)
+        for (int c = 0; c < 4; ++c)
+            if (std::fabs(a.clipRect[c] - b.clipRect[c]) > 1e-6f)
+                return false;
+    return true;
+}
+
+bool CanvasOverlaps(const CanvasElement& e, const CanvasElement& stored)
+{
+    for (int c = 0; c < 4; ++c)
+        if (!(e.rectHigh[c] > stored.rectLow[c]))
+            return false;
+    return true;
+}
+
+struct CanvasCellEntry
+{
+    int32_t element;
+    int32_t depth;  // relative to the grid's base depth
+};
+
+int64_t CanvasCellCoordinate(double v)
+{
+    const double lim = 1e15;
+    return static_cast<int64_t>(std::clamp(v, -lim, lim));
+}
+
+void CanvasSortJob(void* userData)
+{
+    CanvasBuildState& st = *static_cast<CanvasBuildState*>(userData);
+    const int32_t n = st.elementCount;
+    int64_t cell = 120;
+    if (n > 0 && !st.bounds.IsEmpty())
+    {
+        const float w = st.bounds.max.x - st.bounds.min.x, h = st.bounds.max.y - st.bounds.min.y;
+        const double size = std::fabs(static_cast<double>(std::max(w, h))) * st.settings.bucketSize;
+        cell = static_cast<int64_t>(std::min(size, 2147483520.0));
+    }
+    cell = std::max<int64_t>(cell, st.settings.minimumCellSize);
+    if (cell < 1)
+        cell = 1;
+    const double cellSize = static_cast<double>(cell);
+
+    dynamic_array<CanvasSortRecord> records(kMemTempJobAlloc);
+    records.resize_uninitialized(n);
+    std::unordered_map<uint64_t, std::vector<CanvasCellEntry>> grid;
+    int32_t base = 0;
+    int32_t greatest = -1;
+    bool inRun = false;
+    int32_t lastRunDepth = 0;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const CanvasElement& e = st.elements[i];
+        int32_t depth;
+        if (e.coplanar && !e.nestedCanvas)
+        {
+            if (inRun)
+            {
+                grid.clear();
+                base = lastRunDepth + 1;
+                inRun = false;
+            }
+            const int64_t i0 = CanvasCellCoordinate(std::floor(e.canvasBounds.min.x / cellSize));
+            const int64_t i1 = CanvasCellCoordinate(std::ceil(e.canvasBounds.max.x / cellSize));
+            const int64_t j0 = CanvasCellCoordinate(std::floor(e.canvasBounds.min.y / cellSize));
+            const int64_t j1 = CanvasCellCoordinate(std::ceil(e.canvasBounds.max.y / cellSize));
+            int32_t relative = 0;
+            for (int64_t ci = i0; ci < i1; ++ci)
+                for (int64_t cj = j0; cj < j1; ++cj)
+                {
+                    auto it = grid.find((static_cast<uint64_t>(ci) << 32) ^ static_cast<uint32_t>(cj));
+                    if (it == grid.end())
+                        continue;
+                    int32_t d = -1;
+                    bool incompatible = false;
+                    for (const CanvasCellEntry& s : it->second)
+                    {
+                        const CanvasElement& other = st.elements[s.element];
+                        if (!CanvasOverlaps(e, other))
+                            continue;
+                        if (s.depth > d)
+                        {
+                            d = s.depth;
+                            incompatible = false;
+                        }
+                        if (s.depth == d && !CanvasCanBatch(e, other))
+                            incompatible = true;
+                    }
+                    const int32_t cellDepth = d < 0 ? 0 : (incompatible ? d + 1 : d);
+                    relative = std::max(relative, cellDepth);
+                }
+            depth = base + relative;
+            for (int64_t ci = i0; ci < i1; ++ci)
+                for (int64_t cj = j0; cj < j1; ++cj)
+                    grid[(static_cast<uint64_t>(ci) << 32) ^ static_cast<uint32_t>(cj)].push_back(CanvasCellEntry{i, relative});
+        }
+        else
+        {
+            depth = greatest + 1;
+            inRun = true;
+            lastRunDepth = depth;
+        }
+        greatest = std::max(greatest, depth);
+        records[i] = CanvasSortRecord{i, depth, e.material, static_cast<uint32_t>(e.texture)};
+    }
+    std::sort(records.begin(), records.end(), [](const CanvasSortRecord& a, const CanvasSortRecord& b) {
+        if (a.depth != b.depth)
+            return a.depth < b.depth;
+        if (a.material != b.material)
+            return a.material < b.material;
+        if (a.texture != b.texture)
+            return a.texture < b.texture;
+        return a.element < b.element;
+    });
+    st.sorted.resize_uninitialized(n);
+    for (int32_t i = 0; i < n; ++i)
+        st.sorted[i] = st.elements[records[i].element];
+    st.elements.clear();
+}
+
+FastPropertyName& CanvasPropertyName(int which)
+{
+    static FastPropertyName s_Names[6];
+    static const char* const kTexts[6] = {"_MainTex", "_MainTex_TexelSize", "_AlphaTex", "_TextureSampleAdd", "_UseClipRect", "_ClipRect"};
+    static bool s_Initialized = [] {
+        for (int i = 0; i < 6; ++i)
+            s_Names[i].Init(kTexts[i]);
+        return true;
+    }();
+    (void)s_Initialized;
+    return s_Names[which];
+}
+
+void CanvasFillSheet(ShaderPropertySheet& sheet, const CanvasElement& f)
+{
+    sheet.Clear(true);
+    sheet.Reserve(6);
+    sheet.SetTextureIds(CanvasPropertyName(0), f.texture, 2, 1);
+    sheet.SetVector(CanvasPropertyName(1), ShaderVector4f{f.texelSize[0], f.texelSize[1], f.texelSize[2], f.texelSize[3]}, 0);
+    sheet.SetTextureIds(CanvasPropertyName(2), f.alphaTexture, 2, 1);
+    const float add = f.alpha8 ? 1.0f : 0.0f;
+    sheet.SetVector(CanvasPropertyName(3), ShaderVector4f{add, add, add, 0.0f}, 0);
+    sheet.SetFloat(CanvasPropertyName(4), 0, f.rectClipping ? 1.0f : 0.0f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const ShaderVector4f clip = f.rectClipping ? ShaderVector4f{f.clipRect[0], f.clipRect[1], f.clipRect[0] + f.clipRect[2], f.clipRect[1] + f.clipRect[3]}
+                                               : ShaderVector4f{-inf, -inf, inf, inf};
+    sheet.SetVector(CanvasPropertyName(5), clip, 0);
+}
+
+bool CanvasSameDrawState(const CanvasElement& f, const CanvasElement& e)
+{
+    return !e.nestedCanvas && CanvasCanBatch(f, e);
+}
+
+void CanvasBatchJob(void* userData)
+{
+    CanvasBuildState& st = *static_cast<CanvasBuildState*>(userData);
+    CanvasBatchData& data = *st.data;
+    const int32_t n = static_cast<int32_t>(st.sorted.size());
+    st.geometry.resize_uninitialized(n);
+    uint32_t indexPos = 0, vertexPos = 0;
+    int32_t i = 0;
+    while (i < n)
+    {
+        const CanvasElement& first = st.sorted[i];
+        if (first.nestedCanvas)
+        {
+            data.batches.push_back(CanvasBatchRecord{1, 0, data.drawCallsUsed, 0});
+            st.geometry[i] = CanvasGeometryRecord();
+            st.geometry[i].valid = false;
+            st.geometry[i].meshData = nullptr;
+            ++i;
+            continue;
+        }
+        CanvasBatchRecord batch{0, first.material, data.drawCallsUsed, 0};
+        while (i < n && !st.sorted[i].nestedCanvas && st.sorted[i].material == batch.material)
+        {
+            const CanvasElement& f = st.sorted[i];
+            if (data.drawCallsUsed == static_cast<int32_t>(data.drawCalls.size()))
+                data.drawCalls.push_back(CanvasDrawCall());
+            CanvasDrawCall& dc = data.drawCalls[data.drawCallsUsed++];
+            if (dc.sheet != nullptr && dc.sheet->GetRefCount() != 1)
+            {
+                dc.sheet->Release();
+                dc.sheet = nullptr;
+            }
+            if (dc.sheet == nullptr)
+                dc.sheet = ZERUZ_NEW(ShaderPropertySheet, kMemDefault, kMemDefault);
+            CanvasFillSheet(*dc.sheet, f);
+            dc.range = CanvasDrawRange();
+            dc.range.firstIndexByte = static_cast<int32_t>(2 * indexPos);
+            dc.range.baseVertex = static_cast<int32_t>(vertexPos);
+            const uint32_t startIndex = indexPos, startVertex = vertexPos;
+            while (i < n && CanvasSameDrawState(f, st.sorted[i]) &&
+                   (vertexPos - startVertex) + st.sorted[i].submesh.vertexCount <= kCanvasMaxDrawCallVertices)
+            {
+                const CanvasElement& e = st.sorted[i];
+                CanvasGeometryRecord& g = st.geometry[i];
+                g.meshData = e.meshData;
+                g.firstVertex = e.submesh.firstVertex;
+                g.vertexCount = e.submesh.vertexCount;
+                g.firstIndexByte = e.submesh.firstByte;
+                g.indexCount = e.submesh.indexCount;
+                g.matrix = e.matrix;
+                for (int c = 0; c < 3; ++c)
+                    g.drawColor[c] = st.linear ? CanvasGammaToLinear(e.color[c]) : e.color[c];
+                g.drawColor[3] = e.color[3] * e.inheritedAlpha;
+                g.baseVertex = static_cast<int32_t>(startVertex);
+                g.valid = true;
+                vertexPos += e.submesh.vertexCount;
+                indexPos += e.submesh.indexCount;
+                data.bounds.Encapsulate(e.canvasBounds);
+                ++i;
+            }
+            dc.range.indexCount = static_cast<int32_t>(indexPos - startIndex);
+            dc.range.vertexCount = static_cast<int32_t>(vertexPos - startVertex);
+            ++batch.drawCallCount;
+        }
+        data.batches.push_back(batch);
+    }
+    data.vertexCount = vertexPos;
+    data.indexCount = indexPos;
+}
+
+uint8_t CanvasToByte(float v)
+{
+    v = std::clamp(v, 0.0f, 1.0f);
+    return static_cast<uint8_t>(v * 255.0f + 0.5f);
+}
+
+void CanvasWriteFloats(uint8_t*& out, const float* v, int n)
+{
+    std::memcpy(out, v, sizeof(float) * n);
+    out += sizeof(float) * n;
+}
+
+void CanvasReadVector(const uint8_t* base, uint32_t stride, uint32_t v, const ChannelInfo& c, int want, float* out)
+{
+    for (int i = 0; i < want; ++i)
+        out[i] = 0.0f;
+    if (base == nullptr || c.format != kVertexFormatFloat)
+        return;
+    const int dims = std::min<int>(want, c.dimension & 15);
+    std::memcpy(out, base + static_cast<size_t>(v) * stride, sizeof(float) * dims);
+}
+
+void CanvasGeometryJob(void* userData)
+{
+    CanvasBuildState* st = static_cast<CanvasBuildState*>(userData);
+    const int32_t flags = st->channelFlags;
+    uint8_t* vout = st->vertexOut;
+    uint16_t* iout = reinterpret_cast<uint16_t*>(st->indexOut);
+    uint32_t vertexPosition = 0;
+    const uint32_t maxVertices = st->stride > 0 ? st->vertexBytes / st->stride : 0;
+    const uint32_t maxIndices = st->indexBytes / 2;
+    uint32_t indexPosition = 0;
+    for (size_t r = 0; r < st->geometry.size(); ++r)
+    {
+        const CanvasGeometryRecord& g = st->geometry[r];
+        if (!g.valid || g.meshData == nullptr)
+            continue;
+        if (vertexPosition + g.vertexCount > maxVertices || indexPosition + g.indexCount > maxIndices)
+            break;
+        const SharedMeshData& mesh = *g.meshData;
+        const VertexData& vd = mesh.vertexData;
+        uint32_t sp = 0, sn = 0, st4 = 0, sc = 0, su[4] = {};
+        const uint8_t* pos = CanvasChannelPointer(vd, kVertexChannelPosition, sp);
+        const uint8_t* nrm = CanvasChannelPointer(vd, kVertexChannelNormal, sn);
+        const uint8_t* tan = CanvasChannelPointer(vd, kVertexChannelTangent, st4);
+        const uint8_t* col = CanvasChannelPointer(vd, kVertexChannelColor, sc);
+        const uint8_t* uv[4];
+        for (int u = 0; u < 4; ++u)
+            uv[u] = CanvasChannelPointer(vd, kVertexChannelTexCoord0 + u, su[u]);
+        const uint32_t meshVertices = vd.GetVertexCount();
+        const ChannelInfo colorInfo = vd.GetChannel(kVertexChannelColor);
+        for (uint32_t k = 0; k < g.vertexCount; ++k)
+        {
+            const uint32_t v = g.firstVertex + k;
+            const bool inMesh = v < meshVertices;
+            float p[3];
+            CanvasReadVector(inMesh ? pos : nullptr, sp, v, vd.GetChannel(kVertexChannelPosition), 3, p);
+            const Vector3f wp = g.matrix.MultiplyPoint3(Vector3f(p[0], p[1], p[2]));
+            const float wpos[3] = {wp.x, wp.y, wp.z};
+            CanvasWriteFloats(vout, wpos, 3);
+            if (flags & 0x8)
+            {
+                Vector3f n(0.0f, 0.0f, -1.0f);
+                if (nrm != nullptr && inMesh)
+                {
+                    float m[3];
+                    CanvasReadVector(nrm, sn, v, vd.GetChannel(kVertexChannelNormal), 3, m);
+                    n = g.matrix.MultiplyVector3(Vector3f(m[0], m[1], m[2]));
+                }
+                const float nn[3] = {n.x, n.y, n.z};
+                CanvasWriteFloats(vout, nn, 3);
+            }
+            if (flags & 0x10)
+            {
+                float t[4] = {1.0f, 0.0f, 0.0f, -1.0f};
+                if (tan != nullptr && inMesh)
+                {
+                    CanvasReadVector(tan, st4, v, vd.GetChannel(kVertexChannelTangent), 4, t);
+                    const Vector3f tt = g.matrix.MultiplyVector3(Vector3f(t[0], t[1], t[2]));
+                    t[0] = tt.x;
+                    t[1] = tt.y;
+                    t[2] = tt.z;
+                }
+                CanvasWriteFloats(vout, t, 4);
+            }
+            float c[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+            if (col != nullptr && inMesh)
+            {
+                const uint8_t* src = col + static_cast<size_t>(v) * sc;
+                if (colorInfo.format == kVertexFormatUNorm8Color || colorInfo.format == kVertexFormatUNorm8)
+                    for (int i = 0; i < 4; ++i)
+                        c[i] = src[i] / 255.0f;
+                else if (colorInfo.format == kVertexFormatFloat)
+                {
+                    float f[4];
+                    std::memcpy(f, src, sizeof(f));
+                    for (int i = 0; i < 4; ++i)
+                        c[i] = CanvasToByte(f[i]) / 255.0f;
+                }
+            }
+            if (st->linear)
+                for (int i = 0; i < 3; ++i)
+                    c[i] = CanvasGammaToLinear(c[i]);
+            const uint8_t bytes[4] = {CanvasToByte(c[0] * g.drawColor[0]), CanvasToByte(c[1] * g.drawColor[1]), CanvasToByte(c[2] * g.drawColor[2]),
+                CanvasToByte(c[3] * g.drawColor[3])};
+            std::memcpy(vout, bytes, 4);
+            vout += 4;
+            for (int u = 0; u < 4; ++u)
+            {
+                if (u > 0 && !(flags & (1 << (u - 1))))
+                    continue;
+                float t[2];
+                CanvasReadVector(inMesh ? uv[u] : nullptr, su[u], v, vd.GetChannel(kVertexChannelTexCoord0 + u), 2, t);
+                CanvasWriteFloats(vout, t, 2);
+            }
+        }
+        const uint32_t indexSize = mesh.GetIndexSize();
+        const uint8_t* idx = mesh.indexBuffer.data();
+        const size_t indexBytes = mesh.indexBuffer.size();
+        const int32_t shift = static_cast<int32_t>(vertexPosition) - g.baseVertex - static_cast<int32_t>(g.firstVertex);
+        for (uint32_t k = 0; k < g.indexCount; ++k)
+        {
+            const size_t at = g.firstIndexByte + static_cast<size_t>(k) * indexSize;
+            uint32_t meshIndex = 0;
+            if (at + indexSize <= indexBytes)
+            {
+                if (indexSize == 2)
+                {
+                    uint16_t s;
+                    std::memcpy(&s, idx + at, 2);
+                    meshIndex = s;
+                }
+                else
+                    std::memcpy(&meshIndex, idx + at, 4);
+            }
+            iout[indexPosition + k] = static_cast<uint16_t>(static_cast<int32_t>(meshIndex) + shift);
+        }
+        vertexPosition += g.vertexCount;
+        indexPosition += g.indexCount;
+    }
+    for (size_t r = 0; r < st->sorted.size(); ++r)
+        if (st->sorted[r].meshData != nullptr)
+            st->sorted[r].meshData->Release();
+    ZERUZ_DELETE(st, kMemTempJobAlloc);
+}
+
+} // namespace
+
+float CanvasGammaToLinear(float c)
+{
+    if (c <= 0.04045f)
+        return c / 12.92f;
+    if (c == 1.0f)
+        return 1.0f;
+    return std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+void SetCanvasLinearColorSpaceQuery(bool (*query)()) { s_CanvasLinearQuery = query; }
+
+uint32_t GetCanvasVertexStride(int32_t flags)
+{
+    uint32_t stride = 24;
+    if (flags & 0x8)
+        stride += 12;
+    if (flags & 0x10)
+        stride += 16;
+    for (int b = 0; b < 3; ++b)
+        if (flags & (1 << b))
+            stride += 8;
+    return stride;
+}
+
+int32_t GetCanvasVertexChannelMask(int32_t flags)
+{
+    int32_t mask = 0x19;
+    if (flags & 0x8)
+        mask |= 0x2;
+    if (flags & 0x10)
+        mask |= 0x4;
+    for (int b = 0; b < 3; ++b)
+        if (flags & (1 << b))
+            mask |= 0x20 << b;
+    return mask;
+}
+
+void CanvasGeometryBuffers::Release()
+{
+    if (refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    if (device != nullptr)
+    {
+        if (vertexBuffer != nullptr)
+            device->DeleteBuffer(vertexBuffer);
+        if (indexBuffer != nullptr)
+            device->DeleteBuffer(indexBuffer);
+    }
+    ZERUZ_DELETE(this, kMemDefault);
+}
+
+void EnsureGeometryBuffers(CanvasBatchData& data, uint32_t vertexCount, uint32_t indexCount, int32_t channelFlags)
+{
+    data.channelMask = GetCanvasVertexChannelMask(channelFlags);
+    const uint64_t needed = static_cast<uint64_t>(GetCanvasVertexStride(channelFlags)) * vertexCount;
+    CanvasGeometryBuffers* g = data.geometry;
+    if (g != nullptr && g->refCount.load(std::memory_order_acquire) == 1 && g->vertexBytes >= needed && g->indexBytes >= 2ull * indexCount)
+        return;
+    if (g != nullptr)
+        g->Release();
+    data.geometry = nullptr;
+    if (vertexCount == 0 && indexCount == 0)
+        return;
+    g = ZERUZ_NEW(CanvasGeometryBuffers, kMemDefault);
+    g->vertexBytes = static_cast<uint32_t>(std::max<uint64_t>(needed, 1));
+    g->indexBytes = std::max<uint32_t>(2 * indexCount, 1);
+    g->vertexData.resize_initialized(g->vertexBytes, 0);
+    g->indexData.resize_initialized(g->indexBytes, 0);
+    if (IsGfxDeviceCreated())
+    {
+        GfxDevice* device = &GetGfxDevice();
+        g->device = device;
+        GfxBufferDesc vd;
+        vd.size = g->vertexBytes;
+        vd.target = kGfxBufferTargetVertex;
+        vd.usage = kGfxBufferUsageDynamic;
+        g->vertexBuffer = device->CreateBuffer(vd);
+        GfxBufferDesc id;
+        id.size = g->indexBytes;
+        id.target = kGfxBufferTargetIndex;
+        id.usage = kGfxBufferUsageDynamic;
+        g->indexBuffer = device->CreateBuffer(id);
+    }
+    data.geometry = g;
+}
+
+void WaitForCanvasBuild(CanvasBatchData& data)
+{
+    if (!data.buildFence.IsNull())
+        WaitForJobAndClear(data.buildFence);
+}
+
+void CompleteCanvasGeometry(CanvasBatchData& data)
+{
+    WaitForCanvasBuild(data);
+    if (!data.geometryFence.IsNull())
+        WaitForJobAndClear(data.geometryFence);
+    if (!data.geometryPending)
+        return;
+    data.geometryPending = false;
+    CanvasGeometryBuffers* g = data.geometry;
+    if (g == nullptr || g->device == nullptr)
+        return;
+    if (g->vertexBuffer != nullptr)
+        g->device->UpdateBuffer(g->vertexBuffer, g->vertexData.data(), g->vertexData.size());
+    if (g->indexBuffer != nullptr)
+        g->device->UpdateBuffer(g->indexBuffer, g->indexData.data(), g->indexData.size());
+}
+
+void ScheduleBatchBuild(CanvasBatchData& data, int instructionCount, const CanvasInstruction* instructions, uint32_t vertexTotal,
+    uint32_t indexTotal, const CanvasBatchSettings& settings)
+{
+    CompleteCanvasGeometry(data);
+    data.batches.clear();
+    data.drawCallsUsed = 0;
+    data.bounds = MinMaxAABB();
+    data.vertexCount = 0;
+    data.indexCount = 0;
+    EnsureGeometryBuffers(data, vertexTotal, indexTotal, settings.channelFlags);
+    if (instructionCount == 0 || vertexTotal == 0 || indexTotal == 0 || data.geometry == nullptr)
+        return;
+
+    // Elements too large for 16-bit indices are left out; say so once per build.
+    int tooLarge = 0;
+    for (int i = 0; i < instructionCount; ++i)
+        for (int k = 0; k < instructions[i].usedSubmeshCount && !instructions[i].nestedCanvas; ++k)
+            if (CanvasSubmeshTooLarge(instructions[i].submeshes[k]))
+                ++tooLarge;
+    if (tooLarge > 0)
+        WarningStringMsg("%d canvas element(s) have more than 65535 vertices and cannot be indexed with 16 bits; they are not drawn.", tooLarge);
+
+    CanvasBuildState* st = ZERUZ_NEW(CanvasBuildState, kMemTempJobAlloc);
+    st->data = &data;
+    st->instructions = instructions;
+    st->instructionCount = instructionCount;
+    st->settings = settings;
+    st->elements.resize_uninitialized(static_cast<size_t>(instructionCount) * kMaxCanvasSubmeshes);
+    st->linear = s_CanvasLinearQuery != nullptr && s_CanvasLinearQuery();
+    st->channelFlags = settings.channelFlags;
+    st->stride = GetCanvasVertexStride(settings.channelFlags);
+    st->vertexOut = data.geometry->vertexData.data();
+    st->indexOut = data.geometry->indexData.data();
+    st->vertexBytes = data.geometry->vertexBytes;
+    st->indexBytes = data.geometry->indexBytes;
+    data.geometryPending = true;
+
+    if (!JobQueueExists())
+    {
+        st->jobCount = FillBlockRanges(st->ranges, instructionCount, 1);
+        for (int j = 0; j < st->jobCount; ++j)
+            CanvasPrepareJob(st, j);
+        CanvasPrepareCombine(st);
+        CanvasSortJob(st);
+        CanvasBatchJob(st);
+        CanvasGeometryJob(st);
+        return;
+    }
+    st->jobCount = SplitIntoBlockRanges(st->ranges, instructionCount, kCanvasMinInstructionsPerJob);
+    JobWaitHandle prepare;
+    ScheduleJobForEach(prepare, &CanvasPrepareJob, st, static_cast<unsigned>(st->jobCount), &CanvasPrepareCombine);
+    JobWaitHandle sort;
+    ScheduleJobDepends(sort, &CanvasSortJob, st, prepare);
+    ScheduleJobDepends(data.buildFence, &CanvasBatchJob, st, sort);
+    ScheduleJobDepends(data.geometryFence, &CanvasGeometryJob, st, data.buildFence);
+}
+
+void ReleaseBatchData(CanvasBatchData& data)
+{
+    CompleteCanvasGeometry(data);
+    for (size_t i = 0; i < data.drawCalls.size(); ++i)
+        if (data.drawCalls[i].sheet != nullptr)
+            data.drawCalls[i].sheet->Release();
+    data.drawCalls.clear();
+    data.batches.clear();
+    data.drawCallsUsed = 0;
+    data.channelMask = 0;
+    if (data.geometry != nullptr)
+        data.geometry->Release();
+    data.geometry = nullptr;
+}
+} // namespace UI
