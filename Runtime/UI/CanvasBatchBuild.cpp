@@ -640,6 +640,19 @@ uint32_t GetCanvasVertexStride(int32_t flags)
     return stride;
 }
 
+uint32_t GetCanvasVertexStrideForMask(int32_t mask)
+{
+    int32_t flags = 0;
+    if (mask & 0x2)
+        flags |= 0x8;
+    if (mask & 0x4)
+        flags |= 0x10;
+    for (int b = 0; b < 3; ++b)
+        if (mask & (0x20 << b))
+            flags |= 1 << b;
+    return GetCanvasVertexStride(flags);
+}
+
 int32_t GetCanvasVertexChannelMask(int32_t flags)
 {
     int32_t mask = 0x19;

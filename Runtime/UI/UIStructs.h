@@ -37,6 +37,8 @@ struct CanvasInstructionHandle
     int32_t instructionIndex = -1;
     int32_t handleIndex = -1;
     int32_t absoluteDepth = -1;
+    // The renderer that holds the handle (kept across resets).
+    void* owner = nullptr;
 
     void Reset()
     {
@@ -205,4 +207,5 @@ struct CanvasBatchData
 // Vertex stride and channel mask for a canvas's extra channel flags.
 uint32_t GetCanvasVertexStride(int32_t channelFlags);
 int32_t GetCanvasVertexChannelMask(int32_t channelFlags);
+uint32_t GetCanvasVertexStrideForMask(int32_t channelMask);
 } // namespace UI
