@@ -550,9 +550,11 @@ void CanvasRenderer::CleanupBeforeDestroy()
     }
     m_VertexContribution = m_IndexContribution = 0;
     ReleaseInstructions();
-    RegisterTransformSystems(false);
-    Clear();
+    // The transform may already be gone with its game object: its interest
+    // goes with it.
+    m_TransformSystemsRegistered = false;
     SetCanvas(nullptr);
+    Clear();
     Zeruz::Component::CleanupBeforeDestroy();
 }
 
