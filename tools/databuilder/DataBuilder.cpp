@@ -28,6 +28,7 @@
 #include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Runtime/Camera/Camera.h"
 #include "tools/databuilder/LightingFields.h"
+#include "tools/databuilder/UIFields.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "tools/databuilder/AudioAssets.h"
 #include "tools/databuilder/AudioMixerAssets.h"
@@ -723,6 +724,14 @@ private:
         }
         if (IsLightingObject(*o))
             return ApplyLightingField(*o, key, values);
+        // A canvas's world camera is a reference (the camera class, persistent id 20).
+        if (key == "camera" && values.size() == 1 && IsUIObject(*o))
+        {
+            Object* target = Find(file, values[0], FindTypeByPersistentTypeID(20));
+            return target != nullptr && SetCanvasCameraReference(*o, *target);
+        }
+        if (IsUIObject(*o))
+            return ApplyUIField(*o, key, values);
         if (AudioListener* listener = dynamic_cast<AudioListener*>(o))
         {
             if (key == "enabled" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
@@ -1216,6 +1225,7 @@ void InitializeDataBuilder()
     RegisterAudioClasses();
     RegisterCameraClass();
     RegisterLightingClasses();
+    RegisterUIBuilderClasses();
     RegisterShaderClass();
     RegisterScriptMapperClass();
     RegisterMaterialClass();
