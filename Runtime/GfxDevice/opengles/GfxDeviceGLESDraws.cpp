@@ -515,7 +515,10 @@ void GfxDeviceGLES::ApplyShaderProperties(const ShaderPropertySheet& properties)
     m_ActiveTable->PackSheetValues(properties, scratch);
     if (scratch.empty())
         return;
-    m_ActiveProgram->ApplyParameters(m_UniformGeneration, *m_ActiveTable, scratch.data(), m_ConstantBuffers.get());
+    // The sheet's textures follow its values, as in a pass's own block.
+    const uint8_t* rest = m_ActiveProgram->ApplyParameters(m_UniformGeneration, *m_ActiveTable, scratch.data(), m_ConstantBuffers.get());
+    if (rest != nullptr && rest < scratch.data() + scratch.size())
+        ApplyTextureSection(rest, *this, 1);
     ++m_UniformGeneration;
 }
 

@@ -22,6 +22,7 @@
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
@@ -38,6 +39,7 @@
 void RegisterTexture2DClass();
 Object* MakeSkyTestTexture(const uint8_t rgb[3]);
 void DestroySkyTestBuiltinTextures();
+void SetCanvasTestTexture(UI::CanvasRenderer& renderer, Object* texture);
 
 namespace canvasglestest
 {
@@ -188,10 +190,10 @@ protected:
         r->SetMesh(m_Quad);
         r->SetMaterialCount(1);
         r->SetMaterial(material, 0);
-        r->SetTexture(static_cast<Texture*>(texture));
+        SetCanvasTestTexture(*r, texture);
         return r;
     }
-    Object* Texture(uint8_t r, uint8_t g, uint8_t b)
+    Object* SolidTexture(uint8_t r, uint8_t g, uint8_t b)
     {
         const uint8_t rgb[3] = {r, g, b};
         Object* t = MakeSkyTestTexture(rgb);
@@ -220,10 +222,10 @@ TEST_F(CanvasOnGles, OverlayQuadsDrawInHierarchyOrderAndClipRectsCut)
     canvas->SetRenderMode(UI::kRenderModeScreenSpaceOverlay);
     UI::Canvas::UpdateCanvasRectTransform(canvas, true);
     // The canvas's origin is the display's centre (16, 16).
-    UI::CanvasRenderer* a = Quad(root, material, Texture(200, 40, 40), -14, -14, 12);
+    UI::CanvasRenderer* a = Quad(root, material, SolidTexture(200, 40, 40), -14, -14, 12);
     a->SetColor(ColorRGBAf(1.0f, 0.5f, 1.0f, 1.0f));
-    Quad(root, material, Texture(40, 200, 40), -8, -8, 12);
-    UI::CanvasRenderer* c = Quad(root, material, Texture(40, 40, 200), 4, 4, 10);
+    Quad(root, material, SolidTexture(40, 200, 40), -8, -8, 12);
+    UI::CanvasRenderer* c = Quad(root, material, SolidTexture(40, 40, 200), 4, 4, 10);
     Rectf clip;
     clip.x = 4;
     clip.y = 4;
@@ -261,5 +263,4 @@ TEST_F(CanvasOnGles, OverlayQuadsDrawInHierarchyOrderAndClipRectsCut)
     }
     EXPECT_FALSE(material->IsKeywordEnabled("ZERUZ_UI_CLIP_RECT")) << "the keyword is restored after the clipping batch";
 }
-} // namespace
 } // namespace canvasglestest
