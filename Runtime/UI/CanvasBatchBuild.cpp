@@ -74,7 +74,10 @@ struct CanvasPartTotals
     MinMaxAABB bounds;
 };
 
-// The state one build's jobs share; freed by the geometry job.
+} // namespace
+
+// The state one build's jobs share. A canvas keeps it between builds so the
+// element arrays keep their storage; builds of one canvas never overlap.
 struct CanvasBuildState
 {
     CanvasBatchData* data = nullptr;
@@ -84,9 +87,9 @@ struct CanvasBuildState
     BlockRange ranges[kMaxBlockRanges];
     int jobCount = 0;
     CanvasPartTotals parts[kMaxBlockRanges];
-    dynamic_array<CanvasElement> elements {kMemTempJobAlloc};
-    dynamic_array<CanvasElement> sorted {kMemTempJobAlloc};
-    dynamic_array<CanvasGeometryRecord> geometry {kMemTempJobAlloc};
+    dynamic_array<CanvasElement> elements {kMemDefault};
+    dynamic_array<CanvasElement> sorted {kMemDefault};
+    dynamic_array<CanvasGeometryRecord> geometry {kMemDefault};
     int32_t elementCount = 0;
     uint32_t vertexCount = 0;
     uint32_t indexCount = 0;
@@ -100,6 +103,8 @@ struct CanvasBuildState
     uint32_t indexBytes = 0;
 };
 
+namespace
+{
 const uint8_t* CanvasChannelPointer(const VertexData& vd, int channel, uint32_t& stride)
 {
     const ChannelInfo& c = vd.GetChannel(channel);
@@ -251,18 +256,85 @@ bool CanvasCanBatch(const CanvasElement& a, const CanvasElement& b)
     return true;
 }
 
-bool CanvasOverlaps(const CanvasElement& e, const CanvasElement& stored)
-{
-    for (int c = 0; c < 4; ++c)
-        if (!(e.rectHigh[c] > stored.rectLow[c]))
-            return false;
-    return true;
-}
-
 struct CanvasCellEntry
 {
     int32_t element;
     int32_t depth;  // relative to the grid's base depth
+    int32_t next;   // the cell's previous entry, or -1
+    float rectLow[4];  // the stored element's, kept here for the overlap test
+};
+
+// Cells hold singly linked entries. When the coplanar elements' cell range is
+// small the heads live in a flat array (stamped, so clearing is free), else in
+// a hash map.
+class CanvasCellGrid
+{
+public:
+    void Setup(int64_t minI, int64_t maxI, int64_t minJ, int64_t maxJ)
+    {
+        m_Dense = false;
+        if (maxI < minI || maxJ < minJ)
+            return;
+        const int64_t w = maxI - minI + 1, h = maxJ - minJ + 1;
+        if (w > kMaxDenseCells || h > kMaxDenseCells || w * h > kMaxDenseCells)
+            return;
+        m_Dense = true;
+        m_MinI = minI;
+        m_MinJ = minJ;
+        m_Width = w;
+        m_Heads.assign(static_cast<size_t>(w * h), -1);
+        m_Stamps.assign(static_cast<size_t>(w * h), 0);
+    }
+    void Clear()
+    {
+        m_Entries.clear();
+        m_Sparse.clear();
+        ++m_Generation;
+    }
+    int32_t Head(int64_t i, int64_t j) const
+    {
+        if (m_Dense)
+        {
+            const size_t at = DenseIndex(i, j);
+            return m_Stamps[at] == m_Generation ? m_Heads[at] : -1;
+        }
+        auto it = m_Sparse.find(SparseKey(i, j));
+        return it == m_Sparse.end() ? -1 : it->second;
+    }
+    const CanvasCellEntry& Entry(int32_t at) const { return m_Entries[static_cast<size_t>(at)]; }
+    void Add(int64_t i, int64_t j, int32_t element, int32_t depth, const float* rectLow)
+    {
+        const int32_t at = static_cast<int32_t>(m_Entries.size());
+        int32_t* head;
+        if (m_Dense)
+        {
+            const size_t cell = DenseIndex(i, j);
+            if (m_Stamps[cell] != m_Generation)
+            {
+                m_Heads[cell] = -1;
+                m_Stamps[cell] = m_Generation;
+            }
+            head = &m_Heads[cell];
+        }
+        else
+            head = &m_Sparse.emplace(SparseKey(i, j), -1).first->second;
+        CanvasCellEntry entry {element, depth, *head, {rectLow[0], rectLow[1], rectLow[2], rectLow[3]}};
+        m_Entries.push_back(entry);
+        *head = at;
+    }
+
+private:
+    static constexpr int64_t kMaxDenseCells = 1 << 16;
+    size_t DenseIndex(int64_t i, int64_t j) const { return static_cast<size_t>((j - m_MinJ) * m_Width + (i - m_MinI)); }
+    static uint64_t SparseKey(int64_t i, int64_t j) { return (static_cast<uint64_t>(i) << 32) ^ static_cast<uint32_t>(j); }
+
+    bool m_Dense = false;
+    int64_t m_MinI = 0, m_MinJ = 0, m_Width = 0;
+    uint32_t m_Generation = 1;
+    std::vector<int32_t> m_Heads;
+    std::vector<uint32_t> m_Stamps;
+    std::vector<CanvasCellEntry> m_Entries;
+    std::unordered_map<uint64_t, int32_t> m_Sparse;
 };
 
 int64_t CanvasCellCoordinate(double v)
@@ -289,7 +361,33 @@ void CanvasSortJob(void* userData)
 
     dynamic_array<CanvasSortRecord> records(kMemTempJobAlloc);
     records.resize_uninitialized(n);
-    std::unordered_map<uint64_t, std::vector<CanvasCellEntry>> grid;
+    struct CellSpan
+    {
+        int64_t i0, i1, j0, j1;
+    };
+    std::vector<CellSpan> spans(static_cast<size_t>(n));
+    int64_t minI = std::numeric_limits<int64_t>::max(), maxI = std::numeric_limits<int64_t>::min();
+    int64_t minJ = minI, maxJ = maxI;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const CanvasElement& e = st.elements[i];
+        if (!e.coplanar || e.nestedCanvas)
+            continue;
+        CellSpan& c = spans[static_cast<size_t>(i)];
+        c.i0 = CanvasCellCoordinate(std::floor(e.canvasBounds.min.x / cellSize));
+        c.i1 = CanvasCellCoordinate(std::ceil(e.canvasBounds.max.x / cellSize));
+        c.j0 = CanvasCellCoordinate(std::floor(e.canvasBounds.min.y / cellSize));
+        c.j1 = CanvasCellCoordinate(std::ceil(e.canvasBounds.max.y / cellSize));
+        if (c.i0 < c.i1 && c.j0 < c.j1)
+        {
+            minI = std::min(minI, c.i0);
+            maxI = std::max(maxI, c.i1 - 1);
+            minJ = std::min(minJ, c.j0);
+            maxJ = std::max(maxJ, c.j1 - 1);
+        }
+    }
+    CanvasCellGrid grid;
+    grid.Setup(minI, maxI, minJ, maxJ);
     int32_t base = 0;
     int32_t greatest = -1;
     bool inRun = false;
@@ -302,28 +400,25 @@ void CanvasSortJob(void* userData)
         {
             if (inRun)
             {
-                grid.clear();
+                grid.Clear();
                 base = lastRunDepth + 1;
                 inRun = false;
             }
-            const int64_t i0 = CanvasCellCoordinate(std::floor(e.canvasBounds.min.x / cellSize));
-            const int64_t i1 = CanvasCellCoordinate(std::ceil(e.canvasBounds.max.x / cellSize));
-            const int64_t j0 = CanvasCellCoordinate(std::floor(e.canvasBounds.min.y / cellSize));
-            const int64_t j1 = CanvasCellCoordinate(std::ceil(e.canvasBounds.max.y / cellSize));
+            const CellSpan& c = spans[static_cast<size_t>(i)];
             int32_t relative = 0;
-            for (int64_t ci = i0; ci < i1; ++ci)
-                for (int64_t cj = j0; cj < j1; ++cj)
+            for (int64_t ci = c.i0; ci < c.i1; ++ci)
+                for (int64_t cj = c.j0; cj < c.j1; ++cj)
                 {
-                    auto it = grid.find((static_cast<uint64_t>(ci) << 32) ^ static_cast<uint32_t>(cj));
-                    if (it == grid.end())
-                        continue;
                     int32_t d = -1;
                     bool incompatible = false;
-                    for (const CanvasCellEntry& s : it->second)
+                    for (int32_t at = grid.Head(ci, cj); at >= 0;)
                     {
-                        const CanvasElement& other = st.elements[s.element];
-                        if (!CanvasOverlaps(e, other))
+                        const CanvasCellEntry& s = grid.Entry(at);
+                        at = s.next;
+                        if (!(e.rectHigh[0] > s.rectLow[0] && e.rectHigh[1] > s.rectLow[1] && e.rectHigh[2] > s.rectLow[2] &&
+                                e.rectHigh[3] > s.rectLow[3]))
                             continue;
+                        const CanvasElement& other = st.elements[s.element];
                         if (s.depth > d)
                         {
                             d = s.depth;
@@ -336,9 +431,9 @@ void CanvasSortJob(void* userData)
                     relative = std::max(relative, cellDepth);
                 }
             depth = base + relative;
-            for (int64_t ci = i0; ci < i1; ++ci)
-                for (int64_t cj = j0; cj < j1; ++cj)
-                    grid[(static_cast<uint64_t>(ci) << 32) ^ static_cast<uint32_t>(cj)].push_back(CanvasCellEntry{i, relative});
+            for (int64_t ci = c.i0; ci < c.i1; ++ci)
+                for (int64_t cj = c.j0; cj < c.j1; ++cj)
+                    grid.Add(ci, cj, i, relative, e.rectLow);
         }
         else
         {
@@ -519,14 +614,50 @@ void CanvasGeometryJob(void* userData)
             uv[u] = CanvasChannelPointer(vd, kVertexChannelTexCoord0 + u, su[u]);
         const uint32_t meshVertices = vd.GetVertexCount();
         const ChannelInfo colorInfo = vd.GetChannel(kVertexChannelColor);
-        for (uint32_t k = 0; k < g.vertexCount; ++k)
+        const ChannelInfo positionInfo = vd.GetChannel(kVertexChannelPosition);
+        ChannelInfo uvInfo[4];
+        for (int u = 0; u < 4; ++u)
+            uvInfo[u] = vd.GetChannel(kVertexChannelTexCoord0 + u);
+        const float* m = g.matrix.m_Data;
+        const bool byteColor = colorInfo.format == kVertexFormatUNorm8Color || colorInfo.format == kVertexFormatUNorm8;
+        const bool common = flags == 0 && !st->linear && pos != nullptr && positionInfo.format == kVertexFormatFloat &&
+            (positionInfo.dimension & 15) >= 3 && (uv[0] == nullptr || (uvInfo[0].format == kVertexFormatFloat && (uvInfo[0].dimension & 15) >= 2)) &&
+            (col == nullptr || byteColor) && g.firstVertex + g.vertexCount <= meshVertices;
+        // The common layout (position, byte colour, one uv set, gamma space)
+        // gets a straight loop; it writes the same bytes as the general one.
+        for (uint32_t k = 0; common && k < g.vertexCount; ++k)
+        {
+            const uint32_t v = g.firstVertex + k;
+            float p[3];
+            std::memcpy(p, pos + static_cast<size_t>(v) * sp, sizeof(p));
+            const float wpos[3] = {m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12], m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13],
+                m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]};
+            std::memcpy(vout, wpos, 12);
+            uint8_t bytes[4];
+            if (col != nullptr)
+            {
+                const uint8_t* src = col + static_cast<size_t>(v) * sc;
+                for (int i = 0; i < 4; ++i)
+                    bytes[i] = CanvasToByte(src[i] / 255.0f * g.drawColor[i]);
+            }
+            else
+                for (int i = 0; i < 4; ++i)
+                    bytes[i] = CanvasToByte(1.0f * g.drawColor[i]);
+            std::memcpy(vout + 12, bytes, 4);
+            float t[2] = {0.0f, 0.0f};
+            if (uv[0] != nullptr)
+                std::memcpy(t, uv[0] + static_cast<size_t>(v) * su[0], sizeof(t));
+            std::memcpy(vout + 16, t, 8);
+            vout += 24;
+        }
+        for (uint32_t k = 0; !common && k < g.vertexCount; ++k)
         {
             const uint32_t v = g.firstVertex + k;
             const bool inMesh = v < meshVertices;
             float p[3];
-            CanvasReadVector(inMesh ? pos : nullptr, sp, v, vd.GetChannel(kVertexChannelPosition), 3, p);
-            const Vector3f wp = g.matrix.MultiplyPoint3(Vector3f(p[0], p[1], p[2]));
-            const float wpos[3] = {wp.x, wp.y, wp.z};
+            CanvasReadVector(inMesh ? pos : nullptr, sp, v, positionInfo, 3, p);
+            const float wpos[3] = {m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12], m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13],
+                m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]};
             CanvasWriteFloats(vout, wpos, 3);
             if (flags & 0x8)
             {
@@ -580,7 +711,7 @@ void CanvasGeometryJob(void* userData)
                 if (u > 0 && !(flags & (1 << (u - 1))))
                     continue;
                 float t[2];
-                CanvasReadVector(inMesh ? uv[u] : nullptr, su[u], v, vd.GetChannel(kVertexChannelTexCoord0 + u), 2, t);
+                CanvasReadVector(inMesh ? uv[u] : nullptr, su[u], v, uvInfo[u], 2, t);
                 CanvasWriteFloats(vout, t, 2);
             }
         }
@@ -611,9 +742,17 @@ void CanvasGeometryJob(void* userData)
     for (size_t r = 0; r < st->sorted.size(); ++r)
         if (st->sorted[r].meshData != nullptr)
             st->sorted[r].meshData->Release();
-    ZERUZ_DELETE(st, kMemTempJobAlloc);
+    st->sorted.clear();
 }
 
+void CanvasWholeBuildJob(void* userData)
+{
+    CanvasPrepareJob(userData, 0);
+    CanvasPrepareCombine(userData);
+    CanvasSortJob(userData);
+    CanvasBatchJob(userData);
+    CanvasGeometryJob(userData);
+}
 } // namespace
 
 float CanvasGammaToLinear(float c)
@@ -760,7 +899,14 @@ void ScheduleBatchBuild(CanvasBatchData& data, int instructionCount, const Canva
     if (tooLarge > 0)
         WarningStringMsg("%d canvas element(s) have more than 65535 vertices and cannot be indexed with 16 bits; they are not drawn.", tooLarge);
 
-    CanvasBuildState* st = ZERUZ_NEW(CanvasBuildState, kMemTempJobAlloc);
+    if (data.buildState == nullptr)
+        data.buildState = ZERUZ_NEW(CanvasBuildState, kMemDefault);
+    CanvasBuildState* st = data.buildState;
+    st->jobCount = 0;
+    st->elementCount = 0;
+    st->vertexCount = 0;
+    st->indexCount = 0;
+    st->bounds = MinMaxAABB();
     st->data = &data;
     st->instructions = instructions;
     st->instructionCount = instructionCount;
@@ -787,6 +933,14 @@ void ScheduleBatchBuild(CanvasBatchData& data, int instructionCount, const Canva
         return;
     }
     st->jobCount = SplitIntoBlockRanges(st->ranges, instructionCount, kCanvasMinInstructionsPerJob);
+    if (st->jobCount == 1)
+    {
+        // Nothing to spread: one job runs the steps back to back, sparing the
+        // hand-overs between workers.
+        ScheduleJob(data.buildFence, &CanvasWholeBuildJob, st);
+        data.geometryFence = data.buildFence;
+        return;
+    }
     JobWaitHandle prepare;
     ScheduleJobForEach(prepare, &CanvasPrepareJob, st, static_cast<unsigned>(st->jobCount), &CanvasPrepareCombine);
     JobWaitHandle sort;
@@ -798,6 +952,9 @@ void ScheduleBatchBuild(CanvasBatchData& data, int instructionCount, const Canva
 void ReleaseBatchData(CanvasBatchData& data)
 {
     CompleteCanvasGeometry(data);
+    if (data.buildState != nullptr)
+        ZERUZ_DELETE(data.buildState, kMemDefault);
+    data.buildState = nullptr;
     for (size_t i = 0; i < data.drawCalls.size(); ++i)
         if (data.drawCalls[i].sheet != nullptr)
             data.drawCalls[i].sheet->Release();

@@ -121,27 +121,44 @@ int CanvasManager::GetCanvasIndex(Canvas* canvas) const
 
 void CanvasManager::AddDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer)
 {
-    if (canvas == nullptr)
+    if (canvas == nullptr || renderer->GetQueuedCanvas() == canvas)
         return;
     GameObject* go = canvas->GetGameObjectPtr();
     if (go == nullptr || !go->IsActive())
         return;
-    m_Pending[canvas].insert(renderer);
+    if (renderer->GetQueuedCanvas() != nullptr)
+        RemoveDirtyRenderer(renderer->GetQueuedCanvas(), renderer);
+    m_Pending[canvas].push_back(renderer);
+    renderer->SetQueuedCanvas(canvas);
 }
 
 void CanvasManager::RemoveDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer)
 {
+    if (renderer->GetQueuedCanvas() != canvas)
+        return;
+    renderer->SetQueuedCanvas(nullptr);
     auto it = m_Pending.find(canvas);
-    if (it != m_Pending.end())
-        it->second.erase(renderer);
+    if (it == m_Pending.end())
+        return;
+    std::vector<CanvasRenderer*>& list = it->second;
+    auto at = std::find(list.begin(), list.end(), renderer);
+    if (at != list.end())
+        list.erase(at);
 }
 
-void CanvasManager::RemoveCanvasPending(Canvas* canvas) { m_Pending.erase(canvas); }
+void CanvasManager::RemoveCanvasPending(Canvas* canvas)
+{
+    auto it = m_Pending.find(canvas);
+    if (it == m_Pending.end())
+        return;
+    for (CanvasRenderer* r : it->second)
+        r->SetQueuedCanvas(nullptr);
+    m_Pending.erase(it);
+}
 
 bool CanvasManager::IsPending(Canvas* canvas, CanvasRenderer* renderer) const
 {
-    auto it = m_Pending.find(canvas);
-    return it != m_Pending.end() && it->second.count(renderer) != 0;
+    return canvas != nullptr && renderer->GetQueuedCanvas() == canvas;
 }
 
 void CanvasManager::FlushDirtyRenderers(Canvas* canvas)
@@ -149,8 +166,10 @@ void CanvasManager::FlushDirtyRenderers(Canvas* canvas)
     auto it = m_Pending.find(canvas);
     if (it == m_Pending.end())
         return;
-    std::set<CanvasRenderer*> renderers;
+    std::vector<CanvasRenderer*> renderers;
     renderers.swap(it->second);
+    for (CanvasRenderer* r : renderers)
+        r->SetQueuedCanvas(nullptr);
     for (CanvasRenderer* r : renderers)
         r->ProcessPendingChanges();
 }

@@ -50,7 +50,7 @@ public:
 
 private:
     std::vector<Canvas*> m_Canvases;
-    std::map<Canvas*, std::set<CanvasRenderer*>> m_Pending;
+    std::map<Canvas*, std::vector<CanvasRenderer*>> m_Pending;
     bool m_VRWarningShown = false;
 };
 

@@ -93,6 +93,9 @@ public:
     void ReleaseInstructions();
     // The canvas freed or rebuilt its list: forget it (and what was counted there).
     void DetachFromCanvas(Canvas* canvas);
+    // The canvas whose pending list holds this renderer (kept by the manager).
+    Canvas* GetQueuedCanvas() const { return m_QueuedCanvas; }
+    void SetQueuedCanvas(Canvas* canvas) { m_QueuedCanvas = canvas; }
 
     bool m_CullTransparentMesh = false;
 
@@ -116,6 +119,7 @@ private:
     Rectf m_ClipRect;
     bool m_HasPopInstruction = false;
     Canvas* m_Canvas = nullptr;
+    Canvas* m_QueuedCanvas = nullptr;
     int32_t m_VertexContribution = 0;
     int32_t m_IndexContribution = 0;
     bool m_TransformSystemsRegistered = false;

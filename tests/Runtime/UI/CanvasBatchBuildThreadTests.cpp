@@ -1,7 +1,9 @@
 // The same random canvases built inline and on 1 and 4 job workers give
-// identical batches, draw ranges and buffer bytes.
+// identical batches, draw ranges and buffer bytes; the plain vertex layout
+// agrees with the wide one.
 #include "tests/Runtime/UI/CanvasBuildTestSupport.h"
 
+#include <cstring>
 #include <random>
 
 #include "Runtime/Jobs/JobQueue.h"
@@ -41,17 +43,39 @@ BuildResult RunBuild(std::vector<UI::CanvasInstruction>& list, int channelFlags)
     return r;
 }
 
-TEST(CanvasBatchBuildThreads, OneAndFourWorkersMatchTheInlineBuild)
+// Random quads and strips (some coloured), a few clipped, hidden, not
+// coplanar or nested-canvas placeholders.
+struct RandomCanvas
 {
-    const unsigned seed = 9211u;
-    std::mt19937 rng(seed);
-    Mesh* quad = MakeQuadMesh(1);
-    Mesh* strip = MakeQuadMesh(3);
+    RandomCanvas(unsigned seed, int count)
+    {
+        std::mt19937 rng(seed);
+        const uint8_t tint[4] = {200, 120, 40, 180};
+        quad = MakeQuadMesh(1);
+        strip = MakeQuadMesh(3, tint);
+        for (int i = 0; i < 4; ++i)
+            materials.push_back(Material::CreateMaterial(nullptr, 0));
+        Fill(rng, count);
+    }
+    ~RandomCanvas()
+    {
+        ReleaseInstructions(list);
+        for (Material* m : materials)
+            DestroySingleObject(m);
+        DestroySingleObject(quad);
+        DestroySingleObject(strip);
+    }
+    void Fill(std::mt19937& rng, int count);
+
+    Mesh* quad = nullptr;
+    Mesh* strip = nullptr;
     std::vector<Material*> materials;
-    for (int i = 0; i < 4; ++i)
-        materials.push_back(Material::CreateMaterial(nullptr, 0));
     std::vector<UI::CanvasInstruction> list;
-    for (int i = 0; i < 5000; ++i)
+};
+
+void RandomCanvas::Fill(std::mt19937& rng, int count)
+{
+    for (int i = 0; i < count; ++i)
     {
         Mesh& m = (rng() % 5 == 0) ? *strip : *quad;
         const float x = static_cast<float>(rng() % 1000), y = static_cast<float>(rng() % 1000);
@@ -76,6 +100,13 @@ TEST(CanvasBatchBuildThreads, OneAndFourWorkersMatchTheInlineBuild)
             in.usedSubmeshCount = 0;
         }
     }
+}
+
+TEST(CanvasBatchBuildThreads, OneAndFourWorkersMatchTheInlineBuild)
+{
+    const unsigned seed = 9211u;
+    RandomCanvas canvas(seed, 5000);
+    std::vector<UI::CanvasInstruction>& list = canvas.list;
     const BuildResult inline_ = RunBuild(list, 0x1B);
     ASSERT_GT(inline_.batches.size(), 40u) << "seed " << seed;
     for (int workers : {1, 4})
@@ -88,11 +119,47 @@ TEST(CanvasBatchBuildThreads, OneAndFourWorkersMatchTheInlineBuild)
         EXPECT_TRUE(got.vertices == inline_.vertices) << workers << " workers";
         EXPECT_TRUE(got.indices == inline_.indices) << workers << " workers";
     }
-    ReleaseInstructions(list);
-    for (Material* m : materials)
-        DestroySingleObject(m);
-    DestroySingleObject(quad);
-    DestroySingleObject(strip);
+}
+
+TEST(CanvasBatchBuildThreads, SmallCanvasWithPlainLayoutMatchesOnFourWorkers)
+{
+    const unsigned seed = 4417u;
+    RandomCanvas canvas(seed, 600);
+    const BuildResult inline_ = RunBuild(canvas.list, 0);
+    ASSERT_GT(inline_.batches.size(), 10u) << "seed " << seed;
+    CreateJobQueue("CanvasBuild", "Worker", 4);
+    const BuildResult got = RunBuild(canvas.list, 0);
+    DestroyJobQueue();
+    EXPECT_EQ(got.batches, inline_.batches) << "seed " << seed;
+    EXPECT_EQ(got.ranges, inline_.ranges);
+    EXPECT_TRUE(got.vertices == inline_.vertices);
+    EXPECT_TRUE(got.indices == inline_.indices);
+}
+
+// The plain layout (position, colour, first uv set) carries the same bytes
+// as those fields of the wide layout.
+TEST(CanvasBatchBuildThreads, PlainLayoutHoldsTheWideLayoutsCommonFields)
+{
+    const unsigned seed = 731u;
+    RandomCanvas canvas(seed, 400);
+    const BuildResult plain = RunBuild(canvas.list, 0);
+    const BuildResult wide = RunBuild(canvas.list, 0x1B);
+    const uint32_t plainStride = UI::GetCanvasVertexStride(0), wideStride = UI::GetCanvasVertexStride(0x1B);
+    ASSERT_EQ(plainStride, 24u);
+    const size_t count = plain.vertices.size() / plainStride;
+    ASSERT_GT(count, 1000u) << "seed " << seed;
+    ASSERT_GE(wide.vertices.size() / wideStride, count);
+    EXPECT_TRUE(plain.indices == wide.indices);
+    int mismatched = 0;
+    for (size_t v = 0; v < count; ++v)
+    {
+        const uint8_t* a = plain.vertices.data() + v * plainStride;
+        const uint8_t* b = wide.vertices.data() + v * wideStride;
+        // Wide: position 12, normal 12, tangent 16, colour 4, uv0 8, ...
+        if (std::memcmp(a, b, 12) != 0 || std::memcmp(a + 12, b + 40, 4) != 0 || std::memcmp(a + 16, b + 44, 8) != 0)
+            ++mismatched;
+    }
+    EXPECT_EQ(mismatched, 0) << "seed " << seed;
 }
 } // namespace
 } // namespace canvasbuildtest
