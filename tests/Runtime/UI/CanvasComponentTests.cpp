@@ -5,12 +5,15 @@
 
 #include <cstring>
 
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/UI/CanvasBatchBuild.h"
+#include "Runtime/UI/CanvasBatchRenderer.h"
 #include "tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "tests/Runtime/Utilities/LogCapture.h"
 
@@ -354,6 +357,45 @@ TEST_F(CanvasTest, AGateAlphaOfZeroBuildsNothingButNestedCanvasesStillBuild)
     UI::WaitForCanvasBuild(CanvasOf(nested)->GetBatchData());
     EXPECT_EQ(CanvasOf(nested)->GetBatchData().batches.size(), 1u);
     EXPECT_EQ(CanvasOf(nested)->GetBatchData().vertexCount, 4u);
+}
+
+TEST_F(CanvasTest, ABatchRendererKeepsTheBuffersAndSheetsItWasMadeWithAfterARebuild)
+{
+    GameObject* root = Make("world", nullptr, {"Canvas"});
+    UI::Canvas* canvas = CanvasOf(root);
+    ASSERT_EQ(canvas->GetRenderMode(), UI::kRenderModeWorld);
+    GameObject* element = Element("quad", root);
+    Camera* camera = Make("camera", nullptr, {"Camera"})->QueryComponent<Camera>();
+    Frame();
+    UI::CanvasBatchData& data = canvas->GetBatchData();
+    UI::CompleteCanvasGeometry(data);
+    ASSERT_EQ(data.drawCallsUsed, 1);
+
+    UI::GetCanvasManager().EmitForCamera(*camera);
+    ASSERT_EQ(canvas->GetBatchRenderers().size(), 1u);
+    UI::CanvasBatchIntermediateRenderer* r = canvas->GetBatchRenderers()[0];
+    UI::CanvasGeometryBuffers* first = data.geometry;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(r->m_Geometry, first);
+    ASSERT_EQ(r->m_Entries.size(), 1u);
+    ShaderPropertySheet* firstSheet = data.drawCalls[0].sheet;
+    EXPECT_EQ(r->m_Entries[0].sheet, firstSheet);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    EXPECT_EQ(std::memcmp(first->vertexData.data() + 12, white, 4), 0);
+
+    RendererOf(element)->SetColor(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    Frame();
+    UI::CompleteCanvasGeometry(data);
+    ASSERT_NE(data.geometry, nullptr);
+    EXPECT_NE(data.geometry, first) << "held buffers are not written over";
+    EXPECT_NE(data.drawCalls[0].sheet, firstSheet) << "a held sheet is replaced, not changed";
+    EXPECT_EQ(r->m_Geometry, first);
+    EXPECT_EQ(std::memcmp(first->vertexData.data() + 12, white, 4), 0) << "the renderer still draws the old colour";
+    const uint8_t red[4] = {255, 0, 0, 255};
+    EXPECT_EQ(std::memcmp(data.geometry->vertexData.data() + 12, red, 4), 0);
+
+    ClearCameraIntermediateRenderers(camera->GetInstanceID());
+    EXPECT_TRUE(canvas->GetBatchRenderers().empty()) << "a destroyed batch renderer leaves its canvas's list";
 }
 } // namespace
 } // namespace canvastest
