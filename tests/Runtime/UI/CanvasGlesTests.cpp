@@ -1,9 +1,11 @@
 // An overlay canvas drawn by the GLES device over Mesa's software rasteriser
 // with the packed "UI/Default" shader: three textured quads, two of them
 // overlapping with different textures, one clipped; pixels probed where the
-// rectangles and the colour maths put them.
+// rectangles and the colour maths put them; the same quads on a world-space
+// canvas drawn by a camera through the canvas's batch renderers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -28,6 +31,8 @@
 #include "Runtime/Shaders/ShaderRuntime.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasBatchBuild.h"
+#include "Runtime/UI/CanvasBatchRenderer.h"
 #include "Runtime/UI/CanvasDrawing.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
@@ -262,5 +267,71 @@ TEST_F(CanvasOnGles, OverlayQuadsDrawInHierarchyOrderAndClipRectsCut)
         EXPECT_NEAR(px[2], p.b, 2) << p.what;
     }
     EXPECT_FALSE(material->IsKeywordEnabled("ZERUZ_UI_CLIP_RECT")) << "the keyword is restored after the clipping batch";
+}
+
+// The same three quads on a world-space canvas in front of the camera, drawn
+// through the batch renderers the canvas hands the camera.
+TEST_F(CanvasOnGles, AWorldCanvasSeenByACameraDrawsThroughItsBatchRenderers)
+{
+    Shader* ui = Pack("UI-Default.shader");
+    ASSERT_NE(ui, nullptr);
+    Material* material = Material::CreateMaterial(ui, 0);
+    m_Owned.push_back(material);
+    GameObject* root = Make("world", nullptr, {"Canvas"});
+    UI::Canvas* canvas = root->QueryComponent<UI::Canvas>();
+    ASSERT_EQ(canvas->GetRenderMode(), UI::kRenderModeWorld);
+    Transform* rootTransform = root->QueryComponent<Transform>();
+    rootTransform->SetPosition(Vector3f(0, 0, 0));
+    rootTransform->SetLocalScale(Vector3f(0.25f, 0.25f, 1.0f));
+    UI::CanvasRenderer* a = Quad(root, material, SolidTexture(200, 40, 40), -14, -14, 12);
+    a->SetColor(ColorRGBAf(1.0f, 0.5f, 1.0f, 1.0f));
+    Quad(root, material, SolidTexture(40, 200, 40), -8, -8, 12);
+    UI::CanvasRenderer* c = Quad(root, material, SolidTexture(40, 40, 200), 4, 4, 10);
+    Rectf clip;
+    clip.x = 4;
+    clip.y = 4;
+    clip.width = 5;
+    clip.height = 10;
+    c->EnableRectClipping(clip);
+    UI::GetCanvasManager().UpdateCanvases();
+
+    m_Camera.camera->SetBackgroundColor(GfxColor(10.0f / 255.0f, 20.0f / 255.0f, 30.0f / 255.0f, 1.0f));
+    // Culling reads the shared transient list (cameras' own lists are not
+    // culled yet), so the batch renderers go there.
+    UI::CanvasBatchData& data = canvas->GetBatchData();
+    UI::CompleteCanvasGeometry(data);
+    ASSERT_FALSE(data.batches.empty());
+    const Matrix4x4f matrix = rootTransform->GetLocalToWorldMatrix();
+    int16_t counter = 0;
+    for (const UI::CanvasBatchRecord& b : data.batches)
+        ASSERT_NE(UI::CreateCanvasBatchRenderer(*canvas, b, matrix, 0, nullptr, ++counter), nullptr);
+    m_Camera.camera->StandaloneRender(Camera::kRenderFlagSetRenderTarget);
+    ClearGlobalIntermediateRenderers();
+    EXPECT_TRUE(canvas->GetBatchRenderers().empty());
+
+    struct Probe
+    {
+        const char* what;
+        float x, y;  // canvas units
+        int r, g, b;
+    };
+    const Probe probes[] = {
+        {"A alone", -12, -12, 200, 20, 40},
+        {"B over A", -5, -5, 40, 200, 40},
+        {"B alone", 2, 2, 40, 200, 40},
+        {"C inside the clip", 6.5f, 8, 40, 40, 200},
+        {"C outside the clip", 11.5f, 8, 10, 20, 30},
+        {"nothing", 16, -16, 10, 20, 30},
+    };
+    for (const Probe& p : probes)
+    {
+        const Vector3f screen = m_Camera.camera->WorldToScreenPoint(Vector3f(p.x * 0.25f, p.y * 0.25f, 0.0f));
+        uint8_t px[4] = {};
+        Pixel(static_cast<int>(std::floor(screen.x)), static_cast<int>(std::floor(screen.y)), px);
+        EXPECT_NEAR(px[0], p.r, 2) << p.what;
+        EXPECT_NEAR(px[1], p.g, 2) << p.what;
+        EXPECT_NEAR(px[2], p.b, 2) << p.what;
+    }
+    EXPECT_FALSE(material->IsKeywordEnabled("ZERUZ_UI_CLIP_RECT"));
 }
 } // namespace canvasglestest
