@@ -14,8 +14,11 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/UI/CanvasBatchBuild.h"
 #include "Runtime/UI/CanvasBatchRenderer.h"
+#include "Runtime/UI/CanvasDrawing.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "tests/Runtime/Utilities/LogCapture.h"
+#include "tests/support/DeathTest.h"
 
 namespace canvastest
 {
@@ -396,6 +399,30 @@ TEST_F(CanvasTest, ABatchRendererKeepsTheBuffersAndSheetsItWasMadeWithAfterARebu
 
     ClearCameraIntermediateRenderers(camera->GetInstanceID());
     EXPECT_TRUE(canvas->GetBatchRenderers().empty()) << "a destroyed batch renderer leaves its canvas's list";
+}
+
+void CameraRenderFiller(const void*, Camera*) {}
+
+// The camera-render list already full: installing the canvas hooks stops
+// with the registration message.
+TEST(CanvasFrameHooksDeathTest, TheCameraCallbackPastTheLastSlotStopsWithTheRegistrationMessage)
+{
+    CallbackArray1<Camera*>& callbacks = GetEngineCallbackRegistry().cameraRenderStarting;
+    UI::RemoveCanvasFrameHooks();
+    std::vector<int> keys(kMaxCallback);
+    uint32_t added = 0;
+    for (int& key : keys)
+        if (callbacks.GetNumRegistered() < static_cast<uint32_t>(kMaxCallback))
+        {
+            callbacks.Register(nullptr, &CameraRenderFiller, &key);
+            ++added;
+        }
+    ASSERT_EQ(callbacks.GetNumRegistered(), static_cast<uint32_t>(kMaxCallback));
+    ZERUZ_EXPECT_DEATH(UI::InstallCanvasFrameHooks(), "Callback registration failed\\. Increase kMaxCallback\\.");
+    for (uint32_t i = 0; i < added; ++i)
+        callbacks.Unregister(&CameraRenderFiller, &keys[i]);
+    UI::InstallCanvasFrameHooks();
+    EXPECT_LT(callbacks.GetNumRegistered(), static_cast<uint32_t>(kMaxCallback));
 }
 } // namespace
 } // namespace canvastest
