@@ -74,6 +74,96 @@ struct CanvasPartTotals
     MinMaxAABB bounds;
 };
 
+struct CanvasCellEntry
+{
+    int32_t element;
+    int32_t depth;  // relative to the grid's base depth
+    int32_t next;   // the cell's previous entry, or -1
+    float rectLow[4];  // the stored element's, kept here for the overlap test
+};
+
+// Cells hold singly linked entries. When the coplanar elements' cell range is
+// small the heads live in a flat array (stamped, so clearing is free), else in
+// a hash map.
+class CanvasCellGrid
+{
+public:
+    // Empties the grid and lays it over the cell range.
+    void Setup(int64_t minI, int64_t maxI, int64_t minJ, int64_t maxJ)
+    {
+        Clear();
+        m_Dense = false;
+        if (maxI < minI || maxJ < minJ)
+            return;
+        const int64_t w = maxI - minI + 1, h = maxJ - minJ + 1;
+        if (w > kMaxDenseCells || h > kMaxDenseCells || w * h > kMaxDenseCells)
+            return;
+        m_Dense = true;
+        m_MinI = minI;
+        m_MinJ = minJ;
+        m_Width = w;
+        m_Heads.resize(static_cast<size_t>(w * h));
+        m_Stamps.assign(static_cast<size_t>(w * h), 0);
+        m_Generation = 1;
+    }
+    void Clear()
+    {
+        m_Entries.clear();
+        m_Sparse.clear();
+        ++m_Generation;
+    }
+    int32_t Head(int64_t i, int64_t j) const
+    {
+        if (m_Dense)
+        {
+            const size_t at = DenseIndex(i, j);
+            return m_Stamps[at] == m_Generation ? m_Heads[at] : -1;
+        }
+        auto it = m_Sparse.find(SparseKey(i, j));
+        return it == m_Sparse.end() ? -1 : it->second;
+    }
+    const CanvasCellEntry& Entry(int32_t at) const { return m_Entries[static_cast<size_t>(at)]; }
+    void Add(int64_t i, int64_t j, int32_t element, int32_t depth, const float* rectLow)
+    {
+        const int32_t at = static_cast<int32_t>(m_Entries.size());
+        int32_t* head;
+        if (m_Dense)
+        {
+            const size_t cell = DenseIndex(i, j);
+            if (m_Stamps[cell] != m_Generation)
+            {
+                m_Heads[cell] = -1;
+                m_Stamps[cell] = m_Generation;
+            }
+            head = &m_Heads[cell];
+        }
+        else
+            head = &m_Sparse.emplace(SparseKey(i, j), -1).first->second;
+        CanvasCellEntry entry {element, depth, *head, {rectLow[0], rectLow[1], rectLow[2], rectLow[3]}};
+        m_Entries.push_back(entry);
+        *head = at;
+    }
+
+private:
+    static constexpr int64_t kMaxDenseCells = 1 << 16;
+    size_t DenseIndex(int64_t i, int64_t j) const { return static_cast<size_t>((j - m_MinJ) * m_Width + (i - m_MinI)); }
+    static uint64_t SparseKey(int64_t i, int64_t j) { return (static_cast<uint64_t>(i) << 32) ^ static_cast<uint32_t>(j); }
+
+    bool m_Dense = false;
+    int64_t m_MinI = 0, m_MinJ = 0, m_Width = 0;
+    uint32_t m_Generation = 1;
+    std::vector<int32_t> m_Heads;
+    std::vector<uint32_t> m_Stamps;
+    std::vector<CanvasCellEntry> m_Entries;
+    std::unordered_map<uint64_t, int32_t> m_Sparse;
+};
+
+// The cell range an element covers, [i0, i1) x [j0, j1).
+struct CanvasCellSpan
+{
+    int64_t i0, i1, j0, j1;
+};
+
 } // namespace
 
 // The state one build's jobs share. A canvas keeps it between builds so the
@@ -90,6 +180,10 @@ struct CanvasBuildState
     dynamic_array<CanvasElement> elements {kMemDefault};
     dynamic_array<CanvasElement> sorted {kMemDefault};
     dynamic_array<CanvasGeometryRecord> geometry {kMemDefault};
+    // The depth sort's scratch.
+    dynamic_array<CanvasSortRecord> records {kMemDefault};
+    std::vector<CanvasCellSpan> spans;
+    CanvasCellGrid grid;
     int32_t elementCount = 0;
     uint32_t vertexCount = 0;
     uint32_t indexCount = 0;
@@ -256,87 +350,6 @@ bool CanvasCanBatch(const CanvasElement& a, const CanvasElement& b)
     return true;
 }
 
-struct CanvasCellEntry
-{
-    int32_t element;
-    int32_t depth;  // relative to the grid's base depth
-    int32_t next;   // the cell's previous entry, or -1
-    float rectLow[4];  // the stored element's, kept here for the overlap test
-};
-
-// Cells hold singly linked entries. When the coplanar elements' cell range is
-// small the heads live in a flat array (stamped, so clearing is free), else in
-// a hash map.
-class CanvasCellGrid
-{
-public:
-    void Setup(int64_t minI, int64_t maxI, int64_t minJ, int64_t maxJ)
-    {
-        m_Dense = false;
-        if (maxI < minI || maxJ < minJ)
-            return;
-        const int64_t w = maxI - minI + 1, h = maxJ - minJ + 1;
-        if (w > kMaxDenseCells || h > kMaxDenseCells || w * h > kMaxDenseCells)
-            return;
-        m_Dense = true;
-        m_MinI = minI;
-        m_MinJ = minJ;
-        m_Width = w;
-        m_Heads.assign(static_cast<size_t>(w * h), -1);
-        m_Stamps.assign(static_cast<size_t>(w * h), 0);
-    }
-    void Clear()
-    {
-        m_Entries.clear();
-        m_Sparse.clear();
-        ++m_Generation;
-    }
-    int32_t Head(int64_t i, int64_t j) const
-    {
-        if (m_Dense)
-        {
-            const size_t at = DenseIndex(i, j);
-            return m_Stamps[at] == m_Generation ? m_Heads[at] : -1;
-        }
-        auto it = m_Sparse.find(SparseKey(i, j));
-        return it == m_Sparse.end() ? -1 : it->second;
-    }
-    const CanvasCellEntry& Entry(int32_t at) const { return m_Entries[static_cast<size_t>(at)]; }
-    void Add(int64_t i, int64_t j, int32_t element, int32_t depth, const float* rectLow)
-    {
-        const int32_t at = static_cast<int32_t>(m_Entries.size());
-        int32_t* head;
-        if (m_Dense)
-        {
-            const size_t cell = DenseIndex(i, j);
-            if (m_Stamps[cell] != m_Generation)
-            {
-                m_Heads[cell] = -1;
-                m_Stamps[cell] = m_Generation;
-            }
-            head = &m_Heads[cell];
-        }
-        else
-            head = &m_Sparse.emplace(SparseKey(i, j), -1).first->second;
-        CanvasCellEntry entry {element, depth, *head, {rectLow[0], rectLow[1], rectLow[2], rectLow[3]}};
-        m_Entries.push_back(entry);
-        *head = at;
-    }
-
-private:
-    static constexpr int64_t kMaxDenseCells = 1 << 16;
-    size_t DenseIndex(int64_t i, int64_t j) const { return static_cast<size_t>((j - m_MinJ) * m_Width + (i - m_MinI)); }
-    static uint64_t SparseKey(int64_t i, int64_t j) { return (static_cast<uint64_t>(i) << 32) ^ static_cast<uint32_t>(j); }
-
-    bool m_Dense = false;
-    int64_t m_MinI = 0, m_MinJ = 0, m_Width = 0;
-    uint32_t m_Generation = 1;
-    std::vector<int32_t> m_Heads;
-    std::vector<uint32_t> m_Stamps;
-    std::vector<CanvasCellEntry> m_Entries;
-    std::unordered_map<uint64_t, int32_t> m_Sparse;
-};
-
 int64_t CanvasCellCoordinate(double v)
 {
     const double lim = 1e15;
@@ -359,13 +372,10 @@ void CanvasSortJob(void* userData)
         cell = 1;
     const double cellSize = static_cast<double>(cell);
 
-    dynamic_array<CanvasSortRecord> records(kMemTempJobAlloc);
+    dynamic_array<CanvasSortRecord>& records = st.records;
     records.resize_uninitialized(n);
-    struct CellSpan
-    {
-        int64_t i0, i1, j0, j1;
-    };
-    std::vector<CellSpan> spans(static_cast<size_t>(n));
+    std::vector<CanvasCellSpan>& spans = st.spans;
+    spans.resize(static_cast<size_t>(n));
     int64_t minI = std::numeric_limits<int64_t>::max(), maxI = std::numeric_limits<int64_t>::min();
     int64_t minJ = minI, maxJ = maxI;
     for (int32_t i = 0; i < n; ++i)
@@ -373,7 +383,7 @@ void CanvasSortJob(void* userData)
         const CanvasElement& e = st.elements[i];
         if (!e.coplanar || e.nestedCanvas)
             continue;
-        CellSpan& c = spans[static_cast<size_t>(i)];
+        CanvasCellSpan& c = spans[static_cast<size_t>(i)];
         c.i0 = CanvasCellCoordinate(std::floor(e.canvasBounds.min.x / cellSize));
         c.i1 = CanvasCellCoordinate(std::ceil(e.canvasBounds.max.x / cellSize));
         c.j0 = CanvasCellCoordinate(std::floor(e.canvasBounds.min.y / cellSize));
@@ -386,7 +396,7 @@ void CanvasSortJob(void* userData)
             maxJ = std::max(maxJ, c.j1 - 1);
         }
     }
-    CanvasCellGrid grid;
+    CanvasCellGrid& grid = st.grid;
     grid.Setup(minI, maxI, minJ, maxJ);
     int32_t base = 0;
     int32_t greatest = -1;
@@ -404,7 +414,7 @@ void CanvasSortJob(void* userData)
                 base = lastRunDepth + 1;
                 inRun = false;
             }
-            const CellSpan& c = spans[static_cast<size_t>(i)];
+            const CanvasCellSpan& c = spans[static_cast<size_t>(i)];
             int32_t relative = 0;
             for (int64_t ci = c.i0; ci < c.i1; ++ci)
                 for (int64_t cj = c.j0; cj < c.j1; ++cj)
