@@ -21,11 +21,12 @@ struct BuildResult
     std::vector<uint8_t> vertices, indices;
 };
 
-BuildResult RunBuild(std::vector<UI::CanvasInstruction>& list, int channelFlags)
+BuildResult RunBuild(std::vector<UI::CanvasInstruction>& list, int channelFlags, float bucketSize = 0.1f)
 {
     UI::CanvasBatchData data;
     UI::CanvasBatchSettings s = OverlaySettings();
     s.channelFlags = channelFlags;
+    s.bucketSize = bucketSize;
     // Twice: the second build reuses the draw-call records of the first.
     Build(data, list, s);
     Build(data, list, s);
@@ -160,6 +161,20 @@ TEST(CanvasBatchBuildThreads, PlainLayoutHoldsTheWideLayoutsCommonFields)
             ++mismatched;
     }
     EXPECT_EQ(mismatched, 0) << "seed " << seed;
+}
+// Cells only speed the overlap search up: one-unit cells (far more than a
+// flat grid holds) give the same depths as the usual tenth of the canvas.
+TEST(CanvasBatchBuildThreads, TinyCellsGiveTheSameBuildAsTheUsualOnes)
+{
+    const unsigned seed = 5821u;
+    RandomCanvas canvas(seed, 300);
+    const BuildResult usual = RunBuild(canvas.list, 0);
+    const BuildResult tiny = RunBuild(canvas.list, 0, 1e-6f);
+    ASSERT_GT(usual.batches.size(), 10u) << "seed " << seed;
+    EXPECT_EQ(tiny.batches, usual.batches) << "seed " << seed;
+    EXPECT_EQ(tiny.ranges, usual.ranges);
+    EXPECT_TRUE(tiny.vertices == usual.vertices);
+    EXPECT_TRUE(tiny.indices == usual.indices);
 }
 } // namespace
 } // namespace canvasbuildtest
