@@ -164,10 +164,7 @@ struct CanvasCellSpan
     int64_t i0, i1, j0, j1;
 };
 
-} // namespace
-
-// The state one build's jobs share. A canvas keeps it between builds so the
-// element arrays keep their storage; builds of one canvas never overlap.
+// The state one build's jobs share; freed by the geometry job.
 struct CanvasBuildState
 {
     CanvasBatchData* data = nullptr;
@@ -177,11 +174,11 @@ struct CanvasBuildState
     BlockRange ranges[kMaxBlockRanges];
     int jobCount = 0;
     CanvasPartTotals parts[kMaxBlockRanges];
-    dynamic_array<CanvasElement> elements {kMemDefault};
-    dynamic_array<CanvasElement> sorted {kMemDefault};
-    dynamic_array<CanvasGeometryRecord> geometry {kMemDefault};
+    dynamic_array<CanvasElement> elements {kMemTempJobAlloc};
+    dynamic_array<CanvasElement> sorted {kMemTempJobAlloc};
+    dynamic_array<CanvasGeometryRecord> geometry {kMemTempJobAlloc};
     // The depth sort's scratch.
-    dynamic_array<CanvasSortRecord> records {kMemDefault};
+    dynamic_array<CanvasSortRecord> records {kMemTempJobAlloc};
     std::vector<CanvasCellSpan> spans;
     CanvasCellGrid grid;
     int32_t elementCount = 0;
@@ -197,8 +194,6 @@ struct CanvasBuildState
     uint32_t indexBytes = 0;
 };
 
-namespace
-{
 const uint8_t* CanvasChannelPointer(const VertexData& vd, int channel, uint32_t& stride)
 {
     const ChannelInfo& c = vd.GetChannel(channel);
@@ -752,7 +747,7 @@ void CanvasGeometryJob(void* userData)
     for (size_t r = 0; r < st->sorted.size(); ++r)
         if (st->sorted[r].meshData != nullptr)
             st->sorted[r].meshData->Release();
-    st->sorted.clear();
+    ZERUZ_DELETE(st, kMemTempJobAlloc);
 }
 
 void CanvasWholeBuildJob(void* userData)
@@ -909,14 +904,7 @@ void ScheduleBatchBuild(CanvasBatchData& data, int instructionCount, const Canva
     if (tooLarge > 0)
         WarningStringMsg("%d canvas element(s) have more than 65535 vertices and cannot be indexed with 16 bits; they are not drawn.", tooLarge);
 
-    if (data.buildState == nullptr)
-        data.buildState = ZERUZ_NEW(CanvasBuildState, kMemDefault);
-    CanvasBuildState* st = data.buildState;
-    st->jobCount = 0;
-    st->elementCount = 0;
-    st->vertexCount = 0;
-    st->indexCount = 0;
-    st->bounds = MinMaxAABB();
+    CanvasBuildState* st = ZERUZ_NEW(CanvasBuildState, kMemTempJobAlloc);
     st->data = &data;
     st->instructions = instructions;
     st->instructionCount = instructionCount;
@@ -962,9 +950,6 @@ void ScheduleBatchBuild(CanvasBatchData& data, int instructionCount, const Canva
 void ReleaseBatchData(CanvasBatchData& data)
 {
     CompleteCanvasGeometry(data);
-    if (data.buildState != nullptr)
-        ZERUZ_DELETE(data.buildState, kMemDefault);
-    data.buildState = nullptr;
     for (size_t i = 0; i < data.drawCalls.size(); ++i)
         if (data.drawCalls[i].sheet != nullptr)
             data.drawCalls[i].sheet->Release();

@@ -188,9 +188,6 @@ struct CanvasGeometryBuffers
     void Release();
 };
 
-// One canvas's build scratch, kept between builds (see CanvasBatchBuild.cpp).
-struct CanvasBuildState;
-
 struct CanvasBatchData
 {
     dynamic_array<CanvasBatchRecord> batches;
@@ -205,7 +202,6 @@ struct CanvasBatchData
     // Vertex and index counts the last build wrote.
     uint32_t vertexCount = 0;
     uint32_t indexCount = 0;
-    CanvasBuildState* buildState = nullptr;
 };
 
 // Vertex stride and channel mask for a canvas's extra channel flags.
