@@ -401,6 +401,32 @@ TEST_F(CanvasTest, ABatchRendererKeepsTheBuffersAndSheetsItWasMadeWithAfterARebu
     EXPECT_TRUE(canvas->GetBatchRenderers().empty()) << "a destroyed batch renderer leaves its canvas's list";
 }
 
+TEST_F(CanvasTest, PendingRenderersThatGoAwayOrMoveAreNotVisitedByTheirOldCanvas)
+{
+    UI::CanvasManager& m = UI::GetCanvasManager();
+    GameObject* first = Make("first", nullptr, {"Canvas"});
+    GameObject* second = Make("second", nullptr, {"Canvas"});
+    GameObject* doomed = Element("doomed", first);
+    GameObject* mover = Element("mover", first);
+    Frame();
+    UI::CanvasRenderer* moving = RendererOf(mover);
+    RendererOf(doomed)->SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+    moving->SetColor(ColorRGBAf(0.25f, 0.5f, 0.5f, 1.0f));
+    ASSERT_TRUE(m.IsPending(CanvasOf(first), moving));
+    DestroyObject(doomed);
+    mover->QueryComponent<Transform>()->SetParent(second->QueryComponent<Transform>());
+    moving->SetColor(ColorRGBAf(1.0f, 0.5f, 0.5f, 1.0f));
+    Frame();
+    EXPECT_FALSE(m.IsPending(CanvasOf(second), moving));
+    EXPECT_EQ(CanvasOf(first)->GetInstructionList().vertexTotal, 0u);
+    EXPECT_EQ(CanvasOf(second)->GetInstructionList().vertexTotal, 4u);
+    UI::WaitForCanvasBuild(CanvasOf(second)->GetBatchData());
+    UI::CompleteCanvasGeometry(CanvasOf(second)->GetBatchData());
+    const uint8_t red[4] = {255, 128, 128, 255};
+    ASSERT_NE(CanvasOf(second)->GetBatchData().geometry, nullptr);
+    EXPECT_EQ(std::memcmp(CanvasOf(second)->GetBatchData().geometry->vertexData.data() + 12, red, 4), 0);
+}
+
 void CameraRenderFiller(const void*, Camera*) {}
 
 // The camera-render list already full: installing the canvas hooks stops
