@@ -334,4 +334,19 @@ TEST_F(CanvasOnGles, AWorldCanvasSeenByACameraDrawsThroughItsBatchRenderers)
     }
     EXPECT_FALSE(material->IsKeywordEnabled("ZERUZ_UI_CLIP_RECT"));
 }
+TEST_F(CanvasOnGles, SettingTheSameTextureAgainMarksNothing)
+{
+    Material* material = Material::CreateMaterial(nullptr, 0);
+    m_Owned.push_back(material);
+    GameObject* root = Make("overlay", nullptr, {"Canvas"});
+    Object* red = SolidTexture(200, 40, 40);
+    Object* green = SolidTexture(40, 200, 40);
+    UI::CanvasRenderer* r = Quad(root, material, red, 0, 0, 4);
+    UI::GetCanvasManager().UpdateCanvases();
+    ASSERT_EQ(r->GetDirtyFlags(), 0);
+    SetCanvasTestTexture(*r, red);
+    EXPECT_EQ(r->GetDirtyFlags(), 0) << "the same texture again";
+    SetCanvasTestTexture(*r, green);
+    EXPECT_EQ(r->GetDirtyFlags(), UI::kRendererDirtyMaterials | UI::kRendererDirtyGeometry) << "another texture";
+}
 } // namespace canvasglestest
