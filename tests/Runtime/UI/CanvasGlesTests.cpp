@@ -334,6 +334,7 @@ TEST_F(CanvasOnGles, AWorldCanvasSeenByACameraDrawsThroughItsBatchRenderers)
     }
     EXPECT_FALSE(material->IsKeywordEnabled("ZERUZ_UI_CLIP_RECT"));
 }
+
 TEST_F(CanvasOnGles, SettingTheSameTextureAgainMarksNothing)
 {
     Material* material = Material::CreateMaterial(nullptr, 0);
