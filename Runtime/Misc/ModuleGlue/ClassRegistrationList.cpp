@@ -34,6 +34,7 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/UI/Canvas.h"
 
 // RectTransform.h and PlayerSettings.h each define the small math types they
 // use; this unit needs only the registration function of the former.
@@ -135,4 +136,7 @@ void RegisterAllClasses()
     // The legacy animation player, with its clip hook and update lists.
     RegisterAnimationClass();
     InstallAnimationScriptBindings();
+    // Canvases, their renderers and groups (the canvas manager is made when
+    // the canvas class starts).
+    UI::RegisterUIClasses();
 }

@@ -88,6 +88,9 @@ const ListedClass kClasses[] = {
     {"AimConstraint", 1006, false, "Animation"},
     {"LookAtConstraint", 1007, false, "Animation"},
     {"Animation", 111, false, "Animation"},
+    {"Canvas", 223, false, "UI"},
+    {"CanvasRenderer", 222, false, "UI"},
+    {"CanvasGroup", 225, false, "UI"},
 };
 
 TEST(ClassRegistrationList, EveryListedClassIsMadeByItsPersistentID)
