@@ -1,5 +1,6 @@
 #include "Runtime/Camera/CullResults.h"
 
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
 
@@ -81,6 +82,24 @@ void SharedRenderSceneData::Release()
         ZERUZ_DELETE(this, label);
 }
 
+// A file-local helper: the camera's own list, read at its current arrays.
+static void RefreshCameraIntermediateSource(const CullResults& results, VisibleNodeList& list, SceneNodeSource& source)
+{
+    if (results.cameraIntermediateListID == 0 || source.nodes == nullptr)
+        return;
+    // Entries only ever append until the list is cleared after the render:
+    // the culled indices still name the same renderers at the current arrays.
+    const IntermediateRenderers* own = FindCameraIntermediateRenderers(results.cameraIntermediateListID);
+    if (own == nullptr || own->GetCount() < static_cast<size_t>(source.count))
+    {
+        source = SceneNodeSource{};
+        list = VisibleNodeList{};
+        return;
+    }
+    source.nodes = own->GetEntries();
+    source.bounds = own->GetBounds();
+}
+
 bool PrepareRenderNodesForCulling(CullResults& results, uint32_t flags, RenderNodeQueue& queue)
 {
     // Culling must be complete before its lists are read.
@@ -88,6 +107,7 @@ bool PrepareRenderNodesForCulling(CullResults& results, uint32_t flags, RenderNo
         WaitForJobAndClear(results.sceneCullingJob);
     RenderNodePrepareInput input;
     results.GetVisibleNodeLists(input.lists, input.sources);
+    RefreshCameraIntermediateSource(results, input.lists[kSceneListExternal0], input.sources[kSceneListExternal0]);
     input.lodData = results.lodData.empty() ? results.parameters->lodData : results.lodData.data();
     int32_t customCount = 0;
     for (RenderNodeProvider* p : results.providers)

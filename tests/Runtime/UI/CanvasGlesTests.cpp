@@ -296,17 +296,14 @@ TEST_F(CanvasOnGles, AWorldCanvasSeenByACameraDrawsThroughItsBatchRenderers)
     UI::GetCanvasManager().UpdateCanvases();
 
     m_Camera.camera->SetBackgroundColor(GfxColor(10.0f / 255.0f, 20.0f / 255.0f, 30.0f / 255.0f, 1.0f));
-    // Culling reads the shared transient list (cameras' own lists are not
-    // culled yet), so the batch renderers go there.
-    UI::CanvasBatchData& data = canvas->GetBatchData();
-    UI::CompleteCanvasGeometry(data);
-    ASSERT_FALSE(data.batches.empty());
-    const Matrix4x4f matrix = rootTransform->GetLocalToWorldMatrix();
-    int16_t counter = 0;
-    for (const UI::CanvasBatchRecord& b : data.batches)
-        ASSERT_NE(UI::CreateCanvasBatchRenderer(*canvas, b, matrix, 0, nullptr, ++counter), nullptr);
+    // The canvas hands its batches to the camera's own transient list, which
+    // the camera culls with the scene and empties after its render.
+    UI::GetCanvasManager().EmitForCamera(*m_Camera.camera);
+    const IntermediateRenderers* own = FindCameraIntermediateRenderers(m_Camera.camera->GetInstanceID());
+    ASSERT_NE(own, nullptr);
+    ASSERT_GT(own->GetCount(), 0u);
     m_Camera.camera->StandaloneRender(Camera::kRenderFlagSetRenderTarget);
-    ClearGlobalIntermediateRenderers();
+    EXPECT_EQ(own->GetCount(), 0u);
     EXPECT_TRUE(canvas->GetBatchRenderers().empty());
 
     struct Probe
