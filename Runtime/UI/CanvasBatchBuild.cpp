@@ -82,9 +82,10 @@ struct CanvasCellEntry
     float rectLow[4];  // the stored element's, kept here for the overlap test
 };
 
-// Cells hold singly linked entries. When the coplanar elements' cell range is
-// small the heads live in a flat array (stamped, so clearing is free), else in
-// a hash map.
+// When the coplanar elements' cell range is small the cells live in a flat
+// array: every element's cells are counted up front, so each cell's entries
+// sit side by side and the overlap walk reads them in order (stamped, so
+// clearing is free).  Otherwise cells hold singly linked entries in a hash map.
 class CanvasCellGrid
 {
 public:
@@ -102,9 +103,20 @@ public:
         m_MinI = minI;
         m_MinJ = minJ;
         m_Width = w;
-        m_Heads.resize(static_cast<size_t>(w * h));
+        m_Offsets.assign(static_cast<size_t>(w * h) + 1, 0);
+        m_Fill.resize(static_cast<size_t>(w * h));
         m_Stamps.assign(static_cast<size_t>(w * h), 0);
         m_Generation = 1;
+    }
+    bool IsDense() const { return m_Dense; }
+    // Dense grids only: one more entry will go into the cell.
+    void Count(int64_t i, int64_t j) { ++m_Offsets[DenseIndex(i, j) + 1]; }
+    // Dense grids only: after every entry was counted.
+    void FinishCounts()
+    {
+        for (size_t c = 1; c < m_Offsets.size(); ++c)
+            m_Offsets[c] += m_Offsets[c - 1];
+        m_Slots.resize(static_cast<size_t>(m_Offsets.back()));
     }
     void Clear()
     {
@@ -112,33 +124,44 @@ public:
         m_Sparse.clear();
         ++m_Generation;
     }
-    int32_t Head(int64_t i, int64_t j) const
+    // Calls visit with every entry of the cell.
+    template <class Visit>
+    void ForEachEntry(int64_t i, int64_t j, Visit&& visit) const
     {
         if (m_Dense)
         {
             const size_t at = DenseIndex(i, j);
-            return m_Stamps[at] == m_Generation ? m_Heads[at] : -1;
+            if (m_Stamps[at] != m_Generation)
+                return;
+            const CanvasCellEntry* first = m_Slots.data() + m_Offsets[at];
+            for (const CanvasCellEntry* e = first, *end = first + m_Fill[at]; e != end; ++e)
+                visit(*e);
+            return;
         }
         auto it = m_Sparse.find(SparseKey(i, j));
-        return it == m_Sparse.end() ? -1 : it->second;
+        for (int32_t at = it == m_Sparse.end() ? -1 : it->second; at >= 0;)
+        {
+            const CanvasCellEntry& e = m_Entries[static_cast<size_t>(at)];
+            at = e.next;
+            visit(e);
+        }
     }
-    const CanvasCellEntry& Entry(int32_t at) const { return m_Entries[static_cast<size_t>(at)]; }
     void Add(int64_t i, int64_t j, int32_t element, int32_t depth, const float* rectLow)
     {
-        const int32_t at = static_cast<int32_t>(m_Entries.size());
-        int32_t* head;
         if (m_Dense)
         {
             const size_t cell = DenseIndex(i, j);
             if (m_Stamps[cell] != m_Generation)
             {
-                m_Heads[cell] = -1;
+                m_Fill[cell] = 0;
                 m_Stamps[cell] = m_Generation;
             }
-            head = &m_Heads[cell];
+            m_Slots[static_cast<size_t>(m_Offsets[cell] + m_Fill[cell]++)] =
+                CanvasCellEntry{element, depth, -1, {rectLow[0], rectLow[1], rectLow[2], rectLow[3]}};
+            return;
         }
-        else
-            head = &m_Sparse.emplace(SparseKey(i, j), -1).first->second;
+        const int32_t at = static_cast<int32_t>(m_Entries.size());
+        int32_t* head = &m_Sparse.emplace(SparseKey(i, j), -1).first->second;
         CanvasCellEntry entry {element, depth, *head, {rectLow[0], rectLow[1], rectLow[2], rectLow[3]}};
         m_Entries.push_back(entry);
         *head = at;
@@ -152,13 +175,15 @@ private:
     bool m_Dense = false;
     int64_t m_MinI = 0, m_MinJ = 0, m_Width = 0;
     uint32_t m_Generation = 1;
-    std::vector<int32_t> m_Heads;
+    // Dense: cell c's entries are m_Slots[m_Offsets[c]] on, m_Fill[c] of them.
+    std::vector<int32_t> m_Offsets;
+    std::vector<int32_t> m_Fill;
     std::vector<uint32_t> m_Stamps;
+    std::vector<CanvasCellEntry> m_Slots;
     std::vector<CanvasCellEntry> m_Entries;
     std::unordered_map<uint64_t, int32_t> m_Sparse;
 };
 
-// The cell range an element covers, [i0, i1) x [j0, j1).
 struct CanvasCellSpan
 {
     int64_t i0, i1, j0, j1;
@@ -393,6 +418,20 @@ void CanvasSortJob(void* userData)
     }
     CanvasCellGrid& grid = st.grid;
     grid.Setup(minI, maxI, minJ, maxJ);
+    if (grid.IsDense())
+    {
+        for (int32_t i = 0; i < n; ++i)
+        {
+            const CanvasElement& e = st.elements[i];
+            if (!e.coplanar || e.nestedCanvas)
+                continue;
+            const CanvasCellSpan& c = spans[static_cast<size_t>(i)];
+            for (int64_t ci = c.i0; ci < c.i1; ++ci)
+                for (int64_t cj = c.j0; cj < c.j1; ++cj)
+                    grid.Count(ci, cj);
+        }
+        grid.FinishCounts();
+    }
     int32_t base = 0;
     int32_t greatest = -1;
     bool inRun = false;
@@ -416,22 +455,18 @@ void CanvasSortJob(void* userData)
                 {
                     int32_t d = -1;
                     bool incompatible = false;
-                    for (int32_t at = grid.Head(ci, cj); at >= 0;)
-                    {
-                        const CanvasCellEntry& s = grid.Entry(at);
-                        at = s.next;
+                    grid.ForEachEntry(ci, cj, [&](const CanvasCellEntry& s) {
                         if (!(e.rectHigh[0] > s.rectLow[0] && e.rectHigh[1] > s.rectLow[1] && e.rectHigh[2] > s.rectLow[2] &&
                                 e.rectHigh[3] > s.rectLow[3]))
-                            continue;
-                        const CanvasElement& other = st.elements[s.element];
+                            return;
                         if (s.depth > d)
                         {
                             d = s.depth;
                             incompatible = false;
                         }
-                        if (s.depth == d && !CanvasCanBatch(e, other))
+                        if (s.depth == d && !incompatible && !CanvasCanBatch(e, st.elements[s.element]))
                             incompatible = true;
-                    }
+                    });
                     const int32_t cellDepth = d < 0 ? 0 : (incompatible ? d + 1 : d);
                     relative = std::max(relative, cellDepth);
                 }
