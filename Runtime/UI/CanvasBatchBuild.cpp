@@ -48,12 +48,21 @@ struct CanvasElement
     bool coplanar;
 };
 
+// Draw order (depth, material, texture, element) packed into two words that
+// compare as unsigned numbers: depths and elements are never negative, and
+// the material's sign bit is flipped so that its order holds.
 struct CanvasSortRecord
 {
-    int32_t element;
-    int32_t depth;
-    int32_t material;
-    uint32_t texture;
+    uint64_t high;  // depth, material
+    uint64_t low;   // texture, element
+
+    static CanvasSortRecord Make(int32_t element, int32_t depth, int32_t material, uint32_t texture)
+    {
+        return CanvasSortRecord{(static_cast<uint64_t>(static_cast<uint32_t>(depth)) << 32) | (static_cast<uint32_t>(material) ^ 0x80000000u),
+            (static_cast<uint64_t>(texture) << 32) | static_cast<uint32_t>(element)};
+    }
+    int32_t Element() const { return static_cast<int32_t>(static_cast<uint32_t>(low)); }
+    bool operator<(const CanvasSortRecord& o) const { return high != o.high ? high < o.high : low < o.low; }
 };
 
 struct CanvasGeometryRecord
@@ -200,7 +209,9 @@ struct CanvasBuildState
     int jobCount = 0;
     CanvasPartTotals parts[kMaxBlockRanges];
     dynamic_array<CanvasElement> elements {kMemTempJobAlloc};
-    dynamic_array<CanvasElement> sorted {kMemTempJobAlloc};
+    // The elements' draw order: indices into elements (which stay in place,
+    // since copying them in order costs more than reading them through this).
+    dynamic_array<int32_t> order {kMemTempJobAlloc};
     dynamic_array<CanvasGeometryRecord> geometry {kMemTempJobAlloc};
     // The depth sort's scratch.
     dynamic_array<CanvasSortRecord> records {kMemTempJobAlloc};
@@ -482,21 +493,12 @@ void CanvasSortJob(void* userData)
             lastRunDepth = depth;
         }
         greatest = std::max(greatest, depth);
-        records[i] = CanvasSortRecord{i, depth, e.material, static_cast<uint32_t>(e.texture)};
+        records[i] = CanvasSortRecord::Make(i, depth, e.material, static_cast<uint32_t>(e.texture));
     }
-    std::sort(records.begin(), records.end(), [](const CanvasSortRecord& a, const CanvasSortRecord& b) {
-        if (a.depth != b.depth)
-            return a.depth < b.depth;
-        if (a.material != b.material)
-            return a.material < b.material;
-        if (a.texture != b.texture)
-            return a.texture < b.texture;
-        return a.element < b.element;
-    });
-    st.sorted.resize_uninitialized(n);
+    std::sort(records.begin(), records.end());
+    st.order.resize_uninitialized(n);
     for (int32_t i = 0; i < n; ++i)
-        st.sorted[i] = st.elements[records[i].element];
-    st.elements.clear();
+        st.order[i] = records[i].Element();
 }
 
 FastPropertyName& CanvasPropertyName(int which)
@@ -537,13 +539,13 @@ void CanvasBatchJob(void* userData)
 {
     CanvasBuildState& st = *static_cast<CanvasBuildState*>(userData);
     CanvasBatchData& data = *st.data;
-    const int32_t n = static_cast<int32_t>(st.sorted.size());
+    const int32_t n = static_cast<int32_t>(st.order.size());
     st.geometry.resize_uninitialized(n);
     uint32_t indexPos = 0, vertexPos = 0;
     int32_t i = 0;
     while (i < n)
     {
-        const CanvasElement& first = st.sorted[i];
+        const CanvasElement& first = st.elements[st.order[i]];
         if (first.nestedCanvas)
         {
             data.batches.push_back(CanvasBatchRecord{1, 0, data.drawCallsUsed, 0});
@@ -554,9 +556,9 @@ void CanvasBatchJob(void* userData)
             continue;
         }
         CanvasBatchRecord batch{0, first.material, data.drawCallsUsed, 0};
-        while (i < n && !st.sorted[i].nestedCanvas && st.sorted[i].material == batch.material)
+        while (i < n && !st.elements[st.order[i]].nestedCanvas && st.elements[st.order[i]].material == batch.material)
         {
-            const CanvasElement& f = st.sorted[i];
+            const CanvasElement& f = st.elements[st.order[i]];
             if (data.drawCallsUsed == static_cast<int32_t>(data.drawCalls.size()))
                 data.drawCalls.push_back(CanvasDrawCall());
             CanvasDrawCall& dc = data.drawCalls[data.drawCallsUsed++];
@@ -572,10 +574,10 @@ void CanvasBatchJob(void* userData)
             dc.range.firstIndexByte = static_cast<int32_t>(2 * indexPos);
             dc.range.baseVertex = static_cast<int32_t>(vertexPos);
             const uint32_t startIndex = indexPos, startVertex = vertexPos;
-            while (i < n && CanvasSameDrawState(f, st.sorted[i]) &&
-                   (vertexPos - startVertex) + st.sorted[i].submesh.vertexCount <= kCanvasMaxDrawCallVertices)
+            while (i < n && CanvasSameDrawState(f, st.elements[st.order[i]]) &&
+                   (vertexPos - startVertex) + st.elements[st.order[i]].submesh.vertexCount <= kCanvasMaxDrawCallVertices)
             {
-                const CanvasElement& e = st.sorted[i];
+                const CanvasElement& e = st.elements[st.order[i]];
                 CanvasGeometryRecord& g = st.geometry[i];
                 g.meshData = e.meshData;
                 g.firstVertex = e.submesh.firstVertex;
@@ -635,6 +637,18 @@ void CanvasGeometryJob(void* userData)
     const uint32_t maxVertices = st->stride > 0 ? st->vertexBytes / st->stride : 0;
     const uint32_t maxIndices = st->indexBytes / 2;
     uint32_t indexPosition = 0;
+    struct
+    {
+        const SharedMeshData* mesh = nullptr;
+        uint32_t sp = 0, sn = 0, st4 = 0, sc = 0, su[4] = {};
+        const uint8_t* pos = nullptr;
+        const uint8_t* nrm = nullptr;
+        const uint8_t* tan = nullptr;
+        const uint8_t* col = nullptr;
+        const uint8_t* uv[4] = {};
+        uint32_t meshVertices = 0;
+        ChannelInfo colorInfo, positionInfo, uvInfo[4];
+    } view;
     for (size_t r = 0; r < st->geometry.size(); ++r)
     {
         const CanvasGeometryRecord& g = st->geometry[r];
@@ -644,20 +658,34 @@ void CanvasGeometryJob(void* userData)
             break;
         const SharedMeshData& mesh = *g.meshData;
         const VertexData& vd = mesh.vertexData;
-        uint32_t sp = 0, sn = 0, st4 = 0, sc = 0, su[4] = {};
-        const uint8_t* pos = CanvasChannelPointer(vd, kVertexChannelPosition, sp);
-        const uint8_t* nrm = CanvasChannelPointer(vd, kVertexChannelNormal, sn);
-        const uint8_t* tan = CanvasChannelPointer(vd, kVertexChannelTangent, st4);
-        const uint8_t* col = CanvasChannelPointer(vd, kVertexChannelColor, sc);
-        const uint8_t* uv[4];
-        for (int u = 0; u < 4; ++u)
-            uv[u] = CanvasChannelPointer(vd, kVertexChannelTexCoord0 + u, su[u]);
-        const uint32_t meshVertices = vd.GetVertexCount();
-        const ChannelInfo colorInfo = vd.GetChannel(kVertexChannelColor);
-        const ChannelInfo positionInfo = vd.GetChannel(kVertexChannelPosition);
-        ChannelInfo uvInfo[4];
-        for (int u = 0; u < 4; ++u)
-            uvInfo[u] = vd.GetChannel(kVertexChannelTexCoord0 + u);
+        // Canvases draw many elements of one mesh: its channels are looked
+        // up once for a run of records that share it.
+        if (g.meshData != view.mesh)
+        {
+            view.mesh = g.meshData;
+            view.pos = CanvasChannelPointer(vd, kVertexChannelPosition, view.sp);
+            view.nrm = CanvasChannelPointer(vd, kVertexChannelNormal, view.sn);
+            view.tan = CanvasChannelPointer(vd, kVertexChannelTangent, view.st4);
+            view.col = CanvasChannelPointer(vd, kVertexChannelColor, view.sc);
+            for (int u = 0; u < 4; ++u)
+                view.uv[u] = CanvasChannelPointer(vd, kVertexChannelTexCoord0 + u, view.su[u]);
+            view.meshVertices = vd.GetVertexCount();
+            view.colorInfo = vd.GetChannel(kVertexChannelColor);
+            view.positionInfo = vd.GetChannel(kVertexChannelPosition);
+            for (int u = 0; u < 4; ++u)
+                view.uvInfo[u] = vd.GetChannel(kVertexChannelTexCoord0 + u);
+        }
+        const uint32_t sp = view.sp, sn = view.sn, st4 = view.st4, sc = view.sc;
+        const uint32_t* su = view.su;
+        const uint8_t* pos = view.pos;
+        const uint8_t* nrm = view.nrm;
+        const uint8_t* tan = view.tan;
+        const uint8_t* col = view.col;
+        const uint8_t* const* uv = view.uv;
+        const uint32_t meshVertices = view.meshVertices;
+        const ChannelInfo& colorInfo = view.colorInfo;
+        const ChannelInfo& positionInfo = view.positionInfo;
+        const ChannelInfo* uvInfo = view.uvInfo;
         const float* m = g.matrix.m_Data;
         const bool byteColor = colorInfo.format == kVertexFormatUNorm8Color || colorInfo.format == kVertexFormatUNorm8;
         const bool common = flags == 0 && !st->linear && pos != nullptr && positionInfo.format == kVertexFormatFloat &&
@@ -779,9 +807,9 @@ void CanvasGeometryJob(void* userData)
         vertexPosition += g.vertexCount;
         indexPosition += g.indexCount;
     }
-    for (size_t r = 0; r < st->sorted.size(); ++r)
-        if (st->sorted[r].meshData != nullptr)
-            st->sorted[r].meshData->Release();
+    for (int32_t r = 0; r < st->elementCount; ++r)
+        if (st->elements[r].meshData != nullptr)
+            st->elements[r].meshData->Release();
     ZERUZ_DELETE(st, kMemTempJobAlloc);
 }
 
