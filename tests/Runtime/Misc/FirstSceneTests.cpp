@@ -100,6 +100,30 @@ void BuildSplashBundle(const zeruz_test::TempDir& dir, const std::string& name, 
     }
 }
 
+// The builder's scripting domain (the demo scene's script components need the
+// game's classes), started once for the process: the managed runtime cannot
+// start again after it stopped.
+bool g_BuilderScriptingStarted = false;
+void StartBuilderScriptingOnce()
+{
+    if (g_BuilderScriptingStarted)
+        return;
+    std::string error;
+    ASSERT_TRUE(StartDataBuilderScripting(error)) << error;
+    g_BuilderScriptingStarted = true;
+}
+class BuilderScriptingEnvironment : public testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        if (g_BuilderScriptingStarted)
+            StopDataBuilderScripting();
+        g_BuilderScriptingStarted = false;
+    }
+};
+[[maybe_unused]] testing::Environment* const s_BuilderScriptingEnvironment = testing::AddGlobalTestEnvironment(new BuilderScriptingEnvironment);
+
 // The demo's descriptions with an overlay canvas and a canvas group on the
 // title canvas and canvas renderers on its two children.
 void BuildCanvasBundle(const zeruz_test::TempDir& dir, const std::string& name)
@@ -133,12 +157,9 @@ TEST(FirstScene, ThePlayerLoadsAndPrintsTheFirstScene)
 {
     InitializeDataBuilder();
     zeruz_test::TempDir dir;
-    // The scene's script component needs the game's classes in a domain.
-    std::string error;
-    ASSERT_TRUE(StartDataBuilderScripting(error)) << error;
+    StartBuilderScriptingOnce();
     BuildSplashBundle(dir, "SplashLoose", false);
     BuildSplashBundle(dir, "SplashPacked", true);
-    StopDataBuilderScripting();
     const struct
     {
         const char* name;
@@ -168,10 +189,8 @@ TEST(FirstScene, ThePlayerLoadsAndRunsAScenesCanvases)
 {
     InitializeDataBuilder();
     zeruz_test::TempDir dir;
-    std::string error;
-    ASSERT_TRUE(StartDataBuilderScripting(error)) << error;
+    StartBuilderScriptingOnce();
     BuildCanvasBundle(dir, "Canvas");
-    StopDataBuilderScripting();
     const PlayerRun run = RunPlayer(dir, dir.File("Canvas"), 3);
     EXPECT_EQ(run.status, 0) << run.out;
     const char* const shown[] = {
