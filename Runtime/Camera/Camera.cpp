@@ -702,6 +702,13 @@ void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPr
         scene.GetNodeSources(sources);
         for (int g = 0; g < 3; ++g)
             results.groups[g].source = sources[g];
+        // The camera's own transient draws (scripted draws and canvases
+        // meant for this camera) are culled beside the scene's.
+        if (const IntermediateRenderers* own = FindCameraIntermediateRenderers(GetInstanceID()))
+        {
+            results.groups[kSceneListExternal0].source = own->GetNodeSource();
+            results.cameraIntermediateListID = GetInstanceID();
+        }
         CullingParametersFromCamera(cameraParameters, results.cullingParameters);
         m_LODStateInstanceId = GetInstanceID();
         CameraCullLODData(m_LODStateInstanceId, results);

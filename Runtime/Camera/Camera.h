@@ -187,6 +187,7 @@ public:
     // Stereo.  A camera renders per eye only with an active stereo device,
     // which this platform never has: these then answer for mono.
     int GetTargetEye() const { return m_TargetEye; }
+    int GetTargetDisplay() const { return m_TargetDisplay; }
     void SetTargetEye(int eyes) { m_TargetEye = eyes; }
     bool IsStereoEnabled() const;
     bool IsStereoActive() const;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/LightProbeContext.h"
 #include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
 
@@ -83,6 +84,24 @@ void SharedRenderSceneData::Release()
         ZERUZ_DELETE(this, label);
 }
 
+// A file-local helper: the camera's own list, read at its current arrays.
+static void RefreshCameraIntermediateSource(const CullResults& results, VisibleNodeList& list, SceneNodeSource& source)
+{
+    if (results.cameraIntermediateListID == 0 || source.nodes == nullptr)
+        return;
+    // Entries only ever append until the list is cleared after the render:
+    // the culled indices still name the same renderers at the current arrays.
+    const IntermediateRenderers* own = FindCameraIntermediateRenderers(results.cameraIntermediateListID);
+    if (own == nullptr || own->GetCount() < static_cast<size_t>(source.count))
+    {
+        source = SceneNodeSource{};
+        list = VisibleNodeList{};
+        return;
+    }
+    source.nodes = own->GetEntries();
+    source.bounds = own->GetBounds();
+}
+
 bool PrepareRenderNodesForCulling(CullResults& results, uint32_t flags, RenderNodeQueue& queue)
 {
     // Culling must be complete before its lists are read.
@@ -90,6 +109,7 @@ bool PrepareRenderNodesForCulling(CullResults& results, uint32_t flags, RenderNo
         WaitForJobAndClear(results.sceneCullingJob);
     RenderNodePrepareInput input;
     results.GetVisibleNodeLists(input.lists, input.sources);
+    RefreshCameraIntermediateSource(results, input.lists[kSceneListExternal0], input.sources[kSceneListExternal0]);
     input.lodData = results.lodData.empty() ? results.parameters->lodData : results.lodData.data();
     // The probes the nodes sample as they are made; the context outlives
     // the preparation, which ends before this returns.

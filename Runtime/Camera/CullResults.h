@@ -114,6 +114,11 @@ struct CullResults
     float farClip = 1000.0f;
     float shadowDistance = 0.0f;
 
+    // The camera whose own transient list is culled as group
+    // kSceneListExternal0 (0: none).  Draws added to that list after culling
+    // may move its arrays, so render-node preparation reads them afresh.
+    int32_t cameraIntermediateListID = 0;
+
     SharedRenderSceneData* sharedData = nullptr;
     // The visible lights, owned by the light stage.
     VisibleLights* visibleLights = nullptr;

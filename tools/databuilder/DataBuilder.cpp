@@ -30,6 +30,7 @@
 #include "tools/databuilder/LightingFields.h"
 #include "tools/databuilder/LightProbeFields.h"
 #include "tools/databuilder/TextFields.h"
+#include "tools/databuilder/UIFields.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "tools/databuilder/AudioAssets.h"
 #include "tools/databuilder/AudioMixerAssets.h"
@@ -738,6 +739,14 @@ private:
             std::pair<Builder*, PendingFile*> context{this, &file};
             return ApplyTextField(*o, key, values, &ResolveTextReference, &context, error);
         }
+        // A canvas's world camera is a reference (the camera class, persistent id 20).
+        if (key == "camera" && values.size() == 1 && IsUIObject(*o))
+        {
+            Object* target = Find(file, values[0], FindTypeByPersistentTypeID(20));
+            return target != nullptr && SetCanvasCameraReference(*o, *target);
+        }
+        if (IsUIObject(*o))
+            return ApplyUIField(*o, key, values);
         if (AudioListener* listener = dynamic_cast<AudioListener*>(o))
         {
             if (key == "enabled" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
@@ -1248,6 +1257,7 @@ void InitializeDataBuilder()
     RegisterAudioClasses();
     RegisterCameraClass();
     RegisterLightingClasses();
+    RegisterUIBuilderClasses();
     RegisterShaderClass();
     RegisterScriptMapperClass();
     RegisterMaterialClass();

@@ -38,6 +38,7 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/UI/Canvas.h"
 
 // RectTransform.h and PlayerSettings.h each define the small math types they
 // use; this unit needs only the registration function of the former.
@@ -176,4 +177,7 @@ void RegisterAllClasses()
     // Fonts and the text mesh component drawn with them.
     TextRendering::RegisterFontClass();
     TextRenderingPrivate::RegisterTextMeshClass();
+    // Canvases, their renderers and groups (the canvas manager is made when
+    // the canvas class starts).
+    UI::RegisterUIClasses();
 }

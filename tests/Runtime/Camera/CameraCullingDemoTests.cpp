@@ -22,6 +22,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -397,5 +398,48 @@ TEST_F(DemoCameraCulling, ARendererEnabledFromOnWillRenderObjectJoinsAfterTheMes
     EXPECT_TRUE(late->IsInScene());
     probe->onWillRender = nullptr;
     DestroyObject(watcher);
+}
+
+// A draw meant for one camera is culled with that camera's scene: in front of
+// it, it reaches the camera's nodes; behind it, or for another camera, not.
+TEST_F(DemoCameraCulling, ACameraCullsItsOwnTransientDrawsAndNoOtherCameraSeesThem)
+{
+    const int32_t id = m_Camera->GetInstanceID();
+    const Vector3f eye = m_CameraObject->QueryComponent<Transform>()->GetPosition();
+    auto drawAt = [id, eye](float z) {
+        IntermediateRenderer* r = new IntermediateRenderer();
+        Matrix4x4f m;
+        m.SetTranslate(eye + Vector3f(0, 0, z));
+        r->Initialize(m, AABB{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)}, 0, 0, 0, false);
+        EXPECT_TRUE(GetCameraIntermediateRenderers(id).Add(r, kIntermediateRendererDefaultSceneMask));
+        return r;
+    };
+    IntermediateRenderer* seen = drawAt(10.0f);
+    drawAt(-10.0f);
+    {
+        CullResults results;
+        m_Camera->Cull(results, 0);
+        ASSERT_TRUE(results.culled);
+        ASSERT_EQ(results.visible[kSceneListExternal0].size, 1);
+        // Draws added after culling (from a render callback) may move the
+        // list's arrays; the culled draw is still the one prepared.
+        for (int i = 0; i < 100; ++i)
+            drawAt(20.0f);
+        RenderNodeQueue queue;
+        PrepareRenderNodesForCulling(results, kPrepareForCamera, queue);
+        int found = 0;
+        for (int32_t i = 0; i < queue.GetPreparedCount(); ++i)
+            found += queue.nodes[i].renderer == seen ? 1 : 0;
+        EXPECT_EQ(found, 1);
+    }
+    GameObject* otherObject = CreateGameObjectWithComponents("Other Camera", {"Transform", "Camera"});
+    otherObject->QueryComponent<Transform>()->SetPosition(eye);
+    {
+        CullResults results;
+        otherObject->QueryComponent<Camera>()->Cull(results, 0);
+        EXPECT_EQ(results.visible[kSceneListExternal0].size, 0);
+    }
+    DestroyObject(otherObject);
+    ClearCameraIntermediateRenderers(id);
 }
 }

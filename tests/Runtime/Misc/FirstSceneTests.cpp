@@ -100,16 +100,66 @@ void BuildSplashBundle(const zeruz_test::TempDir& dir, const std::string& name, 
     }
 }
 
+// The builder's scripting domain (the demo scene's script components need the
+// game's classes), started once for the process: the managed runtime cannot
+// start again after it stopped.
+bool g_BuilderScriptingStarted = false;
+void StartBuilderScriptingOnce()
+{
+    if (g_BuilderScriptingStarted)
+        return;
+    std::string error;
+    ASSERT_TRUE(StartDataBuilderScripting(error)) << error;
+    g_BuilderScriptingStarted = true;
+}
+class BuilderScriptingEnvironment : public testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        if (g_BuilderScriptingStarted)
+            StopDataBuilderScripting();
+        g_BuilderScriptingStarted = false;
+    }
+};
+[[maybe_unused]] testing::Environment* const s_BuilderScriptingEnvironment = testing::AddGlobalTestEnvironment(new BuilderScriptingEnvironment);
+
+// The demo's descriptions with an overlay canvas and a canvas group on the
+// title canvas and canvas renderers on its two children.
+void BuildCanvasBundle(const zeruz_test::TempDir& dir, const std::string& name)
+{
+    const std::string managers = zeruz_test::ReadFile(SourceDir() + "/data/descriptions/globalgamemanagers.txt");
+    const std::string assets = zeruz_test::ReadFile(SourceDir() + "/data/descriptions/globalgamemanagers.assets.txt");
+    std::string level = zeruz_test::ReadFile(SourceDir() + "/data/descriptions/level0.txt");
+    const struct
+    {
+        const char* what;
+        const char* with;
+    } edits[] = {
+        {"name Title Canvas\nactive 1\ncomponent 4\n", "name Title Canvas\nactive 1\ncomponent 4\ncomponent 900\ncomponent 901\n"},
+        {"name Logo\nactive 1\ncomponent 6\n", "name Logo\nactive 1\ncomponent 6\ncomponent 905\n"},
+        {"name Start Prompt\nactive 1\ncomponent 8\n", "name Start Prompt\nactive 1\ncomponent 8\ncomponent 907\n"},
+        {"object 4 RectTransform\n",
+            "object 4 RectTransform\nobject 900 Canvas\nrendermode 0\nsortingorder 3\nobject 901 CanvasGroup\nalpha 0.5\n"
+            "object 905 CanvasRenderer\nobject 907 CanvasRenderer\nculltransparentmesh 1\n"},
+    };
+    for (const auto& e : edits)
+    {
+        ASSERT_NE(level.find(e.what), std::string::npos) << e.what;
+        level = Replace(level, e.what, e.with);
+    }
+    dir.Write(name + "/Data/Managed/.keep", "");
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(managers + "\n" + assets + "\n" + level, dir.File(name + "/Data"), error)) << error;
+}
+
 TEST(FirstScene, ThePlayerLoadsAndPrintsTheFirstScene)
 {
     InitializeDataBuilder();
     zeruz_test::TempDir dir;
-    // The scene's script component needs the game's classes in a domain.
-    std::string error;
-    ASSERT_TRUE(StartDataBuilderScripting(error)) << error;
+    StartBuilderScriptingOnce();
     BuildSplashBundle(dir, "SplashLoose", false);
     BuildSplashBundle(dir, "SplashPacked", true);
-    StopDataBuilderScripting();
     const struct
     {
         const char* name;
@@ -132,5 +182,23 @@ TEST(FirstScene, ThePlayerLoadsAndPrintsTheFirstScene)
         EXPECT_EQ(run.out.find("Scene '", run.out.find("Scene '") + 1), std::string::npos) << "printed once";
     }
     EXPECT_EQ(zeruz_test::ReadFile(BinaryDir() + "/bin/DemoPacked/Data/level0"), "") << "the packed bundle has no loose scene file";
+}
+// A scene holding canvases, canvas groups and canvas renderers loads in the
+// player and runs its frames with the canvases' per-frame work.
+TEST(FirstScene, ThePlayerLoadsAndRunsAScenesCanvases)
+{
+    InitializeDataBuilder();
+    zeruz_test::TempDir dir;
+    StartBuilderScriptingOnce();
+    BuildCanvasBundle(dir, "Canvas");
+    const PlayerRun run = RunPlayer(dir, dir.File("Canvas"), 3);
+    EXPECT_EQ(run.status, 0) << run.out;
+    const char* const shown[] = {
+        "  Title Canvas [RectTransform, Canvas, CanvasGroup]\n",
+        "    Logo [RectTransform, CanvasRenderer]\n",
+        "    Start Prompt [RectTransform, CanvasRenderer]\n",
+    };
+    for (const char* line : shown)
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
 }
 } // namespace

@@ -91,6 +91,9 @@ const ListedClass kClasses[] = {
     {"Animation", 111, false, "Animation"},
     {"Font", 128, false, "TextRendering"},
     {"TextMesh", 102, false, "TextRendering"},
+    {"Canvas", 223, false, "UI"},
+    {"CanvasRenderer", 222, false, "UI"},
+    {"CanvasGroup", 225, false, "UI"},
 };
 
 TEST(ClassRegistrationList, EveryListedClassIsMadeByItsPersistentID)

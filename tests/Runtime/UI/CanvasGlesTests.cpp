@@ -1,0 +1,350 @@
+// An overlay canvas drawn by the GLES device over Mesa's software rasteriser
+// with the packed "UI/Default" shader: three textured quads, two of them
+// overlapping with different textures, one clipped; pixels probed where the
+// rectangles and the colour maths put them; the same quads on a world-space
+// canvas drawn by a camera through the canvas's batch renderers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/TextureBindingFacts.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ParsedShader.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderRuntime.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasBatchBuild.h"
+#include "Runtime/UI/CanvasBatchRenderer.h"
+#include "Runtime/UI/CanvasDrawing.h"
+#include "Runtime/UI/CanvasManager.h"
+#include "Runtime/UI/CanvasRenderer.h"
+#include "platform/gl/EAGLContext.h"
+#include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
+#include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
+#include "tools/shaderpacker/ShaderPacker.h"
+
+void RegisterTexture2DClass();
+Object* MakeSkyTestTexture(const uint8_t rgb[3]);
+void DestroySkyTestBuiltinTextures();
+void SetCanvasTestTexture(UI::CanvasRenderer& renderer, Object* texture);
+
+namespace canvasglestest
+{
+class CanvasGlesEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ExecuteStaticInitializers();
+        RegisterCoreModuleTypes();
+        RegisterRenderLoopTestCameraTypes();
+        RegisterTexture2DClass();
+        RegisterMeshClass();
+        RegisterShaderRuntime();
+        UI::RegisterUIClasses();
+        InitializeObjectModel();
+        InitializeObjectModelGraphics();
+        InstallMaterialTextureQuery();
+    }
+    void TearDown() override
+    {
+        CleanupRenderManager();
+        DestroySkyTestBuiltinTextures();
+        ShutdownObjectModel();
+        ExecuteStaticCleanups();
+    }
+};
+[[maybe_unused]] testing::Environment* const s_CanvasGlesEnvironment = testing::AddGlobalTestEnvironment(new CanvasGlesEnvironment);
+
+std::shared_ptr<EAGLContext> g_CanvasContext;
+std::shared_ptr<EAGLContext> CanvasGlesContext() { return g_CanvasContext; }
+int CanvasGlesAPI() { return 3; }
+int CanvasRendererForReading() { return 11; }
+
+constexpr int kCanvasSize = 32;
+
+class CanvasOnGles : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
+        CreateJobQueue("Job", "Worker", 2);
+        m_SavedCaps = GetGraphicsCaps();
+        g_CanvasContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
+        ASSERT_NE(g_CanvasContext, nullptr);
+        GlesPlatformHooks hooks;
+        hooks.eaglContext = &CanvasGlesContext;
+        SetGlesPlatformHooks(hooks);
+        GfxDeviceShellHooks shell;
+        shell.selectedRenderingAPI = &CanvasGlesAPI;
+        SetGfxDeviceShellHooks(shell);
+        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
+        ASSERT_NE(m_Device, nullptr);
+        SetRealGfxDevice(m_Device);
+        SetGfxDevice(m_Device);
+        InstallRenderLoopTestTargets();
+        SetGlobalMaximumShaderLOD(2147483647);
+        m_Mapper = static_cast<ScriptMapper*>(
+            Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerPtrInContext(kScriptMapper, m_Mapper);
+        Shader* error = Pack("Internal-ErrorShader.shader");
+        ASSERT_NE(error, nullptr);
+        Shader::SetDefaultRuntimeShader(error->GetShaderFormShader());
+        m_Camera = MakeRenderLoopTestCamera(kCanvasSize);
+        UI::SetCanvasDisplaySizeQuery([](int, int& w, int& h) { w = h = kCanvasSize; });
+        m_Quad = canvasbuildquad();
+    }
+    void TearDown() override
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            if (Object* o = Object::IDToPointer(*it))
+                DestroyObject(o);
+        UI::SetCanvasDisplaySizeQuery(nullptr);
+        DestroyRenderLoopTestCamera(m_Camera);
+        ClearStaticVertexFormats();
+        if (m_Device != nullptr)
+        {
+            m_Device->ReleasePerFrameGeometry();
+            m_Device->ReleaseSharedGeometryBuffers();
+        }
+        Shader::SetDefaultRuntimeShader(nullptr);
+        for (size_t i = m_Owned.size(); i-- > 0;)
+            DestroySingleObject(m_Owned[i]);
+        m_Owned.clear();
+        SetManagerPtrInContext(kScriptMapper, nullptr);
+        DestroySingleObject(m_Mapper);
+        ResetRenderLoopTestTargets();
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        delete m_Device;
+        m_Device = nullptr;
+        GetGraphicsCaps() = m_SavedCaps;
+        SetGlesPlatformHooks(GlesPlatformHooks());
+        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
+        SetCurrentEAGLContext(nullptr);
+        g_CanvasContext.reset();
+        DestroyJobQueue();
+    }
+
+    Shader* Pack(const char* name)
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(PackShaderFile(std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/" + name, bytes, error)) << error;
+        if (bytes.empty())
+            return nullptr;
+        SetRealGfxDeviceRendererQuery(&CanvasRendererForReading);
+        Shader* shader = programtest::NewShader();
+        ReadObjectFromVector(*shader, bytes);
+        SetRealGfxDeviceRendererQuery(nullptr);
+        shader->AwakeFromLoadThreaded();
+        shader->AwakeFromLoad(0);
+        m_Owned.push_back(shader);
+        return shader;
+    }
+    // The unit quad (0, 0)-(1, 1) with texture coordinates.
+    Mesh* canvasbuildquad()
+    {
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+        const Vector3f p[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+        const uint32_t idx[6] = {0, 1, 2, 2, 3, 0};
+        mesh->SetVertices(p, 4);
+        mesh->SetUVs(0, uv, 2, 4);
+        mesh->SetIndices(idx, 6, 0, kPrimitiveTriangles, 0);
+        m_Owned.push_back(mesh);
+        return mesh;
+    }
+    GameObject* Make(const char* name, GameObject* parent, const std::vector<const char*>& components)
+    {
+        std::vector<const char*> all{"RectTransform"};
+        all.insert(all.end(), components.begin(), components.end());
+        GameObject* go = CreateGameObjectWithHideFlags(name, true, 0, all);
+        m_Objects.push_back(go->GetInstanceID());
+        if (parent != nullptr)
+            go->QueryComponent<Transform>()->SetParent(parent->QueryComponent<Transform>(), 0);
+        return go;
+    }
+    // A quad of the texture at canvas position (x, y) of size s.
+    UI::CanvasRenderer* Quad(GameObject* canvas, Material* material, Object* texture, float x, float y, float s)
+    {
+        GameObject* go = Make("quad", canvas, {"CanvasRenderer"});
+        Transform* t = go->QueryComponent<Transform>();
+        t->SetLocalPosition(Vector3f(x, y, 0));
+        t->SetLocalScale(Vector3f(s, s, 1));
+        UI::CanvasRenderer* r = go->QueryComponent<UI::CanvasRenderer>();
+        r->SetMesh(m_Quad);
+        r->SetMaterialCount(1);
+        r->SetMaterial(material, 0);
+        SetCanvasTestTexture(*r, texture);
+        return r;
+    }
+    Object* SolidTexture(uint8_t r, uint8_t g, uint8_t b)
+    {
+        const uint8_t rgb[3] = {r, g, b};
+        Object* t = MakeSkyTestTexture(rgb);
+        m_Owned.push_back(t);
+        return t;
+    }
+    void Pixel(int x, int y, uint8_t out[4]) { ReadRenderLoopTestPixel(*m_Device, m_Camera, x, y, out); }
+
+    GraphicsCaps m_SavedCaps;
+    GfxDeviceGLES* m_Device = nullptr;
+    ScriptMapper* m_Mapper = nullptr;
+    RenderLoopTestCamera m_Camera;
+    Mesh* m_Quad = nullptr;
+    std::vector<Object*> m_Owned;
+    std::vector<int32_t> m_Objects;
+};
+
+TEST_F(CanvasOnGles, OverlayQuadsDrawInHierarchyOrderAndClipRectsCut)
+{
+    Shader* ui = Pack("UI-Default.shader");
+    ASSERT_NE(ui, nullptr);
+    Material* material = Material::CreateMaterial(ui, 0);
+    m_Owned.push_back(material);
+    GameObject* root = Make("overlay", nullptr, {"Canvas"});
+    UI::Canvas* canvas = root->QueryComponent<UI::Canvas>();
+    canvas->SetRenderMode(UI::kRenderModeScreenSpaceOverlay);
+    UI::Canvas::UpdateCanvasRectTransform(canvas, true);
+    // The canvas's origin is the display's centre (16, 16).
+    UI::CanvasRenderer* a = Quad(root, material, SolidTexture(200, 40, 40), -14, -14, 12);
+    a->SetColor(ColorRGBAf(1.0f, 0.5f, 1.0f, 1.0f));
+    Quad(root, material, SolidTexture(40, 200, 40), -8, -8, 12);
+    UI::CanvasRenderer* c = Quad(root, material, SolidTexture(40, 40, 200), 4, 4, 10);
+    Rectf clip;
+    clip.x = 4;
+    clip.y = 4;
+    clip.width = 5;
+    clip.height = 10;
+    c->EnableRectClipping(clip);
+    UI::GetCanvasManager().UpdateCanvases();
+
+    BindRenderLoopTestTarget(m_Camera);
+    m_Device->Clear(7, GfxColor(10.0f / 255.0f, 20.0f / 255.0f, 30.0f / 255.0f, 1.0f), 1.0f, 0);
+    UI::GetCanvasManager().RenderOverlays(0);
+
+    struct Probe
+    {
+        const char* what;
+        int x, y;
+        int r, g, b;
+    };
+    // A's green is halved by its colour: 40 x 128 / 255.
+    const Probe probes[] = {
+        {"A alone", 4, 4, 200, 20, 40},
+        {"B over A", 10, 10, 40, 200, 40},
+        {"B alone", 18, 18, 40, 200, 40},
+        {"C inside the clip", 22, 22, 40, 40, 200},
+        {"C outside the clip", 27, 22, 10, 20, 30},
+        {"nothing", 30, 2, 10, 20, 30},
+    };
+    for (const Probe& p : probes)
+    {
+        uint8_t px[4] = {};
+        Pixel(p.x, p.y, px);
+        EXPECT_NEAR(px[0], p.r, 2) << p.what;
+        EXPECT_NEAR(px[1], p.g, 2) << p.what;
+        EXPECT_NEAR(px[2], p.b, 2) << p.what;
+    }
+    EXPECT_FALSE(material->IsKeywordEnabled("ZERUZ_UI_CLIP_RECT")) << "the keyword is restored after the clipping batch";
+}
+
+// The same three quads on a world-space canvas in front of the camera, drawn
+// through the batch renderers the canvas hands the camera.
+TEST_F(CanvasOnGles, AWorldCanvasSeenByACameraDrawsThroughItsBatchRenderers)
+{
+    Shader* ui = Pack("UI-Default.shader");
+    ASSERT_NE(ui, nullptr);
+    Material* material = Material::CreateMaterial(ui, 0);
+    m_Owned.push_back(material);
+    GameObject* root = Make("world", nullptr, {"Canvas"});
+    UI::Canvas* canvas = root->QueryComponent<UI::Canvas>();
+    ASSERT_EQ(canvas->GetRenderMode(), UI::kRenderModeWorld);
+    Transform* rootTransform = root->QueryComponent<Transform>();
+    rootTransform->SetPosition(Vector3f(0, 0, 0));
+    rootTransform->SetLocalScale(Vector3f(0.25f, 0.25f, 1.0f));
+    UI::CanvasRenderer* a = Quad(root, material, SolidTexture(200, 40, 40), -14, -14, 12);
+    a->SetColor(ColorRGBAf(1.0f, 0.5f, 1.0f, 1.0f));
+    Quad(root, material, SolidTexture(40, 200, 40), -8, -8, 12);
+    UI::CanvasRenderer* c = Quad(root, material, SolidTexture(40, 40, 200), 4, 4, 10);
+    Rectf clip;
+    clip.x = 4;
+    clip.y = 4;
+    clip.width = 5;
+    clip.height = 10;
+    c->EnableRectClipping(clip);
+    UI::GetCanvasManager().UpdateCanvases();
+
+    m_Camera.camera->SetBackgroundColor(GfxColor(10.0f / 255.0f, 20.0f / 255.0f, 30.0f / 255.0f, 1.0f));
+    // The canvas hands its batches to the camera's own transient list, which
+    // the camera culls with the scene and empties after its render.
+    UI::GetCanvasManager().EmitForCamera(*m_Camera.camera);
+    const IntermediateRenderers* own = FindCameraIntermediateRenderers(m_Camera.camera->GetInstanceID());
+    ASSERT_NE(own, nullptr);
+    ASSERT_GT(own->GetCount(), 0u);
+    m_Camera.camera->StandaloneRender(Camera::kRenderFlagSetRenderTarget);
+    EXPECT_EQ(own->GetCount(), 0u);
+    EXPECT_TRUE(canvas->GetBatchRenderers().empty());
+
+    struct Probe
+    {
+        const char* what;
+        float x, y;  // canvas units
+        int r, g, b;
+    };
+    const Probe probes[] = {
+        {"A alone", -12, -12, 200, 20, 40},
+        {"B over A", -5, -5, 40, 200, 40},
+        {"B alone", 2, 2, 40, 200, 40},
+        {"C inside the clip", 6.5f, 8, 40, 40, 200},
+        {"C outside the clip", 11.5f, 8, 10, 20, 30},
+        {"nothing", 16, -16, 10, 20, 30},
+    };
+    for (const Probe& p : probes)
+    {
+        const Vector3f screen = m_Camera.camera->WorldToScreenPoint(Vector3f(p.x * 0.25f, p.y * 0.25f, 0.0f));
+        uint8_t px[4] = {};
+        Pixel(static_cast<int>(std::floor(screen.x)), static_cast<int>(std::floor(screen.y)), px);
+        EXPECT_NEAR(px[0], p.r, 2) << p.what;
+        EXPECT_NEAR(px[1], p.g, 2) << p.what;
+        EXPECT_NEAR(px[2], p.b, 2) << p.what;
+    }
+    EXPECT_FALSE(material->IsKeywordEnabled("ZERUZ_UI_CLIP_RECT"));
+}
+
+TEST_F(CanvasOnGles, SettingTheSameTextureAgainMarksNothing)
+{
+    Material* material = Material::CreateMaterial(nullptr, 0);
+    m_Owned.push_back(material);
+    GameObject* root = Make("overlay", nullptr, {"Canvas"});
+    Object* red = SolidTexture(200, 40, 40);
+    Object* green = SolidTexture(40, 200, 40);
+    UI::CanvasRenderer* r = Quad(root, material, red, 0, 0, 4);
+    UI::GetCanvasManager().UpdateCanvases();
+    ASSERT_EQ(r->GetDirtyFlags(), 0);
+    SetCanvasTestTexture(*r, red);
+    EXPECT_EQ(r->GetDirtyFlags(), 0) << "the same texture again";
+    SetCanvasTestTexture(*r, green);
+    EXPECT_EQ(r->GetDirtyFlags(), UI::kRendererDirtyMaterials | UI::kRendererDirtyGeometry) << "another texture";
+}
+} // namespace canvasglestest
