@@ -698,6 +698,8 @@ void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPr
         results.nearClip = cameraParameters.nearClip;
         results.farClip = cameraParameters.farClip;
         results.shadowDistance = cameraParameters.shadowDistance;
+        if (results.cullShadowCasters != 0 && GetLightCullingHooks().setupShadowCullData != nullptr)
+            GetLightCullingHooks().setupShadowCullData(cameraParameters, results);
         CullSceneStages(results);
     }
     results.culled = true;

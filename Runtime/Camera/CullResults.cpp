@@ -1,5 +1,7 @@
 #include "Runtime/Camera/CullResults.h"
 
+#include "Runtime/Camera/ShadowCullData.h"
+
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
 
@@ -36,6 +38,10 @@ CullResults::~CullResults()
     sharedData = nullptr;
     if (visibleLights != nullptr && GetLightCullingHooks().releaseResults != nullptr)
         GetLightCullingHooks().releaseResults(*this);
+    if (shadowCasters != nullptr && GetLightCullingHooks().releaseResults != nullptr)
+        GetLightCullingHooks().releaseResults(*this);
+    ZERUZ_DELETE(shadowCullData, kMemTempJobAlloc);
+    shadowCullData = nullptr;
     for (IndexList& l : visible)
         FreeIndexList(l);
     for (RenderNodeProvider* p : providers)

@@ -19,6 +19,8 @@ struct SharedRenderSceneData;
 struct CullResults;
 struct VisibleLights;
 struct PerObjectLightLists;
+struct ShadowCullData;
+struct ShadowCasterCullingState;
 
 // The light stage lives above the camera library; it installs these when
 // it is linked in.  Null members: no lights are culled.
@@ -29,6 +31,8 @@ struct LightCullingHooks
     // Copies the lights into the block and schedules its per-node lists.
     void (*sharedDataCreated)(CullResults& results, SharedRenderSceneData& data) = nullptr;
     void (*releaseSharedData)(SharedRenderSceneData& data) = nullptr;
+    // Fills the results' shadow quantities from the camera's parameters.
+    void (*setupShadowCullData)(const CameraCullingParameters& camera, CullResults& results) = nullptr;
 };
 LightCullingHooks& GetLightCullingHooks();
 
@@ -117,6 +121,10 @@ struct CullResults
     SharedRenderSceneData* sharedData = nullptr;
     // The visible lights, owned by the light stage.
     VisibleLights* visibleLights = nullptr;
+    // The camera's shadow quantities (owned, set when shadow casters are
+    // culled) and the light stage's per-light caster lists.
+    ShadowCullData* shadowCullData = nullptr;
+    ShadowCasterCullingState* shadowCasters = nullptr;
 
     // Sizes the visible lists for the groups (TempJobAlloc, 16-byte aligned).
     void AllocateVisibleLists();

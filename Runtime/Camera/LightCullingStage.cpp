@@ -7,6 +7,7 @@
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/PerObjectLights.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/ShadowCasterCulling.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
 
@@ -43,10 +44,15 @@ void LightStageCull(CullResults& results)
         AssignShadowCasterRecords(lights, records, 0,
                                   static_cast<int>(lights.directionalCount + lights.visibleSpotCount + lights.visiblePointCount));
     results.shadowedLightCount = static_cast<uint32_t>(records.size());
+    std::vector<int32_t> shadowed;
+    for (const ShadowedLightRecord& r : records)
+        shadowed.push_back(r.visibleLightIndex);
+    StartShadowCasterCulling(results, shadowed);
 }
 
 void LightStageReleaseResults(CullResults& results)
 {
+    ReleaseShadowCasterCullingState(results);
     ZERUZ_DELETE(results.visibleLights, kMemTempJobAlloc);
     results.visibleLights = nullptr;
 }
@@ -98,6 +104,7 @@ void InstallLightCullingStage()
     hooks.releaseResults = &LightStageReleaseResults;
     hooks.sharedDataCreated = &LightStageSharedDataCreated;
     hooks.releaseSharedData = &LightStageReleaseSharedData;
+    hooks.setupShadowCullData = &SetupShadowCullDataForResults;
     SetMainDirectionalLightFinder(&LightStageFindSun);
     InstallForwardLoopLights();
 }
