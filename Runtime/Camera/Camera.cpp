@@ -3,6 +3,7 @@
 #include "Runtime/Camera/CameraAnimationBindings.h"
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/CullingStages.h"
+#include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Camera/RendererScene.h"
 
 #include <algorithm>
@@ -191,6 +192,7 @@ Camera::Camera(MemLabelId label) : Behaviour(label)
 Camera::~Camera()
 {
     DeleteRenderLoop(m_RenderLoop);
+    DestroyShadowMapCache(m_ShadowMapCache);
     std::vector<Camera*>& all = CameraAllCameras();
     auto it = std::find(all.begin(), all.end(), this);
     if (it != all.end())
@@ -706,6 +708,13 @@ void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPr
     m_IsCulling = false;
 }
 
+ShadowMapCache* Camera::GetShadowMapCache()
+{
+    if (m_ShadowMapCache == nullptr)
+        m_ShadowMapCache = CreateShadowMapCache();
+    return m_ShadowMapCache;
+}
+
 CameraRenderMatrices Camera::GetRenderMatrices() const
 {
     CameraRenderMatrices m;
@@ -872,8 +881,11 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
     if (m_RenderLoop == nullptr)
         m_RenderLoop = CreateRenderLoop();
     PrepareRenderLoopContext(*m_RenderLoop, this, GetSharedRenderSceneData(results));
-    DoRenderLoop(*m_RenderLoop, results.renderingPath, results, nullptr);
+    DoRenderLoop(*m_RenderLoop, results.renderingPath, results, GetShadowMapCache());
     ReleaseRenderLoopContext(*m_RenderLoop);
+    // The second eye of a stereo render reuses the first eye's maps.
+    if (!IsStereoActive())
+        ClearShadowMapCache(*m_ShadowMapCache);
     if ((renderFlags & kRenderFlagReplacementShader) == 0)
     {
         MessageData data;

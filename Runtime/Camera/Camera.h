@@ -187,6 +187,8 @@ public:
     // which this platform never has: these then answer for mono.
     int GetTargetEye() const { return m_TargetEye; }
     void SetTargetEye(int eyes) { m_TargetEye = eyes; }
+    // The shadow maps rendered so far in this camera's render.
+    struct ShadowMapCache* GetShadowMapCache();
     bool IsStereoEnabled() const;
     bool IsStereoActive() const;
     // 0 none, 1 side by side, 2 instancing, 3 multiview.
@@ -263,6 +265,8 @@ private:
     bool m_DirtyProjection = true;
     bool m_IsRendering = false;
     RenderLoop* m_RenderLoop = nullptr;  // made at the first render
+    // The shadow maps of the current render, by light; emptied after it.
+    struct ShadowMapCache* m_ShadowMapCache = nullptr;
     bool m_IsCulling = false;
     // The id the LOD manager keeps this camera's state under; the object's
     // own id is gone by the time its clean-up runs.
