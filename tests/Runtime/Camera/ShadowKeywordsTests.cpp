@@ -1,0 +1,135 @@
+// The shadow keywords and receiver values the render loops set, the device
+// and quality checks, and the screen-space collection's filter choice and
+// disabled-setting warning.
+#include <gtest/gtest.h>
+
+#include "Runtime/Camera/ShadowKeywords.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GfxDeviceStats.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "tests/Runtime/Camera/CullingTestSupport.h"
+
+namespace
+{
+std::vector<core::string> KeywordNames(const ShaderKeywordSet& set)
+{
+    std::vector<core::string> names;
+    set.GetSortedNames(names);
+    return names;
+}
+
+TEST(ShadowKeywords, LightKeywordsByTypeAndMode)
+{
+    const struct
+    {
+        int lightType, shadowType, projection;
+        bool screen, soft;
+        std::vector<core::string> expected;
+    } cases[] = {
+        {1, 2, 1, true, true, {"SHADOWS_SCREEN", "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES"}},
+        {1, 1, 0, false, true, {"SHADOWS_DEPTH"}},
+        {0, 2, 1, false, false, {"SHADOWS_DEPTH"}},
+        {0, 2, 1, false, true, {"SHADOWS_DEPTH", "SHADOWS_SOFT"}},
+        {2, 1, 1, false, true, {"SHADOWS_CUBE"}},
+    };
+    for (const auto& c : cases)
+    {
+        ShaderKeywordSet set;
+        // Leftovers of an earlier light are replaced.
+        ParseShaderKeywordString("SHADOWS_CUBE SHADOWS_SOFT SHADOWS_SPLIT_SPHERES FOG_LINEAR", set);
+        SetLightShadowKeywords(set, c.lightType, c.shadowType, c.projection, c.screen, c.soft);
+        std::vector<core::string> expected = c.expected;
+        expected.push_back("FOG_LINEAR");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(KeywordNames(set), expected) << c.lightType << " " << c.shadowType;
+        ClearShadowKeywords(set);
+        EXPECT_EQ(KeywordNames(set), std::vector<core::string>{"FOG_LINEAR"});
+    }
+}
+
+TEST(ShadowKeywords, CascadeReceiverValues)
+{
+    Matrix4x4f m[4];
+    for (int i = 0; i < 4; ++i)
+        m[i].SetScale(Vector3f(1.0f / static_cast<float>(i + 1), 1, 1));
+    const float splits[5] = {0.3f, 5, 12, 25, 40};
+    const float spheres[4][4] = {{0, 0, 1, 4}, {0, 0, 2, 9}, {0, 0, 3, 16}, {0, 0, 4, 25}};
+    const bool named = ArePropertyNamesInitialized();
+    if (!named)
+        InitPropertyNames();
+    BuiltinValueStore store;
+    ShaderKeywordSet set;
+    SetCascadedShadowReceiverParams(m, 4, splits, spheres, set, store);
+    int near = -1, far = -1, radii = -1, scales = -1, w2 = -1;
+    ASSERT_TRUE(FindBuiltinVectorName("_LightSplitsNear", &near));
+    ASSERT_TRUE(FindBuiltinVectorName("_LightSplitsFar", &far));
+    ASSERT_TRUE(FindBuiltinVectorName("zeruz_ShadowSplitSqRadii", &radii));
+    ASSERT_TRUE(FindBuiltinVectorName("zeruz_ShadowCascadeScales", &scales));
+    ASSERT_TRUE(FindBuiltinMatrixName("zeruz_WorldToShadow2", &w2));
+    EXPECT_EQ(store.GetVector(near).x, 0.3f);
+    EXPECT_EQ(store.GetVector(near).w, 25.0f);
+    EXPECT_EQ(store.GetVector(far).x, 5.0f);
+    EXPECT_EQ(store.GetVector(far).w, 40.0f);
+    EXPECT_EQ(store.GetVector(radii).z, 16.0f);
+    EXPECT_EQ(store.GetVector(scales).x, 1.0f);
+    EXPECT_NEAR(store.GetVector(scales).w, 4.0f, 1e-4f);
+    EXPECT_EQ(store.GetMatrix(w2).Get(0, 0), 1.0f / 3.0f);
+    EXPECT_EQ(store.changed, 1);
+    EXPECT_FALSE(set.IsEnabled(CreateShaderKeyword("SHADOWS_SINGLE_CASCADE")));
+    SetCascadedShadowReceiverParams(m, 1, splits, spheres, set, store);
+    EXPECT_TRUE(set.IsEnabled(CreateShaderKeyword("SHADOWS_SINGLE_CASCADE")));
+    SetCascadedShadowReceiverParams(m, 2, splits, spheres, set, store);
+    EXPECT_FALSE(set.IsEnabled(CreateShaderKeyword("SHADOWS_SINGLE_CASCADE")));
+    if (!named)
+        CleanupPropertyNames();
+}
+
+TEST(ShadowKeywords, AvailabilityAndSoftShadows)
+{
+    ShadowDeviceSupport device;
+    EXPECT_TRUE(ShadowsAvailable(device, 2, 50.0f, true));
+    EXPECT_FALSE(ShadowsAvailable(device, 0, 50.0f, true));
+    EXPECT_FALSE(ShadowsAvailable(device, 1, 0.0f, true));
+    EXPECT_TRUE(ShadowsAvailable(device, 1, 0.0f, false));
+    EXPECT_TRUE(SoftShadowsAllowed(device, 2, 10.0f));
+    EXPECT_FALSE(SoftShadowsAllowed(device, 1, 10.0f));
+    EXPECT_FALSE(SoftShadowsAllowed(device, 2, 0.0f));
+    device.restricted = true;
+    EXPECT_FALSE(SoftShadowsAllowed(device, 2, 10.0f));
+    device.shadowSamplers = false;
+    EXPECT_FALSE(ShadowsAvailable(device, 2, 50.0f, true));
+    EXPECT_FALSE(ScreenSpaceShadowsSupported(device));
+}
+
+TEST(ScreenSpaceShadows, FilterPassChoice)
+{
+    Matrix4x4f perspective, ortho;
+    perspective.SetPerspective(60.0f, 1.5f, 0.3f, 100.0f);
+    ortho.SetOrtho(-5, 5, -5, 5, 0.3f, 100.0f);
+    EXPECT_TRUE(IsProjectionNonAffine(perspective));
+    EXPECT_FALSE(IsProjectionNonAffine(ortho));
+    ScreenSpaceShadowFilter f = ChooseScreenSpaceShadowFilter(true, false);
+    EXPECT_STREQ(f.wanted, "PCF_SOFT");
+    EXPECT_EQ(f.fallback, nullptr);
+    f = ChooseScreenSpaceShadowFilter(true, true);
+    EXPECT_STREQ(f.wanted, "PCF_SOFT_FORCE_INV_PROJECTION_IN_PS");
+    EXPECT_STREQ(f.fallback, "PCF_SOFT");
+    f = ChooseScreenSpaceShadowFilter(false, true);
+    EXPECT_STREQ(f.wanted, "HardShadow_FORCE_INV_PROJECTION_IN_PS");
+    // An orthographic camera with hard shadows draws with pass 0.
+    f = ChooseScreenSpaceShadowFilter(false, IsProjectionNonAffine(ortho));
+    EXPECT_EQ(f.wanted, nullptr);
+}
+
+TEST(ScreenSpaceShadows, DisabledSettingWarnsOnce)
+{
+    culltest::LogCapture log;
+    EXPECT_TRUE(CheckScreenSpaceShadowsEnabled(1, true));
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        EXPECT_FALSE(CheckScreenSpaceShadowsEnabled(0, true));
+        EXPECT_FALSE(CheckScreenSpaceShadowsEnabled(1, false));
+    }
+    EXPECT_EQ(log.Count("Screenspace cascaded shadow map support is disabled in graphics settings"), 1u);
+}
+} // namespace
