@@ -3,6 +3,7 @@
 // disabled-setting warning.
 #include <gtest/gtest.h>
 
+#include "Runtime/Camera/BillboardCameraParams.h"
 #include "Runtime/Camera/ShadowKeywords.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GfxDeviceStats.h"
@@ -131,5 +132,102 @@ TEST(ScreenSpaceShadows, DisabledSettingWarnsOnce)
         EXPECT_FALSE(CheckScreenSpaceShadowsEnabled(1, false));
     }
     EXPECT_EQ(log.Count("Screenspace cascaded shadow map support is disabled in graphics settings"), 1u);
+}
+} // namespace
+
+namespace
+{
+struct PropertyNamesScope
+{
+    PropertyNamesScope() : owned(!ArePropertyNamesInitialized())
+    {
+        if (owned)
+            InitPropertyNames();
+    }
+    ~PropertyNamesScope()
+    {
+        if (owned)
+            CleanupPropertyNames();
+    }
+    bool owned;
+};
+
+ShaderVector4f BillboardValue(const BuiltinValueStore& store, const char* name)
+{
+    int index = -1;
+    EXPECT_TRUE(FindBuiltinVectorName(name, &index)) << name;
+    return index >= 0 ? store.GetVector(index) : ShaderVector4f{};
+}
+
+TEST(BillboardCameraParams, AnglesTangentsAndTheStraightDownView)
+{
+    PropertyNamesScope names;
+    const struct
+    {
+        Vector3f viewForward;  // the view's third row points backwards
+        float angle;
+        Vector3f tangent;
+    } cases[] = {
+        {Vector3f(1, 0, 0), 0.0f, Vector3f(0, 0, 1)},
+        {Vector3f(0, 0, 1), 1.5707964f, Vector3f(-1, 0, 0)},
+        {Vector3f(0, 0, -1), 4.712389f, Vector3f(1, 0, 0)},
+    };
+    for (const auto& c : cases)
+    {
+        Matrix4x4f view;
+        view.SetIdentity();
+        view.Get(2, 0) = c.viewForward.x;
+        view.Get(2, 1) = c.viewForward.y;
+        view.Get(2, 2) = c.viewForward.z;
+        BuiltinValueStore store;
+        ShaderKeywordSet keywords;
+        EXPECT_NEAR(SetBillboardCameraParams(keywords, store, true, view, Vector3f(1, 2, 3)), c.angle, 1e-5f);
+        const ShaderVector4f t = BillboardValue(store, "zeruz_BillboardTangent");
+        EXPECT_NEAR(t.x, c.tangent.x, 1e-6f);
+        EXPECT_NEAR(t.z, c.tangent.z, 1e-6f);
+        EXPECT_NEAR(BillboardValue(store, "zeruz_BillboardCameraParams").w, c.angle, 1e-5f);
+        EXPECT_TRUE(keywords.IsEnabled(CreateShaderKeyword("BILLBOARD_FACE_CAMERA_POS")));
+    }
+    // Straight down: the third row is parallel to up, the first row is used.
+    Matrix4x4f down;
+    down.SetIdentity();
+    down.Get(0, 0) = 2.0f;
+    down.Get(2, 1) = 1.0f;
+    down.Get(2, 2) = 0.0f;
+    BuiltinValueStore store;
+    ShaderKeywordSet keywords;
+    SetBillboardCameraParams(keywords, store, false, down, Vector3f(0, 0, 0));
+    EXPECT_EQ(BillboardValue(store, "zeruz_BillboardTangent").x, 2.0f);
+    EXPECT_FALSE(keywords.IsEnabled(CreateShaderKeyword("BILLBOARD_FACE_CAMERA_POS")));
+}
+
+TEST(BillboardCameraParams, ShadowViewsAreRestoredOnlyWhenChanged)
+{
+    PropertyNamesScope names;
+    BuiltinValueStore store;
+    ShaderKeywordSet keywords;
+    Matrix4x4f camera;
+    camera.SetIdentity();
+    SetBillboardCameraParams(keywords, store, true, camera, Vector3f(5, 6, 7));
+    const ShaderVector4f before = BillboardValue(store, "zeruz_BillboardCameraParams");
+
+    SavedBillboardCameraParams saved;
+    SaveBillboardCameraParams(saved, keywords, store);
+    store.changed = 0;
+    RestoreBillboardCameraParams(saved);
+    EXPECT_EQ(store.changed, 0) << "an unchanged record writes nothing";
+
+    Matrix4x4f light;
+    light.SetIdentity();
+    light.Get(2, 0) = 1.0f;
+    light.Get(2, 2) = 0.0f;
+    ChangeBillboardCameraParams(saved, false, light, Vector3f(0, 0, 0));
+    EXPECT_FALSE(keywords.IsEnabled(CreateShaderKeyword("BILLBOARD_FACE_CAMERA_POS")));
+    EXPECT_EQ(BillboardValue(store, "zeruz_BillboardCameraParams").x, 0.0f);
+    RestoreBillboardCameraParams(saved);
+    const ShaderVector4f after = BillboardValue(store, "zeruz_BillboardCameraParams");
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.w, before.w);
+    EXPECT_TRUE(keywords.IsEnabled(CreateShaderKeyword("BILLBOARD_FACE_CAMERA_POS")));
 }
 } // namespace
