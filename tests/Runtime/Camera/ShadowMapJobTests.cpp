@@ -243,3 +243,63 @@ TEST_F(ShadowMapFixture, PointFacesAndSpotFrustum)
     h->Release();
 }
 } // namespace
+
+#include <algorithm>
+
+#include "Runtime/Camera/ShadowCasterDraw.h"
+
+namespace
+{
+TEST(ShadowCasterDraw, KeysSortTwoSidedLastAndBreakBatchesByCause)
+{
+    ShadowCasterKeyInput plain;
+    plain.materialId = 7;
+    plain.meshId = 3;
+    plain.subMesh = 1;
+    plain.depth = 0.5f;
+    ShadowCasterKeyInput nearer = plain;
+    nearer.depth = 0.25f;
+    ShadowCasterKeyInput mirrored = plain;
+    mirrored.negativeScale = true;
+    ShadowCasterKeyInput twoSided = plain;
+    twoSided.twoSided = true;
+    twoSided.materialId = 1;
+    ShadowCasterKeyInput otherMaterial = plain;
+    otherMaterial.materialId = 8;
+    ShadowCasterKeyInput otherMesh = plain;
+    otherMesh.meshId = 4;
+
+    std::vector<uint64_t> keys = {ShadowCasterSortKey(twoSided), ShadowCasterSortKey(plain), ShadowCasterSortKey(otherMaterial),
+                                  ShadowCasterSortKey(mirrored), ShadowCasterSortKey(nearer)};
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys.back(), ShadowCasterSortKey(twoSided)) << "two-sided casters draw last";
+    EXPECT_EQ(keys[0], ShadowCasterSortKey(nearer)) << "then by depth within a batch";
+
+    EXPECT_EQ(ShadowCasterBatchBreak(ShadowCasterSortKey(plain), ShadowCasterSortKey(nearer)), kShadowBatchJoin);
+    EXPECT_EQ(ShadowCasterBatchBreak(ShadowCasterSortKey(plain), ShadowCasterSortKey(mirrored)), kShadowBatchBreakNegativeScale);
+    EXPECT_EQ(ShadowCasterBatchBreak(ShadowCasterSortKey(plain), ShadowCasterSortKey(otherMaterial)), kShadowBatchBreakMaterial);
+    EXPECT_EQ(ShadowCasterBatchBreak(ShadowCasterSortKey(plain), ShadowCasterSortKey(twoSided)), kShadowBatchBreakTwoSided);
+    // Another mesh is not a break by key: the batch renderer decides.
+    EXPECT_EQ(ShadowCasterBatchBreak(ShadowCasterSortKey(plain), ShadowCasterSortKey(otherMesh)), kShadowBatchJoin);
+    EXPECT_EQ(ShadowCasterBatchBreak(0, 1ull << 62), kShadowBatchBreakState);
+
+    // Statically batched nodes carry their first sub-mesh instead of depth.
+    ShadowCasterKeyInput batched = plain;
+    batched.staticBatched = true;
+    batched.firstBatchedSubMesh = 0x1234;
+    EXPECT_EQ(ShadowCasterSortKey(batched) & 0xFFFFFFu, 0x1234u);
+}
+
+TEST(ShadowCasterDraw, DepthOfTheBoundsCentre)
+{
+    Matrix4x4f projection, view, clip;
+    projection.SetPerspective(60.0f, 1.0f, 1.0f, 100.0f);
+    view.SetScale(Vector3f(1, 1, -1));
+    MultiplyMatrices4x4(&projection, &view, &clip);
+    EXPECT_EQ(ShadowCasterDepth(clip, Vector3f(0, 0, 0.5f)), 0.0f) << "in front of the near plane";
+    EXPECT_NEAR(ShadowCasterDepth(clip, Vector3f(0, 0, 100.0f)), 1.0f, 1e-4f);
+    const float mid = ShadowCasterDepth(clip, Vector3f(0, 0, 10.0f));
+    EXPECT_GT(mid, 0.0f);
+    EXPECT_LT(mid, 1.0f);
+}
+} // namespace
