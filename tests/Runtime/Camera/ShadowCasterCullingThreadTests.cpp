@@ -169,3 +169,88 @@ TEST(ShadowCasterCullingJobs, BlockJobsPerListFollowTheRendererCount)
     EXPECT_TRUE(empty.bounds[0].IsEmpty());
 }
 } // namespace
+
+#include "Runtime/Camera/ShadowMapJob.h"
+
+namespace
+{
+struct ShadowMapRun
+{
+    std::vector<ShadowCasterCandidate> casters;
+    std::vector<uint8_t> masks;
+    Matrix4x4f worldToShadow[kMaxShadowSplits];
+    std::vector<int32_t> receiverLists[4];
+};
+
+void RunShadowMapJob(const shadowtest::CasterScene& scene, const ShadowCullData& data, SharedLightData* light, ShadowMapRun& out)
+{
+    SceneNodeGroup groups[kSceneListCount];
+    groups[0].source = SceneNodeSource{scene.bounds.data(), scene.nodes.data(), static_cast<int32_t>(scene.nodes.size())};
+    CullingParameters sceneParameters;
+    sceneParameters.sceneMask = kDefaultSceneCullingMask;
+    ShadowCasterCullingInput input;
+    input.cullData = &data;
+    input.groups = groups;
+    input.sceneParameters = &sceneParameters;
+    ShadowCasterCullingLight culled;
+    culled.light = light;
+    CullShadowCastersForLights(input, &culled, 1);
+    ShadowMapJobInput job;
+    job.cullData = &data;
+    job.light = light;
+    job.casterCulling = &culled;
+    job.groups = groups;
+    job.receiverBounds = MinMaxAABB(Vector3f(-100, -30, -100), Vector3f(100, 30, 100));
+    for (size_t i = 0; i < 40; ++i)
+        job.receivers.push_back(scene.bounds[i * 7]);
+    ShadowMapSettings settings;
+    settings.shadowCascades = 4;
+    ShadowMapJobHeader* h = PrepareShadowMapJob(job, settings);
+    ASSERT_NE(h, nullptr);
+    WaitShadowMapJob(*h);
+    out.casters = h->casters;
+    out.masks = h->casterSplitMasks;
+    for (int k = 0; k < kMaxShadowSplits; ++k)
+    {
+        out.worldToShadow[k] = h->worldToShadow[k];
+        out.receiverLists[k] = h->receiverSplitLists[k];
+    }
+    h->Release();
+    ReleaseShadowCasterCulling(culled);
+}
+
+TEST(ShadowMapJobs, CascadesAndSplitMasksMatchAtAnyWorkerCount)
+{
+    const CameraCullingParameters camera = shadowtest::LookAlongZ(Vector3f(0, 2, -30), 60.0f, 0.3f, 150.0f, 60.0f);
+    ShadowCullData data;
+    SetupShadowCullData(camera, false, nullptr, 0, nullptr, true, data, 60.0f);
+    data.viewportWidth = 800.0f;
+    data.viewportHeight = 600.0f;
+    CasterLights lights;
+    const shadowtest::CasterScene scene(21, 6000);
+    ShadowMapRun inline_;
+    RunShadowMapJob(scene, data, lights.directional, inline_);
+    ASSERT_FALSE(inline_.casters.empty());
+    // Casters reach some cascades and not others.
+    int reachSome = 0;
+    for (uint8_t m : inline_.masks)
+        reachSome += m != 0 && m != 0xF;
+    EXPECT_GT(reachSome, 0);
+    for (int workers : {1, 4})
+    {
+        CreateJobQueue("ShadowMap", "Worker", workers);
+        ShadowMapRun got;
+        RunShadowMapJob(scene, data, lights.directional, got);
+        DestroyJobQueue();
+        ASSERT_EQ(got.casters.size(), inline_.casters.size()) << workers;
+        for (size_t i = 0; i < got.casters.size(); ++i)
+            EXPECT_EQ(got.casters[i].index, inline_.casters[i].index);
+        EXPECT_EQ(got.masks, inline_.masks) << workers;
+        for (int k = 0; k < kMaxShadowSplits; ++k)
+        {
+            EXPECT_TRUE(CompareApproximately(got.worldToShadow[k], inline_.worldToShadow[k], 0.0f)) << k;
+            EXPECT_EQ(got.receiverLists[k], inline_.receiverLists[k]) << k;
+        }
+    }
+}
+} // namespace
