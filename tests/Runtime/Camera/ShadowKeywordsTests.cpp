@@ -231,3 +231,70 @@ TEST(BillboardCameraParams, ShadowViewsAreRestoredOnlyWhenChanged)
     EXPECT_TRUE(keywords.IsEnabled(CreateShaderKeyword("BILLBOARD_FACE_CAMERA_POS")));
 }
 } // namespace
+
+#include "Runtime/Camera/ForwardShadows.h"
+
+namespace
+{
+TEST(ForwardShadows, ReceiverBoundsGrowPerLightAndFarLightsGetNoRecord)
+{
+    // Camera at the origin looking along +z.
+    Matrix4x4f worldToCamera;
+    worldToCamera.SetScale(Vector3f(1, 1, -1));
+    ActiveLight sun, nearPoint, farPoint;
+    sun.type = kLightDirectional;
+    nearPoint.type = kLightPoint;
+    nearPoint.position = Vector3f(0, 0, 30);
+    nearPoint.range = 15.0f;
+    farPoint.type = kLightPoint;
+    farPoint.position = Vector3f(0, 0, 80);
+    farPoint.range = 15.0f;
+    std::vector<ForwardShadowedLight> records;
+    const MinMaxAABB a(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), b(Vector3f(4, -2, 3), Vector3f(5, 0, 4));
+    AddShadowReceiverBounds(records, a, sun, worldToCamera, 50.0f);
+    AddShadowReceiverBounds(records, b, sun, worldToCamera, 50.0f);
+    AddShadowReceiverBounds(records, a, nearPoint, worldToCamera, 50.0f);
+    // 80 - 15 = 65 beyond a shadow distance of 50.
+    AddShadowReceiverBounds(records, a, farPoint, worldToCamera, 50.0f);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].light, &sun);
+    EXPECT_EQ(records[0].receiverBounds.min, Vector3f(0, -2, 0));
+    EXPECT_EQ(records[0].receiverBounds.max, Vector3f(5, 1, 4));
+    EXPECT_EQ(records[1].light, &nearPoint);
+}
+
+TEST(ForwardShadows, ReceiverValuesOfAPointLight)
+{
+    PropertyNamesScope names;
+    BuiltinValueStore store;
+    ShadowReceiverValues v;
+    v.lightType = kLightPoint;
+    v.position = Vector3f(1, 2, 3);
+    v.range = 100.0f;
+    v.shadowNearPlane = 0.05f;
+    v.shadowBias = 0.02f;
+    v.shadowStrength = 0.8f;
+    Matrix4x4f m;
+    m.SetScale(Vector3f(2, 2, 2));
+    EXPECT_FALSE(SetupShadowReceiverParams(v, m, store)) << "no shadow map";
+    EXPECT_EQ(store.changed, 0);
+    v.shadowMapWidth = 512;
+    v.shadowMapHeight = 256;
+    ASSERT_TRUE(SetupShadowReceiverParams(v, m, store));
+    int range = -1, projection = -1, offsets = -1, data = -1, w2s = -1;
+    ASSERT_TRUE(FindBuiltinVectorName("_LightPositionRange", &range));
+    ASSERT_TRUE(FindBuiltinVectorName("_LightProjectionParams", &projection));
+    ASSERT_TRUE(FindBuiltinVectorName("_ShadowOffsets3", &offsets));
+    ASSERT_TRUE(FindBuiltinVectorName("_LightShadowData", &data));
+    ASSERT_TRUE(FindBuiltinMatrixName("zeruz_WorldToShadow0", &w2s));
+    EXPECT_FLOAT_EQ(store.GetVector(range).w, 0.01f);
+    // Near 0.1, far 101.
+    EXPECT_NEAR(store.GetVector(projection).x, 101.0f / (0.1f - 101.0f), 1e-5f);
+    EXPECT_NEAR(store.GetVector(projection).y, 101.0f * 0.1f / (0.1f - 101.0f), 1e-5f);
+    EXPECT_FLOAT_EQ(store.GetVector(projection).z, 0.02f);
+    EXPECT_FLOAT_EQ(store.GetVector(offsets).x, 0.5f / 512.0f);
+    EXPECT_FLOAT_EQ(store.GetVector(offsets).y, 0.5f / 256.0f);
+    EXPECT_NEAR(store.GetVector(data).x, 0.2f, 1e-6f);
+    EXPECT_EQ(store.GetMatrix(w2s).Get(0, 0), 2.0f);
+}
+} // namespace
