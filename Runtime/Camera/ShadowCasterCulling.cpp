@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CullingTests.h"
 #include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/Light.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/VectorMathKernels.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
 
 namespace
 {
@@ -414,6 +416,39 @@ void UnionBounds(const MinMaxAABB* boxes, int count, MinMaxAABB& inOut)
     for (int i = 0; i < count; ++i)
         if (!boxes[i].IsEmpty())
             inOut.Encapsulate(boxes[i]);
+}
+
+void InvokeShadowCasterVisibilityCallbacks(const ShadowCasterCullingLight& light, const SceneNodeGroup* groups)
+{
+    EngineCallbackRegistry& registry = GetEngineCallbackRegistry();
+    bool typeHasCallbacks[kRendererVisibilityListCount];
+    bool any = false;
+    for (int t = 0; t < kRendererVisibilityListCount; ++t)
+    {
+        typeHasCallbacks[t] = registry.rendererVisibility[t].GetNumRegistered() != 0;
+        any |= typeHasCallbacks[t];
+    }
+    if (!any)
+        return;
+    std::vector<BaseRenderer*> perType[kRendererVisibilityListCount];
+    for (int j = 0; j < kVisibleListCount; ++j)
+    {
+        const RendererSceneNode* nodes = groups[j].source.nodes;
+        if (nodes == nullptr)
+            continue;
+        for (int32_t i = 0; i < light.visible[j].size; ++i)
+        {
+            BaseRenderer* r = nodes[light.visible[j].indices[i]].renderer;
+            if (r == nullptr)
+                continue;
+            const int type = r->GetRendererType();
+            if (type >= 0 && type < kRendererVisibilityListCount && typeHasCallbacks[type])
+                perType[type].push_back(r);
+        }
+    }
+    for (int t = 0; t < kRendererVisibilityListCount; ++t)
+        for (BaseRenderer* r : perType[t])
+            registry.rendererVisibility[t].Invoke(r, true);
 }
 
 void ComputeCasterSplitMasks(uint8_t* outMasks, const AABB* casters, int casterCount, const ShadowSplitInput* splits, int splitCount,

@@ -95,6 +95,9 @@ void ComputeCasterCubeFaceMasks(uint8_t* outMasks, const AABB* casters, int cast
 // Per face, the caster indices whose mask has the face's bit, in order.
 void BuildCasterFaceLists(std::vector<int32_t>* outLists, const uint8_t* masks, const int32_t* casterIndices, int casterCount, int faceCount);
 void UnionBounds(const MinMaxAABB* boxes, int count, MinMaxAABB& inOut);
+// Per renderer type with registered visibility callbacks, the casters of the
+// light's first five lists are handed to those callbacks as visible.
+void InvokeShadowCasterVisibilityCallbacks(const ShadowCasterCullingLight& light, const SceneNodeGroup* groups);
 
 // The light stage's caster culling of one camera: one entry per shadowed
 // light, in the order of its shadow records.

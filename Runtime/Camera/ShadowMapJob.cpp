@@ -479,7 +479,12 @@ ShadowMapJobHeader* PrepareShadowMapJob(const ShadowMapJobInput& input, const Sh
     if (input.light == nullptr || input.cullData == nullptr)
         return nullptr;
     if (input.casterCulling != nullptr)
+    {
         WaitShadowCasterCulling(*input.casterCulling);
+        // Renderers seen only as casters still learn they are visible.
+        if (input.groups != nullptr)
+            InvokeShadowCasterVisibilityCallbacks(*input.casterCulling, input.groups);
+    }
 
     const SharedLightData& l = *input.light;
     const int type = l.m_Type;

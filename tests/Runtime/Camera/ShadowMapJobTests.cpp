@@ -303,3 +303,57 @@ TEST(ShadowCasterDraw, DepthOfTheBoundsCentre)
     EXPECT_LT(mid, 1.0f);
 }
 } // namespace
+
+#include "Runtime/Utilities/EngineCallbackRegistry.h"
+
+namespace
+{
+std::vector<BaseRenderer*>* s_ShadowVisibleSeen = nullptr;
+void RecordShadowVisible(BaseRenderer* r, bool visible)
+{
+    if (s_ShadowVisibleSeen != nullptr && visible)
+        s_ShadowVisibleSeen->push_back(r);
+}
+
+TEST(ShadowCasterVisibility, CastersOfTypesWithCallbacksAreToldTheyAreVisible)
+{
+    const CameraCullingParameters camera = shadowtest::LookAlongZ(Vector3f(0, 2, -30), 60.0f, 0.3f, 150.0f, 60.0f);
+    ShadowCullData data;
+    SetupShadowCullData(camera, false, nullptr, 0, nullptr, true, data, 60.0f);
+    const shadowtest::CasterScene scene(9, 2000);
+    SceneNodeGroup groups[kSceneListCount];
+    groups[0].source = SceneNodeSource{scene.bounds.data(), scene.nodes.data(), static_cast<int32_t>(scene.nodes.size())};
+    CullingParameters sceneParameters;
+    sceneParameters.sceneMask = kDefaultSceneCullingMask;
+    ShadowCasterCullingInput input;
+    input.cullData = &data;
+    input.groups = groups;
+    input.sceneParameters = &sceneParameters;
+    SharedLightData* sun = ZERUZ_NEW(SharedLightData, kMemTempJobAlloc, kMemTempJobAlloc);
+    sun->m_Type = kLightDirectional;
+    sun->m_CullingMask.m_Bits = ~0u;
+    sun->m_LocalToWorld.SetPositionAndAxes(Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, -1, 0));
+    ShadowCasterCullingLight culled;
+    culled.light = sun;
+    CullShadowCastersForLights(input, &culled, 1);
+    WaitShadowCasterCulling(culled);
+    ASSERT_GT(culled.visible[0].size, 0);
+
+    std::vector<BaseRenderer*> seen;
+    s_ShadowVisibleSeen = &seen;
+    // No callbacks of the renderers' type: nothing is gathered.
+    GetEngineCallbackRegistry().rendererVisibility[1].Register(&RecordShadowVisible);
+    InvokeShadowCasterVisibilityCallbacks(culled, groups);
+    EXPECT_TRUE(seen.empty());
+    GetEngineCallbackRegistry().rendererVisibility[0].Register(&RecordShadowVisible);
+    InvokeShadowCasterVisibilityCallbacks(culled, groups);
+    GetEngineCallbackRegistry().rendererVisibility[0].Unregister(&RecordShadowVisible);
+    GetEngineCallbackRegistry().rendererVisibility[1].Unregister(&RecordShadowVisible);
+    s_ShadowVisibleSeen = nullptr;
+    ASSERT_EQ(seen.size(), static_cast<size_t>(culled.visible[0].size));
+    for (int32_t i = 0; i < culled.visible[0].size; ++i)
+        EXPECT_EQ(seen[static_cast<size_t>(i)], scene.nodes[static_cast<size_t>(culled.visible[0].indices[i])].renderer);
+    ReleaseShadowCasterCulling(culled);
+    sun->Release();
+}
+} // namespace
