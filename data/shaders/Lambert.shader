@@ -2,7 +2,8 @@
 # directional light, the ambient spherical harmonics and up to four vertex
 # lights; each further point or spot light adds its own pass, falling off
 # with the light attenuation curve.  Linear fog fades the base colour to
-# the fog colour and the additive light to nothing.
+# the fog colour and the additive light to nothing.  The shadow caster pass
+# writes the depth shadow maps are drawn with.
 Shader "Lit/Lambert"
 Property _Color "Main Color" Color 1 1 1 1
 SubShader
@@ -33,4 +34,11 @@ SubShader
     Keywords SPOT FOG_LINEAR
     Vertex Lambert.vert
     Fragment Lambert-Add.frag
+  Pass
+    Tag LIGHTMODE SHADOWCASTER
+    State zTest 4
+    State zWrite 1
+    State culling 2
+    Vertex ShadowCaster.vert
+    Fragment ShadowCaster.frag
 Fallback ""
