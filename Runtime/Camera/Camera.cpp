@@ -693,7 +693,7 @@ void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPr
         CameraCullLODData(m_LODStateInstanceId, results);
         results.parameters = &results.cullingParameters;
         results.stereo = (cullingFlags & kCullingFlagStereo) != 0 ? 1 : 0;
-        results.cullShadowCasters = (cullingFlags & kCullingFlagCullShadowCasters) != 0 ? 1 : 0;
+        results.cullShadowCasters = ((cullingFlags | cameraParameters.cullingFlags) & kCullingFlagCullShadowCasters) != 0 ? 1 : 0;
         results.cullLights = 1;
         results.viewPosition = cameraParameters.position;
         results.viewDirection = cameraParameters.forward;

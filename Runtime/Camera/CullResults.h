@@ -21,6 +21,7 @@ struct VisibleLights;
 struct PerObjectLightLists;
 struct ShadowCullData;
 struct ShadowCasterCullingState;
+struct RenderLoopContext;
 
 // The light stage lives above the camera library; it installs these when
 // it is linked in.  Null members: no lights are culled.
@@ -33,6 +34,10 @@ struct LightCullingHooks
     void (*releaseSharedData)(SharedRenderSceneData& data) = nullptr;
     // Fills the results' shadow quantities from the camera's parameters.
     void (*setupShadowCullData)(const CameraCullingParameters& camera, CullResults& results) = nullptr;
+    // Draws the shadowed lights' maps into the camera's cache before the
+    // loop draws, and forgets the cache once the loop is done.
+    void (*renderShadowMaps)(RenderLoopContext& context, CullResults& results, void* shadowCache) = nullptr;
+    void (*finishShadowMaps)() = nullptr;
 };
 LightCullingHooks& GetLightCullingHooks();
 

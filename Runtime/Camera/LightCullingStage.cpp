@@ -8,6 +8,7 @@
 #include "Runtime/Camera/PerObjectLights.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/ShadowCasterCulling.h"
+#include "Runtime/Camera/ShadowMapRendering.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
 
@@ -105,6 +106,10 @@ void InstallLightCullingStage()
     hooks.sharedDataCreated = &LightStageSharedDataCreated;
     hooks.releaseSharedData = &LightStageReleaseSharedData;
     hooks.setupShadowCullData = &SetupShadowCullDataForResults;
+    hooks.renderShadowMaps = [](RenderLoopContext& context, CullResults& results, void* cache) {
+        RenderShadowMaps(context, results, *static_cast<ShadowMapCache*>(cache));
+    };
+    hooks.finishShadowMaps = &ResetForwardShadowCache;
     SetMainDirectionalLightFinder(&LightStageFindSun);
     InstallForwardLoopLights();
 }

@@ -62,3 +62,31 @@ RenderTexture* AcquireShadowMapTexture(int width, int height, int depthBits, int
     }
     return texture;
 }
+
+RenderTexture* GetActiveShadowTarget()
+{
+    return RenderTexture::GetActive(0);
+}
+
+void SetActiveShadowTarget(RenderTexture* texture, int cubeFace)
+{
+    RenderTexture::SetActive(texture, 0, cubeFace);
+}
+
+void ReleaseShadowMapTexture(RenderTexture* texture)
+{
+    if (texture != nullptr)
+        GetRenderBufferManager().GetTextures().ReleaseTempBuffer(texture);
+}
+
+ShadowMapTextureInfo GetShadowMapTextureInfo(const RenderTexture* texture)
+{
+    ShadowMapTextureInfo info;
+    if (texture == nullptr)
+        return info;
+    info.width = texture->GetWidth();
+    info.height = texture->GetHeight();
+    info.textureID = static_cast<int32_t>(texture->GetTextureID(false));
+    info.dimension = static_cast<int32_t>(texture->GetDimension());
+    return info;
+}

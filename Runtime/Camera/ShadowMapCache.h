@@ -37,3 +37,16 @@ void AddCachedShadowMap(ShadowMapCache& cache, const CachedShadowMap& result, in
 // when asked; bilinear for depth-compare maps (format 3) and soft shadows,
 // point otherwise.  Null, holding nothing, when it cannot be created.
 RenderTexture* AcquireShadowMapTexture(int width, int height, int depthBits, int format, bool cube, bool softShadows, bool filteredDepthAlways);
+
+// The texture operations the shadow-map pass needs, kept here beside the
+// render-texture headers.
+RenderTexture* GetActiveShadowTarget();
+void SetActiveShadowTarget(RenderTexture* texture, int cubeFace);
+void ReleaseShadowMapTexture(RenderTexture* texture);
+struct ShadowMapTextureInfo
+{
+    int width = 0, height = 0;
+    int32_t textureID = 0;
+    int32_t dimension = 0;
+};
+ShadowMapTextureInfo GetShadowMapTextureInfo(const RenderTexture* texture);

@@ -17,6 +17,14 @@ SubShader
     Keywords FOG_LINEAR
     Keywords VERTEXLIGHT_ON
     Keywords VERTEXLIGHT_ON FOG_LINEAR
+    Keywords SHADOWS_DEPTH
+    Keywords SHADOWS_DEPTH FOG_LINEAR
+    Keywords SHADOWS_DEPTH VERTEXLIGHT_ON
+    Keywords SHADOWS_DEPTH VERTEXLIGHT_ON FOG_LINEAR
+    Keywords SHADOWS_DEPTH SHADOWS_SOFT
+    Keywords SHADOWS_DEPTH SHADOWS_SOFT FOG_LINEAR
+    Keywords SHADOWS_DEPTH SHADOWS_SOFT VERTEXLIGHT_ON
+    Keywords SHADOWS_DEPTH SHADOWS_SOFT VERTEXLIGHT_ON FOG_LINEAR
     Vertex Lambert.vert
     Fragment Lambert.frag
   Pass
@@ -32,6 +40,14 @@ SubShader
     Keywords POINT FOG_LINEAR
     Keywords SPOT
     Keywords SPOT FOG_LINEAR
+    Keywords POINT SHADOWS_CUBE
+    Keywords POINT SHADOWS_CUBE FOG_LINEAR
+    Keywords POINT SHADOWS_CUBE SHADOWS_SOFT
+    Keywords POINT SHADOWS_CUBE SHADOWS_SOFT FOG_LINEAR
+    Keywords SPOT SHADOWS_DEPTH
+    Keywords SPOT SHADOWS_DEPTH FOG_LINEAR
+    Keywords SPOT SHADOWS_DEPTH SHADOWS_SOFT
+    Keywords SPOT SHADOWS_DEPTH SHADOWS_SOFT FOG_LINEAR
     Vertex Lambert.vert
     Fragment Lambert-Add.frag
   Pass
@@ -39,6 +55,9 @@ SubShader
     State zTest 4
     State zWrite 1
     State culling 2
+    Keywords
+    Keywords SHADOWS_DEPTH
+    Keywords SHADOWS_CUBE
     Vertex ShadowCaster.vert
     Fragment ShadowCaster.frag
 Fallback ""

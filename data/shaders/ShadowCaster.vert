@@ -1,5 +1,8 @@
 #version 450
 layout(location = 0) in vec4 in_POSITION0;
+#ifdef SHADOWS_CUBE
+layout(location = 0) out vec3 vs_WORLDPOS;
+#endif
 layout(std140, binding = 0) uniform ZeruzPerDraw
 {
     mat4 zeruz_ObjectToWorld;
@@ -15,7 +18,11 @@ layout(std140, binding = 3) uniform ZeruzShadowCaster
 };
 void main()
 {
-    vec4 clip = zeruz_MatrixVP * (zeruz_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));
+    vec4 world = zeruz_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0);
+#ifdef SHADOWS_CUBE
+    vs_WORLDPOS = world.xyz;
+#endif
+    vec4 clip = zeruz_MatrixVP * world;
     // The light's depth bias, without pushing anything past the near plane.
     clip.z = max(clip.z + zeruz_LightShadowBias.x, -clip.w);
     gl_Position = clip;

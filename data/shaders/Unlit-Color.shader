@@ -17,6 +17,9 @@ SubShader
     State zTest 4
     State zWrite 1
     State culling 2
+    Keywords
+    Keywords SHADOWS_DEPTH
+    Keywords SHADOWS_CUBE
     Vertex ShadowCaster.vert
     Fragment ShadowCaster.frag
 Fallback ""

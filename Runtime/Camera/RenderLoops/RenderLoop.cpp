@@ -207,6 +207,8 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
     context->transparent.clear();
     BuildRenderObjectLists(*context);
 
+    if (shadowCache != nullptr && GetLightCullingHooks().renderShadowMaps != nullptr)
+        GetLightCullingHooks().renderShadowMaps(*context, results, shadowCache);
     // The deferred paths are not built: every path draws forward.
     DoForwardShaderRenderLoop(*context, context->opaque, results, true, false, true, 0);
     // The sky after the opaque objects; motion vectors, halos and image
@@ -224,4 +226,6 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
         device.SetProjectionMatrix(m.projection);
         device.SetViewMatrix(m.worldToCamera);
     }
+    if (GetLightCullingHooks().finishShadowMaps != nullptr)
+        GetLightCullingHooks().finishShadowMaps();
 }
