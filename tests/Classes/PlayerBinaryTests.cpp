@@ -1386,10 +1386,11 @@ struct ShadowProbe
     float expected;  // 8-bit value of every channel
 };
 
-void ExpectShadowProbes(const zeruz_test::TempDir& dir, const std::string& bundle, const std::vector<ShadowProbe>& probes, const char* scene)
+void ExpectShadowProbes(const zeruz_test::TempDir& dir, const std::string& bundle, const std::vector<ShadowProbe>& probes, const char* scene,
+                        const char* setting = "-force-gfx-mt")
 {
-    const std::string out = dir.File(std::string(scene) + ".png");
-    const PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "3", "--screenshot", out});
+    const std::string out = dir.File(std::string(scene) + setting + ".png");
+    const PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "3", "--screenshot", out, "--", setting});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     const Png png = ReadPng(out);
     ASSERT_TRUE(png.read) << scene;
@@ -1413,7 +1414,8 @@ void ExpectShadowProbes(const zeruz_test::TempDir& dir, const std::string& bundl
 // middle (range 10) projects its top corners to |x|, |z| <= 1: (0.8, 0) is in
 // its shadow, (1.5, 0) sees it at distance 2.5 (N.L 0.8, falloff
 // 1 / (1 + 25 * 0.0625)).  With shadows off in the quality level every probe
-// is lit.
+// is lit.  The sun's scene is drawn on the render thread and on the main
+// thread.
 TEST(PlayerBinary, ShadowsFallWhereTheBoxHidesTheLightAndNotWhenTheQualityTurnsThemOff)
 {
     zeruz_test::TempDir dir;
@@ -1423,8 +1425,11 @@ TEST(PlayerBinary, ShadowsFallWhereTheBoxHidesTheLightAndNotWhenTheQualityTurnsT
     const float lampAtShadowProbe = 255.0f * 0.5f * (0.0508761f + (2.0f / std::sqrt(4.64f)) / (1.0f + 25.0f * 0.0464f));
     const std::string sun = "object 41 Transform\nrotation 0.3826834 0 0 0.9238795\nobject 42 Light\nenabled 1\ntype 1\ncolor 1 1 1 1\nintensity 1\nshadows 2\n";
     const std::string lamp = "object 41 Transform\nposition 0 2 0\nobject 42 Light\nenabled 1\ntype 2\ncolor 1 1 1 1\nintensity 1\nrange 10\nshadows 1\n";
-    ExpectShadowProbes(dir, MakeShadowBundle(dir, "Sun", sun, 2),
-                       {{"in the sun's shadow", 0, 1, ambient}, {"before the box", 0, -1.5f, sunLit}, {"beside the shadow", 2, 1, sunLit}}, "sun");
+    const std::string sunBundle = MakeShadowBundle(dir, "Sun", sun, 2);
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+        ExpectShadowProbes(dir, sunBundle,
+                           {{"in the sun's shadow", 0, 1, ambient}, {"before the box", 0, -1.5f, sunLit}, {"beside the shadow", 2, 1, sunLit}}, "sun",
+                           setting);
     ExpectShadowProbes(dir, MakeShadowBundle(dir, "Lamp", lamp, 2),
                        {{"in the lamp's shadow", 0.8f, 0, ambient}, {"past the shadow", 1.5f, 0, lampLit}}, "lamp");
     ExpectShadowProbes(dir, MakeShadowBundle(dir, "SunOff", sun, 0), {{"where the shadow was", 0, 1, sunLit}, {"before the box", 0, -1.5f, sunLit}},
