@@ -1342,7 +1342,8 @@ namespace
 // field of view, under flat ambient 0.25 and one shadowed light; built with
 // the demo's managers, whose quality levels are replaced by one level.
 // A floor point (x, 0, z) shows at pixel (667 + 64.95 x, 375 - 64.95 z).
-std::string MakeShadowBundle(const zeruz_test::TempDir& dir, const std::string& name, const std::string& light, int qualityShadows)
+std::string MakeShadowBundle(const zeruz_test::TempDir& dir, const std::string& name, const std::string& light, int qualityShadows,
+                             const std::string& floorRenderer = "")
 {
     const std::string bin = PlayerPath().substr(0, PlayerPath().rfind('/') + 1);
     const std::string bundle = dir.File(name);
@@ -1365,8 +1366,9 @@ std::string MakeShadowBundle(const zeruz_test::TempDir& dir, const std::string& 
                                         "object 3 Camera\nclear 2\nbackground 0 0 0 1\ndepth 0\n"
                                         "object 10 GameObject\nname Floor\nactive 1\ncomponent 11\ncomponent 12\ncomponent 13\n"
                                         "object 11 Transform\nposition 0 -0.5 0\nscale 20 1 20\n"
-                                        "object 12 MeshFilter\nmesh 30\nobject 13 MeshRenderer\nmaterial 31\n"
-                                        "object 20 GameObject\nname Box\nactive 1\ncomponent 21\ncomponent 22\ncomponent 23\n"
+                                        "object 12 MeshFilter\nmesh 30\nobject 13 MeshRenderer\nmaterial 31\n" +
+                                            floorRenderer +
+                                            "object 20 GameObject\nname Box\nactive 1\ncomponent 21\ncomponent 22\ncomponent 23\n"
                                         "object 21 Transform\nposition 0 0.5 0\n"
                                         "object 22 MeshFilter\nmesh 30\nobject 23 MeshRenderer\nmaterial 31\n"
                                         "object 30 Mesh\nname Cube\nprimitive cube\n"
@@ -1414,8 +1416,8 @@ void ExpectShadowProbes(const zeruz_test::TempDir& dir, const std::string& bundl
 // middle (range 10) projects its top corners to |x|, |z| <= 1: (0.8, 0) is in
 // its shadow, (1.5, 0) sees it at distance 2.5 (N.L 0.8, falloff
 // 1 / (1 + 25 * 0.0625)).  With shadows off in the quality level every probe
-// is lit.  The sun's scene is drawn on the render thread and on the main
-// thread.
+// is lit, and so is a floor that receives no shadows.  The sun's scene is
+// drawn on the render thread and on the main thread.
 TEST(PlayerBinary, ShadowsFallWhereTheBoxHidesTheLightAndNotWhenTheQualityTurnsThemOff)
 {
     zeruz_test::TempDir dir;
@@ -1434,5 +1436,7 @@ TEST(PlayerBinary, ShadowsFallWhereTheBoxHidesTheLightAndNotWhenTheQualityTurnsT
                        {{"in the lamp's shadow", 0.8f, 0, ambient}, {"past the shadow", 1.5f, 0, lampLit}}, "lamp");
     ExpectShadowProbes(dir, MakeShadowBundle(dir, "SunOff", sun, 0), {{"where the shadow was", 0, 1, sunLit}, {"before the box", 0, -1.5f, sunLit}},
                        "sun-off");
+    ExpectShadowProbes(dir, MakeShadowBundle(dir, "SunNoReceiver", sun, 2, "receiveshadows 0\n"), {{"where the shadow would be", 0, 1, sunLit}},
+                       "sun-no-receiver");
     ExpectShadowProbes(dir, MakeShadowBundle(dir, "LampOff", lamp, 0), {{"where the shadow was", 0.8f, 0, lampAtShadowProbe}}, "lamp-off");
 }
