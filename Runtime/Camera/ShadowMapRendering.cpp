@@ -34,8 +34,12 @@ constexpr uint32_t kShadowDrawCastMask = 3u << 6;
 constexpr uint32_t kShadowDrawCastShift = 6;
 constexpr uint32_t kShadowDrawReceiveBit = 1u << 8;
 
-// The cache the lit passes of the current camera render read.
+// The cache the lit passes of the current camera render read, and the
+// quality values they were drawn with.
 const ShadowMapCache* g_ShadowDrawCache = nullptr;
+int g_ShadowDrawQualityShadows = 0;
+int g_ShadowDrawProjection = 1;
+float g_ShadowDrawDistance = 0.0f;
 
 struct ShadowDrawKeywords
 {
@@ -326,6 +330,9 @@ void RenderShadowMaps(RenderLoopContext& context, CullResults& results, ShadowMa
     if (results.shadowCasters == nullptr || results.shadowCullData == nullptr || results.visibleLights == nullptr)
         return;
     const ShadowMapSettings settings = GatherShadowMapSettings();
+    g_ShadowDrawQualityShadows = settings.shadows;
+    g_ShadowDrawProjection = settings.shadowProjection;
+    g_ShadowDrawDistance = settings.shadowDistance;
     if (settings.shadows == 0)
         return;
     std::vector<AABB> receivers;
@@ -379,8 +386,7 @@ void SetupForwardLightShadows(GfxDevice& device, const SharedLightData* light, S
         ClearShadowKeywords(keywords);
         return;
     }
-    const ShadowMapSettings settings = GatherShadowMapSettings();
-    SetLightShadowKeywords(keywords, light->m_Type, light->m_Shadows.m_Type, settings.shadowProjection, false, settings.shadows == 2);
+    SetLightShadowKeywords(keywords, light->m_Type, light->m_Shadows.m_Type, g_ShadowDrawProjection, false, g_ShadowDrawQualityShadows == 2);
     ShadowReceiverValues values;
     values.lightType = light->m_Type;
     values.position = light->m_LocalToWorld.GetPosition();
@@ -391,8 +397,8 @@ void SetupForwardLightShadows(GfxDevice& device, const SharedLightData* light, S
     const ShadowMapTextureInfo info = GetShadowMapTextureInfo(map->shadowMap);
     values.shadowMapWidth = info.width;
     values.shadowMapHeight = info.height;
-    values.shadowDistance = settings.shadowDistance;
-    values.fadeDistance = settings.shadowDistance;
+    values.shadowDistance = g_ShadowDrawDistance;
+    values.fadeDistance = g_ShadowDrawDistance;
     SetupShadowReceiverParams(values, map->worldToShadow[0], device.GetBuiltinValues());
     if (light->m_Type == kLightDirectional)
     {
