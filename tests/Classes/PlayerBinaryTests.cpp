@@ -1385,7 +1385,7 @@ struct ShadowProbe
 {
     const char* what;
     float x, z;      // on the floor
-    float expected;  // 8-bit value of every channel
+    float expected;  // 8-bit value of every channel; negative: at least -expected
 };
 
 void ExpectShadowProbes(const zeruz_test::TempDir& dir, const std::string& bundle, const std::vector<ShadowProbe>& probes, const char* scene,
@@ -1403,7 +1403,10 @@ void ExpectShadowProbes(const zeruz_test::TempDir& dir, const std::string& bundl
         const int py = static_cast<int>(std::lround(375.0f - 64.95f * p.z));
         const uint8_t* c = &png.rgba[(size_t(py) * png.width + px) * 4];
         for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(c[k], p.expected, 2.0f) << scene << ": " << p.what << " at " << px << "," << py << " channel " << k;
+            if (p.expected < 0.0f)
+                EXPECT_GE(c[k], -p.expected) << scene << ": " << p.what << " at " << px << "," << py << " channel " << k;
+            else
+                EXPECT_NEAR(c[k], p.expected, 2.0f) << scene << ": " << p.what << " at " << px << "," << py << " channel " << k;
     }
 }
 }  // namespace
@@ -1416,7 +1419,10 @@ void ExpectShadowProbes(const zeruz_test::TempDir& dir, const std::string& bundl
 // middle (range 10) projects its top corners to |x|, |z| <= 1: (0.8, 0) is in
 // its shadow, (1.5, 0) sees it at distance 2.5 (N.L 0.8, falloff
 // 1 / (1 + 25 * 0.0625)).  With shadows off in the quality level every probe
-// is lit, and so is a floor that receives no shadows.  The sun's scene is
+// is lit, and so is a floor that receives no shadows.  A spot light in the
+// lamp's place, pointing down with a 150 degree cone, throws the same shadow;
+// its cookie's falloff is left to the light tests, so outside the shadow the
+// floor only has to be clearly brighter than the ambient.  The sun's scene is
 // drawn on the render thread and on the main thread.
 TEST(PlayerBinary, ShadowsFallWhereTheBoxHidesTheLightAndNotWhenTheQualityTurnsThemOff)
 {
@@ -1438,5 +1444,10 @@ TEST(PlayerBinary, ShadowsFallWhereTheBoxHidesTheLightAndNotWhenTheQualityTurnsT
                        "sun-off");
     ExpectShadowProbes(dir, MakeShadowBundle(dir, "SunNoReceiver", sun, 2, "receiveshadows 0\n"), {{"where the shadow would be", 0, 1, sunLit}},
                        "sun-no-receiver");
+    const std::string spot = "object 41 Transform\nposition 0 2 0\nrotation 0.7071068 0 0 0.7071068\nobject 42 Light\nenabled 1\ntype 0\n"
+                             "color 1 1 1 1\nintensity 1\nrange 10\nspotangle 150\nshadows 1\n";
+    ExpectShadowProbes(dir, MakeShadowBundle(dir, "Spot", spot, 2),
+                       {{"in the spot's shadow", 0.8f, 0, ambient}, {"past the shadow", 1.5f, 0, -(ambient + 10.0f)}}, "spot");
+    ExpectShadowProbes(dir, MakeShadowBundle(dir, "SpotOff", spot, 0), {{"where the shadow was", 0.8f, 0, -(ambient + 10.0f)}}, "spot-off");
     ExpectShadowProbes(dir, MakeShadowBundle(dir, "LampOff", lamp, 0), {{"where the shadow was", 0.8f, 0, lampAtShadowProbe}}, "lamp-off");
 }
