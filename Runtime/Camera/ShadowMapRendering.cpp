@@ -231,7 +231,7 @@ void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& c
     const SharedLightData& light = *h.light;
     const bool soft = light.m_Shadows.m_Type == 2 && settings.shadows == 2;
     const bool cube = h.cubeMap;
-    RenderTexture* texture = AcquireShadowMapTexture(h.width, h.height, 24, h.format, cube, soft, false);
+    RenderTexture* texture = AcquireShadowMapTexture(h.width, h.height, h.depthPrecision, h.format, cube, soft, false);
     if (texture == nullptr)
         return;
     RenderNodeQueue queue(kMemTempJobAlloc);
