@@ -46,7 +46,8 @@ float LightShadow(vec3 world)
     if (c.w <= 0.0)
         return 1.0;
     vec3 coord = c.xyz / c.w;
-    return coord.z <= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : _LightShadowData.x;
+    // A few steps of a 16-bit map keep a surface from shadowing itself.
+    return coord.z - 0.0002 <= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : _LightShadowData.x;
 }
 #endif
 // 1 / (1 + 25 x) of x = d^2 / range^2, fading linearly to 0 from x = 0.64
