@@ -3,6 +3,7 @@
 #include "Runtime/Camera/CameraAnimationBindings.h"
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/CullingStages.h"
+#include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Camera/RendererScene.h"
 
 #include <algorithm>
@@ -193,6 +194,7 @@ Camera::Camera(MemLabelId label) : Behaviour(label)
 Camera::~Camera()
 {
     DeleteRenderLoop(m_RenderLoop);
+    DestroyShadowMapCache(m_ShadowMapCache);
     std::vector<Camera*>& all = CameraAllCameras();
     auto it = std::find(all.begin(), all.end(), this);
     if (it != all.end())
@@ -714,7 +716,7 @@ void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPr
         CameraCullLODData(m_LODStateInstanceId, results);
         results.parameters = &results.cullingParameters;
         results.stereo = (cullingFlags & kCullingFlagStereo) != 0 ? 1 : 0;
-        results.cullShadowCasters = (cullingFlags & kCullingFlagCullShadowCasters) != 0 ? 1 : 0;
+        results.cullShadowCasters = ((cullingFlags | cameraParameters.cullingFlags) & kCullingFlagCullShadowCasters) != 0 ? 1 : 0;
         results.cullLights = 1;
         results.viewPosition = cameraParameters.position;
         results.viewDirection = cameraParameters.forward;
@@ -723,10 +725,19 @@ void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPr
         results.shadowDistance = cameraParameters.shadowDistance;
         if (g_CameraCullingGroupsHook != nullptr)
             g_CameraCullingGroupsHook(results.cullingParameters, GetInstanceID());
+        if (results.cullShadowCasters != 0 && GetLightCullingHooks().setupShadowCullData != nullptr)
+            GetLightCullingHooks().setupShadowCullData(cameraParameters, results);
         CullSceneStages(results);
     }
     results.culled = true;
     m_IsCulling = false;
+}
+
+ShadowMapCache* Camera::GetShadowMapCache()
+{
+    if (m_ShadowMapCache == nullptr)
+        m_ShadowMapCache = CreateShadowMapCache();
+    return m_ShadowMapCache;
 }
 
 CameraRenderMatrices Camera::GetRenderMatrices() const
@@ -895,7 +906,7 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
     if (m_RenderLoop == nullptr)
         m_RenderLoop = CreateRenderLoop();
     PrepareRenderLoopContext(*m_RenderLoop, this, GetSharedRenderSceneData(results));
-    DoRenderLoop(*m_RenderLoop, results.renderingPath, results, nullptr);
+    DoRenderLoop(*m_RenderLoop, results.renderingPath, results, GetShadowMapCache());
     {
         // The final image filters, then the camera's last event.
         RenderNodeQueue* nodes = m_RenderLoop->context != nullptr ? m_RenderLoop->context->nodes : nullptr;
@@ -910,6 +921,9 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
             return;
     }
     ReleaseRenderLoopContext(*m_RenderLoop);
+    // The second eye of a stereo render reuses the first eye's maps.
+    if (!IsStereoActive())
+        ClearShadowMapCache(*m_ShadowMapCache);
     for (CameraAfterSceneHook hook : g_CameraAfterSceneHooks)
         if (hook != nullptr)
             hook(*this);

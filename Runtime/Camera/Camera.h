@@ -189,6 +189,8 @@ public:
     int GetTargetEye() const { return m_TargetEye; }
     int GetTargetDisplay() const { return m_TargetDisplay; }
     void SetTargetEye(int eyes) { m_TargetEye = eyes; }
+    // The shadow maps rendered so far in this camera's render.
+    struct ShadowMapCache* GetShadowMapCache();
     bool IsStereoEnabled() const;
     bool IsStereoActive() const;
     // 0 none, 1 side by side, 2 instancing, 3 multiview.
@@ -274,6 +276,8 @@ private:
     bool m_DirtyProjection = true;
     bool m_IsRendering = false;
     RenderLoop* m_RenderLoop = nullptr;  // made at the first render
+    // The shadow maps of the current render, by light; emptied after it.
+    struct ShadowMapCache* m_ShadowMapCache = nullptr;
     bool m_IsCulling = false;
     // The id the LOD manager keeps this camera's state under; the object's
     // own id is gone by the time its clean-up runs.

@@ -3,6 +3,7 @@
 #include "Runtime/Camera/LightProbeContext.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/ShadowCullData.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
 
@@ -39,6 +40,10 @@ CullResults::~CullResults()
     sharedData = nullptr;
     if (visibleLights != nullptr && GetLightCullingHooks().releaseResults != nullptr)
         GetLightCullingHooks().releaseResults(*this);
+    if (shadowCasters != nullptr && GetLightCullingHooks().releaseResults != nullptr)
+        GetLightCullingHooks().releaseResults(*this);
+    ZERUZ_DELETE(shadowCullData, kMemTempJobAlloc);
+    shadowCullData = nullptr;
     for (IndexList& l : visible)
         FreeIndexList(l);
     for (RenderNodeProvider* p : providers)

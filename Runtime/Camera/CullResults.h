@@ -19,6 +19,9 @@ struct SharedRenderSceneData;
 struct CullResults;
 struct VisibleLights;
 struct PerObjectLightLists;
+struct ShadowCullData;
+struct ShadowCasterCullingState;
+struct RenderLoopContext;
 
 // The light stage lives above the camera library; it installs these when
 // it is linked in.  Null members: no lights are culled.
@@ -29,6 +32,12 @@ struct LightCullingHooks
     // Copies the lights into the block and schedules its per-node lists.
     void (*sharedDataCreated)(CullResults& results, SharedRenderSceneData& data) = nullptr;
     void (*releaseSharedData)(SharedRenderSceneData& data) = nullptr;
+    // Fills the results' shadow quantities from the camera's parameters.
+    void (*setupShadowCullData)(const CameraCullingParameters& camera, CullResults& results) = nullptr;
+    // Draws the shadowed lights' maps into the camera's cache before the
+    // loop draws, and forgets the cache once the loop is done.
+    void (*renderShadowMaps)(RenderLoopContext& context, CullResults& results, void* shadowCache) = nullptr;
+    void (*finishShadowMaps)() = nullptr;
 };
 LightCullingHooks& GetLightCullingHooks();
 
@@ -122,6 +131,10 @@ struct CullResults
     SharedRenderSceneData* sharedData = nullptr;
     // The visible lights, owned by the light stage.
     VisibleLights* visibleLights = nullptr;
+    // The camera's shadow quantities (owned, set when shadow casters are
+    // culled) and the light stage's per-light caster lists.
+    ShadowCullData* shadowCullData = nullptr;
+    ShadowCasterCullingState* shadowCasters = nullptr;
 
     // Sizes the visible lists for the groups (TempJobAlloc, 16-byte aligned).
     void AllocateVisibleLists();

@@ -15,6 +15,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderSettingsShaderState.h"
+#include "Runtime/Camera/ShadowMapRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/LightmapSettings.h"
@@ -237,6 +238,7 @@ void ForwardLoopSetupPassLights(GfxDevice& device, const uint8_t* bytes, int lig
         SetupForwardBaseLights(device.GetBuiltinValues(), block, keywords, ForwardLightTextures());
         if (block.mainLight != nullptr)
             ForwardLoopBindLightTexture(*block.mainLight);
+        SetupForwardLightShadows(device, block.mainLight != nullptr ? block.mainLight->lightData : nullptr, keywords);
     }
     else
         SetupVertexLitLights(device.GetBuiltinValues(), block, keywords);
@@ -254,6 +256,7 @@ bool ForwardLoopSetupAddLight(GfxDevice& device, const uint8_t* bytes, int j, Sh
         multiplier *= block.lastPixelLightFade;
     SetupForwardAddLight(device.GetBuiltinValues(), *light.lightData, keywords, ForwardLightTextures(), multiplier);
     ForwardLoopBindLightTexture(light);
+    SetupForwardLightShadows(device, light.lightData, keywords);
     if (light.type == kLightDirectional)
         return false;
     // The camera's pixel rectangle, or the viewport it set when it has none.

@@ -7,6 +7,8 @@
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/PerObjectLights.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/ShadowCasterCulling.h"
+#include "Runtime/Camera/ShadowMapRendering.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
 
@@ -43,10 +45,15 @@ void LightStageCull(CullResults& results)
         AssignShadowCasterRecords(lights, records, 0,
                                   static_cast<int>(lights.directionalCount + lights.visibleSpotCount + lights.visiblePointCount));
     results.shadowedLightCount = static_cast<uint32_t>(records.size());
+    std::vector<int32_t> shadowed;
+    for (const ShadowedLightRecord& r : records)
+        shadowed.push_back(r.visibleLightIndex);
+    StartShadowCasterCulling(results, shadowed);
 }
 
 void LightStageReleaseResults(CullResults& results)
 {
+    ReleaseShadowCasterCullingState(results);
     ZERUZ_DELETE(results.visibleLights, kMemTempJobAlloc);
     results.visibleLights = nullptr;
 }
@@ -98,6 +105,11 @@ void InstallLightCullingStage()
     hooks.releaseResults = &LightStageReleaseResults;
     hooks.sharedDataCreated = &LightStageSharedDataCreated;
     hooks.releaseSharedData = &LightStageReleaseSharedData;
+    hooks.setupShadowCullData = &SetupShadowCullDataForResults;
+    hooks.renderShadowMaps = [](RenderLoopContext& context, CullResults& results, void* cache) {
+        RenderShadowMaps(context, results, *static_cast<ShadowMapCache*>(cache));
+    };
+    hooks.finishShadowMaps = &ResetForwardShadowCache;
     SetMainDirectionalLightFinder(&LightStageFindSun);
     InstallForwardLoopLights();
 }

@@ -17,6 +17,39 @@ layout(std140, binding = 3) uniform ZeruzLighting
 #ifdef SPOT
 layout(binding = 0) uniform sampler2D _LightTexture0;
 #endif
+#if defined(SHADOWS_CUBE) || defined(SHADOWS_DEPTH)
+layout(std140, binding = 5) uniform ZeruzShadows
+{
+    mat4 zeruz_WorldToShadow0;
+    vec4 _LightShadowData;
+    vec4 _LightPositionRange;
+    vec4 _LightProjectionParams;
+};
+#endif
+#ifdef SHADOWS_CUBE
+layout(binding = 1) uniform samplerCube _ShadowMapTexture;
+// The cube map holds each direction's nearest caster distance over the
+// range; a point farther than it (less the bias factor) is in shadow.
+float LightShadow(vec3 world)
+{
+    vec3 v = world - _LightPositionRange.xyz;
+    float d = length(v) * _LightPositionRange.w;
+    float nearest = texture(_ShadowMapTexture, v).r;
+    return nearest < d * _LightProjectionParams.w ? _LightShadowData.x : 1.0;
+}
+#elif defined(SHADOWS_DEPTH)
+layout(binding = 1) uniform sampler2D _ShadowMapTexture;
+// The spot's depth map, compared here.
+float LightShadow(vec3 world)
+{
+    vec4 c = zeruz_WorldToShadow0 * vec4(world, 1.0);
+    if (c.w <= 0.0)
+        return 1.0;
+    vec3 coord = c.xyz / c.w;
+    // A few steps of a 16-bit map keep a surface from shadowing itself.
+    return coord.z - 0.0002 <= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : _LightShadowData.x;
+}
+#endif
 // 1 / (1 + 25 x) of x = d^2 / range^2, fading linearly to 0 from x = 0.64
 // to the range.
 float LightFalloff(float x)
@@ -40,6 +73,9 @@ void main()
 #else
     // The light's matrix scales by 1 / range: x = d^2 / range^2.
     float atten = LightFalloff(dot(lightCoord.xyz, lightCoord.xyz));
+#endif
+#if defined(SHADOWS_CUBE) || defined(SHADOWS_DEPTH)
+    atten *= LightShadow(vs_WORLDPOS);
 #endif
     vec3 lit = _Color.rgb * _LightColor0.rgb * (max(dot(n, l), 0.0) * atten);
 #ifdef FOG_LINEAR

@@ -35,6 +35,59 @@ layout(std140, binding = 3) uniform ZeruzLighting
     vec4 zeruz_SHC;
     vec4 zeruz_FogColor;
 };
+#ifdef SHADOWS_DEPTH
+layout(std140, binding = 5) uniform ZeruzShadows
+{
+    mat4 zeruz_WorldToShadow0;
+    mat4 zeruz_WorldToShadow1;
+    mat4 zeruz_WorldToShadow2;
+    mat4 zeruz_WorldToShadow3;
+    vec4 _LightSplitsNear;
+    vec4 _LightSplitsFar;
+    vec4 _LightShadowData;
+    vec4 _ShadowOffsets0;
+    vec4 _ShadowOffsets1;
+    vec4 _ShadowOffsets2;
+    vec4 _ShadowOffsets3;
+};
+layout(binding = 1) uniform sampler2D _ShadowMapTexture;
+layout(std140, binding = 1) uniform ZeruzPerCamera
+{
+    mat4 zeruz_MatrixVP;
+    mat4 zeruz_MatrixV;
+    vec4 zeruz_FogParams;
+};
+// 1 where the main light reaches the point, 1 - strength where a caster is
+// nearer the light; soft shadows average four depth-compared samples half a
+// texel apart.  Points past the map's far plane are lit.  The map holds
+// depth, compared here, so devices without compare samplers read it alike.
+float ShadowTap(vec3 coord)
+{
+    return coord.z <= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : 0.0;
+}
+float MainLightShadow(vec3 world, float depth)
+{
+    // The cascade whose slice of the view holds the point.
+    vec4 inside = step(_LightSplitsNear, vec4(depth)) * step(vec4(depth), _LightSplitsFar);
+    vec4 c = zeruz_WorldToShadow0 * vec4(world, 1.0);
+    if (inside.y > 0.0 && inside.x == 0.0)
+        c = zeruz_WorldToShadow1 * vec4(world, 1.0);
+    else if (inside.z > 0.0 && inside.x + inside.y == 0.0)
+        c = zeruz_WorldToShadow2 * vec4(world, 1.0);
+    else if (inside.w > 0.0 && inside.x + inside.y + inside.z == 0.0)
+        c = zeruz_WorldToShadow3 * vec4(world, 1.0);
+    vec3 coord = c.xyz / c.w;
+    if (coord.z >= 1.0)
+        return 1.0;
+#ifdef SHADOWS_SOFT
+    float s = 0.25 * (ShadowTap(coord + _ShadowOffsets0.xyz) + ShadowTap(coord + _ShadowOffsets1.xyz) + ShadowTap(coord + _ShadowOffsets2.xyz) +
+                      ShadowTap(coord + _ShadowOffsets3.xyz));
+#else
+    float s = ShadowTap(coord);
+#endif
+    return mix(_LightShadowData.x, 1.0, s);
+}
+#endif
 vec3 AmbientFromSH(vec3 n)
 {
     vec4 n1 = vec4(n, 1.0);
@@ -49,6 +102,9 @@ void main()
     // The main light is directional: its position holds the direction
     // towards it.
     float ndotl = max(dot(n, _WorldSpaceLightPos0.xyz), 0.0);
+#ifdef SHADOWS_DEPTH
+    ndotl *= MainLightShadow(vs_WORLDPOS, -(zeruz_MatrixV * vec4(vs_WORLDPOS, 1.0)).z);
+#endif
 #ifdef LIGHTMAP_ON
     vec3 light = _LightColor0.rgb * ndotl + DecodeLightmap(texture(zeruz_Lightmap, vs_LIGHTMAPUV)) + vs_VERTEXLIGHT;
 #else

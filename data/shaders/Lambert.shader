@@ -4,7 +4,8 @@
 # with the light attenuation curve.  Linear fog fades the base colour to
 # the fog colour and the additive light to nothing.  A lightmapped object
 # takes its indirect light from its lightmap instead of the ambient; a
-# probe-lit one reads the probes' blend through the same SH values.
+# probe-lit one reads the probes' blend through the same SH values.  The
+# shadow caster pass writes the depth shadow maps are drawn with.
 Shader "Lit/Lambert"
 Property _Color "Main Color" Color 1 1 1 1
 SubShader
@@ -20,6 +21,14 @@ SubShader
     Keywords VERTEXLIGHT_ON FOG_LINEAR
     Keywords LIGHTMAP_ON
     Keywords LIGHTPROBE_SH
+    Keywords SHADOWS_DEPTH
+    Keywords SHADOWS_DEPTH FOG_LINEAR
+    Keywords SHADOWS_DEPTH VERTEXLIGHT_ON
+    Keywords SHADOWS_DEPTH VERTEXLIGHT_ON FOG_LINEAR
+    Keywords SHADOWS_DEPTH SHADOWS_SOFT
+    Keywords SHADOWS_DEPTH SHADOWS_SOFT FOG_LINEAR
+    Keywords SHADOWS_DEPTH SHADOWS_SOFT VERTEXLIGHT_ON
+    Keywords SHADOWS_DEPTH SHADOWS_SOFT VERTEXLIGHT_ON FOG_LINEAR
     Vertex Lambert.vert
     Fragment Lambert.frag
   Pass
@@ -35,6 +44,24 @@ SubShader
     Keywords POINT FOG_LINEAR
     Keywords SPOT
     Keywords SPOT FOG_LINEAR
+    Keywords POINT SHADOWS_CUBE
+    Keywords POINT SHADOWS_CUBE FOG_LINEAR
+    Keywords POINT SHADOWS_CUBE SHADOWS_SOFT
+    Keywords POINT SHADOWS_CUBE SHADOWS_SOFT FOG_LINEAR
+    Keywords SPOT SHADOWS_DEPTH
+    Keywords SPOT SHADOWS_DEPTH FOG_LINEAR
+    Keywords SPOT SHADOWS_DEPTH SHADOWS_SOFT
+    Keywords SPOT SHADOWS_DEPTH SHADOWS_SOFT FOG_LINEAR
     Vertex Lambert.vert
     Fragment Lambert-Add.frag
+  Pass
+    Tag LIGHTMODE SHADOWCASTER
+    State zTest 4
+    State zWrite 1
+    State culling 2
+    Keywords
+    Keywords SHADOWS_DEPTH
+    Keywords SHADOWS_CUBE
+    Vertex ShadowCaster.vert
+    Fragment ShadowCaster.frag
 Fallback ""

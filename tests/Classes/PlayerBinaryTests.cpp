@@ -1385,3 +1385,120 @@ TEST(PlayerBinary, TextDemoShowsHelloInItsLetterShapes)
     EXPECT_GE(changes, 6) << "row " << row;
 }
 }  // namespace
+
+namespace
+{
+// A floor (top at height 0, albedo 0.5) with a unit box standing on its
+// middle, seen straight down from 10 above by a camera with a 60 degree
+// field of view, under flat ambient 0.25 and one shadowed light; built with
+// the demo's managers, whose quality levels are replaced by one level.
+// A floor point (x, 0, z) shows at pixel (667 + 64.95 x, 375 - 64.95 z).
+std::string MakeShadowBundle(const zeruz_test::TempDir& dir, const std::string& name, const std::string& light, int qualityShadows,
+                             const std::string& floorRenderer = "")
+{
+    const std::string bin = PlayerPath().substr(0, PlayerPath().rfind('/') + 1);
+    const std::string bundle = dir.File(name);
+    std::filesystem::create_directories(bundle + "/Data/Managed");
+    for (const char* file : {"zeruz default resources", "globalgamemanagers.assets", "sharedassets0.assets"})
+        dir.Write(name + "/Data/" + file, zeruz_test::ReadFile(bin + "Demo/Data/" + file));
+    std::string managers = zeruz_test::ReadFile(ZERUZ_DEMO_MANAGERS_DESCRIPTION);
+    const std::string quality = "object 12 QualitySettings\ncurrent 3\n";
+    const size_t at = managers.find(quality);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos)
+        managers.replace(at, quality.size(),
+                         "object 12 QualitySettings\nnolevels\nlevel Test\nlevelfield pixelLightCount 4\nlevelfield shadows " +
+                             std::to_string(qualityShadows) + "\nlevelfield shadowResolution 2\nlevelfield shadowDistance 40\ncurrent 0\n");
+    const std::string managersFile = dir.Write(name + "-managers.txt", managers);
+    const std::string level = dir.Write(name + "-level.txt",
+                                        "file level0\nversion 17\nexternal globalgamemanagers\nexternal zeruz default resources\n"
+                                        "object 1 GameObject\nname Camera\nactive 1\ncomponent 2\ncomponent 3\n"
+                                        "object 2 Transform\nposition 0 10 0\nrotation 0.7071068 0 0 0.7071068\n"
+                                        "object 3 Camera\nclear 2\nbackground 0 0 0 1\ndepth 0\n"
+                                        "object 10 GameObject\nname Floor\nactive 1\ncomponent 11\ncomponent 12\ncomponent 13\n"
+                                        "object 11 Transform\nposition 0 -0.5 0\nscale 20 1 20\n"
+                                        "object 12 MeshFilter\nmesh 30\nobject 13 MeshRenderer\nmaterial 31\n" +
+                                            floorRenderer +
+                                            "object 20 GameObject\nname Box\nactive 1\ncomponent 21\ncomponent 22\ncomponent 23\n"
+                                        "object 21 Transform\nposition 0 0.5 0\n"
+                                        "object 22 MeshFilter\nmesh 30\nobject 23 MeshRenderer\nmaterial 31\n"
+                                        "object 30 Mesh\nname Cube\nprimitive cube\n"
+                                        "object 31 Material\nname Grey\nshader 2:20004\ncolor _Color 0.5 0.5 0.5 1\n"
+                                        "object 40 GameObject\nname Light\nactive 1\ncomponent 41\ncomponent 42\n" +
+                                            light +
+                                            "object 50 RenderSettings\nambientmode 3\nambientsky 0.25 0.25 0.25 1\nambientintensity 1\nfog 0\n");
+    const std::string command = Quote(bin + "zeruz-databuilder") + " " + Quote(managersFile) + " " + Quote(level) + " " + Quote(bundle + "/Data");
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return bundle;
+}
+
+struct ShadowProbe
+{
+    const char* what;
+    float x, z;      // on the floor
+    float expected;  // 8-bit value of every channel; negative: at least -expected
+};
+
+void ExpectShadowProbes(const zeruz_test::TempDir& dir, const std::string& bundle, const std::vector<ShadowProbe>& probes, const char* scene,
+                        const char* setting = "-force-gfx-mt")
+{
+    const std::string out = dir.File(std::string(scene) + setting + ".png");
+    const PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "3", "--screenshot", out, "--", setting});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const Png png = ReadPng(out);
+    ASSERT_TRUE(png.read) << scene;
+    ASSERT_EQ(png.width, 1334);
+    for (const ShadowProbe& p : probes)
+    {
+        const int px = static_cast<int>(std::lround(667.0f + 64.95f * p.x));
+        const int py = static_cast<int>(std::lround(375.0f - 64.95f * p.z));
+        const uint8_t* c = &png.rgba[(size_t(py) * png.width + px) * 4];
+        for (int k = 0; k < 3; ++k)
+            if (p.expected < 0.0f)
+                EXPECT_GE(c[k], -p.expected) << scene << ": " << p.what << " at " << px << "," << py << " channel " << k;
+            else
+                EXPECT_NEAR(c[k], p.expected, 2.0f) << scene << ": " << p.what << " at " << px << "," << py << " channel " << k;
+    }
+}
+}  // namespace
+
+// The floor's Lambert value is 255 * 0.5 * (ambient + light term), the flat
+// ambient 0.25 giving 0.0508761 as in the lit demo's test.  The sun shines 45
+// degrees down towards +z (N.L = 0.7071068): the box's corners project along
+// it onto the floor over x in [-0.5, 0.5], z in [-0.5, 1.5], so (0, 1) lies in
+// its shadow and (0, -1.5) and (2, 1) do not.  The lamp 2 above the box's
+// middle (range 10) projects its top corners to |x|, |z| <= 1: (0.8, 0) is in
+// its shadow, (1.5, 0) sees it at distance 2.5 (N.L 0.8, falloff
+// 1 / (1 + 25 * 0.0625)).  With shadows off in the quality level every probe
+// is lit, and so is a floor that receives no shadows.  A spot light in the
+// lamp's place, pointing down with a 150 degree cone, throws the same shadow;
+// its cookie's falloff is left to the light tests, so outside the shadow the
+// floor only has to be clearly brighter than the ambient.  The sun's scene is
+// drawn on the render thread and on the main thread.
+TEST(PlayerBinary, ShadowsFallWhereTheBoxHidesTheLightAndNotWhenTheQualityTurnsThemOff)
+{
+    zeruz_test::TempDir dir;
+    const float ambient = 255.0f * 0.5f * 0.0508761f;
+    const float sunLit = 255.0f * 0.5f * (0.0508761f + 0.7071068f);
+    const float lampLit = 255.0f * 0.5f * (0.0508761f + 0.8f / (1.0f + 25.0f * 0.0625f));
+    const float lampAtShadowProbe = 255.0f * 0.5f * (0.0508761f + (2.0f / std::sqrt(4.64f)) / (1.0f + 25.0f * 0.0464f));
+    const std::string sun = "object 41 Transform\nrotation 0.3826834 0 0 0.9238795\nobject 42 Light\nenabled 1\ntype 1\ncolor 1 1 1 1\nintensity 1\nshadows 2\n";
+    const std::string lamp = "object 41 Transform\nposition 0 2 0\nobject 42 Light\nenabled 1\ntype 2\ncolor 1 1 1 1\nintensity 1\nrange 10\nshadows 1\n";
+    const std::string sunBundle = MakeShadowBundle(dir, "Sun", sun, 2);
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+        ExpectShadowProbes(dir, sunBundle,
+                           {{"in the sun's shadow", 0, 1, ambient}, {"before the box", 0, -1.5f, sunLit}, {"beside the shadow", 2, 1, sunLit}}, "sun",
+                           setting);
+    ExpectShadowProbes(dir, MakeShadowBundle(dir, "Lamp", lamp, 2),
+                       {{"in the lamp's shadow", 0.8f, 0, ambient}, {"past the shadow", 1.5f, 0, lampLit}}, "lamp");
+    ExpectShadowProbes(dir, MakeShadowBundle(dir, "SunOff", sun, 0), {{"where the shadow was", 0, 1, sunLit}, {"before the box", 0, -1.5f, sunLit}},
+                       "sun-off");
+    ExpectShadowProbes(dir, MakeShadowBundle(dir, "SunNoReceiver", sun, 2, "receiveshadows 0\n"), {{"where the shadow would be", 0, 1, sunLit}},
+                       "sun-no-receiver");
+    const std::string spot = "object 41 Transform\nposition 0 2 0\nrotation 0.7071068 0 0 0.7071068\nobject 42 Light\nenabled 1\ntype 0\n"
+                             "color 1 1 1 1\nintensity 1\nrange 10\nspotangle 150\nshadows 1\n";
+    ExpectShadowProbes(dir, MakeShadowBundle(dir, "Spot", spot, 2),
+                       {{"in the spot's shadow", 0.8f, 0, ambient}, {"past the shadow", 1.5f, 0, -(ambient + 10.0f)}}, "spot");
+    ExpectShadowProbes(dir, MakeShadowBundle(dir, "SpotOff", spot, 0), {{"where the shadow was", 0.8f, 0, -(ambient + 10.0f)}}, "spot-off");
+    ExpectShadowProbes(dir, MakeShadowBundle(dir, "LampOff", lamp, 0), {{"where the shadow was", 0.8f, 0, lampAtShadowProbe}}, "lamp-off");
+}

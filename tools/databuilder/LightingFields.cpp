@@ -32,7 +32,8 @@ bool LightingParseInt(const std::string& text, long long& out)
 }
 
     // Light: enabled 0/1, type T (0 spot, 1 directional, 2 point), color R G
-// B A, intensity, range, spotangle, rendermode M, cullingmask BITS.
+// B A, intensity, range, spotangle, rendermode M, cullingmask BITS, shadows
+// S (0 none, 1 hard, 2 soft), shadowstrength, shadowbias.
 bool ApplyLightField(Light& light, const std::string& key, const std::vector<std::string>& values)
 {
     float f[4] = {};
@@ -48,6 +49,8 @@ bool ApplyLightField(Light& light, const std::string& key, const std::vector<std
         return d.m_Type = static_cast<int32_t>(n), true;
     if (key == "rendermode" && LightingParseInt(values[0], n) && n >= 0 && n <= 2)
         return d.m_RenderMode = static_cast<int32_t>(n), true;
+    if (key == "shadows" && LightingParseInt(values[0], n) && n >= 0 && n <= 2)
+        return d.m_Shadows.m_Type = static_cast<int32_t>(n), true;
     if (key == "cullingmask" && LightingParseInt(values[0], n))
         return d.m_CullingMask.m_Bits = static_cast<uint32_t>(n), true;
     if (!LightingParseFloats(values, f, 1))
@@ -56,6 +59,10 @@ bool ApplyLightField(Light& light, const std::string& key, const std::vector<std
         return d.m_Intensity = f[0], true;
     if (key == "range")
         return d.m_Range = f[0], true;
+    if (key == "shadowstrength")
+        return d.m_Shadows.m_Strength = f[0], true;
+    if (key == "shadowbias")
+        return d.m_Shadows.m_Bias = f[0], true;
     if (key == "spotangle")
         return d.m_SpotAngle = f[0], true;
     return false;

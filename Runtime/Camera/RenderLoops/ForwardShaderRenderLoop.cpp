@@ -33,6 +33,9 @@ struct ForwardKeywords
     ShaderKeyword instancing = CreateShaderKeyword("INSTANCING_ON");
     ShaderKeyword procedural = CreateShaderKeyword("PROCEDURAL_INSTANCING_ON");
     ShaderKeyword lodFade = CreateShaderKeyword("LOD_FADE_CROSSFADE");
+    // What a renderer that receives no shadows draws without.
+    ShaderKeyword shadowKeywords[4] = {CreateShaderKeyword("SHADOWS_DEPTH"), CreateShaderKeyword("SHADOWS_CUBE"),
+                                       CreateShaderKeyword("SHADOWS_SCREEN"), CreateShaderKeyword("SHADOWS_SOFT")};
     ShaderKeyword lightProbeSH = CreateShaderKeyword("LIGHTPROBE_SH");
 };
 const ForwardKeywords& GetForwardKeywords()
@@ -517,7 +520,10 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDevice* device, GfxDeviceAsyncComma
         state.material = material;
         state.shader = e.shader;
         state.pass = item.pass;
+        // Bit 17: the renderer receives shadows (renderer flag bit 8).
+        const bool receivesShadows = (node.flags & (1u << 8)) != 0;
         state.stateFlags = (static_cast<uint32_t>(e.subShaderIndex) & 0x7FFFu) | ((node.transformType & 4) != 0 ? 1u << 15 : 0u) |
+                           (receivesShadows ? 1u << 17 : 0u) |
                            (node.lodFade > 0.0f ? 1u << 16 : 0u);
         state.lightmaps = ForwardLightmapWord(node);
         state.block = block;
@@ -587,6 +593,9 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDevice* device, GfxDeviceAsyncComma
             {
                 const bool scissored = lighting.setupAddLight(*device, block, j, passContext.keywords, *loop.context, scratch.targetWidth,
                                                               scratch.targetHeight);
+                if (!receivesShadows)
+                    for (ShaderKeyword k : keywords.shadowKeywords)
+                        passContext.keywords.Disable(k);
                 batch.DrawSingle(passContext, *material, e.shader, e.subShaderIndex, *item.pass, item.PassIndex(), e.nodeIndex, e.subMeshIndex,
                                  nullptr, false);
                 if (scissored)
@@ -601,7 +610,12 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDevice* device, GfxDeviceAsyncComma
             continue;
         }
         if (setup && block != nullptr && lighting.setupPassLights != nullptr && (mode == 1 || mode == 2 || mode == 4))
+        {
             lighting.setupPassLights(*device, block, mode, passContext.keywords);
+            if (!receivesShadows)
+                for (ShaderKeyword k : keywords.shadowKeywords)
+                    passContext.keywords.Disable(k);
+        }
         if (setup)
             batch.SetupPass(passContext, *material, e.shader, e.subShaderIndex, *item.pass, item.PassIndex(), node.batchFlags,
                             (item.flags & kForwardItemMultiPass) != 0, false, nullptr);

@@ -216,6 +216,8 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
     context->transparent.clear();
     BuildRenderObjectLists(*context);
 
+    if (shadowCache != nullptr && GetLightCullingHooks().renderShadowMaps != nullptr)
+        GetLightCullingHooks().renderShadowMaps(*context, results, shadowCache);
     // The deferred paths are not built: every path draws forward.  The
     // camera's event points (command buffers and render-event callbacks)
     // frame each step.
@@ -247,6 +249,8 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
         device.SetProjectionMatrix(m.projection);
         device.SetViewMatrix(m.worldToCamera);
     }
+    if (GetLightCullingHooks().finishShadowMaps != nullptr)
+        GetLightCullingHooks().finishShadowMaps();
 }
 
 void SetRenderLoopOpaqueFilters(RenderLoopCameraStep step)

@@ -11,6 +11,8 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/ShadowMapCache.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
@@ -700,5 +702,34 @@ TEST_F(CameraTest, EndOfFrameCleanupDropsScriptedDrawsAndSyncsTheDevicesFences)
         EXPECT_EQ(GetCameraIntermediateRenderers(c->camera->GetInstanceID()).GetCount(), 0u);
     EXPECT_EQ(GetGfxDevice().GetPendingJobFenceCount(), 0u);
 }
+
+TEST_F(CameraTest, ShadowMapsCachedDuringARenderGoBackToThePoolAfterIt)
+{
+    CameraObject c = Make("Shadowed");
+    const GraphicsCaps saved = GetGraphicsCaps();
+    for (uint32_t& usage : GetGraphicsCaps().formatUsage)
+        usage = 0xFFFFFFFFu;
+    RenderTexture* map = nullptr;
+    size_t cachedDuringRender = 0;
+    c.probe->onPreRender = [&](Camera& camera) {
+        map = AcquireShadowMapTexture(256, 256, 1, 0, false, true, true);
+        CachedShadowMap result;
+        result.shadowMap = map;
+        AddCachedShadowMap(*camera.GetShadowMapCache(), result, 99);
+        cachedDuringRender = camera.GetShadowMapCache()->entries.size();
+    };
+    Frame();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(cachedDuringRender, 1u);
+    EXPECT_EQ(FindCachedShadowMap(*c.camera->GetShadowMapCache(), 99), nullptr);
+    // The texture is free again: the next request gets it without a new one.
+    const int made = GetRenderBufferManager().GetTextures().GetNameCounter();
+    RenderTexture* again = AcquireShadowMapTexture(256, 256, 1, 0, false, true, true);
+    EXPECT_EQ(again, map);
+    EXPECT_EQ(GetRenderBufferManager().GetTextures().GetNameCounter(), made);
+    GetRenderBufferManager().GetTextures().ReleaseTempBuffer(again);
+    GetGraphicsCaps() = saved;
+}
+
 } // namespace
 } // namespace camtest

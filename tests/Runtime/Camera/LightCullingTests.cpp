@@ -12,10 +12,12 @@
 #include "Runtime/Camera/RenderLoops/ForwardLightingHooks.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/ShadowCasterCulling.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Camera/LightCullingTestSupport.h"
 #include "tests/Runtime/Camera/LightTestSupport.h"
+#include "tests/Runtime/Camera/ShadowCullingTestSupport.h"
 
 namespace lighttest
 {
@@ -357,6 +359,48 @@ TEST_F(LightCullingTest, ForwardLoopBlocksTakeTheCulledLightsAndTheAmbientProbe)
             EXPECT_FLOAT_EQ(b.sh[i], settings->m_EffectiveAmbientProbe.sh[i]) << c.what << " coefficient " << i;
     }
     EXPECT_GT(settings->m_EffectiveAmbientProbe.sh[0], 0.0f);
+}
+TEST_F(LightCullingTest, CameraCullingStageCullsTheCastersOfShadowedLights)
+{
+    InstallLightCullingStage();
+    LightObject sun = Make("sun", kLightDirectional);
+    sun.light->GetWritableLightData().m_Shadows.m_Type = 1;
+    sun.light->EnsureUpToDate();
+    Make("fill", kLightDirectional);
+    const shadowtest::CasterScene scene(17, 3000);
+    std::unique_ptr<CullResults> results(new CullResults);
+    results->groups[0].source = SceneNodeSource{scene.bounds.data(), scene.nodes.data(), static_cast<int32_t>(scene.nodes.size())};
+    results->cullingParameters.cullingMask = ~0u;
+    results->cullingParameters.sceneMask = kDefaultSceneCullingMask;
+    results->cullLights = 1;
+    results->cullShadowCasters = 1;
+    const CameraCullingParameters camera = shadowtest::LookAlongZ(Vector3f(0, 2, -30), 60.0f, 0.3f, 150.0f, 60.0f);
+    ASSERT_NE(GetLightCullingHooks().setupShadowCullData, nullptr);
+    GetLightCullingHooks().setupShadowCullData(camera, *results);
+    ASSERT_NE(results->shadowCullData, nullptr);
+    CullSceneStages(*results);
+    ASSERT_NE(results->shadowCasters, nullptr);
+    // Only the light that casts shadows (not the fill light) gets caster lists.
+    ASSERT_EQ(results->shadowCasters->lights.size(), 1u);
+    ShadowCasterCullingLight& culled = results->shadowCasters->lights[0];
+    EXPECT_EQ(culled.light, sun.light->GetSharedLightData());
+    WaitShadowCasterCulling(culled);
+
+    // The same lists as culling the casters for that light directly.
+    ShadowCasterCullingInput input;
+    input.cullData = results->shadowCullData;
+    input.groups = results->groups;
+    input.sceneParameters = results->parameters;
+    ShadowCasterCullingLight direct;
+    direct.light = sun.light->GetSharedLightData();
+    CullShadowCastersForLights(input, &direct, 1);
+    WaitShadowCasterCulling(direct);
+    ASSERT_GT(direct.visible[0].size, 0);
+    EXPECT_EQ(std::vector<int32_t>(culled.visible[0].indices, culled.visible[0].indices + culled.visible[0].size),
+              std::vector<int32_t>(direct.visible[0].indices, direct.visible[0].indices + direct.visible[0].size));
+    ReleaseShadowCasterCulling(direct);
+    // Releasing the results waits for and frees the lists.
+    results.reset();
 }
 } // namespace
 } // namespace lighttest

@@ -715,3 +715,32 @@ TEST_F(BatchRendererOnGles, APassThatCannotApplyDrawsNothingUntilTheNextGoodSetU
     EXPECT_EQ(DrawLog(), (std::vector<std::string>{"draw0"}));
 }
 } // namespace renderlooptest
+
+namespace renderlooptest
+{
+TEST_F(BatchRendererOnGles, LitAndUnlitShadersHaveAShadowCasterPassThatDraws)
+{
+    SetupTarget();
+    Shader* lambert = Pack(Source("Lambert.shader"));
+    ASSERT_NE(lambert, nullptr);
+    for (Shader* shader : {m_Unlit, lambert})
+    {
+        const ParsedSubShader& sub = *shader->GetParsedShader()->subShaders[0];
+        ASSERT_GE(sub.shadowCasterPass, 0);
+        ParsedPass& caster = *sub.passes[static_cast<size_t>(sub.shadowCasterPass)];
+        // Light mode 8: the forward loop never draws it.
+        EXPECT_EQ(caster.lightMode, 8);
+        Material* m = MakeMaterial(shader, 1, 1, 1);
+        const uint32_t node = AddQuad(Vector3f(0, 0, 0), 1, {m});
+        DrawLog().clear();
+        PassApplyContext context;
+        {
+            BatchRenderer batch(Queue(), false, 0, false);
+            ASSERT_NE(batch.SetupPass(context, Shared(m), shader, 0, caster, sub.shadowCasterPass, 0, false, false, nullptr), -1);
+            batch.Add(node, 0);
+            batch.End();
+        }
+        EXPECT_EQ(DrawLog(), (std::vector<std::string>{"draw" + std::to_string(node)}));
+    }
+}
+} // namespace renderlooptest

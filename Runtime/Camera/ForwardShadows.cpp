@@ -1,0 +1,71 @@
+#include "Runtime/Camera/ForwardShadows.h"
+
+#include <algorithm>
+
+#include "Runtime/Camera/ShadowCullData.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GfxDeviceStats.h"
+
+namespace
+{
+void ForwardShadowVector(BuiltinValueStore& store, const char* name, float x, float y, float z, float w)
+{
+    int index = -1;
+    if (FindBuiltinVectorName(name, &index) && index >= 0 && index < kBuiltinVectorCount)
+        store.GetVector(index) = ShaderVector4f{x, y, z, w};
+}
+} // namespace
+
+void AddShadowReceiverBounds(std::vector<ForwardShadowedLight>& records, const MinMaxAABB& bounds, const ActiveLight& light,
+                             const Matrix4x4f& worldToCamera, float shadowDistance)
+{
+    for (ForwardShadowedLight& r : records)
+        if (r.light == &light)
+        {
+            if (!bounds.IsEmpty())
+                r.receiverBounds.Encapsulate(bounds);
+            return;
+        }
+    if (light.type != kLightDirectional)
+    {
+        const Vector3f p = light.position;
+        const float depth = -(worldToCamera.Get(2, 0) * p.x + worldToCamera.Get(2, 1) * p.y + worldToCamera.Get(2, 2) * p.z + worldToCamera.Get(2, 3));
+        float range = light.range;
+        if ((light.type == kLightRectangle || light.type == kLightDisc) && light.lightData != nullptr)
+            range = light.lightData->m_AreaRange;
+        if (depth - range > shadowDistance)
+            return;
+    }
+    ForwardShadowedLight record;
+    record.light = &light;
+    record.worldToShadow.SetIdentity();
+    record.receiverBounds = bounds;
+    records.push_back(record);
+}
+
+bool SetupShadowReceiverParams(const ShadowReceiverValues& v, const Matrix4x4f& worldToShadow, BuiltinValueStore& builtins)
+{
+    if (v.shadowMapWidth <= 0 || v.shadowMapHeight <= 0)
+        return false;
+    builtins.changed = 1;
+    int index = -1;
+    if (FindBuiltinMatrixName("zeruz_WorldToShadow0", &index) && index >= 0 && index < kBuiltinMatrixCount)
+        builtins.GetMatrix(index) = worldToShadow;
+    if (v.lightType == kLightPoint)
+    {
+        const float f = v.range * 1.01f;
+        const float n = std::max(v.shadowNearPlane, std::min(v.range * 0.01f, 0.1f));
+        ForwardShadowVector(builtins, "_LightPositionRange", v.position.x, v.position.y, v.position.z, 1.0f / v.range);
+        ForwardShadowVector(builtins, "_LightProjectionParams", f / (n - f), f * n / (n - f), v.shadowBias, 0.97f);
+    }
+    float data[4];
+    ComputeLightShadowData(v.cameraFar, v.shadowStrength, v.shadowDistance, v.fadeDistance, data);
+    ForwardShadowVector(builtins, "_LightShadowData", data[0], data[1], data[2], data[3]);
+    ForwardShadowVector(builtins, "zeruz_LightmapFade", data[0], data[1], data[2], data[3]);
+    const float w = 0.5f / static_cast<float>(v.shadowMapWidth), h = 0.5f / static_cast<float>(v.shadowMapHeight);
+    ForwardShadowVector(builtins, "_ShadowOffsets0", -w, -h, 0, 0);
+    ForwardShadowVector(builtins, "_ShadowOffsets1", w, -h, 0, 0);
+    ForwardShadowVector(builtins, "_ShadowOffsets2", -w, h, 0, 0);
+    ForwardShadowVector(builtins, "_ShadowOffsets3", w, h, 0, 0);
+    return true;
+}

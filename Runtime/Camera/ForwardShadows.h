@@ -1,0 +1,51 @@
+// The forward loop's shadowed lights: one record per light that throws
+// shadows on what the loop draws, with the bounds of its receivers, and the
+// receiver values a lit draw reads.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
+
+struct CachedShadowMap;
+struct ShadowMapJobHeader;
+class RenderTexture;
+struct BuiltinValueStore;
+
+struct ForwardShadowedLight
+{
+    const ActiveLight* light = nullptr;
+    RenderTexture* shadowTexture = nullptr;
+    RenderTexture* temporaryMask = nullptr;
+    Matrix4x4f worldToShadow;
+    MinMaxAABB receiverBounds;
+    const CachedShadowMap* cached = nullptr;
+    ShadowMapJobHeader* job = nullptr;
+    bool releaseTemporary = false;
+};
+
+// Grows the light's record by the bounds, or appends one; a local light
+// whose nearest reach lies beyond the shadow distance gets none.
+void AddShadowReceiverBounds(std::vector<ForwardShadowedLight>& records, const MinMaxAABB& bounds, const ActiveLight& light,
+                             const Matrix4x4f& worldToCamera, float shadowDistance);
+
+struct ShadowReceiverValues
+{
+    int lightType = 1;
+    Vector3f position{0, 0, 0};
+    float range = 10.0f;
+    float shadowNearPlane = 0.2f;
+    float shadowBias = 0.05f;
+    float shadowStrength = 1.0f;
+    int shadowMapWidth = 0, shadowMapHeight = 0;
+    float cameraFar = 1000.0f;
+    float shadowDistance = 0.0f;
+    float fadeDistance = 0.0f;
+};
+// The receiver built-ins of one shadowed light: world-to-shadow, the point
+// light's position and projection values, the shadow data and the sample
+// offsets.  Nothing is written without a shadow map (size 0); answers
+// whether it wrote.
+bool SetupShadowReceiverParams(const ShadowReceiverValues& values, const Matrix4x4f& worldToShadow, BuiltinValueStore& builtins);

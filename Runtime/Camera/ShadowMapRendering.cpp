@@ -1,0 +1,417 @@
+#include "Runtime/Camera/ShadowMapRendering.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ForwardShadows.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderSettingsShaderState.h"
+#include "Runtime/Camera/ShadowCasterDraw.h"
+#include "Runtime/Camera/ShadowKeywords.h"
+#include "Runtime/Camera/ShadowMapCache.h"
+#include "Runtime/Camera/ShadowMapJob.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GfxDeviceStats.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ParsedShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+
+namespace
+{
+// The renderer flags the pass reads: cast-shadows mode (bits 6-7) and the
+// receive-shadows bit.
+constexpr uint32_t kShadowDrawCastMask = 3u << 6;
+constexpr uint32_t kShadowDrawCastShift = 6;
+constexpr uint32_t kShadowDrawReceiveBit = 1u << 8;
+
+// The cache the lit passes of the current camera render read, and the
+// quality values they were drawn with.
+const ShadowMapCache* g_ShadowDrawCache = nullptr;
+int g_ShadowDrawQualityShadows = 0;
+int g_ShadowDrawProjection = 1;
+float g_ShadowDrawDistance = 0.0f;
+
+struct ShadowDrawKeywords
+{
+    ShaderKeyword cube = CreateShaderKeyword("SHADOWS_CUBE");
+    ShaderKeyword depth = CreateShaderKeyword("SHADOWS_DEPTH");
+};
+const ShadowDrawKeywords& GetShadowDrawKeywords()
+{
+    static const ShadowDrawKeywords k;
+    return k;
+}
+
+void ShadowDrawVector(GfxDevice& device, const char* name, float x, float y, float z, float w)
+{
+    int index = -1;
+    if (FindBuiltinVectorName(name, &index) && index >= 0 && index < kBuiltinVectorCount)
+    {
+        device.GetBuiltinValues().GetVector(index) = ShaderVector4f{x, y, z, w};
+        device.GetBuiltinValues().changed = 1;
+    }
+}
+
+// One caster pass to draw: the node, its sub-mesh, its material's
+// shadow-caster pass and the key it sorts by.
+struct ShadowDrawItem
+{
+    uint64_t key = 0;
+    uint32_t node = 0;
+    uint32_t subMesh = 0;
+    SharedMaterialData* material = nullptr;
+    Shader* shader = nullptr;
+    int subShader = 0;
+    int pass = -1;
+    uint8_t splitMask = 0xFF;
+};
+
+int ShadowCasterSubShader(const ParsedShader& parsed)
+{
+    for (size_t s = 0; s < parsed.subShaders.size(); ++s)
+        if (parsed.subShaders[s]->shadowCasterPass >= 0)
+            return static_cast<int>(s);
+    return -1;
+}
+
+// The casters of the light's culled lists as render nodes, with the split
+// masks of the job (by the node's scene-list position).
+void CollectShadowDrawItems(const RenderNodeQueue& queue, const ShadowMapJobHeader& header, std::vector<ShadowDrawItem>& items)
+{
+    const uint32_t count = static_cast<uint32_t>(queue.GetPreparedCount());
+    for (uint32_t n = 0; n < count && n < queue.nodes.size(); ++n)
+    {
+        const RenderNode& node = queue.nodes[n];
+        // Cast-shadows mode 0 casts none.
+        if ((node.flags & kShadowDrawCastMask) == 0 || node.materials == nullptr)
+            continue;
+        // The nodes follow the culled lists, as the job's casters do; when
+        // preparation dropped some the positions no longer match and every
+        // split draws the caster.
+        const uint8_t mask = count == header.casterSplitMasks.size() ? header.casterSplitMasks[n] : 0xFF;
+        const bool twoSided = ((node.flags & kShadowDrawCastMask) >> kShadowDrawCastShift) == 2;
+        const uint32_t materials = node.materialCount > 0 ? static_cast<uint32_t>(node.materialCount) : 0u;
+        for (uint32_t j = 0; j < materials; ++j)
+        {
+            SharedMaterialData* material = node.materials[j].sharedMaterial;
+            Shader* shader = material != nullptr ? material->shader : nullptr;
+            const ParsedShader* parsed = shader != nullptr ? shader->GetParsedShader() : nullptr;
+            if (parsed == nullptr)
+                continue;
+            const int sub = ShadowCasterSubShader(*parsed);
+            if (sub < 0)
+                continue;
+            ShadowDrawItem item;
+            item.node = n;
+            item.subMesh = node.staticBatchFirstSubMesh + j;
+            item.material = material;
+            item.shader = shader;
+            item.subShader = sub;
+            item.pass = parsed->subShaders[static_cast<size_t>(sub)]->shadowCasterPass;
+            item.splitMask = mask;
+            ShadowCasterKeyInput key;
+            key.twoSided = twoSided;
+            key.materialId = static_cast<uint32_t>(material->ownerMaterial);
+            key.negativeScale = (node.transformType & 4) != 0;
+            key.meshId = static_cast<uint32_t>(node.meshID);
+            key.subMesh = item.subMesh;
+            item.key = ShadowCasterSortKey(key);
+            items.push_back(item);
+        }
+    }
+    std::stable_sort(items.begin(), items.end(), [](const ShadowDrawItem& a, const ShadowDrawItem& b) { return a.key < b.key; });
+}
+
+// Draws the items of one split under the view and projection already set.
+void DrawShadowCasters(const RenderNodeQueue& queue, const std::vector<ShadowDrawItem>& items, uint32_t splitBit, PassApplyContext& context)
+{
+    GfxDevice& device = GetGfxDevice();
+    int worldParams = -1;
+    FindBuiltinVector("zeruz_WorldTransformParams", &worldParams);
+    BatchRenderer batch(queue, false, 0, false);
+    uint64_t previous = 0;
+    bool havePrevious = false;
+    for (const ShadowDrawItem& item : items)
+    {
+        if ((item.splitMask & splitBit) == 0)
+            continue;
+        const RenderNode& node = queue.nodes[item.node];
+        ParsedPass& pass = *item.shader->GetParsedShader()->subShaders[static_cast<size_t>(item.subShader)]->passes[static_cast<size_t>(item.pass)];
+        const int reason = havePrevious ? ShadowCasterBatchBreak(previous, item.key) : kShadowBatchBreakState;
+        if (reason != kShadowBatchJoin || batch.CanJoinBatch(node, item.subMesh) != kBatchJoins)
+        {
+            batch.Flush(reason);
+            if (worldParams >= 0)
+            {
+                const float params[4] = {0, 0, 0, (node.transformType & 4) != 0 ? -1.0f : 1.0f};
+                batch.WriteBuiltinVector(worldParams, params, kBatchBreakNegativeScale);
+            }
+            device.SetFrontFaceFlip((node.transformType & 4) != 0);
+            if (batch.SetupPass(context, *item.material, item.shader, item.subShader, pass, item.pass, node.batchFlags, false, false, nullptr) < 0)
+            {
+                havePrevious = false;
+                continue;
+            }
+        }
+        batch.Add(item.node, item.subMesh);
+        previous = item.key;
+        havePrevious = true;
+    }
+    batch.End();
+    device.SetFrontFaceFlip(false);
+}
+
+// The receivers among the camera's nodes: their boxes and their union.
+void GatherShadowReceivers(const RenderNodeQueue* queue, std::vector<AABB>& boxes, MinMaxAABB& bounds)
+{
+    if (queue == nullptr)
+        return;
+    const uint32_t count = static_cast<uint32_t>(queue->GetPreparedCount());
+    for (uint32_t n = 0; n < count && n < queue->nodes.size(); ++n)
+    {
+        const RenderNode& node = queue->nodes[n];
+        if ((node.flags & kShadowDrawReceiveBit) == 0 || node.materials == nullptr)
+            continue;
+        boxes.push_back(node.worldAABB);
+        bounds.Encapsulate(MinMaxAABB(node.worldAABB));
+    }
+}
+
+// The caster nodes of one light, prepared from its culled lists.
+bool PrepareShadowCasterNodes(const ShadowCasterCullingLight& light, const CullResults& results, RenderNodeQueue& queue)
+{
+    RenderNodePrepareInput input;
+    for (int l = 0; l < kVisibleListCount && l < kSceneListCount; ++l)
+    {
+        input.lists[l] = VisibleNodeList{light.visible[l].indices, light.visible[l].size, 0};
+        input.sources[l] = results.groups[l].source;
+    }
+    input.lodData = results.lodData.empty() ? results.parameters->lodData : results.lodData.data();
+    RenderNodePrepareData* prepare = PrepareRenderNodes(queue, input, 0, 0);
+    return FinishPrepareRenderNodes(prepare);
+}
+
+float ShadowCasterBiasForProjection(const Matrix4x4f& projection, float bias)
+{
+    // The light's bias in world units as a clip-space depth offset of the
+    // orthographic projection; perspective maps take it in the receiver.
+    return projection.Get(3, 3) == 1.0f ? -projection.Get(2, 2) * bias : 0.0f;
+}
+
+// Where a receiver finds its point in the map: the device's view and
+// projection as they drew the split, from clip space to the split's cell of
+// the map in texture coordinates and window depth.
+Matrix4x4f ShadowReceiverMatrix(const Matrix4x4f& deviceViewProjection, int cell, int columns, int rows)
+{
+    Matrix4x4f m;
+    m.SetIdentity();
+    m.Get(0, 0) = 0.5f / static_cast<float>(columns);
+    m.Get(0, 3) = (0.5f + static_cast<float>(cell % columns)) / static_cast<float>(columns);
+    m.Get(1, 1) = 0.5f / static_cast<float>(rows);
+    m.Get(1, 3) = (0.5f + static_cast<float>(cell / columns)) / static_cast<float>(rows);
+    m.Get(2, 2) = 0.5f;
+    m.Get(2, 3) = 0.5f;
+    m *= deviceViewProjection;
+    return m;
+}
+
+void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& casters, const CullResults& results, ShadowMapCache& cache,
+                        const ShadowMapSettings& settings)
+{
+    const SharedLightData& light = *h.light;
+    const bool soft = light.m_Shadows.m_Type == 2 && settings.shadows == 2;
+    const bool cube = h.cubeMap;
+    RenderTexture* texture = AcquireShadowMapTexture(h.width, h.height, h.depthPrecision, h.format, cube, soft, false);
+    if (texture == nullptr)
+        return;
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    std::vector<ShadowDrawItem> items;
+    if (PrepareShadowCasterNodes(casters, results, queue))
+    {
+        // The job's masks follow its caster order, which is the lists' order.
+        CollectShadowDrawItems(queue, h, items);
+    }
+    GfxDevice& device = GetGfxDevice();
+    PassApplyContext context = GetDefaultPassContext();
+    ClearShadowKeywords(context.keywords);
+    const ShadowDrawKeywords& k = GetShadowDrawKeywords();
+    if (cube)
+    {
+        context.keywords.Enable(k.cube);
+        const Vector3f p = light.m_LocalToWorld.GetPosition();
+        const float range = light.m_Range;
+        ShadowDrawVector(device, "_LightPositionRange", p.x, p.y, p.z, 1.0f / range);
+        ShadowDrawVector(device, "zeruz_LightShadowBias", 0, 0, 0, 0);
+        for (int face = 0; face < 6; ++face)
+        {
+            SetActiveShadowTarget(texture, face);
+            device.SetInvertProjectionMatrix(false);
+            device.SetViewport(RectInt{0, 0, h.width, h.height});
+            device.Clear(7, GfxColor{1, 1, 1, 1}, 1.0f, 0);
+            device.SetProjectionMatrix(h.faceProjections[face]);
+            device.SetViewMatrix(h.faceViews[face]);
+            DrawShadowCasters(queue, items, 1u << face, context);
+        }
+    }
+    else
+    {
+        context.keywords.Enable(k.depth);
+        SetActiveShadowTarget(texture, -1);
+        // Receivers find their texels through the matrices the map was drawn
+        // with, so the map needs no flip (and the flipped winding would
+        // lose its casters).
+        device.SetInvertProjectionMatrix(false);
+        device.SetViewport(RectInt{0, 0, h.width, h.height});
+        device.Clear(6, GfxColor{1, 1, 1, 1}, 1.0f, 0);
+        if (light.m_Type == kLightDirectional)
+        {
+            const int columns = h.cascadeCount >= 2 ? 2 : 1;
+            const int rows = h.cascadeCount == 4 ? 2 : 1;
+            const int cw = h.width / columns, ch = h.height / rows;
+            for (int c = 0; c < h.cascadeCount; ++c)
+            {
+                if (!h.cascades[c].valid)
+                    continue;
+                const RectInt cell{(c % columns) * cw, (c / columns) * ch, cw, ch};
+                device.SetViewport(cell);
+                // A one-texel border stays clear, so samples past the
+                // cascade's edge read no caster.
+                device.SetScissorRect(RectInt{cell.x + 1, cell.y + 1, cell.width - 2, cell.height - 2});
+                device.SetProjectionMatrix(h.cascades[c].projection);
+                device.SetViewMatrix(h.cascades[c].view);
+                ShadowDrawVector(device, "zeruz_LightShadowBias", ShadowCasterBiasForProjection(h.cascades[c].projection, light.m_Shadows.m_Bias), 0, 0, 0);
+                h.worldToShadow[c] = ShadowReceiverMatrix(device.GetViewProjectionMatrix(), c, columns, rows);
+                DrawShadowCasters(queue, items, 1u << c, context);
+                device.DisableScissor();
+            }
+        }
+        else
+        {
+            device.SetProjectionMatrix(h.spotProjection);
+            device.SetViewMatrix(h.spotView);
+            ShadowDrawVector(device, "zeruz_LightShadowBias", 0, 0, 0, 0);
+            h.worldToShadow[0] = ShadowReceiverMatrix(device.GetViewProjectionMatrix(), 0, 1, 1);
+            DrawShadowCasters(queue, items, 1u, context);
+        }
+    }
+    CachedShadowMap entry;
+    entry.shadowMap = texture;
+    for (int c = 0; c < 4; ++c)
+    {
+        entry.worldToShadow[c] = h.worldToShadow[c];
+        for (int i = 0; i < 4; ++i)
+            entry.splitSpheres[c][i] = h.splitSpheres[c][i];
+        entry.splitData[c] = h.splitDistances[c + 1];
+    }
+    entry.cascadeCount = h.cascadeCount;
+    entry.shadowValue = light.m_Shadows.m_Strength;
+    if (FindCachedShadowMap(cache, light.m_OwnerInstanceID) != nullptr)
+    {
+        ReleaseShadowMapTexture(texture);
+        return;
+    }
+    AddCachedShadowMap(cache, entry, light.m_OwnerInstanceID);
+}
+} // namespace
+
+void RenderShadowMaps(RenderLoopContext& context, CullResults& results, ShadowMapCache& cache)
+{
+    g_ShadowDrawCache = &cache;
+    if (results.shadowCasters == nullptr || results.shadowCullData == nullptr || results.visibleLights == nullptr)
+        return;
+    const ShadowMapSettings settings = GatherShadowMapSettings();
+    g_ShadowDrawQualityShadows = settings.shadows;
+    g_ShadowDrawProjection = settings.shadowProjection;
+    g_ShadowDrawDistance = settings.shadowDistance;
+    if (settings.shadows == 0)
+        return;
+    std::vector<AABB> receivers;
+    MinMaxAABB receiverBounds;
+    GatherShadowReceivers(context.nodes, receivers, receiverBounds);
+    GfxDevice& device = GetGfxDevice();
+    const RectInt viewport = device.GetViewport();
+    RenderTexture* target = GetActiveShadowTarget();
+    DeviceMVPMatricesState matrices(device);
+    // The camera's scissor rectangle must not cut into the maps.
+    const bool scissor = device.IsScissorEnabled();
+    const RectInt scissorRect = device.GetScissorRect();
+    device.DisableScissor();
+    bool drew = false;
+    ShadowCasterCullingState& state = *results.shadowCasters;
+    for (size_t i = 0; i < state.lights.size(); ++i)
+    {
+        ShadowCasterCullingLight& casters = state.lights[i];
+        SharedLightData* light = const_cast<SharedLightData*>(casters.light);
+        if (light == nullptr || light->m_Shadows.m_Type == 0 || FindCachedShadowMap(cache, light->m_OwnerInstanceID) != nullptr)
+            continue;
+        ShadowMapJobInput input;
+        input.cullData = results.shadowCullData;
+        input.light = light;
+        input.casterCulling = &casters;
+        input.groups = results.groups;
+        input.receiverBounds = receiverBounds;
+        input.receivers = receivers;
+        ShadowMapJobHeader* header = PrepareShadowMapJob(input, settings);
+        if (header == nullptr)
+            continue;
+        WaitShadowMapJob(*header);
+        RenderOneShadowMap(*header, casters, results, cache, settings);
+        header->Release();
+        drew = true;
+    }
+    if (scissor)
+        device.SetScissorRect(scissorRect);
+    if (!drew)
+        return;
+    SetActiveShadowTarget(target, -1);
+    device.SetViewport(viewport);
+}
+
+void SetupForwardLightShadows(GfxDevice& device, const SharedLightData* light, ShaderKeywordSet& keywords)
+{
+    const CachedShadowMap* map = g_ShadowDrawCache != nullptr && light != nullptr ? FindCachedShadowMap(*g_ShadowDrawCache, light->m_OwnerInstanceID)
+                                                                               : nullptr;
+    if (map == nullptr || map->shadowMap == nullptr)
+    {
+        ClearShadowKeywords(keywords);
+        return;
+    }
+    SetLightShadowKeywords(keywords, light->m_Type, light->m_Shadows.m_Type, g_ShadowDrawProjection, false, g_ShadowDrawQualityShadows == 2);
+    ShadowReceiverValues values;
+    values.lightType = light->m_Type;
+    values.position = light->m_LocalToWorld.GetPosition();
+    values.range = light->m_Range;
+    values.shadowNearPlane = light->m_Shadows.m_NearPlane;
+    values.shadowBias = light->m_Shadows.m_Bias;
+    values.shadowStrength = light->m_Shadows.m_Strength;
+    const ShadowMapTextureInfo info = GetShadowMapTextureInfo(map->shadowMap);
+    values.shadowMapWidth = info.width;
+    values.shadowMapHeight = info.height;
+    values.shadowDistance = g_ShadowDrawDistance;
+    values.fadeDistance = g_ShadowDrawDistance;
+    SetupShadowReceiverParams(values, map->worldToShadow[0], device.GetBuiltinValues());
+    if (light->m_Type == kLightDirectional)
+    {
+        // One cascade reaches as far as the map does.
+        float distances[5] = {0, map->splitData[0], map->splitData[1], map->splitData[2], map->splitData[3]};
+        if (map->cascadeCount == 1)
+            distances[1] = std::numeric_limits<float>::max();
+        SetCascadedShadowReceiverParams(map->worldToShadow, map->cascadeCount, distances, map->splitSpheres, keywords, device.GetBuiltinValues());
+    }
+    RenderSettingsWriteGlobalTexture("_ShadowMapTexture", info.textureID, info.dimension);
+}
+
+void ResetForwardShadowCache()
+{
+    g_ShadowDrawCache = nullptr;
+}
