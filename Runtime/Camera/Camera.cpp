@@ -469,6 +469,8 @@ void Camera::ComputeViewportPixels(int out[4]) const
 
 Matrix4x4f Camera::GetWorldToCameraMatrix() const
 {
+    if (!m_ImplicitWorldToCamera)
+        return m_WorldToCameraOverride;
     Matrix4x4f view;
     view.SetIdentity();
     if (GameObject* go = GetGameObjectPtr())

@@ -16,6 +16,7 @@
 class IVRDevice;
 class RenderTexture;
 class Material;
+class Texture;
 
 // The streamed shapes of the camera's composite fields.
 struct CameraColorField
@@ -152,6 +153,13 @@ public:
 
     // Matrices, the pixel rectangle and point conversions.
     Matrix4x4f GetWorldToCameraMatrix() const;
+    // A view the transform cannot express (cube faces mirror one axis);
+    // null returns to the transform's view.
+    void SetWorldToCameraOverride(const Matrix4x4f* view);
+    bool HasWorldToCameraOverride() const { return !m_ImplicitWorldToCamera; }
+    // Renders the faces of faceMask into a cube render texture or a readable
+    // cubemap from the camera's position.
+    bool RenderToCubemap(Texture* target, int faceMask, int sizeMultiplier = 1, int stereoEye = 2);
     Matrix4x4f GetProjectionMatrix() const;
     RectInt GetTargetSize() const;
     // The viewport in pixels of the current target, not rounded.
@@ -285,6 +293,8 @@ private:
     Matrix4x4f m_ViewProjection;
     Matrix4x4f m_PreviousViewProjection;
     bool m_HasExplicitProjection = false;
+    bool m_ImplicitWorldToCamera = true;
+    Matrix4x4f m_WorldToCameraOverride;
     // Set by scripts, not stored.
     float m_LayerCullDistances[32] = {};
     bool m_LayerCullSpherical = false;

@@ -45,6 +45,7 @@ void RegisterRectTransformClass();
 void RegisterParticleSystemClasses();
 // Their headers bring the maths colour, which the player settings define too.
 void RegisterLightClass();
+void RegisterReflectionProbeClass();
 void RegisterRenderSettingsClass();
 void InstallLightCullingStage();
 void InstallSkyboxDrawing();
@@ -96,6 +97,7 @@ void RegisterAllClasses()
     // and make the built-in textures when graphics start.
     RegisterLightClass();
     RegisterRenderSettingsClass();
+    RegisterReflectionProbeClass();
     // Cameras cull the lights and the forward loop lights its objects.
     InstallLightCullingStage();
     // Cameras that clear with the sky draw the render settings' sky material.
