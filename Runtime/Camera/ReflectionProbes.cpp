@@ -114,6 +114,10 @@ ReflectionProbes::ReflectionProbes()
 
 ReflectionProbes::~ReflectionProbes()
 {
+    // The hidden camera is the manager's own and goes with it.
+    if (Camera* camera = dynamic_cast<Camera*>(Object::IDToPointer(m_ProbeCamera)))
+        if (GameObject* go = camera->GetGameObjectPtr())
+            DestroyObject(go);
     ReleaseFreeRenderContexts(false);
     for (ReflectionProbeRenderContext* c : m_RenderContexts)
         delete c;

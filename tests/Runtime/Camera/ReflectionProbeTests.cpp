@@ -25,17 +25,38 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "tests/Runtime/Serialize/SerializeTestSupport.h"
 
+void DestroySkyTestBuiltinTextures();
+
 namespace probetest
 {
 namespace
 {
-class ProbeEnvironment : public lighttest::LightEnvironment
+class ProbeEnvironment : public testing::Environment
 {
 public:
     void SetUp() override
     {
+        ExecuteStaticInitializers();
+        RegisterCoreModuleTypes();
+        RegisterTransformClasses();
+        RegisterRenderTextureClass();
+        RegisterTexture2DClass();
+        RegisterCameraClass();
+        RegisterGraphicsSettingsClass();
+        RegisterLightClass();
+        RegisterRenderSettingsClass();
         RegisterReflectionProbeClass();
-        lighttest::LightEnvironment::SetUp();
+        RegisterObjectClass(&camtest::CameraProbe::s_TypeRecord, {"CameraProbe", "", 930001, TypeOf<Zeruz::Component>(), false, false},
+                            &ProduceObjectOfClass<camtest::CameraProbe>, sizeof(camtest::CameraProbe), "Test", &camtest::ProbeInit);
+        InitializeObjectModel();
+        InitializeObjectModelGraphics();
+    }
+    void TearDown() override
+    {
+        CleanupRenderManager();
+        DestroySkyTestBuiltinTextures();
+        ShutdownObjectModel();
+        ExecuteStaticCleanups();
     }
 };
 [[maybe_unused]] testing::Environment* const s_ProbeEnvironment = testing::AddGlobalTestEnvironment(new ProbeEnvironment);
@@ -49,6 +70,24 @@ protected:
     {
         lighttest::LightTest::SetUp();
         Device().EnableCallLog(true);
+        // The null device reports no formats; probes render in these two.
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.renderTextureSupport = 1;
+        caps.defaultColorFormat = GetRenderTextureLinearGraphicsFormat(kRTFormatARGB32);
+        caps.defaultHDRFormat = GetRenderTextureLinearGraphicsFormat(kRTFormatARGBHalf);
+        for (int format : {kRTFormatARGB32, kRTFormatARGBHalf})
+            caps.SetFormatSupported(GetRenderTextureLinearGraphicsFormat(format), kUsageRender, true);
+    }
+    void TearDown() override
+    {
+        // Probes leave the manager first, so every pooled context is free.
+        for (int32_t id : m_Objects)
+            if (Object* o = Object::IDToPointer(id))
+                DestroyObject(o);
+        m_Objects.clear();
+        Manager().ReleaseFreeRenderContexts(true);
+        EXPECT_TRUE(Manager().GetRenderContexts().empty());
+        lighttest::LightTest::TearDown();
     }
     GfxDeviceNull& Device() { return static_cast<GfxDeviceNull&>(GetGfxDevice()); }
     ReflectionProbes& Manager() { return *GetReflectionProbes(); }
@@ -64,7 +103,7 @@ protected:
         p->m_TimeSlicingMode = slicing;
         p->m_Resolution = 16;
         p->m_HDR = false;
-        go->Activate();
+        go->SetActive(true);
         return p;
     }
     // Face renders are the copies of the intermediate texture into a face
@@ -77,7 +116,7 @@ protected:
             if (std::string(r.name) != "CopyTextureElement")
                 continue;
             unsigned src = 0, srcElement = 0, srcMip = 0, dst = 0, dstElement = 0, dstMip = 0;
-            if (std::sscanf(r.arguments.c_str(), "%u, %u, %u, %u, %u, %u", &src, &srcElement, &srcMip, &dst, &dstElement, &dstMip) == 6 &&
+            if (std::sscanf(r.arguments.c_str(), "tex:%u, %u, %u, tex:%u, %u, %u", &src, &srcElement, &srcMip, &dst, &dstElement, &dstMip) == 6 &&
                 firstTextures.count(dst) != 0 && firstTextures.count(src) == 0)
                 faces.push_back(int(dstElement));
         }
@@ -144,9 +183,10 @@ TEST_F(ProbeTest, StoredFormAndVersionOneConversions)
     auto readAs = [&](int version, int maskVersion) {
         TypeTree t = tree;
         t.Nodes()[0].m_Version = version;
-        for (TypeTreeNode& n : t.Nodes())
-            if (std::string(n.GetName()) == "m_CullingMask")
-                n.m_Version = maskVersion;
+        const TypeTreeIterator mask = t.Root().FindChildByPath("m_CullingMask");
+        EXPECT_TRUE(bool(mask));
+        if (mask)
+            t.Nodes()[mask.GetIndex()].m_Version = maskVersion;
         ReflectionProbe* r = static_cast<ReflectionProbe*>(ProduceObjectOfClass<ReflectionProbe>(kMemBaseObject, kCreateObjectDefault));
         r->Reset();
         m_Singles.push_back(r);
@@ -251,9 +291,13 @@ TEST_F(ProbeTest, EveryFrameProbesInIndividualFacesShareTheSlicedQueue)
         if (Manager().Update())
             finishedAt.push_back(update);
         if (update == 1)
+        {
             EXPECT_EQ(Manager().GetSlicedRequests().size(), 15u);
+        }
         if (update < 8)
+        {
             EXPECT_TRUE(a->m_RefreshPending) << update;
+        }
     }
     EXPECT_EQ(finishedAt, (std::vector<int>{8, 16, 24}));
     EXPECT_FALSE(a->m_RefreshPending);
@@ -291,7 +335,7 @@ TEST_F(ProbeTest, RemovingAProbeDropsExactlyItsSteps)
     Manager().RenderProbe(*a, ReflectionProbe::kSliceAllFacesAtOnce, 0, false);
     Manager().RenderProbe(*b, ReflectionProbe::kSliceIndividualFaces, 0, false);
     Manager().RenderProbe(*c, ReflectionProbe::kSliceAllFacesAtOnce, 0, false);
-    b->GetGameObject().Deactivate(0);
+    b->GetGameObject().SetActive(false);
     std::vector<std::pair<ReflectionProbe*, int>> left;
     for (const ReflectionProbeRequest& r : Manager().GetSlicedRequests())
         left.emplace_back(r.probe, r.kind);
@@ -303,7 +347,7 @@ TEST_F(ProbeTest, RemovingAProbeDropsExactlyItsSteps)
 TEST_F(ProbeTest, RefusedRequests)
 {
     ReflectionProbe* p = MakeProbe("off");
-    p->GetGameObject().Deactivate(0);
+    p->GetGameObject().SetActive(false);
     {
         CameraLog log;
         Manager().RenderProbe(*p, ReflectionProbe::kSliceAllFacesAtOnce, 0, false);
@@ -459,7 +503,10 @@ ReflectionProbeChoice DefaultChoice()
     ReflectionProbeChoice d;
     const float inf = std::numeric_limits<float>::infinity();
     for (ReflectionProbeBlock& b : d.probe)
-        b.boxExtents[0] = b.boxExtents[1] = b.boxExtents[2] = inf, b.decode[0] = 42.0f;
+    {
+        b.boxExtents[0] = b.boxExtents[1] = b.boxExtents[2] = inf;
+        b.decode[0] = 42.0f;
+    }
     return d;
 }
 
