@@ -28,6 +28,7 @@
 #include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Runtime/Camera/Camera.h"
 #include "tools/databuilder/LightingFields.h"
+#include "tools/databuilder/ReflectionProbeFields.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "tools/databuilder/AudioAssets.h"
 #include "tools/databuilder/AudioMixerAssets.h"
@@ -723,6 +724,16 @@ private:
         }
         if (IsLightingObject(*o))
             return ApplyLightingField(*o, key, values);
+        if (IsReflectionProbeObject(*o))
+        {
+            // A probe's baked or custom cubemap (the cubemap class, persistent id 89).
+            if ((key == "baked" || key == "custom") && values.size() == 1)
+            {
+                Object* target = Find(file, values[0], FindTypeByPersistentTypeID(89));
+                return target != nullptr && SetReflectionProbeTexture(*o, key, *target);
+            }
+            return ApplyReflectionProbeField(*o, key, values);
+        }
         if (AudioListener* listener = dynamic_cast<AudioListener*>(o))
         {
             if (key == "enabled" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
@@ -1216,6 +1227,7 @@ void InitializeDataBuilder()
     RegisterAudioClasses();
     RegisterCameraClass();
     RegisterLightingClasses();
+    RegisterReflectionProbeFieldClasses();
     RegisterShaderClass();
     RegisterScriptMapperClass();
     RegisterMaterialClass();
