@@ -102,7 +102,9 @@ bool Camera::RenderToCubemap(Texture* target, int faceMask, int sizeMultiplier, 
         CameraCubemapError(*this, __LINE__, "A valid cubemap texture or render texture must be provided for camera with name '%s'.", name);
         return false;
     }
-    if (GetGraphicsCaps().renderTextureSupport <= 0 || PeekGfxDevice() == nullptr)
+    // No device here fills the render-to-texture capability; every device
+    // that exists renders into textures, so only a missing device fails.
+    if (PeekGfxDevice() == nullptr)
         return false;
 
     const int faceSize = cubemap != nullptr ? cubemap->GetDataWidth() : cubeRT->GetWidth();

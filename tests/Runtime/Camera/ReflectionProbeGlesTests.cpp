@@ -1,0 +1,297 @@
+// Cube capture and realtime probes on the GLES device over Mesa's software
+// rasteriser: a camera inside a six-coloured sky rendered into a cube render
+// texture, a probe's full refresh, the cube blend and the mip filter, read
+// back face by face.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraCubemap.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/ReflectionProbe.h"
+#include "Runtime/Camera/ReflectionProbes.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Skybox.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
+#include "Runtime/GfxDevice/opengles/GlesRenderSurface.h"
+#include "Runtime/GfxDevice/opengles/GlesSurfaceStorage.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/ShaderRuntime.h"
+#include "Runtime/Transform/Transform.h"
+#include "platform/gl/EAGLContext.h"
+#include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
+
+void RegisterTexture2DClass();
+void InstallMaterialTextureQuery();
+void DestroySkyTestBuiltinTextures();
+Object* PackProbeTestShader(ScriptMapper& mapper, const char* file, const char* name, std::vector<Object*>& owned);
+void SetProbeTestDefaultShader(Object* shader);
+void PrepareProbeTestShaders();
+void ClearProbeTestVertexFormats();
+int32_t MakeProbeTestSky(Object* skyShader, const uint8_t colours[6][3], std::vector<Object*>& owned);
+
+namespace probegles
+{
+namespace
+{
+class ProbeGlesEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ExecuteStaticInitializers();
+        RegisterCoreModuleTypes();
+        RegisterRenderLoopTestCameraTypes();
+        RegisterTexture2DClass();
+        RegisterLightClass();
+        RegisterRenderSettingsClass();
+        RegisterReflectionProbeClass();
+        RegisterShaderRuntime();
+        InitializeObjectModel();
+        InitializeObjectModelGraphics();
+        InstallSkyboxDrawing();
+        InstallMaterialTextureQuery();
+    }
+    void TearDown() override
+    {
+        CleanupRenderManager();
+        DestroySkyTestBuiltinTextures();
+        ShutdownObjectModel();
+        ExecuteStaticCleanups();
+    }
+};
+[[maybe_unused]] testing::Environment* const s_ProbeGlesEnvironment = testing::AddGlobalTestEnvironment(new ProbeGlesEnvironment);
+
+std::shared_ptr<EAGLContext> g_ProbeContext;
+std::shared_ptr<EAGLContext> ProbeGlesContext() { return g_ProbeContext; }
+int ProbeGlesAPI() { return 3; }
+
+// One solid colour per sky face, +z, -z, +x, -x, +y, -y.
+const uint8_t kSkyColours[6][3] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}, {200, 200, 40}, {40, 200, 200}, {200, 40, 200}};
+// The sky face each cube face (+x, -x, +y, -y, +z, -z) looks at.
+const int kSkyFaceOfCubeFace[6] = {2, 3, 4, 5, 0, 1};
+
+constexpr int kCubeSize = 16;
+
+class ReflectionProbesOnGles : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
+        CreateJobQueue("Job", "Worker", 2);
+        m_SavedCaps = GetGraphicsCaps();
+        g_ProbeContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
+        ASSERT_NE(g_ProbeContext, nullptr);
+        GlesPlatformHooks hooks;
+        hooks.eaglContext = &ProbeGlesContext;
+        SetGlesPlatformHooks(hooks);
+        GfxDeviceShellHooks shell;
+        shell.selectedRenderingAPI = &ProbeGlesAPI;
+        SetGfxDeviceShellHooks(shell);
+        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
+        ASSERT_NE(m_Device, nullptr);
+        SetRealGfxDevice(m_Device);
+        SetGfxDevice(m_Device);
+        InstallRenderLoopTestTargets();
+        PrepareProbeTestShaders();
+        m_Mapper = static_cast<ScriptMapper*>(
+            Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerPtrInContext(kScriptMapper, m_Mapper);
+        Object* error = PackProbeTestShader(*m_Mapper, "Internal-ErrorShader.shader", "Hidden/InternalErrorShader", m_Owned);
+        ASSERT_NE(error, nullptr);
+        SetProbeTestDefaultShader(error);
+        Object* sky = PackProbeTestShader(*m_Mapper, "Sky-SixFaces.shader", "Sky/Six Faces", m_Owned);
+        ASSERT_NE(sky, nullptr);
+        for (const char* name : {"CubeBlend", "CubeBlur", "CubeCopy"})
+            ASSERT_NE(PackProbeTestShader(*m_Mapper, (std::string("Internal-") + name + ".shader").c_str(), (std::string("Hidden/") + name).c_str(),
+                                          m_Owned),
+                      nullptr);
+        m_Settings = static_cast<RenderSettings*>(ProduceObjectOfClass<RenderSettings>(kMemBaseObject, kCreateObjectDefault));
+        m_Settings->Reset();
+        m_Owned.push_back(m_Settings);
+        m_Settings->m_SkyboxMaterial.m_InstanceID = MakeProbeTestSky(sky, kSkyColours, m_Owned);
+        SetManagerPtrInContext(kRenderSettings, m_Settings);
+    }
+    void TearDown() override
+    {
+        for (GameObject* go : m_Objects)
+            DestroyObject(go);
+        m_Objects.clear();
+        if (ReflectionProbes* probes = GetReflectionProbes())
+        {
+            probes->ReleaseFreeRenderContexts(true);
+            if (Camera* c = probes->GetProbeCamera())
+                DestroyObject(&c->GetGameObject());
+        }
+        ReleaseCubeFilterMaterials();
+        RenderTexture::SetActive(nullptr);
+        CleanupRenderManager();
+        SetManagerPtrInContext(kRenderSettings, nullptr);
+        ReleaseSkyboxBuffers();
+        ClearProbeTestVertexFormats();
+        if (m_Device != nullptr)
+        {
+            m_Device->ReleasePerFrameGeometry();
+            m_Device->ReleaseSharedGeometryBuffers();
+        }
+        SetProbeTestDefaultShader(nullptr);
+        for (size_t i = m_Owned.size(); i-- > 0;)
+            DestroySingleObject(m_Owned[i]);
+        m_Owned.clear();
+        SetManagerPtrInContext(kScriptMapper, nullptr);
+        DestroySingleObject(m_Mapper);
+        ResetRenderLoopTestTargets();
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        delete m_Device;
+        m_Device = nullptr;
+        GetGraphicsCaps() = m_SavedCaps;
+        SetGlesPlatformHooks(GlesPlatformHooks());
+        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
+        SetCurrentEAGLContext(nullptr);
+        g_ProbeContext.reset();
+        DestroyJobQueue();
+    }
+
+    RenderTexture* Cube(int size, bool mips)
+    {
+        RenderTexture* t = RenderTexture::CreateFromCode(kMemBaseObject);
+        t->SetWidth(size);
+        t->SetHeight(size);
+        t->SetDimension(4);
+        t->SetColorFormat(kRTFormatARGB32);
+        t->SetMipMap(mips);
+        t->SetAutoGenerateMips(false);
+        EXPECT_TRUE(t->Create());
+        m_Owned.push_back(t);
+        return t;
+    }
+    Camera* CameraAt(const Vector3f& position, uint32_t clearFlags)
+    {
+        GameObject* go = CreateGameObjectWithHideFlags("capture", true, 0, {"Transform", "Camera"});
+        m_Objects.push_back(go);
+        go->QueryComponent<Transform>()->SetPosition(position);
+        Camera* c = go->QueryComponent<Camera>();
+        c->SetClearFlags(clearFlags);
+        c->SetBackgroundColor(GfxColor(0, 0, 0, 1));
+        return c;
+    }
+    void ReadFace(RenderTexture& cube, int face, int mip, int x, int y, uint8_t out[4])
+    {
+        m_Device->FinishCommands();
+        GlesTextureRecord* record = GetResource(TextureID(cube.GetTextureID(false)));
+        ASSERT_NE(record, nullptr);
+        GlesFunctionTable& gl = m_Device->GetFunctionTable();
+        const GlesNamePair previous = GetBoundGlFramebuffer(gl, 1);
+        uint32_t fbo = 0;
+        gl.glGenFramebuffers(1, &fbo);
+        GlesNamePair read;
+        read.name = fbo;
+        read.context = previous.context;
+        BindGlFramebuffer(gl, 1, read);
+        gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + uint32_t(face), record->name, mip);
+        gl.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, out);
+        BindGlFramebuffer(gl, 1, previous);
+        gl.glDeleteFramebuffers(1, &fbo);
+    }
+    // Each face's centre shows the sky face it looks at, scaled.
+    void ExpectSkyFaces(RenderTexture& cube, float scale, const char* what)
+    {
+        for (int face = 0; face < 6; ++face)
+        {
+            uint8_t p[4] = {};
+            ReadFace(cube, face, 0, kCubeSize / 2, kCubeSize / 2, p);
+            const uint8_t* want = kSkyColours[kSkyFaceOfCubeFace[face]];
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(int(p[c]), int(want[c] * scale + 0.5f), 3) << what << " face " << face << " channel " << c;
+        }
+    }
+
+    GraphicsCaps m_SavedCaps;
+    GfxDeviceGLES* m_Device = nullptr;
+    ScriptMapper* m_Mapper = nullptr;
+    RenderSettings* m_Settings = nullptr;
+    std::vector<Object*> m_Owned;
+    std::vector<GameObject*> m_Objects;
+};
+
+TEST_F(ReflectionProbesOnGles, CameraRendersTheSkyIntoEachFace)
+{
+    RenderTexture* cube = Cube(kCubeSize, false);
+    Camera* camera = CameraAt(Vector3f(1, 2, 3), Camera::kSkybox);
+    ASSERT_TRUE(camera->RenderToCubemap(cube, 63));
+    ExpectSkyFaces(*cube, 1.0f, "capture");
+
+    // Only the first face again, from a camera clearing to black: the
+    // other faces keep the sky.
+    Camera* black = CameraAt(Vector3f(0, 0, 0), Camera::kSolidColor);
+    ASSERT_TRUE(black->RenderToCubemap(cube, 1));
+    uint8_t p[4] = {};
+    ReadFace(*cube, 0, 0, 8, 8, p);
+    EXPECT_LE(int(p[0]) + int(p[1]) + int(p[2]), 3);
+    ReadFace(*cube, 4, 0, 8, 8, p);
+    EXPECT_NEAR(int(p[0]), kSkyColours[0][0], 3);
+}
+
+TEST_F(ReflectionProbesOnGles, BlendAndMipFilter)
+{
+    RenderTexture* sky = Cube(kCubeSize, false);
+    RenderTexture* black = Cube(kCubeSize, false);
+    ASSERT_TRUE(CameraAt(Vector3f(0, 0, 0), Camera::kSkybox)->RenderToCubemap(sky, 63));
+    ASSERT_TRUE(CameraAt(Vector3f(0, 0, 0), Camera::kSolidColor)->RenderToCubemap(black, 63));
+    RenderTexture* blended = Cube(kCubeSize, false);
+    ASSERT_TRUE(CubemapBlend(*blended, sky, black, 0.25f));
+    ExpectSkyFaces(*blended, 0.75f, "blend");
+
+    // A blurred chain keeps the solid faces' centres; a 1x1 cube has nothing
+    // to filter.
+    RenderTexture* chain = Cube(kCubeSize, true);
+    RenderTexture* scratch = Cube(kCubeSize, true);
+    ASSERT_TRUE(CubemapBlend(*chain, sky, sky, 0.0f));
+    const int result = CubemapFilterMips(*chain, *scratch, 0, 63, 1, -1, true);
+    EXPECT_EQ(result, 1);
+    ExpectSkyFaces(*chain, 1.0f, "filtered mip 0");
+    uint8_t p[4] = {};
+    ReadFace(*chain, 4, 2, 2, 2, p);
+    EXPECT_NEAR(int(p[0]), kSkyColours[0][0], 12) << "mip 2 of +z keeps its face's colour near the centre";
+    RenderTexture* tiny = Cube(1, false);
+    RenderTexture* tinyScratch = Cube(1, false);
+    EXPECT_EQ(CubemapFilterMips(*tiny, *tinyScratch, 0, 63, 1, -1, true), 0);
+}
+
+TEST_F(ReflectionProbesOnGles, RealtimeProbeRefreshCapturesTheSky)
+{
+    GameObject* go = CreateGameObjectWithHideFlags("probe", false, 0, {"Transform", "ReflectionProbe"});
+    m_Objects.push_back(go);
+    ReflectionProbe* probe = go->QueryComponent<ReflectionProbe>();
+    probe->m_Mode = ReflectionProbe::kModeRealtime;
+    probe->m_RefreshMode = ReflectionProbe::kRefreshViaScripting;
+    probe->m_Resolution = kCubeSize;
+    probe->m_HDR = false;
+    go->SetActive(true);
+    ReflectionProbes& manager = *GetReflectionProbes();
+    manager.RenderProbe(*probe, ReflectionProbe::kSliceNone, 0, false);
+    manager.Update();
+    ASSERT_TRUE(probe->m_RealtimeTextureValid);
+    ASSERT_NE(probe->m_RealtimeTexture, nullptr);
+    ExpectSkyFaces(*probe->m_RealtimeTexture, 1.0f, "probe");
+    ASSERT_EQ(manager.GetProbeData().entries.size(), 1u);
+    EXPECT_EQ(uint32_t(manager.GetProbeData().entries[0].textureID), probe->m_RealtimeTexture->GetTextureID(false));
+}
+} // namespace
+} // namespace probegles
