@@ -23,6 +23,7 @@
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
 #include "Runtime/GfxDevice/opengles/GlesRenderSurface.h"
 #include "Runtime/GfxDevice/opengles/GlesSurfaceStorage.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -140,6 +141,8 @@ protected:
         }
         ReleaseCubeFilterMaterials();
         RenderTexture::SetActive(nullptr);
+        // Pooled temporaries belong to this test's device.
+        GetRenderBufferManager().GetTextures().Cleanup();
         CleanupRenderManager();
         SetManagerPtrInContext(kRenderSettings, nullptr);
         ReleaseSkyboxBuffers();
@@ -248,7 +251,7 @@ TEST_F(ReflectionProbesOnGles, CameraRendersTheSkyIntoEachFace)
     EXPECT_NEAR(int(p[0]), kSkyColours[0][0], 3);
 }
 
-TEST_F(ReflectionProbesOnGles, BlendAndMipFilter)
+TEST_F(ReflectionProbesOnGles, BlendOfTwoCubes)
 {
     RenderTexture* sky = Cube(kCubeSize, false);
     RenderTexture* black = Cube(kCubeSize, false);
@@ -257,18 +260,28 @@ TEST_F(ReflectionProbesOnGles, BlendAndMipFilter)
     RenderTexture* blended = Cube(kCubeSize, false);
     ASSERT_TRUE(CubemapBlend(*blended, sky, black, 0.25f));
     ExpectSkyFaces(*blended, 0.75f, "blend");
+    // Factors outside 0..1 are clamped.
+    ASSERT_TRUE(CubemapBlend(*blended, sky, black, -3.0f));
+    ExpectSkyFaces(*blended, 1.0f, "clamped blend");
+}
 
-    // A blurred chain keeps the solid faces' centres; a 1x1 cube has nothing
-    // to filter.
+TEST_F(ReflectionProbesOnGles, MipFilterStepsAndTinyCubes)
+{
     RenderTexture* chain = Cube(kCubeSize, true);
     RenderTexture* scratch = Cube(kCubeSize, true);
-    ASSERT_TRUE(CubemapBlend(*chain, sky, sky, 0.0f));
-    const int result = CubemapFilterMips(*chain, *scratch, 0, 63, 1, -1, true);
-    EXPECT_EQ(result, 1);
-    ExpectSkyFaces(*chain, 1.0f, "filtered mip 0");
+    ASSERT_TRUE(CameraAt(Vector3f(0, 0, 0), Camera::kSkybox)->RenderToCubemap(chain, 63));
+    // The packed filter shaders are found; the first step stops before the
+    // last level, the second finishes it.
+    EXPECT_EQ(CubemapFilterMips(*chain, *scratch, 0, 63, 1, 1, false), 0);
+    EXPECT_EQ(CubemapFilterMips(*chain, *scratch, 0, 63, 2, -1, true), 1);
+    ExpectSkyFaces(*chain, 1.0f, "filtered level 0");
     uint8_t p[4] = {};
     ReadFace(*chain, 4, 2, 2, 2, p);
-    EXPECT_NEAR(int(p[0]), kSkyColours[0][0], 12) << "mip 2 of +z keeps its face's colour near the centre";
+    // Level 2 (4 x 4) of +z is blurred towards its neighbours but stays red.
+    EXPECT_GT(int(p[0]), 120);
+    EXPECT_LT(int(p[0]), 200);
+    EXPECT_GT(int(p[0]), int(p[1]));
+    // A 1x1 cube has nothing to filter.
     RenderTexture* tiny = Cube(1, false);
     RenderTexture* tinyScratch = Cube(1, false);
     EXPECT_EQ(CubemapFilterMips(*tiny, *tinyScratch, 0, 63, 1, -1, true), 0);
