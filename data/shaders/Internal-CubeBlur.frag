@@ -1,6 +1,7 @@
 #version 450
-// A box of (2 _Radius + 1)^2 taps around the direction, _Texel apart on the
-// face plane, from mip _Level of the source.
+// A 3 x 3 box of taps reaching _Radius texels (_Texel apart) either way on
+// the face plane around the direction, from mip _Level of the source: the
+// reach of a wide kernel for nine fetches.
 layout(location = 0) in vec3 vs_DIRECTION;
 layout(location = 0) out vec4 SV_Target0;
 layout(std140, binding = 2) uniform ZeruzPerMaterial
@@ -17,15 +18,10 @@ void main()
     vec3 up = abs(n.y) < 0.999 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0);
     vec3 t = normalize(cross(up, n));
     vec3 b = cross(n, t);
-    int r = int(_Radius);
+    float reach = _Texel * _Scale * _Radius * 0.5;
     vec4 sum = vec4(0.0);
-    float count = 0.0;
-    for (int i = -r; i <= r; ++i)
-        for (int j = -r; j <= r; ++j)
-        {
-            vec3 d = n + (float(i) * t + float(j) * b) * (_Texel * _Scale);
-            sum += textureLod(_MainTex, d, _Level);
-            count += 1.0;
-        }
-    SV_Target0 = sum / count;
+    for (int i = -1; i <= 1; ++i)
+        for (int j = -1; j <= 1; ++j)
+            sum += textureLod(_MainTex, n + (float(i) * t + float(j) * b) * reach, _Level);
+    SV_Target0 = sum / 9.0;
 }

@@ -1,9 +1,12 @@
 // A realtime probe's full refresh (six faces, convolution and the copy into
 // its texture) on the GLES device over llvmpipe, beside six plain camera
 // renders of the same faces into 2D render textures, in the same run.
+// PROBE_BENCH_NOMIPS=1 runs the refresh without mips, so without the
+// convolution, to show its share.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -25,6 +28,7 @@
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
 #include "Runtime/Transform/Transform.h"
@@ -121,6 +125,8 @@ struct RefreshBench
             t->SetDepthBufferFormat(2);
             t->Create();
         }
+        if (std::getenv("PROBE_BENCH_NOMIPS") != nullptr)
+            GetGraphicsCaps().hasMipMaxLevel = false;
         ready = true;
     }
 };
