@@ -14,6 +14,7 @@
 #include "Runtime/Camera/ReflectionProbeAnchors.h"
 #include "Runtime/Camera/ReflectionProbeChoice.h"
 #include "Runtime/Camera/ReflectionProbes.h"
+#include "Runtime/Camera/ScriptableRuntimeReflectionSystem.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -305,6 +306,23 @@ TEST_F(ProbeTest, EveryFrameProbesInIndividualFacesShareTheSlicedQueue)
     const std::vector<int> faces = FaceCopiesInto(ContextTextures());
     ASSERT_GE(faces.size(), 12u);
     EXPECT_EQ(std::vector<int>(faces.begin(), faces.begin() + 6), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST_F(ProbeTest, BuiltinReflectionSystemTicksTheManager)
+{
+    EXPECT_FALSE(BuiltinReflectionSystemUpdate());
+    MakeProbe("a", ReflectionProbe::kModeRealtime, ReflectionProbe::kRefreshEveryFrame, ReflectionProbe::kSliceIndividualFaces);
+    Manager().ProcessRequests();
+    int finishedAt = 0;
+    for (int update = 1; update <= 8 && finishedAt == 0; ++update)
+        if (BuiltinReflectionSystemUpdate())
+            finishedAt = update;
+    EXPECT_EQ(finishedAt, 8);
+
+    ClearReflectionSystemDirty();
+    EXPECT_FALSE(IsReflectionSystemDirty());
+    MarkReflectionSystemDirty();
+    EXPECT_TRUE(IsReflectionSystemDirty());
 }
 
 TEST_F(ProbeTest, BouncesRepeatAFullRefreshWithinOneUpdate)
