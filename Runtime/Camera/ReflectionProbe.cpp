@@ -10,6 +10,7 @@
 #include "Runtime/Camera/CameraCubemap.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/ScriptableRuntimeReflectionSystem.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -257,10 +258,12 @@ static void ReflectionProbeClassInit()
     CreateReflectionProbes();
     SetDefaultReflectionChangedHook(&ReflectionProbeDefaultReflectionChanged);
     GetEngineCallbackRegistry().activeSceneChanged.Register(&ReflectionProbeReleaseContextsOnSceneChange);
+    RegisterReflectionSystemHooks();
 }
 
 static void ReflectionProbeClassCleanup()
 {
+    UnregisterReflectionSystemHooks();
     GetEngineCallbackRegistry().activeSceneChanged.Unregister(&ReflectionProbeReleaseContextsOnSceneChange);
     SetDefaultReflectionChangedHook(nullptr);
     DestroyReflectionProbes();

@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -323,6 +324,21 @@ TEST_F(ProbeTest, BuiltinReflectionSystemTicksTheManager)
     EXPECT_FALSE(IsReflectionSystemDirty());
     MarkReflectionSystemDirty();
     EXPECT_TRUE(IsReflectionSystemDirty());
+}
+
+TEST_F(ProbeTest, FrameTickFallsBackToTheBuiltinUpdateWithoutAScriptedSystem)
+{
+    EXPECT_FALSE(TickRealtimeProbes(nullptr));
+    void (*beforeCameras)() = GetPlayerFrameHooks().beforeCameras;
+    ASSERT_NE(beforeCameras, nullptr);
+    ReflectionProbe* probe = MakeProbe("a", ReflectionProbe::kModeRealtime, ReflectionProbe::kRefreshEveryFrame, ReflectionProbe::kSliceIndividualFaces);
+    Manager().ProcessRequests();
+    for (int frame = 1; frame <= 7; ++frame)
+        beforeCameras();
+    EXPECT_TRUE(probe->m_RefreshPending);
+    EXPECT_EQ(GetReflectionSystemInstance(), nullptr);
+    EXPECT_TRUE(TickRealtimeReflectionProbes());
+    EXPECT_FALSE(probe->m_RefreshPending);
 }
 
 TEST_F(ProbeTest, BouncesRepeatAFullRefreshWithinOneUpdate)
