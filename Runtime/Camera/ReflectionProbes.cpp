@@ -21,6 +21,9 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -49,6 +52,27 @@ Texture* ReflectionProbesResolveTexture(int32_t id)
 bool ReflectionProbesDeviceMipSupport()
 {
     return GetGraphicsCaps().hasMipMaxLevel;
+}
+
+// Scripts hear of probes coming and going (0 added, 1 removed) and of the
+// default reflection changing; nothing happens while scripting is down.
+void ReflectionProbesCallScripts(ScriptingMethodPtr method, Object* object, int eventCode, bool withEvent)
+{
+    if (method == nullptr)
+        return;
+    ScriptingInvocation call(method);
+    call.AddObject(object != nullptr ? GetOrCreateScriptingWrapper(object) : nullptr);
+    if (withEvent)
+        call.AddEnum(eventCode);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingInvocation::InvokeChecked(call, &exception);
+    if (exception != nullptr)
+        LogScriptingException(exception, object != nullptr ? object->GetInstanceID() : 0, nullptr, true);
+}
+
+void ReflectionProbesProbeEvent(ReflectionProbe& probe, int eventCode)
+{
+    ReflectionProbesCallScripts(GetCoreScriptingClasses().ReflectionProbe_CallReflectionProbeEvent, &probe, eventCode, true);
 }
 } // namespace
 
@@ -127,6 +151,7 @@ ReflectionProbes::~ReflectionProbes()
 void ReflectionProbes::AddProbe(ReflectionProbe& probe)
 {
     m_Probes.push_back(&probe);
+    ReflectionProbesProbeEvent(probe, 0);
 }
 
 bool ReflectionProbes::IsRegistered(const ReflectionProbe& probe) const
@@ -136,6 +161,7 @@ bool ReflectionProbes::IsRegistered(const ReflectionProbe& probe) const
 
 void ReflectionProbes::RemoveProbe(ReflectionProbe& probe)
 {
+    ReflectionProbesProbeEvent(probe, 1);
     probe.m_DataIndex = -1;
     auto it = std::find(m_Probes.begin(), m_Probes.end(), &probe);
     if (it != m_Probes.end())
@@ -530,6 +556,8 @@ void ReflectionProbes::SetDefaultReflection(int32_t textureInstanceID, float int
     m_DefaultReflectionTexture = textureInstanceID;
     m_DefaultReflectionIntensity = intensity;
     RebuildProbeData();
+    ReflectionProbesCallScripts(GetCoreScriptingClasses().ReflectionProbe_CallSetDefaultReflection,
+                                ReflectionProbesResolveTexture(textureInstanceID), 0, false);
 }
 
 Texture* ReflectionProbes::GetDefaultReflectionTexture(bool& usedBlackCube) const
