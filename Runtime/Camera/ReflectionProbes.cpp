@@ -72,6 +72,8 @@ void ReflectionProbesCallScripts(ScriptingMethodPtr method, Object* object, int 
 
 void ReflectionProbesProbeEvent(ReflectionProbe& probe, int eventCode)
 {
+    if (!IsCoreScriptingClassesBuilt())
+        return;
     ReflectionProbesCallScripts(GetCoreScriptingClasses().ReflectionProbe_CallReflectionProbeEvent, &probe, eventCode, true);
 }
 } // namespace
@@ -556,8 +558,9 @@ void ReflectionProbes::SetDefaultReflection(int32_t textureInstanceID, float int
     m_DefaultReflectionTexture = textureInstanceID;
     m_DefaultReflectionIntensity = intensity;
     RebuildProbeData();
-    ReflectionProbesCallScripts(GetCoreScriptingClasses().ReflectionProbe_CallSetDefaultReflection,
-                                ReflectionProbesResolveTexture(textureInstanceID), 0, false);
+    if (IsCoreScriptingClassesBuilt())
+        ReflectionProbesCallScripts(GetCoreScriptingClasses().ReflectionProbe_CallSetDefaultReflection,
+                                    ReflectionProbesResolveTexture(textureInstanceID), 0, false);
 }
 
 Texture* ReflectionProbes::GetDefaultReflectionTexture(bool& usedBlackCube) const

@@ -52,6 +52,8 @@ void ClearReflectionSystemDirty() { s_ReflectionSystemDirty = false; }
 
 void CreateBuiltinReflectionSystem()
 {
+    if (!IsCoreScriptingClassesBuilt())
+        return;
     const CoreScriptingClasses& classes = GetCoreScriptingClasses();
     ScriptingMethodPtr make = classes.BuiltinRuntimeReflectionSystem_Internal_BuiltinRuntimeReflectionSystem_New;
     ScriptingMethodPtr install = classes.ScriptableRuntimeReflectionSystemSettings_set_Internal_ScriptableRuntimeReflectionSystemSettings_system;
@@ -71,7 +73,9 @@ void CreateBuiltinReflectionSystem()
 
 void RefreshReflectionSystemInstance()
 {
-    ScriptingMethodPtr fetch = GetCoreScriptingClasses().ScriptableRuntimeReflectionSystemSettings_get_Internal_ScriptableRuntimeReflectionSystemSettings_instance;
+    ScriptingMethodPtr fetch = nullptr;
+    if (IsCoreScriptingClassesBuilt())
+        fetch = GetCoreScriptingClasses().ScriptableRuntimeReflectionSystemSettings_get_Internal_ScriptableRuntimeReflectionSystemSettings_instance;
     // A script that replaces the system while it is fetched marks it dirty
     // again; the bound keeps a script that always does so from hanging the
     // frame.
@@ -106,6 +110,8 @@ void ReleaseReflectionSystemInstance()
 
 bool TickRealtimeProbes(ScriptingObjectPtr system)
 {
+    if (system == nullptr || !IsCoreScriptingClassesBuilt())
+        return false;
     ScriptingMethodPtr tick = GetCoreScriptingClasses().ScriptableRuntimeReflectionSystemWrapper_Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes;
     if (system == nullptr || tick == nullptr)
         return false;

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -63,6 +66,26 @@ int32_t MakeProbeTestSky(Object* skyShader, const uint8_t colours[6][3], std::ve
         m->SetTexture(FastPropertyName(kFaces[face]), t->GetInstanceID());
     }
     return m->GetInstanceID();
+}
+
+// A mirror quad over the unit square of the current target, facing
+// normal, drawn with a fresh material of the mirror shader.
+bool DrawProbeTestMirror(Object* mirrorShader, const float normal[3], std::vector<Object*>& owned)
+{
+    Material* m = Material::CreateMaterial(static_cast<Shader*>(mirrorShader), 0);
+    owned.push_back(m);
+    if (m->SetPass(0, GetDefaultPassContext(), 0) == -1)
+        return false;
+    static const float kCorners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    GfxDevice& device = GetGfxDevice();
+    device.ImmediateBegin(kImmediateQuads);
+    for (const auto& c : kCorners)
+    {
+        device.ImmediateNormal(normal[0], normal[1], normal[2]);
+        device.ImmediateVertex(c[0], c[1], 0.0f);
+    }
+    device.ImmediateEnd();
+    return true;
 }
 
 void PrepareProbeTestShaders()

@@ -4,6 +4,8 @@
 // back face by face.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -13,11 +15,13 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraCubemap.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/ObjectLightingState.h"
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
@@ -42,6 +46,7 @@ void DestroySkyTestBuiltinTextures();
 Object* PackProbeTestShader(ScriptMapper& mapper, const char* file, const char* name, std::vector<Object*>& owned);
 void SetProbeTestDefaultShader(Object* shader);
 void PrepareProbeTestShaders();
+bool DrawProbeTestMirror(Object* mirrorShader, const float normal[3], std::vector<Object*>& owned);
 void ClearProbeTestVertexFormats();
 int32_t MakeProbeTestSky(Object* skyShader, const uint8_t colours[6][3], std::vector<Object*>& owned);
 
@@ -212,6 +217,24 @@ protected:
         BindGlFramebuffer(gl, 1, previous);
         gl.glDeleteFramebuffers(1, &fbo);
     }
+    void ReadFlat(RenderTexture& texture, int x, int y, uint8_t out[4])
+    {
+        m_Device->FinishCommands();
+        GlesTextureRecord* record = GetResource(TextureID(texture.GetTextureID(false)));
+        ASSERT_NE(record, nullptr);
+        GlesFunctionTable& gl = m_Device->GetFunctionTable();
+        const GlesNamePair previous = GetBoundGlFramebuffer(gl, 1);
+        uint32_t fbo = 0;
+        gl.glGenFramebuffers(1, &fbo);
+        GlesNamePair read;
+        read.name = fbo;
+        read.context = previous.context;
+        BindGlFramebuffer(gl, 1, read);
+        gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->name, 0);
+        gl.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, out);
+        BindGlFramebuffer(gl, 1, previous);
+        gl.glDeleteFramebuffers(1, &fbo);
+    }
     // Each face's centre shows the sky face it looks at, scaled.
     void ExpectSkyFaces(RenderTexture& cube, float scale, const char* what)
     {
@@ -305,6 +328,110 @@ TEST_F(ReflectionProbesOnGles, RealtimeProbeRefreshCapturesTheSky)
     ExpectSkyFaces(*probe->m_RealtimeTexture, 1.0f, "probe");
     ASSERT_EQ(manager.GetProbeData().entries.size(), 1u);
     EXPECT_EQ(uint32_t(manager.GetProbeData().entries[0].textureID), probe->m_RealtimeTexture->GetTextureID(false));
+}
+
+TEST_F(ReflectionProbesOnGles, MirrorShowsTheSkyFaceTheReflectedRayMeets)
+{
+    Object* mirror = PackProbeTestShader(*m_Mapper, "Reflective-Mirror.shader", "Reflective/Mirror", m_Owned);
+    ASSERT_NE(mirror, nullptr);
+    GameObject* go = CreateGameObjectWithHideFlags("probe", false, 0, {"Transform", "ReflectionProbe"});
+    m_Objects.push_back(go);
+    ReflectionProbe* probe = go->QueryComponent<ReflectionProbe>();
+    probe->m_Mode = ReflectionProbe::kModeRealtime;
+    probe->m_RefreshMode = ReflectionProbe::kRefreshViaScripting;
+    probe->m_Resolution = kCubeSize;
+    probe->m_HDR = false;
+    go->SetActive(true);
+    GetReflectionProbes()->RenderProbe(*probe, ReflectionProbe::kSliceNone, 0, false);
+    GetReflectionProbes()->Update();
+    ASSERT_TRUE(probe->m_RealtimeTextureValid);
+
+    RenderTexture* target = RenderTexture::CreateFromCode(kMemBaseObject);
+    m_Owned.push_back(target);
+    target->SetWidth(8);
+    target->SetHeight(8);
+    target->SetColorFormat(kRTFormatARGB32);
+    ASSERT_TRUE(target->Create());
+
+    Matrix4x4f ortho, identity;
+    identity.SetIdentity();
+    ortho.SetOrtho(0, 1, 0, 1, -1, 100);
+    m_Device->SetProjectionMatrix(ortho);
+    m_Device->SetViewMatrix(identity);
+    m_Device->SetWorldMatrix(identity);
+    // What the forward loop hands a renderer inside the probe: probe 0 alone.
+    ReflectionProbePair pair;
+    const DecodeValues decode = probe->GetDecodeValues();
+    std::copy(decode.v, decode.v + 4, pair.probe[0].hdr);
+    pair.probe[0].boxExtents[0] = pair.probe[0].boxExtents[1] = pair.probe[0].boxExtents[2] = 5.0f;
+    pair.blend = 1.0f;
+    BuiltinValueStore& store = GetBuiltinValueStore();
+    WriteReflectionProbePair(store, pair);
+    int cube0 = -1, cameraPos = -1;
+    ASSERT_TRUE(FindBuiltinTexture("zeruz_SpecCube0", &cube0));
+    ASSERT_TRUE(FindBuiltinVector("_WorldSpaceCameraPos", &cameraPos));
+    store.GetTexture(cube0).textureId = int32_t(probe->m_RealtimeTexture->GetTextureID(false));
+    store.GetTexture(cube0).textureDimension = 4;
+    store.GetVector(cameraPos) = ShaderVector4f{0.5f, 0.5f, -10.0f, 1.0f};
+    store.changed = 1;
+
+    const float h = std::sqrt(0.5f);
+    // The view ray at the centre runs along +z; each mirror turns it
+    // towards one sky face (+z, -z, +x, -x, +y, -y).
+    struct Case
+    {
+        float normal[3];
+        int skyFace;
+    };
+    const Case cases[] = {{{0, 0, -1}, 1}, {{-h, 0, -h}, 3}, {{h, 0, -h}, 2}, {{0, h, -h}, 4}, {{0, -h, -h}, 5}};
+    for (const Case& c : cases)
+    {
+        RenderTexture::SetActive(target);
+        m_Device->Clear(7, GfxColor(0, 0, 0, 1), 1.0f, 0);
+        ASSERT_TRUE(DrawProbeTestMirror(mirror, c.normal, m_Owned));
+        uint8_t p[4] = {};
+        ReadFlat(*target, 4, 4, p);
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(int(p[ch]), int(kSkyColours[c.skyFace][ch]), 3) << "sky face " << c.skyFace << " channel " << ch;
+    }
+
+    // Box projection: the ray towards -x leaves the box at x = -0.6, a point
+    // that lies towards +z from the probe's position behind the mirror.
+    pair.probe[0].boxCentre[0] = 2.2f;
+    pair.probe[0].boxExtents[0] = 2.8f;
+    pair.probe[0].position[2] = -3.0f;
+    pair.probe[0].position[3] = 1.0f;
+    WriteReflectionProbePair(store, pair);
+    const float towardsNegX[3] = {-h, 0, -h};
+    uint8_t p[4] = {};
+    RenderTexture::SetActive(target);
+    ASSERT_TRUE(DrawProbeTestMirror(mirror, towardsNegX, m_Owned));
+    ReadFlat(*target, 4, 4, p);
+    for (int ch = 0; ch < 3; ++ch)
+        EXPECT_NEAR(int(p[ch]), int(kSkyColours[0][ch]), 3) << "box projected, channel " << ch;
+
+    // A quarter of probe 0 over a black probe 1.
+    RenderTexture* black = Cube(kCubeSize, false);
+    ASSERT_TRUE(CameraAt(Vector3f(0, 0, 0), Camera::kSolidColor)->RenderToCubemap(black, 63));
+    int cube1 = -1;
+    ASSERT_TRUE(FindBuiltinTexture("zeruz_SpecCube1", &cube1));
+    pair.probe[0].position[3] = 0.0f;
+    pair.probe[1] = pair.probe[0];
+    pair.blend = 0.25f;
+    m_Device->SetProjectionMatrix(ortho);
+    m_Device->SetViewMatrix(identity);
+    m_Device->SetWorldMatrix(identity);
+    WriteReflectionProbePair(store, pair);
+    store.GetTexture(cube1).textureId = int32_t(black->GetTextureID(false));
+    store.GetTexture(cube1).textureDimension = 4;
+    store.GetVector(cameraPos) = ShaderVector4f{0.5f, 0.5f, -10.0f, 1.0f};
+    store.changed = 1;
+    RenderTexture::SetActive(target);
+    ASSERT_TRUE(DrawProbeTestMirror(mirror, towardsNegX, m_Owned));
+    ReadFlat(*target, 4, 4, p);
+    for (int ch = 0; ch < 3; ++ch)
+        EXPECT_NEAR(int(p[ch]), int(kSkyColours[3][ch] * 0.25f + 0.5f), 3) << "blend, channel " << ch;
+    RenderTexture::SetActive(nullptr);
 }
 } // namespace
 } // namespace probegles

@@ -873,8 +873,8 @@ TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
 
     SerializedFile* file = new SerializedFile();
     ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("zeruz default resources").c_str())), kSerializedFileOK);
-    // Twelve shaders and the soft cookie texture (class 28).
-    ASSERT_EQ(file->GetObjects().size(), 13u);
+    // Thirteen shaders and the soft cookie texture (class 28).
+    ASSERT_EQ(file->GetObjects().size(), 14u);
     const FileObjectEntry* soft = file->FindObject(10001);
     ASSERT_NE(soft, nullptr);
     EXPECT_EQ(file->GetTypes()[soft->typeIndex].classID, 28);
@@ -882,7 +882,8 @@ TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
     const std::pair<int64_t, const char*> expected[] = {
         {17, "Hidden/InternalErrorShader"}, {68, "Hidden/Internal-Clear"}, {69, "Hidden/Internal-Colored"}, {20000, "Standard"},
         {20001, "Unlit/Color"}, {20002, "Unlit/Transparent"}, {20003, "Unlit/ForwardPasses"}, {20004, "Lit/Lambert"},
-        {20005, "Sky/Six Faces"}, {20096, "Hidden/CubeBlend"}, {20097, "Hidden/CubeBlur"}, {20098, "Hidden/CubeCopy"}};
+        {20005, "Sky/Six Faces"}, {20096, "Hidden/CubeBlend"}, {20097, "Hidden/CubeBlur"}, {20098, "Hidden/CubeCopy"},
+        {20099, "Reflective/Mirror"}};
     for (const auto& e : expected)
     {
         const FileObjectEntry* entry = file->FindObject(e.first);
