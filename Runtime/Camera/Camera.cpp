@@ -36,6 +36,7 @@
 namespace
 {
 CameraScriptingHooks g_CameraScriptingHooks;
+CameraCullStartFunction g_CameraCullStartHook = nullptr;
 CameraLODFrameDeltaFunction g_CameraLODFrameDelta = nullptr;
 
 // Asks the LOD manager, once per cull, for this camera's active LODs: the
@@ -678,6 +679,8 @@ void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPr
             manager.SetCurrentCamera(current);
     }
     m_IsCulling = true;
+    if (g_CameraCullStartHook != nullptr)
+        g_CameraCullStartHook();
     results.renderingPath = CalculateRenderingPath();
     CameraCullingParameters cameraParameters;
     if (CalculateCameraCullingParameters(*this, (cullingFlags & kCullingFlagStereo) != 0, cameraParameters))
@@ -1103,6 +1106,11 @@ void Camera::CopyFrom(const Camera* other)
 void SetCameraScriptingHooks(const CameraScriptingHooks& hooks)
 {
     g_CameraScriptingHooks = hooks;
+}
+
+void SetCameraCullStartHook(CameraCullStartFunction hook)
+{
+    g_CameraCullStartHook = hook;
 }
 
 void InstallCameraRenderTextureHooks()

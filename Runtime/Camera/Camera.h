@@ -313,6 +313,10 @@ struct CameraScriptingHooks
     void (*postRender)(Camera& camera) = nullptr;
 };
 void SetCameraScriptingHooks(const CameraScriptingHooks& hooks);
+// Run as every camera culling starts, before the render nodes are built
+// (the reflection probe anchors catch up there).
+typedef void (*CameraCullStartFunction)();
+void SetCameraCullStartHook(CameraCullStartFunction hook);
 // The graphics tier in force (the device's active shader tier, 0..2) and
 // its rendering path, for cameras that use the tier's.
 int GetCameraActiveTier();

@@ -7,7 +7,9 @@
 
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraCubemap.h"
+#include "Runtime/Camera/ReflectionProbeAnchors.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/ScriptableRuntimeReflectionSystem.h"
@@ -251,6 +253,12 @@ static void ReflectionProbeDefaultReflectionChanged(int32_t cubemapInstanceID, f
         manager->SetDefaultReflection(cubemapInstanceID, intensity);
 }
 
+static void ReflectionProbeAnchorsAtCullStart()
+{
+    if (ReflectionProbeAnchorManager* anchors = GetReflectionProbeAnchorManager())
+        anchors->UpdateAnchors();
+}
+
 // The manager lives as long as the class: made at class initialisation and
 // torn down at its clean-up.
 static void ReflectionProbeClassInit()
@@ -259,10 +267,12 @@ static void ReflectionProbeClassInit()
     SetDefaultReflectionChangedHook(&ReflectionProbeDefaultReflectionChanged);
     GetEngineCallbackRegistry().activeSceneChanged.Register(&ReflectionProbeReleaseContextsOnSceneChange);
     RegisterReflectionSystemHooks();
+    SetCameraCullStartHook(&ReflectionProbeAnchorsAtCullStart);
 }
 
 static void ReflectionProbeClassCleanup()
 {
+    SetCameraCullStartHook(nullptr);
     UnregisterReflectionSystemHooks();
     GetEngineCallbackRegistry().activeSceneChanged.Unregister(&ReflectionProbeReleaseContextsOnSceneChange);
     SetDefaultReflectionChangedHook(nullptr);

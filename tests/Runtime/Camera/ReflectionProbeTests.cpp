@@ -604,6 +604,25 @@ TEST(ReflectionProbeChoice, PicksAndBlends)
     EXPECT_EQ(ReflectionProbeIntersectionVolume(AABB{Vector3f(0, 0, 0), Vector3f(1, 1, 1)}, AABB{Vector3f(2, 0, 0), Vector3f(1, 1, 1)}), 1e-5f);
 }
 
+TEST_F(ProbeTest, CameraCullingBringsTheAnchorsUpToDate)
+{
+    ReflectionProbeAnchorManager* anchors = GetReflectionProbeAnchorManager();
+    ASSERT_NE(anchors, nullptr);
+    GameObject* anchor = CreateGameObjectWithHideFlags("anchor", true, 0, {"Transform"});
+    GameObject* viewer = CreateGameObjectWithHideFlags("viewer", true, 0, {"Transform", "Camera"});
+    m_Objects.push_back(anchor->GetInstanceID());
+    m_Objects.push_back(viewer->GetInstanceID());
+    Transform* t = anchor->QueryComponent<Transform>();
+    t->SetPosition(Vector3f(4, 0, 0));
+    anchors->AddAnchorReference(t->GetInstanceID());
+    t->SetPosition(Vector3f(6, 0, 0));
+    EXPECT_EQ(anchors->GetAnchorPosition(t), Vector3f(4, 0, 0));
+    CullResults results;
+    viewer->QueryComponent<Camera>()->Cull(results, 0);
+    EXPECT_EQ(anchors->GetAnchorPosition(t), Vector3f(6, 0, 0));
+    anchors->RemoveAnchorReference(t->GetInstanceID());
+}
+
 TEST_F(ProbeTest, AnchorsAreSharedAndReresolvedAfterReparenting)
 {
     ReflectionProbeAnchorManager* anchors = GetReflectionProbeAnchorManager();
