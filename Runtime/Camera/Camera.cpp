@@ -698,6 +698,7 @@ void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPr
         results.stereo = (cullingFlags & kCullingFlagStereo) != 0 ? 1 : 0;
         results.cullShadowCasters = (cullingFlags & kCullingFlagCullShadowCasters) != 0 ? 1 : 0;
         results.cullLights = 1;
+        results.cullReflectionProbes = 1;
         results.viewPosition = cameraParameters.position;
         results.viewDirection = cameraParameters.forward;
         results.nearClip = cameraParameters.nearClip;

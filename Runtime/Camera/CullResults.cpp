@@ -36,6 +36,8 @@ CullResults::~CullResults()
     sharedData = nullptr;
     if (visibleLights != nullptr && GetLightCullingHooks().releaseResults != nullptr)
         GetLightCullingHooks().releaseResults(*this);
+    if (frameProbes != nullptr && GetReflectionProbeCullingHooks().releaseResults != nullptr)
+        GetReflectionProbeCullingHooks().releaseResults(*this);
     for (IndexList& l : visible)
         FreeIndexList(l);
     for (RenderNodeProvider* p : providers)
@@ -67,6 +69,14 @@ SharedRenderSceneData::~SharedRenderSceneData()
 {
     if ((visibleLights != nullptr || perObjectLights != nullptr) && GetLightCullingHooks().releaseSharedData != nullptr)
         GetLightCullingHooks().releaseSharedData(*this);
+    if (frameProbes != nullptr && GetReflectionProbeCullingHooks().releaseSharedData != nullptr)
+        GetReflectionProbeCullingHooks().releaseSharedData(*this);
+}
+
+ReflectionProbeCullingHooks& GetReflectionProbeCullingHooks()
+{
+    static ReflectionProbeCullingHooks hooks;
+    return hooks;
 }
 
 LightCullingHooks& GetLightCullingHooks()
@@ -112,5 +122,7 @@ SharedRenderSceneData* GetSharedRenderSceneData(CullResults& results)
     if (!results.probeCombineJob.IsNull())
         WaitForJobAndClear(results.probeCombineJob);
     data->visibleProbeCount = results.visibleProbeCount;
+    if (GetReflectionProbeCullingHooks().sharedDataCreated != nullptr)
+        GetReflectionProbeCullingHooks().sharedDataCreated(results, *data);
     return data;
 }

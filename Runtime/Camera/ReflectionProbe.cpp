@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraCubemap.h"
 #include "Runtime/Camera/ReflectionProbeAnchors.h"
+#include "Runtime/Camera/ReflectionProbeCullingStage.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/ScriptableRuntimeReflectionSystem.h"
@@ -268,10 +269,12 @@ static void ReflectionProbeClassInit()
     GetEngineCallbackRegistry().activeSceneChanged.Register(&ReflectionProbeReleaseContextsOnSceneChange);
     RegisterReflectionSystemHooks();
     SetCameraCullStartHook(&ReflectionProbeAnchorsAtCullStart);
+    InstallReflectionProbeCullingStage();
 }
 
 static void ReflectionProbeClassCleanup()
 {
+    UninstallReflectionProbeCullingStage();
     SetCameraCullStartHook(nullptr);
     UnregisterReflectionSystemHooks();
     GetEngineCallbackRegistry().activeSceneChanged.Unregister(&ReflectionProbeReleaseContextsOnSceneChange);
