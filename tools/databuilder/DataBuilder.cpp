@@ -977,6 +977,8 @@ private:
             return renderer.SetReceiveShadows(values[0] == "1"), true;
         if (!ParseInt(values[0], n))
             return false;
+        if (key == "reflectionprobes" && n >= 0 && n <= 3)
+            return renderer.SetReflectionProbeUsage(static_cast<int>(n)), true;
         if (key == "castshadows" && n >= 0 && n <= 3)
             return renderer.SetCastShadows(static_cast<int>(n)), true;
         if (key == "sortinglayer" && n >= INT16_MIN && n <= INT16_MAX)
