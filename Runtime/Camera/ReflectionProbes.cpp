@@ -179,6 +179,10 @@ void ReflectionProbes::RemoveProbe(ReflectionProbe& probe)
         probe.m_RenderContext->free = true;
         probe.m_RenderContext = nullptr;
     }
+    // With no probe left nothing renders into the pooled textures: they go
+    // now, while the device that holds their surfaces still exists.
+    if (m_Probes.empty())
+        ReleaseFreeRenderContexts(true);
 }
 
 void ReflectionProbes::ScheduleRequest(int kind, ReflectionProbe& probe, int faceMask)
