@@ -150,10 +150,17 @@ int CubemapFilterMips(RenderTexture& d, RenderTexture& s, int modeBits, int face
     int result = 0;
     if (&d != &s)
     {
-        // The odd levels come back into the destination.
+        // The odd levels come back into the destination: element copies
+        // where the shapes match, which cost no draw and no target switch.
+        const bool sameShape = d.GetWidth() == s.GetWidth() && d.GetColorFormat() == s.GetColorFormat();
         for (int i = std::max(1, firstMip) | 1, o = size >> i; i <= last && o > 0; i += 2, o >>= 2)
             for (int face = 0; face < 6; ++face)
             {
+                if (sameShape)
+                {
+                    device->CopyTextureElement(TextureID(s.GetTextureID(false)), face, i, TextureID(d.GetTextureID(false)), face, i);
+                    continue;
+                }
                 SetCubeFilterTexture(*copy, "_MainTex", s.GetInstanceID());
                 SetCubeFilterFloat(*copy, "_Level", float(i));
                 DrawCubeFace(*device, *copy, d, i, face, depth);
