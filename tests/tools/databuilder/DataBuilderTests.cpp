@@ -172,6 +172,7 @@ mesh 5
 object 4 MeshRenderer
 castshadows 2
 receiveshadows 0
+reflectionprobes 3
 sortinglayer -5
 sortingorder 300
 object 5 Mesh
@@ -181,6 +182,7 @@ primitive cube
     std::string error;
     ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
     EXPECT_FALSE(BuildDataFromDescription("file level0\nobject 1 MeshRenderer\nsortingorder 40000\n", m_Dir.Path(), error));
+    EXPECT_FALSE(BuildDataFromDescription("file level0\nobject 1 MeshRenderer\nreflectionprobes 4\n", m_Dir.Path(), error));
     EXPECT_FALSE(BuildDataFromDescription("file level0\nobject 1 MeshFilter\nmesh 2\nobject 2 Transform\n", m_Dir.Path(), error));
 
     SerializedFile* level = new SerializedFile();
@@ -199,6 +201,7 @@ primitive cube
     EXPECT_EQ(mesh->GetVertexCount(), 24u);
     EXPECT_EQ(renderer->GetCastShadows(), 2);
     EXPECT_FALSE(renderer->GetReceiveShadows());
+    EXPECT_EQ(renderer->GetReflectionProbeUsage(), 3);
     EXPECT_EQ(renderer->GetSortingLayer(), -5);
     EXPECT_EQ(renderer->GetSortingOrder(), 300);
     EXPECT_EQ(renderer->GetMaterialCount(), 0u);
