@@ -1340,7 +1340,9 @@ TEST(PlayerBinary, ScreenshotReplacesOnlyRegularFilesAndSaysWhyItCannotWrite)
 // [-5, 5]^3 of six coloured walls; the realtime box-projected probe refreshed
 // before the frame lets each mirror pixel show the wall its reflected view
 // ray meets.  Without the probe (ProbeRoomNoProbe) the mirror shows the
-// default reflection: the black cube, the room having no sky.
+// default reflection: the black cube, the room having no sky; with a baked
+// probe (ProbeRoomBaked) it shows the data builder's cube map, orange on
+// every face.
 namespace
 {
 struct ProbeRoomWall
@@ -1372,7 +1374,7 @@ const ProbeRoomWall& ProbeRoomWallMet(const float p[3], const float d[3])
 TEST(PlayerBinary, ProbeRoomMirrorShowsTheWallTheReflectedRayMeets)
 {
     const std::string bin = PlayerPath().substr(0, PlayerPath().rfind('/') + 1);
-    for (const char* room : {"ProbeRoom", "ProbeRoomNoProbe"})
+    for (const char* room : {"ProbeRoom", "ProbeRoomNoProbe", "ProbeRoomBaked"})
     {
         zeruz_test::TempDir dir;
         const std::string out = dir.File("room.png");
@@ -1381,6 +1383,8 @@ TEST(PlayerBinary, ProbeRoomMirrorShowsTheWallTheReflectedRayMeets)
         const Png png = ReadPng(out);
         ASSERT_TRUE(png.read) << room;
         const bool withProbe = std::string(room) == "ProbeRoom";
+        const bool baked = std::string(room) == "ProbeRoomBaked";
+        const uint8_t bakedColour[3] = {250, 120, 10};
         const float tanHalf = std::tan(3.14159265f / 6.0f);
         const float aspect = float(png.width) / float(png.height);
         int mirrorPixels = 0;
@@ -1398,7 +1402,7 @@ TEST(PlayerBinary, ProbeRoomMirrorShowsTheWallTheReflectedRayMeets)
                     const float reflected[3] = {d[0], d[1], -d[2]};
                     const ProbeRoomWall& w = ProbeRoomWallMet(hit, reflected);
                     for (int c = 0; c < 3; ++c)
-                        expected[c] = withProbe ? w.colour[c] : 0;
+                        expected[c] = withProbe ? w.colour[c] : baked ? bakedColour[c] : 0;
                 }
                 else
                 {
