@@ -7,6 +7,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/GfxDeviceStats.h"
@@ -74,9 +75,10 @@ void FrameProbeForwardChoose(const RenderLoopContext& context, uint32_t nodeInde
     ChooseNodeReflectionProbes(frame, context.nodes->nodes[nodeIndex], static_cast<int>(nodeIndex), out);
 }
 
-void FrameProbeForwardWrite(GfxDevice&, const ReflectionProbePair& pair)
+void FrameProbeForwardWrite(GfxDevice& device, const ReflectionProbePair& pair)
 {
-    BuiltinValueStore& store = GetBuiltinValueStore();
+    // The drawing device's own values: chunks may draw on other threads.
+    BuiltinValueStore& store = device.GetBuiltinValues();
     WriteReflectionProbePair(store, pair);
     static const int cube0 = [] {
         int slot = -1;

@@ -1375,10 +1375,11 @@ TEST(PlayerBinary, ProbeRoomMirrorShowsTheWallTheReflectedRayMeets)
 {
     const std::string bin = PlayerPath().substr(0, PlayerPath().rfind('/') + 1);
     for (const char* room : {"ProbeRoom", "ProbeRoomNoProbe", "ProbeRoomBaked"})
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
     {
         zeruz_test::TempDir dir;
         const std::string out = dir.File("room.png");
-        const PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bin + room, "--frames", "3", "--screenshot", out});
+        const PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bin + room, "--frames", "3", "--screenshot", out, "--", setting});
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         const Png png = ReadPng(out);
         ASSERT_TRUE(png.read) << room;
@@ -1411,7 +1412,7 @@ TEST(PlayerBinary, ProbeRoomMirrorShowsTheWallTheReflectedRayMeets)
                 }
                 const uint8_t* px = &png.rgba[(size_t(y) * png.width + x) * 4];
                 for (int c = 0; c < 3; ++c)
-                    EXPECT_NEAR(px[c], expected[c], 3) << room << ": " << x << "," << y << (onMirror ? " on the mirror" : " on a wall") << " channel " << c;
+                    EXPECT_NEAR(px[c], expected[c], 3) << room << " " << setting << ": " << x << "," << y << (onMirror ? " on the mirror" : " on a wall") << " channel " << c;
             }
         EXPECT_GT(mirrorPixels, 4) << "the sample grid crosses the mirror";
     }
