@@ -1375,45 +1375,47 @@ TEST(PlayerBinary, ProbeRoomMirrorShowsTheWallTheReflectedRayMeets)
 {
     const std::string bin = PlayerPath().substr(0, PlayerPath().rfind('/') + 1);
     for (const char* room : {"ProbeRoom", "ProbeRoomNoProbe", "ProbeRoomBaked"})
-    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
     {
-        zeruz_test::TempDir dir;
-        const std::string out = dir.File("room.png");
-        const PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bin + room, "--frames", "3", "--screenshot", out, "--", setting});
-        EXPECT_EQ(run.status, 0) << run.out << run.err;
-        const Png png = ReadPng(out);
-        ASSERT_TRUE(png.read) << room;
-        const bool withProbe = std::string(room) == "ProbeRoom";
-        const bool baked = std::string(room) == "ProbeRoomBaked";
-        const uint8_t bakedColour[3] = {250, 120, 10};
-        const float tanHalf = std::tan(3.14159265f / 6.0f);
-        const float aspect = float(png.width) / float(png.height);
-        int mirrorPixels = 0;
-        for (int y = 40; y < png.height; y += 67)
-            for (int x = 30; x < png.width; x += 97)
-            {
-                const float d[3] = {((x + 0.5f) / png.width * 2.0f - 1.0f) * tanHalf * aspect, (1.0f - (y + 0.5f) / png.height * 2.0f) * tanHalf, 1.0f};
-                const float camera[3] = {0, 0, -4};
-                const float hit[3] = {camera[0] + d[0] * 4.0f, camera[1] + d[1] * 4.0f, 0.0f};
-                const bool onMirror = std::fabs(hit[0]) < 0.95f && std::fabs(hit[1]) < 0.95f;
-                uint8_t expected[3];
-                if (onMirror)
+        for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+        {
+            zeruz_test::TempDir dir;
+            const std::string out = dir.File("room.png");
+            const PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bin + room, "--frames", "3", "--screenshot", out, "--", setting});
+            EXPECT_EQ(run.status, 0) << run.out << run.err;
+            const Png png = ReadPng(out);
+            ASSERT_TRUE(png.read) << room;
+            const bool withProbe = std::string(room) == "ProbeRoom";
+            const bool baked = std::string(room) == "ProbeRoomBaked";
+            const uint8_t bakedColour[3] = {250, 120, 10};
+            const float tanHalf = std::tan(3.14159265f / 6.0f);
+            const float aspect = float(png.width) / float(png.height);
+            int mirrorPixels = 0;
+            for (int y = 40; y < png.height; y += 67)
+                for (int x = 30; x < png.width; x += 97)
                 {
-                    ++mirrorPixels;
-                    const float reflected[3] = {d[0], d[1], -d[2]};
-                    const ProbeRoomWall& w = ProbeRoomWallMet(hit, reflected);
+                    const float d[3] = {((x + 0.5f) / png.width * 2.0f - 1.0f) * tanHalf * aspect, (1.0f - (y + 0.5f) / png.height * 2.0f) * tanHalf, 1.0f};
+                    const float camera[3] = {0, 0, -4};
+                    const float hit[3] = {camera[0] + d[0] * 4.0f, camera[1] + d[1] * 4.0f, 0.0f};
+                    const bool onMirror = std::fabs(hit[0]) < 0.95f && std::fabs(hit[1]) < 0.95f;
+                    uint8_t expected[3];
+                    if (onMirror)
+                    {
+                        ++mirrorPixels;
+                        const float reflected[3] = {d[0], d[1], -d[2]};
+                        const ProbeRoomWall& w = ProbeRoomWallMet(hit, reflected);
+                        for (int c = 0; c < 3; ++c)
+                            expected[c] = withProbe ? w.colour[c] : baked ? bakedColour[c] : 0;
+                    }
+                    else
+                    {
+                        const ProbeRoomWall& w = ProbeRoomWallMet(camera, d);
+                        std::copy(w.colour, w.colour + 3, expected);
+                    }
+                    const uint8_t* px = &png.rgba[(size_t(y) * png.width + x) * 4];
                     for (int c = 0; c < 3; ++c)
-                        expected[c] = withProbe ? w.colour[c] : baked ? bakedColour[c] : 0;
+                        EXPECT_NEAR(px[c], expected[c], 3) << room << " " << setting << ": " << x << "," << y << (onMirror ? " on the mirror" : " on a wall") << " channel " << c;
                 }
-                else
-                {
-                    const ProbeRoomWall& w = ProbeRoomWallMet(camera, d);
-                    std::copy(w.colour, w.colour + 3, expected);
-                }
-                const uint8_t* px = &png.rgba[(size_t(y) * png.width + x) * 4];
-                for (int c = 0; c < 3; ++c)
-                    EXPECT_NEAR(px[c], expected[c], 3) << room << " " << setting << ": " << x << "," << y << (onMirror ? " on the mirror" : " on a wall") << " channel " << c;
-            }
-        EXPECT_GT(mirrorPixels, 4) << "the sample grid crosses the mirror";
+            EXPECT_GT(mirrorPixels, 4) << "the sample grid crosses the mirror";
+        }
     }
 }
