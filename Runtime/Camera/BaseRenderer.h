@@ -114,6 +114,8 @@ public:
     bool GetReceiveShadows() const { return (m_RendererFlags & kRendererReceiveShadowsBit) != 0; }
     void SetReceiveShadows(bool v) { SetPackedBits(kRendererReceiveShadowsBit, 8, v ? 1 : 0); }
     int GetMotionVectors() const { return static_cast<int>((m_RendererFlags & kRendererMotionVectorsMask) >> kRendererMotionVectorsShift); }
+    // 0 off, 1 blend probes, 2 blend probes and the sky, 3 simple.
+    void SetReflectionProbeUsage(int usage) { SetPackedBits(kRendererReflectionProbeMask, kRendererReflectionProbeShift, static_cast<uint32_t>(usage)); }
     int GetReflectionProbeUsage() const { return static_cast<int>((m_RendererFlags & kRendererReflectionProbeMask) >> kRendererReflectionProbeShift); }
     void SetLightProbeUsage(int usage) { SetPackedBits(kRendererLightProbeMask, kRendererLightProbeShift, static_cast<uint32_t>(usage)); }
     int GetLightProbeUsage() const { return static_cast<int>((m_RendererFlags & kRendererLightProbeMask) >> kRendererLightProbeShift); }

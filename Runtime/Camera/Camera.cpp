@@ -39,6 +39,7 @@ namespace
 CameraScriptingHooks g_CameraScriptingHooks;
 CameraCullingGroupsHook g_CameraCullingGroupsHook = nullptr;
 CameraAfterSceneHook g_CameraAfterSceneHooks[4] = {};
+CameraCullStartFunction g_CameraCullStartHook = nullptr;
 CameraLODFrameDeltaFunction g_CameraLODFrameDelta = nullptr;
 
 // Asks the LOD manager, once per cull, for this camera's active LODs: the
@@ -487,6 +488,8 @@ void Camera::ComputeViewportPixels(int out[4]) const
 
 Matrix4x4f Camera::GetWorldToCameraMatrix() const
 {
+    if (!m_ImplicitWorldToCamera)
+        return m_WorldToCameraOverride;
     Matrix4x4f view;
     view.SetIdentity();
     if (GameObject* go = GetGameObjectPtr())
@@ -694,6 +697,8 @@ void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPr
             manager.SetCurrentCamera(current);
     }
     m_IsCulling = true;
+    if (g_CameraCullStartHook != nullptr)
+        g_CameraCullStartHook();
     results.renderingPath = CalculateRenderingPath();
     CameraCullingParameters cameraParameters;
     if (CalculateCameraCullingParameters(*this, (cullingFlags & kCullingFlagStereo) != 0, cameraParameters))
@@ -718,6 +723,7 @@ void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPr
         results.stereo = (cullingFlags & kCullingFlagStereo) != 0 ? 1 : 0;
         results.cullShadowCasters = ((cullingFlags | cameraParameters.cullingFlags) & kCullingFlagCullShadowCasters) != 0 ? 1 : 0;
         results.cullLights = 1;
+        results.cullReflectionProbes = 1;
         results.viewPosition = cameraParameters.position;
         results.viewDirection = cameraParameters.forward;
         results.nearClip = cameraParameters.nearClip;
@@ -1177,6 +1183,11 @@ void Camera::CopyFrom(const Camera* other)
 void SetCameraScriptingHooks(const CameraScriptingHooks& hooks)
 {
     g_CameraScriptingHooks = hooks;
+}
+
+void SetCameraCullStartHook(CameraCullStartFunction hook)
+{
+    g_CameraCullStartHook = hook;
 }
 
 void InstallCameraRenderTextureHooks()

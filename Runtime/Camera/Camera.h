@@ -17,6 +17,7 @@ class IVRDevice;
 class RenderTexture;
 class Material;
 struct CullingParameters;
+class Texture;
 
 // The streamed shapes of the camera's composite fields.
 struct CameraColorField
@@ -153,6 +154,13 @@ public:
 
     // Matrices, the pixel rectangle and point conversions.
     Matrix4x4f GetWorldToCameraMatrix() const;
+    // A view the transform cannot express (cube faces mirror one axis);
+    // null returns to the transform's view.
+    void SetWorldToCameraOverride(const Matrix4x4f* view);
+    bool HasWorldToCameraOverride() const { return !m_ImplicitWorldToCamera; }
+    // Renders the faces of faceMask into a cube render texture or a readable
+    // cubemap from the camera's position.
+    bool RenderToCubemap(Texture* target, int faceMask, int sizeMultiplier = 1, int stereoEye = 2);
     Matrix4x4f GetProjectionMatrix() const;
     RectInt GetTargetSize() const;
     // The viewport in pixels of the current target, not rounded.
@@ -300,6 +308,8 @@ private:
     Matrix4x4f m_ViewProjection;
     Matrix4x4f m_PreviousViewProjection;
     bool m_HasExplicitProjection = false;
+    bool m_ImplicitWorldToCamera = true;
+    Matrix4x4f m_WorldToCameraOverride;
     // Set by scripts, not stored.
     float m_LayerCullDistances[32] = {};
     bool m_LayerCullSpherical = false;
@@ -318,6 +328,10 @@ struct CameraScriptingHooks
     void (*postRender)(Camera& camera) = nullptr;
 };
 void SetCameraScriptingHooks(const CameraScriptingHooks& hooks);
+// Run as every camera culling starts, before the render nodes are built
+// (the reflection probe anchors catch up there).
+typedef void (*CameraCullStartFunction)();
+void SetCameraCullStartHook(CameraCullStartFunction hook);
 // The graphics tier in force (the device's active shader tier, 0..2) and
 // its rendering path, for cameras that use the tier's.
 int GetCameraActiveTier();

@@ -44,6 +44,8 @@ CullResults::~CullResults()
         GetLightCullingHooks().releaseResults(*this);
     ZERUZ_DELETE(shadowCullData, kMemTempJobAlloc);
     shadowCullData = nullptr;
+    if (frameProbes != nullptr && GetReflectionProbeCullingHooks().releaseResults != nullptr)
+        GetReflectionProbeCullingHooks().releaseResults(*this);
     for (IndexList& l : visible)
         FreeIndexList(l);
     for (RenderNodeProvider* p : providers)
@@ -75,6 +77,14 @@ SharedRenderSceneData::~SharedRenderSceneData()
 {
     if ((visibleLights != nullptr || perObjectLights != nullptr) && GetLightCullingHooks().releaseSharedData != nullptr)
         GetLightCullingHooks().releaseSharedData(*this);
+    if (frameProbes != nullptr && GetReflectionProbeCullingHooks().releaseSharedData != nullptr)
+        GetReflectionProbeCullingHooks().releaseSharedData(*this);
+}
+
+ReflectionProbeCullingHooks& GetReflectionProbeCullingHooks()
+{
+    static ReflectionProbeCullingHooks hooks;
+    return hooks;
 }
 
 LightCullingHooks& GetLightCullingHooks()
@@ -144,5 +154,7 @@ SharedRenderSceneData* GetSharedRenderSceneData(CullResults& results)
     if (!results.probeCombineJob.IsNull())
         WaitForJobAndClear(results.probeCombineJob);
     data->visibleProbeCount = results.visibleProbeCount;
+    if (GetReflectionProbeCullingHooks().sharedDataCreated != nullptr)
+        GetReflectionProbeCullingHooks().sharedDataCreated(results, *data);
     return data;
 }

@@ -41,6 +41,19 @@ struct LightCullingHooks
 };
 LightCullingHooks& GetLightCullingHooks();
 
+struct FrameReflectionProbes;
+// The reflection-probe stage lives above the camera library too; null
+// members: no probes are culled and renderers keep the default reflection.
+struct ReflectionProbeCullingHooks
+{
+    void (*cullProbes)(CullResults& results) = nullptr;
+    void (*releaseResults)(CullResults& results) = nullptr;
+    // Moves the frame's probes into the block with their per-node lists.
+    void (*sharedDataCreated)(CullResults& results, SharedRenderSceneData& data) = nullptr;
+    void (*releaseSharedData)(SharedRenderSceneData& data) = nullptr;
+};
+ReflectionProbeCullingHooks& GetReflectionProbeCullingHooks();
+
 // The record visibility callbacks receive: a camera's or a shadow-casting
 // light's view.
 struct CameraCullingInfo
@@ -135,6 +148,8 @@ struct CullResults
     // culled) and the light stage's per-light caster lists.
     ShadowCullData* shadowCullData = nullptr;
     ShadowCasterCullingState* shadowCasters = nullptr;
+    // The frame's probe data and visible probes, owned by the probe stage.
+    FrameReflectionProbes* frameProbes = nullptr;
 
     // Sizes the visible lists for the groups (TempJobAlloc, 16-byte aligned).
     void AllocateVisibleLists();
@@ -166,6 +181,8 @@ struct SharedRenderSceneData
     // stage's; null without it or with per-object lights off).
     VisibleLights* visibleLights = nullptr;
     PerObjectLightLists* perObjectLights = nullptr;
+    // The probe stage's frame probes with their per-node lists.
+    FrameReflectionProbes* frameProbes = nullptr;
 };
 
 // The results' visible lists and node providers into a queue; true when

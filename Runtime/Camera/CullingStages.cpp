@@ -236,8 +236,9 @@ void CullSceneStages(CullResults& results, SceneRangeTestFunction test)
     CollectVisibilityCallbacks(results);
     results.visibleLightCount = 0;
     results.shadowedLightCount = 0;
-    // No reflection-probe set exists: the probe stage finds nothing.
     results.visibleProbeCount = 0;
+    if (results.cullReflectionProbes != 0 && GetReflectionProbeCullingHooks().cullProbes != nullptr)
+        GetReflectionProbeCullingHooks().cullProbes(results);
     if (results.cullLights != 0 && GetLightCullingHooks().cullLights != nullptr)
         GetLightCullingHooks().cullLights(results);
     WaitForJobAndClear(results.sceneCullingJob);

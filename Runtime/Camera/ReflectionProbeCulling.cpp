@@ -149,6 +149,14 @@ float ReflectionProbeOverlapVolume(const AABB& a, const AABB& b)
 
 namespace
 {
+// Flat renderers (quads, planes) have boxes of no volume: a box that meets
+// the probe's, even without volume, samples it.
+bool ReflectionProbeBoxesMeet(const AABB& a, const AABB& b)
+{
+    const Vector3f amin = a.GetMin(), amax = a.GetMax(), bmin = b.GetMin(), bmax = b.GetMax();
+    return amin.x <= bmax.x && bmin.x <= amax.x && amin.y <= bmax.y && bmin.y <= amax.y && amin.z <= bmax.z && bmin.z <= amax.z;
+}
+
 // Nodes [first, end) appended to indices; one offset per node.
 void AppendNodeProbes(const RenderNode* nodes, int first, int end, const std::vector<VisibleReflectionProbe>& probes,
                       std::vector<int32_t>& indices, std::vector<uint32_t>& offsets)
@@ -172,7 +180,7 @@ void AppendNodeProbes(const RenderNode* nodes, int first, int end, const std::ve
         if (forced)
             continue;
         for (size_t p = 0; p < probes.size(); ++p)
-            if (ReflectionProbeOverlapVolume(node.probeSamplingBounds, probes[p].worldBounds) > 0.0f)
+            if (ReflectionProbeBoxesMeet(node.probeSamplingBounds, probes[p].worldBounds))
                 indices.push_back(static_cast<int32_t>(p));
     }
 }

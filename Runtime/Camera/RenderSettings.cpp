@@ -21,6 +21,7 @@ namespace
 {
 MainDirectionalLightFinder s_MainDirectionalLightFinder = nullptr;
 DefaultReflectionState s_DefaultReflection;
+DefaultReflectionChangedHook s_DefaultReflectionChangedHook = nullptr;
 
 template<class T>
 T* RenderSettingsResolve(int32_t instanceID)
@@ -267,6 +268,8 @@ void RenderSettings::ApplyToShaderState()
     s_DefaultReflection.cubemapInstanceID =
         m_DefaultReflectionMode == 0 ? m_GeneratedSkyboxReflection.m_InstanceID : m_CustomReflection.m_InstanceID;
     s_DefaultReflection.intensity = m_ReflectionIntensity;
+    if (s_DefaultReflectionChangedHook != nullptr)
+        s_DefaultReflectionChangedHook(s_DefaultReflection.cubemapInstanceID, s_DefaultReflection.intensity);
 
     if (RenderSettingsResolve<Object>(m_SkyboxMaterial.m_InstanceID) == nullptr)
         m_IndirectSpecularColor = ColorRGBAf(0, 0, 0, 1);
@@ -293,6 +296,7 @@ Light* RenderSettings::GetSun(uint64_t sceneFilter) const
 void SetMainDirectionalLightFinder(MainDirectionalLightFinder finder) { s_MainDirectionalLightFinder = finder; }
 
 const DefaultReflectionState& GetDefaultReflection() { return s_DefaultReflection; }
+void SetDefaultReflectionChangedHook(DefaultReflectionChangedHook hook) { s_DefaultReflectionChangedHook = hook; }
 
 void GetSkyLightValues(const RenderSettings& settings, uint64_t sceneFilter, ColorRGBAf& color, Vector3f& direction)
 {

@@ -93,6 +93,9 @@ struct DefaultReflectionState
     float intensity = 1.0f;
 };
 const DefaultReflectionState& GetDefaultReflection();
+// Told each time the render settings apply their default reflection.
+typedef void (*DefaultReflectionChangedHook)(int32_t cubemapInstanceID, float intensity);
+void SetDefaultReflectionChangedHook(DefaultReflectionChangedHook hook);
 
 // The sky's light built-ins: the sun's final colour and its negated forward
 // axis, or colour 0 and (0, 0, -1) without a sun.

@@ -305,6 +305,22 @@ void RendererScene::ClearOcclusionOrder()
     }
 }
 
+const SceneOcclusionData::SceneEntry* SceneOcclusionData::FindScene(const uint8_t sceneGUID[16]) const
+{
+    for (const SceneEntry& e : scenes)
+        if (std::memcmp(e.sceneGUID, sceneGUID, sizeof(e.sceneGUID)) == 0)
+            return &e;
+    return nullptr;
+}
+
+int32_t SceneOcclusionData::GetTotalRendererCount() const
+{
+    int32_t total = 0;
+    for (const SceneEntry& e : scenes)
+        total += e.objectCount;
+    return total;
+}
+
 void RendererScene::RebuildOcclusionOrder()
 {
     ClearOcclusionOrder();
@@ -312,26 +328,21 @@ void RendererScene::RebuildOcclusionOrder()
     if (data == nullptr)
         return;
     m_OcclusionData = data;
-    size_t tableSize = 0;
-    for (const SceneOcclusionData::SceneEntry& e : data->scenes)
-        tableSize += static_cast<size_t>(e.objectCount);
+    const size_t tableSize = static_cast<size_t>(std::max(0, data->GetTotalRendererCount()));
     dynamic_array<int32_t> table(kMemTempJobAlloc);
     table.resize_initialized(tableSize, 0);
     for (const SceneOcclusionSettings* settings : m_OcclusionScenes)
     {
         if (settings == nullptr || settings->data != data)
             continue;
-        for (const SceneOcclusionData::SceneEntry& e : data->scenes)
+        const SceneOcclusionData::SceneEntry* e = data->FindScene(settings->sceneGUID);
+        if (e == nullptr)
+            continue;
+        for (size_t k = 0; k < settings->staticRendererIDs.size(); ++k)
         {
-            if (std::memcmp(e.sceneGUID, settings->sceneGUID, sizeof(e.sceneGUID)) != 0)
-                continue;
-            for (size_t k = 0; k < settings->staticRendererIDs.size(); ++k)
-            {
-                const size_t at = static_cast<size_t>(e.firstIndex) + k;
-                if (e.firstIndex >= 0 && at < table.size())
-                    table[at] = settings->staticRendererIDs[k];
-            }
-            break;
+            const size_t at = static_cast<size_t>(e->firstIndex) + k;
+            if (e->firstIndex >= 0 && at < table.size())
+                table[at] = settings->staticRendererIDs[k];
         }
     }
     const int32_t objectCount = static_cast<int32_t>(data->objectTableIndices.size());

@@ -23,6 +23,11 @@ struct SceneOcclusionData
     };
     dynamic_array<SceneEntry> scenes;
     dynamic_array<int32_t> objectTableIndices;  // one per object
+
+    // The entry of the scene with this GUID, or null.
+    const SceneEntry* FindScene(const uint8_t sceneGUID[16]) const;
+    // The renderers of every scene: the size of the renderer table.
+    int32_t GetTotalRendererCount() const;
 };
 
 // A loaded scene's claim on occlusion data: its GUID and its static

@@ -538,6 +538,8 @@ void PlayerRenderFrame(bool presentNow)
 
     // The splash, while it shows, draws under whatever the cameras draw.
     Splash::SplashScreen::Render();
+    if (g_FrameHooks.beforeCameras != nullptr)
+        g_FrameHooks.beforeCameras();
     GetRenderManager().RenderOffscreenCameras();
     const int displays = g_ShellHooks.displayCount != nullptr ? g_ShellHooks.displayCount() : 1;
     for (int i = 0; i < displays; ++i)

@@ -61,6 +61,8 @@ struct PlayerFrameHooks
     void (*frameStarted2)(const void* frameData) = nullptr;
     const void* (*frameStarted3)(const void* frameData) = nullptr;
     void (*beforeRender)(const void* frameData) = nullptr;
+    // Once a frame, before any camera renders (the realtime reflection probes).
+    void (*beforeCameras)() = nullptr;
     void (*frameComplete)() = nullptr;
     void (*postPresent)() = nullptr;
     void (*prePresent)(int beforePresenting) = nullptr;

@@ -1502,3 +1502,88 @@ TEST(PlayerBinary, ShadowsFallWhereTheBoxHidesTheLightAndNotWhenTheQualityTurnsT
     ExpectShadowProbes(dir, MakeShadowBundle(dir, "SpotOff", spot, 0), {{"where the shadow was", 0.8f, 0, -(ambient + 10.0f)}}, "spot-off");
     ExpectShadowProbes(dir, MakeShadowBundle(dir, "LampOff", lamp, 0), {{"where the shadow was", 0.8f, 0, lampAtShadowProbe}}, "lamp-off");
 }
+
+// The probe room (ProbeRoom): the camera at (0, 0, -4) with a 60 degree
+// field of view looks at a 2 x 2 mirror in the plane z = 0 inside a room
+// [-5, 5]^3 of six coloured walls; the realtime box-projected probe refreshed
+// before the frame lets each mirror pixel show the wall its reflected view
+// ray meets.  Without the probe (ProbeRoomNoProbe) the mirror shows the
+// default reflection: the black cube, the room having no sky; with a baked
+// probe (ProbeRoomBaked) it shows the data builder's cube map, orange on
+// every face.
+namespace
+{
+struct ProbeRoomWall
+{
+    int axis;
+    float sign;
+    uint8_t colour[3];
+};
+const ProbeRoomWall kProbeRoomWalls[6] = {{2, 1, {204, 51, 51}},  {2, -1, {51, 204, 51}}, {0, 1, {51, 51, 204}},
+                                          {0, -1, {204, 204, 51}}, {1, 1, {51, 204, 204}}, {1, -1, {204, 51, 204}}};
+
+// The wall a ray from p along d meets inside the room.
+const ProbeRoomWall& ProbeRoomWallMet(const float p[3], const float d[3])
+{
+    const ProbeRoomWall* best = &kProbeRoomWalls[0];
+    float nearest = 1e30f;
+    for (const ProbeRoomWall& w : kProbeRoomWalls)
+    {
+        if (d[w.axis] * w.sign <= 0.0f)
+            continue;
+        const float t = (5.0f * w.sign - p[w.axis]) / d[w.axis];
+        if (t < nearest)
+            nearest = t, best = &w;
+    }
+    return *best;
+}
+} // namespace
+
+TEST(PlayerBinary, ProbeRoomMirrorShowsTheWallTheReflectedRayMeets)
+{
+    const std::string bin = PlayerPath().substr(0, PlayerPath().rfind('/') + 1);
+    for (const char* room : {"ProbeRoom", "ProbeRoomNoProbe", "ProbeRoomBaked"})
+    {
+        for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+        {
+            zeruz_test::TempDir dir;
+            const std::string out = dir.File("room.png");
+            const PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bin + room, "--frames", "3", "--screenshot", out, "--", setting});
+            EXPECT_EQ(run.status, 0) << run.out << run.err;
+            const Png png = ReadPng(out);
+            ASSERT_TRUE(png.read) << room;
+            const bool withProbe = std::string(room) == "ProbeRoom";
+            const bool baked = std::string(room) == "ProbeRoomBaked";
+            const uint8_t bakedColour[3] = {250, 120, 10};
+            const float tanHalf = std::tan(3.14159265f / 6.0f);
+            const float aspect = float(png.width) / float(png.height);
+            int mirrorPixels = 0;
+            for (int y = 40; y < png.height; y += 67)
+                for (int x = 30; x < png.width; x += 97)
+                {
+                    const float d[3] = {((x + 0.5f) / png.width * 2.0f - 1.0f) * tanHalf * aspect, (1.0f - (y + 0.5f) / png.height * 2.0f) * tanHalf, 1.0f};
+                    const float camera[3] = {0, 0, -4};
+                    const float hit[3] = {camera[0] + d[0] * 4.0f, camera[1] + d[1] * 4.0f, 0.0f};
+                    const bool onMirror = std::fabs(hit[0]) < 0.95f && std::fabs(hit[1]) < 0.95f;
+                    uint8_t expected[3];
+                    if (onMirror)
+                    {
+                        ++mirrorPixels;
+                        const float reflected[3] = {d[0], d[1], -d[2]};
+                        const ProbeRoomWall& w = ProbeRoomWallMet(hit, reflected);
+                        for (int c = 0; c < 3; ++c)
+                            expected[c] = withProbe ? w.colour[c] : baked ? bakedColour[c] : 0;
+                    }
+                    else
+                    {
+                        const ProbeRoomWall& w = ProbeRoomWallMet(camera, d);
+                        std::copy(w.colour, w.colour + 3, expected);
+                    }
+                    const uint8_t* px = &png.rgba[(size_t(y) * png.width + x) * 4];
+                    for (int c = 0; c < 3; ++c)
+                        EXPECT_NEAR(px[c], expected[c], 3) << room << " " << setting << ": " << x << "," << y << (onMirror ? " on the mirror" : " on a wall") << " channel " << c;
+                }
+            EXPECT_GT(mirrorPixels, 4) << "the sample grid crosses the mirror";
+        }
+    }
+}

@@ -31,6 +31,7 @@
 #include "tools/databuilder/LightProbeFields.h"
 #include "tools/databuilder/TextFields.h"
 #include "tools/databuilder/UIFields.h"
+#include "tools/databuilder/ReflectionProbeFields.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "tools/databuilder/AudioAssets.h"
 #include "tools/databuilder/AudioMixerAssets.h"
@@ -747,6 +748,16 @@ private:
         }
         if (IsUIObject(*o))
             return ApplyUIField(*o, key, values);
+        if (IsReflectionProbeObject(*o))
+        {
+            // A probe's baked or custom cubemap (the cubemap class, persistent id 89).
+            if ((key == "baked" || key == "custom") && values.size() == 1)
+            {
+                Object* target = Find(file, values[0], FindTypeByPersistentTypeID(89));
+                return target != nullptr && SetReflectionProbeTexture(*o, key, *target);
+            }
+            return ApplyReflectionProbeField(*o, key, values);
+        }
         if (AudioListener* listener = dynamic_cast<AudioListener*>(o))
         {
             if (key == "enabled" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
@@ -995,6 +1006,8 @@ private:
             return renderer.SetReceiveShadows(values[0] == "1"), true;
         if (!ParseInt(values[0], n))
             return false;
+        if (key == "reflectionprobes" && n >= 0 && n <= 3)
+            return renderer.SetReflectionProbeUsage(static_cast<int>(n)), true;
         if (key == "castshadows" && n >= 0 && n <= 3)
             return renderer.SetCastShadows(static_cast<int>(n)), true;
         if (key == "sortinglayer" && n >= INT16_MIN && n <= INT16_MAX)
@@ -1258,6 +1271,7 @@ void InitializeDataBuilder()
     RegisterCameraClass();
     RegisterLightingClasses();
     RegisterUIBuilderClasses();
+    RegisterReflectionProbeFieldClasses();
     RegisterShaderClass();
     RegisterScriptMapperClass();
     RegisterMaterialClass();

@@ -26,7 +26,7 @@
 // TextAsset: name TEXT, text TEXT
 // MeshFilter: mesh REFERENCE; MeshRenderer: material REFERENCE (one slot
 //   each, in order), enabled 0/1, castshadows 0-3, receiveshadows 0/1,
-//   sortinglayer N, sortingorder N
+//   reflectionprobes 0-3, sortinglayer N, sortingorder N
 // AudioClip: name TEXT, pack PATH (a WAV or Ogg Vorbis file), clicktrack BPM
 //   BEATS RATE [pcm|adpcm|vorbis], loadtype N, preload 0/1, background 0/1;
 //   the encoded data goes to OUTDIR/FILENAME.resource

@@ -6,6 +6,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/ForwardReflectionProbeHooks.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSort.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
@@ -192,6 +193,12 @@ void RunForwardCallbackNodes(const RenderNodeQueue& queue, uint32_t& i, int32_t 
 ForwardLightingHooks& GetForwardLightingHooks()
 {
     static ForwardLightingHooks hooks;
+    return hooks;
+}
+
+ForwardReflectionProbeHooks& GetForwardReflectionProbeHooks()
+{
+    static ForwardReflectionProbeHooks hooks;
     return hooks;
 }
 
@@ -498,6 +505,11 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDevice* device, GfxDeviceAsyncComma
         ++callback;
     bool shWritten = false;
     bool lightmapWritten = false;
+    const ForwardReflectionProbeHooks& probeHooks = GetForwardReflectionProbeHooks();
+    const bool probesBound = probeHooks.choose != nullptr && probeHooks.write != nullptr;
+    ReflectionProbePair lastProbes;
+    ReflectionProbePair nodeProbes;
+    bool probesWritten = false;
 
     for (uint32_t k = scratch.firstItem; k < scratch.endItem; ++k)
     {
@@ -514,6 +526,7 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDevice* device, GfxDeviceAsyncComma
             batch.Flush(0);
             RunForwardCallbackNodes(queue, callback, e.queue, passContext);
             haveLast = false;
+            probesWritten = false;
             currentQueue = e.queue;
         }
         ForwardDrawState state;
@@ -533,10 +546,24 @@ void ForwardShaderRenderLoop::RenderChunk(GfxDevice* device, GfxDeviceAsyncComma
         {
             setup = batch.CanJoinBatch(node, e.subMeshIndex) != kBatchJoins;
         }
+        // A different probe pair binds other cube textures: a new draw set-up.
+        bool probesChanged = false;
+        if (probesBound)
+        {
+            probeHooks.choose(*loop.context, e.nodeIndex, nodeProbes);
+            probesChanged = !probesWritten || std::memcmp(&nodeProbes, &lastProbes, sizeof(nodeProbes)) != 0;
+            setup = setup || probesChanged;
+        }
         previousMode = mode;
         if (setup)
         {
             batch.Flush(0);
+            if (probesChanged)
+            {
+                probeHooks.write(*device, nodeProbes);
+                lastProbes = nodeProbes;
+                probesWritten = true;
+            }
             last = state;
             haveLast = true;
             if ((state.stateFlags & (1u << 16)) != 0)

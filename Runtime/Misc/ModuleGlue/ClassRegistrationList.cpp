@@ -59,6 +59,7 @@ void RegisterTextMeshClass();
 void RegisterParticleSystemClasses();
 // Their headers bring the maths colour, which the player settings define too.
 void RegisterLightClass();
+void RegisterReflectionProbeClass();
 void RegisterRenderSettingsClass();
 void InstallLightCullingStage();
 void InstallSkyboxDrawing();
@@ -119,6 +120,7 @@ void RegisterAllClasses()
     // and make the built-in textures when graphics start.
     RegisterLightClass();
     RegisterRenderSettingsClass();
+    RegisterReflectionProbeClass();
     // Cameras cull the lights and the forward loop lights its objects.
     InstallLightCullingStage();
     // Lights that draw a halo or a lens flare keep an entry in its list.

@@ -136,6 +136,29 @@ TEST(RendererSceneTest, OcclusionOrderPutsObjectIOnNodeIAndKeepsEmptySlots)
     EXPECT_EQ(dynamicOne.GetSceneHandle(), 0);
 }
 
+// A scene is found by all sixteen bytes of its GUID; the table holds the
+// renderers of every scene.
+TEST(RendererSceneTest, OcclusionDataFindsScenesByTheWholeGUID)
+{
+    SceneOcclusionData data;
+    SceneOcclusionData::SceneEntry a, b;
+    a.sceneGUID[0] = 7;
+    a.objectCount = 3;
+    b.sceneGUID[0] = 7;
+    b.sceneGUID[15] = 1;
+    b.firstIndex = 3;
+    b.objectCount = 4;
+    data.scenes.push_back(a);
+    data.scenes.push_back(b);
+    EXPECT_EQ(data.FindScene(b.sceneGUID), &data.scenes[1]);
+    EXPECT_EQ(data.FindScene(a.sceneGUID), &data.scenes[0]);
+    uint8_t other[16] = {};
+    other[0] = 7;
+    other[12] = 1;
+    EXPECT_EQ(data.FindScene(other), nullptr);
+    EXPECT_EQ(data.GetTotalRendererCount(), 7);
+}
+
 TEST(RendererSceneTest, ChangesDuringIterationAreQueuedAndEndWithOneNode)
 {
     SceneFixture f;

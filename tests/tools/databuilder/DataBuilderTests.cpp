@@ -172,6 +172,7 @@ mesh 5
 object 4 MeshRenderer
 castshadows 2
 receiveshadows 0
+reflectionprobes 3
 sortinglayer -5
 sortingorder 300
 object 5 Mesh
@@ -181,6 +182,7 @@ primitive cube
     std::string error;
     ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
     EXPECT_FALSE(BuildDataFromDescription("file level0\nobject 1 MeshRenderer\nsortingorder 40000\n", m_Dir.Path(), error));
+    EXPECT_FALSE(BuildDataFromDescription("file level0\nobject 1 MeshRenderer\nreflectionprobes 4\n", m_Dir.Path(), error));
     EXPECT_FALSE(BuildDataFromDescription("file level0\nobject 1 MeshFilter\nmesh 2\nobject 2 Transform\n", m_Dir.Path(), error));
 
     SerializedFile* level = new SerializedFile();
@@ -199,6 +201,7 @@ primitive cube
     EXPECT_EQ(mesh->GetVertexCount(), 24u);
     EXPECT_EQ(renderer->GetCastShadows(), 2);
     EXPECT_FALSE(renderer->GetReceiveShadows());
+    EXPECT_EQ(renderer->GetReflectionProbeUsage(), 3);
     EXPECT_EQ(renderer->GetSortingLayer(), -5);
     EXPECT_EQ(renderer->GetSortingOrder(), 300);
     EXPECT_EQ(renderer->GetMaterialCount(), 0u);
@@ -875,7 +878,7 @@ TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
     ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("zeruz default resources").c_str())), kSerializedFileOK);
     // The built-in shaders, the soft cookie texture (class 28) and the
     // default font with its material (class 21) and glyph texture.
-    ASSERT_EQ(file->GetObjects().size(), 26u);
+    ASSERT_EQ(file->GetObjects().size(), 30u);
     const FileObjectEntry* soft = file->FindObject(10001);
     ASSERT_NE(soft, nullptr);
     EXPECT_EQ(file->GetTypes()[soft->typeIndex].classID, 28);
@@ -890,7 +893,8 @@ TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
     const std::pair<int64_t, const char*> expected[] = {
         {17, "Hidden/InternalErrorShader"}, {68, "Hidden/Internal-Clear"}, {69, "Hidden/Internal-Colored"}, {20000, "Standard"},
         {20001, "Unlit/Color"}, {20002, "Unlit/Transparent"}, {20003, "Unlit/ForwardPasses"}, {20004, "Lit/Lambert"},
-        {20005, "Sky/Six Faces"}, {10101, "GUI/Text Shader"}, {20110, "UI/Default"}, {20111, "UI/DefaultETC1"}};
+        {20005, "Sky/Six Faces"}, {10101, "GUI/Text Shader"}, {20110, "UI/Default"}, {20111, "UI/DefaultETC1"}, {20096, "Hidden/CubeBlend"}, {20097, "Hidden/CubeBlur"}, {20098, "Hidden/CubeCopy"},
+        {20099, "Reflective/Mirror"}};
     for (const auto& e : expected)
     {
         const FileObjectEntry* entry = file->FindObject(e.first);

@@ -1,0 +1,22 @@
+#version 450
+layout(location = 0) in vec4 in_POSITION0;
+layout(location = 1) in vec3 in_NORMAL0;
+layout(location = 0) out vec3 vs_WORLDPOS;
+layout(location = 1) out vec3 vs_NORMAL0;
+layout(std140, binding = 0) uniform ZeruzPerDraw
+{
+    mat4 zeruz_ObjectToWorld;
+    mat4 zeruz_WorldToObject;
+};
+layout(std140, binding = 1) uniform ZeruzPerCamera
+{
+    mat4 zeruz_MatrixVP;
+};
+void main()
+{
+    vec4 world = zeruz_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0);
+    vs_WORLDPOS = world.xyz;
+    // Normals go to world space by the inverse transpose.
+    vs_NORMAL0 = normalize((vec4(in_NORMAL0, 0.0) * zeruz_WorldToObject).xyz);
+    gl_Position = zeruz_MatrixVP * world;
+}
