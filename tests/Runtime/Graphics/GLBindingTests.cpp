@@ -69,6 +69,15 @@ protected:
         SetRealGfxDevice(&m_Device);
         SetGfxDevice(&m_Device);
         CreateRenderSurfaceRegistry();
+        // A back buffer, as a display would give.
+        RenderSurfaceBase* color = m_Device.AllocRenderSurface(true);
+        RenderSurfaceBase* depth = m_Device.AllocRenderSurface(false);
+        color->width = depth->width = 64;
+        color->height = depth->height = 64;
+        m_Device.SetBackBufferColorDepthSurface(color, depth);
+        m_Device.DeallocRenderSurface(color);
+        m_Device.DeallocRenderSurface(depth);
+        RenderTexture::SetBackBufferActive();
         m_Device.EnableCallLog(true);
     }
     void TearDown() override
@@ -255,4 +264,87 @@ TEST_F(GLBindingTest, DestroyedRenderTextureRaisesTheNullReferenceErrorAfterDoin
                  System::NullReferenceException*);
     EXPECT_THROW(ZERUZ_INTERNAL_CALL(void(void*, int32_t), "ZeruzEngine.RenderTexture::set_depth")(self, 16), System::NullReferenceException*);
     EXPECT_TRUE(Calls("Create").empty());
+}
+
+TEST_F(GLBindingTest, SetRenderTargetValidatesThePairBeforeSettingIt)
+{
+    RenderTexture* t = MakeByScript();
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->Create());
+    const GLTestRenderBuffer screenColour{0, m_Device.GetBackBufferColorSurface()};
+    const GLTestRenderBuffer screenDepth{0, m_Device.GetBackBufferDepthSurface()};
+    const GLTestRenderBuffer rtColour{t->GetInstanceID(), t->GetColorSurface()};
+    const GLTestRenderBuffer rtDepth{t->GetInstanceID(), t->GetDepthSurface()};
+    ASSERT_NE(screenColour.buffer, nullptr);
+    ASSERT_NE(rtDepth.buffer, nullptr);
+    RenderSurfaceBase* depthSurface = static_cast<RenderSurfaceBase*>(rtDepth.buffer);
+    auto& setRT = ZERUZ_INTERNAL_CALL(void(const GLTestRenderBuffer*, const GLTestRenderBuffer*, int32_t, int32_t, int32_t),
+                                      "ZeruzEngine.Graphics::Internal_SetRTSimple_Injected");
+    const GLTestRenderBuffer badDepth{0, nullptr};
+    struct Case
+    {
+        const char* what;
+        const GLTestRenderBuffer *colour, *depth;
+        const char* message;
+    };
+    const Case refused[] = {
+        {"screen colour, texture depth", &screenColour, &rtDepth,
+         "Graphics.SetRenderTarget called with color RenderBuffer from screen and depth RenderBuffer from RenderTexture"},
+        {"texture colour, screen depth", &rtColour, &screenDepth,
+         "Graphics.SetRenderTarget called with depth RenderBuffer from screen and color RenderBuffer from RenderTexture"},
+        {"no depth", &rtColour, &badDepth, "Graphics.SetRenderTarget called with bad depth RenderBuffer."},
+        {"no colour", nullptr, &rtDepth, "Graphics.SetRenderTarget called with empty (or null) color RenderBuffer array."},
+    };
+    for (const Case& c : refused)
+    {
+        m_Device.ClearCallLog();
+        try
+        {
+            setRT(c.colour, c.depth, 0, -1, 0);
+            ADD_FAILURE() << "no exception: " << c.what;
+        }
+        catch (System::ArgumentException* e)
+        {
+            ASSERT_NE(e->_message.Get(), nullptr);
+            EXPECT_EQ(rt::ToUtf8(e->_message.Get()), c.message) << c.what;
+        }
+        EXPECT_TRUE(Calls("SetRenderTargets").empty() && Calls("ValidateAndSetRenderTargets").empty()) << c.what;
+        EXPECT_NE(RenderTexture::GetActive(), t) << c.what;
+    }
+
+    // A memoryless depth buffer must neither load nor store.
+    depthSurface->flags |= kSurfaceCreateMemoryless;
+    depthSurface->loadAction = 2;
+    depthSurface->storeAction = 0;
+    try
+    {
+        setRT(&rtColour, &rtDepth, 0, -1, 0);
+        ADD_FAILURE() << "memoryless depth with store action 0 accepted";
+    }
+    catch (System::ArgumentException* e)
+    {
+        EXPECT_EQ(rt::ToUtf8(e->_message.Get()), "Memoryless depth RenderBuffer can't be used with load/store action.");
+    }
+    EXPECT_NE(RenderTexture::GetActive(), t);
+    depthSurface->loadAction = 2;
+    depthSurface->storeAction = 3;
+    m_Device.ClearCallLog();
+    setRT(&rtColour, &rtDepth, 0, -1, 0);
+    EXPECT_EQ(RenderTexture::GetActive(), t);
+    EXPECT_FALSE(Calls("SetRenderTargets").empty() && Calls("ValidateAndSetRenderTargets").empty());
+    EXPECT_EQ(depthSurface->loadAction, 0) << "the stored actions are used once";
+
+    GLTestRenderBuffer active{-1, nullptr};
+    ZERUZ_INTERNAL_CALL(void(GLTestRenderBuffer*), "ZeruzEngine.Graphics::GetActiveColorBuffer_Injected")(&active);
+    EXPECT_EQ(active.instanceID, t->GetInstanceID());
+    EXPECT_EQ(active.buffer, rtColour.buffer);
+    ZERUZ_INTERNAL_CALL(void(GLTestRenderBuffer*), "ZeruzEngine.Graphics::GetActiveDepthBuffer_Injected")(&active);
+    EXPECT_EQ(active.buffer, rtDepth.buffer);
+
+    ZERUZ_INTERNAL_CALL(void(), "ZeruzEngine.Graphics::Internal_SetNullRT")();
+    EXPECT_EQ(RenderTexture::GetActive(), nullptr);
+    ZERUZ_INTERNAL_CALL(void(GLTestRenderBuffer*), "ZeruzEngine.Graphics::GetActiveColorBuffer_Injected")(&active);
+    EXPECT_EQ(active.instanceID, 0);
+    EXPECT_EQ(active.buffer, screenColour.buffer);
+    EXPECT_EQ(ZERUZ_INTERNAL_CALL(int32_t(), "ZeruzEngine.Graphics::Internal_GetMaxDrawMeshInstanceCount")(), 1023);
 }
