@@ -274,6 +274,38 @@ TEST_F(CopyTextureTest, ReadablePixelsConvertByBlitOrCopyBytesByFormat)
     }
 }
 
+TEST_F(CopyTextureTest, RenderTexturesAreCreatedFirstAndOneThatCannotBeStopsTheCopy)
+{
+    RenderTexture* good = Make(16, 16);
+    RenderTexture* other = Make(16, 16);
+    ASSERT_FALSE(good->IsCreated());
+    EXPECT_TRUE(CopyTexture(good, other));
+    EXPECT_TRUE(good->IsCreated());
+    EXPECT_TRUE(other->IsCreated());
+
+    // A colour format the device cannot render leaves the texture without surfaces.
+    RenderTexture* broken = Make(16, 16);
+    broken->SetColorFormat(2);
+    for (uint32_t& usage : GetGraphicsCaps().formatUsage)
+        usage = 0;
+    struct Case
+    {
+        bool sourceIsBroken;
+        const char* message;
+    };
+    for (const Case& c : {Case{true, "Graphics.CopyTexture source render texture could not be created."},
+                          Case{false, "Graphics.CopyTexture destination render texture could not be created."}})
+    {
+        LogCapture capture;
+        m_Device.ClearCallLog();
+        EXPECT_FALSE(c.sourceIsBroken ? CopyTexture(broken, 0, 0, other, 0, 0) : CopyTexture(other, 0, 0, broken, 0, 0));
+        ASSERT_FALSE(LogCapture::Entries().empty());
+        EXPECT_EQ(LogCapture::Entries().back().message, c.message);
+        EXPECT_EQ(LogCapture::Entries().back().instanceID, 0);
+        EXPECT_TRUE(DeviceCopies().empty());
+    }
+}
+
 TEST_F(CopyTextureTest, DepthRenderTexturesCopyOnlyWholeLevels)
 {
     RenderTexture* depthA = Make(64, 64);
