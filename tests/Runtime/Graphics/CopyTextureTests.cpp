@@ -306,6 +306,35 @@ TEST_F(CopyTextureTest, RenderTexturesAreCreatedFirstAndOneThatCannotBeStopsTheC
     }
 }
 
+// The whole-texture form copies the readable bytes of one image with its
+// mips; for a cube map that is its first face, while the device copies all six.
+TEST_F(CopyTextureTest, WholeCubeMapCopiesTheFirstReadableFaceAndEveryFaceOnTheDevice)
+{
+    Cubemap* src = Cubemap::CreateFromCode(0x20, kMemBaseObject);
+    Cubemap* dst = Cubemap::CreateFromCode(0x20, kMemBaseObject);
+    m_Objects.push_back(src);
+    m_Objects.push_back(dst);
+    ASSERT_TRUE(src->InitTexture(4, 4, kTexFormatRGBA32, 0));
+    ASSERT_TRUE(dst->InitTexture(4, 4, kTexFormatRGBA32, 0));
+    for (int face = 0; face < 6; ++face)
+    {
+        int format = 0;
+        std::memset(GetReadableTextureData(src, face, format), 10 + face, 64);
+        std::memset(GetReadableTextureData(dst, face, format), 0, 64);
+    }
+    m_Device.ClearCallLog();
+    ASSERT_TRUE(CopyTexture(src, dst));
+    ASSERT_EQ(DeviceCopies().size(), 1u);
+    EXPECT_EQ(DeviceCopies()[0].substr(0, 12), "CopyTexture(");
+    int format = 0;
+    EXPECT_EQ(GetReadableTextureData(dst, 0, format)[63], 10);
+    EXPECT_EQ(GetReadableTextureData(dst, 1, format)[0], 0);
+
+    // One element at a time reaches every face.
+    ASSERT_TRUE(CopyTexture(src, 3, dst, 3));
+    EXPECT_EQ(GetReadableTextureData(dst, 3, format)[0], 13);
+}
+
 TEST_F(CopyTextureTest, DepthRenderTexturesCopyOnlyWholeLevels)
 {
     RenderTexture* depthA = Make(64, 64);
