@@ -1,7 +1,7 @@
 // The readable copy of the whole-texture CopyTexture for two 2048 x 2048
 // RGBA32 textures (on the null device, so only the checks and the CPU copy
 // are timed) against memcpy of the same bytes, with the time ratio printed
-// at the end.
+// at the end (medians when run with repetitions).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -67,9 +67,15 @@ public:
     {
         for (const Run& r : runs)
         {
+            // With repetitions the medians stand for their benchmarks: the
+            // machine is shared and single runs are noisy.
             auto it = r.counters.find("items_per_second");
-            if (it != r.counters.end())
-                rates[r.benchmark_name()] = it->second;
+            if (it == r.counters.end() || (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median"))
+                continue;
+            std::string name = r.benchmark_name();
+            if (r.run_type == Run::RT_Aggregate)
+                name = name.substr(0, name.size() - std::string("_median").size());
+            rates[name] = it->second;
         }
         ConsoleReporter::ReportRuns(runs);
     }
