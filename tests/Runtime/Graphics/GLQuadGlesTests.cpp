@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/Material.h"
@@ -23,9 +24,17 @@
 #include "tests/Runtime/Shaders/ShaderRuntimeSupport.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
+void RegisterRenderTextureClass();
+
 namespace
 {
 using namespace runtimetest;
+
+void GlesQuadRegisterClasses(void*)
+{
+    RegisterRenderTextureClass();
+}
+ZERUZ_STATIC_INITIALIZER(s_GlesQuadClasses, &GlesQuadRegisterClasses, nullptr, 100, nullptr);
 
 std::shared_ptr<EAGLContext> g_QuadContext;
 std::shared_ptr<EAGLContext> QuadTestContext()
@@ -180,6 +189,13 @@ void GL_Vertex3(float x, float y, float z);
 void GL_PushMatrix();
 void GL_PopMatrix();
 void GL_GLClear_Injected(int32_t clearDepth, int32_t clearColor, const ColorRGBAf* color, float depth);
+namespace glquadtest
+{
+void* MakeTarget(int size);
+RenderSurfaceBase* TargetColour(void* target);
+bool SetTargetByName(void* target);
+void ReleaseTarget(void* target);
+} // namespace glquadtest
 
 TEST_F(GlesImmediateQuad, OrthographicQuadWithAMaterialPassDrawsItsColour)
 {
@@ -214,4 +230,26 @@ TEST_F(GlesImmediateQuad, OrthographicQuadWithAMaterialPassDrawsItsColour)
     const int outside[][2] = {{0, 0}, {kSize - 1, kSize - 1}, {kSize / 2, kSize / 8}, {kSize / 8, kSize / 2}};
     for (const auto& p : outside)
         EXPECT_EQ(Pixel(p[0], p[1]), kRed) << p[0] << "," << p[1];
+}
+
+TEST_F(GlesImmediateQuad, ClearReachesTheRenderTextureSetAsTarget)
+{
+    const ColorRGBAf red = {1, 0, 0, 1};
+    GL_GLClear_Injected(0, 1, &red, 1.0f);
+    ASSERT_EQ(Pixel(0, 0), kRed);
+    void* rt = glquadtest::MakeTarget(8);
+    ASSERT_NE(rt, nullptr);
+    ASSERT_TRUE(glquadtest::SetTargetByName(rt));
+    const ColorRGBAf green = {0, 1, 0, 1};
+    GL_GLClear_Injected(1, 1, &green, 1.0f);
+
+    GlesFunctionTable& gl = m_Device->GetFunctionTable();
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_Device->GetFramebufferCache()->GetColorFramebuffer(glquadtest::TargetColour(rt)).name);
+    uint32_t texels[64] = {};
+    gl.glReadPixels(0, 0, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    for (uint32_t t : texels)
+        ASSERT_EQ(t, kGreen);
+    EXPECT_EQ(Pixel(0, 0), kRed) << "the previous target keeps its colour";
+    glquadtest::ReleaseTarget(rt);
 }
