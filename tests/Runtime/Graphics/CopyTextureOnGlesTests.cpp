@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/CopyTexture.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture2DArray.h"
@@ -31,6 +32,7 @@ public:
         RegisterCoreModuleTypes();
         RegisterTexture2DClass();
         RegisterTexture2DArrayClass();
+        RegisterCubemapClass();
         InitializeObjectModel();
     }
     void TearDown() override
@@ -98,7 +100,7 @@ protected:
         return t;
     }
     // The texels of one layer (or the 2D texture) at level 0 as the device holds them.
-    std::vector<uint8_t> ReadDevice(const Texture* t, int size, int layer = -1)
+    std::vector<uint8_t> ReadDevice(const Texture* t, int size, int layer = -1, bool cubeFace = false)
     {
         GlesFunctionTable& gl = m_Device->GetFunctionTable();
         const GLuint name = GLuint(reinterpret_cast<uintptr_t>(m_Device->GetNativeTexturePointer(t->GetTextureIDValue())));
@@ -107,6 +109,8 @@ protected:
         gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         if (layer < 0)
             gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+        else if (cubeFace)
+            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + layer), name, 0);
         else
             gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, name, 0, layer);
         EXPECT_EQ(gl.glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
@@ -186,4 +190,35 @@ TEST_F(CopyTextureOnGles, ElementOfAnArrayCopiesIntoA2DTexture)
     ASSERT_TRUE(CopyTexture(other, dst));
     EXPECT_EQ(ReadDevice(dst, 4), Readable(other, 0, 4));
     EXPECT_EQ(Readable(dst, 0, 4), Readable(other, 0, 4));
+}
+
+TEST_F(CopyTextureOnGles, CubeFaceCopiesIntoA2DTextureAndARegionIntoAnotherFace)
+{
+    Cubemap* cube = Cubemap::CreateFromCode(0x20, kMemBaseObject);
+    m_Objects.push_back(cube);
+    ASSERT_TRUE(cube->InitTexture(4, 4, kTexFormatRGBA32, 0));
+    cube->SetStoredColorSpace(0);
+    for (int face = 0; face < 6; ++face)
+    {
+        int format = 0;
+        uint8_t* p = GetReadableTextureData(cube, face, format);
+        for (int i = 0; i < 16; ++i)
+            p[i * 4 + 0] = uint8_t(30 * face), p[i * 4 + 1] = uint8_t(i), p[i * 4 + 2] = 5, p[i * 4 + 3] = 255;
+    }
+    cube->UpdateImageData();
+    GetTextureUploadService().Update();
+    Texture2D* dst = Make2D(4, 3);
+
+    ASSERT_TRUE(CopyTexture(cube, 4, 0, dst, 0, 0));
+    const std::vector<uint8_t> device = ReadDevice(dst, 4);
+    EXPECT_EQ(device[0], 120);
+    EXPECT_EQ(device, Readable(cube, 4, 4));
+    EXPECT_EQ(Readable(dst, 0, 4), device);
+
+    // A 2 x 2 region of the 2D texture into face 1 at (1, 1).
+    ASSERT_TRUE(CopyTexture(dst, 0, 0, 0, 0, 2, 2, cube, 1, 0, 1, 1));
+    const std::vector<uint8_t> face1 = ReadDevice(cube, 4, 1, true);
+    EXPECT_EQ(face1, Readable(cube, 1, 4));
+    EXPECT_EQ(face1[(1 * 4 + 1) * 4], 120);
+    EXPECT_EQ(face1[0], 30);
 }
