@@ -59,8 +59,33 @@ struct CopyTextureLevel
     int64_t size = 0;
 };
 
-bool CopyTextureReadableLevel(Texture* texture, int element, int mip, CopyTextureLevel& out)
+// A volume's levels hold all their slices (w' x h' x d' each), so a level is
+// found by the volume layout: the one-mip form takes every slice of it (the
+// device copies them all), the region form the slice of the element.
+bool CopyTextureReadableVolumeLevel(Texture3D& volume, int element, int mip, bool wholeLevel, CopyTextureLevel& out)
 {
+    if (volume.GetPixelData() == nullptr)
+        return false;
+    const TextureFormat f = volume.GetTextureFormat();
+    const int w = volume.GetDataWidth(), h = volume.GetDataHeight(), d = volume.GetDataDepth();
+    const int levelDepth = (d >> mip) > 1 ? (d >> mip) : 1;
+    if (!wholeLevel && element >= levelDepth)
+        return false;
+    out.format = int(f);
+    out.width = (w >> mip) > 1 ? (w >> mip) : 1;
+    const int sliceHeight = (h >> mip) > 1 ? (h >> mip) : 1;
+    const int64_t sliceSize = ComputeTextureSize(out.width, sliceHeight, f);
+    out.pixels = volume.GetPixelData() + CalculateVolumeMipsSize(w, h, d, f, mip) + (wholeLevel ? 0 : sliceSize * element);
+    // Slices follow each other row after row: one image of their stacked height.
+    out.height = wholeLevel ? sliceHeight * levelDepth : sliceHeight;
+    out.size = wholeLevel ? sliceSize * levelDepth : sliceSize;
+    return true;
+}
+
+bool CopyTextureReadableLevel(Texture* texture, int element, int mip, bool wholeLevel, CopyTextureLevel& out)
+{
+    if (Texture3D* volume = dynamic_cast<Texture3D*>(texture))
+        return CopyTextureReadableVolumeLevel(*volume, element, mip, wholeLevel, out);
     int format = -1;
     uint8_t* base = GetReadableTextureData(texture, element, format);
     if (base == nullptr)
@@ -280,7 +305,7 @@ bool CopyTexture(Texture* src, int srcElement, int srcMip, Texture* dst, int dst
         return false;
     }
     CopyTextureLevel from, to;
-    if (CopyTextureReadableLevel(src, srcElement, srcMip, from) && CopyTextureReadableLevel(dst, dstElement, dstMip, to))
+    if (CopyTextureReadableLevel(src, srcElement, srcMip, true, from) && CopyTextureReadableLevel(dst, dstElement, dstMip, true, to))
     {
         if (from.size == to.size)
             std::memmove(to.pixels, from.pixels, size_t(from.size));
@@ -342,7 +367,7 @@ bool CopyTexture(Texture* src, int srcElement, int srcMip, int srcX, int srcY, i
         return false;
     }
     CopyTextureLevel from, to;
-    if (CopyTextureReadableLevel(src, srcElement, srcMip, from) && CopyTextureReadableLevel(dst, dstElement, dstMip, to))
+    if (CopyTextureReadableLevel(src, srcElement, srcMip, false, from) && CopyTextureReadableLevel(dst, dstElement, dstMip, false, to))
     {
         if (IsCompressedTextureFormat(TextureFormat(from.format)))
             CopyTextureLog(kScriptingWarning, src,

@@ -335,6 +335,33 @@ TEST_F(CopyTextureTest, WholeCubeMapCopiesTheFirstReadableFaceAndEveryFaceOnTheD
     EXPECT_EQ(GetReadableTextureData(dst, 3, format)[0], 13);
 }
 
+// A volume's readable copy follows its own layout: the one-mip form moves
+// every slice of the level, the region form the slice of the element, as
+// the device does.
+TEST_F(CopyTextureTest, VolumeReadableCopiesFollowTheSlicesTheDeviceCopies)
+{
+    Texture3D* src = MakeLayered<Texture3D>();
+    Texture3D* dst = MakeLayered<Texture3D>();
+    ASSERT_TRUE(src->InitTexture(4, 4, 4, kTexFormatRGBA32, false));
+    ASSERT_TRUE(dst->InitTexture(4, 4, 4, kTexFormatRGBA32, false));
+    const size_t slice = 4 * 4 * 4;
+    for (int z = 0; z < 4; ++z)
+        std::memset(src->GetPixelData() + slice * size_t(z), 50 + z, slice);
+    std::memset(dst->GetPixelData(), 0, slice * 4);
+
+    m_Device.ClearCallLog();
+    EXPECT_TRUE(CopyTexture(src, 2, 0, 1, 1, 2, 2, dst, 1, 0, 0, 0));
+    ASSERT_EQ(DeviceCopies().size(), 1u);
+    const uint8_t* d = dst->GetPixelData();
+    EXPECT_EQ(d[slice * 1 + 0], 52) << "slice 2 of the source into slice 1";
+    EXPECT_EQ(d[slice * 1 + (1 * 4 + 1) * 4], 52);
+    EXPECT_EQ(d[slice * 1 + (2 * 4 + 2) * 4], 0) << "outside the 2 x 2 region";
+    EXPECT_EQ(d[0], 0) << "slice 0 untouched";
+
+    EXPECT_TRUE(CopyTexture(src, 0, 0, dst, 0, 0));
+    EXPECT_EQ(std::memcmp(src->GetPixelData(), dst->GetPixelData(), slice * 4), 0);
+}
+
 TEST_F(CopyTextureTest, DepthRenderTexturesCopyOnlyWholeLevels)
 {
     RenderTexture* depthA = Make(64, 64);
