@@ -17,6 +17,7 @@
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture2DArray.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/TextureUploadService.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "platform/gl/EAGLContext.h"
@@ -33,6 +34,7 @@ public:
         RegisterTexture2DClass();
         RegisterTexture2DArrayClass();
         RegisterCubemapClass();
+        RegisterTexture3DClass();
         InitializeObjectModel();
     }
     void TearDown() override
@@ -221,4 +223,28 @@ TEST_F(CopyTextureOnGles, CubeFaceCopiesIntoA2DTextureAndARegionIntoAnotherFace)
     EXPECT_EQ(face1, Readable(cube, 1, 4));
     EXPECT_EQ(face1[(1 * 4 + 1) * 4], 120);
     EXPECT_EQ(face1[0], 30);
+}
+
+TEST_F(CopyTextureOnGles, VolumeRegionCopiesBetweenSlices)
+{
+    ASSERT_TRUE(GetGraphicsCaps().has3DTextures);
+    Texture3D* src = MakeLayered<Texture3D>();
+    Texture3D* dst = MakeLayered<Texture3D>();
+    ASSERT_TRUE(src->InitTexture(4, 4, 4, kTexFormatRGBA32, false));
+    ASSERT_TRUE(dst->InitTexture(4, 4, 4, kTexFormatRGBA32, false));
+    const size_t slice = 4 * 4 * 4;
+    for (size_t i = 0; i < slice * 4; ++i)
+    {
+        src->GetPixelData()[i] = uint8_t(i % 4 == 3 ? 255 : (i / slice) * 60 + i % 16);
+        dst->GetPixelData()[i] = uint8_t(i % 4 == 3 ? 255 : 1);
+    }
+    src->UploadTexture();
+    dst->UploadTexture();
+
+    ASSERT_TRUE(CopyTexture(src, 3, 0, 0, 0, 4, 2, dst, 1, 0, 0, 1));
+    const std::vector<uint8_t> device = ReadDevice(dst, 4, 1);
+    const std::vector<uint8_t> cpu(dst->GetPixelData() + slice, dst->GetPixelData() + 2 * slice);
+    EXPECT_EQ(device, cpu);
+    EXPECT_EQ(device[(1 * 4) * 4], src->GetPixelData()[slice * 3]) << "row 0 of slice 3 lands on row 1 of slice 1";
+    EXPECT_EQ(ReadDevice(dst, 4, 0)[0], 1) << "slice 0 untouched";
 }
