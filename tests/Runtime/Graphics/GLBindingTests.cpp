@@ -186,6 +186,36 @@ TEST_F(GLBindingTest, PopMatrixRestoresProjectionViewAndWorldInThatOrder)
     EXPECT_EQ(std::memcmp(m_Device.GetWorldMatrix().m_Data, world.m_Data, sizeof(world.m_Data)), 0);
 }
 
+TEST_F(GLBindingTest, InStereoTheEyeMatricesArePushedLoadedAndRestored)
+{
+    m_Device.SetStereoEnabled(true);
+    // The device stores projection and view per eye; kind 4 is derived.
+    const int kinds[2] = {0, 1};
+    for (int eye = 0; eye < 2; ++eye)
+        for (int k = 0; k < 2; ++k)
+            m_Device.SetStereoMatrix(eye, kinds[k], GLTestMatrix(float(10 * eye + k)));
+    ZERUZ_INTERNAL_CALL(void(), "ZeruzEngine.GL::PushMatrix")();
+    ZERUZ_INTERNAL_CALL(void(), "ZeruzEngine.GL::LoadOrtho")();
+    Matrix4x4f identity, got;
+    identity.SetIdentity();
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        m_Device.GetStereoMatrixOfType(eye, 0, &got);
+        EXPECT_EQ(std::memcmp(got.m_Data, m_Device.GetProjectionMatrix().m_Data, sizeof(got.m_Data)), 0) << eye;
+        m_Device.GetStereoMatrixOfType(eye, 1, &got);
+        EXPECT_EQ(std::memcmp(got.m_Data, identity.m_Data, sizeof(got.m_Data)), 0) << eye;
+    }
+    ZERUZ_INTERNAL_CALL(void(), "ZeruzEngine.GL::PopMatrix")();
+    for (int eye = 0; eye < 2; ++eye)
+        for (int k = 0; k < 2; ++k)
+        {
+            m_Device.GetStereoMatrixOfType(eye, kinds[k], &got);
+            const Matrix4x4f want = GLTestMatrix(float(10 * eye + k));
+            EXPECT_EQ(std::memcmp(got.m_Data, want.m_Data, sizeof(got.m_Data)), 0) << eye << "," << kinds[k];
+        }
+    m_Device.SetStereoEnabled(false);
+}
+
 TEST_F(GLBindingTest, GpuProjectionAndClearGoThroughTheDevice)
 {
     GetGraphicsCaps().usesOpenGLTextureCoords = false;
