@@ -188,6 +188,11 @@ public:
     void DeleteTexture(TextureID texture) override;
     void GenerateTextureMips(TextureID texture) override;
     void* GetNativeTexturePointer(TextureID texture) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+                            int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, const RectInt& region, TextureID destination,
+                           int destinationElement, int destinationMip, int x, int y) override;
 
     // ---- render surfaces ----
     size_t GetRenderSurfaceStructSize(bool) override { return sizeof(RenderSurfaceGLES); }

@@ -1,0 +1,250 @@
+// Texture copies on the GLES device over Mesa's software rasteriser: the
+// device copies are read back through a framebuffer and compared with the
+// expected texels and with the readable CPU copies made alongside.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameManagers.h"
+#include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Graphics/CopyTexture.h"
+#include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture2DArray.h"
+#include "Runtime/Graphics/Texture3D.h"
+#include "Runtime/Graphics/TextureUploadService.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "platform/gl/EAGLContext.h"
+
+namespace
+{
+class CopyGlesEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ExecuteStaticInitializers();
+        RegisterCoreModuleTypes();
+        RegisterTexture2DClass();
+        RegisterTexture2DArrayClass();
+        RegisterCubemapClass();
+        RegisterTexture3DClass();
+        InitializeObjectModel();
+    }
+    void TearDown() override
+    {
+        ShutdownObjectModel();
+        ExecuteStaticCleanups();
+    }
+};
+const testing::Environment* const s_CopyGlesEnvironment = testing::AddGlobalTestEnvironment(new CopyGlesEnvironment);
+
+std::shared_ptr<EAGLContext> g_CopyGlesContext;
+std::shared_ptr<EAGLContext> CopyGlesContext() { return g_CopyGlesContext; }
+int CopyGlesAPI() { return 3; }
+
+class CopyTextureOnGles : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
+        g_CopyGlesContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
+        ASSERT_NE(g_CopyGlesContext, nullptr);
+        GlesPlatformHooks hooks;
+        hooks.eaglContext = &CopyGlesContext;
+        SetGlesPlatformHooks(hooks);
+        GfxDeviceShellHooks shell;
+        shell.selectedRenderingAPI = &CopyGlesAPI;
+        SetGfxDeviceShellHooks(shell);
+        m_SavedCaps = GetGraphicsCaps();
+        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
+        ASSERT_NE(m_Device, nullptr);
+        SetRealGfxDevice(m_Device);
+        SetGfxDevice(m_Device);
+        ASSERT_NE(GetGraphicsCaps().copyTextureSupport, 0);
+    }
+    void TearDown() override
+    {
+        GetTextureUploadService().Update();
+        for (Object* o : m_Objects)
+            DestroySingleObject(o);
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        delete m_Device;
+        m_Device = nullptr;
+        GetGraphicsCaps() = m_SavedCaps;
+        SetGlesPlatformHooks(GlesPlatformHooks());
+        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
+        SetCurrentEAGLContext(nullptr);
+        g_CopyGlesContext.reset();
+    }
+    // A readable RGBA32 texture whose texel i is (i, 2i + seed, seed, 255).
+    Texture2D* Make2D(int size, uint8_t seed)
+    {
+        Texture2D* t = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+        m_Objects.push_back(t);
+        EXPECT_TRUE(t->InitTexture(size, size, kTexFormatRGBA32, 0));
+        t->SetStoredColorSpace(0);
+        uint8_t* p = t->GetTextureData()->GetData();
+        for (int i = 0; i < size * size; ++i)
+        {
+            p[i * 4 + 0] = uint8_t(i), p[i * 4 + 1] = uint8_t(2 * i + seed), p[i * 4 + 2] = seed, p[i * 4 + 3] = 255;
+        }
+        t->UpdateImageDataDontTouchMipmap();
+        GetTextureUploadService().Update();
+        return t;
+    }
+    // The texels of one layer (or the 2D texture) at level 0 as the device holds them.
+    std::vector<uint8_t> ReadDevice(const Texture* t, int size, int layer = -1, bool cubeFace = false)
+    {
+        GlesFunctionTable& gl = m_Device->GetFunctionTable();
+        const GLuint name = GLuint(reinterpret_cast<uintptr_t>(m_Device->GetNativeTexturePointer(t->GetTextureIDValue())));
+        GLuint fbo = 0;
+        gl.glGenFramebuffers(1, &fbo);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        if (layer < 0)
+            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+        else if (cubeFace)
+            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + layer), name, 0);
+        else
+            gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, name, 0, layer);
+        EXPECT_EQ(gl.glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+        std::vector<uint8_t> out(size_t(size) * size * 4, 0xEE);
+        gl.glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.glDeleteFramebuffers(1, &fbo);
+        m_Device->InvalidateState();
+        return out;
+    }
+    static std::vector<uint8_t> Readable(Texture* t, int element, int size)
+    {
+        int format = 0;
+        const uint8_t* p = GetReadableTextureData(t, element, format);
+        return p != nullptr ? std::vector<uint8_t>(p, p + size_t(size) * size * 4) : std::vector<uint8_t>();
+    }
+    template<class T>
+    T* MakeLayered()
+    {
+        T* t = static_cast<T*>(ProduceObjectOfClass<T>(kMemBaseObject, ObjectCreationMode(0)));
+        Object::AllocateAndAssignInstanceID(t);
+        t->Reset();
+        m_Objects.push_back(t);
+        return t;
+    }
+    GfxDeviceGLES* m_Device = nullptr;
+    GraphicsCaps m_SavedCaps;
+    std::vector<Object*> m_Objects;
+};
+} // namespace
+
+TEST_F(CopyTextureOnGles, RegionCopyLandsOnTheDeviceAsOnTheCpu)
+{
+    Texture2D* src = Make2D(8, 10);
+    Texture2D* dst = Make2D(8, 99);
+    const std::vector<uint8_t> before = Readable(dst, 0, 8);
+    const std::vector<uint8_t> srcTexels = Readable(src, 0, 8);
+    ASSERT_EQ(ReadDevice(dst, 8), before);
+
+    ASSERT_TRUE(CopyTexture(src, 0, 0, 1, 2, 3, 4, dst, 0, 0, 5, 3));
+    const std::vector<uint8_t> device = ReadDevice(dst, 8);
+    const std::vector<uint8_t> cpu = Readable(dst, 0, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const bool inside = x >= 5 && x < 8 && y >= 3 && y < 7;
+            const size_t at = size_t(y * 8 + x) * 4;
+            const size_t from = size_t((y - 3 + 2) * 8 + (x - 5 + 1)) * 4;
+            const uint8_t* want = inside ? &srcTexels[from] : &before[at];
+            ASSERT_EQ(std::memcmp(&device[at], want, 4), 0) << "device " << x << "," << y;
+        }
+    EXPECT_EQ(cpu, device);
+}
+
+TEST_F(CopyTextureOnGles, ElementOfAnArrayCopiesIntoA2DTexture)
+{
+    ASSERT_TRUE(GetGraphicsCaps().has3DAndArrayTextures);
+    Texture2DArray* array = MakeLayered<Texture2DArray>();
+    ASSERT_TRUE(array->InitTexture(4, 4, 3, kTexFormatRGBA32, false));
+    for (int layer = 0; layer < 3; ++layer)
+        for (int i = 0; i < 16; ++i)
+        {
+            uint8_t* t = array->GetPixelData() + array->GetSliceSize() * uint64_t(layer) + i * 4;
+            t[0] = uint8_t(40 * layer), t[1] = uint8_t(i * 9), t[2] = uint8_t(200 - layer), t[3] = 255;
+        }
+    array->UploadTexture();
+    Texture2D* dst = Make2D(4, 1);
+
+    ASSERT_TRUE(CopyTexture(array, 2, 0, dst, 0, 0));
+    const std::vector<uint8_t> layer2 = ReadDevice(array, 4, 2);
+    EXPECT_EQ(layer2[0], 80);
+    EXPECT_EQ(ReadDevice(dst, 4), layer2);
+    EXPECT_EQ(Readable(dst, 0, 4), layer2);
+
+    // And a whole-texture copy between two 2D textures.
+    Texture2D* other = Make2D(4, 77);
+    ASSERT_TRUE(CopyTexture(other, dst));
+    EXPECT_EQ(ReadDevice(dst, 4), Readable(other, 0, 4));
+    EXPECT_EQ(Readable(dst, 0, 4), Readable(other, 0, 4));
+}
+
+TEST_F(CopyTextureOnGles, CubeFaceCopiesIntoA2DTextureAndARegionIntoAnotherFace)
+{
+    Cubemap* cube = Cubemap::CreateFromCode(0x20, kMemBaseObject);
+    m_Objects.push_back(cube);
+    ASSERT_TRUE(cube->InitTexture(4, 4, kTexFormatRGBA32, 0));
+    cube->SetStoredColorSpace(0);
+    for (int face = 0; face < 6; ++face)
+    {
+        int format = 0;
+        uint8_t* p = GetReadableTextureData(cube, face, format);
+        for (int i = 0; i < 16; ++i)
+            p[i * 4 + 0] = uint8_t(30 * face), p[i * 4 + 1] = uint8_t(i), p[i * 4 + 2] = 5, p[i * 4 + 3] = 255;
+    }
+    cube->UpdateImageData();
+    GetTextureUploadService().Update();
+    Texture2D* dst = Make2D(4, 3);
+
+    ASSERT_TRUE(CopyTexture(cube, 4, 0, dst, 0, 0));
+    const std::vector<uint8_t> device = ReadDevice(dst, 4);
+    EXPECT_EQ(device[0], 120);
+    EXPECT_EQ(device, Readable(cube, 4, 4));
+    EXPECT_EQ(Readable(dst, 0, 4), device);
+
+    // A 2 x 2 region of the 2D texture into face 1 at (1, 1).
+    ASSERT_TRUE(CopyTexture(dst, 0, 0, 0, 0, 2, 2, cube, 1, 0, 1, 1));
+    const std::vector<uint8_t> face1 = ReadDevice(cube, 4, 1, true);
+    EXPECT_EQ(face1, Readable(cube, 1, 4));
+    EXPECT_EQ(face1[(1 * 4 + 1) * 4], 120);
+    EXPECT_EQ(face1[0], 30);
+}
+
+TEST_F(CopyTextureOnGles, VolumeRegionCopiesBetweenSlices)
+{
+    ASSERT_TRUE(GetGraphicsCaps().has3DTextures);
+    Texture3D* src = MakeLayered<Texture3D>();
+    Texture3D* dst = MakeLayered<Texture3D>();
+    ASSERT_TRUE(src->InitTexture(4, 4, 4, kTexFormatRGBA32, false));
+    ASSERT_TRUE(dst->InitTexture(4, 4, 4, kTexFormatRGBA32, false));
+    const size_t slice = 4 * 4 * 4;
+    for (size_t i = 0; i < slice * 4; ++i)
+    {
+        src->GetPixelData()[i] = uint8_t(i % 4 == 3 ? 255 : (i / slice) * 60 + i % 16);
+        dst->GetPixelData()[i] = uint8_t(i % 4 == 3 ? 255 : 1);
+    }
+    src->UploadTexture();
+    dst->UploadTexture();
+
+    ASSERT_TRUE(CopyTexture(src, 3, 0, 0, 0, 4, 2, dst, 1, 0, 0, 1));
+    const std::vector<uint8_t> device = ReadDevice(dst, 4, 1);
+    const std::vector<uint8_t> cpu(dst->GetPixelData() + slice, dst->GetPixelData() + 2 * slice);
+    EXPECT_EQ(device, cpu);
+    EXPECT_EQ(device[(1 * 4) * 4], src->GetPixelData()[slice * 3]) << "row 0 of slice 3 lands on row 1 of slice 1";
+    EXPECT_EQ(ReadDevice(dst, 4, 0)[0], 1) << "slice 0 untouched";
+}

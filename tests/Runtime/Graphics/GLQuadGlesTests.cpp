@@ -1,0 +1,255 @@
+// The immediate-mode GL calls on the GLES device over Mesa's software
+// rasteriser: a clear of the current target, then an orthographic quad drawn
+// with a material's pass, read back at probe pixels inside and outside it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/BuiltinResources/BuiltinResourceManager.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
+#include "Runtime/Shaders/Material.h"
+#include "platform/gl/EAGLContext.h"
+#include "platform/gl/GLESCallRecorder.h"
+#include "tests/Runtime/Shaders/ShaderRuntimeSupport.h"
+#include "tools/shaderpacker/ShaderPacker.h"
+
+void RegisterRenderTextureClass();
+
+namespace
+{
+using namespace runtimetest;
+
+void GlesQuadRegisterClasses(void*)
+{
+    RegisterRenderTextureClass();
+}
+ZERUZ_STATIC_INITIALIZER(s_GlesQuadClasses, &GlesQuadRegisterClasses, nullptr, 100, nullptr);
+
+std::shared_ptr<EAGLContext> g_QuadContext;
+std::shared_ptr<EAGLContext> QuadTestContext()
+{
+    return g_QuadContext;
+}
+
+int QuadTestRenderer()
+{
+    return 11;
+}
+
+int32_t g_QuadClearShaderID = 0;
+int32_t g_QuadErrorShaderID = 0;
+int32_t QuadClearShaderResolver(const char*, int64_t localID)
+{
+    return localID == 68 ? g_QuadClearShaderID : localID == 17 ? g_QuadErrorShaderID : 0;
+}
+
+class GlesImmediateQuad : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
+        m_SavedCaps = GetGraphicsCaps();
+        g_QuadContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
+        ASSERT_NE(g_QuadContext, nullptr);
+        GlesPlatformHooks hooks;
+        hooks.eaglContext = &QuadTestContext;
+        SetGlesPlatformHooks(hooks);
+        // Made while recording, so that its calls can be recorded later.
+        StartGLESCallRecording();
+        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
+        StopGLESCallRecording();
+        ASSERT_NE(m_Device, nullptr);
+        SetRealGfxDevice(m_Device);
+        SetGfxDevice(m_Device);
+        SetGlobalMaximumShaderLOD(2147483647);
+        m_Mapper = static_cast<ScriptMapper*>(
+            Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerPtrInContext(kScriptMapper, m_Mapper);
+
+        Shader* error = Pack("Internal-ErrorShader.shader");
+        ASSERT_NE(error, nullptr);
+        Shader::SetDefaultRuntimeShader(error->GetShaderFormShader());
+        g_QuadErrorShaderID = error->GetInstanceID();
+        m_Clear = Pack("Internal-Clear.shader");
+        ASSERT_NE(m_Clear, nullptr);
+        g_QuadClearShaderID = m_Clear->GetInstanceID();
+        SetBuiltinResourceInstanceIDResolver(&QuadClearShaderResolver);
+        BuiltinResourceManager& resources = GetBuiltinResourceManager();
+        resources.RegisterResource(68, "Internal-Clear.shader", TypeOf<Shader>(), 0);
+        resources.RegisterResource(17, "Internal-ErrorShader.shader", TypeOf<Shader>(), 0);
+        resources.SortEntries();
+        resources.SetReady(true);
+
+        m_Target = m_Device->CreateRenderColorSurface(AllocateTextureID(), kSize, kSize, 1, 1, 2, 8, 0);
+        RenderTargetSetup setup;
+        setup.color[0] = m_Target;
+        setup.colorCount = 1;
+        setup.depthSlice = -1;
+        m_Device->SetRenderTargets(setup);
+        m_Device->SetViewport(RectInt{0, 0, kSize, kSize});
+    }
+    void TearDown() override
+    {
+        GetBuiltinResourceManager().Release();
+        SetBuiltinResourceInstanceIDResolver(nullptr);
+        if (m_Device != nullptr)
+        {
+            m_Device->SetShadersThreadable(nullptr, nullptr);
+            if (m_Target != nullptr)
+                m_Device->DestroyRenderSurface(&m_Target);
+        }
+        Shader::SetDefaultRuntimeShader(nullptr);
+        for (size_t i = m_Owned.size(); i-- > 0;)
+            DestroySingleObject(m_Owned[i]);
+        m_Owned.clear();
+        if (m_Mapper != nullptr)
+        {
+            SetManagerPtrInContext(kScriptMapper, nullptr);
+            DestroySingleObject(m_Mapper);
+        }
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        delete m_Device;
+        m_Device = nullptr;
+        GetGraphicsCaps() = m_SavedCaps;
+        SetGlesPlatformHooks(GlesPlatformHooks());
+        SetCurrentEAGLContext(nullptr);
+        g_QuadContext.reset();
+    }
+
+    Shader* Pack(const char* name)
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(PackShaderFile(std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/" + name, bytes, error)) << error;
+        if (bytes.empty())
+            return nullptr;
+        SetRealGfxDeviceRendererQuery(&QuadTestRenderer);
+        Shader* shader = NewShader();
+        ReadObjectFromVector(*shader, bytes);
+        SetRealGfxDeviceRendererQuery(nullptr);
+        shader->AwakeFromLoadThreaded();
+        shader->AwakeFromLoad(0);
+        m_Owned.push_back(shader);
+        return shader;
+    }
+    uint32_t Pixel(int x, int y)
+    {
+        GlesFunctionTable& gl = m_Device->GetFunctionTable();
+        GLint previous = 0;
+        gl.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_Device->GetFramebufferCache()->GetColorFramebuffer(m_Target).name);
+        uint32_t pixel = 0;
+        gl.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+        return pixel;
+    }
+
+    // The recorded calls whose text starts with one of the prefixes.
+    static std::vector<std::string> Calls(const std::vector<std::string>& all, std::initializer_list<const char*> prefixes)
+    {
+        std::vector<std::string> out;
+        for (const std::string& c : all)
+            for (const char* p : prefixes)
+                if (c.rfind(p, 0) == 0)
+                    out.push_back(c);
+        return out;
+    }
+
+    static constexpr int kSize = 32;
+    static constexpr uint32_t kRed = 0xFF0000FFu;  // RGBA bytes in memory order
+    static constexpr uint32_t kGreen = 0xFF00FF00u;
+    GfxDeviceGLES* m_Device = nullptr;
+    ScriptMapper* m_Mapper = nullptr;
+    Shader* m_Clear = nullptr;
+    std::vector<Object*> m_Owned;
+    RenderSurfaceBase* m_Target = nullptr;
+    ShaderPropertySheet m_Global{kMemShader};
+    GraphicsCaps m_SavedCaps;
+};
+}  // namespace
+
+// The GL calls as registered for scripts.
+void GL_LoadOrtho();
+void GL_Begin(int32_t mode);
+void GL_End();
+void GL_Vertex3(float x, float y, float z);
+void GL_PushMatrix();
+void GL_PopMatrix();
+void GL_GLClear_Injected(int32_t clearDepth, int32_t clearColor, const ColorRGBAf* color, float depth);
+namespace glquadtest
+{
+void* MakeTarget(int size);
+RenderSurfaceBase* TargetColour(void* target);
+bool SetTargetByName(void* target);
+void ReleaseTarget(void* target);
+} // namespace glquadtest
+
+TEST_F(GlesImmediateQuad, OrthographicQuadWithAMaterialPassDrawsItsColour)
+{
+    const ColorRGBAf red = {1, 0, 0, 1};
+    GL_GLClear_Injected(0, 1, &red, 1.0f);
+    ASSERT_EQ(Pixel(0, 0), kRed);
+    ASSERT_EQ(Pixel(kSize / 2, kSize / 2), kRed);
+
+    Shader* unlit = Pack("Unlit-Color.shader");
+    ASSERT_NE(unlit, nullptr);
+    Material* material = Material::CreateMaterial(unlit, 0);
+    ASSERT_NE(material, nullptr);
+    m_Owned.push_back(material);  // destroyed before its shader
+    material->SetColor(FastPropertyName("_Color"), ColorRGBAf{0, 1, 0, 1});
+
+    const Matrix4x4f projectionBefore = m_Device->GetProjectionMatrix();
+    GL_PushMatrix();
+    GL_LoadOrtho();
+    ASSERT_NE(material->SetPass(0, GetDefaultPassContext(), 0), -1);
+    GL_Begin(7);
+    GL_Vertex3(0.25f, 0.25f, 0.0f);
+    GL_Vertex3(0.75f, 0.25f, 0.0f);
+    GL_Vertex3(0.75f, 0.75f, 0.0f);
+    GL_Vertex3(0.25f, 0.75f, 0.0f);
+    GL_End();
+    GL_PopMatrix();
+    EXPECT_EQ(std::memcmp(m_Device->GetProjectionMatrix().m_Data, projectionBefore.m_Data, sizeof(projectionBefore.m_Data)), 0);
+
+    const int inside[][2] = {{kSize / 2, kSize / 2}, {kSize / 4 + 1, kSize / 4 + 1}, {3 * kSize / 4 - 2, 3 * kSize / 4 - 2}};
+    for (const auto& p : inside)
+        EXPECT_EQ(Pixel(p[0], p[1]), kGreen) << p[0] << "," << p[1];
+    const int outside[][2] = {{0, 0}, {kSize - 1, kSize - 1}, {kSize / 2, kSize / 8}, {kSize / 8, kSize / 2}};
+    for (const auto& p : outside)
+        EXPECT_EQ(Pixel(p[0], p[1]), kRed) << p[0] << "," << p[1];
+}
+
+TEST_F(GlesImmediateQuad, ClearReachesTheRenderTextureSetAsTarget)
+{
+    const ColorRGBAf red = {1, 0, 0, 1};
+    GL_GLClear_Injected(0, 1, &red, 1.0f);
+    ASSERT_EQ(Pixel(0, 0), kRed);
+    void* rt = glquadtest::MakeTarget(8);
+    ASSERT_NE(rt, nullptr);
+    ASSERT_TRUE(glquadtest::SetTargetByName(rt));
+    const ColorRGBAf green = {0, 1, 0, 1};
+    GL_GLClear_Injected(1, 1, &green, 1.0f);
+
+    GlesFunctionTable& gl = m_Device->GetFunctionTable();
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_Device->GetFramebufferCache()->GetColorFramebuffer(glquadtest::TargetColour(rt)).name);
+    uint32_t texels[64] = {};
+    gl.glReadPixels(0, 0, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    for (uint32_t t : texels)
+        ASSERT_EQ(t, kGreen);
+    EXPECT_EQ(Pixel(0, 0), kRed) << "the previous target keeps its colour";
+    glquadtest::ReleaseTarget(rt);
+}
