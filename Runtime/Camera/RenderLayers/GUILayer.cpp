@@ -186,7 +186,7 @@ void RegisterGUIElementClass()
     if (s_Registered)
         return;
     s_Registered = true;
-    RegisterObjectClass(&GUIElement::s_TypeRecord, {"GUIElement", "", 91, TypeOf<Behaviour>(), true, false}, nullptr, sizeof(GUIElement),
+    RegisterObjectClass(&GUIElement::s_TypeRecord, {"GUIElement", "", 133, TypeOf<Behaviour>(), true, false}, nullptr, sizeof(GUIElement),
                         "Core");
 }
 
