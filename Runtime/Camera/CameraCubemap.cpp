@@ -210,10 +210,19 @@ bool Camera::RenderToCubemap(Texture* target, int faceMask, int sizeMultiplier, 
         else
         {
             ImageReference image;
-            if (multiplier == 1 && cubemap->GetWritableImageReference(image, face, 0))
+            if (cubemap->GetWritableImageReference(image, face, 0))
             {
                 RenderTexture::SetActive(temp);
-                device.ReadbackImage(image, 0, 0, faceSize, faceSize, 0, 0);
+                if (multiplier == 1)
+                    device.ReadbackImage(image, 0, 0, faceSize, faceSize, 0, 0);
+                else
+                {
+                    // The larger face is read back whole and scaled down
+                    // into the face (bilinear).
+                    Image large(faceSize * multiplier, faceSize * multiplier, image.GetFormat());
+                    if (large.IsValidImage() && device.ReadbackImage(large, 0, 0, large.GetWidth(), large.GetHeight(), 0, 0))
+                        image.BlitImage(large, 2);
+                }
             }
         }
     }

@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraCubemap.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/ObjectLightingState.h"
 #include "Runtime/Camera/ReflectionProbe.h"
@@ -272,6 +273,29 @@ TEST_F(ReflectionProbesOnGles, CameraRendersTheSkyIntoEachFace)
     EXPECT_LE(int(p[0]) + int(p[1]) + int(p[2]), 3);
     ReadFace(*cube, 4, 0, 8, 8, p);
     EXPECT_NEAR(int(p[0]), kSkyColours[0][0], 3);
+}
+
+// A readable cubemap receives each face read back, rendered at the face
+// size or larger and scaled down.
+TEST_F(ReflectionProbesOnGles, ReadableCubemapReceivesEachFaceAtEverySizeMultiplier)
+{
+    Camera* camera = CameraAt(Vector3f(0, 0, 0), Camera::kSkybox);
+    for (int multiplier : {1, 2})
+    {
+        Cubemap* target = Cubemap::CreateFromCode(0x20, kMemBaseObject);
+        m_Owned.push_back(target);
+        ASSERT_TRUE(target->InitTexture(kCubeSize, kCubeSize, kTexFormatRGBA32, 0));
+        ASSERT_TRUE(camera->RenderToCubemap(target, 63, multiplier));
+        for (int face = 0; face < 6; ++face)
+        {
+            ColorRGBA32 p;
+            ASSERT_TRUE(target->GetPixels32Rect(kCubeSize / 2, kCubeSize / 2, 1, 1, 0, &p, face));
+            const uint8_t* want = kSkyColours[kSkyFaceOfCubeFace[face]];
+            EXPECT_NEAR(int(p.r), int(want[0]), 3) << multiplier << " face " << face;
+            EXPECT_NEAR(int(p.g), int(want[1]), 3) << multiplier << " face " << face;
+            EXPECT_NEAR(int(p.b), int(want[2]), 3) << multiplier << " face " << face;
+        }
+    }
 }
 
 TEST_F(ReflectionProbesOnGles, BlendOfTwoCubes)
