@@ -27,5 +27,8 @@ bool CubemapBlend(RenderTexture& destination, Texture* a, Texture* b, float fact
 // Builds the blurred mip chain of destination through scratch: 1 when the
 // last mip was completed, 0 when not, -1 when a filter shader is missing.
 int CubemapFilterMips(RenderTexture& destination, RenderTexture& scratch, int modeBits, int faceMask, int firstMip, int lastMip, bool finish);
+// The level of the blurred chain a destination mip is refilled from when a
+// filter finishes; the 1 x 1 mip takes level 7.
+float CubeFilterRemapLevel(int mip, int size);
 // Destroys the filter materials (made on first use).
 void ReleaseCubeFilterMaterials();

@@ -323,11 +323,15 @@ TEST_F(ReflectionProbesOnGles, MipFilterStepsAndTinyCubes)
     EXPECT_EQ(CubemapFilterMips(*chain, *scratch, 0, 63, 2, -1, true), 1);
     ExpectSkyFaces(*chain, 1.0f, "filtered level 0");
     uint8_t p[4] = {};
-    ReadFace(*chain, 4, 2, 2, 2, p);
-    // Level 2 (4 x 4) of +z is blurred towards its neighbours but stays red.
+    ReadFace(*chain, 4, 3, 1, 1, p);
+    // Level 3 (2 x 2) of +z is blurred towards its neighbours but stays red.
     EXPECT_GT(int(p[0]), 120);
     EXPECT_LT(int(p[0]), 200);
     EXPECT_GT(int(p[0]), int(p[1]));
+    // The blur grows down the chain: level 2 (4 x 4) is redder than level 3.
+    uint8_t sharper[4] = {};
+    ReadFace(*chain, 4, 2, 2, 2, sharper);
+    EXPECT_GT(int(sharper[0]), int(p[0]));
     // A 1x1 cube has nothing to filter.
     RenderTexture* tiny = Cube(1, false);
     RenderTexture* tinyScratch = Cube(1, false);

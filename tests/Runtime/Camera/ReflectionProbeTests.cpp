@@ -609,6 +609,19 @@ TEST(CubeFaces, StereoViewsTurnWithTheCamera)
     }
 }
 
+TEST(CubeFilterRemap, FinishedMipsSampleLevelsThatGrowWithRoughness)
+{
+    // 16 x 16: mips 1 to 3 from r = k / 6, G = r^1.9 * 32; the 1 x 1 mip from level 7.
+    struct Case
+    {
+        int mip, size;
+        float level;
+    };
+    const Case cases[] = {{1, 16, -0.9367f}, {2, 16, 0.9842f}, {3, 16, 2.0718f}, {4, 16, 7.0f}, {3, 256, 6.0718f}, {8, 256, 7.0f}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(CubeFilterRemapLevel(c.mip, c.size), c.level, 1e-3f) << c.mip << " of " << c.size;
+}
+
 ReflectionProbeChoiceProbe ChoiceProbe(const Vector3f& centre, float half, int importance, uint8_t boxProjection = 0)
 {
     ReflectionProbeChoiceProbe p;
