@@ -13,6 +13,10 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Rotations.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GfxDeviceStats.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Transform/Transform.h"
@@ -44,6 +48,42 @@ Matrix4x4f CubeFaceWorldToCamera(int face, const Vector3f& position)
     return m;
 }
 
+Matrix4x4f CubeFaceStereoWorldToCamera(int face, const Quaternionf& rotation, const Vector3f& position)
+{
+    // Face rotation after the camera's inverse rotation: a face row times
+    // the transpose of the camera's rotation matrix.
+    Matrix3x3f r;
+    QuaternionToMatrix(rotation, r);
+    Matrix4x4f m;
+    m.SetIdentity();
+    const float p[3] = {position.x, position.y, position.z};
+    for (int row = 0; row < 3; ++row)
+    {
+        float t = 0;
+        for (int column = 0; column < 3; ++column)
+        {
+            float v = 0;
+            for (int k = 0; k < 3; ++k)
+                v += kCubeFaceViewRows[face][row][k] * r.Get(column, k);
+            m.Get(row, column) = v;
+            t -= v * p[column];
+        }
+        m.Get(row, 3) = t;
+    }
+    return m;
+}
+
+// The eye a stereo cube face is rendered for, as the shaders read it.
+static void SetCubemapStereoEyeIndex(GfxDevice& device, int eye)
+{
+    int index = -1;
+    if (!FindBuiltinVectorName("zeruz_StereoEyeIndex", &index) || index < 0 || index >= kBuiltinVectorCount)
+        return;
+    BuiltinValueStore& builtins = device.GetBuiltinValues();
+    builtins.GetVector(index) = ShaderVector4f{float(eye), float(eye), float(eye), float(eye)};
+    builtins.changed = 1;
+}
+
 void Camera::SetWorldToCameraOverride(const Matrix4x4f* view)
 {
     m_ImplicitWorldToCamera = view == nullptr;
@@ -68,7 +108,9 @@ static bool CameraCubemapFormatRenderable(TextureFormat format)
 
 bool Camera::RenderToCubemap(Texture* target, int faceMask, int sizeMultiplier, int stereoEye)
 {
-    (void)stereoEye;  // no stereo device on this platform: always mono
+    // Eye 0 (left) or 1 (right) renders the faces for omni-directional
+    // stereo; 2 is mono.  No stereo device here asks for it, but scripts may.
+    const bool stereoCube = stereoEye == 0 || stereoEye == 1;
     const char* name = GetGameObjectPtr() != nullptr ? GetGameObject().GetName() : "";
     Cubemap* cubemap = dynamic_cast<Cubemap*>(target);
     RenderTexture* cubeRT = dynamic_cast<RenderTexture*>(target);
@@ -130,9 +172,13 @@ bool Camera::RenderToCubemap(Texture* target, int faceMask, int sizeMultiplier, 
     const RectInt savedViewport = device.GetViewport();
 
     Vector3f position(0, 0, 0);
+    Quaternionf rotation;
     if (GetGameObjectPtr() != nullptr)
         if (Transform* t = GetGameObject().QueryComponent<Transform>())
+        {
             position = t->GetPosition();
+            rotation = t->GetRotation();
+        }
 
     SetTargetTexture(temp);
     m_FieldOfView = 90.0f;
@@ -147,9 +193,16 @@ bool Camera::RenderToCubemap(Texture* target, int faceMask, int sizeMultiplier, 
     {
         if ((faceMask & (1 << face)) == 0)
             continue;
-        const Matrix4x4f view = CubeFaceWorldToCamera(face, position);
+        if (stereoCube)
+        {
+            SetStereoCubemapKeyword(true);
+            SetCubemapStereoEyeIndex(device, stereoEye);
+        }
+        const Matrix4x4f view = stereoCube ? CubeFaceStereoWorldToCamera(face, rotation, position) : CubeFaceWorldToCamera(face, position);
         SetWorldToCameraOverride(&view);
         StandaloneRender(kRenderFlagStandalone | kRenderFlagSetRenderTarget);
+        if (stereoCube)
+            SetStereoCubemapKeyword(false);
         if (cubeRT != nullptr)
         {
             device.CopyTextureElement(TextureID(temp->GetTextureID(false)), 0, 0, TextureID(cubeRT->GetTextureID(false)), face, 0);
@@ -157,10 +210,19 @@ bool Camera::RenderToCubemap(Texture* target, int faceMask, int sizeMultiplier, 
         else
         {
             ImageReference image;
-            if (multiplier == 1 && cubemap->GetWritableImageReference(image, face, 0))
+            if (cubemap->GetWritableImageReference(image, face, 0))
             {
                 RenderTexture::SetActive(temp);
-                device.ReadbackImage(image, 0, 0, faceSize, faceSize, 0, 0);
+                if (multiplier == 1)
+                    device.ReadbackImage(image, 0, 0, faceSize, faceSize, 0, 0);
+                else
+                {
+                    // The larger face is read back whole and scaled down
+                    // into the face (bilinear).
+                    Image large(faceSize * multiplier, faceSize * multiplier, image.GetFormat());
+                    if (large.IsValidImage() && device.ReadbackImage(large, 0, 0, large.GetWidth(), large.GetHeight(), 0, 0))
+                        image.BlitImage(large, 2);
+                }
             }
         }
     }

@@ -3,6 +3,7 @@
 // face and mip as a full-screen quad whose texture coordinates are the
 // face's corner directions.
 #include <algorithm>
+#include <cmath>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/CameraCubemap.h"
@@ -95,6 +96,19 @@ bool CubemapBlend(RenderTexture& destination, Texture* a, Texture* b, float fact
     return true;
 }
 
+float CubeFilterRemapLevel(int mip, int size)
+{
+    if ((size >> mip) <= 1)
+        return 7.0f;
+    const float r = float(mip) / 6.0f;
+    const float g = std::pow(r, 1.9f) * float(size) * 2.0f;
+    int h = 0;
+    while (h < 8 && float(1 << (h + 1)) <= g)
+        ++h;
+    const float step = float(1 << h);
+    return float(h - 1) + (g - step) / step;
+}
+
 int CubemapFilterMips(RenderTexture& d, RenderTexture& s, int modeBits, int faceMask, int firstMip, int lastMip, bool finish)
 {
     Material* copy = GetCubeFilterMaterial(kCubeFilterCopy);
@@ -167,7 +181,38 @@ int CubemapFilterMips(RenderTexture& d, RenderTexture& s, int modeBits, int face
                 depth -= 1.0f / 65536.0f;
             }
     }
-    if (lastDrawnSize == 1 && (finish || lastFaceDrawn))
+    if (lastDrawnSize == 1 && finish && &d != &s)
+    {
+        // The scratch cube now takes the whole blurred chain (the even
+        // levels and the sharp level 0 from the destination), and the
+        // destination's mips are refilled from it at the levels that spread
+        // the blur over the chain as surfaces get rougher.
+        const bool sameShape = d.GetWidth() == s.GetWidth() && d.GetColorFormat() == s.GetColorFormat();
+        for (int i = 0; i <= last; i += 2)
+            for (int face = 0; face < 6; ++face)
+            {
+                if (sameShape)
+                {
+                    device->CopyTextureElement(TextureID(d.GetTextureID(false)), face, i, TextureID(s.GetTextureID(false)), face, i);
+                    continue;
+                }
+                SetCubeFilterTexture(*copy, "_MainTex", d.GetInstanceID());
+                SetCubeFilterFloat(*copy, "_Level", float(i));
+                DrawCubeFace(*device, *copy, s, i, face, depth);
+                depth -= 1.0f / 65536.0f;
+            }
+        s.SetFilterMode(2);
+        for (int k = 1, o = size / 2; k <= last && o > 0; ++k, o /= 2)
+            for (int face = 0; face < 6; ++face)
+            {
+                SetCubeFilterTexture(*copy, "_MainTex", s.GetInstanceID());
+                SetCubeFilterFloat(*copy, "_Level", CubeFilterRemapLevel(k, size));
+                DrawCubeFace(*device, *copy, d, k, face, depth);
+                depth -= 1.0f / 65536.0f;
+            }
+        result = (faceMask & 32) != 0 ? 1 : 0;
+    }
+    else if (lastDrawnSize == 1 && (finish || lastFaceDrawn))
         result = (faceMask & 32) != 0 ? 1 : 0;
     RenderTexture::SetBackBufferActive();
     if (result == 1)

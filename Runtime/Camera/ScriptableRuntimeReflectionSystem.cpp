@@ -16,6 +16,7 @@ bool s_ReflectionSystemDirty = true;
 // The current system, held strongly so the collector keeps it.
 ScriptingGCHandle s_ReflectionSystem;
 
+// The hook logs each exception itself, so its invocations do not.
 void LogReflectionSystemException(ScriptingExceptionPtr exception)
 {
     if (exception != nullptr)
@@ -61,10 +62,12 @@ void CreateBuiltinReflectionSystem()
         return;
     ScriptingExceptionPtr exception = nullptr;
     ScriptingInvocation makeCall(make);
+    makeCall.logException = false;
     ScriptingObjectPtr system = ScriptingInvocation::InvokeChecked(makeCall, &exception);
     if (exception == nullptr)
     {
         ScriptingInvocation installCall(install);
+        installCall.logException = false;
         installCall.AddObject(system);
         ScriptingInvocation::InvokeChecked(installCall, &exception);
     }
@@ -85,6 +88,7 @@ void RefreshReflectionSystemInstance()
         {
             ScriptingExceptionPtr exception = nullptr;
             ScriptingInvocation call(fetch);
+            call.logException = false;
             ScriptingObjectPtr system = ScriptingInvocation::InvokeChecked(call, &exception);
             LogReflectionSystemException(exception);
             HoldReflectionSystem(exception == nullptr ? system : nullptr);
@@ -118,6 +122,7 @@ bool TickRealtimeProbes(ScriptingObjectPtr system)
     uint8_t result = 0;
     ScriptingExceptionPtr exception = nullptr;
     ScriptingInvocation call(system, tick);
+    call.logException = false;
     call.AddIntPtr(&result);
     ScriptingInvocation::InvokeChecked(call, &exception);
     LogReflectionSystemException(exception);

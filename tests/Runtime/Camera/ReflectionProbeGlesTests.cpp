@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraCubemap.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/ObjectLightingState.h"
 #include "Runtime/Camera/ReflectionProbe.h"
@@ -274,6 +275,29 @@ TEST_F(ReflectionProbesOnGles, CameraRendersTheSkyIntoEachFace)
     EXPECT_NEAR(int(p[0]), kSkyColours[0][0], 3);
 }
 
+// A readable cubemap receives each face read back, rendered at the face
+// size or larger and scaled down.
+TEST_F(ReflectionProbesOnGles, ReadableCubemapReceivesEachFaceAtEverySizeMultiplier)
+{
+    Camera* camera = CameraAt(Vector3f(0, 0, 0), Camera::kSkybox);
+    for (int multiplier : {1, 2})
+    {
+        Cubemap* target = Cubemap::CreateFromCode(0x20, kMemBaseObject);
+        m_Owned.push_back(target);
+        ASSERT_TRUE(target->InitTexture(kCubeSize, kCubeSize, kTexFormatRGBA32, 0));
+        ASSERT_TRUE(camera->RenderToCubemap(target, 63, multiplier));
+        for (int face = 0; face < 6; ++face)
+        {
+            ColorRGBA32 p;
+            ASSERT_TRUE(target->GetPixels32Rect(kCubeSize / 2, kCubeSize / 2, 1, 1, 0, &p, face));
+            const uint8_t* want = kSkyColours[kSkyFaceOfCubeFace[face]];
+            EXPECT_NEAR(int(p.r), int(want[0]), 3) << multiplier << " face " << face;
+            EXPECT_NEAR(int(p.g), int(want[1]), 3) << multiplier << " face " << face;
+            EXPECT_NEAR(int(p.b), int(want[2]), 3) << multiplier << " face " << face;
+        }
+    }
+}
+
 TEST_F(ReflectionProbesOnGles, BlendOfTwoCubes)
 {
     RenderTexture* sky = Cube(kCubeSize, false);
@@ -299,11 +323,15 @@ TEST_F(ReflectionProbesOnGles, MipFilterStepsAndTinyCubes)
     EXPECT_EQ(CubemapFilterMips(*chain, *scratch, 0, 63, 2, -1, true), 1);
     ExpectSkyFaces(*chain, 1.0f, "filtered level 0");
     uint8_t p[4] = {};
-    ReadFace(*chain, 4, 2, 2, 2, p);
-    // Level 2 (4 x 4) of +z is blurred towards its neighbours but stays red.
+    ReadFace(*chain, 4, 3, 1, 1, p);
+    // Level 3 (2 x 2) of +z is blurred towards its neighbours but stays red.
     EXPECT_GT(int(p[0]), 120);
     EXPECT_LT(int(p[0]), 200);
     EXPECT_GT(int(p[0]), int(p[1]));
+    // The blur grows down the chain: level 2 (4 x 4) is redder than level 3.
+    uint8_t sharper[4] = {};
+    ReadFace(*chain, 4, 2, 2, 2, sharper);
+    EXPECT_GT(int(sharper[0]), int(p[0]));
     // A 1x1 cube has nothing to filter.
     RenderTexture* tiny = Cube(1, false);
     RenderTexture* tinyScratch = Cube(1, false);

@@ -18,11 +18,15 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Rotations.h"
 #include "Runtime/Misc/PlayerFrameSteps.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GfxDeviceStats.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "tests/Runtime/Serialize/SerializeTestSupport.h"
@@ -504,6 +508,63 @@ TEST_F(ProbeTest, RenderToCubemapRestoresTheCameraAndRefusesFlatTargets)
     EXPECT_EQ(log.Count("A valid cubemap texture or render texture must be provided for camera with name 'capture'."), 1u);
 }
 
+// Omni-directional stereo faces render with the stereo keyword and the
+// eye index, through views that turn with the camera; mono faces with
+// neither, and the keyword is off again afterwards.
+TEST_F(ProbeTest, StereoCubeFacesRenderWithTheKeywordTheEyeAndTheCameraRotation)
+{
+    GameObject* go = CreateGameObjectWithHideFlags("stereo", true, 0, {"Transform", "Camera"});
+    m_Objects.push_back(go->GetInstanceID());
+    Camera* camera = go->QueryComponent<Camera>();
+    const Quaternionf turn(0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f));
+    go->QueryComponent<Transform>()->SetPosition(Vector3f(1, 2, 3));
+    go->QueryComponent<Transform>()->SetRotation(turn);
+    std::string error;
+    camtest::CameraProbe* hook = static_cast<camtest::CameraProbe*>(AddComponentByName(*go, "CameraProbe", &error));
+    ASSERT_NE(hook, nullptr) << error;
+    RenderTexture* cube = RenderTexture::CreateFromCode(kMemBaseObject);
+    cube->SetWidth(16);
+    cube->SetHeight(16);
+    cube->SetDimension(4);
+    cube->Create();
+    m_Singles.push_back(cube);
+
+    int eyeIndex = -1;
+    ASSERT_TRUE(FindBuiltinVectorName("zeruz_StereoEyeIndex", &eyeIndex));
+    struct Seen
+    {
+        bool keyword;
+        float eye;
+        Matrix4x4f view;
+    };
+    std::vector<Seen> seen;
+    hook->onPreRender = [&](Camera& c) {
+        seen.push_back({IsStereoCubemapKeywordEnabled(),
+                        GetGfxDevice().GetBuiltinValues().GetVector(eyeIndex).x, c.GetWorldToCameraMatrix()});
+    };
+    for (int eye : {1, 0, 2})
+    {
+        SCOPED_TRACE(eye);
+        seen.clear();
+        EXPECT_TRUE(camera->RenderToCubemap(cube, 63, 1, eye));
+        ASSERT_EQ(seen.size(), 6u);
+        for (int face = 0; face < 6; ++face)
+        {
+            const Matrix4x4f expected = eye == 2 ? CubeFaceWorldToCamera(face, Vector3f(1, 2, 3))
+                                                 : CubeFaceStereoWorldToCamera(face, turn, Vector3f(1, 2, 3));
+            EXPECT_EQ(seen[size_t(face)].keyword, eye != 2) << face;
+            if (eye != 2)
+            {
+                EXPECT_EQ(seen[size_t(face)].eye, float(eye)) << face;
+            }
+            for (int i = 0; i < 16; ++i)
+                EXPECT_NEAR(seen[size_t(face)].view.m_Data[i], expected.m_Data[i], 1e-5f) << face << " " << i;
+        }
+        EXPECT_FALSE(IsStereoCubemapKeywordEnabled());
+    }
+    hook->onPreRender = nullptr;
+}
+
 TEST(CubeFaces, ViewsLookAlongTheFaceAxes)
 {
     const Vector3f forward[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
@@ -520,6 +581,45 @@ TEST(CubeFaces, ViewsLookAlongTheFaceAxes)
         EXPECT_NEAR(v[1], 0.0f, 1e-6f) << face;
         EXPECT_NEAR(v[2], -1.0f, 1e-6f) << face;
     }
+}
+
+TEST(CubeFaces, StereoViewsTurnWithTheCamera)
+{
+    const Vector3f forward[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const Quaternionf turns[] = {Quaternionf(), Quaternionf(0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f)), Normalize(Quaternionf(0.3f, -0.2f, 0.5f, 0.8f))};
+    for (const Quaternionf& q : turns)
+    {
+        Matrix3x3f r;
+        QuaternionToMatrix(q, r);
+        for (int face = 0; face < 6; ++face)
+        {
+            const Matrix4x4f view = CubeFaceStereoWorldToCamera(face, q, Vector3f(1, 2, 3));
+            // The face axis turned by the camera's rotation lies on the view axis.
+            const Vector3f& f = forward[face];
+            const Vector3f turned(r.Get(0, 0) * f.x + r.Get(0, 1) * f.y + r.Get(0, 2) * f.z, r.Get(1, 0) * f.x + r.Get(1, 1) * f.y + r.Get(1, 2) * f.z,
+                                  r.Get(2, 0) * f.x + r.Get(2, 1) * f.y + r.Get(2, 2) * f.z);
+            const Vector3f p = Vector3f(1, 2, 3) + turned;
+            float v[3];
+            for (int row = 0; row < 3; ++row)
+                v[row] = view.Get(row, 0) * p.x + view.Get(row, 1) * p.y + view.Get(row, 2) * p.z + view.Get(row, 3);
+            EXPECT_NEAR(v[0], 0.0f, 1e-5f) << face;
+            EXPECT_NEAR(v[1], 0.0f, 1e-5f) << face;
+            EXPECT_NEAR(v[2], -1.0f, 1e-5f) << face;
+        }
+    }
+}
+
+TEST(CubeFilterRemap, FinishedMipsSampleLevelsThatGrowWithRoughness)
+{
+    // 16 x 16: mips 1 to 3 from r = k / 6, G = r^1.9 * 32; the 1 x 1 mip from level 7.
+    struct Case
+    {
+        int mip, size;
+        float level;
+    };
+    const Case cases[] = {{1, 16, -0.9367f}, {2, 16, 0.9842f}, {3, 16, 2.0718f}, {4, 16, 7.0f}, {3, 256, 6.0718f}, {8, 256, 7.0f}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(CubeFilterRemapLevel(c.mip, c.size), c.level, 1e-3f) << c.mip << " of " << c.size;
 }
 
 ReflectionProbeChoiceProbe ChoiceProbe(const Vector3f& centre, float half, int importance, uint8_t boxProjection = 0)
