@@ -159,7 +159,12 @@ bool ConvertTexture(Texture* src, int srcElement, Texture* dst, int dstElement)
     }
     if (!CheckCopyTextureArguments(src, dst))
         return false;
+    // The draw binds the temporary; it goes back to the pool below, so the
+    // caller's render target is put back rather than left on it.
+    RenderTexture* const previousTarget = RenderTexture::GetActive(0);
     RenderTexture* temp = ConvertTextureIntoTemporary(src, srcElement, dst, dstElement);
+    if (RenderTexture::GetActive(0) != previousTarget)
+        RenderTexture::SetActive(previousTarget);
     if (temp == nullptr)
         return false;
     GfxDevice& device = GetGfxDevice();
