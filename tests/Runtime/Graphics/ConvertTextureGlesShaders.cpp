@@ -1,8 +1,5 @@
 #include "tests/Runtime/Graphics/ConvertTextureGlesShaders.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,13 +22,15 @@ std::vector<Shader*> s_ConvertGlesShaders;
 
 int ConvertGlesRenderer() { return 11; }
 
-Shader* ConvertGlesPack(const char* name)
+Shader* ConvertGlesPack(const std::string& sourceDir, const char* name, std::string& error)
 {
     std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(PackShaderFile(std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/" + name, bytes, error)) << name << ": " << error;
-    if (bytes.empty())
+    std::string reason;
+    if (!PackShaderFile(sourceDir + "/data/shaders/" + name, bytes, reason) || bytes.empty())
+    {
+        error += std::string(name) + ": " + reason + "\n";
         return nullptr;
+    }
     SetRealGfxDeviceRendererQuery(&ConvertGlesRenderer);
     Shader* shader = programtest::NewShader();
     ReadObjectFromVector(*shader, bytes);
@@ -45,18 +44,18 @@ Shader* ConvertGlesPack(const char* name)
 
 void RegisterConvertGlesShaderClasses() { RegisterShaderRuntime(); }
 
-bool LoadConvertGlesShaders()
+bool LoadConvertGlesShaders(const std::string& sourceDir, std::string& error)
 {
     SetGlobalMaximumShaderLOD(2147483647);
     s_ConvertGlesMapper =
         static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
     SetManagerPtrInContext(kScriptMapper, s_ConvertGlesMapper);
-    Shader* error = ConvertGlesPack("Internal-ErrorShader.shader");
-    Shader* copy = ConvertGlesPack("BlitCopy.shader");
-    Shader* convert = ConvertGlesPack("ConvertTexture.shader");
-    if (error == nullptr || copy == nullptr || convert == nullptr)
+    Shader* fallback = ConvertGlesPack(sourceDir, "Internal-ErrorShader.shader", error);
+    Shader* copy = ConvertGlesPack(sourceDir, "BlitCopy.shader", error);
+    Shader* convert = ConvertGlesPack(sourceDir, "ConvertTexture.shader", error);
+    if (fallback == nullptr || copy == nullptr || convert == nullptr)
         return false;
-    Shader::SetDefaultRuntimeShader(error->GetShaderFormShader());
+    Shader::SetDefaultRuntimeShader(fallback->GetShaderFormShader());
     s_ConvertGlesMapper->AddShader(copy, "Hidden/BlitCopy");
     s_ConvertGlesMapper->AddShader(convert, "Hidden/ConvertTexture");
     s_ConvertGlesMapper->RebuildNameIndex();

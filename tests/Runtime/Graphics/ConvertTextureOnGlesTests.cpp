@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/ObjectModel.h"
@@ -73,7 +74,8 @@ protected:
         SetRealGfxDevice(m_Device);
         SetGfxDevice(m_Device);
         CreateRenderSurfaceRegistry();
-        ASSERT_TRUE(LoadConvertGlesShaders());
+        std::string error;
+        ASSERT_TRUE(LoadConvertGlesShaders(std::getenv("ZERUZ_SOURCE_DIR"), error)) << error;
     }
     void TearDown() override
     {
