@@ -125,8 +125,9 @@ public:
 };
 } // namespace
 
-BENCHMARK(BM_ConvertTextureGles)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawGlesBlit)->Unit(benchmark::kMillisecond);
+// The device works on Mesa's own threads: wall time is what both cost.
+BENCHMARK(BM_ConvertTextureGles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawGlesBlit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
