@@ -13,6 +13,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/CopyTexture.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderSurfaceRegistry.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -37,6 +39,7 @@ public:
         ExecuteStaticInitializers();
         RegisterCoreModuleTypes();
         RegisterTexture2DClass();
+        RegisterCubemapClass();
         RegisterRenderTextureClass();
         RegisterPlayerSettingsClass();
         RegisterConvertGlesShaderClasses();
@@ -89,6 +92,8 @@ protected:
             m_Device->SetShadersThreadable(nullptr, nullptr);
             m_Device->ReleasePerFrameGeometry();
             m_Device->ReleaseSharedGeometryBuffers();
+            // The blit quad's cached declarations belong to this device.
+            GetMeshVertexFormatManager().ClearCachedDeclarations();
         }
         DestroyRenderSurfaceRegistry();
         SetGfxDevice(nullptr);
@@ -119,14 +124,15 @@ protected:
         return t;
     }
     // The texels of a 2D texture at level 0 as the device holds them, as RGBA bytes.
-    std::vector<uint8_t> ReadDevice(const Texture* t, int size)
+    std::vector<uint8_t> ReadDevice(const Texture* t, int size, int cubeFace = -1)
     {
         GlesFunctionTable& gl = m_Device->GetFunctionTable();
         const GLuint name = GLuint(reinterpret_cast<uintptr_t>(m_Device->GetNativeTexturePointer(t->GetTextureIDValue())));
         GLuint fbo = 0;
         gl.glGenFramebuffers(1, &fbo);
         gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+        const GLenum target = cubeFace < 0 ? GLenum(GL_TEXTURE_2D) : GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + cubeFace);
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, name, 0);
         EXPECT_EQ(gl.glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
         std::vector<uint8_t> out(size_t(size) * size * 4, 0xEE);
         gl.glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
@@ -134,6 +140,25 @@ protected:
         gl.glDeleteFramebuffers(1, &fbo);
         m_Device->InvalidateState();
         return out;
+    }
+    // A readable RGBA32 cube map whose texel i of face f is (40f + 10, 8i, 255 - 4i, 255).
+    Cubemap* MakeCube(int size, bool fill)
+    {
+        Cubemap* cube = Cubemap::CreateFromCode(0x20, kMemBaseObject);
+        m_Objects.push_back(cube);
+        EXPECT_TRUE(cube->InitTexture(size, size, kTexFormatRGBA32, 0));
+        cube->SetStoredColorSpace(0);
+        for (int face = 0; face < 6; ++face)
+        {
+            int format = 0;
+            uint8_t* p = GetReadableTextureData(cube, face, format);
+            for (int i = 0; i < size * size; ++i)
+                p[i * 4 + 0] = fill ? uint8_t(40 * face + 10) : 0, p[i * 4 + 1] = fill ? uint8_t(8 * i) : 0,
+                          p[i * 4 + 2] = fill ? uint8_t(255 - 4 * i) : 0, p[i * 4 + 3] = fill ? 255 : 0;
+        }
+        cube->UpdateImageData();
+        GetTextureUploadService().Update();
+        return cube;
     }
     GfxDeviceGLES* m_Device = nullptr;
     GraphicsCaps m_SavedCaps;
@@ -186,4 +211,20 @@ TEST_F(ConvertTextureOnGles, Rgba32ConvertsIntoRgb565OnTheDevice)
     // The temporary is back in the pool and no longer the render target.
     EXPECT_EQ(GetRenderBufferManager().GetTextures().GetFreeDescriptorCount(), 1u);
     EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
+}
+
+TEST_F(ConvertTextureOnGles, CubeFaceConvertsIntoItsDestinationElementTexelForTexel)
+{
+    constexpr int kSize = 8;
+    Cubemap* src = MakeCube(kSize, true);
+    Cubemap* dst = MakeCube(kSize, false);
+    LogCapture capture;
+    ASSERT_TRUE(ConvertTexture(src, 3, dst, 5)) << LogLast();
+    EXPECT_EQ(LogCount(), 0u) << LogLast();
+    int format = 0;
+    const uint8_t* face3 = GetReadableTextureData(src, 3, format);
+    const std::vector<uint8_t> expected(face3, face3 + kSize * kSize * 4);
+    EXPECT_EQ(ReadDevice(dst, kSize, 5), expected);
+    // The other faces of the destination are untouched.
+    EXPECT_EQ(ReadDevice(dst, kSize, 3), std::vector<uint8_t>(size_t(kSize) * kSize * 4, 0));
 }
