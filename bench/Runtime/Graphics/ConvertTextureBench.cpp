@@ -117,6 +117,10 @@ public:
             std::string name = r.benchmark_name();
             if (r.run_type == Run::RT_Aggregate)
                 name = name.substr(0, name.size() - std::string("_median").size());
+            // Wall-clock runs carry "/real_time" in their names.
+            const size_t suffix = name.find('/');
+            if (suffix != std::string::npos)
+                name.resize(suffix);
             rates[name] = it->second;
         }
         ConsoleReporter::ReportRuns(runs);
