@@ -204,3 +204,61 @@ TEST_F(ConvertTextureTest, ArraySourceCopiesTheUndrawnTemporary)
     ASSERT_EQ(DeviceCopies().size(), 1u);
     EXPECT_TRUE(EndsWith(DeviceCopies()[0], ConvertCopyTail(2, 0, dst, 0, 0))) << DeviceCopies()[0];
 }
+
+// The temporary is shaped by the destination; its sRGB reading and the
+// device's sRGB writes follow a linear project's sRGB destinations, and the
+// device's write state comes back afterwards.
+TEST_F(ConvertTextureTest, TemporaryFollowsTheDestinationAndItsColourSpace)
+{
+    PlayerSettings* settings =
+        static_cast<PlayerSettings*>(Object::Produce(TypeOf<PlayerSettings>(), TypeOf<PlayerSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+    settings->Reset();
+    SetManagerPtrInContext(kPlayerSettings, settings);
+    Texture2D* src = Make2D(16, kTexFormatRGBA32);
+    Texture2D* dst = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    m_Objects.push_back(dst);
+    ASSERT_TRUE(dst->InitTexture(32, 8, kTexFormatRGB565, kTexInitMipChain));
+    dst->SetStoredColorSpace(1);
+    Cubemap* cubeSrc = MakeCube(8);
+    Cubemap* cubeDst = MakeCube(8);
+    struct Case
+    {
+        const char* name;
+        int activeColorSpace;
+        Texture *source, *destination;
+        int width, height, colorFormat, dimension;
+        bool sRGB, mips;
+    };
+    const Case cases[] = {
+        {"linear project, sRGB destination", 1, src, dst, 32, 8, kRTFormatRGB565, kTexDim2D, true, true},
+        {"gamma project", 0, src, dst, 32, 8, kRTFormatRGB565, kTexDim2D, false, true},
+        {"cube into cube", 0, cubeSrc, cubeDst, 8, 8, kRTFormatARGB32, kTexDimCUBE, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        settings->m_ActiveColorSpace = c.activeColorSpace;
+        m_Device.ClearCallLog();
+        LogCapture capture;
+        RenderTexture* temp = ConvertTextureIntoTemporary(c.source, 0, c.destination, 0);
+        ASSERT_NE(temp, nullptr);
+        const RenderTextureDesc& desc = temp->GetRenderTextureDesc();
+        EXPECT_EQ(desc.width, c.width);
+        EXPECT_EQ(desc.height, c.height);
+        EXPECT_EQ(desc.colorFormat, c.colorFormat);
+        EXPECT_EQ(desc.dimension, int(c.dimension));
+        EXPECT_EQ(desc.depthBufferFormat, 0);
+        EXPECT_EQ((desc.flags & kRTFlagSRGB) != 0, c.sRGB);
+        EXPECT_EQ((desc.flags & kRTFlagMipMap) != 0, c.mips);
+        EXPECT_EQ(desc.flags & kRTFlagAutoGenerateMips, 0u);
+        std::vector<std::string> writes;
+        for (const GfxCallRecord& r : m_Device.GetCallLog())
+            if (std::strcmp(r.name, "SetSRGBWrite") == 0)
+                writes.push_back(r.arguments);
+        const std::vector<std::string> expected = {c.sRGB ? "true" : "false", "false"};
+        EXPECT_EQ(writes, expected);
+        GetRenderBufferManager().GetTextures().ReleaseTempBuffer(temp);
+    }
+    SetManagerPtrInContext(kPlayerSettings, nullptr);
+    DestroySingleObject(settings);
+}
