@@ -15,6 +15,7 @@
 #include "Runtime/Graphics/CopyTexture.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/CubemapArray.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderSurfaceRegistry.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -40,6 +41,7 @@ public:
         RegisterCoreModuleTypes();
         RegisterTexture2DClass();
         RegisterCubemapClass();
+        RegisterCubemapArrayClass();
         RegisterRenderTextureClass();
         RegisterPlayerSettingsClass();
         RegisterConvertGlesShaderClasses();
@@ -124,7 +126,8 @@ protected:
         return t;
     }
     // The texels of a 2D texture at level 0 as the device holds them, as RGBA bytes.
-    std::vector<uint8_t> ReadDevice(const Texture* t, int size, int cubeFace = -1)
+    // cubeFace picks a face of a cube map, layer a layer of an array.
+    std::vector<uint8_t> ReadDevice(const Texture* t, int size, int cubeFace = -1, int layer = -1)
     {
         GlesFunctionTable& gl = m_Device->GetFunctionTable();
         const GLuint name = GLuint(reinterpret_cast<uintptr_t>(m_Device->GetNativeTexturePointer(t->GetTextureIDValue())));
@@ -132,7 +135,10 @@ protected:
         gl.glGenFramebuffers(1, &fbo);
         gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         const GLenum target = cubeFace < 0 ? GLenum(GL_TEXTURE_2D) : GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + cubeFace);
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, name, 0);
+        if (layer >= 0)
+            gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, name, 0, layer);
+        else
+            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, name, 0);
         EXPECT_EQ(gl.glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
         std::vector<uint8_t> out(size_t(size) * size * 4, 0xEE);
         gl.glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
@@ -227,4 +233,24 @@ TEST_F(ConvertTextureOnGles, CubeFaceConvertsIntoItsDestinationElementTexelForTe
     EXPECT_EQ(ReadDevice(dst, kSize, 5), expected);
     // The other faces of the destination are untouched.
     EXPECT_EQ(ReadDevice(dst, kSize, 3), std::vector<uint8_t>(size_t(kSize) * kSize * 4, 0));
+}
+
+// Into a cube array only the source's face is drawn, and it lands in the
+// destination element (cube 1, face 2 here).
+TEST_F(ConvertTextureOnGles, CubeFaceConvertsIntoAnElementOfACubeArray)
+{
+    constexpr int kSize = 8;
+    ASSERT_TRUE(GetGraphicsCaps().hasCubeArrayTextures);
+    Cubemap* src = MakeCube(kSize, true);
+    CubemapArray* dst = CubemapArray::CreateFromCode(0x20, kMemBaseObject);
+    m_Objects.push_back(dst);
+    ASSERT_TRUE(dst->InitTexture(kSize, kSize, 2, kTexFormatRGBA32, false));
+    dst->SetStoredColorSpace(0);
+    dst->UploadTexture();
+    LogCapture capture;
+    ASSERT_TRUE(ConvertTexture(src, 2, dst, 8)) << LogLast();
+    EXPECT_EQ(LogCount(), 0u) << LogLast();
+    int format = 0;
+    const uint8_t* face2 = GetReadableTextureData(src, 2, format);
+    EXPECT_EQ(ReadDevice(dst, kSize, -1, 8), std::vector<uint8_t>(face2, face2 + kSize * kSize * 4));
 }
