@@ -3,6 +3,7 @@
 // texture, copied into the destination and read back from it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -27,8 +28,12 @@
 #include "tests/Runtime/Graphics/ConvertTextureGlesShaders.h"
 #include "tests/Runtime/Graphics/GraphicsLogCapture.h"
 
-// The player settings header and the device header both define the colour type.
+// The player settings header and the device header both define the colour
+// type: the settings are reached through functions of their own.
 void RegisterPlayerSettingsClass();
+// Player settings of a linear project, installed as the manager while they live.
+Object* InstallLinearPlayerSettingsForConvertTest();
+void RemovePlayerSettingsForConvertTest(Object* settings);
 
 namespace
 {
@@ -109,12 +114,12 @@ protected:
         g_ConvertGlesContext.reset();
     }
     // A texture whose texel i of an RGBA32 source is (4i, 255 - 3i, 8i + 5, 255).
-    Texture2D* Make2D(int size, TextureFormat format, bool fill)
+    Texture2D* Make2D(int size, TextureFormat format, bool fill, int colorSpace = 0)
     {
         Texture2D* t = Texture2D::CreateFromCode(0x20, kMemBaseObject);
         m_Objects.push_back(t);
         EXPECT_TRUE(t->InitTexture(size, size, format, 0));
-        t->SetStoredColorSpace(0);
+        t->SetStoredColorSpace(colorSpace);
         if (fill)
         {
             uint8_t* p = t->GetTextureData()->GetData();
@@ -253,4 +258,25 @@ TEST_F(ConvertTextureOnGles, CubeFaceConvertsIntoAnElementOfACubeArray)
     int format = 0;
     const uint8_t* face2 = GetReadableTextureData(src, 2, format);
     EXPECT_EQ(ReadDevice(dst, kSize, -1, 8), std::vector<uint8_t>(face2, face2 + kSize * kSize * 4));
+}
+
+// In a linear project an sRGB texture converts into an sRGB one unchanged:
+// sampling decodes, the temporary's sRGB writes encode again.  Without the
+// writes the texels would come back darkened.
+TEST_F(ConvertTextureOnGles, SrgbTexelsSurviveALinearProjectsConversion)
+{
+    Object* settings = InstallLinearPlayerSettingsForConvertTest();
+    constexpr int kSize = 16;
+    Texture2D* src = Make2D(kSize, kTexFormatRGBA32, true, 1);
+    Texture2D* dst = Make2D(kSize, kTexFormatRGBA32, false, 1);
+    LogCapture capture;
+    const bool converted = ConvertTexture(src, 0, dst, 0);
+    const std::vector<uint8_t> texels = ReadDevice(dst, kSize);
+    RemovePlayerSettingsForConvertTest(settings);
+    ASSERT_TRUE(converted) << LogLast();
+    const uint8_t* expected = src->GetTextureData()->GetData();
+    int worst = 0;
+    for (int i = 0; i < kSize * kSize * 4; ++i)
+        worst = std::max(worst, std::abs(int(texels[size_t(i)]) - int(expected[i])));
+    EXPECT_LE(worst, 2);
 }
