@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Graphics/CommandBuffer/ImageFilters.h"
 #include "Runtime/Graphics/CopyTexture.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Cubemap.h"
@@ -279,4 +280,30 @@ TEST_F(ConvertTextureOnGles, SrgbTexelsSurviveALinearProjectsConversion)
     for (int i = 0; i < kSize * kSize * 4; ++i)
         worst = std::max(worst, std::abs(int(texels[size_t(i)]) - int(expected[i])));
     EXPECT_LE(worst, 2);
+}
+
+// A render texture source is created on first use and drawn like any 2D
+// texture: here one filled by a blit converts into RGB565.
+TEST_F(ConvertTextureOnGles, RenderTextureSourceConvertsIntoATexture)
+{
+    constexpr int kSize = 16;
+    Texture2D* pixels = Make2D(kSize, kTexFormatRGBA32, true);
+    RenderTexture* rt = RenderTexture::CreateFromCode(kMemBaseObject);
+    m_Objects.push_back(rt);
+    rt->AwakeFromLoad(4);
+    rt->SetWidth(kSize);
+    rt->SetHeight(kSize);
+    BlitForScripting(pixels, rt);
+    RenderTexture::SetActive(nullptr);
+    Texture2D* dst = Make2D(kSize, kTexFormatRGB565, false);
+    LogCapture capture;
+    ASSERT_TRUE(ConvertTexture(rt, 0, dst, 0)) << LogLast();
+    const std::vector<uint8_t> texels = ReadDevice(dst, kSize);
+    const uint8_t* expected = pixels->GetTextureData()->GetData();
+    int worst = 0;
+    for (int i = 0; i < kSize * kSize; ++i)
+        for (int c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(int(texels[size_t(i) * 4 + c]) - int(expected[i * 4 + c])));
+    // Five bits of red and blue: within one step of 8.
+    EXPECT_LE(worst, 9);
 }
