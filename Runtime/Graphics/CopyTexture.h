@@ -27,6 +27,9 @@ bool CopyTexture(Texture* src, int srcElement, int srcMip, int srcX, int srcY, i
 
 class RenderTexture;
 
+// The conversions draw through the blits, so they are built apart from the
+// copies (ConvertTexture.cpp, with the command buffers).
+
 // The destination format a conversion renders for (-1 for classes that have
 // none).
 int GetTextureFormatByClass(const Texture* texture);
