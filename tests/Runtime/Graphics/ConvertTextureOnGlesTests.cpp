@@ -307,3 +307,16 @@ TEST_F(ConvertTextureOnGles, RenderTextureSourceConvertsIntoATexture)
     // Five bits of red and blue: within one step of 8.
     EXPECT_LE(worst, 9);
 }
+
+// A 2D texture converts into one face of a cube map, leaving the others.
+TEST_F(ConvertTextureOnGles, TextureConvertsIntoOneFaceOfACubeMap)
+{
+    constexpr int kSize = 8;
+    Texture2D* src = Make2D(kSize, kTexFormatRGBA32, true);
+    Cubemap* dst = MakeCube(kSize, false);
+    LogCapture capture;
+    ASSERT_TRUE(ConvertTexture(src, 0, dst, 4)) << LogLast();
+    const uint8_t* expected = src->GetTextureData()->GetData();
+    EXPECT_EQ(ReadDevice(dst, kSize, 4), std::vector<uint8_t>(expected, expected + kSize * kSize * 4));
+    EXPECT_EQ(ReadDevice(dst, kSize, 0), std::vector<uint8_t>(size_t(kSize) * kSize * 4, 0));
+}
