@@ -1,6 +1,7 @@
-# Texture format conversion: the source drawn into a target of the new format.
+# Texture format conversion of cube maps: each face of the source drawn into
+# the same face of a target of the new format ("_faceIndex" picks the face).
 Shader "Hidden/ConvertTexture"
-Property _MainTex "Texture" Texture 2D white
+Property _MainTex "Cube" Texture Cube white
 Property _MainTex_ST "Scale and offset" Vector 1 1 0 0
 SubShader
   Pass
@@ -8,6 +9,6 @@ SubShader
     State zTest 8
     State zWrite 0
     State culling 0
-    Vertex BlitCopy.vert
-    Fragment BlitCopy.frag
+    Vertex ConvertTexture.vert
+    Fragment ConvertTexture.frag
 Fallback ""
