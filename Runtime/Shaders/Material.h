@@ -187,7 +187,9 @@ public:
 
 private:
     void EnsureSharedData();
-    bool NeedsBuild() const { return m_SharedData == nullptr || !m_SharedData->IsBuilt(); }
+    // A material loaded before its shader was built against the default
+    // shader: it is built again once its own shader is there.
+    bool NeedsBuild() const { return m_SharedData == nullptr || !m_SharedData->IsBuilt() || m_SharedData->shader != GetShader(); }
     void BuildIfNeeded()
     {
         if (NeedsBuild())

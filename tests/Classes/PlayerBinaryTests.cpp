@@ -579,6 +579,49 @@ TEST(PlayerBinary, DemoScreenshotShowsBothCamerasBackgrounds)
     }
 }
 
+// The inverted bundle is the demo with an "OnRenderImage" script on its main
+// camera that blits the camera's image through a material turning every
+// channel c into 255 - c.  The main camera fills the screen and the second
+// camera then draws the right half over it, so the left half shows the demo
+// inverted and the right half as it was.  Probes sit on the background, the
+// floor, the left cube and the panes, away from anything that moves.
+TEST(PlayerBinary, InvertingCameraFilterTurnsTheMainCamerasFrameToItsNegative)
+{
+    const std::string player = PlayerPath();
+    const std::string inverted = player.substr(0, player.rfind('/') + 1) + "DemoInverted";
+    struct Spot { int x, y; bool filtered; };
+    const Spot spots[] = {{5, 5, true},       {300, 700, true},  {100, 570, true},  {400, 410, true}, {600, 320, true},
+                          {620, 400, true},   {660, 20, true},   {1000, 300, false}, {1333, 749, false}, {950, 320, false}};
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        SCOPED_TRACE(setting);
+        zeruz_test::TempDir dir;
+        const std::string plainShot = dir.File("plain.png"), invertedShot = dir.File("inverted.png");
+        const PlayerRun plainRun = RunPlayer(dir, {"--headless", "--frames", "3", "--screenshot", plainShot, "--", setting});
+        ASSERT_EQ(plainRun.status, 0) << plainRun.out << plainRun.err;
+        const PlayerRun run = RunPlayer(dir, {"--bundle", inverted, "--headless", "--frames", "3", "--screenshot", invertedShot, "--", setting});
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(run.out.find("Invalid pass number"), std::string::npos) << run.out;
+        const Png plain = ReadPng(plainShot), negative = ReadPng(invertedShot);
+        ASSERT_TRUE(plain.read && negative.read);
+        ASSERT_EQ(negative.width, plain.width);
+        ASSERT_EQ(negative.height, plain.height);
+        for (const Spot& s : spots)
+        {
+            ASSERT_LT(s.x, plain.width);
+            ASSERT_LT(s.y, plain.height);
+            const uint8_t* a = &plain.rgba[(size_t(s.y) * plain.width + s.x) * 4];
+            const uint8_t* b = &negative.rgba[(size_t(s.y) * negative.width + s.x) * 4];
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(b[c], s.filtered ? 255 - a[c] : a[c], 1) << s.x << "," << s.y << " channel " << c;
+            EXPECT_EQ(b[3], 255) << s.x << "," << s.y;
+        }
+        // The plain demo's background, so that a frame of one colour cannot pass.
+        EXPECT_EQ(plain.rgba[0], 51);
+        EXPECT_EQ(plain.rgba[2], 153);
+    }
+}
+
 // The demo's lit floor and left cube, drawn on the render thread and on the main thread.
 // A face lit by the sun alone and seen from the cameras at z = -10 is
 //   lit = albedo * (ambient + sun * max(N.L, 0)),

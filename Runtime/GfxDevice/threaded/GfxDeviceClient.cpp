@@ -1196,6 +1196,16 @@ void GfxDeviceClient::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, R
     m_ClientBackBufferDepth->backBuffer = 1;
 }
 
+RenderSurfaceBase* GfxDeviceClient::GetBackBufferColorSurface()
+{
+    return m_ClientBackBufferColor;
+}
+
+RenderSurfaceBase* GfxDeviceClient::GetBackBufferDepthSurface()
+{
+    return m_ClientBackBufferDepth;
+}
+
 void GfxDeviceClient::SetRealBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
     AcquireThreadOwnership();

@@ -401,6 +401,10 @@ public:
     int GetCurrentTargetHeight() override;
     bool IsActiveRenderTargetBackBuffer() override;
     void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    // The main thread's records of the screen: activating "no texture"
+    // binds them and takes their size for the viewport.
+    RenderSurfaceBase* GetBackBufferColorSurface() override;
+    RenderSurfaceBase* GetBackBufferDepthSurface() override;
     size_t GetRenderSurfaceStructSize(bool colorSurface) override
     {
         GfxUnused(colorSurface);

@@ -75,6 +75,31 @@ TEST(GfxDeviceClient, ThreadedModeAnswersGettersFromItsMirror)
     EXPECT_EQ(9.0f, rig.device->worldMatrices.back().m_Data[12]);
 }
 
+// Activating "no texture" binds the device's screen surfaces and sizes the
+// viewport from them: the client answers its own records of the real ones.
+TEST(GfxDeviceClient, ScreenSurfacesAreTheClientsRecordsOfTheRealOnes)
+{
+    ClientRigWatchdog watchdog(60);
+    for (int mode : {kGfxThreadingModeThreaded, kGfxThreadingModeNonThreaded})
+    {
+        SCOPED_TRACE(mode);
+        ClientRig rig(mode);
+        RenderSurfaceBase screen;
+        screen.width = 640;
+        screen.height = 360;
+        rig.client->SetRealBackBufferSurfaces(&screen, nullptr);
+        RenderSurfaceBase* color = rig.client->GetBackBufferColorSurface();
+        ASSERT_NE(color, nullptr);
+        EXPECT_EQ(color, rig.client->GetClientBackBufferColor());
+        EXPECT_EQ(color->width, 640);
+        EXPECT_EQ(color->height, 360);
+        EXPECT_EQ(color->backBuffer, 1);
+        EXPECT_EQ(static_cast<ClientRenderSurface*>(color)->real, rig.device->GetBackBufferColorSurface());
+        EXPECT_NE(rig.client->GetBackBufferDepthSurface(), nullptr);
+        rig.client->FinishCommands();
+    }
+}
+
 TEST(GfxDeviceClient, TwoPresentsSignalOnceAndTheNextFrameWaitsOnce)
 {
     ClientRigWatchdog watchdog(60);
