@@ -320,9 +320,6 @@ void DrawGUITexture(const GUIRect& screenRect, Object* texture, const GUIRect& s
     }
     vbo.ReleaseChunk(vertexCount, indexCount);
 
-    // The built-in materials are made on the first draw that needs them.
-    if (material == nullptr && GUIState().textureMaterial == nullptr)
-        LoadGUIShaders();
     Material* drawn = material != nullptr ? material : GUIState().textureMaterial;
     if (drawn == nullptr)
     {
