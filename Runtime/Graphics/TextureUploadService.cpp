@@ -456,13 +456,12 @@ TextureUploadInstruction* TextureUploadService::RequestUpload(Texture& texture, 
     TextureUploadInstruction* r = &entry->instruction;
     ResetInstruction(*r);
     texture.FillUploadInstructionCommon(*r, mipsToSkip, notify);
-    {
-        std::lock_guard<std::mutex> guard(state.lock);
-        r->sequence = state.nextSequence++;
-        state.queue.push_back(r);
-    }
-    // Update does not process the request before the read is over.
+    // The read is queued before the request is: Update, which may run on
+    // another thread at once, finds it in flight and leaves it alone.
     QueueTextureRead(*entry);
+    std::lock_guard<std::mutex> guard(state.lock);
+    r->sequence = state.nextSequence++;
+    state.queue.push_back(r);
     return r;
 }
 
