@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/AsyncUploadManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/TextureUploadService.h"
 
 void ScheduleAsyncUpload()
 {
@@ -17,4 +18,6 @@ void ScheduleAsyncUpload()
         SetAsyncUploadSettings(settings);
     }
     GetAsyncUploadManager().TimeSlicedUpdate(&GetGfxDevice(), timeSliceMs, settings);
+    // Streamed textures whose bytes have arrived are created on the device.
+    GetTextureUploadService().Update();
 }

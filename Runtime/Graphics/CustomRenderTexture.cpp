@@ -2,6 +2,7 @@
 #include "Runtime/Graphics/CustomRenderTextureSort.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -73,29 +74,107 @@ void CustomRenderTexture::SetMaterial(Material* material)
         g_CustomRenderTextureManager->MarkMaterialDirty(this);
 }
 
+RenderTexture* CustomRenderTexture::MakeBuffer(const char* name) const
+{
+    RenderTexture* t = RenderTexture::CreateFromCode(kMemBaseObject);
+    t->AwakeFromLoad(4);
+    t->SetDimension(m_Dimension);
+    t->SetWidth(m_Width);
+    t->SetHeight(m_Height);
+    // Drawn with depth writes off and the always-pass test: no depth
+    // buffer (volume targets cannot have one).
+    t->SetDepthBufferFormat(0);
+    if (m_Dimension == kTexDim3D)
+        t->SetVolumeDepth(m_Depth);
+    if (name != nullptr && name[0] != '\0')
+        t->SetName(name);
+    return t;
+}
+
+// The second buffer must have every setting of the texture, else reading
+// the previous contents would read a different layout.
+bool CustomRenderTexture::BufferMatches(const RenderTexture& buffer) const
+{
+    const RenderTextureDesc& a = buffer.GetRenderTextureDesc();
+    const RenderTextureDesc& b = m_Texture->GetRenderTextureDesc();
+    const uint32_t kCompared = kRTFlagMipMap | kRTFlagAutoGenerateMips | kRTFlagSRGB;
+    return a.width == b.width && a.height == b.height && a.volumeDepth == b.volumeDepth && a.colorFormat == b.colorFormat &&
+           a.dimension == b.dimension && (a.flags & kCompared) == (b.flags & kCompared) && a.depthBufferFormat == b.depthBufferFormat;
+}
+
+void CustomRenderTexture::UpdateSecondBuffer()
+{
+    if (!doubleBuffered)
+    {
+        if (m_SecondBuffer != nullptr)
+            DestroySingleObject(m_SecondBuffer);
+        m_SecondBuffer = nullptr;
+        return;
+    }
+    if (m_SecondBuffer != nullptr && BufferMatches(*m_SecondBuffer))
+        return;
+    if (m_SecondBuffer != nullptr)
+        DestroySingleObject(m_SecondBuffer);
+    char name[256];
+    std::snprintf(name, sizeof(name), "%s_2", m_Name.c_str());
+    m_SecondBuffer = MakeBuffer(name);
+}
+
 bool CustomRenderTexture::EnsureRenderTextures()
 {
-    auto make = [this]() {
-        RenderTexture* t = RenderTexture::CreateFromCode(kMemBaseObject);
-        t->AwakeFromLoad(4);
-        t->SetDimension(m_Dimension);
-        t->SetWidth(m_Width);
-        t->SetHeight(m_Height);
-        // Drawn with depth writes off and the always-pass test: no depth
-        // buffer (volume targets cannot have one).
-        t->SetDepthBufferFormat(0);
-        if (m_Dimension == kTexDim3D)
-            t->SetVolumeDepth(m_Depth);
-        return t;
-    };
     if (m_Texture == nullptr)
-        m_Texture = make();
-    if (doubleBuffered && m_SecondBuffer == nullptr)
-        m_SecondBuffer = make();
+        m_Texture = MakeBuffer(m_Name.c_str());
+    else if (m_Texture->GetWidth() != m_Width || m_Texture->GetHeight() != m_Height ||
+             (m_Dimension == kTexDim3D && m_Texture->GetRenderTextureDesc().volumeDepth != m_Depth))
+    {
+        m_Texture->Release();
+        m_Texture->SetWidth(m_Width);
+        m_Texture->SetHeight(m_Height);
+        if (m_Dimension == kTexDim3D)
+            m_Texture->SetVolumeDepth(m_Depth);
+    }
+    UpdateSecondBuffer();
     bool ok = m_Texture->IsCreated() || m_Texture->Create();
-    if (m_SecondBuffer != nullptr && doubleBuffered)
+    if (m_SecondBuffer != nullptr)
         ok = (m_SecondBuffer->IsCreated() || m_SecondBuffer->Create()) && ok;
     return ok;
+}
+
+void CustomRenderTexture::SetSize(int width, int height, int depth)
+{
+    m_Width = width;
+    m_Height = height;
+    m_Depth = depth;
+    // The whole-texture zone is made again: it is in pixels when the zone
+    // space is.
+    if (m_DefaultZone)
+        zoneBatches.clear();
+}
+
+void CustomRenderTexture::SetName(const char* name)
+{
+    m_Name = name != nullptr ? name : "";
+    if (m_Texture != nullptr)
+        m_Texture->SetName(m_Name.c_str());
+    if (m_SecondBuffer != nullptr)
+    {
+        char second[256];
+        std::snprintf(second, sizeof(second), "%s_2", m_Name.c_str());
+        m_SecondBuffer->SetName(second);
+    }
+}
+
+bool CustomRenderTexture::CheckMaterialChange() const
+{
+    if (m_Material != nullptr && ComputeCustomRenderTextureMaterialCRC(*m_Material) != materialHash)
+        return true;
+    return initializationSource == 1 && initializationMaterial != nullptr && ComputeCustomRenderTextureMaterialCRC(*initializationMaterial) != initializationMaterialHash;
+}
+
+void CustomRenderTexture::RefreshDependencies()
+{
+    materialHash = m_Material != nullptr ? ComputeCustomRenderTextureMaterialCRC(*m_Material) : 0;
+    initializationMaterialHash = initializationSource == 1 && initializationMaterial != nullptr ? ComputeCustomRenderTextureMaterialCRC(*initializationMaterial) : 0;
 }
 
 void CustomRenderTexture::Tick(float deltaTime)
@@ -113,10 +192,12 @@ void CustomRenderTexture::Tick(float deltaTime)
         zoneSizesAndRotations.assign(1, ShaderVector4f{w, h, d, 0.0f});
         zonePrimitiveIDs.assign(1, 0.0f);
         zoneBatches.assign(1, CustomRenderTextureZoneBatch{-1, 1, false});
+        m_DefaultZone = true;
     }
-    if (m_MaterialChanged)
+    if (m_MaterialChanged || CheckMaterialChange())
     {
         m_MaterialChanged = false;
+        RefreshDependencies();
         if (g_CustomRenderTextureManager != nullptr)
             g_CustomRenderTextureManager->QueueUpdate(this, 1);
     }
@@ -125,7 +206,11 @@ void CustomRenderTexture::Tick(float deltaTime)
 void CustomRenderTexture::SwapBuffers()
 {
     if (doubleBuffered && m_SecondBuffer != nullptr)
+    {
         std::swap(m_Texture, m_SecondBuffer);
+        // The names stay with the roles.
+        SetName(m_Name.c_str());
+    }
 }
 
 void CustomRenderTexture::RefreshMaterial()

@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Strings/String.h"
 
 class Material;
 class RenderTexture;
@@ -34,6 +35,12 @@ public:
     int GetHeight() const { return m_Height; }
     int GetVolumeDepth() const { return m_Depth; }
     int GetDimension() const { return m_Dimension; }
+    // The render textures follow the new size before the next update: the
+    // texture is recreated, the second buffer replaced.
+    void SetSize(int width, int height, int depth);
+    // The texture carries the name, the second buffer "<name>_2".
+    void SetName(const char* name);
+    const char* GetName() const { return m_Name.c_str(); }
 
     Material* GetMaterial() const { return m_Material; }
     // A new material is read again before the next update and queues one.
@@ -54,6 +61,9 @@ public:
     uint32_t cubeFaceMask = 0x3F;
     bool doubleBuffered = false;
     int updateCount = 0;
+    // Material CRCs at the last change check (0 when nothing resolves).
+    uint32_t materialHash = 0;
+    uint32_t initializationMaterialHash = 0;
 
     // The zones in the arrays the shader reads, four floats per centre and
     // per size-and-rotation, one float per primitive id.
@@ -72,6 +82,11 @@ public:
     // queues an update when the material changed.
     void Tick(float deltaTime);
     void SwapBuffers();
+    // Whether the material (or the initialisation material, when it is
+    // the source) differs from what the stored CRCs describe; the other
+    // call stores the current CRCs.
+    bool CheckMaterialChange() const;
+    void RefreshDependencies();
     // Re-reads the material (its zone arrays are sized again).
     void RefreshMaterial();
     // Whether this texture's material samples `other`.
@@ -79,11 +94,16 @@ public:
 
 private:
     bool EnsureRenderTextures();
+    RenderTexture* MakeBuffer(const char* name) const;
+    bool BufferMatches(const RenderTexture& buffer) const;
+    void UpdateSecondBuffer();
 
     int m_Width, m_Height, m_Depth, m_Dimension;
     Material* m_Material = nullptr;
     int m_ShaderPass = 0;
     bool m_MaterialChanged = false;
+    core::string m_Name;
+    bool m_DefaultZone = false;
     RenderTexture* m_Texture = nullptr;
     RenderTexture* m_SecondBuffer = nullptr;
 };

@@ -70,3 +70,5 @@ bool CustomRenderTextureMaterialReads(const Material& material, int32_t textureI
             return true;
     return false;
 }
+
+uint32_t ComputeCustomRenderTextureMaterialCRC(const Material& material) { return material.ComputeCRC(); }

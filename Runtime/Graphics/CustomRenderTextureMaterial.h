@@ -24,5 +24,7 @@ void SetCustomRenderTextureColor(Material& material, FastPropertyName name, cons
 void SetCustomRenderTextureTexture(Material& material, FastPropertyName name, int32_t textureInstanceID);
 // Makes the pass current on the device; false when the material has no such pass.
 bool SetCustomRenderTexturePass(Material& material, int pass);
+// The material's CRC over its shader and property values.
+uint32_t ComputeCustomRenderTextureMaterialCRC(const Material& material);
 // Whether any texture property of the material holds that texture.
 bool CustomRenderTextureMaterialReads(const Material& material, int32_t textureInstanceID);

@@ -1,9 +1,13 @@
 #include "Runtime/Graphics/TextureUploadService.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
+
+#include "Runtime/AsyncRead/AsyncReadManager.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -97,10 +101,22 @@ namespace
 {
 // Pool entries: the stack link and the record, allocated together under
 // "GfxDevice", 16-byte aligned.
+enum UploadReadState : int32_t
+{
+    kUploadReadNone = 0,      // read on the main thread when processed
+    kUploadReadInFlight = 1,  // queued on the async read manager
+    kUploadReadDone = 2,
+    kUploadReadFailed = 3,
+};
 struct UploadPoolEntry
 {
     AtomicNode node;
     TextureUploadInstruction instruction;
+    // The file read of the request on the async read manager's thread; the
+    // release store of the state publishes the bytes in the buffer.
+    AsyncReadRequest read;
+    std::atomic<int32_t> readState { kUploadReadNone };
+    uint8_t* readBuffer = nullptr;
 };
 struct TextureDeletionRequest
 {
@@ -209,12 +225,63 @@ void FreeImage(TextureImageDescription& d)
     d.pixels = nullptr;
 }
 
+size_t ReadCapacity(const TextureUploadInstruction& r)
+{
+    // Room behind the data for the repacked faces of a cube map.
+    return size_t(r.dataSize) * (r.Dimension() == kTexDimCUBE ? 2 : 1) + 16;
+}
+
+bool IsReadableSize(const TextureUploadInstruction& r) { return r.dataSize != 0 && r.dataSize <= (uint64_t(1) << 31); }
+
+void OnTextureBytesRead(AsyncReadRequest& read, int32_t status)
+{
+    UploadPoolEntry* entry = static_cast<UploadPoolEntry*>(read.userData);
+    entry->readState.store(status == kAsyncReadRequestComplete ? kUploadReadDone : kUploadReadFailed, std::memory_order_release);
+}
+
+// Queues the request's bytes on the async read manager; false when there
+// is none (the bytes are then read when the request is processed).
+bool QueueTextureRead(UploadPoolEntry& entry)
+{
+    AsyncReadManager* manager = GetAsyncReadManager();
+    TextureUploadInstruction& r = entry.instruction;
+    if (manager == nullptr || !IsReadableSize(r))
+        return false;
+    entry.readBuffer = static_cast<uint8_t*>(ZERUZ_MALLOC(kMemTempJobAlloc, ReadCapacity(r)));
+    entry.read.path = r.path;
+    entry.read.buffer = entry.readBuffer;
+    entry.read.offset = r.offset;
+    entry.read.size = r.dataSize;
+    entry.read.blocks = nullptr;
+    entry.read.blockCount = 0;
+    entry.read.skip.store(0, std::memory_order_relaxed);
+    entry.read.userData = &entry;
+    entry.read.callback = &OnTextureBytesRead;
+    entry.readState.store(kUploadReadInFlight, std::memory_order_release);
+    manager->QueueRequest(entry.read);
+    return true;
+}
+
+// The reader thread may still write the entry's buffer; the request cannot
+// be processed or recycled before it is done.
+void WaitForTextureRead(UploadPoolEntry& entry)
+{
+    while (entry.readState.load(std::memory_order_acquire) == kUploadReadInFlight)
+        std::this_thread::yield();
+}
+
+bool IsReadInFlight(const TextureUploadInstruction& r)
+{
+    const UploadPoolEntry* entry = static_cast<const UploadPoolEntry*>(r.poolEntry);
+    return entry != nullptr && entry->readState.load(std::memory_order_acquire) == kUploadReadInFlight;
+}
+
 // Reads the instruction's bytes from its resource file; false when the
 // file is missing or shorter than offset + size.
 bool ReadTextureBytes(TextureUploadInstruction& r, uint8_t*& buffer)
 {
     buffer = nullptr;
-    if (r.dataSize == 0 || r.dataSize > (uint64_t(1) << 31))
+    if (!IsReadableSize(r))
         return false;
     FILE* file = std::fopen(r.path.c_str(), "rb");
     if (file == nullptr)
@@ -222,8 +289,7 @@ bool ReadTextureBytes(TextureUploadInstruction& r, uint8_t*& buffer)
     bool ok = std::fseek(file, 0, SEEK_END) == 0;
     const long length = ok ? std::ftell(file) : -1;
     ok = ok && length >= 0 && r.offset <= uint64_t(length) && r.dataSize <= uint64_t(length) - r.offset;
-    // Room behind the data for the repacked faces of a cube map.
-    const size_t capacity = size_t(r.dataSize) * (r.Dimension() == kTexDimCUBE ? 2 : 1) + 16;
+    const size_t capacity = ReadCapacity(r);
     if (ok)
     {
         buffer = static_cast<uint8_t*>(ZERUZ_MALLOC(kMemTempJobAlloc, capacity));
@@ -275,10 +341,29 @@ void UploadImage(GfxDevice& device, TextureID id, const TextureUploadInstruction
     ApplyPackedSettings(device, id, r, image);
 }
 
+// Takes the bytes the async read manager delivered, or reads them here.
+bool TakeTextureBytes(TextureUploadInstruction& r, uint8_t*& buffer)
+{
+    UploadPoolEntry* entry = static_cast<UploadPoolEntry*>(r.poolEntry);
+    if (entry == nullptr || entry->readState.load(std::memory_order_acquire) == kUploadReadNone)
+        return ReadTextureBytes(r, buffer);
+    WaitForTextureRead(*entry);
+    const bool ok = entry->readState.load(std::memory_order_acquire) == kUploadReadDone;
+    buffer = entry->readBuffer;
+    entry->readBuffer = nullptr;
+    entry->readState.store(kUploadReadNone, std::memory_order_relaxed);
+    if (!ok && buffer != nullptr)
+    {
+        ZERUZ_FREE(kMemTempJobAlloc, buffer);
+        buffer = nullptr;
+    }
+    return ok;
+}
+
 void ProcessRequest(TextureUploadInstruction& r)
 {
     uint8_t* buffer = nullptr;
-    if (!ReadTextureBytes(r, buffer))
+    if (!TakeTextureBytes(r, buffer))
     {
         DebugStringToFileFormat(__FILE__, __LINE__, kError, "async texture load: failed to load %s from %s\n", r.name.c_str(), r.path.c_str());
         r.failed = true;
@@ -371,6 +456,9 @@ TextureUploadInstruction* TextureUploadService::RequestUpload(Texture& texture, 
     TextureUploadInstruction* r = &entry->instruction;
     ResetInstruction(*r);
     texture.FillUploadInstructionCommon(*r, mipsToSkip, notify);
+    // The read is queued before the request is: Update, which may run on
+    // another thread at once, finds it in flight and leaves it alone.
+    QueueTextureRead(*entry);
     std::lock_guard<std::mutex> guard(state.lock);
     r->sequence = state.nextSequence++;
     state.queue.push_back(r);
@@ -392,8 +480,20 @@ void TextureUploadService::Update()
         queue.swap(state.queue);
         deletions.swap(state.deletions);
     }
+    // Requests whose bytes are still being read wait for a later step.
+    std::vector<TextureUploadInstruction*> reading;
     for (TextureUploadInstruction* r : queue)
-        ProcessRequest(*r);
+    {
+        if (IsReadInFlight(*r))
+            reading.push_back(r);
+        else
+            ProcessRequest(*r);
+    }
+    if (!reading.empty())
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        state.queue.insert(state.queue.begin(), reading.begin(), reading.end());
+    }
     // Deferred deletions wait for their upload, then free both textures.
     std::vector<DeletionPoolEntry*> waiting;
     for (DeletionPoolEntry* d : deletions)
@@ -450,6 +550,12 @@ void TextureUploadService::Release(TextureUploadInstruction* request)
 {
     if (request == nullptr || request->poolEntry == nullptr)
         return;
+    UploadPoolEntry* entry = static_cast<UploadPoolEntry*>(request->poolEntry);
+    WaitForTextureRead(*entry);
+    if (entry->readBuffer != nullptr)
+        ZERUZ_FREE(kMemTempJobAlloc, entry->readBuffer);
+    entry->readBuffer = nullptr;
+    entry->readState.store(kUploadReadNone, std::memory_order_relaxed);
     ++request->sequence;
     request->complete = false;
     UploadState().freeUploads->Push(&static_cast<UploadPoolEntry*>(request->poolEntry)->node);
@@ -474,6 +580,16 @@ void CleanupTextureUploadService()
     if (g_UploadState == nullptr)
         return;
     GetTextureUploadService().Update();
+    // Reads still in flight finish before their buffers go away.
+    for (UploadPoolEntry* e : g_UploadState->uploadEntries)
+        if (e->readState.load(std::memory_order_acquire) == kUploadReadInFlight && GetAsyncReadManager() != nullptr)
+            WaitForTextureRead(*e);
+    for (UploadPoolEntry* e : g_UploadState->uploadEntries)
+        if (e->readBuffer != nullptr)
+        {
+            ZERUZ_FREE(kMemTempJobAlloc, e->readBuffer);
+            e->readBuffer = nullptr;
+        }
     while (g_UploadState->freeUploads->Pop() != nullptr)
     {
     }

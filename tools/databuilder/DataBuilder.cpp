@@ -807,6 +807,16 @@ private:
             }
             if (key == "linearintensity" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
                 return graphics->SetLightsUseLinearIntensity(values[0] == "1"), true;
+            // builtinshader KIND SHADER: the shader of a built-in feature
+            // (6: light halos).
+            if (key == "builtinshader" && values.size() == 2 && ParseInt(values[0], v) && v >= 0 && v <= 11)
+            {
+                Shader* shader = dynamic_cast<Shader*>(Find(file, values[1], TypeOf<Shader>()));
+                if (shader == nullptr)
+                    return false;
+                graphics->GetBuiltinShaderSettings(static_cast<int>(v)).m_Shader.m_InstanceID = shader->GetInstanceID();
+                return true;
+            }
             return false;
         }
         if (BuildSettings* b = dynamic_cast<BuildSettings*>(o))

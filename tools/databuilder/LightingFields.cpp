@@ -33,7 +33,7 @@ bool LightingParseInt(const std::string& text, long long& out)
 
     // Light: enabled 0/1, type T (0 spot, 1 directional, 2 point), color R G
 // B A, intensity, range, spotangle, rendermode M, cullingmask BITS, shadows
-// S (0 none, 1 hard, 2 soft), shadowstrength, shadowbias.
+// S (0 none, 1 hard, 2 soft), shadowstrength, shadowbias, drawhalo 0/1.
 bool ApplyLightField(Light& light, const std::string& key, const std::vector<std::string>& values)
 {
     float f[4] = {};
@@ -43,6 +43,8 @@ bool ApplyLightField(Light& light, const std::string& key, const std::vector<std
         return light.SetEnabledFlagFromData(values[0] == "1"), true;
     if (key == "color" && values.size() == 4 && LightingParseFloats(values, f, 4))
         return d.m_Color = ColorRGBAf(f[0], f[1], f[2], f[3]), true;
+    if (key == "drawhalo" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))
+        return d.m_DrawHalo = values[0] == "1", true;
     if (values.size() != 1)
         return false;
     if (key == "type" && LightingParseInt(values[0], n) && n >= 0 && n <= 4)

@@ -13,6 +13,20 @@ typedef void GraphicsDrawMeshFn(void* mesh, int32_t submeshIndex, Matrix4x4* mat
     void* properties, int32_t castShadows, int32_t receiveShadows, void* probeAnchor, int32_t lightProbeUsage, void* proxyVolume);
 typedef void GraphicsBlitFn(void* source, void* destination);
 typedef void GraphicsBlitMaterialFn(void* source, void* destination, void* material, int32_t pass, int32_t setRenderTarget);
+// The engine's argument record of a texture draw.
+struct GraphicsDrawTextureArguments
+{
+    float screenRect[4];
+    float sourceRect[4];
+    int32_t leftBorder, rightBorder, topBorder, bottomBorder;
+    float color[4];
+    float borderWidths[4];
+    float cornerRadiuses[4];
+    int32_t pass;
+    void* texture;
+    void* material;
+};
+typedef void GraphicsDrawTextureFn(const GraphicsDrawTextureArguments* arguments);
 }  // namespace
 
 void Graphics::DrawMesh(Ref<Mesh> mesh, Matrix4x4 matrix, Ref<Material> material, int32_t layer, Ref<Camera> camera, int32_t submeshIndex,
@@ -45,6 +59,21 @@ void Graphics::Blit(Ref<Texture> source, Ref<RenderTexture> destination, Ref<Mat
 {
     ZERUZ_INTERNAL_CALL(GraphicsBlitMaterialFn, "ZeruzEngine.Graphics::Internal_BlitMaterial(ZeruzEngine.Texture,ZeruzEngine.RenderTexture,"
         "ZeruzEngine.Material,System.Int32,System.Boolean)")(source.Get(), destination.Get(), material.Get(), pass, 1);
+}
+
+void Graphics::DrawTexture(Rect screenRect, Ref<Texture> texture, Ref<Material> material, int32_t pass)
+{
+    GraphicsDrawTextureArguments a{};
+    a.screenRect[0] = screenRect.m_XMin;
+    a.screenRect[1] = screenRect.m_YMin;
+    a.screenRect[2] = screenRect.m_Width;
+    a.screenRect[3] = screenRect.m_Height;
+    a.sourceRect[2] = a.sourceRect[3] = 1.0f;
+    a.color[0] = a.color[1] = a.color[2] = a.color[3] = 1.0f;
+    a.pass = pass;
+    a.texture = texture.Get();
+    a.material = material.Get();
+    ZERUZ_INTERNAL_CALL(GraphicsDrawTextureFn, "ZeruzEngine.Graphics::Internal_DrawTexture")(&a);
 }
 }  // namespace ZeruzEngine
 

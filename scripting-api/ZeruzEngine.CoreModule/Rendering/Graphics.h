@@ -4,6 +4,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/ApiSupport/ApiSupport.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Matrix4x4.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Rect.h"
 
 namespace ZeruzEngine
 {
@@ -35,6 +36,10 @@ struct Graphics : System::Object
     // built-in copy, or through each pass of the material (pass -1: all).
     static void Blit(Ref<Texture> source, Ref<RenderTexture> destination);
     static void Blit(Ref<Texture> source, Ref<RenderTexture> destination, Ref<Material> material, int32_t pass = -1);
+
+    // Draws the texture into a rectangle of the screen in GUI pixels (top
+    // left origin), untinted; a material of -1 passes draws each pass.
+    static void DrawTexture(Rect screenRect, Ref<Texture> texture, Ref<Material> material = nullptr, int32_t pass = -1);
 
     ZERUZ_CLASS(Graphics, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "Graphics") {}
 };

@@ -133,3 +133,82 @@ TEST_F(TextureUploadThreads, RequestsFromTheLoadingThreadUploadInTheMainThreadSt
     rmdir(folder);
 }
 } // namespace
+
+#include <algorithm>
+
+#include "Runtime/AsyncRead/AsyncReadManager.h"
+#include "Runtime/File/FileSystem.h"
+
+namespace
+{
+// Streamed bytes read on the async read manager's thread while the main
+// thread keeps stepping the service; the texture destroyed right after its
+// upload was queued loses its device texture only once the upload ran.
+TEST_F(TextureUploadThreads, BytesReadOnTheReadManagerThreadReachTheDeviceAndDeferTheDeletion)
+{
+    char folder[] = "/tmp/zeruz-upload-reads-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/pixels.resS";
+    // Two images in one file: the second texture reads from an offset.
+    std::vector<uint8_t> bytes(2 * 8 * 8 * 4);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 11 + 3);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    const std::vector<uint8_t> first(bytes.begin(), bytes.begin() + 256), second(bytes.begin() + 256, bytes.end());
+
+    CreateFileSystem();
+    CreateAsyncReadManager();
+    ASSERT_NE(GetAsyncReadManager(), nullptr);
+    const int kCount = 12;
+    std::vector<Texture2D*> textures;
+    for (int i = 0; i < kCount; ++i)
+    {
+        Texture2D* t = MakePattern(8, 8, false);
+        StreamingInfo info;
+        info.size = 256;
+        info.offset = (i & 1) != 0 ? 256 : 0;
+        info.path = path.c_str();
+        t->SetStreamedData(info);
+        textures.push_back(t);
+    }
+    std::thread loader([&] {
+        for (Texture2D* t : textures)
+            t->AwakeFromLoadThreaded();
+    });
+    loader.join();
+    // The last one goes away while its read may still be in flight.
+    Texture2D* doomed = textures.back();
+    textures.pop_back();
+    const uint32_t doomedID = doomed->GetTextureIDValue().m_ID;
+    Forget(doomed);
+    DestroySingleObject(doomed);
+    EXPECT_EQ(std::count(m_Device.deleted.begin(), m_Device.deleted.end(), doomedID), 0);
+    for (int step = 0; step < 2000 && GetTextureUploadService().GetPendingCount() > 0; ++step)
+    {
+        GetTextureUploadService().Update();
+        std::this_thread::yield();
+    }
+    GetTextureUploadService().Update();
+    EXPECT_EQ(GetTextureUploadService().GetPendingCount(), 0);
+    ASSERT_EQ(m_Device.uploads.size(), size_t(kCount));
+    for (int i = 0; i < kCount - 1; ++i)
+    {
+        EXPECT_TRUE(textures[size_t(i)]->IsAsyncUploadComplete());
+        const uint32_t id = textures[size_t(i)]->GetTextureIDValue().m_ID;
+        auto u = std::find_if(m_Device.uploads.begin(), m_Device.uploads.end(), [&](const RecordedUpload& r) { return r.id == id; });
+        ASSERT_NE(u, m_Device.uploads.end());
+        EXPECT_EQ(u->bytes, (i & 1) != 0 ? second : first);
+    }
+    const auto doomedUpload =
+        std::find_if(m_Device.uploads.begin(), m_Device.uploads.end(), [&](const RecordedUpload& r) { return r.id == doomedID; });
+    EXPECT_NE(doomedUpload, m_Device.uploads.end());
+    EXPECT_EQ(std::count(m_Device.deleted.begin(), m_Device.deleted.end(), doomedID), 1);
+    DestroyAsyncReadManager();
+    DestroyFileSystem();
+    std::remove(path.c_str());
+    rmdir(folder);
+}
+} // namespace

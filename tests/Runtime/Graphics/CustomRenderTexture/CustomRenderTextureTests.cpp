@@ -4,7 +4,9 @@
 // Mesa's software rasteriser, read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -195,6 +197,62 @@ TEST_F(CrtManagerTest, DoubleBufferedUpdatesDrawIntoTheOtherBufferEachFrame)
     EXPECT_NE(t->GetTexture()->GetColorSurface(), targets.back());
 }
 
+TEST_F(CrtManagerTest, SecondBufferIsNamedAndMadeOnceThenReplacedWhenTheSizeChanges)
+{
+    CustomRenderTexture* t = Make(kTexDim2D, 1, true);
+    t->SetName("Ripples");
+    t->doubleBuffered = true;
+    Settle(1);
+    ASSERT_NE(t->GetSecondBuffer(), nullptr);
+    EXPECT_STREQ(t->GetSecondBuffer()->GetName(), "Ripples_2");
+    EXPECT_STREQ(t->GetTexture()->GetName(), "Ripples");
+    auto ids = [t]() {
+        const int32_t a = t->GetTexture()->GetInstanceID(), b = t->GetSecondBuffer()->GetInstanceID();
+        return std::make_pair(std::min(a, b), std::max(a, b));
+    };
+    const std::pair<int32_t, int32_t> made = ids();
+    for (int64_t frame = 2; frame < 5; ++frame)
+        Settle(frame);
+    EXPECT_EQ(ids(), made);
+
+    t->SetSize(32, 16, 1);
+    Settle(5);
+    ASSERT_NE(t->GetSecondBuffer(), nullptr);
+    // The texture stays; the old second buffer is gone.
+    EXPECT_TRUE(ids().first == made.first || ids().second == made.first || ids().first == made.second || ids().second == made.second);
+    EXPECT_NE(ids(), made);
+    for (RenderTexture* buffer : {t->GetTexture(), t->GetSecondBuffer()})
+    {
+        EXPECT_EQ(buffer->GetWidth(), 32);
+        EXPECT_EQ(buffer->GetHeight(), 16);
+        EXPECT_TRUE(buffer->IsCreated());
+    }
+    EXPECT_STREQ(t->GetSecondBuffer()->GetName(), "Ripples_2");
+
+    // Turning double buffering off lets the second buffer go.
+    const int32_t second = t->GetSecondBuffer()->GetInstanceID();
+    t->doubleBuffered = false;
+    Settle(6);
+    EXPECT_EQ(t->GetSecondBuffer(), nullptr);
+    EXPECT_EQ(Object::IDToPointer(second), nullptr);
+}
+
+TEST_F(CrtManagerTest, AChangedMaterialPropertyQueuesOneUpdate)
+{
+    CustomRenderTexture* t = Make(kTexDim2D, 1, true);
+    Settle(1);
+    Settle(2);
+    const int settled = t->updateCount;
+    Settle(3);
+    EXPECT_EQ(t->updateCount, settled);
+    SetCrtMaterialTexture(*m_Materials.back(), "_Input", t->GetTexture()->GetInstanceID());
+    Settle(4);
+    EXPECT_EQ(t->updateCount, settled + 1);
+    Settle(5);
+    EXPECT_EQ(t->updateCount, settled + 1);
+    EXPECT_EQ(t->materialHash, ComputeCustomRenderTextureMaterialCRC(*m_Materials.back()));
+}
+
 TEST_F(CrtManagerTest, ZonesDrawInBatchesOfSixVerticesPerZone)
 {
     CustomRenderTexture* t = Make(kTexDim2D, 1, false);
@@ -256,6 +314,8 @@ TEST_F(CrtManagerTest, TextureQueuedThreeTimesUpdatesThreeTimesAfterWhatItReads)
     CustomRenderTexture* reader = Make(kTexDim2D, 1, true);
     Settle(1);
     SetCrtMaterialTexture(*reader->GetMaterial(), "_Input", source->GetTexture()->GetInstanceID());
+    // The new link is known: the property change queues no update of its own.
+    reader->RefreshDependencies();
     const int readerBefore = reader->updateCount;
     const int sourceBefore = source->updateCount;
 

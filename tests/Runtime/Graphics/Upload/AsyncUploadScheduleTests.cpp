@@ -81,3 +81,40 @@ TEST_F(UploadSchedule, SliceBufferAndPersistenceComeFromTheCurrentLevel)
     SetManagerPtrInContext(kQualitySettings, nullptr);
     SetAsyncUploadSettings(AsyncUploadSettings());
 }
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Graphics/Texture2D.h"
+
+// The same slice creates the streamed textures whose bytes were queued.
+TEST_F(UploadSchedule, TheSliceUploadsStreamedTextures)
+{
+    char folder[] = "/tmp/zeruz-upload-slice-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/pixels.resS";
+    std::vector<uint8_t> pixels(4 * 4 * 4, 0x5A);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(pixels.data(), 1, pixels.size(), f);
+    std::fclose(f);
+
+    Texture2D* t = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    ASSERT_TRUE(t->InitTexture(4, 4, kTexFormatRGBA32, 0u));
+    StreamingInfo info;
+    info.size = uint32_t(pixels.size());
+    info.path = path.c_str();
+    t->SetStreamedData(info);
+    t->AwakeFromLoadThreaded();
+    ASSERT_TRUE(t->HasPendingAsyncUpload());
+    EXPECT_FALSE(t->IsAsyncUploadComplete());
+    ScheduleAsyncUpload();
+    EXPECT_TRUE(t->IsAsyncUploadComplete());
+    DestroySingleObject(t);
+    ScheduleAsyncUpload();
+    std::remove(path.c_str());
+    rmdir(folder);
+}

@@ -1,0 +1,17 @@
+// A camera script of the demo: after the camera has drawn, its texture is
+// stamped into a square near the top left corner of the screen.
+#pragma once
+#include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+
+namespace Game
+{
+struct DemoTextureStamp : ZeruzEngine::MonoBehaviour
+{
+    rt::Ref<ZeruzEngine::Texture> texture;
+    void OnPostRender();
+    ZERUZ_CLASS(DemoTextureStamp, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "DemoTextureStamp")
+    {
+        b.Field("texture", &DemoTextureStamp::texture).Method<&DemoTextureStamp::OnPostRender>("OnPostRender");
+    }
+};
+}  // namespace Game
