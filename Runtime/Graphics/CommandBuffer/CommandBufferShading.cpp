@@ -205,7 +205,9 @@ void CommandSheetRelease(const ShaderPropertySheet* sheet)
 
 ShaderPropertySheet* CreateBlitPropertySheet()
 {
-    ShaderPropertySheet* sheet = ZERUZ_NEW(ShaderPropertySheet, MemLabelId{1}, MemLabelId{1});
+    // The device's render thread may hold the last reference, so the sheet
+    // cannot live in the main thread's temporary allocator.
+    ShaderPropertySheet* sheet = ZERUZ_NEW(ShaderPropertySheet, kMemShader, kMemShader);
     sheet->Reserve(8);
     sheet->ReserveValues(160);
     return sheet;
