@@ -97,6 +97,9 @@ void DrawDepthPassChunk(RenderNodeQueue& nodes, const std::vector<DepthPassItem>
                 const float params[4] = {0, 0, 0, negative ? -1.0f : 1.0f};
                 batch.WriteBuiltinVector(worldSlot, params, kBatchBreakNegativeScale);
             }
+            // A render texture's flipped projection turns the winding round,
+            // as a negative scale does.
+            device.SetFrontFaceFlip(negative != device.GetInvertProjectionMatrix());
             if (batch.SetupPass(context, material, item.shader, item.subShader, *sub.passes[static_cast<size_t>(passIndex)], passIndex, node.batchFlags,
                                 false, false, nullptr) < 0)
             {
