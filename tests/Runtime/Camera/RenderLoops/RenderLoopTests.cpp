@@ -381,14 +381,20 @@ TEST_F(RenderLoopOnGles, MeshesShowTheirMaterialColoursAndTheTransparentQuadBlen
 }
 
 // The camera's depth texture holds the window depth of the opaque quad at
-// its probe pixel (the camera's projection applied to the quad's point), and
+// its probe pixel (the device's projection applied to the quad's point), and
 // the clear depth beside it and where only a queue-3000 quad stands.
 TEST_F(RenderLoopOnGles, CameraDepthTextureHoldsTheOpaqueQuadsDepthAndLeavesOutTheTransparentOne)
 {
     MakeCamera();
+    // The test quads turn their back to the camera; their caster pass draws
+    // both sides.
+    const std::string caster = "  Pass\n    Tag LIGHTMODE SHADOWCASTER\n    State zTest 4\n    State zWrite 1\n    State culling 0\n"
+                               "    Vertex Unlit-Color.vert\n    Fragment Unlit-Color.frag\n";
+    Shader* shader = PackPasses("DepthCaster", PassText("ALWAYS") + caster);
+    ASSERT_NE(shader, nullptr);
     const Vector3f opaque(-1.5f, 0, 0), transparent(1.5f, 0, 0), empty(0, 2.5f, 0);
-    AddQuad(opaque, 2, {MakeMaterial(m_Unlit, 1, 0, 0)});
-    AddQuad(transparent, 2, {MakeMaterial(m_Unlit, 0, 1, 0, 1, 3000)});
+    AddQuad(opaque, 2, {MakeMaterial(shader, 1, 0, 0)});
+    AddQuad(transparent, 2, {MakeMaterial(shader, 0, 1, 0, 1, 3000)});
     m_Camera.camera->SetDepthTextureMode(1);
     CullResults results;
     results.culled = true;
@@ -405,8 +411,8 @@ TEST_F(RenderLoopOnGles, CameraDepthTextureHoldsTheOpaqueQuadsDepthAndLeavesOutT
     EXPECT_EQ(width, kSize);
     EXPECT_EQ(height, kSize);
 
-    Matrix4x4f viewProjection = m_Camera.camera->GetProjectionMatrix();
-    viewProjection *= m_Camera.camera->GetWorldToCameraMatrix();
+    // The device's matrices as the pass drew, to window depth.
+    const Matrix4x4f viewProjection = m_Device->GetViewProjectionMatrix();
     const float p[4] = {opaque.x, opaque.y, opaque.z, 1.0f};
     float clipZ = 0, clipW = 0;
     for (int k = 0; k < 4; ++k)
