@@ -4,7 +4,6 @@
 // target that can be read back.
 #pragma once
 #include <cstdint>
-#include <string>
 
 class Camera;
 class GameObject;
@@ -27,9 +26,3 @@ void DestroyRenderLoopTestCamera(RenderLoopTestCamera& c);
 // Makes the camera's target the device's current one.
 void BindRenderLoopTestTarget(RenderLoopTestCamera& c);
 void ReadRenderLoopTestPixel(GfxDeviceGLES& device, RenderLoopTestCamera& c, int x, int y, uint8_t out[4]);
-// The instance id of the camera's current depth texture (0 when it has
-// none), that texture's name and size, and its depth at a pixel (read back
-// through the device's depth read; -1 when it cannot be read).
-int32_t RenderLoopTestDepthTextureID(const RenderLoopTestCamera& c);
-void ReadRenderLoopTestDepthTexture(const RenderLoopTestCamera& c, std::string& name, int& width, int& height);
-float ReadRenderLoopTestDepth(GfxDeviceGLES& device, const RenderLoopTestCamera& c, int x, int y);

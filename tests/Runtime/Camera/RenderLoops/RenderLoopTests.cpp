@@ -42,6 +42,7 @@
 #include "Runtime/Misc/StaticInitializer.h"
 #include "platform/gl/EAGLContext.h"
 #include "tests/Runtime/Camera/LightCullingTestSupport.h"
+#include "tests/Runtime/Camera/RenderLoops/DepthTextureTestReads.h"
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
 #include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
 #include "tools/shaderpacker/ShaderPacker.h"
