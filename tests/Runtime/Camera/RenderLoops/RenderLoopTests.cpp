@@ -32,6 +32,8 @@
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
@@ -381,6 +383,16 @@ TEST_F(RenderLoopOnGles, MeshesShowTheirMaterialColoursAndTheTransparentQuadBlen
     ExpectColour(PixelAt(Vector3f(0, 2.9f, 0)), 0, 0, 0, "the clear between the quads");
 }
 
+std::vector<int>& DepthTextureEventTrace()
+{
+    static std::vector<int> s_Trace;
+    return s_Trace;
+}
+void RecordDepthTextureEvent(int eventID, void*)
+{
+    DepthTextureEventTrace().push_back(eventID);
+}
+
 // The camera's depth texture holds the window depth of the opaque quad at
 // its probe pixel (the device's projection applied to the quad's point), and
 // the clear depth beside it and where only a queue-3000 quad stands.
@@ -402,8 +414,22 @@ TEST_F(RenderLoopOnGles, CameraDepthTextureHoldsTheOpaqueQuadsDepthAndLeavesOutT
     results.renderingPath = 1;
     m_Data->AddRef();
     results.sharedData = m_Data;
+    // Buffers at camera events 0 and 1 run before and after the depth pass.
+    InstallCameraCommandBufferHooks();
+    DepthTextureEventTrace().clear();
+    const int32_t cameraID = m_Camera.camera->GetInstanceID();
+    for (int event : {1, 0})
+    {
+        RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
+        b->AddIssuePluginEvent(&RecordDepthTextureEvent, event);
+        AddCameraCommandBuffer(cameraID, event, b);
+        b->Release();
+    }
     BindRenderLoopTestTarget(m_Camera);
     RenderCameraDepthTextures(*m_Camera.camera, results, 0);
+    ReleaseCameraCommandBuffers(cameraID);
+    Camera::SetCommandBufferHooks(nullptr, nullptr);
+    EXPECT_EQ(DepthTextureEventTrace(), (std::vector<int>{0, 1}));
     ASSERT_NE(RenderLoopTestDepthTextureID(m_Camera), 0) << "no depth texture was rendered";
     std::string name;
     int width = 0, height = 0;
