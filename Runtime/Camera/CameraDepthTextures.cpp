@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 
 namespace
@@ -28,7 +29,7 @@ void CameraDepthTexturesAfterScene(Camera& camera)
     ReleaseCameraDepthTextures(camera);
 }
 
-void RenderCameraDepthTexture(Camera& camera, CullResults& results, RenderNodeQueue& nodes)
+void RenderCameraDepthTexture(Camera& camera, RenderNodeQueue& nodes)
 {
     ReleaseCameraDepthTextures(camera);
     int pixels[4] = {0, 0, 0, 0};
@@ -63,7 +64,8 @@ void RenderCameraDepthTexture(Camera& camera, CullResults& results, RenderNodeQu
         return;
     const QualitySettings* quality = GetQualitySettingsPtr();
     const int projection = quality != nullptr ? quality->GetCurrent().shadowProjection : 1;
-    RenderDepthPassForNodes(nodes, camera.GetWorldToCameraMatrix(), projection, results.renderingPath != 0);
+    const BuildSettings* build = GetBuildSettingsPtr();
+    RenderDepthPassForNodes(nodes, camera.GetWorldToCameraMatrix(), projection, build == nullptr || build->enableDynamicBatching);
     device.SetFrontFaceFlip(false);
     RenderSettingsWriteGlobalTexture("_CameraDepthTexture", static_cast<int32_t>(texture->GetTextureID(false)),
                                      static_cast<int32_t>(texture->GetDimension()));
@@ -95,7 +97,7 @@ void RenderCameraDepthTextures(Camera& camera, CullResults& results, uint32_t)
     SharedRenderSceneData* data = GetSharedRenderSceneData(results);
     if (data == nullptr)
         return;
-    RenderCameraDepthTexture(camera, results, data->nodes);
+    RenderCameraDepthTexture(camera, data->nodes);
 }
 
 RenderTexture* GetCameraDepthTexture(const Camera& camera)
