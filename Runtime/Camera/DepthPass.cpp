@@ -1,6 +1,7 @@
 #include "Runtime/Camera/DepthPass.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Camera/DepthTextureRules.h"
@@ -31,7 +32,7 @@ uint32_t DepthPassFloatBits(float f)
 {
     uint32_t bits = 0;
     static_assert(sizeof(bits) == sizeof(f), "float bits");
-    __builtin_memcpy(&bits, &f, sizeof(bits));
+    std::memcpy(&bits, &f, sizeof(bits));
     return bits;
 }
 
