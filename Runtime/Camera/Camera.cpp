@@ -324,11 +324,17 @@ namespace
 Camera::CommandBufferEventHook s_CameraCommandBufferRun = nullptr;
 Camera::CommandBufferCleanupHook s_CameraCommandBufferCleanup = nullptr;
 Camera::FinalImageFilterHook s_CameraFinalFilters = nullptr;
+Camera::DepthTexturesHook s_CameraDepthTextures = nullptr;
 }
 
 void Camera::SetFinalImageFilterHook(FinalImageFilterHook hook)
 {
     s_CameraFinalFilters = hook;
+}
+
+void Camera::SetDepthTexturesHook(DepthTexturesHook hook)
+{
+    s_CameraDepthTextures = hook;
 }
 
 void Camera::CleanupBeforeDestroy()
@@ -907,6 +913,12 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
     m_CurrentTargetTexture = GetTargetTexture();
     if (m_ImplicitAspect)
         ResetAspect();
+    if (s_CameraDepthTextures != nullptr)
+    {
+        s_CameraDepthTextures(*this, results, renderFlags);
+        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != this)
+            return;
+    }
     SetupRender(GetRenderMatrices(), renderFlags);
     // The render loop clears the target, then draws the visible nodes.
     if (m_RenderLoop == nullptr)

@@ -226,6 +226,10 @@ public:
     // The camera's final image filters, run between events 18 and 19.
     typedef void (*FinalImageFilterHook)(Camera& camera);
     static void SetFinalImageFilterHook(FinalImageFilterHook hook);
+    // The depth textures the camera needs, drawn before its main image (the
+    // lighting code installs it).
+    typedef void (*DepthTexturesHook)(Camera& camera, struct CullResults& results, uint32_t renderFlags);
+    static void SetDepthTexturesHook(DepthTexturesHook hook);
 
     // The clear colour after the colour-space rule of the active device.
     GfxColor GetClearColor() const;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Runtime/Camera/CameraDepthTextures.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardLoopLights.h"
 #include "Runtime/Camera/LightCulling.h"
@@ -112,4 +113,5 @@ void InstallLightCullingStage()
     hooks.finishShadowMaps = &ResetForwardShadowCache;
     SetMainDirectionalLightFinder(&LightStageFindSun);
     InstallForwardLoopLights();
+    InstallCameraDepthTextures();
 }

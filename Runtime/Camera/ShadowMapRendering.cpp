@@ -19,6 +19,7 @@
 #include "Runtime/Camera/ShadowMapJob.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GfxDeviceStats.h"
 #include "Runtime/Shaders/Material.h"
@@ -50,6 +51,22 @@ const ShadowDrawKeywords& GetShadowDrawKeywords()
 {
     static const ShadowDrawKeywords k;
     return k;
+}
+
+// The light command-buffer events of the pass, and the shadow passes a
+// buffer's mask names: a bit per cube face, per cascade, and the spot map.
+constexpr int kShadowEventBeforeMap = 0;
+constexpr int kShadowEventAfterMap = 1;
+constexpr int kShadowEventBeforeSplit = 4;
+constexpr int kShadowEventAfterSplit = 5;
+constexpr uint32_t kShadowPassPointFaces = 63u;
+constexpr uint32_t kShadowPassFirstCascade = 64u;
+constexpr uint32_t kShadowPassCascades = 960u;
+constexpr uint32_t kShadowPassSpot = 1024u;
+
+uint32_t ShadowLightPassMask(int lightType)
+{
+    return lightType == kLightPoint ? kShadowPassPointFaces : lightType == kLightDirectional ? kShadowPassCascades : kShadowPassSpot;
 }
 
 void ShadowDrawVector(GfxDevice& device, const char* name, float x, float y, float z, float w)
@@ -231,6 +248,7 @@ void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& c
     const SharedLightData& light = *h.light;
     const bool soft = light.m_Shadows.m_Type == 2 && settings.shadows == 2;
     const bool cube = h.cubeMap;
+    const int32_t lightID = light.m_OwnerInstanceID;
     RenderTexture* texture = AcquireShadowMapTexture(h.width, h.height, h.depthPrecision, h.format, cube, soft, false);
     if (texture == nullptr)
         return;
@@ -258,9 +276,13 @@ void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& c
             device.SetInvertProjectionMatrix(false);
             device.SetViewport(RectInt{0, 0, h.width, h.height});
             device.Clear(7, GfxColor{1, 1, 1, 1}, 1.0f, 0);
+            if (face == 0)
+                RunLightCommandBuffers(lightID, kShadowEventBeforeMap, kShadowPassPointFaces, &queue);
             device.SetProjectionMatrix(h.faceProjections[face]);
             device.SetViewMatrix(h.faceViews[face]);
+            RunLightCommandBuffers(lightID, kShadowEventBeforeSplit, 1u << face, &queue);
             DrawShadowCasters(queue, items, 1u << face, context);
+            RunLightCommandBuffers(lightID, kShadowEventAfterSplit, 1u << face, &queue);
         }
     }
     else
@@ -273,6 +295,7 @@ void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& c
         device.SetInvertProjectionMatrix(false);
         device.SetViewport(RectInt{0, 0, h.width, h.height});
         device.Clear(6, GfxColor{1, 1, 1, 1}, 1.0f, 0);
+        RunLightCommandBuffers(lightID, kShadowEventBeforeMap, ShadowLightPassMask(light.m_Type), &queue);
         if (light.m_Type == kLightDirectional)
         {
             const int columns = h.cascadeCount >= 2 ? 2 : 1;
@@ -291,7 +314,10 @@ void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& c
                 device.SetViewMatrix(h.cascades[c].view);
                 ShadowDrawVector(device, "zeruz_LightShadowBias", ShadowCasterBiasForProjection(h.cascades[c].projection, light.m_Shadows.m_Bias), 0, 0, 0);
                 h.worldToShadow[c] = ShadowReceiverMatrix(device.GetViewProjectionMatrix(), c, columns, rows);
+                const uint32_t cascadePass = kShadowPassFirstCascade << c;
+                RunLightCommandBuffers(lightID, kShadowEventBeforeSplit, cascadePass, &queue);
                 DrawShadowCasters(queue, items, 1u << c, context);
+                RunLightCommandBuffers(lightID, kShadowEventAfterSplit, cascadePass, &queue);
                 device.DisableScissor();
             }
         }
@@ -301,9 +327,12 @@ void RenderOneShadowMap(ShadowMapJobHeader& h, const ShadowCasterCullingLight& c
             device.SetViewMatrix(h.spotView);
             ShadowDrawVector(device, "zeruz_LightShadowBias", 0, 0, 0, 0);
             h.worldToShadow[0] = ShadowReceiverMatrix(device.GetViewProjectionMatrix(), 0, 1, 1);
+            RunLightCommandBuffers(lightID, kShadowEventBeforeSplit, kShadowPassSpot, &queue);
             DrawShadowCasters(queue, items, 1u, context);
+            RunLightCommandBuffers(lightID, kShadowEventAfterSplit, kShadowPassSpot, &queue);
         }
     }
+    RunLightCommandBuffers(lightID, kShadowEventAfterMap, ShadowLightPassMask(light.m_Type), &queue);
     CachedShadowMap entry;
     entry.shadowMap = texture;
     for (int c = 0; c < 4; ++c)

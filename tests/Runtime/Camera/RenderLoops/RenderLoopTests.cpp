@@ -18,6 +18,7 @@
 
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraDepthTextures.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/LightCullingStage.h"
 #include "Runtime/Camera/PerObjectLights.h"
@@ -31,6 +32,8 @@
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
@@ -41,6 +44,7 @@
 #include "Runtime/Misc/StaticInitializer.h"
 #include "platform/gl/EAGLContext.h"
 #include "tests/Runtime/Camera/LightCullingTestSupport.h"
+#include "tests/Runtime/Camera/RenderLoops/DepthTextureTestReads.h"
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
 #include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
 #include "tools/shaderpacker/ShaderPacker.h"
@@ -377,6 +381,83 @@ TEST_F(RenderLoopOnGles, MeshesShowTheirMaterialColoursAndTheTransparentQuadBlen
     EXPECT_NEAR(blend.b, a * 255.0f, 1.0f);
     EXPECT_NEAR(blend.r, 0, 1.0f);
     ExpectColour(PixelAt(Vector3f(0, 2.9f, 0)), 0, 0, 0, "the clear between the quads");
+}
+
+std::vector<int>& DepthTextureEventTrace()
+{
+    static std::vector<int> s_Trace;
+    return s_Trace;
+}
+void RecordDepthTextureEvent(int eventID, void*)
+{
+    DepthTextureEventTrace().push_back(eventID);
+}
+
+// The camera's depth texture holds the window depth of the opaque quad at
+// its probe pixel (the device's projection applied to the quad's point), and
+// the clear depth beside it and where only a queue-3000 quad stands.
+TEST_F(RenderLoopOnGles, CameraDepthTextureHoldsTheOpaqueQuadsDepthAndLeavesOutTheTransparentOne)
+{
+    MakeCamera();
+    // The test quads turn their back to the camera; their caster pass draws
+    // both sides.
+    const std::string caster = "  Pass\n    Tag LIGHTMODE SHADOWCASTER\n    State zTest 4\n    State zWrite 1\n    State culling 0\n"
+                               "    Vertex Unlit-Color.vert\n    Fragment Unlit-Color.frag\n";
+    Shader* shader = PackPasses("DepthCaster", PassText("ALWAYS") + caster);
+    ASSERT_NE(shader, nullptr);
+    const Vector3f opaque(-1.5f, 0, 0), transparent(1.5f, 0, 0), empty(0, 2.5f, 0);
+    AddQuad(opaque, 2, {MakeMaterial(shader, 1, 0, 0)});
+    AddQuad(transparent, 2, {MakeMaterial(shader, 0, 1, 0, 1, 3000)});
+    m_Camera.camera->SetDepthTextureMode(1);
+    CullResults results;
+    results.culled = true;
+    results.renderingPath = 1;
+    m_Data->AddRef();
+    results.sharedData = m_Data;
+    // Buffers at camera events 0 and 1 run before and after the depth pass.
+    InstallCameraCommandBufferHooks();
+    DepthTextureEventTrace().clear();
+    const int32_t cameraID = m_Camera.camera->GetInstanceID();
+    for (int event : {1, 0})
+    {
+        RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
+        b->AddIssuePluginEvent(&RecordDepthTextureEvent, event);
+        AddCameraCommandBuffer(cameraID, event, b);
+        b->Release();
+    }
+    BindRenderLoopTestTarget(m_Camera);
+    RenderCameraDepthTextures(*m_Camera.camera, results, 0);
+    ReleaseCameraCommandBuffers(cameraID);
+    Camera::SetCommandBufferHooks(nullptr, nullptr);
+    EXPECT_EQ(DepthTextureEventTrace(), (std::vector<int>{0, 1}));
+    ASSERT_NE(RenderLoopTestDepthTextureID(m_Camera), 0) << "no depth texture was rendered";
+    std::string name;
+    int width = 0, height = 0;
+    ReadRenderLoopTestDepthTexture(m_Camera, name, width, height);
+    EXPECT_EQ(name, "Camera DepthTexture");
+    EXPECT_EQ(width, kSize);
+    EXPECT_EQ(height, kSize);
+
+    // The device's matrices as the pass drew, to window depth.
+    const Matrix4x4f viewProjection = m_Device->GetViewProjectionMatrix();
+    const float p[4] = {opaque.x, opaque.y, opaque.z, 1.0f};
+    float clipZ = 0, clipW = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        clipZ += viewProjection.Get(2, k) * p[k];
+        clipW += viewProjection.Get(3, k) * p[k];
+    }
+    const float window = (clipZ / clipW) * 0.5f + 0.5f;
+    const auto depthAt = [&](const Vector3f& world) {
+        const Vector3f s = m_Camera.camera->WorldToScreenPoint(world);
+        return ReadRenderLoopTestDepth(*m_Device, m_Camera, static_cast<int>(std::floor(s.x)), static_cast<int>(std::floor(s.y)));
+    };
+    EXPECT_LT(window, 0.99f);
+    EXPECT_NEAR(depthAt(opaque), window, 2.0f / 255.0f) << "the opaque quad's depth";
+    EXPECT_NEAR(depthAt(transparent), 1.0f, 1e-4f) << "the queue-3000 quad is not in the depth pass";
+    EXPECT_NEAR(depthAt(empty), 1.0f, 1e-4f) << "the clear depth";
+    ReleaseCameraDepthTextures(*m_Camera.camera);
+    EXPECT_EQ(RenderLoopTestDepthTextureID(m_Camera), 0);
 }
 
 TEST_F(RenderLoopOnGles, OpaqueQuadsDrawFrontToBackAndTransparentOnesBackToFront)

@@ -1,0 +1,125 @@
+#include "Runtime/Camera/CameraDepthTextures.h"
+
+#include <map>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/DepthPass.h"
+#include "Runtime/Camera/DepthTextureRules.h"
+#include "Runtime/Camera/RenderSettingsShaderState.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Misc/ProjectSettings/BuildSettings.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
+
+namespace
+{
+// The depth textures of the cameras now drawing, by camera instance id.
+std::map<int32_t, RenderTexture*>& CameraDepthTextureTable()
+{
+    static std::map<int32_t, RenderTexture*> s_Table;
+    return s_Table;
+}
+
+void CameraDepthTexturesAfterScene(Camera& camera)
+{
+    ReleaseCameraDepthTextures(camera);
+}
+
+void RenderCameraDepthTexture(Camera& camera, RenderNodeQueue& nodes)
+{
+    ReleaseCameraDepthTextures(camera);
+    int pixels[4] = {0, 0, 0, 0};
+    camera.ComputeViewportPixels(pixels);
+    if (pixels[2] <= 0 || pixels[3] <= 0)
+        return;
+    RenderTextureDesc desc;
+    desc.width = pixels[2];
+    desc.height = pixels[3];
+    desc.colorFormat = 1;  // depth
+    desc.depthBufferFormat = 2;
+    RenderBufferManager::Textures& pool = GetRenderBufferManager().GetTextures();
+    RenderTexture* texture = pool.GetTempBuffer(desc);
+    if (texture == nullptr)
+        return;
+    if (!texture->IsCreated() && !texture->Create())
+    {
+        pool.ReleaseTempBuffer(texture);
+        return;
+    }
+    texture->SetName("Camera DepthTexture");
+    texture->SetFilterMode(0);
+    texture->ApplySettings();
+    CameraDepthTextureTable()[camera.GetInstanceID()] = texture;
+    RenderTexture::SetActive(texture);
+    GfxDevice& device = GetGfxDevice();
+    device.Clear(7, GfxColor{1, 1, 1, 1}, 1.0f, 0);
+    camera.SetupRender(camera.GetRenderMatrices(), 0);
+    const int32_t self = camera.GetInstanceID();
+    camera.InvokeCameraEvent(0, &nodes);
+    if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != &camera)
+        return;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const int projection = quality != nullptr ? quality->GetCurrent().shadowProjection : 1;
+    const BuildSettings* build = GetBuildSettingsPtr();
+    RenderDepthPassForNodes(nodes, camera.GetWorldToCameraMatrix(), projection, build == nullptr || build->enableDynamicBatching);
+    device.SetFrontFaceFlip(false);
+    RenderSettingsWriteGlobalTexture("_CameraDepthTexture", static_cast<int32_t>(texture->GetTextureID(false)),
+                                     static_cast<int32_t>(texture->GetDimension()));
+    RenderSettingsWriteGlobalTexture("_LastCameraDepthTexture", static_cast<int32_t>(texture->GetTextureID(false)),
+                                     static_cast<int32_t>(texture->GetDimension()));
+    camera.InvokeCameraEvent(1, &nodes);
+}
+} // namespace
+
+void RenderCameraDepthTextures(Camera& camera, CullResults& results, uint32_t)
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    CameraDepthTextureInput in;
+    in.orthographic = camera.GetOrthographic();
+    in.qualitySoftParticles = quality != nullptr && quality->GetCurrent().softParticles;
+    in.renderingPath = results.renderingPath;
+    in.depthTextureMode = static_cast<uint32_t>(camera.GetDepthTextureMode());
+    if (const GraphicsSettings* graphics = GetGraphicsSettings())
+        in.useCascadedShadowMaps = graphics->GetTierSettings(caps.activeGraphicsTier).useCascadedShadowMaps;
+    in.depthFormatRenderable = caps.hasDepthTexture;
+    in.validToRender = camera.IsValidToRender();
+    SetCameraSoftParticlesKeyword(false);
+    const CameraDepthTextureDecision decision = DecideCameraDepthTextures(in);
+    if (decision.softParticles)
+        SetCameraSoftParticlesKeyword(true);
+    if ((decision.needed & kCameraDepthTexture) == 0)
+        return;
+    SharedRenderSceneData* data = GetSharedRenderSceneData(results);
+    if (data == nullptr)
+        return;
+    RenderCameraDepthTexture(camera, data->nodes);
+}
+
+RenderTexture* GetCameraDepthTexture(const Camera& camera)
+{
+    auto at = CameraDepthTextureTable().find(camera.GetInstanceID());
+    return at != CameraDepthTextureTable().end() ? at->second : nullptr;
+}
+
+void ReleaseCameraDepthTextures(Camera& camera)
+{
+    auto at = CameraDepthTextureTable().find(camera.GetInstanceID());
+    if (at == CameraDepthTextureTable().end())
+        return;
+    RenderTexture* texture = at->second;
+    CameraDepthTextureTable().erase(at);
+    if (texture != nullptr)
+        GetRenderBufferManager().GetTextures().ReleaseTempBuffer(texture);
+}
+
+void InstallCameraDepthTextures()
+{
+    Camera::SetDepthTexturesHook(&RenderCameraDepthTextures);
+    RemoveCameraAfterSceneHook(&CameraDepthTexturesAfterScene);
+    AddCameraAfterSceneHook(&CameraDepthTexturesAfterScene);
+}

@@ -1,0 +1,16 @@
+// The camera's depth texture, drawn before its main image when the camera
+// asks for it (or its shadows need it), published as "_CameraDepthTexture"
+// and returned to the temporary pool once the camera has drawn.
+#pragma once
+#include <cstdint>
+
+class Camera;
+struct CullResults;
+class RenderTexture;
+
+// Installs the camera hooks that draw and release the textures.
+void InstallCameraDepthTextures();
+void RenderCameraDepthTextures(Camera& camera, CullResults& results, uint32_t renderFlags);
+// The depth texture of the camera's current render, or null.
+RenderTexture* GetCameraDepthTexture(const Camera& camera);
+void ReleaseCameraDepthTextures(Camera& camera);

@@ -1,0 +1,16 @@
+// The camera depth pass: every opaque object of a node queue drawn with its
+// shader's shadow-caster pass into the target already made current, sorted
+// by one key so objects sharing mesh and material batch together, in
+// chunks of at least 256 items.  Main thread.
+#pragma once
+#include <cstdint>
+
+#include "Runtime/Math/Matrix4x4.h"
+
+struct RenderNodeQueue;
+
+// Draws the prepared nodes of the queue under the view already set on the
+// device (worldToCamera gives the items' depths).
+void RenderDepthPassForNodes(RenderNodeQueue& nodes, const Matrix4x4f& worldToCamera, int shadowProjection, bool dynamicBatching);
+// "SOFTPARTICLES_ON" on the default pass context.
+void SetCameraSoftParticlesKeyword(bool on);
