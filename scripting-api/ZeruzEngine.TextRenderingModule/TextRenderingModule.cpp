@@ -309,3 +309,13 @@ TextGenerationError TextGenerator::Populate_Internal(rt::Ref<System::String> str
     return static_cast<TextGenerationError>(error);
 }
 }  // namespace ZeruzEngine
+
+ZERUZ_REGISTER(ZeruzEngine::CharacterInfo)
+ZERUZ_REGISTER(ZeruzEngine::UIVertex)
+ZERUZ_REGISTER(ZeruzEngine::UICharInfo)
+ZERUZ_REGISTER(ZeruzEngine::UILineInfo)
+ZERUZ_REGISTER(ZeruzEngine::TextGenerationSettings)
+ZERUZ_REGISTER(ZeruzEngine::FontTextureRebuildCallback)
+ZERUZ_REGISTER(ZeruzEngine::Font)
+ZERUZ_REGISTER(ZeruzEngine::TextMesh)
+ZERUZ_REGISTER(ZeruzEngine::TextGenerator)

@@ -247,7 +247,7 @@ struct TextMesh : Component
 // Owns one engine generator (m_Ptr, zero once disposed) and remembers the
 // string and settings of its last generation, so that laying out the same
 // text again costs nothing.
-struct TextGenerator : System::Object, System::IDisposable
+struct TextGenerator : System::Object, virtual System::IDisposable
 {
     typedef System::Collections::Generic::List<UIVertex> VertexList;
     typedef System::Collections::Generic::List<UICharInfo> CharacterList;
