@@ -485,3 +485,21 @@ TEST_F(TextApiTest, HandlersAddedFromFourThreadsAtOnceAreAllKept)
     EXPECT_EQ(ZE::Font::textureRebuilt, nullptr);
     g_TextApiRebuilt = nullptr;
 }
+
+TEST_F(TextApiTest, ScriptMadeFontsGetTheirOwnEngineFontAndDestroyedOnesRaise)
+{
+    Ref<ZE::Font> made = rt::New<ZE::Font>();
+    auto* native = static_cast<TextRendering::Font*>(GetCachedPtrFromScriptingWrapper(made.GetObject()));
+    ASSERT_NE(native, nullptr);
+    m_Objects.push_back(native);
+    EXPECT_EQ(static_cast<ScriptingObjectPtr>(made.GetObject()), native->GetCachedScriptingObject());
+    EXPECT_EQ(rt::ToUtf8(made->get_name().Get()), "");
+    EXPECT_FALSE(made->get_dynamic());
+    EXPECT_EQ(made->get_fontSize(), native->m_FontSize);
+    EXPECT_EQ(made->get_material(), nullptr);
+
+    m_Objects.pop_back();
+    DestroySingleObject(native);
+    EXPECT_EQ(apitest::Thrown([&] { made->get_fontSize(); }), "NullReferenceException");
+    EXPECT_EQ(apitest::Thrown([&] { made->RequestCharactersInTexture(TextApiString("a"), 0); }), "NullReferenceException");
+}
