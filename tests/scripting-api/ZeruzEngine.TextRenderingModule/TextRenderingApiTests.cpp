@@ -11,6 +11,12 @@
 
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
+#include "Modules/TextRendering/Public/TextMesh.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Shaders/ShaderRuntime.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -63,12 +69,17 @@ public:
     {
         ExecuteStaticInitializers();
         RegisterCoreModuleTypes();
+        RegisterTransformClasses();
+        RegisterShaderRuntime();
+        RegisterRendererClasses();
         RegisterTexture2DClass();
         TextRendering::RegisterFontClass();
+        TextRenderingPrivate::RegisterTextMeshClass();
         RegisterMonoManagerClass();
         RegisterMonoScriptClass();
         RegisterMonoBehaviourClass();
         InitializeObjectModel();
+        InitializeObjectModelGraphics();
         CreateFileSystem();
         const char* const args[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(".", ".", 1, args));
@@ -502,4 +513,24 @@ TEST_F(TextApiTest, ScriptMadeFontsGetTheirOwnEngineFontAndDestroyedOnesRaise)
     DestroySingleObject(native);
     EXPECT_EQ(apitest::Thrown([&] { made->get_fontSize(); }), "NullReferenceException");
     EXPECT_EQ(apitest::Thrown([&] { made->RequestCharactersInTexture(TextApiString("a"), 0); }), "NullReferenceException");
+}
+
+TEST_F(TextApiTest, TextMeshesReportTheirFontSizeAndWidenedAnchor)
+{
+    ZE::Font* font = Dynamic();
+    GameObject* go = CreateGameObjectWithComponents("Text", {"Transform", "MeshRenderer", "TextMesh"});
+    ASSERT_NE(go, nullptr);
+    TextRenderingPrivate::TextMesh* mesh = go->QueryComponent<TextRenderingPrivate::TextMesh>();
+    ASSERT_NE(mesh, nullptr);
+    auto* script = rt::FromObject<ZE::TextMesh>(static_cast<System::Object*>(GetOrCreateScriptingWrapper(mesh)));
+    EXPECT_EQ(script->get_font(), nullptr);
+    mesh->SetFont(GetInstanceIDFromScriptingWrapper(font));
+    mesh->m_FontSize = 33;
+    mesh->m_Anchor = 8;
+    EXPECT_EQ(script->get_font().Get(), font);
+    EXPECT_EQ(script->get_fontSize(), 33);
+    EXPECT_EQ(script->get_anchor(), ZE::TextAnchor::LowerRight);
+    mesh->m_Anchor = -2;  // stored values are widened with their sign
+    EXPECT_EQ(static_cast<int32_t>(script->get_anchor()), -2);
+    DestroyObject(go);
 }
