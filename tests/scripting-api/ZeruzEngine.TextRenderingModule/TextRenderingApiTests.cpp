@@ -382,8 +382,15 @@ TEST_F(TextApiTest, NonDynamicFontsWarnPerValidationAndMissingFontsNeverReachThe
     EXPECT_EQ(Messages("Font size and style overrides"), 2u);
     EXPECT_EQ(e, ZE::TextGenerationError::None);
     EXPECT_EQ(g->m_LastSettings.fontSize, 14) << "the cache keeps the settings as passed";
-    // Generated at the font's own size: the layout's line is the 20-pixel one.
+    // Generated at the font's own size: the same layout as asking for none.
     ASSERT_EQ(g->get_lines()->get_Count(), 1);
+    Ref<ZE::TextGenerator> own = rt::New<ZE::TextGenerator>();
+    ZE::TextGenerationSettings ownSize = s;
+    ownSize.fontSize = 0;
+    ASSERT_EQ(own->PopulateWithError(TextApiString("ab"), ownSize), ZE::TextGenerationError::None);
+    EXPECT_EQ(g->get_lines()->_items->data()[0].height, own->get_lines()->_items->data()[0].height);
+    EXPECT_FLOAT_EQ(g->get_rectExtents().m_Width, own->get_rectExtents().m_Width);
+    EXPECT_GT(g->get_verts()->get_Count(), 0);
 
     Ref<ZE::TextGenerator> h = rt::New<ZE::TextGenerator>();
     ZE::TextGenerationSettings none = Settings(nullptr);
