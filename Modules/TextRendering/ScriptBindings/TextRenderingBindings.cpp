@@ -287,12 +287,13 @@ void FontTextureRebuiltToScripts(Font& font)
     ScriptingMethodPtr method = TextElementMethod();
     if (method == nullptr)
         return;
+    // A handler's exception is logged by the invocation, with the font as
+    // context, and goes no further.
     ScriptingInvocation invocation(method);
+    invocation.contextInstanceID = font.GetInstanceID();
     invocation.AddObject(font.GetCachedScriptingObject());
     ScriptingExceptionPtr exception = nullptr;
     ScriptingInvocation::InvokeChecked(invocation, &exception);
-    if (exception != nullptr)
-        LogScriptingException(exception, font.GetInstanceID(), nullptr, false);
 }
 void InstallFontRebuiltScriptHook(void*) { TextRendering::SetFontTextureRebuiltScriptHook(&FontTextureRebuiltToScripts); }
 void RemoveFontRebuiltScriptHook(void*) { TextRendering::SetFontTextureRebuiltScriptHook(nullptr); }

@@ -28,6 +28,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "platform/managed/ManagedRuntime.h"
+#include "scripting-api/ZeruzEngine.CoreModule/ApiSupport/ApiSupport.h"
 #include "scripting-api/ZeruzEngine.TextRenderingModule/TextRenderingModule.h"
 #include "tests/Modules/TextRendering/FontTestSupport.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
@@ -438,6 +439,7 @@ namespace
 std::vector<std::string>* g_TextApiRebuilt = nullptr;
 void TextApiRebuiltFirst(Ref<ZE::Font>) { g_TextApiRebuilt->push_back("first"); }
 void TextApiRebuiltSecond(Ref<ZE::Font> f) { g_TextApiRebuilt->push_back(f ? "second" : "second-null"); }
+void TextApiRebuiltThrowing(Ref<ZE::Font>) { ZE::Api::RaiseArgument("rebuilt handler failed"); }
 struct TextApiRebuiltListener : System::Object
 {
     void OnRebuilt() { g_TextApiRebuilt->push_back("callback"); }
@@ -540,4 +542,22 @@ TEST_F(TextApiTest, TextMeshesReportTheirFontSizeAndWidenedAnchor)
     mesh->m_Anchor = -2;  // stored values are widened with their sign
     EXPECT_EQ(static_cast<int32_t>(script->get_anchor()), -2);
     DestroyObject(go);
+}
+
+TEST_F(TextApiTest, AThrowingRebuiltHandlerIsLoggedByTheEngineAndStopsTheLaterOnes)
+{
+    std::vector<std::string> seen;
+    g_TextApiRebuilt = &seen;
+    Ref<ZE::Font::RebuiltHandler> throwing = ZE::Font::RebuiltHandler::Bind<&TextApiRebuiltThrowing>();
+    Ref<ZE::Font::RebuiltHandler> later = ZE::Font::RebuiltHandler::Bind<&TextApiRebuiltFirst>();
+    ZE::Font::add_textureRebuilt(throwing);
+    ZE::Font::add_textureRebuilt(later);
+    ZE::Font* font = Dynamic();
+    auto* native = static_cast<TextRendering::Font*>(GetCachedPtrFromScriptingWrapper(font));
+    EXPECT_NO_THROW(TextRendering::InvokeTextureRebuiltCallback(*native));
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(Messages("rebuilt handler failed"), 1u);
+    ZE::Font::remove_textureRebuilt(throwing);
+    ZE::Font::remove_textureRebuilt(later);
+    g_TextApiRebuilt = nullptr;
 }
