@@ -1,5 +1,6 @@
 #include "scripting-api/ZeruzEngine.TextRenderingModule/TextRenderingModule.h"
 
+#include <atomic>
 #include <cmath>
 #include <string>
 
