@@ -63,6 +63,16 @@ void TextApiCountingVertexCopy(void* self, void* list)
     g_TextApiRealVertexCopy(self, list);
 }
 
+// Engine generators released, counted likewise.
+std::atomic<int> g_TextApiDestroys{0};
+typedef void TextApiDestroyFn(void*);
+TextApiDestroyFn* g_TextApiRealDestroy = nullptr;
+void TextApiCountingDestroy(void* ptr)
+{
+    ++g_TextApiDestroys;
+    g_TextApiRealDestroy(ptr);
+}
+
 class TextApiEnvironment : public testing::Environment
 {
 public:
@@ -98,6 +108,10 @@ public:
         g_TextApiRealVertexCopy = reinterpret_cast<TextApiCopyFn*>(const_cast<void*>(RuntimeLookupInternalCall(copy)));
         ASSERT_NE(g_TextApiRealVertexCopy, nullptr);
         RuntimeAddInternalCall(copy, reinterpret_cast<const void*>(&TextApiCountingVertexCopy));
+        const char* destroy = "ZeruzEngine.TextGenerator::Internal_Destroy";
+        g_TextApiRealDestroy = reinterpret_cast<TextApiDestroyFn*>(const_cast<void*>(RuntimeLookupInternalCall(destroy)));
+        ASSERT_NE(g_TextApiRealDestroy, nullptr);
+        RuntimeAddInternalCall(destroy, reinterpret_cast<const void*>(&TextApiCountingDestroy));
     }
     void TearDown() override
     {
@@ -560,4 +574,36 @@ TEST_F(TextApiTest, AThrowingRebuiltHandlerIsLoggedByTheEngineAndStopsTheLaterOn
     ZE::Font::remove_textureRebuilt(throwing);
     ZE::Font::remove_textureRebuilt(later);
     g_TextApiRebuilt = nullptr;
+}
+
+namespace
+{
+[[gnu::noinline]] void TextApiDropGenerators(int count)
+{
+    for (int i = 0; i < count; ++i)
+        rt::New<ZE::TextGenerator>();
+}
+[[gnu::noinline]] void TextApiScrubStack()
+{
+    volatile char scratch[16384];
+    for (size_t i = 0; i < sizeof(scratch); ++i)
+        scratch[i] = 0;
+    asm volatile("" ::: "memory");
+}
+}  // namespace
+
+TEST(TextApiGenerator, DroppedGeneratorsReleaseTheirEngineRecordOnceFinalized)
+{
+    if (!RuntimeCollectionEnabled())
+        GTEST_SKIP() << "collection is off in this build";
+    RuntimeRunFinalizers();
+    const int before = g_TextApiDestroys;
+    constexpr int kDropped = 32;
+    TextApiDropGenerators(kDropped);
+    TextApiScrubStack();
+    RuntimeGCCollect();
+    RuntimeRunFinalizers();
+    const int released = g_TextApiDestroys - before;
+    EXPECT_GT(released * 2, kDropped) << released << " of " << kDropped << " unreachable generators were finalized";
+    EXPECT_LE(released, kDropped) << "each record is released once";
 }
