@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/CommandBuffer/CommandBufferShading.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Graphics/TextureBindingFacts.h"
+#include "Runtime/Graphics/TextureBindingAnswers.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/Material.h"
@@ -10,26 +10,6 @@
 
 namespace
 {
-class CommandShadingTextureAnswers final : public ShaderTextureQueries
-{
-public:
-    TextureBindingFacts facts;
-    int32_t GetTextureID() const override { return facts.textureID; }
-    int32_t GetCurrentTextureID() const override { return facts.currentTextureID; }
-    int GetDeviceWidth() const override { return facts.deviceWidth; }
-    int GetDeviceHeight() const override { return facts.deviceHeight; }
-    int GetDataWidth() const override { return facts.dataWidth; }
-    int GetDataHeight() const override { return facts.dataHeight; }
-    int GetDimension() const override { return facts.dimension; }
-    bool IsUnusable() const override { return facts.textureID == 0; }
-    bool GetBindMultisampled() const override { return false; }
-    int GetSampleCount() const override { return 1; }
-    float GetTexelSizeX() const override { return facts.texelSizeX; }
-    float GetTexelSizeY() const override { return facts.texelSizeY; }
-    int GetEncodingMode() const override { return facts.usageMode; }
-    int GetColorSpaceValue() const override { return facts.colorSpace; }
-};
-
 FastPropertyName CommandShadingName(int32_t id)
 {
     FastPropertyName name;
@@ -175,7 +155,7 @@ void CommandSheetSetArray(ShaderPropertySheet& sheet, int32_t nameID, int kind, 
 
 void CommandSheetSetTexture(ShaderPropertySheet& sheet, int32_t nameID, int32_t textureInstanceID)
 {
-    CommandShadingTextureAnswers answers;
+    TextureBindingAnswers answers;
     if (textureInstanceID != 0 && GetTextureBindingFacts(textureInstanceID, answers.facts))
         sheet.SetTextureByName(CommandShadingName(nameID), &answers);
     else
@@ -221,7 +201,7 @@ void DestroyBlitPropertySheet(ShaderPropertySheet* sheet)
 
 void BlitSheetBindMainTex(ShaderPropertySheet& sheet, int32_t textureInstanceID)
 {
-    CommandShadingTextureAnswers answers;
+    TextureBindingAnswers answers;
     if (textureInstanceID != 0 && GetTextureBindingFacts(textureInstanceID, answers.facts))
         sheet.SetTexture(CommandShadingMainTexNames(), &answers);
 }
