@@ -107,7 +107,6 @@ public:
 private:
     void MoveBetweenParentAndManager();
 
-    bool m_OverlayProjectionStale = true;
     Matrix4x4f m_OverlayProjection;
     CanvasInstructionList m_Instructions;
     CanvasBatchData m_BatchData;
