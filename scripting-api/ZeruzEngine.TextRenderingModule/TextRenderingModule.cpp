@@ -135,7 +135,7 @@ void TextGenerator::Ctor(int32_t initialCapacity)
     m_Characters = rt::New<CharacterList>(initialCapacity + 1);
     m_Lines = rt::New<LineList>(20);
 }
-TextGenerator::~TextGenerator() { static_cast<System::IDisposable*>(this)->Dispose(); }
+TextGenerator::~TextGenerator() { TextGenerator::Dispose(); }
 void TextGenerator::Dispose()
 {
     if (m_Ptr != nullptr)

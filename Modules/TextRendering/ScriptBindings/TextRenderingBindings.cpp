@@ -70,7 +70,7 @@ void CopyRecordsToList(ScriptingObjectPtr list, const std::vector<Record>& recor
 {
     if (list == nullptr)
     {
-        *exception = CreateArgumentException(nullMessage);
+        *exception = CreateArgumentException("%s", nullMessage);
         return;
     }
     // List layout: the item array at 16, the size at 24, the version at 28.
