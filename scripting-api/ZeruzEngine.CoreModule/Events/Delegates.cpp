@@ -79,6 +79,11 @@ bool SameHandler(System::Delegate* a, System::Delegate* b)
     return a->m_target.Get() == b->m_target.Get() && a->method == b->method && a->rt_class == b->rt_class;
 }
 
+// The handler lists live in memory the collector does not scan: the
+// delegates they came from stay in registers or on the stack until the new
+// delegate holds them, so a collection on another thread cannot free them.
+inline void KeepDelegateAlive(const System::Delegate* d) { asm volatile("" : : "r"(d) : "memory"); }
+
 System::Delegate* FromHandlers(rt::RuntimeClass* klass, const std::vector<System::Delegate*>& handlers)
 {
     if (handlers.empty())
@@ -166,7 +171,10 @@ System::Delegate* Combine(System::Delegate* a, System::Delegate* b)
     std::vector<System::Delegate*> all = Handlers(a);
     for (System::Delegate* d : Handlers(b))
         all.push_back(d);
-    return FromHandlers(a->rt_class, all);
+    System::Delegate* combined = FromHandlers(a->rt_class, all);
+    KeepDelegateAlive(a);
+    KeepDelegateAlive(b);
+    return combined;
 }
 
 System::Delegate* Remove(System::Delegate* source, System::Delegate* value)
@@ -187,7 +195,10 @@ System::Delegate* Remove(System::Delegate* source, System::Delegate* value)
         if (!match)
             continue;
         all.erase(all.begin() + static_cast<std::ptrdiff_t>(start), all.begin() + static_cast<std::ptrdiff_t>(start + part.size()));
-        return FromHandlers(source->rt_class, all);
+        System::Delegate* rest = FromHandlers(source->rt_class, all);
+        KeepDelegateAlive(source);
+        KeepDelegateAlive(value);
+        return rest;
     }
     return source;
 }
