@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
-#include "Runtime/Graphics/TextureBindingFacts.h"
+#include "Runtime/Graphics/TextureBindingAnswers.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
@@ -72,27 +72,6 @@ const GUIPropertyIds& GUIIds()
     static const GUIPropertyIds s_Ids;
     return s_Ids;
 }
-
-// The sheet reads a texture through these answers, taken from its facts.
-class GUITextureAnswers final : public ShaderTextureQueries
-{
-public:
-    TextureBindingFacts facts;
-    int32_t GetTextureID() const override { return facts.textureID; }
-    int32_t GetCurrentTextureID() const override { return facts.currentTextureID; }
-    int GetDeviceWidth() const override { return facts.deviceWidth; }
-    int GetDeviceHeight() const override { return facts.deviceHeight; }
-    int GetDataWidth() const override { return facts.dataWidth; }
-    int GetDataHeight() const override { return facts.dataHeight; }
-    int GetDimension() const override { return facts.dimension; }
-    bool IsUnusable() const override { return facts.textureID == 0; }
-    bool GetBindMultisampled() const override { return false; }
-    int GetSampleCount() const override { return 1; }
-    float GetTexelSizeX() const override { return facts.texelSizeX; }
-    float GetTexelSizeY() const override { return facts.texelSizeY; }
-    int GetEncodingMode() const override { return facts.usageMode; }
-    int GetColorSpaceValue() const override { return facts.colorSpace; }
-};
 
 bool GUIIsPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
@@ -213,7 +192,7 @@ void ForgetGUIShaders()
 void SetGUITextureProperties(ShaderPropertySheet& sheet, Object* texture)
 {
     const GUIPropertyIds& ids = GUIIds();
-    GUITextureAnswers answers;
+    TextureBindingAnswers answers;
     const bool known = texture != nullptr && GetTextureBindingFacts(texture->GetInstanceID(), answers.facts);
     sheet.SetTexture(ids.mainTex, known ? &answers : nullptr);
     sheet.SetFloat(ids.manualSRGB, 0, IsShaderColorSpaceLinear() ? 1.0f : 0.0f);
