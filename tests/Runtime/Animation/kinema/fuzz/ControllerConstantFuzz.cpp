@@ -5,6 +5,7 @@
 // walked through every index it holds, so one that passed the checks but
 // does not fit its arrays shows up as an out-of-bounds access.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Animation/kinema/valuearray.h"
@@ -58,7 +59,12 @@ void WalkFuzzedController(const kinema::ControllerConstant& c)
         {
             const kinema::ValueConstant& vc = values->m_ValueArray[i];
             if (vc.m_Type == kinema::kFloatType)
-                sum += static_cast<uint32_t>(v->m_FloatValues[vc.m_Index]);
+            {
+                // Fuzzed defaults are any float, so read their bits rather than converting them.
+                uint32_t bits = 0;
+                std::memcpy(&bits, &v->m_FloatValues[vc.m_Index], sizeof(bits));
+                sum += bits;
+            }
             else if (vc.m_Type == kinema::kIntType)
                 sum += static_cast<uint32_t>(v->m_IntValues[vc.m_Index]);
             else if (vc.m_Type == kinema::kBoolType || vc.m_Type == kinema::kTriggerType)
