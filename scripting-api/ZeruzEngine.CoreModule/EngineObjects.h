@@ -5,6 +5,7 @@
 #pragma once
 #include "platform/managed/Corlib.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Behaviour.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture.h"
 
 namespace System::Diagnostics
 {
@@ -16,11 +17,6 @@ namespace ZeruzEngine
 #define ZERUZ_CORE_MODULE "ZeruzEngine.CoreModule.dll"
 
 struct Transform;
-
-struct Texture : Object
-{
-    ZERUZ_CLASS(Texture, Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "Texture") {}
-};
 
 struct RenderTexture : Texture
 {

@@ -155,7 +155,7 @@ void Texture2D_SetAllPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colors,
             return;
         if (!t->IsReadable())
         {
-            *exception = CreateArgumentException(kTextureNotReadableForScripts, t->GetName());
+            *exception = CreateZeruzException(kTextureNotReadableForScripts, t->GetName());
             return;
         }
         if (mip < 0 || mip >= t->GetScriptMipCount())
@@ -187,7 +187,7 @@ ScriptingArrayPtr Texture2D_GetPixels(ScriptingObjectPtr self, int32_t x, int32_
             return nullptr;
         if (!t->IsReadable())
         {
-            *exception = CreateArgumentException(kTextureNotReadableForScripts, t->GetName());
+            *exception = CreateZeruzException(kTextureNotReadableForScripts, t->GetName());
             return nullptr;
         }
         const int64_t count = int64_t(width) * int64_t(height);

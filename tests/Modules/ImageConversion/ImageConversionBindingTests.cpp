@@ -96,8 +96,10 @@ TEST(ImageConversionBindings, TexturePixelCallsRaiseAfterTheNativeCheck)
                 encode(wrapper);
             ADD_FAILURE() << "no exception";
         }
-        catch (System::ArgumentException* e)
+        catch (System::Exception* e)
         {
+            // Pixel reads raise the engine's exception, encoding an argument one.
+            EXPECT_EQ(e->rt_class->name, which == 0 ? "ZeruzException" : "ArgumentException");
             ASSERT_NE(e->_message.Get(), nullptr);
             EXPECT_EQ(rt::ToUtf8(e->_message.Get()), unreadable) << which;
         }
