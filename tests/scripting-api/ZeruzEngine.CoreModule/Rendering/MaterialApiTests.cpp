@@ -169,3 +169,47 @@ TEST_F(MaterialApi, NativeMaterialsBecomeAManagedMaterialArray)
     Z::Object::DestroyImmediate(wrapped.Get());
 }
 }  // namespace
+
+namespace
+{
+TEST_F(MaterialApi, IntsVectorsAndOffsetsTravelTheirPaths)
+{
+    Ref<Z::Material> material = rt::New<Z::Material>(m_ManagedShader);
+    material->SetInt(MaterialApiText("_Glow"), -3);
+    EXPECT_EQ(material->GetFloat(Z::Shader::PropertyToID(MaterialApiText("_Glow"))), -3.0f);
+
+    const int32_t tint = Z::Shader::PropertyToID(MaterialApiText("_Tint"));
+    material->SetVector(tint, Z::Vector4(1, 2, 3, 4));
+    const Z::Color c = material->GetColor(tint);
+    EXPECT_EQ(c.r, 1.0f);
+    EXPECT_EQ(c.g, 2.0f);
+    EXPECT_EQ(c.b, 3.0f);
+    EXPECT_EQ(c.a, 4.0f);
+
+    const int32_t mainTex = Z::Shader::PropertyToID(MaterialApiText(Z::Material::kMainTextureName));
+    material->SetTextureScale(mainTex, Z::Vector2(4, 8));
+    material->SetTextureOffset(mainTex, Z::Vector2(0.5f, 0.25f));
+    const Z::Vector2 offset = material->GetTextureOffset(mainTex);
+    EXPECT_EQ(offset.x, 0.5f);
+    EXPECT_EQ(offset.y, 0.25f);
+    material->set_mainTextureScale(Z::Vector2(2, 2));
+    EXPECT_EQ(material->GetTextureOffset(mainTex).y, 0.25f) << "the scale keeps the offset";
+
+    material->set_color(Z::Color(0.25f, 0.5f, 0.75f, 1));
+    EXPECT_EQ(material->GetColor(MaterialApiText(Z::Material::kMainColorName)).b, 0.75f);
+    EXPECT_EQ(material->get_color().g, 0.5f);
+    EXPECT_FALSE(material->get_mainTexture());
+    Z::Object::DestroyImmediate(material.Get());
+}
+
+TEST_F(MaterialApi, SetPassAtThePassCountLogsAndFails)
+{
+    Ref<Z::Material> material = rt::New<Z::Material>(m_ManagedShader);
+    static_cast<::Material*>(material->m_CachedPtr)->SetName("Counted");
+    const int32_t count = material->get_passCount();
+    behaviourtest::LogCapture log;
+    EXPECT_FALSE(material->SetPass(count));
+    EXPECT_EQ(log.Count("Trying to access pass 2, but material 'Counted' subshader (0) has only 2 valid passes."), 1u);
+    Z::Object::DestroyImmediate(material.Get());
+}
+}  // namespace

@@ -306,3 +306,175 @@ TEST_F(ShaderGlobalsApi, AnAppliedPassIsKeptForImmediateDrawingUntilItsShaderCha
     EXPECT_EQ(GetCurrentScriptPass().shader, nullptr);
 }
 }  // namespace
+
+namespace
+{
+// A parameter name an ArgumentNullException carries, "" when none was raised.
+template<class F>
+std::string GlobalsNullParameter(F&& f)
+{
+    try
+    {
+        f();
+    }
+    catch (System::ArgumentNullException* e)
+    {
+        return e->m_paramName.Get() ? rt::ToUtf8(e->m_paramName.Get()) : std::string("(none)");
+    }
+    return std::string();
+}
+
+TEST_F(ShaderGlobalsApi, VectorArraysAreCheckedBeforeTheEngineAndColoursTravelAsVectors)
+{
+    ShaderPropertySheet& sheet = GetGlobalShaderProperties();
+    const int32_t id = Z::Shader::PropertyToID(GlobalsText("_ApiCheckedArray"));
+    Ref<rt::Array<Z::Vector4>> four = rt::NewArray<Z::Vector4>(4);
+    for (int i = 0; i < 4; ++i)
+        (*four)[i] = Z::Vector4(float(i), 0, 0, 1);
+    EXPECT_EQ(GlobalsNullParameter([&] { Z::Shader::SetGlobalVectorArray(id, nullptr, 1); }), "values");
+    EXPECT_EQ(Thrown([&] { Z::Shader::SetGlobalVectorArray(id, rt::NewArray<Z::Vector4>(0), 0); }), "ArgumentException");
+    EXPECT_EQ(Thrown([&] { Z::Shader::SetGlobalVectorArray(id, four, 5); }), "ArgumentException");
+    EXPECT_LT(sheet.FindPropertyOfKind(FastPropertyName("_ApiCheckedArray"), kShaderPropVector), 0) << "nothing reached the sheet";
+    Z::Shader::SetGlobalVectorArray(id, four, 2);
+    const int index = sheet.FindPropertyOfKind(FastPropertyName("_ApiCheckedArray"), kShaderPropVector);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(sheet.GetArraySize(index), 2);
+
+    // By name a null array fails on its length, after the name became an id.
+    EXPECT_EQ(Thrown([&] { Z::Shader::SetGlobalVectorArray(GlobalsText("_ApiNamedNullArray"), nullptr); }), "NullReferenceException");
+    Z::Shader::SetGlobalVectorArray(GlobalsText("_ApiNamedArray"), four);
+    const int named = sheet.FindPropertyOfKind(FastPropertyName("_ApiNamedArray"), kShaderPropVector);
+    ASSERT_GE(named, 0);
+    EXPECT_EQ(sheet.GetArraySize(named), 4);
+
+    const int32_t colour = Z::Shader::PropertyToID(GlobalsText("_ApiGlobalColour"));
+    Z::Shader::SetGlobalColor(colour, Z::Color(0.25f, 0.5f, 0.75f, 1));
+    EXPECT_TRUE(SameVector(sheet.GetVectorByName(FastPropertyName("_ApiGlobalColour")), ShaderVector4f{0.25f, 0.5f, 0.75f, 1}));
+    Z::Shader::SetGlobalFloat(GlobalsText("_ApiSameFloat"), 1.5f);
+    Z::Shader::SetGlobalFloat(Z::Shader::PropertyToID(GlobalsText("_ApiSameFloat")), 2.5f);
+    EXPECT_EQ(sheet.GetFloat(sheet.FindPropertyOfKind(FastPropertyName("_ApiSameFloat"), kShaderPropFloat)), 2.5f);
+}
+
+TEST_F(ShaderGlobalsApi, PropertyBlockValuesAndTheirChecks)
+{
+    Ref<Z::MaterialPropertyBlock> block = rt::New<Z::MaterialPropertyBlock>();
+    ShaderPropertySheet* sheet = static_cast<ShaderPropertySheet*>(block->m_Ptr);
+    const int32_t glow = Z::Shader::PropertyToID(GlobalsText("_ApiBlockGlow"));
+    EXPECT_EQ(block->GetFloat(glow), 0.0f);
+    const Z::Color none = block->GetColor(glow);
+    EXPECT_EQ(none.r + none.g + none.b + none.a, 0.0f);
+    block->SetFloat(GlobalsText("_ApiBlockGlow"), 0.5f);
+    EXPECT_EQ(block->GetFloat(glow), 0.5f);
+    block->SetVector(GlobalsText("_ApiBlockTint"), Z::Vector4(0.5f, 0.25f, 1, 1));
+    EXPECT_EQ(block->GetColor(GlobalsText("_ApiBlockTint")).g, 0.25f);
+    EXPECT_EQ(GlobalsNullParameter([&] { block->SetTexture(glow, nullptr); }), "value");
+
+    // In linear space a colour is converted and a vector is not.
+    SetShaderColorSpaceQuery([] { return 1; });
+    block->SetColor(GlobalsText("_ApiBlockColour"), Z::Color(0.5f, 0.5f, 0.5f, 0.5f));
+    block->SetVector(GlobalsText("_ApiBlockVector"), Z::Vector4(0.5f, 0.5f, 0.5f, 0.5f));
+    SetShaderColorSpaceQuery(nullptr);
+    const ShaderVector4f asColour = sheet->GetVectorByName(FastPropertyName("_ApiBlockColour"));
+    const ShaderVector4f asVector = sheet->GetVectorByName(FastPropertyName("_ApiBlockVector"));
+    EXPECT_NEAR(asColour.x, GammaToLinearSpace(0.5f), 1e-6f);
+    EXPECT_EQ(asColour.w, 0.5f) << "alpha is never converted";
+    EXPECT_EQ(asVector.x, 0.5f);
+
+    block->Clear();
+    EXPECT_EQ(sheet->GetPropertyCount(), 0);
+    EXPECT_EQ(block->m_Ptr, sheet) << "a cleared block stays live";
+
+    // Disposing twice frees the sheet once.
+    sheet->AddRef();
+    block->Dispose();
+    EXPECT_EQ(block->m_Ptr, nullptr);
+    EXPECT_EQ(sheet->GetRefCount(), 1);
+    block->Dispose();
+    EXPECT_EQ(sheet->GetRefCount(), 1);
+    sheet->Release();
+    EXPECT_EQ(GlobalsNullParameter([&] { block->SetFloat(glow, 1.0f); }), "_zeruz_self");
+    EXPECT_EQ(GlobalsNullParameter([&] { block->GetColor(glow); }), "_zeruz_self");
+    EXPECT_EQ(GlobalsNullParameter([&] { block->Clear(); }), "_zeruz_self");
+}
+
+// The finalizer releases a block nobody disposed.
+TEST_F(ShaderGlobalsApi, AnUndisposedBlockIsFreedByItsFinalizer)
+{
+    Ref<Z::MaterialPropertyBlock> block = rt::New<Z::MaterialPropertyBlock>();
+    ShaderPropertySheet* sheet = static_cast<ShaderPropertySheet*>(block->m_Ptr);
+    sheet->AddRef();
+    void (*finalize)(System::Object*) = block->rt_class->finalize;
+    ASSERT_NE(finalize, nullptr);
+    // The finalizer ends the object's life: it is not touched afterwards.
+    finalize(block.Get());
+    EXPECT_EQ(sheet->GetRefCount(), 1);
+    sheet->Release();
+}
+
+// Each block's sheet carries one extra reference of the test's, and a weak
+// handle tells whether the block itself is still there.
+struct GlobalsDroppedBlock
+{
+    ShaderPropertySheet* sheet;
+    RuntimeGCHandle handle;
+};
+
+__attribute__((noinline)) void GlobalsDropBlocks(std::vector<GlobalsDroppedBlock>& blocks, int count, bool dispose)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        Ref<Z::MaterialPropertyBlock> block = rt::New<Z::MaterialPropertyBlock>();
+        ShaderPropertySheet* sheet = static_cast<ShaderPropertySheet*>(block->m_Ptr);
+        sheet->AddRef();
+        blocks.push_back({sheet, RuntimeGCHandleNewWeak(block.Get(), true)});
+        if (dispose)
+            block->Dispose();
+    }
+}
+
+__attribute__((noinline)) void GlobalsScrubStack()
+{
+    volatile char scratch[16384];
+    for (size_t i = 0; i < sizeof(scratch); ++i)
+        scratch[i] = 0;
+    asm volatile("" ::: "memory");
+}
+
+// Blocks still alive are disposed (no finalizer runs for them later), then
+// the test's own references go.
+void GlobalsReleaseBlocks(std::vector<GlobalsDroppedBlock>& blocks)
+{
+    for (GlobalsDroppedBlock& b : blocks)
+    {
+        if (auto* alive = static_cast<Z::MaterialPropertyBlock*>(RuntimeGCHandleGetTarget(b.handle)))
+            alive->Dispose();
+        RuntimeGCHandleFree(b.handle);
+        b.sheet->Release();
+    }
+}
+
+TEST_F(ShaderGlobalsApi, CollectedBlocksAreFinalizedOnlyWhenNotDisposed)
+{
+    if (!RuntimeCollectionEnabled())
+        GTEST_SKIP() << "collection is off in this build";
+    GlobalsScrubStack();
+    RuntimeGCCollect();
+    RuntimeRunFinalizers();
+    constexpr int kEach = 32;
+    std::vector<GlobalsDroppedBlock> disposed, dropped;
+    GlobalsDropBlocks(disposed, kEach, true);
+    GlobalsDropBlocks(dropped, kEach, false);
+    GlobalsScrubStack();
+    RuntimeGCCollect();
+    const int ran = RuntimeRunFinalizers();
+    int released = 0;
+    for (const GlobalsDroppedBlock& b : dropped)
+        released += b.sheet->GetRefCount() == 1 ? 1 : 0;
+    EXPECT_GT(released * 2, kEach) << released << " of " << kEach << " dropped blocks were finalized";
+    EXPECT_EQ(ran, released) << "disposed blocks are never finalized";
+    for (const GlobalsDroppedBlock& b : disposed)
+        EXPECT_EQ(b.sheet->GetRefCount(), 1);
+    GlobalsReleaseBlocks(disposed);
+    GlobalsReleaseBlocks(dropped);
+}
+}  // namespace
