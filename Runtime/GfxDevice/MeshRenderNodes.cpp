@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/SharedGeometryBuffers.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -174,8 +175,17 @@ void SetupObjectMatrix(GfxDevice& device, const RenderNode& node)
 
 void ApplyRendererCustomProperties(GfxDevice& device, const RenderNode& node, int materialSlot)
 {
-    // Renderers carry no per-renderer property blocks yet.
-    GfxUnused(device, node, materialSlot);
+    // The renderer's property block (or the slot's own values) goes over the
+    // values the material's pass has set.
+    const ShaderPropertySheet* sheet = node.GetSingleProperties();
+    if (const RenderNodePropertyEntry* entries = node.GetPropertyArray())
+    {
+        if (node.materialCount <= 0 || materialSlot < 0)
+            return;
+        sheet = entries[std::min(materialSlot, node.materialCount - 1)].sheet;
+    }
+    if (sheet != nullptr && sheet->GetPropertyCount() > 0)
+        device.ApplyShaderPropertiesCopied(*sheet);
 }
 
 void DrawRenderNodesInstanced(GfxDevice& device, const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count,
@@ -193,6 +203,7 @@ void DrawRenderNodeMesh(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32
         return;
     const RenderNodeMesh& mesh = *node.mesh;
     const MeshSubMeshRecord& s = ClampedSubMesh(mesh, uint32_t(subMesh));
+    ApplyRendererCustomProperties(GetGfxDevice(), node, subMesh);
     VertexStreamSource stream;
     stream.buffer = mesh.vertexBuffer;
     stream.stride = mesh.vertexStride;

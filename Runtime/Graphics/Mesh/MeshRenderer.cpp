@@ -255,6 +255,7 @@ void MeshRendererDrawNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint
     DrawBuffersRange range;
     if (!Mesh::GetSubMeshDrawRange(buffers, range, device, *record, channelMask, static_cast<uint32_t>(subMesh), 0))
         return;
+    ApplyRendererCustomProperties(device, node, subMesh);
     device.DrawBuffers(buffers.indexBuffer, static_cast<int>(record->sharedData->indexFormat), buffers.streams,
                        static_cast<int>(buffers.streamCount), &range, 1, buffers.vertexDecl);
 }
