@@ -99,9 +99,12 @@ void Shader_SetGlobalVectorArrayImpl(int32_t id, ScriptingArrayPtr values, int32
             *exception = CreateArgumentNullException("values");
             return;
         }
-        // Never read past the managed array, whatever count says.
+        // An empty count sets nothing; a count past the managed array is
+        // refused before anything is read.
+        if (count <= 0)
+            return;
         const uintptr_t length = ScriptingArrayLength(values);
-        if (count <= 0 || static_cast<uintptr_t>(count) > length)
+        if (static_cast<uintptr_t>(count) > length)
         {
             *exception = CreateArgumentException("Array count %d is outside 1 to the array length %d.", count, static_cast<int>(length));
             return;

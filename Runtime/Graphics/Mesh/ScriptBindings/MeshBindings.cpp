@@ -308,7 +308,8 @@ int32_t Mesh_GetBlendShapeIndex(ScriptingObjectPtr self, ScriptingStringPtr name
     return BindingCall([&](ScriptingExceptionPtr* exception) -> int32_t {
         ScriptingStringArgument text(name);
         Mesh* mesh = BindingSelf<Mesh>(self, exception);
-        return mesh != nullptr ? MeshBindings::GetBlendShapeIndex(*mesh, text.ToCoreString()) : -1;
+        // A null name names no blend shape.
+        return mesh != nullptr && !text.IsNull() ? MeshBindings::GetBlendShapeIndex(*mesh, text.ToCoreString()) : -1;
     });
 }
 

@@ -293,6 +293,8 @@ TEST_F(MeshApi, SkinnedBlendShapeWeightsStayInsideTheMeshsShapes)
     EXPECT_EQ(mesh->get_blendShapeCount(), 2);
     EXPECT_EQ(mesh->GetBlendShapeIndex(rt::NewString("Blink")), 1);
     EXPECT_EQ(mesh->GetBlendShapeIndex(rt::NewString("Frown")), -1);
+    EXPECT_EQ(mesh->GetBlendShapeIndex(nullptr), -1);
+    EXPECT_EQ(NewQuad("NoShapes")->GetBlendShapeIndex(rt::NewString("Smile")), -1);
     EXPECT_EQ(Thrown([&] { mesh->GetBlendShapeName(2); }), "ArgumentException");
 
     behaviourtest::LogCapture log;
@@ -303,6 +305,9 @@ TEST_F(MeshApi, SkinnedBlendShapeWeightsStayInsideTheMeshsShapes)
     EXPECT_FLOAT_EQ(skinned->GetBlendShapeWeight(1), 40.0f);
     EXPECT_FLOAT_EQ(skinned->GetBlendShapeWeight(0), 0.0f);
     EXPECT_FLOAT_EQ(skinned->GetBlendShapeWeight(5), 0.0f);
+    // The sorting order is a signed 16-bit value, widened.
+    native->SetSortingOrder(-5);
+    EXPECT_EQ(skinned->get_sortingOrder(), -5);
     skinned->set_sharedMesh(nullptr);
     DestroyObject(object);
 }

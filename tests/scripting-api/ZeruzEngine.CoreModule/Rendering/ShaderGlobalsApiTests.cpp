@@ -2,11 +2,14 @@
 // managed API over the real engine and its bindings.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Export/BindingFrame.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Shaders/BuiltinPropertyNameTables.h"
@@ -339,6 +342,11 @@ TEST_F(ShaderGlobalsApi, VectorArraysAreCheckedBeforeTheEngineAndColoursTravelAs
     const int index = sheet.FindPropertyOfKind(FastPropertyName("_ApiCheckedArray"), kShaderPropVector);
     ASSERT_GE(index, 0);
     EXPECT_EQ(sheet.GetArraySize(index), 2);
+    // A count of 0 reaches the engine and sets nothing; one past the array
+    // is refused there before anything is read.
+    Z::Shader::SetGlobalVectorArray(id, four, 0);
+    EXPECT_EQ(sheet.GetArraySize(sheet.FindPropertyOfKind(FastPropertyName("_ApiCheckedArray"), kShaderPropVector)), 2);
+    EXPECT_EQ(Thrown([&] { Z::Shader::SetGlobalVectorArrayImpl(id, four.Get(), 9); }), "ArgumentException");
 
     // By name a null array fails on its length, after the name became an id.
     EXPECT_EQ(Thrown([&] { Z::Shader::SetGlobalVectorArray(GlobalsText("_ApiNamedNullArray"), nullptr); }), "NullReferenceException");
@@ -476,5 +484,35 @@ TEST_F(ShaderGlobalsApi, CollectedBlocksAreFinalizedOnlyWhenNotDisposed)
         EXPECT_EQ(b.sheet->GetRefCount(), 1);
     GlobalsReleaseBlocks(disposed);
     GlobalsReleaseBlocks(dropped);
+}
+}  // namespace
+
+namespace
+{
+std::string g_GlobalsConsole;
+
+int GlobalsCaptureConsole(int, const char* format, va_list args)
+{
+    char text[256];
+    std::vsnprintf(text, sizeof(text), format, args);
+    g_GlobalsConsole += text;
+    return 1;
+}
+
+TEST_F(ShaderGlobalsApi, WarmupPrintsTheShadersAndPassesItCounted)
+{
+    ::Shader* shader = MakeGlobalsApiShader(3);
+    g_GlobalsConsole.clear();
+    SetPrintConsoleCallback(&GlobalsCaptureConsole);
+    Z::Shader::WarmupAllShaders();
+    SetPrintConsoleCallback(nullptr);
+    int shaders = 0, combinations = 0;
+    float seconds = -1.0f;
+    ASSERT_EQ(std::sscanf(g_GlobalsConsole.c_str(), "Shader warmup: %d shaders %d combinations %fs", &shaders, &combinations, &seconds), 3)
+        << g_GlobalsConsole;
+    EXPECT_GE(shaders, 1);
+    EXPECT_GE(combinations, 3) << "the three passes of the loaded shader count";
+    EXPECT_GE(seconds, 0.0f);
+    DestroySingleObject(shader);
 }
 }  // namespace
