@@ -69,6 +69,11 @@ void EnsureCollector()
     std::call_once(g_CollectorOnce, [] {
         GC_set_all_interior_pointers(1);
         GC_set_finalize_on_demand(1);
+        // The managed heaps here are small: the allocating thread marks them
+        // alone, since waking a marker thread per core for every collection
+        // costs far more than it saves.  GC_MARKERS still chooses otherwise.
+        if (std::getenv("GC_MARKERS") == nullptr)
+            GC_set_markers_count(1);
         GC_INIT();
         GC_allow_register_threads();
 #if ZERUZ_MANAGED_NO_COLLECTION

@@ -30,6 +30,17 @@ FastPropertyName MaterialBindingName(int32_t id)
     return name;
 }
 
+// Scripts set material properties many times a frame: the material is read
+// straight from the wrapper's first field (its cached pointer), as the
+// pointer-owning classes read theirs.
+Material* MaterialBindingSelf(ScriptingObjectPtr self, ScriptingExceptionPtr* exception)
+{
+    void* native = GetFirstFieldPointer(self);
+    if (native == nullptr)
+        *exception = CreateNullExceptionForBinding(self);
+    return static_cast<Material*>(native);
+}
+
 void ConnectNewMaterial(Material* material, ScriptingObjectPtr self)
 {
     if (material != nullptr && self != nullptr)
@@ -63,7 +74,7 @@ void Material_CreateWithString(ScriptingObjectPtr self)
 ScriptingObjectPtr Material_get_shader(ScriptingObjectPtr self)
 {
     return BindingCall([&](ScriptingExceptionPtr* exception) -> ScriptingObjectPtr {
-        Material* material = BindingSelf<Material>(self, exception);
+        Material* material = MaterialBindingSelf(self, exception);
         return material != nullptr ? BindingObjectResult(material->GetShader()) : nullptr;
     });
 }
@@ -71,7 +82,7 @@ ScriptingObjectPtr Material_get_shader(ScriptingObjectPtr self)
 void Material_set_shader(ScriptingObjectPtr self, ScriptingObjectPtr shader)
 {
     BindingCall([&](ScriptingExceptionPtr* exception) {
-        if (Material* material = BindingSelf<Material>(self, exception))
+        if (Material* material = MaterialBindingSelf(self, exception))
             material->SetShader(BindingOptionalObject<Shader>(shader));
     });
 }
@@ -79,7 +90,7 @@ void Material_set_shader(ScriptingObjectPtr self, ScriptingObjectPtr shader)
 int32_t Material_HasProperty(ScriptingObjectPtr self, int32_t name)
 {
     return BindingCall([&](ScriptingExceptionPtr* exception) -> int32_t {
-        Material* material = BindingSelf<Material>(self, exception);
+        Material* material = MaterialBindingSelf(self, exception);
         return BindingBoolResult(material != nullptr && material->HasProperty(MaterialBindingName(name)));
     });
 }
@@ -88,7 +99,7 @@ void Material_EnableKeyword(ScriptingObjectPtr self, ScriptingStringPtr keyword)
 {
     BindingCall([&](ScriptingExceptionPtr* exception) {
         ScriptingStringArgument text(keyword);
-        if (Material* material = BindingSelf<Material>(self, exception))
+        if (Material* material = MaterialBindingSelf(self, exception))
             material->EnableKeyword(text.ToCoreString());
     });
 }
@@ -97,7 +108,7 @@ void Material_DisableKeyword(ScriptingObjectPtr self, ScriptingStringPtr keyword
 {
     BindingCall([&](ScriptingExceptionPtr* exception) {
         ScriptingStringArgument text(keyword);
-        if (Material* material = BindingSelf<Material>(self, exception))
+        if (Material* material = MaterialBindingSelf(self, exception))
             material->DisableKeyword(text.ToCoreString());
     });
 }
@@ -106,7 +117,7 @@ int32_t Material_IsKeywordEnabled(ScriptingObjectPtr self, ScriptingStringPtr ke
 {
     return BindingCall([&](ScriptingExceptionPtr* exception) -> int32_t {
         ScriptingStringArgument text(keyword);
-        Material* material = BindingSelf<Material>(self, exception);
+        Material* material = MaterialBindingSelf(self, exception);
         return BindingBoolResult(material != nullptr && material->IsKeywordEnabled(text.ToCoreString()));
     });
 }
@@ -114,7 +125,7 @@ int32_t Material_IsKeywordEnabled(ScriptingObjectPtr self, ScriptingStringPtr ke
 int32_t Material_get_passCount(ScriptingObjectPtr self)
 {
     return BindingCall([&](ScriptingExceptionPtr* exception) -> int32_t {
-        Material* material = BindingSelf<Material>(self, exception);
+        Material* material = MaterialBindingSelf(self, exception);
         return material != nullptr ? material->GetPassCount() : 0;
     });
 }
@@ -137,7 +148,7 @@ bool MaterialPassNeedsMissingSoftVegetation(Material& material, int pass)
 int32_t Material_SetPass(ScriptingObjectPtr self, int32_t pass)
 {
     return BindingCall([&](ScriptingExceptionPtr* exception) -> int32_t {
-        Material* material = BindingSelf<Material>(self, exception);
+        Material* material = MaterialBindingSelf(self, exception);
         if (material == nullptr)
             return 0;
         const int count = material->GetPassCount();
@@ -158,7 +169,7 @@ int32_t Material_SetPass(ScriptingObjectPtr self, int32_t pass)
 void Material_SetFloatImpl(ScriptingObjectPtr self, int32_t name, float value)
 {
     BindingCall([&](ScriptingExceptionPtr* exception) {
-        if (Material* material = BindingSelf<Material>(self, exception))
+        if (Material* material = MaterialBindingSelf(self, exception))
             material->SetFloat(MaterialBindingName(name), value);
     });
 }
@@ -166,7 +177,7 @@ void Material_SetFloatImpl(ScriptingObjectPtr self, int32_t name, float value)
 float Material_GetFloatImpl(ScriptingObjectPtr self, int32_t name)
 {
     return BindingCall([&](ScriptingExceptionPtr* exception) -> float {
-        Material* material = BindingSelf<Material>(self, exception);
+        Material* material = MaterialBindingSelf(self, exception);
         return material != nullptr ? material->GetFloat(MaterialBindingName(name)) : 0.0f;
     });
 }
@@ -174,7 +185,7 @@ float Material_GetFloatImpl(ScriptingObjectPtr self, int32_t name)
 void Material_SetColorImpl_Injected(ScriptingObjectPtr self, int32_t name, const ManagedMaterialColor* value)
 {
     BindingCall([&](ScriptingExceptionPtr* exception) {
-        if (Material* material = BindingSelf<Material>(self, exception))
+        if (Material* material = MaterialBindingSelf(self, exception))
             material->SetColor(MaterialBindingName(name), ColorRGBAf(value->r, value->g, value->b, value->a));
     });
 }
@@ -182,7 +193,7 @@ void Material_SetColorImpl_Injected(ScriptingObjectPtr self, int32_t name, const
 void Material_GetColorImpl_Injected(ScriptingObjectPtr self, int32_t name, ManagedMaterialColor* result)
 {
     BindingCall([&](ScriptingExceptionPtr* exception) {
-        if (Material* material = BindingSelf<Material>(self, exception))
+        if (Material* material = MaterialBindingSelf(self, exception))
         {
             const ColorRGBAf c = material->GetColor(MaterialBindingName(name));
             *result = ManagedMaterialColor{c.r, c.g, c.b, c.a};
@@ -194,7 +205,7 @@ void Material_SetTextureImpl(ScriptingObjectPtr self, int32_t name, ScriptingObj
 {
     BindingCall([&](ScriptingExceptionPtr* exception) {
         Object* native = BindingOptionalObject<Object>(texture);
-        if (Material* material = BindingSelf<Material>(self, exception))
+        if (Material* material = MaterialBindingSelf(self, exception))
             material->SetTexture(MaterialBindingName(name), native != nullptr ? native->GetInstanceID() : 0);
     });
 }
@@ -202,7 +213,7 @@ void Material_SetTextureImpl(ScriptingObjectPtr self, int32_t name, ScriptingObj
 ScriptingObjectPtr Material_GetTextureImpl(ScriptingObjectPtr self, int32_t name)
 {
     return BindingCall([&](ScriptingExceptionPtr* exception) -> ScriptingObjectPtr {
-        Material* material = BindingSelf<Material>(self, exception);
+        Material* material = MaterialBindingSelf(self, exception);
         if (material == nullptr)
             return nullptr;
         const int32_t id = material->GetTexture(MaterialBindingName(name));
@@ -213,7 +224,7 @@ ScriptingObjectPtr Material_GetTextureImpl(ScriptingObjectPtr self, int32_t name
 void Material_GetTextureScaleAndOffsetImpl_Injected(ScriptingObjectPtr self, int32_t name, ManagedMaterialVector* result)
 {
     BindingCall([&](ScriptingExceptionPtr* exception) {
-        if (Material* material = BindingSelf<Material>(self, exception))
+        if (Material* material = MaterialBindingSelf(self, exception))
         {
             const ShaderVector4f st = material->GetTextureScaleAndOffset(MaterialBindingName(name));
             *result = ManagedMaterialVector{st.x, st.y, st.z, st.w};
@@ -224,7 +235,7 @@ void Material_GetTextureScaleAndOffsetImpl_Injected(ScriptingObjectPtr self, int
 void Material_SetTextureOffsetImpl_Injected(ScriptingObjectPtr self, int32_t name, const ManagedMaterialVector2* value)
 {
     BindingCall([&](ScriptingExceptionPtr* exception) {
-        if (Material* material = BindingSelf<Material>(self, exception))
+        if (Material* material = MaterialBindingSelf(self, exception))
             material->SetTextureOffset(MaterialBindingName(name), TexEnvVector2{value->x, value->y});
     });
 }
@@ -232,7 +243,7 @@ void Material_SetTextureOffsetImpl_Injected(ScriptingObjectPtr self, int32_t nam
 void Material_SetTextureScaleImpl_Injected(ScriptingObjectPtr self, int32_t name, const ManagedMaterialVector2* value)
 {
     BindingCall([&](ScriptingExceptionPtr* exception) {
-        if (Material* material = BindingSelf<Material>(self, exception))
+        if (Material* material = MaterialBindingSelf(self, exception))
             material->SetTextureScale(MaterialBindingName(name), TexEnvVector2{value->x, value->y});
     });
 }

@@ -219,7 +219,7 @@ bool Mesh::CheckCanAccessSubmesh(int32_t submesh, bool errorAboutTriangles)
     }
     if (submesh >= 0 && submesh < get_subMeshCount())
         return true;
-    Debug::LogError(MeshApiMessage("Failed getting {0}. Submesh index is out of bounds.", Api::Str(errorAboutTriangles ? "triangles" : "indices")),
+    Debug::LogError(MeshApiMessage("Failed accessing {0}. Submesh index is out of bounds.", Api::Str(errorAboutTriangles ? "triangles" : "indices")),
                     this);
     return false;
 }

@@ -153,9 +153,9 @@ TEST_F(MeshApi, ListsWriteOnlyTheirCountAndTrianglesLeaveOneSubmesh)
     behaviourtest::LogCapture log;
     Ref<ListOfInt> tris = MeshApiList(3, int32_t(0));
     mesh->SetTriangles(tris, 1);
-    EXPECT_EQ(log.Count("Failed getting triangles. Submesh index is out of bounds."), 1u);
+    EXPECT_EQ(log.Count("Failed accessing triangles. Submesh index is out of bounds."), 1u);
     EXPECT_EQ(MeshApiVector(mesh->GetIndices(-1)), std::vector<int32_t>{});
-    EXPECT_EQ(log.Count("Failed getting indices. Submesh index is out of bounds."), 1u);
+    EXPECT_EQ(log.Count("Failed accessing indices. Submesh index is out of bounds."), 1u);
     EXPECT_EQ(MeshApiVector(mesh->GetIndices(0)), (std::vector<int32_t>{2, 1, 0})) << "nothing changed";
 }
 
