@@ -202,6 +202,16 @@ TEST_F(MaterialApi, IntsVectorsAndOffsetsTravelTheirPaths)
     Z::Object::DestroyImmediate(material.Get());
 }
 
+TEST_F(MaterialApi, ACopyOfADestroyedMaterialRaisesAndBindsNothing)
+{
+    Ref<Z::Material> source = rt::New<Z::Material>(m_ManagedShader);
+    Z::Object::DestroyImmediate(source.Get());
+    // The raw object first, then its constructor, as creation runs them.
+    Z::Material* copy = static_cast<Z::Material*>(rt::NewObject(rt::ClassOf<Z::Material>()));
+    EXPECT_EQ(Thrown([&] { copy->Ctor(source); }), "ArgumentNullException");
+    EXPECT_EQ(copy->m_CachedPtr, nullptr);
+}
+
 TEST_F(MaterialApi, SetPassAtThePassCountLogsAndFails)
 {
     Ref<Z::Material> material = rt::New<Z::Material>(m_ManagedShader);

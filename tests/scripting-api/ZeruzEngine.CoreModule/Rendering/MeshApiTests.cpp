@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/SmallRecords.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourScripts.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
@@ -214,6 +215,41 @@ TEST_F(MeshApi, ChannelsOfTheWrongSizeAreRefusedWithTheChannelsName)
     ASSERT_EQ(mesh->get_uv2()->get_Length(), 4);
     EXPECT_FLOAT_EQ((*mesh->get_uv2())[0].y, 0.75f);
     EXPECT_FALSE(mesh->HasChannel(static_cast<Z::Rendering::VertexAttribute>(-1)));
+
+    // Blend weights cannot be set from script.
+    Ref<rt::Array<Z::Vector4>> weights = rt::NewArray<Z::Vector4>(4);
+    mesh->SetSizedArrayForChannel(Z::Rendering::VertexAttribute::BlendWeight, Z::Mesh::InternalVertexChannelType::Float, 4,
+                                  reinterpret_cast<System::Array*>(weights.Get()), 4);
+    EXPECT_EQ(log.Count("Mesh component setting not implemented"), 1u);
+    EXPECT_FALSE(mesh->HasChannel(Z::Rendering::VertexAttribute::BlendWeight));
+}
+
+TEST_F(MeshApi, TrianglesOfEverySubmeshAndCombiningIntoAnInput)
+{
+    Ref<Z::Mesh> mesh = NewQuad("Two");
+    MeshApiNative(mesh)->SetSubMeshCount(2, true);
+    Ref<ListOfInt> second = rt::New<ListOfInt>();
+    for (int32_t i : {2, 3, 0})
+        second->Add(i);
+    mesh->SetTriangles(second, 1);
+    EXPECT_EQ(MeshApiVector(mesh->GetIndices(1)), (std::vector<int32_t>{2, 3, 0}));
+    EXPECT_EQ(MeshApiVector(mesh->get_triangles()), (std::vector<int32_t>{0, 1, 2, 0, 2, 3, 2, 3, 0}));
+
+    Ref<Z::Mesh> target = NewQuad("Target");
+    Ref<rt::Array<Z::CombineInstance>> records = rt::NewArray<Z::CombineInstance>(2);
+    (*records)[0].set_mesh(mesh.Get());
+    (*records)[1].set_mesh(target.Get());
+    (*records)[0].set_transform(Z::Matrix4x4::get_identity());
+    (*records)[1].set_transform(Z::Matrix4x4::get_identity());
+    behaviourtest::LogCapture log;
+    target->CombineMeshes(records.Get());
+    EXPECT_EQ(log.Count("Cannot combine into a mesh that is also in the CombineInstances input: Target"), 1u);
+    EXPECT_EQ(target->get_vertexCount(), 4) << "nothing was combined";
+
+    // Without the target among them the records are combined into it.
+    (*records)[1].set_mesh(NewQuad("Other").Get());
+    target->CombineMeshes(records.Get());
+    EXPECT_EQ(target->get_vertexCount(), 8);
 }
 
 TEST_F(MeshApi, AnUnreadableMeshLogsOnceAndReadsEmpty)
