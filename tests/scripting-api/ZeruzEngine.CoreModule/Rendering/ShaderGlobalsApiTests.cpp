@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Export/BindingFrame.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/TextureBindingFacts.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/BaseClasses/RuntimeTypeRegistry.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
@@ -403,6 +404,29 @@ TEST_F(ShaderGlobalsApi, PropertyBlockValuesAndTheirChecks)
     EXPECT_EQ(GlobalsNullParameter([&] { block->SetFloat(glow, 1.0f); }), "_zeruz_self");
     EXPECT_EQ(GlobalsNullParameter([&] { block->GetColor(glow); }), "_zeruz_self");
     EXPECT_EQ(GlobalsNullParameter([&] { block->Clear(); }), "_zeruz_self");
+}
+
+TEST_F(ShaderGlobalsApi, PropertyBlockTexturesAreBoundByTheTexturesFacts)
+{
+    RegisterTexture2DClass();
+    const RuntimeTypeRecord* textureType = FindTypeByName("Texture2D");
+    ASSERT_NE(textureType, nullptr);
+    Object* texture = Object::Produce(textureType, textureType, 0, kMemBaseObject, kCreateObjectDefault);
+    Ref<Z::Texture> managed = static_cast<Z::Texture*>(static_cast<System::Object*>(BindingObjectResult(texture)));
+    Ref<Z::MaterialPropertyBlock> block = rt::New<Z::MaterialPropertyBlock>();
+    ShaderPropertySheet* sheet = static_cast<ShaderPropertySheet*>(block->m_Ptr);
+    block->SetTexture(GlobalsText("_ApiBlockTex"), managed);
+    const int offset = sheet->FindProperty(FastPropertyName("_ApiBlockTex"));
+    ASSERT_GE(offset, 0) << "the property is added";
+    TextureBindingFacts facts;
+    ASSERT_TRUE(GetTextureBindingFacts(texture->GetInstanceID(), facts));
+    EXPECT_NE(facts.textureID, 0);
+    EXPECT_EQ(sheet->GetTextureBindingAtOffset(offset).textureId, facts.textureID) << "bound as the texture's device texture";
+
+    // A destroyed texture is as null.
+    DestroySingleObject(texture);
+    EXPECT_EQ(GlobalsNullParameter([&] { block->SetTexture(GlobalsText("_ApiBlockTex"), managed); }), "value");
+    block->Dispose();
 }
 
 // The finalizer releases a block nobody disposed.
