@@ -461,3 +461,70 @@ void RenderingCommandBuffer::AddWaitOnGPUFence(GPUFence* fence, int stage)
     r.stage = stage;
     Append(kRenderCommandWaitOnGPUFence, r);
 }
+
+void RenderingCommandBuffer::AddCopyTexture(int32_t srcType, int32_t srcName, int32_t srcTexture, int32_t dstType, int32_t dstName,
+                                            int32_t dstTexture, int mode, const RenderCommandCopyArguments& a)
+{
+    rcmd::CopyTexture r{};
+    r.source = TargetIdentifier(srcType, srcName, srcTexture, false);
+    r.sourceElement = a.srcElement;
+    r.sourceMip = a.srcMip;
+    r.sourceX = a.srcX;
+    r.sourceY = a.srcY;
+    r.sourceWidth = a.srcWidth;
+    r.sourceHeight = a.srcHeight;
+    r.destination = TargetIdentifier(dstType, dstName, dstTexture, false);
+    r.destinationElement = a.dstElement;
+    r.destinationMip = a.dstMip;
+    r.destinationX = a.dstX;
+    r.destinationY = a.dstY;
+    r.mode = mode;
+    Append(kRenderCommandCopyTexture, r);
+}
+
+void RenderingCommandBuffer::AddConvertTexture(int32_t srcTexture, int srcElement, int32_t dstTexture, int dstElement)
+{
+    rcmd::ConvertTexture r{};
+    r.source = AddTextureObject(srcTexture);
+    r.sourceElement = srcElement;
+    r.destination = AddTextureObject(dstTexture);
+    r.destinationElement = dstElement;
+    Append(kRenderCommandConvertTexture, r);
+}
+
+void RenderingCommandBuffer::AddGenerateMips(int32_t renderTextureID)
+{
+    Append(kRenderCommandGenerateMips, rcmd::TextureID32{renderTextureID});
+}
+
+void RenderingCommandBuffer::AddResolveAntiAliasedSurface(int32_t renderTextureID, int32_t targetID)
+{
+    Append(kRenderCommandResolveAntiAliasedSurface, rcmd::ResolveAntiAliasedSurface{renderTextureID, targetID});
+}
+
+void RenderingCommandBuffer::AddRequestAsyncReadbackBuffer(const void* computeBuffer, int size, int offset, RenderReadbackCallback callback)
+{
+    rcmd::RequestAsyncReadbackBuffer r{};
+    r.buffer = const_cast<void*>(computeBuffer);
+    r.size = size;
+    r.offset = offset;
+    r.callback = callback;
+    Append(kRenderCommandRequestAsyncReadbackBuffer, r);
+}
+
+void RenderingCommandBuffer::AddRequestAsyncReadbackTexture(const Texture* texture, int mip, int x, int width, int y, int height, int z,
+                                                            int depth, int format, RenderReadbackCallback callback)
+{
+    rcmd::RequestAsyncReadbackTexture r{};
+    r.texture = const_cast<Texture*>(texture);
+    r.mip = mip;
+    r.x = x;
+    r.y = y;
+    r.z = z;
+    r.width = width;
+    r.height = height;
+    r.depth = depth;
+    r.format = format;
+    r.callback = callback;
+    Append(kRenderCommandRequestAsyncReadbackTexture, r);
+}
