@@ -393,6 +393,40 @@ TEST_F(CommandBuffersOnGles, BlitThroughAGreyScaleMaterialReadsBackLuminance)
     }
 }
 
+TEST_F(CommandBuffersOnGles, CopyTextureCommandsCarrySourceTexelsIntoTheDestination)
+{
+    RenderTexture* source = NewTexture(kSize);
+    RenderTexture* whole = NewTexture(kSize);
+    RenderTexture* region = NewTexture(kSize);
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+    RenderingCommandBuffer* b = NewBuffer();
+    // Source: red with a green 8 x 8 corner; the region destination blue.
+    b->AddSetRenderTarget(0, -1, CommandTestTextureID(source));
+    b->AddClearRenderTarget(false, true, red, 1.0f);
+    b->AddEnableScissorRect(0, 0, 8, 8);
+    b->AddClearRenderTarget(false, true, green, 1.0f);
+    b->AddDisableScissorRect();
+    b->AddSetRenderTarget(0, -1, CommandTestTextureID(region));
+    b->AddClearRenderTarget(false, true, blue, 1.0f);
+    b->AddCopyTexture(0, -1, CommandTestTextureID(source), 0, -1, CommandTestTextureID(whole), 1);
+    RenderCommandCopyArguments a;
+    a.srcWidth = 8;
+    a.srcHeight = 8;
+    a.dstX = 16;
+    a.dstY = 16;
+    b->AddCopyTexture(0, -1, CommandTestTextureID(source), 0, -1, CommandTestTextureID(region), 4, a);
+    RenderNodeQueue nodes;
+    LogCapture log;
+    b->ExecuteCommandBuffer(GetDefaultPassContext(), nodes);
+    for (const CapturedLog& e : LogCapture::Entries())
+        ADD_FAILURE() << e.message;
+    ExpectNear(TexturePixel(whole, 4, 4), 0, 1, 0, "whole copy, green corner");
+    ExpectNear(TexturePixel(whole, 20, 20), 1, 0, 0, "whole copy, red rest");
+    ExpectNear(TexturePixel(region, 20, 20), 0, 1, 0, "region copy lands at its offset");
+    ExpectNear(TexturePixel(region, 4, 4), 0, 0, 1, "outside the region the destination stays");
+    ExpectNear(TexturePixel(region, 26, 26), 0, 0, 1, "past the region's end the destination stays");
+}
+
 TEST_F(CommandBuffersOnGles, BlitPassesAndSelfBlit)
 {
     Shader* threePasses = PackBlitShader("BlitThree", "    SV_Target0 = texture(_MainTex, vs_TEXCOORD0);", 3);
