@@ -1247,6 +1247,21 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
     BindGlFramebuffer(m_Table, 1, previousRead);
 }
 
+void GfxDeviceGLES::GenerateRenderSurfaceMips(RenderSurfaceBase* surface, uint32_t)
+{
+    // The request word only means something to back ends with lazy
+    // resolves; here the chain is rebuilt from level 0 at once.
+    if (surface == nullptr || !surface->colorSurface)
+        return;
+    const GlesTextureRecord* record = GetResource(surface->textureID);
+    if (record == nullptr || record->name == 0 || record->mipCount <= 1 || record->target == kGlesTextureExternal)
+        return;
+    // Clears still pending on the surface belong to level 0 first.
+    if (GlesFramebufferCache* cache = GetFramebufferCache())
+        cache->CommitPending(false);
+    GenerateGlMipmaps(m_Table, record->name, record->target);
+}
+
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase*, int x, int y, int width, int height)
 {
     GlesFramebufferCache* cache = GetFramebufferCache();

@@ -209,6 +209,7 @@ public:
     int GetActiveRenderTargetCount() override;
     void DiscardContents(RenderSurfaceBase* surface) override;
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void GenerateRenderSurfaceMips(RenderSurfaceBase* surface, uint32_t request) override;
     // Copies a rectangle of the bound target into the colour surface.
     void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width, int height) override;
     void ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
