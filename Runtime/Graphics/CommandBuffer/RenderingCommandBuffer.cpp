@@ -11,6 +11,8 @@ namespace
 constexpr size_t kCommandStreamInitialCapacity = 256;
 constexpr size_t kCommandStreamGrowth = 8192;
 constexpr size_t kCommandStreamAlignment = 64;
+// How far back recording looks for a side-list slot to share.
+constexpr size_t kCommandSideListReuseWindow = 4;
 
 const RenderCommandLayout kRenderCommandLayouts[kRenderCommandKindCount] = {
 #define ZERUZ_RCMD_LAYOUT(kind, Name, Record, element) {RenderCommandRecordAlignment<Record>(), RenderCommandRecordSize<Record>(), element, #Name},
@@ -169,6 +171,11 @@ int32_t RenderingCommandBuffer::AddTextureObject(int32_t instanceID)
 
 int32_t RenderingCommandBuffer::AddMaterial(int32_t instanceID)
 {
+    // Commands drawing with one material again share its slot, so execution
+    // resolves it once rather than once per command.
+    for (size_t back = 1; back <= kCommandSideListReuseWindow && back <= m_Materials.size(); ++back)
+        if (m_Materials[m_Materials.size() - back] == instanceID)
+            return static_cast<int32_t>(m_Materials.size() - back);
     m_Materials.push_back(instanceID);
     return static_cast<int32_t>(m_Materials.size() - 1);
 }
@@ -181,6 +188,15 @@ int32_t RenderingCommandBuffer::AddTargetTexture(int32_t instanceID)
 
 int32_t RenderingCommandBuffer::AddDrawEntry(const RenderCommandDrawEntry& entry)
 {
+    // A mesh entry's node holds only the mesh (the command brings matrix,
+    // submesh and pass): draws of one mesh and material share one node.
+    if (entry.rendererID == 0)
+        for (size_t back = 1; back <= kCommandSideListReuseWindow && back <= m_DrawEntries.size(); ++back)
+        {
+            const RenderCommandDrawEntry& e = m_DrawEntries[m_DrawEntries.size() - back];
+            if (e.rendererID == 0 && e.meshID == entry.meshID && e.materialIndex == entry.materialIndex && e.flags == entry.flags)
+                return static_cast<int32_t>(m_DrawEntries.size() - back);
+        }
     m_DrawEntries.push_back(entry);
     return static_cast<int32_t>(m_DrawEntries.size() - 1);
 }
