@@ -3,10 +3,11 @@
 // full-screen quad and the target switch) beside a raw GLES full-screen
 // textured quad drawn into a framebuffer of the same size from the same
 // texture; both wait for the device in every iteration.  Ends with the time
-// ratio (target at most 1.2).
+// ratio of the medians (target at most 1.2).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,6 +66,8 @@ void BM_GraphicsBlit(benchmark::State& state)
         BlitForScripting(source, destination);
         g_BlitBenchDevice->FinishCommands();
         gl.glFinish();
+        // One blit a frame: the frame's quad memory goes back at its end.
+        g_BlitBenchDevice->ReleasePerFrameGeometry();
     }
     // The blit must have drawn the source's colour.
     uint8_t pixel[4] = {};
@@ -202,6 +205,9 @@ int main(int argc, char** argv)
     RegisterPlayerSettingsClass();
     RegisterConvertGlesShaderClasses();
     InitializeObjectModel();
+    // Four rasteriser threads unless asked otherwise: on a shared machine
+    // one thread per core makes both sides' times swing with the load.
+    setenv("LP_NUM_THREADS", "4", 0);
     g_BlitBenchContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
     if (g_BlitBenchContext == nullptr)
     {
@@ -224,7 +230,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s", error.c_str());
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
+    // Mesa's rasteriser threads share the machine: by default both run in
+    // turns, several times, and the medians are compared.  Flags given on
+    // the command line come later and win.
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=6";
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {repetitions, interleaving, aggregates});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     BlitRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double blit = reporter.rates["BM_GraphicsBlit"], peer = reporter.rates["BM_RawGlesQuad"];
