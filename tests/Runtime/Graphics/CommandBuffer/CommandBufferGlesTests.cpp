@@ -17,6 +17,10 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "scripting-api/ZeruzEngine.CoreModule/InternalCall.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -339,6 +343,67 @@ TEST_F(CommandBuffersOnGles, MeshDrawnAtTheAfterOpaqueEventShowsAtItsProjectedPi
     RemoveCameraCommandBuffer(m_Camera.camera->GetInstanceID(), 12, b);
     Render();
     ExpectNear(CameraPixel(Vector3f(1.5f, 0, 0)), 0, 0, 0, "after the buffer left the event");
+}
+
+// The matrix as the managed Matrix4x4 passes it.
+struct ByNameDrawMatrix
+{
+    float m[16];
+};
+
+TEST_F(CommandBuffersOnGles, DrawMeshCalledByNameIsDrawnByTheForwardLoop)
+{
+    RegisterAllInternalCalls();
+    m_Camera = MakeRenderLoopTestCamera(kSize);
+    // Submesh 0: a quad left of the origin; submesh 1: a unit cube on it.
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Owned.push_back(mesh);
+    std::vector<Vector3f> p;
+    for (int i = 0; i < 8; ++i)
+        p.push_back(Vector3f(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f));
+    for (const Vector3f& q : {Vector3f(-1.5f, -0.5f, 0), Vector3f(-1.0f, -0.5f, 0), Vector3f(-1.0f, 0.5f, 0), Vector3f(-1.5f, 0.5f, 0)})
+        p.push_back(q);
+    mesh->SetVertices(p.data(), p.size());
+    mesh->SetSubMeshCount(2);
+    const uint32_t quad[6] = {8, 9, 10, 8, 10, 11};
+    const uint32_t cube[36] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    ASSERT_TRUE(mesh->SetIndices(quad, 6, 0, kPrimitiveTriangles, 0));
+    ASSERT_TRUE(mesh->SetIndices(cube, 36, 1, kPrimitiveTriangles, 0));
+    Material* red = MakeMaterial(m_Unlit, 1, 0, 0);
+
+    Matrix4x4f world;
+    world.SetIdentity();
+    world.Get(0, 3) = 1.5f;
+    ByNameDrawMatrix matrix;
+    std::memcpy(matrix.m, world.m_Data, sizeof(matrix.m));
+    RendererScene& scene = GetRendererScene();
+    const int32_t before = scene.GetIntermediateNodeCount();
+    ZERUZ_INTERNAL_CALL(void(ScriptingObjectPtr, int32_t, const ByNameDrawMatrix*, ScriptingObjectPtr, int32_t, ScriptingObjectPtr, ScriptingObjectPtr,
+                             int32_t, int32_t, ScriptingObjectPtr, int32_t, ScriptingObjectPtr),
+                        "ZeruzEngine.Graphics::Internal_DrawMesh_Injected")(GetOrCreateScriptingWrapper(mesh), 1, &matrix, GetOrCreateScriptingWrapper(red), 5,
+                                                                           nullptr, nullptr, 0, 0, nullptr, 0, nullptr);
+    ASSERT_EQ(scene.GetIntermediateNodeCount(), before + 1) << "one intermediate renderer for every camera";
+    const RendererSceneNode& node = scene.GetIntermediateNodes()[before];
+    const MeshIntermediateRenderer* renderer = dynamic_cast<const MeshIntermediateRenderer*>(node.renderer);
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->GetMesh(), mesh);
+    EXPECT_EQ(renderer->GetSubMeshIndex(), 1);
+    EXPECT_EQ(renderer->GetLayer(), 5u);
+    EXPECT_EQ(node.layer, 5);
+    ASSERT_EQ(renderer->GetMaterialCount(), 1u);
+    EXPECT_EQ(renderer->GetMaterialID(0), red->GetInstanceID());
+    EXPECT_EQ(renderer->GetCastShadows(), 0);
+    EXPECT_FALSE(renderer->GetReceiveShadows());
+    EXPECT_EQ(std::memcmp(renderer->GetTransformInfoRaw().worldMatrix.m_Data, world.m_Data, sizeof(world.m_Data)), 0);
+
+    CullResults results;
+    m_Camera.camera->Cull(results, 0);
+    m_Camera.camera->Render(results, Camera::kRenderFlagSetRenderTarget);
+    ExpectNear(CameraPixel(Vector3f(1.5f, 0, -0.5f)), 1, 0, 0, "the cube's centre, moved by the matrix");
+    ExpectNear(CameraPixel(Vector3f(1.75f, 0.25f, -0.5f)), 1, 0, 0, "towards the cube's corner");
+    ExpectNear(CameraPixel(Vector3f(2.3f, 0, -0.5f)), 0, 0, 0, "past the cube");
+    ExpectNear(CameraPixel(Vector3f(0.25f, 0, 0)), 0, 0, 0, "submesh 0's quad is not drawn");
+    ClearGlobalIntermediateRenderers();
 }
 
 TEST_F(CommandBuffersOnGles, DrawMeshPassSelection)
