@@ -165,6 +165,10 @@ public:
     void AddGenerateMips(int32_t renderTextureID);
     // targetID 0 resolves into the texture's own resolved surface.
     void AddResolveAntiAliasedSurface(int32_t renderTextureID, int32_t targetID);
+    // The callback gets a pointer to the request's AsyncGPUReadbackRequestHandle
+    // (user data null): at once when the request is refused (a null node) or
+    // already done, else when the read-back manager sees it finish.  The
+    // buffer is a ReadbackComputeBuffer.
     void AddRequestAsyncReadbackBuffer(const void* computeBuffer, int size, int offset, RenderReadbackCallback callback);
     void AddRequestAsyncReadbackTexture(const Texture* texture, int mip, int x, int width, int y, int height, int z, int depth, int format,
                                         RenderReadbackCallback callback);
