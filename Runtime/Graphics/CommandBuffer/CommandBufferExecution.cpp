@@ -961,7 +961,6 @@ void CommandBufferState::Prepare(RenderNodeQueue& nodes, dynamic_array<TempRende
             Material* material = GetMaterial(e.materialIndex);
             Mesh* mesh = CommandObjectOf<Mesh>(e.meshID);
             BaseRenderer* renderer = e.rendererID != 0 ? dynamic_cast<BaseRenderer*>(Object::IDToPointer(e.rendererID)) : nullptr;
-            nodes.nodes[index] = RenderNode();
             if (renderer != nullptr && material != nullptr)
             {
                 RenderNodeContext context;
