@@ -953,6 +953,10 @@ void CommandBufferState::Prepare(RenderNodeQueue& nodes, dynamic_array<TempRende
     {
         const size_t base = nodes.nodes.size();
         nodes.nodes.resize_initialized(base + entries.size());
+        // Mesh render records come from the queue's pages, freed with them.
+        // The first page is taken when the first record needs it.
+        PageAllocatedList records = {};
+        records.owner = &nodes.GetPageAllocator();
         for (size_t i = 0; i < entries.size(); ++i)
         {
             const RenderCommandDrawEntry& e = entries[i];
@@ -978,7 +982,7 @@ void CommandBufferState::Prepare(RenderNodeQueue& nodes, dynamic_array<TempRende
             }
             else
             {
-                FillMeshRenderNode(nodes.nodes[index], *mesh);
+                FillMeshRenderNodeFromPages(nodes.nodes[index], *mesh, records);
                 nodeIndex = static_cast<int32_t>(index);
             }
             m_NodeIndices.push_back(nodeIndex);
