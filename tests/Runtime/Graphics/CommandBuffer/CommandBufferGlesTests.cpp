@@ -435,6 +435,35 @@ TEST_F(CommandBuffersOnGles, DrawMeshPassSelection)
     EXPECT_EQ(CountLogged("RenderingCommandBuffer: invalid pass index 3 in DrawMesh"), 1u);
 }
 
+TEST_F(CommandBuffersOnGles, ManyDistinctMeshDrawsSpanSeveralRecordPages)
+{
+    // Six quads in turn share no draw slot, so each draw keeps its own mesh
+    // record: far more than one page of them.
+    m_Camera = MakeRenderLoopTestCamera(kSize);
+    BindRenderLoopTestTarget(m_Camera);
+    Material* red = MakeMaterial(m_Unlit, 1, 0, 0);
+    std::vector<Mesh*> quads;
+    for (int i = 0; i < 6; ++i)
+        quads.push_back(MakeQuad());
+    RenderingCommandBuffer* b = NewBuffer();
+    const int kDraws = 1800;
+    for (int i = 0; i < kDraws; ++i)
+    {
+        Matrix4x4f m;
+        m.SetIdentity();
+        m.Get(0, 3) = 0.001f * static_cast<float>(i % 7);
+        b->AddDrawMesh(quads[size_t(i) % quads.size()]->GetInstanceID(), m, red->GetInstanceID(), 0, 0, nullptr);
+    }
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        RenderNodeQueue nodes;
+        const uint32_t before = DrawCalls();
+        b->ExecuteCommandBuffer(GetDefaultPassContext(), nodes);
+        EXPECT_EQ(DrawCalls() - before, static_cast<uint32_t>(kDraws)) << frame;
+        nodes.Cleanup(false);
+    }
+}
+
 TEST_F(CommandBuffersOnGles, BlitThroughAGreyScaleMaterialReadsBackLuminance)
 {
     Shader* grey = PackBlitShader("Grey", "    vec4 c = texture(_MainTex, vs_TEXCOORD0);\n"
