@@ -6,7 +6,9 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -222,6 +224,35 @@ void MeshIntermediateRenderer::SetProbeSettings(int lightProbeUsage, int32_t pro
         SetPackedBits(kRendererReflectionProbeMask, kRendererReflectionProbeShift, 3u);
 }
 
+namespace
+{
+void DrawIntermediateMeshNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask, int subMesh)
+{
+    const RenderNode& node = queue.nodes[nodeIndex];
+    const MeshRenderingData* record = static_cast<const MeshRenderingData*>(node.drawData);
+    if (record == nullptr || record->sharedData == nullptr || subMesh < 0)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    MeshDrawBuffers buffers;
+    DrawBuffersRange range;
+    if (!Mesh::GetSubMeshDrawRange(buffers, range, device, *record, channelMask, static_cast<uint32_t>(subMesh), 0))
+        return;
+    device.DrawBuffers(buffers.indexBuffer, static_cast<int>(record->sharedData->indexFormat), buffers.streams, static_cast<int>(buffers.streamCount),
+                       &range, 1, buffers.vertexDecl);
+}
+
+void ReleaseIntermediateMeshNode(RenderNodeQueue& queue, uint32_t nodeIndex)
+{
+    RenderNode& node = queue.nodes[nodeIndex];
+    if (MeshRenderingData* record = static_cast<MeshRenderingData*>(node.drawData))
+    {
+        MeshRenderingData::Release(*record);
+        ZERUZ_DELETE(record, kMemTempJobAlloc);
+    }
+    node.drawData = nullptr;
+}
+}  // namespace
+
 int MeshIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeContext& context)
 {
     if (m_Mesh == nullptr)
@@ -232,10 +263,15 @@ int MeshIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Rend
     RenderNode& node = queue.nodes[static_cast<size_t>(index)];
     const uint32_t probeBits = m_RendererFlags & (kRendererReflectionProbeMask | kRendererLightProbeMask);
     node.flags |= probeBits;
-    // Drawn like a mesh renderer's node, from the one stored sub-mesh.
+    // Drawn like a mesh renderer's node, from the one stored sub-mesh: the
+    // node holds the mesh's geometry as it is now for the frame's draws.
+    MeshRenderingData* record = ZERUZ_NEW(MeshRenderingData, kMemTempJobAlloc);
+    MeshRenderingData::Init(*record, *m_Mesh, nullptr, nullptr, nullptr);
+    node.drawData = record;
     node.meshID = m_Mesh->GetInstanceID();
     node.geometryKey = m_Mesh->GetMeshID();
-    node.draw = &DrawRenderNodeMesh;
+    node.draw = &DrawIntermediateMeshNode;
+    node.cleanup = &ReleaseIntermediateMeshNode;
     return index;
 }
 

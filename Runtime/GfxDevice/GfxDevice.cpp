@@ -83,7 +83,7 @@ GfxDevice::GfxDevice(MemLabelId label) : m_MemLabel(label)
     for (Matrix4x4f* m : {&m_WorldMatrix, &m_ViewMatrix, &m_InverseViewMatrix, &m_ProjectionMatrix, &m_DeviceProjectionMatrix,
                           &m_ViewProjectionMatrix, &m_WorldViewMatrix})
         m->SetIdentity();
-    m_StereoSupport.Init(nullptr, this);
+    m_Stereo.InitStereo(nullptr, this);
     char name[32];
     for (int i = 0; i < kMaxSubPassInputs; ++i)
     {
@@ -227,10 +227,10 @@ void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
     m_BuiltinValues.changed = 1;
     m_ViewProjectionMatrix = Multiply(m_DeviceProjectionMatrix, m_ViewMatrix);
     m_TransformChangeFlags |= 1;
-    if (m_StereoSupport.IsStereoEnabled())
+    if (m_StereoEnabled)
     {
-        SetStereoMatrix(0, kStereoMatrixView, matrix);
-        SetStereoMatrix(1, kStereoMatrixView, matrix);
+        SetStereoMatrix(0, kStereoKindView, matrix);
+        SetStereoMatrix(1, kStereoKindView, matrix);
     }
 }
 
@@ -242,10 +242,10 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
     (real != nullptr ? real : this)->CalculateDeviceProjectionMatrix(m_DeviceProjectionMatrix, GetGraphicsCaps().usesOpenGLTextureCoords, m_InvertProjectionMatrix);
     m_ProjectionMatrix = matrix;
     m_TransformChangeFlags |= 2;
-    if (m_StereoSupport.IsStereoEnabled())
+    if (m_StereoEnabled)
     {
-        SetStereoMatrix(0, kStereoMatrixProj, matrix);
-        SetStereoMatrix(1, kStereoMatrixProj, matrix);
+        SetStereoMatrix(0, kStereoKindProjection, matrix);
+        SetStereoMatrix(1, kStereoKindProjection, matrix);
     }
 }
 
@@ -313,45 +313,71 @@ const Matrix4x4f& GfxDevice::GetDeviceProjectionMatrix()
     return m_DeviceProjectionMatrix;
 }
 
+namespace
+{
+// The stereo matrix kinds that can be written, in the order they are
+// written back.
+constexpr int kSavedStereoKinds[] = {kStereoKindProjection, kStereoKindView, kStereoKindWorldToCamera, kStereoKindCameraToWorld,
+                                     kStereoKindCameraProjection, kStereoKindCameraInverseProjection};
+constexpr int kSavedStereoKindCount = 6;
+}  // namespace
+
 Matrix4x4f GfxDevice::GetStereoMatrix(int eye)
 {
-    return m_StereoSupport.GetViewProjection(eye);
+    Matrix4x4f viewProjection;
+    m_Stereo.GetStereoMatrix(eye, kStereoKindViewProjection, &viewProjection);
+    return viewProjection;
 }
 
 void GfxDevice::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix)
 {
-    m_StereoSupport.SetEyeMatrix(eye, kind, matrix);
+    m_Stereo.SetStereoMatrix(eye, kind, matrix);
 }
 
 void GfxDevice::GetStereoMatrixOfType(int eye, int kind, Matrix4x4f* out)
 {
-    m_StereoSupport.GetEyeMatrixOfType(eye, kind, out);
+    m_Stereo.GetStereoMatrix(eye, kind, out);
 }
 
-void GfxDevice::SetStereoEyeVector(int eye, const float* value)
+void GfxDevice::SetStereoEyeVector(int, const float*)
 {
-    m_StereoSupport.SetEyeVector(eye, value);
+    // The stereo record keeps no eye vectors: the eyes' positions come
+    // from their camera-to-world matrices.
 }
 
 void GfxDevice::SetStereoProjectionMatrices(const Matrix4x4f& left, const Matrix4x4f& right)
 {
-    m_StereoSupport.SetEyeMatrix(0, kStereoMatrixProj, left);
-    m_StereoSupport.SetEyeMatrix(1, kStereoMatrixProj, right);
+    m_Stereo.SetStereoMatrix(0, kStereoKindProjection, left);
+    m_Stereo.SetStereoMatrix(1, kStereoKindProjection, right);
 }
 
 void GfxDevice::SetStereoActiveEyes(int eyeMask)
 {
     m_StereoActiveEyes = eyeMask;
+    m_Stereo.SetEyeMask(eyeMask);
 }
 
 void GfxDevice::SaveStereoMatrices()
 {
-    m_StereoSupport.SaveMatrices();
+    // The main-thread matrices of both eyes, then the per-eye constants.
+    for (int eye = 0; eye < 2; ++eye)
+        for (int k = 0; k < kSavedStereoKindCount; ++k)
+            m_Stereo.GetStereoMatrix(eye, kSavedStereoKinds[k], &m_SavedStereoMatrices[eye][k]);
+    m_StereoMatricesSaved = true;
+    m_Stereo.SaveStereoConstants();
 }
 
 void GfxDevice::RestoreStereoMatrices()
 {
-    m_StereoSupport.RestoreMatrices();
+    if (!m_StereoMatricesSaved)
+        return;
+    // Projection before view, so the view-projections come out as saved;
+    // the constants saved with them then replace what these writes uploaded.
+    for (int eye = 0; eye < 2; ++eye)
+        for (int k = 0; k < kSavedStereoKindCount; ++k)
+            m_Stereo.SetStereoMatrix(eye, kSavedStereoKinds[k], m_SavedStereoMatrices[eye][k]);
+    m_StereoMatricesSaved = false;
+    m_Stereo.RestoreStereoConstants();
 }
 
 void GfxDevice::SetSinglePassStereoMode(int mode)
@@ -359,7 +385,7 @@ void GfxDevice::SetSinglePassStereoMode(int mode)
     if (mode == m_SinglePassStereo)
         return;
     m_SinglePassStereo = mode;
-    m_StereoSupport.SwitchMode(mode);
+    m_Stereo.SetStereoRenderingMode(mode);
 }
 
 bool GfxDevice::IsEyeSelected(int eye, int eyeMask, bool swap) const
@@ -420,6 +446,8 @@ void GfxDevice::RestoreState(const GfxDeviceState& s)
     m_GlobalStencilBits = s.stencilBits;
     m_SinglePassStereo = s.singlePassStereo;
     m_StereoActiveEyes = s.stereoActiveEyes;
+    m_Stereo.SetStereoRenderingMode(m_SinglePassStereo);
+    m_Stereo.SetEyeMask(m_StereoActiveEyes);
 }
 
 void GfxDevice::CopyStateFrom(GfxDevice& other)

@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/BatchGeometry.h"
 #include "Runtime/GfxDevice/GfxDeviceOperations.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/GfxDevice/SinglePassStereoSupport.h"
+#include "Runtime/GfxDevice/StereoState.h"
 #include "Runtime/Memory/MemLabel.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GfxDeviceStats.h"
@@ -115,11 +115,14 @@ public:
     float GetProjectionFlipSign() const { return m_ProjectionFlipSign; }
     const Matrix4x4f& GetInverseViewMatrix() const { return m_InverseViewMatrix; }
     const Matrix4x4f& GetViewProjectionMatrix() const { return m_ViewProjectionMatrix; }
-    void SetStereoEnabled(bool enabled) { m_StereoSupport.SetStereoEnabled(enabled); }
+    // Whether a stereo display is driven (none is on these devices).
+    void SetStereoEnabled(bool enabled) { m_StereoEnabled = enabled; }
+    bool IsStereoEnabled() const { return m_StereoEnabled; }
     bool IsEyeSelected(int eye, int eyeMask, bool swap) const;
     int GetSinglePassStereo() const { return m_SinglePassStereo; }
     int GetStereoActiveEyes() const { return m_StereoActiveEyes; }
-    SinglePassStereoSupport& GetStereoSupport() { return m_StereoSupport; }
+    StereoState& GetStereoState() { return m_Stereo; }
+    const StereoState& GetStereoState() const { return m_Stereo; }
     bool GetUserBackfaceMode() const { return m_UserBackfaceMode; }
     int GetForcedCullMode() const { return m_ForcedCullMode; }
     int GetGlobalStencilBits() const { return m_GlobalStencilBits; }
@@ -227,7 +230,11 @@ protected:
     std::vector<GfxDeviceFunction> m_EndOfFrameCallbacks;
     std::vector<TextureID> m_OwnedTextureIDs;
     FastPropertyName m_FramebufferInputNames[kMaxSubPassInputs];
-    SinglePassStereoSupport m_StereoSupport;
+    StereoState m_Stereo;
+    bool m_StereoEnabled = false;
+    // The main-thread stereo matrices kept by SaveStereoMatrices.
+    Matrix4x4f m_SavedStereoMatrices[2][6];
+    bool m_StereoMatricesSaved = false;
     FrameTimingManager* m_FrameTimingManager = nullptr;
     DynamicVBO* m_DynamicVBO = nullptr;
     ImmediateModeState* m_ImmediateMode = nullptr;

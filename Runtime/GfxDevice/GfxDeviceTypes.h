@@ -362,14 +362,4 @@ struct GfxDeviceAsyncCommand
     class GfxDevice* device = nullptr;
 };
 
-// Single-pass stereo matrix kinds.
-enum StereoMatrixKind : int
-{
-    kStereoMatrixProj = 0,
-    kStereoMatrixView = 1,
-    kStereoMatrixViewProj = 3,
-    kStereoMatrixInvProj = 4,
-    kStereoMatrixInvView = 5,
-    kStereoMatrixPrevViewProj = 16,
-    kStereoMatrixInvViewProj = 17,
-};
+

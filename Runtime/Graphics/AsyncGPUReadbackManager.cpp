@@ -166,8 +166,31 @@ void AsyncGPUReadbackManager::SetScriptingCallback(const AsyncGPUReadbackRequest
         InvokeCallback(node);
 }
 
+bool AsyncGPUReadbackManager::SetNativeCallback(const AsyncGPUReadbackRequestHandle& request, void (*callback)(void* request, void* userData),
+                                                void* userData)
+{
+    if (!IsCurrent(request))
+        return false;
+    AsyncGPUReadbackNode* node = request.node;
+    node->nativeCallback = callback;
+    node->nativeUserData = userData;
+    if (callback != nullptr && node->request.GetStatus() != AsyncGPUReadbackBuffer::kStatusInFlight)
+        InvokeCallback(node);
+    return true;
+}
+
 void AsyncGPUReadbackManager::InvokeCallback(AsyncGPUReadbackNode* node)
 {
+    if (node->nativeCallback != nullptr)
+    {
+        // Taken off the node first, like the script handle below.
+        void (*callback)(void*, void*) = node->nativeCallback;
+        void* userData = node->nativeUserData;
+        node->nativeCallback = nullptr;
+        node->nativeUserData = nullptr;
+        AsyncGPUReadbackRequestHandle pair{node, node->version};
+        callback(&pair, userData);
+    }
     if (!node->callback.HasTarget())
         return;
     // The handle leaves the node first: the callback may set a new one.
@@ -192,6 +215,8 @@ void AsyncGPUReadbackManager::Dispose(AsyncGPUReadbackNode* node)
     node->request.Dispose();
     ++node->version;
     ScriptingGCHandleRelease(node->callback);
+    node->nativeCallback = nullptr;
+    node->nativeUserData = nullptr;
     node->list = kReadbackNodeFree;
     ReadbackListPushFront(m_Free, node);
 }

@@ -16,6 +16,10 @@ struct AsyncGPUReadbackNode
     AsyncGPUReadbackNode* next = nullptr;
     AsyncGPUReadbackBuffer request;
     ScriptingGCHandle callback;
+    // An engine-side callback (command buffers), called with the request
+    // pair and its user data once the request is done.
+    void (*nativeCallback)(void* request, void* userData) = nullptr;
+    void* nativeUserData = nullptr;
     int32_t version = 1;
     int32_t list = 0;  // free, pending or done
 };
@@ -45,6 +49,10 @@ public:
     // Replaces the request's callback; a request no longer in flight calls
     // the new one at once.  A stale request is left alone.
     void SetScriptingCallback(const AsyncGPUReadbackRequestHandle& request, ScriptingObjectPtr callback);
+    // The engine-side form: called with a pointer to the request pair; a
+    // request no longer in flight calls it at once.  A stale request is left
+    // alone and false returned.
+    bool SetNativeCallback(const AsyncGPUReadbackRequestHandle& request, void (*callback)(void* request, void* userData), void* userData);
 
     // The request's record while the pair is current, else null.
     const AsyncGPUReadbackBuffer* GetRequest(const AsyncGPUReadbackRequestHandle& request) const;

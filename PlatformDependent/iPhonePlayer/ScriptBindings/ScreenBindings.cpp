@@ -1,6 +1,7 @@
 // The internal calls behind the managed screen and cursor classes, answered
 // by the iOS screen manager.
 #include <cstdint>
+#include <vector>
 
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
@@ -38,13 +39,28 @@ bool get_fullScreen()
     return mode >= -1 && mode <= 2;
 }
 int32_t get_fullScreenMode() { return GetScreenManagerIPhone().GetFullScreenMode(); }
-// This platform lists no resolutions: an empty array.
+// The screen manager's resolutions in its order (none on this platform:
+// an empty array).
 RuntimeArray* get_resolutions()
 {
     ScriptingClassPtr klass = GetScriptingClass("ZeruzEngine.CoreModule.dll", "ZeruzEngine", "Resolution");
     if (klass == nullptr)
         return nullptr;
-    return ScriptingArrayNew(klass, sizeof(ResolutionRecord), 0);
+    std::vector<ScreenResolution> resolutions;
+    GetScreenManagerIPhone();  // made on first use, as the other calls do
+    if (ScreenManager* manager = GetScreenManagerPtr())
+        manager->GetResolutions(resolutions);
+    ScriptingArrayPtr array = ScriptingArrayNew(klass, sizeof(ResolutionRecord), resolutions.size());
+    if (array == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < resolutions.size(); ++i)
+    {
+        ResolutionRecord* out = static_cast<ResolutionRecord*>(ScriptingArrayElementPtr(array, i, sizeof(ResolutionRecord)));
+        out->width = resolutions[i].width;
+        out->height = resolutions[i].height;
+        out->refreshRate = resolutions[i].refreshRate;
+    }
+    return array;
 }
 bool Cursor_get_visible() { return true; }
 void Cursor_set_visible(bool) {}

@@ -347,7 +347,7 @@ bool GfxDeviceGLES::Init(int level)
 
     InitState();
     InvalidateState();
-    GetStereoSupport().Init(this, this);
+    GetStereoState().InitStereo(this, this);
     m_ConstantBuffers = std::make_unique<GlesConstantBufferSet>(GetGlesBufferManager(m_Table));
     RegisterGlslProgramFactory();
     m_GlobalDepthBias = m_GlobalSlopeDepthBias = 0.0f;
@@ -874,24 +874,30 @@ void GfxDeviceGLES::DisableScissor()
     m_State.scissorEnabled = false;
 }
 
-void GfxDeviceGLES::SetStereoViewport(const RectInt& rect)
+void GfxDeviceGLES::ApplyEyeViewport(const RectInt& rect)
 {
     if (GlesFramebufferCache* cache = GetFramebufferCache())
         cache->SetViewport(GlesRectOf(rect));
 }
 
-void GfxDeviceGLES::SetStereoScissorRect(const RectInt& rect)
+void GfxDeviceGLES::ApplyEyeScissor(const RectInt& rect)
 {
     if (GlesFramebufferCache* cache = GetFramebufferCache())
         cache->SetScissor(GlesRectOf(rect));
 }
 
-void GfxDeviceGLES::EnableStereoScissor()
+void GfxDeviceGLES::SetEyeScissorRects(const RectInt&, const RectInt&)
 {
-    // A mark only: the stereo support's eyes scissor themselves.  The GL
-    // cache takes the test as on too, so a later disable reaches GL.
+    // A mark only: the eyes scissor themselves through ApplyEyeScissor.
+    // The GL cache takes the test as on too, so a later disable reaches GL.
     m_State.scissorEnabled = true;
     m_Table.cache.enabledCaps |= 1u << kGlesCapScissorTest;
+}
+
+void GfxDeviceGLES::DrawStereo(const StereoDrawArguments&, bool)
+{
+    if (m_PendingStereoDraw != nullptr)
+        m_PendingStereoDraw(m_PendingStereoDrawContext);
 }
 
 bool GfxDeviceGLES::IsScissorEnabled()
@@ -1245,6 +1251,21 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
     ResolveGlFramebuffer(m_Table, from, 3, to, s->width, s->height, kGlesBlitColor);
     BindGlFramebuffer(m_Table, 0, previousDraw);
     BindGlFramebuffer(m_Table, 1, previousRead);
+}
+
+void GfxDeviceGLES::GenerateRenderSurfaceMips(RenderSurfaceBase* surface, uint32_t)
+{
+    // The request word only means something to back ends with lazy
+    // resolves; here the chain is rebuilt from level 0 at once.
+    if (surface == nullptr || !surface->colorSurface)
+        return;
+    const GlesTextureRecord* record = GetResource(surface->textureID);
+    if (record == nullptr || record->name == 0 || record->mipCount <= 1 || record->target == kGlesTextureExternal)
+        return;
+    // Clears still pending on the surface belong to level 0 first.
+    if (GlesFramebufferCache* cache = GetFramebufferCache())
+        cache->CommitPending(false);
+    GenerateGlMipmaps(m_Table, record->name, record->target);
 }
 
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase*, int x, int y, int width, int height)

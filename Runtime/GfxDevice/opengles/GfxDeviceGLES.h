@@ -111,7 +111,7 @@ struct GlesDeviceState
 };
 
 // Aligned to 64 bytes, so plain new and delete keep the alignment.
-class alignas(64) GfxDeviceGLES : public GfxDeviceNull, public GlesDeviceLink, public ISinglePassStereoImpl
+class alignas(64) GfxDeviceGLES : public GfxDeviceNull, public GlesDeviceLink, public StereoBackEnd
 {
 public:
     explicit GfxDeviceGLES(MemLabelId label = MemLabelId{25});
@@ -159,11 +159,20 @@ public:
     RectInt GetViewport() override;
     void SetScissorRect(const RectInt& rect) override;
     void DisableScissor() override;
-    // The stereo support's per-eye rectangles go straight to the framebuffer
-    // cache; the device's own viewport and scissor stay as they were.
-    void SetStereoViewport(const RectInt& rect) override;
-    void SetStereoScissorRect(const RectInt& rect) override;
-    void EnableStereoScissor() override;
+    // The stereo record's back end.  Per-eye rectangles go straight to the
+    // framebuffer cache; the device's own viewport and scissor stay as they
+    // were.  The programs here declare no stereo constant buffers, so the
+    // constant-buffer operations keep nothing; a stereo draw is the draw
+    // DrawBuffers has pending.
+    void ApplyEyeViewport(const RectInt& rect) override;
+    void SetEyeScissorRects(const RectInt& first, const RectInt& second) override;
+    void ApplyEyeScissor(const RectInt& rect) override;
+    void SetActiveEye(int, bool) override {}
+    void RegisterConstantBuffer(int, const char*, const StereoConstantImage&) override {}
+    void UploadConstantBuffer(int, const StereoConstantImage&) override {}
+    void UpdateConstantBufferMatrix(int, size_t, const Matrix4x4f&) override {}
+    void UpdateConstantBufferVector(int, size_t, const float[4]) override {}
+    void DrawStereo(const StereoDrawArguments& arguments, bool partialEye) override;
     bool IsScissorEnabled() override;
     RectInt GetScissorRect() override;
     void SetWorldMatrix(const Matrix4x4f& matrix) override;
@@ -209,6 +218,7 @@ public:
     int GetActiveRenderTargetCount() override;
     void DiscardContents(RenderSurfaceBase* surface) override;
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void GenerateRenderSurfaceMips(RenderSurfaceBase* surface, uint32_t request) override;
     // Copies a rectangle of the bound target into the colour surface.
     void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width, int height) override;
     void ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
@@ -281,6 +291,10 @@ public:
     uint64_t GetNativeContextHandle() const { return m_NativeContext; }
 
 private:
+    // The draw DrawBuffers hands to the stereo record, run by DrawStereo.
+    void (*m_PendingStereoDraw)(void*) = nullptr;
+    void* m_PendingStereoDrawContext = nullptr;
+
     // The texture's record with GL storage of the shape (remade when it
     // changed); mipCount comes back at least one.
     GlesTextureRecord* PrepareTextureStorage(TextureID texture, uint32_t target, int format, int& mipCount, int width,

@@ -301,8 +301,25 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, int indexFormat, const V
         m_AttributesBaseVertex = 0;
     }
     BeforeDrawCall();
-    GetStereoSupport().DrawBuffers(
-        [&]() { DrawBuffersImpl(indexBuffer, indexFormat, streams, streamCount, draws, drawCount, decl, false); });
+    // The stereo record issues the draw once, or once per eye.
+    auto draw = [&]() { DrawBuffersImpl(indexBuffer, indexFormat, streams, streamCount, draws, drawCount, decl, false); };
+    m_PendingStereoDraw = [](void* context) { (*static_cast<decltype(draw)*>(context))(); };
+    m_PendingStereoDrawContext = &draw;
+    StereoDrawArguments arguments;
+    if (drawCount > 0)
+    {
+        arguments.topology = draws[0].topology;
+        arguments.firstIndex = static_cast<int32_t>(draws[0].firstIndexByte / static_cast<uint32_t>(DrawsGlIndexFormat(indexFormat)));
+        arguments.indexCount = static_cast<int32_t>(draws[0].indexCount);
+        arguments.baseVertex = static_cast<int32_t>(draws[0].baseVertex);
+        arguments.instanceCount = static_cast<int32_t>(draws[0].instanceCount);
+    }
+    StereoState& stereo = GetStereoState();
+    stereo.BeforeStereoDraw();
+    stereo.StereoDraw(arguments);
+    stereo.AfterStereoDraw();
+    m_PendingStereoDraw = nullptr;
+    m_PendingStereoDrawContext = nullptr;
     DrawsMarkUsed(indexBuffer);
     if (m_ConstantBuffers)
         m_ConstantBuffers->MarkBoundUsedByGpu();

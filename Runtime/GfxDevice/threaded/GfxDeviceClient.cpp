@@ -385,10 +385,10 @@ void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
     GfxDevice::CalculateDeviceProjectionMatrix(m_DeviceProjectionMatrix, GetGraphicsCaps().usesOpenGLTextureCoords, m_InvertProjectionMatrix);
     m_ProjectionMatrix = matrix;
     m_TransformChangeFlags |= 2;
-    if (m_StereoSupport.IsStereoEnabled())
+    if (m_StereoEnabled)
     {
-        m_StereoSupport.SetEyeMatrix(0, kStereoMatrixProj, matrix);
-        m_StereoSupport.SetEyeMatrix(1, kStereoMatrixProj, matrix);
+        m_Stereo.SetStereoMatrix(0, kStereoKindProjection, matrix);
+        m_Stereo.SetStereoMatrix(1, kStereoKindProjection, matrix);
     }
     if (m_MirrorDepth != 0)
         return;

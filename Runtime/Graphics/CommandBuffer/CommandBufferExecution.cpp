@@ -16,6 +16,8 @@
 #include "Runtime/Graphics/CommandBuffer/CommandBufferState.h"
 #include "Runtime/Graphics/CommandBuffer/ImageFilters.h"
 #include "Runtime/Graphics/CommandBuffer/ProceduralDraws.h"
+#include "Runtime/Graphics/AsyncGPUReadbackManager.h"
+#include "Runtime/Graphics/CopyTexture.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -130,6 +132,11 @@ private:
     void DoSetGlobalTexture(const rcmd::SetGlobalTexture& r);
     void DoPluginCustomBlit(const rcmd::IssuePluginCustomBlit& r);
     void DoPluginTextureUpdate(const rcmd::IssuePluginCustomTextureUpdate& r);
+    void DoCopyTexture(const rcmd::CopyTexture& r);
+    void DoConvertTexture(const rcmd::ConvertTexture& r);
+    void DoResolveAntiAliasedSurface(const rcmd::ResolveAntiAliasedSurface& r);
+    void DoReadbackBuffer(const rcmd::RequestAsyncReadbackBuffer& r);
+    void DoReadbackTexture(const rcmd::RequestAsyncReadbackTexture& r);
     void ApplyPropertyBlock(int32_t index);
     bool ResolveTarget(const RenderTargetIdentifier& id, bool targetList, const char* context, Texture*& texture);
 
@@ -573,6 +580,99 @@ void CommandStreamExecutor::DoPluginTextureUpdate(const rcmd::IssuePluginCustomT
     m_Device.RunRenderThreadCallback(r.callback, static_cast<int>(r.firstValue), params);
 }
 
+// A copy end is a texture of the texture-object list or a resolved
+// identifier; render textures get their surfaces before the device copies.
+RenderTexture* CreateCommandCopySurfaces(Texture* texture)
+{
+    RenderTexture* target = dynamic_cast<RenderTexture*>(texture);
+    if (target != nullptr && !target->IsCreated())
+        target->Create();
+    return target;
+}
+
+void CommandStreamExecutor::DoCopyTexture(const rcmd::CopyTexture& r)
+{
+    Texture* source = nullptr;
+    if (!ResolveTarget(r.source, false, "Copy source", source))
+        return;
+    Texture* destination = nullptr;
+    if (!ResolveTarget(r.destination, false, "Copy destination", destination))
+        return;
+    CreateCommandCopySurfaces(source);
+    CreateCommandCopySurfaces(destination);
+    switch (r.mode)
+    {
+        case 1: CopyTexture(source, destination); break;
+        case 2: CopyTexture(source, r.sourceElement, destination, r.destinationElement); break;
+        case 3: CopyTexture(source, r.sourceElement, r.sourceMip, destination, r.destinationElement, r.destinationMip); break;
+        case 4:
+            CopyTexture(source, r.sourceElement, r.sourceMip, r.sourceX, r.sourceY, r.sourceWidth, r.sourceHeight, destination, r.destinationElement,
+                        r.destinationMip, r.destinationX, r.destinationY);
+            break;
+        default: break;
+    }
+}
+
+void CommandStreamExecutor::DoConvertTexture(const rcmd::ConvertTexture& r)
+{
+    Texture* source = dynamic_cast<Texture*>(m_State.GetTextureObject(r.source));
+    Texture* destination = dynamic_cast<Texture*>(m_State.GetTextureObject(r.destination));
+    CreateCommandCopySurfaces(source);
+    CreateCommandCopySurfaces(destination);
+    // The conversion draws through the blits: the targets it leaves active
+    // are put back at the end like those of a Blit command.
+    ConvertTexture(source, r.sourceElement, destination, r.destinationElement);
+    MarkTargetChanged();
+}
+
+void CommandStreamExecutor::DoResolveAntiAliasedSurface(const rcmd::ResolveAntiAliasedSurface& r)
+{
+    RenderTexture* texture = CommandObjectOf<RenderTexture>(r.texture);
+    if (texture == nullptr || !texture->IsCreated())
+        return;
+    if (r.target == 0)
+    {
+        texture->ResolveAntiAliasedSurface();
+        return;
+    }
+    RenderTexture* target = CommandObjectOf<RenderTexture>(r.target);
+    CreateCommandCopySurfaces(target);
+    texture->ResolveInto(target);
+}
+
+// A request the read-back layer refuses, or one already finished, calls
+// back at once; otherwise the callback waits on the request.
+void AttachCommandReadbackCallback(AsyncGPUReadbackManager* manager, const AsyncGPUReadbackRequestHandle& request, RenderReadbackCallback callback)
+{
+    if (callback == nullptr)
+        return;
+    if (manager != nullptr && manager->SetNativeCallback(request, callback, nullptr))
+        return;
+    AsyncGPUReadbackRequestHandle pair = request;
+    callback(&pair, nullptr);
+}
+
+void CommandStreamExecutor::DoReadbackBuffer(const rcmd::RequestAsyncReadbackBuffer& r)
+{
+    AsyncGPUReadbackManager* manager = GetAsyncGPUReadbackManagerPtr();
+    AsyncGPUReadbackRequestHandle request;
+    if (manager != nullptr && r.size >= 0 && r.offset >= 0)
+        request = manager->RequestBuffer(static_cast<const ReadbackComputeBuffer*>(r.buffer), static_cast<uint32_t>(r.size),
+                                         static_cast<uint32_t>(r.offset));
+    AttachCommandReadbackCallback(manager, request, r.callback);
+}
+
+void CommandStreamExecutor::DoReadbackTexture(const rcmd::RequestAsyncReadbackTexture& r)
+{
+    AsyncGPUReadbackManager* manager = GetAsyncGPUReadbackManagerPtr();
+    AsyncGPUReadbackRequestHandle request;
+    if (manager != nullptr && r.mip >= 0 && r.x >= 0 && r.y >= 0 && r.z >= 0 && r.width >= 0 && r.height >= 0 && r.depth >= 0)
+        request = manager->RequestTexture(static_cast<const Texture*>(r.texture), static_cast<uint32_t>(r.mip), static_cast<uint32_t>(r.x),
+                                          static_cast<uint32_t>(r.width), static_cast<uint32_t>(r.y), static_cast<uint32_t>(r.height),
+                                          static_cast<uint32_t>(r.z), static_cast<uint32_t>(r.depth), r.format);
+    AttachCommandReadbackCallback(manager, request, r.callback);
+}
+
 void CommandStreamExecutor::Perform(int kind, const uint8_t* record, size_t payloadBytes)
 {
     switch (kind)
@@ -647,12 +747,18 @@ void CommandStreamExecutor::Perform(int kind, const uint8_t* record, size_t payl
             m_Device.DisableScissor();
             m_ScissorTouched = true;
             break;
-        case kRenderCommandCopyTexture:
-        case kRenderCommandConvertTexture:
+        case kRenderCommandCopyTexture: DoCopyTexture(*reinterpret_cast<const rcmd::CopyTexture*>(record)); break;
+        case kRenderCommandConvertTexture: DoConvertTexture(*reinterpret_cast<const rcmd::ConvertTexture*>(record)); break;
         case kRenderCommandGenerateMips:
+            if (RenderTexture* texture = CommandObjectOf<RenderTexture>(reinterpret_cast<const rcmd::TextureID32*>(record)->texture))
+                texture->GenerateMips();
+            break;
         case kRenderCommandResolveAntiAliasedSurface:
-        case kRenderCommandRequestAsyncReadbackBuffer:
+            DoResolveAntiAliasedSurface(*reinterpret_cast<const rcmd::ResolveAntiAliasedSurface*>(record));
+            break;
+        case kRenderCommandRequestAsyncReadbackBuffer: DoReadbackBuffer(*reinterpret_cast<const rcmd::RequestAsyncReadbackBuffer*>(record)); break;
         case kRenderCommandRequestAsyncReadbackTexture:
+            DoReadbackTexture(*reinterpret_cast<const rcmd::RequestAsyncReadbackTexture*>(record));
             break;
         case kRenderCommandBlit: DoBlit(*reinterpret_cast<const rcmd::Blit*>(record)); break;
         case kRenderCommandClearRenderTarget:
@@ -847,6 +953,10 @@ void CommandBufferState::Prepare(RenderNodeQueue& nodes, dynamic_array<TempRende
     {
         const size_t base = nodes.nodes.size();
         nodes.nodes.resize_initialized(base + entries.size());
+        // Mesh render records come from the queue's pages, freed with them.
+        // The first page is taken when the first record needs it.
+        PageAllocatedList records = {};
+        records.owner = &nodes.GetPageAllocator();
         for (size_t i = 0; i < entries.size(); ++i)
         {
             const RenderCommandDrawEntry& e = entries[i];
@@ -855,7 +965,6 @@ void CommandBufferState::Prepare(RenderNodeQueue& nodes, dynamic_array<TempRende
             Material* material = GetMaterial(e.materialIndex);
             Mesh* mesh = CommandObjectOf<Mesh>(e.meshID);
             BaseRenderer* renderer = e.rendererID != 0 ? dynamic_cast<BaseRenderer*>(Object::IDToPointer(e.rendererID)) : nullptr;
-            nodes.nodes[index] = RenderNode();
             if (renderer != nullptr && material != nullptr)
             {
                 RenderNodeContext context;
@@ -873,7 +982,7 @@ void CommandBufferState::Prepare(RenderNodeQueue& nodes, dynamic_array<TempRende
             }
             else
             {
-                FillMeshRenderNode(nodes.nodes[index], *mesh);
+                FillMeshRenderNodeFromPages(nodes.nodes[index], *mesh, records);
                 nodeIndex = static_cast<int32_t>(index);
             }
             m_NodeIndices.push_back(nodeIndex);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -145,6 +146,35 @@ void FillMeshRenderNode(RenderNode& node, Mesh& mesh)
     node.drawData = record;
     node.draw = &DrawMeshRenderNode;
     node.cleanup = &ReleaseMeshRenderNodeData;
+    node.subMeshCount = static_cast<uint16_t>(std::min<uint32_t>(mesh.GetSubMeshCount(), 0xFFFFu));
+    node.kind = kRenderNodeFirstMeshBacked;
+    node.meshID = mesh.GetInstanceID();
+}
+
+namespace
+{
+void ReleasePagedMeshRenderNodeData(RenderNodeQueue& queue, uint32_t nodeIndex)
+{
+    RenderNode& node = queue.nodes[nodeIndex];
+    if (MeshRenderingData* record = static_cast<MeshRenderingData*>(node.drawData))
+    {
+        MeshRenderingData::Release(*record);
+        record->~MeshRenderingData();
+    }
+    node.drawData = nullptr;
+}
+}  // namespace
+
+void FillMeshRenderNodeFromPages(RenderNode& node, Mesh& mesh, PageAllocatedList& pageList)
+{
+    if ((mesh.GetDirtyFlags() & kProceduralMeshPendingUpload) != 0)
+        mesh.UploadMeshData(false);
+    void* memory = AllocateFromPageList(pageList, sizeof(MeshRenderingData), alignof(MeshRenderingData));
+    MeshRenderingData* record = new (memory) MeshRenderingData();
+    MeshRenderingData::Init(*record, mesh, nullptr, nullptr, nullptr);
+    node.drawData = record;
+    node.draw = &DrawMeshRenderNode;
+    node.cleanup = &ReleasePagedMeshRenderNodeData;
     node.subMeshCount = static_cast<uint16_t>(std::min<uint32_t>(mesh.GetSubMeshCount(), 0xFFFFu));
     node.kind = kRenderNodeFirstMeshBacked;
     node.meshID = mesh.GetInstanceID();

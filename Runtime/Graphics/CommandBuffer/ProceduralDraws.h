@@ -36,6 +36,11 @@ void DrawMeshWithMatrix(uint32_t channels, Mesh& mesh, const Matrix4x4f& matrix,
 // Fills a node with a snapshot of the mesh's geometry, its draw function
 // and its clean-up.
 void FillMeshRenderNode(RenderNode& node, Mesh& mesh);
+// The same with the snapshot taken from the queue's 32 KB pages through
+// pageList (freed with the queue's pages; the clean-up only drops its
+// references).
+struct PageAllocatedList;
+void FillMeshRenderNodeFromPages(RenderNode& node, Mesh& mesh, PageAllocatedList& pageList);
 void DrawMeshRenderNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channels, int subMesh);
 void ReleaseMeshRenderNodeData(RenderNodeQueue& queue, uint32_t nodeIndex);
 

@@ -11,6 +11,8 @@ namespace
 constexpr size_t kCommandStreamInitialCapacity = 256;
 constexpr size_t kCommandStreamGrowth = 8192;
 constexpr size_t kCommandStreamAlignment = 64;
+// How far back recording looks for a side-list slot to share.
+constexpr size_t kCommandSideListReuseWindow = 4;
 
 const RenderCommandLayout kRenderCommandLayouts[kRenderCommandKindCount] = {
 #define ZERUZ_RCMD_LAYOUT(kind, Name, Record, element) {RenderCommandRecordAlignment<Record>(), RenderCommandRecordSize<Record>(), element, #Name},
@@ -169,6 +171,11 @@ int32_t RenderingCommandBuffer::AddTextureObject(int32_t instanceID)
 
 int32_t RenderingCommandBuffer::AddMaterial(int32_t instanceID)
 {
+    // Commands drawing with one material again share its slot, so execution
+    // resolves it once rather than once per command.
+    for (size_t back = 1; back <= kCommandSideListReuseWindow && back <= m_Materials.size(); ++back)
+        if (m_Materials[m_Materials.size() - back] == instanceID)
+            return static_cast<int32_t>(m_Materials.size() - back);
     m_Materials.push_back(instanceID);
     return static_cast<int32_t>(m_Materials.size() - 1);
 }
@@ -181,6 +188,15 @@ int32_t RenderingCommandBuffer::AddTargetTexture(int32_t instanceID)
 
 int32_t RenderingCommandBuffer::AddDrawEntry(const RenderCommandDrawEntry& entry)
 {
+    // A mesh entry's node holds only the mesh (the command brings matrix,
+    // submesh and pass): draws of one mesh and material share one node.
+    if (entry.rendererID == 0)
+        for (size_t back = 1; back <= kCommandSideListReuseWindow && back <= m_DrawEntries.size(); ++back)
+        {
+            const RenderCommandDrawEntry& e = m_DrawEntries[m_DrawEntries.size() - back];
+            if (e.rendererID == 0 && e.meshID == entry.meshID && e.materialIndex == entry.materialIndex && e.flags == entry.flags)
+                return static_cast<int32_t>(m_DrawEntries.size() - back);
+        }
     m_DrawEntries.push_back(entry);
     return static_cast<int32_t>(m_DrawEntries.size() - 1);
 }
@@ -460,4 +476,71 @@ void RenderingCommandBuffer::AddWaitOnGPUFence(GPUFence* fence, int stage)
     r.fence = fence;
     r.stage = stage;
     Append(kRenderCommandWaitOnGPUFence, r);
+}
+
+void RenderingCommandBuffer::AddCopyTexture(int32_t srcType, int32_t srcName, int32_t srcTexture, int32_t dstType, int32_t dstName,
+                                            int32_t dstTexture, int mode, const RenderCommandCopyArguments& a)
+{
+    rcmd::CopyTexture r{};
+    r.source = TargetIdentifier(srcType, srcName, srcTexture, false);
+    r.sourceElement = a.srcElement;
+    r.sourceMip = a.srcMip;
+    r.sourceX = a.srcX;
+    r.sourceY = a.srcY;
+    r.sourceWidth = a.srcWidth;
+    r.sourceHeight = a.srcHeight;
+    r.destination = TargetIdentifier(dstType, dstName, dstTexture, false);
+    r.destinationElement = a.dstElement;
+    r.destinationMip = a.dstMip;
+    r.destinationX = a.dstX;
+    r.destinationY = a.dstY;
+    r.mode = mode;
+    Append(kRenderCommandCopyTexture, r);
+}
+
+void RenderingCommandBuffer::AddConvertTexture(int32_t srcTexture, int srcElement, int32_t dstTexture, int dstElement)
+{
+    rcmd::ConvertTexture r{};
+    r.source = AddTextureObject(srcTexture);
+    r.sourceElement = srcElement;
+    r.destination = AddTextureObject(dstTexture);
+    r.destinationElement = dstElement;
+    Append(kRenderCommandConvertTexture, r);
+}
+
+void RenderingCommandBuffer::AddGenerateMips(int32_t renderTextureID)
+{
+    Append(kRenderCommandGenerateMips, rcmd::TextureID32{renderTextureID});
+}
+
+void RenderingCommandBuffer::AddResolveAntiAliasedSurface(int32_t renderTextureID, int32_t targetID)
+{
+    Append(kRenderCommandResolveAntiAliasedSurface, rcmd::ResolveAntiAliasedSurface{renderTextureID, targetID});
+}
+
+void RenderingCommandBuffer::AddRequestAsyncReadbackBuffer(const void* computeBuffer, int size, int offset, RenderReadbackCallback callback)
+{
+    rcmd::RequestAsyncReadbackBuffer r{};
+    r.buffer = const_cast<void*>(computeBuffer);
+    r.size = size;
+    r.offset = offset;
+    r.callback = callback;
+    Append(kRenderCommandRequestAsyncReadbackBuffer, r);
+}
+
+void RenderingCommandBuffer::AddRequestAsyncReadbackTexture(const Texture* texture, int mip, int x, int width, int y, int height, int z,
+                                                            int depth, int format, RenderReadbackCallback callback)
+{
+    rcmd::RequestAsyncReadbackTexture r{};
+    r.texture = const_cast<Texture*>(texture);
+    r.mip = mip;
+    r.x = x;
+    r.y = y;
+    r.z = z;
+    r.width = width;
+    r.height = height;
+    r.depth = depth;
+    r.format = format;
+    r.callback = callback;
+    Append(kRenderCommandRequestAsyncReadbackTexture, r);
 }

@@ -22,6 +22,7 @@ struct RenderNodeQueue;
 struct PassApplyContext;
 struct TempRenderTexturePair;
 class RenderTexture;
+class Texture;
 struct RenderTextureDesc;
 
 constexpr MemLabelId kMemCommandBuffer{54};  // "Renderer"
@@ -39,6 +40,15 @@ struct RenderCommandDrawEntry
     int32_t meshID = 0;
     int32_t materialIndex = 0;
     uint8_t flags = 0;
+};
+
+// The elements, mips and rectangle a CopyTexture command names.
+struct RenderCommandCopyArguments
+{
+    int32_t srcElement = 0, srcMip = 0;
+    int32_t srcX = 0, srcY = 0, srcWidth = 0, srcHeight = 0;
+    int32_t dstElement = 0, dstMip = 0;
+    int32_t dstX = 0, dstY = 0;
 };
 
 struct RenderCommandReadbackEntry
@@ -147,6 +157,21 @@ public:
     void AddIssuePluginCustomTextureUpdate(RenderPluginCallback callback, uint32_t firstValue, uint32_t secondValue, uint8_t format);
     void AddInsertGPUFence(GPUFence* fence, int stage);
     void AddWaitOnGPUFence(GPUFence* fence, int stage);
+    // Mode 1 whole texture, 2 one element, 3 one element and mip, 4 a region;
+    // the fields a mode does not use are ignored.
+    void AddCopyTexture(int32_t srcType, int32_t srcName, int32_t srcTexture, int32_t dstType, int32_t dstName, int32_t dstTexture, int mode,
+                        const RenderCommandCopyArguments& arguments = RenderCommandCopyArguments());
+    void AddConvertTexture(int32_t srcTexture, int srcElement, int32_t dstTexture, int dstElement);
+    void AddGenerateMips(int32_t renderTextureID);
+    // targetID 0 resolves into the texture's own resolved surface.
+    void AddResolveAntiAliasedSurface(int32_t renderTextureID, int32_t targetID);
+    // The callback gets a pointer to the request's AsyncGPUReadbackRequestHandle
+    // (user data null): at once when the request is refused (a null node) or
+    // already done, else when the read-back manager sees it finish.  The
+    // buffer is a ReadbackComputeBuffer.
+    void AddRequestAsyncReadbackBuffer(const void* computeBuffer, int size, int offset, RenderReadbackCallback callback);
+    void AddRequestAsyncReadbackTexture(const Texture* texture, int mip, int x, int width, int y, int height, int z, int depth, int format,
+                                        RenderReadbackCallback callback);
 
     // Executes the buffer (PrepareState, ExecuteCommands, EndExecution).
     // Flags bit 0 leaves the device state as the commands left it.

@@ -15,7 +15,7 @@ namespace
 // non-jittered projection.
 constexpr int kGLStereoKinds[3] = {0, 1, 4};
 
-bool GLDeviceIsStereo(GfxDevice& device) { return device.GetStereoSupport().IsStereoEnabled(); }
+bool GLDeviceIsStereo(GfxDevice& device) { return device.IsStereoEnabled(); }
 } // namespace
 
 void GL_PushMatrix()

@@ -135,14 +135,16 @@ TEST(GfxDeviceTransform, StateCopiesAndStereoMatrices)
     a.GetStereoMatrixOfType(0, 2, &out);
     EXPECT_EQ(Messages(), std::vector<std::string>{"Trying to get an unsupported stereo matrix."});
     EXPECT_TRUE(Equal(out, Translation(9, 9, 9))) << "the output is left alone";
-    a.SetStereoMatrix(1, kStereoMatrixView, Translation(1, 0, 0));
+    a.SetStereoMatrix(1, kStereoKindView, Translation(1, 0, 0));
     a.SaveStereoMatrices();
-    a.SetStereoMatrix(1, kStereoMatrixView, Translation(2, 0, 0));
+    a.SetStereoMatrix(1, kStereoKindView, Translation(2, 0, 0));
     a.RestoreStereoMatrices();
-    a.GetStereoMatrixOfType(1, kStereoMatrixView, &out);
+    a.GetStereoMatrixOfType(1, kStereoKindView, &out);
     EXPECT_TRUE(Equal(out, Translation(1, 0, 0)));
-    a.GetStereoMatrixOfType(2, kStereoMatrixView, &out);
-    EXPECT_TRUE(Equal(out, Translation(0, 0, 0))) << "eye 2 is eye 0";
+    EXPECT_TRUE(Equal(a.GetStereoState().GetPerEyeImage().view[1], Translation(1, 0, 0))) << "the per-eye constants too";
+    a.SetStereoMatrix(0, kStereoKindView, Translation(3, 0, 0));
+    a.GetStereoMatrixOfType(2, kStereoKindView, &out);
+    EXPECT_TRUE(Equal(out, Translation(3, 0, 0))) << "eye 2 is eye 0";
 }
 
 TEST(GfxDeviceGlobals, CreationFlagAndDepthFormats)
@@ -572,11 +574,22 @@ TEST(GfxDeviceGlobals, DeviceTableThreadOwnerTimingAndReload)
     EXPECT_EQ(renderTextures, 1);
     SetGfxReloadHooks(GfxReloadHooks());
 
-    int draws = 0;
-    d.GetStereoSupport().DrawBuffers([&] { ++draws; });
-    EXPECT_EQ(draws, 1) << "without stereo a draw passes through once";
+    struct CountingBackEnd : DefaultGfxDeviceImpl
+    {
+        void DrawStereo(const StereoDrawArguments&, bool) override { ++draws; }
+        int draws = 0;
+    } backEnd;
+    d.GetStereoState().InitStereo(&backEnd, &d);
+    d.GetStereoState().StereoDraw(StereoDrawArguments());
+    EXPECT_EQ(backEnd.draws, 1) << "without stereo a draw passes through once";
     d.SetSinglePassStereoMode(1);
-    EXPECT_EQ(d.GetStereoSupport().GetMode(), 1);
+    EXPECT_EQ(d.GetStereoState().GetStereoRenderingMode(), 1);
+    d.GetStereoState().StereoDraw(StereoDrawArguments());
+    EXPECT_EQ(backEnd.draws, 3) << "mode 1 draws once per eye of the mask";
+    d.SetStereoActiveEyes(1);
+    d.GetStereoState().StereoDraw(StereoDrawArguments());
+    EXPECT_EQ(backEnd.draws, 4) << "one eye in the mask";
+    d.SetStereoActiveEyes(3);
     EXPECT_TRUE(d.IsEyeSelected(1, 2, false));
     EXPECT_FALSE(d.IsEyeSelected(1, 2, true));
 }

@@ -225,6 +225,46 @@ TEST_F(ConvertTextureOnGles, Rgba32ConvertsIntoRgb565OnTheDevice)
     EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
 }
 
+TEST_F(ConvertTextureOnGles, MippedDestinationGetsEveryLevelOfTheConversion)
+{
+    constexpr int kSize = 16;
+    // One colour everywhere: every level of a right mip chain holds it too.
+    Texture2D* src = Make2D(kSize, kTexFormatRGBA32, false);
+    uint8_t* p = src->GetTextureData()->GetData();
+    for (int i = 0; i < kSize * kSize; ++i)
+        p[i * 4 + 0] = 200, p[i * 4 + 1] = 100, p[i * 4 + 2] = 48, p[i * 4 + 3] = 255;
+    src->UpdateImageDataDontTouchMipmap();
+    GetTextureUploadService().Update();
+    Texture2D* dst = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    m_Objects.push_back(dst);
+    ASSERT_TRUE(dst->InitTexture(kSize, kSize, kTexFormatRGB565, kTexInitMipChain));
+    dst->SetStoredColorSpace(0);
+    dst->UpdateImageDataDontTouchMipmap();
+    GetTextureUploadService().Update();
+    ASSERT_EQ(dst->GetMipmapCount(), 5);
+    LogCapture capture;
+    ASSERT_TRUE(ConvertTexture(src, 0, dst, 0)) << LogLast();
+    EXPECT_EQ(LogCount(), 0u) << LogLast();
+    GlesFunctionTable& gl = m_Device->GetFunctionTable();
+    const GLuint name = GLuint(reinterpret_cast<uintptr_t>(m_Device->GetNativeTexturePointer(dst->GetTextureIDValue())));
+    GLuint fbo = 0;
+    gl.glGenFramebuffers(1, &fbo);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    for (int mip : {0, 2, 4})
+    {
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, mip);
+        ASSERT_EQ(gl.glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE)) << mip;
+        uint8_t texel[4] = {};
+        gl.glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+        EXPECT_NEAR(texel[0], ConvertQuantised(200, 5), 9) << "level " << mip;
+        EXPECT_NEAR(texel[1], ConvertQuantised(100, 6), 5) << "level " << mip;
+        EXPECT_NEAR(texel[2], ConvertQuantised(48, 5), 9) << "level " << mip;
+    }
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.glDeleteFramebuffers(1, &fbo);
+    m_Device->InvalidateState();
+}
+
 TEST_F(ConvertTextureOnGles, CubeFaceConvertsIntoItsDestinationElementTexelForTexel)
 {
     constexpr int kSize = 8;

@@ -102,6 +102,25 @@ protected:
         gl.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
         return pixel;
     }
+    // RGBA bytes of one pixel of one mip level, read through a framebuffer
+    // of the test's own.
+    uint32_t MipPixel(RenderTexture* t, int mip, int x, int y)
+    {
+        GlesFunctionTable& gl = m_Device->GetFunctionTable();
+        m_Device->FinishCommands();
+        const GLuint name = GLuint(reinterpret_cast<uintptr_t>(m_Device->GetNativeTexturePointer(t->GetTextureIDValue())));
+        GLint previous = 0;
+        gl.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+        GLuint fb = 0;
+        gl.glGenFramebuffers(1, &fb);
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, fb);
+        gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, mip);
+        uint32_t pixel = 0;
+        gl.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
+        gl.glDeleteFramebuffers(1, &fb);
+        return pixel;
+    }
     GfxDeviceGLES* m_Device = nullptr;
     std::vector<RenderTexture*> m_Textures;
 };
@@ -129,6 +148,27 @@ TEST_F(RenderTextureOnGles, MipFiveOfSixtyFourGivesATwoByTwoViewport)
     ASSERT_TRUE(RenderTexture::SetActive(t, 5));
     EXPECT_EQ(t->GetMipmapCount(), 7);
     EXPECT_EQ(m_Device->GetViewport(), (RectInt{0, 0, 2, 2}));
+}
+
+TEST_F(RenderTextureOnGles, GenerateMipsRebuildsTheLowerLevelsFromLevelZero)
+{
+    RenderTexture* t = Make(64, 64);
+    t->SetMipMap(true);
+    t->SetAutoGenerateMips(false);
+    t->SetDepthBufferFormat(0);
+    ASSERT_TRUE(RenderTexture::SetActive(t, 0));
+    m_Device->Clear(1, GfxColor(0, 1, 0, 1), 1.0f, 0);
+    for (int mip : {3, 6})
+    {
+        ASSERT_TRUE(RenderTexture::SetActive(t, mip));
+        m_Device->Clear(1, GfxColor(0, 0, 1, 1), 1.0f, 0);
+    }
+    ASSERT_EQ(MipPixel(t, 3, 0, 0), kBlue);
+    ASSERT_EQ(MipPixel(t, 6, 0, 0), kBlue);
+    t->GenerateMips();
+    EXPECT_EQ(MipPixel(t, 0, 63, 63), kGreen);
+    EXPECT_EQ(MipPixel(t, 3, 7, 7), kGreen) << "level 3 comes from level 0";
+    EXPECT_EQ(MipPixel(t, 6, 0, 0), kGreen) << "so does the last level";
 }
 
 // The GLES device keeps no projection flip of its own, so the inverted

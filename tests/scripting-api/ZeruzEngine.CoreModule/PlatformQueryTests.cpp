@@ -125,6 +125,33 @@ TEST_F(PlatformTest, TimeValuesAreTheTimeManagersAndTheScaleRefusesNegatives)
     Time::set_timeScale(1.0f);
 }
 
+// A screen manager that offers resolutions, standing in for a platform that
+// has some.
+class ListingScreenManager : public ScreenManager
+{
+public:
+    int GetWidth() const override { return 640; }
+    int GetHeight() const override { return 480; }
+    void GetResolutions(std::vector<ScreenResolution>& resolutions) override { resolutions = {{640, 480, 60}, {1280, 720, 30}}; }
+};
+
+TEST_F(PlatformTest, ResolutionsAreTheScreenManagersListInItsOrder)
+{
+    ScreenManagerIPhone& platform = GetScreenManagerIPhone();
+    ListingScreenManager listing;
+    SetScreenManager(&listing);
+    Ref<rt::Array<Resolution>> all = Screen::get_resolutions();
+    SetScreenManager(&platform);
+    ASSERT_NE(all.Get(), nullptr);
+    ASSERT_EQ(all->get_Length(), 2);
+    EXPECT_EQ((*all)[0].get_width(), 640);
+    EXPECT_EQ((*all)[0].get_height(), 480);
+    EXPECT_EQ((*all)[0].get_refreshRate(), 60);
+    EXPECT_EQ((*all)[1].get_width(), 1280);
+    EXPECT_EQ((*all)[1].get_height(), 720);
+    EXPECT_EQ((*all)[1].get_refreshRate(), 30);
+}
+
 TEST_F(PlatformTest, ScreenValuesAreTheScreenManagers)
 {
     ScreenManagerIPhone& screen = GetScreenManagerIPhone();

@@ -334,8 +334,9 @@ TEST_F(GlesDevice, RasterStateTakesGlobalBiasAndForcedCull)
     EXPECT_EQ(m_Device->GetFunctionTable().glIsEnabled(GL_CULL_FACE), GL_FALSE);
 }
 
-// The stereo support's rectangles reach GL without changing the device's
-// own; its scissor enable is a mark only, which a later disable undoes in GL.
+// The stereo record's eye rectangles reach GL without changing the device's
+// own; the eyes' scissor enable is a mark only, which a later disable undoes
+// in GL.
 TEST_F(GlesDevice, StereoRectanglesLeaveTheDeviceRectanglesAndTheScissorMarkIsNoGlCall)
 {
     ASSERT_NE(Create(11), nullptr);
@@ -344,15 +345,15 @@ TEST_F(GlesDevice, StereoRectanglesLeaveTheDeviceRectanglesAndTheScissorMarkIsNo
     m_Device->SetRenderTargets(setup);
     m_Device->SetViewport(RectInt{0, 0, 64, 64});
     m_Device->DisableScissor();
-    ISinglePassStereoImpl& stereo = *m_Device;
+    StereoBackEnd& stereo = *m_Device;
 
     Record();
-    stereo.SetStereoViewport(RectInt{32, 0, 32, 64});
+    stereo.ApplyEyeViewport(RectInt{32, 0, 32, 64});
     EXPECT_EQ(OnlyCalls(Calls(), "glViewport"), CallList{"glViewport(32, 0, 32, 64)"});
     EXPECT_EQ(m_Device->GetViewport().x, 0);
 
     Record();
-    stereo.EnableStereoScissor();
+    stereo.SetEyeScissorRects(RectInt{0, 0, 32, 64}, RectInt{32, 0, 32, 64});
     EXPECT_EQ(Calls(), CallList{});
     EXPECT_TRUE(m_Device->IsScissorEnabled());
     Record();

@@ -1026,6 +1026,30 @@ TEST_F(GlslDraws, RangesCountPrimitivesAndInstancesAsDrawn)
     EXPECT_EQ(m_Device->GetFrameStats().draws.wide[0], 3u + 1u + 1u);
 }
 
+TEST_F(GlslDraws, DrawsGoThroughTheStereoRecordOncePerSelectedEye)
+{
+    Activate(*m_Flat, nullptr);
+    const VertexStreamSource stream = Stream();
+    DrawBuffersRange range = {};
+    range.vertexCount = 3;
+    struct Case
+    {
+        int mode;
+        int eyes;
+        size_t draws;
+    };
+    for (const Case c : {Case{0, 3, 1}, Case{1, 3, 2}, Case{1, 2, 1}, Case{0, 1, 1}})
+    {
+        m_Device->SetSinglePassStereoMode(c.mode);
+        m_Device->SetStereoActiveEyes(c.eyes);
+        Record();
+        m_Device->DrawBuffers(nullptr, kIndexFormat16, &stream, 1, &range, 1, m_Decl);
+        EXPECT_EQ(CallsStarting(StopGLESCallRecording(), "glDrawArrays").size(), c.draws) << c.mode << "," << c.eyes;
+    }
+    EXPECT_EQ(m_Device->GetStereoState().GetCurrentEye(), 2) << "back in mode 0";
+    m_Device->SetStereoActiveEyes(3);
+}
+
 TEST_F(GlslDraws, WithoutBaseVertexDrawsAttributesRebindOnlyWhenTheBaseVertexChanges)
 {
     Caps().gles.hasDrawBaseVertex = false;

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <cstdarg>
+#include <cstring>
 
 namespace
 {
@@ -173,6 +174,29 @@ TEST(GfxDeviceClient, UnchangedStereoModeNoCallbacksAndNullBufferWriteNothing)
     rig.client->FinishCommands();
     EXPECT_EQ(0u, rig.device->CountCalls("ReleaseThreadOwnership"));
     EXPECT_EQ(1u, rig.device->CountCalls("SetSinglePassStereoMode"));
+}
+
+TEST(GfxDeviceClient, StereoMatrixKindsMeanTheSameOnBothSidesOfTheStream)
+{
+    ClientRigWatchdog watchdog(60);
+    ClientRig rig(kGfxThreadingModeThreaded);
+    const Matrix4x4f cameraToWorld = ClientRigTranslation(7);
+    const Matrix4x4f worldToCamera = ClientRigTranslation(-4);
+    rig.client->SetStereoMatrix(2, kStereoKindCameraToWorld, cameraToWorld);
+    rig.client->SetStereoMatrix(1, kStereoKindWorldToCamera, worldToCamera);
+    // The client's own record answers at once.
+    Matrix4x4f got;
+    rig.client->GetStereoMatrixOfType(1, kStereoKindWorldToCamera, &got);
+    EXPECT_EQ(0, std::memcmp(got.m_Data, worldToCamera.m_Data, sizeof got.m_Data));
+    rig.client->FinishCommands();
+    // The render thread's device put them into the same fields.
+    const StereoState& real = rig.device->GetStereoState();
+    EXPECT_EQ(7.0f, real.GetMonoImage().worldSpaceCameraPos[0][0]);
+    EXPECT_EQ(1.0f, real.GetMonoImage().worldSpaceCameraPos[0][3]);
+    EXPECT_EQ(0.0f, real.GetPerEyeImage().worldSpaceCameraPos[0][0]) << "eye 2 writes the mono image only";
+    EXPECT_EQ(0, std::memcmp(real.GetPerEyeImage().worldToCamera[1].m_Data, worldToCamera.m_Data, sizeof got.m_Data));
+    real.GetStereoMatrix(1, kStereoKindWorldToCamera, &got);
+    EXPECT_EQ(0, std::memcmp(got.m_Data, worldToCamera.m_Data, sizeof got.m_Data));
 }
 
 TEST(GfxDeviceClient, CurrentTargetSizeComesFromTheRecordItsSurfaceOrTheScale)

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxBufferDynamicVBO.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Graphics/AsyncGPUReadbackManager.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferShading.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferState.h"
@@ -53,7 +54,30 @@ class ExecutionDevice : public GfxDeviceNull
 public:
     ExecutionDevice() : vbo(new GfxBufferDynamicVBO(*this)) { SetDynamicVBO(vbo); }
     ~ExecutionDevice() override { vbo->ReleaseBuffers(); }
+    // Read-backs stay in flight until the test lets them finish.
+    void RequestAsyncReadback(GfxAsyncReadbackData* data, const GfxAsyncReadbackRequestDesc& request) override
+    {
+        readbackBytes = request.region != nullptr ? request.region->width : 0u;
+        data->status = 1;
+    }
+    void UpdateAsyncReadbackData(GfxAsyncReadbackData* data) override
+    {
+        if (data->status == 1 && finishReadbacks)
+            data->status = 0;
+    }
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, const RectInt& region, TextureID destination, int destinationElement,
+                           int destinationMip, int x, int y) override
+    {
+        GfxDeviceNull::CopyTextureRegion(source, sourceElement, sourceMip, region, destination, destinationElement, destinationMip, x, y);
+        lastRegion = region;
+        lastRegionX = x;
+        lastRegionY = y;
+    }
     GfxBufferDynamicVBO* vbo;
+    RectInt lastRegion;
+    int lastRegionX = 0, lastRegionY = 0;
+    uint32_t readbackBytes = 0;
+    bool finishReadbacks = false;
 };
 
 struct PluginCall
@@ -599,6 +623,198 @@ TEST_F(FilterChain, FormatOfTheTemporaryAfterEachFilter)
         GetRenderBufferManager().GetTextures().ReleaseTempBuffer(source);
         GetRenderBufferManager().GetTextures().ReleaseTempBuffer(destination);
     }
+}
+
+class TextureCommands : public CommandBufferExecution
+{
+protected:
+    void SetUp() override
+    {
+        CommandBufferExecution::SetUp();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.renderTextureSupport = 1;
+        caps.copyTextureSupport = 31;
+        caps.defaultColorFormat = kFormatR8G8B8A8_UNorm;
+        m_Device.EnableCallLog(true);
+    }
+    void TearDown() override
+    {
+        for (RenderTexture* t : m_Textures)
+            GetRenderBufferManager().GetTextures().ReleaseTempBuffer(t);
+        GetRenderBufferManager().GetTextures().Cleanup();
+        CommandBufferExecution::TearDown();
+    }
+    RenderTexture* Texture(uint32_t flags = 0x80, int antiAliasing = 1)
+    {
+        RenderTextureDesc desc;
+        desc.width = 16;
+        desc.height = 8;
+        desc.depthBufferFormat = 0;
+        desc.colorFormat = kRTFormatARGB32;
+        desc.flags = flags;
+        desc.antiAliasing = antiAliasing;
+        RenderTexture* t = GetRenderBufferManager().GetTextures().GetTempBuffer(desc);
+        EXPECT_NE(t, nullptr);
+        m_Textures.push_back(t);
+        return t;
+    }
+    std::vector<std::string> Calls(const char* prefix) const
+    {
+        std::vector<std::string> out;
+        for (const GfxCallRecord& r : m_Device.GetCallLog())
+            if (std::strncmp(r.name, prefix, std::strlen(prefix)) == 0)
+                out.push_back(std::string(r.name) + "(" + r.arguments + ")");
+        return out;
+    }
+    std::vector<RenderTexture*> m_Textures;
+};
+
+TEST_F(TextureCommands, CopyModesReachTheMatchingDeviceCopy)
+{
+    struct Case
+    {
+        int mode;
+        const char* call;
+        size_t calls;
+    };
+    // Mode 2 is one element with all its mips, here one; mode 9 is no form.
+    const Case cases[] = {{1, "CopyTexture", 1}, {2, "CopyTextureElement", 1}, {3, "CopyTextureElement", 1}, {4, "CopyTextureRegion", 1}, {9, "CopyTexture", 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        RenderTexture* source = Texture();
+        RenderTexture* destination = Texture();
+        RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
+        RenderCommandCopyArguments a;
+        a.srcX = 2;
+        a.srcY = 1;
+        a.srcWidth = 4;
+        a.srcHeight = 3;
+        a.dstX = 5;
+        a.dstY = 2;
+        b->AddCopyTexture(kBuiltinRTNone, -1, source->GetInstanceID(), kBuiltinRTNone, -1, destination->GetInstanceID(), c.mode, a);
+        m_Device.ClearCallLog();
+        LogCapture log;
+        b->ExecuteCommandBuffer(CommandDefaultContext(), m_Queue);
+        b->Release();
+        for (const CapturedLog& e : LogCapture::Entries())
+            ADD_FAILURE() << e.message;
+        const std::vector<std::string> copies = Calls("CopyTexture");
+        ASSERT_EQ(copies.size(), c.calls);
+        if (c.calls != 0)
+        {
+            EXPECT_EQ(copies[0].substr(0, copies[0].find('(')), c.call);
+        }
+        if (c.mode == 4)
+        {
+            EXPECT_EQ(m_Device.lastRegion.x, 2);
+            EXPECT_EQ(m_Device.lastRegion.y, 1);
+            EXPECT_EQ(m_Device.lastRegion.width, 4);
+            EXPECT_EQ(m_Device.lastRegion.height, 3);
+            EXPECT_EQ(m_Device.lastRegionX, 5);
+            EXPECT_EQ(m_Device.lastRegionY, 2);
+        }
+    }
+}
+
+TEST_F(TextureCommands, CopyEndsResolveByNameAndSkipWhenMissing)
+{
+    RenderTextureDesc desc;
+    desc.width = 16;
+    desc.height = 8;
+    desc.depthBufferFormat = 0;
+    const int32_t source = 911, destination = 912, missing = 913;
+    m_Buffer->AddGetTemporaryRT(source, desc, 0, false);
+    m_Buffer->AddGetTemporaryRT(destination, desc, 0, false);
+    m_Buffer->AddCopyTexture(kBuiltinRTNone, source, 0, kBuiltinRTNone, destination, 0, 1);
+    m_Buffer->AddCopyTexture(kBuiltinRTNone, missing, 0, kBuiltinRTNone, destination, 0, 1);
+    LogCapture log;
+    Execute();
+    EXPECT_EQ(CountCalls("CopyTexture"), 1u);
+    ASSERT_EQ(LogCapture::Entries().size(), 1u);
+    EXPECT_EQ(LogCapture::Entries()[0].message.rfind("CommandBuffer: temporary render texture ", 0), 0u);
+    EXPECT_NE(LogCapture::Entries()[0].message.find("not found while executing Test buffer (Copy source)"), std::string::npos);
+}
+
+TEST_F(TextureCommands, MipsResolveAndConvertGoThroughTheTextures)
+{
+    RenderTexture* mipped = Texture(0x80 | kRTFlagMipMap);
+    RenderTexture* plain = Texture();
+    RenderTexture* multisampled = Texture(0x80, 4);
+    RenderTexture* resolveTarget = Texture();
+    for (RenderTexture* t : {mipped, plain, multisampled, resolveTarget})
+        ASSERT_TRUE(t->Create());
+    m_Buffer->AddGenerateMips(mipped->GetInstanceID());
+    m_Buffer->AddGenerateMips(plain->GetInstanceID());
+    m_Buffer->AddGenerateMips(0);
+    m_Buffer->AddResolveAntiAliasedSurface(multisampled->GetInstanceID(), 0);
+    m_Buffer->AddResolveAntiAliasedSurface(multisampled->GetInstanceID(), resolveTarget->GetInstanceID());
+    m_Buffer->AddConvertTexture(plain->GetInstanceID(), 0, resolveTarget->GetInstanceID(), 0);
+    m_Device.ClearCallLog();
+    LogCapture log;
+    Execute();
+    const std::vector<std::string> mips = Calls("GenerateRenderSurfaceMips");
+    ASSERT_EQ(mips.size(), 1u);
+    EXPECT_EQ(Calls("ResolveColorSurface").size(), 2u);
+    std::vector<std::string> messages;
+    for (const CapturedLog& e : LogCapture::Entries())
+        messages.push_back(e.message);
+    EXPECT_EQ(messages, (std::vector<std::string>{"RenderTexture.GenerateMips failed: render texture does not have mip maps (set useMipMap to true).",
+                                                  "Graphics.ConvertTexture called with a RenderTexture destination.  Please use Graphics.Blit instead."}));
+}
+
+std::vector<AsyncGPUReadbackRequestHandle>& CommandReadbacks()
+{
+    static std::vector<AsyncGPUReadbackRequestHandle> s_Calls;
+    return s_Calls;
+}
+void RecordCommandReadback(void* request, void* userData)
+{
+    EXPECT_EQ(userData, nullptr);
+    CommandReadbacks().push_back(*static_cast<AsyncGPUReadbackRequestHandle*>(request));
+}
+
+TEST_F(TextureCommands, ReadbackCallbacksWaitForTheirRequestOrRunAtOnce)
+{
+    CommandReadbacks().clear();
+    AsyncGPUReadbackStepFunction step = nullptr;
+    InitializeAsyncGPUReadbackManager(&step);
+    ASSERT_NE(step, nullptr);
+    GfxBufferDesc desc;
+    desc.size = 256;
+    desc.stride = 4;
+    desc.id = 5;
+    GfxBuffer buffer(desc);
+    const ReadbackComputeBuffer source{&buffer, 64, 4};
+    RenderTexture* texture = Texture();
+    ASSERT_TRUE(texture->Create());
+    m_Buffer->AddRequestAsyncReadbackBuffer(&source, 16, 8, &RecordCommandReadback);
+    m_Buffer->AddRequestAsyncReadbackBuffer(&source, 16, 1000, &RecordCommandReadback);      // out of bounds
+    m_Buffer->AddRequestAsyncReadbackTexture(texture, 3, 0, 1, 0, 1, 0, 1, kTexFormatRGBA32, &RecordCommandReadback);  // no mip 3
+    {
+        LogCapture log;
+        Execute();
+        ASSERT_EQ(LogCapture::Entries().size(), 2u);
+        EXPECT_EQ(LogCapture::Entries()[0].message, "AsyncGPUReadback - Out of bounds arguments - src offset:1000 dst size:16 src size:256");
+        EXPECT_EQ(LogCapture::Entries()[1].message, "AsyncGPUReadback - Invalid mipIndex: 3");
+    }
+    // The refused ones were called back at once with no request.
+    ASSERT_EQ(CommandReadbacks().size(), 2u);
+    EXPECT_EQ(CommandReadbacks()[0].node, nullptr);
+    EXPECT_EQ(CommandReadbacks()[1].node, nullptr);
+    EXPECT_EQ(m_Device.readbackBytes, 16u);
+    step();
+    EXPECT_EQ(CommandReadbacks().size(), 2u);
+    m_Device.finishReadbacks = true;
+    step();
+    ASSERT_EQ(CommandReadbacks().size(), 3u);
+    const AsyncGPUReadbackBuffer* done = GetAsyncGPUReadbackManagerPtr()->GetRequest(CommandReadbacks()[2]);
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->GetStatus(), 0);
+    EXPECT_EQ(done->GetSize(), 16u);
+    step();
+    EXPECT_EQ(CommandReadbacks().size(), 3u);
+    CleanupAsyncGPUReadbackManager();
 }
 
 TEST(CommandTransformType, ToleranceOfTheAxes)

@@ -17,6 +17,10 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "scripting-api/ZeruzEngine.CoreModule/InternalCall.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -341,6 +345,67 @@ TEST_F(CommandBuffersOnGles, MeshDrawnAtTheAfterOpaqueEventShowsAtItsProjectedPi
     ExpectNear(CameraPixel(Vector3f(1.5f, 0, 0)), 0, 0, 0, "after the buffer left the event");
 }
 
+// The matrix as the managed Matrix4x4 passes it.
+struct ByNameDrawMatrix
+{
+    float m[16];
+};
+
+TEST_F(CommandBuffersOnGles, DrawMeshCalledByNameIsDrawnByTheForwardLoop)
+{
+    RegisterAllInternalCalls();
+    m_Camera = MakeRenderLoopTestCamera(kSize);
+    // Submesh 0: a quad left of the origin; submesh 1: a unit cube on it.
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Owned.push_back(mesh);
+    std::vector<Vector3f> p;
+    for (int i = 0; i < 8; ++i)
+        p.push_back(Vector3f(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f));
+    for (const Vector3f& q : {Vector3f(-1.5f, -0.5f, 0), Vector3f(-1.0f, -0.5f, 0), Vector3f(-1.0f, 0.5f, 0), Vector3f(-1.5f, 0.5f, 0)})
+        p.push_back(q);
+    mesh->SetVertices(p.data(), p.size());
+    mesh->SetSubMeshCount(2);
+    const uint32_t quad[6] = {8, 9, 10, 8, 10, 11};
+    const uint32_t cube[36] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    ASSERT_TRUE(mesh->SetIndices(quad, 6, 0, kPrimitiveTriangles, 0));
+    ASSERT_TRUE(mesh->SetIndices(cube, 36, 1, kPrimitiveTriangles, 0));
+    Material* red = MakeMaterial(m_Unlit, 1, 0, 0);
+
+    Matrix4x4f world;
+    world.SetIdentity();
+    world.Get(0, 3) = 1.5f;
+    ByNameDrawMatrix matrix;
+    std::memcpy(matrix.m, world.m_Data, sizeof(matrix.m));
+    RendererScene& scene = GetRendererScene();
+    const int32_t before = scene.GetIntermediateNodeCount();
+    ZERUZ_INTERNAL_CALL(void(ScriptingObjectPtr, int32_t, const ByNameDrawMatrix*, ScriptingObjectPtr, int32_t, ScriptingObjectPtr, ScriptingObjectPtr,
+                             int32_t, int32_t, ScriptingObjectPtr, int32_t, ScriptingObjectPtr),
+                        "ZeruzEngine.Graphics::Internal_DrawMesh_Injected")(GetOrCreateScriptingWrapper(mesh), 1, &matrix, GetOrCreateScriptingWrapper(red), 5,
+                                                                           nullptr, nullptr, 0, 0, nullptr, 0, nullptr);
+    ASSERT_EQ(scene.GetIntermediateNodeCount(), before + 1) << "one intermediate renderer for every camera";
+    const RendererSceneNode& node = scene.GetIntermediateNodes()[before];
+    const MeshIntermediateRenderer* renderer = dynamic_cast<const MeshIntermediateRenderer*>(node.renderer);
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->GetMesh(), mesh);
+    EXPECT_EQ(renderer->GetSubMeshIndex(), 1);
+    EXPECT_EQ(renderer->GetLayer(), 5u);
+    EXPECT_EQ(node.layer, 5);
+    ASSERT_EQ(renderer->GetMaterialCount(), 1u);
+    EXPECT_EQ(renderer->GetMaterialID(0), red->GetInstanceID());
+    EXPECT_EQ(renderer->GetCastShadows(), 0);
+    EXPECT_FALSE(renderer->GetReceiveShadows());
+    EXPECT_EQ(std::memcmp(renderer->GetTransformInfoRaw().worldMatrix.m_Data, world.m_Data, sizeof(world.m_Data)), 0);
+
+    CullResults results;
+    m_Camera.camera->Cull(results, 0);
+    m_Camera.camera->Render(results, Camera::kRenderFlagSetRenderTarget);
+    ExpectNear(CameraPixel(Vector3f(1.5f, 0, -0.5f)), 1, 0, 0, "the cube's centre, moved by the matrix");
+    ExpectNear(CameraPixel(Vector3f(1.75f, 0.25f, -0.5f)), 1, 0, 0, "towards the cube's corner");
+    ExpectNear(CameraPixel(Vector3f(2.3f, 0, -0.5f)), 0, 0, 0, "past the cube");
+    ExpectNear(CameraPixel(Vector3f(0.25f, 0, 0)), 0, 0, 0, "submesh 0's quad is not drawn");
+    ClearGlobalIntermediateRenderers();
+}
+
 TEST_F(CommandBuffersOnGles, DrawMeshPassSelection)
 {
     m_Camera = MakeRenderLoopTestCamera(kSize);
@@ -370,6 +435,35 @@ TEST_F(CommandBuffersOnGles, DrawMeshPassSelection)
     EXPECT_EQ(CountLogged("RenderingCommandBuffer: invalid pass index 3 in DrawMesh"), 1u);
 }
 
+TEST_F(CommandBuffersOnGles, ManyDistinctMeshDrawsSpanSeveralRecordPages)
+{
+    // Six quads in turn share no draw slot, so each draw keeps its own mesh
+    // record: far more than one page of them.
+    m_Camera = MakeRenderLoopTestCamera(kSize);
+    BindRenderLoopTestTarget(m_Camera);
+    Material* red = MakeMaterial(m_Unlit, 1, 0, 0);
+    std::vector<Mesh*> quads;
+    for (int i = 0; i < 6; ++i)
+        quads.push_back(MakeQuad());
+    RenderingCommandBuffer* b = NewBuffer();
+    const int kDraws = 1800;
+    for (int i = 0; i < kDraws; ++i)
+    {
+        Matrix4x4f m;
+        m.SetIdentity();
+        m.Get(0, 3) = 0.001f * static_cast<float>(i % 7);
+        b->AddDrawMesh(quads[size_t(i) % quads.size()]->GetInstanceID(), m, red->GetInstanceID(), 0, 0, nullptr);
+    }
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        RenderNodeQueue nodes;
+        const uint32_t before = DrawCalls();
+        b->ExecuteCommandBuffer(GetDefaultPassContext(), nodes);
+        EXPECT_EQ(DrawCalls() - before, static_cast<uint32_t>(kDraws)) << frame;
+        nodes.Cleanup(false);
+    }
+}
+
 TEST_F(CommandBuffersOnGles, BlitThroughAGreyScaleMaterialReadsBackLuminance)
 {
     Shader* grey = PackBlitShader("Grey", "    vec4 c = texture(_MainTex, vs_TEXCOORD0);\n"
@@ -391,6 +485,40 @@ TEST_F(CommandBuffersOnGles, BlitThroughAGreyScaleMaterialReadsBackLuminance)
         const float y = 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2];
         ExpectNear(TexturePixel(destination, 8, 8), y, y, y, "luminance of the cleared source");
     }
+}
+
+TEST_F(CommandBuffersOnGles, CopyTextureCommandsCarrySourceTexelsIntoTheDestination)
+{
+    RenderTexture* source = NewTexture(kSize);
+    RenderTexture* whole = NewTexture(kSize);
+    RenderTexture* region = NewTexture(kSize);
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+    RenderingCommandBuffer* b = NewBuffer();
+    // Source: red with a green 8 x 8 corner; the region destination blue.
+    b->AddSetRenderTarget(0, -1, CommandTestTextureID(source));
+    b->AddClearRenderTarget(false, true, red, 1.0f);
+    b->AddEnableScissorRect(0, 0, 8, 8);
+    b->AddClearRenderTarget(false, true, green, 1.0f);
+    b->AddDisableScissorRect();
+    b->AddSetRenderTarget(0, -1, CommandTestTextureID(region));
+    b->AddClearRenderTarget(false, true, blue, 1.0f);
+    b->AddCopyTexture(0, -1, CommandTestTextureID(source), 0, -1, CommandTestTextureID(whole), 1);
+    RenderCommandCopyArguments a;
+    a.srcWidth = 8;
+    a.srcHeight = 8;
+    a.dstX = 16;
+    a.dstY = 16;
+    b->AddCopyTexture(0, -1, CommandTestTextureID(source), 0, -1, CommandTestTextureID(region), 4, a);
+    RenderNodeQueue nodes;
+    LogCapture log;
+    b->ExecuteCommandBuffer(GetDefaultPassContext(), nodes);
+    for (const CapturedLog& e : LogCapture::Entries())
+        ADD_FAILURE() << e.message;
+    ExpectNear(TexturePixel(whole, 4, 4), 0, 1, 0, "whole copy, green corner");
+    ExpectNear(TexturePixel(whole, 20, 20), 1, 0, 0, "whole copy, red rest");
+    ExpectNear(TexturePixel(region, 20, 20), 0, 1, 0, "region copy lands at its offset");
+    ExpectNear(TexturePixel(region, 4, 4), 0, 0, 1, "outside the region the destination stays");
+    ExpectNear(TexturePixel(region, 26, 26), 0, 0, 1, "past the region's end the destination stays");
 }
 
 TEST_F(CommandBuffersOnGles, BlitPassesAndSelfBlit)

@@ -140,6 +140,31 @@ TEST(CommandBufferRecording, CopySharesPropertyBlocksWithSource)
     sheet->Release();
 }
 
+TEST(CommandBufferRecording, RepeatedMeshDrawsShareTheirSlots)
+{
+    RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
+    Matrix4x4f m;
+    m.SetIdentity();
+    b->AddDrawMesh(7, m, 20, 0, 0, nullptr);
+    b->AddDrawMesh(7, m, 20, 1, 0, nullptr);            // same mesh and material
+    b->AddDrawMesh(7, m, 21, 0, 0, nullptr);            // another material
+    b->AddDrawMeshInstanced(7, 0, 20, 0, nullptr);      // instanced: its own node
+    b->AddDrawRenderer(40, 20, 0, 0);                   // a renderer's node is its own
+    b->AddDrawRenderer(40, 20, 0, 0);
+    const dynamic_array<int32_t>& materials = b->GetMaterials();
+    ASSERT_EQ(materials.size(), 2u);
+    EXPECT_EQ(materials[0], 20);
+    EXPECT_EQ(materials[1], 21);
+    const dynamic_array<RenderCommandDrawEntry>& entries = b->GetDrawEntries();
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[0].materialIndex, 0);
+    EXPECT_EQ(entries[1].materialIndex, 1);
+    EXPECT_EQ(entries[2].flags, kRenderCommandDrawInstanced);
+    EXPECT_EQ(entries[3].rendererID, 40);
+    EXPECT_EQ(entries[4].rendererID, 40);
+    b->Release();
+}
+
 TEST(CommandBufferRecording, AttachedBufferLivesUntilRemovedFromEveryEvent)
 {
     // The buffer's property block shows when the buffer is gone.
