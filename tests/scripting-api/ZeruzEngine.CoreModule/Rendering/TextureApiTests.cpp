@@ -12,7 +12,9 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/GraphicsFormatUtility.h"
@@ -23,6 +25,19 @@
 
 namespace
 {
+// The texture classes are known before the domain comes up, so the engine
+// makes their wrappers of the matching managed classes.
+void TextureApiRegisterClasses(void*)
+{
+    RegisterTexture2DClass();
+    RegisterCubemapClass();
+    RegisterTexture3DClass();
+    RegisterTexture2DArrayClass();
+    RegisterCubemapArrayClass();
+    RegisterRenderTextureClass();
+}
+ZERUZ_STATIC_INITIALIZER(s_TextureApiClasses, &TextureApiRegisterClasses, nullptr, 100, nullptr);
+
 namespace Z = ZeruzEngine;
 using apitest::Thrown;
 using rt::Ref;
@@ -33,11 +48,6 @@ protected:
     void SetUp() override
     {
         RegisterAllInternalCalls();
-        RegisterTexture2DClass();
-        RegisterCubemapClass();
-        RegisterTexture3DClass();
-        RegisterTexture2DArrayClass();
-        RegisterCubemapArrayClass();
         SetRealGfxDevice(&m_Device);
         SetGfxDevice(&m_Device);
         m_SavedCaps = GetGraphicsCaps();
