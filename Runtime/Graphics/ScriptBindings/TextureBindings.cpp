@@ -205,7 +205,7 @@ void Texture2D_ReadPixelsImpl_Injected(ScriptingObjectPtr self, const ManagedRec
 {
     BindingCall([&](ScriptingExceptionPtr* exception) {
         Texture2D* t = BindingSelf<Texture2D>(self, exception);
-        if (t == nullptr || source == nullptr)
+        if (t == nullptr || !BindingRequiredReference(source, "source", exception))
             return;
         // A device reading the top row first has the rows turned over.
         const uint32_t flags = (recalculateMipMaps != 0 ? 0x100u : 0u) | (GetGraphicsCaps().readbackRowsTopFirst ? 1u : 0u);

@@ -279,6 +279,18 @@ TEST_F(TextureApi, BindingsAnswerTheirEdgeCasesByName)
         setPixels(texture, 0, 0, 1, 1, reinterpret_cast<System::Array*>(rt::NewArray<Z::Color>(1)), 0, 0);
         EXPECT_EQ(log.CountContaining("is not readable"), 1u) << "a non-empty block is checked";
     }
+    // The source rectangle of a read-back is required.
+    auto& readPixels = ZERUZ_INTERNAL_CALL(void(void*, Z::Rect*, int32_t, int32_t, int32_t), "ZeruzEngine.Texture2D::ReadPixelsImpl_Injected");
+    std::string param;
+    try
+    {
+        readPixels(texture, nullptr, 0, 0, 0);
+    }
+    catch (System::ArgumentNullException* e)
+    {
+        param = e->m_paramName.Get() ? rt::ToUtf8(e->m_paramName.Get()) : "";
+    }
+    EXPECT_EQ(param, "source");
     // A product past 32 bits answers null rather than a wrapped size.
     Z::Texture2D* readable = Keep(rt::New<Z::Texture2D>(2, 2, 4, false));
     EXPECT_EQ(readable->GetPixels(0, 0, 65536, 65536, 0).Get(), nullptr);
