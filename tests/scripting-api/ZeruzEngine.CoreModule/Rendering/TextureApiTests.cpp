@@ -121,6 +121,13 @@ TEST_F(TextureApi, UnsupportedFormatsWarnForCompressedAndRefuseOthers)
         EXPECT_NE(log.Entries()[0].message.find("DXT1"), std::string::npos) << log.Entries()[0].message;
     }
     {
+        // A value outside the enumeration is refused by the query, unlogged.
+        monotest::LogCapture log;
+        EXPECT_EQ(Thrown([] { rt::New<Z::Texture2D>(4, 4, 35, false); }), "ArgumentException");
+        EXPECT_EQ(Thrown([] { rt::New<Z::RenderTexture>(4, 4, 0, 21); }), "ArgumentException");
+        EXPECT_TRUE(log.Entries().empty());
+    }
+    {
         monotest::LogCapture log;
         Z::Texture2D* refused = rt::New<Z::Texture2D>(4, 4, 20, false);
         EXPECT_EQ(refused->m_CachedPtr, nullptr);
