@@ -204,12 +204,6 @@ RenderTextureDescriptor RenderTexture::get_descriptor()
     return result;
 }
 
-void RenderTexture::set_descriptor(RenderTextureDescriptor desc)
-{
-    ValidateRenderTextureDesc(desc);
-    SetRenderTextureDescriptor(desc);
-}
-
 void RenderTexture::ValidateRenderTextureDesc(const RenderTextureDescriptor& desc)
 {
     if (desc.width <= 0)

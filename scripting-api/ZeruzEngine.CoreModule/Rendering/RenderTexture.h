@@ -121,7 +121,6 @@ struct RenderTexture : Texture
     bool Create();
     void Release();
     RenderTextureDescriptor get_descriptor();
-    void set_descriptor(RenderTextureDescriptor desc);
 
     static rt::Ref<RenderTexture> GetTemporary(RenderTextureDescriptor desc);
     static rt::Ref<RenderTexture> GetTemporary(int32_t width, int32_t height, int32_t depthBuffer, int32_t format, int32_t readWrite);
