@@ -105,6 +105,12 @@ TEST_F(SpriteApi, PivotBorderAndMinimumSize)
     EXPECT_FLOAT_EQ(sprite->get_rect().m_Width, 100.0f);
     EXPECT_EQ(sprite->get_texture().Get(), nullptr);
     EXPECT_FLOAT_EQ(sprite->get_pixelsPerUnit(), 100.0f);
+    // A sprite without geometry hands out empty arrays, not null.
+    ASSERT_NE(sprite->get_vertices().Get(), nullptr);
+    EXPECT_EQ(sprite->get_vertices()->get_Length(), 0);
+    ASSERT_NE(sprite->get_triangles().Get(), nullptr);
+    EXPECT_EQ(sprite->get_triangles()->get_Length(), 0);
+    ASSERT_NE(sprite->get_uv().Get(), nullptr);
 
     EXPECT_EQ(Thrown([] { Z::Sprites::DataUtility::GetMinSize(nullptr); }), "NullReferenceException");
     EXPECT_EQ(Thrown([] { Z::Sprites::DataUtility::GetPadding(nullptr); }), "NullReferenceException");
