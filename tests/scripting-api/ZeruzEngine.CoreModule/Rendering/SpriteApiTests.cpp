@@ -112,6 +112,14 @@ TEST_F(SpriteApi, PivotBorderAndMinimumSize)
     EXPECT_EQ(sprite->get_triangles()->get_Length(), 0);
     ASSERT_NE(sprite->get_uv().Get(), nullptr);
 
+    // Padding is what the texture rectangle leaves of the sprite's one.
+    Native(sprite)->m_RD.textureRect = SpriteRectf{0, 0, 16, 32};
+    Native(sprite)->m_RD.textureRectOffset = SpriteVector2f{3, 2};
+    const Z::Vector4 padding = Z::Sprites::DataUtility::GetPadding(sprite);
+    EXPECT_EQ(padding, Z::Vector4(3, 2, 81, 6));
+    // Without a texture the outer UVs span the whole unit square.
+    EXPECT_EQ(Z::Sprites::DataUtility::GetOuterUV(sprite), Z::Vector4(0, 0, 1, 1));
+
     EXPECT_EQ(Thrown([] { Z::Sprites::DataUtility::GetMinSize(nullptr); }), "NullReferenceException");
     EXPECT_EQ(Thrown([] { Z::Sprites::DataUtility::GetPadding(nullptr); }), "NullReferenceException");
     DestroySingleObject(Native(sprite));
