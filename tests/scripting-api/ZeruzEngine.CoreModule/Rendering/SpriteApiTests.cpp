@@ -163,4 +163,44 @@ TEST_F(SpriteApi, RegisteredAtlasesReachTheAddedHandlersOnly)
     // An atlas without a native object cannot be asked anything.
     EXPECT_EQ(Thrown([&] { atlas->CanBindTo(nullptr); }), "NullReferenceException");
 }
+// The engine's frame step asks the scripts for a missing atlas by name; a
+// handler that hands an atlas to the callback registers it with the engine,
+// which then raises the registered event.
+Z::U2D::SpriteAtlas* g_SpriteApiOfferedAtlas = nullptr;
+void SpriteApiOfferAtlas(Ref<System::String>, Ref<SpriteAtlasManager::AtlasCallback> callback)
+{
+    callback->Invoke(g_SpriteApiOfferedAtlas);
+}
+
+TEST_F(SpriteApi, EngineRequestsReachTheScriptsAndRegisterWhatTheyHandBack)
+{
+    GetSpriteAtlasManager().SetManagedCalls(GetSpriteAtlasScriptingCalls());
+    Z::Sprite* sprite = MakeSprite(8, 8);
+    Native(sprite)->m_AtlasTags.push_back(core::string("hud", kMemString));
+    {
+        monotest::LogCapture log;
+        GetSpriteAtlasManager().RequestAtlasForSprite(*Native(sprite));
+        GetSpriteAtlasManager().FireRequests();
+        EXPECT_EQ(log.CountContaining("SpriteAtlasManager.atlasRequested wasn't listened to while hud requested."), 1u);
+    }
+
+    auto* atlas = static_cast<::SpriteAtlas*>(Object::Produce(TypeOf<::SpriteAtlas>(), TypeOf<::SpriteAtlas>(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Native.push_back(atlas);
+    atlas->m_Tag = "hud";
+    g_SpriteApiOfferedAtlas = static_cast<Z::U2D::SpriteAtlas*>(rt::NewObject(rt::ClassOf<Z::U2D::SpriteAtlas>()));
+    ConnectScriptingWrapperToObject(atlas, g_SpriteApiOfferedAtlas);
+    g_SpriteApiRegistered.clear();
+    SpriteAtlasManager::add_onAtlasRegistered(SpriteAtlasManager::AtlasCallback::Bind<&SpriteApiRecordRegistered>());
+    SpriteAtlasManager::atlasRequested = SpriteAtlasManager::AtlasRequest::Bind<&SpriteApiOfferAtlas>();
+    GetSpriteAtlasManager().RequestAtlasForSprite(*Native(sprite));
+    GetSpriteAtlasManager().FireRequests();
+    const std::vector<int32_t>* registered = GetSpriteAtlasManager().GetRegistered(core::string("hud", kMemString));
+    ASSERT_NE(registered, nullptr);
+    ASSERT_EQ(registered->size(), 1u);
+    EXPECT_EQ((*registered)[0], atlas->GetInstanceID());
+    ASSERT_EQ(g_SpriteApiRegistered.size(), 1u);
+    EXPECT_EQ(g_SpriteApiRegistered[0], g_SpriteApiOfferedAtlas);
+    EXPECT_FALSE(g_SpriteApiOfferedAtlas->CanBindTo(sprite)) << "the atlas holds no packing key of the sprite";
+    g_SpriteApiOfferedAtlas = nullptr;
+}
 }  // namespace
