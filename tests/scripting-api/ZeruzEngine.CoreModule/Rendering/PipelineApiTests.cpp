@@ -9,7 +9,9 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/CommandBuffer/RenderPipelineHooks.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/RenderPipeline.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourScripts.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
@@ -68,10 +70,18 @@ struct CountingPipelineAsset : System::Object, virtual R::IRenderPipelineAsset
 
 Ref<R::IRenderPipelineAsset> g_LoopAsset;
 
-// The scripting layer's entry as the engine's render context calls it.
+// The scripting layer's entry as the engine's render context calls it: the
+// manager's loop method found by name, given the asset and the context.
 void PipelineApiInvokeLoop(ScriptingObjectPtr, ScriptableRenderContext* context)
 {
-    R::RenderPipelineManager::DoRenderLoop_Internal(g_LoopAsset, System::IntPtr{context});
+    ScriptingMethodPtr method = GetCoreScriptingClasses().RenderPipelineManager_DoRenderLoop_Internal;
+    ASSERT_NE(method, nullptr);
+    ScriptingInvocation call(method);
+    call.AddObject(g_LoopAsset.GetObject());
+    call.AddIntPtr(context);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingInvocation::InvokeChecked(call, &exception);
+    EXPECT_EQ(exception, nullptr);
 }
 
 class PipelineApi : public testing::Test
@@ -215,6 +225,17 @@ TEST_F(PipelineApi, DefaultFeaturesAnswerTheEnginesQueries)
         c.query(c.value, System::IntPtr{&answer});
         EXPECT_EQ(answer, c.supported ? 1 : 0) << c.value;
     }
+
+    // The engine's own query reaches the same answer by name.
+    for (const int32_t bakeType : {4, 8})
+    {
+        uint8_t answer = 7;
+        ScriptingExceptionPtr exception = nullptr;
+        SupportedRenderingFeaturesProxy::IsLightmapBakeTypeSupportedByRef(bakeType, &answer, &exception);
+        EXPECT_EQ(exception, nullptr);
+        EXPECT_EQ(answer, bakeType == 4 ? 1 : 0);
+    }
+    ASSERT_NE(GetCoreScriptingClasses().RenderPipelineManager_CleanupRenderPipeline, nullptr);
 
     // Mixed lighting needs baked lightmaps and some mixed mode.
     Ref<R::SupportedRenderingFeatures> features = R::SupportedRenderingFeatures::get_active();
