@@ -343,6 +343,17 @@ TEST_F(TextureApi, LayeredKindsPickTheirColourSpaceAndFlags)
     EXPECT_EQ(Thrown([&] { refused->get_isReadable(); }), "NullReferenceException");
 }
 
+// Sizes the engine refuses make the constructor raise after its log line.
+TEST_F(TextureApi, RefusedCreationRaisesTheEnginesException)
+{
+    monotest::LogCapture log;
+    std::string message;
+    EXPECT_EQ(Thrown([] { rt::New<Z::Texture2D>(1 << 20, 4); }, &message), "ZeruzException");
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(Thrown([] { rt::New<Z::Texture3D>(4096, 4, 4, 4, false); }), "ZeruzException");
+    EXPECT_EQ(log.CountContaining("Texture3D has out of range width / height / depth"), 1u);
+}
+
 TEST_F(TextureApi, BaseSizesAreReadOnly)
 {
     Z::Texture2D* texture = Keep(rt::New<Z::Texture2D>(2, 2));
