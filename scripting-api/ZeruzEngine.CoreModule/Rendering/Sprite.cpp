@@ -153,9 +153,12 @@ Vector4 DataUtility::GetPadding(Ref<Sprite> sprite)
 Vector2 DataUtility::GetMinSize(Ref<Sprite> sprite)
 {
     Sprite* s = DataUtilitySprite(sprite);
+    // The border is read once for each component.
     Vector2 result;
-    result.x = s->get_border().x + s->get_border().z;
-    result.y = s->get_border().y + s->get_border().w;
+    const Vector4 horizontal = s->get_border();
+    result.x = horizontal.x + horizontal.z;
+    const Vector4 vertical = s->get_border();
+    result.y = vertical.y + vertical.w;
     return result;
 }
 }  // namespace Sprites
