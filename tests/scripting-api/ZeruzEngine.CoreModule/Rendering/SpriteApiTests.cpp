@@ -172,6 +172,11 @@ void SpriteApiOfferAtlas(Ref<System::String>, Ref<SpriteAtlasManager::AtlasCallb
     callback->Invoke(g_SpriteApiOfferedAtlas);
 }
 
+void SpriteApiRaiseOnRequest(Ref<System::String>, Ref<SpriteAtlasManager::AtlasCallback>)
+{
+    rt::RaiseNamed("System", "InvalidOperationException", "atlas request failed");
+}
+
 TEST_F(SpriteApi, EngineRequestsReachTheScriptsAndRegisterWhatTheyHandBack)
 {
     GetSpriteAtlasManager().SetManagedCalls(GetSpriteAtlasScriptingCalls());
@@ -202,5 +207,15 @@ TEST_F(SpriteApi, EngineRequestsReachTheScriptsAndRegisterWhatTheyHandBack)
     EXPECT_EQ(g_SpriteApiRegistered[0], g_SpriteApiOfferedAtlas);
     EXPECT_FALSE(g_SpriteApiOfferedAtlas->CanBindTo(sprite)) << "the atlas holds no packing key of the sprite";
     g_SpriteApiOfferedAtlas = nullptr;
+
+    // A handler that raises passes the exception out to the engine, which
+    // logs it under its prefix.
+    SpriteAtlasManager::atlasRequested = SpriteAtlasManager::AtlasRequest::Bind<&SpriteApiRaiseOnRequest>();
+    Native(sprite)->m_AtlasTags.push_back(core::string("menu", kMemString));
+    monotest::LogCapture log;
+    GetSpriteAtlasManager().RequestAtlasForSprite(*Native(sprite));
+    GetSpriteAtlasManager().FireRequests();
+    EXPECT_EQ(log.CountContaining("Sprite Atlas : Exception triggering SpriteAtlasManager.atlasRequested callback."), 1u);
+    EXPECT_GE(log.CountContaining("atlas request failed"), 1u);
 }
 }  // namespace
