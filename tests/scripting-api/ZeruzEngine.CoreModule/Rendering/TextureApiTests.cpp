@@ -301,6 +301,11 @@ TEST_F(TextureApi, BindingsAnswerTheirEdgeCasesByName)
     // A product past 32 bits answers null rather than a wrapped size.
     Z::Texture2D* readable = Keep(rt::New<Z::Texture2D>(2, 2, 4, false));
     EXPECT_EQ(readable->GetPixels(0, 0, 65536, 65536, 0).Get(), nullptr);
+    monotest::LogCapture log;
+    Ref<rt::Array<Z::Color>> negative = readable->GetPixels(0, 0, -1, 2, 0);
+    ASSERT_NE(negative.Get(), nullptr);
+    EXPECT_EQ(negative->get_Length(), 0);
+    EXPECT_EQ(log.CountContaining("Width and height must be positive"), 1u);
 }
 
 TEST_F(TextureApi, LayeredKindsPickTheirColourSpaceAndFlags)
