@@ -369,5 +369,13 @@ TEST_F(TextureApi, BaseSizesAreReadOnly)
     texture->set_anisoLevel(3);
     EXPECT_EQ(texture->get_anisoLevel(), 3);
     EXPECT_FLOAT_EQ(texture->get_texelSize().x, 0.5f);
+    EXPECT_TRUE(texture->Resize(8, 4));
+    EXPECT_EQ(texture->get_width(), 8);
+    EXPECT_EQ(texture->get_height(), 4);
+    EXPECT_EQ(texture->get_format(), 4);
+    // The raw data holds every level of the chain (and one pixel more).
+    Ref<rt::Array<uint8_t>> raw = texture->GetRawTextureData();
+    ASSERT_NE(raw.Get(), nullptr);
+    EXPECT_GE(raw->get_Length(), (8 * 4 + 4 * 2 + 2 * 1 + 1 * 1) * 4);
 }
 }  // namespace
