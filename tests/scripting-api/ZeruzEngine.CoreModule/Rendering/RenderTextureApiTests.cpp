@@ -189,6 +189,38 @@ TEST_F(RenderTextureApi, SettingsGoThroughTheEngineAndAreRefusedOnceCreated)
     EXPECT_TRUE(byGraphics->get_descriptor().get_sRGB());
 }
 
+// The engine's refusals reach the log through the managed setters, and the
+// active target follows the static setter.
+TEST_F(RenderTextureApi, RefusedSettingsLogAndActiveFollowsTheSetter)
+{
+    Z::RenderTexture* texture = Keep(rt::New<Z::RenderTexture>(16, 16, 0, 0));
+    {
+        monotest::LogCapture log;
+        texture->set_format(29);
+        texture->set_antiAliasing(0);
+        EXPECT_EQ(log.CountContaining("Invalid RenderTextureFormat!"), 1u);
+        EXPECT_EQ(log.CountContaining("Invalid antiAliasing value (must be at least 1)"), 1u);
+        EXPECT_EQ(texture->get_format(), 0);
+        texture->set_antiAliasing(2);
+        EXPECT_EQ(texture->get_descriptor().msaaSamples, 2);
+    }
+    ASSERT_TRUE(texture->Create());
+    {
+        monotest::LogCapture log;
+        texture->set_depth(24);
+        texture->set_format(2);
+        texture->set_useMipMap(true);
+        EXPECT_EQ(log.CountContaining("Setting depth format of already created render texture is not supported!"), 1u);
+        EXPECT_EQ(log.CountContaining("Setting color format of already created render texture is not supported!"), 1u);
+        EXPECT_EQ(log.CountContaining("Setting mipmap mode of already created render texture is not supported!"), 1u);
+        EXPECT_EQ(texture->get_depth(), 0);
+    }
+    Z::RenderTexture::set_active(texture);
+    EXPECT_EQ(::RenderTexture::GetActive(), Native(texture));
+    Z::RenderTexture::set_active(nullptr);
+    EXPECT_EQ(::RenderTexture::GetActive(), nullptr);
+}
+
 TEST_F(RenderTextureApi, DescriptorAndCopyConstructorsTakeTheWholeRecord)
 {
     Z::RenderTextureDescriptor d = ValidRenderTextureDesc();
