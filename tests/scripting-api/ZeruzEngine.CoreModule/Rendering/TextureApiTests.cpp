@@ -246,6 +246,16 @@ TEST_F(TextureApi, LevelReadsAskForTheShiftedSizeAtLeastOne)
     EXPECT_EQ(level2->get_Length(), 1);
     EXPECT_EQ(texture->GetPixels(1)->get_Length(), 2);
     EXPECT_EQ(texture->GetPixels32(2)->get_Length(), 1);
+    // A level past the chain is the engine's to refuse, even where the raw
+    // data's spare pixel would fit it.
+    Z::Texture2D* single = Keep(rt::New<Z::Texture2D>(1, 1, 4, false));
+    {
+        monotest::LogCapture log;
+        Ref<rt::Array<Z::Color32>> beyond = single->GetPixels32(1);
+        EXPECT_EQ(log.CountContaining("Invalid mip level"), 1u);
+        ASSERT_NE(beyond.Get(), nullptr);
+        EXPECT_EQ(beyond->get_Length(), 1);
+    }
     // A shift count of 33 is a shift by 1.
     monotest::LogCapture log;
     Ref<rt::Array<Z::Color>> shifted = texture->GetPixels(33);
