@@ -27,7 +27,7 @@ struct Sprite : Object
     Ref<rt::Array<Vector2>> get_uv();
     bool get_packed();
     int32_t get_packingMode();
-    // All zero for a sprite packed other than tightly-rectangular (mode 1).
+    // All zero for a packed sprite unless its packing mode is 1 (rectangle).
     Rect get_textureRect();
     Vector4 GetInnerUVs();
     Vector4 GetOuterUVs();
