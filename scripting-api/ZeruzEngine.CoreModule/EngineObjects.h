@@ -5,6 +5,7 @@
 #pragma once
 #include "platform/managed/Corlib.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/Behaviour.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/RenderTexture.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture.h"
 
 namespace System::Diagnostics
@@ -17,11 +18,6 @@ namespace ZeruzEngine
 #define ZERUZ_CORE_MODULE "ZeruzEngine.CoreModule.dll"
 
 struct Transform;
-
-struct RenderTexture : Texture
-{
-    ZERUZ_CLASS(RenderTexture, Texture, ZERUZ_CORE_MODULE, "ZeruzEngine", "RenderTexture") {}
-};
 
 struct YieldInstruction : System::Object
 {

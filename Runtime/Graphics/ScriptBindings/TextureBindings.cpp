@@ -194,7 +194,9 @@ ScriptingArrayPtr Texture2D_GetPixels(ScriptingObjectPtr self, int32_t x, int32_
         if (count > INT_MAX || count < INT_MIN)
             return nullptr;
         ScriptingArrayPtr array = ScriptingArrayNew(GetCoreScriptingClasses().Color, sizeof(ColorRGBAf), uintptr_t(count < 0 ? 0 : count));
-        if (array == nullptr || count <= 0)
+        // A negative block still reaches the engine's rectangle check, which
+        // logs it and writes nothing.
+        if (array == nullptr || count == 0)
             return array;
         t->GetPixels(x, y, width, height, mip, static_cast<ColorRGBAf*>(ScriptingArrayElementPtr(array, 0, sizeof(ColorRGBAf))), 0);
         return array;
@@ -205,7 +207,7 @@ void Texture2D_ReadPixelsImpl_Injected(ScriptingObjectPtr self, const ManagedRec
 {
     BindingCall([&](ScriptingExceptionPtr* exception) {
         Texture2D* t = BindingSelf<Texture2D>(self, exception);
-        if (t == nullptr || source == nullptr)
+        if (t == nullptr || !BindingRequiredReference(source, "source", exception))
             return;
         // A device reading the top row first has the rows turned over.
         const uint32_t flags = (recalculateMipMaps != 0 ? 0x100u : 0u) | (GetGraphicsCaps().readbackRowsTopFirst ? 1u : 0u);

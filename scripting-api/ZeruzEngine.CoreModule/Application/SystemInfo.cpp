@@ -1,5 +1,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Application/SystemInfo.h"
 
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture.h"
+
 namespace ZeruzEngine
 {
 namespace
@@ -23,10 +25,14 @@ bool SystemInfo::get_supportsImageEffects()
 }
 bool SystemInfo::SupportsRenderTextureFormat(int32_t format)
 {
+    if (!IsDefinedRenderTextureFormat(format))
+        Api::RaiseArgument("Failed SupportsRenderTextureFormat; format is not a valid RenderTextureFormat");
     return ZERUZ_INTERNAL_CALL(FormatFn, "ZeruzEngine.SystemInfo::HasRenderTextureNative(ZeruzEngine.RenderTextureFormat)")(format) != 0;
 }
 bool SystemInfo::SupportsTextureFormat(int32_t format)
 {
+    if (!IsDefinedTextureFormat(format))
+        Api::RaiseArgument("Failed SupportsTextureFormat; format is not a valid TextureFormat");
     return ZERUZ_INTERNAL_CALL(FormatFn, "ZeruzEngine.SystemInfo::SupportsTextureFormatNative(ZeruzEngine.TextureFormat)")(format) != 0;
 }
 bool SystemInfo::IsFormatSupported(int32_t format, int32_t usage)

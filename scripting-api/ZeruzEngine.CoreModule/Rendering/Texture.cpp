@@ -27,6 +27,12 @@ const char* const kRenderTextureFormatNames[] = {
     "RGBAUShort", "RG16", "BGRA10101010_XR", "BGR101010_XR", "R16"};
 
 template<size_t N>
+bool DefinedInTable(const char* const (&table)[N], int32_t value)
+{
+    return value >= 0 && size_t(value) < N && table[value] != nullptr;
+}
+
+template<size_t N>
 std::string NameFromTable(const char* const (&table)[N], int32_t value)
 {
     if (value >= 0 && size_t(value) < N && table[value] != nullptr)
@@ -38,6 +44,16 @@ std::string NameFromTable(const char* const (&table)[N], int32_t value)
 std::string TextureFormatName(int32_t textureFormat)
 {
     return NameFromTable(kTextureFormatNames, textureFormat);
+}
+
+bool IsDefinedTextureFormat(int32_t textureFormat)
+{
+    return DefinedInTable(kTextureFormatNames, textureFormat);
+}
+
+bool IsDefinedRenderTextureFormat(int32_t renderTextureFormat)
+{
+    return DefinedInTable(kRenderTextureFormatNames, renderTextureFormat);
 }
 
 std::string RenderTextureFormatName(int32_t renderTextureFormat)

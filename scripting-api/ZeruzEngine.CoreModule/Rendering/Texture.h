@@ -22,6 +22,9 @@ struct ZeruzException;
 std::string TextureFormatName(int32_t textureFormat);
 std::string RenderTextureFormatName(int32_t renderTextureFormat);
 std::string GraphicsFormatName(int32_t graphicsFormat);
+// Whether the managed enumerations define the value.
+bool IsDefinedTextureFormat(int32_t textureFormat);
+bool IsDefinedRenderTextureFormat(int32_t renderTextureFormat);
 
 struct Texture : Object
 {

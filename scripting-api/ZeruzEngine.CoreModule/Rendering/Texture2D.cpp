@@ -165,12 +165,13 @@ Ref<rt::Array<Color32>> Texture2D::GetPixels32(int32_t miplevel)
     if (get_format() == kTexture2DFormatRGBA32 && miplevel >= 0 && miplevel < 32)
     {
         // The raw data keeps the levels one after another, four bytes a
-        // pixel; a level past the data's end goes the checked way below.
+        // pixel, and one pixel more; a level past the last goes the checked
+        // way below.
         Ref<rt::Array<uint8_t>> raw = GetRawTextureData();
         int64_t offset = 0;
         for (int32_t level = 0; level < miplevel; ++level)
             offset += int64_t(Texture2DLevelEdge(width, level)) * Texture2DLevelEdge(height, level) * 4;
-        if (raw.Get() != nullptr && offset + levelPixels * 4 <= int64_t(raw->get_Length()))
+        if (raw.Get() != nullptr && offset + levelPixels * 4 <= int64_t(raw->get_Length()) - 4)
         {
             Ref<rt::Array<Color32>> pixels = rt::NewArray<Color32>(levelPixels);
             if (levelPixels != 0)

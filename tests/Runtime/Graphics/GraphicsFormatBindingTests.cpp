@@ -41,3 +41,26 @@ TEST(GraphicsFormatBindings, AnswerWithTheFormatQueries)
     EXPECT_EQ(rtFormat(kFormatR16G16B16A16_SFloat), kRTFormatARGBHalf);
     EXPECT_EQ(rtFormat(kFormatRGBA_DXT5_UNorm), kRTFormatCount);
 }
+
+// The texture-format conversion takes the sRGB member only when asked and
+// present, whatever the project's colour space; the compressed test is the
+// scripts' set of block-compressed families.
+TEST(GraphicsFormatBindings, TextureFormatsConvertAndClassifyForScripts)
+{
+    auto convert = reinterpret_cast<int32_t (*)(int32_t, int32_t)>(
+        const_cast<void*>(FormatBinding("ZeruzEngine.Experimental.Rendering.GraphicsFormatUtility::GetGraphicsFormat_Native_TextureFormat")));
+    auto compressed = reinterpret_cast<int32_t (*)(int32_t)>(
+        const_cast<void*>(FormatBinding("ZeruzEngine.Experimental.Rendering.GraphicsFormatUtility::IsCompressedTextureFormat")));
+    ASSERT_NE(convert, nullptr);
+    ASSERT_NE(compressed, nullptr);
+    EXPECT_EQ(convert(kTexFormatRGBA32, 1), int32_t(kFormatR8G8B8A8_SRGB));
+    EXPECT_EQ(convert(kTexFormatRGBA32, 0), int32_t(kFormatR8G8B8A8_UNorm));
+    // No sRGB member: the linear one either way.
+    EXPECT_EQ(convert(kTexFormatRGBAFloat, 1), convert(kTexFormatRGBAFloat, 0));
+    EXPECT_NE(convert(kTexFormatRGBAFloat, 0), int32_t(kFormatNone));
+    // The edges of the families.
+    for (const int32_t format : {10, 12, 24, 25, 33, 34, 41, 58, 59, 64, 65})
+        EXPECT_EQ(compressed(format), 1) << format;
+    for (const int32_t format : {-1, 9, 13, 23, 35, 40, 60, 63, 66})
+        EXPECT_EQ(compressed(format), 0) << format;
+}

@@ -1,0 +1,257 @@
+// The script-made render pipeline over the engine's render context: the
+// manager the engine calls for each loop, the cameras it hands over and the
+// lighting features the engine asks about.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Graphics/CommandBuffer/RenderPipelineHooks.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/RenderPipeline.h"
+#include "tests/Runtime/Mono/Behaviour/BehaviourScripts.h"
+#include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
+
+namespace pipelineapi
+{
+namespace R = ZeruzEngine::Experimental::Rendering;
+namespace Z = ZeruzEngine;
+using apitest::Thrown;
+using rt::Ref;
+
+// What each Render call saw: the array and how many live cameras it held.
+struct SeenRender
+{
+    System::Object* array;
+    int32_t length;
+    int32_t live;
+};
+std::vector<SeenRender> g_SeenRenders;
+
+struct CountingPipeline : System::Object, virtual R::IRenderPipeline
+{
+    bool disposed;
+    bool get_disposed() override { return disposed; }
+    void Dispose() override { disposed = true; }
+    void Render(R::ScriptableRenderContext, Ref<rt::Array<Ref<Z::Camera>>> cameras) override
+    {
+        int32_t live = 0;
+        for (int32_t i = 0; i < cameras->get_Length(); ++i)
+            live += Z::Object::op_Implicit(cameras->data()[i].Get()) ? 1 : 0;
+        g_SeenRenders.push_back({reinterpret_cast<System::Object*>(cameras.Get()), cameras->get_Length(), live});
+    }
+    void Ctor() { disposed = false; }
+    ZERUZ_CLASS(CountingPipeline, System::Object, "Game.dll", "Game", "CountingPipeline")
+    {
+        b.Implements<System::IDisposable>().Implements<R::IRenderPipeline>().Ctor<&CountingPipeline::Ctor>();
+    }
+};
+
+struct CountingPipelineAsset : System::Object, virtual R::IRenderPipelineAsset
+{
+    int32_t created;
+    int32_t destroyed;
+    Ref<R::IRenderPipeline> CreatePipeline() override
+    {
+        ++created;
+        return rt::New<CountingPipeline>();
+    }
+    void DestroyCreatedInstances() override { ++destroyed; }
+    void Ctor() { created = destroyed = 0; }
+    ZERUZ_CLASS(CountingPipelineAsset, System::Object, "Game.dll", "Game", "CountingPipelineAsset")
+    {
+        b.Implements<R::IRenderPipelineAsset>().Ctor<&CountingPipelineAsset::Ctor>();
+    }
+};
+
+Ref<R::IRenderPipelineAsset> g_LoopAsset;
+
+// The scripting layer's entry as the engine's render context calls it: the
+// manager's loop method found by name, given the asset and the context.
+void PipelineApiInvokeLoop(ScriptingObjectPtr, ScriptableRenderContext* context)
+{
+    ScriptingMethodPtr method = GetCoreScriptingClasses().RenderPipelineManager_DoRenderLoop_Internal;
+    ASSERT_NE(method, nullptr);
+    ScriptingInvocation call(method);
+    call.AddObject(g_LoopAsset.GetObject());
+    call.AddIntPtr(context);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingInvocation::InvokeChecked(call, &exception);
+    EXPECT_EQ(exception, nullptr);
+}
+
+class PipelineApi : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterAllInternalCalls();
+        behaviourtest::ResetWorld();
+        R::RenderPipelineManager::ResetClassState();
+        R::SupportedRenderingFeatures::set_active(nullptr);
+        g_SeenRenders.clear();
+        SetRenderPipelineLoopInvoker(&PipelineApiInvokeLoop);
+    }
+    void TearDown() override
+    {
+        SetRenderPipelineLoopInvoker(nullptr);
+        g_LoopAsset = nullptr;
+        R::RenderPipelineManager::ResetClassState();
+        behaviourtest::ResetWorld();
+    }
+    std::vector<::Camera*> MakeCameras(int count)
+    {
+        std::vector<::Camera*> cameras;
+        for (int i = 0; i < count; ++i)
+            cameras.push_back(CreateGameObjectWithHideFlags("Cam", true, 0, {"Transform", "Camera"})->QueryComponent<::Camera>());
+        return cameras;
+    }
+    static void Loop(const std::vector<::Camera*>& cameras)
+    {
+        // The shared blit material's missing shader is reported, not shown.
+        behaviourtest::LogCapture log;
+        ScriptableRenderContext context;
+        context.RenderCameras(cameras, nullptr, nullptr);
+    }
+    static bool AllCamerasCleared()
+    {
+        rt::Array<Ref<Z::Camera>>* cameras = R::RenderPipelineManager::s_Cameras.Get();
+        for (int32_t i = 0; i < cameras->get_Length(); ++i)
+            if (cameras->data()[i].Get() != nullptr)
+                return false;
+        return true;
+    }
+};
+
+TEST_F(PipelineApi, CameraArrayFollowsTheCountAndIsClearedAroundEachLoop)
+{
+    CountingPipelineAsset* asset = rt::New<CountingPipelineAsset>();
+    g_LoopAsset = asset;
+    const std::vector<::Camera*> two = MakeCameras(2);
+    std::vector<::Camera*> three = two;
+    three.push_back(MakeCameras(1)[0]);
+
+    Loop(two);
+    EXPECT_TRUE(AllCamerasCleared());
+    Loop(three);
+    EXPECT_TRUE(AllCamerasCleared());
+    Loop(three);
+    EXPECT_TRUE(AllCamerasCleared());
+    ASSERT_EQ(g_SeenRenders.size(), 3u);
+    EXPECT_EQ(g_SeenRenders[0].length, 2);
+    EXPECT_EQ(g_SeenRenders[0].live, 2);
+    EXPECT_EQ(g_SeenRenders[1].length, 3);
+    EXPECT_EQ(g_SeenRenders[1].live, 3);
+    EXPECT_NE(g_SeenRenders[1].array, g_SeenRenders[0].array) << "resized for three";
+    EXPECT_EQ(g_SeenRenders[2].array, g_SeenRenders[1].array) << "three again keeps the array";
+    EXPECT_EQ(R::RenderPipelineManager::s_CameraCapacity, 3);
+    EXPECT_EQ(asset->created, 1);
+}
+
+TEST_F(PipelineApi, DisposedPipelinesAreRemadeAndCleanupNeedsAnAsset)
+{
+    // Without an asset nothing is reset, and a loop without a pipeline
+    // leaves the camera array alone.
+    Ref<R::IRenderPipeline> standing = rt::New<CountingPipeline>();
+    R::RenderPipelineManager::set_currentPipeline(standing);
+    Ref<R::SupportedRenderingFeatures> features = R::SupportedRenderingFeatures::get_active();
+    R::RenderPipelineManager::CleanupRenderPipeline();
+    EXPECT_EQ(R::RenderPipelineManager::get_currentPipeline().GetObject(), standing.GetObject());
+    EXPECT_EQ(R::SupportedRenderingFeatures::get_active().Get(), features.Get());
+    R::RenderPipelineManager::set_currentPipeline(nullptr);
+    System::Object* before = reinterpret_cast<System::Object*>(R::RenderPipelineManager::s_Cameras.Get());
+    R::RenderPipelineManager::DoRenderLoop_Internal(nullptr, System::IntPtr{nullptr});
+    EXPECT_EQ(reinterpret_cast<System::Object*>(R::RenderPipelineManager::s_Cameras.Get()), before);
+    EXPECT_TRUE(g_SeenRenders.empty());
+
+    CountingPipelineAsset* asset = rt::New<CountingPipelineAsset>();
+    g_LoopAsset = asset;
+    const std::vector<::Camera*> one = MakeCameras(1);
+    Loop(one);
+    Ref<R::IRenderPipeline> first = R::RenderPipelineManager::get_currentPipeline();
+    ASSERT_NE(first.Get(), nullptr);
+    first->Dispose();
+    Loop(one);
+    EXPECT_EQ(asset->created, 2);
+    EXPECT_NE(R::RenderPipelineManager::get_currentPipeline().GetObject(), first.GetObject());
+    EXPECT_EQ(g_SeenRenders.size(), 2u);
+
+    // Cleanup with the asset forgets it and resets the features.
+    R::RenderPipelineManager::CleanupRenderPipeline();
+    EXPECT_EQ(asset->destroyed, 1);
+    EXPECT_EQ(R::RenderPipelineManager::get_currentPipeline().Get(), nullptr);
+    EXPECT_EQ(R::RenderPipelineManager::s_CurrentPipelineAsset.Get(), nullptr);
+    EXPECT_NE(R::SupportedRenderingFeatures::get_active().Get(), features.Get());
+}
+
+TEST_F(PipelineApi, ContextsWithoutALoopAreRefused)
+{
+    R::ScriptableRenderContext empty;
+    std::string message;
+    EXPECT_EQ(Thrown([&] { empty.GetNumberOfCameras(); }, &message), "ArgumentException");
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(Thrown([&] { empty.GetCamera(0); }), "ArgumentException");
+}
+
+TEST_F(PipelineApi, DefaultFeaturesAnswerTheEnginesQueries)
+{
+    int32_t fallback = -1;
+    R::SupportedRenderingFeatures::FallbackMixedLightingModeByRef(System::IntPtr{&fallback});
+    EXPECT_EQ(fallback, 2);
+    struct Case
+    {
+        void (*query)(int32_t, System::IntPtr);
+        int32_t value;
+        bool supported;
+    };
+    const Case cases[] = {
+        {&R::SupportedRenderingFeatures::IsLightmapsModeSupportedByRef, 0, true},
+        {&R::SupportedRenderingFeatures::IsLightmapsModeSupportedByRef, 1, true},
+        {&R::SupportedRenderingFeatures::IsLightmapsModeSupportedByRef, 2, false},
+        {&R::SupportedRenderingFeatures::IsLightmapBakeTypeSupportedByRef, 1, true},
+        {&R::SupportedRenderingFeatures::IsLightmapBakeTypeSupportedByRef, 2, true},
+        {&R::SupportedRenderingFeatures::IsLightmapBakeTypeSupportedByRef, 4, true},
+        {&R::SupportedRenderingFeatures::IsLightmapBakeTypeSupportedByRef, 8, false},
+        {&R::SupportedRenderingFeatures::IsMixedLightingModeSupportedByRef, 2, true},
+        {&R::SupportedRenderingFeatures::IsMixedLightingModeSupportedByRef, 3, false},
+    };
+    for (const Case& c : cases)
+    {
+        uint8_t answer = 7;
+        c.query(c.value, System::IntPtr{&answer});
+        EXPECT_EQ(answer, c.supported ? 1 : 0) << c.value;
+    }
+
+    // The engine's own query reaches the same answer by name.
+    for (const int32_t bakeType : {4, 8})
+    {
+        uint8_t answer = 7;
+        ScriptingExceptionPtr exception = nullptr;
+        SupportedRenderingFeaturesProxy::IsLightmapBakeTypeSupportedByRef(bakeType, &answer, &exception);
+        EXPECT_EQ(exception, nullptr);
+        EXPECT_EQ(answer, bakeType == 4 ? 1 : 0);
+    }
+    ASSERT_NE(GetCoreScriptingClasses().RenderPipelineManager_CleanupRenderPipeline, nullptr);
+
+    // Mixed lighting needs baked lightmaps and some mixed mode.
+    Ref<R::SupportedRenderingFeatures> features = R::SupportedRenderingFeatures::get_active();
+    features->supportedLightmapBakeTypes = 1 | 4;
+    EXPECT_FALSE(R::SupportedRenderingFeatures::IsLightmapBakeTypeSupported(1));
+    EXPECT_FALSE(R::SupportedRenderingFeatures::IsMixedLightingModeSupported(0));
+    features->supportedLightmapBakeTypes = 7;
+    features->supportedMixedLightingModes = 2;
+    features->defaultMixedLightingMode = 4;
+    R::SupportedRenderingFeatures::FallbackMixedLightingModeByRef(System::IntPtr{&fallback});
+    EXPECT_EQ(fallback, 1) << "an unsupported default falls back to the best supported mode";
+    features->supportedMixedLightingModes = 6;
+    R::SupportedRenderingFeatures::FallbackMixedLightingModeByRef(System::IntPtr{&fallback});
+    EXPECT_EQ(fallback, 2);
+}
+}  // namespace pipelineapi
+
+ZERUZ_REGISTER(pipelineapi::CountingPipeline)
+ZERUZ_REGISTER(pipelineapi::CountingPipelineAsset)
