@@ -222,8 +222,14 @@ TEST_F(CameraApi, MainCameraAndTheCameraList)
     ASSERT_TRUE(cameras->data()[1]);
     EXPECT_NE(cameras->data()[0]->GetInstanceID(), cameras->data()[1]->GetInstanceID());
     EXPECT_FALSE(cameras->data()[3]);  // cleared past the cameras
-    EXPECT_EQ(Thrown([] { Z::Camera::GetAllCameras(nullptr); }), "ArgumentNullException");
-    EXPECT_EQ(Thrown([] { Z::Camera::GetAllCameras(rt::NewArray<Ref<Z::Camera>>(1)); }), "ArgumentException");
+    EXPECT_EQ(Thrown([] { Z::Camera::GetAllCameras(nullptr); }), "NullReferenceException");
+    // Too short by one is refused before the engine writes anything.
+    Ref<rt::Array<Ref<Z::Camera>>> shortArray = rt::NewArray<Ref<Z::Camera>>(1);
+    EXPECT_EQ(Thrown([&] { Z::Camera::GetAllCameras(shortArray); }), "ArgumentException");
+    EXPECT_FALSE(shortArray->data()[0]);
+    Ref<rt::Array<Ref<Z::Camera>>> exact = rt::NewArray<Ref<Z::Camera>>(2);
+    EXPECT_EQ(Z::Camera::GetAllCameras(exact), 2);
+    EXPECT_TRUE(exact->data()[0] && exact->data()[1]);
 
     // Copying takes the other camera's settings; a missing one is reported.
     b.managed->set_fieldOfView(30.0f);
