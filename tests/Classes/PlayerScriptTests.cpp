@@ -88,6 +88,39 @@ std::string MakeScriptBundle(const zeruz_test::TempDir& dir, const std::string& 
     return dir.File(name);
 }
 
+// A bundle with physics whose scene holds a camera ten units in front of a
+// wide box collider carrying the mouse probe script.
+std::string MakeMouseBundle(const zeruz_test::TempDir& dir)
+{
+    const std::string managers = "file globalgamemanagers\nversion 17\n"
+                                 "object 1 PlayerSettings\ncompany Zeruz Tests\nproduct Mouse Probe\nsplash 0\n"
+                                 "object 2 InputManager\nobject 3 TagManager\n"
+                                 "object 6 MonoManager\nassembly ZeruzEngine.dll 2\nassembly ZeruzEngine.CoreModule.dll 2\n"
+                                 "assembly Game.dll 1\nscript 101\n"
+                                 "object 7 GraphicsSettings\nobject 9 DelayedCallManager\nobject 10 PhysicsManager\ngravity 0 0 0\n"
+                                 "object 11 BuildSettings\nscene Assets/Scenes/Mouse.zeruz\n"
+                                 "object 12 QualitySettings\nobject 17 RuntimeInitializeOnLoadManager\n"
+                                 "object 101 MonoScript\nname MouseProbe\nclass MouseProbe\nnamespace PlayerTests\nassembly Game.dll\n";
+    const std::string scene = "file level0\nversion 17\nexternal globalgamemanagers\n"
+                              "object 1 GameObject\nname Viewer\nactive 1\ncomponent 2\ncomponent 3\n"
+                              "object 2 Transform\nposition 0 0 -10\n"
+                              "object 3 Camera\nenabled 1\nclear 2\n"
+                              "object 4 GameObject\nname Target\nactive 1\ncomponent 5\ncomponent 6\ncomponent 7\n"
+                              "object 5 Transform\n"
+                              "object 6 BoxCollider\nsize 100 100 1\n"
+                              "object 7 MonoBehaviour\nscript 1:101\nenabled 1\n"
+                              "\nfile sharedassets0.assets\nversion 17\nobject 1 PreloadData\n";
+    const std::string data = dir.File("Mouse/Data");
+    const std::string managersText = dir.Write("mouse-managers.txt", managers);
+    const std::string sceneText = dir.Write("mouse-level0.txt", scene);
+    dir.Write("Mouse/Data/Managed/.keep", "");
+    dir.Write("Mouse/Data/globalgamemanagers.assets", zeruz_test::DemoGlobalGameManagerAssets());
+    const std::string command = Quote(BesidePlayer("zeruz-test-databuilder")) + " " + Quote(managersText) + " " + Quote(sceneText) + " " +
+                                Quote(data) + " >" + Quote(dir.File("mouse-builder.txt")) + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << zeruz_test::ReadFile(dir.File("mouse-builder.txt"));
+    return dir.File("Mouse");
+}
+
 PlayerRun RunScripted(const zeruz_test::TempDir& dir, const std::vector<std::string>& args)
 {
     return RunProgram(dir, BesidePlayer("zeruz-test-player"), args);
@@ -243,5 +276,21 @@ TEST(PlayerBinary, EventScriptKeysDriveTheDefaultHorizontalAxis)
             EXPECT_NEAR(got, expected, 1e-5) << k;
         }
     }
+}
+
+// A touch over the box is the mouse pressed and released over it: the
+// cameras' search casts through the touch's pixel into the physics scene.
+TEST(PlayerBinary, TouchOverABoxColliderSendsMouseDownThenMouseUp)
+{
+    zeruz_test::TempDir dir;
+    ScopedSandbox sandbox(dir.File("sandbox"));
+    const std::string bundle = MakeMouseBundle(dir);
+    const std::string events = dir.Write("touch.txt", "0.1 touch-began 1 100 120\n0.3 touch-ended 1 100 120\n");
+    PlayerRun run = RunScripted(dir, {"--headless", "--fps", "60", "--bundle", bundle, "--frames", "40", "--events", events});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> logged;
+    for (size_t at : LinesStartingWith(run, "[MouseProbe] "))
+        logged.push_back(run.lines[at]);
+    EXPECT_EQ(logged, (std::vector<std::string>{"[MouseProbe] OnMouseDown", "[MouseProbe] OnMouseUp"})) << run.out << run.err;
 }
 }  // namespace

@@ -94,8 +94,21 @@ struct AxisProbe : ZeruzEngine::MonoBehaviour
         b.Method<&AxisProbe::Awake>("Awake").Method<&AxisProbe::Update>("Update");
     }
 };
+
+// Logs the mouse messages its game object receives.
+struct MouseProbe : ZeruzEngine::MonoBehaviour
+{
+    void OnMouseDown() { Say("[MouseProbe] ", "OnMouseDown"); }
+    void OnMouseUp() { Say("[MouseProbe] ", "OnMouseUp"); }
+
+    ZERUZ_CLASS(MouseProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "PlayerTests", "MouseProbe")
+    {
+        b.Method<&MouseProbe::OnMouseDown>("OnMouseDown").Method<&MouseProbe::OnMouseUp>("OnMouseUp");
+    }
+};
 }  // namespace PlayerTests
 
+ZERUZ_REGISTER(PlayerTests::MouseProbe)
 ZERUZ_REGISTER(PlayerTests::PrefsWithoutSave)
 ZERUZ_REGISTER(PlayerTests::ThrowsInStart)
 ZERUZ_REGISTER(PlayerTests::AxisProbe)
