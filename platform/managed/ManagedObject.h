@@ -40,6 +40,8 @@ struct ClassBuilder;
 // memory is never scanned for references.
 void* AllocateManaged(size_t size, bool hasReferences);
 void RegisterFinalizer(System::Object* object);
+// Drops the object's finalizer (the class library's GC.SuppressFinalize).
+void SuppressFinalize(System::Object* object);
 
 // Raising forms used by the inline helpers (defined by the runtime).
 [[noreturn]] void RaiseNullReference();

@@ -477,6 +477,12 @@ void RegisterFinalizer(System::Object* object)
     GC_REGISTER_FINALIZER_NO_ORDER(object, &RunFinalizer, nullptr, nullptr, nullptr);
 }
 
+void SuppressFinalize(System::Object* object)
+{
+    if (object != nullptr)
+        GC_REGISTER_FINALIZER_NO_ORDER(object, nullptr, nullptr, nullptr, nullptr);
+}
+
 System::Object* NewObject(RuntimeClass* klass)
 {
     if (klass == nullptr || klass->construct == nullptr || klass->isInterface)

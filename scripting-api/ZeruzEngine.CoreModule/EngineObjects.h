@@ -27,12 +27,6 @@ struct RenderTexture : Texture
     ZERUZ_CLASS(RenderTexture, Texture, ZERUZ_CORE_MODULE, "ZeruzEngine", "RenderTexture") {}
 };
 
-// Meshes as scripts hand them to the engine (drawn with Graphics.DrawMesh).
-struct Mesh : Object
-{
-    ZERUZ_CLASS(Mesh, Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "Mesh") {}
-};
-
 struct YieldInstruction : System::Object
 {
     ZERUZ_CLASS(YieldInstruction, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "YieldInstruction") {}
@@ -97,3 +91,6 @@ struct StackTraceUtility : System::Object
     }
 };
 }  // namespace ZeruzEngine
+
+// Meshes (drawn with Graphics.DrawMesh) are written in full in their own header.
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"

@@ -54,7 +54,7 @@ void Material_CreateWithMaterial(ScriptingObjectPtr self, ScriptingObjectPtr sou
     });
 }
 
-void Material_CreateWithString(ScriptingObjectPtr self, ScriptingStringPtr)
+void Material_CreateWithString(ScriptingObjectPtr self)
 {
     ErrorString("Trying to create a material from string - this is no longer supported.");
     ConnectNewMaterial(Material::CreateMaterial(Shader::GetDefault(), 0), self);

@@ -5,7 +5,7 @@ namespace ZeruzEngine
 namespace
 {
 typedef void CreateFn(void*, void*);
-typedef void CreateWithStringFn(void*, System::String*);
+typedef void CreateWithStringFn(void*);
 typedef void* GetObjectFn(void*);
 typedef void SetObjectFn(void*, void*);
 typedef int32_t IdQueryFn(void*, int32_t);
@@ -33,9 +33,10 @@ void Material::Ctor(Ref<Material> source)
     ZERUZ_INTERNAL_CALL(CreateFn, "ZeruzEngine.Material::CreateWithMaterial(ZeruzEngine.Material,ZeruzEngine.Material)")(this, source.Get());
 }
 
-void Material::Ctor(Ref<System::String> contents)
+void Material::Ctor(Ref<System::String>)
 {
-    ZERUZ_INTERNAL_CALL(CreateWithStringFn, "ZeruzEngine.Material::CreateWithString(ZeruzEngine.Material,System.String)")(this, contents.Get());
+    // The text is not passed on: materials are no longer made from text.
+    ZERUZ_INTERNAL_CALL(CreateWithStringFn, "ZeruzEngine.Material::CreateWithString(ZeruzEngine.Material)")(this);
 }
 
 Ref<Shader> Material::get_shader()
@@ -79,57 +80,53 @@ bool Material::SetPass(int32_t pass)
     return ZERUZ_INTERNAL_CALL(SetPassFn, "ZeruzEngine.Material::SetPass(System.Int32)")(this, pass) != 0;
 }
 
-void Material::SetFloat(int32_t nameID, float value)
+void Material::SetFloatImpl(int32_t nameID, float value)
 {
     ZERUZ_INTERNAL_CALL(SetFloatFn, "ZeruzEngine.Material::SetFloatImpl(System.Int32,System.Single)")(this, nameID, value);
 }
 
-float Material::GetFloat(int32_t nameID)
+float Material::GetFloatImpl(int32_t nameID)
 {
     return ZERUZ_INTERNAL_CALL(GetFloatFn, "ZeruzEngine.Material::GetFloatImpl(System.Int32)")(this, nameID);
 }
 
-void Material::SetColor(int32_t nameID, Color value)
+void Material::SetColorImpl_Injected(int32_t nameID, Color* value)
 {
-    ZERUZ_INTERNAL_CALL(SetColorFn, "ZeruzEngine.Material::SetColorImpl_Injected(System.Int32,ZeruzEngine.Color&)")(this, nameID, &value);
+    ZERUZ_INTERNAL_CALL(SetColorFn, "ZeruzEngine.Material::SetColorImpl_Injected(System.Int32,ZeruzEngine.Color&)")(this, nameID, value);
 }
 
-Color Material::GetColor(int32_t nameID)
+void Material::GetColorImpl_Injected(int32_t nameID, Color* result)
 {
-    Color result(0, 0, 0, 0);
-    ZERUZ_INTERNAL_CALL(GetColorFn, "ZeruzEngine.Material::GetColorImpl_Injected(System.Int32,ZeruzEngine.Color&)")(this, nameID, &result);
-    return result;
+    ZERUZ_INTERNAL_CALL(GetColorFn, "ZeruzEngine.Material::GetColorImpl_Injected(System.Int32,ZeruzEngine.Color&)")(this, nameID, result);
 }
 
-void Material::SetTexture(int32_t nameID, Ref<Texture> value)
+void Material::SetTextureImpl(int32_t nameID, Ref<Texture> value)
 {
     ZERUZ_INTERNAL_CALL(SetTextureFn, "ZeruzEngine.Material::SetTextureImpl(System.Int32,ZeruzEngine.Texture)")(this, nameID, value.Get());
 }
 
-Ref<Texture> Material::GetTexture(int32_t nameID)
+Ref<Texture> Material::GetTextureImpl(int32_t nameID)
 {
     void* texture = ZERUZ_INTERNAL_CALL(GetTextureFn, "ZeruzEngine.Material::GetTextureImpl(System.Int32)")(this, nameID);
     return static_cast<Texture*>(static_cast<System::Object*>(texture));
 }
 
-Vector4 Material::GetTextureScaleAndOffset(int32_t nameID)
+void Material::GetTextureScaleAndOffsetImpl_Injected(int32_t nameID, Vector4* result)
 {
-    Vector4 result(0, 0, 0, 0);
     ZERUZ_INTERNAL_CALL(GetVector4Fn, "ZeruzEngine.Material::GetTextureScaleAndOffsetImpl_Injected(System.Int32,ZeruzEngine.Vector4&)")(
-        this, nameID, &result);
-    return result;
+        this, nameID, result);
 }
 
-void Material::SetTextureOffset(int32_t nameID, Vector2 value)
+void Material::SetTextureOffsetImpl_Injected(int32_t nameID, Vector2* value)
 {
     ZERUZ_INTERNAL_CALL(SetVector2Fn, "ZeruzEngine.Material::SetTextureOffsetImpl_Injected(System.Int32,ZeruzEngine.Vector2&)")(
-        this, nameID, &value);
+        this, nameID, value);
 }
 
-void Material::SetTextureScale(int32_t nameID, Vector2 value)
+void Material::SetTextureScaleImpl_Injected(int32_t nameID, Vector2* value)
 {
     ZERUZ_INTERNAL_CALL(SetVector2Fn, "ZeruzEngine.Material::SetTextureScaleImpl_Injected(System.Int32,ZeruzEngine.Vector2&)")(
-        this, nameID, &value);
+        this, nameID, value);
 }
 }  // namespace ZeruzEngine
 

@@ -26,36 +26,78 @@ struct Material : Object
     int32_t get_passCount();
     bool SetPass(int32_t pass);
 
-    void SetFloat(int32_t nameID, float value);
-    void SetFloat(Ref<System::String> name, float value) { SetFloat(Shader::PropertyToID(name), value); }
-    float GetFloat(int32_t nameID);
-    float GetFloat(Ref<System::String> name) { return GetFloat(Shader::PropertyToID(name)); }
-    void SetColor(int32_t nameID, Color value);
-    void SetColor(Ref<System::String> name, Color value) { SetColor(Shader::PropertyToID(name), value); }
-    Color GetColor(int32_t nameID);
-    Color GetColor(Ref<System::String> name) { return GetColor(Shader::PropertyToID(name)); }
-    void SetTexture(int32_t nameID, Ref<Texture> value);
-    void SetTexture(Ref<System::String> name, Ref<Texture> value) { SetTexture(Shader::PropertyToID(name), value); }
-    Ref<Texture> GetTexture(int32_t nameID);
-    Ref<Texture> GetTexture(Ref<System::String> name) { return GetTexture(Shader::PropertyToID(name)); }
-    Vector4 GetTextureScaleAndOffset(int32_t nameID);
-    void SetTextureOffset(int32_t nameID, Vector2 value);
-    void SetTextureScale(int32_t nameID, Vector2 value);
+    // The properties the colour and main-texture shortcuts name.
+    static constexpr const char* kMainColorName = "_Color";
+    static constexpr const char* kMainTextureName = "_MainTex";
+
+    void SetFloatImpl(int32_t name, float value);
+    void SetColorImpl_Injected(int32_t name, Color* value);
+    void SetColorImpl(int32_t name, Color value) { SetColorImpl_Injected(name, &value); }
+    void SetTextureImpl(int32_t name, Ref<Texture> value);
+    float GetFloatImpl(int32_t name);
+    void GetColorImpl_Injected(int32_t name, Color* result);
+    Color GetColorImpl(int32_t name)
+    {
+        Color result(0, 0, 0, 0);
+        GetColorImpl_Injected(name, &result);
+        return result;
+    }
+    Ref<Texture> GetTextureImpl(int32_t name);
+    void GetTextureScaleAndOffsetImpl_Injected(int32_t name, Vector4* result);
+    Vector4 GetTextureScaleAndOffsetImpl(int32_t name)
+    {
+        Vector4 result(0, 0, 0, 0);
+        GetTextureScaleAndOffsetImpl_Injected(name, &result);
+        return result;
+    }
+    void SetTextureOffsetImpl_Injected(int32_t name, Vector2* offset);
+    void SetTextureOffsetImpl(int32_t name, Vector2 offset) { SetTextureOffsetImpl_Injected(name, &offset); }
+    void SetTextureScaleImpl_Injected(int32_t name, Vector2* scale);
+    void SetTextureScaleImpl(int32_t name, Vector2 scale) { SetTextureScaleImpl_Injected(name, &scale); }
+
+    void SetFloat(int32_t nameID, float value) { SetFloatImpl(nameID, value); }
+    void SetFloat(Ref<System::String> name, float value) { SetFloatImpl(Shader::PropertyToID(name), value); }
+    void SetInt(Ref<System::String> name, int32_t value) { SetFloatImpl(Shader::PropertyToID(name), static_cast<float>(value)); }
+    float GetFloat(int32_t nameID) { return GetFloatImpl(nameID); }
+    float GetFloat(Ref<System::String> name) { return GetFloatImpl(Shader::PropertyToID(name)); }
+    void SetColor(int32_t nameID, Color value) { SetColorImpl(nameID, value); }
+    void SetColor(Ref<System::String> name, Color value) { SetColorImpl(Shader::PropertyToID(name), value); }
+    // A vector is stored through the colour path, x to r ... w to a.
+    void SetVector(int32_t nameID, Vector4 value) { SetColorImpl(nameID, Color(value.x, value.y, value.z, value.w)); }
+    void SetVector(Ref<System::String> name, Vector4 value)
+    {
+        const int32_t id = Shader::PropertyToID(name);
+        SetColorImpl(id, Color(value.x, value.y, value.z, value.w));
+    }
+    Color GetColor(int32_t nameID) { return GetColorImpl(nameID); }
+    Color GetColor(Ref<System::String> name) { return GetColorImpl(Shader::PropertyToID(name)); }
+    void SetTexture(int32_t nameID, Ref<Texture> value) { SetTextureImpl(nameID, value); }
+    void SetTexture(Ref<System::String> name, Ref<Texture> value) { SetTextureImpl(Shader::PropertyToID(name), value); }
+    Ref<Texture> GetTexture(int32_t nameID) { return GetTextureImpl(nameID); }
+    Ref<Texture> GetTexture(Ref<System::String> name) { return GetTextureImpl(Shader::PropertyToID(name)); }
+    void SetTextureOffset(int32_t nameID, Vector2 value) { SetTextureOffsetImpl(nameID, value); }
+    void SetTextureOffset(Ref<System::String> name, Vector2 value) { SetTextureOffsetImpl(Shader::PropertyToID(name), value); }
+    void SetTextureScale(int32_t nameID, Vector2 value) { SetTextureScaleImpl(nameID, value); }
+    void SetTextureScale(Ref<System::String> name, Vector2 value) { SetTextureScaleImpl(Shader::PropertyToID(name), value); }
+    // The offset half of the property's scale and offset.
     Vector2 GetTextureOffset(int32_t nameID)
     {
-        const Vector4 st = GetTextureScaleAndOffset(nameID);
+        const Vector4 st = GetTextureScaleAndOffsetImpl(nameID);
         return Vector2(st.z, st.w);
     }
-    Vector2 GetTextureScale(int32_t nameID)
-    {
-        const Vector4 st = GetTextureScaleAndOffset(nameID);
-        return Vector2(st.x, st.y);
-    }
+
+    Color get_color() { return GetColor(Api::Str(kMainColorName)); }
+    void set_color(Color value) { SetColor(Api::Str(kMainColorName), value); }
+    Ref<Texture> get_mainTexture() { return GetTextureImpl(Shader::PropertyToID(Api::Str(kMainTextureName))); }
+    void set_mainTexture(Ref<Texture> value) { SetTextureImpl(Shader::PropertyToID(Api::Str(kMainTextureName)), value); }
+    void set_mainTextureOffset(Vector2 value) { SetTextureOffsetImpl_Injected(Shader::PropertyToID(Api::Str(kMainTextureName)), &value); }
+    void set_mainTextureScale(Vector2 value) { SetTextureScaleImpl_Injected(Shader::PropertyToID(Api::Str(kMainTextureName)), &value); }
 
     ZERUZ_CLASS(Material, Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "Material")
     {
         b.Ctor<static_cast<void (Material::*)(Ref<Shader>)>(&Material::Ctor)>()
-            .Ctor<static_cast<void (Material::*)(Ref<Material>)>(&Material::Ctor)>();
+            .Ctor<static_cast<void (Material::*)(Ref<Material>)>(&Material::Ctor)>()
+            .Ctor<static_cast<void (Material::*)(Ref<System::String>)>(&Material::Ctor)>();
         b.Method<&Material::get_shader>("get_shader");
         b.Method<&Material::set_shader>("set_shader");
         b.Method<&Material::get_passCount>("get_passCount");
@@ -63,6 +105,10 @@ struct Material : Object
         b.Method<&Material::EnableKeyword>("EnableKeyword");
         b.Method<&Material::DisableKeyword>("DisableKeyword");
         b.Method<&Material::IsKeywordEnabled>("IsKeywordEnabled");
+        b.Method<&Material::get_color>("get_color");
+        b.Method<&Material::set_color>("set_color");
+        b.Method<&Material::get_mainTexture>("get_mainTexture");
+        b.Method<&Material::set_mainTexture>("set_mainTexture");
     }
 };
 }  // namespace ZeruzEngine

@@ -9,6 +9,8 @@ typedef void RendererSetIntFn(void*, int32_t);
 typedef void RendererBoundsFn(void*, Bounds*);
 typedef void* RendererGetObjectFn(void*);
 typedef void RendererSetObjectFn(void*, void*);
+typedef float SkinnedGetWeightFn(void*, int32_t);
+typedef void SkinnedSetWeightFn(void*, int32_t, float);
 
 Ref<Material> RendererApiMaterial(void* managed)
 {
@@ -81,6 +83,31 @@ void Renderer::Internal_GetPropertyBlock(Ref<MaterialPropertyBlock> dest)
     ZERUZ_INTERNAL_CALL(RendererSetObjectFn, "ZeruzEngine.Renderer::Internal_GetPropertyBlock(ZeruzEngine.MaterialPropertyBlock)")(
         this, static_cast<System::Object*>(dest.Get()));
 }
+
+Ref<Mesh> SkinnedMeshRenderer::get_sharedMesh()
+{
+    void* mesh = ZERUZ_INTERNAL_CALL(RendererGetObjectFn, "ZeruzEngine.SkinnedMeshRenderer::get_sharedMesh()")(this);
+    return static_cast<Mesh*>(static_cast<System::Object*>(mesh));
+}
+
+void SkinnedMeshRenderer::set_sharedMesh(Ref<Mesh> value)
+{
+    ZERUZ_INTERNAL_CALL(RendererSetObjectFn, "ZeruzEngine.SkinnedMeshRenderer::set_sharedMesh(ZeruzEngine.Mesh)")(
+        this, static_cast<System::Object*>(value.Get()));
+}
+
+float SkinnedMeshRenderer::GetBlendShapeWeight(int32_t index)
+{
+    return ZERUZ_INTERNAL_CALL(SkinnedGetWeightFn, "ZeruzEngine.SkinnedMeshRenderer::GetBlendShapeWeight(System.Int32)")(this, index);
+}
+
+void SkinnedMeshRenderer::SetBlendShapeWeight(int32_t index, float value)
+{
+    ZERUZ_INTERNAL_CALL(SkinnedSetWeightFn, "ZeruzEngine.SkinnedMeshRenderer::SetBlendShapeWeight(System.Int32,System.Single)")(
+        this, index, value);
+}
 }  // namespace ZeruzEngine
 
 ZERUZ_REGISTER(ZeruzEngine::Renderer)
+ZERUZ_REGISTER(ZeruzEngine::MeshRenderer)
+ZERUZ_REGISTER(ZeruzEngine::SkinnedMeshRenderer)

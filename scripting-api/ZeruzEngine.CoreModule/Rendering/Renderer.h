@@ -6,6 +6,7 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Objects/GameObject.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/MaterialPropertyBlock.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 
 namespace ZeruzEngine
 {
@@ -53,6 +54,37 @@ struct Renderer : Component
         b.Method<&Renderer::get_materials>("get_materials");
         b.Method<&Renderer::SetPropertyBlock>("SetPropertyBlock");
         b.Method<&Renderer::GetPropertyBlock>("GetPropertyBlock");
+    }
+};
+
+// Draws the mesh of the mesh filter on its game object.
+struct MeshRenderer : Renderer
+{
+    // Named by the engine's class table so the class stays in the build.
+    void DontStripMeshRenderer() {}
+
+    ZERUZ_CLASS(MeshRenderer, Renderer, ZERUZ_CORE_MODULE, "ZeruzEngine", "MeshRenderer")
+    {
+        b.Method<&MeshRenderer::DontStripMeshRenderer>("DontStripMeshRenderer");
+    }
+};
+
+// A renderer that deforms its mesh by bones and blend shapes.
+struct SkinnedMeshRenderer : Renderer
+{
+    Ref<Mesh> get_sharedMesh();
+    void set_sharedMesh(Ref<Mesh> value);
+    // 0 for an index past the mesh's blend shapes or the stored weights.
+    float GetBlendShapeWeight(int32_t index);
+    // An index past the mesh's blend shapes is logged by the engine.
+    void SetBlendShapeWeight(int32_t index, float value);
+
+    ZERUZ_CLASS(SkinnedMeshRenderer, Renderer, ZERUZ_CORE_MODULE, "ZeruzEngine", "SkinnedMeshRenderer")
+    {
+        b.Method<&SkinnedMeshRenderer::get_sharedMesh>("get_sharedMesh", rt::kMethodPublic)
+            .Method<&SkinnedMeshRenderer::set_sharedMesh>("set_sharedMesh", rt::kMethodPublic)
+            .Method<&SkinnedMeshRenderer::GetBlendShapeWeight>("GetBlendShapeWeight", rt::kMethodPublic)
+            .Method<&SkinnedMeshRenderer::SetBlendShapeWeight>("SetBlendShapeWeight", rt::kMethodPublic);
     }
 };
 }  // namespace ZeruzEngine

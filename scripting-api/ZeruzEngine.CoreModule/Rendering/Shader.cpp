@@ -41,34 +41,55 @@ void Shader::DisableKeyword(Ref<System::String> keyword)
     ZERUZ_INTERNAL_CALL(GlobalKeywordFn, "ZeruzEngine.Shader::DisableKeyword(System.String)")(keyword.Get());
 }
 
-void Shader::SetGlobalFloat(int32_t nameID, float value)
+void Shader::WarmupAllShaders()
 {
-    ZERUZ_INTERNAL_CALL(GlobalFloatFn, "ZeruzEngine.Shader::SetGlobalFloatImpl(System.Int32,System.Single)")(nameID, value);
+    ZERUZ_INTERNAL_CALL(void(), "ZeruzEngine.Shader::WarmupAllShaders()")();
 }
 
-void Shader::SetGlobalVector(int32_t nameID, Vector4 value)
+void Shader::SetGlobalFloatImpl(int32_t name, float value)
 {
-    ZERUZ_INTERNAL_CALL(GlobalVectorFn, "ZeruzEngine.Shader::SetGlobalVectorImpl_Injected(System.Int32,ZeruzEngine.Vector4&)")(nameID, &value);
+    ZERUZ_INTERNAL_CALL(GlobalFloatFn, "ZeruzEngine.Shader::SetGlobalFloatImpl(System.Int32,System.Single)")(name, value);
 }
 
-void Shader::SetGlobalMatrix(int32_t nameID, Matrix4x4 value)
+void Shader::SetGlobalVectorImpl_Injected(int32_t name, Vector4* value)
 {
-    ZERUZ_INTERNAL_CALL(GlobalMatrixFn, "ZeruzEngine.Shader::SetGlobalMatrixImpl_Injected(System.Int32,ZeruzEngine.Matrix4x4&)")(nameID, &value);
+    ZERUZ_INTERNAL_CALL(GlobalVectorFn, "ZeruzEngine.Shader::SetGlobalVectorImpl_Injected(System.Int32,ZeruzEngine.Vector4&)")(name, value);
 }
 
-void Shader::SetGlobalTexture(int32_t nameID, Ref<Texture> value)
+void Shader::SetGlobalMatrixImpl_Injected(int32_t name, Matrix4x4* value)
 {
-    ZERUZ_INTERNAL_CALL(GlobalTextureFn, "ZeruzEngine.Shader::SetGlobalTextureImpl(System.Int32,ZeruzEngine.Texture)")(nameID, value.Get());
+    ZERUZ_INTERNAL_CALL(GlobalMatrixFn, "ZeruzEngine.Shader::SetGlobalMatrixImpl_Injected(System.Int32,ZeruzEngine.Matrix4x4&)")(name, value);
 }
 
-void Shader::SetGlobalVectorArray(int32_t nameID, Ref<rt::Array<Vector4>> values)
+void Shader::SetGlobalTextureImpl(int32_t name, Ref<Texture> value)
+{
+    ZERUZ_INTERNAL_CALL(GlobalTextureFn, "ZeruzEngine.Shader::SetGlobalTextureImpl(System.Int32,ZeruzEngine.Texture)")(
+        name, static_cast<System::Object*>(value.Get()));
+}
+
+void Shader::SetGlobalVectorArrayImpl(int32_t name, rt::Array<Vector4>* values, int32_t count)
+{
+    ZERUZ_INTERNAL_CALL(GlobalVectorArrayFn, "ZeruzEngine.Shader::SetGlobalVectorArrayImpl(System.Int32,ZeruzEngine.Vector4[],System.Int32)")(
+        name, values, count);
+}
+
+void Shader::SetGlobalVectorArray(int32_t nameID, Ref<rt::Array<Vector4>> values, int32_t count)
 {
     if (!values)
         Api::RaiseArgumentNull("values");
     if (values->get_Length() == 0)
         Api::RaiseArgument("Zero-sized array is not allowed.");
-    ZERUZ_INTERNAL_CALL(GlobalVectorArrayFn, "ZeruzEngine.Shader::SetGlobalVectorArrayImpl(System.Int32,ZeruzEngine.Vector4[],System.Int32)")(
-        nameID, values.Get(), values->get_Length());
+    if (values->get_Length() < count)
+        Api::RaiseArgument("Array length is less than the count.");
+    SetGlobalVectorArrayImpl(nameID, values.Get(), count);
+}
+
+void Shader::SetGlobalVectorArray(Ref<System::String> name, Ref<rt::Array<Vector4>> values)
+{
+    const int32_t id = PropertyToID(name);
+    // Reading the length of a null array raises NullReferenceException.
+    const int32_t length = values->get_Length();
+    SetGlobalVectorArray(id, values, length);
 }
 }  // namespace ZeruzEngine
 

@@ -4,6 +4,7 @@
 #pragma once
 #include "scripting-api/ZeruzEngine.CoreModule/ApiSupport/ApiSupport.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Matrix4x4.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Vectors.h"
 
@@ -19,16 +20,36 @@ struct Shader : Object
 
     static void EnableKeyword(Ref<System::String> keyword);
     static void DisableKeyword(Ref<System::String> keyword);
-    static void SetGlobalFloat(int32_t nameID, float value);
-    static void SetGlobalFloat(Ref<System::String> name, float value) { SetGlobalFloat(PropertyToID(name), value); }
-    static void SetGlobalVector(int32_t nameID, Vector4 value);
-    static void SetGlobalVector(Ref<System::String> name, Vector4 value) { SetGlobalVector(PropertyToID(name), value); }
-    static void SetGlobalMatrix(int32_t nameID, Matrix4x4 value);
-    static void SetGlobalMatrix(Ref<System::String> name, Matrix4x4 value) { SetGlobalMatrix(PropertyToID(name), value); }
-    static void SetGlobalTexture(int32_t nameID, Ref<Texture> value);
-    static void SetGlobalTexture(Ref<System::String> name, Ref<Texture> value) { SetGlobalTexture(PropertyToID(name), value); }
-    // Raises on a null or empty array.
-    static void SetGlobalVectorArray(int32_t nameID, Ref<rt::Array<Vector4>> values);
+    // Prepares the programs of every loaded shader.
+    static void WarmupAllShaders();
+
+    static void SetGlobalFloatImpl(int32_t name, float value);
+    static void SetGlobalFloat(int32_t nameID, float value) { SetGlobalFloatImpl(nameID, value); }
+    static void SetGlobalFloat(Ref<System::String> name, float value) { SetGlobalFloatImpl(PropertyToID(name), value); }
+    // Built-in ids write the device's own table instead of the global sheet.
+    static void SetGlobalVectorImpl_Injected(int32_t name, Vector4* value);
+    static void SetGlobalVectorImpl(int32_t name, Vector4 value) { SetGlobalVectorImpl_Injected(name, &value); }
+    static void SetGlobalVector(int32_t nameID, Vector4 value) { SetGlobalVectorImpl(nameID, value); }
+    static void SetGlobalVector(Ref<System::String> name, Vector4 value) { SetGlobalVectorImpl(PropertyToID(name), value); }
+    // A colour travels the vector path as it is: no colour-space conversion here.
+    static void SetGlobalColor(int32_t nameID, Color value) { SetGlobalVectorImpl(nameID, Vector4(value.r, value.g, value.b, value.a)); }
+    static void SetGlobalColor(Ref<System::String> name, Color value)
+    {
+        const int32_t id = PropertyToID(name);
+        SetGlobalVectorImpl(id, Vector4(value.r, value.g, value.b, value.a));
+    }
+    static void SetGlobalMatrixImpl_Injected(int32_t name, Matrix4x4* value);
+    static void SetGlobalMatrixImpl(int32_t name, Matrix4x4 value) { SetGlobalMatrixImpl_Injected(name, &value); }
+    static void SetGlobalMatrix(int32_t nameID, Matrix4x4 value) { SetGlobalMatrixImpl(nameID, value); }
+    static void SetGlobalMatrix(Ref<System::String> name, Matrix4x4 value) { SetGlobalMatrixImpl(PropertyToID(name), value); }
+    static void SetGlobalTextureImpl(int32_t name, Ref<Texture> value);
+    static void SetGlobalTexture(int32_t nameID, Ref<Texture> value) { SetGlobalTextureImpl(nameID, value); }
+    static void SetGlobalTexture(Ref<System::String> name, Ref<Texture> value) { SetGlobalTextureImpl(PropertyToID(name), value); }
+    static void SetGlobalVectorArrayImpl(int32_t name, rt::Array<Vector4>* values, int32_t count);
+    // Raises for a null or empty array and for a count past its length.
+    static void SetGlobalVectorArray(int32_t nameID, Ref<rt::Array<Vector4>> values, int32_t count);
+    // The whole array; a null one raises NullReferenceException.
+    static void SetGlobalVectorArray(Ref<System::String> name, Ref<rt::Array<Vector4>> values);
 
     ZERUZ_CLASS(Shader, Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "Shader")
     {
@@ -37,6 +58,7 @@ struct Shader : Object
         b.Method<&Shader::get_isSupported>("get_isSupported");
         b.Method<&Shader::EnableKeyword>("EnableKeyword");
         b.Method<&Shader::DisableKeyword>("DisableKeyword");
+        b.Method<&Shader::WarmupAllShaders>("WarmupAllShaders");
     }
 };
 }  // namespace ZeruzEngine

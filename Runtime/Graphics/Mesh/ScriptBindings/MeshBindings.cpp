@@ -2,6 +2,7 @@
 // arrays, indices, combining, creation, access errors and blend-shape names.
 #include "Runtime/Graphics/Mesh/ScriptBindings/MeshBindings.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "Runtime/Export/BindingFrame.h"
@@ -176,9 +177,18 @@ void Mesh_SetArrayForChannelImpl(ScriptingObjectPtr self, int32_t channel, int32
         Mesh* mesh = BindingSelf<Mesh>(self, exception);
         if (mesh == nullptr)
             return;
-        // No more elements than the array holds.
+        // The count is the caller's word; the array must hold that many
+        // elements before any is read.
         const uintptr_t length = values != nullptr ? ScriptingArrayLength(values) : 0;
-        const int32_t n = count < 0 ? 0 : uintptr_t(count) > length ? int32_t(length) : count;
+        if (values != nullptr && count > 0 && uintptr_t(count) > length)
+        {
+            char text[192];
+            std::snprintf(text, sizeof(text), "Mesh.%s is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.",
+                channel >= 0 && channel < kVertexChannelCount ? kChannelPropertyNames[channel] : "");
+            DebugStringToFile(text, 0, __FILE__, __LINE__, kError, mesh->GetInstanceID());
+            return;
+        }
+        const int32_t n = count < 0 ? 0 : count;
         const void* data = length != 0 ? ScriptingArrayElementPtr(values, 0, 1) : nullptr;
         MeshBindings::SetArrayForChannel(*mesh, channel, format, dimension, values != nullptr ? data : nullptr, n);
     });
@@ -219,7 +229,16 @@ void Mesh_SetIndicesImpl(ScriptingObjectPtr self, int32_t subMesh, int32_t topol
         if (mesh == nullptr)
             return;
         const uintptr_t length = indices != nullptr ? ScriptingArrayLength(indices) : 0;
-        const uint32_t n = count < 0 ? 0u : uintptr_t(count) > length ? uint32_t(length) : uint32_t(count);
+        // Never read past the managed array, whatever the count says.
+        if (indices != nullptr && count > 0 && uintptr_t(count) > length)
+        {
+            char text[160];
+            std::snprintf(text, sizeof(text), "Failed setting triangles. The supplied index count (%d) is larger than the index array (%d).",
+                count, int(length));
+            DebugStringToFile(text, 0, __FILE__, __LINE__, kError, mesh->GetInstanceID());
+            return;
+        }
+        const uint32_t n = count < 0 ? 0u : uint32_t(count);
         const void* data = length != 0 ? ScriptingArrayElementPtr(indices, 0, sizeof(uint32_t)) : nullptr;
         if (subMesh == -1)
         {

@@ -132,14 +132,14 @@ TEST_F(ShaderGlobalsApi, TexturesAndVectorArraysGoToTheGlobalSheet)
     for (int i = 0; i < 3; ++i)
         (*values)[i] = Z::Vector4(float(i), float(i) + 0.5f, 0, 1);
     const int32_t arrayId = Z::Shader::PropertyToID(GlobalsText("_ApiGlobalArray"));
-    Z::Shader::SetGlobalVectorArray(arrayId, values);
+    Z::Shader::SetGlobalVectorArray(arrayId, values, 3);
     const int index = sheet.FindPropertyOfKind(FastPropertyName("_ApiGlobalArray"), kShaderPropVector);
     ASSERT_GE(index, 0);
     ASSERT_EQ(sheet.GetArraySize(index), 3);
     EXPECT_FLOAT_EQ(sheet.GetFloatValues(index)[2 * 4 + 1], 2.5f);
 
-    EXPECT_EQ(Thrown([&] { Z::Shader::SetGlobalVectorArray(arrayId, nullptr); }), "ArgumentNullException");
-    EXPECT_EQ(Thrown([&] { Z::Shader::SetGlobalVectorArray(arrayId, rt::NewArray<Z::Vector4>(0)); }), "ArgumentException");
+    EXPECT_EQ(Thrown([&] { Z::Shader::SetGlobalVectorArray(arrayId, nullptr, 0); }), "ArgumentNullException");
+    EXPECT_EQ(Thrown([&] { Z::Shader::SetGlobalVectorArray(arrayId, rt::NewArray<Z::Vector4>(0), 0); }), "ArgumentException");
 }
 
 TEST_F(ShaderGlobalsApi, KeywordsToggleTheirBitInTheGlobalSet)
