@@ -10,7 +10,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Export/BindingFrame.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -63,7 +62,10 @@ struct CameraGLBenchWorld
         target->SetWidth(1280);
         target->SetHeight(720);
         native->SetTargetTexture(target);
-        managed = static_cast<Z::Camera*>(static_cast<System::Object*>(BindingObjectResult(native)));
+        // The wrapper as the scripting host would bind it: the engine camera
+        // in its cached pointer.
+        managed = rt::New<Z::Camera>();
+        managed.Get()->m_CachedPtr = native;
 
         std::mt19937 rng(7);
         std::uniform_real_distribution<float> u(-4.0f, 4.0f);
