@@ -332,11 +332,12 @@ ScriptShot ReadScriptShot(const std::string& path)
     return shot;
 }
 
-// The draw probe's GL quad in the third frame, at the pixels its geometry
-// projects to: the quad covers the viewport square (0.1 .. 0.3) from the
-// bottom left, over the camera's blue background.  The probe also draws its
-// scripted mesh every frame; no draw is refused.
-TEST(PlayerBinary, ScriptedGLQuadsShowAtTheirProjectedPixels)
+// The draw probe's GL quad and scripted mesh in the third frame, at the
+// pixels their geometry projects to.  The camera's vertical field of view
+// is 60 degrees, so a point x units right of the axis at depth 10 lies
+// x / (10 tan 30) half-heights right of the centre; the GL quad covers the
+// viewport square (0.1 .. 0.3) from the bottom left.
+TEST(PlayerBinary, ScriptedGLQuadsAndMeshDrawsShowAtTheirProjectedPixels)
 {
     zeruz_test::TempDir dir;
     ScopedSandbox sandbox(dir.File("sandbox"));
@@ -349,6 +350,7 @@ TEST(PlayerBinary, ScriptedGLQuadsShowAtTheirProjectedPixels)
     ASSERT_GT(shot.width, 0);
     const float w = static_cast<float>(shot.width), h = static_cast<float>(shot.height);
     EXPECT_EQ(run.out.find("Unable to add Renderer"), std::string::npos) << run.out;
+    const float halfHeightPerUnit = h * 0.5f / (10.0f * 0.57735027f);
     struct Probe
     {
         const char* what;
@@ -356,6 +358,9 @@ TEST(PlayerBinary, ScriptedGLQuadsShowAtTheirProjectedPixels)
         uint8_t r, g, b;
     };
     const Probe probes[] = {
+        {"mesh centre", w * 0.5f + 2.0f * halfHeightPerUnit, h * 0.5f, 0, 255, 0},
+        {"mesh, near its left edge", w * 0.5f + 1.2f * halfHeightPerUnit, h * 0.5f + 0.8f * halfHeightPerUnit, 0, 255, 0},
+        {"background left of the axis", w * 0.5f - 2.0f * halfHeightPerUnit, h * 0.5f, 0, 0, 255},
         {"GL quad centre", w * 0.2f, h * 0.8f, 255, 0, 0},
         {"GL quad, near its corner", w * 0.11f, h * 0.89f, 255, 0, 0},
         {"background right of the quad", w * 0.35f, h * 0.8f, 0, 0, 255},
