@@ -91,6 +91,31 @@ TEST_F(CommandBufferApi, NamedBufferRecordsTheClearItWasAskedFor)
     EXPECT_EQ(Thrown([&] { buffer->ClearRenderTarget(true, true, Z::Color{0, 0, 0, 0}); }), "ArgumentNullException");
 }
 
+// The three-argument clear records the flags of its two switches and a
+// depth of exactly 1.
+TEST_F(CommandBufferApi, ShortClearRecordsItsFlagsWithDepthOne)
+{
+    struct Case
+    {
+        bool depth, colour;
+        int32_t flags;
+    };
+    for (const Case& k : {Case{true, true, 7}, Case{true, false, 6}, Case{false, true, 1}})
+    {
+        SCOPED_TRACE(k.flags);
+        Ref<Z::Rendering::CommandBuffer> buffer = rt::New<Z::Rendering::CommandBuffer>();
+        buffer->ClearRenderTarget(k.depth, k.colour, Z::Color{0.5f, 0.25f, 0.0f, 1.0f});
+        RenderingCommandBuffer* native = Native(buffer);
+        ASSERT_EQ(native->GetStreamSize(), 4u + sizeof(rcmd::ClearRenderTarget));
+        rcmd::ClearRenderTarget record;
+        std::memcpy(&record, native->GetStreamData() + 4, sizeof record);
+        EXPECT_EQ(record.flags, k.flags);
+        EXPECT_EQ(record.depth, 1.0f);
+        EXPECT_FLOAT_EQ(record.color[0], 0.5f);
+        buffer->Dispose();
+    }
+}
+
 TEST_F(CommandBufferApi, CameraKeepsItsBufferUntilRemoved)
 {
     GameObject* go = CreateGameObjectWithHideFlags("Viewer", true, 0, {"Transform", "Camera"});
