@@ -15,8 +15,13 @@
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/GL.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Graphics.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourScripts.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
+
+// A shader of two passes (GLApiTestShader.cpp: the shader headers' names
+// clash with the render-texture header's).
+Object* MakeGLApiTwoPassShader();
 
 namespace
 {
@@ -157,6 +162,32 @@ TEST_F(GLApi, MaxInstanceCountIsTheEnginesBeforeAnyOtherStaticMember)
     EXPECT_EQ(Z::Graphics::kMaxDrawMeshInstanceCount, 1023);
     Z::Graphics::ResetClassState();
     EXPECT_EQ(Z::Graphics::get_kMaxDrawMeshInstanceCount(), 1023);
+}
+
+TEST_F(GLApi, MaterialBlitWithoutAPassDrawsEveryPass)
+{
+    Object* shader = MakeGLApiTwoPassShader();
+    Ref<Z::Material> material = rt::New<Z::Material>(static_cast<Z::Shader*>(static_cast<System::Object*>(BindingObjectResult(shader))));
+    ASSERT_TRUE(material);
+    RenderTexture* nativeSource = nullptr;
+    RenderTexture* nativeDestination = nullptr;
+    Ref<Z::RenderTexture> source = MakeTexture(&nativeSource);
+    Ref<Z::RenderTexture> destination = MakeTexture(&nativeDestination);
+
+    m_Device.ClearCallLog();
+    Z::Graphics::Blit(source, destination, material, 0);
+    const size_t onePass = Calls("Draw").size();
+    m_Device.ClearCallLog();
+    Z::Graphics::Blit(source, destination, material, 1);
+    EXPECT_EQ(Calls("Draw").size(), onePass);
+    m_Device.ClearCallLog();
+    Z::Graphics::Blit(source, destination, material);
+    const size_t everyPass = Calls("Draw").size();
+
+    ASSERT_GT(onePass, 0u);
+    EXPECT_EQ(everyPass, 2 * onePass);
+    Z::Object::DestroyImmediate(material.Get());
+    DestroySingleObject(shader);
 }
 
 TEST_F(GLApi, MaterialBlitIsRefusedWithoutAMaterialBeforeAnyDrawing)
