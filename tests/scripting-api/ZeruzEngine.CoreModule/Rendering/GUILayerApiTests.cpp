@@ -11,6 +11,8 @@
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/SendMouseEvents.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/GUILayer.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourScripts.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
@@ -84,6 +86,22 @@ TEST(GUILayerApi, HitTestIgnoresDepthAndFindsTheElementUnderThePoint)
     EXPECT_EQ(flat->GetInstanceID(), panel->QueryComponent<GUIElement>()->GetInstanceID());
     EXPECT_FALSE(layer->HitTest(Z::Vector3(70, 80, 0)));  // outside the element
     EXPECT_FALSE(layer->HitTest(Z::Vector2(150, 20)));    // outside the viewport
+
+    // The mouse-event world the cameras installed asks the same layer and
+    // names the element's game object; a camera without a layer has none.
+    Z::MouseEventWorld* world = Z::SendMouseEvents::GetWorld();
+    ASSERT_NE(world, nullptr);
+    Ref<Z::Camera> viewerCamera = static_cast<Z::Camera*>(static_cast<System::Object*>(BindingObjectResult(viewer->QueryComponent<Camera>())));
+    Ref<Z::GameObject> hitObject;
+    EXPECT_TRUE(world->HitTestGUILayer(viewerCamera.Get(), Z::Vector3(10, 20, 99), &hitObject));
+    ASSERT_TRUE(hitObject);
+    EXPECT_EQ(hitObject->GetInstanceID(), panel->GetInstanceID());
+    EXPECT_TRUE(world->HitTestGUILayer(viewerCamera.Get(), Z::Vector3(70, 80, 0), &hitObject));
+    EXPECT_FALSE(hitObject);
+    GameObject* plain = CreateGameObjectWithHideFlags("Plain", true, 0, {"Transform", "Camera"});
+    Ref<Z::Camera> plainCamera = static_cast<Z::Camera*>(static_cast<System::Object*>(BindingObjectResult(plain->QueryComponent<Camera>())));
+    EXPECT_FALSE(world->HitTestGUILayer(plainCamera.Get(), Z::Vector3(10, 20, 0), &hitObject));
+    DestroyObject(plain);
 
     DestroyObject(panel);
     GUILayer::ApplyPendingChanges();
