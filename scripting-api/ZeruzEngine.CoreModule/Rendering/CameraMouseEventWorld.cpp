@@ -1,7 +1,8 @@
 // The world the mouse-event dispatch searches: the engine's cameras with
 // their rectangles, masks and rays, each camera's GUI layer, the physics
 // raycasts of the cameras, and script messages to the objects hit.  The
-// camera code installs it once, at start-up.
+// camera code installs it once, while the engine starts.
+#include "Runtime/Misc/StaticInitializer.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/SendMouseEvents.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Camera.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/GUILayer.h"
@@ -62,9 +63,18 @@ public:
 
 CameraMouseEventWorld g_CameraMouseEventWorld;
 
-struct CameraMouseEventWorldInstaller
+void InstallCameraMouseEventWorld(void*)
 {
-    CameraMouseEventWorldInstaller() { SendMouseEvents::SetWorld(&g_CameraMouseEventWorld); }
-} g_CameraMouseEventWorldInstaller;
+    SendMouseEvents::SetWorld(&g_CameraMouseEventWorld);
+}
+
+void RemoveCameraMouseEventWorld(void*)
+{
+    if (SendMouseEvents::GetWorld() == &g_CameraMouseEventWorld)
+        SendMouseEvents::SetWorld(nullptr);
+}
 }  // namespace
 }  // namespace ZeruzEngine
+
+ZERUZ_STATIC_INITIALIZER(s_CameraMouseEventWorld, &ZeruzEngine::InstallCameraMouseEventWorld, &ZeruzEngine::RemoveCameraMouseEventWorld, 0,
+                         nullptr);
