@@ -226,22 +226,34 @@ void MeshIntermediateRenderer::SetProbeSettings(int lightProbeUsage, int32_t pro
 
 namespace
 {
-void DrawIntermediateMeshNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask, int subMesh)
+// A scripted mesh draw's node: the stored sub-mesh of the geometry record
+// the node holds for the frame (its one material slot is slot 0).
+void IntermediateMeshDrawNode(const RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask, int)
 {
     const RenderNode& node = queue.nodes[nodeIndex];
     const MeshRenderingData* record = static_cast<const MeshRenderingData*>(node.drawData);
-    if (record == nullptr || record->sharedData == nullptr || subMesh < 0)
+    if (record == nullptr)
         return;
     GfxDevice& device = GetGfxDevice();
     MeshDrawBuffers buffers;
     DrawBuffersRange range;
-    if (!Mesh::GetSubMeshDrawRange(buffers, range, device, *record, channelMask, static_cast<uint32_t>(subMesh), 0))
+    if (!Mesh::GetSubMeshDrawRange(buffers, range, device, *record, channelMask, node.staticBatchFirstSubMesh, 0))
         return;
-    device.DrawBuffers(buffers.indexBuffer, static_cast<int>(record->sharedData->indexFormat), buffers.streams, static_cast<int>(buffers.streamCount),
-                       &range, 1, buffers.vertexDecl);
+    device.DrawBuffers(buffers.indexBuffer, static_cast<int>(record->sharedData->indexFormat), buffers.streams,
+                       static_cast<int>(buffers.streamCount), &range, 1, buffers.vertexDecl);
 }
 
-void ReleaseIntermediateMeshNode(RenderNodeQueue& queue, uint32_t nodeIndex)
+void IntermediateMeshDrawNodeRun(const RenderNodeQueue& queue, const RenderNodeDrawEntry* entries, int count, uint32_t channelMask, bool)
+{
+    GfxDevice& device = GetGfxDevice();
+    for (int i = 0; i < count; ++i)
+    {
+        SetupObjectMatrix(device, queue.nodes[entries[i].nodeIndex]);
+        IntermediateMeshDrawNode(queue, entries[i].nodeIndex, channelMask, 0);
+    }
+}
+
+void IntermediateMeshReleaseNodeGeometry(RenderNodeQueue& queue, uint32_t nodeIndex)
 {
     RenderNode& node = queue.nodes[nodeIndex];
     if (MeshRenderingData* record = static_cast<MeshRenderingData*>(node.drawData))
@@ -263,15 +275,17 @@ int MeshIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Rend
     RenderNode& node = queue.nodes[static_cast<size_t>(index)];
     const uint32_t probeBits = m_RendererFlags & (kRendererReflectionProbeMask | kRendererLightProbeMask);
     node.flags |= probeBits;
-    // Drawn like a mesh renderer's node, from the one stored sub-mesh: the
-    // node holds the mesh's geometry as it is now for the frame's draws.
+    // Drawn like a mesh renderer's node: the geometry as it is now, held
+    // for the frame's draws, from the one stored sub-mesh.
     MeshRenderingData* record = ZERUZ_NEW(MeshRenderingData, kMemTempJobAlloc);
     MeshRenderingData::Init(*record, *m_Mesh, nullptr, nullptr, nullptr);
     node.drawData = record;
+    node.draw = &IntermediateMeshDrawNode;
+    node.drawBatch = &IntermediateMeshDrawNodeRun;
+    node.cleanup = &IntermediateMeshReleaseNodeGeometry;
+    node.subMeshCount = 1;
     node.meshID = m_Mesh->GetInstanceID();
     node.geometryKey = m_Mesh->GetMeshID();
-    node.draw = &DrawIntermediateMeshNode;
-    node.cleanup = &ReleaseIntermediateMeshNode;
     return index;
 }
 

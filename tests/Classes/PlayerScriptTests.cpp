@@ -5,6 +5,7 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -84,6 +85,48 @@ std::string MakeScriptBundle(const zeruz_test::TempDir& dir, const std::string& 
         dir.Write(name + "/Data/boot.config", *bootConfig);
     const std::string command = Quote(BesidePlayer("zeruz-test-databuilder")) + " " + Quote(managersText) + " " + Quote(sceneText) +
                                 " " + Quote(data) + " >" + Quote(dir.File(name + "-builder.txt")) + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << zeruz_test::ReadFile(dir.File(name + "-builder.txt"));
+    return dir.File(name);
+}
+
+// A bundle with physics whose scene holds a camera at (0, 0, -10), looking
+// along +z with a blue background, in front of a wide box collider at the
+// origin; the test script sits on the box or on the camera.
+std::string MakeCameraBundle(const zeruz_test::TempDir& dir, const std::string& name, const std::string& scriptClass, bool scriptOnCamera)
+{
+    // The built-in resources hold the shaders the name registry lists; the
+    // build renders with OpenGL ES 3.
+    const std::string managers = "file globalgamemanagers\nversion 17\nexternal zeruz default resources\n"
+                                 "object 1 PlayerSettings\ncompany Zeruz Tests\nproduct Camera Probe\nsplash 0\n"
+                                 "object 2 InputManager\nobject 3 TagManager\n"
+                                 "object 5 ScriptMapper\nshader 1:17 Hidden/InternalErrorShader\nshader 1:20001 Unlit/Color\n"
+                                 "object 6 MonoManager\nassembly ZeruzEngine.dll 2\nassembly ZeruzEngine.CoreModule.dll 2\n"
+                                 "assembly Game.dll 1\nscript 101\n"
+                                 "object 7 GraphicsSettings\nobject 9 DelayedCallManager\nobject 10 PhysicsManager\ngravity 0 0 0\n"
+                                 "object 11 BuildSettings\ngraphicsapi 11\nscene Assets/Scenes/Camera.zeruz\n"
+                                 "object 12 QualitySettings\nobject 17 RuntimeInitializeOnLoadManager\n"
+                                 "object 101 MonoScript\nname " + scriptClass + "\nclass " + scriptClass +
+                                 "\nnamespace PlayerTests\nassembly Game.dll\n";
+    const std::string script = "object 7 MonoBehaviour\nscript 1:101\nenabled 1\n";
+    const std::string scene = "file level0\nversion 17\nexternal globalgamemanagers\n"
+                              "object 1 GameObject\nname Viewer\nactive 1\ncomponent 2\ncomponent 3\n" +
+                              std::string(scriptOnCamera ? "component 7\n" : "") +
+                              "object 2 Transform\nposition 0 0 -10\n"
+                              "object 3 Camera\nenabled 1\nclear 2\nbackground 0 0 1 1\n"
+                              "object 4 GameObject\nname Target\nactive 1\ncomponent 5\ncomponent 6\n" +
+                              std::string(scriptOnCamera ? "" : "component 7\n") +
+                              "object 5 Transform\n"
+                              "object 6 BoxCollider\nsize 100 100 1\n" + script +
+                              "\nfile sharedassets0.assets\nversion 17\nobject 1 PreloadData\n";
+    const std::string data = dir.File(name + "/Data");
+    const std::string managersText = dir.Write(name + "-managers.txt", managers);
+    const std::string sceneText = dir.Write(name + "-level0.txt", scene);
+    dir.Write(name + "/Data/Managed/.keep", "");
+    dir.Write(name + "/Data/globalgamemanagers.assets", zeruz_test::DemoGlobalGameManagerAssets());
+    // The engine's built-in shaders, as the demo bundle carries them.
+    dir.Write(name + "/Data/zeruz default resources", zeruz_test::ReadFile(BesidePlayer("Demo/Data/zeruz default resources")));
+    const std::string command = Quote(BesidePlayer("zeruz-test-databuilder")) + " " + Quote(managersText) + " " + Quote(sceneText) + " " +
+                                Quote(data) + " >" + Quote(dir.File(name + "-builder.txt")) + " 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << zeruz_test::ReadFile(dir.File(name + "-builder.txt"));
     return dir.File(name);
 }
@@ -242,6 +285,93 @@ TEST(PlayerBinary, EventScriptKeysDriveTheDefaultHorizontalAxis)
         {
             EXPECT_NEAR(got, expected, 1e-5) << k;
         }
+    }
+}
+
+// A touch over the box is the mouse pressed and released over it: the
+// cameras' search casts through the touch's pixel into the physics scene.
+TEST(PlayerBinary, TouchOverABoxColliderSendsMouseDownThenMouseUp)
+{
+    zeruz_test::TempDir dir;
+    ScopedSandbox sandbox(dir.File("sandbox"));
+    const std::string bundle = MakeCameraBundle(dir, "Mouse", "MouseProbe", false);
+    const std::string events = dir.Write("touch.txt", "0.1 touch-began 1 100 120\n0.3 touch-ended 1 100 120\n");
+    PlayerRun run = RunScripted(dir, {"--headless", "--fps", "60", "--bundle", bundle, "--frames", "40", "--events", events});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> logged;
+    for (size_t at : LinesStartingWith(run, "[MouseProbe] "))
+        logged.push_back(run.lines[at]);
+    EXPECT_EQ(logged, (std::vector<std::string>{"[MouseProbe] OnMouseDown", "[MouseProbe] OnMouseUp"})) << run.out << run.err;
+}
+
+// A screenshot's RGBA pixels, top row first; empty when unreadable.
+struct ScriptShot
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4]; }
+};
+
+ScriptShot ReadScriptShot(const std::string& path)
+{
+    ScriptShot shot;
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return shot;
+    image.format = PNG_FORMAT_RGBA;
+    shot.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, shot.rgba.data(), 0, nullptr))
+    {
+        png_image_free(&image);
+        shot.rgba.clear();
+        return shot;
+    }
+    shot.width = static_cast<int>(image.width);
+    shot.height = static_cast<int>(image.height);
+    return shot;
+}
+
+// The draw probe's GL quad and scripted mesh in the third frame, at the
+// pixels their geometry projects to.  The camera's vertical field of view
+// is 60 degrees, so a point x units right of the axis at depth 10 lies
+// x / (10 tan 30) half-heights right of the centre; the GL quad covers the
+// viewport square (0.1 .. 0.3) from the bottom left.
+TEST(PlayerBinary, ScriptedGLQuadsAndMeshDrawsShowAtTheirProjectedPixels)
+{
+    zeruz_test::TempDir dir;
+    ScopedSandbox sandbox(dir.File("sandbox"));
+    const std::string bundle = MakeCameraBundle(dir, "Draw", "DrawProbe", true);
+    const std::string shotPath = dir.File("draw.png");
+    PlayerRun run = RunScripted(dir, {"--headless", "--bundle", bundle, "--frames", "3", "--screenshot", shotPath});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_FALSE(LinesStartingWith(run, "[DrawProbe] ready").empty()) << run.out << run.err;
+    const ScriptShot shot = ReadScriptShot(shotPath);
+    ASSERT_GT(shot.width, 0);
+    const float w = static_cast<float>(shot.width), h = static_cast<float>(shot.height);
+    EXPECT_EQ(run.out.find("Unable to add Renderer"), std::string::npos) << run.out;
+    const float halfHeightPerUnit = h * 0.5f / (10.0f * 0.57735027f);
+    struct Probe
+    {
+        const char* what;
+        float x, y;
+        uint8_t r, g, b;
+    };
+    const Probe probes[] = {
+        {"mesh centre", w * 0.5f + 2.0f * halfHeightPerUnit, h * 0.5f, 0, 255, 0},
+        {"mesh, near its left edge", w * 0.5f + 1.2f * halfHeightPerUnit, h * 0.5f + 0.8f * halfHeightPerUnit, 0, 255, 0},
+        {"background left of the axis", w * 0.5f - 2.0f * halfHeightPerUnit, h * 0.5f, 0, 0, 255},
+        {"GL quad centre", w * 0.2f, h * 0.8f, 255, 0, 0},
+        {"GL quad, near its corner", w * 0.11f, h * 0.89f, 255, 0, 0},
+        {"background right of the quad", w * 0.35f, h * 0.8f, 0, 0, 255},
+        {"background above the quad", w * 0.2f, h * 0.6f, 0, 0, 255},
+    };
+    for (const Probe& p : probes)
+    {
+        const uint8_t* px = shot.At(static_cast<int>(p.x), static_cast<int>(p.y));
+        EXPECT_NEAR(px[0], p.r, 2) << p.what;
+        EXPECT_NEAR(px[1], p.g, 2) << p.what;
+        EXPECT_NEAR(px[2], p.b, 2) << p.what;
     }
 }
 }  // namespace

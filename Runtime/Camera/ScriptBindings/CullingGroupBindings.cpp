@@ -32,15 +32,20 @@ void InstallCullingGroupManagedEvents(void*) { SetCullingGroupEventSink(&Culling
 void RemoveCullingGroupManagedEvents(void*) { SetCullingGroupEventSink(nullptr); }
 ZERUZ_STATIC_INITIALIZER(s_CullingGroupEvents, &InstallCullingGroupManagedEvents, &RemoveCullingGroupManagedEvents, 0, nullptr);
 
-void CullingGroup_DisposeInternal(CullingGroup* group)
+// The managed group keeps the native one in its first field; a disposed
+// group (field zero) raises ArgumentNullException "_zeruz_self".
+void CullingGroup_DisposeInternal(ScriptingObjectPtr self)
 {
-    BindingCall([&](ScriptingExceptionPtr*) { delete group; });
+    BindingCall([&](ScriptingExceptionPtr* exception) {
+        if (CullingGroup* group = BindingSelfRecord<CullingGroup>(self, exception))
+            delete group;
+    });
 }
 
-void CullingGroup_FinalizerFailure(CullingGroup* group)
+void CullingGroup_FinalizerFailure(ScriptingObjectPtr self)
 {
-    BindingCall([&](ScriptingExceptionPtr*) {
-        if (group != nullptr)
+    BindingCall([&](ScriptingExceptionPtr* exception) {
+        if (CullingGroup* group = BindingSelfRecord<CullingGroup>(self, exception))
             DestroyUndisposedCullingGroup(group);
     });
 }

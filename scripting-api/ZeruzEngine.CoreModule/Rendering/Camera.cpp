@@ -222,39 +222,39 @@ Matrix4x4 Camera::get_projectionMatrix()
     return result;
 }
 
-Vector3 Camera::WorldToScreenPoint(Vector3 position)
+Vector3 Camera::WorldToScreenPoint(Vector3 position, MonoOrStereoscopicEye eye)
 {
     Vector3 result;
     ZERUZ_INTERNAL_CALL(CameraEyePointFn,
         "ZeruzEngine.Camera::WorldToScreenPoint_Injected(ZeruzEngine.Vector3&,ZeruzEngine.Camera/MonoOrStereoscopicEye,ZeruzEngine.Vector3&)")(
-        this, &position, Mono, &result);
+        this, &position, eye, &result);
     return result;
 }
 
-Vector3 Camera::WorldToViewportPoint(Vector3 position)
+Vector3 Camera::WorldToViewportPoint(Vector3 position, MonoOrStereoscopicEye eye)
 {
     Vector3 result;
     ZERUZ_INTERNAL_CALL(CameraEyePointFn,
         "ZeruzEngine.Camera::WorldToViewportPoint_Injected(ZeruzEngine.Vector3&,ZeruzEngine.Camera/MonoOrStereoscopicEye,ZeruzEngine.Vector3&)")(
-        this, &position, Mono, &result);
+        this, &position, eye, &result);
     return result;
 }
 
-Vector3 Camera::ScreenToWorldPoint(Vector3 position)
+Vector3 Camera::ScreenToWorldPoint(Vector3 position, MonoOrStereoscopicEye eye)
 {
     Vector3 result;
     ZERUZ_INTERNAL_CALL(CameraEyePointFn,
         "ZeruzEngine.Camera::ScreenToWorldPoint_Injected(ZeruzEngine.Vector3&,ZeruzEngine.Camera/MonoOrStereoscopicEye,ZeruzEngine.Vector3&)")(
-        this, &position, Mono, &result);
+        this, &position, eye, &result);
     return result;
 }
 
-Vector3 Camera::ViewportToWorldPoint(Vector3 position)
+Vector3 Camera::ViewportToWorldPoint(Vector3 position, MonoOrStereoscopicEye eye)
 {
     Vector3 result;
     ZERUZ_INTERNAL_CALL(CameraEyePointFn,
         "ZeruzEngine.Camera::ViewportToWorldPoint_Injected(ZeruzEngine.Vector3&,ZeruzEngine.Camera/MonoOrStereoscopicEye,ZeruzEngine.Vector3&)")(
-        this, &position, Mono, &result);
+        this, &position, eye, &result);
     return result;
 }
 
@@ -266,13 +266,13 @@ Vector3 Camera::ScreenToViewportPoint(Vector3 position)
     return result;
 }
 
-Ray Camera::ScreenPointToRay(Vector3 position)
+Ray Camera::ScreenPointToRay(Vector2 position, MonoOrStereoscopicEye eye)
 {
-    Vector2 point(position.x, position.y);
+    Vector2 point = position;
     Ray result;
     ZERUZ_INTERNAL_CALL(CameraRayFn,
         "ZeruzEngine.Camera::ScreenPointToRay_Injected(ZeruzEngine.Vector2&,ZeruzEngine.Camera/MonoOrStereoscopicEye,ZeruzEngine.Ray&)")(
-        this, &point, Mono, &result);
+        this, &point, eye, &result);
     return result;
 }
 
@@ -311,8 +311,11 @@ int32_t Camera::get_allCamerasCount()
 
 int32_t Camera::GetAllCameras(Ref<rt::Array<Ref<Camera>>> cameras)
 {
-    // A null array is refused by the engine call.
-    if (cameras && cameras->get_Length() < get_allCamerasCount())
+    // Both refusals come before the engine writes into the array, which it
+    // would otherwise fill only as far as it reaches.
+    if (cameras.Get() == nullptr)
+        rt::RaiseNullReference();
+    if (cameras->get_Length() < get_allCamerasCount())
         rt::RaiseNamed("System", "ArgumentException",
             "Passing in an array that is too small to hold all the cameras. Use Camera.allCamerasCount to get the number of cameras.");
     return ZERUZ_INTERNAL_CALL(CameraFillFn, "ZeruzEngine.Camera::GetAllCamerasImpl(ZeruzEngine.Camera[])")(cameras.Get());

@@ -79,12 +79,21 @@ struct Camera : Behaviour
     Matrix4x4 get_worldToCameraMatrix();
     Matrix4x4 get_projectionMatrix();
 
-    Vector3 WorldToScreenPoint(Vector3 position);
-    Vector3 WorldToViewportPoint(Vector3 position);
-    Vector3 ScreenToWorldPoint(Vector3 position);
-    Vector3 ViewportToWorldPoint(Vector3 position);
+    // The point-only forms convert for the mono eye (the metadata lists
+    // those; the eye forms are called directly).
+    Vector3 WorldToScreenPoint(Vector3 position, MonoOrStereoscopicEye eye);
+    Vector3 WorldToScreenPoint(Vector3 position) { return WorldToScreenPoint(position, Mono); }
+    Vector3 WorldToViewportPoint(Vector3 position, MonoOrStereoscopicEye eye);
+    Vector3 WorldToViewportPoint(Vector3 position) { return WorldToViewportPoint(position, Mono); }
+    Vector3 ScreenToWorldPoint(Vector3 position, MonoOrStereoscopicEye eye);
+    Vector3 ScreenToWorldPoint(Vector3 position) { return ScreenToWorldPoint(position, Mono); }
+    Vector3 ViewportToWorldPoint(Vector3 position, MonoOrStereoscopicEye eye);
+    Vector3 ViewportToWorldPoint(Vector3 position) { return ViewportToWorldPoint(position, Mono); }
     Vector3 ScreenToViewportPoint(Vector3 position);
-    Ray ScreenPointToRay(Vector3 position);
+    // The ray through a screen pixel; a position's z is ignored.
+    Ray ScreenPointToRay(Vector2 position, MonoOrStereoscopicEye eye);
+    Ray ScreenPointToRay(Vector3 position, MonoOrStereoscopicEye eye) { return ScreenPointToRay(Vector2(position.x, position.y), eye); }
+    Ray ScreenPointToRay(Vector3 position) { return ScreenPointToRay(position, Mono); }
 
     // The game object a mouse-event ray hits through this camera, or null.
     Ref<GameObject> RaycastTry(Ray ray, float distance, int32_t layerMask);
@@ -92,15 +101,17 @@ struct Camera : Behaviour
 
     void CopyFrom(Ref<Camera> other);
     // The buffer runs at the event every frame this camera renders, until
-    // removed (every time it was added); a null buffer raises.
+    // removed (every time it was added).  An event outside 0..24 raises
+    // ArgumentException, then a null buffer NullReferenceException.
     void AddCommandBuffer(Rendering::CameraEvent event, Ref<Rendering::CommandBuffer> buffer);
     void RemoveCommandBuffer(Rendering::CameraEvent event, Ref<Rendering::CommandBuffer> buffer);
     void RenderWithShader(Ref<Shader> shader, Ref<System::String> replacementTag);
 
     static Ref<Camera> get_main();
     static int32_t get_allCamerasCount();
-    // Fills the array from index 0 and returns how many were written; an
-    // array shorter than the camera count raises ArgumentException.
+    // Fills the array from index 0 and returns how many were written; a
+    // null array raises NullReferenceException, one shorter than the camera
+    // count ArgumentException (before the engine writes anything).
     static int32_t GetAllCameras(Ref<rt::Array<Ref<Camera>>> cameras);
     static Ref<rt::Array<Ref<Camera>>> get_allCameras();
 
@@ -153,12 +164,15 @@ struct Camera : Behaviour
         b.Method<&Camera::set_targetTexture>("set_targetTexture");
         b.Method<&Camera::get_worldToCameraMatrix>("get_worldToCameraMatrix");
         b.Method<&Camera::get_projectionMatrix>("get_projectionMatrix");
-        b.Method<&Camera::WorldToScreenPoint>("WorldToScreenPoint");
-        b.Method<&Camera::WorldToViewportPoint>("WorldToViewportPoint");
-        b.Method<&Camera::ScreenToWorldPoint>("ScreenToWorldPoint");
-        b.Method<&Camera::ViewportToWorldPoint>("ViewportToWorldPoint");
+        typedef Vector3 (Camera::*MonoConversion)(Vector3);
+        b.Method<static_cast<MonoConversion>(&Camera::WorldToScreenPoint)>("WorldToScreenPoint");
+        b.Method<static_cast<MonoConversion>(&Camera::WorldToViewportPoint)>("WorldToViewportPoint");
+        b.Method<static_cast<MonoConversion>(&Camera::ScreenToWorldPoint)>("ScreenToWorldPoint");
+        b.Method<static_cast<MonoConversion>(&Camera::ViewportToWorldPoint)>("ViewportToWorldPoint");
         b.Method<&Camera::ScreenToViewportPoint>("ScreenToViewportPoint");
-        b.Method<&Camera::ScreenPointToRay>("ScreenPointToRay");
+        b.Method<static_cast<Ray (Camera::*)(Vector3)>(&Camera::ScreenPointToRay)>("ScreenPointToRay");
+        b.Method<&Camera::RaycastTry>("RaycastTry");
+        b.Method<&Camera::RaycastTry2D>("RaycastTry2D");
         b.Method<&Camera::CopyFrom>("CopyFrom");
         b.Method<&Camera::RenderWithShader>("RenderWithShader");
         b.Method<&Camera::get_main>("get_main");

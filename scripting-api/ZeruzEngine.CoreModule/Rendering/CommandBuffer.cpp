@@ -24,12 +24,15 @@ void CommandBuffer::ReleaseBuffer()
     ZERUZ_INTERNAL_CALL(SelfFn, "ZeruzEngine.Rendering.CommandBuffer::ReleaseBuffer()")(this);
 }
 
-void CommandBuffer::Release()
+void CommandBuffer::Dispose(bool)
 {
-    if (m_Ptr == nullptr)
-        return;
     ReleaseBuffer();
     m_Ptr = nullptr;
+}
+
+void CommandBuffer::Dispose()
+{
+    Dispose(true);
 }
 
 void CommandBuffer::set_name(Ref<System::String> value)
@@ -45,10 +48,13 @@ void CommandBuffer::ClearRenderTarget(bool clearDepth, bool clearColor, Color ba
 
 CommandBuffer::~CommandBuffer()
 {
-    // A finaliser has no caller to raise to.
+    // Disposal suppresses finalization: a buffer already given back (its
+    // handle zero) is left alone.  A finaliser has no caller to raise to.
+    if (m_Ptr == nullptr)
+        return;
     try
     {
-        Release();
+        Dispose(false);
     }
     catch (...)
     {
@@ -59,16 +65,32 @@ CommandBuffer::~CommandBuffer()
 namespace
 {
 typedef void CameraCommandBufferFn(void*, int32_t, void*);
+
+// The event is checked first, then the buffer; only then the engine.
+void CameraCheckCommandBufferArguments(Rendering::CameraEvent event, Ref<Rendering::CommandBuffer> buffer)
+{
+    if (!Rendering::CameraEventUtils::IsValid(event))
+    {
+        System::ArgumentException* e = rt::New<System::ArgumentException>();
+        e->_message = Api::Str("Invalid CameraEvent value \"" + std::to_string(static_cast<int32_t>(event)) + "\".");
+        e->m_paramName = Api::Str("evt");
+        rt::RaiseObject(e);
+    }
+    if (buffer.Get() == nullptr)
+        rt::RaiseNamed("System", "NullReferenceException", "buffer is null");
+}
 }  // namespace
 
 void Camera::AddCommandBuffer(Rendering::CameraEvent event, Ref<Rendering::CommandBuffer> buffer)
 {
+    CameraCheckCommandBufferArguments(event, buffer);
     ZERUZ_INTERNAL_CALL(CameraCommandBufferFn, "ZeruzEngine.Camera::AddCommandBufferImpl(ZeruzEngine.Rendering.CameraEvent,"
                                                "ZeruzEngine.Rendering.CommandBuffer)")(this, static_cast<int32_t>(event), buffer.Get());
 }
 
 void Camera::RemoveCommandBuffer(Rendering::CameraEvent event, Ref<Rendering::CommandBuffer> buffer)
 {
+    CameraCheckCommandBufferArguments(event, buffer);
     ZERUZ_INTERNAL_CALL(CameraCommandBufferFn, "ZeruzEngine.Camera::RemoveCommandBufferImpl(ZeruzEngine.Rendering.CameraEvent,"
                                                "ZeruzEngine.Rendering.CommandBuffer)")(this, static_cast<int32_t>(event), buffer.Get());
 }

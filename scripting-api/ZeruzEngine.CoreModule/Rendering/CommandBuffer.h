@@ -38,6 +38,12 @@ enum class CameraEvent : int32_t
     AfterHaloAndLensFlares = 24,
 };
 
+// The events a camera runs buffers at are 0..24.
+struct CameraEventUtils
+{
+    static bool IsValid(CameraEvent value) { return static_cast<uint32_t>(value) < 25u; }
+};
+
 struct CommandBuffer : System::Object
 {
     // The engine's buffer; zero once released.
@@ -47,8 +53,11 @@ struct CommandBuffer : System::Object
     ~CommandBuffer() override;  // the finaliser
 
     // Gives the engine's buffer back; a camera still holding it keeps it.
-    void Release();
-    void Dispose() { Release(); }
+    // A second release reaches the engine with no buffer and raises
+    // ArgumentNullException.  A released buffer is not finalized again.
+    void Release() { Dispose(); }
+    void Dispose();
+    void Dispose(bool disposing);
     void set_name(Ref<System::String> value);
     void ClearRenderTarget(bool clearDepth, bool clearColor, Color backgroundColor, float depth = 1.0f);
 
@@ -58,7 +67,7 @@ struct CommandBuffer : System::Object
     {
         b.Field("m_Ptr", &CommandBuffer::m_Ptr, rt::kFieldPrivate).Ctor<&CommandBuffer::Ctor>().Finalizer();
         b.Method<&CommandBuffer::Release>("Release");
-        b.Method<&CommandBuffer::Dispose>("Dispose");
+        b.Method<static_cast<void (CommandBuffer::*)()>(&CommandBuffer::Dispose)>("Dispose");
         b.Method<&CommandBuffer::set_name>("set_name");
     }
 

@@ -1,10 +1,12 @@
 // Drawing from scripts: a mesh drawn for one frame with a material, for
-// every camera or for one camera only.
+// every camera or for one camera only; blits; the active render target and
+// its buffers.
 #pragma once
 #include "scripting-api/ZeruzEngine.CoreModule/ApiSupport/ApiSupport.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Matrix4x4.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Rect.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/RenderBuffer.h"
 
 namespace ZeruzEngine
 {
@@ -23,6 +25,41 @@ struct Transform;
 
 struct Graphics : System::Object
 {
+    // The most instances one instanced draw takes; the engine's value, set
+    // by the class initialiser before any other static member runs.
+    static int32_t kMaxDrawMeshInstanceCount;
+    static int32_t get_kMaxDrawMeshInstanceCount();
+    static int32_t Internal_GetMaxDrawMeshInstanceCount();
+    // Back to the state before the class initialiser (which runs again
+    // before the next static member); for tests.
+    static void ResetClassState();
+
+    static RenderBuffer GetActiveColorBuffer();
+    static RenderBuffer get_activeColorBuffer() { return GetActiveColorBuffer(); }
+    static RenderBuffer GetActiveDepthBuffer();
+    static RenderBuffer get_activeDepthBuffer() { return GetActiveDepthBuffer(); }
+
+    // A render texture that is null or destroyed makes the screen the target
+    // again, without an error.
+    static void SetRenderTarget(Ref<RenderTexture> rt) { SetRenderTarget(rt, 0, CubemapFace::Unknown, 0); }
+    static void SetRenderTarget(Ref<RenderTexture> rt, int32_t mipLevel, CubemapFace face, int32_t depthSlice)
+    {
+        SetRenderTargetImpl(rt, mipLevel, face, depthSlice);
+    }
+    // Buffers the engine refuses raise ArgumentException.
+    static void SetRenderTarget(RenderBuffer colorBuffer, RenderBuffer depthBuffer)
+    {
+        SetRenderTarget(colorBuffer, depthBuffer, 0, CubemapFace::Unknown, 0);
+    }
+    static void SetRenderTarget(RenderBuffer colorBuffer, RenderBuffer depthBuffer, int32_t mipLevel, CubemapFace face, int32_t depthSlice)
+    {
+        SetRenderTargetImpl(colorBuffer, depthBuffer, mipLevel, face, depthSlice);
+    }
+    static void SetRenderTargetImpl(Ref<RenderTexture> rt, int32_t mipLevel, CubemapFace face, int32_t depthSlice);
+    static void SetRenderTargetImpl(RenderBuffer colorBuffer, RenderBuffer depthBuffer, int32_t mipLevel, CubemapFace face, int32_t depthSlice);
+    static void Internal_SetRTSimple(RenderBuffer color, RenderBuffer depth, int32_t mipLevel, CubemapFace face, int32_t depthSlice);
+    static void Internal_SetNullRT();
+
     static void DrawMesh(Ref<Mesh> mesh, Matrix4x4 matrix, Ref<Material> material, int32_t layer, Ref<Camera> camera = nullptr,
         int32_t submeshIndex = 0, Ref<MaterialPropertyBlock> properties = nullptr,
         Rendering::ShadowCastingMode castShadows = Rendering::ShadowCastingMode::On, bool receiveShadows = true,
@@ -35,12 +72,21 @@ struct Graphics : System::Object
     // Draws the source into the destination (null: the screen) through the
     // built-in copy, or through each pass of the material (pass -1: all).
     static void Blit(Ref<Texture> source, Ref<RenderTexture> destination);
-    static void Blit(Ref<Texture> source, Ref<RenderTexture> destination, Ref<Material> material, int32_t pass = -1);
+    static void Blit(Ref<Texture> source, Ref<RenderTexture> destination, Ref<Material> material, int32_t pass);
+    static void Blit(Ref<Texture> source, Ref<RenderTexture> destination, Ref<Material> material) { Blit(source, destination, material, -1); }
+    // A null or destroyed material raises ArgumentNullException "mat" before
+    // anything is drawn.
+    static void Internal_BlitMaterial(Ref<Texture> source, Ref<RenderTexture> destination, Ref<Material> material, int32_t pass,
+        bool setRT);
 
     // Draws the texture into a rectangle of the screen in GUI pixels (top
     // left origin), untinted; a material of -1 passes draws each pass.
     static void DrawTexture(Rect screenRect, Ref<Texture> texture, Ref<Material> material = nullptr, int32_t pass = -1);
 
-    ZERUZ_CLASS(Graphics, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "Graphics") {}
+    ZERUZ_CLASS(Graphics, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "Graphics")
+    {
+        b.Method<&Graphics::get_kMaxDrawMeshInstanceCount>("get_kMaxDrawMeshInstanceCount");
+        b.Method<&Graphics::Internal_SetNullRT>("Internal_SetNullRT");
+    }
 };
 }  // namespace ZeruzEngine

@@ -9,6 +9,11 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Application/PlayerPrefs.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/GL.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Graphics.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
 
 namespace PlayerTests
 {
@@ -94,8 +99,97 @@ struct AxisProbe : ZeruzEngine::MonoBehaviour
         b.Method<&AxisProbe::Awake>("Awake").Method<&AxisProbe::Update>("Update");
     }
 };
+
+// Logs the mouse messages its game object receives.
+struct MouseProbe : ZeruzEngine::MonoBehaviour
+{
+    void OnMouseDown() { Say("[MouseProbe] ", "OnMouseDown"); }
+    void OnMouseUp() { Say("[MouseProbe] ", "OnMouseUp"); }
+
+    ZERUZ_CLASS(MouseProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "PlayerTests", "MouseProbe")
+    {
+        b.Method<&MouseProbe::OnMouseDown>("OnMouseDown").Method<&MouseProbe::OnMouseUp>("OnMouseUp");
+    }
+};
+
+// On its camera, every frame: a two-unit green square mesh drawn centred at
+// (2, 0, 0) for one frame, and after the camera has drawn a red GL quad
+// over the viewport's (0.1 .. 0.3, 0.1 .. 0.3) square.  Both use the flat
+// unlit colour shader.
+struct DrawProbe : ZeruzEngine::MonoBehaviour
+{
+    rt::Ref<ZeruzEngine::Material> quadMaterial;
+    rt::Ref<ZeruzEngine::Material> meshMaterial;
+    rt::Ref<ZeruzEngine::Mesh> square;
+
+    void Start()
+    {
+        using namespace ZeruzEngine;
+        Ref<Shader> shader = Shader::Find(rt::NewString("Unlit/Color"));
+        if (!shader)
+        {
+            Say("[DrawProbe] ", "no shader");
+            return;
+        }
+        quadMaterial = rt::New<Material>(shader);
+        quadMaterial->SetColor(rt::NewString("_Color"), Color(1, 0, 0, 1));
+        meshMaterial = rt::New<Material>(shader);
+        meshMaterial->SetColor(rt::NewString("_Color"), Color(0, 1, 0, 1));
+        square = rt::New<Mesh>();
+        Ref<rt::Array<Vector3>> corners = rt::NewArray<Vector3>(4);
+        corners->data()[0] = Vector3(-1, -1, 0);
+        corners->data()[1] = Vector3(1, -1, 0);
+        corners->data()[2] = Vector3(1, 1, 0);
+        corners->data()[3] = Vector3(-1, 1, 0);
+        square->set_vertices(corners);
+        Ref<rt::Array<int32_t>> triangles = rt::NewArray<int32_t>(6);
+        const int32_t order[6] = {0, 2, 1, 0, 3, 2};
+        for (int i = 0; i < 6; ++i)
+            triangles->data()[i] = order[i];
+        square->set_triangles(triangles);
+        Say("[DrawProbe] ", "ready");
+    }
+
+    void Update()
+    {
+        if (square)
+            ZeruzEngine::Graphics::DrawMesh(square, ZeruzEngine::Matrix4x4::Translate(ZeruzEngine::Vector3(2, 0, 0)), meshMaterial, 0);
+    }
+
+    void OnPostRender()
+    {
+        using ZeruzEngine::GL;
+        if (!quadMaterial || !quadMaterial->SetPass(0))
+            return;
+        GL::PushMatrix();
+        GL::LoadOrtho();
+        GL::Begin(GL::QUADS);
+        GL::TexCoord2(0, 0);
+        GL::Vertex3(0.1f, 0.1f, 0);
+        GL::TexCoord2(1, 0);
+        GL::Vertex3(0.3f, 0.1f, 0);
+        GL::TexCoord2(1, 1);
+        GL::Vertex3(0.3f, 0.3f, 0);
+        GL::TexCoord2(0, 1);
+        GL::Vertex3(0.1f, 0.3f, 0);
+        GL::End();
+        GL::PopMatrix();
+    }
+
+    ZERUZ_CLASS(DrawProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "PlayerTests", "DrawProbe")
+    {
+        b.Field("quadMaterial", &DrawProbe::quadMaterial)
+            .Field("meshMaterial", &DrawProbe::meshMaterial)
+            .Field("square", &DrawProbe::square)
+            .Method<&DrawProbe::Start>("Start")
+            .Method<&DrawProbe::Update>("Update")
+            .Method<&DrawProbe::OnPostRender>("OnPostRender");
+    }
+};
 }  // namespace PlayerTests
 
+ZERUZ_REGISTER(PlayerTests::DrawProbe)
+ZERUZ_REGISTER(PlayerTests::MouseProbe)
 ZERUZ_REGISTER(PlayerTests::PrefsWithoutSave)
 ZERUZ_REGISTER(PlayerTests::ThrowsInStart)
 ZERUZ_REGISTER(PlayerTests::AxisProbe)

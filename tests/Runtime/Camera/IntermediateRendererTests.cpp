@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
@@ -306,5 +308,64 @@ TEST_F(IntermediateRenderers_, NodesCarryOneMaterialNoProbesAndNoInstanceID)
     EXPECT_EQ(plain->GetMesh(), nullptr);
     EXPECT_EQ(plain->AddAsRenderNode(queue, context), -1);
     EXPECT_EQ(scene.GetIntermediateNodeCount(), before);
+}
+// The null device, keeping the ranges of its buffer draws.
+class IntermediateRangeDevice : public GfxDeviceNull
+{
+public:
+    void DrawBuffers(GfxBuffer* indexBuffer, int indexFormat, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* draws,
+                     int drawCount, VertexDeclaration* decl) override
+    {
+        for (int i = 0; i < drawCount; ++i)
+        {
+            ranges.push_back(draws[i]);
+            formats.push_back(indexFormat);
+        }
+        GfxDeviceNull::DrawBuffers(indexBuffer, indexFormat, streams, streamCount, draws, drawCount, decl);
+    }
+    std::vector<DrawBuffersRange> ranges;
+    std::vector<int> formats;
+};
+
+TEST_F(IntermediateRenderers_, MeshNodeDrawsItsStoredSubMeshAndReleasesItsGeometry)
+{
+    IntermediateRangeDevice device;
+    struct DeviceRestore
+    {
+        GfxDevice* saved;
+        ~DeviceRestore() { SetGfxDevice(saved); }
+    } restore{&GetGfxDevice()};
+    SetGfxDevice(&device);
+    Mesh& mesh = TwoPartMesh();
+    MeshDrawRequest second = Request(&mesh);
+    second.subMeshIndex = 1;
+    MeshIntermediateRenderer* draw = DrawMeshForScripting(second);
+    ASSERT_NE(draw, nullptr);
+
+    RenderNodeQueue queue;
+    queue.nodes.resize_initialized(1, RenderNode());
+    PageAllocatedList pages;
+    pages.Init(queue.GetPageAllocator());
+    RenderNodeContext context;
+    context.pageList = &pages;
+    context.nodeIndex = 0;
+    ASSERT_EQ(draw->AddAsRenderNode(queue, context), 0);
+    RenderNode& node = queue.nodes[0];
+    ASSERT_NE(node.draw, nullptr);
+    ASSERT_NE(node.drawData, nullptr);
+    ASSERT_NE(node.cleanup, nullptr);
+
+    // The second triangle: three indices after the first sub-mesh's three.
+    node.draw(queue, 0, 0xFFFFFFFFu, 0);
+    ASSERT_EQ(device.ranges.size(), 1u);
+    const uint32_t indexSize = device.formats[0] == kIndexFormat16 ? 2u : 4u;
+    EXPECT_EQ(device.ranges[0].indexCount, 3u);
+    EXPECT_EQ(device.ranges[0].firstIndexByte, 3u * indexSize);
+
+    node.cleanup(queue, 0);
+    EXPECT_EQ(node.drawData, nullptr);
+    ClearGlobalIntermediateRenderers();
+    DestroySingleObject(m_Mesh);
+    m_Mesh = nullptr;
 }
 }  // namespace

@@ -4,9 +4,10 @@
 
 namespace
 {
+// The managed Vector2 the position arrives as.
 struct ManagedGUILayerPoint
 {
-    float x, y, z;
+    float x, y;
 };
 
 ScriptingObjectPtr GUILayer_HitTest_Injected(ScriptingObjectPtr self, const ManagedGUILayerPoint* screenPosition)

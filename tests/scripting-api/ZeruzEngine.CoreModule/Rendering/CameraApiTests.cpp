@@ -222,8 +222,14 @@ TEST_F(CameraApi, MainCameraAndTheCameraList)
     ASSERT_TRUE(cameras->data()[1]);
     EXPECT_NE(cameras->data()[0]->GetInstanceID(), cameras->data()[1]->GetInstanceID());
     EXPECT_FALSE(cameras->data()[3]);  // cleared past the cameras
-    EXPECT_EQ(Thrown([] { Z::Camera::GetAllCameras(nullptr); }), "ArgumentNullException");
-    EXPECT_EQ(Thrown([] { Z::Camera::GetAllCameras(rt::NewArray<Ref<Z::Camera>>(1)); }), "ArgumentException");
+    EXPECT_EQ(Thrown([] { Z::Camera::GetAllCameras(nullptr); }), "NullReferenceException");
+    // Too short by one is refused before the engine writes anything.
+    Ref<rt::Array<Ref<Z::Camera>>> shortArray = rt::NewArray<Ref<Z::Camera>>(1);
+    EXPECT_EQ(Thrown([&] { Z::Camera::GetAllCameras(shortArray); }), "ArgumentException");
+    EXPECT_FALSE(shortArray->data()[0]);
+    Ref<rt::Array<Ref<Z::Camera>>> exact = rt::NewArray<Ref<Z::Camera>>(2);
+    EXPECT_EQ(Z::Camera::GetAllCameras(exact), 2);
+    EXPECT_TRUE(exact->data()[0] && exact->data()[1]);
 
     // Copying takes the other camera's settings; a missing one is reported.
     b.managed->set_fieldOfView(30.0f);
@@ -232,6 +238,56 @@ TEST_F(CameraApi, MainCameraAndTheCameraList)
     behaviourtest::LogCapture log;
     a.managed->CopyFrom(nullptr);
     EXPECT_EQ(log.Count("Camera to copy from must not be null"), 1u);
+}
+
+// Tagged cameras in the order their game objects became active: the first
+// enabled one is the main camera; inactive ones are never found.
+TEST_F(CameraApi, MainCameraIsTheFirstActivatedEnabledTaggedCamera)
+{
+    Made first = MakeCamera("First", 32, 32);
+    Made second = MakeCamera("Second", 32, 32);
+    GameObject& a = first.native->GetGameObject();
+    GameObject& b = second.native->GetGameObject();
+    a.SetActive(false);
+    b.SetActive(false);
+    a.SetTag(5);
+    b.SetTag(5);
+    EXPECT_FALSE(Z::Camera::get_main());  // none active
+    b.SetActive(true);
+    a.SetActive(true);
+    ASSERT_TRUE(Z::Camera::get_main());
+    EXPECT_EQ(Z::Camera::get_main()->GetInstanceID(), second.native->GetInstanceID());
+    second.native->SetEnabled(false);
+    ASSERT_TRUE(Z::Camera::get_main());
+    EXPECT_EQ(Z::Camera::get_main()->GetInstanceID(), first.native->GetInstanceID());
+    first.native->SetEnabled(false);
+    EXPECT_FALSE(Z::Camera::get_main());
+}
+
+TEST_F(CameraApi, EyeFormsAndTheRayIgnoringDepth)
+{
+    Made c = MakeCamera("Eyes", 320, 240);
+    c.native->GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(0.5f, -1, -4));
+    const Z::Vector3 world(1.0f, 0.25f, 3.0f);
+    const Z::Vector3 mono = c.managed->WorldToViewportPoint(world);
+    const Z::Vector3 eye2 = c.managed->WorldToViewportPoint(world, Z::Camera::Mono);
+    EXPECT_EQ(mono.x, eye2.x);
+    EXPECT_EQ(mono.y, eye2.y);
+    EXPECT_EQ(mono.z, eye2.z);
+    EXPECT_EQ(c.managed->WorldToScreenPoint(world).x, c.managed->WorldToScreenPoint(world, Z::Camera::Mono).x);
+
+    const Z::Ray flat = c.managed->ScreenPointToRay(Z::Vector3(100, 200, 0));
+    const Z::Ray deep = c.managed->ScreenPointToRay(Z::Vector3(100, 200, 5));
+    const Z::Ray fromVector2 = c.managed->ScreenPointToRay(Z::Vector2(100, 200), Z::Camera::Mono);
+    for (const Z::Ray& r : {deep, fromVector2})
+    {
+        EXPECT_EQ(r.get_origin().x, flat.get_origin().x);
+        EXPECT_EQ(r.get_origin().z, flat.get_origin().z);
+        EXPECT_EQ(r.get_direction().x, flat.get_direction().x);
+        EXPECT_EQ(r.get_direction().y, flat.get_direction().y);
+    }
+    // A different pixel gives a different ray, so the comparison means something.
+    EXPECT_NE(c.managed->ScreenPointToRay(Z::Vector3(10, 20, 0)).get_direction().x, flat.get_direction().x);
 }
 
 TEST_F(CameraApi, NullAndDestroyedCamerasRaise)

@@ -81,12 +81,39 @@ TEST_F(CommandBufferApi, NamedBufferRecordsTheClearItWasAskedFor)
     EXPECT_FLOAT_EQ(record.depth, 0.5f);
     EXPECT_FLOAT_EQ(record.color[1], 0.5f);
 
-    buffer->Release();
+    EXPECT_EQ(Thrown([&] { buffer->Release(); }), "");  // one release is fine
     EXPECT_EQ(buffer->m_Ptr, nullptr);
-    buffer->Release();  // a second release is nothing
+    // A second one reaches the engine without a buffer.
+    EXPECT_EQ(NullParameter([&] { buffer->Dispose(); }), "_zeruz_self");
+    EXPECT_EQ(NullParameter([&] { buffer->Release(); }), "_zeruz_self");
     EXPECT_EQ(Thrown([&] { buffer->set_name(rt::NewString("late")); }), "ArgumentNullException");
     EXPECT_EQ(NullParameter([&] { buffer->set_name(rt::NewString("late")); }), "_zeruz_self");
     EXPECT_EQ(Thrown([&] { buffer->ClearRenderTarget(true, true, Z::Color{0, 0, 0, 0}); }), "ArgumentNullException");
+}
+
+// The three-argument clear records the flags of its two switches and a
+// depth of exactly 1.
+TEST_F(CommandBufferApi, ShortClearRecordsItsFlagsWithDepthOne)
+{
+    struct Case
+    {
+        bool depth, colour;
+        int32_t flags;
+    };
+    for (const Case& k : {Case{true, true, 7}, Case{true, false, 6}, Case{false, true, 1}})
+    {
+        SCOPED_TRACE(k.flags);
+        Ref<Z::Rendering::CommandBuffer> buffer = rt::New<Z::Rendering::CommandBuffer>();
+        buffer->ClearRenderTarget(k.depth, k.colour, Z::Color{0.5f, 0.25f, 0.0f, 1.0f});
+        RenderingCommandBuffer* native = Native(buffer);
+        ASSERT_EQ(native->GetStreamSize(), 4u + sizeof(rcmd::ClearRenderTarget));
+        rcmd::ClearRenderTarget record;
+        std::memcpy(&record, native->GetStreamData() + 4, sizeof record);
+        EXPECT_EQ(record.flags, k.flags);
+        EXPECT_EQ(record.depth, 1.0f);
+        EXPECT_FLOAT_EQ(record.color[0], 0.5f);
+        buffer->Dispose();
+    }
 }
 
 TEST_F(CommandBufferApi, CameraKeepsItsBufferUntilRemoved)
@@ -115,7 +142,35 @@ TEST_F(CommandBufferApi, CameraKeepsItsBufferUntilRemoved)
     EXPECT_EQ(lists->GetTotalCount(), 2u);
     other->Release();
 
-    EXPECT_EQ(Thrown([&] { managedCamera->AddCommandBuffer(Z::Rendering::CameraEvent::AfterEverything, nullptr); }), "ArgumentNullException");
+    // The event is checked before the buffer, both before the engine.
+    struct BadArguments
+    {
+        int32_t event;
+        bool withBuffer;
+        const char* raised;
+    };
+    const BadArguments bad[] = {
+        {25, false, "ArgumentException"},
+        {-1, true, "ArgumentException"},
+        {25, true, "ArgumentException"},
+        {0, false, "NullReferenceException"},
+        {24, false, "NullReferenceException"},
+    };
+    Ref<Z::Rendering::CommandBuffer> spare = rt::New<Z::Rendering::CommandBuffer>();
+    for (const BadArguments& k : bad)
+    {
+        SCOPED_TRACE(k.event);
+        const auto event = static_cast<Z::Rendering::CameraEvent>(k.event);
+        Ref<Z::Rendering::CommandBuffer> argument = k.withBuffer ? spare : nullptr;
+        EXPECT_EQ(Thrown([&] { managedCamera->AddCommandBuffer(event, argument); }), k.raised);
+        EXPECT_EQ(Thrown([&] { managedCamera->RemoveCommandBuffer(event, argument); }), k.raised);
+    }
+    std::string message;
+    Thrown([&] { managedCamera->AddCommandBuffer(static_cast<Z::Rendering::CameraEvent>(25), nullptr); }, &message);
+    EXPECT_EQ(message, "Invalid CameraEvent value \"25\".");
+    EXPECT_EQ(NullParameter([&] { managedCamera->AddCommandBuffer(static_cast<Z::Rendering::CameraEvent>(25), nullptr); }), "evt");
+    EXPECT_EQ(Native(spare)->GetReferenceCount(), 1);
+    spare->Release();
     EXPECT_EQ(lists->GetTotalCount(), 2u);
     // Destroying the camera drops its entries and so the last references
     // (the sanitised build checks nothing leaks).
