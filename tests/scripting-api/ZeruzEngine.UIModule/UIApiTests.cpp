@@ -41,6 +41,8 @@
 
 void RegisterRenderTextureClass();
 void RegisterGraphicsSettingsClass();
+// A 200 x 100 screen for cameras without a target (UIApiTestScreen.cpp).
+void UIApiInstallTestScreen(bool on);
 
 namespace ZE = ZeruzEngine;
 using rt::Ref;
@@ -143,6 +145,14 @@ protected:
         c->SetRenderMode(UI::kRenderModeScreenSpaceOverlay);
         UI::Canvas::UpdateCanvasRectTransform(c, true);
         return go;
+    }
+    // Placed in its parent's space at (x, y) with unit scale (parenting keeps
+    // the world pose, which under a scaled canvas is not that).
+    static void Place(GameObject* go, float x, float y)
+    {
+        Transform* t = go->QueryComponent<Transform>();
+        t->SetLocalScale(Vector3f(1.0f, 1.0f, 1.0f));
+        t->SetLocalPosition(Vector3f(x, y, 0.0f));
     }
     Material* NewMaterial()
     {
@@ -361,7 +371,7 @@ TEST_F(UIApiTest, PixelAdjustmentSnapsOnPixelPerfectScreenCanvasesOnly)
     auto* elementRect = element->QueryComponent<UI::RectTransform>();
     elementRect->SetPivot(Vector2f(0.0f, 0.0f));
     elementRect->SetSizeDelta(Vector2f(10.3f, 4.9f));
-    element->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.1f, 0.2f, 0.0f));
+    Place(element, 0.1f, 0.2f);
     ZE::Canvas* c = WrapOf<ZE::Canvas, UI::Canvas>(root);
     ZE::RectTransform* rootRect = WrapOf<ZE::RectTransform, UI::RectTransform>(root);
     ZE::RectTransform* rect = WrapOf<ZE::RectTransform, UI::RectTransform>(element);
@@ -412,6 +422,7 @@ TEST_F(UIApiTest, ScreenPointsAgainstRectanglesWithoutACamera)
     auto* elementRect = element->QueryComponent<UI::RectTransform>();
     elementRect->SetPivot(Vector2f(0.0f, 0.0f));
     elementRect->SetSizeDelta(Vector2f(10.0f, 6.0f));
+    Place(element, 0.0f, 0.0f);
     ZE::RectTransform* rect = WrapOf<ZE::RectTransform, UI::RectTransform>(element);
     // The overlay canvas's origin is the display's centre.
     struct Probe { float x, y; bool inside; } probes[] = {
@@ -440,8 +451,8 @@ TEST_F(UIApiTest, ScreenPointsAgainstRectanglesWithoutACamera)
     ASSERT_TRUE(ZE::RectTransformUtility::ScreenPointToWorldPointInRectangle(freeRect, ZE::Vector2(10.0f, 20.0f), nullptr, &world));
     EXPECT_NEAR(world.z, 0.0f, 1e-4f);
 
-    // Turned edge-on to the ray: no hit, and the zero point.
-    free->QueryComponent<Transform>()->SetRotation(Quaternionf(0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f)));
+    // Turned edge-on to the ray (its normal along x exactly): no hit, and the zero point.
+    free->QueryComponent<Transform>()->SetRotation(Quaternionf(0.5f, 0.5f, 0.5f, 0.5f));
     local = ZE::Vector2(99.0f, 99.0f);
     EXPECT_FALSE(ZE::RectTransformUtility::ScreenPointToLocalPointInRectangle(freeRect, ZE::Vector2(10.0f, 20.0f), nullptr, &local));
     EXPECT_EQ(local, ZE::Vector2(0.0f, 0.0f));
@@ -453,6 +464,7 @@ TEST_F(UIApiTest, ScreenPointsAgainstRectanglesWithoutACamera)
 
 TEST_F(UIApiTest, ThePointInRectangleTestWithACameraCastsThroughThePixel)
 {
+    UIApiInstallTestScreen(true);
     // A camera at the origin looking down +z at a 2 x 2 rectangle 10 units away.
     GameObject* camGo = Make("cam", nullptr, {"Camera"}, "Transform");
     Camera* camera = camGo->QueryComponent<Camera>();
@@ -465,6 +477,11 @@ TEST_F(UIApiTest, ThePointInRectangleTestWithACameraCastsThroughThePixel)
     EXPECT_TRUE(UI::PointInRectangle(Vector2f(centre.x, centre.y), rect, camera));
     EXPECT_FALSE(UI::PointInRectangle(Vector2f(beside.x, beside.y), rect, camera));
     EXPECT_FALSE(UI::PointInRectangle(Vector2f(centre.x, centre.y), nullptr, camera));
+    // Through the managed camera as well.
+    ZE::Camera* managed = WrapOf<ZE::Camera, Camera>(camGo);
+    ZE::RectTransform* managedRect = WrapOf<ZE::RectTransform, UI::RectTransform>(target);
+    EXPECT_TRUE(ZE::RectTransformUtility::RectangleContainsScreenPoint(managedRect, ZE::Vector2(centre.x, centre.y), managed));
+    UIApiInstallTestScreen(false);
 }
 
 TEST_F(UIApiTest, FlippingAndTransposingLayouts)
