@@ -106,6 +106,10 @@ void CanvasRenderer::SetColor_Injected(Color* color)
 {
     UI_CALL(void(void*, Color*), "ZeruzEngine.CanvasRenderer::SetColor_Injected(ZeruzEngine.Color&)")(this, color);
 }
+void CanvasRenderer::SetColor(const Color& color)
+{
+    UI_CALL(void(void*, const Color*), "ZeruzEngine.CanvasRenderer::SetColor_Injected(ZeruzEngine.Color&)")(this, &color);
+}
 void CanvasRenderer::GetColor_Injected(Color* color)
 {
     UI_CALL(void(void*, Color*), "ZeruzEngine.CanvasRenderer::GetColor_Injected(ZeruzEngine.Color&)")(this, color);

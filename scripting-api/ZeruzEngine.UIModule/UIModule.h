@@ -131,7 +131,8 @@ struct CanvasRenderer : Component
     bool get_cull();
     void set_cull(bool value);
 
-    void SetColor(Color color) { SetColor_Injected(&color); }
+    // By reference, so the colour reaches the engine without a copy.
+    void SetColor(const Color& color);
     Color GetColor();
     void EnableRectClipping(Rect rect) { EnableRectClipping_Injected(&rect); }
     void DisableRectClipping();

@@ -29,11 +29,21 @@ using UI::Canvas;
 using UI::CanvasGroup;
 using UI::CanvasRenderer;
 
+// Self read straight from the wrapper's m_CachedPtr (what BindingSelf's
+// hook reads too): scripts set colours and flags on many elements a frame.
+template<class T>
+T* UISelf(ScriptingObjectPtr self, ScriptingExceptionPtr* exception)
+{
+    void* native = GetFirstFieldPointer(self);
+    if (native == nullptr)
+        *exception = CreateNullExceptionForBinding(self);
+    return static_cast<T*>(native);
+}
 template<class T, class R, class F>
 R UIObjectCall(ScriptingObjectPtr self, R fallback, F&& f)
 {
     return BindingCall([&](ScriptingExceptionPtr* exception) -> R {
-        T* native = BindingSelf<T>(self, exception);
+        T* native = UISelf<T>(self, exception);
         return native ? f(*native) : fallback;
     });
 }
@@ -41,7 +51,7 @@ template<class T, class F>
 void UIObjectDo(ScriptingObjectPtr self, F&& f)
 {
     BindingCall([&](ScriptingExceptionPtr* exception) {
-        if (T* native = BindingSelf<T>(self, exception))
+        if (T* native = UISelf<T>(self, exception))
             f(*native);
     });
 }
