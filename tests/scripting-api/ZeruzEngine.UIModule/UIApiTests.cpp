@@ -294,6 +294,60 @@ TEST_F(UIApiTest, RendererConveniencesDepthAndSlots)
     EXPECT_GE(r->get_absoluteDepth(), 0) << "placed in its canvas's list";
 }
 
+TEST_F(UIApiTest, RendererClippingPopSlotsAndMovesReachTheEngine)
+{
+    GameObject* root = Overlay("root");
+    GameObject* element = Make("element", root, {"CanvasRenderer"});
+    UI::CanvasRenderer* native = element->QueryComponent<UI::CanvasRenderer>();
+    ZE::CanvasRenderer* r = WrapOf<ZE::CanvasRenderer, UI::CanvasRenderer>(element);
+    UI::GetCanvasManager().UpdateCanvases();
+    EXPECT_FALSE(r->get_hasMoved());
+    element->QueryComponent<Transform>()->SetLocalPosition(Vector3f(3.0f, 4.0f, 0.0f));
+    EXPECT_TRUE(r->get_hasMoved()) << "pending transform changes are drained first";
+
+    UI::GetCanvasManager().UpdateCanvases();
+    r->EnableRectClipping(ZE::Rect(1.0f, 2.0f, 30.0f, 40.0f));
+    EXPECT_NE(native->GetDirtyFlags() & UI::kRendererDirtyClipping, 0);
+    r->DisableRectClipping();
+
+    r->set_hasPopInstruction(true);
+    EXPECT_TRUE(native->GetHasPopInstruction());
+    r->set_popMaterialCount(2);
+    EXPECT_EQ(native->GetPopMaterialCount(), 2);
+    {
+        LogCapture log;
+        r->SetPopMaterial(Wrap<ZE::Material>(NewMaterial()), 1);
+        EXPECT_TRUE(LogCapture::Entries().empty());
+        r->SetPopMaterial(Wrap<ZE::Material>(NewMaterial()), 2);
+        EXPECT_EQ(LogCapture::Entries().size(), 1u) << "a pop slot past the count is refused";
+    }
+
+    // The built-in materials are made once and handed out again.
+    Ref<ZE::Material> def = ZE::Canvas::GetDefaultCanvasMaterial();
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(ZE::Canvas::GetDefaultCanvasMaterial().Get(), def.Get());
+    Ref<ZE::Material> etc1 = ZE::Canvas::GetETC1SupportedCanvasMaterial();
+    ASSERT_NE(etc1, nullptr);
+    EXPECT_NE(etc1.Get(), def.Get());
+    m_Owned.push_back(static_cast<Object*>(GetCachedPtrFromScriptingWrapper(def.GetObject())));
+    m_Owned.push_back(static_cast<Object*>(GetCachedPtrFromScriptingWrapper(etc1.GetObject())));
+}
+
+TEST_F(UIApiTest, SortingLayersChangeOnlyOnNonOverlaySortingRoots)
+{
+    GameObject* root = Overlay("root");
+    ZE::Canvas* c = WrapOf<ZE::Canvas, UI::Canvas>(root);
+    UI::Canvas* native = root->QueryComponent<UI::Canvas>();
+    native->m_SortingLayerID = 0;
+    c->set_sortingLayerID(12345);
+    EXPECT_EQ(c->get_sortingLayerID(), 0) << "overlays keep their layer";
+    native->m_SortingLayerID = 77;
+    EXPECT_EQ(c->get_sortingLayerID(), 77);
+    c->set_renderMode(ZE::RenderMode::World);
+    c->set_sortingLayerID(12345);
+    EXPECT_EQ(c->get_sortingLayerID(), 0) << "an unknown layer becomes the default";
+}
+
 TEST_F(UIApiTest, ACanvasGroupsRaycastFilterIgnoresThePoint)
 {
     GameObject* root = Overlay("root");
