@@ -331,25 +331,22 @@ void CanvasRenderer_SplitUIVertexStreamsInternal(ScriptingObjectPtr verts, Scrip
         const int32_t n = source.Count();
         const UIStreamVertex* v = source.Data<UIStreamVertex>();
         const UIStreamClasses k = UIStreamElementClasses();
-        float* p = UIStreamList{static_cast<char*>(positions)}.Resize<float[3]>(k.vector3, n)[0];
-        uint8_t* c = n > 0 ? UIStreamList{static_cast<char*>(colors)}.Resize<uint8_t[4]>(k.color32, n)[0] : nullptr;
-        float* uv[4];
-        ScriptingObjectPtr uvLists[4] = {uv0S, uv1S, uv2S, uv3S};
+        float(*p)[3] = UIStreamList{static_cast<char*>(positions)}.Resize<float[3]>(k.vector3, n);
+        uint8_t(*c)[4] = UIStreamList{static_cast<char*>(colors)}.Resize<uint8_t[4]>(k.color32, n);
+        float(*uv[4])[2];
+        const ScriptingObjectPtr uvLists[4] = {uv0S, uv1S, uv2S, uv3S};
         for (int s = 0; s < 4; ++s)
-        {
-            float(*slot)[2] = UIStreamList{static_cast<char*>(uvLists[s])}.Resize<float[2]>(k.vector2, n);
-            uv[s] = slot != nullptr ? slot[0] : nullptr;
-        }
+            uv[s] = UIStreamList{static_cast<char*>(uvLists[s])}.Resize<float[2]>(k.vector2, n);
         float(*nr)[3] = UIStreamList{static_cast<char*>(normals)}.Resize<float[3]>(k.vector3, n);
         float(*tg)[4] = UIStreamList{static_cast<char*>(tangents)}.Resize<float[4]>(k.vector4, n);
         if (n == 0 || v == nullptr)
             return;
         for (int32_t i = 0; i < n; ++i)
         {
-            std::memcpy(p + 3 * i, v[i].position, sizeof v[i].position);
-            std::memcpy(c + 4 * i, v[i].color, sizeof v[i].color);
+            std::memcpy(p[i], v[i].position, sizeof v[i].position);
+            std::memcpy(c[i], v[i].color, sizeof v[i].color);
             for (int s = 0; s < 4; ++s)
-                std::memcpy(uv[s] + 2 * i, v[i].uv[s], sizeof v[i].uv[s]);
+                std::memcpy(uv[s][i], v[i].uv[s], sizeof v[i].uv[s]);
             std::memcpy(nr[i], v[i].normal, sizeof v[i].normal);
             std::memcpy(tg[i], v[i].tangent, sizeof v[i].tangent);
         }
@@ -382,9 +379,9 @@ void CanvasRenderer_CreateUIVertexStreamInternal(ScriptingObjectPtr verts, Scrip
         const ScriptingObjectPtr lists[] = {verts, positions, colors, uv0S, uv1S, uv2S, uv3S, normals, tangents, indices};
         if (!UIStreamListsPresent(lists, kUIStreamNames, 10, exception))
             return;
-        const UIStreamList streams[9] = {{static_cast<char*>(positions)}, {static_cast<char*>(colors)}, {static_cast<char*>(uv0S)},
+        const UIStreamList streams[8] = {{static_cast<char*>(positions)}, {static_cast<char*>(colors)}, {static_cast<char*>(uv0S)},
                                          {static_cast<char*>(uv1S)},      {static_cast<char*>(uv2S)},   {static_cast<char*>(uv3S)},
-                                         {static_cast<char*>(normals)},   {static_cast<char*>(tangents)}, {nullptr}};
+                                         {static_cast<char*>(normals)},   {static_cast<char*>(tangents)}};
         int32_t shortest = INT32_MAX;
         for (int s = 0; s < 8; ++s)
             shortest = std::min(shortest, streams[s].Count());

@@ -639,6 +639,13 @@ TEST(UIApiStreams, SplittingGivesOneEntryPerVertexAndIndicesInOrder)
     EXPECT_EQ(s.positions->get_Count(), 6);
     EXPECT_EQ(s.positions->get_Capacity(), 6) << "a short array is replaced by one of exactly the count";
     EXPECT_EQ(s.positions->_version, version + 1);
+
+    // No vertices: every stream and the index list come out empty.
+    s.verts->_size = 0;
+    s.Split();
+    EXPECT_EQ(s.positions->get_Count(), 0);
+    EXPECT_EQ(s.tangents->get_Count(), 0);
+    EXPECT_EQ(s.indices->get_Count(), 0);
 }
 
 TEST(UIApiStreams, CreatingExpandsOneVertexPerIndexAndChecksEverythingBeforeWriting)
