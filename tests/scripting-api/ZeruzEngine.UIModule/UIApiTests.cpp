@@ -535,6 +535,14 @@ TEST_F(UIApiTest, ThePointInRectangleTestWithACameraCastsThroughThePixel)
     ZE::Camera* managed = WrapOf<ZE::Camera, Camera>(camGo);
     ZE::RectTransform* managedRect = WrapOf<ZE::RectTransform, UI::RectTransform>(target);
     EXPECT_TRUE(ZE::RectTransformUtility::RectangleContainsScreenPoint(managedRect, ZE::Vector2(centre.x, centre.y), managed));
+    const ZE::Vector2 screen = ZE::RectTransformUtility::WorldToScreenPoint(managed, ZE::Vector3(3.0f, 0.0f, 10.0f));
+    EXPECT_NEAR(screen.x, beside.x, 1e-3f);
+    EXPECT_NEAR(screen.y, beside.y, 1e-3f);
+    // The camera's ray through the pixel meets the rectangle's plane at the point seen there.
+    ZE::Vector2 local;
+    ASSERT_TRUE(ZE::RectTransformUtility::ScreenPointToLocalPointInRectangle(managedRect, screen, managed, &local));
+    EXPECT_NEAR(local.x, 3.0f, 1e-3f);
+    EXPECT_NEAR(local.y, 0.0f, 1e-3f);
     UIApiInstallTestScreen(false);
 }
 
