@@ -218,5 +218,3 @@ struct UISystemProfilerApi : System::Object
     }
 };
 }  // namespace ZeruzEngine
-
-ZERUZ_ENUM(ZeruzEngine::UISystemProfilerApi::SampleType, ZERUZ_UI_MODULE, "ZeruzEngine", "SampleType")

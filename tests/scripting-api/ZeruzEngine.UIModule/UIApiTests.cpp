@@ -411,6 +411,13 @@ TEST_F(UIApiTest, TheCanvasFrameRunsHandlersInOrderAndAThrowingOneEndsTheFrame)
     ZE::Canvas::remove_willRenderCanvases(throwing);
     ZE::Canvas::remove_willRenderCanvases(first);
     EXPECT_EQ(ZE::Canvas::willRenderCanvases, nullptr);
+
+    // A delegate of another type cannot become the event's value.
+    Ref<ZE::FontTextureRebuildCallback> other = static_cast<ZE::FontTextureRebuildCallback*>(
+        ZE::Delegates::Create(rt::ClassOf<ZE::FontTextureRebuildCallback>(), {}, nullptr, ZE::Delegates::MethodOf<&UIApiFirstHandler>()));
+    EXPECT_EQ(apitest::Thrown([&] { ZE::Canvas::add_willRenderCanvases(reinterpret_cast<ZE::WillRenderCanvases*>(other.Get())); }),
+              "InvalidCastException");
+    EXPECT_EQ(ZE::Canvas::willRenderCanvases, nullptr);
     g_UIApiSeen = nullptr;
 }
 
