@@ -453,6 +453,15 @@ TEST_F(UIApiTest, PixelAdjustmentSnapsOnPixelPerfectScreenCanvasesOnly)
     EXPECT_NEAR(r.m_Width, 10.5f, 1e-4f);
     EXPECT_NEAR(r.m_Height, 5.0f, 1e-4f);
 
+    // A nested canvas snaps to the grid of the pixel-perfect canvas above it.
+    GameObject* nested = Make("nested", root, {"Canvas"});
+    Place(nested, 0.3f, 0.3f);
+    ZE::Canvas* n = WrapOf<ZE::Canvas, UI::Canvas>(nested);
+    ZE::RectTransform* nestedRect = WrapOf<ZE::RectTransform, UI::RectTransform>(nested);
+    const ZE::Vector2 onRootGrid = ZE::RectTransformUtility::PixelAdjustPoint(ZE::Vector2(0.0f, 0.0f), nestedRect, n);
+    EXPECT_NEAR(onRootGrid.x, 0.2f, 1e-4f);
+    EXPECT_NEAR(onRootGrid.y, 0.2f, 1e-4f);
+
     // No snapping: pixel perfect off, world space, a missing argument.
     const ZE::Vector2 p(10.3f, 4.74f);
     struct Case { const char* what; void (*setup)(UI::Canvas*); } cases[] = {
