@@ -5,8 +5,10 @@
 // screen-point functions of the rect utilities, and the vertex streams.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -417,6 +419,37 @@ TEST_F(UIApiTest, TheCanvasFrameRunsHandlersInOrderAndAThrowingOneEndsTheFrame)
         ZE::Delegates::Create(rt::ClassOf<ZE::FontTextureRebuildCallback>(), {}, nullptr, ZE::Delegates::MethodOf<&UIApiFirstHandler>()));
     EXPECT_EQ(apitest::Thrown([&] { ZE::Canvas::add_willRenderCanvases(reinterpret_cast<ZE::WillRenderCanvases*>(other.Get())); }),
               "InvalidCastException");
+    EXPECT_EQ(ZE::Canvas::willRenderCanvases, nullptr);
+    g_UIApiSeen = nullptr;
+}
+
+TEST_F(UIApiTest, HandlersAddedFromFourThreadsAtOnceAreAllKeptAndRunInOneFrame)
+{
+    std::vector<std::string> seen;
+    g_UIApiSeen = &seen;
+    constexpr int kPerThread = 40;
+    std::vector<Ref<ZE::WillRenderCanvases>> handlers;
+    for (int i = 0; i < 4 * kPerThread; ++i)
+        handlers.push_back(ZE::WillRenderCanvases::Bind<&UIApiFirstHandler>());
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            RuntimeAttachThread(RuntimeGetDomain());
+            ++ready;
+            while (ready < 4)
+            {
+            }
+            for (int i = 0; i < kPerThread; ++i)
+                ZE::Canvas::add_willRenderCanvases(handlers[size_t(t * kPerThread + i)]);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(ZE::Delegates::HandlerCount(ZE::Canvas::willRenderCanvases), 4 * kPerThread);
+    UI::GetCanvasManager().UpdateCanvases();
+    EXPECT_EQ(seen.size(), size_t(4 * kPerThread));
+    for (const Ref<ZE::WillRenderCanvases>& h : handlers)
+        ZE::Canvas::remove_willRenderCanvases(h);
     EXPECT_EQ(ZE::Canvas::willRenderCanvases, nullptr);
     g_UIApiSeen = nullptr;
 }
