@@ -2,9 +2,9 @@
 // before canvases render, which the engine reaches by name through
 // Canvas.SendWillRenderCanvases), canvas groups, canvas renderers and their
 // conveniences, the screen-point and layout functions of
-// RectTransformUtility and the UI profiler markers.  Apart from the event,
-// the classes hold no state: every property reads or writes the engine
-// object through its internal call.
+// RectTransformUtility and the UI profiler markers.  Apart from the event
+// (and the utilities' scratch corners), the classes hold no state: every
+// property reads or writes the engine object through its internal call.
 //
 // Thread rule: main thread; the static event may be changed from any
 // attached thread.
