@@ -106,24 +106,6 @@ void CanvasRenderer::SetColor_Injected(Color* color)
 {
     UI_CALL(void(void*, Color*), "ZeruzEngine.CanvasRenderer::SetColor_Injected(ZeruzEngine.Color&)")(this, color);
 }
-namespace
-{
-// The first call of a site resolves it; kept out of line so that the
-// resolved path of a hot setter is a bare jump to the engine.
-template<class Site, class... A>
-[[gnu::noinline, gnu::cold]] void UIResolveAndCall(Site& site, A... args)
-{
-    site(args...);
-}
-}  // namespace
-
-void CanvasRenderer::SetColor(const Color& color)
-{
-    auto& site = UI_CALL(void(void*, const Color*), "ZeruzEngine.CanvasRenderer::SetColor_Injected(ZeruzEngine.Color&)");
-    if (auto resolved = site.Resolved())
-        return resolved(this, &color);
-    UIResolveAndCall(site, static_cast<void*>(this), &color);
-}
 void CanvasRenderer::GetColor_Injected(Color* color)
 {
     UI_CALL(void(void*, Color*), "ZeruzEngine.CanvasRenderer::GetColor_Injected(ZeruzEngine.Color&)")(this, color);

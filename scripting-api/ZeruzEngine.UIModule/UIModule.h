@@ -14,6 +14,7 @@
 #include "platform/managed/Corlib.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Events/Delegates.h"
+#include "scripting-api/ZeruzEngine.CoreModule/InternalCall.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Color.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Geometry.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Math/Rect.h"
@@ -203,6 +204,26 @@ struct RectTransformUtility : System::Object
             .Method<&RectTransformUtility::GetTransposed>("GetTransposed", rt::kMethodPublic);
     }
 };
+
+namespace UIModuleDetail
+{
+// The first call of a site resolves it; kept out of line so that the
+// resolved path of a hot setter is one load and one call.
+template<class Site, class... A>
+[[gnu::noinline, gnu::cold]] void ResolveAndCall(Site& site, A... args)
+{
+    site(args...);
+}
+}  // namespace UIModuleDetail
+
+// Inline: scripts set colours on many elements a frame.
+inline void CanvasRenderer::SetColor(const Color& color)
+{
+    auto& site = ZERUZ_INTERNAL_CALL(void(void*, const Color*), "ZeruzEngine.CanvasRenderer::SetColor_Injected(ZeruzEngine.Color&)");
+    if (auto resolved = site.Resolved())
+        return resolved(this, &color);
+    UIModuleDetail::ResolveAndCall(site, static_cast<void*>(this), &color);
+}
 
 struct UISystemProfilerApi : System::Object
 {
