@@ -339,6 +339,7 @@ void UISystemProfilerApi::AddMarker(rt::Ref<System::String> name, rt::Ref<Object
 
 ZERUZ_REGISTER(ZeruzEngine::WillRenderCanvases)
 ZERUZ_REGISTER(ZeruzEngine::Canvas)
+ZERUZ_REGISTER(ZeruzEngine::ICanvasRaycastFilter)
 ZERUZ_REGISTER(ZeruzEngine::CanvasGroup)
 ZERUZ_REGISTER(ZeruzEngine::CanvasRenderer)
 ZERUZ_REGISTER(ZeruzEngine::RectTransformUtility)

@@ -96,7 +96,18 @@ struct Canvas : Behaviour
     }
 };
 
-struct CanvasGroup : Behaviour
+// What raycasters ask an element whether a screen point may hit it.
+struct ICanvasRaycastFilter
+{
+    virtual ~ICanvasRaycastFilter() {}
+    virtual bool IsRaycastLocationValid(Vector2 sp, rt::Ref<Camera> eventCamera) = 0;
+    ZERUZ_INTERFACE(ICanvasRaycastFilter, ZERUZ_UI_MODULE, "ZeruzEngine", "ICanvasRaycastFilter")
+    {
+        b.Method<&ICanvasRaycastFilter::IsRaycastLocationValid>("IsRaycastLocationValid");
+    }
+};
+
+struct CanvasGroup : Behaviour, ICanvasRaycastFilter
 {
     float get_alpha();
     void set_alpha(float value);
@@ -104,11 +115,12 @@ struct CanvasGroup : Behaviour
     bool get_blocksRaycasts();
     bool get_ignoreParentGroups();
     // The group's raycast filter: the point and camera play no part.
-    bool IsRaycastLocationValid(Vector2 screenPoint, rt::Ref<Camera> eventCamera);
+    bool IsRaycastLocationValid(Vector2 screenPoint, rt::Ref<Camera> eventCamera) override;
 
     ZERUZ_CLASS(CanvasGroup, Behaviour, ZERUZ_UI_MODULE, "ZeruzEngine", "CanvasGroup")
     {
-        b.Method<&CanvasGroup::get_alpha>("get_alpha", rt::kMethodPublic)
+        b.Implements<ICanvasRaycastFilter>()
+            .Method<&CanvasGroup::get_alpha>("get_alpha", rt::kMethodPublic)
             .Method<&CanvasGroup::get_blocksRaycasts>("get_blocksRaycasts", rt::kMethodPublic)
             .Method<&CanvasGroup::IsRaycastLocationValid>("IsRaycastLocationValid", rt::kMethodPublic);
     }

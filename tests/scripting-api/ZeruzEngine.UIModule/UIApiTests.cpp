@@ -358,7 +358,9 @@ TEST_F(UIApiTest, ACanvasGroupsRaycastFilterIgnoresThePoint)
     for (const ZE::Vector2& p : {ZE::Vector2(0.0f, 0.0f), ZE::Vector2(1e9f, -1e9f), ZE::Vector2(std::nanf(""), 3.0f)})
         EXPECT_TRUE(g->IsRaycastLocationValid(p, nullptr));
     grouped->QueryComponent<UI::CanvasGroup>()->m_BlocksRaycasts = false;
-    EXPECT_FALSE(g->IsRaycastLocationValid(ZE::Vector2(10.0f, 10.0f), nullptr));
+    ZE::ICanvasRaycastFilter* filter = g;  // as raycasters see it
+    EXPECT_TRUE(RuntimeClassIsSubclassOf(rt::ClassOf<ZE::CanvasGroup>(), rt::ClassOf<ZE::ICanvasRaycastFilter>(), true));
+    EXPECT_FALSE(filter->IsRaycastLocationValid(ZE::Vector2(10.0f, 10.0f), nullptr));
     g->set_alpha(3.0f);
     EXPECT_FLOAT_EQ(g->get_alpha(), 1.0f);
     g->set_alpha(-1.0f);
