@@ -138,6 +138,7 @@ TEST_F(TextureUploadThreads, RequestsFromTheLoadingThreadUploadInTheMainThreadSt
 
 #include "Runtime/AsyncRead/AsyncReadManager.h"
 #include "Runtime/File/FileSystem.h"
+#include "Runtime/Graphics/Mesh/AsyncUploadManager.h"
 
 namespace
 {
@@ -179,6 +180,9 @@ TEST_F(TextureUploadThreads, BytesReadOnTheReadManagerThreadReachTheDeviceAndDef
             t->AwakeFromLoadThreaded();
     });
     loader.join();
+    // The reads go through the upload manager, which keeps each request
+    // until its upload step has run in an update.
+    EXPECT_EQ(GetAsyncUploadManager().GetPendingCount(), size_t(kCount));
     // The last one goes away while its read may still be in flight.
     Texture2D* doomed = textures.back();
     textures.pop_back();
@@ -193,6 +197,7 @@ TEST_F(TextureUploadThreads, BytesReadOnTheReadManagerThreadReachTheDeviceAndDef
     }
     GetTextureUploadService().Update();
     EXPECT_EQ(GetTextureUploadService().GetPendingCount(), 0);
+    EXPECT_EQ(GetAsyncUploadManager().GetPendingCount(), 0u);
     ASSERT_EQ(m_Device.uploads.size(), size_t(kCount));
     for (int i = 0; i < kCount - 1; ++i)
     {
