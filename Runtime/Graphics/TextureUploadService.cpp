@@ -119,6 +119,8 @@ struct UploadPoolEntry
     // The bytes stay there until the manager's upload step of the request
     // has run, which processes the request.
     AsyncUploadHandle upload;
+    // Set once the handle above is written (by the thread that queued it).
+    std::atomic<bool> uploadQueued { true };
     std::atomic<int32_t> readState { kUploadReadNone };
     uint8_t* readBuffer = nullptr;
     // The request is being handed back: its upload step leaves it alone.
@@ -262,24 +264,41 @@ void OnTextureUploadStep(void* userData)
 // them for a cube map's repacked faces; false when there is no reader
 // (the bytes are then read when the request is processed) or nothing to
 // read (the request then fails when it is processed).
-bool QueueTextureRead(UploadPoolEntry& entry)
+// Marks the entry's read as in flight before the request is queued (so an
+// update on another thread leaves it alone); QueueTextureRead then queues it.
+bool PrepareTextureRead(UploadPoolEntry& entry)
 {
     TextureUploadInstruction& r = entry.instruction;
     entry.upload = AsyncUploadHandle();
     entry.releasing = false;
+    entry.readBuffer = nullptr;
     if (GetAsyncReadManager() == nullptr || !IsReadableSize(r))
         return false;
-    entry.readBuffer = nullptr;
+    entry.uploadQueued.store(false, std::memory_order_relaxed);
     entry.readState.store(kUploadReadInFlight, std::memory_order_release);
+    return true;
+}
+
+void QueueTextureRead(UploadPoolEntry& entry)
+{
+    TextureUploadInstruction& r = entry.instruction;
     AsyncUploadCallbacks callbacks;
     callbacks.readDone = &OnTextureBytesRead;
     callbacks.deviceStep = &OnTextureUploadStep;
     callbacks.userData = &entry;
     entry.upload = GetAsyncUploadManager().Queue(r.path, r.offset, r.dataSize, ReadCapacity(r) - r.dataSize, callbacks);
-    return true;
+    entry.uploadQueued.store(true, std::memory_order_release);
 }
 
-bool IsUploadPending(const UploadPoolEntry& entry) { return !GetAsyncUploadManager().IsRequestComplete(entry.upload); }
+bool IsUploadPublished(const UploadPoolEntry& entry) { return entry.uploadQueued.load(std::memory_order_acquire); }
+
+bool IsUploadPending(const UploadPoolEntry& entry)
+{
+    // The queueing thread is about to write the handle.
+    while (!IsUploadPublished(entry))
+        std::this_thread::yield();
+    return !GetAsyncUploadManager().IsRequestComplete(entry.upload);
+}
 
 // Runs the manager until the entry's request is over: its read has
 // finished and its upload step has run (or it failed).
@@ -487,14 +506,16 @@ TextureUploadInstruction* TextureUploadService::RequestUpload(Texture& texture, 
     TextureUploadInstruction* r = &entry->instruction;
     ResetInstruction(*r);
     texture.FillUploadInstructionCommon(*r, mipsToSkip, notify);
+    // The request is in the queue before its read starts, so that the
+    // manager's upload step finds it; until then updates leave it alone.
+    const bool reads = PrepareTextureRead(*entry);
     {
         std::lock_guard<std::mutex> guard(state.lock);
         r->sequence = state.nextSequence++;
         state.queue.push_back(r);
     }
-    // Queued first: a read without a reader thread completes at once and
-    // its upload step may run in the next manager update.
-    QueueTextureRead(*entry);
+    if (reads)
+        QueueTextureRead(*entry);
     return r;
 }
 
@@ -510,21 +531,17 @@ void TextureUploadService::Update()
     std::vector<DeletionPoolEntry*> deletions;
     {
         std::lock_guard<std::mutex> guard(state.lock);
-        queue.swap(state.queue);
+        queue = state.queue;
         deletions.swap(state.deletions);
     }
-    // Requests whose bytes are still being read wait for a later step; a
-    // read that is over has its upload step run by the manager now, which
-    // processes the request (a failed one is left to be processed here).
-    std::vector<TextureUploadInstruction*> reading;
-    {
-        std::lock_guard<std::mutex> guard(state.lock);
-        state.queue.insert(state.queue.begin(), queue.begin(), queue.end());
-    }
+    // Requests whose bytes are still being read wait in the queue for a
+    // later step; a read that is over has its upload step run by the
+    // manager now, which processes the request (a failed one is left to be
+    // processed here).
     for (TextureUploadInstruction* r : queue)
     {
         UploadPoolEntry& entry = *static_cast<UploadPoolEntry*>(r->poolEntry);
-        if (IsReadInFlight(*r))
+        if (IsReadInFlight(*r) || !IsUploadPublished(entry))
             continue;
         CompleteTextureUpload(entry);
         if (TakeQueuedRequest(r))
