@@ -203,9 +203,13 @@ bool Camera::RenderToCubemap(Texture* target, int faceMask, int sizeMultiplier, 
         StandaloneRender(kRenderFlagStandalone | kRenderFlagSetRenderTarget);
         if (stereoCube)
             SetStereoCubemapKeyword(false);
-        if (cubeRT != nullptr)
-        {
+        if (cubeRT != nullptr && multiplier == 1)
             device.CopyTextureElement(TextureID(temp->GetTextureID(false)), 0, 0, TextureID(cubeRT->GetTextureID(false)), face, 0);
+        else if (cubeRT != nullptr)
+        {
+            // The larger face is drawn into mip 0 of the face through the
+            // copy blit, its bilinear samples averaging it down.
+            BlitIntoCubeFace(temp, *cubeRT, face);
         }
         else
         {

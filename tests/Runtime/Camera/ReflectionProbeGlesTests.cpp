@@ -124,6 +124,8 @@ protected:
         SetProbeTestDefaultShader(error);
         Object* sky = PackProbeTestShader(*m_Mapper, "Sky-SixFaces.shader", "Sky/Six Faces", m_Owned);
         ASSERT_NE(sky, nullptr);
+        // Larger faces reach a cube render texture through the copy blit.
+        ASSERT_NE(PackProbeTestShader(*m_Mapper, "BlitCopy.shader", "Hidden/BlitCopy", m_Owned), nullptr);
         for (const char* name : {"CubeBlend", "CubeBlur", "CubeCopy"})
             ASSERT_NE(PackProbeTestShader(*m_Mapper, (std::string("Internal-") + name + ".shader").c_str(), (std::string("Hidden/") + name).c_str(),
                                           m_Owned),
@@ -273,6 +275,30 @@ TEST_F(ReflectionProbesOnGles, CameraRendersTheSkyIntoEachFace)
     EXPECT_LE(int(p[0]) + int(p[1]) + int(p[2]), 3);
     ReadFace(*cube, 4, 0, 8, 8, p);
     EXPECT_NEAR(int(p[0]), kSkyColours[0][0], 3);
+}
+
+// A cube render texture receives each face copied, or rendered at twice the
+// face size and drawn down into the face: the middle and the pixels next to
+// the corners show the sky face it looks at.
+TEST_F(ReflectionProbesOnGles, CubeRenderTextureReceivesEachFaceAtEverySizeMultiplier)
+{
+    Camera* camera = CameraAt(Vector3f(0, 0, 0), Camera::kSkybox);
+    for (int multiplier : {1, 2})
+    {
+        RenderTexture* cube = Cube(kCubeSize, false);
+        ASSERT_TRUE(camera->RenderToCubemap(cube, 63, multiplier));
+        const int spots[5][2] = {{kCubeSize / 2, kCubeSize / 2}, {1, 1}, {kCubeSize - 2, 1}, {1, kCubeSize - 2}, {kCubeSize - 2, kCubeSize - 2}};
+        for (int face = 0; face < 6; ++face)
+            for (const auto& spot : spots)
+            {
+                uint8_t p[4] = {};
+                ReadFace(*cube, face, 0, spot[0], spot[1], p);
+                const uint8_t* want = kSkyColours[kSkyFaceOfCubeFace[face]];
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(int(p[c]), int(want[c]), 3)
+                        << "multiplier " << multiplier << " face " << face << " at " << spot[0] << ", " << spot[1] << " channel " << c;
+            }
+    }
 }
 
 // A readable cubemap receives each face read back, rendered at the face
