@@ -188,6 +188,7 @@ bool Camera::RenderToCubemap(Texture* target, int faceMask, int sizeMultiplier, 
         m_RenderingPath = 1;
     if (cubeRT != nullptr && faceMask == 63)
         cubeRT->DiscardContents(true, true);
+    m_InCubemapCapture = true;
 
     for (int face = 0; face < 6; ++face)
     {
@@ -202,7 +203,12 @@ bool Camera::RenderToCubemap(Texture* target, int faceMask, int sizeMultiplier, 
         SetWorldToCameraOverride(&view);
         StandaloneRender(kRenderFlagStandalone | kRenderFlagSetRenderTarget);
         if (stereoCube)
+        {
+            // Each eye's face is a frame of its own for the player's hooks.
+            InvokeBeforeRenderHooks();
+            InvokeCameraPerFrameCallbacks(*this);
             SetStereoCubemapKeyword(false);
+        }
         if (cubeRT != nullptr && multiplier == 1)
             device.CopyTextureElement(TextureID(temp->GetTextureID(false)), 0, 0, TextureID(cubeRT->GetTextureID(false)), face, 0);
         else if (cubeRT != nullptr)
@@ -231,6 +237,7 @@ bool Camera::RenderToCubemap(Texture* target, int faceMask, int sizeMultiplier, 
         }
     }
 
+    m_InCubemapCapture = false;
     m_ImplicitWorldToCamera = savedImplicitView;
     m_WorldToCameraOverride = savedView;
     m_FieldOfView = savedFov;

@@ -224,11 +224,12 @@ void BM_RawGlesTexturedQuads(benchmark::State& state)
     {
         b.BeginFrame();
         gl.glUseProgram(b.program);
-        gl.glUniform2f(b.toClip, 2.0f / kGUIBenchTarget, 2.0f / kGUIBenchTarget);
+        const float toClip[2] = {2.0f / kGUIBenchTarget, 2.0f / kGUIBenchTarget};
+        gl.glUniform2fv(b.toClip, 1, toClip);
         gl.glActiveTexture(GL_TEXTURE0);
         gl.glBindTexture(GL_TEXTURE_2D, textureName);
         gl.glEnable(GL_BLEND);
-        gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         gl.glDisable(GL_DEPTH_TEST);
         gl.glDisable(GL_CULL_FACE);
         gl.glBindVertexArray(b.vertexArray);

@@ -301,6 +301,54 @@ TEST_F(ReflectionProbesOnGles, CubeRenderTextureReceivesEachFaceAtEverySizeMulti
     }
 }
 
+int g_ProbeTestBeforeRenderCalls[2] = {};
+std::vector<Camera*> g_ProbeTestPerFrameCameras;
+void CountProbeTestFirstHook() { ++g_ProbeTestBeforeRenderCalls[0]; }
+void CountProbeTestSecondHook() { ++g_ProbeTestBeforeRenderCalls[1]; }
+void RecordProbeTestPerFrameCamera(Camera& camera) { g_ProbeTestPerFrameCameras.push_back(&camera); }
+
+// The player's before-render hooks and the per-frame camera callbacks run
+// once before an on-demand render, not for the faces of a mono capture, and
+// once after each face a stereo eye renders.
+TEST_F(ReflectionProbesOnGles, BeforeRenderHooksRunPerOnDemandRenderAndPerStereoFace)
+{
+    SetCameraBeforeRenderHooks(&CountProbeTestFirstHook, &CountProbeTestSecondHook);
+    AddCameraPerFrameCallback(&RecordProbeTestPerFrameCamera);
+    Camera* camera = CameraAt(Vector3f(0, 0, 0), Camera::kSkybox);
+    RenderTexture* cube = Cube(kCubeSize, false);
+    struct Case
+    {
+        const char* what;
+        int faceMask, eye, calls;
+    };
+    const Case cases[] = {{"mono capture", 63, 2, 0}, {"left eye, all faces", 63, 0, 6}, {"right eye, two faces", 5, 1, 2}, {"no face", 0, 0, 0}};
+    for (const Case& c : cases)
+    {
+        g_ProbeTestBeforeRenderCalls[0] = g_ProbeTestBeforeRenderCalls[1] = 0;
+        g_ProbeTestPerFrameCameras.clear();
+        ASSERT_TRUE(camera->RenderToCubemap(cube, c.faceMask, 1, c.eye)) << c.what;
+        EXPECT_EQ(g_ProbeTestBeforeRenderCalls[0], c.calls) << c.what;
+        EXPECT_EQ(g_ProbeTestBeforeRenderCalls[1], c.calls) << c.what;
+        EXPECT_EQ(g_ProbeTestPerFrameCameras, std::vector<Camera*>(size_t(c.calls), camera)) << c.what;
+    }
+    g_ProbeTestBeforeRenderCalls[0] = g_ProbeTestBeforeRenderCalls[1] = 0;
+    g_ProbeTestPerFrameCameras.clear();
+    RenderTexture* flat = RenderTexture::CreateFromCode(kMemBaseObject);
+    flat->SetWidth(kCubeSize);
+    flat->SetHeight(kCubeSize);
+    flat->SetColorFormat(kRTFormatARGB32);
+    ASSERT_TRUE(flat->Create());
+    m_Owned.push_back(flat);
+    camera->SetTargetTexture(flat);
+    camera->StandaloneRender(Camera::kRenderFlagStandalone | Camera::kRenderFlagSetRenderTarget);
+    camera->SetTargetTexture(nullptr);
+    EXPECT_EQ(g_ProbeTestBeforeRenderCalls[0], 1);
+    EXPECT_EQ(g_ProbeTestBeforeRenderCalls[1], 1);
+    EXPECT_EQ(g_ProbeTestPerFrameCameras, std::vector<Camera*>(1, camera));
+    SetCameraBeforeRenderHooks(nullptr, nullptr);
+    RemoveCameraPerFrameCallback(&RecordProbeTestPerFrameCamera);
+}
+
 // A readable cubemap receives each face read back, rendered at the face
 // size or larger and scaled down.
 TEST_F(ReflectionProbesOnGles, ReadableCubemapReceivesEachFaceAtEverySizeMultiplier)
