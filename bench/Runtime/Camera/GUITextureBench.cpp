@@ -165,6 +165,15 @@ struct GUIBench
 
     // The target bound, pixels as GUI coordinates for both the snapping and
     // the device.
+    // A quad's pixel shows its texture (texel (0, 0) of the test texture,
+    // red 20 and blue 200, lies at the quad's bottom left): the loop drew.
+    bool DrewQuads()
+    {
+        uint8_t p[4] = {};
+        ReadRenderLoopTestPixel(*device, target, 1, 1, p);
+        return p[0] > 10 && p[0] < 30 && p[2] > 190 && p[2] < 210;
+    }
+
     void BeginFrame()
     {
         BindRenderLoopTestTarget(target);
@@ -204,6 +213,8 @@ void BM_DrawGUITextureQuads(benchmark::State& state)
         b.device->FinishCommands();
         b.device->ReleasePerFrameGeometry();
     }
+    if (!b.DrewQuads())
+        state.SkipWithError("the quads were not drawn");
     state.SetItemsProcessed(int64_t(state.iterations()) * kGUIBenchQuads);
 }
 BENCHMARK(BM_DrawGUITextureQuads)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
@@ -249,6 +260,8 @@ void BM_RawGlesTexturedQuads(benchmark::State& state)
         b.device->InvalidateState();
         b.device->FinishCommands();
     }
+    if (!b.DrewQuads())
+        state.SkipWithError("the quads were not drawn");
     state.SetItemsProcessed(int64_t(state.iterations()) * kGUIBenchQuads);
 }
 BENCHMARK(BM_RawGlesTexturedQuads)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
