@@ -222,17 +222,23 @@ bool Camera::RenderToCubemap(Texture* target, int faceMask, int sizeMultiplier, 
             ImageReference image;
             if (cubemap->GetWritableImageReference(image, face, 0))
             {
-                RenderTexture::SetActive(temp);
                 if (multiplier == 1)
-                    device.ReadbackImage(image, 0, 0, faceSize, faceSize, 0, 0);
-                else
                 {
-                    // The larger face is read back whole and scaled down
-                    // into the face (bilinear).
-                    Image large(faceSize * multiplier, faceSize * multiplier, image.GetFormat());
-                    if (large.IsValidImage() && device.ReadbackImage(large, 0, 0, large.GetWidth(), large.GetHeight(), 0, 0))
-                        image.BlitImage(large, 2);
+                    RenderTexture::SetActive(temp);
+                    device.ReadbackImage(image, 0, 0, faceSize, faceSize, 0, 0);
                 }
+                else if (RenderTexture* small = pool.GetTempBufferSized(faceSize, faceSize, 0, colorFormat, 0, 0, 1, 0))
+                {
+                    // The larger face is drawn down into a face-sized
+                    // texture, which is read back.
+                    BlitIntoTexture(temp, *small);
+                    RenderTexture::SetActive(small);
+                    device.ReadbackImage(image, 0, 0, faceSize, faceSize, 0, 0);
+                    pool.ReleaseTempBuffer(small);
+                }
+                else
+                    CameraCubemapError(*this, __LINE__,
+                                       "Error while rendering to cubemap for camera with name '%s'. Failed to get temporary render texture.", name);
             }
         }
     }

@@ -33,5 +33,7 @@ float CubeFilterRemapLevel(int mip, int size);
 // Draws the source over mip 0 of one face of a cube render texture with the
 // built-in copy blit; false when its shader is missing.
 bool BlitIntoCubeFace(Texture* source, RenderTexture& cube, int face);
+// Draws the source over a 2D render texture with the built-in copy blit.
+void BlitIntoTexture(Texture* source, RenderTexture& destination);
 // Destroys the filter materials (made on first use).
 void ReleaseCubeFilterMaterials();

@@ -84,3 +84,9 @@ bool BlitIntoCubeFace(Texture* source, RenderTexture& cube, int face)
                                    face, scale, offset);
     return true;
 }
+
+void BlitIntoTexture(Texture* source, RenderTexture& destination)
+{
+    const float scale[2] = {1.0f, 1.0f}, offset[2] = {0.0f, 0.0f};
+    ImageFilters::Blit(GetDefaultPassContext(), source, &destination, 0, scale, offset, kBlitSetRenderTarget);
+}
