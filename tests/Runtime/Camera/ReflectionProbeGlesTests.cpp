@@ -350,7 +350,7 @@ TEST_F(ReflectionProbesOnGles, BeforeRenderHooksRunPerOnDemandRenderAndPerStereo
 }
 
 // A readable cubemap receives each face read back, rendered at the face
-// size or larger and scaled down.
+// size or larger and drawn down.
 TEST_F(ReflectionProbesOnGles, ReadableCubemapReceivesEachFaceAtEverySizeMultiplier)
 {
     Camera* camera = CameraAt(Vector3f(0, 0, 0), Camera::kSkybox);
@@ -360,15 +360,18 @@ TEST_F(ReflectionProbesOnGles, ReadableCubemapReceivesEachFaceAtEverySizeMultipl
         m_Owned.push_back(target);
         ASSERT_TRUE(target->InitTexture(kCubeSize, kCubeSize, kTexFormatRGBA32, 0));
         ASSERT_TRUE(camera->RenderToCubemap(target, 63, multiplier));
+        // The middle and the pixels next to the corners.
+        const int spots[5][2] = {{kCubeSize / 2, kCubeSize / 2}, {1, 1}, {kCubeSize - 2, 1}, {1, kCubeSize - 2}, {kCubeSize - 2, kCubeSize - 2}};
         for (int face = 0; face < 6; ++face)
-        {
-            ColorRGBA32 p;
-            ASSERT_TRUE(target->GetPixels32Rect(kCubeSize / 2, kCubeSize / 2, 1, 1, 0, &p, face));
-            const uint8_t* want = kSkyColours[kSkyFaceOfCubeFace[face]];
-            EXPECT_NEAR(int(p.r), int(want[0]), 3) << multiplier << " face " << face;
-            EXPECT_NEAR(int(p.g), int(want[1]), 3) << multiplier << " face " << face;
-            EXPECT_NEAR(int(p.b), int(want[2]), 3) << multiplier << " face " << face;
-        }
+            for (const auto& spot : spots)
+            {
+                ColorRGBA32 p;
+                ASSERT_TRUE(target->GetPixels32Rect(spot[0], spot[1], 1, 1, 0, &p, face));
+                const uint8_t* want = kSkyColours[kSkyFaceOfCubeFace[face]];
+                EXPECT_NEAR(int(p.r), int(want[0]), 3) << multiplier << " face " << face << " at " << spot[0] << ", " << spot[1];
+                EXPECT_NEAR(int(p.g), int(want[1]), 3) << multiplier << " face " << face << " at " << spot[0] << ", " << spot[1];
+                EXPECT_NEAR(int(p.b), int(want[2]), 3) << multiplier << " face " << face << " at " << spot[0] << ", " << spot[1];
+            }
     }
 }
 
