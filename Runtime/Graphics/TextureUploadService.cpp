@@ -123,8 +123,9 @@ struct UploadPoolEntry
     std::atomic<bool> uploadQueued { true };
     std::atomic<int32_t> readState { kUploadReadNone };
     uint8_t* readBuffer = nullptr;
-    // The request is being handed back: its upload step leaves it alone.
-    bool releasing = false;
+    // The request is being handed back: its upload step, on whichever
+    // thread runs the manager, leaves it alone.
+    std::atomic<bool> releasing { false };
 };
 struct TextureDeletionRequest
 {
@@ -256,7 +257,7 @@ bool TakeQueuedRequest(TextureUploadInstruction* request);
 void OnTextureUploadStep(void* userData)
 {
     UploadPoolEntry* entry = static_cast<UploadPoolEntry*>(userData);
-    if (!entry->releasing && TakeQueuedRequest(&entry->instruction))
+    if (!entry->releasing.load(std::memory_order_acquire) && TakeQueuedRequest(&entry->instruction))
         ProcessRequest(entry->instruction);
 }
 
@@ -270,7 +271,7 @@ bool PrepareTextureRead(UploadPoolEntry& entry)
 {
     TextureUploadInstruction& r = entry.instruction;
     entry.upload = AsyncUploadHandle();
-    entry.releasing = false;
+    entry.releasing.store(false, std::memory_order_relaxed);
     entry.readBuffer = nullptr;
     if (GetAsyncReadManager() == nullptr || !IsReadableSize(r))
         return false;
@@ -597,7 +598,7 @@ void TextureUploadService::Release(TextureUploadInstruction* request)
         return;
     UploadPoolEntry* entry = static_cast<UploadPoolEntry*>(request->poolEntry);
     // The manager must be done with the entry before it is reused.
-    entry->releasing = true;
+    entry->releasing.store(true, std::memory_order_release);
     CompleteTextureUpload(*entry);
     TakeQueuedRequest(request);
     entry->readBuffer = nullptr;
@@ -629,7 +630,7 @@ void CleanupTextureUploadService()
     // Requests still with the manager finish before their entries go away.
     for (UploadPoolEntry* e : g_UploadState->uploadEntries)
     {
-        e->releasing = true;
+        e->releasing.store(true, std::memory_order_release);
         CompleteTextureUpload(*e);
         e->readBuffer = nullptr;
     }
