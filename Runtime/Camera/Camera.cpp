@@ -966,6 +966,13 @@ void Camera::StandaloneRender(uint32_t renderFlags)
     m_IsStandaloneRender = true;
     RenderManager& manager = GetRenderManager();
     const int32_t self = GetInstanceID();
+    if (!m_InCubemapCapture)
+    {
+        InvokeBeforeRenderHooks();
+        InvokeCameraPerFrameCallbacks(*this);
+        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != this)
+            return;
+    }
     // The render state of the walk this render interrupts comes back after.
     Camera* savedCamera = manager.GetCurrentCamera();
     CameraStackRenderingState* savedStack = manager.GetCurrentCameraStack();
@@ -1095,6 +1102,52 @@ void RemoveCameraAfterSceneHook(CameraAfterSceneHook hook)
         if (h == hook)
             h = nullptr;
 }
+namespace
+{
+CameraBeforeRenderHook g_CameraBeforeRenderHooks[2] = {};
+CameraPerFrameCallback g_CameraPerFrameCallbacks[4] = {};
+}  // namespace
+
+void SetCameraBeforeRenderHooks(CameraBeforeRenderHook first, CameraBeforeRenderHook second)
+{
+    g_CameraBeforeRenderHooks[0] = first;
+    g_CameraBeforeRenderHooks[1] = second;
+}
+
+void AddCameraPerFrameCallback(CameraPerFrameCallback callback)
+{
+    for (CameraPerFrameCallback c : g_CameraPerFrameCallbacks)
+        if (c == callback)
+            return;
+    for (CameraPerFrameCallback& c : g_CameraPerFrameCallbacks)
+        if (c == nullptr)
+        {
+            c = callback;
+            return;
+        }
+}
+
+void RemoveCameraPerFrameCallback(CameraPerFrameCallback callback)
+{
+    for (CameraPerFrameCallback& c : g_CameraPerFrameCallbacks)
+        if (c == callback)
+            c = nullptr;
+}
+
+void InvokeBeforeRenderHooks()
+{
+    for (CameraBeforeRenderHook hook : g_CameraBeforeRenderHooks)
+        if (hook != nullptr)
+            hook();
+}
+
+void InvokeCameraPerFrameCallbacks(Camera& camera)
+{
+    for (CameraPerFrameCallback c : g_CameraPerFrameCallbacks)
+        if (c != nullptr)
+            c(camera);
+}
+
 void SetCameraLODFrameDeltaSource(CameraLODFrameDeltaFunction source) { g_CameraLODFrameDelta = source; }
 float GetCameraLODFrameDelta() { return g_CameraLODFrameDelta != nullptr ? g_CameraLODFrameDelta() : 0.0f; }
 

@@ -295,6 +295,9 @@ private:
     // own id is gone by the time its clean-up runs.
     int32_t m_LODStateInstanceId = 0;
     bool m_IsStandaloneRender = false;
+    // Set while the faces of a cube capture render: the capture runs the
+    // before-render hooks itself (per face, for stereo faces only).
+    bool m_InCubemapCapture = false;
     RenderTexture* m_CurrentTargetTexture = nullptr;
     // The resolved target, compared (never used) when a texture goes away
     // after its instance id was already withdrawn.
@@ -361,6 +364,18 @@ void SetCameraCullingGroupsHook(CameraCullingGroupsHook hook);
 typedef void (*CameraAfterSceneHook)(Camera& camera);
 void AddCameraAfterSceneHook(CameraAfterSceneHook hook);
 void RemoveCameraAfterSceneHook(CameraAfterSceneHook hook);
+// The player's two before-render hooks (first, then second) and the
+// per-frame camera callbacks (up to four, in the order added), run before a
+// camera renders on demand and after each stereo face of a cube capture.
+// The player's frame steps install the scripts' before-render callbacks as
+// the first.
+typedef void (*CameraBeforeRenderHook)();
+typedef void (*CameraPerFrameCallback)(Camera& camera);
+void SetCameraBeforeRenderHooks(CameraBeforeRenderHook first, CameraBeforeRenderHook second);
+void AddCameraPerFrameCallback(CameraPerFrameCallback callback);
+void RemoveCameraPerFrameCallback(CameraPerFrameCallback callback);
+void InvokeBeforeRenderHooks();
+void InvokeCameraPerFrameCallbacks(Camera& camera);
 // The frame delta that advances animated LOD cross-fades; the time manager
 // sits above the cameras and installs it (without one, fades jump).
 typedef float (*CameraLODFrameDeltaFunction)();

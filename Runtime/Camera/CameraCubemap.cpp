@@ -188,6 +188,7 @@ bool Camera::RenderToCubemap(Texture* target, int faceMask, int sizeMultiplier, 
         m_RenderingPath = 1;
     if (cubeRT != nullptr && faceMask == 63)
         cubeRT->DiscardContents(true, true);
+    m_InCubemapCapture = true;
 
     for (int face = 0; face < 6; ++face)
     {
@@ -202,31 +203,47 @@ bool Camera::RenderToCubemap(Texture* target, int faceMask, int sizeMultiplier, 
         SetWorldToCameraOverride(&view);
         StandaloneRender(kRenderFlagStandalone | kRenderFlagSetRenderTarget);
         if (stereoCube)
-            SetStereoCubemapKeyword(false);
-        if (cubeRT != nullptr)
         {
+            // Each eye's face is a frame of its own for the player's hooks.
+            InvokeBeforeRenderHooks();
+            InvokeCameraPerFrameCallbacks(*this);
+            SetStereoCubemapKeyword(false);
+        }
+        if (cubeRT != nullptr && multiplier == 1)
             device.CopyTextureElement(TextureID(temp->GetTextureID(false)), 0, 0, TextureID(cubeRT->GetTextureID(false)), face, 0);
+        else if (cubeRT != nullptr)
+        {
+            // The larger face is drawn into mip 0 of the face through the
+            // copy blit, its bilinear samples averaging it down.
+            BlitIntoCubeFace(temp, *cubeRT, face);
         }
         else
         {
             ImageReference image;
             if (cubemap->GetWritableImageReference(image, face, 0))
             {
-                RenderTexture::SetActive(temp);
                 if (multiplier == 1)
-                    device.ReadbackImage(image, 0, 0, faceSize, faceSize, 0, 0);
-                else
                 {
-                    // The larger face is read back whole and scaled down
-                    // into the face (bilinear).
-                    Image large(faceSize * multiplier, faceSize * multiplier, image.GetFormat());
-                    if (large.IsValidImage() && device.ReadbackImage(large, 0, 0, large.GetWidth(), large.GetHeight(), 0, 0))
-                        image.BlitImage(large, 2);
+                    RenderTexture::SetActive(temp);
+                    device.ReadbackImage(image, 0, 0, faceSize, faceSize, 0, 0);
                 }
+                else if (RenderTexture* small = pool.GetTempBufferSized(faceSize, faceSize, 0, colorFormat, 0, 0, 1, 0))
+                {
+                    // The larger face is drawn down into a face-sized
+                    // texture, which is read back.
+                    BlitIntoTexture(temp, *small);
+                    RenderTexture::SetActive(small);
+                    device.ReadbackImage(image, 0, 0, faceSize, faceSize, 0, 0);
+                    pool.ReleaseTempBuffer(small);
+                }
+                else
+                    CameraCubemapError(*this, __LINE__,
+                                       "Error while rendering to cubemap for camera with name '%s'. Failed to get temporary render texture.", name);
             }
         }
     }
 
+    m_InCubemapCapture = false;
     m_ImplicitWorldToCamera = savedImplicitView;
     m_WorldToCameraOverride = savedView;
     m_FieldOfView = savedFov;

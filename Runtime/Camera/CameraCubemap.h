@@ -30,5 +30,10 @@ int CubemapFilterMips(RenderTexture& destination, RenderTexture& scratch, int mo
 // The level of the blurred chain a destination mip is refilled from when a
 // filter finishes; the 1 x 1 mip takes level 7.
 float CubeFilterRemapLevel(int mip, int size);
+// Draws the source over mip 0 of one face of a cube render texture with the
+// built-in copy blit; false when its shader is missing.
+bool BlitIntoCubeFace(Texture* source, RenderTexture& cube, int face);
+// Draws the source over a 2D render texture with the built-in copy blit.
+void BlitIntoTexture(Texture* source, RenderTexture& destination);
 // Destroys the filter materials (made on first use).
 void ReleaseCubeFilterMaterials();

@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/CameraCubemap.h"
+#include "Runtime/Graphics/CommandBuffer/ImageFilters.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/Material.h"
@@ -71,4 +72,21 @@ void ReleaseCubeFilterMaterials()
             DestroySingleObject(m);
         m = nullptr;
     }
+}
+
+bool BlitIntoCubeFace(Texture* source, RenderTexture& cube, int face)
+{
+    Material* copy = ImageFilters::GetBlitMaterial(kBlitCopy);
+    if (copy == nullptr)
+        return false;
+    const float scale[2] = {1.0f, 1.0f}, offset[2] = {0.0f, 0.0f};
+    ImageFilters::BlitWithMaterial(GetDefaultPassContext(), source, &cube, 0, *copy, copy->GetName(), copy->GetShader(), 0, kBlitSetRenderTarget,
+                                   face, scale, offset);
+    return true;
+}
+
+void BlitIntoTexture(Texture* source, RenderTexture& destination)
+{
+    const float scale[2] = {1.0f, 1.0f}, offset[2] = {0.0f, 0.0f};
+    ImageFilters::Blit(GetDefaultPassContext(), source, &destination, 0, scale, offset, kBlitSetRenderTarget);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/AsyncRead/AsyncReadManager.h"
+#include "Runtime/Graphics/Mesh/AsyncUploadManager.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -104,7 +105,7 @@ namespace
 enum UploadReadState : int32_t
 {
     kUploadReadNone = 0,      // read on the main thread when processed
-    kUploadReadInFlight = 1,  // queued on the async read manager
+    kUploadReadInFlight = 1,  // queued on the async upload manager
     kUploadReadDone = 2,
     kUploadReadFailed = 3,
 };
@@ -112,11 +113,19 @@ struct UploadPoolEntry
 {
     AtomicNode node;
     TextureUploadInstruction instruction;
-    // The file read of the request on the async read manager's thread; the
-    // release store of the state publishes the bytes in the buffer.
-    AsyncReadRequest read;
+    // The read of the request through the async upload manager: its
+    // completion on the reader's thread points the buffer into the
+    // manager's ring and publishes it with the release store of the state.
+    // The bytes stay there until the manager's upload step of the request
+    // has run, which processes the request.
+    AsyncUploadHandle upload;
+    // Set once the handle above is written (by the thread that queued it).
+    std::atomic<bool> uploadQueued { true };
     std::atomic<int32_t> readState { kUploadReadNone };
     uint8_t* readBuffer = nullptr;
+    // The request is being handed back: its upload step, on whichever
+    // thread runs the manager, leaves it alone.
+    std::atomic<bool> releasing { false };
 };
 struct TextureDeletionRequest
 {
@@ -233,41 +242,71 @@ size_t ReadCapacity(const TextureUploadInstruction& r)
 
 bool IsReadableSize(const TextureUploadInstruction& r) { return r.dataSize != 0 && r.dataSize <= (uint64_t(1) << 31); }
 
-void OnTextureBytesRead(AsyncReadRequest& read, int32_t status)
+void OnTextureBytesRead(bool success, void* const buffers[2], void* userData)
 {
-    UploadPoolEntry* entry = static_cast<UploadPoolEntry*>(read.userData);
-    entry->readState.store(status == kAsyncReadRequestComplete ? kUploadReadDone : kUploadReadFailed, std::memory_order_release);
+    UploadPoolEntry* entry = static_cast<UploadPoolEntry*>(userData);
+    entry->readBuffer = success ? static_cast<uint8_t*>(buffers[0]) : nullptr;
+    entry->readState.store(success ? kUploadReadDone : kUploadReadFailed, std::memory_order_release);
 }
 
-// Queues the request's bytes on the async read manager; false when there
-// is none (the bytes are then read when the request is processed).
-bool QueueTextureRead(UploadPoolEntry& entry)
+void ProcessRequest(TextureUploadInstruction& r);
+bool TakeQueuedRequest(TextureUploadInstruction* request);
+
+// The manager's upload step: the request is processed while its bytes are
+// still in the ring, unless it is being released or ran already.
+void OnTextureUploadStep(void* userData)
 {
-    AsyncReadManager* manager = GetAsyncReadManager();
+    UploadPoolEntry* entry = static_cast<UploadPoolEntry*>(userData);
+    if (!entry->releasing.load(std::memory_order_acquire) && TakeQueuedRequest(&entry->instruction))
+        ProcessRequest(entry->instruction);
+}
+
+// Queues the request's bytes on the async upload manager, with room behind
+// them for a cube map's repacked faces; false when there is no reader
+// (the bytes are then read when the request is processed) or nothing to
+// read (the request then fails when it is processed).
+// Marks the entry's read as in flight before the request is queued (so an
+// update on another thread leaves it alone); QueueTextureRead then queues it.
+bool PrepareTextureRead(UploadPoolEntry& entry)
+{
     TextureUploadInstruction& r = entry.instruction;
-    if (manager == nullptr || !IsReadableSize(r))
+    entry.upload = AsyncUploadHandle();
+    entry.releasing.store(false, std::memory_order_relaxed);
+    entry.readBuffer = nullptr;
+    if (GetAsyncReadManager() == nullptr || !IsReadableSize(r))
         return false;
-    entry.readBuffer = static_cast<uint8_t*>(ZERUZ_MALLOC(kMemTempJobAlloc, ReadCapacity(r)));
-    entry.read.path = r.path;
-    entry.read.buffer = entry.readBuffer;
-    entry.read.offset = r.offset;
-    entry.read.size = r.dataSize;
-    entry.read.blocks = nullptr;
-    entry.read.blockCount = 0;
-    entry.read.skip.store(0, std::memory_order_relaxed);
-    entry.read.userData = &entry;
-    entry.read.callback = &OnTextureBytesRead;
+    entry.uploadQueued.store(false, std::memory_order_relaxed);
     entry.readState.store(kUploadReadInFlight, std::memory_order_release);
-    manager->QueueRequest(entry.read);
     return true;
 }
 
-// The reader thread may still write the entry's buffer; the request cannot
-// be processed or recycled before it is done.
-void WaitForTextureRead(UploadPoolEntry& entry)
+void QueueTextureRead(UploadPoolEntry& entry)
 {
-    while (entry.readState.load(std::memory_order_acquire) == kUploadReadInFlight)
+    TextureUploadInstruction& r = entry.instruction;
+    AsyncUploadCallbacks callbacks;
+    callbacks.readDone = &OnTextureBytesRead;
+    callbacks.deviceStep = &OnTextureUploadStep;
+    callbacks.userData = &entry;
+    entry.upload = GetAsyncUploadManager().Queue(r.path, r.offset, r.dataSize, ReadCapacity(r) - r.dataSize, callbacks);
+    entry.uploadQueued.store(true, std::memory_order_release);
+}
+
+bool IsUploadPublished(const UploadPoolEntry& entry) { return entry.uploadQueued.load(std::memory_order_acquire); }
+
+bool IsUploadPending(const UploadPoolEntry& entry)
+{
+    // The queueing thread is about to write the handle.
+    while (!IsUploadPublished(entry))
         std::this_thread::yield();
+    return !GetAsyncUploadManager().IsRequestComplete(entry.upload);
+}
+
+// Runs the manager until the entry's request is over: its read has
+// finished and its upload step has run (or it failed).
+void CompleteTextureUpload(UploadPoolEntry& entry)
+{
+    if (IsUploadPending(entry))
+        GetAsyncUploadManager().CompleteAsyncUpload(entry.upload, GetAsyncUploadSettings());
 }
 
 bool IsReadInFlight(const TextureUploadInstruction& r)
@@ -341,29 +380,27 @@ void UploadImage(GfxDevice& device, TextureID id, const TextureUploadInstruction
     ApplyPackedSettings(device, id, r, image);
 }
 
-// Takes the bytes the async read manager delivered, or reads them here.
-bool TakeTextureBytes(TextureUploadInstruction& r, uint8_t*& buffer)
+// Takes the bytes the async upload manager delivered (its ring keeps
+// them: owned is false), or reads them here.
+bool TakeTextureBytes(TextureUploadInstruction& r, uint8_t*& buffer, bool& owned)
 {
     UploadPoolEntry* entry = static_cast<UploadPoolEntry*>(r.poolEntry);
+    owned = true;
     if (entry == nullptr || entry->readState.load(std::memory_order_acquire) == kUploadReadNone)
         return ReadTextureBytes(r, buffer);
-    WaitForTextureRead(*entry);
+    owned = false;
     const bool ok = entry->readState.load(std::memory_order_acquire) == kUploadReadDone;
-    buffer = entry->readBuffer;
+    buffer = ok ? entry->readBuffer : nullptr;
     entry->readBuffer = nullptr;
     entry->readState.store(kUploadReadNone, std::memory_order_relaxed);
-    if (!ok && buffer != nullptr)
-    {
-        ZERUZ_FREE(kMemTempJobAlloc, buffer);
-        buffer = nullptr;
-    }
     return ok;
 }
 
 void ProcessRequest(TextureUploadInstruction& r)
 {
     uint8_t* buffer = nullptr;
-    if (!TakeTextureBytes(r, buffer))
+    bool ownsBuffer = true;
+    if (!TakeTextureBytes(r, buffer, ownsBuffer))
     {
         DebugStringToFileFormat(__FILE__, __LINE__, kError, "async texture load: failed to load %s from %s\n", r.name.c_str(), r.path.c_str());
         r.failed = true;
@@ -429,7 +466,7 @@ void ProcessRequest(TextureUploadInstruction& r)
     if (r.temporaryPixels != nullptr)
         ZERUZ_FREE(kMemTempJobAlloc, r.temporaryPixels);
     r.temporaryPixels = nullptr;
-    if (buffer != nullptr)
+    if (buffer != nullptr && ownsBuffer)
         ZERUZ_FREE(kMemTempJobAlloc, buffer);
     r.loaded.pixels = nullptr;
     FreeImage(r.mainImage);
@@ -437,6 +474,20 @@ void ProcessRequest(TextureUploadInstruction& r)
     r.complete = true;
     if (r.notify != nullptr)
         r.notify->OnAsyncUploadComplete();
+}
+
+// Removes the request from the queue; false when it was not queued.
+bool TakeQueuedRequest(TextureUploadInstruction* request)
+{
+    UploadServiceState& state = UploadState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    for (size_t i = 0; i < state.queue.size(); ++i)
+        if (state.queue[i] == request)
+        {
+            state.queue.erase(state.queue.begin() + long(i));
+            return true;
+        }
+    return false;
 }
 } // namespace
 
@@ -456,12 +507,16 @@ TextureUploadInstruction* TextureUploadService::RequestUpload(Texture& texture, 
     TextureUploadInstruction* r = &entry->instruction;
     ResetInstruction(*r);
     texture.FillUploadInstructionCommon(*r, mipsToSkip, notify);
-    // The read is queued before the request is: Update, which may run on
-    // another thread at once, finds it in flight and leaves it alone.
-    QueueTextureRead(*entry);
-    std::lock_guard<std::mutex> guard(state.lock);
-    r->sequence = state.nextSequence++;
-    state.queue.push_back(r);
+    // The request is in the queue before its read starts, so that the
+    // manager's upload step finds it; until then updates leave it alone.
+    const bool reads = PrepareTextureRead(*entry);
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        r->sequence = state.nextSequence++;
+        state.queue.push_back(r);
+    }
+    if (reads)
+        QueueTextureRead(*entry);
     return r;
 }
 
@@ -477,22 +532,21 @@ void TextureUploadService::Update()
     std::vector<DeletionPoolEntry*> deletions;
     {
         std::lock_guard<std::mutex> guard(state.lock);
-        queue.swap(state.queue);
+        queue = state.queue;
         deletions.swap(state.deletions);
     }
-    // Requests whose bytes are still being read wait for a later step.
-    std::vector<TextureUploadInstruction*> reading;
+    // Requests whose bytes are still being read wait in the queue for a
+    // later step; a read that is over has its upload step run by the
+    // manager now, which processes the request (a failed one is left to be
+    // processed here).
     for (TextureUploadInstruction* r : queue)
     {
-        if (IsReadInFlight(*r))
-            reading.push_back(r);
-        else
+        UploadPoolEntry& entry = *static_cast<UploadPoolEntry*>(r->poolEntry);
+        if (IsReadInFlight(*r) || !IsUploadPublished(entry))
+            continue;
+        CompleteTextureUpload(entry);
+        if (TakeQueuedRequest(r))
             ProcessRequest(*r);
-    }
-    if (!reading.empty())
-    {
-        std::lock_guard<std::mutex> guard(state.lock);
-        state.queue.insert(state.queue.begin(), reading.begin(), reading.end());
     }
     // Deferred deletions wait for their upload, then free both textures.
     std::vector<DeletionPoolEntry*> waiting;
@@ -516,18 +570,10 @@ void TextureUploadService::Update()
 
 void TextureUploadService::SyncUpload(TextureUploadInstruction* request)
 {
-    UploadServiceState& state = UploadState();
-    bool queued = false;
-    {
-        std::lock_guard<std::mutex> guard(state.lock);
-        for (size_t i = 0; i < state.queue.size() && !queued; ++i)
-            if (state.queue[i] == request)
-            {
-                state.queue.erase(state.queue.begin() + long(i));
-                queued = true;
-            }
-    }
-    if (queued)
+    if (request == nullptr || request->poolEntry == nullptr)
+        return;
+    CompleteTextureUpload(*static_cast<UploadPoolEntry*>(request->poolEntry));
+    if (TakeQueuedRequest(request))
         ProcessRequest(*request);
 }
 
@@ -551,9 +597,10 @@ void TextureUploadService::Release(TextureUploadInstruction* request)
     if (request == nullptr || request->poolEntry == nullptr)
         return;
     UploadPoolEntry* entry = static_cast<UploadPoolEntry*>(request->poolEntry);
-    WaitForTextureRead(*entry);
-    if (entry->readBuffer != nullptr)
-        ZERUZ_FREE(kMemTempJobAlloc, entry->readBuffer);
+    // The manager must be done with the entry before it is reused.
+    entry->releasing.store(true, std::memory_order_release);
+    CompleteTextureUpload(*entry);
+    TakeQueuedRequest(request);
     entry->readBuffer = nullptr;
     entry->readState.store(kUploadReadNone, std::memory_order_relaxed);
     ++request->sequence;
@@ -580,16 +627,13 @@ void CleanupTextureUploadService()
     if (g_UploadState == nullptr)
         return;
     GetTextureUploadService().Update();
-    // Reads still in flight finish before their buffers go away.
+    // Requests still with the manager finish before their entries go away.
     for (UploadPoolEntry* e : g_UploadState->uploadEntries)
-        if (e->readState.load(std::memory_order_acquire) == kUploadReadInFlight && GetAsyncReadManager() != nullptr)
-            WaitForTextureRead(*e);
-    for (UploadPoolEntry* e : g_UploadState->uploadEntries)
-        if (e->readBuffer != nullptr)
-        {
-            ZERUZ_FREE(kMemTempJobAlloc, e->readBuffer);
-            e->readBuffer = nullptr;
-        }
+    {
+        e->releasing.store(true, std::memory_order_release);
+        CompleteTextureUpload(*e);
+        e->readBuffer = nullptr;
+    }
     while (g_UploadState->freeUploads->Pop() != nullptr)
     {
     }

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/FrameLighting.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -177,6 +178,19 @@ void StepUpdateInputManager()
         return;
     TimeManager* time = GetTimeManagerPtr();
     GetInputManager().ProcessInput(time != nullptr ? time->GetDeltaTime() : 0.0f);
+}
+
+// The scripts' before-render callbacks, once the managed classes are there.
+void PlayerInvokeScriptsBeforeRender()
+{
+    if (GetCoreScriptingClasses().Application_InvokeOnBeforeRender != nullptr)
+        ApplicationProxy::InvokeOnBeforeRender();
+}
+
+void PlayerFrameBeforeRender(const void* frameData)
+{
+    (void)frameData;
+    PlayerInvokeScriptsBeforeRender();
 }
 
 void StepPlayerSendFrameStarted()
@@ -470,8 +484,10 @@ void RegisterPlayerFrameSteps()
     // Skinning reaches the renderers through the hook their class installs.
     PlayerLoopSlot(kPlayerLoop_PostLateUpdate_UpdateAllSkinnedMeshes) = &StepUpdateAllSkinnedMeshes;
     SetGfxEndOfFrameScheduler(&ScheduleGfxEndOfFrame);
-    // The before-render hook reaches the scripts' OnBeforeRender once the
-    // scripting host offers managed calls.
+    // The scripts' before-render callbacks run before each frame's cameras
+    // and before each camera rendered on demand.
+    g_FrameHooks.beforeRender = &PlayerFrameBeforeRender;
+    SetCameraBeforeRenderHooks(&PlayerInvokeScriptsBeforeRender, nullptr);
 }
 
 bool ShouldRenderFrame() { return g_ShouldRenderFrame; }

@@ -46,6 +46,10 @@ ScriptingObjectPtr InvokeFocusChanged(bool focus, ScriptingExceptionPtr* excepti
     call.AddBoolean(focus);
     return InvokeClassTableMethod(call, exception);
 }
+ScriptingObjectPtr InvokeOnBeforeRender(ScriptingExceptionPtr* exception)
+{
+    return CallStatic(GetCoreScriptingClasses().Application_InvokeOnBeforeRender, exception);
+}
 }  // namespace ApplicationProxy
 
 namespace BuiltinRuntimeReflectionSystemProxy

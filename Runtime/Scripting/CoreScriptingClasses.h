@@ -32,6 +32,7 @@ namespace ApplicationProxy
 bool Internal_ApplicationWantsToQuit(ScriptingExceptionPtr* exception = nullptr);
 ScriptingObjectPtr Internal_ApplicationQuit(ScriptingExceptionPtr* exception = nullptr);
 ScriptingObjectPtr InvokeFocusChanged(bool focus, ScriptingExceptionPtr* exception = nullptr);
+ScriptingObjectPtr InvokeOnBeforeRender(ScriptingExceptionPtr* exception = nullptr);
 }
 namespace BuiltinRuntimeReflectionSystemProxy
 {

@@ -1,7 +1,8 @@
 # Light halos: the vertex colour times the falloff texture's alpha, added
-# to what is there, never writing depth.
+# to what is there, never writing depth.  The falloff is the render
+# settings' global "_HaloFalloff" (the built-in halo texture unless the
+# settings name one): a material property of that name would hide it.
 Shader "Hidden/Internal-Halo"
-Property _HaloFalloff "Falloff" Texture 2D white
 SubShader
   Tag Queue Transparent
   Pass

@@ -1427,6 +1427,92 @@ TEST(PlayerBinary, TextDemoShowsHelloInItsLetterShapes)
         changes += isBackground(x, row) != isBackground(x - 1, row);
     EXPECT_GE(changes, 6) << "row " << row;
 }
+
+// The stamp bundle (DemoStamp): the demo whose main camera's script draws,
+// after the camera has drawn, an 8 x 8 checker of two-texel cells over the
+// 96 x 96 pixels from (16, 16) and a 16 x 16 frame texture (texel (c, r)
+// has red 17 c and green 17 r) over the 160 x 64 pixels from (16, 128) with
+// four-pixel borders, in GUI pixels from the top left corner; its lamp
+// draws a halo.  The rectangles' bottom edges carry their textures' first
+// rows.  The lamp at (3, 2, -1.5) is 8.5 in front of the right camera at
+// (0, 1, -10) with range 5, so its halo fades by
+// floor(255 * 8.5 / 5 - 255 + 0.5) + 1 = 180 of 256, and its colour
+// (1, 0.6, 0.2) at intensity 1.5 is (255, 201, 19) in the light's terms:
+// (179, 141, 13) is added where the falloff is 1, at the halo's centre, a
+// third of its size nearer the camera than the lamp.
+TEST(PlayerBinary, StampDemoDrawsItsTexturesInGUIPixelsAndTheLampsHalo)
+{
+    zeruz_test::TempDir dir;
+    const std::string plainShot = dir.File("plain.png");
+    const std::string bundle = PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "DemoStamp";
+    const PlayerRun plainRun = RunPlayer(dir, {"--headless", "--frames", "3", "--screenshot", plainShot});
+    ASSERT_EQ(plainRun.status, 0) << plainRun.out << plainRun.err;
+    const Png plain = ReadPng(plainShot);
+    ASSERT_TRUE(plain.read);
+    // The render thread and the main thread draw the same.
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        SCOPED_TRACE(setting);
+        const std::string stampShot = dir.File(std::string("stamp") + setting + ".png");
+        const PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "3", "--screenshot", stampShot, "--", setting});
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(run.out.find("DrawGUITexture"), std::string::npos) << run.out;
+        const Png png = ReadPng(stampShot);
+        ASSERT_TRUE(png.read);
+        ASSERT_EQ(png.width, 1334);
+        ASSERT_EQ(png.height, 750);
+        const auto pixel = [](const Png& p, int x, int y) { return &p.rgba[(size_t(y) * p.width + x) * 4]; };
+        const auto expectRgb = [&](int x, int y, int r, int g, int b, int tolerance, const char* what) {
+            const uint8_t* p = pixel(png, x, y);
+            EXPECT_NEAR(p[0], r, tolerance) << what << " at " << x << ", " << y;
+            EXPECT_NEAR(p[1], g, tolerance) << what << " at " << x << ", " << y;
+            EXPECT_NEAR(p[2], b, tolerance) << what << " at " << x << ", " << y;
+        };
+
+        // The checker: 12 pixels a texel; every texel's middle and its corners.
+        for (int column = 0; column < 8; ++column)
+            for (int row = 0; row < 8; ++row)
+            {
+                const int v = ((column / 2) + (row / 2)) % 2 == 0 ? 255 : 0;
+                const int left = 16 + 12 * column, top = 16 + 12 * (7 - row);
+                for (const auto& d : {std::pair{6, 6}, std::pair{0, 0}, std::pair{11, 11}, std::pair{0, 11}, std::pair{11, 0}})
+                    expectRgb(left + d.first, top + d.second, v, v, v, 0, "checker");
+            }
+        // Around it the scene is as in the plain demo.
+        for (const auto& p : {std::pair{15, 50}, std::pair{112, 50}, std::pair{50, 15}, std::pair{50, 112}})
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(pixel(png, p.first, p.second)[c], pixel(plain, p.first, p.second)[c]) << p.first << ", " << p.second;
+
+        // The frame: the border pixels show texel columns 0-3 and 12-15 and
+        // rows 0-3 and 12-15 one to one; the 152 x 56 pixels between stretch
+        // texels 4-11 over 19 x 7 pixels each.
+        const auto frameColumn = [](int x) { return x < 20 ? x - 16 : x >= 172 ? 12 + (x - 172) : 4 + (x - 20) / 19; };
+        const auto frameRow = [](int y) { return y >= 188 ? 191 - y : y < 132 ? 15 - (y - 128) : 11 - (y - 132) / 7; };
+        const int frameXs[] = {16, 17, 18, 19, 20, 29, 38, 95, 171, 172, 173, 174, 175};
+        const int frameYs[] = {128, 129, 130, 131, 132, 135, 139, 160, 187, 188, 189, 190, 191};
+        for (int x : frameXs)
+            for (int y : frameYs)
+                expectRgb(x, y, 17 * frameColumn(x), 17 * frameRow(y), 128, 1, "frame");
+
+        // The halo's centre: projected by the right camera (60 degrees, 667 x 750
+        // pixels from x = 667).
+        const float f = 1.0f / std::tan(30.0f * 3.14159265f / 180.0f), depth = 8.5f - 5.0f * 0.333f;
+        const int cx = int(std::lround(667.0 + (f / (667.0f / 750.0f) * 3.0f / depth + 1.0f) * 0.5f * 667.0f));
+        const int cy = int(std::lround(750.0 - (f * 1.0f / depth + 1.0f) * 0.5f * 750.0f));
+        const int added[3] = {179, 141, 13};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(pixel(png, cx, cy)[c], std::min(255, pixel(plain, cx, cy)[c] + added[c]), 2) << "halo centre " << cx << ", " << cy;
+        // Half way to the halo's left edge the falloff has dropped; beyond its
+        // edge (x = -2 at the lamp's depth) nothing is added.
+        const int edge = int(667.0 + (f / (667.0f / 750.0f) * -2.0f / 8.5f + 1.0f) * 0.5f * 667.0f);
+        const int mid = (cx + edge) / 2;
+        const int midAdded = pixel(png, mid, cy)[1] - pixel(plain, mid, cy)[1];
+        EXPECT_GT(midAdded, 10) << mid;
+        EXPECT_LT(midAdded, 131) << mid;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(pixel(png, edge - 8, cy)[c], pixel(plain, edge - 8, cy)[c]) << "beyond the halo at " << edge - 8;
+    }
+}
 }  // namespace
 
 namespace

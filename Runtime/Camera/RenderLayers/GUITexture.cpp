@@ -127,6 +127,49 @@ void SetGUIScreenSize(float width, float height)
 const Matrix4x4f& GetGUIMatrix() { return GUIState().matrix; }
 GUIPoint GetGUIScreenSize() { return GUIPoint{GUIState().screenWidth, GUIState().screenHeight}; }
 
+GUIPixelSpaceScope::GUIPixelSpaceScope(GfxDevice& device, int width, int height)
+    : m_Device(device),
+      m_World(device.GetWorldMatrix()),
+      m_View(device.GetViewMatrix()),
+      m_Projection(device.GetProjectionMatrix()),
+      m_GUIMatrix(GUIState().matrix),
+      m_GUIInverse(GUIState().inverse),
+      m_Viewport(device.GetViewport()),
+      m_ScreenWidth(GUIState().screenWidth),
+      m_ScreenHeight(GUIState().screenHeight)
+{
+    Matrix4x4f projection, inverse, identity;
+    projection.SetOrtho(0.0f, float(width), float(height), 0.0f, -1.0f, 100.0f);
+    if (!InvertMatrix4x4Full(projection, inverse))
+        inverse.SetIdentity();
+    identity.SetIdentity();
+    device.SetViewport(RectInt{0, 0, width, height});
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(identity);
+    device.SetWorldMatrix(identity);
+    SetGUIMatrices(projection, inverse);
+    SetGUIScreenSize(float(width), float(height));
+}
+
+GUIPixelSpaceScope::~GUIPixelSpaceScope()
+{
+    SetGUIScreenSize(m_ScreenWidth, m_ScreenHeight);
+    SetGUIMatrices(m_GUIMatrix, m_GUIInverse);
+    m_Device.SetProjectionMatrix(m_Projection);
+    m_Device.SetViewMatrix(m_View);
+    m_Device.SetWorldMatrix(m_World);
+    m_Device.SetViewport(m_Viewport);
+}
+
+void GetActiveGUITargetSize(GfxDevice& device, int& width, int& height)
+{
+    RenderSurfaceBase* surface = device.GetActiveRenderColorSurface(0);
+    if (surface == nullptr || surface->width == 0 || surface->height == 0)
+        surface = device.GetBackBufferColorSurface();
+    width = surface != nullptr ? int(surface->width) : 0;
+    height = surface != nullptr ? int(surface->height) : 0;
+}
+
 GUIPoint GUIPixelSnapPoint(GUIPoint p, GUIPoint* pixel)
 {
     const GUITextureState& s = GUIState();

@@ -7,8 +7,10 @@
 #pragma once
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
 
+class GfxDevice;
 class Material;
 class Object;
 class ShaderPropertySheet;
@@ -30,6 +32,32 @@ void SetGUIMatrices(const Matrix4x4f& matrix, const Matrix4x4f& inverse);
 void SetGUIScreenSize(float width, float height);
 const Matrix4x4f& GetGUIMatrix();
 GUIPoint GetGUIScreenSize();
+
+// The GUI pixel space of a target of width x height pixels while it lives:
+// the viewport over the whole target, a projection from pixels with the
+// origin at the top left and y growing down (depth -1 to 100), identity
+// view and world; the same projection is the GUI matrix and the target size
+// the GUI screen size, so snapping follows the target's pixels.  It puts
+// back the device's matrices and viewport, the GUI matrices and the screen
+// size it found.
+class GUIPixelSpaceScope
+{
+public:
+    GUIPixelSpaceScope(GfxDevice& device, int width, int height);
+    ~GUIPixelSpaceScope();
+    GUIPixelSpaceScope(const GUIPixelSpaceScope&) = delete;
+    GUIPixelSpaceScope& operator=(const GUIPixelSpaceScope&) = delete;
+
+private:
+    GfxDevice& m_Device;
+    Matrix4x4f m_World, m_View, m_Projection, m_GUIMatrix, m_GUIInverse;
+    RectInt m_Viewport;
+    float m_ScreenWidth, m_ScreenHeight;
+};
+
+// The pixel size of the device's active colour target (the back buffer's
+// when no texture is bound), or (0, 0) when it has none.
+void GetActiveGUITargetSize(GfxDevice& device, int& width, int& height);
 
 GUIPoint GUIPixelSnapPoint(GUIPoint p, GUIPoint* pixel = nullptr);
 GUIRect GUIPixelSnapRect(const GUIRect& r, GUIRect* pixelRect = nullptr);

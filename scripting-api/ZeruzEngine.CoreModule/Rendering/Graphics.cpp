@@ -158,8 +158,18 @@ void Graphics::Internal_BlitMaterial(Ref<Texture> source, Ref<RenderTexture> des
 
 void Graphics::DrawTexture(Rect screenRect, Ref<Texture> texture, Ref<Material> material, int32_t pass)
 {
+    DrawTexture(screenRect, texture, 0, 0, 0, 0, material, pass);
+}
+
+void Graphics::DrawTexture(Rect screenRect, Ref<Texture> texture, int32_t leftBorder, int32_t rightBorder, int32_t topBorder,
+    int32_t bottomBorder, Ref<Material> material, int32_t pass)
+{
     GraphicsEnsureClassState();
     GraphicsDrawTextureArguments a{};
+    a.leftBorder = leftBorder;
+    a.rightBorder = rightBorder;
+    a.topBorder = topBorder;
+    a.bottomBorder = bottomBorder;
     a.screenRect[0] = screenRect.m_XMin;
     a.screenRect[1] = screenRect.m_YMin;
     a.screenRect[2] = screenRect.m_Width;

@@ -82,6 +82,10 @@ struct Graphics : System::Object
     // Draws the texture into a rectangle of the screen in GUI pixels (top
     // left origin), untinted; a material of -1 passes draws each pass.
     static void DrawTexture(Rect screenRect, Ref<Texture> texture, Ref<Material> material = nullptr, int32_t pass = -1);
+    // The same as a nine-slice grid: borders in pixels keep their texels one
+    // to one, the middle stretches.
+    static void DrawTexture(Rect screenRect, Ref<Texture> texture, int32_t leftBorder, int32_t rightBorder, int32_t topBorder,
+        int32_t bottomBorder, Ref<Material> material = nullptr, int32_t pass = -1);
 
     ZERUZ_CLASS(Graphics, System::Object, ZERUZ_CORE_MODULE, "ZeruzEngine", "Graphics")
     {

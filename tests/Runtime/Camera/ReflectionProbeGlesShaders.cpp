@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
+#include "Runtime/Graphics/CommandBuffer/ImageFilters.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -93,9 +94,13 @@ void PrepareProbeTestShaders()
     SetGlobalMaximumShaderLOD(2147483647);
 }
 
-// The next test's device must not get this one's declarations.
+// The next test's device must not get this one's declarations, nor its
+// copy-blit material (made on first use from this test's shader).
 void ClearProbeTestVertexFormats()
 {
     ClearStaticVertexFormats();
+    if (Material* copy = ImageFilters::PeekBlitMaterial(kBlitCopy))
+        DestroySingleObject(copy);
+    ImageFilters::ForgetBlitMaterials();
 }
 

@@ -124,6 +124,8 @@ protected:
         SetProbeTestDefaultShader(error);
         Object* sky = PackProbeTestShader(*m_Mapper, "Sky-SixFaces.shader", "Sky/Six Faces", m_Owned);
         ASSERT_NE(sky, nullptr);
+        // Larger faces reach a cube render texture through the copy blit.
+        ASSERT_NE(PackProbeTestShader(*m_Mapper, "BlitCopy.shader", "Hidden/BlitCopy", m_Owned), nullptr);
         for (const char* name : {"CubeBlend", "CubeBlur", "CubeCopy"})
             ASSERT_NE(PackProbeTestShader(*m_Mapper, (std::string("Internal-") + name + ".shader").c_str(), (std::string("Hidden/") + name).c_str(),
                                           m_Owned),
@@ -275,8 +277,80 @@ TEST_F(ReflectionProbesOnGles, CameraRendersTheSkyIntoEachFace)
     EXPECT_NEAR(int(p[0]), kSkyColours[0][0], 3);
 }
 
+// A cube render texture receives each face copied, or rendered at twice the
+// face size and drawn down into the face: the middle and the pixels next to
+// the corners show the sky face it looks at.
+TEST_F(ReflectionProbesOnGles, CubeRenderTextureReceivesEachFaceAtEverySizeMultiplier)
+{
+    Camera* camera = CameraAt(Vector3f(0, 0, 0), Camera::kSkybox);
+    for (int multiplier : {1, 2})
+    {
+        RenderTexture* cube = Cube(kCubeSize, false);
+        ASSERT_TRUE(camera->RenderToCubemap(cube, 63, multiplier));
+        const int spots[5][2] = {{kCubeSize / 2, kCubeSize / 2}, {1, 1}, {kCubeSize - 2, 1}, {1, kCubeSize - 2}, {kCubeSize - 2, kCubeSize - 2}};
+        for (int face = 0; face < 6; ++face)
+            for (const auto& spot : spots)
+            {
+                uint8_t p[4] = {};
+                ReadFace(*cube, face, 0, spot[0], spot[1], p);
+                const uint8_t* want = kSkyColours[kSkyFaceOfCubeFace[face]];
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(int(p[c]), int(want[c]), 3)
+                        << "multiplier " << multiplier << " face " << face << " at " << spot[0] << ", " << spot[1] << " channel " << c;
+            }
+    }
+}
+
+int g_ProbeTestBeforeRenderCalls[2] = {};
+std::vector<Camera*> g_ProbeTestPerFrameCameras;
+void CountProbeTestFirstHook() { ++g_ProbeTestBeforeRenderCalls[0]; }
+void CountProbeTestSecondHook() { ++g_ProbeTestBeforeRenderCalls[1]; }
+void RecordProbeTestPerFrameCamera(Camera& camera) { g_ProbeTestPerFrameCameras.push_back(&camera); }
+
+// The player's before-render hooks and the per-frame camera callbacks run
+// once before an on-demand render, not for the faces of a mono capture, and
+// once after each face a stereo eye renders.
+TEST_F(ReflectionProbesOnGles, BeforeRenderHooksRunPerOnDemandRenderAndPerStereoFace)
+{
+    SetCameraBeforeRenderHooks(&CountProbeTestFirstHook, &CountProbeTestSecondHook);
+    AddCameraPerFrameCallback(&RecordProbeTestPerFrameCamera);
+    Camera* camera = CameraAt(Vector3f(0, 0, 0), Camera::kSkybox);
+    RenderTexture* cube = Cube(kCubeSize, false);
+    struct Case
+    {
+        const char* what;
+        int faceMask, eye, calls;
+    };
+    const Case cases[] = {{"mono capture", 63, 2, 0}, {"left eye, all faces", 63, 0, 6}, {"right eye, two faces", 5, 1, 2}, {"no face", 0, 0, 0}};
+    for (const Case& c : cases)
+    {
+        g_ProbeTestBeforeRenderCalls[0] = g_ProbeTestBeforeRenderCalls[1] = 0;
+        g_ProbeTestPerFrameCameras.clear();
+        ASSERT_TRUE(camera->RenderToCubemap(cube, c.faceMask, 1, c.eye)) << c.what;
+        EXPECT_EQ(g_ProbeTestBeforeRenderCalls[0], c.calls) << c.what;
+        EXPECT_EQ(g_ProbeTestBeforeRenderCalls[1], c.calls) << c.what;
+        EXPECT_EQ(g_ProbeTestPerFrameCameras, std::vector<Camera*>(size_t(c.calls), camera)) << c.what;
+    }
+    g_ProbeTestBeforeRenderCalls[0] = g_ProbeTestBeforeRenderCalls[1] = 0;
+    g_ProbeTestPerFrameCameras.clear();
+    RenderTexture* flat = RenderTexture::CreateFromCode(kMemBaseObject);
+    flat->SetWidth(kCubeSize);
+    flat->SetHeight(kCubeSize);
+    flat->SetColorFormat(kRTFormatARGB32);
+    ASSERT_TRUE(flat->Create());
+    m_Owned.push_back(flat);
+    camera->SetTargetTexture(flat);
+    camera->StandaloneRender(Camera::kRenderFlagStandalone | Camera::kRenderFlagSetRenderTarget);
+    camera->SetTargetTexture(nullptr);
+    EXPECT_EQ(g_ProbeTestBeforeRenderCalls[0], 1);
+    EXPECT_EQ(g_ProbeTestBeforeRenderCalls[1], 1);
+    EXPECT_EQ(g_ProbeTestPerFrameCameras, std::vector<Camera*>(1, camera));
+    SetCameraBeforeRenderHooks(nullptr, nullptr);
+    RemoveCameraPerFrameCallback(&RecordProbeTestPerFrameCamera);
+}
+
 // A readable cubemap receives each face read back, rendered at the face
-// size or larger and scaled down.
+// size or larger and drawn down.
 TEST_F(ReflectionProbesOnGles, ReadableCubemapReceivesEachFaceAtEverySizeMultiplier)
 {
     Camera* camera = CameraAt(Vector3f(0, 0, 0), Camera::kSkybox);
@@ -286,15 +360,18 @@ TEST_F(ReflectionProbesOnGles, ReadableCubemapReceivesEachFaceAtEverySizeMultipl
         m_Owned.push_back(target);
         ASSERT_TRUE(target->InitTexture(kCubeSize, kCubeSize, kTexFormatRGBA32, 0));
         ASSERT_TRUE(camera->RenderToCubemap(target, 63, multiplier));
+        // The middle and the pixels next to the corners.
+        const int spots[5][2] = {{kCubeSize / 2, kCubeSize / 2}, {1, 1}, {kCubeSize - 2, 1}, {1, kCubeSize - 2}, {kCubeSize - 2, kCubeSize - 2}};
         for (int face = 0; face < 6; ++face)
-        {
-            ColorRGBA32 p;
-            ASSERT_TRUE(target->GetPixels32Rect(kCubeSize / 2, kCubeSize / 2, 1, 1, 0, &p, face));
-            const uint8_t* want = kSkyColours[kSkyFaceOfCubeFace[face]];
-            EXPECT_NEAR(int(p.r), int(want[0]), 3) << multiplier << " face " << face;
-            EXPECT_NEAR(int(p.g), int(want[1]), 3) << multiplier << " face " << face;
-            EXPECT_NEAR(int(p.b), int(want[2]), 3) << multiplier << " face " << face;
-        }
+            for (const auto& spot : spots)
+            {
+                ColorRGBA32 p;
+                ASSERT_TRUE(target->GetPixels32Rect(spot[0], spot[1], 1, 1, 0, &p, face));
+                const uint8_t* want = kSkyColours[kSkyFaceOfCubeFace[face]];
+                EXPECT_NEAR(int(p.r), int(want[0]), 3) << multiplier << " face " << face << " at " << spot[0] << ", " << spot[1];
+                EXPECT_NEAR(int(p.g), int(want[1]), 3) << multiplier << " face " << face << " at " << spot[0] << ", " << spot[1];
+                EXPECT_NEAR(int(p.b), int(want[2]), 3) << multiplier << " face " << face << " at " << spot[0] << ", " << spot[1];
+            }
     }
 }
 

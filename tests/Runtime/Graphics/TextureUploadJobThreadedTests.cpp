@@ -138,6 +138,8 @@ TEST_F(TextureUploadThreads, RequestsFromTheLoadingThreadUploadInTheMainThreadSt
 
 #include "Runtime/AsyncRead/AsyncReadManager.h"
 #include "Runtime/File/FileSystem.h"
+#include "Runtime/Graphics/Mesh/AsyncUploadManager.h"
+#include "tests/Runtime/Utilities/LogCapture.h"
 
 namespace
 {
@@ -179,6 +181,9 @@ TEST_F(TextureUploadThreads, BytesReadOnTheReadManagerThreadReachTheDeviceAndDef
             t->AwakeFromLoadThreaded();
     });
     loader.join();
+    // The reads go through the upload manager, which keeps each request
+    // until its upload step has run in an update.
+    EXPECT_EQ(GetAsyncUploadManager().GetPendingCount(), size_t(kCount));
     // The last one goes away while its read may still be in flight.
     Texture2D* doomed = textures.back();
     textures.pop_back();
@@ -193,6 +198,7 @@ TEST_F(TextureUploadThreads, BytesReadOnTheReadManagerThreadReachTheDeviceAndDef
     }
     GetTextureUploadService().Update();
     EXPECT_EQ(GetTextureUploadService().GetPendingCount(), 0);
+    EXPECT_EQ(GetAsyncUploadManager().GetPendingCount(), 0u);
     ASSERT_EQ(m_Device.uploads.size(), size_t(kCount));
     for (int i = 0; i < kCount - 1; ++i)
     {
@@ -209,6 +215,45 @@ TEST_F(TextureUploadThreads, BytesReadOnTheReadManagerThreadReachTheDeviceAndDef
     DestroyAsyncReadManager();
     DestroyFileSystem();
     std::remove(path.c_str());
+    rmdir(folder);
+}
+
+// A read that fails on the read manager's thread is reported when the
+// request is processed, leaves the device alone and hands its request
+// back: neither the service nor the upload manager keeps it.
+TEST_F(TextureUploadThreads, AReadFailingOnTheReadManagerThreadIsReportedAndItsRequestRecycled)
+{
+    char folder[] = "/tmp/zeruz-upload-failed-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/missing.resS";
+    CreateFileSystem();
+    CreateAsyncReadManager();
+    Texture2D* t = MakePattern(8, 8, false);
+    t->SetName("Missing");
+    StreamingInfo info;
+    info.size = 256;
+    info.path = path.c_str();
+    t->SetStreamedData(info);
+    const size_t uploadsBefore = m_Device.uploads.size();
+    LogCapture log;
+    std::thread loader([&] { t->AwakeFromLoadThreaded(); });
+    loader.join();
+    for (int step = 0; step < 2000 && GetTextureUploadService().GetPendingCount() > 0; ++step)
+    {
+        GetTextureUploadService().Update();
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(GetTextureUploadService().GetPendingCount(), 0);
+    EXPECT_EQ(GetAsyncUploadManager().GetPendingCount(), 0u);
+    EXPECT_TRUE(t->IsAsyncUploadComplete());
+    EXPECT_EQ(m_Device.uploads.size(), uploadsBefore);
+    const std::string wanted = "async texture load: failed to load Missing from " + path + "\n";
+    int reported = 0;
+    for (const CapturedLog& e : LogCapture::Entries())
+        reported += e.message == wanted ? 1 : 0;
+    EXPECT_EQ(reported, 1) << wanted;
+    DestroyAsyncReadManager();
+    DestroyFileSystem();
     rmdir(folder);
 }
 } // namespace

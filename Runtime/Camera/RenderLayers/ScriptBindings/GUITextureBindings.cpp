@@ -1,11 +1,16 @@
 // Graphics.DrawTexture: the managed argument record forwarded to the GUI
-// texture drawing.
+// texture drawing.  Its rectangle is in GUI pixels; a draw made outside a
+// GUI pass (from a camera's "OnPostRender", say), where nothing has set up
+// the GUI pixel space, gets the pixel space of the active target for the
+// draw.
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Export/BindingFrame.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/ColorRGBA32.h"
 #include "Runtime/Shaders/Material.h"
 
@@ -33,6 +38,14 @@ void Graphics_Internal_DrawTexture(const ManagedDrawTextureArguments* args)
         uint32_t packed = 0;
         static_assert(sizeof(ColorRGBA32) == sizeof(uint32_t), "the colour travels as 32 bits");
         std::memcpy(&packed, &color, sizeof(packed));
+        const GUIPoint screen = GetGUIScreenSize();
+        const bool inGUIPass = screen.x > 0.0f && screen.y > 0.0f;
+        int width = 0, height = 0;
+        if (!inGUIPass)
+            GetActiveGUITargetSize(GetGfxDevice(), width, height);
+        std::optional<GUIPixelSpaceScope> pixelSpace;
+        if (!inGUIPass && width > 0 && height > 0)
+            pixelSpace.emplace(GetGfxDevice(), width, height);
         DrawGUITexture(GUIRect{args->screenRect[0], args->screenRect[1], args->screenRect[2], args->screenRect[3]},
                        BindingOptionalObject<Object>(args->texture),
                        GUIRect{args->sourceRect[0], args->sourceRect[1], args->sourceRect[2], args->sourceRect[3]}, args->leftBorder,

@@ -257,6 +257,47 @@ TEST_F(GUITextureOnGles, AQuadShowsTheTexelsOfItsTextureAtTheRectanglesPixels)
     }
 }
 
+// In the GUI pixel space of the target, (0, 0) is the target's top left
+// corner and y grows down, whatever the device and GUI state were; they are
+// back as they were afterwards.
+TEST_F(GUITextureOnGles, TheGUIPixelSpaceOfATargetPutsGUIOriginAtItsTopLeftAndRestoresTheState)
+{
+    Matrix4x4f skewed;
+    skewed.SetIdentity();
+    skewed.Get(0, 0) = 0.5f;
+    skewed.Get(1, 3) = 0.25f;
+    m_Device->SetProjectionMatrix(skewed);
+    m_Device->SetViewport(RectInt{4, 4, 8, 8});
+    SetGUIScreenSize(0, 0);
+    const Matrix4x4f guiMatrixBefore = GetGUIMatrix();
+    int width = 0, height = 0;
+    GetActiveGUITargetSize(*m_Device, width, height);
+    EXPECT_EQ(width, kScreen);
+    EXPECT_EQ(height, kScreen);
+    {
+        GUIPixelSpaceScope pixels(*m_Device, width, height);
+        EXPECT_EQ(GetGUIScreenSize().x, float(kScreen));
+        DrawGUITexture(GUIRect{0, 0, 8, 4}, Texture(4, 4), kWhite, nullptr, -1);
+    }
+    // Rows are read from the bottom: the top rows hold the texture, the
+    // texel columns two pixels wide, the first texture row at the
+    // rectangle's bottom edge.
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row)
+            ExpectTexel(2 * column, kScreen - 4 + row, column, row, "top left");
+    const Texel below = At(4, kScreen - 6), right = At(10, kScreen - 2);
+    EXPECT_EQ(below.r + below.g + below.b, 0);
+    EXPECT_EQ(right.r + right.g + right.b, 0);
+    const Matrix4x4f& projection = m_Device->GetProjectionMatrix();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(projection.m_Data[i], skewed.m_Data[i]) << i;
+    const RectInt viewport = m_Device->GetViewport();
+    EXPECT_EQ((std::vector<int>{viewport.x, viewport.y, viewport.width, viewport.height}), (std::vector<int>{4, 4, 8, 8}));
+    EXPECT_EQ(GetGUIScreenSize().x, 0.0f);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(GetGUIMatrix().m_Data[i], guiMatrixBefore.m_Data[i]) << i;
+}
+
 TEST_F(GUITextureOnGles, ANineSliceDrawKeepsItsBorderTexelsAndStretchesTheMiddle)
 {
     // 6 x 6 texels, two-texel borders, over 24 x 24 pixels from (4, 4):
