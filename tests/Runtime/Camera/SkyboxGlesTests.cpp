@@ -20,12 +20,10 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
 #include "Runtime/Graphics/TextureBindingFacts.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
-#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
@@ -38,8 +36,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
 #include "Runtime/Transform/Transform.h"
-#include "platform/gl/EAGLContext.h"
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 #include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
@@ -76,11 +74,6 @@ public:
 };
 [[maybe_unused]] testing::Environment* const s_SkyEnvironment = testing::AddGlobalTestEnvironment(new SkyEnvironment);
 
-std::shared_ptr<EAGLContext> g_SkyContext;
-std::shared_ptr<EAGLContext> SkyGlesContext() { return g_SkyContext; }
-int SkyGlesAPI() { return 3; }
-int SkyRendererForReading() { return 11; }
-
 constexpr int kSkySize = 32;
 
 // One solid colour per cube face, +z, -z, +x, -x, +y, -y.
@@ -97,21 +90,8 @@ class SkyboxOnGles : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
-        CreateJobQueue("Job", "Worker", 2);
-        m_SavedCaps = GetGraphicsCaps();
-        g_SkyContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_SkyContext, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &SkyGlesContext;
-        SetGlesPlatformHooks(hooks);
-        GfxDeviceShellHooks shell;
-        shell.selectedRenderingAPI = &SkyGlesAPI;
-        SetGfxDeviceShellHooks(shell);
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create(2));
+        m_Device = m_Gles.Device();
         InstallRenderLoopTestTargets();
         SetGlobalMaximumShaderLOD(2147483647);
         m_Mapper = static_cast<ScriptMapper*>(
@@ -153,16 +133,8 @@ protected:
         SetManagerPtrInContext(kScriptMapper, nullptr);
         DestroySingleObject(m_Mapper);
         ResetRenderLoopTestTargets();
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        delete m_Device;
+        m_Gles.Destroy();
         m_Device = nullptr;
-        GetGraphicsCaps() = m_SavedCaps;
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_SkyContext.reset();
-        DestroyJobQueue();
     }
 
     Shader* Pack(const char* name)
@@ -172,7 +144,7 @@ protected:
         EXPECT_TRUE(PackShaderFile(std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/" + name, bytes, error)) << error;
         if (bytes.empty())
             return nullptr;
-        SetRealGfxDeviceRendererQuery(&SkyRendererForReading);
+        SetRealGfxDeviceRendererQuery(&MesaGfxDevice::Renderer);
         Shader* shader = programtest::NewShader();
         ReadObjectFromVector(*shader, bytes);
         SetRealGfxDeviceRendererQuery(nullptr);
@@ -278,7 +250,7 @@ protected:
         return m_Device->GetBuiltinValues().GetVector(index);
     }
 
-    GraphicsCaps m_SavedCaps;
+    MesaGfxDevice m_Gles;
     GfxDeviceGLES* m_Device = nullptr;
     ScriptMapper* m_Mapper = nullptr;
     RenderSettings* m_Settings = nullptr;

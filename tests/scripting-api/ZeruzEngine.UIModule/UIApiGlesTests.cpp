@@ -18,12 +18,10 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/File/FileSystem.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/TextureBindingFacts.h"
-#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Mono/ManagedAttributeManager.h"
@@ -42,10 +40,10 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
-#include "platform/gl/EAGLContext.h"
 #include "platform/managed/ManagedRuntime.h"
 #include "scripting-api/ZeruzEngine.UIModule/UIModule.h"
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 #include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
@@ -108,11 +106,6 @@ public:
 };
 [[maybe_unused]] testing::Environment* const s_UIGlesEnvironment = testing::AddGlobalTestEnvironment(new UIGlesEnvironment);
 
-std::shared_ptr<EAGLContext> g_UIGlesContext;
-std::shared_ptr<EAGLContext> UIGlesContext() { return g_UIGlesContext; }
-int UIGlesAPI() { return 3; }
-int UIGlesRendererForReading() { return 11; }
-
 constexpr int kUIGlesSize = 64;
 
 class UIApiOnGles : public testing::Test
@@ -120,21 +113,8 @@ class UIApiOnGles : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
-        CreateJobQueue("Job", "Worker", 2);
-        m_SavedCaps = GetGraphicsCaps();
-        g_UIGlesContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_UIGlesContext, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &UIGlesContext;
-        SetGlesPlatformHooks(hooks);
-        GfxDeviceShellHooks shell;
-        shell.selectedRenderingAPI = &UIGlesAPI;
-        SetGfxDeviceShellHooks(shell);
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create(2));
+        m_Device = m_Gles.Device();
         InstallRenderLoopTestTargets();
         SetGlobalMaximumShaderLOD(2147483647);
         m_Mapper = static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -175,16 +155,8 @@ protected:
         SetManagerPtrInContext(kScriptMapper, nullptr);
         DestroySingleObject(m_Mapper);
         ResetRenderLoopTestTargets();
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        delete m_Device;
         m_Device = nullptr;
-        GetGraphicsCaps() = m_SavedCaps;
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_UIGlesContext.reset();
-        DestroyJobQueue();
+        m_Gles.Destroy();
     }
 
     Shader* Pack(const char* name)
@@ -194,7 +166,7 @@ protected:
         EXPECT_TRUE(PackShaderFile(std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/" + name, bytes, error)) << error;
         if (bytes.empty())
             return nullptr;
-        SetRealGfxDeviceRendererQuery(&UIGlesRendererForReading);
+        SetRealGfxDeviceRendererQuery(&MesaGfxDevice::Renderer);
         Shader* shader = programtest::NewShader();
         ReadObjectFromVector(*shader, bytes);
         SetRealGfxDeviceRendererQuery(nullptr);
@@ -251,7 +223,7 @@ protected:
         return {p[0], p[1], p[2]};
     }
 
-    GraphicsCaps m_SavedCaps;
+    MesaGfxDevice m_Gles;
     GfxDeviceGLES* m_Device = nullptr;
     ScriptMapper* m_Mapper = nullptr;
     RenderLoopTestCamera m_Camera;

@@ -27,9 +27,7 @@
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
-#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
@@ -42,10 +40,10 @@
 #include "Runtime/Shaders/ShaderRuntime.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Misc/StaticInitializer.h"
-#include "platform/gl/EAGLContext.h"
 #include "tests/Runtime/Camera/LightCullingTestSupport.h"
 #include "tests/Runtime/Camera/RenderLoops/DepthTextureTestReads.h"
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 #include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
@@ -73,11 +71,6 @@ public:
     }
 };
 [[maybe_unused]] testing::Environment* const s_RenderLoopEnvironment = testing::AddGlobalTestEnvironment(new RenderLoopEnvironment);
-
-std::shared_ptr<EAGLContext> g_RenderLoopContext;
-std::shared_ptr<EAGLContext> RenderLoopGlesContext() { return g_RenderLoopContext; }
-int RenderLoopGlesAPI() { return 3; }
-int RenderLoopRendererForReading() { return 11; }
 
 // What the logging draw functions saw, in order.
 std::vector<std::string>& DrawLog()
@@ -116,22 +109,9 @@ class RenderLoopOnGles : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
         // The sort and the dynamic batches run on job workers.
-        CreateJobQueue("Job", "Worker", 2);
-        m_SavedCaps = GetGraphicsCaps();
-        g_RenderLoopContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_RenderLoopContext, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &RenderLoopGlesContext;
-        SetGlesPlatformHooks(hooks);
-        GfxDeviceShellHooks shell;
-        shell.selectedRenderingAPI = &RenderLoopGlesAPI;
-        SetGfxDeviceShellHooks(shell);
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create(2));
+        m_Device = m_Gles.Device();
         InstallRenderLoopTestTargets();
         SetGlobalMaximumShaderLOD(2147483647);
         m_Mapper = static_cast<ScriptMapper*>(
@@ -181,17 +161,9 @@ protected:
             DestroySingleObject(m_Mapper);
         }
         ResetRenderLoopTestTargets();
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        delete m_Device;
+        m_Gles.Destroy();
         m_Device = nullptr;
-        GetGraphicsCaps() = m_SavedCaps;
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_RenderLoopContext.reset();
         GetForwardLoopSettings() = ForwardLoopSettings();
-        DestroyJobQueue();
         if (!m_Folder.empty())
             std::system(("rm -rf '" + m_Folder + "'").c_str());
     }
@@ -205,7 +177,7 @@ protected:
         EXPECT_TRUE(PackShaderFile(path, bytes, error)) << error;
         if (bytes.empty())
             return nullptr;
-        SetRealGfxDeviceRendererQuery(&RenderLoopRendererForReading);
+        SetRealGfxDeviceRendererQuery(&MesaGfxDevice::Renderer);
         Shader* shader = NewShader();
         ReadObjectFromVector(*shader, bytes);
         SetRealGfxDeviceRendererQuery(nullptr);
@@ -361,7 +333,7 @@ protected:
     SharedRenderSceneData* m_Data = nullptr;
     RenderLoop m_Loop;
     RenderLoopTestCamera m_Camera;
-    GraphicsCaps m_SavedCaps;
+    MesaGfxDevice m_Gles;
 };
 
 TEST_F(RenderLoopOnGles, MeshesShowTheirMaterialColoursAndTheTransparentQuadBlendsOverTheOneBehind)

@@ -48,8 +48,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
-#include "platform/gl/EAGLContext.h"
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 #include "tests/Runtime/Graphics/CommandBuffer/CommandBufferGlesTextures.h"
 #include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
 #include "tests/Runtime/Utilities/LogCapture.h"
@@ -108,30 +108,13 @@ private:
 };
 [[maybe_unused]] testing::Environment* const s_CommandGlesEnvironment = testing::AddGlobalTestEnvironment(new CommandGlesEnvironment);
 
-std::shared_ptr<EAGLContext> g_CommandGlesContext;
-std::shared_ptr<EAGLContext> CommandGlesContext() { return g_CommandGlesContext; }
-int CommandGlesAPI() { return 3; }
-int CommandGlesRendererForReading() { return 11; }
-
 class CommandBuffersOnGles : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
-        m_SavedCaps = GetGraphicsCaps();
-        g_CommandGlesContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_CommandGlesContext, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &CommandGlesContext;
-        SetGlesPlatformHooks(hooks);
-        GfxDeviceShellHooks shell;
-        shell.selectedRenderingAPI = &CommandGlesAPI;
-        SetGfxDeviceShellHooks(shell);
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create());
+        m_Device = m_Gles.Device();
         InstallRenderLoopTestTargets();
         InstallCameraCommandBufferHooks();
         InstallBehaviourImageFilters();
@@ -183,15 +166,8 @@ protected:
         // Pooled temporaries belong to this test's device.
         ForgetCommandTestTemporaries();
         ResetRenderLoopTestTargets();
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        delete m_Device;
+        m_Gles.Destroy();
         m_Device = nullptr;
-        GetGraphicsCaps() = m_SavedCaps;
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_CommandGlesContext.reset();
         if (!m_Folder.empty())
             std::system(("rm -rf '" + m_Folder + "'").c_str());
     }
@@ -206,7 +182,7 @@ protected:
         EXPECT_TRUE(PackShaderFile(path, bytes, error)) << path << ": " << error;
         if (bytes.empty())
             return nullptr;
-        SetRealGfxDeviceRendererQuery(&CommandGlesRendererForReading);
+        SetRealGfxDeviceRendererQuery(&MesaGfxDevice::Renderer);
         Shader* shader = NewShader();
         ReadObjectFromVector(*shader, bytes);
         SetRealGfxDeviceRendererQuery(nullptr);
@@ -312,7 +288,7 @@ protected:
     std::vector<RenderTexture*> m_Textures;
     std::string m_Folder;
     RenderLoopTestCamera m_Camera;
-    GraphicsCaps m_SavedCaps;
+    MesaGfxDevice m_Gles;
 };
 
 void CommandBuffersOnGles::ImageFilters_Forget()
