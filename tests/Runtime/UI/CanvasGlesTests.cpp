@@ -79,7 +79,7 @@ class CanvasOnGles : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(m_Gles.Create(2));
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create({.jobWorkers = 2}));
         m_Device = m_Gles.Device();
         InstallRenderLoopTestTargets();
         SetGlobalMaximumShaderLOD(2147483647);

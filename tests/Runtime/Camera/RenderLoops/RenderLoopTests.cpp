@@ -110,7 +110,7 @@ protected:
     void SetUp() override
     {
         // The sort and the dynamic batches run on job workers.
-        ASSERT_NO_FATAL_FAILURE(m_Gles.Create(2));
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create({.jobWorkers = 2}));
         m_Device = m_Gles.Device();
         InstallRenderLoopTestTargets();
         SetGlobalMaximumShaderLOD(2147483647);

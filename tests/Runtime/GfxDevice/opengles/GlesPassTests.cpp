@@ -5,8 +5,8 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
 #include "Runtime/Serialize/TransferUtility.h"
-#include "platform/gl/EAGLContext.h"
 #include "platform/gl/GLESCallRecorder.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 #include "tests/Runtime/Shaders/ShaderRuntimeSupport.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
@@ -22,35 +22,13 @@ namespace glespasstest
 {
 using namespace runtimetest;
 
-std::shared_ptr<EAGLContext> g_PassContext;
-std::shared_ptr<EAGLContext> PassTestContext()
-{
-    return g_PassContext;
-}
-
-int GlesRendererForReading()
-{
-    return 11;
-}
-
 class GlesPass : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
-        m_SavedCaps = GetGraphicsCaps();
-        g_PassContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_PassContext, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &PassTestContext;
-        SetGlesPlatformHooks(hooks);
-        StartGLESCallRecording();
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        StopGLESCallRecording();
-        ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create({.recordCreation = true}));
+        m_Device = m_Gles.Device();
         SetGlobalMaximumShaderLOD(2147483647);
         m_Mapper = static_cast<ScriptMapper*>(
             Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -106,14 +84,8 @@ protected:
             SetManagerPtrInContext(kScriptMapper, nullptr);
             DestroySingleObject(m_Mapper);
         }
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        delete m_Device;
+        m_Gles.Destroy();
         m_Device = nullptr;
-        GetGraphicsCaps() = m_SavedCaps;
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_PassContext.reset();
         if (!m_Folder.empty())
             std::system(("rm -rf '" + m_Folder + "'").c_str());
     }
@@ -135,7 +107,7 @@ protected:
         EXPECT_TRUE(PackShaderFile(path, bytes, error)) << error;
         if (bytes.empty())
             return nullptr;
-        SetRealGfxDeviceRendererQuery(&GlesRendererForReading);
+        SetRealGfxDeviceRendererQuery(&MesaGfxDevice::Renderer);
         Shader* shader = NewShader();
         ReadObjectFromVector(*shader, bytes);
         SetRealGfxDeviceRendererQuery(nullptr);
@@ -195,7 +167,7 @@ protected:
     VertexDeclaration* m_Decl = nullptr;
     ShaderPropertySheet m_Material{kMemShader};
     ShaderPropertySheet m_Global{kMemShader};
-    GraphicsCaps m_SavedCaps;
+    MesaGfxDevice m_Gles;
 };
 
 TEST_F(GlesPass, PackedPassesDrawTheirColourTheirBlendAndTheErrorShader)

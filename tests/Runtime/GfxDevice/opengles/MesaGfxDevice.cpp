@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Jobs/JobQueue.h"
+#include "platform/gl/GLESCallRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,14 @@ std::shared_ptr<EAGLContext> MesaGfxDeviceContext() { return g_MesaGfxDeviceCont
 int MesaGfxDeviceRenderingAPI() { return 3; }
 }  // namespace
 
-void MesaGfxDevice::Create(int jobWorkers)
+void MesaGfxDevice::Create(MesaGfxDeviceOptions options)
 {
     ASSERT_FALSE(m_Created) << "one device at a time";
     ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
     m_Created = true;
-    if (jobWorkers > 0)
+    if (options.jobWorkers > 0)
     {
-        CreateJobQueue("Job", "Worker", jobWorkers);
+        CreateJobQueue("Job", "Worker", options.jobWorkers);
         m_JobQueue = true;
     }
     m_SavedCaps = GetGraphicsCaps();
@@ -32,7 +33,11 @@ void MesaGfxDevice::Create(int jobWorkers)
     GfxDeviceShellHooks shell;
     shell.selectedRenderingAPI = &MesaGfxDeviceRenderingAPI;
     SetGfxDeviceShellHooks(shell);
+    if (options.recordCreation)
+        StartGLESCallRecording();
     m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kRenderer));
+    if (options.recordCreation)
+        StopGLESCallRecording();
     ASSERT_NE(m_Device, nullptr);
     SetRealGfxDevice(m_Device);
     SetGfxDevice(m_Device);

@@ -22,6 +22,16 @@ struct MesaTextureImage
     int mip = 0;
 };
 
+// How Create makes the device: `jobWorkers` > 0 makes the job queue first
+// (and Destroy removes it last); `recordCreation` creates the device while
+// the GL call recorder records, so that its entry points can be recorded
+// later.
+struct MesaGfxDeviceOptions
+{
+    int jobWorkers = 0;
+    bool recordCreation = false;
+};
+
 class MesaGfxDevice
 {
 public:
@@ -34,9 +44,8 @@ public:
     ~MesaGfxDevice() { Destroy(); }
 
     // Adds a fatal test failure when EGL or the device is missing; call it
-    // inside ASSERT_NO_FATAL_FAILURE.  `jobWorkers` > 0 makes the job queue
-    // first (and Destroy removes it last).
-    void Create(int jobWorkers = 0);
+    // inside ASSERT_NO_FATAL_FAILURE.
+    void Create(MesaGfxDeviceOptions options = {});
     // Undoes whatever Create did, also after it stopped half way.
     void Destroy();
 
