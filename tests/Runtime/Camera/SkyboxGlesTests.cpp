@@ -38,6 +38,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaPackedShader.h"
 #include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
@@ -139,18 +140,9 @@ protected:
 
     Shader* Pack(const char* name)
     {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(PackShaderFile(std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/" + name, bytes, error)) << error;
-        if (bytes.empty())
-            return nullptr;
-        SetRealGfxDeviceRendererQuery(&MesaGfxDevice::Renderer);
-        Shader* shader = programtest::NewShader();
-        ReadObjectFromVector(*shader, bytes);
-        SetRealGfxDeviceRendererQuery(nullptr);
-        shader->AwakeFromLoadThreaded();
-        shader->AwakeFromLoad(0);
-        m_Owned.push_back(shader);
+        Shader* shader = PackGlesTestShader(DataShaderPath(name));
+        if (shader != nullptr)
+            m_Owned.push_back(shader);
         return shader;
     }
     Material* SixFacedSky(float tintR, float tintG, float tintB)

@@ -20,6 +20,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "platform/gl/GLESCallRecorder.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaPackedShader.h"
 #include "tests/Runtime/Shaders/ShaderRuntimeSupport.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
@@ -102,18 +103,9 @@ protected:
 
     Shader* Pack(const char* name)
     {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(PackShaderFile(std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/" + name, bytes, error)) << error;
-        if (bytes.empty())
-            return nullptr;
-        SetRealGfxDeviceRendererQuery(&MesaGfxDevice::Renderer);
-        Shader* shader = NewShader();
-        ReadObjectFromVector(*shader, bytes);
-        SetRealGfxDeviceRendererQuery(nullptr);
-        shader->AwakeFromLoadThreaded();
-        shader->AwakeFromLoad(0);
-        m_Owned.push_back(shader);
+        Shader* shader = PackGlesTestShader(DataShaderPath(name));
+        if (shader != nullptr)
+            m_Owned.push_back(shader);
         return shader;
     }
     uint32_t Pixel(int x, int y)

@@ -34,6 +34,7 @@
 #include "tests/Runtime/Camera/LightCullingTestSupport.h"
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaPackedShader.h"
 #include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
 #include "tools/databuilder/LightProbeLattice.h"
 #include "tools/shaderpacker/ShaderPacker.h"
@@ -129,19 +130,9 @@ protected:
     }
     Shader* Pack(const char* name)
     {
-        const std::string path = std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/" + name;
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(PackShaderFile(path, bytes, error)) << error;
-        if (bytes.empty())
-            return nullptr;
-        SetRealGfxDeviceRendererQuery(&MesaGfxDevice::Renderer);
-        Shader* shader = programtest::NewShader();
-        ReadObjectFromVector(*shader, bytes);
-        SetRealGfxDeviceRendererQuery(nullptr);
-        shader->AwakeFromLoadThreaded();
-        shader->AwakeFromLoad(0);
-        m_Owned.push_back(shader);
+        Shader* shader = PackGlesTestShader(DataShaderPath(name));
+        if (shader != nullptr)
+            m_Owned.push_back(shader);
         return shader;
     }
     Material* MakeLambert(float r, float g, float b)

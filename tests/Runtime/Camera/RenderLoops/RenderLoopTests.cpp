@@ -44,6 +44,7 @@
 #include "tests/Runtime/Camera/RenderLoops/DepthTextureTestReads.h"
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaPackedShader.h"
 #include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
@@ -172,18 +173,9 @@ protected:
 
     Shader* Pack(const std::string& path)
     {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(PackShaderFile(path, bytes, error)) << error;
-        if (bytes.empty())
-            return nullptr;
-        SetRealGfxDeviceRendererQuery(&MesaGfxDevice::Renderer);
-        Shader* shader = NewShader();
-        ReadObjectFromVector(*shader, bytes);
-        SetRealGfxDeviceRendererQuery(nullptr);
-        shader->AwakeFromLoadThreaded();
-        shader->AwakeFromLoad(0);
-        m_Owned.push_back(shader);
+        Shader* shader = PackGlesTestShader(path);
+        if (shader != nullptr)
+            m_Owned.push_back(shader);
         return shader;
     }
     // A shader of the test's own passes over the unlit programs.

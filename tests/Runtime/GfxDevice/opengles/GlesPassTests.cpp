@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "platform/gl/GLESCallRecorder.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaPackedShader.h"
 #include "tests/Runtime/Shaders/ShaderRuntimeSupport.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
@@ -102,18 +103,9 @@ protected:
     // The packed description, read back as the GLES renderer reads it.
     Shader* Pack(const std::string& path)
     {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(PackShaderFile(path, bytes, error)) << error;
-        if (bytes.empty())
-            return nullptr;
-        SetRealGfxDeviceRendererQuery(&MesaGfxDevice::Renderer);
-        Shader* shader = NewShader();
-        ReadObjectFromVector(*shader, bytes);
-        SetRealGfxDeviceRendererQuery(nullptr);
-        shader->AwakeFromLoadThreaded();
-        shader->AwakeFromLoad(0);
-        m_Owned.push_back(shader);
+        Shader* shader = PackGlesTestShader(path);
+        if (shader != nullptr)
+            m_Owned.push_back(shader);
         return shader;
     }
 

@@ -39,7 +39,11 @@ void MesaGfxDevice::Create(MesaGfxDeviceOptions options)
     if (options.recordCreation)
         StopGLESCallRecording();
     ASSERT_NE(m_Device, nullptr);
-    SetRealGfxDevice(m_Device);
+    m_CurrentOnly = options.currentOnly;
+    if (m_CurrentOnly)
+        m_Previous = &GetGfxDevice();
+    else
+        SetRealGfxDevice(m_Device);
     SetGfxDevice(m_Device);
 }
 
@@ -50,8 +54,13 @@ void MesaGfxDevice::Destroy()
     m_Created = false;
     if (m_Device != nullptr)
     {
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
+        if (m_CurrentOnly)
+            SetGfxDevice(m_Previous);
+        else
+        {
+            SetGfxDevice(nullptr);
+            SetRealGfxDevice(nullptr);
+        }
         delete m_Device;
         m_Device = nullptr;
     }

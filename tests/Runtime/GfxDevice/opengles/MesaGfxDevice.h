@@ -25,11 +25,13 @@ struct MesaTextureImage
 // How Create makes the device: `jobWorkers` > 0 makes the job queue first
 // (and Destroy removes it last); `recordCreation` creates the device while
 // the GL call recorder records, so that its entry points can be recorded
-// later.
+// later; `currentOnly` installs it as the current device only, leaving the
+// real one alone, and puts the current device before it back on Destroy.
 struct MesaGfxDeviceOptions
 {
     int jobWorkers = 0;
     bool recordCreation = false;
+    bool currentOnly = false;
 };
 
 class MesaGfxDevice
@@ -64,6 +66,8 @@ public:
 private:
     GfxDeviceGLES* m_Device = nullptr;
     GraphicsCaps m_SavedCaps;
+    GfxDevice* m_Previous = nullptr;
+    bool m_CurrentOnly = false;
     bool m_Created = false;
     bool m_JobQueue = false;
 };

@@ -50,6 +50,7 @@
 #include "Runtime/Utilities/LogMessageOnce.h"
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaPackedShader.h"
 #include "tests/Runtime/Graphics/CommandBuffer/CommandBufferGlesTextures.h"
 #include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
 #include "tests/Runtime/Utilities/LogCapture.h"
@@ -177,18 +178,9 @@ protected:
 
     Shader* Pack(const std::string& path)
     {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(PackShaderFile(path, bytes, error)) << path << ": " << error;
-        if (bytes.empty())
-            return nullptr;
-        SetRealGfxDeviceRendererQuery(&MesaGfxDevice::Renderer);
-        Shader* shader = NewShader();
-        ReadObjectFromVector(*shader, bytes);
-        SetRealGfxDeviceRendererQuery(nullptr);
-        shader->AwakeFromLoadThreaded();
-        shader->AwakeFromLoad(0);
-        m_Owned.push_back(shader);
+        Shader* shader = PackGlesTestShader(path);
+        if (shader != nullptr)
+            m_Owned.push_back(shader);
         return shader;
     }
     // A shader of the blit quad's vertex stage with a fragment stage of the

@@ -1,0 +1,34 @@
+#include "MesaPackedShader.h"
+
+#include "MesaGfxDevice.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shaders/Shader.h"
+#include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
+#include "tools/shaderpacker/ShaderPacker.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+Shader* PackGlesTestShader(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(PackShaderFile(path, bytes, error)) << path << ": " << error;
+    if (bytes.empty())
+        return nullptr;
+    SetRealGfxDeviceRendererQuery(&MesaGfxDevice::Renderer);
+    Shader* shader = programtest::NewShader();
+    ReadObjectFromVector(*shader, bytes);
+    SetRealGfxDeviceRendererQuery(nullptr);
+    shader->AwakeFromLoadThreaded();
+    shader->AwakeFromLoad(0);
+    return shader;
+}
+
+std::string DataShaderPath(const std::string& name)
+{
+    return std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/" + name;
+}

@@ -1,0 +1,15 @@
+// Shader descriptions packed from GLSL by the project's shader packer and
+// read back the way the GLES device's renderer reads them, for the tests
+// that draw with real shaders on Mesa.  Apart from MesaGfxDevice.h: the
+// shader headers name texture kinds the texture classes name again.
+#pragma once
+#include <string>
+
+class Shader;
+
+// The description at `path` packed and read back, awake; nullptr, with a
+// test failure naming the file, when it does not pack.  The caller owns it.
+Shader* PackGlesTestShader(const std::string& path);
+
+// The path of a description under data/shaders of the source tree.
+std::string DataShaderPath(const std::string& name);
