@@ -12,12 +12,10 @@
 #include <cstdlib>
 #include <vector>
 
-Shader* PackGlesTestShader(const std::string& path)
+Shader* ReadPackedGlesShader(const std::string& path, std::string& error)
 {
     std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(PackShaderFile(path, bytes, error)) << path << ": " << error;
-    if (bytes.empty())
+    if (!PackShaderFile(path, bytes, error) || bytes.empty())
         return nullptr;
     SetRealGfxDeviceRendererQuery(&MesaGfxDevice::Renderer);
     Shader* shader = programtest::NewShader();
@@ -25,6 +23,14 @@ Shader* PackGlesTestShader(const std::string& path)
     SetRealGfxDeviceRendererQuery(nullptr);
     shader->AwakeFromLoadThreaded();
     shader->AwakeFromLoad(0);
+    return shader;
+}
+
+Shader* PackGlesTestShader(const std::string& path)
+{
+    std::string error;
+    Shader* shader = ReadPackedGlesShader(path, error);
+    EXPECT_NE(shader, nullptr) << path << ": " << error;
     return shader;
 }
 

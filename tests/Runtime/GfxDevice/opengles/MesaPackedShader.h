@@ -7,8 +7,10 @@
 
 class Shader;
 
-// The description at `path` packed and read back, awake; nullptr, with a
-// test failure naming the file, when it does not pack.  The caller owns it.
+// The description at `path` packed and read back, awake; nullptr with the
+// packer's reason in `error` when it does not pack.  The caller owns it.
+Shader* ReadPackedGlesShader(const std::string& path, std::string& error);
+// The same, with a test failure naming the file when it does not pack.
 Shader* PackGlesTestShader(const std::string& path);
 
 // The path of a description under data/shaders of the source tree.
