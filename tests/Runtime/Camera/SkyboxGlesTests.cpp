@@ -95,9 +95,7 @@ protected:
         m_Device = m_Gles.Device();
         InstallRenderLoopTestTargets();
         SetGlobalMaximumShaderLOD(2147483647);
-        m_Mapper = static_cast<ScriptMapper*>(
-            Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerPtrInContext(kScriptMapper, m_Mapper);
+        m_Mapper = InstallTestScriptMapper();
         Shader* error = Pack("Internal-ErrorShader.shader");
         ASSERT_NE(error, nullptr);
         Shader::SetDefaultRuntimeShader(error->GetShaderFormShader());
@@ -131,8 +129,7 @@ protected:
         for (size_t i = m_Owned.size(); i-- > 0;)
             DestroySingleObject(m_Owned[i]);
         m_Owned.clear();
-        SetManagerPtrInContext(kScriptMapper, nullptr);
-        DestroySingleObject(m_Mapper);
+        RemoveTestScriptMapper(m_Mapper);
         ResetRenderLoopTestTargets();
         m_Gles.Destroy();
         m_Device = nullptr;

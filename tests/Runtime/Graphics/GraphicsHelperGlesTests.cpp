@@ -40,9 +40,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(m_Gles.Create({.recordCreation = true}));
         m_Device = m_Gles.Device();
         SetGlobalMaximumShaderLOD(2147483647);
-        m_Mapper = static_cast<ScriptMapper*>(
-            Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerPtrInContext(kScriptMapper, m_Mapper);
+        m_Mapper = InstallTestScriptMapper();
 
         Shader* error = Pack("Internal-ErrorShader.shader");
         ASSERT_NE(error, nullptr);
@@ -78,11 +76,7 @@ protected:
         for (size_t i = m_Owned.size(); i-- > 0;)
             DestroySingleObject(m_Owned[i]);
         m_Owned.clear();
-        if (m_Mapper != nullptr)
-        {
-            SetManagerPtrInContext(kScriptMapper, nullptr);
-            DestroySingleObject(m_Mapper);
-        }
+        RemoveTestScriptMapper(m_Mapper);
         m_Gles.Destroy();
         m_Device = nullptr;
     }

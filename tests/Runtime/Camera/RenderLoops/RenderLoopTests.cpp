@@ -115,9 +115,7 @@ protected:
         m_Device = m_Gles.Device();
         InstallRenderLoopTestTargets();
         SetGlobalMaximumShaderLOD(2147483647);
-        m_Mapper = static_cast<ScriptMapper*>(
-            Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerPtrInContext(kScriptMapper, m_Mapper);
+        m_Mapper = InstallTestScriptMapper();
         char folder[] = "/tmp/zeruz-renderloop-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         m_Folder = folder;
@@ -156,11 +154,7 @@ protected:
         for (size_t i = m_Owned.size(); i-- > 0;)
             DestroySingleObject(m_Owned[i]);
         m_Owned.clear();
-        if (m_Mapper != nullptr)
-        {
-            SetManagerPtrInContext(kScriptMapper, nullptr);
-            DestroySingleObject(m_Mapper);
-        }
+        RemoveTestScriptMapper(m_Mapper);
         ResetRenderLoopTestTargets();
         m_Gles.Destroy();
         m_Device = nullptr;

@@ -1,7 +1,10 @@
 #include "MesaPackedShader.h"
 
 #include "MesaGfxDevice.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
 #include "tools/shaderpacker/ShaderPacker.h"
@@ -37,4 +40,19 @@ Shader* PackGlesTestShader(const std::string& path)
 std::string DataShaderPath(const std::string& name)
 {
     return std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/" + name;
+}
+
+ScriptMapper* InstallTestScriptMapper()
+{
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(
+        Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
+    SetManagerPtrInContext(kScriptMapper, mapper);
+    return mapper;
+}
+
+void RemoveTestScriptMapper(ScriptMapper* mapper)
+{
+    SetManagerPtrInContext(kScriptMapper, nullptr);
+    if (mapper != nullptr)
+        DestroySingleObject(mapper);
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <string>
 
+class ScriptMapper;
 class Shader;
 
 // The description at `path` packed and read back, awake; nullptr with the
@@ -15,3 +16,9 @@ Shader* PackGlesTestShader(const std::string& path);
 
 // The path of a description under data/shaders of the source tree.
 std::string DataShaderPath(const std::string& name);
+
+// A script mapper made the manager context's, so that shaders are found by
+// name; Remove takes it out of the context and destroys it (null: only the
+// context's pointer is cleared).
+ScriptMapper* InstallTestScriptMapper();
+void RemoveTestScriptMapper(ScriptMapper* mapper);

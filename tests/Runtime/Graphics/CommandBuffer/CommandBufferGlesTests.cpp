@@ -120,9 +120,7 @@ protected:
         InstallCameraCommandBufferHooks();
         InstallBehaviourImageFilters();
         SetGlobalMaximumShaderLOD(2147483647);
-        m_Mapper = static_cast<ScriptMapper*>(
-            Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerPtrInContext(kScriptMapper, m_Mapper);
+        m_Mapper = InstallTestScriptMapper();
         char folder[] = "/tmp/zeruz-cmdbuffer-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         m_Folder = folder;
@@ -158,11 +156,7 @@ protected:
         for (size_t i = m_Owned.size(); i-- > 0;)
             DestroySingleObject(m_Owned[i]);
         m_Owned.clear();
-        if (m_Mapper != nullptr)
-        {
-            SetManagerPtrInContext(kScriptMapper, nullptr);
-            DestroySingleObject(m_Mapper);
-        }
+        RemoveTestScriptMapper(m_Mapper);
         ImageFilters_Forget();
         // Pooled temporaries belong to this test's device.
         ForgetCommandTestTemporaries();
