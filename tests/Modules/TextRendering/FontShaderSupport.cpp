@@ -1,6 +1,5 @@
 #include "tests/Modules/TextRendering/FontShaderSupport.h"
 
-#include <cstdlib>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -9,28 +8,15 @@
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
-#include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
-#include "tools/shaderpacker/ShaderPacker.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaPackedShader.h"
 
 namespace
 {
-int FontShaderRendererForReading()
-{
-    return 11;
-}
-
 Shader* PackFontTestShader(const char* name, std::vector<Object*>& owned, std::string& error)
 {
-    const std::string path = std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/" + name;
-    std::vector<uint8_t> bytes;
-    if (!PackShaderFile(path, bytes, error))
+    Shader* shader = ReadPackedGlesShader(DataShaderPath(name), error);
+    if (shader == nullptr)
         return nullptr;
-    SetRealGfxDeviceRendererQuery(&FontShaderRendererForReading);
-    Shader* shader = programtest::NewShader();
-    ReadObjectFromVector(*shader, bytes);
-    SetRealGfxDeviceRendererQuery(nullptr);
-    shader->AwakeFromLoadThreaded();
-    shader->AwakeFromLoad(0);
     owned.push_back(shader);
     return shader;
 }

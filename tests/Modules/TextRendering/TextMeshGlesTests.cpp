@@ -23,7 +23,6 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -37,9 +36,9 @@
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
 #include "Runtime/Transform/Transform.h"
-#include "platform/gl/EAGLContext.h"
 #include "tests/Modules/TextRendering/FontShaderSupport.h"
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 
 namespace
 {
@@ -82,16 +81,6 @@ public:
 };
 [[maybe_unused]] const testing::Environment* const s_TextGlesEnvironment = testing::AddGlobalTestEnvironment(new TextGlesEnvironment);
 
-std::shared_ptr<EAGLContext> g_TextGlesContext;
-std::shared_ptr<EAGLContext> TextGlesContext()
-{
-    return g_TextGlesContext;
-}
-int TextGlesAPI()
-{
-    return 3;
-}
-
 struct Quad
 {
     float left, right, bottom, top;
@@ -102,21 +91,9 @@ class TextMeshOnGles : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
         // No job queue: the camera's jobs run on this thread.
-        m_SavedCaps = GetGraphicsCaps();
-        g_TextGlesContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_TextGlesContext, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &TextGlesContext;
-        SetGlesPlatformHooks(hooks);
-        GfxDeviceShellHooks shell;
-        shell.selectedRenderingAPI = &TextGlesAPI;
-        SetGfxDeviceShellHooks(shell);
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create());
+        m_Device = m_Gles.Device();
         InstallRenderLoopTestTargets();
         // A 2D glyph texture from the start, as the built-in font's loads.
         m_Texture = Texture2D::CreateFromCode(0x20, kMemBaseObject);
@@ -160,14 +137,7 @@ protected:
             DestroySingleObject(m_Texture);
         GetMeshVertexFormatManager().ClearCachedDeclarations();
         ResetRenderLoopTestTargets();
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        delete m_Device;
-        GetGraphicsCaps() = m_SavedCaps;
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_TextGlesContext.reset();
+        m_Gles.Destroy();
     }
 
     // The mesh renderer's node through the scene, drawn by the camera.
@@ -200,7 +170,7 @@ protected:
 
     static constexpr int kSize = 128;
     GfxDeviceGLES* m_Device = nullptr;
-    GraphicsCaps m_SavedCaps;
+    MesaGfxDevice m_Gles;
     Texture2D* m_Texture = nullptr;
     Font* m_Font = nullptr;
     FontShaderObjects m_Shaders;

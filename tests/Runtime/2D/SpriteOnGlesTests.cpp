@@ -15,16 +15,14 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
 #include "Runtime/GfxDevice/opengles/GlesSurfaceStorage.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/StaticInitializer.h"
-#include "platform/gl/EAGLContext.h"
 #include "tests/Runtime/2D/SpriteGlesProgram.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 
 namespace
 {
@@ -48,10 +46,6 @@ public:
 };
 const testing::Environment* const s_SpriteGlesEnvironment = testing::AddGlobalTestEnvironment(new SpriteGlesEnvironment);
 
-std::shared_ptr<EAGLContext> g_SpriteGlesContext;
-std::shared_ptr<EAGLContext> SpriteGlesContext() { return g_SpriteGlesContext; }
-int SpriteGlesAPI() { return 3; }
-
 // Texel (x, y) of the 4 x 4 atlas.
 uint8_t SpriteTexelRed(int x) { return uint8_t(40 + 50 * x); }
 uint8_t SpriteTexelGreen(int y) { return uint8_t(60 + 40 * y); }
@@ -61,20 +55,8 @@ class SpriteOnGles : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
-        g_SpriteGlesContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_SpriteGlesContext, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &SpriteGlesContext;
-        SetGlesPlatformHooks(hooks);
-        GfxDeviceShellHooks shell;
-        shell.selectedRenderingAPI = &SpriteGlesAPI;
-        SetGfxDeviceShellHooks(shell);
-        m_SavedCaps = GetGraphicsCaps();
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create());
+        m_Device = m_Gles.Device();
     }
     void TearDown() override
     {
@@ -83,15 +65,8 @@ protected:
         if (m_Device != nullptr)
             for (RenderSurfaceBase* s : m_Surfaces)
                 m_Device->DestroyRenderSurface(&s);
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        delete m_Device;
+        m_Gles.Destroy();
         m_Device = nullptr;
-        GetGraphicsCaps() = m_SavedCaps;
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_SpriteGlesContext.reset();
     }
 
     template<class T>
@@ -209,7 +184,7 @@ protected:
     static int Channel(uint32_t pixel, int c) { return int((pixel >> (8 * c)) & 255u); }
 
     GfxDeviceGLES* m_Device = nullptr;
-    GraphicsCaps m_SavedCaps;
+    MesaGfxDevice m_Gles;
     std::vector<Object*> m_Objects;
     std::vector<RenderSurfaceBase*> m_Surfaces;
     Texture2D* m_AtlasTexture = nullptr;

@@ -5,11 +5,10 @@
 
 #include <memory>
 
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
 #include "Runtime/Graphics/RenderSurfaceRegistry.h"
-#include "platform/gl/EAGLContext.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 
 namespace camtest
 {
@@ -17,28 +16,13 @@ namespace
 {
 [[maybe_unused]] testing::Environment* const s_CameraGlesEnvironment = testing::AddGlobalTestEnvironment(new Environment);
 
-std::shared_ptr<EAGLContext> g_CameraGlesContext;
-std::shared_ptr<EAGLContext> CameraGlesContext() { return g_CameraGlesContext; }
-int CameraGlesAPI() { return 3; }
-
 class CameraOnGles : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
-        g_CameraGlesContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_CameraGlesContext, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &CameraGlesContext;
-        SetGlesPlatformHooks(hooks);
-        GfxDeviceShellHooks shell;
-        shell.selectedRenderingAPI = &CameraGlesAPI;
-        SetGfxDeviceShellHooks(shell);
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create());
+        m_Device = m_Gles.Device();
         CreateRenderSurfaceRegistry();
         GetRenderTextureCaps() = RenderTextureCaps();
         GetRenderTextureEnvironment() = RenderTextureEnvironment();
@@ -53,15 +37,9 @@ protected:
         if (m_Target != nullptr)
             DestroySingleObject(m_Target);
         DestroyRenderSurfaceRegistry();
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        delete m_Device;
+        m_Gles.Destroy();
         m_Device = nullptr;
         GetRenderTextureEnvironment() = RenderTextureEnvironment();
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_CameraGlesContext.reset();
     }
     RenderTexture* Target(int width, int height)
     {
@@ -94,6 +72,7 @@ protected:
     static uint32_t Rgba(int r, int g, int b, int a) { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24; }
 
     GfxDeviceGLES* m_Device = nullptr;
+    MesaGfxDevice m_Gles;
     RenderTexture* m_Target = nullptr;
     std::vector<GameObject*> m_Objects;
 };

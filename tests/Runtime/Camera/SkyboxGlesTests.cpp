@@ -20,12 +20,10 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
 #include "Runtime/Graphics/TextureBindingFacts.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
-#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
@@ -38,8 +36,9 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
 #include "Runtime/Transform/Transform.h"
-#include "platform/gl/EAGLContext.h"
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaPackedShader.h"
 #include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
@@ -76,11 +75,6 @@ public:
 };
 [[maybe_unused]] testing::Environment* const s_SkyEnvironment = testing::AddGlobalTestEnvironment(new SkyEnvironment);
 
-std::shared_ptr<EAGLContext> g_SkyContext;
-std::shared_ptr<EAGLContext> SkyGlesContext() { return g_SkyContext; }
-int SkyGlesAPI() { return 3; }
-int SkyRendererForReading() { return 11; }
-
 constexpr int kSkySize = 32;
 
 // One solid colour per cube face, +z, -z, +x, -x, +y, -y.
@@ -97,26 +91,11 @@ class SkyboxOnGles : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
-        CreateJobQueue("Job", "Worker", 2);
-        m_SavedCaps = GetGraphicsCaps();
-        g_SkyContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_SkyContext, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &SkyGlesContext;
-        SetGlesPlatformHooks(hooks);
-        GfxDeviceShellHooks shell;
-        shell.selectedRenderingAPI = &SkyGlesAPI;
-        SetGfxDeviceShellHooks(shell);
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create({.jobWorkers = 2}));
+        m_Device = m_Gles.Device();
         InstallRenderLoopTestTargets();
         SetGlobalMaximumShaderLOD(2147483647);
-        m_Mapper = static_cast<ScriptMapper*>(
-            Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerPtrInContext(kScriptMapper, m_Mapper);
+        m_Mapper = InstallTestScriptMapper();
         Shader* error = Pack("Internal-ErrorShader.shader");
         ASSERT_NE(error, nullptr);
         Shader::SetDefaultRuntimeShader(error->GetShaderFormShader());
@@ -150,35 +129,17 @@ protected:
         for (size_t i = m_Owned.size(); i-- > 0;)
             DestroySingleObject(m_Owned[i]);
         m_Owned.clear();
-        SetManagerPtrInContext(kScriptMapper, nullptr);
-        DestroySingleObject(m_Mapper);
+        RemoveTestScriptMapper(m_Mapper);
         ResetRenderLoopTestTargets();
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        delete m_Device;
+        m_Gles.Destroy();
         m_Device = nullptr;
-        GetGraphicsCaps() = m_SavedCaps;
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_SkyContext.reset();
-        DestroyJobQueue();
     }
 
     Shader* Pack(const char* name)
     {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(PackShaderFile(std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/" + name, bytes, error)) << error;
-        if (bytes.empty())
-            return nullptr;
-        SetRealGfxDeviceRendererQuery(&SkyRendererForReading);
-        Shader* shader = programtest::NewShader();
-        ReadObjectFromVector(*shader, bytes);
-        SetRealGfxDeviceRendererQuery(nullptr);
-        shader->AwakeFromLoadThreaded();
-        shader->AwakeFromLoad(0);
-        m_Owned.push_back(shader);
+        Shader* shader = PackGlesTestShader(DataShaderPath(name));
+        if (shader != nullptr)
+            m_Owned.push_back(shader);
         return shader;
     }
     Material* SixFacedSky(float tintR, float tintG, float tintB)
@@ -278,7 +239,7 @@ protected:
         return m_Device->GetBuiltinValues().GetVector(index);
     }
 
-    GraphicsCaps m_SavedCaps;
+    MesaGfxDevice m_Gles;
     GfxDeviceGLES* m_Device = nullptr;
     ScriptMapper* m_Mapper = nullptr;
     RenderSettings* m_Settings = nullptr;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/ObjectModel.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/CommandBuffer/ImageFilters.h"
@@ -25,7 +24,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureUploadService.h"
 #include "Runtime/Misc/StaticInitializer.h"
-#include "platform/gl/EAGLContext.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 #include "tests/Runtime/Graphics/ConvertTextureGlesShaders.h"
 #include "tests/Runtime/Graphics/GraphicsLogCapture.h"
 
@@ -61,29 +60,13 @@ public:
 };
 const testing::Environment* const s_ConvertGlesEnvironment = testing::AddGlobalTestEnvironment(new ConvertGlesEnvironment);
 
-std::shared_ptr<EAGLContext> g_ConvertGlesContext;
-std::shared_ptr<EAGLContext> ConvertGlesContext() { return g_ConvertGlesContext; }
-int ConvertGlesAPI() { return 3; }
-
 class ConvertTextureOnGles : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
-        g_ConvertGlesContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_ConvertGlesContext, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &ConvertGlesContext;
-        SetGlesPlatformHooks(hooks);
-        GfxDeviceShellHooks shell;
-        shell.selectedRenderingAPI = &ConvertGlesAPI;
-        SetGfxDeviceShellHooks(shell);
-        m_SavedCaps = GetGraphicsCaps();
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create());
+        m_Device = m_Gles.Device();
         CreateRenderSurfaceRegistry();
         std::string error;
         ASSERT_TRUE(LoadConvertGlesShaders(std::getenv("ZERUZ_SOURCE_DIR"), error)) << error;
@@ -104,15 +87,8 @@ protected:
             GetMeshVertexFormatManager().ClearCachedDeclarations();
         }
         DestroyRenderSurfaceRegistry();
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        delete m_Device;
+        m_Gles.Destroy();
         m_Device = nullptr;
-        GetGraphicsCaps() = m_SavedCaps;
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_ConvertGlesContext.reset();
     }
     // A texture whose texel i of an RGBA32 source is (4i, 255 - 3i, 8i + 5, 255).
     Texture2D* Make2D(int size, TextureFormat format, bool fill, int colorSpace = 0)
@@ -135,23 +111,7 @@ protected:
     // cubeFace picks a face of a cube map, layer a layer of an array.
     std::vector<uint8_t> ReadDevice(const Texture* t, int size, int cubeFace = -1, int layer = -1)
     {
-        GlesFunctionTable& gl = m_Device->GetFunctionTable();
-        const GLuint name = GLuint(reinterpret_cast<uintptr_t>(m_Device->GetNativeTexturePointer(t->GetTextureIDValue())));
-        GLuint fbo = 0;
-        gl.glGenFramebuffers(1, &fbo);
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        const GLenum target = cubeFace < 0 ? GLenum(GL_TEXTURE_2D) : GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + cubeFace);
-        if (layer >= 0)
-            gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, name, 0, layer);
-        else
-            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, name, 0);
-        EXPECT_EQ(gl.glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
-        std::vector<uint8_t> out(size_t(size) * size * 4, 0xEE);
-        gl.glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        gl.glDeleteFramebuffers(1, &fbo);
-        m_Device->InvalidateState();
-        return out;
+        return m_Gles.ReadTexture(t->GetTextureIDValue(), size, size, {.cubeFace = cubeFace, .layer = layer});
     }
     // A readable RGBA32 cube map whose texel i of face f is (40f + 10, 8i, 255 - 4i, 255).
     Cubemap* MakeCube(int size, bool fill)
@@ -173,7 +133,7 @@ protected:
         return cube;
     }
     GfxDeviceGLES* m_Device = nullptr;
-    GraphicsCaps m_SavedCaps;
+    MesaGfxDevice m_Gles;
     std::vector<Object*> m_Objects;
 };
 

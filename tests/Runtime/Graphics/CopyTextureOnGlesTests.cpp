@@ -9,7 +9,6 @@
 
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/CopyTexture.h"
@@ -20,7 +19,7 @@
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/TextureUploadService.h"
 #include "Runtime/Misc/StaticInitializer.h"
-#include "platform/gl/EAGLContext.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 
 namespace
 {
@@ -45,29 +44,13 @@ public:
 };
 const testing::Environment* const s_CopyGlesEnvironment = testing::AddGlobalTestEnvironment(new CopyGlesEnvironment);
 
-std::shared_ptr<EAGLContext> g_CopyGlesContext;
-std::shared_ptr<EAGLContext> CopyGlesContext() { return g_CopyGlesContext; }
-int CopyGlesAPI() { return 3; }
-
 class CopyTextureOnGles : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
-        g_CopyGlesContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_CopyGlesContext, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &CopyGlesContext;
-        SetGlesPlatformHooks(hooks);
-        GfxDeviceShellHooks shell;
-        shell.selectedRenderingAPI = &CopyGlesAPI;
-        SetGfxDeviceShellHooks(shell);
-        m_SavedCaps = GetGraphicsCaps();
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create());
+        m_Device = m_Gles.Device();
         ASSERT_NE(GetGraphicsCaps().copyTextureSupport, 0);
     }
     void TearDown() override
@@ -75,15 +58,8 @@ protected:
         GetTextureUploadService().Update();
         for (Object* o : m_Objects)
             DestroySingleObject(o);
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        delete m_Device;
+        m_Gles.Destroy();
         m_Device = nullptr;
-        GetGraphicsCaps() = m_SavedCaps;
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_CopyGlesContext.reset();
     }
     // A readable RGBA32 texture whose texel i is (i, 2i + seed, seed, 255).
     Texture2D* Make2D(int size, uint8_t seed)
@@ -104,24 +80,9 @@ protected:
     // The texels of one layer (or the 2D texture) at level 0 as the device holds them.
     std::vector<uint8_t> ReadDevice(const Texture* t, int size, int layer = -1, bool cubeFace = false)
     {
-        GlesFunctionTable& gl = m_Device->GetFunctionTable();
-        const GLuint name = GLuint(reinterpret_cast<uintptr_t>(m_Device->GetNativeTexturePointer(t->GetTextureIDValue())));
-        GLuint fbo = 0;
-        gl.glGenFramebuffers(1, &fbo);
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        if (layer < 0)
-            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
-        else if (cubeFace)
-            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + layer), name, 0);
-        else
-            gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, name, 0, layer);
-        EXPECT_EQ(gl.glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
-        std::vector<uint8_t> out(size_t(size) * size * 4, 0xEE);
-        gl.glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        gl.glDeleteFramebuffers(1, &fbo);
-        m_Device->InvalidateState();
-        return out;
+        MesaGfxDevice::TextureImage image;
+        (cubeFace ? image.cubeFace : image.layer) = layer;
+        return m_Gles.ReadTexture(t->GetTextureIDValue(), size, size, image);
     }
     static std::vector<uint8_t> Readable(Texture* t, int element, int size)
     {
@@ -139,7 +100,7 @@ protected:
         return t;
     }
     GfxDeviceGLES* m_Device = nullptr;
-    GraphicsCaps m_SavedCaps;
+    MesaGfxDevice m_Gles;
     std::vector<Object*> m_Objects;
 };
 } // namespace

@@ -11,7 +11,6 @@
 
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
@@ -22,7 +21,7 @@
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/TextureUploadService.h"
 #include "Runtime/Misc/StaticInitializer.h"
-#include "platform/gl/EAGLContext.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 
 namespace
 {
@@ -45,10 +44,6 @@ public:
     }
 };
 const testing::Environment* const s_LayeredGlesEnvironment = testing::AddGlobalTestEnvironment(new LayeredGlesEnvironment);
-
-std::shared_ptr<EAGLContext> g_LayeredGlesContext;
-std::shared_ptr<EAGLContext> LayeredGlesContext() { return g_LayeredGlesContext; }
-int LayeredGlesAPI() { return 3; }
 
 const char* const kProbeVertex = "#version 300 es\n"
                                  "in vec2 pos;\n"
@@ -90,20 +85,8 @@ class LayeredOnGles : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
-        g_LayeredGlesContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_LayeredGlesContext, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &LayeredGlesContext;
-        SetGlesPlatformHooks(hooks);
-        GfxDeviceShellHooks shell;
-        shell.selectedRenderingAPI = &LayeredGlesAPI;
-        SetGfxDeviceShellHooks(shell);
-        m_SavedCaps = GetGraphicsCaps();
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create());
+        m_Device = m_Gles.Device();
     }
     void TearDown() override
     {
@@ -122,15 +105,8 @@ protected:
             for (RenderSurfaceBase* s : m_Surfaces)
                 m_Device->DestroyRenderSurface(&s);
         }
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        delete m_Device;
+        m_Gles.Destroy();
         m_Device = nullptr;
-        GetGraphicsCaps() = m_SavedCaps;
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_LayeredGlesContext.reset();
     }
 
     template<class T>
@@ -224,7 +200,7 @@ protected:
     static uint32_t Packed(const uint8_t* c) { return uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 | uint32_t(c[3]) << 24; }
 
     GfxDeviceGLES* m_Device = nullptr;
-    GraphicsCaps m_SavedCaps;
+    MesaGfxDevice m_Gles;
     std::vector<Object*> m_Objects;
     std::vector<RenderSurfaceBase*> m_Surfaces;
     std::vector<GLuint> m_Programs;

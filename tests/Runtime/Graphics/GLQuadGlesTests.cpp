@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "Runtime/BuiltinResources/BuiltinResourceManager.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
@@ -19,8 +18,9 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/Material.h"
-#include "platform/gl/EAGLContext.h"
 #include "platform/gl/GLESCallRecorder.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaPackedShader.h"
 #include "tests/Runtime/Shaders/ShaderRuntimeSupport.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
@@ -36,17 +36,6 @@ void GlesQuadRegisterClasses(void*)
 }
 ZERUZ_STATIC_INITIALIZER(s_GlesQuadClasses, &GlesQuadRegisterClasses, nullptr, 100, nullptr);
 
-std::shared_ptr<EAGLContext> g_QuadContext;
-std::shared_ptr<EAGLContext> QuadTestContext()
-{
-    return g_QuadContext;
-}
-
-int QuadTestRenderer()
-{
-    return 11;
-}
-
 int32_t g_QuadClearShaderID = 0;
 int32_t g_QuadErrorShaderID = 0;
 int32_t QuadClearShaderResolver(const char*, int64_t localID)
@@ -59,24 +48,11 @@ class GlesImmediateQuad : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
-        m_SavedCaps = GetGraphicsCaps();
-        g_QuadContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_QuadContext, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &QuadTestContext;
-        SetGlesPlatformHooks(hooks);
         // Made while recording, so that its calls can be recorded later.
-        StartGLESCallRecording();
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        StopGLESCallRecording();
-        ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create({.recordCreation = true}));
+        m_Device = m_Gles.Device();
         SetGlobalMaximumShaderLOD(2147483647);
-        m_Mapper = static_cast<ScriptMapper*>(
-            Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerPtrInContext(kScriptMapper, m_Mapper);
+        m_Mapper = InstallTestScriptMapper();
 
         Shader* error = Pack("Internal-ErrorShader.shader");
         ASSERT_NE(error, nullptr);
@@ -114,35 +90,16 @@ protected:
         for (size_t i = m_Owned.size(); i-- > 0;)
             DestroySingleObject(m_Owned[i]);
         m_Owned.clear();
-        if (m_Mapper != nullptr)
-        {
-            SetManagerPtrInContext(kScriptMapper, nullptr);
-            DestroySingleObject(m_Mapper);
-        }
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        delete m_Device;
+        RemoveTestScriptMapper(m_Mapper);
+        m_Gles.Destroy();
         m_Device = nullptr;
-        GetGraphicsCaps() = m_SavedCaps;
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_QuadContext.reset();
     }
 
     Shader* Pack(const char* name)
     {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(PackShaderFile(std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/" + name, bytes, error)) << error;
-        if (bytes.empty())
-            return nullptr;
-        SetRealGfxDeviceRendererQuery(&QuadTestRenderer);
-        Shader* shader = NewShader();
-        ReadObjectFromVector(*shader, bytes);
-        SetRealGfxDeviceRendererQuery(nullptr);
-        shader->AwakeFromLoadThreaded();
-        shader->AwakeFromLoad(0);
-        m_Owned.push_back(shader);
+        Shader* shader = PackGlesTestShader(DataShaderPath(name));
+        if (shader != nullptr)
+            m_Owned.push_back(shader);
         return shader;
     }
     uint32_t Pixel(int x, int y)
@@ -177,7 +134,7 @@ protected:
     std::vector<Object*> m_Owned;
     RenderSurfaceBase* m_Target = nullptr;
     ShaderPropertySheet m_Global{kMemShader};
-    GraphicsCaps m_SavedCaps;
+    MesaGfxDevice m_Gles;
 };
 }  // namespace
 

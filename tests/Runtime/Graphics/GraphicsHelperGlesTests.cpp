@@ -15,25 +15,15 @@
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Serialize/TransferUtility.h"
-#include "platform/gl/EAGLContext.h"
 #include "platform/gl/GLESCallRecorder.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaPackedShader.h"
 #include "tests/Runtime/Shaders/ShaderRuntimeSupport.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
 namespace
 {
 using namespace runtimetest;
-
-std::shared_ptr<EAGLContext> g_ClearContext;
-std::shared_ptr<EAGLContext> ClearTestContext()
-{
-    return g_ClearContext;
-}
-
-int ClearTestRenderer()
-{
-    return 11;
-}
 
 int32_t g_ClearShaderInstanceID = 0;
 int32_t ClearShaderResolver(const char*, int64_t localID)
@@ -46,24 +36,11 @@ class GlesClear : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
-        m_SavedCaps = GetGraphicsCaps();
-        g_ClearContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_ClearContext, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &ClearTestContext;
-        SetGlesPlatformHooks(hooks);
         // Made while recording, so that its calls can be recorded later.
-        StartGLESCallRecording();
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        StopGLESCallRecording();
-        ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create({.recordCreation = true}));
+        m_Device = m_Gles.Device();
         SetGlobalMaximumShaderLOD(2147483647);
-        m_Mapper = static_cast<ScriptMapper*>(
-            Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerPtrInContext(kScriptMapper, m_Mapper);
+        m_Mapper = InstallTestScriptMapper();
 
         Shader* error = Pack("Internal-ErrorShader.shader");
         ASSERT_NE(error, nullptr);
@@ -99,35 +76,16 @@ protected:
         for (size_t i = m_Owned.size(); i-- > 0;)
             DestroySingleObject(m_Owned[i]);
         m_Owned.clear();
-        if (m_Mapper != nullptr)
-        {
-            SetManagerPtrInContext(kScriptMapper, nullptr);
-            DestroySingleObject(m_Mapper);
-        }
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        delete m_Device;
+        RemoveTestScriptMapper(m_Mapper);
+        m_Gles.Destroy();
         m_Device = nullptr;
-        GetGraphicsCaps() = m_SavedCaps;
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_ClearContext.reset();
     }
 
     Shader* Pack(const char* name)
     {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(PackShaderFile(std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/" + name, bytes, error)) << error;
-        if (bytes.empty())
-            return nullptr;
-        SetRealGfxDeviceRendererQuery(&ClearTestRenderer);
-        Shader* shader = NewShader();
-        ReadObjectFromVector(*shader, bytes);
-        SetRealGfxDeviceRendererQuery(nullptr);
-        shader->AwakeFromLoadThreaded();
-        shader->AwakeFromLoad(0);
-        m_Owned.push_back(shader);
+        Shader* shader = PackGlesTestShader(DataShaderPath(name));
+        if (shader != nullptr)
+            m_Owned.push_back(shader);
         return shader;
     }
     uint32_t Pixel(int x, int y)
@@ -162,7 +120,7 @@ protected:
     std::vector<Shader*> m_Owned;
     RenderSurfaceBase* m_Target = nullptr;
     ShaderPropertySheet m_Global{kMemShader};
-    GraphicsCaps m_SavedCaps;
+    MesaGfxDevice m_Gles;
 };
 }  // namespace
 

@@ -6,13 +6,12 @@
 #include <memory>
 
 #include "Runtime/BaseClasses/ObjectModel.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
 #include "Runtime/Graphics/RenderSurfaceRegistry.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/StaticInitializer.h"
-#include "platform/gl/EAGLContext.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 
 namespace
 {
@@ -34,28 +33,13 @@ public:
 };
 const testing::Environment* const s_RenderTextureGlesEnvironment = testing::AddGlobalTestEnvironment(new RenderTextureGlesEnvironment);
 
-std::shared_ptr<EAGLContext> g_RenderTextureGlesContext;
-std::shared_ptr<EAGLContext> RenderTextureGlesContext() { return g_RenderTextureGlesContext; }
-int RenderTextureGlesAPI() { return 3; }
-
 class RenderTextureOnGles : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
-        g_RenderTextureGlesContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_RenderTextureGlesContext, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &RenderTextureGlesContext;
-        SetGlesPlatformHooks(hooks);
-        GfxDeviceShellHooks shell;
-        shell.selectedRenderingAPI = &RenderTextureGlesAPI;
-        SetGfxDeviceShellHooks(shell);
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create());
+        m_Device = m_Gles.Device();
         CreateRenderSurfaceRegistry();
         GetRenderTextureCaps() = RenderTextureCaps();
         GetRenderTextureEnvironment() = RenderTextureEnvironment();
@@ -65,15 +49,9 @@ protected:
         for (RenderTexture* t : m_Textures)
             DestroySingleObject(t);
         DestroyRenderSurfaceRegistry();
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        delete m_Device;
+        m_Gles.Destroy();
         m_Device = nullptr;
         GetRenderTextureCaps() = RenderTextureCaps();
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_RenderTextureGlesContext.reset();
     }
     RenderTexture* Make(int width, int height)
     {
@@ -122,6 +100,7 @@ protected:
         return pixel;
     }
     GfxDeviceGLES* m_Device = nullptr;
+    MesaGfxDevice m_Gles;
     std::vector<RenderTexture*> m_Textures;
 };
 

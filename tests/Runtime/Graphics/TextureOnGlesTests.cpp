@@ -12,7 +12,6 @@
 
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
@@ -23,7 +22,7 @@
 #include "Runtime/Graphics/TextureUploadService.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/TransferUtility.h"
-#include "platform/gl/EAGLContext.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 #include "tests/Runtime/Graphics/GlesDeviceQuad.h"
 
 namespace
@@ -46,16 +45,6 @@ public:
 };
 const testing::Environment* const s_GlesTextureEnvironment = testing::AddGlobalTestEnvironment(new GlesTextureEnvironment);
 
-std::shared_ptr<EAGLContext> g_GlesTextureContext;
-std::shared_ptr<EAGLContext> GlesTextureContext()
-{
-    return g_GlesTextureContext;
-}
-int GlesTextureAPI()
-{
-    return 3;
-}
-
 const char* const kQuadVertex = "#version 300 es\n"
                                 "in vec2 pos;\n"
                                 "out vec2 uv;\n"
@@ -72,20 +61,8 @@ class TextureOnGles : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
-        g_GlesTextureContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_GlesTextureContext, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &GlesTextureContext;
-        SetGlesPlatformHooks(hooks);
-        GfxDeviceShellHooks shell;
-        shell.selectedRenderingAPI = &GlesTextureAPI;
-        SetGfxDeviceShellHooks(shell);
-        m_SavedCaps = GetGraphicsCaps();
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create());
+        m_Device = m_Gles.Device();
     }
     void TearDown() override
     {
@@ -109,15 +86,8 @@ protected:
             for (RenderSurfaceBase* s : m_Surfaces)
                 m_Device->DestroyRenderSurface(&s);
         }
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        delete m_Device;
+        m_Gles.Destroy();
         m_Device = nullptr;
-        GetGraphicsCaps() = m_SavedCaps;
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_GlesTextureContext.reset();
     }
 
     // A linear RGBA32 texture whose texel (x, y) is made by `texel`.
@@ -211,7 +181,7 @@ protected:
     static int Channel(uint32_t pixel, int c) { return int((pixel >> (8 * c)) & 255u); }
 
     GfxDeviceGLES* m_Device = nullptr;
-    GraphicsCaps m_SavedCaps;
+    MesaGfxDevice m_Gles;
     std::vector<Object*> m_Objects;
     std::vector<RenderSurfaceBase*> m_Surfaces;
     GLuint m_Program = 0, m_Buffer = 0, m_VertexArray = 0;

@@ -10,8 +10,8 @@
 #include "Runtime/Shaders/InstancedDrawing.h"
 #include "Runtime/Shaders/InstancingLayout.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
-#include "platform/gl/EAGLContext.h"
 #include "platform/gl/GLESCallRecorder.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +27,6 @@ public:
     void TearDown() override { ExecuteStaticCleanups(); }
 };
 const testing::Environment* const kInstancedGlesEnvironment = testing::AddGlobalTestEnvironment(new InstancedGlesEnvironment);
-
-std::shared_ptr<EAGLContext> g_InstancedContext;
-std::shared_ptr<EAGLContext> InstancedTestContext()
-{
-    return g_InstancedContext;
-}
 
 // Each instance placed by its own matrix and coloured by its own value;
 // @SIZE@ is the block's array size.
@@ -79,19 +73,8 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
-        m_SavedCaps = GetGraphicsCaps();
-        g_InstancedContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_InstancedContext, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &InstancedTestContext;
-        SetGlesPlatformHooks(hooks);
-        StartGLESCallRecording();
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        StopGLESCallRecording();
-        ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create({.recordCreation = true}));
+        m_Device = m_Gles.Device();
         GetInstancingCaps().Update();
     }
     void TearDown() override
@@ -106,15 +89,9 @@ protected:
                 m_Device->DestroyRenderSurface(&m_Target);
         }
         m_Program.reset();
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        delete m_Device;
+        m_Gles.Destroy();
         m_Device = nullptr;
-        GetGraphicsCaps() = m_SavedCaps;
         GetInstancingCaps().Update();
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_InstancedContext.reset();
     }
 
     GlesFunctionTable& Gl() { return m_Device->GetFunctionTable(); }
@@ -228,7 +205,7 @@ protected:
     }
 
     GfxDeviceGLES* m_Device = nullptr;
-    GraphicsCaps m_SavedCaps;
+    MesaGfxDevice m_Gles;
     std::unique_ptr<GlslGpuProgramGLES> m_Program;
     GpuProgramParameterTable m_Table;
     GfxBuffer* m_Vertices = nullptr;

@@ -15,12 +15,10 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/TextureBindingFacts.h"
-#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -36,8 +34,9 @@
 #include "Runtime/UI/CanvasDrawing.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
-#include "platform/gl/EAGLContext.h"
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaPackedShader.h"
 #include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
@@ -74,11 +73,6 @@ public:
 };
 [[maybe_unused]] testing::Environment* const s_CanvasGlesEnvironment = testing::AddGlobalTestEnvironment(new CanvasGlesEnvironment);
 
-std::shared_ptr<EAGLContext> g_CanvasContext;
-std::shared_ptr<EAGLContext> CanvasGlesContext() { return g_CanvasContext; }
-int CanvasGlesAPI() { return 3; }
-int CanvasRendererForReading() { return 11; }
-
 constexpr int kCanvasSize = 32;
 
 class CanvasOnGles : public testing::Test
@@ -86,26 +80,11 @@ class CanvasOnGles : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
-        CreateJobQueue("Job", "Worker", 2);
-        m_SavedCaps = GetGraphicsCaps();
-        g_CanvasContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_CanvasContext, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &CanvasGlesContext;
-        SetGlesPlatformHooks(hooks);
-        GfxDeviceShellHooks shell;
-        shell.selectedRenderingAPI = &CanvasGlesAPI;
-        SetGfxDeviceShellHooks(shell);
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create({.jobWorkers = 2}));
+        m_Device = m_Gles.Device();
         InstallRenderLoopTestTargets();
         SetGlobalMaximumShaderLOD(2147483647);
-        m_Mapper = static_cast<ScriptMapper*>(
-            Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerPtrInContext(kScriptMapper, m_Mapper);
+        m_Mapper = InstallTestScriptMapper();
         Shader* error = Pack("Internal-ErrorShader.shader");
         ASSERT_NE(error, nullptr);
         Shader::SetDefaultRuntimeShader(error->GetShaderFormShader());
@@ -130,35 +109,17 @@ protected:
         for (size_t i = m_Owned.size(); i-- > 0;)
             DestroySingleObject(m_Owned[i]);
         m_Owned.clear();
-        SetManagerPtrInContext(kScriptMapper, nullptr);
-        DestroySingleObject(m_Mapper);
+        RemoveTestScriptMapper(m_Mapper);
         ResetRenderLoopTestTargets();
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        delete m_Device;
+        m_Gles.Destroy();
         m_Device = nullptr;
-        GetGraphicsCaps() = m_SavedCaps;
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_CanvasContext.reset();
-        DestroyJobQueue();
     }
 
     Shader* Pack(const char* name)
     {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(PackShaderFile(std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/" + name, bytes, error)) << error;
-        if (bytes.empty())
-            return nullptr;
-        SetRealGfxDeviceRendererQuery(&CanvasRendererForReading);
-        Shader* shader = programtest::NewShader();
-        ReadObjectFromVector(*shader, bytes);
-        SetRealGfxDeviceRendererQuery(nullptr);
-        shader->AwakeFromLoadThreaded();
-        shader->AwakeFromLoad(0);
-        m_Owned.push_back(shader);
+        Shader* shader = PackGlesTestShader(DataShaderPath(name));
+        if (shader != nullptr)
+            m_Owned.push_back(shader);
         return shader;
     }
     // The unit quad (0, 0)-(1, 1) with texture coordinates.
@@ -207,7 +168,7 @@ protected:
     }
     void Pixel(int x, int y, uint8_t out[4]) { ReadRenderLoopTestPixel(*m_Device, m_Camera, x, y, out); }
 
-    GraphicsCaps m_SavedCaps;
+    MesaGfxDevice m_Gles;
     GfxDeviceGLES* m_Device = nullptr;
     ScriptMapper* m_Mapper = nullptr;
     RenderLoopTestCamera m_Camera;

@@ -20,7 +20,6 @@
 #include "Runtime/Camera/RenderLoops/ForwardLightingHooks.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/LightmapSettings.h"
@@ -32,9 +31,10 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
-#include "platform/gl/EAGLContext.h"
 #include "tests/Runtime/Camera/LightCullingTestSupport.h"
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaPackedShader.h"
 #include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
 #include "tools/databuilder/LightProbeLattice.h"
 #include "tools/shaderpacker/ShaderPacker.h"
@@ -70,20 +70,6 @@ public:
 };
 [[maybe_unused]] testing::Environment* const s_BakedLightingEnvironment = testing::AddGlobalTestEnvironment(new BakedLightingEnvironment);
 
-std::shared_ptr<EAGLContext> g_BakedLightingContext;
-std::shared_ptr<EAGLContext> BakedLightingGlesContext()
-{
-    return g_BakedLightingContext;
-}
-int BakedLightingGlesAPI()
-{
-    return 3;
-}
-int BakedLightingRendererForReading()
-{
-    return 11;
-}
-
 // Position and normal, then the lightmap coordinates when the mesh has them.
 struct BakedTestMesh
 {
@@ -97,24 +83,11 @@ class BakedLightingOnGles : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
-        m_SavedCaps = GetGraphicsCaps();
-        g_BakedLightingContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_BakedLightingContext, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &BakedLightingGlesContext;
-        SetGlesPlatformHooks(hooks);
-        GfxDeviceShellHooks shell;
-        shell.selectedRenderingAPI = &BakedLightingGlesAPI;
-        SetGfxDeviceShellHooks(shell);
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create());
+        m_Device = m_Gles.Device();
         InstallRenderLoopTestTargets();
         SetGlobalMaximumShaderLOD(2147483647);
-        m_Mapper = static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerPtrInContext(kScriptMapper, m_Mapper);
+        m_Mapper = InstallTestScriptMapper();
         m_Error = Pack("Internal-ErrorShader.shader");
         ASSERT_NE(m_Error, nullptr);
         Shader::SetDefaultRuntimeShader(m_Error->GetShaderFormShader());
@@ -147,35 +120,16 @@ protected:
         for (size_t i = m_Owned.size(); i-- > 0;)
             DestroySingleObject(m_Owned[i]);
         m_Owned.clear();
-        SetManagerPtrInContext(kScriptMapper, nullptr);
-        if (m_Mapper != nullptr)
-            DestroySingleObject(m_Mapper);
+        RemoveTestScriptMapper(m_Mapper);
         ResetRenderLoopTestTargets();
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        delete m_Device;
+        m_Gles.Destroy();
         m_Device = nullptr;
-        GetGraphicsCaps() = m_SavedCaps;
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_BakedLightingContext.reset();
     }
     Shader* Pack(const char* name)
     {
-        const std::string path = std::string(std::getenv("ZERUZ_SOURCE_DIR")) + "/data/shaders/" + name;
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(PackShaderFile(path, bytes, error)) << error;
-        if (bytes.empty())
-            return nullptr;
-        SetRealGfxDeviceRendererQuery(&BakedLightingRendererForReading);
-        Shader* shader = programtest::NewShader();
-        ReadObjectFromVector(*shader, bytes);
-        SetRealGfxDeviceRendererQuery(nullptr);
-        shader->AwakeFromLoadThreaded();
-        shader->AwakeFromLoad(0);
-        m_Owned.push_back(shader);
+        Shader* shader = PackGlesTestShader(DataShaderPath(name));
+        if (shader != nullptr)
+            m_Owned.push_back(shader);
         return shader;
     }
     Material* MakeLambert(float r, float g, float b)
@@ -288,7 +242,7 @@ protected:
     Shader* m_Lambert = nullptr;
     SharedRenderSceneData* m_Data = nullptr;
     RenderLoopTestCamera m_Camera;
-    GraphicsCaps m_SavedCaps;
+    MesaGfxDevice m_Gles;
     std::deque<BakedTestMesh> m_Meshes;
     std::deque<std::vector<RenderNodeMaterial>> m_MaterialLists;
     std::vector<Object*> m_Owned;

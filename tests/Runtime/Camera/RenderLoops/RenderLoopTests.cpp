@@ -27,9 +27,7 @@
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
-#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
@@ -42,10 +40,11 @@
 #include "Runtime/Shaders/ShaderRuntime.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Misc/StaticInitializer.h"
-#include "platform/gl/EAGLContext.h"
 #include "tests/Runtime/Camera/LightCullingTestSupport.h"
 #include "tests/Runtime/Camera/RenderLoops/DepthTextureTestReads.h"
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaPackedShader.h"
 #include "tests/Runtime/Shaders/GpuPrograms/ProgramCreationSupport.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
@@ -73,11 +72,6 @@ public:
     }
 };
 [[maybe_unused]] testing::Environment* const s_RenderLoopEnvironment = testing::AddGlobalTestEnvironment(new RenderLoopEnvironment);
-
-std::shared_ptr<EAGLContext> g_RenderLoopContext;
-std::shared_ptr<EAGLContext> RenderLoopGlesContext() { return g_RenderLoopContext; }
-int RenderLoopGlesAPI() { return 3; }
-int RenderLoopRendererForReading() { return 11; }
 
 // What the logging draw functions saw, in order.
 std::vector<std::string>& DrawLog()
@@ -116,27 +110,12 @@ class RenderLoopOnGles : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
         // The sort and the dynamic batches run on job workers.
-        CreateJobQueue("Job", "Worker", 2);
-        m_SavedCaps = GetGraphicsCaps();
-        g_RenderLoopContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_RenderLoopContext, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &RenderLoopGlesContext;
-        SetGlesPlatformHooks(hooks);
-        GfxDeviceShellHooks shell;
-        shell.selectedRenderingAPI = &RenderLoopGlesAPI;
-        SetGfxDeviceShellHooks(shell);
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create({.jobWorkers = 2}));
+        m_Device = m_Gles.Device();
         InstallRenderLoopTestTargets();
         SetGlobalMaximumShaderLOD(2147483647);
-        m_Mapper = static_cast<ScriptMapper*>(
-            Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerPtrInContext(kScriptMapper, m_Mapper);
+        m_Mapper = InstallTestScriptMapper();
         char folder[] = "/tmp/zeruz-renderloop-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         m_Folder = folder;
@@ -175,23 +154,11 @@ protected:
         for (size_t i = m_Owned.size(); i-- > 0;)
             DestroySingleObject(m_Owned[i]);
         m_Owned.clear();
-        if (m_Mapper != nullptr)
-        {
-            SetManagerPtrInContext(kScriptMapper, nullptr);
-            DestroySingleObject(m_Mapper);
-        }
+        RemoveTestScriptMapper(m_Mapper);
         ResetRenderLoopTestTargets();
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        delete m_Device;
+        m_Gles.Destroy();
         m_Device = nullptr;
-        GetGraphicsCaps() = m_SavedCaps;
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_RenderLoopContext.reset();
         GetForwardLoopSettings() = ForwardLoopSettings();
-        DestroyJobQueue();
         if (!m_Folder.empty())
             std::system(("rm -rf '" + m_Folder + "'").c_str());
     }
@@ -200,18 +167,9 @@ protected:
 
     Shader* Pack(const std::string& path)
     {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(PackShaderFile(path, bytes, error)) << error;
-        if (bytes.empty())
-            return nullptr;
-        SetRealGfxDeviceRendererQuery(&RenderLoopRendererForReading);
-        Shader* shader = NewShader();
-        ReadObjectFromVector(*shader, bytes);
-        SetRealGfxDeviceRendererQuery(nullptr);
-        shader->AwakeFromLoadThreaded();
-        shader->AwakeFromLoad(0);
-        m_Owned.push_back(shader);
+        Shader* shader = PackGlesTestShader(path);
+        if (shader != nullptr)
+            m_Owned.push_back(shader);
         return shader;
     }
     // A shader of the test's own passes over the unlit programs.
@@ -361,7 +319,7 @@ protected:
     SharedRenderSceneData* m_Data = nullptr;
     RenderLoop m_Loop;
     RenderLoopTestCamera m_Camera;
-    GraphicsCaps m_SavedCaps;
+    MesaGfxDevice m_Gles;
 };
 
 TEST_F(RenderLoopOnGles, MeshesShowTheirMaterialColoursAndTheTransparentQuadBlendsOverTheOneBehind)

@@ -5,8 +5,9 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
 #include "Runtime/Serialize/TransferUtility.h"
-#include "platform/gl/EAGLContext.h"
 #include "platform/gl/GLESCallRecorder.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaPackedShader.h"
 #include "tests/Runtime/Shaders/ShaderRuntimeSupport.h"
 #include "tools/shaderpacker/ShaderPacker.h"
 
@@ -22,39 +23,15 @@ namespace glespasstest
 {
 using namespace runtimetest;
 
-std::shared_ptr<EAGLContext> g_PassContext;
-std::shared_ptr<EAGLContext> PassTestContext()
-{
-    return g_PassContext;
-}
-
-int GlesRendererForReading()
-{
-    return 11;
-}
-
 class GlesPass : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
-        m_SavedCaps = GetGraphicsCaps();
-        g_PassContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_PassContext, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &PassTestContext;
-        SetGlesPlatformHooks(hooks);
-        StartGLESCallRecording();
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        StopGLESCallRecording();
-        ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create({.recordCreation = true}));
+        m_Device = m_Gles.Device();
         SetGlobalMaximumShaderLOD(2147483647);
-        m_Mapper = static_cast<ScriptMapper*>(
-            Object::Produce(TypeOf<ScriptMapper>(), TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerPtrInContext(kScriptMapper, m_Mapper);
+        m_Mapper = InstallTestScriptMapper();
         char folder[] = "/tmp/zeruz-glespass-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         m_Folder = folder;
@@ -101,19 +78,9 @@ protected:
         for (size_t i = m_Owned.size(); i-- > 0;)
             DestroySingleObject(m_Owned[i]);
         m_Owned.clear();
-        if (m_Mapper != nullptr)
-        {
-            SetManagerPtrInContext(kScriptMapper, nullptr);
-            DestroySingleObject(m_Mapper);
-        }
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        delete m_Device;
+        RemoveTestScriptMapper(m_Mapper);
+        m_Gles.Destroy();
         m_Device = nullptr;
-        GetGraphicsCaps() = m_SavedCaps;
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_PassContext.reset();
         if (!m_Folder.empty())
             std::system(("rm -rf '" + m_Folder + "'").c_str());
     }
@@ -130,18 +97,9 @@ protected:
     // The packed description, read back as the GLES renderer reads it.
     Shader* Pack(const std::string& path)
     {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(PackShaderFile(path, bytes, error)) << error;
-        if (bytes.empty())
-            return nullptr;
-        SetRealGfxDeviceRendererQuery(&GlesRendererForReading);
-        Shader* shader = NewShader();
-        ReadObjectFromVector(*shader, bytes);
-        SetRealGfxDeviceRendererQuery(nullptr);
-        shader->AwakeFromLoadThreaded();
-        shader->AwakeFromLoad(0);
-        m_Owned.push_back(shader);
+        Shader* shader = PackGlesTestShader(path);
+        if (shader != nullptr)
+            m_Owned.push_back(shader);
         return shader;
     }
 
@@ -195,7 +153,7 @@ protected:
     VertexDeclaration* m_Decl = nullptr;
     ShaderPropertySheet m_Material{kMemShader};
     ShaderPropertySheet m_Global{kMemShader};
-    GraphicsCaps m_SavedCaps;
+    MesaGfxDevice m_Gles;
 };
 
 TEST_F(GlesPass, PackedPassesDrawTheirColourTheirBlendAndTheErrorShader)

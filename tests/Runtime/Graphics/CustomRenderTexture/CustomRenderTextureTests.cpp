@@ -27,7 +27,7 @@ void RegisterPlayerSettingsClass();
 #include "Runtime/Shaders/GfxDeviceStats.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
-#include "platform/gl/EAGLContext.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 
 namespace crttest
 {
@@ -440,28 +440,13 @@ TEST_F(CrtManagerTest, DependencySortPutsIndependentTexturesFirstAndReadersAfter
 
 // ---- on the GLES device ----
 
-std::shared_ptr<EAGLContext> g_CrtGlesContext;
-std::shared_ptr<EAGLContext> CrtGlesContext() { return g_CrtGlesContext; }
-int CrtGlesAPI() { return 3; }
-
 class CrtOnGles : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
-        g_CrtGlesContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_CrtGlesContext, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &CrtGlesContext;
-        SetGlesPlatformHooks(hooks);
-        GfxDeviceShellHooks shell;
-        shell.selectedRenderingAPI = &CrtGlesAPI;
-        SetGfxDeviceShellHooks(shell);
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create());
+        m_Device = m_Gles.Device();
         CreateRenderSurfaceRegistry();
         GetRenderTextureCaps() = RenderTextureCaps();
         GetRenderTextureEnvironment() = RenderTextureEnvironment();
@@ -473,15 +458,9 @@ protected:
         m_Textures.clear();
         DestroyCustomRenderTextureManager();
         DestroyRenderSurfaceRegistry();
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        delete m_Device;
+        m_Gles.Destroy();
         m_Device = nullptr;
         GetRenderTextureCaps() = RenderTextureCaps();
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_CrtGlesContext.reset();
     }
     uint32_t Pixel(RenderSurfaceBase* surface, int x, int y)
     {
@@ -492,6 +471,7 @@ protected:
         gl.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
         return pixel;
     }
+    MesaGfxDevice m_Gles;
     GfxDeviceGLES* m_Device = nullptr;
     std::vector<std::unique_ptr<CustomRenderTexture>> m_Textures;
 };

@@ -23,7 +23,7 @@
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
-#include "platform/gl/EAGLContext.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 #include "tests/Runtime/Graphics/Mesh/MeshTestSupport.h"
 #include "tools/databuilder/MeshAssets.h"
 
@@ -40,12 +40,6 @@ public:
     }
 };
 [[maybe_unused]] testing::Environment* const s_MeshGlesEnvironment = testing::AddGlobalTestEnvironment(new MeshGlesEnvironment);
-
-std::shared_ptr<EAGLContext> g_MeshGlesContext;
-std::shared_ptr<EAGLContext> MeshGlesContext()
-{
-    return g_MeshGlesContext;
-}
 
 // The projection the shader bakes in: a turn about the view axis, a scale
 // and a shift, orthographic.
@@ -105,17 +99,8 @@ class MeshOnGles : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
-        g_MeshGlesContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_MeshGlesContext, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &MeshGlesContext;
-        SetGlesPlatformHooks(hooks);
-        m_SavedCaps = GetGraphicsCaps();
-        m_NullDevice = &GetGfxDevice();
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        ASSERT_NE(m_Device, nullptr);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create({.currentOnly = true}));
+        m_Device = m_Gles.Device();
 
         const std::string code = MeshProgramText();
         GpuProgramCreationParams params;
@@ -148,13 +133,8 @@ protected:
             m_Program.reset();
             // The declarations the mesh formats cached belong to this device.
             GetMeshVertexFormatManager().ClearCachedDeclarations();
-            SetGfxDevice(m_NullDevice);
-            delete m_Device;
         }
-        GetGraphicsCaps() = m_SavedCaps;
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_MeshGlesContext.reset();
+        m_Gles.Destroy();
         // The frames of failed tests stay for inspection.
         if (!HasFailure())
             for (const std::string& f : m_Frames)
@@ -232,8 +212,7 @@ protected:
             EXPECT_EQ(At(p[0], p[1]), kMeshClear) << what << " outside at " << p[0] << ", " << p[1];
     }
 
-    GraphicsCaps m_SavedCaps;
-    GfxDevice* m_NullDevice = nullptr;
+    MesaGfxDevice m_Gles;
     GfxDeviceGLES* m_Device = nullptr;
     std::unique_ptr<GlslGpuProgramGLES> m_Program;
     GpuProgramParameterTable m_Table;

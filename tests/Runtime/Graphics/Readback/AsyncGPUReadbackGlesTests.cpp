@@ -5,38 +5,18 @@
 #include <climits>
 #include <memory>
 
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/AsyncGPUReadback.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/TextureFormat.h"
-#include "platform/gl/EAGLContext.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 #include "tests/Runtime/Graphics/GraphicsLogCapture.h"
-
-namespace
-{
-std::shared_ptr<EAGLContext> g_ReadbackGlesContext;
-std::shared_ptr<EAGLContext> ReadbackGlesContext() { return g_ReadbackGlesContext; }
-int ReadbackGlesAPI() { return 3; }
-} // namespace
 
 TEST(AsyncReadbackOnGles, BufferAndTextureRequestsAreRefusedWithTheNoDataStatus)
 {
-    ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
-    g_ReadbackGlesContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-    ASSERT_NE(g_ReadbackGlesContext, nullptr);
-    GlesPlatformHooks hooks;
-    hooks.eaglContext = &ReadbackGlesContext;
-    SetGlesPlatformHooks(hooks);
-    GfxDeviceShellHooks shell;
-    shell.selectedRenderingAPI = &ReadbackGlesAPI;
-    SetGfxDeviceShellHooks(shell);
-    const GraphicsCaps saved = GetGraphicsCaps();
-    GfxDeviceGLES* device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-    ASSERT_NE(device, nullptr);
-    SetRealGfxDevice(device);
-    SetGfxDevice(device);
+    MesaGfxDevice gles;
+    ASSERT_NO_FATAL_FAILURE(gles.Create());
+    GfxDeviceGLES* device = gles.Device();
     {
         LogCapture capture;
         GfxBufferDesc desc;
@@ -63,12 +43,5 @@ TEST(AsyncReadbackOnGles, BufferAndTextureRequestsAreRefusedWithTheNoDataStatus)
         record.Dispose();
         device->DeleteBuffer(handle);
     }
-    SetGfxDevice(nullptr);
-    SetRealGfxDevice(nullptr);
-    delete device;
-    GetGraphicsCaps() = saved;
-    SetGlesPlatformHooks(GlesPlatformHooks());
-    SetGfxDeviceShellHooks(GfxDeviceShellHooks());
-    SetCurrentEAGLContext(nullptr);
-    g_ReadbackGlesContext.reset();
+    gles.Destroy();
 }

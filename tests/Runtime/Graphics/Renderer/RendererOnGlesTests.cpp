@@ -34,7 +34,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
-#include "platform/gl/EAGLContext.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 #include "tests/support/TempDir.h"
 #include "tools/databuilder/DataBuilder.h"
 
@@ -111,12 +111,6 @@ void GlesToFileID(int32_t, int32_t& fileID, int64_t& pathID)
 }
 const PersistentReferenceHooks s_GlesHooks{&GlesToFileID, &GlesToInstanceID};
 
-std::shared_ptr<EAGLContext> g_RendererGlesContext;
-std::shared_ptr<EAGLContext> RendererGlesContext()
-{
-    return g_RendererGlesContext;
-}
-
 constexpr int kRendererTarget = 64;
 // World x, y in [-8, 8] fill the target.
 constexpr float kRendererViewHalf = 8.0f;
@@ -150,17 +144,8 @@ protected:
     void SetUp() override
     {
         CreateFileSystem();
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
-        g_RendererGlesContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_RendererGlesContext, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &RendererGlesContext;
-        SetGlesPlatformHooks(hooks);
-        m_SavedCaps = GetGraphicsCaps();
-        m_NullDevice = &GetGfxDevice();
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        ASSERT_NE(m_Device, nullptr);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create({.currentOnly = true}));
+        m_Device = m_Gles.Device();
         m_Target = m_Device->CreateRenderColorSurface(AllocateTextureID(), kRendererTarget, kRendererTarget, 1, 1, 2, 8, 0);
         RenderTargetSetup setup;
         setup.color[0] = m_Target;
@@ -197,13 +182,8 @@ protected:
         {
             m_Device->DestroyRenderSurface(&m_Target);
             GetMeshVertexFormatManager().ClearCachedDeclarations();
-            SetGfxDevice(m_NullDevice);
-            delete m_Device;
         }
-        GetGraphicsCaps() = m_SavedCaps;
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_RendererGlesContext.reset();
+        m_Gles.Destroy();
         DestroyFileSystem();
     }
 
@@ -285,8 +265,7 @@ protected:
         return m_Pixels[size_t(py) * kRendererTarget + size_t(px)];
     }
 
-    GraphicsCaps m_SavedCaps;
-    GfxDevice* m_NullDevice = nullptr;
+    MesaGfxDevice m_Gles;
     GfxDeviceGLES* m_Device = nullptr;
     RenderSurfaceBase* m_Target = nullptr;
     std::vector<uint32_t> m_Pixels;

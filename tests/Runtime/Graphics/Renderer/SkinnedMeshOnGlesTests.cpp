@@ -31,7 +31,6 @@
 #include "Runtime/Graphics/Renderer/RendererAnimationBinding.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
 #include "Runtime/Interfaces/IAnimation.h"
-#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Serialize/AwakeQueues.h"
 #include "Runtime/Serialize/SerializedFile.h"
@@ -41,7 +40,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
-#include "platform/gl/EAGLContext.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 #include "tests/support/TempDir.h"
 #include "tools/databuilder/DataBuilder.h"
 
@@ -148,12 +147,6 @@ void SkinGlesToFileID(int32_t, int32_t& fileID, int64_t& pathID)
 }
 const PersistentReferenceHooks s_SkinGlesHooks{&SkinGlesToFileID, &SkinGlesToInstanceID};
 
-std::shared_ptr<EAGLContext> g_SkinnedGlesContext;
-std::shared_ptr<EAGLContext> SkinnedGlesContext()
-{
-    return g_SkinnedGlesContext;
-}
-
 constexpr int kSkinTarget = 64;
 // World x, y in [-4, 4] fill the target.
 constexpr float kSkinViewHalf = 4.0f;
@@ -189,18 +182,8 @@ protected:
     void SetUp() override
     {
         CreateFileSystem();
-        CreateJobQueue("Job", "Worker", 2);
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
-        g_SkinnedGlesContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_SkinnedGlesContext, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &SkinnedGlesContext;
-        SetGlesPlatformHooks(hooks);
-        m_SavedCaps = GetGraphicsCaps();
-        m_NullDevice = &GetGfxDevice();
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        ASSERT_NE(m_Device, nullptr);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create({.jobWorkers = 2, .currentOnly = true}));
+        m_Device = m_Gles.Device();
         m_Target = m_Device->CreateRenderColorSurface(AllocateTextureID(), kSkinTarget, kSkinTarget, 1, 1, 2, 8, 0);
         RenderTargetSetup setup;
         setup.color[0] = m_Target;
@@ -237,14 +220,8 @@ protected:
         {
             m_Device->DestroyRenderSurface(&m_Target);
             GetMeshVertexFormatManager().ClearCachedDeclarations();
-            SetGfxDevice(m_NullDevice);
-            delete m_Device;
         }
-        GetGraphicsCaps() = m_SavedCaps;
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_SkinnedGlesContext.reset();
-        DestroyJobQueue();
+        m_Gles.Destroy();
         DestroyFileSystem();
     }
 
@@ -315,8 +292,7 @@ protected:
         return m_Pixels[size_t(py) * kSkinTarget + size_t(px)];
     }
 
-    GraphicsCaps m_SavedCaps;
-    GfxDevice* m_NullDevice = nullptr;
+    MesaGfxDevice m_Gles;
     GfxDeviceGLES* m_Device = nullptr;
     RenderSurfaceBase* m_Target = nullptr;
     std::vector<uint32_t> m_Pixels;

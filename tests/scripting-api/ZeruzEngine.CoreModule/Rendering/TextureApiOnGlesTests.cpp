@@ -6,15 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureUploadService.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
-#include "platform/gl/EAGLContext.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Texture2D.h"
+#include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 #include "tests/Runtime/Mono/MonoTestSupport.h"
 
 namespace
@@ -28,30 +25,13 @@ void TextureGlesApiRegisterClasses(void*)
 }
 ZERUZ_STATIC_INITIALIZER(s_TextureGlesApiClasses, &TextureGlesApiRegisterClasses, nullptr, 100, nullptr);
 
-std::shared_ptr<EAGLContext> g_TextureGlesApiContext;
-std::shared_ptr<EAGLContext> TextureGlesApiContext() { return g_TextureGlesApiContext; }
-int TextureGlesApiRenderingAPI() { return 3; }
-
 class TextureApiOnGles : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
         RegisterAllInternalCalls();
-        g_TextureGlesApiContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-        ASSERT_NE(g_TextureGlesApiContext, nullptr);
-        GlesPlatformHooks hooks;
-        hooks.eaglContext = &TextureGlesApiContext;
-        SetGlesPlatformHooks(hooks);
-        GfxDeviceShellHooks shell;
-        shell.selectedRenderingAPI = &TextureGlesApiRenderingAPI;
-        SetGfxDeviceShellHooks(shell);
-        m_SavedCaps = GetGraphicsCaps();
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-        ASSERT_NE(m_Device, nullptr);
-        SetRealGfxDevice(m_Device);
-        SetGfxDevice(m_Device);
+        ASSERT_NO_FATAL_FAILURE(m_Gles.Create());
     }
     void TearDown() override
     {
@@ -59,36 +39,10 @@ protected:
         for (Z::Object* made : m_Made)
             if (made->m_CachedPtr != nullptr)
                 Z::Object::DestroyImmediate(made);
-        SetGfxDevice(nullptr);
-        SetRealGfxDevice(nullptr);
-        delete m_Device;
-        m_Device = nullptr;
-        GetGraphicsCaps() = m_SavedCaps;
-        SetGlesPlatformHooks(GlesPlatformHooks());
-        SetGfxDeviceShellHooks(GfxDeviceShellHooks());
-        SetCurrentEAGLContext(nullptr);
-        g_TextureGlesApiContext.reset();
-    }
-    // Level 0 of the texture as the device holds it.
-    std::vector<uint8_t> ReadDevice(const ::Texture* t, int width, int height)
-    {
-        GlesFunctionTable& gl = m_Device->GetFunctionTable();
-        const GLuint name = GLuint(reinterpret_cast<uintptr_t>(m_Device->GetNativeTexturePointer(t->GetTextureIDValue())));
-        GLuint fbo = 0;
-        gl.glGenFramebuffers(1, &fbo);
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
-        EXPECT_EQ(gl.glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
-        std::vector<uint8_t> out(size_t(width) * height * 4, 0xEE);
-        gl.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        gl.glDeleteFramebuffers(1, &fbo);
-        m_Device->InvalidateState();
-        return out;
+        m_Gles.Destroy();
     }
 
-    GfxDeviceGLES* m_Device = nullptr;
-    GraphicsCaps m_SavedCaps;
+    MesaGfxDevice m_Gles;
     std::vector<Z::Object*> m_Made;
 };
 
@@ -107,7 +61,7 @@ TEST_F(TextureApiOnGles, AppliedPixelsReachTheDeviceTexture)
     GetTextureUploadService().Update();
     EXPECT_FALSE(texture->get_isReadable());
 
-    const std::vector<uint8_t> device = ReadDevice(static_cast<::Texture*>(texture->m_CachedPtr), 4, 2);
+    const std::vector<uint8_t> device = m_Gles.ReadTexture(static_cast<::Texture*>(texture->m_CachedPtr)->GetTextureIDValue(), 4, 2);
     for (int i = 0; i < 8; ++i)
     {
         const Z::Color32 want = i == 7 ? Z::Color32(0, 0, 255, 255) : pixels->data()[i];

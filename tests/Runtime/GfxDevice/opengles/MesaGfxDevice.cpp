@@ -1,0 +1,100 @@
+#include "MesaGfxDevice.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "platform/gl/GLESCallRecorder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+std::shared_ptr<EAGLContext> g_MesaGfxDeviceContext;
+std::shared_ptr<EAGLContext> MesaGfxDeviceContext() { return g_MesaGfxDeviceContext; }
+int MesaGfxDeviceRenderingAPI() { return 3; }
+}  // namespace
+
+void MesaGfxDevice::Create(MesaGfxDeviceOptions options)
+{
+    ASSERT_FALSE(m_Created) << "one device at a time";
+    ASSERT_TRUE(IsEGLAvailable()) << "EGL with Mesa's surfaceless platform is needed";
+    m_Created = true;
+    if (options.jobWorkers > 0)
+    {
+        CreateJobQueue("Job", "Worker", options.jobWorkers);
+        m_JobQueue = true;
+    }
+    m_SavedCaps = GetGraphicsCaps();
+    g_MesaGfxDeviceContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
+    ASSERT_NE(g_MesaGfxDeviceContext, nullptr);
+    GlesPlatformHooks hooks;
+    hooks.eaglContext = &MesaGfxDeviceContext;
+    SetGlesPlatformHooks(hooks);
+    GfxDeviceShellHooks shell;
+    shell.selectedRenderingAPI = &MesaGfxDeviceRenderingAPI;
+    SetGfxDeviceShellHooks(shell);
+    if (options.recordCreation)
+        StartGLESCallRecording();
+    m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kRenderer));
+    if (options.recordCreation)
+        StopGLESCallRecording();
+    ASSERT_NE(m_Device, nullptr);
+    m_CurrentOnly = options.currentOnly;
+    if (m_CurrentOnly)
+        m_Previous = &GetGfxDevice();
+    else
+        SetRealGfxDevice(m_Device);
+    SetGfxDevice(m_Device);
+}
+
+void MesaGfxDevice::Destroy()
+{
+    if (!m_Created)
+        return;
+    m_Created = false;
+    if (m_Device != nullptr)
+    {
+        if (m_CurrentOnly)
+            SetGfxDevice(m_Previous);
+        else
+        {
+            SetGfxDevice(nullptr);
+            SetRealGfxDevice(nullptr);
+        }
+        delete m_Device;
+        m_Device = nullptr;
+    }
+    GetGraphicsCaps() = m_SavedCaps;
+    SetGlesPlatformHooks(GlesPlatformHooks());
+    SetGfxDeviceShellHooks(GfxDeviceShellHooks());
+    SetCurrentEAGLContext(nullptr);
+    g_MesaGfxDeviceContext.reset();
+    if (m_JobQueue)
+    {
+        DestroyJobQueue();
+        m_JobQueue = false;
+    }
+}
+
+std::vector<uint8_t> MesaGfxDevice::ReadTexture(TextureID texture, int width, int height, TextureImage image)
+{
+    GlesFunctionTable& gl = GL();
+    const GLuint name = GLuint(reinterpret_cast<uintptr_t>(m_Device->GetNativeTexturePointer(texture)));
+    GLuint fbo = 0;
+    gl.glGenFramebuffers(1, &fbo);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    if (image.layer >= 0)
+        gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, name, image.mip, image.layer);
+    else
+    {
+        const GLenum target = image.cubeFace < 0 ? GLenum(GL_TEXTURE_2D) : GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + image.cubeFace);
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, name, image.mip);
+    }
+    EXPECT_EQ(gl.glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    std::vector<uint8_t> out(size_t(width) * height * 4, 0xEE);
+    gl.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.glDeleteFramebuffers(1, &fbo);
+    m_Device->InvalidateState();
+    return out;
+}

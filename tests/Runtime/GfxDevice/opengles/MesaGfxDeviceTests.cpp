@@ -1,0 +1,58 @@
+// The shared Mesa device fixture: what it installs while it holds the device,
+// and that it leaves the process as it found it for the next test.
+#include "MesaGfxDevice.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Jobs/JobQueue.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+TEST(MesaGfxDeviceFixture, InstallsTheDeviceWithItsHooksAndPutsEverythingBack)
+{
+    const int levelBefore = GetGraphicsCaps().gles.level;
+    {
+        MesaGfxDevice gles;
+        ASSERT_NO_FATAL_FAILURE(gles.Create({.jobWorkers = 2}));
+        EXPECT_EQ(PeekGfxDevice(), gles.Device());
+        EXPECT_EQ(PeekRealGfxDevice(), gles.Device());
+        EXPECT_NE(GetGlesPlatformHooks().eaglContext, nullptr);
+        EXPECT_NE(GetGfxDeviceShellHooks().selectedRenderingAPI, nullptr);
+        EXPECT_TRUE(JobQueueExists());
+        EXPECT_EQ(GetGraphicsCaps().gles.level, 2) << "the device fills the capabilities: ES 3";
+        ASSERT_NE(levelBefore, 2);
+        gles.Destroy();
+        EXPECT_EQ(PeekGfxDevice(), nullptr);
+        EXPECT_EQ(PeekRealGfxDevice(), nullptr);
+        EXPECT_EQ(GetGlesPlatformHooks().eaglContext, nullptr);
+        EXPECT_EQ(GetGfxDeviceShellHooks().selectedRenderingAPI, nullptr);
+        EXPECT_FALSE(JobQueueExists());
+        EXPECT_EQ(GetGraphicsCaps().gles.level, levelBefore);
+        // A second Destroy, as the destructor makes, changes nothing.
+        GfxDeviceNull other;
+        SetGfxDevice(&other);
+        gles.Destroy();
+        EXPECT_EQ(PeekGfxDevice(), &other);
+        SetGfxDevice(nullptr);
+    }
+}
+
+TEST(MesaGfxDeviceFixture, CurrentOnlyLeavesTheRealDeviceAndPutsTheCurrentOneBack)
+{
+    GfxDeviceNull null;
+    SetRealGfxDevice(&null);
+    SetGfxDevice(&null);
+    MesaGfxDevice gles;
+    ASSERT_NO_FATAL_FAILURE(gles.Create({.currentOnly = true}));
+    EXPECT_EQ(PeekGfxDevice(), gles.Device());
+    EXPECT_EQ(PeekRealGfxDevice(), &null);
+    gles.Destroy();
+    EXPECT_EQ(PeekGfxDevice(), &null);
+    EXPECT_EQ(PeekRealGfxDevice(), &null);
+    SetGfxDevice(nullptr);
+    SetRealGfxDevice(nullptr);
+}
+}  // namespace
