@@ -151,8 +151,10 @@ struct IPlayableBehaviour
     }
 };
 
-// The base of script behaviours: no fields, empty callbacks.
-struct PlayableBehaviour : System::Object, virtual IPlayableBehaviour
+// The base of script behaviours: no fields, empty callbacks.  The interface
+// is a plain base so that a script behaviour's own fields follow the whole
+// base part.
+struct PlayableBehaviour : System::Object, IPlayableBehaviour
 {
     void Ctor() {}
     void OnGraphStart(Playable) override {}
