@@ -45,6 +45,11 @@ struct PlayableHandle
     // A valid handle whose playable is of the class (the type object's
     // class, by identity).
     bool IsPlayableOfType(rt::RuntimeClass* klass);
+    template<class T>
+    bool IsPlayableOfType()
+    {
+        return IsPlayableOfType(rt::ClassOf<T>());
+    }
 
     static const PlayableHandle m_Null;
 

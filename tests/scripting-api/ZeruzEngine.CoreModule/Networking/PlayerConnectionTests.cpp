@@ -256,6 +256,9 @@ TEST_F(PlayerConnectionApi, HandlersForOneIdShareOneRegistration)
     ASSERT_EQ(EngineMessage(bytes, 1, 3, IdText(1)), nullptr);
     EXPECT_EQ(Seen(), Lines{}) << "nobody is subscribed any more";
     EXPECT_EQ(log.CountContaining(IdText(1)), 1u) << "the error names the id";
+    ScriptingExceptionPtr huge = EngineMessage(bytes, 0x8000000000000000ull, 3, IdText(1));
+    ASSERT_NE(huge, nullptr) << "a size beyond the largest array is refused before any copy";
+    EXPECT_EQ(static_cast<System::Object*>(huge)->rt_class->name, "OverflowException");
     ScriptingExceptionPtr malformed = EngineMessage(bytes, 1, 3, "not a message id");
     ASSERT_NE(malformed, nullptr) << "handed back to the engine";
     EXPECT_EQ(static_cast<System::Object*>(malformed)->rt_class->name, "FormatException");

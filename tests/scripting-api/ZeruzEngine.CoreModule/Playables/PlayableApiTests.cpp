@@ -222,7 +222,7 @@ TEST_F(PlayableApi, AHandleOfARealGraphKeepsItsValueWhenItsNodeGoes)
     EXPECT_TRUE(lowBitSet.IsValid()) << "the engine ignores the version's lowest bit";
     EXPECT_FALSE(P::PlayableHandle::op_Equality(handle, lowBitSet)) << "identity compares the whole version";
     EXPECT_TRUE(handle.IsPlayableOfType(rt::ClassOf<FrameCounter>()));
-    EXPECT_FALSE(handle.IsPlayableOfType(rt::ClassOf<P::PlayableBehaviour>())) << "the very class, not a base";
+    EXPECT_FALSE(handle.IsPlayableOfType<P::PlayableBehaviour>()) << "the very class, not a base";
     EXPECT_EQ(Thrown([&] { P::CheckPlayableHandleType(handle, rt::ClassOf<P::PlayableBehaviour>()); }), "InvalidCastException");
     EXPECT_EQ(Thrown([&] { P::CheckPlayableHandleType(handle, rt::ClassOf<FrameCounter>()); }), "");
 
