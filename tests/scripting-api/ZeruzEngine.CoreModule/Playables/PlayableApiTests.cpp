@@ -75,6 +75,24 @@ P::PlayableGraph TimedAsset::s_Graph;
 P::PlayableHandle TimedAsset::s_Made;
 rt::Ref<ZeruzEngine::GameObject> TimedAsset::s_Owner;
 
+// Makes an output named after its stream in the graph it is given.
+struct OutputMaker : System::Object
+{
+    rt::Ref<System::String> seen;
+    P::PlayableOutput Make(P::PlayableGraph graph, rt::Ref<System::String> name)
+    {
+        seen = name;
+        P::PlayableOutputHandle h;
+        h.m_Handle = graph.m_Handle;
+        h.m_Version = graph.m_Version + 1;
+        return P::PlayableOutput(h);
+    }
+    ZERUZ_CLASS(OutputMaker, System::Object, "Game.dll", "Game", "OutputMaker")
+    {
+        b.Field("seen", &OutputMaker::seen).Method<&OutputMaker::Make>("Make");
+    }
+};
+
 // Keeps the defaults.
 struct PlainAsset : P::PlayableAsset
 {
@@ -86,6 +104,7 @@ struct PlainAsset : P::PlayableAsset
 ZERUZ_REGISTER(playabletest::FrameCounter)
 ZERUZ_REGISTER(playabletest::TimedAsset)
 ZERUZ_REGISTER(playabletest::PlainAsset)
+ZERUZ_REGISTER(playabletest::OutputMaker)
 
 namespace
 {
@@ -267,6 +286,27 @@ TEST_F(PlayableApi, BehavioursCloneTheirFieldsIntoANewObjectOfTheirClass)
     EXPECT_EQ(counter->label.Get(), original->label.Get()) << "shallow";
     counter->hits = 1;
     EXPECT_EQ(original->hits, 42);
+}
+
+TEST_F(PlayableApi, BindingsMakeTheirOutputThroughTheirCreationMethod)
+{
+    Ref<playabletest::OutputMaker> maker = rt::New<playabletest::OutputMaker>();
+    P::PlayableOutputBinding binding;
+    binding.m_StreamName = rt::NewString("Animation");
+    binding.m_CreateOutputMethod = P::CreateOutputMethod::Bind<&playabletest::OutputMaker::Make>(maker);
+    P::PlayableGraph graph;
+    graph.m_Handle = reinterpret_cast<void*>(0x3330);
+    graph.m_Version = 4;
+    P::PlayableOutputHandle expected;
+    expected.m_Handle = graph.m_Handle;
+    expected.m_Version = 5;
+    EXPECT_TRUE(binding.CreateOutput(graph).Equals(P::PlayableOutput(expected)));
+    EXPECT_EQ(rt::ToUtf8(maker->seen.Get()), "Animation");
+    EXPECT_EQ(rt::ToUtf8(binding.get_streamName().Get()), "Animation");
+
+    P::PlayableOutputBinding without;
+    EXPECT_EQ(Thrown([&] { without.CreateOutput(graph); }), "NullReferenceException");
+    EXPECT_EQ(std::bit_cast<uint64_t>(P::PlayableOutputBinding::DefaultDuration), 0x7FF0000000000000ull);
 }
 
 // The engine's call of an asset method by name, with the destination.
