@@ -251,6 +251,9 @@ TEST_F(PlayerConnectionApi, HandlersForOneIdShareOneRegistration)
     connection->Unregister(MakeId(1), second);
     EXPECT_EQ(Seen(), (Lines{"Unregister " + IdText(1)}));
     Seen().clear();
+    connection->Unregister(MakeId(4), second);
+    EXPECT_EQ(Seen(), (Lines{"Unregister " + IdText(4)})) << "an id nobody subscribed is still unregistered";
+    Seen().clear();
 
     behaviourtest::LogCapture log;
     ASSERT_EQ(EngineMessage(bytes, 1, 3, IdText(1)), nullptr);
