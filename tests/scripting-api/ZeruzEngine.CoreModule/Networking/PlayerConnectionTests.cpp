@@ -5,6 +5,7 @@
 // reaches it (the player's own connection never connects).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,22 @@ TEST_F(PlayerConnectionApi, EmptyIdsAreRefusedAndSendsGoToPlayerZero)
     connection->Send(MakeId(2), rt::NewArray<uint8_t>(4));
     EXPECT_TRUE(connection->TrySend(MakeId(3), nullptr));
     EXPECT_EQ(Seen(), (Lines{"Send " + IdText(2) + " 4 to 0", "TrySend " + IdText(3) + " to 0"}));
+}
+
+TEST_F(PlayerConnectionApi, MessageIdTextsParseInTheirCommonForms)
+{
+    const std::string canonical = IdText(0x5f);
+    std::string upper = canonical;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string bare;
+    for (char c : canonical)
+        if (c != '-')
+            bare += c;
+    for (const std::string& text : {canonical, upper, "{" + canonical + "}", bare})
+        EXPECT_EQ(Z::PlayerConnectionInternal::GuidText(C::PlayerConnection::ParseGuid(text)), canonical) << text;
+    for (const std::string& text : std::vector<std::string>{"", "0123", canonical + "0", canonical.substr(0, 35) + "g", "{" + canonical, bare + "-"})
+        EXPECT_EQ(Thrown([&] { C::PlayerConnection::ParseGuid(text); }), "FormatException") << text;
 }
 
 TEST_F(PlayerConnectionApi, WaitingForAMessagePollsUntilItArrivesOrTheTimeIsUp)
