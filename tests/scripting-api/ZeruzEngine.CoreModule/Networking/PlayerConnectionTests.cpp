@@ -222,6 +222,18 @@ TEST_F(PlayerConnectionApi, ConnectionHandlersHearOfPlayersAlreadyConnected)
     Seen().clear();
     connection->RegisterConnection(Player(rt::New<Handlers>("B")));
     EXPECT_EQ(Seen(), (Lines{"B player 9", "B player 11"})) << "the disconnected player is gone";
+
+    // A repeated id is dropped once per disconnection, from the front; an
+    // unknown one is still reported.
+    ASSERT_EQ(EngineConnected(core.PlayerConnection_ConnectedCallbackInternal, 9), nullptr);
+    ASSERT_EQ(EngineConnected(core.PlayerConnection_DisconnectedCallback, 9), nullptr);
+    ASSERT_EQ(EngineConnected(core.PlayerConnection_DisconnectedCallback, 40), nullptr);
+    Seen().clear();
+    connection->RegisterConnection(Player(rt::New<Handlers>("C")));
+    EXPECT_EQ(Seen(), (Lines{"C player 11", "C player 9"}));
+    Seen().clear();
+    ASSERT_EQ(EngineConnected(core.PlayerConnection_DisconnectedCallback, 40), nullptr);
+    EXPECT_EQ(Seen(), (Lines{"D player 40"}));
 }
 
 TEST_F(PlayerConnectionApi, HandlersForOneIdShareOneRegistration)
