@@ -68,4 +68,5 @@ bool PlayerConnectionInternal::IsConnected() { return ZERUZ_INTERNAL_CALL(BoolFn
 void PlayerConnectionInternal::DisconnectAll() { ZERUZ_INTERNAL_CALL(VoidFn, "ZeruzEngine.PlayerConnectionInternal::DisconnectAll()")(); }
 }  // namespace ZeruzEngine
 
+ZERUZ_REGISTER(ZeruzEngine::IPlayerConnectionNative)
 ZERUZ_REGISTER(ZeruzEngine::PlayerConnectionInternal)

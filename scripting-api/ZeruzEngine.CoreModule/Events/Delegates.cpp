@@ -207,8 +207,21 @@ void Invoke(System::Delegate* d, void** args)
 {
     if (d == nullptr)
         Api::RaiseNullReference();
-    for (System::Delegate* h : Handlers(d))
+    auto* m = dynamic_cast<System::MulticastDelegate*>(d);
+    if (m == nullptr || m->delegates.Get() == nullptr)
+    {
+        d->method->invoke(d->m_target.Get(), args);
+        return;
+    }
+    // Walked in the delegate's own managed list, which stays in use (and so
+    // in sight of the collector) to the last handler: a handler that removes
+    // the others from their field leaves them nowhere else.
+    rt::Array<Ref<System::Delegate>>* list = m->delegates.Get();
+    for (int32_t i = 0; i < list->get_Length(); ++i)
+    {
+        System::Delegate* h = list->data()[i].Get();
         h->method->invoke(h->m_target.Get(), args);
+    }
 }
 
 int32_t HandlerCount(System::Delegate* d)

@@ -15,7 +15,10 @@ bool IsA(rt::RuntimeClass* klass, rt::RuntimeClass* base)
 
 // The class's own attribute objects of the attribute class: those built
 // with arguments, then a plain instance of each marker class.
-void CollectOwn(rt::RuntimeClass* klass, rt::RuntimeClass* attributeClass, std::vector<System::Object*>& out)
+// The objects go into a managed list: made here, they have no other holder
+// the collector could see until the query's array takes them.
+typedef System::Collections::Generic::List<Ref<System::Object>> MadeAttributes;
+void CollectOwn(rt::RuntimeClass* klass, rt::RuntimeClass* attributeClass, MadeAttributes* out)
 {
     // Enrolment prepends, so the list runs backwards: restore declaration order.
     std::vector<System::Object* (*)()> makers;
@@ -25,7 +28,7 @@ void CollectOwn(rt::RuntimeClass* klass, rt::RuntimeClass* attributeClass, std::
     for (System::Object* (*make)() : makers)
         if (System::Object* a = make())
             if (IsA(a->rt_class, attributeClass))
-                out.push_back(a);
+                out->Add(a);
     for (rt::RuntimeClass* a : klass->attributes)
     {
         if (!IsA(a, attributeClass))
@@ -35,7 +38,7 @@ void CollectOwn(rt::RuntimeClass* klass, rt::RuntimeClass* attributeClass, std::
         RuntimeObjectInit(marker, &thrown);
         if (thrown != nullptr)
             rt::RaiseObject(thrown);
-        out.push_back(marker);
+        out->Add(marker);
     }
 }
 
@@ -58,12 +61,12 @@ rt::RuntimeClass* ClassOfType(const Ref<System::Type>& type)
 
 rt::Array<Ref<System::Attribute>>* GetClassAttributes(rt::RuntimeClass* klass, rt::RuntimeClass* attributeClass, bool inherit)
 {
-    std::vector<System::Object*> found;
+    Ref<MadeAttributes> found = rt::New<MadeAttributes>();
     for (rt::RuntimeClass* k = klass; k != nullptr; k = inherit ? k->parent : nullptr)
-        CollectOwn(k, attributeClass, found);
-    auto* array = rt::NewArray<Ref<System::Attribute>>(static_cast<int64_t>(found.size()));
-    for (size_t i = 0; i < found.size(); ++i)
-        (*array)[static_cast<int32_t>(i)] = static_cast<System::Attribute*>(found[i]);
+        CollectOwn(k, attributeClass, found.Get());
+    auto* array = rt::NewArray<Ref<System::Attribute>>(found->get_Count());
+    for (int32_t i = 0; i < found->get_Count(); ++i)
+        (*array)[i] = static_cast<System::Attribute*>(found->get_Item(i).Get());
     return array;
 }
 
@@ -73,9 +76,9 @@ bool IsAttributeDefined(rt::RuntimeClass* klass, rt::RuntimeClass* attributeClas
     {
         if (RuntimeClassHasAttribute(k, attributeClass))
             return true;
-        std::vector<System::Object*> made;
-        CollectOwn(k, attributeClass, made);
-        if (!made.empty())
+        Ref<MadeAttributes> made = rt::New<MadeAttributes>();
+        CollectOwn(k, attributeClass, made.Get());
+        if (made->get_Count() != 0)
             return true;
     }
     return false;

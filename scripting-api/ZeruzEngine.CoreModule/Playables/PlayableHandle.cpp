@@ -21,10 +21,17 @@ System::Object* PlayableHandle::GetPlayableType()
     return static_cast<System::Object*>(type);
 }
 
+const PlayableHandle PlayableHandle::m_Null{};
+
+bool PlayableHandle::Equals(const System::Object* p) const
+{
+    return p != nullptr && p->rt_class == rt::ClassOf<PlayableHandle>() &&
+           CompareVersion(*this, rt::Unbox<PlayableHandle>(const_cast<System::Object*>(p)));
+}
+
 bool PlayableHandle::IsPlayableOfType(rt::RuntimeClass* klass)
 {
-    if (!IsValid())
-        return false;
+    // The engine raises for a null or stale handle, as the type query does.
     System::Object* type = GetPlayableType();
     return type != nullptr && klass != nullptr && ::RuntimeClassFromTypeObject(type) == klass;
 }

@@ -496,9 +496,11 @@ TEST_F(TextApiTest, HandlersAddedFromFourThreadsAtOnceAreAllKept)
     std::vector<std::string> seen;
     g_TextApiRebuilt = &seen;
     constexpr int kPerThread = 50;
-    std::vector<Ref<ZE::Font::RebuiltHandler>> handlers;
+    // Held in a managed array on this stack: the collector does not scan
+    // native containers, and the handlers not yet added have no other holder.
+    Ref<rt::Array<Ref<ZE::Font::RebuiltHandler>>> handlers = rt::NewArray<Ref<ZE::Font::RebuiltHandler>>(4 * kPerThread);
     for (int i = 0; i < 4 * kPerThread; ++i)
-        handlers.push_back(ZE::Font::RebuiltHandler::Bind<&TextApiRebuiltFirst>());
+        (*handlers)[i] = ZE::Font::RebuiltHandler::Bind<&TextApiRebuiltFirst>();
     std::atomic<int> ready{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
@@ -509,13 +511,13 @@ TEST_F(TextApiTest, HandlersAddedFromFourThreadsAtOnceAreAllKept)
             {
             }
             for (int i = 0; i < kPerThread; ++i)
-                ZE::Font::add_textureRebuilt(handlers[size_t(t * kPerThread + i)]);
+                ZE::Font::add_textureRebuilt((*handlers)[t * kPerThread + i]);
         });
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(ZE::Delegates::HandlerCount(ZE::Font::textureRebuilt), 4 * kPerThread);
-    for (const Ref<ZE::Font::RebuiltHandler>& h : handlers)
-        ZE::Font::remove_textureRebuilt(h);
+    for (int i = 0; i < 4 * kPerThread; ++i)
+        ZE::Font::remove_textureRebuilt((*handlers)[i]);
     EXPECT_EQ(ZE::Font::textureRebuilt, nullptr);
     g_TextApiRebuilt = nullptr;
 }

@@ -491,10 +491,11 @@ TEST_F(ObjectApi, CoroutinesStartedAndStoppedThroughTheBehaviour)
     EXPECT_EQ(q->StartCoroutine(q->Done().Get()).Get(), nullptr) << "a routine that ends in its first step gives no handle";
 
     // Handles the script keeps; released at the end as their finalizers would.
-    std::vector<Ref<Z::Coroutine>> handles;
+    // A managed list: nothing else holds them, and the frames collect.
+    Ref<System::Collections::Generic::List<Ref<Z::Coroutine>>> handles = rt::New<System::Collections::Generic::List<Ref<Z::Coroutine>>>();
     Ref<Z::Coroutine> loop = y->StartCoroutine(S("Loop"));
     ASSERT_TRUE(loop.Get() != nullptr);
-    handles.push_back(loop);
+    handles->Add(loop);
     Frames(2);
     EXPECT_NE(behaviourtest::Joined().find("C.loop"), std::string::npos);
     y->StopCoroutine(loop.Get());
@@ -503,18 +504,19 @@ TEST_F(ObjectApi, CoroutinesStartedAndStoppedThroughTheBehaviour)
     EXPECT_EQ(behaviourtest::Joined().find("loop"), std::string::npos) << "stopped by its handle";
 
     Ref<System::Collections::IEnumerator> routine = y->Loop();
-    handles.push_back(y->StartCoroutine(routine.Get()));
+    handles->Add(y->StartCoroutine(routine.Get()));
     y->StopCoroutine(routine.Get());
-    handles.push_back(y->StartCoroutine(S("Loop")));
-    handles.push_back(y->StartCoroutine(S("Loop")));
+    handles->Add(y->StartCoroutine(S("Loop")));
+    handles->Add(y->StartCoroutine(S("Loop")));
     y->StopCoroutine(S("Loop"));
-    handles.push_back(y->StartCoroutine(S("Loop")));
+    handles->Add(y->StartCoroutine(S("Loop")));
     y->StopAllCoroutines();
     behaviourtest::ClearEvents();
     Frames(2);
     EXPECT_EQ(behaviourtest::Joined().find("loop"), std::string::npos) << behaviourtest::Joined();
-    for (const Ref<Z::Coroutine>& h : handles)
+    for (int32_t i = 0; i < handles->get_Count(); ++i)
     {
+        Ref<Z::Coroutine> h = handles->get_Item(i);
         ASSERT_TRUE(h.Get() != nullptr);
         ReleaseCoroutineFromScript(static_cast<CoroutineRecord*>(h->m_Ptr));
     }
