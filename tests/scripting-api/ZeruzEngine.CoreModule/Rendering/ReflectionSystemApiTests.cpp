@@ -17,6 +17,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "platform/managed/ManagedRuntime.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/RuntimeReflectionSystem.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourScripts.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourTestSupport.h"
@@ -66,6 +67,9 @@ protected:
         caps.defaultColorFormat = GetRenderTextureLinearGraphicsFormat(kRTFormatARGB32);
         caps.SetFormatSupported(caps.defaultColorFormat, kUsageRender, true);
         m_Builtin = R::ScriptableRuntimeReflectionSystemSettings::get_system();
+        // A test may replace the engine's system; the fixture's reference sits
+        // in memory the collector does not scan, so a handle keeps it alive.
+        m_BuiltinHold = RuntimeGCHandleNew(m_Builtin.GetObject(), false);
     }
     void TearDown() override
     {
@@ -79,6 +83,7 @@ protected:
         GfxDevice* device = &GetGfxDevice();
         SetGfxDevice(m_SavedDevice);
         delete device;
+        RuntimeGCHandleFree(m_BuiltinHold);
     }
     // A realtime probe refreshed by scripts only, with one queued sliced step
     // that renders no face: a built-in update consumes it.
@@ -103,6 +108,7 @@ protected:
     }
 
     Ref<R::IScriptableRuntimeReflectionSystem> m_Builtin;
+    RuntimeGCHandle m_BuiltinHold = 0;
     ReflectionProbe* m_Probe = nullptr;
     GraphicsCaps m_SavedCaps;
     GfxDevice* m_SavedDevice = nullptr;

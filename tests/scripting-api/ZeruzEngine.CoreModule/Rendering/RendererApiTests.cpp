@@ -11,6 +11,7 @@
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "platform/managed/ManagedRuntime.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Renderer.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourScripts.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
@@ -82,6 +83,8 @@ protected:
         // The collector need not finalise before the program ends.
         for (Ref<Z::MaterialPropertyBlock>& block : m_Blocks)
             DisposeBlock(block);
+        for (RuntimeGCHandle hold : m_BlockHolds)
+            RuntimeGCHandleFree(hold);
         for (Object* m : materials)
             if (Object::IDToPointer(m->GetInstanceID()) == m)
                 DestroySingleObject(m);
@@ -100,6 +103,9 @@ protected:
     Ref<Z::MaterialPropertyBlock> NewBlock()
     {
         m_Blocks.push_back(rt::New<Z::MaterialPropertyBlock>());
+        // The vector is memory the collector does not scan: a handle keeps
+        // the block alive until the fixture disposes of it.
+        m_BlockHolds.push_back(RuntimeGCHandleNew(m_Blocks.back().GetObject(), false));
         return m_Blocks.back();
     }
     static void DisposeBlock(Ref<Z::MaterialPropertyBlock>& block)
@@ -115,6 +121,7 @@ protected:
     std::vector<Object*> m_Materials;
     std::vector<Object*> m_Instances;
     std::vector<Ref<Z::MaterialPropertyBlock>> m_Blocks;
+    std::vector<RuntimeGCHandle> m_BlockHolds;
 };
 
 TEST_F(RendererApi, SharedMaterialIsSetAndReadWithoutACopy)
