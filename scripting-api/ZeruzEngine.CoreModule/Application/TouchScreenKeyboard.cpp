@@ -10,11 +10,11 @@ typedef void* ConstructFn(TouchScreenKeyboard_InternalConstructorHelperArguments
 typedef void DestroyFn(void*);
 typedef System::String* GetTextFn(System::Object*);
 typedef void SetTextFn(System::Object*, System::String*);
-typedef int32_t GetBoolFn(System::Object*);
-typedef void SetBoolFn(System::Object*, int32_t);
-typedef void StaticSetBoolFn(int32_t);
-typedef int32_t GetIntFn(System::Object*);
-typedef void SetIntFn(System::Object*, int32_t);
+typedef int32_t KeyboardGetBoolFn(System::Object*);
+typedef void KeyboardSetBoolFn(System::Object*, int32_t);
+typedef void KeyboardStaticSetBoolFn(int32_t);
+typedef int32_t KeyboardGetIntFn(System::Object*);
+typedef void KeyboardSetIntFn(System::Object*, int32_t);
 typedef void GetSelectionFn(int32_t*, int32_t*);
 typedef void SetSelectionFn(int32_t, int32_t);
 }  // namespace
@@ -77,17 +77,17 @@ void TouchScreenKeyboard::set_text(Ref<System::String> value)
 }
 void TouchScreenKeyboard::set_hideInput(bool value)
 {
-    ZERUZ_INTERNAL_CALL(StaticSetBoolFn, "ZeruzEngine.TouchScreenKeyboard::set_hideInput(System.Boolean)")(value ? 1 : 0);
+    ZERUZ_INTERNAL_CALL(KeyboardStaticSetBoolFn, "ZeruzEngine.TouchScreenKeyboard::set_hideInput(System.Boolean)")(value ? 1 : 0);
 }
-bool TouchScreenKeyboard::get_active() { return ZERUZ_INTERNAL_CALL(GetBoolFn, "ZeruzEngine.TouchScreenKeyboard::get_active()")(this) != 0; }
+bool TouchScreenKeyboard::get_active() { return ZERUZ_INTERNAL_CALL(KeyboardGetBoolFn, "ZeruzEngine.TouchScreenKeyboard::get_active()")(this) != 0; }
 void TouchScreenKeyboard::set_active(bool value)
 {
-    ZERUZ_INTERNAL_CALL(SetBoolFn, "ZeruzEngine.TouchScreenKeyboard::set_active(System.Boolean)")(this, value ? 1 : 0);
+    ZERUZ_INTERNAL_CALL(KeyboardSetBoolFn, "ZeruzEngine.TouchScreenKeyboard::set_active(System.Boolean)")(this, value ? 1 : 0);
 }
-int32_t TouchScreenKeyboard::get_status() { return ZERUZ_INTERNAL_CALL(GetIntFn, "ZeruzEngine.TouchScreenKeyboard::get_status()")(this); }
+int32_t TouchScreenKeyboard::get_status() { return ZERUZ_INTERNAL_CALL(KeyboardGetIntFn, "ZeruzEngine.TouchScreenKeyboard::get_status()")(this); }
 void TouchScreenKeyboard::set_characterLimit(int32_t value)
 {
-    ZERUZ_INTERNAL_CALL(SetIntFn, "ZeruzEngine.TouchScreenKeyboard::set_characterLimit(System.Int32)")(this, value);
+    ZERUZ_INTERNAL_CALL(KeyboardSetIntFn, "ZeruzEngine.TouchScreenKeyboard::set_characterLimit(System.Int32)")(this, value);
 }
 
 RangeInt TouchScreenKeyboard::get_selection()
