@@ -46,7 +46,11 @@ void InstallRenderPipelineHooks();
 typedef void (*RenderCameraCallback)(Camera& camera, void* value);
 class ScriptableRenderContext;
 typedef void (*RenderPipelineLoopInvoker)(ScriptingObjectPtr pipeline, ScriptableRenderContext* context);
+// Overrides the by-name call of the script library's pipeline manager
+// (tests); null restores it.
 void SetRenderPipelineLoopInvoker(RenderPipelineLoopInvoker invoker);
+// Lets the render manager hand its frame's cameras to an active pipeline.
+void InstallRenderManagerPipelineFrame();
 
 class ScriptableRenderContext
 {
@@ -57,7 +61,8 @@ public:
     ScriptableRenderContext& operator=(const ScriptableRenderContext&) = delete;
 
     // Hands the cameras to the pipeline's script code; the camera list is
-    // readable only while it runs.
+    // readable only while it runs.  Nothing happens without the scripting
+    // runtime.  Afterwards each camera's scripted draws are dropped.
     void RenderCameras(const std::vector<Camera*>& cameras, RenderCameraCallback callback, void* value);
     // 0, with "Trying to access invalid active cameras pointer" once,
     // outside RenderCameras.
