@@ -14,6 +14,7 @@
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/UI/Canvas.h"
 #include "Runtime/Graphics/CommandBuffer/RenderPipelineHooks.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -428,6 +429,12 @@ TEST_F(PipelineFrame, DefaultMaterialsAnswerFromTheAsset)
     SetPipelineAsset();
     EXPECT_EQ(GetDefaultMaterialFromPipeline(kPipelineDefaultMaterial), g_PipelineGeneralMaterial);
     EXPECT_EQ(GetDefaultMaterialFromPipeline(kPipelineDefaultUIMaterial), g_PipelineUIMaterial);
+    // The renderers' and the canvas's defaults ask the asset first.
+    EXPECT_EQ(Material::GetDefaultMaterialForRenderer(), g_PipelineGeneralMaterial);
+    EXPECT_EQ(UI::GetDefaultUIMaterial(), g_PipelineUIMaterial);
+    Material* etc1 = UI::GetETC1SupportedCanvasMaterial();
+    ASSERT_NE(etc1, nullptr);
+    EXPECT_EQ(std::string(etc1->GetName()), "ETC1 Supported UI Material") << "the asset has none: the canvas's own";
     // No such method on the asset, kinds outside the table, a gone material.
     EXPECT_EQ(GetDefaultMaterialFromPipeline(kPipelineDefaultLineMaterial), nullptr);
     EXPECT_EQ(GetDefaultMaterialFromPipeline(-1), nullptr);
@@ -435,6 +442,11 @@ TEST_F(PipelineFrame, DefaultMaterialsAnswerFromTheAsset)
     DestroySingleObject(g_PipelineUIMaterial);
     g_PipelineUIMaterial = nullptr;
     EXPECT_EQ(GetDefaultMaterialFromPipeline(kPipelineDefaultUIMaterial), nullptr);
+    Material* builtinUI = UI::GetDefaultUIMaterial();
+    ASSERT_NE(builtinUI, nullptr);
+    EXPECT_EQ(std::string(builtinUI->GetName()), "Default UI Material");
+    DestroySingleObject(builtinUI);
+    DestroySingleObject(etc1);
 }
 }  // namespace pipelineapi
 
