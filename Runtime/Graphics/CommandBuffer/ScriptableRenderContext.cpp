@@ -100,6 +100,12 @@ void ScriptableRenderContext::RenderCameras(const std::vector<Camera*>& cameras,
 {
     if (g_LoopInvoker == nullptr && !IsScriptingRuntimeStarted())
         return;
+    // By instance ID: the script code may destroy cameras of the list.
+    std::vector<int32_t> cameraIDs;
+    cameraIDs.reserve(cameras.size());
+    for (Camera* camera : cameras)
+        if (camera != nullptr)
+            cameraIDs.push_back(camera->GetInstanceID());
     m_Callback = callback;
     m_CallbackValue = value;
     m_ActiveCameras = &cameras;
@@ -111,9 +117,8 @@ void ScriptableRenderContext::RenderCameras(const std::vector<Camera*>& cameras,
     m_Callback = nullptr;
     m_CallbackValue = nullptr;
     // What scripts drew for these cameras was for this call only.
-    for (Camera* camera : cameras)
-        if (camera != nullptr)
-            ClearCameraIntermediateRenderers(camera->GetInstanceID());
+    for (int32_t id : cameraIDs)
+        ClearCameraIntermediateRenderers(id);
 }
 
 int ScriptableRenderContext::GetNumberOfCameras() const

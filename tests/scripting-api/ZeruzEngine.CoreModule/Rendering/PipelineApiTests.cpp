@@ -263,6 +263,7 @@ TEST_F(PipelineApi, DefaultFeaturesAnswerTheEnginesQueries)
 // What the frame's pipeline saw: the camera count of each Render call.
 std::vector<int32_t> g_FrameCameraCounts;
 bool g_FrameRendersThroughCallback = false;
+bool g_FrameDestroysFirstCamera = false;
 
 // Counts the cameras through the context and, when asked, renders each with
 // the engine's per-camera function behind the context.
@@ -274,6 +275,8 @@ struct FramePipeline : System::Object, virtual R::IRenderPipeline
     void Render(R::ScriptableRenderContext context, Ref<rt::Array<Ref<Z::Camera>>> cameras) override
     {
         g_FrameCameraCounts.push_back(context.GetNumberOfCameras());
+        if (g_FrameDestroysFirstCamera)
+            DestroyObject(static_cast<::Camera*>(cameras->data()[0]->GetCachedPtr())->GetGameObjectPtr());
         if (!g_FrameRendersThroughCallback)
             return;
         const ::ScriptableRenderContext* native = static_cast<const ::ScriptableRenderContext*>(context.m_Ptr.m_value);
@@ -334,6 +337,7 @@ protected:
         SetGfxDevice(CreateNullGfxDevice());
         g_FrameCameraCounts.clear();
         g_FrameRendersThroughCallback = false;
+        g_FrameDestroysFirstCamera = false;
         m_Settings = static_cast<GraphicsSettings*>(ProduceObjectOfClass<GraphicsSettings>(kMemBaseObject, kCreateObjectDefault));
         m_SavedSettings = GetManagerPtrFromContext(kGraphicsSettings);
         SetManagerPtrInContext(kGraphicsSettings, m_Settings);
@@ -419,6 +423,16 @@ TEST_F(PipelineFrame, TheAssetsPipelineGetsTheFramesCamerasOnce)
     RenderFrame();
     EXPECT_EQ(g_FrameCameraCounts, (std::vector<int32_t>{2, 2, 1}));
     EXPECT_EQ(behaviourtest::Events(), (std::vector<std::string>{"Right.OnPreRender"}));
+
+    // A camera the script code destroys is not touched after the call.
+    m_Cameras[0]->SetEnabled(true);
+    g_FrameDestroysFirstCamera = true;
+    g_FrameRendersThroughCallback = false;
+    RenderFrame();
+    EXPECT_EQ(g_FrameCameraCounts.back(), 2);
+    g_FrameDestroysFirstCamera = false;
+    RenderFrame();
+    EXPECT_EQ(g_FrameCameraCounts.back(), 1);
 }
 
 TEST_F(PipelineFrame, DefaultMaterialsAnswerFromTheAsset)
