@@ -67,7 +67,8 @@ public:
     // 0, with "Trying to access invalid active cameras pointer" once,
     // outside RenderCameras.
     int GetNumberOfCameras() const;
-    // Null, with the out-of-bounds or invalid-pointer message once.
+    // Null, with the out-of-bounds or invalid-pointer message once; null
+    // too for a camera destroyed since the call began.
     Camera* GetCamera(int index) const;
     // The render manager's function for one camera, while RenderCameras runs.
     void RenderOneCamera(Camera& camera) const;
@@ -85,6 +86,8 @@ public:
 
 private:
     const std::vector<Camera*>* m_ActiveCameras = nullptr;
+    // The active cameras' instance IDs, taken when the call began.
+    std::vector<int32_t> m_ActiveCameraIDs;
     RenderCameraCallback m_Callback = nullptr;
     void* m_CallbackValue = nullptr;
     std::vector<RenderingCommandBuffer*> m_CommandBuffers;

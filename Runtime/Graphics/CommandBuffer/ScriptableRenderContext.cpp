@@ -101,11 +101,9 @@ void ScriptableRenderContext::RenderCameras(const std::vector<Camera*>& cameras,
     if (g_LoopInvoker == nullptr && !IsScriptingRuntimeStarted())
         return;
     // By instance ID: the script code may destroy cameras of the list.
-    std::vector<int32_t> cameraIDs;
-    cameraIDs.reserve(cameras.size());
+    m_ActiveCameraIDs.clear();
     for (Camera* camera : cameras)
-        if (camera != nullptr)
-            cameraIDs.push_back(camera->GetInstanceID());
+        m_ActiveCameraIDs.push_back(camera != nullptr ? camera->GetInstanceID() : 0);
     m_Callback = callback;
     m_CallbackValue = value;
     m_ActiveCameras = &cameras;
@@ -117,8 +115,10 @@ void ScriptableRenderContext::RenderCameras(const std::vector<Camera*>& cameras,
     m_Callback = nullptr;
     m_CallbackValue = nullptr;
     // What scripts drew for these cameras was for this call only.
-    for (int32_t id : cameraIDs)
-        ClearCameraIntermediateRenderers(id);
+    for (int32_t id : m_ActiveCameraIDs)
+        if (id != 0)
+            ClearCameraIntermediateRenderers(id);
+    m_ActiveCameraIDs.clear();
 }
 
 int ScriptableRenderContext::GetNumberOfCameras() const
@@ -143,7 +143,12 @@ Camera* ScriptableRenderContext::GetCamera(int index) const
         LogMessageOnce(Format("Index %d is out of bounds", index).c_str(), kLogOnceMode, 0);
         return nullptr;
     }
-    return (*m_ActiveCameras)[static_cast<size_t>(index)];
+    Camera* camera = (*m_ActiveCameras)[static_cast<size_t>(index)];
+    // A camera the script code destroyed meanwhile is not handed out.
+    const int32_t id = static_cast<size_t>(index) < m_ActiveCameraIDs.size() ? m_ActiveCameraIDs[static_cast<size_t>(index)] : 0;
+    if (camera == nullptr || id == 0 || Object::IDToPointer(id) != camera)
+        return nullptr;
+    return camera;
 }
 
 void ScriptableRenderContext::RenderOneCamera(Camera& camera) const

@@ -264,6 +264,7 @@ TEST_F(PipelineApi, DefaultFeaturesAnswerTheEnginesQueries)
 std::vector<int32_t> g_FrameCameraCounts;
 bool g_FrameRendersThroughCallback = false;
 bool g_FrameDestroysFirstCamera = false;
+std::vector<bool> g_FrameCamerasAfterDestroy;
 
 // Counts the cameras through the context and, when asked, renders each with
 // the engine's per-camera function behind the context.
@@ -276,7 +277,12 @@ struct FramePipeline : System::Object, virtual R::IRenderPipeline
     {
         g_FrameCameraCounts.push_back(context.GetNumberOfCameras());
         if (g_FrameDestroysFirstCamera)
+        {
             DestroyObject(static_cast<::Camera*>(cameras->data()[0]->GetCachedPtr())->GetGameObjectPtr());
+            g_FrameCamerasAfterDestroy.clear();
+            for (int32_t i = 0; i < context.GetNumberOfCameras(); ++i)
+                g_FrameCamerasAfterDestroy.push_back(context.GetCamera(i).Get() != nullptr);
+        }
         if (!g_FrameRendersThroughCallback)
             return;
         const ::ScriptableRenderContext* native = static_cast<const ::ScriptableRenderContext*>(context.m_Ptr.m_value);
@@ -424,12 +430,14 @@ TEST_F(PipelineFrame, TheAssetsPipelineGetsTheFramesCamerasOnce)
     EXPECT_EQ(g_FrameCameraCounts, (std::vector<int32_t>{2, 2, 1}));
     EXPECT_EQ(behaviourtest::Events(), (std::vector<std::string>{"Right.OnPreRender"}));
 
-    // A camera the script code destroys is not touched after the call.
+    // A camera the script code destroys is no longer handed out, nor
+    // touched after the call.
     m_Cameras[0]->SetEnabled(true);
     g_FrameDestroysFirstCamera = true;
     g_FrameRendersThroughCallback = false;
     RenderFrame();
     EXPECT_EQ(g_FrameCameraCounts.back(), 2);
+    EXPECT_EQ(g_FrameCamerasAfterDestroy, (std::vector<bool>{false, true}));
     g_FrameDestroysFirstCamera = false;
     RenderFrame();
     EXPECT_EQ(g_FrameCameraCounts.back(), 1);
