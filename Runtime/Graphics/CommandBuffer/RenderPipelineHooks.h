@@ -41,8 +41,9 @@ ScriptingObjectPtr GetRenderPipelineScriptObject();
 void InstallRenderPipelineHooks();
 
 // What the render manager draws one camera with, and the script side's
-// entry to the pipeline ("DoRenderLoop_Internal"), installed by the
-// scripting layer; without it RenderCameras does nothing.
+// entry to the pipeline: by default the script library's
+// "DoRenderLoop_Internal", called by name; without the scripting runtime
+// RenderCameras does nothing.
 typedef void (*RenderCameraCallback)(Camera& camera, void* value);
 class ScriptableRenderContext;
 typedef void (*RenderPipelineLoopInvoker)(ScriptingObjectPtr pipeline, ScriptableRenderContext* context);

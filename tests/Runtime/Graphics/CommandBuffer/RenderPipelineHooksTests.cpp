@@ -98,7 +98,7 @@ protected:
         ClearLogMessageOnceCache();
         PipelineRun() = LoopRun();
         for (int i = 0; i < 2; ++i)
-            m_Cameras.push_back(static_cast<Camera*>(ProduceObjectOfClass<Camera>(kMemBaseObject, kCreateObjectDefault)));
+            m_Cameras.push_back(static_cast<Camera*>(Object::Produce(TypeOf<Camera>(), TypeOf<Camera>(), 0, kMemBaseObject, kCreateObjectDefault)));
     }
     void TearDown() override
     {
