@@ -44,6 +44,8 @@ void InvokeRenderLoopByName(ScriptingObjectPtr pipeline, ScriptableRenderContext
     ScriptingInvocation call(method);
     call.AddObject(pipeline);
     call.AddIntPtr(context);
+    // Logged once, here.
+    call.logException = false;
     ScriptingExceptionPtr exception = nullptr;
     ScriptingInvocation::InvokeChecked(call, &exception);
     if (exception != nullptr)

@@ -264,6 +264,7 @@ TEST_F(PipelineApi, DefaultFeaturesAnswerTheEnginesQueries)
 std::vector<int32_t> g_FrameCameraCounts;
 bool g_FrameRendersThroughCallback = false;
 bool g_FrameDestroysFirstCamera = false;
+bool g_FrameThrows = false;
 std::vector<bool> g_FrameCamerasAfterDestroy;
 
 // Counts the cameras through the context and, when asked, renders each with
@@ -276,6 +277,8 @@ struct FramePipeline : System::Object, virtual R::IRenderPipeline
     void Render(R::ScriptableRenderContext context, Ref<rt::Array<Ref<Z::Camera>>> cameras) override
     {
         g_FrameCameraCounts.push_back(context.GetNumberOfCameras());
+        if (g_FrameThrows)
+            Z::Api::RaiseArgument("the pipeline failed");
         if (g_FrameDestroysFirstCamera)
         {
             DestroyObject(static_cast<::Camera*>(cameras->data()[0]->GetCachedPtr())->GetGameObjectPtr());
@@ -344,6 +347,7 @@ protected:
         g_FrameCameraCounts.clear();
         g_FrameRendersThroughCallback = false;
         g_FrameDestroysFirstCamera = false;
+        g_FrameThrows = false;
         m_Settings = static_cast<GraphicsSettings*>(ProduceObjectOfClass<GraphicsSettings>(kMemBaseObject, kCreateObjectDefault));
         m_SavedSettings = GetManagerPtrFromContext(kGraphicsSettings);
         SetManagerPtrInContext(kGraphicsSettings, m_Settings);
@@ -441,6 +445,27 @@ TEST_F(PipelineFrame, TheAssetsPipelineGetsTheFramesCamerasOnce)
     g_FrameDestroysFirstCamera = false;
     RenderFrame();
     EXPECT_EQ(g_FrameCameraCounts.back(), 1);
+}
+
+TEST_F(PipelineFrame, AnExceptionOfThePipelineIsLoggedAndTheFrameEnds)
+{
+    SetPipelineAsset();
+    GetCameraIntermediateRenderers(m_Cameras[1]->GetInstanceID()).Add(new IntermediateRenderer(), kIntermediateRendererDefaultSceneMask);
+    g_FrameThrows = true;
+    {
+        behaviourtest::LogCapture log;
+        GetRenderManager().RenderOffscreenCameras();
+        GetRenderManager().RenderCameras(0);
+        EXPECT_EQ(log.CountContaining("the pipeline failed"), 1u);
+    }
+    EXPECT_FALSE(GetRenderManager().IsRenderingCameras());
+    EXPECT_EQ(FindCameraIntermediateRenderers(m_Cameras[1]->GetInstanceID())->GetCount(), 0u) << "dropped all the same";
+    // The next frame reaches the pipeline again and renders.
+    g_FrameThrows = false;
+    g_FrameRendersThroughCallback = true;
+    RenderFrame();
+    EXPECT_EQ(g_FrameCameraCounts, (std::vector<int32_t>{2, 2}));
+    EXPECT_EQ(behaviourtest::Events(), (std::vector<std::string>{"Left.OnPreRender", "Right.OnPreRender"}));
 }
 
 TEST_F(PipelineFrame, DefaultMaterialsAnswerFromTheAsset)
