@@ -315,11 +315,13 @@ struct FramePipelineAsset : Z::ScriptableObject, virtual R::IRenderPipelineAsset
     void DestroyCreatedInstances() override {}
     Ref<Z::Material> GetDefaultMaterial() { return FrameManagedMaterial(g_PipelineGeneralMaterial); }
     Ref<Z::Material> GetDefaultUIMaterial() { return FrameManagedMaterial(g_PipelineUIMaterial); }
+    Ref<Z::Material> GetDefaultParticleMaterial() { Z::Api::RaiseArgument("no particle material"); }
     ZERUZ_CLASS(FramePipelineAsset, Z::ScriptableObject, "Game.dll", "Game", "FramePipelineAsset")
     {
         b.Implements<R::IRenderPipelineAsset>()
             .Method<&FramePipelineAsset::GetDefaultMaterial>("GetDefaultMaterial")
-            .Method<&FramePipelineAsset::GetDefaultUIMaterial>("GetDefaultUIMaterial");
+            .Method<&FramePipelineAsset::GetDefaultUIMaterial>("GetDefaultUIMaterial")
+            .Method<&FramePipelineAsset::GetDefaultParticleMaterial>("GetDefaultParticleMaterial");
     }
 };
 
@@ -482,8 +484,14 @@ TEST_F(PipelineFrame, DefaultMaterialsAnswerFromTheAsset)
     Material* etc1 = UI::GetETC1SupportedCanvasMaterial();
     ASSERT_NE(etc1, nullptr);
     EXPECT_EQ(std::string(etc1->GetName()), "ETC1 Supported UI Material") << "the asset has none: the canvas's own";
-    // No such method on the asset, kinds outside the table, a gone material.
+    // No such method on the asset, a throwing one, kinds outside the
+    // table, a gone material.
     EXPECT_EQ(GetDefaultMaterialFromPipeline(kPipelineDefaultLineMaterial), nullptr);
+    {
+        behaviourtest::LogCapture log;
+        EXPECT_EQ(GetDefaultMaterialFromPipeline(kPipelineDefaultParticleMaterial), nullptr);
+        EXPECT_EQ(log.CountContaining("no particle material"), 1u) << "the asset's exception is logged";
+    }
     EXPECT_EQ(GetDefaultMaterialFromPipeline(-1), nullptr);
     EXPECT_EQ(GetDefaultMaterialFromPipeline(8), nullptr);
     DestroySingleObject(g_PipelineUIMaterial);
