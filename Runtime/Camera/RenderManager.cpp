@@ -32,6 +32,25 @@ bool RenderManagerHasCurrentCamera()
 {
     return g_RenderManagerInstance != nullptr && g_RenderManagerInstance->GetCurrentCamera() != nullptr;
 }
+
+RenderManagerPipelineActiveQuery g_RenderManagerPipelineActive = nullptr;
+RenderManagerPipelineFrame g_RenderManagerPipelineFrame = nullptr;
+
+bool RenderManagerPipelineIsActive()
+{
+    return g_RenderManagerPipelineActive != nullptr && g_RenderManagerPipelineFrame != nullptr && g_RenderManagerPipelineActive();
+}
+
+void RenderManagerRenderCameraForPipeline(Camera& camera, void* value)
+{
+    static_cast<RenderManager*>(value)->RenderSingleCamera(camera);
+}
+}
+
+void SetRenderManagerPipelineHooks(RenderManagerPipelineActiveQuery isActive, RenderManagerPipelineFrame frame)
+{
+    g_RenderManagerPipelineActive = isActive;
+    g_RenderManagerPipelineFrame = frame;
 }
 
 void InitializeRenderManager()
@@ -195,10 +214,39 @@ void RenderManager::RenderList(const std::vector<int32_t>& list, bool onScreen)
     }
 }
 
+void RenderManager::RenderSingleCamera(Camera& camera)
+{
+    if (!camera.GetEnabled())
+        return;
+    const int32_t id = camera.GetInstanceID();
+    m_CurrentCamera = id;
+    CullResults results;
+    camera.Cull(results, 0);
+    if (RenderManagerLookUpCamera(id) == &camera && camera.GetEnabled())
+        camera.Render(results, Camera::kRenderFlagSetRenderTarget);
+    GetRendererScene().ApplyPendingChanges();
+}
+
+void RenderManager::RenderThroughPipeline()
+{
+    std::vector<Camera*> cameras;
+    for (const std::vector<int32_t>* list : {&m_OffScreen, &m_OnScreen})
+        for (int32_t id : *list)
+        {
+            Camera* camera = RenderManagerLookUpCamera(id);
+            if (camera != nullptr && camera->GetEnabled())
+                cameras.push_back(camera);
+        }
+    if (!g_RenderManagerPipelineFrame(cameras, &RenderManagerRenderCameraForPipeline, this))
+        RenderList(m_OnScreen, true);
+}
+
 void RenderManager::RenderOffscreenCameras()
 {
     m_RenderingCameras = true;
-    RenderList(m_OffScreen, false);
+    // An active pipeline gets the off-screen cameras with the on-screen ones.
+    if (!RenderManagerPipelineIsActive())
+        RenderList(m_OffScreen, false);
     m_RenderingCameras = false;
     ApplyPendingCameraChanges();
 }
@@ -208,7 +256,12 @@ void RenderManager::RenderCameras(int displayIndex)
     m_RenderingCameras = true;
     // Cameras draw in the pass for display 0 only.
     if (displayIndex == 0)
-        RenderList(m_OnScreen, true);
+    {
+        if (RenderManagerPipelineIsActive())
+            RenderThroughPipeline();
+        else
+            RenderList(m_OnScreen, true);
+    }
     m_RenderingCameras = false;
     ApplyPendingCameraChanges();
 }

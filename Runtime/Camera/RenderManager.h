@@ -32,8 +32,13 @@ public:
     // Whether a listed, enabled camera asks for motion vectors.
     bool AnyCameraNeedsMotionVectors() const;
     void UpdateImplicitAspects();
+    // Culls and renders one enabled camera to its target, as the walk of a
+    // list does (what a custom pipeline's script code renders a camera with).
+    void RenderSingleCamera(Camera& camera);
 
 private:
+    // The frame's enabled cameras, off-screen first, handed to the pipeline.
+    void RenderThroughPipeline();
     void RenderList(const std::vector<int32_t>& list, bool onScreen);
     void ApplyPendingCameraChanges();
 
@@ -45,6 +50,14 @@ private:
     std::vector<int32_t> m_CamerasToRemove;
     bool m_RenderingCameras = false;
 };
+
+// A custom render pipeline, when one is active, takes the frame's cameras:
+// the render manager then renders none itself.  Installed by the pipeline
+// hooks; without them the render manager always renders.
+typedef void (*RenderManagerCameraCallback)(Camera& camera, void* value);
+typedef bool (*RenderManagerPipelineActiveQuery)();
+typedef bool (*RenderManagerPipelineFrame)(const std::vector<Camera*>& cameras, RenderManagerCameraCallback callback, void* value);
+void SetRenderManagerPipelineHooks(RenderManagerPipelineActiveQuery isActive, RenderManagerPipelineFrame frame);
 
 void InitializeRenderManager();
 void CleanupRenderManager();

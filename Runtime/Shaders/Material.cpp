@@ -109,6 +109,11 @@ void SetRenderPipelineDefaultMaterialQuery(RenderPipelineDefaultMaterialQuery qu
     g_PipelineDefaultMaterial = query;
 }
 
+Material* GetRenderPipelineDefaultMaterialOfKind(int kind)
+{
+    return g_PipelineDefaultMaterial != nullptr ? g_PipelineDefaultMaterial(kind) : nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // The shared block.
 

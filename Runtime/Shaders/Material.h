@@ -87,6 +87,8 @@ void SetMaterialStreamingRefresh(MaterialStreamingRefresh refresh);
 // The active render pipeline's default material, or null.
 typedef class Material* (*RenderPipelineDefaultMaterialQuery)(int kind);
 void SetRenderPipelineDefaultMaterialQuery(RenderPipelineDefaultMaterialQuery query);
+// What the installed query answers for the kind; null without one.
+class Material* GetRenderPipelineDefaultMaterialOfKind(int kind);
 
 class Material : public NamedObject
 {

@@ -145,6 +145,9 @@ int GetCanvasTRSSystem() { return s_CanvasTRSSystem; }
 
 Material* GetDefaultUIMaterial()
 {
+    // An active render pipeline's own UI material comes first.
+    if (Material* fromPipeline = GetRenderPipelineDefaultMaterialOfKind(4))
+        return fromPipeline;
     if (s_DefaultUIMaterial == nullptr || Object::IDToPointer(s_DefaultUIMaterial->GetInstanceID()) == nullptr)
         s_DefaultUIMaterial = MakeBuiltinUIMaterial("UI/Default", "Default UI Material");
     return s_DefaultUIMaterial;
@@ -152,6 +155,8 @@ Material* GetDefaultUIMaterial()
 
 Material* GetETC1SupportedCanvasMaterial()
 {
+    if (Material* fromPipeline = GetRenderPipelineDefaultMaterialOfKind(6))
+        return fromPipeline;
     if (s_ETC1UIMaterial == nullptr || Object::IDToPointer(s_ETC1UIMaterial->GetInstanceID()) == nullptr)
         s_ETC1UIMaterial = MakeBuiltinUIMaterial("UI/DefaultETC1", "ETC1 Supported UI Material");
     return s_ETC1UIMaterial;

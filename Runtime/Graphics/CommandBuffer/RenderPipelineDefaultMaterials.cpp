@@ -3,6 +3,7 @@
 #include "Runtime/Graphics/CommandBuffer/RenderPipelineHooks.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Shaders/Material.h"
 
@@ -55,7 +56,7 @@ Material* GetRenderPipelineDefaultMaterial(const char* methodName)
 
 bool IsScriptableRenderPipelineActive()
 {
-    return GetRenderPipelineScriptObject() != nullptr;
+    return IsScriptingRuntimeStarted() && GetRenderPipelineScriptObject() != nullptr;
 }
 
 ScriptingObjectPtr GetRenderPipelineScriptObject()
@@ -67,4 +68,5 @@ ScriptingObjectPtr GetRenderPipelineScriptObject()
 void InstallRenderPipelineHooks()
 {
     SetRenderPipelineDefaultMaterialQuery(&GetDefaultMaterialFromPipeline);
+    InstallRenderManagerPipelineFrame();
 }

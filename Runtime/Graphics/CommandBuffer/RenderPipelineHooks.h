@@ -41,12 +41,17 @@ ScriptingObjectPtr GetRenderPipelineScriptObject();
 void InstallRenderPipelineHooks();
 
 // What the render manager draws one camera with, and the script side's
-// entry to the pipeline ("DoRenderLoop_Internal"), installed by the
-// scripting layer; without it RenderCameras does nothing.
+// entry to the pipeline: by default the script library's
+// "DoRenderLoop_Internal", called by name; without the scripting runtime
+// RenderCameras does nothing.
 typedef void (*RenderCameraCallback)(Camera& camera, void* value);
 class ScriptableRenderContext;
 typedef void (*RenderPipelineLoopInvoker)(ScriptingObjectPtr pipeline, ScriptableRenderContext* context);
+// Overrides the by-name call of the script library's pipeline manager
+// (tests); null restores it.
 void SetRenderPipelineLoopInvoker(RenderPipelineLoopInvoker invoker);
+// Lets the render manager hand its frame's cameras to an active pipeline.
+void InstallRenderManagerPipelineFrame();
 
 class ScriptableRenderContext
 {
@@ -57,12 +62,14 @@ public:
     ScriptableRenderContext& operator=(const ScriptableRenderContext&) = delete;
 
     // Hands the cameras to the pipeline's script code; the camera list is
-    // readable only while it runs.
+    // readable only while it runs.  Nothing happens without the scripting
+    // runtime.  Afterwards each camera's scripted draws are dropped.
     void RenderCameras(const std::vector<Camera*>& cameras, RenderCameraCallback callback, void* value);
     // 0, with "Trying to access invalid active cameras pointer" once,
     // outside RenderCameras.
     int GetNumberOfCameras() const;
-    // Null, with the out-of-bounds or invalid-pointer message once.
+    // Null, with the out-of-bounds or invalid-pointer message once; null
+    // too for a camera destroyed since the call began.
     Camera* GetCamera(int index) const;
     // The render manager's function for one camera, while RenderCameras runs.
     void RenderOneCamera(Camera& camera) const;
@@ -80,6 +87,8 @@ public:
 
 private:
     const std::vector<Camera*>* m_ActiveCameras = nullptr;
+    // The active cameras' instance IDs, taken when the call began.
+    std::vector<int32_t> m_ActiveCameraIDs;
     RenderCameraCallback m_Callback = nullptr;
     void* m_CallbackValue = nullptr;
     std::vector<RenderingCommandBuffer*> m_CommandBuffers;

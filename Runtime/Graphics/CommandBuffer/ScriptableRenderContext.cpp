@@ -2,7 +2,13 @@
 #include "Runtime/Graphics/CommandBuffer/RenderPipelineHooks.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferShading.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
@@ -27,6 +33,34 @@ void MakeCopyWithDepthMaterial()
         return;
     }
     s_CopyWithDepthMaterialID = BlitMaterialInstanceID(CreateBlitMaterialForShader(*shader));
+}
+
+// The script library's pipeline manager, found by name in the core table.
+void InvokeRenderLoopByName(ScriptingObjectPtr pipeline, ScriptableRenderContext* context)
+{
+    ScriptingMethodPtr method = GetCoreScriptingClasses().RenderPipelineManager_DoRenderLoop_Internal;
+    if (method == nullptr)
+        return;
+    ScriptingInvocation call(method);
+    call.AddObject(pipeline);
+    call.AddIntPtr(context);
+    // Logged once, here.
+    call.logException = false;
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingInvocation::InvokeChecked(call, &exception);
+    if (exception != nullptr)
+        LogScriptingException(exception, 0, nullptr, true);
+}
+
+// The render manager's frame when a pipeline asset is active: one context
+// for the call, gone when it returns.
+bool RenderFrameThroughPipeline(const std::vector<Camera*>& cameras, RenderCameraCallback callback, void* value)
+{
+    if (!IsScriptableRenderPipelineActive())
+        return false;
+    ScriptableRenderContext context;
+    context.RenderCameras(cameras, callback, value);
+    return true;
 }
 }  // namespace
 
@@ -59,15 +93,34 @@ ScriptableRenderContext::~ScriptableRenderContext()
         GetRenderBufferManager().GetTextures().ReleaseTempBuffer(texture);
 }
 
+void InstallRenderManagerPipelineFrame()
+{
+    SetRenderManagerPipelineHooks(&IsScriptableRenderPipelineActive, &RenderFrameThroughPipeline);
+}
+
 void ScriptableRenderContext::RenderCameras(const std::vector<Camera*>& cameras, RenderCameraCallback callback, void* value)
 {
-    if (g_LoopInvoker == nullptr)
+    if (g_LoopInvoker == nullptr && !IsScriptingRuntimeStarted())
         return;
+    // By instance ID: the script code may destroy cameras of the list.
+    m_ActiveCameraIDs.clear();
+    for (Camera* camera : cameras)
+        m_ActiveCameraIDs.push_back(camera != nullptr ? camera->GetInstanceID() : 0);
     m_Callback = callback;
     m_CallbackValue = value;
     m_ActiveCameras = &cameras;
-    g_LoopInvoker(GetRenderPipelineScriptObject(), this);
+    if (g_LoopInvoker != nullptr)
+        g_LoopInvoker(GetRenderPipelineScriptObject(), this);
+    else
+        InvokeRenderLoopByName(GetRenderPipelineScriptObject(), this);
     m_ActiveCameras = nullptr;
+    m_Callback = nullptr;
+    m_CallbackValue = nullptr;
+    // What scripts drew for these cameras was for this call only.
+    for (int32_t id : m_ActiveCameraIDs)
+        if (id != 0)
+            ClearCameraIntermediateRenderers(id);
+    m_ActiveCameraIDs.clear();
 }
 
 int ScriptableRenderContext::GetNumberOfCameras() const
@@ -92,7 +145,12 @@ Camera* ScriptableRenderContext::GetCamera(int index) const
         LogMessageOnce(Format("Index %d is out of bounds", index).c_str(), kLogOnceMode, 0);
         return nullptr;
     }
-    return (*m_ActiveCameras)[static_cast<size_t>(index)];
+    Camera* camera = (*m_ActiveCameras)[static_cast<size_t>(index)];
+    // A camera the script code destroyed meanwhile is not handed out.
+    const int32_t id = static_cast<size_t>(index) < m_ActiveCameraIDs.size() ? m_ActiveCameraIDs[static_cast<size_t>(index)] : 0;
+    if (camera == nullptr || id == 0 || Object::IDToPointer(id) != camera)
+        return nullptr;
+    return camera;
 }
 
 void ScriptableRenderContext::RenderOneCamera(Camera& camera) const

@@ -2,7 +2,9 @@
 // frames are drawn and presented, lost devices, end-of-frame callbacks.
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/LightProbeProxyVolume.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
@@ -272,4 +274,19 @@ TEST(PlayerFrame, SkinningStepRunsTheInstalledHookOnRenderedFramesOnly)
     SetShouldRenderFrame(true);
     SetSkinningHook(nullptr);
     EXPECT_EQ(g_SkinningHookRuns, 2);
+}
+
+// Scripted draws last one rendered frame: the shared list and every
+// camera's own list are empty once the frame is drawn.
+TEST(PlayerFrame, RenderedFramesDropTheScriptedDraws)
+{
+    StartNullDevice();
+    const int32_t cameraID = 4242;
+    ASSERT_TRUE(AddGlobalIntermediateRenderer(new IntermediateRenderer()));
+    GetCameraIntermediateRenderers(cameraID).Add(new IntermediateRenderer(), kIntermediateRendererDefaultSceneMask);
+    ASSERT_EQ(GetRendererScene().GetIntermediateNodeCount(), 1);
+    PlayerRenderFrame(true);
+    EXPECT_EQ(GetRendererScene().GetIntermediateNodeCount(), 0);
+    IntermediateRenderers* list = FindCameraIntermediateRenderers(cameraID);
+    EXPECT_TRUE(list == nullptr || list->GetCount() == 0u);
 }

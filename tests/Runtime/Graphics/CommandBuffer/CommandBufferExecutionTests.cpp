@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -37,6 +38,8 @@ public:
         RegisterCoreModuleTypes();
         RegisterRenderTextureClass();
         RegisterGraphicsSettingsClass();
+        // The render context's tests hand it real cameras.
+        RegisterCameraClass();
         InitializeObjectModel();
         InitializeObjectModelGraphics();
     }

@@ -308,6 +308,53 @@ TEST_F(CommandBuffersOnGles, MeshDrawnAtTheAfterOpaqueEventShowsAtItsProjectedPi
 }
 
 // The matrix as the managed Matrix4x4 passes it.
+// A custom pipeline's script side that renders each camera it is handed
+// with the render manager's own per-camera function.
+int g_GlesPipelineRuns = 0;
+void GlesPipelineRendersEachCamera(ScriptingObjectPtr, ScriptableRenderContext* context)
+{
+    ++g_GlesPipelineRuns;
+    for (int i = 0; i < context->GetNumberOfCameras(); ++i)
+        if (Camera* camera = context->GetCamera(i))
+            context->RenderOneCamera(*camera);
+}
+bool GlesPipelineIsActive() { return true; }
+bool GlesPipelineFrame(const std::vector<Camera*>& cameras, RenderManagerCameraCallback callback, void* value)
+{
+    ScriptableRenderContext context;
+    context.RenderCameras(cameras, callback, value);
+    return true;
+}
+
+TEST_F(CommandBuffersOnGles, CameraRenderedByAPipelineThroughTheCallbackDraws)
+{
+    m_Camera = MakeRenderLoopTestCamera(kSize);
+    m_Camera.camera->SetBackgroundColor(GfxColor(0.2f, 0.4f, 0.8f, 1));
+    Mesh* quad = MakeQuad();
+    Material* red = MakeMaterial(m_Unlit, 1, 0, 0);
+    RenderingCommandBuffer* b = NewBuffer();
+    Matrix4x4f m;
+    m.SetIdentity();
+    m.Get(0, 0) = m.Get(1, 1) = 2.0f;
+    m.Get(0, 3) = 1.5f;
+    b->AddDrawMesh(quad->GetInstanceID(), m, red->GetInstanceID(), 0, -1, nullptr);
+    AddCameraCommandBuffer(m_Camera.camera->GetInstanceID(), 12, b);
+    g_GlesPipelineRuns = 0;
+    SetRenderPipelineLoopInvoker(&GlesPipelineRendersEachCamera);
+    SetRenderManagerPipelineHooks(&GlesPipelineIsActive, &GlesPipelineFrame);
+    {
+        LogCapture log;
+        GetRenderManager().RenderOffscreenCameras();
+        GetRenderManager().RenderCameras(0);
+    }
+    SetRenderManagerPipelineHooks(nullptr, nullptr);
+    SetRenderPipelineLoopInvoker(nullptr);
+    EXPECT_EQ(g_GlesPipelineRuns, 1);
+    ExpectNear(CameraPixel(Vector3f(1.5f, 0, 0)), 1, 0, 0, "the camera's quad");
+    ExpectNear(CameraPixel(Vector3f(-1.5f, 0, 0)), 0.2f, 0.4f, 0.8f, "the camera's clear beside it");
+    RemoveCameraCommandBuffer(m_Camera.camera->GetInstanceID(), 12, b);
+}
+
 struct ByNameDrawMatrix
 {
     float m[16];

@@ -7,6 +7,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/CommandBuffer/RenderPipelineHooks.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
@@ -97,10 +98,14 @@ protected:
         ClearLogMessageOnceCache();
         PipelineRun() = LoopRun();
         for (int i = 0; i < 2; ++i)
-            m_Cameras.push_back(reinterpret_cast<Camera*>(&m_Storage[i]));
+            m_Cameras.push_back(static_cast<Camera*>(Object::Produce(TypeOf<Camera>(), TypeOf<Camera>(), 0, kMemBaseObject, kCreateObjectDefault)));
     }
-    void TearDown() override { SetRenderPipelineLoopInvoker(nullptr); }
-    alignas(16) unsigned char m_Storage[2][16] = {};
+    void TearDown() override
+    {
+        SetRenderPipelineLoopInvoker(nullptr);
+        for (Camera* camera : m_Cameras)
+            DestroySingleObject(camera);
+    }
     std::vector<Camera*> m_Cameras;
 };
 

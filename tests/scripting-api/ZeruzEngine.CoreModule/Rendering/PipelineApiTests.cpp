@@ -7,11 +7,20 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Export/BindingFrame.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/UI/Canvas.h"
 #include "Runtime/Graphics/CommandBuffer/RenderPipelineHooks.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/RenderPipeline.h"
 #include "tests/Runtime/Mono/Behaviour/BehaviourScripts.h"
 #include "tests/scripting-api/ZeruzEngine.CoreModule/ThrownException.h"
@@ -251,7 +260,253 @@ TEST_F(PipelineApi, DefaultFeaturesAnswerTheEnginesQueries)
     R::SupportedRenderingFeatures::FallbackMixedLightingModeByRef(System::IntPtr{&fallback});
     EXPECT_EQ(fallback, 2);
 }
+// What the frame's pipeline saw: the camera count of each Render call.
+std::vector<int32_t> g_FrameCameraCounts;
+bool g_FrameRendersThroughCallback = false;
+bool g_FrameDestroysFirstCamera = false;
+bool g_FrameThrows = false;
+std::vector<bool> g_FrameCamerasAfterDestroy;
+
+// Counts the cameras through the context and, when asked, renders each with
+// the engine's per-camera function behind the context.
+struct FramePipeline : System::Object, virtual R::IRenderPipeline
+{
+    bool disposed;
+    bool get_disposed() override { return disposed; }
+    void Dispose() override { disposed = true; }
+    void Render(R::ScriptableRenderContext context, Ref<rt::Array<Ref<Z::Camera>>> cameras) override
+    {
+        g_FrameCameraCounts.push_back(context.GetNumberOfCameras());
+        if (g_FrameThrows)
+            Z::Api::RaiseArgument("the pipeline failed");
+        if (g_FrameDestroysFirstCamera)
+        {
+            DestroyObject(static_cast<::Camera*>(cameras->data()[0]->GetCachedPtr())->GetGameObjectPtr());
+            g_FrameCamerasAfterDestroy.clear();
+            for (int32_t i = 0; i < context.GetNumberOfCameras(); ++i)
+                g_FrameCamerasAfterDestroy.push_back(context.GetCamera(i).Get() != nullptr);
+        }
+        if (!g_FrameRendersThroughCallback)
+            return;
+        const ::ScriptableRenderContext* native = static_cast<const ::ScriptableRenderContext*>(context.m_Ptr.m_value);
+        for (int32_t i = 0; i < cameras->get_Length(); ++i)
+            native->RenderOneCamera(*static_cast<::Camera*>(cameras->data()[i]->GetCachedPtr()));
+    }
+    void Ctor() { disposed = false; }
+    ZERUZ_CLASS(FramePipeline, System::Object, "Game.dll", "Game", "FramePipeline")
+    {
+        b.Implements<System::IDisposable>().Implements<R::IRenderPipeline>().Ctor<&FramePipeline::Ctor>();
+    }
+};
+
+Material* g_PipelineGeneralMaterial = nullptr;
+Material* g_PipelineUIMaterial = nullptr;
+
+Ref<Z::Material> FrameManagedMaterial(Material* material)
+{
+    return static_cast<Z::Material*>(static_cast<System::Object*>(BindingObjectResult(material)));
+}
+
+// The settings' pipeline asset: a script object with two default materials
+// of its own and no line material.
+struct FramePipelineAsset : Z::ScriptableObject, virtual R::IRenderPipelineAsset
+{
+    Ref<R::IRenderPipeline> CreatePipeline() override { return rt::New<FramePipeline>(); }
+    void DestroyCreatedInstances() override {}
+    Ref<Z::Material> GetDefaultMaterial() { return FrameManagedMaterial(g_PipelineGeneralMaterial); }
+    Ref<Z::Material> GetDefaultUIMaterial() { return FrameManagedMaterial(g_PipelineUIMaterial); }
+    Ref<Z::Material> GetDefaultParticleMaterial() { Z::Api::RaiseArgument("no particle material"); }
+    ZERUZ_CLASS(FramePipelineAsset, Z::ScriptableObject, "Game.dll", "Game", "FramePipelineAsset")
+    {
+        b.Implements<R::IRenderPipelineAsset>()
+            .Method<&FramePipelineAsset::GetDefaultMaterial>("GetDefaultMaterial")
+            .Method<&FramePipelineAsset::GetDefaultUIMaterial>("GetDefaultUIMaterial")
+            .Method<&FramePipelineAsset::GetDefaultParticleMaterial>("GetDefaultParticleMaterial");
+    }
+};
+
+// Reports each camera render of its game object.
+struct FrameCameraProbe : Z::MonoBehaviour
+{
+    void OnPreRender() { behaviourtest::Reached(m_CachedPtr, "OnPreRender"); }
+    ZERUZ_CLASS(FrameCameraProbe, Z::MonoBehaviour, "Game.dll", "Game", "FrameCameraProbe")
+    {
+        b.Method<&FrameCameraProbe::OnPreRender>("OnPreRender");
+    }
+};
+
+// The render manager's frame with the graphics settings naming a pipeline
+// asset, on the null device, the script side reached by name.
+class PipelineFrame : public PipelineApi
+{
+protected:
+    void SetUp() override
+    {
+        PipelineApi::SetUp();
+        SetRenderPipelineLoopInvoker(nullptr);
+        InstallRenderPipelineHooks();
+        SetGfxDevice(CreateNullGfxDevice());
+        g_FrameCameraCounts.clear();
+        g_FrameRendersThroughCallback = false;
+        g_FrameDestroysFirstCamera = false;
+        g_FrameThrows = false;
+        m_Settings = static_cast<GraphicsSettings*>(ProduceObjectOfClass<GraphicsSettings>(kMemBaseObject, kCreateObjectDefault));
+        m_SavedSettings = GetManagerPtrFromContext(kGraphicsSettings);
+        SetManagerPtrInContext(kGraphicsSettings, m_Settings);
+        for (const char* name : {"Left", "Right"})
+        {
+            GameObject* go = CreateGameObjectWithHideFlags(name, true, 0, {"Transform", "Camera"});
+            behaviourtest::AddScript(*go, behaviourtest::ClassOf<FrameCameraProbe>());
+            m_Cameras.push_back(go->QueryComponent<::Camera>());
+        }
+    }
+    void TearDown() override
+    {
+        SetManagerPtrInContext(kGraphicsSettings, m_SavedSettings);
+        DestroySingleObject(m_Settings);
+        for (Material* material : {g_PipelineGeneralMaterial, g_PipelineUIMaterial})
+            if (material != nullptr)
+                DestroySingleObject(material);
+        g_PipelineGeneralMaterial = g_PipelineUIMaterial = nullptr;
+        m_Asset = nullptr;
+        PipelineApi::TearDown();
+        GfxDevice* device = &GetGfxDevice();
+        SetGfxDevice(nullptr);
+        delete device;
+    }
+    void SetPipelineAsset()
+    {
+        m_Asset = Z::ScriptableObject::CreateInstance<FramePipelineAsset>();
+        ASSERT_TRUE(m_Asset);
+        m_Settings->m_CustomRenderPipeline.m_InstanceID = static_cast<Object*>(m_Asset->GetCachedPtr())->GetInstanceID();
+    }
+    static void RenderFrame()
+    {
+        // Each frame's context reports the copy shader this world lacks.
+        behaviourtest::LogCapture log;
+        behaviourtest::ClearEvents();
+        GetRenderManager().RenderOffscreenCameras();
+        GetRenderManager().RenderCameras(0);
+    }
+    static Material* MakeMaterial()
+    {
+        return Material::CreateMaterial(nullptr, 0);
+    }
+    GraphicsSettings* m_Settings = nullptr;
+    Object* m_SavedSettings = nullptr;
+    std::vector<::Camera*> m_Cameras;
+    Ref<FramePipelineAsset> m_Asset;
+};
+
+TEST_F(PipelineFrame, WithoutAnAssetTheRenderManagerRendersTheCameras)
+{
+    EXPECT_FALSE(IsScriptableRenderPipelineActive());
+    RenderFrame();
+    EXPECT_EQ(behaviourtest::Events(), (std::vector<std::string>{"Left.OnPreRender", "Right.OnPreRender"}));
+    EXPECT_TRUE(g_FrameCameraCounts.empty());
+}
+
+TEST_F(PipelineFrame, TheAssetsPipelineGetsTheFramesCamerasOnce)
+{
+    SetPipelineAsset();
+    ASSERT_TRUE(IsScriptableRenderPipelineActive());
+    EXPECT_EQ(GetRenderPipelineScriptObject(), m_Asset.GetObject());
+    // A scripted draw for each camera, dropped once the pipeline returns.
+    for (::Camera* camera : m_Cameras)
+        GetCameraIntermediateRenderers(camera->GetInstanceID()).Add(new IntermediateRenderer(), kIntermediateRendererDefaultSceneMask);
+
+    RenderFrame();
+    EXPECT_EQ(g_FrameCameraCounts, (std::vector<int32_t>{2}));
+    EXPECT_TRUE(behaviourtest::Events().empty()) << "the render manager rendered no camera itself";
+    for (::Camera* camera : m_Cameras)
+    {
+        ASSERT_NE(FindCameraIntermediateRenderers(camera->GetInstanceID()), nullptr);
+        EXPECT_EQ(FindCameraIntermediateRenderers(camera->GetInstanceID())->GetCount(), 0u);
+    }
+
+    // Rendered through the engine's callback, each camera renders once.
+    g_FrameRendersThroughCallback = true;
+    RenderFrame();
+    EXPECT_EQ(g_FrameCameraCounts, (std::vector<int32_t>{2, 2}));
+    EXPECT_EQ(behaviourtest::Events(), (std::vector<std::string>{"Left.OnPreRender", "Right.OnPreRender"}));
+
+    // A disabled camera is not handed over.
+    m_Cameras[0]->SetEnabled(false);
+    RenderFrame();
+    EXPECT_EQ(g_FrameCameraCounts, (std::vector<int32_t>{2, 2, 1}));
+    EXPECT_EQ(behaviourtest::Events(), (std::vector<std::string>{"Right.OnPreRender"}));
+
+    // A camera the script code destroys is no longer handed out, nor
+    // touched after the call.
+    m_Cameras[0]->SetEnabled(true);
+    g_FrameDestroysFirstCamera = true;
+    g_FrameRendersThroughCallback = false;
+    RenderFrame();
+    EXPECT_EQ(g_FrameCameraCounts.back(), 2);
+    EXPECT_EQ(g_FrameCamerasAfterDestroy, (std::vector<bool>{false, true}));
+    g_FrameDestroysFirstCamera = false;
+    RenderFrame();
+    EXPECT_EQ(g_FrameCameraCounts.back(), 1);
+}
+
+TEST_F(PipelineFrame, AnExceptionOfThePipelineIsLoggedAndTheFrameEnds)
+{
+    SetPipelineAsset();
+    GetCameraIntermediateRenderers(m_Cameras[1]->GetInstanceID()).Add(new IntermediateRenderer(), kIntermediateRendererDefaultSceneMask);
+    g_FrameThrows = true;
+    {
+        behaviourtest::LogCapture log;
+        GetRenderManager().RenderOffscreenCameras();
+        GetRenderManager().RenderCameras(0);
+        EXPECT_EQ(log.CountContaining("the pipeline failed"), 1u);
+    }
+    EXPECT_FALSE(GetRenderManager().IsRenderingCameras());
+    EXPECT_EQ(FindCameraIntermediateRenderers(m_Cameras[1]->GetInstanceID())->GetCount(), 0u) << "dropped all the same";
+    // The next frame reaches the pipeline again and renders.
+    g_FrameThrows = false;
+    g_FrameRendersThroughCallback = true;
+    RenderFrame();
+    EXPECT_EQ(g_FrameCameraCounts, (std::vector<int32_t>{2, 2}));
+    EXPECT_EQ(behaviourtest::Events(), (std::vector<std::string>{"Left.OnPreRender", "Right.OnPreRender"}));
+}
+
+TEST_F(PipelineFrame, DefaultMaterialsAnswerFromTheAsset)
+{
+    g_PipelineGeneralMaterial = MakeMaterial();
+    g_PipelineUIMaterial = MakeMaterial();
+    EXPECT_EQ(GetDefaultMaterialFromPipeline(kPipelineDefaultMaterial), nullptr) << "no asset yet";
+    SetPipelineAsset();
+    EXPECT_EQ(GetDefaultMaterialFromPipeline(kPipelineDefaultMaterial), g_PipelineGeneralMaterial);
+    EXPECT_EQ(GetDefaultMaterialFromPipeline(kPipelineDefaultUIMaterial), g_PipelineUIMaterial);
+    // The renderers' and the canvas's defaults ask the asset first.
+    EXPECT_EQ(Material::GetDefaultMaterialForRenderer(), g_PipelineGeneralMaterial);
+    EXPECT_EQ(UI::GetDefaultUIMaterial(), g_PipelineUIMaterial);
+    Material* etc1 = UI::GetETC1SupportedCanvasMaterial();
+    ASSERT_NE(etc1, nullptr);
+    EXPECT_EQ(std::string(etc1->GetName()), "ETC1 Supported UI Material") << "the asset has none: the canvas's own";
+    // No such method on the asset, a throwing one, kinds outside the
+    // table, a gone material.
+    EXPECT_EQ(GetDefaultMaterialFromPipeline(kPipelineDefaultLineMaterial), nullptr);
+    {
+        behaviourtest::LogCapture log;
+        EXPECT_EQ(GetDefaultMaterialFromPipeline(kPipelineDefaultParticleMaterial), nullptr);
+        EXPECT_EQ(log.CountContaining("no particle material"), 1u) << "the asset's exception is logged";
+    }
+    EXPECT_EQ(GetDefaultMaterialFromPipeline(-1), nullptr);
+    EXPECT_EQ(GetDefaultMaterialFromPipeline(8), nullptr);
+    DestroySingleObject(g_PipelineUIMaterial);
+    g_PipelineUIMaterial = nullptr;
+    EXPECT_EQ(GetDefaultMaterialFromPipeline(kPipelineDefaultUIMaterial), nullptr);
+    Material* builtinUI = UI::GetDefaultUIMaterial();
+    ASSERT_NE(builtinUI, nullptr);
+    EXPECT_EQ(std::string(builtinUI->GetName()), "Default UI Material");
+    DestroySingleObject(builtinUI);
+    DestroySingleObject(etc1);
+}
 }  // namespace pipelineapi
 
 ZERUZ_REGISTER(pipelineapi::CountingPipeline)
 ZERUZ_REGISTER(pipelineapi::CountingPipelineAsset)
+ZERUZ_REGISTER(pipelineapi::FramePipeline)
+ZERUZ_REGISTER(pipelineapi::FramePipelineAsset)
+ZERUZ_REGISTER(pipelineapi::FrameCameraProbe)

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Graphics/CommandBuffer/RenderPipelineHooks.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
@@ -182,8 +184,7 @@ TEST_F(RenderingEventApi, RenderContextCameraPastTheEndIsNullAndLogged)
 {
     SetRenderPipelineLoopInvoker(&RenderingEventPipelineLoop);
     ClearLogMessageOnceCache();
-    alignas(16) unsigned char storage[16] = {};
-    const std::vector<Camera*> cameras = {reinterpret_cast<Camera*>(storage)};
+    const std::vector<Camera*> cameras = {CreateGameObjectWithHideFlags("Cam", true, 0, {"Transform", "Camera"})->QueryComponent<Camera>()};
     behaviourtest::LogCapture log;
     {
         ScriptableRenderContext context;
