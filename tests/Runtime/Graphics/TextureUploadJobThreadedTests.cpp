@@ -135,11 +135,27 @@ TEST_F(TextureUploadThreads, RequestsFromTheLoadingThreadUploadInTheMainThreadSt
 } // namespace
 
 #include <algorithm>
+#include <chrono>
 
 #include "Runtime/AsyncRead/AsyncReadManager.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/Graphics/Mesh/AsyncUploadManager.h"
 #include "tests/Runtime/Utilities/LogCapture.h"
+
+namespace
+{
+// Runs the service's update until no request is left, for as long as a read
+// on the read manager's thread may take on a loaded machine.
+void PumpUploadsUntilNonePending()
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (GetTextureUploadService().GetPendingCount() > 0 && std::chrono::steady_clock::now() < giveUp)
+    {
+        GetTextureUploadService().Update();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+}  // namespace
 
 namespace
 {
@@ -191,11 +207,7 @@ TEST_F(TextureUploadThreads, BytesReadOnTheReadManagerThreadReachTheDeviceAndDef
     Forget(doomed);
     DestroySingleObject(doomed);
     EXPECT_EQ(std::count(m_Device.deleted.begin(), m_Device.deleted.end(), doomedID), 0);
-    for (int step = 0; step < 2000 && GetTextureUploadService().GetPendingCount() > 0; ++step)
-    {
-        GetTextureUploadService().Update();
-        std::this_thread::yield();
-    }
+    PumpUploadsUntilNonePending();
     GetTextureUploadService().Update();
     EXPECT_EQ(GetTextureUploadService().GetPendingCount(), 0);
     EXPECT_EQ(GetAsyncUploadManager().GetPendingCount(), 0u);
@@ -238,11 +250,7 @@ TEST_F(TextureUploadThreads, AReadFailingOnTheReadManagerThreadIsReportedAndItsR
     LogCapture log;
     std::thread loader([&] { t->AwakeFromLoadThreaded(); });
     loader.join();
-    for (int step = 0; step < 2000 && GetTextureUploadService().GetPendingCount() > 0; ++step)
-    {
-        GetTextureUploadService().Update();
-        std::this_thread::yield();
-    }
+    PumpUploadsUntilNonePending();
     EXPECT_EQ(GetTextureUploadService().GetPendingCount(), 0);
     EXPECT_EQ(GetAsyncUploadManager().GetPendingCount(), 0u);
     EXPECT_TRUE(t->IsAsyncUploadComplete());
