@@ -6,7 +6,10 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/DepthPass.h"
 #include "Runtime/Camera/DepthTextureRules.h"
+#include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/RenderSettingsShaderState.h"
+#include "Runtime/Camera/ScreenSpaceShadows.h"
+#include "Runtime/Camera/ShadowKeywords.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/QualitySettings.h"
@@ -86,6 +89,12 @@ void RenderCameraDepthTextures(Camera& camera, CullResults& results, uint32_t)
     in.depthTextureMode = static_cast<uint32_t>(camera.GetDepthTextureMode());
     if (const GraphicsSettings* graphics = GetGraphicsSettings())
         in.useCascadedShadowMaps = graphics->GetTierSettings(caps.activeGraphicsTier).useCascadedShadowMaps;
+    // A shadowed directional light collects its cascades on the screen
+    // from this depth texture.
+    in.screenSpaceShadowsSupported = ScreenSpaceShadowsEnabled();
+    in.lightNeedsScreenSpaceShadows = results.visibleLights != nullptr && results.visibleLights->directionalShadows != 0;
+    in.shadowsOn = quality != nullptr && ShadowsAvailable(GetShadowDeviceSupport(), quality->GetCurrent().shadows,
+                                                          quality->GetCurrent().shadowDistance, true);
     in.depthFormatRenderable = caps.hasDepthTexture;
     in.validToRender = camera.IsValidToRender();
     SetCameraSoftParticlesKeyword(false);

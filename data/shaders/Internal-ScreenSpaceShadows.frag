@@ -1,0 +1,69 @@
+#version 450
+layout(location = 0) in vec2 vs_TEXCOORD0;
+layout(location = 1) in vec3 vs_RAY;
+layout(location = 0) out vec4 SV_Target0;
+layout(binding = 0) uniform sampler2D _CameraDepthTexture;
+layout(binding = 1) uniform sampler2D _ShadowMapTexture;
+layout(std140, binding = 2) uniform ZeruzScreenSpaceShadows
+{
+    mat4 zeruz_CameraToWorld;
+    mat4 zeruz_WorldToShadow0;
+    mat4 zeruz_WorldToShadow1;
+    mat4 zeruz_WorldToShadow2;
+    mat4 zeruz_WorldToShadow3;
+    vec4 _LightSplitsNear;
+    vec4 _LightSplitsFar;
+    vec4 _LightShadowData;
+    vec4 _ShadowOffsets0;
+    vec4 _ShadowOffsets1;
+    vec4 _ShadowOffsets2;
+    vec4 _ShadowOffsets3;
+    vec4 _ProjectionParams;
+    vec4 _ZBufferParams;
+    vec4 zeruz_OrthoParams;
+};
+// The map holds depth, compared here, so devices without compare samplers
+// read it alike.
+float CollectTap(vec3 coord)
+{
+    return coord.z <= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : 0.0;
+}
+void main()
+{
+    float raw = texture(_CameraDepthTexture, vs_TEXCOORD0).r;
+    vec3 view;
+    if (zeruz_OrthoParams.w > 0.5)
+        view = vec3(vs_RAY.xy, mix(_ProjectionParams.y, _ProjectionParams.z, raw));
+    else
+        view = vs_RAY * (1.0 / (_ZBufferParams.x * raw + _ZBufferParams.y));
+    vec4 world = zeruz_CameraToWorld * vec4(view, 1.0);
+    float depth = view.z;
+#ifdef SHADOWS_SINGLE_CASCADE
+    vec4 c = zeruz_WorldToShadow0 * world;
+#else
+    // The cascade whose slice of the view holds the point.
+    vec4 inside = step(_LightSplitsNear, vec4(depth)) * step(vec4(depth), _LightSplitsFar);
+    vec4 c = zeruz_WorldToShadow0 * world;
+    if (inside.y > 0.0 && inside.x == 0.0)
+        c = zeruz_WorldToShadow1 * world;
+    else if (inside.z > 0.0 && inside.x + inside.y == 0.0)
+        c = zeruz_WorldToShadow2 * world;
+    else if (inside.w > 0.0 && inside.x + inside.y + inside.z == 0.0)
+        c = zeruz_WorldToShadow3 * world;
+#endif
+    vec3 coord = c.xyz / c.w;
+    float s = 1.0;
+    if (coord.z < 1.0)
+    {
+#ifdef SHADOWS_SOFT
+        s = 0.25 * (CollectTap(coord + _ShadowOffsets0.xyz) + CollectTap(coord + _ShadowOffsets1.xyz) + CollectTap(coord + _ShadowOffsets2.xyz) +
+                    CollectTap(coord + _ShadowOffsets3.xyz));
+#else
+        s = CollectTap(coord);
+#endif
+    }
+    float shadow = mix(_LightShadowData.x, 1.0, s);
+    // Shadows fade out over the last fifth of the shadow distance.
+    float fade = clamp(depth * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+    SV_Target0 = vec4(clamp(shadow + fade, 0.0, 1.0));
+}

@@ -1,0 +1,31 @@
+# Collects a directional light's cascaded shadow map into a screen-sized
+# mask.  A quad over the unit square carries, per corner, its texture
+# coordinate in the camera depth texture and its ray to the far plane in
+# camera space; each pixel's position is the ray scaled by the pixel's
+# linear depth (the far-plane point moved to that depth for orthographic
+# cameras), looked up in the cascade holding it.  The mask holds how much
+# of the light reaches the pixel, faded out towards the shadow distance.
+# Pass 0 compares one sample, the soft pass the mean of four.
+Shader "Hidden/Internal-ScreenSpaceShadows"
+SubShader
+  Tag RenderType Opaque
+  Pass
+    Tag LIGHTMODE ALWAYS
+    State zTest 8
+    State zWrite 0
+    State culling 0
+    Keywords
+    Keywords SHADOWS_SINGLE_CASCADE
+    Vertex Internal-ScreenSpaceShadows.vert
+    Fragment Internal-ScreenSpaceShadows.frag
+  Pass
+    Tag LIGHTMODE ALWAYS
+    Tag ShadowmapFilter PCF_SOFT
+    State zTest 8
+    State zWrite 0
+    State culling 0
+    Keywords SHADOWS_SOFT
+    Keywords SHADOWS_SOFT SHADOWS_SINGLE_CASCADE
+    Vertex Internal-ScreenSpaceShadows.vert
+    Fragment Internal-ScreenSpaceShadows.frag
+Fallback ""
