@@ -150,10 +150,9 @@ RenderTexture* RenderScreenSpaceShadows(Camera& camera, const ScreenSpaceShadowL
 
     float rays[4][3];
     ComputeScreenSpaceShadowRays(projection, camera.GetFar(), rays);
-    // The depth texture was drawn as a render texture is; its rows run as
-    // the flip made them.
-    RenderTexture* depthTexture = GetCameraDepthTexture(camera);
-    const bool depthFlipped = RenderTexture::NeedsInvertedProjection(depthTexture != nullptr ? depthTexture : mask);
+    // The depth texture and the mask are both drawn through the render
+    // texture flip, so a quad corner's texture coordinate is its own
+    // position.
     if (ApplyScreenSpaceShadowPass(*material, pass, keywords))
     {
         static const float kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -161,7 +160,7 @@ RenderTexture* RenderScreenSpaceShadows(Camera& camera, const ScreenSpaceShadowL
         for (int i = 0; i < 4; ++i)
         {
             const float u = kCorners[i][0], v = kCorners[i][1];
-            device.ImmediateTexCoord(0, u, depthFlipped ? 1.0f - v : v, 0.0f);
+            device.ImmediateTexCoord(0, u, v, 0.0f);
             device.ImmediateTexCoord(1, rays[i][0], rays[i][1], rays[i][2]);
             device.ImmediateVertex(u, v, 0.1f);
         }
