@@ -64,6 +64,11 @@ void SetScreenSpaceShadowMap(Material& material, int32_t textureInstanceID)
     material.SetTexture(FastPropertyName("_ShadowMapTexture"), textureInstanceID);
 }
 
+void SetScreenSpaceShadowDepthParams(Material& material, float a, float b, float farDistance, float orthographic)
+{
+    material.SetVector(FastPropertyName("_ShadowDepthParams"), ShaderVector4f{a, b, farDistance, orthographic});
+}
+
 bool ApplyScreenSpaceShadowPass(Material& material, int pass, const ShaderKeywordSet& keywords)
 {
     PassApplyContext context = GetDefaultPassContext();

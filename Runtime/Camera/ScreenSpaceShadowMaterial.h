@@ -16,6 +16,9 @@ Material* ScreenSpaceShadowMaterial(int* mode);
 // value, or -1 (also for a null value).
 int FindScreenSpaceShadowFilterPass(const Material& material, const char* value);
 void SetScreenSpaceShadowMap(Material& material, int32_t textureInstanceID);
+// The device projection's depth terms (z = a * depth + b), the far distance
+// the rays reach and 1 for an orthographic projection.
+void SetScreenSpaceShadowDepthParams(Material& material, float a, float b, float farDistance, float orthographic);
 // Applies the pass with the keywords in force over the global values.
 bool ApplyScreenSpaceShadowPass(Material& material, int pass, const ShaderKeywordSet& keywords);
 // Forgets the process-wide collection material.

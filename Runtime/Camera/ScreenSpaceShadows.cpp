@@ -126,6 +126,11 @@ RenderTexture* RenderScreenSpaceShadows(Camera& camera, const ScreenSpaceShadowL
     device.SetInvertProjectionMatrix(targetFlipped);
     device.SetViewport(RectInt{0, 0, pixels[2], pixels[3]});
     device.Clear(1, GfxColor{1, 0, 1, 0}, 1.0f, 0);
+    // Depth as the device stored it: its own projection's depth row, which
+    // turns window depth back into distance whatever depth range it maps to.
+    const Matrix4x4f& deviceProjection = device.GetDeviceProjectionMatrix();
+    const bool orthographic = deviceProjection.Get(3, 3) == 1.0f && deviceProjection.Get(3, 2) == 0.0f;
+    SetScreenSpaceShadowDepthParams(*material, deviceProjection.Get(2, 2), deviceProjection.Get(2, 3), camera.GetFar(), orthographic ? 1.0f : 0.0f);
     DeviceMVPMatricesState matrices(device);
     Matrix4x4f ortho, identity;
     identity.SetIdentity();

@@ -18,9 +18,10 @@ layout(std140, binding = 2) uniform ZeruzScreenSpaceShadows
     vec4 _ShadowOffsets1;
     vec4 _ShadowOffsets2;
     vec4 _ShadowOffsets3;
-    vec4 _ProjectionParams;
-    vec4 _ZBufferParams;
-    vec4 zeruz_OrthoParams;
+};
+layout(std140, binding = 3) uniform ZeruzPerMaterial
+{
+    vec4 _ShadowDepthParams;
 };
 // The map holds depth, compared here, so devices without compare samplers
 // read it alike.
@@ -30,12 +31,13 @@ float CollectTap(vec3 coord)
 }
 void main()
 {
-    float raw = texture(_CameraDepthTexture, vs_TEXCOORD0).r;
+    // Window depth back to clip depth, then to the distance ahead.
+    float ndc = texture(_CameraDepthTexture, vs_TEXCOORD0).r * 2.0 - 1.0;
     vec3 view;
-    if (zeruz_OrthoParams.w > 0.5)
-        view = vec3(vs_RAY.xy, mix(_ProjectionParams.y, _ProjectionParams.z, raw));
+    if (_ShadowDepthParams.w > 0.5)
+        view = vec3(vs_RAY.xy, (_ShadowDepthParams.y - ndc) / _ShadowDepthParams.x);
     else
-        view = vs_RAY * (1.0 / (_ZBufferParams.x * raw + _ZBufferParams.y));
+        view = vs_RAY * (_ShadowDepthParams.y / (ndc + _ShadowDepthParams.x) / _ShadowDepthParams.z);
     vec4 world = zeruz_CameraToWorld * vec4(view, 1.0);
     float depth = view.z;
 #ifdef SHADOWS_SINGLE_CASCADE

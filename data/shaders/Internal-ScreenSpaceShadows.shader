@@ -2,11 +2,13 @@
 # mask.  A quad over the unit square carries, per corner, its texture
 # coordinate in the camera depth texture and its ray to the far plane in
 # camera space; each pixel's position is the ray scaled by the pixel's
-# linear depth (the far-plane point moved to that depth for orthographic
-# cameras), looked up in the cascade holding it.  The mask holds how much
+# distance (the far-plane point moved to that distance for orthographic
+# cameras), found from its depth through the device projection's depth terms
+# (_ShadowDepthParams), and looked up in the cascade holding it.  The mask holds how much
 # of the light reaches the pixel, faded out towards the shadow distance.
 # Pass 0 compares one sample, the soft pass the mean of four.
 Shader "Hidden/Internal-ScreenSpaceShadows"
+Property _ShadowDepthParams "Depth terms" Vector 0 0 1 0
 SubShader
   Tag RenderType Opaque
   Pass
