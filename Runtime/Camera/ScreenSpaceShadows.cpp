@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraDepthTextures.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/RenderSettingsShaderState.h"
 #include "Runtime/Camera/ScreenSpaceShadowMaterial.h"
 #include "Runtime/Camera/ShadowKeywords.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -140,6 +141,11 @@ RenderTexture* RenderScreenSpaceShadows(Camera& camera, const ScreenSpaceShadowL
     device.SetWorldMatrix(identity);
 
     SetScreenSpaceShadowMap(*material, shadowMap != nullptr ? shadowMap->GetInstanceID() : 0);
+    // The receivers' global binding too, which the material's own falls back
+    // to when it has none.
+    if (shadowMap != nullptr)
+        RenderSettingsWriteGlobalTexture("_ShadowMapTexture", static_cast<int32_t>(shadowMap->GetTextureID(false)),
+                                         static_cast<int32_t>(shadowMap->GetDimension()));
     RunLightCommandBuffers(light.lightInstanceID, kLightEventBeforeScreenMask, 0xFFFFFFFFu, nodes);
 
     const ShadowDeviceSupport support = GetShadowDeviceSupport();

@@ -23,6 +23,10 @@
 #include "Runtime/Camera/LightCullingStage.h"
 #include "Runtime/Camera/PerObjectLights.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/ScreenSpaceShadowMaterial.h"
+#include "Runtime/Camera/ScreenSpaceShadows.h"
+#include "Runtime/Camera/ForwardShadows.h"
+#include "Runtime/Camera/ShadowKeywords.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
@@ -34,7 +38,9 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Graphics/TextureBindingFacts.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shaders/GfxDeviceStats.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -458,6 +464,110 @@ TEST_F(RenderLoopOnGles, CameraDepthTextureHoldsTheOpaqueQuadsDepthAndLeavesOutT
     EXPECT_NEAR(depthAt(empty), 1.0f, 1e-4f) << "the clear depth";
     ReleaseCameraDepthTextures(*m_Camera.camera);
     EXPECT_EQ(RenderLoopTestDepthTextureID(m_Camera), 0);
+}
+
+// What a light's buffers saw of the pass context's shadow keywords when
+// they ran.
+struct ScreenMaskEvent
+{
+    int event;
+    bool depth, screen, soft;
+};
+std::vector<ScreenMaskEvent>& ScreenMaskEvents()
+{
+    static std::vector<ScreenMaskEvent> s_Events;
+    return s_Events;
+}
+void RecordScreenMaskEvent(int eventID, void*)
+{
+    const ShaderKeywordSet& k = GetDefaultPassContext().keywords;
+    ScreenMaskEvents().push_back({eventID, k.IsEnabled(CreateShaderKeyword("SHADOWS_DEPTH")), k.IsEnabled(CreateShaderKeyword("SHADOWS_SCREEN")),
+                                  k.IsEnabled(CreateShaderKeyword("SHADOWS_SOFT"))});
+}
+
+// The screen-space mask drawn with the built-in collection shader: every
+// pixel maps to the middle of a map cleared to depth 0 (a caster before
+// everything) or 1 (nothing), so the mask holds the light's share left by
+// its strength (1 - 0.75) or all of it, for hard and soft shadows alike.
+// The light's buffers of events 2 and 3 run before and after it, seeing the
+// map's keywords, then the mask's.
+TEST_F(RenderLoopOnGles, ScreenSpaceShadowMaskRunsTheLightsEventsAroundItAndHoldsTheLightsShare)
+{
+    MakeCamera();
+    // The programs read the device's built-in values, as in the player.
+    SetActiveBuiltinValueStore(&m_Device->GetBuiltinValues());
+    Shader* collector = Pack(Source("Internal-ScreenSpaceShadows.shader"));
+    ASSERT_NE(collector, nullptr);
+    SetRenderLoopTestBuiltinShader(3, collector->GetInstanceID(), 1);
+    // Materials find the map, a render texture, through the texture library.
+    InstallMaterialTextureQuery();
+    const int32_t light = 4242;
+    for (int event : {3, 2})
+    {
+        RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
+        b->AddIssuePluginEvent(&RecordScreenMaskEvent, event);
+        AddLightCommandBuffer(light, event, b, 0xFFFFFFFFu);
+        b->Release();
+    }
+    Matrix4x4f middle;
+    for (float& v : middle.m_Data)
+        v = 0.0f;
+    middle.Get(0, 3) = middle.Get(1, 3) = middle.Get(2, 3) = 0.5f;
+    middle.Get(3, 3) = 1.0f;
+    ShadowReceiverValues receiver;
+    receiver.shadowStrength = 0.75f;
+    receiver.shadowMapWidth = receiver.shadowMapHeight = 4;
+    receiver.cameraFar = m_Camera.camera->GetFar();
+    receiver.shadowDistance = receiver.fadeDistance = 40.0f;
+    ASSERT_TRUE(SetupShadowReceiverParams(receiver, middle, m_Device->GetBuiltinValues()));
+    PassApplyContext& context = GetDefaultPassContext();
+    context.keywords.Enable(CreateShaderKeyword("SHADOWS_SINGLE_CASCADE"));
+    struct Case
+    {
+        int shadowType;
+        float mapDepth;
+        int red;
+    } cases[] = {{1, 0.0f, 64}, {1, 1.0f, 255}, {2, 0.0f, 64}, {2, 1.0f, 255}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "shadow type " << c.shadowType << ", map depth " << c.mapDepth);
+        BindRenderLoopTestTarget(m_Camera);
+        m_Camera.camera->SetupRender(m_Camera.camera->GetRenderMatrices(), 0);
+        RenderTexture* map = MakeRenderLoopTestShadowMap(4, c.mapDepth);
+        ASSERT_NE(map, nullptr);
+        ScreenMaskEvents().clear();
+        ScreenSpaceShadowLight request;
+        request.lightInstanceID = light;
+        request.shadowType = c.shadowType;
+        request.qualityShadows = 2;
+        request.shadowDistance = 40.0f;
+        RenderTexture* mask = RenderScreenSpaceShadows(*m_Camera.camera, request, map, context.keywords, nullptr);
+        ASSERT_NE(mask, nullptr);
+        EXPECT_EQ(RenderLoopTestTextureName(mask), "Screenspace ShadowMap");
+        ASSERT_EQ(ScreenMaskEvents().size(), 2u);
+        EXPECT_EQ(ScreenMaskEvents()[0].event, 2);
+        EXPECT_TRUE(ScreenMaskEvents()[0].depth);
+        EXPECT_FALSE(ScreenMaskEvents()[0].screen);
+        EXPECT_EQ(ScreenMaskEvents()[1].event, 3);
+        EXPECT_FALSE(ScreenMaskEvents()[1].depth);
+        EXPECT_TRUE(ScreenMaskEvents()[1].screen);
+        EXPECT_EQ(ScreenMaskEvents()[1].soft, c.shadowType == 2);
+        RenderLoopTestCamera view;
+        view.target = mask;
+        for (const int at : {1, kSize / 2, kSize - 2})
+        {
+            uint8_t px[4] = {0, 0, 0, 0};
+            ReadRenderLoopTestPixel(*m_Device, view, at, at, px);
+            EXPECT_NEAR(px[0], c.red, 2) << "pixel " << at << ": " << int(px[0]) << " " << int(px[1]) << " " << int(px[2]) << " " << int(px[3]);
+        }
+        ReleaseRenderLoopTestTemporary(mask);
+    }
+    ClearShadowKeywords(context.keywords);
+    ReleaseLightCommandBuffers(light);
+    CleanupScreenSpaceShadows();
+    SetMaterialTextureQuery(nullptr);
+    ResetRenderLoopTestGraphicsSettings();
+    SetActiveBuiltinValueStore(nullptr);
 }
 
 TEST_F(RenderLoopOnGles, OpaqueQuadsDrawFrontToBackAndTransparentOnesBackToFront)
