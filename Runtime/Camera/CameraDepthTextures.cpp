@@ -27,6 +27,24 @@ std::map<int32_t, RenderTexture*>& CameraDepthTextureTable()
     return s_Table;
 }
 
+// The depth-normals textures likewise.
+std::map<int32_t, RenderTexture*>& CameraDepthNormalsTable()
+{
+    static std::map<int32_t, RenderTexture*> s_Table;
+    return s_Table;
+}
+
+void ReleaseCameraDepthNormalsTexture(Camera& camera)
+{
+    auto at = CameraDepthNormalsTable().find(camera.GetInstanceID());
+    if (at == CameraDepthNormalsTable().end())
+        return;
+    RenderTexture* texture = at->second;
+    CameraDepthNormalsTable().erase(at);
+    if (texture != nullptr)
+        GetRenderBufferManager().GetTextures().ReleaseTempBuffer(texture);
+}
+
 void CameraDepthTexturesAfterScene(Camera& camera)
 {
     ReleaseCameraDepthTextures(camera);
@@ -76,6 +94,56 @@ void RenderCameraDepthTexture(Camera& camera, RenderNodeQueue& nodes)
                                      static_cast<int32_t>(texture->GetDimension()));
     camera.InvokeCameraEvent(1, &nodes);
 }
+// The view-space normals and distances of the objects whose render type
+// the settings' depth-normals shader draws, between camera events 2 and 3.
+void RenderCameraDepthNormalsTexture(Camera& camera, RenderNodeQueue& nodes)
+{
+    const GraphicsSettings* graphics = GetGraphicsSettings();
+    if (graphics == nullptr)
+        return;
+    const BuiltinShaderSettings& setting = const_cast<GraphicsSettings*>(graphics)->GetBuiltinShaderSettings(4);
+    const int32_t shaderID = setting.m_Shader.m_InstanceID;
+    if (setting.m_Mode == 0 || shaderID == 0 || Object::IDToPointer(shaderID) == nullptr)
+        return;
+    ReleaseCameraDepthNormalsTexture(camera);
+    int pixels[4] = {0, 0, 0, 0};
+    camera.ComputeViewportPixels(pixels);
+    if (pixels[2] <= 0 || pixels[3] <= 0)
+        return;
+    RenderTextureDesc desc;
+    desc.width = pixels[2];
+    desc.height = pixels[3];
+    desc.colorFormat = 0;
+    desc.depthBufferFormat = 2;
+    RenderBufferManager::Textures& pool = GetRenderBufferManager().GetTextures();
+    RenderTexture* texture = pool.GetTempBuffer(desc);
+    if (texture == nullptr)
+        return;
+    if (!texture->IsCreated() && !texture->Create())
+    {
+        pool.ReleaseTempBuffer(texture);
+        return;
+    }
+    texture->SetName("Camera DepthNormalsTexture");
+    texture->SetFilterMode(0);
+    texture->ApplySettings();
+    CameraDepthNormalsTable()[camera.GetInstanceID()] = texture;
+    RenderTexture::SetActive(texture);
+    GfxDevice& device = GetGfxDevice();
+    device.Clear(7, GfxColor{0.5f, 0.5f, 1, 1}, 1.0f, 0);
+    camera.SetupRender(camera.GetRenderMatrices(), 0);
+    const int32_t self = camera.GetInstanceID();
+    camera.InvokeCameraEvent(2, &nodes);
+    if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != &camera)
+        return;
+    RenderReplacementPassForNodes(nodes, shaderID, "RenderType", camera.GetWorldToCameraMatrix());
+    device.SetFrontFaceFlip(false);
+    RenderSettingsWriteGlobalTexture("_CameraDepthNormalsTexture", static_cast<int32_t>(texture->GetTextureID(false)),
+                                     static_cast<int32_t>(texture->GetDimension()));
+    RenderSettingsWriteGlobalTexture("_LastCameraDepthNormalsTexture", static_cast<int32_t>(texture->GetTextureID(false)),
+                                     static_cast<int32_t>(texture->GetDimension()));
+    camera.InvokeCameraEvent(3, &nodes);
+}
 } // namespace
 
 void RenderCameraDepthTextures(Camera& camera, CullResults& results, uint32_t)
@@ -101,12 +169,22 @@ void RenderCameraDepthTextures(Camera& camera, CullResults& results, uint32_t)
     const CameraDepthTextureDecision decision = DecideCameraDepthTextures(in);
     if (decision.softParticles)
         SetCameraSoftParticlesKeyword(true);
-    if ((decision.needed & kCameraDepthTexture) == 0)
+    if (decision.needed == 0)
         return;
     SharedRenderSceneData* data = GetSharedRenderSceneData(results);
     if (data == nullptr)
         return;
-    RenderCameraDepthTexture(camera, data->nodes);
+    const int32_t self = camera.GetInstanceID();
+    if ((decision.needed & kCameraDepthTexture) != 0)
+        RenderCameraDepthTexture(camera, data->nodes);
+    if ((decision.needed & kCameraDepthNormalsTexture) != 0 && dynamic_cast<Camera*>(Object::IDToPointer(self)) == &camera)
+        RenderCameraDepthNormalsTexture(camera, data->nodes);
+}
+
+RenderTexture* GetCameraDepthNormalsTexture(const Camera& camera)
+{
+    auto at = CameraDepthNormalsTable().find(camera.GetInstanceID());
+    return at != CameraDepthNormalsTable().end() ? at->second : nullptr;
 }
 
 RenderTexture* GetCameraDepthTexture(const Camera& camera)
@@ -117,6 +195,7 @@ RenderTexture* GetCameraDepthTexture(const Camera& camera)
 
 void ReleaseCameraDepthTextures(Camera& camera)
 {
+    ReleaseCameraDepthNormalsTexture(camera);
     auto at = CameraDepthTextureTable().find(camera.GetInstanceID());
     if (at == CameraDepthTextureTable().end())
         return;

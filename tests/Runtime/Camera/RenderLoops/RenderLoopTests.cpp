@@ -570,6 +570,61 @@ TEST_F(RenderLoopOnGles, ScreenSpaceShadowMaskRunsTheLightsEventsAroundItAndHold
     SetActiveBuiltinValueStore(nullptr);
 }
 
+// The depth-normals texture (depth texture mode 2) drawn with the settings'
+// depth-normals shader as a replacement by "RenderType": the opaque-typed
+// quad, turned to face the camera 10 ahead, holds its distance over the far
+// plane (0.01: 2.55 / 255, then the rest .55 of a step) in blue and alpha,
+// while the quad of a shader without a render type is left out and keeps
+// the clear value; the depth texture is not rendered for mode 2 alone.
+TEST_F(RenderLoopOnGles, DepthNormalsTextureDrawsTheObjectsOfTheReplacementsRenderType)
+{
+    MakeCamera();
+    Shader* depthNormals = Pack(Source("Internal-DepthNormalsTexture.shader"));
+    Shader* typed = PackPasses("Typed", "  Tag RenderType Opaque\n" + PassText("ALWAYS"));
+    Shader* untyped = PackPasses("Untyped", PassText("ALWAYS"));
+    ASSERT_TRUE(depthNormals && typed && untyped);
+    SetRenderLoopTestBuiltinShader(4, depthNormals->GetInstanceID(), 1);
+    SetActiveBuiltinValueStore(&m_Device->GetBuiltinValues());
+    const Vector3f left(-1.5f, 0, 0), right(1.5f, 0, 0);
+    for (const auto& q : {std::make_pair(left, typed), std::make_pair(right, untyped)})
+    {
+        RenderNode& node = Queue().nodes[AddQuad(q.first, 2, {MakeMaterial(q.second, 1, 0, 0)})];
+        // Half a turn about y: the quad's front faces the camera.
+        node.worldMatrix.Get(0, 0) = node.worldMatrix.Get(2, 2) = -2.0f;
+    }
+    m_Camera.camera->SetDepthTextureMode(2);
+    m_Camera.camera->SetFar(1000.0f);
+    CullResults results;
+    results.culled = true;
+    results.renderingPath = 1;
+    m_Data->AddRef();
+    results.sharedData = m_Data;
+    BindRenderLoopTestTarget(m_Camera);
+    RenderCameraDepthTextures(*m_Camera.camera, results, 0);
+    EXPECT_EQ(RenderLoopTestDepthTextureID(m_Camera), 0) << "mode 2 alone renders no depth texture";
+    RenderTexture* texture = GetCameraDepthNormalsTexture(*m_Camera.camera);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(RenderLoopTestTextureName(texture), "Camera DepthNormalsTexture");
+    RenderLoopTestCamera view;
+    view.target = texture;
+    const auto pixelAt = [&](const Vector3f& world, uint8_t out[4]) {
+        const Vector3f p = m_Camera.camera->WorldToScreenPoint(world);
+        ReadRenderLoopTestPixel(*m_Device, view, static_cast<int>(p.x), static_cast<int>(p.y), out);
+    };
+    uint8_t drawn[4], left_out[4];
+    pixelAt(left, drawn);
+    pixelAt(right, left_out);
+    // The test quad carries positions only, so its normal channels say
+    // nothing; its distance does.
+    EXPECT_NEAR(drawn[2], 2, 2);
+    EXPECT_NEAR(drawn[3], 140, 3);
+    EXPECT_EQ(std::vector<int>(left_out, left_out + 4), (std::vector<int>{128, 128, 255, 255})) << "the untyped quad is not drawn";
+    ReleaseCameraDepthTextures(*m_Camera.camera);
+    EXPECT_EQ(GetCameraDepthNormalsTexture(*m_Camera.camera), nullptr);
+    SetActiveBuiltinValueStore(nullptr);
+    ResetRenderLoopTestGraphicsSettings();
+}
+
 TEST_F(RenderLoopOnGles, OpaqueQuadsDrawFrontToBackAndTransparentOnesBackToFront)
 {
     MakeCamera();
