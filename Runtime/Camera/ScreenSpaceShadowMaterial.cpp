@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
+#include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Shaders/BuiltinShaderMaterial.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
@@ -17,7 +18,16 @@ namespace
 // Held by id: the material goes with the objects that made it.
 int32_t s_ScreenSpaceShadowMaterialID = 0;
 constexpr int kScreenSpaceShadowSetting = 3;
+
+// At shutdown the material goes with the other objects; only its id is
+// forgotten here.
+void ForgetScreenSpaceShadowMaterial(void*)
+{
+    s_ScreenSpaceShadowMaterialID = 0;
+}
 } // namespace
+
+ZERUZ_STATIC_INITIALIZER(s_ScreenSpaceShadowMaterialRecord, nullptr, ForgetScreenSpaceShadowMaterial, 0, nullptr);
 
 bool ScreenSpaceShadowSettingOn()
 {
