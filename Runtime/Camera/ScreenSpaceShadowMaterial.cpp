@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Shaders/BuiltinShaderMaterial.h"
@@ -77,6 +78,12 @@ void SetScreenSpaceShadowMap(Material& material, int32_t textureInstanceID)
 void SetScreenSpaceShadowDepthParams(Material& material, float a, float b, float farDistance, float orthographic)
 {
     material.SetVector(FastPropertyName("_ShadowDepthParams"), ShaderVector4f{a, b, farDistance, orthographic});
+}
+
+void SetScreenSpaceShadowProjectionRows(Material& material, const Matrix4x4f& p)
+{
+    material.SetVector(FastPropertyName("_ShadowProjectionZ"), ShaderVector4f{p.Get(2, 0), p.Get(2, 1), p.Get(2, 2), p.Get(2, 3)});
+    material.SetVector(FastPropertyName("_ShadowProjectionW"), ShaderVector4f{p.Get(3, 0), p.Get(3, 1), p.Get(3, 2), p.Get(3, 3)});
 }
 
 bool ApplyScreenSpaceShadowPass(Material& material, int pass, const ShaderKeywordSet& keywords)

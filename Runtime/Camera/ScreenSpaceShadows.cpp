@@ -132,6 +132,7 @@ RenderTexture* RenderScreenSpaceShadows(Camera& camera, const ScreenSpaceShadowL
     const Matrix4x4f& deviceProjection = device.GetDeviceProjectionMatrix();
     const bool orthographic = deviceProjection.Get(3, 3) == 1.0f && deviceProjection.Get(3, 2) == 0.0f;
     SetScreenSpaceShadowDepthParams(*material, deviceProjection.Get(2, 2), deviceProjection.Get(2, 3), camera.GetFar(), orthographic ? 1.0f : 0.0f);
+    SetScreenSpaceShadowProjectionRows(*material, deviceProjection);
     DeviceMVPMatricesState matrices(device);
     Matrix4x4f ortho, identity;
     identity.SetIdentity();

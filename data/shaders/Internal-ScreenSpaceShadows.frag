@@ -22,6 +22,8 @@ layout(std140, binding = 2) uniform ZeruzScreenSpaceShadows
 layout(std140, binding = 3) uniform ZeruzPerMaterial
 {
     vec4 _ShadowDepthParams;
+    vec4 _ShadowProjectionZ;
+    vec4 _ShadowProjectionW;
 };
 // The map holds depth, compared here, so devices without compare samplers
 // read it alike.
@@ -34,10 +36,18 @@ void main()
     // Window depth back to clip depth, then to the distance ahead.
     float ndc = texture(_CameraDepthTexture, vs_TEXCOORD0).r * 2.0 - 1.0;
     vec3 view;
+#ifdef ZERUZ_SHADOW_PROJECTION_ROWS
+    // The point t along the ray (camera space looks down -z) whose projected
+    // depth is the stored one: t (Z.along - ndc W.along) = ndc W.w - Z.w.
+    vec4 along = vec4(vs_RAY.xy, -vs_RAY.z, 0.0);
+    float t = (ndc * _ShadowProjectionW.w - _ShadowProjectionZ.w) / (dot(_ShadowProjectionZ, along) - ndc * dot(_ShadowProjectionW, along));
+    view = vs_RAY * t;
+#else
     if (_ShadowDepthParams.w > 0.5)
         view = vec3(vs_RAY.xy, (_ShadowDepthParams.y - ndc) / _ShadowDepthParams.x);
     else
         view = vs_RAY * (_ShadowDepthParams.y / (ndc + _ShadowDepthParams.x) / _ShadowDepthParams.z);
+#endif
     vec4 world = zeruz_CameraToWorld * vec4(view, 1.0);
     float depth = view.z;
 #ifdef SHADOWS_SINGLE_CASCADE

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettingsShaderState.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -32,6 +33,9 @@ void InstallRenderLoopTestTargets()
 
 void ResetRenderLoopTestTargets()
 {
+    // Pooled temporaries hold the old device's names: the next test's device
+    // must make its own.
+    GetRenderBufferManager().GetTextures().Cleanup();
     DestroyRenderSurfaceRegistry();
     GetRenderTextureEnvironment() = RenderTextureEnvironment();
 }
@@ -100,6 +104,11 @@ RenderTexture* MakeRenderLoopTestShadowMap(int size, float depth)
 std::string RenderLoopTestTextureName(const RenderTexture* texture)
 {
     return texture != nullptr ? std::string(texture->GetName()) : std::string();
+}
+
+void SetRenderLoopTestGlobalTexture(const char* name, RenderTexture* texture)
+{
+    RenderSettingsWriteGlobalTexture(name, static_cast<int32_t>(texture->GetTextureID(false)), static_cast<int32_t>(texture->GetDimension()));
 }
 
 void ReleaseRenderLoopTestTemporary(RenderTexture* texture)

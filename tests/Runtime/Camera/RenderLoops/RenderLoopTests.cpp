@@ -570,6 +570,102 @@ TEST_F(RenderLoopOnGles, ScreenSpaceShadowMaskRunsTheLightsEventsAroundItAndHold
     SetActiveBuiltinValueStore(nullptr);
 }
 
+// A projection set by hand may tilt depth across the view (an oblique near
+// plane): the collector's own pass for it finds each pixel's distance along
+// its ray, so one stored depth lies nearer on one side than the other.  The
+// shadow matrix darkens whatever lies beyond a threshold distance; under the
+// plain projection the stored depth stands for one distance everywhere.
+TEST_F(RenderLoopOnGles, ScreenSpaceShadowsOfAHandSetProjectionReadDepthAlongEachRay)
+{
+    MakeCamera();
+    SetActiveBuiltinValueStore(&m_Device->GetBuiltinValues());
+    Shader* collector = Pack(Source("Internal-ScreenSpaceShadows.shader"));
+    ASSERT_NE(collector, nullptr);
+    SetRenderLoopTestBuiltinShader(3, collector->GetInstanceID(), 1);
+    InstallMaterialTextureQuery();
+    PassApplyContext& context = GetDefaultPassContext();
+    context.keywords.Enable(CreateShaderKeyword("SHADOWS_SINGLE_CASCADE"));
+    const float centreDistance = 5.0f;
+    struct Case
+    {
+        bool tilted;
+        int shadowType;
+        float threshold;
+        int red;
+    } cases[] = {{false, 1, 4.5f, 64}, {false, 1, 5.5f, 255}, {true, 1, 5.0f, -1}, {true, 2, 5.0f, -1}};
+    for (const Case& k : cases)
+    {
+        const bool tilted = k.tilted;
+        SCOPED_TRACE(testing::Message() << (tilted ? "tilted" : "plain") << " projection, shadow type " << k.shadowType << ", threshold "
+                                        << k.threshold);
+        Camera& camera = *m_Camera.camera;
+        camera.ResetProjectionMatrix();
+        if (tilted)
+        {
+            Matrix4x4f oblique = camera.GetProjectionMatrix();
+            oblique.Get(2, 0) += 0.05f;
+            camera.SetProjectionMatrix(oblique);
+        }
+        BindRenderLoopTestTarget(m_Camera);
+        camera.SetupRender(camera.GetRenderMatrices(), 0);
+        // The window depth the device gives the point straight ahead.
+        const Matrix4x4f& device = m_Device->GetDeviceProjectionMatrix();
+        const float clipZ = -centreDistance * device.Get(2, 2) + device.Get(2, 3);
+        const float clipW = -centreDistance * device.Get(3, 2) + device.Get(3, 3);
+        RenderTexture* depth = MakeRenderLoopTestShadowMap(4, (clipZ / clipW) * 0.5f + 0.5f);
+        RenderTexture* map = MakeRenderLoopTestShadowMap(4, 0.5f);
+        ASSERT_TRUE(depth != nullptr && map != nullptr);
+        SetRenderLoopTestGlobalTexture("_CameraDepthTexture", depth);
+        // coord.z = 0.5 + 0.1 (distance ahead - threshold).
+        const Matrix4x4f& worldToCamera = camera.GetWorldToCameraMatrix();
+        Matrix4x4f worldToShadow;
+        for (float& v : worldToShadow.m_Data)
+            v = 0.0f;
+        worldToShadow.Get(0, 3) = worldToShadow.Get(1, 3) = 0.5f;
+        for (int c = 0; c < 4; ++c)
+            worldToShadow.Get(2, c) = -0.1f * worldToCamera.Get(2, c);
+        worldToShadow.Get(2, 3) += 0.5f - 0.1f * k.threshold;
+        worldToShadow.Get(3, 3) = 1.0f;
+        ShadowReceiverValues receiver;
+        receiver.shadowStrength = 0.75f;
+        receiver.shadowMapWidth = receiver.shadowMapHeight = 4;
+        receiver.cameraFar = camera.GetFar();
+        receiver.shadowDistance = receiver.fadeDistance = 40.0f;
+        ASSERT_TRUE(SetupShadowReceiverParams(receiver, worldToShadow, m_Device->GetBuiltinValues()));
+        ScreenSpaceShadowLight request;
+        request.lightInstanceID = 4243;
+        request.shadowType = k.shadowType;
+        request.qualityShadows = 2;
+        request.shadowDistance = 40.0f;
+        RenderTexture* mask = RenderScreenSpaceShadows(camera, request, map, context.keywords, nullptr);
+        ASSERT_NE(mask, nullptr);
+        RenderLoopTestCamera view;
+        view.target = mask;
+        uint8_t left[4] = {0, 0, 0, 0}, right[4] = {0, 0, 0, 0};
+        ReadRenderLoopTestPixel(*m_Device, view, 1, kSize / 2, left);
+        ReadRenderLoopTestPixel(*m_Device, view, kSize - 2, kSize / 2, right);
+        if (tilted)
+        {
+            EXPECT_NEAR(std::min(left[0], right[0]), 64, 2) << int(left[0]) << " " << int(right[0]);
+            EXPECT_NEAR(std::max(left[0], right[0]), 255, 2) << int(left[0]) << " " << int(right[0]);
+        }
+        else
+        {
+            EXPECT_NEAR(left[0], k.red, 2);
+            EXPECT_NEAR(right[0], k.red, 2);
+        }
+        ReleaseRenderLoopTestTemporary(mask);
+        ReleaseRenderLoopTestTemporary(map);
+        ReleaseRenderLoopTestTemporary(depth);
+    }
+    m_Camera.camera->ResetProjectionMatrix();
+    ClearShadowKeywords(context.keywords);
+    CleanupScreenSpaceShadows();
+    SetMaterialTextureQuery(nullptr);
+    ResetRenderLoopTestGraphicsSettings();
+    SetActiveBuiltinValueStore(nullptr);
+}
+
 // The depth-normals texture (depth texture mode 2) drawn with the settings'
 // depth-normals shader as a replacement by "RenderType": the opaque-typed
 // quad, turned to face the camera 10 ahead, holds its distance over the far
