@@ -6,7 +6,10 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/DepthPass.h"
 #include "Runtime/Camera/DepthTextureRules.h"
+#include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/RenderSettingsShaderState.h"
+#include "Runtime/Camera/ScreenSpaceShadows.h"
+#include "Runtime/Camera/ShadowKeywords.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/QualitySettings.h"
@@ -22,6 +25,24 @@ std::map<int32_t, RenderTexture*>& CameraDepthTextureTable()
 {
     static std::map<int32_t, RenderTexture*> s_Table;
     return s_Table;
+}
+
+// The depth-normals textures likewise.
+std::map<int32_t, RenderTexture*>& CameraDepthNormalsTable()
+{
+    static std::map<int32_t, RenderTexture*> s_Table;
+    return s_Table;
+}
+
+void ReleaseCameraDepthNormalsTexture(Camera& camera)
+{
+    auto at = CameraDepthNormalsTable().find(camera.GetInstanceID());
+    if (at == CameraDepthNormalsTable().end())
+        return;
+    RenderTexture* texture = at->second;
+    CameraDepthNormalsTable().erase(at);
+    if (texture != nullptr)
+        GetRenderBufferManager().GetTextures().ReleaseTempBuffer(texture);
 }
 
 void CameraDepthTexturesAfterScene(Camera& camera)
@@ -73,6 +94,56 @@ void RenderCameraDepthTexture(Camera& camera, RenderNodeQueue& nodes)
                                      static_cast<int32_t>(texture->GetDimension()));
     camera.InvokeCameraEvent(1, &nodes);
 }
+// The view-space normals and distances of the objects whose render type
+// the settings' depth-normals shader draws, between camera events 2 and 3.
+void RenderCameraDepthNormalsTexture(Camera& camera, RenderNodeQueue& nodes)
+{
+    const GraphicsSettings* graphics = GetGraphicsSettings();
+    if (graphics == nullptr)
+        return;
+    const BuiltinShaderSettings& setting = const_cast<GraphicsSettings*>(graphics)->GetBuiltinShaderSettings(4);
+    const int32_t shaderID = setting.m_Shader.m_InstanceID;
+    if (setting.m_Mode == 0 || shaderID == 0 || Object::IDToPointer(shaderID) == nullptr)
+        return;
+    ReleaseCameraDepthNormalsTexture(camera);
+    int pixels[4] = {0, 0, 0, 0};
+    camera.ComputeViewportPixels(pixels);
+    if (pixels[2] <= 0 || pixels[3] <= 0)
+        return;
+    RenderTextureDesc desc;
+    desc.width = pixels[2];
+    desc.height = pixels[3];
+    desc.colorFormat = 0;
+    desc.depthBufferFormat = 2;
+    RenderBufferManager::Textures& pool = GetRenderBufferManager().GetTextures();
+    RenderTexture* texture = pool.GetTempBuffer(desc);
+    if (texture == nullptr)
+        return;
+    if (!texture->IsCreated() && !texture->Create())
+    {
+        pool.ReleaseTempBuffer(texture);
+        return;
+    }
+    texture->SetName("Camera DepthNormalsTexture");
+    texture->SetFilterMode(0);
+    texture->ApplySettings();
+    CameraDepthNormalsTable()[camera.GetInstanceID()] = texture;
+    RenderTexture::SetActive(texture);
+    GfxDevice& device = GetGfxDevice();
+    device.Clear(7, GfxColor{0.5f, 0.5f, 1, 1}, 1.0f, 0);
+    camera.SetupRender(camera.GetRenderMatrices(), 0);
+    const int32_t self = camera.GetInstanceID();
+    camera.InvokeCameraEvent(2, &nodes);
+    if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != &camera)
+        return;
+    RenderReplacementPassForNodes(nodes, shaderID, "RenderType", camera.GetWorldToCameraMatrix());
+    device.SetFrontFaceFlip(false);
+    RenderSettingsWriteGlobalTexture("_CameraDepthNormalsTexture", static_cast<int32_t>(texture->GetTextureID(false)),
+                                     static_cast<int32_t>(texture->GetDimension()));
+    RenderSettingsWriteGlobalTexture("_LastCameraDepthNormalsTexture", static_cast<int32_t>(texture->GetTextureID(false)),
+                                     static_cast<int32_t>(texture->GetDimension()));
+    camera.InvokeCameraEvent(3, &nodes);
+}
 } // namespace
 
 void RenderCameraDepthTextures(Camera& camera, CullResults& results, uint32_t)
@@ -86,18 +157,34 @@ void RenderCameraDepthTextures(Camera& camera, CullResults& results, uint32_t)
     in.depthTextureMode = static_cast<uint32_t>(camera.GetDepthTextureMode());
     if (const GraphicsSettings* graphics = GetGraphicsSettings())
         in.useCascadedShadowMaps = graphics->GetTierSettings(caps.activeGraphicsTier).useCascadedShadowMaps;
+    // A shadowed directional light collects its cascades on the screen
+    // from this depth texture.
+    in.screenSpaceShadowsSupported = ScreenSpaceShadowsEnabled();
+    in.lightNeedsScreenSpaceShadows = results.visibleLights != nullptr && results.visibleLights->directionalShadows != 0;
+    in.shadowsOn = quality != nullptr && ShadowsAvailable(GetShadowDeviceSupport(), quality->GetCurrent().shadows,
+                                                          quality->GetCurrent().shadowDistance, true);
     in.depthFormatRenderable = caps.hasDepthTexture;
     in.validToRender = camera.IsValidToRender();
     SetCameraSoftParticlesKeyword(false);
     const CameraDepthTextureDecision decision = DecideCameraDepthTextures(in);
     if (decision.softParticles)
         SetCameraSoftParticlesKeyword(true);
-    if ((decision.needed & kCameraDepthTexture) == 0)
+    if (decision.needed == 0)
         return;
     SharedRenderSceneData* data = GetSharedRenderSceneData(results);
     if (data == nullptr)
         return;
-    RenderCameraDepthTexture(camera, data->nodes);
+    const int32_t self = camera.GetInstanceID();
+    if ((decision.needed & kCameraDepthTexture) != 0)
+        RenderCameraDepthTexture(camera, data->nodes);
+    if ((decision.needed & kCameraDepthNormalsTexture) != 0 && dynamic_cast<Camera*>(Object::IDToPointer(self)) == &camera)
+        RenderCameraDepthNormalsTexture(camera, data->nodes);
+}
+
+RenderTexture* GetCameraDepthNormalsTexture(const Camera& camera)
+{
+    auto at = CameraDepthNormalsTable().find(camera.GetInstanceID());
+    return at != CameraDepthNormalsTable().end() ? at->second : nullptr;
 }
 
 RenderTexture* GetCameraDepthTexture(const Camera& camera)
@@ -108,6 +195,7 @@ RenderTexture* GetCameraDepthTexture(const Camera& camera)
 
 void ReleaseCameraDepthTextures(Camera& camera)
 {
+    ReleaseCameraDepthNormalsTexture(camera);
     auto at = CameraDepthTextureTable().find(camera.GetInstanceID());
     if (at == CameraDepthTextureTable().end())
         return;

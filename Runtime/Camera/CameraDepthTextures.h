@@ -1,6 +1,7 @@
 // The camera's depth texture, drawn before its main image when the camera
-// asks for it (or its shadows need it), published as "_CameraDepthTexture"
-// and returned to the temporary pool once the camera has drawn.
+// asks for it (or its shadows need it), published as "_CameraDepthTexture",
+// and its depth-normals texture ("_CameraDepthNormalsTexture"), returned to
+// the temporary pool once the camera has drawn.
 #pragma once
 #include <cstdint>
 
@@ -13,4 +14,5 @@ void InstallCameraDepthTextures();
 void RenderCameraDepthTextures(Camera& camera, CullResults& results, uint32_t renderFlags);
 // The depth texture of the camera's current render, or null.
 RenderTexture* GetCameraDepthTexture(const Camera& camera);
+RenderTexture* GetCameraDepthNormalsTexture(const Camera& camera);
 void ReleaseCameraDepthTextures(Camera& camera);

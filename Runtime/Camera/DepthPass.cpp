@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/DepthTextureRules.h"
+#include "Runtime/Camera/LightmapBindings.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/ShadowKeywords.h"
@@ -15,6 +17,7 @@
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderTags.h"
 
 namespace
 {
@@ -165,6 +168,74 @@ void RenderDepthPassForNodes(RenderNodeQueue& nodes, const Matrix4x4f& worldToCa
         PassApplyContext context = GetDefaultPassContext();
         DrawDepthPassChunk(nodes, items, starts[i], counts[i], dynamicBatching, shadowProjection, context);
     }
+}
+
+void RenderReplacementPassForNodes(RenderNodeQueue& nodes, int32_t replacementShaderID, const char* tagName, const Matrix4x4f& worldToCamera)
+{
+    Shader* replacement = replacementShaderID != 0 ? dynamic_cast<Shader*>(Object::IDToPointer(replacementShaderID)) : nullptr;
+    const ParsedShader* replacementParsed = replacement != nullptr ? replacement->GetParsedShader() : nullptr;
+    if (replacementParsed == nullptr)
+        return;
+    const ShaderTagID tag = GetShaderTagID(tagName);
+    struct ReplacementItem
+    {
+        uint64_t key;
+        uint32_t globalKey;
+        uint32_t node;
+        int32_t subShader;
+        int32_t slot;
+    };
+    std::vector<ReplacementItem> items;
+    const uint32_t count = static_cast<uint32_t>(std::max(nodes.GetPreparedCount(), 0));
+    for (uint32_t n = 0; n < count && n < nodes.nodes.size(); ++n)
+    {
+        const RenderNode& node = nodes.nodes[n];
+        if (node.materials == nullptr)
+            continue;
+        const Vector3f& c = node.worldAABB.center;
+        const float depth = worldToCamera.Get(2, 0) * c.x + worldToCamera.Get(2, 1) * c.y + worldToCamera.Get(2, 2) * c.z + worldToCamera.Get(2, 3);
+        for (int j = 0; j < node.materialCount; ++j)
+        {
+            const SharedMaterialData* material = node.materials[j].sharedMaterial;
+            const Shader* shader = material != nullptr ? material->shader : nullptr;
+            const ParsedShader* parsed = shader != nullptr ? shader->GetParsedShader() : nullptr;
+            if (parsed == nullptr)
+                continue;
+            const int sub = GetReplacementSubShaderIndex(*parsed, replacementParsed, tag, nullptr);
+            if (sub < 0 || static_cast<size_t>(sub) >= replacementParsed->subShaders.size())
+                continue;
+            items.push_back({DepthPassSortKey(node, *material, sub, depth), node.sortKey, n, sub, j});
+        }
+    }
+    std::stable_sort(items.begin(), items.end(), [](const ReplacementItem& a, const ReplacementItem& b) {
+        return a.globalKey != b.globalKey ? a.globalKey < b.globalKey : a.key < b.key;
+    });
+    int worldSlot = -1;
+    FindBuiltinVector("zeruz_WorldTransformParams", &worldSlot);
+    GfxDevice& device = GetGfxDevice();
+    PassApplyContext context = GetDefaultPassContext();
+    BatchRenderer batch(nodes, true, 1, false);
+    for (const ReplacementItem& item : items)
+    {
+        const RenderNode& node = nodes.nodes[item.node];
+        SharedMaterialData& material = *node.materials[item.slot].sharedMaterial;
+        const bool negative = (node.transformType & 4) != 0;
+        if (worldSlot >= 0)
+        {
+            const float params[4] = {0, 0, 0, negative ? -1.0f : 1.0f};
+            batch.WriteBuiltinVector(worldSlot, params, kBatchBreakNegativeScale);
+        }
+        device.SetFrontFaceFlip(negative != device.GetInvertProjectionMatrix());
+        uint32_t subMesh = static_cast<uint32_t>(item.slot);
+        if (node.IsStaticallyBatched() && node.staticBatchSubMeshCount > 0)
+            subMesh = std::min<uint32_t>(subMesh, node.staticBatchSubMeshCount - 1u);
+        subMesh += node.staticBatchFirstSubMesh;
+        ParsedSubShader& sub = *replacementParsed->subShaders[static_cast<size_t>(item.subShader)];
+        for (size_t p = 0; p < sub.passes.size(); ++p)
+            batch.DrawSingle(context, material, replacement, item.subShader, *sub.passes[p], static_cast<int>(p), item.node, subMesh, nullptr, false);
+    }
+    batch.End();
+    device.SetFrontFaceFlip(false);
 }
 
 void SetCameraSoftParticlesKeyword(bool on)

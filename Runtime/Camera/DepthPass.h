@@ -12,5 +12,9 @@ struct RenderNodeQueue;
 // Draws the prepared nodes of the queue under the view already set on the
 // device (worldToCamera gives the items' depths).
 void RenderDepthPassForNodes(RenderNodeQueue& nodes, const Matrix4x4f& worldToCamera, int shadowProjection, bool dynamicBatching);
+// Draws every material slot of the prepared nodes whose render type (the
+// value of the tag in its shader) a subshader of the replacement shader
+// carries, with every pass of that subshader, object by object.
+void RenderReplacementPassForNodes(RenderNodeQueue& nodes, int32_t replacementShaderID, const char* tagName, const Matrix4x4f& worldToCamera);
 // "SOFTPARTICLES_ON" on the default pass context.
 void SetCameraSoftParticlesKeyword(bool on);

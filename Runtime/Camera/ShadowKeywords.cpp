@@ -99,9 +99,11 @@ ShadowDeviceSupport GetShadowDeviceSupport()
     ShadowDeviceSupport s;
     s.depthTextures = caps.hasDepthTexture;
     s.shadowMaps = caps.hasShadowMaps;
-    s.shadowSamplers = caps.hasShadowSamplers;
+    // The shadow shaders compare depth themselves, so a depth texture serves
+    // where the device offers no compare sampler.
+    s.shadowSamplers = caps.hasShadowSamplers || caps.hasDepthTexture;
     s.restricted = false;
-    s.softFilter = caps.hasShadowSamplers;
+    s.softFilter = s.shadowSamplers;
     return s;
 }
 

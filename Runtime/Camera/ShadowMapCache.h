@@ -18,6 +18,8 @@ struct CachedShadowMap
     int32_t cascadeCount = 1;
     float splitSpheres[4][4] = {};
     float shadowValue = 0.0f;
+    // The texture is the light's screen-space mask, drawn from its map.
+    bool screenSpace = false;
 };
 
 struct ShadowMapCache

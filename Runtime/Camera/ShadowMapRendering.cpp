@@ -13,6 +13,7 @@
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderSettingsShaderState.h"
+#include "Runtime/Camera/ScreenSpaceShadows.h"
 #include "Runtime/Camera/ShadowCasterDraw.h"
 #include "Runtime/Camera/ShadowKeywords.h"
 #include "Runtime/Camera/ShadowMapCache.h"
@@ -52,6 +53,10 @@ const ShadowDrawKeywords& GetShadowDrawKeywords()
     static const ShadowDrawKeywords k;
     return k;
 }
+
+void WriteShadowReceiverValues(GfxDevice& device, const SharedLightData& light, const CachedShadowMap& map, ShaderKeywordSet& keywords);
+void CollectScreenSpaceShadows(Camera& camera, const SharedLightData& light, ShadowMapCache& cache, const ShadowMapSettings& settings,
+                               RenderNodeQueue* nodes);
 
 // The light command-buffer events of the pass, and the shadow passes a
 // buffer's mask names: a bit per cube face, per cascade, and the spot map.
@@ -397,6 +402,10 @@ void RenderShadowMaps(RenderLoopContext& context, CullResults& results, ShadowMa
         RenderOneShadowMap(*header, casters, results, cache, settings);
         header->Release();
         drew = true;
+        // A directional light's cascades go into the screen-space mask
+        // where the tier asks for cascaded maps.
+        if (light->m_Type == kLightDirectional && settings.useCascadedShadowMaps && context.camera != nullptr)
+            CollectScreenSpaceShadows(*context.camera, *light, cache, settings, context.nodes);
     }
     if (scissor)
         device.SetScissorRect(scissorRect);
@@ -415,7 +424,22 @@ void SetupForwardLightShadows(GfxDevice& device, const SharedLightData* light, S
         ClearShadowKeywords(keywords);
         return;
     }
-    SetLightShadowKeywords(keywords, light->m_Type, light->m_Shadows.m_Type, g_ShadowDrawProjection, false, g_ShadowDrawQualityShadows == 2);
+    SetLightShadowKeywords(keywords, light->m_Type, light->m_Shadows.m_Type, g_ShadowDrawProjection, map->screenSpace,
+                           g_ShadowDrawQualityShadows == 2);
+    WriteShadowReceiverValues(device, *light, *map, keywords);
+}
+
+void ResetForwardShadowCache()
+{
+    g_ShadowDrawCache = nullptr;
+}
+
+namespace
+{
+void WriteShadowReceiverValues(GfxDevice& device, const SharedLightData& lightData, const CachedShadowMap& cached, ShaderKeywordSet& keywords)
+{
+    const SharedLightData* light = &lightData;
+    const CachedShadowMap* map = &cached;
     ShadowReceiverValues values;
     values.lightType = light->m_Type;
     values.position = light->m_LocalToWorld.GetPosition();
@@ -440,7 +464,31 @@ void SetupForwardLightShadows(GfxDevice& device, const SharedLightData* light, S
     RenderSettingsWriteGlobalTexture("_ShadowMapTexture", info.textureID, info.dimension);
 }
 
-void ResetForwardShadowCache()
+void CollectScreenSpaceShadows(Camera& camera, const SharedLightData& light, ShadowMapCache& cache, const ShadowMapSettings& settings,
+                               RenderNodeQueue* nodes)
 {
-    g_ShadowDrawCache = nullptr;
+    auto at = cache.entries.find(light.m_OwnerInstanceID);
+    if (at == cache.entries.end() || at->second.shadowMap == nullptr || at->second.screenSpace)
+        return;
+    CachedShadowMap& entry = at->second;
+    GfxDevice& device = GetGfxDevice();
+    camera.SetupRender(camera.GetRenderMatrices(), 0);
+    PassApplyContext& context = GetDefaultPassContext();
+    SetLightShadowKeywords(context.keywords, kLightDirectional, light.m_Shadows.m_Type, settings.shadowProjection, false, settings.shadows == 2);
+    WriteShadowReceiverValues(device, light, entry, context.keywords);
+    ScreenSpaceShadowLight request;
+    request.lightInstanceID = light.m_OwnerInstanceID;
+    request.shadowType = light.m_Shadows.m_Type;
+    request.shadowProjection = settings.shadowProjection;
+    request.qualityShadows = settings.shadows;
+    request.shadowDistance = settings.shadowDistance;
+    RenderTexture* mask = RenderScreenSpaceShadows(camera, request, entry.shadowMap, context.keywords, nodes);
+    ClearShadowKeywords(context.keywords);
+    if (mask == nullptr)
+        return;
+    // The stereo second eye would read the map again; this platform renders
+    // mono, where the map has gone back to the pool.
+    entry.shadowMap = mask;
+    entry.screenSpace = true;
 }
+} // namespace

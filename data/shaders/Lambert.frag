@@ -85,8 +85,16 @@ float MainLightShadow(vec3 world, float depth)
 #else
     float s = ShadowTap(coord);
 #endif
-    return mix(_LightShadowData.x, 1.0, s);
+    // Shadows fade out over the last fifth of the shadow distance.
+    float fade = clamp(depth * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+    return clamp(mix(_LightShadowData.x, 1.0, s) + fade, 0.0, 1.0);
 }
+#endif
+#ifdef SHADOWS_SCREEN
+// The main light's cascades collected on the screen: the mask holds how
+// much of the light reaches each pixel.
+layout(location = 5) in vec4 vs_SCREENPOS;
+layout(binding = 1) uniform sampler2D _ShadowMapTexture;
 #endif
 vec3 AmbientFromSH(vec3 n)
 {
@@ -104,6 +112,9 @@ void main()
     float ndotl = max(dot(n, _WorldSpaceLightPos0.xyz), 0.0);
 #ifdef SHADOWS_DEPTH
     ndotl *= MainLightShadow(vs_WORLDPOS, -(zeruz_MatrixV * vec4(vs_WORLDPOS, 1.0)).z);
+#endif
+#ifdef SHADOWS_SCREEN
+    ndotl *= texture(_ShadowMapTexture, vs_SCREENPOS.xy / vs_SCREENPOS.w * 0.5 + 0.5).r;
 #endif
 #ifdef LIGHTMAP_ON
     vec3 light = _LightColor0.rgb * ndotl + DecodeLightmap(texture(zeruz_Lightmap, vs_LIGHTMAPUV)) + vs_VERTEXLIGHT;

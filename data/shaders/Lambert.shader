@@ -5,7 +5,10 @@
 # the fog colour and the additive light to nothing.  A lightmapped object
 # takes its indirect light from its lightmap instead of the ambient; a
 # probe-lit one reads the probes' blend through the same SH values.  The
-# shadow caster pass writes the depth shadow maps are drawn with.
+# shadow caster pass writes the depth shadow maps are drawn with.  The main
+# light's shadows come from its map, or from the screen-space mask its
+# cascades were collected into; probe-lit objects keep their hard shadows
+# through the variants that name both.
 Shader "Lit/Lambert"
 Property _Color "Main Color" Color 1 1 1 1
 SubShader
@@ -29,6 +32,16 @@ SubShader
     Keywords SHADOWS_DEPTH SHADOWS_SOFT FOG_LINEAR
     Keywords SHADOWS_DEPTH SHADOWS_SOFT VERTEXLIGHT_ON
     Keywords SHADOWS_DEPTH SHADOWS_SOFT VERTEXLIGHT_ON FOG_LINEAR
+    Keywords SHADOWS_SCREEN
+    Keywords SHADOWS_SCREEN FOG_LINEAR
+    Keywords SHADOWS_SCREEN VERTEXLIGHT_ON
+    Keywords SHADOWS_SCREEN VERTEXLIGHT_ON FOG_LINEAR
+    Keywords SHADOWS_SCREEN SHADOWS_SOFT
+    Keywords SHADOWS_SCREEN SHADOWS_SOFT FOG_LINEAR
+    Keywords SHADOWS_SCREEN SHADOWS_SOFT VERTEXLIGHT_ON
+    Keywords SHADOWS_SCREEN SHADOWS_SOFT VERTEXLIGHT_ON FOG_LINEAR
+    Keywords SHADOWS_DEPTH LIGHTPROBE_SH
+    Keywords SHADOWS_SCREEN LIGHTPROBE_SH
     Vertex Lambert.vert
     Fragment Lambert.frag
   Pass

@@ -13,6 +13,10 @@ layout(location = 0) out vec3 vs_WORLDPOS;
 layout(location = 1) out vec3 vs_NORMAL0;
 layout(location = 2) out vec3 vs_VERTEXLIGHT;
 layout(location = 3) out float vs_FOG;
+#ifdef SHADOWS_SCREEN
+// The clip position: where the screen-space shadow mask holds the pixel.
+layout(location = 5) out vec4 vs_SCREENPOS;
+#endif
 layout(std140, binding = 0) uniform ZeruzPerDraw
 {
     mat4 zeruz_ObjectToWorld;
@@ -60,6 +64,9 @@ void main()
     vs_LIGHTMAPUV = in_TEXCOORD1 * zeruz_LightmapST.xy + zeruz_LightmapST.zw;
 #endif
     gl_Position = zeruz_MatrixVP * world;
+#ifdef SHADOWS_SCREEN
+    vs_SCREENPOS = gl_Position;
+#endif
     // Linear fog over the distance along the view direction.
     float depth = -(zeruz_MatrixV * world).z;
     vs_FOG = clamp(depth * zeruz_FogParams.z + zeruz_FogParams.w, 0.0, 1.0);

@@ -61,6 +61,7 @@ PlayerRun RunPlayer(const zeruz_test::TempDir& dir, const std::vector<std::strin
     std::string command;
     if (!cwd.empty())
         command.append("cd ").append(Quote(cwd)).append(" && ");
+    command.append(zeruz_test::PlayerSanitizerEnvironment());
     command.append("XDG_STATE_HOME=").append(Quote(state)).append(" ").append(Quote(PlayerPath()));
     for (const std::string& a : args)
         command += " " + Quote(a);
@@ -1522,8 +1523,12 @@ namespace
 // field of view, under flat ambient 0.25 and one shadowed light; built with
 // the demo's managers, whose quality levels are replaced by one level.
 // A floor point (x, 0, z) shows at pixel (667 + 64.95 x, 375 - 64.95 z).
+// The demo's tiers ask for cascaded maps, which a directional light collects
+// into a screen-space mask with the shader the graphics settings name (or
+// collector's); cascades 0 drops the tiers' request, so the light's
+// receivers read its map, and any other count sets the level's cascades.
 std::string MakeShadowBundle(const zeruz_test::TempDir& dir, const std::string& name, const std::string& light, int qualityShadows,
-                             const std::string& floorRenderer = "")
+                             const std::string& floorRenderer = "", int cascades = 1, const std::string& collector = "")
 {
     const std::string bin = PlayerPath().substr(0, PlayerPath().rfind('/') + 1);
     const std::string bundle = dir.File(name);
@@ -1537,7 +1542,20 @@ std::string MakeShadowBundle(const zeruz_test::TempDir& dir, const std::string& 
     if (at != std::string::npos)
         managers.replace(at, quality.size(),
                          "object 12 QualitySettings\nnolevels\nlevel Test\nlevelfield pixelLightCount 4\nlevelfield shadows " +
-                             std::to_string(qualityShadows) + "\nlevelfield shadowResolution 2\nlevelfield shadowDistance 40\ncurrent 0\n");
+                             std::to_string(qualityShadows) + "\nlevelfield shadowResolution 2\nlevelfield shadowDistance 40\nlevelfield shadowCascades " +
+                             std::to_string(std::max(cascades, 1)) + "\ncurrent 0\n");
+    for (const char* tier : {"tier 1 cascaded 1\n", "tier 2 cascaded 1\n", "tier 3 cascaded 1\n"})
+    {
+        const size_t line = managers.find(tier);
+        EXPECT_NE(line, std::string::npos) << tier;
+        if (cascades == 0 && line != std::string::npos)
+            managers.erase(line, std::string(tier).size());
+    }
+    const std::string collection = "builtinshader 3 1:20006\n";
+    const size_t collectionLine = managers.find(collection);
+    EXPECT_NE(collectionLine, std::string::npos);
+    if (!collector.empty() && collectionLine != std::string::npos)
+        managers.replace(collectionLine, collection.size(), "builtinshader 3 " + collector + "\n");
     const std::string managersFile = dir.Write(name + "-managers.txt", managers);
     const std::string level = dir.Write(name + "-level.txt",
                                         "file level0\nversion 17\nexternal globalgamemanagers\nexternal zeruz default resources\n"
@@ -1630,6 +1648,33 @@ TEST(PlayerBinary, ShadowsFallWhereTheBoxHidesTheLightAndNotWhenTheQualityTurnsT
                        {{"in the spot's shadow", 0.8f, 0, ambient}, {"past the shadow", 1.5f, 0, -(ambient + 10.0f)}}, "spot");
     ExpectShadowProbes(dir, MakeShadowBundle(dir, "SpotOff", spot, 0), {{"where the shadow was", 0.8f, 0, -(ambient + 10.0f)}}, "spot-off");
     ExpectShadowProbes(dir, MakeShadowBundle(dir, "LampOff", lamp, 0), {{"where the shadow was", 0.8f, 0, lampAtShadowProbe}}, "lamp-off");
+}
+
+// The sun's shadow drawn through the screen-space mask (the demo's tiers)
+// with one, two and four cascades gives the probe pixels the depth-map path
+// gives; the probes lie 10 ahead, inside the first of two cascades and the
+// third of four.  The mask follows the camera depth texture, so the box's
+// top (at the screen's centre, in the light) stays lit.  The lit pass reads
+// the mask the settings' collection shader drew: with the error shader
+// (opaque magenta, red 1) in its place the sun reaches the shadow's probe.
+TEST(PlayerBinary, ScreenSpaceShadowsGiveTheDepthMapPathsPixelsForEveryCascadeCount)
+{
+    zeruz_test::TempDir dir;
+    const float ambient = 255.0f * 0.5f * 0.0508761f;
+    const float sunLit = 255.0f * 0.5f * (0.0508761f + 0.7071068f);
+    const std::string sun = "object 41 Transform\nrotation 0.3826834 0 0 0.9238795\nobject 42 Light\nenabled 1\ntype 1\ncolor 1 1 1 1\nintensity 1\nshadows 2\n";
+    const std::vector<ShadowProbe> probes = {{"in the sun's shadow", 0, 1, ambient},
+                                             {"before the box", 0, -1.5f, sunLit},
+                                             {"beside the shadow", 2, 1, sunLit},
+                                             {"on the box's top", 0, 0, sunLit}};
+    ExpectShadowProbes(dir, MakeShadowBundle(dir, "DepthMap", sun, 2, "", 0), probes, "depth-map");
+    for (int cascades : {1, 2, 4})
+    {
+        const std::string name = "Screen" + std::to_string(cascades);
+        ExpectShadowProbes(dir, MakeShadowBundle(dir, name, sun, 2, "", cascades), probes, name.c_str());
+    }
+    ExpectShadowProbes(dir, MakeShadowBundle(dir, "ErrorCollector", sun, 2, "", 2, "1:17"), {{"where the shadow was", 0, 1, sunLit}},
+                       "error-collector");
 }
 
 // The probe room (ProbeRoom): the camera at (0, 0, -4) with a 60 degree

@@ -794,7 +794,8 @@ private:
         }
         if (GraphicsSettings* graphics = dynamic_cast<GraphicsSettings*>(o))
         {
-            // tier N path P | tier N hdr 0|1 (tiers 1..3); lineartensity 0|1.
+            // tier N path P | tier N hdr 0|1 | tier N cascaded 0|1 (tiers 1..3);
+            // lineartensity 0|1.
             long long tier = 0, v = 0;
             if (key == "tier" && values.size() == 3 && ParseInt(values[0], tier) && tier >= 1 && tier <= 3 && ParseInt(values[2], v))
             {
@@ -803,6 +804,8 @@ private:
                     return t.renderingPath = static_cast<int32_t>(v), true;
                 if (values[1] == "hdr" && (v == 0 || v == 1))
                     return t.useHDR = v == 1, true;
+                if (values[1] == "cascaded" && (v == 0 || v == 1))
+                    return t.useCascadedShadowMaps = v == 1, true;
                 return false;
             }
             if (key == "linearintensity" && values.size() == 1 && (values[0] == "0" || values[0] == "1"))

@@ -1,6 +1,7 @@
 // The demo frame on the headless player (GLES on Mesa's software
-// rasteriser) with the quality level's shadows on, beside the same frame
-// with them off: the cost of one frame from the difference of two runs of
+// rasteriser) with the quality level's shadows on (collected on the screen,
+// as the demo's tiers ask, and read from the map itself on tiers without
+// cascaded maps), beside the same frame with them off: the cost of one frame from the difference of two runs of
 // different lengths, so start-up and shut-down cancel, and its share of a
 // 60 Hz frame (16.6 ms).
 #include <benchmark/benchmark.h>
@@ -31,7 +32,8 @@ std::string ShadowBenchQuote(const std::string& s)
     return q + "'";
 }
 
-// The demo bundle, and a copy whose quality level draws no shadows.
+// The demo bundle, a copy whose quality level draws no shadows and one
+// whose tiers ask for no cascaded maps.
 struct ShadowBenchBundles
 {
     ~ShadowBenchBundles()
@@ -42,7 +44,7 @@ struct ShadowBenchBundles
             std::filesystem::remove_all(root, ignored);
         }
     }
-    std::string shadowed, unshadowed;
+    std::string shadowed, unshadowed, depthMap;
     std::filesystem::path root;
     bool ok = false;
 };
@@ -69,12 +71,26 @@ const ShadowBenchBundles& GetShadowBenchBundles()
     const size_t at = managers.find(quality);
     if (error || at == std::string::npos)
         return b;
+    std::string depthManagers = managers;
     managers.replace(at, quality.size(), quality + "level High\nlevelfield shadows 0\n");
-    const std::string managersFile = (root / "managers.txt").string();
-    std::ofstream(managersFile) << managers;
-    const std::string command = ShadowBenchQuote(bin + "/zeruz-databuilder") + " " + ShadowBenchQuote(managersFile) + " " +
-                                ShadowBenchQuote(ZERUZ_DEMO_LEVEL_DESCRIPTION) + " " + ShadowBenchQuote(b.unshadowed + "/Data") + " >/dev/null";
-    b.ok = std::system(command.c_str()) == 0;
+    for (const char* tier : {"tier 1 cascaded 1\n", "tier 2 cascaded 1\n", "tier 3 cascaded 1\n"})
+    {
+        const size_t line = depthManagers.find(tier);
+        if (line != std::string::npos)
+            depthManagers.erase(line, std::string(tier).size());
+    }
+    b.depthMap = (root / "DemoDepthMap").string();
+    std::filesystem::copy(b.shadowed, b.depthMap, std::filesystem::copy_options::recursive, error);
+    if (error)
+        return b;
+    const auto build = [&](const std::string& text, const char* file, const std::string& bundle) {
+        const std::string managersFile = (root / file).string();
+        std::ofstream(managersFile) << text;
+        const std::string command = ShadowBenchQuote(bin + "/zeruz-databuilder") + " " + ShadowBenchQuote(managersFile) + " " +
+                                    ShadowBenchQuote(ZERUZ_DEMO_LEVEL_DESCRIPTION) + " " + ShadowBenchQuote(bundle + "/Data") + " >/dev/null";
+        return std::system(command.c_str()) == 0;
+    };
+    b.ok = build(managers, "managers.txt", b.unshadowed) && build(depthManagers, "depth-managers.txt", b.depthMap);
     return b;
 }
 
@@ -88,7 +104,7 @@ double ShadowBenchRunSeconds(const std::string& bundle, int frames)
     return status == 0 ? std::chrono::duration<double>(end - start).count() : -1.0;
 }
 
-void ShadowBenchFrame(benchmark::State& state, bool shadows)
+void ShadowBenchFrame(benchmark::State& state, int kind)
 {
     const ShadowBenchBundles& bundles = GetShadowBenchBundles();
     if (!bundles.ok)
@@ -96,7 +112,7 @@ void ShadowBenchFrame(benchmark::State& state, bool shadows)
         state.SkipWithError("the unshadowed demo bundle could not be made");
         return;
     }
-    const std::string& bundle = shadows ? bundles.shadowed : bundles.unshadowed;
+    const std::string& bundle = kind == 2 ? bundles.depthMap : kind == 1 ? bundles.shadowed : bundles.unshadowed;
     const int shortRun = 10, longRun = 70;
     double perFrame = 0.0;
     for (auto _ : state)
@@ -115,10 +131,12 @@ void ShadowBenchFrame(benchmark::State& state, bool shadows)
     state.counters["share_of_16.6ms"] = perFrame * 1000.0 / 16.6;
 }
 
-void BM_DemoFrameShadowed(benchmark::State& state) { ShadowBenchFrame(state, true); }
-void BM_DemoFrameUnshadowed(benchmark::State& state) { ShadowBenchFrame(state, false); }
+void BM_DemoFrameShadowed(benchmark::State& state) { ShadowBenchFrame(state, 1); }
+void BM_DemoFrameShadowedDepthMap(benchmark::State& state) { ShadowBenchFrame(state, 2); }
+void BM_DemoFrameUnshadowed(benchmark::State& state) { ShadowBenchFrame(state, 0); }
 } // namespace
 
 BENCHMARK(BM_DemoFrameUnshadowed)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DemoFrameShadowed)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoFrameShadowedDepthMap)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -3,7 +3,10 @@
 // disabled-setting warning.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Runtime/Camera/BillboardCameraParams.h"
+#include "Runtime/Camera/ScreenSpaceShadows.h"
 #include "Runtime/Camera/ShadowKeywords.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GfxDeviceStats.h"
@@ -120,6 +123,33 @@ TEST(ScreenSpaceShadows, FilterPassChoice)
     // An orthographic camera with hard shadows draws with pass 0.
     f = ChooseScreenSpaceShadowFilter(false, IsProjectionNonAffine(ortho));
     EXPECT_EQ(f.wanted, nullptr);
+}
+
+// The collection quad's corner rays reach the far distance straight ahead:
+// through the frustum's corners for a perspective view, over the view's
+// rectangle for an orthographic one; corners (0, 0), (1, 0), (1, 1), (0, 1).
+TEST(ScreenSpaceShadows, CornerRaysOfPerspectiveAndOrthographicViews)
+{
+    Matrix4x4f perspective, ortho;
+    perspective.SetPerspective(60.0f, 1.5f, 0.3f, 1000.0f);
+    ortho.SetOrtho(-10, 10, -5, 5, 0.3f, 1000.0f);
+    const float t = std::tan(30.0f * 3.14159265f / 180.0f) * 50.0f;
+    const float sx[4] = {-1, 1, 1, -1}, sy[4] = {-1, -1, 1, 1};
+    float rays[4][3];
+    ComputeScreenSpaceShadowRays(perspective, 50.0f, rays);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR(rays[i][0], sx[i] * t * 1.5f, 1e-3f) << i;
+        EXPECT_NEAR(rays[i][1], sy[i] * t, 1e-3f) << i;
+        EXPECT_NEAR(rays[i][2], 50.0f, 1e-3f) << i;
+    }
+    ComputeScreenSpaceShadowRays(ortho, 50.0f, rays);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR(rays[i][0], sx[i] * 10.0f, 1e-3f) << i;
+        EXPECT_NEAR(rays[i][1], sy[i] * 5.0f, 1e-3f) << i;
+        EXPECT_NEAR(rays[i][2], 50.0f, 1e-3f) << i;
+    }
 }
 
 TEST(ScreenSpaceShadows, DisabledSettingWarnsOnce)

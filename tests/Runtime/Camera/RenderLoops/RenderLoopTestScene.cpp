@@ -4,8 +4,11 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettingsShaderState.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderSurfaceRegistry.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
@@ -30,6 +33,9 @@ void InstallRenderLoopTestTargets()
 
 void ResetRenderLoopTestTargets()
 {
+    // Pooled temporaries hold the old device's names: the next test's device
+    // must make its own.
+    GetRenderBufferManager().GetTextures().Cleanup();
     DestroyRenderSurfaceRegistry();
     GetRenderTextureEnvironment() = RenderTextureEnvironment();
 }
@@ -78,4 +84,57 @@ void ReadRenderLoopTestPixel(GfxDeviceGLES& device, RenderLoopTestCamera& c, int
     device.FinishCommands();
     BindGlFramebuffer(gl, 1, device.GetFramebufferCache()->GetColorFramebuffer(c.target->GetColorSurface()));
     gl.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, out);
+}
+
+RenderTexture* MakeRenderLoopTestShadowMap(int size, float depth)
+{
+    RenderTextureDesc desc;
+    desc.width = size;
+    desc.height = size;
+    desc.colorFormat = 1;
+    desc.depthBufferFormat = 2;
+    RenderTexture* map = GetRenderBufferManager().GetTextures().GetTempBuffer(desc);
+    if (map == nullptr || (!map->IsCreated() && !map->Create()))
+        return map;
+    RenderTexture::SetActive(map);
+    GetGfxDevice().Clear(2, GfxColor{1, 1, 1, 1}, depth, 0);
+    return map;
+}
+
+std::string RenderLoopTestTextureName(const RenderTexture* texture)
+{
+    return texture != nullptr ? std::string(texture->GetName()) : std::string();
+}
+
+void SetRenderLoopTestGlobalTexture(const char* name, RenderTexture* texture)
+{
+    RenderSettingsWriteGlobalTexture(name, static_cast<int32_t>(texture->GetTextureID(false)), static_cast<int32_t>(texture->GetDimension()));
+}
+
+void ReleaseRenderLoopTestTemporary(RenderTexture* texture)
+{
+    RenderTexture::SetActive(nullptr);
+    GetRenderBufferManager().GetTextures().ReleaseTempBuffer(texture);
+}
+
+void SetRenderLoopTestBuiltinShader(int kind, int32_t shaderInstanceID, int mode)
+{
+    GraphicsSettings* settings = GetGraphicsSettings();
+    if (settings == nullptr)
+    {
+        settings = static_cast<GraphicsSettings*>(
+            Object::Produce(TypeOf<GraphicsSettings>(), TypeOf<GraphicsSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerPtrInContext(kGraphicsSettings, settings);
+    }
+    settings->GetBuiltinShaderSettings(kind).m_Shader.m_InstanceID = shaderInstanceID;
+    settings->GetBuiltinShaderSettings(kind).m_Mode = mode;
+}
+
+void ResetRenderLoopTestGraphicsSettings()
+{
+    GraphicsSettings* settings = GetGraphicsSettings();
+    if (settings == nullptr)
+        return;
+    SetManagerPtrInContext(kGraphicsSettings, nullptr);
+    DestroySingleObject(settings);
 }

@@ -4,6 +4,7 @@
 // target that can be read back.
 #pragma once
 #include <cstdint>
+#include <string>
 
 class Camera;
 class GameObject;
@@ -26,3 +27,16 @@ void DestroyRenderLoopTestCamera(RenderLoopTestCamera& c);
 // Makes the camera's target the device's current one.
 void BindRenderLoopTestTarget(RenderLoopTestCamera& c);
 void ReadRenderLoopTestPixel(GfxDeviceGLES& device, RenderLoopTestCamera& c, int x, int y, uint8_t out[4]);
+
+// A depth-only temporary texture of size x size from the pool, cleared to
+// depth, as a light's shadow map.
+RenderTexture* MakeRenderLoopTestShadowMap(int size, float depth);
+std::string RenderLoopTestTextureName(const RenderTexture* texture);
+// Binds the texture globally under the name, as the camera binds its depth
+// texture.
+void SetRenderLoopTestGlobalTexture(const char* name, RenderTexture* texture);
+void ReleaseRenderLoopTestTemporary(RenderTexture* texture);
+// The graphics settings (made on first use) name the shader, with the mode,
+// for the built-in feature of the kind; the reset drops them.
+void SetRenderLoopTestBuiltinShader(int kind, int32_t shaderInstanceID, int mode);
+void ResetRenderLoopTestGraphicsSettings();

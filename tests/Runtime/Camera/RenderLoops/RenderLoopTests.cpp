@@ -23,6 +23,10 @@
 #include "Runtime/Camera/LightCullingStage.h"
 #include "Runtime/Camera/PerObjectLights.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/ScreenSpaceShadowMaterial.h"
+#include "Runtime/Camera/ScreenSpaceShadows.h"
+#include "Runtime/Camera/ForwardShadows.h"
+#include "Runtime/Camera/ShadowKeywords.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
@@ -32,7 +36,9 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Graphics/TextureBindingFacts.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shaders/GfxDeviceStats.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -416,6 +422,261 @@ TEST_F(RenderLoopOnGles, CameraDepthTextureHoldsTheOpaqueQuadsDepthAndLeavesOutT
     EXPECT_NEAR(depthAt(empty), 1.0f, 1e-4f) << "the clear depth";
     ReleaseCameraDepthTextures(*m_Camera.camera);
     EXPECT_EQ(RenderLoopTestDepthTextureID(m_Camera), 0);
+}
+
+// What a light's buffers saw of the pass context's shadow keywords when
+// they ran.
+struct ScreenMaskEvent
+{
+    int event;
+    bool depth, screen, soft;
+};
+std::vector<ScreenMaskEvent>& ScreenMaskEvents()
+{
+    static std::vector<ScreenMaskEvent> s_Events;
+    return s_Events;
+}
+void RecordScreenMaskEvent(int eventID, void*)
+{
+    const ShaderKeywordSet& k = GetDefaultPassContext().keywords;
+    ScreenMaskEvents().push_back({eventID, k.IsEnabled(CreateShaderKeyword("SHADOWS_DEPTH")), k.IsEnabled(CreateShaderKeyword("SHADOWS_SCREEN")),
+                                  k.IsEnabled(CreateShaderKeyword("SHADOWS_SOFT"))});
+}
+
+// The screen-space mask drawn with the built-in collection shader: every
+// pixel maps to the middle of a map cleared to depth 0 (a caster before
+// everything) or 1 (nothing), so the mask holds the light's share left by
+// its strength (1 - 0.75) or all of it, for hard and soft shadows alike.
+// The light's buffers of events 2 and 3 run before and after it, seeing the
+// map's keywords, then the mask's.
+TEST_F(RenderLoopOnGles, ScreenSpaceShadowMaskRunsTheLightsEventsAroundItAndHoldsTheLightsShare)
+{
+    MakeCamera();
+    // The programs read the device's built-in values, as in the player.
+    SetActiveBuiltinValueStore(&m_Device->GetBuiltinValues());
+    Shader* collector = Pack(Source("Internal-ScreenSpaceShadows.shader"));
+    ASSERT_NE(collector, nullptr);
+    SetRenderLoopTestBuiltinShader(3, collector->GetInstanceID(), 1);
+    // Materials find the map, a render texture, through the texture library.
+    InstallMaterialTextureQuery();
+    const int32_t light = 4242;
+    for (int event : {3, 2})
+    {
+        RenderingCommandBuffer* b = RenderingCommandBuffer::Create();
+        b->AddIssuePluginEvent(&RecordScreenMaskEvent, event);
+        AddLightCommandBuffer(light, event, b, 0xFFFFFFFFu);
+        b->Release();
+    }
+    Matrix4x4f middle;
+    for (float& v : middle.m_Data)
+        v = 0.0f;
+    middle.Get(0, 3) = middle.Get(1, 3) = middle.Get(2, 3) = 0.5f;
+    middle.Get(3, 3) = 1.0f;
+    ShadowReceiverValues receiver;
+    receiver.shadowStrength = 0.75f;
+    receiver.shadowMapWidth = receiver.shadowMapHeight = 4;
+    receiver.cameraFar = m_Camera.camera->GetFar();
+    receiver.shadowDistance = receiver.fadeDistance = 40.0f;
+    ASSERT_TRUE(SetupShadowReceiverParams(receiver, middle, m_Device->GetBuiltinValues()));
+    PassApplyContext& context = GetDefaultPassContext();
+    context.keywords.Enable(CreateShaderKeyword("SHADOWS_SINGLE_CASCADE"));
+    struct Case
+    {
+        int shadowType;
+        float mapDepth;
+        int red;
+    } cases[] = {{1, 0.0f, 64}, {1, 1.0f, 255}, {2, 0.0f, 64}, {2, 1.0f, 255}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "shadow type " << c.shadowType << ", map depth " << c.mapDepth);
+        BindRenderLoopTestTarget(m_Camera);
+        m_Camera.camera->SetupRender(m_Camera.camera->GetRenderMatrices(), 0);
+        RenderTexture* map = MakeRenderLoopTestShadowMap(4, c.mapDepth);
+        ASSERT_NE(map, nullptr);
+        ScreenMaskEvents().clear();
+        ScreenSpaceShadowLight request;
+        request.lightInstanceID = light;
+        request.shadowType = c.shadowType;
+        request.qualityShadows = 2;
+        request.shadowDistance = 40.0f;
+        RenderTexture* mask = RenderScreenSpaceShadows(*m_Camera.camera, request, map, context.keywords, nullptr);
+        ASSERT_NE(mask, nullptr);
+        EXPECT_EQ(RenderLoopTestTextureName(mask), "Screenspace ShadowMap");
+        ASSERT_EQ(ScreenMaskEvents().size(), 2u);
+        EXPECT_EQ(ScreenMaskEvents()[0].event, 2);
+        EXPECT_TRUE(ScreenMaskEvents()[0].depth);
+        EXPECT_FALSE(ScreenMaskEvents()[0].screen);
+        EXPECT_EQ(ScreenMaskEvents()[1].event, 3);
+        EXPECT_FALSE(ScreenMaskEvents()[1].depth);
+        EXPECT_TRUE(ScreenMaskEvents()[1].screen);
+        EXPECT_EQ(ScreenMaskEvents()[1].soft, c.shadowType == 2);
+        RenderLoopTestCamera view;
+        view.target = mask;
+        for (const int at : {1, kSize / 2, kSize - 2})
+        {
+            uint8_t px[4] = {0, 0, 0, 0};
+            ReadRenderLoopTestPixel(*m_Device, view, at, at, px);
+            EXPECT_NEAR(px[0], c.red, 2) << "pixel " << at << ": " << int(px[0]) << " " << int(px[1]) << " " << int(px[2]) << " " << int(px[3]);
+        }
+        ReleaseRenderLoopTestTemporary(mask);
+    }
+    ClearShadowKeywords(context.keywords);
+    ReleaseLightCommandBuffers(light);
+    CleanupScreenSpaceShadows();
+    SetMaterialTextureQuery(nullptr);
+    ResetRenderLoopTestGraphicsSettings();
+    SetActiveBuiltinValueStore(nullptr);
+}
+
+// A projection set by hand may tilt depth across the view (an oblique near
+// plane): the collector's own pass for it finds each pixel's distance along
+// its ray, so one stored depth lies nearer on one side than the other.  The
+// shadow matrix darkens whatever lies beyond a threshold distance; under the
+// plain projection the stored depth stands for one distance everywhere.
+TEST_F(RenderLoopOnGles, ScreenSpaceShadowsOfAHandSetProjectionReadDepthAlongEachRay)
+{
+    MakeCamera();
+    SetActiveBuiltinValueStore(&m_Device->GetBuiltinValues());
+    Shader* collector = Pack(Source("Internal-ScreenSpaceShadows.shader"));
+    ASSERT_NE(collector, nullptr);
+    SetRenderLoopTestBuiltinShader(3, collector->GetInstanceID(), 1);
+    InstallMaterialTextureQuery();
+    PassApplyContext& context = GetDefaultPassContext();
+    context.keywords.Enable(CreateShaderKeyword("SHADOWS_SINGLE_CASCADE"));
+    const float centreDistance = 5.0f;
+    struct Case
+    {
+        bool tilted;
+        int shadowType;
+        float threshold;
+        int red;
+    } cases[] = {{false, 1, 4.5f, 64}, {false, 1, 5.5f, 255}, {true, 1, 5.0f, -1}, {true, 2, 5.0f, -1}};
+    for (const Case& k : cases)
+    {
+        const bool tilted = k.tilted;
+        SCOPED_TRACE(testing::Message() << (tilted ? "tilted" : "plain") << " projection, shadow type " << k.shadowType << ", threshold "
+                                        << k.threshold);
+        Camera& camera = *m_Camera.camera;
+        camera.ResetProjectionMatrix();
+        if (tilted)
+        {
+            Matrix4x4f oblique = camera.GetProjectionMatrix();
+            oblique.Get(2, 0) += 0.05f;
+            camera.SetProjectionMatrix(oblique);
+        }
+        BindRenderLoopTestTarget(m_Camera);
+        camera.SetupRender(camera.GetRenderMatrices(), 0);
+        // The window depth the device gives the point straight ahead.
+        const Matrix4x4f& device = m_Device->GetDeviceProjectionMatrix();
+        const float clipZ = -centreDistance * device.Get(2, 2) + device.Get(2, 3);
+        const float clipW = -centreDistance * device.Get(3, 2) + device.Get(3, 3);
+        RenderTexture* depth = MakeRenderLoopTestShadowMap(4, (clipZ / clipW) * 0.5f + 0.5f);
+        RenderTexture* map = MakeRenderLoopTestShadowMap(4, 0.5f);
+        ASSERT_TRUE(depth != nullptr && map != nullptr);
+        SetRenderLoopTestGlobalTexture("_CameraDepthTexture", depth);
+        // coord.z = 0.5 + 0.1 (distance ahead - threshold).
+        const Matrix4x4f& worldToCamera = camera.GetWorldToCameraMatrix();
+        Matrix4x4f worldToShadow;
+        for (float& v : worldToShadow.m_Data)
+            v = 0.0f;
+        worldToShadow.Get(0, 3) = worldToShadow.Get(1, 3) = 0.5f;
+        for (int c = 0; c < 4; ++c)
+            worldToShadow.Get(2, c) = -0.1f * worldToCamera.Get(2, c);
+        worldToShadow.Get(2, 3) += 0.5f - 0.1f * k.threshold;
+        worldToShadow.Get(3, 3) = 1.0f;
+        ShadowReceiverValues receiver;
+        receiver.shadowStrength = 0.75f;
+        receiver.shadowMapWidth = receiver.shadowMapHeight = 4;
+        receiver.cameraFar = camera.GetFar();
+        receiver.shadowDistance = receiver.fadeDistance = 40.0f;
+        ASSERT_TRUE(SetupShadowReceiverParams(receiver, worldToShadow, m_Device->GetBuiltinValues()));
+        ScreenSpaceShadowLight request;
+        request.lightInstanceID = 4243;
+        request.shadowType = k.shadowType;
+        request.qualityShadows = 2;
+        request.shadowDistance = 40.0f;
+        RenderTexture* mask = RenderScreenSpaceShadows(camera, request, map, context.keywords, nullptr);
+        ASSERT_NE(mask, nullptr);
+        RenderLoopTestCamera view;
+        view.target = mask;
+        uint8_t left[4] = {0, 0, 0, 0}, right[4] = {0, 0, 0, 0};
+        ReadRenderLoopTestPixel(*m_Device, view, 1, kSize / 2, left);
+        ReadRenderLoopTestPixel(*m_Device, view, kSize - 2, kSize / 2, right);
+        if (tilted)
+        {
+            EXPECT_NEAR(std::min(left[0], right[0]), 64, 2) << int(left[0]) << " " << int(right[0]);
+            EXPECT_NEAR(std::max(left[0], right[0]), 255, 2) << int(left[0]) << " " << int(right[0]);
+        }
+        else
+        {
+            EXPECT_NEAR(left[0], k.red, 2);
+            EXPECT_NEAR(right[0], k.red, 2);
+        }
+        ReleaseRenderLoopTestTemporary(mask);
+        ReleaseRenderLoopTestTemporary(map);
+        ReleaseRenderLoopTestTemporary(depth);
+    }
+    m_Camera.camera->ResetProjectionMatrix();
+    ClearShadowKeywords(context.keywords);
+    CleanupScreenSpaceShadows();
+    SetMaterialTextureQuery(nullptr);
+    ResetRenderLoopTestGraphicsSettings();
+    SetActiveBuiltinValueStore(nullptr);
+}
+
+// The depth-normals texture (depth texture mode 2) drawn with the settings'
+// depth-normals shader as a replacement by "RenderType": the opaque-typed
+// quad, turned to face the camera 10 ahead, holds its distance over the far
+// plane (0.01: 2.55 / 255, then the rest .55 of a step) in blue and alpha,
+// while the quad of a shader without a render type is left out and keeps
+// the clear value; the depth texture is not rendered for mode 2 alone.
+TEST_F(RenderLoopOnGles, DepthNormalsTextureDrawsTheObjectsOfTheReplacementsRenderType)
+{
+    MakeCamera();
+    Shader* depthNormals = Pack(Source("Internal-DepthNormalsTexture.shader"));
+    Shader* typed = PackPasses("Typed", "  Tag RenderType Opaque\n" + PassText("ALWAYS"));
+    Shader* untyped = PackPasses("Untyped", PassText("ALWAYS"));
+    ASSERT_TRUE(depthNormals && typed && untyped);
+    SetRenderLoopTestBuiltinShader(4, depthNormals->GetInstanceID(), 1);
+    SetActiveBuiltinValueStore(&m_Device->GetBuiltinValues());
+    const Vector3f left(-1.5f, 0, 0), right(1.5f, 0, 0);
+    for (const auto& q : {std::make_pair(left, typed), std::make_pair(right, untyped)})
+    {
+        RenderNode& node = Queue().nodes[AddQuad(q.first, 2, {MakeMaterial(q.second, 1, 0, 0)})];
+        // Half a turn about y: the quad's front faces the camera.
+        node.worldMatrix.Get(0, 0) = node.worldMatrix.Get(2, 2) = -2.0f;
+    }
+    m_Camera.camera->SetDepthTextureMode(2);
+    m_Camera.camera->SetFar(1000.0f);
+    CullResults results;
+    results.culled = true;
+    results.renderingPath = 1;
+    m_Data->AddRef();
+    results.sharedData = m_Data;
+    BindRenderLoopTestTarget(m_Camera);
+    RenderCameraDepthTextures(*m_Camera.camera, results, 0);
+    EXPECT_EQ(RenderLoopTestDepthTextureID(m_Camera), 0) << "mode 2 alone renders no depth texture";
+    RenderTexture* texture = GetCameraDepthNormalsTexture(*m_Camera.camera);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(RenderLoopTestTextureName(texture), "Camera DepthNormalsTexture");
+    RenderLoopTestCamera view;
+    view.target = texture;
+    const auto pixelAt = [&](const Vector3f& world, uint8_t out[4]) {
+        const Vector3f p = m_Camera.camera->WorldToScreenPoint(world);
+        ReadRenderLoopTestPixel(*m_Device, view, static_cast<int>(p.x), static_cast<int>(p.y), out);
+    };
+    uint8_t drawn[4], left_out[4];
+    pixelAt(left, drawn);
+    pixelAt(right, left_out);
+    // The test quad carries positions only, so its normal channels say
+    // nothing; its distance does.
+    EXPECT_NEAR(drawn[2], 2, 2);
+    EXPECT_NEAR(drawn[3], 140, 3);
+    EXPECT_EQ(std::vector<int>(left_out, left_out + 4), (std::vector<int>{128, 128, 255, 255})) << "the untyped quad is not drawn";
+    ReleaseCameraDepthTextures(*m_Camera.camera);
+    EXPECT_EQ(GetCameraDepthNormalsTexture(*m_Camera.camera), nullptr);
+    SetActiveBuiltinValueStore(nullptr);
+    ResetRenderLoopTestGraphicsSettings();
 }
 
 TEST_F(RenderLoopOnGles, OpaqueQuadsDrawFrontToBackAndTransparentOnesBackToFront)
