@@ -4,7 +4,6 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Camera/RenderSettingsShaderState.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -106,9 +105,10 @@ std::string RenderLoopTestTextureName(const RenderTexture* texture)
     return texture != nullptr ? std::string(texture->GetName()) : std::string();
 }
 
-void SetRenderLoopTestGlobalTexture(const char* name, RenderTexture* texture)
+void RenderLoopTestTextureBinding(RenderTexture* texture, int32_t& textureID, int32_t& dimension)
 {
-    RenderSettingsWriteGlobalTexture(name, static_cast<int32_t>(texture->GetTextureID(false)), static_cast<int32_t>(texture->GetDimension()));
+    textureID = static_cast<int32_t>(texture->GetTextureID(false));
+    dimension = static_cast<int32_t>(texture->GetDimension());
 }
 
 void ReleaseRenderLoopTestTemporary(RenderTexture* texture)

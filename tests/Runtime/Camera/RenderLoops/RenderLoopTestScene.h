@@ -32,9 +32,8 @@ void ReadRenderLoopTestPixel(GfxDeviceGLES& device, RenderLoopTestCamera& c, int
 // depth, as a light's shadow map.
 RenderTexture* MakeRenderLoopTestShadowMap(int size, float depth);
 std::string RenderLoopTestTextureName(const RenderTexture* texture);
-// Binds the texture globally under the name, as the camera binds its depth
-// texture.
-void SetRenderLoopTestGlobalTexture(const char* name, RenderTexture* texture);
+// The device texture id and dimension a global binding of the texture uses.
+void RenderLoopTestTextureBinding(RenderTexture* texture, int32_t& textureID, int32_t& dimension);
 void ReleaseRenderLoopTestTemporary(RenderTexture* texture);
 // The graphics settings (made on first use) name the shader, with the mode,
 // for the built-in feature of the kind; the reset drops them.

@@ -23,6 +23,7 @@
 #include "Runtime/Camera/LightCullingStage.h"
 #include "Runtime/Camera/PerObjectLights.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettingsShaderState.h"
 #include "Runtime/Camera/ScreenSpaceShadowMaterial.h"
 #include "Runtime/Camera/ScreenSpaceShadows.h"
 #include "Runtime/Camera/ForwardShadows.h"
@@ -56,6 +57,15 @@
 
 namespace renderlooptest
 {
+// Binds the texture globally under the name, as the camera binds its depth
+// texture.
+void SetRenderLoopTestGlobalTexture(const char* name, RenderTexture* texture)
+{
+    int32_t id = 0, dimension = 0;
+    RenderLoopTestTextureBinding(texture, id, dimension);
+    RenderSettingsWriteGlobalTexture(name, id, dimension);
+}
+
 using programtest::NewShader;
 
 class RenderLoopEnvironment : public testing::Environment
