@@ -514,6 +514,35 @@ TEST_F(RendererComponentTest, BatchFillSkipsRemovedAndMeshlessAndLeavesUploadsTo
     DestroySingleObject(mesh);
 }
 
+// The queue's nodes are reused memory: a filled node starts from the default
+// batching fields whatever an earlier frame left there.
+TEST_F(RendererComponentTest, FilledNodesStartWithTheDefaultBatchingFields)
+{
+    Mesh* mesh = MakeStripMesh("Batching", {0});
+    GameObject* a = MakeObject("A", {"MeshFilter", "MeshRenderer"});
+    a->QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
+    RendererScene& scene = GetRendererScene();
+    const std::vector<int32_t> visible{RendererOf(a)->GetSceneHandle() - scene.GetStaticNodeCount()};
+    RendererScene::ChangeIterationDepth(scene, true);
+    SceneNodeSource sources[3];
+    scene.GetNodeSources(sources);
+    RenderNodeQueue queue;
+    queue.nodes.resize_uninitialized(4);
+    std::memset(static_cast<void*>(queue.nodes.data()), 0xAB, sizeof(RenderNode) * 4);
+    queue.nodes.resize_uninitialized(0);
+    RenderNodePrepareInput input;
+    input.lists[kSceneListDynamic] = VisibleNodeList{visible.data(), 1, 0};
+    input.sources[kSceneListDynamic] = sources[kSceneListDynamic];
+    EXPECT_TRUE(FinishPrepareRenderNodes(PrepareRenderNodes(queue, input, 0, 0)));
+    ASSERT_EQ(queue.nodes.size(), 1u);
+    EXPECT_EQ(queue.nodes[0].batchFlags, uint32_t(kRenderNodeBatchDynamic));
+    EXPECT_EQ(queue.nodes[0].batchGroup, 0);
+    RendererScene::ChangeIterationDepth(scene, false);
+    scene.ApplyPendingChanges();
+    DestroyObjectTree(a);
+    DestroySingleObject(mesh);
+}
+
 TEST_F(RendererComponentTest, TypeTreeNamesTheStoredFieldsInOrderAndWalksTheBytes)
 {
     MeshRenderer* r = NewLoose<MeshRenderer>();
