@@ -50,30 +50,50 @@ void CameraDepthTexturesAfterScene(Camera& camera)
     ReleaseCameraDepthTextures(camera);
 }
 
-void RenderCameraDepthTexture(Camera& camera, RenderNodeQueue& nodes)
+// A temporary the size of the camera's pixel rectangle for one of its
+// texture passes (colour format 1 is depth), point filtered; null when the
+// rectangle is empty or the texture cannot be made.
+RenderTexture* AcquireCameraPassTexture(Camera& camera, int colorFormat, const char* name)
 {
-    ReleaseCameraDepthTextures(camera);
     int pixels[4] = {0, 0, 0, 0};
     camera.ComputeViewportPixels(pixels);
     if (pixels[2] <= 0 || pixels[3] <= 0)
-        return;
+        return nullptr;
     RenderTextureDesc desc;
     desc.width = pixels[2];
     desc.height = pixels[3];
-    desc.colorFormat = 1;  // depth
+    desc.colorFormat = colorFormat;
     desc.depthBufferFormat = 2;
     RenderBufferManager::Textures& pool = GetRenderBufferManager().GetTextures();
     RenderTexture* texture = pool.GetTempBuffer(desc);
     if (texture == nullptr)
-        return;
+        return nullptr;
     if (!texture->IsCreated() && !texture->Create())
     {
         pool.ReleaseTempBuffer(texture);
-        return;
+        return nullptr;
     }
-    texture->SetName("Camera DepthTexture");
+    texture->SetName(name);
     texture->SetFilterMode(0);
     texture->ApplySettings();
+    return texture;
+}
+
+// The pass's result under its global name and its "last" name.
+void BindCameraPassTexture(RenderTexture& texture, const char* name, const char* lastName)
+{
+    const int32_t id = static_cast<int32_t>(texture.GetTextureID(false));
+    const int32_t dimension = static_cast<int32_t>(texture.GetDimension());
+    RenderSettingsWriteGlobalTexture(name, id, dimension);
+    RenderSettingsWriteGlobalTexture(lastName, id, dimension);
+}
+
+void RenderCameraDepthTexture(Camera& camera, RenderNodeQueue& nodes)
+{
+    ReleaseCameraDepthTextures(camera);
+    RenderTexture* texture = AcquireCameraPassTexture(camera, 1 /* depth */, "Camera DepthTexture");
+    if (texture == nullptr)
+        return;
     CameraDepthTextureTable()[camera.GetInstanceID()] = texture;
     RenderTexture::SetActive(texture);
     GfxDevice& device = GetGfxDevice();
@@ -88,10 +108,7 @@ void RenderCameraDepthTexture(Camera& camera, RenderNodeQueue& nodes)
     const BuildSettings* build = GetBuildSettingsPtr();
     RenderDepthPassForNodes(nodes, camera.GetWorldToCameraMatrix(), projection, build == nullptr || build->enableDynamicBatching);
     device.SetFrontFaceFlip(false);
-    RenderSettingsWriteGlobalTexture("_CameraDepthTexture", static_cast<int32_t>(texture->GetTextureID(false)),
-                                     static_cast<int32_t>(texture->GetDimension()));
-    RenderSettingsWriteGlobalTexture("_LastCameraDepthTexture", static_cast<int32_t>(texture->GetTextureID(false)),
-                                     static_cast<int32_t>(texture->GetDimension()));
+    BindCameraPassTexture(*texture, "_CameraDepthTexture", "_LastCameraDepthTexture");
     camera.InvokeCameraEvent(1, &nodes);
 }
 // The view-space normals and distances of the objects whose render type
@@ -106,27 +123,9 @@ void RenderCameraDepthNormalsTexture(Camera& camera, RenderNodeQueue& nodes)
     if (setting.m_Mode == 0 || shaderID == 0 || Object::IDToPointer(shaderID) == nullptr)
         return;
     ReleaseCameraDepthNormalsTexture(camera);
-    int pixels[4] = {0, 0, 0, 0};
-    camera.ComputeViewportPixels(pixels);
-    if (pixels[2] <= 0 || pixels[3] <= 0)
-        return;
-    RenderTextureDesc desc;
-    desc.width = pixels[2];
-    desc.height = pixels[3];
-    desc.colorFormat = 0;
-    desc.depthBufferFormat = 2;
-    RenderBufferManager::Textures& pool = GetRenderBufferManager().GetTextures();
-    RenderTexture* texture = pool.GetTempBuffer(desc);
+    RenderTexture* texture = AcquireCameraPassTexture(camera, 0, "Camera DepthNormalsTexture");
     if (texture == nullptr)
         return;
-    if (!texture->IsCreated() && !texture->Create())
-    {
-        pool.ReleaseTempBuffer(texture);
-        return;
-    }
-    texture->SetName("Camera DepthNormalsTexture");
-    texture->SetFilterMode(0);
-    texture->ApplySettings();
     CameraDepthNormalsTable()[camera.GetInstanceID()] = texture;
     RenderTexture::SetActive(texture);
     GfxDevice& device = GetGfxDevice();
@@ -138,10 +137,7 @@ void RenderCameraDepthNormalsTexture(Camera& camera, RenderNodeQueue& nodes)
         return;
     RenderReplacementPassForNodes(nodes, shaderID, "RenderType", camera.GetWorldToCameraMatrix());
     device.SetFrontFaceFlip(false);
-    RenderSettingsWriteGlobalTexture("_CameraDepthNormalsTexture", static_cast<int32_t>(texture->GetTextureID(false)),
-                                     static_cast<int32_t>(texture->GetDimension()));
-    RenderSettingsWriteGlobalTexture("_LastCameraDepthNormalsTexture", static_cast<int32_t>(texture->GetTextureID(false)),
-                                     static_cast<int32_t>(texture->GetDimension()));
+    BindCameraPassTexture(*texture, "_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture");
     camera.InvokeCameraEvent(3, &nodes);
 }
 } // namespace
