@@ -1,12 +1,12 @@
 // The desktop host on a real X server (Xvfb): the player opens its window,
 // shows the frames it presents in it, and quits when the window is closed.
+#include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 // After the test framework: X11's macros (None, Bool) clash with its names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <png.h>
 
 #include <chrono>
 #include <cmath>
@@ -125,33 +125,9 @@ bool ShowsDemoColour(unsigned long pixel, unsigned long clear)
     return false;
 }
 
-// An RGBA frame the player wrote; empty when it cannot be read.
-struct WindowTestFrame
-{
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-};
-WindowTestFrame ReadWindowTestFrame(const std::string& path)
-{
-    WindowTestFrame frame;
-    png_image image;
-    memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return frame;
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
-        return frame;
-    frame.width = static_cast<int>(image.width);
-    frame.height = static_cast<int>(image.height);
-    frame.rgba = std::move(pixels);
-    return frame;
-}
-
 // Besides the demo's unlit colours, a pixel of the lit floor and cubes (which
 // do not move) counts when it matches the headless frame of the same size.
-double CameraShare(Display* display, Window window, const WindowTestFrame& lit)
+double CameraShare(Display* display, Window window, const zeruz_test::Png& lit)
 {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
@@ -229,7 +205,7 @@ TEST(DesktopWindow, OpensAWindowShowsPresentedFramesAndQuitsWhenTheWindowCloses)
     const std::string headless = dir.File("headless.png");
     const std::string headlessCommand = BinaryDir() + "/zeruz-player --headless --frames 3 --screenshot '" + headless + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(headlessCommand.c_str()), 0) << headlessCommand;
-    const WindowTestFrame lit = ReadWindowTestFrame(headless);
+    const zeruz_test::Png lit = zeruz_test::ReadPng(headless);
     ASSERT_FALSE(lit.rgba.empty());
     const pid_t player = Spawn({BinaryDir() + "/zeruz-player", "--screenshot", shot}, {"DISPLAY=" + displayName, lsanOptions}, outFd, -1);
     close(outFd);

@@ -3,7 +3,6 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -135,32 +134,8 @@ std::vector<std::string> Only(const PlayerRun& run, const std::vector<std::strin
     return seen;
 }
 
-struct Png
-{
-    bool read = false;
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-Png ReadPng(const std::string& path)
-{
-    Png png;
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return png;
-    image.format = PNG_FORMAT_RGBA;
-    png.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, png.rgba.data(), 0, nullptr))
-    {
-        png_image_free(&image);
-        return png;
-    }
-    png.read = true;
-    png.width = static_cast<int>(image.width);
-    png.height = static_cast<int>(image.height);
-    return png;
-}
+using zeruz_test::Png;
+using zeruz_test::ReadPng;
 
 const std::vector<std::string> kLifeCycleLines = {
     "-> applicationDidFinishLaunching()", "-> applicationDidBecomeActive()",   "-> applicationWillResignActive()",

@@ -5,7 +5,6 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -304,34 +303,6 @@ TEST(PlayerBinary, TouchOverABoxColliderSendsMouseDownThenMouseUp)
     EXPECT_EQ(logged, (std::vector<std::string>{"[MouseProbe] OnMouseDown", "[MouseProbe] OnMouseUp"})) << run.out << run.err;
 }
 
-// A screenshot's RGBA pixels, top row first; empty when unreadable.
-struct ScriptShot
-{
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-    const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4]; }
-};
-
-ScriptShot ReadScriptShot(const std::string& path)
-{
-    ScriptShot shot;
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return shot;
-    image.format = PNG_FORMAT_RGBA;
-    shot.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, shot.rgba.data(), 0, nullptr))
-    {
-        png_image_free(&image);
-        shot.rgba.clear();
-        return shot;
-    }
-    shot.width = static_cast<int>(image.width);
-    shot.height = static_cast<int>(image.height);
-    return shot;
-}
-
 // The draw probe's GL quad and scripted mesh in the third frame, at the
 // pixels their geometry projects to.  The camera's vertical field of view
 // is 60 degrees, so a point x units right of the axis at depth 10 lies
@@ -346,7 +317,7 @@ TEST(PlayerBinary, ScriptedGLQuadsAndMeshDrawsShowAtTheirProjectedPixels)
     PlayerRun run = RunScripted(dir, {"--headless", "--bundle", bundle, "--frames", "3", "--screenshot", shotPath});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_FALSE(LinesStartingWith(run, "[DrawProbe] ready").empty()) << run.out << run.err;
-    const ScriptShot shot = ReadScriptShot(shotPath);
+    const zeruz_test::Png shot = zeruz_test::ReadPng(shotPath);
     ASSERT_GT(shot.width, 0);
     const float w = static_cast<float>(shot.width), h = static_cast<float>(shot.height);
     EXPECT_EQ(run.out.find("Unable to add Renderer"), std::string::npos) << run.out;

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <png.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace zeruz_test
 {
@@ -75,4 +79,35 @@ private:
     bool m_Had = false;
     std::string m_Old;
 };
+
+// A screenshot's RGBA pixels, top row first; `read` false and no pixels when
+// the file cannot be read.
+struct Png
+{
+    bool read = false;
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4]; }
+};
+
+inline Png ReadPng(const std::string& path)
+{
+    Png png;
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return png;
+    image.format = PNG_FORMAT_RGBA;
+    png.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, png.rgba.data(), 0, nullptr))
+    {
+        png_image_free(&image);
+        png.rgba.clear();
+        return png;
+    }
+    png.read = true;
+    png.width = static_cast<int>(image.width);
+    png.height = static_cast<int>(image.height);
+    return png;
+}
 }  // namespace zeruz_test

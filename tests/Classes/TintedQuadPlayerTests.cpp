@@ -6,7 +6,6 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdint>
@@ -19,34 +18,6 @@
 
 namespace
 {
-struct TintedShot
-{
-    bool read = false;
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-    const uint8_t* At(int x, int y) const { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
-};
-
-TintedShot ReadTintedShot(const std::string& path)
-{
-    TintedShot shot;
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return shot;
-    image.format = PNG_FORMAT_RGBA;
-    shot.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, shot.rgba.data(), 0, nullptr))
-    {
-        png_image_free(&image);
-        return shot;
-    }
-    shot.read = true;
-    shot.width = int(image.width);
-    shot.height = int(image.height);
-    return shot;
-}
-
 // The pixel (from the top-left) a world point falls in for the fixture's
 // camera: at (0, 0, -5) looking along +z with a 60 degree vertical field of
 // view over the whole 1334 by 750 screen.
@@ -71,7 +42,7 @@ TEST(PlayerBinary, TintedQuadShowsItsTexelsTimesThePropertyBlockTint)
                                     zeruz_test::Quote(shot) + " -- " + setting + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
         const int raw = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << setting << ": " << zeruz_test::ReadFile(out);
-        const TintedShot png = ReadTintedShot(shot);
+        const zeruz_test::Png png = zeruz_test::ReadPng(shot);
         ASSERT_TRUE(png.read) << setting;
         ASSERT_EQ(png.width, 1334);
         ASSERT_EQ(png.height, 750);
