@@ -777,8 +777,11 @@ bool Camera::IsStereoEnabled() const
     const IVRDevice* device = GetVRDevice();
     if (device == nullptr || !device->GetActive() || m_TargetEye == 0)
         return false;
-    // A camera drawing into a texture stays mono.
-    return GetTargetTexture() == nullptr;
+    // A camera drawing into a texture stays mono unless it keeps its
+    // current target, or is the stereo kind outside play mode.
+    if (m_CameraType == 8 && !IsWorldPlaying())
+        return true;
+    return GetTargetTexture() == nullptr || m_KeepCurrentTarget;
 }
 
 bool Camera::IsStereoActive() const
@@ -953,7 +956,8 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
         if (!CameraRunScriptingHook(g_CameraScriptingHooks.postRender, *this, self))
             return;
     }
-    m_CurrentTargetTexture = GetTargetTexture();
+    if (!m_KeepCurrentTarget)
+        m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
     // The draws scripts made for this camera were for this render only.
     ClearCameraIntermediateRenderers(self);
@@ -966,7 +970,7 @@ void Camera::StandaloneRender(uint32_t renderFlags)
     m_IsStandaloneRender = true;
     RenderManager& manager = GetRenderManager();
     const int32_t self = GetInstanceID();
-    if (!m_InCubemapCapture)
+    if (!m_InCubemapCapture && m_CameraType != 4)
     {
         InvokeBeforeRenderHooks();
         InvokeCameraPerFrameCallbacks(*this);

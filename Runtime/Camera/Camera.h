@@ -150,6 +150,14 @@ public:
     RenderTexture* GetTargetTexture() const;
     void SetTargetTexture(RenderTexture* texture);
     RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    // When set, a render leaves the current target as it is afterwards.
+    bool GetKeepCurrentTarget() const { return m_KeepCurrentTarget; }
+    void SetKeepCurrentTarget(bool keep) { m_KeepCurrentTarget = keep; }
+    // 1 by default; 4 runs on-demand renders without the player's
+    // before-render hooks, 8 lets a camera outside play mode render in
+    // stereo into its target.
+    int GetCameraType() const { return m_CameraType; }
+    void SetCameraType(int type) { m_CameraType = type; }
     static void OnRenderTextureReleased(RenderTexture* texture);
 
     // Matrices, the pixel rectangle and point conversions.
@@ -161,6 +169,11 @@ public:
     // Renders the faces of faceMask into a cube render texture or a readable
     // cubemap from the camera's position.
     bool RenderToCubemap(Texture* target, int faceMask, int sizeMultiplier = 1, int stereoEye = 2);
+    // The world position of every opaque pixel, drawn before a stereo cube
+    // face (the depth-texture code defines it); released after the render.
+    void RenderODSWorldTexture(struct RenderNodeQueue& nodes);
+    RenderTexture* GetODSWorldTexture() const { return m_ODSWorldTexture; }
+    void ReleaseODSWorldTexture();
     Matrix4x4f GetProjectionMatrix() const;
     RectInt GetTargetSize() const;
     // The viewport in pixels of the current target, not rounded.
@@ -299,6 +312,13 @@ private:
     // before-render hooks itself (per face, for stereo faces only).
     bool m_InCubemapCapture = false;
     RenderTexture* m_CurrentTargetTexture = nullptr;
+    bool m_KeepCurrentTarget = false;
+    int m_CameraType = 1;
+    // The world-position pass: its temporary texture and the shader, sought
+    // on first use (0 when neither it nor its fallback was found).
+    RenderTexture* m_ODSWorldTexture = nullptr;
+    int32_t m_ODSWorldShaderID = 0;
+    bool m_ODSWorldShaderSought = false;
     // The resolved target, compared (never used) when a texture goes away
     // after its instance id was already withdrawn.
     mutable RenderTexture* m_TargetTexturePointer = nullptr;

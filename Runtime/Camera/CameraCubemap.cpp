@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraCubemap.h"
+#include "Runtime/Camera/CameraDepthTextures.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Image.h"
@@ -97,7 +98,7 @@ static void CameraCubemapError(const Camera& camera, int line, const char* forma
 {
     char message[512];
     std::snprintf(message, sizeof(message), format, name);
-    DebugStringToFile(message, camera.GetInstanceID(), __FILE__, line, kError);
+    DebugStringToFile(message, 0, __FILE__, line, kError, camera.GetInstanceID());
 }
 
 static bool CameraCubemapFormatRenderable(TextureFormat format)
@@ -166,6 +167,8 @@ bool Camera::RenderToCubemap(Texture* target, int faceMask, int sizeMultiplier, 
     const float savedAspect = m_Aspect;
     const bool savedImplicitAspect = m_ImplicitAspect;
     const int savedPath = m_RenderingPath;
+    const int savedType = m_CameraType;
+    const bool savedKeepTarget = m_KeepCurrentTarget;
     const bool savedImplicitView = m_ImplicitWorldToCamera;
     const Matrix4x4f savedView = m_WorldToCameraOverride;
     RenderTexture* savedActive = RenderTexture::GetActive(0);
@@ -180,6 +183,9 @@ bool Camera::RenderToCubemap(Texture* target, int faceMask, int sizeMultiplier, 
             rotation = t->GetRotation();
         }
 
+    // Whether the camera renders in stereo, asked of it as it is, before the
+    // capture's own target is set.
+    const bool stereoCamera = IsStereoEnabled();
     SetTargetTexture(temp);
     m_FieldOfView = 90.0f;
     SetAspect(1.0f);
@@ -188,6 +194,13 @@ bool Camera::RenderToCubemap(Texture* target, int faceMask, int sizeMultiplier, 
         m_RenderingPath = 1;
     if (cubeRT != nullptr && faceMask == 63)
         cubeRT->DiscardContents(true, true);
+    // A stereo camera captures as a plain one, each face's target left to
+    // the capture.
+    if (stereoCamera)
+    {
+        m_CameraType = 1;
+        m_KeepCurrentTarget = false;
+    }
     m_InCubemapCapture = true;
 
     for (int face = 0; face < 6; ++face)
@@ -205,8 +218,11 @@ bool Camera::RenderToCubemap(Texture* target, int faceMask, int sizeMultiplier, 
         if (stereoCube)
         {
             // Each eye's face is a frame of its own for the player's hooks.
-            InvokeBeforeRenderHooks();
-            InvokeCameraPerFrameCallbacks(*this);
+            if (m_CameraType != 4)
+            {
+                InvokeBeforeRenderHooks();
+                InvokeCameraPerFrameCallbacks(*this);
+            }
             SetStereoCubemapKeyword(false);
         }
         if (cubeRT != nullptr && multiplier == 1)
@@ -244,6 +260,8 @@ bool Camera::RenderToCubemap(Texture* target, int faceMask, int sizeMultiplier, 
     }
 
     m_InCubemapCapture = false;
+    m_CameraType = savedType;
+    m_KeepCurrentTarget = savedKeepTarget;
     m_ImplicitWorldToCamera = savedImplicitView;
     m_WorldToCameraOverride = savedView;
     m_FieldOfView = savedFov;

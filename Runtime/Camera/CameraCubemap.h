@@ -17,9 +17,6 @@ Matrix4x4f CubeFaceWorldToCamera(int face, const Vector3f& position);
 // The view of one face for omni-directional stereo: the face rotation after
 // the camera's inverse rotation and the translation.
 Matrix4x4f CubeFaceStereoWorldToCamera(int face, const Quaternionf& rotation, const Vector3f& position);
-// The global keyword stereo cube faces render with.
-void SetStereoCubemapKeyword(bool enabled);
-bool IsStereoCubemapKeywordEnabled();
 
 // Draws lerp(a, b, factor) into every face and mip of the destination;
 // false when the blend shader is missing.

@@ -15,6 +15,7 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/ProjectSettings/BuildSettings.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 
@@ -111,6 +112,25 @@ void RenderCameraDepthTexture(Camera& camera, RenderNodeQueue& nodes)
     BindCameraPassTexture(*texture, "_CameraDepthTexture", "_LastCameraDepthTexture");
     camera.InvokeCameraEvent(1, &nodes);
 }
+// Draws the nodes whose render type the replacement shader draws into the
+// active target, between the two camera events, and publishes the target
+// under both names.
+void RenderCameraReplacementPass(Camera& camera, RenderNodeQueue& nodes, int32_t shaderID, RenderTexture& texture, const GfxColor& clear,
+                                 const char* name, const char* secondName, int firstEvent, int secondEvent)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.Clear(7, clear, 1.0f, 0);
+    camera.SetupRender(camera.GetRenderMatrices(), 0);
+    const int32_t self = camera.GetInstanceID();
+    camera.InvokeCameraEvent(firstEvent, &nodes);
+    if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != &camera)
+        return;
+    RenderReplacementPassForNodes(nodes, shaderID, "RenderType", camera.GetWorldToCameraMatrix());
+    device.SetFrontFaceFlip(false);
+    BindCameraPassTexture(texture, name, secondName);
+    camera.InvokeCameraEvent(secondEvent, &nodes);
+}
+
 // The view-space normals and distances of the objects whose render type
 // the settings' depth-normals shader draws, between camera events 2 and 3.
 void RenderCameraDepthNormalsTexture(Camera& camera, RenderNodeQueue& nodes)
@@ -128,21 +148,11 @@ void RenderCameraDepthNormalsTexture(Camera& camera, RenderNodeQueue& nodes)
         return;
     CameraDepthNormalsTable()[camera.GetInstanceID()] = texture;
     RenderTexture::SetActive(texture);
-    GfxDevice& device = GetGfxDevice();
-    device.Clear(7, GfxColor{0.5f, 0.5f, 1, 1}, 1.0f, 0);
-    camera.SetupRender(camera.GetRenderMatrices(), 0);
-    const int32_t self = camera.GetInstanceID();
-    camera.InvokeCameraEvent(2, &nodes);
-    if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != &camera)
-        return;
-    RenderReplacementPassForNodes(nodes, shaderID, "RenderType", camera.GetWorldToCameraMatrix());
-    device.SetFrontFaceFlip(false);
-    BindCameraPassTexture(*texture, "_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture");
-    camera.InvokeCameraEvent(3, &nodes);
+    RenderCameraReplacementPass(camera, nodes, shaderID, *texture, GfxColor{0.5f, 0.5f, 1, 1}, "_CameraDepthNormalsTexture",
+                                "_LastCameraDepthNormalsTexture", 2, 3);
 }
-} // namespace
 
-void RenderCameraDepthTextures(Camera& camera, CullResults& results, uint32_t)
+void RenderCameraDepthAndNormals(Camera& camera, CullResults& results)
 {
     const QualitySettings* quality = GetQualitySettingsPtr();
     const GraphicsCaps& caps = GetGraphicsCaps();
@@ -176,6 +186,47 @@ void RenderCameraDepthTextures(Camera& camera, CullResults& results, uint32_t)
     if ((decision.needed & kCameraDepthNormalsTexture) != 0 && dynamic_cast<Camera*>(Object::IDToPointer(self)) == &camera)
         RenderCameraDepthNormalsTexture(camera, data->nodes);
 }
+} // namespace
+
+void RenderCameraDepthTextures(Camera& camera, CullResults& results, uint32_t)
+{
+    const int32_t self = camera.GetInstanceID();
+    RenderCameraDepthAndNormals(camera, results);
+    // A stereo cube face also needs where each of its pixels is.
+    if (!IsStereoCubemapKeywordEnabled() || dynamic_cast<Camera*>(Object::IDToPointer(self)) != &camera)
+        return;
+    if (SharedRenderSceneData* data = GetSharedRenderSceneData(results))
+        camera.RenderODSWorldTexture(data->nodes);
+}
+
+void Camera::RenderODSWorldTexture(RenderNodeQueue& nodes)
+{
+    // Looked up once, so a missing shader is reported once, not per face;
+    // again only when the shader found has gone.
+    if (!m_ODSWorldShaderSought || (m_ODSWorldShaderID != 0 && Object::IDToPointer(m_ODSWorldShaderID) == nullptr))
+    {
+        m_ODSWorldShaderID = FindODSWorldTextureShader();
+        m_ODSWorldShaderSought = true;
+    }
+    ReleaseODSWorldTexture();
+    if (m_ODSWorldShaderID == 0)
+        return;
+    RenderTexture* texture = AcquireCameraPassTexture(*this, kRTFormatARGBFloat, "Camera ODSWorldTexture");
+    if (texture == nullptr)
+        return;
+    m_ODSWorldTexture = texture;
+    RenderTexture::SetActive(texture);
+    RenderCameraReplacementPass(*this, nodes, m_ODSWorldShaderID, *texture, GfxColor{0, 0, 0, 1}, "_CameraODSWorldTexture",
+                                "_CameraODSWorldTexture", 2, 3);
+}
+
+void Camera::ReleaseODSWorldTexture()
+{
+    RenderTexture* texture = m_ODSWorldTexture;
+    m_ODSWorldTexture = nullptr;
+    if (texture != nullptr)
+        GetRenderBufferManager().GetTextures().ReleaseTempBuffer(texture);
+}
 
 RenderTexture* GetCameraDepthNormalsTexture(const Camera& camera)
 {
@@ -191,6 +242,7 @@ RenderTexture* GetCameraDepthTexture(const Camera& camera)
 
 void ReleaseCameraDepthTextures(Camera& camera)
 {
+    camera.ReleaseODSWorldTexture();
     ReleaseCameraDepthNormalsTexture(camera);
     auto at = CameraDepthTextureTable().find(camera.GetInstanceID());
     if (at == CameraDepthTextureTable().end())

@@ -1,7 +1,9 @@
 // The camera's depth texture, drawn before its main image when the camera
 // asks for it (or its shadows need it), published as "_CameraDepthTexture",
-// and its depth-normals texture ("_CameraDepthNormalsTexture"), returned to
-// the temporary pool once the camera has drawn.
+// its depth-normals texture ("_CameraDepthNormalsTexture") and, for the
+// faces of a stereo cube capture, its world-position texture
+// ("_CameraODSWorldTexture"), returned to the temporary pool once the camera
+// has drawn.
 #pragma once
 #include <cstdint>
 
@@ -16,3 +18,10 @@ void RenderCameraDepthTextures(Camera& camera, CullResults& results, uint32_t re
 RenderTexture* GetCameraDepthTexture(const Camera& camera);
 RenderTexture* GetCameraDepthNormalsTexture(const Camera& camera);
 void ReleaseCameraDepthTextures(Camera& camera);
+// The global keyword stereo cube faces render with; while it is on, a
+// camera's render draws its world-position texture.
+void SetStereoCubemapKeyword(bool enabled);
+bool IsStereoCubemapKeywordEnabled();
+// "Hidden/Internal-ODSWorldTexture", else (logging the miss) "Diffuse": its
+// instance id, 0 when neither is known.
+int32_t FindODSWorldTextureShader();

@@ -1,7 +1,5 @@
 // The three cube filter materials, made on first use with hide flags 61 and
-// kept until the probe class is cleaned up; and the global keyword of stereo
-// cube faces (the pass context is only seen from this file's side of the
-// texture kinds).
+// kept until the probe class is cleaned up.
 #include <cstdint>
 
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -11,30 +9,12 @@
 #include "Runtime/Shaders/GpuPrograms/PassPrograms.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
 
 namespace
 {
 const char* const kCubeFilterShaders[3] = {"Hidden/CubeBlend", "Hidden/CubeBlur", "Hidden/CubeCopy"};
 Material* s_CubeFilterMaterials[3] = {nullptr, nullptr, nullptr};
 } // namespace
-
-static ShaderKeyword StereoCubemapShaderKeyword()
-{
-    static const ShaderKeyword s_Keyword = CreateShaderKeyword("STEREO_CUBEMAP_RENDER_ON");
-    return s_Keyword;
-}
-
-void SetStereoCubemapKeyword(bool enabled)
-{
-    ShaderKeywordSet& keywords = GetDefaultPassContext().keywords;
-    if (enabled)
-        keywords.Enable(StereoCubemapShaderKeyword());
-    else
-        keywords.Disable(StereoCubemapShaderKeyword());
-}
-
-bool IsStereoCubemapKeywordEnabled() { return GetDefaultPassContext().keywords.IsEnabled(StereoCubemapShaderKeyword()); }
 
 Material* GetCubeFilterMaterial(int kind)
 {

@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraCubemap.h"
+#include "Runtime/Camera/CameraDepthTextures.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/ObjectLightingState.h"
@@ -39,6 +40,7 @@
 #include "Runtime/Shaders/ShaderRuntime.h"
 #include "Runtime/Transform/Transform.h"
 #include "platform/gl/EAGLContext.h"
+#include "tests/Runtime/Camera/CameraTestSupport.h"
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
 
 void RegisterTexture2DClass();
@@ -309,44 +311,76 @@ void RecordProbeTestPerFrameCamera(Camera& camera) { g_ProbeTestPerFrameCameras.
 
 // The player's before-render hooks and the per-frame camera callbacks run
 // once before an on-demand render, not for the faces of a mono capture, and
-// once after each face a stereo eye renders.
+// once after each face a stereo eye renders; a camera of type 4 runs them
+// for neither.
 TEST_F(ReflectionProbesOnGles, BeforeRenderHooksRunPerOnDemandRenderAndPerStereoFace)
 {
     SetCameraBeforeRenderHooks(&CountProbeTestFirstHook, &CountProbeTestSecondHook);
     AddCameraPerFrameCallback(&RecordProbeTestPerFrameCamera);
     Camera* camera = CameraAt(Vector3f(0, 0, 0), Camera::kSkybox);
     RenderTexture* cube = Cube(kCubeSize, false);
-    struct Case
-    {
-        const char* what;
-        int faceMask, eye, calls;
-    };
-    const Case cases[] = {{"mono capture", 63, 2, 0}, {"left eye, all faces", 63, 0, 6}, {"right eye, two faces", 5, 1, 2}, {"no face", 0, 0, 0}};
-    for (const Case& c : cases)
-    {
-        g_ProbeTestBeforeRenderCalls[0] = g_ProbeTestBeforeRenderCalls[1] = 0;
-        g_ProbeTestPerFrameCameras.clear();
-        ASSERT_TRUE(camera->RenderToCubemap(cube, c.faceMask, 1, c.eye)) << c.what;
-        EXPECT_EQ(g_ProbeTestBeforeRenderCalls[0], c.calls) << c.what;
-        EXPECT_EQ(g_ProbeTestBeforeRenderCalls[1], c.calls) << c.what;
-        EXPECT_EQ(g_ProbeTestPerFrameCameras, std::vector<Camera*>(size_t(c.calls), camera)) << c.what;
-    }
-    g_ProbeTestBeforeRenderCalls[0] = g_ProbeTestBeforeRenderCalls[1] = 0;
-    g_ProbeTestPerFrameCameras.clear();
     RenderTexture* flat = RenderTexture::CreateFromCode(kMemBaseObject);
     flat->SetWidth(kCubeSize);
     flat->SetHeight(kCubeSize);
     flat->SetColorFormat(kRTFormatARGB32);
     ASSERT_TRUE(flat->Create());
     m_Owned.push_back(flat);
-    camera->SetTargetTexture(flat);
-    camera->StandaloneRender(Camera::kRenderFlagStandalone | Camera::kRenderFlagSetRenderTarget);
-    camera->SetTargetTexture(nullptr);
-    EXPECT_EQ(g_ProbeTestBeforeRenderCalls[0], 1);
-    EXPECT_EQ(g_ProbeTestBeforeRenderCalls[1], 1);
-    EXPECT_EQ(g_ProbeTestPerFrameCameras, std::vector<Camera*>(1, camera));
+    const auto reset = [] {
+        g_ProbeTestBeforeRenderCalls[0] = g_ProbeTestBeforeRenderCalls[1] = 0;
+        g_ProbeTestPerFrameCameras.clear();
+    };
+    struct Case
+    {
+        const char* what;
+        int cameraType, faceMask, eye, calls;
+    };
+    const Case cases[] = {{"mono capture", 1, 63, 2, 0},       {"left eye, all faces", 1, 63, 0, 6}, {"right eye, two faces", 1, 5, 1, 2},
+                          {"no face", 1, 0, 0, 0},             {"type 4, left eye", 4, 63, 0, 0},    {"type 4, right eye", 4, 5, 1, 0}};
+    for (const Case& c : cases)
+    {
+        reset();
+        camera->SetCameraType(c.cameraType);
+        ASSERT_TRUE(camera->RenderToCubemap(cube, c.faceMask, 1, c.eye)) << c.what;
+        EXPECT_EQ(camera->GetCameraType(), c.cameraType) << c.what;
+        EXPECT_EQ(g_ProbeTestBeforeRenderCalls[0], c.calls) << c.what;
+        EXPECT_EQ(g_ProbeTestBeforeRenderCalls[1], c.calls) << c.what;
+        EXPECT_EQ(g_ProbeTestPerFrameCameras, std::vector<Camera*>(size_t(c.calls), camera)) << c.what;
+    }
+    for (int type : {1, 4})
+    {
+        reset();
+        camera->SetCameraType(type);
+        camera->SetTargetTexture(flat);
+        camera->StandaloneRender(Camera::kRenderFlagStandalone | Camera::kRenderFlagSetRenderTarget);
+        camera->SetTargetTexture(nullptr);
+        const int calls = type == 4 ? 0 : 1;
+        EXPECT_EQ(g_ProbeTestBeforeRenderCalls[0], calls) << "on-demand render, type " << type;
+        EXPECT_EQ(g_ProbeTestBeforeRenderCalls[1], calls) << "on-demand render, type " << type;
+        EXPECT_EQ(g_ProbeTestPerFrameCameras, std::vector<Camera*>(size_t(calls), camera)) << "on-demand render, type " << type;
+    }
+    camera->SetCameraType(1);
     SetCameraBeforeRenderHooks(nullptr, nullptr);
     RemoveCameraPerFrameCallback(&RecordProbeTestPerFrameCamera);
+}
+
+// The faces a stereo eye renders ask for the camera's world-position
+// texture (here its shader is missing, which the camera reports once), mono
+// faces do not; the keyword is off again after the capture.
+TEST_F(ReflectionProbesOnGles, StereoFacesAskForTheWorldPositionTexture)
+{
+    InstallCameraDepthTextures();
+    RenderTexture* cube = Cube(kCubeSize, false);
+    for (int eye : {2, 0})
+    {
+        Camera* camera = CameraAt(Vector3f(0, 0, 0), Camera::kSkybox);
+        camtest::CameraLog log;
+        EXPECT_TRUE(camera->RenderToCubemap(cube, 63, 1, eye));
+        EXPECT_FALSE(IsStereoCubemapKeywordEnabled());
+        EXPECT_EQ(log.Count("Unable to find ODSWorldTexture shader"), eye == 2 ? 0u : 1u) << "eye " << eye;
+        EXPECT_EQ(camera->GetODSWorldTexture(), nullptr) << "released after each face";
+    }
+    ExpectSkyFaces(*cube, 1.0f, "stereo capture");
+    Camera::SetDepthTexturesHook(nullptr);
 }
 
 // A readable cubemap receives each face read back, rendered at the face

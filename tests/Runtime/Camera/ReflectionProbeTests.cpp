@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Runtime/Camera/CameraCubemap.h"
+#include "Runtime/Camera/CameraDepthTextures.h"
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/ReflectionProbeAnchors.h"
 #include "Runtime/Camera/ReflectionProbeChoice.h"

@@ -878,7 +878,7 @@ TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
     ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("zeruz default resources").c_str())), kSerializedFileOK);
     // The built-in shaders, the soft cookie texture (class 28) and the
     // default font with its material (class 21) and glyph texture.
-    ASSERT_EQ(file->GetObjects().size(), 32u);
+    ASSERT_EQ(file->GetObjects().size(), 33u);
     const FileObjectEntry* soft = file->FindObject(10001);
     ASSERT_NE(soft, nullptr);
     EXPECT_EQ(file->GetTypes()[soft->typeIndex].classID, 28);
@@ -893,7 +893,7 @@ TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
     const std::pair<int64_t, const char*> expected[] = {
         {17, "Hidden/InternalErrorShader"}, {68, "Hidden/Internal-Clear"}, {69, "Hidden/Internal-Colored"}, {20000, "Standard"},
         {20001, "Unlit/Color"}, {20002, "Unlit/Transparent"}, {20003, "Unlit/ForwardPasses"}, {20004, "Lit/Lambert"},
-        {20005, "Sky/Six Faces"}, {20006, "Hidden/Internal-ScreenSpaceShadows"}, {20007, "Hidden/Internal-DepthNormalsTexture"}, {10101, "GUI/Text Shader"}, {20110, "UI/Default"}, {20111, "UI/DefaultETC1"}, {20096, "Hidden/CubeBlend"}, {20097, "Hidden/CubeBlur"}, {20098, "Hidden/CubeCopy"},
+        {20005, "Sky/Six Faces"}, {20006, "Hidden/Internal-ScreenSpaceShadows"}, {20007, "Hidden/Internal-DepthNormalsTexture"}, {20008, "Hidden/Internal-ODSWorldTexture"}, {10101, "GUI/Text Shader"}, {20110, "UI/Default"}, {20111, "UI/DefaultETC1"}, {20096, "Hidden/CubeBlend"}, {20097, "Hidden/CubeBlur"}, {20098, "Hidden/CubeCopy"},
         {20099, "Reflective/Mirror"}};
     for (const auto& e : expected)
     {

@@ -85,6 +85,14 @@ void ReadRenderLoopTestPixel(GfxDeviceGLES& device, RenderLoopTestCamera& c, int
     gl.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, out);
 }
 
+void ReadRenderLoopTestPixelFloat(GfxDeviceGLES& device, RenderTexture& texture, int x, int y, float out[4])
+{
+    GlesFunctionTable& gl = device.GetFunctionTable();
+    device.FinishCommands();
+    BindGlFramebuffer(gl, 1, device.GetFramebufferCache()->GetColorFramebuffer(texture.GetColorSurface()));
+    gl.glReadPixels(x, y, 1, 1, GL_RGBA, GL_FLOAT, out);
+}
+
 RenderTexture* MakeRenderLoopTestShadowMap(int size, float depth)
 {
     RenderTextureDesc desc;

@@ -27,6 +27,8 @@ void DestroyRenderLoopTestCamera(RenderLoopTestCamera& c);
 // Makes the camera's target the device's current one.
 void BindRenderLoopTestTarget(RenderLoopTestCamera& c);
 void ReadRenderLoopTestPixel(GfxDeviceGLES& device, RenderLoopTestCamera& c, int x, int y, uint8_t out[4]);
+// One pixel of a float colour target.
+void ReadRenderLoopTestPixelFloat(GfxDeviceGLES& device, RenderTexture& texture, int x, int y, float out[4]);
 
 // A depth-only temporary texture of size x size from the pool, cleared to
 // depth, as a light's shadow map.

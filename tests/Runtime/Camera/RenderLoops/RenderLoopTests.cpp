@@ -33,6 +33,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/MeshRenderNodes.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
@@ -687,6 +688,86 @@ TEST_F(RenderLoopOnGles, DepthNormalsTextureDrawsTheObjectsOfTheReplacementsRend
     EXPECT_EQ(GetCameraDepthNormalsTexture(*m_Camera.camera), nullptr);
     SetActiveBuiltinValueStore(nullptr);
     ResetRenderLoopTestGraphicsSettings();
+}
+
+std::vector<std::string>& ODSTestLog()
+{
+    static std::vector<std::string> s_Log;
+    return s_Log;
+}
+bool CaptureODSTestLog(const LogEntry& entry)
+{
+    ODSTestLog().push_back(entry.message);
+    return false;
+}
+
+// A stereo cube face (its keyword on) draws the camera's world-position
+// texture as a replacement by "RenderType": the opaque-typed quad's pixels
+// hold its world position in a float texture, the untyped quad's keep the
+// clear value; without the keyword nothing is drawn, and without the shader
+// (and without its fallback) the miss is logged once and nothing is drawn.
+TEST_F(RenderLoopOnGles, StereoCubeFacesDrawTheWorldPositionOfTheReplacementsRenderType)
+{
+    MakeCamera();
+    Shader* world = Pack(Source("Internal-ODSWorldTexture.shader"));
+    Shader* typed = PackPasses("Typed", "  Tag RenderType Opaque\n" + PassText("ALWAYS"));
+    Shader* untyped = PackPasses("Untyped", PassText("ALWAYS"));
+    ASSERT_TRUE(world && typed && untyped);
+    SetActiveBuiltinValueStore(&m_Device->GetBuiltinValues());
+    const Vector3f left(-1.5f, 0.75f, 2.0f), right(1.5f, 0, 0);
+    for (const auto& q : {std::make_pair(left, typed), std::make_pair(right, untyped)})
+    {
+        RenderNode& node = Queue().nodes[AddQuad(q.first, 2, {MakeMaterial(q.second, 1, 0, 0)})];
+        // Half a turn about y: the quad's front faces the camera.
+        node.worldMatrix.Get(0, 0) = node.worldMatrix.Get(2, 2) = -2.0f;
+    }
+    const auto render = [&] {
+        CullResults results;
+        results.culled = true;
+        results.renderingPath = 1;
+        m_Data->AddRef();
+        results.sharedData = m_Data;
+        BindRenderLoopTestTarget(m_Camera);
+        RenderCameraDepthTextures(*m_Camera.camera, results, 0);
+    };
+    render();
+    EXPECT_EQ(m_Camera.camera->GetODSWorldTexture(), nullptr) << "a mono render draws no world positions";
+
+    ODSTestLog().clear();
+    SetLogEntryCallback(&CaptureODSTestLog);
+    SetStereoCubemapKeyword(true);
+    render();
+    render();
+    SetLogEntryCallback(nullptr);
+    EXPECT_EQ(std::count(ODSTestLog().begin(), ODSTestLog().end(), "Unable to find ODSWorldTexture shader"), 1) << "looked up once";
+    EXPECT_EQ(m_Camera.camera->GetODSWorldTexture(), nullptr);
+
+    // A camera of its own looks the shader up afresh.
+    DestroyRenderLoopTestCamera(m_Camera);
+    MakeCamera();
+    m_Mapper->AddShader(world, "Hidden/Internal-ODSWorldTexture");
+    render();
+    SetStereoCubemapKeyword(false);
+    RenderTexture* texture = m_Camera.camera->GetODSWorldTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(RenderLoopTestTextureName(texture), "Camera ODSWorldTexture");
+    // The pixel at the typed quad's projected centre, and where its centre's
+    // ray meets the quad's plane, 12 ahead of the camera.
+    const Vector3f s = m_Camera.camera->WorldToScreenPoint(left);
+    const int x = static_cast<int>(s.x), y = static_cast<int>(s.y);
+    const Vector3f want = m_Camera.camera->ScreenToWorldPoint(Vector3f(x + 0.5f, y + 0.5f, 12.0f));
+    float drawn[4], leftOut[4];
+    ReadRenderLoopTestPixelFloat(*m_Device, *texture, x, y, drawn);
+    const Vector3f r = m_Camera.camera->WorldToScreenPoint(right);
+    ReadRenderLoopTestPixelFloat(*m_Device, *texture, static_cast<int>(r.x), static_cast<int>(r.y), leftOut);
+    EXPECT_NEAR(drawn[0], want.x, 0.01f);
+    EXPECT_NEAR(drawn[1], want.y, 0.01f);
+    EXPECT_NEAR(drawn[2], left.z, 1e-3f);
+    EXPECT_EQ(drawn[3], 1.0f);
+    EXPECT_EQ(std::vector<float>(leftOut, leftOut + 4), (std::vector<float>{0, 0, 0, 1})) << "the untyped quad is not drawn";
+    ReleaseCameraDepthTextures(*m_Camera.camera);
+    EXPECT_EQ(m_Camera.camera->GetODSWorldTexture(), nullptr);
+    SetActiveBuiltinValueStore(nullptr);
 }
 
 TEST_F(RenderLoopOnGles, OpaqueQuadsDrawFrontToBackAndTransparentOnesBackToFront)
