@@ -909,6 +909,37 @@ TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
         ASSERT_EQ(shader->GetParsedForm()->m_SubShaders.size(), 1u);
         DestroySingleObject(shader);
     }
+
+    // The player's shader registry: each name it lists is the name of the
+    // built-in shader it points at, and every shader the engine looks up by
+    // name is listed (a missing one silently turned the probes' convolution
+    // off in the player).
+    std::ifstream managers(source + "/data/descriptions/globalgamemanagers.txt");
+    std::map<std::string, int64_t> registry;
+    bool inMapper = false;
+    for (std::string line; std::getline(managers, line);)
+    {
+        if (line.rfind("object ", 0) == 0)
+            inMapper = line.find(" ScriptMapper") != std::string::npos;
+        else if (inMapper && line.rfind("shader 1:", 0) == 0)
+        {
+            const size_t space = line.find(' ', 9);
+            ASSERT_NE(space, std::string::npos) << line;
+            registry[line.substr(space + 1)] = std::stoll(line.substr(9, space - 9));
+        }
+    }
+    for (const auto& [name, id] : registry)
+    {
+        const FileObjectEntry* entry = file->FindObject(id);
+        ASSERT_NE(entry, nullptr) << name;
+        Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_TRUE(file->ReadObject(id, *shader, kReadWriteFromSerializedFile));
+        EXPECT_EQ(std::string(shader->GetName()), name) << id;
+        DestroySingleObject(shader);
+    }
+    for (const char* name : {"Hidden/InternalErrorShader", "Hidden/BlitCopy", "Hidden/ConvertTexture", "Hidden/CubeBlend", "Hidden/CubeBlur",
+                             "Hidden/CubeCopy", "Hidden/Internal-ODSWorldTexture", "Hidden/Internal-GUITexture", "UI/Default"})
+        EXPECT_EQ(registry.count(name), 1u) << name;
     SetRealGfxDeviceRendererQuery(nullptr);
     file->Release();
 }
