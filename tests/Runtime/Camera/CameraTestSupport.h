@@ -87,31 +87,52 @@ public:
     }
 };
 
-// The messages of the log, in order, while it lives.
+// The messages of the log and their context objects, in order, while it
+// lives.
 class CameraLog
 {
 public:
-    CameraLog() { Lines() = new std::vector<std::string>(); SetLogEntryCallback(&Capture); }
+    CameraLog() { Lines() = new std::vector<Line>(); SetLogEntryCallback(&Capture); }
     ~CameraLog() { SetLogEntryCallback(nullptr); delete Lines(); Lines() = nullptr; }
     size_t Count(const std::string& message) const
     {
         size_t n = 0;
-        for (const std::string& l : *Lines())
-            n += l == message;
+        for (const Line& l : *Lines())
+            n += l.message == message;
         return n;
     }
-    const std::vector<std::string>& All() const { return *Lines(); }
+    // The instance ids the message was logged with.
+    std::vector<int> Contexts(const std::string& message) const
+    {
+        std::vector<int> ids;
+        for (const Line& l : *Lines())
+            if (l.message == message)
+                ids.push_back(l.instanceID);
+        return ids;
+    }
+    std::vector<std::string> All() const
+    {
+        std::vector<std::string> all;
+        for (const Line& l : *Lines())
+            all.push_back(l.message);
+        return all;
+    }
 
 private:
-    static std::vector<std::string>*& Lines()
+    struct Line
     {
-        static std::vector<std::string>* s_Lines = nullptr;
+        std::string message;
+        int instanceID;
+    };
+    static std::vector<Line>*& Lines()
+    {
+        static std::vector<Line>* s_Lines = nullptr;
         return s_Lines;
     }
     static bool Capture(const LogEntry& entry)
     {
         if (Lines() != nullptr)
-            Lines()->push_back(entry.message);
+            Lines()->push_back(Line{entry.message, entry.instanceID});
         return false;
     }
 };

@@ -505,8 +505,10 @@ TEST_F(ProbeTest, RenderToCubemapRestoresTheCameraAndRefusesFlatTargets)
     CameraLog log;
     EXPECT_FALSE(camera->RenderToCubemap(flat, 63));
     EXPECT_FALSE(camera->RenderToCubemap(nullptr, 63));
-    EXPECT_EQ(log.Count("Render texture must be a cubemap for camera with name 'capture'"), 1u);
-    EXPECT_EQ(log.Count("A valid cubemap texture or render texture must be provided for camera with name 'capture'."), 1u);
+    // Both name the camera's object and carry the camera as their context.
+    const std::vector<int> self(1, camera->GetInstanceID());
+    EXPECT_EQ(log.Contexts("Render texture must be a cubemap for camera with name 'capture'"), self);
+    EXPECT_EQ(log.Contexts("A valid cubemap texture or render texture must be provided for camera with name 'capture'."), self);
 }
 
 // Omni-directional stereo faces render with the stereo keyword and the
