@@ -162,7 +162,10 @@ int CubemapFilterMips(RenderTexture& d, RenderTexture& s, int modeBits, int face
         lastDrawnSize = o;
     }
     int result = 0;
-    if (&d != &s)
+    const bool refill = lastDrawnSize == 1 && finish && &d != &s;
+    // The refill below redraws every level of the destination but the
+    // first, so the odd levels are brought back only when it does not run.
+    if (&d != &s && !refill)
     {
         // The odd levels come back into the destination: element copies
         // where the shapes match, which cost no draw and no target switch.
@@ -181,7 +184,7 @@ int CubemapFilterMips(RenderTexture& d, RenderTexture& s, int modeBits, int face
                 depth -= 1.0f / 65536.0f;
             }
     }
-    if (lastDrawnSize == 1 && finish && &d != &s)
+    if (refill)
     {
         // The scratch cube now takes the whole blurred chain (the even
         // levels and the sharp level 0 from the destination), and the

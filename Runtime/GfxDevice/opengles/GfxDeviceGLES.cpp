@@ -463,6 +463,11 @@ void GfxDeviceGLES::EndFrame()
     if (GlesFramebufferCache* cache = GetFramebufferCache())
         if (m_Table.Caps().gles.hasInvalidateFramebuffer)
             cache->InvalidateDepthStencil(true);
+    // The pool's frame numbers advance only here: without this every buffer
+    // a draw once read stays in use, and each rewrite takes a new GL buffer
+    // that is never recycled.
+    if (GlesBufferManager* manager = FindGlesBufferManager(); manager != nullptr && manager->gl == &m_Table)
+        manager->EndFrame();
     m_InsideFrame = false;
 }
 

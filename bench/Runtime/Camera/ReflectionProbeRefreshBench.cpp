@@ -2,7 +2,9 @@
 // its texture) on the GLES device over llvmpipe, beside six plain camera
 // renders of the same faces into 2D render textures, in the same run.
 // PROBE_BENCH_NOMIPS=1 runs the refresh without mips, so without the
-// convolution, to show its share.
+// convolution, to show its share.  Each iteration is one device frame, as in
+// the player: the GL buffer pool recycles what the GPU is done with only at
+// frame ends.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -148,9 +150,11 @@ void BM_ProbeFullRefresh(benchmark::State& state)
     ReflectionProbes& manager = *GetReflectionProbes();
     for (auto _ : state)
     {
+        b.device->BeginFrame();
         manager.RenderProbe(*b.probe, ReflectionProbe::kSliceNone, 0, true);
         manager.ProcessRequests();
         b.device->FinishCommands();
+        b.device->EndFrame();
     }
 }
 BENCHMARK(BM_ProbeFullRefresh)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
@@ -172,6 +176,7 @@ void BM_SixPlainCameraRenders(benchmark::State& state)
         LookRotationToQuaternion(forward[f], up[f], &rotations[f]);
     for (auto _ : state)
     {
+        b.device->BeginFrame();
         for (int f = 0; f < 6; ++f)
         {
             t->SetRotation(rotations[f]);
@@ -180,6 +185,7 @@ void BM_SixPlainCameraRenders(benchmark::State& state)
             b.plain->StandaloneRender(Camera::kRenderFlagStandalone | Camera::kRenderFlagSetRenderTarget);
         }
         b.device->FinishCommands();
+        b.device->EndFrame();
     }
 }
 BENCHMARK(BM_SixPlainCameraRenders)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);

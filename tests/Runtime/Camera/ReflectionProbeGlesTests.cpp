@@ -449,6 +449,39 @@ TEST_F(ReflectionProbesOnGles, MipFilterStepsAndTinyCubes)
     EXPECT_EQ(CubemapFilterMips(*tiny, *tinyScratch, 0, 63, 1, -1, true), 0);
 }
 
+// The finishing step redraws every level below the first of every face: no
+// level keeps what it held before the filter ran, in either cube.
+TEST_F(ReflectionProbesOnGles, FinishedMipChainLeavesNoLevelStale)
+{
+    RenderTexture* white = Cube(kCubeSize, false);
+    Camera* solid = CameraAt(Vector3f(0, 0, 0), Camera::kSolidColor);
+    solid->SetBackgroundColor(GfxColor(1, 1, 1, 1));
+    ASSERT_TRUE(solid->RenderToCubemap(white, 63));
+    RenderTexture* chain = Cube(kCubeSize, true);
+    RenderTexture* scratch = Cube(kCubeSize, true);
+    // Every level of both cubes starts white, a colour the sky never shows.
+    ASSERT_TRUE(CubemapBlend(*chain, white, white, 1.0f));
+    ASSERT_TRUE(CubemapBlend(*scratch, white, white, 1.0f));
+    ASSERT_TRUE(CameraAt(Vector3f(0, 0, 0), Camera::kSkybox)->RenderToCubemap(chain, 63));
+    ASSERT_EQ(CubemapFilterMips(*chain, *scratch, 0, 63, 1, 1, false), 0);
+    ASSERT_EQ(CubemapFilterMips(*chain, *scratch, 0, 63, 2, -1, true), 1);
+    const int mips = chain->GetMipmapCount();
+    ASSERT_GT(mips, 2);
+    for (int mip = 1; mip < mips; ++mip)
+        for (int face = 0; face < 6; ++face)
+        {
+            const int size = std::max(1, kCubeSize >> mip);
+            uint8_t p[4] = {};
+            ReadFace(*chain, face, mip, size / 2, size / 2, p);
+            // Blurs of sky colours stay within the sky's 40..200.
+            for (int c = 0; c < 3; ++c)
+            {
+                EXPECT_LE(int(p[c]), 203) << "mip " << mip << " face " << face << " channel " << c;
+                EXPECT_GE(int(p[c]), 37) << "mip " << mip << " face " << face << " channel " << c;
+            }
+        }
+}
+
 TEST_F(ReflectionProbesOnGles, RealtimeProbeRefreshCapturesTheSky)
 {
     GameObject* go = CreateGameObjectWithHideFlags("probe", false, 0, {"Transform", "ReflectionProbe"});

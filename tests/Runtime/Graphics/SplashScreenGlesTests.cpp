@@ -165,6 +165,18 @@ SplashGlesRun RunSplashFrames(bool threaded, int frames)
     return out;
 }
 
+// The GL buffer pool polls its frame fences at each frame end; whether one
+// has signalled yet depends on how far the rasteriser got, so the polls and
+// the deletions they lead to are left out when two runs are compared.
+std::vector<std::string> WithoutFencePolls(const std::vector<std::string>& calls)
+{
+    std::vector<std::string> out;
+    for (const std::string& call : calls)
+        if (call.rfind("glClientWaitSync(", 0) != 0 && call.rfind("glDeleteSync(", 0) != 0)
+            out.push_back(call);
+    return out;
+}
+
 uint32_t SplashPixelBytes(int r, int g, int b)
 {
     return static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 | 0xFF000000u;
@@ -225,7 +237,7 @@ TEST_F(SplashGles, TheRenderThreadMakesTheSameCallsAndOneSplashClearPerFrame)
         const SplashGlesRun threaded = RunSplashFrames(true, frames);
         ASSERT_TRUE(direct.ok);
         ASSERT_TRUE(threaded.ok);
-        EXPECT_EQ(threaded.calls, direct.calls);
+        EXPECT_EQ(WithoutFencePolls(threaded.calls), WithoutFencePolls(direct.calls));
         size_t clears = 0, otherClears = 0;
         for (const std::string& call : direct.calls)
             if (call == c.clearColor)

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ResourceIdMap.h"
+#include "Runtime/GfxDevice/opengles/GlesBuffers.h"
 #include "Runtime/GfxDevice/opengles/GlesSurfaceStorage.h"
 #include "Runtime/GfxDevice/opengles/GlesTranslation.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -285,6 +286,38 @@ TEST_F(GlesDevice, PresentMakesNoGlCall)
     m_Device->PresentFrame();
     EXPECT_TRUE(Calls().empty());
     EXPECT_EQ(GfxDevicePresentCount(), before + 1);
+}
+
+// A buffer a draw read is released while the GPU may still read it; the
+// device's frame ends give it back to the pool once the GPU has finished
+// that frame, and not before.
+TEST_F(GlesDevice, FrameEndsRecycleBuffersOnceTheGpuFinishedThem)
+{
+    ASSERT_NE(Create(11), nullptr);
+    GlesBufferManager* manager = FindGlesBufferManager();
+    ASSERT_NE(manager, nullptr);
+    DataBufferGLES* buffer = AcquireDataBuffer(*manager, 256, 8, false);
+    const uint8_t contents[256] = {7};
+    buffer->UploadRange(0, sizeof(contents), contents);
+    m_Device->BeginFrame();
+    buffer->MarkUsedByGpu();
+    ReleaseDataBuffer(buffer);
+    ASSERT_TRUE(buffer->IsInUse());
+    m_Device->EndFrame();
+    // Nothing says the GPU is done with the frame that read it.
+    EXPECT_TRUE(buffer->IsInUse());
+    EXPECT_NE(std::find(manager->pending.begin(), manager->pending.end(), buffer), manager->pending.end());
+    m_Device->FinishCommands();
+    m_Device->BeginFrame();
+    m_Device->EndFrame();
+    EXPECT_FALSE(buffer->IsInUse());
+    EXPECT_EQ(std::find(manager->pending.begin(), manager->pending.end(), buffer), manager->pending.end());
+    // The next request of its size takes it again instead of a new GL buffer.
+    const uint32_t name = buffer->name;
+    DataBufferGLES* again = AcquireDataBuffer(*manager, 256, 8, false);
+    EXPECT_EQ(again, buffer);
+    EXPECT_EQ(again->name, name);
+    ReleaseDataBuffer(again);
 }
 
 TEST_F(GlesDevice, BlendStatesAreInternedAndAppliedWithTheFewestCalls)
