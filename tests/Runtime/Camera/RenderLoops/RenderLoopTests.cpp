@@ -283,6 +283,33 @@ protected:
         results.sharedData = m_Data;
         m_Camera.camera->Render(results, Camera::kRenderFlagSetRenderTarget);
     }
+    // Two quads turned to face the camera: one of a shader whose render
+    // type is "Opaque", one of a shader with none.
+    bool AddTypedAndUntypedQuads(const Vector3f& typedAt, const Vector3f& untypedAt)
+    {
+        Shader* typed = PackPasses("Typed", "  Tag RenderType Opaque\n" + PassText("ALWAYS"));
+        Shader* untyped = PackPasses("Untyped", PassText("ALWAYS"));
+        if (typed == nullptr || untyped == nullptr)
+            return false;
+        for (const auto& q : {std::make_pair(typedAt, typed), std::make_pair(untypedAt, untyped)})
+        {
+            RenderNode& node = Queue().nodes[AddQuad(q.first, 2, {MakeMaterial(q.second, 1, 0, 0)})];
+            // Half a turn about y: the quad's front faces the camera.
+            node.worldMatrix.Get(0, 0) = node.worldMatrix.Get(2, 2) = -2.0f;
+        }
+        return true;
+    }
+    // The camera's depth-texture step over the test's nodes.
+    void RenderDepthTextures()
+    {
+        CullResults results;
+        results.culled = true;
+        results.renderingPath = 1;
+        m_Data->AddRef();
+        results.sharedData = m_Data;
+        BindRenderLoopTestTarget(m_Camera);
+        RenderCameraDepthTextures(*m_Camera.camera, results, 0);
+    }
     RGBA8 PixelAt(const Vector3f& world)
     {
         const Vector3f s = m_Camera.camera->WorldToScreenPoint(world);
@@ -645,27 +672,14 @@ TEST_F(RenderLoopOnGles, DepthNormalsTextureDrawsTheObjectsOfTheReplacementsRend
 {
     MakeCamera();
     Shader* depthNormals = Pack(Source("Internal-DepthNormalsTexture.shader"));
-    Shader* typed = PackPasses("Typed", "  Tag RenderType Opaque\n" + PassText("ALWAYS"));
-    Shader* untyped = PackPasses("Untyped", PassText("ALWAYS"));
-    ASSERT_TRUE(depthNormals && typed && untyped);
+    ASSERT_NE(depthNormals, nullptr);
     SetRenderLoopTestBuiltinShader(4, depthNormals->GetInstanceID(), 1);
     SetActiveBuiltinValueStore(&m_Device->GetBuiltinValues());
     const Vector3f left(-1.5f, 0, 0), right(1.5f, 0, 0);
-    for (const auto& q : {std::make_pair(left, typed), std::make_pair(right, untyped)})
-    {
-        RenderNode& node = Queue().nodes[AddQuad(q.first, 2, {MakeMaterial(q.second, 1, 0, 0)})];
-        // Half a turn about y: the quad's front faces the camera.
-        node.worldMatrix.Get(0, 0) = node.worldMatrix.Get(2, 2) = -2.0f;
-    }
+    ASSERT_TRUE(AddTypedAndUntypedQuads(left, right));
     m_Camera.camera->SetDepthTextureMode(2);
     m_Camera.camera->SetFar(1000.0f);
-    CullResults results;
-    results.culled = true;
-    results.renderingPath = 1;
-    m_Data->AddRef();
-    results.sharedData = m_Data;
-    BindRenderLoopTestTarget(m_Camera);
-    RenderCameraDepthTextures(*m_Camera.camera, results, 0);
+    RenderDepthTextures();
     EXPECT_EQ(RenderLoopTestDepthTextureID(m_Camera), 0) << "mode 2 alone renders no depth texture";
     RenderTexture* texture = GetCameraDepthNormalsTexture(*m_Camera.camera);
     ASSERT_NE(texture, nullptr);
@@ -710,34 +724,18 @@ TEST_F(RenderLoopOnGles, StereoCubeFacesDrawTheWorldPositionOfTheReplacementsRen
 {
     MakeCamera();
     Shader* world = Pack(Source("Internal-ODSWorldTexture.shader"));
-    Shader* typed = PackPasses("Typed", "  Tag RenderType Opaque\n" + PassText("ALWAYS"));
-    Shader* untyped = PackPasses("Untyped", PassText("ALWAYS"));
-    ASSERT_TRUE(world && typed && untyped);
+    ASSERT_NE(world, nullptr);
     SetActiveBuiltinValueStore(&m_Device->GetBuiltinValues());
     const Vector3f left(-1.5f, 0.75f, 2.0f), right(1.5f, 0, 0);
-    for (const auto& q : {std::make_pair(left, typed), std::make_pair(right, untyped)})
-    {
-        RenderNode& node = Queue().nodes[AddQuad(q.first, 2, {MakeMaterial(q.second, 1, 0, 0)})];
-        // Half a turn about y: the quad's front faces the camera.
-        node.worldMatrix.Get(0, 0) = node.worldMatrix.Get(2, 2) = -2.0f;
-    }
-    const auto render = [&] {
-        CullResults results;
-        results.culled = true;
-        results.renderingPath = 1;
-        m_Data->AddRef();
-        results.sharedData = m_Data;
-        BindRenderLoopTestTarget(m_Camera);
-        RenderCameraDepthTextures(*m_Camera.camera, results, 0);
-    };
-    render();
+    ASSERT_TRUE(AddTypedAndUntypedQuads(left, right));
+    RenderDepthTextures();
     EXPECT_EQ(m_Camera.camera->GetODSWorldTexture(), nullptr) << "a mono render draws no world positions";
 
     ODSTestLog().clear();
     SetLogEntryCallback(&CaptureODSTestLog);
     SetStereoCubemapKeyword(true);
-    render();
-    render();
+    RenderDepthTextures();
+    RenderDepthTextures();
     SetLogEntryCallback(nullptr);
     EXPECT_EQ(std::count(ODSTestLog().begin(), ODSTestLog().end(), "Unable to find ODSWorldTexture shader"), 1) << "looked up once";
     EXPECT_EQ(m_Camera.camera->GetODSWorldTexture(), nullptr);
@@ -746,7 +744,7 @@ TEST_F(RenderLoopOnGles, StereoCubeFacesDrawTheWorldPositionOfTheReplacementsRen
     DestroyRenderLoopTestCamera(m_Camera);
     MakeCamera();
     m_Mapper->AddShader(world, "Hidden/Internal-ODSWorldTexture");
-    render();
+    RenderDepthTextures();
     SetStereoCubemapKeyword(false);
     RenderTexture* texture = m_Camera.camera->GetODSWorldTexture();
     ASSERT_NE(texture, nullptr);
