@@ -39,12 +39,17 @@ function(zeruz_add_unit_dirs)
   endforeach()
 endfunction()
 
-# zeruz_library(NAME [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...] [OBJECT])
+# zeruz_library(NAME [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...] [OBJECT]
+#               [PER_EXECUTABLE])
 # Without SOURCES every *.cpp / *.c of the folder (not below) is taken.
 # The include root is the repository root: headers are included by their
 # path from there ("Runtime/Logging/LogAssert.h").
+# With ZERUZ_SHARED_ENGINE every library outside tests/ and bench/ is also
+# part of the shared engine (zeruz_engine_finish); PER_EXECUTABLE keeps one
+# out of it, linked into each executable that names it as before (the global
+# allocation operators, the game's scripts).
 function(zeruz_library name)
-  cmake_parse_arguments(Z "OBJECT;INTERFACE" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(Z "OBJECT;INTERFACE;PER_EXECUTABLE" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   if(Z_INTERFACE)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -65,10 +70,22 @@ function(zeruz_library name)
   target_link_libraries(${name} PUBLIC ${Z_DEPS} PRIVATE ${Z_PRIVATE_DEPS})
   _zeruz_batch(${name})
   _zeruz_note_local_imports(${name} INTERFACE_LINK_LIBRARIES)
+  if(ZERUZ_SHARED_ENGINE AND NOT Z_PER_EXECUTABLE)
+    file(RELATIVE_PATH where ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT where MATCHES "^(tests|bench)(/|$)")
+      set_property(GLOBAL APPEND PROPERTY ZERUZ_ENGINE_LIBS ${name})
+      if(Z_OBJECT)
+        # Executables link this instead of the object library itself: its
+        # usage requirements without its objects, which the engine holds.
+        add_library(${name}__usage INTERFACE)
+        target_link_libraries(${name}__usage INTERFACE ${name})
+      endif()
+    endif()
+  endif()
 endfunction()
 
 # zeruz_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [THREADED] [ISOLATED]
-#            [NO_BATCH] [TIMEOUT s])
+#            [NO_BATCH] [STATIC_ENGINE] [TIMEOUT s])
 # One GoogleTest binary, run by ctest as one process that runs all its cases:
 # every process start of a sanitizer binary costs about half a second, which
 # adds up over a thousand cases.  ISOLATED keeps one ctest test (and process)
@@ -80,12 +97,18 @@ endfunction()
 # former name, is still accepted).  TIMEOUT limits one case run on its own; a
 # whole binary gets at least ZERUZ_TEST_BINARY_TIMEOUT.  THREADED tests are
 # also built and run under ThreadSanitizer by scripts/test.sh.
+# STATIC_ENGINE links the engine's libraries statically even where the
+# others link the shared engine, for a binary that builds an engine unit
+# differently and must not see the shared engine's own copy of it.
 option(ZERUZ_TEST_EACH_CASE "One ctest test per GoogleTest case for every test binary" OFF)
 set(ZERUZ_TEST_BINARY_TIMEOUT 900 CACHE STRING "Least time limit in seconds of a test binary that runs all its cases")
 function(zeruz_test name)
-  cmake_parse_arguments(Z "THREADED;ISOLATED;NO_BATCH;NO_UNITY" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(Z "THREADED;ISOLATED;NO_BATCH;NO_UNITY;STATIC_ENGINE" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT Z_TIMEOUT)
     set(Z_TIMEOUT 300)
+  endif()
+  if(Z_STATIC_ENGINE)
+    set_property(GLOBAL APPEND PROPERTY ZERUZ_STATIC_ENGINE_EXECUTABLES ${name})
   endif()
   if(ZERUZ_SANITIZE STREQUAL "thread" AND NOT Z_THREADED)
     # The ThreadSanitizer build runs only threaded tests; the target still
@@ -305,4 +328,94 @@ function(zeruz_fuzz name)
     set_property(GLOBAL APPEND PROPERTY ZERUZ_FUZZER_SEEDS "${name}=$<TARGET_FILE:${name}>=$<TARGET_FILE:${Z_SEEDS}>")
     set_property(GLOBAL APPEND PROPERTY ZERUZ_FUZZER_SEED_TARGETS ${Z_SEEDS})
   endif()
+endfunction()
+
+# Called once after every folder is added, with ZERUZ_SHARED_ENGINE on.
+# Makes zeruz_engine, one shared library of the objects of every engine
+# library, and has every executable link it ahead of the engine's archives,
+# so that the linker takes each engine symbol from the shared library and no
+# archive member is copied into the executable.  Object libraries and the
+# object files that interface sources hand on are only taken by an executable
+# that does not link the shared engine.  Each executable also gets the
+# anchor that files its own linker-section tables (test scripts and internal
+# calls) beside the engine's.
+function(zeruz_engine_finish)
+  if(NOT ZERUZ_SHARED_ENGINE)
+    return()
+  endif()
+  get_property(libs GLOBAL PROPERTY ZERUZ_ENGINE_LIBS)
+  get_property(static_exes GLOBAL PROPERTY ZERUZ_STATIC_ENGINE_EXECUTABLES)
+  set(objects "")
+  set(archives "")
+  foreach(lib IN LISTS libs)
+    list(APPEND objects $<TARGET_OBJECTS:${lib}>)
+    get_target_property(type ${lib} TYPE)
+    if(type STREQUAL "OBJECT_LIBRARY")
+      list(APPEND archives ${lib}__usage)
+    else()
+      list(APPEND archives ${lib})
+    endif()
+  endforeach()
+  add_library(zeruz_engine SHARED ${objects})
+  # The archives bring the engine's outside libraries and the few objects
+  # that are sources of an archive rather than compiled by it (the LZMA C
+  # files).
+  target_link_libraries(zeruz_engine PRIVATE ${archives} Threads::Threads)
+  set_target_properties(zeruz_engine PROPERTIES ZERUZ_SHARED_ENGINE_CONSUMER ON
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+
+  _zeruz_all_targets(${PROJECT_SOURCE_DIR} targets)
+  # Interface sources that are engine objects reach only executables that
+  # link the engine statically.
+  foreach(t IN LISTS targets)
+    get_target_property(srcs ${t} INTERFACE_SOURCES)
+    if(NOT srcs)
+      continue()
+    endif()
+    set(out "")
+    set(changed FALSE)
+    foreach(src IN LISTS srcs)
+      if(src MATCHES "^\\$<TARGET_OBJECTS:([A-Za-z0-9_]+)>$" AND CMAKE_MATCH_1 IN_LIST libs)
+        list(APPEND out "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:ZERUZ_SHARED_ENGINE_CONSUMER>>>:${src}>")
+        set(changed TRUE)
+      else()
+        list(APPEND out "${src}")
+      endif()
+    endforeach()
+    if(changed)
+      set_property(TARGET ${t} PROPERTY INTERFACE_SOURCES "${out}")
+    endif()
+  endforeach()
+
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(NOT type STREQUAL "EXECUTABLE" OR t IN_LIST static_exes OR t MATCHES "^zeruz_test_pch_")
+      continue()
+    endif()
+    get_target_property(links ${t} LINK_LIBRARIES)
+    if(NOT links)
+      set(links "")
+    endif()
+    set(out zeruz_engine zeruz_module_sections)
+    foreach(l IN LISTS links)
+      if(l IN_LIST libs AND TARGET ${l}__usage)
+        list(APPEND out ${l}__usage)
+      else()
+        list(APPEND out "${l}")
+      endif()
+    endforeach()
+    set_property(TARGET ${t} PROPERTY LINK_LIBRARIES "${out}")
+    set_property(TARGET ${t} PROPERTY ZERUZ_SHARED_ENGINE_CONSUMER ON)
+  endforeach()
+endfunction()
+
+# Every build-system target defined in the folder and below.
+function(_zeruz_all_targets dir out)
+  get_property(here DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _zeruz_all_targets(${sub} below)
+    list(APPEND here ${below})
+  endforeach()
+  set(${out} ${here} PARENT_SCOPE)
 endfunction()

@@ -35,7 +35,9 @@ if command -v ccache >/dev/null; then
         f["k"] = 1; f["K"] = 1; f["Ki"] = 1; f["M"] = 1000; f["Mi"] = 1024
         f["G"] = 1000000; f["Gi"] = 1048576; f["T"] = 1e9; f["Ti"] = 1073741824
         printf "%d", (u in f) ? n * f[u] : n / 1024 }')"
+    # 0 means no limit; a limit already larger is the user's and stays.
     if [ "$kib" -gt 0 ] && [ "$kib" -lt $(( cache_gib * 1048576 )) ]; then
+        echo "setup: raising the compiler cache's size limit from $size to ${cache_gib}Gi"
         ccache --max-size="${cache_gib}Gi" >/dev/null
     fi
 fi

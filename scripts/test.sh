@@ -80,18 +80,42 @@ summary() {
 }
 trap summary EXIT
 
+# Disk.  When a stage ends, the disk its build folder takes is printed; a
+# build stage starts only when the disk under build/ has room for what that
+# stage writes (its folder after a cold run, measured, plus a margin for the
+# compiler cache and the logs), so that a full disk is named here rather
+# than surfacing later as a compiler's or linker's I/O error.
+disk_used() {
+    du -sh "$1" 2>/dev/null | awk -v name="${1#"$root"/}" '{print "== disk: " name " takes " $1}'
+}
+need_disk() {
+    local folder="$1" gib="$2" have avail
+    mkdir -p "$root/build"
+    # What a folder from an earlier run already holds is rewritten in place.
+    have=$(( $(du -sk "$folder" 2>/dev/null | cut -f1 || echo 0) / 1048576 ))
+    avail=$(( $(df -Pk "$root/build" | awk 'NR == 2 {print $4}') / 1048576 ))
+    if [ $(( avail + have )) -lt "$gib" ]; then
+        echo "== not enough disk for ${folder#"$root"/}: it needs about $gib GiB and $avail GiB are free under $root/build"
+        echo "   (free some disk, e.g. old build folders, and run again)"
+        exit 1
+    fi
+}
+
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 
 asan="$root/build/asan"
+need_disk "$asan" 8
 stage "ASan/UBSan build"
 cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${build_flags[@]}" -DZERUZ_SANITIZE=address -DZERUZ_MALLOC_ONLY=ON >/dev/null
 cmake --build "$asan" --parallel "$jobs"
 stage "tests (ASan/UBSan)"
 (cd "$asan" && ctest --output-on-failure --parallel "$jobs" --timeout 600)
+disk_used "$asan"
 
 tsan="$root/build/tsan"
+need_disk "$tsan" 5
 stage "ThreadSanitizer build of the threaded tests"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${build_flags[@]}" -DZERUZ_SANITIZE=thread -DZERUZ_MALLOC_ONLY=ON >/dev/null
 cmake --build "$tsan" --parallel "$jobs" --target zeruz_threaded_tests
@@ -101,6 +125,7 @@ if (cd "$tsan" && ctest -N -L threads | grep -q 'Total Tests: [1-9]'); then
 else
     echo "== no threaded tests yet"
 fi
+disk_used "$tsan"
 
 # ---- The engine's own allocators -------------------------------------------
 # Every build above routes each memory label to plain malloc, so that the
@@ -110,6 +135,7 @@ fi
 # compiler cache serves the rest from the ASan build above.  A test that
 # skips here fails the stage: nothing they cover may go untested.
 labelled="$root/build/asan-labelled"
+need_disk "$labelled" 5
 stage "ASan build with the engine's own allocators (memory and player tests)"
 cmake -S "$root" -B "$labelled" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${build_flags[@]}" -DZERUZ_SANITIZE=address -DZERUZ_MALLOC_ONLY=OFF >/dev/null
 cmake --build "$labelled" --parallel "$jobs" --target zeruz_memory_tests zeruz_memory_newdelete_tests zeruz_shell_tests
@@ -133,6 +159,7 @@ labelled_run() {
 labelled_run zeruz_memory_tests
 labelled_run zeruz_memory_newdelete_tests
 labelled_run zeruz_shell_tests '--gtest_filter=PlayerBinary.*'
+disk_used "$labelled"
 [ "$labelled_failed" = 0 ] || exit 1
 
 # libFuzzer runs of every fuzz target, each for a bounded time on the seeds
@@ -147,6 +174,7 @@ fuzz_default=45
 fuzz_seconds="${ZERUZ_FUZZ_SECONDS:-$fuzz_default}"
 fuzz_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG"
             -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG")
+need_disk "$fuzz" 5
 stage "libFuzzer build"
 CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${fuzz_flags[@]}" \
     -DZERUZ_FUZZ=ON -DZERUZ_MALLOC_ONLY=ON -DZERUZ_BATCHED_BUILD=ON -DZERUZ_WERROR=ON >/dev/null
@@ -186,6 +214,7 @@ for name in "${names[@]}"; do
         failed=1
     fi
 done
+disk_used "$fuzz"
 [ "$failed" = 0 ] || exit 1
 stage_close
 echo "== all test stages passed"

@@ -6,7 +6,7 @@ namespace Splash
 {
 namespace
 {
-SplashRect SplashRectFromSettings(const Rectf& r)
+SplashRect SplashRectFromSettings(const PlayerSettingsRecords::Rectf& r)
 {
     return {r.x, r.y, r.width, r.height};
 }
@@ -25,7 +25,7 @@ bool ReadSplashSettings(SplashSettingsView& view)
     view.backgroundZoom = s.m_SplashScreenBackgroundAnimationZoom;
     view.logoZoom = s.m_SplashScreenLogoAnimationZoom;
     view.overlayOpacity = s.m_SplashScreenOverlayOpacity;
-    const ColorRGBAf& c = s.m_SplashScreenBackgroundColor;
+    const PlayerSettingsRecords::ColorRGBAf& c = s.m_SplashScreenBackgroundColor;
     view.background = {c.r, c.g, c.b, c.a};
     view.logos.clear();
     for (const SplashScreenLogo& logo : s.m_SplashScreenLogos)

@@ -1,28 +1,40 @@
 #include "Runtime/Scripting/InternalCallRegistration.h"
+#include "platform/managed/LinkerSections.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
+// Hidden: this module's own section, never another module's of the same name.
 extern "C" {
-extern const InternalCallRegistration __start_zeruz_internal_calls[] __attribute__((weak));
-extern const InternalCallRegistration __stop_zeruz_internal_calls[] __attribute__((weak));
+extern const InternalCallRegistration __start_zeruz_internal_calls[] __attribute__((weak, visibility("hidden")));
+extern const InternalCallRegistration __stop_zeruz_internal_calls[] __attribute__((weak, visibility("hidden")));
 }
 
-const InternalCallRegistration* InternalCallRegistrationsBegin()
+namespace
 {
-    return __start_zeruz_internal_calls;
+LinkerSectionRanges<InternalCallRegistration>& Sections()
+{
+    static LinkerSectionRanges<InternalCallRegistration> sections;
+    return sections;
+}
+}  // namespace
+
+void AddInternalCallSection(const InternalCallRegistration* begin, const InternalCallRegistration* end)
+{
+    Sections().Add(begin, end, __start_zeruz_internal_calls);
 }
 
-const InternalCallRegistration* InternalCallRegistrationsEnd()
+std::vector<const InternalCallRegistration*> AllInternalCallRegistrations()
 {
-    return __start_zeruz_internal_calls ? __stop_zeruz_internal_calls : __start_zeruz_internal_calls;
+    return Sections().All(__start_zeruz_internal_calls, __stop_zeruz_internal_calls);
 }
 
 size_t InternalCallRegistrationCount()
 {
-    return static_cast<size_t>(InternalCallRegistrationsEnd() - InternalCallRegistrationsBegin());
+    return AllInternalCallRegistrations().size();
 }
 
 static std::atomic<bool> s_InternalCallsRegistered{false};
@@ -31,9 +43,7 @@ void RegisterAllInternalCalls()
 {
     if (s_InternalCallsRegistered.exchange(true))
         return;
-    std::vector<const InternalCallRegistration*> list;
-    for (const InternalCallRegistration* r = InternalCallRegistrationsBegin(); r != InternalCallRegistrationsEnd(); ++r)
-        list.push_back(r);
+    std::vector<const InternalCallRegistration*> list = AllInternalCallRegistrations();
     std::stable_sort(list.begin(), list.end(),
                      [](const InternalCallRegistration* a, const InternalCallRegistration* b) { return std::strcmp(a->name, b->name) < 0; });
     for (const InternalCallRegistration* r : list)

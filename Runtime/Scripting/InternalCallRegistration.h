@@ -7,6 +7,7 @@
 // libraries so that the linker cannot drop them.
 #pragma once
 #include <cstddef>
+#include <vector>
 
 #include "Runtime/Scripting/ScriptingAPI.h"
 #include "platform/managed/InternalCallShape.h"
@@ -37,9 +38,13 @@ struct InternalCallRegistration
     ZERUZ_INTERNAL_CALL_SECTION static const InternalCallRegistration ZERUZ_ICALL_CAT(zeruz_icall_, Function) = {         \
         ZERUZ_INTERNAL_CALL_MODULE, Name, &ZERUZ_ICALL_CAT(Register_, Function), ::rt::InternalCallShape<decltype(&Function)>::value};
 
-// Every registration the program links, in link order.
-const InternalCallRegistration* InternalCallRegistrationsBegin();
-const InternalCallRegistration* InternalCallRegistrationsEnd();
+// Each linked module (the program, or a shared library of the engine) has
+// its own section of registrations; this library's own module is always
+// known, and every other module files its section once at start-up.
+void AddInternalCallSection(const InternalCallRegistration* begin, const InternalCallRegistration* end);
+
+// Every registration the program links, module by module in link order.
+std::vector<const InternalCallRegistration*> AllInternalCallRegistrations();
 size_t InternalCallRegistrationCount();
 
 // Runs every registration function, ordered by name (the order carries no

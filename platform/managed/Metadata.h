@@ -184,6 +184,13 @@ struct ClassDecl
     RuntimeClass* (*build)();
 };
 
+// Each linked module (the program, or a shared library of the engine) has
+// its own section of declarations; the runtime's own module is always known,
+// and every other module files its section once at start-up.
+void AddClassDeclSection(const ClassDecl* begin, const ClassDecl* end);
+// Every declaration of every module, the runtime's own module first.
+std::vector<const ClassDecl*> AllClassDecls();
+
 // Builds (or returns) a class; internal entry of the metadata templates.
 // Locks the metadata lock; build functions run under it and may recurse.
 RuntimeClass* PublishClass(std::atomic<RuntimeClass*>& slot, RuntimeClass*& building, RuntimeClass* (*make)());

@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/managed/LinkerSections.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "platform/managed/Corlib.h"
 #include "platform/managed/ManagedRuntime.h"
@@ -29,9 +30,29 @@
 #endif
 #endif
 
+// Hidden: this module's own section, never another module's of the same name.
 extern "C" {
-extern const rt::ClassDecl __start_zeruz_managed_classes[] __attribute__((weak));
-extern const rt::ClassDecl __stop_zeruz_managed_classes[] __attribute__((weak));
+extern const rt::ClassDecl __start_zeruz_managed_classes[] __attribute__((weak, visibility("hidden")));
+extern const rt::ClassDecl __stop_zeruz_managed_classes[] __attribute__((weak, visibility("hidden")));
+}
+
+namespace
+{
+LinkerSectionRanges<rt::ClassDecl>& DeclSections()
+{
+    static LinkerSectionRanges<rt::ClassDecl> sections;
+    return sections;
+}
+}  // namespace
+
+void rt::AddClassDeclSection(const ClassDecl* begin, const ClassDecl* end)
+{
+    DeclSections().Add(begin, end, __start_zeruz_managed_classes);
+}
+
+std::vector<const rt::ClassDecl*> rt::AllClassDecls()
+{
+    return DeclSections().All(__start_zeruz_managed_classes, __stop_zeruz_managed_classes);
 }
 
 namespace
@@ -703,7 +724,7 @@ RuntimeDomain* RuntimeInit(const char* rootDomainName)
     s.mainThread = pthread_self();
     t_Thread.attached = true;  // the collector knows the initialising thread
     rt::CorlibAnchor();
-    for (const rt::ClassDecl* d = __start_zeruz_managed_classes; d && d < __stop_zeruz_managed_classes; ++d)
+    for (const rt::ClassDecl* d : rt::AllClassDecls())
         d->build();
     s.domain = new rt::RuntimeDomain();
     s.domain->name = rootDomainName ? rootDomainName : "";

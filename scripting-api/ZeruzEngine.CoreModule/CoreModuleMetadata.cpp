@@ -306,18 +306,13 @@ struct Builder
 rt::RuntimeClass* BuildNamedCoreClasses();
 }  // namespace
 
-extern "C" {
-extern const rt::ClassDecl __start_zeruz_managed_classes[] __attribute__((weak));
-extern const rt::ClassDecl __stop_zeruz_managed_classes[] __attribute__((weak));
-}
-
 namespace
 {
 rt::RuntimeClass* BuildNamedCoreClasses()
 {
     // Classes written in full come first, wherever the linker placed their
     // declarations, so that a name is never taken by an empty stand-in.
-    for (const rt::ClassDecl* d = __start_zeruz_managed_classes; d && d < __stop_zeruz_managed_classes; ++d)
+    for (const rt::ClassDecl* d : rt::AllClassDecls())
         if (d->build != &BuildNamedCoreClasses)
             d->build();
     Builder b{rt::ClassOf<ZeruzEngine::Object>()->image, {}};

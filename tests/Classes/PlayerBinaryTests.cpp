@@ -863,12 +863,17 @@ TEST(PlayerBinary, DeviceProfileGivesTheScreenItsSizeAndScale)
 }
 
 // The Metal stand-in's entry points are part of the player's dynamic symbol
-// table, so code that looks them up on the main program finds them.
+// table (or of the engine's shared library it loads, in builds that link the
+// engine once), so code that looks them up in the program's global scope
+// finds them.
 TEST(PlayerBinary, ExportsTheMetalStandInEntryPoints)
 {
     zeruz_test::TempDir dir;
     const std::string listing = dir.File("symbols.txt");
-    const std::string command = "nm -D --defined-only " + Quote(PlayerPath()) + " >" + Quote(listing) + " 2>&1";
+    const std::string player = Quote(PlayerPath());
+    const std::string command = "{ nm -D --defined-only " + player + " && for lib in $(ldd " + player +
+                                " | awk '$1 ~ /^libzeruz_/ {print $3}'); do nm -D --defined-only \"$lib\" || exit 1; done; } >" +
+                                Quote(listing) + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << zeruz_test::ReadFile(listing);
     const std::string symbols = zeruz_test::ReadFile(listing);
     for (const char* name : {"MTLCreateSystemDefaultDevice", "ZeruzMetalStandInEnable", "ZeruzMetalStandInEnabled"})

@@ -12,8 +12,8 @@ RuntimeTypeRecord PlayerSettings::s_TypeRecord;
 namespace
 {
 // The splash background of old data, and the one that replaced it.
-const ColorRGBAf kOldSplashColor{34.0f / 255.0f, 44.0f / 255.0f, 54.0f / 255.0f, 1.0f};
-const ColorRGBAf kSplashColor{35.0f / 255.0f, 31.0f / 255.0f, 32.0f / 255.0f, 1.0f};
+const PlayerSettingsRecords::ColorRGBAf kOldSplashColor{34.0f / 255.0f, 44.0f / 255.0f, 54.0f / 255.0f, 1.0f};
+const PlayerSettingsRecords::ColorRGBAf kSplashColor{35.0f / 255.0f, 31.0f / 255.0f, 32.0f / 255.0f, 1.0f};
 
 void TypeInit()
 {
@@ -32,7 +32,7 @@ void TypeInit()
 }
 
 template<class TransferFunction>
-void ColorRGBAf::Transfer(TransferFunction& transfer)
+void PlayerSettingsRecords::ColorRGBAf::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(r, "r");
     transfer.Transfer(g, "g");
@@ -41,7 +41,7 @@ void ColorRGBAf::Transfer(TransferFunction& transfer)
 }
 
 template<class TransferFunction>
-void Rectf::Transfer(TransferFunction& transfer)
+void PlayerSettingsRecords::Rectf::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(x, "x");
     transfer.Transfer(y, "y");
@@ -50,7 +50,7 @@ void Rectf::Transfer(TransferFunction& transfer)
 }
 
 template<class TransferFunction>
-void Vector2f::Transfer(TransferFunction& transfer)
+void PlayerSettingsRecords::Vector2f::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(x, "x");
     transfer.Transfer(y, "y");
@@ -174,8 +174,8 @@ void SplashScreenSettings::Reset()
     m_SplashScreenLogoAnimationZoom = 1;
     m_SplashScreenBackgroundLandscapeAspect = 1;
     m_SplashScreenBackgroundPortraitAspect = 1;
-    m_SplashScreenBackgroundLandscapeUvs = Rectf();
-    m_SplashScreenBackgroundPortraitUvs = Rectf();
+    m_SplashScreenBackgroundLandscapeUvs = PlayerSettingsRecords::Rectf();
+    m_SplashScreenBackgroundPortraitUvs = PlayerSettingsRecords::Rectf();
     m_SplashScreenLogos.clear();
     m_SplashScreenBackgroundLandscape = PPtr<Object>();
     m_SplashScreenBackgroundPortrait = PPtr<Object>();

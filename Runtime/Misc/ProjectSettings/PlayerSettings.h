@@ -10,6 +10,13 @@
 #include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Strings/String.h"
 
+// The settings' own colour, rectangle and point records.  They share their
+// names with the engine's math types but not their defaults (a rectangle
+// here is the whole unit square), so they live in a namespace of their own:
+// two different types under one name in one program would let the linker
+// take either's constructor for both.
+namespace PlayerSettingsRecords
+{
 struct ColorRGBAf
 {
     float r = 0, g = 0, b = 0, a = 0;
@@ -34,6 +41,7 @@ struct Vector2f
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 };
+}  // namespace PlayerSettingsRecords
 
 struct SplashScreenLogo
 {
@@ -72,6 +80,8 @@ struct VRSettings
 class PlayerSettings;
 struct SplashScreenSettings
 {
+    using ColorRGBAf = PlayerSettingsRecords::ColorRGBAf;
+    using Rectf = PlayerSettingsRecords::Rectf;
     explicit SplashScreenSettings(PlayerSettings* owner) : owner(owner) {}
     void Reset();
     void CheckConsistency() {}
@@ -98,6 +108,7 @@ struct SplashScreenSettings
 
 class PlayerSettings : public GlobalGameManager
 {
+    using Vector2f = PlayerSettingsRecords::Vector2f;
     ZERUZ_OBJECT_TYPE(PlayerSettings)
     ZERUZ_DECLARE_TRANSFER(PlayerSettings)
 public:

@@ -170,7 +170,7 @@ TEST(BindingFrame, RegistrationTableBindsEveryLinkedName)
     RegisterAllInternalCalls();
     EXPECT_TRUE(AreInternalCallsRegistered());
     bool found = false;
-    for (const InternalCallRegistration* r = InternalCallRegistrationsBegin(); r != InternalCallRegistrationsEnd(); ++r)
+    for (const InternalCallRegistration* r : AllInternalCallRegistrations())
     {
         ASSERT_NE(RuntimeLookupInternalCall(r->name), nullptr) << r->name;
         if (std::string(r->name) == "ZeruzEngine.Tests.Probe::GetName")

@@ -106,7 +106,7 @@ TEST(InternalCallList, ProgramRegistersExactlyTheGoldenNames)
 
     RegisterAllInternalCalls();
     std::vector<std::string> table;
-    for (const InternalCallRegistration* r = InternalCallRegistrationsBegin(); r != InternalCallRegistrationsEnd(); ++r)
+    for (const InternalCallRegistration* r : AllInternalCallRegistrations())
     {
         table.push_back(r->name);
         EXPECT_NE(RuntimeLookupInternalCall(r->name), nullptr) << r->name;

@@ -62,7 +62,7 @@ Verdict Check(const std::string& signature, const std::string& shape, const std:
 TEST(InternalCallSites, EverySiteResolvesToABindingOfTheSameShape)
 {
     std::map<std::string, Binding> bindings;
-    for (const InternalCallRegistration* r = InternalCallRegistrationsBegin(); r != InternalCallRegistrationsEnd(); ++r)
+    for (const InternalCallRegistration* r : AllInternalCallRegistrations())
         bindings[r->name] = Binding{r->shape};
     const std::set<std::string> pending = ReadPending();
 

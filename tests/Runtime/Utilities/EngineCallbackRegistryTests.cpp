@@ -32,7 +32,8 @@ TEST(EngineCallbackRegistry, FiresInRegistrationOrderPerEvent)
     EngineCallbackRegistry& r = GetEngineCallbackRegistry();
     ASSERT_TRUE(s_RegisteredEarly);
     EXPECT_EQ(&r, &GetEngineCallbackRegistry());
-    ASSERT_EQ(r.playerQuit.GetNumRegistered(), 1u);
+    // Other units of the engine may have registered their own handlers first.
+    ASSERT_TRUE(r.playerQuit.IsRegistered(&OnEarlyQuit));
 
     static const char kData[] = "data;";
     r.playerQuit.Register(&OnQuit);
