@@ -602,9 +602,9 @@ TEST(PlayerBinary, InvertingCameraFilterTurnsTheMainCamerasFrameToItsNegative)
 // A face lit by the sun alone and seen from the cameras at z = -10 is
 //   lit = albedo * (ambient + sun * max(N.L, 0)),
 // mixed into the fog colour (0.2, 0.4, 0.6) by f = (25 - depth) / (25 - 2).
-// The light stage hands the shader the colours in linear terms (c^2.2):
-// the sun (1, 0.95, 0.85) and the flat ambient (0.25, 0.25, 0.3), whose
-// probe's constant term is 0.0508761 for 0.25.  The sun points 50 degrees
+// The light stage keeps the colours linear, and the demo, a gamma project,
+// hands them to the shader in gamma space again: the sun (1, 0.95, 0.85)
+// and the flat ambient (0.25, 0.25, 0.3) as stored.  The sun points 50 degrees
 // down and 30 degrees to the left, so the faces towards the camera (normal
 // -z) see N.L = 0.5566704.  The lamp is out of reach of both faces.  The
 // render thread and the main thread draw the same faces.
@@ -619,9 +619,8 @@ TEST(PlayerBinary, DemoLitFacesFollowTheirLightsAndTheFog)
         const Png png = ReadPng(out);
         ASSERT_TRUE(png.read) << setting;
         ASSERT_EQ(png.width, 1334);
-        const auto linear = [](float c) { return std::pow(c, 2.2f); };
-        const float sun[3] = {1.0f, linear(0.95f), linear(0.85f)};
-        const float ambient[3] = {0.0508761f, 0.0508761f, 0.0508761f * linear(0.3f) / linear(0.25f)};
+        const float sun[3] = {1.0f, 0.95f, 0.85f};
+        const float ambient[3] = {0.25f, 0.25f, 0.3f};
         const float fog[3] = {0.2f, 0.4f, 0.6f};
         struct Face { const char* name; int x, y; float albedo[3]; float depth; };
         const Face faces[] = {
@@ -685,10 +684,9 @@ TEST(PlayerBinary, SkyDemoShowsTheFacesTheCameraLooksThrough)
         // middle: the camera is 1 above the floor with a 60 degree field of
         // view, so row y sees the floor at depth 375 / ((y + 0.5 - 375) tan 30).
         // The fog factor f = (25 - depth) / 23 mixes it with the fog colour; the
-        // colours are the light stage's linear ones, as in the lit demo's test.
-        const auto linear = [](float c) { return std::pow(c, 2.2f); };
-        const float sun[3] = {1.0f, linear(0.95f), linear(0.85f)};
-        const float ambient[3] = {0.0508761f, 0.0508761f, 0.0508761f * linear(0.3f) / linear(0.25f)};
+        // colours are the stored ones, as in the lit demo's test.
+        const float sun[3] = {1.0f, 0.95f, 0.85f};
+        const float ambient[3] = {0.25f, 0.25f, 0.3f};
         const float fog[3] = {0.2f, 0.4f, 0.6f};
         for (int y : {425, 440})
         {
@@ -1585,7 +1583,7 @@ void ExpectShadowProbes(const zeruz_test::TempDir& dir, const std::string& bundl
 }  // namespace
 
 // The floor's Lambert value is 255 * 0.5 * (ambient + light term), the flat
-// ambient 0.25 giving 0.0508761 as in the lit demo's test.  The sun shines 45
+// ambient 0.25 reaching the gamma project's shader as stored.  The sun shines 45
 // degrees down towards +z (N.L = 0.7071068): the box's corners project along
 // it onto the floor over x in [-0.5, 0.5], z in [-0.5, 1.5], so (0, 1) lies in
 // its shadow and (0, -1.5) and (2, 1) do not.  The lamp 2 above the box's
@@ -1600,10 +1598,10 @@ void ExpectShadowProbes(const zeruz_test::TempDir& dir, const std::string& bundl
 TEST(PlayerBinary, ShadowsFallWhereTheBoxHidesTheLightAndNotWhenTheQualityTurnsThemOff)
 {
     zeruz_test::TempDir dir;
-    const float ambient = 255.0f * 0.5f * 0.0508761f;
-    const float sunLit = 255.0f * 0.5f * (0.0508761f + 0.7071068f);
-    const float lampLit = 255.0f * 0.5f * (0.0508761f + 0.8f / (1.0f + 25.0f * 0.0625f));
-    const float lampAtShadowProbe = 255.0f * 0.5f * (0.0508761f + (2.0f / std::sqrt(4.64f)) / (1.0f + 25.0f * 0.0464f));
+    const float ambient = 255.0f * 0.5f * 0.25f;
+    const float sunLit = 255.0f * 0.5f * (0.25f + 0.7071068f);
+    const float lampLit = 255.0f * 0.5f * (0.25f + 0.8f / (1.0f + 25.0f * 0.0625f));
+    const float lampAtShadowProbe = 255.0f * 0.5f * (0.25f + (2.0f / std::sqrt(4.64f)) / (1.0f + 25.0f * 0.0464f));
     const std::string sun = "object 41 Transform\nrotation 0.3826834 0 0 0.9238795\nobject 42 Light\nenabled 1\ntype 1\ncolor 1 1 1 1\nintensity 1\nshadows 2\n";
     const std::string lamp = "object 41 Transform\nposition 0 2 0\nobject 42 Light\nenabled 1\ntype 2\ncolor 1 1 1 1\nintensity 1\nrange 10\nshadows 1\n";
     const std::string sunBundle = MakeShadowBundle(dir, "Sun", sun, 2);
@@ -1635,8 +1633,8 @@ TEST(PlayerBinary, ShadowsFallWhereTheBoxHidesTheLightAndNotWhenTheQualityTurnsT
 TEST(PlayerBinary, ScreenSpaceShadowsGiveTheDepthMapPathsPixelsForEveryCascadeCount)
 {
     zeruz_test::TempDir dir;
-    const float ambient = 255.0f * 0.5f * 0.0508761f;
-    const float sunLit = 255.0f * 0.5f * (0.0508761f + 0.7071068f);
+    const float ambient = 255.0f * 0.5f * 0.25f;
+    const float sunLit = 255.0f * 0.5f * (0.25f + 0.7071068f);
     const std::string sun = "object 41 Transform\nrotation 0.3826834 0 0 0.9238795\nobject 42 Light\nenabled 1\ntype 1\ncolor 1 1 1 1\nintensity 1\nshadows 2\n";
     const std::vector<ShadowProbe> probes = {{"in the sun's shadow", 0, 1, ambient},
                                              {"before the box", 0, -1.5f, sunLit},
