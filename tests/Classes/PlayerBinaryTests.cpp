@@ -1500,8 +1500,18 @@ namespace
 // into a screen-space mask with the shader the graphics settings name (or
 // collector's); cascades 0 drops the tiers' request, so the light's
 // receivers read its map, and any other count sets the level's cascades.
+// The floor and box's colour, the flat ambient and the project's colour
+// space (1 linear).
+struct ShadowBundleLook
+{
+    std::string albedo = "0.5 0.5 0.5 1";
+    std::string ambient = "0.25 0.25 0.25 1";
+    int colorSpace = 0;
+};
+
 std::string MakeShadowBundle(const zeruz_test::TempDir& dir, const std::string& name, const std::string& light, int qualityShadows,
-                             const std::string& floorRenderer = "", int cascades = 1, const std::string& collector = "")
+                             const std::string& floorRenderer = "", int cascades = 1, const std::string& collector = "",
+                             const ShadowBundleLook& look = {})
 {
     const std::string bin = PlayerPath().substr(0, PlayerPath().rfind('/') + 1);
     const std::string bundle = dir.File(name);
@@ -1529,6 +1539,13 @@ std::string MakeShadowBundle(const zeruz_test::TempDir& dir, const std::string& 
     EXPECT_NE(collectionLine, std::string::npos);
     if (!collector.empty() && collectionLine != std::string::npos)
         managers.replace(collectionLine, collection.size(), "builtinshader 3 " + collector + "\n");
+    if (look.colorSpace != 0)
+    {
+        const size_t splash = managers.find("\nsplash 0\n");
+        EXPECT_NE(splash, std::string::npos);
+        if (splash != std::string::npos)
+            managers.replace(splash, 10, "\nsplash 0\ncolorspace " + std::to_string(look.colorSpace) + "\n");
+    }
     const std::string managersFile = dir.Write(name + "-managers.txt", managers);
     const std::string level = dir.Write(name + "-level.txt",
                                         "file level0\nversion 17\nexternal globalgamemanagers\nexternal zeruz default resources\n"
@@ -1543,10 +1560,10 @@ std::string MakeShadowBundle(const zeruz_test::TempDir& dir, const std::string& 
                                         "object 21 Transform\nposition 0 0.5 0\n"
                                         "object 22 MeshFilter\nmesh 30\nobject 23 MeshRenderer\nmaterial 31\n"
                                         "object 30 Mesh\nname Cube\nprimitive cube\n"
-                                        "object 31 Material\nname Grey\nshader 2:20004\ncolor _Color 0.5 0.5 0.5 1\n"
+                                        "object 31 Material\nname Grey\nshader 2:20004\ncolor _Color " + look.albedo + "\n"
                                         "object 40 GameObject\nname Light\nactive 1\ncomponent 41\ncomponent 42\n" +
                                             light +
-                                            "object 50 RenderSettings\nambientmode 3\nambientsky 0.25 0.25 0.25 1\nambientintensity 1\nfog 0\n");
+                                            "object 50 RenderSettings\nambientmode 3\nambientsky " + look.ambient + "\nambientintensity 1\nfog 0\n");
     const std::string command = Quote(bin + "zeruz-databuilder") + " " + Quote(managersFile) + " " + Quote(level) + " " + Quote(bundle + "/Data");
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return bundle;
@@ -1557,6 +1574,7 @@ struct ShadowProbe
     const char* what;
     float x, z;      // on the floor
     float expected;  // 8-bit value of every channel; negative: at least -expected
+    float tolerance = 2.0f;
 };
 
 void ExpectShadowProbes(const zeruz_test::TempDir& dir, const std::string& bundle, const std::vector<ShadowProbe>& probes, const char* scene,
@@ -1577,7 +1595,7 @@ void ExpectShadowProbes(const zeruz_test::TempDir& dir, const std::string& bundl
             if (p.expected < 0.0f)
                 EXPECT_GE(c[k], -p.expected) << scene << ": " << p.what << " at " << px << "," << py << " channel " << k;
             else
-                EXPECT_NEAR(c[k], p.expected, 2.0f) << scene << ": " << p.what << " at " << px << "," << py << " channel " << k;
+                EXPECT_NEAR(c[k], p.expected, p.tolerance) << scene << ": " << p.what << " at " << px << "," << py << " channel " << k;
     }
 }
 }  // namespace
@@ -1621,6 +1639,39 @@ TEST(PlayerBinary, ShadowsFallWhereTheBoxHidesTheLightAndNotWhenTheQualityTurnsT
                        {{"in the spot's shadow", 0.8f, 0, ambient}, {"past the shadow", 1.5f, 0, -(ambient + 10.0f)}}, "spot");
     ExpectShadowProbes(dir, MakeShadowBundle(dir, "SpotOff", spot, 0), {{"where the shadow was", 0.8f, 0, -(ambient + 10.0f)}}, "spot-off");
     ExpectShadowProbes(dir, MakeShadowBundle(dir, "LampOff", lamp, 0), {{"where the shadow was", 0.8f, 0, lampAtShadowProbe}}, "lamp-off");
+}
+
+// A white floor under a 0.25 grey sun shining straight down (N.L = 1), with
+// no ambient: the light's final colour is linear (0.25 through the sRGB
+// curve), and a gamma project hands it to the shader in gamma space again,
+// so the floor reads 255 * 0.25; the linear twin writes the linear value
+// into the player's linear frame.  Both on the render thread and the main
+// thread.
+TEST(PlayerBinary, GreySunLightsAWhiteFloorInTheProjectsColourSpace)
+{
+    zeruz_test::TempDir dir;
+    const float grey = 0.25f;
+    const float linearGrey = std::pow((grey + 0.055f) / 1.055f, 2.4f);
+    const std::string sun = "object 41 Transform\nrotation 0.7071068 0 0 0.7071068\nobject 42 Light\nenabled 1\ntype 1\ncolor 0.25 0.25 0.25 1\n"
+                            "intensity 1\nshadows 0\n";
+    struct Case
+    {
+        const char* name;
+        int colorSpace;
+        float expected;
+    };
+    const Case cases[] = {{"GammaSun", 0, 255.0f * grey}, {"LinearSun", 1, 255.0f * linearGrey}};
+    for (const Case& c : cases)
+    {
+        ShadowBundleLook look;
+        look.albedo = "1 1 1 1";
+        look.ambient = "0 0 0 1";
+        look.colorSpace = c.colorSpace;
+        const std::string bundle = MakeShadowBundle(dir, c.name, sun, 0, "", 1, "", look);
+        for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+            ExpectShadowProbes(dir, bundle, {{"the lit floor", 2, 1, c.expected, 1.0f}, {"the lit floor's other side", -2, -1.5f, c.expected, 1.0f}}, c.name,
+                               setting);
+    }
 }
 
 // The sun's shadow drawn through the screen-space mask (the demo's tiers)

@@ -49,7 +49,6 @@
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "tests/Runtime/Camera/LightCullingTestSupport.h"
-#include "tests/Runtime/Camera/RenderLoops/RenderLoopTestLights.h"
 #include "tests/Runtime/Camera/RenderLoops/DepthTextureTestReads.h"
 #include "tests/Runtime/Camera/RenderLoops/RenderLoopTestScene.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
@@ -784,6 +783,29 @@ TEST_F(RenderLoopOnGles, OpaqueQuadsDrawFrontToBackAndTransparentOnesBackToFront
     const RGBA8 t = PixelAt(Vector3f(1.5f, 0, -7));
     EXPECT_NEAR(t.b, 0.5f * 255.0f, 1.0f);
     EXPECT_NEAR(t.r, 0.25f * 255.0f, 1.5f);
+}
+
+// The shared data's visible lights and per-node lists, as the light stage
+// leaves them, over lights built in place; directional ones first.
+void GiveRenderLoopTestLights(SharedRenderSceneData& data, const std::vector<VisibleLight>& entries)
+{
+    data.visibleLights = ZERUZ_NEW(VisibleLights, kMemTempJobAlloc);
+    VisibleLights& lights = *data.visibleLights;
+    lights.lights = entries;
+    for (const VisibleLight& e : entries)
+    {
+        if (e.type == kLightDirectional)
+            ++lights.directionalCount;
+        else
+            ++lights.visiblePointCount;
+    }
+    lights.hasMainLight = lights.directionalCount > 0 ? 1 : 0;
+    data.perObjectLights = ZERUZ_NEW(PerObjectLightLists, kMemTempJobAlloc);
+    PerObjectLightsInput input;
+    input.nodes = data.nodes.nodes.data();
+    input.nodeCount = static_cast<int32_t>(data.nodes.nodes.size());
+    input.lights = data.visibleLights;
+    SchedulePerObjectLights(input, *data.perObjectLights);
 }
 
 TEST_F(RenderLoopOnGles, PerPixelLightsDrawTheAdditivePassOncePerLightInsideTheirScissor)
