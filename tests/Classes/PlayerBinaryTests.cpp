@@ -1485,6 +1485,14 @@ TEST(PlayerBinary, StampDemoDrawsItsTexturesInGUIPixelsAndTheLampsHalo)
         EXPECT_LT(midAdded, 131) << mid;
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(pixel(png, edge - 8, cy)[c], pixel(plain, edge - 8, cy)[c]) << "beyond the halo at " << edge - 8;
+        // Above the scene's objects (row 30) the falloff rises smoothly from
+        // the halo's edge towards its middle: it adds at most 141 over the
+        // hundreds of pixels of its radius, so filtered neighbours differ by
+        // a level or two, where texels read unfiltered would step.
+        int steepest = 0;
+        for (int x = 700; x < cx; ++x)
+            steepest = std::max(steepest, std::abs(int(pixel(png, x + 1, 30)[1]) - int(pixel(png, x, 30)[1])));
+        EXPECT_LE(steepest, 3) << "the halo's falloff along row 30";
     }
 }
 }  // namespace

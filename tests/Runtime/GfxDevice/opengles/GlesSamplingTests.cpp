@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
+#include "Runtime/GfxDevice/opengles/GlesSurfaceStorage.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -309,6 +310,29 @@ public:
         m_Device->BindConstantBuffers(nullptr, nullptr, 0, 0);
     }
 
+    // A texture parameter as the driver holds it, once the script's calls
+    // have reached the device.
+    int TextureParameter(TextureID texture, GLenum name)
+    {
+        GfxDeviceClient* client = m_Modes.Client();
+        if (client != nullptr)
+            client->AcquireThreadOwnership();
+        GlesFunctionTable& gl = m_Modes.Real().GetFunctionTable();
+        const GlesTextureRecord* record = GetResource(texture);
+        GLint value = -1;
+        if (record != nullptr)
+        {
+            GLint previous = 0;
+            gl.glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+            gl.glBindTexture(record->target, record->name);
+            gl.glGetTexParameteriv(record->target, name, &value);
+            gl.glBindTexture(record->target, static_cast<GLuint>(previous));
+        }
+        if (client != nullptr)
+            client->ReleaseThreadOwnership();
+        return value;
+    }
+
     // Row 4 of each target, as grey values (red channel), after the script;
     // alpha other than 255 or channels that differ read as -1.
     std::vector<int> ReadRow(RenderSurfaceBase* target)
@@ -395,6 +419,9 @@ struct ModeResult
 {
     std::vector<Row> rows;
     bool mirrorOnce = false, decodeSwitch = false;
+    // A bilinear texture asked for anisotropy 4: the level the device asked
+    // for and the one the driver holds.
+    int anisotropyWanted = 0, anisotropyHeld = -1;
 };
 
 // Every case for every dimension, then the render texture: drawn black and
@@ -428,6 +455,17 @@ ModeResult RunSampling(int mode)
     RenderSurfaceBase* target = script.NewTarget(kTarget, kTarget);
     script.Draw(target, kTarget, kTarget, SamplingProgram(2), halves->textureID, 2, 1, 0);
     drawn.push_back({"render texture, point", target});
+
+    const TextureID anisotropic = script.NewTexture();
+    const SamplingCase flat = {"anisotropic", {2}, {Ramp(4)}, 1, 0, 1, 0};
+    keep.push_back(MakeUploadData(flat.levels, 2));
+    Upload(device, anisotropic, 2, flat, keep.back());
+    TextureSamplerParams params = SamplerOf(2, 1, 0, false, 0);
+    params.anisotropy = 4;
+    device.SetTextureParams(anisotropic, params);
+    result.anisotropyWanted = caps.hasAnisoFilter ? std::min(caps.maxAnisoLevel, 4) : 1;
+    result.anisotropyHeld = script.TextureParameter(anisotropic, 0x84FE);  // GL_TEXTURE_MAX_ANISOTROPY_EXT
+
     for (const auto& d : drawn)
         result.rows.push_back({d.first, script.ReadRow(d.second)});
     return result;
@@ -457,6 +495,7 @@ TEST(GlesSampling, FilterAndWrapReachEveryDimensionInBothDeviceModes)
         expected.push_back({0, 0, 0, 0, 255, 255, 255, 255});
         tolerances.push_back(0);
         ASSERT_EQ(result.rows.size(), expected.size());
+        EXPECT_EQ(result.anisotropyHeld, result.anisotropyWanted);
         for (size_t r = 0; r < expected.size(); ++r)
         {
             const int tolerance = tolerances[r];
