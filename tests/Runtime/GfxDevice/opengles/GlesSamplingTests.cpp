@@ -1,5 +1,5 @@
 // Sampler state on a real ES 3 context of Mesa's software rasteriser: 2D,
-// volume, cube and array textures and a render texture, uploaded and given
+// volume, cube, array and cube-array textures and a render texture, uploaded and given
 // their filtering and wrapping through the device interface, drawn by a
 // program of the device over an 8 x 8 target and compared with the values
 // the filter and wrap rules give for each pixel's coordinate.  The same
@@ -33,7 +33,8 @@ constexpr int kRgba8 = 8, kSrgba8 = 4;
 
 // The coordinate runs along one axis of the texture: u = _Map.x * (pixel
 // position across the target, 0 to 1) + _Map.y.  Volumes take it on their
-// depth axis, cubes across their +Z face and arrays on layer 1.
+// depth axis, cubes across their +Z face, arrays on layer 1 and cube arrays
+// across the +Z face of cube 1.
 std::string SamplingProgram(int dimension)
 {
     const char* sampler = "sampler2D";
@@ -53,9 +54,16 @@ std::string SamplingProgram(int dimension)
         sampler = "sampler2DArray";
         lookup = "texture(_MainTex, vec3(v_U, 0.5, 1.0))";
     }
-    return std::string("#ifdef VERTEX\n#version 300 es\nin vec4 in_POSITION0;\nuniform vec4 _Map;\nout float v_U;\n"
-                       "void main() { gl_Position = in_POSITION0; v_U = (in_POSITION0.x * 0.5 + 0.5) * _Map.x + _Map.y; }\n"
-                       "#endif\n#ifdef FRAGMENT\n#version 300 es\nprecision highp float;\nuniform highp ") +
+    else if (dimension == 6)
+    {
+        sampler = "samplerCubeArray";
+        lookup = "texture(_MainTex, vec4(2.0 * v_U - 1.0, 0.0, 1.0, 1.0))";
+    }
+    // Cube arrays need ES 3.2's shading language.
+    const std::string version = dimension == 6 ? "#version 320 es\n" : "#version 300 es\n";
+    return "#ifdef VERTEX\n" + version + "in vec4 in_POSITION0;\nuniform vec4 _Map;\nout float v_U;\n"
+           "void main() { gl_Position = in_POSITION0; v_U = (in_POSITION0.x * 0.5 + 0.5) * _Map.x + _Map.y; }\n"
+           "#endif\n#ifdef FRAGMENT\n" + version + "precision highp float;\nuniform highp " +
            sampler + " _MainTex;\nin float v_U;\nout vec4 fragColor;\nvoid main() { fragColor = " + lookup +
            "; }\n#endif\n";
 }
@@ -163,25 +171,27 @@ struct UploadData
 UploadData MakeUploadData(const Levels& levels, int dimension)
 {
     UploadData d;
-    const int faces = dimension == 4 ? 6 : dimension == 5 ? 2 : 1;
-    for (int face = 0; face < faces; ++face)
+    const bool cube = dimension == 4 || dimension == 6;
+    const int faces = dimension == 4 ? 6 : dimension == 5 ? 2 : dimension == 6 ? 12 : 1;
+    for (int element = 0; element < faces; ++element)
     {
         const size_t start = d.bytes.size();
+        // Cube arrays hold two cubes: the first inverted, like layer 0.
+        const int face = element % 6;
+        const bool inverted = (dimension == 5 && element == 0) || (dimension == 6 && element < 6);
         for (const std::vector<int>& line : levels)
         {
             const int n = static_cast<int>(line.size());
-            const int rows = dimension == 4 ? n : 1;
+            const int rows = cube ? n : 1;
             for (int y = 0; y < rows; ++y)
                 for (int x = 0; x < n; ++x)
                 {
                     int v = line[static_cast<size_t>(x)];
-                    if (dimension == 4 && face == 0)
+                    if (cube && face == 0)
                         v = line.back();
-                    else if (dimension == 4 && face != 4)
+                    else if (cube && face != 4)
                         v = line.front();
-                    else if (dimension == 5 && face == 0)
-                        v = 255 - v;
-                    PutGrey(d.bytes, v);
+                    PutGrey(d.bytes, inverted ? 255 - v : v);
                 }
         }
         d.element = d.bytes.size() - start;
@@ -199,8 +209,10 @@ void Upload(GfxDevice& device, TextureID id, int dimension, const SamplingCase& 
         device.UploadTexture3D(id, d.bytes.data(), d.bytes.size(), 1, 1, n, c.format, mips, 0);
     else if (dimension == 4)
         device.UploadTextureCube(id, d.bytes.data(), d.bytes.size(), static_cast<int>(d.element), n, c.format, mips, 0);
-    else
+    else if (dimension == 5)
         device.UploadTexture2DArray(id, d.bytes.data(), d.element, n, 1, 2, c.format, mips, 0);
+    else
+        device.UploadTextureCubeArray(id, d.bytes.data(), d.element, n, 2, c.format, mips, 0);
 }
 
 TextureSamplerParams SamplerOf(int dimension, int filter, int wrap, bool mips, int colorSpace)
@@ -386,7 +398,7 @@ std::vector<SamplingCase> Cases(bool decodeSwitch)
     // Level of detail 1.25: 2^1.25 texels of level 0 per pixel, the
     // coordinate staying inside the cube's face.
     const float minified = std::pow(2.0f, 1.25f) * kTarget / 32.0f;
-    const std::vector<int> all = {2, 3, 4, 5}, flat = {2, 3, 5};
+    const std::vector<int> all = {2, 3, 4, 5, 6}, flat = {2, 3, 5};
     std::vector<SamplingCase> cases = {
         {"2 x 1 clamped, bilinear", all, {{0, 255}}, 1, 1, 1, 0},
         {"2 x 1 clamped, point", all, {{0, 255}}, 0, 1, 1, 0},
