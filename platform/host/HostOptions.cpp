@@ -53,12 +53,16 @@ namespace
 {
 // Why no file can be made at `file`, or empty when one can: its folder must
 // exist, be a folder and take a new file (tried with a file of its own,
-// which also covers read-only mounts and the superuser).
-std::string OutputFolderProblem(const std::string& file)
+// which also covers read-only mounts and the superuser); with refuseFolder,
+// the path itself must not be a folder.
+std::string OutputFolderProblem(const std::string& file, bool refuseFolder)
 {
     const std::filesystem::path path(file);
     if (!path.has_filename())
         return "it names a folder, not a file";
+    struct stat existing;
+    if (refuseFolder && stat(file.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
+        return "it is a folder, not a regular file";
     const std::filesystem::path parent = path.parent_path();
     const std::string folder = parent.empty() ? std::string(".") : parent.string();
     struct stat info;
@@ -83,16 +87,22 @@ std::string OutputFolderProblem(const std::string& file)
 
 bool CheckHostOutputPaths(const HostOptions& options, std::string& error)
 {
-    std::vector<std::pair<const char*, const std::string*>> outputs;
-    if (!options.screenshot.empty())
-        outputs.emplace_back("--screenshot", &options.screenshot);
-    for (const TickScreenshot& shot : options.screenshotsAt)
-        outputs.emplace_back("--screenshot-at", &shot.file);
-    if (!options.audioWav.empty())
-        outputs.emplace_back("--audio-wav", &options.audioWav);
-    for (const auto& [option, file] : outputs)
+    struct Output
     {
-        const std::string problem = OutputFolderProblem(*file);
+        const char* option;
+        const std::string* file;
+        bool refuseFolder;  // screenshots check what they replace as they write
+    };
+    std::vector<Output> outputs;
+    if (!options.screenshot.empty())
+        outputs.push_back({"--screenshot", &options.screenshot, false});
+    for (const TickScreenshot& shot : options.screenshotsAt)
+        outputs.push_back({"--screenshot-at", &shot.file, false});
+    if (!options.audioWav.empty())
+        outputs.push_back({"--audio-wav", &options.audioWav, true});
+    for (const auto& [option, file, refuseFolder] : outputs)
+    {
+        const std::string problem = OutputFolderProblem(*file, refuseFolder);
         if (!problem.empty())
         {
             error = std::string(option) + ": cannot write " + *file + ": " + problem;
