@@ -361,8 +361,10 @@ void EngineInitWithoutGraphics(const char* bundlePath)
 void EngineInitGraphics()
 {
     // The scene cannot be drawn without the built-in resources it names: a
-    // missing or damaged file ends the start with one line.
-    if (g_FirstSceneRequired && BuiltinResourcesNeeded())
+    // missing or damaged file ends the start with one line.  A first scene
+    // that cannot load at all is the start's problem, said when it loads.
+    const std::string firstScene = JoinBundlePath(JoinBundlePath(GetAppBundlePath(), "Data"), "level0");
+    if (g_FirstSceneRequired && FirstSceneProblem(firstScene).empty() && BuiltinResourcesNeeded())
     {
         const std::string file = JoinBundlePath(JoinBundlePath(GetAppBundlePath(), "Data"), "zeruz default resources");
         const std::string problem = BuiltinResourcesProblem(file);

@@ -675,10 +675,10 @@ TEST(PlayerBinary, ScreenshotWritesTheLastPresentedFrameAsPng)
     EXPECT_EQ(wrong, 0u);
     EXPECT_EQ(zeruz_test::ReadFile(out + ".tmp"), "") << "no temporary file is left behind";
 
-    // A file that cannot be written is reported and fails the run.
+    // A file that cannot be written is reported and the run refused.
     const std::string missing = dir.File("no/such/folder/out.png");
     run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "2", "--screenshot", missing});
-    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find("zeruz-player: --screenshot: cannot write " + missing), std::string::npos) << run.err;
 }
 }
@@ -802,17 +802,41 @@ TEST(PlayerBinary, DemoLitFacesFollowTheirLightsAndTheFog)
     }
 }
 
+// What the demo's lamp at (3, 2, -1.5), range 5, adds to one channel at a
+// point of a surface through its additive pass, in 8-bit steps: albedo x the
+// channel of the lamp's colour x N.L x falloff, fogged by the view depth from
+// the cameras at z = -10.  The falloff is 1 / (1 + 25 q) of q = d^2 / range^2,
+// fading linearly to 0 from q = 0.64 to the range.
+float DemoLampAdds(const float point[3], const float normal[3], float albedo, float colour)
+{
+    const float lamp[3] = {3.0f, 2.0f, -1.5f}, range = 5.0f;
+    const float to[3] = {lamp[0] - point[0], lamp[1] - point[1], lamp[2] - point[2]};
+    const float d2 = to[0] * to[0] + to[1] * to[1] + to[2] * to[2];
+    const float ndotl = std::max(0.0f, (to[0] * normal[0] + to[1] * normal[1] + to[2] * normal[2]) / std::sqrt(d2));
+    const float q = d2 / (range * range);
+    const float near = 1.0f / (1.0f + 25.0f * q);
+    const float falloff = q >= 1.0f ? 0.0f : q < 0.64f ? near : near * (1.0f - (q - 0.64f) / 0.36f);
+    const float fog = std::clamp((25.0f - (point[2] + 10.0f)) / 23.0f, 0.0f, 1.0f);
+    return 255.0f * albedo * colour * ndotl * falloff * fog;
+}
+
+// The lamp's colour (1, 0.6, 0.2) at intensity 1.5 as it reaches the shader:
+// the light's final colour, each channel of intensity x colour linearised
+// (sRGB below 1, a 2.2 power above), as the sun reaches it in
+// DemoLitFacesFollowTheirLightsAndTheFog.
+float DemoLampColour(int channel)
+{
+    const float c = 1.5f * (channel == 0 ? 1.0f : channel == 1 ? 0.6f : 0.2f);
+    return c > 1.0f ? std::pow(c, 2.2f) : c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
 // The demo's lamp, (1, 0.6, 0.2) at intensity 1.5, at (3, 2, -1.5) with
 // range 5, lights what both cameras see within its reach: the main camera
 // (the whole screen, under the right camera's half) and the right camera (the
 // right half, drawn last) each show the floor, and the right one the right
 // cube's front, brighter by the lamp's additive pass than with the lamp off:
-// albedo x colour x N.L x falloff, fogged by the view depth.  The falloff is
-// 1 / (1 + 25 d^2 / range^2) inside 0.8 of the range.  The left cube's front
-// lies out of reach and stays as it was.  Red only: the lamp's red of 1 makes
-// no difference between the colour curves; its intensity reaches the shader
-// as the light's final colour, linearised, (1.5 x 1)^2.2 above 1, as the sun
-// reaches it in DemoLitFacesFollowTheirLightsAndTheFog.
+// DemoLampAdds.  The left cube's front lies out of reach and stays as it
+// was.  Red, the lamp's strongest channel, is compared.
 TEST(PlayerBinary, DemoLampLightsWhatBothCamerasSeeWithinItsRange)
 {
     zeruz_test::TempDir dir;
@@ -829,7 +853,6 @@ TEST(PlayerBinary, DemoLampLightsWhatBothCamerasSeeWithinItsRange)
                               .c_str()),
               0);
 
-    const float lamp[3] = {3.0f, 2.0f, -1.5f}, range = 5.0f, red = std::pow(1.5f * 1.0f, 2.2f);
     struct Camera
     {
         const char* name;
@@ -871,14 +894,7 @@ TEST(PlayerBinary, DemoLampLightsWhatBothCamerasSeeWithinItsRange)
             const int py = static_cast<int>((1.0f - ndcY) * 0.5f * 750.0f);
             ASSERT_GE(px, static_cast<int>(p.camera->viewportX)) << p.name;
             ASSERT_LT(px, static_cast<int>(p.camera->viewportX + p.camera->viewportWidth)) << p.name;
-            const float to[3] = {lamp[0] - p.point[0], lamp[1] - p.point[1], lamp[2] - p.point[2]};
-            const float d2 = to[0] * to[0] + to[1] * to[1] + to[2] * to[2];
-            const float ndotl = std::max(0.0f, (to[0] * p.normal[0] + to[1] * p.normal[1] + to[2] * p.normal[2]) / std::sqrt(d2));
-            const float q = d2 / (range * range);
-            ASSERT_TRUE(q < 0.64f || q >= 1.0f) << p.name << ": a probe on the falloff's fade would need its ramp";
-            const float falloff = q < 1.0f ? 1.0f / (1.0f + 25.0f * q) : 0.0f;
-            const float fog = std::clamp((25.0f - z) / 23.0f, 0.0f, 1.0f);
-            const float added = 255.0f * p.albedo * red * ndotl * falloff * fog;
+            const float added = DemoLampAdds(p.point, p.normal, p.albedo, DemoLampColour(0));
             const int lit = on.At(px, py)[0], unlit = dark.At(px, py)[0];
             EXPECT_NEAR(static_cast<float>(lit), std::min(255.0f, static_cast<float>(unlit) + added), 1.5f)
                 << setting << ", " << p.camera->name << ", " << p.name << " at " << px << ", " << py << ": " << unlit << " + " << added;
@@ -928,6 +944,7 @@ TEST(PlayerBinary, SkyDemoShowsTheFacesTheCameraLooksThrough)
         // view, so row y sees the floor at depth 375 / ((y + 0.5 - 375) tan 30).
         // The fog factor f = (25 - depth) / 23 mixes it with the fog colour; the
         // colours are the light stage's linear ones, as in the lit demo's test.
+        // The nearer row lies within the lamp's reach, which adds its light.
         const auto linear = [](float c) { return std::pow(c, 2.2f); };
         const float sun[3] = {1.0f, linear(0.95f), linear(0.85f)};
         const float ambient[3] = {0.0508761f, 0.0508761f, 0.0508761f * linear(0.3f) / linear(0.25f)};
@@ -937,10 +954,14 @@ TEST(PlayerBinary, SkyDemoShowsTheFacesTheCameraLooksThrough)
             const float depth = 375.0f / ((y + 0.5f - 375.0f) * std::tan(3.14159265f / 6.0f));
             const float f = (25.0f - depth) / 23.0f;
             const uint8_t* px = &png.rgba[(size_t(y) * png.width + 1000) * 4];
+            const float point[3] = {0.0f, 0.0f, depth - 10.0f}, up[3] = {0.0f, 1.0f, 0.0f};
             for (int c = 0; c < 3; ++c)
             {
                 const float lit = 0.7f * (ambient[c] + sun[c] * 0.7660444f);
-                EXPECT_NEAR(px[c], 255.0f * (f * lit + (1.0f - f) * fog[c]), 1.5f) << setting << ": row " << y << " channel " << c;
+                const float lamp = DemoLampAdds(point, up, 0.7f, DemoLampColour(c));
+                // The lamp's pass adds to a frame already rounded to 8 bits.
+                EXPECT_NEAR(px[c], 255.0f * (f * lit + (1.0f - f) * fog[c]) + lamp, lamp > 0.0f ? 2.0f : 1.5f)
+                    << setting << ": row " << y << " channel " << c;
             }
         }
         // The main camera's floor front (depth 5) and its left cube's front
