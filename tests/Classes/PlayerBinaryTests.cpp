@@ -1127,6 +1127,40 @@ TEST(PlayerBinary, DeviceProfileGivesTheScreenItsSizeAndScale)
 
 // The Metal stand-in's entry points are part of the player's dynamic symbol
 // table, so code that looks them up on the main program finds them.
+// With --metal the player says once which rendering API it ended with and
+// why: the demo's build lists only OpenGL ES 3; a build that lists Metal
+// first gets the stand-in's device, for which no back end draws.
+TEST(PlayerBinary, MetalOptionSaysOnceWhichRenderingApiWasChosenAndWhy)
+{
+    zeruz_test::TempDir dir;
+    const std::string metalFirst = CopyDemoBundle(dir, "MetalFirst");
+    std::string managers = zeruz_test::ReadFile(ZERUZ_DEMO_MANAGERS_DESCRIPTION);
+    const std::string gles = "graphicsapi 11\n";
+    const size_t at = managers.find(gles);
+    ASSERT_NE(at, std::string::npos);
+    managers.insert(at, "graphicsapi 16\n");
+    const std::string builder = PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "zeruz-databuilder";
+    ASSERT_EQ(std::system((Quote(builder) + " " + Quote(dir.Write("metal-managers.txt", managers)) + " " + Quote(ZERUZ_DEMO_LEVEL_DESCRIPTION) +
+                           " " + Quote(metalFirst + "/Data") + " >/dev/null")
+                              .c_str()),
+              0);
+    const std::string demo = PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "Demo";
+    const std::pair<std::string, std::string> cases[] = {
+        {demo, "zeruz-player: --metal: rendering with OpenGL ES 3: the build's graphics APIs do not list Metal"},
+        {metalFirst, "zeruz-player: --metal: Metal was chosen, but the engine has no Metal back end: the null device draws nothing"},
+    };
+    for (const auto& [bundle, line] : cases)
+    {
+        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "2", "--metal"});
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(Count(run.err, "--metal"), 1u) << run.err;
+        EXPECT_NE(run.err.find(line + "\n"), std::string::npos) << run.err;
+    }
+    // Without the option nothing is said about it.
+    PlayerRun plain = RunPlayer(dir, {"--headless", "--bundle", demo, "--frames", "2"});
+    EXPECT_EQ(plain.err.find("--metal"), std::string::npos) << plain.err;
+}
+
 TEST(PlayerBinary, ExportsTheMetalStandInEntryPoints)
 {
     zeruz_test::TempDir dir;
