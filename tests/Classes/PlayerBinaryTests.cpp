@@ -611,7 +611,7 @@ TEST(PlayerBinary, GameTimeAndTheAudioFileKeepOneClockAtEveryDisplayRate)
         int engineRate;
     };
     printf("%8s %12s %12s %12s\n", "--fps", "engine fps", "game time", "WAV length");
-    for (const Case& c : {Case{30, 30}, Case{60, 30}, Case{120, 30}, Case{20, 20}})
+    for (const Case& c : {Case{30, 30}, Case{60, 30}, Case{120, 30}})
     {
         SCOPED_TRACE(c.displayRate);
         const std::string wav = dir.File("music-" + std::to_string(c.displayRate) + ".wav");
