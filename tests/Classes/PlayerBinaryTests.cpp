@@ -285,6 +285,56 @@ TEST(PlayerBinary, StartUpFailuresPrintTheirLineAndExitWithStatusOne)
               "No GlobalGameManagers file was found at " + dir.File("NoManagers") + "/Data, quitting player!");
 }
 
+// A copy of the demo bundle beside the test, whose files a case may change.
+std::string CopyDemoBundle(const zeruz_test::TempDir& dir, const std::string& name)
+{
+    const std::string bundle = dir.File(name);
+    std::filesystem::copy(PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "Demo", bundle, std::filesystem::copy_options::recursive);
+    return bundle;
+}
+
+// The demo's scene draws with the built-in resources: a file that is not
+// there, cut short or damaged ends the start with one line naming it and
+// what is wrong, instead of a silent run or an error every frame.
+TEST(PlayerBinary, MissingTruncatedOrDamagedBuiltinResourcesStopTheStartWithOneLine)
+{
+    zeruz_test::TempDir dir;
+    const std::string whole = DemoDataFile("zeruz default resources");
+    ASSERT_GT(whole.size(), 40u);
+    std::string damaged = whole;
+    for (size_t i = 0; i < 16; ++i)
+        damaged[i] = static_cast<char>(0xFF);
+    struct Case
+    {
+        const char* name;
+        const std::string* bytes;  // null: no file
+        size_t size;               // of the bytes written
+        std::string why;
+    };
+    const size_t half = whole.size() / 2;
+    const Case cases[] = {
+        {"missing", nullptr, 0, "No such file or directory"},
+        {"truncated", &whole, half,
+         "it is truncated: it has " + std::to_string(half) + " of the " + std::to_string(whole.size()) + " bytes its header names"},
+        {"header-cut", &whole, 10, "it is truncated: 10 bytes, fewer than a serialized file's header"},
+        {"damaged", &damaged, damaged.size(), "it is damaged: its header does not describe a serialized file"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string bundle = CopyDemoBundle(dir, c.name);
+        const std::string file = bundle + "/Data/zeruz default resources";
+        std::remove(file.c_str());
+        if (c.bytes != nullptr)
+            dir.Write(std::string(c.name) + "/Data/zeruz default resources", c.bytes->substr(0, c.size));
+        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "5"});
+        EXPECT_EQ(run.status, 1) << c.name << "\n" << run.out << run.err;
+        ASSERT_FALSE(run.lines.empty()) << c.name;
+        EXPECT_EQ(run.lines.back(), "The built-in resources file " + file + " cannot be used: " + c.why) << c.name;
+        EXPECT_EQ(Count(run.out + run.err, "zeruz default resources"), 1u) << c.name << ": one line, no error per frame\n" << run.out;
+        EXPECT_EQ(run.out.find("-> applicationWillTerminate()"), std::string::npos) << c.name;
+    }
+}
+
 TEST(PlayerBinary, BadHostOptionsExitWithStatusTwoAndUnbuiltOnesAreReportedOnce)
 {
     zeruz_test::TempDir dir;
@@ -338,6 +388,47 @@ TEST(PlayerBinary, BadHostOptionsExitWithStatusTwoAndUnbuiltOnesAreReportedOnce)
             EXPECT_EQ(refused.err.rfind("zeruz-player: --screenshot-at needs TICK:FILE", 0), 0u) << refused.err;
         }
     }
+}
+
+// Output files whose folder is missing, is a file or takes no new file,
+// and a WAV path that is a folder, are refused before anything starts, with
+// the option and the path named, as a bad --events or --device file is.
+TEST(PlayerBinary, OutputOptionsThatCannotBeWrittenAreRefusedBeforeTheStart)
+{
+    zeruz_test::TempDir dir;
+    const std::string config = "";
+    const std::string bundle = MakeBundle(dir, "App", &config);
+    const std::string file = dir.Write("plain.txt", "x");
+    std::filesystem::create_directory(dir.File("folder"));
+    struct Case
+    {
+        std::vector<std::string> option;
+        std::string message;
+    };
+    const std::string missing = dir.File("nodir");
+    const Case cases[] = {
+        {{"--audio-wav", missing + "/x.wav"}, "--audio-wav: cannot write " + missing + "/x.wav: the folder " + missing + " does not exist"},
+        {{"--screenshot", missing + "/x.png"}, "--screenshot: cannot write " + missing + "/x.png: the folder " + missing + " does not exist"},
+        {{"--screenshot-at", "2:" + missing + "/x.png"},
+         "--screenshot-at: cannot write " + missing + "/x.png: the folder " + missing + " does not exist"},
+        {{"--audio-wav", file + "/x.wav"}, "--audio-wav: cannot write " + file + "/x.wav: " + file + " is not a folder"},
+        {{"--audio-wav", dir.File("folder")}, "--audio-wav: cannot write " + dir.File("folder") + ": it is a folder, not a regular file"},
+        {{"--screenshot", dir.File("folder") + "/"}, "--screenshot: cannot write " + dir.File("folder") + "/: it names a folder, not a file"},
+        // The kernel's own folder takes no new files, not even the superuser's.
+        {{"--audio-wav", "/sys/x.wav"}, "--audio-wav: cannot write /sys/x.wav: the folder /sys cannot be written (Permission denied)"},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> args = {"--headless", "--bundle", bundle, "--frames", "100"};
+        args.insert(args.end(), c.option.begin(), c.option.end());
+        PlayerRun run = RunPlayer(dir, args);
+        EXPECT_EQ(run.status, 2) << c.message;
+        EXPECT_EQ(run.err, "zeruz-player: " + c.message + "\n");
+        EXPECT_TRUE(run.lines.empty()) << "nothing starts: " << run.out;
+    }
+    // The folders were only looked at: nothing was left in them.
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("folder")));
 }
 
 struct TraceLine
@@ -459,8 +550,11 @@ TEST(PlayerBinary, AudioWavWritesTheDemoMusicTheSameOnEveryRun)
     int rate = 0;
     const std::vector<float> left = ReadFloatWavLeft(a, rate);
     ASSERT_EQ(rate, 48000);
-    // 120 ticks at 60 Hz: two seconds, mixed in whole blocks of 1024.
-    EXPECT_EQ(left.size(), 96000u / 1024 * 1024);
+    // 120 ticks of the display link, which runs at the engine's default 30
+    // frames a second on the 60 Hz display: four seconds of game time, mixed
+    // in whole blocks of 1024.
+    const size_t samples = 120 * 48000 / 30 / 1024 * 1024;
+    EXPECT_EQ(left.size(), samples);
     // Clicks start where a silence of more than a click's length ends.
     std::vector<size_t> onsets;
     size_t silent = 1000;
@@ -470,20 +564,84 @@ TEST(PlayerBinary, AudioWavWritesTheDemoMusicTheSameOnEveryRun)
             onsets.push_back(i);
         silent = left[i] == 0.0f ? silent + 1 : 0;
     }
-    // 120 beats a minute at 48 kHz: a click every 24000 samples.  The music
-    // plays through the demo mixer's Music group, whose fader rises from 0
-    // over the first block, so the first click is heard from its second
-    // sample on.
-    EXPECT_EQ(onsets, (std::vector<size_t>{1, 24000, 48000, 72000}));
-    // The group's -6 dB: the click's 0.8 peak times the mixer's gain for it.
-    float peak = 0.0f;
-    for (size_t i = 24000; i < left.size(); ++i)
-        peak = std::max(peak, std::fabs(left[i]));
-    EXPECT_NEAR(peak, 0.8f * 0.50106f, 2e-4f);
+    // 120 beats a minute at 48 kHz: a click every 24000 samples, the first
+    // at the clip's start.
+    std::vector<size_t> beats;
+    for (size_t at = 0; at < samples; at += 24000)
+        beats.push_back(at);
+    EXPECT_EQ(onsets, beats);
+    // The music plays through the demo mixer's Music group at -6 dB: every
+    // click, the first as well, peaks at the click's 0.8 times that gain.
+    for (size_t beat = 0; beat < onsets.size(); ++beat)
+    {
+        float peak = 0.0f;
+        for (size_t i = onsets[beat]; i < std::min(left.size(), onsets[beat] + 24000); ++i)
+            peak = std::max(peak, std::fabs(left[i]));
+        EXPECT_NEAR(peak, 0.8f * 0.50106f, 2e-4f) << "beat " << beat;
+    }
     // sox reads it as the player wrote it.
     const std::string info = dir.File("info.txt");
     ASSERT_EQ(std::system(("sox --i -r " + Quote(a) + " > " + Quote(info) + " 2>&1").c_str()), 0);
     EXPECT_EQ(zeruz_test::ReadFile(info), "48000\n");
+}
+
+// Game time and the mixed audio follow one clock: the display link runs at
+// the engine's rate (its default 30, capped at the display's), each frame
+// moves game time by the time since the one before, and the stepped mix
+// brings the same time of audio, whatever the display's refresh rate.
+TEST(PlayerBinary, GameTimeAndTheAudioFileKeepOneClockAtEveryDisplayRate)
+{
+    zeruz_test::TempDir dir;
+    // A scene that only plays a click track: 600 frames are quick to run.
+    const std::string bundle = dir.File("Music");
+    zeruz_test::WriteDemoManagers(dir, "Music/Data");
+    dir.Write("Music/Data/Managed/.keep", "");
+    const std::string description = dir.Write("music.txt", "file level0\nversion 17\n"
+                                                           "object 1 GameObject\nname Ears\nactive 1\ncomponent 2\ncomponent 3\n"
+                                                           "object 2 Transform\nobject 3 AudioListener\n"
+                                                           "object 4 GameObject\nname Music\nactive 1\ncomponent 5\ncomponent 6\n"
+                                                           "object 5 Transform\nobject 6 AudioSource\nclip 7\nplayonawake 1\nloop 1\n"
+                                                           "object 7 AudioClip\nname Click Track\nclicktrack 120 8 48000\n");
+    const std::string builder = PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "zeruz-databuilder";
+    ASSERT_EQ(std::system((Quote(builder) + " " + Quote(description) + " " + Quote(bundle + "/Data") + " >/dev/null").c_str()), 0);
+    const int frames = 600;
+    struct Case
+    {
+        int displayRate;
+        int engineRate;
+    };
+    printf("%8s %12s %12s %12s\n", "--fps", "engine fps", "game time", "WAV length");
+    for (const Case& c : {Case{30, 30}, Case{60, 30}, Case{120, 30}})
+    {
+        SCOPED_TRACE(c.displayRate);
+        const std::string wav = dir.File("music-" + std::to_string(c.displayRate) + ".wav");
+        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--fps", std::to_string(c.displayRate), "--frames",
+                                        std::to_string(frames), "--trace-time", "--audio-wav", wav});
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        const std::vector<TraceLine> lines = TraceLines(run);
+        ASSERT_FALSE(lines.empty());
+        const double gameTime = lines.back().unscaledTime;
+        int rate = 0;
+        const std::vector<float> left = ReadFloatWavLeft(wav, rate);
+        ASSERT_EQ(rate, 48000);
+        const double wavLength = static_cast<double>(left.size()) / rate;
+        printf("%8d %12d %12.6f %12.6f\n", c.displayRate, c.engineRate, gameTime, wavLength);
+        // The first repaint runs at the instant the link starts; every tick
+        // after it is one engine period.
+        EXPECT_NEAR(gameTime, static_cast<double>(frames) / c.engineRate, 1e-4);
+        EXPECT_NEAR(wavLength, gameTime, 2.0 / c.engineRate) << "within two engine frames";
+        // Exactly the whole blocks of the frames' time, and the clicks on the
+        // beat all through it.
+        EXPECT_EQ(left.size(), static_cast<size_t>(frames) * 48000 / c.engineRate / 1024 * 1024);
+        for (size_t at = 0; at < left.size(); at += 24000)
+        {
+            EXPECT_NE(left[at], 0.0f) << "beat at " << at;
+            if (at > 0)
+            {
+                EXPECT_EQ(left[at - 1], 0.0f) << "silence before the beat at " << at;
+            }
+        }
+    }
 }
 
 TEST(PlayerBinary, DefaultBundleIsTheDemoBesideTheExecutable)
@@ -517,10 +675,10 @@ TEST(PlayerBinary, ScreenshotWritesTheLastPresentedFrameAsPng)
     EXPECT_EQ(wrong, 0u);
     EXPECT_EQ(zeruz_test::ReadFile(out + ".tmp"), "") << "no temporary file is left behind";
 
-    // A file that cannot be written is reported and fails the run.
+    // A file that cannot be written is reported and the run refused.
     const std::string missing = dir.File("no/such/folder/out.png");
     run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "2", "--screenshot", missing});
-    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find("zeruz-player: --screenshot: cannot write " + missing), std::string::npos) << run.err;
 }
 }
@@ -643,6 +801,104 @@ TEST(PlayerBinary, DemoLitFacesFollowTheirLightsAndTheFog)
     }
 }
 
+// What the demo's lamp at (3, 2, -1.5), range 5, adds to one channel at a
+// point of a surface through its additive pass, in 8-bit steps: albedo x the
+// channel of the lamp's colour x N.L x falloff, fogged by the view depth from
+// the cameras at z = -10.  The falloff is 1 / (1 + 25 q) of q = d^2 / range^2,
+// fading linearly to 0 from q = 0.64 to the range.
+float DemoLampAdds(const float point[3], const float normal[3], float albedo, float colour)
+{
+    const float lamp[3] = {3.0f, 2.0f, -1.5f}, range = 5.0f;
+    const float to[3] = {lamp[0] - point[0], lamp[1] - point[1], lamp[2] - point[2]};
+    const float d2 = to[0] * to[0] + to[1] * to[1] + to[2] * to[2];
+    const float ndotl = std::max(0.0f, (to[0] * normal[0] + to[1] * normal[1] + to[2] * normal[2]) / std::sqrt(d2));
+    const float q = d2 / (range * range);
+    const float near = 1.0f / (1.0f + 25.0f * q);
+    const float falloff = q >= 1.0f ? 0.0f : q < 0.64f ? near : near * (1.0f - (q - 0.64f) / 0.36f);
+    const float fog = std::clamp((25.0f - (point[2] + 10.0f)) / 23.0f, 0.0f, 1.0f);
+    return 255.0f * albedo * colour * ndotl * falloff * fog;
+}
+
+// The lamp's colour (1, 0.6, 0.2) at intensity 1.5 as it reaches the shader
+// of this gamma-space project: intensity x colour, as the sun reaches it in
+// DemoLitFacesFollowTheirLightsAndTheFog.
+float DemoLampColour(int channel)
+{
+    return 1.5f * (channel == 0 ? 1.0f : channel == 1 ? 0.6f : 0.2f);
+}
+
+// The demo's lamp, (1, 0.6, 0.2) at intensity 1.5, at (3, 2, -1.5) with
+// range 5, lights what both cameras see within its reach: the main camera
+// (the whole screen, under the right camera's half) and the right camera (the
+// right half, drawn last) each show the floor, and the right one the right
+// cube's front, brighter by the lamp's additive pass than with the lamp off:
+// DemoLampAdds.  The left cube's front lies out of reach and stays as it
+// was.  Red, the lamp's strongest channel, is compared.
+TEST(PlayerBinary, DemoLampLightsWhatBothCamerasSeeWithinItsRange)
+{
+    zeruz_test::TempDir dir;
+    const std::string off = CopyDemoBundle(dir, "LampOff");
+    std::string level = zeruz_test::ReadFile(ZERUZ_DEMO_LEVEL_DESCRIPTION);
+    const std::string lampOn = "object 90 Light\nenabled 1\n";
+    const size_t at = level.find(lampOn);
+    ASSERT_NE(at, std::string::npos);
+    level.replace(at, lampOn.size(), "object 90 Light\nenabled 0\n");
+    const std::string levelFile = dir.Write("lamp-off-level0.txt", level);
+    const std::string builder = PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "zeruz-databuilder";
+    ASSERT_EQ(std::system((Quote(builder) + " " + Quote(ZERUZ_DEMO_MANAGERS_DESCRIPTION) + " " + Quote(levelFile) + " " + Quote(off + "/Data") +
+                           " >/dev/null")
+                              .c_str()),
+              0);
+
+    struct Camera
+    {
+        const char* name;
+        float viewportX, viewportWidth;  // pixels of the 1334 x 750 screen
+    };
+    const Camera mainCamera{"main camera", 0.0f, 1334.0f}, rightCamera{"right camera", 667.0f, 667.0f};
+    struct Probe
+    {
+        const char* name;
+        const Camera* camera;
+        float point[3], normal[3], albedo;
+    };
+    const Probe probes[] = {
+        {"floor left of the seam", &mainCamera, {-0.3f, 0.0f, -1.5f}, {0, 1, 0}, 0.7f},
+        {"floor before the lamp", &rightCamera, {0.0f, 0.0f, -1.5f}, {0, 1, 0}, 0.7f},
+        {"right cube's front", &rightCamera, {3.0f, 0.75f, 0.25f}, {0, 0, -1}, 0.3f},
+        {"left cube's front", &mainCamera, {-3.5f, 0.5f, -1.5f}, {0, 0, -1}, 0.8f},
+        {"left cube's front", &rightCamera, {-3.5f, 0.5f, -1.5f}, {0, 0, -1}, 0.8f},
+    };
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        const std::string onShot = dir.File("on.png"), offShot = dir.File("off.png");
+        PlayerRun run = RunPlayer(dir, {"--headless", "--frames", "3", "--screenshot", onShot, "--", setting});
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        run = RunPlayer(dir, {"--headless", "--bundle", off, "--frames", "3", "--screenshot", offShot, "--", setting});
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        const Png on = ReadPng(onShot), dark = ReadPng(offShot);
+        ASSERT_TRUE(on.read && dark.read) << setting;
+        ASSERT_EQ(on.width, 1334);
+        ASSERT_EQ(on.height, 750);
+        for (const Probe& p : probes)
+        {
+            // Both cameras stand at (0, 1, -10) looking along +z, 60 degrees
+            // high, each with its viewport's aspect.
+            const float x = p.point[0], y = p.point[1] - 1.0f, z = p.point[2] + 10.0f;
+            const float tanHalf = std::tan(30.0f * 3.14159265f / 180.0f);
+            const float ndcX = x / z / (tanHalf * p.camera->viewportWidth / 750.0f), ndcY = y / z / tanHalf;
+            const int px = static_cast<int>(p.camera->viewportX + (ndcX + 1.0f) * 0.5f * p.camera->viewportWidth);
+            const int py = static_cast<int>((1.0f - ndcY) * 0.5f * 750.0f);
+            ASSERT_GE(px, static_cast<int>(p.camera->viewportX)) << p.name;
+            ASSERT_LT(px, static_cast<int>(p.camera->viewportX + p.camera->viewportWidth)) << p.name;
+            const float added = DemoLampAdds(p.point, p.normal, p.albedo, DemoLampColour(0));
+            const int lit = on.At(px, py)[0], unlit = dark.At(px, py)[0];
+            EXPECT_NEAR(static_cast<float>(lit), std::min(255.0f, static_cast<float>(unlit) + added), 1.5f)
+                << setting << ", " << p.camera->name << ", " << p.name << " at " << px << ", " << py << ": " << unlit << " + " << added;
+        }
+    }
+}
+
 // The demo with its main camera clearing with a six-faced sky (DemoSky):
 // the sky shows each face's colour where the view looks through it, stays
 // behind the right camera's own background and behind the geometry the main
@@ -684,7 +940,8 @@ TEST(PlayerBinary, SkyDemoShowsTheFacesTheCameraLooksThrough)
         // middle: the camera is 1 above the floor with a 60 degree field of
         // view, so row y sees the floor at depth 375 / ((y + 0.5 - 375) tan 30).
         // The fog factor f = (25 - depth) / 23 mixes it with the fog colour; the
-        // colours are the stored ones, as in the lit demo's test.
+        // colours are the stored ones, as in the lit demo's test.  The nearer
+        // row lies within the lamp's reach, which adds its light.
         const float sun[3] = {1.0f, 0.95f, 0.85f};
         const float ambient[3] = {0.25f, 0.25f, 0.3f};
         const float fog[3] = {0.2f, 0.4f, 0.6f};
@@ -693,10 +950,14 @@ TEST(PlayerBinary, SkyDemoShowsTheFacesTheCameraLooksThrough)
             const float depth = 375.0f / ((y + 0.5f - 375.0f) * std::tan(3.14159265f / 6.0f));
             const float f = (25.0f - depth) / 23.0f;
             const uint8_t* px = &png.rgba[(size_t(y) * png.width + 1000) * 4];
+            const float point[3] = {0.0f, 0.0f, depth - 10.0f}, up[3] = {0.0f, 1.0f, 0.0f};
             for (int c = 0; c < 3; ++c)
             {
                 const float lit = 0.7f * (ambient[c] + sun[c] * 0.7660444f);
-                EXPECT_NEAR(px[c], 255.0f * (f * lit + (1.0f - f) * fog[c]), 1.5f) << setting << ": row " << y << " channel " << c;
+                const float lamp = DemoLampAdds(point, up, 0.7f, DemoLampColour(c));
+                // The lamp's pass adds to a frame already rounded to 8 bits.
+                EXPECT_NEAR(px[c], 255.0f * (f * lit + (1.0f - f) * fog[c]) + lamp, lamp > 0.0f ? 2.0f : 1.5f)
+                    << setting << ": row " << y << " channel " << c;
             }
         }
         // The main camera's floor front (depth 5) and its left cube's front
@@ -858,6 +1119,40 @@ TEST(PlayerBinary, DeviceProfileGivesTheScreenItsSizeAndScale)
     EXPECT_EQ(png.width, 240);
     EXPECT_EQ(png.height, 520);
 }
+}
+
+// With --metal the player says once which rendering API it ended with and
+// why: the demo's build lists only OpenGL ES 3; a build that lists Metal
+// first gets the stand-in's device, for which no back end draws.
+TEST(PlayerBinary, MetalOptionSaysOnceWhichRenderingApiWasChosenAndWhy)
+{
+    zeruz_test::TempDir dir;
+    const std::string metalFirst = CopyDemoBundle(dir, "MetalFirst");
+    std::string managers = zeruz_test::ReadFile(ZERUZ_DEMO_MANAGERS_DESCRIPTION);
+    const std::string gles = "graphicsapi 11\n";
+    const size_t at = managers.find(gles);
+    ASSERT_NE(at, std::string::npos);
+    managers.insert(at, "graphicsapi 16\n");
+    const std::string builder = PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "zeruz-databuilder";
+    ASSERT_EQ(std::system((Quote(builder) + " " + Quote(dir.Write("metal-managers.txt", managers)) + " " + Quote(ZERUZ_DEMO_LEVEL_DESCRIPTION) +
+                           " " + Quote(metalFirst + "/Data") + " >/dev/null")
+                              .c_str()),
+              0);
+    const std::string demo = PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "Demo";
+    const std::pair<std::string, std::string> cases[] = {
+        {demo, "zeruz-player: --metal: rendering with OpenGL ES 3: the build's graphics APIs do not list Metal"},
+        {metalFirst, "zeruz-player: --metal: Metal was chosen, but the engine has no Metal back end: the null device draws nothing"},
+    };
+    for (const auto& [bundle, line] : cases)
+    {
+        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "2", "--metal"});
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(Count(run.err, "--metal"), 1u) << run.err;
+        EXPECT_NE(run.err.find(line + "\n"), std::string::npos) << run.err;
+    }
+    // Without the option nothing is said about it.
+    PlayerRun plain = RunPlayer(dir, {"--headless", "--bundle", demo, "--frames", "2"});
+    EXPECT_EQ(plain.err.find("--metal"), std::string::npos) << plain.err;
 }
 
 // The Metal stand-in's entry points are part of the player's dynamic symbol
@@ -1344,10 +1639,12 @@ TEST(PlayerBinary, ScreenshotReplacesOnlyRegularFilesAndSaysWhyItCannotWrite)
     for (const std::string& name : names)
         EXPECT_EQ(name.find(".png."), std::string::npos) << "no temporary file is left: " << name;
 
-    // The reason of a failed write is given.
+    // A folder that does not exist is refused before the start, with why.
     run = shoot(dir.File("none/out.png"));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("cannot write " + dir.File("none/out.png") + ": No such file or directory"), std::string::npos) << run.err;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("cannot write " + dir.File("none/out.png") + ": the folder " + dir.File("none") + " does not exist"),
+              std::string::npos)
+        << run.err;
     // A run without a presented frame says so.
     run = shoot(dir.File("zero.png"), "0");
     EXPECT_EQ(run.status, 1);
