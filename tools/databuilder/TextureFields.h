@@ -9,6 +9,8 @@
 //   colorspace N | usage N
 //   pattern gradient | pattern checker N | pattern solid R G B A
 //   pattern soft (a round white spot in alpha, easing out to the edge)
+//   pattern logo (the project's logo: a corner-on cube, white, its faces
+//     told apart by alpha; see kLogoRadius)
 //   raw PATH (the bytes of every image with its mips, exactly)
 //   image PATH (a PNG or JPEG file through the engine's image loading: the
 //     texture takes the image's size and ARGB32 or RGB24; size and format
@@ -27,6 +29,12 @@
 
 class Texture2D;
 class LayeredTexture;
+
+// The logo's geometry in texture units about the texture's middle: each
+// face is the rhombus of the points s a + t b of two edge directions with
+// s and t in [kLogoGap, kLogoRadius].
+constexpr float kLogoRadius = 0.45f;
+constexpr float kLogoGap = 0.02f;
 
 struct TextureBuildState
 {
