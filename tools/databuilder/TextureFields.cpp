@@ -1,5 +1,6 @@
 #include "tools/databuilder/TextureFields.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +78,18 @@ ColorRGBA32 PatternTexel(const TextureBuildState& s, int x, int y, int w, int h)
     }
     if (s.pattern == "logo")
         return LogoTexel(x, y, w, h);
+    if (s.pattern == "levels")
+    {
+        // The top level a one-texel checker, each smaller level one colour
+        // of kLevelColors, so a sampled mix tells the levels apart.
+        int level = 0;
+        while ((std::max(s.width, s.height) >> level) > std::max(w, h))
+            ++level;
+        if (level == 0)
+            return (x + y) % 2 == 0 ? ColorRGBA32(255, 255, 255, 255) : ColorRGBA32(0, 0, 0, 255);
+        const uint8_t* c = kLevelColors[std::min(level, kLevelColorCount) - 1];
+        return ColorRGBA32(c[0], c[1], c[2], 255);
+    }
     return ColorRGBA32(uint8_t(w > 1 ? x * 255 / (w - 1) : 0), uint8_t(h > 1 ? y * 255 / (h - 1) : 0), 128, 255);
 }
 } // namespace
@@ -119,7 +132,7 @@ bool ApplyTextureField(TextureBuildState& s, const std::string& key, const std::
     if (key == "pattern" && n >= 1)
     {
         s.pattern = values[0];
-        if ((s.pattern == "gradient" || s.pattern == "soft" || s.pattern == "logo") && n == 1)
+        if ((s.pattern == "gradient" || s.pattern == "soft" || s.pattern == "logo" || s.pattern == "levels") && n == 1)
             return true;
         if (s.pattern == "checker" && n == 2)
             return TextureFieldInt(values[1], s.checker);
