@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/Simd4.h"
@@ -361,7 +362,11 @@ namespace
 {
 void SetLightTextureAndColor(BuiltinValueStore& store, const SharedLightData& light, const ForwardLightTextures& textures, float multiplier)
 {
-    const ColorRGBAf& c = light.m_FinalColor;
+    // The final colour is linear; a gamma project's shaders light in gamma
+    // space, as its vertex lights do.
+    ColorRGBAf c = light.m_FinalColor;
+    if (LightsShadeInGammaSpace())
+        c = ColorRGBAf(LightLinearToGamma(c.r), LightLinearToGamma(c.g), LightLinearToGamma(c.b), c.a);
     ForwardSetVector(store, ForwardSlots().lightColor0, c.r * multiplier, c.g * multiplier, c.b * multiplier, c.a * multiplier);
     if (textures.sheet == nullptr)
         return;

@@ -602,9 +602,9 @@ TEST(PlayerBinary, InvertingCameraFilterTurnsTheMainCamerasFrameToItsNegative)
 // A face lit by the sun alone and seen from the cameras at z = -10 is
 //   lit = albedo * (ambient + sun * max(N.L, 0)),
 // mixed into the fog colour (0.2, 0.4, 0.6) by f = (25 - depth) / (25 - 2).
-// The light stage hands the shader the colours in linear terms (c^2.2):
-// the sun (1, 0.95, 0.85) and the flat ambient (0.25, 0.25, 0.3), whose
-// probe's constant term is 0.0508761 for 0.25.  The sun points 50 degrees
+// The light stage keeps the colours linear, and the demo, a gamma project,
+// hands them to the shader in gamma space again: the sun (1, 0.95, 0.85)
+// and the flat ambient (0.25, 0.25, 0.3) as stored.  The sun points 50 degrees
 // down and 30 degrees to the left, so the faces towards the camera (normal
 // -z) see N.L = 0.5566704.  The lamp is out of reach of both faces.  The
 // render thread and the main thread draw the same faces.
@@ -619,9 +619,8 @@ TEST(PlayerBinary, DemoLitFacesFollowTheirLightsAndTheFog)
         const Png png = ReadPng(out);
         ASSERT_TRUE(png.read) << setting;
         ASSERT_EQ(png.width, 1334);
-        const auto linear = [](float c) { return std::pow(c, 2.2f); };
-        const float sun[3] = {1.0f, linear(0.95f), linear(0.85f)};
-        const float ambient[3] = {0.0508761f, 0.0508761f, 0.0508761f * linear(0.3f) / linear(0.25f)};
+        const float sun[3] = {1.0f, 0.95f, 0.85f};
+        const float ambient[3] = {0.25f, 0.25f, 0.3f};
         const float fog[3] = {0.2f, 0.4f, 0.6f};
         struct Face { const char* name; int x, y; float albedo[3]; float depth; };
         const Face faces[] = {
@@ -685,10 +684,9 @@ TEST(PlayerBinary, SkyDemoShowsTheFacesTheCameraLooksThrough)
         // middle: the camera is 1 above the floor with a 60 degree field of
         // view, so row y sees the floor at depth 375 / ((y + 0.5 - 375) tan 30).
         // The fog factor f = (25 - depth) / 23 mixes it with the fog colour; the
-        // colours are the light stage's linear ones, as in the lit demo's test.
-        const auto linear = [](float c) { return std::pow(c, 2.2f); };
-        const float sun[3] = {1.0f, linear(0.95f), linear(0.85f)};
-        const float ambient[3] = {0.0508761f, 0.0508761f, 0.0508761f * linear(0.3f) / linear(0.25f)};
+        // colours are the stored ones, as in the lit demo's test.
+        const float sun[3] = {1.0f, 0.95f, 0.85f};
+        const float ambient[3] = {0.25f, 0.25f, 0.3f};
         const float fog[3] = {0.2f, 0.4f, 0.6f};
         for (int y : {425, 440})
         {
@@ -1512,8 +1510,18 @@ namespace
 // into a screen-space mask with the shader the graphics settings name (or
 // collector's); cascades 0 drops the tiers' request, so the light's
 // receivers read its map, and any other count sets the level's cascades.
+// The floor and box's colour, the flat ambient and the project's colour
+// space (1 linear).
+struct ShadowBundleLook
+{
+    std::string albedo = "0.5 0.5 0.5 1";
+    std::string ambient = "0.25 0.25 0.25 1";
+    int colorSpace = 0;
+};
+
 std::string MakeShadowBundle(const zeruz_test::TempDir& dir, const std::string& name, const std::string& light, int qualityShadows,
-                             const std::string& floorRenderer = "", int cascades = 1, const std::string& collector = "")
+                             const std::string& floorRenderer = "", int cascades = 1, const std::string& collector = "",
+                             const ShadowBundleLook& look = {})
 {
     const std::string bin = PlayerPath().substr(0, PlayerPath().rfind('/') + 1);
     const std::string bundle = dir.File(name);
@@ -1541,6 +1549,13 @@ std::string MakeShadowBundle(const zeruz_test::TempDir& dir, const std::string& 
     EXPECT_NE(collectionLine, std::string::npos);
     if (!collector.empty() && collectionLine != std::string::npos)
         managers.replace(collectionLine, collection.size(), "builtinshader 3 " + collector + "\n");
+    if (look.colorSpace != 0)
+    {
+        const size_t splash = managers.find("\nsplash 0\n");
+        EXPECT_NE(splash, std::string::npos);
+        if (splash != std::string::npos)
+            managers.replace(splash, 10, "\nsplash 0\ncolorspace " + std::to_string(look.colorSpace) + "\n");
+    }
     const std::string managersFile = dir.Write(name + "-managers.txt", managers);
     const std::string level = dir.Write(name + "-level.txt",
                                         "file level0\nversion 17\nexternal globalgamemanagers\nexternal zeruz default resources\n"
@@ -1555,10 +1570,10 @@ std::string MakeShadowBundle(const zeruz_test::TempDir& dir, const std::string& 
                                         "object 21 Transform\nposition 0 0.5 0\n"
                                         "object 22 MeshFilter\nmesh 30\nobject 23 MeshRenderer\nmaterial 31\n"
                                         "object 30 Mesh\nname Cube\nprimitive cube\n"
-                                        "object 31 Material\nname Grey\nshader 2:20004\ncolor _Color 0.5 0.5 0.5 1\n"
+                                        "object 31 Material\nname Grey\nshader 2:20004\ncolor _Color " + look.albedo + "\n"
                                         "object 40 GameObject\nname Light\nactive 1\ncomponent 41\ncomponent 42\n" +
                                             light +
-                                            "object 50 RenderSettings\nambientmode 3\nambientsky 0.25 0.25 0.25 1\nambientintensity 1\nfog 0\n");
+                                            "object 50 RenderSettings\nambientmode 3\nambientsky " + look.ambient + "\nambientintensity 1\nfog 0\n");
     const std::string command = Quote(bin + "zeruz-databuilder") + " " + Quote(managersFile) + " " + Quote(level) + " " + Quote(bundle + "/Data");
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return bundle;
@@ -1569,6 +1584,7 @@ struct ShadowProbe
     const char* what;
     float x, z;      // on the floor
     float expected;  // 8-bit value of every channel; negative: at least -expected
+    float tolerance = 2.0f;
 };
 
 void ExpectShadowProbes(const zeruz_test::TempDir& dir, const std::string& bundle, const std::vector<ShadowProbe>& probes, const char* scene,
@@ -1589,13 +1605,13 @@ void ExpectShadowProbes(const zeruz_test::TempDir& dir, const std::string& bundl
             if (p.expected < 0.0f)
                 EXPECT_GE(c[k], -p.expected) << scene << ": " << p.what << " at " << px << "," << py << " channel " << k;
             else
-                EXPECT_NEAR(c[k], p.expected, 2.0f) << scene << ": " << p.what << " at " << px << "," << py << " channel " << k;
+                EXPECT_NEAR(c[k], p.expected, p.tolerance) << scene << ": " << p.what << " at " << px << "," << py << " channel " << k;
     }
 }
 }  // namespace
 
 // The floor's Lambert value is 255 * 0.5 * (ambient + light term), the flat
-// ambient 0.25 giving 0.0508761 as in the lit demo's test.  The sun shines 45
+// ambient 0.25 reaching the gamma project's shader as stored.  The sun shines 45
 // degrees down towards +z (N.L = 0.7071068): the box's corners project along
 // it onto the floor over x in [-0.5, 0.5], z in [-0.5, 1.5], so (0, 1) lies in
 // its shadow and (0, -1.5) and (2, 1) do not.  The lamp 2 above the box's
@@ -1610,10 +1626,10 @@ void ExpectShadowProbes(const zeruz_test::TempDir& dir, const std::string& bundl
 TEST(PlayerBinary, ShadowsFallWhereTheBoxHidesTheLightAndNotWhenTheQualityTurnsThemOff)
 {
     zeruz_test::TempDir dir;
-    const float ambient = 255.0f * 0.5f * 0.0508761f;
-    const float sunLit = 255.0f * 0.5f * (0.0508761f + 0.7071068f);
-    const float lampLit = 255.0f * 0.5f * (0.0508761f + 0.8f / (1.0f + 25.0f * 0.0625f));
-    const float lampAtShadowProbe = 255.0f * 0.5f * (0.0508761f + (2.0f / std::sqrt(4.64f)) / (1.0f + 25.0f * 0.0464f));
+    const float ambient = 255.0f * 0.5f * 0.25f;
+    const float sunLit = 255.0f * 0.5f * (0.25f + 0.7071068f);
+    const float lampLit = 255.0f * 0.5f * (0.25f + 0.8f / (1.0f + 25.0f * 0.0625f));
+    const float lampAtShadowProbe = 255.0f * 0.5f * (0.25f + (2.0f / std::sqrt(4.64f)) / (1.0f + 25.0f * 0.0464f));
     const std::string sun = "object 41 Transform\nrotation 0.3826834 0 0 0.9238795\nobject 42 Light\nenabled 1\ntype 1\ncolor 1 1 1 1\nintensity 1\nshadows 2\n";
     const std::string lamp = "object 41 Transform\nposition 0 2 0\nobject 42 Light\nenabled 1\ntype 2\ncolor 1 1 1 1\nintensity 1\nrange 10\nshadows 1\n";
     const std::string sunBundle = MakeShadowBundle(dir, "Sun", sun, 2);
@@ -1635,6 +1651,39 @@ TEST(PlayerBinary, ShadowsFallWhereTheBoxHidesTheLightAndNotWhenTheQualityTurnsT
     ExpectShadowProbes(dir, MakeShadowBundle(dir, "LampOff", lamp, 0), {{"where the shadow was", 0.8f, 0, lampAtShadowProbe}}, "lamp-off");
 }
 
+// A white floor under a 0.25 grey sun shining straight down (N.L = 1), with
+// no ambient: the light's final colour is linear (0.25 through the sRGB
+// curve), and a gamma project hands it to the shader in gamma space again,
+// so the floor reads 255 * 0.25; the linear twin writes the linear value
+// into the player's linear frame.  Both on the render thread and the main
+// thread.
+TEST(PlayerBinary, GreySunLightsAWhiteFloorInTheProjectsColourSpace)
+{
+    zeruz_test::TempDir dir;
+    const float grey = 0.25f;
+    const float linearGrey = std::pow((grey + 0.055f) / 1.055f, 2.4f);
+    const std::string sun = "object 41 Transform\nrotation 0.7071068 0 0 0.7071068\nobject 42 Light\nenabled 1\ntype 1\ncolor 0.25 0.25 0.25 1\n"
+                            "intensity 1\nshadows 0\n";
+    struct Case
+    {
+        const char* name;
+        int colorSpace;
+        float expected;
+    };
+    const Case cases[] = {{"GammaSun", 0, 255.0f * grey}, {"LinearSun", 1, 255.0f * linearGrey}};
+    for (const Case& c : cases)
+    {
+        ShadowBundleLook look;
+        look.albedo = "1 1 1 1";
+        look.ambient = "0 0 0 1";
+        look.colorSpace = c.colorSpace;
+        const std::string bundle = MakeShadowBundle(dir, c.name, sun, 0, "", 1, "", look);
+        for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+            ExpectShadowProbes(dir, bundle, {{"the lit floor", 2, 1, c.expected, 1.0f}, {"the lit floor's other side", -2, -1.5f, c.expected, 1.0f}}, c.name,
+                               setting);
+    }
+}
+
 // The sun's shadow drawn through the screen-space mask (the demo's tiers)
 // with one, two and four cascades gives the probe pixels the depth-map path
 // gives; the probes lie 10 ahead, inside the first of two cascades and the
@@ -1645,8 +1694,8 @@ TEST(PlayerBinary, ShadowsFallWhereTheBoxHidesTheLightAndNotWhenTheQualityTurnsT
 TEST(PlayerBinary, ScreenSpaceShadowsGiveTheDepthMapPathsPixelsForEveryCascadeCount)
 {
     zeruz_test::TempDir dir;
-    const float ambient = 255.0f * 0.5f * 0.0508761f;
-    const float sunLit = 255.0f * 0.5f * (0.0508761f + 0.7071068f);
+    const float ambient = 255.0f * 0.5f * 0.25f;
+    const float sunLit = 255.0f * 0.5f * (0.25f + 0.7071068f);
     const std::string sun = "object 41 Transform\nrotation 0.3826834 0 0 0.9238795\nobject 42 Light\nenabled 1\ntype 1\ncolor 1 1 1 1\nintensity 1\nshadows 2\n";
     const std::vector<ShadowProbe> probes = {{"in the sun's shadow", 0, 1, ambient},
                                              {"before the box", 0, -1.5f, sunLit},
