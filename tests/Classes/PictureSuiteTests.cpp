@@ -111,13 +111,15 @@ std::vector<Probe> TextureProbes()
         p.push_back({"mirrored strip pixel " + std::to_string(i), 680 + i, 266, StripRed(mirror), 0, 128, 0.0f});
     }
     // 64 x 64 over 24 x 24 pixels: level of detail log2(64 / 24), between
-    // level 1 and level 2, mixed by its fraction.
+    // level 1 and level 2, mixed by its fraction.  GL lets the rasteriser
+    // approximate the logarithm (the software one is 0.03 off here); a
+    // single level would be 100 off.
     const float lod = std::log2(64.0f / 24.0f);
     const float t = lod - std::floor(lod);
     const uint8_t* a = kLevelColors[int(lod) - 1];
     const uint8_t* b = kLevelColors[int(lod)];
     const auto mix = [&](int c) { return float(a[c]) * (1 - t) + float(b[c]) * t; };
-    p.push_back({"trilinear minified levels", 792, 262, mix(0), mix(1), mix(2), 6.0f});
+    p.push_back({"trilinear minified levels", 792, 262, mix(0), mix(1), mix(2), 8.0f});
     // The 2 x 2 checker over 128 x 128 pixels at 500..627, rows 360..487:
     // texel (0, 0) (bottom left on screen) and (1, 1) white.
     for (int i : {5, 40, 63, 64, 90, 122})
