@@ -223,6 +223,34 @@ std::vector<Probe> SplashProbes()
     return p;
 }
 
+// The baked fixture with a 2 x 2 checker lightmap (texel (0, 0) white),
+// bilinear and clamped, over its 2 x 2 plane at (-1.5, 0, 0) whose
+// lightmap coordinates span the lightmap: seen from (0, 0, -5) with a 60
+// degree field of view, each pixel's centre meets the plane at a point
+// whose coordinates give the lightmap's weights; the plane shows its albedo
+// (0.8, 0.9, 0.6) times that light, no other light reaching it.
+std::vector<Probe> LightmapProbes()
+{
+    const float t = std::tan(3.14159265f / 6.0f), aspect = float(kWidth) / float(kHeight), depth = 5.0f;
+    const float albedo[3] = {0.8f, 0.9f, 0.6f};
+    std::vector<Probe> p;
+    for (float u : {0.1f, 0.3f, 0.45f, 0.5f, 0.62f, 0.9f})
+        for (float v : {0.1f, 0.35f, 0.5f, 0.7f, 0.9f})
+        {
+            const float x = -2.5f + 2 * u, y = -1 + 2 * v;
+            const int px = int(std::floor((x / (depth * t * aspect) + 1) * 0.5f * kWidth));
+            const int py = int(std::floor((1 - y / (depth * t)) * 0.5f * kHeight));
+            // Back from the pixel's centre to the plane.
+            const float cu = (((px + 0.5f) / kWidth * 2 - 1) * depth * t * aspect + 2.5f) / 2;
+            const float cv = ((1 - (py + 0.5f) / kHeight * 2) * depth * t + 1) / 2;
+            const float s = Clamp01(cu * 2 - 0.5f), r = Clamp01(cv * 2 - 0.5f);
+            const float light = (1 - s) * (1 - r) + s * r;
+            p.push_back({"lightmapped plane at " + std::to_string(u) + "," + std::to_string(v), px, py, 255 * albedo[0] * light,
+                         255 * albedo[1] * light, 255 * albedo[2] * light, 2.0f});
+        }
+    return p;
+}
+
 // The demo's main camera through its inverting filter: its background
 // (0.2, 0.4, 0.6) becomes 1 - c.
 std::vector<Probe> InvertedProbes() { return {{"inverted background", 20, 20, 255 - 51, 255 - 102, 255 - 153, 0.5f}}; }
@@ -237,6 +265,7 @@ const Picture kPictures[] = {
     {"PictureFogExp2", 5, [] { return FogProbes(3); }},
     {"PictureGamma", 5, [] { return ColorSpaceProbes(false); }},
     {"PictureLinear", 5, [] { return ColorSpaceProbes(true); }},
+    {"PictureLightmap", 5, LightmapProbes},
     {"DemoSplash", 30, SplashProbes},
     {"DemoInverted", 60, InvertedProbes},
     // Bundles whose own tests check their probes (PlayerBinaryTests and
