@@ -251,6 +251,27 @@ std::vector<Probe> LightmapProbes()
     return p;
 }
 
+// The skinned strip at tick 60 (2 s): its tip bone, moved 1 unit a second
+// for the clip's 1.5 s and held after, is 1.5 right of its bind pose; the
+// strip's points follow their bones, so at a fraction f of the height the
+// strip, 1 wide, is shifted by 1.5 f.  Inside it the unlit colour (1, 0.5,
+// 0); 15 pixels beyond either edge the background, 0.1.
+std::vector<Probe> SkinnedProbes()
+{
+    const float time = 60.0f / 30.0f, shift = std::min(time, 1.5f), rootX = -1, rootY = -1.5f;
+    const auto pixelX = [](float x) { return int(std::floor(x * 100 + 667)); };
+    const auto pixelY = [](float y) { return int(std::floor(375 - y * 100)); };
+    std::vector<Probe> p;
+    for (float f : {0.1f, 0.5f, 0.9f})
+    {
+        const float centre = rootX + f * shift, y = rootY + 2 * f;
+        p.push_back({"strip at height " + std::to_string(f), pixelX(centre), pixelY(y), 255, 127.5f, 0, 1.0f});
+        for (float side : {-0.65f, 0.65f})
+            p.push_back({"beside the strip at height " + std::to_string(f), pixelX(centre + side), pixelY(y), 25.5f, 25.5f, 25.5f, 1.0f});
+    }
+    return p;
+}
+
 // The demo's main camera through its inverting filter: its background
 // (0.2, 0.4, 0.6) becomes 1 - c.
 std::vector<Probe> InvertedProbes() { return {{"inverted background", 20, 20, 255 - 51, 255 - 102, 255 - 153, 0.5f}}; }
@@ -266,6 +287,7 @@ const Picture kPictures[] = {
     {"PictureGamma", 5, [] { return ColorSpaceProbes(false); }},
     {"PictureLinear", 5, [] { return ColorSpaceProbes(true); }},
     {"PictureLightmap", 5, LightmapProbes},
+    {"PictureSkinned", 60, SkinnedProbes},
     {"DemoSplash", 30, SplashProbes},
     {"DemoInverted", 60, InvertedProbes},
     // Bundles whose own tests check their probes (PlayerBinaryTests and
