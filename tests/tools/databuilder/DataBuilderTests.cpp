@@ -877,12 +877,16 @@ TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
 
     SerializedFile* file = new SerializedFile();
     ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("zeruz default resources").c_str())), kSerializedFileOK);
-    // The built-in shaders, the soft cookie texture (class 28) and the
-    // default font with its material (class 21) and glyph texture.
-    ASSERT_EQ(file->GetObjects().size(), 33u);
-    const FileObjectEntry* soft = file->FindObject(10001);
-    ASSERT_NE(soft, nullptr);
-    EXPECT_EQ(file->GetTypes()[soft->typeIndex].classID, 28);
+    // The built-in shaders, the soft cookie texture and the splash screen's
+    // logo (class 28) and the default font with its material (class 21)
+    // and glyph texture.
+    ASSERT_EQ(file->GetObjects().size(), 34u);
+    for (const int64_t texture : {10001, 10403})
+    {
+        const FileObjectEntry* entry = file->FindObject(texture);
+        ASSERT_NE(entry, nullptr) << texture;
+        EXPECT_EQ(file->GetTypes()[entry->typeIndex].classID, 28) << texture;
+    }
     const std::pair<int64_t, int> fontObjects[] = {{10100, 21}, {10102, 128}, {10103, 28}};
     for (const auto& f : fontObjects)
     {
