@@ -987,18 +987,27 @@ std::string SplashBundle()
     return player.substr(0, player.rfind('/') + 1) + "DemoSplash";
 }
 
-// Pixels of the frame that are not exactly the colour.
-size_t PixelsOtherThan(const Png& png, uint8_t r, uint8_t g, uint8_t b)
+// Pixels of the frame that are not exactly the colour, and those of them
+// outside the square the splash's engine logo may take: 0.21 of the
+// screen's smaller side, centred, the logo alone on the splash.
+size_t PixelsOtherThan(const Png& png, uint8_t r, uint8_t g, uint8_t b, bool besideTheLogo = false)
 {
+    const float half = 0.21f * float(std::min(png.width, png.height)) / 2 + 1;
     size_t wrong = 0;
-    for (size_t i = 0; i < png.rgba.size(); i += 4)
-        wrong += png.rgba[i] != r || png.rgba[i + 1] != g || png.rgba[i + 2] != b || png.rgba[i + 3] != 255;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+        {
+            if (besideTheLogo && std::fabs(x + 0.5f - png.width / 2.0f) < half && std::fabs(y + 0.5f - png.height / 2.0f) < half)
+                continue;
+            const uint8_t* p = png.At(x, y);
+            wrong += p[0] != r || p[1] != g || p[2] != b || p[3] != 255;
+        }
     return wrong;
 }
 
 // Until its fade the splash clears the whole screen to its background
-// colour, the default (35, 31, 32); the render thread and the main thread
-// write the same bytes.
+// colour, the default (35, 31, 32), and draws the engine logo in the middle;
+// the render thread and the main thread write the same bytes.
 TEST(PlayerBinary, SplashFramesAreTheBackgroundColourThreadedOrDirect)
 {
     zeruz_test::TempDir dir;
@@ -1016,7 +1025,8 @@ TEST(PlayerBinary, SplashFramesAreTheBackgroundColourThreadedOrDirect)
         ASSERT_TRUE(png.read);
         ASSERT_EQ(png.width, 1334);
         ASSERT_EQ(png.height, 750);
-        EXPECT_EQ(PixelsOtherThan(png, 35, 31, 32), 0u);
+        EXPECT_EQ(PixelsOtherThan(png, 35, 31, 32, true), 0u);
+        EXPECT_GT(PixelsOtherThan(png, 35, 31, 32), 0u) << "the logo shows";
         files.push_back(zeruz_test::ReadFile(out));
     }
     ASSERT_EQ(files.size(), 2u);
@@ -1025,8 +1035,8 @@ TEST(PlayerBinary, SplashFramesAreTheBackgroundColourThreadedOrDirect)
 }
 
 // In linear colour space the splash clears with the background colour made
-// linear, and those are the bytes the frame holds: (35, 31, 32) becomes
-// (4, 3, 4).
+// linear, and those are the bytes the frame holds beside the logo:
+// (35, 31, 32) becomes (4, 3, 4).
 TEST(PlayerBinary, LinearSplashClearsWithTheLinearisedColour)
 {
     zeruz_test::TempDir dir;
@@ -1048,13 +1058,13 @@ TEST(PlayerBinary, LinearSplashClearsWithTheLinearisedColour)
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     const Png png = ReadPng(out);
     ASSERT_TRUE(png.read);
-    EXPECT_EQ(PixelsOtherThan(png, 4, 3, 4), 0u);
+    EXPECT_EQ(PixelsOtherThan(png, 4, 3, 4, true), 0u);
 }
 
 // The splash shows for 2 s of the virtual clock (the engine's link runs at
 // 30 Hz, tick k at k / 30 s: 60 ticks), then the first scene activates and
-// its frames begin; a tick in the splash shows the splash colour, a later
-// one the demo's camera backgrounds.
+// its frames begin; a tick in the splash shows the splash colour beside
+// its logo, a later one the demo's camera backgrounds.
 TEST(PlayerBinary, SplashGivesWayToTheFirstSceneAfterTwoSeconds)
 {
     zeruz_test::TempDir dir;
@@ -1065,7 +1075,7 @@ TEST(PlayerBinary, SplashGivesWayToTheFirstSceneAfterTwoSeconds)
     const Png a = ReadPng(early), b = ReadPng(later);
     ASSERT_TRUE(a.read);
     ASSERT_TRUE(b.read);
-    EXPECT_EQ(PixelsOtherThan(a, 35, 31, 32), 0u);
+    EXPECT_EQ(PixelsOtherThan(a, 35, 31, 32, true), 0u);
     const uint8_t* left = &b.rgba[0];
     // Above and right of everything the right camera draws.
     const uint8_t* right = &b.rgba[(size_t(200) * b.width + 1300) * 4];
