@@ -4,6 +4,8 @@
 #include "Classes/Zeruz/EngineEntryPoints.h"
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceCreation.h"
 #include "Runtime/Misc/Player.h"
 #include "platform/app/RunLoop.h"
 #include "platform/app/Screen.h"
@@ -11,6 +13,8 @@
 #include "platform/metal/Metal.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <unistd.h>
 #include <vector>
 
@@ -22,6 +26,30 @@ int ProcessorCount()
 {
     long n = sysconf(_SC_NPROCESSORS_ONLN);
     return n > 0 ? static_cast<int>(n) : 1;
+}
+
+// Whether a real graphics back end can draw for the API: the null device
+// stands in for every renderer and draws nothing.
+bool HasRealBackendFor(int api)
+{
+    int count = 0;
+    const GfxDeviceBackend* backends = GetGfxDeviceBackends(&count);
+    const int renderer = GetRendererForRenderingAPI(api);
+    for (int i = 0; i < count; ++i)
+        if (std::strcmp(backends[i].name, "null") != 0 && backends[i].canRunHere(renderer))
+            return true;
+    return false;
+}
+
+const char* RenderingAPIName(int api)
+{
+    switch (api)
+    {
+        case apiMetal: return "Metal";
+        case apiOpenGLES3: return "OpenGL ES 3";
+        case apiOpenGLES2: return "OpenGL ES 2";
+        default: return "no rendering API";
+    }
 }
 }
 
@@ -60,7 +88,7 @@ void ZeruzAppController::selectRenderingAPI()
                 m_MetalBundle = std::move(bundle);
                 m_MetalDevice = device;
                 m_RenderingAPI = apiMetal;
-                return;
+                break;
             }
             bundle->Unload();
             continue;
@@ -70,9 +98,20 @@ void ZeruzAppController::selectRenderingAPI()
         if (context)
         {
             m_RenderingAPI = api;
-            return;
+            break;
         }
     }
+    // With the Metal stand-in switched on, the choice and its reason are
+    // said once: otherwise a run looks the same with or without it.
+    if (!IsMetalStandInEnabled())
+        return;
+    if (m_RenderingAPI == apiMetal)
+        fprintf(stderr, "zeruz-player: --metal: Metal was chosen%s\n",
+                HasRealBackendFor(apiMetal) ? "" : ", but the engine has no Metal back end: the null device draws nothing");
+    else
+        fprintf(stderr, "zeruz-player: --metal: rendering with %s: %s\n", RenderingAPIName(m_RenderingAPI),
+                std::find(apis.begin(), apis.end(), apiMetal) == apis.end() ? "the build's graphics APIs do not list Metal"
+                                                                            : "the Metal stand-in gave no device");
 }
 
 int ZeruzAppController::renderingAPI() const

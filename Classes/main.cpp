@@ -78,6 +78,11 @@ int main(int argc, char** argv)
         printf("%s\n", EngineBuildVersionLine());
         return 0;
     }
+    if (!host::CheckHostOutputPaths(options, error))
+    {
+        fprintf(stderr, "zeruz-player: %s\n", error.c_str());
+        return 2;
+    }
     if (!options.events.empty())
     {
         std::vector<headless::ScriptEvent> events;

@@ -73,40 +73,27 @@ set(ZERUZ_SANITIZE "" CACHE STRING "Sanitizer build: '', address or thread")
 # sanitizer sees each block on its own.
 option(ZERUZ_MALLOC_ONLY "Route every memory label to plain malloc" OFF)
 
-# Each test binary links most of the engine; lld links them several times
-# faster than the default linker.  Used when the toolchain accepts it
-# (scripts/setup.sh installs it); an empty value keeps the default linker.
-set(ZERUZ_LINKER lld CACHE STRING "Linker for -fuse-ld= (empty: the toolchain default)")
-if(ZERUZ_LINKER)
-  include(CheckLinkerFlag)
-  check_linker_flag(CXX "-fuse-ld=${ZERUZ_LINKER}" ZERUZ_LINKER_WORKS_${ZERUZ_LINKER})
-  if(ZERUZ_LINKER_WORKS_${ZERUZ_LINKER})
-    add_link_options(-fuse-ld=${ZERUZ_LINKER})
-  else()
-    message(STATUS "Linker ${ZERUZ_LINKER} not usable; keeping the default linker")
-  endif()
-endif()
-
-# The test and fuzz configurations link the engine once: every library of
-# the engine goes into one shared library, and each test binary, fuzz target,
-# test player and tool links it, holding only its own code.  Linking the
-# whole engine statically into each of hundreds of sanitizer binaries is what
-# fills the disk and most of CI's time.  The release build links statically.
-if(ZERUZ_SANITIZE OR ZERUZ_FUZZ)
-  set(zeruz_shared_engine_default ON)
+# The fastest linker the toolchain accepts: mold, then lld (scripts/setup.sh
+# installs both).  mold links the sanitizer builds' shared engine about a
+# third faster than lld and the small test binaries as fast; either links
+# many times faster than the default linker.  "auto" picks; a name forces
+# one; an empty value keeps the toolchain's default linker.
+set(ZERUZ_LINKER auto CACHE STRING "Linker for -fuse-ld= (auto: mold, else lld; empty: the toolchain default)")
+if(ZERUZ_LINKER STREQUAL "auto")
+  set(zeruz_linker_candidates mold lld)
 else()
-  set(zeruz_shared_engine_default OFF)
+  set(zeruz_linker_candidates ${ZERUZ_LINKER})
 endif()
-option(ZERUZ_SHARED_ENGINE "Link the engine's libraries into one shared library that every executable links" ${zeruz_shared_engine_default})
-if(ZERUZ_SHARED_ENGINE)
-  # The archives only carry link-line dependencies there (their objects are
-  # in the shared library), so they reference the objects instead of copying
-  # them.
-  foreach(lang C CXX)
-    set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
-    set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
-  endforeach()
-endif()
+include(CheckLinkerFlag)
+foreach(linker IN LISTS zeruz_linker_candidates)
+  check_linker_flag(CXX "-fuse-ld=${linker}" ZERUZ_LINKER_WORKS_${linker})
+  if(ZERUZ_LINKER_WORKS_${linker})
+    add_link_options(-fuse-ld=${linker})
+    message(STATUS "Linking with ${linker}")
+    break()
+  endif()
+  message(STATUS "Linker ${linker} not usable")
+endforeach()
 
 # Batched builds compile a library's or a test binary's sources a batch at a
 # time, as one compiler run per batch, parsing the headers they share once

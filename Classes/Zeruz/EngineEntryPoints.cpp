@@ -25,6 +25,7 @@
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "platform/app/Application.h"
 #include "platform/app/Clock.h"
@@ -39,6 +40,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <strings.h>
 #include <vector>
 #include <sys/stat.h>
 
@@ -117,6 +119,65 @@ std::string FirstSceneProblem(const std::string& file)
     if (S_ISDIR(info.st_mode))
         return "it is a folder";
     return "it is not a readable scene file";
+}
+
+// Whether the first scene names the built-in resources file among its
+// external files: the shaders and meshes it draws with live there.  (The
+// managers name it for their shader list too, but a scene that draws
+// nothing from it still runs without it.)
+bool BuiltinResourcesNeeded()
+{
+    if (SerializedFile* scene = GetPersistentManager().GetSerializedFileAtPath("level0"))
+        for (const ExternalReference& e : scene->GetExternals())
+        {
+            // Named as the data builder writes it or under "library/".
+            const char* slash = std::strrchr(e.path.c_str(), '/');
+            if (strcasecmp(slash != nullptr ? slash + 1 : e.path.c_str(), "zeruz default resources") == 0)
+                return true;
+        }
+    return false;
+}
+
+uint32_t BigEndian32(const unsigned char* b)
+{
+    return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
+}
+
+// Why the built-in resources file cannot serve the scene, or empty when it
+// can.  Without it nothing draws and every frame asks for it again, so a
+// loose file's header is judged here first, by the reader's rules for
+// version 9 and later, to say plainly whether it is cut short or damaged.
+std::string BuiltinResourcesProblem(const std::string& file)
+{
+    struct stat info;
+    if (stat(file.c_str(), &info) != 0)
+    {
+        // Not loose in the data folder: the player-data archive may hold it.
+        const int missing = errno;
+        return GetPersistentManager().GetSerializedFileAtPath("library/zeruz default resources") != nullptr ? std::string()
+                                                                                                            : std::strerror(missing);
+    }
+    if (S_ISDIR(info.st_mode))
+        return "it is a folder";
+    FILE* f = fopen(file.c_str(), "rb");
+    if (f == nullptr)
+        return std::strerror(errno);
+    unsigned char header[20];
+    const size_t got = fread(header, 1, sizeof(header), f);
+    fclose(f);
+    const uint64_t length = static_cast<uint64_t>(info.st_size);
+    if (got < sizeof(header))
+        return "it is truncated: " + std::to_string(length) + " bytes, fewer than a serialized file's header";
+    const uint32_t metadataSize = BigEndian32(header), fileSize = BigEndian32(header + 4), version = BigEndian32(header + 8),
+                   dataOffset = BigEndian32(header + 12);
+    if (version < 9 || version > 17 || fileSize == 0 || fileSize == 0xFFFFFFFFu || dataOffset > fileSize ||
+        uint64_t(sizeof(header)) + metadataSize > fileSize || header[16] > 1)
+        return "it is damaged: its header does not describe a serialized file";
+    if (fileSize > length)
+        return "it is truncated: it has " + std::to_string(length) + " of the " + std::to_string(fileSize) + " bytes its header names";
+    if (GetPersistentManager().GetSerializedFileAtPath("library/zeruz default resources") == nullptr)
+        return "it is damaged: its type and object tables cannot be read";
+    return std::string();
 }
 
 std::string JoinBundlePath(const std::string& a, const std::string& b)
@@ -299,6 +360,20 @@ void EngineInitWithoutGraphics(const char* bundlePath)
 
 void EngineInitGraphics()
 {
+    // The scene cannot be drawn without the built-in resources it names: a
+    // missing or damaged file ends the start with one line.  A first scene
+    // that cannot load at all is the start's problem, said when it loads.
+    const std::string firstScene = JoinBundlePath(JoinBundlePath(GetAppBundlePath(), "Data"), "level0");
+    if (g_FirstSceneRequired && FirstSceneProblem(firstScene).empty() && BuiltinResourcesNeeded())
+    {
+        const std::string file = JoinBundlePath(JoinBundlePath(GetAppBundlePath(), "Data"), "zeruz default resources");
+        const std::string problem = BuiltinResourcesProblem(file);
+        if (!problem.empty())
+        {
+            PrintConsole("The built-in resources file %s cannot be used: %s\n", app::EscapeForConsole(file).c_str(), problem.c_str());
+            exit(1);
+        }
+    }
     if (!InitializeGfxDevice())
         Fail("gfx device intialization failed");
     ScreenManagerIPhone& screen = GetScreenManagerIPhone();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/Simd4.h"
@@ -361,7 +362,11 @@ namespace
 {
 void SetLightTextureAndColor(BuiltinValueStore& store, const SharedLightData& light, const ForwardLightTextures& textures, float multiplier)
 {
-    const ColorRGBAf& c = light.m_FinalColor;
+    // The final colour is linear; a gamma project's shaders light in gamma
+    // space, as its vertex lights do.
+    ColorRGBAf c = light.m_FinalColor;
+    if (LightsShadeInGammaSpace())
+        c = ColorRGBAf(LightLinearToGamma(c.r), LightLinearToGamma(c.g), LightLinearToGamma(c.b), c.a);
     ForwardSetVector(store, ForwardSlots().lightColor0, c.r * multiplier, c.g * multiplier, c.b * multiplier, c.a * multiplier);
     if (textures.sheet == nullptr)
         return;
@@ -545,10 +550,12 @@ void SetOrDisableScissor(bool enable, const RectInt& rect, GfxDevice& device)
 void SetLightScissorRect(const LightScreenRect rects[2], bool useEye, int currentEye, const int viewport[4], GfxDevice& device)
 {
     const LightScreenRect& r = rects[useEye ? (currentEye & 1) : 0];
-    float x = r.x * static_cast<float>(viewport[2]);
-    float y = r.y * static_cast<float>(viewport[3]);
-    if (useEye)
-        x += static_cast<float>(viewport[0]), y += static_cast<float>(viewport[1]);
+    // The rectangle is a fraction of the camera's viewport and the scissor
+    // is in target pixels: a camera drawing into part of the target (a
+    // second camera over the right half) needs the viewport's origin added
+    // with or without eyes, or its lights are cut off outside the viewport.
+    const float x = static_cast<float>(viewport[0]) + r.x * static_cast<float>(viewport[2]);
+    const float y = static_cast<float>(viewport[1]) + r.y * static_cast<float>(viewport[3]);
     const float w = r.width * static_cast<float>(viewport[2]);
     const float h = r.height * static_cast<float>(viewport[3]);
     const RectInt pixels = RoundRectToPixels(x, y, w, h);

@@ -9,6 +9,7 @@
 
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardLights.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightProbeContext.h"
 #include "Runtime/Camera/LightmapBindings.h"
 #include "Runtime/Camera/RenderLoops/ForwardLightingHooks.h"
@@ -198,6 +199,23 @@ int32_t ForwardLoopPixelLightCount(const uint8_t* block)
     return ForwardLoopBlockAt(block).pixelLightCount;
 }
 
+// The probe's lighting is linear; a gamma project's shaders light in gamma
+// space.  Each channel's mean (its constant coefficient) is converted and
+// the channel scaled by the same ratio, which keeps a flat ambient exact and
+// the directional shape of the rest.
+static void ConvertSHToGammaSpace(SphericalHarmonicsL2& sh)
+{
+    for (int channel = 0; channel < 3; ++channel)
+    {
+        float* c = sh.sh + channel * 9;
+        if (!(c[0] > 0.0f))
+            continue;
+        const float ratio = LightLinearToGamma(c[0]) / c[0];
+        for (int i = 0; i < 9; ++i)
+            c[i] *= ratio;
+    }
+}
+
 bool ForwardLoopNear(float a, float b)
 {
     return std::fabs(a - b) <= 1e-6f;
@@ -226,6 +244,8 @@ int32_t ForwardLoopBlockSH(const uint8_t* bytes, float out[7][4])
     const ForwardLightsBlock& block = ForwardLoopBlockAt(bytes);
     SphericalHarmonicsL2 sh;
     std::memcpy(sh.sh, block.sh, sizeof(sh.sh));
+    if (LightsShadeInGammaSpace())
+        ConvertSHToGammaSpace(sh);
     sh.GetShaderConstants(out);
     return block.probeMode;
 }

@@ -55,6 +55,11 @@ float LightLinearToGamma(float x)
     return std::pow(x, 0.45454547f);
 }
 
+bool LightsShadeInGammaSpace()
+{
+    return GetActiveColorSpace() == 0;
+}
+
 template<class TransferFunction>
 void ShadowSettings::Transfer(TransferFunction& transfer)
 {
@@ -304,7 +309,7 @@ void SharedLightData::PrecalcVertexLight()
             break;
     }
     const float c[3] = {m_FinalColor.r, m_FinalColor.g, m_FinalColor.b};
-    const bool gamma = GetActiveColorSpace() == 0;
+    const bool gamma = LightsShadeInGammaSpace();
     for (int k = 0; k < 3; ++k)
         v.color[k] = gamma ? LightLinearToGamma(c[k]) : c[k];
     v.color[3] = m_FinalColor.a;

@@ -278,5 +278,8 @@ void DestroyLightManager();
 // The gamma and linear curves the light and the render settings use.
 float LightGammaToLinear(float x);
 float LightLinearToGamma(float x);
+// True when the project renders in gamma space: its shaders then take light
+// colours and probe lighting in gamma space, as its vertex lights do.
+bool LightsShadeInGammaSpace();
 
 void RegisterLightClass();

@@ -233,9 +233,9 @@ void LightmapSettings::GetLightmapDecodeValues(float out[4]) const
         if (Object* object = InstanceIDToObject(m_Lightmaps[0].m_Lightmap); object != nullptr && object->Is<Texture2D>())
         {
             const Texture2D& texture = *static_cast<Texture2D*>(object);
-            // Textures carry no lightmap encoding here: every lightmap is
-            // stored as plain colour.
-            values = GetTextureDecodeValues(0, texture.GetActiveTextureColorSpace() != 0);
+            // The texture's lightmap encoding (its usage mode) and, in
+            // linear projects, its stored colour space pick the constants.
+            values = GetTextureDecodeValues(texture.GetUsageMode(), texture.GetActiveTextureColorSpace() != 0);
         }
     for (int i = 0; i < 4; ++i)
         out[i] = values.v[i];

@@ -515,9 +515,11 @@ void SplashScreen::Draw(bool clearBackground)
     identity.SetIdentity();
     Matrix4x4f pixels;
     pixels.SetOrtho(0, width, 0, height, -1, 100);
-    device.SetWorldMatrix(identity);
-    device.SetViewMatrix(identity);
+    // The projection first: setting the view derives the view-projection
+    // the shaders read and resets the world matrix.
     device.SetProjectionMatrix(pixels);
+    device.SetViewMatrix(identity);
+    device.SetWorldMatrix(identity);
 
     const double now = SplashNow();
     if (s.state != kSplashFinished && width > 0 && height > 0)
@@ -561,9 +563,9 @@ void SplashScreen::Draw(bool clearBackground)
         }
     }
 
-    device.SetWorldMatrix(savedWorld);
-    device.SetViewMatrix(savedView);
     device.SetProjectionMatrix(savedProjection);
+    device.SetViewMatrix(savedView);
+    device.SetWorldMatrix(savedWorld);
     if (beganFrame)
         device.EndFrame();
 }

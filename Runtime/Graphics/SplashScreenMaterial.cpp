@@ -12,7 +12,11 @@ Material* CreateSplashMaterial(const char* shaderName)
 {
     ScriptMapper* mapper = GetScriptMapper();
     Shader* shader = mapper != nullptr ? mapper->FindShader(shaderName) : nullptr;
-    return shader != nullptr ? Material::CreateMaterial(shader, 61) : nullptr;
+    Material* material = shader != nullptr ? Material::CreateMaterial(shader, 61) : nullptr;
+    // Each quad carries half its colour; the material doubles it back.
+    if (material != nullptr)
+        material->SetFloat(FastPropertyName("_VertexColorScale"), 2.0f);
+    return material;
 }
 
 void DestroySplashMaterial(Material* material)

@@ -15,6 +15,7 @@
 #include "Runtime/Graphics/CrunchUnpack.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture3DCommon.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -360,8 +361,43 @@ void ApplyPackedSettings(GfxDevice& device, TextureID id, const TextureUploadIns
     s.Apply(device, id, r.Dimension(), image.mipCount > 1, r.flags & 3, 2, npot);
 }
 
+// Cubes, volumes and arrays take the whole read block: their element size is
+// the request's face or slice size and their element count its image count.
+bool UploadLayeredImage(GfxDevice& device, TextureID id, const TextureUploadInstruction& r, const TextureImageDescription& image, uint32_t flags)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const int format = LayeredTextureGraphicsFormat(image.format, (r.flags & 3) == 1);
+    const size_t size = size_t(r.dataSize);
+    const size_t element = size_t(r.faceSize);
+    switch (r.Dimension())
+    {
+        case kTexDimCUBE:
+            device.UploadTextureCube(id, image.pixels, size, int(element != 0 ? element : size / 6), image.width, format, image.mipCount, flags);
+            return true;
+        case kTexDim3D:
+            if (caps.has3DTextures)
+                device.UploadTexture3D(id, image.pixels, size, image.width, image.height, r.imageCount, format, image.mipCount, flags);
+            return true;
+        case kTexDim2DArray:
+            if (caps.has3DAndArrayTextures)
+                device.UploadTexture2DArray(id, image.pixels, element, image.width, image.height, r.imageCount, format, image.mipCount, flags);
+            return true;
+        case kTexDimCubeArray:
+            if (caps.hasCubeArrayTextures)
+                device.UploadTextureCubeArray(id, image.pixels, element, image.width, r.imageCount / 6, format, image.mipCount, flags);
+            return true;
+        default:
+            return false;
+    }
+}
+
 void UploadImage(GfxDevice& device, TextureID id, const TextureUploadInstruction& r, const TextureImageDescription& image, uint32_t flags)
 {
+    if (r.Dimension() != kTexDim2D && UploadLayeredImage(device, id, r, image, flags))
+    {
+        ApplyPackedSettings(device, id, r, image);
+        return;
+    }
     UploadTexture2DParams p;
     p.id = id;
     p.pixels = image.pixels;

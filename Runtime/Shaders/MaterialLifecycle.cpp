@@ -77,12 +77,22 @@ bool ApplyMaterialDescriptionLine(Object& object, const std::string& key, const 
         saved.m_Floats[FastPropertyName(values[0].c_str()).index] = f[0];
         return true;
     }
-    if (key == "texture" && values.size() == 2)
+    // texture NAME REFERENCE [SCALE_X SCALE_Y OFFSET_X OFFSET_Y]
+    if (key == "texture" && (values.size() == 2 || values.size() == 6))
     {
+        std::vector<std::string> placement(values.begin() + 2, values.end());
+        if (values.size() == 6 && !ParseMaterialFloats(placement, 0, f, 4))
+            return false;
         Object* texture = resolve(context, values[1], true);
         if (texture == nullptr)
             return false;
-        saved.m_TexEnvs[FastPropertyName(values[0].c_str()).index].m_Texture = texture->GetInstanceID();
+        ZeruzTexEnv& env = saved.m_TexEnvs[FastPropertyName(values[0].c_str()).index];
+        env.m_Texture = texture->GetInstanceID();
+        if (values.size() == 6)
+        {
+            env.m_Scale = TexEnvVector2{f[0], f[1]};
+            env.m_Offset = TexEnvVector2{f[2], f[3]};
+        }
         return true;
     }
     if (key == "keyword" && values.size() == 1)

@@ -19,7 +19,8 @@ void ClearBuiltinMaterials();
 void RegisterMaterialClass();
 
 // Content tools: one description line of a material ("name", "shader",
-// "color", "float", "texture", "keyword", "queue", "instancing").  References
+// "color", "float", "texture" with an optional scale and offset, "keyword",
+// "queue", "instancing").  References
 // are resolved by the caller's function; false with failure set otherwise.
 typedef Object* (*MaterialReferenceResolver)(void* context, const std::string& reference, bool texture);
 bool IsMaterialObject(const Object& object);

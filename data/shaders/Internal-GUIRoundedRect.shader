@@ -3,6 +3,7 @@
 Shader "Hidden/Internal-GUIRoundedRect"
 Property _MainTex "Texture" Texture 2D white
 Property _ManualTex2SRGB "Manual sRGB" Float 0
+Property _VertexColorScale "Vertex colour scale" Float 1
 SubShader
   Tag Queue Overlay
   Pass

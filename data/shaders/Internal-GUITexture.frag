@@ -7,6 +7,7 @@ layout(std140, binding = 2) uniform ZeruzPerMaterial
 {
     vec4 _MainTex_ST;
     float _ManualTex2SRGB;
+    float _VertexColorScale;
 };
 void main()
 {
@@ -14,5 +15,5 @@ void main()
     // A gamma texture read in a linear project is converted by hand.
     if (_ManualTex2SRGB != 0.0)
         c.rgb = pow(c.rgb, vec3(2.2));
-    SV_Target0 = c * vs_COLOR0;
+    SV_Target0 = c * (vs_COLOR0 * _VertexColorScale);
 }

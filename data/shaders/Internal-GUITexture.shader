@@ -1,8 +1,11 @@
 # Textures drawn straight to the screen: the texture times the vertex
-# colour, blended by alpha over what is there, never depth-tested.
+# colour (scaled by _VertexColorScale: the splash screen gives its quads
+# half their colour and scales them back by 2), blended by alpha over what
+# is there, never depth-tested.
 Shader "Hidden/Internal-GUITexture"
 Property _MainTex "Texture" Texture 2D white
 Property _ManualTex2SRGB "Manual sRGB" Float 0
+Property _VertexColorScale "Vertex colour scale" Float 1
 SubShader
   Tag Queue Overlay
   Pass

@@ -17,6 +17,7 @@ layout(std140, binding = 2) uniform ZeruzPerMaterial
 {
     vec4 _MainTex_ST;
     float _ManualTex2SRGB;
+    float _VertexColorScale;
 };
 void main()
 {

@@ -120,6 +120,10 @@ void DisplayLink::Fire(double now)
     m_Timestamp = GridTime(m_Index);
     m_TargetTimestamp = GridTime(m_Index + 1);
     ++m_Ticks;
+    // The loop's tick observers read the tick's time after the callback,
+    // which may invalidate or retire this link.
+    m_Loop->m_TickTimestamp = m_Timestamp;
+    m_Loop->m_TickDuration = Duration();
     m_InTick = true;
     if (m_Callback)
         m_Callback(*this);

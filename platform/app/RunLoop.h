@@ -75,6 +75,10 @@ public:
     using ObserverId = std::uint64_t;
     ObserverId AddTickObserver(std::function<void()> observer);
     void RemoveTickObserver(ObserverId id);
+    // The timestamp and period of the display-link tick the observers are
+    // hearing (kept by the loop: the tick may have invalidated its link).
+    double TickTimestamp() const { return m_TickTimestamp; }
+    double TickDuration() const { return m_TickDuration; }
 
 private:
     friend class DisplayLink;
@@ -104,6 +108,8 @@ private:
     std::vector<std::pair<ObserverId, std::function<void()>>> m_TickObservers;
     ObserverId m_NextObserverId = 1;
     EventSource* m_EventSource = nullptr;
+    double m_TickTimestamp = 0.0;
+    double m_TickDuration = 0.0;
 };
 
 // The run loop of the application (set by the application object while it

@@ -13,11 +13,13 @@ FMOD_OUTPUTTYPE GetAutomaticOutput();
 // The file the WAV writer writes when the automatic output stands for it
 // and the system named none of its own.
 void SetAutomaticOutputFile(const char* path);
-// One tick of the host's virtual display at the given rate: every started
-// system whose output the host steps mixes the whole blocks that bring its
-// output up to (ticks x rate / ticksPerSecond) samples, so the mix follows
-// the virtual clock exactly and never runs ahead of it.
-void StepHostOutputs(unsigned ticksPerSecond);
+// One engine frame of the host at frameTime (seconds on the host's clock,
+// the display link's timestamp); framePeriod is the time since the frame
+// before it, used only by a system's first step.  Every started system whose
+// output the host steps mixes the whole blocks that bring its output up to
+// the time since its first frame's previous one, so the mix follows the
+// same clock as game time and never runs ahead of it.
+void StepHostOutputs(double frameTime, double framePeriod);
 // While set, every output reports no driver and fails to start.
 void SetAllOutputsUnavailable(bool unavailable);
 // The platform reports that its list of output devices changed: the

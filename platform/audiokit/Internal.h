@@ -305,8 +305,10 @@ struct SystemImpl final : FMOD::System, MixSource
     std::deque<ChannelImpl*> endQueue;
     uint64_t stamp = 0;
     std::vector<ChannelImpl*> ranked;
-    // Host clock stepping: display ticks seen and blocks mixed for them.
-    uint64_t hostTicks = 0;
+    // Host clock stepping: the host clock's time at which the mix starts
+    // (set by the first frame) and the blocks mixed since.
+    bool hostClockStarted = false;
+    double hostClockOrigin = 0.0;
     uint64_t hostBlocks = 0;
 
     // Background loader for non-blocking opens.

@@ -922,7 +922,8 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void*)
     settings.numBuffers = s->numBuffers;
     settings.driver = s->driver;
     settings.fileName = s->outputFile.empty() && s->outputType == FMOD_OUTPUTTYPE_AUTODETECT ? audiokit::GetAutomaticOutputFile() : s->outputFile;
-    s->hostTicks = 0;
+    s->hostClockStarted = false;
+    s->hostClockOrigin = 0.0;
     s->hostBlocks = 0;
     s->output = entry->create();
     const FMOD_RESULT r = s->output->Start(settings, s);
@@ -1233,19 +1234,34 @@ void NotifyDeviceListChanged(FMOD::System* system)
 
 namespace audiokit
 {
-void StepHostOutputs(unsigned ticksPerSecond)
+void StepHostOutputs(double frameTime, double framePeriod)
 {
-    if (ticksPerSecond == 0)
+    if (!(framePeriod > 0.0) || !std::isfinite(frameTime))
         return;
+    struct Step
+    {
+        double time, period;
+    } step{frameTime, framePeriod};
     ForEachSystem(
         [](SystemImpl* s, void* context) {
-            const unsigned perSecond = *static_cast<unsigned*>(context);
+            const Step& step = *static_cast<const Step*>(context);
             Guard g(s->lock);
             if (!s->initialised || s->inCallback || !s->output || !s->output->HostStepped() || s->blockLength == 0)
                 return;
-            ++s->hostTicks;
-            // Exact integer arithmetic: no drift over any run length.
-            const uint64_t due = s->hostTicks * static_cast<uint64_t>(s->sampleRate) / perSecond / s->blockLength;
+            // The first frame the system hears of brings one period of
+            // audio; from then on the mix follows the frames' own times, so
+            // frames further apart (a lower engine rate, a dropped refresh)
+            // bring as much more audio as game time moved.
+            if (!s->hostClockStarted)
+            {
+                s->hostClockOrigin = step.time - step.period;
+                s->hostClockStarted = true;
+            }
+            // From the origin each time, never accumulated: no drift over
+            // any run length, and the same times give the same blocks.
+            const double elapsed = step.time - s->hostClockOrigin;
+            const double samples = elapsed > 0.0 ? std::floor(elapsed * static_cast<double>(s->sampleRate) + 1e-6) : 0.0;
+            const uint64_t due = static_cast<uint64_t>(samples) / s->blockLength;
             if (due > s->hostBlocks)
             {
                 const uint64_t blocks = due - s->hostBlocks;
@@ -1253,6 +1269,6 @@ void StepHostOutputs(unsigned ticksPerSecond)
                 s->output->Step(static_cast<unsigned>(blocks));
             }
         },
-        &ticksPerSecond);
+        &step);
 }
 }

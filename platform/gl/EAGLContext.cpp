@@ -234,6 +234,11 @@ public:
         if (!ReadRenderbuffer(static_cast<GLuint>(bound), frame))
             return false;
         NoteGLESCall("presentRenderbuffer(" + std::to_string(bound) + ")");
+        // An opaque layer shows its colours whatever the renderbuffer's
+        // alpha holds (blending writes it too).
+        if (layer->opaque)
+            for (size_t i = 3; i < frame.pixels.size(); i += 4)
+                frame.pixels[i] = 255;
         if (ShowFrameInWindow(*layer, frame))
             eglMakeCurrent(Display(), EGL_NO_SURFACE, EGL_NO_SURFACE, m_Context);
         layer->SetPresentedFrame(std::move(frame));

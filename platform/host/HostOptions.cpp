@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <set>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace host
 {
@@ -43,6 +47,69 @@ std::string AbsoluteFolder(const std::string& path)
         text.pop_back();
     return text;
 }
+}
+
+namespace
+{
+// Why no file can be made at `file`, or empty when one can: its folder must
+// exist, be a folder and take a new file (tried with a file of its own,
+// which also covers read-only mounts and the superuser); with refuseFolder,
+// the path itself must not be a folder.
+std::string OutputFolderProblem(const std::string& file, bool refuseFolder)
+{
+    const std::filesystem::path path(file);
+    if (!path.has_filename())
+        return "it names a folder, not a file";
+    struct stat existing;
+    if (refuseFolder && stat(file.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
+        return "it is a folder, not a regular file";
+    const std::filesystem::path parent = path.parent_path();
+    const std::string folder = parent.empty() ? std::string(".") : parent.string();
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0)
+        return "the folder " + folder + " does not exist";
+    if (!S_ISDIR(info.st_mode))
+        return folder + " is not a folder";
+    const std::string probe = folder + "/.zeruz-player-" + std::to_string(getpid()) + ".probe";
+    const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+    {
+        // Someone else's file of that name says nothing about the folder.
+        if (errno == EEXIST)
+            return std::string();
+        return "the folder " + folder + " cannot be written (" + std::strerror(errno) + ")";
+    }
+    close(fd);
+    unlink(probe.c_str());
+    return std::string();
+}
+}
+
+bool CheckHostOutputPaths(const HostOptions& options, std::string& error)
+{
+    struct Output
+    {
+        const char* option;
+        const std::string* file;
+        bool refuseFolder;  // screenshots check what they replace as they write
+    };
+    std::vector<Output> outputs;
+    if (!options.screenshot.empty())
+        outputs.push_back({"--screenshot", &options.screenshot, false});
+    for (const TickScreenshot& shot : options.screenshotsAt)
+        outputs.push_back({"--screenshot-at", &shot.file, false});
+    if (!options.audioWav.empty())
+        outputs.push_back({"--audio-wav", &options.audioWav, true});
+    for (const auto& [option, file, refuseFolder] : outputs)
+    {
+        const std::string problem = OutputFolderProblem(*file, refuseFolder);
+        if (!problem.empty())
+        {
+            error = std::string(option) + ": cannot write " + *file + ": " + problem;
+            return false;
+        }
+    }
+    return true;
 }
 
 const char* HostOptionsHelp()

@@ -39,6 +39,12 @@ struct HostOptions
 // player then exits with status 2.
 bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, std::string& error);
 
+// Checks that every output option (--screenshot, --screenshot-at,
+// --audio-wav) names a file in a folder that exists and takes new files, so
+// a run is refused before it starts rather than failing at its end.  On a
+// bad one returns false with a line naming the option and the path.
+bool CheckHostOutputPaths(const HostOptions& options, std::string& error);
+
 // The options, a line each, after the usage line (for --help).
 const char* HostOptionsHelp();
 

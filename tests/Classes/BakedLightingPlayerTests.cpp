@@ -43,6 +43,20 @@ SphericalHarmonicsL2 BakedProbeLightAt(float x, float y, float z)
     return sh;
 }
 
+// The bundle is a gamma project: each channel reaches the shader scaled so
+// that its mean (the constant coefficient) is in gamma space.
+SphericalHarmonicsL2 BakedInGammaSpace(SphericalHarmonicsL2 sh)
+{
+    for (int c = 0; c < 3; ++c)
+    {
+        const float mean = sh.sh[c * 9];
+        const float ratio = (1.055f * std::pow(mean, 1.0f / 2.4f) - 0.055f) / mean;
+        for (int i = 0; i < 9; ++i)
+            sh.sh[c * 9 + i] *= ratio;
+    }
+    return sh;
+}
+
 // What the Lambert shader makes of the packed coefficients for a unit normal.
 float BakedShadeChannel(const SphericalHarmonicsL2& sh, const float n[3], int c)
 {
@@ -86,7 +100,7 @@ TEST(PlayerBinary, BakedBundleShowsTheLightmappedPlaneAndTheProbeLitSphere)
         // its centre at (1.5, 0.25, 0)): albedo (0.7, 0.5, 0.9) times the
         // light of the probes blended at the centre.
         BakedPixelOf(1.5f, 0.25f, -1.0f, x, y);
-        const SphericalHarmonicsL2 light = BakedProbeLightAt(1.5f, 0.25f, 0.0f);
+        const SphericalHarmonicsL2 light = BakedInGammaSpace(BakedProbeLightAt(1.5f, 0.25f, 0.0f));
         const float normal[3] = {0, 0, -1}, sphereAlbedo[3] = {0.7f, 0.5f, 0.9f};
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(png.At(x, y)[c], std::min(sphereAlbedo[c] * BakedShadeChannel(light, normal, c), 1.0f) * 255.0f, 2.0f)

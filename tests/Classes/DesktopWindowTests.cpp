@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -159,6 +160,44 @@ double CameraShare(Display* display, Window window, const zeruz_test::Png& lit)
     return total != 0 ? static_cast<double>(matching) / static_cast<double>(total) : 0.0;
 }
 
+// The window's pixels (0xRRGGBB, rows from the top); empty when it cannot
+// be read.
+std::vector<unsigned long> Capture(Display* display, Window window, int& width)
+{
+    std::vector<unsigned long> pixels;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+        return pixels;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width), static_cast<unsigned>(attributes.height),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+    width = attributes.width;
+    for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x)
+            pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFFu);
+    XDestroyImage(image);
+    return pixels;
+}
+
+// The demo under a twentieth of earth's gravity: its box takes seconds to
+// fall onto the floor, so the scene moves for the whole of a capture.
+std::string SlowFallBundle(const zeruz_test::TempDir& dir)
+{
+    const std::string bundle = dir.File("SlowFall");
+    std::filesystem::copy(BinaryDir() + "/Demo", bundle, std::filesystem::copy_options::recursive);
+    std::string managers = zeruz_test::ReadFile(ZERUZ_DEMO_MANAGERS_DESCRIPTION);
+    const std::string earth = "gravity 0 -9.81 0\n";
+    const size_t at = managers.find(earth);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos)
+        managers.replace(at, earth.size(), "gravity 0 -0.5 0\n");
+    const std::string command = BinaryDir() + "/zeruz-databuilder '" + dir.Write("slow-managers.txt", managers) + "' '" +
+                                ZERUZ_DEMO_LEVEL_DESCRIPTION + "' '" + bundle + "/Data' >/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return bundle;
+}
+
 TEST(DesktopWindow, OpensAWindowShowsPresentedFramesAndQuitsWhenTheWindowCloses)
 {
     const char* xvfb = "/usr/bin/Xvfb";
@@ -198,62 +237,91 @@ TEST(DesktopWindow, OpensAWindowShowsPresentedFramesAndQuitsWhenTheWindowCloses)
     dir.Write("lsan.supp", "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n");
     const char* lsan = getenv("LSAN_OPTIONS");
     std::string lsanOptions = std::string("LSAN_OPTIONS=") + (lsan != nullptr ? std::string(lsan) + ":" : "") + "suppressions=" + dir.File("lsan.supp");
-    const std::string out = dir.File("stdout.txt");
-    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(outFd, 0);
-    const std::string shot = dir.File("last.png");
+    const std::string bundle = SlowFallBundle(dir);
     const std::string headless = dir.File("headless.png");
-    const std::string headlessCommand = BinaryDir() + "/zeruz-player --headless --frames 3 --screenshot '" + headless + "' >/dev/null 2>&1";
+    const std::string headlessCommand =
+        BinaryDir() + "/zeruz-player --headless --bundle '" + bundle + "' --frames 3 --screenshot '" + headless + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(headlessCommand.c_str()), 0) << headlessCommand;
     const zeruz_test::Png lit = zeruz_test::ReadPng(headless);
     ASSERT_FALSE(lit.rgba.empty());
-    const pid_t player = Spawn({BinaryDir() + "/zeruz-player", "--screenshot", shot}, {"DISPLAY=" + displayName, lsanOptions}, outFd, -1);
-    close(outFd);
-    ASSERT_GT(player, 0);
-
-    // The window appears and fills with the presented frames of the demo's
-    // cameras.
-    Window window = 0;
-    double shown = 0.0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline && shown < 0.99)
+    // The render thread presents, or the main thread does.
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
     {
-        if (window == 0)
-            window = FindWindow(display, DefaultRootWindow(display), "zeruz-player");
+        SCOPED_TRACE(setting);
+        const std::string out = dir.File("stdout.txt");
+        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(outFd, 0);
+        const std::string shot = dir.File("last.png");
+        std::remove(shot.c_str());
+        const pid_t player = Spawn({BinaryDir() + "/zeruz-player", "--bundle", bundle, "--screenshot", shot, "--", setting},
+                                   {"DISPLAY=" + displayName, lsanOptions}, outFd, -1);
+        close(outFd);
+        ASSERT_GT(player, 0);
+
+        // The window appears and fills with the presented frames of the demo's
+        // cameras.
+        Window window = 0;
+        double shown = 0.0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline && shown < 0.99)
+        {
+            if (window == 0)
+                window = FindWindow(display, DefaultRootWindow(display), "zeruz-player");
+            if (window != 0)
+                shown = CameraShare(display, window, lit);
+            if (shown < 0.99)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_NE(window, 0u) << "no window named zeruz-player";
+        EXPECT_GE(shown, 0.99) << "the window never showed a presented frame";
+
+        // Every frame reaches the window, not only the first: a second later
+        // the falling box stands elsewhere, and the window still shows the
+        // demo's cameras.
         if (window != 0)
-            shown = CameraShare(display, window, lit);
-        if (shown < 0.99)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_NE(window, 0u) << "no window named zeruz-player";
-    EXPECT_GE(shown, 0.99) << "the window never showed a presented frame";
+        {
+            int width = 0, laterWidth = 0;
+            const std::vector<unsigned long> first = Capture(display, window, width);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            const std::vector<unsigned long> later = Capture(display, window, laterWidth);
+            EXPECT_FALSE(first.empty());
+            EXPECT_EQ(later.size(), first.size());
+            size_t changed = 0;
+            for (size_t i = 0; i < first.size() && i < later.size(); ++i)
+                changed += first[i] != later[i];
+            // The box's face alone covers thousands of pixels; a few hundred
+            // changed pixels are the least that shows it moved.
+            EXPECT_GT(changed, 300u) << "the two captures a second apart are alike";
+            EXPECT_GE(CameraShare(display, window, lit), 0.99);
+        }
 
-    int status = -1;
-    if (window != 0)
-    {
-        // Close it as a window manager would.
-        XEvent e;
-        memset(&e, 0, sizeof(e));
-        e.xclient.type = ClientMessage;
-        e.xclient.window = window;
-        e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, window, False, NoEventMask, &e);
-        XFlush(display);
-        status = WaitFor(player, 30);
+        int status = -1;
+        if (window != 0)
+        {
+            // Close it as a window manager would.
+            XEvent e;
+            memset(&e, 0, sizeof(e));
+            e.xclient.type = ClientMessage;
+            e.xclient.window = window;
+            e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+            e.xclient.data.l[1] = CurrentTime;
+            XSendEvent(display, window, False, NoEventMask, &e);
+            XFlush(display);
+            status = WaitFor(player, 30);
+        }
+        if (status == -1)
+        {
+            kill(player, SIGKILL);
+            WaitFor(player, 10);
+        }
+        EXPECT_EQ(status, 0);
+        const std::string text = zeruz_test::ReadFile(out);
+        EXPECT_NE(text.find("-> applicationDidBecomeActive()"), std::string::npos) << text;
+        EXPECT_NE(text.find("-> applicationWillTerminate()"), std::string::npos) << text;
+        EXPECT_EQ(access(shot.c_str(), R_OK), 0) << "the last presented frame is written at exit";
     }
-    if (status == -1)
-    {
-        kill(player, SIGKILL);
-        WaitFor(player, 10);
-    }
-    EXPECT_EQ(status, 0);
-    const std::string text = zeruz_test::ReadFile(out);
-    EXPECT_NE(text.find("-> applicationDidBecomeActive()"), std::string::npos) << text;
-    EXPECT_NE(text.find("-> applicationWillTerminate()"), std::string::npos) << text;
-    EXPECT_EQ(access(shot.c_str(), R_OK), 0) << "the last presented frame is written at exit";
 
     XCloseDisplay(display);
     kill(server, SIGTERM);

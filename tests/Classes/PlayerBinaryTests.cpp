@@ -285,6 +285,56 @@ TEST(PlayerBinary, StartUpFailuresPrintTheirLineAndExitWithStatusOne)
               "No GlobalGameManagers file was found at " + dir.File("NoManagers") + "/Data, quitting player!");
 }
 
+// A copy of the demo bundle beside the test, whose files a case may change.
+std::string CopyDemoBundle(const zeruz_test::TempDir& dir, const std::string& name)
+{
+    const std::string bundle = dir.File(name);
+    std::filesystem::copy(PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "Demo", bundle, std::filesystem::copy_options::recursive);
+    return bundle;
+}
+
+// The demo's scene draws with the built-in resources: a file that is not
+// there, cut short or damaged ends the start with one line naming it and
+// what is wrong, instead of a silent run or an error every frame.
+TEST(PlayerBinary, MissingTruncatedOrDamagedBuiltinResourcesStopTheStartWithOneLine)
+{
+    zeruz_test::TempDir dir;
+    const std::string whole = DemoDataFile("zeruz default resources");
+    ASSERT_GT(whole.size(), 40u);
+    std::string damaged = whole;
+    for (size_t i = 0; i < 16; ++i)
+        damaged[i] = static_cast<char>(0xFF);
+    struct Case
+    {
+        const char* name;
+        const std::string* bytes;  // null: no file
+        size_t size;               // of the bytes written
+        std::string why;
+    };
+    const size_t half = whole.size() / 2;
+    const Case cases[] = {
+        {"missing", nullptr, 0, "No such file or directory"},
+        {"truncated", &whole, half,
+         "it is truncated: it has " + std::to_string(half) + " of the " + std::to_string(whole.size()) + " bytes its header names"},
+        {"header-cut", &whole, 10, "it is truncated: 10 bytes, fewer than a serialized file's header"},
+        {"damaged", &damaged, damaged.size(), "it is damaged: its header does not describe a serialized file"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string bundle = CopyDemoBundle(dir, c.name);
+        const std::string file = bundle + "/Data/zeruz default resources";
+        std::remove(file.c_str());
+        if (c.bytes != nullptr)
+            dir.Write(std::string(c.name) + "/Data/zeruz default resources", c.bytes->substr(0, c.size));
+        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "5"});
+        EXPECT_EQ(run.status, 1) << c.name << "\n" << run.out << run.err;
+        ASSERT_FALSE(run.lines.empty()) << c.name;
+        EXPECT_EQ(run.lines.back(), "The built-in resources file " + file + " cannot be used: " + c.why) << c.name;
+        EXPECT_EQ(Count(run.out + run.err, "zeruz default resources"), 1u) << c.name << ": one line, no error per frame\n" << run.out;
+        EXPECT_EQ(run.out.find("-> applicationWillTerminate()"), std::string::npos) << c.name;
+    }
+}
+
 TEST(PlayerBinary, BadHostOptionsExitWithStatusTwoAndUnbuiltOnesAreReportedOnce)
 {
     zeruz_test::TempDir dir;
@@ -338,6 +388,47 @@ TEST(PlayerBinary, BadHostOptionsExitWithStatusTwoAndUnbuiltOnesAreReportedOnce)
             EXPECT_EQ(refused.err.rfind("zeruz-player: --screenshot-at needs TICK:FILE", 0), 0u) << refused.err;
         }
     }
+}
+
+// Output files whose folder is missing, is a file or takes no new file,
+// and a WAV path that is a folder, are refused before anything starts, with
+// the option and the path named, as a bad --events or --device file is.
+TEST(PlayerBinary, OutputOptionsThatCannotBeWrittenAreRefusedBeforeTheStart)
+{
+    zeruz_test::TempDir dir;
+    const std::string config = "";
+    const std::string bundle = MakeBundle(dir, "App", &config);
+    const std::string file = dir.Write("plain.txt", "x");
+    std::filesystem::create_directory(dir.File("folder"));
+    struct Case
+    {
+        std::vector<std::string> option;
+        std::string message;
+    };
+    const std::string missing = dir.File("nodir");
+    const Case cases[] = {
+        {{"--audio-wav", missing + "/x.wav"}, "--audio-wav: cannot write " + missing + "/x.wav: the folder " + missing + " does not exist"},
+        {{"--screenshot", missing + "/x.png"}, "--screenshot: cannot write " + missing + "/x.png: the folder " + missing + " does not exist"},
+        {{"--screenshot-at", "2:" + missing + "/x.png"},
+         "--screenshot-at: cannot write " + missing + "/x.png: the folder " + missing + " does not exist"},
+        {{"--audio-wav", file + "/x.wav"}, "--audio-wav: cannot write " + file + "/x.wav: " + file + " is not a folder"},
+        {{"--audio-wav", dir.File("folder")}, "--audio-wav: cannot write " + dir.File("folder") + ": it is a folder, not a regular file"},
+        {{"--screenshot", dir.File("folder") + "/"}, "--screenshot: cannot write " + dir.File("folder") + "/: it names a folder, not a file"},
+        // The kernel's own folder takes no new files, not even the superuser's.
+        {{"--audio-wav", "/sys/x.wav"}, "--audio-wav: cannot write /sys/x.wav: the folder /sys cannot be written (Permission denied)"},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> args = {"--headless", "--bundle", bundle, "--frames", "100"};
+        args.insert(args.end(), c.option.begin(), c.option.end());
+        PlayerRun run = RunPlayer(dir, args);
+        EXPECT_EQ(run.status, 2) << c.message;
+        EXPECT_EQ(run.err, "zeruz-player: " + c.message + "\n");
+        EXPECT_TRUE(run.lines.empty()) << "nothing starts: " << run.out;
+    }
+    // The folders were only looked at: nothing was left in them.
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("folder")));
 }
 
 struct TraceLine
@@ -459,8 +550,11 @@ TEST(PlayerBinary, AudioWavWritesTheDemoMusicTheSameOnEveryRun)
     int rate = 0;
     const std::vector<float> left = ReadFloatWavLeft(a, rate);
     ASSERT_EQ(rate, 48000);
-    // 120 ticks at 60 Hz: two seconds, mixed in whole blocks of 1024.
-    EXPECT_EQ(left.size(), 96000u / 1024 * 1024);
+    // 120 ticks of the display link, which runs at the engine's default 30
+    // frames a second on the 60 Hz display: four seconds of game time, mixed
+    // in whole blocks of 1024.
+    const size_t samples = 120 * 48000 / 30 / 1024 * 1024;
+    EXPECT_EQ(left.size(), samples);
     // Clicks start where a silence of more than a click's length ends.
     std::vector<size_t> onsets;
     size_t silent = 1000;
@@ -470,20 +564,84 @@ TEST(PlayerBinary, AudioWavWritesTheDemoMusicTheSameOnEveryRun)
             onsets.push_back(i);
         silent = left[i] == 0.0f ? silent + 1 : 0;
     }
-    // 120 beats a minute at 48 kHz: a click every 24000 samples.  The music
-    // plays through the demo mixer's Music group, whose fader rises from 0
-    // over the first block, so the first click is heard from its second
-    // sample on.
-    EXPECT_EQ(onsets, (std::vector<size_t>{1, 24000, 48000, 72000}));
-    // The group's -6 dB: the click's 0.8 peak times the mixer's gain for it.
-    float peak = 0.0f;
-    for (size_t i = 24000; i < left.size(); ++i)
-        peak = std::max(peak, std::fabs(left[i]));
-    EXPECT_NEAR(peak, 0.8f * 0.50106f, 2e-4f);
+    // 120 beats a minute at 48 kHz: a click every 24000 samples, the first
+    // at the clip's start.
+    std::vector<size_t> beats;
+    for (size_t at = 0; at < samples; at += 24000)
+        beats.push_back(at);
+    EXPECT_EQ(onsets, beats);
+    // The music plays through the demo mixer's Music group at -6 dB: every
+    // click, the first as well, peaks at the click's 0.8 times that gain.
+    for (size_t beat = 0; beat < onsets.size(); ++beat)
+    {
+        float peak = 0.0f;
+        for (size_t i = onsets[beat]; i < std::min(left.size(), onsets[beat] + 24000); ++i)
+            peak = std::max(peak, std::fabs(left[i]));
+        EXPECT_NEAR(peak, 0.8f * 0.50106f, 2e-4f) << "beat " << beat;
+    }
     // sox reads it as the player wrote it.
     const std::string info = dir.File("info.txt");
     ASSERT_EQ(std::system(("sox --i -r " + Quote(a) + " > " + Quote(info) + " 2>&1").c_str()), 0);
     EXPECT_EQ(zeruz_test::ReadFile(info), "48000\n");
+}
+
+// Game time and the mixed audio follow one clock: the display link runs at
+// the engine's rate (its default 30, capped at the display's), each frame
+// moves game time by the time since the one before, and the stepped mix
+// brings the same time of audio, whatever the display's refresh rate.
+TEST(PlayerBinary, GameTimeAndTheAudioFileKeepOneClockAtEveryDisplayRate)
+{
+    zeruz_test::TempDir dir;
+    // A scene that only plays a click track: 600 frames are quick to run.
+    const std::string bundle = dir.File("Music");
+    zeruz_test::WriteDemoManagers(dir, "Music/Data");
+    dir.Write("Music/Data/Managed/.keep", "");
+    const std::string description = dir.Write("music.txt", "file level0\nversion 17\n"
+                                                           "object 1 GameObject\nname Ears\nactive 1\ncomponent 2\ncomponent 3\n"
+                                                           "object 2 Transform\nobject 3 AudioListener\n"
+                                                           "object 4 GameObject\nname Music\nactive 1\ncomponent 5\ncomponent 6\n"
+                                                           "object 5 Transform\nobject 6 AudioSource\nclip 7\nplayonawake 1\nloop 1\n"
+                                                           "object 7 AudioClip\nname Click Track\nclicktrack 120 8 48000\n");
+    const std::string builder = PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "zeruz-databuilder";
+    ASSERT_EQ(std::system((Quote(builder) + " " + Quote(description) + " " + Quote(bundle + "/Data") + " >/dev/null").c_str()), 0);
+    const int frames = 600;
+    struct Case
+    {
+        int displayRate;
+        int engineRate;
+    };
+    printf("%8s %12s %12s %12s\n", "--fps", "engine fps", "game time", "WAV length");
+    for (const Case& c : {Case{30, 30}, Case{60, 30}, Case{120, 30}})
+    {
+        SCOPED_TRACE(c.displayRate);
+        const std::string wav = dir.File("music-" + std::to_string(c.displayRate) + ".wav");
+        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--fps", std::to_string(c.displayRate), "--frames",
+                                        std::to_string(frames), "--trace-time", "--audio-wav", wav});
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        const std::vector<TraceLine> lines = TraceLines(run);
+        ASSERT_FALSE(lines.empty());
+        const double gameTime = lines.back().unscaledTime;
+        int rate = 0;
+        const std::vector<float> left = ReadFloatWavLeft(wav, rate);
+        ASSERT_EQ(rate, 48000);
+        const double wavLength = static_cast<double>(left.size()) / rate;
+        printf("%8d %12d %12.6f %12.6f\n", c.displayRate, c.engineRate, gameTime, wavLength);
+        // The first repaint runs at the instant the link starts; every tick
+        // after it is one engine period.
+        EXPECT_NEAR(gameTime, static_cast<double>(frames) / c.engineRate, 1e-4);
+        EXPECT_NEAR(wavLength, gameTime, 2.0 / c.engineRate) << "within two engine frames";
+        // Exactly the whole blocks of the frames' time, and the clicks on the
+        // beat all through it.
+        EXPECT_EQ(left.size(), static_cast<size_t>(frames) * 48000 / c.engineRate / 1024 * 1024);
+        for (size_t at = 0; at < left.size(); at += 24000)
+        {
+            EXPECT_NE(left[at], 0.0f) << "beat at " << at;
+            if (at > 0)
+            {
+                EXPECT_EQ(left[at - 1], 0.0f) << "silence before the beat at " << at;
+            }
+        }
+    }
 }
 
 TEST(PlayerBinary, DefaultBundleIsTheDemoBesideTheExecutable)
@@ -517,10 +675,10 @@ TEST(PlayerBinary, ScreenshotWritesTheLastPresentedFrameAsPng)
     EXPECT_EQ(wrong, 0u);
     EXPECT_EQ(zeruz_test::ReadFile(out + ".tmp"), "") << "no temporary file is left behind";
 
-    // A file that cannot be written is reported and fails the run.
+    // A file that cannot be written is reported and the run refused.
     const std::string missing = dir.File("no/such/folder/out.png");
     run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "2", "--screenshot", missing});
-    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find("zeruz-player: --screenshot: cannot write " + missing), std::string::npos) << run.err;
 }
 }
@@ -602,9 +760,9 @@ TEST(PlayerBinary, InvertingCameraFilterTurnsTheMainCamerasFrameToItsNegative)
 // A face lit by the sun alone and seen from the cameras at z = -10 is
 //   lit = albedo * (ambient + sun * max(N.L, 0)),
 // mixed into the fog colour (0.2, 0.4, 0.6) by f = (25 - depth) / (25 - 2).
-// The light stage hands the shader the colours in linear terms (c^2.2):
-// the sun (1, 0.95, 0.85) and the flat ambient (0.25, 0.25, 0.3), whose
-// probe's constant term is 0.0508761 for 0.25.  The sun points 50 degrees
+// The light stage keeps the colours linear, and the demo, a gamma project,
+// hands them to the shader in gamma space again: the sun (1, 0.95, 0.85)
+// and the flat ambient (0.25, 0.25, 0.3) as stored.  The sun points 50 degrees
 // down and 30 degrees to the left, so the faces towards the camera (normal
 // -z) see N.L = 0.5566704.  The lamp is out of reach of both faces.  The
 // render thread and the main thread draw the same faces.
@@ -619,9 +777,8 @@ TEST(PlayerBinary, DemoLitFacesFollowTheirLightsAndTheFog)
         const Png png = ReadPng(out);
         ASSERT_TRUE(png.read) << setting;
         ASSERT_EQ(png.width, 1334);
-        const auto linear = [](float c) { return std::pow(c, 2.2f); };
-        const float sun[3] = {1.0f, linear(0.95f), linear(0.85f)};
-        const float ambient[3] = {0.0508761f, 0.0508761f, 0.0508761f * linear(0.3f) / linear(0.25f)};
+        const float sun[3] = {1.0f, 0.95f, 0.85f};
+        const float ambient[3] = {0.25f, 0.25f, 0.3f};
         const float fog[3] = {0.2f, 0.4f, 0.6f};
         struct Face { const char* name; int x, y; float albedo[3]; float depth; };
         const Face faces[] = {
@@ -640,6 +797,104 @@ TEST(PlayerBinary, DemoLitFacesFollowTheirLightsAndTheFog)
                 EXPECT_NEAR(px[c], 255.0f * (f * lit + (1.0f - f) * fog[c]), 1.5f) << setting << ": " << face.name << " channel " << c;
             }
             EXPECT_EQ(px[3], 255) << setting << ": " << face.name;
+        }
+    }
+}
+
+// What the demo's lamp at (3, 2, -1.5), range 5, adds to one channel at a
+// point of a surface through its additive pass, in 8-bit steps: albedo x the
+// channel of the lamp's colour x N.L x falloff, fogged by the view depth from
+// the cameras at z = -10.  The falloff is 1 / (1 + 25 q) of q = d^2 / range^2,
+// fading linearly to 0 from q = 0.64 to the range.
+float DemoLampAdds(const float point[3], const float normal[3], float albedo, float colour)
+{
+    const float lamp[3] = {3.0f, 2.0f, -1.5f}, range = 5.0f;
+    const float to[3] = {lamp[0] - point[0], lamp[1] - point[1], lamp[2] - point[2]};
+    const float d2 = to[0] * to[0] + to[1] * to[1] + to[2] * to[2];
+    const float ndotl = std::max(0.0f, (to[0] * normal[0] + to[1] * normal[1] + to[2] * normal[2]) / std::sqrt(d2));
+    const float q = d2 / (range * range);
+    const float near = 1.0f / (1.0f + 25.0f * q);
+    const float falloff = q >= 1.0f ? 0.0f : q < 0.64f ? near : near * (1.0f - (q - 0.64f) / 0.36f);
+    const float fog = std::clamp((25.0f - (point[2] + 10.0f)) / 23.0f, 0.0f, 1.0f);
+    return 255.0f * albedo * colour * ndotl * falloff * fog;
+}
+
+// The lamp's colour (1, 0.6, 0.2) at intensity 1.5 as it reaches the shader
+// of this gamma-space project: intensity x colour, as the sun reaches it in
+// DemoLitFacesFollowTheirLightsAndTheFog.
+float DemoLampColour(int channel)
+{
+    return 1.5f * (channel == 0 ? 1.0f : channel == 1 ? 0.6f : 0.2f);
+}
+
+// The demo's lamp, (1, 0.6, 0.2) at intensity 1.5, at (3, 2, -1.5) with
+// range 5, lights what both cameras see within its reach: the main camera
+// (the whole screen, under the right camera's half) and the right camera (the
+// right half, drawn last) each show the floor, and the right one the right
+// cube's front, brighter by the lamp's additive pass than with the lamp off:
+// DemoLampAdds.  The left cube's front lies out of reach and stays as it
+// was.  Red, the lamp's strongest channel, is compared.
+TEST(PlayerBinary, DemoLampLightsWhatBothCamerasSeeWithinItsRange)
+{
+    zeruz_test::TempDir dir;
+    const std::string off = CopyDemoBundle(dir, "LampOff");
+    std::string level = zeruz_test::ReadFile(ZERUZ_DEMO_LEVEL_DESCRIPTION);
+    const std::string lampOn = "object 90 Light\nenabled 1\n";
+    const size_t at = level.find(lampOn);
+    ASSERT_NE(at, std::string::npos);
+    level.replace(at, lampOn.size(), "object 90 Light\nenabled 0\n");
+    const std::string levelFile = dir.Write("lamp-off-level0.txt", level);
+    const std::string builder = PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "zeruz-databuilder";
+    ASSERT_EQ(std::system((Quote(builder) + " " + Quote(ZERUZ_DEMO_MANAGERS_DESCRIPTION) + " " + Quote(levelFile) + " " + Quote(off + "/Data") +
+                           " >/dev/null")
+                              .c_str()),
+              0);
+
+    struct Camera
+    {
+        const char* name;
+        float viewportX, viewportWidth;  // pixels of the 1334 x 750 screen
+    };
+    const Camera mainCamera{"main camera", 0.0f, 1334.0f}, rightCamera{"right camera", 667.0f, 667.0f};
+    struct Probe
+    {
+        const char* name;
+        const Camera* camera;
+        float point[3], normal[3], albedo;
+    };
+    const Probe probes[] = {
+        {"floor left of the seam", &mainCamera, {-0.3f, 0.0f, -1.5f}, {0, 1, 0}, 0.7f},
+        {"floor before the lamp", &rightCamera, {0.0f, 0.0f, -1.5f}, {0, 1, 0}, 0.7f},
+        {"right cube's front", &rightCamera, {3.0f, 0.75f, 0.25f}, {0, 0, -1}, 0.3f},
+        {"left cube's front", &mainCamera, {-3.5f, 0.5f, -1.5f}, {0, 0, -1}, 0.8f},
+        {"left cube's front", &rightCamera, {-3.5f, 0.5f, -1.5f}, {0, 0, -1}, 0.8f},
+    };
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        const std::string onShot = dir.File("on.png"), offShot = dir.File("off.png");
+        PlayerRun run = RunPlayer(dir, {"--headless", "--frames", "3", "--screenshot", onShot, "--", setting});
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        run = RunPlayer(dir, {"--headless", "--bundle", off, "--frames", "3", "--screenshot", offShot, "--", setting});
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        const Png on = ReadPng(onShot), dark = ReadPng(offShot);
+        ASSERT_TRUE(on.read && dark.read) << setting;
+        ASSERT_EQ(on.width, 1334);
+        ASSERT_EQ(on.height, 750);
+        for (const Probe& p : probes)
+        {
+            // Both cameras stand at (0, 1, -10) looking along +z, 60 degrees
+            // high, each with its viewport's aspect.
+            const float x = p.point[0], y = p.point[1] - 1.0f, z = p.point[2] + 10.0f;
+            const float tanHalf = std::tan(30.0f * 3.14159265f / 180.0f);
+            const float ndcX = x / z / (tanHalf * p.camera->viewportWidth / 750.0f), ndcY = y / z / tanHalf;
+            const int px = static_cast<int>(p.camera->viewportX + (ndcX + 1.0f) * 0.5f * p.camera->viewportWidth);
+            const int py = static_cast<int>((1.0f - ndcY) * 0.5f * 750.0f);
+            ASSERT_GE(px, static_cast<int>(p.camera->viewportX)) << p.name;
+            ASSERT_LT(px, static_cast<int>(p.camera->viewportX + p.camera->viewportWidth)) << p.name;
+            const float added = DemoLampAdds(p.point, p.normal, p.albedo, DemoLampColour(0));
+            const int lit = on.At(px, py)[0], unlit = dark.At(px, py)[0];
+            EXPECT_NEAR(static_cast<float>(lit), std::min(255.0f, static_cast<float>(unlit) + added), 1.5f)
+                << setting << ", " << p.camera->name << ", " << p.name << " at " << px << ", " << py << ": " << unlit << " + " << added;
         }
     }
 }
@@ -685,20 +940,24 @@ TEST(PlayerBinary, SkyDemoShowsTheFacesTheCameraLooksThrough)
         // middle: the camera is 1 above the floor with a 60 degree field of
         // view, so row y sees the floor at depth 375 / ((y + 0.5 - 375) tan 30).
         // The fog factor f = (25 - depth) / 23 mixes it with the fog colour; the
-        // colours are the light stage's linear ones, as in the lit demo's test.
-        const auto linear = [](float c) { return std::pow(c, 2.2f); };
-        const float sun[3] = {1.0f, linear(0.95f), linear(0.85f)};
-        const float ambient[3] = {0.0508761f, 0.0508761f, 0.0508761f * linear(0.3f) / linear(0.25f)};
+        // colours are the stored ones, as in the lit demo's test.  The nearer
+        // row lies within the lamp's reach, which adds its light.
+        const float sun[3] = {1.0f, 0.95f, 0.85f};
+        const float ambient[3] = {0.25f, 0.25f, 0.3f};
         const float fog[3] = {0.2f, 0.4f, 0.6f};
         for (int y : {425, 440})
         {
             const float depth = 375.0f / ((y + 0.5f - 375.0f) * std::tan(3.14159265f / 6.0f));
             const float f = (25.0f - depth) / 23.0f;
             const uint8_t* px = &png.rgba[(size_t(y) * png.width + 1000) * 4];
+            const float point[3] = {0.0f, 0.0f, depth - 10.0f}, up[3] = {0.0f, 1.0f, 0.0f};
             for (int c = 0; c < 3; ++c)
             {
                 const float lit = 0.7f * (ambient[c] + sun[c] * 0.7660444f);
-                EXPECT_NEAR(px[c], 255.0f * (f * lit + (1.0f - f) * fog[c]), 1.5f) << setting << ": row " << y << " channel " << c;
+                const float lamp = DemoLampAdds(point, up, 0.7f, DemoLampColour(c));
+                // The lamp's pass adds to a frame already rounded to 8 bits.
+                EXPECT_NEAR(px[c], 255.0f * (f * lit + (1.0f - f) * fog[c]) + lamp, lamp > 0.0f ? 2.0f : 1.5f)
+                    << setting << ": row " << y << " channel " << c;
             }
         }
         // The main camera's floor front (depth 5) and its left cube's front
@@ -728,18 +987,27 @@ std::string SplashBundle()
     return player.substr(0, player.rfind('/') + 1) + "DemoSplash";
 }
 
-// Pixels of the frame that are not exactly the colour.
-size_t PixelsOtherThan(const Png& png, uint8_t r, uint8_t g, uint8_t b)
+// Pixels of the frame that are not exactly the colour, and those of them
+// outside the square the splash's engine logo may take: 0.21 of the
+// screen's smaller side, centred, the logo alone on the splash.
+size_t PixelsOtherThan(const Png& png, uint8_t r, uint8_t g, uint8_t b, bool besideTheLogo = false)
 {
+    const float half = 0.21f * float(std::min(png.width, png.height)) / 2 + 1;
     size_t wrong = 0;
-    for (size_t i = 0; i < png.rgba.size(); i += 4)
-        wrong += png.rgba[i] != r || png.rgba[i + 1] != g || png.rgba[i + 2] != b || png.rgba[i + 3] != 255;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+        {
+            if (besideTheLogo && std::fabs(x + 0.5f - png.width / 2.0f) < half && std::fabs(y + 0.5f - png.height / 2.0f) < half)
+                continue;
+            const uint8_t* p = png.At(x, y);
+            wrong += p[0] != r || p[1] != g || p[2] != b || p[3] != 255;
+        }
     return wrong;
 }
 
 // Until its fade the splash clears the whole screen to its background
-// colour, the default (35, 31, 32); the render thread and the main thread
-// write the same bytes.
+// colour, the default (35, 31, 32), and draws the engine logo in the middle;
+// the render thread and the main thread write the same bytes.
 TEST(PlayerBinary, SplashFramesAreTheBackgroundColourThreadedOrDirect)
 {
     zeruz_test::TempDir dir;
@@ -757,7 +1025,8 @@ TEST(PlayerBinary, SplashFramesAreTheBackgroundColourThreadedOrDirect)
         ASSERT_TRUE(png.read);
         ASSERT_EQ(png.width, 1334);
         ASSERT_EQ(png.height, 750);
-        EXPECT_EQ(PixelsOtherThan(png, 35, 31, 32), 0u);
+        EXPECT_EQ(PixelsOtherThan(png, 35, 31, 32, true), 0u);
+        EXPECT_GT(PixelsOtherThan(png, 35, 31, 32), 0u) << "the logo shows";
         files.push_back(zeruz_test::ReadFile(out));
     }
     ASSERT_EQ(files.size(), 2u);
@@ -766,8 +1035,8 @@ TEST(PlayerBinary, SplashFramesAreTheBackgroundColourThreadedOrDirect)
 }
 
 // In linear colour space the splash clears with the background colour made
-// linear, and those are the bytes the frame holds: (35, 31, 32) becomes
-// (4, 3, 4).
+// linear, and those are the bytes the frame holds beside the logo:
+// (35, 31, 32) becomes (4, 3, 4).
 TEST(PlayerBinary, LinearSplashClearsWithTheLinearisedColour)
 {
     zeruz_test::TempDir dir;
@@ -789,13 +1058,13 @@ TEST(PlayerBinary, LinearSplashClearsWithTheLinearisedColour)
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     const Png png = ReadPng(out);
     ASSERT_TRUE(png.read);
-    EXPECT_EQ(PixelsOtherThan(png, 4, 3, 4), 0u);
+    EXPECT_EQ(PixelsOtherThan(png, 4, 3, 4, true), 0u);
 }
 
 // The splash shows for 2 s of the virtual clock (the engine's link runs at
 // 30 Hz, tick k at k / 30 s: 60 ticks), then the first scene activates and
-// its frames begin; a tick in the splash shows the splash colour, a later
-// one the demo's camera backgrounds.
+// its frames begin; a tick in the splash shows the splash colour beside
+// its logo, a later one the demo's camera backgrounds.
 TEST(PlayerBinary, SplashGivesWayToTheFirstSceneAfterTwoSeconds)
 {
     zeruz_test::TempDir dir;
@@ -806,7 +1075,7 @@ TEST(PlayerBinary, SplashGivesWayToTheFirstSceneAfterTwoSeconds)
     const Png a = ReadPng(early), b = ReadPng(later);
     ASSERT_TRUE(a.read);
     ASSERT_TRUE(b.read);
-    EXPECT_EQ(PixelsOtherThan(a, 35, 31, 32), 0u);
+    EXPECT_EQ(PixelsOtherThan(a, 35, 31, 32, true), 0u);
     const uint8_t* left = &b.rgba[0];
     // Above and right of everything the right camera draws.
     const uint8_t* right = &b.rgba[(size_t(200) * b.width + 1300) * 4];
@@ -860,6 +1129,40 @@ TEST(PlayerBinary, DeviceProfileGivesTheScreenItsSizeAndScale)
     EXPECT_EQ(png.width, 240);
     EXPECT_EQ(png.height, 520);
 }
+}
+
+// With --metal the player says once which rendering API it ended with and
+// why: the demo's build lists only OpenGL ES 3; a build that lists Metal
+// first gets the stand-in's device, for which no back end draws.
+TEST(PlayerBinary, MetalOptionSaysOnceWhichRenderingApiWasChosenAndWhy)
+{
+    zeruz_test::TempDir dir;
+    const std::string metalFirst = CopyDemoBundle(dir, "MetalFirst");
+    std::string managers = zeruz_test::ReadFile(ZERUZ_DEMO_MANAGERS_DESCRIPTION);
+    const std::string gles = "graphicsapi 11\n";
+    const size_t at = managers.find(gles);
+    ASSERT_NE(at, std::string::npos);
+    managers.insert(at, "graphicsapi 16\n");
+    const std::string builder = PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "zeruz-databuilder";
+    ASSERT_EQ(std::system((Quote(builder) + " " + Quote(dir.Write("metal-managers.txt", managers)) + " " + Quote(ZERUZ_DEMO_LEVEL_DESCRIPTION) +
+                           " " + Quote(metalFirst + "/Data") + " >/dev/null")
+                              .c_str()),
+              0);
+    const std::string demo = PlayerPath().substr(0, PlayerPath().rfind('/') + 1) + "Demo";
+    const std::pair<std::string, std::string> cases[] = {
+        {demo, "zeruz-player: --metal: rendering with OpenGL ES 3: the build's graphics APIs do not list Metal"},
+        {metalFirst, "zeruz-player: --metal: Metal was chosen, but the engine has no Metal back end: the null device draws nothing"},
+    };
+    for (const auto& [bundle, line] : cases)
+    {
+        PlayerRun run = RunPlayer(dir, {"--headless", "--bundle", bundle, "--frames", "2", "--metal"});
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(Count(run.err, "--metal"), 1u) << run.err;
+        EXPECT_NE(run.err.find(line + "\n"), std::string::npos) << run.err;
+    }
+    // Without the option nothing is said about it.
+    PlayerRun plain = RunPlayer(dir, {"--headless", "--bundle", demo, "--frames", "2"});
+    EXPECT_EQ(plain.err.find("--metal"), std::string::npos) << plain.err;
 }
 
 // The Metal stand-in's entry points are part of the player's dynamic symbol
@@ -1346,10 +1649,12 @@ TEST(PlayerBinary, ScreenshotReplacesOnlyRegularFilesAndSaysWhyItCannotWrite)
     for (const std::string& name : names)
         EXPECT_EQ(name.find(".png."), std::string::npos) << "no temporary file is left: " << name;
 
-    // The reason of a failed write is given.
+    // A folder that does not exist is refused before the start, with why.
     run = shoot(dir.File("none/out.png"));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("cannot write " + dir.File("none/out.png") + ": No such file or directory"), std::string::npos) << run.err;
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("cannot write " + dir.File("none/out.png") + ": the folder " + dir.File("none") + " does not exist"),
+              std::string::npos)
+        << run.err;
     // A run without a presented frame says so.
     run = shoot(dir.File("zero.png"), "0");
     EXPECT_EQ(run.status, 1);
@@ -1492,6 +1797,14 @@ TEST(PlayerBinary, StampDemoDrawsItsTexturesInGUIPixelsAndTheLampsHalo)
         EXPECT_LT(midAdded, 131) << mid;
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(pixel(png, edge - 8, cy)[c], pixel(plain, edge - 8, cy)[c]) << "beyond the halo at " << edge - 8;
+        // Above the scene's objects (row 30) the falloff rises smoothly from
+        // the halo's edge towards its middle: it adds at most 141 over the
+        // hundreds of pixels of its radius, so filtered neighbours differ by
+        // a level or two, where texels read unfiltered would step.
+        int steepest = 0;
+        for (int x = 700; x < cx; ++x)
+            steepest = std::max(steepest, std::abs(int(pixel(png, x + 1, 30)[1]) - int(pixel(png, x, 30)[1])));
+        EXPECT_LE(steepest, 3) << "the halo's falloff along row 30";
     }
 }
 }  // namespace
@@ -1507,8 +1820,18 @@ namespace
 // into a screen-space mask with the shader the graphics settings name (or
 // collector's); cascades 0 drops the tiers' request, so the light's
 // receivers read its map, and any other count sets the level's cascades.
+// The floor and box's colour, the flat ambient and the project's colour
+// space (1 linear).
+struct ShadowBundleLook
+{
+    std::string albedo = "0.5 0.5 0.5 1";
+    std::string ambient = "0.25 0.25 0.25 1";
+    int colorSpace = 0;
+};
+
 std::string MakeShadowBundle(const zeruz_test::TempDir& dir, const std::string& name, const std::string& light, int qualityShadows,
-                             const std::string& floorRenderer = "", int cascades = 1, const std::string& collector = "")
+                             const std::string& floorRenderer = "", int cascades = 1, const std::string& collector = "",
+                             const ShadowBundleLook& look = {})
 {
     const std::string bin = PlayerPath().substr(0, PlayerPath().rfind('/') + 1);
     const std::string bundle = dir.File(name);
@@ -1536,6 +1859,13 @@ std::string MakeShadowBundle(const zeruz_test::TempDir& dir, const std::string& 
     EXPECT_NE(collectionLine, std::string::npos);
     if (!collector.empty() && collectionLine != std::string::npos)
         managers.replace(collectionLine, collection.size(), "builtinshader 3 " + collector + "\n");
+    if (look.colorSpace != 0)
+    {
+        const size_t splash = managers.find("\nsplash 0\n");
+        EXPECT_NE(splash, std::string::npos);
+        if (splash != std::string::npos)
+            managers.replace(splash, 10, "\nsplash 0\ncolorspace " + std::to_string(look.colorSpace) + "\n");
+    }
     const std::string managersFile = dir.Write(name + "-managers.txt", managers);
     const std::string level = dir.Write(name + "-level.txt",
                                         "file level0\nversion 17\nexternal globalgamemanagers\nexternal zeruz default resources\n"
@@ -1550,10 +1880,10 @@ std::string MakeShadowBundle(const zeruz_test::TempDir& dir, const std::string& 
                                         "object 21 Transform\nposition 0 0.5 0\n"
                                         "object 22 MeshFilter\nmesh 30\nobject 23 MeshRenderer\nmaterial 31\n"
                                         "object 30 Mesh\nname Cube\nprimitive cube\n"
-                                        "object 31 Material\nname Grey\nshader 2:20004\ncolor _Color 0.5 0.5 0.5 1\n"
+                                        "object 31 Material\nname Grey\nshader 2:20004\ncolor _Color " + look.albedo + "\n"
                                         "object 40 GameObject\nname Light\nactive 1\ncomponent 41\ncomponent 42\n" +
                                             light +
-                                            "object 50 RenderSettings\nambientmode 3\nambientsky 0.25 0.25 0.25 1\nambientintensity 1\nfog 0\n");
+                                            "object 50 RenderSettings\nambientmode 3\nambientsky " + look.ambient + "\nambientintensity 1\nfog 0\n");
     const std::string command = Quote(bin + "zeruz-databuilder") + " " + Quote(managersFile) + " " + Quote(level) + " " + Quote(bundle + "/Data");
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return bundle;
@@ -1564,6 +1894,7 @@ struct ShadowProbe
     const char* what;
     float x, z;      // on the floor
     float expected;  // 8-bit value of every channel; negative: at least -expected
+    float tolerance = 2.0f;
 };
 
 void ExpectShadowProbes(const zeruz_test::TempDir& dir, const std::string& bundle, const std::vector<ShadowProbe>& probes, const char* scene,
@@ -1584,13 +1915,13 @@ void ExpectShadowProbes(const zeruz_test::TempDir& dir, const std::string& bundl
             if (p.expected < 0.0f)
                 EXPECT_GE(c[k], -p.expected) << scene << ": " << p.what << " at " << px << "," << py << " channel " << k;
             else
-                EXPECT_NEAR(c[k], p.expected, 2.0f) << scene << ": " << p.what << " at " << px << "," << py << " channel " << k;
+                EXPECT_NEAR(c[k], p.expected, p.tolerance) << scene << ": " << p.what << " at " << px << "," << py << " channel " << k;
     }
 }
 }  // namespace
 
 // The floor's Lambert value is 255 * 0.5 * (ambient + light term), the flat
-// ambient 0.25 giving 0.0508761 as in the lit demo's test.  The sun shines 45
+// ambient 0.25 reaching the gamma project's shader as stored.  The sun shines 45
 // degrees down towards +z (N.L = 0.7071068): the box's corners project along
 // it onto the floor over x in [-0.5, 0.5], z in [-0.5, 1.5], so (0, 1) lies in
 // its shadow and (0, -1.5) and (2, 1) do not.  The lamp 2 above the box's
@@ -1605,10 +1936,10 @@ void ExpectShadowProbes(const zeruz_test::TempDir& dir, const std::string& bundl
 TEST(PlayerBinary, ShadowsFallWhereTheBoxHidesTheLightAndNotWhenTheQualityTurnsThemOff)
 {
     zeruz_test::TempDir dir;
-    const float ambient = 255.0f * 0.5f * 0.0508761f;
-    const float sunLit = 255.0f * 0.5f * (0.0508761f + 0.7071068f);
-    const float lampLit = 255.0f * 0.5f * (0.0508761f + 0.8f / (1.0f + 25.0f * 0.0625f));
-    const float lampAtShadowProbe = 255.0f * 0.5f * (0.0508761f + (2.0f / std::sqrt(4.64f)) / (1.0f + 25.0f * 0.0464f));
+    const float ambient = 255.0f * 0.5f * 0.25f;
+    const float sunLit = 255.0f * 0.5f * (0.25f + 0.7071068f);
+    const float lampLit = 255.0f * 0.5f * (0.25f + 0.8f / (1.0f + 25.0f * 0.0625f));
+    const float lampAtShadowProbe = 255.0f * 0.5f * (0.25f + (2.0f / std::sqrt(4.64f)) / (1.0f + 25.0f * 0.0464f));
     const std::string sun = "object 41 Transform\nrotation 0.3826834 0 0 0.9238795\nobject 42 Light\nenabled 1\ntype 1\ncolor 1 1 1 1\nintensity 1\nshadows 2\n";
     const std::string lamp = "object 41 Transform\nposition 0 2 0\nobject 42 Light\nenabled 1\ntype 2\ncolor 1 1 1 1\nintensity 1\nrange 10\nshadows 1\n";
     const std::string sunBundle = MakeShadowBundle(dir, "Sun", sun, 2);
@@ -1630,6 +1961,39 @@ TEST(PlayerBinary, ShadowsFallWhereTheBoxHidesTheLightAndNotWhenTheQualityTurnsT
     ExpectShadowProbes(dir, MakeShadowBundle(dir, "LampOff", lamp, 0), {{"where the shadow was", 0.8f, 0, lampAtShadowProbe}}, "lamp-off");
 }
 
+// A white floor under a 0.25 grey sun shining straight down (N.L = 1), with
+// no ambient: the light's final colour is linear (0.25 through the sRGB
+// curve), and a gamma project hands it to the shader in gamma space again,
+// so the floor reads 255 * 0.25; the linear twin writes the linear value
+// into the player's linear frame.  Both on the render thread and the main
+// thread.
+TEST(PlayerBinary, GreySunLightsAWhiteFloorInTheProjectsColourSpace)
+{
+    zeruz_test::TempDir dir;
+    const float grey = 0.25f;
+    const float linearGrey = std::pow((grey + 0.055f) / 1.055f, 2.4f);
+    const std::string sun = "object 41 Transform\nrotation 0.7071068 0 0 0.7071068\nobject 42 Light\nenabled 1\ntype 1\ncolor 0.25 0.25 0.25 1\n"
+                            "intensity 1\nshadows 0\n";
+    struct Case
+    {
+        const char* name;
+        int colorSpace;
+        float expected;
+    };
+    const Case cases[] = {{"GammaSun", 0, 255.0f * grey}, {"LinearSun", 1, 255.0f * linearGrey}};
+    for (const Case& c : cases)
+    {
+        ShadowBundleLook look;
+        look.albedo = "1 1 1 1";
+        look.ambient = "0 0 0 1";
+        look.colorSpace = c.colorSpace;
+        const std::string bundle = MakeShadowBundle(dir, c.name, sun, 0, "", 1, "", look);
+        for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+            ExpectShadowProbes(dir, bundle, {{"the lit floor", 2, 1, c.expected, 1.0f}, {"the lit floor's other side", -2, -1.5f, c.expected, 1.0f}}, c.name,
+                               setting);
+    }
+}
+
 // The sun's shadow drawn through the screen-space mask (the demo's tiers)
 // with one, two and four cascades gives the probe pixels the depth-map path
 // gives; the probes lie 10 ahead, inside the first of two cascades and the
@@ -1640,8 +2004,8 @@ TEST(PlayerBinary, ShadowsFallWhereTheBoxHidesTheLightAndNotWhenTheQualityTurnsT
 TEST(PlayerBinary, ScreenSpaceShadowsGiveTheDepthMapPathsPixelsForEveryCascadeCount)
 {
     zeruz_test::TempDir dir;
-    const float ambient = 255.0f * 0.5f * 0.0508761f;
-    const float sunLit = 255.0f * 0.5f * (0.0508761f + 0.7071068f);
+    const float ambient = 255.0f * 0.5f * 0.25f;
+    const float sunLit = 255.0f * 0.5f * (0.25f + 0.7071068f);
     const std::string sun = "object 41 Transform\nrotation 0.3826834 0 0 0.9238795\nobject 42 Light\nenabled 1\ntype 1\ncolor 1 1 1 1\nintensity 1\nshadows 2\n";
     const std::vector<ShadowProbe> probes = {{"in the sun's shadow", 0, 1, ambient},
                                              {"before the box", 0, -1.5f, sunLit},

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -343,6 +346,68 @@ TEST(PlayerBinary, ScriptedGLQuadsAndMeshDrawsShowAtTheirProjectedPixels)
         EXPECT_NEAR(px[0], p.r, 2) << p.what;
         EXPECT_NEAR(px[1], p.g, 2) << p.what;
         EXPECT_NEAR(px[2], p.b, 2) << p.what;
+    }
+}
+
+// A start scheduled on the DSP clock lands in the audio file at the sample
+// its DSP time names, and the DSP clock a script reads keeps step with game
+// time at any display rate: both follow the frames' clock.
+TEST(PlayerBinary, ScheduledStartLandsAtTheSampleItsDspTimeNames)
+{
+    zeruz_test::TempDir dir;
+    std::string managers = zeruz_test::ReadFile(ZERUZ_DEMO_MANAGERS_DESCRIPTION);
+    const size_t scripts = managers.find("script 104\n");
+    ASSERT_NE(scripts, std::string::npos);
+    managers.insert(scripts, "script 105\n");
+    managers += "object 105 MonoScript\nname ScheduledStart\nclass ScheduledStart\nnamespace PlayerTests\nassembly Game.dll\n";
+    // A one-click clip on the scheduling script's game object.
+    const std::string scene = "file level0\nversion 17\nexternal globalgamemanagers\n"
+                              "object 1 GameObject\nname Ears\nactive 1\ncomponent 2\ncomponent 3\n"
+                              "object 2 Transform\nobject 3 AudioListener\n"
+                              "object 4 GameObject\nname Clicker\nactive 1\ncomponent 5\ncomponent 6\ncomponent 7\n"
+                              "object 5 Transform\nobject 6 AudioSource\nclip 8\nplayonawake 0\n"
+                              "object 7 MonoBehaviour\nscript 1:105\nenabled 1\n"
+                              "object 8 AudioClip\nname Click\nclicktrack 120 1 48000\n"
+                              "\nfile sharedassets0.assets\nversion 17\nobject 1 PreloadData\n";
+    const std::string data = dir.File("Scheduled/Data");
+    dir.Write("Scheduled/Data/Managed/.keep", "");
+    dir.Write("Scheduled/Data/globalgamemanagers.assets", zeruz_test::DemoGlobalGameManagerAssets());
+    const std::string command = Quote(BesidePlayer("zeruz-test-databuilder")) + " " + Quote(dir.Write("scheduled-managers.txt", managers)) +
+                                " " + Quote(dir.Write("scheduled-level0.txt", scene)) + " " + Quote(data) + " >" +
+                                Quote(dir.File("builder.txt")) + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << zeruz_test::ReadFile(dir.File("builder.txt"));
+    const double block = 1024.0 / 48000.0, enginePeriod = 1.0 / 30.0;
+    for (const char* fps : {"30", "120"})
+    {
+        SCOPED_TRACE(fps);
+        const std::string wav = dir.File(std::string("scheduled-") + fps + ".wav");
+        PlayerRun run = RunScripted(dir, {"--headless", "--bundle", dir.File("Scheduled"), "--fps", fps, "--frames", "40", "--audio-wav", wav});
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        const std::vector<size_t> logged = LinesStartingWith(run, "[ScheduledStart] ");
+        ASSERT_EQ(logged.size(), 1u) << run.out;
+        double now = 0, at = 0, unscaled = 0;
+        ASSERT_EQ(sscanf(run.lines[logged[0]].c_str(), "[ScheduledStart] now %lf at %lf unscaledTime %lf", &now, &at, &unscaled), 3)
+            << run.lines[logged[0]];
+        // The mix runs in whole blocks up to the frame's time, and starts a
+        // frame before the first tick.
+        EXPECT_NEAR(now, unscaled, enginePeriod + block) << "the DSP clock keeps step with game time";
+        // The left channel of the float WAV file: the first sound is the
+        // click's first sample.
+        const std::string bytes = zeruz_test::ReadFile(wav);
+        const size_t chunk = bytes.find("data");
+        ASSERT_NE(chunk, std::string::npos);
+        size_t first = std::string::npos;
+        for (size_t i = chunk + 8; i + 4 <= bytes.size(); i += 8)
+        {
+            float v = 0;
+            memcpy(&v, bytes.data() + i, 4);
+            if (v != 0.0f)
+            {
+                first = (i - chunk - 8) / 8;
+                break;
+            }
+        }
+        EXPECT_EQ(first, static_cast<size_t>(std::llround(at * 48000.0)));
     }
 }
 }  // namespace

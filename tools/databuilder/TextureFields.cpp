@@ -1,5 +1,6 @@
 #include "tools/databuilder/TextureFields.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,32 @@ bool TextureFieldInt(const std::string& text, int& out)
     return true;
 }
 
+// The project's logo: a cube seen corner-on, its three faces white with
+// alpha 255 (top), 190 (right) and 125 (left), a gap of kLogoGap between
+// them, on a clear background.
+ColorRGBA32 LogoTexel(int x, int y, int w, int h)
+{
+    // Texel centre about the middle, rows running up.
+    const float px = (float(x) + 0.5f) / float(w) - 0.5f, py = (float(y) + 0.5f) / float(h) - 0.5f;
+    const float r = kLogoRadius, g = kLogoGap, c30 = 0.8660254f;
+    // Each face spans two of the edge directions from the centre: up-right
+    // (c30, 0.5), up-left (-c30, 0.5) and down (0, -1).
+    struct Face
+    {
+        float ax, ay, bx, by;
+        uint8_t alpha;
+    };
+    const Face faces[3] = {{c30, 0.5f, -c30, 0.5f, 255}, {c30, 0.5f, 0, -1, 190}, {-c30, 0.5f, 0, -1, 125}};
+    for (const Face& f : faces)
+    {
+        const float det = f.ax * f.by - f.ay * f.bx;
+        const float s = (px * f.by - py * f.bx) / det, t = (f.ax * py - f.ay * px) / det;
+        if (s >= g && t >= g && s <= r && t <= r)
+            return ColorRGBA32(255, 255, 255, f.alpha);
+    }
+    return ColorRGBA32(255, 255, 255, 0);
+}
+
 // The pattern's colour of texel (x, y) of a w x h level.
 ColorRGBA32 PatternTexel(const TextureBuildState& s, int x, int y, int w, int h)
 {
@@ -48,6 +75,20 @@ ColorRGBA32 PatternTexel(const TextureBuildState& s, int x, int y, int w, int h)
         const float t = r >= 1.0f ? 0.0f : 1.0f - r;
         const float a = t * t * (3.0f - 2.0f * t);
         return ColorRGBA32(255, 255, 255, uint8_t(a * 255.0f + 0.5f));
+    }
+    if (s.pattern == "logo")
+        return LogoTexel(x, y, w, h);
+    if (s.pattern == "levels")
+    {
+        // The top level a one-texel checker, each smaller level one colour
+        // of kLevelColors, so a sampled mix tells the levels apart.
+        int level = 0;
+        while ((std::max(s.width, s.height) >> level) > std::max(w, h))
+            ++level;
+        if (level == 0)
+            return (x + y) % 2 == 0 ? ColorRGBA32(255, 255, 255, 255) : ColorRGBA32(0, 0, 0, 255);
+        const uint8_t* c = kLevelColors[std::min(level, kLevelColorCount) - 1];
+        return ColorRGBA32(c[0], c[1], c[2], 255);
     }
     return ColorRGBA32(uint8_t(w > 1 ? x * 255 / (w - 1) : 0), uint8_t(h > 1 ? y * 255 / (h - 1) : 0), 128, 255);
 }
@@ -91,7 +132,7 @@ bool ApplyTextureField(TextureBuildState& s, const std::string& key, const std::
     if (key == "pattern" && n >= 1)
     {
         s.pattern = values[0];
-        if ((s.pattern == "gradient" || s.pattern == "soft") && n == 1)
+        if ((s.pattern == "gradient" || s.pattern == "soft" || s.pattern == "logo" || s.pattern == "levels") && n == 1)
             return true;
         if (s.pattern == "checker" && n == 2)
             return TextureFieldInt(values[1], s.checker);

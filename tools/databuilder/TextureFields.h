@@ -9,6 +9,10 @@
 //   colorspace N | usage N
 //   pattern gradient | pattern checker N | pattern solid R G B A
 //   pattern soft (a round white spot in alpha, easing out to the edge)
+//   pattern logo (the project's logo: a corner-on cube, white, its faces
+//     told apart by alpha; see kLogoRadius)
+//   pattern levels (the top level a one-texel white and black checker,
+//     level k >= 1 the solid colour kLevelColors[k - 1], the last one below)
 //   raw PATH (the bytes of every image with its mips, exactly)
 //   image PATH (a PNG or JPEG file through the engine's image loading: the
 //     texture takes the image's size and ARGB32 or RGB24; size and format
@@ -21,12 +25,22 @@
 // the texture's whole buffer (a volume level by level, each level's slices
 // in order; an array slice by slice, each with its mips).
 #pragma once
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
 class Texture2D;
 class LayeredTexture;
+
+// The logo's geometry in texture units about the texture's middle: each
+// face is the rhombus of the points s a + t b of two edge directions with
+// s and t in [kLogoGap, kLogoRadius].
+constexpr float kLogoRadius = 0.45f;
+constexpr float kLogoGap = 0.02f;
+
+constexpr int kLevelColorCount = 6;
+constexpr uint8_t kLevelColors[kLevelColorCount][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {255, 0, 255}, {0, 255, 255}};
 
 struct TextureBuildState
 {

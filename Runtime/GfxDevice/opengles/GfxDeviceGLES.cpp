@@ -975,6 +975,9 @@ GlesTextureRecord* GfxDeviceGLES::PrepareTextureStorage(TextureID texture, uint3
         }
         record->name = CreateGlTexture(m_Table, target, format, mipCount, 1, width, height, depth);
         ApplyGlFormatSwizzle(m_Table, record->name, target, format);
+        record->target = target;
+        record->mipCount = static_cast<uint32_t>(mipCount);
+        ApplyGlesRecordSampler(m_Table, *record);
     }
     record->target = target;
     record->format = static_cast<uint32_t>(format);
@@ -1087,6 +1090,31 @@ void GfxDeviceGLES::SetTextures(int, int count, const ShaderTextureBinding* bind
         BindDeviceTexture(m_Table, textures, known ? record->name : 0, known ? record->target : GL_TEXTURE_2D,
                           b.textureIndex, -1);
     }
+}
+
+// The description is kept with the record, so that storage made later (an
+// upload after the settings, a resized render surface) samples the same.
+void GfxDeviceGLES::SetTextureParams(TextureID texture, const TextureSamplerParams& params)
+{
+    if (params.dimension < 2 || params.dimension > 6)
+        return;
+    GlesTextureRecord* record = GetResource(texture);
+    if (record == nullptr)
+        return;
+    GlesSamplerDesc& desc = record->sampler;
+    desc.filter = params.filter;
+    desc.wrapU = params.wrapU;
+    desc.wrapV = params.wrapV;
+    desc.wrapW = params.wrapW;
+    desc.anisotropy = params.anisotropy;
+    desc.mipBias = params.mipBias;
+    // Shadow sampling: 0 compares depths, 1 reads them raw, 2 leaves it.
+    desc.compareMode = params.shadowSamplingMode == 0 ? 0 : params.shadowSamplingMode == 1 ? 1 : -1;
+    record->samplerWantsMipmaps = params.hasMipMap != 0;
+    // Decode index 1 decodes sRGB storage, 0 reads it as stored.
+    record->samplerDecode = params.colorSpace == 1 ? 1 : 0;
+    record->hasSampler = true;
+    ApplyGlesRecordSampler(m_Table, *record);
 }
 
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel,

@@ -194,6 +194,7 @@ public:
     void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int size, int count,
                                 int format, int mipCount, uint32_t uploadFlags) override;
     void SetTextures(int shaderType, int count, const ShaderTextureBinding* textures) override;
+    void SetTextureParams(TextureID texture, const TextureSamplerParams& params) override;
     void DeleteTexture(TextureID texture) override;
     void GenerateTextureMips(TextureID texture) override;
     void* GetNativeTexturePointer(TextureID texture) override;

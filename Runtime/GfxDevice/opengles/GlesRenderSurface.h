@@ -24,7 +24,17 @@ struct GlesTextureRecord
     uint32_t width = 1, height = 1, depth = 1, mipCount = 1;
     uint32_t internalFormat = 0;
     uint32_t viewName = 0;
+    // The sampler state last asked for, put on again whenever the GL storage
+    // is made anew (new storage starts point-filtered).
+    bool hasSampler = false;
+    bool samplerWantsMipmaps = false;
+    GlesSamplerDesc sampler;
+    int samplerDecode = -1;
 };
+
+// Applies the record's sampler state to its GL texture, mipmapped filtering
+// only where the storage has more than one level.
+void ApplyGlesRecordSampler(GlesFunctionTable& gl, GlesTextureRecord& record);
 
 // Surface flags this layer reads beyond the shared ones.
 enum GlesSurfaceFlags : uint32_t

@@ -87,7 +87,9 @@ void StorageCreateStorage(GlesDeviceLink& link, RenderSurfaceGLES* s, int format
         record->mipCount = static_cast<uint32_t>(mipCount);
         if (gl.translation != nullptr)
             record->internalFormat = gl.translation->GetFormat(format).internalFormat;
-        if (s->dim == 2)
+        if (record->hasSampler)
+            ApplyGlesRecordSampler(gl, *record);
+        else if (s->dim == 2)
         {
             // Render textures sample bilinear and clamped unless told otherwise.
             GlesSamplerDesc sampling;
@@ -105,6 +107,14 @@ void StorageCreateStorage(GlesDeviceLink& link, RenderSurfaceGLES* s, int format
         (StorageFormatFlags(format) & (FormatFlagDepth | FormatFlagStencil)) != 0)
         s->secondBuffer = CreateGlRenderbuffer(gl, s->samples, kStorageStencilOnlyFormat, s->width, s->height);
 }
+}
+
+void ApplyGlesRecordSampler(GlesFunctionTable& gl, GlesTextureRecord& record)
+{
+    if (!record.hasSampler)
+        return;
+    record.sampler.hasMipmaps = record.samplerWantsMipmaps && record.mipCount > 1;
+    ApplyGlTextureSamplerState(gl, record.name, record.target, record.sampler, record.samplerDecode);
 }
 
 GlesTextureRecord* GetResource(TextureID id)

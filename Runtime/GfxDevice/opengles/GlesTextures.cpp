@@ -87,6 +87,16 @@ GLint WrapMode(const GraphicsCaps& caps, uint32_t target, int wrap)
     }
 }
 
+// Some drivers list mirror-once wrapping and still refuse it; those mirror,
+// which reads the same over -1 to 1.
+template<class Set>
+void SetWrap(GlesFunctionTable& gl, GLint mode, Set set)
+{
+    set(mode);
+    if (mode == static_cast<GLint>(kGlMirrorClampToEdge) && gl.glGetError() == GL_INVALID_ENUM)
+        set(GL_MIRRORED_REPEAT);
+}
+
 GLint MagFilter(int filter)
 {
     return filter == 0 ? GL_NEAREST : GL_LINEAR;
@@ -318,10 +328,11 @@ void ApplyGlSamplerState(GlesFunctionTable& gl, uint32_t target, const GlesSampl
     if (IsMultisampleTarget(target))
         return;
     const GraphicsCaps& caps = gl.Caps();
-    gl.glTexParameteri(target, GL_TEXTURE_WRAP_S, WrapMode(caps, target, desc.wrapU));
-    gl.glTexParameteri(target, GL_TEXTURE_WRAP_T, WrapMode(caps, target, desc.wrapV));
-    if (caps.has3DTextures)
-        gl.glTexParameteri(target, GL_TEXTURE_WRAP_R, WrapMode(caps, target, desc.wrapW));
+    const GLenum axes[3] = {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R};
+    const int wraps[3] = {desc.wrapU, desc.wrapV, desc.wrapW};
+    for (int axis = 0; axis < (caps.has3DTextures ? 3 : 2); ++axis)
+        SetWrap(gl, WrapMode(caps, target, wraps[axis]),
+                [&](GLint mode) { gl.glTexParameteri(target, axes[axis], mode); });
     gl.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, MagFilter(desc.filter));
     gl.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, MinFilter(target, desc.filter, desc.hasMipmaps));
     if (desc.anisotropy > 0 && caps.hasAnisoFilter)
@@ -345,6 +356,16 @@ void ApplyGlSamplerState(GlesFunctionTable& gl, uint32_t target, const GlesSampl
         else if (decodeIndex == 1)
             gl.glTexParameteri(target, kGlSrgbDecode, kGlDecode);
     }
+}
+
+void ApplyGlTextureSamplerState(GlesFunctionTable& gl, uint32_t name, uint32_t target, const GlesSamplerDesc& desc,
+                                int decodeIndex)
+{
+    if (name == 0 || name == 0xFFFFFFFFu)
+        return;
+    const SavedBinding saved = BindTemporarily(gl, name, target);
+    ApplyGlSamplerState(gl, target, desc, decodeIndex);
+    Restore(gl, saved);
 }
 
 void SetGlTextureSwizzle(GlesFunctionTable& gl, uint32_t target, int red, int green, int blue, int alpha)
@@ -487,10 +508,11 @@ uint32_t CreateGlSampler(GlesFunctionTable& gl, uint32_t target, int filter, int
     const GraphicsCaps& caps = gl.Caps();
     GLuint sampler = 0;
     gl.glGenSamplers(1, &sampler);
-    gl.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, WrapMode(caps, target, wrapU));
-    gl.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, WrapMode(caps, target, wrapV));
-    if (caps.has3DTextures)
-        gl.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, WrapMode(caps, target, wrapW));
+    const GLenum axes[3] = {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R};
+    const int wraps[3] = {wrapU, wrapV, wrapW};
+    for (int axis = 0; axis < (caps.has3DTextures ? 3 : 2); ++axis)
+        SetWrap(gl, WrapMode(caps, target, wraps[axis]),
+                [&](GLint mode) { gl.glSamplerParameteri(sampler, axes[axis], mode); });
     gl.glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, MagFilter(filter));
     gl.glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, MinFilter(target, filter, false));
     if (anisotropy > 0 && caps.hasAnisoFilter)

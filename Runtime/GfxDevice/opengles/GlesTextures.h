@@ -36,6 +36,9 @@ void CommitGlTexturePages(GlesFunctionTable& gl, uint32_t target, int level, int
                           int height, int depth, bool commit);
 void AttachGlTextureBuffer(GlesFunctionTable& gl, uint32_t texture, int format, uint32_t buffer);
 void ApplyGlSamplerState(GlesFunctionTable& gl, uint32_t target, const GlesSamplerDesc& desc, int decodeIndex);
+// The same on a texture that need not be bound; the unit's binding is put back.
+void ApplyGlTextureSamplerState(GlesFunctionTable& gl, uint32_t name, uint32_t target, const GlesSamplerDesc& desc,
+                                int decodeIndex);
 // Channels: 0 red, 1 green, 2 blue, 3 alpha, 4 zero, 5 one.
 void SetGlTextureSwizzle(GlesFunctionTable& gl, uint32_t target, int red, int green, int blue, int alpha);
 // Sets the texture's swizzle from its format's descriptor where the GL storage

@@ -219,6 +219,10 @@ struct BulletQueryScene
         : arrays(int(terrain.triangles.size() / 3), reinterpret_cast<int*>(terrain.triangles.data()), 12, int(terrain.vertices.size()),
               &terrain.vertices[0].x, sizeof(Vector3f))
     {
+        // Bullet rounds a box's edges by its collision margin; the engine's
+        // boxes are sharp, so a sphere grazing an edge would touch one and
+        // miss the other.
+        box.setMargin(0);
         for (int i = 0; i < kQueryPrimitives; ++i)
         {
             auto o = std::make_unique<btCollisionObject>();
@@ -407,11 +411,24 @@ void BM_EngineParticleSweeps(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kQueryParticles);
 }
 
+// Anything closer than touching: the shrunk sphere starts inside a shape.
+struct QueryPenetrationCheck : btCollisionWorld::ContactResultCallback
+{
+    bool inside = false;
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper*, int, int) override
+    {
+        inside = inside || point.getDistance() < 0;
+        return 0;
+    }
+};
+
+// The service's sweep done with Bullet: the sphere shrunk by 0.151 of its
+// radius and swept that much further, a start inside a shape counting as
+// a hit.
 void BM_BulletParticleSweeps(benchmark::State& state)
 {
     BulletQueryScene& b = GetBulletQueryScene();
     const std::vector<ParticleCollisionChunk> chunks = QueryParticles();
-    btSphereShape probe(0.1f);
     size_t found = 0;
     for (auto _ : state)
     {
@@ -420,11 +437,28 @@ void BM_BulletParticleSweeps(benchmark::State& state)
         {
             const ParticleCollisionChunk& c = chunks[size_t(i / 4)];
             const int k = i % 4;
+            const float shrink = 0.151f * c.radius[k];
+            btSphereShape probe(std::max(c.radius[k] - shrink, 0.000001f));
+            const btVector3 origin(c.previous[0][k], c.previous[1][k], c.previous[2][k]);
+            const btVector3 motion = btVector3(c.current[0][k], c.current[1][k], c.current[2][k]) - origin;
+            const float length = motion.length();
+            const btVector3 direction = length > 0.000001f ? motion / length : btVector3(0, 0, 0);
+            btCollisionObject start;
+            start.setCollisionShape(&probe);
+            start.getWorldTransform().setIdentity();
+            start.getWorldTransform().setOrigin(origin);
+            QueryPenetrationCheck inside;
+            b.world.contactTest(&start, inside);
+            if (inside.inside)
+            {
+                ++found;
+                continue;
+            }
             btTransform from, to;
             from.setIdentity();
             to.setIdentity();
-            from.setOrigin(btVector3(c.previous[0][k], c.previous[1][k], c.previous[2][k]));
-            to.setOrigin(btVector3(c.current[0][k], c.current[1][k], c.current[2][k]));
+            from.setOrigin(origin);
+            to.setOrigin(origin + direction * (length + shrink));
             btCollisionWorld::ClosestConvexResultCallback result(from.getOrigin(), to.getOrigin());
             b.world.convexSweepTest(&probe, from, to, result);
             found += result.hasHit() ? 1 : 0;
@@ -444,10 +478,14 @@ public:
             auto it = r.counters.find("items_per_second");
             if (it != r.counters.end())
                 rates[r.benchmark_name()] = it->second;
+            auto found = r.counters.find("hits");
+            if (found != r.counters.end())
+                hits[r.benchmark_name()] = found->second;
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> rates;
+    std::map<std::string, double> hits;
 };
 }  // namespace
 
@@ -473,7 +511,8 @@ int main(int argc, char** argv)
         const double engine = reporter.rates[std::string("BM_Engine") + name];
         const double bullet = reporter.rates[std::string("BM_Bullet") + name];
         if (engine > 0 && bullet > 0)
-            std::printf("%s: engine %.0f/s, Bullet %.0f/s, cost ratio %.3f (goal <= 1.3)\n", name, engine, bullet, bullet / engine);
+            std::printf("%s: engine %.0f/s (%.0f hits), Bullet %.0f/s (%.0f hits), cost ratio %.3f (goal <= 1.3)\n", name, engine,
+                reporter.hits[std::string("BM_Engine") + name], bullet, reporter.hits[std::string("BM_Bullet") + name], bullet / engine);
     }
     for (const char* name : {"Raycast", "SphereCast", "OverlapSphere"})
     {

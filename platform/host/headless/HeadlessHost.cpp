@@ -215,10 +215,10 @@ void HeadlessHost::DidCreateRunLoop(app::Application& app, app::RunLoop& loop)
     m_Start = m_Clock.Now();
     m_NextEvent = 0;
     PostEvents(app, loop, m_Start);
-    // Each tick moves the virtual clock on by one period: the audio mix
-    // follows it by whole blocks.
-    const unsigned fps = static_cast<unsigned>(m_Options.framesPerSecond);
-    loop.AddTickObserver([fps] { audiokit::StepHostOutputs(fps); });
+    // The audio mix follows the virtual clock by whole blocks: each engine
+    // frame brings the time since the one before, which is the display
+    // link's period at the engine's rate, not the display's refresh.
+    loop.AddTickObserver([&loop] { audiokit::StepHostOutputs(loop.TickTimestamp(), loop.TickDuration()); });
 }
 
 // The events are posted a window ahead of the clock rather than all at

@@ -134,9 +134,9 @@ void SdlHost::DidCreateRunLoop(app::Application&, app::RunLoop& loop)
 {
     if (m_AudioWav.empty())
         return;
-    // One tick is one display period: the file receives that much audio.
-    const unsigned fps = app::MainScreen().maximumFramesPerSecond > 0 ? static_cast<unsigned>(app::MainScreen().maximumFramesPerSecond) : 60u;
-    loop.AddTickObserver([fps] { audiokit::StepHostOutputs(fps); });
+    // Each engine frame brings the file the time since the one before on
+    // the link's grid, so late frames that dropped refreshes lose no audio.
+    loop.AddTickObserver([&loop] { audiokit::StepHostOutputs(loop.TickTimestamp(), loop.TickDuration()); });
 }
 
 void SdlHost::Stop(app::Application&)
@@ -264,6 +264,11 @@ void SdlHost::ShowFrame(const EAGLFrame& frame, void* user)
     // The frame's rows run from the top; the window's from the bottom.
     gl->glBlitFramebuffer(0, 0, frame.width, frame.height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SwapWindow(window);
+    // The presenting context is made current again behind SDL's back, and
+    // SDL skips a make-current it believes is already done: without this
+    // release the next frame would be drawn into the presenting context and
+    // never reach the window.
+    SDL_GL_MakeCurrent(nullptr, nullptr);
     ++self->m_FramesShown;
 }
 

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <string>
 
+#include "scripting-api/ZeruzEngine.AudioModule/AudioModule.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Application.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/Input.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Application/PlayerPrefs.h"
+#include "scripting-api/ZeruzEngine.CoreModule/Application/TimeAndScreen.h"
 #include "scripting-api/ZeruzEngine.CoreModule/EngineObjects.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Logging/Debug.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/GL.h"
@@ -186,8 +188,37 @@ struct DrawProbe : ZeruzEngine::MonoBehaviour
             .Method<&DrawProbe::OnPostRender>("OnPostRender");
     }
 };
+
+// At its tenth frame, schedules its game object's audio source to start
+// 0.3 s after the DSP clock's time then, and logs both times with the
+// frame's unscaled game time.
+struct ScheduledStart : ZeruzEngine::MonoBehaviour
+{
+    bool scheduled;
+
+    void Update()
+    {
+        if (scheduled || ZeruzEngine::Time::get_frameCount() < 10)
+            return;
+        scheduled = true;
+        const double now = ZeruzEngine::AudioSettings::get_dspTime();
+        const double at = now + 0.3;
+        GetComponent<ZeruzEngine::AudioSource>()->PlayScheduled(at);
+        char line[128];
+        std::snprintf(line, sizeof line, "now %.17g at %.17g unscaledTime %.9g", now, at,
+                      static_cast<double>(ZeruzEngine::Time::get_unscaledTime()));
+        Say("[ScheduledStart] ", line);
+    }
+
+    ZERUZ_CLASS(ScheduledStart, ZeruzEngine::MonoBehaviour, "Game.dll", "PlayerTests", "ScheduledStart")
+    {
+        b.Field("scheduled", &ScheduledStart::scheduled)
+            .Method<&ScheduledStart::Update>("Update");
+    }
+};
 }  // namespace PlayerTests
 
+ZERUZ_REGISTER(PlayerTests::ScheduledStart)
 ZERUZ_REGISTER(PlayerTests::DrawProbe)
 ZERUZ_REGISTER(PlayerTests::MouseProbe)
 ZERUZ_REGISTER(PlayerTests::PrefsWithoutSave)

@@ -231,10 +231,12 @@ TEST_F(LightCullingTest, LightScissorInViewportPixels)
     const LightScreenRect rects[2] = {{0.25f, 0.5f, 0.5f, 0.25f}, {0.0f, 0.0f, 0.1f, 0.1f}};
     const int viewport[4] = {100, 50, 800, 600};
     GfxDevice& device = GetGfxDevice();
+    // The scissor is in target pixels: a viewport away from the origin (a
+    // camera over the right half) moves the light's rectangle with it.
     SetLightScissorRect(rects, false, 0, viewport, device);
     RectInt r = device.GetScissorRect();
-    EXPECT_EQ(r.x, 200);
-    EXPECT_EQ(r.y, 300);
+    EXPECT_EQ(r.x, 300);
+    EXPECT_EQ(r.y, 350);
     EXPECT_EQ(r.width, 400);
     EXPECT_EQ(r.height, 150);
     EXPECT_TRUE(device.IsScissorEnabled());

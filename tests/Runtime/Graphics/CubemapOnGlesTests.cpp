@@ -4,10 +4,13 @@
 // read back.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "Runtime/BaseClasses/GameManagers.h"
 #include "Runtime/BaseClasses/ObjectModel.h"
@@ -21,6 +24,7 @@
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/TextureUploadService.h"
 #include "Runtime/Misc/StaticInitializer.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "tests/Runtime/GfxDevice/opengles/MesaGfxDevice.h"
 
 namespace
@@ -91,6 +95,10 @@ protected:
     void TearDown() override
     {
         GetTextureUploadService().Update();
+        for (const std::string& file : m_Files)
+            std::remove(file.c_str());
+        if (!m_Folder.empty())
+            rmdir(m_Folder.c_str());
         for (Object* o : m_Objects)
             DestroySingleObject(o);
         if (m_Device != nullptr)
@@ -197,6 +205,46 @@ protected:
         return pixel;
     }
 
+    // The bytes in a resource file of a temporary folder, as a texture's
+    // streamed data from offset 16.
+    StreamingInfo WriteResource(const char* name, const uint8_t* bytes, size_t size)
+    {
+        if (m_Folder.empty())
+        {
+            char pattern[] = "/tmp/zeruz-gles-layered-XXXXXX";
+            EXPECT_NE(mkdtemp(pattern), nullptr);
+            m_Folder = pattern;
+        }
+        const std::string path = m_Folder + "/" + name;
+        m_Files.push_back(path);
+        std::vector<uint8_t> file(16, 0xAB);
+        file.insert(file.end(), bytes, bytes + size);
+        FILE* f = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        if (f != nullptr)
+        {
+            std::fwrite(file.data(), 1, file.size(), f);
+            std::fclose(f);
+        }
+        StreamingInfo info;
+        info.offset = 16;
+        info.size = uint32_t(size);
+        info.path = path.c_str();
+        return info;
+    }
+
+    // A texture of the same class read from the source's serialized form,
+    // which names streamed data and holds no pixels.
+    template<class T>
+    T* ReadBack(T& source)
+    {
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(source, bytes);
+        T* t = Make<T>();
+        ReadObjectFromVector(*t, bytes);
+        return t;
+    }
+
     static uint32_t Packed(const uint8_t* c) { return uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 | uint32_t(c[3]) << 24; }
 
     GfxDeviceGLES* m_Device = nullptr;
@@ -205,6 +253,8 @@ protected:
     std::vector<RenderSurfaceBase*> m_Surfaces;
     std::vector<GLuint> m_Programs;
     GLuint m_Buffer = 0, m_VertexArray = 0;
+    std::string m_Folder;
+    std::vector<std::string> m_Files;
 };
 
 TEST_F(LayeredOnGles, EachCubeFaceReadsBackItsColour)
@@ -269,5 +319,67 @@ TEST_F(LayeredOnGles, CheckerCubeRebuiltToItsLastLevelReadsTheAverage)
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(int((got >> (8 * c)) & 255u), 128, 1) << c;
     EXPECT_EQ(int(got >> 24), 255);
+}
+
+// Cubes, volumes and arrays whose pixels lie in a resource file load through
+// the upload service, each by its own dimension's upload, and read back
+// face by face, depth by depth and layer by layer as stored.
+TEST_F(LayeredOnGles, StreamedCubeVolumeAndArrayReadBackAsStored)
+{
+    ASSERT_TRUE(GetGraphicsCaps().has3DTextures);
+    ASSERT_TRUE(GetGraphicsCaps().has3DAndArrayTextures);
+    Cubemap* cubeSource = Make<Cubemap>();
+    ASSERT_TRUE(cubeSource->InitTexture(4, 4, kTexFormatRGBA32, 0, 6));
+    SharedTextureData* d = cubeSource->GetTextureData();
+    for (int face = 0; face < 6; ++face)
+        for (int i = 0; i < 16; ++i)
+            std::memcpy(d->GetData() + d->GetImageSize() * face + i * 4, kLayerColours[face], 4);
+    cubeSource->SetIsReadable(false);
+    cubeSource->SetStreamedData(WriteResource("cube.resS", d->GetData(), size_t(d->GetImageSize() * 6)));
+    Cubemap* cube = ReadBack(*cubeSource);
+    cube->AwakeFromLoadThreaded();
+    EXPECT_TRUE(cube->HasPendingAsyncUpload());
+    cube->AwakeFromLoad(0);
+    ASSERT_TRUE(cube->IsUploadedToDevice());
+
+    // A volume and an array first uploaded directly from zeroed pixels,
+    // which frees them, then streamed from files holding the colour table's
+    // depths and layers one after the other.
+    Texture3D* volume = Make<Texture3D>();
+    ASSERT_TRUE(volume->InitTexture(4, 4, 4, kTexFormatRGBA32, false));
+    Texture2DArray* array = Make<Texture2DArray>();
+    ASSERT_TRUE(array->InitTexture(4, 4, 4, kTexFormatRGBA32, false));
+    std::vector<uint8_t> depths, layers;
+    for (int layer = 0; layer < 4; ++layer)
+        for (int i = 0; i < 16; ++i)
+        {
+            depths.insert(depths.end(), kLayerColours[layer + 2], kLayerColours[layer + 2] + 4);
+            layers.insert(layers.end(), kLayerColours[layer], kLayerColours[layer] + 4);
+        }
+    ASSERT_EQ(volume->GetDataSize(), depths.size());
+    ASSERT_EQ(array->GetDataSize(), layers.size());
+    volume->GetStreamData() = WriteResource("volume.resS", depths.data(), depths.size());
+    array->GetStreamData() = WriteResource("array.resS", layers.data(), layers.size());
+    for (LayeredTexture* t : {static_cast<LayeredTexture*>(volume), static_cast<LayeredTexture*>(array)})
+    {
+        std::memset(t->GetPixelData(), 0, size_t(t->GetDataSize()));
+        t->SetIsReadable(false);
+        t->UploadTexture();
+        ASSERT_EQ(t->GetPixelData(), nullptr);
+        t->UploadToGfxDevice();
+        EXPECT_TRUE(t->IsUploadedToDevice());
+    }
+
+    const float directions[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int face = 0; face < 6; ++face)
+        EXPECT_EQ(Probe(kCubeProbe, cube->GetTextureIDValue(), directions[face][0], directions[face][1], directions[face][2]),
+                  Packed(kLayerColours[face]))
+            << "cube face " << face;
+    for (int layer = 0; layer < 4; ++layer)
+    {
+        EXPECT_EQ(Probe(kArrayProbe, array->GetTextureIDValue(), 0.5f, 0.5f, float(layer)), Packed(kLayerColours[layer])) << "layer " << layer;
+        EXPECT_EQ(Probe(kVolumeProbe, volume->GetTextureIDValue(), 0.5f, 0.5f, (float(layer) + 0.5f) / 4.0f), Packed(kLayerColours[layer + 2]))
+            << "depth " << layer;
+    }
 }
 } // namespace

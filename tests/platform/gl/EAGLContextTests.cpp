@@ -248,4 +248,39 @@ TEST_F(EAGLContextTest, LayerStorageIsPresentedTopRowFirstAndBindingsSurvive)
     SetCurrentEAGLContext(nullptr);
     EXPECT_FALSE(context->presentRenderbuffer(GL_RENDERBUFFER));
 }
+// Blending leaves the renderbuffer's alpha below 1; an opaque layer shows
+// the colours alone, a see-through one keeps the alpha.
+TEST_F(EAGLContextTest, OpaqueLayerPresentsFullAlphaWhateverTheRenderbufferHolds)
+{
+    std::shared_ptr<EAGLContext> context = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(SetCurrentEAGLContext(context));
+    const GLESFunctions& gl = *context->GL();
+    for (const bool opaque : {true, false})
+    {
+        SCOPED_TRACE(opaque ? "opaque" : "see-through");
+        CAEAGLLayer layer;
+        layer.boundsWidth = 2;
+        layer.boundsHeight = 2;
+        layer.opaque = opaque;
+        GLuint rb = 0, fb = 0;
+        gl.glGenRenderbuffers(1, &rb);
+        gl.glBindRenderbuffer(GL_RENDERBUFFER, rb);
+        ASSERT_TRUE(context->renderbufferStorage(GL_RENDERBUFFER, &layer));
+        gl.glGenFramebuffers(1, &fb);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, fb);
+        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+        const float a = 64.0f / 255.0f;
+        gl.glClearColor(1, 0, 0, a);
+        gl.glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER));
+        const EAGLFrame frame = layer.PresentedFrame();
+        ASSERT_EQ(frame.pixels.size(), 2u * 2u * 4u);
+        for (size_t i = 0; i < frame.pixels.size(); i += 4)
+            EXPECT_EQ(std::vector<uint8_t>(frame.pixels.begin() + long(i), frame.pixels.begin() + long(i) + 4),
+                      (std::vector<uint8_t>{255, 0, 0, uint8_t(opaque ? 255 : 64)}));
+        gl.glDeleteFramebuffers(1, &fb);
+        gl.glDeleteRenderbuffers(1, &rb);
+    }
+}
 }

@@ -17,6 +17,7 @@
 #include "Runtime/Animation/kinema/controllerconstant.h"
 #include "tools/databuilder/ControllerAssets.h"
 #include "tools/databuilder/MeshAssets.h"
+#include "tools/databuilder/TextureFields.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -876,12 +877,16 @@ TEST_F(DataBuilderTest, WritesTheBuiltinShadersAtTheirLocalIDs)
 
     SerializedFile* file = new SerializedFile();
     ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("zeruz default resources").c_str())), kSerializedFileOK);
-    // The built-in shaders, the soft cookie texture (class 28) and the
-    // default font with its material (class 21) and glyph texture.
-    ASSERT_EQ(file->GetObjects().size(), 33u);
-    const FileObjectEntry* soft = file->FindObject(10001);
-    ASSERT_NE(soft, nullptr);
-    EXPECT_EQ(file->GetTypes()[soft->typeIndex].classID, 28);
+    // The built-in shaders, the soft cookie texture and the splash screen's
+    // logo (class 28) and the default font with its material (class 21)
+    // and glyph texture.
+    ASSERT_EQ(file->GetObjects().size(), 34u);
+    for (const int64_t texture : {10001, 10403})
+    {
+        const FileObjectEntry* entry = file->FindObject(texture);
+        ASSERT_NE(entry, nullptr) << texture;
+        EXPECT_EQ(file->GetTypes()[entry->typeIndex].classID, 28) << texture;
+    }
     const std::pair<int64_t, int> fontObjects[] = {{10100, 21}, {10102, 128}, {10103, 28}};
     for (const auto& f : fontObjects)
     {
@@ -1145,6 +1150,73 @@ stream sharedassets1.assets.resS
     SetRealGfxDevice(nullptr);
 }
 // A cube map asset: six square faces of the pattern and its source list.
+// The drawn patterns: "levels" gives every mip level below the top its own
+// colour over a one-texel checker; "logo" is the cube seen corner-on, its
+// faces told apart by alpha, clear between and around them.
+TEST_F(DataBuilderTest, LevelAndLogoPatternsDrawWhatTheirDescriptionSays)
+{
+    const char* description = R"(
+file sharedassets1.assets
+object 1 Texture2D
+name levels
+size 16 8
+format 4
+mips 1
+pattern levels
+object 2 Texture2D
+name logo
+size 64 64
+format 4
+pattern logo
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->InitializeRead(core::string(m_Dir.File("sharedassets1.assets").c_str())), kSerializedFileOK);
+    Texture2D* levels = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    Texture2D* logo = Texture2D::CreateFromCode(0x20, kMemBaseObject);
+    ASSERT_TRUE(file->ReadObject(1, *levels, kReadWriteFromSerializedFile));
+    ASSERT_TRUE(file->ReadObject(2, *logo, kReadWriteFromSerializedFile));
+
+    const SharedTextureData* data = levels->GetTextureData();
+    ASSERT_EQ(data->GetMipCount(), 5);
+    const uint8_t* top = data->GetData();
+    EXPECT_EQ(std::vector<int>(top, top + 4), (std::vector<int>{255, 255, 255, 255})) << "texel (0, 0) of the checker";
+    EXPECT_EQ(std::vector<int>(top + 4, top + 8), (std::vector<int>{0, 0, 0, 255})) << "texel (1, 0)";
+    EXPECT_EQ(std::vector<int>(top + 16 * 4, top + 16 * 4 + 4), (std::vector<int>{0, 0, 0, 255})) << "texel (0, 1)";
+    // Levels of 8 x 4, 4 x 2, 2 x 1 and 1 x 1 texels follow the top one.
+    size_t offset = 16 * 8 * 4;
+    for (int level = 1, w = 8, h = 4; level < 5; offset += size_t(w) * size_t(h) * 4, ++level, w = std::max(1, w / 2), h = std::max(1, h / 2))
+    {
+        const uint8_t* want = kLevelColors[level - 1];
+        for (int t = 0; t < w * h; ++t)
+        {
+            const uint8_t* p = top + offset + size_t(t) * 4;
+            EXPECT_EQ(std::vector<int>(p, p + 4), (std::vector<int>{want[0], want[1], want[2], 255})) << "level " << level << " texel " << t;
+        }
+    }
+
+    // Texels by their centre's place about the middle, in texture units,
+    // rows running up: each face's middle, its gaps, and outside.
+    const uint8_t* pixels = logo->GetTextureData()->GetData();
+    const auto alphaAt = [&](float u, float v) {
+        const int x = int((u + 0.5f) * 64), y = int((v + 0.5f) * 64);
+        return int(pixels[(size_t(y) * 64 + size_t(x)) * 4 + 3]);
+    };
+    const float half = (kLogoRadius + kLogoGap) / 2, c30 = 0.8660254f;
+    EXPECT_EQ(alphaAt(0, half), 255) << "top face";
+    EXPECT_EQ(alphaAt(half * c30, -half / 2), 190) << "right face";
+    EXPECT_EQ(alphaAt(-half * c30, -half / 2), 125) << "left face";
+    EXPECT_EQ(alphaAt(0, 0.005f), 0) << "the gap where the faces meet";
+    EXPECT_EQ(alphaAt(0.48f, 0.48f), 0) << "a corner outside the cube";
+    EXPECT_EQ(alphaAt(0, -0.49f), 0) << "below the bottom corner";
+    EXPECT_EQ(pixels[(32 * 64 + 48) * 4], 255) << "white everywhere, the shape in alpha";
+
+    DestroySingleObject(levels);
+    DestroySingleObject(logo);
+    file->Release();
+}
+
 TEST_F(DataBuilderTest, WritesCubeMapsWithSixFaces)
 {
     const char* description = R"(

@@ -601,6 +601,13 @@ bool AudioMixer::BuildRuntime()
         r.groupFaders[0].flags.fetch_or(kFaderMeasure);
     m_Runtime = std::move(rt);
     m_Runtime->Update(0.0f, 10000.0f);
+    // The groups start at their start snapshot's levels.  A fader ramps from
+    // its current gain, which is still 0 here: left so, the first block would
+    // rise from silence and soften whatever a clip plays at time 0.
+    for (size_t i = 0; i < groups; ++i)
+        for (MixerFaderState* state : {&r.groupFaders[i], &r.embeddedFaders[i]})
+            if (state->flags.load(std::memory_order_relaxed) & kFaderApplyGain)
+                state->currentGain.store(state->targetGain.load(std::memory_order_relaxed), std::memory_order_relaxed);
 
     // Sinks: those without a buffer go; the rest get their tap.
     for (size_t i = 0; i < m_Sinks.size();)

@@ -40,6 +40,7 @@
 #include "tools/shaderpacker/ShaderPacker.h"
 
 Object* MakeBakedLightmapTexture(const uint8_t rgba[4]);
+void SetBakedLightmapEncoding(Object* texture, int usageMode);
 void RegisterBakedLightingTextureClasses();
 void DestroySkyTestBuiltinTextures();
 
@@ -218,6 +219,19 @@ protected:
         ++m_Data->nodes.preparedCount;
         return uint32_t(m_Data->nodes.nodes.size() - 1);
     }
+    // Lightmap settings holding the one lightmap, as the scene's.
+    LightmapSettings* InstallLightmap(Object* lightmap)
+    {
+        auto* settings = static_cast<LightmapSettings*>(
+            Object::Produce(TypeOf<LightmapSettings>(), TypeOf<LightmapSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Owned.push_back(settings);
+        LightmapData data;
+        data.m_Lightmap = lightmap->GetInstanceID();
+        settings->SetLightmapsMode(0);
+        settings->AppendLightmaps(1, {data});
+        SetManagerPtrInContext(kLightmapSettings, settings);
+        return settings;
+    }
     void Render()
     {
         CullResults results;
@@ -298,15 +312,8 @@ TEST_F(BakedLightingOnGles, LightmappedPlaneAndProbeLitSphere)
         probes->m_BakedCoefficients.push_back(coefficientsAt(p));
     probes->m_BakedLightOcclusion.resize(probes->m_Data.m_Positions.size());
 
-    auto* settings = static_cast<LightmapSettings*>(
-        Object::Produce(TypeOf<LightmapSettings>(), TypeOf<LightmapSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
-    m_Owned.push_back(settings);
-    LightmapData data;
-    data.m_Lightmap = lightmap->GetInstanceID();
-    settings->SetLightmapsMode(0);
-    settings->AppendLightmaps(1, {data});
+    LightmapSettings* settings = InstallLightmap(lightmap);
     settings->SetLightProbes(probes);
-    SetManagerPtrInContext(kLightmapSettings, settings);
 
     const Vector3f planeAt(-1.5f, 0, 0), sphereAt(1.5f, 0.25f, 0);
     const float planeAlbedo[3] = {0.8f, 0.9f, 0.6f}, sphereAlbedo[3] = {0.7f, 0.5f, 0.9f};
@@ -322,9 +329,18 @@ TEST_F(BakedLightingOnGles, LightmappedPlaneAndProbeLitSphere)
         EXPECT_NEAR(got[c], planeAlbedo[c] * float(texel[c]), 2.0f) << "plane channel " << c;
 
     // The sphere's pixel facing the camera: normal -z, at the sphere's
-    // near side; the SH comes from the probes' blend at its centre.
+    // near side; the SH comes from the probes' blend at its centre, in this
+    // gamma project scaled per channel so that its mean is in gamma space.
+    SphericalHarmonicsL2 blended = coefficientsAt(sphereAt);
+    for (int c = 0; c < 3; ++c)
+    {
+        const float mean = blended.sh[c * 9];
+        const float ratio = (1.055f * std::pow(mean, 1.0f / 2.4f) - 0.055f) / mean;
+        for (int i = 0; i < 9; ++i)
+            blended.sh[c * 9 + i] *= ratio;
+    }
     float shade[3];
-    ShadePackedSH(coefficientsAt(sphereAt), Vector3f(0, 0, -1), shade);
+    ShadePackedSH(blended, Vector3f(0, 0, -1), shade);
     PixelAt(sphereAt - Vector3f(0, 0, 1.0f), got);
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(got[c], std::min(sphereAlbedo[c] * shade[c], 1.0f) * 255.0f, 2.0f) << "sphere channel " << c;
@@ -334,5 +350,26 @@ TEST_F(BakedLightingOnGles, LightmappedPlaneAndProbeLitSphere)
     Render();
     PixelAt(sphereAt - Vector3f(0, 0, 1.0f), got);
     EXPECT_NEAR(got[0] + got[1] + got[2], 0.0f, 2.0f);
+}
+
+// A white lightmapped plane whose RGBM lightmap holds (40, 20, 60) at alpha
+// 128: the gamma project decodes it as 5 * alpha * colour.
+TEST_F(BakedLightingOnGles, LightmapDecodesWithItsEncodingsConstants)
+{
+    m_Camera = MakeRenderLoopTestCamera(64);
+    const uint8_t texel[4] = {40, 20, 60, 128};
+    Object* lightmap = MakeBakedLightmapTexture(texel);
+    m_Owned.push_back(lightmap);
+    SetBakedLightmapEncoding(lightmap, 2);
+    InstallLightmap(lightmap);
+    const Vector3f planeAt(-1.5f, 0, 0);
+    const uint32_t plane = AddNode(MakePlane(), planeAt, 2.0f, MakeLambert(1, 1, 1));
+    m_Data->nodes.nodes[plane].lightmapIndex = 0;
+    Render();
+    float got[3];
+    PixelAt(planeAt, got);
+    const float rgbmRange = 5.0f;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(got[c], std::min(rgbmRange * texel[3] / 255.0f * texel[c] / 255.0f, 1.0f) * 255.0f, 2.0f) << "channel " << c;
 }
 }  // namespace bakedlightingtest

@@ -23,6 +23,11 @@ Object* MakeBakedLightmapTexture(const uint8_t rgba[4])
     return CreateBuiltinTexture2D(nullptr, 4, 4, kTexFormatRGBA32, &FillBakedLightmapTexel, 0, false);
 }
 
+void SetBakedLightmapEncoding(Object* texture, int usageMode)
+{
+    static_cast<Texture2D*>(texture)->SetUsageMode(usageMode);
+}
+
 void RegisterBakedLightingTextureClasses()
 {
     RegisterTexture2DClass();

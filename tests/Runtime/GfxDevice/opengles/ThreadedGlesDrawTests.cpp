@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "tests/Runtime/GfxDevice/opengles/GlesModeDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -24,11 +25,6 @@
 
 namespace threadedglesdraw
 {
-std::shared_ptr<EAGLContext> g_ThreadedDrawContext;
-std::shared_ptr<EAGLContext> ThreadedDrawContext()
-{
-    return g_ThreadedDrawContext;
-}
 
 // Instances step by _Step; the green channel is scaled by the instancing
 // array size the bound instance count compiles in (2 by default on this
@@ -58,12 +54,6 @@ void main() { fragColor = vec4(_Color.r, _Color.g * v_Level, _Color.b, 1.0); }
 #endif
 )";
 
-// The device's creation notes are not what this test looks at.
-bool ThreadedDrawQuietConsole(int, const char*, va_list)
-{
-    return false;
-}
-
 Matrix4x4f ThreadedDrawTranslation(float x, float y)
 {
     Matrix4x4f m;
@@ -84,25 +74,12 @@ uint32_t ThreadedDrawRgba(uint32_t r, uint32_t g, uint32_t b)
 std::vector<uint32_t> RunThreadedDrawScript(int mode, const ShaderPropertySheet* playSheet = nullptr)
 {
     std::vector<uint32_t> pixels;
-    g_ThreadedDrawContext = CreateEAGLContext(kEAGLRenderingAPIOpenGLES3);
-    GlesPlatformHooks hooks;
-    hooks.eaglContext = &ThreadedDrawContext;
-    SetGlesPlatformHooks(hooks);
-    SetConsolePrintCallback(&ThreadedDrawQuietConsole);
-    auto* real = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(11));
-    if (real == nullptr)
-    {
-        SetConsolePrintCallback(nullptr);
+    GlesModeDevice modeDevice(mode);
+    if (!modeDevice.Ready())
         return pixels;
-    }
-    GfxDevice* device = real;
-    GfxDeviceClient* client = nullptr;
-    if (mode != kGfxThreadingModeDirect)
-    {
-        client = static_cast<GfxDeviceClient*>(CreateClientGfxDeviceOver(real, mode, false));
-        device = client;
-    }
-    SetGfxDevice(device);
+    GfxDevice* device = &modeDevice.Device();
+    GfxDeviceGLES* real = &modeDevice.Real();
+    GfxDeviceClient* client = modeDevice.Client();
 
     RenderSurfaceBase* target = device->CreateRenderColorSurface(AllocateTextureID(), 32, 32, 1, 1, 2, 8, 0);
     GpuProgramCreationParams params;
@@ -136,27 +113,13 @@ std::vector<uint32_t> RunThreadedDrawScript(int mode, const ShaderPropertySheet*
     cyan.SetVector(FastPropertyName("_Color"), ShaderVector4f{0, 1, 1, 1}, 0);
     const ConstantBufferHandle none = 0;
     device->BindConstantBuffers(&none, &none, 0, 4);
-    GpuProgram* stages[kGfxShaderStageCount] = {};
-    stages[1] = program;
     dynamic_array<uint8_t> packed(kMemTempAlloc);
     const bool asList = client != nullptr && playSheet != nullptr;
     if (asList)
     {
         EXPECT_TRUE(client->PushRecordingContext());
     }
-    if (client != nullptr)
-        device->SetShadersMainThread(stages, &material, &global);
-    else
-    {
-        // Packed as a pass packs them for a threadable device.
-        const GpuProgramParameterTable& table = static_cast<GlslGpuProgramGLES*>(program)->GetParameters();
-        table.PackValues(&material, &global, packed, 0, nullptr, nullptr);
-        GfxShaderStageParameters parameters;
-        parameters.owners[1] = &table;
-        parameters.blocks[1] = packed.data();
-        parameters.sizes[1] = static_cast<uint32_t>(packed.size());
-        real->SetShadersThreadable(stages, &parameters);
-    }
+    modeDevice.SetProgram(program, material, global, packed);
     // Two instances at the top left, one at the bottom right in cyan.
     const VertexStreamSource stream{vertices, 12};
     DrawBuffersRange range = {};
@@ -183,15 +146,7 @@ std::vector<uint32_t> RunThreadedDrawScript(int mode, const ShaderPropertySheet*
     if (client != nullptr)
         client->AcquireThreadOwnership();
 
-    GlesFunctionTable& gl = real->GetFunctionTable();
-    GLint previous = 0;
-    gl.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    RenderSurfaceBase* realTarget = client != nullptr ? static_cast<ClientRenderSurface*>(target)->real : target;
-    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, real->GetFramebufferCache()->GetColorFramebuffer(realTarget).name);
-    pixels.resize(32 * 32);
-    gl.glReadPixels(0, 0, 32, 32, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
-    EXPECT_EQ(gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "mode " << mode;
+    pixels = modeDevice.ReadPixels(target, 0, 0, 32, 32);
     real->SetShadersThreadable(nullptr, nullptr);
     delete program;
     if (client != nullptr)
@@ -199,21 +154,6 @@ std::vector<uint32_t> RunThreadedDrawScript(int mode, const ShaderPropertySheet*
 
     device->DestroyRenderSurface(&target);
     device->DeleteBuffer(vertices);
-    if (client != nullptr)
-    {
-        client->DetachRenderThread();
-        SetGfxDevice(nullptr);
-        delete client;
-    }
-    else
-    {
-        SetGfxDevice(nullptr);
-        delete real;
-    }
-    SetConsolePrintCallback(nullptr);
-    SetGlesPlatformHooks(GlesPlatformHooks());
-    SetCurrentEAGLContext(nullptr);
-    g_ThreadedDrawContext.reset();
     return pixels;
 }
 

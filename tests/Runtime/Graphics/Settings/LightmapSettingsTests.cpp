@@ -1,7 +1,12 @@
 // The lightmap manager's core: the published record (its texture ids and
 // copy-on-write), appending within the limit, per-scene removal, and the
 // light-probe and GI-mapping accessors.
+#include <algorithm>
+#include <cmath>
+
 #include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/ProjectSettings/PlayerSettings.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
@@ -248,6 +253,50 @@ TEST_F(LightmapTest, DecodeValuesWithoutLightmapsAndForRealtimeOutput)
     l->GetRealtimeLightmapDecodeValues(values, false);
     EXPECT_EQ(values[0], 5.0f);
     EXPECT_EQ(values[2], 0.0f);
+}
+
+// The first lightmap's encoding (its usage mode) picks the decode: RGBM
+// scales by 5, raised to 2.2 for linear sampling of an sRGB map, with the
+// alpha raised to the same power; dLDR scales by 2, likewise; plain colour
+// decodes as is.  A map stored linear, or any map in a gamma project, keeps
+// the gamma constants.
+TEST_F(LightmapTest, DecodeValuesFollowTheLightmapsEncodingAndColourSpace)
+{
+    const float kRgbmRange = 5.0f, kLdrRange = 2.0f, kGamma = 2.2f;
+    struct Case
+    {
+        const char* what;
+        int usage, storedSpace, activeSpace;
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        {"RGBM, gamma project", 2, 1, 0, {kRgbmRange, 1, 0, 1}},
+        {"RGBM, linear project, sRGB map", 2, 1, 1, {std::pow(kRgbmRange, kGamma), kGamma, 0, 1}},
+        {"RGBM, linear project, linear map", 2, 0, 1, {kRgbmRange, 1, 0, 1}},
+        {"dLDR, gamma project", 1, 1, 0, {kLdrRange, 1, 0, 0}},
+        {"dLDR, linear project, sRGB map", 1, 1, 1, {std::pow(kLdrRange, kGamma), 1, 0, 0}},
+        {"plain colour, linear project", 0, 1, 1, {1, 1, 0, 0}},
+    };
+    PlayerSettings* player = MakeObject<PlayerSettings>();
+    player->Reset();
+    SetManagerPtrInContext(kPlayerSettings, player);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Texture2D* map = MakeObject<Texture2D>();
+        map->SetUsageMode(c.usage);
+        map->SetStoredColorSpace(c.storedSpace);
+        player->m_ActiveColorSpace = c.activeSpace;
+        LightmapSettings* l = MakeObject<LightmapSettings>();
+        LightmapData data;
+        data.m_Lightmap = map->GetInstanceID();
+        l->AppendLightmaps(1, {data});
+        float values[4];
+        l->GetLightmapDecodeValues(values);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(values[i], c.expected[size_t(i)], 1e-4f * std::max(1.0f, c.expected[size_t(i)])) << i;
+    }
+    SetManagerPtrInContext(kPlayerSettings, nullptr);
 }
 
 TEST_F(LightmapTest, ACopyLeavesTheRenderSidesBlockUntouched)

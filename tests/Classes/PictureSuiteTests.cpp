@@ -1,0 +1,358 @@
+// The picture suite: each bundle the build makes for one capability runs
+// through the player on GLES, on the render thread and on the main thread,
+// and the frame at a fixed tick is checked at probe points whose colours
+// come from the scene's description (its geometry, texels, blend equations,
+// fog formulas and colour-space curves).  The two device modes must write
+// the same bytes.  With ZERUZ_PICTURES_DIR set, each picture is kept there
+// as <bundle>.png (scripts/pictures.sh makes its contact sheet from them).
+#include "tests/Classes/PlayerTestSupport.h"
+#include "tests/support/TempDir.h"
+#include "tools/databuilder/TextureFields.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace
+{
+using zeruz_test::Png;
+using zeruz_test::Quote;
+
+constexpr int kWidth = 1334, kHeight = 750;
+
+struct Probe
+{
+    std::string what;
+    int x, y;
+    float r, g, b;
+    float tolerance;
+};
+
+struct Picture
+{
+    const char* bundle;
+    int tick;
+    std::function<std::vector<Probe>()> probes;
+    // A bundle whose frame must equal this one's at the same tick.
+    const char* sameAs = nullptr;
+};
+
+std::string BinFolder()
+{
+    const std::string player = zeruz_test::PlayerPath();
+    return player.substr(0, player.rfind('/') + 1);
+}
+
+struct Shot
+{
+    int status = -1;
+    std::string log;
+    std::string file;
+};
+
+Shot RunPicture(const zeruz_test::TempDir& dir, const std::string& bundle, int tick, const std::string& setting)
+{
+    Shot shot;
+    shot.file = dir.File(bundle + setting + ".png");
+    const std::string log = dir.File(bundle + setting + ".log");
+    const std::string command = zeruz_test::PlayerSanitizerEnvironment() + "XDG_STATE_HOME=" + Quote(dir.File("state")) + " " +
+                                Quote(zeruz_test::PlayerPath()) + " --bundle " + Quote(BinFolder() + bundle) + " --headless --frames " +
+                                std::to_string(tick + 1) + " --screenshot-at " + Quote(std::to_string(tick) + ":" + shot.file) + " -- " +
+                                setting + " >" + Quote(log) + " 2>&1 </dev/null";
+    const int raw = std::system(command.c_str());
+    shot.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
+    shot.log = zeruz_test::ReadFile(log);
+    return shot;
+}
+
+// Scene geometry of the pictures' orthographic cameras: 100 pixels a unit,
+// so a quad's pixels are those the description's position and scale name.
+float Srgb(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+float Clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
+
+// Texel weight of the second of two texels across n pixels, bilinear and
+// clamped: the sample point (i + 0.5) / n in texel units less half a texel.
+float SecondTexelWeight(int i, int n, int texels) { return Clamp01((float(i) + 0.5f) / float(n) * float(texels) - 0.5f); }
+
+// The gradient pattern's red of a 4 x 1 strip: x * 255 / 3, whole numbers.
+float StripRed(int texel) { return float(texel * 255 / 3); }
+
+std::vector<Probe> TextureProbes()
+{
+    std::vector<Probe> p;
+    // 2 x 1, texel 0 white (the checker's first cell), texel 1 black, over
+    // pixels 500..507 and 540..547 of rows 250..313.
+    for (int i = 0; i < 8; ++i)
+    {
+        const float ramp = 255.0f * (1.0f - SecondTexelWeight(i, 8, 2));
+        p.push_back({"bilinear clamped ramp pixel " + std::to_string(i), 500 + i, 280, ramp, ramp, ramp, 1.5f});
+        const float point = i < 4 ? 255.0f : 0.0f;
+        p.push_back({"point-filtered ramp pixel " + std::to_string(i), 540 + i, 280, point, point, point, 0.0f});
+    }
+    // The 4 x 1 strip over 48 pixels with UV scale 3: repeated at 600..647,
+    // mirrored at 680..727.
+    for (int i = 0; i < 48; i += 3)
+    {
+        const float u = (float(i) + 0.5f) / 48.0f * 3.0f;
+        const int repeat = int((u - std::floor(u)) * 4.0f);
+        float m = std::fmod(u, 2.0f);
+        if (m >= 1.0f)
+            m = 2.0f - m;
+        const int mirror = std::min(3, int(m * 4.0f));
+        p.push_back({"repeated strip pixel " + std::to_string(i), 600 + i, 266, StripRed(repeat), 0, 128, 0.0f});
+        p.push_back({"mirrored strip pixel " + std::to_string(i), 680 + i, 266, StripRed(mirror), 0, 128, 0.0f});
+    }
+    // 64 x 64 over 24 x 24 pixels: level of detail log2(64 / 24), between
+    // level 1 and level 2, mixed by its fraction.  GL lets the rasteriser
+    // approximate the logarithm (the software one is 0.03 off here); a
+    // single level would be 100 off.
+    const float lod = std::log2(64.0f / 24.0f);
+    const float t = lod - std::floor(lod);
+    const uint8_t* a = kLevelColors[int(lod) - 1];
+    const uint8_t* b = kLevelColors[int(lod)];
+    const auto mix = [&](int c) { return float(a[c]) * (1 - t) + float(b[c]) * t; };
+    p.push_back({"trilinear minified levels", 792, 262, mix(0), mix(1), mix(2), 8.0f});
+    // The 2 x 2 checker over 128 x 128 pixels at 500..627, rows 360..487:
+    // texel (0, 0) (bottom left on screen) and (1, 1) white.
+    for (int i : {5, 40, 63, 64, 90, 122})
+        for (int k : {5, 50, 64, 100})
+        {
+            const float s = SecondTexelWeight(i, 128, 2), r = SecondTexelWeight(k, 128, 2);
+            const float v = 255.0f * ((1 - s) * (1 - r) + s * r);
+            p.push_back({"bilinear checker " + std::to_string(i) + "," + std::to_string(k), 500 + i, 487 - k, v, v, v, 1.5f});
+        }
+    p.push_back({"background", 300, 600, 64, 64, 64, 0.5f});
+    return p;
+}
+
+// Half-transparent panes drawn farthest first, each blending half its colour
+// over what is behind it.
+std::vector<Probe> PaneProbes()
+{
+    struct Pane
+    {
+        int x0, x1, y0, y1;
+        float rgb[3];
+    };
+    const Pane farToNear[3] = {{467, 717, 300, 500, {1, 0, 0}}, {517, 767, 250, 450, {0, 1, 0}}, {567, 817, 275, 475, {0, 0, 1}}};
+    std::vector<Probe> p;
+    for (int x : {480, 530, 560, 600, 700, 740, 790})
+        for (int y : {260, 290, 320, 460, 480})
+        {
+            float c[3] = {0.2f, 0.2f, 0.2f};
+            for (const Pane& pane : farToNear)
+                if (x >= pane.x0 && x < pane.x1 && y >= pane.y0 && y < pane.y1)
+                    for (int k = 0; k < 3; ++k)
+                        c[k] = 0.5f * pane.rgb[k] + 0.5f * c[k];
+            p.push_back({"panes at " + std::to_string(x) + "," + std::to_string(y), x, y, 255 * c[0], 255 * c[1], 255 * c[2], 1.5f});
+        }
+    return p;
+}
+
+// Black quads at view depths 2, 5, 10 and 20 under fog (0.8, 0.6, 0.4):
+// what is left of the surface is f, the rest the fog colour.
+std::vector<Probe> FogProbes(int mode)
+{
+    const float start = 0, end = 25, density = 0.1f;
+    const float fog[3] = {0.8f, 0.6f, 0.4f};
+    std::vector<Probe> p;
+    const int depths[4] = {2, 5, 10, 20};
+    for (int i = 0; i < 4; ++i)
+    {
+        const float d = float(depths[i]);
+        const float f = mode == 1 ? Clamp01((end - d) / (end - start)) : mode == 2 ? std::exp(-density * d) : std::exp(-(density * d) * (density * d));
+        const int x = 417 + 130 * i + 50;
+        p.push_back({"fogged quad at depth " + std::to_string(depths[i]), x, 375, 255 * fog[0] * (1 - f), 255 * fog[1] * (1 - f),
+                     255 * fog[2] * (1 - f), 1.5f});
+    }
+    p.push_back({"background", 100, 100, 0, 0, 0, 0});
+    return p;
+}
+
+// One grey, 128, as an sRGB texture, a linear texture and a material colour
+// of 0.5.  A gamma project shows all three as stored; a linear one reads
+// the sRGB texture and the colour as linear values (its frame holds linear
+// values, as its cleared splash shows) and the linear texture as it is.
+std::vector<Probe> ColorSpaceProbes(bool linear)
+{
+    const float grey = 128.0f / 255.0f;
+    const float srgbTexture = linear ? Srgb(grey) : grey, linearTexture = grey, colour = linear ? Srgb(0.5f) : 0.5f;
+    return {{"sRGB texture", 487, 375, 255 * srgbTexture, 255 * srgbTexture, 255 * srgbTexture, 1.0f},
+            {"linear texture", 667, 375, 255 * linearTexture, 255 * linearTexture, 255 * linearTexture, 1.0f},
+            {"material colour", 847, 375, 255 * colour, 255 * colour, 255 * colour, 1.0f}};
+}
+
+// The splash at tick 30 (1 s of its 2 s, the fades long passed): the engine
+// logo alone, in a band 0.21 of the screen's smaller side high across the
+// logo box, centred, zoomed by 1 / ((end - now) 0.6 0.05 + 1); white, the
+// faces' alpha over the background (35, 31, 32).
+std::vector<Probe> SplashProbes()
+{
+    const float m = float(std::min(kWidth, kHeight));
+    const float zoom = 1.0f / (1.0f * 0.6f * 0.05f + 1.0f);
+    const float side = 0.21f * m * zoom;
+    const float cx = kWidth / 2.0f, cy = kHeight / 2.0f;
+    const float background[3] = {35, 31, 32};
+    const float c30 = 0.8660254f, half = (kLogoRadius + kLogoGap) / 2;
+    struct Face
+    {
+        const char* name;
+        float u, v;  // the face's middle, in texture units about the logo's middle (v up)
+        float alpha;
+    };
+    const Face faces[] = {{"top face", 0, half, 255}, {"right face", half * c30, -half / 2, 190}, {"left face", -half * c30, -half / 2, 125}};
+    std::vector<Probe> p;
+    for (const Face& f : faces)
+    {
+        const float a = f.alpha / 255.0f;
+        const auto blend = [&](float bg) { return 255 * a + bg * (1 - a); };
+        p.push_back({f.name, int(cx + f.u * side), int(cy - f.v * side), blend(background[0]), blend(background[1]), blend(background[2]), 2.0f});
+    }
+    // Beside the cube inside its square, and far from it.
+    for (const auto& at : {std::pair{cx - 0.45f * side, cy - 0.45f * side}, std::pair{cx + 0.45f * side, cy + 0.45f * side},
+                           std::pair{50.0f, 50.0f}, std::pair{1300.0f, 700.0f}})
+        p.push_back({"background", int(at.first), int(at.second), background[0], background[1], background[2], 0.0f});
+    return p;
+}
+
+// The baked fixture with a 2 x 2 checker lightmap (texel (0, 0) white),
+// bilinear and clamped, over its 2 x 2 plane at (-1.5, 0, 0) whose
+// lightmap coordinates span the lightmap: seen from (0, 0, -5) with a 60
+// degree field of view, each pixel's centre meets the plane at a point
+// whose coordinates give the lightmap's weights; the plane shows its albedo
+// (0.8, 0.9, 0.6) times that light, no other light reaching it.
+std::vector<Probe> LightmapProbes()
+{
+    const float t = std::tan(3.14159265f / 6.0f), aspect = float(kWidth) / float(kHeight), depth = 5.0f;
+    const float albedo[3] = {0.8f, 0.9f, 0.6f};
+    std::vector<Probe> p;
+    for (float u : {0.1f, 0.3f, 0.45f, 0.5f, 0.62f, 0.9f})
+        for (float v : {0.1f, 0.35f, 0.5f, 0.7f, 0.9f})
+        {
+            const float x = -2.5f + 2 * u, y = -1 + 2 * v;
+            const int px = int(std::floor((x / (depth * t * aspect) + 1) * 0.5f * kWidth));
+            const int py = int(std::floor((1 - y / (depth * t)) * 0.5f * kHeight));
+            // Back from the pixel's centre to the plane.
+            const float cu = (((px + 0.5f) / kWidth * 2 - 1) * depth * t * aspect + 2.5f) / 2;
+            const float cv = ((1 - (py + 0.5f) / kHeight * 2) * depth * t + 1) / 2;
+            const float s = Clamp01(cu * 2 - 0.5f), r = Clamp01(cv * 2 - 0.5f);
+            const float light = (1 - s) * (1 - r) + s * r;
+            p.push_back({"lightmapped plane at " + std::to_string(u) + "," + std::to_string(v), px, py, 255 * albedo[0] * light,
+                         255 * albedo[1] * light, 255 * albedo[2] * light, 2.0f});
+        }
+    return p;
+}
+
+// The skinned strip at tick 60 (2 s): its tip bone, moved 1 unit a second
+// for the clip's 1.5 s and held after, is 1.5 right of its bind pose; the
+// strip's points follow their bones, so at a fraction f of the height the
+// strip, 1 wide, is shifted by 1.5 f.  Inside it the unlit colour (1, 0.5,
+// 0); 15 pixels beyond either edge the background, 0.1.
+std::vector<Probe> SkinnedProbes()
+{
+    const float time = 60.0f / 30.0f, shift = std::min(time, 1.5f), rootX = -1, rootY = -1.5f;
+    const auto pixelX = [](float x) { return int(std::floor(x * 100 + 667)); };
+    const auto pixelY = [](float y) { return int(std::floor(375 - y * 100)); };
+    std::vector<Probe> p;
+    for (float f : {0.1f, 0.5f, 0.9f})
+    {
+        const float centre = rootX + f * shift, y = rootY + 2 * f;
+        p.push_back({"strip at height " + std::to_string(f), pixelX(centre), pixelY(y), 255, 127.5f, 0, 1.0f});
+        for (float side : {-0.65f, 0.65f})
+            p.push_back({"beside the strip at height " + std::to_string(f), pixelX(centre + side), pixelY(y), 25.5f, 25.5f, 25.5f, 1.0f});
+    }
+    return p;
+}
+
+// The demo's main camera through its inverting filter: its background
+// (0.2, 0.4, 0.6) becomes 1 - c.
+std::vector<Probe> InvertedProbes() { return {{"inverted background", 20, 20, 255 - 51, 255 - 102, 255 - 153, 0.5f}}; }
+
+std::vector<Probe> NoProbes() { return {}; }
+
+const Picture kPictures[] = {
+    {"PictureTextures", 5, TextureProbes},
+    {"PicturePanes", 5, PaneProbes},
+    {"PictureFogLinear", 5, [] { return FogProbes(1); }},
+    {"PictureFogExp", 5, [] { return FogProbes(2); }},
+    {"PictureFogExp2", 5, [] { return FogProbes(3); }},
+    {"PictureGamma", 5, [] { return ColorSpaceProbes(false); }},
+    {"PictureLinear", 5, [] { return ColorSpaceProbes(true); }},
+    {"PictureLightmap", 5, LightmapProbes},
+    {"PictureSkinned", 60, SkinnedProbes},
+    {"DemoSplash", 30, SplashProbes},
+    {"DemoInverted", 60, InvertedProbes},
+    // Bundles whose own tests check their probes (PlayerBinaryTests and
+    // BakedLightingPlayerTests): here the two device modes, the log and,
+    // for the packed demo, the loose demo's frame.
+    {"DemoPacked", 60, NoProbes, "Demo"},
+    {"DemoSky", 60, NoProbes},
+    {"DemoStamp", 60, NoProbes},
+    {"DemoText", 10, NoProbes},
+    {"DemoBaked", 10, NoProbes},
+    {"DemoTintedQuad", 10, NoProbes},
+    {"ProbeRoom", 10, NoProbes},
+};
+
+void PrintTo(const Picture& picture, std::ostream* out) { *out << picture.bundle; }
+
+class PictureSuite : public ::testing::TestWithParam<Picture>
+{
+};
+
+void ExpectCleanRun(const Shot& shot, const std::string& what)
+{
+    EXPECT_EQ(shot.status, 0) << what << "\n" << shot.log;
+    for (const char* bad : {"was not found", "could not be loaded", "Has No SubShaders", "ERROR", "Error:"})
+        EXPECT_EQ(shot.log.find(bad), std::string::npos) << what << " logs \"" << bad << "\"\n" << shot.log;
+}
+
+TEST_P(PictureSuite, FrameMatchesTheSceneInBothDeviceModes)
+{
+    const Picture& picture = GetParam();
+    zeruz_test::TempDir dir;
+    const Shot threaded = RunPicture(dir, picture.bundle, picture.tick, "-force-gfx-mt");
+    const Shot direct = RunPicture(dir, picture.bundle, picture.tick, "-force-gfx-direct");
+    ExpectCleanRun(threaded, "threaded");
+    ExpectCleanRun(direct, "direct");
+    const std::string bytes = zeruz_test::ReadFile(threaded.file);
+    ASSERT_FALSE(bytes.empty()) << threaded.log;
+    EXPECT_TRUE(bytes == zeruz_test::ReadFile(direct.file)) << "the render thread and the main thread write the same frame";
+    if (const char* keep = getenv("ZERUZ_PICTURES_DIR"); keep != nullptr && keep[0] != '\0')
+    {
+        std::filesystem::create_directories(keep);
+        std::filesystem::copy_file(threaded.file, std::string(keep) + "/" + picture.bundle + ".png",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    if (picture.sameAs != nullptr)
+    {
+        const Shot other = RunPicture(dir, picture.sameAs, picture.tick, "-force-gfx-mt");
+        ExpectCleanRun(other, picture.sameAs);
+        EXPECT_TRUE(bytes == zeruz_test::ReadFile(other.file)) << picture.bundle << " draws as " << picture.sameAs;
+    }
+    const Png png = zeruz_test::ReadPng(threaded.file);
+    ASSERT_TRUE(png.read);
+    ASSERT_EQ(png.width, kWidth);
+    ASSERT_EQ(png.height, kHeight);
+    for (const Probe& probe : picture.probes())
+    {
+        ASSERT_TRUE(probe.x >= 0 && probe.x < png.width && probe.y >= 0 && probe.y < png.height) << probe.what;
+        const uint8_t* px = png.At(probe.x, probe.y);
+        const float want[3] = {probe.r, probe.g, probe.b};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(px[c], want[c], probe.tolerance + 0.5f) << probe.what << " at " << probe.x << "," << probe.y << " channel " << c;
+        EXPECT_EQ(px[3], 255) << probe.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundles, PictureSuite, ::testing::ValuesIn(kPictures),
+                         [](const ::testing::TestParamInfo<Picture>& info) { return std::string(info.param.bundle); });
+}  // namespace
