@@ -147,7 +147,7 @@
     X(133, SetRenderTextureAntiAliasing, 10066, NOOP, void, void(), (RenderSurfaceBase* surface, int samples), (surface, samples)) \
     X(134, ResolveRenderSurfaceRegion, 10067, NOOP, void, void(), (RenderSurfaceBase* source, RenderSurfaceBase* destination, const RectInt& region), (source, destination, region)) \
     X(135, CopyRenderSurfaceRegion, 10068, NOOP, void, void(), (RenderSurfaceBase* source, RenderSurfaceBase* destination, const RectInt& region), (source, destination, region)) \
-    X(136, RecreateRenderSurfaceStorage, 10069, NOOP, void, void(), (RenderSurfaceBase* surface, int format), (surface, format)) \
+    X(136, RecreateRenderSurfaceStorage, 10069, NOOP, void, void(), (RenderSurfaceBase* surface, float widthScale, float heightScale), (surface, widthScale, heightScale)) \
     X(137, DestroyRenderSurfaceStorage, 10071, PURE, void, void(), (RenderSurfaceBase* surface), (surface)) \
     X(138, CopyRenderSurfaceDescription, 10148, BODY, void, void(), (RenderSurfaceBase* destination, const RenderSurfaceBase* source), (destination, source)) \
     X(139, RegisterAliasedSurfaceTexture, 10070, NOOP, void, void(), (RenderSurfaceBase* surface, TextureID sourceTexture), (surface, sourceTexture)) \

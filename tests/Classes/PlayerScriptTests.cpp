@@ -3,10 +3,13 @@
 // builder built with the same scripts.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "Runtime/Shaders/InstancingLayout.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -346,3 +349,32 @@ TEST(PlayerBinary, ScriptedGLQuadsAndMeshDrawsShowAtTheirProjectedPixels)
     }
 }
 }  // namespace
+
+// The capabilities are finished once at start-up, behind the recording
+// client on the render thread as on the main thread, and the instancing
+// capabilities follow from the OpenGL ES 3 renderer: runtime-sized buffers
+// whose instance counts round to 32, bounded by the uniform block size.
+TEST(PlayerBinary, CapabilitiesReadyFireOnceAndSetTheGlesInstancingCaps)
+{
+    zeruz_test::TempDir dir;
+    const std::string bundle = MakeScriptBundle(dir, "Caps", "CapsProbe", "");
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        const PlayerRun run = RunScripted(dir, {"--headless", "--bundle", bundle, "--frames", "3", "--", setting});
+        EXPECT_EQ(run.status, 0) << setting << run.out << run.err;
+        const std::vector<size_t> at = LinesStartingWith(run, "[CapsProbe] ");
+        ASSERT_EQ(at.size(), 1u) << setting << run.out << run.err;
+        const std::string& line = run.lines[at[0]];
+        std::printf("%s: %s\n", setting, line.c_str());
+        int ready = -1, renderer = -1, constantBufferSize = -1;
+        unsigned flags = 0, maxBufferSize = 0, limit = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "[CapsProbe] ready=%d renderer=%d flags=%u maxBufferSize=%u deviceInstanceLimit=%u constantBufferSize=%d",
+                              &ready, &renderer, &flags, &maxBufferSize, &limit, &constantBufferSize), 6) << line;
+        EXPECT_EQ(ready, 1) << setting;
+        EXPECT_EQ(renderer, 11) << setting;
+        EXPECT_EQ(flags, kInstancingAvailable | kInstancingRuntimeSized | kInstancingRoundTo32) << setting;
+        ASSERT_GT(constantBufferSize, 0) << setting;
+        EXPECT_EQ(maxBufferSize, static_cast<unsigned>(std::min(constantBufferSize, 65536))) << setting;
+        EXPECT_EQ(limit, 0xFFFFFFFFu) << setting << " (no per-vendor batch limit on this GPU)";
+    }
+}
