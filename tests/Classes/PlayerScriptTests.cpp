@@ -59,9 +59,10 @@ std::string BesidePlayer(const std::string& name)
 }
 
 // A bundle whose one scene holds a game object with the given test script
-// component (and its field lines), built by the project's data builder.
+// component (and its field lines), built by the project's data builder;
+// `graphicsApi` names the build's rendering API when not empty.
 std::string MakeScriptBundle(const zeruz_test::TempDir& dir, const std::string& name, const std::string& scriptClass,
-                             const std::string& fieldLines, const std::string* bootConfig = nullptr)
+                             const std::string& fieldLines, const std::string* bootConfig = nullptr, const std::string& graphicsApi = "")
 {
     const std::string managers = "file globalgamemanagers\nversion 17\n"
                                  "object 1 PlayerSettings\ncompany Zeruz Tests\nproduct Script Probe\nsplash 0\n"
@@ -69,7 +70,8 @@ std::string MakeScriptBundle(const zeruz_test::TempDir& dir, const std::string& 
                                  "object 6 MonoManager\nassembly ZeruzEngine.dll 2\nassembly ZeruzEngine.CoreModule.dll 2\n"
                                  "assembly Game.dll 1\nscript 101\n"
                                  "object 7 GraphicsSettings\nobject 9 DelayedCallManager\n"
-                                 "object 11 BuildSettings\nscene Assets/Scenes/Probe.zeruz\n"
+                                 "object 11 BuildSettings\n" + (graphicsApi.empty() ? "" : "graphicsapi " + graphicsApi + "\n") +
+                                 "scene Assets/Scenes/Probe.zeruz\n"
                                  "object 12 QualitySettings\nobject 17 RuntimeInitializeOnLoadManager\n"
                                  "object 101 MonoScript\nname " + scriptClass + "\nclass " + scriptClass +
                                  "\nnamespace PlayerTests\nassembly Game.dll\n";
@@ -357,7 +359,7 @@ TEST(PlayerBinary, ScriptedGLQuadsAndMeshDrawsShowAtTheirProjectedPixels)
 TEST(PlayerBinary, CapabilitiesReadyFireOnceAndSetTheGlesInstancingCaps)
 {
     zeruz_test::TempDir dir;
-    const std::string bundle = MakeScriptBundle(dir, "Caps", "CapsProbe", "");
+    const std::string bundle = MakeScriptBundle(dir, "Caps", "CapsProbe", "", nullptr, "11");
     for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
     {
         const PlayerRun run = RunScripted(dir, {"--headless", "--bundle", bundle, "--frames", "3", "--", setting});
