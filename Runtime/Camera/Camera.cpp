@@ -31,6 +31,7 @@
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -737,6 +738,9 @@ void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPr
         results.shadowDistance = cameraParameters.shadowDistance;
         if (g_CameraCullingGroupsHook != nullptr)
             g_CameraCullingGroupsHook(results.cullingParameters, GetInstanceID());
+        // Without a replacement shader of the caller's, the camera's own.
+        if (results.replacementShader == nullptr && GetReplacementShader() != nullptr)
+            results.replacementShader = GetReplacementShader();
         if (results.cullShadowCasters != 0 && GetLightCullingHooks().setupShadowCullData != nullptr)
             GetLightCullingHooks().setupShadowCullData(cameraParameters, results);
         CullSceneStages(results);
@@ -897,6 +901,7 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
     if (!device.IsInsideFrame())
         device.BeginFrame();
     m_IsRendering = true;
+    m_RenderingReplacement = results.replacementShader != nullptr;
     const int32_t self = GetInstanceID();
     if ((renderFlags & kRenderFlagReplacementShader) == 0)
     {
@@ -911,6 +916,7 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
         CameraLogFormat(__FILE__, __LINE__, kScriptingWarning, GetInstanceID(),
             "After executing OnPreRender callback, Camera '%s' is no longer valid to use for rendering.", GetName());
         m_IsRendering = false;
+        m_RenderingReplacement = false;
         return;
     }
     m_CurrentTargetTexture = GetTargetTexture();
@@ -959,11 +965,19 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
     if (!m_KeepCurrentTarget)
         m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
+    m_RenderingReplacement = false;
     // The draws scripts made for this camera were for this render only.
     ClearCameraIntermediateRenderers(self);
 }
 
-void Camera::StandaloneRender(uint32_t renderFlags)
+void Camera::StandaloneCull(Shader* replacementShader, const char* replacementTag, CullResults& results)
+{
+    results.replacementShader = replacementShader;
+    results.replacementTag = replacementShader != nullptr && replacementTag != nullptr ? GetShaderTagID(replacementTag) : 0;
+    CustomCull(results, m_OcclusionCulling ? 0xFu : 0xDu, true);
+}
+
+void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, const char* replacementTag)
 {
     if (m_IsStandaloneRender)
         return;
@@ -992,7 +1006,9 @@ void Camera::StandaloneRender(uint32_t renderFlags)
         if (m_ImplicitAspect)
             ResetAspect();
         CullResults results;
-        CustomCull(results, m_OcclusionCulling ? 0xFu : 0xDu, true);
+        StandaloneCull(replacementShader, replacementTag, results);
+        if (replacementShader != nullptr)
+            renderFlags |= kRenderFlagReplacementShader;
         if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == this)
             Render(results, renderFlags | kRenderFlagStandalone);
         stack.ReleaseTemporaries();

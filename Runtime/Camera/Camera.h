@@ -15,6 +15,7 @@
 
 class IVRDevice;
 class RenderTexture;
+class Shader;
 class Material;
 struct CullingParameters;
 class Texture;
@@ -186,7 +187,17 @@ public:
     void Cull(CullResults& results, uint32_t cullingFlags);
     void CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPreCull);
     void Render(CullResults& results, uint32_t renderFlags);
-    void StandaloneRender(uint32_t renderFlags);
+    // On demand; with a shader every object draws with the shader's
+    // subshader whose value of the tag matches its own (flag 0x40 added).
+    void StandaloneRender(uint32_t renderFlags, Shader* replacementShader = nullptr, const char* replacementTag = nullptr);
+    // Culls as an on-demand render does (flags 0xD, 0xF with occlusion
+    // culling), the results carrying the replacement shader and tag.
+    void StandaloneCull(Shader* replacementShader, const char* replacementTag, CullResults& results);
+    // The camera's own replacement shader: no camera here carries one.
+    Shader* GetReplacementShader() const { return nullptr; }
+    // True while a replacement-shader render runs: its callbacks, flares,
+    // halos and GUI layer stay out.
+    bool IsRenderingWithReplacement() const { return m_RenderingReplacement; }
     CameraRenderMatrices GetRenderMatrices() const;
     // Projection times world-to-camera, taken when the camera joins the
     // render manager (motion-vector passes may replace it), and last
@@ -308,6 +319,7 @@ private:
     // own id is gone by the time its clean-up runs.
     int32_t m_LODStateInstanceId = 0;
     bool m_IsStandaloneRender = false;
+    bool m_RenderingReplacement = false;
     // Set while the faces of a cube capture render: the capture runs the
     // before-render hooks itself (per face, for stereo faces only).
     bool m_InCubemapCapture = false;

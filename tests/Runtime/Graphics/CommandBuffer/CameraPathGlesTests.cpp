@@ -1,0 +1,201 @@
+// The camera's render path on the GLES device over Mesa's software
+// rasteriser, with scene objects (mesh renderers on layers) culled by the
+// camera: replacement-shader renders called through the scripting binding,
+// read back at the objects' projected centres.
+#include "tests/Runtime/Graphics/CommandBuffer/CommandBufferGlesFixture.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
+#include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace cmdgles
+{
+namespace
+{
+// One subshader of a scene shader: its "RenderType" value (null: no tag) and
+// the body of its fragment stage, which sees the material's "_Color" and the
+// global "_MaskColor".
+struct SceneSubShader
+{
+    const char* renderType;
+    const char* fragmentBody;
+};
+
+class CameraPathOnGles : public CommandBuffersOnGles
+{
+protected:
+    void TearDown() override
+    {
+        for (GameObject* go : m_Objects)
+            DestroyObject(go);
+        m_Objects.clear();
+        CommandBuffersOnGles::TearDown();
+    }
+    Shader* PackSceneShader(const std::string& name, const std::vector<SceneSubShader>& subShaders)
+    {
+        std::ifstream in(Source("Unlit-Color.vert"));
+        std::ofstream(m_Folder + "/Unlit-Color.vert") << in.rdbuf();
+        std::ofstream shader(m_Folder + "/" + name + ".shader");
+        shader << "Shader \"Test/" << name << "\"\nProperty _Color \"Color\" Color 1 1 1 1\n";
+        for (size_t i = 0; i < subShaders.size(); ++i)
+        {
+            const std::string fragment = name + std::to_string(i) + ".frag";
+            std::ofstream(m_Folder + "/" + fragment) << "#version 450\n"
+                                                        "layout(location = 0) out vec4 SV_Target0;\n"
+                                                        "layout(std140, binding = 2) uniform ZeruzPerMaterial\n{\n"
+                                                        "    vec4 _Color;\n    vec4 _MaskColor;\n};\n"
+                                                        "void main()\n{\n"
+                                                     << subShaders[i].fragmentBody << "\n}\n";
+            shader << "SubShader\n";
+            if (subShaders[i].renderType != nullptr)
+                shader << "  Tag RenderType " << subShaders[i].renderType << "\n";
+            shader << "  Pass\n    Tag LIGHTMODE ALWAYS\n    State zTest 4\n    State zWrite 1\n    State culling 0\n"
+                      "    Vertex Unlit-Color.vert\n    Fragment "
+                   << fragment << "\n";
+        }
+        shader << "Fallback \"\"\n";
+        shader.close();
+        return Pack(m_Folder + "/" + name + ".shader");
+    }
+    // A quad of the given size facing the camera at p, on the layer.
+    GameObject* AddQuad(const Vector3f& p, float size, Material* material, uint32_t layer = 0)
+    {
+        if (m_QuadMesh == nullptr)
+            m_QuadMesh = MakeQuad();
+        GameObject* go = CreateGameObjectWithComponents("Quad", {"Transform", "MeshFilter", "MeshRenderer"});
+        m_Objects.push_back(go);
+        go->SetLayer(layer);
+        Transform* t = go->QueryComponent<Transform>();
+        t->SetPosition(p);
+        t->SetLocalScale(Vector3f(size, size, 1));
+        go->QueryComponent<MeshFilter>()->SetSharedMesh(m_QuadMesh->GetInstanceID());
+        MeshRenderer* r = go->QueryComponent<MeshRenderer>();
+        r->SetMaterialCount(1);
+        r->SetMaterialIDAt(0, material->GetInstanceID());
+        return go;
+    }
+    // Camera.RenderWithShader through its internal call.
+    void RenderWithShader(Camera& camera, Shader* shader, const char* tag)
+    {
+        GetRendererUpdateManager().UpdateAll();
+        ZERUZ_INTERNAL_CALL(void(ScriptingObjectPtr, ScriptingObjectPtr, ScriptingStringPtr), "ZeruzEngine.Camera::RenderWithShader")(
+            GetOrCreateScriptingWrapper(&camera), shader != nullptr ? GetOrCreateScriptingWrapper(shader) : nullptr,
+            tag != nullptr ? ScriptingStringNewFromCString(tag) : nullptr);
+    }
+    static void SetGlobalMaskColor(float r, float g, float b)
+    {
+        GetGlobalShaderProperties().SetVector(FastPropertyName("_MaskColor"), ShaderVector4f{r, g, b, 1}, 0);
+    }
+
+    Mesh* m_QuadMesh = nullptr;
+    std::vector<GameObject*> m_Objects;
+};
+
+struct Rgb
+{
+    float r, g, b;
+};
+
+TEST_F(CameraPathOnGles, RenderWithShaderDrawsEachObjectWithTheSubshaderOfItsRenderType)
+{
+    RegisterAllInternalCalls();
+    // The replacement: opaque objects show their colour's channels rotated,
+    // cut-out ones its complement.
+    Shader* replacement = PackSceneShader("Replacement", {{"Opaque", "    SV_Target0 = vec4(_Color.gbr, 1.0);"},
+                                                          {"TransparentCutout", "    SV_Target0 = vec4(1.0 - _Color.rgb, 1.0);"}});
+    Shader* cutout = PackSceneShader("Cutout", {{"TransparentCutout", "    SV_Target0 = _Color;"}});
+    Shader* other = PackSceneShader("Other", {{"Overlay", "    SV_Target0 = _Color;"}});
+    Shader* untagged = PackSceneShader("Untagged", {{nullptr, "    SV_Target0 = _Color;"}});
+    ASSERT_TRUE(replacement && cutout && other && untagged);
+    m_Camera = MakeRenderLoopTestCamera(kSize);
+    const Rgb background{0.1f, 0.1f, 0.1f};
+    m_Camera.camera->SetBackgroundColor(GfxColor(background.r, background.g, background.b, 1));
+    struct Object
+    {
+        Shader* shader;
+        Rgb colour;
+        Vector3f position;
+    };
+    const Object objects[] = {
+        {m_Unlit, {0.2f, 0.4f, 0.8f}, Vector3f(-3, 0, 0)},  // "Opaque"
+        {cutout, {0.6f, 0.2f, 0.4f}, Vector3f(-1, 0, 0)},
+        {other, {0.3f, 0.9f, 0.5f}, Vector3f(1, 0, 0)},
+        {untagged, {0.7f, 0.5f, 0.1f}, Vector3f(3, 0, 0)},
+    };
+    for (const Object& o : objects)
+        AddQuad(o.position, 1.5f, MakeMaterial(o.shader, o.colour.r, o.colour.g, o.colour.b));
+    auto rotated = [](Rgb c) { return Rgb{c.g, c.b, c.r}; };
+    auto complement = [](Rgb c) { return Rgb{1 - c.r, 1 - c.g, 1 - c.b}; };
+    struct Case
+    {
+        const char* tag;
+        Rgb want[4];
+    } const cases[] = {
+        // Matched by "RenderType"; the other value and the untagged shader
+        // are not drawn.
+        {"RenderType", {rotated(objects[0].colour), complement(objects[1].colour), background, background}},
+        // Without a tag every object draws with the first subshader.
+        {"", {rotated(objects[0].colour), rotated(objects[1].colour), rotated(objects[2].colour), rotated(objects[3].colour)}},
+        // A tag no shader carries draws nothing.
+        {"Nothing", {background, background, background, background}},
+    };
+    for (const Case& c : cases)
+    {
+        RenderWithShader(*m_Camera.camera, replacement, c.tag);
+        for (size_t i = 0; i < 4; ++i)
+            ExpectNear(CameraPixel(objects[i].position), c.want[i].r, c.want[i].g, c.want[i].b,
+                       (std::string("tag \"") + c.tag + "\", object " + std::to_string(i)).c_str());
+    }
+    // Without a shader the objects draw with their own.
+    RenderWithShader(*m_Camera.camera, nullptr, "RenderType");
+    for (const Object& o : objects)
+        ExpectNear(CameraPixel(o.position), o.colour.r, o.colour.g, o.colour.b, "own shader");
+}
+
+TEST_F(CameraPathOnGles, TwoReplacementRendersWithComplementaryMasksMakeALayerMask)
+{
+    RegisterAllInternalCalls();
+    // The mask shader draws every opaque object in the global mask colour.
+    Shader* mask = PackSceneShader("Mask", {{"Opaque", "    SV_Target0 = _MaskColor;"}});
+    ASSERT_NE(mask, nullptr);
+    m_Camera = MakeRenderLoopTestCamera(kSize);
+    m_Camera.camera->SetClearFlags(Camera::kDontClear);
+    m_Camera.camera->SetEnabled(false);
+    constexpr uint32_t kChosen = 8;
+    // A chosen quad on the left, another object on the right, and a small
+    // other object in front of the chosen one's centre that hides it there.
+    Material* grey = MakeMaterial(m_Unlit, 0.5f, 0.5f, 0.5f);
+    AddQuad(Vector3f(-1.5f, 0, 0), 2.0f, grey, kChosen);
+    AddQuad(Vector3f(1.5f, 0, 0), 2.0f, grey, 0);
+    AddQuad(Vector3f(-1.5f, 0, -1), 0.5f, grey, 0);
+    struct Case
+    {
+        bool invert;
+    } const cases[] = {{false}, {true}};
+    for (const Case& c : cases)
+    {
+        const float chosen = c.invert ? 1.0f : 0.0f, rest = 1.0f - chosen;
+        // As the layer mask camera does: clear to the background colour,
+        // draw everything else in it, then the chosen layers in the mask
+        // colour where nothing else stands in front.
+        BindRenderLoopTestTarget(m_Camera);
+        GetGfxDevice().Clear(7, GfxColor{rest, rest, rest, 1}, 1.0f, 0);
+        SetGlobalMaskColor(rest, rest, rest);
+        m_Camera.camera->SetCullingMask(~(1u << kChosen));
+        RenderWithShader(*m_Camera.camera, mask, "RenderType");
+        SetGlobalMaskColor(chosen, chosen, chosen);
+        m_Camera.camera->SetCullingMask(1u << kChosen);
+        RenderWithShader(*m_Camera.camera, mask, "RenderType");
+        const char* what = c.invert ? "inverted" : "plain";
+        ExpectNear(CameraPixel(Vector3f(-1.5f, 0.75f, 0)), chosen, chosen, chosen, what);
+        ExpectNear(CameraPixel(Vector3f(-1.5f, 0, -1)), rest, rest, rest, what);
+        ExpectNear(CameraPixel(Vector3f(1.5f, 0, 0)), rest, rest, rest, what);
+        ExpectNear(CameraPixel(Vector3f(0, 2.5f, 0)), rest, rest, rest, what);
+    }
+}
+}  // namespace
+}  // namespace cmdgles
