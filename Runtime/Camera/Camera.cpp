@@ -905,10 +905,20 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
     const int32_t self = GetInstanceID();
     if ((renderFlags & kRenderFlagReplacementShader) == 0)
     {
+        // The camera is marked (hide flag 0x40) while its callbacks run; a
+        // callback that changes the render target gets the viewport back.
+        const uint32_t hideFlags = GetHideFlags();
+        SetHideFlags(hideFlags | 0x40u);
+        RenderTexture* target = RenderTexture::GetActive(0);
         MessageData data;
         if (GameObject* go = GetGameObjectPtr())
             go->SendMessageAny(kOnPreRender, data);
-        if (!CameraRunScriptingHook(g_CameraScriptingHooks.preRender, *this, self))
+        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == this && RenderTexture::GetActive(0) != target)
+            ApplyViewport();
+        const bool alive = CameraRunScriptingHook(g_CameraScriptingHooks.preRender, *this, self);
+        if (alive && (hideFlags & 0x40u) == 0)
+            SetHideFlags(GetHideFlags() & ~0x40u);
+        if (!alive)
             return;
     }
     if (!IsValidToRender())
@@ -937,6 +947,12 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
     {
         // The final image filters, then the camera's last event.
         RenderNodeQueue* nodes = m_RenderLoop->context != nullptr ? m_RenderLoop->context->nodes : nullptr;
+        if (((renderFlags & kRenderFlagStandalone) != 0 || GetEnabled()) && results.replacementShader == nullptr)
+        {
+            RenderFlaresAndRenderObjects(nodes);
+            if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != this)
+                return;
+        }
         InvokeCameraEvent(18, nodes);
         if (s_CameraFinalFilters != nullptr && dynamic_cast<Camera*>(Object::IDToPointer(self)) == this)
             s_CameraFinalFilters(*this);
@@ -1019,6 +1035,17 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
     device.SetViewport(viewport);
     if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == this)
         m_IsStandaloneRender = false;
+}
+
+void Camera::RenderFlaresAndRenderObjects(RenderNodeQueue* nodes)
+{
+    const int32_t self = GetInstanceID();
+    InvokeCameraEvent(23, nodes);
+    if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != this)
+        return;
+    InvokeCameraEvent(24, nodes);
+    if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == this)
+        GetRenderManager().InvokeOnRenderObject();
 }
 
 void Camera::ApplyViewport()

@@ -208,6 +208,9 @@ public:
     void UpdatePreviousViewProjection() { m_PreviousViewProjection = m_ViewProjection; }
     void SetupRender(const CameraRenderMatrices& matrices, uint32_t renderFlags);
     void ApplyViewport();
+    // Camera events 23 and 24, then the render manager's "OnRenderObject"
+    // behaviours (no flare layer draws here).
+    void RenderFlaresAndRenderObjects(RenderNodeQueue* nodes);
     void Clear(bool colorOnly);
     // The sky drawn after the opaque objects when the camera clears with it.
     void RenderSkybox();

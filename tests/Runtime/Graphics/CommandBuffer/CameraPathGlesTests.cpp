@@ -1,16 +1,22 @@
 // The camera's render path on the GLES device over Mesa's software
 // rasteriser, with scene objects (mesh renderers on layers) culled by the
 // camera: replacement-shader renders called through the scripting binding,
-// read back at the objects' projected centres.
+// read back at the objects' projected centres; script behaviours' calls
+// after each camera's geometry.
 #include "tests/Runtime/Graphics/CommandBuffer/CommandBufferGlesFixture.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Renderer/RendererUpdateManager.h"
 #include "Runtime/Misc/GameObjectUtility/GameObjectUtility.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
+
+#include <functional>
+#include <iterator>
+#include <map>
 
 namespace cmdgles
 {
@@ -197,5 +203,124 @@ TEST_F(CameraPathOnGles, TwoReplacementRendersWithComplementaryMasksMakeALayerMa
         ExpectNear(CameraPixel(Vector3f(0, 2.5f, 0)), rest, rest, rest, what);
     }
 }
+// What the render-object behaviours saw: per call the behaviour, the camera
+// being rendered and the colours of that camera's target at two points; and
+// what a behaviour does when first called (disable itself or another).
+struct RenderObjectCall
+{
+    int32_t behaviour;
+    int32_t camera;
+    std::vector<int> opaque, transparent;
+};
+std::vector<RenderObjectCall> g_RenderObjectCalls;
+std::map<int32_t, int32_t> g_DisableOnFirstCall;  // behaviour -> the one it disables
+std::function<void(RenderObjectCall&)> g_ReadCurrentTarget;
+
+struct RenderObjectProbe : ZeruzEngine::MonoBehaviour
+{
+    void OnRenderObject()
+    {
+        auto* native = static_cast<::Object*>(GetCachedPtrFromScriptingWrapper(static_cast<ScriptingObjectPtr>(static_cast<RuntimeObject*>(this))));
+        const int32_t self = native != nullptr ? native->GetInstanceID() : 0;
+        Camera* camera = GetRenderManager().GetCurrentCamera();
+        RenderObjectCall call{self, camera != nullptr ? camera->GetInstanceID() : 0, {}, {}};
+        g_ReadCurrentTarget(call);
+        g_RenderObjectCalls.push_back(call);
+        auto it = g_DisableOnFirstCall.find(self);
+        if (it == g_DisableOnFirstCall.end())
+            return;
+        if (auto* other = dynamic_cast<::MonoBehaviour*>(::Object::IDToPointer(it->second)))
+            other->SetEnabled(false);
+        g_DisableOnFirstCall.erase(it);
+    }
+    ZERUZ_CLASS(RenderObjectProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "RenderObjectProbe")
+    {
+        b.Method<&RenderObjectProbe::OnRenderObject>("OnRenderObject");
+    }
+};
+
+// The hide flags of the camera whose "OnPreRender" runs.
+std::vector<uint32_t> g_PreRenderHideFlags;
+struct PreRenderProbe : ZeruzEngine::MonoBehaviour
+{
+    void OnPreRender()
+    {
+        Camera* camera = GetRenderManager().GetCurrentCamera();
+        g_PreRenderHideFlags.push_back(camera != nullptr ? camera->GetHideFlags() : ~0u);
+    }
+    ZERUZ_CLASS(PreRenderProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "PreRenderProbe")
+    {
+        b.Method<&PreRenderProbe::OnPreRender>("OnPreRender");
+    }
+};
+
+TEST_F(CameraPathOnGles, OnRenderObjectRunsOncePerCameraAfterItsGeometryAndNotForBehavioursDisabledMeanwhile)
+{
+    const Rgb background{0.2f, 0.2f, 0.2f}, red{1, 0, 0}, glass{0, 0, 1};
+    const float alpha = 0.5f;
+    Shader* transparent = Pack(Source("Unlit-Transparent.shader"));
+    ASSERT_NE(transparent, nullptr);
+    const Vector3f opaqueAt(-1.5f, 0, 0), transparentAt(1.5f, 0, 0);
+    AddQuad(opaqueAt, 2.0f, MakeMaterial(m_Unlit, red.r, red.g, red.b));
+    Material* glassMaterial = MakeMaterial(transparent, glass.r, glass.g, glass.b);
+    glassMaterial->SetColor(FastPropertyName("_Color"), ColorRGBAf{glass.r, glass.g, glass.b, alpha});
+    AddQuad(transparentAt, 2.0f, glassMaterial);
+    // Two cameras into their own targets, the second of higher depth.
+    RenderLoopTestCamera cameras[2] = {MakeRenderLoopTestCamera(kSize), MakeRenderLoopTestCamera(kSize)};
+    for (int i = 0; i < 2; ++i)
+    {
+        cameras[i].camera->SetDepth(float(i));
+        cameras[i].camera->SetBackgroundColor(GfxColor(background.r, background.g, background.b, 1));
+    }
+    g_ReadCurrentTarget = [&](RenderObjectCall& call) {
+        for (RenderLoopTestCamera& c : cameras)
+            if (c.camera->GetInstanceID() == call.camera)
+            {
+                m_Camera = c;
+                call.opaque = CameraPixel(opaqueAt);
+                call.transparent = CameraPixel(transparentAt);
+            }
+        m_Camera = RenderLoopTestCamera();
+    };
+    // The first behaviour disables the third during the first walk, the
+    // second disables itself then; the camera object holds none of them.
+    GameObject* holder = CreateGameObjectWithComponents("Scripts", {"Transform"});
+    m_Objects.push_back(holder);
+    MonoBehaviour* probes[3];
+    for (MonoBehaviour*& p : probes)
+        p = AddCameraScript(*holder, rt::ClassOf<RenderObjectProbe>());
+    g_DisableOnFirstCall = {{probes[0]->GetInstanceID(), probes[2]->GetInstanceID()}, {probes[1]->GetInstanceID(), probes[1]->GetInstanceID()}};
+    // The first camera is marked while its "OnPreRender" runs, then not.
+    AddCameraScript(*cameras[0].go, rt::ClassOf<PreRenderProbe>());
+    g_PreRenderHideFlags.clear();
+    g_RenderObjectCalls.clear();
+    GetRendererUpdateManager().UpdateAll();
+    GetRenderManager().RenderOffscreenCameras();
+
+    struct Want
+    {
+        int probe, camera;
+    } const want[] = {{0, 0}, {1, 0}, {0, 1}};
+    ASSERT_EQ(g_RenderObjectCalls.size(), std::size(want));
+    const Rgb blended{glass.r * alpha + background.r * (1 - alpha), glass.g * alpha + background.g * (1 - alpha),
+                      glass.b * alpha + background.b * (1 - alpha)};
+    for (size_t i = 0; i < std::size(want); ++i)
+    {
+        const RenderObjectCall& call = g_RenderObjectCalls[i];
+        EXPECT_EQ(call.behaviour, probes[want[i].probe]->GetInstanceID()) << i;
+        EXPECT_EQ(call.camera, cameras[want[i].camera].camera->GetInstanceID()) << i;
+        ASSERT_EQ(call.opaque.size(), 3u) << i;
+        ExpectNear(call.opaque, red.r, red.g, red.b, "the opaque quad is drawn before the call");
+        ExpectNear(call.transparent, blended.r, blended.g, blended.b, "the transparent quad is drawn before the call");
+    }
+    EXPECT_EQ(g_PreRenderHideFlags, std::vector<uint32_t>{0x40u});
+    EXPECT_EQ(cameras[0].camera->GetHideFlags(), 0u);
+    g_ReadCurrentTarget = nullptr;
+    for (RenderLoopTestCamera& c : cameras)
+        DestroyRenderLoopTestCamera(c);
+}
 }  // namespace
 }  // namespace cmdgles
+
+ZERUZ_REGISTER(cmdgles::RenderObjectProbe)
+ZERUZ_REGISTER(cmdgles::PreRenderProbe)
