@@ -326,6 +326,12 @@ Camera::CommandBufferEventHook s_CameraCommandBufferRun = nullptr;
 Camera::CommandBufferCleanupHook s_CameraCommandBufferCleanup = nullptr;
 Camera::FinalImageFilterHook s_CameraFinalFilters = nullptr;
 Camera::DepthTexturesHook s_CameraDepthTextures = nullptr;
+Camera::TargetCopyHook s_CameraTargetCopy = nullptr;
+}
+
+void Camera::SetTargetCopyHook(TargetCopyHook hook)
+{
+    s_CameraTargetCopy = hook;
 }
 
 void Camera::SetFinalImageFilterHook(FinalImageFilterHook hook)
@@ -938,7 +944,14 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
         if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != this)
             return;
     }
+    // The stack's target: its texture when the stack draws through one.
+    CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraStack();
+    const bool throughStack = DrawsThroughStackTexture(stack);
+    if (throughStack)
+        m_CurrentTargetTexture = stack->GetCurrentTarget();
     SetupRender(GetRenderMatrices(), renderFlags);
+    if (throughStack && stack->NeedsPreviousContents())
+        CopyFinalTargetIntoIntermediate();
     // The render loop clears the target, then draws the visible nodes.
     if (m_RenderLoop == nullptr)
         m_RenderLoop = CreateRenderLoop();
@@ -998,7 +1011,6 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
     if (m_IsStandaloneRender)
         return;
     m_IsStandaloneRender = true;
-    RenderManager& manager = GetRenderManager();
     const int32_t self = GetInstanceID();
     if (!m_InCubemapCapture && m_CameraType != 4)
     {
@@ -1007,18 +1019,15 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
         if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != this)
             return;
     }
-    // The render state of the walk this render interrupts comes back after.
-    Camera* savedCamera = manager.GetCurrentCamera();
-    CameraStackRenderingState* savedStack = manager.GetCurrentCameraStack();
+    // The render state of the walk this render interrupts comes back after
+    // (the stack scope restores the current camera and stack).
     GfxDevice& device = GetGfxDevice();
     const RectInt viewport = device.GetViewport();
     RenderTexture* savedTarget = RenderTexture::GetActive(0);
     const bool savedSRGB = device.GetSRGBWrite();
     {
         DeviceMVPMatricesState matrices(device);
-        CameraStackRenderingState stack;
-        stack.InitForSingleCamera(*this);
-        manager.SetCurrentCameraAndStack(this, &stack);
+        CameraStackScope stack(*this);
         if (m_ImplicitAspect)
             ResetAspect();
         CullResults results;
@@ -1027,14 +1036,40 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
             renderFlags |= kRenderFlagReplacementShader;
         if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == this)
             Render(results, renderFlags | kRenderFlagStandalone);
-        stack.ReleaseTemporaries();
-        manager.SetCurrentCameraAndStack(savedCamera, savedStack);
     }
     RenderTexture::SetActive(savedTarget);
     device.SetSRGBWrite(savedSRGB);
     device.SetViewport(viewport);
     if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == this)
         m_IsStandaloneRender = false;
+}
+
+bool Camera::DrawsThroughStackTexture(CameraStackRenderingState* stack) const
+{
+    // Only the final filter stage brings a stack texture's image to the
+    // final target; a camera drawing part of its target draws straight in.
+    if (stack == nullptr || stack->GetTargetType() != kCameraTargetIntermediate || s_CameraFinalFilters == nullptr ||
+        s_CameraTargetCopy == nullptr)
+        return false;
+    const CameraRectField& r = m_NormalizedViewPortRect;
+    return r.x <= 0.0f && r.y <= 0.0f && r.x + r.width >= 1.0f && r.y + r.height >= 1.0f;
+}
+
+void Camera::CopyFinalTargetIntoIntermediate()
+{
+    RenderTexture* final = GetTargetTexture();
+    RenderTexture* intermediate = m_CurrentTargetTexture;
+    if (intermediate == nullptr || intermediate == final)
+        return;
+    // The whole target: the stack texture has the final target's size.
+    if (s_CameraTargetCopy != nullptr)
+        s_CameraTargetCopy(final, intermediate);
+    if (m_ClearFlags == kDontClear)
+    {
+        RenderTexture::SetActive(intermediate);
+        GetGfxDevice().Clear(6, GfxColor{0, 0, 0, 0}, 1.0f, 0);
+    }
+    ApplyViewport();
 }
 
 void Camera::RenderFlaresAndRenderObjects(RenderNodeQueue* nodes)

@@ -16,6 +16,7 @@
 class IVRDevice;
 class RenderTexture;
 class Shader;
+class CameraStackRenderingState;
 class Material;
 struct CullingParameters;
 class Texture;
@@ -151,6 +152,7 @@ public:
     RenderTexture* GetTargetTexture() const;
     void SetTargetTexture(RenderTexture* texture);
     RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
     // When set, a render leaves the current target as it is afterwards.
     bool GetKeepCurrentTarget() const { return m_KeepCurrentTarget; }
     void SetKeepCurrentTarget(bool keep) { m_KeepCurrentTarget = keep; }
@@ -211,6 +213,12 @@ public:
     // Camera events 23 and 24, then the render manager's "OnRenderObject"
     // behaviours (no flare layer draws here).
     void RenderFlaresAndRenderObjects(RenderNodeQueue* nodes);
+    // Whether this camera draws into its stack's texture (the filter stage
+    // then brings it to the final target).
+    bool DrawsThroughStackTexture(CameraStackRenderingState* stack) const;
+    // The final target's contents into the stack texture, for a first
+    // camera that clears depth only or nothing.
+    void CopyFinalTargetIntoIntermediate();
     void Clear(bool colorOnly);
     // The sky drawn after the opaque objects when the camera clears with it.
     void RenderSkybox();
@@ -253,6 +261,10 @@ public:
     // The camera's final image filters, run between events 18 and 19.
     typedef void (*FinalImageFilterHook)(Camera& camera);
     static void SetFinalImageFilterHook(FinalImageFilterHook hook);
+    // Copies a whole target (null: the back buffer) into a texture, for a
+    // stack texture that starts from the final target's contents.
+    typedef void (*TargetCopyHook)(RenderTexture* from, RenderTexture* to);
+    static void SetTargetCopyHook(TargetCopyHook hook);
     // The depth textures the camera needs, drawn before its main image (the
     // lighting code installs it).
     typedef void (*DepthTexturesHook)(Camera& camera, struct CullResults& results, uint32_t renderFlags);

@@ -2,10 +2,12 @@
 // rasteriser, with scene objects (mesh renderers on layers) culled by the
 // camera: replacement-shader renders called through the scripting binding,
 // read back at the objects' projected centres; script behaviours' calls
-// after each camera's geometry.
+// after each camera's geometry; cameras drawing through their stack's
+// texture into the final target.
 #include "tests/Runtime/Graphics/CommandBuffer/CommandBufferGlesFixture.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
@@ -319,8 +321,161 @@ TEST_F(CameraPathOnGles, OnRenderObjectRunsOncePerCameraAfterItsGeometryAndNotFo
     for (RenderLoopTestCamera& c : cameras)
         DestroyRenderLoopTestCamera(c);
 }
+// A filter that halves the colour it is given; it notes the textures it was
+// given as its source.
+Material* g_HalvingFilterMaterial = nullptr;
+std::vector<RenderTexture*> g_FilterSources;
+struct HalvingCameraFilter : ZeruzEngine::MonoBehaviour
+{
+    void OnRenderImage(rt::Ref<ZeruzEngine::RenderTexture> source, rt::Ref<ZeruzEngine::RenderTexture> destination)
+    {
+        g_FilterSources.push_back(static_cast<RenderTexture*>(
+            GetCachedPtrFromScriptingWrapper(static_cast<ScriptingObjectPtr>(static_cast<RuntimeObject*>(source.Get())))));
+        ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(g_HalvingFilterMaterial);
+        ZeruzEngine::Graphics::Blit(source, destination, rt::Ref<ZeruzEngine::Material>(static_cast<ZeruzEngine::Material*>(ToRuntimeObject(wrapper))), -1);
+    }
+    ZERUZ_CLASS(HalvingCameraFilter, ZeruzEngine::MonoBehaviour, "Game.dll", "Game", "HalvingCameraFilter")
+    {
+        b.Method<&HalvingCameraFilter::OnRenderImage>("OnRenderImage");
+    }
+};
+
+class CameraStackOnGles : public CameraPathOnGles
+{
+protected:
+    void SetUp() override
+    {
+        CameraPathOnGles::SetUp();
+        // HDR cameras need the tier's HDR switch; filters need render textures.
+        SetCommandTestTierHDR(true);
+        GetGraphicsCaps().renderTextureSupport = 1;
+        g_FilterSources.clear();
+    }
+    void TearDown() override
+    {
+        SetCommandTestTierHDR(false);
+        g_HalvingFilterMaterial = nullptr;
+        CameraPathOnGles::TearDown();
+    }
+};
+
+TEST_F(CameraStackOnGles, AnHDRCameraIsFilteredFromItsStackTextureIntoItsTarget)
+{
+    Shader* halve = PackBlitShader("Halve", "    SV_Target0 = vec4(texture(_MainTex, vs_TEXCOORD0).rgb * 0.5, 1.0);");
+    ASSERT_NE(halve, nullptr);
+    g_HalvingFilterMaterial = MakeMaterial(halve);
+    // A quad brighter than an 8-bit target holds: only an HDR texture keeps
+    // its red above 1 for the filter.
+    const Rgb bright{1.6f, 0.8f, 0.4f}, background{0.2f, 0.4f, 0.6f};
+    const Vector3f at(0, 0, 0);
+    AddQuad(at, 2.0f, MakeMaterial(m_Unlit, bright.r, bright.g, bright.b));
+    m_Camera = MakeRenderLoopTestCamera(kSize);
+    m_Camera.camera->SetBackgroundColor(GfxColor(background.r, background.g, background.b, 1));
+    m_Camera.camera->SetHDR(true);
+    AddCameraScript(*m_Camera.go, rt::ClassOf<HalvingCameraFilter>());
+    GetRendererUpdateManager().UpdateAll();
+    GetRenderManager().RenderOffscreenCameras();
+
+    ASSERT_EQ(g_FilterSources.size(), 1u);
+    RenderTexture* stackTexture = g_FilterSources[0];
+    ASSERT_NE(stackTexture, nullptr);
+    EXPECT_NE(stackTexture, m_Camera.target) << "the camera drew into its stack's texture";
+    EXPECT_EQ(RenderLoopTestTextureName(stackTexture), "CameraStack Texture");
+    EXPECT_EQ(CommandTestTextureDescFormat(stackTexture), int(GetGfxDevice().GetDefaultHDRRTFormat()));
+    ExpectNear(CameraPixel(at), bright.r * 0.5f, bright.g * 0.5f, bright.b * 0.5f, "the halved HDR quad");
+    ExpectNear(CameraPixel(Vector3f(2.5f, 2.5f, 0)), background.r * 0.5f, background.g * 0.5f, background.b * 0.5f, "the halved clear");
+    // The stack texture went back to the pool.
+    EXPECT_GE(CountFreeCommandTestTemporaries(stackTexture), 1u);
+}
+
+TEST_F(CameraStackOnGles, CamerasThatKeepTheColourDrawOverWhatTheStackTextureStartsWith)
+{
+    // Two quads on their own layers; the target starts out filled.
+    const Rgb red{1, 0, 0}, green{0, 1, 0}, background{0.2f, 0.4f, 0.6f}, before{0.9f, 0.5f, 0.1f};
+    constexpr uint32_t kLeft = 8, kRight = 9;
+    const Vector3f left(-1.5f, 0, 0), right(1.5f, 0, 0), outside(0, 2.5f, 0);
+    AddQuad(left, 2.0f, MakeMaterial(m_Unlit, red.r, red.g, red.b), kLeft);
+    AddQuad(right, 2.0f, MakeMaterial(m_Unlit, green.r, green.g, green.b), kRight);
+    struct CameraSetup
+    {
+        uint32_t clearFlags;
+        uint32_t layer;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<CameraSetup> cameras;
+        Rgb atLeft, atRight, atOutside;
+    } const cases[] = {
+        // The second camera of the stack clears depth only: it draws over
+        // the first camera's image in the stack texture.
+        {"depth-only second camera", {{Camera::kSolidColor, kLeft}, {Camera::kDepthOnly, kRight}}, red, green, background},
+        // A first camera that keeps the colour starts from the target's.
+        {"depth-only first camera", {{Camera::kDepthOnly, kRight}}, before, green, before},
+        {"first camera that does not clear", {{Camera::kDontClear, kLeft}}, red, before, before},
+    };
+    for (const Case& c : cases)
+    {
+        g_FilterSources.clear();
+        RenderLoopTestCamera first = MakeRenderLoopTestCamera(kSize);
+        std::vector<GameObject*> extra;
+        for (size_t i = 0; i < c.cameras.size(); ++i)
+        {
+            Camera* camera = first.camera;
+            if (i > 0)
+            {
+                GameObject* go = CreateGameObjectWithComponents("Over", {"Transform", "Camera"});
+                extra.push_back(go);
+                go->QueryComponent<Transform>()->SetPosition(Vector3f(0, 0, -10));
+                camera = go->QueryComponent<Camera>();
+                camera->SetTargetTexture(first.target);
+            }
+            camera->SetDepth(float(i));
+            camera->SetClearFlags(c.cameras[i].clearFlags);
+            camera->SetBackgroundColor(GfxColor(background.r, background.g, background.b, 1));
+            camera->SetCullingMask(1u << c.cameras[i].layer);
+            camera->SetHDR(true);
+        }
+        BindRenderLoopTestTarget(first);
+        GetGfxDevice().Clear(7, GfxColor{before.r, before.g, before.b, 1}, 1.0f, 0);
+        GetRendererUpdateManager().UpdateAll();
+        GetRenderManager().RenderOffscreenCameras();
+        m_Camera = first;
+        ExpectNear(CameraPixel(left), c.atLeft.r, c.atLeft.g, c.atLeft.b, c.name);
+        ExpectNear(CameraPixel(right), c.atRight.r, c.atRight.g, c.atRight.b, c.name);
+        ExpectNear(CameraPixel(outside), c.atOutside.r, c.atOutside.g, c.atOutside.b, c.name);
+        m_Camera = RenderLoopTestCamera();
+        for (GameObject* go : extra)
+            DestroyObject(go);
+        DestroyRenderLoopTestCamera(first);
+    }
+}
+TEST_F(CameraStackOnGles, BuiltinTemporariesComeFromThePoolOnceAndGoBack)
+{
+    m_Camera = MakeRenderLoopTestCamera(kSize);
+    CameraStackRenderingState state;
+    state.InitForSingleCamera(*m_Camera.camera);
+    const int colour = int(GetGfxDevice().GetDefaultRTFormat());
+    RenderTexture* made = state.CreateBuiltinTemporary(3, 16, 8, 2, colour, 1, 0, 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(state.CreateBuiltinTemporary(3, 16, 8, 2, colour, 1, 0, 0), made) << "a filled slot is kept";
+    EXPECT_EQ(state.GetBuiltinTemporary(3), made);
+    {
+        // No anti-aliasing level is no texture: the slot stays empty.
+        LogCapture log;
+        EXPECT_EQ(state.CreateBuiltinTemporary(4, 16, 8, 2, colour, 0, 0, 0), nullptr);
+        EXPECT_EQ(CountLogged("Failed to create temporary builtin render texture (type 4 size 16x8 color format " + std::to_string(colour) +
+                              " depth format 2)"),
+                  1u);
+    }
+    const size_t freeBefore = CountFreeCommandTestTemporaries(made);
+    state.ReleaseTemporaries();
+    EXPECT_EQ(state.GetBuiltinTemporary(3), nullptr);
+    EXPECT_EQ(CountFreeCommandTestTemporaries(made), freeBefore + 1);
+}
 }  // namespace
 }  // namespace cmdgles
 
 ZERUZ_REGISTER(cmdgles::RenderObjectProbe)
 ZERUZ_REGISTER(cmdgles::PreRenderProbe)
+ZERUZ_REGISTER(cmdgles::HalvingCameraFilter)
