@@ -2,6 +2,7 @@
 // scales, the render surfaces that follow them, and the ring of frame
 // records handed to the main-thread device as its native render-target hint.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <set>
 
