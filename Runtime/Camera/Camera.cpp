@@ -1051,6 +1051,10 @@ bool Camera::DrawsThroughStackTexture(CameraStackRenderingState* stack) const
     if (stack == nullptr || stack->GetTargetType() != kCameraTargetIntermediate || s_CameraFinalFilters == nullptr ||
         s_CameraTargetCopy == nullptr)
         return false;
+    // Cube and array targets (captures) are drawn straight as well.
+    const RenderTexture* target = GetTargetTexture();
+    if (target != nullptr && target->GetDimension() != kTexDim2D)
+        return false;
     const CameraRectField& r = m_NormalizedViewPortRect;
     return r.x <= 0.0f && r.y <= 0.0f && r.x + r.width >= 1.0f && r.y + r.height >= 1.0f;
 }
