@@ -1048,8 +1048,8 @@ bool Camera::DrawsThroughStackTexture(CameraStackRenderingState* stack) const
 {
     // Only the final filter stage brings a stack texture's image to the
     // final target; a camera drawing part of its target draws straight in.
-    if (stack == nullptr || stack->GetTargetType() != kCameraTargetIntermediate || s_CameraFinalFilters == nullptr ||
-        s_CameraTargetCopy == nullptr)
+    if (stack == nullptr || stack->GetCurrentCamera() != this || stack->GetTargetType() != kCameraTargetIntermediate ||
+        s_CameraFinalFilters == nullptr || s_CameraTargetCopy == nullptr)
         return false;
     // Cube and array targets (captures) are drawn straight as well.
     const RenderTexture* target = GetTargetTexture();

@@ -79,7 +79,6 @@ public:
     RenderTexture* GetTargetForCamera(bool intermediate);
     int32_t GetTextureIndex() const { return m_TextureIndex; }
     void SetTextureIndex(int32_t index) { m_TextureIndex = index; }
-    const std::vector<RenderTexture*>& GetStackTextures() const { return m_StackTextures; }
     RenderTexture* GetBuiltinTemporary(int type) const;
     // The built-in temporary of the type, taken from the pool on first
     // request (type 1: the active render texture, never pooled).
