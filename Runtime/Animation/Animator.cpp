@@ -1233,10 +1233,22 @@ void Animator::BatchUpdate(const std::vector<AnimationPlayableOutput*>& outputs,
                 humanoids.push_back(e.animator);
                 passes = std::max(passes, e.animator->GetIKPassCount());
             }
+        // After each pass the humanoid IK-and-end work runs again and the
+        // bones are written again.
+        std::vector<char> active(humanoids.size());
         for (int pass = 0; pass < passes; ++pass)
-            for (Animator* a : humanoids)
-                if (a->m_Bound && a->IsIKPassActive(pass))
+        {
+            for (size_t i = 0; i < humanoids.size(); ++i)
+            {
+                Animator* a = humanoids[i];
+                active[i] = a->m_Bound && a->IsIKPassActive(pass);
+                if (active[i])
                     a->SendOnAnimatorIK(pass);
+            }
+            for (size_t i = 0; i < humanoids.size(); ++i)
+                if (humanoids[i]->m_Bound)
+                    humanoids[i]->RunIKPassEnd(active[i] != 0, humanoids[i]->m_UpdateMode == 1 ? kAnimatorPhysicsInterest : 0);
+        }
         // Property writes may wake objects: on the main thread, in order.
         for (const AnimatorBatch::Entry& e : batch.entries)
         {

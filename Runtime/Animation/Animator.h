@@ -284,6 +284,14 @@ private:
     bool CreateHumanoidData(Transform& root);
     void FreeHumanoidData();
     void RetargetHumanPose();
+    // The humanoid IK-and-end work: with the end pass on, the output's human
+    // pose onto the skeleton (no script sets IK goals here, so the IK step
+    // leaves it as it is), waiting for the bone write.
+    void EndHumanoidPass();
+    // After an IK pass's callbacks: the pass's activity decides whether the
+    // IK-and-end work runs again and the bones are written again, undoing
+    // what the callbacks did to them.
+    void RunIKPassEnd(bool active, uint64_t interest);
     void WriteHumanBones(uint64_t interest);
     // Recorder hooks of the step.
     void PrepareRecorderInput(float delta);
@@ -356,7 +364,11 @@ private:
     kinema::animation::AvatarOutput* m_AvatarOutput = nullptr;
     animation::AvatarTransformBindings* m_HumanBindings = nullptr;
     bool m_Humanoid = false;
-    bool m_HumanPosePending = false;
+    bool m_HumanPosePending = false;  // the write-pending state
+    // The avatar output's first-IK state (what an IK step with goals would
+    // take; none is set here) and end-pass state.
+    bool m_IKFirstPass = false;
+    bool m_IKEndPass = false;
     kinema::skeleton::SkeletonPose* m_SkeletonLocalPose = nullptr;
     kinema::skeleton::SkeletonPose* m_SkeletonGlobalPose = nullptr;
     // The transform the root values of the bindings belong to.

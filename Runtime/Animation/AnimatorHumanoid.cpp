@@ -41,6 +41,7 @@ void Animator::FreeHumanoidData()
 void Animator::RetargetHumanPose()
 {
     m_HumanPosePending = false;
+    m_IKFirstPass = m_IKEndPass = false;
     if (m_AvatarWorkspace == nullptr || m_AvatarOutput == nullptr || m_Result == nullptr || m_Result->m_HumanPose == nullptr ||
         m_AvatarOutput->m_HumanPoseOutput == nullptr || m_SkeletonLocalPose == nullptr)
         return;
@@ -48,10 +49,30 @@ void Animator::RetargetHumanPose()
     if (!m_Result->m_HumanPoseWritten)
         return;
     kinema::animation::CopyHumanPoseRecord(*m_AvatarOutput->m_HumanPoseOutput, *m_Result->m_HumanPose, nullptr);
+    m_IKFirstPass = m_IKEndPass = true;
+    EndHumanoidPass();
+}
+
+void Animator::EndHumanoidPass()
+{
+    m_HumanPosePending = false;
+    if (!m_IKEndPass || m_AvatarWorkspace == nullptr || m_AvatarOutput == nullptr || m_SkeletonLocalPose == nullptr)
+        return;
     // The skeleton is posed relative to the avatar root.
     m_AvatarWorkspace->m_AvatarX = kinema::math::identityX();
     kinema::animation::AvatarRetarget(*m_AvatarConstant, *m_AvatarWorkspace, *m_AvatarOutput, false);
     m_HumanPosePending = kinema::animation::AvatarSkeletonPoseFromHuman(*m_AvatarConstant, *m_AvatarWorkspace, *m_SkeletonLocalPose, *m_SkeletonGlobalPose);
+}
+
+void Animator::RunIKPassEnd(bool active, uint64_t interest)
+{
+    // Only a pose evaluated this step is ended again: without one the bones
+    // stay where the scene has them.
+    const bool posed = m_Result != nullptr && m_Result->m_HumanPoseWritten;
+    m_IKFirstPass = false;
+    m_IKEndPass = active && posed;
+    EndHumanoidPass();
+    WriteHumanBones(interest);
 }
 
 void Animator::WriteHumanBones(uint64_t interest)

@@ -8,6 +8,7 @@ namespace
 BehaviourManager* s_Update = nullptr;
 FixedBehaviourManager* s_Fixed = nullptr;
 LateBehaviourManager* s_Late = nullptr;
+RenderObjectBehaviourManager* s_RenderObject = nullptr;
 
 void CallUpdate(Behaviour& b)
 {
@@ -138,6 +139,29 @@ void LateBehaviourManager::Update()
     CommonUpdate(&CallLateUpdate);
 }
 
+void RenderObjectBehaviourManager::Update()
+{
+    if (m_Call != nullptr)
+        CommonUpdate(m_Call);
+}
+
+void RenderObjectBehaviourManager::Add(BehaviourListNode& node, void (*call)(Behaviour&))
+{
+    m_Call = call;
+    AddBehaviour(node, 0);
+}
+
+RenderObjectBehaviourManager& RenderObjectBehaviourManager::Instance()
+{
+    if (s_RenderObject == nullptr)
+    {
+        // Reached before the Behaviour class's init callback: say so, and still hand out a manager.
+        AssertMsg(false, "%s", "The behaviour managers are used before they are created");
+        CreateBehaviourManagers();
+    }
+    return *s_RenderObject;
+}
+
 BehaviourManager& BehaviourManager::Instance()
 {
     if (s_Update == nullptr)
@@ -178,6 +202,7 @@ void CreateBehaviourManagers()
     s_Update = new BehaviourManager();
     s_Fixed = new FixedBehaviourManager();
     s_Late = new LateBehaviourManager();
+    s_RenderObject = new RenderObjectBehaviourManager();
 }
 
 void DestroyBehaviourManagers()
@@ -188,6 +213,8 @@ void DestroyBehaviourManagers()
     s_Fixed = nullptr;
     delete s_Late;
     s_Late = nullptr;
+    delete s_RenderObject;
+    s_RenderObject = nullptr;
 }
 
 bool BehaviourManagersExist()

@@ -78,6 +78,23 @@ public:
     static LateBehaviourManager& Instance();
 };
 
+// The render manager's list of behaviours that receive "OnRenderObject"
+// after each camera's opaque and transparent geometry, in joining order.
+// Kept here so that script behaviours can join it without the camera code;
+// the behaviour's own call is given when it joins.
+class RenderObjectBehaviourManager : public BaseBehaviourManager
+{
+public:
+    // One walk: a behaviour that leaves the list meanwhile is not reached,
+    // one that joins is first called in the next walk.
+    void Update() override;
+    void Add(BehaviourListNode& node, void (*call)(Behaviour&));
+    static RenderObjectBehaviourManager& Instance();
+
+private:
+    void (*m_Call)(Behaviour&) = nullptr;
+};
+
 // Run by the Behaviour class's init and cleanup callbacks.
 void CreateBehaviourManagers();
 void DestroyBehaviourManagers();

@@ -31,6 +31,7 @@
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Serialize/TransferImplementation.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -325,6 +326,12 @@ Camera::CommandBufferEventHook s_CameraCommandBufferRun = nullptr;
 Camera::CommandBufferCleanupHook s_CameraCommandBufferCleanup = nullptr;
 Camera::FinalImageFilterHook s_CameraFinalFilters = nullptr;
 Camera::DepthTexturesHook s_CameraDepthTextures = nullptr;
+Camera::TargetCopyHook s_CameraTargetCopy = nullptr;
+}
+
+void Camera::SetTargetCopyHook(TargetCopyHook hook)
+{
+    s_CameraTargetCopy = hook;
 }
 
 void Camera::SetFinalImageFilterHook(FinalImageFilterHook hook)
@@ -737,6 +744,9 @@ void Camera::CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPr
         results.shadowDistance = cameraParameters.shadowDistance;
         if (g_CameraCullingGroupsHook != nullptr)
             g_CameraCullingGroupsHook(results.cullingParameters, GetInstanceID());
+        // Without a replacement shader of the caller's, the camera's own.
+        if (results.replacementShader == nullptr && GetReplacementShader() != nullptr)
+            results.replacementShader = GetReplacementShader();
         if (results.cullShadowCasters != 0 && GetLightCullingHooks().setupShadowCullData != nullptr)
             GetLightCullingHooks().setupShadowCullData(cameraParameters, results);
         CullSceneStages(results);
@@ -897,13 +907,24 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
     if (!device.IsInsideFrame())
         device.BeginFrame();
     m_IsRendering = true;
+    m_RenderingReplacement = results.replacementShader != nullptr;
     const int32_t self = GetInstanceID();
     if ((renderFlags & kRenderFlagReplacementShader) == 0)
     {
+        // The camera is marked (hide flag 0x40) while its callbacks run; a
+        // callback that changes the render target gets the viewport back.
+        const uint32_t hideFlags = GetHideFlags();
+        SetHideFlags(hideFlags | 0x40u);
+        RenderTexture* target = RenderTexture::GetActive(0);
         MessageData data;
         if (GameObject* go = GetGameObjectPtr())
             go->SendMessageAny(kOnPreRender, data);
-        if (!CameraRunScriptingHook(g_CameraScriptingHooks.preRender, *this, self))
+        if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == this && RenderTexture::GetActive(0) != target)
+            ApplyViewport();
+        const bool alive = CameraRunScriptingHook(g_CameraScriptingHooks.preRender, *this, self);
+        if (alive && (hideFlags & 0x40u) == 0)
+            SetHideFlags(GetHideFlags() & ~0x40u);
+        if (!alive)
             return;
     }
     if (!IsValidToRender())
@@ -911,6 +932,7 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
         CameraLogFormat(__FILE__, __LINE__, kScriptingWarning, GetInstanceID(),
             "After executing OnPreRender callback, Camera '%s' is no longer valid to use for rendering.", GetName());
         m_IsRendering = false;
+        m_RenderingReplacement = false;
         return;
     }
     m_CurrentTargetTexture = GetTargetTexture();
@@ -922,7 +944,14 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
         if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != this)
             return;
     }
+    // The stack's target: its texture when the stack draws through one.
+    CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraStack();
+    const bool throughStack = DrawsThroughStackTexture(stack);
+    if (throughStack)
+        m_CurrentTargetTexture = stack->GetCurrentTarget();
     SetupRender(GetRenderMatrices(), renderFlags);
+    if (throughStack && stack->NeedsPreviousContents())
+        CopyFinalTargetIntoIntermediate();
     // The render loop clears the target, then draws the visible nodes.
     if (m_RenderLoop == nullptr)
         m_RenderLoop = CreateRenderLoop();
@@ -931,6 +960,12 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
     {
         // The final image filters, then the camera's last event.
         RenderNodeQueue* nodes = m_RenderLoop->context != nullptr ? m_RenderLoop->context->nodes : nullptr;
+        if (((renderFlags & kRenderFlagStandalone) != 0 || GetEnabled()) && results.replacementShader == nullptr)
+        {
+            RenderFlaresAndRenderObjects(nodes);
+            if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != this)
+                return;
+        }
         InvokeCameraEvent(18, nodes);
         if (s_CameraFinalFilters != nullptr && dynamic_cast<Camera*>(Object::IDToPointer(self)) == this)
             s_CameraFinalFilters(*this);
@@ -959,16 +994,23 @@ void Camera::Render(CullResults& results, uint32_t renderFlags)
     if (!m_KeepCurrentTarget)
         m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
+    m_RenderingReplacement = false;
     // The draws scripts made for this camera were for this render only.
     ClearCameraIntermediateRenderers(self);
 }
 
-void Camera::StandaloneRender(uint32_t renderFlags)
+void Camera::StandaloneCull(Shader* replacementShader, const char* replacementTag, CullResults& results)
+{
+    results.replacementShader = replacementShader;
+    results.replacementTag = replacementShader != nullptr && replacementTag != nullptr ? GetShaderTagID(replacementTag) : 0;
+    CustomCull(results, m_OcclusionCulling ? 0xFu : 0xDu, true);
+}
+
+void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, const char* replacementTag)
 {
     if (m_IsStandaloneRender)
         return;
     m_IsStandaloneRender = true;
-    RenderManager& manager = GetRenderManager();
     const int32_t self = GetInstanceID();
     if (!m_InCubemapCapture && m_CameraType != 4)
     {
@@ -977,32 +1019,72 @@ void Camera::StandaloneRender(uint32_t renderFlags)
         if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != this)
             return;
     }
-    // The render state of the walk this render interrupts comes back after.
-    Camera* savedCamera = manager.GetCurrentCamera();
-    CameraStackRenderingState* savedStack = manager.GetCurrentCameraStack();
+    // The render state of the walk this render interrupts comes back after
+    // (the stack scope restores the current camera and stack).
     GfxDevice& device = GetGfxDevice();
     const RectInt viewport = device.GetViewport();
     RenderTexture* savedTarget = RenderTexture::GetActive(0);
     const bool savedSRGB = device.GetSRGBWrite();
     {
         DeviceMVPMatricesState matrices(device);
-        CameraStackRenderingState stack;
-        stack.InitForSingleCamera(*this);
-        manager.SetCurrentCameraAndStack(this, &stack);
+        CameraStackScope stack(*this);
         if (m_ImplicitAspect)
             ResetAspect();
         CullResults results;
-        CustomCull(results, m_OcclusionCulling ? 0xFu : 0xDu, true);
+        StandaloneCull(replacementShader, replacementTag, results);
+        if (replacementShader != nullptr)
+            renderFlags |= kRenderFlagReplacementShader;
         if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == this)
             Render(results, renderFlags | kRenderFlagStandalone);
-        stack.ReleaseTemporaries();
-        manager.SetCurrentCameraAndStack(savedCamera, savedStack);
     }
     RenderTexture::SetActive(savedTarget);
     device.SetSRGBWrite(savedSRGB);
     device.SetViewport(viewport);
     if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == this)
         m_IsStandaloneRender = false;
+}
+
+bool Camera::DrawsThroughStackTexture(CameraStackRenderingState* stack) const
+{
+    // Only the final filter stage brings a stack texture's image to the
+    // final target; a camera drawing part of its target draws straight in.
+    if (stack == nullptr || stack->GetCurrentCamera() != this || stack->GetTargetType() != kCameraTargetIntermediate ||
+        s_CameraFinalFilters == nullptr || s_CameraTargetCopy == nullptr)
+        return false;
+    // Cube and array targets (captures) are drawn straight as well.
+    const RenderTexture* target = GetTargetTexture();
+    if (target != nullptr && target->GetDimension() != kTexDim2D)
+        return false;
+    const CameraRectField& r = m_NormalizedViewPortRect;
+    return r.x <= 0.0f && r.y <= 0.0f && r.x + r.width >= 1.0f && r.y + r.height >= 1.0f;
+}
+
+void Camera::CopyFinalTargetIntoIntermediate()
+{
+    RenderTexture* final = GetTargetTexture();
+    RenderTexture* intermediate = m_CurrentTargetTexture;
+    if (intermediate == nullptr || intermediate == final)
+        return;
+    // The whole target: the stack texture has the final target's size.
+    if (s_CameraTargetCopy != nullptr)
+        s_CameraTargetCopy(final, intermediate);
+    if (m_ClearFlags == kDontClear)
+    {
+        RenderTexture::SetActive(intermediate);
+        GetGfxDevice().Clear(6, GfxColor{0, 0, 0, 0}, 1.0f, 0);
+    }
+    ApplyViewport();
+}
+
+void Camera::RenderFlaresAndRenderObjects(RenderNodeQueue* nodes)
+{
+    const int32_t self = GetInstanceID();
+    InvokeCameraEvent(23, nodes);
+    if (dynamic_cast<Camera*>(Object::IDToPointer(self)) != this)
+        return;
+    InvokeCameraEvent(24, nodes);
+    if (dynamic_cast<Camera*>(Object::IDToPointer(self)) == this)
+        GetRenderManager().InvokeOnRenderObject();
 }
 
 void Camera::ApplyViewport()

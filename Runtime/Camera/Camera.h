@@ -15,6 +15,8 @@
 
 class IVRDevice;
 class RenderTexture;
+class Shader;
+class CameraStackRenderingState;
 class Material;
 struct CullingParameters;
 class Texture;
@@ -150,6 +152,7 @@ public:
     RenderTexture* GetTargetTexture() const;
     void SetTargetTexture(RenderTexture* texture);
     RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
     // When set, a render leaves the current target as it is afterwards.
     bool GetKeepCurrentTarget() const { return m_KeepCurrentTarget; }
     void SetKeepCurrentTarget(bool keep) { m_KeepCurrentTarget = keep; }
@@ -186,7 +189,17 @@ public:
     void Cull(CullResults& results, uint32_t cullingFlags);
     void CustomCull(CullResults& results, uint32_t cullingFlags, bool sendPreCull);
     void Render(CullResults& results, uint32_t renderFlags);
-    void StandaloneRender(uint32_t renderFlags);
+    // On demand; with a shader every object draws with the shader's
+    // subshader whose value of the tag matches its own (flag 0x40 added).
+    void StandaloneRender(uint32_t renderFlags, Shader* replacementShader = nullptr, const char* replacementTag = nullptr);
+    // Culls as an on-demand render does (flags 0xD, 0xF with occlusion
+    // culling), the results carrying the replacement shader and tag.
+    void StandaloneCull(Shader* replacementShader, const char* replacementTag, CullResults& results);
+    // The camera's own replacement shader: no camera here carries one.
+    Shader* GetReplacementShader() const { return nullptr; }
+    // True while a replacement-shader render runs: its callbacks, flares,
+    // halos and GUI layer stay out.
+    bool IsRenderingWithReplacement() const { return m_RenderingReplacement; }
     CameraRenderMatrices GetRenderMatrices() const;
     // Projection times world-to-camera, taken when the camera joins the
     // render manager (motion-vector passes may replace it), and last
@@ -197,6 +210,15 @@ public:
     void UpdatePreviousViewProjection() { m_PreviousViewProjection = m_ViewProjection; }
     void SetupRender(const CameraRenderMatrices& matrices, uint32_t renderFlags);
     void ApplyViewport();
+    // Camera events 23 and 24, then the render manager's "OnRenderObject"
+    // behaviours (no flare layer draws here).
+    void RenderFlaresAndRenderObjects(RenderNodeQueue* nodes);
+    // Whether this camera draws into its stack's texture (the filter stage
+    // then brings it to the final target).
+    bool DrawsThroughStackTexture(CameraStackRenderingState* stack) const;
+    // The final target's contents into the stack texture, for a first
+    // camera that clears depth only or nothing.
+    void CopyFinalTargetIntoIntermediate();
     void Clear(bool colorOnly);
     // The sky drawn after the opaque objects when the camera clears with it.
     void RenderSkybox();
@@ -239,6 +261,10 @@ public:
     // The camera's final image filters, run between events 18 and 19.
     typedef void (*FinalImageFilterHook)(Camera& camera);
     static void SetFinalImageFilterHook(FinalImageFilterHook hook);
+    // Copies a whole target (null: the back buffer) into a texture, for a
+    // stack texture that starts from the final target's contents.
+    typedef void (*TargetCopyHook)(RenderTexture* from, RenderTexture* to);
+    static void SetTargetCopyHook(TargetCopyHook hook);
     // The depth textures the camera needs, drawn before its main image (the
     // lighting code installs it).
     typedef void (*DepthTexturesHook)(Camera& camera, struct CullResults& results, uint32_t renderFlags);
@@ -308,6 +334,7 @@ private:
     // own id is gone by the time its clean-up runs.
     int32_t m_LODStateInstanceId = 0;
     bool m_IsStandaloneRender = false;
+    bool m_RenderingReplacement = false;
     // Set while the faces of a cube capture render: the capture runs the
     // before-render hooks itself (per face, for stereo faces only).
     bool m_InCubemapCapture = false;

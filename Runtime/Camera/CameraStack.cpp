@@ -9,10 +9,12 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
-
 
 bool CameraTargetDesc::operator==(const CameraTargetDesc& o) const
 {
@@ -148,16 +150,108 @@ RenderTexture* CameraStackRenderingState::GetBuiltinTemporary(int type) const
     return type >= 0 && type < kBuiltinTemporaryCount ? m_BuiltinTemporaries[type] : nullptr;
 }
 
-void CameraStackRenderingState::SetBuiltinTemporary(int type, RenderTexture* texture)
+bool CameraStackRenderingState::UsesDynamicScaling() const
 {
-    if (type >= 0 && type < kBuiltinTemporaryCount && type != 1)
-        m_BuiltinTemporaries[type] = texture;
+    if (m_ExplicitTarget != nullptr)
+        return (m_ExplicitTarget->GetRenderTextureDesc().flags & kRTFlagDynamicallyScalable) != 0;
+    return m_DynamicResolution;
+}
+
+void CameraStackRenderingState::CreateStackTextures()
+{
+    // The whole final target: the stack's cameras draw at their pixel
+    // rectangles in it as they would in the target.
+    RenderTextureDesc desc;
+    if (m_Desc.targetTexture != nullptr)
+    {
+        desc.width = m_Desc.targetTexture->GetWidth();
+        desc.height = m_Desc.targetTexture->GetHeight();
+    }
+    else if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        desc.width = screen->GetWidth();
+        desc.height = screen->GetHeight();
+    }
+    GfxDevice& device = GetGfxDevice();
+    desc.antiAliasing = m_MSAA ? GetQualityMSAASamples() : 1;
+    desc.colorFormat = int(m_HDR ? device.GetDefaultHDRRTFormat() : device.GetDefaultRTFormat());
+    desc.depthBufferFormat = 2;
+    desc.dimension = 2;
+    desc.flags = UsesDynamicScaling() ? 0x486u : 0x86u;
+    RenderTexture* texture = GetRenderBufferManager().GetTextures().GetTempBuffer(desc);
+    if (texture == nullptr)
+        return;
+    texture->SetName("CameraStack Texture");
+    if (!texture->IsCreated())
+        texture->Create();
+    m_StackTextures.push_back(texture);
+}
+
+RenderTexture* CameraStackRenderingState::GetCurrentTarget()
+{
+    if (m_TargetType == kCameraTargetBackBuffer)
+        return nullptr;
+    // A camera drawing into its own target: the caller's, else the camera's
+    // target texture (an empty explicit target is not the back buffer).
+    if (m_TargetType == kCameraTargetOwn)
+        return m_ExplicitTarget != nullptr ? m_ExplicitTarget : m_CurrentCamera != nullptr ? m_CurrentCamera->GetTargetTexture() : nullptr;
+    if (m_StackTextures.empty())
+        CreateStackTextures();
+    return m_TextureIndex >= 0 && size_t(m_TextureIndex) < m_StackTextures.size() ? m_StackTextures[size_t(m_TextureIndex)] : nullptr;
+}
+
+RenderTexture* CameraStackRenderingState::GetTargetForCamera(bool intermediate)
+{
+    if (m_TargetType == kCameraTargetIntermediate && !intermediate && IsLastCamera())
+        return m_CurrentCamera->GetTargetTexture();
+    return GetCurrentTarget();
+}
+
+RenderTexture* CameraStackRenderingState::CreateBuiltinTemporary(int type, int width, int height, int depthFormat, int colorFormat,
+                                                                 int antiAliasing, uint32_t flags, int readWrite)
+{
+    if (type == 1)
+        return RenderTexture::GetActive(0);
+    if (type < 0 || type >= kBuiltinTemporaryCount)
+        return nullptr;
+    if (m_BuiltinTemporaries[type] != nullptr)
+        return m_BuiltinTemporaries[type];
+    if (UsesDynamicScaling())
+        flags |= 0x40u;  // the pool's dynamic-scaling request
+    RenderTexture* texture = GetRenderBufferManager().GetTextures().GetTempBufferSized(width, height, 1, depthFormat, colorFormat, readWrite,
+                                                                                        flags, antiAliasing, 0);
+    if (texture == nullptr)
+        ErrorStringMsg("Failed to create temporary builtin render texture (type %i size %ix%i color format %i depth format %i)", type, width,
+                       height, colorFormat, depthFormat);
+    m_BuiltinTemporaries[type] = texture;
+    return texture;
 }
 
 void CameraStackRenderingState::ReleaseTemporaries()
 {
+    RenderBufferManager::Textures& pool = GetRenderBufferManager().GetTextures();
     for (RenderTexture*& slot : m_BuiltinTemporaries)
+    {
+        if (slot != nullptr)
+            pool.ReleaseTempBuffer(slot);
         slot = nullptr;
+    }
+    for (RenderTexture* texture : m_StackTextures)
+        pool.ReleaseTempBuffer(texture);
+    m_StackTextures.clear();
+}
+
+CameraStackScope::CameraStackScope(Camera& camera)
+    : m_SavedCamera(GetRenderManager().GetCurrentCamera()), m_SavedStack(GetRenderManager().GetCurrentCameraStack())
+{
+    m_State.InitForSingleCamera(camera);
+    GetRenderManager().SetCurrentCameraAndStack(&camera, &m_State);
+}
+
+CameraStackScope::~CameraStackScope()
+{
+    m_State.ReleaseTemporaries();
+    GetRenderManager().SetCurrentCameraAndStack(m_SavedCamera, m_SavedStack);
 }
 
 RenderTexture* GetCameraBuiltinTarget(int type)

@@ -56,6 +56,11 @@ class CameraStackRenderingState
 public:
     enum { kBuiltinTemporaryCount = 20 };
 
+    CameraStackRenderingState() = default;
+    CameraStackRenderingState(const CameraStackRenderingState&) = delete;
+    CameraStackRenderingState& operator=(const CameraStackRenderingState&) = delete;
+    ~CameraStackRenderingState() { ReleaseTemporaries(); }
+
     void BeginStack(const CameraStack& stack, bool isStackStart);
     void InitForSingleCamera(Camera& camera);
     void SetCurrentCamera(Camera* camera) { m_CurrentCamera = camera; }
@@ -64,13 +69,29 @@ public:
     bool IsLastCamera() const { return m_CurrentCamera != nullptr && m_CurrentCamera == m_LastCamera; }
     bool NeedsPreviousContents() const;
     RenderTexture* GetFinalTarget() const;
+    // Where the current camera draws: its own target, the back buffer
+    // (null) or the stack texture at the texture index, the stack textures
+    // made on first use from the pool.
+    RenderTexture* GetCurrentTarget();
+    // The target filters run from (intermediate) and into (not): the stack
+    // texture, except that the last camera's final filters write its own
+    // target (null: the back buffer).
+    RenderTexture* GetTargetForCamera(bool intermediate);
+    int32_t GetTextureIndex() const { return m_TextureIndex; }
+    void SetTextureIndex(int32_t index) { m_TextureIndex = index; }
     RenderTexture* GetBuiltinTemporary(int type) const;
-    void SetBuiltinTemporary(int type, RenderTexture* texture);
+    // The built-in temporary of the type, taken from the pool on first
+    // request (type 1: the active render texture, never pooled).
+    RenderTexture* CreateBuiltinTemporary(int type, int width, int height, int depthFormat, int colorFormat, int antiAliasing, uint32_t flags,
+                                          int readWrite);
+    // Gives the built-in temporaries and the stack textures back to the pool.
     void ReleaseTemporaries();
     void SetExplicitTarget(RenderTexture* texture) { m_ExplicitTarget = texture; }
 
 private:
     int32_t DetermineTargetType() const;
+    bool UsesDynamicScaling() const;
+    void CreateStackTextures();
 
     RenderTexture* m_BuiltinTemporaries[kBuiltinTemporaryCount] = {};
     int32_t m_TargetType = kCameraTargetBackBuffer;
@@ -82,6 +103,26 @@ private:
     bool m_ImageEffects = false, m_HDR = false, m_Deferred = false, m_MSAA = false, m_DynamicResolution = false;
     bool m_IsStackStart = false;
     bool m_CommandBuffers = false;
+    std::vector<RenderTexture*> m_StackTextures;
+    int32_t m_TextureIndex = 0;
+};
+
+// An on-demand render's own stack state for one camera: the render
+// manager's current camera and stack come back, and the state's
+// temporaries go back to the pool, when the scope ends.
+class CameraStackScope
+{
+public:
+    explicit CameraStackScope(Camera& camera);
+    ~CameraStackScope();
+    CameraStackScope(const CameraStackScope&) = delete;
+    CameraStackScope& operator=(const CameraStackScope&) = delete;
+    CameraStackRenderingState& GetState() { return m_State; }
+
+private:
+    CameraStackRenderingState m_State;
+    Camera* m_SavedCamera;
+    CameraStackRenderingState* m_SavedStack;
 };
 
 // The built-in temporary of the current stack for a type, or null.

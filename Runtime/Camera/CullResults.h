@@ -15,6 +15,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class BaseRenderer;
+class Shader;
 struct SharedRenderSceneData;
 struct CullResults;
 struct VisibleLights;
@@ -140,6 +141,10 @@ struct CullResults
     // kSceneListExternal0 (0: none).  Draws added to that list after culling
     // may move its arrays, so render-node preparation reads them afresh.
     int32_t cameraIntermediateListID = 0;
+    // A replacement-shader render: the shader every object draws with and
+    // the interned tag that picks its subshader (null: the objects' own).
+    Shader* replacementShader = nullptr;
+    int32_t replacementTag = 0;
 
     SharedRenderSceneData* sharedData = nullptr;
     // The visible lights, owned by the light stage.

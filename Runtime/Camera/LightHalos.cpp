@@ -41,7 +41,7 @@ void RenderCameraHalos(Camera& camera)
 {
     HaloManager* halos = GetHaloManager();
     GraphicsSettings* settings = GetGraphicsSettings();
-    if (halos == nullptr || !halos->HasHalos() || settings == nullptr)
+    if (halos == nullptr || !halos->HasHalos() || settings == nullptr || camera.IsRenderingWithReplacement())
         return;
     Material* material = s_HaloMaterialID != 0 ? dynamic_cast<Material*>(Object::IDToPointer(s_HaloMaterialID)) : nullptr;
     SetupBuiltinShaderMaterial(settings->GetBuiltinShaderSettings(6), material, 1);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/CameraStack.h"
@@ -264,4 +265,10 @@ void RenderManager::RenderCameras(int displayIndex)
     }
     m_RenderingCameras = false;
     ApplyPendingCameraChanges();
+}
+
+void RenderManager::InvokeOnRenderObject()
+{
+    if (BehaviourManagersExist())
+        RenderObjectBehaviourManager::Instance().Update();
 }

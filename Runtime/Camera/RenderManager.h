@@ -35,6 +35,9 @@ public:
     // Culls and renders one enabled camera to its target, as the walk of a
     // list does (what a custom pipeline's script code renders a camera with).
     void RenderSingleCamera(Camera& camera);
+    // Calls "OnRenderObject" on the behaviours of the render-object list
+    // (RenderObjectBehaviourManager) once each.
+    void InvokeOnRenderObject();
 
 private:
     // The frame's enabled cameras, off-screen first, handed to the pipeline.

@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/ResourceIdMap.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Utilities/CallbackArray.h"
 #include "Runtime/Utilities/IndexAllocator.h"
 
 #include <atomic>
@@ -598,9 +599,9 @@ void GfxDevice::RunRenderThreadCallbackWithData(RenderThreadCallback callback, v
     RunRenderThreadCallback(callback, 6, data);
 }
 
-void GfxDevice::IssuePluginCustomTextureUpdate(TextureUpdateCallback callback, TextureID texture, uint32_t userData)
+void GfxDevice::IssuePluginCustomTextureUpdate(TextureUpdateCallback callback, const GfxTextureUpdateRecord& record)
 {
-    GfxUnused(callback, texture, userData);
+    GfxUnused(callback, record);
     ErrorString("IssuePluginCustomTextureUpdate is not supported by this GfxDevice");
 }
 
@@ -745,6 +746,12 @@ void GfxDevice::RequestAsyncReadback(GfxAsyncReadbackData* data, const GfxAsyncR
 namespace
 {
 GfxReloadHooks g_ReloadHooks;
+CallbackArray g_ResourcesRecreated;
+}
+
+CallbackArray& GetGfxResourcesRecreatedCallbacks()
+{
+    return g_ResourcesRecreated;
 }
 
 void SetGfxReloadHooks(const GfxReloadHooks& hooks)
@@ -758,8 +765,12 @@ void GfxDevice::ReloadResources(uint32_t flags)
         g_ReloadHooks.reloadTextures();
     if ((flags & 2) != 0)
         ErrorString("Cannot reload shaders on this platform");
-    if ((flags & 1) != 0 && g_ReloadHooks.recreateRenderTextures != nullptr)
-        g_ReloadHooks.recreateRenderTextures();
+    if ((flags & 1) != 0)
+    {
+        if (g_ReloadHooks.recreateRenderTextures != nullptr)
+            g_ReloadHooks.recreateRenderTextures();
+        g_ResourcesRecreated.Invoke();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -950,4 +961,63 @@ void GfxDevice::ImmediateEnd()
 {
     if (m_ImmediateMode->IsOpen())
         m_ImmediateMode->End();
+}
+
+// The two layouts differ only in where the identifier and the user value
+// sit, and so where the filled fields start.
+namespace
+{
+template<class T>
+T LoadRecordValue(const uint8_t* at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof(T));
+    return value;
+}
+template<class T>
+void StoreRecordValue(uint8_t* at, T value)
+{
+    std::memcpy(at, &value, sizeof(T));
+}
+size_t RecordFieldOffset(const GfxTextureUpdateRecord& r, int index)
+{
+    return (r.IsSecondLayout() ? 28u : 24u) + 4u * static_cast<size_t>(index);
+}
+}  // namespace
+
+uint64_t GfxTextureUpdateRecord::Identifier() const
+{
+    return IsSecondLayout() ? LoadRecordValue<uint64_t>(bytes + 16) : LoadRecordValue<uint32_t>(bytes + 20);
+}
+void GfxTextureUpdateRecord::SetIdentifier(uint64_t id)
+{
+    if (IsSecondLayout())
+        StoreRecordValue<uint64_t>(bytes + 16, id);
+    else
+        StoreRecordValue<uint32_t>(bytes + 20, static_cast<uint32_t>(id));
+}
+uint32_t GfxTextureUpdateRecord::UserValue() const
+{
+    return LoadRecordValue<uint32_t>(bytes + (IsSecondLayout() ? 24 : 16));
+}
+void GfxTextureUpdateRecord::SetUserValue(uint32_t value)
+{
+    StoreRecordValue<uint32_t>(bytes + (IsSecondLayout() ? 24 : 16), value);
+}
+void* GfxTextureUpdateRecord::Data() const
+{
+    return LoadRecordValue<void*>(bytes + 8);
+}
+void GfxTextureUpdateRecord::SetData(void* data)
+{
+    StoreRecordValue<void*>(bytes + 8, data);
+}
+uint32_t GfxTextureUpdateRecord::Field(int index) const
+{
+    return index >= 0 && index < 4 ? LoadRecordValue<uint32_t>(bytes + RecordFieldOffset(*this, index)) : 0u;
+}
+void GfxTextureUpdateRecord::SetField(int index, uint32_t value)
+{
+    if (index >= 0 && index < 4)
+        StoreRecordValue<uint32_t>(bytes + RecordFieldOffset(*this, index), value);
 }

@@ -313,4 +313,10 @@ struct GfxReloadHooks
     void (*recreateRenderTextures)() = nullptr;
 };
 void SetGfxReloadHooks(const GfxReloadHooks& hooks);
+// Modules that keep device resources of their own (the custom render texture
+// manager, the text renderer) make them again here; ReloadResources runs the
+// list with flag 1, after the render textures.
+template<class... Args>
+class CallbackArrayBase;
+CallbackArrayBase<>& GetGfxResourcesRecreatedCallbacks();
 uint64_t GetCurrentGfxThreadID();

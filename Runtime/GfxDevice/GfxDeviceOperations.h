@@ -147,7 +147,7 @@
     X(133, SetRenderTextureAntiAliasing, 10066, NOOP, void, void(), (RenderSurfaceBase* surface, int samples), (surface, samples)) \
     X(134, ResolveRenderSurfaceRegion, 10067, NOOP, void, void(), (RenderSurfaceBase* source, RenderSurfaceBase* destination, const RectInt& region), (source, destination, region)) \
     X(135, CopyRenderSurfaceRegion, 10068, NOOP, void, void(), (RenderSurfaceBase* source, RenderSurfaceBase* destination, const RectInt& region), (source, destination, region)) \
-    X(136, RecreateRenderSurfaceStorage, 10069, NOOP, void, void(), (RenderSurfaceBase* surface, int format), (surface, format)) \
+    X(136, RecreateRenderSurfaceStorage, 10069, NOOP, void, void(), (RenderSurfaceBase* surface, float widthScale, float heightScale), (surface, widthScale, heightScale)) \
     X(137, DestroyRenderSurfaceStorage, 10071, PURE, void, void(), (RenderSurfaceBase* surface), (surface)) \
     X(138, CopyRenderSurfaceDescription, 10148, BODY, void, void(), (RenderSurfaceBase* destination, const RenderSurfaceBase* source), (destination, source)) \
     X(139, RegisterAliasedSurfaceTexture, 10070, NOOP, void, void(), (RenderSurfaceBase* surface, TextureID sourceTexture), (surface, sourceTexture)) \
@@ -228,7 +228,7 @@
     X(214, GetNativeBufferPointer, 0, NOOP, void*, nullptr, (GfxBuffer* buffer), (buffer)) \
     X(215, RunRenderThreadCallback, 10165, BODY, void, void(), (RenderThreadCallback callback, int eventID, void* data), (callback, eventID, data)) \
     X(216, RunRenderThreadCallbackWithData, 10164, BODY, void, void(), (RenderThreadCallback callback, void* data), (callback, data)) \
-    X(217, IssuePluginCustomTextureUpdate, 10163, BODY, void, void(), (TextureUpdateCallback callback, TextureID texture, uint32_t userData), (callback, texture, userData)) \
+    X(217, IssuePluginCustomTextureUpdate, 10163, BODY, void, void(), (TextureUpdateCallback callback, const GfxTextureUpdateRecord& record), (callback, record)) \
     X(218, NotifyPluginsOfDeviceEvent, 10162, NOOP, void, void(), (int event), (event)) \
     X(219, InvokePluginEventCallback, 10166, BODY, void, void(), (PluginEventCallback callback, void* userData), (callback, userData)) \
     X(220, CreateComputeBufferID, 0, BODY, ComputeBufferID, 0u, (), ()) \

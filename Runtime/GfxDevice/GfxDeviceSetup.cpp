@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceCreation.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 
 #include <cstring>
@@ -103,6 +104,10 @@ bool InitializeGfxDevice()
             SetRealGfxDeviceThread(GetCurrentGfxThreadID());
         }
         SetActiveBuiltinValueStore(&device->GetBuiltinValues());
+        // The back end filled its capabilities while it was created (on the
+        // render thread when threaded, which has handed the device over by
+        // now); finishing them fires the capabilities-ready callbacks once.
+        GetGraphicsCaps().UpdateDeferredSupport(device->GetRenderer());
     }
     g_API = api;
     if (g_Hooks.notifyGfxInited != nullptr)

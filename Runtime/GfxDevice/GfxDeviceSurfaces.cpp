@@ -1,6 +1,7 @@
 // Render surfaces, target binding with validation, render passes emulated
 // with plain target binds, and the shared vertex input buffers.
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderGlobals.h"
@@ -120,6 +121,8 @@ RenderSurfaceBase* CreateSurface(GfxDevice& device, bool color, TextureID textur
     if (!created)
         s->flags |= kSurfaceCreateNeverUsed;
     s->loadAction = kLoadActionDontCare;
+    if (IsDynamicallyScalableSurface(*s))
+        DynamicResolutionScaler::Get().RegisterSurface(s);
     return s;
 }
 }
@@ -142,6 +145,9 @@ void GfxDevice::DestroyRenderSurface(RenderSurfaceBase** surface)
         return;
     if (GfxDevice* main = PeekGfxDevice())
         main->SyncPendingJobFences();
+    // Its storage goes with it: nothing to bring back to full size.
+    if (IsDynamicallyScalableSurface(**surface))
+        DynamicResolutionScaler::Get().UnregisterSurface(*surface, false);
     DestroyRenderSurfaceStorage(*surface);
     DeallocRenderSurface(*surface);
     *surface = nullptr;
@@ -156,6 +162,8 @@ RenderSurfaceBase* GfxDevice::AliasRenderSurface(TextureID newTexture, RenderSur
     const TextureID oldTexture = copy->textureID;
     copy->textureID = newTexture;
     RegisterAliasedSurfaceTexture(copy, oldTexture);
+    if (IsDynamicallyScalableSurface(*copy))
+        DynamicResolutionScaler::Get().RegisterSurface(copy);
     return copy;
 }
 

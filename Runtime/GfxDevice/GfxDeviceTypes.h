@@ -351,6 +351,27 @@ typedef void (*GfxDeviceFunction)(class GfxDevice* device, int phase);
 typedef void (*ExecuteAsyncFunction)(class GfxDevice* device, struct GfxDeviceAsyncCommand* command, void* userData);
 typedef void (*PluginEventCallback)(void* userData);
 typedef bool (*TextureUpdateCallback)(int event, void* data);
+
+// The record a plug-in's texture update callback gets.  Byte 0 picks the
+// layout: 0 names a texture id (32-bit, after a 32-bit user value), any other
+// value a render-buffer handle (64-bit, before a 32-bit user value).  The
+// device fills format, size and bytes per pixel; the plug-in may point
+// `data` at a level-0 image for the device to upload.
+struct GfxTextureUpdateRecord
+{
+    uint8_t bytes[48] = {};
+
+    bool IsSecondLayout() const { return bytes[0] != 0; }
+    uint64_t Identifier() const;
+    void SetIdentifier(uint64_t id);
+    uint32_t UserValue() const;
+    void SetUserValue(uint32_t value);
+    void* Data() const;
+    void SetData(void* data);
+    // Format, width, height, bytes per pixel: index 0 to 3.
+    uint32_t Field(int index) const;
+    void SetField(int index, uint32_t value);
+};
 typedef void (*AsyncUploadCallback)(void* userData);
 
 // A command handed to ExecuteAsync: the function runs with the device set,

@@ -243,6 +243,14 @@ void ReleaseCustomRenderTextureResourcesBeforeObjects()
     if (g_CustomRenderTextureManager != nullptr)
         g_CustomRenderTextureManager->ReleaseResources();
 }
+
+// The device made its resources again: the manager's follow, and every
+// texture initialises and updates once more.
+void RecreateCustomRenderTextureResources()
+{
+    if (g_CustomRenderTextureManager != nullptr)
+        g_CustomRenderTextureManager->OnGraphicsResourcesRecreated();
+}
 }  // namespace
 
 void CreateCustomRenderTextureManager()
@@ -251,6 +259,7 @@ void CreateCustomRenderTextureManager()
         return;
     g_CustomRenderTextureManager = new CustomRenderTextureManager();
     GetEngineCallbackRegistry().beforeObjectsDestroyed.Register(&ReleaseCustomRenderTextureResourcesBeforeObjects);
+    GetGfxResourcesRecreatedCallbacks().Register(&RecreateCustomRenderTextureResources);
 }
 
 void DestroyCustomRenderTextureManager()
@@ -258,6 +267,7 @@ void DestroyCustomRenderTextureManager()
     if (g_CustomRenderTextureManager == nullptr)
         return;
     GetEngineCallbackRegistry().beforeObjectsDestroyed.Unregister(&ReleaseCustomRenderTextureResourcesBeforeObjects);
+    GetGfxResourcesRecreatedCallbacks().Unregister(&RecreateCustomRenderTextureResources);
     delete g_CustomRenderTextureManager;
     g_CustomRenderTextureManager = nullptr;
 }

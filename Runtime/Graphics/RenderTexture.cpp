@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -838,14 +839,14 @@ int RenderTexture::GetScaledWidth() const
 {
     if (!IsDynamicallyScaled())
         return m_Desc.width;
-    return int(std::ceil(double(m_Desc.width) * GetRenderTextureCaps().dynamicScaleX));
+    return int(std::ceil(double(m_Desc.width) * DynamicResolutionScaler::Get().GetWidthScale()));
 }
 
 int RenderTexture::GetScaledHeight() const
 {
     if (!IsDynamicallyScaled())
         return m_Desc.height;
-    return int(std::ceil(double(m_Desc.height) * GetRenderTextureCaps().dynamicScaleY));
+    return int(std::ceil(double(m_Desc.height) * DynamicResolutionScaler::Get().GetHeightScale()));
 }
 
 bool RenderTexture::IsDynamicallyScaled() const

@@ -76,7 +76,6 @@ struct RenderTextureCaps
     bool memorylessMultisampledRenderTargets = false;
     bool dynamicResolution = false;
     bool textureOriginTopLeft = false;       // the device's texture-origin flag
-    float dynamicScaleX = 1.0f, dynamicScaleY = 1.0f;
     // Stereo rendering of single-pass kind (0 none).
     int singlePassStereo = 0;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderSurfaceRegistry.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -137,7 +138,6 @@ void SetRenderTargetsFromSurfaces(GfxDevice& device, int count, RenderSurfaceBas
 bool ApplyRenderTargetSetup(const RenderTargetSetup& setup, RenderTexture* texture, uint32_t callerFlags)
 {
     GfxDevice& device = GetGfxDevice();
-    const RenderTextureCaps& rt = GetRenderTextureCaps();
     RenderSurfaceBase* first = setup.colorCount > 0 ? setup.color[0] : nullptr;
     const bool backBuffer = first == nullptr || first->backBuffer != 0;
 
@@ -170,8 +170,8 @@ bool ApplyRenderTargetSetup(const RenderTargetSetup& setup, RenderTexture* textu
         height = std::max(int(first->height) >> setup.mipLevel, 1);
         if ((first->flags & kSurfaceCreateDynamicScale) != 0)
         {
-            width = int(std::ceil(double(width) * rt.dynamicScaleX));
-            height = int(std::ceil(double(height) * rt.dynamicScaleY));
+            width = int(std::ceil(double(width) * DynamicResolutionScaler::Get().GetWidthScale()));
+            height = int(std::ceil(double(height) * DynamicResolutionScaler::Get().GetHeightScale()));
         }
     }
 

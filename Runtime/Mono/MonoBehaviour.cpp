@@ -147,7 +147,7 @@ void ManagedMonoBehaviourRef::SetScriptCache(MonoScriptCache* cache)
 // --- the behaviour ----------------------------------------------------------------------------
 
 MonoBehaviour::MonoBehaviour(MemLabelId label)
-    : Behaviour(label), m_Name(label), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this)
+    : Behaviour(label), m_Name(label), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_RenderObjectNode(this)
 {
 }
 
@@ -228,6 +228,7 @@ void MonoBehaviour::UnlinkFromManagers()
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
+    m_RenderObjectNode.RemoveFromList();
 }
 
 FMOD::DSP* MonoBehaviour::GetOrCreateDSP()
@@ -320,6 +321,12 @@ void MonoBehaviour::RunStartMethods()
         CallMethodOrCoroutine(start, nullptr);
 }
 
+// The render manager's walk of its OnRenderObject list.
+static void CallRenderObjectOf(Behaviour& behaviour)
+{
+    static_cast<MonoBehaviour&>(behaviour).CallOnRenderObject();
+}
+
 int RunStartMethodsCallback(Object* object, void*)
 {
     if (object != nullptr && object->Is<MonoBehaviour>())
@@ -397,8 +404,8 @@ void MonoBehaviour::AddToManager()
         FixedBehaviourManager::Instance().AddBehaviour(m_FixedUpdateNode, order);
     if (m_Script.GetMethod(kLateUpdate) != nullptr)
         LateBehaviourManager::Instance().AddBehaviour(m_LateUpdateNode, order);
-    // The render manager's OnRenderObject list belongs to a module this
-    // build does not have.
+    if (m_Script.GetMethod(kOnRenderObject) != nullptr)
+        RenderObjectBehaviourManager::Instance().Add(m_RenderObjectNode, &CallRenderObjectOf);
     if (m_Script.GetMethod(kOnGUI) != nullptr)
         PrintConsole("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
 

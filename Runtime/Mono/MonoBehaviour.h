@@ -205,6 +205,7 @@ private:
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
+    BehaviourListNode m_RenderObjectNode;
     ManagedMonoBehaviourRef m_Script;
     AudioCustomFilter* m_AudioCustomFilter = nullptr;
     uint8_t m_DidAwake = 0;

@@ -3,9 +3,11 @@
 // builder built with the same scripts.
 #include "tests/Classes/PlayerTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "Runtime/Shaders/InstancingLayout.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -59,9 +61,10 @@ std::string BesidePlayer(const std::string& name)
 }
 
 // A bundle whose one scene holds a game object with the given test script
-// component (and its field lines), built by the project's data builder.
+// component (and its field lines), built by the project's data builder;
+// `graphicsApi` names the build's rendering API when not empty.
 std::string MakeScriptBundle(const zeruz_test::TempDir& dir, const std::string& name, const std::string& scriptClass,
-                             const std::string& fieldLines, const std::string* bootConfig = nullptr)
+                             const std::string& fieldLines, const std::string* bootConfig = nullptr, const std::string& graphicsApi = "")
 {
     const std::string managers = "file globalgamemanagers\nversion 17\n"
                                  "object 1 PlayerSettings\ncompany Zeruz Tests\nproduct Script Probe\nsplash 0\n"
@@ -69,7 +72,8 @@ std::string MakeScriptBundle(const zeruz_test::TempDir& dir, const std::string& 
                                  "object 6 MonoManager\nassembly ZeruzEngine.dll 2\nassembly ZeruzEngine.CoreModule.dll 2\n"
                                  "assembly Game.dll 1\nscript 101\n"
                                  "object 7 GraphicsSettings\nobject 9 DelayedCallManager\n"
-                                 "object 11 BuildSettings\nscene Assets/Scenes/Probe.zeruz\n"
+                                 "object 11 BuildSettings\n" + (graphicsApi.empty() ? "" : "graphicsapi " + graphicsApi + "\n") +
+                                 "scene Assets/Scenes/Probe.zeruz\n"
                                  "object 12 QualitySettings\nobject 17 RuntimeInitializeOnLoadManager\n"
                                  "object 101 MonoScript\nname " + scriptClass + "\nclass " + scriptClass +
                                  "\nnamespace PlayerTests\nassembly Game.dll\n";
@@ -411,3 +415,32 @@ TEST(PlayerBinary, ScheduledStartLandsAtTheSampleItsDspTimeNames)
     }
 }
 }  // namespace
+
+// The capabilities are finished once at start-up, behind the recording
+// client on the render thread as on the main thread, and the instancing
+// capabilities follow from the OpenGL ES 3 renderer: runtime-sized buffers
+// whose instance counts round to 32, bounded by the uniform block size.
+TEST(PlayerBinary, CapabilitiesReadyFireOnceAndSetTheGlesInstancingCaps)
+{
+    zeruz_test::TempDir dir;
+    const std::string bundle = MakeScriptBundle(dir, "Caps", "CapsProbe", "", nullptr, "11");
+    for (const char* setting : {"-force-gfx-mt", "-force-gfx-direct"})
+    {
+        const PlayerRun run = RunScripted(dir, {"--headless", "--bundle", bundle, "--frames", "3", "--", setting});
+        EXPECT_EQ(run.status, 0) << setting << run.out << run.err;
+        const std::vector<size_t> at = LinesStartingWith(run, "[CapsProbe] ");
+        ASSERT_EQ(at.size(), 1u) << setting << run.out << run.err;
+        const std::string& line = run.lines[at[0]];
+        std::printf("%s: %s\n", setting, line.c_str());
+        int ready = -1, renderer = -1, constantBufferSize = -1;
+        unsigned flags = 0, maxBufferSize = 0, limit = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "[CapsProbe] ready=%d renderer=%d flags=%u maxBufferSize=%u deviceInstanceLimit=%u constantBufferSize=%d",
+                              &ready, &renderer, &flags, &maxBufferSize, &limit, &constantBufferSize), 6) << line;
+        EXPECT_EQ(ready, 1) << setting;
+        EXPECT_EQ(renderer, 11) << setting;
+        EXPECT_EQ(flags, kInstancingAvailable | kInstancingRuntimeSized | kInstancingRoundTo32) << setting;
+        ASSERT_GT(constantBufferSize, 0) << setting;
+        EXPECT_EQ(maxBufferSize, static_cast<unsigned>(std::min(constantBufferSize, 65536))) << setting;
+        EXPECT_EQ(limit, 0xFFFFFFFFu) << setting << " (no per-vendor batch limit on this GPU)";
+    }
+}

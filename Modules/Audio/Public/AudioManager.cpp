@@ -13,6 +13,7 @@
 #include "Modules/Audio/Public/AudioFileCallbacks.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -1094,6 +1095,21 @@ void AudioManager::UpdateListenerAttributes(const FMOD_VECTOR& position, const F
 AudioRegisteredObject* AudioManager::GetActiveListener() const
 {
     return m_Listeners.Last() ? m_Listeners.Last()->GetOwner() : nullptr;
+}
+
+void AudioManager::UnloadMixersRoutedInto(AudioMixer& mixer)
+{
+    // Collected first: unloading edits no list, but a dependent's own walk runs inside this one.
+    std::vector<AudioMixer*> dependents;
+    m_Mixers.ForEach([&](AudioRegisteredObject* o) {
+        AudioMixer* other = static_cast<AudioMixer*>(o);
+        AudioMixerGroup* group = other != &mixer ? other->GetOutputGroup() : nullptr;
+        // A mixer already unloaded is skipped, so a cycle of outputs ends.
+        if (group && group->m_AudioMixer.m_InstanceID == mixer.GetInstanceID() && (other->GetConstant() || other->GetRuntime()))
+            dependents.push_back(other);
+    });
+    for (AudioMixer* other : dependents)
+        other->UnloadRuntime();
 }
 
 AudioManager* GetAudioManagerPtr() { return static_cast<AudioManager*>(GetManagerPtrFromContext(kAudioManager)); }

@@ -19,6 +19,7 @@
 class SoundManager;
 class AudioSource;
 class AudioClip;
+class AudioMixer;
 class IWWWStream;
 
 // What the manager's per-frame walks call on a registered object; the
@@ -117,6 +118,8 @@ public:
 
     ScriptCallbackBuffers& GetScriptCallbackBuffers();
     AudioRegisteredObject* GetActiveListener() const;
+    // An unloading mixer takes every mixer routed into one of its groups with it.
+    void UnloadMixersRoutedInto(AudioMixer& mixer);
 
     // The music clock: output samples mixed, less the time spent paused.
     double GetDSPTime() const;

@@ -31,7 +31,7 @@ void RenderCameraGUILayer(Camera& camera)
 {
     GameObject* go = camera.GetGameObjectPtr();
     GUILayer* layer = go != nullptr ? go->QueryComponent<GUILayer>() : nullptr;
-    if (layer == nullptr || !layer->GetEnabled())
+    if (layer == nullptr || !layer->GetEnabled() || camera.IsRenderingWithReplacement())
         return;
     float r[4];
     camera.GetScreenViewportRect(r);

@@ -4,6 +4,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/LightmapBindings.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -145,9 +146,12 @@ void CalculateSortDistances(const RenderLoopContext& context, const Vector3f& p,
     }
 }
 
-void BuildRenderObjectLists(RenderLoopContext& context)
+void BuildRenderObjectLists(RenderLoopContext& context, Shader* replacement, int32_t replacementTag)
 {
     if (context.nodes == nullptr)
+        return;
+    const ParsedShader* replacementParsed = replacement != nullptr ? replacement->GetParsedShader() : nullptr;
+    if (replacement != nullptr && replacementParsed == nullptr)
         return;
     const RenderNodeQueue& queue = *context.nodes;
     const uint32_t count = static_cast<uint32_t>(queue.GetPreparedCount());
@@ -169,8 +173,19 @@ void BuildRenderObjectLists(RenderLoopContext& context)
             if (material == nullptr)
                 continue;
             Shader* shader = material->shader;
+            int subShader = -1;
+            if (replacementParsed != nullptr)
+            {
+                const ParsedShader* parsed = shader != nullptr ? shader->GetParsedShader() : nullptr;
+                subShader = parsed != nullptr ? GetReplacementSubShaderIndex(*parsed, replacementParsed, replacementTag, nullptr) : -1;
+                if (subShader < 0 || static_cast<size_t>(subShader) >= replacementParsed->subShaders.size())
+                    continue;
+                shader = replacement;
+            }
             const int custom = node.materials[j].customRenderQueue;
-            const int queueValue = custom >= 0 ? custom : ShaderQueueOf(shader);
+            const int queueValue = custom >= 0          ? custom
+                                   : replacementParsed ? replacementParsed->GetSubShaderQueue(subShader)
+                                                       : ShaderQueueOf(shader);
             const bool instancing = (material->flags & kSharedMaterialInstancing) != 0;
             RenderObjectData o;
             o.shader = shader;
@@ -181,7 +196,7 @@ void BuildRenderObjectLists(RenderLoopContext& context)
             o.queue = static_cast<int16_t>(queueValue);
             const uint32_t last = subMeshCount > 0 ? subMeshCount - 1 : 0;
             o.subMeshIndex = static_cast<uint16_t>(node.staticBatchFirstSubMesh + (j < subMeshCount ? j : last));
-            o.subShaderIndex = -1;
+            o.subShaderIndex = static_cast<int16_t>(subShader);
             o.sortOrderValue = node.rendererPriority;
             o.materialIndexAndFlag = static_cast<uint16_t>(j << 1);
             o.sortDistance = distance;
@@ -214,7 +229,8 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, voi
     }
     context->opaque.clear();
     context->transparent.clear();
-    BuildRenderObjectLists(*context);
+    context->replacementShader = results.replacementShader != nullptr ? 1 : 0;
+    BuildRenderObjectLists(*context, results.replacementShader, results.replacementTag);
 
     if (shadowCache != nullptr && GetLightCullingHooks().renderShadowMaps != nullptr)
         GetLightCullingHooks().renderShadowMaps(*context, results, shadowCache);

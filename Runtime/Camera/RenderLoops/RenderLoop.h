@@ -60,7 +60,7 @@ struct RenderLoopContext
     Vector3f sortAxis{0, 0, 1};
     int32_t cameraType = 1;
     int32_t sortMode = kTransparencySortPerspective;
-    int32_t replacementShader = 0;
+    int32_t replacementShader = 0;  // 1: the culling output carries one
     int32_t rendererUpdateCounter = 0;
     int32_t stereoMode = 2;
     int32_t renderingPath = 1;
@@ -97,7 +97,10 @@ void SetupCameraRenderData(RenderLoopContext& context, const Matrix4x4f& worldTo
 // (sort distance, camera depth) of a world position.
 void CalculateSortDistances(const RenderLoopContext& context, const Vector3f& position, float bias, float& sortDistance, float& depth);
 // The render objects of the context's visible nodes, appended to its lists.
-void BuildRenderObjectLists(RenderLoopContext& context);
+// With a replacement shader each material slot draws with the replacement
+// subshader its shader's value of the tag picks, and a slot without one is
+// left out; the queue is then the replacement subshader's.
+void BuildRenderObjectLists(RenderLoopContext& context, Shader* replacement = nullptr, int32_t replacementTag = 0);
 
 // Draws the culled camera: the lists, the forward loop for path values
 // other than 2 and 3, then the fixed tail.

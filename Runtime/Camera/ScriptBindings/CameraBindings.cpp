@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Export/BindingFrame.h"
@@ -407,8 +408,8 @@ void Camera_RenderWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shader,
                 camera->GetName());
             return;
         }
-        const bool replacing = GetCachedPtrFromScriptingWrapper(shader) != nullptr;
-        camera->StandaloneRender(Camera::kRenderFlagStandalone | (replacing ? Camera::kRenderFlagReplacementShader : 0u));
+        Shader* replacement = BindingOptionalObject<Shader>(shader);
+        camera->StandaloneRender(Camera::kRenderFlagSetRenderTarget, replacement, tagText.ToCString());
     });
 }
 // The managed camera events run once the core classes are looked up (the

@@ -198,6 +198,11 @@ public:
     void DeleteTexture(TextureID texture) override;
     void GenerateTextureMips(TextureID texture) override;
     void* GetNativeTexturePointer(TextureID texture) override;
+    // Debug labels and plug-in texture updates (GfxDeviceGLESLabels.cpp).
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceDebugName(RenderSurfaceBase* surface, const char* name) override;
+    void SetBufferDebugName(GfxBuffer* buffer, const char* name) override;
+    void IssuePluginCustomTextureUpdate(TextureUpdateCallback callback, const GfxTextureUpdateRecord& record) override;
     void CopyTexture(TextureID source, TextureID destination) override;
     void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
                             int destinationMip) override;

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceCreation.h"
 
 #include <atomic>
@@ -18,8 +19,6 @@
 
 namespace
 {
-float g_DynamicWidthScale = 1.0f;
-float g_DynamicHeightScale = 1.0f;
 bool g_DisplayHandlesPresentWait = false;
 GfxProgramStageQuery g_ProgramStageQuery = nullptr;
 // Installed by a back end while another thread may record: both halves are
@@ -62,18 +61,18 @@ void FreeClientSurface(RenderSurfaceBase* surface)
 
 }
 
+// The scaler holds the factors; these read and set them for the client.
 void SetDynamicResolutionScale(float widthScale, float heightScale)
 {
-    g_DynamicWidthScale = widthScale;
-    g_DynamicHeightScale = heightScale;
+    DynamicResolutionScaler::Get().SetScales(widthScale, heightScale);
 }
 float GetDynamicResolutionWidthScale()
 {
-    return g_DynamicWidthScale;
+    return DynamicResolutionScaler::Get().GetWidthScale();
 }
 float GetDynamicResolutionHeightScale()
 {
-    return g_DynamicHeightScale;
+    return DynamicResolutionScaler::Get().GetHeightScale();
 }
 void SetGfxProgramStageQuery(GfxProgramStageQuery query)
 {
@@ -994,7 +993,8 @@ GFX_CLIENT_SURFACE_FORWARD(ResolveRenderSurfaceRegion, 10067, (RenderSurfaceBase
                            (source, destination, region), (Real(source), Real(destination), region))
 GFX_CLIENT_SURFACE_FORWARD(CopyRenderSurfaceRegion, 10068, (RenderSurfaceBase* source, RenderSurfaceBase* destination, const RectInt& region),
                            (source, destination, region), (Real(source), Real(destination), region))
-GFX_CLIENT_SURFACE_FORWARD(RecreateRenderSurfaceStorage, 10069, (RenderSurfaceBase* surface, int format), (surface, format), (Real(surface), format))
+GFX_CLIENT_SURFACE_FORWARD(RecreateRenderSurfaceStorage, 10069, (RenderSurfaceBase* surface, float widthScale, float heightScale), (surface, widthScale, heightScale),
+                           (Real(surface), widthScale, heightScale))
 GFX_CLIENT_SURFACE_FORWARD(RegisterAliasedSurfaceTexture, 10070, (RenderSurfaceBase* surface, TextureID sourceTexture), (surface, sourceTexture),
                            (Real(surface), sourceTexture))
 
@@ -1156,7 +1156,7 @@ int GfxDeviceClient::CurrentTargetSize(bool width)
     }
     if ((record->flags & kSurfaceCreateDynamicScale) != 0)
     {
-        float factor = width ? g_DynamicWidthScale : g_DynamicHeightScale;
+        const float factor = width ? GetDynamicResolutionWidthScale() : GetDynamicResolutionHeightScale();
         size = static_cast<int>(std::ceil(static_cast<float>(size) * factor));
     }
     return size;

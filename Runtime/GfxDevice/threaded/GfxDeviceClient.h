@@ -419,7 +419,7 @@ public:
     void SetRenderTextureAntiAliasing(RenderSurfaceBase* surface, int samples) override;
     void ResolveRenderSurfaceRegion(RenderSurfaceBase* source, RenderSurfaceBase* destination, const RectInt& region) override;
     void CopyRenderSurfaceRegion(RenderSurfaceBase* source, RenderSurfaceBase* destination, const RectInt& region) override;
-    void RecreateRenderSurfaceStorage(RenderSurfaceBase* surface, int format) override;
+    void RecreateRenderSurfaceStorage(RenderSurfaceBase* surface, float widthScale, float heightScale) override;
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void DestroyRenderSurfaceStorage(RenderSurfaceBase* surface) override;

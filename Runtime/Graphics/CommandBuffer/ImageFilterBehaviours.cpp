@@ -5,6 +5,8 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferShading.h"
 #include "Runtime/Graphics/CommandBuffer/ImageFilters.h"
@@ -83,14 +85,23 @@ void AddBehaviourToCameraFilters(MonoBehaviour& behaviour)
 // first and filtered back onto it.
 void RunCameraImageFilterList(Camera& camera, bool opaque)
 {
-    auto at = CameraFilterTable().find(camera.GetInstanceID());
-    if (at == CameraFilterTable().end())
-        return;
-    const std::vector<ImageFilterEntry>& list = opaque ? at->second.GetOpaqueFilters() : at->second.GetFinalFilters();
-    if (list.empty())
-        return;
     // A behaviour leaving during its own call changes the list: run a copy.
-    const std::vector<ImageFilterEntry> filters = list;
+    std::vector<ImageFilterEntry> filters;
+    auto at = CameraFilterTable().find(camera.GetInstanceID());
+    if (at != CameraFilterTable().end())
+        filters = opaque ? at->second.GetOpaqueFilters() : at->second.GetFinalFilters();
+    // Through the stack texture: the opaque filters in place, the final ones
+    // (a plain copy without any) into the last camera's final target.
+    CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraStack();
+    if (camera.DrawsThroughStackTexture(stack))
+    {
+        RenderTexture* source = stack->GetTargetForCamera(true);
+        ImageFilters::DoRender(source, opaque ? source : stack->GetTargetForCamera(false), filters);
+        camera.SetCurrentTargetTexture(!opaque && stack->IsLastCamera() ? stack->GetFinalTarget() : stack->GetCurrentTarget());
+        return;
+    }
+    if (filters.empty())
+        return;
     if (RenderTexture* target = camera.GetCurrentTargetTexture())
     {
         ImageFilters::DoRender(target, target, filters);
@@ -129,11 +140,22 @@ void RunCameraFinalImageFilters(Camera& camera)
 {
     RunCameraImageFilterList(camera, false);
 }
+
+void CopyCameraTarget(RenderTexture* from, RenderTexture* to)
+{
+    static const float kScale[2] = {1.0f, 1.0f};
+    static const float kOffset[2] = {0.0f, 0.0f};
+    // Without a source texture the blit grabs the bound target.
+    if (from == nullptr)
+        RenderTexture::SetBackBufferActive();
+    ImageFilters::Blit(CommandDefaultContext(), from, to, 0, kScale, kOffset, kBlitSetRenderTarget);
+}
 }  // namespace
 
 void InstallBehaviourImageFilters()
 {
     MonoBehaviour::SetImageFilterHooks(&AddBehaviourToCameraFilters, &RemoveBehaviourFromCameraFilters);
     Camera::SetFinalImageFilterHook(&RunCameraFinalImageFilters);
+    Camera::SetTargetCopyHook(&CopyCameraTarget);
     SetRenderLoopOpaqueFilters(&RunCameraOpaqueImageFilters);
 }

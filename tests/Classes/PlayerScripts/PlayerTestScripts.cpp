@@ -16,6 +16,9 @@
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Material.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Mesh.h"
 #include "scripting-api/ZeruzEngine.CoreModule/Rendering/Shader.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/InstancingLayout.h"
 
 namespace PlayerTests
 {
@@ -216,10 +219,46 @@ struct ScheduledStart : ZeruzEngine::MonoBehaviour
             .Method<&ScheduledStart::Update>("Update");
     }
 };
+
+// Counts the capabilities-ready callbacks from static initialisation on,
+// before the engine starts, so a second firing would show.
+namespace
+{
+int s_CapsReadyCount = 0;
+void CountCapsReady()
+{
+    ++s_CapsReadyCount;
+}
+struct CapsReadyCounter
+{
+    CapsReadyCounter() { GetGraphicsCapsReadyCallbacks().Register(&CountCapsReady); }
+} s_CapsReadyCounter;
+}  // namespace
+
+// Prints how often the capabilities were finished and the instancing
+// capabilities they gave the device.
+struct CapsProbe : ZeruzEngine::MonoBehaviour
+{
+    void Start()
+    {
+        const InstancingCaps& caps = GetInstancingCaps();
+        char line[256];
+        std::snprintf(line, sizeof line, "ready=%d renderer=%d flags=%u maxBufferSize=%u deviceInstanceLimit=%u constantBufferSize=%d",
+                      s_CapsReadyCount, GetGfxDevice().GetRenderer(), caps.flags, caps.maxBufferSize, caps.deviceInstanceLimit,
+                      GetGraphicsCaps().maxConstantBufferSize);
+        Say("[CapsProbe] ", line);
+    }
+
+    ZERUZ_CLASS(CapsProbe, ZeruzEngine::MonoBehaviour, "Game.dll", "PlayerTests", "CapsProbe")
+    {
+        b.Method<&CapsProbe::Start>("Start");
+    }
+};
 }  // namespace PlayerTests
 
 ZERUZ_REGISTER(PlayerTests::ScheduledStart)
 ZERUZ_REGISTER(PlayerTests::DrawProbe)
+ZERUZ_REGISTER(PlayerTests::CapsProbe)
 ZERUZ_REGISTER(PlayerTests::MouseProbe)
 ZERUZ_REGISTER(PlayerTests::PrefsWithoutSave)
 ZERUZ_REGISTER(PlayerTests::ThrowsInStart)

@@ -242,6 +242,42 @@ TEST(AudioMixerGraph, OutputsIntoOtherMixersAndTheirFailures)
     }
 }
 
+TEST(AudioMixerGraph, UnloadingAMixerUnloadsTheChainRoutedIntoIt)
+{
+    // Chain a <- b <- c (each routed into the one before), d stands alone.
+    struct Case
+    {
+        int unload;
+        bool loadedAfter[4];
+    };
+    const Case cases[] = {
+        {0, {false, false, false, true}},
+        {1, {true, false, false, true}},
+        {2, {true, true, false, true}}, // nothing is routed into the last one
+        {3, {true, true, true, false}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.unload);
+        MixerRig rig;
+        MixerDescription d[4] = {MasterWith({"Into"}), MasterWith({"Into"}), MasterWith({}), MasterWith({})};
+        AudioMixer* m[4];
+        for (int i = 0; i < 4; ++i)
+            m[i] = rig.Mixer(d[i], ("Mixer" + std::to_string(i)).c_str());
+        m[1]->m_OutputGroup.m_InstanceID = d[0].groups[1].object->GetInstanceID();
+        m[2]->m_OutputGroup.m_InstanceID = d[1].groups[1].object->GetInstanceID();
+        for (AudioMixer* mixer : m)
+            ASSERT_TRUE(mixer->PrepareRuntime());
+        ASSERT_EQ(ParentOf(m[2]->GetRuntime()->groups[0]), m[1]->GetRuntime()->groups[1]);
+        m[c.unload]->UnloadRuntime();
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(m[i]->GetRuntime() != nullptr, c.loadedAfter[i]) << i;
+            EXPECT_EQ(m[i]->GetConstant() != nullptr, c.loadedAfter[i]) << i;
+        }
+    }
+}
+
 TEST(AudioMixerGraph, MissingPluginAndSendsWithoutTargets)
 {
     MixerRig rig;

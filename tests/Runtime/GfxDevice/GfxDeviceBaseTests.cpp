@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "tests/Runtime/Graphics/GraphicsLogCapture.h"
 
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Utilities/CallbackArray.h"
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -536,13 +538,21 @@ TEST(GfxDeviceGlobals, DeviceTableThreadOwnerTimingAndReload)
     EXPECT_FALSE(backends[count - 1].canRunHere(4)) << "renderer 4 has no back end";
 
     DestroyGfxDevice();
+    // Start-up finishes the capabilities once, and only with a device.
+    static int capsReady = 0;
+    const auto countCapsReady = [] { ++capsReady; };
+    GetGraphicsCapsReadyCallbacks().Register(countCapsReady);
     GfxDeviceShellHooks hooks;
     hooks.selectedRenderingAPI = [] { return 0; };
     SetGfxDeviceShellHooks(hooks);
     EXPECT_FALSE(InitializeGfxDevice()) << "no rendering API chosen";
+    EXPECT_EQ(capsReady, 0);
     hooks.selectedRenderingAPI = [] { return 4; };
     SetGfxDeviceShellHooks(hooks);
     ASSERT_TRUE(InitializeGfxDevice());
+    EXPECT_TRUE(InitializeGfxDevice()) << "a second call finds the device";
+    EXPECT_EQ(capsReady, 1);
+    GetGraphicsCapsReadyCallbacks().Unregister(countCapsReady);
     EXPECT_STREQ(GetGfxDeviceBackendName(), "null");
     EXPECT_EQ(PeekRealGfxDevice(), PeekGfxDevice()) << "direct mode: the main-thread device is the real one";
     EXPECT_NE(PeekNullGfxDevice(), nullptr);
@@ -568,10 +578,17 @@ TEST(GfxDeviceGlobals, DeviceTableThreadOwnerTimingAndReload)
     reload.reloadTextures = [] { ++textures; };
     reload.recreateRenderTextures = [] { ++renderTextures; };
     SetGfxReloadHooks(reload);
+    // The re-creation list runs with flag 1, after the render textures.
+    static int recreatedAfter = -1;
+    const auto recreated = [] { recreatedAfter = renderTextures; };
+    GetGfxResourcesRecreatedCallbacks().Register(recreated);
     d.ReloadResources(4);
+    EXPECT_EQ(recreatedAfter, -1);
     d.ReloadResources(1 | 4);
     EXPECT_EQ(textures, 2);
     EXPECT_EQ(renderTextures, 1);
+    EXPECT_EQ(recreatedAfter, 1);
+    GetGfxResourcesRecreatedCallbacks().Unregister(recreated);
     SetGfxReloadHooks(GfxReloadHooks());
 
     struct CountingBackEnd : DefaultGfxDeviceImpl

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Runtime/BaseClasses/ObjectModel.h"
+#include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlesFramebuffers.h"
 #include "Runtime/Graphics/RenderSurfaceRegistry.h"
@@ -155,11 +156,13 @@ TEST_F(RenderTextureOnGles, GenerateMipsRebuildsTheLowerLevelsFromLevelZero)
 TEST_F(RenderTextureOnGles, DynamicallyScaledTargetGetsTheScaledViewport)
 {
     GetRenderTextureCaps().dynamicResolution = true;
-    GetRenderTextureCaps().dynamicScaleX = GetRenderTextureCaps().dynamicScaleY = 0.5f;
+    DynamicResolutionScaler::Get().SetScales(0.5f, 0.5f);
     RenderTexture* scaled = Make(1001, 1001);
     scaled->SetUseDynamicScale(true);
     scaled->SetDepthBufferFormat(0);
-    ASSERT_TRUE(RenderTexture::SetActive(scaled));
+    const bool active = RenderTexture::SetActive(scaled);
+    DynamicResolutionScaler::Get().SetScales(1.0f, 1.0f);
+    ASSERT_TRUE(active);
     EXPECT_EQ(m_Device->GetViewport(), (RectInt{0, 0, 501, 501}));
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Runtime/Graphics/ColorGamut.h"
+#include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/Graphics/StereoRenderTexture.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
@@ -353,10 +354,12 @@ TEST_F(RenderTextureActiveTarget, ViewportFollowsMipScaleAndBackBuffer)
     EXPECT_EQ(m_Device.GetViewport(), (RectInt{0, 0, 64, 64}));
 
     GetRenderTextureCaps().dynamicResolution = true;
-    GetRenderTextureCaps().dynamicScaleX = GetRenderTextureCaps().dynamicScaleY = 0.5f;
+    DynamicResolutionScaler::Get().SetScales(0.5f, 0.5f);
     RenderTexture* scaled = Make(1001, 1001);
     scaled->SetUseDynamicScale(true);
-    ASSERT_TRUE(RenderTexture::SetActive(scaled));
+    const bool active = RenderTexture::SetActive(scaled);
+    DynamicResolutionScaler::Get().SetScales(1.0f, 1.0f);
+    ASSERT_TRUE(active);
     EXPECT_EQ(m_Device.GetViewport(), (RectInt{0, 0, 501, 501}));
 
     RenderTexture::SetBackBufferActive();

@@ -820,17 +820,7 @@ void AudioMixer::UnloadRuntime()
     m_Sinks.clear();
     m_Constant.reset();
     if (AudioManager* manager = GetAudioManagerPtr())
-    {
-        std::vector<AudioMixer*> dependents;
-        manager->m_Mixers.ForEach([&](AudioRegisteredObject* o) {
-            AudioMixer* other = static_cast<AudioMixer*>(o);
-            AudioMixerGroup* group = other != this ? other->GetOutputGroup() : nullptr;
-            if (group && group->m_AudioMixer.m_InstanceID == GetInstanceID() && (other->m_Constant || other->m_Runtime))
-                dependents.push_back(other);
-        });
-        for (AudioMixer* other : dependents)
-            other->UnloadRuntime();
-    }
+        manager->UnloadMixersRoutedInto(*this);
 }
 
 // --- Update, snapshots, exposed parameters ----------------------------------

@@ -71,10 +71,22 @@ public:
     int builtins = 0;
     Vector3f lastDelta;
 };
+// Handles "OnAnimatorIK": turns the bone it is given, as an IK script would.
+class AnimatorTestIKScript : public Zeruz::Component
+{
+    ZERUZ_OBJECT_TYPE(AnimatorTestIKScript)
+    ZERUZ_DECLARE_TRANSFER(AnimatorTestIKScript)
+public:
+    explicit AnimatorTestIKScript(MemLabelId label) : Zeruz::Component(label) {}
+    std::vector<int> layers;
+    Transform* bone = nullptr;
+    Quaternionf turn;
+};
 }  // namespace
 
 RuntimeTypeRecord AnimatorTestMover::s_TypeRecord;
 RuntimeTypeRecord AnimatorTestBody::s_TypeRecord;
+RuntimeTypeRecord AnimatorTestIKScript::s_TypeRecord;
 
 template<class TransferFunction>
 void AnimatorTestMover::Transfer(TransferFunction& transfer)
@@ -88,6 +100,12 @@ void AnimatorTestBody::Transfer(TransferFunction& transfer)
     Zeruz::Component::Transfer(transfer);
 }
 ZERUZ_IMPLEMENT_TRANSFER(AnimatorTestBody)
+template<class TransferFunction>
+void AnimatorTestIKScript::Transfer(TransferFunction& transfer)
+{
+    Zeruz::Component::Transfer(transfer);
+}
+ZERUZ_IMPLEMENT_TRANSFER(AnimatorTestIKScript)
 
 namespace
 {
@@ -109,6 +127,18 @@ void AnimatorTestBodyTakes(void* receiver, int, MessageData& data)
         b.lastDelta = motion->deltaPosition;
         motion->handled = true;
     }
+}
+void AnimatorTestIKScriptTakes(void* receiver, int, MessageData& data)
+{
+    AnimatorTestIKScript& script = *static_cast<AnimatorTestIKScript*>(receiver);
+    script.layers.push_back(data.GetData<int>());
+    if (script.bone != nullptr)
+        script.bone->SetLocalRotation(script.turn);
+}
+void AnimatorTestIKScriptInit()
+{
+    MessageHandler::Get().RegisterMessageCallback(TypeOf<AnimatorTestIKScript>(), kOnAnimatorIK, &AnimatorTestIKScriptTakes,
+        &GetMessageParameterTypes().intType);
 }
 void AnimatorTestBodyInit()
 {
@@ -134,6 +164,8 @@ public:
             &ProduceObjectOfClass<AnimatorTestMover>, sizeof(AnimatorTestMover), "Test", &AnimatorTestMoverInit);
         RegisterObjectClass(&AnimatorTestBody::s_TypeRecord, {"AnimatorTestBody", "", 910854, TypeOf<Zeruz::Component>(), false, false},
             &ProduceObjectOfClass<AnimatorTestBody>, sizeof(AnimatorTestBody), "Test", &AnimatorTestBodyInit);
+        RegisterObjectClass(&AnimatorTestIKScript::s_TypeRecord, {"AnimatorTestIKScript", "", 910855, TypeOf<Zeruz::Component>(), false, false},
+            &ProduceObjectOfClass<AnimatorTestIKScript>, sizeof(AnimatorTestIKScript), "Test", &AnimatorTestIKScriptInit);
         InitializeObjectModel();
         InitializeObjectModelGraphics();
         BuildMuscleBindingTable();
@@ -245,6 +277,42 @@ protected:
         animator->Reset();
         go->AppendComponentNoAwake(animator);
         transform->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    }
+    // The human bones as transforms under the animator, in their rest
+    // places, by human bone index.
+    std::vector<Transform*> MakeHumanBones(std::vector<Object*>& made)
+    {
+        std::vector<Transform*> bones(size_t(HumanTrait::kBoneCount), nullptr);
+        for (int b = 0; b < HumanTrait::kBoneCount; ++b)
+        {
+            GameObject* g = AnimatorTestProduce<GameObject>();
+            g->SetName(HumanTrait::HumanBoneName(uint32_t(b)));
+            g->SetSelfActiveFromData(true);
+            Transform* t = AnimatorTestProduce<Transform>();
+            t->Reset();
+            g->AppendComponentNoAwake(t);
+            t->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+            const int parent = kinema::human::kHumanBoneParentTable[b];
+            t->SetParent(parent < 0 ? transform : bones[size_t(parent)], Transform::kKeepLocal);
+            t->SetLocalPosition(b == 0 ? Vector3f(0.0f, 1.0f, 0.0f) : Vector3f(b % 2 == 0 ? 0.1f : -0.1f, 0.15f, 0.0f));
+            bones[size_t(b)] = t;
+            made.push_back(t);
+            made.push_back(g);
+        }
+        return bones;
+    }
+    // A clip holding the spine's front-back muscle at the value.
+    static AnimationClip* SpineBendClip(float muscle)
+    {
+        AnimationClip* bend = AnimatorTestProduce<AnimationClip>();
+        bend->SetName("Timeline");
+        Keyframe keys[2] = {Keyframe(0.0f, muscle), Keyframe(1.0f, muscle)};
+        AnimationCurve curve;
+        curve.Assign(keys, 2);
+        bend->AddFloatCurve(curve, "", TypeOf<Animator>(), "Spine Front-Back");
+        bend->GetSettings().stopTime = 1.0f;
+        bend->BuildRuntimeClip();
+        return bend;
     }
     void TearDown() override
     {
@@ -920,23 +988,7 @@ TEST_F(AnimatorTest, AHumanoidsMusclesTurnItsBones)
     Avatar* avatar = AnimatorTestProduce<Avatar>();
     BuildHumanoidTestAvatar(*avatar);
     std::vector<Object*> made;
-    std::vector<Transform*> bones(size_t(HumanTrait::kBoneCount), nullptr);
-    for (int b = 0; b < HumanTrait::kBoneCount; ++b)
-    {
-        GameObject* g = AnimatorTestProduce<GameObject>();
-        g->SetName(HumanTrait::HumanBoneName(uint32_t(b)));
-        g->SetSelfActiveFromData(true);
-        Transform* t = AnimatorTestProduce<Transform>();
-        t->Reset();
-        g->AppendComponentNoAwake(t);
-        t->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-        const int parent = kinema::human::kHumanBoneParentTable[b];
-        t->SetParent(parent < 0 ? transform : bones[size_t(parent)], Transform::kKeepLocal);
-        t->SetLocalPosition(b == 0 ? Vector3f(0.0f, 1.0f, 0.0f) : Vector3f(b % 2 == 0 ? 0.1f : -0.1f, 0.15f, 0.0f));
-        bones[size_t(b)] = t;
-        made.push_back(t);
-        made.push_back(g);
-    }
+    const std::vector<Transform*> bones = MakeHumanBones(made);
     const int spine = 7;
     ASSERT_STREQ(HumanTrait::HumanBoneName(uint32_t(spine)), "Spine");
     // The spine's angle for muscle values 0, 1 and -0.5: none, a full
@@ -949,14 +1001,7 @@ TEST_F(AnimatorTest, AHumanoidsMusclesTurnItsBones)
     } cases[] = {{0.0f, 0.0f, Quaternionf()}, {1.0f, 0.0f, Quaternionf()}, {-0.5f, 0.0f, Quaternionf()}};
     for (Case& c : cases)
     {
-        AnimationClip* bend = AnimatorTestProduce<AnimationClip>();
-        bend->SetName("Timeline");
-        Keyframe keys[2] = {Keyframe(0.0f, c.muscle), Keyframe(1.0f, c.muscle)};
-        AnimationCurve curve;
-        curve.Assign(keys, 2);
-        bend->AddFloatCurve(curve, "", TypeOf<Animator>(), "Spine Front-Back");
-        bend->GetSettings().stopTime = 1.0f;
-        bend->BuildRuntimeClip();
+        AnimationClip* bend = SpineBendClip(c.muscle);
         AnimatorController* bending = AnimatorTestController(bend);
         for (Transform* t : bones)
             t->SetLocalRotation(Quaternionf());
@@ -987,6 +1032,55 @@ TEST_F(AnimatorTest, AHumanoidsMusclesTurnItsBones)
     for (Object* o : made)
         DestroySingleObject(o);
     DestroySingleObject(avatar);
+}
+
+TEST_F(AnimatorTest, TheSecondIKPassRewritesTheBonesAnIKScriptTurned)
+{
+    Avatar* avatar = AnimatorTestProduce<Avatar>();
+    BuildHumanoidTestAvatar(*avatar);
+    std::vector<Object*> made;
+    const std::vector<Transform*> bones = MakeHumanBones(made);
+    Transform* spine = bones[7];
+    AnimationClip* bend = SpineBendClip(1.0f);
+    AnimatorController* bending = AnimatorTestController(bend);
+    AnimatorTestIKScript* script = AnimatorTestProduce<AnimatorTestIKScript>();
+    go->AppendComponentNoAwake(script);
+    script->bone = spine;
+    // A quarter turn about x the muscle pose never takes (it bends within 60 degrees).
+    script->turn = Quaternionf(0.70710678f, 0.0f, 0.0f, 0.70710678f);
+    auto step = [&](bool scriptTurns) {
+        script->bone = scriptTurns ? spine : nullptr;
+        script->layers.clear();
+        spine->SetLocalRotation(Quaternionf());
+        animator->SetAvatar(avatar);
+        animator->SetEnabledFlagFromData(false);
+        animator->SetRuntimeAnimatorController(bending);
+        animator->Update(0.5f);
+        EXPECT_TRUE(animator->IsBound());
+        const Quaternionf r = spine->GetLocalRotation();
+        animator->SetRuntimeAnimatorController(nullptr);
+        animator->SetAvatar(nullptr);
+        return r;
+    };
+    // The pose the muscle gives the spine, with the script leaving it.
+    const Quaternionf posed = step(false);
+    EXPECT_GT(std::fabs(Dot(posed, Quaternionf())), 0.5f);
+    EXPECT_LT(std::fabs(Dot(posed, Quaternionf())), 0.999f) << "the muscle bends the spine";
+    // The script turns the spine in the base layer's IK pass; the pass's
+    // end writes the pose over it again.
+    const Quaternionf after = step(true);
+    EXPECT_EQ(script->layers, std::vector<int>{0});
+    EXPECT_LT(std::fabs(Dot(script->turn, posed)), 0.99f) << "the script's turn differs from the pose";
+    EXPECT_NEAR(std::fabs(Dot(after, posed)), 1.0f, 1e-5f);
+
+    go->DropComponentEntry(size_t(go->FindComponentIndex(script)));
+    DestroySingleObject(script);
+    for (Transform* t : bones)
+        t->SetParent(nullptr, Transform::kKeepLocal);
+    for (Object* o : made)
+        DestroySingleObject(o);
+    for (Object* o : std::vector<Object*>{bending, bend, avatar})
+        DestroySingleObject(o);
 }
 
 TEST_F(AnimatorTest, TheRecorderKeepsEachStepAndPlaysItBack)

@@ -6,6 +6,9 @@
 #include "Runtime/Graphics/CommandBuffer/ImageFilters.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Misc/ProjectSettings/ProjectSettings.h"
 
 RenderTexture* MakeCommandTestTexture(int width, int height)
 {
@@ -83,6 +86,37 @@ void RunCommandTestFilters(RenderTexture* source, RenderTexture* destination, st
 int CommandTestTextureFormat(RenderTexture* texture)
 {
     return texture != nullptr ? texture->GetColorFormat() : -1;
+}
+
+int CommandTestTextureDescFormat(RenderTexture* texture)
+{
+    return texture != nullptr ? texture->GetRenderTextureDesc().colorFormat : -1;
+}
+
+size_t CountFreeCommandTestTemporaries(RenderTexture* like)
+{
+    return like != nullptr ? GetRenderBufferManager().GetTextures().CountFree(like->GetRenderTextureDesc()) : 0;
+}
+
+void SetCommandTestTierHDR(bool on)
+{
+    GraphicsSettings* settings = GetGraphicsSettings();
+    if (!on)
+    {
+        if (settings != nullptr)
+        {
+            SetManagerPtrInContext(kGraphicsSettings, nullptr);
+            DestroySingleObject(settings);
+        }
+        return;
+    }
+    if (settings == nullptr)
+    {
+        settings = static_cast<GraphicsSettings*>(
+            Object::Produce(TypeOf<GraphicsSettings>(), TypeOf<GraphicsSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerPtrInContext(kGraphicsSettings, settings);
+    }
+    settings->GetTierSettings(GetCameraActiveTier()).useHDR = true;
 }
 
 void ForgetCommandTestBlitMaterials()

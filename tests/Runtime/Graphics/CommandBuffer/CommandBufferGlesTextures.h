@@ -1,6 +1,7 @@
 // The render-texture side of the command buffer GLES tests, kept apart from
 // the shader headers (their texture kinds clash with the texture classes).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,13 @@ struct CommandTestFilter
 };
 void RunCommandTestFilters(RenderTexture* source, RenderTexture* destination, std::vector<CommandTestFilter>& filters);
 int CommandTestTextureFormat(RenderTexture* texture);
+// The descriptor's colour format, as the pool keeps it.
+int CommandTestTextureDescFormat(RenderTexture* texture);
+// Free pooled textures with the texture's descriptor.
+size_t CountFreeCommandTestTemporaries(RenderTexture* like);
+// The graphics settings (made for the test) with the active tier's HDR
+// switch; off drops them.
+void SetCommandTestTierHDR(bool on);
 void ForgetCommandTestBlitMaterials();
 // Destroys the pooled temporaries (they belong to one test's device).
 void ForgetCommandTestTemporaries();

@@ -2,6 +2,8 @@
 // textures, queued updates in dependency order and cube face masks on a
 // recording null device; the colour initialisation on the GLES device over
 // Mesa's software rasteriser, read back.
+#include "Runtime/Utilities/CallbackArray.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -377,6 +379,43 @@ TEST_F(CrtManagerTest, RecreatedResourcesInitialiseAndUpdateEveryTextureAgain)
     Manager().UpdateFrame(2, 0.0f, false);
     EXPECT_EQ(m_Device.draws.size(), 1u);
     EXPECT_EQ(t->updateCount, counted + 1);
+}
+
+// The device's re-creation list reaches the manager: flag 1 (render
+// textures) makes its resources again and queues every texture once; the
+// texture flag alone leaves them be.
+TEST_F(CrtManagerTest, DeviceReloadOfRenderTexturesRecreatesTheManagersResources)
+{
+    struct Case
+    {
+        uint32_t flags;
+        bool recreates;
+    };
+    const Case cases[] = {{1, true}, {4, false}, {5, true}};
+    int64_t frame = 1;
+    CustomRenderTexture* t = Make(kTexDim2D, 1, true);
+    Settle(frame++);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.flags);
+        Manager().ReleaseResources();
+        ASSERT_EQ(Manager().GetBlitCopyMaterial(), nullptr);
+        const int counted = t->updateCount;
+        m_Device.ReloadResources(c.flags);
+        EXPECT_EQ(Manager().GetBlitCopyMaterial() != nullptr, c.recreates);
+        m_Device.draws.clear();
+        Manager().UpdateFrame(frame++, 0.0f, false);
+        EXPECT_EQ(m_Device.draws.size(), c.recreates ? 1u : 0u);
+        EXPECT_EQ(t->updateCount, counted + (c.recreates ? 1 : 0));
+        RenderTexture::SetBackBufferActive();
+    }
+    // A destroyed manager leaves the list; a new one joins it once.
+    const uint32_t registered = GetGfxResourcesRecreatedCallbacks().GetNumRegistered();
+    m_Textures.clear();
+    DestroyCustomRenderTextureManager();
+    EXPECT_EQ(GetGfxResourcesRecreatedCallbacks().GetNumRegistered(), registered - 1);
+    CreateCustomRenderTextureManager();
+    EXPECT_EQ(GetGfxResourcesRecreatedCallbacks().GetNumRegistered(), registered);
 }
 
 TEST_F(CrtManagerTest, CopyMaterialGoesBeforeTheObjectsAndIsNeverDestroyedTwice)
