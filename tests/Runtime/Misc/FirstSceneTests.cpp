@@ -77,6 +77,14 @@ std::string Replace(std::string text, const std::string& what, const std::string
 }
 
 // The demo's descriptions, with the splash screen switched on.
+// The demo's scene draws with the built-in resources the demo's build makes.
+void AddBuiltinResources(const zeruz_test::TempDir& dir, const std::string& dataFolder)
+{
+    const std::string builtin = zeruz_test::ReadFile(BinaryDir() + "/bin/Demo/Data/zeruz default resources");
+    ASSERT_FALSE(builtin.empty());
+    dir.Write(dataFolder + "/zeruz default resources", builtin);
+}
+
 void BuildSplashBundle(const zeruz_test::TempDir& dir, const std::string& name, bool packed)
 {
     const std::string managers = Replace(zeruz_test::ReadFile(SourceDir() + "/data/descriptions/globalgamemanagers.txt"), "splash 0", "splash 1");
@@ -92,6 +100,7 @@ void BuildSplashBundle(const zeruz_test::TempDir& dir, const std::string& name, 
     dir.Write(files + "/.keep", "");
     std::string error;
     ASSERT_TRUE(BuildDataFromDescription(managers + "\n" + assets + "\n" + level, dir.File(files), error)) << error;
+    AddBuiltinResources(dir, files);
     if (packed)
     {
         std::vector<ArchiveWriterNode> nodes;
@@ -151,6 +160,7 @@ void BuildCanvasBundle(const zeruz_test::TempDir& dir, const std::string& name)
     dir.Write(name + "/Data/Managed/.keep", "");
     std::string error;
     ASSERT_TRUE(BuildDataFromDescription(managers + "\n" + assets + "\n" + level, dir.File(name + "/Data"), error)) << error;
+    AddBuiltinResources(dir, name + "/Data");
 }
 
 TEST(FirstScene, ThePlayerLoadsAndPrintsTheFirstScene)
