@@ -79,8 +79,10 @@ bool CompressedMesh::IsConsistent() const
                                 StoredBits(m_BoneIndices);
     if (n > kCompressedItemsWithoutData && vertexBits < n)
         return false;
-    if (m_Triangles.m_NumItems > kCompressedItemsWithoutData && m_Triangles.m_BitSize == 0)
-        return false;
+    // Lists whose length no vertex count ties: each is unpacked whole.
+    for (const PackedIntVector* v : {&m_Triangles, &m_Weights, &m_BoneIndices})
+        if (v->m_NumItems > kCompressedItemsWithoutData && v->m_BitSize == 0)
+            return false;
     return true;
 }
 

@@ -379,7 +379,7 @@ TEST_F(CompressedMeshTest, CorruptRecordsLeaveTheMeshAsItWas)
     base.m_Vertices.PackFloats(pos, 3, 12, 3, 16, false);
     ASSERT_TRUE(base.IsConsistent());
 
-    std::vector<CompressedMesh> corrupt(8, base);
+    std::vector<CompressedMesh> corrupt(10, base);
     // Three vertices, three normal pairs, two signs.
     const float xy[6] = {0, 0, 0, 0, 0, 1};
     const uint32_t two[2] = {1, 1};
@@ -400,6 +400,8 @@ TEST_F(CompressedMeshTest, CorruptRecordsLeaveTheMeshAsItWas)
     corrupt[6].m_Vertices = PackedFloatVector();
     corrupt[6].m_Vertices.m_NumItems = 3 * 65537;
     corrupt[7].m_Triangles.m_NumItems = 65537;
+    corrupt[8].m_Weights.m_NumItems = 65537;
+    corrupt[9].m_BoneIndices.m_NumItems = 0x3FFFFFFu;
     for (size_t i = 0; i < corrupt.size(); ++i)
     {
         EXPECT_FALSE(corrupt[i].IsConsistent()) << i;
@@ -463,8 +465,10 @@ TEST_F(CompressedMeshTest, ZeroWidthItemsAreKeptUpToTheCeilingOrWhenStoredBitsTe
 
 TEST_F(CompressedMeshTest, SlowFuzzInputsAreRefusedAsCorrupt)
 {
-    // Streamed mesh records (byte 0 of the fuzz input: reader 0) whose
-    // zero-width positions claim about 16.7 million vertices.
+    // Mesh records whose zero-width positions claim about 16.7 million
+    // vertices, or whose zero-width bone indices claim 64 million entries.
+    // Byte 0 of a fuzz input picks the reader: 0 streamed, 1 and 2 the
+    // type-tree reader (2 swapping bytes).
     const char* root = std::getenv("ZERUZ_SOURCE_DIR");
     const std::string folder = std::string(root != nullptr ? root : ".") + "/tests/Runtime/Graphics/Mesh/regressions";
     size_t inputs = 0;
@@ -474,18 +478,27 @@ TEST_F(CompressedMeshTest, SlowFuzzInputsAreRefusedAsCorrupt)
         std::ifstream in(entry.path(), std::ios::binary);
         const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_GT(file.size(), 1u);
-        ASSERT_EQ(file[0] & 3, 0);
+        const uint8_t reader = file[0] & 3;
+        ASSERT_LE(reader, 2);
         ++inputs;
+        const std::vector<uint8_t> record(file.begin() + 1, file.end());
         Mesh* mesh = Make("Slow");
         LogCapture log;
-        meshserialize::StreamedRead(*mesh, std::vector<uint8_t>(file.begin() + 1, file.end()));
+        if (reader == 0)
+            meshserialize::StreamedRead(*mesh, record);
+        else
+        {
+            TypeTree tree;
+            meshserialize::GenerateTree(*Make("Shape"), tree);
+            meshserialize::SafeRead(*mesh, tree, record, reader == 2 ? uint32_t(kSwapEndianess) : 0u);
+        }
         bool corrupt = false;
         for (const auto& e : LogCapture::Entries())
             corrupt |= e.message == "Corrupt compressed mesh";
         EXPECT_TRUE(corrupt);
         EXPECT_EQ(mesh->GetVertexCount(), 0u);
     }
-    EXPECT_EQ(inputs, 2u);
+    EXPECT_EQ(inputs, 3u);
 }
 
 std::vector<uint8_t> WriteMeshBytes(Mesh& mesh, uint32_t flags = 0)
