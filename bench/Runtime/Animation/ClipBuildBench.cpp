@@ -1,8 +1,9 @@
 // The runtime build of a long generic clip (100 float curves of unevenly
-// spaced keys, so every curve is streamed) at 100,000 and 1,000,000 keys,
-// against a plain stable sort of the same keys by time (the least a streamed
-// build must do), measured in the same run.  Time per key is printed for
-// both sizes: a build linear in its keys keeps it level.
+// spaced keys, sparse enough that every curve is streamed) at 100,000 and
+// 1,000,000 keys, against a plain stable sort of the same keys by time (the
+// least a streamed build must do), measured in the same run.  Time per key
+// is printed for both sizes: a build linear in its keys keeps it level, or
+// grows no faster than the sort's own.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -38,10 +39,11 @@ void StartClipBuildBenchWorld()
     static ClipBuildBenchWorld s_World;
 }
 
-// kCurves curves sharing the key count, keys 1/60 to 1/20 s apart.
+// kCurves curves sharing the key count, keys 0.2 to 0.6 s apart: sparse
+// enough that sampling them densely would cost more than streaming them.
 std::vector<AnimationCurve> ClipBuildBenchCurves(int64_t keys)
 {
-    std::mt19937 rng(uint32_t(keys));
+    std::mt19937 rng{uint32_t(keys)};
     std::uniform_real_distribution<float> v(-1.0f, 1.0f);
     std::vector<AnimationCurve> curves(kCurves);
     for (AnimationCurve& c : curves)
@@ -54,7 +56,7 @@ std::vector<AnimationCurve> ClipBuildBenchCurves(int64_t keys)
             key.inSlope = v(rng);
             key.outSlope = v(rng);
             k.push_back(key);
-            t += (2.0f + v(rng)) / 60.0f;
+            t += (2.0f + v(rng)) / 5.0f;
         }
         c.Assign(k.data(), k.size());
     }
@@ -68,7 +70,7 @@ void BM_ClipBuild(benchmark::State& state)
     AnimationClip* clip =
         static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
     for (int i = 0; i < kCurves; ++i)
-        clip->AddFloatCurve(curves[size_t(i)], "Prop" + std::to_string(i), TypeOf<NamedObject>(), "m_Value");
+        clip->AddFloatCurve(curves[size_t(i)], core::string(("Prop" + std::to_string(i)).c_str()), TypeOf<NamedObject>(), "m_Value");
     for (auto _ : state)
     {
         clip->BuildRuntimeClip();
@@ -114,23 +116,24 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     BenchRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double perKey[2] = {};
+    double build[2] = {}, peer[2] = {};
     int size = 0;
     for (const char* keys : {"100000", "1000000"})
     {
-        const double build = reporter.rates[std::string("BM_ClipBuild/") + keys];
-        const double peer = reporter.rates[std::string("BM_KeySortPeer/") + keys];
-        if (build > 0 && peer > 0)
+        const double b = reporter.rates[std::string("BM_ClipBuild/") + keys];
+        const double p = reporter.rates[std::string("BM_KeySortPeer/") + keys];
+        if (b > 0 && p > 0)
         {
-            perKey[size] = 1e9 / build;
-            std::printf("%s keys: build %.1f ns per key, sort peer %.1f ns per key, build / peer %.2f\n", keys, 1e9 / build, 1e9 / peer,
-                peer / build);
+            build[size] = 1e9 / b;
+            peer[size] = 1e9 / p;
+            std::printf("%s keys: build %.1f ns per key, sort peer %.1f ns per key, build / peer %.2f\n", keys, build[size], peer[size],
+                build[size] / peer[size]);
         }
         ++size;
     }
-    if (perKey[0] > 0 && perKey[1] > 0)
-        std::printf("Time per key at 1,000,000 over 100,000 keys: %.2f (linear: about 1, the sort's log factor allows up to 1.3)\n",
-            perKey[1] / perKey[0]);
+    if (build[0] > 0 && build[1] > 0)
+        std::printf("Time per key from 100,000 to 1,000,000 keys: build x%.2f, sort peer x%.2f (linear: about 1; quadratic: 10)\n",
+            build[1] / build[0], peer[1] / peer[0]);
     benchmark::Shutdown();
     return 0;
 }
