@@ -1,7 +1,8 @@
 // Writes the seed inputs of the crash report fuzz target: reports the
 // project's own crash handlers write.  Each seed is a child process that
 // installs the handlers, records a managed exception, log messages and user
-// metadata, and aborts (or faults); its pending report becomes the seed.
+// metadata, and aborts (or raises an illegal-instruction signal, which the
+// sanitizers leave alone); its pending report becomes the seed.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +31,7 @@ namespace
         crash::SetUserMetadata("level", "line\nbreak");
     }
     if (variant == 2)
-        std::raise(SIGSEGV);
+        std::raise(SIGILL);
     std::abort();
 }
 }  // namespace
