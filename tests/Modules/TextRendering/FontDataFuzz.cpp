@@ -1,7 +1,7 @@
 // Fuzz target for a dynamic font's embedded font file: the input is the file
 // as a font record carries it.  The font is woken as a loaded one is, which
-// opens its faces from the bytes, then glyphs are measured and rasterised
-// at a few sizes and styles.
+// opens its faces from the bytes, then glyphs the face holds are measured
+// and rasterised at a few sizes and styles.
 #include <cstdint>
 #include <cstdlib>
 
@@ -32,9 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     f.m_FontNames = {core::string("Fuzz Embedded")};
     font->m_FontSize = 16;
     font->AwakeFromLoad(0);
+    // Bytes that open no face leave the glyphs to the installed fonts, which
+    // is not what is fuzzed here.
+    if (f.m_FaceTable.empty())
+    {
+        DestroySingleObject(font);
+        SetLogEntryCallback(nullptr);
+        return 0;
+    }
     uint32_t errors = 0;
     volatile uint8_t sink = 0;
-    for (uint32_t code : {65u, 0x20ACu, 0x1F600u})
+    for (uint32_t code : {65u, 0xE9u, 0x2014u})
     {
         for (int style = 0; style < 4; style += 3)
         {
