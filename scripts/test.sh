@@ -184,10 +184,13 @@ fuzz_one() {
     local corpus="$fuzz/corpus/$name"
     rm -rf "$corpus" && mkdir -p "$corpus" || return 1
     "$seeds" "$corpus" >"$fuzz/$name.seeds.log" 2>&1 || return 1
-    # A fixed seed keeps the run repeatable for a given build.  Archive
-    # inputs take milliseconds: one that takes seconds is a failure.
+    # A fixed seed keeps the run repeatable for a given build.  Archive,
+    # clip, animation set and mesh inputs take milliseconds: one that takes
+    # seconds is a failure.
     local per_input=10
-    [ "$name" = zeruz_archive_reader_fuzz ] && per_input=2
+    case "$name" in
+        zeruz_archive_reader_fuzz | zeruz_animation_clip_fuzz | zeruz_animation_set_fuzz | zeruz_mesh_fuzz) per_input=2 ;;
+    esac
     (cd "$fuzz" && "$fuzzer" -seed=1 -max_total_time="$fuzz_seconds" -timeout="$per_input" -rss_limit_mb=4096 \
         -print_final_stats=1 "$corpus" >"$fuzz/$name.log" 2>&1)
 }

@@ -291,7 +291,7 @@ void TextLayout::Prepare()
         m_Font->RequestCharacters(&space, 1, m_PixelSize, m_Style, nullptr, m_RoundUnit);
         m_Font->RequestCharacters(m_Text.data(), length, m_PixelSize, m_Style, &requestTags, m_RoundUnit);
         const float spaceAdvance = m_Font->GetCharacterAdvance(' ', m_PixelSize, m_Style, nullptr, m_RoundUnit);
-        m_TabWidth = spaceAdvance != 0 ? int32_t(float(m_TabWidth) * spaceAdvance) : m_TabWidth * 4;
+        m_TabWidth = spaceAdvance != 0 ? SaturatedLayoutWidth(float(m_TabWidth) * spaceAdvance) : SaturatedLayoutWidth(float(m_TabWidth) * 4.0f);
     }
     m_X = m_Y = m_Z = 0;
     m_Top = FLT_MAX;

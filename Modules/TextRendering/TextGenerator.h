@@ -90,6 +90,20 @@ enum : int32_t { kMaxTextMaterials = 8 };
 // Tags of a text; empty when the tags do not nest.
 std::vector<RichTextTag> ParseRichTextTags(const uint16_t* text, size_t length);
 
+// A width from stored or computed floats as an int: NaN is 0, values past
+// the int range stop at its ends (a converted out-of-range float is
+// undefined).
+inline int32_t SaturatedLayoutWidth(float value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483648.0f)
+        return INT32_MAX;
+    if (value <= -2147483648.0f)
+        return INT32_MIN;
+    return int32_t(value);
+}
+
 enum TextLayoutFlags : uint32_t { kLayoutPixelCorrect = 1, kLayoutGenerateOutOfBounds = 2, kLayoutAlignByGeometry = 4 };
 
 class TextLayout

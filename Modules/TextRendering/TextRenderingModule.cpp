@@ -70,7 +70,7 @@ void CachedTextGenerator::ReleaseBuffers()
 void CachedTextGenerator::Generate(FontImpl* fontImpl)
 {
     TextLayout layout(text.data(), text.size(), fontImpl, colour, size, wrapWidth, FLT_MAX, richText, style, 1.0f, lineSpacing, scale, 1.0f,
-                      alignment, int32_t(tabSize), pixelCorrect ? kLayoutPixelCorrect : 0u, vertices);
+                      alignment, SaturatedLayoutWidth(tabSize), pixelCorrect ? kLayoutPixelCorrect : 0u, vertices);
     layout.Prepare();
     layout.LayoutCharacters();
     layout.GroupByMaterial();

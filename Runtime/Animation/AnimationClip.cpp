@@ -20,6 +20,7 @@
 #include "Runtime/Animation/kinema/clipmuscletransfer.h"
 #include "Runtime/Serialize/SafeBinaryReader.h"
 #include "Runtime/Serialize/TransferImplementation.h"
+#include "Runtime/Strings/Format.h"
 
 RuntimeTypeRecord AnimationClip::s_TypeRecord;
 
@@ -52,6 +53,22 @@ const Record& PlainClipCurve(const Record& source, List& copies, float sampleRat
     BakeWeightedCurveSegments(source.curve, copies.back().curve, sampleRate);
     return copies.back();
 }
+
+// Key values (keys times components) the weighted curves of a list bake into.
+template<class Curve>
+uint64_t ClipBakedKeyValues(const std::vector<Curve>& curves, uint64_t components, float sampleRate)
+{
+    uint64_t values = 0;
+    for (const Curve& c : curves)
+        values += CountBakedWeightedKeys(c.curve, sampleRate) * components;
+    return values;
+}
+
+// Baking turns stored seconds into keys: two stored keys hours apart would
+// become millions.  A clip whose weighted curves bake into more values than
+// this is refused whole (about 24 minutes of weighted position at 60 frames
+// a second); plain keys are bounded by the bytes that store them.
+constexpr uint64_t kMaxClipBakedKeyValues = 1u << 18;
 
 void InitAnimationClipClass()
 {
@@ -335,75 +352,89 @@ void AnimationClip::BuildRuntimeClip()
     record.sampleRate = std::isfinite(m_SampleRate) && m_SampleRate > 0.0f && m_SampleRate <= 1e4f ? m_SampleRate : 60.0f;
     m_HasGenericRootTransform = false;
     m_HasMotionFloatCurves = false;
-
-    for (const FloatCurve& c : m_FloatCurves)
-    {
-        if (c.classID == nullptr || c.classID->persistentTypeID != kClipBuildAnimatorTypeID)
-            continue;
-        const int32_t index = FindMuscleIndexByHash(ClipAttributeHash(c.attribute));
-        if (index >= 0 && index < 7)
-        {
-            m_HasMotionFloatCurves = true;
-            break;
-        }
-    }
-    // Every group stays open: the size and spacing rules choose per curve.
-    const bool forceStream = false;
-    // The record keeps pointers: the copies must not move.
+    const uint64_t baked = ClipBakedKeyValues(m_PositionCurves, 3, record.sampleRate) + ClipBakedKeyValues(m_RotationCurves, 4, record.sampleRate) +
+                           ClipBakedKeyValues(m_EulerCurves, 3, record.sampleRate) + ClipBakedKeyValues(m_ScaleCurves, 3, record.sampleRate) +
+                           ClipBakedKeyValues(m_FloatCurves, 1, record.sampleRate);
+    const bool refused = baked > kMaxClipBakedKeyValues;
+    if (refused)
+        DebugStringToFile(Format("Clip '%s' is not built: its weighted curves would bake into %llu key values, more than %llu.", GetName(),
+                              static_cast<unsigned long long>(baked), static_cast<unsigned long long>(kMaxClipBakedKeyValues))
+                              .c_str(),
+            0, __FILE__, __LINE__, kError, GetInstanceID());
+    // The record keeps pointers: the copies must not move, and they live
+    // through the assembly below.
     std::deque<Vector3Curve> plainVectors;
     std::deque<QuaternionCurve> plainRotations;
     std::deque<FloatCurve> plainFloats;
-    for (const Vector3Curve& source : m_PositionCurves)
+    // A refused clip hands no curve over and gets the empty constant.
+    if (!refused)
     {
-        const Vector3Curve& c = PlainClipCurve(source, plainVectors, record.sampleRate);
-        ::AddPositionCurve(record, c, forceStream);
-        m_HasGenericRootTransform |= c.path.empty();
-    }
-    for (const QuaternionCurve& source : m_RotationCurves)
-    {
-        const QuaternionCurve& c = PlainClipCurve(source, plainRotations, record.sampleRate);
-        ::AddRotationCurve(record, c, forceStream);
-        m_HasGenericRootTransform |= c.path.empty();
-    }
-    for (const Vector3Curve& source : m_EulerCurves)
-    {
-        const Vector3Curve& c = PlainClipCurve(source, plainVectors, record.sampleRate);
-        ::AddEulerCurve(record, c, kRotationOrderZXY, forceStream);
-        m_HasGenericRootTransform |= c.path.empty();
-    }
-    for (const Vector3Curve& source : m_ScaleCurves)
-        ::AddScaleCurve(record, PlainClipCurve(source, plainVectors, record.sampleRate), forceStream);
-    for (const FloatCurve& source : m_FloatCurves)
-    {
-        const FloatCurve& c = PlainClipCurve(source, plainFloats, record.sampleRate);
-        if (c.classID == nullptr)
+
+        for (const FloatCurve& c : m_FloatCurves)
         {
-            const core::string where = c.path.empty() ? core::string() : core::string(" (") + c.path + ")";
-            DebugStringToFileFormat(__FILE__, __LINE__, kError, "Can't use curve '%s'%s in clip '%s', because curve type is invalid.",
-                c.attribute.c_str(), where.c_str(), GetName());
-            continue;
+            if (c.classID == nullptr || c.classID->persistentTypeID != kClipBuildAnimatorTypeID)
+                continue;
+            const int32_t index = FindMuscleIndexByHash(ClipAttributeHash(c.attribute));
+            if (index >= 0 && index < 7)
+            {
+                m_HasMotionFloatCurves = true;
+                break;
+            }
         }
-        // Through the cache: animator curves become their slot index, enum
-        // fields and custom bindings are marked.
-        const GenericBinding binding = GetGenericAnimationBindingCache().MakeBinding(c.path, c.classID, c.script.m_InstanceID, c.attribute, false);
-        ::AddFloatCurve(record, c.curve, binding, forceStream);
-    }
-    for (const PPtrCurve& c : m_PPtrCurves)
-    {
-        if (c.classID == nullptr)
+        // Every group stays open: the size and spacing rules choose per curve.
+        const bool forceStream = false;
+        for (const Vector3Curve& source : m_PositionCurves)
         {
-            const core::string where = c.path.empty() ? core::string() : core::string("(") + c.path + ")";
-            DebugStringToFileFormat(__FILE__, __LINE__, kError, "Can't use curve '%s' %s in clip '%s', because curve type is invalid.",
-                c.attribute.c_str(), where.c_str(), GetName());
-            continue;
+            const Vector3Curve& c = PlainClipCurve(source, plainVectors, record.sampleRate);
+            ::AddPositionCurve(record, c, forceStream);
+            m_HasGenericRootTransform |= c.path.empty();
         }
-        GenericBinding binding;
-        binding.path = HashClipBindingPath(c.path);
-        binding.attribute = ClipAttributeHash(c.attribute);
-        binding.typeID = c.classID->persistentTypeID;
-        binding.script = c.script;
-        binding.isPPtrCurve = 1;
-        ::AddPPtrCurve(record, c, binding);
+        for (const QuaternionCurve& source : m_RotationCurves)
+        {
+            const QuaternionCurve& c = PlainClipCurve(source, plainRotations, record.sampleRate);
+            ::AddRotationCurve(record, c, forceStream);
+            m_HasGenericRootTransform |= c.path.empty();
+        }
+        for (const Vector3Curve& source : m_EulerCurves)
+        {
+            const Vector3Curve& c = PlainClipCurve(source, plainVectors, record.sampleRate);
+            ::AddEulerCurve(record, c, kRotationOrderZXY, forceStream);
+            m_HasGenericRootTransform |= c.path.empty();
+        }
+        for (const Vector3Curve& source : m_ScaleCurves)
+            ::AddScaleCurve(record, PlainClipCurve(source, plainVectors, record.sampleRate), forceStream);
+        for (const FloatCurve& source : m_FloatCurves)
+        {
+            const FloatCurve& c = PlainClipCurve(source, plainFloats, record.sampleRate);
+            if (c.classID == nullptr)
+            {
+                const core::string where = c.path.empty() ? core::string() : core::string(" (") + c.path + ")";
+                DebugStringToFileFormat(__FILE__, __LINE__, kError, "Can't use curve '%s'%s in clip '%s', because curve type is invalid.",
+                    c.attribute.c_str(), where.c_str(), GetName());
+                continue;
+            }
+            // Through the cache: animator curves become their slot index, enum
+            // fields and custom bindings are marked.
+            const GenericBinding binding = GetGenericAnimationBindingCache().MakeBinding(c.path, c.classID, c.script.m_InstanceID, c.attribute, false);
+            ::AddFloatCurve(record, c.curve, binding, forceStream);
+        }
+        for (const PPtrCurve& c : m_PPtrCurves)
+        {
+            if (c.classID == nullptr)
+            {
+                const core::string where = c.path.empty() ? core::string() : core::string("(") + c.path + ")";
+                DebugStringToFileFormat(__FILE__, __LINE__, kError, "Can't use curve '%s' %s in clip '%s', because curve type is invalid.",
+                    c.attribute.c_str(), where.c_str(), GetName());
+                continue;
+            }
+            GenericBinding binding;
+            binding.path = HashClipBindingPath(c.path);
+            binding.attribute = ClipAttributeHash(c.attribute);
+            binding.typeID = c.classID->persistentTypeID;
+            binding.script = c.script;
+            binding.isPPtrCurve = 1;
+            ::AddPPtrCurve(record, c, binding);
+        }
     }
 
     m_MuscleClip = new (m_Allocator.Allocate(sizeof(kinema::ClipMuscleConstant), 16)) kinema::ClipMuscleConstant();

@@ -92,6 +92,18 @@ int64_t FrameIndex(float time, float rate)
 // Upper bound on the keys one bake may add, so that a huge rate from data
 // cannot exhaust memory.
 constexpr int64_t kMaxBakedFramesPerSegment = 1 << 20;
+
+// Whether the segment from p to n is weighted, and the frame indices the
+// bake samples inside it: from + 1 up to (not including) to.
+template<class T>
+bool WeightedSegmentFrames(const KeyframeTpl<T>& kp, const KeyframeTpl<T>& kn, float sampleRate, int64_t& from, int64_t& to)
+{
+    if ((kp.weightedMode & kWeightedModeOut) == 0 && (kn.weightedMode & kWeightedModeIn) == 0)
+        return false;
+    from = FrameIndex(kp.time, sampleRate);
+    to = std::min(FrameIndex(kn.time, sampleRate), from + kMaxBakedFramesPerSegment + 1);
+    return true;
+}
 }
 
 void SetCurveEvaluator(CurveEvaluateFunction<float> f) { gFloatEvaluator.store(f, std::memory_order_release); }
@@ -202,6 +214,23 @@ bool IsWeightedCurve(const AnimationCurveTpl<T>& curve)
 }
 
 template<class T>
+uint64_t CountBakedWeightedKeys(const AnimationCurveTpl<T>& curve, float sampleRate)
+{
+    if (!IsWeightedCurve(curve))
+        return 0;
+    // The bake keeps every key and adds the frames inside weighted segments.
+    uint64_t keys = uint64_t(curve.GetKeyCount());
+    for (int p = 0; p + 1 < curve.GetKeyCount(); ++p)
+    {
+        int64_t from = 0;
+        int64_t to = 0;
+        if (WeightedSegmentFrames(curve.GetKey(p), curve.GetKey(p + 1), sampleRate, from, to) && to > from + 1)
+            keys += uint64_t(to - from - 1);
+    }
+    return keys;
+}
+
+template<class T>
 bool BakeWeightedCurveSegments(const AnimationCurveTpl<T>& source, AnimationCurveTpl<T>& destination, float sampleRate)
 {
     const int count = source.GetKeyCount();
@@ -215,8 +244,9 @@ bool BakeWeightedCurveSegments(const AnimationCurveTpl<T>& source, AnimationCurv
     {
         const KeyframeTpl<T>& kp = source.GetKey(p);
         const KeyframeTpl<T>& kn = source.GetKey(p + 1);
-        const bool weighted = (kp.weightedMode & kWeightedModeOut) != 0 || (kn.weightedMode & kWeightedModeIn) != 0;
-        if (!weighted)
+        int64_t from = 0;
+        int64_t to = 0;
+        if (!WeightedSegmentFrames(kp, kn, sampleRate, from, to))
         {
             if (found)
                 baked.m_Curve.push_back(kn);
@@ -235,8 +265,6 @@ bool BakeWeightedCurveSegments(const AnimationCurveTpl<T>& source, AnimationCurv
             first.inSlope = kp.inSlope;
             baked.m_Curve.push_back(first);
         }
-        const int64_t from = FrameIndex(kp.time, sampleRate);
-        const int64_t to = std::min(FrameIndex(kn.time, sampleRate), from + kMaxBakedFramesPerSegment + 1);
         for (int64_t i = from + 1; i < to; ++i)
         {
             const float t = static_cast<float>(i) / sampleRate;
@@ -259,6 +287,7 @@ bool BakeWeightedCurveSegments(const AnimationCurveTpl<T>& source, AnimationCurv
     template struct AnimationCurveTpl<T>;                                                                      \
     template void SetLinearTangent<T>(AnimationCurveTpl<T>&, int);                                             \
     template bool IsWeightedCurve<T>(const AnimationCurveTpl<T>&);                                             \
+    template uint64_t CountBakedWeightedKeys<T>(const AnimationCurveTpl<T>&, float);                           \
     template bool BakeWeightedCurveSegments<T>(const AnimationCurveTpl<T>&, AnimationCurveTpl<T>&, float);
 INSTANTIATE_CURVE(float)
 INSTANTIATE_CURVE(Vector3f)

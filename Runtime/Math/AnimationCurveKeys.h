@@ -185,6 +185,12 @@ void SetLinearTangents(AnimationCurve& curve);
 template<class T>
 bool IsWeightedCurve(const AnimationCurveTpl<T>& curve);
 
+// Keys a bake of the curve at the rate would hold (0 when nothing is
+// weighted), counted without baking, so a caller can refuse a bake whose
+// frames would be out of proportion to the stored keys.
+template<class T>
+uint64_t CountBakedWeightedKeys(const AnimationCurveTpl<T>& curve, float sampleRate);
+
 // Rebuilds weighted segments as keys sampled at the rate with linear
 // tangents.  Returns whether any segment was weighted; only then is the
 // destination replaced by a complete copy.

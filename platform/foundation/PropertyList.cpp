@@ -351,7 +351,8 @@ private:
             char code = 'q';
             if (!tag.typeAttribute.empty())
             {
-                if (tag.typeAttribute.size() != 1 || std::strchr(kIntegerCodes, tag.typeAttribute[0]) == nullptr)
+                // strchr finds the terminator too: a NUL code is no code.
+                if (tag.typeAttribute.size() != 1 || tag.typeAttribute[0] == '\0' || std::strchr(kIntegerCodes, tag.typeAttribute[0]) == nullptr)
                     return Fail("bad integer type code");
                 code = tag.typeAttribute[0];
             }

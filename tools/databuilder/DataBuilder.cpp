@@ -16,6 +16,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
@@ -1303,6 +1304,8 @@ void InitializeDataBuilder()
     RegisterAnimationClipClass();
     RegisterAnimationClass();
     RegisterAnimatorControllerClass();
+    // The player registers override controllers too: scenes may hold them.
+    RegisterAnimatorOverrideControllerClass();
     RegisterAnimatorClass();
     RegisterTextClasses();
     InitializeObjectModel();

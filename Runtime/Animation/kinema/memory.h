@@ -234,6 +234,10 @@ private:
         m_Data.resize(at + sizeof(T) * count, 0);
         if constexpr (!IsOffsetPtr<T>::value)
             std::memcpy(m_Data.data() + at, static_cast<const void*>(source), sizeof(T) * count);
+        // Plain values (stream words, samples) are copied whole: no member
+        // of theirs points anywhere.
+        if constexpr (!IsOffsetPtr<T>::value && !HasTransfer<T>::value)
+            return at;
         for (uint32_t i = 0; i < count; ++i)
         {
             m_Stack.push_back({reinterpret_cast<const uint8_t*>(source + i), at + sizeof(T) * i});

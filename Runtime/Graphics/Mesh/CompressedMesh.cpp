@@ -36,6 +36,18 @@ CompressedChannelSpan CompressedChannelAt(VertexData& vd, int channel)
     const StreamInfo& s = vd.GetStream(c.stream);
     return CompressedChannelSpan{vd.GetDataPtr() + s.offset + c.offset, s.stride};
 }
+
+// Zero-width items take no stored bytes, so a few bytes of a record could
+// claim millions of vertices or indices.  Up to this many need nothing
+// behind them; past it every vertex must be told apart by at least one
+// stored bit of its attributes, and indices need a width.
+constexpr uint64_t kCompressedItemsWithoutData = 1u << 16;
+
+template<class Vector>
+uint64_t StoredBits(const Vector& v)
+{
+    return uint64_t(v.m_NumItems) * v.m_BitSize;
+}
 } // namespace
 
 MeshCompressionBits GetMeshCompressionBits(int level)
@@ -62,6 +74,15 @@ bool CompressedMesh::IsConsistent() const
         return false;
     if (m_FloatColors.m_NumItems != 0 && m_FloatColors.m_NumItems != 4 * n)
         return false;
+    const uint64_t vertexBits = StoredBits(m_Vertices) + StoredBits(m_UV) + StoredBits(m_Normals) + StoredBits(m_NormalSigns) +
+                                StoredBits(m_Tangents) + StoredBits(m_TangentSigns) + StoredBits(m_FloatColors) + StoredBits(m_Weights) +
+                                StoredBits(m_BoneIndices);
+    if (n > kCompressedItemsWithoutData && vertexBits < n)
+        return false;
+    // Lists whose length no vertex count ties: each is unpacked whole.
+    for (const PackedIntVector* v : {&m_Triangles, &m_Weights, &m_BoneIndices})
+        if (v->m_NumItems > kCompressedItemsWithoutData && v->m_BitSize == 0)
+            return false;
     return true;
 }
 

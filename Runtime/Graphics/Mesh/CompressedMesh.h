@@ -25,7 +25,8 @@ public:
     // as it was.
     void Decompress(Mesh& mesh) const;
     // Per-vertex counts agree and every packed vector fits its bytes with a
-    // width of at most 32 bits.
+    // width of at most 32 bits; beyond 65,536 vertices or indices the
+    // stored bits must be able to hold them (no zero-width flood).
     bool IsConsistent() const;
 
     static const char* GetTypeString() { return "CompressedMesh"; }

@@ -1,6 +1,8 @@
 // Text layout over a real dynamic font: tags, quads, wrapping, alignment at
 // breaks, truncation and best fit, empty text, the material limit, and pen
 // advances against FreeType's own advances and the font's kerning table.
+#include <limits>
+
 #include "Modules/TextRendering/TextGenerator.h"
 #include "tests/Modules/TextRendering/FontTestSupport.h"
 
@@ -132,6 +134,42 @@ TEST_F(TextLayoutTest, BlanksAtAWrapDoNotCountForAlignmentButATabDoes)
     // A line ended by a line feed counts everything up to its end.
     auto feed = Layout(*font, u"aa \nb", 1000, 1000, 2);
     EXPECT_FLOAT_EQ(feed->layout->GetCursorPositions()[2].x + feed->layout->GetCharacterWidths()[2], 0.0f);
+}
+
+TEST(TextLayoutWidths, StoredFloatsBecomeWidthsWithoutLeavingTheIntRange)
+{
+    struct Case
+    {
+        float value;
+        int32_t width;
+    };
+    const Case cases[] = {
+        {4.9f, 4},
+        {-4.9f, -4},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+        {4.59251e27f, INT32_MAX},
+        {2147483648.0f, INT32_MAX},
+        {2147483520.0f, 2147483520},
+        {-1e30f, INT32_MIN},
+        {std::numeric_limits<float>::infinity(), INT32_MAX},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SaturatedLayoutWidth(c.value), c.width) << c.value;
+}
+
+TEST_F(TextLayoutTest, ATabSizeFromDataPastTheIntRangeStillLaysOut)
+{
+    // A text mesh's stored tab size of 4.6e27 spaces: its width in pixels
+    // stops at the int range instead of being an out-of-range conversion,
+    // and the text lays out with a cursor per character.
+    Font* font = Liberation(20);
+    std::vector<LayoutVertex> vertices;
+    const std::u16string text = u"a\tb";
+    TextLayout layout(reinterpret_cast<const uint16_t*>(text.data()), text.size(), &font->GetImpl(), ColorRGBA32(255, 255, 255, 255), 0,
+                      1000, 1000, true, 0, 1.0f, 1.0f, 1.0f, 1.0f, 0, SaturatedLayoutWidth(4.59251e27f), kLayoutPixelCorrect, vertices);
+    layout.Prepare();
+    EXPECT_TRUE(layout.LayoutCharacters());
+    EXPECT_EQ(layout.GetCursorPositions().size(), text.size() + 1);
 }
 
 TEST_F(TextLayoutTest, HeightLimitDropsLinesAndBestFitShrinks)

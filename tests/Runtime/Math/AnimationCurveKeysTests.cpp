@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "Runtime/Math/AnimationCurveKeys.h"
@@ -195,6 +196,37 @@ TEST(AnimationCurveKeys, BakeSamplesWeightedSegments)
     SetCurveEvaluator(static_cast<CurveEvaluateFunction<float>>(nullptr));
     EXPECT_FALSE(BakeWeightedCurveSegments(source, untouched, 10));
     EXPECT_EQ(untouched.GetKeyCount(), 1);
+}
+
+TEST(AnimationCurveKeys, TheBakedKeyCountIsKnownBeforeBaking)
+{
+    EvaluatorScope evaluators;
+    struct Case
+    {
+        const char* what;
+        AnimationCurve curve;
+        float rate;
+        uint64_t keys;  // 2 + the frames strictly inside weighted segments
+    };
+    const Case cases[] = {
+        {"plain", MakeCurve({Key(0, 0), Key(1, 1)}), 10, 0},
+        {"one weighted of three", MakeCurve({Key(0, 0, 0, 9, 8), Key(1, 10, 2, 7, 6), Key(1.4f, 2, 0, 5, 4), Key(2, 3, 0, 3, 2)}), 10, 7},
+        {"in-weight of the later key", MakeCurve({Key(0, 0), Key(2, 1, 1)}), 4, 2 + 7},
+        {"frames rounded at both ends", MakeCurve({Key(0.04f, 0, 2), Key(0.96f, 1)}), 10, 2 + 9},
+        {"keys one frame apart", MakeCurve({Key(0, 0, 2), Key(0.1f, 1)}), 10, 2},
+        {"a segment past the ceiling", MakeCurve({Key(0, 0, 2), Key(1e9f, 1)}), 10, 2 + (1u << 20)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CountBakedWeightedKeys(c.curve, c.rate), c.keys);
+        AnimationCurve baked;
+        if (c.keys != 0)
+        {
+            ASSERT_TRUE(BakeWeightedCurveSegments(c.curve, baked, c.rate));
+            EXPECT_EQ(uint64_t(baked.GetKeyCount()), c.keys);
+        }
+    }
 }
 
 TEST(AnimationCurveKeys, BakeVectorCurves)

@@ -1,26 +1,10 @@
 // Fuzz target for the kit's decoders: any bytes, opened every way a sound
 // can be held, then played and read back.
-#include "platform/audiokit/AudioKit.h"
+#include "tests/platform/audiokit/KitFuzzSupport.h"
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-namespace
-{
-FMOD::System* Kit()
-{
-    static FMOD::System* system = [] {
-        FMOD::System* s = nullptr;
-        FMOD::System_Create(&s);
-        s->setOutput(FMOD_OUTPUTTYPE_NOSOUND_STEPPED);
-        s->setDSPBufferSize(256, 2);
-        s->init(8, FMOD_INIT_NORMAL, nullptr);
-        return s;
-    }();
-    return system;
-}
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -35,22 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FMOD_CREATESOUNDEXINFO ex{};
     ex.cbsize = sizeof(ex);
     ex.length = static_cast<unsigned>(clip.size());
-    FMOD::System* s = Kit();
+    FMOD::System* s = kitfuzz::Kit();
     FMOD::Sound* sound = nullptr;
     if (s->createSound(reinterpret_cast<const char*>(clip.data()), mode | FMOD_OPENMEMORY, &ex, &sound) != FMOD_OK)
         return 0;
-    FMOD::Channel* c = nullptr;
-    if (s->playSound(FMOD_CHANNEL_FREE, sound, false, &c) == FMOD_OK)
-    {
-        c->setFrequency(static_cast<float>(1000 + data[0] * 300));
-        s->stepOutput(3);
-    }
-    float buffer[2048];
-    unsigned got = 0;
-    for (int i = 0; i < 4 && sound->readData(buffer, sizeof(buffer), &got) == FMOD_OK && got > 0; ++i)
-    {
-    }
-    sound->release();
-    s->update();
+    kitfuzz::PlayReadAndRelease(sound, data[0]);
     return 0;
 }

@@ -51,6 +51,7 @@ TEST(PropertyListTest, MalformedTextIsRefused)
         "<plist><integer>12x</integer></plist>",
         "<plist><integer>99999999999999999999</integer></plist>",
         "<plist><integer type=\"f\">1</integer></plist>",
+        std::string("<plist><integer type=\"\0\">1</integer></plist>", 44),
         "<plist><real>nope</real></plist>",
         "<plist><string>a &bogus; b</string></plist>",
         "<plist><string>&#0;</string></plist>",

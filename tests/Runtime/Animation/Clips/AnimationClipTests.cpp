@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/StaticInitializer.h"
+#include "tests/Runtime/Animation/Clips/fuzz/AnimationClipFuzzSupport.h"
 
 namespace
 {
@@ -276,6 +281,115 @@ TEST(AnimationClipBuildTests, WeightedSegmentsAreSampledIntoThePlayedCurve)
     // The authored curve keeps its weighted keys.
     EXPECT_EQ(clip->GetFloatCurves()[0].curve.GetKeyCount(), 2);
     DestroySingleObject(clip);
+}
+
+namespace
+{
+// A curve of two keys at 0 and stop whose one segment is weighted.
+template<class T>
+AnimationCurveTpl<T> ClipTestWeightedSegment(float stop)
+{
+    KeyframeTpl<T> keys[2];
+    keys[1].time = stop;
+    keys[0].weightedMode = kWeightedModeOut;
+    keys[1].weightedMode = kWeightedModeIn;
+    AnimationCurveTpl<T> curve;
+    curve.Assign(keys, 2);
+    return curve;
+}
+
+const char* const kClipBakeRefusal = "is not built: its weighted curves would bake into";
+}  // namespace
+
+TEST(AnimationClipBuildTests, WeightedCurvesBakingPastTheBudgetRefuseTheWholeClip)
+{
+    // At 64 frames a second a segment from 0 to f / 64 bakes f - 1 frames
+    // between its two keys: f + 1 keys.  The clip may bake 2^18 key values.
+    constexpr uint64_t kBudget = 1u << 18;
+    struct Case
+    {
+        uint32_t floatFrames;   // one weighted float curve; 0 for none
+        uint32_t floatCurves;
+        uint32_t positionFrames;  // one weighted position curve; 0 for none
+    };
+    const Case cases[] = {
+        {uint32_t(kBudget) - 1, 1, 0},
+        {uint32_t(kBudget), 1, 0},
+        {uint32_t(kBudget / 2) - 1, 2, 0},
+        {uint32_t(kBudget / 2), 2, 0},
+        {0, 0, uint32_t(kBudget / 3) - 1},
+        {0, 0, uint32_t(kBudget / 3)},
+        {uint32_t(kBudget / 2) - 1, 1, uint32_t(kBudget / 6) - 1},
+    };
+    for (const Case& c : cases)
+    {
+        const uint64_t values = (c.floatFrames == 0 ? 0 : uint64_t(c.floatFrames + 1) * c.floatCurves) +
+                                (c.positionFrames == 0 ? 0 : uint64_t(c.positionFrames + 1) * 3);
+        const bool built = values <= kBudget;
+        SCOPED_TRACE(testing::Message() << values << " baked values");
+        AnimationClip* clip = ClipTestNewClip();
+        clip->SetName("sway");
+        clip->SetSampleRate(64.0f);
+        for (uint32_t i = 0; i < c.floatCurves; ++i)
+            clip->AddFloatCurve(ClipTestWeightedSegment<float>(float(c.floatFrames) / 64.0f), "", TypeOf<NamedObject>(),
+                i == 0 ? "m_Value" : "m_Other");
+        if (c.positionFrames != 0)
+            clip->AddPositionCurve(ClipTestWeightedSegment<Vector3f>(float(c.positionFrames) / 64.0f), "Hips");
+        ClipTestLog log;
+        clip->BuildRuntimeClip();
+        size_t refusals = 0;
+        for (const std::string& m : log.messages)
+            refusals += m.find(kClipBakeRefusal) != std::string::npos;
+        if (built)
+        {
+            EXPECT_EQ(refusals, 0u);
+            ASSERT_GT(clip->GetRuntimeConstantSize(), 0u);
+            EXPECT_EQ(clip->GetRuntimeConstant()->m_Clip->TotalCurveCount(), c.floatCurves + (c.positionFrames != 0 ? 3u : 0u));
+        }
+        else
+        {
+            ASSERT_EQ(log.messages.size(), 1u);
+            EXPECT_EQ(log.messages[0], "Clip 'sway' is not built: its weighted curves would bake into " + std::to_string(values) +
+                                           " key values, more than 262144.");
+            // Nothing of it is kept: the empty constant, as for a clip
+            // without usable curves.
+            EXPECT_EQ(clip->GetRuntimeConstantSize(), 0u);
+            ASSERT_NE(clip->GetRuntimeConstant(), nullptr);
+            EXPECT_EQ(clip->GetRuntimeConstant()->m_Clip->TotalCurveCount(), 0u);
+        }
+        DestroySingleObject(clip);
+    }
+}
+
+TEST(AnimationClipBuildTests, SlowFuzzInputsAreRefusedBeforeBaking)
+{
+    // Clips whose one weighted segment spans about 10^18 to 10^29 seconds,
+    // saved by the clip and animation set fuzz targets (byte 0: the reader).
+    const char* root = std::getenv("ZERUZ_SOURCE_DIR");
+    const std::string base = std::string(root != nullptr ? root : ".") + "/tests/Runtime/Animation/";
+    size_t inputs = 0;
+    for (const char* folder : {"Clips/regressions", "Controllers/regressions"})
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(base + folder))
+        {
+            SCOPED_TRACE(entry.path().string());
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            ASSERT_GT(file.size(), 1u);
+            ++inputs;
+            AnimationClip* clip = ClipTestNewClip();
+            ASSERT_TRUE(clipfuzz::Read(*clip, std::vector<uint8_t>(file.begin() + 1, file.end()), file[0] & 3));
+            ClipTestLog log;
+            clip->BuildRuntimeClip();
+            size_t refusals = 0;
+            for (const std::string& m : log.messages)
+                refusals += m.find(kClipBakeRefusal) != std::string::npos;
+            EXPECT_EQ(refusals, 1u);
+            EXPECT_EQ(clip->GetRuntimeConstantSize(), 0u);
+            DestroySingleObject(clip);
+        }
+    }
+    EXPECT_EQ(inputs, 6u);
 }
 
 namespace

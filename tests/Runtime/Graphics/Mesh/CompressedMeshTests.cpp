@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "Runtime/Graphics/Mesh/CompressedMesh.h"
@@ -374,7 +379,7 @@ TEST_F(CompressedMeshTest, CorruptRecordsLeaveTheMeshAsItWas)
     base.m_Vertices.PackFloats(pos, 3, 12, 3, 16, false);
     ASSERT_TRUE(base.IsConsistent());
 
-    std::vector<CompressedMesh> corrupt(6, base);
+    std::vector<CompressedMesh> corrupt(10, base);
     // Three vertices, three normal pairs, two signs.
     const float xy[6] = {0, 0, 0, 0, 0, 1};
     const uint32_t two[2] = {1, 1};
@@ -390,6 +395,13 @@ TEST_F(CompressedMeshTest, CorruptRecordsLeaveTheMeshAsItWas)
     corrupt[4].m_Vertices.m_Data.resize_uninitialized(2);
     // Zero-width items need no bytes, but not without end.
     corrupt[5].m_Triangles.m_NumItems = 0xC0000000u;
+    // One vertex past what zero-width positions may claim with nothing
+    // stored, and zero-width indices past the same count.
+    corrupt[6].m_Vertices = PackedFloatVector();
+    corrupt[6].m_Vertices.m_NumItems = 3 * 65537;
+    corrupt[7].m_Triangles.m_NumItems = 65537;
+    corrupt[8].m_Weights.m_NumItems = 65537;
+    corrupt[9].m_BoneIndices.m_NumItems = 0x3FFFFFFu;
     for (size_t i = 0; i < corrupt.size(); ++i)
     {
         EXPECT_FALSE(corrupt[i].IsConsistent()) << i;
@@ -399,6 +411,94 @@ TEST_F(CompressedMeshTest, CorruptRecordsLeaveTheMeshAsItWas)
         EXPECT_EQ(mesh->GetVertexCount(), vertices);
         EXPECT_EQ(mesh->GetSharedData().indexBuffer.size(), indexBytes);
     }
+}
+
+TEST_F(CompressedMeshTest, ZeroWidthItemsAreKeptUpToTheCeilingOrWhenStoredBitsTellVerticesApart)
+{
+    // Every vertex at one position; what else the record stores decides.
+    struct Case
+    {
+        uint32_t vertices;
+        uint32_t uvBits;
+        uint32_t triangles;
+        bool kept;
+    };
+    const Case cases[] = {
+        {65536, 0, 65536, true},
+        {65537, 0, 0, false},
+        {100000, 1, 0, true},
+        {100000, 0, 0, false},
+        {3, 0, 65537, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.vertices << " vertices, uv bits " << c.uvBits << ", " << c.triangles << " indices");
+        CompressedMesh packed;
+        packed.m_Vertices.m_NumItems = 3 * c.vertices;
+        packed.m_Vertices.m_Start = 2.5f;
+        if (c.uvBits != 0)
+        {
+            packed.m_UV.m_NumItems = c.vertices;
+            packed.m_UV.m_BitSize = static_cast<uint8_t>(c.uvBits);
+            packed.m_UV.m_Range = 1.0f;
+            packed.m_UV.m_Data.resize_initialized((size_t(c.vertices) * c.uvBits + 7) / 8, 0xA5);
+            packed.m_UVInfo = 4u;
+        }
+        packed.m_Triangles.m_NumItems = c.triangles;
+        EXPECT_EQ(packed.IsConsistent(), c.kept);
+        Mesh* mesh = Make("Flat");
+        LogCapture log;
+        packed.Decompress(*mesh);
+        EXPECT_EQ(mesh->GetVertexCount(), c.kept ? c.vertices : 0u);
+        if (!c.kept)
+        {
+            EXPECT_EQ(LogLast(), "Corrupt compressed mesh");
+            continue;
+        }
+        const std::vector<float> pos = MeshChannelFloats(*mesh, kVertexChannelPosition, 3);
+        ASSERT_EQ(pos.size(), size_t(c.vertices) * 3);
+        EXPECT_EQ(pos.front(), 2.5f);
+        EXPECT_EQ(pos.back(), 2.5f);
+        EXPECT_EQ(mesh->GetSharedData().indexBuffer.size(), size_t(c.triangles) * 2);
+    }
+}
+
+TEST_F(CompressedMeshTest, SlowFuzzInputsAreRefusedAsCorrupt)
+{
+    // Mesh records whose zero-width positions claim about 16.7 million
+    // vertices, or whose zero-width bone indices claim 64 million entries.
+    // Byte 0 of a fuzz input picks the reader: 0 streamed, 1 and 2 the
+    // type-tree reader (2 swapping bytes).
+    const char* root = std::getenv("ZERUZ_SOURCE_DIR");
+    const std::string folder = std::string(root != nullptr ? root : ".") + "/tests/Runtime/Graphics/Mesh/regressions";
+    size_t inputs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    {
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(file.size(), 1u);
+        const uint8_t reader = file[0] & 3;
+        ASSERT_LE(reader, 2);
+        ++inputs;
+        const std::vector<uint8_t> record(file.begin() + 1, file.end());
+        Mesh* mesh = Make("Slow");
+        LogCapture log;
+        if (reader == 0)
+            meshserialize::StreamedRead(*mesh, record);
+        else
+        {
+            TypeTree tree;
+            meshserialize::GenerateTree(*Make("Shape"), tree);
+            meshserialize::SafeRead(*mesh, tree, record, reader == 2 ? uint32_t(kSwapEndianess) : 0u);
+        }
+        bool corrupt = false;
+        for (const auto& e : LogCapture::Entries())
+            corrupt |= e.message == "Corrupt compressed mesh";
+        EXPECT_TRUE(corrupt);
+        EXPECT_EQ(mesh->GetVertexCount(), 0u);
+    }
+    EXPECT_EQ(inputs, 3u);
 }
 
 std::vector<uint8_t> WriteMeshBytes(Mesh& mesh, uint32_t flags = 0)
