@@ -132,7 +132,9 @@ endif()
 # fuzz target's own sources.
 option(ZERUZ_FUZZ "Build libFuzzer targets (clang only)" OFF)
 if(ZERUZ_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  set(ZERUZ_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer)
+  # Undefined behaviour stops the run, as in the test builds: a fuzz run that
+  # only printed its report would pass.
+  set(ZERUZ_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 if(ZERUZ_SANITIZER_FLAGS)
