@@ -74,15 +74,20 @@ def load(binary):
     except ValueError:
         return None
     runs = {}
+    # Benchmarks that set their own repetitions may report only aggregates:
+    # their median stands for the repetitions.
+    iterated = {b.get("run_name", b["name"]) for b in data.get("benchmarks", []) if b.get("run_type") == "iteration"}
     for b in data.get("benchmarks", []):
-        if b.get("run_type") != "iteration" or "error_occurred" in b and b["error_occurred"]:
+        if b.get("error_occurred"):
+            continue
+        if b.get("run_type") != "iteration" and (b.get("run_name") in iterated or b.get("aggregate_name") != "median"):
             continue
         name = b.get("run_name", b["name"])
         entry = runs.setdefault(name, {"ms": [], "counters": {}})
         entry["ms"].append(b["real_time"] * scale.get(b.get("time_unit", "ns"), 1e-6))
         for key, value in b.items():
             if key not in ("real_time", "cpu_time", "iterations", "repetitions", "repetition_index", "threads", "family_index",
-                           "per_family_instance_index") and isinstance(value, (int, float)):
+                           "per_family_instance_index", "aggregate_unit") and isinstance(value, (int, float)):
                 entry["counters"].setdefault(key, []).append(value)
     return {name: {"ms": statistics.median(e["ms"]), "counters": {k: statistics.median(v) for k, v in e["counters"].items()}}
             for name, e in runs.items()}
