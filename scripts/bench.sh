@@ -9,6 +9,8 @@
 #     -r  repetitions of each benchmark (default: 3); the table shows medians
 #     -t  minimum seconds per repetition for benchmarks that do not set their own (default: 0.2)
 #     -n  do not build; run what build/release/bench holds
+#     -s  do not run either: print the table from the results of earlier runs
+#         (several runs on disjoint cores and binaries fill one table this way)
 #   BINARY_REGEX limits the run to matching binaries (default: all).
 # Results (one JSON file and one log per binary) stay in build/release/bench-results.
 set -euo pipefail
@@ -19,13 +21,15 @@ cores="0-6"
 reps=3
 min_time=0.2
 do_build=1
-while getopts "c:r:t:n" opt; do
+do_run=1
+while getopts "c:r:t:ns" opt; do
     case "$opt" in
         c) cores="$OPTARG" ;;
         r) reps="$OPTARG" ;;
         t) min_time="$OPTARG" ;;
         n) do_build=0 ;;
-        *) sed -n '2,13p' "$0"; exit 2 ;;
+        s) do_build=0; do_run=0 ;;
+        *) sed -n '2,15p' "$0"; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -48,6 +52,7 @@ results="$build/bench-results"
 mkdir -p "$results"
 failed=()
 for t in "${targets[@]}"; do
+    [ "$do_run" = 1 ] || break
     echo "bench.sh: $t (cores $cores, $reps repetitions)" >&2
     rm -f "$results/$t.json"
     # Each binary runs from the build folder, where the ones that read shaders
