@@ -11,6 +11,7 @@
 #include "Runtime/File/AssetCatalogFileSystem.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/BaseClasses/MessageBroadcast.h"
+#include "Runtime/GfxDevice/FrameTimeSummary.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Input/InputManager.h"
@@ -261,9 +262,11 @@ void InstallEngineHooks()
 
 void RunPlayerLoopPass()
 {
+    const double start = g_TraceTime ? GetTimeSinceStartup() : 0.0;
     PlayerLoop();
     if (!g_TraceTime)
         return;
+    RecordFrameTime(kFrameTimeMainThread, GetTimeSinceStartup() - start);
     if (const TimeManager* time = GetTimeManagerPtr())
     {
         printf("frame=%lld time=%.9g deltaTime=%.9g unscaledTime=%.9g fixedSteps=%d\n", static_cast<long long>(time->GetFrameCount()),
@@ -277,6 +280,26 @@ void RunPlayerLoopPass()
 void SetEngineFrameTrace(bool enabled)
 {
     g_TraceTime = enabled;
+    SetFrameTimeRecording(enabled);
+    // A run can also end through exit() (a script's quit): the summary is
+    // printed then too.
+    static bool summaryAtExit = false;
+    if (enabled && !summaryAtExit)
+    {
+        summaryAtExit = true;
+        atexit(&PrintEngineFrameTimeSummary);
+    }
+}
+
+void PrintEngineFrameTimeSummary()
+{
+    static bool printed = false;
+    if (!g_TraceTime || printed)
+        return;
+    printed = true;
+    const std::string line = FormatFrameTimeSummary(RecordedFrameTimes(kFrameTimeMainThread), RecordedFrameTimes(kFrameTimeRenderThread));
+    printf("%s\n", line.c_str());
+    fflush(stdout);
 }
 
 void SetEngineFirstSceneRequired(bool required)

@@ -23,6 +23,11 @@ void EngineRunFrameImpl(bool skipRendering);
 void EngineShutdown();
 // Prints one line of the frame's time values after every player-loop pass.
 void SetEngineFrameTrace(bool enabled);
+// With the trace on, prints once, at the end of the run, the frame count,
+// mean, 95th percentile and longest frame time in milliseconds of the main
+// thread (each player-loop pass) and of the render thread (each presented
+// frame's work, its waits for commands left out).
+void PrintEngineFrameTimeSummary();
 // Prints the first scene's root objects and their components to stdout once
 // the first scene has loaded.
 // The player's start-up ends with an error when the first scene ("level0")

@@ -9,6 +9,7 @@
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Threads/ProcessorCount.h"
 #include "Runtime/Threads/Thread.h"
 
 namespace
@@ -214,6 +215,12 @@ int s_MaxLoopsWithoutJob = 10;
 const int kWorkerSpinRounds = 5000;
 const int kWaiterSpinRounds = 5000;
 const int kSpinMaxGap = 16;
+// Idle workers watching the heads before they sleep, across all queues.
+// Kept to one: one watcher catches the next burst as well as all of them
+// would, and the others' spinning only takes processor time from the frame
+// and the rasteriser.
+const int kMaxSpinningWorkers = 1;
+std::atomic<int> s_SpinningWorkers { 0 };
 }
 
 // Until the boot settings are read by the job module, the value lives here;
@@ -335,9 +342,17 @@ void JobQueue::WorkerLoop()
             continue;
         }
         // Waking a sleeping thread costs far more than a job; with spinning
-        // allowed, watch for new work a little longer before sleeping.
-        if (maxIdleLoops != 0 && SpinForWork(kWorkerSpinRounds))
-            continue;
+        // allowed, one idle worker watches for new work a little longer
+        // before sleeping while the others sleep at once.
+        if (maxIdleLoops != 0 && s_SpinningWorkers.fetch_add(1, std::memory_order_relaxed) < kMaxSpinningWorkers)
+        {
+            const bool found = SpinForWork(kWorkerSpinRounds);
+            s_SpinningWorkers.fetch_sub(1, std::memory_order_relaxed);
+            if (found)
+                continue;
+        }
+        else if (maxIdleLoops != 0)
+            s_SpinningWorkers.fetch_sub(1, std::memory_order_relaxed);
         m_ActiveWorkers.fetch_sub(1, std::memory_order_seq_cst);
         m_IdleSemaphore.WaitForSignal();
         m_ActiveWorkers.fetch_add(1, std::memory_order_seq_cst);
@@ -970,7 +985,7 @@ unsigned JobWorkerCountFor(int requested, int processors)
 JobQueue* CreateJobQueue(const char* groupName, const char* threadName, int workerCount)
 {
     EnsureFreeLists();
-    unsigned count = JobWorkerCountFor(workerCount, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+    unsigned count = JobWorkerCountFor(workerCount, UsableProcessorCount());
     s_JobQueue = new JobQueue(count, 0x40000, -1, groupName, threadName);
     return s_JobQueue;
 }

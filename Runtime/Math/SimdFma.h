@@ -14,6 +14,16 @@
 #include <immintrin.h>
 #endif
 
+// Files compiled with and without FMA both include this header: the inline
+// namespace gives each form its own symbols, so the linker cannot merge the
+// hardware form into code meant for processors without it.
+#if defined(__FMA__)
+#define ZERUZ_SIMD_FMA_FORM simd_fma_hardware
+#else
+#define ZERUZ_SIMD_FMA_FORM simd_fma_emulated
+#endif
+inline namespace ZERUZ_SIMD_FMA_FORM
+{
 namespace simd_detail
 {
 inline __m128d SumRoundedToOdd(__m128d p, __m128d c)
@@ -115,3 +125,4 @@ inline __m128 FusedMultiplyAdd4(const FmaOperand& a, const FmaOperand& b, __m128
     return simd_detail::FusedAddProducts(_mm_mul_pd(a.lo, b.lo), _mm_mul_pd(a.hi, b.hi), c);
 }
 #endif
+}  // inline namespace ZERUZ_SIMD_FMA_FORM

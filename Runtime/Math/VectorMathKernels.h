@@ -12,6 +12,10 @@
 //   matrix product column j: fma(a3, b3j, fma(a2, b2j, fma(a1, b1j, a0 * b0j)))
 // Results of different families may differ in the last bit.
 //
+// Each kernel is compiled twice, with the processor's fused multiply-add and
+// with its emulation through doubles (the same results bit for bit); the
+// hardware copy runs where the processor reports FMA.
+//
 // Vertex kernels take [begin, end) ranges holding whole vertices; an empty
 // range (or a matrix count below 1) does nothing and a trailing partial vertex
 // is ignored.  Nothing is written past the last destination byte.  Source and
@@ -77,3 +81,15 @@ inline void MultiplyMatrixArrayWithBase(const Matrix4x4f& base, const Matrix4x4f
 {
     MultiplyMatrixArrayWithBase4x4(&base, a, b, out, count);
 }
+
+// Which copy of the kernels runs: chosen from the processor (the default),
+// or forced, so tests check both against the same references.  Forcing the
+// hardware copy on a processor without FMA fails and changes nothing.
+enum VectorKernelPath
+{
+    kVectorKernelPathAuto = 0,
+    kVectorKernelPathEmulatedFma = 1,
+    kVectorKernelPathHardwareFma = 2,
+};
+bool SetVectorKernelPath(VectorKernelPath path);
+bool VectorKernelsUseHardwareFma();

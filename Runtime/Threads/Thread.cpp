@@ -2,9 +2,11 @@
 #include <cmath>
 #include <dlfcn.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threads/ProcessorCount.h"
 #include "Runtime/Threads/Thread.h"
 
 namespace
@@ -226,6 +228,20 @@ void Thread::Sleep(double seconds)
 {
     timespec request = ThreadPlatform::SleepRequest(seconds);
     nanosleep(&request, nullptr);
+}
+
+int UsableProcessorCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+    {
+        const int count = CPU_COUNT(&set);
+        if (count > 0)
+            return count;
+    }
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
 }
 
 void Thread::YieldProcessor()

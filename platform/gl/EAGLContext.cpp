@@ -5,6 +5,7 @@
 #include "platform/gl/GLESCallRecorder.h"
 #include "platform/gl/GLESFunctions.h"
 
+#include <algorithm>
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <atomic>
@@ -259,9 +260,11 @@ private:
         m_GL.glGetIntegerv(GL_PACK_SKIP_ROWS, &skipRows);
         m_GL.glGetIntegerv(GL_PACK_SKIP_PIXELS, &skipPixels);
 
-        GLuint framebuffer = 0;
-        m_GL.glGenFramebuffers(1, &framebuffer);
-        m_GL.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        // One read framebuffer for the context's life (it goes with the
+        // context), not one made and deleted on every present.
+        if (m_ReadFramebuffer == 0)
+            m_GL.glGenFramebuffers(1, &m_ReadFramebuffer);
+        m_GL.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_ReadFramebuffer);
         m_GL.glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
         bool ok = m_GL.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         if (ok)
@@ -277,28 +280,31 @@ private:
             m_GL.glPixelStorei(GL_PACK_SKIP_ROWS, 0);
             m_GL.glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
             const size_t row = static_cast<size_t>(width) * 4;
-            std::vector<uint8_t> bottomUp(row * static_cast<size_t>(height));
+            frame.pixels.resize(row * static_cast<size_t>(height));
             while (m_GL.glGetError() != GL_NO_ERROR)
             {
             }
-            m_GL.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+            m_GL.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels.data());
             ok = m_GL.glGetError() == GL_NO_ERROR;
             if (ok)
             {
                 frame.width = width;
                 frame.height = height;
-                frame.pixels.resize(bottomUp.size());
-                for (GLint y = 0; y < height; ++y)
-                    memcpy(&frame.pixels[static_cast<size_t>(y) * row], &bottomUp[static_cast<size_t>(height - 1 - y) * row], row);
+                // GL reads bottom-up; the frame is top-down: rows swap in place.
+                for (GLint y = 0; y < height / 2; ++y)
+                    std::swap_ranges(&frame.pixels[static_cast<size_t>(y) * row], &frame.pixels[static_cast<size_t>(y) * row] + row,
+                                     &frame.pixels[static_cast<size_t>(height - 1 - y) * row]);
             }
+            else
+                frame.pixels.clear();
             m_GL.glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
             m_GL.glPixelStorei(GL_PACK_ALIGNMENT, alignment);
             m_GL.glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
             m_GL.glPixelStorei(GL_PACK_SKIP_ROWS, skipRows);
             m_GL.glPixelStorei(GL_PACK_SKIP_PIXELS, skipPixels);
         }
+        m_GL.glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
         m_GL.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
-        m_GL.glDeleteFramebuffers(1, &framebuffer);
         return ok;
     }
 
@@ -314,6 +320,7 @@ private:
     }
 
     EGLContext m_Context;
+    GLuint m_ReadFramebuffer = 0;
     GLESFunctions m_GL;
     std::string m_Extensions;
 };

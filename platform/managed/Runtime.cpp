@@ -2,6 +2,7 @@
 // exceptions, invocation and the reachability pass.
 #define GC_THREADS
 #define GC_NO_THREAD_REDIRECTS
+#include <algorithm>
 #include <atomic>
 #include <gc/gc.h>
 
@@ -19,6 +20,7 @@
 
 #include "platform/managed/LinkerSections.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/ProcessorCount.h"
 #include "platform/managed/Corlib.h"
 #include "platform/managed/ManagedRuntime.h"
 
@@ -84,18 +86,26 @@ RuntimeState& State()
 }
 
 std::once_flag g_CollectorOnce;
+const int kMaxMarkers = 8;
+const size_t kInitialHeapBytes = 16u << 20;
 
 void EnsureCollector()
 {
     std::call_once(g_CollectorOnce, [] {
         GC_set_all_interior_pointers(1);
         GC_set_finalize_on_demand(1);
-        // The managed heaps here are small: the allocating thread marks them
-        // alone, since waking a marker thread per core for every collection
-        // costs far more than it saves.  GC_MARKERS still chooses otherwise.
+        // One marker per processor the process may run on (not per online
+        // processor), so a full collection of a large heap is marked in
+        // parallel.  GC_MARKERS still chooses otherwise.
         if (std::getenv("GC_MARKERS") == nullptr)
-            GC_set_markers_count(1);
+            GC_set_markers_count(static_cast<unsigned>(std::min(UsableProcessorCount(), kMaxMarkers)));
         GC_INIT();
+        // Script calls box their results: on the collector's small starting
+        // heap they would start a collection, and wake every marker, every
+        // few thousand calls.  A heap that starts larger collects as often as
+        // the live data needs.  GC_INITIAL_HEAP_SIZE still chooses otherwise.
+        if (std::getenv("GC_INITIAL_HEAP_SIZE") == nullptr && GC_get_heap_size() < kInitialHeapBytes)
+            GC_expand_hp(kInitialHeapBytes - GC_get_heap_size());
         GC_allow_register_threads();
 #if ZERUZ_MANAGED_NO_COLLECTION
         GC_disable();

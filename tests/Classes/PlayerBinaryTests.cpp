@@ -499,6 +499,28 @@ TEST(PlayerBinary, TraceTimePrintsEachFrameOnTheVirtualClock)
         }
         // One step at 0, then one per whole fixed delta of game time.
         EXPECT_EQ(fixedSteps, 1 + static_cast<int>(std::floor(lines.back().time / static_cast<double>(0.02f) + 1e-5)));
+
+        // The run ends with one summary of the frames it traced: every
+        // player-loop pass on the main thread, every presented frame but the
+        // first (which has no start) on the render thread.
+        const size_t at = run.out.rfind("frame-time-summary ");
+        ASSERT_NE(at, std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find('\n', at), run.out.size() - 1) << "the summary is the last line";
+        size_t mainFrames = 0, renderFrames = 0;
+        double main[3] = {}, render[3] = {};  // mean, 95th percentile, longest
+        ASSERT_EQ(sscanf(run.out.c_str() + at, "frame-time-summary main frames=%zu mean=%lf p95=%lf max=%lf render frames=%zu mean=%lf p95=%lf max=%lf ms",
+                         &mainFrames, &main[0], &main[1], &main[2], &renderFrames, &render[0], &render[1], &render[2]),
+                  8)
+            << run.out.substr(at);
+        EXPECT_EQ(mainFrames, lines.size());
+        EXPECT_GE(renderFrames, static_cast<size_t>(ticks - 1));
+        EXPECT_LE(renderFrames, lines.size());
+        for (const double* stat : {main, render})
+        {
+            EXPECT_GT(stat[0], 0.0);
+            EXPECT_LE(stat[0], stat[2]) << "mean above the longest frame";
+            EXPECT_LE(stat[1], stat[2]) << "95th percentile above the longest frame";
+        }
     }
 }
 

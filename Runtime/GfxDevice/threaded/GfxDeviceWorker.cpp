@@ -1,10 +1,12 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "Runtime/GfxDevice/FrameTimeSummary.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
@@ -101,6 +103,23 @@ void WaitForGfxJobFenceOnQueue(const JobFence& fence)
 }
 std::atomic<GfxJobFenceWait> s_JobFenceWait { &WaitForGfxJobFenceOnQueue };
 thread_local double t_IdleStart = 0.0;
+// For the traced run's frame times: the end of the last present and the
+// time spent waiting for commands since, which is not the frame's work.
+thread_local double t_LastPresentEnd = -1.0;
+thread_local double t_IdleSincePresent = 0.0;
+
+void RecordRenderThreadFrame()
+{
+    if (!IsFrameTimeRecording())
+        return;
+    const double now = GetTimeSinceStartup();
+    // The first present has no previous one to measure from: the time before
+    // it is the device's start-up, not a frame.
+    if (t_LastPresentEnd >= 0.0)
+        RecordFrameTime(kFrameTimeRenderThread, std::max(0.0, now - t_LastPresentEnd - t_IdleSincePresent));
+    t_LastPresentEnd = now;
+    t_IdleSincePresent = 0.0;
+}
 }
 
 GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* commandStream)
@@ -136,7 +155,10 @@ void GfxDeviceWorker::IdleHook(bool waiting)
     if (waiting)
         t_IdleStart = now;
     else
+    {
         worker->m_IdleSeconds += now - t_IdleStart;
+        t_IdleSincePresent += now - t_IdleStart;
+    }
 }
 
 void* GfxDeviceWorker::ThreadMain(void* userData)
@@ -402,6 +424,7 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
                 device.PresentFrame();
             else
                 device.PresentFrameForDisplay(display);
+            RecordRenderThreadFrame();
             if (flag & 1)
                 m_PresentSemaphore.Signal();
             PublishReadPosition(stream);

@@ -18,6 +18,7 @@
 
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Threads/ProcessorCount.h"
 
 namespace
 {
@@ -26,12 +27,12 @@ const int kRanges = 16;
 const int kChainDepth = 64;
 const int kCombineWidth = 64;
 
-// Workers: processors - 1 as at start-up, or ZERUZ_BENCH_WORKERS.
+// Workers: usable processors - 1 as at start-up, or ZERUZ_BENCH_WORKERS.
 unsigned WorkerCount()
 {
     if (const char* env = getenv("ZERUZ_BENCH_WORKERS"))
         return JobWorkerCountFor(atoi(env), 1);
-    return JobWorkerCountFor(-1, static_cast<int>(std::thread::hardware_concurrency()));
+    return JobWorkerCountFor(-1, UsableProcessorCount());
 }
 
 // Threads in both systems: the workers plus the calling thread.

@@ -18,6 +18,7 @@
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Threads/ProcessorCount.h"
 
 namespace
 {
@@ -138,8 +139,8 @@ void BM_TransformUpdate(benchmark::State& state)
 
 int Workers()
 {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n > 1 ? static_cast<int>(n) - 1 : 1;
+    const int n = UsableProcessorCount();
+    return n > 1 ? n - 1 : 1;
 }
 
 void Arguments(benchmark::internal::Benchmark* b)

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <set>
@@ -18,6 +19,7 @@
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/ProcessorCount.h"
 #include "Runtime/Threads/Thread.h"
 
 namespace
@@ -422,6 +424,39 @@ TEST(JobQueue, MainThreadSleepsUntilCompletion)
         EXPECT_TRUE(probe.done.load()) << maxIdle;
         EXPECT_TRUE(probe.sawSleep.load()) << "the main thread did not sleep while it waited; idle loops " << maxIdle;
         EXPECT_EQ(g_LogEntries.load(), 0) << maxIdle;
+    }
+}
+
+// A pinned process (taskset, a container's quota) may run on fewer
+// processors than are online: the default worker count follows the mask it
+// may run on, so workers do not outnumber the processors they share.
+TEST(JobQueue, DefaultWorkerCountFollowsTheAffinityMask)
+{
+    cpu_set_t original;
+    CPU_ZERO(&original);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(original), &original), 0);
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &original))
+            allowed.push_back(cpu);
+    ASSERT_EQ(UsableProcessorCount(), static_cast<int>(allowed.size()));
+    for (size_t count : { size_t(1), size_t(2), size_t(3) })
+    {
+        if (count > allowed.size())
+            break;
+        SCOPED_TRACE(count);
+        cpu_set_t mask;
+        CPU_ZERO(&mask);
+        for (size_t i = 0; i < count; ++i)
+            CPU_SET(allowed[i], &mask);
+        ASSERT_EQ(sched_setaffinity(0, sizeof(mask), &mask), 0);
+        EXPECT_EQ(UsableProcessorCount(), static_cast<int>(count));
+        {
+            QueueScope scope(-1);
+            // One processor is the main thread's; a single one still gets a worker.
+            EXPECT_EQ(GetJobQueueThreadCount(), count > 1 ? static_cast<unsigned>(count - 1) : 1u);
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof(original), &original), 0);
     }
 }
 

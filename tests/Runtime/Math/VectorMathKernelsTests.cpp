@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/Math/SimdFma.h"
@@ -234,7 +235,26 @@ TEST(VectorMathKernels, EmulatedFusedMultiplyAddMatchesStdFma)
     }
 }
 
-TEST(VectorMathKernels, SkinningMatchesScalarFormulasBitExactly)
+// Every kernel test runs on both compiled copies of the kernels: the
+// emulated fused multiply-add everywhere, the hardware one where the
+// processor has it; both must give the references' bits.
+class VectorMathKernelPaths : public ::testing::TestWithParam<VectorKernelPath>
+{
+protected:
+    void SetUp() override
+    {
+        if (!SetVectorKernelPath(GetParam()))
+            GTEST_SKIP() << "the processor has no fused multiply-add";
+        ASSERT_EQ(VectorKernelsUseHardwareFma(), GetParam() == kVectorKernelPathHardwareFma);
+    }
+    void TearDown() override { SetVectorKernelPath(kVectorKernelPathAuto); }
+};
+INSTANTIATE_TEST_SUITE_P(Fma, VectorMathKernelPaths, ::testing::Values(kVectorKernelPathEmulatedFma, kVectorKernelPathHardwareFma),
+                         [](const ::testing::TestParamInfo<VectorKernelPath>& info) {
+                             return std::string(info.param == kVectorKernelPathHardwareFma ? "Hardware" : "Emulated");
+                         });
+
+TEST_P(VectorMathKernelPaths, SkinningMatchesScalarFormulasBitExactly)
 {
     const uint32_t seed = math_test::TestSeed();
     for (int count : {1, 2, 5, 64})
@@ -252,7 +272,7 @@ TEST(VectorMathKernels, SkinningMatchesScalarFormulasBitExactly)
     }
 }
 
-TEST(VectorMathKernels, TwoBoneWeightsSelectOrAverageBones)
+TEST_P(VectorMathKernelPaths, TwoBoneWeightsSelectOrAverageBones)
 {
     Random rnd(math_test::TestSeed());
     std::vector<Matrix4x4f> bones(8);
@@ -282,7 +302,7 @@ TEST(VectorMathKernels, TwoBoneWeightsSelectOrAverageBones)
         EXPECT_TRUE(SameFloat(out[k], expected[k])) << k;
 }
 
-TEST(VectorMathKernels, EmptyRangesWriteNothing)
+TEST_P(VectorMathKernelPaths, EmptyRangesWriteNothing)
 {
     Matrix4x4f bone;
     bone.SetIdentity();
@@ -304,7 +324,7 @@ TEST(VectorMathKernels, EmptyRangesWriteNothing)
     EXPECT_EQ(0, std::memcmp(&out, &before, sizeof(out)));
 }
 
-TEST(VectorMathKernels, StridedTableMatchesScalarFormulas)
+TEST_P(VectorMathKernelPaths, StridedTableMatchesScalarFormulas)
 {
     const uint32_t seed = math_test::TestSeed();
     SCOPED_TRACE(math_test::SeedTrace(seed));
@@ -357,7 +377,7 @@ TEST(VectorMathKernels, StridedTableMatchesScalarFormulas)
         }
 }
 
-TEST(VectorMathKernels, StridedIdentityPacksPositionsAndExtraBytes)
+TEST_P(VectorMathKernelPaths, StridedIdentityPacksPositionsAndExtraBytes)
 {
     // 32-byte source vertices: position, 12 unused bytes, 8 extra bytes.
     constexpr int kCount = 4;
@@ -381,7 +401,7 @@ TEST(VectorMathKernels, StridedIdentityPacksPositionsAndExtraBytes)
     EXPECT_TRUE(dst.GuardIntact());
 }
 
-TEST(VectorMathKernels, SpriteVerticesCarryConstantNormalTangentColour)
+TEST_P(VectorMathKernelPaths, SpriteVerticesCarryConstantNormalTangentColour)
 {
     Random rnd(math_test::TestSeed());
     struct Case
@@ -442,7 +462,7 @@ TEST(VectorMathKernels, SpriteVerticesCarryConstantNormalTangentColour)
         EXPECT_EQ(out[k], expected[k]) << k;
 }
 
-TEST(VectorMathKernels, MatrixKernelsMatchScalarFormulasAndAllowAliasing)
+TEST_P(VectorMathKernelPaths, MatrixKernelsMatchScalarFormulasAndAllowAliasing)
 {
     const uint32_t seed = math_test::TestSeed();
     SCOPED_TRACE(math_test::SeedTrace(seed));

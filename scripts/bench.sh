@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# Builds every benchmark in Release and runs each one pinned to the given
+# cores, a few repetitions each, then prints one table: benchmark, figure
+# (median), peer, ratio, target, met or not.  Targets are in bench/targets.txt;
+# every benchmark a binary lists gets a row, with or without a target.
+#
+#   scripts/bench.sh [-c CORES] [-r REPETITIONS] [-t MIN_SECONDS] [-n] [BINARY_REGEX]
+#     -c  cores for taskset (default: 0-6)
+#     -r  repetitions of each benchmark (default: 3); the table shows medians
+#     -t  minimum seconds per repetition for benchmarks that do not set their own (default: 0.2)
+#     -n  do not build; run what build/release/bench holds
+#     -s  do not run either: print the table from the results of earlier runs
+#         (several runs on disjoint cores and binaries fill one table this way)
+#   BINARY_REGEX limits the run to matching binaries (default: all).
+# Results (one JSON file and one log per binary) stay in build/release/bench-results.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${ZERUZ_BUILD_DIR:-$root/build/release}"
+jobs="${ZERUZ_JOBS:-3}"
+cores="0-6"
+reps=3
+min_time=0.2
+do_build=1
+do_run=1
+while getopts "c:r:t:ns" opt; do
+    case "$opt" in
+        c) cores="$OPTARG" ;;
+        r) reps="$OPTARG" ;;
+        t) min_time="$OPTARG" ;;
+        n) do_build=0 ;;
+        s) do_build=0; do_run=0 ;;
+        *) sed -n '2,15p' "$0"; exit 2 ;;
+    esac
+done
+shift $((OPTIND - 1))
+filter="${1:-.}"
+
+if [ "$do_build" = 1 ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+# The benchmark executables are the targets whose output lands in bench/.
+mapfile -t targets < <(ninja -C "$build" -t targets all | sed -n 's|^bench/\(zeruz_[A-Za-z0-9_]*\): .*|\1|p' | sort -u | grep -E "$filter" || true)
+if [ "${#targets[@]}" = 0 ]; then
+    echo "bench.sh: no benchmark matches '$filter'" >&2
+    exit 1
+fi
+if [ "$do_build" = 1 ]; then
+    cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
+fi
+
+results="$build/bench-results"
+mkdir -p "$results"
+failed=()
+for t in "${targets[@]}"; do
+    [ "$do_run" = 1 ] || break
+    echo "bench.sh: $t (cores $cores, $reps repetitions)" >&2
+    rm -f "$results/$t.json"
+    # Each binary runs from the build folder, where the ones that read shaders
+    # or data find them.
+    if ! (cd "$build" && taskset -c "$cores" "bench/$t" --benchmark_repetitions="$reps" --benchmark_min_time="$min_time" \
+            --benchmark_out="$results/$t.json" --benchmark_out_format=json >"$results/$t.log" 2>&1); then
+        failed+=("$t")
+    fi
+done
+
+python3 - "$results" "$root/bench/targets.txt" "$cores" "${targets[@]}" <<'PY'
+import json, os, re, statistics, sys
+
+results, targets_file, cores, binaries = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+
+def load(binary):
+    """Per benchmark name: median time in ms and median of each counter."""
+    path = os.path.join(results, binary + ".json")
+    if not os.path.exists(path):
+        return None
+    try:
+        data = json.load(open(path))
+    except ValueError:
+        return None
+    runs = {}
+    # Benchmarks that set their own repetitions may report only aggregates:
+    # their median stands for the repetitions.
+    iterated = {b.get("run_name", b["name"]) for b in data.get("benchmarks", []) if b.get("run_type") == "iteration"}
+    for b in data.get("benchmarks", []):
+        if b.get("error_occurred"):
+            continue
+        if b.get("run_type") != "iteration" and (b.get("run_name") in iterated or b.get("aggregate_name") != "median"):
+            continue
+        name = b.get("run_name", b["name"])
+        entry = runs.setdefault(name, {"ms": [], "counters": {}})
+        entry["ms"].append(b["real_time"] * scale.get(b.get("time_unit", "ns"), 1e-6))
+        for key, value in b.items():
+            if key not in ("real_time", "cpu_time", "iterations", "repetitions", "repetition_index", "threads", "family_index",
+                           "per_family_instance_index", "aggregate_unit") and isinstance(value, (int, float)):
+                entry["counters"].setdefault(key, []).append(value)
+    return {name: {"ms": statistics.median(e["ms"]), "counters": {k: statistics.median(v) for k, v in e["counters"].items()}}
+            for name, e in runs.items()}
+
+measured = {b: load(b) for b in binaries}
+
+targets = []
+for line in open(targets_file):
+    line = line.strip()
+    if not line or line.startswith("#"):
+        continue
+    fields = [f.strip() for f in line.split("|")]
+    if len(fields) == 4:
+        targets.append(fields)
+
+def fmt_ms(ms):
+    if ms is None:
+        return "-"
+    if ms >= 100:
+        return "%.0f ms" % ms
+    if ms >= 1:
+        return "%.2f ms" % ms
+    if ms >= 0.001:
+        return "%.2f us" % (ms * 1e3)
+    return "%.1f ns" % (ms * 1e6)
+
+rows = []
+checked = set()
+for binary, figure, peer, target in targets:
+    if binary not in measured:
+        continue
+    runs = measured[binary] or {}
+    f = runs.get(figure)
+    p = runs.get(peer) if peer != "-" else None
+    checked.add((binary, figure))
+    if peer != "-":
+        checked.add((binary, peer))
+    ratio, met, figure_text = None, "missing", fmt_ms(f["ms"]) if f else "missing"
+    m = re.match(r"(ratio<=|faster>=|ms<=|counter:([A-Za-z0-9_]+)>=)([0-9.]+)$", target)
+    if f and m:
+        limit = float(m.group(3))
+        kind = m.group(1)
+        if kind == "ratio<=" and p:
+            ratio = f["ms"] / p["ms"]
+            met = "yes" if ratio <= limit else "no"
+        elif kind == "faster>=" and p:
+            ratio = p["ms"] / f["ms"]
+            met = "yes" if ratio >= limit else "no"
+        elif kind == "ms<=":
+            met = "yes" if f["ms"] <= limit else "no"
+        elif kind.startswith("counter:"):
+            value = f["counters"].get(m.group(2))
+            figure_text = "%s=%.1f" % (m.group(2), value) if value is not None else "no counter " + m.group(2)
+            met = "yes" if value is not None and value >= limit else "no"
+    rows.append((binary + " " + figure, figure_text, fmt_ms(p["ms"]) + " " + peer if p else ("-" if peer == "-" else "missing " + peer),
+                 "%.2f" % ratio if ratio is not None else "-", target, met))
+
+for binary in binaries:
+    runs = measured[binary]
+    if runs is None:
+        rows.append((binary, "no results (see %s.log)" % binary, "-", "-", "-", "-"))
+        continue
+    for name in sorted(runs):
+        if (binary, name) not in checked:
+            rows.append((binary + " " + name, fmt_ms(runs[name]["ms"]), "-", "-", "-", "-"))
+
+header = ("benchmark", "figure", "peer", "ratio", "target", "met")
+widths = [max(len(r[i]) for r in rows + [header]) for i in range(6)]
+print("Benchmarks pinned to cores %s; figures are medians of the repetitions (load average %s)" % (cores, open("/proc/loadavg").read().split()[0]))
+print(" | ".join(h.ljust(w) for h, w in zip(header, widths)))
+print("-|-".join("-" * w for w in widths))
+for r in rows:
+    print(" | ".join(c.ljust(w) for c, w in zip(r, widths)))
+targeted = [r for r in rows if r[4] != "-"]
+print("targets met: %d of %d" % (sum(1 for r in targeted if r[5] == "yes"), len(targeted)))
+PY
+if [ "${#failed[@]}" != 0 ]; then
+    echo "bench.sh: failed to run: ${failed[*]}" >&2
+fi
