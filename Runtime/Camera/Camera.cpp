@@ -60,7 +60,16 @@ void CameraCullLODData(int32_t cameraInstanceId, CullResults& results)
     if (index >= slots)
         return;
     results.lodData.resize_initialized(slots);
-    results.lodData[index] = manager->GetCameraLODData(cameraInstanceId, params.lodParameters, delta);
+    // The camera's state goes when the camera does or when it ages out in
+    // any camera's cull, while these results may still be prepared from:
+    // they keep a copy of this cull's masks and fades.
+    const LODVisibilityData state = manager->GetCameraLODData(cameraInstanceId, params.lodParameters, delta);
+    results.lodMaskCopy.assign(state.lodMasks, state.lodMasks + state.groupCount);
+    results.lodFadeCopy.assign(state.lodFades, state.lodFades + state.groupCount);
+    LODVisibilityData& own = results.lodData[index];
+    own.lodMasks = results.lodMaskCopy.data();
+    own.lodFades = results.lodFadeCopy.data();
+    own.groupCount = state.groupCount;
     manager->ExpireCameraStates();
     params.lodData = results.lodData.data();
     params.lodDataCount = slots;

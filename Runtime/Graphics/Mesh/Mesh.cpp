@@ -147,7 +147,6 @@ Mesh::~Mesh()
         m_MeshBuffers->Release();
     if (m_MeshID != 0)
         ReleaseMeshID(m_MeshID);
-    m_Shapes.Clear();
 }
 
 void Mesh::UnshareMeshData()
@@ -311,12 +310,14 @@ void Mesh::DeleteSkinBuffers()
 BlendShapeData& Mesh::GetWritableBlendShapeData()
 {
     ReleaseMeshDeviceBuffer(m_BlendShapeBuffer);
-    return m_Shapes;
+    // A skin job may still read the shapes it was prepared with.
+    UnshareMeshData();
+    return m_SharedData->blendShapes;
 }
 
 GfxBuffer* Mesh::GetBlendShapeBuffer()
 {
-    return CreateBlendShapeVertexBuffer(m_BlendShapeBuffer, m_Shapes);
+    return CreateBlendShapeVertexBuffer(m_BlendShapeBuffer, m_SharedData->blendShapes);
 }
 
 GfxBuffer* Mesh::GetSkinBuffer(int bonesPerVertex)
