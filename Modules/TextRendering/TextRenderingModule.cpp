@@ -394,7 +394,6 @@ void TextRenderingModuleEnd()
 {
     if (s_TextRenderingModule == nullptr)
         return;
-    EngineCallbackRegistry& events = GetEngineCallbackRegistry();
     RemoveGfxDeviceEventListener(&TextRenderingOnGraphicsDeviceEvent);
     delete s_TextRenderingModule;
     s_TextRenderingModule = nullptr;
