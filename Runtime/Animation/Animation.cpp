@@ -296,6 +296,10 @@ void Animation::Stop()
 {
     for (AnimationState* s : m_States)
         s->Stop();
+    // Clones still waiting in the queue never play now: the next update
+    // deletes them, as a cross-fade that clears the queue does.
+    for (const LegacyQueuedState& entry : m_Queue)
+        entry.clone->SetFlag(AnimationState::kAutoDestroy | AnimationState::kMarkedForDestroy, true);
     m_Queue.clear();
 }
 
