@@ -83,15 +83,15 @@ CustomRenderTexture::~CustomRenderTexture()
 
 Material* CustomRenderTexture::GetMaterial() const
 {
-    return AliveObject<Material>(m_Material);
+    return FindCustomRenderTextureMaterial(m_Material);
 }
 Material* CustomRenderTexture::GetInitializationMaterial() const
 {
-    return AliveObject<Material>(m_InitializationMaterial);
+    return FindCustomRenderTextureMaterial(m_InitializationMaterial);
 }
 void CustomRenderTexture::SetInitializationMaterial(Material* material)
 {
-    m_InitializationMaterial = InstanceIDOf(material);
+    m_InitializationMaterial = GetCustomRenderTextureMaterialID(material);
 }
 Texture* CustomRenderTexture::GetInitializationTexture() const
 {
@@ -117,9 +117,10 @@ RenderTexture* CustomRenderTexture::GetDrawTarget() const
 
 void CustomRenderTexture::SetMaterial(Material* material)
 {
-    if (InstanceIDOf(material) == m_Material)
+    const int32_t id = GetCustomRenderTextureMaterialID(material);
+    if (id == m_Material)
         return;
-    m_Material = InstanceIDOf(material);
+    m_Material = id;
     m_MaterialChanged = true;
     if (g_CustomRenderTextureManager != nullptr)
         g_CustomRenderTextureManager->MarkMaterialDirty(this);
