@@ -352,10 +352,10 @@ TEST_F(BakedLightingOnGles, LightmappedPlaneAndProbeLitSphere)
 
 TEST_F(BakedLightingOnGles, ProbeWalkHintsAreKeptForTheRenderersStillDrawn)
 {
-    // The sphere is drawn by a fresh renderer each frame (renderers made and
-    // destroyed), lit by the probes the loop walks to itself: the hints the
-    // loop keeps stay at the renderers of the last two frames, and each
-    // frame's sphere still gets the probes' blend.
+    // Beside a plane, the sphere is drawn by a fresh renderer each frame
+    // (renderers made and destroyed), lit by the probes the loop walks to
+    // itself: the hints the loop keeps stay at the renderers of the last two
+    // frames, and each frame's sphere still gets the probes' blend.
     m_Camera = MakeRenderLoopTestCamera(64);
     LightProbes* probes = MakeProbeLattice();
     ASSERT_NE(probes, nullptr);
@@ -364,12 +364,18 @@ TEST_F(BakedLightingOnGles, ProbeWalkHintsAreKeptForTheRenderersStillDrawn)
     SetManagerPtrInContext(kLightmapSettings, settings);
     const Vector3f sphereAt(1.5f, 0.25f, 0);
     const float albedo[3] = {0.7f, 0.5f, 0.9f};
-    const uint32_t sphere = AddNode(MakeSphere(8, 8), sphereAt, 2.0f, MakeLambert(albedo[0], albedo[1], albedo[2]));
-    m_Data->nodes.nodes[sphere].flags |= 1u << 15;  // blend probes
+    BakedTestMesh& mesh = MakeSphere(8, 8);
+    Material* lambert = MakeLambert(albedo[0], albedo[1], albedo[2]);
+    BakedTestMesh& plane = MakePlane();
     float shade[3];
     ShadePackedSH(ProbeCoefficientsAt(sphereAt), Vector3f(0, 0, -1), shade);
     for (int frame = 0; frame < 300; ++frame)
     {
+        // A frame's nodes are made for it, as culling makes them.
+        m_Data->nodes.Cleanup(true);
+        AddNode(plane, Vector3f(-1.5f, 0, 0), 2.0f, lambert);
+        const uint32_t sphere = AddNode(mesh, sphereAt, 2.0f, lambert);
+        m_Data->nodes.nodes[sphere].flags |= 1u << 15;  // blend probes
         m_Data->nodes.nodes[sphere].instanceID = 1000 + 2 * frame;
         Render();
         ASSERT_LE(GetForwardLoopProbeHintCount(), 2u) << "frame " << frame;
