@@ -572,10 +572,9 @@ void AnimationClassShutdown()
 
 void RegisterAnimationClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&Animation::s_TypeRecord, {"Animation", "", 111, TypeOf<Behaviour>(), false, true}, &ProduceObjectOfClass<Animation>,
         sizeof(Animation), "Animation", &AnimationClassStartup, nullptr, &AnimationClassShutdown);
 }

@@ -1364,10 +1364,9 @@ void Camera::RemoveImageFilter(int32_t behaviourID)
 
 void RegisterCameraClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&Camera::s_TypeRecord, {"Camera", "", 20, TypeOf<Behaviour>(), false, true}, &ProduceObjectOfClass<Camera>, sizeof(Camera), "Camera",
         &RegisterCameraAnimationBindings, nullptr, &UnregisterCameraAnimationBindings);
     RegisterSerializedFieldRename("Camera", "is ortho graphic", "orthographic");

@@ -115,10 +115,9 @@ Object* CreateMesh(MemLabelId label, ObjectCreationMode mode)
 
 void RegisterMeshClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     // The delete message carries the mesh: its argument type is this class.
     kOnDidModifyMeshDelete.parameterType = TypeOf<Mesh>();
     RegisterObjectClass(&Mesh::s_TypeRecord, {"Mesh", "", 43, TypeOf<NamedObject>(), false, false}, &CreateMesh, sizeof(Mesh), "Core");

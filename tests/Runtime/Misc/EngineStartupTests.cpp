@@ -120,6 +120,7 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
     const FMOD_OUTPUTTYPE previousOutput = audiokit::GetAutomaticOutput();
     audiokit::SetAutomaticOutput(FMOD_OUTPUTTYPE_NOSOUND_STEPPED);
     const int threadsBefore = ProcessThreads();
+    g_Events = 0;
     GetEngineCallbackRegistry().firstManagersLoaded.Register(&CountEvent);
     GetEngineCallbackRegistry().playerGraphicsInitialized.Register(&CountEvent);
     RuntimeInitialize();
@@ -219,6 +220,8 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
     EXPECT_EQ(GetRunningEngineThreadCount(), 0);
     EXPECT_EQ(ProcessThreads(), threadsBefore) << "every engine thread was joined";
     audiokit::SetAutomaticOutput(previousOutput);
+    GetEngineCallbackRegistry().firstManagersLoaded.Unregister(&CountEvent);
+    GetEngineCallbackRegistry().playerGraphicsInitialized.Unregister(&CountEvent);
 }
 
 // The device writes sRGB exactly when the loaded settings choose the linear
@@ -266,6 +269,7 @@ TEST(EngineStartup, ScriptsMayCancelANormalQuitButNotAForcedOne)
     PlayerServiceHooks hooks;
     hooks.applicationWantsToQuit = &ScriptsWantToQuit;
     SetPlayerServiceHooks(hooks);
+    g_Events = 0;
     GetEngineCallbackRegistry().playerQuit.Register(&CountEvent);
     g_ScriptsAllowQuit = false;
     EXPECT_FALSE(PlayerCleanup(false));
@@ -276,6 +280,9 @@ TEST(EngineStartup, ScriptsMayCancelANormalQuitButNotAForcedOne)
     EXPECT_EQ(g_Events, 1);
     EXPECT_FALSE(IsEngineInitialized());
     RuntimeCleanup();
+    GetEngineCallbackRegistry().playerQuit.Unregister(&CountEvent);
+    SetPlayerServiceHooks(PlayerServiceHooks());
+    g_ScriptsAllowQuit = true;
 }
 
 TEST(EngineStartup, DebuggerPromptsFollowTheirSettingsOncePerProcess)
