@@ -112,6 +112,9 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
 {
     zeruz_test::TempDir dir;
     zeruz_test::WriteDemoManagers(dir, "Data");
+    // The frame cases before this one in the process leave their null
+    // device behind; this start-up begins without one.
+    DestroyGfxDevice();
     // A sanitizer starts its helper thread with the first thread created:
     // let that happen before counting.
     std::thread([] {}).join();
@@ -171,13 +174,15 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
 
     player_test::g_Now = 10.0;
     SetTimeManagerClock(&player_test::VirtualNow);
+    // The present count is the process's: other cases may have presented.
+    const auto presentsBefore = GfxDevicePresentCount();
     EXPECT_EQ(LoadFirstSceneWithSplash(false), nullptr) << "a synchronous load finishes before returning";
     EXPECT_EQ(GetLoadedSceneCount(), 1);
     PlayerLoop();
     player_test::g_Now += 0.25;
     PlayerLoop();
     EXPECT_FLOAT_EQ(GetTimeManager().GetCurTime(), 0.02f) << "first frame, then the after-pause step";
-    EXPECT_EQ(GfxDevicePresentCount(), 2u);
+    EXPECT_EQ(GfxDevicePresentCount() - presentsBefore, 2u);
     // The frame's custom render texture step ran the manager: its copy
     // material exists now, and must be gone with the objects at shutdown.
     const Material* copyMaterial = GetCustomRenderTextureManager()->GetBlitCopyMaterial();
