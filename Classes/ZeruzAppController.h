@@ -7,6 +7,7 @@
 #include "platform/app/Application.h"
 #include "platform/app/DisplayLink.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -172,9 +173,10 @@ private:
     bool m_EngineReady = false;
     bool m_StartQueued = false;
     bool m_GfxInited = false;
-    bool m_AppInactive = false;
+    // Read by the render thread's present callback.
+    std::atomic<bool> m_AppInactive{false};
     bool m_WasPausedAtResign = false;
-    bool m_SkipPresent = false;
+    std::atomic<bool> m_SkipPresent{false};
     bool m_ProcessTouchEvents = false;
     unsigned m_StatusBarOrientationMask = 0;
     int m_StatusBarInterfaceOrientation = 0;

@@ -127,6 +127,27 @@ else
 fi
 disk_used "$tsan"
 
+# ---- ThreadSanitizer over the threaded GLES device on Mesa -----------------
+# The player with its render thread against the direct device, and the
+# threaded GLES draws, on the software rasteriser with no threads of its own.
+# Mesa's libraries are not built for ThreadSanitizer: what they alone report
+# is suppressed by library (tests/support/tsan-mesa.supp), nothing else.
+stage "ThreadSanitizer build of the player and the GLES draw tests"
+cmake --build "$tsan" --parallel "$jobs" --target zeruz-player zeruz_demo_bundle zeruz_shell_tests zeruz_gfxdevice_gles_tests \
+    zeruz_native_plugins_thread_tests
+stage "threaded GLES device on Mesa (ThreadSanitizer)"
+tsan_gles() {
+    local folder="$1"
+    shift
+    (cd "$tsan/$folder" && LP_NUM_THREADS=0 \
+        TSAN_OPTIONS="$TSAN_OPTIONS:suppressions=$root/tests/support/tsan-mesa.supp" "$@")
+}
+# The device's listeners changed while its thread raises events.
+tsan_gles tests/Runtime/Misc/NativePlugins "$tsan/bin/zeruz_native_plugins_thread_tests"
+tsan_gles tests/Runtime/GfxDevice/opengles "$tsan/bin/zeruz_gfxdevice_gles_tests" --gtest_filter='GlesThreadedDraws.*'
+tsan_gles tests/Classes "$tsan/bin/zeruz_shell_tests" --gtest_filter='PlayerBinary.GlesDeviceRunsThreadedOrDirectAsTheBootSettingsAsk:PlayerBinary.SplashFramesAreTheBackgroundColourThreadedOrDirect:PlayerBinary.DemoLitFacesFollowTheirLightsAndTheFog'
+# ---- end of the threaded GLES device stage ----------------------------------
+
 # ---- The engine's own allocators -------------------------------------------
 # Every build above routes each memory label to plain malloc, so that the
 # sanitizers see each block alone.  The memory tests and the player binary

@@ -299,10 +299,9 @@ void CleanupFontClass()
 
 void RegisterFontClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&Font::s_TypeRecord, {"Font", "TextRendering", 128, TypeOf<NamedObject>(), false, false},
                         &ProduceObjectOfClass<Font>, sizeof(Font), "TextRendering", &InitializeFontClass, nullptr, &CleanupFontClass);
 }

@@ -259,10 +259,9 @@ void RebuildAllTextMeshes()
 
 void RegisterTextMeshClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&TextMesh::s_TypeRecord, {"TextMesh", "TextRenderingPrivate", 102, TypeOf<Zeruz::Component>(), false, false},
                         &ProduceObjectOfClass<TextMesh>, sizeof(TextMesh), "TextRendering", nullptr, &TextMeshClassPostInit);
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/NativePlugins/NativePluginCallbacks.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
 
 namespace TextRendering
@@ -385,7 +386,7 @@ void TextRenderingModuleStart()
     EngineCallbackRegistry& events = GetEngineCallbackRegistry();
     if (!events.sceneIntegrated.IsRegistered(&FlushTextGeneratorsOnSceneIntegrated))
         events.sceneIntegrated.Register(&FlushTextGeneratorsOnSceneIntegrated);
-    events.graphicsDeviceEvent.Register(&TextRenderingOnGraphicsDeviceEvent);
+    AddGfxDeviceEventListener(&TextRenderingOnGraphicsDeviceEvent);
     SetFontTextureChangedHandler(&TextRenderingOnFontTextureChanged);
 }
 
@@ -393,8 +394,7 @@ void TextRenderingModuleEnd()
 {
     if (s_TextRenderingModule == nullptr)
         return;
-    EngineCallbackRegistry& events = GetEngineCallbackRegistry();
-    events.graphicsDeviceEvent.Unregister(&TextRenderingOnGraphicsDeviceEvent);
+    RemoveGfxDeviceEventListener(&TextRenderingOnGraphicsDeviceEvent);
     delete s_TextRenderingModule;
     s_TextRenderingModule = nullptr;
     if (TextRenderingHook() == &PurgeStaleTextGenerators)

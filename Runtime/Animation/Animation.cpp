@@ -296,6 +296,10 @@ void Animation::Stop()
 {
     for (AnimationState* s : m_States)
         s->Stop();
+    // Clones still waiting in the queue never play now: the next update
+    // deletes them, as a cross-fade that clears the queue does.
+    for (const LegacyQueuedState& entry : m_Queue)
+        entry.clone->SetFlag(AnimationState::kAutoDestroy | AnimationState::kMarkedForDestroy, true);
     m_Queue.clear();
 }
 
@@ -568,10 +572,9 @@ void AnimationClassShutdown()
 
 void RegisterAnimationClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&Animation::s_TypeRecord, {"Animation", "", 111, TypeOf<Behaviour>(), false, true}, &ProduceObjectOfClass<Animation>,
         sizeof(Animation), "Animation", &AnimationClassStartup, nullptr, &AnimationClassShutdown);
 }

@@ -102,10 +102,9 @@ void WidenClipRangeByCurves(std::pair<float, float>& range, const std::vector<Cu
 
 void RegisterAnimationClipClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterMotionClass();
     RegisterObjectClass(&AnimationClip::s_TypeRecord, {"AnimationClip", "", 74, TypeOf<Motion>(), false, false}, &CreateAnimationClipObject,
         sizeof(AnimationClip), "Animation", &InitAnimationClipClass);

@@ -1344,10 +1344,9 @@ void AnimatorClassInit()
 
 void RegisterAnimatorClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterAnimatorControllerClass();
     RegisterAvatarClass();
     RegisterObjectClass(&Animator::s_TypeRecord, {"Animator", "", 95, TypeOf<Behaviour>(), false, false}, &ProduceObjectOfClass<Animator>,

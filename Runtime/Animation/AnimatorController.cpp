@@ -46,10 +46,9 @@ void SetControllerClipBindingBuilder(ControllerClipBindingBuilder builder)
 
 void RegisterAnimatorControllerClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterRuntimeAnimatorControllerClass();
     SetControllerClipBindingBuilder(&CreateAnimationSet);
     RegisterObjectClass(&AnimatorController::s_TypeRecord, {"AnimatorController", "", 91, TypeOf<RuntimeAnimatorController>(), false, false},

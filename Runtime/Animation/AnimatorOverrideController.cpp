@@ -77,10 +77,9 @@ void SetOverrideControllerChangedHook(OverrideControllerChangedHook hook)
 
 void RegisterAnimatorOverrideControllerClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterRuntimeAnimatorControllerClass();
     RegisterObjectClass(&AnimatorOverrideController::s_TypeRecord,
                         {"AnimatorOverrideController", "", 221, TypeOf<RuntimeAnimatorController>(), false, false},

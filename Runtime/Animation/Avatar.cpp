@@ -21,10 +21,9 @@ Object* CreateAvatar(MemLabelId label, ObjectCreationMode mode)
 
 void RegisterAvatarClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&Avatar::s_TypeRecord, {"Avatar", "", 90, TypeOf<NamedObject>(), false, false}, &CreateAvatar, sizeof(Avatar), "Animation");
 }
 

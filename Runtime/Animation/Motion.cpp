@@ -65,10 +65,9 @@ ChangeCallback& ChangeCallback::operator=(const ChangeCallback& other)
 
 void RegisterMotionClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&Motion::s_TypeRecord, {"Motion", "", 207, TypeOf<NamedObject>(), true, false}, nullptr, sizeof(Motion), "Animation");
 }
 

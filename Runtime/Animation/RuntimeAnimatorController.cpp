@@ -8,10 +8,9 @@ RuntimeTypeRecord RuntimeAnimatorController::s_TypeRecord;
 
 void RegisterRuntimeAnimatorControllerClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&RuntimeAnimatorController::s_TypeRecord, {"RuntimeAnimatorController", "", 93, TypeOf<NamedObject>(), true, false}, nullptr,
                         sizeof(RuntimeAnimatorController), "Animation");
 }

@@ -19,7 +19,13 @@ namespace
 {
 typedef open_hash_map<Object*, uint8_t> ObjectSet;
 
-Mutex s_RegistryLock;
+// Never destroyed: objects of other units' statics (the screen manager)
+// look objects up from their destructors at process exit.
+Mutex& RegistryLock()
+{
+    static Mutex* lock = new Mutex();
+    return *lock;
+}
 std::atomic<int64_t> s_NextRuntimeInstanceID{-10};
 std::atomic<uint32_t> s_CallbackGuardFlags{0};
 std::atomic<bool> s_IsWorldPlaying{true};
@@ -422,12 +428,12 @@ void NamedObject::SetName(const char* name)
 
 void LockObjectRegistry()
 {
-    s_RegistryLock.Lock();
+    RegistryLock().Lock();
 }
 
 void UnlockObjectRegistry()
 {
-    s_RegistryLock.Unlock();
+    RegistryLock().Unlock();
 }
 
 void DestroySingleObject(Object* object)

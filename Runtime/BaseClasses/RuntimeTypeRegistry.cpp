@@ -302,9 +302,25 @@ RuntimeTypeRegistry* GetRuntimeTypeRegistry()
     return s_Registry;
 }
 
+namespace
+{
+// Counts the registries set, so that a registration can tell a new one.
+uint32_t s_RegistryGeneration = 0;
+}
+
 void SetRuntimeTypeRegistry(RuntimeTypeRegistry* registry)
 {
     s_Registry = registry;
+    if (registry != nullptr)
+        ++s_RegistryGeneration;
+}
+
+bool BeginClassRegistration(uint32_t& registeredIn)
+{
+    if (registeredIn == s_RegistryGeneration)
+        return false;
+    registeredIn = s_RegistryGeneration;
+    return true;
 }
 
 void LinkTypeAttributeBitSet(TypeAttributeBitSet* entry, const RuntimeTypeRecord* attributeType)

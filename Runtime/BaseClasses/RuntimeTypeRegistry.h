@@ -122,6 +122,11 @@ private:
 // The process-wide registry (null before the object unit's start-up ran).
 RuntimeTypeRegistry* GetRuntimeTypeRegistry();
 void SetRuntimeTypeRegistry(RuntimeTypeRegistry* registry);
+// A class registers once per type registry: the registry goes with the
+// object model at shutdown, and a start-up after it registers every class
+// again.  True (and `registeredIn` noted) when the current registry has not
+// seen this registration yet.
+bool BeginClassRegistration(uint32_t& registeredIn);
 
 void RegisterEngineType(const TypeRegistrationDescriptor& descriptor);
 RuntimeTypeRecord* FindTypeByPersistentTypeID(int32_t id);

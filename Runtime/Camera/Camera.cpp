@@ -61,7 +61,16 @@ void CameraCullLODData(int32_t cameraInstanceId, CullResults& results)
     if (index >= slots)
         return;
     results.lodData.resize_initialized(slots);
-    results.lodData[index] = manager->GetCameraLODData(cameraInstanceId, params.lodParameters, delta);
+    // The camera's state goes when the camera does or when it ages out in
+    // any camera's cull, while these results may still be prepared from:
+    // they keep a copy of this cull's masks and fades.
+    const LODVisibilityData state = manager->GetCameraLODData(cameraInstanceId, params.lodParameters, delta);
+    results.lodMaskCopy.assign(state.lodMasks, state.lodMasks + state.groupCount);
+    results.lodFadeCopy.assign(state.lodFades, state.lodFades + state.groupCount);
+    LODVisibilityData& own = results.lodData[index];
+    own.lodMasks = results.lodMaskCopy.data();
+    own.lodFades = results.lodFadeCopy.data();
+    own.groupCount = state.groupCount;
     manager->ExpireCameraStates();
     params.lodData = results.lodData.data();
     params.lodDataCount = slots;
@@ -1437,10 +1446,9 @@ void Camera::RemoveImageFilter(int32_t behaviourID)
 
 void RegisterCameraClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&Camera::s_TypeRecord, {"Camera", "", 20, TypeOf<Behaviour>(), false, true}, &ProduceObjectOfClass<Camera>, sizeof(Camera), "Camera",
         &RegisterCameraAnimationBindings, nullptr, &UnregisterCameraAnimationBindings);
     RegisterSerializedFieldRename("Camera", "is ortho graphic", "orthographic");

@@ -21,7 +21,7 @@ void FreeIndexList(IndexList& list)
     list = IndexList();
 }
 
-CullResults::CullResults() : willRenderObject(kMemTempJobAlloc), lodData(kMemTempJobAlloc), providers(kMemTempJobAlloc)
+CullResults::CullResults() : willRenderObject(kMemTempJobAlloc), lodData(kMemTempJobAlloc), lodMaskCopy(kMemTempJobAlloc), lodFadeCopy(kMemTempJobAlloc), providers(kMemTempJobAlloc)
 {
     for (dynamic_array<BaseRenderer*>& a : visibilityCallbackRenderers)
         a.set_memory_label(kMemTempJobAlloc);
@@ -126,6 +126,7 @@ bool PrepareRenderNodesForCulling(CullResults& results, uint32_t flags, RenderNo
     results.GetVisibleNodeLists(input.lists, input.sources);
     RefreshCameraIntermediateSource(results, input.lists[kSceneListExternal0], input.sources[kSceneListExternal0]);
     input.lodData = results.lodData.empty() ? results.parameters->lodData : results.lodData.data();
+    input.lodDataCount = results.lodData.empty() ? results.parameters->lodDataCount : uint32_t(results.lodData.size());
     // The probes the nodes sample as they are made; the context outlives
     // the preparation, which ends before this returns.
     LightProbeContext probes;

@@ -118,6 +118,9 @@ struct CullResults
     CullingParameters cullingParameters;
     const CullingParameters* parameters = &cullingParameters;
     dynamic_array<LODVisibilityData> lodData;
+    // This cull's LOD masks and fades, which lodData points into.
+    dynamic_array<uint8_t> lodMaskCopy;
+    dynamic_array<float> lodFadeCopy;
     dynamic_array<RenderNodeProvider*> providers;
 
     uint8_t shadowsDisabledByQuality = 0;

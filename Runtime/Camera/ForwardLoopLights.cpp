@@ -39,10 +39,21 @@ ForwardLoopTexture g_ForwardLoopDefaultSpot, g_ForwardLoopDefaultPoint;
 
 // The loop's light probes and its reference to the lightmap block, taken
 // on the main thread before the draws.  Each renderer keeps the cell it was
-// found in as the start of its next walk.
+// found in as the start of its next walk; a renderer not drawn in the loop
+// before loses its hint, so the tables hold two loops' renderers at most.
 LightProbeContext g_ForwardLoopProbes;
 SharedLightmapSettingsData* g_ForwardLoopLightmaps = nullptr;
 std::unordered_map<int32_t, int32_t> g_ForwardLoopProbeHints;
+std::unordered_map<int32_t, int32_t> g_ForwardLoopLastProbeHints;
+
+int32_t& ForwardLoopProbeHint(int32_t instanceID)
+{
+    auto found = g_ForwardLoopProbeHints.find(instanceID);
+    if (found != g_ForwardLoopProbeHints.end())
+        return found->second;
+    auto last = g_ForwardLoopLastProbeHints.find(instanceID);
+    return g_ForwardLoopProbeHints.emplace(instanceID, last != g_ForwardLoopLastProbeHints.end() ? last->second : -1).first->second;
+}
 
 void ForwardLoopAddProbeLighting(const RenderNode& node, ForwardLightsBlock& block)
 {
@@ -60,8 +71,7 @@ void ForwardLoopAddProbeLighting(const RenderNode& node, ForwardLightsBlock& blo
     else
     {
         // Nodes made without the culling's probe context walk here.
-        auto found = g_ForwardLoopProbeHints.try_emplace(node.instanceID, -1).first;
-        if (!g_ForwardLoopProbes.GetTetrahedronWeights(node.worldAABB.center, found->second, result))
+        if (!g_ForwardLoopProbes.GetTetrahedronWeights(node.worldAABB.center, ForwardLoopProbeHint(node.instanceID), result))
             return;
     }
     float sh[27];
@@ -177,6 +187,8 @@ void ForwardLoopBeforeRendering()
         settings->ApplyAmbientToDevice();
     g_ForwardLoopDefaultSpot = ForwardLoopTextureOf(settings != nullptr ? settings->GetSpotCookie() : nullptr);
     g_ForwardLoopDefaultPoint = ForwardLoopTextureOf(GetAttenuationTexture());
+    g_ForwardLoopLastProbeHints.swap(g_ForwardLoopProbeHints);
+    g_ForwardLoopProbeHints.clear();
 
     LightmapSettings* lightmaps = GetLightmapSettingsPtr();
     SharedLightmapSettingsData* shared = lightmaps != nullptr ? lightmaps->GetSharedData() : nullptr;
@@ -305,4 +317,9 @@ void InstallForwardLoopLights()
     hooks.setupPassLights = &ForwardLoopSetupPassLights;
     hooks.setupAddLight = &ForwardLoopSetupAddLight;
     hooks.setupObjectLightmaps = &ForwardLoopSetupObjectLightmaps;
+}
+
+size_t GetForwardLoopProbeHintCount()
+{
+    return g_ForwardLoopProbeHints.size() + g_ForwardLoopLastProbeHints.size();
 }

@@ -723,10 +723,9 @@ static void LightClassCleanup()
 
 void RegisterLightClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&Light::s_TypeRecord, {"Light", "", 108, TypeOf<Behaviour>(), false, true}, &ProduceObjectOfClass<Light>,
                         sizeof(Light), "Core", &LightClassInit, nullptr, &LightClassCleanup);
 }

@@ -237,9 +237,15 @@ bool IsLightProbeProxyVolumeSupported()
 
 LightProbeProxyVolumeManager::LightProbeProxyVolumeManager()
 {
-    m_Environment.isSupported = &ProxyVolumesSupportedByDefault;
-    m_Environment.tierEnablesVolumes = &ProxyVolumesTierDefault;
-    m_Environment.realtimeGIForVolumes = &ProxyVolumesRealtimeDefault;
+    SetEnvironment(ProxyVolumeEnvironment());
+}
+
+void LightProbeProxyVolumeManager::SetEnvironment(const ProxyVolumeEnvironment& environment)
+{
+    m_Environment.isSupported = environment.isSupported != nullptr ? environment.isSupported : &ProxyVolumesSupportedByDefault;
+    m_Environment.tierEnablesVolumes = environment.tierEnablesVolumes != nullptr ? environment.tierEnablesVolumes : &ProxyVolumesTierDefault;
+    m_Environment.realtimeGIForVolumes =
+        environment.realtimeGIForVolumes != nullptr ? environment.realtimeGIForVolumes : &ProxyVolumesRealtimeDefault;
 }
 
 LightProbeProxyVolumeManager::~LightProbeProxyVolumeManager()

@@ -96,7 +96,8 @@ public:
 
     const std::vector<ProxyVolumeRecord>& GetRecords() const { return m_Records; }
     bool IsEnabled() const { return m_Enabled; }
-    void SetEnvironment(const ProxyVolumeEnvironment& environment) { m_Environment = environment; }
+    // A null member keeps the default query: Update calls every one.
+    void SetEnvironment(const ProxyVolumeEnvironment& environment);
 
 private:
     void UpdateVolume(LightProbeProxyVolume& volume, int index, const LightProbeContext& probes);

@@ -222,10 +222,9 @@ LightProbes* GetCurrentLightProbes()
 
 void RegisterLightProbesClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&LightProbes::s_TypeRecord, {"LightProbes", "", 258, TypeOf<NamedObject>(), false, false},
         &ProduceObjectOfClass<LightProbes>, sizeof(LightProbes), "Core");
     SetLightProbeCountQuery(&CountLightProbesForLightmaps);

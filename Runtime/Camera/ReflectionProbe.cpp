@@ -285,10 +285,9 @@ static void ReflectionProbeClassCleanup()
 
 void RegisterReflectionProbeClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&ReflectionProbe::s_TypeRecord, {"ReflectionProbe", "", 215, TypeOf<Behaviour>(), false, true},
                         &ProduceObjectOfClass<ReflectionProbe>, sizeof(ReflectionProbe), "Core", &ReflectionProbeClassInit, nullptr, &ReflectionProbeClassCleanup);
 }

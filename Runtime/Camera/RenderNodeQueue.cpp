@@ -55,6 +55,7 @@ struct RenderNodePrepareData
     VisibleNodeList lists[kVisibleListCount];
     SceneNodeSource sources[kVisibleListCount];
     const LODVisibilityData* lodData = nullptr;
+    uint32_t lodDataCount = 0;
     int32_t jobCount = 0;
     RenderNodePrepareContext contexts[kMaxBlockRanges];
     JobWaitHandle fence;
@@ -248,7 +249,8 @@ float RenderNodePrepareContext::LODFadeOf(const RendererSceneNode& node) const
 {
     const uint32_t group = node.GetLODGroupIndex();
     const LODVisibilityData* lod = prepareData != nullptr ? prepareData->lodData : nullptr;
-    if (group == 0 || node.lodMask == 0 || lod == nullptr)
+    // As culling does, an index past the list names no LOD data.
+    if (group == 0 || node.lodMask == 0 || lod == nullptr || node.lodDataIndex >= prepareData->lodDataCount)
         return 0.0f;
     const LODVisibilityData& set = lod[node.lodDataIndex];
     if (group >= set.groupCount || set.lodFades == nullptr || set.lodMasks == nullptr)
@@ -303,6 +305,7 @@ RenderNodePrepareData* PrepareRenderNodes(RenderNodeQueue& queue, const RenderNo
         data->sources[l] = input.sources[l];
     }
     data->lodData = input.lodData;
+    data->lodDataCount = input.lodDataCount;
     data->lightProbes = input.lightProbes;
     data->flags = flags;
     data->customNodeCount = std::max(customNodeCount, 0);

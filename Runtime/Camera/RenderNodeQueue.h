@@ -122,6 +122,7 @@ struct RenderNodePrepareInput
     VisibleNodeList lists[kVisibleListCount];
     SceneNodeSource sources[kVisibleListCount];
     const LODVisibilityData* lodData = nullptr;
+    uint32_t lodDataCount = 0;
     const LightProbeContext* lightProbes = nullptr;
 };
 

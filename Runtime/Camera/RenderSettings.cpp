@@ -428,10 +428,9 @@ static void RenderSettingsClassCleanup()
 
 void RegisterRenderSettingsClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&RenderSettings::s_TypeRecord, {"RenderSettings", "", 104, TypeOf<LevelGameManager>(), false, false},
                         &ProduceObjectOfClass<RenderSettings>, sizeof(RenderSettings), "Core", &RenderSettingsClassInit, &InitializeBuiltinTextures,
                         &RenderSettingsClassCleanup);

@@ -219,6 +219,7 @@ bool PrepareShadowCasterNodes(const ShadowCasterCullingLight& light, const CullR
         input.sources[l] = results.groups[l].source;
     }
     input.lodData = results.lodData.empty() ? results.parameters->lodData : results.lodData.data();
+    input.lodDataCount = results.lodData.empty() ? results.parameters->lodDataCount : uint32_t(results.lodData.size());
     RenderNodePrepareData* prepare = PrepareRenderNodes(queue, input, 0, 0);
     return FinishPrepareRenderNodes(prepare);
 }

@@ -109,18 +109,17 @@ RenderSurfaceBase* CreateSurface(GfxDevice& device, bool color, TextureID textur
     s->dim = dim;
     s->backBuffer = 0;
     if ((createFlags & kSurfaceCreateMemoryless) != 0)
-    {
-        s->loadAction = kLoadActionDontCare;
         s->storeAction = kStoreActionDontCare;
-    }
     if ((createFlags & kSurfaceCreateMipmap) != 0)
         s->mipCount = static_cast<uint8_t>(MipCount(width, height, dim == 3 ? depth : 1));
     else
         s->mipCount = 1;
+    // Set before the storage is made: a threaded device hands this record to
+    // its render thread there, which copies it while this thread goes on.
+    s->loadAction = kLoadActionDontCare;
     const bool created = color ? device.CreateColorSurfaceStorage(s, format) : device.CreateDepthSurfaceStorage(s, format);
     if (!created)
         s->flags |= kSurfaceCreateNeverUsed;
-    s->loadAction = kLoadActionDontCare;
     if (IsDynamicallyScalableSurface(*s))
         DynamicResolutionScaler::Get().RegisterSurface(s);
     return s;

@@ -176,10 +176,9 @@ Cubemap* CreateCubemapForScripting(int size, GraphicsFormat format, uint32_t cre
 
 void RegisterCubemapClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterTexture2DClass();
     RegisterObjectClass(&Cubemap::s_TypeRecord, {"Cubemap", "", 89, TypeOf<Texture2D>(), false, false}, &ProduceObjectOfClass<Cubemap>,
                         sizeof(Cubemap), "Core", nullptr, nullptr, nullptr);

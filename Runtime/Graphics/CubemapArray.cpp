@@ -204,10 +204,9 @@ CubemapArray* CreateCubemapArrayForScripting(int faceSize, int cubemapCount, Gra
 
 void RegisterCubemapArrayClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterTextureClass();
     RegisterObjectClass(&CubemapArray::s_TypeRecord, {"CubemapArray", "", 188, TypeOf<Texture>(), false, false},
                         &ProduceObjectOfClass<CubemapArray>, sizeof(CubemapArray), "Core", nullptr, nullptr, nullptr);

@@ -39,6 +39,25 @@ bool CustomRenderTextureActivate(RenderTexture* target, const CustomRenderTextur
     return RenderTexture::SetActive(target, 0, face, slice, 0);
 }
 
+template<class T>
+T* AliveObject(int32_t instanceID)
+{
+    return instanceID != 0 ? dynamic_cast<T*>(Object::IDToPointer(instanceID)) : nullptr;
+}
+
+int32_t InstanceIDOf(const Object* object)
+{
+    return object != nullptr ? object->GetInstanceID() : 0;
+}
+
+// Destroys a buffer this texture made, unless somebody destroyed it first.
+void DestroyOwnBuffer(int32_t& instanceID)
+{
+    if (RenderTexture* buffer = AliveObject<RenderTexture>(instanceID))
+        DestroySingleObject(buffer);
+    instanceID = 0;
+}
+
 // The pass over the whole target, without a source texture.
 void CustomRenderTextureDrawFull(Material& material)
 {
@@ -58,17 +77,50 @@ CustomRenderTexture::~CustomRenderTexture()
 {
     if (g_CustomRenderTextureManager != nullptr)
         g_CustomRenderTextureManager->RemoveTexture(this);
-    if (m_SecondBuffer != nullptr)
-        DestroySingleObject(m_SecondBuffer);
-    if (m_Texture != nullptr)
-        DestroySingleObject(m_Texture);
+    DestroyOwnBuffer(m_SecondBuffer);
+    DestroyOwnBuffer(m_Texture);
+}
+
+Material* CustomRenderTexture::GetMaterial() const
+{
+    return FindCustomRenderTextureMaterial(m_Material);
+}
+Material* CustomRenderTexture::GetInitializationMaterial() const
+{
+    return FindCustomRenderTextureMaterial(m_InitializationMaterial);
+}
+void CustomRenderTexture::SetInitializationMaterial(Material* material)
+{
+    m_InitializationMaterial = GetCustomRenderTextureMaterialID(material);
+}
+Texture* CustomRenderTexture::GetInitializationTexture() const
+{
+    return AliveObject<Texture>(m_InitializationTexture);
+}
+void CustomRenderTexture::SetInitializationTexture(Texture* texture)
+{
+    m_InitializationTexture = InstanceIDOf(texture);
+}
+RenderTexture* CustomRenderTexture::GetTexture() const
+{
+    return AliveObject<RenderTexture>(m_Texture);
+}
+RenderTexture* CustomRenderTexture::GetSecondBuffer() const
+{
+    return AliveObject<RenderTexture>(m_SecondBuffer);
+}
+RenderTexture* CustomRenderTexture::GetDrawTarget() const
+{
+    RenderTexture* second = doubleBuffered ? GetSecondBuffer() : nullptr;
+    return second != nullptr ? second : GetTexture();
 }
 
 void CustomRenderTexture::SetMaterial(Material* material)
 {
-    if (material == m_Material)
+    const int32_t id = GetCustomRenderTextureMaterialID(material);
+    if (id == m_Material)
         return;
-    m_Material = material;
+    m_Material = id;
     m_MaterialChanged = true;
     if (g_CustomRenderTextureManager != nullptr)
         g_CustomRenderTextureManager->MarkMaterialDirty(this);
@@ -96,7 +148,7 @@ RenderTexture* CustomRenderTexture::MakeBuffer(const char* name) const
 bool CustomRenderTexture::BufferMatches(const RenderTexture& buffer) const
 {
     const RenderTextureDesc& a = buffer.GetRenderTextureDesc();
-    const RenderTextureDesc& b = m_Texture->GetRenderTextureDesc();
+    const RenderTextureDesc& b = GetTexture()->GetRenderTextureDesc();
     const uint32_t kCompared = kRTFlagMipMap | kRTFlagAutoGenerateMips | kRTFlagSRGB;
     return a.width == b.width && a.height == b.height && a.volumeDepth == b.volumeDepth && a.colorFormat == b.colorFormat &&
            a.dimension == b.dimension && (a.flags & kCompared) == (b.flags & kCompared) && a.depthBufferFormat == b.depthBufferFormat;
@@ -106,37 +158,40 @@ void CustomRenderTexture::UpdateSecondBuffer()
 {
     if (!doubleBuffered)
     {
-        if (m_SecondBuffer != nullptr)
-            DestroySingleObject(m_SecondBuffer);
-        m_SecondBuffer = nullptr;
+        DestroyOwnBuffer(m_SecondBuffer);
         return;
     }
-    if (m_SecondBuffer != nullptr && BufferMatches(*m_SecondBuffer))
+    RenderTexture* second = GetSecondBuffer();
+    if (second != nullptr && BufferMatches(*second))
         return;
-    if (m_SecondBuffer != nullptr)
-        DestroySingleObject(m_SecondBuffer);
+    DestroyOwnBuffer(m_SecondBuffer);
     char name[256];
     std::snprintf(name, sizeof(name), "%s_2", m_Name.c_str());
-    m_SecondBuffer = MakeBuffer(name);
+    m_SecondBuffer = MakeBuffer(name)->GetInstanceID();
 }
 
 bool CustomRenderTexture::EnsureRenderTextures()
 {
-    if (m_Texture == nullptr)
-        m_Texture = MakeBuffer(m_Name.c_str());
-    else if (m_Texture->GetWidth() != m_Width || m_Texture->GetHeight() != m_Height ||
-             (m_Dimension == kTexDim3D && m_Texture->GetRenderTextureDesc().volumeDepth != m_Depth))
+    // A texture destroyed elsewhere is made again.
+    RenderTexture* texture = GetTexture();
+    if (texture == nullptr)
     {
-        m_Texture->Release();
-        m_Texture->SetWidth(m_Width);
-        m_Texture->SetHeight(m_Height);
+        texture = MakeBuffer(m_Name.c_str());
+        m_Texture = texture->GetInstanceID();
+    }
+    else if (texture->GetWidth() != m_Width || texture->GetHeight() != m_Height ||
+             (m_Dimension == kTexDim3D && texture->GetRenderTextureDesc().volumeDepth != m_Depth))
+    {
+        texture->Release();
+        texture->SetWidth(m_Width);
+        texture->SetHeight(m_Height);
         if (m_Dimension == kTexDim3D)
-            m_Texture->SetVolumeDepth(m_Depth);
+            texture->SetVolumeDepth(m_Depth);
     }
     UpdateSecondBuffer();
-    bool ok = m_Texture->IsCreated() || m_Texture->Create();
-    if (m_SecondBuffer != nullptr)
-        ok = (m_SecondBuffer->IsCreated() || m_SecondBuffer->Create()) && ok;
+    bool ok = texture->IsCreated() || texture->Create();
+    if (RenderTexture* second = GetSecondBuffer())
+        ok = (second->IsCreated() || second->Create()) && ok;
     return ok;
 }
 
@@ -154,27 +209,31 @@ void CustomRenderTexture::SetSize(int width, int height, int depth)
 void CustomRenderTexture::SetName(const char* name)
 {
     m_Name = name != nullptr ? name : "";
-    if (m_Texture != nullptr)
-        m_Texture->SetName(m_Name.c_str());
-    if (m_SecondBuffer != nullptr)
+    if (RenderTexture* texture = GetTexture())
+        texture->SetName(m_Name.c_str());
+    if (RenderTexture* buffer = GetSecondBuffer())
     {
         char second[256];
         std::snprintf(second, sizeof(second), "%s_2", m_Name.c_str());
-        m_SecondBuffer->SetName(second);
+        buffer->SetName(second);
     }
 }
 
 bool CustomRenderTexture::CheckMaterialChange() const
 {
-    if (m_Material != nullptr && ComputeCustomRenderTextureMaterialCRC(*m_Material) != materialHash)
+    Material* material = GetMaterial();
+    if (material != nullptr && ComputeCustomRenderTextureMaterialCRC(*material) != materialHash)
         return true;
-    return initializationSource == 1 && initializationMaterial != nullptr && ComputeCustomRenderTextureMaterialCRC(*initializationMaterial) != initializationMaterialHash;
+    Material* initialization = initializationSource == 1 ? GetInitializationMaterial() : nullptr;
+    return initialization != nullptr && ComputeCustomRenderTextureMaterialCRC(*initialization) != initializationMaterialHash;
 }
 
 void CustomRenderTexture::RefreshDependencies()
 {
-    materialHash = m_Material != nullptr ? ComputeCustomRenderTextureMaterialCRC(*m_Material) : 0;
-    initializationMaterialHash = initializationSource == 1 && initializationMaterial != nullptr ? ComputeCustomRenderTextureMaterialCRC(*initializationMaterial) : 0;
+    Material* material = GetMaterial();
+    materialHash = material != nullptr ? ComputeCustomRenderTextureMaterialCRC(*material) : 0;
+    Material* initialization = initializationSource == 1 ? GetInitializationMaterial() : nullptr;
+    initializationMaterialHash = initialization != nullptr ? ComputeCustomRenderTextureMaterialCRC(*initialization) : 0;
 }
 
 void CustomRenderTexture::Tick(float deltaTime)
@@ -205,7 +264,7 @@ void CustomRenderTexture::Tick(float deltaTime)
 
 void CustomRenderTexture::SwapBuffers()
 {
-    if (doubleBuffered && m_SecondBuffer != nullptr)
+    if (doubleBuffered && GetSecondBuffer() != nullptr)
     {
         std::swap(m_Texture, m_SecondBuffer);
         // The names stay with the roles.
@@ -215,16 +274,17 @@ void CustomRenderTexture::SwapBuffers()
 
 void CustomRenderTexture::RefreshMaterial()
 {
-    if (m_Material != nullptr && g_CustomRenderTextureManager != nullptr)
+    if (GetMaterial() != nullptr && g_CustomRenderTextureManager != nullptr)
         g_CustomRenderTextureManager->PrepareMaterialArrays(this);
 }
 
 bool CustomRenderTexture::ReadsTexture(const CustomRenderTexture& other) const
 {
-    if (m_Material == nullptr || &other == this)
+    Material* material = GetMaterial();
+    if (material == nullptr || &other == this)
         return false;
-    return (other.m_Texture != nullptr && CustomRenderTextureMaterialReads(*m_Material, other.m_Texture->GetInstanceID())) ||
-           (other.m_SecondBuffer != nullptr && CustomRenderTextureMaterialReads(*m_Material, other.m_SecondBuffer->GetInstanceID()));
+    return (other.GetTexture() != nullptr && CustomRenderTextureMaterialReads(*material, other.m_Texture)) ||
+           (other.GetSecondBuffer() != nullptr && CustomRenderTextureMaterialReads(*material, other.m_SecondBuffer));
 }
 
 // ---- the manager ----
@@ -453,9 +513,10 @@ void CustomRenderTextureManager::InitializeList(const std::vector<CustomRenderTe
 void CustomRenderTextureManager::InitializeTarget(CustomRenderTexture& texture, int target)
 {
     const float depth = static_cast<float>(texture.GetVolumeDepth() > 0 ? texture.GetVolumeDepth() : 1);
-    if (texture.initializationSource == 1 && texture.initializationMaterial != nullptr)
+    Material* initialization = texture.initializationSource == 1 ? texture.GetInitializationMaterial() : nullptr;
+    if (initialization != nullptr)
     {
-        Material& material = *texture.initializationMaterial;
+        Material& material = *initialization;
         SetCustomRenderTextureVector(material, m_Parameters, ShaderVector4f{texture.updateZoneSpace == 1 ? 1.0f : 0.0f, static_cast<float>(target) / depth,
                                                         texture.GetDimension() == kTexDim3D ? 1.0f : 0.0f, 0.0f});
         SetCustomRenderTextureVector(material, m_Info, ShaderVector4f{static_cast<float>(texture.GetWidth()), static_cast<float>(texture.GetHeight()),
@@ -464,7 +525,8 @@ void CustomRenderTextureManager::InitializeTarget(CustomRenderTexture& texture, 
         return;
     }
     const GfxColor& c = texture.initializationColor;
-    if (texture.initializationTexture == nullptr)
+    Texture* source = texture.GetInitializationTexture();
+    if (source == nullptr)
     {
         GetGfxDevice().Clear(kCustomRenderTextureClearColor, c, 1.0f, 0);
         return;
@@ -473,7 +535,7 @@ void CustomRenderTextureManager::InitializeTarget(CustomRenderTexture& texture, 
     if (blitCopy == nullptr)
         return;
     SetCustomRenderTextureColor(*blitCopy, FastPropertyName("_Color"), ColorRGBAf(c.r, c.g, c.b, c.a));
-    SetCustomRenderTextureTexture(*blitCopy, FastPropertyName("_MainTex"), texture.initializationTexture->GetInstanceID());
+    SetCustomRenderTextureTexture(*blitCopy, FastPropertyName("_MainTex"), source->GetInstanceID());
     CustomRenderTextureDrawFull(*blitCopy);
 }
 

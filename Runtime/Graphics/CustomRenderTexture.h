@@ -42,7 +42,9 @@ public:
     void SetName(const char* name);
     const char* GetName() const { return m_Name.c_str(); }
 
-    Material* GetMaterial() const { return m_Material; }
+    // The objects it uses are held by instance id: one destroyed elsewhere
+    // (a script, a scene unload, shutdown) reads as null.
+    Material* GetMaterial() const;
     // A new material is read again before the next update and queues one.
     void SetMaterial(Material* material);
     int GetShaderPass() const { return m_ShaderPass; }
@@ -50,9 +52,11 @@ public:
 
     // Source 1: the initialisation material; otherwise colour and texture.
     int initializationSource = 0;
-    Material* initializationMaterial = nullptr;
+    Material* GetInitializationMaterial() const;
+    void SetInitializationMaterial(Material* material);
     GfxColor initializationColor{1.0f, 1.0f, 1.0f, 1.0f};
-    Texture* initializationTexture = nullptr;
+    Texture* GetInitializationTexture() const;
+    void SetInitializationTexture(Texture* texture);
     int initializationMode = 0;  // 1: every frame
     int updateMode = 0;          // 1: every frame
     float updatePeriod = 0.0f;
@@ -73,10 +77,10 @@ public:
     std::vector<CustomRenderTextureZoneBatch> zoneBatches;
 
     // The texture itself and the one drawn into while double-buffered.
-    RenderTexture* GetTexture() const { return m_Texture; }
-    RenderTexture* GetSecondBuffer() const { return m_SecondBuffer; }
+    RenderTexture* GetTexture() const;
+    RenderTexture* GetSecondBuffer() const;
     // The buffer updates and initialisations draw into.
-    RenderTexture* GetDrawTarget() const { return doubleBuffered && m_SecondBuffer != nullptr ? m_SecondBuffer : m_Texture; }
+    RenderTexture* GetDrawTarget() const;
 
     // Once per frame: accumulates the time, makes the render textures, and
     // queues an update when the material changed.
@@ -99,13 +103,16 @@ private:
     void UpdateSecondBuffer();
 
     int m_Width, m_Height, m_Depth, m_Dimension;
-    Material* m_Material = nullptr;
+    int32_t m_Material = 0;
+    int32_t m_InitializationMaterial = 0;
+    int32_t m_InitializationTexture = 0;
     int m_ShaderPass = 0;
     bool m_MaterialChanged = false;
     core::string m_Name;
     bool m_DefaultZone = false;
-    RenderTexture* m_Texture = nullptr;
-    RenderTexture* m_SecondBuffer = nullptr;
+    // Made and destroyed by this texture, unless destroyed elsewhere first.
+    int32_t m_Texture = 0;
+    int32_t m_SecondBuffer = 0;
 };
 
 class CustomRenderTextureManager

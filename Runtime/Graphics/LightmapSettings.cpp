@@ -218,10 +218,9 @@ LightmapSettings& GetLightmapSettings()
 
 void RegisterLightmapSettingsClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&LightmapSettings::s_TypeRecord, {"LightmapSettings", "", 157, TypeOf<LevelGameManager>(), false, false},
         &ProduceObjectOfClass<LightmapSettings>, sizeof(LightmapSettings), "Core");
 }

@@ -1016,10 +1016,9 @@ ZERUZ_IMPLEMENT_TRANSFER(RenderTexture)
 
 void RegisterRenderTextureClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterTextureClass();
     // A device that lost its resources releases every render texture; they
     // are created again on first use.

@@ -22,10 +22,9 @@ void LowerResBlitTexture::CleanupBeforeDestroy()
 
 void RegisterLowerResBlitTextureClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterTextureClass();
     RegisterObjectClass(&LowerResBlitTexture::s_TypeRecord, {"LowerResBlitTexture", "", 1480428607, TypeOf<Texture>(), false, false},
         &ProduceObjectOfClass<LowerResBlitTexture>, sizeof(LowerResBlitTexture), "Core");

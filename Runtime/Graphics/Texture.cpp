@@ -459,10 +459,9 @@ void FillTextureBindingInfo(TextureBindingInfo& out, const Texture* texture, boo
 
 void RegisterTextureClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&Texture::s_TypeRecord, {"Texture", "", 27, TypeOf<NamedObject>(), true, false}, nullptr, sizeof(Texture), "Core");
     // The device reloads every texture after it lost its resources.
     GfxReloadHooks hooks;

@@ -877,10 +877,9 @@ Texture2D* CreateTexture2DForScripting(int width, int height, GraphicsFormat for
 
 void RegisterTexture2DClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterTextureClass();
     // The built-in textures are made once graphics start and forgotten at
     // shutdown, with the classes' hooks.

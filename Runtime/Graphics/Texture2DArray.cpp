@@ -216,10 +216,9 @@ Texture2DArray* CreateTexture2DArrayForScripting(int width, int height, int dept
 
 void RegisterTexture2DArrayClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterTextureClass();
     RegisterObjectClass(&Texture2DArray::s_TypeRecord, {"Texture2DArray", "", 187, TypeOf<Texture>(), false, false},
                         &ProduceObjectOfClass<Texture2DArray>, sizeof(Texture2DArray), "Core", nullptr, nullptr, nullptr);

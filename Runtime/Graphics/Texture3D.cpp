@@ -250,10 +250,9 @@ Texture3D* CreateTexture3DForScripting(int width, int height, int depth, Graphic
 
 void RegisterTexture3DClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterTextureClass();
     RegisterObjectClass(&Texture3D::s_TypeRecord, {"Texture3D", "", 117, TypeOf<Texture>(), false, false}, &ProduceObjectOfClass<Texture3D>,
                         sizeof(Texture3D), "Core", nullptr, nullptr, nullptr);

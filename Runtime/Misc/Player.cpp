@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BuiltinResources/BuiltinResourceManager.h"
 #include "Runtime/BuiltinResources/BuiltinResourceTable.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Shaders/MaterialLifecycle.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -665,6 +666,9 @@ void CleanupEngine()
     GetEngineCallbackRegistry().beforeObjectsDestroyed.Invoke();
     DestroyAllScenes();
     DestroyRemainingObjects();
+    // The built-in textures went with every other object: a start-up after
+    // this one makes them again instead of naming freed ones.
+    ResetBuiltinTextureGlobals();
     GetEngineCallbackRegistry().afterSceneObjectsDestroyed.Invoke();
     DestroyGlobalManagers();
     // The built-in entries name objects of the manager that goes next.

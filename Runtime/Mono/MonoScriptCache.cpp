@@ -133,15 +133,28 @@ ZERUZ_STATIC_INITIALIZER(s_LookupCache, &CreateLookupCache, &DestroyLookupCache,
 
 // --- the record -------------------------------------------------------------------------
 
+namespace
+{
+std::atomic<size_t> s_LiveScriptCaches{0};
+}
+
 MonoScriptCache::MonoScriptCache()
     : refCount(1), klass(nullptr), methods(kMemScriptManager), scriptType(kScriptTypeNotInitialized), classKey(0),
-      isStateMachineBehaviour(0), sharedBetweenAnimators(0), executionOrder(0), serializationCommands(nullptr)
+      isStateMachineBehaviour(0), sharedBetweenAnimators(0), executionOrder(0), serializationCommands(nullptr),
+      builtReferenceUnclaimed(true)
 {
+    s_LiveScriptCaches.fetch_add(1, std::memory_order_relaxed);
 }
 
 MonoScriptCache::~MonoScriptCache()
 {
     DestroyClassSerializationCommands(serializationCommands.exchange(nullptr));
+    s_LiveScriptCaches.fetch_sub(1, std::memory_order_relaxed);
+}
+
+size_t MonoScriptCache::GetLiveCount()
+{
+    return s_LiveScriptCaches.load(std::memory_order_relaxed);
 }
 
 uint64_t ScriptCacheKeyOfClass(ScriptingClassPtr klass)
@@ -152,8 +165,14 @@ uint64_t ScriptCacheKeyOfClass(ScriptingClassPtr klass)
 void MonoScriptCache::RetainAndRegister(MonoScriptCache* cache)
 {
     cache->refCount.fetch_add(1, std::memory_order_relaxed);
+    bool registered = false;
     if (MonoManager* m = GetMonoManagerPtr())
-        m->RegisterScriptCache(cache);
+        registered = m->RegisterScriptCache(cache) == cache;
+    // Without a registry to keep it (none yet, or another cache of the class
+    // got there first) the reference the cache was built with has no owner:
+    // left, every rebuild of the class would leave one more cache behind.
+    if (cache->builtReferenceUnclaimed.exchange(false, std::memory_order_acq_rel) && !registered)
+        cache->refCount.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 void MonoScriptCache::Release(MonoScriptCache* cache, bool askRegistry)

@@ -76,6 +76,9 @@ struct MonoScriptCache
     int32_t executionOrder;
     // The field command lists, built on first use and published once.
     std::atomic<ClassSerializationCommands*> serializationCommands;
+    // Set until the reference the cache was built with finds its owner: the
+    // registry, or nobody (then it is dropped).
+    std::atomic<bool> builtReferenceUnclaimed;
 
     MonoScriptCache();
     ~MonoScriptCache();
@@ -83,10 +86,14 @@ struct MonoScriptCache
     // Entry of a builtin slot (0..27) or of native message i (28 + i).
     ScriptingMethodPtr GetMethod(int index) const { return index >= 0 && static_cast<size_t>(index) < methods.size() ? methods[index] : nullptr; }
 
+    // Takes a reference for the caller and enters a new cache into the
+    // registry, which keeps the reference the cache was built with.
     static void RetainAndRegister(MonoScriptCache* cache);
     // Drops one reference; the registry's entry goes once only its own
     // reference is left, which frees the cache.
     static void Release(MonoScriptCache* cache, bool askRegistry = true);
+    // Caches alive in the process.
+    static size_t GetLiveCount();
 };
 
 uint64_t ScriptCacheKeyOfClass(ScriptingClassPtr klass);

@@ -20,10 +20,9 @@ ZERUZ_IMPLEMENT_TRANSFER(PreloadData)
 
 void RegisterPreloadDataClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&PreloadData::s_TypeRecord, {"PreloadData", "", 150, TypeOf<NamedObject>(), false, false},
                         &ProduceObjectOfClass<PreloadData>, sizeof(PreloadData), "Core");
 }

@@ -156,8 +156,19 @@ ScriptingThreadAttachScope::ScriptingThreadAttachScope()
     // The initialising (main) thread is attached from the start, so only
     // other threads attach here.
     if (!ScriptingIsThreadAttached())
+    {
         ScriptingAttachThread();
+        m_Attached = true;
+    }
 }
+
+ScriptingThreadAttachScope::~ScriptingThreadAttachScope()
+{
+    if (m_Attached)
+        ScriptingDetachThread();
+}
+
+void ScriptingDetachThread() { RuntimeDetachThread(); }
 
 void ScriptingGCCollect() { RuntimeGCCollect(); }
 ScriptingLivenessState* ScriptingLivenessBegin(ScriptingClassPtr filter, RuntimeLivenessCallback found, void* userData) { return RuntimeLivenessBegin(filter, found, userData); }

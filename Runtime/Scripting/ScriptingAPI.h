@@ -91,16 +91,22 @@ ScriptingDomainPtr ScriptingGetDomain();
 ScriptingImagePtr ScriptingGetCorlibImage();
 bool ScriptingIsThreadAttached();
 void ScriptingAttachThread();
+void ScriptingDetachThread();
 
-// Attaches a thread other than the main thread for the scope; the thread
-// stays attached afterwards.
+// Attaches a thread other than the main thread for the scope and detaches
+// it at the end, unless it was attached before: a thread that ends (an audio
+// restart ends the mixing thread) must not stay registered with the
+// collector.
 class ScriptingThreadAttachScope
 {
 public:
     ScriptingThreadAttachScope();
-    ~ScriptingThreadAttachScope() {}
+    ~ScriptingThreadAttachScope();
     ScriptingThreadAttachScope(const ScriptingThreadAttachScope&) = delete;
     ScriptingThreadAttachScope& operator=(const ScriptingThreadAttachScope&) = delete;
+
+private:
+    bool m_Attached = false;
 };
 
 void ScriptingGCCollect();

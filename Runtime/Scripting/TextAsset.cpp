@@ -37,10 +37,9 @@ ScriptingArrayPtr TextAssetGetBytes(const TextAsset* asset)
 void RegisterTextAssetClass()
 {
     // The script asset registers its base too: once is enough.
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&TextAsset::s_TypeRecord, {"TextAsset", "", 49, TypeOf<NamedObject>(), false, false},
                         &ProduceObjectOfClass<TextAsset>, sizeof(TextAsset), "Core");
 }

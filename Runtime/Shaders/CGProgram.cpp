@@ -8,10 +8,9 @@ CGProgram::~CGProgram() = default;
 
 void RegisterCGProgramClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterTextAssetClass();
     RegisterObjectClass(&CGProgram::s_TypeRecord, {"CGProgram", "", 109, TypeOf<TextAsset>(), false, false},
         &ProduceObjectOfClass<CGProgram>, sizeof(CGProgram), "Core");

@@ -31,10 +31,9 @@ int ComputeShader::FindKernel(FastPropertyName name) const
 
 void RegisterComputeShaderClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&ComputeShader::s_TypeRecord, {"ComputeShader", "", 72, TypeOf<NamedObject>(), false, false},
         &ProduceObjectOfClass<ComputeShader>, sizeof(ComputeShader), "Core");
 }

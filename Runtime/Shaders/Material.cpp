@@ -1346,10 +1346,9 @@ ZERUZ_IMPLEMENT_TRANSFER(Material)
 
 void RegisterMaterialClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&Material::s_TypeRecord, {"Material", "", 21, TypeOf<NamedObject>(), false, false},
         &ProduceObjectOfClass<Material>, sizeof(Material), "Core");
     SetShaderMaterialRefreshHook(&ResetMaterialsUsingShader);

@@ -234,10 +234,9 @@ Shader* FindShaderForShaderForm(const core::string& name, std::vector<int32_t>& 
 
 void RegisterScriptMapperClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&ScriptMapper::s_TypeRecord, {"ScriptMapper", "", 94, TypeOf<GlobalGameManager>(), false, true},
         &ProduceObjectOfClass<ScriptMapper>, sizeof(ScriptMapper), "Core");
 }

@@ -269,10 +269,9 @@ void DecompressShaderBlob(IDecompressor* decompressor, const std::vector<uint8_t
 
 void RegisterShaderClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&Shader::s_TypeRecord, {"Shader", "", 48, TypeOf<NamedObject>(), false, false}, &ProduceObjectOfClass<Shader>,
         sizeof(Shader), "Core");
 }

@@ -132,6 +132,8 @@ public:
     uint32_t GetPublishedWriteCount() const { return m_PublishedWritePosition.load(std::memory_order_acquire); }
     uint32_t GetPublishedReadCount() const { return m_PublishedReadPosition.load(std::memory_order_acquire); }
     uint32_t GetCapacity() const { return m_Writer.size; }
+    // The most one read can take in one piece: the ring, or the recorded data.
+    uint32_t GetReadCapacity() const { return m_Reader.size; }
 
 private:
     static uint32_t RoundUp4(uint32_t n) { return (n + 3u) & ~3u; }

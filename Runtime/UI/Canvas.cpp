@@ -815,10 +815,9 @@ void Canvas::AssignAbsoluteDepths(Canvas* sortingRoot)
 
 void RegisterCanvasClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&Canvas::s_TypeRecord, {"Canvas", "UI", 223, TypeOf<Behaviour>(), false, true}, &ProduceObjectOfClass<Canvas>, sizeof(Canvas), "UI",
         &CanvasTypeInit, nullptr, &CanvasTypeCleanup);
 }

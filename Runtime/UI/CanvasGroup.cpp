@@ -83,10 +83,9 @@ float CanvasGroup::GetInheritedAlpha(Transform* transform, Transform* stop, floa
 
 void RegisterCanvasGroupClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&CanvasGroup::s_TypeRecord, {"CanvasGroup", "UI", 225, TypeOf<Behaviour>(), false, true}, &ProduceObjectOfClass<CanvasGroup>,
         sizeof(CanvasGroup), "UI");
 }

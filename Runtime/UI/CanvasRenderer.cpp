@@ -574,10 +574,9 @@ void CanvasRenderer::PrepareForDestroy()
 
 void RegisterCanvasRendererClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&CanvasRenderer::s_TypeRecord, {"CanvasRenderer", "UI", 222, TypeOf<Zeruz::Component>(), false, true},
         &ProduceObjectOfClass<CanvasRenderer>, sizeof(CanvasRenderer), "UI", &CanvasRendererTypeInit, nullptr, &CanvasRendererTypeCleanup);
 }

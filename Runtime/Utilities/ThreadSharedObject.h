@@ -26,7 +26,9 @@ public:
         if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
             ReleaseOp::Release(static_cast<T*>(const_cast<ThreadSharedObject*>(this)), MemLabelId{m_Label});
     }
-    int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
+    // Acquire: an owner that finds itself the only one (and so edits in
+    // place) sees everything the others did before they let go.
+    int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
     MemLabelId GetMemoryLabel() const { return MemLabelId{m_Label}; }
 
 protected:

@@ -157,7 +157,10 @@ public:
     iterator erase(iterator first, iterator last)
     {
         const size_t count = static_cast<size_t>(last - first);
-        std::memmove(static_cast<void*>(first), static_cast<const void*>(last), static_cast<size_t>(end() - last) * sizeof(T));
+        // An empty array's pointers are null, which memmove must not get.
+        const size_t moved = static_cast<size_t>(end() - last);
+        if (moved != 0)
+            std::memmove(static_cast<void*>(first), static_cast<const void*>(last), moved * sizeof(T));
         m_size -= count;
         return first;
     }

@@ -49,6 +49,9 @@ RuntimeImage* RuntimeGetCorlibImage();
 const char* RuntimeImageGetName(RuntimeImage* image);
 RuntimeThread* RuntimeGetCurrentThread();  // null when not attached
 RuntimeThread* RuntimeAttachThread(RuntimeDomain* domain);
+// Undoes an attach of a thread other than the initialising one: the
+// collector no longer scans or stops it.
+void RuntimeDetachThread();
 void RuntimeAddInternalCall(const char* name, const void* function);
 const void* RuntimeLookupInternalCall(const char* name);
 

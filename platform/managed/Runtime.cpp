@@ -736,8 +736,12 @@ RuntimeDomain* RuntimeInit(const char* rootDomainName)
     rt::CorlibAnchor();
     for (const rt::ClassDecl* d : rt::AllClassDecls())
         d->build();
-    s.domain = new rt::RuntimeDomain();
+    // A start-up after a shutdown takes the root domain up again: the one
+    // record lives as long as the metadata it names.
+    if (s.domain == nullptr)
+        s.domain = new rt::RuntimeDomain();
     s.domain->name = rootDomainName ? rootDomainName : "";
+    s.domain->assemblies.clear();
     s.initialized = true;
     return s.domain;
 }
@@ -806,6 +810,18 @@ RuntimeThread* RuntimeAttachThread(RuntimeDomain*)
         t_Thread.attached = true;
     }
     return &t_Thread;
+}
+
+void RuntimeDetachThread()
+{
+    if (!t_Thread.attached || pthread_equal(pthread_self(), State().mainThread))
+        return;
+    if (t_Thread.registered)
+    {
+        GC_unregister_my_thread();
+        t_Thread.registered = false;
+    }
+    t_Thread.attached = false;
 }
 
 void RuntimeAddInternalCall(const char* name, const void* function)

@@ -1,16 +1,42 @@
 #include "platform/physicskit/KitInternal.h"
+#include "platform/physicskit/KitTestHooks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace physicskit
 {
 using namespace detail;
 
+namespace
+{
+std::atomic<RetiredShapeObserver> s_RetiredShapeObserver{nullptr};
+}
+
+void SetRetiredShapeObserver(RetiredShapeObserver observer)
+{
+    s_RetiredShapeObserver.store(observer, std::memory_order_relaxed);
+}
+
 namespace detail
 {
 namespace
 {
+// Frees a shape's replaced Bullet shape, which the body must no longer hold.
+void FreeRetiredShape(std::unique_ptr<btCollisionShape> retired, const ActorImpl& actor)
+{
+    if (RetiredShapeObserver observer = s_RetiredShapeObserver.load(std::memory_order_relaxed))
+    {
+        bool held = actor.body->getCollisionShape() == retired.get();
+        if (actor.compound)
+            for (int i = 0; i < actor.compound->getNumChildShapes(); ++i)
+                held = held || actor.compound->getChildShape(i) == retired.get();
+        observer(held);
+    }
+    retired.reset();
+}
+
 bool IsIdentityPose(const PxTransform& pose)
 {
     constexpr PxReal kTiny = 1e-6f;
@@ -140,9 +166,14 @@ void ShapeImpl::setGeometry(const PxGeometry& g)
     PxGeometryHolder old = geometry;
     geometry.storeAny(g);
     AcquireMesh(geometry);
-    ReleaseMesh(old);
+    // The body (or its compound) points at the old Bullet shape, and that at
+    // the old mesh, until shapesChanged hands it the new one: only then may
+    // the old ones go.
+    std::unique_ptr<btCollisionShape> retired = std::move(btShape);
     rebuildBulletShape();
     actor.shapesChanged();
+    FreeRetiredShape(std::move(retired), actor);
+    ReleaseMesh(old);
     if (actor.scene)
         actor.scene->updateQueryBounds(*this);
 }

@@ -78,7 +78,7 @@ TEST(PlayerBinary, BakedBundleShowsTheLightmappedPlaneAndTheProbeLitSphere)
     {
         zeruz_test::TempDir dir;
         const std::string shot = dir.File("baked.png"), out = dir.File("out.txt");
-        const std::string command = zeruz_test::PlayerSanitizerEnvironment() + "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " +
+        const std::string command = "XDG_STATE_HOME=" + zeruz_test::Quote(dir.File("state")) + " " +
                                     zeruz_test::Quote(player) + " --headless --bundle " + zeruz_test::Quote(bundle) + " --frames 3 --screenshot " +
                                     zeruz_test::Quote(shot) + " -- " + setting + " >" + zeruz_test::Quote(out) + " 2>&1 </dev/null";
         const int raw = std::system(command.c_str());

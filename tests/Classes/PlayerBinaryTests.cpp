@@ -60,7 +60,6 @@ PlayerRun RunPlayer(const zeruz_test::TempDir& dir, const std::vector<std::strin
     std::string command;
     if (!cwd.empty())
         command.append("cd ").append(Quote(cwd)).append(" && ");
-    command.append(zeruz_test::PlayerSanitizerEnvironment());
     command.append("XDG_STATE_HOME=").append(Quote(state)).append(" ").append(Quote(PlayerPath()));
     for (const std::string& a : args)
         command += " " + Quote(a);

@@ -32,26 +32,6 @@ inline std::string Quote(const std::string& s)
     return q + "'";
 }
 
-// The environment assignment a player's shell command starts with: the
-// sanitizer options the tests run under, with the runtime's tracking of
-// dynamic thread-local storage off.  The address sanitizer runtime of this
-// toolchain takes a dynamic TLS block that begins 16 bytes into a page for an
-// old C library's layout and reads a {start, size} header just before it.
-// The software rasteriser's code generator library gets its block from
-// malloc, and when that block lands 16 bytes into a page the "header" is the
-// allocator's own chunk header, so the leak checker scans a nonsense range
-// at exit and crashes.  Untracked, the blocks are still scanned: the leak
-// checker counts what the dynamic linker allocated as reachable roots.
-inline std::string PlayerSanitizerEnvironment()
-{
-    const char* options = getenv("ASAN_OPTIONS");
-    std::string value = options != nullptr ? options : "";
-    if (!value.empty())
-        value += ':';
-    value += "intercept_tls_get_addr=0";
-    return "ASAN_OPTIONS=" + Quote(value) + " ";
-}
-
 // Points the player's preferences at a folder of the test's own while it
 // lives, and puts back what was there before.
 class ScopedSandbox

@@ -623,10 +623,9 @@ void AudioClip::CleanupBeforeDestroy()
 
 void RegisterAudioClipClasses()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&SampleClip::s_TypeRecord, {"SampleClip", "", 271, TypeOf<NamedObject>(), false, false},
         &ProduceObjectOfClass<SampleClip>, sizeof(SampleClip), "Audio");
     RegisterObjectClass(&AudioClip::s_TypeRecord, {"AudioClip", "", 83, TypeOf<SampleClip>(), false, true},

@@ -154,10 +154,9 @@ void AudioLowPassFilter::SetCutoffFrequency(float frequency)
 
 void RegisterAudioFilterClasses()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&AudioBehaviour::s_TypeRecord, {"AudioBehaviour", "", 180, TypeOf<Behaviour>(), true, false}, nullptr, sizeof(AudioBehaviour), "Audio");
     RegisterObjectClass(&AudioFilter::s_TypeRecord, {"AudioFilter", "", 181, TypeOf<Behaviour>(), true, false}, nullptr, sizeof(AudioFilter), "Audio");
     RegisterObjectClass(&AudioLowPassFilter::s_TypeRecord, {"AudioLowPassFilter", "", 169, TypeOf<AudioFilter>(), false, true},

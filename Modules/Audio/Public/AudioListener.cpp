@@ -153,10 +153,9 @@ void AudioListenerTypeInit()
 
 void RegisterAudioListenerClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&AudioListener::s_TypeRecord, {"AudioListener", "", 81, TypeOf<AudioBehaviour>(), false, true},
         &ProduceObjectOfClass<AudioListener>, sizeof(AudioListener), "Audio", &AudioListenerTypeInit);
 }

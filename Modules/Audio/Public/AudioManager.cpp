@@ -1128,10 +1128,9 @@ SoundManager* GetSoundManager()
 
 void RegisterAudioManagerClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&AudioManager::s_TypeRecord, {"AudioManager", "", 11, TypeOf<GlobalGameManager>(), false, false},
         &ProduceObjectOfClass<AudioManager>, sizeof(AudioManager), "Audio");
 }

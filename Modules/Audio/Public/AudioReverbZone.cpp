@@ -237,10 +237,9 @@ void AudioReverbZone::AudioUpdate()
 
 void RegisterAudioReverbZoneClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&AudioReverbZone::s_TypeRecord, {"AudioReverbZone", "", 167, TypeOf<Behaviour>(), false, true},
         &ProduceObjectOfClass<AudioReverbZone>, sizeof(AudioReverbZone), "Audio");
 }

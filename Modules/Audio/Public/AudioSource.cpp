@@ -1030,10 +1030,9 @@ void AudioSourceTypeInit()
 
 void RegisterAudioSourceClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&AudioSource::s_TypeRecord, {"AudioSource", "", 82, TypeOf<AudioBehaviour>(), false, true},
         &ProduceObjectOfClass<AudioSource>, sizeof(AudioSource), "Audio", &AudioSourceTypeInit);
 }

@@ -241,10 +241,9 @@ void MarkAllSpritesDirty()
 
 void RegisterSpriteClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     SetTextureReloadSpriteHook(&MarkAllSpritesDirty);
     RegisterObjectClass(&Sprite::s_TypeRecord, {"Sprite", "", 213, TypeOf<NamedObject>(), false, false}, &ProduceObjectOfClass<Sprite>,
                         sizeof(Sprite), "Core");

@@ -111,10 +111,9 @@ SpriteAtlas* SpriteAtlasFromID(int32_t instanceID)
 
 void RegisterSpriteAtlasClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&SpriteAtlas::s_TypeRecord, {"SpriteAtlas", "", 687078895, TypeOf<NamedObject>(), false, false},
                         &ProduceObjectOfClass<SpriteAtlas>, sizeof(SpriteAtlas), "Core");
 }

@@ -21,10 +21,9 @@ void ConstraintComponent::RemoveFromManager() { m_ManagerNode.RemoveFromList(); 
 
 void RegisterConstraintClasses()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&ConstraintComponent::s_TypeRecord, {"ConstraintComponent", "", 1001, TypeOf<Behaviour>(), true, false}, nullptr,
         sizeof(ConstraintComponent), "Animation");
     const ObjectClassInfo base{"", "", 0, TypeOf<ConstraintComponent>(), false, true};

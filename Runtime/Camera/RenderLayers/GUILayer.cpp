@@ -182,20 +182,18 @@ GUIElement* GUILayer::HitTest(float screenX, float screenY)
 
 void RegisterGUIElementClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&GUIElement::s_TypeRecord, {"GUIElement", "", 133, TypeOf<Behaviour>(), true, false}, nullptr, sizeof(GUIElement),
                         "Core");
 }
 
 void RegisterGUILayerClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterGUIElementClass();
     RegisterObjectClass(&GUILayer::s_TypeRecord, {"GUILayer", "", 92, TypeOf<Behaviour>(), false, true}, &ProduceObjectOfClass<GUILayer>,
                         sizeof(GUILayer), "Core", &CreateGUIElementRegistry, nullptr, &DestroyGUIElementRegistry);

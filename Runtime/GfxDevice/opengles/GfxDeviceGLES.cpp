@@ -180,10 +180,10 @@ void GlesPlatformClearCurrent()
     SetCurrentEAGLContext(nullptr);
 }
 
-void GlesPlatformPresentFrame()
+void GlesPlatformPresentFrame(GfxDevice* device)
 {
     ZeruzFrameStats stats;
-    if (GfxDevice* device = PeekGfxDevice())
+    if (device != nullptr)
     {
         // Draw calls, batches, primitives and vertices, then the state
         // changes and the further counters.
@@ -474,7 +474,9 @@ void GfxDeviceGLES::EndFrame()
 void GfxDeviceGLES::PresentFrame()
 {
     RecordCall(165, "PresentFrame");
-    GlesPlatformPresentFrame();
+    // This device's own counts: behind a threaded client the global device
+    // is the client, whose counts the main thread resets meanwhile.
+    GlesPlatformPresentFrame(this);
 }
 
 bool GfxDeviceGLES::HandleInvalidState()

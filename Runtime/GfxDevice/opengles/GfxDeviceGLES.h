@@ -43,7 +43,8 @@ void GlesPlatformReleaseContext();
 bool GlesPlatformCheckDeviceLost(bool* lost);
 bool GlesPlatformMakeCurrent();
 void GlesPlatformClearCurrent();
-void GlesPlatformPresentFrame();
+// Hands the device's frame counts to the present hook.
+void GlesPlatformPresentFrame(GfxDevice* device);
 
 const char* GetGlLevelName(int level);
 struct GlesDeviceState;

@@ -488,7 +488,11 @@ GlesBufferManager& GetGlesBufferManager(GlesFunctionTable& gl)
 {
     if (!g_Manager)
         g_Manager = new GlesBufferManager(gl);
-    g_Manager->gl = &gl;
+    // A threaded client makes buffers on the main thread while the render
+    // thread uses the manager: the table is written only when it changes
+    // (a new device).
+    else if (g_Manager->gl != &gl)
+        g_Manager->gl = &gl;
     return *g_Manager;
 }
 

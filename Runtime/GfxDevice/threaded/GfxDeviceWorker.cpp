@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -21,6 +23,13 @@
 
 namespace
 {
+// A count of 8-byte items read from the stream, trusted only as far as its
+// command can carry: the writer's int, each array read in one piece.
+bool StreamArrayCountFits(const ThreadedStreamBuffer& stream, uint64_t count)
+{
+    return count <= uint64_t(INT32_MAX) && count * 8 <= stream.GetReadCapacity();
+}
+
 using CommandHandler = void (*)(GfxDevice& device, ThreadedStreamBuffer& stream);
 
 template<auto Operation>
@@ -364,6 +373,11 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
         case 10040:
         {
             const uint64_t count = GfxStreamReadValue<uint64_t>(stream);
+            if (!StreamArrayCountFits(stream, count))
+            {
+                ReportUnhandledCommand(static_cast<int>(id));
+                break;
+            }
             // Copied out: reading the next array may release the first.
             std::vector<ConstantBufferHandle> keys(2 * count);
             for (int half = 0; half < 2 && count != 0; ++half)
@@ -835,6 +849,11 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
         case 10041:
         {
             GfxConstantBuffersPayload p = GfxStreamReadValue<GfxConstantBuffersPayload>(stream);
+            if (!StreamArrayCountFits(stream, p.count))
+            {
+                ReportUnhandledCommand(static_cast<int>(id));
+                break;
+            }
             // Three arrays, copied out: a wait for the next releases the last.
             std::vector<uint64_t> columns(3 * p.count);
             for (int c = 0; c < 3 && p.count != 0; ++c)

@@ -115,10 +115,9 @@ Object* CreateMesh(MemLabelId label, ObjectCreationMode mode)
 
 void RegisterMeshClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     // The delete message carries the mesh: its argument type is this class.
     kOnDidModifyMeshDelete.parameterType = TypeOf<Mesh>();
     RegisterObjectClass(&Mesh::s_TypeRecord, {"Mesh", "", 43, TypeOf<NamedObject>(), false, false}, &CreateMesh, sizeof(Mesh), "Core");
@@ -147,7 +146,6 @@ Mesh::~Mesh()
         m_MeshBuffers->Release();
     if (m_MeshID != 0)
         ReleaseMeshID(m_MeshID);
-    m_Shapes.Clear();
 }
 
 void Mesh::UnshareMeshData()
@@ -311,12 +309,14 @@ void Mesh::DeleteSkinBuffers()
 BlendShapeData& Mesh::GetWritableBlendShapeData()
 {
     ReleaseMeshDeviceBuffer(m_BlendShapeBuffer);
-    return m_Shapes;
+    // A skin job may still read the shapes it was prepared with.
+    UnshareMeshData();
+    return m_SharedData->blendShapes;
 }
 
 GfxBuffer* Mesh::GetBlendShapeBuffer()
 {
-    return CreateBlendShapeVertexBuffer(m_BlendShapeBuffer, m_Shapes);
+    return CreateBlendShapeVertexBuffer(m_BlendShapeBuffer, m_SharedData->blendShapes);
 }
 
 GfxBuffer* Mesh::GetSkinBuffer(int bonesPerVertex)

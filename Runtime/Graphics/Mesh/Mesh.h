@@ -112,43 +112,6 @@ private:
     Mesh& m_Mesh;
 };
 
-struct BlendShapeVertex
-{
-    uint32_t index = 0;
-    Vector3f vertex;
-    Vector3f normal;
-    Vector3f tangent;
-};
-struct MeshBlendShape
-{
-    uint32_t firstVertex = 0;
-    uint32_t vertexCount = 0;
-    bool hasNormals = false;
-    bool hasTangents = false;
-};
-struct MeshBlendShapeChannel
-{
-    core::string name;
-    uint32_t nameHash = 0;
-    int32_t frameIndex = 0;
-    int32_t frameCount = 0;
-};
-struct BlendShapeData
-{
-    BlendShapeData() : vertices(kMemDynamicArray), shapes(kMemDynamicArray), fullWeights(kMemDynamicArray) {}
-    void Clear()
-    {
-        vertices.clear();
-        shapes.clear();
-        channels.clear();
-        fullWeights.clear();
-    }
-    dynamic_array<BlendShapeVertex> vertices;
-    dynamic_array<MeshBlendShape> shapes;
-    std::vector<MeshBlendShapeChannel> channels;
-    dynamic_array<float> fullWeights;
-};
-
 // The mesh's device buffers, shared by reference like the geometry so a
 // render node still holding an old record keeps valid buffer pointers.
 class MeshBuffers : public ThreadSharedObject<MeshBuffers>
@@ -389,7 +352,7 @@ public:
     // Blend shapes and bind poses (filled by loaders and builders).
     // Drops the cached blend-shape buffer, which the caller's edits outdate.
     BlendShapeData& GetWritableBlendShapeData();
-    const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
+    const BlendShapeData& GetBlendShapeData() const { return m_SharedData->blendShapes; }
     void SetBindPoses(const Matrix4x4f* poses, size_t count);
 
     // Identity and streaming.
@@ -444,7 +407,6 @@ private:
     bool m_KeepIndices = false;
     uint8_t m_DirtyFlags = kMeshVerticesDirty | kMeshIndicesDirty;
     AABB m_LocalAABB;
-    BlendShapeData m_Shapes;
     dynamic_array<uint32_t> m_BoneNameHashes;
     dynamic_array<MinMaxAABB> m_CachedBonesAABB;
     uint32_t m_RootBoneNameHash = 0;

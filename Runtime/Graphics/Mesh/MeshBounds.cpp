@@ -70,7 +70,7 @@ void Mesh::ComputeBounds()
         MinMaxAABB box;
         box.min = Vector3f(minX, minY, minZ);
         box.max = Vector3f(maxX, maxY, maxZ);
-        for (const BlendShapeVertex& v : m_Shapes.vertices)
+        for (const BlendShapeVertex& v : m_SharedData->blendShapes.vertices)
         {
             if (v.index < count)
                 box.Encapsulate(MeshBoundsPositionAt(p, stride, v.index) + v.vertex);
@@ -188,14 +188,14 @@ const dynamic_array<MinMaxAABB>& Mesh::GetCachedBonesBounds()
         return m_CachedBonesAABB;
 
     std::vector<Vector3f> lows, highs;
-    const bool shapes = !m_Shapes.vertices.empty();
+    const bool shapes = !m_SharedData->blendShapes.vertices.empty();
     if (shapes)
     {
         lows.resize(count);
         highs.resize(count);
         for (uint32_t v = 0; v < count; ++v)
             lows[v] = highs[v] = MeshBoundsPositionAt(p, stride, v);
-        for (const BlendShapeVertex& s : m_Shapes.vertices)
+        for (const BlendShapeVertex& s : m_SharedData->blendShapes.vertices)
         {
             if (s.index >= count)
                 continue;

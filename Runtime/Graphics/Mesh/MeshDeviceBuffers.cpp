@@ -265,7 +265,7 @@ void Mesh::UploadToDevice()
         const VertexData& vd = shared->vertexData;
         const GraphicsCaps& caps = GetGraphicsCaps();
         const bool skinned = vd.HasChannel(kVertexChannelBlendIndices) && caps.hasGPUSkinning;
-        const bool blended = !m_Shapes.channels.empty() && !m_Shapes.vertices.empty() && caps.hasGPUBlendShapes;
+        const bool blended = !m_SharedData->blendShapes.channels.empty() && !m_SharedData->blendShapes.vertices.empty() && caps.hasGPUBlendShapes;
         for (int i = 0; i < kMaxVertexStreams; ++i)
         {
             MeshBuffers::Stream& stream = m_MeshBuffers->vertexStreams[i];

@@ -120,7 +120,7 @@ inline uint32_t MeshEditAvailableIndices(const SharedMeshData& shared, const Sub
 
 StreamsLayout Mesh::GetStreamsLayout(uint32_t channelMask) const
 {
-    if ((channelMask & (1u << kVertexChannelBlendIndices)) == 0 && m_Shapes.channels.empty())
+    if ((channelMask & (1u << kVertexChannelBlendIndices)) == 0 && m_SharedData->blendShapes.channels.empty())
         return m_SharedData->vertexData.GetStreamsLayout();
     // Skinning and blend shapes rewrite stream 0 alone; the skin channels
     // form a stream of their own.

@@ -236,7 +236,7 @@ void Mesh::Transfer(TransferFunction& transfer)
         NamedObject::Transfer(transfer);
         transfer.Transfer(shared.subMeshes, "m_SubMeshes", kHide);
         transfer.Align();
-        transfer.Transfer(m_Shapes, "m_Shapes", kHide);
+        transfer.Transfer(shared.blendShapes, "m_Shapes", kHide);
         transfer.Transfer(shared.bindPoses, "m_BindPose", kHide);
         transfer.Align();
         transfer.Transfer(m_BoneNameHashes, "m_BoneNameHashes", kHide);

@@ -8,7 +8,7 @@ SharedMeshData::SharedMeshData(MemLabelId label)
 
 SharedMeshData::SharedMeshData(MemLabelId label, const SharedMeshData& source)
     : ThreadSharedObject<SharedMeshData>(label), indexBuffer(source.indexBuffer), subMeshes(source.subMeshes), bindPoses(source.bindPoses),
-      skin1(source.skin1), skin2(source.skin2), skin4(source.skin4), indexFormat(source.indexFormat)
+      skin1(source.skin1), skin2(source.skin2), skin4(source.skin4), blendShapes(source.blendShapes), indexFormat(source.indexFormat)
 {
     // A record whose CPU bytes were dropped copies its layout only: the copy
     // must not invent zeroed vertices.

@@ -5,11 +5,13 @@
 #pragma once
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Strings/String.h"
 #include "Runtime/Utilities/ThreadSharedObject.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -58,6 +60,45 @@ struct alignas(16) BoneWeights2
 };
 static_assert(sizeof(BoneWeights2) == 16, "2-bone records are 16 bytes");
 
+// Blend shapes travel with the geometry they deform: a skin job that holds
+// the record reads the shapes it was prepared with, whatever the mesh does.
+struct BlendShapeVertex
+{
+    uint32_t index = 0;
+    Vector3f vertex;
+    Vector3f normal;
+    Vector3f tangent;
+};
+struct MeshBlendShape
+{
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    bool hasNormals = false;
+    bool hasTangents = false;
+};
+struct MeshBlendShapeChannel
+{
+    core::string name;
+    uint32_t nameHash = 0;
+    int32_t frameIndex = 0;
+    int32_t frameCount = 0;
+};
+struct BlendShapeData
+{
+    BlendShapeData() : vertices(kMemDynamicArray), shapes(kMemDynamicArray), fullWeights(kMemDynamicArray) {}
+    void Clear()
+    {
+        vertices.clear();
+        shapes.clear();
+        channels.clear();
+        fullWeights.clear();
+    }
+    dynamic_array<BlendShapeVertex> vertices;
+    dynamic_array<MeshBlendShape> shapes;
+    std::vector<MeshBlendShapeChannel> channels;
+    dynamic_array<float> fullWeights;
+};
+
 class SharedMeshData : public ThreadSharedObject<SharedMeshData>
 {
 public:
@@ -78,5 +119,6 @@ public:
     dynamic_array<uint32_t> skin1;
     dynamic_array<BoneWeights2> skin2;
     dynamic_array<BoneWeights4, 16> skin4;
+    BlendShapeData blendShapes;
     int32_t indexFormat = kMeshIndexFormat16;
 };

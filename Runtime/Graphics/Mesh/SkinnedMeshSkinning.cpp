@@ -200,7 +200,6 @@ SkinPoseRecord* PrepareSkinPoseCommon(const SkinPoseSource& source, JobBatcher* 
     {
         std::memcpy(record->blendShapeWeights, source.blendShapeWeights, size_t(s) * sizeof(float));
         record->activeBlendShapeCount = s;
-        record->blendShapeData = &mesh->GetBlendShapeData();
         record->blendShapeWeightRange[0] = source.blendShapeWeightRange[0];
         record->blendShapeWeightRange[1] = source.blendShapeWeightRange[1];
     }
@@ -208,6 +207,8 @@ SkinPoseRecord* PrepareSkinPoseCommon(const SkinPoseSource& source, JobBatcher* 
     // particle code that keeps it): it holds the geometry from here on, so
     // edits of the mesh work on a copy.
     record->sharedMeshData = mesh->AcquireSharedMeshData();
+    if (s > 0)
+        record->blendShapeData = &record->sharedMeshData->blendShapes;
     record->inputVertices = layout.data;
     record->stride = layout.stride;
     record->hasNormals = layout.hasNormals ? 1 : 0;

@@ -53,10 +53,9 @@ void MeshFilterClassInit()
 
 void RegisterRendererClasses()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterMeshClass();
     RegisterObjectClass(&Renderer::s_TypeRecord, {"Renderer", "", 25, TypeOf<Zeruz::Component>(), true, false}, nullptr, sizeof(Renderer), "Core",
         nullptr, &RendererClassInit, &RendererClassCleanup);

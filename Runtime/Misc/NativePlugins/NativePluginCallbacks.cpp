@@ -21,6 +21,8 @@ struct PluginTableHolder
 
 LazyStatic<PluginTableHolder> s_Table(kMemManager, "", "NativePlugins");
 Mutex s_PluginMutex;
+// Guards the engine's device-event listener list.
+Mutex s_DeviceEventListenerMutex;
 std::atomic<int> s_RendererType{kInitialPluginRendererType};
 // Set while this thread walks the table with the mutex held.
 thread_local bool t_Walking = false;
@@ -32,11 +34,42 @@ struct WalkScope
 };
 }
 
+void AddGfxDeviceEventListener(GfxDeviceEventListener listener)
+{
+    Mutex::AutoLock lock(s_DeviceEventListenerMutex);
+    GetEngineCallbackRegistry().graphicsDeviceEvent.Register(listener);
+}
+
+void RemoveGfxDeviceEventListener(GfxDeviceEventListener listener)
+{
+    Mutex::AutoLock lock(s_DeviceEventListenerMutex);
+    GetEngineCallbackRegistry().graphicsDeviceEvent.Unregister(listener);
+}
+
 void DispatchGfxDeviceEvent(void* context, int rendererType, int eventType)
 {
     if (eventType == kGfxDeviceEventInitialize)
         s_RendererType.store(rendererType, std::memory_order_relaxed);
-    GetEngineCallbackRegistry().graphicsDeviceEvent.Invoke(eventType);
+    // Listeners come and go from any thread: the walk runs over a copy taken
+    // under their lock, and without it held, so a listener may add or remove
+    // listeners (the change shows from the next event on).
+    CallbackArrayCore::Entry listeners[kMaxCallback];
+    uint32_t count = 0;
+    {
+        Mutex::AutoLock lock(s_DeviceEventListenerMutex);
+        const CallbackArray1<int>& list = GetEngineCallbackRegistry().graphicsDeviceEvent;
+        for (uint32_t i = 0; i < list.GetNumRegistered(); ++i)
+            if (list.GetEntry(i).function != nullptr)
+                listeners[count++] = list.GetEntry(i);
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const CallbackArrayCore::Entry& entry = listeners[i];
+        if (entry.withUserData)
+            reinterpret_cast<CallbackArray1<int>::FunctionTypeWithUserData>(entry.function)(entry.userData, eventType);
+        else
+            reinterpret_cast<CallbackArray1<int>::FunctionType>(entry.function)(eventType);
+    }
     Mutex::AutoLock lock(s_PluginMutex);
     WalkScope walking;
     for (const NativePluginEntry& entry : s_Table->plugins)

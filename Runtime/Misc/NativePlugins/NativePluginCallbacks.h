@@ -31,8 +31,13 @@ struct NativePluginEntry
     NativePluginAudioEffectDefinitionsFunction audioEffectDefinitions = nullptr;
 };
 
+// The engine's graphics-device-event listeners, added and removed from any thread; a listener may add or remove listeners while it
+// runs.  Nothing else may touch the registry's graphicsDeviceEvent list.
+typedef void (*GfxDeviceEventListener)(int eventType);
+void AddGfxDeviceEventListener(GfxDeviceEventListener listener);
+void RemoveGfxDeviceEventListener(GfxDeviceEventListener listener);
 // A type-0 event stores the renderer type; every event goes to the engine's
-// graphics-device-event callbacks, then to each plugin's device callback.
+// graphics-device-event listeners, then to each plugin's device callback.
 void DispatchGfxDeviceEvent(void* context, int rendererType, int eventType);
 // Only while a graphics device exists: each plugin's render callback between
 // the device's before/after native plugin event brackets.

@@ -234,10 +234,9 @@ void DestroyAssetReferenceStorage()
 
 void RegisterResourceManagerClass()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     RegisterObjectClass(&ResourceManager::s_TypeRecord, {"ResourceManager", "", 147, TypeOf<GlobalGameManager>(), false, false},
                         &ProduceObjectOfClass<ResourceManager>, sizeof(ResourceManager), "Core");
 }

@@ -113,6 +113,10 @@ protected:
         CullResults results;
         m_Camera->Cull(results, 0);
         EXPECT_TRUE(results.culled);
+        return Prepare(results);
+    }
+    std::map<std::string, float> Prepare(CullResults& results)
+    {
         RenderNodeQueue queue;
         PrepareRenderNodesForCulling(results, kPrepareForCamera, queue);
         std::map<std::string, float> seen;
@@ -191,5 +195,67 @@ TEST_F(CameraLODCulling, AnAnimatedFadeStepsOncePerFrameDelta)
     // A second cull within the same millisecond shares the last step.
     EXPECT_NEAR(CullFrame(0.0).at("Fine"), 0.6f, 1e-5f);
     EXPECT_NEAR(CullFrame().at("Fine"), 0.4f, 1e-5f);
+}
+
+TEST_F(CameraLODCulling, ResultsKeepTheirFadesWhenTheCameraStateGoes)
+{
+    // Between the cull and the preparation of its nodes, the camera's LOD
+    // state is freed (the camera destroyed, or another camera's cull a
+    // second later ages it out), or a node's LOD data index moves past the
+    // list: the results still give this cull's fades, and an index past the
+    // list gives none.
+    enum Change { kCameraDestroyed, kStateAgedOut, kIndexPastTheList };
+    struct Case
+    {
+        const char* what;
+        Change change;
+        bool fadesKept;
+    };
+    const Case cases[] = {
+        {"camera destroyed", kCameraDestroyed, true},
+        {"state aged out by another camera", kStateAgedOut, true},
+        {"index past the list", kIndexPastTheList, false},
+    };
+    m_Group.fadeStyle = kLODFadeCrossFade;
+    m_Group.lods[0].fadeTransitionWidth = 0.5f;
+    const float fade = (2.0f - 1.5f * 2.0f * std::tan(3.14159265f / 6.0f)) / (2.0f / 3.0f);
+    for (const Case& c : cases)
+    {
+        if (m_CameraObject == nullptr)
+        {
+            m_CameraObject = CreateGameObjectWithComponents("LOD Camera", {"Transform", "Camera"});
+            m_Camera = m_CameraObject->QueryComponent<Camera>();
+        }
+        PlaceGroup(1.5f);
+        g_LODCullNow += 0.01;
+        GetRendererUpdateManager().UpdateAll();
+        CullResults results;
+        m_Camera->Cull(results, 0);
+        ASSERT_TRUE(results.culled) << c.what;
+        if (c.change == kCameraDestroyed)
+        {
+            DestroyObject(m_CameraObject);
+            m_CameraObject = nullptr;
+        }
+        else if (c.change == kStateAgedOut)
+        {
+            GameObject* other = CreateGameObjectWithComponents("Other Camera", {"Transform", "Camera"});
+            g_LODCullNow += 1.0;
+            CullResults late;
+            other->QueryComponent<Camera>()->Cull(late, 0);
+            DestroyObject(other);
+        }
+        else
+        {
+            for (MeshRenderer* r : {m_Fine, m_Coarse})
+                GetRendererScene().GetNode(r->GetSceneHandle()).lodDataIndex = 7;
+        }
+        const std::map<std::string, float> seen = Prepare(results);
+        ASSERT_EQ(seen.size(), 2u) << c.what;
+        EXPECT_NEAR(seen.at("Fine"), c.fadesKept ? fade : 0.0f, 1e-4f) << c.what;
+        EXPECT_NEAR(seen.at("Coarse"), c.fadesKept ? 1.0f - fade : 0.0f, 1e-4f) << c.what;
+        for (MeshRenderer* r : {m_Fine, m_Coarse})
+            GetRendererScene().GetNode(r->GetSceneHandle()).lodDataIndex = 0;
+    }
 }
 }

@@ -229,4 +229,33 @@ TEST_F(ProxyVolumes, OnRequestVolumesFollowOnlyTheRealtimeState)
     EXPECT_EQ(volume.resampleCount, 2);
     manager.RemoveVolume(&volume);
 }
+TEST_F(ProxyVolumes, NullEnvironmentMembersKeepTheirDefaults)
+{
+    // Each query left null keeps the built-in answer (support as the device
+    // reports it, tiers that enable volumes, no realtime GI) and the update
+    // that calls all three, resampling the new volume, runs.
+    struct Case
+    {
+        const char* what;
+        ProxyVolumeEnvironment environment;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"support", ProxyVolumeEnvironment{nullptr, &ProxyTestYes, &ProxyTestRealtime}, IsLightProbeProxyVolumeSupported()},
+        {"tier", ProxyVolumeEnvironment{&ProxyTestYes, nullptr, &ProxyTestRealtime}, true},
+        {"realtime", ProxyVolumeEnvironment{&ProxyTestYes, &ProxyTestYes, nullptr}, true},
+    };
+    LightProbeProxyVolumeManager& manager = *GetLightProbeProxyVolumeManager();
+    for (const Case& c : cases)
+    {
+        manager.SetEnvironment(c.environment);
+        LightProbeProxyVolume volume;
+        volume.refreshMode = 2;
+        manager.AddVolume(&volume);
+        manager.Update();
+        EXPECT_EQ(manager.IsEnabled(), c.enabled) << c.what;
+        EXPECT_EQ(volume.resampleCount, c.enabled ? 1 : 0) << c.what;
+        manager.RemoveVolume(&volume);
+    }
+}
 } // namespace

@@ -112,6 +112,9 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
 {
     zeruz_test::TempDir dir;
     zeruz_test::WriteDemoManagers(dir, "Data");
+    // The frame cases before this one in the process leave their null
+    // device behind; this start-up begins without one.
+    DestroyGfxDevice();
     // A sanitizer starts its helper thread with the first thread created:
     // let that happen before counting.
     std::thread([] {}).join();
@@ -120,6 +123,7 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
     const FMOD_OUTPUTTYPE previousOutput = audiokit::GetAutomaticOutput();
     audiokit::SetAutomaticOutput(FMOD_OUTPUTTYPE_NOSOUND_STEPPED);
     const int threadsBefore = ProcessThreads();
+    g_Events = 0;
     GetEngineCallbackRegistry().firstManagersLoaded.Register(&CountEvent);
     GetEngineCallbackRegistry().playerGraphicsInitialized.Register(&CountEvent);
     RuntimeInitialize();
@@ -170,13 +174,15 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
 
     player_test::g_Now = 10.0;
     SetTimeManagerClock(&player_test::VirtualNow);
+    // The present count is the process's: other cases may have presented.
+    const auto presentsBefore = GfxDevicePresentCount();
     EXPECT_EQ(LoadFirstSceneWithSplash(false), nullptr) << "a synchronous load finishes before returning";
     EXPECT_EQ(GetLoadedSceneCount(), 1);
     PlayerLoop();
     player_test::g_Now += 0.25;
     PlayerLoop();
     EXPECT_FLOAT_EQ(GetTimeManager().GetCurTime(), 0.02f) << "first frame, then the after-pause step";
-    EXPECT_EQ(GfxDevicePresentCount(), 2u);
+    EXPECT_EQ(GfxDevicePresentCount() - presentsBefore, 2u);
     // The frame's custom render texture step ran the manager: its copy
     // material exists now, and must be gone with the objects at shutdown.
     const Material* copyMaterial = GetCustomRenderTextureManager()->GetBlitCopyMaterial();
@@ -219,6 +225,8 @@ TEST(EngineStartup, FullStartFrameAndShutdownLeaveNoThreadRunning)
     EXPECT_EQ(GetRunningEngineThreadCount(), 0);
     EXPECT_EQ(ProcessThreads(), threadsBefore) << "every engine thread was joined";
     audiokit::SetAutomaticOutput(previousOutput);
+    GetEngineCallbackRegistry().firstManagersLoaded.Unregister(&CountEvent);
+    GetEngineCallbackRegistry().playerGraphicsInitialized.Unregister(&CountEvent);
 }
 
 // The device writes sRGB exactly when the loaded settings choose the linear
@@ -266,6 +274,7 @@ TEST(EngineStartup, ScriptsMayCancelANormalQuitButNotAForcedOne)
     PlayerServiceHooks hooks;
     hooks.applicationWantsToQuit = &ScriptsWantToQuit;
     SetPlayerServiceHooks(hooks);
+    g_Events = 0;
     GetEngineCallbackRegistry().playerQuit.Register(&CountEvent);
     g_ScriptsAllowQuit = false;
     EXPECT_FALSE(PlayerCleanup(false));
@@ -276,6 +285,9 @@ TEST(EngineStartup, ScriptsMayCancelANormalQuitButNotAForcedOne)
     EXPECT_EQ(g_Events, 1);
     EXPECT_FALSE(IsEngineInitialized());
     RuntimeCleanup();
+    GetEngineCallbackRegistry().playerQuit.Unregister(&CountEvent);
+    SetPlayerServiceHooks(PlayerServiceHooks());
+    g_ScriptsAllowQuit = true;
 }
 
 TEST(EngineStartup, DebuggerPromptsFollowTheirSettingsOncePerProcess)

@@ -134,13 +134,15 @@ TEST(PlayerLoop, ReentrantCallLogsOnceAndTheOuterFrameContinues)
     PlayerLoopSlot(kPlayerLoop_Update_ScriptRunBehaviourUpdate) = &ReenterFromStep;
     PlayerLoopSlot(kPlayerLoop_PostLateUpdate_InputEndFrame) = &LateStep;
     g_Errors.clear();
+    // The frame count is the process's: other cases may have run frames.
+    const auto framesBefore = GetPlayerLoopFrameCount();
     SetLogEntryCallback(&player_test::RecordErrors);
     PlayerLoop();
     PlayerLoop();
     SetLogEntryCallback(nullptr);
     EXPECT_EQ(g_InnerCalls, 2);
     EXPECT_EQ(g_LateRuns, 2) << "the outer frames ran to the end";
-    EXPECT_EQ(GetPlayerLoopFrameCount(), 2u) << "inner calls run nothing";
+    EXPECT_EQ(GetPlayerLoopFrameCount() - framesBefore, 2u) << "inner calls run nothing";
     const std::string message =
         "An abnormal situation has occurred: the PlayerLoop internal function has been called recursively. Please contact "
         "Customer Support with a sample project so that we can reproduce the problem and troubleshoot it.";

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Utilities/EngineCallbackRegistry.h"
@@ -171,6 +172,33 @@ TEST(ScriptMethodCache, SharedBetweenScriptsAndFreedWithThem)
     MonoScriptCache::Release(second);
     EXPECT_EQ(m.FindScriptCache(ScriptCacheKeyOfClass(player)), nullptr);
     EXPECT_EQ(m.GetScriptCacheCount(), before);
+}
+
+TEST(ScriptMethodCache, RebuildingAClassLeavesNoCacheBehind)
+{
+    // A script class bound, let go and bound again a few hundred times, with
+    // the registry of the managed manager and without one (a scene loaded
+    // before any manager exists): the live caches stay as they were.
+    ScriptingClassPtr player = rt::ClassOf<fixture::Player>();
+    MonoManager& m = Manager();
+    LogCapture log;
+    for (bool withRegistry : {true, false})
+    {
+        if (!withRegistry)
+            SetManagerPtrInContext(kMonoManager, nullptr);
+        const size_t before = MonoScriptCache::GetLiveCount();
+        for (int round = 0; round < 300; ++round)
+        {
+            MonoScriptCache* cache = GetOrBuildScriptCache(player, 0, 0);
+            MonoScriptCache::RetainAndRegister(cache);
+            ASSERT_EQ(cache->klass, player);
+            MonoScriptCache::Release(cache);
+        }
+        EXPECT_EQ(MonoScriptCache::GetLiveCount(), before) << (withRegistry ? "with" : "without") << " the registry";
+        if (!withRegistry)
+            SetManagerPtrInContext(kMonoManager, &m);
+    }
+    EXPECT_EQ(m.FindScriptCache(ScriptCacheKeyOfClass(player)), nullptr);
 }
 
 TEST(ScriptMethodCache, LookupCacheKeepsAnswersByNameHash)

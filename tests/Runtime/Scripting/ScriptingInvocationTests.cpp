@@ -1,3 +1,5 @@
+#define GC_THREADS
+#include <gc/gc.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -326,6 +328,44 @@ TEST_F(ScriptingInvocationTest, StackTraceProviderForLogEntries)
     EXPECT_EQ(offThread.size(), 0u);
     EXPECT_FALSE(before);
     EXPECT_TRUE(inside);
+}
+
+TEST(ScriptingThreadAttach, AScopeDetachesTheThreadItAttached)
+{
+    // A thread that runs script callbacks over and over (a mixing thread's
+    // custom filter) is registered with the collector only inside each
+    // scope; a nested scope leaves the outer one's attach alone, and the
+    // main thread stays attached.
+    EnsureScriptingRuntime();
+    constexpr int kRounds = 300;
+    int attachedInside = 0, registeredInside = 0, attachedAfter = 0, registeredAfter = 0, nestedKept = 0;
+    std::thread([&] {
+        for (int i = 0; i < kRounds; ++i)
+        {
+            {
+                ScriptingThreadAttachScope scope;
+                attachedInside += ScriptingIsThreadAttached() ? 1 : 0;
+                registeredInside += GC_thread_is_registered() ? 1 : 0;
+                {
+                    ScriptingThreadAttachScope nested;
+                }
+                nestedKept += ScriptingIsThreadAttached() ? 1 : 0;
+                ScriptingGCCollect();
+            }
+            attachedAfter += ScriptingIsThreadAttached() ? 1 : 0;
+            registeredAfter += GC_thread_is_registered() ? 1 : 0;
+        }
+    }).join();
+    EXPECT_EQ(attachedInside, kRounds);
+    EXPECT_EQ(registeredInside, kRounds);
+    EXPECT_EQ(nestedKept, kRounds);
+    EXPECT_EQ(attachedAfter, 0);
+    EXPECT_EQ(registeredAfter, 0);
+    {
+        ScriptingThreadAttachScope onMain;
+    }
+    EXPECT_TRUE(ScriptingIsThreadAttached());
+    ScriptingGCCollect();
 }
 
 TEST(ScriptingInvocationDeathTest, FatalSettingEndsTheProcessAfterTheLogEntry)

@@ -154,4 +154,27 @@ TEST(DynamicArray, SwapAndMoveExchangeStorageAndLabel)
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0], 3);
 }
+
+TEST(DynamicArray, EraseOfNothingLeavesTheArrayAsItIs)
+{
+    // Empty ranges at the ends and in the middle, of a never-allocated array
+    // (null pointers) and of a filled one.
+    dynamic_array<int> empty;
+    ASSERT_EQ(empty.data(), nullptr);
+    EXPECT_EQ(empty.erase(empty.begin(), empty.end()), empty.begin());
+    EXPECT_EQ(empty.size(), 0u);
+
+    dynamic_array<int> filled;
+    for (int v : {1, 2, 3})
+        filled.push_back(v);
+    for (size_t at : {size_t(0), size_t(1), size_t(3)})
+    {
+        filled.erase(filled.begin() + at, filled.begin() + at);
+        ASSERT_EQ(filled.size(), 3u) << at;
+        EXPECT_EQ(filled[0] * 100 + filled[1] * 10 + filled[2], 123) << at;
+    }
+    filled.erase(filled.begin() + 1, filled.end());
+    ASSERT_EQ(filled.size(), 1u);
+    EXPECT_EQ(filled[0], 1);
+}
 }

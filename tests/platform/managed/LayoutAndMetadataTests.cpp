@@ -260,6 +260,25 @@ bool CountErrors(const LogEntry& e)
 }
 }  // namespace BadTables
 
+TEST(ManagedRuntime, StartUpAfterShutdownTakesTheSameDomainUp)
+{
+    // The shell starts and stops the engine once per test in one process: a
+    // few hundred cycles keep one root domain, named anew, whose assemblies
+    // open again, and the fixture classes keep answering.
+    RuntimeDomain* first = RuntimeGetDomain();
+    ASSERT_NE(first, nullptr);
+    for (int round = 0; round < 300; ++round)
+    {
+        RuntimeShutdown();
+        ASSERT_FALSE(RuntimeIsInitialized());
+        RuntimeDomain* domain = RuntimeInit(round % 2 == 0 ? "Again" : "Test Root Domain");
+        ASSERT_EQ(domain, first) << "round " << round;
+        ASSERT_EQ(RuntimeGetDomain(), first);
+        ASSERT_NE(FixtureImage(), nullptr) << "round " << round;
+    }
+    EXPECT_NE(RuntimeClassFromName(FixtureImage(), "Fixture", "Base"), nullptr);
+}
+
 TEST(ManagedMetadata, SelfCheckRejectsTableOutOfMemberOrder)
 {
     SetLogEntryCallback(&BadTables::CountErrors);

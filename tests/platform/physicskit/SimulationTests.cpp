@@ -1,3 +1,4 @@
+#include "platform/physicskit/KitTestHooks.h"
 #include "tests/platform/physicskit/KitTestSupport.h"
 
 #include <cmath>
@@ -342,6 +343,40 @@ TEST_P(SimulationTest, RemovingATouchingActorReportsLostFlaggedRemoved)
     EXPECT_EQ(recorder.triggers[0].flags, PxTriggerPairFlag::eREMOVED_SHAPE_OTHER);
     (void)ground;
     ball->release();
+}
+
+int g_RetiredShapes = 0;
+int g_RetiredWhileHeld = 0;
+void CountRetiredShape(bool stillHeld)
+{
+    ++g_RetiredShapes;
+    g_RetiredWhileHeld += stillHeld ? 1 : 0;
+}
+
+TEST_P(SimulationTest, NewGeometryReplacesTheBulletShapeOnlyOnceTheBodyHoldsIt)
+{
+    // A ball alone (the body holds its shape) and a ball with a second shape
+    // (a compound holds both) get a larger radius while resting on the
+    // ground: the old Bullet shape is freed only after the body has let it
+    // go, and the ball settles on its new radius.
+    scene = makeScene(*dispatcher, ReportingShader, &recorder);
+    addStatic(*scene, PxBoxGeometry(5, 0.5f, 5), PxTransform(PxVec3(0, -0.5f, 0)));
+    for (bool compound : {false, true})
+    {
+        PxRigidDynamic* ball = addDynamic(*scene, PxSphereGeometry(0.5f), PxTransform(PxVec3(compound ? 2.0f : -2.0f, 0.5f, 0)));
+        if (compound)
+            ball->createShape(PxSphereGeometry(0.1f), &material, 1, PxShapeFlags(PxShapeFlag::eSIMULATION_SHAPE));
+        run(10);
+        g_RetiredShapes = 0;
+        g_RetiredWhileHeld = 0;
+        SetRetiredShapeObserver(&CountRetiredShape);
+        FirstShape(ball)->setGeometry(PxSphereGeometry(1.0f));
+        SetRetiredShapeObserver(nullptr);
+        EXPECT_EQ(g_RetiredShapes, 1) << (compound ? "compound" : "single");
+        EXPECT_EQ(g_RetiredWhileHeld, 0) << (compound ? "compound" : "single");
+        run(60);
+        EXPECT_NEAR(ball->getGlobalPose().p.y, 1.0f, 0.06f) << (compound ? "compound" : "single");
+    }
 }
 
 TEST_P(SimulationTest, BodyControls)

@@ -1092,10 +1092,9 @@ void AudioMixer::ResetToStartSnapshot()
 
 void RegisterAudioMixerClasses()
 {
-    static bool s_Registered = false;
-    if (s_Registered)
+    static uint32_t s_RegisteredIn = 0;
+    if (!BeginClassRegistration(s_RegisteredIn))
         return;
-    s_Registered = true;
     static const int32_t kMixerAlias = 241, kGroupAlias = 243, kSnapshotAlias = 245;
     static const RuntimeTypeAttribute kMixerAttr[1] = {{GetClassIDAliasAttributeType(), &kMixerAlias}};
     static const RuntimeTypeAttribute kGroupAttr[1] = {{GetClassIDAliasAttributeType(), &kGroupAlias}};

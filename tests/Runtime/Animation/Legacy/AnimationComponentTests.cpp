@@ -208,6 +208,31 @@ TEST_F(AnimationComponentTests, QueuedClonesWaitTheirTurnAndAreNeverFoundByName)
     DestroyClip(idle);
 }
 
+TEST_F(AnimationComponentTests, StopLetsQueuedClonesGo)
+{
+    // Queuing and stopping over and over, with the clones queued behind a
+    // playing clip or the first one already playing: the state list stays
+    // at the two clips' states once the update after each stop has run.
+    AnimationClip* attack = MakeClip("Attack", {{"", Vector3f(1, 0, 0)}}, 0.5f);
+    AnimationClip* idle = MakeClip("Idle", {{"", Vector3f(2, 0, 0)}}, 1.0f);
+    Animation* animation = MakeAnimated("Root", {attack, idle});
+    AnimationState* idleState = animation->GetState("Idle");
+    for (int round = 0; round < 300; ++round)
+    {
+        animation->CrossFade("Attack", 0.0f, kStopSameLayer);
+        animation->QueueCrossFade(*idleState, round % 2 == 1, kStopSameLayer, 0.0f);
+        animation->QueueCrossFade(*idleState, false, kStopSameLayer, 0.0f);
+        animation->UpdateAnimation(Step(0.01));
+        animation->Stop();
+        EXPECT_TRUE(animation->GetQueue().empty());
+        animation->UpdateAnimation(Step(0.01));
+        ASSERT_EQ(animation->GetStateCount(), 2u) << "round " << round;
+    }
+    DestroyGameObject(animation->GetGameObjectPtr());
+    DestroyClip(attack);
+    DestroyClip(idle);
+}
+
 TEST_F(AnimationComponentTests, StatesOnlyForLegacyClipsAndMissingNamesAreReported)
 {
     AnimationClip* legacy = MakeClip("Wave", {{"", Vector3f(0, 0, 0)}});

@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/ObjectModel.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ForwardLoopLights.h"
 #include "Runtime/Camera/LightCullingStage.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/RenderLoops/ForwardLightingHooks.h"
@@ -200,6 +201,44 @@ protected:
             }
         return UploadMesh(v, t, false);
     }
+    // Probe coefficients affine in the probe position: the blend anywhere
+    // inside the lattice is that affine function at the point, whichever
+    // cell holds it.
+    static SphericalHarmonicsL2 ProbeCoefficientsAt(const Vector3f& p)
+    {
+        SphericalHarmonicsL2 sh;
+        for (int c = 0; c < 3; ++c)
+        {
+            sh.sh[c * 9 + 0] = 0.9f + 0.2f * float(c) + 0.1f * p.x - 0.05f * p.y;
+            sh.sh[c * 9 + 2] = -0.2f + 0.05f * p.z;  // (1, 0): z
+            sh.sh[c * 9 + 3] = 0.1f * float(c) - 0.02f * p.x;  // (1, 1): x
+            sh.sh[c * 9 + 6] = 0.05f;
+        }
+        return sh;
+    }
+    // A 2 x 3 x 3 lattice around the scene; null when it cannot be built.
+    LightProbes* MakeProbeLattice()
+    {
+        LightProbeLatticeDesc desc;
+        desc.origin = Vector3f(-1, -2, -2);
+        desc.spacing = Vector3f(4, 2, 2);
+        desc.counts[0] = 2, desc.counts[1] = 3, desc.counts[2] = 3;
+        auto* probes = static_cast<LightProbes*>(Object::Produce(TypeOf<LightProbes>(), TypeOf<LightProbes>(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Owned.push_back(probes);
+        if (!BuildLightProbeLattice(desc, probes->m_Data))
+            return nullptr;
+        for (const Vector3f& p : probes->m_Data.m_Positions)
+            probes->m_BakedCoefficients.push_back(ProbeCoefficientsAt(p));
+        probes->m_BakedLightOcclusion.resize(probes->m_Data.m_Positions.size());
+        return probes;
+    }
+    LightmapSettings* MakeLightmapSettings()
+    {
+        auto* settings = static_cast<LightmapSettings*>(
+            Object::Produce(TypeOf<LightmapSettings>(), TypeOf<LightmapSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Owned.push_back(settings);
+        return settings;
+    }
     uint32_t AddNode(BakedTestMesh& mesh, const Vector3f& p, float size, Material* material)
     {
         RenderNode node;
@@ -222,9 +261,7 @@ protected:
     // Lightmap settings holding the one lightmap, as the scene's.
     LightmapSettings* InstallLightmap(Object* lightmap)
     {
-        auto* settings = static_cast<LightmapSettings*>(
-            Object::Produce(TypeOf<LightmapSettings>(), TypeOf<LightmapSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Owned.push_back(settings);
+        LightmapSettings* settings = MakeLightmapSettings();
         LightmapData data;
         data.m_Lightmap = lightmap->GetInstanceID();
         settings->SetLightmapsMode(0);
@@ -280,6 +317,20 @@ void ShadePackedSH(const SphericalHarmonicsL2& sh, const Vector3f& n, float out[
     }
 }
 
+// The probes' SH as a gamma project's shader gets it: each channel scaled
+// so that its mean is in gamma space.
+SphericalHarmonicsL2 InGammaProject(SphericalHarmonicsL2 sh)
+{
+    for (int c = 0; c < 3; ++c)
+    {
+        const float mean = sh.sh[c * 9];
+        const float ratio = (1.055f * std::pow(mean, 1.0f / 2.4f) - 0.055f) / mean;
+        for (int i = 0; i < 9; ++i)
+            sh.sh[c * 9 + i] *= ratio;
+    }
+    return sh;
+}
+
 TEST_F(BakedLightingOnGles, LightmappedPlaneAndProbeLitSphere)
 {
     m_Camera = MakeRenderLoopTestCamera(64);
@@ -287,31 +338,8 @@ TEST_F(BakedLightingOnGles, LightmappedPlaneAndProbeLitSphere)
     Object* lightmap = MakeBakedLightmapTexture(texel);
     m_Owned.push_back(lightmap);
 
-    // Probe coefficients affine in the probe position: the blend anywhere
-    // inside the lattice is that affine function at the point, whichever
-    // cell holds it.
-    auto coefficientsAt = [](const Vector3f& p) {
-        SphericalHarmonicsL2 sh;
-        for (int c = 0; c < 3; ++c)
-        {
-            sh.sh[c * 9 + 0] = 0.9f + 0.2f * float(c) + 0.1f * p.x - 0.05f * p.y;
-            sh.sh[c * 9 + 2] = -0.2f + 0.05f * p.z;  // (1, 0): z
-            sh.sh[c * 9 + 3] = 0.1f * float(c) - 0.02f * p.x;  // (1, 1): x
-            sh.sh[c * 9 + 6] = 0.05f;
-        }
-        return sh;
-    };
-    LightProbeLatticeDesc desc;
-    desc.origin = Vector3f(-1, -2, -2);
-    desc.spacing = Vector3f(4, 2, 2);
-    desc.counts[0] = 2, desc.counts[1] = 3, desc.counts[2] = 3;
-    auto* probes = static_cast<LightProbes*>(Object::Produce(TypeOf<LightProbes>(), TypeOf<LightProbes>(), 0, kMemBaseObject, kCreateObjectDefault));
-    m_Owned.push_back(probes);
-    ASSERT_TRUE(BuildLightProbeLattice(desc, probes->m_Data));
-    for (const Vector3f& p : probes->m_Data.m_Positions)
-        probes->m_BakedCoefficients.push_back(coefficientsAt(p));
-    probes->m_BakedLightOcclusion.resize(probes->m_Data.m_Positions.size());
-
+    LightProbes* probes = MakeProbeLattice();
+    ASSERT_NE(probes, nullptr);
     LightmapSettings* settings = InstallLightmap(lightmap);
     settings->SetLightProbes(probes);
 
@@ -331,14 +359,7 @@ TEST_F(BakedLightingOnGles, LightmappedPlaneAndProbeLitSphere)
     // The sphere's pixel facing the camera: normal -z, at the sphere's
     // near side; the SH comes from the probes' blend at its centre, in this
     // gamma project scaled per channel so that its mean is in gamma space.
-    SphericalHarmonicsL2 blended = coefficientsAt(sphereAt);
-    for (int c = 0; c < 3; ++c)
-    {
-        const float mean = blended.sh[c * 9];
-        const float ratio = (1.055f * std::pow(mean, 1.0f / 2.4f) - 0.055f) / mean;
-        for (int i = 0; i < 9; ++i)
-            blended.sh[c * 9 + i] *= ratio;
-    }
+    const SphericalHarmonicsL2 blended = InGammaProject(ProbeCoefficientsAt(sphereAt));
     float shade[3];
     ShadePackedSH(blended, Vector3f(0, 0, -1), shade);
     PixelAt(sphereAt - Vector3f(0, 0, 1.0f), got);
@@ -371,5 +392,44 @@ TEST_F(BakedLightingOnGles, LightmapDecodesWithItsEncodingsConstants)
     const float rgbmRange = 5.0f;
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(got[c], std::min(rgbmRange * texel[3] / 255.0f * texel[c] / 255.0f, 1.0f) * 255.0f, 2.0f) << "channel " << c;
+}
+
+TEST_F(BakedLightingOnGles, ProbeWalkHintsAreKeptForTheRenderersStillDrawn)
+{
+    // Beside a plane, the sphere is drawn by a fresh renderer each frame
+    // (renderers made and destroyed), lit by the probes the loop walks to
+    // itself: the hints the loop keeps stay at the renderers of the last two
+    // frames, and each frame's sphere still gets the probes' blend.
+    m_Camera = MakeRenderLoopTestCamera(64);
+    LightProbes* probes = MakeProbeLattice();
+    ASSERT_NE(probes, nullptr);
+    LightmapSettings* settings = MakeLightmapSettings();
+    settings->SetLightProbes(probes);
+    SetManagerPtrInContext(kLightmapSettings, settings);
+    const Vector3f sphereAt(1.5f, 0.25f, 0);
+    const float albedo[3] = {0.7f, 0.5f, 0.9f};
+    BakedTestMesh& mesh = MakeSphere(8, 8);
+    Material* lambert = MakeLambert(albedo[0], albedo[1], albedo[2]);
+    BakedTestMesh& plane = MakePlane();
+    float shade[3];
+    ShadePackedSH(InGammaProject(ProbeCoefficientsAt(sphereAt)), Vector3f(0, 0, -1), shade);
+    for (int frame = 0; frame < 300; ++frame)
+    {
+        // A frame's nodes are made for it, as culling makes them.
+        m_Data->nodes.Cleanup(true);
+        AddNode(plane, Vector3f(-1.5f, 0, 0), 2.0f, lambert);
+        const uint32_t sphere = AddNode(mesh, sphereAt, 2.0f, lambert);
+        m_Data->nodes.nodes[sphere].flags |= 1u << 15;  // blend probes
+        m_Data->nodes.nodes[sphere].instanceID = 1000 + 2 * frame;
+        Render();
+        ASSERT_LE(GetForwardLoopProbeHintCount(), 2u) << "frame " << frame;
+        if (frame % 100 == 0)
+        {
+            float got[3];
+            PixelAt(sphereAt - Vector3f(0, 0, 1.0f), got);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(got[c], std::min(albedo[c] * shade[c], 1.0f) * 255.0f, 2.0f) << "frame " << frame << " channel " << c;
+        }
+    }
 }
 }  // namespace bakedlightingtest

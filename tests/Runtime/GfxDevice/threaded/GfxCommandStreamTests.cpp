@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -312,6 +313,41 @@ TEST_F(WorkerFixture, UnassignedIdIsReportedWithThePreviousIdAndReadingGoesOn)
     ASSERT_EQ(1u, LogCapture::Entries().size());
     EXPECT_EQ("Gfx command not handled: 10050 (Last command: 10001)", LogCapture::Entries()[0].message);
     EXPECT_EQ((std::vector<std::string>{"InvalidateState", "SetWireframe"}), Names());
+}
+
+TEST_F(WorkerFixture, ConstantBufferCountsPastWhatTheCommandCarriesAreReportedAndReadingGoesOn)
+{
+    // Counts no writer can produce (more than its int, more than the ring
+    // holds, or wrapping the array sizes) are refused before anything is
+    // sized from them, as an unhandled command is.
+    struct Case
+    {
+        uint32_t id;
+        uint64_t count;
+    };
+    const Case cases[] = {
+        {10040, uint64_t(1) << 40},
+        {10040, (uint64_t(1) << 61) + 1},
+        {10040, kSmallRing / 8 + 1},
+        {10041, uint64_t(1) << 40},
+        {10041, (uint64_t(1) << 61) + 1},
+        {10041, uint64_t(INT32_MAX) + 1},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        writer.InvalidateState();
+        writer.WriteCommandId(c.id);
+        if (c.id == 10040)
+            writer.WriteValue<uint64_t>(c.count);
+        else
+            writer.WriteValue(GfxConstantBuffersPayload{JobFence(), c.count});
+        writer.SetWireframe(true);
+        Run();
+        ASSERT_EQ(1u, LogCapture::Entries().size()) << c.id << " count " << c.count;
+        EXPECT_EQ("Gfx command not handled: " + std::to_string(c.id) + " (Last command: 10001)", LogCapture::Entries()[0].message);
+        EXPECT_EQ((std::vector<std::string>{"InvalidateState", "SetWireframe"}), Names()) << c.id << " count " << c.count;
+    }
 }
 
 TEST_F(WorkerFixture, DataBlockOfHalfTheRingIsReadInPlaceOneByteMoreIsStreamed)

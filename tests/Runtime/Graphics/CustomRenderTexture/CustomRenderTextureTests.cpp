@@ -239,6 +239,58 @@ TEST_F(CrtManagerTest, SecondBufferIsNamedAndMadeOnceThenReplacedWhenTheSizeChan
     EXPECT_EQ(Object::IDToPointer(second), nullptr);
 }
 
+TEST_F(CrtManagerTest, ObjectsDestroyedElsewhereReadAsGoneAndAreNotDestroyedAgain)
+{
+    // A script or a scene unload destroys what the texture uses between
+    // frames: its buffers are made again, a destroyed material or
+    // initialisation texture reads as null (initialisation clears to the
+    // colour), and the texture's own clean-up destroys only what is left.
+    enum Gone { kTexture, kSecondBuffer, kMaterial, kInitializationTexture };
+    for (Gone gone : {kTexture, kSecondBuffer, kMaterial, kInitializationTexture})
+    {
+        CustomRenderTexture* t = Make(kTexDim2D, 1, false);
+        t->doubleBuffered = true;
+        RenderTexture* source = RenderTexture::CreateFromCode(kMemBaseObject);
+        t->SetInitializationTexture(source);
+        Settle(1);
+        ASSERT_NE(t->GetSecondBuffer(), nullptr) << gone;
+        const int32_t texture = t->GetTexture()->GetInstanceID();
+        const int32_t second = t->GetSecondBuffer()->GetInstanceID();
+        if (gone == kTexture)
+            DestroySingleObject(t->GetTexture());
+        else if (gone == kSecondBuffer)
+            DestroySingleObject(t->GetSecondBuffer());
+        else if (gone == kMaterial)
+        {
+            DestroyCustomRenderTextureMaterial(t->GetMaterial());
+            m_Materials.pop_back();
+            EXPECT_EQ(t->GetMaterial(), nullptr);
+        }
+        else
+        {
+            DestroySingleObject(source);
+            source = nullptr;
+            EXPECT_EQ(t->GetInitializationTexture(), nullptr);
+        }
+        Manager().UpdateFrame(2, 0.016f, false);
+        ASSERT_NE(t->GetTexture(), nullptr) << gone;
+        ASSERT_NE(t->GetSecondBuffer(), nullptr) << gone;
+        EXPECT_TRUE(t->GetTexture()->IsCreated()) << gone;
+        EXPECT_TRUE(t->GetSecondBuffer()->IsCreated()) << gone;
+        const int32_t nowTexture = t->GetTexture()->GetInstanceID();
+        const int32_t nowSecond = t->GetSecondBuffer()->GetInstanceID();
+        if (gone == kTexture || gone == kSecondBuffer)
+            EXPECT_TRUE(nowTexture != texture || nowSecond != second) << gone;
+        else
+            EXPECT_TRUE((nowTexture == texture && nowSecond == second) || (nowTexture == second && nowSecond == texture)) << gone;
+        m_Textures.pop_back();
+        EXPECT_EQ(Object::IDToPointer(nowTexture), nullptr) << gone;
+        EXPECT_EQ(Object::IDToPointer(nowSecond), nullptr) << gone;
+        if (source != nullptr)
+            DestroySingleObject(source);
+    }
+}
+
 TEST_F(CrtManagerTest, AChangedMaterialPropertyQueuesOneUpdate)
 {
     CustomRenderTexture* t = Make(kTexDim2D, 1, true);

@@ -3,6 +3,7 @@
 // blend-shape and bone-weight buffers over the null device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -355,3 +356,57 @@ TEST_F(MeshSkinning, MeshBuffersForTheDeviceAreMadeOnceAndCached)
     EXPECT_EQ(mesh->PeekSkinBuffer(4), nullptr);
 }
 }  // namespace
+
+TEST_F(MeshSkinning, SkinJobKeepsTheShapesItWasPreparedWith)
+{
+    // Between preparation and the job the mesh goes away or its shapes are
+    // edited (grown past their storage, or emptied): the job still lifts
+    // vertex 1 by 2 * 0.5 as the shapes stood when it was prepared.
+    struct Case
+    {
+        const char* what;
+        void (*change)(std::vector<Mesh*>& meshes, Mesh* mesh);
+    };
+    const Case cases[] = {
+        {"mesh destroyed",
+            [](std::vector<Mesh*>& meshes, Mesh* mesh) {
+                meshes.erase(std::find(meshes.begin(), meshes.end(), mesh));
+                DestroySingleObject(mesh);
+            }},
+        {"shapes grown",
+            [](std::vector<Mesh*>&, Mesh* mesh) {
+                BlendShapeData& data = mesh->GetWritableBlendShapeData();
+                for (int i = 0; i < 64; ++i)
+                {
+                    BlendShapeVertex v;
+                    v.index = 1;
+                    v.vertex = Vector3f(0.0f, -50.0f, 0.0f);
+                    data.vertices.push_back(v);
+                }
+                data.vertices[0].vertex = Vector3f(0.0f, -50.0f, 0.0f);
+            }},
+        {"shapes cleared", [](std::vector<Mesh*>&, Mesh* mesh) { mesh->GetWritableBlendShapeData().Clear(); }},
+    };
+    for (const Case& c : cases)
+    {
+        Mesh* mesh = MakeStrip("ShapeHeld", 4);
+        AddLiftShape(*mesh);
+        SkinMatrixProbe probe;
+        SkinPoseSource source = SourceFor(*mesh, probe);
+        const float weight = 50.0f;
+        source.blendShapeWeights = &weight;
+        source.activeBlendShapeCount = 1;
+        SkinPoseRecord* record = skinning::PrepareCPUSkinning(source, nullptr);
+        ASSERT_NE(record, nullptr) << c.what;
+        c.change(m_Meshes, mesh);
+        std::vector<uint8_t> out(size_t(record->stride) * 4);
+        record->outputVertices = out.data();
+        skinning::SkinMesh(*record);
+        const uint32_t stride = record->stride;
+        skinning::ReleaseSkinPose(record);
+        const std::vector<Vector3f> p = Positions(out.data(), stride, 4);
+        const Vector3f expected[4] = {{0, 0, 0}, {1, 2, 0}, {2, 0, 0}, {3, 1, 0}};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(p[size_t(i)], expected[i]) << c.what << " vertex " << i;
+    }
+}

@@ -82,7 +82,7 @@ TEST(NativePluginCallbacks, DeviceEventsRenderEventsAndAudioQueries)
     ASSERT_TRUE(RegisterNativePlugin(c));
     EXPECT_EQ(GetPluginCount(), 3u);
 
-    GetEngineCallbackRegistry().graphicsDeviceEvent.Register(&EngineDeviceEvent);
+    AddGfxDeviceEventListener(&EngineDeviceEvent);
     SetLogEntryCallback(&QuietLog);
     s_Calls.clear();
     DispatchGfxDeviceEvent(&s_Context, 16, 0);
@@ -90,7 +90,7 @@ TEST(NativePluginCallbacks, DeviceEventsRenderEventsAndAudioQueries)
     DispatchGfxDeviceEvent(&s_Context, 11, 1);  // only initialise stores the type
     EXPECT_EQ(GetCurrentPluginRendererType(), 16);
     SetLogEntryCallback(nullptr);
-    GetEngineCallbackRegistry().graphicsDeviceEvent.Unregister(&EngineDeviceEvent);
+    RemoveGfxDeviceEventListener(&EngineDeviceEvent);
     EXPECT_EQ(s_Calls, (std::vector<std::string>{"engine:0", "A:1:16:0", "B:16:0", "refused", "engine:1", "A:1:11:1", "B:11:1", "refused"}));
     EXPECT_EQ(GetPluginCount(), 3u);
 

@@ -132,15 +132,6 @@ void DestroyEverything()
 }
 }
 
-// Each load of a scene builds one more method cache for its script class
-// that nothing frees when the same class is loaded again in one process
-// (the player loads its first scene once).  Kept out of the leak report so
-// the target reports what the scene load itself leaks.
-extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions()
-{
-    return "leak:BuildScriptMethodCache\n";
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool ready = (Setup(), true);
