@@ -290,10 +290,18 @@ private:
             {
                 frame.width = width;
                 frame.height = height;
-                // GL reads bottom-up; the frame is top-down: rows swap in place.
+                // GL reads bottom-up; the frame is top-down: rows swap in
+                // place, a row at a time through memcpy, which stays fast in
+                // unoptimised and instrumented builds too.
+                std::vector<uint8_t> spare(row);
                 for (GLint y = 0; y < height / 2; ++y)
-                    std::swap_ranges(&frame.pixels[static_cast<size_t>(y) * row], &frame.pixels[static_cast<size_t>(y) * row] + row,
-                                     &frame.pixels[static_cast<size_t>(height - 1 - y) * row]);
+                {
+                    uint8_t* top = &frame.pixels[static_cast<size_t>(y) * row];
+                    uint8_t* bottom = &frame.pixels[static_cast<size_t>(height - 1 - y) * row];
+                    memcpy(spare.data(), top, row);
+                    memcpy(top, bottom, row);
+                    memcpy(bottom, spare.data(), row);
+                }
             }
             else
                 frame.pixels.clear();

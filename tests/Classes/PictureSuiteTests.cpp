@@ -63,7 +63,7 @@ Shot RunPicture(const zeruz_test::TempDir& dir, const std::string& bundle, int t
     Shot shot;
     shot.file = dir.File(bundle + setting + ".png");
     const std::string log = dir.File(bundle + setting + ".log");
-    const std::string command = zeruz_test::PlayerSanitizerEnvironment() + "XDG_STATE_HOME=" + Quote(dir.File("state")) + " " +
+    const std::string command = "XDG_STATE_HOME=" + Quote(dir.File("state")) + " " +
                                 Quote(zeruz_test::PlayerPath()) + " --bundle " + Quote(BinFolder() + bundle) + " --headless --frames " +
                                 std::to_string(tick + 1) + " --screenshot-at " + Quote(std::to_string(tick) + ":" + shot.file) + " -- " +
                                 setting + " >" + Quote(log) + " 2>&1 </dev/null";
