@@ -408,6 +408,10 @@ void GfxCommandWriter::WriteSurfaceStorage(uint32_t id, const RenderSurfaceBase*
 {
     WriteCommandId(id);
     WriteValue(GfxSurfaceStoragePayload{static_cast<uint32_t>(format), 0, reinterpret_cast<uintptr_t>(surface)});
+    // The description as it is now: the client goes on changing its record
+    // (pending load and store actions) while the render thread makes the
+    // storage.
+    WriteValue(static_cast<const RenderSurfaceBase&>(*surface));
     FinishCommand(id);
 }
 

@@ -399,7 +399,8 @@ static_assert(sizeof(GfxDrawBuffersPayload) == 32, "DrawBuffers' fixed part is 3
 static_assert(sizeof(RenderTargetSetup) == 112, "the render-target set-up travels as a 112-byte record");
 static_assert(sizeof(RenderPassAttachment) == 40 && alignof(RenderPassAttachment) == 8, "attachments travel as 40-byte records");
 
-// The payload of the surface-storage commands 10063 and 10064.
+// The payload of the surface-storage commands 10063 and 10064, followed by
+// the surface's description (its RenderSurfaceBase) as it was when written.
 struct GfxSurfaceStoragePayload
 {
     uint32_t format;

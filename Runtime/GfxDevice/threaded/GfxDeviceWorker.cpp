@@ -766,13 +766,15 @@ void GfxDeviceWorker::RunOwnCommand(uint32_t id, ThreadedStreamBuffer& stream, b
         case 10064:
         {
             GfxSurfaceStoragePayload p = GfxStreamReadValue<GfxSurfaceStoragePayload>(stream);
+            const RenderSurfaceBase description = GfxStreamReadValue<RenderSurfaceBase>(stream);
             auto* proxy = reinterpret_cast<ClientRenderSurface*>(static_cast<uintptr_t>(p.surface));
             RenderSurfaceBase* real = proxy != nullptr ? proxy->real : nullptr;
             if (real == nullptr)
                 break;
-            // The client's description, keeping the real surface's own resolve link.
+            // The client's description as it was written, keeping the real
+            // surface's own resolve link.
             RenderSurfaceBase* resolve = real->resolveSurface;
-            *real = static_cast<const RenderSurfaceBase&>(*proxy);
+            *real = description;
             real->resolveSurface = resolve;
             int format = static_cast<int>(p.format);
             bool created = id == 10063 ? device.CreateColorSurfaceStorage(real, format) : device.CreateDepthSurfaceStorage(real, format);
