@@ -73,14 +73,16 @@ set(ZERUZ_SANITIZE "" CACHE STRING "Sanitizer build: '', address or thread")
 # sanitizer sees each block on its own.
 option(ZERUZ_MALLOC_ONLY "Route every memory label to plain malloc" OFF)
 
-# The fastest linker the toolchain accepts: mold, then lld (scripts/setup.sh
-# installs both).  mold links the sanitizer builds' shared engine about a
-# third faster than lld and the small test binaries as fast; either links
-# many times faster than the default linker.  "auto" picks; a name forces
-# one; an empty value keeps the toolchain's default linker.
-set(ZERUZ_LINKER auto CACHE STRING "Linker for -fuse-ld= (auto: mold, else lld; empty: the toolchain default)")
+# The linker: lld, else mold (scripts/setup.sh installs both).  mold links
+# the sanitizer builds' shared engine about a third faster, but it takes an
+# engine symbol from the archives even where the shared engine, linked
+# first, already defines it, so every test binary would carry the whole
+# engine again (49 GB of ASan tree instead of 5).  lld keeps the archives'
+# members out.  "auto" picks; a name forces one; an empty value keeps the
+# toolchain's default linker.
+set(ZERUZ_LINKER auto CACHE STRING "Linker for -fuse-ld= (auto: lld, else mold; empty: the toolchain default)")
 if(ZERUZ_LINKER STREQUAL "auto")
-  set(zeruz_linker_candidates mold lld)
+  set(zeruz_linker_candidates lld mold)
 else()
   set(zeruz_linker_candidates ${ZERUZ_LINKER})
 endif()
