@@ -1,56 +1,13 @@
 #include "Runtime/ParticleSystem/ParticleCurveKernels.h"
 
+#include "Runtime/ParticleSystem/ParticleCurveLanes.h"
+
 #include "Runtime/Math/Simd4.h"
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/ParticleSystem/ParticleRandom.h"
 
 namespace
 {
-// Both segments splatted once per call.
-template<class L>
-struct PolynomialLanes
-{
-    typedef typename L::F F;
-    F c0[2], c1[2], c2[2], c3[2];
-    F split;
-
-    explicit PolynomialLanes(const TwoSegmentPolynomial& p)
-    {
-        for (int s = 0; s < 2; ++s)
-        {
-            c0[s] = L::Set(p.segments[s][0]);
-            c1[s] = L::Set(p.segments[s][1]);
-            c2[s] = L::Set(p.segments[s][2]);
-            c3[s] = L::Set(p.segments[s][3]);
-        }
-        split = L::Set(p.splitTime);
-    }
-    // Segment 1 at t - split beyond the split, else segment 0 at t: both
-    // are evaluated and the lane's own is kept (the same bits as evaluating
-    // only that one).
-    F Evaluate(F t) const
-    {
-        const F beyond = CmpGt(t, split);
-        const F x = t - split;
-        const F first = ((c0[0] * t + c1[0]) * t + c2[0]) * t + c3[0];
-        const F second = ((c0[1] * x + c1[1]) * x + c2[1]) * x + c3[1];
-        return Select(beyond, second, first);
-    }
-};
-
-const TwoSegmentPolynomial& MaxPolynomialOrZero(const MinMaxCurve& curve)
-{
-    static const TwoSegmentPolynomial zero;
-    const TwoSegmentPolynomial* p = curve.GetMaxPolynomial();
-    return p != nullptr ? *p : zero;
-}
-const TwoSegmentPolynomial& MinPolynomialOrZero(const MinMaxCurve& curve)
-{
-    static const TwoSegmentPolynomial zero;
-    const TwoSegmentPolynomial* p = curve.GetMinPolynomial();
-    return p != nullptr ? *p : zero;
-}
-
 float GenericCurveValue(const AnimationCurve* curve, float t, float scalar)
 {
     return curve != nullptr ? curve->EvaluateWithoutCache(t) * scalar : 0.0f;

@@ -17,7 +17,11 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/AnimationCurveEvaluate.h"
 #include "Runtime/Math/Simd4.h"
+#include "Runtime/ParticleSystem/CurvePolynomials.h"
+#include "Runtime/ParticleSystem/Modules/ParticleModuleHelpers.h"
+#include "Runtime/ParticleSystem/Modules/ParticleModuleMessages.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
+#include "Runtime/ParticleSystem/ParticleSystemState.h"
 #include "Runtime/ParticleSystem/ParticleGradientKernels.h"
 #include "Runtime/ParticleSystem/ParticleSystemModuleHost.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
@@ -261,6 +265,50 @@ void IntegrateParticles1(ParticleSystemParticles& ps, size_t first, size_t end, 
     }
 }
 
+namespace
+{
+template<class L>
+void IntegrateChunkLanes(ParticleSystemParticles& ps, size_t first, size_t end, float s, float ageCap)
+{
+    typedef typename L::F F;
+    const F step = L::Set(s), ageScale = L::Set(s * 100.0f), cap = L::Set(ageCap);
+    const bool modified = ps.usesSpeedModifier;
+    const bool turning = ps.usesAngularVelocity;
+    const int firstAxis = ps.uses3DRotation ? 0 : 2;
+    float* __restrict ages = ps.agePercent.data();
+    const float* __restrict invLifetimes = ps.invStartLifetime.data();
+    for (size_t i = first; i < end; i += L::kCount)
+    {
+        const F m = modified ? L::Load(ps.speedModifier.data() + i) : L::Set(1.0f);
+        for (int a = 0; a < 3; ++a)
+        {
+            F v = L::Load(ps.velocity[a].data() + i) + L::Load(ps.animatedVelocity[a].data() + i);
+            if (modified)
+                v = v * m;
+            float* p = ps.position[a].data() + i;
+            Store(p, L::Load(p) + v * step);
+        }
+        Store(ages + i, Min(cap, L::Load(ages + i) + ageScale * L::Load(invLifetimes + i)));
+        if (turning)
+            for (int a = firstAxis; a < 3; ++a)
+            {
+                float* r = ps.rotation[a].data() + i;
+                Store(r, L::Load(r) + L::Load(ps.angularVelocity[a].data() + i) * step);
+            }
+    }
+}
+}
+
+void IntegrateChunk4(ParticleSystemParticles& ps, size_t first, size_t end, float s, float ageCap)
+{
+    IntegrateChunkLanes<Lanes4>(ps, first, end, s, ageCap);
+}
+
+void IntegrateChunk1(ParticleSystemParticles& ps, size_t first, size_t end, float s, float ageCap)
+{
+    IntegrateChunkLanes<Lanes1>(ps, first, end, s, ageCap);
+}
+
 // The update of one system on one thread: everything reads and writes only
 // this system's state, settings and store.
 struct ParticleSystemUpdater
@@ -271,11 +319,147 @@ struct ParticleSystemUpdater
     ParticleSystemParticles& ps;
     InitialModule& initial;
     EmissionModule& emission;
+    ParticleSystemModules& modules;
+    // What the chunk modules read of the system (matrices, emitter scale
+    // and velocity), and the update context they fill.
+    ParticleSystemState moduleState{kMemTempJobAlloc};
+    ParticleSystemUpdateContext context;
+    const bool oneLane;
 
     explicit ParticleSystemUpdater(ParticleSystem& s)
         : system(s), state(s.m_Playback), ro(*s.m_ReadOnlyState), ps(*s.m_Particles), initial(s.m_Modules->m_InitialModule),
-          emission(s.m_Modules->m_EmissionModule)
+          emission(s.m_Modules->m_EmissionModule), modules(*s.m_Modules), context(&s, s.m_ReadOnlyState, &moduleState, 0.0f),
+          oneLane(s_ParticleUpdateOneLane.load(std::memory_order_relaxed))
     {
+        PrepareModuleState();
+    }
+
+    void PrepareModuleState()
+    {
+        moduleState.localToWorld = state.emitterMatrix;
+        Matrix4x4f::Invert3DAffine(state.emitterMatrix, moduleState.worldToLocal);
+        moduleState.scales[0] = state.appliedScale;
+        moduleState.scales[1] = state.emitterScale;
+        moduleState.emitterVelocity = state.emitterVelocity;
+        moduleState.t = state.t;
+    }
+
+    ParticleModuleUpdateInput ModuleInput() const { return ParticleModuleUpdateInput{ro, moduleState, initial.randomizeRotationDirection}; }
+
+    // Whether a module of the per-chunk pass other than the initial one
+    // runs; without one the fused step does everything.
+    bool AnyChunkModule() const
+    {
+        const ParticleSystemModules& m = modules;
+        return m.m_RotationModule.enabled || m.m_VelocityModule.enabled || m.m_InheritVelocityModule.enabled || m.m_ForceModule.enabled ||
+               m.m_ClampVelocityModule.enabled || m.m_RotationBySpeedModule.enabled;
+    }
+    bool AnySizeModule() const { return modules.m_SizeModule.enabled || modules.m_SizeBySpeedModule.enabled; }
+    // Sizes are needed within the steps when the drag scales by them.
+    bool SizesNeededDuringSimulation() const
+    {
+        const ClampVelocityModule& clamp = modules.m_ClampVelocityModule;
+        return AnySizeModule() && clamp.enabled && clamp.drag.GetScalar() != 0.0f && clamp.multiplyDragByParticleSize;
+    }
+
+    // The optional streams the enabled modules need, switched on before the
+    // update touches the store.
+    void EnsureModuleStreams()
+    {
+        const ParticleSystemModules& m = modules;
+        const bool rotation = m.m_RotationModule.enabled || m.m_RotationBySpeedModule.enabled;
+        const bool rotation3D = (m.m_RotationModule.enabled && m.m_RotationModule.separateAxes) ||
+                                (m.m_RotationBySpeedModule.enabled && m.m_RotationBySpeedModule.separateAxes);
+        const bool size3D = (m.m_SizeModule.enabled && m.m_SizeModule.separateAxes) || (m.m_SizeBySpeedModule.enabled && m.m_SizeBySpeedModule.separateAxes);
+        const MinMaxCurve& modifier = m.m_VelocityModule.speedModifier;
+        if (rotation3D && !ps.uses3DRotation)
+            ps.Enable3DRotation();
+        if (rotation && !ps.usesAngularVelocity)
+            ps.EnableAngularVelocity();
+        if (size3D && !ps.uses3DSize)
+            ps.Enable3DSize();
+        if (AnySizeModule() && !ps.usesSize)
+            ps.EnableSize();
+        if (m.m_InheritVelocityModule.StoresEmitterVelocity() && !ps.usesEmitterVelocity)
+            ps.EnableEmitterVelocity();
+        if (m.m_VelocityModule.enabled && (modifier.GetState() != kMinMaxCurveConstant || modifier.GetScalar() != 1.0f) && !ps.usesSpeedModifier)
+            ps.EnableSpeedModifier();
+    }
+
+    // The per-chunk pass over [first, end) (whole groups of four): the
+    // initial module's step first (gravity by each particle's own step,
+    // animated and angular velocity cleared), then the enabled modules in
+    // chunk order writing on top of it.  steps: one per particle from
+    // first; dt4: the group's four delta times.
+    void UpdateModulesChunk(size_t first, size_t end, const float* steps, const float dt4[4])
+    {
+        if (first >= end)
+            return;
+        InitialModuleUpdate(first, end, steps);
+        const ParticleModuleUpdateInput in = ModuleInput();
+        ParticleSystemModules& m = modules;
+        const float direction = initial.randomizeRotationDirection;
+        for (int k = 1; k <= kParticleModuleCount && kParticleModuleChunkOrder[k] >= 0; ++k)
+        {
+            switch (kParticleModuleChunkOrder[k])
+            {
+            case kParticleModuleRotationModule:
+                if (m.m_RotationModule.enabled)
+                    oneLane ? m.m_RotationModule.Update1(ps, direction, first, end) : m.m_RotationModule.Update(ps, direction, first, end);
+                break;
+            case kParticleModuleVelocityModule:
+                if (m.m_VelocityModule.enabled)
+                    oneLane ? m.m_VelocityModule.Update1(in, ps, first, end, dt4) : m.m_VelocityModule.Update(in, ps, first, end, dt4);
+                break;
+            case kParticleModuleInheritVelocityModule:
+                if (m.m_InheritVelocityModule.enabled)
+                    oneLane ? m.m_InheritVelocityModule.Update1(in, ps, first, end) : m.m_InheritVelocityModule.Update(in, ps, first, end);
+                break;
+            case kParticleModuleForceModule:
+                if (m.m_ForceModule.enabled)
+                    oneLane ? m.m_ForceModule.Update1(in, ps, first, end, dt4) : m.m_ForceModule.Update(in, ps, first, end, dt4);
+                break;
+            case kParticleModuleClampVelocityModule:
+                if (m.m_ClampVelocityModule.enabled)
+                    oneLane ? m.m_ClampVelocityModule.Update1(in, ps, first, end, dt4) : m.m_ClampVelocityModule.Update(in, ps, first, end, dt4);
+                break;
+            case kParticleModuleRotationBySpeedModule:
+                if (m.m_RotationBySpeedModule.enabled)
+                    oneLane ? m.m_RotationBySpeedModule.Update1(ps, direction, first, end) : m.m_RotationBySpeedModule.Update(ps, direction, first, end);
+                break;
+            default:
+                // External forces, noise and custom data have no settings yet.
+                break;
+            }
+        }
+    }
+
+    // The post-chunk pass: of its modules only the current sizes have
+    // settings so far, computed here when the step itself needs them.
+    void UpdateModulesChunkPost(size_t first, size_t end)
+    {
+        if (SizesNeededDuringSimulation())
+            UpdateCurrentSizes(first, end);
+    }
+
+    void UpdateCurrentSizes(size_t first, size_t end)
+    {
+        const SizeModule& size = modules.m_SizeModule;
+        const SizeBySpeedModule& bySpeed = modules.m_SizeBySpeedModule;
+        if (size.enabled)
+            oneLane ? size.Update1(ps, first, end) : size.Update(ps, first, end);
+        if (bySpeed.enabled)
+            oneLane ? bySpeed.Update1(ps, first, end, size.enabled) : bySpeed.Update(ps, first, end, size.enabled);
+    }
+
+    void UpdateAllCurrentSizes()
+    {
+        const size_t count = ps.GetParticleCount();
+        if (!AnySizeModule() || count == 0)
+            return;
+        ps.Resize(RoundUpParticles(count, 4));
+        UpdateCurrentSizes(0, ps.GetParticleCount());
+        ps.Resize(count);
     }
 
     void AdvanceTime(float d)
@@ -322,6 +506,11 @@ struct ParticleSystemUpdater
         }
         for (size_t i = first; i < end; ++i)
             ps.animatedVelocity[0][i] = ps.animatedVelocity[1][i] = ps.animatedVelocity[2][i] = 0.0f;
+        // The rotation modules add this step's angular velocity afresh.
+        if (ps.usesAngularVelocity && (modules.m_RotationModule.enabled || modules.m_RotationBySpeedModule.enabled))
+            for (int a = ps.uses3DRotation ? 0 : 2; a < 3; ++a)
+                for (size_t i = first; i < end; ++i)
+                    ps.angularVelocity[a][i] = 0.0f;
     }
 
     // Ages, moves and removes the dead (NaN ages count as dead).
@@ -331,7 +520,7 @@ struct ParticleSystemUpdater
         if (count == 0)
             return;
         const uint16_t gravityMode = initial.gravityModifier.GetState();
-        if (gravityMode == kMinMaxCurveConstant || gravityMode == kMinMaxCurveCurve)
+        if (!AnyChunkModule() && (gravityMode == kMinMaxCurveConstant || gravityMode == kMinMaxCurveCurve))
         {
             // One gravity step for all: the four-lane kernel over whole
             // groups (the store is padded to a multiple of 4).
@@ -351,7 +540,7 @@ struct ParticleSystemUpdater
             const float cap = AgeCap();
             const size_t padded = RoundUpParticles(count, 4);
             ps.Resize(padded);
-            if (s_ParticleUpdateOneLane.load(std::memory_order_relaxed))
+            if (oneLane)
                 IntegrateParticles1(ps, 0, padded, s, gravityStep, cap);
             else
                 IntegrateParticles4(ps, 0, padded, s, gravityStep, cap);
@@ -360,15 +549,20 @@ struct ParticleSystemUpdater
             RemoveDead(0, nullptr);
             return;
         }
-        std::vector<float> steps(count, s);
-        InitialModuleUpdate(0, count, steps.data());
+        // The chunk passes over the whole store in one call, then the
+        // integration with the animated velocity, speed modifier and spin.
+        const size_t padded = RoundUpParticles(count, 4);
+        ps.Resize(padded);
+        const std::vector<float> steps(padded, s);
+        const float dt4[4] = {s, s, s, s};
+        UpdateModulesChunk(0, padded, steps.data(), dt4);
         const float cap = AgeCap();
-        for (size_t i = 0; i < count; ++i)
-        {
-            ps.agePercent[i] = cap1(cap, ps.agePercent[i] + s * 100.0f * ps.invStartLifetime[i]);
-            for (int a = 0; a < 3; ++a)
-                ps.position[a][i] += (ps.velocity[a][i] + ps.animatedVelocity[a][i]) * s;
-        }
+        if (oneLane)
+            IntegrateChunk1(ps, 0, padded, s, cap);
+        else
+            IntegrateChunk4(ps, 0, padded, s, cap);
+        UpdateModulesChunkPost(0, padded);
+        ps.Resize(count);
         LoopRingBufferAges();
         RemoveDead(0, nullptr);
     }
@@ -404,7 +598,7 @@ struct ParticleSystemUpdater
         size_t count = ps.GetParticleCount();
         const size_t keepBelow = ro.ringBufferMode == 2 ? static_cast<size_t>(initial.maxNumParticles) : 0;
         const size_t lowest = std::max(from, keepBelow);
-        const bool fourLanes = !s_ParticleUpdateOneLane.load(std::memory_order_relaxed);
+        const bool fourLanes = !oneLane;
         auto examine = [&](size_t i) {
             const float age = ps.agePercent[i];
             if (!(age <= 100.0f))
@@ -577,9 +771,12 @@ struct ParticleSystemUpdater
                     ps.rotation[0][i] = rotation3D ? sign * ParticleSystemCurveValue(initial.startRotationX, t, rotationXR[k]) : 0.0f;
                     ps.rotation[1][i] = rotation3D ? sign * ParticleSystemCurveValue(initial.startRotationY, t, rotationYR[k]) : 0.0f;
                 }
+                // z is stream 2; x and y exist only with three-axis rotation.
                 if (ps.usesAngularVelocity)
-                    for (int a = 0; a < (ps.uses3DRotation ? 3 : 1); ++a)
+                    for (int a = ps.uses3DRotation ? 0 : 2; a < 3; ++a)
                         ps.angularVelocity[a][i] = 0.0f;
+                if (ps.usesSpeedModifier)
+                    ps.speedModifier[i] = 1.0f;
                 ps.color[i] = colours[k];
             }
         }
@@ -628,7 +825,22 @@ struct ParticleSystemUpdater
                 ps.velocity[a][i] *= speed;
             steps[k] = s * phi;
         }
-        InitialModuleUpdate(start, start + granted, steps.data());
+        if (modules.m_InheritVelocityModule.enabled)
+            modules.m_InheritVelocityModule.ApplyAtBirth(ps, start, start + granted, velocity);
+        if (AnyChunkModule())
+        {
+            // The first partial step through the chunk pass, a group of four
+            // at a time with each particle's own step (0 in the padding).
+            for (size_t g = 0; g < granted; g += 4)
+            {
+                float dt4[4];
+                for (size_t k = 0; k < 4; ++k)
+                    dt4[k] = g + k < granted ? steps[g + k] : 0.0f;
+                UpdateModulesChunk(start + g, start + g + 4, dt4, dt4);
+            }
+        }
+        else
+            InitialModuleUpdate(start, start + granted, steps.data());
         const float back = ro.simulationSpeed > 0.0f ? s / ro.simulationSpeed : 0.0f;
         for (size_t k = 0; k < granted; ++k)
         {
@@ -640,10 +852,18 @@ struct ParticleSystemUpdater
             if (d > 0.0f)
                 ps.agePercent[i] = std::min(ps.agePercent[i] + d * 100.0f * ps.invStartLifetime[i], 100.00001f);
             const float backBy = (extraSteps + phi) * back;
-            ps.position[0][i] += -velocity.x * backBy + (ps.velocity[0][i] + ps.animatedVelocity[0][i]) * d;
-            ps.position[1][i] += -velocity.y * backBy + (ps.velocity[1][i] + ps.animatedVelocity[1][i]) * d;
-            ps.position[2][i] += -velocity.z * backBy + (ps.velocity[2][i] + ps.animatedVelocity[2][i]) * d;
+            for (int a = 0; a < 3; ++a)
+            {
+                float v = ps.velocity[a][i] + ps.animatedVelocity[a][i];
+                if (ps.usesSpeedModifier)
+                    v = v * ps.speedModifier[i];
+                ps.position[a][i] += -(&velocity.x)[a] * backBy + v * d;
+            }
+            if (ps.usesAngularVelocity)
+                for (int a = ps.uses3DRotation ? 0 : 2; a < 3; ++a)
+                    ps.rotation[a][i] += ps.angularVelocity[a][i] * d;
         }
+        UpdateModulesChunkPost(start, start + granted);
         FinishRequest(start, c, granted, maxCount);
     }
 
@@ -836,6 +1056,14 @@ struct ParticleSystemUpdater
             ++i;
         }
         ps.Resize(count);
+        // The modules' closed forms, from each particle's age.
+        const ParticleModuleUpdateInput in = ModuleInput();
+        if (modules.m_RotationModule.enabled)
+            modules.m_RotationModule.IntegrateAge(ps, initial.randomizeRotationDirection, old);
+        if (modules.m_VelocityModule.enabled)
+            modules.m_VelocityModule.UpdateClosedForm(in, ps, old);
+        if (modules.m_ForceModule.enabled)
+            modules.m_ForceModule.UpdateProcedural(in, ps, old);
         size_t alive = count;
         for (size_t p = alive; p-- > old;)
             if (!(ps.agePercent[p] <= 100.0f))
@@ -930,7 +1158,7 @@ void InitialModuleStartBatch(const InitialModule& initial, const ParticleSystemR
                 ps.rotation[1][i] = rotation3D ? sign * ParticleSystemCurveValue(initial.startRotationY, t, rotationYR[k]) : 0.0f;
             }
             if (ps.usesAngularVelocity)
-                for (int a = 0; a < 3; ++a)
+                for (int a = ps.uses3DRotation ? 0 : 2; a < 3; ++a)
                     ps.angularVelocity[a][i] = 0.0f;
             if (ps.usesEmitterVelocity)
             {
@@ -1022,6 +1250,7 @@ void ParticleSystem::CheckConsistency()
 void ParticleSystem::AwakeFromLoad(int awakeMode)
 {
     Zeruz::Component::AwakeFromLoad(awakeMode);
+    m_Modules->m_ForceModule.AwakeFromLoad(m_ReadOnlyState->randomSeed);
     if (m_GameObject != nullptr && m_GameObject->IsActive())
         m_Playback.invalidateProcedural = false;
     if (m_ReadOnlyState->playOnAwake && m_GameObject != nullptr && m_GameObject->IsActive())
@@ -1177,6 +1406,7 @@ void ParticleSystem::ResetSeeds(bool withSubEmitters)
     m_Playback.particleSpacing = 0.0f;
     m_Playback.emissionRandom.Seed(ro.randomSeed);
     m_Playback.startRandom4.Seed(ro.randomSeed);
+    m_Modules->m_ForceModule.ResetSeeds(ro.randomSeed);
     if (!withSubEmitters)
         return;
     std::vector<ParticleSystem*> subEmitters;
@@ -1293,6 +1523,16 @@ bool ParticleSystem::IsStopped()
 
 void ParticleSystem::PostUpdate()
 {
+    // The collision and trigger modules' script messages, on the main thread
+    // now that the update is complete.
+    if (m_GameObject != nullptr)
+    {
+        if (m_Modules->m_CollisionModule.enabled && m_Particles->collisionMessages != 0)
+            SendCollisionMessages(*m_Particles, *this);
+        if (m_Modules->m_TriggerModule.enabled)
+            SendTriggerMessage(*this, *m_Particles);
+    }
+    ClearTriggerLists(*m_Particles);
     CullIfInvisible();
 }
 
@@ -1474,6 +1714,7 @@ void ParticleSystem::Emit(int count)
     EnsurePlayingForEmit();
     PrepareUpdate();
     ParticleSystemUpdater updater(*this);
+    updater.EnsureModuleStreams();
     updater.Spawn(0, static_cast<size_t>(count), m_Playback.t, 0.0f, 0.0f);
 }
 
@@ -1827,6 +2068,29 @@ void ParticleSystem::GetBounds(Vector3f& boundsMin, Vector3f& boundsMax)
             else
                 (&boundsMax.x)[a] += d;
         }
+        // The velocity and force modules' reach over the longest lifetime,
+        // each side moved outward by what points outward.
+        Matrix4x4f worldToLocal;
+        Matrix4x4f::Invert3DAffine(m_Playback.emitterMatrix, worldToLocal);
+        auto grow = [&](const Vector3f& lo, const Vector3f& hi) {
+            for (int a = 0; a < 3; ++a)
+            {
+                (&boundsMin.x)[a] += std::min(0.0f, (&lo.x)[a]);
+                (&boundsMax.x)[a] += std::max(0.0f, (&hi.x)[a]);
+            }
+        };
+        if (m_Modules->m_VelocityModule.enabled)
+        {
+            float box[6];
+            m_Modules->m_VelocityModule.GetDisplacementBounds(box, worldToLocal, lifetime);
+            grow(Vector3f(box[0], box[1], box[2]), Vector3f(box[3], box[4], box[5]));
+        }
+        if (m_Modules->m_ForceModule.enabled)
+        {
+            Vector3f lo, hi;
+            m_Modules->m_ForceModule.CalculateProceduralBounds(lo, hi, worldToLocal, lifetime);
+            grow(lo, hi);
+        }
         return;
     }
     bool any = false;
@@ -1936,6 +2200,8 @@ void ParticleSystem::UpdateForDelta(float deltaTime, bool procedural, bool fixed
     const float dt = deltaTime * std::max(m_ReadOnlyState->simulationSpeed, 0.0f);
     if (!(dt >= 0.00001f) || !std::isfinite(dt))
         return;
+    updater.PrepareModuleState();
+    updater.EnsureModuleStreams();
     float step = dt;
     const float maximum = ParticleHostMaximumParticleTimestep();
     if (fixedStep)
@@ -1949,6 +2215,7 @@ void ParticleSystem::UpdateForDelta(float deltaTime, bool procedural, bool fixed
     updater.UpdateLoop(step, procedural);
     if (procedural)
         updater.ProceduralBuild();
+    updater.UpdateAllCurrentSizes();
 }
 
 namespace
@@ -1985,6 +2252,23 @@ struct ParticleRingBufferRange
 };
 }
 
+namespace
+{
+// Constants, two constants, or curves the segmented form accepts.
+bool IsClosedFormParticleCurve(const MinMaxCurve& curve)
+{
+    const uint16_t mode = curve.GetState();
+    if (mode == kMinMaxCurveConstant || mode == kMinMaxCurveTwoConstants)
+        return true;
+    static const AnimationCurve empty;
+    const AnimationCurve* maxCurve = curve.GetMaxCurve();
+    if (SegmentedPolynomial::CheckCurve(maxCurve != nullptr ? *maxCurve : empty) != 0)
+        return false;
+    const AnimationCurve* minCurve = curve.GetMinCurve();
+    return mode != kMinMaxCurveTwoCurves || SegmentedPolynomial::CheckCurve(minCurve != nullptr ? *minCurve : empty) == 0;
+}
+}
+
 bool ParticleSystem::SupportsProceduralSimulation() const
 {
     const ParticleSystemReadOnlyState& ro = *m_ReadOnlyState;
@@ -1994,10 +2278,26 @@ bool ParticleSystem::SupportsProceduralSimulation() const
     if (m.m_ExternalForcesModule.enabled || m.m_ClampVelocityModule.enabled || m.m_RotationBySpeedModule.enabled || m.m_CollisionModule.enabled ||
         m.m_TriggerModule.enabled || m.m_SubModule.enabled || m.m_NoiseModule.enabled)
         return false;
-    // The modules whose settings decide (trail mode, shape arcs, closed-form
-    // rotation, velocity and force curves) count as unpredictable while
-    // enabled until those settings exist.
-    if (m.m_TrailModule.enabled || m.m_ShapeModule.enabled || m.m_RotationModule.enabled || m.m_VelocityModule.enabled || m.m_ForceModule.enabled)
+    // The modules whose settings decide (trail mode, shape arcs) count as
+    // unpredictable while enabled until those settings exist.
+    if (m.m_TrailModule.enabled || m.m_ShapeModule.enabled)
+        return false;
+    // Rotation, velocity and force only with curves the closed form can
+    // integrate; no orbit and no per-frame random force.
+    const RotationModule& rotation = m.m_RotationModule;
+    if (rotation.enabled)
+        for (int a = rotation.separateAxes ? 0 : 2; a < 3; ++a)
+            if (!IsClosedFormParticleCurve(rotation.AxisCurve(a)))
+                return false;
+    const VelocityModule& velocity = m.m_VelocityModule;
+    if (velocity.enabled &&
+        (!IsClosedFormParticleCurve(velocity.x) || !IsClosedFormParticleCurve(velocity.y) || !IsClosedFormParticleCurve(velocity.z) ||
+         velocity.orbitalX.GetScalar() != 0.0f || velocity.orbitalY.GetScalar() != 0.0f || velocity.orbitalZ.GetScalar() != 0.0f ||
+         velocity.radial.GetScalar() != 0.0f))
+        return false;
+    const ForceModule& force = m.m_ForceModule;
+    if (force.enabled && (force.randomizePerFrame || !IsClosedFormParticleCurve(force.x) || !IsClosedFormParticleCurve(force.y) ||
+                          !IsClosedFormParticleCurve(force.z)))
         return false;
     return m.m_InitialModule.gravityModifier.GetState() == kMinMaxCurveConstant &&
            std::isfinite(ParticleSystemCurveMaximum(m.m_InitialModule.startLifetime));
@@ -2316,11 +2616,13 @@ void CreateParticlesModule()
         return;
     s_ParticlesModule = new ParticlesModule();
     SetParticleSystemModuleInterface(s_ParticlesModule);
+    CreateExternalForceComponentList();
 }
 
 void DestroyParticlesModule()
 {
     SetParticleSystemModuleInterface(nullptr);
+    DestroyExternalForceComponentList();
     delete s_ParticlesModule;
     s_ParticlesModule = nullptr;
 }

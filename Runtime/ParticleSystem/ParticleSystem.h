@@ -314,6 +314,12 @@ size_t GetActiveCount();
 // time with the same rounding steps and gives the same bits.
 void IntegrateParticles4(ParticleSystemParticles& ps, size_t first, size_t end, float s, const Vector3f& gravityStep, float ageCap);
 void IntegrateParticles1(ParticleSystemParticles& ps, size_t first, size_t end, float s, const Vector3f& gravityStep, float ageCap);
+// The integration of the chunk passes over [first, end) (whole groups of
+// four): age as above, position += (velocity + animated velocity) * speed
+// modifier * s (the modifier when the store has one), and each present
+// rotation angle += angular velocity * s.  The *1 twin gives the same bits.
+void IntegrateChunk4(ParticleSystemParticles& ps, size_t first, size_t end, float s, float ageCap);
+void IntegrateChunk1(ParticleSystemParticles& ps, size_t first, size_t end, float s, float ageCap);
 class InitialModule;
 struct XorShiftRandom4;
 // The surviving particles of one closed-form batch, appended at count

@@ -16,8 +16,14 @@
 #include <vector>
 
 #include "Runtime/ParticleSystem/MinMaxGradient.h"
+#include "Runtime/ParticleSystem/Modules/ClampVelocityModule.h"
 #include "Runtime/ParticleSystem/Modules/ColorModule.h"
+#include "Runtime/ParticleSystem/Modules/ForceModule.h"
+#include "Runtime/ParticleSystem/Modules/InheritVelocityModule.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Runtime/ParticleSystem/Modules/RotationModule.h"
+#include "Runtime/ParticleSystem/Modules/SizeModule.h"
+#include "Runtime/ParticleSystem/Modules/VelocityModule.h"
 
 #define ZERUZ_PARTICLE_MODULES(X)             \
     X(InitialModule, 0, 0, -1)                \
@@ -55,17 +61,9 @@
         void Transfer(TransferFunction& transfer) { ParticleSystemModule::Transfer(transfer); } \
     };
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ShapeModule)
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(SizeModule)
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(RotationModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(UVModule)
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(VelocityModule)
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(InheritVelocityModule)
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ForceModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ExternalForcesModule)
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ClampVelocityModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(NoiseModule)
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(SizeBySpeedModule)
-ZERUZ_DECLARE_BASE_PARTICLE_MODULE(RotationBySpeedModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(ColorBySpeedModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(CollisionModule)
 ZERUZ_DECLARE_BASE_PARTICLE_MODULE(TrailModule)
