@@ -4,6 +4,7 @@
 
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "tools/databuilder/ParticleMotionFields.h"
 
 namespace
 {
@@ -138,5 +139,8 @@ bool ApplyParticleSystemField(Object& object, const std::string& key, const std:
         modules.m_EmissionModule.bursts.push_back(burst);
         return true;
     }
+    bool motion = false;
+    if (const bool ok = ApplyParticleMotionField(modules, key, values, error, motion); motion)
+        return ok;
     return error = "unknown particle system field '" + key + "'", false;
 }

@@ -12,6 +12,7 @@
 //   userigidbody 0|1, ringbufferloop FROM TO (fractions of the lifetime),
 //   startrotation X [MAX], randomizerotation X,
 //   startcolor R G B A [R G B A] (0 to 1; two: a random pick between them)
+//   the motion modules' lines: tools/databuilder/ParticleMotionFields.h
 #pragma once
 #include <string>
 #include <vector>

@@ -179,13 +179,24 @@ TEST(ParticleModuleFramework, SafeReadsKeepWhatIsNotStored)
     // Streamed, the modules follow back to back in transfer order.
     modules.m_TrailModule.enabled = true;
     const std::vector<uint8_t> bytes = WriteStruct(modules);
-    // The initial and emission modules carry their settings; the others so
-    // far only their flag.
-    const size_t settings = WriteStruct(modules.m_InitialModule).size() + WriteStruct(modules.m_EmissionModule).size();
-    ASSERT_GT(settings, 8u);
-    ASSERT_EQ(bytes.size(), settings + 20u * 4u);
-    EXPECT_EQ(bytes[settings + 4 * 10], 1);   // NoiseModule, 13th
-    EXPECT_EQ(bytes[settings + 4 * 18], 1);   // TrailModule, 21st: after LightsModule
+    // Each module's form starts where the forms before it in transfer order
+    // end.
+    size_t sizes[kParticleModuleCount] = {};
+#define ZERUZ_TEST_MODULE_SIZE(Name, resetRank, chunkRank, postRank) sizes[kParticleModule##Name] = WriteStruct(modules.m_##Name).size();
+    ZERUZ_PARTICLE_MODULES(ZERUZ_TEST_MODULE_SIZE)
+#undef ZERUZ_TEST_MODULE_SIZE
+    size_t at[kParticleModuleCount] = {};
+    size_t total = 0;
+    for (int i = 0; i < kParticleModuleCount; ++i)
+    {
+        at[kParticleModuleResetOrder[i]] = total;
+        total += sizes[kParticleModuleResetOrder[i]];
+    }
+    ASSERT_EQ(bytes.size(), total);
+    EXPECT_EQ(sizes[kParticleModuleNoiseModule], 4u);
+    EXPECT_EQ(bytes[at[kParticleModuleNoiseModule]], 1);   // 13th
+    EXPECT_EQ(bytes[at[kParticleModuleTrailModule]], 1);   // 21st: after LightsModule
+    EXPECT_GT(at[kParticleModuleTrailModule], at[kParticleModuleLightsModule]);
     ParticleSystemModules read(kMemDefault);
     ASSERT_TRUE(StreamRead(read, bytes));
     EXPECT_TRUE(read.m_TrailModule.enabled);

@@ -27,6 +27,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/StaticInitializer.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/ParticleSystem/Modules/ParticleModuleHelpers.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
@@ -49,6 +50,24 @@ void RecordParticleSystemStopped(void* receiver, int, MessageData&)
     g_StoppedMessages.push_back(static_cast<ParticleSystem*>(receiver)->GetInstanceID());
 }
 
+// "OnParticleCollision" as received: (receiving system, argument object).
+std::vector<std::pair<int32_t, int32_t>> g_CollisionMessages;
+void RecordParticleCollision(void* receiver, int, MessageData& data)
+{
+    GameObject* other = data.GetData<GameObject*>();
+    g_CollisionMessages.emplace_back(static_cast<ParticleSystem*>(receiver)->GetInstanceID(), other != nullptr ? other->GetInstanceID() : 0);
+}
+// "OnParticleTrigger": the callback sets the first particle's age beyond
+// the end of its life.
+int g_TriggerMessages = 0;
+void RecordParticleTrigger(void* receiver, int, MessageData&)
+{
+    ++g_TriggerMessages;
+    ParticleSystemParticles& ps = static_cast<ParticleSystem*>(receiver)->GetParticles();
+    if (ps.GetParticleCount() > 0)
+        ps.agePercent[0] = 250.0f;
+}
+
 class ParticlePlaybackEnvironment : public testing::Environment
 {
 public:
@@ -60,6 +79,8 @@ public:
         RegisterAllClasses();
         InitializeObjectModel();
         MessageHandler::Get().RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnParticleSystemStopped, &RecordParticleSystemStopped, nullptr);
+        MessageHandler::Get().RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnParticleCollision, &RecordParticleCollision, TypeOf<GameObject>());
+        MessageHandler::Get().RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnParticleTrigger, &RecordParticleTrigger, nullptr);
         MessageHandler::Get().ResolveCallbacks();
         SetIsWorldPlaying(true);
         TimeManager& time = player_test::InstallTimeManager();
@@ -545,6 +566,45 @@ TEST(ParticlePlayback, BoundsOfEmptyAndDamagedStores)
     EXPECT_TRUE(std::isfinite(lo.y) && std::isfinite(hi.z));
 }
 // Every stream of every system, as bits.
+// The motion modules in four mixes (0: none), their random parts included.
+void EnableMotionModules(ParticleSystem& system, int mix)
+{
+    ParticleSystemModules& m = system.GetModules();
+    if (mix == 1)
+    {
+        m.m_VelocityModule.enabled = true;
+        m.m_VelocityModule.x.Reset(kMinMaxCurveTwoConstants, 1.0f);
+        m.m_VelocityModule.y.Reset(kMinMaxCurveTwoConstants, 2.0f);
+        m.m_VelocityModule.z.Reset(kMinMaxCurveTwoConstants, -1.0f);
+        m.m_VelocityModule.orbitalY.Reset(kMinMaxCurveConstant, 2.0f);
+        m.m_VelocityModule.radial.Reset(kMinMaxCurveConstant, 0.5f);
+        m.m_VelocityModule.speedModifier.Reset(kMinMaxCurveTwoConstants, 1.5f);
+        m.m_VelocityModule.speedModifier.SetMinScalar(0.5f);
+        m.m_InheritVelocityModule.enabled = true;
+        m.m_InheritVelocityModule.m_Curve.Reset(kMinMaxCurveConstant, 0.5f);
+    }
+    else if (mix == 2)
+    {
+        m.m_ForceModule.enabled = true;
+        m.m_ForceModule.randomizePerFrame = true;
+        m.m_ForceModule.x.Reset(kMinMaxCurveTwoConstants, 3.0f);
+        m.m_ForceModule.y.Reset(kMinMaxCurveTwoConstants, -3.0f);
+        m.m_ForceModule.z.Reset(kMinMaxCurveTwoConstants, 1.0f);
+        m.m_ClampVelocityModule.enabled = true;
+        m.m_ClampVelocityModule.dampen = 0.3f;
+        m.m_ClampVelocityModule.magnitude.Reset(kMinMaxCurveConstant, 2.0f);
+        m.m_ClampVelocityModule.drag.Reset(kMinMaxCurveConstant, 0.2f);
+        m.m_SizeModule.enabled = true;
+    }
+    else if (mix == 3)
+    {
+        m.m_RotationModule.enabled = true;
+        m.m_RotationBySpeedModule.enabled = true;
+        m.m_SizeBySpeedModule.enabled = true;
+        m.m_SizeBySpeedModule.range.y = 5.0f;
+    }
+}
+
 std::vector<uint32_t> RunDeterminismTable(int workers)
 {
     DestroyJobQueue();
@@ -576,6 +636,7 @@ std::vector<uint32_t> RunDeterminismTable(int workers)
         burst.repeatInterval = 0.3f;
         burst.probability = 0.75f;
         emission.bursts.push_back(burst);
+        EnableMotionModules(*system, i % 4);
         system->Play();
         systems.push_back(std::move(system));
     }
@@ -743,6 +804,9 @@ TEST(ParticlePlayback, FourLaneStepMatchesItsOneLaneTwinBitForBit)
 // removal takes the dead in the one-lane order, so the stores stay equal.
 TEST(ParticlePlayback, FourLaneUpdatesKeepTheOneLaneStoreWhileParticlesDie)
 {
+  for (int mix = 0; mix < 4; ++mix)
+  {
+    SCOPED_TRACE(testing::Message() << "motion modules " << mix);
     ParticleSystemPtr systems[2] = {ParticleSystemPtr(MakeParticleSystem()), ParticleSystemPtr(MakeParticleSystem())};
     for (ParticleSystemPtr& system : systems)
     {
@@ -754,6 +818,7 @@ TEST(ParticlePlayback, FourLaneUpdatesKeepTheOneLaneStoreWhileParticlesDie)
         initial.startSpeed.Reset(kMinMaxCurveConstant, 2.0f);
         initial.gravityModifier.Reset(kMinMaxCurveConstant, 1.0f);
         system->GetModules().m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 200.0f);
+        EnableMotionModules(*system, mix);
         system->Play();
         system->Pause();
     }
@@ -779,8 +844,160 @@ TEST(ParticlePlayback, FourLaneUpdatesKeepTheOneLaneStoreWhileParticlesDie)
             ASSERT_EQ(std::memcmp(one.position[a].data(), four.position[a].data(), n * 4), 0);
             ASSERT_EQ(std::memcmp(one.velocity[a].data(), four.velocity[a].data(), n * 4), 0);
         }
+        if (one.usesSize)
+        {
+            ASSERT_EQ(std::memcmp(one.size[0].data(), four.size[0].data(), n * 4), 0);
+        }
+        if (one.usesAngularVelocity)
+        {
+            ASSERT_EQ(std::memcmp(one.rotation[2].data(), four.rotation[2].data(), n * 4), 0);
+        }
     }
     EXPECT_GT(deaths, 100u) << "the run must remove particles";
+  }
+}
+
+TEST(ParticlePlayback, VelocityOverLifetimeInWorldAxesLiftsAStillParticle)
+{
+    ParticleSystemPtr system(MakeParticleSystem());
+    system->GetReadOnlyState().moveWithTransform = 1;
+    ParticleSystemModules& m = system->GetModules();
+    m.m_InitialModule.startSpeed.Reset(kMinMaxCurveConstant, 1.0f);
+    m.m_VelocityModule.enabled = true;
+    m.m_VelocityModule.inWorldSpace = true;
+    m.m_VelocityModule.y.Reset(kMinMaxCurveConstant, 2.0f);
+    Transform* transform = system->GetGameObjectPtr()->QueryComponent<Transform>();
+    transform->SetPosition(Vector3f(3.0f, 0.0f, 0.0f));
+    system->Play();
+    system->Emit(1);
+    for (int frame = 1; frame <= 4; ++frame)
+    {
+        PlaybackFrame();
+        const ParticleSystemParticles& ps = system->GetParticles();
+        ASSERT_EQ(ps.GetParticleCount(), 1u);
+        // 2 units up per second on top of its start speed along z; the
+        // velocity itself stays the start speed.
+        EXPECT_NEAR(ps.position[1][0], 0.5f * static_cast<float>(frame), 1e-4f);
+        EXPECT_NEAR(ps.position[2][0], 0.25f * static_cast<float>(frame), 1e-4f);
+        EXPECT_NEAR(ps.position[0][0], 3.0f, 1e-5f);
+        EXPECT_EQ(ps.velocity[1][0], 0.0f);
+    }
+}
+
+// A prewarmed five-second loop with velocity, force and rotation rebuilt in
+// closed form, against the same system stepped at 0.001 s (the noise module
+// rules the closed form out, its own work not being built yet).
+TEST(ParticlePlayback, ClosedFormPrewarmOfTheMotionModulesMatchesFineSteps)
+{
+    TimeManager& time = GetTimeManager();
+    time.SetMaximumParticleTimestep(0.001f);
+    ParticleSystemPtr systems[2] = {ParticleSystemPtr(MakeParticleSystem()), ParticleSystemPtr(MakeParticleSystem())};
+    for (int k = 0; k < 2; ++k)
+    {
+        ParticleSystem& system = *systems[k];
+        ParticleSystemReadOnlyState& ro = system.GetReadOnlyState();
+        ro.looping = ro.prewarm = true;
+        ro.lengthInSec = 5.0f;
+        ro.autoRandomSeed = false;
+        ro.randomSeed = 5;
+        ParticleSystemModules& m = system.GetModules();
+        m.m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 2.0f);
+        m.m_InitialModule.startSpeed.Reset(kMinMaxCurveConstant, 1.0f);
+        m.m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 20.0f);
+        m.m_VelocityModule.enabled = true;
+        // Constants: the two runs draw their particles' seeds in another
+        // order, so random parts would not meet.
+        m.m_VelocityModule.x.Reset(kMinMaxCurveConstant, 1.5f);
+        m.m_ForceModule.enabled = true;
+        m.m_ForceModule.y.Reset(kMinMaxCurveConstant, -2.0f);
+        m.m_RotationModule.enabled = true;
+        m.m_NoiseModule.enabled = k == 1;
+        system.Simulate(0.0f, true, false);
+    }
+    time.SetMaximumParticleTimestep(0.03f);
+    EXPECT_TRUE(systems[0]->SupportsProceduralSimulation());
+    EXPECT_FALSE(systems[0]->GetPlayback().proceduralEmissions.empty()) << "closed form";
+    EXPECT_FALSE(systems[1]->SupportsProceduralSimulation());
+    EXPECT_TRUE(systems[1]->GetPlayback().proceduralEmissions.empty()) << "stepped";
+    const ParticleSystemParticles& closed = systems[0]->GetParticles();
+    const ParticleSystemParticles& stepped = systems[1]->GetParticles();
+    ASSERT_NEAR(static_cast<float>(closed.GetParticleCount()), static_cast<float>(stepped.GetParticleCount()), 1.0f);
+    EXPECT_NEAR(static_cast<float>(closed.GetParticleCount()), 40.0f, 1.0f);
+    auto box = [](const ParticleSystemParticles& ps, Vector3f& lo, Vector3f& hi) {
+        lo = Vector3f(INFINITY, INFINITY, INFINITY);
+        hi = -lo;
+        for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+            for (int a = 0; a < 3; ++a)
+            {
+                (&lo.x)[a] = std::min((&lo.x)[a], ps.position[a][i]);
+                (&hi.x)[a] = std::max((&hi.x)[a], ps.position[a][i]);
+            }
+    };
+    Vector3f closedLo, closedHi, steppedLo, steppedHi;
+    box(closed, closedLo, closedHi);
+    systems[1]->GetBounds(steppedLo, steppedHi);
+    // Euler steps of 1 ms fall behind the exact f A^2 / 2 by about f A dt / 2.
+    for (int a = 0; a < 3; ++a)
+    {
+        EXPECT_NEAR((&closedLo.x)[a], (&steppedLo.x)[a], 0.01f) << a;
+        EXPECT_NEAR((&closedHi.x)[a], (&steppedHi.x)[a], 0.01f) << a;
+    }
+    // The estimate from the settings holds every particle: a fall of up to
+    // 2 * 2^2 / 2 = 4 and a drift of up to 1.5 * 2 = 3 along x.
+    Vector3f lo, hi;
+    systems[0]->GetBounds(lo, hi);
+    EXPECT_FLOAT_EQ(lo.y, -4.0f);
+    EXPECT_FLOAT_EQ(hi.x, 3.0f);
+    EXPECT_FLOAT_EQ(hi.z, 2.0f);
+    for (int a = 0; a < 3; ++a)
+    {
+        EXPECT_LE((&lo.x)[a], (&steppedLo.x)[a]);
+        EXPECT_GE((&hi.x)[a], (&steppedHi.x)[a]);
+    }
+    // Every closed-form particle turned by pi/4 rad/s over its age.
+    for (size_t i = 0; i < closed.GetParticleCount(); ++i)
+        EXPECT_NEAR(closed.rotation[2][i], 0.7853982f * closed.agePercent[i] * 0.02f, 1e-4f) << i;
+    // An orbit rules the closed form out.
+    systems[0]->GetModules().m_VelocityModule.orbitalX.Reset(kMinMaxCurveConstant, 1.0f);
+    EXPECT_FALSE(systems[0]->SupportsProceduralSimulation());
+}
+
+TEST(ParticlePlayback, CollisionAndTriggerMessagesAfterTheUpdate)
+{
+    ParticleSystemPtr owner(MakeParticleSystem()), seven(MakeParticleSystem()), nine(MakeParticleSystem());
+    owner->GetModules().m_CollisionModule.enabled = true;
+    owner->GetModules().m_TriggerModule.enabled = true;
+    owner->Play();
+    owner->Emit(2);
+    ParticleSystemParticles& ps = owner->GetParticles();
+    ps.SetCollisionMessages(1);
+    // Receivers 7, 7 and 9 in the sorted list: one pair of messages each.
+    for (ParticleSystem* receiver : {seven.get(), nine.get(), seven.get()})
+    {
+        ParticleCollisionEvent e{};
+        e.receiverInstanceID = receiver->GetInstanceID();
+        ps.collisionEvents.push_back(e);
+    }
+    SortCollisionEvents(ps);
+    ps.triggerEnter.push_back(1);
+    g_CollisionMessages.clear();
+    g_TriggerMessages = 0;
+    PlaybackFrame();
+    const int32_t ownerObject = owner->GetGameObjectPtr()->GetInstanceID();
+    const std::vector<std::pair<int32_t, int32_t>> expected = {
+        {owner->GetInstanceID(), seven->GetGameObjectPtr()->GetInstanceID()}, {seven->GetInstanceID(), ownerObject},
+        {owner->GetInstanceID(), nine->GetGameObjectPtr()->GetInstanceID()}, {nine->GetInstanceID(), ownerObject}};
+    const bool sevenFirst = seven->GetInstanceID() < nine->GetInstanceID();
+    std::vector<std::pair<int32_t, int32_t>> ordered = expected;
+    if (!sevenFirst)
+        std::rotate(ordered.begin(), ordered.begin() + 2, ordered.end());
+    EXPECT_EQ(g_CollisionMessages, ordered);
+    // The trigger callback's age of 250 comes back to 100.00001, and the
+    // trigger lists are emptied.
+    EXPECT_EQ(g_TriggerMessages, 1);
+    const ParticleSystemParticles& after = owner->GetParticles();
+    EXPECT_EQ(after.agePercent[0], 100.00001f);
+    EXPECT_TRUE(after.triggerEnter.empty());
 }
 
 TEST(ParticlePlayback, EmitParamsKeepWhatIsSetAndSampleTheRest)

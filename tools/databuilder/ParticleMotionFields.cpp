@@ -1,0 +1,138 @@
+#include "tools/databuilder/ParticleMotionFields.h"
+
+#include <cstdlib>
+
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModules.h"
+
+namespace
+{
+bool ParseMotionFloat(const std::string& text, float& out)
+{
+    char* end = nullptr;
+    out = std::strtof(text.c_str(), &end);
+    return end != text.c_str() && *end == '\0';
+}
+
+// A constant, two constants, or a key list with straight segments.
+bool ParseMotionCurve(const std::vector<std::string>& values, MinMaxCurve& curve)
+{
+    float a = 0.0f, b = 0.0f;
+    if (values.size() == 1 && ParseMotionFloat(values[0], a))
+        return curve.Reset(kMinMaxCurveConstant, a), true;
+    if (values.size() == 2 && ParseMotionFloat(values[0], a) && ParseMotionFloat(values[1], b))
+    {
+        curve.Reset(kMinMaxCurveTwoConstants, b);
+        curve.SetMinScalar(a);
+        curve.SetOptimized(curve.BuildCurves());
+        return true;
+    }
+    if (values.size() < 4 || values[0] != "curve" || values.size() % 2 != 0 || !ParseMotionFloat(values[1], a))
+        return false;
+    std::vector<Keyframe> keys;
+    for (size_t i = 2; i + 1 < values.size(); i += 2)
+    {
+        float t = 0.0f, v = 0.0f;
+        if (!ParseMotionFloat(values[i], t) || !ParseMotionFloat(values[i + 1], v) || (!keys.empty() && !(t > keys.back().time)))
+            return false;
+        keys.push_back(Keyframe(t, v));
+    }
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        const float in = i > 0 ? (keys[i].value - keys[i - 1].value) / (keys[i].time - keys[i - 1].time) : 0.0f;
+        const float out = i + 1 < keys.size() ? (keys[i + 1].value - keys[i].value) / (keys[i + 1].time - keys[i].time) : in;
+        keys[i].inSlope = i > 0 ? in : out;
+        keys[i].outSlope = out;
+    }
+    curve.Reset(kMinMaxCurveCurve, a);
+    curve.EditMaxCurve().Assign(keys.data(), keys.size());
+    curve.EditMaxCurve().InvalidateCache();
+    curve.SetOptimized(curve.BuildCurves());
+    return true;
+}
+
+bool ParseMotionFlag(const std::vector<std::string>& values, bool& out)
+{
+    if (values.size() != 1 || (values[0] != "0" && values[0] != "1"))
+        return false;
+    out = values[0] == "1";
+    return true;
+}
+
+bool ParseMotionRange(const std::vector<std::string>& values, ParticleSpeedRange& range)
+{
+    if (values.size() != 2 || !ParseMotionFloat(values[0], range.x) || !ParseMotionFloat(values[1], range.y))
+        return false;
+    range.Clamp();
+    return true;
+}
+}
+
+bool ApplyParticleMotionField(ParticleSystemModules& m, const std::string& key, const std::vector<std::string>& values, std::string& error, bool& handled)
+{
+    const size_t dot = key.find('.');
+    handled = false;
+    if (dot == std::string::npos)
+        return true;
+    const std::string module = key.substr(0, dot), setting = key.substr(dot + 1);
+    struct Curve
+    {
+        const char* module;
+        const char* setting;
+        MinMaxCurve* curve;
+    };
+    const Curve curves[] = {
+        {"velocity", "x", &m.m_VelocityModule.x}, {"velocity", "y", &m.m_VelocityModule.y}, {"velocity", "z", &m.m_VelocityModule.z},
+        {"velocity", "orbitalx", &m.m_VelocityModule.orbitalX}, {"velocity", "orbitaly", &m.m_VelocityModule.orbitalY},
+        {"velocity", "orbitalz", &m.m_VelocityModule.orbitalZ}, {"velocity", "offsetx", &m.m_VelocityModule.orbitalOffsetX},
+        {"velocity", "offsety", &m.m_VelocityModule.orbitalOffsetY}, {"velocity", "offsetz", &m.m_VelocityModule.orbitalOffsetZ},
+        {"velocity", "radial", &m.m_VelocityModule.radial}, {"velocity", "speedmodifier", &m.m_VelocityModule.speedModifier},
+        {"force", "x", &m.m_ForceModule.x}, {"force", "y", &m.m_ForceModule.y}, {"force", "z", &m.m_ForceModule.z},
+        {"limitvelocity", "x", &m.m_ClampVelocityModule.x}, {"limitvelocity", "y", &m.m_ClampVelocityModule.y},
+        {"limitvelocity", "z", &m.m_ClampVelocityModule.z}, {"limitvelocity", "magnitude", &m.m_ClampVelocityModule.magnitude},
+        {"limitvelocity", "drag", &m.m_ClampVelocityModule.drag}, {"inheritvelocity", "curve", &m.m_InheritVelocityModule.m_Curve},
+        {"size", "x", &m.m_SizeModule.curve}, {"size", "y", &m.m_SizeModule.y}, {"size", "z", &m.m_SizeModule.z},
+        {"sizebyspeed", "x", &m.m_SizeBySpeedModule.curve}, {"sizebyspeed", "y", &m.m_SizeBySpeedModule.y}, {"sizebyspeed", "z", &m.m_SizeBySpeedModule.z},
+        {"rotation", "x", &m.m_RotationModule.x}, {"rotation", "y", &m.m_RotationModule.y}, {"rotation", "z", &m.m_RotationModule.curve},
+        {"rotationbyspeed", "x", &m.m_RotationBySpeedModule.x}, {"rotationbyspeed", "y", &m.m_RotationBySpeedModule.y},
+        {"rotationbyspeed", "z", &m.m_RotationBySpeedModule.curve},
+    };
+    struct Flag
+    {
+        const char* module;
+        const char* setting;
+        bool* flag;
+    };
+    const Flag flags[] = {
+        {"velocity", "enabled", &m.m_VelocityModule.enabled}, {"velocity", "worldspace", &m.m_VelocityModule.inWorldSpace},
+        {"force", "enabled", &m.m_ForceModule.enabled}, {"force", "worldspace", &m.m_ForceModule.inWorldSpace},
+        {"force", "randomizeperframe", &m.m_ForceModule.randomizePerFrame}, {"limitvelocity", "enabled", &m.m_ClampVelocityModule.enabled},
+        {"limitvelocity", "separateaxes", &m.m_ClampVelocityModule.separateAxis}, {"limitvelocity", "worldspace", &m.m_ClampVelocityModule.inWorldSpace},
+        {"limitvelocity", "dragbysize", &m.m_ClampVelocityModule.multiplyDragByParticleSize},
+        {"limitvelocity", "dragbyvelocity", &m.m_ClampVelocityModule.multiplyDragByParticleVelocity},
+        {"inheritvelocity", "enabled", &m.m_InheritVelocityModule.enabled}, {"size", "enabled", &m.m_SizeModule.enabled},
+        {"size", "separateaxes", &m.m_SizeModule.separateAxes}, {"sizebyspeed", "enabled", &m.m_SizeBySpeedModule.enabled},
+        {"sizebyspeed", "separateaxes", &m.m_SizeBySpeedModule.separateAxes}, {"rotation", "enabled", &m.m_RotationModule.enabled},
+        {"rotation", "separateaxes", &m.m_RotationModule.separateAxes}, {"rotationbyspeed", "enabled", &m.m_RotationBySpeedModule.enabled},
+        {"rotationbyspeed", "separateaxes", &m.m_RotationBySpeedModule.separateAxes},
+    };
+    for (const Curve& c : curves)
+        if (module == c.module && setting == c.setting)
+            return handled = true, ParseMotionCurve(values, *c.curve) || (error = "'" + key + "' takes N, MIN MAX or curve SCALE T V ...", false);
+    for (const Flag& f : flags)
+        if (module == f.module && setting == f.setting)
+            return handled = true, ParseMotionFlag(values, *f.flag) || (error = "'" + key + "' takes 0 or 1", false);
+    float f = 0.0f;
+    if (key == "limitvelocity.dampen")
+        return handled = true, (values.size() == 1 && ParseMotionFloat(values[0], f) && f >= 0.0f && f <= 1.0f)
+                                   ? (m.m_ClampVelocityModule.dampen = f, true)
+                                   : (error = "'limitvelocity.dampen' takes a fraction", false);
+    if (key == "inheritvelocity.mode")
+        return handled = true, (values.size() == 1 && (values[0] == "0" || values[0] == "1"))
+                                   ? (m.m_InheritVelocityModule.m_Mode = values[0] == "1", true)
+                                   : (error = "'inheritvelocity.mode' takes 0 (initial) or 1 (current)", false);
+    if (key == "sizebyspeed.range")
+        return handled = true, ParseMotionRange(values, m.m_SizeBySpeedModule.range) || (error = "'sizebyspeed.range' takes MIN MAX", false);
+    if (key == "rotationbyspeed.range")
+        return handled = true, ParseMotionRange(values, m.m_RotationBySpeedModule.range) || (error = "'rotationbyspeed.range' takes MIN MAX", false);
+    return true;
+}

@@ -1,0 +1,28 @@
+// Description lines of the particle motion modules.  Each key is the
+// module's name, a dot and the setting:
+//   velocity.enabled 0|1, velocity.x|y|z CURVE, velocity.orbitalx|y|z CURVE,
+//   velocity.offsetx|y|z CURVE, velocity.radial CURVE,
+//   velocity.speedmodifier CURVE, velocity.worldspace 0|1
+//   force.enabled, force.x|y|z CURVE, force.worldspace, force.randomizeperframe
+//   limitvelocity.enabled, limitvelocity.x|y|z|magnitude|drag CURVE,
+//   limitvelocity.separateaxes, limitvelocity.worldspace, limitvelocity.dampen X,
+//   limitvelocity.dragbysize, limitvelocity.dragbyvelocity
+//   inheritvelocity.enabled, inheritvelocity.mode 0|1, inheritvelocity.curve CURVE
+//   size.enabled, size.x|y|z CURVE, size.separateaxes
+//   sizebyspeed.enabled, sizebyspeed.x|y|z CURVE, sizebyspeed.range MIN MAX,
+//   sizebyspeed.separateaxes
+//   rotation.enabled, rotation.x|y|z CURVE (radians per second),
+//   rotation.separateaxes; rotationbyspeed the same and .range MIN MAX
+// A CURVE is one number (a constant), two (a random value between them) or
+// "curve SCALE T V T V ..." (keys at times T with values V, joined by
+// straight lines, times SCALE).
+#pragma once
+#include <string>
+#include <vector>
+
+class ParticleSystemModules;
+
+// True when the key belongs to a motion module (handled is set), with the
+// reason in error when its values are malformed.
+bool ApplyParticleMotionField(ParticleSystemModules& modules, const std::string& key, const std::vector<std::string>& values, std::string& error,
+                              bool& handled);
