@@ -113,30 +113,27 @@ void ForceModule::UpdateProcedural(const ParticleModuleUpdateInput& in, Particle
     for (int a = 0; a < 3; ++a)
         integrals[a].Prepare(*curves[a], kind, true);
     const size_t count = ps.GetParticleCount();
-    for (size_t g = first; g < count; g += 4)
+    if (first >= count)
+        return;
+    const bool random = kind != kParticleCurveConstant;
+    const ParticleClosedFormInputs in4(ps.agePercent.data(), ps.randomSeed.data(), first, count, kForceStream, random ? 3 : 0);
+    static const float kZero[4] = {};
+    for (size_t k = 0; k < in4.padded; k += 4)
     {
-        const size_t n = std::min<size_t>(4, count - g);
-        float t[4], r[3][4], i1[3][4], i2[3][4];
-        for (size_t k = 0; k < 4; ++k)
-        {
-            const size_t i = g + std::min(k, n - 1);
-            t[k] = ps.agePercent[i] * 0.01f;
-            for (int a = 0; a < 3; ++a)
-                r[a][k] = ParticleRandom(ps.randomSeed[i], kForceStream, a);
-        }
+        float i1[3][4], i2[3][4];
         for (int a = 0; a < 3; ++a)
-            integrals[a].Evaluate4(t, r[a], i1[a], i2[a]);
-        for (size_t k = 0; k < n; ++k)
+            integrals[a].Evaluate4(&in4.t[k], random ? &in4.r[a][k] : kZero, i1[a], i2[a]);
+        float lifetime[4];
+        for (size_t j = 0; j < 4 && first + k + j < count; ++j)
         {
-            const size_t i = g + k;
-            float lifetime;
-            Store(&lifetime, Reciprocal(Lanes1::Set(ps.invStartLifetime[i])));
-            const Vector3f dv = matrix.Apply(Vector3f(i1[0][k], i1[1][k], i1[2][k]));
-            const Vector3f dp = matrix.Apply(Vector3f(i2[0][k], i2[1][k], i2[2][k]));
-            const float lifetime2 = lifetime * lifetime;
+            const size_t i = first + k + j;
+            Store(&lifetime[j], Reciprocal(Lanes1::Set(ps.invStartLifetime[i])));
+            const Vector3f dv = matrix.Apply(Vector3f(i1[0][j], i1[1][j], i1[2][j]));
+            const Vector3f dp = matrix.Apply(Vector3f(i2[0][j], i2[1][j], i2[2][j]));
+            const float lifetime2 = lifetime[j] * lifetime[j];
             for (int a = 0; a < 3; ++a)
             {
-                ps.velocity[a][i] = ps.velocity[a][i] + lifetime * (&dv.x)[a];
+                ps.velocity[a][i] = ps.velocity[a][i] + lifetime[j] * (&dv.x)[a];
                 ps.position[a][i] = ps.position[a][i] + lifetime2 * (&dp.x)[a];
             }
         }

@@ -1,6 +1,9 @@
 #include "Runtime/ParticleSystem/Modules/ParticleCurveIntegrals.h"
 
+#include <algorithm>
+
 #include "Runtime/ParticleSystem/ParticleCurveLanes.h"
+#include "Runtime/ParticleSystem/ParticleRandom.h"
 
 void ParticleCurveIntegral::Prepare(const MinMaxCurve& curve, ParticleCurveKind groupKind, bool withDouble)
 {
@@ -96,4 +99,38 @@ float ParticleCurveValueAt(const MinMaxCurve& curve, ParticleCurveKind kind, flo
         Store(&out, lanes.Evaluate(Lanes1::Set(t), Lanes1::Set(r)));
     });
     return out;
+}
+
+void EvaluateParticleCurveValues4(const MinMaxCurve& curve, ParticleCurveKind kind, const float* t, const float* r, float* out, size_t n)
+{
+    WithParticleCurveKind(kind, [&](auto k) {
+        const CurveLanes<Lanes4, decltype(k)::value> lanes(curve);
+        const Float4 zero = Lanes4::Set(0.0f);
+        for (size_t i = 0; i < n; i += 4)
+            Store(out + i, lanes.Evaluate(Lanes4::Load(t + i), r != nullptr ? Lanes4::Load(r + i) : zero));
+    });
+}
+
+ParticleClosedFormInputs::ParticleClosedFormInputs(const float* agePercent, const uint32_t* seeds, size_t aFirst, size_t aCount, uint32_t stream,
+                                                   int draws)
+    : first(aFirst), count(aCount)
+{
+    const size_t n = count > first ? count - first : 0;
+    padded = (n + 3) / 4 * 4;
+    t.resize(padded);
+    std::vector<uint32_t> s(padded);
+    for (size_t k = 0; k < padded; ++k)
+    {
+        const size_t i = first + std::min(k, n - 1);
+        t[k] = agePercent[i] * 0.01f;
+        s[k] = seeds[i];
+    }
+    for (int d = 0; d < draws; ++d)
+        r[d].resize(padded);
+    for (size_t k = 0; draws > 0 && k < padded; k += 4)
+    {
+        ParticleRandomLanes<Lanes4> random(Lanes4::Load(s.data() + k), stream);
+        for (int d = 0; d < draws; ++d)
+            Store(r[d].data() + k, random.Next());
+    }
 }

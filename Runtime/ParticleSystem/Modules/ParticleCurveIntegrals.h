@@ -3,6 +3,10 @@
 // the double integral (force).  A curve in a constant mode inside a group
 // of curves is integrated as its constant.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "Runtime/ParticleSystem/CurvePolynomials.h"
 #include "Runtime/ParticleSystem/ParticleCurveKernels.h"
 
@@ -27,6 +31,19 @@ struct ParticleCurveIntegral
     void Evaluate4(const float t[4], const float r[4], float i1[4], float* i2) const;
 };
 
-// One particle's curve value by kind (scalar steps; the closed-form build's
-// current value).
+// One particle's curve value by kind (scalar steps).
 float ParticleCurveValueAt(const MinMaxCurve& curve, ParticleCurveKind kind, float t, float r);
+// Values by kind for n times and random values (n a multiple of 4).
+void EvaluateParticleCurveValues4(const MinMaxCurve& curve, ParticleCurveKind kind, const float* t, const float* r, float* out, size_t n);
+
+// The closed-form build's per-particle inputs of particles [first, count),
+// padded to whole groups of four with the last particle: t = age percent *
+// 0.01, and the first draws of one stream when asked (three of an axis
+// group, or one).
+struct ParticleClosedFormInputs
+{
+    size_t first = 0, count = 0, padded = 0;
+    std::vector<float> t;
+    std::vector<float> r[3];
+    ParticleClosedFormInputs(const float* agePercent, const uint32_t* seeds, size_t first, size_t count, uint32_t stream, int draws);
+};

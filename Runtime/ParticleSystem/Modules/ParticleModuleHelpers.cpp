@@ -29,12 +29,6 @@ void ParticleModuleMatrix::SetFrom(const Matrix4x4f& m)
     translation = Vector3f(m.Get(0, 3), m.Get(1, 3), m.Get(2, 3));
 }
 
-Vector3f ParticleModuleMatrix::Apply(const Vector3f& v) const
-{
-    return Vector3f(v.x * column[0].x + (v.y * column[1].x + v.z * column[2].x), v.x * column[0].y + (v.y * column[1].y + v.z * column[2].y),
-                    v.x * column[0].z + (v.y * column[1].z + v.z * column[2].z));
-}
-
 void ModuleToSimulationMatrix(ParticleModuleMatrix& out, bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& localToWorld,
                               const Matrix4x4f& worldToLocal, const Vector3f& emitterScale)
 {

@@ -36,7 +36,11 @@ struct ParticleModuleMatrix
     // The upper-left 3x3 of m, and its translation.
     void SetFrom(const Matrix4x4f& m);
     // Component i: x * M[i][0] + (y * M[i][1] + z * M[i][2]).
-    Vector3f Apply(const Vector3f& v) const;
+    Vector3f Apply(const Vector3f& v) const
+    {
+        return Vector3f(v.x * column[0].x + (v.y * column[1].x + v.z * column[2].x), v.x * column[0].y + (v.y * column[1].y + v.z * column[2].y),
+                        v.x * column[0].z + (v.y * column[1].z + v.z * column[2].z));
+    }
 };
 
 // Module axes into the simulation space: world simulation with local

@@ -99,29 +99,26 @@ void RotationModule::IntegrateAge(ParticleSystemParticles& ps, float randomizeRo
 {
     const bool all = separateAxes && ps.uses3DRotation;
     const size_t count = ps.GetParticleCount();
+    if (first >= count)
+        return;
+    const ParticleClosedFormInputs in4(ps.agePercent.data(), ps.randomSeed.data(), first, count, kRotationStream, 1);
+    const ParticleClosedFormInputs direction(ps.agePercent.data(), ps.randomSeed.data(), first, count, kDirectionStream, 1);
     for (int a = all ? 0 : 2; a < 3; ++a)
     {
         const MinMaxCurve& c = AxisCurve(a);
         ParticleCurveIntegral integral;
         integral.Prepare(c, GetParticleCurveKind(c), false);
-        for (size_t g = first; g < count; g += 4)
+        for (size_t k = 0; k < in4.padded; k += 4)
         {
-            const size_t n = std::min<size_t>(4, count - g);
-            float t[4], r[4], sign[4], out[4];
-            for (size_t k = 0; k < 4; ++k)
+            float out[4];
+            integral.Evaluate4(&in4.t[k], &in4.r[0][k], out, nullptr);
+            for (size_t j = 0; j < 4 && first + k + j < count; ++j)
             {
-                const size_t i = g + std::min(k, n - 1);
-                t[k] = ps.agePercent[i] * 0.01f;
-                r[k] = ParticleRandom01(ps.randomSeed[i], kRotationStream);
-                sign[k] = ParticleRandom01(ps.randomSeed[i], kDirectionStream) > randomizeRotationDirection ? 1.0f : -1.0f;
-            }
-            integral.Evaluate4(t, r, out, nullptr);
-            for (size_t k = 0; k < n; ++k)
-            {
-                const size_t i = g + k;
+                const size_t i = first + k + j;
+                const float sign = direction.r[0][k + j] > randomizeRotationDirection ? 1.0f : -1.0f;
                 float lifetime;
                 Store(&lifetime, Reciprocal(Lanes1::Set(ps.invStartLifetime[i])));
-                ps.rotation[a][i] = ps.rotation[a][i] + (lifetime * sign[k]) * out[k];
+                ps.rotation[a][i] = ps.rotation[a][i] + (lifetime * sign) * out[j];
             }
         }
     }

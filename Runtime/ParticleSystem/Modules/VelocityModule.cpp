@@ -286,40 +286,39 @@ void VelocityModule::UpdateClosedForm(const ParticleModuleUpdateInput& in, Parti
     const MinMaxCurve* curves[3] = {&x, &y, &z};
     ParticleCurveIntegral integrals[3];
     ParticleCurveKind own[3];
+    bool random = integralKind != kParticleCurveConstant;
     for (int a = 0; a < 3; ++a)
     {
         integrals[a].Prepare(*curves[a], integralKind, false);
         own[a] = GetParticleCurveKind(*curves[a]);
+        random = random || ParticleCurveKindNeedsRandom(own[a]);
     }
     const size_t count = ps.GetParticleCount();
-    for (size_t g = first; g < count; g += 4)
+    if (first >= count)
+        return;
+    // The same three draws for the current value and the integral.
+    const ParticleClosedFormInputs in4(ps.agePercent.data(), ps.randomSeed.data(), first, count, ParticleStream::kVelocityLinear, random ? 3 : 0);
+    std::vector<float> velocity[3], integral[3];
+    for (int a = 0; a < 3; ++a)
     {
-        float t[4], r[3][4], velocity[3][4], integral[3][4];
-        const size_t n = std::min<size_t>(4, count - g);
-        for (size_t k = 0; k < 4; ++k)
-        {
-            const size_t i = g + std::min(k, n - 1);
-            t[k] = ps.agePercent[i] * 0.01f;
-            for (int a = 0; a < 3; ++a)
-            {
-                r[a][k] = ParticleRandom(ps.randomSeed[i], ParticleStream::kVelocityLinear, a);
-                velocity[a][k] = ParticleCurveValueAt(*curves[a], own[a], t[k], r[a][k]);
-            }
-        }
+        const float* r = random ? in4.r[a].data() : nullptr;
+        velocity[a].resize(in4.padded);
+        integral[a].resize(in4.padded);
+        EvaluateParticleCurveValues4(*curves[a], own[a], in4.t.data(), r, velocity[a].data(), in4.padded);
+        static const float kZero[4] = {};
+        for (size_t k = 0; k < in4.padded; k += 4)
+            integrals[a].Evaluate4(&in4.t[k], r != nullptr ? r + k : kZero, &integral[a][k], nullptr);
+    }
+    for (size_t k = 0; first + k < count; ++k)
+    {
+        const size_t i = first + k;
+        const float inv = ps.invStartLifetime[i];
+        const Vector3f dp = matrix.Apply(Vector3f(integral[0][k] / inv, integral[1][k] / inv, integral[2][k] / inv));
+        const Vector3f dv = matrix.Apply(Vector3f(velocity[0][k], velocity[1][k], velocity[2][k]));
         for (int a = 0; a < 3; ++a)
-            integrals[a].Evaluate4(t, r[a], integral[a], nullptr);
-        for (size_t k = 0; k < n; ++k)
         {
-            const size_t i = g + k;
-            const float inv = ps.invStartLifetime[i];
-            const Vector3f d(integral[0][k] / inv, integral[1][k] / inv, integral[2][k] / inv);
-            const Vector3f dp = matrix.Apply(d);
-            const Vector3f dv = matrix.Apply(Vector3f(velocity[0][k], velocity[1][k], velocity[2][k]));
-            for (int a = 0; a < 3; ++a)
-            {
-                ps.position[a][i] = ps.position[a][i] + (&dp.x)[a];
-                ps.animatedVelocity[a][i] = ps.animatedVelocity[a][i] + (&dv.x)[a];
-            }
+            ps.position[a][i] = ps.position[a][i] + (&dp.x)[a];
+            ps.animatedVelocity[a][i] = ps.animatedVelocity[a][i] + (&dv.x)[a];
         }
     }
 }

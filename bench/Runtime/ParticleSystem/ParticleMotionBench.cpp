@@ -227,7 +227,7 @@ void StartEngineOnce()
     PlayerLoop();
 }
 
-// A prewarmed 5 s loop of 2,000 particles a second living 2 s, with velocity,
+// A prewarmed 5 s loop of 2,000 particles a second living 5 s, with velocity,
 // force and rotation; stepped (the closed form ruled out by the noise module)
 // or in closed form.
 template<bool ClosedForm>
@@ -243,8 +243,8 @@ void BM_Prewarm(benchmark::State& state)
     ro.looping = ro.prewarm = true;
     go->AppendComponent(system);
     ParticleSystemModules& m = system->GetModules();
-    m.m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 2.0f);
-    m.m_InitialModule.maxNumParticles = 10000;
+    m.m_InitialModule.startLifetime.Reset(kMinMaxCurveConstant, 5.0f);
+    m.m_InitialModule.maxNumParticles = 20000;
     m.m_EmissionModule.rateOverTime.Reset(kMinMaxCurveConstant, 2000.0f);
     m.m_VelocityModule.enabled = true;
     m.m_VelocityModule.x.Reset(kMinMaxCurveConstant, 1.0f);
