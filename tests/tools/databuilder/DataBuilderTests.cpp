@@ -813,6 +813,83 @@ startcolor 0 0 0 1 1 0.5 0.25 1
     }
 }
 
+TEST_F(DataBuilderTest, WritesParticleMotionModulesFromDescriptions)
+{
+    const char* description = R"(
+file level0
+object 3 ParticleSystem
+velocity.enabled 1
+velocity.y 2
+velocity.x 1 3
+velocity.z curve 2 0 0 0.5 1 1 0
+velocity.orbitalz 3.14159
+velocity.speedmodifier 0.5
+velocity.worldspace 1
+force.enabled 1
+force.y -10
+force.randomizeperframe 1
+limitvelocity.enabled 1
+limitvelocity.magnitude 4
+limitvelocity.dampen 0.5
+limitvelocity.drag 0.1
+limitvelocity.dragbysize 0
+inheritvelocity.enabled 1
+inheritvelocity.mode 1
+inheritvelocity.curve 0.5
+size.enabled 1
+size.x curve 1 0 1 1 0
+sizebyspeed.enabled 1
+sizebyspeed.range 1 5
+rotation.enabled 1
+rotation.z 2
+rotationbyspeed.separateaxes 1
+)";
+    std::string error;
+    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
+    SerializedFile* level = new SerializedFile();
+    ASSERT_EQ(level->InitializeRead(core::string(m_Dir.File("level0").c_str())), kSerializedFileOK);
+    ParticleSystem* system = static_cast<ParticleSystem*>(Object::Produce(TypeOf<ParticleSystem>(), TypeOf<ParticleSystem>(), 0, kMemBaseObject, kCreateObjectDefault));
+    system->Reset();
+    ASSERT_TRUE(level->ReadObject(3, *system, kReadWriteFromSerializedFile));
+    level->Release();
+    const ParticleSystemModules& m = system->GetModules();
+    EXPECT_TRUE(m.m_VelocityModule.enabled && m.m_VelocityModule.inWorldSpace);
+    EXPECT_EQ(m.m_VelocityModule.y.GetScalar(), 2.0f);
+    EXPECT_EQ(m.m_VelocityModule.x.GetState(), kMinMaxCurveTwoConstants);
+    EXPECT_EQ(m.m_VelocityModule.x.GetMinScalar(), 1.0f);
+    EXPECT_EQ(m.m_VelocityModule.x.GetScalar(), 3.0f);
+    // Keys (0, 0), (0.5, 1), (1, 0) joined by straight lines, times 2.
+    ASSERT_EQ(m.m_VelocityModule.z.GetState(), kMinMaxCurveCurve);
+    EXPECT_TRUE(m.m_VelocityModule.z.IsOptimized());
+    EXPECT_NEAR(m.m_VelocityModule.z.GetMaxCurve()->EvaluateWithoutCache(0.25f) * m.m_VelocityModule.z.GetScalar(), 1.0f, 1e-5f);
+    EXPECT_NEAR(m.m_VelocityModule.orbitalZ.GetScalar(), 3.14159f, 1e-6f);
+    EXPECT_EQ(m.m_VelocityModule.speedModifier.GetScalar(), 0.5f);
+    EXPECT_TRUE(m.m_ForceModule.enabled && m.m_ForceModule.randomizePerFrame);
+    EXPECT_EQ(m.m_ForceModule.y.GetScalar(), -10.0f);
+    EXPECT_TRUE(m.m_ClampVelocityModule.enabled);
+    EXPECT_EQ(m.m_ClampVelocityModule.magnitude.GetScalar(), 4.0f);
+    EXPECT_EQ(m.m_ClampVelocityModule.dampen, 0.5f);
+    EXPECT_FLOAT_EQ(m.m_ClampVelocityModule.drag.GetScalar(), 0.1f);
+    EXPECT_FALSE(m.m_ClampVelocityModule.multiplyDragByParticleSize);
+    EXPECT_TRUE(m.m_InheritVelocityModule.enabled);
+    EXPECT_EQ(m.m_InheritVelocityModule.m_Mode, 1);
+    EXPECT_EQ(m.m_InheritVelocityModule.m_Curve.GetScalar(), 0.5f);
+    EXPECT_TRUE(m.m_SizeModule.enabled);
+    EXPECT_NEAR(m.m_SizeModule.curve.GetMaxCurve()->EvaluateWithoutCache(0.75f), 0.25f, 1e-5f);
+    EXPECT_EQ(m.m_SizeBySpeedModule.range.x, 1.0f);
+    EXPECT_EQ(m.m_SizeBySpeedModule.range.y, 5.0f);
+    EXPECT_EQ(m.m_RotationModule.curve.GetScalar(), 2.0f);
+    EXPECT_TRUE(m.m_RotationBySpeedModule.separateAxes);
+    DestroySingleObject(system);
+
+    for (const char* bad : {"velocity.y", "velocity.w 1", "force.enabled 2", "limitvelocity.dampen 1.5", "inheritvelocity.mode 2",
+                            "size.x curve 1 0 1 0 1", "size.x curve 1 0", "sizebyspeed.range 1", "rotation.z a"})
+    {
+        const std::string broken = std::string("file level0\nobject 3 ParticleSystem\n") + bad + "\n";
+        EXPECT_FALSE(BuildDataFromDescription(broken, m_Dir.Path(), error)) << bad;
+    }
+}
+
 TEST(DataBuilderScripts, DescriptionsWithScriptComponentsAreFound)
 {
     const struct
