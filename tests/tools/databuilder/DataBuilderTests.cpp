@@ -74,6 +74,24 @@ protected:
         CreateFileSystem();
     }
     void TearDown() override { DestroyFileSystem(); }
+    // Object 3 of the level the description builds, read into a new
+    // system; null (with the failure reported) when that does not work.
+    ParticleSystem* BuildParticleSystem(const char* description)
+    {
+        std::string error;
+        if (!BuildDataFromDescription(description, m_Dir.Path(), error))
+            return ADD_FAILURE() << error, nullptr;
+        SerializedFile* level = new SerializedFile();
+        if (level->InitializeRead(core::string(m_Dir.File("level0").c_str())) != kSerializedFileOK)
+            return level->Release(), ADD_FAILURE() << "level0 unreadable", nullptr;
+        ParticleSystem* system = static_cast<ParticleSystem*>(Object::Produce(TypeOf<ParticleSystem>(), TypeOf<ParticleSystem>(), 0, kMemBaseObject, kCreateObjectDefault));
+        system->Reset();
+        const bool read = level->ReadObject(3, *system, kReadWriteFromSerializedFile);
+        level->Release();
+        if (!read)
+            return DestroySingleObject(system), ADD_FAILURE() << "object 3 unreadable", nullptr;
+        return system;
+    }
     zeruz_test::TempDir m_Dir;
 };
 
@@ -764,13 +782,8 @@ randomizerotation 0.5
 startcolor 0 0 0 1 1 0.5 0.25 1
 )";
     std::string error;
-    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
-    SerializedFile* level = new SerializedFile();
-    ASSERT_EQ(level->InitializeRead(core::string(m_Dir.File("level0").c_str())), kSerializedFileOK);
-    ParticleSystem* system = static_cast<ParticleSystem*>(Object::Produce(TypeOf<ParticleSystem>(), TypeOf<ParticleSystem>(), 0, kMemBaseObject, kCreateObjectDefault));
-    system->Reset();
-    ASSERT_TRUE(level->ReadObject(3, *system, kReadWriteFromSerializedFile));
-    level->Release();
+    ParticleSystem* system = BuildParticleSystem(description);
+    ASSERT_NE(system, nullptr);
     const ParticleSystemReadOnlyState& ro = system->GetReadOnlyState();
     EXPECT_EQ(ro.lengthInSec, 2.5f);
     EXPECT_FALSE(ro.looping);
@@ -845,13 +858,8 @@ rotation.z 2
 rotationbyspeed.separateaxes 1
 )";
     std::string error;
-    ASSERT_TRUE(BuildDataFromDescription(description, m_Dir.Path(), error)) << error;
-    SerializedFile* level = new SerializedFile();
-    ASSERT_EQ(level->InitializeRead(core::string(m_Dir.File("level0").c_str())), kSerializedFileOK);
-    ParticleSystem* system = static_cast<ParticleSystem*>(Object::Produce(TypeOf<ParticleSystem>(), TypeOf<ParticleSystem>(), 0, kMemBaseObject, kCreateObjectDefault));
-    system->Reset();
-    ASSERT_TRUE(level->ReadObject(3, *system, kReadWriteFromSerializedFile));
-    level->Release();
+    ParticleSystem* system = BuildParticleSystem(description);
+    ASSERT_NE(system, nullptr);
     const ParticleSystemModules& m = system->GetModules();
     EXPECT_TRUE(m.m_VelocityModule.enabled && m.m_VelocityModule.inWorldSpace);
     EXPECT_EQ(m.m_VelocityModule.y.GetScalar(), 2.0f);
