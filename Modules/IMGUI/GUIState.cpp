@@ -432,6 +432,17 @@ void SetGUIEvent(GUIState& state, InputEvent* event)
     state.ownsEvent = false;
 }
 
+void ForgetGUIEvent(const InputEvent* event)
+{
+    for (GUIState* s : g_States)
+        if (s != nullptr && s->currentEvent == event && !s->ownsEvent)
+        {
+            s->currentEvent = new InputEvent(s->displayIndex);
+            s->currentEvent->type = InputEvent::kIgnore;
+            s->ownsEvent = true;
+        }
+}
+
 void SetGUIChanged(GUIState& state, bool changed)
 {
     const int32_t value = changed ? 1 : 0;

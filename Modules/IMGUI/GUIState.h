@@ -131,6 +131,8 @@ GUIState& GetGUIState();
 GUIState* GetGUIStateForDisplay(int displayIndex);
 // Makes the event the state's current one (the state no longer owns it).
 void SetGUIEvent(GUIState& state, InputEvent* event);
+// A record about to be destroyed stops being any state's current event.
+void ForgetGUIEvent(const InputEvent* event);
 void SetGUIChanged(GUIState& state, bool changed);
 
 // The display stack of the running dispatch; a push beyond its 128 entries

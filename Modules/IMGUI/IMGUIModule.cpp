@@ -198,7 +198,9 @@ int64_t GUIManager::DoGUIEvent(InputEvent& event, bool inputPass)
     if (!PushGUIDisplay(display))
         return event.type;
     state.m_PixelsPerPoint = 1.0f;
-    if (IMGUIScriptingClasses* table = GetGUIClassTable(); table != nullptr && table->Event_Internal_MakeMasterEventCurrent != nullptr)
+    // The managed side is reached only once some behaviour draws a GUI.
+    if (IMGUIScriptingClasses* table = HasBehaviours() ? GetGUIClassTable() : nullptr;
+        table != nullptr && table->Event_Internal_MakeMasterEventCurrent != nullptr)
         EventProxy::Internal_MakeMasterEventCurrent(display);
     InputEvent& current = state.Event();
     current = event;
