@@ -1,7 +1,5 @@
 #include "Modules/IMGUI/GUIResources.h"
 
-#include <limits>
-
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -100,15 +98,18 @@ Object* GetGUIClipTexture()
 
 Matrix4x4f GUIClipTextureMatrixFor(const GUIRect& rect)
 {
-    const float inf = std::numeric_limits<float>::infinity();
-    const float sx = rect.width > 0 ? 0.875f / rect.width : inf;
-    const float sy = rect.height > 0 ? 0.875f / rect.height : inf;
     Matrix4x4f m;
     m.SetIdentity();
+    // An empty side maps every point to -1, which clamping reads from the
+    // transparent border: an infinite scale would give NaN at the rect's
+    // own edge and everywhere else.
+    const bool wide = rect.width > 0, tall = rect.height > 0;
+    const float sx = wide ? 0.875f / rect.width : 0.0f;
+    const float sy = tall ? 0.875f / rect.height : 0.0f;
     m.Get(0, 0) = sx;
     m.Get(1, 1) = sy;
-    m.Get(0, 3) = 0.0625f - rect.x * sx;
-    m.Get(1, 3) = 0.0625f - rect.y * sy;
+    m.Get(0, 3) = wide ? 0.0625f - rect.x * sx : -1.0f;
+    m.Get(1, 3) = tall ? 0.0625f - rect.y * sy : -1.0f;
     m.Get(2, 2) = 0;
     m.Get(2, 3) = 1;
     m.Get(3, 3) = 1;

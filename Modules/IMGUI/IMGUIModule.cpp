@@ -378,6 +378,8 @@ bool IMGUIModule::DoGUI(int displayIndex, ControlIDList& ids, int layoutMode, in
     {
         ScriptingInvocation call(instance, static_cast<ScriptingMethodPtr>(onGUIMethod));
         call.contextInstanceID = instanceID;
+        // The dispatch decides whether the exception is logged.
+        call.logException = false;
         InvokeScriptingMethod(call, &exception, false);
     }
     if (exception != nullptr)
